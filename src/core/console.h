@@ -1,0 +1,50 @@
+// Console objects: every diagnostic line of the runner goes through one of
+// them. TConsole prints to standard output and optionally appends to a log
+// file; DummyConsole discards; TErrStreamConsole (error_report.h) collects.
+#pragma once
+
+#include <cstdarg>
+
+struct tagIConsole {
+  virtual ~tagIConsole() = default;
+  // Answered with true by every console.
+  virtual bool Query() { return true; }
+  virtual void Output(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+};
+
+class TConsole : public tagIConsole {
+ public:
+  explicit TConsole(bool debug) : m_debug(debug) {}
+  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+
+  bool m_debug;  // set: the "-debugoutput" file gets a copy; clear: the "-output" file
+};
+
+class DummyConsole : public tagIConsole {
+ public:
+  void Output(const char*, ...) override {}
+};
+
+// The three consoles of the run.
+extern tagIConsole* g_RunnerLog;      // the runner's own messages
+extern tagIConsole* g_DebugConsole;   // the game's debug messages
+extern tagIConsole* g_StartupConsole; // start-up step messages (discarded)
+
+// Settings the consoles read, filled from the command line.
+struct ConsoleSettings {
+  bool outputGiven = false;       // "-output" <file>
+  const char* outputFile = nullptr;
+  bool debugOutputGiven = false;  // "-debugoutput" <file>
+  const char* debugOutputFile = nullptr;
+  bool headless = false;          // "-headless": nothing on standard output
+};
+extern ConsoleSettings g_ConsoleSettings;
+
+// Set once when the game data's general information has major version 2 or
+// more; changes the console's line-end clean-up and the old '#' text mode.
+extern bool g_LayerFormat;
+
+// Event records for the trace file; writes only while a trace file is open.
+void Trace_WriteEvent(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void TraceFile_Write(const void* bytes, int count);
+void TraceFile_Flush();

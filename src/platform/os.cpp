@@ -1,0 +1,116 @@
+#include "platform/os.h"
+
+#include <pthread.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+namespace os {
+
+int64_t MonotonicMicroseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void SleepMicroseconds(int64_t us) {
+  if (us <= 0) return;
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(us / 1000000);
+  ts.tv_nsec = static_cast<long>((us % 1000000) * 1000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) == EINTR) {
+  }
+}
+
+void SleepMilliseconds(int64_t ms) {
+  if (ms > 0) SleepMicroseconds(ms * 1000);
+}
+
+static_assert(sizeof(pthread_mutex_t) <= 64, "mutex storage too small");
+
+RecursiveMutex::RecursiveMutex() {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(new (storage_) pthread_mutex_t, &attr);
+  pthread_mutexattr_destroy(&attr);
+}
+
+RecursiveMutex::~RecursiveMutex() { pthread_mutex_destroy(reinterpret_cast<pthread_mutex_t*>(storage_)); }
+
+void RecursiveMutex::Lock() { pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(storage_)); }
+
+void RecursiveMutex::Unlock() { pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(storage_)); }
+
+struct ThreadHandle {
+  pthread_t thread;
+  ThreadFunction function;
+  void* argument;
+  uint32_t result;
+};
+
+static void* ThreadTrampoline(void* p) {
+  auto* h = static_cast<ThreadHandle*>(p);
+  h->result = h->function(h->argument);
+  return nullptr;
+}
+
+ThreadHandle* ThreadStart(ThreadFunction function, void* argument, int* error) {
+  auto* h = new (std::nothrow) ThreadHandle{};
+  if (h == nullptr) {
+    if (error) *error = ENOMEM;
+    return nullptr;
+  }
+  h->function = function;
+  h->argument = argument;
+  int rc = pthread_create(&h->thread, nullptr, ThreadTrampoline, h);
+  if (rc != 0) {
+    if (error) *error = rc;
+    delete h;
+    return nullptr;
+  }
+  if (error) *error = 0;
+  return h;
+}
+
+void ThreadJoin(ThreadHandle* handle, uint32_t* result) {
+  if (handle == nullptr) return;
+  pthread_join(handle->thread, nullptr);
+  if (result) *result = handle->result;
+  delete handle;
+}
+
+bool ThreadIsCurrent(const ThreadHandle* handle) {
+  return handle != nullptr && pthread_equal(handle->thread, pthread_self());
+}
+
+static_assert(sizeof(pthread_key_t) <= sizeof(TlsSlot), "TLS slot type too small");
+
+TlsSlot TlsAlloc() {
+  pthread_key_t key;
+  if (pthread_key_create(&key, nullptr) != 0) return kTlsInvalid;
+  return static_cast<TlsSlot>(key);
+}
+
+void TlsFree(TlsSlot slot) {
+  if (slot != kTlsInvalid) pthread_key_delete(static_cast<pthread_key_t>(slot));
+}
+
+bool TlsSet(TlsSlot slot, void* value) {
+  if (slot == kTlsInvalid) return false;
+  return pthread_setspecific(static_cast<pthread_key_t>(slot), value) == 0;
+}
+
+void* TlsGet(TlsSlot slot) {
+  if (slot == kTlsInvalid) return nullptr;
+  return pthread_getspecific(static_cast<pthread_key_t>(slot));
+}
+
+const char* GetEnvironmentVariable(const char* name) {
+  if (name == nullptr) return nullptr;
+  return std::getenv(name);
+}
+
+}  // namespace os

@@ -1,0 +1,62 @@
+#include "platform/os.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+TEST(OsClock, MonotonicAndSleepsAtLeastTheTime) {
+  int64_t a = os::MonotonicMicroseconds();
+  os::SleepMicroseconds(2000);
+  int64_t b = os::MonotonicMicroseconds();
+  EXPECT_GE(b - a, 2000);
+  os::SleepMilliseconds(0);
+  os::SleepMicroseconds(-5);
+  EXPECT_GE(os::MonotonicMicroseconds(), b);
+}
+
+uint32_t SetFlagAndReturn(void* arg) {
+  static_cast<std::atomic<int>*>(arg)->store(7);
+  return 42;
+}
+
+TEST(OsThread, RunsFunctionAndReturnsResult) {
+  std::atomic<int> flag{0};
+  int error = -1;
+  os::ThreadHandle* h = os::ThreadStart(SetFlagAndReturn, &flag, &error);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(error, 0);
+  EXPECT_FALSE(os::ThreadIsCurrent(h));
+  uint32_t result = 0;
+  os::ThreadJoin(h, &result);
+  EXPECT_EQ(result, 42u);
+  EXPECT_EQ(flag.load(), 7);
+}
+
+os::TlsSlot g_slot;
+
+uint32_t ReadSlot(void*) { return os::TlsGet(g_slot) == nullptr ? 1 : 0; }
+
+TEST(OsTls, ValuesArePerThread) {
+  g_slot = os::TlsAlloc();
+  ASSERT_NE(g_slot, os::kTlsInvalid);
+  int marker = 0;
+  EXPECT_TRUE(os::TlsSet(g_slot, &marker));
+  EXPECT_EQ(os::TlsGet(g_slot), &marker);
+  uint32_t other_sees_null = 0;
+  os::ThreadJoin(os::ThreadStart(ReadSlot, nullptr, nullptr), &other_sees_null);
+  EXPECT_EQ(other_sees_null, 1u);
+  os::TlsFree(g_slot);
+}
+
+TEST(OsMutex, IsRecursive) {
+  os::RecursiveMutex m;
+  m.Lock();
+  m.Lock();
+  m.Unlock();
+  m.Unlock();
+  SUCCEED();
+}
+
+}  // namespace
