@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 
 struct tagIConsole {
   virtual ~tagIConsole() = default;
@@ -44,7 +45,19 @@ extern ConsoleSettings g_ConsoleSettings;
 // more; changes the console's line-end clean-up and the old '#' text mode.
 extern bool g_LayerFormat;
 
+// The optional trace file: a buffered binary writer appending to fileName.
+// Nothing in the runner opens one, so g_TraceFile stays null and the trace
+// calls do nothing; whoever sets it owns the object and its buffer.
+struct TraceFile {
+  uint8_t* buffer = nullptr;     // capacity bytes
+  int32_t used = 0;              // bytes waiting in the buffer
+  const char* fileName = nullptr;
+  int32_t capacity = 0;          // below 1: every write goes straight to the file
+};
+extern TraceFile* g_TraceFile;
+
 // Event records for the trace file; writes only while a trace file is open.
+// A record is "EVNT", the text length (32-bit little-endian), the text.
 void Trace_WriteEvent(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void TraceFile_Write(const void* bytes, int count);
 void TraceFile_Flush();

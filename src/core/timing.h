@@ -1,0 +1,32 @@
+// The microsecond clock every timing of the runner reads, and the frame wait.
+#pragma once
+
+#include <cstdint>
+
+// Starts the clock; called once at start-up.
+void Timing_Init();
+// Microseconds since Timing_Init, from the monotonic clock (64-bit, never wraps).
+int64_t Timing_GetMicroseconds();
+
+// The frame wait: sleeps the bulk of the time and spins, pumping the window
+// messages, for the last sleep-margin milliseconds. Waits of 0 or less return
+// at once; waits are cut to 3 seconds.
+void Timing_WaitMicroseconds(int64_t microseconds);
+void Timing_Wait(int64_t microseconds);
+
+// Sleep margin in milliseconds (default 10): the part of each wait spent
+// spinning. Set by "-sleepmargin", "SleepMargin" in options.ini and the
+// display_set_sleep_margin built-in.
+extern int32_t g_SleepMargin;
+int32_t Timing_GetSleepMargin();
+void Timing_SetSleepMargin(int32_t milliseconds);
+
+// The window-message pump the frame wait calls while it spins; set by the game
+// loop. Null: there is nothing to pump.
+extern void (*g_pfnProcessMessages)();
+
+// The clock source (microseconds from a fixed point) and the bulk sleep of the
+// frame wait (whole milliseconds). Defaults: the monotonic clock and a
+// high-resolution sleep. Tests replace them to observe a wait without waiting.
+extern int64_t (*g_pfnTimingCounter)();
+extern void (*g_pfnTimingSleep)(int64_t milliseconds);
