@@ -1,0 +1,43 @@
+// The script random generator (WELL512, one per process, seeded with 0 at
+// start-up) and the game-speed record that turns the microsecond clock into
+// frame deltas. Both are main-thread state.
+#pragma once
+
+#include <cstdint>
+
+// Seeds the generator and stores the seed; returns the seed.
+uint32_t Random_SetSeed(uint32_t seed);
+// The last seed given to Random_SetSeed (random_get_seed).
+uint32_t Random_GetSeed();
+// true: the old tempering mask 0xDA442D20; false: 0xDA442D24. The state is kept.
+void Random_UseOldVersion(bool old);
+uint32_t Random_Next();
+// A double in [0, n): Random_Next / 2^32 x n.
+double Random_Real(double n);
+// Random_Next modulo |n| (n = 0 gives 0; the generator still advances).
+uint32_t Random_IntBelow(int32_t n);
+
+struct GameSpeed {
+  int64_t elapsed;   // microseconds accumulated while not paused
+  int64_t last;      // time of the previous update
+  bool paused;       // while set, updates do not add to elapsed
+  double fps;        // the set speed; 0 or less: follow the clock
+  int64_t delta;     // length of the last update step
+};
+
+// The game's speed (general information, game_set_speed, game_get_speed).
+extern GameSpeed g_GameSpeed;
+
+// Stores the speed and restarts the record.
+void GameSpeed_SetFPS(GameSpeed* speed, double framesPerSecond);
+// Restarts with the stored speed: counters cleared; last = now for a set speed, else 0.
+void GameSpeed_Init(GameSpeed* speed);
+// One update step: a fixed frame's worth for a set speed, else the clock.
+void GameSpeed_FrameUpdate(GameSpeed* speed);
+// The set speed; else 1,000,000 / delta; else 30.
+double GameSpeed_GetFPS(const GameSpeed* speed);
+
+// The microsecond clock the records read (by default the platform's
+// monotonic clock). Installing null restores the default; returns the previous one.
+using GameSpeedClock = int64_t (*)();
+GameSpeedClock GameSpeed_SetClock(GameSpeedClock clock);
