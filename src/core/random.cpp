@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/os.h"
+#include "core/timing.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ constexpr RandomState MakeSeeded(uint32_t seed) {
 // code (or initialisation order) is involved.
 constinit RandomState s_random = MakeSeeded(0);
 
-int64_t DefaultClock() { return os::MonotonicMicroseconds(); }
+int64_t DefaultClock() { return Timing_GetMicroseconds(); }
 GameSpeedClock s_clock = DefaultClock;
 
 }  // namespace
