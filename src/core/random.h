@@ -37,7 +37,7 @@ void GameSpeed_FrameUpdate(GameSpeed* speed);
 // The set speed; else 1,000,000 / delta; else 30.
 double GameSpeed_GetFPS(const GameSpeed* speed);
 
-// The microsecond clock the records read (by default the platform's
+// The microsecond clock the records read (by default the runtime
 // monotonic clock). Installing null restores the default; returns the previous one.
 using GameSpeedClock = int64_t (*)();
 GameSpeedClock GameSpeed_SetClock(GameSpeedClock clock);
