@@ -11,6 +11,7 @@
 #include <atomic>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "core/console.h"
 #include "platform/os.h"
@@ -62,6 +63,9 @@ constinit CBucket<64, 524288, 1> s_pool64;
 constinit CBucket<128, 524288, 1> s_pool128;
 constinit CBucket<256, 1048576, 1> s_pool256;
 constinit CBucket<16384, 262144, 1> s_pool16384;
+
+static_assert(std::is_trivially_destructible_v<CBucket<8, 131072, 1>>,
+              "pools outlive every other static object");
 
 constexpr int kPool16384 = 6;
 constexpr int kNoPool = -1;
