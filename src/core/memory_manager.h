@@ -2,10 +2,19 @@
 // its own source path and line. Requests of 1..256 bytes and of exactly 16384
 // bytes come from fixed-size cell pools; every other size comes from the C
 // heap behind a 16-byte header {size, 0xDEADC0DE, 0xBAADB00B, 0}.
+//
+// Free, Realloc and IsAllocated only accept what the manager handed out: a
+// cell of one of the seven general pools (found through the page table) or a
+// live heap block (found in the manager's registry of heap blocks). Any other
+// pointer is refused and never reaches the C heap; debug builds say so on
+// the runner log.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 class MemoryManager {
  public:
@@ -40,3 +49,173 @@ class MemoryManager {
 #define VD_CALLOC(size) MemoryManager::Alloc((uint32_t)(size), __FILE__, __LINE__, true)
 #define VD_REALLOC(p, size) MemoryManager::Realloc((p), (uint32_t)(size), __FILE__, __LINE__)
 #define VD_FREE(p) MemoryManager::Free(p)
+
+// Out of memory: called with the byte count of a C-heap request (heap block,
+// pool page, manager table) that failed. The handler must not return; if it
+// does, the process is aborted. Passing null restores the default handler,
+// which prints "Out of Memory allocating %zu bytes\n" to standard output and
+// ends the process with exit code -1.
+using OutOfMemoryHandler = void (*)(size_t requested);
+void MemoryManager_SetOutOfMemoryHandler(OutOfMemoryHandler handler);
+// Runs the installed out-of-memory handler; never returns.
+[[noreturn]] void MemoryManager_OutOfMemory(size_t requested);
+
+class CBucketBase;
+// The general pools, 0..6 = cells of 8, 16, 32, 64, 128, 256 and 16384
+// bytes; null for any other index. For inspection only: take the manager's
+// lock while reading them from a thread other than the only one allocating.
+CBucketBase* MemoryManager_GetPool(int index);
+// Enters a general pool's page [first, last] in the page table (called by
+// CBucket<..., 1>::AddPage under the manager's lock).
+void MemoryManager_AddPageRange(uintptr_t first, uintptr_t last);
+
+// A pool of fixed-size cells carved out of large C-heap pages. Pages are
+// never released; cells are reused through a LIFO free list whose links sit
+// in the cells' first word. The pool itself takes no lock: the general pools
+// are used under the manager's lock, the object model's own pools on the
+// main thread only.
+class CBucketBase {
+ public:
+  // Head of every page allocation; the cell area follows it.
+  struct Page {
+    Page* next;          // the next older page of the same pool
+    CBucketBase* owner;  // the owning pool (general pools only)
+  };
+
+  constexpr CBucketBase(uint32_t cellSize, uint32_t cellsPerPage)
+      : m_cellSize(cellSize), m_cellsPerPage(cellsPerPage) {}
+
+  // Forgets the page list, the free list and the in-use count; the pages
+  // themselves are kept (and stay in the page table).
+  virtual void Reset() = 0;
+  // Stops the program when a free cell lies outside the pool's cell areas
+  // (or the list holds more cells than the free count, i.e. it loops).
+  virtual void ValidateFreeList() = 0;
+  virtual uint32_t GetCellSize() const = 0;
+  // Returns a cell to the free list. The general pools take the cell as it
+  // is (the manager has already found it in one of their pages); the other
+  // pools first check that it is a cell of one of their pages and return
+  // false, keeping nothing, when it is not.
+  virtual bool FreeCell(void* cell) = 0;
+
+  // Pushes a cell on the front of the free list.
+  void PushFree(void* cell) {
+    *static_cast<void**>(cell) = m_freeList;
+    m_freeList = cell;
+    --m_inUse;
+    ++m_free;
+  }
+
+  Page* m_pages = nullptr;     // newest page first
+  void* m_freeList = nullptr;  // first free cell
+  int32_t m_inUse = 0;
+  int32_t m_free = 0;
+  const uint32_t m_cellSize;
+  const uint32_t m_cellsPerPage;
+
+ protected:
+  // Pools are static objects that live for the whole process; the trivial
+  // destructor keeps them usable by other objects' destructors at exit.
+  ~CBucketBase() = default;
+};
+
+// flag 1: a general pool of the manager. Its pages hold {next, owner} and are
+// entered in the page table; the first cell is at (page + 8 + cellSize)
+// rounded down to a multiple of cellSize.
+// flag 0: a private pool (the object model's value cells and interpreter
+// stacks). Its pages hold only the next link, are not in the page table, and
+// the first cell is at (page + 8 + cellSize) rounded up to a multiple of
+// cellSize.
+// Either way a page is one C-heap allocation of pageBytes + cellSize + 8
+// bytes holding pageBytes / cellSize - 1 cells; every byte after the header
+// words starts as 0x78.
+template <uint32_t cellSize, uint32_t pageBytes, int flag>
+class CBucket final : public CBucketBase {
+  static_assert(cellSize >= sizeof(void*) && (cellSize & (cellSize - 1)) == 0,
+                "cells hold a link word and are aligned to their size");
+  static_assert(pageBytes / cellSize >= 2, "a page holds at least one cell");
+
+ public:
+  static constexpr uint32_t kCellsPerPage = pageBytes / cellSize - 1;
+  static constexpr size_t kPageAllocation = size_t(pageBytes) + cellSize + 8;
+
+  constexpr CBucket() : CBucketBase(cellSize, kCellsPerPage) {}
+
+  void Reset() override {
+    m_pages = nullptr;
+    m_freeList = nullptr;
+    m_inUse = 0;
+  }
+
+  void ValidateFreeList() override {
+    int64_t visited = 0;
+    for (void* cell = m_freeList; cell != nullptr; cell = *static_cast<void**>(cell)) {
+      if (!IsCell(cell) || ++visited > m_free) {
+        std::fprintf(stderr, "CBucket<%u>: free list corrupt at %p\n", cellSize, cell);
+        std::abort();
+      }
+    }
+  }
+
+  uint32_t GetCellSize() const override { return cellSize; }
+
+  bool FreeCell(void* cell) override {
+    if constexpr (flag == 0) {
+      if (!IsCell(cell)) return false;
+    }
+    PushFree(cell);
+    return true;
+  }
+
+  // Pops the first free cell, adding a page when there is none.
+  void* AllocCell() {
+    if (m_freeList == nullptr) AddPage();
+    void* cell = m_freeList;
+    m_freeList = *static_cast<void**>(cell);
+    ++m_inUse;
+    --m_free;
+    return cell;
+  }
+
+  // Allocates and fills a page, links it at the front of the page list and
+  // threads its cells onto the free list in rising address order, so that
+  // the highest cell is handed out first.
+  void AddPage() {
+    auto* page = static_cast<Page*>(std::malloc(kPageAllocation));
+    if (page == nullptr) MemoryManager_OutOfMemory(kPageAllocation);
+    constexpr size_t kHead = flag == 0 ? sizeof(Page*) : sizeof(Page);
+    std::memset(reinterpret_cast<unsigned char*>(page) + kHead, 0x78, kPageAllocation - kHead);
+    page->next = m_pages;
+    if constexpr (flag != 0) page->owner = this;
+    m_pages = page;
+    if constexpr (flag != 0) {
+      uintptr_t first = reinterpret_cast<uintptr_t>(page);
+      MemoryManager_AddPageRange(first, first + kPageAllocation - 1);
+    }
+    uintptr_t cell = FirstCell(page);
+    for (uint32_t i = 0; i < kCellsPerPage; ++i, cell += cellSize) {
+      *reinterpret_cast<void**>(cell) = m_freeList;
+      m_freeList = reinterpret_cast<void*>(cell);
+      ++m_free;
+    }
+  }
+
+  // Address of a page's first cell. Pages come 16-byte aligned from the C
+  // heap, so the cell area never overlaps the header words.
+  static uintptr_t FirstCell(const Page* page) {
+    uintptr_t base = reinterpret_cast<uintptr_t>(page) + 8 + cellSize;
+    if constexpr (flag == 0) base += cellSize - 1;
+    return base & ~uintptr_t(cellSize - 1);
+  }
+
+  // True when p is the start of a cell of one of this pool's pages.
+  bool IsCell(const void* p) const {
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if ((a & (cellSize - 1)) != 0) return false;
+    for (const Page* page = m_pages; page != nullptr; page = page->next) {
+      uintptr_t first = FirstCell(page);
+      if (a >= first && a < first + size_t(kCellsPerPage) * cellSize) return true;
+    }
+    return false;
+  }
+};
