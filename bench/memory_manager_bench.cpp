@@ -1,8 +1,9 @@
 // MemoryManager against the C heap for the pooled sizes: one block allocated
 // and freed at a time, and batches of blocks allocated and then freed in
 // turn. After the runs a table gives malloc time / manager time per case
-// (above 1: the manager is faster). LockTwice shows the share of the
-// manager's time that its one lock takes.
+// (above 1: the manager is faster). LockTwice is what one Alloc+Free pair
+// would cost if both took the manager's lock; the pool sizes mostly take
+// cells from the calling thread's cache instead.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -58,7 +59,7 @@ void MallocBatch(benchmark::State& state) {
 }
 
 // The manager's lock taken and released twice: what one Alloc+Free pair
-// pays for serialising through it.
+// would pay for serialising through it.
 void LockTwice(benchmark::State& state) {
   for (auto _ : state) {
     MemoryManager::Lock();

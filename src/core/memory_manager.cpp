@@ -1,6 +1,8 @@
-// The engine allocator: seven general cell pools, a sorted page table that
-// maps a pointer to its pool, and header-marked C-heap blocks for every other
-// size, all under one recursive lock.
+// The engine allocator: seven general cell pools with a cell cache per thread
+// in front of each, a sorted page table that maps a pointer to its pool and
+// is read without a lock, and header-marked C-heap blocks for every other
+// size. Heap blocks, pool lists and pages are kept under one recursive lock;
+// a thread's own cell caches are touched by that thread only.
 #include "core/memory_manager.h"
 
 #include <cxxabi.h>
@@ -67,30 +69,42 @@ constinit CBucket<16384, 262144, 1> s_pool16384;
 static_assert(std::is_trivially_destructible_v<CBucket<8, 131072, 1>>,
               "pools outlive every other static object");
 
+constinit CBucketBase* const s_pools[] = {&s_pool8, &s_pool16, &s_pool32, &s_pool64, &s_pool128, &s_pool256, &s_pool16384};
+constexpr int kPoolCount = 7;
 constexpr int kPool16384 = 6;
 constexpr int kNoPool = -1;
 
-bool s_poolsEnabled = false;
-uint64_t s_total = 0;
+bool s_poolsEnabled = false;  // under the lock
+bool s_poolsStarted = false;  // under the lock
+uint64_t s_total = 0;         // under the lock
 
-// Pool index for a request: 0..5 for 1..256 bytes (smallest cell that
-// holds it), 6 for exactly 16384 bytes, kNoPool otherwise.
-inline int PoolIndex(uint32_t size) {
-  if (size <= 8) return 0;
-  if (size <= 256) return 29 - __builtin_clz(size - 1);  // bit width of size-1, minus 3
-  return size == 16384 ? kPool16384 : kNoPool;
+// Pool index for a request of 1..256 bytes: the smallest cell that holds it
+// (bit width of size-1, at least 3, minus 3).
+inline int SmallPoolIndex(uint32_t size) { return 29 - __builtin_clz((size - 1) | 7); }
+
+// Bytes of a cell of general pool index.
+inline uint32_t CellBytes(int index) { return index == kPool16384 ? 16384u : 8u << index; }
+
+// Adds a page to general pool index (under the lock).
+void AddPageTo(int index) {
+  switch (index) {
+    case 0: return s_pool8.AddPage();
+    case 1: return s_pool16.AddPage();
+    case 2: return s_pool32.AddPage();
+    case 3: return s_pool64.AddPage();
+    case 4: return s_pool128.AddPage();
+    case 5: return s_pool256.AddPage();
+    default: return s_pool16384.AddPage();
+  }
 }
 
-void* AllocFromPool(int index) {
-  switch (index) {
-    case 0: return s_pool8.AllocCell();
-    case 1: return s_pool16.AllocCell();
-    case 2: return s_pool32.AllocCell();
-    case 3: return s_pool64.AllocCell();
-    case 4: return s_pool128.AllocCell();
-    case 5: return s_pool256.AllocCell();
-    default: return s_pool16384.AllocCell();
+// The first pool request: seven empty pools.
+void StartPools() {
+  for (CBucketBase* pool : s_pools) {
+    pool->Reset();
+    pool->m_free = 0;
   }
+  s_poolsStarted = true;
 }
 
 // --------------------------------------------------------------- page table
@@ -101,36 +115,54 @@ struct PageRange {
   uintptr_t last;
 };
 
-PageRange* s_pageTable = nullptr;
-uint32_t s_pageCount = 0;
-uint32_t s_pageCapacity = 0;
+// The cell area of a page, so that a pointer can be checked without reading
+// the page or its pool: p is a cell when p - first < span and p - first is
+// a multiple of the cell size (mask + 1).
+struct PageCells {
+  uintptr_t first = 0;  // the first cell
+  uintptr_t span = 0;   // cells per page * cell size
+  uintptr_t mask = 0;   // cell size - 1
+  int index = 0;        // general pool index, or kNoPool for another pool
+  CBucketBase* pool = nullptr;
+};
 
-void CreatePageTable() {
-  s_pageTable = static_cast<PageRange*>(std::malloc(16 * sizeof(PageRange)));
-  if (s_pageTable == nullptr) MemoryManager_OutOfMemory(16 * sizeof(PageRange));
-  s_pageCapacity = 16;
-  s_pageCount = 0;
+inline bool IsCell(const PageCells& cells, const void* p) {
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(p) - cells.first;
+  return offset < cells.span && (offset & cells.mask) == 0;
 }
 
-// The first pool request: the page table and seven empty pools.
-void StartPools() {
-  CreatePageTable();
-  CBucketBase* pools[] = {&s_pool8, &s_pool16, &s_pool32, &s_pool64, &s_pool128, &s_pool256, &s_pool16384};
-  for (CBucketBase* pool : pools) {
-    pool->Reset();
-    pool->m_free = 0;
-  }
-}
+// The page table is read without the lock (by Free, which has to tell a
+// pool cell from anything else), so a table is never changed once it is
+// published: adding a page builds a new table under the lock and publishes
+// it with a release store. A reader may still be searching an older table,
+// so every table keeps the one it replaced; the chain stays reachable from
+// s_pageTable and is never freed (pages are never removed either). A table
+// of n pages takes 16 + 56 * n bytes, so after n pages about 28 * n * n
+// bytes of older tables are kept: 280 KB at 100 pages.
+struct PageTable {
+  const PageTable* previous;  // the table this one replaced
+  uint32_t count;             // pages, at least 1
+  // Followed by PageRange[count], then PageCells[count] in the same order.
+  PageRange* Ranges() { return reinterpret_cast<PageRange*>(this + 1); }
+  const PageRange* Ranges() const { return reinterpret_cast<const PageRange*>(this + 1); }
+  PageCells* Cells() { return reinterpret_cast<PageCells*>(Ranges() + count); }
+  const PageCells* Cells() const { return reinterpret_cast<const PageCells*>(Ranges() + count); }
+};
+static_assert(sizeof(PageTable) % alignof(PageRange) == 0 && sizeof(PageRange) % alignof(PageCells) == 0);
 
-// The page of a general pool that p lies in (after the page's first byte, at
-// or before its last), or null.
-inline CBucketBase::Page* FindPage(const void* p) {
-  const auto* addresses = reinterpret_cast<const uintptr_t*>(s_pageTable);
+std::atomic<const PageTable*> s_pageTable{nullptr};
+
+// The cell area of the general pool page that p lies in (after the page's
+// first byte, at or before its last), or null. Needs no lock.
+inline const PageCells* FindPage(const void* p) {
+  const PageTable* table = s_pageTable.load(std::memory_order_acquire);
+  if (table == nullptr) return nullptr;
+  const auto* addresses = reinterpret_cast<const uintptr_t*>(table->Ranges());
   const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  const size_t total = size_t(table->count) * 2;
   // Branch-free lower bound: the first address not below a.
   const uintptr_t* base = addresses;
-  size_t n = size_t(s_pageCount) * 2;
-  if (n == 0) return nullptr;
+  size_t n = total;
   while (n > 1) {
     size_t half = n / 2;
     base = base[half - 1] < a ? base + half : base;
@@ -138,16 +170,8 @@ inline CBucketBase::Page* FindPage(const void* p) {
   }
   if (*base < a) ++base;
   size_t index = size_t(base - addresses);
-  if (index >= size_t(s_pageCount) * 2 || (index & 1) == 0) return nullptr;
-  return reinterpret_cast<CBucketBase::Page*>(addresses[index - 1]);
-}
-
-// True when p is the start of one of the page's cells (general pool layout).
-inline bool IsCellOfPage(const CBucketBase::Page* page, const void* p) {
-  const uint32_t cellSize = page->owner->m_cellSize;
-  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(page) + 8 + cellSize) & ~uintptr_t(cellSize - 1);
-  return (a & (cellSize - 1)) == 0 && a >= first && a < first + size_t(page->owner->m_cellsPerPage) * cellSize;
+  if (index >= total || (index & 1) == 0) return nullptr;
+  return table->Cells() + index / 2;
 }
 
 // --------------------------------------------------------- heap block registry
@@ -244,7 +268,7 @@ inline uint32_t* HeaderOf(void* p) { return static_cast<uint32_t*>(p) - 4; }
 // cell, requested size of a heap block), or 0 for any other pointer. Called
 // under the lock.
 uint32_t BlockSize(void* p) {
-  if (CBucketBase::Page* page = FindPage(p)) return IsCellOfPage(page, p) ? page->owner->m_cellSize : 0;
+  if (const PageCells* cells = FindPage(p)) return IsCell(*cells, p) ? uint32_t(cells->mask + 1) : 0;
   return RegistryFind(p) >= 0 ? HeaderOf(p)[0] : 0;
 }
 
@@ -254,6 +278,239 @@ void ReportRefusedFree([[maybe_unused]] const void* p) {
     g_RunnerLog->Output("MemoryManager::Free: refused %p, a pointer the memory manager did not hand out\n", p);
   }
 #endif
+}
+
+// Releases a heap block, or refuses a pointer that is neither a heap block
+// nor in a pool page.
+void FreeHeapBlock(void* p) {
+  {
+    LockGuard guard;
+    if (ptrdiff_t slot = RegistryFind(p); slot >= 0) {
+      RegistryErase(size_t(slot));
+      uint32_t* header = HeaderOf(p);
+      s_total -= header[0];
+      std::free(header);
+      return;
+    }
+  }
+  ReportRefusedFree(p);
+}
+
+// -------------------------------------------------------------- cell caches
+
+// Each thread keeps, per general pool, a LIFO stack of cells that only it
+// touches, so that most Alloc and Free calls for pool sizes take no lock. An
+// empty stack is refilled under the lock with a batch from the pool's free
+// list, in list order (a fresh page still hands out its highest cell first);
+// a full stack gives its older half back to the list. A cell freed by a
+// thread is the next one that thread gets. The pools' stored counts treat
+// cached cells as off the list; the counts read from outside subtract what
+// the caches of the attached threads hold (see CBucketBase::CellCount).
+//
+// The caches are plain thread-local data, ready before any constructor runs.
+// A thread attaches them on its first locked pool request: from then on
+// they take cells, and a thread-local CacheOwner gives every cached cell
+// back when the thread ends. After that the thread's pool requests go to the
+// pools under the lock (for destructors that run later, and after main).
+constexpr uint32_t kCacheCells = 64;      // stack size for 8..256-byte cells
+constexpr uint32_t kLargeCacheCells = 8;  // for 16384-byte cells
+
+struct CellCache {
+  // Written by the owning thread only; read by others only to sum up counts.
+  std::atomic<uint32_t> count{0};
+  // 0 while the thread is not attached, or gone: every push takes the lock.
+  uint32_t capacity = 0;
+  void* cells[kCacheCells] = {};  // [count - 1] is handed out next
+};
+
+enum class CacheState : uint8_t { kDetached, kAttached, kGone };
+
+struct ThreadCaches {
+  CellCache caches[kPoolCount];
+  // The cell area of the general pool page this thread last freed into, so
+  // that a run of frees into one page skips the page table.
+  PageCells lastPage;
+  ThreadCaches* next = nullptr;  // attached threads, under the lock
+  ThreadCaches* prev = nullptr;
+  CacheState state = CacheState::kDetached;
+};
+
+constinit thread_local ThreadCaches t_caches;
+ThreadCaches* s_attached = nullptr;  // under the lock
+
+void ReleaseThreadCaches();
+
+struct CacheOwner {
+  constexpr CacheOwner() = default;
+  ~CacheOwner() { ReleaseThreadCaches(); }
+  CacheOwner(const CacheOwner&) = delete;
+  CacheOwner& operator=(const CacheOwner&) = delete;
+  bool armed = false;
+};
+
+thread_local CacheOwner t_cacheOwner;
+
+// Makes sure that the calling thread's CacheOwner exists before its caches
+// are attached. Called before the lock is taken where possible: the first
+// use of the thread-local registers its destructor with the C library, which
+// takes a lock of its own that the manager's lock must not be held across.
+inline void ArmCacheOwner() {
+  if (t_caches.state == CacheState::kDetached) t_cacheOwner.armed = true;
+}
+
+// Under the lock: the calling thread's caches start taking cells.
+void AttachThreadCaches(ThreadCaches& t) {
+  t_cacheOwner.armed = true;  // normally done already by ArmCacheOwner
+  for (int i = 0; i < kPoolCount; ++i) t.caches[i].capacity = i == kPool16384 ? kLargeCacheCells : kCacheCells;
+  t.next = s_attached;
+  t.prev = nullptr;
+  if (s_attached != nullptr) s_attached->prev = &t;
+  s_attached = &t;
+  t.state = CacheState::kAttached;
+}
+
+// Under the lock: the oldest n cells of a cache go back to the pool's free
+// list, the newest of them ending at the front.
+void ReturnCells(int index, CellCache& cache, uint32_t n) {
+  CBucketBase* pool = s_pools[index];
+  const uint32_t count = cache.count.load(std::memory_order_relaxed);
+  for (uint32_t i = 0; i < n; ++i) pool->PushFree(cache.cells[i]);
+  std::memmove(cache.cells, cache.cells + n, (count - n) * sizeof(void*));
+  cache.count.store(count - n, std::memory_order_relaxed);
+}
+
+// The thread ends: every cached cell goes back to its pool, and the caches
+// are never attached again (also when they never were).
+void ReleaseThreadCaches() {
+  LockGuard guard;
+  ThreadCaches& t = t_caches;
+  if (t.state == CacheState::kAttached) {
+    for (int i = 0; i < kPoolCount; ++i) {
+      CellCache& cache = t.caches[i];
+      ReturnCells(i, cache, cache.count.load(std::memory_order_relaxed));
+      cache.capacity = 0;
+    }
+    if (t.prev != nullptr) {
+      t.prev->next = t.next;
+    } else {
+      s_attached = t.next;
+    }
+    if (t.next != nullptr) t.next->prev = t.prev;
+    t.next = t.prev = nullptr;
+  }
+  t.state = CacheState::kGone;
+}
+
+// A pool request that the cache cannot serve: under the lock, refills the
+// cache (or, with the caches gone, takes one cell), or makes a heap block
+// while the pools are not enabled yet.
+__attribute__((noinline)) void* AllocSlow(int index, uint32_t size, bool clear) {
+  void* p;
+  uint32_t clearBytes = CellBytes(index);
+  ArmCacheOwner();
+  {
+    LockGuard guard;
+    if (!s_poolsEnabled) {
+      p = HeapAlloc(size);
+      clearBytes = size;
+    } else {
+      if (!s_poolsStarted) StartPools();
+      CBucketBase* pool = s_pools[index];
+      if (pool->m_freeList == nullptr) AddPageTo(index);
+      ThreadCaches& t = t_caches;
+      if (t.state == CacheState::kDetached) AttachThreadCaches(t);
+      if (t.state == CacheState::kGone) {
+        p = pool->PopFree();
+      } else {
+        // Up to half a cache from the list: the first cell is handed out at
+        // once, the others stacked so that they come out in list order.
+        CellCache& cache = t.caches[index];
+        const uint32_t batch = cache.capacity / 2;
+        void* taken[kCacheCells / 2];
+        uint32_t n = 0;
+        while (n < batch && pool->m_freeList != nullptr) taken[n++] = pool->PopFree();
+        for (uint32_t i = 1; i < n; ++i) cache.cells[n - 1 - i] = taken[i];
+        cache.count.store(n - 1, std::memory_order_relaxed);
+        p = taken[0];
+      }
+    }
+  }
+  // Only the caller knows the block yet: clear it outside the lock.
+  if (clear && p != nullptr) std::memset(p, 0, clearBytes);
+  return p;
+}
+
+// A cell of general pool index that the cache cannot take as it is: under
+// the lock, attaches the caches, makes room in a full one, or with the
+// caches gone puts the cell on the pool's list.
+void FreeCellLocked(int index, void* p) {
+  ArmCacheOwner();
+  LockGuard guard;
+  ThreadCaches& t = t_caches;
+  if (t.state == CacheState::kDetached) AttachThreadCaches(t);
+  if (t.state == CacheState::kGone) {
+    s_pools[index]->PushFree(p);
+    return;
+  }
+  CellCache& cache = t.caches[index];
+  uint32_t count = cache.count.load(std::memory_order_relaxed);
+  if (count == cache.capacity) {
+    ReturnCells(index, cache, cache.capacity / 2);
+    count -= cache.capacity / 2;
+  }
+  cache.cells[count] = p;
+  cache.count.store(count + 1, std::memory_order_relaxed);
+}
+
+// Free beyond the quick case: null, a cell of another page than the last
+// one, a full cache, a heap block or a foreign pointer.
+__attribute__((noinline)) void FreeSlow(void* p) {
+  if (p == nullptr) return;
+  const PageCells* cells = FindPage(p);
+  if (cells == nullptr) return FreeHeapBlock(p);
+  if (!IsCell(*cells, p)) return ReportRefusedFree(p);
+  if (cells->index == kNoPool) {
+    LockGuard guard;
+    cells->pool->PushFree(p);
+    return;
+  }
+  ThreadCaches& t = t_caches;
+  t.lastPage = *cells;
+  CellCache& cache = t.caches[cells->index];
+  const uint32_t count = cache.count.load(std::memory_order_relaxed);
+  if (count < cache.capacity) {
+    cache.cells[count] = p;
+    cache.count.store(count + 1, std::memory_order_relaxed);
+    return;
+  }
+  FreeCellLocked(cells->index, p);
+}
+
+// A pool cell from the calling thread's cache, or null when it is empty.
+inline void* PopCached(int index) {
+  CellCache& cache = t_caches.caches[index];
+  const uint32_t count = cache.count.load(std::memory_order_relaxed);
+  if (count == 0) return nullptr;
+  cache.count.store(count - 1, std::memory_order_relaxed);
+  return cache.cells[count - 1];
+}
+
+// Alloc beyond 1..256 bytes: size 0, the 16384 pool and heap blocks.
+__attribute__((noinline)) void* AllocOther(uint32_t size, bool clear) {
+  if (size == 0) return nullptr;
+  if (size == 16384) {
+    void* p = PopCached(kPool16384);
+    if (p == nullptr) return AllocSlow(kPool16384, size, clear);
+    return clear ? std::memset(p, 0, 16384) : p;
+  }
+  void* p;
+  {
+    LockGuard guard;
+    p = HeapAlloc(size);
+  }
+  // Only the caller knows the block yet: clear it outside the lock.
+  if (clear && p != nullptr) std::memset(p, 0, size);
+  return p;
 }
 
 }  // namespace
@@ -270,69 +527,93 @@ void MemoryManager_OutOfMemory(size_t requested) {
 }
 
 CBucketBase* MemoryManager_GetPool(int index) {
-  CBucketBase* pools[] = {&s_pool8, &s_pool16, &s_pool32, &s_pool64, &s_pool128, &s_pool256, &s_pool16384};
-  return index >= 0 && index < 7 ? pools[index] : nullptr;
+  return index >= 0 && index < kPoolCount ? s_pools[index] : nullptr;
+}
+
+int32_t MemoryManager_CachedCells(const CBucketBase* pool) {
+  LockGuard guard;
+  int index = kNoPool;
+  for (int i = 0; i < kPoolCount; ++i) {
+    if (s_pools[i] == pool) index = i;
+  }
+  if (index == kNoPool) return 0;
+  uint32_t cached = 0;
+  for (const ThreadCaches* t = s_attached; t != nullptr; t = t->next) {
+    cached += t->caches[index].count.load(std::memory_order_relaxed);
+  }
+  return int32_t(cached);
 }
 
 void MemoryManager_AddPageRange(uintptr_t first, uintptr_t last) {
   LockGuard guard;
-  if (s_pageTable == nullptr) CreatePageTable();
-  if (s_pageCount + 1 >= s_pageCapacity) {
-    uint32_t capacity = s_pageCapacity * 3 / 2;
-    auto* table = static_cast<PageRange*>(std::realloc(s_pageTable, capacity * sizeof(PageRange)));
-    if (table == nullptr) MemoryManager_OutOfMemory(capacity * sizeof(PageRange));
-    s_pageTable = table;
-    s_pageCapacity = capacity;
+  // The page's header already names its pool.
+  CBucketBase* pool = reinterpret_cast<const CBucketBase::Page*>(first)->owner;
+  const uint32_t cellSize = pool->m_cellSize;
+  PageCells cells;
+  cells.first = (first + 8 + cellSize) & ~uintptr_t(cellSize - 1);
+  cells.span = uintptr_t(pool->m_cellsPerPage) * cellSize;
+  cells.mask = cellSize - 1;
+  cells.pool = pool;
+  cells.index = kNoPool;
+  for (int i = 0; i < kPoolCount; ++i) {
+    if (s_pools[i] == pool) cells.index = i;
   }
+
+  const PageTable* old = s_pageTable.load(std::memory_order_relaxed);
+  const uint32_t count = old != nullptr ? old->count : 0;
+  const size_t bytes = sizeof(PageTable) + (size_t(count) + 1) * (sizeof(PageRange) + sizeof(PageCells));
+  auto* table = static_cast<PageTable*>(std::malloc(bytes));
+  if (table == nullptr) MemoryManager_OutOfMemory(bytes);
+  table->previous = old;
+  table->count = count + 1;
+  // The new page goes before the first page whose first address is above it.
   uint32_t at = 0;
-  while (at < s_pageCount && s_pageTable[at].first <= first) ++at;
-  std::memmove(s_pageTable + at + 1, s_pageTable + at, (s_pageCount - at) * sizeof(PageRange));
-  s_pageTable[at] = PageRange{first, last};
-  ++s_pageCount;
+  while (at < count && old->Ranges()[at].first <= first) ++at;
+  for (uint32_t i = 0, from = 0; i <= count; ++i) {
+    if (i == at) {
+      table->Ranges()[i] = PageRange{first, last};
+      new (&table->Cells()[i]) PageCells(cells);
+    } else {
+      table->Ranges()[i] = old->Ranges()[from];
+      new (&table->Cells()[i]) PageCells(old->Cells()[from]);
+      ++from;
+    }
+  }
+  s_pageTable.store(table, std::memory_order_release);
 }
 
 void* MemoryManager::Alloc(uint32_t size, const char*, int, bool clear) {
-  if (size == 0) return nullptr;
-  void* p;
-  uint32_t clearBytes = size;
-  {
-    LockGuard guard;
-    int index = s_poolsEnabled ? PoolIndex(size) : kNoPool;
-    if (index != kNoPool) {
-      if (s_pageTable == nullptr) StartPools();
-      p = AllocFromPool(index);
-      clearBytes = index == kPool16384 ? 16384u : 8u << index;
-    } else {
-      p = HeapAlloc(size);
-    }
-  }
-  // Only the caller knows the block yet: clear it outside the lock.
-  if (clear && p != nullptr) std::memset(p, 0, clearBytes);
-  return p;
+  if (size - 1 >= 256) return AllocOther(size, clear);  // also size 0
+  // A cache only holds cells once the pools are enabled; before that the
+  // slow path makes a heap block.
+  const int index = SmallPoolIndex(size);
+  void* p = PopCached(index);
+  if (p == nullptr) return AllocSlow(index, size, clear);
+  // A pool cell is cleared whole.
+  return clear ? std::memset(p, 0, 8u << index) : p;
 }
 
 void MemoryManager::Free(void* p) {
-  if (p == nullptr) return;
-  {
-    LockGuard guard;
-    if (CBucketBase::Page* page = FindPage(p)) {
-      if (IsCellOfPage(page, p)) {
-        page->owner->PushFree(p);
-        return;
-      }
-    } else if (ptrdiff_t slot = RegistryFind(p); slot >= 0) {
-      RegistryErase(size_t(slot));
-      uint32_t* header = HeaderOf(p);
-      s_total -= header[0];
-      std::free(header);
+  // Quick case: a cell of the page this thread last freed into, with room
+  // in the cache. Every pointer on a cell boundary of that page's cell area
+  // is a cell; null never matches (nor anything while the span is still 0).
+  ThreadCaches& t = t_caches;
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(p) - t.lastPage.first;
+  if (offset < t.lastPage.span && (offset & t.lastPage.mask) == 0) {
+    CellCache& cache = t.caches[t.lastPage.index];
+    const uint32_t count = cache.count.load(std::memory_order_relaxed);
+    if (count < cache.capacity) {
+      cache.cells[count] = p;
+      cache.count.store(count + 1, std::memory_order_relaxed);
       return;
     }
   }
-  ReportRefusedFree(p);
+  FreeSlow(p);
 }
 
 void* MemoryManager::Realloc(void* p, uint32_t size, const char* file, int line) {
   if (p == nullptr) return size == 0 ? nullptr : Alloc(size, file, line, true);
+  ArmCacheOwner();  // Alloc and Free below may attach the caches
   {
     LockGuard guard;
     uint32_t current = BlockSize(p);

@@ -1,13 +1,23 @@
 // The engine allocator. Every subsystem allocates through MemoryManager with
 // its own source path and line. Requests of 1..256 bytes and of exactly 16384
 // bytes come from fixed-size cell pools; every other size comes from the C
-// heap behind a 16-byte header {size, 0xDEADC0DE, 0xBAADB00B, 0}.
+// heap behind a 16-byte header {size, 0xDEADC0DE, 0xBAADB00B, 0}. Until
+// MemoryManager::Init is called every request is a heap block.
+//
+// Each thread keeps a small stack of cells per pool in front of the shared
+// pools, so that most pool requests and releases take no lock: a thread
+// fetches cells from a pool's free list in batches and gives half of its
+// stack back when it is full; a thread that ends gives all of its cells
+// back. A cell freed by a thread is the next one that thread gets. Heap
+// blocks, page growth and those batch moves go through the manager's one
+// recursive lock.
 //
 // Free, Realloc and IsAllocated only accept what the manager handed out: a
-// cell of one of the seven general pools (found through the page table) or a
-// live heap block (found in the manager's registry of heap blocks). Any other
-// pointer is refused and never reaches the C heap; debug builds say so on
-// the runner log.
+// cell of one of the seven general pools (found through the page table,
+// which is read without the lock) or a live heap block (found in the
+// manager's registry of heap blocks, under the lock). Any other pointer is
+// refused and never reaches the C heap; debug builds say so on the runner
+// log.
 #pragma once
 
 #include <cstddef>
@@ -62,18 +72,24 @@ void MemoryManager_SetOutOfMemoryHandler(OutOfMemoryHandler handler);
 
 class CBucketBase;
 // The general pools, 0..6 = cells of 8, 16, 32, 64, 128, 256 and 16384
-// bytes; null for any other index. For inspection only: take the manager's
-// lock while reading them from a thread other than the only one allocating.
+// bytes; null for any other index. For inspection only: a pool's counts take
+// the manager's lock as they are read; take it too while reading its lists
+// from a thread other than the only one allocating.
 CBucketBase* MemoryManager_GetPool(int index);
 // Enters a general pool's page [first, last] in the page table (called by
-// CBucket<..., 1>::AddPage under the manager's lock).
+// CBucket<..., 1>::AddPage under the manager's lock, once the page's owner
+// word is set).
 void MemoryManager_AddPageRange(uintptr_t first, uintptr_t last);
+// The cells of a general pool that sit in the threads' cell caches (0 for
+// any other pool); takes the manager's lock.
+int32_t MemoryManager_CachedCells(const CBucketBase* pool);
 
 // A pool of fixed-size cells carved out of large C-heap pages. Pages are
 // never released; cells are reused through a LIFO free list whose links sit
-// in the cells' first word. The pool itself takes no lock: the general pools
-// are used under the manager's lock, the object model's own pools on the
-// main thread only.
+// in the cells' first word. The pool itself takes no lock: the general
+// pools' lists and pages are used under the manager's lock (their cells also
+// wait in the threads' caches, see CellCount), the object model's own pools
+// on the main thread only.
 class CBucketBase {
  public:
   // Head of every page allocation; the cell area follows it.
@@ -82,14 +98,62 @@ class CBucketBase {
     CBucketBase* owner;  // the owning pool (general pools only)
   };
 
-  constexpr CBucketBase(uint32_t cellSize, uint32_t cellsPerPage)
-      : m_cellSize(cellSize), m_cellsPerPage(cellsPerPage) {}
+  // A count of a pool's cells, used like the int32_t it holds. A private
+  // pool keeps it exactly in m_value. A general pool changes m_value under
+  // the manager's lock only: the in-use value counts the cells off the free
+  // list (with callers or in a thread's cache), the free value the cells on
+  // the list. Reading a general pool's count moves the cached cells to the
+  // free side, so that it reads as the cells handed to callers and the cells
+  // free (listed or cached). The reading thread's own requests show at once;
+  // other threads' as far as they have got.
+  class CellCount {
+   public:
+    constexpr CellCount() = default;
+    // cachedSign: -1 for an in-use count, +1 for a free count.
+    constexpr CellCount(const CBucketBase* pool, int32_t cachedSign) : m_pool(pool), m_cachedSign(cachedSign) {}
+    CellCount(const CellCount&) = delete;
+    CellCount& operator=(const CellCount&) = delete;
+
+    operator int32_t() const {
+      return m_pool == nullptr ? m_value : m_value + m_cachedSign * MemoryManager_CachedCells(m_pool);
+    }
+    CellCount& operator=(int32_t value) {
+      m_value = value;
+      return *this;
+    }
+    CellCount& operator+=(int32_t n) {
+      m_value += n;
+      return *this;
+    }
+    CellCount& operator-=(int32_t n) {
+      m_value -= n;
+      return *this;
+    }
+    CellCount& operator++() { return *this += 1; }
+    CellCount& operator--() { return *this -= 1; }
+    void operator++(int) { ++m_value; }
+    void operator--(int) { --m_value; }
+
+    int32_t m_value = 0;  // the stored count
+
+   private:
+    const CBucketBase* m_pool = nullptr;  // set for a general pool
+    int32_t m_cachedSign = 0;
+  };
+
+  // general: one of the manager's pools, whose cells the thread caches hold.
+  constexpr CBucketBase(uint32_t cellSize, uint32_t cellsPerPage, bool general = false)
+      : m_inUse(general ? this : nullptr, -1),
+        m_free(general ? this : nullptr, 1),
+        m_cellSize(cellSize),
+        m_cellsPerPage(cellsPerPage) {}
 
   // Forgets the page list, the free list and the in-use count; the pages
-  // themselves are kept (and stay in the page table).
+  // themselves are kept (and stay in the page table). A general pool must
+  // have no cell out, cached or not.
   virtual void Reset() = 0;
   // Stops the program when a free cell lies outside the pool's cell areas
-  // (or the list holds more cells than the free count, i.e. it loops).
+  // (or the list holds more cells than it should, i.e. it loops).
   virtual void ValidateFreeList() = 0;
   virtual uint32_t GetCellSize() const = 0;
   // Returns a cell to the free list. The general pools take the cell as it
@@ -106,10 +170,19 @@ class CBucketBase {
     ++m_free;
   }
 
+  // Pops the first free cell; the list must not be empty.
+  void* PopFree() {
+    void* cell = m_freeList;
+    m_freeList = *static_cast<void**>(cell);
+    ++m_inUse;
+    --m_free;
+    return cell;
+  }
+
   Page* m_pages = nullptr;     // newest page first
   void* m_freeList = nullptr;  // first free cell
-  int32_t m_inUse = 0;
-  int32_t m_free = 0;
+  CellCount m_inUse;
+  CellCount m_free;
   const uint32_t m_cellSize;
   const uint32_t m_cellsPerPage;
 
@@ -139,7 +212,7 @@ class CBucket final : public CBucketBase {
   static constexpr uint32_t kCellsPerPage = pageBytes / cellSize - 1;
   static constexpr size_t kPageAllocation = size_t(pageBytes) + cellSize + 8;
 
-  constexpr CBucket() : CBucketBase(cellSize, kCellsPerPage) {}
+  constexpr CBucket() : CBucketBase(cellSize, kCellsPerPage, flag != 0) {}
 
   void Reset() override {
     m_pages = nullptr;
@@ -150,7 +223,7 @@ class CBucket final : public CBucketBase {
   void ValidateFreeList() override {
     int64_t visited = 0;
     for (void* cell = m_freeList; cell != nullptr; cell = *static_cast<void**>(cell)) {
-      if (!IsCell(cell) || ++visited > m_free) {
+      if (!IsCell(cell) || ++visited > m_free.m_value) {
         std::fprintf(stderr, "CBucket<%u>: free list corrupt at %p\n", cellSize, cell);
         std::abort();
       }
@@ -170,11 +243,7 @@ class CBucket final : public CBucketBase {
   // Pops the first free cell, adding a page when there is none.
   void* AllocCell() {
     if (m_freeList == nullptr) AddPage();
-    void* cell = m_freeList;
-    m_freeList = *static_cast<void**>(cell);
-    ++m_inUse;
-    --m_free;
-    return cell;
+    return PopFree();
   }
 
   // Allocates and fills a page, links it at the front of the page list and

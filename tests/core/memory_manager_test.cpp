@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -367,6 +369,238 @@ TEST_F(MemoryManagerTest, ThreadsAllocateAndFreeConcurrently) {
     EXPECT_EQ(MemoryManager_GetPool(i)->m_inUse, inUse[i]);
     MemoryManager_GetPool(i)->ValidateFreeList();
   }
+  EXPECT_EQ(MemoryManager::GetTotal(), total);
+}
+
+// Runs f on a thread of its own and waits until that thread has ended (and
+// so has given its cached cells back).
+template <typename F>
+void RunOnThread(F& f) {
+  os::ThreadHandle* thread = os::ThreadStart(
+      [](void* argument) -> uint32_t {
+        (*static_cast<F*>(argument))();
+        return 0;
+      },
+      &f, nullptr);
+  ASSERT_NE(thread, nullptr);
+  os::ThreadJoin(thread, nullptr);
+}
+
+// The general pool that serves a request of size bytes (1..256 or 16384).
+int PoolOf(uint32_t size) {
+  int pool = 0;
+  while (kCellSizes[pool] < size) ++pool;
+  return pool;
+}
+
+// True when cell is on the pool's free list (the caller holds the lock).
+bool OnFreeList(const CBucketBase* pool, const void* cell) {
+  for (void* p = pool->m_freeList; p != nullptr; p = *static_cast<void**>(p)) {
+    if (p == cell) return true;
+  }
+  return false;
+}
+
+TEST_F(MemoryManagerTest, CellsFreedByAnotherThreadAreCountedAndReturned) {
+  static const uint32_t kSizes[] = {8, 24, 100, 256, 16384};
+  constexpr int kPerSize = 100;  // more than a cache holds
+  int32_t inUse[7];
+  for (int i = 0; i < 7; ++i) inUse[i] = MemoryManager_GetPool(i)->m_inUse;
+  struct Block {
+    unsigned char* p;
+    uint32_t size;
+  };
+  std::vector<Block> blocks;
+  auto produce = [&] {
+    for (int i = 0; i < kPerSize * 5; ++i) {
+      const uint32_t size = kSizes[i % 5];
+      auto* p = static_cast<unsigned char*>(VD_MALLOC(size));
+      std::memset(p, i & 0xFF, size);
+      blocks.push_back({p, size});
+    }
+  };
+  RunOnThread(produce);
+  // The producer has ended; its blocks count as in use, its spare cells not.
+  for (uint32_t size : kSizes) {
+    EXPECT_EQ(MemoryManager_GetPool(PoolOf(size))->m_inUse, inUse[PoolOf(size)] + kPerSize) << size;
+  }
+
+  bool intact = true;
+  auto consume = [&] {
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      const Block& b = blocks[i];
+      if (b.p[0] != (i & 0xFF) || b.p[b.size - 1] != (i & 0xFF)) intact = false;
+      MemoryManager::Free(b.p);
+    }
+  };
+  RunOnThread(consume);
+  EXPECT_TRUE(intact);
+  MemoryManager::Lock();
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(MemoryManager_GetPool(i)->m_inUse, inUse[i]) << "pool " << i;
+    MemoryManager_GetPool(i)->ValidateFreeList();
+  }
+  // Every cell is back on its pool's list, none lost with a thread's cache.
+  for (const Block& b : blocks) ASSERT_TRUE(OnFreeList(MemoryManager_GetPool(PoolOf(b.size)), b.p)) << b.size;
+  MemoryManager::Unlock();
+}
+
+TEST_F(MemoryManagerTest, EndingThreadGivesItsCachedCellsToTheNextThread) {
+  CBucketBase* pool = MemoryManager_GetPool(2);
+  const int32_t inUse = pool->m_inUse;
+  const int32_t cachedBefore = MemoryManager_CachedCells(pool);
+  std::vector<void*> freed;
+  auto first = [&] {
+    for (int i = 0; i < 100; ++i) freed.push_back(VD_MALLOC(32));
+    // More than a cache holds: it fills up, gives cells back on the way and
+    // still holds many when the thread ends.
+    for (void* p : freed) MemoryManager::Free(p);
+  };
+  RunOnThread(first);
+  EXPECT_EQ(MemoryManager_CachedCells(pool), cachedBefore);
+  EXPECT_EQ(pool->m_inUse, inUse);
+  MemoryManager::Lock();
+  for (void* p : freed) ASSERT_TRUE(OnFreeList(pool, p));
+  MemoryManager::Unlock();
+
+  // A new thread starts with the cell the ended one freed last.
+  void* reused = nullptr;
+  auto second = [&] {
+    reused = VD_MALLOC(20);
+    MemoryManager::Free(reused);
+  };
+  RunOnThread(second);
+  EXPECT_EQ(reused, freed.back());
+  EXPECT_EQ(pool->m_inUse, inUse);
+}
+
+// Frees and allocates in a thread-local destructor that runs after the
+// manager has taken the thread's caches back.
+struct LateReleaser {
+  LateReleaser() = default;
+  ~LateReleaser() {
+    CBucketBase* pool = MemoryManager_GetPool(3);
+    const int32_t cached = MemoryManager_CachedCells(pool);
+    MemoryManager::Free(held);
+    wentToList = MemoryManager_CachedCells(pool) == cached;
+    again = VD_MALLOC(64);
+    MemoryManager::Free(again);
+  }
+  void* held = nullptr;
+  static inline bool wentToList = false;
+  static inline void* again = nullptr;
+};
+thread_local LateReleaser t_lateReleaser;
+
+TEST_F(MemoryManagerTest, RequestsAfterTheThreadsCachesAreGoneUseThePools) {
+  CBucketBase* pool = MemoryManager_GetPool(3);
+  const int32_t inUse = pool->m_inUse;
+  void* held = nullptr;
+  auto work = [&] {
+    t_lateReleaser.held = nullptr;  // constructed first, so destroyed last
+    held = VD_MALLOC(50);
+    t_lateReleaser.held = held;
+    MemoryManager::Free(VD_MALLOC(60));
+  };
+  RunOnThread(work);
+  EXPECT_TRUE(LateReleaser::wentToList);
+  EXPECT_EQ(LateReleaser::again, held);  // taken back from the list's front
+  EXPECT_EQ(pool->m_inUse, inUse);
+  MemoryManager::Lock();
+  EXPECT_TRUE(OnFreeList(pool, held));
+  pool->ValidateFreeList();
+  MemoryManager::Unlock();
+}
+
+// A block filled with one byte value.
+struct MarkedBlock {
+  unsigned char* p;
+  uint32_t size;
+  unsigned char mark;
+};
+
+bool Intact(const MarkedBlock& b) {
+  for (uint32_t i = 0; i < b.size; i += 61) {
+    if (b.p[i] != b.mark) return false;
+  }
+  return b.p[b.size - 1] == b.mark;
+}
+
+// Threads pass blocks of every kind to each other through a shared list;
+// the receiver checks the contents and frees them.
+TEST_F(MemoryManagerTest, ManyThreadsExchangeMixedBlocks) {
+  int32_t inUse[7];
+  for (int i = 0; i < 7; ++i) inUse[i] = MemoryManager_GetPool(i)->m_inUse;
+  const uint64_t total = MemoryManager::GetTotal();
+
+  struct Exchange {
+    std::mutex lock;
+    std::vector<MarkedBlock> blocks;
+    std::atomic<bool> damaged{false};
+  } exchange;
+  struct Worker {
+    Exchange* exchange;
+    uint32_t id;
+  };
+  auto run = [](void* argument) -> uint32_t {
+    static const uint32_t kSizes[] = {3, 8, 16, 40, 64, 128, 200, 256, 16384, 700};
+    auto* w = static_cast<Worker*>(argument);
+    uint32_t state = w->id * 2654435761u + 7;
+    std::vector<MarkedBlock> mine;
+    for (int step = 0; step < 6000; ++step) {
+      state = state * 1664525u + 1013904223u;
+      const uint32_t choice = state >> 29;
+      if (choice < 4 || mine.empty()) {
+        MarkedBlock b{nullptr, kSizes[(state >> 8) % 10], static_cast<unsigned char>(state >> 16)};
+        b.p = static_cast<unsigned char*>(VD_MALLOC(b.size));
+        std::memset(b.p, b.mark, b.size);
+        mine.push_back(b);
+      } else if (choice < 6) {
+        std::lock_guard<std::mutex> guard(w->exchange->lock);
+        w->exchange->blocks.push_back(mine.back());
+        mine.pop_back();
+      } else {
+        // A block from another thread, or else one of its own.
+        MarkedBlock b{};
+        {
+          std::lock_guard<std::mutex> guard(w->exchange->lock);
+          if (!w->exchange->blocks.empty()) {
+            b = w->exchange->blocks.back();
+            w->exchange->blocks.pop_back();
+          }
+        }
+        if (b.p == nullptr) {
+          b = mine.back();
+          mine.pop_back();
+        }
+        if (!Intact(b)) w->exchange->damaged = true;
+        MemoryManager::Free(b.p);
+      }
+    }
+    for (const MarkedBlock& b : mine) MemoryManager::Free(b.p);
+    return 0;
+  };
+
+  constexpr int kThreads = 8;
+  Worker workers[kThreads];
+  os::ThreadHandle* threads[kThreads];
+  for (int t = 0; t < kThreads; ++t) {
+    workers[t] = {&exchange, uint32_t(t + 1)};
+    threads[t] = os::ThreadStart(run, &workers[t], nullptr);
+    ASSERT_NE(threads[t], nullptr);
+  }
+  for (os::ThreadHandle* thread : threads) os::ThreadJoin(thread, nullptr);
+  EXPECT_FALSE(exchange.damaged) << "a block was changed while another thread owned it";
+  for (const MarkedBlock& b : exchange.blocks) {
+    EXPECT_TRUE(Intact(b));
+    MemoryManager::Free(b.p);
+  }
+  MemoryManager::Lock();
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(MemoryManager_GetPool(i)->m_inUse, inUse[i]) << "pool " << i;
+    MemoryManager_GetPool(i)->ValidateFreeList();
+  }
+  MemoryManager::Unlock();
   EXPECT_EQ(MemoryManager::GetTotal(), total);
 }
 
