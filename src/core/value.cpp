@@ -29,10 +29,20 @@ inline void NoteObjectStore(VXObjectBase* object) { Gc_WriteBarrier(nullptr, obj
 inline int32_t IndexRow(int32_t index) { return index / ARRAY_ROW_STRIDE; }
 inline int32_t IndexColumn(int32_t index) { return index % ARRAY_ROW_STRIDE; }
 
+// Kinds whose copy is the whole record and whose free does nothing but for
+// an owned ptr: the element loops below take them without a call.
+constexpr uint32_t kPlainKinds = (1u << VALUE_REAL) | (1u << VALUE_BOOL) | (1u << VALUE_INT64) | (1u << VALUE_PTR) |
+                                 (1u << VALUE_INT32) | (1u << VALUE_ITERATOR);
+inline bool IsPlainKind(uint32_t kind) { return kind < 32 && ((1u << kind) & kPlainKinds) != 0; }
+
 void DestroyArray(SArrayRef* array) {
   for (int32_t r = 0; r < array->rowCount; ++r) {
     SArrayRow* row = &array->rows[r];
-    for (int32_t c = 0; c < row->length; ++c) Value_Free(&row->values[c]);
+    for (int32_t c = 0; c < row->length; ++c) {
+      SValue* element = &row->values[c];
+      uint32_t kind = Value_Kind(element);
+      if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR) Value_Free(element);
+    }
     VD_FREE(row->values);
   }
   VD_FREE(array->rows);
@@ -399,8 +409,14 @@ SArrayRef* Value_CloneArray(SArrayRef* array, const SValue* newOwner) {
       }
       to->values = static_cast<SValue*>(VD_MALLOC(sizeof(SValue) * static_cast<size_t>(from->length)));
       for (int32_t c = 0; c < from->length; ++c) {
-        to->values[c].v64 = 0;
-        Value_Copy(&to->values[c], &from->values[c]);
+        const SValue* source = &from->values[c];
+        SValue* element = &to->values[c];
+        if (IsPlainKind(Value_Kind(source))) {
+          *element = *source;
+        } else {
+          element->v64 = 0;
+          Value_Copy(element, source);
+        }
       }
     }
   }
