@@ -5,7 +5,8 @@
 
 struct SValue;
 
-// Writes the number into out (kind number). Returns 0 on success, 1 when the
+// Writes the number into out (kind number; out's old contents are not
+// released, so pass an empty value). Returns 0 on success, 1 when the
 // value cannot be converted (out is then NaN), another value while a script
 // exception is on its way.
 int JS_ToNumber(SValue* out, const SValue* value);

@@ -310,7 +310,11 @@ void Value_AssignIndexed(SValue* destination, const SValue* source, int32_t inde
   } else if (array->owner != destination && array->refCount != 1) {
     destination->arr = Value_CloneArray(array, destination);
   }
-  if (destination->arr->owner == nullptr) destination->arr->owner = source;
+  // An array without owner goes to the value that writes into it, as to any
+  // first holder that touches it. (Handing it to the source instead would
+  // leave a stale owner, often a temporary whose stack slot a later copy of
+  // the array reuses.)
+  if (destination->arr->owner == nullptr) destination->arr->owner = destination;
   SetElement(destination, hold.get(), index);
 }
 

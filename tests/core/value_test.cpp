@@ -92,6 +92,9 @@ TEST_F(ArrayOwnership, WritesFollowTheOwnerRule) {
     if (std::isnan(c.bElement0)) {
       EXPECT_EQ(sharer.value.arr, original) << "the sole holder kept the array, no clone";
       EXPECT_EQ(original->refCount, 1);
+      if (c.path == WritePath::AssignIndexed) {
+        EXPECT_EQ(original->owner, sharer.get()) << "the writer of an ownerless array becomes its owner";
+      }
     } else {
       EXPECT_EQ(ElementNumber(owner.get(), 0), c.bElement0);
     }
