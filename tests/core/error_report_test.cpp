@@ -94,18 +94,18 @@ TEST(ErrStreamConsole, GrowsStepByStepWithoutLosingText) {
   EXPECT_STREQ(console.Text(), "");
   EXPECT_TRUE(console.Query());
   std::string expected;
-  for (int piece = 0; piece < 20; ++piece) {
-    std::string text(10240, static_cast<char>('a' + piece));
+  for (int step = 0; step < 20; ++step) {
+    std::string text(10240, static_cast<char>('a' + step));
     console.Output("%s", text.c_str());
     expected += text;
     EXPECT_GT(console.Capacity(), expected.size() + 1);
   }
   EXPECT_EQ(console.Text(), expected);
-  // From the tenth piece on each piece adds its length + 1024.
+  // From the tenth 10 KB text on each one adds its length + 1024.
   EXPECT_EQ(console.Capacity(), 102400u + 10 * (10240u + 1024u));
 }
 
-TEST(ErrStreamConsole, OnePieceIsCutAtTheScratchSize) {
+TEST(ErrStreamConsole, OneOutputIsCutAtTheScratchSize) {
   TErrStreamConsole console;
   std::string huge(20000, 'w');
   console.Output("%s", huge.c_str());
