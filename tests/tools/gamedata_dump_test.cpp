@@ -43,9 +43,9 @@ std::vector<uint8_t> FullImage() {
   frame.width = 16;
   frame.height = 16;
   w.AddTpag({frame});
-  w.AddCode({{"gml_a", {0, 0, 0, 0xC0, 0, 0, 0, 0}, 1, 2}, {"gml_b", {}, 0, 0, 0, 4}});
+  w.AddCode({{"code_step", {0, 0, 0, 0xC0, 0, 0, 0, 0}, 1, 2}, {"code_inner", {}, 0, 0, 0, 4}});
   w.AddVari({1, 1, 1, {{"hp", -1, 0, {{0, 0}}}}});
-  w.AddFunc({{{"show_debug_message", {}}}, {{"gml_a", {{0, "tmp"}}}}});
+  w.AddFunc({{{"func_log", {}}}, {{"code_step", {{0, "tmp"}}}}});
   w.AddStrg();
   w.AddTxtr({{0, 0, {0x89, 'P', 'N', 'G'}}});
   w.AddRawChunk("AUDO", std::vector<uint8_t>{0, 0, 0, 0});
@@ -62,8 +62,8 @@ TEST(GameDataDump, ListsChunksAndRecordsWithNames) {
         "constant \"@@SleepMargin\" = \"1\"", "language 0 \"English\" region \"GB\"", "[0] \"Hello\"",
         "\"scr_move\" code 2", "1 global code entries: 1", "\"obj_player\"", "event type 0 number 0: 1 action(s), code 3",
         "object 1: none", "\"rm_start\"", "instance 0: at 16,32 object 0 id 100001", "entry 0 @",
-        "\"gml_a\" length 8 locals 1 args 2", "\"gml_b\" length 8", "offset 4", "variable 0 \"hp\" scope -1 id 0 occurrences 1",
-        "function 0 \"show_debug_message\" occurrences 0", "locals of \"gml_a\" (1): 0=\"tmp\"", "(PNG)",
+        "\"code_step\" length 8 locals 1 args 2", "\"code_inner\" length 8", "offset 4", "variable 0 \"hp\" scope -1 id 0 occurrences 1",
+        "function 0 \"func_log\" occurrences 0", "locals of \"code_step\" (1): 0=\"tmp\"", "(PNG)",
         "chunk AUDO"}) {
     EXPECT_THAT(text, HasSubstr(expected));
   }
