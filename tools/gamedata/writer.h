@@ -1,0 +1,450 @@
+// gamedata::Writer builds a game-data image in memory: the block "FORM"
+// {u32 size of the rest} followed by chunks {4-letter tag, u32 body size,
+// body}, little-endian throughout, laid out exactly as the runner's loader
+// reads it.
+//
+// Records refer to each other and to strings by u32 byte offsets from the
+// start of the image (0 = none). Those offsets are only known once every
+// chunk is in place, so the writer works in two phases: chunk bodies are
+// written with Labels (named positions) wherever an offset belongs, and
+// Build() lays the chunks out in the order they were added, then patches
+// every offset, relative distance and bytecode reference chain.
+//
+// Strings go through one deduplicating pool; the "STRG" chunk is written at
+// the place where AddStrg() is called, with every string used anywhere in
+// the image (also by chunks added after it).
+//
+// Chunks without a typed writer (BGND, PATH, TMLN, FONT, SPRT, EXTN, SOND,
+// AGRP, AUDO, SHDR, EMBI, ...) are written through BeginChunk(), whose
+// ChunkBuilder offers the same primitives the typed writers use; tests write
+// broken or unknown chunks with AddRawChunk() or by editing Build()'s bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gamedata {
+
+// Misuse of the writer (a label never placed, a record that the layout cannot
+// hold, a chain distance out of range, ...).
+class WriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A position in the image that is known after layout. The default Label is
+// "none" and is written as offset 0.
+struct Label {
+  uint32_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  friend bool operator==(Label, Label) = default;
+};
+
+// A string field that may be absent (written as offset 0).
+using OptString = std::optional<std::string>;
+
+// The layouts that depend on the general-information format version (CODE,
+// VARI, FUNC from 15 on, OBJT from 6 and 9, ROOM physics from 6, GEN8 bands)
+// and on the layer format (TXTR page entries, GEN8 tail).
+struct Format {
+  int version = 16;           // general-information format version, 0..255
+  bool layer_format = false;  // major version above 1
+};
+
+class Writer;
+
+// The body of one chunk under construction. Obtained from
+// Writer::BeginChunk(); stays valid for the writer's lifetime.
+class ChunkBuilder {
+ public:
+  const std::string& tag() const { return tag_; }
+  uint32_t size() const { return static_cast<uint32_t>(bytes_.size()); }
+
+  void U8(uint8_t v);
+  void U16(uint16_t v);
+  void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
+  void U32(uint32_t v);
+  void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+  void U64(uint64_t v);
+  void F32(float v);
+  void Bool32(bool v) { U32(v ? 1 : 0); }
+  void Bytes(std::span<const uint8_t> data);
+  void Zeros(uint32_t count);
+  // Zero bytes up to the next multiple of `alignment`.
+  void Align(uint32_t alignment);
+  void PatchU32(uint32_t at, uint32_t v);
+
+  // u32 image offset of target + addend; 0 for a none label.
+  void Offset(Label target, uint32_t addend = 0);
+  // int32: image offset of target minus the image offset of this field.
+  void RelativeOffset(Label target);
+  // u32 offset of the text of a pooled string; 0 for nullopt.
+  void String(const OptString& text);
+  void String(std::string_view text);
+  void String(const std::string& text) { String(std::string_view(text)); }
+  void String(const char* text) { String(std::string_view(text)); }
+
+  // Places target at the current position.
+  void Define(Label target);
+  // A new label at the current position.
+  Label Mark();
+  // u32 count, then count u32 offsets; returns one new label per slot, which
+  // the caller places (Define) at each entry. Slots whose label is never
+  // placed must not exist: use OffsetList with `present` for empty slots.
+  std::vector<Label> OffsetList(size_t count);
+  // As above; slots where present[i] is false hold offset 0 and get a none
+  // label.
+  std::vector<Label> OffsetList(const std::vector<bool>& present);
+
+ private:
+  friend class Writer;
+  struct Fixup {
+    uint32_t at;
+    Label target;
+    uint32_t addend;
+    bool relative;
+  };
+  ChunkBuilder(Writer* writer, int32_t index, std::string tag, bool pad);
+  Writer* writer_;
+  int32_t index_;
+  std::string tag_;
+  bool pad_;           // typed chunks end on a 4-byte boundary
+  bool strings_ = false;  // the "STRG" placeholder
+  std::vector<uint8_t> bytes_;
+  std::vector<Fixup> fixups_;
+};
+
+// ---------------------------------------------------------------------------
+// Records of the typed chunks. Defaults are neutral values; every field is
+// written as given.
+
+// "GEN8" (also "GEN7", "GENL"). Fields are written from the version noted;
+// the format version itself is Format::version.
+struct GeneralInfo {
+  uint8_t debug = 0;  // bit 0 set = runs without debugging
+  OptString file_name;
+  OptString config_name;
+  int32_t last_instance_id = 0;
+  int32_t last_tile_id = 0;
+  int32_t game_id = 0;
+  std::array<uint8_t, 16> guid{};
+  OptString game_name;
+  int32_t major = 1;  // above 1 = layer format (must agree with Format)
+  int32_t minor = 0;
+  int32_t release = 0;
+  int32_t build = 0;
+  // version 8
+  int32_t window_width = 640;
+  int32_t window_height = 480;
+  uint32_t info_flags = 0;
+  std::array<uint8_t, 28> report_data{};
+  // version 10
+  OptString display_name;
+  // version 11: a u64 the runner reads and does not use
+  uint64_t reserved_104 = 0;
+  // version 12
+  uint64_t feature_mask = ~uint64_t{0};
+  // version 13
+  int32_t steam_app_id = 0;
+  // version 14
+  int32_t debugger_port = 0;
+  // all versions; position by version
+  std::vector<int32_t> room_order;
+  // version 14 with the layer format: after the room order
+  std::array<uint8_t, 40> layer_block{};
+  float game_speed = 60.0f;
+  std::vector<uint8_t> report_tail;  // what follows the game speed
+};
+
+// "OPTN". The new layout (first word negative) holds the option flags as
+// bits of one u64; the old layout as one 32-bit word per flag, in the order
+// the loader reads them (bits 24 to 27 have no word there).
+struct Option {
+  std::string name;
+  std::string value;
+};
+struct Options {
+  enum class Layout { New, Old };
+  Layout layout = Layout::New;
+  int32_t marker = INT32_MIN;  // new layout: negative
+  int32_t version = 2;         // new layout: the loader accepts 2 only
+  uint64_t flags = 0;          // bit n = option flag n
+  int32_t value_a = 100;
+  uint32_t window_colour = 0;  // 0xBBGGRR
+  int32_t colour_depth = 0;
+  int32_t resolution = 0;
+  int32_t frequency = 0;
+  int32_t value_b = 0;
+  int32_t value_c = 0;
+  Label image;                 // an image offset the runner keeps, unused
+  int32_t value_d = 255;
+  std::vector<Option> constants;
+};
+
+// "LANG". Every language holds one text per entry name.
+struct Language {
+  std::string name;
+  std::string region;
+  std::vector<std::string> texts;
+};
+struct Languages {
+  uint32_t header = 1;  // first word, not read by the runner
+  std::vector<std::string> entries;
+  std::vector<Language> languages;
+};
+
+// "SCPT" entry; the position in the list is the script index.
+struct Script {
+  std::string name;
+  uint32_t code_index = 0;
+};
+
+// "OBJT". Each action becomes one action record whose word 8 is the action's
+// code index (words 0-7 are zero); the loader reads only the first action.
+struct Event {
+  uint32_t number = 0;           // sub-number within its type
+  std::vector<int32_t> actions;  // code indices
+};
+struct Point {
+  float x = 0;
+  float y = 0;
+};
+struct Object {
+  std::string name;
+  int32_t sprite = -1;  // raw sprite word (bit 31 may carry the marker)
+  bool visible = true;
+  bool solid = false;
+  int32_t depth = 0;
+  bool persistent = false;
+  int32_t parent = -100;  // -100 = none
+  int32_t mask = -1;
+  // version 6
+  bool uses_physics = false;
+  bool sensor = false;
+  int32_t shape = 0;  // 0 circle, 1 box, 2 polygon
+  float density = 0.5f;
+  float restitution = 0.1f;
+  int32_t group = 0;
+  float linear_damping = 0.1f;
+  float angular_damping = 0.1f;
+  std::vector<Point> points;
+  // version 9
+  float friction = 0.2f;
+  bool awake = true;
+  bool kinematic = false;
+  // events[type] lists the events of that type (at most 15 types)
+  std::vector<std::vector<Event>> events;
+};
+
+// "ROOM": a 92-byte record and its four lists.
+struct RoomBackground {
+  int32_t visible = 0, foreground = 0, index = -1, x = 0, y = 0;
+  int32_t tile_h = 1, tile_v = 1, speed_h = 0, speed_v = 0, stretch = 0;
+};
+struct RoomView {
+  int32_t visible = 0, view_x = 0, view_y = 0, view_w = 640, view_h = 480;
+  int32_t port_x = 0, port_y = 0, port_w = 640, port_h = 480;
+  int32_t border_h = 32, border_v = 32, speed_h = -1, speed_v = -1, object = -1;
+};
+struct RoomInstance {
+  int32_t x = 0, y = 0, object = 0, id = 0;
+  int32_t creation_code = -1;
+  float scale_x = 1.0f, scale_y = 1.0f;
+  uint32_t colour = 0xFFFFFFFF;  // blend low 24 bits, alpha x 255 top byte
+  float angle = 0.0f;
+  int32_t pre_creation_code = -1;
+};
+struct RoomTile {
+  int32_t x = 0, y = 0, background = 0, source_left = 0, source_top = 0;
+  int32_t width = 0, height = 0, depth = 0, id = 0;
+  float scale_x = 1.0f, scale_y = 1.0f;
+  uint32_t colour = 0xFFFFFFFF;
+};
+struct Room {
+  std::string name;
+  OptString caption;
+  int32_t width = 640, height = 480, speed = 30;
+  bool persistent = false;
+  uint32_t colour = 0xC0C0C0;
+  bool show_colour = true;
+  int32_t creation_code = -1;
+  uint16_t flags = 0;  // bit 0 views, bit 1 clear view bg, bit 2 keep display buffer
+  int16_t layer_version = 0;
+  std::vector<RoomBackground> backgrounds;
+  std::vector<RoomView> views;
+  std::vector<RoomInstance> instances;
+  std::vector<RoomTile> tiles;
+  bool physics = false;
+  float gravity_x = 0.0f, gravity_y = 10.0f, pixels_to_metres = 0.1f;
+  // The layer list (read when layer_version >= 2) is written by the caller
+  // wherever it likes, e.g. through a ChunkBuilder; none = 0.
+  Label layer_list;
+};
+
+// "TPAG" entry: eleven 16-bit signed fields, 22 bytes.
+struct TexturePageEntry {
+  int16_t x = 0, y = 0, width = 0, height = 0;
+  int16_t x_offset = 0, y_offset = 0, crop_width = 0, crop_height = 0;
+  int16_t full_width = 0, full_height = 0;
+  int16_t page = 0;  // index of the "TXTR" page
+  // Placed at the entry when set, so chunks added earlier (sprites, fonts,
+  // backgrounds) can refer to it.
+  Label label;
+};
+
+// "TXTR" page. The image file lies in the chunk after the page entries.
+struct TexturePage {
+  uint32_t flags = 0;
+  uint32_t mipmap = 0;  // layer format only
+  std::vector<uint8_t> image;
+};
+
+// "CODE" entry. From format 15 on, an entry may start inside the bytecode of
+// another entry: `shares` names that entry's code index and start_offset
+// (non-zero) is where this entry starts in it; its own bytecode is empty and
+// its length field is that of the shared bytecode.
+struct CodeEntry {
+  std::string name;
+  std::vector<uint8_t> bytecode;
+  uint16_t locals = 0;
+  uint16_t arguments = 0;  // low 13 bits count, top 3 bits flags
+  int32_t shares = -1;
+  uint32_t start_offset = 0;
+};
+
+// One instruction that refers to a variable or function: the instruction at
+// byte `offset` of code entry `code`'s bytecode (for an entry that shares
+// bytecode, offsets count from the start of the shared bytecode). Its operand
+// word follows at offset + 4. The chain runs through the occurrences in the
+// order given.
+struct Occurrence {
+  uint32_t code = 0;
+  uint32_t offset = 0;
+};
+
+// "VARI". From format 15 on: three counts, then 20-byte entries; before:
+// 12-byte entries only (scope and id are not written).
+struct Variable {
+  std::string name;
+  int32_t scope = -1;
+  int32_t id = 0;
+  std::vector<Occurrence> occurrences;
+};
+struct Variables {
+  uint32_t globals = 0;
+  uint32_t instances = 0;
+  uint32_t max_locals = 0;
+  std::vector<Variable> entries;
+};
+
+// "FUNC". From format 15 on: count, 12-byte entries, then the code-locals
+// block; before: 12-byte entries only.
+struct Function {
+  std::string name;
+  std::vector<Occurrence> occurrences;
+};
+struct Local {
+  uint32_t index = 0;
+  std::string name;
+};
+struct CodeLocals {
+  std::string code_name;
+  std::vector<Local> locals;
+};
+struct Functions {
+  std::vector<Function> entries;
+  std::vector<CodeLocals> code_locals;
+};
+
+// ---------------------------------------------------------------------------
+
+class Writer {
+ public:
+  explicit Writer(Format format = {});
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer();
+
+  const Format& format() const { return format_; }
+
+  Label NewLabel(std::string what = "label");
+  // The label of a pooled text (one entry per distinct text).
+  Label StringRef(std::string_view text);
+  // The index of a pooled text in the "STRG" list (for string constants).
+  uint32_t StringIndex(std::string_view text);
+
+  // A new chunk with the given 4-letter tag, appended after the chunks so far.
+  // Its body ends on a 4-byte boundary.
+  ChunkBuilder& BeginChunk(std::string_view tag);
+  // A chunk with exactly these body bytes (no padding).
+  void AddRawChunk(std::string_view tag, std::span<const uint8_t> body);
+
+  // "STRG" at this place: u32 count, count u32 entry offsets, entries {u32
+  // length, UTF-8 bytes, NUL}; string references point at the text.
+  void AddStrg();
+  void AddGen8(const GeneralInfo& info, std::string_view tag = "GEN8");
+  void AddOptn(const Options& options);
+  void AddLang(const Languages& languages);
+  void AddScpt(const std::vector<Script>& scripts);
+  void AddGlob(const std::vector<int32_t>& code_indices);
+  // nullopt slots are written as offset 0 (no object / room / entry there).
+  void AddObjt(const std::vector<std::optional<Object>>& objects);
+  void AddRoom(const std::vector<std::optional<Room>>& rooms);
+  // Returns the label of each entry (none for empty slots).
+  std::vector<Label> AddTpag(const std::vector<std::optional<TexturePageEntry>>& entries);
+  void AddTxtr(const std::vector<TexturePage>& pages);
+  void AddCode(const std::vector<CodeEntry>& entries);
+  void AddVari(const Variables& variables);
+  void AddFunc(const Functions& functions);
+
+  // The label of the first byte of code entry `code`'s bytecode (the shared
+  // bytecode for an entry that shares), placed by AddCode.
+  Label CodeLabel(uint32_t code);
+
+  // Lays out and returns the image. Throws WriteError for a label that was
+  // never placed, strings without a "STRG" chunk, a chain that leaves its
+  // bytecode or whose distances do not fit, or an image of 4 GB or more.
+  std::vector<uint8_t> Build() const;
+
+ private:
+  friend class ChunkBuilder;
+  struct LabelDef {
+    int32_t chunk = -1;     // index into chunks_, -1 = not placed
+    uint32_t at = 0;        // position in that chunk's body
+    int32_t string = -1;    // pooled string index instead
+    std::string what;
+  };
+  enum class ChainKind { Variable, Function };
+  struct Chain {
+    ChainKind kind;
+    std::string name;
+    std::vector<Occurrence> occurrences;
+  };
+  ChunkBuilder& NewChunk(std::string_view tag, bool pad);
+  void Place(Label label, int32_t chunk, uint32_t at);
+  void WriteOccurrenceHead(ChunkBuilder& c, const std::vector<Occurrence>& occurrences);
+  uint32_t ResolvedOffset(Label label, const std::vector<uint32_t>& body_starts,
+                          const std::vector<uint32_t>& string_at) const;
+
+  Format format_;
+  std::vector<std::unique_ptr<ChunkBuilder>> chunks_;
+  std::vector<LabelDef> labels_;
+  std::vector<std::string> strings_;
+  std::map<std::string, uint32_t, std::less<>> string_index_;
+  std::vector<Label> string_labels_;
+  bool have_strg_ = false;
+  bool have_code_ = false;
+  std::map<uint32_t, Label> code_labels_;
+  std::map<uint32_t, uint32_t> code_lengths_;
+  std::vector<Chain> chains_;
+};
+
+}  // namespace gamedata
