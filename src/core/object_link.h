@@ -1,50 +1,76 @@
-// What the value code needs of script-visible objects and of the script
-// object library, gathered in two tables of entry points. VXObjectBase is
-// only declared here: values hold object pointers but never look inside.
-// The object model and the script object library install their routines at
-// start-up; until then every entry is null and the callers fall back to the
-// neutral result written beside each entry. Tests install fakes.
+// What the object model and the values need of two neighbours that are not
+// built yet: the variable-name tables and the built-in variable registry,
+// and the script object library. Both install their routines at start-up;
+// until then every entry is null and the callers fall back to the neutral
+// result written beside each entry. Tests install fakes.
 #pragma once
 
 #include <cstdint>
 
 struct SValue;
 class VXObjectBase;
+class CInstance;
 
-// Object kinds of the object model.
+// Object kinds of the object model (VXObjectBase::m_kind).
 constexpr int OBJECT_KIND_PLAIN = 0;
 constexpr int OBJECT_KIND_INSTANCE = 1;
 constexpr int OBJECT_KIND_LIBRARY = 2;
 constexpr int OBJECT_KIND_METHOD = 3;  // CScriptRef
 
-struct SObjectServices {
-  // The object's kind (OBJECT_KIND_*). Null: every object counts as plain.
-  int (*GetKind)(const VXObjectBase* object);
-  // The visit mark the value text uses to print an object once per text.
-  // Null: objects are never visited, so they print nothing.
-  uint32_t (*GetVisitMark)(const VXObjectBase* object);
-  void (*SetVisitMark)(VXObjectBase* object, uint32_t mark);
-  // VXObjectBase::Alloc with the game's instance-variable slot count, the
-  // unset default kind and no slot array. Null: no object (a null pointer).
-  VXObjectBase* (*NewPlainObject)();
-  // A new CScriptRef with the same slot count and default kind, or null.
-  VXObjectBase* (*NewScriptRef)();
+// A built-in variable's routines: (instance, flat array index, value).
+using BuiltinVariableGetter = bool (*)(CInstance* self, int32_t index, SValue* result);
+using BuiltinVariableSetter = bool (*)(CInstance* self, int32_t index, SValue* value);
+
+// One row of the built-in variable table, as the object model reads it.
+struct SBuiltinVariableRow {
+  const char* name;
+  BuiltinVariableGetter getter;
+  BuiltinVariableSetter setter;  // may be null
 };
-extern SObjectServices g_ObjectServices;
+
+// Variable names and the built-in variable registry.
+struct SVariableServices {
+  // Variable_FindSlot: the slot of a name for that object, or -1. Null: -1.
+  int32_t (*FindSlot)(VXObjectBase* object, const char* name);
+  // Variable_FindOrAddSlot: the slot of a name, added when unknown. Null: -1
+  // (the named operations then do nothing).
+  int32_t (*FindOrAddSlot)(VXObjectBase* object, const char* name);
+  // The number of instance-variable slots of the game. Null: 0.
+  int32_t (*InstanceSlotCount)();
+  // Rows of the built-in variable table. Null: none.
+  int32_t (*BuiltInCount)();
+  bool (*BuiltInRow)(int32_t row, SBuiltinVariableRow* out);
+};
+extern SVariableServices g_VariableServices;
 
 struct SScriptObjectServices {
   // The library's number conversion of an object value into out (a number);
   // 0 on success, 1 when it cannot be converted, other values while a script
   // exception is on its way. Null: 1.
   int (*ObjectToNumber)(SValue* out, const SValue* objectValue);
-  // The named property along the prototype chain, as a counted copy the
-  // caller frees; out stays unset when no object answers. Null: unset.
+  // JS_GetProperty: the named property along the prototype chain, as a
+  // counted copy the caller frees; out stays unset when no object answers.
+  // Null: unset.
   void (*GetProperty)(VXObjectBase* object, SValue* out, const char* name);
-  // Calls a method value with self as "this"; returns 1 without calling
-  // when the value is not a method. Null: 1.
+  // JS_CallIfFunction: calls a method value with self as "this"; returns 1
+  // without calling when the value is not a method. Null: 1.
   int (*CallIfFunction)(VXObjectBase* self, SValue* result, SValue* function, int argc, SValue* args);
+  // JS_NewAccessorHolder: an accessor holder for a built-in variable's
+  // routines. Null: none (no accessor properties are added).
+  VXObjectBase* (*NewAccessorHolder)(BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+  // JS_IsReservedGlobalName: the name is one of the library's global names.
+  // Null: false.
+  bool (*IsReservedGlobalName)(const char* name);
+  // The regular-expression library's free routine for the compiled pattern
+  // and study data an object carries. Null: the pointers are dropped.
+  void (*FreeRegex)(void* data);
 };
 extern SScriptObjectServices g_ScriptObjectServices;
+
+// JS_IsCallable: true for an object value whose object is a method; false
+// for the kinds that can never be called; any other kind is reported as a
+// run-time error and gives false.
+bool JS_IsCallable(const SValue* value);
 
 // Collector hooks: the write barrier runs on every store of an object
 // reference into a value, the lock pair around reference-count releases.

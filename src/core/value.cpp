@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/error_report.h"
 #include "core/ibuffer.h"
 #include "core/memory_manager.h"
 #include "core/object_link.h"
+#include "core/object_model.h"
 
 SArrayIndexFault ArrayIndexFault;
 
@@ -523,17 +525,25 @@ const char* Value_GetText(const SValue* value) {
 
 // ---- objects ----
 
+namespace {
+
+int32_t InstanceSlotCount() {
+  return g_VariableServices.InstanceSlotCount != nullptr ? g_VariableServices.InstanceSlotCount() : 0;
+}
+
+}  // namespace
+
 void Value_InitNewObject(SValue* value) {
   value->v64 = 0;
   value->kind = VALUE_OBJECT;
-  value->obj = g_ObjectServices.NewPlainObject != nullptr ? g_ObjectServices.NewPlainObject() : nullptr;
+  value->obj = VXObjectBase::Alloc(InstanceSlotCount(), VALUE_UNSET, false);
   if (value->obj != nullptr) NoteObjectStore(value->obj);
 }
 
 void Value_InitScriptRef(SValue* value) {
   value->v64 = 0;
   value->kind = VALUE_OBJECT;
-  value->obj = g_ObjectServices.NewScriptRef != nullptr ? g_ObjectServices.NewScriptRef() : nullptr;
+  value->obj = new (std::nothrow) CScriptRef(InstanceSlotCount(), VALUE_UNSET);
   if (value->obj != nullptr) NoteObjectStore(value->obj);
 }
 
@@ -546,9 +556,7 @@ const char* Value_KindName(const SValue* value) {
     case VALUE_VEC3: return "vec3";
     case VALUE_UNDEFINED: return "undefined";
     case VALUE_OBJECT:
-      if (value->obj != nullptr && g_ObjectServices.GetKind != nullptr &&
-          g_ObjectServices.GetKind(value->obj) == OBJECT_KIND_METHOD)
-        return "method";
+      if (value->obj != nullptr && value->obj->m_kind == OBJECT_KIND_METHOD) return "method";
       return "object";
     case VALUE_INT32: return "int32";
     case VALUE_VEC4: return "vec4";

@@ -14,6 +14,7 @@
 #include "core/js_number.h"
 #include "core/memory_manager.h"
 #include "core/object_link.h"
+#include "core/object_model.h"
 #include "core/value.h"
 
 const char* g_CurrentBuiltinName = nullptr;
@@ -43,38 +44,15 @@ bool IsInProgress(const SArrayRef* array) {
   return false;
 }
 
-// True for a method value; the kinds that can never be called give false,
-// any other kind is reported.
-bool IsCallableValue(const SValue* value) {
-  switch (Value_Kind(value)) {
-    case VALUE_OBJECT:
-      return value->obj != nullptr && g_ObjectServices.GetKind != nullptr &&
-             g_ObjectServices.GetKind(value->obj) == OBJECT_KIND_METHOD;
-    case VALUE_REAL:
-    case VALUE_STRING:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_NULL:
-    case VALUE_BOOL:
-    case VALUE_UNDEFINED:
-    case VALUE_UNSET:
-      return false;
-    default:
-      Runtime_Error("unhandled type for JS_IsCallable %d", static_cast<int>(Value_Kind(value)));
-      return false;
-  }
-}
-
 void AppendObjectText(char** cursor, char** start, int32_t* capacity, VXObjectBase* object) {
-  if (g_ObjectServices.GetVisitMark == nullptr || g_ObjectServices.SetVisitMark == nullptr) return;
-  if (g_ObjectServices.GetVisitMark(object) >= s_textThreshold) return;
-  g_ObjectServices.SetVisitMark(object, s_textCounter);
+  if (object->VisitMark() >= s_textThreshold) return;
+  object->SetVisitMark(s_textCounter);
   SValue method;
   method.v64 = 0;
   method.flags = 0;
   method.kind = VALUE_UNSET;
   if (g_ScriptObjectServices.GetProperty != nullptr) g_ScriptObjectServices.GetProperty(object, &method, "toString");
-  if (IsCallableValue(&method) && g_ScriptObjectServices.CallIfFunction != nullptr) {
+  if (JS_IsCallable(&method) && g_ScriptObjectServices.CallIfFunction != nullptr) {
     SValue result;
     result.v64 = 0;
     result.flags = 0;

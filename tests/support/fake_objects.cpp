@@ -2,37 +2,34 @@
 
 #include <cstring>
 
+#include "core/object_model.h"
 #include "core/value.h"
 
 namespace {
 
 FakeObjectWorld* s_world = nullptr;
 
-int GetKind(const VXObjectBase* object) { return FakeObjectWorld::FromObject(object)->kind; }
-uint32_t GetVisitMark(const VXObjectBase* object) { return FakeObjectWorld::FromObject(object)->visitMark; }
-void SetVisitMark(VXObjectBase* object, uint32_t mark) { FakeObjectWorld::FromObject(object)->visitMark = mark; }
-VXObjectBase* NewPlain() { return FakeObjectWorld::AsObject(s_world->Make(OBJECT_KIND_PLAIN)); }
-VXObjectBase* NewScriptRef() { return FakeObjectWorld::AsObject(s_world->Make(OBJECT_KIND_METHOD)); }
-
 int ObjectToNumber(SValue* out, const SValue* value) {
+  FakeObject* fake = FakeObjectWorld::FromObject(value->obj);
   out->kind = VALUE_REAL;
-  out->real = FakeObjectWorld::FromObject(value->obj)->number;
+  out->real = fake != nullptr ? fake->number : 0.0;
   return 0;
 }
 
 void GetProperty(VXObjectBase* object, SValue* out, const char* name) {
   FakeObject* fake = FakeObjectWorld::FromObject(object);
-  if (std::strcmp(name, "toString") != 0 || fake->toString == nullptr) return;
+  if (fake == nullptr || std::strcmp(name, "toString") != 0 || fake->toString == nullptr) return;
   out->v64 = 0;
   out->flags = 0;
   out->kind = VALUE_OBJECT;
-  out->obj = FakeObjectWorld::AsObject(fake->toString);
+  out->obj = fake->toString->object;
 }
 
 int CallIfFunction(VXObjectBase*, SValue* result, SValue* function, int, SValue*) {
   if (Value_Kind(function) != VALUE_OBJECT || function->obj == nullptr) return 1;
+  if (function->obj->m_kind != OBJECT_KIND_METHOD) return 1;
   FakeObject* method = FakeObjectWorld::FromObject(function->obj);
-  if (method->kind != OBJECT_KIND_METHOD) return 1;
+  if (method == nullptr) return 1;
   ++method->calls;
   Value_SetString(result, method->methodResult.c_str());
   return 0;
@@ -42,20 +39,35 @@ int CallIfFunction(VXObjectBase*, SValue* result, SValue* function, int, SValue*
 
 FakeObjectWorld::FakeObjectWorld() {
   s_world = this;
-  g_ObjectServices = SObjectServices{&GetKind, &GetVisitMark, &SetVisitMark, &NewPlain, &NewScriptRef};
-  g_ScriptObjectServices = SScriptObjectServices{&ObjectToNumber, &GetProperty, &CallIfFunction};
+  for (int32_t i = 0; i < g_ObjectTable.m_capacity; ++i)
+    if (g_ObjectTable.m_entries[i] != nullptr) m_before.insert(g_ObjectTable.m_entries[i]);
+  g_ScriptObjectServices.ObjectToNumber = &ObjectToNumber;
+  g_ScriptObjectServices.GetProperty = &GetProperty;
+  g_ScriptObjectServices.CallIfFunction = &CallIfFunction;
 }
 
 FakeObjectWorld::~FakeObjectWorld() {
-  g_ObjectServices = SObjectServices{};
   g_ScriptObjectServices = SScriptObjectServices{};
   s_world = nullptr;
+  for (int32_t i = 0; i < g_ObjectTable.m_capacity; ++i) {
+    VXObjectBase* object = g_ObjectTable.m_entries[i];
+    if (object != nullptr && m_before.count(object) == 0) delete object;
+  }
+}
+
+FakeObject* FakeObjectWorld::FromObject(const VXObjectBase* object) {
+  if (s_world == nullptr) return nullptr;
+  auto found = s_world->byObject.find(object);
+  return found != s_world->byObject.end() ? found->second : nullptr;
 }
 
 FakeObject* FakeObjectWorld::Make(int kind) {
   objects.push_back(std::make_unique<FakeObject>());
-  objects.back()->kind = kind;
-  return objects.back().get();
+  FakeObject* fake = objects.back().get();
+  if (kind == OBJECT_KIND_METHOD) fake->object = new CScriptRef(0, VALUE_UNSET);
+  else fake->object = VXObjectBase::Alloc(0, VALUE_UNSET, false);
+  byObject[fake->object] = fake;
+  return fake;
 }
 
 FakeObject* FakeObjectWorld::MakeWithToString(const std::string& text) {

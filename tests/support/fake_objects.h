@@ -1,19 +1,22 @@
-// Stand-in objects for the object model and the script object library.
-// While a FakeObjectWorld lives, g_ObjectServices and g_ScriptObjectServices
-// point at it: objects have a kind and a visit mark, may carry a "toString"
-// method whose call returns a fixed text, and convert to a fixed number.
+// Script objects with a stand-in script object library. The objects are
+// real VXObjectBase objects (plain objects and CScriptRef methods); while a
+// FakeObjectWorld lives, g_ScriptObjectServices points at it: an object may
+// carry a "toString" method whose call returns a fixed text, and converts to
+// a fixed number. The world deletes its objects, and every other object
+// registered while it lived, when it goes.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/object_link.h"
 
 struct FakeObject {
-  int kind = OBJECT_KIND_PLAIN;
-  uint32_t visitMark = 0;
+  VXObjectBase* object = nullptr;
   FakeObject* toString = nullptr;  // the method found as "toString"
   std::string methodResult;        // what calling this method returns
   int calls = 0;                   // calls of this method
@@ -27,14 +30,18 @@ class FakeObjectWorld {
   FakeObjectWorld(const FakeObjectWorld&) = delete;
   FakeObjectWorld& operator=(const FakeObjectWorld&) = delete;
 
+  // A plain object, or a method for OBJECT_KIND_METHOD.
   FakeObject* Make(int kind = OBJECT_KIND_PLAIN);
   // A plain object whose toString method returns text.
   FakeObject* MakeWithToString(const std::string& text);
 
-  static VXObjectBase* AsObject(FakeObject* object) { return reinterpret_cast<VXObjectBase*>(object); }
-  static FakeObject* FromObject(const VXObjectBase* object) {
-    return reinterpret_cast<FakeObject*>(const_cast<VXObjectBase*>(object));
-  }
+  static VXObjectBase* AsObject(FakeObject* object) { return object->object; }
+  // The fake of an object of the live world, or null.
+  static FakeObject* FromObject(const VXObjectBase* object);
 
   std::vector<std::unique_ptr<FakeObject>> objects;
+  std::map<const VXObjectBase*, FakeObject*> byObject;
+
+ private:
+  std::set<const VXObjectBase*> m_before;  // table entries when the world began
 };

@@ -1,0 +1,690 @@
+// Room instances: construction and destruction, object and sprite changes,
+// the change-guarded setters, motion, paths, the bounding box and the
+// physics fixture made from the object's shape.
+#include "core/instance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/console.h"
+#include "core/instance_lists.h"
+
+namespace {
+
+// The single-precision pi the motion code works with, widened.
+constexpr double kPiSingle = static_cast<double>(3.1415927f);
+constexpr double kPi = 3.14159265358979323846;
+
+// Whole numbers within 0.0001 are taken exactly (nearest, ties to even).
+float Snap(float value) {
+  const double whole = std::nearbyint(static_cast<double>(value));
+  return std::fabs(static_cast<double>(value) - whole) < 0.0001 ? static_cast<float>(whole) : value;
+}
+
+// A NaN on either side counts as a change.
+inline bool Differs(float a, float b) { return !(a == b); }
+
+inline float DegreesToRadians(float degrees) {
+  return static_cast<float>(static_cast<double>(degrees) * kPiSingle / 180.0);
+}
+
+int32_t InstanceSlotCount() {
+  return g_VariableServices.InstanceSlotCount != nullptr ? g_VariableServices.InstanceSlotCount() : 0;
+}
+
+bool ObjectDefaults(const CObject* object, SObjectDefaults* out) {
+  if (object == nullptr || g_ResourceServices.CObject_GetDefaults == nullptr) return false;
+  *out = SObjectDefaults{-1, -1, 0, 0, false};
+  g_ResourceServices.CObject_GetDefaults(object, out);
+  return true;
+}
+
+bool SpriteInfo(int32_t index, SSpriteInfo* out) {
+  if (g_ResourceServices.Sprite_Data == nullptr || g_ResourceServices.CSprite_GetInfo == nullptr) return false;
+  const CSprite* sprite = g_ResourceServices.Sprite_Data(index);
+  if (sprite == nullptr) return false;
+  *out = SSpriteInfo{0, 0, {0, 0, 0, 0}, 0, 0, false, nullptr};
+  g_ResourceServices.CSprite_GetInfo(sprite, out);
+  return true;
+}
+
+// The path and its length, or null when there is none or it is empty.
+CPath* PathWithLength(int32_t index, float* length) {
+  if (index < 0 || g_ResourceServices.Path_Data == nullptr || g_ResourceServices.CPath_GetLength == nullptr ||
+      g_ResourceServices.CPath_GetPosition == nullptr)
+    return nullptr;
+  CPath* path = g_ResourceServices.Path_Data(index);
+  if (path == nullptr) return nullptr;
+  *length = g_ResourceServices.CPath_GetLength(path);
+  return *length > 0.0f ? path : nullptr;
+}
+
+struct SPathPoint {
+  float x, y, speed;
+};
+SPathPoint PathPoint(const CPath* path, float fraction) {
+  SPathPoint point{0.0f, 0.0f, 100.0f};
+  g_ResourceServices.CPath_GetPosition(path, fraction, &point.x, &point.y, &point.speed);
+  return point;
+}
+
+CPhysicsWorld* RoomWorld(CRoom* room) {
+  if (room == nullptr || g_ResourceServices.CRoom_GetPhysicsWorld == nullptr) return nullptr;
+  return g_ResourceServices.CRoom_GetPhysicsWorld(room);
+}
+
+void ShowError(const char* format, const char* name) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, name != nullptr ? name : "");
+  if (g_RunnerServices.Error_Show != nullptr) g_RunnerServices.Error_Show(text, false);
+  else if (g_RunnerLog != nullptr) g_RunnerLog->Output("%s", text);
+}
+
+// The box conversion: truncation with the collision tree on and the older
+// rounding off, else to nearest (ties to even).
+struct BoxConversion {
+  bool truncate;
+  int32_t operator()(double value) const {
+    return truncate ? Real_TruncToInt32(value) : Real_TruncToInt32(std::nearbyint(value));
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- lifetime
+
+CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool join)
+    : VXObjectBase(InstanceSlotCount(), VALUE_UNSET) {
+  for (SInstanceLink& link : m_links) link = SInstanceLink{&link, &link, nullptr};
+  for (int32_t& a : alarm) a = -1;
+  // The object gives these; an instance without an object keeps them zero.
+  sprite_index = 0;
+  mask_index = 0;
+  m_creationPass = Run_InstancePassCounter;
+  AttachToObject(objectIndex, join);
+  x = xstart = xprevious = px;
+  y = ystart = yprevious = py;
+  id = instanceId;
+  m_tableIndex = ObjectTable_Register(&g_ObjectTable, this);
+  if (g_GcEnabled && g_VariableServices.BuiltInCount != nullptr && g_VariableServices.BuiltInRow != nullptr &&
+      g_ScriptObjectServices.NewAccessorHolder != nullptr) {
+    const int32_t count = g_VariableServices.BuiltInCount();
+    for (int32_t row = 0; row < count; ++row) {
+      SBuiltinVariableRow variable{};
+      if (!g_VariableServices.BuiltInRow(row, &variable) || variable.name == nullptr) continue;
+      if (g_ScriptObjectServices.IsReservedGlobalName != nullptr &&
+          g_ScriptObjectServices.IsReservedGlobalName(variable.name))
+        continue;
+      AddObject(variable.name, g_ScriptObjectServices.NewAccessorHolder(variable.getter, variable.setter), 1);
+    }
+  }
+  m_kind = OBJECT_KIND_INSTANCE;
+  VD_FREE(m_creationTrace);
+  VD_FREE(m_creationSite);
+  m_creationTrace = nullptr;
+  m_creationSite = nullptr;
+}
+
+CInstance::~CInstance() {
+  if (m_physicsObject != nullptr && g_PhysicsServices.CPhysicsObject_Delete != nullptr)
+    g_PhysicsServices.CPhysicsObject_Delete(m_physicsObject);
+  m_physicsObject = nullptr;
+  LeaveObjectLists(m_object);
+  // An object change not yet applied leaves the instance in the lists of
+  // the object it came from.
+  if (m_previousObject != m_object) LeaveObjectLists(m_previousObject);
+  DropSkeleton();
+  ObjectTable_Remove(&g_ObjectTable, this);
+  if (g_RunnerServices.Collision_RemoveInstance != nullptr) g_RunnerServices.Collision_RemoveInstance(this);
+}
+
+void CInstance::LeaveObjectLists(CObject* object) {
+  if (object != nullptr && g_ResourceServices.CObject_RemoveInstance != nullptr)
+    g_ResourceServices.CObject_RemoveInstance(object, this);
+}
+
+void CInstance::DropSkeleton() {
+  if (m_skeleton != nullptr && g_SkeletonServices.Skeleton_FreeInstanceData != nullptr)
+    g_SkeletonServices.Skeleton_FreeInstanceData(m_skeleton);
+  m_skeleton = nullptr;
+}
+
+void CInstance::MarkDirty() {
+  m_bboxDirty = 1;
+  if (g_RunnerServices.Collision_MarkInstanceDirty != nullptr) g_RunnerServices.Collision_MarkInstanceDirty(this);
+}
+
+// ------------------------------------------------------- object and sprite
+
+void CInstance::TakeObjectDefaults(bool withDepth) {
+  SObjectDefaults defaults;
+  if (!ObjectDefaults(m_object, &defaults)) return;
+  mask_index = defaults.maskIndex;
+  if (withDepth) depth = static_cast<float>(defaults.depth);
+  solid = (defaults.flags & OBJECT_SOLID) != 0;
+  visible = (defaults.flags & OBJECT_VISIBLE) != 0;
+  persistent = (defaults.flags & OBJECT_PERSISTENT) != 0;
+  SetSpriteIndex(defaults.spriteIndex);
+}
+
+void CInstance::AttachToObject(int32_t objectIndex, bool join) {
+  LeaveObjectLists(m_object);
+  object_index = objectIndex == -1 ? 0 : objectIndex;
+  m_object = Object_FindByIndex(object_index);
+  if (m_object == nullptr) return;
+  if (join && g_ResourceServices.CObject_AddInstance != nullptr) g_ResourceServices.CObject_AddInstance(m_object, this);
+  TakeObjectDefaults(true);
+  MarkDirty();
+}
+
+void CInstance::SetObjectIndex(int32_t objectIndex) {
+  // Added once: a second change in the same stage must not relink twice.
+  InstanceVector_Add(&g_ChangedObjectList, this);
+  if (m_previousObject == nullptr) m_previousObject = m_object;
+  object_index = objectIndex;
+  m_object = Object_FindByIndex(objectIndex);
+  if (m_object == nullptr) return;
+  TakeObjectDefaults(!g_LayerFormat);
+  if (!g_LayerFormat) InstanceVector_Add(&g_DepthChangedList, this);
+  if (m_physicsObject != nullptr) {
+    CPhysicsWorld* world = RoomWorld(Run_CurrentRoom);
+    if (world != nullptr && g_PhysicsServices.CPhysicsWorld_DestroyBody != nullptr)
+      g_PhysicsServices.CPhysicsWorld_DestroyBody(world, m_physicsObject);
+    else if (g_PhysicsServices.CPhysicsObject_Delete != nullptr)
+      g_PhysicsServices.CPhysicsObject_Delete(m_physicsObject);
+    m_physicsObject = nullptr;
+  }
+  SObjectDefaults defaults;
+  if (ObjectDefaults(m_object, &defaults) && defaults.usesPhysics) CreatePhysicsFixture(Run_CurrentRoom);
+  MarkDirty();
+}
+
+void CInstance::ReorderByDepth() {
+  if (m_previousObject != nullptr) {
+    LeaveObjectLists(m_previousObject);
+    m_previousObject = nullptr;
+  }
+  if (m_object != nullptr && g_ResourceServices.CObject_AddInstance != nullptr)
+    g_ResourceServices.CObject_AddInstance(m_object, this);
+  if (m_deactivated || Run_CurrentRoom == nullptr || g_ResourceServices.CRoom_GetActiveList == nullptr) return;
+  CInstanceList* list = g_ResourceServices.CRoom_GetActiveList(Run_CurrentRoom);
+  if (list == nullptr) return;
+  InstanceList_Unlink(list, this);
+  InstanceList_InsertByDepth(list, this);
+}
+
+void CInstance::SetSpriteIndex(int32_t sprite) {
+  sprite_index = sprite;
+  int32_t frames = 0;
+  SSpriteInfo info;
+  if (SpriteInfo(sprite, &info)) {
+    frames = info.frameCount;
+    DropSkeleton();
+    GetSkeletonInstance();
+  }
+  if (Real_TruncToInt32(image_index) >= frames) image_index = 0.0f;
+  MarkDirty();
+}
+
+CSkeletonInstance* CInstance::GetSkeletonInstance() {
+  SSpriteInfo info;
+  if (m_skeleton == nullptr && SpriteInfo(sprite_index, &info) && info.type == SPRITE_TYPE_SKELETON &&
+      g_SkeletonServices.Skeleton_CreateInstanceData != nullptr)
+    m_skeleton = g_SkeletonServices.Skeleton_CreateInstanceData(info.skeletonData);
+  return m_skeleton;
+}
+
+int32_t CInstance::GetImageNumber() {
+  SSpriteInfo info;
+  if (!SpriteInfo(sprite_index, &info)) return 0;
+  if (info.type == SPRITE_TYPE_SKELETON) {
+    CSkeletonInstance* state = GetSkeletonInstance();
+    if (state == nullptr || g_SkeletonServices.Skeleton_GetFrameCount == nullptr) return 0;
+    return g_SkeletonServices.Skeleton_GetFrameCount(state, 0);
+  }
+  return info.frameCount;
+}
+
+void CInstance::SetMaskIndex(int32_t mask) {
+  if (mask == mask_index) return;
+  mask_index = mask;
+  MarkDirty();
+}
+
+// --------------------------------------------------------------- setters
+
+void CInstance::SetImageXScale(float value) {
+  if (!Differs(value, image_xscale)) return;
+  image_xscale = value;
+  MarkDirty();
+}
+
+void CInstance::SetImageYScale(float value) {
+  if (!Differs(value, image_yscale)) return;
+  image_yscale = value;
+  MarkDirty();
+}
+
+void CInstance::SetImageAngle(float value) {
+  if (!Differs(value, image_angle)) return;
+  image_angle = value;
+  MarkDirty();
+}
+
+void CInstance::SetPosition(float newX, float newY) {
+  if (!Differs(newX, x) && !Differs(newY, y)) return;
+  x = newX;
+  y = newY;
+  MarkDirty();
+}
+
+void CInstance::SetDirection(float value) {
+  // Steps of 360 in double, each stored single. A value so large (or
+  // infinite) that a step no longer changes it goes straight to the
+  // remainder below.
+  float d = value;
+  while (d < 0.0f) {
+    const float next = static_cast<float>(static_cast<double>(d) + 360.0);
+    if (next == d) break;
+    d = next;
+  }
+  while (d > 360.0f) {
+    const float next = static_cast<float>(static_cast<double>(d) - 360.0);
+    if (next == d) break;
+    d = next;
+  }
+  double rest = std::fmod(static_cast<double>(d), 360.0);
+  if (rest < 0.0) rest += 360.0;
+  direction = static_cast<float>(rest);
+  ComputeHVFromDirection();
+}
+
+void CInstance::SetSpeed(float value) {
+  if (!Differs(value, speed)) return;
+  speed = value;
+  ComputeHVFromDirection();
+}
+
+void CInstance::SetHSpeed(float value) {
+  if (!Differs(value, hspeed)) return;
+  hspeed = value;
+  ComputeDirectionAndSpeed();
+}
+
+void CInstance::SetVSpeed(float value) {
+  if (!Differs(value, vspeed)) return;
+  vspeed = value;
+  ComputeDirectionAndSpeed();
+}
+
+// --------------------------------------------------------------- motion
+
+void CInstance::ComputeHVFromDirection() {
+  const float r = DegreesToRadians(direction);
+  const float c = static_cast<float>(std::cos(static_cast<double>(r)));
+  const float s = static_cast<float>(std::sin(static_cast<double>(r)));
+  hspeed = Snap(static_cast<float>(static_cast<double>(c) * speed));
+  vspeed = Snap(static_cast<float>(static_cast<double>(s) * -static_cast<double>(speed)));
+  MarkDirty();
+}
+
+void CInstance::ComputeDirectionAndSpeed() {
+  if (hspeed == 0.0f) {
+    direction = vspeed > 0.0f ? 270.0f : vspeed < 0.0f ? 90.0f : 0.0f;
+  } else {
+    const float a = static_cast<float>(std::atan2(static_cast<double>(vspeed), static_cast<double>(hspeed)) * 180.0 /
+                                       kPiSingle);
+    direction = a > 0.0f ? static_cast<float>(360.0 - a) : -a;
+  }
+  direction = Snap(direction);
+  direction = static_cast<float>(std::fmod(static_cast<double>(direction), 360.0));
+  const double h = hspeed, v = vspeed;
+  speed = Snap(static_cast<float>(std::sqrt(v * v + h * h)));
+  MarkDirty();
+}
+
+void CInstance::AddMotion(float dir, float spd) {
+  const float r = DegreesToRadians(dir);
+  const float c = static_cast<float>(std::cos(static_cast<double>(r)));
+  const float s = static_cast<float>(std::sin(static_cast<double>(r)));
+  hspeed = static_cast<float>(static_cast<double>(hspeed) + static_cast<double>(c) * spd);
+  vspeed = static_cast<float>(static_cast<double>(vspeed) - static_cast<double>(s) * spd);
+  ComputeDirectionAndSpeed();
+}
+
+void CInstance::ApplyFrictionAndGravity() {
+  if (friction != 0.0f) {
+    const float next = speed > 0.0f ? static_cast<float>(static_cast<double>(speed) - friction)
+                                    : static_cast<float>(static_cast<double>(speed) + friction);
+    if ((speed > 0.0f && next < 0.0f) || (speed < 0.0f && next > 0.0f)) speed = 0.0f;
+    else if (speed != 0.0f && next != speed) speed = next;
+    ComputeHVFromDirection();
+  }
+  if (gravity != 0.0f) AddMotion(gravity_direction, gravity);
+}
+
+int32_t CInstance::GetAlarm(int32_t index) const {
+  return index >= 0 && index < INSTANCE_ALARM_COUNT ? alarm[index] : -1;
+}
+
+void CInstance::SetAlarm(int32_t index, int32_t value) {
+  if (index >= 0 && index < INSTANCE_ALARM_COUNT) alarm[index] = value;
+}
+
+// ----------------------------------------------------------------- paths
+
+void CInstance::SetPathPosition(float value) { path_position = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value; }
+
+void CInstance::SetPathPositionPrevious(float value) {
+  path_positionprevious = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+}
+
+void CInstance::StartPath(int32_t path, float pathSpeed, float scale, float orientation, bool relative,
+                          int32_t endAction) {
+  path_index = path;
+  if (path < 0) return;
+  float length = 0.0f;
+  const CPath* data = PathWithLength(path, &length);
+  if (data == nullptr || scale < 0.0f) {
+    path_index = -1;
+    return;
+  }
+  path_speed = pathSpeed;
+  path_position = pathSpeed >= 0.0f ? 0.0f : 1.0f;
+  path_positionprevious = path_position;
+  path_scale = scale;
+  path_orientation = orientation;
+  path_endaction = endAction;
+  if (relative) {
+    m_pathStartX = x;
+    m_pathStartY = y;
+  } else {
+    const SPathPoint at = PathPoint(data, path_position);
+    SetPosition(at.x, at.y);
+    const SPathPoint first = PathPoint(data, 0.0f);
+    m_pathStartX = first.x;
+    m_pathStartY = first.y;
+  }
+}
+
+bool CInstance::StepPath() {
+  float length = 0.0f;
+  const CPath* path = PathWithLength(path_index, &length);
+  if (path == nullptr) return false;
+  const double o = static_cast<double>(path_orientation) * kPi / 180.0;
+  const double co = std::cos(o), so = std::sin(o);
+  const float factor = PathPoint(path, path_position).speed;
+  path_position = static_cast<float>(static_cast<double>(path_position) +
+                                     static_cast<double>(path_speed) * factor /
+                                         (static_cast<double>(path_scale) * 100.0) / length);
+
+  bool ended = false;
+  if (path_position >= 1.0f || path_position <= 0.0f) {
+    ended = path_speed != 0.0f;
+    // A path that does not move has no end to act on; the start side is
+    // reached at 0 as well as below it.
+    const bool atStart = path_position <= 0.0f;
+    switch (path_endaction) {
+      case PATH_END_STOP:
+        if (path_speed != 0.0f) {
+          path_position = path_speed < 0.0f ? 0.0f : 1.0f;
+          path_index = -1;
+        }
+        break;
+      case PATH_END_RESTART:
+        if (path_speed != 0.0f) path_position = atStart ? path_position + 1.0f : path_position - 1.0f;
+        break;
+      case PATH_END_CONTINUE:
+        if (path_speed != 0.0f) {
+          const SPathPoint first = PathPoint(path, 0.0f);
+          const SPathPoint last = PathPoint(path, 1.0f);
+          const double dx = static_cast<double>(last.x) - first.x, dy = static_cast<double>(last.y) - first.y;
+          const double sx = (co * dx + so * dy) * path_scale, sy = (co * dy - so * dx) * path_scale;
+          if (atStart) {
+            m_pathStartX = static_cast<float>(m_pathStartX - sx);
+            m_pathStartY = static_cast<float>(m_pathStartY - sy);
+            path_position += 1.0f;
+          } else {
+            m_pathStartX = static_cast<float>(m_pathStartX + sx);
+            m_pathStartY = static_cast<float>(m_pathStartY + sy);
+            path_position -= 1.0f;
+          }
+        }
+        break;
+      case PATH_END_REVERSE:
+        if (path_speed != 0.0f) {
+          if (atStart) {
+            path_position = -path_position;
+            path_speed = std::fabs(path_speed);
+          } else {
+            path_position = 2.0f - path_position;
+            path_speed = -std::fabs(path_speed);
+          }
+        }
+        break;
+      default:
+        path_position = 1.0f;
+        path_index = -1;
+        break;
+    }
+  }
+
+  const SPathPoint at = PathPoint(path, path_position);
+  const SPathPoint first = PathPoint(path, 0.0f);
+  const double dx = static_cast<double>(at.x) - first.x, dy = static_cast<double>(at.y) - first.y;
+  const float targetX = static_cast<float>(m_pathStartX + (co * dx + so * dy) * path_scale);
+  const float targetY = static_cast<float>(m_pathStartY + (co * dy - so * dx) * path_scale);
+
+  const float stepX = targetX - x;
+  if (stepX != hspeed) {
+    hspeed = stepX;
+    ComputeDirectionAndSpeed();
+  }
+  const float stepY = targetY - y;
+  if (stepY != vspeed) {
+    vspeed = stepY;
+    ComputeDirectionAndSpeed();
+  }
+  if (speed != 0.0f) {
+    speed = 0.0f;
+    ComputeHVFromDirection();
+  }
+  if (targetX != x || targetY != y) {
+    x = targetX;
+    y = targetY;
+    MarkDirty();
+  }
+  return ended;
+}
+
+// ------------------------------------------------------------ bounding box
+
+void CInstance::ComputeBoundingBox(bool updateTree) {
+  if (g_ProfilerServices.Profiler_BeginSample != nullptr) g_ProfilerServices.Profiler_BeginSample(6, 2);
+  const SBoundingBox previous = m_bbox;
+  SSpriteInfo info;
+  if (!SpriteInfo(mask_index >= 0 ? mask_index : sprite_index, &info)) {
+    const int32_t tx = Real_TruncToInt32(x), ty = Real_TruncToInt32(y);
+    m_bbox = SBoundingBox{tx, ty, tx, ty};
+    m_precise = 0;
+  } else {
+    const BoxConversion convert{(g_OptionFlags & OPTION_COLLISION_TREE) != 0 && (g_OptionFlags & OPTION_OLD_BBOX) == 0};
+    const SBoundingBox& box = info.bbox;
+    if (image_angle == 0.0f) {
+      const int32_t w = box.right - box.left + 1, h = box.bottom - box.top + 1;
+      int32_t left = convert(static_cast<float>(box.left - info.originX) * image_xscale + x);
+      int32_t right = convert(static_cast<float>(w) * image_xscale + static_cast<float>(left));
+      int32_t top = convert(static_cast<float>(box.top - info.originY) * image_yscale + y);
+      int32_t bottom = convert(static_cast<float>(h) * image_yscale + static_cast<float>(top));
+      if (left > right) std::swap(left, right);
+      if (top > bottom) std::swap(top, bottom);
+      m_bbox = SBoundingBox{left, top, right - 1, bottom - 1};
+    } else {
+      const int32_t l = std::min(box.left, box.right), r = std::max(box.left, box.right);
+      const int32_t t = std::min(box.top, box.bottom), b = std::max(box.top, box.bottom);
+      const double a = static_cast<double>(l - info.originX) * image_xscale;
+      const double bb = static_cast<double>(r - info.originX + 1) * image_xscale;
+      const double c = static_cast<double>(t - info.originY) * image_yscale;
+      const double d = static_cast<double>(b - info.originY + 1) * image_yscale;
+      const double theta = static_cast<double>(image_angle) * kPi / 180.0;
+      const double cs = std::cos(theta), sn = std::sin(theta);
+      m_bbox.left = convert(x + std::min(cs * a, cs * bb) + std::min(sn * c, sn * d));
+      m_bbox.right = convert(x + std::max(cs * a, cs * bb) + std::max(sn * c, sn * d)) - 1;
+      m_bbox.top = convert(y + std::min(cs * c, cs * d) - std::max(sn * a, sn * bb));
+      m_bbox.bottom = convert(y + std::max(cs * c, cs * d) - std::min(sn * a, sn * bb)) - 1;
+    }
+    m_precise = info.precise ? 1 : 0;
+  }
+  m_bboxDirty = 0;
+  if (updateTree && g_RunnerServices.Collision_UpdateInstanceBox != nullptr)
+    g_RunnerServices.Collision_UpdateInstanceBox(this, &previous);
+  Profiler_EndSample();
+}
+
+void CInstance::SetDeactivated(bool flag) {
+  m_deactivated = flag ? 1 : 0;
+  if (g_LayerFormat && g_RunnerServices.Layer_OnInstanceActivation != nullptr)
+    g_RunnerServices.Layer_OnInstanceActivation(Run_CurrentRoom, this);
+}
+
+// ----------------------------------------------------------------- physics
+
+void CInstance::CreatePhysicsFixture(CRoom* room) {
+  SObjectDefaults defaults;
+  if (!ObjectDefaults(m_object, &defaults) || !defaults.usesPhysics) return;
+  SSpriteInfo sprite;
+  if (!SpriteInfo(sprite_index, &sprite)) return;
+  CPhysicsWorld* world = RoomWorld(room);
+  const SPhysicsServices& physics = g_PhysicsServices;
+  if (world == nullptr || g_ResourceServices.CObject_GetPhysics == nullptr || physics.CPhysicsFixture_Create == nullptr ||
+      physics.CPhysicsFixture_GetID == nullptr || physics.CPhysicsFixture_Delete == nullptr ||
+      physics.CPhysicsFixture_SetCircleShape == nullptr || physics.CPhysicsFixture_SetPolygonShape == nullptr ||
+      physics.CPhysicsFixture_AddPoint == nullptr || physics.CPhysicsFixture_SetProperties == nullptr ||
+      physics.CPhysicsWorld_BindFixture == nullptr || physics.CPhysicsWorld_GetPixelToMetre == nullptr)
+    return;
+  SObjectPhysics shape{};
+  g_ResourceServices.CObject_GetPhysics(m_object, &shape);
+  const float factor = physics.CPhysicsWorld_GetPixelToMetre(world);
+  float offsetX = 0.0f, offsetY = 0.0f;
+  CPhysicsFixture* fixture = nullptr;
+  switch (shape.shape) {
+    case 0: {
+      if (shape.pointCount < 2 || shape.points == nullptr) {
+        ShowError("Corrupt shape data for %s\n", shape.name);
+        return;
+      }
+      float scale = image_xscale;
+      if (std::fabs(static_cast<double>(image_xscale) - image_yscale) >= 0.0001) {
+        ShowError("Image scale for physics object using circle collision should not vary across axes: %s\n",
+                  shape.name);
+        scale = 1.0f;
+      }
+      fixture = physics.CPhysicsFixture_Create();
+      physics.CPhysicsFixture_SetCircleShape(fixture, shape.points[2] * factor * scale);
+      offsetX = -shape.points[0] * scale;
+      offsetY = -shape.points[1] * scale;
+      break;
+    }
+    case 1:
+    case 2: {
+      fixture = physics.CPhysicsFixture_Create();
+      physics.CPhysicsFixture_SetPolygonShape(fixture);
+      const bool reverse = image_xscale * image_yscale < 0.0f;
+      for (int32_t n = 0; n < shape.pointCount && shape.points != nullptr; ++n) {
+        const int32_t i = reverse ? shape.pointCount - 1 - n : n;
+        physics.CPhysicsFixture_AddPoint(fixture, shape.points[2 * i] * factor * image_xscale,
+                                         shape.points[2 * i + 1] * factor * image_yscale);
+      }
+      break;
+    }
+    default:
+      return;  // no shape of that kind
+  }
+  if (fixture == nullptr) return;
+  physics.CPhysicsFixture_SetProperties(fixture, &shape.properties);
+  m_physicsObject = physics.CPhysicsWorld_BindFixture(world, fixture, this, offsetX, offsetY);
+  physics.CPhysicsFixture_Delete(physics.CPhysicsFixture_GetID(fixture));
+}
+
+void CInstance::RebuildPhysicsFixture(CRoom* room) {
+  if (m_physicsObject != nullptr) {
+    CPhysicsWorld* world = RoomWorld(room);
+    if (world != nullptr && g_PhysicsServices.CPhysicsWorld_DestroyBody != nullptr)
+      g_PhysicsServices.CPhysicsWorld_DestroyBody(world, m_physicsObject);
+    else if (g_PhysicsServices.CPhysicsObject_Delete != nullptr)
+      g_PhysicsServices.CPhysicsObject_Delete(m_physicsObject);
+    m_physicsObject = nullptr;
+  }
+  CreatePhysicsFixture(room);
+}
+
+// ------------------------------------------------------------------ copy
+
+void CInstance::AssignFrom(const CInstance* source, bool join) {
+  if (source == this) return;
+  LeaveObjectLists(m_object);
+  m_roomStartFlags[1] = 0;
+  id = source->id;
+  sprite_index = source->sprite_index;
+  image_index = source->image_index;
+  image_speed = source->image_speed;
+  image_xscale = source->image_xscale;
+  image_yscale = source->image_yscale;
+  image_angle = source->image_angle;
+  image_alpha = source->image_alpha;
+  image_blend = source->image_blend;
+  mask_index = source->mask_index;
+  depth = source->depth;
+  m_precise = source->m_precise;
+  x = source->x;
+  y = source->y;
+  xstart = source->xstart;
+  ystart = source->ystart;
+  xprevious = source->xprevious;
+  yprevious = source->yprevious;
+  direction = source->direction;
+  speed = source->speed;
+  friction = source->friction;
+  gravity_direction = source->gravity_direction;
+  gravity = source->gravity;
+  hspeed = source->hspeed;
+  vspeed = source->vspeed;
+  m_bboxDirty = source->m_bboxDirty;
+  if (m_bboxDirty != 0 && g_RunnerServices.Collision_MarkInstanceDirty != nullptr)
+    g_RunnerServices.Collision_MarkInstanceDirty(this);
+  m_bbox = source->m_bbox;
+  visible = source->visible;
+  solid = source->solid;
+  persistent = source->persistent;
+  object_index = source->object_index;
+  m_object = source->m_object;
+  if (join && m_object != nullptr && g_ResourceServices.CObject_AddInstance != nullptr)
+    g_ResourceServices.CObject_AddInstance(m_object, this);
+  for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) alarm[i] = source->alarm[i];
+  FreeVariableMap();
+  CopyVariableMap(source);
+  m_marked = source->m_marked;
+  m_deactivated = source->m_deactivated;
+  path_index = source->path_index;
+  path_position = source->path_position;
+  path_positionprevious = source->path_positionprevious;
+  path_speed = source->path_speed;
+  path_scale = source->path_scale;
+  path_orientation = source->path_orientation;
+  path_endaction = source->path_endaction;
+  timeline_index = source->timeline_index;
+  m_timelineValue = source->m_timelineValue;
+  timeline_position = source->timeline_position;
+  timeline_speed = source->timeline_speed;
+  timeline_running = source->timeline_running;
+  timeline_loop = source->timeline_loop;
+  m_timelineFlag = source->m_timelineFlag;
+  m_words[0] = source->m_words[0];
+  m_words[1] = source->m_words[1];
+  m_layer = source->m_layer;
+  if (source->m_skeleton != nullptr && g_SkeletonServices.Skeleton_CopyInstanceData != nullptr) {
+    DropSkeleton();
+    m_skeleton = g_SkeletonServices.Skeleton_CopyInstanceData(source->m_skeleton);
+  }
+}

@@ -1,0 +1,165 @@
+// A room instance: a VXObjectBase (kind 1) whose script variables live in
+// its variable map, plus the built-in state the game loop drives: position,
+// sprite and image, motion, alarms, a path, a timeline, the bounding box and
+// the links of the room's depth-ordered list.
+//
+// Setters compare before they write; a real change marks the bounding box
+// dirty and queues the instance for a collision-tree update (together:
+// "mark dirty"). The box is recomputed when next needed. Direction, speed
+// and the two speed components are kept consistent in single precision and
+// snapped to whole numbers within 0.0001 so that repeated conversions do not
+// drift.
+//
+// Fields that scripts see as built-in variables carry the variables' names.
+#pragma once
+
+#include <cstdint>
+
+#include "core/instance_link.h"
+#include "core/object_model.h"
+
+// One intrusive link record of an instance: the object's instance lists
+// and the with-iteration list. Self-linked when unused.
+struct SInstanceLink {
+  SInstanceLink* next;
+  SInstanceLink* previous;
+  void* owner;
+};
+
+constexpr int32_t INSTANCE_ALARM_COUNT = 12;
+
+// Path end actions.
+enum : int32_t {
+  PATH_END_STOP = 0,
+  PATH_END_RESTART = 1,
+  PATH_END_CONTINUE = 2,
+  PATH_END_REVERSE = 3,
+};
+
+class CInstance : public VXObjectBase {
+ public:
+  // Attaches to the object (joining its instance lists when join), takes the
+  // object's defaults and registers in the object table.
+  CInstance(float x, float y, int32_t id, int32_t objectIndex, bool join);
+  // Physics body, object lists, skeleton state, object table, collision
+  // tree, then the variables.
+  ~CInstance() override;
+
+  // Copies the source's state (not its path start); joins the object's
+  // lists when join.
+  void AssignFrom(const CInstance* source, bool join);
+  void AttachToObject(int32_t objectIndex, bool join);
+  // The fields change at once; the list relinking waits for the changed-
+  // object list (ReorderByDepth).
+  void SetObjectIndex(int32_t objectIndex);
+  void ReorderByDepth();
+
+  void SetSpriteIndex(int32_t sprite);
+  void SetMaskIndex(int32_t mask);
+  int32_t GetImageNumber();
+  CSkeletonInstance* GetSkeletonInstance();
+
+  void SetImageXScale(float value);
+  void SetImageYScale(float value);
+  void SetImageAngle(float value);
+  void SetPosition(float newX, float newY);
+  void SetDirection(float value);
+  void SetSpeed(float value);
+  void SetHSpeed(float value);
+  void SetVSpeed(float value);
+  void ComputeDirectionAndSpeed();
+  void ComputeHVFromDirection();
+  void AddMotion(float dir, float spd);
+  void ApplyFrictionAndGravity();
+
+  int32_t GetAlarm(int32_t index) const;
+  void SetAlarm(int32_t index, int32_t value);
+
+  void SetPathPosition(float value);
+  void SetPathPositionPrevious(float value);
+  void SetPathSpeed(float value) { path_speed = value; }
+  void StartPath(int32_t path, float pathSpeed, float scale, float orientation, bool relative, int32_t endAction);
+  // True when the path ended this step with a speed other than 0.
+  bool StepPath();
+
+  void ComputeBoundingBox(bool updateTree);
+  void SetDeactivated(bool flag);
+
+  void CreatePhysicsFixture(CRoom* room);
+  void RebuildPhysicsFixture(CRoom* room);
+
+  // Sets bbox dirty and queues the collision-tree update.
+  void MarkDirty();
+
+  uint8_t m_bboxDirty = 1;
+  uint8_t visible = 0;
+  uint8_t solid = 0;
+  uint8_t persistent = 0;
+  uint8_t m_marked = 0;       // marked for destruction
+  uint8_t m_deactivated = 0;
+  uint8_t m_roomStartFlags[3] = {0, 0, 0};  // [1]: persistent instance carried into a new room
+  uint64_t m_creationPass = 0;
+  int32_t id = 0;
+  int32_t object_index = 0;
+  CObject* m_object = nullptr;
+  CPhysicsObject* m_physicsObject = nullptr;
+  CSkeletonInstance* m_skeleton = nullptr;
+  int32_t sprite_index = -1;
+  float image_index = 0.0f;
+  float image_speed = 1.0f;
+  float image_xscale = 1.0f;
+  float image_yscale = 1.0f;
+  float image_angle = 0.0f;
+  float image_alpha = 1.0f;
+  uint32_t image_blend = 0xffffff;
+  int32_t mask_index = -1;
+  uint8_t m_precise = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+  float xstart = 0.0f;
+  float ystart = 0.0f;
+  float xprevious = 0.0f;
+  float yprevious = 0.0f;
+  float direction = 0.0f;
+  float speed = 0.0f;
+  float friction = 0.0f;
+  float gravity_direction = 270.0f;
+  float gravity = 0.0f;
+  float hspeed = 0.0f;
+  float vspeed = 0.0f;
+  SBoundingBox m_bbox = {0, 0, 0, 0};
+  int32_t alarm[INSTANCE_ALARM_COUNT];
+  int32_t path_index = -1;
+  float path_position = 0.0f;
+  float path_positionprevious = 0.0f;
+  float path_speed = 0.0f;
+  float path_scale = 1.0f;
+  float path_orientation = 0.0f;
+  int32_t path_endaction = PATH_END_STOP;
+  float m_pathStartX = 0.0f;
+  float m_pathStartY = 0.0f;
+  int32_t timeline_index = -1;
+  float m_timelineValue = 0.0f;
+  float timeline_position = 0.0f;
+  float timeline_speed = 1.0f;
+  uint8_t timeline_running = 0;
+  uint8_t timeline_loop = 0;
+  uint8_t m_timelineFlag = 0;
+  int32_t m_words[2] = {0, 0};         // copied with the instance, not saved
+  CObject* m_previousObject = nullptr; // object left by an object change, until relinked
+  int32_t m_word2 = 2;
+  int32_t m_layer = -1;
+  uint8_t m_onLayer = 0;
+  CInstance* m_next = nullptr;         // room list links
+  CInstance* m_previous = nullptr;
+  float depth = 0.0f;
+  float m_sortDepth = 0.0f;            // depth when inserted into the room list
+  int32_t m_wordMinus1 = -1;
+  SInstanceLink m_links[3];
+
+ private:
+  // Takes mask, depth (unless skipped), flags and sprite from the object.
+  void TakeObjectDefaults(bool withDepth);
+  void LeaveObjectLists(CObject* object);
+  void DropSkeleton();
+};

@@ -1,0 +1,17 @@
+// The service tables of the instances' neighbours (empty until they install
+// theirs) and the runner state the instances read.
+#include "core/instance_link.h"
+
+CRoom* Run_CurrentRoom = nullptr;
+uint64_t Run_InstancePassCounter = 0;
+uint32_t g_OptionFlags = 0;
+
+SRunnerServices g_RunnerServices = {};
+SResourceServices g_ResourceServices = {};
+SSkeletonServices g_SkeletonServices = {};
+SPhysicsServices g_PhysicsServices = {};
+SProfilerServices g_ProfilerServices = {};
+
+void Profiler_EndSample() {
+  if (g_ProfilerServices.Profiler_EndSample != nullptr) g_ProfilerServices.Profiler_EndSample();
+}

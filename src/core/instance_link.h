@@ -1,0 +1,180 @@
+// What instances need of the subsystems built on top of the runtime core:
+// the game loop and its collision tree and layers, the resource tables
+// (objects, sprites, paths, rooms), the skeletal-animation glue, physics and
+// the profiler. The core cannot call into those libraries, so it reaches
+// them through the tables below, which each subsystem fills at start-up with
+// its own routines (the entry names are those routines' names). A null entry
+// means the service is absent; the neutral result is written beside it.
+//
+// Also here: the runner state the instances read, owned by the game loop
+// and the option reader but stored in the core so that it can be read here.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+class CObject;
+class CSprite;
+class CPath;
+class CRoom;
+class CPhysicsWorld;
+class CPhysicsFixture;
+class CPhysicsObject;
+class CSkeletonInstance;
+struct CInstanceList;
+
+// An inclusive pixel box.
+struct SBoundingBox {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+};
+
+// ------------------------------------------------------------ runner state
+
+// The room being played (its run-time copy), or null.
+extern CRoom* Run_CurrentRoom;
+// Raised by every stage that walks the instances, before its walk; a new
+// instance records it as its creation pass.
+extern uint64_t Run_InstancePassCounter;
+// The option flags word of the game data (bit 26: collision tree in use;
+// bit 27: with bit 26, the older bounding-box rounding).
+extern uint32_t g_OptionFlags;
+constexpr uint32_t OPTION_COLLISION_TREE = 1u << 26;
+constexpr uint32_t OPTION_OLD_BBOX = 1u << 27;
+
+// ------------------------------------------------- game loop, tree, layers
+
+struct SRunnerServices {
+  // Error_Show: shows an error text (abort: end the game). Null: the text
+  // goes to the runner log.
+  void (*Error_Show)(const char* text, bool abort);
+  // Collision_MarkInstanceDirty: queue the instance for a tree update.
+  void (*Collision_MarkInstanceDirty)(CInstance* instance);
+  // Collision_UpdateInstanceBox: move the instance's tree entry from the
+  // previous box to its current one.
+  void (*Collision_UpdateInstanceBox)(CInstance* instance, const SBoundingBox* previous);
+  // Collision_RemoveInstance: take the instance out of the tree.
+  void (*Collision_RemoveInstance)(CInstance* instance);
+  // Layer_OnInstanceActivation: the room's layer moves the instance's
+  // element after an activation change.
+  void (*Layer_OnInstanceActivation)(CRoom* room, CInstance* instance);
+};
+extern SRunnerServices g_RunnerServices;
+
+// ---------------------------------------------------------------- resources
+
+// What an instance takes from its object.
+struct SObjectDefaults {
+  int32_t spriteIndex;
+  int32_t maskIndex;
+  int32_t depth;
+  uint32_t flags;  // bit 0 solid, 1 visible, 2 persistent
+  bool usesPhysics;
+};
+constexpr uint32_t OBJECT_SOLID = 1;
+constexpr uint32_t OBJECT_VISIBLE = 2;
+constexpr uint32_t OBJECT_PERSISTENT = 4;
+
+// What a physics fixture takes from its object.
+struct SPhysicsFixtureProperties {
+  float density;
+  float restitution;
+  float friction;
+  float linearDamping;
+  float angularDamping;
+  int16_t collisionGroup;
+  bool sensor;
+  bool awake;
+  bool kinematic;
+};
+
+// An object's physics shape: 0 circle (point 0 the centre, point 1's x the
+// radius), 1 box, 2 polygon.
+struct SObjectPhysics {
+  const char* name;
+  int32_t shape;
+  int32_t pointCount;
+  const float* points;  // pointCount pairs {x, y}
+  SPhysicsFixtureProperties properties;
+};
+
+// What an instance reads of its sprite.
+struct SSpriteInfo {
+  int32_t frameCount;
+  int32_t type;            // 0 bitmap, 1 vector, 2 skeleton
+  SBoundingBox bbox;       // in frame pixels
+  int32_t originX;
+  int32_t originY;
+  bool precise;
+  void* skeletonData;      // type 2: what Skeleton_CreateInstanceData takes
+};
+constexpr int32_t SPRITE_TYPE_SKELETON = 2;
+
+struct SResourceServices {
+  // CObject: the instance defaults and physics settings, and the object's
+  // instance lists (AddInstance appends to the own and recursive lists,
+  // RemoveInstance takes the instance out of them).
+  void (*CObject_GetDefaults)(const CObject* object, SObjectDefaults* out);
+  void (*CObject_GetPhysics)(const CObject* object, SObjectPhysics* out);
+  void (*CObject_AddInstance)(CObject* object, CInstance* instance);
+  bool (*CObject_RemoveInstance)(CObject* object, CInstance* instance);
+  // Sprite_Data: the sprite, null when the index names none.
+  CSprite* (*Sprite_Data)(int32_t index);
+  void (*CSprite_GetInfo)(const CSprite* sprite, SSpriteInfo* out);
+  // Path_Data: the path, null when the index names none.
+  CPath* (*Path_Data)(int32_t index);
+  float (*CPath_GetLength)(const CPath* path);
+  void (*CPath_GetPosition)(const CPath* path, float fraction, float* x, float* y, float* speed);
+  // A room's active instance list and physics world (null: none).
+  CInstanceList* (*CRoom_GetActiveList)(CRoom* room);
+  CPhysicsWorld* (*CRoom_GetPhysicsWorld)(CRoom* room);
+};
+extern SResourceServices g_ResourceServices;
+
+// ---------------------------------------------------- skeletal animation
+
+struct SSkeletonServices {
+  CSkeletonInstance* (*Skeleton_CreateInstanceData)(void* skeletonData);
+  CSkeletonInstance* (*Skeleton_CopyInstanceData)(const CSkeletonInstance* state);
+  void (*Skeleton_FreeInstanceData)(CSkeletonInstance* state);
+  // The frame count of the animation on a track; 0 when there is none.
+  int32_t (*Skeleton_GetFrameCount)(CSkeletonInstance* state, int32_t track);
+};
+extern SSkeletonServices g_SkeletonServices;
+
+// ------------------------------------------------------------------ physics
+
+struct SPhysicsServices {
+  // A fixture definition with the next fixture id, registered in the
+  // fixture map; deleted again by id.
+  CPhysicsFixture* (*CPhysicsFixture_Create)();
+  int32_t (*CPhysicsFixture_GetID)(const CPhysicsFixture* fixture);
+  void (*CPhysicsFixture_Delete)(int32_t id);
+  void (*CPhysicsFixture_SetCircleShape)(CPhysicsFixture* fixture, float radius);
+  void (*CPhysicsFixture_SetPolygonShape)(CPhysicsFixture* fixture);
+  void (*CPhysicsFixture_AddPoint)(CPhysicsFixture* fixture, float x, float y);
+  void (*CPhysicsFixture_SetProperties)(CPhysicsFixture* fixture, const SPhysicsFixtureProperties* properties);
+  // CPhysicsWorld::BindFixture: makes the instance's body with the fixture
+  // at the offset (pixels) and returns it; the instance keeps it.
+  CPhysicsObject* (*CPhysicsWorld_BindFixture)(CPhysicsWorld* world, CPhysicsFixture* fixture, CInstance* instance,
+                                               float offsetX, float offsetY);
+  void (*CPhysicsWorld_DestroyBody)(CPhysicsWorld* world, CPhysicsObject* body);
+  float (*CPhysicsWorld_GetPixelToMetre)(const CPhysicsWorld* world);
+  // Deletes a body object (its fixtures leave the current room's world).
+  void (*CPhysicsObject_Delete)(CPhysicsObject* body);
+};
+extern SPhysicsServices g_PhysicsServices;
+
+// ----------------------------------------------------------------- profiler
+
+struct SProfilerServices {
+  // Open and close one timed sample while profiling is on.
+  void (*Profiler_BeginSample)(int32_t category, int32_t index);
+  void (*Profiler_EndSample)();
+};
+extern SProfilerServices g_ProfilerServices;
+
+// Ends the current profiler sample when profiling is on.
+void Profiler_EndSample();

@@ -1,0 +1,94 @@
+// Instance and object maps, the depth-ordered room list and the pointer
+// vectors.
+#include "core/instance_lists.h"
+
+#include "core/instance.h"
+
+CHash<CInstance> g_InstanceHash(512);
+CHash<CObject>* g_ObjectHash = nullptr;
+
+CInstanceVector g_ChangedObjectList(32);
+CInstanceVector g_DepthChangedList(32);
+CInstanceVector g_ActivationList(32);
+
+CInstance* Instance_FindById(int32_t id) {
+  if (id < 0) return nullptr;
+  return g_InstanceHash.Find(id);
+}
+
+CObject* Object_FindByIndex(int32_t index) {
+  if (g_ObjectHash == nullptr) return nullptr;
+  return g_ObjectHash->Find(index);
+}
+
+void Instance_FreeAll() {
+  // Each step takes the map's first node out, deleting its instance; the
+  // walk stops at a node without a value and the rest goes in one sweep.
+  for (;;) {
+    CHash<CInstance>::Iterator it;
+    CInstance* instance = g_InstanceHash.IterateBegin(&it);
+    if (instance == nullptr) break;
+    g_InstanceHash.RemoveAndDelete(it.node->key, HASH_DELETE);
+  }
+  g_InstanceHash.DeleteAll(HASH_DELETE);
+}
+
+// ------------------------------------------------------------ room lists
+
+void InstanceList_InsertByDepth(CInstanceList* list, CInstance* instance) {
+  ++list->count;
+  instance->m_sortDepth = instance->depth;
+  if (list->first == nullptr) {
+    list->first = list->last = instance;
+    instance->m_next = instance->m_previous = nullptr;
+    return;
+  }
+  for (CInstance* at = list->last; at != nullptr; at = at->m_previous) {
+    if (at->m_sortDepth <= instance->depth) {
+      instance->m_previous = at;
+      instance->m_next = at->m_next;
+      if (at->m_next != nullptr) at->m_next->m_previous = instance;
+      else list->last = instance;
+      at->m_next = instance;
+      return;
+    }
+  }
+  instance->m_previous = nullptr;
+  instance->m_next = list->first;
+  list->first->m_previous = instance;
+  list->first = instance;
+}
+
+namespace {
+
+void Unlink(CInstanceList* list, CInstance* instance) {
+  if (instance->m_previous != nullptr) instance->m_previous->m_next = instance->m_next;
+  else if (list->first == instance) list->first = instance->m_next;
+  if (instance->m_next != nullptr) instance->m_next->m_previous = instance->m_previous;
+  else if (list->last == instance) list->last = instance->m_previous;
+  instance->m_next = instance->m_previous = nullptr;
+  --list->count;
+}
+
+}  // namespace
+
+bool InstanceList_Remove(CInstanceList* list, CInstance* instance, int mode) {
+  Unlink(list, instance);
+  if (mode == HASH_DELETE) delete instance;
+  else if (mode == HASH_FREE) VD_FREE(instance);
+  return true;
+}
+
+bool InstanceList_Unlink(CInstanceList* list, CInstance* instance) {
+  Unlink(list, instance);
+  return true;
+}
+
+// --------------------------------------------------------- pointer vectors
+
+void InstanceVector_Add(CInstanceVector* vector, CInstance* instance) {
+  PointerVector_Reserve(vector);
+  for (int32_t i = 0; i < vector->count; ++i)
+    if (vector->items[i] == instance) return;
+  vector->items[vector->count++] = instance;
+}

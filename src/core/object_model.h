@@ -1,0 +1,202 @@
+// Script-visible objects. Every object scripts can see is a VXObjectBase:
+// room instances (CInstance), method values (CScriptRef), the global-
+// variables object, interpreter locals and the script object library's
+// objects. An object keeps its variables either in a slot array (objects
+// allocated with one) or in a CVariableMap keyed by variable slot number
+// whose cells come from the value-cell pool; GetSlot hides the difference
+// and creates a map cell on first use.
+//
+// Every live object has a position in the object table (the collector's
+// roots walk it). Released objects wait in a free pool and are handed out
+// again by Alloc; method objects are deleted instead.
+//
+// Main thread only; nothing here takes a lock.
+#pragma once
+
+#include <cstdint>
+
+#include "core/object_link.h"
+#include "core/value.h"
+#include "core/variable_map.h"
+
+class CCode;
+
+// A built-in function: (result, self, other, argument count, arguments).
+using BuiltinFunction = void (*)(SValue* result, CInstance* self, CInstance* other, int argc, SValue* args);
+
+// The three property hooks the script object library installs on objects it
+// dresses (null for the others).
+using GetOwnPropertyHook = void (*)(VXObjectBase* object, SValue* out, const char* name);
+using DeletePropertyHook = void (*)(VXObjectBase* object, SValue* out, const char* name, bool strict);
+using DefineOwnPropertyHook = int (*)(VXObjectBase* object, const char* name, SValue* descriptor, bool throwOnFail);
+
+// The root of every object: a virtual destructor and the look-up of a
+// variable by slot.
+class CInstanceBase {
+ public:
+  CInstanceBase() = default;
+  virtual ~CInstanceBase() = default;
+  CInstanceBase(const CInstanceBase&) = delete;
+  CInstanceBase& operator=(const CInstanceBase&) = delete;
+
+  // The object's value for the slot.
+  virtual SValue* GetSlot(int32_t slot) = 0;
+};
+
+// One collector record: a counter and a collection number.
+struct SGcRecord {
+  uint32_t counter;
+  uint32_t collection;
+};
+
+constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1;  // new named variables may be added
+constexpr uint32_t OBJECT_FLAG_GC = 2;          // cleared by the collector's marker
+
+class VXObjectBase : public CInstanceBase {
+ public:
+  // Fields as given below; not registered in the object table.
+  VXObjectBase(int32_t slotCount, uint32_t defaultKind);
+  ~VXObjectBase() override;
+
+  // A pooled object or a new one, registered in the object table; with
+  // wantSlots it has a slot array of slotCount values. Null when no object
+  // can be had.
+  static VXObjectBase* Alloc(int32_t slotCount, uint32_t defaultKind, bool wantSlots);
+  // Deletes every pooled object (end of a run).
+  static void FlushPool();
+
+  // Slot array entry n (no bounds check) or the map cell for key n, created
+  // with the default kind when missing.
+  SValue* GetSlot(int32_t slot) final {
+    if (m_slots != nullptr) return &m_slots[slot];
+    return LookupOrCreate(slot);
+  }
+  // The map cell for the slot, created (with the map, when missing) with
+  // the default kind and a zero payload.
+  SValue* LookupOrCreate(int32_t slot) {
+    if (m_variables != nullptr) {
+      SValue** found = m_variables->FindValue(slot);
+      if (found != nullptr) return *found;
+    }
+    return CreateCell(slot);
+  }
+
+  // Leaves the object table and joins the free pool with no variables; a
+  // method object is deleted instead (the pointer is then dead). A plain
+  // object's "dispose" method is called first while dispose calls are on.
+  void Release();
+  // Frees every variable, cell, the map, the slot array and the owned texts.
+  void Destroy();
+  // Frees every variable with the map and the slot array; keeps the object.
+  void ReleaseVariables();
+  // A new empty map of 8 entries (the old one, if any, is the caller's).
+  void CreateVariableMap();
+  // A new map holding copies of the source map's values (nothing when the
+  // source has no map); the old map is the caller's.
+  void CopyVariableMap(const VXObjectBase* source);
+
+  // The map holds the name with a kind other than unset.
+  bool HasVariable(const char* name);
+  // Null when the name is no known variable name; else GetSlot.
+  SValue* FindVariable(const char* name);
+  // GetSlot of the name's slot, the name added to the name tables first.
+  SValue* GetOrAddVariable(const char* name);
+
+  // Set or add a named variable (only while the object is extensible); the
+  // property flags go into the value's flags word.
+  void AddObject(const char* name, VXObjectBase* value, uint32_t flags);
+  void AddBool(const char* name, bool value, uint32_t flags);
+  void AddInt(const char* name, int64_t value, uint32_t flags);
+  void AddReal(const char* name, double value, uint32_t flags);
+  void AddString(const char* name, const char* value, uint32_t flags);
+  void AddPtr(const char* name, void* value, uint32_t flags);
+  void AddValue(const char* name, const SValue* value, uint32_t flags);
+
+  bool IsExtensible() const { return (m_flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
+
+  // The mark the value text uses to print an object once per text: the
+  // counter of the first collector record, which the collector leaves alone.
+  uint32_t VisitMark() const { return m_gcMark.counter; }
+  void SetVisitMark(uint32_t mark) { m_gcMark.counter = mark; }
+
+  SValue* m_slots = nullptr;               // slot array, or null
+  VXObjectBase* m_poolNext = nullptr;      // next in the free pool
+  VXObjectBase* m_scope = nullptr;         // enclosing scope (locals, global scope chain)
+  char* m_creationTrace = nullptr;         // back-trace text, only under the interpreter trace
+  char* m_creationSite = nullptr;          // site label, same condition
+  VXObjectBase* m_prototype = nullptr;
+  void* m_regex = nullptr;                 // compiled regular expression
+  void* m_regexStudy = nullptr;            // and its study data
+  int32_t m_slotCount = 0;                 // slots in use
+  uint32_t m_flags = OBJECT_FLAG_EXTENSIBLE;
+  int32_t m_slotCapacity = 0;              // allocated length of the slot array
+  SGcRecord m_gcMark = {0, 0};             // collection of the last mark
+  SGcRecord m_gcAlloc = {0, 0};            // collection of the allocation
+  const char* m_className = nullptr;       // the script object library's class name
+  int32_t m_tableIndex = -1;               // object-table position, -1 outside it
+  int32_t m_kind = OBJECT_KIND_PLAIN;
+  GetOwnPropertyHook m_getOwnProperty = nullptr;
+  DeletePropertyHook m_deleteProperty = nullptr;
+  DefineOwnPropertyHook m_defineOwnProperty = nullptr;
+  uint32_t m_defaultKind = VALUE_UNSET;    // kind word of newly created cells
+  int32_t m_mapWord = 0;                   // cleared when the map is created
+  CVariableMap* m_variables = nullptr;     // null until first needed
+
+ protected:
+  // Frees every map cell's value, gives the cells back, deletes the map.
+  void FreeVariableMap();
+
+ private:
+  SValue* CreateCell(int32_t slot);
+  // The named variable's cell with its old value freed and set undefined,
+  // or null when nothing may be stored.
+  SValue* PrepareNamedCell(const char* name);
+  void FreeSlotArray();
+  void FreeRegex();
+};
+
+// Hooks of method objects, installed by the script object library.
+using HasInstanceHook = int (*)(VXObjectBase* function, SValue* value);
+using ConstructHook = void (*)(SValue* result, VXObjectBase* function, CInstance* other, int argc, SValue* args);
+
+// A method value: a script body or a built-in, with a kept value and a bound
+// self. Registers itself in the object table.
+class CScriptRef final : public VXObjectBase {
+ public:
+  CScriptRef(int32_t slotCount, uint32_t defaultKind);
+  ~CScriptRef() override;
+
+  CCode* m_code = nullptr;           // the body it runs; null for a built-in
+  BuiltinFunction m_builtin = nullptr;
+  SValue m_value;                    // kept with the method (captured scope)
+  SValue m_boundSelf;                // an object here is self for calls
+  HasInstanceHook m_hasInstance = nullptr;
+  ConstructHook m_construct = nullptr;
+  int32_t m_reserved = 0;
+};
+
+// The object table: every live object at its position.
+struct CObjectTable {
+  VXObjectBase** m_entries = nullptr;
+  int32_t m_capacity = 0;
+  int32_t m_count = 0;
+  int32_t m_hint = 0;  // where the search for a free position starts
+};
+// Created at start-up with 128 positions, freed at exit.
+extern CObjectTable g_ObjectTable;
+
+// Stores the object at the first free position from the hint on (wrapping),
+// growing the table by half when it is full; the index, or -1. The object's
+// own index field is the caller's.
+int32_t ObjectTable_Register(CObjectTable* table, VXObjectBase* object);
+// Clears the object's position (when it holds the object), lowers the hint
+// to it and counts it out.
+void ObjectTable_Remove(CObjectTable* table, VXObjectBase* object);
+
+// The collector's switches and counter, read here.
+extern bool g_GcEnabled;              // the game data switches the collector on
+extern bool g_GcDisposeCalls;         // Release may call "dispose" (off during Gc_Shutdown)
+extern uint32_t g_GcCollectionNumber; // raised at the start of every collection
+// The interpreter trace switch ("-vmtrace", debug_event "VMTraceOn"/"VMTraceOff"):
+// new objects record a back-trace and a site label.
+extern bool g_InterpreterTrace;

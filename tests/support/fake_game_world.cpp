@@ -1,0 +1,272 @@
+#include "support/fake_game_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/console.h"
+
+namespace {
+
+FakeVariableNames* s_names = nullptr;
+FakeGameWorld* s_world = nullptr;
+
+// The one room of the fake world; Run_CurrentRoom points here.
+struct FakeRoomTag {
+  int unused;
+} s_room;
+struct FakeWorldTag {
+  int unused;
+} s_physicsWorld;
+
+CRoom* TheRoom() { return reinterpret_cast<CRoom*>(&s_room); }
+CPhysicsWorld* ThePhysicsWorld() { return reinterpret_cast<CPhysicsWorld*>(&s_physicsWorld); }
+
+// ---- variable names
+
+int32_t FindSlot(VXObjectBase*, const char* name) {
+  auto found = s_names->slots.find(name);
+  return found != s_names->slots.end() ? found->second : -1;
+}
+int32_t FindOrAddSlot(VXObjectBase*, const char* name) { return s_names->SlotOf(name); }
+int32_t InstanceSlotCount() { return s_names->instanceSlots; }
+int32_t BuiltInCount() { return static_cast<int32_t>(s_names->builtIns.size()); }
+bool BuiltInRow(int32_t row, SBuiltinVariableRow* out) {
+  if (row < 0 || row >= BuiltInCount()) return false;
+  *out = s_names->builtIns[static_cast<size_t>(row)];
+  return true;
+}
+
+// ---- game loop
+
+void ErrorShow(const char* text, bool) { s_world->errors.emplace_back(text); }
+void MarkDirty(CInstance* instance) { ++s_world->dirtyMarks[instance]; }
+void UpdateBox(CInstance* instance, const SBoundingBox* previous) { s_world->boxUpdates.emplace_back(instance, *previous); }
+void RemoveFromTree(CInstance* instance) { s_world->treeRemovals.push_back(instance); }
+void OnActivation(CRoom*, CInstance* instance) { s_world->layerActivations.push_back(instance); }
+
+// ---- resources
+
+void GetDefaults(const CObject* object, SObjectDefaults* out) { *out = FakeGameWorld::Of(object)->defaults; }
+void GetPhysics(const CObject* object, SObjectPhysics* out) {
+  FakeGameObject* fake = FakeGameWorld::Of(object);
+  out->name = fake->name.c_str();
+  out->shape = fake->shape;
+  out->pointCount = static_cast<int32_t>(fake->points.size() / 2);
+  out->points = fake->points.data();
+  out->properties = fake->properties;
+}
+void AddInstance(CObject* object, CInstance* instance) { FakeGameWorld::Of(object)->instances.push_back(instance); }
+bool RemoveInstance(CObject* object, CInstance* instance) {
+  auto& list = FakeGameWorld::Of(object)->instances;
+  auto found = std::find(list.begin(), list.end(), instance);
+  if (found == list.end()) return false;
+  list.erase(found);
+  return true;
+}
+
+CSprite* SpriteData(int32_t index) {
+  auto found = s_world->sprites.find(index);
+  return found != s_world->sprites.end() ? reinterpret_cast<CSprite*>(&found->second) : nullptr;
+}
+void SpriteGetInfo(const CSprite* sprite, SSpriteInfo* out) { *out = *reinterpret_cast<const SSpriteInfo*>(sprite); }
+
+using PathPoints = std::vector<std::vector<float>>;
+CPath* PathData(int32_t index) {
+  auto found = s_world->paths.find(index);
+  return found != s_world->paths.end() ? reinterpret_cast<CPath*>(&found->second) : nullptr;
+}
+const PathPoints& Points(const CPath* path) { return *reinterpret_cast<const PathPoints*>(path); }
+std::vector<float> Lengths(const PathPoints& points) {
+  std::vector<float> lengths(points.size(), 0.0f);
+  for (size_t i = 1; i < points.size(); ++i)
+    lengths[i] = lengths[i - 1] + std::hypot(points[i][0] - points[i - 1][0], points[i][1] - points[i - 1][1]);
+  return lengths;
+}
+float PathLength(const CPath* path) {
+  const PathPoints& points = Points(path);
+  return points.empty() ? 0.0f : Lengths(points).back();
+}
+// The position by fraction of the length along a straight open path.
+void PathPosition(const CPath* path, float fraction, float* x, float* y, float* speed) {
+  const PathPoints& points = Points(path);
+  *x = 0.0f;
+  *y = 0.0f;
+  *speed = 100.0f;
+  if (points.empty()) return;
+  const std::vector<float> lengths = Lengths(points);
+  size_t n = points.size();
+  const std::vector<float>* at = &points.front();
+  if (n > 1 && lengths.back() > 0.0f && fraction > 0.0f) {
+    if (fraction >= 1.0f) {
+      at = &points.back();
+    } else {
+      const float l = lengths.back() * fraction;
+      size_t i = 0;
+      while (i + 2 < n && !(l < lengths[i + 1])) ++i;
+      const float span = lengths[i + 1] - lengths[i];
+      const float t = span > 0.0f ? (l - lengths[i]) / span : 0.0f;
+      *x = points[i][0] + (points[i + 1][0] - points[i][0]) * t;
+      *y = points[i][1] + (points[i + 1][1] - points[i][1]) * t;
+      *speed = points[i][2] + (points[i + 1][2] - points[i][2]) * t;
+      return;
+    }
+  }
+  *x = (*at)[0];
+  *y = (*at)[1];
+  *speed = (*at)[2];
+}
+
+CInstanceList* ActiveList(CRoom*) { return &s_world->activeList; }
+CPhysicsWorld* RoomWorld(CRoom*) { return s_world->hasWorld ? ThePhysicsWorld() : nullptr; }
+
+// ---- skeletons
+
+CSkeletonInstance* SkeletonCreate(void* data) {
+  auto* state = new FakeSkeleton{static_cast<FakeSkeleton*>(data)->frames};
+  s_world->skeletons.insert(state);
+  return reinterpret_cast<CSkeletonInstance*>(state);
+}
+CSkeletonInstance* SkeletonCopy(const CSkeletonInstance* state) {
+  auto* copy = new FakeSkeleton{*reinterpret_cast<const FakeSkeleton*>(state)};
+  s_world->skeletons.insert(copy);
+  return reinterpret_cast<CSkeletonInstance*>(copy);
+}
+void SkeletonFree(CSkeletonInstance* state) {
+  auto* fake = reinterpret_cast<FakeSkeleton*>(state);
+  s_world->skeletons.erase(fake);
+  delete fake;
+}
+int32_t SkeletonFrames(CSkeletonInstance* state, int32_t track) {
+  return track == 0 ? reinterpret_cast<FakeSkeleton*>(state)->frames : 0;
+}
+
+// ---- physics
+
+FakeFixture* Fixture(CPhysicsFixture* fixture) { return reinterpret_cast<FakeFixture*>(fixture); }
+CPhysicsFixture* FixtureCreate() {
+  auto fixture = std::make_unique<FakeFixture>();
+  fixture->id = s_world->nextFixtureId++;
+  FakeFixture* raw = fixture.get();
+  s_world->fixtures[raw->id] = std::move(fixture);
+  return reinterpret_cast<CPhysicsFixture*>(raw);
+}
+int32_t FixtureId(const CPhysicsFixture* fixture) { return reinterpret_cast<const FakeFixture*>(fixture)->id; }
+void FixtureDelete(int32_t id) { s_world->fixtures.erase(id); }
+void FixtureCircle(CPhysicsFixture* fixture, float radius) {
+  Fixture(fixture)->circle = true;
+  Fixture(fixture)->radius = radius;
+}
+void FixturePolygon(CPhysicsFixture* fixture) { Fixture(fixture)->polygon = true; }
+void FixturePoint(CPhysicsFixture* fixture, float px, float py) { Fixture(fixture)->points.emplace_back(px, py); }
+void FixtureProperties(CPhysicsFixture* fixture, const SPhysicsFixtureProperties* properties) {
+  Fixture(fixture)->propertiesSet = true;
+  Fixture(fixture)->properties = *properties;
+}
+CPhysicsObject* BindFixture(CPhysicsWorld*, CPhysicsFixture* fixture, CInstance* instance, float ox, float oy) {
+  auto* body = new FakeBody{*Fixture(fixture), instance, ox, oy};
+  s_world->bodies.insert(body);
+  return reinterpret_cast<CPhysicsObject*>(body);
+}
+void DeleteBody(CPhysicsObject* object) {
+  auto* body = reinterpret_cast<FakeBody*>(object);
+  s_world->bodies.erase(body);
+  s_world->destroyedBodies.push_back(*body);
+  delete body;
+}
+void DestroyBody(CPhysicsWorld*, CPhysicsObject* object) { DeleteBody(object); }
+float PixelToMetre(const CPhysicsWorld*) { return s_world->pixelToMetre; }
+
+// ---- profiler
+
+void ProfilerBegin(int32_t, int32_t) { ++s_world->profilerBegins; }
+void ProfilerEnd() { ++s_world->profilerEnds; }
+
+}  // namespace
+
+// ------------------------------------------------------------ variable names
+
+FakeVariableNames::FakeVariableNames(int32_t slotCount) : instanceSlots(slotCount) {
+  s_names = this;
+  g_VariableServices = SVariableServices{&FindSlot, &FindOrAddSlot, &InstanceSlotCount, &BuiltInCount, &BuiltInRow};
+}
+
+FakeVariableNames::~FakeVariableNames() {
+  g_VariableServices = SVariableServices{};
+  s_names = nullptr;
+}
+
+int32_t FakeVariableNames::SlotOf(const std::string& name) {
+  auto found = slots.find(name);
+  if (found != slots.end()) return found->second;
+  const int32_t slot = static_cast<int32_t>(slots.size());
+  slots[name] = slot;
+  return slot;
+}
+
+// ---------------------------------------------------------------- the world
+
+FakeGameWorld::FakeGameWorld() {
+  s_world = this;
+  g_ObjectHash = new CHash<CObject>(512);
+  Run_CurrentRoom = TheRoom();
+  g_RunnerServices = SRunnerServices{&ErrorShow, &MarkDirty, &UpdateBox, &RemoveFromTree, &OnActivation};
+  g_ResourceServices = SResourceServices{&GetDefaults, &GetPhysics, &AddInstance, &RemoveInstance, &SpriteData,
+                                         &SpriteGetInfo, &PathData, &PathLength, &PathPosition, &ActiveList,
+                                         &RoomWorld};
+  g_SkeletonServices = SSkeletonServices{&SkeletonCreate, &SkeletonCopy, &SkeletonFree, &SkeletonFrames};
+  g_PhysicsServices = SPhysicsServices{&FixtureCreate, &FixtureId,    &FixtureDelete, &FixtureCircle,
+                                       &FixturePolygon, &FixturePoint, &FixtureProperties, &BindFixture,
+                                       &DestroyBody,    &PixelToMetre, &DeleteBody};
+  g_ProfilerServices = SProfilerServices{&ProfilerBegin, &ProfilerEnd};
+}
+
+FakeGameWorld::~FakeGameWorld() {
+  g_RunnerServices = SRunnerServices{};
+  g_ResourceServices = SResourceServices{};
+  g_SkeletonServices = SSkeletonServices{};
+  g_PhysicsServices = SPhysicsServices{};
+  g_ProfilerServices = SProfilerServices{};
+  delete g_ObjectHash;
+  g_ObjectHash = nullptr;
+  Run_CurrentRoom = nullptr;
+  g_OptionFlags = 0;
+  g_LayerFormat = false;
+  g_ChangedObjectList.count = 0;
+  g_DepthChangedList.count = 0;
+  g_ActivationList.count = 0;
+  for (FakeBody* body : bodies) delete body;
+  for (FakeSkeleton* state : skeletons) delete state;
+  s_world = nullptr;
+}
+
+FakeGameObject& FakeGameWorld::AddObject(int32_t index, const std::string& name) {
+  auto object = std::make_unique<FakeGameObject>();
+  object->index = index;
+  object->name = name;
+  FakeGameObject* raw = object.get();
+  objects[index] = std::move(object);
+  g_ObjectHash->Insert(index, reinterpret_cast<CObject*>(raw));
+  return *raw;
+}
+
+void FakeGameWorld::AddSprite(int32_t index, int32_t frames, SBoundingBox box, int32_t originX, int32_t originY,
+                              bool precise) {
+  sprites[index] = SSpriteInfo{frames, 0, box, originX, originY, precise, nullptr};
+}
+
+void FakeGameWorld::AddSkeletonSprite(int32_t index, int32_t animationFrames) {
+  skeletonData[index] = std::make_unique<FakeSkeleton>(FakeSkeleton{animationFrames});
+  sprites[index] = SSpriteInfo{2147483647, SPRITE_TYPE_SKELETON, {0, 0, 0, 0}, 0, 0, false,
+                               skeletonData[index].get()};
+}
+
+void FakeGameWorld::AddPath(int32_t index, std::vector<std::vector<float>> points) { paths[index] = std::move(points); }
+
+void FakeGameWorld::AddPhysicsWorld(float factor) {
+  hasWorld = true;
+  pixelToMetre = factor;
+}
+
+FakeGameObject* FakeGameWorld::Of(const CObject* object) {
+  return reinterpret_cast<FakeGameObject*>(const_cast<CObject*>(object));
+}

@@ -1,0 +1,110 @@
+// Stand-ins for what instances use of the game loop, the resource tables,
+// the skeleton glue and physics (core/instance_link.h), and for the
+// variable-name tables (core/object_link.h).
+//
+// While a FakeGameWorld lives every service table points at it: objects,
+// sprites and straight open paths are added by index; the current room has
+// an active list and, when asked, a physics world; the collision tree,
+// error display, fixtures, bodies and skeleton states record what they are
+// given. Its destructor empties the tables again and checks nothing itself.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/instance.h"
+#include "core/instance_lists.h"
+
+// The variable-name tables: names get slots in the order they are added.
+class FakeVariableNames {
+ public:
+  explicit FakeVariableNames(int32_t instanceSlots = 0);
+  ~FakeVariableNames();
+  FakeVariableNames(const FakeVariableNames&) = delete;
+  FakeVariableNames& operator=(const FakeVariableNames&) = delete;
+
+  int32_t SlotOf(const std::string& name);  // adds the name when missing
+
+  int32_t instanceSlots;
+  std::map<std::string, int32_t> slots;
+  std::vector<SBuiltinVariableRow> builtIns;  // rows of the built-in table
+};
+
+struct FakeGameObject {
+  int32_t index = 0;
+  std::string name;
+  SObjectDefaults defaults{-1, -1, 0, OBJECT_VISIBLE, false};
+  int32_t shape = 0;
+  std::vector<float> points;  // pairs {x, y}
+  SPhysicsFixtureProperties properties{};
+  std::vector<CInstance*> instances;  // the object's own instance list
+};
+
+struct FakeFixture {
+  int32_t id = 0;
+  bool circle = false;
+  bool polygon = false;
+  float radius = 0.0f;
+  std::vector<std::pair<float, float>> points;
+  bool propertiesSet = false;
+  SPhysicsFixtureProperties properties{};
+};
+
+struct FakeBody {
+  FakeFixture fixture;  // a copy of the definition it was made from
+  CInstance* instance = nullptr;
+  float offsetX = 0.0f;
+  float offsetY = 0.0f;
+};
+
+struct FakeSkeleton {
+  int32_t frames = 0;
+};
+
+class FakeGameWorld {
+ public:
+  FakeGameWorld();
+  ~FakeGameWorld();
+  FakeGameWorld(const FakeGameWorld&) = delete;
+  FakeGameWorld& operator=(const FakeGameWorld&) = delete;
+
+  FakeGameObject& AddObject(int32_t index, const std::string& name = "obj");
+  // A sprite of frames frames with the box and origin given.
+  void AddSprite(int32_t index, int32_t frames, SBoundingBox box, int32_t originX, int32_t originY,
+                 bool precise = false);
+  // A skeleton sprite whose animation has the given frame count.
+  void AddSkeletonSprite(int32_t index, int32_t animationFrames);
+  // A straight open path through the points {x, y, speed}.
+  void AddPath(int32_t index, std::vector<std::vector<float>> points);
+  // Gives the current room a physics world of that pixel-to-metre factor.
+  void AddPhysicsWorld(float pixelToMetre);
+
+  static FakeGameObject* Of(const CObject* object);
+
+  std::map<int32_t, std::unique_ptr<FakeGameObject>> objects;
+  std::map<int32_t, SSpriteInfo> sprites;
+  std::map<int32_t, std::vector<std::vector<float>>> paths;
+  std::map<int32_t, std::unique_ptr<FakeSkeleton>> skeletonData;
+
+  CInstanceList activeList;
+  bool hasWorld = false;
+  float pixelToMetre = 1.0f;
+
+  std::map<const CInstance*, int> dirtyMarks;
+  std::vector<std::pair<const CInstance*, SBoundingBox>> boxUpdates;  // with the previous box
+  std::vector<const CInstance*> treeRemovals;
+  std::vector<const CInstance*> layerActivations;
+  std::vector<std::string> errors;
+  int profilerBegins = 0;
+  int profilerEnds = 0;
+
+  std::map<int32_t, std::unique_ptr<FakeFixture>> fixtures;  // live definitions
+  int32_t nextFixtureId = 0;
+  std::set<FakeBody*> bodies;  // live bodies
+  std::vector<FakeBody> destroyedBodies;
+  std::set<FakeSkeleton*> skeletons;  // live skeleton states
+};
