@@ -21,12 +21,12 @@ bool TakeList(const SChunkRef& chunk, const uint8_t** list, uint32_t* count) {
   char tag[5];
   ChunkTag_Text(chunk.tag, tag);
   if (chunk.size < 4) {
-    g_RunnerLog->Output("Debug information: chunk %s is too small for its count\n", tag);
+    g_RunnerLog->Output("Broken debug information in chunk %s: too small for its count\n", tag);
     return false;
   }
   const uint32_t n = ReadU32(chunk.body);
   if (uint64_t{n} * 4 > chunk.size - 4) {
-    g_RunnerLog->Output("Debug information: the %u offsets of chunk %s run past its end\n", n, tag);
+    g_RunnerLog->Output("Broken debug information in chunk %s: its %u offsets run past its end\n", tag, n);
     return false;
   }
   *list = chunk.body + 4;
@@ -61,7 +61,7 @@ bool DebugInfo_Load(const uint8_t* file, uint32_t size) {
       }
     }
   }
-  if (walker.broken()) g_RunnerLog->Output("Debug information: %s\n", walker.error());
+  if (walker.broken()) g_RunnerLog->Output("Broken debug information in %s\n", walker.error());
   return true;
 }
 

@@ -64,26 +64,26 @@ bool Index_Build(const uint8_t* image, uint32_t size, char* error, size_t capaci
   while (walker.Next(&chunk)) {
     if (chunk.tag != ChunkTag("STRG") || chunk.size == 0) continue;
     if (chunk.size < 4) {
-      std::snprintf(error, capacity, "Broken game data in chunk STRG: a body of %u bytes has no count", chunk.size);
+      std::snprintf(error, capacity, "chunk STRG: a body of %u bytes has no count", chunk.size);
       return false;
     }
     const uint32_t n = ReadU32(chunk.body);
     if (uint64_t{n} * 4 > chunk.size - 4) {
-      std::snprintf(error, capacity, "Broken game data in chunk STRG: %u entry offsets run past its end (%u bytes)",
+      std::snprintf(error, capacity, "chunk STRG: %u entry offsets run past its end (%u bytes)",
                     n, chunk.size);
       return false;
     }
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t entry = ReadU32(chunk.body + 4 + 4 * uint64_t{i});
       if (uint64_t{entry} + 4 > size) {
-        std::snprintf(error, capacity, "Broken game data in chunk STRG: entry %u at offset %u lies outside the image",
+        std::snprintf(error, capacity, "chunk STRG: entry %u at offset %u lies outside the image",
                       i, entry);
         return false;
       }
       const uint32_t length = ReadU32(image + entry);
       if (uint64_t{entry} + 4 + length + 1 > size || image[uint64_t{entry} + 4 + length] != 0) {
         std::snprintf(error, capacity,
-                      "Broken game data in chunk STRG: entry %u at offset %u (%u bytes) is not a NUL-terminated "
+                      "chunk STRG: entry %u at offset %u (%u bytes) is not a NUL-terminated "
                       "text inside the image",
                       i, entry, length);
         return false;
@@ -351,7 +351,7 @@ bool ChunkWalker::Next(SChunkRef* chunk) {
     char tag[5] = "FORM";
     if (left >= 4) ChunkTag_Text(ReadU32(m_block + m_at), tag);
     std::snprintf(m_error, sizeof m_error,
-                  "Broken game data in chunk %s: its head at offset %u runs past the end (%u bytes left)", tag, m_at,
+                  "chunk %s: its head at offset %u runs past the end (%u bytes left)", tag, m_at,
                   left);
     return false;
   }
@@ -363,7 +363,7 @@ bool ChunkWalker::Next(SChunkRef* chunk) {
     char tag[5];
     ChunkTag_Text(chunk->tag, tag);
     std::snprintf(m_error, sizeof m_error,
-                  "Broken game data in chunk %s: its body of %u bytes at offset %u runs past the end (%u bytes left)",
+                  "chunk %s: its body of %u bytes at offset %u runs past the end (%u bytes left)",
                   tag, chunk->size, m_at + 8, left - 8);
     return false;
   }
@@ -388,14 +388,14 @@ bool GameData_ProcessChunks(const uint8_t* image, uint32_t size) {
     if (size < 8) {
       g_RunnerLog->Output("Broken game data in chunk FORM: %u bytes cannot hold its head\n", size);
     } else {
-      g_RunnerLog->Output("Broken game data in chunk FORM: its size word %u does not match the image (%u bytes)\n",
+      g_RunnerLog->Output("Broken game data in chunk FORM: its size word %u does not match the %u bytes after it\n",
                           ReadU32(image + 4), size - 8);
     }
     return false;
   }
   char error[256];
   if (!Index_Build(image, size, error, sizeof error)) {
-    g_RunnerLog->Output("%s\n", error);
+    g_RunnerLog->Output("Broken game data in %s\n", error);
     return false;
   }
 
@@ -420,7 +420,7 @@ bool GameData_ProcessChunks(const uint8_t* image, uint32_t size) {
     if (s_chunkFailed) return false;  // the reader named the fault
   }
   if (walker.broken()) {
-    g_RunnerLog->Output("%s\n", walker.error());
+    g_RunnerLog->Output("Broken game data in %s\n", walker.error());
     return false;
   }
 

@@ -138,6 +138,7 @@ bool RunnerLoadGame() {
   // The game file: the program itself when it carries the image, else the
   // name given at start-up, else the one the user picks.
   std::string chosen;
+  bool readable = true;  // false: a name that could not be mapped is named, not read
   if (link->image != nullptr) {
     const char* self = sv.programPath();
     chosen = self != nullptr ? self : "";
@@ -150,7 +151,8 @@ bool RunnerLoadGame() {
     std::string path(capacity, '\0');
     const bool mapped = sv.bundleFileExists(given.c_str()) ? sv.mapReadPath(path.data(), capacity, given.c_str())
                                                            : sv.mapWritePath(path.data(), capacity, given.c_str());
-    chosen = mapped ? path.c_str() : "";
+    chosen = mapped ? path.c_str() : given;
+    readable = mapped;
     g_StartupConsole->Output("RunnerLoadGame() - %s\n", chosen.c_str());
   } else {
     char* picked = g_ConsoleSettings.headless ? nullptr : sv.openGameFileDialog();
@@ -170,7 +172,7 @@ bool RunnerLoadGame() {
   g_StartupConsole->Output("VXG Game launching. Game file: %s\n", chosen.c_str());
   size_t separator = chosen.rfind('/');
   if (separator == std::string::npos) separator = chosen.rfind('\\');
-  if (separator != std::string::npos) {
+  if (readable && separator != std::string::npos) {
     const std::string ini = chosen.substr(0, separator) + "/options.ini";
     g_StartupConsole->Output("Checking if INIFile exists at %s\n", ini.c_str());
     if (sv.fileExists(ini.c_str())) {
@@ -186,7 +188,7 @@ bool RunnerLoadGame() {
 
   // The debug information: the name with ".vxdebug" from its last ".".
   const size_t dot = chosen.rfind('.');
-  if (dot != std::string::npos) {
+  if (readable && dot != std::string::npos) {
     const std::string debug = chosen.substr(0, dot) + ".vxdebug";
     if (sv.bundleFileExists(debug.c_str())) {
       const uint32_t capacity = 4096 + static_cast<uint32_t>(debug.size());
@@ -215,7 +217,7 @@ bool RunnerLoadGame() {
       size = link->imageSize;
     }
   } else {
-    image = chosen.empty() ? nullptr : sv.readFile(chosen.c_str(), &size);
+    image = readable && !chosen.empty() ? sv.readFile(chosen.c_str(), &size) : nullptr;
     if (image != nullptr) {
       g_StartupConsole->Output("Loaded File %s(%d)\n", chosen.c_str(), static_cast<int>(size));
     } else {
