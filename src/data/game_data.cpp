@@ -28,37 +28,45 @@ uint32_t ReadU32(const uint8_t* p) {
 }
 
 // ---------------------------------------------------------------------------
-// The image being read: its bounds and the sorted text offsets of its STRG
-// entries, against which every string reference is checked.
+// The image being read: its bounds and a bit per image byte marking where
+// the text of a STRG entry starts, against which every string reference is
+// checked in constant time.
 
 struct ImageIndex {
   const uint8_t* image = nullptr;
   uint32_t size = 0;
-  uint32_t* strings = nullptr;  // text offsets, ascending
-  uint32_t count = 0;
-  uint32_t capacity = 0;
+  uint8_t* textStarts = nullptr;  // bit (offset & 7) of byte offset / 8
+  uint32_t capacity = 0;          // bytes of textStarts
 };
 ImageIndex s_index;
 
-void Index_Add(uint32_t textOffset) {
-  if (s_index.count == s_index.capacity) {
-    s_index.capacity = s_index.capacity == 0 ? 256 : s_index.capacity * 2;
-    s_index.strings = static_cast<uint32_t*>(VD_REALLOC(s_index.strings, uint64_t{s_index.capacity} * 4));
+void Index_Reset(const uint8_t* image, uint32_t size) {
+  s_index.image = image;
+  s_index.size = size;
+  const uint32_t bytes = size / 8 + 1;
+  if (bytes > s_index.capacity) {
+    if (s_index.textStarts != nullptr) VD_FREE(s_index.textStarts);
+    s_index.textStarts = static_cast<uint8_t*>(VD_MALLOC(bytes));
+    s_index.capacity = bytes;
   }
-  s_index.strings[s_index.count++] = textOffset;
+  std::memset(s_index.textStarts, 0, bytes);
+}
+
+void Index_Add(uint32_t textOffset) { s_index.textStarts[textOffset / 8] |= uint8_t(1u << (textOffset & 7)); }
+
+bool Index_Has(uint32_t offset) {
+  return offset < s_index.size && (s_index.textStarts[offset / 8] >> (offset & 7) & 1) != 0;
 }
 
 void Index_Free() {
-  if (s_index.strings != nullptr) VD_FREE(s_index.strings);
+  if (s_index.textStarts != nullptr) VD_FREE(s_index.textStarts);
   s_index = ImageIndex{};
 }
 
 // Checks the chunk structure and the STRG entries of the image and indexes
 // the strings. False with the fault (naming the chunk) in error.
 bool Index_Build(const uint8_t* image, uint32_t size, char* error, size_t capacity) {
-  s_index.image = image;
-  s_index.size = size;
-  s_index.count = 0;
+  Index_Reset(image, size);
   ChunkWalker walker(image, size);
   SChunkRef chunk;
   while (walker.Next(&chunk)) {
@@ -94,9 +102,6 @@ bool Index_Build(const uint8_t* image, uint32_t size, char* error, size_t capaci
   if (walker.broken()) {
     std::snprintf(error, capacity, "%s", walker.error());
     return false;
-  }
-  if (!std::is_sorted(s_index.strings, s_index.strings + s_index.count)) {
-    std::sort(s_index.strings, s_index.strings + s_index.count);
   }
   return true;
 }
@@ -266,11 +271,7 @@ void GameData_ChunkError(const char* format, ...) {
 bool GameData_StringAt(uint32_t offset, const char** text) {
   *text = nullptr;
   if (offset == 0) return true;
-  if (s_index.image == nullptr) return false;
-  const uint32_t* begin = s_index.strings;
-  const uint32_t* end = begin + s_index.count;
-  const uint32_t* it = std::lower_bound(begin, end, offset);
-  if (it == end || *it != offset) return false;
+  if (s_index.image == nullptr || !Index_Has(offset)) return false;
   *text = reinterpret_cast<const char*>(s_index.image + offset);
   return true;
 }

@@ -321,6 +321,29 @@ TEST_F(ChunkWalk, BrokenImagesFailTheLoadNamingTheChunk) {
   }
 }
 
+// Heap bytes and pool cells in use: blocks the manager keeps track of are
+// out of the leak checker's sight.
+uint64_t MemoryInUse() {
+  uint64_t total = MemoryManager::GetTotal();
+  for (int pool = 0; MemoryManager_GetPool(pool) != nullptr; ++pool) {
+    total += uint64_t{MemoryManager_GetPool(pool)->GetCellSize()} * MemoryManager_GetPool(pool)->m_inUse;
+  }
+  return total;
+}
+
+TEST_F(ChunkWalk, RepeatedGameStartsKeepNoMemory) {
+  ScopedHandler z("ZZZZ", {&RecordRead});
+  ExactBytes image(WellFormedImage());
+  ASSERT_TRUE(LoadImage(image));
+  Runner_FreeGameData();
+  const uint64_t before = MemoryInUse();
+  for (int start = 0; start < 3; ++start) {
+    ASSERT_TRUE(LoadImage(image));
+    Runner_FreeGameData();
+  }
+  EXPECT_EQ(MemoryInUse(), before);
+}
+
 TEST_F(ChunkWalk, TheWellFormedImageLoads) {
   ExactBytes image(WellFormedImage());
   ScopedHandler z("ZZZZ", {&RecordRead});
