@@ -1,0 +1,450 @@
+#include "data/game_data.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "core/console.h"
+#include "core/game_link.h"
+#include "core/memory_manager.h"
+#include "data/debug_info.h"
+#include "data/general_info.h"
+#include "data/language.h"
+#include "data/options.h"
+#include "data/options_ini.h"
+
+SGameData g_GameData;
+SGameDataHooks g_GameDataHooks;
+SLoaderSwitches g_LoaderSwitches;
+
+namespace {
+
+uint32_t ReadU32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// The image being read: its bounds and a bit per image byte marking where
+// the text of a STRG entry starts, against which every string reference is
+// checked in constant time.
+
+struct ImageIndex {
+  const uint8_t* image = nullptr;
+  uint32_t size = 0;
+  uint8_t* textStarts = nullptr;  // bit (offset & 7) of byte offset / 8
+  uint32_t capacity = 0;          // bytes of textStarts
+};
+ImageIndex s_index;
+
+void Index_Reset(const uint8_t* image, uint32_t size) {
+  s_index.image = image;
+  s_index.size = size;
+  const uint32_t bytes = size / 8 + 1;
+  if (bytes > s_index.capacity) {
+    if (s_index.textStarts != nullptr) VD_FREE(s_index.textStarts);
+    s_index.textStarts = static_cast<uint8_t*>(VD_MALLOC(bytes));
+    s_index.capacity = bytes;
+  }
+  std::memset(s_index.textStarts, 0, bytes);
+}
+
+void Index_Add(uint32_t textOffset) { s_index.textStarts[textOffset / 8] |= uint8_t(1u << (textOffset & 7)); }
+
+bool Index_Has(uint32_t offset) {
+  return offset < s_index.size && (s_index.textStarts[offset / 8] >> (offset & 7) & 1) != 0;
+}
+
+void Index_Free() {
+  if (s_index.textStarts != nullptr) VD_FREE(s_index.textStarts);
+  s_index = ImageIndex{};
+}
+
+// Checks the chunk structure and the STRG entries of the image and indexes
+// the strings. False with the fault (naming the chunk) in error.
+bool Index_Build(const uint8_t* image, uint32_t size, char* error, size_t capacity) {
+  Index_Reset(image, size);
+  ChunkWalker walker(image, size);
+  SChunkRef chunk;
+  while (walker.Next(&chunk)) {
+    if (chunk.tag != ChunkTag("STRG") || chunk.size == 0) continue;
+    if (chunk.size < 4) {
+      std::snprintf(error, capacity, "chunk STRG: a body of %u bytes has no count", chunk.size);
+      return false;
+    }
+    const uint32_t n = ReadU32(chunk.body);
+    if (uint64_t{n} * 4 > chunk.size - 4) {
+      std::snprintf(error, capacity, "chunk STRG: %u entry offsets run past its end (%u bytes)",
+                    n, chunk.size);
+      return false;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t entry = ReadU32(chunk.body + 4 + 4 * uint64_t{i});
+      if (uint64_t{entry} + 4 > size) {
+        std::snprintf(error, capacity, "chunk STRG: entry %u at offset %u lies outside the image",
+                      i, entry);
+        return false;
+      }
+      const uint32_t length = ReadU32(image + entry);
+      if (uint64_t{entry} + 4 + length + 1 > size || image[uint64_t{entry} + 4 + length] != 0) {
+        std::snprintf(error, capacity,
+                      "chunk STRG: entry %u at offset %u (%u bytes) is not a NUL-terminated "
+                      "text inside the image",
+                      i, entry, length);
+        return false;
+      }
+      Index_Add(entry + 4);
+    }
+  }
+  if (walker.broken()) {
+    std::snprintf(error, capacity, "%s", walker.error());
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The handler table
+
+struct Registered {
+  uint32_t tag;
+  SChunkHandler handler;
+};
+constexpr int kMaxHandlers = 64;
+
+struct Registry {
+  Registered entries[kMaxHandlers];
+  int count = 0;
+};
+
+bool AddHandler(Registry& r, uint32_t tag, const SChunkHandler& handler) {
+  for (int i = 0; i < r.count; ++i) {
+    if (r.entries[i].tag == tag) {
+      r.entries[i].handler = handler;
+      return true;
+    }
+  }
+  if (r.count == kMaxHandlers) return false;
+  r.entries[r.count++] = {tag, handler};
+  return true;
+}
+
+bool ReadGlobalCode(const uint8_t* body, uint32_t size, const uint8_t*) {
+  ChunkData d(body, size);
+  const uint32_t count = d.U32(0);
+  d.Need(4, uint64_t{count} * 4, "global-code list");
+  if (count > INT32_MAX) d.Fail("global-code count %u is negative", count);
+  if (!d.Report()) return false;
+  g_GameData.globalCodeCount = static_cast<int32_t>(count);
+  g_GameData.globalCodeList = body + 4;
+  return true;
+}
+
+bool ReadTexturePages(const uint8_t* body, uint32_t size, const uint8_t*) {
+  g_GameData.texturePages = body;
+  g_GameData.texturePagesSize = size;
+  return true;
+}
+
+void ForgetGlobalCode() {
+  g_GameData.globalCodeCount = 0;
+  g_GameData.globalCodeList = nullptr;
+  g_GameData.texturePages = nullptr;
+  g_GameData.texturePagesSize = 0;
+}
+
+// The loader's own tags; every other module registers its own.
+Registry& Handlers() {
+  static Registry registry = [] {
+    Registry r;
+    AddHandler(r, ChunkTag("GEN8"), {&GameData_LoadHeader, nullptr, nullptr});
+    AddHandler(r, ChunkTag("GEN7"), {&GameData_LoadOldHeader, nullptr, nullptr});
+    AddHandler(r, ChunkTag("GENL"), {&GameData_LoadOldHeader, nullptr, nullptr});
+    AddHandler(r, ChunkTag("OPTN"), {&Option_LoadChunk, &Option_ResetDefaults, &Option_Free});
+    AddHandler(r, ChunkTag("LANG"), {&Language_LoadChunk, nullptr, &Language_Free});
+    AddHandler(r, ChunkTag("GLOB"), {&ReadGlobalCode, &ForgetGlobalCode, nullptr});
+    AddHandler(r, ChunkTag("TPAG"), {&ReadTexturePages, nullptr, nullptr});
+    // Read by the start-up pass (strings, variables) or not at all.
+    for (uint32_t tag : {ChunkTag("STRG"), ChunkTag("VARI"), ChunkTag("DAFL"), ChunkTag("HELP"), ChunkTag("RASP"),
+                         ChunkTag("PSPS"), ChunkTag("STAT")}) {
+      AddHandler(r, tag, {});
+    }
+    return r;
+  }();
+  return registry;
+}
+
+constexpr uint32_t kResetOrder[] = {ChunkTag("SOND"), ChunkTag("SPRT"), ChunkTag("BGND"), ChunkTag("PATH"),
+                                    ChunkTag("SCPT"), ChunkTag("FONT"), ChunkTag("TMLN"), ChunkTag("OBJT"),
+                                    ChunkTag("ROOM"), ChunkTag("OPTN")};
+constexpr uint32_t kReleaseOrder[] = {ChunkTag("PATH"), ChunkTag("TMLN")};
+
+// Calls the chosen function of every handler: first those of the ordered
+// tags, in that order, then the others in registration order.
+template <size_t N>
+void RunInOrder(const uint32_t (&order)[N], void (*SChunkHandler::*which)()) {
+  Registry& r = Handlers();
+  for (uint32_t tag : order) {
+    if (const SChunkHandler* h = GameData_FindChunkHandler(tag); h != nullptr && h->*which != nullptr) (h->*which)();
+  }
+  for (int i = 0; i < r.count; ++i) {
+    const Registered& e = r.entries[i];
+    if (std::find(std::begin(order), std::end(order), e.tag) != std::end(order)) continue;
+    if (e.handler.*which != nullptr) (e.handler.*which)();
+  }
+}
+
+void CallHook(void (*hook)()) {
+  if (hook != nullptr) hook();
+}
+
+uint32_t s_currentTag = 0;
+bool s_chunkFailed = false;
+char s_memoryTag[5];
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void ChunkTag_Text(uint32_t tag, char out[5]) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(tag >> (8 * i));
+  out[4] = '\0';
+}
+
+bool GameData_RegisterChunk(uint32_t tag, const SChunkHandler& handler) { return AddHandler(Handlers(), tag, handler); }
+
+void GameData_UnregisterChunk(uint32_t tag) {
+  Registry& r = Handlers();
+  for (int i = 0; i < r.count; ++i) {
+    if (r.entries[i].tag != tag) continue;
+    std::copy(r.entries + i + 1, r.entries + r.count, r.entries + i);
+    --r.count;
+    return;
+  }
+}
+
+const SChunkHandler* GameData_FindChunkHandler(uint32_t tag) {
+  Registry& r = Handlers();
+  for (int i = 0; i < r.count; ++i) {
+    if (r.entries[i].tag == tag) return &r.entries[i].handler;
+  }
+  return nullptr;
+}
+
+void GameData_SetImage(uint8_t* start, uint32_t size) {
+  g_GameData.imageStart = start;
+  g_GameData.imageSize = start != nullptr ? size : 0;
+  g_GameData.imageEnd = start != nullptr ? start + size : nullptr;
+  // The start-up pass reads strings before the walk: index them now. A
+  // broken image is reported by the walk.
+  char error[256];
+  if (start != nullptr) Index_Build(start, size, error, sizeof error);
+}
+
+bool GameData_ContainsPointer(const void* address) {
+  if (g_GameData.imageStart == nullptr || address == nullptr) return false;
+  const auto a = reinterpret_cast<uintptr_t>(address);
+  return a >= reinterpret_cast<uintptr_t>(g_GameData.imageStart) && a <= reinterpret_cast<uintptr_t>(g_GameData.imageEnd);
+}
+
+// ---------------------------------------------------------------------------
+// Checked access
+
+uint32_t GameData_CurrentTag() { return s_currentTag; }
+void GameData_SetCurrentTag(uint32_t tag) { s_currentTag = tag; }
+
+void GameData_ChunkError(const char* format, ...) {
+  char text[512];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  char tag[5];
+  ChunkTag_Text(s_currentTag, tag);
+  g_RunnerLog->Output("Broken game data in chunk %s: %s\n", tag, text);
+  s_chunkFailed = true;
+}
+
+bool GameData_StringAt(uint32_t offset, const char** text) {
+  *text = nullptr;
+  if (offset == 0) return true;
+  if (s_index.image == nullptr || !Index_Has(offset)) return false;
+  *text = reinterpret_cast<const char*>(s_index.image + offset);
+  return true;
+}
+
+void ChunkData::Fail(const char* format, ...) {
+  if (!ok()) return;
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(m_error, sizeof m_error, format, ap);
+  va_end(ap);
+  if (m_error[0] == '\0') std::snprintf(m_error, sizeof m_error, "fault");
+}
+
+bool ChunkData::Need(uint64_t at, uint64_t bytes, const char* what) {
+  if (!ok()) return false;
+  if (at <= m_size && bytes <= m_size - at) return true;
+  Fail("%s: %llu bytes at +%llu run past the end of the body (%u bytes)", what,
+       static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(at), m_size);
+  return false;
+}
+
+uint8_t ChunkData::U8(uint64_t at) { return Need(at, 1, "byte") ? m_body[at] : 0; }
+
+uint32_t ChunkData::U32(uint64_t at) { return Need(at, 4, "word") ? ReadU32(m_body + at) : 0; }
+
+uint64_t ChunkData::U64(uint64_t at) {
+  if (!Need(at, 8, "64-bit word")) return 0;
+  uint64_t v;
+  std::memcpy(&v, m_body + at, 8);
+  return v;
+}
+
+float ChunkData::F32(uint64_t at) {
+  if (!Need(at, 4, "float")) return 0.0f;
+  float v;
+  std::memcpy(&v, m_body + at, 4);
+  return v;
+}
+
+const char* ChunkData::String(uint64_t at, const char* what) {
+  if (!Need(at, 4, what)) return nullptr;
+  const uint32_t offset = ReadU32(m_body + at);
+  const char* text;
+  if (GameData_StringAt(offset, &text)) return text;
+  Fail("%s: string offset %u (at +%llu) is not on a STRG entry", what, offset, static_cast<unsigned long long>(at));
+  return nullptr;
+}
+
+const uint8_t* ChunkData::Offset(uint64_t at, uint32_t bytes, const char* what) {
+  if (!Need(at, 4, what)) return nullptr;
+  const uint32_t offset = ReadU32(m_body + at);
+  if (offset == 0) return nullptr;
+  if (s_index.image != nullptr && bytes <= s_index.size && offset <= s_index.size - bytes) {
+    return s_index.image + offset;
+  }
+  Fail("%s: offset %u (at +%llu) lies outside the image (%u bytes)", what, offset,
+       static_cast<unsigned long long>(at), s_index.size);
+  return nullptr;
+}
+
+bool ChunkData::Report() {
+  if (ok()) return true;
+  GameData_ChunkError("%s", m_error);
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Chunk iteration
+
+ChunkWalker::ChunkWalker(const uint8_t* block, uint32_t size) : m_block(block), m_size(block != nullptr ? size : 0) {}
+
+bool ChunkWalker::SizeMatches() const { return m_block != nullptr && m_size >= 8 && ReadU32(m_block + 4) == m_size - 8; }
+
+bool ChunkWalker::Next(SChunkRef* chunk) {
+  if (broken() || m_at >= m_size) return false;
+  const uint32_t left = m_size - m_at;
+  if (left < 8) {
+    char tag[5] = "FORM";
+    if (left >= 4) ChunkTag_Text(ReadU32(m_block + m_at), tag);
+    std::snprintf(m_error, sizeof m_error,
+                  "chunk %s: its head at offset %u runs past the end (%u bytes left)", tag, m_at,
+                  left);
+    return false;
+  }
+  chunk->tag = ReadU32(m_block + m_at);
+  chunk->offset = m_at;
+  chunk->size = ReadU32(m_block + m_at + 4);
+  chunk->body = m_block + m_at + 8;
+  if (chunk->size > left - 8) {
+    char tag[5];
+    ChunkTag_Text(chunk->tag, tag);
+    std::snprintf(m_error, sizeof m_error,
+                  "chunk %s: its body of %u bytes at offset %u runs past the end (%u bytes left)",
+                  tag, chunk->size, m_at + 8, left - 8);
+    return false;
+  }
+  m_at += 8 + chunk->size;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The walk
+
+bool GameData_ProcessChunks(const uint8_t* image, uint32_t size) {
+  g_StartupConsole->Output("initialise everything!\n");
+  RunInOrder(kResetOrder, &SChunkHandler::reset);
+  if (g_LayerFormat) CallHook(g_GameDataHooks.layerCameras);
+  CallHook(g_GameDataHooks.registerCompiledVariables);
+  CallHook(g_GameDataHooks.numberContextPools);
+  CallHook(g_GameDataHooks.createGlobalObject);
+  if (image == nullptr) return false;
+
+  ChunkWalker walker(image, size);
+  if (!walker.SizeMatches()) {
+    if (size < 8) {
+      g_RunnerLog->Output("Broken game data in chunk FORM: %u bytes cannot hold its head\n", size);
+    } else {
+      g_RunnerLog->Output("Broken game data in chunk FORM: its size word %u does not match the %u bytes after it\n",
+                          ReadU32(image + 4), size - 8);
+    }
+    return false;
+  }
+  char error[256];
+  if (!Index_Build(image, size, error, sizeof error)) {
+    g_RunnerLog->Output("Broken game data in %s\n", error);
+    return false;
+  }
+
+  bool allKnown = true;
+  s_chunkFailed = false;
+  SChunkRef chunk;
+  while (walker.Next(&chunk)) {
+    ChunkTag_Text(chunk.tag, s_memoryTag);
+    g_StartupConsole->Output("Process Chunk: %s   %d\n", s_memoryTag, static_cast<int>(chunk.size));
+    const SChunkHandler* handler = GameData_FindChunkHandler(chunk.tag);
+    if (handler == nullptr) {
+      g_RunnerLog->Output("unknown Chunk %s:%d\n", s_memoryTag, static_cast<int32_t>(chunk.tag));
+      allKnown = false;
+      continue;
+    }
+    if (chunk.size == 0 || handler->reader == nullptr) continue;
+    MemoryManager::PushTag(s_memoryTag);
+    s_currentTag = chunk.tag;
+    handler->reader(chunk.body, chunk.size, image);
+    s_currentTag = 0;
+    MemoryManager::PopTag();
+    if (s_chunkFailed) return false;  // the reader named the fault
+  }
+  if (walker.broken()) {
+    g_RunnerLog->Output("Broken game data in %s\n", walker.error());
+    return false;
+  }
+
+  if (g_GeneralInfo.collector) CallHook(g_GameDataHooks.buildScriptResources);
+  CallHook(g_GameDataHooks.bindCompiledReferences);
+  return allKnown;
+}
+
+bool LoadGameData() {
+  g_StartupConsole->Output("LoadGameData()\n");
+  return GameData_ProcessChunks(g_GameData.imageStart, g_GameData.imageSize);
+}
+
+void Runner_FreeGameData() {
+  RunInOrder(kReleaseOrder, &SChunkHandler::release);
+  g_GameData.imageStart = nullptr;
+  g_GameData.imageSize = 0;
+  g_GameData.imageEnd = nullptr;
+  Index_Free();
+  if (g_GameData.link != nullptr) VD_FREE(g_GameData.link);
+  g_GameData.link = nullptr;
+  if (g_GameData.debugBytes != nullptr) VD_FREE(g_GameData.debugBytes);
+  g_GameData.debugBytes = nullptr;
+  g_GameData.debugSize = 0;
+  DebugInfo_Clear();
+}

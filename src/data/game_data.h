@@ -1,0 +1,275 @@
+// The game-data image and the chunk walk.
+//
+// The image is one block, little-endian throughout: "FORM", u32 size of the
+// rest (image size - 8), then chunks {4-letter tag, u32 body size, body} back
+// to back. Every reference inside a chunk is a u32 byte offset from the start
+// of the image (0 = none); a string is referenced by the offset of the text
+// of one of the "STRG" chunk's entries {u32 length, UTF-8 bytes, NUL}.
+// Records that point into the image live as long as the game.
+//
+// Each resource kind takes part in the walk through a registered chunk
+// handler: the reader of its chunk, the reset of its table before every walk
+// and its release at shut-down. The modules of the loader register their
+// handlers when the table is first used; every other module registers its
+// own (GameData_RegisterChunk) from its start-up initialisation, before the
+// game is loaded. A tag without a handler is unknown: it is logged, the walk
+// goes on, and the walk's result becomes false.
+//
+// Every offset, size and count a reader takes from the image is checked
+// against the image (ChunkData below); a reader that meets broken data says
+// so with GameData_ChunkError, which names the chunk on the runner log and
+// makes the walk stop and fail.
+#pragma once
+
+#include <cstdint>
+
+struct SGameLink;
+struct SScriptFrame;
+class IOptionsIni;
+
+// A tag as the walk compares it: the four letters in reading order as one
+// little-endian word ("GEN8" = 'G' | 'E' << 8 | 'N' << 16 | '8' << 24).
+constexpr uint32_t ChunkTag(const char (&tag)[5]) {
+  return uint32_t(uint8_t(tag[0])) | uint32_t(uint8_t(tag[1])) << 8 | uint32_t(uint8_t(tag[2])) << 16 |
+         uint32_t(uint8_t(tag[3])) << 24;
+}
+// The tag as four characters and a terminating NUL.
+void ChunkTag_Text(uint32_t tag, char out[5]);
+
+// ---------------------------------------------------------------------------
+// Loader state
+
+struct SGameData {
+  SGameLink* link = nullptr;          // allocated by RunnerLoadGame, filled by the game side
+  uint8_t* imageStart = nullptr;      // the image in use
+  uint32_t imageSize = 0;
+  uint8_t* imageEnd = nullptr;        // imageStart + imageSize
+  char* fileName = nullptr;           // where the image came from (the program's path when embedded)
+  char* firstFileName = nullptr;      // the first game file name of the run (the game to return to)
+  IOptionsIni* optionsIni = nullptr;  // the parsed "options.ini", kept across a game change
+  uint8_t* debugBytes = nullptr;      // the debug-information file, when present
+  uint32_t debugSize = 0;
+  int32_t codeCount = 0;              // link word 4, later the CODE chunk's count
+  SScriptFrame** frameChainHead = nullptr;  // link word 8
+  const uint8_t* texturePages = nullptr;  // the TPAG body
+  uint32_t texturePagesSize = 0;
+  int32_t globalCodeCount = 0;            // the GLOB count
+  const uint8_t* globalCodeList = nullptr;  // the GLOB code indices (u32 each)
+};
+extern SGameData g_GameData;
+
+// The image the loader uses from now on (not copied; the caller keeps it
+// alive). Also what Code_Load records for the later walk.
+void GameData_SetImage(uint8_t* start, uint32_t size);
+
+// The start-up game file name: set from "-game", a "vdplayer:" argument or
+// "data.win" beside the executable; RunnerLoadGame reads and replaces it.
+// Copied; null or "" clears it.
+void GameData_SetStartupFileName(const char* name);
+const char* GameData_GetStartupFileName();
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+// Locates and reads the image: the one the program carries (SGameLink, from
+// a pristine copy at every game start), else the start-up game file (read
+// from the program's files, else from the save area), else the file the user
+// picks. Also reads "options.ini" and the ".vxdebug" file beside it. A game
+// that cannot be found shows "Unable to find game!!: %s" and exits with
+// status 1 (or ends this game when it was started to return to another).
+// Always returns false; what it found is in g_GameData.
+bool RunnerLoadGame();
+// Logs "LoadGameData()\n" and walks the image in use.
+bool LoadGameData();
+// The walk: resets every table, walks the chunks and binds the compiled
+// code. True when every chunk was known and sound; false for a null image,
+// a FORM size that does not match, a broken chunk (the walk stops there) or
+// an unknown tag (the walk goes on).
+bool GameData_ProcessChunks(const uint8_t* image, uint32_t size);
+// True when the address lies inside the image in use (the end inclusive).
+bool GameData_ContainsPointer(const void* address);
+// Shut-down: releases the registered tables (paths, timelines, ...), forgets
+// the image, frees the link record and the debug information.
+void Runner_FreeGameData();
+
+// ---------------------------------------------------------------------------
+// Registration
+
+// reader(body, body size, image start); the walk calls it for every chunk of
+// its tag whose body size is not 0, and ignores its result.
+using ChunkReaderFn = bool (*)(const uint8_t* body, uint32_t size, const uint8_t* image);
+
+struct SChunkHandler {
+  ChunkReaderFn reader = nullptr;  // null: the tag is known and its chunks are passed over
+  void (*reset)() = nullptr;       // empties the kind's table before every walk
+  void (*release)() = nullptr;     // frees the kind's table at shut-down
+};
+
+// Registers (or replaces) the handler of a tag. Resets run in the fixed
+// order SOND, SPRT, BGND, PATH, SCPT, FONT, TMLN, OBJT, ROOM, OPTN, then the
+// resets of other tags in registration order; releases run PATH, TMLN, then
+// the others in registration order. Returns false when the table is full.
+bool GameData_RegisterChunk(uint32_t tag, const SChunkHandler& handler);
+// Forgets a tag's handler (it becomes unknown).
+void GameData_UnregisterChunk(uint32_t tag);
+// The handler of a tag, or null when the tag is unknown.
+const SChunkHandler* GameData_FindChunkHandler(uint32_t tag);
+
+// The steps of the walk and of RunnerLoadGame that belong to other modules.
+// Each module sets its own entry from its start-up initialisation; an entry
+// left null does nothing.
+struct SGameDataHooks {
+  // Game side: fills the link record (GameLink_Fill).
+  void (*fillLink)(SGameLink* link) = nullptr;
+  // The working_directory value follows the loader's game file name.
+  void (*refreshWorkingDirectory)() = nullptr;
+  // The virtual-button settings of "options.ini" (IO_LoadVirtualButtons).
+  void (*loadVirtualButtons)(const IOptionsIni* ini) = nullptr;
+  // Layer format only, after the table resets: Camera_ClearAll, then
+  // Camera_CreateDefault (a new camera whose id becomes the default camera).
+  void (*layerCameras)() = nullptr;
+  // Before the first chunk, in this order: the code binding registers the
+  // compiled variables of the link record; the collector numbers its four
+  // context pools 0 to 3; the object model creates the global object with
+  // as many slots as the larger of the two variable counts.
+  void (*registerCompiledVariables)() = nullptr;
+  void (*numberContextPools)() = nullptr;
+  void (*createGlobalObject)() = nullptr;
+  // While the general information is read, when the collector flag is set
+  // (JS_Init).
+  void (*startScriptRuntime)() = nullptr;
+  // The room order of the general information (RoomOrder_Load); the body
+  // is the general-information body, whose room order block has been
+  // checked (GeneralInfo_RoomOrder).
+  bool (*loadRoomOrder)(const uint8_t* body, uint32_t size) = nullptr;
+  // After the last chunk: when the collector flag is set, the script-object
+  // view of the resources (JS_BuildResourceObject); then the code binding
+  // binds the compiled code's variable and function references.
+  void (*buildScriptResources)() = nullptr;
+  void (*bindCompiledReferences)() = nullptr;
+};
+extern SGameDataHooks g_GameDataHooks;
+
+// ---------------------------------------------------------------------------
+// Platform services of RunnerLoadGame. The defaults work on the POSIX file
+// system: the program's own files are the paths as given, the save area is
+// SaveArea_MapWritePath's, there is no file dialog, messages go to the
+// runner log. The window and storage layers replace entries as they come.
+struct SGameDataServices {
+  // The program's own path (UTF-8), owned by the service.
+  const char* (*programPath)();
+  // The name exists among the program's own files.
+  bool (*bundleFileExists)(const char* name);
+  // The full path of a name among the program's own files / in the save area;
+  // false (out = "") when it cannot be mapped into the capacity.
+  bool (*mapReadPath)(char* out, uint32_t capacity, const char* name);
+  bool (*mapWritePath)(char* out, uint32_t capacity, const char* name);
+  // The path names an existing regular file.
+  bool (*fileExists)(const char* path);
+  // The whole file in a new MemoryManager block (the caller frees it), null
+  // when it cannot be read or is 4 GB or more.
+  uint8_t* (*readFile)(const char* path, uint32_t* size);
+  // A new MemoryManager string with the chosen path, or null (cancelled).
+  char* (*openGameFileDialog)();
+  // A modal message with the game's title (Win32_ShowMessage).
+  void (*showMessage)(const char* text);
+  // The parsed INI file, or null when it cannot be read.
+  IOptionsIni* (*parseIni)(const char* path);
+};
+extern SGameDataServices g_GameDataServices;
+SGameDataServices GameData_DefaultServices();
+
+// Command-line switches the loader reads. The command-line parser sets
+// them; "options.ini" may turn debug and trace on.
+struct SLoaderSwitches {
+  bool inAWindow = false;         // "-inawindow"
+  bool steam = false;             // "-steam"
+  bool multiVB = false;           // "-multivb"
+  bool noVB = false;              // "-novb"
+  bool manualVSync = false;       // "-manualvsync"
+  bool sleepMarginGiven = false;  // "-sleepmargin"
+  bool debug = false;             // "-debug"
+  bool trace = false;             // "-trace"
+};
+extern SLoaderSwitches g_LoaderSwitches;
+
+// ---------------------------------------------------------------------------
+// Checked access for the chunk readers
+
+// Reports broken data in the chunk being read: logs "Broken game data in
+// chunk %s: %s\n" on the runner log and fails the walk. Readers return
+// (false) right after it.
+void GameData_ChunkError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The tag of the chunk being read (0 outside a reader). Readers called
+// outside the walk (the start-up pass) set it for their errors.
+uint32_t GameData_CurrentTag();
+void GameData_SetCurrentTag(uint32_t tag);
+
+// Reads of one chunk body with every position checked against the body and
+// every offset against the image in use by the walk. The first fault is
+// kept (ok() turns false, error() says what and where) and later reads give
+// 0 / null, so a reader can read a record and check once.
+class ChunkData {
+ public:
+  ChunkData(const uint8_t* body, uint32_t size) : m_body(body), m_size(size) {}
+
+  const uint8_t* body() const { return m_body; }
+  uint32_t size() const { return m_size; }
+  bool ok() const { return m_error[0] == '\0'; }
+  const char* error() const { return m_error; }
+
+  // True when [at, at + bytes) lies inside the body; else records the fault.
+  bool Need(uint64_t at, uint64_t bytes, const char* what);
+  uint8_t U8(uint64_t at);
+  uint32_t U32(uint64_t at);
+  int32_t I32(uint64_t at) { return static_cast<int32_t>(U32(at)); }
+  uint64_t U64(uint64_t at);
+  float F32(uint64_t at);
+  // The text of the string whose offset is the u32 at `at`: null for offset
+  // 0; a fault when the offset is not the text of a STRG entry.
+  const char* String(uint64_t at, const char* what);
+  // The image address of the u32 offset at `at`, checked to leave `bytes`
+  // bytes inside the image: null for offset 0.
+  const uint8_t* Offset(uint64_t at, uint32_t bytes, const char* what);
+  // Records a fault of the reader's own.
+  void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Hands the recorded fault to GameData_ChunkError; returns ok().
+  bool Report();
+
+ private:
+  const uint8_t* m_body;
+  uint32_t m_size;
+  char m_error[200] = {};
+};
+
+// The text at an image offset when it is the text of a STRG entry of the
+// image being read (offset 0: *text = null, true).
+bool GameData_StringAt(uint32_t offset, const char** text);
+
+// ---------------------------------------------------------------------------
+// Chunk iteration over an IFF block (game data or debug information)
+
+struct SChunkRef {
+  uint32_t tag = 0;
+  uint32_t offset = 0;  // of the chunk's tag in the block
+  const uint8_t* body = nullptr;
+  uint32_t size = 0;
+};
+
+class ChunkWalker {
+ public:
+  ChunkWalker(const uint8_t* block, uint32_t size);
+  // The block has its 8-byte head and its size word equals size - 8.
+  bool SizeMatches() const;
+  // The next chunk; false at the end or at a chunk whose head or body runs
+  // past the block (broken() then says so, with error()).
+  bool Next(SChunkRef* chunk);
+  bool broken() const { return m_error[0] != '\0'; }
+  const char* error() const { return m_error; }
+
+ private:
+  const uint8_t* m_block;
+  uint32_t m_size;
+  uint32_t m_at = 8;
+  char m_error[160] = {};
+};

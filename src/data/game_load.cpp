@@ -1,0 +1,243 @@
+// RunnerLoadGame: finding the game data and reading it into memory, with
+// "options.ini" and the debug information beside it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/game_link.h"
+#include "core/memory_manager.h"
+#include "data/debug_info.h"
+#include "data/game_data.h"
+#include "data/options.h"
+#include "data/options_ini.h"
+#include "data/save_area.h"
+
+namespace {
+
+char* s_startupName = nullptr;
+// The block holding the image in use when this loader allocated it (a file
+// read, or the copy of the image the program carries). It is replaced, not
+// freed, at shut-down: records may point into it until the next game start.
+uint8_t* s_ownedImage = nullptr;
+
+void ReplaceText(char** field, const char* text) {
+  if (*field != nullptr) VD_FREE(*field);
+  *field = nullptr;
+  if (text == nullptr || text[0] == '\0') return;
+  const size_t length = std::strlen(text);
+  *field = static_cast<char*>(VD_MALLOC(length + 1));
+  std::memcpy(*field, text, length + 1);
+}
+
+const char* DefaultProgramPath() {
+  static char path[4096];
+  if (path[0] == '\0') {
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    path[n > 0 ? n : 0] = '\0';
+  }
+  return path;
+}
+
+bool DefaultFileExists(const char* path) {
+  struct stat st;
+  return path != nullptr && path[0] != '\0' && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DefaultMapReadPath(char* out, uint32_t capacity, const char* name) {
+  const size_t length = std::strlen(name);
+  if (length + 1 > capacity) {
+    if (capacity > 0) out[0] = '\0';
+    return false;
+  }
+  std::memcpy(out, name, length + 1);
+  return true;
+}
+
+bool DefaultMapWritePath(char* out, uint32_t capacity, const char* name) {
+  return SaveArea_MapWritePath(out, capacity, name);
+}
+
+uint8_t* DefaultReadFile(const char* path, uint32_t* size) {
+  *size = 0;
+  if (!DefaultFileExists(path)) return nullptr;
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return nullptr;
+  uint8_t* block = nullptr;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && st.st_size > 0 && static_cast<uint64_t>(st.st_size) < UINT32_MAX) {
+    const uint32_t length = static_cast<uint32_t>(st.st_size);
+    block = static_cast<uint8_t*>(VD_MALLOC(length));
+    if (block != nullptr && std::fread(block, 1, length, f) != length) {
+      VD_FREE(block);
+      block = nullptr;
+    }
+    if (block != nullptr) *size = length;
+  }
+  std::fclose(f);
+  return block;
+}
+
+char* DefaultOpenGameFileDialog() { return nullptr; }
+
+void DefaultShowMessage(const char* text) { g_RunnerLog->Output("%s\n", text); }
+
+IOptionsIni* DefaultParseIni(const char* path) {
+  uint32_t size = 0;
+  uint8_t* text = g_GameDataServices.readFile(path, &size);
+  if (text == nullptr) return DefaultFileExists(path) ? OptionsIni_Parse("", 0) : nullptr;
+  IOptionsIni* ini = OptionsIni_Parse(reinterpret_cast<const char*>(text), size);
+  VD_FREE(text);
+  return ini;
+}
+
+void CallHook(void (*hook)()) {
+  if (hook != nullptr) hook();
+}
+
+// Game over without a game: end this game when it was started by another
+// one to return to, else leave the program.
+void GiveUp() {
+  if (g_ReturnToGame) {
+    g_ErrorReportHooks.gameEnd();
+  } else {
+    g_ErrorReportHooks.exitProcess(1);
+  }
+}
+
+}  // namespace
+
+SGameDataServices GameData_DefaultServices() {
+  return SGameDataServices{&DefaultProgramPath,  &DefaultFileExists, &DefaultMapReadPath,
+                           &DefaultMapWritePath, &DefaultFileExists, &DefaultReadFile,
+                           &DefaultOpenGameFileDialog, &DefaultShowMessage, &DefaultParseIni};
+}
+
+SGameDataServices g_GameDataServices = GameData_DefaultServices();
+
+void GameData_SetStartupFileName(const char* name) { ReplaceText(&s_startupName, name); }
+
+const char* GameData_GetStartupFileName() { return s_startupName; }
+
+bool RunnerLoadGame() {
+  const SGameDataServices& sv = g_GameDataServices;
+  const std::string given = s_startupName != nullptr ? s_startupName : "";
+  g_StartupConsole->Output("RunnerLoadGame: %s\n", given.c_str());
+
+  if (g_GameData.link != nullptr) VD_FREE(g_GameData.link);
+  g_GameData.link = static_cast<SGameLink*>(VD_CALLOC(sizeof(SGameLink)));
+  SGameLink* link = g_GameData.link;
+  if (g_GameDataHooks.fillLink != nullptr) g_GameDataHooks.fillLink(link);
+  g_GameData.codeCount = link->codeEntryCount;
+  g_GameData.frameChainHead = link->frameChainHead;
+
+  // The game file: the program itself when it carries the image, else the
+  // name given at start-up, else the one the user picks.
+  std::string chosen;
+  bool readable = true;  // false: a name that could not be mapped is named, not read
+  if (link->image != nullptr) {
+    const char* self = sv.programPath();
+    chosen = self != nullptr ? self : "";
+  } else if (!given.empty()) {
+    ReplaceText(&g_GameData.fileName, given.c_str());
+    CallHook(g_GameDataHooks.refreshWorkingDirectory);
+    // Room for any save-area or bundle path of the name; a path that does
+    // not fit is not mapped, and nothing is read.
+    const uint32_t capacity = 4096 + static_cast<uint32_t>(given.size());
+    std::string path(capacity, '\0');
+    const bool mapped = sv.bundleFileExists(given.c_str()) ? sv.mapReadPath(path.data(), capacity, given.c_str())
+                                                           : sv.mapWritePath(path.data(), capacity, given.c_str());
+    chosen = mapped ? path.c_str() : given;
+    readable = mapped;
+    g_StartupConsole->Output("RunnerLoadGame() - %s\n", chosen.c_str());
+  } else {
+    char* picked = g_ConsoleSettings.headless ? nullptr : sv.openGameFileDialog();
+    if (picked == nullptr) {
+      GiveUp();
+      return false;
+    }
+    chosen = picked;
+    VD_FREE(picked);
+    g_StartupConsole->Output("RunnerLoadGame() - %s\n", chosen.c_str());
+  }
+  GameData_SetStartupFileName(chosen.c_str());
+  ReplaceText(&g_GameData.fileName, chosen.c_str());
+  CallHook(g_GameDataHooks.refreshWorkingDirectory);
+
+  // "options.ini" in the game file's folder.
+  g_StartupConsole->Output("VXG Game launching. Game file: %s\n", chosen.c_str());
+  size_t separator = chosen.rfind('/');
+  if (separator == std::string::npos) separator = chosen.rfind('\\');
+  if (readable && separator != std::string::npos) {
+    const std::string ini = chosen.substr(0, separator) + "/options.ini";
+    g_StartupConsole->Output("Checking if INIFile exists at %s\n", ini.c_str());
+    if (sv.fileExists(ini.c_str())) {
+      g_StartupConsole->Output("INIFile %s Exists, loading....\n", ini.c_str());
+      if (g_GameData.optionsIni == nullptr || !g_ReturnToGame) {
+        delete g_GameData.optionsIni;
+        g_GameData.optionsIni = sv.parseIni(ini.c_str());
+      }
+      if (g_GameDataHooks.loadVirtualButtons != nullptr) g_GameDataHooks.loadVirtualButtons(g_GameData.optionsIni);
+      OptionsIni_Load(g_GameData.optionsIni);
+    }
+  }
+
+  // The debug information: the name with ".vxdebug" from its last ".".
+  const size_t dot = chosen.rfind('.');
+  if (readable && dot != std::string::npos) {
+    const std::string debug = chosen.substr(0, dot) + ".vxdebug";
+    if (sv.bundleFileExists(debug.c_str())) {
+      const uint32_t capacity = 4096 + static_cast<uint32_t>(debug.size());
+      std::string path(capacity, '\0');
+      uint32_t size = 0;
+      uint8_t* bytes = sv.mapReadPath(path.data(), capacity, debug.c_str()) ? sv.readFile(path.c_str(), &size) : nullptr;
+      if (bytes != nullptr) {
+        if (g_GameData.debugBytes != nullptr) VD_FREE(g_GameData.debugBytes);
+        g_GameData.debugBytes = bytes;
+        g_GameData.debugSize = size;
+        DebugInfo_Load(bytes, size);
+      }
+    }
+  }
+
+  // The image. The loader patches the image it walks, so the one the program
+  // carries is copied at every game start and stays as it was.
+  g_StartupConsole->Output("Reading File %s\n", chosen.c_str());
+  uint8_t* image = nullptr;
+  uint32_t size = 0;
+  MemoryManager::PushTag("WAD file");
+  if (link->image != nullptr) {
+    if (link->imageSize > 0) image = static_cast<uint8_t*>(VD_MALLOC(link->imageSize));
+    if (image != nullptr) {
+      std::memcpy(image, link->image, link->imageSize);
+      size = link->imageSize;
+    }
+  } else {
+    image = readable && !chosen.empty() ? sv.readFile(chosen.c_str(), &size) : nullptr;
+    if (image != nullptr) {
+      g_StartupConsole->Output("Loaded File %s(%d)\n", chosen.c_str(), static_cast<int>(size));
+    } else {
+      g_DebugConsole->Output("FAILED to load File %s\n", chosen.c_str());
+    }
+  }
+  MemoryManager::PopTag();
+  if (image == nullptr) {
+    char message[1024];
+    std::snprintf(message, sizeof message, "Unable to find game!!: %s", chosen.c_str());
+    sv.showMessage(message);
+    GiveUp();
+    return false;
+  }
+  if (s_ownedImage != nullptr) VD_FREE(s_ownedImage);
+  s_ownedImage = image;
+  GameData_SetImage(image, size);
+  if (size >= 4 && (std::memcmp(image, "FORM", 4) == 0 || std::memcmp(image, "MROF", 4) == 0)) {
+    g_StartupConsole->Output("IFF wad found\n");
+  }
+  if (g_GameData.firstFileName == nullptr) ReplaceText(&g_GameData.firstFileName, chosen.c_str());
+  return false;
+}

@@ -1,0 +1,129 @@
+// Helpers of the game-data loader tests: a clean loader state around every
+// test, images copied into blocks of their exact size (so that any read past
+// the end is caught), the start-up pass over the general information that
+// precedes the walk, and a capture of the start-up console.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/timing.h"
+#include "data/debug_info.h"
+#include "data/game_data.h"
+#include "data/general_info.h"
+#include "data/language.h"
+#include "data/options.h"
+#include "data/options_ini.h"
+#include "data/image_fixtures.h"
+#include "gamedata/writer.h"
+
+// Bytes in a block of exactly their size.
+struct ExactBytes {
+  explicit ExactBytes(const std::vector<uint8_t>& bytes)
+      : size(static_cast<uint32_t>(bytes.size())), data(new uint8_t[bytes.empty() ? 1 : bytes.size()]) {
+    if (!bytes.empty()) std::memcpy(data.get(), bytes.data(), bytes.size());
+  }
+  uint32_t size;
+  std::unique_ptr<uint8_t[]> data;
+};
+
+inline void FreeText(char** text) {
+  if (*text != nullptr) VD_FREE(*text);
+  *text = nullptr;
+}
+
+// Everything the loader keeps, back to its start.
+inline void ResetLoaderState() {
+  Runner_FreeGameData();
+  delete g_GameData.optionsIni;
+  FreeText(&g_GameData.fileName);
+  FreeText(&g_GameData.firstFileName);
+  g_GameData = SGameData{};
+  FreeText(&g_GeneralInfo.configName);
+  FreeText(&g_GeneralInfo.gameName);
+  FreeText(&g_GeneralInfo.displayName);
+  g_GeneralInfo = SGeneralInfo{};
+  Option_Free();
+  g_Options = SOptions{};
+  Language_Free();
+  g_OptionsIniSettings = SOptionsIniSettings{};
+  g_LoaderSwitches = SLoaderSwitches{};
+  g_GameDataHooks = SGameDataHooks{};
+  g_GameDataServices = GameData_DefaultServices();
+  g_LayerFormat = false;
+  g_ReturnToGame = false;
+  g_ConsoleSettings.headless = false;
+  Timing_SetSleepMargin(10);
+  GameData_SetStartupFileName(nullptr);
+}
+
+class LoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetLoaderState(); }
+  void TearDown() override { ResetLoaderState(); }
+};
+
+// What the start-up pass does with the general information before the walk.
+inline void StartupPass(const uint8_t* image, uint32_t size) {
+  ChunkWalker walker(image, size);
+  if (!walker.SizeMatches()) return;
+  SChunkRef chunk;
+  while (walker.Next(&chunk)) {
+    if (chunk.size == 0) continue;
+    if (chunk.tag == ChunkTag("GEN8") || chunk.tag == ChunkTag("GEN7") || chunk.tag == ChunkTag("GENL")) {
+      GameData_LoadStartupHeader(chunk.tag, chunk.body, chunk.size, image);
+    }
+  }
+}
+
+// The image in use from now on: start-up pass, then the walk.
+inline bool LoadImage(ExactBytes& image) {
+  GameData_SetImage(image.data.get(), image.size);
+  StartupPass(image.data.get(), image.size);
+  return LoadGameData();
+}
+
+// Collects what is written to the start-up console while it is installed.
+class StartupCapture : public tagIConsole {
+ public:
+  StartupCapture() : m_previous(g_StartupConsole) { g_StartupConsole = this; }
+  ~StartupCapture() override { g_StartupConsole = m_previous; }
+  StartupCapture(const StartupCapture&) = delete;
+  StartupCapture& operator=(const StartupCapture&) = delete;
+  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
+    char line[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(line, sizeof line, format, ap);
+    va_end(ap);
+    text += line;
+  }
+  bool Has(const std::string& part) const { return text.find(part) != std::string::npos; }
+  std::string text;
+
+ private:
+  tagIConsole* m_previous;
+};
+
+// Little-endian word access to test images.
+inline uint32_t WordAt(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
+}
+inline void PutWord(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+// The offset of the first chunk with the tag's body (0 when none).
+inline uint32_t BodyOf(const std::vector<uint8_t>& b, const char* tag) {
+  for (size_t at = 8; at + 8 <= b.size(); at += 8 + WordAt(b, at + 4)) {
+    if (std::memcmp(&b[at], tag, 4) == 0) return static_cast<uint32_t>(at + 8);
+  }
+  return 0;
+}

@@ -1,0 +1,286 @@
+// RunnerLoadGame: the image the program carries, else the start-up game
+// file (from the program's files or the save area), else the user's pick;
+// "options.ini" and the debug information beside it; the failures.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/game_link.h"
+#include "data/game_data_fixtures.h"
+#include "data/save_area.h"
+#include "gamedata/debug_info.h"
+#include "support/fake_error_report.h"
+
+using gamedata::Writer;
+
+namespace {
+
+std::vector<uint8_t> SmallImage(const char* name) {
+  Writer w;
+  gamedata::GeneralInfo info;
+  info.game_name = name;
+  info.room_order = {0};
+  w.AddGen8(info);
+  w.AddStrg();
+  return w.Build();
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// The program's files as a map from path to bytes, and what was asked of them.
+struct FakeFiles {
+  static inline std::map<std::string, std::vector<uint8_t>> files;
+  static inline std::vector<std::string> reads;
+  static inline std::vector<std::string> messages;
+  static inline int dialogs = 0;
+  static inline const char* picked = nullptr;
+
+  static void Install() {
+    files.clear();
+    reads.clear();
+    messages.clear();
+    dialogs = 0;
+    picked = nullptr;
+    g_GameDataServices.programPath = [] { return "/opt/game/runner"; };
+    g_GameDataServices.bundleFileExists = [](const char* name) { return files.count(name) != 0; };
+    g_GameDataServices.fileExists = [](const char* path) { return files.count(path) != 0; };
+    g_GameDataServices.readFile = [](const char* path, uint32_t* size) -> uint8_t* {
+      reads.emplace_back(path);
+      auto it = files.find(path);
+      *size = 0;
+      if (it == files.end() || it->second.empty()) return nullptr;
+      auto* block = static_cast<uint8_t*>(VD_MALLOC(it->second.size()));
+      std::memcpy(block, it->second.data(), it->second.size());
+      *size = static_cast<uint32_t>(it->second.size());
+      return block;
+    };
+    g_GameDataServices.mapWritePath = [](char* out, uint32_t capacity, const char* name) {
+      return std::snprintf(out, capacity, "/save/%s", name) < static_cast<int>(capacity);
+    };
+    g_GameDataServices.openGameFileDialog = []() -> char* {
+      ++dialogs;
+      if (picked == nullptr) return nullptr;
+      auto* copy = static_cast<char*>(VD_MALLOC(std::strlen(picked) + 1));
+      std::strcpy(copy, picked);
+      return copy;
+    };
+    g_GameDataServices.showMessage = [](const char* text) { messages.emplace_back(text); };
+  }
+};
+
+class GameLoad : public LoaderTest {
+ protected:
+  void SetUp() override {
+    LoaderTest::SetUp();
+    FakeFiles::Install();
+  }
+};
+
+TEST_F(GameLoad, TheStartUpFileIsReadWithItsOptionsAndDebugInformation) {
+  // Real files through the default services.
+  g_GameDataServices = GameData_DefaultServices();
+  TempDir dir;
+  const std::string game = dir.File("data.win");
+  const std::vector<uint8_t> bytes = SmallImage("Walker");
+  WriteFile(game, bytes);
+  WriteFile(dir.File("options.ini"), std::string("[Windows]\nSleepMargin=7\n[DEFAULT]\nTrace=1\n"));
+  gamedata::DebugInfo debug;
+  debug.sources = {"x = 1;"};
+  const std::vector<uint8_t> debugBytes = gamedata::BuildDebugInfo(debug);
+  WriteFile(dir.File("data.vxdebug"), debugBytes);
+
+  GameData_SetStartupFileName(game.c_str());
+  StartupCapture startup;
+  EXPECT_FALSE(RunnerLoadGame());  // the result is not used
+  ASSERT_NE(g_GameData.imageStart, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(g_GameData.imageStart, g_GameData.imageEnd), bytes);
+  EXPECT_STREQ(g_GameData.fileName, game.c_str());
+  EXPECT_STREQ(g_GameData.firstFileName, game.c_str());
+  EXPECT_STREQ(GameData_GetStartupFileName(), game.c_str());
+  EXPECT_EQ(Timing_GetSleepMargin(), 7);
+  EXPECT_TRUE(g_LoaderSwitches.trace);
+  EXPECT_EQ(g_GameData.debugSize, debugBytes.size());
+  EXPECT_STREQ(DebugInfo_ForCode(0).source, "x = 1;");
+  const std::string want = "RunnerLoadGame: " + game + "\nRunnerLoadGame() - " + game +
+                           "\nVXG Game launching. Game file: " + game + "\nChecking if INIFile exists at " +
+                           dir.File("options.ini") + "\nINIFile " + dir.File("options.ini") +
+                           " Exists, loading....\n";
+  EXPECT_EQ(startup.text.substr(0, want.size()), want);
+  EXPECT_TRUE(startup.Has("Reading File " + game + "\nLoaded File " + game + "(" + std::to_string(bytes.size()) +
+                          ")\nIFF wad found\n"));
+
+  StartupPass(g_GameData.imageStart, g_GameData.imageSize);
+  EXPECT_TRUE(LoadGameData());
+  EXPECT_STREQ(g_GeneralInfo.gameName, "Walker");
+}
+
+TEST_F(GameLoad, ANameMissingFromTheProgramsFilesIsReadFromTheSaveArea) {
+  FakeFiles::files["/save/levels/game.win"] = SmallImage("Saved");
+  GameData_SetStartupFileName("levels/game.win");
+  RunnerLoadGame();
+  ASSERT_NE(g_GameData.imageStart, nullptr);
+  EXPECT_STREQ(g_GameData.fileName, "/save/levels/game.win");
+  EXPECT_EQ(FakeFiles::reads.back(), "/save/levels/game.win");
+}
+
+TEST_F(GameLoad, TheCarriedImageIsUsedFromAPristineCopyAndNoFileIsOpened) {
+  static std::vector<uint8_t> carried;
+  carried = SmallImage("Carried");
+  {
+    Writer w;  // a chunk whose reader patches the image, as the code binding does
+    w.AddRawChunk("PTCH", std::vector<uint8_t>{1});
+    std::vector<uint8_t> patch = w.Build();
+    carried.insert(carried.end(), patch.begin() + 8, patch.end());
+    PutWord(carried, 4, static_cast<uint32_t>(carried.size() - 8));
+  }
+  static SScriptFrame* head = nullptr;
+  g_GameDataHooks.fillLink = [](SGameLink* link) {
+    link->image = carried.data();
+    link->imageSize = static_cast<uint32_t>(carried.size());
+    link->codeEntryCount = 966;
+    link->frameChainHead = &head;
+  };
+  static std::vector<int> seen;
+  seen.clear();
+  GameData_RegisterChunk(ChunkTag("PTCH"), {[](const uint8_t* body, uint32_t, const uint8_t*) {
+                           seen.push_back(body[0]);
+                           const_cast<uint8_t*>(body)[0] = 99;
+                           return true;
+                         }});
+  FakeFiles::files["data.win"] = SmallImage("File");
+  GameData_SetStartupFileName("data.win");
+
+  StartupCapture startup;
+  for (int start = 0; start < 2; ++start) {
+    RunnerLoadGame();
+    ASSERT_NE(g_GameData.imageStart, nullptr);
+    EXPECT_NE(g_GameData.imageStart, carried.data());
+    StartupPass(g_GameData.imageStart, g_GameData.imageSize);
+    EXPECT_TRUE(LoadGameData());
+    EXPECT_STREQ(g_GeneralInfo.gameName, "Carried");
+    Runner_FreeGameData();
+  }
+  GameData_UnregisterChunk(ChunkTag("PTCH"));
+  EXPECT_EQ(seen, (std::vector<int>{1, 1}));
+  EXPECT_EQ(carried.back(), 1);
+  EXPECT_EQ(g_GameData.codeCount, 966);
+  EXPECT_EQ(g_GameData.frameChainHead, &head);
+  EXPECT_TRUE(FakeFiles::reads.empty());  // data.win is not opened
+  EXPECT_TRUE(startup.Has("RunnerLoadGame: data.win\n"));
+  EXPECT_TRUE(startup.Has("VXG Game launching. Game file: /opt/game/runner\n"));
+  EXPECT_STREQ(g_GameData.fileName, "/opt/game/runner");
+}
+
+TEST_F(GameLoad, OptionsIniAndDebugInformationNames) {
+  struct Case {
+    const char* game;
+    const char* ini;    // looked up, or null
+    const char* debug;  // read, or null
+  };
+  const Case cases[] = {
+      {"data.win", nullptr, "data.vxdebug"},  // no folder: no options.ini
+      {"games/data", "games/options.ini", nullptr},
+      {"games\\data.win", "games/options.ini", "games\\data.vxdebug"},
+      {"dir.v1/data", "dir.v1/options.ini", "dir.vxdebug"},  // the last "." may be a folder's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game);
+    ResetLoaderState();
+    FakeFiles::Install();
+    FakeFiles::files[c.game] = SmallImage("Named");
+    if (c.ini != nullptr) FakeFiles::files[c.ini] = {'[', 'A', ']', '\n'};
+    if (c.debug != nullptr) FakeFiles::files[c.debug] = gamedata::BuildDebugInfo({});
+    GameData_SetStartupFileName(c.game);
+    StartupCapture startup;
+    RunnerLoadGame();
+    EXPECT_EQ(startup.Has("Checking if INIFile exists at "), c.ini != nullptr);
+    EXPECT_EQ(g_GameData.optionsIni != nullptr, c.ini != nullptr);
+    EXPECT_EQ(g_GameData.debugBytes != nullptr, c.debug != nullptr);
+  }
+}
+
+TEST_F(GameLoad, AGameStartedToReturnToKeepsTheFirstOptionsAndFileName) {
+  auto text = [](const char* t) { return std::vector<uint8_t>(t, t + std::strlen(t)); };
+  FakeFiles::files["a/first.win"] = SmallImage("First");
+  FakeFiles::files["a/options.ini"] = text("[Windows]\nSleepMargin=4\n");
+  FakeFiles::files["b/second.win"] = SmallImage("Second");
+  FakeFiles::files["b/options.ini"] = text("[Windows]\nSleepMargin=8\n");
+  GameData_SetStartupFileName("a/first.win");
+  RunnerLoadGame();
+  ASSERT_NE(g_GameData.optionsIni, nullptr);
+  EXPECT_EQ(Timing_GetSleepMargin(), 4);
+
+  g_ReturnToGame = true;
+  GameData_SetStartupFileName("b/second.win");
+  RunnerLoadGame();
+  EXPECT_STREQ(g_GameData.optionsIni->FindKey("Windows", "SleepMargin"), "4");
+  EXPECT_EQ(Timing_GetSleepMargin(), 4);
+  EXPECT_STREQ(g_GameData.firstFileName, "a/first.win");
+  EXPECT_STREQ(g_GameData.fileName, "b/second.win");
+
+  g_ReturnToGame = false;
+  RunnerLoadGame();
+  EXPECT_STREQ(g_GameData.optionsIni->FindKey("Windows", "SleepMargin"), "8");
+  EXPECT_EQ(Timing_GetSleepMargin(), 8);
+  EXPECT_STREQ(g_GameData.firstFileName, "a/first.win");
+}
+
+TEST_F(GameLoad, AMissingGameIsShownAndEndsTheProgramOrTheGame) {
+  for (const bool returnTo : {false, true}) {
+    SCOPED_TRACE(returnTo);
+    FakeFiles::Install();
+    FakeErrorReport report;
+    g_ReturnToGame = returnTo;
+    GameData_SetStartupFileName("data/none.win");
+    CaptureConsole log;
+    RunnerLoadGame();
+    EXPECT_EQ(g_GameData.imageStart, nullptr);
+    EXPECT_EQ(FakeFiles::messages, std::vector<std::string>{"Unable to find game!!: /save/data/none.win"});
+    EXPECT_EQ(report.exitCodes, returnTo ? std::vector<int>{} : std::vector<int>{1});
+    EXPECT_EQ(report.gameEnds, returnTo ? 1 : 0);
+  }
+  // A name the save area refuses is named, not read.
+  FakeFiles::Install();
+  FakeErrorReport report;
+  g_GameDataServices.mapWritePath = [](char* out, uint32_t, const char*) {
+    out[0] = '\0';
+    return false;
+  };
+  GameData_SetStartupFileName("../outside.win");
+  RunnerLoadGame();
+  EXPECT_TRUE(FakeFiles::reads.empty());
+  EXPECT_EQ(FakeFiles::messages, std::vector<std::string>{"Unable to find game!!: ../outside.win"});
+  EXPECT_EQ(report.exitCodes, std::vector<int>{1});
+}
+
+TEST_F(GameLoad, WithoutANameTheUserPicksTheFileUnlessHeadless) {
+  FakeErrorReport report;
+  g_ConsoleSettings.headless = true;
+  RunnerLoadGame();
+  EXPECT_EQ(FakeFiles::dialogs, 0);
+  EXPECT_EQ(report.exitCodes, std::vector<int>{1});
+
+  g_ConsoleSettings.headless = false;
+  RunnerLoadGame();  // cancelled
+  EXPECT_EQ(FakeFiles::dialogs, 1);
+  EXPECT_EQ(report.exitCodes, (std::vector<int>{1, 1}));
+
+  FakeFiles::files["/picked/game.win"] = SmallImage("Picked");
+  FakeFiles::picked = "/picked/game.win";
+  RunnerLoadGame();
+  EXPECT_EQ(report.exitCodes.size(), 2u);
+  ASSERT_NE(g_GameData.imageStart, nullptr);
+  EXPECT_STREQ(GameData_GetStartupFileName(), "/picked/game.win");
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// Writes the seed corpus of the game-data fuzz target into a folder: images
+// of every chunk the loader reads, in each layout and version band, and a
+// debug-information file. Usage: game_data_seeds <folder>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gamedata/debug_info.h"
+#include "gamedata/writer.h"
+
+using namespace gamedata;
+
+namespace {
+
+bool Save(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string path = folder + "/" + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+GeneralInfo Info(int version) {
+  GeneralInfo g;
+  g.file_name = "seed.vdp";
+  g.config_name = "Default";
+  g.window_width = 416;
+  g.window_height = 240;
+  g.info_flags = 0x890;
+  g.display_name = "Seed";
+  if (version >= 8) {
+    g.game_name = "Seed";
+    g.room_order = {0, 1, 2};
+  } else {
+    g.room_order = {0, 1};
+  }
+  return g;
+}
+
+std::vector<uint8_t> Image(int version, bool layer, Options::Layout layout, const char* tag) {
+  Writer w(Format{version, layer});
+  GeneralInfo info = Info(version);
+  if (layer) info.major = 2;
+  w.AddGen8(info, tag);
+  Options options;
+  options.layout = layout;
+  options.flags = 0x215;
+  options.constants = {{"@@SleepMargin", "1"}, {"@@DrawColour", "4294967295"}, {"VersionMajor", "1"},
+                       {"Lives", "3"}};
+  w.AddOptn(options);
+  w.AddLang({1, {"start", "quit"}, {{"English", "GB", {"Start", "Quit"}}, {"Deutsch", "DE", {"Los", "Ende"}}}});
+  w.AddGlob({0, 1});
+  TexturePageEntry page;
+  page.width = 16;
+  page.height = 16;
+  w.AddTpag({page, std::nullopt});
+  w.AddRawChunk("DAFL", {});
+  w.AddStrg();
+  return w.Build();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = argv[1];
+  int count = 0;
+  bool ok = true;
+  struct Band {
+    int version;
+    bool layer;
+    Options::Layout layout;
+    const char* tag;
+  };
+  const Band bands[] = {{7, false, Options::Layout::Old, "GEN7"},  {8, false, Options::Layout::Old, "GEN8"},
+                        {10, false, Options::Layout::Old, "GENL"}, {11, false, Options::Layout::New, "GEN8"},
+                        {12, false, Options::Layout::New, "GEN8"}, {13, false, Options::Layout::New, "GEN8"},
+                        {14, true, Options::Layout::New, "GEN8"},  {16, false, Options::Layout::New, "GEN8"},
+                        {16, true, Options::Layout::New, "GEN8"}};
+  for (const Band& b : bands) {
+    ok &= Save(folder, "image_v" + std::to_string(b.version) + (b.layer ? "_layers" : "") + ".win",
+               Image(b.version, b.layer, b.layout, b.tag));
+    ++count;
+  }
+  DebugInfo debug;
+  debug.line_tables = {std::vector<LinePosition>{{0, 0}, {8, 4}}, std::nullopt};
+  debug.sources = {"a = 1;\nb = 2;", std::nullopt};
+  debug.debugger_count = 1;
+  debug.debugger_list = {1, 0, 0, 0};
+  ok &= Save(folder, "debug.vxdebug", BuildDebugInfo(debug));
+  ++count;
+  if (!ok) {
+    std::fprintf(stderr, "could not write the seeds into %s\n", folder.c_str());
+    return 1;
+  }
+  std::printf("%d seeds written to %s\n", count, folder.c_str());
+  return 0;
+}
