@@ -13,27 +13,11 @@
 
 #include "core/console.h"
 #include "platform/os.h"
+#include "support/console_capture.h"
 
 namespace {
 
-// Collects what is written to the runner log while it is alive.
-class RunnerLogCapture : public tagIConsole {
- public:
-  RunnerLogCapture() : m_saved(g_RunnerLog) { g_RunnerLog = this; }
-  ~RunnerLogCapture() override { g_RunnerLog = m_saved; }
-  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-    char buffer[512];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buffer, sizeof buffer, format, ap);
-    va_end(ap);
-    text += buffer;
-  }
-  std::string text;
-
- private:
-  tagIConsole* m_saved;
-};
+using RunnerLogCapture = test_support::ConsoleCapture;
 
 constexpr uint32_t kCellSizes[7] = {8, 16, 32, 64, 128, 256, 16384};
 

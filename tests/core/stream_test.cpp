@@ -11,6 +11,7 @@
 
 #include "core/console.h"
 #include "core/memory_manager.h"
+#include "support/console_capture.h"
 
 namespace {
 
@@ -26,24 +27,7 @@ std::vector<uint8_t> BytesOf(const CStream& s) {
   return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetSize());
 }
 
-// Collects what is written to the runner log while it is installed.
-class CaptureConsole : public tagIConsole {
- public:
-  CaptureConsole() : m_previous(g_RunnerLog) { g_RunnerLog = this; }
-  ~CaptureConsole() override { g_RunnerLog = m_previous; }
-  void Output(const char* format, ...) override {
-    char line[256];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(line, sizeof line, format, ap);
-    va_end(ap);
-    text += line;
-  }
-  std::string text;
-
- private:
-  tagIConsole* m_previous;
-};
+using CaptureConsole = test_support::ConsoleCapture;
 
 std::vector<uint8_t> ZlibCompress(const std::vector<uint8_t>& data) {
   uLongf length = compressBound(static_cast<uLong>(data.size()));

@@ -10,21 +10,11 @@
 #include <vector>
 
 #include "core/console.h"
+#include "support/console_capture.h"
 
 namespace {
 
-class LineConsole : public tagIConsole {
- public:
-  void Output(const char* format, ...) override {
-    va_list ap;
-    va_start(ap, format);
-    char buffer[8192];
-    std::vsnprintf(buffer, sizeof(buffer), format, ap);
-    va_end(ap);
-    lines.push_back(buffer);
-  }
-  std::vector<std::string> lines;
-};
+using test_support::LineConsole;
 
 // Code bytes written word by word, little-endian.
 struct Code {

@@ -24,6 +24,7 @@
 #include "data/options_ini.h"
 #include "data/image_fixtures.h"
 #include "gamedata/writer.h"
+#include "support/console_capture.h"
 
 // Bytes in a block of exactly their size.
 struct ExactBytes {
@@ -92,25 +93,8 @@ inline bool LoadImage(ExactBytes& image) {
 }
 
 // Collects what is written to the start-up console while it is installed.
-class StartupCapture : public tagIConsole {
- public:
-  StartupCapture() : m_previous(g_StartupConsole) { g_StartupConsole = this; }
-  ~StartupCapture() override { g_StartupConsole = m_previous; }
-  StartupCapture(const StartupCapture&) = delete;
-  StartupCapture& operator=(const StartupCapture&) = delete;
-  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-    char line[1024];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(line, sizeof line, format, ap);
-    va_end(ap);
-    text += line;
-  }
-  bool Has(const std::string& part) const { return text.find(part) != std::string::npos; }
-  std::string text;
-
- private:
-  tagIConsole* m_previous;
+struct StartupCapture : test_support::ConsoleCapture {
+  StartupCapture() : ConsoleCapture(g_StartupConsole) {}
 };
 
 // Little-endian word access to test images.

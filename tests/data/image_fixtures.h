@@ -11,34 +11,14 @@
 
 #include "core/console.h"
 #include "support/temp_dir.h"
+#include "support/console_capture.h"
 
 // The bytes of tests/data/images/<name> ("" when missing).
 inline std::string FixtureBytes(const std::string& name) {
   return ReadFileBytes(std::string(VD_TEST_DATA_DIR) + "/images/" + name);
 }
 
-// Collects what is written to the runner log while it is installed.
-class CaptureConsole : public tagIConsole {
- public:
-  CaptureConsole() : m_previous(g_RunnerLog) { g_RunnerLog = this; }
-  ~CaptureConsole() override { g_RunnerLog = m_previous; }
-  CaptureConsole(const CaptureConsole&) = delete;
-  CaptureConsole& operator=(const CaptureConsole&) = delete;
-  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-    char line[1024];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(line, sizeof line, format, ap);
-    va_end(ap);
-    text += line;
-  }
-  bool Has(const std::string& part) const { return text.find(part) != std::string::npos; }
-
-  std::string text;
-
- private:
-  tagIConsole* m_previous;
-};
+using CaptureConsole = test_support::ConsoleCapture;
 
 // Engine pixels (0xAARRGGBB words) as bytes red, green, blue, alpha: the
 // order of the tool's dumps.

@@ -12,6 +12,7 @@
 #include "core/console.h"
 #include "core/vm_listing.h"
 #include "image_reader.h"
+#include "support/console_capture.h"
 
 using testimage::Img;
 
@@ -38,18 +39,7 @@ std::vector<uint32_t> Words(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-class LineConsole : public tagIConsole {
- public:
-  void Output(const char* format, ...) override {
-    va_list ap;
-    va_start(ap, format);
-    char buffer[4096];
-    std::vsnprintf(buffer, sizeof(buffer), format, ap);
-    va_end(ap);
-    lines.push_back(buffer);
-  }
-  std::vector<std::string> lines;
-};
+using test_support::LineConsole;
 
 // Every instruction form in the lister's own spelling; the lister must give
 // back exactly this text.
