@@ -29,6 +29,14 @@ struct SCodeEntry {
   CodeEventFunction function;   // a script row holds a CodeScriptFunction
 };
 
+// A script body stored in a code-entry row, and read back from one.
+inline CodeEventFunction CodeEntry_FromScript(CodeScriptFunction function) {
+  return reinterpret_cast<CodeEventFunction>(reinterpret_cast<void (*)()>(function));
+}
+inline CodeScriptFunction CodeEntry_AsScript(const SCodeEntry* row) {
+  return reinterpret_cast<CodeScriptFunction>(reinterpret_cast<void (*)()>(row->function));
+}
+
 struct SVariableRef {
   const char* name;
   int32_t id;  // bound by the loader; -1 until then for built-ins
