@@ -211,7 +211,7 @@ CCode::CCode(int32_t codeIndex, int32_t second) {
       const uint32_t record = LoadU32(data.debugSources + 4 * static_cast<size_t>(codeIndex));
       if (RangeFits(record, 4, data.debugSize)) m_source = TextAt(data.debugData, data.debugSize, LoadU32(data.debugData + record));
     }
-    if (m_buffer != nullptr && codeIndex < data.debugLineTableCount && data.debugLineTables != nullptr) {
+    if (codeIndex < data.debugLineTableCount && data.debugLineTables != nullptr) {
       const uint32_t table = LoadU32(data.debugLineTables + 4 * static_cast<size_t>(codeIndex));
       if (table != 0 && RangeFits(table, 4, data.debugSize)) {
         const uint32_t words = LoadU32(data.debugData + table);
