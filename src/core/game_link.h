@@ -1,47 +1,63 @@
-// The link record through which the game side hands the runner its embedded
-// game data and the three tables of its compiled code. The game's link
-// function fills it once per game start; the runner only reads it (and
-// writes the bound ids into the reference rows).
+// The link record through which the game's compiled code meets the runner.
+// The game side fills one SGameLink at start-up (GameLink_Fill); the game-
+// data loader keeps it for the whole run. Its three tables name what the
+// compiled code consists of:
+//   - code entries: one row {name, function} per code index of the game
+//     data, in code-index order; a code object for code index k runs row k;
+//   - variable references {name, id}: the first rows are the compiled
+//     code's own variables in slot order, the rest built-in variables whose
+//     id the loader binds by name;
+//   - function references {name, id}: every built-in or extension function
+//     the compiled code calls by number; the loader binds the ids by name.
+// Pointer fields are 8 bytes here; the counts keep their 32-bit width.
 #pragma once
 
 #include <cstdint>
 
+struct SValue;
 struct SScriptFrame;
+class CInstance;
 
-// One compiled unit: "vdl_Script_<name>", "vdl_Object_<object>_<event>_<n>"
-// or "vdl_RoomCC_<room>_<instance>_Create". The row number is the code index
-// the game data gives scripts, events and creation code. Script functions
-// take (self, other, result, argument count, arguments), event and room-code
-// functions (self, other); the code object calls the function with the
-// signature of its kind.
+// An event or room-creation body: (self, other).
+using CodeEventFunction = void (*)(CInstance* self, CInstance* other);
+// A script body: (self, other, result, argument count, argument pointers);
+// returns the result.
+using CodeScriptFunction = SValue* (*)(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args);
+
 struct SCodeEntry {
-  const char* name;
-  void (*function)();
+  const char* name;             // "vdl_Script_...", "vdl_Object_...", "vdl_RoomCC_..."
+  CodeEventFunction function;   // a script row holds a CodeScriptFunction
 };
 
-// A variable the compiled code names. The first rows (as many as the
-// instance-slot count of the link) are the game's own variables in slot
-// order; the rest name built-in variables and hold -1 until bound.
+// A script body stored in a code-entry row, and read back from one.
+inline CodeEventFunction CodeEntry_FromScript(CodeScriptFunction function) {
+  return reinterpret_cast<CodeEventFunction>(reinterpret_cast<void (*)()>(function));
+}
+inline CodeScriptFunction CodeEntry_AsScript(const SCodeEntry* row) {
+  return reinterpret_cast<CodeScriptFunction>(reinterpret_cast<void (*)()>(row->function));
+}
+
 struct SVariableRef {
   const char* name;
-  int32_t id;
+  int32_t id;  // bound by the loader; -1 until then for built-ins
 };
 
-// A built-in function, script or extension function the compiled code calls
-// by id; 0 until bound.
 struct SFunctionRef {
   const char* name;
-  int32_t id;
+  int32_t id;  // bound by the loader
 };
 
 struct SGameLink {
-  const uint8_t* image;          // the game data carried by the program ("FORM"), or null
-  uint32_t imageSize;            // its size in bytes
-  int32_t globalSlots;           // compiled variable slots registered as global names
-  int32_t instanceSlots;         // compiled variable slots registered as instance variables
-  int32_t codeEntryCount;        // rows of codeEntries
-  SVariableRef** variableRefs;   // null-terminated
-  SFunctionRef** functionRefs;   // null-terminated
-  SCodeEntry* codeEntries;       // one row per code index
-  SScriptFrame** frameChainHead; // head of the chain the compiled functions push and pop
+  const uint8_t* image;        // the game-data image the program carries, or null
+  uint32_t imageSize;
+  int32_t globalNameCount;     // references registered as global names
+  int32_t instanceNameCount;   // references registered as instance variables
+  int32_t codeCount;           // rows of the code-entry table
+  SVariableRef** variableRefs; // null-terminated
+  SFunctionRef** functionRefs; // null-terminated
+  SCodeEntry* codeEntries;     // codeCount rows
+  SScriptFrame** frameHead;    // the head of the script-frame chain
 };
+
+// The record the loader keeps, or null (no compiled code linked in).
+extern SGameLink* g_GameLink;

@@ -9,6 +9,7 @@
 
 #include "core/console.h"
 #include "core/instance_lists.h"
+#include "core/variables.h"
 
 namespace {
 
@@ -27,10 +28,6 @@ inline bool Differs(float a, float b) { return !(a == b); }
 
 inline float DegreesToRadians(float degrees) {
   return static_cast<float>(static_cast<double>(degrees) * kPiSingle / 180.0);
-}
-
-int32_t InstanceSlotCount() {
-  return g_VariableServices.InstanceSlotCount != nullptr ? g_VariableServices.InstanceSlotCount() : 0;
 }
 
 bool ObjectDefaults(const CObject* object, SObjectDefaults* out) {
@@ -95,7 +92,7 @@ struct BoxConversion {
 // ---------------------------------------------------------------- lifetime
 
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool join)
-    : VXObjectBase(InstanceSlotCount(), VALUE_UNSET) {
+    : VXObjectBase(Variable_InstanceSlotCount(), VALUE_UNSET) {
   for (SInstanceLink& link : m_links) link = SInstanceLink{&link, &link, nullptr};
   for (int32_t& a : alarm) a = -1;
   // The object gives these; an instance without an object keeps them zero.
@@ -107,12 +104,10 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
   y = ystart = yprevious = py;
   id = instanceId;
   m_tableIndex = ObjectTable_Register(&g_ObjectTable, this);
-  if (g_GcEnabled && g_VariableServices.BuiltInCount != nullptr && g_VariableServices.BuiltInRow != nullptr &&
-      g_ScriptObjectServices.NewAccessorHolder != nullptr) {
-    const int32_t count = g_VariableServices.BuiltInCount();
-    for (int32_t row = 0; row < count; ++row) {
-      SBuiltinVariableRow variable{};
-      if (!g_VariableServices.BuiltInRow(row, &variable) || variable.name == nullptr) continue;
+  if (g_GcEnabled && g_ScriptObjectServices.NewAccessorHolder != nullptr) {
+    for (int32_t row = 0; row < g_BuiltinVariableCount; ++row) {
+      const SBuiltinVariable& variable = g_BuiltinVariables[row];
+      if (variable.name == nullptr) continue;
       if (g_ScriptObjectServices.IsReservedGlobalName != nullptr &&
           g_ScriptObjectServices.IsReservedGlobalName(variable.name))
         continue;

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "core/linked_list.h"
+
 class CInstance;
 class CObject;
 class CSprite;
@@ -50,6 +52,8 @@ struct SRunnerServices {
   // Error_Show: shows an error text (abort: end the game). Null: the text
   // goes to the runner log.
   void (*Error_Show)(const char* text, bool abort);
+  // Shows the last error text without ending the game. Null: nothing.
+  void (*Error_ShowLast)();
   // Collision_MarkInstanceDirty: queue the instance for a tree update.
   void (*Collision_MarkInstanceDirty)(CInstance* instance);
   // Collision_UpdateInstanceBox: move the instance's tree entry from the
@@ -60,6 +64,9 @@ struct SRunnerServices {
   // Layer_OnInstanceActivation: the room's layer moves the instance's
   // element after an activation change.
   void (*Layer_OnInstanceActivation)(CRoom* room, CInstance* instance);
+  // Win32_ShowMessage: a modal message box with the game's title. Null:
+  // the text goes to the runner log.
+  void (*Win32_ShowMessage)(const char* text);
 };
 extern SRunnerServices g_RunnerServices;
 
@@ -120,6 +127,14 @@ struct SResourceServices {
   void (*CObject_GetPhysics)(const CObject* object, SObjectPhysics* out);
   void (*CObject_AddInstance)(CObject* object, CInstance* instance);
   bool (*CObject_RemoveInstance)(CObject* object, CInstance* instance);
+  // The object's recursive instance list: its own instances and those of
+  // every descendant, in the order they were added. Null: none.
+  SLinkedList<CInstance>* (*CObject_GetRecursiveList)(CObject* object);
+  // CObject::InheritsFrom: the index is on the object's parent chain (the
+  // object itself does not count). Null: false.
+  bool (*CObject_InheritsFrom)(const CObject* object, int32_t index);
+  // The object's name. Null: none.
+  const char* (*CObject_GetName)(const CObject* object);
   // Sprite_Data: the sprite, null when the index names none.
   CSprite* (*Sprite_Data)(int32_t index);
   void (*CSprite_GetInfo)(const CSprite* sprite, SSpriteInfo* out);

@@ -1,12 +1,11 @@
-// The entry points the object model uses of the variable tables and the
-// script object library; empty until those install theirs.
+// The entry points the core uses of the script object library; empty until
+// it installs its own.
 #include "core/object_link.h"
 
 #include "core/error_report.h"
 #include "core/object_model.h"
 #include "core/value.h"
 
-SVariableServices g_VariableServices = {};
 SScriptObjectServices g_ScriptObjectServices = {};
 
 bool JS_IsCallable(const SValue* value) {

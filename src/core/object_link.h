@@ -1,8 +1,7 @@
-// What the object model and the values need of two neighbours that are not
-// built yet: the variable-name tables and the built-in variable registry,
-// and the script object library. Both install their routines at start-up;
-// until then every entry is null and the callers fall back to the neutral
-// result written beside each entry. Tests install fakes.
+// What the object model, the values and the variables need of the script
+// object library, which is not part of the core. It installs its routines
+// at start-up; until then every entry is null and the callers fall back to
+// the neutral result written beside each entry. Tests install fakes.
 #pragma once
 
 #include <cstdint>
@@ -21,28 +20,6 @@ constexpr int OBJECT_KIND_METHOD = 3;  // CScriptRef
 using BuiltinVariableGetter = bool (*)(CInstance* self, int32_t index, SValue* result);
 using BuiltinVariableSetter = bool (*)(CInstance* self, int32_t index, SValue* value);
 
-// One row of the built-in variable table, as the object model reads it.
-struct SBuiltinVariableRow {
-  const char* name;
-  BuiltinVariableGetter getter;
-  BuiltinVariableSetter setter;  // may be null
-};
-
-// Variable names and the built-in variable registry.
-struct SVariableServices {
-  // Variable_FindSlot: the slot of a name for that object, or -1. Null: -1.
-  int32_t (*FindSlot)(VXObjectBase* object, const char* name);
-  // Variable_FindOrAddSlot: the slot of a name, added when unknown. Null: -1
-  // (the named operations then do nothing).
-  int32_t (*FindOrAddSlot)(VXObjectBase* object, const char* name);
-  // The number of instance-variable slots of the game. Null: 0.
-  int32_t (*InstanceSlotCount)();
-  // Rows of the built-in variable table. Null: none.
-  int32_t (*BuiltInCount)();
-  bool (*BuiltInRow)(int32_t row, SBuiltinVariableRow* out);
-};
-extern SVariableServices g_VariableServices;
-
 struct SScriptObjectServices {
   // The library's number conversion of an object value into out (a number);
   // 0 on success, 1 when it cannot be converted, other values while a script
@@ -55,6 +32,11 @@ struct SScriptObjectServices {
   // JS_CallIfFunction: calls a method value with self as "this"; returns 1
   // without calling when the value is not a method. Null: 1.
   int (*CallIfFunction)(VXObjectBase* self, SValue* result, SValue* function, int argc, SValue* args);
+  // JS_CallGetter and JS_CallSetter: run the getter or setter of an
+  // accessor holder value with self as "this". Null: the getter gives
+  // undefined, the setter does nothing.
+  void (*CallGetter)(VXObjectBase* self, SValue* result, SValue* holder);
+  void (*CallSetter)(VXObjectBase* self, SValue* value, SValue* holder);
   // JS_NewAccessorHolder: an accessor holder for a built-in variable's
   // routines. Null: none (no accessor properties are added).
   VXObjectBase* (*NewAccessorHolder)(BuiltinVariableGetter getter, BuiltinVariableSetter setter);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/memory_manager.h"
+#include "core/variables.h"
 
 bool g_GcEnabled = false;
 bool g_GcDisposeCalls = true;
@@ -278,22 +279,20 @@ void VXObjectBase::CopyVariableMap(const VXObjectBase* source) {
 }
 
 bool VXObjectBase::HasVariable(const char* name) {
-  if (m_variables == nullptr || g_VariableServices.FindSlot == nullptr) return false;
-  const int32_t slot = g_VariableServices.FindSlot(this, name);
+  if (m_variables == nullptr) return false;
+  const int32_t slot = Variable_FindSlot(this, name);
   if (slot < 0) return false;
   SValue** cell = m_variables->FindValue(slot);
   return cell != nullptr && *cell != nullptr && Value_Kind(*cell) != VALUE_UNSET;
 }
 
 SValue* VXObjectBase::FindVariable(const char* name) {
-  if (g_VariableServices.FindSlot == nullptr) return nullptr;
-  const int32_t slot = g_VariableServices.FindSlot(this, name);
+  const int32_t slot = Variable_FindSlot(this, name);
   return slot < 0 ? nullptr : GetSlot(slot);
 }
 
 SValue* VXObjectBase::GetOrAddVariable(const char* name) {
-  if (g_VariableServices.FindOrAddSlot == nullptr) return nullptr;
-  const int32_t slot = g_VariableServices.FindOrAddSlot(this, name);
+  const int32_t slot = Variable_FindOrAddSlot(this, name);
   return slot < 0 ? nullptr : GetSlot(slot);
 }
 

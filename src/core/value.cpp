@@ -12,6 +12,7 @@
 #include "core/memory_manager.h"
 #include "core/object_link.h"
 #include "core/object_model.h"
+#include "core/variables.h"
 
 SArrayIndexFault ArrayIndexFault;
 
@@ -525,25 +526,17 @@ const char* Value_GetText(const SValue* value) {
 
 // ---- objects ----
 
-namespace {
-
-int32_t InstanceSlotCount() {
-  return g_VariableServices.InstanceSlotCount != nullptr ? g_VariableServices.InstanceSlotCount() : 0;
-}
-
-}  // namespace
-
 void Value_InitNewObject(SValue* value) {
   value->v64 = 0;
   value->kind = VALUE_OBJECT;
-  value->obj = VXObjectBase::Alloc(InstanceSlotCount(), VALUE_UNSET, false);
+  value->obj = VXObjectBase::Alloc(Variable_InstanceSlotCount(), VALUE_UNSET, false);
   if (value->obj != nullptr) NoteObjectStore(value->obj);
 }
 
 void Value_InitScriptRef(SValue* value) {
   value->v64 = 0;
   value->kind = VALUE_OBJECT;
-  value->obj = new (std::nothrow) CScriptRef(InstanceSlotCount(), VALUE_UNSET);
+  value->obj = new (std::nothrow) CScriptRef(Variable_InstanceSlotCount(), VALUE_UNSET);
   if (value->obj != nullptr) NoteObjectStore(value->obj);
 }
 

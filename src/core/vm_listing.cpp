@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/builtin_registry.h"
 #include "core/console.h"
+#include "core/variables.h"
 
-CodeListingNames g_CodeListingNames;
+CodeListingNames g_CodeListingNames{&Function_GetName, &Variable_GetName, nullptr, nullptr};
 
 namespace {
 

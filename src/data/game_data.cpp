@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/console.h"
+#include "core/code.h"
 #include "core/game_link.h"
 #include "core/memory_manager.h"
 #include "data/debug_info.h"
@@ -238,16 +239,13 @@ void GameData_SetImage(uint8_t* start, uint32_t size) {
   g_GameData.imageStart = start;
   g_GameData.imageSize = start != nullptr ? size : 0;
   g_GameData.imageEnd = start != nullptr ? start + size : nullptr;
+  // The code objects and every "inside the image?" question read this copy.
+  g_GameCodeData.image = start;
+  g_GameCodeData.imageSize = g_GameData.imageSize;
   // The start-up pass reads strings before the walk: index them now. A
   // broken image is reported by the walk.
   char error[256];
   if (start != nullptr) Index_Build(start, size, error, sizeof error);
-}
-
-bool GameData_ContainsPointer(const void* address) {
-  if (g_GameData.imageStart == nullptr || address == nullptr) return false;
-  const auto a = reinterpret_cast<uintptr_t>(address);
-  return a >= reinterpret_cast<uintptr_t>(g_GameData.imageStart) && a <= reinterpret_cast<uintptr_t>(g_GameData.imageEnd);
 }
 
 // ---------------------------------------------------------------------------
@@ -440,7 +438,9 @@ void Runner_FreeGameData() {
   g_GameData.imageStart = nullptr;
   g_GameData.imageSize = 0;
   g_GameData.imageEnd = nullptr;
+  g_GameCodeData = SGameCodeData{};
   Index_Free();
+  if (g_GameLink == g_GameData.link) g_GameLink = nullptr;
   if (g_GameData.link != nullptr) VD_FREE(g_GameData.link);
   g_GameData.link = nullptr;
   if (g_GameData.debugBytes != nullptr) VD_FREE(g_GameData.debugBytes);

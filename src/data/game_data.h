@@ -86,7 +86,8 @@ bool LoadGameData();
 // a FORM size that does not match, a broken chunk (the walk stops there) or
 // an unknown tag (the walk goes on).
 bool GameData_ProcessChunks(const uint8_t* image, uint32_t size);
-// True when the address lies inside the image in use (the end inclusive).
+// True when the address lies inside the image in use (the end inclusive);
+// defined with the code objects (core/code.h), which read the same image.
 bool GameData_ContainsPointer(const void* address);
 // Shut-down: releases the registered tables (paths, timelines, ...), forgets
 // the image, frees the link record and the debug information.

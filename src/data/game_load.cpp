@@ -132,8 +132,9 @@ bool RunnerLoadGame() {
   g_GameData.link = static_cast<SGameLink*>(VD_CALLOC(sizeof(SGameLink)));
   SGameLink* link = g_GameData.link;
   if (g_GameDataHooks.fillLink != nullptr) g_GameDataHooks.fillLink(link);
-  g_GameData.codeCount = link->codeEntryCount;
-  g_GameData.frameChainHead = link->frameChainHead;
+  g_GameLink = link;  // the code objects run the rows of this record
+  g_GameData.codeCount = link->codeCount;
+  g_GameData.frameChainHead = link->frameHead;
 
   // The game file: the program itself when it carries the image, else the
   // name given at start-up, else the one the user picks.

@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"
+#include "support/variable_tables.h"
 #include "support/value_builders.h"
 
 namespace {
@@ -40,7 +41,7 @@ class Instances : public ::testing::Test {
   }
 
   FakeErrorReport errors;
-  FakeVariableNames names{448};
+  VariableTables names{448};
   FakeGameWorld world;
   int32_t nextId = 100000;
   std::vector<std::unique_ptr<CInstance>> instances;  // deleted before the world goes
@@ -118,7 +119,7 @@ TEST_F(Instances, DestructorLeavesListsTreeAndTable) {
 
 TEST_F(Instances, CollectorOnAddsBuiltinVariablesAsAccessors) {
   static int holders = 0;
-  names.builtIns = {{"x", nullptr, nullptr}, {"global", nullptr, nullptr}, {"speed", nullptr, nullptr}};
+  for (const char* name : {"x", "global", "speed"}) names.AddBuiltIn(name);
   g_ScriptObjectServices.NewAccessorHolder = [](BuiltinVariableGetter, BuiltinVariableSetter) {
     ++holders;
     return static_cast<VXObjectBase*>(nullptr);

@@ -8,6 +8,7 @@
 
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"
+#include "support/variable_tables.h"
 #include "support/fake_objects.h"
 #include "support/value_builders.h"
 
@@ -19,7 +20,7 @@ class ObjectModel : public ::testing::Test {
  protected:
   void TearDown() override { VXObjectBase::FlushPool(); }
   FakeErrorReport errors;
-  FakeVariableNames names{448};
+  VariableTables names{448};
   FakeObjectWorld world;  // deletes what the test left registered
 };
 

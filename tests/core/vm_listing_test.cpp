@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_registry.h"
 #include "core/console.h"
 #include "support/console_capture.h"
+#include "support/variable_tables.h"
 
 namespace {
 
@@ -254,4 +256,23 @@ TEST(VmSourceLines, LineText) {
   std::string fits = std::string(253, 'a') + "\xc3\xa9" + "b";
   const SDebugLineEntry first{0, 0};
   EXPECT_EQ(std::string(DebugInfo_GetLineText(&first, fits.c_str())), std::string(253, 'a') + "\xc3\xa9");
+}
+
+TEST(VmListing, NamesComeFromTheRegistriesByDefault) {
+  Function_FreeAll();
+  Function_Add("show_debug_message", nullptr, 1, 0);
+  VariableTables names(4);
+  g_VariableScopedNames = true;
+  Variable_ResolveName("x", SCOPE_SELF, 3);
+  Code c;
+  c.Word(0xD9020001);  // call.i function 0
+  c.Word(0);
+  c.Word(0xC005FFFF);  // push.v self, variable 100003
+  c.Word(0xA00186A3);
+  LineConsole console;
+  Code_DumpBody("vdl_Script_test", c.bytes.data(), static_cast<int32_t>(c.bytes.size()), &console);
+  Function_FreeAll();
+  ASSERT_EQ(console.lines.size(), 2u);
+  EXPECT_NE(console.lines[0].find("show_debug_message"), std::string::npos) << console.lines[0];
+  EXPECT_NE(console.lines[1].find("$x$"), std::string::npos) << console.lines[1];
 }

@@ -147,8 +147,8 @@ TEST_F(GameLoad, TheCarriedImageIsUsedFromAPristineCopyAndNoFileIsOpened) {
   g_GameDataHooks.fillLink = [](SGameLink* link) {
     link->image = carried.data();
     link->imageSize = static_cast<uint32_t>(carried.size());
-    link->codeEntryCount = 966;
-    link->frameChainHead = &head;
+    link->codeCount = 966;
+    link->frameHead = &head;
   };
   static std::vector<int> seen;
   seen.clear();

@@ -7,7 +7,6 @@
 
 namespace {
 
-FakeVariableNames* s_names = nullptr;
 FakeGameWorld* s_world = nullptr;
 
 // The one room of the fake world; Run_CurrentRoom points here.
@@ -21,21 +20,6 @@ struct FakeWorldTag {
 CRoom* TheRoom() { return reinterpret_cast<CRoom*>(&s_room); }
 CPhysicsWorld* ThePhysicsWorld() { return reinterpret_cast<CPhysicsWorld*>(&s_physicsWorld); }
 
-// ---- variable names
-
-int32_t FindSlot(VXObjectBase*, const char* name) {
-  auto found = s_names->slots.find(name);
-  return found != s_names->slots.end() ? found->second : -1;
-}
-int32_t FindOrAddSlot(VXObjectBase*, const char* name) { return s_names->SlotOf(name); }
-int32_t InstanceSlotCount() { return s_names->instanceSlots; }
-int32_t BuiltInCount() { return static_cast<int32_t>(s_names->builtIns.size()); }
-bool BuiltInRow(int32_t row, SBuiltinVariableRow* out) {
-  if (row < 0 || row >= BuiltInCount()) return false;
-  *out = s_names->builtIns[static_cast<size_t>(row)];
-  return true;
-}
-
 // ---- game loop
 
 void ErrorShow(const char* text, bool) { s_world->errors.emplace_back(text); }
@@ -43,6 +27,8 @@ void MarkDirty(CInstance* instance) { ++s_world->dirtyMarks[instance]; }
 void UpdateBox(CInstance* instance, const SBoundingBox* previous) { s_world->boxUpdates.emplace_back(instance, *previous); }
 void RemoveFromTree(CInstance* instance) { s_world->treeRemovals.push_back(instance); }
 void OnActivation(CRoom*, CInstance* instance) { s_world->layerActivations.push_back(instance); }
+void ShowMessage(const char* text) { s_world->messageBoxes.emplace_back(text); }
+void ShowLastError() { ++s_world->lastErrorShown; }
 
 // ---- resources
 
@@ -55,14 +41,38 @@ void GetPhysics(const CObject* object, SObjectPhysics* out) {
   out->points = fake->points.data();
   out->properties = fake->properties;
 }
-void AddInstance(CObject* object, CInstance* instance) { FakeGameWorld::Of(object)->instances.push_back(instance); }
-bool RemoveInstance(CObject* object, CInstance* instance) {
-  auto& list = FakeGameWorld::Of(object)->instances;
-  auto found = std::find(list.begin(), list.end(), instance);
-  if (found == list.end()) return false;
-  list.erase(found);
-  return true;
+// The object and its ancestors, nearest first.
+std::vector<FakeGameObject*> WithAncestors(FakeGameObject* object) {
+  std::vector<FakeGameObject*> chain;
+  while (object != nullptr && chain.size() <= s_world->objects.size()) {
+    chain.push_back(object);
+    auto parent = s_world->objects.find(object->parent);
+    object = parent != s_world->objects.end() ? parent->second.get() : nullptr;
+  }
+  return chain;
 }
+void AddInstance(CObject* object, CInstance* instance) {
+  FakeGameObject* fake = FakeGameWorld::Of(object);
+  fake->instances.push_back(instance);
+  for (FakeGameObject* at : WithAncestors(fake)) at->recursive.Append(instance);
+}
+bool RemoveInstance(CObject* object, CInstance* instance) {
+  FakeGameObject* fake = FakeGameWorld::Of(object);
+  auto& list = fake->instances;
+  auto found = std::find(list.begin(), list.end(), instance);
+  if (found != list.end()) list.erase(found);
+  bool removed = false;
+  for (FakeGameObject* at : WithAncestors(fake)) removed = at->recursive.Remove(instance);
+  return removed;
+}
+SLinkedList<CInstance>* RecursiveList(CObject* object) { return &FakeGameWorld::Of(object)->recursive; }
+bool InheritsFrom(const CObject* object, int32_t index) {
+  const std::vector<FakeGameObject*> chain = WithAncestors(FakeGameWorld::Of(object));
+  for (size_t i = 1; i < chain.size(); ++i)
+    if (chain[i]->index == index) return true;
+  return false;
+}
+const char* ObjectName(const CObject* object) { return FakeGameWorld::Of(object)->name.c_str(); }
 
 CSprite* SpriteData(int32_t index) {
   auto found = s_world->sprites.find(index);
@@ -183,36 +193,33 @@ void ProfilerEnd() { ++s_world->profilerEnds; }
 
 }  // namespace
 
-// ------------------------------------------------------------ variable names
-
-FakeVariableNames::FakeVariableNames(int32_t slotCount) : instanceSlots(slotCount) {
-  s_names = this;
-  g_VariableServices = SVariableServices{&FindSlot, &FindOrAddSlot, &InstanceSlotCount, &BuiltInCount, &BuiltInRow};
-}
-
-FakeVariableNames::~FakeVariableNames() {
-  g_VariableServices = SVariableServices{};
-  s_names = nullptr;
-}
-
-int32_t FakeVariableNames::SlotOf(const std::string& name) {
-  auto found = slots.find(name);
-  if (found != slots.end()) return found->second;
-  const int32_t slot = static_cast<int32_t>(slots.size());
-  slots[name] = slot;
-  return slot;
-}
-
 // ---------------------------------------------------------------- the world
 
 FakeGameWorld::FakeGameWorld() {
   s_world = this;
   g_ObjectHash = new CHash<CObject>(512);
   Run_CurrentRoom = TheRoom();
-  g_RunnerServices = SRunnerServices{&ErrorShow, &MarkDirty, &UpdateBox, &RemoveFromTree, &OnActivation};
-  g_ResourceServices = SResourceServices{&GetDefaults, &GetPhysics, &AddInstance, &RemoveInstance, &SpriteData,
-                                         &SpriteGetInfo, &PathData, &PathLength, &PathPosition, &ActiveList,
-                                         &RoomWorld};
+  g_RunnerServices = SRunnerServices{.Error_Show = &ErrorShow,
+                                     .Error_ShowLast = &ShowLastError,
+                                     .Collision_MarkInstanceDirty = &MarkDirty,
+                                     .Collision_UpdateInstanceBox = &UpdateBox,
+                                     .Collision_RemoveInstance = &RemoveFromTree,
+                                     .Layer_OnInstanceActivation = &OnActivation,
+                                     .Win32_ShowMessage = &ShowMessage};
+  g_ResourceServices = SResourceServices{.CObject_GetDefaults = &GetDefaults,
+                                         .CObject_GetPhysics = &GetPhysics,
+                                         .CObject_AddInstance = &AddInstance,
+                                         .CObject_RemoveInstance = &RemoveInstance,
+                                         .CObject_GetRecursiveList = &RecursiveList,
+                                         .CObject_InheritsFrom = &InheritsFrom,
+                                         .CObject_GetName = &ObjectName,
+                                         .Sprite_Data = &SpriteData,
+                                         .CSprite_GetInfo = &SpriteGetInfo,
+                                         .Path_Data = &PathData,
+                                         .CPath_GetLength = &PathLength,
+                                         .CPath_GetPosition = &PathPosition,
+                                         .CRoom_GetActiveList = &ActiveList,
+                                         .CRoom_GetPhysicsWorld = &RoomWorld};
   g_SkeletonServices = SSkeletonServices{&SkeletonCreate, &SkeletonCopy, &SkeletonFree, &SkeletonFrames};
   g_PhysicsServices = SPhysicsServices{&FixtureCreate, &FixtureId,    &FixtureDelete, &FixtureCircle,
                                        &FixturePolygon, &FixturePoint, &FixtureProperties, &BindFixture,

@@ -1,12 +1,14 @@
-// Stand-ins for what instances use of the game loop, the resource tables,
-// the skeleton glue and physics (core/instance_link.h), and for the
-// variable-name tables (core/object_link.h).
+// Stand-ins for what instances, variables and with-iteration use of the game
+// loop, the resource tables, the skeleton glue and physics
+// (core/instance_link.h).
 //
-// While a FakeGameWorld lives every service table points at it: objects,
+// While a FakeGameWorld lives every service table points at it: objects
+// (with a parent and the own and recursive instance lists an object keeps),
 // sprites and straight open paths are added by index; the current room has
 // an active list and, when asked, a physics world; the collision tree,
-// error display, fixtures, bodies and skeleton states record what they are
-// given. Its destructor empties the tables again and checks nothing itself.
+// error display, message boxes, fixtures, bodies and skeleton states record
+// what they are given. Its destructor empties the tables again and checks
+// nothing itself.
 #pragma once
 
 #include <cstdint>
@@ -19,21 +21,6 @@
 #include "core/instance.h"
 #include "core/instance_lists.h"
 
-// The variable-name tables: names get slots in the order they are added.
-class FakeVariableNames {
- public:
-  explicit FakeVariableNames(int32_t instanceSlots = 0);
-  ~FakeVariableNames();
-  FakeVariableNames(const FakeVariableNames&) = delete;
-  FakeVariableNames& operator=(const FakeVariableNames&) = delete;
-
-  int32_t SlotOf(const std::string& name);  // adds the name when missing
-
-  int32_t instanceSlots;
-  std::map<std::string, int32_t> slots;
-  std::vector<SBuiltinVariableRow> builtIns;  // rows of the built-in table
-};
-
 struct FakeGameObject {
   int32_t index = 0;
   std::string name;
@@ -41,7 +28,9 @@ struct FakeGameObject {
   int32_t shape = 0;
   std::vector<float> points;  // pairs {x, y}
   SPhysicsFixtureProperties properties{};
+  int32_t parent = -1;                // parent object index, -1 none
   std::vector<CInstance*> instances;  // the object's own instance list
+  SLinkedList<CInstance> recursive;   // its instances and those of its descendants
 };
 
 struct FakeFixture {
@@ -99,6 +88,8 @@ class FakeGameWorld {
   std::vector<const CInstance*> treeRemovals;
   std::vector<const CInstance*> layerActivations;
   std::vector<std::string> errors;
+  std::vector<std::string> messageBoxes;
+  int lastErrorShown = 0;
   int profilerBegins = 0;
   int profilerEnds = 0;
 
