@@ -244,11 +244,19 @@ void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, flo
   float sox = static_cast<float>(m_originX) * xscale, soy = static_cast<float>(m_originY) * yscale;
   if (sox < 0.0f) sox += tw;
   if (soy < 0.0f) soy += th;
-  const float baseX = tileAcross ? areaLeft : 0.0f, baseY = tileDown ? areaTop : 0.0f;
-  float startX = WrapFloat(x - baseX - sox, tw), startY = WrapFloat(y - baseY - soy, th);
-  if (startX > 0.0f) startX -= tw;
-  if (startY > 0.0f) startY -= th;
-  const float firstX = sox + baseX + startX, firstY = soy + baseY + startY;
+  // A tiled axis starts at the last tile edge at or before the area's start;
+  // an axis that is not tiled keeps the position.
+  float firstX = x, firstY = y;
+  if (tileAcross) {
+    float startX = WrapFloat(x - areaLeft - sox, tw);
+    if (startX > 0.0f) startX -= tw;
+    firstX = sox + areaLeft + startX;
+  }
+  if (tileDown) {
+    float startY = WrapFloat(y - areaTop - soy, th);
+    if (startY > 0.0f) startY -= th;
+    firstY = soy + areaTop + startY;
+  }
   const int64_t columns = tileAcross ? Real_TruncToInt64(std::ceil(static_cast<double>(areaWidth) / tw)) + 1 : 1;
   const int64_t rows = tileDown ? Real_TruncToInt64(std::ceil(static_cast<double>(areaHeight) / th)) + 1 : 1;
   const float ox = static_cast<float>(m_originX), oy = static_cast<float>(m_originY);
