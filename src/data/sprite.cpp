@@ -282,13 +282,13 @@ bool CSprite::LoadFromChunk(ChunkData& r) {
     }
     at += uint64_t(frames) * 4;
     m_frameCount = frames;
+    // One mask per frame or one for all: more masks than frames is broken.
     const uint32_t masks = r.U32(at);
+    if (r.ok() && masks > uint32_t(std::max(frames, 1))) r.Fail("%u masks for %d frames", masks, frames);
     const uint64_t maskBytes = uint64_t(masks) * uint64_t(m_height) * ((uint64_t(m_width) + 7) / 8);
-    if (r.Need(at + 4, maskBytes, "masks") && masks > 0 && masks <= INT32_MAX) {
+    if (r.Need(at + 4, maskBytes, "masks") && masks > 0) {
       m_packedMaskCount = static_cast<int32_t>(masks);
       m_packedMasks = r.body() + at + 4;
-    } else if (r.ok() && masks > INT32_MAX) {
-      r.Fail("mask count %u", masks);
     }
     m_oneMaskPerFrame = m_packedMaskCount == m_frameCount;
     ComputeRadius();

@@ -22,9 +22,10 @@
 //        read), 0x40 type (0 bitmap, 1 vector, 2 skeleton), and with the
 //        layer format 0x44 playback speed (f32) and 0x48 its type (u32).
 // Type data follows the header. Bitmap: (layer format and a frame count of
-// 0: u32 frame count), u32 x frame count page-entry offsets, u32 mask count,
-// then mask count x height rows of ceil(width / 8) bytes, bit 7 of a row's
-// first byte column 0, a set bit solid. Vector: u32 version, (version 8 or
+// 0: u32 frame count), u32 x frame count page-entry offsets, u32 mask count
+// (one per frame, or one for all frames), then mask count x height rows of
+// ceil(width / 8) bytes, bit 7 of a row's first byte column 0, a set bit
+// solid. Vector: u32 version, (version 8 or
 // more: u32 count and that many page-entry offsets), then the shape data.
 // Skeleton: u32 (not read), u32 JSON length, u32 atlas length, three u32
 // words describing the texture image, the JSON text, the atlas text and the

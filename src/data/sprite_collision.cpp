@@ -335,22 +335,38 @@ bool CSprite::PreciseCollision(int32_t frameA, const SBoundingBox* boxA, int32_t
   if (xscaleA == 1.0f && yscaleA == 1.0f && xscaleB == 1.0f && yscaleB == 1.0f && angleA == 0.0f && angleB == 0.0f) {
     const int64_t dxA = int64_t{m_originX} - xA, dyA = int64_t{m_originY} - yA;
     const int64_t dxB = int64_t{b->m_originX} - xB, dyB = int64_t{b->m_originY} - yB;
-    for (int64_t y = top; y <= bottom; ++y) {
-      for (int64_t x = left; x <= right; ++x) {
-        if (solidA(x + dxA, y + dyA) && solidB(x + dxB, y + dyB)) return true;
+    // Only the room pixels inside both frames can count.
+    const int64_t x0 = std::max({left, -dxA, -dxB}), x1 = std::min({right, wA - 1 - dxA, wB - 1 - dxB});
+    const int64_t y0 = std::max({top, -dyA, -dyB}), y1 = std::min({bottom, hA - 1 - dyA, hB - 1 - dyB});
+    if (readyA && maskA == nullptr) return false;
+    if (readyB && maskB == nullptr) return false;
+    for (int64_t y = y0; y <= y1; ++y) {
+      const int64_t rowA = (y + dyA) * wA + dxA, rowB = (y + dyB) * wB + dxB;
+      for (int64_t x = x0; x <= x1; ++x) {
+        if ((!readyA || maskA[rowA + x] != 0) && (!readyB || maskB[rowB + x] != 0)) return true;
       }
     }
     return false;
   }
   if (angleA == 0.0f && angleB == 0.0f) {
+    // A frame column depends on the room column only: map the columns once
+    // per block, then every row of the block.
     const double rxA = 1.0f / xscaleA, ryA = 1.0f / yscaleA, rxB = 1.0f / xscaleB, ryB = 1.0f / yscaleB;
-    for (int64_t y = top; y <= bottom; ++y) {
-      const int32_t ayA = Real_TruncToInt32(static_cast<double>(y - yA) * ryA + m_originY);
-      const int32_t ayB = Real_TruncToInt32(static_cast<double>(y - yB) * ryB + b->m_originY);
-      for (int64_t x = left; x <= right; ++x) {
-        if (solidA(Real_TruncToInt32(static_cast<double>(x - xA) * rxA + m_originX), ayA) &&
-            solidB(Real_TruncToInt32(static_cast<double>(x - xB) * rxB + b->m_originX), ayB))
-          return true;
+    constexpr int64_t kBlock = 256;
+    int32_t columnsA[kBlock], columnsB[kBlock];
+    for (int64_t x0 = left; x0 <= right; x0 += kBlock) {
+      const int64_t n = std::min(kBlock, right - x0 + 1);
+      for (int64_t i = 0; i < n; ++i) {
+        columnsA[i] = Real_TruncToInt32(static_cast<double>(x0 + i - xA) * rxA + m_originX);
+        columnsB[i] = Real_TruncToInt32(static_cast<double>(x0 + i - xB) * rxB + b->m_originX);
+      }
+      for (int64_t y = top; y <= bottom; ++y) {
+        const int32_t ayA = Real_TruncToInt32(static_cast<double>(y - yA) * ryA + m_originY);
+        const int32_t ayB = Real_TruncToInt32(static_cast<double>(y - yB) * ryB + b->m_originY);
+        if (ayA < 0 || ayA >= hA || ayB < 0 || ayB >= hB) continue;
+        for (int64_t i = 0; i < n; ++i) {
+          if (solidA(columnsA[i], ayA) && solidB(columnsB[i], ayB)) return true;
+        }
       }
     }
     return false;
@@ -360,18 +376,34 @@ bool CSprite::PreciseCollision(int32_t frameA, const SBoundingBox* boxA, int32_t
   const float ixA = 1.0f / xscaleA, iyA = 1.0f / yscaleA, ixB = 1.0f / xscaleB, iyB = 1.0f / yscaleB;
   const float fwA = static_cast<float>(wA), fhA = static_cast<float>(hA);
   const float fwB = static_cast<float>(wB), fhB = static_cast<float>(hB);
-  for (int64_t y = top; y <= bottom; ++y) {
-    for (int64_t x = left; x <= right; ++x) {
-      const float dxA = static_cast<float>(x - xA), dyA = static_cast<float>(y - yA);
-      const float axA = (dyA * sA + dxA * cA) * ixA + static_cast<float>(m_originX);
-      const float ayA = (dyA * cA - dxA * sA) * iyA + static_cast<float>(m_originY);
-      if (!(axA >= 0.0f && axA < fwA && ayA >= 0.0f && ayA < fhA)) continue;
-      if (readyA && (maskA == nullptr || maskA[int64_t(ayA) * wA + int64_t(axA)] == 0)) continue;
-      const float dxB = static_cast<float>(x - xB), dyB = static_cast<float>(y - yB);
-      const float axB = (dyB * sB + dxB * cB) * ixB + static_cast<float>(b->m_originX);
-      const float ayB = (dyB * cB - dxB * sB) * iyB + static_cast<float>(b->m_originY);
-      if (!(axB >= 0.0f && axB < fwB && ayB >= 0.0f && ayB < fhB)) continue;
-      if (!readyB || (maskB != nullptr && maskB[int64_t(ayB) * wB + int64_t(axB)] != 0)) return true;
+  const float oxA = static_cast<float>(m_originX), oyA = static_cast<float>(m_originY);
+  const float oxB = static_cast<float>(b->m_originX), oyB = static_cast<float>(b->m_originY);
+  // The column products are the same on every row: made once per block of
+  // columns (the same float operations, so the same results).
+  constexpr int64_t kBlock = 256;
+  float cxA[kBlock], sxA[kBlock], cxB[kBlock], sxB[kBlock];
+  for (int64_t x0 = left; x0 <= right; x0 += kBlock) {
+    const int64_t n = std::min(kBlock, right - x0 + 1);
+    for (int64_t i = 0; i < n; ++i) {
+      const float dxA = static_cast<float>(x0 + i - xA), dxB = static_cast<float>(x0 + i - xB);
+      cxA[i] = dxA * cA;
+      sxA[i] = dxA * sA;
+      cxB[i] = dxB * cB;
+      sxB[i] = dxB * sB;
+    }
+    for (int64_t y = top; y <= bottom; ++y) {
+      const float dyA = static_cast<float>(y - yA), dyB = static_cast<float>(y - yB);
+      const float syA = dyA * sA, cyA = dyA * cA, syB = dyB * sB, cyB = dyB * cB;
+      for (int64_t i = 0; i < n; ++i) {
+        const float axA = (syA + cxA[i]) * ixA + oxA;
+        const float ayA = (cyA - sxA[i]) * iyA + oyA;
+        if (!(axA >= 0.0f && axA < fwA && ayA >= 0.0f && ayA < fhA)) continue;
+        if (readyA && (maskA == nullptr || maskA[int64_t(ayA) * wA + int64_t(axA)] == 0)) continue;
+        const float axB = (syB + cxB[i]) * ixB + oxB;
+        const float ayB = (cyB - sxB[i]) * iyB + oyB;
+        if (!(axB >= 0.0f && axB < fwB && ayB >= 0.0f && ayB < fhB)) continue;
+        if (!readyB || (maskB != nullptr && maskB[int64_t(ayB) * wB + int64_t(axB)] != 0)) return true;
+      }
     }
   }
   return false;

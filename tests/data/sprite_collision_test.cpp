@@ -146,6 +146,11 @@ TEST_F(Collision, RotatedAndScaledInstances) {
       {"doubled, the old place", 2, 2, 0, 6, 1, false},
       {"mirrored", -1, 1, 0, -6, 1, true},
       {"stretched down", 1, 3, 0, 6, 5, true},
+      // Beyond the first 256 columns of the box.
+      {"scaled by 40", 40, 40, 0, 270, 45, true},
+      {"scaled by 40, the next pixel", 40, 40, 0, 290, 45, false},
+      {"scaled by 40, turned half a degree", 40, 40, 0.5f, 270, 60, true},
+      {"scaled by 40, turned, the next pixel", 40, 40, 0.5f, 290, 60, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
