@@ -208,8 +208,15 @@ TEST_F(SpriteTest, ExtendedHeaders) {
   a.frames = {Label{}, Label{}};
   a.masks = {{1}, {0}};
   w.AddSprt({a});
+  w.AddTxtr({TexturePage{0, 3, kPageImage0}, TexturePage{1, 0, kPageImage1}});
   w.AddStrg();
   ASSERT_TRUE(Load(w)) << log.text;
+  // Page records carry a mipmap setting, passed on when not 0.
+  ASSERT_EQ(renderer.textures.size(), 2u);
+  EXPECT_EQ(renderer.textures[0].mipmap, 3u);
+  EXPECT_EQ(renderer.textures[1].mipmap, 0u);
+  EXPECT_EQ(renderer.textures[1].flags, 1u);
+  EXPECT_EQ(std::memcmp(renderer.textures[1].data, kPageImage1.data(), kPageImage1.size()), 0);
   CSprite* s = Sprite_Data(0);
   EXPECT_EQ(s->m_frameCount, 2);
   EXPECT_EQ(s->m_playbackSpeed, 15.0f);
