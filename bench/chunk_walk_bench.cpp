@@ -13,6 +13,7 @@
 #include "core/console.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
+#include "data/texture_pages.h"
 #include "gamedata/writer.h"
 
 namespace {
@@ -49,6 +50,7 @@ void BM_ChunkWalk(benchmark::State& state) {
   DummyConsole quiet;
   tagIConsole* log = g_RunnerLog;
   g_RunnerLog = &quiet;
+  TexturePages_Init();
   std::vector<uint8_t> image = BigImage();
   const uint32_t size = static_cast<uint32_t>(image.size());
   GameData_SetImage(image.data(), size);

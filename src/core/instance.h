@@ -28,6 +28,10 @@ struct SInstanceLink {
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
+// Whether the integer point lies in the ellipse inside the rectangle; a
+// rectangle of zero width or height holds no point.
+bool Ellipse_ContainsPoint(const SBoundingBox& ellipse, int32_t px, int32_t py);
+
 // Path end actions.
 enum : int32_t {
   PATH_END_STOP = 0,
@@ -84,6 +88,19 @@ class CInstance : public VXObjectBase {
 
   void ComputeBoundingBox(bool updateTree);
   void SetDeactivated(bool flag);
+
+  // Shape tests against this instance (instance_collision.cpp). Each makes
+  // the box current, rejects on it and on the destroy mark, and asks the
+  // sprite's per-pixel test (or the skeleton glue) only when precise is
+  // asked and the sprite collides precisely.
+  bool CollisionPoint(float px, float py, bool precise);
+  bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+  // The ellipse inside the rectangle (x1, y1)-(x2, y2).
+  bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionInstance(CInstance* other, bool precise);
+  // This instance's sprite is skeletal.
+  bool CollisionInstanceSkeleton(CInstance* other, bool precise);
 
   void CreatePhysicsFixture(CRoom* room);
   void RebuildPhysicsFixture(CRoom* room);
@@ -160,6 +177,9 @@ class CInstance : public VXObjectBase {
  private:
   // Takes mask, depth (unless skipped), flags and sprite from the object.
   void TakeObjectDefaults(bool withDepth);
+  // The box from the skeleton's pose when there is one, then
+  // ComputeBoundingBox while the box is still dirty.
+  void RefreshBoundingBox();
   void LeaveObjectLists(CObject* object);
   void DropSkeleton();
 };

@@ -145,6 +145,25 @@ struct SResourceServices {
   // A room's active instance list and physics world (null: none).
   CInstanceList* (*CRoom_GetActiveList)(CRoom* room);
   CPhysicsWorld* (*CRoom_GetPhysicsWorld)(CRoom* room);
+  // CSprite's per-pixel tests, asked once the instance's box has met the
+  // shape: the frame, the instance box, its rounded position, scales and
+  // angle (degrees), then the shape in room pixels (rectangles and ellipse
+  // boxes as left, top, right, bottom; the line clipped to the box with
+  // x1 <= x2). Null: no hit.
+  bool (*CSprite_CollisionPoint)(CSprite* sprite, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y,
+                                 float xscale, float yscale, float angle, int32_t px, int32_t py);
+  bool (*CSprite_CollisionRectangle)(CSprite* sprite, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y,
+                                     float xscale, float yscale, float angle, const SBoundingBox* rectangle);
+  bool (*CSprite_CollisionEllipse)(CSprite* sprite, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y,
+                                   float xscale, float yscale, float angle, const SBoundingBox* ellipse);
+  bool (*CSprite_CollisionLine)(CSprite* sprite, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y,
+                                float xscale, float yscale, float angle, int32_t x1, int32_t y1, int32_t x2,
+                                int32_t y2);
+  // Sprite A (frame, box, position, scales, angle) against sprite B.
+  bool (*CSprite_PreciseCollision)(CSprite* a, int32_t frameA, const SBoundingBox* boxA, int32_t xA, int32_t yA,
+                                   float xscaleA, float yscaleA, float angleA, CSprite* b, int32_t frameB,
+                                   const SBoundingBox* boxB, int32_t xB, int32_t yB, float xscaleB, float yscaleB,
+                                   float angleB);
 };
 extern SResourceServices g_ResourceServices;
 
@@ -156,8 +175,49 @@ struct SSkeletonServices {
   void (*Skeleton_FreeInstanceData)(CSkeletonInstance* state);
   // The frame count of the animation on a track; 0 when there is none.
   int32_t (*Skeleton_GetFrameCount)(CSkeletonInstance* state, int32_t track);
+  // Poses the skeleton for the frame at the position, scales and angle
+  // (degrees) and writes its bounds rounded to integers; true when it made
+  // a box. The glue reads Skeleton_CurrentInstance during the call.
+  bool (*Skeleton_GetInstanceBBox)(CSkeletonInstance* state, SBoundingBox* out, int32_t frame, float x, float y,
+                                   float xscale, float yscale, float angle);
+  // Whether the posed skeleton's collision shapes meet the shape.
+  bool (*Skeleton_CollidePoint)(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale,
+                                float yscale, float angle, float px, float py);
+  bool (*Skeleton_CollideRectangle)(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale,
+                                    float yscale, float angle, float x1, float y1, float x2, float y2);
+  bool (*Skeleton_CollideEllipse)(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale,
+                                  float yscale, float angle, const SBoundingBox* ellipse);
+  bool (*Skeleton_CollideLine)(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale,
+                               float yscale, float angle, float x1, float y1, float x2, float y2);
+  // The skeletal instance against another instance's sprite (its box and
+  // frame, position, scales, angle), and against another skeletal one.
+  bool (*Skeleton_CollideSprite)(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale,
+                                 float yscale, float angle, CSprite* other, const SBoundingBox* otherBox,
+                                 int32_t otherFrame, float otherX, float otherY, float otherXscale,
+                                 float otherYscale, float otherAngle);
+  bool (*Skeleton_CollideSkeleton)(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale,
+                                   float yscale, float angle, CSkeletonInstance* other, int32_t otherFrame,
+                                   float otherX, float otherY, float otherXscale, float otherYscale,
+                                   float otherAngle);
+  // A sprite's skeleton data: made from a "SPRT" record (the JSON text at
+  // json, jsonLength bytes, then atlasLength bytes of atlas text, both
+  // unscrambled in place; the three words that describe the texture image;
+  // `available` bytes of the record from json on), or from a ".json" file;
+  // null when it cannot be made.
+  void* (*Skeleton_LoadFromRecord)(uint8_t* json, uint32_t jsonLength, uint32_t atlasLength, const uint32_t words[3],
+                                   uint32_t available);
+  void* (*Skeleton_LoadFromFile)(const char* name);
+  bool (*Skeleton_IsValid)(const void* skeletonData);
+  void (*Skeleton_FreeSpriteData)(void* skeletonData);
+  // Draws the skeleton's pose for the frame (angle in degrees; colour
+  // 0x00BBGGRR, 0xFFFFFFFF white; alpha 0..1).
+  void (*Skeleton_DrawInstance)(void* skeletonData, int32_t frame, float x, float y, float xscale, float yscale,
+                                float angle, uint32_t colour, float alpha);
 };
 extern SSkeletonServices g_SkeletonServices;
+// The instance the skeleton glue's callbacks read: set around each bounds
+// call and restored after.
+extern CInstance* Skeleton_CurrentInstance;
 
 // ------------------------------------------------------------------ physics
 

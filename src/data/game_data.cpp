@@ -144,17 +144,9 @@ bool ReadGlobalCode(const uint8_t* body, uint32_t size, const uint8_t*) {
   return true;
 }
 
-bool ReadTexturePages(const uint8_t* body, uint32_t size, const uint8_t*) {
-  g_GameData.texturePages = body;
-  g_GameData.texturePagesSize = size;
-  return true;
-}
-
 void ForgetGlobalCode() {
   g_GameData.globalCodeCount = 0;
   g_GameData.globalCodeList = nullptr;
-  g_GameData.texturePages = nullptr;
-  g_GameData.texturePagesSize = 0;
 }
 
 // The loader's own tags; every other module registers its own.
@@ -167,7 +159,6 @@ Registry& Handlers() {
     AddHandler(r, ChunkTag("OPTN"), {&Option_LoadChunk, &Option_ResetDefaults, &Option_Free});
     AddHandler(r, ChunkTag("LANG"), {&Language_LoadChunk, nullptr, &Language_Free});
     AddHandler(r, ChunkTag("GLOB"), {&ReadGlobalCode, &ForgetGlobalCode, nullptr});
-    AddHandler(r, ChunkTag("TPAG"), {&ReadTexturePages, nullptr, nullptr});
     // Read by the start-up pass (strings, variables) or not at all.
     for (uint32_t tag : {ChunkTag("STRG"), ChunkTag("VARI"), ChunkTag("DAFL"), ChunkTag("HELP"), ChunkTag("RASP"),
                          ChunkTag("PSPS"), ChunkTag("STAT")}) {
@@ -328,6 +319,11 @@ const uint8_t* ChunkData::Offset(uint64_t at, uint32_t bytes, const char* what) 
   Fail("%s: offset %u (at +%llu) lies outside the image (%u bytes)", what, offset,
        static_cast<unsigned long long>(at), s_index.size);
   return nullptr;
+}
+
+ChunkData GameData_Record(uint32_t offset) {
+  if (s_index.image == nullptr || offset > s_index.size) return ChunkData(s_index.image, 0);
+  return ChunkData(s_index.image + offset, s_index.size - offset);
 }
 
 bool ChunkData::Report() {

@@ -51,7 +51,7 @@ struct SGameData {
   uint32_t debugSize = 0;
   int32_t codeCount = 0;              // link word 4, later the CODE chunk's count
   SScriptFrame** frameChainHead = nullptr;  // link word 8
-  const uint8_t* texturePages = nullptr;  // the TPAG body
+  const uint8_t* texturePages = nullptr;  // the TPAG body (data/texture_pages.h reads it)
   uint32_t texturePagesSize = 0;
   int32_t globalCodeCount = 0;            // the GLOB count
   const uint8_t* globalCodeList = nullptr;  // the GLOB code indices (u32 each)
@@ -242,6 +242,12 @@ class ChunkData {
   uint32_t m_size;
   char m_error[200] = {};
 };
+
+// Reads of a record that lies at an image offset of the image being read:
+// positions count from the record and are checked against the end of the
+// image. An offset outside the image gives a reader of 0 bytes, whose first
+// read faults.
+ChunkData GameData_Record(uint32_t offset);
 
 // The text at an image offset when it is the text of a STRG entry of the
 // image being read (offset 0: *text = null, true).

@@ -177,7 +177,7 @@ TEST_F(ChunkWalk, RegistrationReplacesAndForgetsHandlers) {
   }
   EXPECT_EQ(GameData_FindChunkHandler(tag), nullptr);
   // The loader's own tags are there from the start.
-  for (const char* t : {"GEN8", "GEN7", "GENL", "OPTN", "LANG", "GLOB", "TPAG", "STRG", "VARI", "DAFL", "HELP",
+  for (const char* t : {"GEN8", "GEN7", "GENL", "OPTN", "LANG", "GLOB", "STRG", "VARI", "DAFL", "HELP",
                         "RASP", "PSPS", "STAT"}) {
     uint32_t word = 0;
     std::memcpy(&word, t, 4);
@@ -185,18 +185,15 @@ TEST_F(ChunkWalk, RegistrationReplacesAndForgetsHandlers) {
   }
 }
 
-TEST_F(ChunkWalk, GlobalCodeAndTexturePagesAreKeptWhereTheyLie) {
+TEST_F(ChunkWalk, GlobalCodeIsKeptWhereItLies) {
   Writer w;
   w.AddGlob({4, 7, 9});
-  w.AddTpag({gamedata::TexturePageEntry{}});
   ExactBytes image(w.Build());
   EXPECT_TRUE(LoadImage(image));
   const uint8_t* start = image.data.get();
   ASSERT_EQ(g_GameData.globalCodeCount, 3);
   EXPECT_EQ(g_GameData.globalCodeList, start + 16 + 4);
   EXPECT_EQ(WordAt(std::vector<uint8_t>(g_GameData.globalCodeList, g_GameData.globalCodeList + 12), 8), 9u);
-  EXPECT_EQ(g_GameData.texturePages, start + 16 + 16 + 8);
-  EXPECT_EQ(g_GameData.texturePagesSize, 4u + 4 + 22 + 2);
 }
 
 TEST_F(ChunkWalk, ShutDownReleasesInOrderAndForgetsTheImage) {

@@ -1,7 +1,8 @@
 // Fuzz target: the game-data loader over arbitrary bytes. Each input is
 // taken as the image in use: the start-up pass over its general information,
-// the chunk walk (LoadGameData), the same bytes as a debug-information file,
-// then shut-down. Any read outside the input, leak or crash is a finding.
+// the chunk walk (LoadGameData), the masks and a point test of the sprites it
+// read, the same bytes as a debug-information file, then shut-down. Any read
+// outside the input, leak or crash is a finding.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,8 @@
 #include "data/debug_info.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
+#include "data/sprite.h"
+#include "data/texture_pages.h"
 
 namespace {
 
@@ -22,6 +25,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_RunnerLog = &s_quiet;
   g_DebugConsole = &s_quiet;
   g_StartupConsole = &s_quiet;
+  TexturePages_Init();
+  Sprite_Init();
   return 0;
 }
 
@@ -44,6 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   LoadGameData();
+  for (int32_t i = 0; i < Sprite_Count() && i < 8; ++i) {
+    CSprite* sprite = Sprite_Data(i);
+    if (sprite == nullptr) continue;
+    sprite->UnpackMasks(0);
+    (void)sprite->CollisionPoint(-1, &sprite->m_bbox, 0, 0, 1.0f, 1.0f, 0.0f, sprite->m_originX, sprite->m_originY);
+  }
 
   DebugInfo_Load(image.get(), length);
   for (int32_t code = 0; code < 4; ++code) {

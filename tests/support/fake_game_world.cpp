@@ -150,6 +150,103 @@ int32_t SkeletonFrames(CSkeletonInstance* state, int32_t track) {
   return track == 0 ? reinterpret_cast<FakeSkeleton*>(state)->frames : 0;
 }
 
+// ---- per-pixel and skeleton tests
+
+int32_t SpriteIndexOf(const CSprite* sprite) {
+  for (auto& [index, info] : s_world->sprites) {
+    if (reinterpret_cast<const CSprite*>(&info) == sprite) return index;
+  }
+  return -1;
+}
+void AddBox(std::vector<double>& args, const SBoundingBox* box) {
+  args.insert(args.end(), {double(box->left), double(box->top), double(box->right), double(box->bottom)});
+}
+bool Record(const char* test, const CSprite* sprite, int32_t frame, std::vector<double> args) {
+  s_world->collisionCalls.push_back(FakeCollisionCall{test, SpriteIndexOf(sprite), frame, std::move(args)});
+  return s_world->collisionAnswer;
+}
+
+bool SpritePoint(CSprite* s, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xs, float ys,
+                 float angle, int32_t px, int32_t py) {
+  std::vector<double> args;
+  AddBox(args, box);
+  args.insert(args.end(), {double(x), double(y), xs, ys, angle, double(px), double(py)});
+  return Record("point", s, frame, args);
+}
+bool SpriteRectangle(CSprite* s, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xs, float ys,
+                     float angle, const SBoundingBox* r) {
+  std::vector<double> args;
+  AddBox(args, box);
+  args.insert(args.end(), {double(x), double(y), xs, ys, angle});
+  AddBox(args, r);
+  return Record("rectangle", s, frame, args);
+}
+bool SpriteEllipse(CSprite* s, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xs, float ys,
+                   float angle, const SBoundingBox* e) {
+  std::vector<double> args;
+  AddBox(args, box);
+  args.insert(args.end(), {double(x), double(y), xs, ys, angle});
+  AddBox(args, e);
+  return Record("ellipse", s, frame, args);
+}
+bool SpriteLine(CSprite* s, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xs, float ys,
+                float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  std::vector<double> args;
+  AddBox(args, box);
+  args.insert(args.end(), {double(x), double(y), xs, ys, angle, double(x1), double(y1), double(x2), double(y2)});
+  return Record("line", s, frame, args);
+}
+bool SpritePrecise(CSprite* a, int32_t fa, const SBoundingBox* ba, int32_t xa, int32_t ya, float xsa, float ysa,
+                   float aa, CSprite* b, int32_t fb, const SBoundingBox* bb, int32_t xb, int32_t yb, float xsb,
+                   float ysb, float ab) {
+  std::vector<double> args;
+  AddBox(args, ba);
+  args.insert(args.end(), {double(xa), double(ya), xsa, ysa, aa, double(SpriteIndexOf(b)), double(fb)});
+  AddBox(args, bb);
+  args.insert(args.end(), {double(xb), double(yb), xsb, ysb, ab});
+  return Record("precise", a, fa, args);
+}
+
+bool SkeletonBox(CSkeletonInstance*, SBoundingBox* out, int32_t frame, float x, float y, float xs, float ys,
+                 float angle) {
+  s_world->skeletonCurrent.push_back(Skeleton_CurrentInstance);
+  Record("skeleton box", nullptr, frame, {x, y, xs, ys, angle});
+  if (!s_world->hasSkeletonBox) return false;
+  *out = s_world->skeletonBox;
+  return true;
+}
+bool SkeletonPoint(CSkeletonInstance*, int32_t frame, float x, float y, float xs, float ys, float angle, float px,
+                   float py) {
+  return Record("skeleton point", nullptr, frame, {x, y, xs, ys, angle, px, py});
+}
+bool SkeletonRectangle(CSkeletonInstance*, int32_t frame, float x, float y, float xs, float ys, float angle, float x1,
+                       float y1, float x2, float y2) {
+  return Record("skeleton rectangle", nullptr, frame, {x, y, xs, ys, angle, x1, y1, x2, y2});
+}
+bool SkeletonEllipse(CSkeletonInstance*, int32_t frame, float x, float y, float xs, float ys, float angle,
+                     const SBoundingBox* e) {
+  std::vector<double> args{x, y, xs, ys, angle};
+  AddBox(args, e);
+  return Record("skeleton ellipse", nullptr, frame, args);
+}
+bool SkeletonLine(CSkeletonInstance*, int32_t frame, float x, float y, float xs, float ys, float angle, float x1,
+                  float y1, float x2, float y2) {
+  return Record("skeleton line", nullptr, frame, {x, y, xs, ys, angle, x1, y1, x2, y2});
+}
+bool SkeletonSprite(CSkeletonInstance*, int32_t frame, float x, float y, float xs, float ys, float angle,
+                    CSprite* other, const SBoundingBox* box, int32_t otherFrame, float ox, float oy, float oxs,
+                    float oys, float oangle) {
+  std::vector<double> args{x, y, xs, ys, angle, double(SpriteIndexOf(other))};
+  AddBox(args, box);
+  args.insert(args.end(), {double(otherFrame), ox, oy, oxs, oys, oangle});
+  return Record("skeleton sprite", nullptr, frame, args);
+}
+bool SkeletonSkeleton(CSkeletonInstance*, int32_t frame, float x, float y, float xs, float ys, float angle,
+                      CSkeletonInstance*, int32_t otherFrame, float ox, float oy, float oxs, float oys,
+                      float oangle) {
+  return Record("skeleton skeleton", nullptr, frame, {x, y, xs, ys, angle, double(otherFrame), ox, oy, oxs, oys, oangle});
+}
+
 // ---- physics
 
 FakeFixture* Fixture(CPhysicsFixture* fixture) { return reinterpret_cast<FakeFixture*>(fixture); }
@@ -206,21 +303,38 @@ FakeGameWorld::FakeGameWorld() {
                                      .Collision_RemoveInstance = &RemoveFromTree,
                                      .Layer_OnInstanceActivation = &OnActivation,
                                      .Win32_ShowMessage = &ShowMessage};
-  g_ResourceServices = SResourceServices{.CObject_GetDefaults = &GetDefaults,
-                                         .CObject_GetPhysics = &GetPhysics,
-                                         .CObject_AddInstance = &AddInstance,
-                                         .CObject_RemoveInstance = &RemoveInstance,
-                                         .CObject_GetRecursiveList = &RecursiveList,
-                                         .CObject_InheritsFrom = &InheritsFrom,
-                                         .CObject_GetName = &ObjectName,
-                                         .Sprite_Data = &SpriteData,
-                                         .CSprite_GetInfo = &SpriteGetInfo,
-                                         .Path_Data = &PathData,
-                                         .CPath_GetLength = &PathLength,
-                                         .CPath_GetPosition = &PathPosition,
-                                         .CRoom_GetActiveList = &ActiveList,
-                                         .CRoom_GetPhysicsWorld = &RoomWorld};
-  g_SkeletonServices = SSkeletonServices{&SkeletonCreate, &SkeletonCopy, &SkeletonFree, &SkeletonFrames};
+  g_ResourceServices = SResourceServices{};
+  g_ResourceServices.CObject_GetDefaults = &GetDefaults;
+  g_ResourceServices.CObject_GetPhysics = &GetPhysics;
+  g_ResourceServices.CObject_AddInstance = &AddInstance;
+  g_ResourceServices.CObject_RemoveInstance = &RemoveInstance;
+  g_ResourceServices.CObject_GetRecursiveList = &RecursiveList;
+  g_ResourceServices.CObject_InheritsFrom = &InheritsFrom;
+  g_ResourceServices.CObject_GetName = &ObjectName;
+  g_ResourceServices.Sprite_Data = &SpriteData;
+  g_ResourceServices.CSprite_GetInfo = &SpriteGetInfo;
+  g_ResourceServices.Path_Data = &PathData;
+  g_ResourceServices.CPath_GetLength = &PathLength;
+  g_ResourceServices.CPath_GetPosition = &PathPosition;
+  g_ResourceServices.CRoom_GetActiveList = &ActiveList;
+  g_ResourceServices.CRoom_GetPhysicsWorld = &RoomWorld;
+  g_ResourceServices.CSprite_CollisionPoint = &SpritePoint;
+  g_ResourceServices.CSprite_CollisionRectangle = &SpriteRectangle;
+  g_ResourceServices.CSprite_CollisionEllipse = &SpriteEllipse;
+  g_ResourceServices.CSprite_CollisionLine = &SpriteLine;
+  g_ResourceServices.CSprite_PreciseCollision = &SpritePrecise;
+  g_SkeletonServices = SSkeletonServices{};
+  g_SkeletonServices.Skeleton_CreateInstanceData = &SkeletonCreate;
+  g_SkeletonServices.Skeleton_CopyInstanceData = &SkeletonCopy;
+  g_SkeletonServices.Skeleton_FreeInstanceData = &SkeletonFree;
+  g_SkeletonServices.Skeleton_GetFrameCount = &SkeletonFrames;
+  g_SkeletonServices.Skeleton_GetInstanceBBox = &SkeletonBox;
+  g_SkeletonServices.Skeleton_CollidePoint = &SkeletonPoint;
+  g_SkeletonServices.Skeleton_CollideRectangle = &SkeletonRectangle;
+  g_SkeletonServices.Skeleton_CollideEllipse = &SkeletonEllipse;
+  g_SkeletonServices.Skeleton_CollideLine = &SkeletonLine;
+  g_SkeletonServices.Skeleton_CollideSprite = &SkeletonSprite;
+  g_SkeletonServices.Skeleton_CollideSkeleton = &SkeletonSkeleton;
   g_PhysicsServices = SPhysicsServices{&FixtureCreate, &FixtureId,    &FixtureDelete, &FixtureCircle,
                                        &FixturePolygon, &FixturePoint, &FixtureProperties, &BindFixture,
                                        &DestroyBody,    &PixelToMetre, &DeleteBody};

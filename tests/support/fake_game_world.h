@@ -54,6 +54,18 @@ struct FakeSkeleton {
   int32_t frames = 0;
 };
 
+// One per-pixel test of a sprite, or one skeleton test, as the fakes were
+// asked it: the sprite (index in the fake world, -1 when none), the frame,
+// and the numbers in argument order (instance box when given, position,
+// scales, angle, then the shape; for the instance tests the other sprite's
+// index and its frame, box, position, scales and angle follow).
+struct FakeCollisionCall {
+  std::string test;  // "point", "rectangle", "ellipse", "line", "precise", "skeleton point", ...
+  int32_t sprite = -1;
+  int32_t frame = 0;
+  std::vector<double> args;
+};
+
 class FakeGameWorld {
  public:
   FakeGameWorld();
@@ -98,4 +110,13 @@ class FakeGameWorld {
   std::set<FakeBody*> bodies;  // live bodies
   std::vector<FakeBody> destroyedBodies;
   std::set<FakeSkeleton*> skeletons;  // live skeleton states
+
+  // The per-pixel and skeleton tests record their calls and answer
+  // collisionAnswer. A skeleton state's box is skeletonBox when set (the
+  // glue then reports success), else the glue makes none.
+  std::vector<FakeCollisionCall> collisionCalls;
+  bool collisionAnswer = true;
+  bool hasSkeletonBox = false;
+  SBoundingBox skeletonBox{0, 0, 0, 0};
+  std::vector<const CInstance*> skeletonCurrent;  // Skeleton_CurrentInstance during each box call
 };

@@ -259,6 +259,63 @@ TEST(GameDataWriter, ChunkLayouts) {
          return E().w(2).w(B + 12).w(B + 24).w(1).w(3).w(B + 36).w(0).w(0).w(B + 44)
              .u8(1).u8(2).u8(3).u8(4).u8(5).pad4().u8(9).u8(8).u8(7).u8(6);
        }},
+      {"SPRT bitmap record with packed masks", {},
+       [](Writer& w) {
+         Label frame = w.NewLabel("frame");
+         Sprite sp;
+         sp.name = "spr";
+         sp.width = 10;
+         sp.height = 2;
+         sp.bbox_left = 1;
+         sp.bbox_right = 8;
+         sp.bbox_bottom = 1;
+         sp.bbox_top = 0;
+         sp.origin_x = 5;
+         sp.origin_y = 1;
+         sp.frames = {frame, Label{}};
+         std::vector<uint8_t> mask(20, 0);
+         mask[0] = mask[9] = 1;                        // row 0: columns 0 and 9
+         for (int x = 1; x <= 8; ++x) mask[10 + x] = 1;  // row 1: columns 1 to 8
+         sp.masks = {mask};
+         w.AddSprt({std::nullopt, sp});
+         w.AddTpag({TexturePageEntry{.label = frame}});
+       },
+       [](const Img& i) {
+         return E().w(2).w(0).w(B + 12)
+             .w(i.str("spr")).w(10).w(2).w(1).w(8).w(1).w(0).w(1).w(0).w(1).w(0).w(1).w(5).w(1).w(2)
+             .w(i.chunk("TPAG").body + 8).w(0).w(1)
+             .u8(0x80).u8(0x40).u8(0x7F).u8(0x80);
+       }},
+      {"SPRT extended header, layer format", {16, true},
+       [](Writer& w) {
+         Sprite sp;
+         sp.name = "spr";
+         sp.extended = true;
+         sp.version = 2;
+         sp.playback_speed = 15.0f;
+         sp.playback_speed_type = 1;
+         sp.frames = {Label{}};
+         w.AddSprt({sp});
+       },
+       [](const Img& i) {
+         return E().w(1).w(B + 8)
+             .w(i.str("spr")).w(1).w(1).w(0).w(0).w(0).w(0).w(1).w(0).w(1).w(0).w(1).w(0).w(0)
+             .w(-1).w(2).w(0).f(15.0f).w(1).w(1).w(0).w(0);
+       }},
+      {"SPRT type data of other types", {},
+       [](Writer& w) {
+         Sprite sp;
+         sp.name = "vec";
+         sp.extended = true;
+         sp.type = 1;
+         sp.type_data = {8, 0, 0, 0, 0, 0, 0, 0, 0xAB};
+         w.AddSprt({sp});
+       },
+       [](const Img& i) {
+         return E().w(1).w(B + 8)
+             .w(i.str("vec")).w(1).w(1).w(0).w(0).w(0).w(0).w(1).w(0).w(1).w(0).w(1).w(0).w(0)
+             .w(-1).w(1).w(1).w(8).w(0).u8(0xAB).pad4();
+       }},
       {"CODE format 16 with shared bytecode", {},
        [](Writer& w) {
          w.AddCode({{"c0", Words({0x11111111, 0x22222222}), 2, 0x2003, -1, 0},
@@ -507,6 +564,10 @@ TEST(GameDataWriter, MisuseIsReported) {
       {"version 7 room order over the major version",
        [] { Writer w({7, false}); GeneralInfo g; g.room_order = {0, 5}; w.AddGen8(g); }},
       {"tag of 3 letters", [] { Writer w; w.AddRawChunk("ABC", {}); }},
+      {"sprite mask of the wrong size",
+       [] { Writer w; Sprite sp; sp.width = 3; sp.height = 2; sp.masks = {std::vector<uint8_t>(5)}; w.AddSprt({sp}); }},
+      {"frames in an extended bitmap record without the layer format",
+       [] { Writer w; Sprite sp; sp.extended = true; sp.frames = {Label{}}; w.AddSprt({sp}); }},
       {"more than 15 event types",
        [] { Writer w; Object o; o.events.resize(16); w.AddObjt({o}); }},
   };

@@ -1,5 +1,6 @@
 #include "gamedata/writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <set>
@@ -504,6 +505,76 @@ void Writer::AddRoom(const std::vector<std::optional<Room>>& rooms) {
 
 // ---------------------------------------------------------------------------
 // TPAG, TXTR
+
+// ---------------------------------------------------------------------------
+// SPRT
+
+void Writer::AddSprt(const std::vector<std::optional<Sprite>>& sprites) {
+  ChunkBuilder& c = NewChunk("SPRT", true);
+  std::vector<bool> present;
+  for (const auto& sp : sprites) present.push_back(sp.has_value());
+  std::vector<Label> slots = c.OffsetList(present);
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    if (!sprites[i]) continue;
+    const Sprite& sp = *sprites[i];
+    const bool bitmap = sp.type == 0 || !sp.extended;
+    const bool count_word = bitmap && format_.layer_format && (sp.extended || sp.frames.empty());
+    if (bitmap && sp.extended && !format_.layer_format && !sp.frames.empty()) {
+      throw WriteError("sprite \"" + sp.name + "\": an extended bitmap record holds frames only with the layer format");
+    }
+    const uint64_t pixels = uint64_t(std::max(sp.width, 0)) * uint64_t(std::max(sp.height, 0));
+    for (const auto& mask : sp.masks) {
+      if (mask.size() != pixels) throw WriteError("sprite \"" + sp.name + "\": a mask is not width x height bytes");
+    }
+    c.Align(4);
+    c.Define(slots[i]);
+    c.String(sp.name);
+    c.I32(sp.width);
+    c.I32(sp.height);
+    c.I32(sp.bbox_left);
+    c.I32(sp.bbox_right);
+    c.I32(sp.bbox_bottom);
+    c.I32(sp.bbox_top);
+    c.Bool32(sp.transparent);
+    c.Bool32(sp.smooth);
+    c.Bool32(sp.preload);
+    c.I32(sp.bbox_mode);
+    c.Bool32(sp.precise);
+    c.I32(sp.origin_x);
+    c.I32(sp.origin_y);
+    if (sp.extended) {
+      c.I32(-1);
+      c.U32(sp.version);
+      c.I32(sp.type);
+      if (format_.layer_format) {
+        c.F32(sp.playback_speed);
+        c.U32(sp.playback_speed_type);
+      }
+    } else {
+      c.I32(static_cast<int32_t>(sp.frames.size()));
+    }
+    if (!bitmap) {
+      c.Bytes(sp.type_data);
+      continue;
+    }
+    if (count_word) c.U32(static_cast<uint32_t>(sp.frames.size()));
+    for (Label frame : sp.frames) c.Offset(frame);
+    c.U32(static_cast<uint32_t>(sp.masks.size()));
+    const uint32_t row_bytes = (static_cast<uint32_t>(std::max(sp.width, 0)) + 7) / 8;
+    for (const auto& mask : sp.masks) {
+      for (int32_t y = 0; y < sp.height; ++y) {
+        for (uint32_t b = 0; b < row_bytes; ++b) {
+          uint8_t byte = 0;
+          for (uint32_t bit = 0; bit < 8; ++bit) {
+            const uint32_t x = b * 8 + bit;
+            if (x < uint32_t(sp.width) && mask[size_t(y) * sp.width + x] != 0) byte |= uint8_t(0x80u >> bit);
+          }
+          c.U8(byte);
+        }
+      }
+    }
+  }
+}
 
 std::vector<Label> Writer::AddTpag(const std::vector<std::optional<TexturePageEntry>>& entries) {
   ChunkBuilder& c = NewChunk("TPAG", true);

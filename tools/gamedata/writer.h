@@ -14,7 +14,7 @@
 // the place where AddStrg() is called, with every string used anywhere in
 // the image (also by chunks added after it).
 //
-// Chunks without a typed writer (BGND, PATH, TMLN, FONT, SPRT, EXTN, SOND,
+// Chunks without a typed writer (BGND, PATH, TMLN, FONT, EXTN, SOND,
 // AGRP, AUDO, SHDR, EMBI, ...) are written through BeginChunk(), whose
 // ChunkBuilder offers the same primitives the typed writers use; tests write
 // broken or unknown chunks with AddRawChunk() or by editing Build()'s bytes.
@@ -307,6 +307,40 @@ struct TexturePage {
   std::vector<uint8_t> image;
 };
 
+// "SPRT" record. A bitmap sprite (type 0) lists its frames' page entries
+// (a none label writes offset 0) and carries its masks unpacked, width x
+// height bytes each (non-zero solid), which the writer packs into rows of
+// ceil(width / 8) bytes, the most significant bit first. With `extended`
+// the record has the -1 marker and the extended header (the playback speed
+// and its type with the layer format only); a bitmap record then holds its
+// frame count only with the layer format, and without it must have no
+// frames. With the layer format a record whose header count is 0 also gets
+// the frame-count word. Other types carry their type data as given.
+struct Sprite {
+  std::string name;
+  int32_t width = 1;
+  int32_t height = 1;
+  int32_t bbox_left = 0;
+  int32_t bbox_right = 0;
+  int32_t bbox_bottom = 0;
+  int32_t bbox_top = 0;
+  bool transparent = true;
+  bool smooth = false;
+  bool preload = true;
+  int32_t bbox_mode = 0;
+  bool precise = true;
+  int32_t origin_x = 0;
+  int32_t origin_y = 0;
+  std::vector<Label> frames;
+  std::vector<std::vector<uint8_t>> masks;
+  bool extended = false;
+  uint32_t version = 1;
+  int32_t type = 0;
+  float playback_speed = 30.0f;
+  uint32_t playback_speed_type = 0;
+  std::vector<uint8_t> type_data;  // types other than 0: the bytes after the header
+};
+
 // "CODE" entry. From format 15 on, an entry may start inside the bytecode of
 // another entry: `shares` names that entry's code index and start_offset
 // (non-zero) is where this entry starts in it; its own bytecode is empty and
@@ -398,6 +432,10 @@ class Writer {
   // nullopt slots are written as offset 0 (no object / room / entry there).
   void AddObjt(const std::vector<std::optional<Object>>& objects);
   void AddRoom(const std::vector<std::optional<Room>>& rooms);
+  // Records start on 4-byte boundaries. Throws WriteError for a mask whose
+  // size is not width x height, or frames in an extended bitmap record
+  // without the layer format.
+  void AddSprt(const std::vector<std::optional<Sprite>>& sprites);
   // Returns the label of each entry (none for empty slots).
   std::vector<Label> AddTpag(const std::vector<std::optional<TexturePageEntry>>& entries);
   void AddTxtr(const std::vector<TexturePage>& pages);

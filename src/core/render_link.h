@@ -1,0 +1,90 @@
+// What the runtime core and the resource modules use of the renderer:
+// textures, the quad drawers for texture-page entries and textures, the
+// cull rectangle with its flags, and the camera question sprite culling
+// asks. The renderer is built on top of these libraries, so they reach it
+// through the table below, which the renderer fills at start-up with its own
+// routines (the entry names are those routines' names). A null entry means
+// the renderer is absent; the neutral result is written beside it.
+//
+// Angles reach the drawers in radians; colours are engine colours
+// 0x00BBGGRR; alpha is 0..1. Every drawer returns false, drawing nothing,
+// for a texture id out of range, a null entry or a texture not loaded.
+#pragma once
+
+#include <cstdint>
+
+struct STexturePageEntry;
+class CBitmap32;
+
+struct SRenderServices {
+  // ---- textures
+  // Decodes an image file (PNG for texture pages) of at most `bound` bytes
+  // into a new texture; its id, or -1. Null: -1.
+  int32_t (*Texture_CreateFromImageFile)(const void* data, uint32_t bound, int32_t reserved, uint32_t flags);
+  // Marks the texture as having a mipmap setting (flag 0x10) and stores it.
+  void (*Texture_SetMipmap)(int32_t id, uint32_t setting);
+  // A texture of the bitmap's size from its pixels; its id, -1 for null.
+  // Null: -1.
+  int32_t (*Texture_CreateFromBitmap)(const CBitmap32* bitmap);
+  void (*Texture_Preload)(int32_t id);
+  void (*Texture_Free)(int32_t id);
+
+  // ---- drawing (null: false)
+  // The whole image at (x, y) in white with the current draw alpha.
+  bool (*Graphics_DrawTexture)(int32_t id, float x, float y);
+  bool (*Graphics_DrawPageEntry)(const STexturePageEntry* entry, float x, float y);
+  // Scaled and rotated about the origin placed at (x, y).
+  bool (*Graphics_DrawTextureExt)(int32_t id, float originX, float originY, float x, float y, float xscale,
+                                  float yscale, float angle, uint32_t colour, float alpha);
+  bool (*Graphics_DrawPageEntryExt)(const STexturePageEntry* entry, float originX, float originY, float x, float y,
+                                    float xscale, float yscale, float angle, uint32_t colour, float alpha);
+  // A part of the image (for an entry, within its untrimmed frame).
+  bool (*Graphics_DrawTexturePart)(int32_t id, float left, float top, float width, float height, float x, float y,
+                                   float xscale, float yscale, float angle, uint32_t colour, float alpha);
+  bool (*Graphics_DrawPageEntryPart)(const STexturePageEntry* entry, float left, float top, float width,
+                                     float height, float x, float y, float xscale, float yscale, float angle,
+                                     uint32_t colour, float alpha);
+  // A part, scaled and rotated about (x, y), with four corner colours.
+  bool (*Graphics_DrawTextureGeneral)(int32_t id, float left, float top, float width, float height, float x,
+                                      float y, float xscale, float yscale, float angle, uint32_t colour1,
+                                      uint32_t colour2, uint32_t colour3, uint32_t colour4, float alpha);
+  bool (*Graphics_DrawPageEntryGeneral)(const STexturePageEntry* entry, float left, float top, float width,
+                                        float height, float x, float y, float xscale, float yscale, float angle,
+                                        uint32_t colour1, uint32_t colour2, uint32_t colour3, uint32_t colour4,
+                                        float alpha);
+  // The image repeated over the area.
+  bool (*Graphics_DrawTextureTiled)(int32_t id, float originX, float originY, float x, float y, float xscale,
+                                    float yscale, bool tileAcross, bool tileDown, float areaLeft, float areaTop,
+                                    float areaWidth, float areaHeight, uint32_t colour, float alpha);
+  bool (*Graphics_DrawPageEntryTiled)(const STexturePageEntry* entry, float originX, float originY, float x,
+                                      float y, float xscale, float yscale, bool tileAcross, bool tileDown,
+                                      float areaLeft, float areaTop, float areaWidth, float areaHeight,
+                                      uint32_t colour, float alpha);
+  // The entry mapped onto the quadrilateral of the four points.
+  bool (*Graphics_DrawPageEntryPos)(const STexturePageEntry* entry, float x1, float y1, float x2, float y2,
+                                    float x3, float y3, float x4, float y4, uint32_t colour, float alpha);
+
+  // ---- view
+  // Recomputes g_RenderState's cull rectangle and clears its stale flag.
+  void (*Graphics_ComputeCullRect)();
+  // The game loop's camera manager: true when a camera is active and its
+  // view does not come from its view rectangle. Null: false.
+  bool (*Camera_ActiveViewNotFromRect)();
+};
+extern SRenderServices g_RenderServices;
+
+// The renderer's view state that drawing reads: the visible part of the
+// room as integers (inclusive), stale until recomputed; the cull-off flag
+// (set while culling must not apply, e.g. while drawing to a surface) and
+// the 3-D mode flag. Until the renderer sets it: a stale rectangle that
+// covers every coordinate, culling on, 2-D.
+struct SRenderState {
+  int32_t cullLeft = INT32_MIN;
+  int32_t cullTop = INT32_MIN;
+  int32_t cullRight = INT32_MAX;
+  int32_t cullBottom = INT32_MAX;
+  bool cullRectStale = true;
+  bool cullOff = false;
+  bool mode3D = false;
+};
+extern SRenderState g_RenderState;

@@ -1,0 +1,150 @@
+#include "data/texture_pages.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/console.h"
+#include "core/memory_manager.h"
+#include "core/render_link.h"
+#include "data/game_data.h"
+
+namespace {
+
+struct SEntryTable {
+  int32_t count = 0;
+  STexturePageEntry** entries = nullptr;
+};
+SEntryTable s_entries;
+
+struct SPageTable {
+  int32_t count = 0;
+  int32_t* textures = nullptr;
+};
+SPageTable s_pages;
+
+// What one "TXTR" page record asks for, checked before anything is made.
+struct SPageRecord {
+  uint32_t flags;
+  uint32_t mipmap;
+  const uint8_t* data;  // null: the page has no image
+  uint32_t bound;
+};
+
+}  // namespace
+
+bool TPAG_Load(const uint8_t* body, uint32_t size, const uint8_t*) {
+  ChunkData d(body, size);
+  const uint32_t count = d.U32(0);
+  d.Need(4, uint64_t{count} * 4, "texture-page entry list");
+  if (uint64_t{count} * sizeof(STexturePageEntry*) > UINT32_MAX) d.Fail("%u texture-page entries", count);
+  if (!d.Report()) return false;
+  STexturePageEntry** entries =
+      count != 0 ? static_cast<STexturePageEntry**>(VD_CALLOC(uint64_t{count} * sizeof(STexturePageEntry*)))
+                 : nullptr;
+  for (uint32_t i = 0; i < count && d.ok(); ++i) {
+    // The image in use is writable: TXTR_Load rewrites the texture fields.
+    entries[i] = reinterpret_cast<STexturePageEntry*>(
+        const_cast<uint8_t*>(d.Offset(4 + uint64_t{i} * 4, sizeof(STexturePageEntry), "texture-page entry")));
+  }
+  if (!d.ok()) {
+    VD_FREE(entries);
+    return d.Report();
+  }
+  TPAG_Free();
+  s_entries.count = static_cast<int32_t>(count);
+  s_entries.entries = entries;
+  g_GameData.texturePages = body;
+  g_GameData.texturePagesSize = size;
+  return true;
+}
+
+void TPAG_Free() {
+  if (s_entries.entries != nullptr) VD_FREE(s_entries.entries);
+  s_entries = SEntryTable{};
+  g_GameData.texturePages = nullptr;
+  g_GameData.texturePagesSize = 0;
+}
+
+int32_t TPAG_Count() { return s_entries.count; }
+
+STexturePageEntry* TPAG_Entry(int32_t index) {
+  return index >= 0 && index < s_entries.count ? s_entries.entries[index] : nullptr;
+}
+
+bool TXTR_Load(const uint8_t* body, uint32_t size, const uint8_t*) {
+  ChunkData d(body, size);
+  const uint32_t count = d.U32(0);
+  d.Need(4, uint64_t{count} * 4, "texture page list");
+  if (uint64_t{count} * sizeof(SPageRecord) > UINT32_MAX) d.Fail("%u texture pages", count);
+  if (!d.Report()) return false;
+
+  SPageRecord* pages = count != 0 ? static_cast<SPageRecord*>(VD_CALLOC(uint64_t{count} * sizeof(SPageRecord)))
+                                  : nullptr;
+  char fault[256] = {};
+  for (uint32_t i = 0; i < count && fault[0] == '\0'; ++i) {
+    const uint32_t offset = d.U32(4 + uint64_t{i} * 4);
+    if (offset == 0) continue;  // no record: a page without a texture
+    ChunkData page = GameData_Record(offset);
+    SPageRecord& p = pages[i];
+    p.flags = page.U32(0);
+    p.mipmap = g_LayerFormat ? page.U32(4) : 0;
+    const uint32_t imageOffset = page.U32(g_LayerFormat ? 8 : 4);
+    if (page.ok() && imageOffset != 0) {
+      ChunkData file = GameData_Record(imageOffset);
+      if (file.size() == 0) {
+        page.Fail("its image file at offset %u lies outside the image", imageOffset);
+      } else {
+        p.data = file.body();
+        p.bound = std::min(file.size(), size);
+      }
+    }
+    if (!page.ok()) std::snprintf(fault, sizeof fault, "texture page %u at offset %u: %s", i, offset, page.error());
+  }
+  if (fault[0] != '\0') {
+    VD_FREE(pages);
+    GameData_ChunkError("%s", fault);
+    return false;
+  }
+
+  TXTR_Free();
+  s_pages.count = static_cast<int32_t>(count);
+  s_pages.textures = count != 0 ? static_cast<int32_t*>(VD_MALLOC(uint64_t{count} * sizeof(int32_t))) : nullptr;
+  for (uint32_t i = 0; i < count; ++i) {
+    const SPageRecord& p = pages[i];
+    int32_t id = -1;
+    if (p.data != nullptr && g_RenderServices.Texture_CreateFromImageFile != nullptr)
+      id = g_RenderServices.Texture_CreateFromImageFile(p.data, p.bound, 0, p.flags & 1);
+    if (id >= 0 && g_LayerFormat && p.mipmap != 0 && g_RenderServices.Texture_SetMipmap != nullptr)
+      g_RenderServices.Texture_SetMipmap(id, p.mipmap);
+    s_pages.textures[i] = id;
+  }
+  VD_FREE(pages);
+
+  for (int32_t e = 0; e < s_entries.count; ++e) {
+    STexturePageEntry* entry = s_entries.entries[e];
+    if (entry == nullptr) continue;
+    const int32_t page = entry->texture;
+    if (page >= 0 && page < s_pages.count) {
+      entry->texture = static_cast<int16_t>(static_cast<uint16_t>(s_pages.textures[page]));
+    } else {
+      g_RunnerLog->Output("what!!!!\n");
+    }
+  }
+  return true;
+}
+
+void TXTR_Free() {
+  if (s_pages.textures != nullptr) VD_FREE(s_pages.textures);
+  s_pages = SPageTable{};
+}
+
+int32_t TXTR_PageCount() { return s_pages.count; }
+
+int32_t TXTR_PageTexture(int32_t index) {
+  return index >= 0 && index < s_pages.count ? s_pages.textures[index] : -1;
+}
+
+void TexturePages_Init() {
+  GameData_RegisterChunk(ChunkTag("TPAG"), SChunkHandler{&TPAG_Load, &TPAG_Free, &TPAG_Free});
+  GameData_RegisterChunk(ChunkTag("TXTR"), SChunkHandler{&TXTR_Load, &TXTR_Free, &TXTR_Free});
+}
