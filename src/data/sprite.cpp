@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
+#include "core/name_map.h"
 #include "core/render_link.h"
 #include "core/value.h"
 #include "data/bitmap.h"
@@ -35,12 +35,10 @@ struct SSpriteTable {
   char** names = nullptr;
 };
 SSpriteTable s_table;
-// Name to index. Stands in for the engine's name map until the variable
-// module's CNameMap is available to the data library.
-std::unordered_map<std::string, int32_t>& NameMap() {
-  static std::unordered_map<std::string, int32_t> map;
-  return map;
-}
+// Name to index; the keys are the table's own name copies.
+CNameMap s_nameMap;
+
+void ClearNameMap() { s_nameMap.Free(); }
 
 char* CopyText(const char* text) {
   if (text == nullptr) text = "";
@@ -563,7 +561,8 @@ bool Sprite_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
     sprite->m_name = s_table.names[i];
     sprite->m_index = static_cast<int32_t>(i);
     s_table.sprites[i] = sprite;
-    NameMap()[s_table.names[i]] = static_cast<int32_t>(i);
+    if (s_nameMap.m_capacity == 0) s_nameMap.Init(128);
+    s_nameMap.Insert(s_table.names[i], static_cast<int32_t>(i));
   }
   return true;
 }
@@ -579,7 +578,7 @@ void Sprite_DeleteAll() {
 void Sprite_FreeAll() {
   FreeNames();
   Sprite_DeleteAll();
-  NameMap().clear();
+  ClearNameMap();
 }
 
 void Sprite_Shutdown() {
@@ -595,7 +594,7 @@ void Sprite_Shutdown() {
     }
   }
   Sprite_DeleteAll();
-  NameMap().clear();
+  ClearNameMap();
 }
 
 void Sprite_InitTextures() {
@@ -619,8 +618,7 @@ CSprite* Sprite_Data(int32_t index) { return index >= 0 && index < s_table.count
 
 int32_t Sprite_FindIndex(const char* name) {
   if (name == nullptr) return -1;
-  auto found = NameMap().find(name);
-  return found != NameMap().end() ? found->second : -1;
+  return s_nameMap.FindValue(name, -1);
 }
 
 void Sprite_Init() {
