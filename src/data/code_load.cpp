@@ -195,8 +195,8 @@ bool PatchChain(ChunkData& d, CodeBodies& bodies, uint8_t* image, const char* wh
     }
     uint8_t* operand = image + at + 4;
     if (!bodies.MarkOnce(static_cast<uint32_t>(at + 4))) {
-      d.Fail("%s \"%s\": occurrence %u at image offset %lld was bound already (the chain loops)", what, name, k,
-             static_cast<long long>(at));
+      d.Fail("%s \"%s\": occurrence %u at image offset %lld was bound already (the chain loops or crosses another)",
+             what, name, k, static_cast<long long>(at));
       return false;
     }
     const uint32_t old = LoadU32(operand);
@@ -524,8 +524,18 @@ void Code_BindCompiledReferences() {
   const SGameLink* link = g_GameData.link;
   if (link == nullptr) return;
   if (link->variableRefs != nullptr) {
+    // A built-in variable's row, else a compiled variable's id; a name that
+    // is neither stays unbound (the run time reports its use) and takes no
+    // place in the name list.
     for (SVariableRef** ref = link->variableRefs; *ref != nullptr; ++ref) {
-      (*ref)->id = (*ref)->name != nullptr ? Variable_FindIdByName((*ref)->name) : -1;
+      const char* name = (*ref)->name;
+      if (name == nullptr) continue;
+      const int32_t builtin = Variable_BuiltIn_Find(name);
+      if (builtin >= 0) {
+        (*ref)->id = builtin;
+      } else if (Variable_FindInstanceSlot(name) >= 0 || Variable_FindGlobalName(name) >= 0) {
+        (*ref)->id = Variable_FindIdByName(name);
+      }
     }
   }
   if (link->functionRefs != nullptr) {

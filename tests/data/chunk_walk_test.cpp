@@ -172,7 +172,8 @@ TEST_F(ChunkWalk, ResetsRunInTheirFixedOrderThenTheBindingAndHooksAroundTheChunk
   EXPECT_TRUE(LoadGameData());
   want = resets;
   want.insert(want.end(), {"cameras: names, global object, unbound", "pools: names, global object, unbound",
-                           "read AAAA: names, global object, unbound", "script resources: names, global object, unbound"});
+                           "read AAAA: names, global object, unbound",
+                           "script resources: names, global object, unbound"});
   EXPECT_EQ(s_events, want);
   EXPECT_EQ(s_function.id, -1);
 
@@ -204,8 +205,8 @@ TEST_F(ChunkWalk, RegistrationReplacesAndForgetsHandlers) {
   }
   EXPECT_EQ(GameData_FindChunkHandler(tag), nullptr);
   // The loader's own tags are there from the start.
-  for (const char* t : {"GEN8", "GEN7", "GENL", "OPTN", "LANG", "GLOB", "TPAG", "CODE", "FUNC", "STRG", "VARI", "DAFL", "HELP",
-                        "RASP", "PSPS", "STAT"}) {
+  for (const char* t : {"GEN8", "GEN7", "GENL", "OPTN", "LANG", "GLOB", "TPAG", "CODE", "FUNC", "STRG", "VARI", "DAFL",
+                        "HELP", "RASP", "PSPS", "STAT"}) {
     uint32_t word = 0;
     std::memcpy(&word, t, 4);
     EXPECT_NE(GameData_FindChunkHandler(word), nullptr) << t;
