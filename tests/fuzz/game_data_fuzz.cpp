@@ -1,15 +1,18 @@
 // Fuzz target: the game-data loader over arbitrary bytes. Each input is
-// taken as the image in use: the start-up pass over its general information,
-// the chunk walk (LoadGameData), the same bytes as a debug-information file,
-// then shut-down. Any read outside the input, leak or crash is a finding.
+// taken as the image in use: the start-up pass (Code_Load: strings, general
+// information, code list, variable chains), the chunk walk (LoadGameData,
+// with the function chains), the same bytes as a debug-information file,
+// then shut-down. Any read or write outside the input, leak or crash is a
+// finding.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
 #include "core/console.h"
+#include "core/error_report.h"
+#include "data/code_load.h"
 #include "data/debug_info.h"
 #include "data/game_data.h"
-#include "data/general_info.h"
 
 namespace {
 
@@ -22,6 +25,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_RunnerLog = &s_quiet;
   g_DebugConsole = &s_quiet;
   g_StartupConsole = &s_quiet;
+  // Names that cannot be bound are reported and loading goes on.
+  g_ErrorReportHooks = SErrorReportHooks{[](const char*, bool) {}, [] {}, [](int) {}};
   return 0;
 }
 
@@ -33,16 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t length = static_cast<uint32_t>(size);
 
   GameData_SetImage(image.get(), length);
-  ChunkWalker walker(image.get(), length);
-  if (walker.SizeMatches()) {
-    SChunkRef chunk;
-    while (walker.Next(&chunk)) {
-      if (chunk.size == 0) continue;
-      if (chunk.tag == ChunkTag("GEN8") || chunk.tag == ChunkTag("GEN7") || chunk.tag == ChunkTag("GENL")) {
-        GameData_LoadStartupHeader(chunk.tag, chunk.body, chunk.size, image.get());
-      }
-    }
-  }
+  Code_Load(image.get(), length);
   LoadGameData();
 
   DebugInfo_Load(image.get(), length);
