@@ -357,6 +357,7 @@ bool VARI_Load(const uint8_t* body, uint32_t size, const uint8_t* image) {
   uint8_t* writable = ReadableImage(image, &imageSize, d);
   if (writable == nullptr) return d.Report();
   const bool newFormat = g_GeneralInfo.newFormat;
+  const bool again = g_CodeLoad.variablesBound == image;
   g_CodeLoad.globalCount = 0;
   g_CodeLoad.instanceCount = 0;
   g_CodeLoad.localCount = 0;
@@ -420,10 +421,11 @@ bool VARI_Load(const uint8_t* body, uint32_t size, const uint8_t* image) {
       LoadError(newFormat, "Error on load\nUnable to find variable %s\n", name);
       id = -1;
     }
-    if (!PatchChain(d, bodies, writable, "variable", name, first, occurrences, id, false, newFormat)) {
+    if (!again && !PatchChain(d, bodies, writable, "variable", name, first, occurrences, id, false, newFormat)) {
       return d.Report();
     }
   }
+  g_CodeLoad.variablesBound = image;
   return true;
 }
 
@@ -434,6 +436,7 @@ bool FUNC_Load(const uint8_t* body, uint32_t size, const uint8_t* image) {
   uint8_t* writable = ReadableImage(image, &imageSize, d);
   if (writable == nullptr) return d.Report();
   const bool newFormat = g_GeneralInfo.newFormat;
+  const bool again = g_CodeLoad.functionsBound == image;
   CodeBodies bodies;
   if (!FindCodeBodies(writable, imageSize, newFormat, &bodies)) return false;
 
@@ -460,10 +463,11 @@ bool FUNC_Load(const uint8_t* body, uint32_t size, const uint8_t* image) {
       LoadError(false, "Error on load\nUnable to find function %s\n", name);
       id = -1;
     }
-    if (!PatchChain(d, bodies, writable, "function", name, first, occurrences, id, true, newFormat)) {
+    if (!again && !PatchChain(d, bodies, writable, "function", name, first, occurrences, id, true, newFormat)) {
       return d.Report();
     }
   }
+  g_CodeLoad.functionsBound = image;
   return true;
 }
 
@@ -479,9 +483,10 @@ bool Code_PrepareChunk(const uint8_t* body, uint32_t size, const uint8_t* image)
   }
   CodeBodies bodies;
   if (!bodies.Read(d, static_cast<uint32_t>(at), g_GeneralInfo.newFormat)) return d.Report();
-  if (!g_GeneralInfo.newFormat) {
+  if (!g_GeneralInfo.newFormat && g_CodeLoad.codePrepared != image) {
     for (const auto& [start, length] : bodies.own()) ConvertOldOpcodes(writable + start, length);
   }
+  g_CodeLoad.codePrepared = image;
   return true;
 }
 

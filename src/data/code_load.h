@@ -40,6 +40,13 @@ struct SCodeLoadState {
   bool tablesFromImage = false;
   // The image whose start-up pass met a broken chunk: its walk fails.
   const uint8_t* failedImage = nullptr;
+  // The image whose variable chains, function chains and old opcodes have
+  // been rewritten. A second pass over the same image (without setting it
+  // again) binds the names but leaves the bytecode as it is: its operands
+  // hold ids now, no longer chain links.
+  const uint8_t* variablesBound = nullptr;
+  const uint8_t* functionsBound = nullptr;
+  const uint8_t* codePrepared = nullptr;
 };
 extern SCodeLoadState g_CodeLoad;
 

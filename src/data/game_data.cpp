@@ -249,6 +249,9 @@ void GameData_SetImage(uint8_t* start, uint32_t size) {
   // A new image has not been through the start-up pass yet.
   g_CodeLoad.failedImage = nullptr;
   g_CodeLoad.tablesFromImage = false;
+  g_CodeLoad.variablesBound = nullptr;
+  g_CodeLoad.functionsBound = nullptr;
+  g_CodeLoad.codePrepared = nullptr;
   // The start-up pass reads strings before the walk: index them now. A
   // broken image is reported by the walk.
   char error[256];
@@ -458,6 +461,9 @@ void Runner_FreeGameData() {
   g_GameCodeData = SGameCodeData{};
   g_CodeLoad.failedImage = nullptr;
   g_CodeLoad.tablesFromImage = false;
+  g_CodeLoad.variablesBound = nullptr;
+  g_CodeLoad.functionsBound = nullptr;
+  g_CodeLoad.codePrepared = nullptr;
   Index_Free();
   if (g_GameLink == g_GameData.link) g_GameLink = nullptr;
   if (g_GameData.link != nullptr) VD_FREE(g_GameData.link);

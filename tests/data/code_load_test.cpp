@@ -248,19 +248,24 @@ TEST_F(CodeLoad, OperandFormsAndOpcodesOfBothFormats) {
     SCOPED_TRACE(c.version);
     HandMade h = HandMadeImage(c.version);
     ExactBytes image(h.bytes);
-    ASSERT_TRUE(Code_Load(image.data.get(), image.size));
-    ASSERT_TRUE(LoadGameData());
-    EXPECT_EQ(At(image, h.code + 40), c.firstOperand);
-    EXPECT_EQ(At(image, h.code + 4), kOperandBits | c.scoreId);
-    EXPECT_EQ(At(image, h.code + 48), kOperandBits | static_cast<uint32_t>(room));
-    EXPECT_EQ(At(image, h.code + 56), static_cast<uint32_t>(myFunc)) << "a function operand is replaced whole";
-    EXPECT_EQ(At(image, h.code + 8), c.compare);
-    EXPECT_EQ(At(image, h.code + 12), c.next);
-    EXPECT_EQ(At(image, h.code + 20), 0x13000000u) << "operand words are not instructions";
-    EXPECT_EQ(At(image, h.code + 24), 0x1F000000u);
-    EXPECT_EQ(At(image, h.code + 28), c.last);
-    EXPECT_EQ(At(image, h.code + 32), 0x1F000000u);
-    EXPECT_EQ(At(image, h.code + 52), c.call);
+    // A second pass over the same image binds the names again and leaves
+    // the bytecode as the first one made it.
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass);
+      ASSERT_TRUE(Code_Load(image.data.get(), image.size));
+      ASSERT_TRUE(LoadGameData());
+      EXPECT_EQ(At(image, h.code + 40), c.firstOperand);
+      EXPECT_EQ(At(image, h.code + 4), kOperandBits | c.scoreId);
+      EXPECT_EQ(At(image, h.code + 48), kOperandBits | static_cast<uint32_t>(room));
+      EXPECT_EQ(At(image, h.code + 56), static_cast<uint32_t>(myFunc)) << "a function operand is replaced whole";
+      EXPECT_EQ(At(image, h.code + 8), c.compare);
+      EXPECT_EQ(At(image, h.code + 12), c.next);
+      EXPECT_EQ(At(image, h.code + 20), 0x13000000u) << "operand words are not instructions";
+      EXPECT_EQ(At(image, h.code + 24), 0x1F000000u);
+      EXPECT_EQ(At(image, h.code + 28), c.last);
+      EXPECT_EQ(At(image, h.code + 32), 0x1F000000u);
+      EXPECT_EQ(At(image, h.code + 52), c.call);
+    }
     ResetLoaderState();
   }
   // Format 16 reads 28 bits of distance: bit 28 is an operand flag, not a sign.
