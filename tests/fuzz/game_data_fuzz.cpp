@@ -10,6 +10,7 @@
 
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/variables.h"
 #include "data/code_load.h"
 #include "data/debug_info.h"
 #include "data/game_data.h"
@@ -48,5 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (info.wordCount != 0) (void)info.lineWords[4 * uint64_t{info.wordCount} - 1];
   }
   Runner_FreeGameData();
+  // The variable names of one image are not the next one's.
+  Variable_FreeNameTables();
   return 0;
 }
