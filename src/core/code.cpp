@@ -101,6 +101,18 @@ int32_t Code_EntryCount() {
   return g_GameLink != nullptr ? g_GameLink->codeCount : 0;
 }
 
+const char* Code_GetString(int32_t index) {
+  const SGameCodeData& data = g_GameCodeData;
+  if (index < 0 || index >= data.stringCount || data.stringOffsets == nullptr || data.image == nullptr) return nullptr;
+  const uint32_t entry = LoadU32(data.stringOffsets + 4 * static_cast<size_t>(index));
+  if (!RangeFits(entry, 4, data.imageSize)) return nullptr;
+  const uint32_t length = LoadU32(data.image + entry);
+  if (!RangeFits(uint64_t{entry} + 4, uint64_t{length} + 1, data.imageSize) ||
+      data.image[uint64_t{entry} + 4 + length] != 0)
+    return nullptr;
+  return reinterpret_cast<const char*>(data.image + entry + 4);
+}
+
 int32_t VM_OperandSize(int32_t typeNibble) { return kOperandSize[typeNibble & 0xF]; }
 
 // ---------------------------------------------------------- buffers

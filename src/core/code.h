@@ -47,6 +47,8 @@ struct SGameCodeData {
   int32_t debugLineTableCount = 0;
   const uint8_t* debugSources = nullptr;     // u32 file offsets of the source records, one per code index
   int32_t debugSourceCount = 0;
+  int32_t stringCount = 0;                 // the "STRG" chunk's entries
+  const uint8_t* stringOffsets = nullptr;  // stringCount u32 image offsets of the entries
 };
 extern SGameCodeData g_GameCodeData;
 
@@ -55,6 +57,10 @@ bool GameData_ContainsPointer(const void* address);
 // The number of code entries of the game data: the "CODE" chunk's count with
 // bytecode, else the game link's row count (0 without either).
 int32_t Code_EntryCount();
+// The text of string `index` of the "STRG" chunk (the interpreter's string
+// constants), or null when there is no such entry or it does not lie whole
+// inside the image.
+const char* Code_GetString(int32_t index);
 
 // Set by "-oldexec" on the command line: Code_Execute runs nothing.
 extern bool g_RunnerOldExec;

@@ -10,6 +10,7 @@
 #include "core/code.h"
 #include "core/game_link.h"
 #include "core/memory_manager.h"
+#include "data/code_load.h"
 #include "data/debug_info.h"
 #include "data/general_info.h"
 #include "data/language.h"
@@ -38,6 +39,7 @@ struct ImageIndex {
   uint32_t size = 0;
   uint8_t* textStarts = nullptr;  // bit (offset & 7) of byte offset / 8
   uint32_t capacity = 0;          // bytes of textStarts
+  bool sound = false;             // whole chunks and STRG entries
 };
 ImageIndex s_index;
 
@@ -159,6 +161,8 @@ Registry& Handlers() {
     AddHandler(r, ChunkTag("OPTN"), {&Option_LoadChunk, &Option_ResetDefaults, &Option_Free});
     AddHandler(r, ChunkTag("LANG"), {&Language_LoadChunk, nullptr, &Language_Free});
     AddHandler(r, ChunkTag("GLOB"), {&ReadGlobalCode, &ForgetGlobalCode, nullptr});
+    AddHandler(r, ChunkTag("CODE"), {&Code_PrepareChunk, nullptr, nullptr});
+    AddHandler(r, ChunkTag("FUNC"), {&FUNC_Load, nullptr, nullptr});
     // Read by the start-up pass (strings, variables) or not at all.
     for (uint32_t tag : {ChunkTag("STRG"), ChunkTag("VARI"), ChunkTag("DAFL"), ChunkTag("HELP"), ChunkTag("RASP"),
                          ChunkTag("PSPS"), ChunkTag("STAT")}) {
@@ -233,11 +237,19 @@ void GameData_SetImage(uint8_t* start, uint32_t size) {
   // The code objects and every "inside the image?" question read this copy.
   g_GameCodeData.image = start;
   g_GameCodeData.imageSize = g_GameData.imageSize;
+  // A new image has not been through the start-up pass yet.
+  g_CodeLoad.failedImage = nullptr;
+  g_CodeLoad.tablesFromImage = false;
+  g_CodeLoad.variablesBound = nullptr;
+  g_CodeLoad.functionsBound = nullptr;
+  g_CodeLoad.codePrepared = nullptr;
   // The start-up pass reads strings before the walk: index them now. A
   // broken image is reported by the walk.
   char error[256];
-  if (start != nullptr) Index_Build(start, size, error, sizeof error);
+  if (start != nullptr) s_index.sound = Index_Build(start, size, error, sizeof error);
 }
+
+bool GameData_ImageIndexed() { return s_index.image != nullptr && s_index.sound; }
 
 // ---------------------------------------------------------------------------
 // Checked access
@@ -255,6 +267,11 @@ void GameData_ChunkError(const char* format, ...) {
   ChunkTag_Text(s_currentTag, tag);
   g_RunnerLog->Output("Broken game data in chunk %s: %s\n", tag, text);
   s_chunkFailed = true;
+}
+
+const uint8_t* GameData_ReadImage(uint32_t* size) {
+  *size = s_index.image != nullptr ? s_index.size : 0;
+  return s_index.image;
 }
 
 bool GameData_StringAt(uint32_t offset, const char** text) {
@@ -373,10 +390,12 @@ bool GameData_ProcessChunks(const uint8_t* image, uint32_t size) {
   g_StartupConsole->Output("initialise everything!\n");
   RunInOrder(kResetOrder, &SChunkHandler::reset);
   if (g_LayerFormat) CallHook(g_GameDataHooks.layerCameras);
-  CallHook(g_GameDataHooks.registerCompiledVariables);
+  Code_RegisterCompiledVariables();
   CallHook(g_GameDataHooks.numberContextPools);
-  CallHook(g_GameDataHooks.createGlobalObject);
+  Code_CreateGlobalObject();
   if (image == nullptr) return false;
+  // The start-up pass has named the broken chunk already.
+  if (g_CodeLoad.failedImage != nullptr && g_CodeLoad.failedImage == image) return false;
 
   ChunkWalker walker(image, size);
   if (!walker.SizeMatches()) {
@@ -389,7 +408,8 @@ bool GameData_ProcessChunks(const uint8_t* image, uint32_t size) {
     return false;
   }
   char error[256];
-  if (!Index_Build(image, size, error, sizeof error)) {
+  s_index.sound = Index_Build(image, size, error, sizeof error);
+  if (!s_index.sound) {
     g_RunnerLog->Output("Broken game data in %s\n", error);
     return false;
   }
@@ -420,7 +440,7 @@ bool GameData_ProcessChunks(const uint8_t* image, uint32_t size) {
   }
 
   if (g_GeneralInfo.collector) CallHook(g_GameDataHooks.buildScriptResources);
-  CallHook(g_GameDataHooks.bindCompiledReferences);
+  Code_BindCompiledReferences();
   return allKnown;
 }
 
@@ -435,6 +455,11 @@ void Runner_FreeGameData() {
   g_GameData.imageSize = 0;
   g_GameData.imageEnd = nullptr;
   g_GameCodeData = SGameCodeData{};
+  g_CodeLoad.failedImage = nullptr;
+  g_CodeLoad.tablesFromImage = false;
+  g_CodeLoad.variablesBound = nullptr;
+  g_CodeLoad.functionsBound = nullptr;
+  g_CodeLoad.codePrepared = nullptr;
   Index_Free();
   if (g_GameLink == g_GameData.link) g_GameLink = nullptr;
   if (g_GameData.link != nullptr) VD_FREE(g_GameData.link);

@@ -81,10 +81,12 @@ const char* GameData_GetStartupFileName();
 bool RunnerLoadGame();
 // Logs "LoadGameData()\n" and walks the image in use.
 bool LoadGameData();
-// The walk: resets every table, walks the chunks and binds the compiled
-// code. True when every chunk was known and sound; false for a null image,
-// a FORM size that does not match, a broken chunk (the walk stops there) or
-// an unknown tag (the walk goes on).
+// The walk: resets every table, registers the compiled variables, makes the
+// global object, walks the chunks and binds the compiled code (code_load.h).
+// True when every chunk was known and sound; false for a null image, a FORM
+// size that does not match, an image whose start-up pass (Code_Load) met a
+// broken chunk, a broken chunk (the walk stops there) or an unknown tag (the
+// walk goes on).
 bool GameData_ProcessChunks(const uint8_t* image, uint32_t size);
 // True when the address lies inside the image in use (the end inclusive);
 // defined with the code objects (core/code.h), which read the same image.
@@ -129,13 +131,10 @@ struct SGameDataHooks {
   // Layer format only, after the table resets: Camera_ClearAll, then
   // Camera_CreateDefault (a new camera whose id becomes the default camera).
   void (*layerCameras)() = nullptr;
-  // Before the first chunk, in this order: the code binding registers the
-  // compiled variables of the link record; the collector numbers its four
-  // context pools 0 to 3; the object model creates the global object with
-  // as many slots as the larger of the two variable counts.
-  void (*registerCompiledVariables)() = nullptr;
+  // Before the first chunk, between the registration of the compiled
+  // variables and the creation of the global object (code_load.h): the
+  // collector numbers its four context pools 0 to 3.
   void (*numberContextPools)() = nullptr;
-  void (*createGlobalObject)() = nullptr;
   // While the general information is read, when the collector flag is set
   // (JS_Init).
   void (*startScriptRuntime)() = nullptr;
@@ -143,11 +142,10 @@ struct SGameDataHooks {
   // is the general-information body, whose room order block has been
   // checked (GeneralInfo_RoomOrder).
   bool (*loadRoomOrder)(const uint8_t* body, uint32_t size) = nullptr;
-  // After the last chunk: when the collector flag is set, the script-object
-  // view of the resources (JS_BuildResourceObject); then the code binding
-  // binds the compiled code's variable and function references.
+  // After the last chunk, before the compiled code's references are bound:
+  // when the collector flag is set, the script-object view of the resources
+  // (JS_BuildResourceObject).
   void (*buildScriptResources)() = nullptr;
-  void (*bindCompiledReferences)() = nullptr;
 };
 extern SGameDataHooks g_GameDataHooks;
 
@@ -252,6 +250,12 @@ ChunkData GameData_Record(uint32_t offset);
 // The text at an image offset when it is the text of a STRG entry of the
 // image being read (offset 0: *text = null, true).
 bool GameData_StringAt(uint32_t offset, const char** text);
+// The image the checked reads refer to (the one being walked, else the one
+// set last) and its size; null and 0 when there is none.
+const uint8_t* GameData_ReadImage(uint32_t* size);
+// True when that image's chunks all fit and its STRG entries are sound
+// texts (else the walk reports the fault).
+bool GameData_ImageIndexed();
 
 // ---------------------------------------------------------------------------
 // Chunk iteration over an IFF block (game data or debug information)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/game_link.h"
+#include "core/variables.h"
 #include "data/game_data_fixtures.h"
 
 using gamedata::Writer;
@@ -105,7 +106,20 @@ TEST_F(ChunkWalk, UnknownTagIsLoggedWithItsNumberAndTheWalkGoesOnButFails) {
   EXPECT_EQ(s_events, std::vector<std::string>{"read AAAA 1 at 25"});
 }
 
-TEST_F(ChunkWalk, ResetsRunInTheirFixedOrderThenTheHooksAroundTheChunks) {
+// What the code binding has done when a step of the walk runs.
+SFunctionRef s_function = {"no_such_function", 0};
+std::string BindingState() {
+  return std::string(Variable_FindInstanceSlot("score") == 0 ? "names" : "no names") +
+         (g_GlobalObject != nullptr ? ", global object" : ", no global object") +
+         (s_function.id == 0 ? ", unbound" : ", bound");
+}
+
+bool RecordReadAndBinding(const uint8_t*, uint32_t, const uint8_t*) {
+  s_events.push_back("read " + TagText(GameData_CurrentTag()) + ": " + BindingState());
+  return true;
+}
+
+TEST_F(ChunkWalk, ResetsRunInTheirFixedOrderThenTheBindingAndHooksAroundTheChunks) {
   // Registered out of order on purpose.
   ScopedHandler x("XTRA", {nullptr, &RecordReset<9>});
   ScopedHandler h8("ROOM", {nullptr, &RecordReset<8>});
@@ -117,13 +131,19 @@ TEST_F(ChunkWalk, ResetsRunInTheirFixedOrderThenTheHooksAroundTheChunks) {
   ScopedHandler h4("SCPT", {nullptr, &RecordReset<4>});
   ScopedHandler h5("FONT", {nullptr, &RecordReset<5>});
   ScopedHandler h7("OBJT", {nullptr, &RecordReset<7>});
-  ScopedHandler a("AAAA", {&RecordRead});
-  g_GameDataHooks.layerCameras = [] { s_events.push_back("cameras"); };
-  g_GameDataHooks.registerCompiledVariables = [] { s_events.push_back("variables"); };
-  g_GameDataHooks.numberContextPools = [] { s_events.push_back("pools"); };
-  g_GameDataHooks.createGlobalObject = [] { s_events.push_back("global object"); };
-  g_GameDataHooks.buildScriptResources = [] { s_events.push_back("script resources"); };
-  g_GameDataHooks.bindCompiledReferences = [] { s_events.push_back("bind"); };
+  ScopedHandler a("AAAA", {&RecordReadAndBinding});
+  g_GameDataHooks.layerCameras = [] { s_events.push_back("cameras: " + BindingState()); };
+  g_GameDataHooks.numberContextPools = [] { s_events.push_back("pools: " + BindingState()); };
+  g_GameDataHooks.buildScriptResources = [] { s_events.push_back("script resources: " + BindingState()); };
+  // A link record with one compiled variable and one function reference.
+  SVariableRef variable = {"score", 0};
+  SVariableRef* variables[] = {&variable, nullptr};
+  SFunctionRef* functions[] = {&s_function, nullptr};
+  s_function.id = 0;
+  g_GameData.link = static_cast<SGameLink*>(VD_CALLOC(sizeof(SGameLink)));
+  g_GameData.link->instanceNameCount = 1;
+  g_GameData.link->variableRefs = variables;
+  g_GameData.link->functionRefs = functions;
 
   Writer w;
   w.AddRawChunk("AAAA", Bytes({1}));
@@ -136,29 +156,37 @@ TEST_F(ChunkWalk, ResetsRunInTheirFixedOrderThenTheHooksAroundTheChunks) {
   g_Options.valueA = 7;
   EXPECT_TRUE(LoadGameData());
   std::vector<std::string> want = resets;
-  want.insert(want.end(), {"variables", "pools", "global object", "read AAAA 1 at 16", "bind"});
+  want.insert(want.end(), {"pools: names, no global object, unbound", "read AAAA: names, global object, unbound"});
   EXPECT_EQ(s_events, want);
+  EXPECT_EQ(s_function.id, -1) << "bound after the last chunk";
   EXPECT_EQ(g_Options.valueA, 100);  // the options took their defaults
 
   // With the layer format the camera list is set up; with the collector flag
-  // the script-object view is built. Without an image only the resets run.
+  // the script-object view is built. Without an image only the resets and
+  // the steps before the first chunk run.
   s_events.clear();
+  s_function.id = 0;
   g_Options.valueA = 7;
   g_LayerFormat = true;
   g_GeneralInfo.collector = true;
   EXPECT_TRUE(LoadGameData());
   want = resets;
-  want.insert(want.end(), {"cameras", "variables", "pools", "global object", "read AAAA 1 at 16",
-                           "script resources", "bind"});
+  want.insert(want.end(), {"cameras: names, global object, unbound", "pools: names, global object, unbound",
+                           "read AAAA: names, global object, unbound",
+                           "script resources: names, global object, unbound"});
   EXPECT_EQ(s_events, want);
+  EXPECT_EQ(s_function.id, -1);
 
   s_events.clear();
+  s_function.id = 0;
   g_Options.valueA = 7;
   g_LayerFormat = false;
   EXPECT_FALSE(GameData_ProcessChunks(nullptr, 0));
   want = resets;
-  want.insert(want.end(), {"variables", "pools", "global object"});
+  want.insert(want.end(), {"pools: names, global object, unbound"});
   EXPECT_EQ(s_events, want);
+  g_GameData.link->variableRefs = nullptr;
+  g_GameData.link->functionRefs = nullptr;
 }
 
 TEST_F(ChunkWalk, RegistrationReplacesAndForgetsHandlers) {
@@ -177,8 +205,8 @@ TEST_F(ChunkWalk, RegistrationReplacesAndForgetsHandlers) {
   }
   EXPECT_EQ(GameData_FindChunkHandler(tag), nullptr);
   // The loader's own tags are there from the start.
-  for (const char* t : {"GEN8", "GEN7", "GENL", "OPTN", "LANG", "GLOB", "STRG", "VARI", "DAFL", "HELP",
-                        "RASP", "PSPS", "STAT"}) {
+  for (const char* t : {"GEN8", "GEN7", "GENL", "OPTN", "LANG", "GLOB", "CODE", "FUNC", "STRG", "VARI", "DAFL",
+                        "HELP", "RASP", "PSPS", "STAT"}) {
     uint32_t word = 0;
     std::memcpy(&word, t, 4);
     EXPECT_NE(GameData_FindChunkHandler(word), nullptr) << t;

@@ -1,7 +1,7 @@
 // Helpers of the game-data loader tests: a clean loader state around every
 // test, images copied into blocks of their exact size (so that any read past
-// the end is caught), the start-up pass over the general information that
-// precedes the walk, and a capture of the start-up console.
+// the end is caught), the start-up pass (Code_Load) that precedes the walk,
+// and a capture of the start-up console.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +15,11 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
+#include "core/object_model.h"
 #include "core/timing.h"
+#include "core/variables.h"
+#include "core/vm_listing.h"
+#include "data/code_load.h"
 #include "data/debug_info.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
@@ -64,6 +68,13 @@ inline void ResetLoaderState() {
   g_ConsoleSettings.headless = false;
   Timing_SetSleepMargin(10);
   GameData_SetStartupFileName(nullptr);
+  if (g_GlobalObject != nullptr) g_GlobalObject->Release();
+  g_GlobalObject = nullptr;
+  VXObjectBase::FlushPool();
+  g_CodeLoad = SCodeLoadState{};
+  Variable_FreeNameTables();
+  g_VariableScopedNames = false;
+  g_CodeListingNames.gameString = nullptr;
 }
 
 class LoaderTest : public ::testing::Test {
@@ -72,18 +83,9 @@ class LoaderTest : public ::testing::Test {
   void TearDown() override { ResetLoaderState(); }
 };
 
-// What the start-up pass does with the general information before the walk.
-inline void StartupPass(const uint8_t* image, uint32_t size) {
-  ChunkWalker walker(image, size);
-  if (!walker.SizeMatches()) return;
-  SChunkRef chunk;
-  while (walker.Next(&chunk)) {
-    if (chunk.size == 0) continue;
-    if (chunk.tag == ChunkTag("GEN8") || chunk.tag == ChunkTag("GEN7") || chunk.tag == ChunkTag("GENL")) {
-      GameData_LoadStartupHeader(chunk.tag, chunk.body, chunk.size, image);
-    }
-  }
-}
+// The start-up pass that precedes the walk (strings, general information,
+// code list, variables).
+inline void StartupPass(const uint8_t* image, uint32_t size) { Code_Load(image, size); }
 
 // The image in use from now on: start-up pass, then the walk.
 inline bool LoadImage(ExactBytes& image) {

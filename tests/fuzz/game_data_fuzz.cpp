@@ -1,13 +1,17 @@
 // Fuzz target: the game-data loader over arbitrary bytes. Each input is
-// taken as the image in use: the start-up pass over its general information,
-// the chunk walk (LoadGameData), the masks and a point test of the sprites it
+// taken as the image in use: the start-up pass (Code_Load: strings, general
+// information, code list, variable chains), the chunk walk (LoadGameData,
+// with the function chains), the masks and a point test of the sprites it
 // read, the same bytes as a debug-information file, then shut-down. Any read
-// outside the input, leak or crash is a finding.
+// or write outside the input, leak or crash is a finding.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
 #include "core/console.h"
+#include "core/error_report.h"
+#include "core/variables.h"
+#include "data/code_load.h"
 #include "data/debug_info.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
@@ -27,6 +31,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_StartupConsole = &s_quiet;
   TexturePages_Init();
   Sprite_Init();
+  // Names that cannot be bound are reported and loading goes on.
+  g_ErrorReportHooks = SErrorReportHooks{[](const char*, bool) {}, [] {}, [](int) {}};
   return 0;
 }
 
@@ -38,16 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t length = static_cast<uint32_t>(size);
 
   GameData_SetImage(image.get(), length);
-  ChunkWalker walker(image.get(), length);
-  if (walker.SizeMatches()) {
-    SChunkRef chunk;
-    while (walker.Next(&chunk)) {
-      if (chunk.size == 0) continue;
-      if (chunk.tag == ChunkTag("GEN8") || chunk.tag == ChunkTag("GEN7") || chunk.tag == ChunkTag("GENL")) {
-        GameData_LoadStartupHeader(chunk.tag, chunk.body, chunk.size, image.get());
-      }
-    }
-  }
+  Code_Load(image.get(), length);
   LoadGameData();
   for (int32_t i = 0; i < Sprite_Count() && i < 8; ++i) {
     CSprite* sprite = Sprite_Data(i);
@@ -63,5 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (info.wordCount != 0) (void)info.lineWords[4 * uint64_t{info.wordCount} - 1];
   }
   Runner_FreeGameData();
+  // The variable names of one image are not the next one's.
+  Variable_FreeNameTables();
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "gamedata/debug_info.h"
 #include "gamedata/writer.h"
+#include "vmasm/vmasm.h"
 
 using namespace gamedata;
 
@@ -76,6 +77,44 @@ std::vector<uint8_t> Image(int version, bool layer, Options::Layout layout, cons
   return w.Build();
 }
 
+// Bytecode with variable and function chains across two bodies (format 16,
+// assembled), so that the fuzzer starts from chains that bind.
+std::vector<uint8_t> AssembledImage() {
+  Writer w(Format{16, false});
+  vmasm::Assembler a(w);
+  const char* const bodies[][2] = {
+      {".builtin room\npush.v self.x\npush.v global.score\npop.v.v self.hp nodelete\npush.v local.t\n"
+       "push.v other.room\ncall.i show_debug_message(argc=1)\npush.s \"hi\"\npopz.v\nexit.i\n",
+       "vdl_Script_a"},
+      {"push.v self.x\npop.v.v global.score\ncall.i show_debug_message(argc=1)\nexit.i\n", "vdl_Script_b"}};
+  for (const auto& body : bodies) {
+    if (!a.Assemble(body[0], body[1]).ok()) return {};
+  }
+  w.AddGen8(Info(16));
+  a.Finish();
+  w.AddStrg();
+  return w.Build();
+}
+
+// The old layout (format 14): 8-byte code entries, 12-byte variable and
+// function entries, old opcodes, 29-bit chain distances.
+std::vector<uint8_t> OldBytecodeImage() {
+  const uint32_t words[] = {0xC005FFFFu, 0xA0000000u, 0x13000000u, 0xC0000000u, 0x13000000u, 0x1F000000u,
+                            0xC005FFFFu, 0xA0000000u, 0xDA020001u, 0};
+  std::vector<uint8_t> code;
+  for (uint32_t word : words)
+    for (int i = 0; i < 4; ++i) code.push_back(static_cast<uint8_t>(word >> (8 * i)));
+  Writer w(Format{14, false});
+  w.AddGen8(Info(14));
+  w.AddCode({{"vdl_Script_old", code}});
+  Variables vars;
+  vars.entries = {{"score", -1, 0, {{0, 24}, {0, 0}}}};
+  w.AddVari(vars);
+  w.AddFunc({{{"show_debug_message", {{0, 32}}}}, {}});
+  w.AddStrg();
+  return w.Build();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +141,9 @@ int main(int argc, char** argv) {
                Image(b.version, b.layer, b.layout, b.tag));
     ++count;
   }
+  ok &= Save(folder, "bytecode_v16.win", AssembledImage());
+  ok &= Save(folder, "bytecode_v14.win", OldBytecodeImage());
+  count += 2;
   DebugInfo debug;
   debug.line_tables = {std::vector<LinePosition>{{0, 0}, {8, 4}}, std::nullopt};
   debug.sources = {"a = 1;\nb = 2;", std::nullopt};
