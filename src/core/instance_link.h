@@ -145,6 +145,8 @@ struct SResourceServices {
   // A room's active instance list and physics world (null: none).
   CInstanceList* (*CRoom_GetActiveList)(CRoom* room);
   CPhysicsWorld* (*CRoom_GetPhysicsWorld)(CRoom* room);
+  // The room's deactivated instance list (null: none).
+  CInstanceList* (*CRoom_GetDeactivatedList)(CRoom* room);
 };
 extern SResourceServices g_ResourceServices;
 

@@ -246,6 +246,10 @@ class ChunkData {
 // The text at an image offset when it is the text of a STRG entry of the
 // image being read (offset 0: *text = null, true).
 bool GameData_StringAt(uint32_t offset, const char** text);
+// Checked reads of the whole image being read, for records that lie
+// outside the chunk body (positions are image offsets). Empty when no image
+// is being read.
+ChunkData GameData_ImageData();
 
 // ---------------------------------------------------------------------------
 // Chunk iteration over an IFF block (game data or debug information)

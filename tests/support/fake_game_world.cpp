@@ -219,7 +219,8 @@ FakeGameWorld::FakeGameWorld() {
                                          .CPath_GetLength = &PathLength,
                                          .CPath_GetPosition = &PathPosition,
                                          .CRoom_GetActiveList = &ActiveList,
-                                         .CRoom_GetPhysicsWorld = &RoomWorld};
+                                         .CRoom_GetPhysicsWorld = &RoomWorld,
+                                         .CRoom_GetDeactivatedList = nullptr};
   g_SkeletonServices = SSkeletonServices{&SkeletonCreate, &SkeletonCopy, &SkeletonFree, &SkeletonFrames};
   g_PhysicsServices = SPhysicsServices{&FixtureCreate, &FixtureId,    &FixtureDelete, &FixtureCircle,
                                        &FixturePolygon, &FixturePoint, &FixtureProperties, &BindFixture,
