@@ -63,6 +63,8 @@ class ResourceTest : public LoaderTest {
     LoaderTest::SetUp();
     GameResources_Init();
     CodeCalls().clear();
+    messages.clear();
+    errors.clear();
     const CodeEventFunction events[kEventRows] = {&EventBody<0>, &EventBody<1>, &EventBody<2>, &EventBody<3>,
                                                   &EventBody<4>, &EventBody<5>, &EventBody<6>, &EventBody<7>};
     const CodeScriptFunction scripts[kCodeRows - kEventRows] = {&ScriptBody<8>, &ScriptBody<9>, &ScriptBody<10>,
