@@ -44,9 +44,11 @@ enum : int32_t {
   EVENT_GESTURE = 13,
   EVENT_PRECREATE = 14,
 };
-// Event numbers read from the game data stay below this (numbers of 100000
-// and above would be instance ids, not object indices).
-constexpr uint32_t EVENT_NUMBER_LIMIT = 100000;
+// Object indices stay below this (targets of 100000 and above are instance
+// ids), and so do the event numbers read from the game data (a collision
+// event's number is the other object's index).
+constexpr uint32_t OBJECT_INDEX_LIMIT = 100000;
+constexpr uint32_t EVENT_NUMBER_LIMIT = OBJECT_INDEX_LIMIT;
 
 // CObject flags.
 constexpr uint32_t OBJECT_FLAG_SOLID = 1;

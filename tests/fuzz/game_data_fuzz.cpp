@@ -10,6 +10,7 @@
 #include "data/debug_info.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
+#include "data/prepare_game.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_RunnerLog = &s_quiet;
   g_DebugConsole = &s_quiet;
   g_StartupConsole = &s_quiet;
+  // The script, object, timeline and path readers take part in the walk.
+  GameResources_Init();
   return 0;
 }
 
