@@ -330,7 +330,9 @@ bool Object_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
   ChunkData d(body, size);
   const uint32_t count = d.U32(0);
   d.Need(4, uint64_t{count} * 4, "object list");
-  if (d.ok() && count >= OBJECT_INDEX_LIMIT) d.Fail("%u objects (object indices stay below %u)", count, OBJECT_INDEX_LIMIT);
+  if (d.ok() && count >= OBJECT_INDEX_LIMIT) {
+    d.Fail("%u objects (object indices stay below %u)", count, OBJECT_INDEX_LIMIT);
+  }
   if (!d.Report()) return false;
   s_nextIndex = static_cast<int32_t>(count);
   ChunkData image = GameData_ImageData();
@@ -360,7 +362,8 @@ bool Object_LinkParents(int32_t* cycle) {
   if (g_ObjectHash == nullptr) return true;
   ForEachObject([](CObject* object) {
     const int32_t parent = object->m_parentIndex;
-    object->m_parent = parent >= 0 && parent < static_cast<int32_t>(OBJECT_INDEX_LIMIT) ? Object_FindByIndex(parent) : nullptr;
+    const bool named = parent >= 0 && parent < static_cast<int32_t>(OBJECT_INDEX_LIMIT);
+    object->m_parent = named ? Object_FindByIndex(parent) : nullptr;
   });
   // Any chain longer than the table holds objects runs in a cycle; the
   // object reached after that many steps lies on it.

@@ -36,7 +36,9 @@ std::vector<std::vector<Event>> Events(std::initializer_list<std::pair<int, Even
   return types;
 }
 
-int CodeOf(const CEvent* event) { return event != nullptr && event->m_code != nullptr ? event->m_code->m_codeIndex : -1; }
+int CodeOf(const CEvent* event) {
+  return event != nullptr && event->m_code != nullptr ? event->m_code->m_codeIndex : -1;
+}
 
 class Objects : public ResourceTest {
  protected:
@@ -252,8 +254,10 @@ TEST_F(Objects, InstanceListsAndTheIteratorOverAnObjectTarget) {
     std::vector<int32_t> out;
     InstanceIterator it;
     InstanceIterator_Init(&it, target, self, nullptr, withDeactivated);
-    for (CInstance* i = InstanceIterator_Get(&it); i != nullptr; InstanceIterator_Next(&it), i = InstanceIterator_Get(&it))
+    for (CInstance* i = InstanceIterator_Get(&it); i != nullptr; i = InstanceIterator_Get(&it)) {
       out.push_back(i->id);
+      InstanceIterator_Next(&it);
+    }
     return out;
   };
   EXPECT_EQ(walk(1, nullptr, false), (std::vector<int32_t>{100002, 100003, 100004, 100005}));

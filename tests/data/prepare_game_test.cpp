@@ -192,7 +192,8 @@ TEST_F(Preparation, AFailingStepShowsItsMessageAndStops) {
          Object_FindByIndex(0)->m_parentIndex = 0;
          return loaded;
        },
-       {"Failed to compile the actions in the objects."}, "Object_Prepare() \nPreparing 1 objects:\n\tObjects 0: obj_a\n"},
+       {"Failed to compile the actions in the objects."},
+       "Object_Prepare() \nPreparing 1 objects:\n\tObjects 0: obj_a\n"},
       {"sounds",
        [](Preparation& t) {
          g_PrepareGameHooks.Sound_PrepareSystem = [] { return false; };
