@@ -164,6 +164,8 @@ struct SResourceServices {
                                    float xscaleA, float yscaleA, float angleA, CSprite* b, int32_t frameB,
                                    const SBoundingBox* boxB, int32_t xB, int32_t yB, float xscaleB, float yscaleB,
                                    float angleB);
+  // The room's deactivated instance list (null: none).
+  CInstanceList* (*CRoom_GetDeactivatedList)(CRoom* room);
 };
 extern SResourceServices g_ResourceServices;
 

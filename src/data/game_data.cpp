@@ -282,6 +282,8 @@ bool GameData_StringAt(uint32_t offset, const char** text) {
   return true;
 }
 
+ChunkData GameData_ImageData() { return ChunkData(s_index.image, s_index.image != nullptr ? s_index.size : 0); }
+
 void ChunkData::Fail(const char* format, ...) {
   if (!ok()) return;
   va_list ap;

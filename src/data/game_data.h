@@ -256,6 +256,10 @@ const uint8_t* GameData_ReadImage(uint32_t* size);
 // True when that image's chunks all fit and its STRG entries are sound
 // texts (else the walk reports the fault).
 bool GameData_ImageIndexed();
+// Checked reads of the whole image being read, for records that lie
+// outside the chunk body (positions are image offsets). Empty when no image
+// is being read.
+ChunkData GameData_ImageData();
 
 // ---------------------------------------------------------------------------
 // Chunk iteration over an IFF block (game data or debug information)

@@ -17,6 +17,7 @@
 #include "data/general_info.h"
 #include "data/sprite.h"
 #include "data/texture_pages.h"
+#include "data/prepare_game.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Sprite_Init();
   // Names that cannot be bound are reported and loading goes on.
   g_ErrorReportHooks = SErrorReportHooks{[](const char*, bool) {}, [] {}, [](int) {}};
+  // The script, object, timeline and path readers take part in the walk.
+  GameResources_Init();
   return 0;
 }
 

@@ -50,6 +50,7 @@ std::vector<uint8_t> Image(int version, bool layer, Options::Layout layout, cons
                        {"Lives", "3"}};
   w.AddOptn(options);
   w.AddLang({1, {"start", "quit"}, {{"English", "GB", {"Start", "Quit"}}, {"Deutsch", "DE", {"Los", "Ende"}}}});
+  w.AddScpt({{"scr_start", 0}, {"scr_quit", 1}});
   w.AddGlob({0, 1});
   Label frame = w.NewLabel("frame");
   Sprite sprite;
@@ -66,6 +67,18 @@ std::vector<uint8_t> Image(int version, bool layer, Options::Layout layout, cons
   extended.extended = true;
   if (!layer) extended.frames.clear();
   w.AddSprt({sprite, std::nullopt, extended});
+  Object parent;
+  parent.name = "obj_parent";
+  parent.points = {{0, 0}, {16, 16}};
+  parent.events = {{{0, {2}}}, {}, {{0, {3}}, {11, {4}}}, {{1, {5}}}};
+  Object child = parent;
+  child.name = "obj_child";
+  child.parent = 0;
+  child.sprite = 1;
+  w.AddObjt({parent, std::nullopt, child});
+  w.AddTmln({TimeLine{"tl_intro", {{0, {6}}, {30, {7}}}}, std::nullopt});
+  w.AddPath({Path{"pth_loop", 1, true, 4, {{0, 0, 100}, {64, 0, 50}, {64, 64, 100}}}, std::nullopt,
+             Path{"pth_line", 0, false, 0, {{0, 0, 100}, {10, 10, 100}}}});
   TexturePageEntry page;
   page.width = 16;
   page.height = 16;

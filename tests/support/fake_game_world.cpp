@@ -318,6 +318,7 @@ FakeGameWorld::FakeGameWorld() {
   g_ResourceServices.CPath_GetPosition = &PathPosition;
   g_ResourceServices.CRoom_GetActiveList = &ActiveList;
   g_ResourceServices.CRoom_GetPhysicsWorld = &RoomWorld;
+  g_ResourceServices.CRoom_GetDeactivatedList = nullptr;
   g_ResourceServices.CSprite_CollisionPoint = &SpritePoint;
   g_ResourceServices.CSprite_CollisionRectangle = &SpriteRectangle;
   g_ResourceServices.CSprite_CollisionEllipse = &SpriteEllipse;

@@ -234,6 +234,22 @@ TEST(GameDataWriter, ChunkLayouts) {
              .w(1).w(R + 212).w(10).w(20).w(1).w(100001).w(-1).f(2).f(1).w(0x80FFFFFF).f(90).w(-1)
              .w(1).w(R + 260).w(1).w(2).w(3).w(4).w(5).w(16).w(16).w(1000).w(10000001).f(1).f(1).w(0xFFFFFFFF);
        }},
+      {"TMLN", {},
+       [](Writer& w) { w.AddTmln({TimeLine{"tl_a", {{0, {7}}, {10, {8, 9}}}}, std::nullopt}); },
+       [](const Img& i) {
+         return E().w(2).w(B + 12).w(0)
+             .w(i.str("tl_a")).w(2).w(0).w(B + 36).w(10).w(B + 80)  // moments {time, event data}
+             .w(1).w(B + 44).zeros(32).w(7)                           // moment 0: one action
+             .w(2).w(B + 92).w(B + 128).zeros(32).w(8).zeros(32).w(9);
+       }},
+      {"PATH", {},
+       [](Writer& w) {
+         w.AddPath({std::nullopt, Path{"pa", 1, false, 3, {{1, 2, 100}, {3, 4, 50}}}});
+       },
+       [](const Img& i) {
+         return E().w(2).w(0).w(B + 12)
+             .w(i.str("pa")).w(1).w(0).w(3).w(2).f(1).f(2).f(100).f(3).f(4).f(50);
+       }},
       {"TPAG", {},
        [](Writer& w) { w.AddTpag({TexturePageEntry{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1, {}}, std::nullopt}); },
        [](const Img&) {

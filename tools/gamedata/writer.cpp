@@ -420,6 +420,60 @@ void Writer::AddObjt(const std::vector<std::optional<Object>>& objects) {
 }
 
 // ---------------------------------------------------------------------------
+// TMLN, PATH
+
+void Writer::AddTmln(const std::vector<std::optional<TimeLine>>& timelines) {
+  ChunkBuilder& c = NewChunk("TMLN", true);
+  std::vector<bool> present;
+  for (const auto& t : timelines) present.push_back(t.has_value());
+  std::vector<Label> slots = c.OffsetList(present);
+  for (size_t i = 0; i < timelines.size(); ++i) {
+    if (!timelines[i]) continue;
+    const TimeLine& t = *timelines[i];
+    c.Define(slots[i]);
+    c.String(t.name);
+    c.U32(static_cast<uint32_t>(t.moments.size()));
+    std::vector<Label> data;
+    for (const Moment& m : t.moments) {
+      c.I32(m.time);
+      data.push_back(NewLabel("moment of " + t.name));
+      c.Offset(data.back());
+    }
+    for (size_t k = 0; k < t.moments.size(); ++k) {
+      c.Define(data[k]);
+      std::vector<Label> actions = c.OffsetList(t.moments[k].actions.size());
+      for (size_t a = 0; a < actions.size(); ++a) {
+        c.Define(actions[a]);
+        c.Zeros(32);  // words 0-7 of an action record: not read
+        c.I32(t.moments[k].actions[a]);
+      }
+    }
+  }
+}
+
+void Writer::AddPath(const std::vector<std::optional<Path>>& paths) {
+  ChunkBuilder& c = NewChunk("PATH", true);
+  std::vector<bool> present;
+  for (const auto& p : paths) present.push_back(p.has_value());
+  std::vector<Label> slots = c.OffsetList(present);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!paths[i]) continue;
+    const Path& p = *paths[i];
+    c.Define(slots[i]);
+    c.String(p.name);
+    c.I32(p.kind);
+    c.Bool32(p.closed);
+    c.I32(p.precision);
+    c.U32(static_cast<uint32_t>(p.points.size()));
+    for (const PathPoint& point : p.points) {
+      c.F32(point.x);
+      c.F32(point.y);
+      c.F32(point.speed);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // ROOM
 
 void Writer::AddRoom(const std::vector<std::optional<Room>>& rooms) {

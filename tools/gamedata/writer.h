@@ -14,7 +14,7 @@
 // the place where AddStrg() is called, with every string used anywhere in
 // the image (also by chunks added after it).
 //
-// Chunks without a typed writer (BGND, PATH, TMLN, FONT, EXTN, SOND,
+// Chunks without a typed writer (BGND, FONT, EXTN, SOND,
 // AGRP, AUDO, SHDR, EMBI, ...) are written through BeginChunk(), whose
 // ChunkBuilder offers the same primitives the typed writers use; tests write
 // broken or unknown chunks with AddRawChunk() or by editing Build()'s bytes.
@@ -244,6 +244,31 @@ struct Object {
   std::vector<std::vector<Event>> events;
 };
 
+// "TMLN". A moment's actions are written as an object event's (one action
+// record per code index, word 8 the code index); moments in the order given.
+struct Moment {
+  int32_t time = 0;
+  std::vector<int32_t> actions;  // code indices
+};
+struct TimeLine {
+  std::string name;
+  std::vector<Moment> moments;
+};
+
+// "PATH".
+struct PathPoint {
+  float x = 0;
+  float y = 0;
+  float speed = 100;
+};
+struct Path {
+  std::string name;
+  int32_t kind = 0;  // 0 straight, 1 smooth
+  bool closed = true;
+  int32_t precision = 4;
+  std::vector<PathPoint> points;
+};
+
 // "ROOM": a 92-byte record and its four lists.
 struct RoomBackground {
   int32_t visible = 0, foreground = 0, index = -1, x = 0, y = 0;
@@ -436,6 +461,8 @@ class Writer {
   // size is not width x height, or frames in an extended bitmap record
   // without the layer format.
   void AddSprt(const std::vector<std::optional<Sprite>>& sprites);
+  void AddTmln(const std::vector<std::optional<TimeLine>>& timelines);
+  void AddPath(const std::vector<std::optional<Path>>& paths);
   // Returns the label of each entry (none for empty slots).
   std::vector<Label> AddTpag(const std::vector<std::optional<TexturePageEntry>>& entries);
   void AddTxtr(const std::vector<TexturePage>& pages);

@@ -1,0 +1,59 @@
+#include "data/prepare_game.h"
+
+#include "core/console.h"
+#include "core/instance_link.h"
+#include "data/code_constant.h"
+#include "data/object.h"
+#include "data/path.h"
+#include "data/script.h"
+#include "data/timeline.h"
+
+SPrepareGameHooks g_PrepareGameHooks = {};
+
+namespace {
+
+bool Fail(const char* message) {
+  if (g_RunnerServices.Win32_ShowMessage != nullptr) g_RunnerServices.Win32_ShowMessage(message);
+  else g_RunnerLog->Output("%s\n", message);
+  return false;
+}
+
+bool SoundPrepare() {
+  const SPrepareGameHooks& h = g_PrepareGameHooks;
+  if (h.Sound_PrepareLegacy != nullptr) h.Sound_PrepareLegacy();
+  if (h.Sound_PrepareSystem != nullptr && !h.Sound_PrepareSystem()) return false;
+  if (h.Audio_Prepare != nullptr) h.Audio_Prepare();
+  return true;
+}
+
+}  // namespace
+
+bool PrepareGame() {
+  const SPrepareGameHooks& h = g_PrepareGameHooks;
+  tagIConsole* log = g_StartupConsole;
+  log->Output("Extension_Prepare() \n");
+  if (h.Extension_Prepare != nullptr && !h.Extension_Prepare()) return Fail("Failed to prepare extension packages.");
+  log->Output("Code_Constant_Prepare() \n");
+  if (!Code_Constant_Prepare()) return Fail("Failed to define the constants.");
+  log->Output("Script_Prepare() \n");
+  if (!Script_PrepareAll()) return Fail("Failed to compile the scripts.");
+  log->Output("TimeLine_Prepare() \n");
+  if (!TimeLine_PrepareAll()) return Fail("Failed to compile the actions in the time lines.");
+  log->Output("Object_Prepare() \n");
+  if (!Object_PrepareAll()) return Fail("Failed to compile the actions in the objects.");
+  log->Output("Room_Prepare() \n");
+  if (h.Room_Prepare != nullptr) h.Room_Prepare();
+  log->Output("Sound_Prepare() \n");
+  if (!SoundPrepare()) return Fail("Failed to prepare the sounds.");
+  log->Output("InitGraphics() \n");
+  if (h.InitGraphics != nullptr) h.InitGraphics();
+  log->Output("Finished PrepareGame() \n");
+  return true;
+}
+
+void GameResources_Init() {
+  Script_RegisterModule();
+  Object_RegisterModule();
+  TimeLine_RegisterModule();
+  Path_RegisterModule();
+}

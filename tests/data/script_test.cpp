@@ -1,0 +1,247 @@
+// Scripts from writer-built images: look-ups, preparation with compiled code
+// and with bytecode, the global initialisation code, Script_Execute and its
+// argument rules, the calls by number and name through the core, and the
+// script text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/builtin_registry.h"
+#include "core/code.h"
+#include "core/function_call.h"
+#include "core/object_model.h"
+#include "core/stream.h"
+#include "core/variables.h"
+#include "data/resource_fixtures.h"
+#include "data/script.h"
+
+using gamedata::Writer;
+
+namespace {
+
+SValue Number(double value) {
+  SValue v;
+  v.real = value;
+  v.flags = 0;
+  v.kind = VALUE_REAL;
+  return v;
+}
+
+SValue Undefined() {
+  SValue v;
+  v.v64 = 0;
+  v.flags = 0;
+  v.kind = VALUE_UNDEFINED;
+  return v;
+}
+
+// The interpreter's current arguments as the hooks see them.
+struct Arguments {
+  int32_t count = 7;
+  SValue* values = nullptr;
+  std::vector<int32_t> set;  // every count set
+};
+Arguments* s_arguments = nullptr;
+
+class Scripts : public ResourceTest {
+ protected:
+  void SetUp() override {
+    ResourceTest::SetUp();
+    s_arguments = &m_arguments;
+    g_ScriptHooks.getArguments = [](int32_t* count, SValue** values) {
+      *count = s_arguments->count;
+      *values = s_arguments->values;
+    };
+    g_ScriptHooks.setArguments = [](int32_t count, SValue* values) {
+      s_arguments->count = count;
+      s_arguments->values = values;
+      s_arguments->set.push_back(count);
+    };
+    g_ScriptHooks.lastErrorText = [] { return "the last error"; };
+  }
+  void TearDown() override {
+    g_ScriptHooks = SScriptHooks{};
+    g_InterpreterHooks = SInterpreterHooks{};
+    g_RunnerCompiledCode = true;
+    if (g_GlobalObject != nullptr) g_GlobalObject->Release();
+    g_GlobalObject = nullptr;
+    ResourceTest::TearDown();
+  }
+  Arguments m_arguments;
+};
+
+TEST_F(Scripts, LookUpsByIndexAndName) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddScpt({{"scr_a", 8}, {"scr_b", 9}, {"scr_a", 10}}); }));
+  EXPECT_EQ(Script_Count(), 3);
+  EXPECT_EQ(Script_FindIndex("scr_a"), 2) << "the higher of two equal names";
+  EXPECT_EQ(Script_FindIndex("scr_b"), 1);
+  EXPECT_EQ(Script_FindIndex("SCR_B"), -1);
+  EXPECT_EQ(g_FunctionNameServices.Script_FindIndex("scr_b"), 1);
+  EXPECT_STREQ(Script_GetName(1), "scr_b");
+  EXPECT_STREQ(Script_GetName(-1), "<undefined>");
+  EXPECT_STREQ(Script_GetName(3), "<undefined>");
+  EXPECT_TRUE(Script_Exists(0));
+  EXPECT_FALSE(Script_Exists(3));
+  EXPECT_EQ(Script_GetByIndex(3), nullptr);
+  EXPECT_STREQ(Script_GetByIndex(0)->GetText(), "") << "a script with a code index has no text";
+  EXPECT_EQ(Script_GetByIndex(0)->GetCode(), nullptr) << "compiled code has no code object";
+}
+
+TEST_F(Scripts, ExecuteRunsTheCompiledBodyAndConsumesTheArguments) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddScpt({{"scr_a", 8}, {"scr_b", 9}}); }));
+  ASSERT_TRUE(Script_PrepareAll());
+  EXPECT_TRUE(CodeCalls().empty()) << "no global code, no collector: preparation runs nothing";
+
+  auto* self = reinterpret_cast<CInstance*>(0x10);
+  auto* other = reinterpret_cast<CInstance*>(0x20);
+  SValue values[2];
+  values[0] = Number(3);
+  Value_InitString(&values[1], "text");
+  SArrayRow row{2, values};
+  SValue result = Undefined();
+  Script_Execute(1, self, other, 2, &result, &row);
+  ASSERT_EQ(CodeCalls().size(), 1u);
+  EXPECT_EQ(CodeCalls()[0].code, 9);
+  EXPECT_EQ(CodeCalls()[0].self, self);
+  EXPECT_EQ(CodeCalls()[0].other, other);
+  EXPECT_EQ(CodeCalls()[0].args, (std::vector<double>{3, -1}));
+  EXPECT_EQ(result.real, 9);
+  EXPECT_EQ(Value_Kind(&values[0]), VALUE_UNDEFINED) << "the callee consumed the arguments";
+  EXPECT_EQ(Value_Kind(&values[1]), VALUE_UNDEFINED);
+  EXPECT_EQ(m_arguments.set, (std::vector<int32_t>{2, 7})) << "the call's arguments, then the caller's again";
+
+  // An index past the count: nothing runs, nothing is released.
+  Value_InitString(&values[1], "kept");
+  m_arguments.set.clear();
+  SValue untouched = Number(-5);
+  Script_Execute(2, self, other, 2, &untouched, &row);
+  EXPECT_EQ(untouched.real, -5);
+  ASSERT_EQ(Value_Kind(&values[1]), VALUE_STRING);
+  EXPECT_STREQ(Value_GetText(&values[1]), "kept");
+  EXPECT_EQ(m_arguments.set, (std::vector<int32_t>{7}));
+  Value_Free(&values[1]);
+
+  // By function number from compiled code: the caller keeps its values.
+  SValue four = Number(4);
+  SValue* arguments[] = {&four};
+  CodeCalls().clear();
+  Function_CallByIndex(self, other, &result, 1, FUNCTION_SCRIPT_BASE + 0, arguments);
+  ASSERT_EQ(CodeCalls().size(), 1u);
+  EXPECT_EQ(CodeCalls()[0].code, 8);
+  EXPECT_EQ(CodeCalls()[0].args, (std::vector<double>{4}));
+  EXPECT_EQ(four.real, 4);
+  EXPECT_EQ(result.real, 8);
+}
+
+TEST_F(Scripts, PreparationRunsTheGlobalCodeAndStopsAtAScriptWithoutCode) {
+  g_GlobalObject = VXObjectBase::Alloc(1, VALUE_UNSET, false);
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddScpt({{"scr_a", 8}});
+    w.AddGlob({2, 3});
+  }));
+  ASSERT_TRUE(Script_PrepareAll());
+  auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+  ASSERT_EQ(CodeCalls().size(), 2u);
+  EXPECT_EQ(CodeCalls()[0].code, 2);
+  EXPECT_EQ(CodeCalls()[1].code, 3);
+  EXPECT_EQ(CodeCalls()[1].self, global);
+  EXPECT_EQ(CodeCalls()[1].other, global);
+
+  ASSERT_TRUE(Load([](Writer& w) { w.AddScpt({{"scr_a", 8}, {"scr_bad", 50}, {"scr_c", 9}}); }));
+  EXPECT_FALSE(Script_PrepareAll());
+  EXPECT_EQ(errors, (std::vector<std::string>{"abort: COMPILATION ERROR in Script: scr_bad\nthe last error"}));
+  EXPECT_EQ(Script_GetByIndex(2)->m_codeEntry, nullptr) << "preparation stopped";
+}
+
+const uint8_t* ChunkBody(const ExactBytes& image, const char* tag) {
+  ChunkWalker walker(image.data.get(), image.size);
+  SChunkRef chunk;
+  while (walker.Next(&chunk)) {
+    char text[5];
+    ChunkTag_Text(chunk.tag, text);
+    if (std::strcmp(text, tag) == 0) return chunk.body;
+  }
+  return nullptr;
+}
+
+std::vector<int32_t> s_interpreted;
+
+TEST_F(Scripts, BytecodeScriptsGetCodeObjectsAndTheCollectorRunsEachBodyOnce) {
+  g_RunnerCompiledCode = false;
+  ExactBytes& image = Build(
+      [](Writer& w) {
+        w.AddScpt({{"scr_owner", 0}, {"scr_shared", 1}, {"scr_own", 2}, {"scr_empty", 3}});
+        w.AddCode({{"c0", {1, 0, 0, 0, 2, 0, 0, 0}},
+                   {"c1", {}, 0, 0, 0, 4},
+                   {"c2", {3, 0, 0, 0}},
+                   {"c3", {}}});
+      },
+      {}, kInfoCollector);
+  g_GameCodeData.hasBytecode = true;
+  g_GameCodeData.codeCount = 4;
+  g_GameCodeData.codeOffsets = ChunkBody(image, "CODE") + 4;
+  g_GameCodeData.newFormat = true;
+  // The start-up pass reads CODE; the walk passes over it.
+  const SChunkHandler* known = GameData_FindChunkHandler(ChunkTag("CODE"));
+  const SChunkHandler previous = known != nullptr ? *known : SChunkHandler{};
+  GameData_RegisterChunk(ChunkTag("CODE"), known != nullptr ? previous : SChunkHandler{});
+  const bool loaded = LoadImage(image);
+  if (known == nullptr) GameData_UnregisterChunk(ChunkTag("CODE"));
+  ASSERT_TRUE(loaded);
+
+  s_interpreted.clear();
+  g_InterpreterHooks.ExecuteCode = [](CCode* code, CInstance*, CInstance*, SValue*, VXObjectBase*, int32_t, SValue*,
+                                      bool, VXObjectBase*) { s_interpreted.push_back(code->m_codeIndex); };
+  // The debugger holds the game for two ticks and is ready after the third.
+  static int s_ticks = 0;
+  s_ticks = 0;
+  g_ScriptHooks.debuggerPaused = [] { return s_ticks < 2; };
+  g_ScriptHooks.debuggerReady = [] { return s_ticks >= 3; };
+  g_ScriptHooks.debuggerTick = [] { ++s_ticks; };
+
+  ASSERT_TRUE(Script_PrepareAll());
+  EXPECT_EQ(s_ticks, 3);
+  EXPECT_EQ(s_interpreted, (std::vector<int32_t>{0, 2})) << "neither the shared body nor the empty one";
+  ASSERT_NE(Script_GetByIndex(1)->GetCode(), nullptr);
+  EXPECT_EQ(Script_FindBodyOwner("scr_shared"), Script_GetByIndex(0));
+  EXPECT_EQ(Script_FindBodyOwner("scr_own"), Script_GetByIndex(2));
+  EXPECT_EQ(Script_FindBodyOwner("scr_none"), nullptr);
+}
+
+TEST_F(Scripts, SourceTextAndScrambledTextStreams) {
+  g_RunnerCompiledCode = false;  // and no bytecode: the entries carry texts
+  ASSERT_TRUE(Load([](Writer& w) {
+    gamedata::ChunkBuilder& c = w.BeginChunk("SCPT");
+    std::vector<gamedata::Label> slots = c.OffsetList(1);
+    c.Define(slots[0]);
+    c.String("scr_text");
+    c.String("return 1;");
+  }));
+  CScript* script = Script_GetByIndex(0);
+  ASSERT_NE(script, nullptr);
+  EXPECT_STREQ(script->GetText(), "return 1;");
+  EXPECT_FALSE(Script_PrepareAll()) << "nothing can run a source text";
+
+  CScript streamed;
+  streamed.m_textStream = new CStream();
+  streamed.m_textStream->WriteString("show_debug_message(1);");
+  streamed.m_textStream->Scramble(SCRIPT_TEXT_KEY, 0, 0);
+  EXPECT_STREQ(streamed.GetText(), "show_debug_message(1);");
+}
+
+TEST_F(Scripts, BrokenChunksFailTheLoad) {
+  test_support::ConsoleCapture log;
+  EXPECT_FALSE(Load([](Writer& w) {
+    gamedata::ChunkBuilder& c = w.BeginChunk("SCPT");
+    c.U32(2);
+    c.U32(0);           // an empty slot is allowed
+    c.U32(0x7fffff00);  // an entry outside the image is not
+  }));
+  EXPECT_TRUE(log.Has("Broken game data in chunk SCPT: script entry: offset 2147483392")) << log.text;
+  EXPECT_FALSE(Load([](Writer& w) { w.AddRawChunk("SCPT", std::vector<uint8_t>{9, 0, 0, 0}); }));
+  EXPECT_TRUE(log.Has("script list")) << log.text;
+}
+
+}  // namespace
