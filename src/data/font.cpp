@@ -1,0 +1,465 @@
+#include "data/font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/console.h"
+#include "core/utf8.h"
+#include "data/save_area.h"
+
+namespace {
+
+FT_Library g_FreeType = nullptr;
+bool g_AddAntialias = true;
+int32_t g_DynamicTextureSize = 1024;
+
+CFontVD** g_Fonts = nullptr;
+char** g_FontNames = nullptr;
+int32_t g_FontCount = 0;
+int32_t g_FontCapacity = 0;
+
+int32_t g_CurrentFont = -1;
+int32_t g_HAlign = 0;
+int32_t g_VAlign = 0;
+
+char* CopyText(const char* s) {
+  if (s == nullptr) return nullptr;
+  size_t n = strlen(s) + 1;
+  char* c = static_cast<char*>(malloc(n));
+  memcpy(c, s, n);
+  return c;
+}
+
+int32_t RoundUp(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
+
+// Reads a whole file; null when it cannot be read.
+uint8_t* ReadWholeFile(const char* path, int32_t* size) {
+  FILE* f = fopen(path, "rb");
+  if (f == nullptr) return nullptr;
+  uint8_t* data = nullptr;
+  long n = -1;
+  if (fseek(f, 0, SEEK_END) == 0) n = ftell(f);
+  if (n >= 0 && n < 0x7FFFFFFF && fseek(f, 0, SEEK_SET) == 0) {
+    data = static_cast<uint8_t*>(malloc(n > 0 ? n : 1));
+    if (fread(data, 1, n, f) != static_cast<size_t>(n)) {
+      free(data);
+      data = nullptr;
+    } else {
+      *size = static_cast<int32_t>(n);
+    }
+  }
+  fclose(f);
+  return data;
+}
+
+// The font file: from the save area when it is there, else the name itself
+// (relative to the game's directory).
+uint8_t* ReadFontFile(const char* name, int32_t* size) {
+  const char* dir = SaveArea_GetDirectory();
+  if (dir != nullptr && dir[0] != '\0' && name[0] != '/') {
+    size_t n = strlen(dir) + strlen(name) + 2;
+    char* path = static_cast<char*>(malloc(n));
+    snprintf(path, n, "%s/%s", dir, name);
+    uint8_t* data = ReadWholeFile(path, size);
+    free(path);
+    if (data != nullptr) return data;
+  }
+  return ReadWholeFile(name, size);
+}
+
+}  // namespace
+
+CFontVD::CFontVD(const char* fileName, int32_t size_, bool bold_, bool italic_, int32_t first_, int32_t last_) {
+  Clear();
+  name = CopyText(fileName != nullptr ? fileName : "");
+  size = size_;
+  bold = bold_;
+  italic = italic_;
+  first = first_ < 0 ? 0 : first_;
+  last = last_ < 256 ? last_ : 255;
+  antialias = g_AddAntialias ? 3 : 0;
+  fileData = fileName != nullptr ? ReadFontFile(fileName, &fileSize) : nullptr;
+  if (fileData == nullptr) {
+    g_RunnerLog->Output("FreeType :: unable to find font file %s\n", name);
+    return;
+  }
+  LoadFreeType();
+}
+
+CFontVD::CFontVD(const uint8_t* data, int32_t dataSize, const char* name_, int32_t size_, int32_t first_,
+                 int32_t last_) {
+  Clear();
+  name = CopyText(name_ != nullptr ? name_ : "");
+  size = size_;
+  first = first_ < 0 ? 0 : first_;
+  last = last_ < 256 ? last_ : 255;
+  antialias = g_AddAntialias ? 3 : 0;
+  if (data == nullptr || dataSize <= 0) return;
+  fileData = static_cast<uint8_t*>(malloc(dataSize));
+  memcpy(fileData, data, dataSize);
+  fileSize = dataSize;
+  LoadFreeType();
+}
+
+CFontVD::~CFontVD() { Clear(); }
+
+void CFontVD::Clear() {
+  free(name);
+  name = nullptr;
+  scaleX = scaleY = 1;
+  size = 12;
+  bold = italic = false;
+  first = 32;
+  last = 128;
+  margin = 0;
+  sprite = -1;
+  if (face != nullptr) {
+    FT_Done_Face(face);
+    face = nullptr;
+    for (int32_t i = 0; i < glyphCount; ++i) free(glyphs[i]);
+  }
+  free(fileData);
+  fileData = nullptr;
+  fileSize = 0;
+  free(glyphs);
+  glyphs = nullptr;
+  glyphCount = 0;
+  texture = -1;
+  lineHeight = 0;
+}
+
+void CFontVD::LoadFreeType() {
+  if (g_FreeType == nullptr && !Font_InitFreeType()) return;
+  FT_Face f = nullptr;
+  FT_Error err = FT_New_Memory_Face(g_FreeType, fileData, fileSize, 0, &f);
+  if (err != 0) {
+    g_RunnerLog->Output("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", err, err, name);
+    return;
+  }
+  face = f;
+  err = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size) * 64, 96, 96);
+  if (err != 0) {
+    g_RunnerLog->Output("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", err, err);
+    return;
+  }
+  err = FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  if (err != 0) {
+    g_RunnerLog->Output("FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n", err, err);
+    return;
+  }
+  // The characters of the map inside the font's range (codes above 0xFFFF
+  // do not fit a glyph record).
+  int32_t mapCount = 0;
+  FT_UInt gi = 0;
+  for (FT_ULong c = FT_Get_First_Char(face, &gi); gi != 0; c = FT_Get_Next_Char(face, c, &gi))
+    if (static_cast<int64_t>(c) >= first && static_cast<int64_t>(c) <= last && c != 32) ++mapCount;
+  FT_ULong* chars = static_cast<FT_ULong*>(malloc(sizeof(FT_ULong) * (mapCount + 1)));
+  FT_UInt* indices = static_cast<FT_UInt*>(malloc(sizeof(FT_UInt) * (mapCount + 1)));
+  int32_t n = 0;
+  for (FT_ULong c = FT_Get_First_Char(face, &gi); gi != 0; c = FT_Get_Next_Char(face, c, &gi))
+    if (static_cast<int64_t>(c) >= first && static_cast<int64_t>(c) <= last && c != 32) {
+      chars[n] = c;
+      indices[n] = gi;
+      ++n;
+    }
+  glyphs = static_cast<SGlyph**>(calloc(mapCount + 1, sizeof(SGlyph*)));
+  const int32_t ascender = RoundUp(face->size->metrics.ascender);
+  // Glyph 0: the space.
+  SGlyph* space = static_cast<SGlyph*>(calloc(1, sizeof(SGlyph)));
+  space->character = 32;
+  if (FT_Load_Glyph(face, FT_Get_Char_Index(face, 32), 0) == 0)
+    space->shift = static_cast<int16_t>(RoundUp(face->glyph->advance.x));
+  glyphs[glyphCount++] = space;
+  const bool kerning = FT_HAS_KERNING(face);
+  SKerningPair* pairs = static_cast<SKerningPair*>(malloc(sizeof(SKerningPair) * (mapCount + 1)));
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t pairCount = 0;
+    if (kerning) {
+      for (int32_t j = 0; j < i; ++j) {
+        FT_Vector k;
+        if (FT_Get_Kerning(face, indices[j], indices[i], FT_KERNING_DEFAULT, &k) == 0 && k.x != 0)
+          pairs[pairCount++] = {static_cast<uint16_t>(chars[j]), static_cast<int16_t>(RoundUp(k.x))};
+      }
+    }
+    SGlyph* g = static_cast<SGlyph*>(calloc(1, sizeof(SGlyph) + sizeof(SKerningPair) * pairCount));
+    g->character = static_cast<uint16_t>(chars[i]);
+    g->x = g->y = 0xFFFF;
+    if (FT_Load_Glyph(face, indices[i], 0) == 0) {
+      const FT_Glyph_Metrics& m = face->glyph->metrics;
+      g->width = static_cast<int16_t>(RoundUp(m.width));
+      g->height = static_cast<int16_t>(ascender - RoundUp(m.horiBearingY) + RoundUp(m.height));
+      g->shift = static_cast<int16_t>(RoundUp(m.horiAdvance));
+      g->offset = static_cast<int16_t>(RoundUp(m.horiBearingX));
+    }
+    g->kerningCount = static_cast<uint16_t>(pairCount);
+    memcpy(g + 1, pairs, sizeof(SKerningPair) * pairCount);
+    glyphs[glyphCount++] = g;
+  }
+  free(pairs);
+  free(chars);
+  free(indices);
+  std::sort(glyphs, glyphs + glyphCount,
+            [](const SGlyph* a, const SGlyph* b) { return a->character < b->character; });
+  lineHeight = RoundUp(face->size->metrics.height);
+}
+
+const SGlyph* CFontVD::FindGlyph(uint16_t c) const {
+  for (int pass = 0; pass < 2; ++pass) {
+    int32_t lo = 0, hi = glyphCount - 1;
+    while (lo <= hi) {
+      int32_t mid = (lo + hi) / 2;
+      uint16_t mc = glyphs[mid]->character;
+      if (mc == c) return glyphs[mid];
+      if (mc < c) lo = mid + 1;
+      else hi = mid - 1;
+    }
+    c = 9647;  // U+25AF stands in for a missing character
+  }
+  return nullptr;
+}
+
+int32_t CFontVD::GetShift(uint16_t c) const {
+  const SGlyph* g = FindGlyph(c);
+  return g != nullptr ? g->shift : 0;
+}
+
+int32_t CFontVD::TextWidth(const uint16_t* text) const {
+  if (text == nullptr) return 0;
+  int32_t w = 0;
+  for (; *text != 0; ++text) w += GetShift(*text);
+  return w;
+}
+
+bool CFontVD::Rasterise(uint16_t c, bool antialiased, uint8_t* out, int32_t capacity, int32_t* width,
+                        int32_t* rows, int32_t* top) const {
+  *width = *rows = *top = 0;
+  if (face == nullptr) return false;
+  if (FT_Load_Glyph(face, FT_Get_Char_Index(face, c), 0) != 0) return false;
+  if (FT_Render_Glyph(face->glyph, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return false;
+  const FT_Bitmap& bm = face->glyph->bitmap;
+  *width = static_cast<int32_t>(bm.width);
+  *rows = static_cast<int32_t>(bm.rows);
+  *top = RoundUp(face->size->metrics.ascender) - RoundUp(face->glyph->metrics.horiBearingY);
+  if (static_cast<int64_t>(bm.width) * bm.rows > capacity) return false;
+  for (unsigned y = 0; y < bm.rows; ++y) {
+    const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+    for (unsigned x = 0; x < bm.width; ++x) {
+      uint8_t a = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0) : row[x];
+      out[y * bm.width + x] = a;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Font table
+
+bool Font_InitFreeType() {
+  if (g_FreeType == nullptr) {
+    FT_Error err = FT_Init_FreeType(&g_FreeType);
+    if (err != 0) {
+      g_RunnerLog->Output("Error while initialising FreeType %d\n", err);
+      g_FreeType = nullptr;
+    }
+  }
+  for (int32_t i = 0; i < g_FontCount; ++i) {
+    delete g_Fonts[i];
+    free(g_FontNames[i]);
+  }
+  free(g_Fonts);
+  free(g_FontNames);
+  g_Fonts = nullptr;
+  g_FontNames = nullptr;
+  g_FontCount = g_FontCapacity = 0;
+  return g_FreeType != nullptr;
+}
+
+void Font_Shutdown() {
+  Font_InitFreeType();
+  if (g_FreeType != nullptr) FT_Done_FreeType(g_FreeType);
+  g_FreeType = nullptr;
+  Text_Reset();
+}
+
+int32_t Font_Count() { return g_FontCount; }
+bool Font_Exists(int32_t i) { return i >= 0 && i < g_FontCount && g_Fonts[i] != nullptr; }
+const char* Font_Name(int32_t i) {
+  return (Font_Exists(i) && g_FontNames[i] != nullptr) ? g_FontNames[i] : "<undefined>";
+}
+int32_t Font_Find(const char* name) {
+  if (name == nullptr) return -1;
+  for (int32_t i = 0; i < g_FontCount; ++i)
+    if (g_Fonts[i] != nullptr && g_FontNames[i] != nullptr && strcmp(g_FontNames[i], name) == 0) return i;
+  return -1;
+}
+CFontVD* Font_Data(int32_t i) { return (i >= 0 && i < g_FontCount) ? g_Fonts[i] : nullptr; }
+
+static int32_t Font_Store(CFontVD* font) {
+  if (g_FontCount == g_FontCapacity) {
+    g_FontCapacity += 5;
+    g_Fonts = static_cast<CFontVD**>(realloc(g_Fonts, sizeof(CFontVD*) * g_FontCapacity));
+    g_FontNames = static_cast<char**>(realloc(g_FontNames, sizeof(char*) * g_FontCapacity));
+  }
+  int32_t index = g_FontCount++;
+  g_Fonts[index] = font;
+  char buf[32];
+  snprintf(buf, sizeof buf, "__newfont%d", index);
+  g_FontNames[index] = CopyText(buf);
+  return index;
+}
+
+int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last) {
+  return Font_Store(new CFontVD(fileName, size, bold, italic, first, last));
+}
+
+bool Font_Delete(int32_t i) {
+  if (!Font_Exists(i)) return false;
+  delete g_Fonts[i];
+  g_Fonts[i] = nullptr;
+  free(g_FontNames[i]);
+  g_FontNames[i] = nullptr;
+  return true;
+}
+
+void Font_SetAddAntialias(bool on) { g_AddAntialias = on; }
+void Font_SetDynamicTextureSize(int32_t size) { g_DynamicTextureSize = size; }
+
+// ---------------------------------------------------------------------------
+// Text state and layout
+
+void Font_SetCurrent(int32_t i) { g_CurrentFont = Font_Exists(i) ? i : -1; }
+int32_t Font_GetCurrent() { return g_CurrentFont; }
+void Text_SetHAlign(int32_t a) { g_HAlign = (a >= 0 && a <= 2) ? a : 0; }
+void Text_SetVAlign(int32_t a) { g_VAlign = (a >= 0 && a <= 2) ? a : 0; }
+int32_t Text_GetHAlign() { return g_HAlign; }
+int32_t Text_GetVAlign() { return g_VAlign; }
+void Text_Reset() {
+  g_CurrentFont = -1;
+  g_HAlign = g_VAlign = 0;
+}
+
+// The font of a measuring or drawing operation: the current font when it
+// exists (null otherwise: no built-in default font here).
+static CFontVD* ActiveFont() { return Font_Exists(g_CurrentFont) ? g_Fonts[g_CurrentFont] : nullptr; }
+
+int32_t Text_Length(char* text, bool layerFormat) {
+  if (text == nullptr) return 0;
+  if (!layerFormat) {
+    char* out = text;
+    for (const char* in = text; *in != '\0'; ++in) {
+      if (in[0] == '\\' && in[1] == '#') {
+        *out++ = '#';
+        ++in;
+      } else if (*in == '#') {
+        *out++ = '\r';
+      } else {
+        *out++ = *in;
+      }
+    }
+    *out = '\0';
+  }
+  return Utf8_Length(text);
+}
+
+void TStringList_Clear(TStringList* list) {
+  free(list->buffer);
+  free(list->lines);
+  *list = TStringList{};
+}
+
+static void AppendLine(TStringList* list, uint16_t* line) {
+  if (list->count == list->capacity) {
+    list->capacity = list->capacity == 0 ? 8 : list->capacity * 2;
+    list->lines = static_cast<uint16_t**>(realloc(list->lines, sizeof(uint16_t*) * list->capacity));
+  }
+  list->lines[list->count++] = line;
+}
+
+void Text_SplitLines(const char* text, int32_t wrapWidth, TStringList* list) {
+  if (text == nullptr) return;
+  TStringList_Clear(list);
+  const int32_t len = Utf8_Length(text);
+  uint16_t* buf = static_cast<uint16_t*>(malloc(sizeof(uint16_t) * (len + 1)));
+  const char* cursor = text;
+  for (int32_t i = 0; i < len; ++i) buf[i] = Utf8_DecodeAdvance(&cursor);
+  buf[len] = 0;
+  list->buffer = buf;
+  if (wrapWidth < 0) {
+    int32_t start = 0;
+    while (start < len) {
+      int32_t p = start;
+      while (p < len && buf[p] != 13 && buf[p] != 10) ++p;
+      int32_t next = p + 1;
+      if (p + 1 < len && ((buf[p] == 13 && buf[p + 1] == 10) || (buf[p] == 10 && buf[p + 1] == 13))) next = p + 2;
+      buf[p] = 0;
+      AppendLine(list, buf + start);
+      start = next;
+    }
+    return;
+  }
+  CFontVD* font = ActiveFont();
+  int32_t start = 0;
+  while (start < len) {
+    int32_t p = start;
+    while (p < len && buf[p] == ' ') ++p;
+    int32_t width = 0;
+    while (p < len && width < wrapWidth && buf[p] != 13) {
+      width += font != nullptr ? font->GetShift(buf[p]) : 0;
+      ++p;
+    }
+    if (width > wrapWidth) --p;
+    if (p < len && buf[p] == 13) {
+      buf[p] = 0;
+      AppendLine(list, buf + start);
+      start = p + 1;
+      continue;
+    }
+    if (p == start) break;  // not even one character fits: the rest is dropped
+    if (p < len && buf[p] != ' ') {
+      int32_t q = p;
+      while (q > start && buf[q] != ' ') --q;
+      if (q > start) {
+        p = q;
+      } else {
+        while (p < len && buf[p] != ' ') ++p;
+      }
+    }
+    if (p < len && buf[p] == ' ') {
+      while (p > start && buf[p - 1] == ' ') --p;
+    }
+    if (p == start) {
+      start = start + 1;
+      continue;
+    }
+    if (p < len) buf[p] = 0;
+    AppendLine(list, buf + start);
+    start = p + 1;
+  }
+}
+
+int32_t Text_StringWidth(const char* text, int32_t /*separation*/, int32_t wrapWidth) {
+  CFontVD* font = ActiveFont();
+  if (text == nullptr || font == nullptr) return 0;
+  TStringList list;
+  Text_SplitLines(text, wrapWidth, &list);
+  int32_t w = 0;
+  for (int32_t i = 0; i < list.count; ++i) w = std::max(w, font->TextWidth(list.lines[i]));
+  TStringList_Clear(&list);
+  return w;
+}
+
+int32_t Text_StringHeight(const char* text, int32_t separation, int32_t wrapWidth) {
+  CFontVD* font = ActiveFont();
+  if (text == nullptr || font == nullptr) return 0;
+  TStringList list;
+  Text_SplitLines(text, wrapWidth, &list);
+  const int32_t sep = separation < 0 ? font->GetLineHeight() : separation;
+  const int32_t h = list.count == 0 ? 0 : font->GetLineHeight() + (list.count - 1) * sep;
+  TStringList_Clear(&list);
+  return h;
+}

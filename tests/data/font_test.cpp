@@ -1,0 +1,153 @@
+// FreeType fonts from a Debian font file, glyph look-up and text layout.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/font.h"
+
+namespace {
+
+const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::string Narrow(const uint16_t* s) {
+  std::string out;
+  for (; *s != 0; ++s) out += *s < 128 ? static_cast<char>(*s) : '?';
+  return out;
+}
+
+std::vector<std::string> Split(const char* text, int32_t wrap) {
+  TStringList list;
+  Text_SplitLines(text, wrap, &list);
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < list.count; ++i) lines.push_back(Narrow(list.lines[i]));
+  TStringList_Clear(&list);
+  return lines;
+}
+
+class FontTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Font_InitFreeType();
+    font = Font_Add(kDejaVu, 12, false, false, 32, 300);
+    Font_SetCurrent(font);
+  }
+  void TearDown() override { Font_Shutdown(); }
+  int32_t font = -1;
+};
+
+TEST_F(FontTest, FreeTypeGlyphMetricsAreStable) {
+  CFontVD* f = Font_Data(font);
+  ASSERT_NE(f, nullptr);
+  EXPECT_STREQ(Font_Name(font), "__newfont0");
+  EXPECT_EQ(f->GetFirst(), 32);
+  EXPECT_EQ(f->GetLast(), 255);
+  EXPECT_EQ(f->GetLineHeight(), 19);
+  const SGlyph* a = f->FindGlyph('A');
+  ASSERT_NE(a, nullptr);
+  // 12 pt at 96 dpi is 16 px to the em: 'A' advances 1401/2048 em (11 px),
+  // its cap height reaches the 15 px ascender line from the line's top.
+  EXPECT_EQ(a->width, 11);
+  EXPECT_EQ(a->height, 15);
+  EXPECT_EQ(a->shift, 11);
+  EXPECT_EQ(a->offset, 0);
+  EXPECT_EQ(f->FindGlyph(' ')->shift, 5);
+  EXPECT_EQ(f->GetShift('a'), 10);
+  EXPECT_EQ(a->x, 0xFFFF);
+  EXPECT_EQ(f->FindGlyph(0x4E00), nullptr);  // no CJK glyph and no U+25AF stand-in in range
+  // Kerning: 'V' has a pair with the earlier 'A'.
+  const SGlyph* v = f->FindGlyph('V');
+  bool found = false;
+  for (int i = 0; i < v->kerningCount; ++i)
+    if (Glyph_KerningPairs(v)[i].other == 'A') {
+      found = true;
+      EXPECT_EQ(Glyph_KerningPairs(v)[i].amount, -1);
+    }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(FontTest, RasterisedPixelsAreStable) {
+  CFontVD* f = Font_Data(font);
+  uint8_t px[64 * 64];
+  int32_t w, h, top;
+  ASSERT_TRUE(f->Rasterise('I', true, px, sizeof px, &w, &h, &top));
+  // The stem of 'I': 3 columns with antialiased edges, cap height 12 rows
+  // starting 3 rows below the line's top.
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(h, 12);
+  EXPECT_EQ(top, 3);
+  for (int y = 0; y < h; ++y) {
+    EXPECT_EQ(px[y * 3 + 0], 0x6c);
+    EXPECT_EQ(px[y * 3 + 1], 0xff);
+    EXPECT_EQ(px[y * 3 + 2], 0x28);
+  }
+  uint8_t small[4];
+  EXPECT_FALSE(f->Rasterise('I', true, small, sizeof small, &w, &h, &top));  // refused, not overrun
+  ASSERT_TRUE(f->Rasterise('I', false, px, sizeof px, &w, &h, &top));
+  EXPECT_EQ(px[1], 255);}
+
+TEST_F(FontTest, MissingFontFileLeavesAnEmptyFont) {
+  int32_t i = Font_Add("/nonexistent/font.ttf", 12, false, false, 32, 128);
+  ASSERT_TRUE(Font_Exists(i));
+  EXPECT_EQ(Font_Data(i)->GetGlyphCount(), 0);
+  EXPECT_EQ(Font_Data(i)->FindGlyph('A'), nullptr);
+  EXPECT_EQ(Font_Add(kDejaVu, 12, false, false, -5, 100), 2);
+  EXPECT_EQ(Font_Data(2)->GetFirst(), 0);
+  EXPECT_TRUE(Font_Delete(i));
+  EXPECT_FALSE(Font_Exists(i));
+  EXPECT_EQ(Font_Count(), 3);
+  EXPECT_STREQ(Font_Name(i), "<undefined>");
+}
+
+TEST(TextLength, HashIsALineBreakAndBackslashHashTheCharacter) {
+  struct Case { const char* in; bool layer; const char* out; int32_t len; };
+  const Case cases[] = {
+      {"a#b", false, "a\rb", 3}, {"a\\#b", false, "a#b", 3}, {"a#b", true, "a#b", 3}, {"\xc3\xa9#", false, "\xc3\xa9\r", 2}};
+  for (const Case& c : cases) {
+    std::string s = c.in;
+    EXPECT_EQ(Text_Length(s.data(), c.layer), c.len) << c.in;
+    EXPECT_STREQ(s.c_str(), c.out) << c.in;
+  }
+}
+
+TEST_F(FontTest, SplitsAtBreaksAndWraps) {
+  int32_t sp = Font_Data(font)->GetShift(' ');
+  int32_t aw = Font_Data(font)->GetShift('a');
+  struct Case { const char* text; int32_t wrap; std::vector<std::string> lines; };
+  const Case cases[] = {
+      {"ab\r\ncd", -1, {"ab", "cd"}},
+      {"ab\n\rcd", -1, {"ab", "cd"}},
+      {"ab\ncd\n", -1, {"ab", "cd"}},
+      {"ab\r\rcd", -1, {"ab", "", "cd"}},
+      {"ab\r\ncd", 1000, {"ab", "\ncd"}},
+      {"abc", 0, {}},
+      {"aa bb", 2 * aw + sp, {"aa", "bb"}},
+      {"aa  bb", 2 * aw + sp, {"aa", " bb"}},
+      {"aaaaaa b", 2 * aw, {"aaaaaa", "b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Split(c.text, c.wrap), c.lines) << c.text << " at " << c.wrap;
+}
+
+TEST_F(FontTest, WidthsAndHeights) {
+  CFontVD* f = Font_Data(font);
+  const int32_t lh = f->GetLineHeight();
+  EXPECT_EQ(Text_StringWidth("ab\rabc", -1, -1), f->GetShift('a') + f->GetShift('b') + f->GetShift('c'));
+  EXPECT_EQ(Text_StringHeight("ab\n", -1, -1), lh);
+  EXPECT_EQ(Text_StringHeight("a\rb\rc", 5, -1), lh + 10);
+  EXPECT_EQ(Text_StringHeight("abc", -1, 0), 0);
+  EXPECT_EQ(Text_StringHeight(nullptr, -1, -1), 0);
+}
+
+TEST(TextState, AlignmentOutsideTheRangeIsLeft) {
+  Text_SetHAlign(2);
+  EXPECT_EQ(Text_GetHAlign(), 2);
+  Text_SetHAlign(7);
+  EXPECT_EQ(Text_GetHAlign(), 0);
+  Text_SetVAlign(-1);
+  EXPECT_EQ(Text_GetVAlign(), 0);
+  Font_SetCurrent(99);
+  EXPECT_EQ(Font_GetCurrent(), -1);
+}
+
+}  // namespace
