@@ -347,25 +347,6 @@ void Text_Reset() {
 // exists (null otherwise: no built-in default font here).
 static CFontVD* ActiveFont() { return Font_Exists(g_CurrentFont) ? g_Fonts[g_CurrentFont] : nullptr; }
 
-int32_t Text_Length(char* text, bool layerFormat) {
-  if (text == nullptr) return 0;
-  if (!layerFormat) {
-    char* out = text;
-    for (const char* in = text; *in != '\0'; ++in) {
-      if (in[0] == '\\' && in[1] == '#') {
-        *out++ = '#';
-        ++in;
-      } else if (*in == '#') {
-        *out++ = '\r';
-      } else {
-        *out++ = *in;
-      }
-    }
-    *out = '\0';
-  }
-  return Utf8_Length(text);
-}
-
 void TStringList_Clear(TStringList* list) {
   free(list->buffer);
   free(list->lines);

@@ -100,9 +100,6 @@ int32_t Text_GetHAlign();
 int32_t Text_GetVAlign();
 void Text_Reset();
 
-// Rewrites a UTF-8 text in place for the classic format ('#' becomes a
-// carriage return, "\#" a single '#') and returns its length in characters.
-int32_t Text_Length(char* text, bool layerFormat);
 
 struct TStringList {
   uint16_t* buffer = nullptr;   // the whole text, 0-terminated

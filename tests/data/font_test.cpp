@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
+#include "core/platform_services.h"
 #include "data/font.h"
 
 namespace {
@@ -106,7 +108,10 @@ TEST(TextLength, HashIsALineBreakAndBackslashHashTheCharacter) {
       {"a#b", false, "a\rb", 3}, {"a\\#b", false, "a#b", 3}, {"a#b", true, "a#b", 3}, {"\xc3\xa9#", false, "\xc3\xa9\r", 2}};
   for (const Case& c : cases) {
     std::string s = c.in;
-    EXPECT_EQ(Text_Length(s.data(), c.layer), c.len) << c.in;
+    const bool saved = g_LayerFormat;
+    g_LayerFormat = c.layer;
+    EXPECT_EQ(Text_Length(s.data()), c.len) << c.in;
+    g_LayerFormat = saved;
     EXPECT_STREQ(s.c_str(), c.out) << c.in;
   }
 }
