@@ -10,7 +10,12 @@
 
 #include "core/console.h"
 #include "core/utf8.h"
+#include "core/memory_manager.h"
+#include "data/bitmap32.h"
+#include "data/game_data.h"
 #include "data/save_area.h"
+#include "data/sprite.h"
+#include "data/texture_pages.h"
 
 namespace {
 
@@ -22,6 +27,9 @@ CFontVD** g_Fonts = nullptr;
 char** g_FontNames = nullptr;
 int32_t g_FontCount = 0;
 int32_t g_FontCapacity = 0;
+
+uint16_t g_CharTable[256];
+bool g_HaveCharTable = false;
 
 int32_t g_CurrentFont = -1;
 int32_t g_HAlign = 0;
@@ -106,7 +114,109 @@ CFontVD::CFontVD(const uint8_t* data, int32_t dataSize, const char* name_, int32
   LoadFreeType();
 }
 
+CFontVD::CFontVD() { Clear(); }
+
+CFontVD::CFontVD(int32_t spriteIndex, const uint16_t* chars, int32_t charCount, bool proportional,
+                 int32_t separation) {
+  Clear();
+  CSprite* spr = Sprite_Data(spriteIndex);
+  if (spr == nullptr) return;
+  sprite = spriteIndex;
+  int32_t n = std::min(std::max(charCount, 0), std::max(spr->m_frameCount, 0));
+  bool haveSpace = false;
+  for (int32_t i = 0; i < n; ++i) haveSpace = haveSpace || chars[i] == 32;
+  glyphCount = n + (haveSpace ? 0 : 1);
+  glyphs = static_cast<SGlyph**>(calloc(glyphCount, sizeof(SGlyph*)));
+  int32_t widest = 0;
+  for (int32_t i = 0; i < glyphCount; ++i) {
+    SGlyph* g = static_cast<SGlyph*>(calloc(1, sizeof(SGlyph)));
+    int32_t left = 0, right = spr->m_width;
+    if (i < n && proportional && i < spr->m_frameCount) {
+      BitmapRect* box = spr->GetFrameBox(i);
+      if (box != nullptr) {
+        left = box->left;
+        right = box->right;
+        VD_FREE(box);
+      }
+    }
+    g->character = i < n ? chars[i] : 32;
+    g->width = static_cast<int16_t>(i);
+    g->height = static_cast<int16_t>(spr->m_height);
+    g->shift = static_cast<int16_t>(right - left + separation);
+    g->offset = static_cast<int16_t>(-left);
+    if (i < n) widest = std::max(widest, static_cast<int32_t>(g->shift));
+    glyphs[i] = g;
+  }
+  if (!haveSpace) glyphs[n]->shift = static_cast<int16_t>(widest);
+  std::sort(glyphs, glyphs + glyphCount,
+            [](const SGlyph* a, const SGlyph* b) { return a->character < b->character; });
+  first = glyphs[0]->character;
+  last = first + glyphCount;
+  lineHeight = spr->m_height;
+}
+
 CFontVD::~CFontVD() { Clear(); }
+
+bool CFontVD::LoadFromChunk(uint32_t recordOffset, char* error, size_t errorSize) {
+  Clear();
+  ChunkData r = GameData_Record(recordOffset);
+  const char* tableName = r.String(0, "font name");
+  const char* faceName = r.String(4, "face name");
+  (void)tableName;
+  auto* entry = reinterpret_cast<STexturePageEntry*>(
+      const_cast<uint8_t*>(r.Offset(28, sizeof(STexturePageEntry), "font sheet")));
+  const int32_t size_ = r.I32(8);
+  const int32_t bold_ = r.I32(12);
+  const int32_t italic_ = r.I32(16);
+  const uint32_t range = r.U32(20);
+  const int32_t last_ = r.I32(24);
+  const float sx = r.F32(32), sy = r.F32(36);
+  const uint32_t count = r.U32(40);
+  r.Need(44, uint64_t{count} * 4, "glyph list");
+  if (r.ok() && count > 0xFFFF) r.Fail("%u glyphs", count);
+  SGlyph** list = nullptr;
+  uint32_t made = 0;
+  if (r.ok() && count > 0) {
+    list = static_cast<SGlyph**>(calloc(count, sizeof(SGlyph*)));
+    for (; made < count; ++made) {
+      const uint32_t at = r.U32(44 + 4 * uint64_t{made});
+      ChunkData gr = GameData_Record(at);
+      if (at == 0 || !gr.Need(0, 14, "glyph record")) {
+        r.Fail("glyph %u at offset %u does not lie in the image", made, at);
+        break;
+      }
+      const uint8_t* p = gr.body();
+      SGlyph* g = static_cast<SGlyph*>(calloc(1, sizeof(SGlyph)));
+      memcpy(g, p, 14);  // character, x, y, width, height, shift, offset
+      list[made] = g;
+    }
+  }
+  if (!r.ok()) {
+    for (uint32_t i = 0; i < made; ++i) free(list[i]);
+    free(list);
+    snprintf(error, errorSize, "%s", r.error());
+    return false;
+  }
+  pageEntry = entry;
+  size = size_;
+  bold = bold_ != 0;
+  italic = italic_ != 0;
+  first = static_cast<int32_t>(range & 0xFFFF);
+  if (((range >> 16) & 0xFF) != 0) charset = static_cast<int32_t>((range >> 16) & 0xFF);
+  if ((range >> 24) != 0) antialias = static_cast<int32_t>(range >> 24) - 1;
+  last = last_;
+  if (entry != nullptr) {
+    sheetWidth = entry->sourceWidth;
+    sheetHeight = entry->sourceHeight;
+  }
+  scaleX = sx;
+  scaleY = sy;
+  glyphs = list;
+  glyphCount = static_cast<int32_t>(count);
+  for (int32_t i = 0; i < glyphCount; ++i) lineHeight = std::max(lineHeight, static_cast<int32_t>(glyphs[i]->height));
+  name = CopyText(faceName != nullptr ? faceName : "");
+  return true;
+}
 
 void CFontVD::Clear() {
   free(name);
@@ -118,11 +228,17 @@ void CFontVD::Clear() {
   last = 128;
   margin = 0;
   sprite = -1;
+  charset = 0;
+  antialias = 0;
   if (face != nullptr) {
     FT_Done_Face(face);
     face = nullptr;
-    for (int32_t i = 0; i < glyphCount; ++i) free(glyphs[i]);
   }
+  // Every kind of font owns its glyph records (game-data records are copied
+  // out of the image, which may go away before the font).
+  for (int32_t i = 0; i < glyphCount; ++i) free(glyphs[i]);
+  pageEntry = nullptr;
+  sheetWidth = sheetHeight = 0;
   free(fileData);
   fileData = nullptr;
   fileSize = 0;
@@ -324,6 +440,122 @@ bool Font_Delete(int32_t i) {
   free(g_FontNames[i]);
   g_FontNames[i] = nullptr;
   return true;
+}
+
+void Font_FreeAll() {
+  for (int32_t i = 0; i < g_FontCount; ++i) {
+    delete g_Fonts[i];
+    free(g_FontNames[i]);
+  }
+  free(g_Fonts);
+  free(g_FontNames);
+  g_Fonts = nullptr;
+  g_FontNames = nullptr;
+  g_FontCount = g_FontCapacity = 0;
+  g_HaveCharTable = false;
+}
+
+bool Font_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
+  Font_FreeAll();
+  ChunkData d(body, size);
+  const uint32_t count = d.U32(0);
+  d.Need(4, uint64_t{count} * 4 + 512, "font list and character table");
+  if (!d.Report()) return false;
+  const uint8_t* table = body + size - 512;
+  for (int i = 0; i < 256; ++i) g_CharTable[i] = static_cast<uint16_t>(table[2 * i] | (table[2 * i + 1] << 8));
+  g_HaveCharTable = true;
+  if (count == 0) return true;
+  g_Fonts = static_cast<CFontVD**>(calloc(count, sizeof(CFontVD*)));
+  g_FontNames = static_cast<char**>(calloc(count, sizeof(char*)));
+  g_FontCount = g_FontCapacity = static_cast<int32_t>(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t entry = d.U32(4 + 4 * uint64_t{i});
+    if (entry == 0) continue;
+    char error[200];
+    auto* font = new CFontVD();
+    if (!font->LoadFromChunk(entry, error, sizeof error)) {
+      delete font;
+      GameData_ChunkError("font %u at offset %u: %s", i, entry, error);
+      Font_FreeAll();
+      return false;
+    }
+    ChunkData r = GameData_Record(entry);
+    const char* tableName = r.String(0, "font name");
+    g_Fonts[i] = font;
+    g_FontNames[i] = CopyText(tableName != nullptr ? tableName : "");
+  }
+  return true;
+}
+
+void Font_RegisterModule() {
+  GameData_RegisterChunk(ChunkTag("FONT"), {&Font_LoadChunk, &Font_FreeAll, &Font_FreeAll});
+}
+
+namespace {
+
+// The characters of a UTF-8 text (owned, count in *n).
+uint16_t* DecodeChars(const char* text, int32_t* n) {
+  *n = 0;
+  if (text == nullptr) return nullptr;
+  int32_t len = Utf8_Length(text);
+  uint16_t* chars = static_cast<uint16_t*>(malloc(sizeof(uint16_t) * (len > 0 ? len : 1)));
+  const char* p = text;
+  while (*n < len && *p != '\0') chars[(*n)++] = Utf8_DecodeAdvance(&p);
+  return chars;
+}
+
+int32_t AddSpriteFont(int32_t sprite, const uint16_t* chars, int32_t n, bool proportional, int32_t separation) {
+  return Font_Store(new CFontVD(sprite, chars, n, proportional, separation));
+}
+
+bool ReplaceFont(int32_t font, CFontVD* replacement) {
+  if (font < 0 || font >= g_FontCount) {
+    delete replacement;
+    return false;
+  }
+  delete g_Fonts[font];
+  g_Fonts[font] = replacement;
+  return true;
+}
+
+}  // namespace
+
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
+  if (!g_HaveCharTable || first < 0 || first > 255) return -1;
+  uint16_t chars[256];
+  int32_t n = 0;
+  for (int32_t pos = first; pos < 256; ++pos) chars[n++] = g_CharTable[pos];
+  return AddSpriteFont(sprite, chars, n, proportional, separation);
+}
+
+int32_t Font_AddSpriteExt(int32_t sprite, const char* text, bool proportional, int32_t separation) {
+  int32_t n = 0;
+  uint16_t* chars = DecodeChars(text, &n);
+  int32_t index = AddSpriteFont(sprite, chars, n, proportional, separation);
+  free(chars);
+  return index;
+}
+
+bool Font_ReplaceSprite(int32_t font, int32_t sprite, int32_t first, bool proportional, int32_t separation) {
+  if (font < 0 || font >= g_FontCount) return false;
+  CSprite* spr = Sprite_Data(sprite);
+  int32_t frames = spr != nullptr ? std::max(spr->m_frameCount, 0) : 0;
+  int32_t start = std::max(first, 0);
+  int32_t n = std::max(0, std::min(frames, 0x10000 - start));
+  uint16_t* chars = static_cast<uint16_t*>(malloc(sizeof(uint16_t) * (n > 0 ? n : 1)));
+  for (int32_t i = 0; i < n; ++i) chars[i] = static_cast<uint16_t>(start + i);
+  bool ok = ReplaceFont(font, new CFontVD(sprite, chars, n, proportional, separation));
+  free(chars);
+  return ok;
+}
+
+bool Font_ReplaceSpriteExt(int32_t font, int32_t sprite, const char* text, bool proportional, int32_t separation) {
+  if (font < 0 || font >= g_FontCount) return false;
+  int32_t n = 0;
+  uint16_t* chars = DecodeChars(text, &n);
+  bool ok = ReplaceFont(font, new CFontVD(sprite, chars, n, proportional, separation));
+  free(chars);
+  return ok;
 }
 
 void Font_SetAddAntialias(bool on) { g_AddAntialias = on; }

@@ -3,9 +3,11 @@
 // and heights) with the current font.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct FT_FaceRec_;
+struct STexturePageEntry;
 
 // One glyph: 16 bytes, then kerningCount pairs {other character, amount}.
 struct SGlyph {
@@ -34,7 +36,18 @@ class CFontVD {
   CFontVD(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last);
   // A FreeType font from font file data held in memory (copied).
   CFontVD(const uint8_t* data, int32_t dataSize, const char* name, int32_t size, int32_t first, int32_t last);
+  // An empty font, filled by LoadFromChunk.
+  CFontVD();
+  // A sprite font: glyph i is frame i of the sprite, for character i of the
+  // list (at most the sprite's frame count are used; a space is appended
+  // when the list has none). Without the sprite the font has no glyphs.
+  CFontVD(int32_t spriteIndex, const uint16_t* chars, int32_t charCount, bool proportional, int32_t separation);
   virtual ~CFontVD();
+
+  // Fills the font from the "FONT" record at an image offset of the image
+  // being read; false (the font cleared, the fault in error) for a record
+  // that does not lie inside the image.
+  bool LoadFromChunk(uint32_t recordOffset, char* error, size_t errorSize);
 
   void Clear();
   const SGlyph* FindGlyph(uint16_t c) const;
@@ -49,6 +62,17 @@ class CFontVD {
   int32_t GetGlyphCount() const { return glyphCount; }
   const SGlyph* GetGlyph(int32_t i) const { return (i >= 0 && i < glyphCount) ? glyphs[i] : nullptr; }
   const char* GetName() const { return name; }
+  int32_t GetSprite() const { return sprite; }
+  int32_t GetCharset() const { return charset; }
+  int32_t GetAntialias() const { return antialias; }
+  int32_t GetSheetWidth() const { return sheetWidth; }
+  int32_t GetSheetHeight() const { return sheetHeight; }
+  float GetScaleX() const { return scaleX; }
+  float GetScaleY() const { return scaleY; }
+  // The sheet of a game-data font (null for other fonts).
+  const STexturePageEntry* GetPageEntry() const { return pageEntry; }
+  // The font's own texture id (-1 none).
+  int32_t GetTexture() const { return texture; }
   // Rasterises the glyph of a character at the font's size into an 8-bit
   // coverage bitmap; returns false when the font has no face or glyph.
   // out must hold width*rows bytes; width and rows are set either way.
@@ -66,6 +90,8 @@ class CFontVD {
   int32_t first = 32, last = 128;
   int32_t sprite = -1;
   int32_t lineHeight = 0;
+  int32_t sheetWidth = 0, sheetHeight = 0;
+  STexturePageEntry* pageEntry = nullptr;
   int32_t texture = -1;
   int32_t glyphCount = 0;
   SGlyph** glyphs = nullptr;
@@ -86,6 +112,24 @@ int32_t Font_Find(const char* name);
 CFontVD* Font_Data(int32_t index);
 int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last);
 bool Font_Delete(int32_t index);
+// The "FONT" chunk reader: {u32 count, count u32 record offsets (0 empty)},
+// the records, and at the end of the body the 256-entry u16 character table
+// that Font_AddSprite maps frames through.
+bool Font_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t* image);
+// Deletes every font and name and forgets the character table (before a
+// walk and at shut-down); FreeType stays initialised.
+void Font_FreeAll();
+// Start-up initialisation: registers the "FONT" reader with the chunk walk.
+void Font_RegisterModule();
+// Sprite fonts ("__newfont%d"). Font_AddSprite maps frame i to the code at
+// position first + i of the chunk's character table; positions past the
+// table's 256 entries are not used (their frames get no glyph), and a first
+// position outside the table, or no table, gives -1.
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation);
+int32_t Font_AddSpriteExt(int32_t sprite, const char* chars, bool proportional, int32_t separation);
+// Replacing uses the characters first + i themselves (up to 0xFFFF).
+bool Font_ReplaceSprite(int32_t font, int32_t sprite, int32_t first, bool proportional, int32_t separation);
+bool Font_ReplaceSpriteExt(int32_t font, int32_t sprite, const char* chars, bool proportional, int32_t separation);
 // Whether fonts added at run time are antialiased (on by default).
 void Font_SetAddAntialias(bool on);
 // Side of the glyph cache texture of fonts added at run time (default 1024).

@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/instance_link.h"
 #include "data/code_constant.h"
+#include "data/font.h"
 #include "data/object.h"
 #include "data/path.h"
 #include "data/script.h"
@@ -56,4 +57,5 @@ void GameResources_Init() {
   Object_RegisterModule();
   TimeLine_RegisterModule();
   Path_RegisterModule();
+  Font_RegisterModule();
 }

@@ -250,6 +250,31 @@ TEST(GameDataWriter, ChunkLayouts) {
          return E().w(2).w(0).w(B + 12)
              .w(i.str("pa")).w(1).w(0).w(3).w(2).f(1).f(2).f(100).f(3).f(4).f(50);
        }},
+      {"FONT", {},
+       [](Writer& w) {
+         Font f;
+         f.name = "fnt";
+         f.face = "F";
+         f.size = 10;
+         f.bold = true;
+         f.first = 65;
+         f.charset = 1;
+         f.antialias = 2;
+         f.last = 66;
+         f.scale_x = 1;
+         f.scale_y = 2;
+         f.glyphs = {{65, 1, 2, 3, 4, 5, -1}};
+         w.AddFont({std::nullopt, f});
+       },
+       [](const Img& i) {
+         E e;
+         e.w(2).w(0).w(B + 12).w(i.str("fnt")).w(i.str("F")).w(10).w(1).w(0).w(65 | 1 << 16 | 3 << 24).w(66).w(0)
+             .f(1).f(2).w(1).w(B + 60);
+         for (int v : {65, 1, 2, 3, 4, 5, -1}) e.h(v);
+         e.pad4();
+         for (int c = 0; c < 256; ++c) e.h(c);
+         return e;
+       }},
       {"TPAG", {},
        [](Writer& w) { w.AddTpag({TexturePageEntry{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1, {}}, std::nullopt}); },
        [](const Img&) {

@@ -474,6 +474,52 @@ void Writer::AddPath(const std::vector<std::optional<Path>>& paths) {
 }
 
 // ---------------------------------------------------------------------------
+// FONT
+
+void Writer::AddFont(const std::vector<std::optional<Font>>& fonts) {
+  std::array<uint16_t, 256> table{};
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint16_t>(i);
+  AddFont(fonts, table);
+}
+
+void Writer::AddFont(const std::vector<std::optional<Font>>& fonts, const std::array<uint16_t, 256>& table) {
+  ChunkBuilder& c = NewChunk("FONT", true);
+  std::vector<bool> present;
+  for (const auto& f : fonts) present.push_back(f.has_value());
+  std::vector<Label> slots = c.OffsetList(present);
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    if (!fonts[i]) continue;
+    const Font& f = *fonts[i];
+    c.Align(4);
+    c.Define(slots[i]);
+    c.String(f.name);
+    c.String(f.face);
+    c.I32(f.size);
+    c.Bool32(f.bold);
+    c.Bool32(f.italic);
+    c.U32(uint32_t{f.first} | (uint32_t{f.charset} << 16) | (static_cast<uint32_t>(f.antialias + 1) & 0xFFu) << 24);
+    c.I32(f.last);
+    c.Offset(f.sheet);
+    c.F32(f.scale_x);
+    c.F32(f.scale_y);
+    c.U32(static_cast<uint32_t>(f.glyphs.size()));
+    std::vector<Label> glyphs;
+    for (size_t g = 0; g < f.glyphs.size(); ++g) {
+      glyphs.push_back(NewLabel(Printf("font %zu glyph %zu", i, g)));
+      c.Offset(glyphs.back());
+    }
+    for (size_t g = 0; g < f.glyphs.size(); ++g) {
+      const FontGlyph& gl = f.glyphs[g];
+      c.Define(glyphs[g]);
+      c.U16(gl.character);
+      for (int16_t v : {gl.x, gl.y, gl.width, gl.height, gl.shift, gl.offset}) c.I16(v);
+    }
+  }
+  c.Align(4);
+  for (uint16_t code : table) c.U16(code);
+}
+
+// ---------------------------------------------------------------------------
 // ROOM
 
 void Writer::AddRoom(const std::vector<std::optional<Room>>& rooms) {

@@ -332,6 +332,28 @@ struct TexturePage {
   std::vector<uint8_t> image;
 };
 
+// "FONT" record and its glyphs (14 bytes each, written in the order given,
+// which the reader expects ascending by character). charset and antialias
+// are stored in the range word (antialias + 1; 0 keeps the reader's
+// default, which antialias = -1 writes).
+struct FontGlyph {
+  uint16_t character = 0;
+  int16_t x = 0, y = 0, width = 0, height = 0, shift = 0, offset = 0;
+};
+struct Font {
+  std::string name;
+  std::string face = "Arial";
+  int32_t size = 12;
+  bool bold = false, italic = false;
+  uint16_t first = 32;
+  uint8_t charset = 0;
+  int32_t antialias = -1;
+  int32_t last = 127;
+  Label sheet;  // the sheet's "TPAG" entry; none = 0
+  float scale_x = 1.0f, scale_y = 1.0f;
+  std::vector<FontGlyph> glyphs;
+};
+
 // "SPRT" record. A bitmap sprite (type 0) lists its frames' page entries
 // (a none label writes offset 0) and carries its masks unpacked, width x
 // height bytes each (non-zero solid), which the writer packs into rows of
@@ -463,6 +485,10 @@ class Writer {
   void AddSprt(const std::vector<std::optional<Sprite>>& sprites);
   void AddTmln(const std::vector<std::optional<TimeLine>>& timelines);
   void AddPath(const std::vector<std::optional<Path>>& paths);
+  // The chunk ends with the 256-entry character table (u16 each) that sprite
+  // fonts take their characters from; by default position i holds i.
+  void AddFont(const std::vector<std::optional<Font>>& fonts);
+  void AddFont(const std::vector<std::optional<Font>>& fonts, const std::array<uint16_t, 256>& table);
   // Returns the label of each entry (none for empty slots).
   std::vector<Label> AddTpag(const std::vector<std::optional<TexturePageEntry>>& entries);
   void AddTxtr(const std::vector<TexturePage>& pages);
