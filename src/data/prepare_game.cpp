@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/instance_link.h"
+#include "data/background.h"
 #include "data/code_constant.h"
 #include "data/font.h"
 #include "data/object.h"
@@ -58,4 +59,5 @@ void GameResources_Init() {
   TimeLine_RegisterModule();
   Path_RegisterModule();
   Font_RegisterModule();
+  Background_RegisterModule();
 }

@@ -250,6 +250,27 @@ TEST(GameDataWriter, ChunkLayouts) {
          return E().w(2).w(0).w(B + 12)
              .w(i.str("pa")).w(1).w(0).w(3).w(2).f(1).f(2).f(100).f(3).f(4).f(50);
        }},
+      {"BGND", {},
+       [](Writer& w) {
+         Background b;
+         b.name = "bg";
+         b.transparent = true;
+         b.tile_version = 2;
+         b.tile_width = 16;
+         b.tile_height = 8;
+         b.tile_fields[2] = 3;
+         b.frames_per_tile = 1;
+         b.tile_count = 4;
+         b.frame_length = 0x100000002;
+         b.frames = {7};
+         Background plain;
+         plain.name = "bp";
+         w.AddBgnd({b, std::nullopt, plain});
+       },
+       [](const Img& i) {
+         return E().w(3).w(B + 16).w(0).w(B + 84).w(i.str("bg")).w(1).w(0).w(1).w(0).w(2).w(16).w(8).w(0).w(0)
+             .w(3).w(1).w(4).w(0).w(2).w(1).w(7).w(i.str("bp")).w(0).w(0).w(1).w(0).w(0);
+       }},
       {"FONT", {},
        [](Writer& w) {
          Font f;

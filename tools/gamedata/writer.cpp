@@ -474,6 +474,36 @@ void Writer::AddPath(const std::vector<std::optional<Path>>& paths) {
 }
 
 // ---------------------------------------------------------------------------
+// BGND
+
+void Writer::AddBgnd(const std::vector<std::optional<Background>>& backgrounds) {
+  ChunkBuilder& c = NewChunk("BGND", true);
+  std::vector<bool> present;
+  for (const auto& b : backgrounds) present.push_back(b.has_value());
+  std::vector<Label> slots = c.OffsetList(present);
+  for (size_t i = 0; i < backgrounds.size(); ++i) {
+    if (!backgrounds[i]) continue;
+    const Background& b = *backgrounds[i];
+    c.Define(slots[i]);
+    c.String(b.name);
+    c.Bool32(b.transparent);
+    c.Bool32(b.smooth);
+    c.Bool32(b.preload);
+    c.Offset(b.sheet);
+    c.I32(b.tile_version);
+    if (b.tile_version < 2) continue;
+    c.I32(b.tile_width);
+    c.I32(b.tile_height);
+    for (int32_t f : b.tile_fields) c.I32(f);
+    c.I32(b.frames_per_tile);
+    c.I32(b.tile_count);
+    c.Zeros(4);
+    c.U64(static_cast<uint64_t>(b.frame_length));
+    for (uint32_t f : b.frames) c.U32(f);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // FONT
 
 void Writer::AddFont(const std::vector<std::optional<Font>>& fonts) {

@@ -332,6 +332,21 @@ struct TexturePage {
   std::vector<uint8_t> image;
 };
 
+// "BGND" record. The tile-set fields are written when tile_version is 2
+// or more (the reader takes them with the layer format only), followed by
+// the frames table words as given.
+struct Background {
+  std::string name;
+  bool transparent = false, smooth = false, preload = true;
+  Label sheet;  // the image's "TPAG" entry; none = 0
+  int32_t tile_version = 0;
+  int32_t tile_width = 0, tile_height = 0;
+  int32_t tile_fields[3] = {0, 0, 0};
+  int32_t frames_per_tile = 0, tile_count = 0;
+  int64_t frame_length = 0;
+  std::vector<uint32_t> frames;
+};
+
 // "FONT" record and its glyphs (14 bytes each, written in the order given,
 // which the reader expects ascending by character). charset and antialias
 // are stored in the range word (antialias + 1; 0 keeps the reader's
@@ -485,6 +500,7 @@ class Writer {
   void AddSprt(const std::vector<std::optional<Sprite>>& sprites);
   void AddTmln(const std::vector<std::optional<TimeLine>>& timelines);
   void AddPath(const std::vector<std::optional<Path>>& paths);
+  void AddBgnd(const std::vector<std::optional<Background>>& backgrounds);
   // The chunk ends with the 256-entry character table (u16 each) that sprite
   // fonts take their characters from; by default position i holds i.
   void AddFont(const std::vector<std::optional<Font>>& fonts);
