@@ -1,0 +1,122 @@
+#include "vm_harness.h"
+
+#include <cstring>
+
+#include "core/builtin_registry.h"
+#include "core/memory_manager.h"
+#include "core/variables.h"
+
+namespace {
+
+VMHarness* s_active = nullptr;
+const VMHarness* s_resolving = nullptr;
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at) {
+  uint32_t word = 0;
+  std::memcpy(&word, bytes.data() + at, 4);
+  return word;
+}
+
+vmasm::Resolver MakeResolver() {
+  vmasm::Resolver resolver;
+  resolver.builtin_variable = [](std::string_view name) -> std::optional<int32_t> {
+    const int32_t id = Variable_BuiltIn_Find(std::string(name).c_str());
+    if (id < 0) return std::nullopt;
+    return id;
+  };
+  resolver.function = [](std::string_view name) -> std::optional<int32_t> {
+    if (s_resolving != nullptr) {
+      const int32_t script = s_resolving->ScriptIndex(name);
+      if (script >= 0) return FUNCTION_SCRIPT_BASE + script;
+    }
+    int32_t id = -1;
+    if (Function_ResolveName(std::string(name).c_str(), &id)) return id;
+    return std::nullopt;
+  };
+  return resolver;
+}
+
+}  // namespace
+
+VMHarness::VMHarness(int32_t localsCount)
+    : m_assembler(m_writer, MakeResolver()),
+      m_savedServices(g_VMServices),
+      m_savedLocals(g_VMLocalsCount),
+      m_savedCompiled(g_RunnerCompiledCode) {
+  s_active = this;
+  g_RunnerCompiledCode = false;
+  g_VMLocalsCount = localsCount;
+  g_VMServices.GameString = [](int32_t index) -> const char* {
+    auto found = s_active->m_strings.find(index);
+    return found != s_active->m_strings.end() ? found->second.c_str() : nullptr;
+  };
+  g_VMServices.Script_GetByIndex = [](int32_t index, CCode** code, const char** name) {
+    if (index < 0 || index >= static_cast<int32_t>(s_active->m_scripts.size())) return false;
+    *code = s_active->m_scripts[static_cast<size_t>(index)].second;
+    *name = s_active->m_scripts[static_cast<size_t>(index)].first.c_str();
+    return true;
+  };
+}
+
+VMHarness::~VMHarness() {
+  m_codes.clear();
+  g_VMServices = m_savedServices;
+  g_VMLocalsCount = m_savedLocals;
+  g_RunnerCompiledCode = m_savedCompiled;
+  s_active = nullptr;
+}
+
+CCode* VMHarness::Body(std::string_view text, std::string_view name) {
+  s_resolving = this;
+  const vmasm::AssembleResult assembled = m_assembler.Assemble(text, name);
+  s_resolving = nullptr;
+  EXPECT_TRUE(assembled.ok()) << assembled.ErrorText();
+  if (!assembled.ok()) return nullptr;
+  const vmasm::Body& body = m_assembler.bodies()[static_cast<size_t>(assembled.code_index)];
+  for (const vmasm::StringUse& use : body.strings)
+    m_strings[static_cast<int32_t>(WordAt(body.bytecode, use.offset + 4))] = use.text;
+
+  // The code object the loader would make, over a copy of the bytes that
+  // the buffer owns.
+  auto code = std::make_unique<CCode>(-1, 0);
+  auto* bytes = static_cast<uint8_t*>(VD_MALLOC(body.bytecode.size() + 4));
+  if (!body.bytecode.empty()) std::memcpy(bytes, body.bytecode.data(), body.bytecode.size());
+  code->m_buffer = new VMBuffer(bytes, static_cast<int32_t>(body.bytecode.size()), body.locals, body.arguments);
+  m_names.emplace_back(name);
+  code->m_name = m_names.back().c_str();
+  code->m_localsCount = body.locals;
+  code->m_argumentCount = body.arguments & 0x1FFFu;
+  code->m_callFlags = static_cast<uint32_t>(body.arguments) >> 13;
+  code->m_codeIndex = static_cast<int32_t>(m_codes.size());
+  m_codes.push_back(std::move(code));
+  return m_codes.back().get();
+}
+
+CCode* VMHarness::Script(std::string_view name, std::string_view text) {
+  // Entered first, so that the body can call itself.
+  m_scripts.emplace_back(std::string(name), nullptr);
+  CCode* code = Body(text, "vdl_Script_" + std::string(name));
+  m_scripts.back().second = code;
+  return code;
+}
+
+int32_t VMHarness::ScriptIndex(std::string_view name) const {
+  for (size_t i = 0; i < m_scripts.size(); ++i)
+    if (m_scripts[i].first == name) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void VMHarness::Run(CCode* code, SValue* result, CInstance* self, CInstance* other) {
+  ASSERT_NE(code, nullptr);
+  EXPECT_TRUE(Code_Execute(self, other, code, result, true));
+}
+
+int32_t VMHarness::InstanceSlot(const std::string& name) const {
+  auto found = m_assembler.instance_slots().find(name);
+  return found != m_assembler.instance_slots().end() ? found->second : -1;
+}
+
+int32_t VMHarness::GlobalSlot(const std::string& name) const {
+  auto found = m_assembler.global_slots().find(name);
+  return found != m_assembler.global_slots().end() ? found->second : -1;
+}
