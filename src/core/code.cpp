@@ -157,7 +157,10 @@ void VMBuffer::Prepare() {
       else if (function >= 500000 || function == 499999) special = nullptr;
       else special = g_InterpreterHooks.callScript;
     }
-    m_handlers[k] = special != nullptr ? special : handler;
+    VMHandler chosen = special != nullptr ? special : handler;
+    if (g_InterpreterHooks.Specialise != nullptr && chosen != nullptr)
+      chosen = g_InterpreterHooks.Specialise(m_code, size, offset, chosen);
+    m_handlers[k] = chosen;
     offset += 4;
     if (hasOperand) offset += kOperandSize[type1];
   }

@@ -79,6 +79,12 @@ struct SInterpreterHooks {
   VMHandler convIntToReal;  // DoConvIntToReal
   VMHandler callBuiltin;    // DoCallBuiltin
   VMHandler callScript;     // DoCallScript
+  // Offered every instruction after the choice above (the instruction at
+  // byte `offset` of the `size` code bytes; it fits whole): the interpreter
+  // may put a handler of its own for that very instruction, and the ones
+  // that follow it, in place of the chosen one. Null, or an answer equal to
+  // `chosen`, keeps the choice.
+  VMHandler (*Specialise)(const uint8_t* code, int32_t size, int32_t offset, VMHandler chosen);
 };
 extern SInterpreterHooks g_InterpreterHooks;
 

@@ -905,11 +905,20 @@ VM_HANDLER(DoPopSpecial) {
     stack += 4;
   }
   if ((ref & 0x20000000u) == 0) stack += 4;
+  VXObjectBase* locals = frame->locals;
+  // A number into a slot that holds nothing to release is a plain copy.
+  if (VM_LIKELY(index == ARRAY_INDEX_WHOLE && locals != nullptr && !g_GcEnabled && locals->m_slotCount > 0 &&
+                VM_Load<uint32_t>(stack + 12) == VALUE_REAL)) {
+    SValue* slot = locals->GetSlot(static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE);
+    if (VM_LIKELY(!VM_NeedsRelease(slot))) {
+      std::memcpy(slot, stack, 16);
+      return stack + 16;
+    }
+  }
   SValue value;
   VM_TakeValue(&value, stack);
-  VXObjectBase* locals = frame->locals;
   if (VM_LIKELY(locals != nullptr)) {
-    ContextStackGuard guard(locals);
+    VMContextEntry guard(locals);
     if (locals->m_slotCount > 0) {
       SValue* slot = locals->GetSlot(static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE);
       Value_AssignIndexed(slot, &value, index);

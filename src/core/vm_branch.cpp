@@ -4,18 +4,11 @@
 
 namespace {
 
-constexpr uint32_t kPumpMask = 0xFFF;
-
-inline void CountBranch() {
-  if (((++g_VMBranchCount) & kPumpMask) == 0 && g_VMServices.ProcessMessages != nullptr)
-    g_VMServices.ProcessMessages();
-}
-
-// The signed 23-bit word offset, relative to the branch word itself.
-inline int32_t Offset(uint32_t word) { return static_cast<int32_t>(word << 9) >> 9; }
+inline void CountBranch() { VM_CountBranch(); }
+inline int32_t Offset(uint32_t word) { return VM_BranchOffset(word); }
 
 inline void Branch(uint32_t word, VMExec* frame) {
-  VM_Jump(frame, int64_t{frame->currentPC} + int64_t{4} * Offset(word));
+  VM_JumpTo(frame, int64_t{frame->currentPC} + int64_t{4} * Offset(word));
 }
 
 }  // namespace

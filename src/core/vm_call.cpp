@@ -1,5 +1,6 @@
 // Calls, returns and dup: script calls inside a run, built-in, extension
 // and method calls, the return and exit instructions, and dup / swap.
+#include <cstddef>
 #include <cstring>
 
 #include "core/builtin_registry.h"
@@ -19,6 +20,21 @@ namespace {
 constexpr int32_t kMaxArguments = 0xFFFF;
 
 inline uint8_t* BlockEnd(const VMExec* frame) { return frame->stack + frame->stackSize; }
+
+// One field of a call record on the stack.
+template <typename T>
+inline void RecordPut(uint8_t* at, size_t offset, T value) {
+  std::memcpy(at + offset, &value, sizeof value);
+}
+template <typename T>
+inline T RecordGet(const uint8_t* at, size_t offset) {
+  T value;
+  std::memcpy(&value, at + offset, sizeof value);
+  return value;
+}
+#define VM_RECORD_PUT(at, field, value) \
+  RecordPut<decltype(VMCallRecord::field)>(at, offsetof(VMCallRecord, field), value)
+#define VM_RECORD_GET(at, field) RecordGet<decltype(VMCallRecord::field)>(at, offsetof(VMCallRecord, field))
 
 inline int32_t IndexAt(const VMExec* frame, int32_t pc) {
   if (frame->wordMap == nullptr || pc < 0 || pc >= frame->codeSize) return frame->buffer->m_instructionCount;
@@ -90,9 +106,10 @@ uint8_t* CallNative(NativeKind kind, int32_t number, int32_t argc, uint8_t* stac
   ArgumentCopies arguments(stack, argc);
   if (row != nullptr) {
     BuiltinCallScope scope(row->name);
-    if (contextEntry) ContextStack_Push(nullptr);
+    const bool entry = contextEntry && g_GcEnabled;
+    if (entry) ContextStack_Push(nullptr);
     row->implementation(&result, frame->self, frame->other, argc, arguments.data());
-    if (contextEntry) ContextStack_Pop();
+    if (entry) ContextStack_Pop();
   } else if (g_FunctionCallServices.Extension_CallByIndex != nullptr) {
     g_FunctionCallServices.Extension_CallByIndex(number - FUNCTION_EXTENSION_BASE, argc, arguments.data(), &result);
   }
@@ -258,9 +275,8 @@ uint8_t* CallMethod(uint32_t word, uint8_t* stack, VMExec* frame) {
   ArgumentCopies arguments(args, argc);
   {
     ArgTextScope texts;
-    ContextStack_Push(nullptr);
+    VMContextEntry entry(nullptr);
     method->m_builtin(&result, reinterpret_cast<CInstance*>(thisObject), frame->other, argc, arguments.data());
-    ContextStack_Pop();
   }
   g_VMCurrent = frame;
   Value_Free(&converted);
@@ -297,26 +313,27 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* sta
       g_VMArguments != nullptr ? static_cast<int32_t>(BlockEnd(frame) - g_VMArguments) : 0;
   const int32_t baseDistance = frame->base != nullptr ? static_cast<int32_t>(BlockEnd(frame) - frame->base) : -1;
   g_VMArguments = stack;
-  stack = VM_GrowStack(stack, frame);
+  if (VM_UNLIKELY(stack - frame->stack < VM_STACK_MARGIN)) stack = VM_GrowStack(stack, frame);
 
-  VMCallRecord record;
-  record.returnPC = frame->pc;
-  record.argumentCount = g_VMArgumentCount;
-  record.baseDistance = baseDistance;
-  record.self = frame->self;
-  record.other = frame->other;
-  record.buffer = frame->buffer;
-  record.debug = frame->debug;
-  record.source = frame->source;
-  record.name = frame->name;
-  record.tryHandler = nullptr;
-  record.localsSupplied = frame->localsSupplied;
-  record.locals = frame->locals;
-  record.argumentsDistance = argumentsDistance;
+  // The record is written and read field by field: each field is then
+  // read back as it was stored.
   uint8_t* at = stack - VM_CALL_RECORD_SIZE;
-  VM_Store(at, record);
+  VM_RECORD_PUT(at, returnPC, frame->pc);
+  VM_RECORD_PUT(at, argumentCount, g_VMArgumentCount);
+  VM_RECORD_PUT(at, baseDistance, baseDistance);
+  VM_RECORD_PUT(at, self, frame->self);
+  VM_RECORD_PUT(at, other, frame->other);
+  VM_RECORD_PUT(at, buffer, frame->buffer);
+  VM_RECORD_PUT(at, debug, frame->debug);
+  VM_RECORD_PUT(at, source, frame->source);
+  VM_RECORD_PUT(at, name, frame->name);
+  VM_RECORD_PUT(at, tryHandler, static_cast<void*>(nullptr));
+  VM_RECORD_PUT(at, localsSupplied, frame->localsSupplied);
+  VM_RECORD_PUT(at, locals, frame->locals);
+  VM_RECORD_PUT(at, argumentsDistance, argumentsDistance);
 
   VMBuffer* buffer = code->m_buffer;
+  ++frame->bodySwitches;
   frame->pc = static_cast<int32_t>(code->m_codeOffset);
   frame->buffer = buffer;
   frame->code = buffer->m_code;
@@ -325,7 +342,7 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* sta
   frame->source = code->m_source;
   frame->name = code->m_name;
   frame->base = at;
-  buffer->Prepare();
+  if (VM_UNLIKELY(buffer->m_handlers == nullptr)) buffer->Prepare();
   frame->handlers = buffer->m_handlers;
   frame->wordMap = buffer->m_wordMap;
   frame->index = IndexAt(frame, frame->pc);
@@ -343,7 +360,7 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* sta
     frame->localsSupplied = 0;
   }
   if (g_GcEnabled && locals != nullptr && frame->locals != nullptr) {
-    ContextStackGuard guard(frame->locals);
+    VMContextEntry guard(frame->locals);
     SValue* slot = frame->locals->GetSlot(0);
     Value_Free(slot);
     slot->v64 = 0;
@@ -360,13 +377,28 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* sta
 
 uint8_t* VM_PopFrame(uint8_t* stack, VMExec* frame) {
   (void)stack;
-  Profiler_EndSample();
+  if (g_ProfilerServices.Profiler_EndSample != nullptr) g_ProfilerServices.Profiler_EndSample();
   --frame->callDepth;
-  const VMCallRecord record = VM_Load<VMCallRecord>(frame->base);
+  const uint8_t* at = frame->base;
   uint8_t* next = frame->base + VM_CALL_RECORD_SIZE;
+  VMCallRecord record;
+  record.buffer = VM_RECORD_GET(at, buffer);
   if (record.buffer == nullptr) return next;
+  record.returnPC = VM_RECORD_GET(at, returnPC);
+  record.argumentCount = VM_RECORD_GET(at, argumentCount);
+  record.baseDistance = VM_RECORD_GET(at, baseDistance);
+  record.self = VM_RECORD_GET(at, self);
+  record.other = VM_RECORD_GET(at, other);
+  record.debug = VM_RECORD_GET(at, debug);
+  record.source = VM_RECORD_GET(at, source);
+  record.name = VM_RECORD_GET(at, name);
+  record.tryHandler = VM_RECORD_GET(at, tryHandler);
+  record.localsSupplied = VM_RECORD_GET(at, localsSupplied);
+  record.locals = VM_RECORD_GET(at, locals);
+  record.argumentsDistance = VM_RECORD_GET(at, argumentsDistance);
 
   uint8_t* end = BlockEnd(frame);
+  ++frame->bodySwitches;
   frame->self = record.self;
   frame->other = record.other;
   frame->pc = record.returnPC;
@@ -380,14 +412,18 @@ uint8_t* VM_PopFrame(uint8_t* stack, VMExec* frame) {
   if (frame->localsSupplied == 0 && frame->locals != nullptr) frame->locals->Release();
   frame->locals = record.locals;
   frame->localsSupplied = record.localsSupplied;
-  record.buffer->Prepare();
+  if (VM_UNLIKELY(record.buffer->m_handlers == nullptr)) record.buffer->Prepare();
   frame->handlers = record.buffer->m_handlers;
   frame->wordMap = record.buffer->m_wordMap;
   frame->index = IndexAt(frame, frame->pc);
   if (record.tryHandler != nullptr) MemoryManager::Free(record.tryHandler);
   // The callee's arguments go.
   if (g_VMArguments != nullptr) {
-    for (int32_t i = 0; i < g_VMArgumentCount; ++i) VM_ReleaseEntry(g_VMArguments + 16 * static_cast<size_t>(i));
+    for (int32_t i = 0; i < g_VMArgumentCount; ++i) {
+      uint8_t* argument = g_VMArguments + 16 * static_cast<size_t>(i);
+      const uint32_t kind = VM_Load<uint32_t>(argument + 12) & VALUE_KIND_MASK;
+      if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR) VM_ReleaseEntry(argument);
+    }
     next = g_VMArguments + 16 * static_cast<size_t>(g_VMArgumentCount > 0 ? g_VMArgumentCount : 0);
   }
   g_VMArguments = end - record.argumentsDistance;

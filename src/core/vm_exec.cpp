@@ -143,15 +143,23 @@ void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
   const int32_t savedArgumentCount = g_VMArgumentCount;
   g_VMCurrent = frame;
   uint8_t* stack = frame->base;
+  frame->index = InstructionIndexAt(frame, frame->pc);
   for (;;) {
-    frame->index = InstructionIndexAt(frame, frame->pc);
-    while (frame->pc < frame->codeSize) {
-      const int32_t pc = frame->pc;
-      VMHandler handler = frame->handlers[frame->index++];
+    // The running body, kept in registers while it runs: a handler that
+    // changes the body raises the body-switch count.
+    const uint8_t* code = frame->code;
+    const int32_t codeSize = frame->codeSize;
+    VMHandler* const handlers = frame->handlers;
+    const uint32_t switches = frame->bodySwitches;
+    int32_t pc = frame->pc;
+    int32_t index = frame->index;
+    bool reload = false;
+    while (pc < codeSize) {
+      VMHandler handler = handlers[index];
       // A tail too short for a whole instruction ends the body.
       if (VM_UNLIKELY(handler == nullptr)) break;
+      uint32_t word = VM_Load<uint32_t>(code + pc);
       frame->currentPC = pc;
-      uint32_t word = VM_Load<uint32_t>(frame->code + pc);
       if constexpr (kDebug) {
         if (g_VMServices.Debug_Server != nullptr && g_VMServices.Debug_Server()) word = DebuggerChecks(frame, word);
         handler = kHandlerTable[(word >> 24) & 31];
@@ -159,8 +167,9 @@ void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
       int32_t next = pc + 4;
       if (word & VM_OPERAND_FLAG) next += kOperandSize[(word >> 16) & 0xF];
       frame->pc = next;
+      frame->index = index + 1;
       if constexpr (kDebug) g_VMCurrent = frame;
-      stack = handler(word, stack, frame->code + pc + 4, frame);
+      stack = handler(word, stack, const_cast<uint8_t*>(code) + pc + 4, frame);
       if constexpr (kDebug) g_VMCurrent = frame;
       if (VM_UNLIKELY(g_VMException.unwinding)) {
         if (g_VMException.handlerRun == frame) {
@@ -168,14 +177,23 @@ void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
           VM_PutValue(stack, &g_VMException.thrown);
           VM_SetUndefined(&g_VMException.thrown);
           g_VMException.unwinding = false;
-          continue;
+          reload = true;
+          break;
         }
         // An outer run handles it: this run ends here, its calls with it.
         LeaveOpenCalls(frame);
         frame->pc = frame->codeSize;
         break;
       }
+      if (VM_UNLIKELY(frame->bodySwitches != switches)) {
+        reload = true;
+        break;
+      }
+      // Branches and the fused handlers move these themselves.
+      pc = frame->pc;
+      index = frame->index;
     }
+    if (reload) continue;
     if (frame->callDepth > 0) {
       // A called body ran off its end: the call gives the number 0.
       stack = VM_PopFrame(stack, frame);
@@ -457,7 +475,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
     frame.localsSupplied = 0;
   }
   if (g_GcEnabled && frame.locals != nullptr) {
-    ContextStackGuard guard(frame.locals);
+    VMContextEntry guard(frame.locals);
     SValue* slot = frame.locals->GetSlot(0);
     Value_Free(slot);
     slot->v64 = 0;
@@ -488,6 +506,7 @@ SInterpreterHooks VM_InterpreterHooks() {
   hooks.convIntToReal = &DoConvIntToReal;
   hooks.callBuiltin = &DoCallBuiltin;
   hooks.callScript = &DoCallScript;
+  hooks.Specialise = &VM_Specialise;
   return hooks;
 }
 
@@ -525,7 +544,12 @@ VM_HANDLER(DoPushLocal) {
   stack -= 16;
   SValue entry;
   if (VM_LIKELY(frame->locals != nullptr)) {
-    CopySlotForPush(&entry, frame->locals->GetSlot(id - VARIABLE_ID_BASE));
+    const SValue* slot = frame->locals->GetSlot(id - VARIABLE_ID_BASE);
+    if (VM_LIKELY(slot->kind == VALUE_REAL)) {
+      std::memcpy(stack, slot, 16);
+      return stack;
+    }
+    CopySlotForPush(&entry, slot);
   } else {
     VM_SetUnset(&entry);
   }

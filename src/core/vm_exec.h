@@ -67,6 +67,7 @@ struct VMExec {
   int32_t currentPC = 0;           // offset of the instruction being executed
   VMHandler* handlers = nullptr;   // the running body's prepared handlers
   int32_t* wordMap = nullptr;      // instruction index per 32-bit word
+  uint32_t bodySwitches = 0;       // raised whenever the running body changes (calls, returns)
 };
 
 // What a script call saves of its caller. Positions are distances from the

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/object_model.h"
 #include "core/value.h"
 #include "core/vm_exec.h"
+#include "core/with_iterator.h"
 
 #define VM_LIKELY(x) __builtin_expect(!!(x), 1)
 #define VM_UNLIKELY(x) __builtin_expect(!!(x), 0)
@@ -111,6 +113,38 @@ inline uint8_t* VM_Reserve(uint8_t* stack, VMExec* frame, int64_t bytes) {
 // included) and the instruction index with it; a target outside the body
 // is a run-time error and ends the body.
 void VM_Jump(VMExec* frame, int64_t target);
+inline void VM_JumpTo(VMExec* frame, int64_t target) {
+  if (VM_LIKELY(target >= 0 && target < frame->codeSize)) {
+    frame->pc = static_cast<int32_t>(target);
+    frame->index = frame->wordMap[target >> 2];
+    return;
+  }
+  VM_Jump(frame, target);
+}
+
+// Whether freeing the value does anything.
+inline bool VM_NeedsRelease(const SValue* value) {
+  const uint32_t kind = Value_Kind(value);
+  return kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR;
+}
+
+// An entry on the object context stack for the lifetime of the guard. The
+// stack takes entries only while the collector is on, and this guard pops
+// only what it pushed.
+class VMContextEntry {
+ public:
+  explicit VMContextEntry(VXObjectBase* object) : m_pushed(g_GcEnabled) {
+    if (m_pushed) ContextStack_Push(object);
+  }
+  ~VMContextEntry() {
+    if (m_pushed) ContextStack_Pop();
+  }
+  VMContextEntry(const VMContextEntry&) = delete;
+  VMContextEntry& operator=(const VMContextEntry&) = delete;
+
+ private:
+  bool m_pushed;
+};
 
 // Script exceptions: thrown through the script object library, or reported
 // as a run-time error without it.
@@ -171,6 +205,17 @@ VM_HANDLER(DoBranchFalse);
 VM_HANDLER(DoConv);
 VM_HANDLER(DoConvIntToReal);
 VM_HANDLER(DoSet);
+
+// The prepared variants (vm_fast.cpp): the handler for this instruction in
+// place of the chosen one (SInterpreterHooks::Specialise).
+VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHandler chosen);
+
+// Counts a branch; the window messages are pumped on every 4096th.
+inline void VM_CountBranch() {
+  if (((++g_VMBranchCount) & 0xFFFu) == 0 && g_VMServices.ProcessMessages != nullptr) g_VMServices.ProcessMessages();
+}
+// The signed 23-bit word offset of a branch, relative to the branch word.
+inline int32_t VM_BranchOffset(uint32_t word) { return static_cast<int32_t>(word << 9) >> 9; }
 
 // With-blocks (vm_with.cpp).
 VM_HANDLER(DoPushEnv);

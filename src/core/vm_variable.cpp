@@ -362,7 +362,7 @@ void StoreProperty(VMExec* frame, const VariableRef& r, SValue* target, SValue* 
   }
   auto* object = static_cast<VXObjectBase*>(target->ptr);
   if (object == nullptr) return;
-  ContextStackGuard guard(object);
+  VMContextEntry guard(object);
   const int32_t slot = SlotOf(r.id);
   VXObjectBase* holder = nullptr;
   SValue* cell = FindProperty(object, slot, &holder);
@@ -444,7 +444,7 @@ void StoreElement(VMExec* frame, const VariableRef& r, SValue* container, SValue
     } else if (g_VMScriptServices.PutPropertyByName != nullptr) {
       g_VMScriptServices.PutPropertyByName(object, property, value);
     } else if (SValue* own = object->GetOrAddVariable(property)) {
-      ContextStackGuard guard(object);
+      VMContextEntry guard(object);
       Value_AssignIndexed(own, value, ARRAY_INDEX_WHOLE);
     }
   }
@@ -478,7 +478,7 @@ void StoreArgument(VMExec* frame, const VariableRef& r, SValue* value, bool remo
       out->ok = false;
       return;
     }
-    ContextStackGuard guard(array->obj);
+    VMContextEntry guard(array->obj);
     Value_AssignIndexed(array->obj->GetSlot(index), value, ARRAY_INDEX_WHOLE);
     return;
   }
@@ -490,7 +490,7 @@ void StoreArgument(VMExec* frame, const VariableRef& r, SValue* value, bool remo
 // ------------------------------------------------------------ push
 
 VM_HANDLER(DoPush) {
-  ContextStackGuard contextEntry(nullptr);
+  VMContextEntry contextEntry(nullptr);
   const int32_t type = VM_Type1(word);
   switch (type) {
     case VM_TYPE_DOUBLE:
@@ -690,7 +690,7 @@ VM_HANDLER(DoPop) {
       }
     } else if (source == VM_TYPE_UNDEFINED) {
       if (r.scope == kScopeClosure && frame->locals != nullptr && r.id != VARIABLE_ID_BASE) {
-        ContextStackGuard guard(frame->locals);
+        VMContextEntry guard(frame->locals);
         SValue* slot = frame->locals->GetSlot(SlotOf(r.id));
         Value_Free(slot);
         VM_SetUndefined(slot);
@@ -737,7 +737,7 @@ VM_HANDLER(DoPop) {
           if (locals != nullptr && locals->m_slotCount > 0)
             out.pushResult = Value_Kind(locals->GetSlot(SlotOf(r.id))) == VALUE_UNDEFINED;
         } else if (locals != nullptr) {
-          ContextStackGuard guard(locals);
+          VMContextEntry guard(locals);
           if (locals->m_slotCount > 0) Value_AssignIndexed(locals->GetSlot(SlotOf(r.id)), &value, r.index);
         }
         break;
@@ -756,14 +756,14 @@ VM_HANDLER(DoPop) {
           if (holder != nullptr) {
             SValue* cell = holder->GetSlot(slot);
             if ((cell->flags & VALUE_FLAG_CONFIGURABLE) != 0) {
-              ContextStackGuard guard(holder);
+              VMContextEntry guard(holder);
               Value_Free(cell);
               VM_SetUndefined(cell);
               out.pushResult = true;
             }
           }
         } else if (holder != nullptr) {
-          ContextStackGuard guard(holder);
+          VMContextEntry guard(holder);
           Value_AssignIndexed(holder->GetSlot(slot), &value, r.index);
         } else {
           out.ok = false;
