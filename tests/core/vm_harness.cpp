@@ -1,10 +1,15 @@
 #include "vm_harness.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include "core/instance_lists.h"
 
 #include "core/builtin_registry.h"
 #include "core/memory_manager.h"
 #include "core/variables.h"
+#include "core/vm_listing.h"
 
 namespace {
 
@@ -66,7 +71,11 @@ VMHarness::~VMHarness() {
   s_active = nullptr;
 }
 
-CCode* VMHarness::Body(std::string_view text, std::string_view name) {
+CCode* VMHarness::Body(std::string_view text, std::string_view requested) {
+  // A name already taken gets a number.
+  std::string name(requested);
+  for (int n = 2; std::any_of(m_names.begin(), m_names.end(), [&](const std::string& used) { return used == name; }); ++n)
+    name = std::string(requested) + "_" + std::to_string(n);
   s_resolving = this;
   const vmasm::AssembleResult assembled = m_assembler.Assemble(text, name);
   s_resolving = nullptr;
@@ -88,6 +97,14 @@ CCode* VMHarness::Body(std::string_view text, std::string_view name) {
   code->m_argumentCount = body.arguments & 0x1FFFu;
   code->m_callFlags = static_cast<uint32_t>(body.arguments) >> 13;
   code->m_codeIndex = static_cast<int32_t>(m_codes.size());
+  if (withDebug) {
+    m_names.emplace_back(text);
+    code->m_source = m_names.back().c_str();
+    const size_t bytesNeeded = body.lines.size() * sizeof(SDebugLineEntry);
+    auto* records = static_cast<SDebugLineEntry*>(VD_MALLOC(bytesNeeded + 8));
+    for (size_t i = 0; i < body.lines.size(); ++i) records[i] = {body.lines[i].offset, body.lines[i].position};
+    code->m_debug = new VMBuffer(reinterpret_cast<uint8_t*>(records), static_cast<int32_t>(bytesNeeded), 0, 0);
+  }
   m_codes.push_back(std::move(code));
   return m_codes.back().get();
 }
@@ -119,4 +136,67 @@ int32_t VMHarness::InstanceSlot(const std::string& name) const {
 int32_t VMHarness::GlobalSlot(const std::string& name) const {
   auto found = m_assembler.global_slots().find(name);
   return found != m_assembler.global_slots().end() ? found->second : -1;
+}
+
+void VMHarness::RegisterNames() {
+  for (const auto& [name, slot] : m_assembler.instance_slots()) Variable_ResolveName(name.c_str(), SCOPE_SELF, slot);
+  for (const auto& [name, slot] : m_assembler.global_slots()) Variable_ResolveName(name.c_str(), SCOPE_GLOBAL, slot);
+}
+
+std::string VMDescribe(const SValue& value) {
+  char text[64];
+  switch (value.kind) {
+    case VALUE_REAL:
+      std::snprintf(text, sizeof text, "n:%.17g", value.real);
+      return text;
+    case VALUE_STRING:
+      return std::string("s:") + (value.str != nullptr && value.str->text != nullptr ? value.str->text : "<null>");
+    case VALUE_INT32:
+      return "i:" + std::to_string(value.v32);
+    case VALUE_INT64:
+      return "l:" + std::to_string(value.v64);
+    case VALUE_BOOL:
+      std::snprintf(text, sizeof text, "b:%g", value.real);
+      return text;
+    case VALUE_UNDEFINED:
+      return "undefined";
+    case VALUE_UNSET:
+      return "unset";
+    case VALUE_ARRAY:
+      return "array";
+    case VALUE_OBJECT:
+      return "object";
+    case VALUE_PTR:
+      return "ptr";
+    default:
+      return "kind:" + std::to_string(value.kind);
+  }
+}
+
+VMScene::VMScene() { g_GlobalObject = VXObjectBase::Alloc(8, VALUE_UNSET, false); }
+
+VMScene::~VMScene() {
+  for (auto& instance : m_instances) g_InstanceHash.Remove(instance->id);
+  m_instances.clear();
+  if (g_GlobalObject != nullptr) g_GlobalObject->Release();
+  g_GlobalObject = nullptr;
+  VXObjectBase::FlushPool();
+}
+
+CInstance* VMScene::Make(int32_t objectIndex) {
+  m_instances.push_back(std::make_unique<CInstance>(0.0f, 0.0f, m_nextId++, objectIndex, true));
+  CInstance* instance = m_instances.back().get();
+  g_InstanceHash.Insert(instance->id, instance);
+  InstanceList_InsertByDepth(&world.activeList, instance);
+  return instance;
+}
+
+std::string VMScene::Slot(VXObjectBase* object, int32_t slot) {
+  if (object == nullptr) object = g_GlobalObject;
+  return VMDescribe(*object->GetSlot(slot));
+}
+
+void VMScene::SetSlot(VXObjectBase* object, int32_t slot, const SValue& value) {
+  if (object == nullptr) object = g_GlobalObject;
+  Value_AssignIndexed(object->GetSlot(slot), &value, ARRAY_INDEX_WHOLE);
 }

@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "core/code.h"
+#include "core/instance.h"
 #include "core/value.h"
 #include "core/vm_exec.h"
 #include "gamedata/writer.h"
 #include "support/fake_error_report.h"
+#include "support/fake_game_world.h"
+#include "support/variable_tables.h"
 #include "vmasm/vmasm.h"
 
 class VMHarness {
@@ -45,8 +48,14 @@ class VMHarness {
   // The assembler's slot of an instance or global variable name.
   int32_t InstanceSlot(const std::string& name) const;
   int32_t GlobalSlot(const std::string& name) const;
+  // Enters the assembler's instance and global names in the variable
+  // tables (as the loader does), so that messages name them.
+  void RegisterNames();
 
   FakeErrorReport errors;
+  // Bodies made while set carry their text as the source and a debug line
+  // table (one record per instruction: its offset and its line's position).
+  bool withDebug = false;
 
  private:
   gamedata::Writer m_writer;
@@ -58,4 +67,31 @@ class VMHarness {
   SVMServices m_savedServices;
   int32_t m_savedLocals;
   bool m_savedCompiled;
+};
+
+// The value as text: "n:2.5", "s:text", "i:-1", "l:7", "b:1", "undefined",
+// "unset", "array", "object", "ptr", or "kind:N".
+std::string VMDescribe(const SValue& value);
+
+// A room with instances, the variable tables (32 instance and 8 global
+// slots) and the global object, for running code against.
+class VMScene {
+ public:
+  VMScene();
+  ~VMScene();
+  VMScene(const VMScene&) = delete;
+  VMScene& operator=(const VMScene&) = delete;
+
+  // A new instance of the object (ids from 100000), in the room's list.
+  CInstance* Make(int32_t objectIndex);
+  // A game variable of an instance (or of the globals for null) as text.
+  std::string Slot(VXObjectBase* object, int32_t slot);
+  void SetSlot(VXObjectBase* object, int32_t slot, const SValue& value);
+
+  VariableTables names{32, 8};
+  FakeGameWorld world;
+
+ private:
+  std::vector<std::unique_ptr<CInstance>> m_instances;
+  int32_t m_nextId = 100000;
 };
