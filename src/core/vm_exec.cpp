@@ -71,13 +71,15 @@ void ReleaseOwnedLocals(VMExec* frame) {
 // A run stopped inside script calls (an error under capture, an exception
 // for an outer run) leaves those calls here: their locals and arguments
 // are released as a return would.
-void LeaveOpenCalls(VMExec* frame) {
-  if (frame->base == nullptr) return;
-  while (VM_Load<VMBuffer*>(frame->base + offsetof(VMCallRecord, buffer)) != nullptr) {
+// True when there were any.
+bool LeaveOpenCalls(VMExec* frame) {
+  bool left = false;
+  while (frame->base != nullptr && VM_Load<VMBuffer*>(frame->base + offsetof(VMCallRecord, buffer)) != nullptr) {
     VM_PopFrame(frame->base, frame);
-    if (frame->base == nullptr) break;
+    left = true;
   }
   frame->callDepth = 0;
+  return left;
 }
 
 // The end of a run: the result, the stack block and (when asked) the locals.
@@ -180,8 +182,10 @@ void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
           reload = true;
           break;
         }
-        // An outer run handles it: this run ends here, its calls with it.
+        // An outer run handles it: this run ends here, its calls with it,
+        // and gives no result.
         LeaveOpenCalls(frame);
+        stack = frame->base;
         frame->pc = frame->codeSize;
         break;
       }
@@ -203,7 +207,8 @@ void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
     }
     break;
   }
-  LeaveOpenCalls(frame);
+  // A run stopped inside calls (an error under capture) gives no result.
+  if (LeaveOpenCalls(frame)) stack = frame->base;
   g_VMArgumentCount = savedArgumentCount;
   FinishRun(frame, stack, result, releaseLocals);
 }
