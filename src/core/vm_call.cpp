@@ -512,7 +512,9 @@ VM_HANDLER(DoExit) {
 VM_HANDLER(DoDup) {
   (void)operand;
   const int32_t type = VM_Type1(word);
-  if ((word & 0xFF00) != 0) {
+  // Bit 15 is the pick form (a position in bits 0-14); otherwise any of
+  // bits 8-14 is the swap form.
+  if ((word & 0x8000) == 0 && (word & 0x7F00) != 0) {
     if (type != VM_TYPE_VARIABLE) {
       Runtime_Error("Argument type %d currently unhandled by DoDup swap mode", type);
       return stack;
