@@ -88,17 +88,28 @@ done:
 
 // depth(n) = n == 0 ? 0 : argument0 + depth(argument0 - 1), reading its own
 // argument again after the call returns: 3000 levels grow the block many
-// times over.
+// times over. At the bottom a built-in runs another body, which takes the
+// pool's block the first growth gave back: the outer run must not look at
+// that block for its own arguments any more.
+struct Nested {
+  static inline CCode* body = nullptr;
+};
+
 TEST(VMCall, RecursionGrowsTheStackAndKeepsEveryFrame) {
+  VariableTables names;
+  Function_Add("nested_run", [](SValue* result, CInstance* self, CInstance* other, int, SValue*) {
+    TestValue argument("inner");
+    g_InterpreterHooks.ExecuteCode(Nested::body, self, other, result, nullptr, 1, argument.get(), false, nullptr);
+  }, 0, 0);
   VMHarness vm;
+  Nested::body = vm.Body("push.i.e 0\nconv.i.v\nret.v", "vdl_Script_nested");
   vm.Script("depth", R"(
 .arguments 1
     push.v arg.0
     push.i.e 0
     set.i.v eq
     bf deeper
-    push.i.e 0
-    conv.i.v
+    call.i nested_run(argc=0)
     ret.v
 deeper:
     push.v arg.0
@@ -125,6 +136,7 @@ deeper:
   EXPECT_EQ(VMDescribe(result.value), "n:4501500");
   EXPECT_EQ(argument.value.str->refCount, 1) << "the run released its own copy of the argument";
   EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+  Function_FreeAll();
 }
 
 TEST(VMCall, ReturnsAndExits) {
