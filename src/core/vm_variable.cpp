@@ -87,7 +87,15 @@ inline bool IsAccessorHolder(const SValue* value) {
   return Value_Kind(value) == VALUE_OBJECT && value->obj != nullptr && value->obj->m_kind == OBJECT_KIND_LIBRARY;
 }
 
-const char* NameOf(const VMExec* frame, int32_t scope, int32_t id) { return Variable_GetName(frame->name, scope, id); }
+// The variable's name for messages: globals and locals by their own tables,
+// every instance-like scope by the instance names.
+const char* NameOf(const VMExec* frame, int32_t scope, int32_t id) {
+  int32_t table = SCOPE_SELF;
+  if (scope == SCOPE_GLOBAL || scope == SCOPE_LOCAL || scope == kScopeClosure || scope == kScopeProperty ||
+      scope == kScopeChain)
+    table = scope;
+  return Variable_GetName(frame->name, table, id);
+}
 
 // The scope as the messages print it: self stands for its id.
 int32_t PrintedScope(const VMExec* frame, int32_t scope) {
@@ -614,7 +622,9 @@ VM_HANDLER(DoPush) {
   Value_Free(&key);
   VM_PutValue(stack, &result);
 
-  if (Value_Kind(&result) == VALUE_UNSET && !g_GcEnabled && !reported) {
+  // A read that worked but found nothing set; a read that failed says why
+  // below.
+  if (found && Value_Kind(&result) == VALUE_UNSET && !g_GcEnabled && !reported) {
     VM_Error(frame, "Variable %s.%s(%d, %d) not set before reading it.",
              Variable_TargetName(PrintedScope(frame, r.scope)), NameOf(frame, r.scope, r.id), r.id, r.index);
     reported = true;
