@@ -12,12 +12,13 @@
 #include "core/object_link.h"
 #include "core/object_model.h"
 #include "core/variables.h"
+#include "core/vm_exec.h"
 #include "core/with_iterator.h"
 
 SGameCodeData g_GameCodeData;
 SGameLink* g_GameLink = nullptr;
 bool g_RunnerOldExec = false;
-SInterpreterHooks g_InterpreterHooks = {};
+SInterpreterHooks g_InterpreterHooks = VM_InterpreterHooks();
 CCode* g_CodeList = nullptr;
 int32_t g_CodeListCount = 0;
 
@@ -137,8 +138,9 @@ void VMBuffer::Prepare() {
   int32_t count = 0;
   for (int32_t offset = 0; offset < size && size - offset >= 4;) {
     const uint32_t word = LoadU32(m_code + offset);
-    offset += 4;
-    if ((word & kOperandFlag) != 0) offset += kOperandSize[(word >> 16) & 0xF];
+    const int32_t length = 4 + ((word & kOperandFlag) != 0 ? kOperandSize[(word >> 16) & 0xF] : 0);
+    if (size - offset < length) break;
+    offset += length;
     ++count;
   }
   m_instructionCount = count;
@@ -146,7 +148,7 @@ void VMBuffer::Prepare() {
   m_wordMap = static_cast<int32_t*>(VD_CALLOC(static_cast<uint32_t>(size & ~3) + 4));
   // Second pass: the word map and the handler of each instruction.
   int32_t k = 0;
-  for (int32_t offset = 0; offset < size && size - offset >= 4; ++k) {
+  for (int32_t offset = 0; k < count; ++k) {
     const uint32_t word = LoadU32(m_code + offset);
     m_wordMap[offset / 4] = k;
     const int32_t handlerIndex = static_cast<int32_t>((word >> 24) & 31);
@@ -159,7 +161,7 @@ void VMBuffer::Prepare() {
       special = g_InterpreterHooks.popSpecial;
     } else if (handlerIndex == kHandlerConv && ((word >> 8) & 0xF) == 0 && ((word >> 16) & 0xFF) == 0x52) {
       special = g_InterpreterHooks.convIntToReal;
-    } else if (handlerIndex == kHandlerCall && type1 == 2 && hasOperand && size - offset >= 8) {
+    } else if (handlerIndex == kHandlerCall && type1 == 2 && hasOperand) {
       // Extension functions start at 500000 itself, so function 500000 (the
       // first extension function) goes to the generic call with 499999.
       const auto function = static_cast<int32_t>(LoadU32(m_code + offset + 4));
@@ -167,7 +169,10 @@ void VMBuffer::Prepare() {
       else if (function >= 500000 || function == 499999) special = nullptr;
       else special = g_InterpreterHooks.callScript;
     }
-    m_handlers[k] = special != nullptr ? special : handler;
+    VMHandler chosen = special != nullptr ? special : handler;
+    if (g_InterpreterHooks.Specialise != nullptr && chosen != nullptr)
+      chosen = g_InterpreterHooks.Specialise(m_code, size, offset, chosen);
+    m_handlers[k] = chosen;
     offset += 4;
     if (hasOperand) offset += kOperandSize[type1];
   }

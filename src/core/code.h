@@ -10,9 +10,9 @@
 // object library's global scope, and the allocation calls compiled code
 // uses for temporary text.
 //
-// The interpreter itself is not part of this module: it installs its entry
-// and its handler table in g_InterpreterHooks. Until it does, bytecode bodies
-// run nothing and prepared handler arrays hold null handlers.
+// The interpreter itself is not part of this module: its entry and its
+// handler table reach the code objects through g_InterpreterHooks, which
+// starts as the interpreter's own (VM_InterpreterHooks, core/vm_exec.h).
 //
 // Main thread only.
 #pragma once
@@ -85,6 +85,12 @@ struct SInterpreterHooks {
   VMHandler convIntToReal;  // DoConvIntToReal
   VMHandler callBuiltin;    // DoCallBuiltin
   VMHandler callScript;     // DoCallScript
+  // Offered every instruction after the choice above (the instruction at
+  // byte `offset` of the `size` code bytes; it fits whole): the interpreter
+  // may put a handler of its own for that very instruction, and the ones
+  // that follow it, in place of the chosen one. Null, or an answer equal to
+  // `chosen`, keeps the choice.
+  VMHandler (*Specialise)(const uint8_t* code, int32_t size, int32_t offset, VMHandler chosen);
 };
 extern SInterpreterHooks g_InterpreterHooks;
 
@@ -106,8 +112,8 @@ class VMBuffer {
 
   // Builds the handler array (one handler per instruction, plus a null end)
   // and the word map (the instruction index starting at each 32-bit word),
-  // once; a prepared buffer is left as it is. A word that does not fit
-  // whole ends the walk.
+  // once; a prepared buffer is left as it is. An instruction (word and
+  // operand) that does not fit whole ends the walk.
   void Prepare();
 
   int32_t m_size = 0;          // bytes of code

@@ -1,13 +1,275 @@
-// The interpreter frame of one bytecode run, as far as error reporting uses
-// it. The interpreter owns this record and gives it its full field list; the
-// error path only stops a run by moving its program counter to the end of the
-// body and dropping its call depth.
+// The bytecode interpreter: the frame of one run (VMExec), the record a
+// script call leaves on the operand stack (VMCallRecord), the shared
+// interpreter state, the entry that runs a body (VM_ExecuteCode) and the
+// two dispatch loops.
+//
+// A body is a sequence of 32-bit little-endian instruction words, some
+// followed by an operand, run against an operand stack of typed entries
+// that grows towards lower addresses inside the run's stack block:
+//
+//   type  entry          stack bytes   operand bytes
+//   0     double         8             8
+//   1     float          4             4
+//   2     int32          4             4
+//   3     int64          8             8
+//   4     bool (0 / 1)   4             4
+//   5     variable       16 (SValue)   4 (a variable reference)
+//   6     string         8             4 (a string-table index)
+//   7     debug string   -             4
+//   others               0             0
+//
+// A string entry holds an SStringRef pointer and one reference of it; it
+// takes 8 bytes because pointers do. Entries lie back to back, so an entry
+// is only 4-byte aligned: every stack access goes through memcpy, and the
+// current-arguments pointer may be 4-byte aligned (read it with
+// VM_GetArgument / VM_SetArgument).
+//
+// Script calls made by instructions do not nest the loop: the callee runs in
+// the same VMExec and stack block, and a VMCallRecord directly below its
+// arguments keeps what the return restores. Only VM_ExecuteCode builds a
+// VMExec (a built-in that runs another body starts a nested run).
+//
+// Main thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "core/code.h"
+#include "core/value.h"
+
+class CInstance;
+class VXObjectBase;
+class CCode;
+class VMBuffer;
+
+// The frame of one run, on the machine stack of its VM_ExecuteCode.
 struct VMExec {
-  int32_t pc = 0;         // byte offset of the next instruction
-  int32_t callDepth = 0;  // active script calls inside this run
-  int32_t codeSize = 0;   // the loop runs while pc is below this
+  VMExec* next = nullptr;          // a run started while this one runs
+  VMExec* previous = nullptr;      // the run that was current when this one started
+  uint8_t* stack = nullptr;        // the stack block
+  int32_t localsSupplied = 0;      // 1: the locals belong to somebody else
+  VXObjectBase* locals = nullptr;  // locals of the running body, or null
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  SValue* arguments = nullptr;     // the outermost body's arguments, inside the block
+  int32_t argumentCount = 0;
+  uint8_t* code = nullptr;         // instruction words of the running body
+  uint8_t* base = nullptr;         // the running body's VMCallRecord (may be 4-byte aligned)
+  VMBuffer* buffer = nullptr;
+  const char* name = nullptr;
+  VMBuffer* debug = nullptr;
+  const char* source = nullptr;
+  int32_t stackSize = 0;           // bytes of the stack block
+  int32_t pc = 0;                  // byte offset of the next instruction
+  int32_t index = 0;               // handler-array index of the next instruction
+  int32_t callDepth = 0;           // active script calls inside this run
+  int32_t codeSize = 0;            // the loop runs while pc is below this
+  int32_t currentPC = 0;           // offset of the instruction being executed
+  VMHandler* handlers = nullptr;   // the running body's prepared handlers
+  int32_t* wordMap = nullptr;      // instruction index per 32-bit word
+  uint32_t bodySwitches = 0;       // raised whenever the running body changes (calls, returns)
 };
+
+// What a script call saves of its caller. Positions are distances from the
+// end of the stack block, which growing the block keeps.
+struct VMCallRecord {
+  int32_t returnPC;           // the caller's program counter
+  int32_t argumentCount;      // the current argument count at the call
+  int32_t baseDistance;       // the caller's base, or -1 for none
+  CInstance* self;
+  CInstance* other;
+  VMBuffer* buffer;           // null marks the outermost record (not a call)
+  VMBuffer* debug;
+  const char* source;
+  const char* name;
+  void* tryHandler;           // innermost try handler of the call, or null
+  int32_t localsSupplied;
+  VXObjectBase* locals;
+  int32_t argumentsDistance;  // the caller's current-arguments pointer
+};
+constexpr int32_t VM_CALL_RECORD_SIZE = static_cast<int32_t>(sizeof(VMCallRecord));
+
+constexpr int32_t VM_STACK_BLOCK_SIZE = 32768;
+constexpr int32_t VM_STACK_GROWTH = 16384;
+constexpr int32_t VM_STACK_MARGIN = 1024;  // a call grows the block when less is left
+
+// Call flags of a code object (CCode::m_callFlags).
+constexpr uint32_t CODE_FLAG_ARGUMENTS_OBJECT = 1;  // the body uses an arguments object
+constexpr uint32_t CODE_FLAG_KEEP_LOCALS = 2;       // its locals outlive the call
+constexpr uint32_t CODE_FLAG_NO_LOCALS = 4;         // it needs no locals object
+
+// ---------------------------------------------------------- shared state
+
+// The running frame (null outside runs).
+extern VMExec* g_VMCurrent;
+// The current arguments: a run and every script call set them, every return
+// restores them. The pointer may be only 4-byte aligned.
+extern int32_t g_VMArgumentCount;
+extern uint8_t* g_VMArguments;
+// The game's largest local count (the variables chunk's third count): the
+// size of the locals object of a run and of a method call.
+extern int32_t g_VMLocalsCount;
+// "-trace" or the options file's trace key: runs and script calls name their
+// body on the runner log.
+extern bool g_VMScriptTrace;
+// The debug switch "VMBadRefsIgnore" (debug_event "VMBadRefsIgnore" /
+// "VMBadRefsCrash"): bad property and method targets are passed over.
+extern bool g_VMBadRefsIgnore;
+// The comparison epsilon of every numeric comparison (math_set_epsilon).
+extern double g_MathEpsilon;
+// Raised by every branch; the window messages are pumped on every 4096th.
+extern uint32_t g_VMBranchCount;
+
+// The debugger's step state (the debugger link sets it): mode -1 none, 0
+// break at the next new line, 1 step over, 2 step out; the source text, line
+// and depth recorded when stepping began; and the instruction counter of the
+// debugger tick.
+struct SVMStepState {
+  int32_t mode = -1;
+  const char* source = nullptr;
+  int32_t line = -1;
+  int32_t depth = 0;
+  int32_t instructions = 0;
+};
+extern SVMStepState g_VMStep;
+
+// The script object library's exception in flight: while unwinding is set,
+// the run `handlerRun` resumes at `resume` (its unwinder has set that run's
+// program counter and instruction index to the handler), where the loop
+// places the thrown value as a variable entry.
+struct SVMException {
+  bool unwinding = false;
+  VMExec* handlerRun = nullptr;
+  uint8_t* resume = nullptr;
+  SValue thrown{};
+};
+extern SVMException g_VMException;
+
+// What the interpreter needs of the subsystems built on top of the core:
+// each fills its entries at start-up; a null entry is the neutral answer
+// written beside it.
+class CScriptRef;
+struct SVMServices {
+  // The text of the game's string `index` (the "STRG" chunk), or null.
+  // Null: a push of a string constant pushes a string without text.
+  const char* (*GameString)(int32_t index);
+  // The text of the remote debugger's string `index`, or null.
+  const char* (*DebuggerString)(int32_t index);
+  // Script_GetByIndex: false when there is no script of that index; else
+  // its code object (null when it has none) and its name. Null: no scripts.
+  bool (*Script_GetByIndex)(int32_t index, CCode** code, const char** name);
+  // Debug_Server: the remote debugger link exists. Null: false.
+  bool (*Debug_Server)();
+  // Debug_Tick: the debugger's periodic service. Null: nothing.
+  void (*Debug_Tick)();
+  // The game's running flag. Null: false.
+  bool (*Running)();
+  // Win32_ProcessMessages: pumps the window messages. Null: nothing.
+  void (*ProcessMessages)();
+  // Timing_GetMicroseconds for the debugger tick. Null: 0.
+  int64_t (*Microseconds)();
+  // DoBreak's breakpoint: a break word with sub-operation 0 (the debugger's
+  // breakpoints and step breaks). Null: the word does nothing.
+  uint8_t* (*Breakpoint)(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame, bool reexecute);
+};
+extern SVMServices g_VMServices;
+
+// What the interpreter needs of the script object library (property access
+// of objects, method calls, script exceptions). Null entries give the
+// neutral answer written beside them.
+struct SVMScriptServices {
+  // JS_ThrowTypeError / JS_ThrowReferenceError: throw a script exception
+  // with the text. Null: the text is reported as a run-time error.
+  void (*ThrowTypeError)(const char* text);
+  void (*ThrowReferenceError)(const char* text);
+  // F_JS_ToObject: the value as an object value in out; 0 on success, 1 when
+  // it cannot be converted, other values while an exception is on its way.
+  // Null: 1.
+  int (*ToObject)(SValue* out, const SValue* value);
+  // JS_ToString: the value's text as a string value in out; status as
+  // above. Null: the value's plain text.
+  int (*ToString)(SValue* out, const SValue* value);
+  // JS_GetArrayElement and JS_GetPropertyByName: a counted copy in out,
+  // undefined when absent. Null: undefined.
+  void (*GetArrayElement)(VXObjectBase* object, int32_t index, SValue* out);
+  void (*GetPropertyByName)(VXObjectBase* object, const char* name, SValue* out);
+  // JS_PutPropertyByName and JS_CanPut. Null: nothing / true.
+  void (*PutPropertyByName)(VXObjectBase* object, const char* name, SValue* value);
+  bool (*CanPut)(VXObjectBase* object, const char* name);
+  // JS_CreateArgumentsObject for a method call. Null: none.
+  VXObjectBase* (*CreateArgumentsObject)(CScriptRef* method, int32_t argc, SValue* args);
+};
+extern SVMScriptServices g_VMScriptServices;
+
+// ---------------------------------------------------------- the entry
+
+// Runs a body on a fresh frame: self, other, the result (the last value left
+// on the stack is moved into it, its old contents released), a locals object
+// (null: a new one of g_VMLocalsCount slots, released afterwards) and argc
+// arguments, of which the run takes its own counted copies (the caller's
+// values stay as they are). The event flag is not read.
+void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* result, VXObjectBase* locals,
+                    int32_t argc, SValue* args, bool eventFlag, VXObjectBase* argumentsObject);
+
+// The two loops: the fast one over the prepared handler array, and the
+// debugging one (handler table, debugger checks) used while the remote
+// debugger link exists. Both end the run: result, stack block, locals.
+void VM_RunPrepared(VMExec* frame, SValue* result);
+void VM_Run(VMExec* frame, SValue* result, bool releaseLocals);
+
+// The interpreter's entry points, handler table and dedicated handlers as
+// the code objects take them (g_InterpreterHooks starts as this).
+SInterpreterHooks VM_InterpreterHooks();
+
+// A new locals object of that many slots (unset by default, class "Locals").
+VXObjectBase* VM_CreateLocals(int32_t slots);
+
+// Enters a script inside the current run: its argc arguments are the
+// topmost values. A null code (no such script) is the run-time error "call
+// to non-existent script\n"; a script without bytecode releases the
+// arguments and leaves the number 0 in their place. Returns the new stack
+// pointer.
+uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* stack, VMExec* frame,
+                       VXObjectBase* locals, VXObjectBase* argumentsObject);
+// Leaves the running script call: the caller's state comes back, the
+// callee's stack and arguments are dropped. Returns the new stack pointer.
+uint8_t* VM_PopFrame(uint8_t* stack, VMExec* frame);
+// Grows the stack block by 16384 bytes when fewer than 1024 are left below
+// the stack pointer, moving the frame's base and arguments, the current
+// arguments and the exception's resume position with it. Returns the moved
+// stack pointer.
+uint8_t* VM_GrowStack(uint8_t* stack, VMExec* frame);
+
+// Moves one stack entry of the type into a value (the value takes over the
+// entry's references) and returns the stack pointer past it; types 7, 8 and
+// 10 and above leave the value and the pointer alone.
+uint8_t* VM_StackToValue(SValue* destination, int32_t type, uint8_t* stack);
+// The stack room of a type (0 for types without an entry).
+int32_t VM_StackSlotSize(int32_t type);
+
+// The current argument index (a counted copy into out, false past the
+// count) and its replacement (the old value released).
+bool VM_GetArgument(int32_t index, SValue* out);
+bool VM_SetArgument(int32_t index, const SValue* value);
+
+// The name of the running body, or null.
+const char* VM_RunningCodeName();
+
+// Calls script `index` from compiled code: the result becomes the number 0
+// (flags kept), then the script's compiled entry runs when it has one.
+void Script_CallByIndex(CInstance* self, CInstance* other, SValue* result, int32_t argc, int32_t index,
+                        SValue** args);
+
+// Small helpers of the interpreter's callers.
+void VM_Shutdown();
+// The offset of the first zero byte among the first n, or n.
+int32_t String_BoundedLength(const char* bytes, int32_t n);
+void VM_MemFree(void* block);
+struct SPointerArray {
+  void** items;
+  int32_t capacity;
+  int32_t count;
+};
+void* PointerArray_Get(const SPointerArray* array, int32_t index);
+// Always the empty text: this program records no allocation sites.
+const char* ObjectTracking_GetSiteName();

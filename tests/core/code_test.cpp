@@ -167,9 +167,10 @@ class Bytecode : public ::testing::Test {
   ~Bytecode() override {
     g_RunnerCompiledCode = true;
     g_GameCodeData = SGameCodeData{};
-    g_InterpreterHooks = SInterpreterHooks{};
+    g_InterpreterHooks = savedHooks;
   }
   FakeErrorReport errors;
+  const SInterpreterHooks savedHooks = g_InterpreterHooks;
 };
 
 TEST_F(Bytecode, EntriesOfBothFormatsAndTheDebugInformation) {

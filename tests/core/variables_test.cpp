@@ -383,9 +383,10 @@ TEST(VariableNames, CodeLocalsFromTheGameData) {
   EXPECT_STREQ(Variable_GetName("walk", SCOPE_LOCAL, 100001), "step") << "with the collector: the script's name";
   g_GcEnabled = false;
 
+  const auto savedName = g_InterpreterHooks.RunningCodeName;
   g_InterpreterHooks.RunningCodeName = [] { return "vdl_Script_walk"; };
   EXPECT_EQ(Variable_FindForDebugger("step", 2), 100001);
-  g_InterpreterHooks.RunningCodeName = nullptr;
+  g_InterpreterHooks.RunningCodeName = savedName;
   EXPECT_EQ(Variable_FindForDebugger("step", 2), -1);
 
   // Broken blocks are refused whole; the loaded table stays.

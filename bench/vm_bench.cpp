@@ -1,0 +1,277 @@
+// The bytecode interpreter against Lua 5.4 on the same two programs:
+//   fib:  recursive fib(25) (242785 script calls);
+//   loop: 10 million iterations of  s = s + i * 2 % 7; i = i + 1  over two
+//         locals, with the loop test and the branches.
+// The bytecode is written in the assembler's text and run through
+// Code_Execute as the runner runs a body; the Lua programs are compiled once
+// and called per iteration. After the runs a table gives our time / Lua's
+// time per program (below 2 is the aim), from the fastest repetition of each
+// (run with --benchmark_repetitions=N for steadier ratios).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "core/builtin_registry.h"
+#include "core/code.h"
+#include "core/memory_manager.h"
+#include "core/value.h"
+#include "core/vm_exec.h"
+#include "gamedata/writer.h"
+#include "vmasm/vmasm.h"
+
+namespace {
+
+constexpr const char* kFib = R"(
+.arguments 1
+.flags 4
+    push.v arg.0
+    push.i.e 2
+    set.i.v lt
+    bf recurse
+    push.v arg.0
+    ret.v
+recurse:
+    push.v arg.0
+    push.i.e 1
+    sub.i.v
+    call.i fib(argc=1)
+    push.v arg.0
+    push.i.e 2
+    sub.i.v
+    call.i fib(argc=1)
+    add.v.v
+    ret.v
+)";
+
+constexpr const char* kFibMain = R"(
+    push.i.e 25
+    conv.i.v
+    call.i fib(argc=1)
+    ret.v
+)";
+
+constexpr const char* kLoop = R"(
+.local i=0 s=1
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.i
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.s
+loop:
+    push.l.v local.i
+    push.i 10000000
+    set.i.v lt
+    bf done
+    push.l.v local.s
+    push.l.v local.i
+    push.i.e 2
+    mul.i.v
+    push.i.e 7
+    mod.i.v
+    add.v.v
+    pop.v.v local.s
+    push.l.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    b loop
+done:
+    push.l.v local.s
+    ret.v
+)";
+
+constexpr const char* kLuaFib = R"(
+local function fib(n)
+  if n < 2 then return n end
+  return fib(n - 1) + fib(n - 2)
+end
+return fib(25)
+)";
+
+// Script numbers are doubles, so the Lua loop counts in floats too.
+constexpr const char* kLuaLoop = R"(
+local i, s = 0.0, 0.0
+while i < 10000000 do
+  s = s + i * 2 % 7
+  i = i + 1
+end
+return s
+)";
+
+// The assembled bodies as code objects, with the script table the calls use.
+class Programs {
+ public:
+  Programs() : m_assembler(m_writer, Resolver()) {
+    s_programs = this;
+    g_RunnerCompiledCode = false;
+    g_VMLocalsCount = 2;
+    g_VMServices.Script_GetByIndex = [](int32_t index, CCode** code, const char** name) {
+      if (index < 0 || index >= static_cast<int32_t>(s_programs->m_scripts.size())) return false;
+      *code = s_programs->m_scripts[static_cast<size_t>(index)].second;
+      *name = s_programs->m_scripts[static_cast<size_t>(index)].first.c_str();
+      return true;
+    };
+    m_scripts.emplace_back("fib", nullptr);
+    m_scripts.back().second = Make(kFib, "vdl_Script_fib");
+    fibMain = Make(kFibMain, "vdl_Script_fib_main");
+    loop = Make(kLoop, "vdl_Script_loop");
+  }
+  ~Programs() {
+    m_codes.clear();
+    g_VMServices = SVMServices{};
+    s_programs = nullptr;
+  }
+  Programs(const Programs&) = delete;
+  Programs& operator=(const Programs&) = delete;
+
+  static double Run(CCode* code) {
+    SValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    Code_Execute(nullptr, nullptr, code, &result, true);
+    const double value = Value_Kind(&result) == VALUE_REAL ? result.real : -1.0;
+    Value_Free(&result);
+    return value;
+  }
+
+  CCode* fibMain = nullptr;
+  CCode* loop = nullptr;
+
+ private:
+  static vmasm::Resolver Resolver() {
+    vmasm::Resolver resolver;
+    resolver.function = [](std::string_view name) -> std::optional<int32_t> {
+      if (name == "fib") return FUNCTION_SCRIPT_BASE + 0;
+      return std::nullopt;
+    };
+    return resolver;
+  }
+
+  CCode* Make(const char* text, const char* name) {
+    const vmasm::AssembleResult assembled = m_assembler.Assemble(text, name);
+    if (!assembled.ok()) {
+      std::fprintf(stderr, "%s: %s", name, assembled.ErrorText().c_str());
+      std::abort();
+    }
+    const vmasm::Body& body = m_assembler.bodies()[static_cast<size_t>(assembled.code_index)];
+    auto code = std::make_unique<CCode>(-1, 0);
+    auto* bytes = static_cast<uint8_t*>(VD_MALLOC(body.bytecode.size()));
+    std::memcpy(bytes, body.bytecode.data(), body.bytecode.size());
+    code->m_buffer = new VMBuffer(bytes, static_cast<int32_t>(body.bytecode.size()), body.locals, body.arguments);
+    m_names.emplace_back(name);
+    code->m_name = m_names.back().c_str();
+    code->m_localsCount = body.locals;
+    code->m_callFlags = static_cast<uint32_t>(body.arguments) >> 13;
+    m_codes.push_back(std::move(code));
+    return m_codes.back().get();
+  }
+
+  static Programs* s_programs;
+  gamedata::Writer m_writer;
+  vmasm::Assembler m_assembler;
+  std::deque<std::string> m_names;
+  std::vector<std::unique_ptr<CCode>> m_codes;
+  std::vector<std::pair<std::string, CCode*>> m_scripts;
+};
+Programs* Programs::s_programs = nullptr;
+
+Programs& ThePrograms() {
+  static Programs programs;
+  return programs;
+}
+
+void RunBytecode(benchmark::State& state, CCode* code, double expected) {
+  for (auto _ : state) {
+    const double result = Programs::Run(code);
+    if (result != expected) {
+      state.SkipWithError("wrong result");
+      return;
+    }
+  }
+}
+
+void RunLua(benchmark::State& state, const char* source, double expected) {
+  lua_State* lua = luaL_newstate();
+  luaL_openlibs(lua);
+  if (luaL_loadstring(lua, source) != LUA_OK) {
+    state.SkipWithError("Lua program does not compile");
+    lua_close(lua);
+    return;
+  }
+  const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
+  for (auto _ : state) {
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
+    lua_call(lua, 0, 1);
+    const double result = lua_tonumber(lua, -1);
+    lua_pop(lua, 1);
+    if (result != expected) {
+      state.SkipWithError("wrong Lua result");
+      break;
+    }
+  }
+  lua_close(lua);
+}
+
+constexpr double kFibResult = 75025;
+// s = sum over i < 10^7 of (2i mod 7): 10^7 = 7 * 1428571 + 3, and each run
+// of seven i gives 0+2+4+6+1+3+5 = 21; the last three give 0+2+4.
+constexpr double kLoopResult = 1428571.0 * 21 + 6;
+
+void BytecodeFib(benchmark::State& state) { RunBytecode(state, ThePrograms().fibMain, kFibResult); }
+void LuaFib(benchmark::State& state) { RunLua(state, kLuaFib, kFibResult); }
+void BytecodeLoop(benchmark::State& state) { RunBytecode(state, ThePrograms().loop, kLoopResult); }
+void LuaLoop(benchmark::State& state) { RunLua(state, kLuaLoop, kLoopResult); }
+
+BENCHMARK(BytecodeFib)->Unit(benchmark::kMillisecond);
+BENCHMARK(LuaFib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BytecodeLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(LuaLoop)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
+      // The fastest repetition: the least disturbed by the rest of the machine.
+      const double time = run.real_accumulated_time / double(run.iterations);
+      auto found = times.find(run.run_name.function_name);
+      if (found == times.end() || time < found->second) times[run.run_name.function_name] = time;
+    }
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::printf("\n%-8s %16s\n", "program", "bytecode / Lua");
+  for (const char* program : {"Fib", "Loop"}) {
+    auto ours = reporter.times.find(std::string("Bytecode") + program);
+    auto lua = reporter.times.find(std::string("Lua") + program);
+    if (ours == reporter.times.end() || lua == reporter.times.end()) continue;
+    std::printf("%-8s %16.2f\n", program, ours->second / lua->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,929 @@
+// Arithmetic and logic instructions on typed stack entries, and the two
+// discarding pops. The typed rules are here; the script-object modes (the
+// mode nibble's JavaScript-style conversions) need the script object
+// library and are reported as unavailable until it provides them.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/object_model.h"
+#include "core/variables.h"
+#include "core/vm_internal.h"
+#include "core/with_iterator.h"
+
+namespace {
+
+enum class Problem { None, Array, Pointer, Undefined, Malformed, String };
+
+const char* ProblemText(Problem problem) {
+  switch (problem) {
+    case Problem::Array:
+      return "illegal array use";
+    case Problem::Pointer:
+      return "illegal pointer use";
+    case Problem::Undefined:
+      return "undefined value";
+    case Problem::Malformed:
+      return "Malformed variable";
+    case Problem::String:
+      return "Execution Engine - Cannot operate on string type";
+    default:
+      return "";
+  }
+}
+
+// How each handler words the problems of its operands.
+enum class Style { Add, Sub, Mul, Div, And, Or, XorShr, Shl };
+
+struct OpInfo {
+  const char* name;
+  Style style;
+  bool strings;  // string values take part (add, mul)
+};
+
+constexpr OpInfo kAdd{"DoAdd", Style::Add, true};
+constexpr OpInfo kSub{"DoSub", Style::Sub, false};
+constexpr OpInfo kMul{"DoMul", Style::Mul, true};
+constexpr OpInfo kDiv{"DoDiv", Style::Div, false};
+constexpr OpInfo kRem{"DoRem", Style::Div, false};
+constexpr OpInfo kMod{"DoMod", Style::Div, false};
+constexpr OpInfo kAnd{"DoAnd", Style::And, false};
+constexpr OpInfo kOr{"DoOr", Style::Or, false};
+constexpr OpInfo kXor{"DoXor", Style::XorShr, false};
+constexpr OpInfo kShl{"DoShl", Style::Shl, false};
+constexpr OpInfo kShr{"DoShr", Style::XorShr, false};
+
+// side 1: the right operand (on top), 2: the left one.
+void ReportProblem(VMExec* frame, const OpInfo& op, int side, Problem problem, bool stringEntry) {
+  const char* text = ProblemText(problem);
+  const bool string = problem == Problem::String;
+  switch (op.style) {
+    case Style::Add:
+      VM_Error(frame, "%s :%d: %s", op.name, side, text);
+      return;
+    case Style::Sub:
+      if (string) VM_Error(frame, "%s :: %s", op.name, text);
+      else VM_Error(frame, "%s :%d: %s", op.name, side, text);
+      return;
+    case Style::Mul:
+      if (problem == Problem::Malformed || (problem == Problem::Array && side == 2)) VM_Error(frame, "Variable is malformed");
+      else VM_Error(frame, "%s", text);
+      return;
+    case Style::Div:
+      if (string && (stringEntry || side == 2)) VM_Error(frame, "%s :: %s", op.name, text);
+      else VM_Error(frame, "%s :%d: %s", op.name, side, text);
+      return;
+    case Style::And:
+      if (string && stringEntry) VM_Error(frame, "%s :: %s", op.name, text);
+      else VM_Error(frame, "%s :%d: %s", op.name, side, text);
+      return;
+    case Style::Or:
+      if (string && side == 1 && stringEntry) VM_Error(frame, "%s :: %s", op.name, text);
+      else VM_Error(frame, "%s :%d: %s", op.name, side, text);
+      return;
+    case Style::XorShr:
+      VM_Error(frame, "%s :%d: %s", op.name, side, text);
+      return;
+    case Style::Shl:
+      if (side == 1) VM_Error(frame, "%s :: %s", op.name, text);
+      else VM_Error(frame, "%s :2: %s", op.name, text);
+      return;
+  }
+}
+
+void ReportNoRule(VMExec* frame, const OpInfo& op) {
+  if (op.style == Style::Sub) VM_Error(frame, "DoSub:: Execution Error");
+  else VM_Error(frame, "%s :: Execution Error", op.name);
+}
+
+// A typed operand after resolution.
+struct Operand {
+  int32_t type = -1;  // 0 double, 1 float, 2 int32, 3 int64, 4 bool, 6 string; -1 refused
+  union {
+    double d;
+    float f;
+    int32_t i;
+    int64_t l;
+    SStringRef* s;
+  };
+  bool fromValue = false;
+  Operand() : l(0) {}
+};
+
+// Pops an operand of the written type; a value entry is resolved by its
+// whole kind word. A refused value is released and reported.
+uint8_t* PopOperand(VMExec* frame, const OpInfo& op, int side, int32_t written, uint8_t* stack, Operand* out) {
+  switch (written) {
+    case VM_TYPE_DOUBLE:
+      out->type = VM_TYPE_DOUBLE;
+      out->d = VM_Load<double>(stack);
+      return stack + 8;
+    case VM_TYPE_FLOAT:
+      out->type = VM_TYPE_FLOAT;
+      out->f = VM_Load<float>(stack);
+      return stack + 4;
+    case VM_TYPE_INT32:
+      out->type = VM_TYPE_INT32;
+      out->i = VM_Load<int32_t>(stack);
+      return stack + 4;
+    case VM_TYPE_INT64:
+      out->type = VM_TYPE_INT64;
+      out->l = VM_Load<int64_t>(stack);
+      return stack + 8;
+    case VM_TYPE_BOOL:
+      out->type = VM_TYPE_BOOL;
+      out->i = VM_Load<int32_t>(stack);
+      return stack + 4;
+    case VM_TYPE_STRING:
+      out->type = VM_TYPE_STRING;
+      out->s = VM_Load<SStringRef*>(stack);
+      return stack + 8;
+    case VM_TYPE_VARIABLE: {
+      out->fromValue = true;
+      SValue value;
+      VM_TakeValue(&value, stack);
+      Problem problem = Problem::None;
+      switch (value.kind) {
+        case VALUE_REAL:
+        case VALUE_BOOL:
+          out->type = VM_TYPE_DOUBLE;
+          out->d = value.real;
+          break;
+        case VALUE_INT32:
+          out->type = VM_TYPE_INT32;
+          out->i = value.v32;
+          break;
+        case VALUE_INT64:
+          out->type = VM_TYPE_INT64;
+          out->l = value.v64;
+          break;
+        case VALUE_STRING:
+          if (op.strings) {
+            out->type = VM_TYPE_STRING;
+            out->s = value.str;
+          } else {
+            problem = Problem::String;
+          }
+          break;
+        case VALUE_ARRAY:
+          problem = Problem::Array;
+          break;
+        case VALUE_PTR:
+          problem = Problem::Pointer;
+          break;
+        case VALUE_UNDEFINED:
+          problem = Problem::Undefined;
+          break;
+        default:
+          problem = Problem::Malformed;
+          break;
+      }
+      if (problem != Problem::None) {
+        Value_Free(&value);
+        ReportProblem(frame, op, side, problem, false);
+      }
+      return stack + 16;
+    }
+    default:
+      return stack;
+  }
+}
+
+void ReleaseOperand(Operand* operand) {
+  if (operand->type == VM_TYPE_STRING) StringRef_ReleaseIfSet(operand->s);
+  operand->type = -1;
+}
+
+// The result of a computation: its type, and where it goes.
+struct Result {
+  int32_t type = -1;  // as Operand; -1 none
+  union {
+    double d;
+    int32_t i;
+    int64_t l;
+    SStringRef* s;
+  };
+  Result() : l(0) {}
+};
+
+inline uint32_t ResultKind(int32_t type) {
+  switch (type) {
+    case VM_TYPE_INT32:
+      return VALUE_INT32;
+    case VM_TYPE_INT64:
+      return VALUE_INT64;
+    case VM_TYPE_STRING:
+      return VALUE_STRING;
+    case VM_TYPE_BOOL:
+      return VALUE_BOOL;
+    default:
+      return VALUE_REAL;
+  }
+}
+
+// Writes the result in the room the written pair asks for: a whole value
+// when either written operand was a variable, else an entry of the result's
+// own type. `end` is where the left operand ended.
+uint8_t* PushResult(uint8_t* end, int32_t writtenLeft, int32_t writtenRight, const Result& result) {
+  if (result.type < 0) return end;
+  if (writtenLeft == VM_TYPE_VARIABLE || writtenRight == VM_TYPE_VARIABLE) {
+    uint8_t* at = end - 16;
+    SValue value;
+    // A left-hand value keeps its flags word where the result takes its place.
+    value.flags = writtenLeft == VM_TYPE_VARIABLE ? VM_Load<uint32_t>(at + 8) : 0;
+    value.kind = ResultKind(result.type);
+    value.v64 = 0;
+    switch (result.type) {
+      case VM_TYPE_INT32:
+        value.v32 = result.i;
+        break;
+      case VM_TYPE_INT64:
+        value.v64 = result.l;
+        break;
+      case VM_TYPE_STRING:
+        value.str = result.s;
+        break;
+      case VM_TYPE_BOOL:
+        value.real = result.i != 0 ? 1.0 : 0.0;
+        break;
+      default:
+        value.real = result.d;
+        break;
+    }
+    std::memcpy(at, &value, 16);
+    return at;
+  }
+  switch (result.type) {
+    case VM_TYPE_INT32:
+    case VM_TYPE_BOOL:
+      VM_Store<int32_t>(end - 4, result.i);
+      return end - 4;
+    case VM_TYPE_INT64:
+      VM_Store<int64_t>(end - 8, result.l);
+      return end - 8;
+    case VM_TYPE_STRING:
+      VM_Store<SStringRef*>(end - 8, result.s);
+      return end - 8;
+    default:
+      VM_Store<double>(end - 8, result.d);
+      return end - 8;
+  }
+}
+
+inline int32_t Pair(const Operand& left, const Operand& right) { return left.type << 4 | right.type; }
+
+inline double AsDouble(const Operand& o) {
+  switch (o.type) {
+    case VM_TYPE_DOUBLE:
+      return o.d;
+    case VM_TYPE_INT32:
+    case VM_TYPE_BOOL:
+      return o.i;
+    case VM_TYPE_INT64:
+      return static_cast<double>(o.l);
+    case VM_TYPE_FLOAT:
+      return o.f;
+    default:
+      return 0.0;
+  }
+}
+// Doubles truncate; int32 sign-extends.
+inline int64_t AsInt64(const Operand& o) {
+  switch (o.type) {
+    case VM_TYPE_DOUBLE:
+      return Real_TruncToInt64(o.d);
+    case VM_TYPE_INT32:
+    case VM_TYPE_BOOL:
+      return o.i;
+    case VM_TYPE_INT64:
+      return o.l;
+    default:
+      return 0;
+  }
+}
+
+inline int32_t Wrap32(int64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(x))); }
+
+enum class Arith { Add, Sub, Mul };
+
+// The numeric rules shared by add, sub and mul.
+bool NumericRule(Arith op, const Operand& left, const Operand& right, Result* out) {
+  const int32_t pair = Pair(left, right);
+  switch (pair) {
+    case 0x00:
+    case 0x02:
+    case 0x03:
+    case 0x20:
+    case 0x30: {
+      const double a = AsDouble(left);
+      const double b = AsDouble(right);
+      out->type = VM_TYPE_DOUBLE;
+      out->d = op == Arith::Add ? a + b : op == Arith::Sub ? a - b : a * b;
+      return true;
+    }
+    case 0x22: {
+      const auto a = static_cast<uint32_t>(left.i);
+      const auto b = static_cast<uint32_t>(right.i);
+      out->type = VM_TYPE_INT32;
+      out->i = static_cast<int32_t>(op == Arith::Add ? a + b : op == Arith::Sub ? a - b : a * b);
+      return true;
+    }
+    case 0x23:
+    case 0x32:
+    case 0x33: {
+      const auto a = static_cast<uint64_t>(AsInt64(left));
+      const auto b = static_cast<uint64_t>(AsInt64(right));
+      out->type = VM_TYPE_INT64;
+      out->l = static_cast<int64_t>(op == Arith::Add ? a + b : op == Arith::Sub ? a - b : a * b);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+SStringRef* Concat(const SStringRef* left, const SStringRef* right) {
+  const char* a = left != nullptr && left->text != nullptr ? left->text : "";
+  const char* b = right != nullptr && right->text != nullptr ? right->text : "";
+  const size_t la = std::strlen(a);
+  const size_t lb = std::strlen(b);
+  auto* holder = static_cast<SStringRef*>(std::malloc(sizeof(SStringRef)));
+  if (holder == nullptr) return nullptr;
+  StringRef_Allocate(holder, static_cast<int32_t>(la + lb));
+  std::memcpy(holder->text, a, la);
+  std::memcpy(holder->text + la, b, lb + 1);
+  return holder;
+}
+
+SStringRef* Repeat(int32_t count, const SStringRef* text) {
+  const char* piece = text != nullptr && text->text != nullptr ? text->text : "";
+  const size_t length = std::strlen(piece);
+  if (count <= 0 || length == 0) return StringRef_Create("");
+  const uint64_t total = uint64_t{length} * static_cast<uint64_t>(count);
+  if (total > 0x7FFFFFF0u) return StringRef_Create("");
+  auto* buffer = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(total + 1), "Files/Code/VM_Exec",
+                                                         __LINE__, true));
+  for (int32_t k = 0; k < count; ++k) std::memcpy(buffer + k * length, piece, length);
+  buffer[total] = '\0';
+  SStringRef* holder = StringRef_Create(buffer);
+  MemoryManager::Free(buffer);
+  return holder;
+}
+
+// The shape shared by every two-operand handler.
+template <typename Compute>
+uint8_t* Binary(const OpInfo& op, uint32_t word, uint8_t* stack, VMExec* frame, Compute compute) {
+  const int32_t writtenRight = VM_Type1(word);
+  const int32_t writtenLeft = VM_Type2(word);
+  Operand right;
+  Operand left;
+  uint8_t* end = PopOperand(frame, op, 1, writtenRight, stack, &right);
+  end = PopOperand(frame, op, 2, writtenLeft, end, &left);
+  Result result;
+  if (right.type >= 0 && left.type >= 0) {
+    // Plain string entries are refused by the handlers without a string rule.
+    const bool stringEntry = (left.type == VM_TYPE_STRING && !left.fromValue && !op.strings) ||
+                             (right.type == VM_TYPE_STRING && !right.fromValue && !op.strings);
+    if (stringEntry) {
+      const bool rightString = right.type == VM_TYPE_STRING && !right.fromValue;
+      ReportProblem(frame, op, rightString ? 1 : 2, Problem::String, true);
+    } else if (!compute(left, right, &result)) {
+      ReportNoRule(frame, op);
+    }
+  }
+  ReleaseOperand(&right);
+  ReleaseOperand(&left);
+  return PushResult(end, writtenLeft, writtenRight, result);
+}
+
+// The script-object modes are the script object library's.
+bool ModeUnavailable(VMExec* frame, const char* name, int32_t mode) {
+  VM_Error(frame, "%s :: script-object mode %d is not available", name, mode);
+  return true;
+}
+
+// A zero divisor: reported, and the result's room is kept with a zero
+// payload.
+inline bool DivideByZero(VMExec* frame, const OpInfo& op, Result* out, int32_t type) {
+  VM_Error(frame, "%s :: Divide by zero", op.name);
+  out->type = type;
+  out->l = 0;
+  return true;
+}
+
+bool BitwiseRule(VMExec* frame, const OpInfo& op, const Operand& left, const Operand& right, Result* out,
+                 int64_t (*apply)(int64_t, int64_t)) {
+  (void)frame;
+  switch (Pair(left, right)) {
+    case 0x00:
+    case 0x02:
+    case 0x03:
+    case 0x20:
+    case 0x30:
+      out->type = VM_TYPE_DOUBLE;
+      out->d = static_cast<double>(apply(AsInt64(left), AsInt64(right)));
+      return true;
+    case 0x22:
+      out->type = VM_TYPE_INT32;
+      out->i = Wrap32(apply(left.i, right.i));
+      return true;
+    case 0x23:
+    case 0x32:
+    case 0x33:
+      out->type = VM_TYPE_INT64;
+      out->l = apply(AsInt64(left), AsInt64(right));
+      return true;
+    case 0x04:
+    case 0x40:
+      if (op.style == Style::XorShr) return false;
+      {
+        // DoOr takes a bool entry as 1 only when it is exactly 1.
+        const Operand& flag = left.type == VM_TYPE_BOOL ? left : right;
+        const Operand& number = left.type == VM_TYPE_BOOL ? right : left;
+        const int64_t bit = op.style == Style::Or ? (flag.i == 1 ? 1 : 0) : int64_t{flag.i};
+        const int64_t other = AsInt64(number);
+        out->type = VM_TYPE_DOUBLE;
+        out->d = static_cast<double>(left.type == VM_TYPE_BOOL ? apply(bit, other) : apply(other, bit));
+      }
+      return true;
+    case 0x44: {
+      const bool a = left.i != 0;
+      const bool b = right.i != 0;
+      out->type = VM_TYPE_BOOL;
+      if (op.style == Style::And) out->i = a && b;
+      else if (op.style == Style::Or) out->i = a || b;
+      else out->i = a != b;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Shift counts: 32-bit shifts modulo 32, 64-bit shifts by the low 8 bits of
+// the count (64 or more shifts everything out).
+bool ShiftRule(const Operand& left, const Operand& right, Result* out, bool rightShift, bool clearTop) {
+  const int32_t pair = Pair(left, right);
+  const bool thirtyTwo = pair == 0x20 || pair == 0x22;
+  const bool withDouble = pair == 0x00 || pair == 0x02 || pair == 0x03 || pair == 0x20 || pair == 0x30;
+  const bool sixtyFour = pair == 0x23 || pair == 0x32 || pair == 0x33 || (withDouble && !thirtyTwo);
+  if (!thirtyTwo && !sixtyFour) return false;
+  const int64_t count = AsInt64(right);
+  if (thirtyTwo) {
+    const int32_t value = left.i;
+    const int32_t n = static_cast<int32_t>(count & 31);
+    uint32_t bits;
+    if (rightShift) {
+      bits = static_cast<uint32_t>(value >> n);
+      if (clearTop) bits &= 0x7FFFFFFFu;
+    } else {
+      bits = static_cast<uint32_t>(value) << n;
+    }
+    if (pair == 0x22) {
+      out->type = VM_TYPE_INT32;
+      out->i = static_cast<int32_t>(bits);
+    } else {
+      out->type = VM_TYPE_DOUBLE;
+      out->d = rightShift ? static_cast<double>(bits) : static_cast<double>(static_cast<int32_t>(bits));
+    }
+    return true;
+  }
+  const int64_t value = AsInt64(left);
+  const uint32_t n = static_cast<uint32_t>(count) & 0xFF;
+  uint64_t bits;
+  if (rightShift) {
+    bits = static_cast<uint64_t>(n >= 64 ? (value < 0 ? -1 : 0) : value >> n);
+    if (clearTop) bits &= 0x7FFFFFFFFFFFFFFFull;
+  } else {
+    bits = n >= 64 ? 0 : static_cast<uint64_t>(value) << n;
+  }
+  if (withDouble) {
+    out->type = VM_TYPE_DOUBLE;
+    out->d = rightShift ? static_cast<double>(bits) : static_cast<double>(static_cast<int64_t>(bits));
+  } else {
+    out->type = VM_TYPE_INT64;
+    out->l = static_cast<int64_t>(bits);
+  }
+  return true;
+}
+
+// Releases a popped value entry's payload (an array owned by the entry
+// loses its owner) and marks it undefined.
+void ReleaseValueEntry(uint8_t* at) { VM_ReleaseEntry(at); }
+
+}  // namespace
+
+// ------------------------------------------------------------ handlers
+
+VM_HANDLER(DoAdd) {
+  (void)operand;
+  if (VM_UNLIKELY(VM_Mode(word) == 1 || VM_Mode(word) == 2)) {
+    ModeUnavailable(frame, "DoAdd", VM_Mode(word));
+    return stack;
+  }
+  return Binary(kAdd, word, stack, frame, [](const Operand& l, const Operand& r, Result* out) {
+    if (l.type == VM_TYPE_STRING && r.type == VM_TYPE_STRING) {
+      out->type = VM_TYPE_STRING;
+      out->s = Concat(l.s, r.s);
+      return true;
+    }
+    return NumericRule(Arith::Add, l, r, out);
+  });
+}
+
+VM_HANDLER(DoSub) {
+  (void)operand;
+  if (VM_UNLIKELY(VM_Mode(word) == 1)) {
+    ModeUnavailable(frame, "DoSub", 1);
+    return stack;
+  }
+  return Binary(kSub, word, stack, frame,
+                [](const Operand& l, const Operand& r, Result* out) { return NumericRule(Arith::Sub, l, r, out); });
+}
+
+VM_HANDLER(DoMul) {
+  (void)operand;
+  if (VM_UNLIKELY(VM_Mode(word) == 1)) {
+    ModeUnavailable(frame, "DoMul", 1);
+    return stack;
+  }
+  return Binary(kMul, word, stack, frame, [](const Operand& l, const Operand& r, Result* out) {
+    if (r.type == VM_TYPE_STRING && (l.type == VM_TYPE_DOUBLE || l.type == VM_TYPE_INT32)) {
+      const int32_t count = l.type == VM_TYPE_DOUBLE ? Real_TruncToInt32(l.d) : l.i;
+      out->type = VM_TYPE_STRING;
+      out->s = Repeat(count, r.s);
+      return true;
+    }
+    if (l.type == VM_TYPE_STRING || r.type == VM_TYPE_STRING) return false;
+    return NumericRule(Arith::Mul, l, r, out);
+  });
+}
+
+VM_HANDLER(DoDiv) {
+  (void)operand;
+  if (VM_UNLIKELY(VM_Mode(word) == 1)) {
+    ModeUnavailable(frame, "DoDiv", 1);
+    return stack;
+  }
+  return Binary(kDiv, word, stack, frame, [frame](const Operand& l, const Operand& r, Result* out) {
+    switch (Pair(l, r)) {
+      case 0x00:
+      case 0x02:
+      case 0x03:
+      case 0x20:
+      case 0x30:
+        out->type = VM_TYPE_DOUBLE;
+        out->d = AsDouble(l) / AsDouble(r);
+        return true;
+      case 0x22:
+        if (r.i == 0) {
+          return DivideByZero(frame, kDiv, out, VM_TYPE_INT32);
+        }
+        out->type = VM_TYPE_INT32;
+        out->i = r.i == -1 ? Wrap32(-int64_t{l.i}) : l.i / r.i;
+        return true;
+      case 0x23:
+      case 0x32:
+      case 0x33: {
+        const int64_t b = AsInt64(r);
+        if (b == 0) {
+          return DivideByZero(frame, kDiv, out, VM_TYPE_INT64);
+        }
+        const int64_t a = AsInt64(l);
+        out->type = VM_TYPE_INT64;
+        out->l = b == -1 ? static_cast<int64_t>(0 - static_cast<uint64_t>(a)) : a / b;
+        return true;
+      }
+      default:
+        return false;
+    }
+  });
+}
+
+VM_HANDLER(DoRem) {
+  (void)operand;
+  return Binary(kRem, word, stack, frame, [frame](const Operand& l, const Operand& r, Result* out) {
+    const int32_t pair = Pair(l, r);
+    switch (pair) {
+      case 0x00:
+      case 0x02:
+      case 0x20:
+      case 0x30: {
+        const int64_t b = AsInt64(r);
+        if (b == 0) {
+          return DivideByZero(frame, kRem, out, VM_TYPE_DOUBLE);
+        }
+        const int64_t a = AsInt64(l);
+        out->type = VM_TYPE_DOUBLE;
+        if (pair == 0x20) {
+          const auto a32 = static_cast<int32_t>(a);
+          const auto b32 = static_cast<int32_t>(b);
+          out->d = b32 == 0 ? 0.0 : b32 == -1 ? -static_cast<double>(a32) : static_cast<double>(a32 / b32);
+        } else {
+          out->d = b == -1 ? -static_cast<double>(a) : static_cast<double>(a / b);
+        }
+        return true;
+      }
+      case 0x22:
+        if (r.i == 0) {
+          return DivideByZero(frame, kRem, out, VM_TYPE_INT32);
+        }
+        out->type = VM_TYPE_INT32;
+        out->i = r.i == -1 ? Wrap32(-int64_t{l.i}) : l.i / r.i;
+        return true;
+      case 0x03:
+      case 0x23:
+      case 0x32:
+      case 0x33: {
+        const int64_t b = AsInt64(r);
+        if (b == 0) {
+          return DivideByZero(frame, kRem, out, VM_TYPE_INT64);
+        }
+        const int64_t a = AsInt64(l);
+        out->type = VM_TYPE_INT64;
+        out->l = b == -1 ? static_cast<int64_t>(0 - static_cast<uint64_t>(a)) : a / b;
+        return true;
+      }
+      default:
+        return false;
+    }
+  });
+}
+
+VM_HANDLER(DoMod) {
+  (void)operand;
+  if (VM_UNLIKELY(VM_Mode(word) == 1)) {
+    ModeUnavailable(frame, "DoMod", 1);
+    return stack;
+  }
+  return Binary(kMod, word, stack, frame, [frame](const Operand& l, const Operand& r, Result* out) {
+    switch (Pair(l, r)) {
+      case 0x00:
+      case 0x02:
+      case 0x03:
+      case 0x20:
+      case 0x30: {
+        const double b = AsDouble(r);
+        const bool zero = r.type == VM_TYPE_DOUBLE ? std::fabs(b) < 1e-10 : b == 0.0;
+        if (zero) {
+          return DivideByZero(frame, kMod, out, VM_TYPE_DOUBLE);
+        }
+        out->type = VM_TYPE_DOUBLE;
+        out->d = std::fmod(AsDouble(l), b);
+        return true;
+      }
+      case 0x22:
+        if (r.i == 0) {
+          return DivideByZero(frame, kMod, out, VM_TYPE_INT32);
+        }
+        out->type = VM_TYPE_INT32;
+        out->i = r.i == -1 ? 0 : l.i % r.i;
+        return true;
+      case 0x23:
+      case 0x32:
+      case 0x33: {
+        const int64_t b = AsInt64(r);
+        if (b == 0) {
+          return DivideByZero(frame, kMod, out, VM_TYPE_INT64);
+        }
+        out->type = VM_TYPE_INT64;
+        out->l = b == -1 ? 0 : AsInt64(l) % b;
+        return true;
+      }
+      default:
+        return false;
+    }
+  });
+}
+
+VM_HANDLER(DoAnd) {
+  (void)operand;
+  if (VM_UNLIKELY(VM_Mode(word) != 0)) {
+    ModeUnavailable(frame, "DoAnd", VM_Mode(word));
+    return stack;
+  }
+  return Binary(kAnd, word, stack, frame, [frame](const Operand& l, const Operand& r, Result* out) {
+    return BitwiseRule(frame, kAnd, l, r, out, [](int64_t a, int64_t b) { return a & b; });
+  });
+}
+
+VM_HANDLER(DoOr) {
+  (void)operand;
+  if (VM_UNLIKELY(VM_Mode(word) != 0)) {
+    ModeUnavailable(frame, "DoOr", VM_Mode(word));
+    return stack;
+  }
+  return Binary(kOr, word, stack, frame, [frame](const Operand& l, const Operand& r, Result* out) {
+    return BitwiseRule(frame, kOr, l, r, out, [](int64_t a, int64_t b) { return a | b; });
+  });
+}
+
+VM_HANDLER(DoXor) {
+  (void)operand;
+  if (VM_UNLIKELY(VM_Mode(word) != 0)) {
+    ModeUnavailable(frame, "DoXor", VM_Mode(word));
+    return stack;
+  }
+  return Binary(kXor, word, stack, frame, [frame](const Operand& l, const Operand& r, Result* out) {
+    return BitwiseRule(frame, kXor, l, r, out, [](int64_t a, int64_t b) { return a ^ b; });
+  });
+}
+
+VM_HANDLER(DoShl) {
+  (void)operand;
+  if (VM_UNLIKELY(VM_Mode(word) != 0)) {
+    ModeUnavailable(frame, "DoShl", VM_Mode(word));
+    return stack;
+  }
+  return Binary(kShl, word, stack, frame,
+                [](const Operand& l, const Operand& r, Result* out) { return ShiftRule(l, r, out, false, false); });
+}
+
+VM_HANDLER(DoShr) {
+  (void)operand;
+  if (VM_UNLIKELY(VM_Mode(word) != 0)) {
+    ModeUnavailable(frame, "DoShr", VM_Mode(word));
+    return stack;
+  }
+  const bool clearTop = (word & 0x8000) != 0;
+  return Binary(kShr, word, stack, frame, [clearTop](const Operand& l, const Operand& r, Result* out) {
+    return ShiftRule(l, r, out, true, clearTop);
+  });
+}
+
+VM_HANDLER(DoNeg) {
+  (void)operand;
+  if (VM_UNLIKELY(VM_Mode(word) == 1 || VM_Mode(word) == 2)) {
+    ModeUnavailable(frame, "DoNeg", VM_Mode(word));
+    return stack;
+  }
+  switch (VM_Type1(word)) {
+    case VM_TYPE_DOUBLE:
+      VM_Store<double>(stack, -VM_Load<double>(stack));
+      break;
+    case VM_TYPE_FLOAT:
+      VM_Store<float>(stack, -VM_Load<float>(stack));
+      break;
+    case VM_TYPE_INT32:
+    case VM_TYPE_BOOL:
+      VM_Store<int32_t>(stack, static_cast<int32_t>(0u - VM_Load<uint32_t>(stack)));
+      break;
+    case VM_TYPE_INT64:
+      VM_Store<int64_t>(stack, static_cast<int64_t>(0u - VM_Load<uint64_t>(stack)));
+      break;
+    case VM_TYPE_STRING:
+      VM_Error(frame, "DoNeg :: Execution Engine - Cannot operate on string type");
+      break;
+    case VM_TYPE_VARIABLE: {
+      SValue value;
+      std::memcpy(&value, stack, 16);
+      switch (value.kind) {
+        case VALUE_REAL:
+        case VALUE_BOOL:
+          value.real = -value.real;
+          break;
+        case VALUE_INT32:
+          value.v32 = static_cast<int32_t>(0u - static_cast<uint32_t>(value.v32));
+          break;
+        case VALUE_INT64:
+          value.v64 = static_cast<int64_t>(0u - static_cast<uint64_t>(value.v64));
+          break;
+        case VALUE_ARRAY:
+          VM_Error(frame, "DoNeg :1: illegal array use");
+          return stack;
+        case VALUE_PTR:
+          VM_Error(frame, "DoNeg :1: illegal pointer use");
+          return stack;
+        case VALUE_UNDEFINED:
+          VM_Error(frame, "DoNeg :1: undefined value");
+          return stack;
+        case VALUE_STRING:
+          VM_Error(frame, "DoNeg :1: Execution Engine - Cannot operate on string type");
+          return stack;
+        default:
+          VM_Error(frame, "DoNeg :1: Malformed variable");
+          return stack;
+      }
+      std::memcpy(stack, &value, 16);
+      break;
+    }
+    default:
+      break;
+  }
+  return stack;
+}
+
+VM_HANDLER(DoNot) {
+  (void)operand;
+  if (VM_UNLIKELY(VM_Mode(word) == 1 || VM_Mode(word) == 2)) {
+    ModeUnavailable(frame, "DoNot", VM_Mode(word));
+    return stack;
+  }
+  switch (VM_Type1(word)) {
+    case VM_TYPE_DOUBLE:
+      VM_Store<double>(stack, static_cast<double>(~Real_TruncToInt64(VM_Load<double>(stack))));
+      break;
+    case VM_TYPE_FLOAT:
+      VM_Store<float>(stack, static_cast<float>(~Real_TruncToInt32(VM_Load<float>(stack))));
+      break;
+    case VM_TYPE_INT32:
+      VM_Store<int32_t>(stack, ~VM_Load<int32_t>(stack));
+      break;
+    case VM_TYPE_INT64:
+      VM_Store<int64_t>(stack, ~VM_Load<int64_t>(stack));
+      break;
+    case VM_TYPE_BOOL:
+      VM_Store<int32_t>(stack, VM_Load<int32_t>(stack) == 0 ? 1 : 0);
+      break;
+    case VM_TYPE_STRING:
+      VM_Error(frame, "DoNot :: Execution Engine - Cannot operate on string type");
+      break;
+    case VM_TYPE_VARIABLE: {
+      SValue value;
+      std::memcpy(&value, stack, 16);
+      switch (value.kind) {
+        case VALUE_REAL:
+        case VALUE_BOOL:
+          value.real = static_cast<double>(~Real_TruncToInt64(value.real));
+          break;
+        case VALUE_INT32:
+          value.v32 = ~value.v32;
+          break;
+        case VALUE_INT64:
+          value.v64 = ~value.v64;
+          break;
+        case VALUE_ARRAY:
+          VM_Error(frame, "DoNot :: illegal array use");
+          return stack;
+        case VALUE_STRING:
+          VM_Error(frame, "DoNot :: Execution Engine - Cannot operate on string type");
+          return stack;
+        default:
+          VM_Error(frame, "DoNot :: Malformed variable");
+          return stack;
+      }
+      std::memcpy(stack, &value, 16);
+      break;
+    }
+    default:
+      break;
+  }
+  return stack;
+}
+
+VM_HANDLER(DoPopNull) {
+  if (VM_Opcode(word) == 0xFF) return DoBreak(static_cast<int32_t>(word & 0xFFFF), word, stack, operand, frame, true);
+  switch (VM_Type1(word)) {
+    case VM_TYPE_DOUBLE:
+    case VM_TYPE_INT64:
+      return stack + 8;
+    case VM_TYPE_FLOAT:
+    case VM_TYPE_INT32:
+    case VM_TYPE_BOOL:
+      return stack + 4;
+    case VM_TYPE_VARIABLE:
+      if (VM_UNLIKELY(VM_Load<uint32_t>(stack + 12) == VALUE_UNSET))
+        VM_ThrowReferenceError(frame, "DoPopNull : Could not find variable");
+      ReleaseValueEntry(stack);
+      return stack + 16;
+    case VM_TYPE_STRING:
+      StringRef_ReleaseIfSet(VM_Load<SStringRef*>(stack));
+      return stack + 8;
+    default:
+      return stack;
+  }
+}
+
+VM_HANDLER(DoPopSpecial) {
+  (void)word;
+  const uint32_t ref = VM_OperandWord(operand);
+  int32_t index = ARRAY_INDEX_WHOLE;
+  if ((ref & 0x80000000u) == 0) {
+    index = VM_Load<int32_t>(stack);
+    stack += 4;
+  }
+  if ((ref & 0x20000000u) == 0) stack += 4;
+  VXObjectBase* locals = frame->locals;
+  // A number into a slot that holds nothing to release is a plain copy.
+  if (VM_LIKELY(index == ARRAY_INDEX_WHOLE && locals != nullptr && !g_GcEnabled && locals->m_slotCount > 0 &&
+                VM_Load<uint32_t>(stack + 12) == VALUE_REAL)) {
+    SValue* slot = locals->GetSlot(static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE);
+    if (VM_LIKELY(!VM_NeedsRelease(slot))) {
+      std::memcpy(slot, stack, 16);
+      return stack + 16;
+    }
+  }
+  SValue value;
+  VM_TakeValue(&value, stack);
+  if (VM_LIKELY(locals != nullptr)) {
+    VMContextEntry guard(locals);
+    if (locals->m_slotCount > 0) {
+      SValue* slot = locals->GetSlot(static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE);
+      Value_AssignIndexed(slot, &value, index);
+    }
+  }
+  Value_Free(&value);
+  return stack + 16;
+}

@@ -1,0 +1,555 @@
+// Calls, returns and dup: script calls inside a run, built-in, extension
+// and method calls, the return and exit instructions, and dup / swap.
+#include <cstddef>
+#include <cstring>
+
+#include "core/builtin_registry.h"
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/function_call.h"
+#include "core/instance_link.h"
+#include "core/memory_manager.h"
+#include "core/object_model.h"
+#include "core/value_text.h"
+#include "core/variables.h"
+#include "core/vm_internal.h"
+#include "core/with_iterator.h"
+
+namespace {
+
+constexpr int32_t kMaxArguments = 0xFFFF;
+
+inline uint8_t* BlockEnd(const VMExec* frame) { return frame->stack + frame->stackSize; }
+
+// One field of a call record on the stack.
+template <typename T>
+inline void RecordPut(uint8_t* at, size_t offset, T value) {
+  std::memcpy(at + offset, &value, sizeof value);
+}
+template <typename T>
+inline T RecordGet(const uint8_t* at, size_t offset) {
+  T value;
+  std::memcpy(&value, at + offset, sizeof value);
+  return value;
+}
+#define VM_RECORD_PUT(at, field, value) \
+  RecordPut<decltype(VMCallRecord::field)>(at, offsetof(VMCallRecord, field), value)
+#define VM_RECORD_GET(at, field) RecordGet<decltype(VMCallRecord::field)>(at, offsetof(VMCallRecord, field))
+
+inline int32_t IndexAt(const VMExec* frame, int32_t pc) {
+  if (frame->wordMap == nullptr || pc < 0 || pc >= frame->codeSize) return frame->buffer->m_instructionCount;
+  return frame->wordMap[pc >> 2];
+}
+
+// Aligned copies of argc stack entries for a callee that takes an SValue
+// array: the copies take over the entries' references (and arrays the
+// entries own), the entries are left as they are.
+class ArgumentCopies {
+ public:
+  ArgumentCopies(const uint8_t* stack, int32_t argc) : m_count(argc > 0 ? argc : 0) {
+    m_values = m_count <= kInline ? m_inline
+                                  : static_cast<SValue*>(VD_MALLOC(sizeof(SValue) * static_cast<uint32_t>(m_count)));
+    for (int32_t i = 0; i < m_count; ++i) VM_TakeValue(&m_values[i], stack + 16 * static_cast<size_t>(i));
+  }
+  ~ArgumentCopies() {
+    if (m_values != m_inline) VD_FREE(m_values);
+  }
+  ArgumentCopies(const ArgumentCopies&) = delete;
+  ArgumentCopies& operator=(const ArgumentCopies&) = delete;
+
+  SValue* data() { return m_values; }
+  // Releases what the callee left in the copies.
+  void Release() {
+    for (int32_t i = 0; i < m_count; ++i) Value_Free(&m_values[i]);
+  }
+
+ private:
+  static constexpr int32_t kInline = 16;
+  int32_t m_count;
+  SValue m_inline[kInline];
+  SValue* m_values;
+};
+
+// Where a call's result goes: the slot of the deepest argument, or a new
+// slot on top when there are none.
+uint8_t* StoreCallResult(uint8_t* stack, VMExec* frame, int32_t argc, SValue* result) {
+  uint8_t* slot;
+  if (argc > 0) {
+    slot = stack + 16 * static_cast<size_t>(argc - 1);
+  } else {
+    stack = VM_Reserve(stack, frame, 16);
+    slot = stack - 16;
+  }
+  VM_PutValue(slot, result);
+  return slot;
+}
+
+enum class NativeKind { Builtin, Extension };
+
+// A built-in (with an SScriptFrame naming it and, for the prepared call, a
+// context-stack entry) or an extension function on the topmost argc values.
+uint8_t* CallNative(NativeKind kind, int32_t number, int32_t argc, uint8_t* stack, VMExec* frame, bool contextEntry) {
+  SBuiltinFunction* row = nullptr;
+  if (kind == NativeKind::Builtin) {
+    row = Function_Row(number);
+    if (row == nullptr || row->implementation == nullptr) {
+      VM_Error(frame, "DoCall :: built-in function %d does not exist", number);
+      return stack;
+    }
+  }
+  SValue result;
+  VM_SetNumber(&result, 0.0);
+  const bool profiled = g_ProfilerServices.Profiler_BeginSample != nullptr;
+  if (profiled) g_ProfilerServices.Profiler_BeginSample(0, number);
+  SScriptFrame scriptFrame{g_ScriptFrameHead, row != nullptr ? row->name : "extension", -1};
+  g_ScriptFrameHead = &scriptFrame;
+  ArgumentCopies arguments(stack, argc);
+  if (row != nullptr) {
+    BuiltinCallScope scope(row->name);
+    const bool entry = contextEntry && g_GcEnabled;
+    if (entry) ContextStack_Push(nullptr);
+    row->implementation(&result, frame->self, frame->other, argc, arguments.data());
+    if (entry) ContextStack_Pop();
+  } else if (g_FunctionCallServices.Extension_CallByIndex != nullptr) {
+    g_FunctionCallServices.Extension_CallByIndex(number - FUNCTION_EXTENSION_BASE, argc, arguments.data(), &result);
+  }
+  g_VMCurrent = frame;
+  if (profiled) Profiler_EndSample();
+  g_ScriptFrameHead = scriptFrame.previous;
+  if (g_VMException.unwinding) {
+    // The exception's handler takes the stack from here.
+    Value_Free(&result);
+    return stack;
+  }
+  arguments.Release();
+  return StoreCallResult(stack, frame, argc, &result);
+}
+
+// A script of the game by index.
+uint8_t* CallScriptByIndex(int32_t index, int32_t argc, uint8_t* stack, VMExec* frame) {
+  CCode* code = nullptr;
+  const char* name = nullptr;
+  if (g_VMServices.Script_GetByIndex == nullptr || !g_VMServices.Script_GetByIndex(index, &code, &name)) {
+    VM_Error(frame, "call to non-existent script\n");
+    return stack;
+  }
+  return VM_CallScript(code, name, argc, stack, frame, nullptr, nullptr);
+}
+
+// Moves a value entry (an array it owns follows it).
+inline void MoveEntry(uint8_t* to, const uint8_t* from) {
+  SValue value;
+  VM_TakeValue(&value, from);
+  VM_PutValue(to, &value);
+}
+
+// The "length" of a method value: its own property, without creating it.
+int32_t MethodLength(CScriptRef* method) {
+  static int32_t s_lengthSlot = -2;
+  if (s_lengthSlot == -2) s_lengthSlot = Variable_FindSlot(method, "length");
+  if (s_lengthSlot < 0 || method->m_variables == nullptr) return -1;
+  SValue** cell = method->m_variables->FindValue(s_lengthSlot);
+  if (cell == nullptr || *cell == nullptr) return -1;
+  const SValue* length = *cell;
+  switch (Value_Kind(length)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      return Real_TruncToInt32(length->real);
+    case VALUE_INT32:
+      return length->v32;
+    case VALUE_INT64:
+      return static_cast<int32_t>(length->v64);
+    default:
+      return -1;
+  }
+}
+
+// "callv": on the stack from the top the method value, the value for
+// "this", then the arguments.
+uint8_t* CallMethod(uint32_t word, uint8_t* stack, VMExec* frame) {
+  int32_t argc = static_cast<int32_t>(word & 0xFFFF);
+  SValue function;
+  VM_TakeValue(&function, stack);
+  CScriptRef* method = nullptr;
+  if (Value_Kind(&function) == VALUE_OBJECT && function.obj != nullptr && function.obj->m_kind == OBJECT_KIND_METHOD)
+    method = static_cast<CScriptRef*>(function.obj);
+  if (method == nullptr || (method->m_code == nullptr && method->m_builtin == nullptr)) {
+    if (method != nullptr) VM_ThrowTypeError(frame, "Invalid callv target #1");
+    else if (Value_Kind(&function) == VALUE_UNSET) VM_ThrowReferenceError(frame, "Invalid callv target");
+    else if (!g_VMBadRefsIgnore) VM_ThrowTypeError(frame, "Invalid callv target #2");
+    Value_Free(&function);
+    return stack + 16;
+  }
+  stack += 16;
+
+  // "this": the bound self, else the stacked value as an object.
+  SValue thisValue;
+  VM_TakeValue(&thisValue, stack);
+  SValue converted;
+  VM_SetUnset(&converted);
+  VXObjectBase* thisObject = nullptr;
+  if (Value_Kind(&method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.obj != nullptr) {
+    thisObject = method->m_boundSelf.obj;
+  } else if (Value_Kind(&thisValue) == VALUE_OBJECT || Value_Kind(&thisValue) == VALUE_PTR) {
+    thisObject = static_cast<VXObjectBase*>(thisValue.ptr);
+  } else {
+    const int status =
+        g_VMScriptServices.ToObject != nullptr ? g_VMScriptServices.ToObject(&converted, &thisValue) : 1;
+    if (status == 0 && Value_Kind(&converted) == VALUE_OBJECT) {
+      thisObject = converted.obj;
+    } else {
+      VM_Error(frame, "could not convert rvalue of kind=%d to object", static_cast<int32_t>(thisValue.kind));
+      Value_Free(&converted);
+      return stack;
+    }
+  }
+  Value_Free(&thisValue);
+  uint8_t* args = stack + 16;
+
+  // Bound arguments go in front of the stacked ones.
+  if (Value_Kind(&method->m_boundSelf) == VALUE_OBJECT && g_ScriptObjectServices.GetProperty != nullptr) {
+    SValue bound;
+    VM_SetUnset(&bound);
+    g_ScriptObjectServices.GetProperty(method, &bound, "[[BoundArgs]]");
+    if (Value_Kind(&bound) == VALUE_OBJECT && bound.obj != nullptr) {
+      SValue* elementsValue = bound.obj->GetSlot(1);
+      VXObjectBase* elements = Value_Kind(elementsValue) == VALUE_OBJECT ? elementsValue->obj : nullptr;
+      const int32_t count = elements != nullptr ? elements->m_slotCount : 0;
+      if (count > 0) {
+        const ptrdiff_t argsDistance = BlockEnd(frame) - args;
+        stack = VM_Reserve(args, frame, 16 * int64_t{count});
+        args = BlockEnd(frame) - argsDistance;
+        for (int32_t k = count - 1; k >= 0; --k) {
+          args -= 16;
+          SValue copy;
+          Value_Copy(&copy, elements->GetSlot(k));
+          VM_PutValue(args, &copy);
+        }
+        argc += count;
+      }
+    }
+    Value_Free(&bound);
+  }
+
+  if (method->m_code != nullptr) {
+    CCode* code = method->m_code;
+    VXObjectBase* locals = nullptr;
+    if ((code->m_callFlags & CODE_FLAG_NO_LOCALS) == 0) {
+      locals = VM_CreateLocals(g_VMLocalsCount);
+      if (locals != nullptr && Value_Kind(&method->m_value) == VALUE_OBJECT) locals->m_scope = method->m_value.obj;
+    }
+    // The callee sees exactly "length" arguments.
+    const int32_t length = MethodLength(method);
+    if (length > argc && length <= kMaxArguments) {
+      const int32_t extra = length - argc;
+      const ptrdiff_t argsDistance = BlockEnd(frame) - args;
+      VM_Reserve(args, frame, 16 * int64_t{extra});
+      args = BlockEnd(frame) - argsDistance;
+      uint8_t* moved = args - 16 * static_cast<size_t>(extra);
+      for (int32_t i = 0; i < argc; ++i) MoveEntry(moved + 16 * static_cast<size_t>(i), args + 16 * static_cast<size_t>(i));
+      SValue undefined;
+      VM_SetUndefined(&undefined);
+      for (int32_t i = argc; i < length; ++i) std::memcpy(moved + 16 * static_cast<size_t>(i), &undefined, 16);
+      args = moved;
+      argc = length;
+    }
+    VXObjectBase* argumentsObject = nullptr;
+    if ((code->m_callFlags & CODE_FLAG_ARGUMENTS_OBJECT) != 0 && g_VMScriptServices.CreateArgumentsObject != nullptr) {
+      ArgumentCopies view(args, argc);
+      argumentsObject = g_VMScriptServices.CreateArgumentsObject(method, argc, view.data());
+    }
+    uint8_t* result = VM_CallScript(code, code->m_name, argc, args, frame, locals, argumentsObject);
+    if (code->m_buffer == nullptr) {
+      // Nothing was entered.
+      if (locals != nullptr) locals->Release();
+      return result;
+    }
+    if (locals != nullptr && (code->m_callFlags & CODE_FLAG_KEEP_LOCALS) == 0) frame->localsSupplied = 0;
+    frame->self = reinterpret_cast<CInstance*>(thisObject);
+    return result;
+  }
+
+  // A built-in method.
+  SValue result;
+  VM_SetUndefined(&result);
+  ArgumentCopies arguments(args, argc);
+  {
+    ArgTextScope texts;
+    VMContextEntry entry(nullptr);
+    method->m_builtin(&result, reinterpret_cast<CInstance*>(thisObject), frame->other, argc, arguments.data());
+  }
+  g_VMCurrent = frame;
+  Value_Free(&converted);
+  if (g_VMException.unwinding) {
+    Value_Free(&result);
+    return args;
+  }
+  arguments.Release();
+  if (argc > 0) return StoreCallResult(args, frame, argc, &result);
+  // The slot of "this" takes the result.
+  VM_PutValue(args - 16, &result);
+  return args - 16;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ script calls
+
+uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* stack, VMExec* frame,
+                       VXObjectBase* locals, VXObjectBase* argumentsObject) {
+  if (argc < 0) argc = 0;
+  if (code == nullptr || code->m_buffer == nullptr) {
+    // Nothing to enter: the call gives the number 0 in the arguments' place.
+    for (int32_t i = 0; i < argc; ++i) VM_ReleaseEntry(stack + 16 * static_cast<size_t>(i));
+    SValue zero;
+    VM_SetNumber(&zero, 0.0);
+    return StoreCallResult(stack, frame, argc, &zero);
+  }
+  if (g_VMScriptTrace && g_RunnerLog != nullptr) g_RunnerLog->Output("script call = %s\n", name != nullptr ? name : "");
+
+  // Positions of the caller, as distances from the block's end (growth
+  // keeps them).
+  const int32_t argumentsDistance =
+      g_VMArguments != nullptr ? static_cast<int32_t>(BlockEnd(frame) - g_VMArguments) : 0;
+  const int32_t baseDistance = frame->base != nullptr ? static_cast<int32_t>(BlockEnd(frame) - frame->base) : -1;
+  g_VMArguments = stack;
+  if (VM_UNLIKELY(stack - frame->stack < VM_STACK_MARGIN)) stack = VM_GrowStack(stack, frame);
+
+  // The record is written and read field by field: each field is then
+  // read back as it was stored.
+  uint8_t* at = stack - VM_CALL_RECORD_SIZE;
+  VM_RECORD_PUT(at, returnPC, frame->pc);
+  VM_RECORD_PUT(at, argumentCount, g_VMArgumentCount);
+  VM_RECORD_PUT(at, baseDistance, baseDistance);
+  VM_RECORD_PUT(at, self, frame->self);
+  VM_RECORD_PUT(at, other, frame->other);
+  VM_RECORD_PUT(at, buffer, frame->buffer);
+  VM_RECORD_PUT(at, debug, frame->debug);
+  VM_RECORD_PUT(at, source, frame->source);
+  VM_RECORD_PUT(at, name, frame->name);
+  VM_RECORD_PUT(at, tryHandler, static_cast<void*>(nullptr));
+  VM_RECORD_PUT(at, localsSupplied, frame->localsSupplied);
+  VM_RECORD_PUT(at, locals, frame->locals);
+  VM_RECORD_PUT(at, argumentsDistance, argumentsDistance);
+
+  VMBuffer* buffer = code->m_buffer;
+  ++frame->bodySwitches;
+  frame->pc = static_cast<int32_t>(code->m_codeOffset);
+  frame->buffer = buffer;
+  frame->code = buffer->m_code;
+  frame->codeSize = buffer->m_size > 0 && buffer->m_code != nullptr ? buffer->m_size : 0;
+  frame->debug = code->m_debug;
+  frame->source = code->m_source;
+  frame->name = code->m_name;
+  frame->base = at;
+  if (VM_UNLIKELY(buffer->m_handlers == nullptr)) buffer->Prepare();
+  frame->handlers = buffer->m_handlers;
+  frame->wordMap = buffer->m_wordMap;
+  frame->index = IndexAt(frame, frame->pc);
+
+  g_VMArgumentCount = argc;
+
+  if ((code->m_callFlags & CODE_FLAG_NO_LOCALS) != 0) {
+    frame->locals = nullptr;
+    frame->localsSupplied = 1;
+  } else if (locals != nullptr) {
+    frame->locals = locals;
+    frame->localsSupplied = 1;
+  } else {
+    frame->locals = VM_CreateLocals(static_cast<int32_t>(code->m_localsCount));
+    frame->localsSupplied = 0;
+  }
+  if (g_GcEnabled && locals != nullptr && frame->locals != nullptr) {
+    VMContextEntry guard(frame->locals);
+    SValue* slot = frame->locals->GetSlot(0);
+    Value_Free(slot);
+    slot->v64 = 0;
+    slot->obj = argumentsObject;
+    slot->flags = 5;
+    slot->kind = VALUE_OBJECT;
+    if (argumentsObject != nullptr) Gc_WriteBarrier(ContextStack_Top(), argumentsObject);
+  }
+
+  ++frame->callDepth;
+  if (g_ProfilerServices.Profiler_BeginSample != nullptr) g_ProfilerServices.Profiler_BeginSample(1, code->m_codeIndex);
+  return at;
+}
+
+uint8_t* VM_PopFrame(uint8_t* stack, VMExec* frame) {
+  (void)stack;
+  if (g_ProfilerServices.Profiler_EndSample != nullptr) g_ProfilerServices.Profiler_EndSample();
+  --frame->callDepth;
+  const uint8_t* at = frame->base;
+  uint8_t* next = frame->base + VM_CALL_RECORD_SIZE;
+  VMCallRecord record;
+  record.buffer = VM_RECORD_GET(at, buffer);
+  if (record.buffer == nullptr) return next;
+  record.returnPC = VM_RECORD_GET(at, returnPC);
+  record.argumentCount = VM_RECORD_GET(at, argumentCount);
+  record.baseDistance = VM_RECORD_GET(at, baseDistance);
+  record.self = VM_RECORD_GET(at, self);
+  record.other = VM_RECORD_GET(at, other);
+  record.debug = VM_RECORD_GET(at, debug);
+  record.source = VM_RECORD_GET(at, source);
+  record.name = VM_RECORD_GET(at, name);
+  record.tryHandler = VM_RECORD_GET(at, tryHandler);
+  record.localsSupplied = VM_RECORD_GET(at, localsSupplied);
+  record.locals = VM_RECORD_GET(at, locals);
+  record.argumentsDistance = VM_RECORD_GET(at, argumentsDistance);
+
+  uint8_t* end = BlockEnd(frame);
+  ++frame->bodySwitches;
+  frame->self = record.self;
+  frame->other = record.other;
+  frame->pc = record.returnPC;
+  frame->buffer = record.buffer;
+  frame->code = record.buffer->m_code;
+  frame->codeSize = record.buffer->m_size > 0 && record.buffer->m_code != nullptr ? record.buffer->m_size : 0;
+  frame->debug = record.debug;
+  frame->source = record.source;
+  frame->name = record.name;
+  frame->base = record.baseDistance == -1 ? nullptr : end - record.baseDistance;
+  if (frame->localsSupplied == 0 && frame->locals != nullptr) frame->locals->Release();
+  frame->locals = record.locals;
+  frame->localsSupplied = record.localsSupplied;
+  if (VM_UNLIKELY(record.buffer->m_handlers == nullptr)) record.buffer->Prepare();
+  frame->handlers = record.buffer->m_handlers;
+  frame->wordMap = record.buffer->m_wordMap;
+  frame->index = IndexAt(frame, frame->pc);
+  if (record.tryHandler != nullptr) MemoryManager::Free(record.tryHandler);
+  // The callee's arguments go.
+  if (g_VMArguments != nullptr) {
+    for (int32_t i = 0; i < g_VMArgumentCount; ++i) {
+      uint8_t* argument = g_VMArguments + 16 * static_cast<size_t>(i);
+      const uint32_t kind = VM_Load<uint32_t>(argument + 12) & VALUE_KIND_MASK;
+      if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR) VM_ReleaseEntry(argument);
+    }
+    next = g_VMArguments + 16 * static_cast<size_t>(g_VMArgumentCount > 0 ? g_VMArgumentCount : 0);
+  }
+  g_VMArguments = end - record.argumentsDistance;
+  g_VMArgumentCount = record.argumentCount;
+  return next;
+}
+
+// ------------------------------------------------------------ handlers
+
+VM_HANDLER(DoCallScript) {
+  const auto number = static_cast<int32_t>(VM_OperandWord(operand));
+  return CallScriptByIndex(number - FUNCTION_SCRIPT_BASE, static_cast<int32_t>(word & 0xFFFF), stack, frame);
+}
+
+VM_HANDLER(DoCallBuiltin) {
+  const auto number = static_cast<int32_t>(VM_OperandWord(operand));
+  return CallNative(NativeKind::Builtin, number, static_cast<int32_t>(word & 0xFFFF), stack, frame, true);
+}
+
+VM_HANDLER(DoCall) {
+  const int32_t type = VM_Type1(word);
+  if (type == VM_TYPE_VARIABLE) return CallMethod(word, stack, frame);
+  if (type != VM_TYPE_INT32 || (word & VM_OPERAND_FLAG) == 0) {
+    VM_Error(frame, "DoCall :: Execution Engine type error");
+    return stack;
+  }
+  const auto number = static_cast<int32_t>(VM_OperandWord(operand));
+  int32_t argc = static_cast<int32_t>(word & 0xFFFF);
+  if (number < FUNCTION_SCRIPT_BASE) return CallNative(NativeKind::Builtin, number, argc, stack, frame, false);
+  if (number == FUNCTION_SCRIPT_INDIRECT) {
+    // Argument 0 names the script; the call goes on with the others.
+    int32_t script = -1;
+    if (argc > 0) {
+      SValue first;
+      VM_TakeValue(&first, stack);
+      {
+        BuiltinCallScope scope("script_execute");
+        script = Arg_GetInt32(&first, 0);
+      }
+      Value_Free(&first);
+      stack += 16;
+      --argc;
+    }
+    return CallScriptByIndex(script, argc, stack, frame);
+  }
+  if (number < FUNCTION_EXTENSION_BASE) return CallScriptByIndex(number - FUNCTION_SCRIPT_BASE, argc, stack, frame);
+  return CallNative(NativeKind::Extension, number, argc, stack, frame, false);
+}
+
+VM_HANDLER(DoRet) {
+  (void)operand;
+  if (frame->callDepth <= 0) {
+    frame->pc = frame->codeSize;
+    frame->index = IndexAt(frame, frame->codeSize);
+    return stack;
+  }
+  const int32_t type = VM_Type1(word);
+  SValue value;
+  VM_SetUndefined(&value);
+  int32_t size = 16;
+  if (type == VM_TYPE_VARIABLE) {
+    VM_TakeValue(&value, stack);
+  } else if (type != VM_TYPE_SHORT) {
+    size = kVMSlotSize[type];
+    std::memcpy(&value, stack, static_cast<size_t>(size));
+  }
+  uint8_t* next = VM_PopFrame(stack, frame);
+  next -= size;
+  if (type == VM_TYPE_VARIABLE || type == VM_TYPE_SHORT) VM_PutValue(next, &value);
+  else std::memcpy(next, &value, static_cast<size_t>(size));
+  return next;
+}
+
+VM_HANDLER(DoExit) {
+  (void)word;
+  (void)operand;
+  if (frame->callDepth <= 0) {
+    frame->pc = frame->codeSize;
+    frame->index = IndexAt(frame, frame->codeSize);
+    return stack;
+  }
+  stack = VM_PopFrame(stack, frame);
+  return VM_PushNumber(stack, 0.0);
+}
+
+VM_HANDLER(DoDup) {
+  (void)operand;
+  const int32_t type = VM_Type1(word);
+  // Bit 15 is the pick form (a position in bits 0-14); otherwise any of
+  // bits 8-14 is the swap form.
+  if ((word & 0x8000) == 0 && (word & 0x7F00) != 0) {
+    if (type != VM_TYPE_VARIABLE) {
+      Runtime_Error("Argument type %d currently unhandled by DoDup swap mode", type);
+      return stack;
+    }
+    // The top a values and the b values below them change places.
+    const int32_t a = static_cast<int32_t>((word >> 4) & 15);
+    const int32_t b = static_cast<int32_t>(word & 15);
+    SValue values[30];
+    for (int32_t i = 0; i < a + b; ++i) VM_TakeValue(&values[i], stack + 16 * static_cast<size_t>(i));
+    for (int32_t i = 0; i < b; ++i) VM_PutValue(stack + 16 * static_cast<size_t>(i), &values[a + i]);
+    for (int32_t i = 0; i < a; ++i) VM_PutValue(stack + 16 * static_cast<size_t>(b + i), &values[i]);
+    return stack;
+  }
+  const int32_t size = kVMSlotSize[type];
+  if (size == 0) return stack;
+  const int32_t n = static_cast<int32_t>(word & 0x7FFF);
+  const bool pick = (word & 0x8000) != 0;
+  const int32_t count = pick ? 1 : n + 1;
+  const int64_t bytes = int64_t{count} * size;
+  const ptrdiff_t distance = BlockEnd(frame) - stack;
+  stack = VM_Reserve(stack, frame, bytes);
+  stack = BlockEnd(frame) - distance;
+  const uint8_t* from = pick ? stack + static_cast<size_t>(n) * size : stack;
+  uint8_t* to = stack - bytes;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* source = from + static_cast<size_t>(i) * size;
+    uint8_t* target = to + static_cast<size_t>(i) * size;
+    if (type == VM_TYPE_VARIABLE) {
+      VM_CopyEntry(target, source);
+    } else if (type == VM_TYPE_STRING) {
+      const auto* text = VM_Load<SStringRef*>(source);
+      VM_Store<SStringRef*>(target, text != nullptr ? StringRef_Create(text->text) : nullptr);
+    } else {
+      std::memcpy(target, source, static_cast<size_t>(size));
+    }
+  }
+  return to;
+}

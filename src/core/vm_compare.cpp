@@ -1,0 +1,522 @@
+// Conversion ("conv") and comparison ("set") of typed stack entries. The
+// typed rules are here; the script-object modes and comparison kinds need
+// the script object library and are reported as unavailable until it
+// provides them.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/error_report.h"
+#include "core/value_text.h"
+#include "core/vm_internal.h"
+
+namespace {
+
+// ------------------------------------------------------------ conv
+
+// The converted source: a typed entry, or (after a resolution error) the
+// value itself.
+struct Source {
+  int32_t type = -1;  // 0 double, 1 float, 2 int32, 3 int64, 4 bool, 6 string, 5 the value
+  union {
+    double d;
+    float f;
+    int32_t i;
+    int64_t l;
+    SStringRef* s;
+  };
+  SValue value{};  // type 5
+  Source() : l(0) {}
+};
+
+uint8_t* PopSource(VMExec* frame, int32_t written, uint8_t* stack, Source* out) {
+  switch (written) {
+    case VM_TYPE_DOUBLE:
+      out->type = VM_TYPE_DOUBLE;
+      out->d = VM_Load<double>(stack);
+      return stack + 8;
+    case VM_TYPE_FLOAT:
+      out->type = VM_TYPE_FLOAT;
+      out->f = VM_Load<float>(stack);
+      return stack + 4;
+    case VM_TYPE_INT32:
+      out->type = VM_TYPE_INT32;
+      out->i = VM_Load<int32_t>(stack);
+      return stack + 4;
+    case VM_TYPE_INT64:
+      out->type = VM_TYPE_INT64;
+      out->l = VM_Load<int64_t>(stack);
+      return stack + 8;
+    case VM_TYPE_BOOL:
+      out->type = VM_TYPE_BOOL;
+      out->i = VM_Load<int32_t>(stack);
+      return stack + 4;
+    case VM_TYPE_STRING:
+      out->type = VM_TYPE_STRING;
+      out->s = VM_Load<SStringRef*>(stack);
+      return stack + 8;
+    case VM_TYPE_VARIABLE: {
+      SValue value;
+      VM_TakeValue(&value, stack);
+      switch (value.kind) {
+        case VALUE_REAL:
+        case VALUE_BOOL:
+          out->type = VM_TYPE_DOUBLE;
+          out->d = value.real;
+          break;
+        case VALUE_STRING:
+          out->type = VM_TYPE_STRING;
+          out->s = value.str;
+          break;
+        case VALUE_INT32:
+          out->type = VM_TYPE_INT32;
+          out->i = value.v32;
+          break;
+        case VALUE_INT64:
+          out->type = VM_TYPE_INT64;
+          out->l = value.v64;
+          break;
+        case VALUE_UNDEFINED:
+        case VALUE_NULL:
+          out->type = VM_TYPE_BOOL;
+          out->i = value.v32;
+          break;
+        default:
+          if (value.kind == VALUE_UNSET) VM_Error(frame, "DoConv :1: Could not find variable");
+          else if (value.kind == VALUE_ARRAY) VM_Error(frame, "DoConv :1: illegal array use");
+          else if (value.kind == VALUE_PTR) VM_Error(frame, "DoConv :1: illegal pointer use");
+          else VM_Error(frame, "DoConv :1: Malformed variable");
+          out->type = VM_TYPE_VARIABLE;
+          out->value = value;
+          break;
+      }
+      return stack + 16;
+    }
+    default:
+      return stack;
+  }
+}
+
+SStringRef* Formatted(const char* format, auto number) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, number);
+  return StringRef_Create(text);
+}
+
+inline const char* TextOf(const SStringRef* s) { return s != nullptr && s->text != nullptr ? s->text : ""; }
+
+// Where the converted entry goes.
+struct Converted {
+  int32_t type = -1;
+  union {
+    double d;
+    float f;
+    int32_t i;
+    int64_t l;
+    SStringRef* s;
+  };
+  SValue value{};  // destination 5
+  Converted() : l(0) {}
+};
+
+bool ConvertTyped(const Source& in, int32_t to, Converted* out) {
+  out->type = to;
+  switch (in.type) {
+    case VM_TYPE_DOUBLE: {
+      const double x = in.d;
+      switch (to) {
+        case VM_TYPE_DOUBLE: out->d = x; return true;
+        case VM_TYPE_FLOAT: out->f = static_cast<float>(x); return true;
+        case VM_TYPE_INT32: out->i = Real_TruncToInt32(x); return true;
+        case VM_TYPE_INT64: out->l = Real_TruncToInt64(x); return true;
+        case VM_TYPE_BOOL: out->i = x > 0.5 ? 1 : 0; return true;
+        case VM_TYPE_VARIABLE: VM_SetNumber(&out->value, x); return true;
+        case VM_TYPE_STRING: out->s = Formatted("%g", x); return true;
+        default: return false;
+      }
+    }
+    case VM_TYPE_FLOAT: {
+      const float x = in.f;
+      switch (to) {
+        // Through a 32-bit integer: the fraction is dropped.
+        case VM_TYPE_DOUBLE: out->d = static_cast<double>(Real_TruncToInt32(x)); return true;
+        case VM_TYPE_FLOAT: out->f = x; return true;
+        case VM_TYPE_INT32: out->i = Real_TruncToInt32(x); return true;
+        case VM_TYPE_INT64: out->l = Real_TruncToInt64(x); return true;
+        case VM_TYPE_BOOL: out->i = x > 0.5f ? 1 : 0; return true;
+        case VM_TYPE_VARIABLE: VM_SetNumber(&out->value, x); return true;
+        case VM_TYPE_STRING: out->s = Formatted("%g", static_cast<double>(x)); return true;
+        default: return false;
+      }
+    }
+    case VM_TYPE_INT32: {
+      const int32_t x = in.i;
+      switch (to) {
+        case VM_TYPE_DOUBLE: out->d = x; return true;
+        case VM_TYPE_FLOAT: out->f = static_cast<float>(x); return true;
+        case VM_TYPE_INT32: out->i = x; return true;
+        case VM_TYPE_INT64: out->l = x; return true;
+        case VM_TYPE_BOOL: out->i = x > 0 ? 1 : 0; return true;
+        case VM_TYPE_VARIABLE: VM_SetNumber(&out->value, x); return true;
+        case VM_TYPE_STRING: out->s = Formatted("%d", x); return true;
+        default: return false;
+      }
+    }
+    case VM_TYPE_INT64: {
+      const int64_t x = in.l;
+      switch (to) {
+        case VM_TYPE_DOUBLE: out->d = static_cast<double>(x); return true;
+        case VM_TYPE_FLOAT: out->f = static_cast<float>(x); return true;
+        case VM_TYPE_INT32: out->i = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(x))); return true;
+        case VM_TYPE_INT64: out->l = x; return true;
+        case VM_TYPE_BOOL: out->i = x > 0 ? 1 : 0; return true;
+        case VM_TYPE_VARIABLE:
+          out->value.flags = 0;
+          out->value.kind = VALUE_INT64;
+          out->value.v64 = x;
+          return true;
+        case VM_TYPE_STRING: out->s = Formatted("%lld", static_cast<long long>(x)); return true;
+        default: return false;
+      }
+    }
+    case VM_TYPE_BOOL: {
+      const int32_t x = in.i != 0 ? 1 : 0;
+      switch (to) {
+        case VM_TYPE_DOUBLE: out->d = x; return true;
+        case VM_TYPE_FLOAT: out->f = static_cast<float>(x); return true;
+        case VM_TYPE_INT32:
+        case VM_TYPE_BOOL: out->i = x; return true;
+        case VM_TYPE_INT64: out->l = x; return true;
+        case VM_TYPE_VARIABLE:
+          VM_SetNumber(&out->value, x);
+          out->value.kind = VALUE_BOOL;
+          return true;
+        case VM_TYPE_STRING: out->s = StringRef_Create(x != 0 ? "true" : "false"); return true;
+        default: return false;
+      }
+    }
+    case VM_TYPE_STRING: {
+      const char* text = TextOf(in.s);
+      switch (to) {
+        case VM_TYPE_DOUBLE: out->d = std::atof(text); break;
+        case VM_TYPE_FLOAT: out->f = static_cast<float>(std::atof(text)); break;
+        case VM_TYPE_INT32: out->i = std::atoi(text); break;
+        case VM_TYPE_INT64: out->l = std::atoi(text); break;
+        case VM_TYPE_BOOL: out->i = std::strcmp(text, "true") == 0 ? 1 : 0; break;
+        case VM_TYPE_VARIABLE:
+          // The reference moves into the value.
+          out->value.flags = 0;
+          out->value.v64 = 0;
+          out->value.kind = VALUE_STRING;
+          out->value.str = in.s;
+          return true;
+        case VM_TYPE_STRING: out->s = in.s; return true;
+        default: return false;
+      }
+      StringRef_ReleaseIfSet(in.s);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// The rules for a value that did not resolve: the argument getters.
+bool ConvertValue(SValue* value, int32_t to, Converted* out) {
+  out->type = to;
+  bool done = true;
+  switch (to) {
+    case VM_TYPE_DOUBLE: out->d = Arg_GetReal(value, 0); break;
+    case VM_TYPE_FLOAT: out->f = Arg_GetFloat(value, 0); break;
+    case VM_TYPE_INT32: out->i = Arg_GetInt32(value, 0); break;
+    case VM_TYPE_INT64: out->l = Arg_GetInt64(value, 0); break;
+    case VM_TYPE_BOOL:
+      if (Value_Kind(value) == VALUE_STRING) out->i = std::strcmp(TextOf(value->str), "true") == 0 ? 1 : 0;
+      else out->i = Arg_GetBool(value, 0) ? 1 : 0;
+      break;
+    case VM_TYPE_STRING:
+      if (Value_Kind(value) == VALUE_STRING) {
+        out->s = value->str;
+        if (out->s != nullptr) ++out->s->refCount;
+      } else {
+        out->s = VM_ValueText(value);
+      }
+      break;
+    default:
+      done = false;
+      break;
+  }
+  Value_Free(value);
+  return done;
+}
+
+uint8_t* PushConverted(uint8_t* stack, const Converted& c) {
+  switch (c.type) {
+    case VM_TYPE_DOUBLE:
+      VM_Store<double>(stack - 8, c.d);
+      return stack - 8;
+    case VM_TYPE_INT64:
+      VM_Store<int64_t>(stack - 8, c.l);
+      return stack - 8;
+    case VM_TYPE_FLOAT:
+      VM_Store<float>(stack - 4, c.f);
+      return stack - 4;
+    case VM_TYPE_INT32:
+    case VM_TYPE_BOOL:
+      VM_Store<int32_t>(stack - 4, c.i);
+      return stack - 4;
+    case VM_TYPE_STRING:
+      VM_Store<SStringRef*>(stack - 8, c.s);
+      return stack - 8;
+    case VM_TYPE_VARIABLE:
+      VM_PutValue(stack - 16, &c.value);
+      return stack - 16;
+    default:
+      return stack;
+  }
+}
+
+// ------------------------------------------------------------ set
+
+enum : int32_t { kTypeUndefined = 15 };
+
+struct Compared {
+  int32_t type = -1;  // 0 double, 2 int32, 3 int64, 4 bool, 6 string, 15 undefined; -1 refused
+  union {
+    double d;
+    int32_t i;
+    int64_t l;
+    SStringRef* s;
+  };
+  uint32_t low = 0;  // an undefined value's low payload word
+  Compared() : l(0) {}
+};
+
+uint8_t* PopCompared(VMExec* frame, int side, int32_t written, uint8_t* stack, Compared* out) {
+  switch (written) {
+    case VM_TYPE_DOUBLE:
+      out->type = VM_TYPE_DOUBLE;
+      out->d = VM_Load<double>(stack);
+      return stack + 8;
+    case VM_TYPE_FLOAT:
+      out->type = VM_TYPE_FLOAT;
+      return stack + 4;
+    case VM_TYPE_INT32:
+    case VM_TYPE_BOOL:
+      out->type = written;
+      out->i = VM_Load<int32_t>(stack);
+      return stack + 4;
+    case VM_TYPE_INT64:
+      out->type = VM_TYPE_INT64;
+      out->l = VM_Load<int64_t>(stack);
+      return stack + 8;
+    case VM_TYPE_STRING:
+      out->type = VM_TYPE_STRING;
+      out->s = VM_Load<SStringRef*>(stack);
+      return stack + 8;
+    case VM_TYPE_VARIABLE: {
+      SValue value;
+      VM_TakeValue(&value, stack);
+      switch (value.kind) {
+        case VALUE_REAL:
+        case VALUE_BOOL:
+          out->type = VM_TYPE_DOUBLE;
+          out->d = value.real;
+          break;
+        case VALUE_STRING:
+          out->type = VM_TYPE_STRING;
+          out->s = value.str;
+          value.str = nullptr;  // moved
+          break;
+        case VALUE_INT32:
+          out->type = VM_TYPE_INT32;
+          out->i = value.v32;
+          break;
+        case VALUE_ARRAY:
+        case VALUE_PTR:
+        case VALUE_OBJECT:
+          // By identity: the whole pointer.
+          out->type = VM_TYPE_INT64;
+          out->l = static_cast<int64_t>(reinterpret_cast<intptr_t>(value.ptr));
+          break;
+        case VALUE_INT64:
+          out->type = VM_TYPE_INT64;
+          out->l = value.v64;
+          break;
+        case VALUE_UNDEFINED:
+          out->type = kTypeUndefined;
+          out->low = static_cast<uint32_t>(value.v32);
+          break;
+        default:
+          VM_Error(frame, "DoSet :%d: Malformed variable", side);
+          break;
+      }
+      Value_Free(&value);
+      return stack + 16;
+    }
+    default:
+      return stack;
+  }
+}
+
+inline double AsDouble(const Compared& c) {
+  switch (c.type) {
+    case VM_TYPE_DOUBLE: return c.d;
+    case VM_TYPE_INT32:
+    case VM_TYPE_BOOL: return c.i;
+    case VM_TYPE_INT64: return static_cast<double>(c.l);
+    default: return 0.0;
+  }
+}
+inline int64_t AsInt64(const Compared& c) { return c.type == VM_TYPE_INT64 ? c.l : int64_t{c.i}; }
+
+// The order of two texts: unsigned bytes; a missing text equals the empty
+// one, and against a text that is not empty the left side counts greater.
+int CompareTexts(const SStringRef* left, const SStringRef* right) {
+  const char* a = left != nullptr ? left->text : nullptr;
+  const char* b = right != nullptr ? right->text : nullptr;
+  if (a == nullptr && b == nullptr) return 0;
+  if (a == nullptr || b == nullptr) {
+    const char* present = a != nullptr ? a : b;
+    return present[0] == '\0' ? 0 : 1;
+  }
+  const int order = std::strcmp(a, b);
+  return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+bool Decide(int32_t kind, double d, double e) {
+  switch (kind) {
+    case 1: return d < -e;
+    case 2: return d <= e;
+    case 3: return d >= -e && d <= e;
+    case 4: return d < -e || d > e;
+    case 5: return d >= -e;
+    case 6: return d > e;
+    default: return false;
+  }
+}
+
+bool DecideOrder(int32_t kind, int order) {
+  switch (kind) {
+    case 1: return order < 0;
+    case 2: return order <= 0;
+    case 3: return order == 0;
+    case 4: return order != 0;
+    case 5: return order >= 0;
+    case 6: return order > 0;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+VM_HANDLER(DoConvIntToReal) {
+  (void)word;
+  (void)operand;
+  SValue value;
+  VM_SetNumber(&value, VM_Load<int32_t>(stack));
+  stack = VM_Reserve(stack, frame, 12);
+  std::memcpy(stack - 12, &value, 16);
+  return stack - 12;
+}
+
+VM_HANDLER(DoConv) {
+  (void)operand;
+  const int32_t mode = VM_Mode(word);
+  if (VM_UNLIKELY((mode & 3) != 0)) {
+    VM_Error(frame, "DoConv :: script-object mode %d is not available", mode);
+    return stack;
+  }
+  const int32_t from = VM_Type1(word);
+  const int32_t to = VM_Type2(word);
+  Source source;
+  uint8_t* end = PopSource(frame, from, stack, &source);
+  Converted converted;
+  bool ok = false;
+  if (to <= VM_TYPE_STRING) {
+    if (source.type == VM_TYPE_VARIABLE) ok = ConvertValue(&source.value, to, &converted);
+    else if (source.type >= 0) ok = ConvertTyped(source, to, &converted);
+  } else if (source.type == VM_TYPE_STRING) {
+    StringRef_ReleaseIfSet(source.s);
+  } else if (source.type == VM_TYPE_VARIABLE) {
+    Value_Free(&source.value);
+  }
+  if (!ok) {
+    VM_Error(frame, "DoConv :: Execution Error");
+    return end;
+  }
+  end = VM_Reserve(end, frame, 16);
+  return PushConverted(end, converted);
+}
+
+VM_HANDLER(DoSet) {
+  (void)operand;
+  const int32_t kind = VM_Mode(word);
+  if (VM_UNLIKELY(kind >= 7)) {
+    VM_Error(frame, "DoSet :: script-object comparison %d is not available", kind);
+    return stack;
+  }
+  Compared right;
+  Compared left;
+  uint8_t* end = PopCompared(frame, 1, VM_Type1(word), stack, &right);
+  end = PopCompared(frame, 2, VM_Type2(word), end, &left);
+  bool answer = false;
+  const int32_t pair = (left.type & 0xF) << 4 | (right.type & 0xF);
+  const bool bothKnown = left.type >= 0 && right.type >= 0;
+  double d = 0.0;
+  bool numeric = bothKnown;
+  bool texts = false;
+  int order = 0;
+  if (bothKnown) {
+    switch (pair) {
+      case 0x00:
+      case 0x02:
+      case 0x20:
+      case 0x03:
+      case 0x30:
+        d = AsDouble(left) - AsDouble(right);
+        break;
+      case 0x22:
+      case 0x24:
+      case 0x42:
+      case 0x44:
+        d = static_cast<int32_t>(static_cast<uint32_t>(left.i) - static_cast<uint32_t>(right.i));
+        break;
+      case 0x23:
+      case 0x32:
+      case 0x33:
+        d = static_cast<double>(
+            static_cast<int64_t>(static_cast<uint64_t>(AsInt64(left)) - static_cast<uint64_t>(AsInt64(right))));
+        break;
+      case 0x04:
+      case 0x40:
+        d = Real_TruncToInt32(AsDouble(left) - AsDouble(right));
+        break;
+      case 0x46:
+        d = left.i - (right.s != nullptr ? 1 : 0);
+        break;
+      case 0x64:
+        d = (left.s != nullptr ? 1 : 0) - right.i;
+        break;
+      case 0xFF:
+        d = static_cast<double>(static_cast<int64_t>(left.low) - static_cast<int64_t>(right.low));
+        break;
+      case 0x66:
+        texts = true;
+        numeric = false;
+        order = CompareTexts(left.s, right.s);
+        break;
+      default:
+        numeric = false;
+        break;
+    }
+  }
+  if (texts) answer = DecideOrder(kind, order);
+  else if (numeric) answer = Decide(kind, d, g_MathEpsilon);
+  else answer = kind == 4;
+  if (left.type == VM_TYPE_STRING) StringRef_ReleaseIfSet(left.s);
+  if (right.type == VM_TYPE_STRING) StringRef_ReleaseIfSet(right.s);
+  end = VM_Reserve(end, frame, 4);
+  VM_Store<int32_t>(end - 4, answer ? 1 : 0);
+  return end - 4;
+}

@@ -1,0 +1,630 @@
+// The interpreter's entry, its two loops, stack growth, the handler table,
+// the short pushes and the break instruction.
+#include "core/vm_exec.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "core/builtin_registry.h"
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/object_model.h"
+#include "core/variable_map.h"
+#include "core/variables.h"
+#include "core/vm_internal.h"
+#include "core/vm_listing.h"
+#include "core/with_iterator.h"
+
+VMExec* g_VMCurrent = nullptr;
+int32_t g_VMArgumentCount = 0;
+uint8_t* g_VMArguments = nullptr;
+int32_t g_VMLocalsCount = 0;
+bool g_VMScriptTrace = false;
+bool g_VMBadRefsIgnore = false;
+double g_MathEpsilon = 1e-10;
+uint32_t g_VMBranchCount = 0;
+SVMStepState g_VMStep;
+SVMException g_VMException;
+SVMServices g_VMServices = {};
+SVMScriptServices g_VMScriptServices = {};
+
+namespace {
+
+const char kSourcePath[] = "Files/Code/VM_Exec";
+
+constexpr int32_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr uint32_t kStepBreakWord = 0xFF0F0000u;
+constexpr int32_t kDebugTickInstructions = 20000;
+constexpr int64_t kDebugTickMicroseconds = 500000;
+
+// The handler table by handler index (bits 24-28 of the word).
+constexpr VMHandler kHandlerTable[32] = {
+    &DoPush,       &DoPushLocal,  &DoPushGlobal,  &DoPushBuiltin, &DoPushI,      &DoPop,    &DoDup,
+    &DoConv,       &DoMul,        &DoDiv,         &DoRem,         &DoMod,        &DoAdd,    &DoSub,
+    &DoAnd,        &DoOr,         &DoXor,         &DoNeg,         &DoNot,        &DoShl,    &DoShr,
+    &DoSet,        &DoBranch,     &DoBranchTrue,  &DoBranchFalse, &DoCall,       &DoPushEnv, &DoPopEnv,
+    &DoRet,        &DoExit,       &DoPopNull,     &DoPopNull,
+};
+
+int64_t s_lastDebugTick = 0;
+
+void FreeStackBlock(uint8_t* block) {
+  if (block == nullptr) return;
+  if (!g_StackPool.FreeCell(block)) MemoryManager::Free(block);
+}
+
+inline uint8_t* BlockEnd(const VMExec* frame) { return frame->stack + frame->stackSize; }
+
+inline int32_t InstructionIndexAt(const VMExec* frame, int32_t pc) {
+  if (frame->wordMap == nullptr || pc < 0 || pc >= frame->codeSize) return frame->buffer->m_instructionCount;
+  return frame->wordMap[pc >> 2];
+}
+
+// The locals object a frame owns goes back to the pool.
+void ReleaseOwnedLocals(VMExec* frame) {
+  if (frame->localsSupplied == 0 && frame->locals != nullptr) frame->locals->Release();
+  frame->locals = nullptr;
+}
+
+// A run stopped inside script calls (an error under capture, an exception
+// for an outer run) leaves those calls here: their locals and arguments
+// are released as a return would.
+// True when there were any.
+bool LeaveOpenCalls(VMExec* frame) {
+  bool left = false;
+  while (frame->base != nullptr && VM_Load<VMBuffer*>(frame->base + offsetof(VMCallRecord, buffer)) != nullptr) {
+    VM_PopFrame(frame->base, frame);
+    left = true;
+  }
+  frame->callDepth = 0;
+  return left;
+}
+
+// The end of a run: the result, the stack block and (when asked) the locals.
+void FinishRun(VMExec* frame, uint8_t* stack, SValue* result, bool releaseLocals) {
+  if (result != nullptr && frame->base != nullptr && frame->base - stack >= 16) {
+    Value_Free(result);
+    VM_TakeValue(result, stack);
+  }
+  // The run's own copies of its arguments.
+  auto* arguments = reinterpret_cast<uint8_t*>(frame->arguments);
+  for (int32_t i = 0; arguments != nullptr && i < frame->argumentCount; ++i)
+    VM_ReleaseEntry(arguments + 16 * static_cast<size_t>(i));
+  FreeStackBlock(frame->stack);
+  frame->stack = nullptr;
+  if (releaseLocals) ReleaseOwnedLocals(frame);
+}
+
+// The debugging loop's checks before an instruction; returns the word to
+// dispatch (the step break word when stepping stops here).
+uint32_t DebuggerChecks(VMExec* frame, uint32_t word) {
+  if (g_VMServices.Running != nullptr && g_VMServices.Running()) {
+    if (++g_VMStep.instructions > kDebugTickInstructions) {
+      g_VMStep.instructions = 0;
+      const int64_t now = g_VMServices.Microseconds != nullptr ? g_VMServices.Microseconds() : 0;
+      if (now - s_lastDebugTick > kDebugTickMicroseconds) {
+        s_lastDebugTick = now;
+        if (g_VMServices.Debug_Tick != nullptr) g_VMServices.Debug_Tick();
+      }
+    }
+  }
+  if (g_VMStep.mode < 0 || frame->source == nullptr) return word;
+  int32_t line = -1;
+  if (frame->debug != nullptr) {
+    const SDebugLineEntry* record = DebugInfo_FindLineEntry(
+        reinterpret_cast<const SDebugLineEntry*>(frame->debug->m_code), frame->debug->m_size, frame->currentPC);
+    line = DebugInfo_GetSourceLine(record, frame->source, nullptr);
+  }
+  int32_t depth = 0;
+  for (const VMExec* run = frame; run != nullptr; run = run->previous) depth += run->callDepth + 1;
+  const bool sourceDiffers = g_VMStep.source == nullptr || std::strcmp(g_VMStep.source, frame->source) != 0;
+  if (!sourceDiffers && line == g_VMStep.line) return word;
+  bool stop = false;
+  switch (g_VMStep.mode) {
+    case 0:
+      stop = true;
+      break;
+    case 1:
+      stop = depth <= g_VMStep.depth;
+      break;
+    case 2:
+      stop = depth <= g_VMStep.depth && sourceDiffers;
+      break;
+    default:
+      break;
+  }
+  if (!stop) return word;
+  g_VMStep.mode = -1;
+  return kStepBreakWord;
+}
+
+template <bool kDebug>
+void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
+  const int32_t savedArgumentCount = g_VMArgumentCount;
+  g_VMCurrent = frame;
+  uint8_t* stack = frame->base;
+  frame->index = InstructionIndexAt(frame, frame->pc);
+  for (;;) {
+    // The running body, kept in registers while it runs: a handler that
+    // changes the body raises the body-switch count.
+    const uint8_t* code = frame->code;
+    const int32_t codeSize = frame->codeSize;
+    VMHandler* const handlers = frame->handlers;
+    const uint32_t switches = frame->bodySwitches;
+    int32_t pc = frame->pc;
+    int32_t index = frame->index;
+    bool reload = false;
+    while (pc < codeSize) {
+      VMHandler handler = handlers[index];
+      // A tail too short for a whole instruction ends the body.
+      if (VM_UNLIKELY(handler == nullptr)) break;
+      uint32_t word = VM_Load<uint32_t>(code + pc);
+      frame->currentPC = pc;
+      if constexpr (kDebug) {
+        if (g_VMServices.Debug_Server != nullptr && g_VMServices.Debug_Server()) word = DebuggerChecks(frame, word);
+        handler = kHandlerTable[(word >> 24) & 31];
+      }
+      int32_t next = pc + 4;
+      if (word & VM_OPERAND_FLAG) next += kOperandSize[(word >> 16) & 0xF];
+      frame->pc = next;
+      frame->index = index + 1;
+      if constexpr (kDebug) g_VMCurrent = frame;
+      stack = handler(word, stack, const_cast<uint8_t*>(code) + pc + 4, frame);
+      if constexpr (kDebug) g_VMCurrent = frame;
+      if (VM_UNLIKELY(g_VMException.unwinding)) {
+        if (g_VMException.handlerRun == frame) {
+          stack = g_VMException.resume - 16;
+          VM_PutValue(stack, &g_VMException.thrown);
+          VM_SetUndefined(&g_VMException.thrown);
+          g_VMException.unwinding = false;
+          reload = true;
+          break;
+        }
+        // An outer run handles it: this run ends here, its calls with it,
+        // and gives no result.
+        LeaveOpenCalls(frame);
+        stack = frame->base;
+        frame->pc = frame->codeSize;
+        break;
+      }
+      if (VM_UNLIKELY(frame->bodySwitches != switches)) {
+        reload = true;
+        break;
+      }
+      // Branches and the fused handlers move these themselves.
+      pc = frame->pc;
+      index = frame->index;
+    }
+    if (reload) continue;
+    if (frame->callDepth > 0) {
+      // A called body ran off its end: the call gives the number 0.
+      stack = VM_PopFrame(stack, frame);
+      stack = VM_Reserve(stack, frame, 16);
+      stack = VM_PushNumber(stack, 0.0);
+      continue;
+    }
+    break;
+  }
+  // A run stopped inside calls (an error under capture) gives no result.
+  if (LeaveOpenCalls(frame)) stack = frame->base;
+  g_VMArgumentCount = savedArgumentCount;
+  FinishRun(frame, stack, result, releaseLocals);
+}
+
+// Local and global pushes copy the slot into the new entry: a new reference
+// of a string or array (the entry owns an ownerless array), the payload of
+// the plain kinds; kinds without a payload push none.
+inline void CopySlotForPush(SValue* entry, const SValue* slot) {
+  entry->v64 = 0;
+  entry->kind = slot->kind;
+  entry->flags = slot->flags;
+  switch (Value_Kind(slot)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+    case VALUE_PTR:
+    case VALUE_INT32:
+    case VALUE_ITERATOR:
+    case VALUE_INT64:
+      entry->v64 = slot->v64;
+      break;
+    case VALUE_STRING:
+      entry->str = slot->str;
+      if (slot->str != nullptr) ++slot->str->refCount;
+      break;
+    case VALUE_ARRAY:
+      entry->arr = slot->arr;
+      if (slot->arr != nullptr) {
+        ++slot->arr->refCount;
+        if (slot->arr->owner == nullptr) slot->arr->owner = entry;
+      }
+      break;
+    case VALUE_OBJECT:
+      entry->obj = slot->obj;
+      if (slot->obj != nullptr) Gc_WriteBarrier(ContextStack_Top(), slot->obj);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ helpers
+
+void VM_ReleaseEntry(uint8_t* at) {
+  SValue value;
+  VM_TakeValue(&value, at);
+  Value_Free(&value);
+  VM_SetUndefined(&value);
+  std::memcpy(at, &value, sizeof value);
+}
+
+void VM_CopyEntry(uint8_t* to, const uint8_t* from) {
+  SValue source;
+  std::memcpy(&source, from, sizeof source);
+  SValue copy;
+  Value_Copy(&copy, &source);
+  VM_PutValue(to, &copy);
+}
+
+uint8_t* VM_ReserveSlow(uint8_t* stack, VMExec* frame, int64_t bytes) {
+  // Each growth adds 16384 bytes; repeat for a large request.
+  while (stack - frame->stack < bytes + 64) {
+    uint8_t* before = frame->stack;
+    stack = VM_GrowStack(stack, frame);
+    if (frame->stack == before) break;
+  }
+  return stack;
+}
+
+void VM_Jump(VMExec* frame, int64_t target) {
+  if (target < 0 || target > frame->codeSize) {
+    VM_Error(frame, "Branch target %lld outside the code of %s", static_cast<long long>(target),
+             frame->name != nullptr ? frame->name : "<unknown>");
+    frame->pc = frame->codeSize;
+    frame->index = InstructionIndexAt(frame, frame->codeSize);
+    return;
+  }
+  frame->pc = static_cast<int32_t>(target);
+  frame->index = InstructionIndexAt(frame, frame->pc);
+}
+
+void VM_ThrowTypeError(VMExec* frame, const char* text) {
+  if (g_VMScriptServices.ThrowTypeError != nullptr) g_VMScriptServices.ThrowTypeError(text);
+  else VM_Error(frame, "%s", text);
+}
+
+void VM_ThrowReferenceError(VMExec* frame, const char* text) {
+  if (g_VMScriptServices.ThrowReferenceError != nullptr) g_VMScriptServices.ThrowReferenceError(text);
+  else VM_Error(frame, "%s", text);
+}
+
+SStringRef* VM_ValueText(const SValue* value) {
+  char* start = static_cast<char*>(MemoryManager::Alloc(64, kSourcePath, __LINE__, true));
+  char* cursor = start;
+  int32_t capacity = 64;
+  Value_AppendText(&cursor, &start, &capacity, value);
+  SStringRef* text = StringRef_Create(start);
+  MemoryManager::Free(start);
+  return text;
+}
+
+int32_t VM_StackSlotSize(int32_t type) { return kVMSlotSize[type & 0xF]; }
+
+uint8_t* VM_StackToValue(SValue* destination, int32_t type, uint8_t* stack) {
+  switch (type) {
+    case VM_TYPE_DOUBLE:
+      destination->kind = VALUE_REAL;
+      destination->real = VM_Load<double>(stack);
+      return stack + 8;
+    case VM_TYPE_FLOAT:
+      destination->kind = VALUE_REAL;
+      destination->real = VM_Load<float>(stack);
+      return stack + 4;
+    case VM_TYPE_INT32:
+      destination->kind = VALUE_REAL;
+      destination->real = VM_Load<int32_t>(stack);
+      return stack + 4;
+    case VM_TYPE_INT64:
+      destination->kind = VALUE_REAL;
+      destination->real = static_cast<double>(VM_Load<int64_t>(stack));
+      return stack + 8;
+    case VM_TYPE_BOOL:
+      destination->kind = VALUE_BOOL;
+      destination->real = VM_Load<int32_t>(stack) != 0 ? 1.0 : 0.0;
+      return stack + 4;
+    case VM_TYPE_VARIABLE:
+      VM_TakeValue(destination, stack);
+      return stack + 16;
+    case VM_TYPE_STRING:
+      destination->kind = VALUE_STRING;
+      destination->str = VM_Load<SStringRef*>(stack);
+      return stack + 8;
+    case VM_TYPE_UNDEFINED:
+      destination->kind = VALUE_UNDEFINED;
+      destination->v64 = 0;
+      return stack;
+    default:
+      return stack;
+  }
+}
+
+bool VM_GetArgument(int32_t index, SValue* out) {
+  if (index < 0 || index >= g_VMArgumentCount || g_VMArguments == nullptr) return false;
+  SValue argument;
+  std::memcpy(&argument, g_VMArguments + 16 * static_cast<size_t>(index), sizeof argument);
+  Value_Copy(out, &argument);
+  return true;
+}
+
+bool VM_SetArgument(int32_t index, const SValue* value) {
+  if (index < 0 || index >= g_VMArgumentCount || g_VMArguments == nullptr) return false;
+  uint8_t* at = g_VMArguments + 16 * static_cast<size_t>(index);
+  SValue copy;
+  Value_Copy(&copy, value);
+  VM_ReleaseEntry(at);
+  VM_PutValue(at, &copy);
+  return true;
+}
+
+const char* VM_RunningCodeName() { return g_VMCurrent != nullptr ? g_VMCurrent->name : nullptr; }
+
+// ------------------------------------------------------------ the stack
+
+uint8_t* VM_GrowStack(uint8_t* stack, VMExec* frame) {
+  if (stack - frame->stack >= VM_STACK_MARGIN) return stack;
+  uint8_t* old = frame->stack;
+  const int32_t oldSize = frame->stackSize;
+  const int32_t newSize = oldSize + VM_STACK_GROWTH;
+  auto* block = static_cast<uint8_t*>(
+      MemoryManager::Alloc(static_cast<uint32_t>(newSize), kSourcePath, __LINE__, true));
+  std::memcpy(block + VM_STACK_GROWTH, old, static_cast<size_t>(oldSize));
+  // Every entry keeps its distance from the block's end; everything that
+  // points into the old block moves by the same amount.
+  auto moved = [&](uint8_t* pointer) -> uint8_t* {
+    if (pointer < old || pointer > old + oldSize) return pointer;
+    return block + VM_STACK_GROWTH + (pointer - old);
+  };
+  frame->base = moved(frame->base);
+  frame->arguments = reinterpret_cast<SValue*>(moved(reinterpret_cast<uint8_t*>(frame->arguments)));
+  g_VMArguments = moved(g_VMArguments);
+  if (g_VMException.resume != nullptr) g_VMException.resume = moved(g_VMException.resume);
+  stack = moved(stack);
+  frame->stack = block;
+  frame->stackSize = newSize;
+  FreeStackBlock(old);
+  return stack;
+}
+
+// ------------------------------------------------------------ the loops
+
+void VM_RunPrepared(VMExec* frame, SValue* result) { RunLoop<false>(frame, result, true); }
+
+void VM_Run(VMExec* frame, SValue* result, bool releaseLocals) { RunLoop<true>(frame, result, releaseLocals); }
+
+VXObjectBase* VM_CreateLocals(int32_t slots) {
+  VXObjectBase* locals = VXObjectBase::Alloc(slots > 0 ? slots : 0, VALUE_UNSET, false);
+  if (locals != nullptr) {
+    locals->m_className = "Locals";
+    locals->m_scope = nullptr;
+  }
+  return locals;
+}
+
+void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* result, VXObjectBase* locals,
+                    int32_t argc, SValue* args, bool /*eventFlag*/, VXObjectBase* argumentsObject) {
+  if (code == nullptr || code->m_buffer == nullptr) return;
+  if (g_VMScriptTrace && g_RunnerLog != nullptr)
+    g_RunnerLog->Output("script = %s\n", code->m_name != nullptr ? code->m_name : "");
+  if (argc < 0 || args == nullptr) argc = 0;
+
+  VMBuffer* buffer = code->m_buffer;
+  VMExec frame;
+  // The pool's block, or a larger one when the arguments need it.
+  const int64_t needed = int64_t{16} * argc + 16 + VM_CALL_RECORD_SIZE + VM_STACK_MARGIN + VM_STACK_GROWTH;
+  if (needed <= VM_STACK_BLOCK_SIZE) {
+    frame.stack = static_cast<uint8_t*>(g_StackPool.AllocCell());
+    frame.stackSize = VM_STACK_BLOCK_SIZE;
+  } else {
+    frame.stackSize = static_cast<int32_t>((needed + 15) & ~int64_t{15});
+    frame.stack = static_cast<uint8_t*>(
+        MemoryManager::Alloc(static_cast<uint32_t>(frame.stackSize), kSourcePath, __LINE__, true));
+  }
+  frame.self = self;
+  frame.other = other;
+  frame.argumentCount = argc;
+  frame.buffer = buffer;
+  frame.code = buffer->m_code;
+  frame.codeSize = buffer->m_size > 0 && buffer->m_code != nullptr ? buffer->m_size : 0;
+  frame.debug = code->m_debug;
+  frame.source = code->m_source;
+  frame.name = code->m_name;
+  frame.pc = static_cast<int32_t>(code->m_codeOffset);
+  frame.callDepth = 0;
+
+  // Arguments at the top of the block (the last 16 bytes left free), the
+  // outermost record below them.
+  uint8_t* arguments = frame.stack + frame.stackSize - 16 * static_cast<size_t>(argc) - 16;
+  for (int32_t i = 0; i < argc; ++i) {
+    SValue copy;
+    Value_Copy(&copy, &args[i]);
+    VM_PutValue(arguments + 16 * static_cast<size_t>(i), &copy);
+  }
+  frame.arguments = reinterpret_cast<SValue*>(arguments);
+  VMCallRecord outermost{};
+  outermost.baseDistance = -1;
+  frame.base = arguments - VM_CALL_RECORD_SIZE;
+  VM_Store(frame.base, outermost);
+
+  const int32_t savedArgumentCount = g_VMArgumentCount;
+  uint8_t* const savedArguments = g_VMArguments;
+  g_VMArgumentCount = argc;
+  g_VMArguments = arguments;
+
+  VMExec* const previous = g_VMCurrent;
+  if (previous != nullptr) previous->next = &frame;
+  frame.previous = previous;
+  g_VMCurrent = &frame;
+
+  buffer->Prepare();
+  frame.handlers = buffer->m_handlers;
+  frame.wordMap = buffer->m_wordMap;
+
+  if (locals != nullptr) {
+    frame.locals = locals;
+    frame.localsSupplied = 1;
+  } else {
+    frame.locals = VM_CreateLocals(g_VMLocalsCount);
+    frame.localsSupplied = 0;
+  }
+  if (g_GcEnabled && frame.locals != nullptr) {
+    VMContextEntry guard(frame.locals);
+    SValue* slot = frame.locals->GetSlot(0);
+    Value_Free(slot);
+    slot->v64 = 0;
+    slot->obj = argumentsObject;
+    slot->flags = 5;
+    slot->kind = VALUE_OBJECT;
+    if (argumentsObject != nullptr) Gc_WriteBarrier(ContextStack_Top(), argumentsObject);
+  }
+
+  if (g_VMServices.Debug_Server != nullptr && g_VMServices.Debug_Server()) {
+    VM_Run(&frame, result, false);
+    ReleaseOwnedLocals(&frame);
+  } else {
+    VM_RunPrepared(&frame, result);
+  }
+  if (previous != nullptr) previous->next = nullptr;
+  g_VMCurrent = previous;
+  g_VMArgumentCount = savedArgumentCount;
+  g_VMArguments = savedArguments;
+}
+
+SInterpreterHooks VM_InterpreterHooks() {
+  SInterpreterHooks hooks{};
+  hooks.ExecuteCode = &VM_ExecuteCode;
+  hooks.RunningCodeName = &VM_RunningCodeName;
+  for (int i = 0; i < 32; ++i) hooks.handlers[i] = kHandlerTable[i];
+  hooks.popSpecial = &DoPopSpecial;
+  hooks.convIntToReal = &DoConvIntToReal;
+  hooks.callBuiltin = &DoCallBuiltin;
+  hooks.callScript = &DoCallScript;
+  hooks.Specialise = &VM_Specialise;
+  return hooks;
+}
+
+// ------------------------------------------------------------ short pushes
+
+VM_HANDLER(DoPushI) {
+  (void)operand;
+  stack = VM_Reserve(stack, frame, 4);
+  stack -= 4;
+  VM_Store<int32_t>(stack, VM_Short(word));
+  return stack;
+}
+
+VM_HANDLER(DoPushBuiltin) {
+  (void)word;
+  const int32_t index = static_cast<int32_t>(VM_OperandWord(operand) & 0x0FFFFFFFu);
+  stack = VM_Reserve(stack, frame, 16);
+  SValue value;
+  VM_SetNumber(&value, 0.0);
+  if (index >= g_BuiltinVariableCount) {
+    std::memcpy(stack - 16, &value, 16);
+    VM_Error(frame, "DoPushBuiltin :: variable index is out of range %d max is %d", index, g_BuiltinVariableCount);
+    return stack - 16;
+  }
+  if (g_BuiltinVariables[index].getter != nullptr) g_BuiltinVariables[index].getter(nullptr, ARRAY_INDEX_WHOLE, &value);
+  stack -= 16;
+  VM_PutValue(stack, &value);
+  return stack;
+}
+
+VM_HANDLER(DoPushLocal) {
+  (void)word;
+  const int32_t id = static_cast<int32_t>(VM_OperandWord(operand) & 0x0FFFFFFFu);
+  stack = VM_Reserve(stack, frame, 16);
+  stack -= 16;
+  SValue entry;
+  if (VM_LIKELY(frame->locals != nullptr)) {
+    const SValue* slot = frame->locals->GetSlot(id - VARIABLE_ID_BASE);
+    if (VM_LIKELY(slot->kind == VALUE_REAL)) {
+      std::memcpy(stack, slot, 16);
+      return stack;
+    }
+    CopySlotForPush(&entry, slot);
+  } else {
+    VM_SetUnset(&entry);
+  }
+  VM_PutValue(stack, &entry);
+  if (VM_UNLIKELY(Value_Kind(&entry) == VALUE_UNSET))
+    VM_Error(frame, "local variable %s(%d, %d) not set before reading it.",
+             Variable_GetName(frame->name, SCOPE_LOCAL, id), id, ARRAY_INDEX_WHOLE);
+  return stack;
+}
+
+VM_HANDLER(DoPushGlobal) {
+  (void)word;
+  const int32_t id = static_cast<int32_t>(VM_OperandWord(operand) & 0x0FFFFFFFu);
+  stack = VM_Reserve(stack, frame, 16);
+  stack -= 16;
+  SValue entry;
+  if (g_GlobalObject != nullptr) {
+    CopySlotForPush(&entry, g_GlobalObject->GetSlot(id - VARIABLE_ID_BASE));
+  } else {
+    VM_SetUnset(&entry);
+  }
+  VM_PutValue(stack, &entry);
+  if (Value_Kind(&entry) == VALUE_UNSET)
+    VM_Error(frame, "global variable name '%s' index (%d) not set before reading it.",
+             Variable_GetName(frame->name, SCOPE_GLOBAL, id), id);
+  return stack;
+}
+
+uint8_t* DoBreak(int32_t subOperation, uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame,
+                 bool reexecute) {
+  if (subOperation == 0) {
+    if (g_VMServices.Breakpoint != nullptr) return g_VMServices.Breakpoint(word, stack, operand, frame, reexecute);
+    return stack;
+  }
+  if (subOperation == 0xFFFF) {
+    const int32_t index = VM_Load<int32_t>(stack);
+    if (index < 0) VM_Error(frame, "Array index must be positive");
+    else if (index >= ARRAY_ROW_STRIDE) VM_Error(frame, "Array index must be < %d", ARRAY_ROW_STRIDE);
+  }
+  return stack;
+}
+
+// ------------------------------------------------------------ calls from compiled code
+
+void Script_CallByIndex(CInstance* self, CInstance* other, SValue* result, int32_t argc, int32_t index,
+                        SValue** args) {
+  result->kind = VALUE_REAL;
+  result->v64 = 0;
+  CCode* code = nullptr;
+  const char* name = nullptr;
+  if (g_VMServices.Script_GetByIndex == nullptr || !g_VMServices.Script_GetByIndex(index, &code, &name)) return;
+  if (code == nullptr || code->m_native == nullptr || code->m_native->function == nullptr) return;
+  CodeEntry_AsScript(code->m_native)(self, other, result, argc, args);
+}
+
+// ------------------------------------------------------------ small helpers
+
+void VM_Shutdown() {}
+
+int32_t String_BoundedLength(const char* bytes, int32_t n) {
+  if (bytes == nullptr || n <= 0) return 0;
+  const void* zero = std::memchr(bytes, 0, static_cast<size_t>(n));
+  return zero != nullptr ? static_cast<int32_t>(static_cast<const char*>(zero) - bytes) : n;
+}
+
+void VM_MemFree(void* block) { MemoryManager::Free(block); }
+
+void* PointerArray_Get(const SPointerArray* array, int32_t index) {
+  if (array == nullptr || index < 0 || index >= array->count) return nullptr;
+  return array->items[index];
+}
+
+const char* ObjectTracking_GetSiteName() { return ""; }

@@ -1,0 +1,587 @@
+// Prepared variants of the commonest instructions. When a body is prepared,
+// VM_Specialise gives some instructions a handler made for their exact form
+// (written types, scope, operand flags): it does the instruction's work for
+// plain numbers directly and hands every other case to the general handler,
+// so each variant behaves exactly as the instruction it replaces.
+#include <cmath>
+#include <cstring>
+
+#include "core/instance.h"
+#include "core/object_model.h"
+#include "core/variables.h"
+#include "core/vm_internal.h"
+
+namespace {
+
+enum class Op { Add, Sub, Mul, Div, Mod };
+
+template <int T>
+constexpr int32_t kSize = kVMSlotSize[T];
+
+// A numeric operand of the written type at `at`; false when it needs the
+// general rules (a value entry that is not a plain number).
+template <int T>
+inline bool NumberAt(const uint8_t* at, double* out) {
+  if constexpr (T == VM_TYPE_DOUBLE) {
+    *out = VM_Load<double>(at);
+    return true;
+  } else if constexpr (T == VM_TYPE_INT32) {
+    *out = VM_Load<int32_t>(at);
+    return true;
+  } else {
+    if (VM_Load<uint32_t>(at + 12) != VALUE_REAL) return false;
+    *out = VM_Load<double>(at);
+    return true;
+  }
+}
+
+template <Op op>
+inline uint8_t* General(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  switch (op) {
+    case Op::Add:
+      return DoAdd(word, stack, operand, frame);
+    case Op::Sub:
+      return DoSub(word, stack, operand, frame);
+    case Op::Mul:
+      return DoMul(word, stack, operand, frame);
+    case Op::Div:
+      return DoDiv(word, stack, operand, frame);
+    case Op::Mod:
+      return DoMod(word, stack, operand, frame);
+  }
+  return stack;
+}
+
+// Two numbers with a double result: a whole number value when either
+// written operand is a variable (a left-hand value keeps its flags), else a
+// double entry.
+template <Op op, int L, int R>
+uint8_t* FastArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  double b;
+  double a;
+  if (VM_UNLIKELY(!NumberAt<R>(stack, &b) || !NumberAt<L>(stack + kSize<R>, &a)))
+    return General<op>(word, stack, operand, frame);
+  double x;
+  if constexpr (op == Op::Add) {
+    x = a + b;
+  } else if constexpr (op == Op::Sub) {
+    x = a - b;
+  } else if constexpr (op == Op::Mul) {
+    x = a * b;
+  } else if constexpr (op == Op::Div) {
+    x = a / b;
+  } else {
+    const bool zero = R == VM_TYPE_INT32 ? b == 0.0 : std::fabs(b) < 1e-10;
+    if (VM_UNLIKELY(zero)) return General<op>(word, stack, operand, frame);
+    x = std::fmod(a, b);
+  }
+  uint8_t* end = stack + kSize<R> + kSize<L>;
+  if constexpr (L == VM_TYPE_VARIABLE || R == VM_TYPE_VARIABLE) {
+    uint8_t* at = end - 16;
+    const uint32_t flags = L == VM_TYPE_VARIABLE ? VM_Load<uint32_t>(at + 8) : 0;
+    VM_Store<double>(at, x);
+    VM_Store<uint32_t>(at + 8, flags);
+    VM_Store<uint32_t>(at + 12, VALUE_REAL);
+    return at;
+  } else {
+    VM_Store<double>(end - 8, x);
+    return end - 8;
+  }
+}
+
+inline bool Decide(int32_t kind, double d, double e) {
+  switch (kind) {
+    case 1:
+      return d < -e;
+    case 2:
+      return d <= e;
+    case 3:
+      return d >= -e && d <= e;
+    case 4:
+      return d < -e || d > e;
+    case 5:
+      return d >= -e;
+    default:
+      return d > e;
+  }
+}
+
+// A typed comparison of two numbers.
+template <int32_t kind, int L, int R>
+uint8_t* FastSet(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  double b;
+  double a;
+  if (VM_UNLIKELY(!NumberAt<R>(stack, &b) || !NumberAt<L>(stack + kSize<R>, &a)))
+    return DoSet(word, stack, operand, frame);
+  uint8_t* end = stack + kSize<R> + kSize<L> - 4;
+  VM_Store<int32_t>(end, Decide(kind, a - b, g_MathEpsilon) ? 1 : 0);
+  return end;
+}
+
+// push.v arg.N at depth 0 without an index.
+uint8_t* FastPushArgument(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  const int32_t index = static_cast<int32_t>(VM_OperandWord(operand) & 0xFF);
+  if (VM_LIKELY(index < g_VMArgumentCount)) {
+    const uint8_t* at = g_VMArguments + 16 * static_cast<size_t>(index);
+    if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL) && stack - frame->stack >= 16 + 64) {
+      stack -= 16;
+      std::memcpy(stack, at, 16);
+      return stack;
+    }
+  }
+  return DoPush(word, stack, operand, frame);
+}
+
+// push.v self.x / other.x of a game variable without an index.
+template <bool kOther>
+uint8_t* FastPushInstance(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  CInstance* instance = kOther ? frame->other : frame->self;
+  if (VM_LIKELY(instance != nullptr && instance->m_slotCount > 0 && stack - frame->stack >= 16 + 64)) {
+    const int32_t id = static_cast<int32_t>(VM_OperandWord(operand) & 0x0FFFFFFFu);
+    const SValue* cell = instance->GetSlot(id - VARIABLE_ID_BASE);
+    if (VM_LIKELY(cell->kind == VALUE_REAL)) {
+      stack -= 16;
+      std::memcpy(stack, cell, 16);
+      return stack;
+    }
+  }
+  return DoPush(word, stack, operand, frame);
+}
+
+// pop.v.v self.x / other.x of a game variable without an index.
+template <bool kOther>
+uint8_t* FastPopInstance(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  CInstance* instance = kOther ? frame->other : frame->self;
+  if (VM_LIKELY(instance != nullptr && instance->m_slotCount > 0 && !g_GcEnabled &&
+                VM_Load<uint32_t>(stack + 12) == VALUE_REAL)) {
+    const int32_t id = static_cast<int32_t>(VM_OperandWord(operand) & 0x0FFFFFFFu);
+    SValue* cell = instance->GetSlot(id - VARIABLE_ID_BASE);
+    if (VM_LIKELY(!VM_NeedsRelease(cell))) {
+      std::memcpy(cell, stack, 16);
+      return stack + 16;
+    }
+  }
+  return DoPop(word, stack, operand, frame);
+}
+
+// ------------------------------------------------------------ fused pairs
+//
+// A constant operand and a comparison followed by its branch are so common
+// that the instruction before gets a handler doing both (or all three): it
+// checks at run time that the following words are still the ones it was
+// made for (a break word put over one of them, for instance, is not), does
+// the plain-number case and moves past them; anything else is left to the
+// general handler of the first instruction alone, after which the loop goes
+// on with the following ones as usual. A branch into the middle still finds
+// those instructions' own handlers.
+
+inline uint32_t WordAt(const VMExec* frame, int32_t pc) { return VM_Load<uint32_t>(frame->code + pc); }
+
+// The 32-bit immediate of a push: the word's low 16 bits, or the operand.
+template <bool kOperand>
+inline int32_t Immediate(uint32_t word, const uint8_t* operand) {
+  if constexpr (kOperand) return VM_Load<int32_t>(operand);
+  else return VM_Short(word);
+}
+
+template <bool kOperand>
+inline uint8_t* GeneralPush(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  if constexpr (kOperand) return DoPush(word, stack, operand, frame);
+  else return ((word >> 24) & 31) == 4 ? DoPushI(word, stack, operand, frame) : DoPush(word, stack, operand, frame);
+}
+
+// The word an arithmetic instruction of this form has, mode 0, no operand.
+constexpr uint32_t kOpcode[5] = {0x0C, 0x0D, 0x08, 0x09, 0x0B};
+template <Op op, int L>
+constexpr uint32_t kArithWord = kOpcode[static_cast<int>(op)] << 24 | uint32_t{L} << 20 | uint32_t{VM_TYPE_INT32} << 16;
+
+// push <int> then <op>.i.L: the left operand on the stack combined with
+// the constant.
+template <Op op, int L, bool kOperand>
+uint8_t* FusedImmediateArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  const int32_t next = frame->pc;
+  double a;
+  if (VM_UNLIKELY((WordAt(frame, next) & 0xFFFF0F00u) != (kArithWord<op, L>) || !NumberAt<L>(stack, &a)))
+    return GeneralPush<kOperand>(word, stack, operand, frame);
+  const double b = Immediate<kOperand>(word, operand);
+  double x;
+  if constexpr (op == Op::Add) {
+    x = a + b;
+  } else if constexpr (op == Op::Sub) {
+    x = a - b;
+  } else if constexpr (op == Op::Mul) {
+    x = a * b;
+  } else if constexpr (op == Op::Div) {
+    x = a / b;
+  } else {
+    if (VM_UNLIKELY(b == 0.0)) return GeneralPush<kOperand>(word, stack, operand, frame);
+    x = std::fmod(a, b);
+  }
+  VM_Store<double>(stack, x);
+  if constexpr (L == VM_TYPE_VARIABLE) VM_Store<uint32_t>(stack + 12, VALUE_REAL);
+  frame->pc = next + 4;
+  frame->index += 1;
+  return stack;
+}
+
+inline bool IsConditionalBranch(uint32_t word) {
+  const uint32_t opcode = word >> 24;
+  return opcode == 0xB7 || opcode == 0xB8;
+}
+
+// After the comparison at `setAt` gave `answer`: the branch at setAt + 4.
+inline void TakeBranch(VMExec* frame, int32_t branchAt, uint32_t branch, bool answer, int32_t skipped) {
+  VM_CountBranch();
+  const bool onTrue = (branch >> 24) == 0xB7;
+  if (answer == onTrue) {
+    VM_JumpTo(frame, int64_t{branchAt} + int64_t{4} * VM_BranchOffset(branch));
+  } else {
+    frame->pc = branchAt + 4;
+    frame->index += skipped;
+  }
+}
+
+inline bool IsComparison(uint32_t word, uint32_t typeByte) {
+  const int32_t kind = VM_Mode(word);
+  return (word >> 24) == 0x15 && ((word >> 16) & 0xFF) == typeByte && kind >= 1 && kind <= 6 &&
+         (word & 0xF0FF) == 0;
+}
+
+// push <int>, set.i.L, then bt / bf.
+template <int L, bool kOperand>
+uint8_t* FusedImmediateCompareBranch(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  const int32_t next = frame->pc;
+  const uint32_t set = WordAt(frame, next);
+  const uint32_t branch = WordAt(frame, next + 4);
+  double a;
+  if (VM_UNLIKELY(!IsComparison(set, uint32_t{L} << 4 | VM_TYPE_INT32) || !IsConditionalBranch(branch) ||
+                  !NumberAt<L>(stack, &a)))
+    return GeneralPush<kOperand>(word, stack, operand, frame);
+  const double b = Immediate<kOperand>(word, operand);
+  const bool answer = Decide(VM_Mode(set), a - b, g_MathEpsilon);
+  TakeBranch(frame, next + 4, branch, answer, 2);
+  return stack + kSize<L>;
+}
+
+// set then bt / bf.
+template <int L, int R>
+uint8_t* FusedCompareBranch(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  const int32_t next = frame->pc;
+  const uint32_t branch = WordAt(frame, next);
+  double b;
+  double a;
+  if (VM_UNLIKELY(!IsConditionalBranch(branch) || !NumberAt<R>(stack, &b) || !NumberAt<L>(stack + kSize<R>, &a)))
+    return DoSet(word, stack, operand, frame);
+  TakeBranch(frame, next, branch, Decide(VM_Mode(word), a - b, g_MathEpsilon), 1);
+  return stack + kSize<R> + kSize<L>;
+}
+
+template <Op op, bool kOperand>
+VMHandler ImmediateArithFor(int32_t left) {
+  if (left == VM_TYPE_DOUBLE) return &FusedImmediateArith<op, VM_TYPE_DOUBLE, kOperand>;
+  if (left == VM_TYPE_VARIABLE) return &FusedImmediateArith<op, VM_TYPE_VARIABLE, kOperand>;
+  return nullptr;
+}
+
+template <bool kOperand>
+VMHandler FuseImmediate(uint32_t next, uint32_t after, bool hasAfter) {
+  const int32_t left = VM_Type2(next);
+  if ((next & VM_OPERAND_FLAG) != 0 || VM_Type1(next) != VM_TYPE_INT32) return nullptr;
+  if (left != VM_TYPE_DOUBLE && left != VM_TYPE_VARIABLE) return nullptr;
+  if (IsComparison(next, uint32_t(left) << 4 | VM_TYPE_INT32)) {
+    if (!hasAfter || !IsConditionalBranch(after) || (after & VM_OPERAND_FLAG) != 0) return nullptr;
+    return left == VM_TYPE_DOUBLE ? &FusedImmediateCompareBranch<VM_TYPE_DOUBLE, kOperand>
+                                  : &FusedImmediateCompareBranch<VM_TYPE_VARIABLE, kOperand>;
+  }
+  if ((next & 0x0F00) != 0) return nullptr;  // a script-object mode
+  switch (next >> 24) {
+    case 0x0C: return ImmediateArithFor<Op::Add, kOperand>(left);
+    case 0x0D: return ImmediateArithFor<Op::Sub, kOperand>(left);
+    case 0x08: return ImmediateArithFor<Op::Mul, kOperand>(left);
+    case 0x09: return ImmediateArithFor<Op::Div, kOperand>(left);
+    case 0x0B: return ImmediateArithFor<Op::Mod, kOperand>(left);
+    default: return nullptr;
+  }
+}
+
+template <int L, int R>
+struct CompareBranchPick {
+  static constexpr VMHandler handler = &FusedCompareBranch<L, R>;
+};
+
+// ------------------------------------------------------------ a variable and a constant
+//
+// The same with the variable push before them: a local, an argument (depth
+// 0) or a variable of self, then a constant, then the arithmetic or the
+// comparison and its branch.
+
+enum class Source { Local, Argument, Self };
+
+// Where the source push would read its value; false when it would not push
+// a plain number.
+template <Source src>
+inline bool SourceCell(const VMExec* frame, const uint8_t* operand, const uint8_t** cell) {
+  const uint32_t ref = VM_OperandWord(operand);
+  if constexpr (src == Source::Local) {
+    if (frame->locals == nullptr) return false;
+    *cell = reinterpret_cast<const uint8_t*>(
+        frame->locals->GetSlot(static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE));
+  } else if constexpr (src == Source::Argument) {
+    const auto index = static_cast<int32_t>(ref & 0xFF);
+    if (index >= g_VMArgumentCount) return false;
+    *cell = g_VMArguments + 16 * static_cast<size_t>(index);
+  } else {
+    CInstance* self = frame->self;
+    if (self == nullptr || self->m_slotCount <= 0) return false;
+    *cell = reinterpret_cast<const uint8_t*>(self->GetSlot(static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE));
+  }
+  return VM_Load<uint32_t>(*cell + 12) == VALUE_REAL;
+}
+
+template <Source src>
+inline uint8_t* SourcePush(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  if constexpr (src == Source::Local) return DoPushLocal(word, stack, operand, frame);
+  else if constexpr (src == Source::Argument) return FastPushArgument(word, stack, operand, frame);
+  else return FastPushInstance<false>(word, stack, operand, frame);
+}
+
+// The constant push: 0 "push.i.e" (the word's immediate), 1 "push.i" (an
+// int32 operand), 2 "push.e" (the word's immediate).
+template <int kForm>
+inline bool ConstantAt(const VMExec* frame, int32_t at, int32_t* value, int32_t* length) {
+  const uint32_t word = WordAt(frame, at);
+  if constexpr (kForm == 0) {
+    if ((word >> 24) != 0x84) return false;
+    *value = VM_Short(word);
+    *length = 4;
+  } else if constexpr (kForm == 1) {
+    if ((word >> 16) != 0xC002u) return false;
+    *value = VM_Load<int32_t>(frame->code + at + 4);
+    *length = 8;
+  } else {
+    if ((word >> 16) != 0xC00Fu) return false;
+    *value = VM_Short(word);
+    *length = 4;
+  }
+  return true;
+}
+
+template <Source src, Op op, int kForm>
+uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  const int32_t at = frame->pc;
+  const uint8_t* cell = nullptr;
+  int32_t constant = 0;
+  int32_t length = 0;
+  if (VM_UNLIKELY(!ConstantAt<kForm>(frame, at, &constant, &length) ||
+                  (WordAt(frame, at + length) & 0xFFFF0F00u) != (kArithWord<op, VM_TYPE_VARIABLE>) ||
+                  stack - frame->stack < 16 + 64 || !SourceCell<src>(frame, operand, &cell)))
+    return SourcePush<src>(word, stack, operand, frame);
+  const double a = VM_Load<double>(cell);
+  const double b = constant;
+  double x;
+  if constexpr (op == Op::Add) {
+    x = a + b;
+  } else if constexpr (op == Op::Sub) {
+    x = a - b;
+  } else if constexpr (op == Op::Mul) {
+    x = a * b;
+  } else if constexpr (op == Op::Div) {
+    x = a / b;
+  } else {
+    if (VM_UNLIKELY(constant == 0)) return SourcePush<src>(word, stack, operand, frame);
+    x = std::fmod(a, b);
+  }
+  // The pushed copy keeps the variable's flags; the result takes its place.
+  stack -= 16;
+  VM_Store<double>(stack, x);
+  VM_Store<uint32_t>(stack + 8, VM_Load<uint32_t>(cell + 8));
+  VM_Store<uint32_t>(stack + 12, VALUE_REAL);
+  frame->pc = at + length + 4;
+  frame->index += 2;
+  return stack;
+}
+
+template <Source src, int kForm>
+uint8_t* FusedVariableCompareBranch(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  const int32_t at = frame->pc;
+  const uint8_t* cell = nullptr;
+  int32_t constant = 0;
+  int32_t length = 0;
+  if (VM_UNLIKELY(!ConstantAt<kForm>(frame, at, &constant, &length)))
+    return SourcePush<src>(word, stack, operand, frame);
+  const uint32_t set = WordAt(frame, at + length);
+  const uint32_t branch = WordAt(frame, at + length + 4);
+  if (VM_UNLIKELY(!IsComparison(set, uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32) || !IsConditionalBranch(branch) ||
+                  !SourceCell<src>(frame, operand, &cell)))
+    return SourcePush<src>(word, stack, operand, frame);
+  const bool answer = Decide(VM_Mode(set), VM_Load<double>(cell) - constant, g_MathEpsilon);
+  TakeBranch(frame, at + length + 4, branch, answer, 3);
+  return stack;
+}
+
+template <Source src, int kForm>
+VMHandler FuseVariableForm(uint32_t op, uint32_t after, bool hasAfter) {
+  if ((op & VM_OPERAND_FLAG) != 0 || VM_Type1(op) != VM_TYPE_INT32 || VM_Type2(op) != VM_TYPE_VARIABLE) return nullptr;
+  if (IsComparison(op, uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32)) {
+    if (!hasAfter || !IsConditionalBranch(after) || (after & VM_OPERAND_FLAG) != 0) return nullptr;
+    return &FusedVariableCompareBranch<src, kForm>;
+  }
+  if ((op & 0x0F00) != 0) return nullptr;
+  switch (op >> 24) {
+    case 0x0C: return &FusedVariableArith<src, Op::Add, kForm>;
+    case 0x0D: return &FusedVariableArith<src, Op::Sub, kForm>;
+    case 0x08: return &FusedVariableArith<src, Op::Mul, kForm>;
+    case 0x09: return &FusedVariableArith<src, Op::Div, kForm>;
+    case 0x0B: return &FusedVariableArith<src, Op::Mod, kForm>;
+    default: return nullptr;
+  }
+}
+
+// The instruction at `at` of the code, when it is there whole: its word
+// and its length.
+inline bool InstructionAt(const uint8_t* code, int32_t size, int32_t at, uint32_t* word, int32_t* length) {
+  if (at < 0 || size - at < 4) return false;
+  *word = VM_Load<uint32_t>(code + at);
+  *length = 4 + ((*word & VM_OPERAND_FLAG) != 0 ? VM_OperandSize(VM_Type1(*word)) : 0);
+  return size - at >= *length;
+}
+
+// A source push at `offset` followed by a constant and an operation.
+template <Source src>
+VMHandler FuseVariable(const uint8_t* code, int32_t size, int32_t offset, int32_t length) {
+  uint32_t constant = 0;
+  int32_t constantLength = 0;
+  if (!InstructionAt(code, size, offset + length, &constant, &constantLength)) return nullptr;
+  int form;
+  if ((constant >> 24) == 0x84 && (constant & VM_OPERAND_FLAG) == 0) form = 0;
+  else if ((constant >> 16) == 0xC002u) form = 1;
+  else if ((constant >> 16) == 0xC00Fu) form = 2;
+  else return nullptr;
+  uint32_t op = 0;
+  int32_t opLength = 0;
+  if (!InstructionAt(code, size, offset + length + constantLength, &op, &opLength)) return nullptr;
+  uint32_t after = 0;
+  int32_t afterLength = 0;
+  const bool hasAfter = InstructionAt(code, size, offset + length + constantLength + opLength, &after, &afterLength);
+  switch (form) {
+    case 0: return FuseVariableForm<src, 0>(op, after, hasAfter);
+    case 1: return FuseVariableForm<src, 1>(op, after, hasAfter);
+    default: return FuseVariableForm<src, 2>(op, after, hasAfter);
+  }
+}
+
+// ------------------------------------------------------------ the choice
+
+constexpr uint32_t kRefNoIndex = 0x80000000u;
+constexpr uint32_t kRefInstanceScope = 0x40000000u;
+constexpr uint32_t kRefScopeInWord = 0x20000000u;
+constexpr uint32_t kRefNoDelete = 0x10000000u;
+
+// The numeric pairs the variants take: written types double, int32 and
+// variable, not both int32.
+template <template <int, int> class Pick>
+VMHandler ForPair(int32_t left, int32_t right) {
+  auto code = [](int32_t t) { return t == VM_TYPE_DOUBLE ? 0 : t == VM_TYPE_INT32 ? 1 : t == VM_TYPE_VARIABLE ? 2 : -1; };
+  const int l = code(left);
+  const int r = code(right);
+  if (l < 0 || r < 0 || (l == 1 && r == 1)) return nullptr;
+  switch (l * 3 + r) {
+    case 0: return Pick<VM_TYPE_DOUBLE, VM_TYPE_DOUBLE>::handler;
+    case 1: return Pick<VM_TYPE_DOUBLE, VM_TYPE_INT32>::handler;
+    case 2: return Pick<VM_TYPE_DOUBLE, VM_TYPE_VARIABLE>::handler;
+    case 3: return Pick<VM_TYPE_INT32, VM_TYPE_DOUBLE>::handler;
+    case 5: return Pick<VM_TYPE_INT32, VM_TYPE_VARIABLE>::handler;
+    case 6: return Pick<VM_TYPE_VARIABLE, VM_TYPE_DOUBLE>::handler;
+    case 7: return Pick<VM_TYPE_VARIABLE, VM_TYPE_INT32>::handler;
+    case 8: return Pick<VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>::handler;
+    default: return nullptr;
+  }
+}
+
+template <Op op>
+struct ArithPick {
+  template <int L, int R>
+  struct Pick {
+    static constexpr VMHandler handler = &FastArith<op, L, R>;
+  };
+};
+
+template <int32_t kind>
+struct SetPick {
+  template <int L, int R>
+  struct Pick {
+    static constexpr VMHandler handler = &FastSet<kind, L, R>;
+  };
+};
+
+VMHandler SetFor(int32_t kind, int32_t left, int32_t right) {
+  switch (kind) {
+    case 1: return ForPair<SetPick<1>::Pick>(left, right);
+    case 2: return ForPair<SetPick<2>::Pick>(left, right);
+    case 3: return ForPair<SetPick<3>::Pick>(left, right);
+    case 4: return ForPair<SetPick<4>::Pick>(left, right);
+    case 5: return ForPair<SetPick<5>::Pick>(left, right);
+    case 6: return ForPair<SetPick<6>::Pick>(left, right);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHandler chosen) {
+  const uint32_t word = VM_Load<uint32_t>(code + offset);
+  const bool hasOperand = (word & VM_OPERAND_FLAG) != 0;
+  const uint8_t* operand = hasOperand ? code + offset + 4 : nullptr;
+  // The words of the next two instructions, when they are there.
+  const int32_t nextAt = offset + 4 + (hasOperand ? VM_OperandSize(VM_Type1(word)) : 0);
+  const bool hasNext = size - nextAt >= 4;
+  const uint32_t next = hasNext ? VM_Load<uint32_t>(code + nextAt) : 0;
+  const bool hasAfter = hasNext && (next & VM_OPERAND_FLAG) == 0 && size - nextAt >= 8;
+  const uint32_t after = hasAfter ? VM_Load<uint32_t>(code + nextAt + 4) : 0;
+
+  const int32_t right = VM_Type1(word);
+  const int32_t left = VM_Type2(word);
+  const bool plainMode = VM_Mode(word) == 0;
+  VMHandler special = nullptr;
+  if (chosen == &DoPushLocal && hasOperand) {
+    special = FuseVariable<Source::Local>(code, size, offset, 8);
+  } else if (chosen == &DoPushI && hasNext) {
+    special = FuseImmediate<false>(next, after, hasAfter);
+  } else if (chosen == &DoPush && hasNext && (right == VM_TYPE_SHORT || (right == VM_TYPE_INT32 && hasOperand))) {
+    special = right == VM_TYPE_SHORT ? FuseImmediate<false>(next, after, hasAfter) : FuseImmediate<true>(next, after, hasAfter);
+  } else if (chosen == &DoAdd && plainMode) {
+    special = ForPair<ArithPick<Op::Add>::Pick>(left, right);
+  } else if (chosen == &DoSub && plainMode) {
+    special = ForPair<ArithPick<Op::Sub>::Pick>(left, right);
+  } else if (chosen == &DoMul && plainMode) {
+    special = ForPair<ArithPick<Op::Mul>::Pick>(left, right);
+  } else if (chosen == &DoDiv && plainMode) {
+    special = ForPair<ArithPick<Op::Div>::Pick>(left, right);
+  } else if (chosen == &DoMod && plainMode) {
+    special = ForPair<ArithPick<Op::Mod>::Pick>(left, right);
+  } else if (chosen == &DoSet && VM_Mode(word) >= 1 && VM_Mode(word) <= 6 && !hasOperand) {
+    if (hasNext && IsConditionalBranch(next) && (next & VM_OPERAND_FLAG) == 0)
+      special = ForPair<CompareBranchPick>(left, right);
+    if (special == nullptr) special = SetFor(VM_Mode(word), left, right);
+  } else if ((chosen == &DoPush || chosen == &DoPop) && operand != nullptr && right == VM_TYPE_VARIABLE) {
+    const uint32_t ref = VM_OperandWord(operand);
+    const int32_t scope = VM_Short(word);
+    const int32_t id = static_cast<int32_t>(ref & 0x0FFFFFFFu);
+    const bool plainRef = (ref & (kRefNoIndex | kRefScopeInWord)) == (kRefNoIndex | kRefScopeInWord) &&
+                          (ref & (kRefInstanceScope | kRefNoDelete)) == 0;
+    if (plainRef && chosen == &DoPush) {
+      if (scope == -13 && ((id >> 8) & 0xFF) == 0) {
+        special = FuseVariable<Source::Argument>(code, size, offset, 8);
+        if (special == nullptr) special = &FastPushArgument;
+      } else if (scope == SCOPE_SELF && id >= VARIABLE_ID_BASE) {
+        special = FuseVariable<Source::Self>(code, size, offset, 8);
+        if (special == nullptr) special = &FastPushInstance<false>;
+      }
+      else if (scope == SCOPE_OTHER && id >= VARIABLE_ID_BASE) special = &FastPushInstance<true>;
+    } else if (plainRef && chosen == &DoPop && left == VM_TYPE_VARIABLE) {
+      if (scope == SCOPE_SELF && id >= VARIABLE_ID_BASE) special = &FastPopInstance<false>;
+      else if (scope == SCOPE_OTHER && id >= VARIABLE_ID_BASE) special = &FastPopInstance<true>;
+    }
+  }
+  return special != nullptr ? special : chosen;
+}

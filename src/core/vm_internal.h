@@ -1,0 +1,222 @@
+// Internal to the interpreter's sources (vm_*.cpp): the handlers, the
+// instruction-word fields and the stack access helpers.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/object_model.h"
+#include "core/value.h"
+#include "core/vm_exec.h"
+#include "core/with_iterator.h"
+
+#define VM_LIKELY(x) __builtin_expect(!!(x), 1)
+#define VM_UNLIKELY(x) __builtin_expect(!!(x), 0)
+
+// ------------------------------------------------------------ word fields
+
+constexpr uint32_t VM_OPERAND_FLAG = 0x40000000u;
+
+enum : int32_t {
+  VM_TYPE_DOUBLE = 0,
+  VM_TYPE_FLOAT = 1,
+  VM_TYPE_INT32 = 2,
+  VM_TYPE_INT64 = 3,
+  VM_TYPE_BOOL = 4,
+  VM_TYPE_VARIABLE = 5,
+  VM_TYPE_STRING = 6,
+  VM_TYPE_DEBUG_STRING = 7,
+  VM_TYPE_DELETE = 8,     // ".~"
+  VM_TYPE_UNDEFINED = 9,  // ".u"
+  VM_TYPE_SHORT = 15,     // ".e"
+};
+
+inline int32_t VM_Type1(uint32_t word) { return static_cast<int32_t>((word >> 16) & 0xF); }
+inline int32_t VM_Type2(uint32_t word) { return static_cast<int32_t>((word >> 20) & 0xF); }
+inline int32_t VM_Mode(uint32_t word) { return static_cast<int32_t>((word >> 8) & 0xF); }
+inline int32_t VM_Short(uint32_t word) { return static_cast<int16_t>(word & 0xFFFF); }
+inline uint8_t VM_Opcode(uint32_t word) { return static_cast<uint8_t>(word >> 24); }
+
+// Stack bytes per type nibble (the string entry is a pointer).
+constexpr int32_t kVMSlotSize[16] = {8, 4, 4, 8, 4, 16, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// ------------------------------------------------------------ stack access
+
+// Entries are only 4-byte aligned: every access copies.
+template <typename T>
+inline T VM_Load(const uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+template <typename T>
+inline void VM_Store(uint8_t* at, const T& value) {
+  std::memcpy(at, &value, sizeof value);
+}
+
+inline uint32_t VM_OperandWord(const uint8_t* operand) { return VM_Load<uint32_t>(operand); }
+
+// A value entry moved out of the stack into an aligned home. An array owned
+// by the entry becomes owned by the home, so the free rule recognises it.
+inline void VM_TakeValue(SValue* home, const uint8_t* at) {
+  std::memcpy(home, at, sizeof(SValue));
+  if (VM_UNLIKELY(Value_Kind(home) == VALUE_ARRAY) && home->arr != nullptr &&
+      home->arr->owner == reinterpret_cast<const SValue*>(at))
+    home->arr->owner = home;
+}
+// The reverse: a value moved onto the stack (ownership follows it).
+inline void VM_PutValue(uint8_t* at, const SValue* home) {
+  std::memcpy(at, home, sizeof(SValue));
+  if (VM_UNLIKELY(Value_Kind(home) == VALUE_ARRAY) && home->arr != nullptr && home->arr->owner == home)
+    home->arr->owner = reinterpret_cast<const SValue*>(at);
+}
+// Releases the value entry at `at` (strings and arrays lose a reference, an
+// owned pointer is deleted) and marks it undefined.
+void VM_ReleaseEntry(uint8_t* at);
+// A counted copy of the value entry at `from` written at `to`.
+void VM_CopyEntry(uint8_t* to, const uint8_t* from);
+
+inline void VM_SetNumber(SValue* value, double number) {
+  value->v64 = 0;
+  value->real = number;
+  value->flags = 0;
+  value->kind = VALUE_REAL;
+}
+inline void VM_SetUnset(SValue* value) {
+  value->v64 = 0;
+  value->flags = 0;
+  value->kind = VALUE_UNSET;
+}
+inline void VM_SetUndefined(SValue* value) {
+  value->v64 = 0;
+  value->flags = 0;
+  value->kind = VALUE_UNDEFINED;
+}
+// Pushes a 16-byte number entry.
+inline uint8_t* VM_PushNumber(uint8_t* stack, double number) {
+  SValue value;
+  VM_SetNumber(&value, number);
+  stack -= 16;
+  std::memcpy(stack, &value, 16);
+  return stack;
+}
+
+// Makes room for `bytes` more below the stack pointer: grows the block when
+// fewer than the growth margin would remain.
+uint8_t* VM_ReserveSlow(uint8_t* stack, VMExec* frame, int64_t bytes);
+inline uint8_t* VM_Reserve(uint8_t* stack, VMExec* frame, int64_t bytes) {
+  if (VM_LIKELY(stack - frame->stack >= bytes + 64)) return stack;
+  return VM_ReserveSlow(stack, frame, bytes);
+}
+
+// Moves the program counter to a byte offset of the running body (the end
+// included) and the instruction index with it; a target outside the body
+// is a run-time error and ends the body.
+void VM_Jump(VMExec* frame, int64_t target);
+inline void VM_JumpTo(VMExec* frame, int64_t target) {
+  if (VM_LIKELY(target >= 0 && target < frame->codeSize)) {
+    frame->pc = static_cast<int32_t>(target);
+    frame->index = frame->wordMap[target >> 2];
+    return;
+  }
+  VM_Jump(frame, target);
+}
+
+// Whether freeing the value does anything.
+inline bool VM_NeedsRelease(const SValue* value) {
+  const uint32_t kind = Value_Kind(value);
+  return kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR;
+}
+
+// An entry on the object context stack for the lifetime of the guard. The
+// stack takes entries only while the collector is on, and this guard pops
+// only what it pushed.
+class VMContextEntry {
+ public:
+  explicit VMContextEntry(VXObjectBase* object) : m_pushed(g_GcEnabled) {
+    if (m_pushed) ContextStack_Push(object);
+  }
+  ~VMContextEntry() {
+    if (m_pushed) ContextStack_Pop();
+  }
+  VMContextEntry(const VMContextEntry&) = delete;
+  VMContextEntry& operator=(const VMContextEntry&) = delete;
+
+ private:
+  bool m_pushed;
+};
+
+// Script exceptions: thrown through the script object library, or reported
+// as a run-time error without it.
+void VM_ThrowTypeError(VMExec* frame, const char* text);
+void VM_ThrowReferenceError(VMExec* frame, const char* text);
+
+// The value's text as a new string (the plain text rule); used where the
+// library's conversion is not there.
+SStringRef* VM_ValueText(const SValue* value);
+
+// ------------------------------------------------------------ handlers
+
+#define VM_HANDLER(name) uint8_t* name(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame)
+
+// Pushes and the break instruction (vm_exec.cpp).
+VM_HANDLER(DoPushI);
+VM_HANDLER(DoPushLocal);
+VM_HANDLER(DoPushGlobal);
+VM_HANDLER(DoPushBuiltin);
+uint8_t* DoBreak(int32_t subOperation, uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame,
+                 bool reexecute);
+
+// Calls, returns and dup (vm_call.cpp).
+VM_HANDLER(DoCall);
+VM_HANDLER(DoCallScript);
+VM_HANDLER(DoCallBuiltin);
+VM_HANDLER(DoRet);
+VM_HANDLER(DoExit);
+VM_HANDLER(DoDup);
+
+// Variable push and pop (vm_variable.cpp).
+VM_HANDLER(DoPush);
+VM_HANDLER(DoPop);
+
+// Arithmetic and logic, discards (vm_arith.cpp).
+VM_HANDLER(DoAdd);
+VM_HANDLER(DoSub);
+VM_HANDLER(DoMul);
+VM_HANDLER(DoDiv);
+VM_HANDLER(DoRem);
+VM_HANDLER(DoMod);
+VM_HANDLER(DoAnd);
+VM_HANDLER(DoOr);
+VM_HANDLER(DoXor);
+VM_HANDLER(DoShl);
+VM_HANDLER(DoShr);
+VM_HANDLER(DoNeg);
+VM_HANDLER(DoNot);
+VM_HANDLER(DoPopNull);
+VM_HANDLER(DoPopSpecial);
+
+// Branches (vm_branch.cpp).
+VM_HANDLER(DoBranch);
+VM_HANDLER(DoBranchTrue);
+VM_HANDLER(DoBranchFalse);
+
+// Conversion and comparison (vm_compare.cpp).
+VM_HANDLER(DoConv);
+VM_HANDLER(DoConvIntToReal);
+VM_HANDLER(DoSet);
+
+// The prepared variants (vm_fast.cpp): the handler for this instruction in
+// place of the chosen one (SInterpreterHooks::Specialise).
+VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHandler chosen);
+
+// Counts a branch; the window messages are pumped on every 4096th.
+inline void VM_CountBranch() {
+  if (((++g_VMBranchCount) & 0xFFFu) == 0 && g_VMServices.ProcessMessages != nullptr) g_VMServices.ProcessMessages();
+}
+// The signed 23-bit word offset of a branch, relative to the branch word.
+inline int32_t VM_BranchOffset(uint32_t word) { return static_cast<int32_t>(word << 9) >> 9; }
+
+// With-blocks (vm_with.cpp).
+VM_HANDLER(DoPushEnv);
+VM_HANDLER(DoPopEnv);

@@ -1,0 +1,353 @@
+// Calls inside a run: scripts with 0..n arguments, recursion that grows the
+// stack block, built-ins and extension functions, the indirect script call,
+// method values, returns and exits, and dup / swap.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/builtin_registry.h"
+#include "core/error_report.h"
+#include "core/function_call.h"
+#include "core/object_model.h"
+#include "core/value_text.h"
+#include "core/variables.h"
+#include "core/vm_exec.h"
+#include "support/value_builders.h"
+#include "vm_harness.h"
+
+namespace {
+
+std::string Exec(VMHarness& vm, CCode* code, CInstance* self = nullptr) {
+  TestValue result;
+  vm.Run(code, result.get(), self);
+  return VMDescribe(result.value);
+}
+
+// sum(args...): the sum of its arguments, read through the built-in
+// variables "argument" and "argument_count" (stand-ins over the current
+// arguments), plus 1000 times the count.
+TEST(VMCall, ScriptsWithZeroToManyArguments) {
+  VariableTables names;
+  names.AddBuiltIn("argument_count", [](CInstance*, int32_t, SValue* out) {
+    out->kind = VALUE_REAL;
+    out->real = g_VMArgumentCount;
+    return true;
+  });
+  names.AddBuiltIn("argument", [](CInstance*, int32_t index, SValue* out) { return VM_GetArgument(index, out); });
+  VMHarness vm;
+  vm.Script("sum", R"(
+.local total=0 i=1
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.total
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.i
+loop:
+    push.l.v local.i
+    push.b.v self.argument_count
+    set.v.v lt
+    bf done
+    push.l.v local.total
+    push.l.v local.i
+    conv.v.i
+    push.v self.argument[]
+    add.v.v
+    pop.v.v local.total
+    push.l.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    b loop
+done:
+    push.l.v local.total
+    push.b.v self.argument_count
+    push.i 1000
+    mul.i.v
+    add.v.v
+    ret.v
+)");
+  struct Case {
+    int argc;
+    const char* expected;
+  } cases[] = {{0, "n:0"}, {1, "n:1001"}, {2, "n:2003"}, {5, "n:5015"}};
+  for (const Case& c : cases) {
+    // The caller pushes the arguments last-first and keeps a value below
+    // them that the call must not touch.
+    std::string text = "push.i.e 77\nconv.i.v\n";
+    for (int k = c.argc; k >= 1; --k) text += "push.i.e " + std::to_string(k) + "\nconv.i.v\n";
+    text += "call.i sum(argc=" + std::to_string(c.argc) + ")\nsub.v.v\nret.v\n";
+    CCode* code = vm.Body(text, "vdl_Script_caller");
+    // 77 - result: the result took the deepest argument's slot.
+    const double result = std::stod(Exec(vm, code).substr(2));
+    EXPECT_DOUBLE_EQ(77 - result, std::stod(std::string(c.expected).substr(2))) << c.argc;
+  }
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+}
+
+// depth(n) = n == 0 ? 0 : argument0 + depth(argument0 - 1), reading its own
+// argument again after the call returns: 3000 levels grow the block many
+// times over. At the bottom a built-in runs another body, which takes the
+// pool's block the first growth gave back: the outer run must not look at
+// that block for its own arguments any more.
+struct Nested {
+  static inline CCode* body = nullptr;
+};
+
+TEST(VMCall, RecursionGrowsTheStackAndKeepsEveryFrame) {
+  VariableTables names;
+  Function_Add("nested_run", [](SValue* result, CInstance* self, CInstance* other, int, SValue*) {
+    TestValue argument("inner");
+    g_InterpreterHooks.ExecuteCode(Nested::body, self, other, result, nullptr, 1, argument.get(), false, nullptr);
+  }, 0, 0);
+  VMHarness vm;
+  Nested::body = vm.Body("push.i.e 0\nconv.i.v\nret.v", "vdl_Script_nested");
+  vm.Script("depth", R"(
+.arguments 1
+    push.v arg.0
+    push.i.e 0
+    set.i.v eq
+    bf deeper
+    call.i nested_run(argc=0)
+    ret.v
+deeper:
+    push.v arg.0
+    push.i.e 1
+    sub.i.v
+    call.i depth(argc=1)
+    push.v arg.0
+    add.v.v
+    ret.v
+)");
+  // The outermost run's own argument, a string, is read after the deepest
+  // return: the block it lives in has been replaced many times.
+  CCode* code = vm.Body(R"(
+    push.i 3000
+    conv.i.v
+    call.i depth(argc=1)
+    push.v arg.0
+    popz.v
+    ret.v
+)");
+  TestValue argument("outer");
+  TestValue result;
+  g_InterpreterHooks.ExecuteCode(code, nullptr, nullptr, result.get(), nullptr, 1, argument.get(), false, nullptr);
+  EXPECT_EQ(VMDescribe(result.value), "n:4501500");
+  EXPECT_EQ(argument.value.str->refCount, 1) << "the run released its own copy of the argument";
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+  Function_FreeAll();
+}
+
+TEST(VMCall, ReturnsAndExits) {
+  VMHarness vm;
+  vm.Script("offend", "push.i.e 5\nconv.i.v\npopz.v");  // runs off its end
+  vm.Script("quits", "push.i.e 5\nconv.i.v\nexit.i\npush.i.e 6");
+  vm.Script("nothing", "");
+  vm.Script("typed", "push.i.e 9\nret.i");
+  vm.Script("gives", "push.i.e 9\nconv.i.v\nret.v");
+  struct Case {
+    const char* call;
+    const char* expected;
+  } cases[] = {
+      {"call.i offend(argc=0)", "n:0"}, {"call.i quits(argc=0)", "n:0"},  {"call.i nothing(argc=0)", "n:0"},
+      {"call.i gives(argc=0)", "n:9"},  {"push.i.e 1\nconv.i.v\ncall.i gives(argc=1)", "n:9"},
+  };
+  for (const Case& c : cases) {
+    CCode* code = vm.Body(std::string(c.call) + "\nret.v", "vdl_Script_caller");
+    EXPECT_EQ(Exec(vm, code), c.expected) << c.call;
+  }
+  CCode* typed = vm.Body("call.i typed(argc=0)\nconv.i.v\nret.v", "vdl_Script_caller");
+  EXPECT_EQ(Exec(vm, typed), "n:9") << "a typed return leaves its entry";
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+}
+
+TEST(VMCall, ScriptsThatCannotBeEntered) {
+  VMHarness vm;
+  vm.Script("empty", "");
+  // A script without bytecode gives 0 in place of its arguments, which it
+  // releases.
+  CCode* compiled = vm.Script("compiled", "");
+  delete compiled->m_buffer;
+  compiled->m_buffer = nullptr;
+  CCode* code = vm.Body("push.s \"kept\"\nconv.s.v\npush.s \"arg\"\nconv.s.v\ncall.i compiled(argc=1)\n"
+                        "conv.v.i\npopz.i\ncall.i empty(argc=0)\npopz.v\nret.v");
+  EXPECT_EQ(Exec(vm, code), "s:kept");
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+  CCode* missing = vm.Body("call.i #100099(argc=0)\nret.v", "vdl_Script_missing");
+  Exec(vm, missing);
+  EXPECT_EQ(vm.errors.Last(), "call to non-existent script\n");
+}
+
+// A built-in sees self, other, its arguments (argument 0 on top), its own
+// name for the argument getters and a script frame naming it.
+struct Seen {
+  static inline std::vector<std::string> args;
+  static inline std::string name;
+  static inline std::string frame;
+  static inline int32_t line = 0;
+  static inline CInstance* self = nullptr;
+};
+
+TEST(VMCall, ScriptsCallBuiltins) {
+  VMScene scene;
+  Function_Add("string_join", [](SValue* result, CInstance* self, CInstance*, int argc, SValue* args) {
+    Seen::args.clear();
+    std::string joined;
+    for (int i = 0; i < argc; ++i) {
+      Seen::args.push_back(VMDescribe(args[i]));
+      joined += Arg_GetString(args, i);
+    }
+    Seen::name = g_CurrentBuiltinName;
+    Seen::frame = g_ScriptFrameHead != nullptr ? g_ScriptFrameHead->name : "";
+    Seen::line = g_ScriptFrameHead != nullptr ? g_ScriptFrameHead->line : 0;
+    Seen::self = self;
+    Value_SetString(result, joined.c_str());
+  }, -1, 0);
+  VMHarness vm;
+  vm.Script("greet", ".arguments 1\npush.v arg.0\npush.s \"hello \"\nconv.s.v\ncall.i string_join(argc=2)\nret.v");
+  CCode* code = vm.Body("push.s \"you\"\nconv.s.v\ncall.i greet(argc=1)\nret.v");
+  CInstance* self = scene.Make(0);
+  EXPECT_EQ(Exec(vm, code, self), "s:hello you");
+  EXPECT_EQ(Seen::args, (std::vector<std::string>{"s:hello ", "s:you"}));
+  EXPECT_EQ(Seen::name, "string_join");
+  EXPECT_EQ(Seen::frame, "string_join");
+  EXPECT_EQ(Seen::line, -1);
+  EXPECT_EQ(Seen::self, self);
+  EXPECT_EQ(g_ScriptFrameHead, nullptr) << "the built-in's frame is gone afterwards";
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+  Function_FreeAll();
+}
+
+TEST(VMCall, IndirectScriptCallsAndExtensions) {
+  VMHarness vm;
+  vm.Script("zero", "push.i.e 0\nconv.i.v\nret.v");
+  vm.Script("one", "push.i.e 1\nconv.i.v\nret.v");
+  vm.Script("echo", ".arguments 1\npush.v arg.0\nret.v");
+  // 499999 with (2, "a") calls script 2 with the single argument "a".
+  CCode* code = vm.Body("push.s \"a\"\nconv.s.v\npush.i.e 2\nconv.i.v\ncall.i #499999(argc=2)\nret.v");
+  EXPECT_EQ(Exec(vm, code), "s:a");
+
+  static std::vector<std::string> s_extension;
+  g_FunctionCallServices.Extension_CallByIndex = [](int32_t number, int32_t argc, SValue* args, SValue* result) {
+    s_extension = {std::to_string(number), std::to_string(argc), VMDescribe(args[0])};
+    EXPECT_EQ(VMDescribe(*result), "n:0");
+    Value_SetString(result, "ext");
+    return true;
+  };
+  CCode* extension = vm.Body("push.i.e 4\nconv.i.v\ncall.i #500003(argc=1)\nret.v");
+  EXPECT_EQ(Exec(vm, extension), "s:ext");
+  EXPECT_EQ(s_extension, (std::vector<std::string>{"3", "1", "n:4"}));
+  g_FunctionCallServices = SFunctionCallServices{};
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+
+  CCode* wrongType = vm.Body(".word 0xd9000000, 5\nret.v");
+  Exec(vm, wrongType);
+  EXPECT_EQ(vm.errors.Last(), "DoCall :: Execution Engine type error");
+}
+
+// "callv": a method value with a bytecode body, with a built-in, and an
+// unset target.
+TEST(VMCall, MethodCalls) {
+  VMScene scene;
+  VMHarness vm;
+  CCode* body = vm.Body(".arguments 1\npush.v arg.0\npush.v self.x\nadd.v.v\nret.v", "vdl_Script_method");
+  CInstance* target = scene.Make(0);
+  scene.SetSlot(target, vm.InstanceSlot("x"), MakeReal(40));
+
+  SValue method;
+  Value_InitScriptRef(&method);
+  static_cast<CScriptRef*>(method.obj)->m_code = body;
+  SValue native;
+  Value_InitScriptRef(&native);
+  static_cast<CScriptRef*>(native.obj)->m_builtin = [](SValue* result, CInstance* self, CInstance*, int argc,
+                                                       SValue* args) {
+    result->kind = VALUE_REAL;
+    result->real = argc * 100 + args[0].real + (self != nullptr ? 0.5 : 0);
+  };
+  Variable_SetGlobal(100000, ARRAY_INDEX_WHOLE, &method);
+  Variable_SetGlobal(100001, ARRAY_INDEX_WHOLE, &native);
+  // this = the target instance (an object value in global 2).
+  SValue self = MakeObject(target);
+  Variable_SetGlobal(100002, ARRAY_INDEX_WHOLE, &self);
+  CCode* code = vm.Body(R"(
+.global m=0 n=1 t=2
+    push.i.e 2
+    conv.i.v
+    push.g.v global.t
+    push.g.v global.m
+    call.v argc=1
+    push.i.e 3
+    conv.i.v
+    push.g.v global.t
+    push.g.v global.n
+    call.v argc=1
+    add.v.v
+    ret.v
+)");
+  EXPECT_EQ(Exec(vm, code), "n:145.5") << "42 from the body with self = this, 103.5 from the built-in";
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+
+  CCode* bad = vm.Body(".local none=0\npush.i.e 0\nconv.i.v\npush.g.v global.t\npushv.v -14\ncall.v argc=0\nret.v",
+                       "vdl_Script_bad");
+  Exec(vm, bad);
+  EXPECT_EQ(vm.errors.Last(), "Invalid callv target") << "an unset target (no script library: reported)";
+  delete static_cast<CScriptRef*>(method.obj);
+  delete static_cast<CScriptRef*>(native.obj);
+}
+
+TEST(VMCall, DupAndSwap) {
+  VMHarness vm;
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      // pick 2: a copy of the third value from the top.
+      {"push.i.e 1\nconv.i.v\npush.i.e 2\nconv.i.v\npush.i.e 3\nconv.i.v\ndup.v pick 2\nret.v", "n:1"},
+      // dup 1: the top two again, in the same order: 1 2 1 2 -> 1 - 2.
+      {"push.i.e 1\nconv.i.v\npush.i.e 2\nconv.i.v\ndup.v 1\nsub.v.v\nret.v", "n:-1"},
+      // two strings: both texts duplicated.
+      {"push.s \"a\"\npush.s \"b\"\ndup.s 1\nadd.s.s\nconv.s.v\npopz.v\nadd.s.s\nconv.s.v\nret.v", "s:ab"},
+      // swap the top one with the one below it: 1 2 -> 2 1, then 1 - 2.
+      {"push.i.e 1\nconv.i.v\npush.i.e 2\nconv.i.v\ndup.v swap 1, 1\nsub.v.v\nret.v", "n:1"},
+      {"push.d 1.5\ndup.d 0\nadd.d.d\nconv.d.v\nret.v", "n:3"},
+  };
+  for (const Case& c : cases) {
+    CCode* code = vm.Body(c.text);
+    EXPECT_EQ(Exec(vm, code), c.expected) << c.text;
+  }
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+  CCode* bad = vm.Body("push.i.e 1\npush.i.e 2\ndup.i swap 1, 1\npopz.i\npopz.i");
+  Exec(vm, bad);
+  EXPECT_EQ(vm.errors.Last(), "Argument type 2 currently unhandled by DoDup swap mode");
+}
+
+TEST(VMCall, CompiledCodeCallsScriptsByIndex) {
+  static CCode s_code(-1, 0);
+  static SCodeEntry s_row{"vdl_Script_twice",
+                          CodeEntry_FromScript(+[](CInstance*, CInstance*, SValue* result, int argc, SValue** args) {
+                            result->real = argc > 0 ? args[0]->real * 2 : -1;
+                            return result;
+                          })};
+  s_code.m_native = &s_row;
+  const SVMServices saved = g_VMServices;
+  g_VMServices.Script_GetByIndex = [](int32_t index, CCode** code, const char** name) {
+    if (index != 4) return false;
+    *code = &s_code;
+    *name = "twice";
+    return true;
+  };
+  SValue argument = MakeReal(21);
+  SValue* args[1] = {&argument};
+  SValue result = MakeReal(5);
+  result.flags = 7;
+  Script_CallByIndex(nullptr, nullptr, &result, 1, 4, args);
+  EXPECT_EQ(VMDescribe(result), "n:42");
+  EXPECT_EQ(result.flags, 7u) << "the flags word is left alone";
+  result = MakeReal(5);
+  Script_CallByIndex(nullptr, nullptr, &result, 1, 3, args);
+  EXPECT_EQ(VMDescribe(result), "n:0") << "no script: the number 0";
+  g_VMServices = saved;
+}
+
+}  // namespace

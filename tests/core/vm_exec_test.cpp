@@ -1,0 +1,234 @@
+// The interpreter loop and its entry: results, the short pushes, the break
+// instruction's index check, bodies that end early, the debugging loop and
+// the hand-over of a script exception.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/builtin_registry.h"
+#include "core/error_report.h"
+#include "core/object_model.h"
+#include "core/variables.h"
+#include "core/vm_exec.h"
+#include "core/vm_listing.h"
+#include "support/value_builders.h"
+#include "vm_harness.h"
+
+namespace {
+
+std::string Result(VMHarness& vm, const char* text, const char* name = "vdl_Script_body") {
+  CCode* code = vm.Body(text, name);
+  TestValue result;
+  vm.Run(code, result.get());
+  return VMDescribe(result.value);
+}
+
+TEST(VMLoop, ResultIsTheLastValueLeftOnTheStack) {
+  VMHarness vm;
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"", "undefined"},                                      // an empty body ends at once
+      {"push.i.e 2\nconv.i.v\npush.d 3.5\nadd.d.v\nret.v", "n:5.5"},
+      {"push.i.e -1\nconv.i.v\nret.v", "n:-1"},               // 0xFFFF is -1
+      {"push.i.e 32767\nconv.i.v\nret.v", "n:32767"},
+      {"push.e -5\nconv.i.v", "n:-5"},                        // running off the end at depth 0
+      {"push.i 7\nconv.i.v\nexit.i\npush.i.e 9\nconv.i.v", "n:7"},  // exit leaves the stack alone
+      {"push.i.e 5", "undefined"},                            // 4 bytes are no value to hand over
+      {"push.s \"text\"\nconv.s.v\nret.v", "s:text"},
+      {"push.l 1099511627776\nconv.l.v\nret.v", "l:1099511627776"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Result(vm, c.text), c.expected) << c.text;
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+}
+
+TEST(VMLoop, TheResultsOldContentsAreReleased) {
+  VMHarness vm;
+  CCode* code = vm.Body("push.s \"new\"\nconv.s.v\nret.v");
+  TestValue result("old");
+  SStringRef* old = result.value.str;
+  ++old->refCount;  // kept alive to look at
+  vm.Run(code, result.get());
+  EXPECT_EQ(VMDescribe(result.value), "s:new");
+  EXPECT_EQ(old->refCount, 1) << "the run released the result's old string";
+  StringRef_Release(old);
+}
+
+TEST(VMLoop, BuiltinVariablePushReadsTheGetterAndChecksTheIndex) {
+  VariableTables names;
+  const int32_t id = names.AddBuiltIn("room_speed", [](CInstance* self, int32_t index, SValue* out) {
+    EXPECT_EQ(self, nullptr);
+    EXPECT_EQ(index, ARRAY_INDEX_WHOLE);
+    out->kind = VALUE_REAL;
+    out->real = 60;
+    return true;
+  });
+  VMHarness vm;
+  EXPECT_EQ(Result(vm, ".builtin room_speed\npush.b.v self.room_speed\nret.v"), "n:60");
+  EXPECT_EQ(id, 0);
+  // One past the table: the message, and the number 0 on the stack.
+  EXPECT_EQ(Result(vm, "push.b.v self.#1\nret.v"), "n:0");
+  EXPECT_EQ(vm.errors.Last(), "DoPushBuiltin :: variable index is out of range 1 max is 1");
+}
+
+TEST(VMLoop, LocalAndGlobalPushes) {
+  VMScene scene;
+  VMHarness vm;
+  CCode* unset = vm.Body(".local never=0\npush.l.v local.never\nret.v");
+  TestValue result;
+  vm.Run(unset, result.get());
+  EXPECT_EQ(vm.errors.Last(), "local variable <unknown variable>(100000, -2147483648) not set before reading it.");
+  vm.errors.Clear();
+
+  // An array read from a local: one more reference; the entry owns it only
+  // when the array had no owner.
+  CCode* array = vm.Body(R"(
+    push.i.e 1
+    conv.i.v
+    push.i.e 0
+    pop.v.v local.a[]
+    push.l.v local.a
+    ret.v
+  )");
+  TestValue got;
+  vm.Run(array, got.get());
+  ASSERT_EQ(VMDescribe(got.value), "array");
+  EXPECT_EQ(got.value.arr->refCount, 1) << "the locals were released with the run";
+
+  scene.SetSlot(nullptr, 3, MakeReal(12));
+  EXPECT_EQ(Result(vm, ".global g=3\npush.g.v global.g\nret.v"), "n:12");
+  EXPECT_EQ(Result(vm, ".global h=4\npush.g.v global.h\nret.v"), "unset");
+  EXPECT_EQ(vm.errors.Last(), "global variable name '<unknown variable>' index (100004) not set before reading it.");
+}
+
+TEST(VMLoop, BreakChecksTheArrayIndexOnTop) {
+  VMHarness vm;
+  struct Case {
+    int32_t index;
+    const char* message;
+  } cases[] = {{31999, ""}, {0, ""}, {32000, "Array index must be < 32000"}, {-1, "Array index must be positive"}};
+  for (const Case& c : cases) {
+    vm.errors.Clear();
+    const std::string text = "push.i " + std::to_string(c.index) + "\nbreak -1\nconv.i.v\nret.v";
+    EXPECT_EQ(Result(vm, text.c_str()), "n:" + std::to_string(c.index)) << "the entry stays";
+    EXPECT_EQ(vm.errors.Last(), c.message);
+  }
+  vm.errors.Clear();
+  EXPECT_EQ(Result(vm, "push.i.e 3\nbreak 7\nconv.i.v\nret.v"), "n:3") << "other sub-operations do nothing";
+  EXPECT_TRUE(vm.errors.messages.empty());
+}
+
+TEST(VMLoop, BrokenBodiesEndCleanly) {
+  VMHarness vm;
+  // A trailing word whose operand is cut off: the body ends before it.
+  EXPECT_EQ(Result(vm, "push.i.e 4\nconv.i.v\nret.v\n.word 0xc0000000\n.byte 1, 2"), "n:4");
+  CCode* code = vm.Body("push.i.e 4\nconv.i.v\n.word 0xc0000000\n.byte 1, 2");
+  TestValue result;
+  vm.Run(code, result.get());
+  EXPECT_EQ(VMDescribe(result.value), "n:4");
+  // A branch out of the body stops it with a message.
+  EXPECT_EQ(Result(vm, "push.i.e 1\nconv.i.v\nb 1000\npush.i.e 2\nconv.i.v", "vdl_Script_jump"), "n:1");
+  EXPECT_EQ(vm.errors.Last(), "Branch target 4008 outside the code of vdl_Script_jump");
+}
+
+TEST(VMLoop, ErrorsUnderCaptureStopTheRun) {
+  VMHarness vm;
+  vm.Script("inner", "push.i.e 1\nconv.i.v\npush.i.e 0\nrem.i.v\nret.v");
+  CCode* code = vm.Body(".local t=0\ncall.i inner(argc=0)\npop.v.v local.t\npush.i.e 5\nconv.i.v\nret.v");
+  g_ErrorCapture = true;
+  TestValue result;
+  vm.Run(code, result.get());
+  g_ErrorCapture = false;
+  EXPECT_TRUE(g_ErrorRaised);
+  EXPECT_TRUE(vm.errors.messages.empty()) << "nothing is reported while errors are captured";
+  EXPECT_NE(VMDescribe(result.value), "n:5") << "the caller did not go on";
+  EXPECT_EQ(g_VMCurrent, nullptr);
+}
+
+uint32_t WordAt(const uint8_t* code, int32_t at) {
+  uint32_t word;
+  std::memcpy(&word, code + at, 4);
+  return word;
+}
+
+// The debugging loop runs the same code; a step break stops at a new line
+// and hands it to the breakpoint service.
+TEST(VMLoop, DebuggingLoopAndStepping) {
+  static std::vector<std::pair<std::string, int32_t>> s_breaks;
+  s_breaks.clear();
+  VMHarness vm;
+  g_VMServices.Debug_Server = [] { return true; };
+  g_VMServices.Breakpoint = [](uint32_t word, uint8_t* stack, uint8_t*, VMExec* frame, bool reexecute) {
+    EXPECT_EQ(word, 0xFF0F0000u);
+    EXPECT_TRUE(reexecute);
+    s_breaks.emplace_back(frame->name, frame->currentPC);
+    // The debugger resumes: the instruction that was there runs.
+    const uint32_t real = WordAt(frame->code, frame->currentPC);
+    frame->pc = frame->currentPC + 4 + ((real & 0x40000000u) != 0 ? VM_OperandSize((real >> 16) & 0xF) : 0);
+    return g_InterpreterHooks.handlers[(real >> 24) & 31](real, stack, frame->code + frame->currentPC + 4, frame);
+  };
+  vm.withDebug = true;
+  vm.Script("callee", "push.i.e 1\nconv.i.v\nret.v\n");
+  const char* text = ".local a=0\ncall.i callee(argc=0)\npop.v.v local.a\npush.i.e 2\nconv.i.v\nret.v\n";
+  CCode* body = vm.Body(text);
+  // Step over from the call's line (line 2) at depth 1: the callee at depth
+  // 2 is passed over; the caller's next line stops.
+  g_VMStep.mode = 1;
+  g_VMStep.source = body->m_source;
+  g_VMStep.line = 2;
+  g_VMStep.depth = 1;
+  TestValue result;
+  vm.Run(body, result.get());
+  EXPECT_EQ(VMDescribe(result.value), "n:2");
+  ASSERT_EQ(s_breaks.size(), 1u);
+  EXPECT_EQ(s_breaks[0].first, "vdl_Script_body");
+  EXPECT_EQ(s_breaks[0].second, 8) << "at the pop after the call";
+  EXPECT_EQ(g_VMStep.mode, -1);
+  g_VMStep = SVMStepState{};
+}
+
+// A script exception for this run resumes at the handler with the thrown
+// value on the stack; one for an outer run ends the inner run and its calls
+// and reaches the outer run through the built-in that started it.
+struct Thrower {
+  static inline CCode* inner = nullptr;
+  static inline VMExec* outerRun = nullptr;
+  static inline int32_t handler = 0;
+};
+
+TEST(VMLoop, ScriptExceptionsAreDeliveredOrEndTheRun) {
+  VariableTables names;
+  Function_Add("throw_it", [](SValue*, CInstance*, CInstance*, int, SValue*) {
+    // What the library's unwinder does for a handler in the outer run.
+    VMExec* run = Thrower::outerRun;
+    g_VMException.unwinding = true;
+    g_VMException.handlerRun = run;
+    g_VMException.resume = run->base;
+    Value_InitString(&g_VMException.thrown, "boom");
+    run->pc = Thrower::handler;
+    run->index = run->wordMap[Thrower::handler / 4];
+  }, 0, 0);
+  Function_Add("run_inner", [](SValue* result, CInstance* self, CInstance* other, int, SValue*) {
+    Thrower::outerRun = g_VMCurrent;
+    Code_Execute(self, other, Thrower::inner, result, false);
+  }, 0, 0);
+  VMHarness vm;
+  vm.Script("thrower", ".local t=0\npush.i.e 3\nconv.i.v\npop.v.v local.t\ncall.i throw_it(argc=0)\npopz.v\n"
+                       "push.i.e 1\nconv.i.v\nret.v");
+  Thrower::inner = vm.Body("call.i thrower(argc=0)\nret.v", "vdl_Script_inner");
+  CCode* outer = vm.Body("call.i run_inner(argc=0)\npush.i.e 7\nconv.i.v\nret.v\n; the handler\nret.v");
+  Thrower::handler = 20;  // the second ret.v
+  const int32_t objects = g_ObjectTable.m_count;
+  TestValue result;
+  vm.Run(outer, result.get());
+  EXPECT_EQ(VMDescribe(result.value), "s:boom");
+  EXPECT_FALSE(g_VMException.unwinding);
+  EXPECT_EQ(g_ObjectTable.m_count, objects) << "the inner run's locals were released with its call";
+  g_VMException = SVMException{};
+  Function_FreeAll();
+}
+
+}  // namespace
