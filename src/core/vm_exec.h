@@ -225,10 +225,10 @@ SInterpreterHooks VM_InterpreterHooks();
 VXObjectBase* VM_CreateLocals(int32_t slots);
 
 // Enters a script inside the current run: its argc arguments are the
-// topmost values. A null code (no such script) is the run-time error "call
-// to non-existent script\n"; a script without bytecode releases the
-// arguments and leaves the number 0 in their place. Returns the new stack
-// pointer.
+// topmost values. A script whose code has no bytecode (or no code at all)
+// is not entered: its arguments are released and the number 0 takes their
+// place. The callers report a script index with no script ("call to
+// non-existent script\n"). Returns the new stack pointer.
 uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* stack, VMExec* frame,
                        VXObjectBase* locals, VXObjectBase* argumentsObject);
 // Leaves the running script call: the caller's state comes back, the
