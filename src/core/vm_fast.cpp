@@ -325,7 +325,8 @@ inline bool SourceCell(const VMExec* frame, const uint8_t* operand, const uint8_
   if constexpr (src == Source::Local) {
     if (frame->locals == nullptr) return false;
     *cell = reinterpret_cast<const uint8_t*>(
-        frame->locals->GetSlot(static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE));
+        VM_LocalSlot(frame->locals, static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE));
+    if (*cell == nullptr) return false;
   } else if constexpr (src == Source::Argument) {
     const auto index = static_cast<int32_t>(ref & 0xFF);
     if (index >= g_VMArgumentCount) return false;
