@@ -29,6 +29,12 @@
 // arguments keeps what the return restores. Only VM_ExecuteCode builds a
 // VMExec (a built-in that runs another body starts a nested run).
 //
+// What a body may do is checked where it is cheap: an instruction cut off
+// at the end of the body ends it, a branch outside the body is a run-time
+// error, and every push makes room first (the block grows); the balance of
+// pushes and pops is the compiler's, as is a branch landing on an
+// instruction.
+//
 // Main thread only.
 #pragma once
 
@@ -222,6 +228,8 @@ void VM_Run(VMExec* frame, SValue* result, bool releaseLocals);
 SInterpreterHooks VM_InterpreterHooks();
 
 // A new locals object of that many slots (unset by default, class "Locals").
+// Its slots are an array, so a local beyond the count has no cell: the
+// interpreter reads it as not set and refuses to store it.
 VXObjectBase* VM_CreateLocals(int32_t slots);
 
 // Enters a script inside the current run: its argc arguments are the
