@@ -162,6 +162,14 @@ TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
       "push.v self.x\npush.i.e 2\nOP.i.v\npush.d 0.5\nOP.d.v\nret.v",
       "push.d 8\npush.v arg.0\nOP.v.d\nret.v",
       "push.v arg.0\npush.i.e 3\nconv.i.v\nOP.v.v\nret.v",
+      // Stored into a local at once; the local may hold a string to release.
+      ".local v=0 w=1\npush.v arg.0\npop.v.v local.v\npush.l.v local.v\npush.i.e 3\nOP.i.v\npop.v.v local.w\n"
+      "push.l.v local.w\nret.v",
+      ".local w=0\npush.v self.x\npush.v arg.0\nOP.v.v\npop.v.v local.w\npush.l.v local.w\nret.v",
+      ".local w=0\npush.s \"s\"\nconv.s.v\npop.v.v local.w\npush.v arg.0\npush.i.e 2\nOP.i.v\npop.v.v local.w\n"
+      "push.l.v local.w\nret.v",
+      ".local w=0\npush.v arg.0\npop.v.v local.w\npush.l.v local.w\npush.i.e 1\nOP.i.v\npop.v.v local.w\n"
+      "push.l.v local.w\nret.v",
       "push.v arg.0\npush.i.e 3\nCMP.i.v\nbf no\npush.i.e 1\nconv.i.v\nret.v\nno:\npush.i.e 0\nconv.i.v\nret.v",
       ".local v=0\npush.v arg.0\npop.v.v local.v\npush.l.v local.v\npush.i.e 3\nCMP.i.v\nbt yes\npush.i.e 0\n"
       "conv.i.v\nret.v\nyes:\npush.i.e 1\nconv.i.v\nret.v",
