@@ -909,8 +909,8 @@ VM_HANDLER(DoPopSpecial) {
   // A number into a slot that holds nothing to release is a plain copy.
   if (VM_LIKELY(index == ARRAY_INDEX_WHOLE && locals != nullptr && !g_GcEnabled && locals->m_slotCount > 0 &&
                 VM_Load<uint32_t>(stack + 12) == VALUE_REAL)) {
-    SValue* slot = locals->GetSlot(static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE);
-    if (VM_LIKELY(!VM_NeedsRelease(slot))) {
+    SValue* slot = VM_LocalSlot(locals, static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE);
+    if (VM_LIKELY(slot != nullptr && !VM_NeedsRelease(slot))) {
       std::memcpy(slot, stack, 16);
       return stack + 16;
     }
@@ -920,8 +920,11 @@ VM_HANDLER(DoPopSpecial) {
   if (VM_LIKELY(locals != nullptr)) {
     VMContextEntry guard(locals);
     if (locals->m_slotCount > 0) {
-      SValue* slot = locals->GetSlot(static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE);
-      Value_AssignIndexed(slot, &value, index);
+      const int32_t id = static_cast<int32_t>(ref & 0x0FFFFFFFu);
+      SValue* slot = VM_LocalSlot(locals, id - VARIABLE_ID_BASE);
+      if (slot != nullptr) Value_AssignIndexed(slot, &value, index);
+      else VM_Error(frame, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+                    Variable_GetName(frame->name, SCOPE_LOCAL, id));
     }
   }
   Value_Free(&value);

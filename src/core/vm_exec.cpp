@@ -405,7 +405,8 @@ void VM_RunPrepared(VMExec* frame, SValue* result) { RunLoop<false>(frame, resul
 void VM_Run(VMExec* frame, SValue* result, bool releaseLocals) { RunLoop<true>(frame, result, releaseLocals); }
 
 VXObjectBase* VM_CreateLocals(int32_t slots) {
-  VXObjectBase* locals = VXObjectBase::Alloc(slots > 0 ? slots : 0, VALUE_UNSET, false);
+  // The slots are an array: locals are reached by slot number only.
+  VXObjectBase* locals = VXObjectBase::Alloc(slots > 0 ? slots : 0, VALUE_UNSET, slots > 0);
   if (locals != nullptr) {
     locals->m_className = "Locals";
     locals->m_scope = nullptr;
@@ -548,8 +549,8 @@ VM_HANDLER(DoPushLocal) {
   stack = VM_Reserve(stack, frame, 16);
   stack -= 16;
   SValue entry;
-  if (VM_LIKELY(frame->locals != nullptr)) {
-    const SValue* slot = frame->locals->GetSlot(id - VARIABLE_ID_BASE);
+  const SValue* slot = frame->locals != nullptr ? VM_LocalSlot(frame->locals, id - VARIABLE_ID_BASE) : nullptr;
+  if (VM_LIKELY(slot != nullptr)) {
     if (VM_LIKELY(slot->kind == VALUE_REAL)) {
       std::memcpy(stack, slot, 16);
       return stack;

@@ -29,6 +29,12 @@
 // arguments keeps what the return restores. Only VM_ExecuteCode builds a
 // VMExec (a built-in that runs another body starts a nested run).
 //
+// What a body may do is checked where it is cheap: an instruction cut off
+// at the end of the body ends it, a branch outside the body is a run-time
+// error, and every push makes room first (the block grows); the balance of
+// pushes and pops is the compiler's, as is a branch landing on an
+// instruction.
+//
 // Main thread only.
 #pragma once
 
@@ -222,13 +228,15 @@ void VM_Run(VMExec* frame, SValue* result, bool releaseLocals);
 SInterpreterHooks VM_InterpreterHooks();
 
 // A new locals object of that many slots (unset by default, class "Locals").
+// Its slots are an array, so a local beyond the count has no cell: the
+// interpreter reads it as not set and refuses to store it.
 VXObjectBase* VM_CreateLocals(int32_t slots);
 
 // Enters a script inside the current run: its argc arguments are the
-// topmost values. A null code (no such script) is the run-time error "call
-// to non-existent script\n"; a script without bytecode releases the
-// arguments and leaves the number 0 in their place. Returns the new stack
-// pointer.
+// topmost values. A script whose code has no bytecode (or no code at all)
+// is not entered: its arguments are released and the number 0 takes their
+// place. The callers report a script index with no script ("call to
+// non-existent script\n"). Returns the new stack pointer.
 uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* stack, VMExec* frame,
                        VXObjectBase* locals, VXObjectBase* argumentsObject);
 // Leaves the running script call: the caller's state comes back, the

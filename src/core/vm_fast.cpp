@@ -55,7 +55,27 @@ inline uint8_t* General(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec*
 // Two numbers with a double result: a whole number value when either
 // written operand is a variable (a left-hand value keeps its flags), else a
 // double entry.
-template <Op op, int L, int R>
+// The prepared pop of a whole value into a local at byte `at` (pop.v.v
+// local, no index), when the local's cell takes a plain copy: that cell,
+// else null.
+constexpr uint32_t kPopLocalWord = 0x4555FFF9u;
+inline bool IsPopLocal(uint32_t word, uint32_t ref) { return word == kPopLocalWord && (ref & 0xE0000000u) == 0xA0000000u; }
+__attribute__((always_inline)) inline SValue* LocalStoreAt(const VMExec* frame, int32_t at) {
+  if (VM_UNLIKELY(!IsPopLocal(VM_Load<uint32_t>(frame->code + at), VM_Load<uint32_t>(frame->code + at + 4))) ||
+      g_GcEnabled || frame->locals == nullptr || frame->locals->m_slotCount <= 0)
+    return nullptr;
+  SValue* slot = VM_LocalSlot(frame->locals, static_cast<int32_t>(VM_Load<uint32_t>(frame->code + at + 4) & 0x0FFFFFFFu) -
+                                                 VARIABLE_ID_BASE);
+  return slot != nullptr && !VM_NeedsRelease(slot) ? slot : nullptr;
+}
+inline void StoreNumber(SValue* slot, double x, uint32_t flags) {
+  slot->v64 = 0;
+  slot->real = x;
+  slot->flags = flags;
+  slot->kind = VALUE_REAL;
+}
+
+template <Op op, int L, int R, bool kStore = false>
 uint8_t* FastArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
   double b;
   double a;
@@ -79,6 +99,16 @@ uint8_t* FastArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* fram
   if constexpr (L == VM_TYPE_VARIABLE || R == VM_TYPE_VARIABLE) {
     uint8_t* at = end - 16;
     const uint32_t flags = L == VM_TYPE_VARIABLE ? VM_Load<uint32_t>(at + 8) : 0;
+    if constexpr (kStore) {
+      // Followed by the pop into a local: stored there at once.
+      const int32_t popAt = frame->pc;
+      if (SValue* slot = LocalStoreAt(frame, popAt)) {
+        StoreNumber(slot, x, flags);
+        frame->pc = popAt + 8;
+        frame->index += 1;
+        return end;
+      }
+    }
     VM_Store<double>(at, x);
     VM_Store<uint32_t>(at + 8, flags);
     VM_Store<uint32_t>(at + 12, VALUE_REAL);
@@ -325,7 +355,8 @@ inline bool SourceCell(const VMExec* frame, const uint8_t* operand, const uint8_
   if constexpr (src == Source::Local) {
     if (frame->locals == nullptr) return false;
     *cell = reinterpret_cast<const uint8_t*>(
-        frame->locals->GetSlot(static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE));
+        VM_LocalSlot(frame->locals, static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE));
+    if (*cell == nullptr) return false;
   } else if constexpr (src == Source::Argument) {
     const auto index = static_cast<int32_t>(ref & 0xFF);
     if (index >= g_VMArgumentCount) return false;
@@ -366,7 +397,7 @@ inline bool ConstantAt(const VMExec* frame, int32_t at, int32_t* value, int32_t*
   return true;
 }
 
-template <Source src, Op op, int kForm>
+template <Source src, Op op, int kForm, bool kStore>
 uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
   const int32_t at = frame->pc;
   const uint8_t* cell = nullptr;
@@ -392,9 +423,19 @@ uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VME
     x = std::fmod(a, b);
   }
   // The pushed copy keeps the variable's flags; the result takes its place.
+  const uint32_t flags = VM_Load<uint32_t>(cell + 8);
+  if constexpr (kStore) {
+    const int32_t popAt = at + length + 4;
+    if (SValue* slot = LocalStoreAt(frame, popAt)) {
+      StoreNumber(slot, x, flags);
+      frame->pc = popAt + 8;
+      frame->index += 3;
+      return stack;
+    }
+  }
   stack -= 16;
   VM_Store<double>(stack, x);
-  VM_Store<uint32_t>(stack + 8, VM_Load<uint32_t>(cell + 8));
+  VM_Store<uint32_t>(stack + 8, flags);
   VM_Store<uint32_t>(stack + 12, VALUE_REAL);
   frame->pc = at + length + 4;
   frame->index += 2;
@@ -419,8 +460,13 @@ uint8_t* FusedVariableCompareBranch(uint32_t word, uint8_t* stack, uint8_t* oper
   return stack;
 }
 
+template <Source src, Op op, int kForm>
+VMHandler VariableArith(bool store) {
+  return store ? &FusedVariableArith<src, op, kForm, true> : &FusedVariableArith<src, op, kForm, false>;
+}
+
 template <Source src, int kForm>
-VMHandler FuseVariableForm(uint32_t op, uint32_t after, bool hasAfter) {
+VMHandler FuseVariableForm(uint32_t op, uint32_t after, bool hasAfter, bool storeAfter) {
   if ((op & VM_OPERAND_FLAG) != 0 || VM_Type1(op) != VM_TYPE_INT32 || VM_Type2(op) != VM_TYPE_VARIABLE) return nullptr;
   if (IsComparison(op, uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32)) {
     if (!hasAfter || !IsConditionalBranch(after) || (after & VM_OPERAND_FLAG) != 0) return nullptr;
@@ -428,11 +474,11 @@ VMHandler FuseVariableForm(uint32_t op, uint32_t after, bool hasAfter) {
   }
   if ((op & 0x0F00) != 0) return nullptr;
   switch (op >> 24) {
-    case 0x0C: return &FusedVariableArith<src, Op::Add, kForm>;
-    case 0x0D: return &FusedVariableArith<src, Op::Sub, kForm>;
-    case 0x08: return &FusedVariableArith<src, Op::Mul, kForm>;
-    case 0x09: return &FusedVariableArith<src, Op::Div, kForm>;
-    case 0x0B: return &FusedVariableArith<src, Op::Mod, kForm>;
+    case 0x0C: return VariableArith<src, Op::Add, kForm>(storeAfter);
+    case 0x0D: return VariableArith<src, Op::Sub, kForm>(storeAfter);
+    case 0x08: return VariableArith<src, Op::Mul, kForm>(storeAfter);
+    case 0x09: return VariableArith<src, Op::Div, kForm>(storeAfter);
+    case 0x0B: return VariableArith<src, Op::Mod, kForm>(storeAfter);
     default: return nullptr;
   }
 }
@@ -462,11 +508,13 @@ VMHandler FuseVariable(const uint8_t* code, int32_t size, int32_t offset, int32_
   if (!InstructionAt(code, size, offset + length + constantLength, &op, &opLength)) return nullptr;
   uint32_t after = 0;
   int32_t afterLength = 0;
-  const bool hasAfter = InstructionAt(code, size, offset + length + constantLength + opLength, &after, &afterLength);
+  const int32_t afterAt = offset + length + constantLength + opLength;
+  const bool hasAfter = InstructionAt(code, size, afterAt, &after, &afterLength);
+  const bool storeAfter = hasAfter && afterLength == 8 && IsPopLocal(after, VM_Load<uint32_t>(code + afterAt + 4));
   switch (form) {
-    case 0: return FuseVariableForm<src, 0>(op, after, hasAfter);
-    case 1: return FuseVariableForm<src, 1>(op, after, hasAfter);
-    default: return FuseVariableForm<src, 2>(op, after, hasAfter);
+    case 0: return FuseVariableForm<src, 0>(op, after, hasAfter, storeAfter);
+    case 1: return FuseVariableForm<src, 1>(op, after, hasAfter, storeAfter);
+    default: return FuseVariableForm<src, 2>(op, after, hasAfter, storeAfter);
   }
 }
 
@@ -498,13 +546,19 @@ VMHandler ForPair(int32_t left, int32_t right) {
   }
 }
 
-template <Op op>
+template <Op op, bool kStore = false>
 struct ArithPick {
   template <int L, int R>
   struct Pick {
-    static constexpr VMHandler handler = &FastArith<op, L, R>;
+    static constexpr VMHandler handler = &FastArith<op, L, R, kStore && (L == VM_TYPE_VARIABLE || R == VM_TYPE_VARIABLE)>;
   };
 };
+
+template <Op op>
+VMHandler ArithFor(int32_t left, int32_t right, bool storeAfter) {
+  return storeAfter ? ForPair<ArithPick<op, true>::template Pick>(left, right)
+                    : ForPair<ArithPick<op, false>::template Pick>(left, right);
+}
 
 template <int32_t kind>
 struct SetPick {
@@ -538,6 +592,8 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
   const uint32_t next = hasNext ? VM_Load<uint32_t>(code + nextAt) : 0;
   const bool hasAfter = hasNext && (next & VM_OPERAND_FLAG) == 0 && size - nextAt >= 8;
   const uint32_t after = hasAfter ? VM_Load<uint32_t>(code + nextAt + 4) : 0;
+  // The next instruction is the prepared pop into a local.
+  const bool storeNext = hasNext && size - nextAt >= 8 && IsPopLocal(next, VM_Load<uint32_t>(code + nextAt + 4));
 
   const int32_t right = VM_Type1(word);
   const int32_t left = VM_Type2(word);
@@ -550,15 +606,15 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
   } else if (chosen == &DoPush && hasNext && (right == VM_TYPE_SHORT || (right == VM_TYPE_INT32 && hasOperand))) {
     special = right == VM_TYPE_SHORT ? FuseImmediate<false>(next, after, hasAfter) : FuseImmediate<true>(next, after, hasAfter);
   } else if (chosen == &DoAdd && plainMode) {
-    special = ForPair<ArithPick<Op::Add>::Pick>(left, right);
+    special = ArithFor<Op::Add>(left, right, storeNext);
   } else if (chosen == &DoSub && plainMode) {
-    special = ForPair<ArithPick<Op::Sub>::Pick>(left, right);
+    special = ArithFor<Op::Sub>(left, right, storeNext);
   } else if (chosen == &DoMul && plainMode) {
-    special = ForPair<ArithPick<Op::Mul>::Pick>(left, right);
+    special = ArithFor<Op::Mul>(left, right, storeNext);
   } else if (chosen == &DoDiv && plainMode) {
-    special = ForPair<ArithPick<Op::Div>::Pick>(left, right);
+    special = ArithFor<Op::Div>(left, right, storeNext);
   } else if (chosen == &DoMod && plainMode) {
-    special = ForPair<ArithPick<Op::Mod>::Pick>(left, right);
+    special = ArithFor<Op::Mod>(left, right, storeNext);
   } else if (chosen == &DoSet && VM_Mode(word) >= 1 && VM_Mode(word) <= 6 && !hasOperand) {
     if (hasNext && IsConditionalBranch(next) && (next & VM_OPERAND_FLAG) == 0)
       special = ForPair<CompareBranchPick>(left, right);

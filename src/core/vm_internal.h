@@ -122,6 +122,17 @@ inline void VM_JumpTo(VMExec* frame, int64_t target) {
   VM_Jump(frame, target);
 }
 
+// A local variable's cell: the slot array entry of the interpreter's own
+// locals (null outside the array), else the object's cell for the slot.
+inline SValue* VM_LocalSlot(VXObjectBase* locals, int32_t slot) {
+  if (locals->m_slots != nullptr) {
+    if (VM_UNLIKELY(static_cast<uint32_t>(slot) >= static_cast<uint32_t>(locals->m_slotCount))) return nullptr;
+    return &locals->m_slots[slot];
+  }
+  if (VM_UNLIKELY(slot < 0)) return nullptr;
+  return locals->GetSlot(slot);
+}
+
 // Whether freeing the value does anything.
 inline bool VM_NeedsRelease(const SValue* value) {
   const uint32_t kind = Value_Kind(value);

@@ -203,7 +203,8 @@ bool ReadGlobal(VMExec* frame, const VariableRef& r, SValue* result) {
 bool ReadLocal(VMExec* frame, const VariableRef& r, SValue* result) {
   VXObjectBase* locals = frame->locals;
   if (locals == nullptr || locals->m_slotCount <= 0) return false;
-  return Value_GetIndexed(result, locals->GetSlot(SlotOf(r.id)), r.index);
+  SValue* slot = VM_LocalSlot(locals, SlotOf(r.id));
+  return slot != nullptr && Value_GetIndexed(result, slot, r.index);
 }
 
 bool ReadArgument(VMExec* frame, const VariableRef& r, SValue* result) {
@@ -701,9 +702,10 @@ VM_HANDLER(DoPop) {
     } else if (source == VM_TYPE_UNDEFINED) {
       if (r.scope == kScopeClosure && frame->locals != nullptr && r.id != VARIABLE_ID_BASE) {
         VMContextEntry guard(frame->locals);
-        SValue* slot = frame->locals->GetSlot(SlotOf(r.id));
-        Value_Free(slot);
-        VM_SetUndefined(slot);
+        if (SValue* slot = VM_LocalSlot(frame->locals, SlotOf(r.id))) {
+          Value_Free(slot);
+          VM_SetUndefined(slot);
+        }
       }
       done = true;
     } else {
@@ -744,11 +746,15 @@ VM_HANDLER(DoPop) {
         VXObjectBase* locals = frame->locals;
         if (remove) {
           out.pushed = true;
-          if (locals != nullptr && locals->m_slotCount > 0)
-            out.pushResult = Value_Kind(locals->GetSlot(SlotOf(r.id))) == VALUE_UNDEFINED;
+          const SValue* slot = locals != nullptr && locals->m_slotCount > 0 ? VM_LocalSlot(locals, SlotOf(r.id)) : nullptr;
+          out.pushResult = slot != nullptr && Value_Kind(slot) == VALUE_UNDEFINED;
         } else if (locals != nullptr) {
           VMContextEntry guard(locals);
-          if (locals->m_slotCount > 0) Value_AssignIndexed(locals->GetSlot(SlotOf(r.id)), &value, r.index);
+          if (locals->m_slotCount > 0) {
+            SValue* slot = VM_LocalSlot(locals, SlotOf(r.id));
+            if (slot != nullptr) Value_AssignIndexed(slot, &value, r.index);
+            else out.ok = false;
+          }
         }
         break;
       }

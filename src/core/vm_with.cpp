@@ -61,6 +61,15 @@ uint8_t* PushGathered(uint8_t* stack, VMExec* frame, CInstance* const* items, in
   return stack;
 }
 
+// An empty record (nothing to visit) and a jump to the block's popenv.
+uint8_t* SkipBody(uint8_t* stack, VMExec* frame, uint32_t word, CInstance* self, CInstance* other) {
+  PushWord(stack, AsWord(self));
+  PushWord(stack, AsWord(other));
+  PushWord(stack, 0);
+  JumpRelative(frame, word);
+  return stack;
+}
+
 // Restores other and self from the two words at `at` and pops them.
 uint8_t* RestoreSaved(uint8_t* at, VMExec* frame) {
   frame->other = AsPointer<CInstance>(Word(at));
@@ -79,12 +88,12 @@ VM_HANDLER(DoPushEnv) {
     SValue value;
     VM_TakeValue(&value, stack);
     stack += 16;
+    stack = VM_Reserve(stack, frame, 3 * kWord);
     if (Value_Kind(&value) != VALUE_OBJECT) {
       Value_Free(&value);
       VM_Error(frame, "FOo");
-      return stack;
+      return SkipBody(stack, frame, word, oldSelf, oldOther);
     }
-    stack = VM_Reserve(stack, frame, 3 * kWord);
     PushWord(stack, AsWord(oldSelf));
     PushWord(stack, AsWord(oldOther));
     PushWord(stack, 0);
@@ -95,15 +104,17 @@ VM_HANDLER(DoPushEnv) {
 
   const int32_t target = VM_Load<int32_t>(stack);
   stack += 4;
+  stack = VM_Reserve(stack, frame, 6 * kWord);
+  // After these errors the body is skipped over an empty record, so that
+  // the block still ends cleanly when the error returns.
   if (target == SCOPE_LOCAL) {
     VM_Error(frame, "Cannot use local in with statement");
-    return stack;
+    return SkipBody(stack, frame, word, oldSelf, oldOther);
   }
   if (target == SCOPE_GLOBAL) {
     VM_Error(frame, "Cannot use global in with statement");
-    return stack;
+    return SkipBody(stack, frame, word, oldSelf, oldOther);
   }
-  stack = VM_Reserve(stack, frame, 6 * kWord);
   PushWord(stack, AsWord(oldSelf));
   PushWord(stack, AsWord(oldOther));
 

@@ -231,4 +231,37 @@ TEST(VMLoop, ScriptExceptionsAreDeliveredOrEndTheRun) {
   Function_FreeAll();
 }
 
+
+// One stack entry of each type as a value, and the room each type takes.
+TEST(VMLoop, StackEntriesAsValues) {
+  uint8_t stack[32] = {};
+  auto entry = [&](auto value) {
+    std::memset(stack, 0, sizeof stack);
+    std::memcpy(stack, &value, sizeof value);
+  };
+  SValue result = MakeKind(VALUE_UNSET);
+  entry(2.5);
+  EXPECT_EQ(VM_StackToValue(&result, 0, stack) - stack, 8);
+  EXPECT_EQ(VMDescribe(result), "n:2.5");
+  entry(1.5f);
+  EXPECT_EQ(VM_StackToValue(&result, 1, stack) - stack, 4);
+  EXPECT_EQ(VMDescribe(result), "n:1.5");
+  entry(int32_t{-3});
+  EXPECT_EQ(VM_StackToValue(&result, 2, stack) - stack, 4);
+  EXPECT_EQ(VMDescribe(result), "n:-3");
+  entry(int64_t{1} << 40);
+  EXPECT_EQ(VM_StackToValue(&result, 3, stack) - stack, 8);
+  EXPECT_EQ(VMDescribe(result), "n:1099511627776");
+  entry(int32_t{7});
+  EXPECT_EQ(VM_StackToValue(&result, 4, stack) - stack, 4);
+  EXPECT_EQ(VMDescribe(result), "b:1");
+  EXPECT_EQ(VM_StackToValue(&result, 9, stack) - stack, 0);
+  EXPECT_EQ(VMDescribe(result), "undefined");
+  result = MakeReal(4);
+  EXPECT_EQ(VM_StackToValue(&result, 8, stack) - stack, 0);
+  EXPECT_EQ(VMDescribe(result), "n:4") << "types without an entry leave the value alone";
+  const int32_t sizes[16] = {8, 4, 4, 8, 4, 16, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int32_t type = 0; type < 16; ++type) EXPECT_EQ(VM_StackSlotSize(type), sizes[type]) << type;
+}
+
 }  // namespace

@@ -1,6 +1,5 @@
 #include "vm_harness.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -74,8 +73,8 @@ VMHarness::~VMHarness() {
 CCode* VMHarness::Body(std::string_view text, std::string_view requested) {
   // A name already taken gets a number.
   std::string name(requested);
-  for (int n = 2; std::any_of(m_names.begin(), m_names.end(), [&](const std::string& used) { return used == name; }); ++n)
-    name = std::string(requested) + "_" + std::to_string(n);
+  const int uses = ++m_nameUses[name];
+  if (uses > 1) name += "_" + std::to_string(uses);
   s_resolving = this;
   const vmasm::AssembleResult assembled = m_assembler.Assemble(text, name);
   s_resolving = nullptr;

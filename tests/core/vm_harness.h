@@ -64,6 +64,7 @@ class VMHarness {
   std::vector<std::unique_ptr<CCode>> m_codes;
   std::vector<std::pair<std::string, CCode*>> m_scripts;
   std::map<int32_t, std::string> m_strings;
+  std::map<std::string, int> m_nameUses;
   SVMServices m_savedServices;
   int32_t m_savedLocals;
   bool m_savedCompiled;

@@ -244,4 +244,19 @@ TEST_F(VMVariables, ObjectPropertiesAndTheScopeChain) {
   base->Release();
 }
 
+
+// With the collector on, an unset value is pushed without a message, a
+// store of one is refused, and slot 0 of a run's locals holds its arguments
+// object.
+TEST_F(VMVariables, CollectorRules) {
+  g_GcEnabled = true;
+  EXPECT_EQ(Eval(".local a=0 n=1\npush.v local.n\nret.v"), "unset");
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+  EXPECT_EQ(Eval(".local a=0 n=1\npush.v local.a\nret.v"), "object") << "the arguments object (none here)";
+  Eval(".local a=0 n=1\npush.v local.n\npop.v.v self.y");
+  EXPECT_EQ(vm.errors.Last(), "Attempting to set variable y to an invalid value");
+  EXPECT_EQ(scene.Slot(a1, 1), "unset") << "nothing was stored";
+  g_GcEnabled = false;
+}
+
 }  // namespace

@@ -1,0 +1,218 @@
+// The typed arithmetic, logic, conversion and comparison instructions, and
+// the prepared variants: every program gives the same result and the same
+// messages with the variants as with the general handlers alone.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/code.h"
+#include "core/vm_exec.h"
+#include "support/value_builders.h"
+#include "vm_harness.h"
+
+namespace {
+
+struct Outcome {
+  std::string result;
+  std::vector<std::string> messages;
+  bool operator==(const Outcome&) const = default;
+  friend void PrintTo(const Outcome& outcome, std::ostream* out) {
+    *out << outcome.result;
+    for (const std::string& message : outcome.messages) *out << " [" << message << "]";
+  }
+};
+
+// Runs the program with self holding x (slot 0) and one argument.
+Outcome Evaluate(VMHarness& vm, VMScene& scene, CInstance* self, const std::string& text, const SValue& x,
+                 const SValue& argument) {
+  scene.SetSlot(self, 0, x);
+  CCode* code = vm.Body(".instance x=0\n" + text, "vdl_Script_arith");
+  vm.errors.Clear();
+  TestValue result;
+  TestValue arg;
+  Value_Copy(&arg.value, &argument);
+  g_InterpreterHooks.ExecuteCode(code, self, self, result.get(), nullptr, 1, arg.get(), true, nullptr);
+  return Outcome{VMDescribe(result.value), vm.errors.messages};
+}
+
+class VMArith : public ::testing::Test {
+ protected:
+  VMArith() {
+    scene.world.AddObject(0, "obj");
+    self = scene.Make(0);
+  }
+  std::string Eval(const std::string& text) {
+    return Evaluate(vm, scene, self, text, MakeReal(0), MakeReal(0)).result;
+  }
+  VMScene scene;
+  VMHarness vm;
+  CInstance* self = nullptr;
+};
+
+TEST_F(VMArith, TypedRules) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"push.s \"ab\"\npush.s \"cd\"\nadd.s.s\nconv.s.v", "s:abcd"},
+      {"push.s \"ab\"\nconv.s.v\npush.s \"cd\"\nadd.s.v", "s:abcd"},
+      {"push.i 2147483647\npush.i.e 1\nadd.i.i\nconv.i.v", "n:-2147483648"},
+      {"push.l 9223372036854775807\npush.i.e 1\nadd.i.l\nconv.l.v", "l:-9223372036854775808"},
+      {"push.i.e 7\nconv.i.v\npush.d 0.5\nsub.d.v", "n:6.5"},
+      {"push.d 7.9\npush.d -2.5\nrem.d.d\nconv.d.v", "n:-3"},
+      {"push.d 5.5\npush.d 2\nmod.d.d\nconv.d.v", "n:1.5"},
+      {"push.i.e -7\npush.i.e 2\nmod.i.i\nconv.i.v", "n:-1"},
+      {"push.d 1\npush.d 0\ndiv.d.d\nconv.d.v", "n:inf"},
+      {"push.i.e 7\npush.i.e 2\ndiv.i.i\nconv.i.v", "n:3"},
+      {"push.i.e 3\npush.s \"ab\"\nconv.s.v\nmul.v.i", "s:ababab"},
+      {"push.i.e 0\npush.s \"ab\"\nconv.s.v\nmul.v.i", "s:"},
+      {"push.d 6.9\npush.d 3.2\nand.d.d\nconv.d.v", "n:2"},
+      {"push.b 0\npush.b 5\nor.b.b\nconv.b.v", "b:1"},
+      {"push.b 1\npush.b 5\nxor.b.b\nconv.b.v", "b:0"},
+      {"push.i.e 1\npush.i.e 33\nshl.i.i\nconv.i.v", "n:2"},
+      {"push.d 1\npush.d 64\nshl.d.d\nconv.d.v", "n:0"},
+      {"push.d -8\npush.i.e 1\nshr.i.d\nconv.d.v", "n:1.8446744073709552e+19"},
+      {"push.i.e -8\npush.i.e 1\nshr.i.i unsigned\nconv.i.v", "n:2147483644"},
+      {"push.b true\nconv.b.v\nneg.v.v", "b:-1"},
+      {"push.i.e 5\nconv.i.v\nneg.v.v", "n:-5"},
+      {"push.b 5\nnot.b.b\nconv.b.v", "b:0"},
+      {"push.d 0\nnot.d.d\nconv.d.v", "n:-1"},
+      // Conversions.
+      {"push.d 2.5\nconv.d.i\nconv.i.v", "n:2"},
+      {"push.d -2.5\nconv.d.i\nconv.i.v", "n:-2"},
+      {"push.d 0.5\nconv.d.b\nconv.b.v", "b:0"},
+      {"push.d 0.51\nconv.d.b\nconv.b.v", "b:1"},
+      {"push.f 1.75\nconv.f.d\nconv.d.v", "n:1"},
+      {"push.f 1.75\nconv.f.v", "n:1.75"},
+      {"push.s \"12abc\"\nconv.s.i\nconv.i.v", "n:12"},
+      {"push.s \"12abc\"\nconv.s.d\nconv.d.v", "n:12"},
+      {"push.s \"12abc\"\nconv.s.b\nconv.b.v", "b:0"},
+      {"push.s \"true\"\nconv.s.b\nconv.b.v", "b:1"},
+      {"push.l 5\nconv.l.v", "l:5"},
+      {"push.d 0.1\nconv.d.s\nconv.s.v", "s:0.1"},
+      {"push.d 1e20\nconv.d.s\nconv.s.v", "s:1e+20"},
+      {"push.b 1\nconv.b.s\nconv.s.v", "s:true"},
+      {"push.i.e 3\nconv.i.v\nconv.v.s\nconv.s.v", "s:3"},
+      // Comparisons.
+      {"push.d 0.1\npush.d 0.2\nadd.d.d\npush.d 0.3\nset.d.d eq\nconv.b.v", "b:1"},
+      {"push.i -2147483648\npush.i.e 1\nset.i.i lt\nconv.b.v", "b:0"},
+      {"push.i -2147483648\npush.i.e 1\nset.i.i gt\nconv.b.v", "b:1"},
+      {"push.i.e 1\nconv.i.v\npush.s \"1\"\nconv.s.v\nset.v.v ne\nconv.b.v", "b:1"},
+      {"push.i.e 1\nconv.i.v\npush.s \"1\"\nconv.s.v\nset.v.v eq\nconv.b.v", "b:0"},
+      {"push.v arg.5\npush.v arg.6\nset.v.v eq\nconv.b.v", "b:1"},
+      {"push.d nan\npush.d 1\nset.d.d ne\nconv.b.v", "b:0"},
+      {"push.d nan\npush.d nan\nset.d.d eq\nconv.b.v", "b:0"},
+      {"push.s \"ab\"\npush.s \"b\"\nset.s.s lt\nconv.b.v", "b:1"},
+      // Arrays compare by holder.
+      {".local a=0 b=1\npush.i.e 1\nconv.i.v\npush.i.e 0\npop.v.v local.a[]\npush.l.v local.a\npush.l.v local.a\n"
+       "set.v.v eq\nconv.b.v",
+       "b:1"},
+      {".local a=0 b=1\npush.i.e 1\nconv.i.v\npush.i.e 0\npop.v.v local.a[]\npush.i.e 1\nconv.i.v\npush.i.e 0\n"
+       "pop.v.v local.b[]\npush.l.v local.a\npush.l.v local.b\nset.v.v eq\nconv.b.v",
+       "b:0"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Evaluate(vm, scene, self, std::string(c.text) + "\nret.v", MakeReal(0), MakeReal(0));
+    EXPECT_EQ(outcome.result, c.expected) << c.text;
+    EXPECT_TRUE(outcome.messages.empty()) << c.text << ": " << outcome.messages.front();
+  }
+}
+
+TEST_F(VMArith, TypedErrors) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"push.d 5\npush.d 0.5\nrem.d.d", "DoRem :: Divide by zero"},
+      {"push.i.e 5\npush.i.e 0\nmod.i.i", "DoMod :: Divide by zero"},
+      {"push.i.e 5\npush.i.e 0\ndiv.i.i", "DoDiv :: Divide by zero"},
+      {".local a=0\npush.i.e 1\nconv.i.v\npush.i.e 0\npop.v.v local.a[]\npush.i.e 1\nconv.i.v\npush.l.v local.a\nsub.v.v",
+       "DoSub :1: illegal array use"},
+      {".local a=0\npush.i.e 1\nconv.i.v\npush.i.e 0\npop.v.v local.a[]\npush.l.v local.a\npush.i.e 1\nconv.i.v\nsub.v.v",
+       "DoSub :2: illegal array use"},
+      {"push.s \"a\"\npush.i.e 1\nsub.i.s", "DoSub :: Execution Engine - Cannot operate on string type"},
+      {"push.s \"a\"\nconv.s.v\npush.d 1\ndiv.d.v", "DoDiv :: Execution Engine - Cannot operate on string type"},
+      {"push.d 1\npush.s \"a\"\nconv.s.v\ndiv.v.d", "DoDiv :1: Execution Engine - Cannot operate on string type"},
+      {"push.v arg.5\npush.d 1\nadd.d.v", "DoAdd :2: undefined value"},
+      {"push.s \"a\"\npush.d 1\nadd.d.s", "DoAdd :: Execution Error"},
+      {"push.f 1\npush.f 2\nmul.f.f", "DoMul :: Execution Error"},
+      {"push.v arg.5\nneg.v.v", "DoNeg :1: undefined value"},
+      {"push.s \"x\"\nconv.s.v\nnot.v.v", "DoNot :: Execution Engine - Cannot operate on string type"},
+      {"push.i.e 1\npush.i.e 1\nadd.i.i mode=1", "DoAdd :: script-object mode 1 is not available"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Evaluate(vm, scene, self, c.text, MakeReal(0), MakeReal(0));
+    ASSERT_FALSE(outcome.messages.empty()) << c.text;
+    EXPECT_EQ(outcome.messages.front(), c.message) << c.text;
+  }
+}
+
+// The prepared variants against the general handlers, over the forms they
+// take (a local, an argument, a variable of self, each with a constant;
+// two values; compare-and-branch) and operands of every kind, so that both
+// the plain-number path and the hand-over to the general handler run.
+TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
+  const char* forms[] = {
+      ".local v=0\npush.v arg.0\npop.v.v local.v\npush.l.v local.v\npush.i.e 3\nOP.i.v\nret.v",
+      "push.v arg.0\npush.i 3\nOP.i.v\nret.v",
+      "push.v self.x\npush.e 3\nOP.i.v\nret.v",
+      "push.v self.x\npush.v arg.0\nOP.v.v\nret.v",
+      "push.v self.x\npush.i.e 2\nOP.i.v\npush.d 0.5\nOP.d.v\nret.v",
+      "push.d 8\npush.v arg.0\nOP.v.d\nret.v",
+      "push.v arg.0\npush.i.e 3\nconv.i.v\nOP.v.v\nret.v",
+      // Stored into a local at once; the local may hold a string to release.
+      ".local v=0 w=1\npush.v arg.0\npop.v.v local.v\npush.l.v local.v\npush.i.e 3\nOP.i.v\npop.v.v local.w\n"
+      "push.l.v local.w\nret.v",
+      ".local w=0\npush.v self.x\npush.v arg.0\nOP.v.v\npop.v.v local.w\npush.l.v local.w\nret.v",
+      ".local w=0\npush.s \"s\"\nconv.s.v\npop.v.v local.w\npush.v arg.0\npush.i.e 2\nOP.i.v\npop.v.v local.w\n"
+      "push.l.v local.w\nret.v",
+      ".local w=0\npush.v arg.0\npop.v.v local.w\npush.l.v local.w\npush.i.e 1\nOP.i.v\npop.v.v local.w\n"
+      "push.l.v local.w\nret.v",
+      "push.v arg.0\npush.i.e 3\nCMP.i.v\nbf no\npush.i.e 1\nconv.i.v\nret.v\nno:\npush.i.e 0\nconv.i.v\nret.v",
+      ".local v=0\npush.v arg.0\npop.v.v local.v\npush.l.v local.v\npush.i.e 3\nCMP.i.v\nbt yes\npush.i.e 0\n"
+      "conv.i.v\nret.v\nyes:\npush.i.e 1\nconv.i.v\nret.v",
+      "push.v self.x\npush.v arg.0\nCMP.v.v\nbf no\npush.i.e 1\nconv.i.v\nret.v\nno:\npush.i.e 0\nconv.i.v\nret.v",
+      "push.v self.x\npush.d 3\nCMP.d.v\nconv.b.v\nret.v",
+  };
+  TestValue text("7");
+  const SValue operands[] = {MakeReal(7), MakeReal(3), MakeReal(0), MakeBool(true), MakeInt64(7), MakeInt32(3),
+                             text.value, MakeKind(VALUE_UNDEFINED)};
+  const char* ops[] = {"add", "sub", "mul", "div", "mod"};
+  const char* comparisons[] = {"set lt", "set le", "set eq", "set ne", "set ge", "set gt"};
+  const SInterpreterHooks saved = g_InterpreterHooks;
+  int compared = 0;
+  for (const char* form : forms) {
+    const std::string shape(form);
+    const bool compare = shape.find("CMP") != std::string::npos;
+    for (size_t k = 0; k < (compare ? std::size(comparisons) : std::size(ops)); ++k) {
+      std::string program = shape;
+      if (compare) {
+        const std::string kind = std::string(comparisons[k]).substr(4);
+        // "CMP.i.v" becomes "set.i.v lt".
+        for (size_t at; (at = program.find("CMP")) != std::string::npos;) {
+          const size_t end = program.find('\n', at);
+          program = program.substr(0, end) + " " + kind + program.substr(end);
+          program.replace(at, 3, "set");
+        }
+      } else {
+        for (size_t at; (at = program.find("OP")) != std::string::npos;) program.replace(at, 2, ops[k]);
+      }
+      for (const SValue& x : operands) {
+        for (const SValue& argument : operands) {
+          g_InterpreterHooks.Specialise = saved.Specialise;
+          const Outcome prepared = Evaluate(vm, scene, self, program, x, argument);
+          g_InterpreterHooks.Specialise = nullptr;
+          const Outcome general = Evaluate(vm, scene, self, program, x, argument);
+          ASSERT_EQ(prepared, general) << program << "\nx = " << VMDescribe(x) << ", argument " << VMDescribe(argument);
+          ++compared;
+        }
+      }
+    }
+  }
+  g_InterpreterHooks = saved;
+  EXPECT_GT(compared, 1000);
+}
+
+}  // namespace
