@@ -1,0 +1,258 @@
+// Event dispatch, the per-event object lists and the collision pair table.
+#include "run/event_dispatch.h"
+
+#include "core/error_report.h"
+#include "core/instance.h"
+#include "core/instance_lists.h"
+#include "core/memory_manager.h"
+#include "core/value.h"
+#include "data/script.h"
+#include "data/timeline.h"
+#include "run/room_run.h"
+
+int32_t g_EventDepth = 0;
+SCollisionPair* g_CollisionPairs = nullptr;
+int32_t g_CollisionPairCount = 0;
+
+namespace {
+
+int32_t s_collisionPairCapacity = 0;
+
+// The lists by type; types without lists have none.
+constexpr int32_t kHighest[EVENT_TYPE_COUNT] = {
+    0,    // create
+    0,    // destroy
+    12,   // alarm
+    16,   // step
+    -1,   // collision
+    128,  // keyboard
+    128,  // mouse
+    128,  // other
+    0,    // draw
+    128,  // key press
+    128,  // key release
+    -1,   // trigger
+    -1,   // clean up
+    128,  // gesture
+    0,    // pre-create
+};
+SEventObjectList s_lists[EVENT_TYPE_COUNT][129];
+
+void ShowFatal(const char* text) {
+  if (g_RunnerServices.Error_Show != nullptr) g_RunnerServices.Error_Show(text, true);
+  else if (g_RunnerLog != nullptr) g_RunnerLog->Output("%s\n", text);
+}
+
+bool ValidEvent(int32_t type, int32_t number) { return type >= 0 && type < EVENT_TYPE_COUNT && number >= 0; }
+
+// The chain's own handler for (type, number), with its owner.
+CEvent* FindOnChain(const CObject* object, int32_t type, int32_t number, int32_t* owner) {
+  for (const CObject* at = object; at != nullptr; at = at->m_parent) {
+    if (CEvent* event = at->GetEvent(type, number)) {
+      *owner = at->m_index;
+      return event;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CEvent* PerformEvent_FindHandler(int32_t objectIndex, int32_t type, int32_t number, int32_t* owner) {
+  *owner = objectIndex;
+  const CObject* object = Object_FindByIndex(objectIndex);
+  if (object == nullptr) return nullptr;
+  if (!ValidEvent(type, number)) {
+    object->GetEvent(type, number);  // reports the bad argument
+    return nullptr;
+  }
+  if (CEvent* event = FindOnChain(object, type, number, owner)) return event;
+  if (type != EVENT_COLLISION) return nullptr;
+  const CObject* other = Object_FindByIndex(number);
+  if (other == nullptr) return nullptr;
+  // A handler for the other object itself wins over one for its parent; the
+  // instance's whole chain is asked for each of the other's ancestors.
+  for (const CObject* q = other->m_parent; q != nullptr; q = q->m_parent) {
+    *owner = objectIndex;
+    if (CEvent* event = FindOnChain(object, EVENT_COLLISION, q->m_index, owner)) return event;
+  }
+  *owner = objectIndex;
+  return nullptr;
+}
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+  int32_t owner = objectIndex;
+  CEvent* event = PerformEvent_FindHandler(objectIndex, type, number, &owner);
+  if (event == nullptr) return;
+  if (++g_EventDepth > EVENT_MAX_DEPTH) {
+    ShowFatal("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+    --g_EventDepth;
+    return;
+  }
+  const int32_t savedObject = g_CurrentEventObject;
+  const int32_t savedType = g_CurrentEventType;
+  const int32_t savedNumber = g_CurrentEventNumber;
+  g_CurrentEventObject = owner;
+  g_CurrentEventType = type;
+  g_CurrentEventNumber = number;
+  event->Execute(self, other);
+  --g_EventDepth;
+  g_CurrentEventObject = savedObject;
+  g_CurrentEventType = savedType;
+  g_CurrentEventNumber = savedNumber;
+}
+
+bool Event_PassesRoomFilter(const CInstance* self, int32_t type) {
+  if (type == EVENT_CLEANUP) return !(g_ErrorCapture && g_ErrorRaised);
+  if (Run_RoomRequest == ROOM_REQUEST_NONE) return true;
+  switch (type) {
+    case EVENT_CREATE:
+    case EVENT_PRECREATE:
+    case EVENT_DESTROY:
+    case EVENT_ALARM:
+    case EVENT_OTHER:
+      return (self != nullptr && self->persistent != 0) || Run_CurrentRoomPersistent();
+    default:
+      return false;
+  }
+}
+
+void PerformEventObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+  if (Event_PassesRoomFilter(self, type)) PerformEvent(self, other, objectIndex, type, number);
+}
+
+void PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32_t number) {
+  if (self == nullptr) return;
+  PerformEventObject(self, other, self->object_index, type, number);
+}
+
+void PerformEventAll(int32_t type, int32_t number) {
+  if (Run_RoomRequest != ROOM_REQUEST_NONE) return;
+  CInstanceList* list = Run_ActiveList();
+  if (list == nullptr) return;
+  for (CInstance* at = list->first; at != nullptr;) {
+    CInstance* next = at->m_next;
+    if (!at->m_marked && !at->m_deactivated) PerformEventObject(at, at, at->object_index, type, number);
+    at = next;
+  }
+}
+
+void Timeline_RunMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
+  if (Run_RoomRequest != ROOM_REQUEST_NONE) return;
+  CTimeLine* data = TimeLine_Data(timeline);
+  if (data == nullptr || moment < 0 || moment >= data->GetCount()) return;
+  const TimeLineEntry entry = data->GetEvent(moment);
+  if (entry == 0) return;
+  const int32_t savedObject = g_CurrentEventObject;
+  const int32_t savedType = g_CurrentEventType;
+  const int32_t savedNumber = g_CurrentEventNumber;
+  g_CurrentEventObject = timeline;
+  g_CurrentEventType = EVENT_TIMELINE_MOMENT;
+  g_CurrentEventNumber = data->GetTime(moment);
+  if (TimeLine_IsScriptEntry(entry)) {
+    SValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    Script_Execute(TimeLine_EntryScript(entry), self, other, 0, &result, nullptr);
+    Value_Free(&result);
+  } else if (CEvent* event = TimeLine_EntryEvent(entry)) {
+    event->Execute(self, other);
+  }
+  g_CurrentEventObject = savedObject;
+  g_CurrentEventType = savedType;
+  g_CurrentEventNumber = savedNumber;
+}
+
+// ------------------------------------------------------------ object lists
+
+int32_t EventList_HighestNumber(int32_t type) {
+  return type >= 0 && type < EVENT_TYPE_COUNT ? kHighest[type] : -1;
+}
+
+const SEventObjectList* EventList_Get(int32_t type, int32_t number) {
+  if (number < 0 || number > EventList_HighestNumber(type)) return nullptr;
+  return &s_lists[type][number];
+}
+
+void ObjectLists_BuildType(int32_t type, int32_t highest) {
+  if (type < 0 || type >= EVENT_TYPE_COUNT) return;
+  if (highest > kHighest[type]) highest = kHighest[type];
+  const int32_t objects = Object_NextIndex();
+  for (int32_t number = 0; number <= highest; ++number) {
+    SEventObjectList& list = s_lists[type][number];
+    list.count = 0;
+    for (int32_t index = 0; index < objects; ++index) {
+      const CObject* object = Object_FindByIndex(index);
+      if (object == nullptr || object->FindEventHandler(type, number) == nullptr) continue;
+      if (list.count == list.capacity) {
+        list.capacity += 5;
+        list.objects = static_cast<int32_t*>(
+            VD_REALLOC(list.objects, sizeof(int32_t) * static_cast<uint32_t>(list.capacity)));
+      }
+      list.objects[list.count++] = index;
+    }
+  }
+}
+
+void ObjectLists_Rebuild() {
+  for (int32_t type = 0; type < EVENT_TYPE_COUNT; ++type) {
+    if (kHighest[type] >= 0) ObjectLists_BuildType(type, kHighest[type]);
+  }
+  CollisionPairs_Build();
+}
+
+void ObjectLists_Free() {
+  for (auto& byType : s_lists) {
+    for (SEventObjectList& list : byType) {
+      VD_FREE(list.objects);
+      list = SEventObjectList{};
+    }
+  }
+  VD_FREE(g_CollisionPairs);
+  g_CollisionPairs = nullptr;
+  g_CollisionPairCount = 0;
+  s_collisionPairCapacity = 0;
+}
+
+// ------------------------------------------------------- collision pairs
+
+void CollisionPairs_Build() {
+  VD_FREE(g_CollisionPairs);
+  g_CollisionPairs = nullptr;
+  g_CollisionPairCount = 0;
+  s_collisionPairCapacity = 0;
+  const int32_t objects = Object_NextIndex();
+  bool anyWithoutPhysics = false;
+  for (int32_t index = 0; index < objects; ++index) {
+    const CObject* object = Object_FindByIndex(index);
+    if (object != nullptr && object->m_usesPhysics == 0) anyWithoutPhysics = true;
+  }
+  const bool treeHandlesPairs = (g_OptionFlags & OPTION_COLLISION_TREE) != 0 && anyWithoutPhysics;
+  for (int32_t a = 0; a < objects; ++a) {
+    CObject* objectA = Object_FindByIndex(a);
+    if (objectA == nullptr) continue;
+    for (int32_t b = 0; b < objects; ++b) {
+      CObject* objectB = Object_FindByIndex(b);
+      if (objectB == nullptr) continue;
+      int32_t owner = a;
+      if (PerformEvent_FindHandler(a, EVENT_COLLISION, b, &owner) == nullptr) continue;
+      if (!treeHandlesPairs) {
+        const int32_t low = a < b ? a : b;
+        const int32_t high = a < b ? b : a;
+        bool listed = false;
+        for (int32_t i = 0; i < g_CollisionPairCount && !listed; ++i)
+          listed = g_CollisionPairs[i].a == low && g_CollisionPairs[i].b == high;
+        if (listed) continue;
+        if (g_CollisionPairCount == s_collisionPairCapacity) {
+          s_collisionPairCapacity += 5;
+          g_CollisionPairs = static_cast<SCollisionPair*>(VD_REALLOC(
+              g_CollisionPairs, sizeof(SCollisionPair) * static_cast<uint32_t>(s_collisionPairCapacity)));
+        }
+        g_CollisionPairs[g_CollisionPairCount++] = SCollisionPair{a, b, objectA, objectB, 1};
+      }
+      objectA->m_flags |= OBJECT_FLAG_IN_COLLISION_PAIR;
+      objectB->m_flags |= OBJECT_FLAG_IN_COLLISION_PAIR;
+    }
+  }
+}

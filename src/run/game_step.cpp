@@ -1,0 +1,293 @@
+// The game step, the deferred-change upkeep, image animation, motion and the
+// removal of destroyed instances.
+#include "run/game_step.h"
+
+#include <cmath>
+
+#include "core/console.h"
+#include "core/instance.h"
+#include "core/instance_lists.h"
+#include "core/random.h"
+#include "core/timing.h"
+#include "data/object.h"
+#include "data/options.h"
+#include "data/sprite.h"
+#include "run/event_dispatch.h"
+#include "run/io_main.h"
+#include "run/room_run.h"
+#include "run/saved_game.h"
+#include "run/step_events.h"
+
+int32_t Run_ActivationCount = 0;
+int32_t Run_DeadCount = 0;
+int32_t Run_StepCounter = 0;
+int64_t Run_StepTime = 0;
+int64_t Run_DeltaTime = 0;
+bool Run_DrawEnabled = true;
+bool Run_UsageReportEnabled = false;
+SGameStepServices g_GameStepServices{};
+
+namespace {
+
+bool s_usageReportSent = false;
+
+// More deaths than this since the last removal rebuild the collision tree
+// instead of taking the instances out one by one.
+constexpr int32_t kTreeRebuildDeaths = 250;
+
+// Removes the instance from the vector, keeping the order of the rest.
+void RemoveFromVector(CInstanceVector* vector, const CInstance* instance) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < vector->count; ++i) {
+    if (vector->items[i] != instance) vector->items[kept++] = vector->items[i];
+  }
+  vector->count = kept;
+}
+
+bool RoomChangeRequested() { return Run_RoomRequest != ROOM_REQUEST_NONE; }
+
+// Upkeep, then whether the step must end.
+bool UpkeepAndCheck() {
+  Run_ApplyDeferred();
+  return RoomChangeRequested();
+}
+
+}  // namespace
+
+// ------------------------------------------------------ deferred changes
+
+void Run_QueueDepthChange(CInstance* instance) { InstanceVector_Add(&g_DepthChangedList, instance); }
+
+void Run_QueueActivation() { ++Run_ActivationCount; }
+
+void Run_MarkDead(CInstance* instance) {
+  instance->m_marked = 1;
+  ++Run_DeadCount;
+}
+
+void Run_ForgetDeferred(const CInstance* instance) {
+  RemoveFromVector(&g_ChangedObjectList, instance);
+  RemoveFromVector(&g_DepthChangedList, instance);
+  RemoveFromVector(&g_ActivationList, instance);
+}
+
+namespace {
+
+void ApplyActivation() {
+  CInstanceList* active = Run_ActiveList();
+  CInstanceList* deactivated = Run_DeactivatedList();
+  if (active == nullptr || deactivated == nullptr) return;
+  for (CInstance* at = deactivated->first; at != nullptr;) {
+    CInstance* next = at->m_next;
+    if (!at->m_deactivated) {
+      InstanceList_Unlink(deactivated, at);
+      InstanceList_InsertByDepth(active, at);
+      if (at->m_object != nullptr) at->m_object->AddInstance(at);
+    }
+    at = next;
+  }
+  for (CInstance* at = active->first; at != nullptr;) {
+    CInstance* next = at->m_next;
+    if (at->m_deactivated) {
+      InstanceList_Unlink(active, at);
+      at->m_previous = deactivated->last;
+      at->m_next = nullptr;
+      if (deactivated->last != nullptr) deactivated->last->m_next = at;
+      else deactivated->first = at;
+      deactivated->last = at;
+      ++deactivated->count;
+      if (at->m_object != nullptr) at->m_object->RemoveInstance(at);
+    }
+    at = next;
+  }
+}
+
+}  // namespace
+
+void Run_ApplyObjectChanges() {
+  // Each listed instance leaves the lists of the object it had before its
+  // first change and joins those of its object now; ReorderByDepth also
+  // takes its depth place again unless it is deactivated.
+  for (int32_t i = 0; i < g_ChangedObjectList.count; ++i) {
+    CInstance* instance = g_ChangedObjectList.items[i];
+    if (instance != nullptr) instance->ReorderByDepth();
+  }
+  g_ChangedObjectList.count = 0;
+}
+
+void Run_ResortDepthChanged() {
+  CInstanceList* active = Run_ActiveList();
+  if (active != nullptr) {
+    for (int32_t i = 0; i < g_DepthChangedList.count; ++i) {
+      CInstance* instance = g_DepthChangedList.items[i];
+      if (instance != nullptr && !instance->m_deactivated) InstanceList_Unlink(active, instance);
+    }
+    for (int32_t i = 0; i < g_DepthChangedList.count; ++i) {
+      CInstance* instance = g_DepthChangedList.items[i];
+      if (instance != nullptr && !instance->m_deactivated) InstanceList_InsertByDepth(active, instance);
+    }
+  }
+  g_DepthChangedList.count = 0;
+}
+
+void Run_ApplyDeferred() {
+  if (Run_ActivationCount > 0 || g_ActivationList.count > 0) {
+    ApplyActivation();
+    Run_ActivationCount = 0;
+    g_ActivationList.count = 0;
+  }
+  if (g_ChangedObjectList.count > 0) Run_ApplyObjectChanges();
+  if (g_DepthChangedList.count > 0) Run_ResortDepthChanged();
+}
+
+void Run_RemoveDead() {
+  CInstanceList* active = Run_ActiveList();
+  if (active == nullptr) {
+    Run_DeadCount = 0;
+    return;
+  }
+  const bool rebuild = Run_DeadCount > kTreeRebuildDeaths && g_GameStepServices.Collision_TreeInUse != nullptr &&
+                       g_GameStepServices.Collision_TreeInUse();
+  if (rebuild && g_GameStepServices.Collision_DeleteTree != nullptr) g_GameStepServices.Collision_DeleteTree();
+  for (CInstance* at = active->first; at != nullptr;) {
+    CInstance* next = at->m_next;
+    if (at->m_marked) {
+      Run_ForgetDeferred(at);
+      if (g_InstanceHash.Find(at->id) == at) g_InstanceHash.Remove(at->id);
+      InstanceList_Remove(active, at, HASH_DELETE);
+    }
+    at = next;
+  }
+  if (rebuild && g_GameStepServices.Collision_RebuildTree != nullptr) g_GameStepServices.Collision_RebuildTree(active);
+  Run_DeadCount = 0;
+}
+
+// ----------------------------------------------------------------- stages
+
+void Instance_AdvanceImage(CInstance* instance) {
+  CSprite* sprite = g_LayerFormat ? Sprite_Data(instance->sprite_index) : nullptr;
+  if (sprite != nullptr) {
+    if (sprite->m_playbackSpeedType == 1) {
+      instance->image_index += instance->image_speed * sprite->m_playbackSpeed;
+    } else {
+      const double fps = GameSpeed_GetFPS(&g_GameSpeed);
+      if (fps != 0.0 && !std::isnan(fps))
+        instance->image_index += static_cast<float>(instance->image_speed * sprite->m_playbackSpeed / fps);
+    }
+  } else {
+    instance->image_index += instance->image_speed;
+  }
+  const int32_t frames = instance->GetImageNumber();
+  if (std::trunc(instance->image_index) >= static_cast<float>(frames)) {
+    instance->image_index -= static_cast<float>(frames);
+    PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_ANIMATION_END);
+  } else if (instance->image_index < 0.0f) {
+    instance->image_index += static_cast<float>(frames);
+    PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_ANIMATION_END);
+  }
+}
+
+bool Run_DoMotion(bool anyOnPath) {
+  CPhysicsWorld* world = Run_CurrentRoom != nullptr && g_ResourceServices.CRoom_GetPhysicsWorld != nullptr
+                             ? g_ResourceServices.CRoom_GetPhysicsWorld(Run_CurrentRoom)
+                             : nullptr;
+  if (world != nullptr) {
+    const float fps = g_LayerFormat ? static_cast<float>(GameSpeed_GetFPS(&g_GameSpeed)) : Run_RoomSpeed();
+    if (g_GameStepServices.PhysicsWorld_Update != nullptr)
+      g_GameStepServices.PhysicsWorld_Update(Run_CurrentRoom, fps, anyOnPath);
+    return true;
+  }
+  const uint64_t before = Run_InstancePassCounter++;
+  CInstanceList* active = Run_ActiveList();
+  if (active == nullptr) return false;
+  // No skip test here: an instance destroyed earlier in the step still
+  // moves and can still reach the end of its path.
+  for (CInstance* instance = active->first; instance != nullptr;) {
+    CInstance* next = instance->m_next;
+    instance->ApplyFrictionAndGravity();
+    if (instance->StepPath() && instance->m_creationPass <= before)
+      PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_END_OF_PATH);
+    instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
+    instance = next;
+  }
+  return false;
+}
+
+void Run_GameStep() {
+  const int64_t now = Timing_GetMicroseconds();
+  Run_DeltaTime = now - Run_StepTime;
+  Run_StepTime = now;
+
+  if (g_GameStepServices.Gc_Collect != nullptr) g_GameStepServices.Gc_Collect();
+  if (g_GameStepServices.GPUState_Resend != nullptr) g_GameStepServices.GPUState_Resend();
+  Game_ApplyQueuedLoad();
+
+  IO_Update();
+  if (g_GameStepServices.Tavrin_Step != nullptr) g_GameStepServices.Tavrin_Step();
+  if (g_Options.flags[kOptionPauseOnFocusLoss] && g_GameStepServices.Window_IsActive != nullptr &&
+      !g_GameStepServices.Window_IsActive())
+    return;
+
+  // Previous positions and image animation.
+  bool anyTimeline = false;
+  bool anyPath = false;
+  if (CInstanceList* active = Run_ActiveList()) {
+    for (CInstance* instance = active->first; instance != nullptr;) {
+      CInstance* next = instance->m_next;
+      instance->xprevious = instance->x;
+      instance->yprevious = instance->y;
+      instance->path_positionprevious = instance->path_position;
+      Instance_AdvanceImage(instance);
+      if (instance->timeline_running != 0) anyTimeline = true;
+      if (instance->path_index >= 0) anyPath = true;
+      instance = next;
+    }
+  }
+  if (g_LayerFormat) Run_AnimateLayers();
+
+  Event_DoStep(EV_STEP_BEGIN);
+  if (UpkeepAndCheck()) return;
+  if (g_GameStepServices.Network_Update != nullptr) g_GameStepServices.Network_Update();
+  if (g_GameStepServices.Steam_Tick != nullptr) g_GameStepServices.Steam_Tick();
+  if (UpkeepAndCheck()) return;
+  if (anyTimeline) {
+    Event_DoTimelines();
+    if (UpkeepAndCheck()) return;
+  }
+  Event_DoAlarms();
+  if (UpkeepAndCheck()) return;
+  Event_DoKeyboard();
+  if (UpkeepAndCheck()) return;
+  if (g_GameStepServices.Joystick_DoEvents != nullptr) g_GameStepServices.Joystick_DoEvents();
+  if (UpkeepAndCheck()) return;
+  Event_DoMouse();
+  if (UpkeepAndCheck()) return;
+  Event_DoStep(EV_STEP_NORMAL);
+  if (UpkeepAndCheck()) return;
+  const bool physics = Run_DoMotion(anyPath);
+  if (UpkeepAndCheck()) return;
+  Event_DoOther();
+  if (UpkeepAndCheck()) return;
+  Event_DoAsync();
+  if (UpkeepAndCheck()) return;
+  if (!physics) {
+    if (g_GameStepServices.Collision_DoEvents != nullptr) g_GameStepServices.Collision_DoEvents();
+    if (UpkeepAndCheck()) return;
+  }
+  Event_DoStep(EV_STEP_END);
+  if (UpkeepAndCheck()) return;
+  if (g_GameStepServices.Particles_Update != nullptr) g_GameStepServices.Particles_Update();
+
+  Run_RemoveDead();
+  if (Run_DrawEnabled) {
+    if (g_GameStepServices.Draw_Room != nullptr) g_GameStepServices.Draw_Room();
+    Run_ApplyDeferred();
+  }
+  if (Run_UsageReportEnabled && !s_usageReportSent) {
+    s_usageReportSent = true;
+    if (g_GameStepServices.UsageReport_Send != nullptr) g_GameStepServices.UsageReport_Send();
+  }
+  Run_ScrollBackgrounds();
+  Run_ApplyDeferred();
+  ++Run_StepCounter;
+}

@@ -1,0 +1,120 @@
+// One game step: the event stages in their fixed order, the upkeep that
+// applies the instance-list changes queued during a stage before the next
+// one begins, image animation with the animation-end event, the motion
+// stage and the removal of destroyed instances.
+//
+// Every stage that walks instances first raises the stage counter
+// (Run_InstancePassCounter of the core); an instance records the counter's
+// value when it is created, and a stage handles only instances whose stamp
+// is not above the value from before its own increment, so an instance
+// created during a stage waits for the next one.
+//
+// A stage that leaves a room request behind ends the step at once after its
+// upkeep (nothing further runs, not even drawing); the frame then acts on
+// the request.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+class CRoom;
+struct CInstanceList;
+
+// ------------------------------------------------------ deferred changes
+
+// Activation or deactivation requests since the last upkeep.
+extern int32_t Run_ActivationCount;
+// Instances marked for destruction since the last removal.
+extern int32_t Run_DeadCount;
+// Completed steps (reset when a run starts its first room).
+extern int32_t Run_StepCounter;
+// The time of the previous step and the microseconds between the last two
+// (delta_time).
+extern int64_t Run_StepTime;
+extern int64_t Run_DeltaTime;
+
+// Queues an instance whose depth changed (or that moved to a layer of
+// another depth) for re-sorting at the next upkeep; once per instance.
+void Run_QueueDepthChange(CInstance* instance);
+// Counts one activation request.
+void Run_QueueActivation();
+// Marks the instance for destruction and counts it dead; it stays in the
+// lists, skipped by every stage, until the dead are removed.
+void Run_MarkDead(CInstance* instance);
+
+// The upkeep after a stage: activation, then object changes, then depth
+// re-sorting.
+void Run_ApplyDeferred();
+void Run_ApplyObjectChanges();
+void Run_ResortDepthChanged();
+// Takes a freed instance out of the object-change and depth-change lists.
+void Run_ForgetDeferred(const CInstance* instance);
+
+// Removes and frees the current room's instances marked for destruction;
+// the dead count becomes 0.
+void Run_RemoveDead();
+
+// ----------------------------------------------------------------- stages
+
+// Whether an instance qualifies for a stage whose counter stood at `before`
+// before its increment: not marked, not deactivated, not newer.
+inline bool Run_Qualifies(const CInstance* instance, uint64_t before);
+
+// Advances the image index (scaled by the sprite's playback speed for the
+// layer format) and performs animation end (other 7) when it wraps.
+void Instance_AdvanceImage(CInstance* instance);
+// The motion stage, or the room's physics world's step (then true).
+bool Run_DoMotion(bool anyOnPath);
+// One step.
+void Run_GameStep();
+
+// ------------------------------------------------- neighbouring services
+
+// What the step runs of subsystems that have their own modules: each entry
+// is that subsystem's routine; a null entry means the service is absent and
+// its stage does nothing.
+struct SGameStepServices {
+  // One garbage-collection pass (Gc_Collect).
+  void (*Gc_Collect)();
+  // Marks the whole GPU state block changed and sends it again.
+  void (*GPUState_Resend)();
+  // The maker library's per-step hooks.
+  void (*Tavrin_Step)();
+  // Whether the main window is the active window. Null: it is.
+  bool (*Window_IsActive)();
+  // Services all sockets (Network_Update) and runs the Steam callbacks.
+  void (*Network_Update)();
+  void (*Steam_Tick)();
+  // The joystick event stage.
+  void (*Joystick_DoEvents)();
+  // The collision event stage (Collision_DoEvents).
+  void (*Collision_DoEvents)();
+  // One physics step of the room's world: (frames per second, any path).
+  void (*PhysicsWorld_Update)(CRoom* room, float fps, bool anyPath);
+  // Updates the particle systems.
+  void (*Particles_Update)();
+  // The draw pass.
+  void (*Draw_Room)();
+  // Sends the usage report once.
+  void (*UsageReport_Send)();
+  // Collision tree: whether it is in use, delete it, rebuild it.
+  bool (*Collision_TreeInUse)();
+  void (*Collision_DeleteTree)();
+  void (*Collision_RebuildTree)(CInstanceList* active);
+};
+extern SGameStepServices g_GameStepServices;
+
+// Whether drawing is on (draw_enable_drawevent).
+extern bool Run_DrawEnabled;
+// Whether the usage report switch of the game data is on.
+extern bool Run_UsageReportEnabled;
+
+// ------------------------------------------------------------- inline
+
+#include "core/instance.h"
+
+inline bool Run_Qualifies(const CInstance* instance, uint64_t before) {
+  return !instance->m_marked && !instance->m_deactivated && instance->m_creationPass <= before;
+}

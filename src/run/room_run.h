@@ -1,0 +1,43 @@
+// The run-time room state: the room request through which scripts, errors
+// and saved games ask for a room change (the frame acts on it), the current
+// room index, the run-time copies of the rooms entered so far, and the
+// persistent instances carried from an ending room to the next one. Room
+// start, end and switch, and the start and end of a whole run.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class CRoom;
+
+// Room request values; 0 or more asks for that room.
+constexpr int32_t ROOM_REQUEST_NONE = -1;
+constexpr int32_t ROOM_REQUEST_END_GAME = -100;
+constexpr int32_t ROOM_REQUEST_RESTART = -200;
+constexpr int32_t ROOM_REQUEST_LOAD = -300;
+constexpr int32_t ROOM_REQUEST_QUIT = -400;
+
+// The pending request (the frame reads and acts on it).
+extern int32_t Run_RoomRequest;
+// The room being run (the built-in `room`); -1 between runs.
+extern int32_t Run_RoomIndex;
+// The transition kind the room commands reset (transition_kind).
+extern int32_t Run_TransitionKind;
+
+struct CInstanceList;
+
+// The current room's active and deactivated instance lists; null without a
+// current room.
+CInstanceList* Run_ActiveList();
+CInstanceList* Run_DeactivatedList();
+// Whether the current room is persistent.
+bool Run_CurrentRoomPersistent();
+// The current room's size and speed (0 without a room).
+int32_t Run_RoomWidth();
+int32_t Run_RoomHeight();
+float Run_RoomSpeed();
+// Per-step room upkeep of the step: layer animation (layer format) and
+// background scrolling.
+void Run_AnimateLayers();
+void Run_ScrollBackgrounds();

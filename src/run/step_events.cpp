@@ -1,0 +1,363 @@
+// The step's event stages.
+#include "run/step_events.h"
+
+#include "core/console.h"
+#include "core/instance.h"
+#include "core/instance_link.h"
+#include "core/instance_lists.h"
+#include "data/object.h"
+#include "data/timeline.h"
+#include "run/event_dispatch.h"
+#include "run/game_step.h"
+#include "run/io_main.h"
+#include "run/room_run.h"
+
+int32_t Run_MouseX = 0;
+int32_t Run_MouseY = 0;
+int32_t Run_MousePreviousX = 0;
+int32_t Run_MousePreviousY = 0;
+int32_t g_AsyncLoad = -1;
+SAsyncServices g_AsyncServices{};
+
+namespace {
+
+HTTP_REQ_CONTEXT* s_requests = nullptr;
+
+// Calls fn(instance) for every instance of the own lists of the objects
+// listed for (type, number) that qualifies against `before`.
+template <typename Fn>
+void ForListed(int32_t type, int32_t number, uint64_t before, Fn fn) {
+  const SEventObjectList* list = EventList_Get(type, number);
+  if (list == nullptr) return;
+  for (int32_t i = 0; i < list->count; ++i) {
+    CObject* object = Object_FindByIndex(list->objects[i]);
+    if (object == nullptr) continue;
+    for (SLinkedListNode<CInstance>* node = object->m_instances.head; node != nullptr;) {
+      SLinkedListNode<CInstance>* next = node->next;
+      CInstance* instance = node->value;
+      if (instance != nullptr && Run_Qualifies(instance, before)) fn(instance);
+      node = next;
+    }
+  }
+}
+
+void PerformListed(int32_t type, int32_t number) {
+  const uint64_t before = Run_InstancePassCounter++;
+  ForListed(type, number, before,
+            [&](CInstance* instance) { PerformInstanceEvent(instance, instance, type, number); });
+}
+
+bool IsAsyncNumber(int32_t number) {
+  return (number >= 60 && number <= 64) || number == 67 || (number >= 69 && number <= 75);
+}
+
+// A posted event: finished at once, its process hands over the map.
+struct SPostedEvent : HTTP_REQ_CONTEXT {
+  int32_t map = -1;
+  int32_t eventNumber = 0;
+};
+
+int32_t ProcessPosted(HTTP_REQ_CONTEXT* request, int32_t* map) {
+  auto* posted = static_cast<SPostedEvent*>(request);
+  *map = posted->map;
+  return posted->eventNumber;
+}
+
+void DestroyMap(int32_t map) {
+  if (map >= 0 && g_AsyncServices.DsMap_Destroy != nullptr) g_AsyncServices.DsMap_Destroy(map);
+}
+
+// Raises the other event of the number for the request's result, then
+// frees the async_load map.
+void DeliverAsync(int32_t number, int32_t map) {
+  g_AsyncLoad = map;
+  if (number >= EV_OTHER_ASYNC_FIRST) Event_PerformAsyncOther(number);
+  DestroyMap(map);
+  g_AsyncLoad = -1;
+}
+
+}  // namespace
+
+// ------------------------------------------------------- list performers
+
+void Event_PerformKeyboard(int32_t number) { PerformListed(EVENT_KEYBOARD, number); }
+void Event_PerformKeyPress(int32_t number) { PerformListed(EVENT_KEYPRESS, number); }
+void Event_PerformKeyRelease(int32_t number) { PerformListed(EVENT_KEYRELEASE, number); }
+void Event_PerformMouseGlobal(int32_t number) { PerformListed(EVENT_MOUSE, number); }
+void Event_PerformJoystick(int32_t number) { PerformListed(EVENT_MOUSE, number); }
+
+void Event_PerformMouseLocal(int32_t number) {
+  const uint64_t before = Run_InstancePassCounter++;
+  ForListed(EVENT_MOUSE, number, before, [&](CInstance* instance) {
+    if (instance->CollisionPoint(static_cast<float>(Run_MouseX), static_cast<float>(Run_MouseY), true))
+      PerformInstanceEvent(instance, instance, EVENT_MOUSE, number);
+  });
+}
+
+void Event_PerformAsyncOther(int32_t number) {
+  const uint64_t before = Run_InstancePassCounter++;
+  if (!IsAsyncNumber(number)) return;
+  ForListed(EVENT_OTHER, number, before, [&](CInstance* instance) {
+    PerformEvent(instance, instance, instance->object_index, EVENT_OTHER, number);
+  });
+}
+
+// ----------------------------------------------------------------- stages
+
+void Event_DoStep(int32_t kind) { PerformListed(EVENT_STEP, kind); }
+
+void Event_DoAlarms() {
+  const uint64_t before = Run_InstancePassCounter++;
+  for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) {
+    ForListed(EVENT_ALARM, a, before, [&](CInstance* instance) {
+      if (instance->alarm[a] < 0) return;
+      if (--instance->alarm[a] == 0) PerformInstanceEvent(instance, instance, EVENT_ALARM, a);
+    });
+  }
+}
+
+void Event_DoTimelines() {
+  const uint64_t before = Run_InstancePassCounter++;
+  CInstanceList* active = Run_ActiveList();
+  if (active == nullptr) return;
+  for (CInstance* instance = active->first; instance != nullptr;) {
+    CInstance* next = instance->m_next;
+    CTimeLine* timeline = Run_Qualifies(instance, before) && instance->timeline_running != 0
+                              ? TimeLine_Data(instance->timeline_index)
+                              : nullptr;
+    if (timeline == nullptr || timeline->GetCount() == 0) {
+      instance = next;
+      continue;
+    }
+    const int32_t index = instance->timeline_index;
+    const float p = instance->timeline_position;
+    const float s = instance->timeline_speed;
+    if (s >= 0.0f) {
+      // Speed 0 runs the moments a script moved the position past.
+      const double from = s == 0.0f ? instance->m_timelineValue : p;
+      const int32_t end = timeline->FindMoment(static_cast<double>(p) + s);
+      for (int32_t m = timeline->FindMoment(from); m < end; ++m) {
+        Timeline_RunMoment(instance, instance, index, m);
+        timeline = TimeLine_Data(index);
+        if (timeline == nullptr) break;
+      }
+    } else {
+      const int32_t stop = timeline->FindMoment(static_cast<double>(p) + s);
+      for (int32_t m = timeline->FindMomentAtOrBefore(p); m >= 0 && m > stop; --m) {
+        Timeline_RunMoment(instance, instance, index, m);
+        timeline = TimeLine_Data(index);
+        if (timeline == nullptr) break;
+      }
+    }
+    if (instance->timeline_position == p) instance->timeline_position = p + s;
+    instance->m_timelineValue = p;
+    timeline = TimeLine_Data(index);
+    if (instance->timeline_loop != 0 && timeline != nullptr && timeline->GetCount() > 0) {
+      const float last = static_cast<float>(timeline->GetTime(timeline->GetCount() - 1));
+      if (s >= 0.0f) {
+        if (instance->timeline_position > last) instance->timeline_position = 0.0f;
+      } else if (instance->timeline_position < 0.0f) {
+        instance->timeline_position = last;
+      }
+    }
+    instance = next;
+  }
+}
+
+void Event_DoKeyboard() {
+  bool anyHeld = false, anyPressed = false, anyReleased = false;
+  for (int32_t k = 8; k < IO_KEY_COUNT; ++k) {
+    const bool pressed = IO_KeyWasPressed(k);
+    if (IO_KeyIsDown(k) || pressed) {
+      anyHeld = true;
+      Event_PerformKeyboard(k);
+      if (pressed) {
+        anyPressed = true;
+        Event_PerformKeyPress(k);
+      }
+    }
+    if (IO_KeyWasReleased(k)) {
+      anyReleased = true;
+      Event_PerformKeyRelease(k);
+    }
+  }
+  Event_PerformKeyboard(anyHeld ? 1 : 0);
+  Event_PerformKeyPress(anyPressed ? 1 : 0);
+  Event_PerformKeyRelease(anyReleased ? 1 : 0);
+}
+
+namespace {
+
+void MouseButtonEvents() {
+  bool any = false;
+  for (int32_t b = 1; b <= 3; ++b) {
+    if (IO_Button_Down(b, 0) || IO_Button_Pressed(b, 0)) {
+      any = true;
+      Event_PerformMouseLocal(b - 1);
+      Event_PerformMouseGlobal(EV_MOUSE_GLOBAL_LEFT + b - 1);
+    }
+  }
+  if (!any) Event_PerformMouseLocal(EV_MOUSE_NOBUTTON);
+}
+
+}  // namespace
+
+void Event_DoMouse() {
+  Run_MousePreviousX = Run_MouseX;
+  Run_MousePreviousY = Run_MouseY;
+  Run_MouseX = IO_MouseX();
+  Run_MouseY = IO_MouseY();
+  if (!g_LayerFormat) MouseButtonEvents();
+  for (int32_t b = 1; b <= 3; ++b) {
+    if (!IO_Button_Pressed(b, 0)) continue;
+    Event_PerformMouseLocal(EV_MOUSE_LEFT_PRESS + b - 1);
+    Event_PerformMouseGlobal(EV_MOUSE_GLOBAL_PRESS);
+    Event_PerformMouseGlobal(EV_MOUSE_GLOBAL_LEFT_PRESS + b - 1);
+  }
+  if (g_LayerFormat) MouseButtonEvents();
+  for (int32_t b = 1; b <= 3; ++b) {
+    if (!IO_Button_Released(b, 0)) continue;
+    Event_PerformMouseLocal(EV_MOUSE_LEFT_RELEASE + b - 1);
+    Event_PerformMouseGlobal(EV_MOUSE_GLOBAL_RELEASE);
+    Event_PerformMouseGlobal(EV_MOUSE_GLOBAL_LEFT_RELEASE + b - 1);
+  }
+  Event_DoMouseEnterLeave();
+  if (IO_WheelUp(0)) Event_PerformMouseGlobal(EV_MOUSE_WHEEL_UP);
+  if (IO_WheelDown(0)) Event_PerformMouseGlobal(EV_MOUSE_WHEEL_DOWN);
+}
+
+void Event_DoMouseEnterLeave() {
+  // The mouse-over state (m_word2): bits 0-1 the state now (1 inside,
+  // 2 outside), bits 2-3 what changed since the last step.
+  const uint64_t s = Run_InstancePassCounter++;
+  auto visit = [&](int32_t number) {
+    const SEventObjectList* list = EventList_Get(EVENT_MOUSE, number);
+    if (list == nullptr) return;
+    for (int32_t i = 0; i < list->count; ++i) {
+      CObject* object = Object_FindByIndex(list->objects[i]);
+      if (object == nullptr) continue;
+      for (SLinkedListNode<CInstance>* node = object->m_instances.head; node != nullptr; node = node->next) {
+        CInstance* instance = node->value;
+        if (instance == nullptr || instance->m_marked || instance->m_deactivated || instance->m_creationPass >= s)
+          continue;
+        instance->m_creationPass = s;
+        const bool inside =
+            instance->CollisionPoint(static_cast<float>(Run_MouseX), static_cast<float>(Run_MouseY), true);
+        const int32_t now = inside ? 1 : 2;
+        instance->m_word2 = ((now ^ (instance->m_word2 & 3)) << 2) | now;
+      }
+    }
+  };
+  visit(EV_MOUSE_ENTER);
+  visit(EV_MOUSE_LEAVE);
+  auto perform = [&](int32_t number, int32_t bits) {
+    const uint64_t before = Run_InstancePassCounter++;
+    ForListed(EVENT_MOUSE, number, before, [&](CInstance* instance) {
+      if ((instance->m_word2 & bits) == bits) PerformInstanceEvent(instance, instance, EVENT_MOUSE, number);
+    });
+  };
+  perform(EV_MOUSE_ENTER, 5);
+  perform(EV_MOUSE_LEAVE, 10);
+}
+
+void Event_DoOther() {
+  const int32_t width = Run_RoomWidth();
+  const int32_t height = Run_RoomHeight();
+  const float w = static_cast<float>(width);
+  const float h = static_cast<float>(height);
+  // The outside-room state (m_timelineFlag) is set while the instance is
+  // outside, so the event fires once on leaving.
+  uint64_t before = Run_InstancePassCounter++;
+  ForListed(EVENT_OTHER, EV_OTHER_OUTSIDE, before, [&](CInstance* instance) {
+    bool inside;
+    if (instance->sprite_index < 0 && instance->mask_index < 0) {
+      inside = instance->x >= 0.0f && instance->x <= w && instance->y >= 0.0f && instance->y <= h;
+    } else {
+      if (instance->m_bboxDirty) instance->ComputeBoundingBox(true);
+      const SBoundingBox& box = instance->m_bbox;
+      inside = box.right >= 0 && box.left <= width && box.bottom >= 0 && box.top <= height;
+    }
+    if (inside) {
+      instance->m_timelineFlag = 0;
+    } else {
+      if (instance->m_timelineFlag == 0) PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_OUTSIDE);
+      instance->m_timelineFlag = 1;
+    }
+  });
+  before = Run_InstancePassCounter++;
+  ForListed(EVENT_OTHER, EV_OTHER_BOUNDARY, before, [&](CInstance* instance) {
+    bool crosses;
+    if (instance->sprite_index < 0 && instance->mask_index < 0) {
+      crosses = instance->x < 0.0f || instance->x > w || instance->y < 0.0f || instance->y > h;
+    } else {
+      if (instance->m_bboxDirty) instance->ComputeBoundingBox(true);
+      const SBoundingBox& box = instance->m_bbox;
+      crosses = box.left < 0 || box.right > width || box.top < 0 || box.bottom > height;
+    }
+    if (crosses) PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_BOUNDARY);
+  });
+  Event_DoViewEvents();
+}
+
+// --------------------------------------------------- asynchronous events
+
+void Async_AddRequest(HTTP_REQ_CONTEXT* request) {
+  request->m_next = nullptr;
+  HTTP_REQ_CONTEXT** at = &s_requests;
+  while (*at != nullptr) at = &(*at)->m_next;
+  *at = request;
+}
+
+void Async_PostEvent(int32_t map, int32_t eventNumber) {
+  auto* posted = new SPostedEvent();
+  posted->map = map;
+  posted->eventNumber = eventNumber;
+  posted->m_status = ASYNC_STATUS_FINISHED;
+  posted->m_process = &ProcessPosted;
+  Async_AddRequest(posted);
+}
+
+void Async_FreeAll() {
+  while (s_requests != nullptr) {
+    HTTP_REQ_CONTEXT* next = s_requests->m_next;
+    delete s_requests;
+    s_requests = next;
+  }
+}
+
+void Event_DoAsync() {
+  if (g_AsyncServices.Http_ServicePending != nullptr) g_AsyncServices.Http_ServicePending();
+  if (g_AsyncServices.DsMutex_Lock != nullptr) g_AsyncServices.DsMutex_Lock();
+  HTTP_REQ_CONTEXT* previous = nullptr;
+  for (HTTP_REQ_CONTEXT* request = s_requests; request != nullptr;) {
+    if (!request->m_active) {
+      previous = request;
+      request = request->m_next;
+      continue;
+    }
+    if (request->m_poll != nullptr) request->m_poll(request);
+    if (request->m_status == ASYNC_STATUS_IN_PROGRESS && request->m_process != nullptr &&
+        g_AsyncServices.Http_ProgressReport != nullptr) {
+      const int32_t map = g_AsyncServices.Http_ProgressReport(request);
+      DeliverAsync(EV_OTHER_ASYNC_HTTP, map);
+    } else if (request->m_status == ASYNC_STATUS_FINISHED) {
+      // Unlinked before it is processed; the walk then starts again at the
+      // head, so requests in progress before it are polled again.
+      if (previous != nullptr) previous->m_next = request->m_next;
+      else s_requests = request->m_next;
+      int32_t map = -1;
+      const int32_t number = request->m_process != nullptr ? request->m_process(request, &map) : 0;
+      if (request->m_cleanup != nullptr) request->m_cleanup(request);
+      delete request;
+      DeliverAsync(number, map);
+      previous = nullptr;
+      request = s_requests;
+      continue;
+    }
+    previous = request;
+    request = request->m_next;
+  }
+  if (g_AsyncServices.DsMutex_Unlock != nullptr) g_AsyncServices.DsMutex_Unlock();
+}
+
+void Event_DoViewEvents() {}

@@ -1,0 +1,88 @@
+// The step's event stages: step events, alarms, timelines, keyboard, mouse
+// (with enter and leave), the position events (outside room, boundary,
+// views) and the asynchronous events. Each stage walks the per-event object
+// lists of the dispatcher, visits the own instances of every listed object
+// and dispatches one event per instance that qualifies (not marked, not
+// deactivated, not created during the stage).
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+// The list performers: (number) -> the event on every qualifying instance of
+// the objects listed for it, each as its own other. Each raises the stage
+// counter first.
+void Event_PerformKeyboard(int32_t number);
+void Event_PerformKeyPress(int32_t number);
+void Event_PerformKeyRelease(int32_t number);
+void Event_PerformMouseGlobal(int32_t number);
+// Only instances whose shape holds the mouse position.
+void Event_PerformMouseLocal(int32_t number);
+void Event_PerformJoystick(int32_t number);
+// Only the asynchronous numbers 60-64, 67 and 69-75.
+void Event_PerformAsyncOther(int32_t number);
+
+// Stage routines of the step.
+void Event_DoStep(int32_t kind);
+void Event_DoTimelines();
+void Event_DoAlarms();
+void Event_DoKeyboard();
+void Event_DoMouse();
+void Event_DoMouseEnterLeave();
+void Event_DoOther();
+void Event_DoAsync();
+// Outside view and view boundary events (part of Event_DoOther).
+void Event_DoViewEvents();
+
+// The mouse position in room coordinates, this step and the step before.
+extern int32_t Run_MouseX;
+extern int32_t Run_MouseY;
+extern int32_t Run_MousePreviousX;
+extern int32_t Run_MousePreviousY;
+
+// ------------------------------------------------- asynchronous requests
+
+// The map of the asynchronous event being run (async_load); -1 otherwise.
+extern int32_t g_AsyncLoad;
+
+// One asynchronous request of the request list. The stage polls active
+// requests; one in progress (status 3) with a process operation reports its
+// progress; a finished one (status 7) is unlinked, processed (the result is
+// the event number; it may set *map to a ds_map index for async_load),
+// cleaned up and deleted.
+struct HTTP_REQ_CONTEXT {
+  virtual ~HTTP_REQ_CONTEXT() = default;
+  HTTP_REQ_CONTEXT* m_next = nullptr;
+  bool m_active = true;
+  int32_t m_status = 0;
+  void (*m_poll)(HTTP_REQ_CONTEXT* request) = nullptr;
+  int32_t (*m_process)(HTTP_REQ_CONTEXT* request, int32_t* map) = nullptr;
+  void (*m_cleanup)(HTTP_REQ_CONTEXT* request) = nullptr;
+};
+constexpr int32_t ASYNC_STATUS_IN_PROGRESS = 3;
+constexpr int32_t ASYNC_STATUS_FINISHED = 7;
+
+// Appends a request to the list; the list owns it.
+void Async_AddRequest(HTTP_REQ_CONTEXT* request);
+// Queues an asynchronous event carrying the map (delivered by the next
+// asynchronous stage to the objects' other event of that number).
+void Async_PostEvent(int32_t map, int32_t eventNumber);
+// Deletes every request.
+void Async_FreeAll();
+
+// What the asynchronous stage uses of the data-structure and networking
+// subsystems; null entries are absent.
+struct SAsyncServices {
+  // In-app purchases, HTTP result dispatch and HTTP client work.
+  void (*Http_ServicePending)();
+  // The progress map of a request in progress: a new ds_map index.
+  int32_t (*Http_ProgressReport)(HTTP_REQ_CONTEXT* request);
+  void (*DsMutex_Lock)();
+  void (*DsMutex_Unlock)();
+  // Destroys a ds_map and frees its index.
+  void (*DsMap_Destroy)(int32_t map);
+};
+extern SAsyncServices g_AsyncServices;

@@ -1,0 +1,295 @@
+// The game step over writer-built objects with native event bodies: the
+// order of the stages, instances created during a stage, alarms, timelines,
+// keyboard and mouse stages, a room request ending the step, the deferred
+// list changes and image animation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/step_fixture.h"
+
+using gamedata::Writer;
+
+namespace {
+
+constexpr int kGc = -1, kNet = -2, kCollision = -3, kDraw = -4, kParticles = -5;
+
+void LogService(int marker) { StepTest::s_log.push_back({marker, -1, -1, -1, -1}); }
+
+class GameStep : public StepTest {
+ protected:
+  void InstallServiceLog() {
+    g_GameStepServices.Gc_Collect = [] { LogService(kGc); };
+    g_GameStepServices.Network_Update = [] { LogService(kNet); };
+    g_GameStepServices.Collision_DoEvents = [] { LogService(kCollision); };
+    g_GameStepServices.Draw_Room = [] { LogService(kDraw); };
+    g_GameStepServices.Particles_Update = [] { LogService(kParticles); };
+  }
+};
+
+TEST_F(GameStep, StagesRunInTheirFixedOrderWithinOneStep) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_log", {{EVENT_CREATE, 0, 0},
+                                      {EVENT_OTHER, EV_OTHER_ANIMATION_END, 1},
+                                      {EVENT_STEP, EV_STEP_BEGIN, 2},
+                                      {EVENT_ALARM, 0, 3},
+                                      {EVENT_KEYBOARD, 65, 4},
+                                      {EVENT_KEYPRESS, 65, 5},
+                                      {EVENT_KEYBOARD, 1, 6},
+                                      {EVENT_MOUSE, EV_MOUSE_GLOBAL_LEFT, 7},
+                                      {EVENT_STEP, EV_STEP_NORMAL, 8},
+                                      {EVENT_OTHER, EV_OTHER_ASYNC_SYSTEM, 9},
+                                      {EVENT_STEP, EV_STEP_END, 10},
+                                      {EVENT_KEYRELEASE, 0, 11}})});
+  }));
+  TestRoom room;
+  On(0, [](CInstance* self, CInstance*) { self->SetAlarm(0, 1); });
+  room.Create(0);
+  ClearLog();
+  InstallServiceLog();
+  IO_KeyDown(65, false);
+  IO_MouseDown(1, 5, 5);
+  Async_PostEvent(-1, EV_OTHER_ASYNC_SYSTEM);
+
+  Run_GameStep();
+  // The instance has no sprite, so its animation ends every step; no key was
+  // released, so key release "no key" (0) runs last among the key events.
+  EXPECT_EQ(Rows(), (std::vector<int>{kGc, 1, 2, kNet, 3, 4, 5, 6, 11, 7, 8, 9, kCollision, 10, kParticles, kDraw}));
+  EXPECT_EQ(Run_StepCounter, 1);
+  EXPECT_EQ(s_log[3 + 1].type, EVENT_ALARM);
+  EXPECT_EQ(s_log[3 + 1].number, 0);
+  EXPECT_EQ(g_CurrentEventType, -1) << "the current event is restored after every dispatch";
+}
+
+TEST_F(GameStep, AnInstanceCreatedInAStepEventGetsEndStepButNotThatStep) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_spawner", {{EVENT_STEP, EV_STEP_NORMAL, 1}}),
+               MakeObject("obj_child", {{EVENT_STEP, EV_STEP_NORMAL, 2}, {EVENT_STEP, EV_STEP_END, 3}})});
+  }));
+  TestRoom room;
+  CInstance* spawner = room.Create(0);
+  int32_t childId = -1;
+  On(1, [&](CInstance*, CInstance*) {
+    if (childId < 0) childId = room.Create(1)->id;
+  });
+  Run_GameStep();
+  const std::string child = std::to_string(childId);
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + std::to_string(spawner->id), "3@" + child}));
+  ClearLog();
+  Run_GameStep();
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + std::to_string(spawner->id), "2@" + child, "3@" + child}));
+}
+
+TEST_F(GameStep, AlarmsCountDownAndFireAtZero) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_alarm", {{EVENT_CREATE, 0, 0}, {EVENT_ALARM, 0, 1}, {EVENT_ALARM, 11, 2}}),
+               MakeObject("obj_nohandler", {})});
+  }));
+  TestRoom room;
+  On(0, [](CInstance* self, CInstance*) { self->SetAlarm(0, 1); });
+  CInstance* fromCreate = room.Create(0);
+  On(0, nullptr);
+  CInstance* zero = room.Create(0);
+  zero->alarm[0] = 0;
+  CInstance* three = room.Create(0);
+  three->alarm[11] = 3;
+  CInstance* unhandled = room.Create(1);
+  unhandled->alarm[0] = 5;
+  ClearLog();
+
+  std::vector<std::vector<std::string>> steps;
+  for (int i = 0; i < 4; ++i) {
+    Run_GameStep();
+    steps.push_back(RowsWithIds());
+    ClearLog();
+  }
+  const std::string a = std::to_string(fromCreate->id), c = std::to_string(three->id);
+  EXPECT_EQ(steps[0], (std::vector<std::string>{"1@" + a})) << "set in create: fires in the first step";
+  EXPECT_TRUE(steps[1].empty());
+  EXPECT_EQ(steps[2], (std::vector<std::string>{"2@" + c})) << "an alarm of n fires n steps later";
+  EXPECT_TRUE(steps[3].empty());
+  EXPECT_EQ(zero->alarm[0], -1) << "0 at the start of the stage cancels without firing";
+  EXPECT_EQ(fromCreate->alarm[0], -1);
+  EXPECT_EQ(unhandled->alarm[0], 5) << "without a handler the alarm is not counted down";
+}
+
+TEST_F(GameStep, ARoomRequestInBeginStepEndsTheStep) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj", {{EVENT_STEP, EV_STEP_BEGIN, 1},
+                                  {EVENT_STEP, EV_STEP_NORMAL, 2},
+                                  {EVENT_STEP, EV_STEP_END, 3}})});
+  }));
+  TestRoom room;
+  room.Create(0);
+  room.Create(0);
+  InstallServiceLog();
+  On(1, [](CInstance*, CInstance*) { Run_RoomRequest = 3; });
+  Run_GameStep();
+  // The second instance's begin step is filtered out: a room change is
+  // pending and neither it nor the room is persistent.
+  EXPECT_EQ(Rows(), (std::vector<int>{kGc, 1}));
+  EXPECT_EQ(Run_StepCounter, 0) << "the step did not complete";
+}
+
+TEST_F(GameStep, TimelinesRunTheMomentsTheirSpeedPasses) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj", {})});
+    w.AddTmln({gamedata::TimeLine{"tl", {{0, {40}}, {1, {41}}, {2, {42}}, {3, {43}}}},
+               gamedata::TimeLine{"tl_loop", {{0, {44}}, {2, {45}}}}});
+  }));
+  TestRoom room;
+  CInstance* fast = room.Create(0);
+  fast->timeline_index = 0;
+  fast->timeline_running = 1;
+  fast->timeline_speed = 2.0f;
+  std::vector<std::vector<int>> steps;
+  for (int i = 0; i < 3; ++i) {
+    Run_GameStep();
+    steps.push_back(Rows());
+    ClearLog();
+  }
+  EXPECT_EQ(steps[0], (std::vector<int>{40, 41}));
+  EXPECT_EQ(steps[1], (std::vector<int>{42, 43}));
+  EXPECT_TRUE(steps[2].empty());
+  EXPECT_EQ(s_log.size(), 0u);
+
+  // A moment that sets the position stops the speed from being added.
+  fast->timeline_position = 0.0f;
+  On(40, [](CInstance* self, CInstance*) { self->timeline_position = 1.0f; });
+  Run_GameStep();
+  EXPECT_EQ(Rows(), (std::vector<int>{40, 41}));
+  EXPECT_EQ(fast->timeline_position, 1.0f);
+  EXPECT_EQ(s_log[0].type, EVENT_TIMELINE_MOMENT);
+  EXPECT_EQ(s_log[1].number, 1) << "the moment's time is the event number";
+  EXPECT_EQ(s_log[0].object, 0) << "the timeline index is the event object";
+  ClearLog();
+
+  // A looping timeline runs its last moment before wrapping to 0.
+  fast->timeline_index = 1;
+  fast->timeline_position = 0.0f;
+  fast->timeline_speed = 1.0f;
+  fast->timeline_loop = 1;
+  std::vector<int> all;
+  for (int i = 0; i < 5; ++i) {
+    Run_GameStep();
+    for (int row : Rows()) all.push_back(row);
+    ClearLog();
+  }
+  // Moments at 0 and 2 with speed 1: the wrap follows the step that ran 2.
+  EXPECT_EQ(all, (std::vector<int>{44, 45, 44}));
+}
+
+TEST_F(GameStep, KeyboardEventsForKeysAbove128NeverFire) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj", {{EVENT_KEYBOARD, 200, 1}, {EVENT_KEYBOARD, 66, 2}, {EVENT_KEYBOARD, 67, 3},
+                                  {EVENT_KEYBOARD, 1, 4}, {EVENT_KEYRELEASE, 66, 5}})});
+  }));
+  TestRoom room;
+  room.Create(0);
+  IO_KeyDown(200, false);
+  IO_KeyDown(67, false);
+  IO_KeyDown(66, false);
+  Run_GameStep();
+  EXPECT_EQ(Rows(), (std::vector<int>{2, 3, 4})) << "two held keys in key-code order, then one any-key event";
+  ClearLog();
+  IO_KeyUp(66);
+  Run_GameStep();
+  EXPECT_EQ(Rows(), (std::vector<int>{5, 3, 4})) << "key-code order: the release of 66 before 67 held";
+}
+
+TEST_F(GameStep, ObjectAndDepthChangesWaitForTheUpkeep) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_a", {{EVENT_STEP, EV_STEP_NORMAL, 1}}),
+               MakeObject("obj_b", {{EVENT_STEP, EV_STEP_END, 2}}, -100, false, 5)});
+  }));
+  TestRoom room;
+  CInstance* first = room.Create(0);
+  CInstance* second = room.Create(0);
+  bool observed = false;
+  On(1, [&](CInstance* self, CInstance*) {
+    if (self != first) return;
+    self->SetObjectIndex(1);
+    self->SetObjectIndex(1);
+    // Until the upkeep the instance is still in its old object's list.
+    observed = Object_FindByIndex(0)->m_instances.count == 2 && Object_FindByIndex(1)->m_instances.count == 0;
+  });
+  Run_GameStep();
+  EXPECT_TRUE(observed);
+  EXPECT_EQ(Object_FindByIndex(0)->m_instances.count, 1);
+  EXPECT_EQ(Object_FindByIndex(1)->m_instances.count, 1) << "listed once although changed twice";
+  EXPECT_EQ(room.active.first, second) << "the new object's depth 5 put it after the other";
+  EXPECT_EQ(room.active.last, first);
+  EXPECT_EQ(RowsWithIds().back(), "2@" + std::to_string(first->id)) << "the new object's end step runs";
+
+  // A depth change re-sorts the list at the next upkeep.
+  first->depth = -10.0f;
+  Run_QueueDepthChange(first);
+  Run_ApplyDeferred();
+  EXPECT_EQ(room.active.first, first);
+  EXPECT_EQ(g_DepthChangedList.count, 0);
+}
+
+TEST_F(GameStep, DestroyedInstancesAreSkippedAndFreedInTheDrawStage) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj", {{EVENT_STEP, EV_STEP_BEGIN, 1}, {EVENT_STEP, EV_STEP_NORMAL, 2}})});
+  }));
+  TestRoom room;
+  CInstance* doomed = room.Create(0);
+  const int32_t id = doomed->id;
+  On(1, [](CInstance* self, CInstance*) { Run_MarkDead(self); });
+  Run_QueueDepthChange(doomed);
+  Run_GameStep();
+  EXPECT_EQ(Rows(), (std::vector<int>{1})) << "marked in begin step: no step event";
+  EXPECT_EQ(room.active.count, 0);
+  EXPECT_EQ(Instance_FindById(id), nullptr);
+  EXPECT_EQ(Run_DeadCount, 0);
+}
+
+TEST_F(GameStep, DeactivatedInstancesGetNoEventsAndReturnByDepth) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {{EVENT_STEP, EV_STEP_NORMAL, 1}})}); }));
+  TestRoom room;
+  CInstance* a = room.Create(0);
+  CInstance* b = room.Create(0);
+  On(1, [&](CInstance* self, CInstance*) {
+    if (self == a) {
+      b->SetDeactivated(true);
+      Run_QueueActivation();
+    }
+  });
+  Run_GameStep();
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + std::to_string(a->id)}))
+      << "deactivated during the stage: skipped before the upkeep moves it";
+  EXPECT_EQ(room.active.count, 1);
+  EXPECT_EQ(room.deactivated.first, b);
+  EXPECT_EQ(Object_FindByIndex(0)->m_instances.count, 1);
+  On(1, nullptr);
+  b->SetDeactivated(false);
+  Run_QueueActivation();
+  Run_ApplyDeferred();
+  EXPECT_EQ(room.active.count, 2);
+  EXPECT_EQ(room.deactivated.count, 0);
+  EXPECT_EQ(Object_FindByIndex(0)->m_instances.count, 2);
+}
+
+TEST_F(GameStep, AsynchronousResultsReachOnlyTheirEventNumbers) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj", {{EVENT_OTHER, 66, 1}, {EVENT_OTHER, 62, 2}})});
+  }));
+  TestRoom room;
+  room.Create(0);
+  static std::vector<int32_t> destroyed;
+  destroyed.clear();
+  g_AsyncServices.DsMap_Destroy = [](int32_t map) { destroyed.push_back(map); };
+  int32_t seen = -2;
+  On(2, [&](CInstance*, CInstance*) { seen = g_AsyncLoad; });
+  Async_PostEvent(7, 66);
+  Async_PostEvent(8, 62);
+  Run_GameStep();
+  EXPECT_EQ(Rows(), (std::vector<int>{2})) << "66 is raised by its own module, not by this stage";
+  EXPECT_EQ(seen, 8);
+  EXPECT_EQ(destroyed, (std::vector<int32_t>{7, 8}));
+  EXPECT_EQ(g_AsyncLoad, -1);
+}
+
+}  // namespace
