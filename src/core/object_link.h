@@ -46,6 +46,10 @@ struct SScriptObjectServices {
   // The regular-expression library's free routine for the compiled pattern
   // and study data an object carries. Null: the pointers are dropped.
   void (*FreeRegex)(void* data);
+  // The library's default value of an object value with the hint (0 none, 1
+  // number, 2 string) as a primitive in out; status as ObjectToNumber.
+  // Null: 1.
+  int (*ObjectToPrimitive)(SValue* out, const SValue* objectValue, int hint);
 };
 extern SScriptObjectServices g_ScriptObjectServices;
 
