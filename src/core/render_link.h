@@ -70,6 +70,14 @@ struct SRenderServices {
   // The game loop's camera manager: true when a camera is active and its
   // view does not come from its view rectangle. Null: false.
   bool (*Camera_ActiveViewNotFromRect)();
+
+  // ---- drawing state the debugger shows
+  // The 35 render-state words of the GPU state block. Null: zeros.
+  void (*GPU_GetRenderStateWords)(uint32_t words[35]);
+  // The current draw colour (device colour with alpha) and draw alpha (0 to
+  // 255). Null: 0.
+  uint32_t (*Draw_GetColour)();
+  int32_t (*Draw_GetAlpha)();
 };
 extern SRenderServices g_RenderServices;
 

@@ -105,7 +105,8 @@ FakeRenderer::FakeRenderer() {
                                      &Free,             &DrawTexture,      &DrawEntry,          &DrawTextureExt,
                                      &DrawEntryExt,     &DrawTexturePart,  &DrawEntryPart,      &DrawTextureGeneral,
                                      &DrawEntryGeneral, &DrawTextureTiled, &DrawEntryTiled,     &DrawEntryPos,
-                                     &ComputeCullRect,  &CameraNotFromRect};
+                                     &ComputeCullRect,  &CameraNotFromRect, nullptr,           nullptr,
+                                     nullptr};
   g_RenderState = SRenderState{};
   g_SkeletonServices.Skeleton_DrawInstance = &SkeletonDraw;
 }
