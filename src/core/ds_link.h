@@ -58,6 +58,7 @@ struct SDataStructureServices {
   double* (*CDS_Priority_Priorities)(CDS_Priority* priority);
   int32_t (*CDS_Grid_Width)(CDS_Grid* grid);
   int32_t (*CDS_Grid_Height)(CDS_Grid* grid);
+  SValue* (*CDS_Grid_Cells)(CDS_Grid* grid);
   // A map's entry count, and its entries in bucket order: each call gives
   // the next entry's key and value cells and advances the cursor (0 at the
   // start); false once there are no more.

@@ -1,7 +1,7 @@
 // The binary buffer interface as the runtime core uses it: typed writes and
 // reads at the buffer's position, little-endian. The storage library
 // implements it together with the rest of the buffer operations; the core
-// only calls these two.
+// only calls these.
 #pragma once
 
 struct SValue;
@@ -26,4 +26,15 @@ class IBuffer {
   // string for eBuffer_String, an int64 (or a number) for eBuffer_U64.
   // False, value untouched, when the data ends before the item does.
   virtual bool Read(int type, SValue* value) = 0;
+  // Moves the position to base + offset (base: eSeek_Start, eSeek_Relative
+  // or eSeek_End); the new position, clamped to the data.
+  virtual int32_t Seek(int base, int32_t offset) = 0;
+  // The position.
+  virtual int32_t Tell() const = 0;
+};
+
+enum : int {
+  eSeek_Start = 0,
+  eSeek_Relative = 1,
+  eSeek_End = 2,
 };

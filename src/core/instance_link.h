@@ -116,6 +116,8 @@ struct SSpriteInfo {
   int32_t originY;
   bool precise;
   void* skeletonData;      // type 2: what Skeleton_CreateInstanceData takes
+  int32_t width = 0;       // frame size in pixels
+  int32_t height = 0;
 };
 constexpr int32_t SPRITE_TYPE_SKELETON = 2;
 
@@ -223,6 +225,25 @@ extern CInstance* Skeleton_CurrentInstance;
 
 // ------------------------------------------------------------------ physics
 
+// What the debugger reads of a physics body: its flag bits (active 0x20,
+// fixed rotation 0x10, bullet 0x08, awake 0x02), type (0 static, 1
+// kinematic, 2 dynamic), angle and angular velocity (radians), mass,
+// rotational inertia about the centre of mass and the local centre of mass.
+struct SPhysicsBodyState {
+  uint32_t flags;
+  int32_t type;
+  float angle;
+  float angularVelocity;
+  float mass;
+  float inertia;
+  float centreX;
+  float centreY;
+};
+constexpr uint32_t PHYSICS_BODY_ACTIVE = 0x20;
+constexpr uint32_t PHYSICS_BODY_FIXED_ROTATION = 0x10;
+constexpr uint32_t PHYSICS_BODY_BULLET = 0x08;
+constexpr uint32_t PHYSICS_BODY_AWAKE = 0x02;
+
 struct SPhysicsServices {
   // A fixture definition with the next fixture id, registered in the
   // fixture map; deleted again by id.
@@ -241,6 +262,8 @@ struct SPhysicsServices {
   float (*CPhysicsWorld_GetPixelToMetre)(const CPhysicsWorld* world);
   // Deletes a body object (its fixtures leave the current room's world).
   void (*CPhysicsObject_Delete)(CPhysicsObject* body);
+  // The body's state the debugger shows. Null: treated as no body.
+  bool (*CPhysicsObject_GetState)(const CPhysicsObject* body, SPhysicsBodyState* out);
 };
 extern SPhysicsServices g_PhysicsServices;
 

@@ -129,6 +129,10 @@ struct SRenderServices {
   // ---- frame statistics
   void (*Timing_BeginSample)(uint32_t colour, const char* name);
   void (*Timing_EndSample)();
+
+  // ---- drawing state the debugger shows
+  // The 35 render-state words of the GPU state block. Null: zeros.
+  void (*GPU_GetRenderStateWords)(uint32_t words[35]);
 };
 extern SRenderServices g_RenderServices;
 

@@ -69,6 +69,8 @@ void ServiceGetInfo(const CSprite* sprite, SSpriteInfo* out) {
   out->originY = sprite->m_originY;
   out->precise = sprite->m_precise != 0;
   out->skeletonData = sprite->m_skeletonData;
+  out->width = sprite->m_width;
+  out->height = sprite->m_height;
 }
 
 bool ServicePoint(CSprite* s, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xs, float ys,

@@ -8,29 +8,47 @@
 
 namespace {
 
-template <class T>
-void Put(std::vector<uint8_t>& bytes, T number) {
-  uint8_t raw[sizeof(T)];
-  std::memcpy(raw, &number, sizeof(T));
-  bytes.insert(bytes.end(), raw, raw + sizeof(T));
+// Appends, or overwrites from the position a seek left inside the data.
+void PutBytes(std::vector<uint8_t>& bytes, size_t* at, const void* data, size_t size) {
+  size_t from = *at < bytes.size() ? *at : bytes.size();
+  if (from + size > bytes.size()) bytes.resize(from + size);
+  std::memcpy(bytes.data() + from, data, size);
+  from += size;
+  *at = from < bytes.size() ? from : FakeBuffer::kAppend;
 }
 
 }  // namespace
 
-void FakeBuffer::PutInt32(int32_t number) { Put(bytes, number); }
-void FakeBuffer::PutDouble(double number) { Put(bytes, number); }
+template <class T>
+void FakeBuffer::Put(T number) {
+  PutBytes(bytes, &writePosition, &number, sizeof(T));
+}
+
+void FakeBuffer::PutInt32(int32_t number) { Put(number); }
+void FakeBuffer::PutDouble(double number) { Put(number); }
+
+int32_t FakeBuffer::Seek(int base, int32_t offset) {
+  int64_t at = offset;
+  if (base == eSeek_Relative) at += static_cast<int64_t>(writePosition);
+  if (base == eSeek_End) at += static_cast<int64_t>(bytes.size());
+  if (at < 0) at = 0;
+  if (at > static_cast<int64_t>(bytes.size())) at = static_cast<int64_t>(bytes.size());
+  position = static_cast<size_t>(at);
+  writePosition = position < bytes.size() ? position : kAppend;
+  return static_cast<int32_t>(at);
+}
 
 int FakeBuffer::Write(int type, SValue* value) {
   switch (type) {
-    case eBuffer_U32: Put(bytes, Arg_GetUInt32(value, 0)); return 0;
-    case eBuffer_S32: Put(bytes, Arg_GetInt32(value, 0)); return 0;
-    case eBuffer_F32: Put(bytes, Arg_GetFloat(value, 0)); return 0;
-    case eBuffer_F64: Put(bytes, Arg_GetReal(value, 0)); return 0;
-    case eBuffer_U64: Put(bytes, Arg_GetInt64(value, 0)); return 0;
+    case eBuffer_U32: Put(Arg_GetUInt32(value, 0)); return 0;
+    case eBuffer_S32: Put(Arg_GetInt32(value, 0)); return 0;
+    case eBuffer_F32: Put(Arg_GetFloat(value, 0)); return 0;
+    case eBuffer_F64: Put(Arg_GetReal(value, 0)); return 0;
+    case eBuffer_U64: Put(Arg_GetInt64(value, 0)); return 0;
     case eBuffer_String: {
       const char* text = Value_GetText(value);
       if (text == nullptr) text = "";
-      bytes.insert(bytes.end(), text, text + std::strlen(text) + 1);
+      PutBytes(bytes, &writePosition, text, std::strlen(text) + 1);
       return 0;
     }
     default: return -1;

@@ -115,6 +115,7 @@ SDataStructureServices Services() {
   };
   s.CDS_Grid_Width = [](CDS_Grid* grid) { return As<FakeDsGrid>(grid)->width; };
   s.CDS_Grid_Height = [](CDS_Grid* grid) { return As<FakeDsGrid>(grid)->height; };
+  s.CDS_Grid_Cells = [](CDS_Grid* grid) { return As<FakeDsGrid>(grid)->cells.data(); };
   s.CDS_Map_Size = [](CDS_Map* map) {
     return static_cast<int32_t>(As<FakeDsMap>(map)->entries.size()) + s_fake->mapSizeBonus;
   };

@@ -339,7 +339,7 @@ FakeGameWorld::FakeGameWorld() {
   g_SkeletonServices.Skeleton_CollideSkeleton = &SkeletonSkeleton;
   g_PhysicsServices = SPhysicsServices{&FixtureCreate, &FixtureId,    &FixtureDelete, &FixtureCircle,
                                        &FixturePolygon, &FixturePoint, &FixtureProperties, &BindFixture,
-                                       &DestroyBody,    &PixelToMetre, &DeleteBody};
+                                       &DestroyBody,    &PixelToMetre, &DeleteBody, nullptr};
   g_ProfilerServices = SProfilerServices{&ProfilerBegin, &ProfilerEnd};
 }
 
