@@ -1,0 +1,476 @@
+// SDL2 back end of the window layer.
+#include "platform/window.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <deque>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace gui {
+
+struct Window {
+  SDL_Window* sdl = nullptr;
+  SDL_GLContext gl = nullptr;
+  uint32_t id = 0;
+};
+
+namespace {
+
+bool s_started = false;
+std::deque<Message> s_queue;
+// The windows made here (the runner has one; tests may make a second).
+constexpr int kMaxWindows = 8;
+Window* s_windows[kMaxWindows] = {};
+
+// The system's OpenGL driver keeps allocations from its start-up after it
+// is unloaded; the leak check is paused around the calls that load it.
+struct DriverAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+  DriverAllocations() { __lsan_disable(); }
+  ~DriverAllocations() { __lsan_enable(); }
+#endif
+};
+
+Window* FindWindow(uint32_t id) {
+  for (Window* w : s_windows) {
+    if (w != nullptr && w->id == id) return w;
+  }
+  return nullptr;
+}
+
+Window* FirstWindow() {
+  for (Window* w : s_windows) {
+    if (w != nullptr) return w;
+  }
+  return nullptr;
+}
+
+// The key code the window procedure expects for an SDL key; 0 for keys it
+// has no code for.
+uint32_t VirtualKey(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + static_cast<uint32_t>(key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return '0' + static_cast<uint32_t>(key - SDLK_0);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + static_cast<uint32_t>(key - SDLK_F1);
+  if (key >= SDLK_F13 && key <= SDLK_F24) return 0x7C + static_cast<uint32_t>(key - SDLK_F13);
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 0x61 + static_cast<uint32_t>(key - SDLK_KP_1);
+  switch (key) {
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_CLEAR: return 0x0C;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
+    case SDLK_LALT: case SDLK_RALT: return 0x12;
+    case SDLK_PAUSE: return 0x13;
+    case SDLK_CAPSLOCK: return 0x14;
+    case SDLK_ESCAPE: return 0x1B;
+    case SDLK_SPACE: return 0x20;
+    case SDLK_PAGEUP: return 0x21;
+    case SDLK_PAGEDOWN: return 0x22;
+    case SDLK_END: return 0x23;
+    case SDLK_HOME: return 0x24;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    case SDLK_PRINTSCREEN: return 0x2C;
+    case SDLK_INSERT: return 0x2D;
+    case SDLK_DELETE: return 0x2E;
+    case SDLK_LGUI: return 0x5B;
+    case SDLK_RGUI: return 0x5C;
+    case SDLK_APPLICATION: return 0x5D;
+    case SDLK_KP_0: return 0x60;
+    case SDLK_KP_MULTIPLY: return 0x6A;
+    case SDLK_KP_PLUS: return 0x6B;
+    case SDLK_KP_MINUS: return 0x6D;
+    case SDLK_KP_PERIOD: return 0x6E;
+    case SDLK_KP_DIVIDE: return 0x6F;
+    case SDLK_NUMLOCKCLEAR: return 0x90;
+    case SDLK_SCROLLLOCK: return 0x91;
+    case SDLK_SEMICOLON: return 0xBA;
+    case SDLK_EQUALS: return 0xBB;
+    case SDLK_COMMA: return 0xBC;
+    case SDLK_MINUS: return 0xBD;
+    case SDLK_PERIOD: return 0xBE;
+    case SDLK_SLASH: return 0xBF;
+    case SDLK_BACKQUOTE: return 0xC0;
+    case SDLK_LEFTBRACKET: return 0xDB;
+    case SDLK_BACKSLASH: return 0xDC;
+    case SDLK_RIGHTBRACKET: return 0xDD;
+    case SDLK_QUOTE: return 0xDE;
+    default: return 0;
+  }
+}
+
+void Append(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
+  s_queue.push_back(Message{window, message, wParam, lParam});
+}
+
+void TranslateKey(const SDL_KeyboardEvent& e, bool down) {
+  Window* w = FindWindow(e.windowID);
+  if (w == nullptr) w = FirstWindow();
+  const uint32_t key = VirtualKey(e.keysym.sym);
+  if (key == 0) return;
+  const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
+  int64_t lParam = (e.keysym.scancode & 0xFF) << 16;
+  if (e.keysym.sym == SDLK_RCTRL || e.keysym.sym == SDLK_RALT || e.keysym.sym == SDLK_KP_ENTER) lParam |= KEY_EXTENDED;
+  if (alt) lParam |= KEY_ALT_HELD;
+  if (down && e.repeat != 0) lParam |= KEY_REPEAT;
+  // Keys held with Alt, Alt itself and F10 arrive as the system-key messages.
+  const bool system = alt || key == 0x12 || key == 0x79;
+  uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+  Append(w, message, key, lParam);
+  if (down && alt && key == 0x0D) Append(w, WM_SYSCOMMAND, SC_KEYMENU, 13);
+}
+
+// One WM_CHAR per UTF-16 unit of the text.
+void TranslateText(const SDL_TextInputEvent& e) {
+  Window* w = FindWindow(e.windowID);
+  if (w == nullptr) w = FirstWindow();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(e.text);
+  const unsigned char* end = p + strnlen(e.text, sizeof e.text);
+  while (p < end) {
+    uint32_t c = *p;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (c >= 0x80 && c < 0xC0) {  // a stray continuation byte
+      ++p;
+      continue;
+    }
+    if (end - p <= extra) break;
+    c &= extra == 0 ? 0x7F : (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) c = (c << 6) | (p[i] & 0x3F);
+    p += extra + 1;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      Append(w, WM_CHAR, 0xD800 + (c >> 10), 1);
+      Append(w, WM_CHAR, 0xDC00 + (c & 0x3FF), 1);
+    } else {
+      Append(w, WM_CHAR, c, 1);
+    }
+  }
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& e) {
+  Window* w = FindWindow(e.windowID);
+  if (w == nullptr) return;
+  int cw = 0, ch = 0;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      const uint32_t flags = SDL_GetWindowFlags(w->sdl);
+      SDL_GetWindowSize(w->sdl, &cw, &ch);
+      const uint64_t type = (flags & SDL_WINDOW_MAXIMIZED) != 0 ? SIZE_MAXIMIZED : SIZE_RESTORED;
+      Append(w, WM_SIZE, type, PackPoint(cw, ch));
+      break;
+    }
+    case SDL_WINDOWEVENT_MINIMIZED:
+      Append(w, WM_SIZE, SIZE_MINIMIZED, 0);
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      SDL_GetWindowSize(w->sdl, &cw, &ch);
+      Append(w, WM_SIZE, e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED, PackPoint(cw, ch));
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      Append(w, WM_NCACTIVATE, 1, 0);
+      Append(w, WM_ACTIVATEAPP, 1, 0);
+      Append(w, WM_ACTIVATE, 1, 0);
+      Append(w, WM_SETFOCUS, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // Losing the focus to another program: WM_ACTIVATE with no window of
+      // this program taking over (lParam 0).
+      Append(w, WM_ACTIVATE, 0, 0);
+      Append(w, WM_ACTIVATEAPP, 0, 0);
+      Append(w, WM_KILLFOCUS, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      Append(w, WM_CLOSE, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void Translate(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      // A request from outside (a signal): treated as closing the window.
+      Append(FirstWindow(), WM_CLOSE, 0, 0);
+      break;
+    case SDL_WINDOWEVENT:
+      TranslateWindowEvent(e.window);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      TranslateKey(e.key, e.type == SDL_KEYDOWN);
+      break;
+    case SDL_TEXTINPUT:
+      TranslateText(e.text);
+      break;
+    case SDL_MOUSEMOTION: {
+      Window* w = FindWindow(e.motion.windowID);
+      Append(w != nullptr ? w : FirstWindow(), WM_MOUSEMOVE, 0, PackPoint(e.motion.x, e.motion.y));
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      uint32_t message = 0;
+      if (e.button.button == SDL_BUTTON_LEFT) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+      if (e.button.button == SDL_BUTTON_RIGHT) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+      if (e.button.button == SDL_BUTTON_MIDDLE) message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      if (message == 0) break;
+      Window* w = FindWindow(e.button.windowID);
+      Append(w != nullptr ? w : FirstWindow(), message, 0, PackPoint(e.button.x, e.button.y));
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      int32_t delta = e.wheel.y * 120;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
+      Window* w = FindWindow(e.wheel.windowID);
+      Append(w != nullptr ? w : FirstWindow(), WM_MOUSEWHEEL,
+             static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16, PackPoint(x, y));
+      break;
+    }
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+      Append(FirstWindow(), WM_DEVICECHANGE, 7, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void MoveEventsIn() {
+  if (!s_started) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) Translate(e);
+}
+
+}  // namespace
+
+bool Init(const char* driver, const char** error) {
+  if (s_started) return true;
+  // Closing the last window is a close message, not an end of the program.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (driver != nullptr && driver[0] != '\0') SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+  int result;
+  {
+    DriverAllocations paused;
+    result = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+  if (result != 0) {
+    if (error != nullptr) *error = SDL_GetError();
+    return false;
+  }
+  s_started = true;
+  return true;
+}
+
+void Quit() {
+  if (!s_started) return;
+  for (Window*& w : s_windows) {
+    if (w != nullptr) DestroyWindow(w);
+  }
+  s_queue.clear();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  SDL_Quit();
+  s_started = false;
+}
+
+bool IsStarted() { return s_started; }
+
+const char* VideoDriver() {
+  if (!s_started) return "";
+  const char* name = SDL_GetCurrentVideoDriver();
+  return name != nullptr ? name : "";
+}
+
+bool ScreenSize(int32_t* width, int32_t* height) {
+  SDL_DisplayMode mode;
+  if (!s_started || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+  *width = mode.w;
+  *height = mode.h;
+  return true;
+}
+
+Window* CreateWindow(const char* title, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags,
+                     const char** error) {
+  if (!s_started) {
+    if (error != nullptr) *error = "the video layer is not started";
+    return nullptr;
+  }
+  int slot = -1;
+  for (int i = 0; i < kMaxWindows && slot < 0; ++i) {
+    if (s_windows[i] == nullptr) slot = i;
+  }
+  if (slot < 0) {
+    if (error != nullptr) *error = "too many windows";
+    return nullptr;
+  }
+  uint32_t sdlFlags = SDL_WINDOW_HIDDEN;
+  if ((flags & WINDOW_BORDERLESS) != 0) sdlFlags |= SDL_WINDOW_BORDERLESS;
+  if ((flags & WINDOW_RESIZABLE) != 0) sdlFlags |= SDL_WINDOW_RESIZABLE;
+  if ((flags & WINDOW_FULLSCREEN) != 0) sdlFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if ((flags & WINDOW_OPENGL) != 0) sdlFlags |= SDL_WINDOW_OPENGL;
+  SDL_Window* sdl;
+  {
+    DriverAllocations paused;
+    sdl = SDL_CreateWindow(title != nullptr ? title : "", x, y, width > 0 ? width : 1, height > 0 ? height : 1,
+                           sdlFlags);
+  }
+  if (sdl == nullptr) {
+    if (error != nullptr) *error = SDL_GetError();
+    return nullptr;
+  }
+  Window* w = new Window;
+  w->sdl = sdl;
+  w->id = SDL_GetWindowID(sdl);
+  s_windows[slot] = w;
+  if ((flags & WINDOW_HIDDEN) == 0) SDL_ShowWindow(sdl);
+  return w;
+}
+
+void DestroyWindow(Window* window) {
+  if (window == nullptr) return;
+  for (Window*& w : s_windows) {
+    if (w == window) w = nullptr;
+  }
+  for (auto it = s_queue.begin(); it != s_queue.end();) {
+    it = it->window == window ? s_queue.erase(it) : it + 1;
+  }
+  if (window->gl != nullptr) {
+    DriverAllocations paused;
+    SDL_GL_MakeCurrent(window->sdl, nullptr);
+    SDL_GL_DeleteContext(window->gl);
+  }
+  SDL_DestroyWindow(window->sdl);
+  delete window;
+}
+
+void SetTitle(Window* window, const char* utf8) {
+  if (window != nullptr) SDL_SetWindowTitle(window->sdl, utf8 != nullptr ? utf8 : "");
+}
+
+void Show(Window* window) {
+  if (window != nullptr) SDL_ShowWindow(window->sdl);
+}
+
+void Hide(Window* window) {
+  if (window != nullptr) SDL_HideWindow(window->sdl);
+}
+
+void Raise(Window* window) {
+  if (window != nullptr) SDL_RaiseWindow(window->sdl);
+}
+
+bool IsShown(const Window* window) {
+  return window != nullptr && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) != 0;
+}
+
+void GetClientSize(const Window* window, int32_t* width, int32_t* height) {
+  int w = 0, h = 0;
+  if (window != nullptr) SDL_GetWindowSize(window->sdl, &w, &h);
+  *width = w;
+  *height = h;
+}
+
+FrameSize GetFrameSize(const Window* window) {
+  FrameSize frame;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (window != nullptr && SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) == 0) {
+    frame.borderHeight = bottom;
+    frame.borderWidth = left;
+    frame.captionHeight = top > bottom ? top - bottom : 0;
+  }
+  return frame;
+}
+
+void SetCursorVisible(bool visible) {
+  if (s_started) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SetMouseCapture(bool on) {
+  if (s_started) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
+bool CreateGLContext(Window* window, const char** error) {
+  if (window == nullptr) {
+    if (error != nullptr) *error = "no window";
+    return false;
+  }
+  if (window->gl != nullptr) return true;
+  DriverAllocations paused;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  window->gl = SDL_GL_CreateContext(window->sdl);
+  if (window->gl == nullptr) {
+    if (error != nullptr) *error = SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+bool HasGLContext(const Window* window) { return window != nullptr && window->gl != nullptr; }
+
+void SwapBuffers(Window* window) {
+  if (window == nullptr || window->gl == nullptr) return;
+  DriverAllocations paused;
+  SDL_GL_SwapWindow(window->sdl);
+}
+
+void PostMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
+  Append(window, message, wParam, lParam);
+}
+
+bool PeekMessage(Message* out) {
+  MoveEventsIn();
+  if (s_queue.empty()) return false;
+  *out = s_queue.front();
+  s_queue.pop_front();
+  return true;
+}
+
+int32_t PendingMessages() {
+  MoveEventsIn();
+  return static_cast<int32_t>(s_queue.size());
+}
+
+int32_t ShowMessageBox(Window* owner, const char* title, const char* text, const char* const* buttons,
+                       int32_t buttonCount, int32_t returnButton, int32_t escapeButton, bool error) {
+  if (buttonCount <= 0 || buttonCount > 8) return -1;
+  SDL_MessageBoxButtonData data[8];
+  for (int32_t i = 0; i < buttonCount; ++i) {
+    uint32_t flags = 0;
+    if (i == returnButton) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (i == escapeButton) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    data[i] = SDL_MessageBoxButtonData{flags, i, buttons[i]};
+  }
+  SDL_MessageBoxData box{};
+  box.flags = (error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  box.window = owner != nullptr ? owner->sdl : nullptr;
+  box.title = title != nullptr ? title : "";
+  box.message = text != nullptr ? text : "";
+  box.numbuttons = buttonCount;
+  box.buttons = data;
+  int chosen = -1;
+  if (SDL_ShowMessageBox(&box, &chosen) != 0) return -1;
+  return chosen;
+}
+
+bool SetClipboardText(const char* utf8) { return s_started && SDL_SetClipboardText(utf8 != nullptr ? utf8 : "") == 0; }
+
+}  // namespace gui

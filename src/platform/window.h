@@ -1,0 +1,146 @@
+// The window layer: one top-level window over SDL2, its OpenGL context, the
+// message queue that the runner's window procedure reads, message boxes and
+// the clipboard.
+//
+// SDL events are translated into the window messages the runner handles
+// (key, character, mouse, size, focus, close and device-change messages,
+// numbered as below) and appended to one queue, together with the messages
+// posted by the runner itself. PeekMessage takes the oldest. Everything here
+// runs on the main thread.
+#pragma once
+
+#include <cstdint>
+
+namespace gui {
+
+// Message numbers.
+enum : uint32_t {
+  WM_DESTROY = 0x0002,
+  WM_SIZE = 0x0005,
+  WM_ACTIVATE = 0x0006,
+  WM_SETFOCUS = 0x0007,
+  WM_KILLFOCUS = 0x0008,
+  WM_CLOSE = 0x0010,
+  WM_QUIT = 0x0012,
+  WM_ACTIVATEAPP = 0x001C,
+  WM_SETCURSOR = 0x0020,
+  WM_GETMINMAXINFO = 0x0024,
+  WM_NCACTIVATE = 0x0086,
+  WM_NCLBUTTONUP = 0x00A2,
+  WM_NCRBUTTONUP = 0x00A5,
+  WM_NCMBUTTONUP = 0x00A8,
+  WM_KEYDOWN = 0x0100,
+  WM_KEYUP = 0x0101,
+  WM_CHAR = 0x0102,
+  WM_SYSKEYDOWN = 0x0104,
+  WM_SYSKEYUP = 0x0105,
+  WM_SYSCOMMAND = 0x0112,
+  WM_MOUSEMOVE = 0x0200,
+  WM_LBUTTONDOWN = 0x0201,
+  WM_LBUTTONUP = 0x0202,
+  WM_RBUTTONDOWN = 0x0204,
+  WM_RBUTTONUP = 0x0205,
+  WM_MBUTTONDOWN = 0x0207,
+  WM_MBUTTONUP = 0x0208,
+  WM_MOUSEWHEEL = 0x020A,
+  WM_SIZING = 0x0214,
+  WM_DEVICECHANGE = 0x0219,
+  WM_EXITSIZEMOVE = 0x0232,
+};
+
+// WM_SIZE size types (wParam).
+constexpr uint64_t SIZE_RESTORED = 0;
+constexpr uint64_t SIZE_MINIMIZED = 1;
+constexpr uint64_t SIZE_MAXIMIZED = 2;
+// WM_SYSCOMMAND: the key-menu command; lParam 13 is Alt+Enter.
+constexpr uint64_t SC_KEYMENU = 0xF100;
+
+// Key messages: lParam bit 24 marks the right-hand Control and Alt keys,
+// bit 29 a key pressed with Alt held, bit 30 a key that was already down.
+constexpr int64_t KEY_EXTENDED = int64_t{1} << 24;
+constexpr int64_t KEY_ALT_HELD = int64_t{1} << 29;
+constexpr int64_t KEY_REPEAT = int64_t{1} << 30;
+
+struct Window;
+
+// A queued message. Positions travel in lParam as the signed low and high
+// 16-bit words; the wheel's delta in the high word of wParam (120 a notch).
+struct Message {
+  Window* window = nullptr;
+  uint32_t message = 0;
+  uint64_t wParam = 0;
+  int64_t lParam = 0;
+};
+constexpr int64_t PackPoint(int32_t x, int32_t y) {
+  return static_cast<int64_t>((static_cast<uint32_t>(x) & 0xFFFFu) | ((static_cast<uint32_t>(y) & 0xFFFFu) << 16));
+}
+constexpr int32_t PointX(int64_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
+constexpr int32_t PointY(int64_t lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }
+
+// Starts the video layer. `driver` names SDL's video driver ("offscreen",
+// "dummy", ...) or is null for SDL's choice (the SDL_VIDEODRIVER variable,
+// else the display). False with the reason in *error (static text).
+bool Init(const char* driver, const char** error);
+// Stops it; windows still open are destroyed first. Safe when not started.
+void Quit();
+bool IsStarted();
+// The video driver in use ("" when not started).
+const char* VideoDriver();
+
+// The size of the first display; false when it cannot be read.
+bool ScreenSize(int32_t* width, int32_t* height);
+// The frame a decorated window adds (caption and borders), as the system
+// reports it for an existing window; zeros when it cannot tell.
+struct FrameSize {
+  int32_t captionHeight = 0;
+  int32_t borderHeight = 0;  // each of the top and bottom borders below the caption
+  int32_t borderWidth = 0;   // each side
+};
+
+constexpr uint32_t WINDOW_BORDERLESS = 1;
+constexpr uint32_t WINDOW_RESIZABLE = 2;
+constexpr uint32_t WINDOW_FULLSCREEN = 4;
+constexpr uint32_t WINDOW_HIDDEN = 8;
+constexpr uint32_t WINDOW_OPENGL = 16;
+
+// A window whose client area is width x height at (x, y). Null when it
+// cannot be made (*error says why).
+Window* CreateWindow(const char* title, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags,
+                     const char** error);
+// Destroys the window with its GL context and drops its queued messages.
+void DestroyWindow(Window* window);
+void SetTitle(Window* window, const char* utf8);
+void Show(Window* window);
+void Hide(Window* window);
+void Raise(Window* window);
+bool IsShown(const Window* window);
+void GetClientSize(const Window* window, int32_t* width, int32_t* height);
+FrameSize GetFrameSize(const Window* window);
+void SetCursorVisible(bool visible);
+// Captures the mouse while buttons are held (presses and releases outside
+// the window keep coming).
+void SetMouseCapture(bool on);
+
+// OpenGL 3.3 core context of the window, made current.
+bool CreateGLContext(Window* window, const char** error);
+bool HasGLContext(const Window* window);
+void SwapBuffers(Window* window);
+
+// Appends a message to the queue.
+void PostMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
+// Moves the pending SDL events into the queue (translated), then takes the
+// oldest message; false when the queue is empty.
+bool PeekMessage(Message* out);
+// Messages waiting in the queue (after moving the pending events in).
+int32_t PendingMessages();
+
+// A modal message box over `owner` (may be null). Buttons are given left to
+// right; the result is the index of the one chosen, or -1 when the box
+// could not be shown. `returnButton` and `escapeButton` are the indices the
+// Return and Escape keys choose (-1: none).
+int32_t ShowMessageBox(Window* owner, const char* title, const char* text, const char* const* buttons,
+                       int32_t buttonCount, int32_t returnButton, int32_t escapeButton, bool error);
+
+bool SetClipboardText(const char* utf8);
+
+}  // namespace gui

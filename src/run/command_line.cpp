@@ -1,0 +1,256 @@
+// The command-line tokenizer and the options.
+#include "run/command_line.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "core/code.h"
+#include "core/console.h"
+#include "core/memory_manager.h"
+#include "core/object_model.h"
+#include "core/timing.h"
+#include "core/vm_exec.h"
+#include "data/game_data.h"
+
+SRunnerOptions g_RunnerOptions;
+
+namespace {
+
+char s_token[kCommandTokenBytes + 1];
+char* s_arguments[kCommandMaxArguments] = {};
+int32_t s_argumentCount = 0;
+
+// "-debugoutput" switches the start-up console on; its lines go with the
+// runner's to the debug output file.
+TConsole s_startupOutput(true);
+tagIConsole* s_startupBefore = nullptr;
+
+char* Copy(const char* text) {
+  const size_t length = std::strlen(text);
+  char* copy = static_cast<char*>(VD_MALLOC(length + 1));
+  std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
+void Replace(char** field, const char* text) {
+  if (*field != nullptr) VD_FREE(*field);
+  *field = text != nullptr ? Copy(text) : nullptr;
+}
+
+void ClearArguments() {
+  for (int32_t i = 0; i < s_argumentCount; ++i) VD_FREE(s_arguments[i]);
+  s_argumentCount = 0;
+}
+
+// Leading decimal digits (after an optional sign); anything else reads as 0.
+// Values beyond the int32 range stop at its ends.
+int32_t DecimalPrefix(const char* text) {
+  bool negative = false;
+  if (*text == '-' || *text == '+') negative = *text++ == '-';
+  int64_t value = 0;
+  while (*text >= '0' && *text <= '9') {
+    value = value * 10 + (*text++ - '0');
+    if (value > INT32_MAX) {
+      value = INT32_MAX + int64_t{negative ? 1 : 0};
+      break;
+    }
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+// The launch-argument path of a "vdplayer:" token.
+void SetLaunchArgs(const char* token) {
+  const char* path = std::strncmp(token, "vdplayer://", 11) == 0 ? token + 11 : token + 9;
+  size_t length = std::strlen(path);
+  if (length > 0 && path[length - 1] == '/') --length;
+  char* copy = static_cast<char*>(VD_MALLOC(length + 1));
+  std::memcpy(copy, path, length);
+  copy[length] = '\0';
+  Replace(&g_RunnerOptions.launchArgs, nullptr);
+  g_RunnerOptions.launchArgs = copy;
+}
+
+}  // namespace
+
+const char* Runner_TokenBuffer() { return s_token; }
+
+const char* Runner_NextArgument(const char* position, const char* commandLine) {
+  (void)commandLine;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(position);
+  s_token[0] = '\0';
+  while (*p != 0 && *p < 33) ++p;
+  if (*p == 0) return reinterpret_cast<const char*>(p);
+  int32_t length = 0;
+  bool quoted = false;
+  bool cut = false;
+  for (; *p != 0; ++p) {
+    if (*p == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (*p < 33 && !quoted) break;
+    if (length < kCommandTokenBytes) {
+      s_token[length++] = static_cast<char>(*p);
+    } else {
+      cut = true;
+    }
+  }
+  if (cut) {
+    // Do not leave half a character at the cut: drop the trailing bytes of
+    // an incomplete sequence.
+    int32_t start = length;
+    while (start > 0 && (static_cast<unsigned char>(s_token[start - 1]) & 0xC0) == 0x80) --start;
+    if (start > 0) {
+      const unsigned char lead = static_cast<unsigned char>(s_token[start - 1]);
+      const int32_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      if (length - (start - 1) < need) length = start - 1;
+    }
+  }
+  s_token[length] = '\0';
+  if (s_argumentCount < kCommandMaxArguments) s_arguments[s_argumentCount++] = Copy(s_token);
+  return reinterpret_cast<const char*>(p);
+}
+
+void Runner_ParseCommandLine(const char* commandLine) {
+  SRunnerOptions& o = g_RunnerOptions;
+  o.debugMode = false;
+  o.extensionCallsDisabled = false;
+  o.recording = false;
+  o.playback = false;
+  g_RunnerOldExec = false;
+  o.noAudio = false;
+  g_LoaderSwitches.inAWindow = false;
+  o.debugOverlayFlags = 0;
+  if (commandLine == nullptr) return;
+  ClearArguments();
+
+  const char* at = commandLine;
+  // The argument of an option: the next token, empty at the end of the line.
+  auto argument = [&]() -> const char* {
+    at = Runner_NextArgument(at, commandLine);
+    return s_token;
+  };
+  while (*at != '\0') {
+    at = Runner_NextArgument(at, commandLine);
+    const char* t = s_token;
+    if (t[0] == '\0' && *at == '\0') break;
+    if (std::strcmp(t, "-debug") == 0) {
+      if (GameData_GetStartupFileName() == nullptr) {
+        o.debugMode = true;
+        g_LoaderSwitches.debug = true;
+        o.debugOverlayFlags = 2;
+        o.physicsAssertReports = true;
+      }
+    } else if (std::strcmp(t, "-trace") == 0) {
+      g_LoaderSwitches.trace = true;
+      g_VMScriptTrace = true;
+    } else if (std::strcmp(t, "-vmtrace") == 0) {
+      g_InterpreterTrace = true;
+    } else if (std::strcmp(t, "-ext") == 0) {
+      o.extensionCallsDisabled = true;
+    } else if (std::strcmp(t, "-noerrors") == 0) {
+      o.noErrors = true;
+    } else if (std::strcmp(t, "-oldexec") == 0) {
+      g_RunnerOldExec = true;
+    } else if (std::strcmp(t, "-noaudio") == 0) {
+      o.noAudio = true;
+    } else if (std::strcmp(t, "-inawindow") == 0) {
+      g_LoaderSwitches.inAWindow = true;
+    } else if (std::strcmp(t, "-game") == 0) {
+      GameData_SetStartupFileName(argument());
+    } else if (std::strcmp(t, "-exit") == 0) {
+      Replace(&o.exitGame, argument());
+    } else if (std::strcmp(t, "-dir") == 0) {
+      Replace(&o.directory, argument());
+    } else if (std::strcmp(t, "-record") == 0) {
+      o.recording = true;
+      Replace(&o.inputFile, argument());
+    } else if (std::strcmp(t, "-steam") == 0) {
+      g_LoaderSwitches.steam = true;
+    } else if (std::strcmp(t, "-software") == 0) {
+      o.softwareVertexProcessing = true;
+    } else if (std::strcmp(t, "-intel") == 0) {
+      o.manualClears = true;
+      o.smallVertexPools = true;
+    } else if (std::strcmp(t, "-audiodebug") == 0) {
+      o.debugOverlayFlags |= 16;
+    } else if (std::strcmp(t, "-networkdebug") == 0) {
+      o.networkDebug = true;
+    } else if (std::strcmp(t, "-vanillaGFX") == 0) {
+      o.vanillaGraphics = true;
+    } else if (std::strcmp(t, "-playback") == 0) {
+      o.playback = true;
+      Replace(&o.inputFile, argument());
+    } else if (std::strcmp(t, "-output") == 0) {
+      Replace(&o.outputFile, argument());
+      g_ConsoleSettings.outputGiven = true;
+      g_ConsoleSettings.outputFile = o.outputFile;
+    } else if (std::strcmp(t, "-debugoutput") == 0) {
+      Replace(&o.debugOutputFile, argument());
+      g_ConsoleSettings.debugOutputGiven = true;
+      g_ConsoleSettings.debugOutputFile = o.debugOutputFile;
+      if (g_StartupConsole != &s_startupOutput) s_startupBefore = g_StartupConsole;
+      g_StartupConsole = &s_startupOutput;
+    } else if (std::strcmp(t, "-headless") == 0) {
+      o.headless = true;
+      g_ConsoleSettings.headless = true;
+    } else if (std::strcmp(t, "-profiledump") == 0) {
+      Replace(&o.profileDumpFile, argument());
+      o.profileDumpCount = DecimalPrefix(argument());
+      o.profileDumpGiven = true;
+    } else if (std::strncmp(t, "vdplayer:", 9) == 0) {
+      SetLaunchArgs(t);
+    } else if (std::strcmp(t, "-sleepmargin") == 0) {
+      Timing_SetSleepMargin(DecimalPrefix(argument()));
+      g_LoaderSwitches.sleepMarginGiven = true;
+    } else if (std::strcmp(t, "-multivb") == 0) {
+      g_LoaderSwitches.multiVB = true;
+    } else if (std::strcmp(t, "-novb") == 0) {
+      g_LoaderSwitches.noVB = true;
+    } else if (std::strcmp(t, "-compresstextures") == 0) {
+      o.compressTextures = true;
+    } else if (std::strcmp(t, "-manualvsync") == 0) {
+      g_LoaderSwitches.manualVSync = true;
+    } else if (std::strcmp(t, "-nodirectinput") == 0) {
+      o.noDirectInput = true;
+    }
+  }
+}
+
+int32_t CommandLine_ArgumentCount() { return s_argumentCount; }
+
+const char* CommandLine_Argument(int32_t n) { return n >= 0 && n < s_argumentCount ? s_arguments[n] : nullptr; }
+
+void CommandLine_Free() {
+  ClearArguments();
+  SRunnerOptions& o = g_RunnerOptions;
+  if (g_StartupConsole == &s_startupOutput && s_startupBefore != nullptr) g_StartupConsole = s_startupBefore;
+  for (char** field : {&o.inputFile, &o.exitGame, &o.directory, &o.profileDumpFile, &o.launchArgs, &o.outputFile,
+                       &o.debugOutputFile}) {
+    Replace(field, nullptr);
+  }
+  g_ConsoleSettings.outputGiven = false;
+  g_ConsoleSettings.outputFile = nullptr;
+  g_ConsoleSettings.debugOutputGiven = false;
+  g_ConsoleSettings.debugOutputFile = nullptr;
+}
+
+char* CommandLine_FromArguments(int argc, const char* const* argv) {
+  size_t length = 1;
+  for (int i = 0; i < argc; ++i) length += std::strlen(argv[i]) + 3;
+  char* line = static_cast<char*>(VD_MALLOC(length));
+  char* out = line;
+  for (int i = 0; i < argc; ++i) {
+    const char* a = argv[i];
+    bool quote = a[0] == '\0';
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(a); *p != 0 && !quote; ++p) quote = *p < 33;
+    if (i > 0) *out++ = ' ';
+    if (quote) *out++ = '"';
+    for (const char* p = a; *p != '\0'; ++p) {
+      if (*p != '"') *out++ = *p;
+    }
+    if (quote) *out++ = '"';
+  }
+  *out = '\0';
+  return line;
+}

@@ -1,0 +1,170 @@
+// The frame loop's frame and its timing.
+#include "run/main_loop.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "core/console.h"
+#include "core/random.h"
+#include "core/timing.h"
+#include "data/game_data.h"
+#include "run/runner.h"
+#include "run/step_seam.h"
+
+SFrameClock g_FrameClock;
+bool g_FrameWaitEnabled = true;
+bool g_DebuggerPause = false;
+int32_t g_DisplayResetCountdown = 0;
+SFrameServices g_FrameServices;
+SRunStepServices g_RunStepServices;
+
+namespace {
+
+int32_t s_roomRequest = ROOM_REQUEST_NONE;
+
+constexpr int32_t kDefaultFps = 60;
+
+void Call(void (*service)()) {
+  if (service != nullptr) service();
+}
+
+// The speed of the current room, or 60 without one.
+int32_t RoomSpeedOrDefault() {
+  const int32_t speed = g_RunStepServices.CurrentRoomSpeed != nullptr ? g_RunStepServices.CurrentRoomSpeed() : -1;
+  if (speed < 0) return kDefaultFps;
+  return speed < 1 ? 1 : speed;
+}
+
+bool GameSpeedSet() { return g_GameSpeed.fps > 0; }
+
+int32_t NextFps() {
+  if (g_LayerFormat) return static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed));
+  return RoomSpeedOrDefault();
+}
+
+}  // namespace
+
+int32_t Run_GetRoomRequest() {
+  return g_RunStepServices.GetRoomRequest != nullptr ? g_RunStepServices.GetRoomRequest() : s_roomRequest;
+}
+
+void Run_SetRoomRequest(int32_t request) {
+  if (g_RunStepServices.SetRoomRequest != nullptr) {
+    g_RunStepServices.SetRoomRequest(request);
+  } else {
+    s_roomRequest = request;
+  }
+}
+
+int64_t Frame_ComputeWait(int32_t targetFps, int64_t elapsed) {
+  if (targetFps < 1) targetFps = 1;
+  double wait = 1000000.0 / targetFps - static_cast<double>(elapsed);
+  if (wait < 0) wait = 0;
+  if (wait >= 1000000.0) return 1000000;
+  return static_cast<int64_t>(wait);
+}
+
+void Run_EnterMainLoop() {
+  const int64_t now = Timing_GetMicroseconds();
+  g_FrameClock.lastFrameTime = now;
+  g_FrameClock.fpsWindowStart = now;
+  g_FrameClock.stepClock = now;
+  g_FrameClock.fps = 0;
+  g_FrameClock.frameCounter = 0;
+}
+
+int32_t Run_Frame() {
+  SFrameClock& c = g_FrameClock;
+  Call(g_FrameServices.Profiler_FrameBegin);
+
+  c.frameStart = Timing_GetMicroseconds();
+  if (c.frameStart < c.lastFrameTime) c.lastFrameTime = c.frameStart;
+
+  // The target rate: the room's speed, or the game's speed with the layer
+  // format.
+  int32_t target = kDefaultFps;
+  if (!g_LayerFormat) {
+    target = RoomSpeedOrDefault();
+  } else {
+    GameSpeed_FrameUpdate(&g_GameSpeed);
+    if (GameSpeedSet()) target = static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed));
+  }
+  if (target < 1) target = 1;
+  c.targetFps = target;
+  c.wallClockSeconds = static_cast<int64_t>(std::time(nullptr));
+  c.elapsed = c.frameStart - c.lastFrameTime;
+
+  c.wait = (!g_LayerFormat || GameSpeedSet()) ? Frame_ComputeWait(target, c.elapsed) : 0;
+  if (g_FrameWaitEnabled) {
+    if (g_LoaderSwitches.manualVSync) c.wait = 0;
+    Timing_Wait(c.wait);
+  }
+
+  // A quit message during the wait ends the loop before the step.
+  if (!g_Runner.running) {
+    Call(g_FrameServices.Profiler_FrameEnd);
+    return kDefaultFps;
+  }
+
+  const int64_t now = Timing_GetMicroseconds();
+  c.lastFrameTime = now;
+  if (now < c.fpsWindowStart) c.fpsWindowStart = now;
+  if (now / 1000000 != c.fpsWindowStart / 1000000) {
+    c.fps = c.frameCounter;
+    c.frameCounter = 0;
+    c.fpsWindowStart = now;
+  }
+  ++c.frameCounter;
+
+  Call(g_FrameServices.Sound_LegacyTick);
+
+  if (!g_DebuggerPause) {
+    if (g_DisplayResetCountdown > 1) {
+      Call(g_FrameServices.Window_ApplyPendingSize);
+      --g_DisplayResetCountdown;
+    } else if (g_DisplayResetCountdown == 1) {
+      Call(g_FrameServices.Graphics_ResetAfterDisplayChange);
+      g_DisplayResetCountdown = 0;
+    }
+
+    Call(g_FrameServices.Graphics_BeginFrame);
+    Call(g_RunStepServices.Run_GameStep);
+    Call(g_FrameServices.IO_VirtualKey_Draw);
+    const bool drawing = g_FrameServices.DrawingEnabled == nullptr || g_FrameServices.DrawingEnabled();
+    if (g_FrameServices.Graphics_EndFrame != nullptr) {
+      g_FrameServices.Graphics_EndFrame(Run_GetRoomRequest() < 0 && drawing);
+    }
+
+    if (g_RunStepServices.GameChangeRequested != nullptr && g_RunStepServices.GameChangeRequested()) {
+      Run_SetRoomRequest(ROOM_REQUEST_QUIT);
+    }
+
+    const int32_t request = Run_GetRoomRequest();
+    if (request == ROOM_REQUEST_END || request == ROOM_REQUEST_QUIT) {
+      g_Runner.running = false;
+      return kDefaultFps;
+    }
+    if (request == ROOM_REQUEST_RESTART) {
+      Call(g_RunStepServices.Run_EndGame);
+      Call(g_FrameServices.Gamepad_Reannounce);
+      Call(g_RunStepServices.Run_StartFirstRoom);
+      // Without a room module nothing clears the request.
+      if (g_RunStepServices.Run_StartFirstRoom == nullptr) Run_SetRoomRequest(ROOM_REQUEST_NONE);
+      std::srand(kRunnerRandomSeed);
+    } else if (request == ROOM_REQUEST_LOAD) {
+      Run_SetRoomRequest(ROOM_REQUEST_NONE);
+      Call(g_FrameServices.IO_Clear);
+      Call(g_RunStepServices.Run_LoadRequest);
+    } else if (request >= 0) {
+      if (g_RunStepServices.SwitchRoom != nullptr) {
+        g_RunStepServices.SwitchRoom(request);
+      } else {
+        Run_SetRoomRequest(ROOM_REQUEST_NONE);
+      }
+    }
+  }
+
+  Call(g_FrameServices.Profiler_FrameEnd);
+  Call(g_FrameServices.Debug_Tick);
+  return NextFps();
+}

@@ -1,0 +1,57 @@
+// The frame: its wait, the frame counters, the game step, the present and
+// the room request it acts on.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct SFrameClock {
+  int64_t frameStart = 0;
+  int64_t lastFrameTime = 0;  // when the previous frame's wait ended
+  int64_t elapsed = 0;
+  int64_t wait = 0;
+  int64_t fpsWindowStart = 0;
+  int32_t frameCounter = 0;   // frames of the current one-second window
+  int32_t fps = 0;            // frames of the last complete window (the built-in fps)
+  int32_t targetFps = 60;
+  int64_t wallClockSeconds = 0;
+  int64_t stepClock = 0;
+};
+extern SFrameClock g_FrameClock;
+
+// True by default; the debugger link may switch the wait off.
+extern bool g_FrameWaitEnabled;
+// While set the frame skips the game step and the room request.
+extern bool g_DebuggerPause;
+// Frames until the display is reset after a display change; 0 none pending.
+extern int32_t g_DisplayResetCountdown;
+
+// The wait of a frame, in microseconds: period - elapsed, never below 0 and
+// never above one second; the fraction is dropped.
+int64_t Frame_ComputeWait(int32_t targetFps, int64_t elapsed);
+
+// The frame's services from the rendering, sound, input and debugger
+// modules. Null entries do nothing.
+struct SFrameServices {
+  void (*Graphics_BeginFrame)() = nullptr;
+  // Ends the frame; presents when asked.
+  void (*Graphics_EndFrame)(bool present) = nullptr;
+  void (*Window_ApplyPendingSize)() = nullptr;
+  void (*Graphics_ResetAfterDisplayChange)() = nullptr;
+  void (*Sound_LegacyTick)() = nullptr;
+  void (*IO_VirtualKey_Draw)() = nullptr;
+  void (*IO_Clear)() = nullptr;
+  void (*Gamepad_Reannounce)() = nullptr;
+  void (*Debug_Tick)() = nullptr;
+  void (*Profiler_FrameBegin)() = nullptr;
+  void (*Profiler_FrameEnd)() = nullptr;
+  // draw_enable_drawevent. Null: drawing enabled.
+  bool (*DrawingEnabled)() = nullptr;
+};
+extern SFrameServices g_FrameServices;
+
+// Resets the frame clock at run start.
+void Run_EnterMainLoop();
+// One frame; returns the frames per second of the next one.
+int32_t Run_Frame();

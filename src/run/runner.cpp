@@ -1,0 +1,484 @@
+// The program entry, the restart loop, start-up and shut-down.
+#include "run/runner.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "core/builtin_registry.h"
+#include "core/console.h"
+#include "core/digest.h"
+#include "core/instance_lists.h"
+#include "core/memory_manager.h"
+#include "core/object_model.h"
+#include "core/threads.h"
+#include "core/timing.h"
+#include "core/variables.h"
+#include "data/background.h"
+#include "data/code_constant.h"
+#include "data/code_load.h"
+#include "data/font.h"
+#include "data/game_data.h"
+#include "data/general_info.h"
+#include "data/object.h"
+#include "data/path.h"
+#include "data/prepare_game.h"
+#include "data/save_area.h"
+#include "data/script.h"
+#include "data/sprite.h"
+#include "data/texture_pages.h"
+#include "data/timeline.h"
+#include "run/command_line.h"
+#include "run/main_loop.h"
+#include "run/main_window.h"
+#include "run/runner_error.h"
+#include "run/step_seam.h"
+
+SRunnerState g_Runner;
+SGameDefaults g_GameDefaults;
+SRunnerServices2 g_RunnerStartupServices;
+
+namespace {
+
+// The runner's revision in the banner.
+constexpr int kRevision = 1;
+
+std::string s_savePrefix;
+std::string s_gameDirectory;
+bool s_gameDirectoryKnown = false;
+std::string s_modulePath;
+// Why the start-up of this pass failed ("" while it has not).
+std::string s_startupFailure;
+
+void StartupFailed(const char* why) {
+  if (s_startupFailure.empty()) s_startupFailure = why;
+}
+
+void Call(void (*service)()) {
+  if (service != nullptr) service();
+}
+
+void Label(const char* text) { g_StartupConsole->Output("%s", text); }
+
+void SetCaption(SCaption* caption, const char* text) {
+  if (caption->text != nullptr) VD_FREE(caption->text);
+  const size_t length = std::strlen(text);
+  caption->text = static_cast<char*>(VD_MALLOC(length + 1));
+  std::memcpy(caption->text, text, length + 1);
+  caption->references = 1;
+  caption->length = static_cast<int32_t>(length);
+}
+
+void FreeCaption(SCaption* caption) {
+  if (caption->text != nullptr) VD_FREE(caption->text);
+  *caption = SCaption{};
+}
+
+bool FileOpens(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string Absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return path;
+  std::string out = cwd;
+  if (out.back() != '/') out += '/';
+  return out + path;
+}
+
+// The graphics step: the renderer's start when there is one, else an
+// OpenGL context in the main window.
+bool InitGraphics() {
+  if (g_RunnerStartupServices.Runner_InitGraphics != nullptr) return g_RunnerStartupServices.Runner_InitGraphics();
+  const char* error = nullptr;
+  if (g_hMainWindow == nullptr) {
+    error = "no main window";
+  } else if (gui::CreateGLContext(g_hMainWindow, &error)) {
+    return true;
+  }
+  g_RunnerLog->Output("Failed to initialise graphics: %s\n", error != nullptr ? error : "");
+  StartupFailed((std::string("graphics could not start: ") + (error != nullptr ? error : "")).c_str());
+  return false;
+}
+
+void Splash_Show() {
+  if (g_RunnerOptions.headless) return;
+  if (g_GameDataServices.bundleFileExists == nullptr || !g_GameDataServices.bundleFileExists("splash.png")) return;
+  // The splash frames: drawn by the renderer's frame begin and end.
+  for (int i = 0; i < 5; ++i) {
+    Call(g_RunnerStartupServices.Graphics_BeginFrame);
+    if (g_hMainWindow != nullptr) gui::SwapBuffers(g_hMainWindow);
+    Win32_ProcessMessages();
+  }
+}
+
+// One release step of the shut-down: announced, then done when this
+// library holds it.
+void Release(const char* step, void (*release)() = nullptr) {
+  if (g_RunnerStartupServices.ReleaseStep != nullptr) g_RunnerStartupServices.ReleaseStep(step);
+  if (release != nullptr) release();
+}
+
+}  // namespace
+
+bool Runner_SafeComponent(const char* name, char* out, uint32_t capacity) {
+  if (capacity == 0) return false;
+  out[0] = '\0';
+  if (name == nullptr || name[0] == '\0') return false;
+  uint32_t n = 0;
+  bool onlyDots = true;
+  for (const char* p = name; *p != '\0' && n + 1 < capacity; ++p) {
+    char c = *p;
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32) c = '_';
+    if (c != '.') onlyDots = false;
+    out[n++] = c;
+  }
+  out[n] = '\0';
+  if (onlyDots && capacity > 1) {
+    out[0] = '_';
+    out[1] = '\0';
+  }
+  return true;
+}
+
+const char* Win32_GetSavePrePend() {
+  if (!s_savePrefix.empty()) return s_savePrefix.c_str();
+  char component[256];
+  if (!Runner_SafeComponent(g_GeneralInfo.gameName, component, sizeof component)) return "";
+  // The data folder of the user (the roaming and the local folder are one
+  // here).
+  std::string folder;
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && data[0] == '/') {
+    folder = data;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return "";
+    folder = std::string(home) + "/.local/share";
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  s_savePrefix = folder + "/" + component + "/";
+  g_StartupConsole->Output("SavePrePend = %s\n", s_savePrefix.c_str());
+  return s_savePrefix.c_str();
+}
+
+void Runner_ResetSavePrePend() { s_savePrefix.clear(); }
+
+const char* Win32_GetGameDirectory() {
+  if (!s_gameDirectoryKnown) {
+    const char* file = g_GameData.fileName != nullptr ? g_GameData.fileName : GameData_GetStartupFileName();
+    std::string name = file != nullptr ? file : "";
+    size_t cut = name.rfind('/');
+    if (cut == std::string::npos) cut = name.rfind('\\');
+    s_gameDirectory = cut == std::string::npos ? std::string() : name.substr(0, cut);
+    s_gameDirectory += '/';
+    s_gameDirectoryKnown = true;
+  }
+  return s_gameDirectory.c_str();
+}
+
+const char* Win32_GetModuleFileNameUTF8() {
+  if (s_modulePath.empty()) {
+    char path[1024];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0) s_modulePath.assign(path, static_cast<size_t>(n));
+  }
+  return s_modulePath.c_str();
+}
+
+void Runner_SetReleaseMode(bool checks) { g_Runner.checks = checks; }
+
+int32_t Win32_RenameAtFiles(const char* directory) {
+  DIR* dir = opendir(directory != nullptr ? directory : ".");
+  if (dir == nullptr) return 0;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' || std::strchr(name, '@') == nullptr) continue;  // hidden files stay
+    names.emplace_back(name);
+  }
+  closedir(dir);
+  const std::string base = std::string(directory != nullptr ? directory : ".") + "/";
+  int32_t moved = 0;
+  for (const std::string& name : names) {
+    struct stat st;
+    const std::string from = base + name;
+    if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) continue;
+    // Every part must be a plain name, so the file stays inside the folder.
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = name.find('@', start)) != std::string::npos; start = at + 1) {
+      parts.push_back(name.substr(start, at - start));
+    }
+    parts.push_back(name.substr(start));
+    bool plain = true;
+    for (const std::string& p : parts) plain = plain && !p.empty() && p != "." && p != "..";
+    if (!plain) continue;
+    std::string to = base;
+    bool made = true;
+    for (size_t i = 0; i + 1 < parts.size() && made; ++i) {
+      to += parts[i];
+      struct stat dst;
+      if (stat(to.c_str(), &dst) != 0) mkdir(to.c_str(), 0755);
+      made = stat(to.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode);
+      to += '/';
+    }
+    to += parts.back();
+    struct stat existing;
+    // An existing file of that name is not replaced.
+    if (!made || lstat(to.c_str(), &existing) == 0) continue;
+    if (std::rename(from.c_str(), to.c_str()) == 0) ++moved;
+  }
+  return moved;
+}
+
+void Score_InitCaptions() {
+  SGameDefaults& d = g_GameDefaults;
+  SetCaption(&d.scoreCaption, "Score: '");
+  SetCaption(&d.livesCaption, "Lives: ");
+  SetCaption(&d.healthCaption, "Health: ");
+  g_Runner.running = false;
+  g_DebuggerPause = false;
+  g_Runner.quitMessage = false;
+  d.transitionKind = 0;
+  d.score = 0;
+  d.showScore = true;
+  d.captionSet = false;
+  d.lives = -1;
+  d.showLives = false;
+  d.health = 100.0;
+  d.showHealth = false;
+  d.currentView = 0;
+  d.cursorSprite = -1;
+  d.stepCounter = 0;
+  d.drawEnabled = true;
+  d.appSurfaceId = 0xFEEEDEAD;
+  d.appSurfaceWidth = d.appSurfaceHeight = -1;
+  d.pendingWidth = d.pendingHeight = -1;
+  d.appSurfaceAutoDraw = true;
+  d.resizePending = false;
+}
+
+bool Runner_Init() {
+  Timing_Init();
+  Crc32_InitTable();
+  TexturePages_Init();
+  Sprite_Init();
+  GameResources_Init();
+  Code_Constant_Init();
+  Score_InitCaptions();
+  Path_Init();
+  Win32_ProcessMessages();
+  return true;
+}
+
+bool Runner_StartGame() {
+  std::srand(kRunnerRandomSeed);
+  if (!LoadGameData() || g_RunnerError.errorExit) {
+    g_RunnerLog->Output("Failed to load the game\n");
+    const std::string what = std::string("Failed to load the game: the game data in \"") +
+                             (g_GameData.fileName != nullptr ? g_GameData.fileName : "") + "\" is damaged";
+    StartupFailed(what.c_str());
+    return false;
+  }
+  Variable_InitSlotFlags();
+  Label("PrepareGame()\n");
+  if (!PrepareGame() || g_RunnerError.errorExit) {
+    StartupFailed("Failed to prepare the game");
+    return false;
+  }
+  Label("Run_Start\n");
+  Run_Start();
+  return true;
+}
+
+bool Runner_StartUp() {
+  Label("Create Error Form\n");
+  g_StartupConsole->Output(
+      "\n***************************************\n*     Tavrin Games Runner v%d.%d(%d)[r%d]    *\n"
+      "***************************************\t \n",
+      1, 0, 999, kRevision);
+  Thread_InitMainMarker();
+  RunnerLoadGame();
+  if (g_GameData.imageStart == nullptr) {
+    // Nothing was found or read: there is no game to start.
+    const char* name = GameData_GetStartupFileName();
+    StartupFailed((std::string("Unable to find game!!: ") + (name != nullptr ? name : "data.win")).c_str());
+    return false;
+  }
+  g_Runner.startTime = static_cast<int64_t>(std::time(nullptr));
+  Label("Get Resolution\n");
+  Code_Load(g_GameData.imageStart, g_GameData.imageSize);
+  Label("Create Window\n");
+  Win32_CreateMainWindow(g_GeneralInfo.windowWidth > 0 ? g_GeneralInfo.windowWidth : 640,
+                         g_GeneralInfo.windowHeight > 0 ? g_GeneralInfo.windowHeight : 480);
+  Label("Init Graphics\n");
+  if (!InitGraphics()) return false;
+  Label("IO Init\n");
+  Call(g_RunnerStartupServices.IO_Init);
+  Label("Process Messages\n");
+  Win32_ProcessMessages();
+  Label("Splash!\n");
+  Splash_Show();
+  Label("Start Frame\n");
+  Call(g_RunnerStartupServices.Graphics_BeginFrame);
+  Label("Part Create Textures\n");
+  Call(g_RunnerStartupServices.Particle_CreateTextures);
+  Label("Debug Init Remote Interface\n");
+  Label("VM Init\n");
+  Label("Create Score Form\n");
+  Label("Create Load Form\n");
+  Label("Do The Work\n");
+  return Runner_StartGame();
+}
+
+void Run_Start() {
+  if (!g_Runner.running) {
+    g_Runner.running = true;
+    Call(g_RunStepServices.Run_StartFirstRoom);
+  }
+  // A fatal error while the first room started has already asked to quit.
+  g_Runner.running = !g_RunnerError.errorExit;
+  g_DebuggerPause = false;
+  Run_EnterMainLoop();
+  Win32_ProcessMessages();
+  Label("**********************************.\n");
+  Label("Entering main loop.\n");
+  Label("**********************************.\n");
+  MemoryManager::ReportStats(0, "Current Memory Stats");
+  g_FrameClock.stepClock = Timing_GetMicroseconds();
+}
+
+void Runner_EndRun() {
+  Call(g_RunnerStartupServices.IO_End);
+  Call(g_RunnerStartupServices.Sound_HardwareQuit);
+  Call(g_RunnerStartupServices.Profiler_Dump);
+}
+
+void Runner_ShutDown() {
+  Release("gestures");
+  Release("collector objects");
+  Release("data structures");
+  Release("collector pools");
+  Release("maker library");
+  Release("sockets");
+  Release("steam");
+  Release("high scores");
+  Release("named constants", &Code_Constant_FreeAll);
+  Release("built-in functions", &Function_FreeAll);
+  Release("motion grids");
+  Release("rooms");
+  Release("instances", &Instance_FreeAll);
+  Release("run-time rooms");
+  Release("event lists");
+  Release("objects", &Object_Shutdown);
+  Release("particles");
+  Release("sprites", &Sprite_Shutdown);
+  Release("vertex buffers");
+  Release("frame statistics");
+  Release("backgrounds", &Background_Shutdown);
+  Release("embedded images");
+  Release("scripts", &Script_Shutdown);
+  Release("built-in variable names", &Variable_BuiltIn_Clear);
+  Release("fonts", &Font_FreeAll);
+  Release("files");
+  Release("timelines", &TimeLine_FreeAll);
+  Release("game data", &Runner_FreeGameData);
+  Release("legacy sounds");
+  Release("profiler");
+  Release("graphics");
+  Release("window", [] {
+    if (g_hMainWindow != nullptr) {
+      Win32_DestroyWindow(g_hMainWindow);
+      g_hMainWindow = nullptr;
+      g_Runner.windowDestroyed = true;
+    }
+  });
+  Release("buffers");
+}
+
+void Runner_ReleaseGlobals() {
+  SGameDefaults& d = g_GameDefaults;
+  FreeCaption(&d.scoreCaption);
+  FreeCaption(&d.livesCaption);
+  FreeCaption(&d.healthCaption);
+  GameData_SetStartupFileName(nullptr);
+  s_gameDirectory.clear();
+  s_gameDirectoryKnown = false;
+  d.appSurfaceId = 0xFEEEDEAD;
+  d.appSurfaceWidth = d.appSurfaceHeight = -1;
+  d.pendingWidth = d.pendingHeight = -1;
+  d.appSurfaceAutoDraw = true;
+  d.resizePending = false;
+  g_GeneralInfo.body = nullptr;
+  if (g_GlobalObject != nullptr) g_GlobalObject->Release();
+  g_GlobalObject = nullptr;
+  VXObjectBase::FlushPool();
+}
+
+void Runner_RunPass() {
+  g_Runner.restart = false;
+
+  // "data.win" beside the program, unless "-game" names another file.
+  std::string program = Win32_GetModuleFileNameUTF8();
+  const size_t slash = program.rfind('/');
+  const std::string besides = (slash == std::string::npos ? std::string() : program.substr(0, slash + 1)) + "data.win";
+  if (FileOpens(besides)) GameData_SetStartupFileName(besides.c_str());
+
+  Runner_ParseCommandLine(g_Runner.commandLine);
+  if (g_RunnerOptions.headless) Runner_InstallHeadlessCrashHandlers();
+  if (const char* name = GameData_GetStartupFileName()) {
+    const std::string absolute = Absolute(name);
+    GameData_SetStartupFileName(absolute.c_str());
+  }
+
+  Runner_StartVideo(g_RunnerOptions.headless);
+  Runner_Init();
+  s_startupFailure.clear();
+  if (!Runner_StartUp()) {
+    // Said on the error stream as well, since the consoles are quiet under
+    // "-headless".
+    if (g_Runner.exitCode == 0) g_Runner.exitCode = 1;
+    std::fprintf(stderr, "%s\n", s_startupFailure.empty() ? "Failed to start the game" : s_startupFailure.c_str());
+  }
+
+  while (g_Runner.running) {
+    Run_Frame();
+    Win32_ProcessMessages();
+  }
+  Call(g_RunStepServices.Run_EndGame);
+  Runner_EndRun();
+  Win32_PostQuit();
+  Runner_ShutDown();
+  Call(g_RunStepServices.Runner_CheckGameChange);
+  Runner_ReleaseGlobals();
+  g_Runner.firstPass = false;
+}
+
+int Runner_Main(int argc, const char* const* argv) {
+  Thread_InitMainMarker();
+  MemoryManager::Init();
+  RunnerError_Install();
+  g_Runner.commandLine = CommandLine_FromArguments(argc, argv);
+  Win32_RenameAtFiles(".");
+  do {
+    Runner_RunPass();
+  } while (g_Runner.restart);
+  VD_FREE(g_Runner.commandLine);
+  g_Runner.commandLine = nullptr;
+  CommandLine_Free();
+  gui::Quit();
+  return g_Runner.exitCode;
+}

@@ -1,0 +1,110 @@
+// The program: the entry with its restart loop, the start-up sequence, the
+// run start, the end of a pass and the shut-down, and the small
+// process-wide services of the start-up (save prefix, game directory,
+// executable path, captions, release mode).
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+// The C random generator's seed at every game start and restart.
+constexpr unsigned kRunnerRandomSeed = 2101988;
+
+struct SRunnerState {
+  char* commandLine = nullptr;  // UTF-8, owned; replaced before a restart pass
+  bool restart = false;         // run another pass
+  bool firstPass = true;
+  bool running = false;         // the main loop runs while set
+  bool quitMessage = false;     // the pump met the quit message
+  bool windowDestroyed = false;
+  bool checks = true;           // false in release mode
+  int64_t startTime = 0;        // seconds since the epoch at start-up
+  // The exit code of the process: 0, or 1 after a failed start-up or a
+  // fatal run-time error.
+  int exitCode = 0;
+};
+extern SRunnerState g_Runner;
+
+// A reference-counted caption record.
+struct SCaption {
+  char* text = nullptr;
+  int32_t references = 0;
+  int32_t length = 0;
+};
+// Default game state that the captions step sets.
+struct SGameDefaults {
+  SCaption scoreCaption, livesCaption, healthCaption;
+  double score = 0;
+  bool showScore = true;
+  bool captionSet = false;
+  double lives = -1;
+  bool showLives = false;
+  double health = 100.0;
+  bool showHealth = false;
+  int32_t currentView = 0;
+  int32_t cursorSprite = -1;
+  int64_t stepCounter = 0;
+  bool drawEnabled = true;
+  int32_t transitionKind = 0;
+  // The application surface.
+  uint32_t appSurfaceId = 0xFEEEDEAD;
+  int32_t appSurfaceWidth = -1, appSurfaceHeight = -1;
+  int32_t pendingWidth = -1, pendingHeight = -1;
+  bool appSurfaceAutoDraw = true;
+  bool resizePending = false;
+};
+extern SGameDefaults g_GameDefaults;
+
+// The start-up and shut-down steps of other modules. Null entries do
+// nothing (a null graphics start succeeds when the window has a GL
+// context).
+struct SRunnerServices2 {
+  bool (*Runner_InitGraphics)() = nullptr;
+  void (*IO_Init)() = nullptr;
+  void (*IO_End)() = nullptr;
+  void (*Graphics_BeginFrame)() = nullptr;
+  void (*Particle_CreateTextures)() = nullptr;
+  void (*Sound_HardwareQuit)() = nullptr;
+  void (*Profiler_Dump)() = nullptr;
+  // Every release step of the shut-down that belongs to a module not built
+  // here is reached through this one call, with the step's name; null:
+  // nothing.
+  void (*ReleaseStep)(const char* step) = nullptr;
+};
+extern SRunnerServices2 g_RunnerStartupServices;
+
+// The program: runs passes until no restart is asked; returns the exit
+// code. The argument vector becomes the first pass's command line.
+int Runner_Main(int argc, const char* const* argv);
+// One pass of the restart loop (steps 1 to 15).
+void Runner_RunPass();
+
+bool Runner_Init();
+bool Runner_StartUp();
+bool Runner_StartGame();
+void Run_Start();
+void Runner_EndRun();
+void Runner_ShutDown();
+void Runner_ReleaseGlobals();
+void Score_InitCaptions();
+
+// The save prefix: the save area's folder of the game with a trailing "/",
+// "" until a game name is known (not cached then).
+const char* Win32_GetSavePrePend();
+// Forgets the cached prefix (a game change).
+void Runner_ResetSavePrePend();
+const char* Win32_GetGameDirectory();
+const char* Win32_GetModuleFileNameUTF8();
+void Runner_SetReleaseMode(bool checks);
+
+// One path component made from a game name: "/" and "\" become "_", a name
+// of only dots, or an empty one, becomes "_". Writes at most capacity - 1
+// bytes; false when the name is empty.
+bool Runner_SafeComponent(const char* name, char* out, uint32_t capacity);
+
+// The "@" renames of the working directory: a regular file whose name holds
+// "@" is moved to the path with "/" for each "@", the directories made on
+// the way. Parts that would leave the directory ("", ".", "..") keep the
+// file where it is. Returns the number of files moved.
+int32_t Win32_RenameAtFiles(const char* directory);

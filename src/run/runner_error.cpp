@@ -1,0 +1,354 @@
+// Error reports, the error dialog and the fatal handlers.
+#include "run/runner_error.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/instance_link.h"
+#include "core/memory_manager.h"
+#include "core/vm_exec.h"
+#include "core/vm_listing.h"
+#include "data/general_info.h"
+#include "data/object.h"
+#include "data/options.h"
+#include "data/timeline.h"
+#include "platform/window.h"
+#include "run/command_line.h"
+#include "run/main_window.h"
+#include "run/runner.h"
+#include "run/step_seam.h"
+
+SRunnerErrorState g_RunnerError;
+SErrorReportSources g_ErrorReportSources;
+
+namespace {
+
+constexpr size_t kReportSize = 32768;
+constexpr int32_t kTimelineEventType = 100000;
+const char kHashLine[] =
+    "############################################################################################\n";
+const char kDashLine[] =
+    "--------------------------------------------------------------------------------------------\n";
+
+char* Copy(const char* text) {
+  const size_t length = std::strlen(text);
+  char* copy = static_cast<char*>(VD_MALLOC(length + 1));
+  std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
+void ReplaceText(char** field, const char* text) {
+  if (*field != nullptr) VD_FREE(*field);
+  *field = text != nullptr ? Copy(text) : nullptr;
+}
+
+// Appends formatted text, keeping at most kReportSize - 1 bytes in all.
+void Append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Append(std::string& out, const char* format, ...) {
+  char piece[kReportSize];
+  va_list ap;
+  va_start(ap, format);
+  const int n = std::vsnprintf(piece, sizeof piece, format, ap);
+  va_end(ap);
+  if (n < 0) return;
+  const size_t room = kReportSize - 1 > out.size() ? kReportSize - 1 - out.size() : 0;
+  out.append(piece, std::min(room, std::strlen(piece)));
+}
+
+// The number at the end of a compiled event's name ("..._Step_0" -> 0).
+bool TrailingNumber(const char* name, int32_t* out) {
+  const size_t length = std::strlen(name);
+  size_t start = length;
+  while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
+  if (start == length || length - start > 9) return false;
+  *out = std::atoi(name + start);
+  return true;
+}
+
+void EnsureShown() {
+  if (g_ErrorReportSources.ensureShown != nullptr) {
+    g_ErrorReportSources.ensureShown();
+  } else if (g_hMainWindow != nullptr) {
+    gui::Show(g_hMainWindow);
+  }
+}
+
+bool MessageBoxDialog(const char* text, bool abortable) {
+  std::string shown = text;
+  const char* buttons[4];
+  int32_t ids[4];
+  int32_t count = 0;
+  buttons[count] = "Abort";
+  ids[count++] = 0;
+  if (abortable) {
+    buttons[count] = "Ignore";
+    ids[count++] = 1;
+  }
+  buttons[count] = "Copy";
+  ids[count++] = 2;
+  buttons[count] = "Clear";
+  ids[count++] = 3;
+  for (;;) {
+    const int32_t chosen = gui::ShowMessageBox(g_hMainWindow, "Code Error", shown.c_str(), buttons, count, 0,
+                                               abortable ? 1 : 0, true);
+    if (chosen < 0) return false;  // no box could be shown: nothing was chosen
+    switch (ids[chosen]) {
+      case 0: return true;
+      case 1: return false;
+      case 2: gui::SetClipboardText(shown.c_str()); break;
+      default: shown.clear(); break;
+    }
+  }
+}
+
+void HookReport(const char* text, bool fatal) { Error_ReportRuntime(text, fatal); }
+
+void HookGameEnd() { Run_SetRoomRequest(ROOM_REQUEST_END); }
+
+// The runtime core's "end the program": the game ends through the normal
+// end path and the process leaves with the code afterwards.
+void HookExit(int code) {
+  if (g_Runner.exitCode == 0) g_Runner.exitCode = code != 0 ? code : 1;
+  Run_SetRoomRequest(ROOM_REQUEST_QUIT);
+  g_Runner.running = false;
+  if (g_hMainWindow != nullptr) Win32_PostQuit();
+}
+
+void ShowForServices(const char* text, bool abort) { Error_Show(text, abort); }
+
+void ShowLast() {
+  if (g_RunnerError.errorLast != nullptr) Error_Show(g_RunnerError.errorLast, false);
+}
+
+void ShowMessageForServices(const char* text) { Win32_ShowMessage(text); }
+
+void CrashSignal(int signal, siginfo_t* info, void*) {
+  std::printf("\nException detected during headless!\n");
+  std::printf("VDL stack frame is!\n");
+  for (const SScriptFrame* f = g_ScriptFrameHead; f != nullptr; f = f->previous) {
+    std::printf("%s:%d\n", f->name != nullptr ? f->name : "", f->line);
+  }
+  if (g_VMCurrent != nullptr && g_VMCurrent->name != nullptr) {
+    std::printf("Failing function is\n%s\n", g_VMCurrent->name);
+  }
+  std::fflush(stdout);
+  char message[128];
+  std::snprintf(message, sizeof message, "Exception happened code=%08x address=%p", static_cast<unsigned>(signal),
+                info != nullptr ? info->si_addr : nullptr);
+  Error_ReportRuntime(message, true);
+  std::fflush(stdout);
+  _exit(1);
+}
+
+void AbortSignal(int) { Win32_CrtErrorHandler(SIGABRT, "<unknown>", 0, "abort"); }
+
+}  // namespace
+
+const char* Error_DefaultEventName(int32_t type, int32_t number) {
+  static char name[64];
+  switch (type) {
+    case 0: return "Create Event";
+    case 1: return "Destroy Event";
+    case 2:
+      std::snprintf(name, sizeof name, "Alarm Event for alarm %d", number);
+      return name;
+    case 3:
+      std::snprintf(name, sizeof name, " Step Event%d", number);
+      return name;
+    default: return "<Unknown Event>";
+  }
+}
+
+void Error_ReportRuntime(const char* message, bool fatal) {
+  if (message == nullptr) message = "";
+  const char* prefix = fatal ? "FATAL " : "";
+
+  // The running code and its line.
+  const VMExec* run = g_VMCurrent;
+  const char* codeName = run != nullptr && run->name != nullptr ? run->name
+                         : g_ScriptFrameHead != nullptr && g_ScriptFrameHead->name != nullptr ? g_ScriptFrameHead->name
+                                                                                               : "<unknown>";
+  int32_t action = g_ErrorReportSources.actionNumber != nullptr ? g_ErrorReportSources.actionNumber() : 1;
+  bool haveLine = false;
+  int32_t line = -1;
+  const char* lineText = nullptr;
+  if (run != nullptr && run->debug != nullptr && run->debug->m_code != nullptr) {
+    const SDebugLineEntry* entry = DebugInfo_FindLineEntry(reinterpret_cast<const SDebugLineEntry*>(run->debug->m_code),
+                                                           run->debug->m_size, run->currentPC);
+    line = DebugInfo_GetSourceLine(entry, run->source, nullptr);
+    lineText = DebugInfo_GetLineText(entry, run->source);
+    haveLine = true;
+    if (std::strncmp(codeName, "vdl_Object", 10) == 0) TrailingNumber(codeName, &action);
+  }
+
+  std::string stack = kDashLine;
+  for (const SScriptFrame* f = g_ScriptFrameHead; f != nullptr; f = f->previous) {
+    const char* name = f->name != nullptr ? f->name : "";
+    if (f->line >= 0) {
+      Append(stack, "called from - %s (line %d)\n", name, f->line);
+    } else {
+      Append(stack, "called from - %s\n", name);
+    }
+  }
+
+  std::string body;
+  if (g_CurrentEventType == -1) {
+    const char* shader = g_ErrorReportSources.shaderName != nullptr ? g_ErrorReportSources.shaderName : "";
+    const std::string head = std::string(prefix) + (g_ErrorReportSources.fragmentShader
+                                                        ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
+                                                        : "FATAL ERROR in Vertex Shader compilation\n\nShaderName: ");
+    Append(body, "%s%s\n\n\n%s\n", head.c_str(), shader, message);
+  } else if (g_CurrentEventType == kTimelineEventType) {
+    const CTimeLine* timeline = TimeLine_Data(g_CurrentEventObject);
+    const int32_t time = timeline != nullptr ? timeline->GetTime(g_CurrentEventNumber) : 0;
+    const char* name = TimeLine_Name(g_CurrentEventObject);
+    Append(body, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, action, time,
+           name != nullptr ? name : "<undefined>", message);
+  } else {
+    const char* event = g_ErrorReportSources.eventName != nullptr
+                            ? g_ErrorReportSources.eventName(g_CurrentEventType, g_CurrentEventNumber)
+                            : Error_DefaultEventName(g_CurrentEventType, g_CurrentEventNumber);
+    Append(body, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action,
+           event != nullptr ? event : "<Unknown Event>", Object_GetName(g_CurrentEventObject), message);
+  }
+
+  std::string text = kHashLine;
+  Append(text, "%s\n", body.c_str());
+  if (haveLine) {
+    Append(text, " at %s (line %d) - %s\n", codeName, line, lineText != nullptr ? lineText : "");
+  } else {
+    Append(text, "at %s\n", codeName);
+  }
+  Append(text, "%s", kHashLine);
+  Append(text, "%s", stack.c_str());
+
+  if (!g_RunnerError.errorExit) Error_Show(text.c_str(), fatal);
+}
+
+void Error_Show(const char* text, bool fatal) {
+  if (g_RunnerError.errorExit) return;
+  if (text == nullptr) text = "";
+  if (g_Options.flags[kOptionErrorsEndGame]) fatal = true;
+  if (!g_RunnerOptions.headless) {
+    EnsureShown();
+    if (!g_RunnerOptions.noErrors && Error_ShowDialog(text, !fatal)) fatal = true;
+  }
+  if (g_WindowInputHooks.IO_Clear != nullptr) g_WindowInputHooks.IO_Clear();
+  ReplaceText(&g_RunnerError.errorLast, text);
+  if (!g_RunnerError.suppressed) g_RunnerLog->Output("ERROR!!! :: %s\n", text);
+  g_RunnerError.errorOccurred = true;
+  if (fatal) {
+    g_RunnerError.errorExit = true;
+    if (g_Runner.exitCode == 0) g_Runner.exitCode = 1;
+    Run_SetRoomRequest(ROOM_REQUEST_QUIT);
+    Win32_PostQuit();
+  }
+}
+
+char* Error_ReformatForDialog(const char* text) {
+  if (text == nullptr) text = "";
+  const size_t limit = 2 * std::strlen(text) + 256;
+  std::string out = "\r\n___________________________________________\r\n";
+  std::string lineText;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '\r' || *p == '\n') {
+      out += lineText;
+      out += "\r\n";
+      lineText.clear();
+      if (p[1] == '\r' || p[1] == '\n') ++p;
+    } else if (*p == '\t') {
+      lineText += "       ";
+    } else {
+      lineText += *p;
+    }
+  }
+  out += lineText;
+  if (out.size() > limit) out.resize(limit);
+  return Copy(out.c_str());
+}
+
+bool Error_ShowDialog(const char* text, bool abortable) {
+  EnsureShown();
+  char* shown = Error_ReformatForDialog(text);
+  ReplaceText(&g_RunnerError.formText, shown);
+  g_RunnerError.formAbortable = abortable;
+  bool aborted = false;
+  if (g_ErrorReportSources.debuggerTakesError != nullptr && g_ErrorReportSources.debuggerTakesError(shown)) {
+    aborted = false;
+  } else {
+    for (int i = 0; i < 2; ++i) {
+      usleep(100000);
+      Win32_ProcessMessages();
+    }
+    ++g_RunnerError.dialogsShown;
+    aborted = g_ErrorReportSources.showDialog != nullptr ? g_ErrorReportSources.showDialog(shown, abortable)
+                                                         : MessageBoxDialog(shown, abortable);
+  }
+  VD_FREE(shown);
+  return aborted;
+}
+
+int32_t Win32_ShowMessage(const char* text) {
+  EnsureShown();
+  const char* caption = g_GeneralInfo.gameName != nullptr ? g_GeneralInfo.gameName : "";
+  if (g_RunnerOptions.headless) {
+    g_RunnerLog->Output("%s\n", text != nullptr ? text : "");
+    return 1;
+  }
+  const char* ok[] = {"OK"};
+  const int32_t chosen = gui::ShowMessageBox(nullptr, caption, text, ok, 1, 0, 0, false);
+  if (chosen < 0) g_RunnerLog->Output("%s\n", text != nullptr ? text : "");  // no box could be shown
+  return chosen + 1;
+}
+
+void Win32_OutOfMemory(size_t size) {
+  if (!g_RunnerOptions.headless) {
+    const char* ok[] = {"OK"};
+    gui::ShowMessageBox(nullptr, "Fatal Memory Error", "Out of Memory!", ok, 1, 0, 0, true);
+  }
+  std::printf("Out of Memory allocating %zu bytes\n", size);
+  std::fflush(stdout);
+  std::exit(-1);
+}
+
+void Win32_CrtErrorHandler(int type, const char* file, int line, const char* function) {
+  std::printf("Error type %d at %s line %d in %s", type, file, line, function);
+  std::fflush(stdout);
+  _exit(1);
+}
+
+void Runner_InstallHeadlessCrashHandlers() {
+  struct sigaction crash {};
+  crash.sa_sigaction = &CrashSignal;
+  crash.sa_flags = SA_SIGINFO | SA_RESETHAND;
+  sigemptyset(&crash.sa_mask);
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(s, &crash, nullptr);
+  struct sigaction abortAction {};
+  abortAction.sa_handler = &AbortSignal;
+  abortAction.sa_flags = SA_RESETHAND;
+  sigemptyset(&abortAction.sa_mask);
+  sigaction(SIGABRT, &abortAction, nullptr);
+}
+
+void RunnerError_Install() {
+  g_ErrorReportHooks.reportRuntime = &HookReport;
+  g_ErrorReportHooks.gameEnd = &HookGameEnd;
+  g_ErrorReportHooks.exitProcess = &HookExit;
+  g_RunnerServices.Error_Show = &ShowForServices;
+  g_RunnerServices.Error_ShowLast = &ShowLast;
+  g_RunnerServices.Win32_ShowMessage = &ShowMessageForServices;
+  MemoryManager_SetOutOfMemoryHandler(&Win32_OutOfMemory);
+}
+
+void RunnerError_Reset() {
+  ReplaceText(&g_RunnerError.errorLast, nullptr);
+  ReplaceText(&g_RunnerError.formText, nullptr);
+  g_RunnerError = SRunnerErrorState{};
+}

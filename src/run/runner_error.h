@@ -1,0 +1,72 @@
+// Error reports of the game's code and of the runner: the report text, the
+// error dialog (an SDL message box), error_last and error_occurred, the
+// message box of show_message, and the out-of-memory and crash handlers.
+//
+// A fatal error sets the quit request and posts the quit message, so the
+// game ends through the normal end and shut-down (files written out and
+// closed) and the process exits with code 1. The first fatal error sets the
+// error-exit flag; every later report is dropped.
+//
+// Main thread only (the out-of-memory handler excepted).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct SRunnerErrorState {
+  bool errorExit = false;
+  bool errorOccurred = false;
+  char* errorLast = nullptr;      // MemoryManager copy of the last text
+  bool suppressed = false;        // reports are logged nowhere while set
+  // The error form: what the dialog shows.
+  char* formText = nullptr;
+  bool formAbortable = false;
+  int32_t dialogsShown = 0;       // error dialogs put on the screen
+};
+extern SRunnerErrorState g_RunnerError;
+
+// Where the report takes the names it shows. Null entries give the
+// fallbacks noted.
+struct SErrorReportSources {
+  // The event's name ("Create Event", "Alarm Event for alarm 3", ...).
+  // Null: the names of the common events, else "<Unknown Event>".
+  const char* (*eventName)(int32_t type, int32_t number) = nullptr;
+  // The action number of the running event (event_action + 1). Null: 1.
+  int32_t (*actionNumber)() = nullptr;
+  // A shader that failed to compile (event type -1): its name and stage.
+  const char* shaderName = nullptr;
+  bool fragmentShader = false;
+  // The debugger link takes the text when connected. Null: not connected.
+  bool (*debuggerTakesError)(const char* text) = nullptr;
+  // The window is shown, full screen left and a pending reset done.
+  void (*ensureShown)() = nullptr;
+  // The dialog itself: (reformatted text, abortable) -> aborted. Null: the
+  // SDL message box.
+  bool (*showDialog)(const char* text, bool abortable) = nullptr;
+};
+extern SErrorReportSources g_ErrorReportSources;
+
+// The event names the report uses without a built-in name table.
+const char* Error_DefaultEventName(int32_t type, int32_t number);
+
+void Error_ReportRuntime(const char* message, bool fatal);
+void Error_Show(const char* text, bool fatal);
+bool Error_ShowDialog(const char* text, bool abortable);
+// The dialog's text: "\r\n" + 43 underscores + "\r\n" ahead, each CR, LF,
+// CR LF, LF CR, CR CR or LF LF one "\r\n", tabs as seven spaces, cut at
+// twice the text's length plus 256 bytes. A new MemoryManager string.
+char* Error_ReformatForDialog(const char* text);
+int32_t Win32_ShowMessage(const char* text);
+[[noreturn]] void Win32_OutOfMemory(size_t size);
+// The crash handlers of "-headless": a crash prints the script call stack
+// and the failing code, reports the crash as a run-time error and exits
+// with code 1.
+void Runner_InstallHeadlessCrashHandlers();
+[[noreturn]] void Win32_CrtErrorHandler(int type, const char* file, int line, const char* function);
+
+// Installs the report, the game end and the exit of the runtime core's
+// error hooks, the runner services' error display and message box, and the
+// out-of-memory handler.
+void RunnerError_Install();
+// Frees error_last and the error form; clears the flags.
+void RunnerError_Reset();

@@ -1,0 +1,111 @@
+// The tokenizer, the options and the argument list.
+#include <string>
+#include <vector>
+
+#include "core/code.h"
+#include "core/timing.h"
+#include "run/run_fixtures.h"
+
+namespace {
+
+class CommandLine : public RunnerTest {
+ protected:
+  std::vector<std::string> Tokens(const std::string& line) {
+    Runner_ParseCommandLine(line.c_str());
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < CommandLine_ArgumentCount(); ++i) out.emplace_back(CommandLine_Argument(i));
+    return out;
+  }
+};
+
+TEST_F(CommandLine, TokenizerTable) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* line;
+    V tokens;
+  };
+  const Case cases[] = {
+      {"runner -game \"/my games/a b.win\"", V{"runner", "-game", "/my games/a b.win"}},
+      {"runner ab\"c d\"e", V{"runner", "abc de"}},
+      {"runner /spiele/größe.win", V{"runner", "/spiele/größe.win"}},
+      {"runner -exit \"\" x", V{"runner", "-exit", "", "x"}},
+      {"  \t runner\t\t-noaudio  ", V{"runner", "-noaudio"}},
+      {"runner -sleepmargin", V{"runner", "-sleepmargin"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Tokens(c.line), c.tokens) << c.line;
+  EXPECT_EQ(Tokens("runner -profiledump dump.txt 12abc").size(), 4u) << "option arguments are counted";
+  EXPECT_EQ(g_RunnerOptions.profileDumpCount, 12);
+}
+
+TEST_F(CommandLine, OverlongAndTooManyTokensAreCutWithinBounds) {
+  // A token of 5000 bytes whose cut falls inside a two-byte character.
+  std::string longToken = std::string(4094, 'a') + "\xC3\xA9" + std::string(900, 'b');
+  std::vector<std::string> tokens = Tokens("runner " + longToken + " after");
+  ASSERT_EQ(tokens.size(), 3u);
+  EXPECT_EQ(tokens[1], std::string(4094, 'a')) << "cut before the character that does not fit";
+  EXPECT_EQ(tokens[2], "after");
+
+  std::string many = "runner";
+  for (int i = 0; i < 150; ++i) many += " t" + std::to_string(i);
+  many += " -noerrors";
+  tokens = Tokens(many);
+  EXPECT_EQ(tokens.size(), static_cast<size_t>(kCommandMaxArguments));
+  EXPECT_EQ(tokens.back(), "t98");
+  EXPECT_TRUE(g_RunnerOptions.noErrors) << "options beyond the list still act";
+  EXPECT_EQ(CommandLine_Argument(kCommandMaxArguments), nullptr);
+}
+
+TEST_F(CommandLine, DebugCountsOnlyBeforeAGameFile) {
+  Runner_ParseCommandLine("runner -debug -game a.win");
+  EXPECT_TRUE(g_RunnerOptions.debugMode);
+  EXPECT_EQ(g_RunnerOptions.debugOverlayFlags, 2u);
+  EXPECT_STREQ(GameData_GetStartupFileName(), "a.win");
+
+  GameData_SetStartupFileName(nullptr);
+  Runner_ParseCommandLine("runner -game a.win -debug -audiodebug");
+  EXPECT_FALSE(g_RunnerOptions.debugMode);
+  EXPECT_EQ(g_RunnerOptions.debugOverlayFlags, 16u);
+
+  // A "data.win" found beside the program counts as a game file too.
+  Runner_ParseCommandLine("runner -debug");
+  EXPECT_FALSE(g_RunnerOptions.debugMode);
+}
+
+TEST_F(CommandLine, OptionsAndTheirValues) {
+  Runner_ParseCommandLine(
+      "runner -record one.rec -playback two.rec -oldexec -inawindow -headless -sleepmargin 4 -manualvsync "
+      "vdplayer://levels/first/ -noerrors -exit back.win");
+  EXPECT_TRUE(g_RunnerOptions.recording);
+  EXPECT_TRUE(g_RunnerOptions.playback);
+  EXPECT_STREQ(g_RunnerOptions.inputFile, "two.rec");
+  EXPECT_TRUE(g_RunnerOldExec);
+  EXPECT_TRUE(g_LoaderSwitches.inAWindow);
+  EXPECT_TRUE(g_ConsoleSettings.headless);
+  EXPECT_EQ(Timing_GetSleepMargin(), 4);
+  EXPECT_TRUE(g_LoaderSwitches.sleepMarginGiven);
+  EXPECT_TRUE(g_LoaderSwitches.manualVSync);
+  EXPECT_STREQ(g_RunnerOptions.launchArgs, "levels/first");
+  EXPECT_STREQ(g_RunnerOptions.exitGame, "back.win");
+  Runner_ParseCommandLine("runner vdplayer:abc");
+  EXPECT_STREQ(g_RunnerOptions.launchArgs, "abc");
+
+  // A new parse resets the per-pass switches and keeps the others.
+  Runner_ParseCommandLine("runner");
+  EXPECT_FALSE(g_RunnerOptions.recording);
+  EXPECT_FALSE(g_RunnerOldExec);
+  EXPECT_FALSE(g_LoaderSwitches.inAWindow);
+  EXPECT_TRUE(g_RunnerOptions.noErrors);
+  EXPECT_EQ(CommandLine_ArgumentCount(), 1);
+  g_RunnerOldExec = false;
+  Timing_SetSleepMargin(10);
+}
+
+TEST_F(CommandLine, ProgramArgumentsBecomeOneLine) {
+  const char* argv[] = {"runner", "-game", "a b.win", "", "x\"y"};
+  char* line = CommandLine_FromArguments(5, argv);
+  EXPECT_STREQ(line, "runner -game \"a b.win\" \"\" xy");
+  EXPECT_EQ(Tokens(line), (std::vector<std::string>{"runner", "-game", "a b.win", "", "xy"}));
+  VD_FREE(line);
+}
+
+}  // namespace

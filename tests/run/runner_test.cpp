@@ -1,0 +1,169 @@
+// The program's passes in-process on writer-built images (SDL's offscreen
+// driver): the start-up labels, the shut-down order, failed start-ups, the
+// save prefix and the "@" renames; and the built program on a broken image.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "run/run_fixtures.h"
+#include "support/console_capture.h"
+
+namespace {
+
+std::vector<std::string>* s_steps = nullptr;
+
+TEST_F(RunnerTest, StartUpLabelsInOrderAndShutDownInItsFixedOrder) {
+  const std::string game = dir.File("game.win");
+  WriteImage(game, SmallImage());
+  std::vector<std::string> steps;
+  s_steps = &steps;
+  g_RunnerStartupServices.ReleaseStep = [](const char* step) { s_steps->push_back(step); };
+  // The first room's start quits at once (a headless run with no rooms to play).
+  g_RunStepServices.Run_StartFirstRoom = [] { Run_SetRoomRequest(ROOM_REQUEST_QUIT); };
+  test_support::ConsoleCapture startup(g_StartupConsole);
+  RunPass("runner -game " + game);
+
+  EXPECT_EQ(g_Runner.exitCode, 0);
+  const char* labels[] = {"Create Error Form\n", "Tavrin Games Runner v1.0(999)", "Get Resolution\n",
+                          "InitVDLFunctions\n", "HighScore..", "Fini\n", "Create Window\n", "Init Graphics\n",
+                          "IO Init\n", "Process Messages\n", "Splash!\n", "Start Frame\n",
+                          "Part Create Textures\n", "Debug Init Remote Interface\n", "VM Init\n",
+                          "Create Score Form\n", "Create Load Form\n", "Do The Work\n", "PrepareGame()\n",
+                          "Run_Start\n", "Entering main loop.\n"};
+  size_t at = 0;
+  for (const char* label : labels) {
+    const size_t found = startup.text.find(label, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << label;
+    at = found;
+  }
+  const std::vector<std::string> order = {
+      "gestures", "collector objects", "data structures", "collector pools", "maker library", "sockets", "steam",
+      "high scores", "named constants", "built-in functions", "motion grids", "rooms", "instances",
+      "run-time rooms", "event lists", "objects", "particles", "sprites", "vertex buffers", "frame statistics",
+      "backgrounds", "embedded images", "scripts", "built-in variable names", "fonts", "files", "timelines",
+      "game data", "legacy sounds", "profiler", "graphics", "window", "buffers"};
+  EXPECT_EQ(steps, order);
+  EXPECT_TRUE(g_Runner.windowDestroyed);
+  EXPECT_EQ(g_hMainWindow, nullptr);
+  EXPECT_EQ(g_GameDefaults.scoreCaption.text, nullptr) << "captions are freed at the end of the pass";
+  EXPECT_FALSE(g_Runner.firstPass);
+}
+
+TEST_F(RunnerTest, FailedStartUpsEndWithExitCodeOne) {
+  const std::string broken = dir.File("broken.win");
+  std::vector<uint8_t> bytes = SmallImage();
+  bytes[4] ^= 0x55;  // the FORM size no longer matches
+  WriteImage(broken, bytes);
+  struct Case {
+    std::string commandLine;
+    const char* logged;
+  };
+  for (const Case& c : {Case{"runner -headless -game " + dir.File("missing.win"), "Unable to find game"},
+                        Case{"runner -headless -game " + broken, "Failed to load the game"}}) {
+    SCOPED_TRACE(c.commandLine);
+    test_support::ConsoleCapture log(g_RunnerLog);
+    bool started = false;
+    static bool* s_started = nullptr;
+    s_started = &started;
+    g_RunStepServices.Run_StartFirstRoom = [] { *s_started = true; };
+    g_Runner.exitCode = 0;
+    RunPass(c.commandLine);
+    EXPECT_EQ(g_Runner.exitCode, 1);
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(g_Runner.running);
+    RunnerError_Reset();
+  }
+}
+
+TEST_F(RunnerTest, RestartRequestReseedsTheCRandomGeneratorAfterTheFirstRoom) {
+  std::srand(kRunnerRandomSeed);
+  const int expected = std::rand();
+  static int s_roomStarts = 0;
+  s_roomStarts = 0;
+  g_RunStepServices.Run_StartFirstRoom = [] {
+    ++s_roomStarts;
+    Run_SetRoomRequest(ROOM_REQUEST_NONE);
+    std::rand();  // the room's events use the generator
+  };
+  g_Runner.running = true;
+  Run_SetRoomRequest(ROOM_REQUEST_RESTART);
+  g_FrameWaitEnabled = false;
+  Run_Frame();
+  g_FrameWaitEnabled = true;
+  EXPECT_EQ(s_roomStarts, 1);
+  EXPECT_EQ(std::rand(), expected) << "seeded again after the room started";
+  EXPECT_TRUE(g_Runner.running);
+}
+
+TEST_F(RunnerTest, FatalErrorDuringTheRunEndsThroughTheNormalEnd) {
+  const std::string game = dir.File("game.win");
+  WriteImage(game, SmallImage());
+  static int s_frames = 0, s_ended = 0;
+  s_frames = s_ended = 0;
+  g_RunStepServices.Run_GameStep = [] {
+    if (++s_frames == 2) Runtime_Error("boom");
+  };
+  g_RunStepServices.Run_EndGame = [] { ++s_ended; };
+  RunPass("runner -headless -game " + game);
+  EXPECT_EQ(s_frames, 2) << "the loop ends after the frame of the error";
+  EXPECT_EQ(s_ended, 1) << "the game ends through the normal end";
+  EXPECT_EQ(g_Runner.exitCode, 1);
+  EXPECT_TRUE(g_Runner.windowDestroyed);
+}
+
+TEST_F(RunnerTest, SavePrefixIsOneComponentUnderTheDataFolder) {
+  setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+  struct Case {
+    const char* name;
+    std::string prefix;
+  };
+  for (const Case& c : {Case{"", ""}, Case{"plain", dir.path() + "/plain/"}, Case{"../up", dir.path() + "/.._up/"},
+                        Case{"a/b\\c", dir.path() + "/a_b_c/"}, Case{"..", dir.path() + "/_/"}}) {
+    SCOPED_TRACE(c.name);
+    Runner_ResetSavePrePend();
+    g_GeneralInfo.gameName = c.name[0] != '\0' ? const_cast<char*>(c.name) : nullptr;
+    EXPECT_EQ(std::string(Win32_GetSavePrePend()), c.prefix);
+  }
+  g_GeneralInfo.gameName = nullptr;
+  Runner_ResetSavePrePend();
+  unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(RunnerTest, AtRenamesStayInsideTheFolder) {
+  auto touch = [&](const std::string& name) { WriteImage(dir.File(name), {1, 2, 3}); };
+  touch("music@level1@song.ogg");
+  touch("..@escape.txt");
+  touch("a@@b.txt");
+  touch(".hidden@x");
+  touch("locked@file");
+  chmod(dir.File("locked@file").c_str(), 0444);
+  EXPECT_EQ(Win32_RenameAtFiles(dir.path().c_str()), 1);
+  EXPECT_TRUE(FileExists(dir.File("music/level1/song.ogg")));
+  for (const char* kept : {"..@escape.txt", "a@@b.txt", ".hidden@x", "locked@file"}) {
+    EXPECT_TRUE(FileExists(dir.File(kept))) << kept;
+  }
+  chmod(dir.File("locked@file").c_str(), 0644);
+}
+
+TEST(RunnerProcess, BrokenImageExitsNonZeroWithTheMessage) {
+  TempDir dir;
+  std::vector<uint8_t> bytes = SmallImage();
+  bytes[4] ^= 0x55;
+  WriteImage(dir.File("broken.win"), bytes);
+  const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + VD_RUNNER_PATH + " -headless -game " +
+                              dir.File("broken.win") + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(output.find("Failed to load the game: the game data in \"" + dir.File("broken.win") + "\" is damaged"),
+            std::string::npos)
+      << output;
+}
+
+}  // namespace
