@@ -1,7 +1,8 @@
 // One game step over 10,000 instances of an object whose step event reads
 // and writes two of its instance variables (a native event body, as the
 // game's compiled code runs it). Reported as the time per instance and step
-// (per_instance, in seconds with an SI prefix); the step also walks the other stages, which find nothing to do.
+// (per_instance, in seconds with an SI prefix); the step also walks the
+// other stages, which find nothing to do.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
