@@ -46,6 +46,14 @@ struct SScriptObjectServices {
   // The regular-expression library's free routine for the compiled pattern
   // and study data an object carries. Null: the pointers are dropped.
   void (*FreeRegex)(void* data);
+  // Clears the library's global roots (JS_GlobalRoots: its root objects,
+  // the index among them back to -1) at shut-down. Null: nothing.
+  void (*ClearGlobalRoots)();
+  // JS_PropertyIterator_Next with JS_GetPropertyValue: the next enumerable
+  // property of a script object (cursor 0 at the start, advanced), its name
+  // (the library's text) and a counted copy of its value that the caller
+  // frees; false after the last. Null: no properties.
+  bool (*NextProperty)(VXObjectBase* object, int32_t* cursor, const char** name, SValue* value);
 };
 extern SScriptObjectServices g_ScriptObjectServices;
 

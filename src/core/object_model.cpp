@@ -82,7 +82,8 @@ int32_t ObjectTable_Register(CObjectTable* table, VXObjectBase* object) {
       position = position + 1 == table->m_capacity ? 0 : position + 1;
     } while (position != start);
   }
-  ++table->m_count;
+  // Nothing was stored, so nothing is counted: the count stays the number
+  // of occupied positions, which shut-down releases until it reaches 0.
   return -1;
 }
 

@@ -186,8 +186,9 @@ struct CObjectTable {
 extern CObjectTable g_ObjectTable;
 
 // Stores the object at the first free position from the hint on (wrapping),
-// growing the table by half when it is full; the index, or -1. The object's
-// own index field is the caller's.
+// growing the table by half when it is full; the index, or -1 (not
+// counted) when no position can be had. The object's own index field is the
+// caller's.
 int32_t ObjectTable_Register(CObjectTable* table, VXObjectBase* object);
 // Clears the object's position (when it holds the object), lowers the hint
 // to it and counts it out.

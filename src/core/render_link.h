@@ -16,6 +16,23 @@
 struct STexturePageEntry;
 class CBitmap32;
 
+// The pixel record of a texture the caller writes: width x height words
+// 0xAARRGGBB, top row first.
+struct STexturePixels {
+  int32_t width;
+  int32_t height;
+  uint32_t* pixels;
+};
+
+// A vertex of the batch with position, colour and texture coordinates (24
+// bytes; primitive type 4 is a triangle list, six vertices per quad).
+struct SVertexTextured {
+  float x, y, z;
+  uint32_t colour;  // device ARGB 0xAARRGGBB
+  float u, v;
+};
+static_assert(sizeof(SVertexTextured) == 24, "a textured vertex is 24 bytes");
+
 struct SRenderServices {
   // ---- textures
   // Decodes an image file (PNG for texture pages) of at most `bound` bytes
@@ -70,6 +87,48 @@ struct SRenderServices {
   // The game loop's camera manager: true when a camera is active and its
   // view does not come from its view rectangle. Null: false.
   bool (*Camera_ActiveViewNotFromRect)();
+
+  // ---- textures the caller fills, and texture queries
+  // A texture of that size with a pixel record the caller writes (format 4:
+  // 32-bit 0xAARRGGBB); its id, or -1. Null: -1.
+  int32_t (*Texture_Create)(int32_t width, int32_t height, bool flag1, bool flag2, int32_t format);
+  // The pixel record of a texture made by Texture_Create; null otherwise.
+  STexturePixels* (*Texture_GetPixels)(int32_t id);
+  // Marks a changed rectangle of the pixel record for upload.
+  void (*Texture_UpdateRegion)(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
+  // A texture record for an existing device texture; its id, or -1.
+  int32_t (*Texture_Register)(void* deviceTexture, int32_t width, int32_t height);
+  // Every pixel white with the sheet's byte (width x height) as alpha; its
+  // id, or -1.
+  int32_t (*Texture_CreateFromAlpha)(int32_t width, int32_t height, const uint8_t* sheet);
+  // The texture's size; false for an id out of range or not loaded.
+  bool (*Texture_GetSize)(int32_t id, int32_t* width, int32_t* height);
+  // The largest texture side of the device. Null: 8192.
+  int32_t (*Texture_GetMaxSize)();
+  // The device texture of the runner's built-in image with that number; null
+  // when there is none.
+  void* (*EmbeddedImage_CreateTexture)(int32_t number);
+  // A new MemoryManager block (the caller frees it) of the rectangle's
+  // 32-bit pixels read back from a texture, or null. Null: null.
+  uint32_t* (*Graphics_ReadSurfacePixels)(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
+
+  // ---- the shared vertex batch
+  // Room for count vertices of vertexSize bytes of the primitive type (4:
+  // triangle list) with the texture (-1 none), flushing first when type,
+  // texture or size change or space runs out; null when none can be given.
+  void* (*Graphics_AllocVerts)(int32_t primitiveType, int32_t texture, int32_t vertexSize, int32_t count);
+  // Submits the pending batch.
+  void (*Graphics_Flush)();
+
+  // ---- draw colour and alpha (engine colour 0x00BBGGRR, alpha 0..1)
+  void (*Draw_SetColour)(uint32_t colour);
+  uint32_t (*Draw_GetColour)();  // null: 0 (black)
+  void (*Draw_SetAlpha)(float alpha);
+  float (*Draw_GetAlpha)();  // null: 1
+
+  // ---- frame statistics
+  void (*Timing_BeginSample)(uint32_t colour, const char* name);
+  void (*Timing_EndSample)();
 };
 extern SRenderServices g_RenderServices;
 
@@ -86,5 +145,13 @@ struct SRenderState {
   bool cullRectStale = true;
   bool cullOff = false;
   bool mode3D = false;
+  // The z written into 2-D vertices.
+  float depth = 0.0f;
+  // One more per frame; the glyph cache compares cells' last use with it.
+  uint32_t frameCounter = 0;
+  // Set while the shader wants corner ids: each corner of a quad then
+  // carries its number (0 top-left, 1 top-right, 2 bottom-right, 3
+  // bottom-left) in the lowest bit of blue (bit 0) and of green (bit 1).
+  bool cornerIds = false;
 };
 extern SRenderState g_RenderState;

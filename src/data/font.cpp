@@ -4,16 +4,19 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/console.h"
+#include "core/platform_services.h"
 #include "core/utf8.h"
 #include "core/memory_manager.h"
 #include "data/bitmap32.h"
 #include "data/game_data.h"
-#include "data/save_area.h"
+#include "core/render_link.h"
+#include "data/resource_file.h"
 #include "data/sprite.h"
 #include "data/texture_pages.h"
 
@@ -32,6 +35,8 @@ uint16_t g_CharTable[256];
 bool g_HaveCharTable = false;
 
 int32_t g_CurrentFont = -1;
+CFontVD* g_DefaultFont = nullptr;
+int32_t g_DefaultSheetTexture = -1;
 int32_t g_HAlign = 0;
 int32_t g_VAlign = 0;
 
@@ -45,41 +50,6 @@ char* CopyText(const char* s) {
 
 int32_t RoundUp(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
 
-// Reads a whole file; null when it cannot be read.
-uint8_t* ReadWholeFile(const char* path, int32_t* size) {
-  FILE* f = fopen(path, "rb");
-  if (f == nullptr) return nullptr;
-  uint8_t* data = nullptr;
-  long n = -1;
-  if (fseek(f, 0, SEEK_END) == 0) n = ftell(f);
-  if (n >= 0 && n < 0x7FFFFFFF && fseek(f, 0, SEEK_SET) == 0) {
-    data = static_cast<uint8_t*>(malloc(n > 0 ? n : 1));
-    if (fread(data, 1, n, f) != static_cast<size_t>(n)) {
-      free(data);
-      data = nullptr;
-    } else {
-      *size = static_cast<int32_t>(n);
-    }
-  }
-  fclose(f);
-  return data;
-}
-
-// The font file: from the save area when it is there, else the name itself
-// (relative to the game's directory).
-uint8_t* ReadFontFile(const char* name, int32_t* size) {
-  const char* dir = SaveArea_GetDirectory();
-  if (dir != nullptr && dir[0] != '\0' && name[0] != '/') {
-    size_t n = strlen(dir) + strlen(name) + 2;
-    char* path = static_cast<char*>(malloc(n));
-    snprintf(path, n, "%s/%s", dir, name);
-    uint8_t* data = ReadWholeFile(path, size);
-    free(path);
-    if (data != nullptr) return data;
-  }
-  return ReadWholeFile(name, size);
-}
-
 }  // namespace
 
 CFontVD::CFontVD(const char* fileName, int32_t size_, bool bold_, bool italic_, int32_t first_, int32_t last_) {
@@ -91,8 +61,10 @@ CFontVD::CFontVD(const char* fileName, int32_t size_, bool bold_, bool italic_, 
   first = first_ < 0 ? 0 : first_;
   last = last_ < 256 ? last_ : 255;
   antialias = g_AddAntialias ? 3 : 0;
-  fileData = fileName != nullptr ? ReadFontFile(fileName, &fileSize) : nullptr;
-  if (fileData == nullptr) {
+  uint32_t read = 0;
+  fileData = ResourceFile_Read(fileName, &read);
+  fileSize = static_cast<int32_t>(read);
+  if (fileData == nullptr || read > 0x7FFFFFFF) {
     g_RunnerLog->Output("FreeType :: unable to find font file %s\n", name);
     return;
   }
@@ -108,7 +80,7 @@ CFontVD::CFontVD(const uint8_t* data, int32_t dataSize, const char* name_, int32
   last = last_ < 256 ? last_ : 255;
   antialias = g_AddAntialias ? 3 : 0;
   if (data == nullptr || dataSize <= 0) return;
-  fileData = static_cast<uint8_t*>(malloc(dataSize));
+  fileData = static_cast<uint8_t*>(VD_MALLOC(dataSize));
   memcpy(fileData, data, dataSize);
   fileSize = dataSize;
   LoadFreeType();
@@ -237,16 +209,43 @@ void CFontVD::Clear() {
   // Every kind of font owns its glyph records (game-data records are copied
   // out of the image, which may go away before the font).
   for (int32_t i = 0; i < glyphCount; ++i) free(glyphs[i]);
+  if (ownsPageEntry) free(pageEntry);
+  ownsPageEntry = false;
   pageEntry = nullptr;
   sheetWidth = sheetHeight = 0;
-  free(fileData);
+  VD_FREE(fileData);
   fileData = nullptr;
   fileSize = 0;
   free(glyphs);
   glyphs = nullptr;
   glyphCount = 0;
-  texture = -1;
+  cache.Clear();
+  free(cacheCells);
+  cacheCells = nullptr;
+  FreeTexture();
   lineHeight = 0;
+}
+
+void CFontVD::FreeTexture() {
+  if (texture >= 0 && g_RenderServices.Texture_Free != nullptr) g_RenderServices.Texture_Free(texture);
+  texture = -1;
+  cache.DropTexture();
+}
+
+void CFontVD::InitGlyphCache() {
+  cache.Clear();
+  free(cacheCells);
+  cacheCells = static_cast<SGlyphCell**>(calloc(glyphCount > 0 ? glyphCount : 1, sizeof(SGlyphCell*)));
+  for (int32_t i = 0; i < glyphCount; ++i)
+    if (glyphs[i]->character != 32) glyphs[i]->x = glyphs[i]->y = 0xFFFF;
+  cache.Init(g_DynamicTextureSize, g_DynamicTextureSize, face);
+  texture = cache.GetTexture();
+  margin = 0;
+}
+
+void CFontVD::RecreateTexture() {
+  FreeTexture();
+  if (sprite < 0 && name != nullptr && name[0] != '\0' && face != nullptr && glyphCount > 0) InitGlyphCache();
 }
 
 void CFontVD::LoadFreeType() {
@@ -322,6 +321,7 @@ void CFontVD::LoadFreeType() {
   std::sort(glyphs, glyphs + glyphCount,
             [](const SGlyph* a, const SGlyph* b) { return a->character < b->character; });
   lineHeight = RoundUp(face->size->metrics.height);
+  InitGlyphCache();
 }
 
 const SGlyph* CFontVD::FindGlyph(uint16_t c) const {
@@ -329,9 +329,16 @@ const SGlyph* CFontVD::FindGlyph(uint16_t c) const {
     int32_t lo = 0, hi = glyphCount - 1;
     while (lo <= hi) {
       int32_t mid = (lo + hi) / 2;
-      uint16_t mc = glyphs[mid]->character;
-      if (mc == c) return glyphs[mid];
-      if (mc < c) lo = mid + 1;
+      SGlyph* g = glyphs[mid];
+      if (g->character == c) {
+        if (face != nullptr && cacheCells != nullptr && g->character != 32) {
+          const uint32_t frame = g_RenderState.frameCounter;
+          if (g->x == 0xFFFF && g->y == 0xFFFF) cacheCells[mid] = cache.Place(g, frame, antialias != 0);
+          if (cacheCells[mid] != nullptr && cacheCells[mid]->glyph == g) cacheCells[mid]->lastFrame = frame;
+        }
+        return g;
+      }
+      if (g->character < c) lo = mid + 1;
       else hi = mid - 1;
     }
     c = 9647;  // U+25AF stands in for a missing character
@@ -349,27 +356,6 @@ int32_t CFontVD::TextWidth(const uint16_t* text) const {
   int32_t w = 0;
   for (; *text != 0; ++text) w += GetShift(*text);
   return w;
-}
-
-bool CFontVD::Rasterise(uint16_t c, bool antialiased, uint8_t* out, int32_t capacity, int32_t* width,
-                        int32_t* rows, int32_t* top) const {
-  *width = *rows = *top = 0;
-  if (face == nullptr) return false;
-  if (FT_Load_Glyph(face, FT_Get_Char_Index(face, c), 0) != 0) return false;
-  if (FT_Render_Glyph(face->glyph, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return false;
-  const FT_Bitmap& bm = face->glyph->bitmap;
-  *width = static_cast<int32_t>(bm.width);
-  *rows = static_cast<int32_t>(bm.rows);
-  *top = RoundUp(face->size->metrics.ascender) - RoundUp(face->glyph->metrics.horiBearingY);
-  if (static_cast<int64_t>(bm.width) * bm.rows > capacity) return false;
-  for (unsigned y = 0; y < bm.rows; ++y) {
-    const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-    for (unsigned x = 0; x < bm.width; ++x) {
-      uint8_t a = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0) : row[x];
-      out[y * bm.width + x] = a;
-    }
-  }
-  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -396,10 +382,21 @@ bool Font_InitFreeType() {
 }
 
 void Font_Shutdown() {
+  Font_FreeTextures();
   Font_InitFreeType();
+  Text_Shutdown();
   if (g_FreeType != nullptr) FT_Done_FreeType(g_FreeType);
   g_FreeType = nullptr;
-  Text_Reset();
+}
+
+void Font_InitTextures() {
+  for (int32_t i = 0; i < g_FontCount; ++i)
+    if (g_Fonts[i] != nullptr) g_Fonts[i]->RecreateTexture();
+}
+
+void Font_FreeTextures() {
+  for (int32_t i = 0; i < g_FontCount; ++i)
+    if (g_Fonts[i] != nullptr) g_Fonts[i]->FreeTexture();
 }
 
 int32_t Font_Count() { return g_FontCount; }
@@ -564,7 +561,25 @@ void Font_SetDynamicTextureSize(int32_t size) { g_DynamicTextureSize = size; }
 // ---------------------------------------------------------------------------
 // Text state and layout
 
-void Font_SetCurrent(int32_t i) { g_CurrentFont = Font_Exists(i) ? i : -1; }
+CFontVD* Text_CreateDefaultFont() {
+  if (g_DefaultFont == nullptr) {
+    const SRenderServices& r = g_RenderServices;
+    if (g_DefaultSheetTexture < 0 && r.EmbeddedImage_CreateTexture != nullptr && r.Texture_Register != nullptr) {
+      if (void* device = r.EmbeddedImage_CreateTexture(15)) g_DefaultSheetTexture = r.Texture_Register(device, 256, 128);
+    }
+    g_DefaultFont = CFontVD::CreateDefault(g_DefaultSheetTexture);
+  }
+  return g_DefaultFont;
+}
+
+void Font_SetCurrent(int32_t i) {
+  if (Font_Exists(i)) {
+    g_CurrentFont = i;
+    return;
+  }
+  Text_CreateDefaultFont();
+  g_CurrentFont = -1;
+}
 int32_t Font_GetCurrent() { return g_CurrentFont; }
 void Text_SetHAlign(int32_t a) { g_HAlign = (a >= 0 && a <= 2) ? a : 0; }
 void Text_SetVAlign(int32_t a) { g_VAlign = (a >= 0 && a <= 2) ? a : 0; }
@@ -573,11 +588,22 @@ int32_t Text_GetVAlign() { return g_VAlign; }
 void Text_Reset() {
   g_CurrentFont = -1;
   g_HAlign = g_VAlign = 0;
+  if (g_RenderServices.Draw_SetColour != nullptr) g_RenderServices.Draw_SetColour(0);
+  if (g_RenderServices.Draw_SetAlpha != nullptr) g_RenderServices.Draw_SetAlpha(1.0f);
+}
+
+void Text_Shutdown() {
+  delete g_DefaultFont;
+  g_DefaultFont = nullptr;
+  g_DefaultSheetTexture = -1;
+  Text_Reset();
 }
 
 // The font of a measuring or drawing operation: the current font when it
-// exists (null otherwise: no built-in default font here).
-static CFontVD* ActiveFont() { return Font_Exists(g_CurrentFont) ? g_Fonts[g_CurrentFont] : nullptr; }
+// exists, else the default font.
+static CFontVD* ActiveFont() {
+  return Font_Exists(g_CurrentFont) ? g_Fonts[g_CurrentFont] : Text_CreateDefaultFont();
+}
 
 void TStringList_Clear(TStringList* list) {
   free(list->buffer);
@@ -596,11 +622,14 @@ static void AppendLine(TStringList* list, uint16_t* line) {
 void Text_SplitLines(const char* text, int32_t wrapWidth, TStringList* list) {
   if (text == nullptr) return;
   TStringList_Clear(list);
-  const int32_t len = Utf8_Length(text);
+  // The '#' rewrite works on a copy: the caller's text stays as it is.
+  char* prepared = CopyText(text);
+  const int32_t len = Text_Length(prepared);
   uint16_t* buf = static_cast<uint16_t*>(malloc(sizeof(uint16_t) * (len + 1)));
-  const char* cursor = text;
+  const char* cursor = prepared;
   for (int32_t i = 0; i < len; ++i) buf[i] = Utf8_DecodeAdvance(&cursor);
   buf[len] = 0;
+  free(prepared);
   list->buffer = buf;
   if (wrapWidth < 0) {
     int32_t start = 0;
@@ -675,4 +704,120 @@ int32_t Text_StringHeight(const char* text, int32_t separation, int32_t wrapWidt
   const int32_t h = list.count == 0 ? 0 : font->GetLineHeight() + (list.count - 1) * sep;
   TStringList_Clear(&list);
   return h;
+}
+
+namespace {
+
+// Splits the text for drawing; the separation in use (the line height when
+// below 0) comes back in *sep.
+CFontVD* PrepareDraw(const char* text, int32_t separation, int32_t wrapWidth, TStringList* list, int32_t* sep) {
+  CFontVD* font = ActiveFont();
+  if (text == nullptr || font == nullptr) return nullptr;
+  Text_SplitLines(text, wrapWidth, list);
+  *sep = separation < 0 ? font->GetLineHeight() : separation;
+  return font;
+}
+
+class TextSample {
+ public:
+  TextSample() {
+    if (g_RenderServices.Timing_BeginSample != nullptr) g_RenderServices.Timing_BeginSample(0xFFFF00, "Text");
+  }
+  ~TextSample() {
+    if (g_RenderServices.Timing_EndSample != nullptr) g_RenderServices.Timing_EndSample();
+  }
+  TextSample(const TextSample&) = delete;
+  TextSample& operator=(const TextSample&) = delete;
+};
+
+uint32_t DrawColour() { return g_RenderServices.Draw_GetColour != nullptr ? g_RenderServices.Draw_GetColour() : 0; }
+float DrawAlpha() { return g_RenderServices.Draw_GetAlpha != nullptr ? g_RenderServices.Draw_GetAlpha() : 1.0f; }
+
+// Lines at whole-pixel steps; gradient selects the corner colours.
+void DrawPlain(float x, float y, const char* text, int32_t separation, int32_t wrapWidth, bool gradient,
+               const uint32_t colours[4], float alpha) {
+  TextSample sample;
+  TStringList list;
+  int32_t sep = 0;
+  CFontVD* font = PrepareDraw(text, separation, wrapWidth, &list, &sep);
+  if (font == nullptr) return;
+  if (g_VAlign == 1) y -= static_cast<float>((list.count * sep) / 2);
+  else if (g_VAlign == 2) y -= static_cast<float>(list.count * sep);
+  for (int32_t i = 0; i < list.count; ++i) {
+    const uint16_t* line = list.lines[i];
+    if (line[0] != 0) {
+      const int32_t width = font->TextWidth(line);
+      const int32_t offset = g_HAlign == 1 ? -(width / 2) : g_HAlign == 2 ? -width : 0;
+      if (gradient)
+        font->DrawLineColour(x + static_cast<float>(offset), y, line, colours[0], colours[1], colours[2], colours[3],
+                             alpha);
+      else
+        font->DrawLine(x + static_cast<float>(offset), y, line, colours[0], alpha);
+    }
+    y += static_cast<float>(sep);
+  }
+  TStringList_Clear(&list);
+}
+
+// Lines along the rotated axis.
+void DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t wrapWidth, float xscale,
+                     float yscale, float angle, bool gradient, const uint32_t colours[4], float alpha) {
+  TextSample sample;
+  TStringList list;
+  int32_t sep = 0;
+  CFontVD* font = PrepareDraw(text, separation, wrapWidth, &list, &sep);
+  if (font == nullptr) return;
+  const float radians = angle * 3.1415927f / 180.0f;
+  const float s = std::sin(radians), c = std::cos(radians);
+  const float stepX = s * yscale * static_cast<float>(sep), stepY = c * yscale * static_cast<float>(sep);
+  const float lines = static_cast<float>(list.count);
+  if (g_VAlign == 1) {
+    x -= lines * stepX / 2.0f;
+    y -= lines * stepY / 2.0f;
+  } else if (g_VAlign == 2) {
+    x -= lines * stepX;
+    y -= lines * stepY;
+  }
+  for (int32_t i = 0; i < list.count; ++i) {
+    const uint16_t* line = list.lines[i];
+    if (line[0] != 0) {
+      const float width = static_cast<float>(font->TextWidth(line));
+      const float h = g_HAlign == 1 ? -(width * xscale * 0.5f) : g_HAlign == 2 ? -(width * xscale) : 0.0f;
+      const float lx = x + h * c, ly = y - h * s;
+      if (gradient)
+        font->DrawLineTransformedColour(lx, ly, line, xscale, yscale, angle, colours[0], colours[1], colours[2],
+                                        colours[3], alpha);
+      else
+        font->DrawLineTransformed(lx, ly, line, xscale, yscale, angle, colours[0], alpha);
+    }
+    x += stepX;
+    y += stepY;
+  }
+  TStringList_Clear(&list);
+}
+
+}  // namespace
+
+void Text_Draw(float x, float y, const char* text, int32_t separation, int32_t wrapWidth) {
+  const uint32_t colours[4] = {DrawColour(), 0, 0, 0};
+  DrawPlain(x, y, text, separation, wrapWidth, false, colours, DrawAlpha());
+}
+
+void Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t wrapWidth, uint32_t c1,
+                     uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
+  const uint32_t colours[4] = {c1, c2, c3, c4};
+  DrawPlain(x, y, text, separation, wrapWidth, true, colours, alpha);
+}
+
+void Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t wrapWidth, float xscale,
+                          float yscale, float angle) {
+  const uint32_t colours[4] = {DrawColour(), 0, 0, 0};
+  DrawTransformed(x, y, text, separation, wrapWidth, xscale, yscale, angle, false, colours, DrawAlpha());
+}
+
+void Text_DrawTransformedColour(float x, float y, const char* text, int32_t separation, int32_t wrapWidth,
+                                float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                                uint32_t c4, float alpha) {
+  const uint32_t colours[4] = {c1, c2, c3, c4};
+  DrawTransformed(x, y, text, separation, wrapWidth, xscale, yscale, angle, true, colours, alpha);
 }

@@ -329,6 +329,17 @@ TEST_F(ObjectTableTest, TheHintDecidesWhichFreePositionIsTaken) {
   EXPECT_EQ(table.m_count, 4);
 }
 
+TEST(ObjectTableFailure, AFailedRegistrationIsNotCounted) {
+  // A table without storage can store nothing: each refusal leaves the
+  // count at the number of occupied positions (0), so a release loop that
+  // runs until the count reaches 0 ends.
+  CObjectTable table;
+  VXObjectBase object(0, VALUE_UNSET);
+  EXPECT_EQ(ObjectTable_Register(&table, &object), -1);
+  EXPECT_EQ(ObjectTable_Register(&table, &object), -1);
+  EXPECT_EQ(table.m_count, 0);
+}
+
 TEST(ObjectTableGlobal, StartsWith128PositionsAndDeletedObjectsLeaveIt) {
   EXPECT_GE(g_ObjectTable.m_capacity, 128);
   auto* object = new VXObjectBase(0, VALUE_UNSET);

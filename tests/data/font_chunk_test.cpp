@@ -148,6 +148,47 @@ TEST_F(FontChunkTest, SpriteFontsThroughTheCharacterTable) {
   EXPECT_EQ(Font_Data(Font_AddSpriteExt(7, "a", false, 0))->GetGlyphCount(), 0) << "no sprite 7";
 }
 
+TEST_F(FontChunkTest, GameDataAndSpriteFontsDrawTheirLines) {
+  Writer w;
+  AddFontData(w);
+  w.AddStrg();
+  ASSERT_TRUE(Load(w)) << log.text;
+  // Font 0: glyphs on its sheet entry (page position 0, 0) of a 64 x 32
+  // texture, x scale 2; 'A' has offset 1, width 9, shift 10.
+  const CFontVD* f = Font_Data(0);
+  FakeTexture* page = renderer.Texture(f->GetPageEntry()->texture);
+  ASSERT_NE(page, nullptr);
+  page->width = 64;
+  page->height = 32;
+  const uint16_t ab[] = {'A', 'B', 0};
+  f->DrawLine(100, 10, ab, 0xFFFFFF, 1.0f);
+  std::vector<SVertexTextured> v = renderer.TexturedVertices();
+  ASSERT_EQ(v.size(), 12u);
+  EXPECT_FLOAT_EQ(v[0].x, 102);
+  EXPECT_FLOAT_EQ(v[1].x, 120);
+  EXPECT_FLOAT_EQ(v[2].y, 22);  // height 12, y scale 1
+  EXPECT_FLOAT_EQ(v[1].u, 9.0f / 64);
+  EXPECT_FLOAT_EQ(v[6].x, 120) << "B after A's scaled advance, offset 0";
+  EXPECT_FLOAT_EQ(v[6].u, 9.0f / 64);
+  EXPECT_FLOAT_EQ(v[8].v, 15.0f / 32);
+  EXPECT_EQ(renderer.batches[0].texture, f->GetPageEntry()->texture);
+
+  // A sprite font: each glyph is its frame of the sprite, the space only
+  // advances.
+  const int32_t index = Font_AddSpriteExt(0, "ab", false, 1);
+  renderer.calls.clear();
+  const uint16_t text[] = {'b', ' ', 'a', 0};
+  Font_Data(index)->DrawLine(10, 20, text, 0x00FF00, 0.5f);
+  const std::vector<FakeDrawCall> frames = renderer.CallsOf("Graphics_DrawPageEntryExt");
+  ASSERT_EQ(frames.size(), 2u);
+  const CSprite* sprite = Sprite_Data(0);
+  EXPECT_EQ(frames[0].entry, sprite->m_pageEntries[1]);
+  EXPECT_EQ(frames[1].entry, sprite->m_pageEntries[0]);
+  // ox, oy, x, y, xscale, yscale, angle, colour, alpha; each glyph 8 + 1.
+  EXPECT_EQ(frames[0].args, (std::vector<double>{0, 0, 10, 20, 1, 1, 0, 0x00FF00, 0.5}));
+  EXPECT_EQ(frames[1].args[2], 28);
+}
+
 TEST_F(FontChunkTest, BrokenChunksFailTheLoad) {
   Writer w;
   gamedata::ChunkBuilder& c = w.BeginChunk("FONT");

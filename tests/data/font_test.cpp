@@ -56,7 +56,7 @@ TEST_F(FontTest, FreeTypeGlyphMetricsAreStable) {
   EXPECT_EQ(a->offset, 0);
   EXPECT_EQ(f->FindGlyph(' ')->shift, 5);
   EXPECT_EQ(f->GetShift('a'), 10);
-  EXPECT_EQ(a->x, 0xFFFF);
+  EXPECT_NE(a->x, 0xFFFF) << "looked up, so placed in the glyph cache";
   EXPECT_EQ(f->FindGlyph(0x4E00), nullptr);  // no CJK glyph and no U+25AF stand-in in range
   // Kerning: 'V' has a pair with the earlier 'A'.
   const SGlyph* v = f->FindGlyph('V');

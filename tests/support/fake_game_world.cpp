@@ -127,6 +127,7 @@ void PathPosition(const CPath* path, float fraction, float* x, float* y, float* 
 }
 
 CInstanceList* ActiveList(CRoom*) { return &s_world->activeList; }
+CInstanceList* DeactivatedList(CRoom*) { return &s_world->deactivatedList; }
 CPhysicsWorld* RoomWorld(CRoom*) { return s_world->hasWorld ? ThePhysicsWorld() : nullptr; }
 
 // ---- skeletons
@@ -318,7 +319,7 @@ FakeGameWorld::FakeGameWorld() {
   g_ResourceServices.CPath_GetPosition = &PathPosition;
   g_ResourceServices.CRoom_GetActiveList = &ActiveList;
   g_ResourceServices.CRoom_GetPhysicsWorld = &RoomWorld;
-  g_ResourceServices.CRoom_GetDeactivatedList = nullptr;
+  g_ResourceServices.CRoom_GetDeactivatedList = &DeactivatedList;
   g_ResourceServices.CSprite_CollisionPoint = &SpritePoint;
   g_ResourceServices.CSprite_CollisionRectangle = &SpriteRectangle;
   g_ResourceServices.CSprite_CollisionEllipse = &SpriteEllipse;

@@ -92,6 +92,7 @@ class FakeGameWorld {
   std::map<int32_t, std::unique_ptr<FakeSkeleton>> skeletonData;
 
   CInstanceList activeList;
+  CInstanceList deactivatedList;
   bool hasWorld = false;
   float pixelToMetre = 1.0f;
 

@@ -1,6 +1,9 @@
 #include "support/fake_renderer.h"
 
+#include <cstring>
+
 #include "core/instance_link.h"
+#include "core/memory_manager.h"
 
 namespace {
 
@@ -90,6 +93,88 @@ void ComputeCullRect() {
 }
 bool CameraNotFromRect() { return s_renderer->cameraViewNotFromRect; }
 
+int32_t Create(int32_t width, int32_t height, bool, bool, int32_t format) {
+  if (width <= 0 || height <= 0 || format != 4) return -1;
+  FakeTexture t;
+  t.source = "created";
+  t.width = width;
+  t.height = height;
+  const int32_t id = AddTexture(t);
+  auto store = std::make_unique<FakeRenderer::PixelStore>();
+  store->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  store->record = STexturePixels{width, height, store->pixels.data()};
+  s_renderer->pixelStores[id] = std::move(store);
+  return id;
+}
+STexturePixels* GetPixels(int32_t id) { return s_renderer->Pixels(id); }
+void UpdateRegion(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
+  Draw("Texture_UpdateRegion", nullptr, id, {double(x), double(y), double(w), double(h)});
+}
+int32_t Register(void* device, int32_t width, int32_t height) {
+  FakeTexture t;
+  t.source = "registered";
+  t.data = device;
+  t.width = width;
+  t.height = height;
+  return AddTexture(t);
+}
+int32_t FromAlpha(int32_t width, int32_t height, const uint8_t* sheet) {
+  if (width <= 0 || height <= 0 || sheet == nullptr) return -1;
+  FakeTexture t;
+  t.source = "alpha";
+  t.data = sheet;
+  t.width = width;
+  t.height = height;
+  for (int32_t i = 0; i < width * height; ++i) t.image.push_back((uint32_t{sheet[i]} << 24) | 0xFFFFFFu);
+  return AddTexture(t);
+}
+bool GetSize(int32_t id, int32_t* width, int32_t* height) {
+  FakeTexture* t = s_renderer->Texture(id);
+  if (t == nullptr || t->freed) return false;
+  *width = t->width;
+  *height = t->height;
+  return true;
+}
+int32_t MaxSize() { return s_renderer->maxTextureSize; }
+void* EmbeddedImage(int32_t number) {
+  static char s_device[16];
+  Draw("EmbeddedImage_CreateTexture", nullptr, -1, {double(number)});
+  return s_renderer->haveEmbeddedImages ? &s_device[number & 15] : nullptr;
+}
+uint32_t* ReadSurfacePixels(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
+  FakeTexture* t = s_renderer->Texture(id);
+  if (t == nullptr || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > t->width || y + h > t->height ||
+      t->image.size() != static_cast<size_t>(t->width) * static_cast<size_t>(t->height))
+    return nullptr;
+  auto* out = static_cast<uint32_t*>(VD_MALLOC(sizeof(uint32_t) * static_cast<size_t>(w) * static_cast<size_t>(h)));
+  for (int32_t row = 0; row < h; ++row)
+    std::memcpy(out + static_cast<size_t>(row) * w, t->image.data() + static_cast<size_t>(y + row) * t->width + x,
+                sizeof(uint32_t) * static_cast<size_t>(w));
+  return out;
+}
+void* AllocVerts(int32_t primitive, int32_t texture, int32_t vertexSize, int32_t count) {
+  if (count <= 0 || vertexSize <= 0) return nullptr;
+  if (s_renderer->vertexRoom >= 0) {
+    if (s_renderer->vertexRoom < count) return nullptr;
+    s_renderer->vertexRoom -= count;
+  }
+  FakeBatch b;
+  b.primitive = primitive;
+  b.texture = texture;
+  b.vertexSize = vertexSize;
+  b.count = count;
+  b.bytes.assign(static_cast<size_t>(vertexSize) * static_cast<size_t>(count), 0);
+  s_renderer->batches.push_back(std::move(b));
+  return s_renderer->batches.back().bytes.data();
+}
+void Flush() { Draw("Graphics_Flush", nullptr, -1, {double(s_renderer->batches.size())}); }
+void SetColour(uint32_t colour) { s_renderer->drawColour = colour; }
+uint32_t GetColour() { return s_renderer->drawColour; }
+void SetAlpha(float alpha) { s_renderer->drawAlpha = alpha; }
+float GetAlpha() { return s_renderer->drawAlpha; }
+void BeginSample(uint32_t colour, const char*) { Draw("Timing_BeginSample", nullptr, -1, {double(colour)}); }
+void EndSample() { Draw("Timing_EndSample", nullptr, -1, {}); }
+
 void SkeletonDraw(void* data, int32_t frame, float x, float y, float xs, float ys, float angle, uint32_t c,
                   float alpha) {
   s_renderer->calls.push_back(
@@ -101,11 +186,43 @@ void SkeletonDraw(void* data, int32_t frame, float x, float y, float xs, float y
 
 FakeRenderer::FakeRenderer() {
   s_renderer = this;
-  g_RenderServices = SRenderServices{&FromImage,        &SetMipmap,        &FromBitmap,         &Preload,
-                                     &Free,             &DrawTexture,      &DrawEntry,          &DrawTextureExt,
-                                     &DrawEntryExt,     &DrawTexturePart,  &DrawEntryPart,      &DrawTextureGeneral,
-                                     &DrawEntryGeneral, &DrawTextureTiled, &DrawEntryTiled,     &DrawEntryPos,
-                                     &ComputeCullRect,  &CameraNotFromRect};
+  g_RenderServices = SRenderServices{};
+  SRenderServices& r = g_RenderServices;
+  r.Texture_CreateFromImageFile = &FromImage;
+  r.Texture_SetMipmap = &SetMipmap;
+  r.Texture_CreateFromBitmap = &FromBitmap;
+  r.Texture_Preload = &Preload;
+  r.Texture_Free = &Free;
+  r.Graphics_DrawTexture = &DrawTexture;
+  r.Graphics_DrawPageEntry = &DrawEntry;
+  r.Graphics_DrawTextureExt = &DrawTextureExt;
+  r.Graphics_DrawPageEntryExt = &DrawEntryExt;
+  r.Graphics_DrawTexturePart = &DrawTexturePart;
+  r.Graphics_DrawPageEntryPart = &DrawEntryPart;
+  r.Graphics_DrawTextureGeneral = &DrawTextureGeneral;
+  r.Graphics_DrawPageEntryGeneral = &DrawEntryGeneral;
+  r.Graphics_DrawTextureTiled = &DrawTextureTiled;
+  r.Graphics_DrawPageEntryTiled = &DrawEntryTiled;
+  r.Graphics_DrawPageEntryPos = &DrawEntryPos;
+  r.Graphics_ComputeCullRect = &ComputeCullRect;
+  r.Camera_ActiveViewNotFromRect = &CameraNotFromRect;
+  r.Texture_Create = &Create;
+  r.Texture_GetPixels = &GetPixels;
+  r.Texture_UpdateRegion = &UpdateRegion;
+  r.Texture_Register = &Register;
+  r.Texture_CreateFromAlpha = &FromAlpha;
+  r.Texture_GetSize = &GetSize;
+  r.Texture_GetMaxSize = &MaxSize;
+  r.EmbeddedImage_CreateTexture = &EmbeddedImage;
+  r.Graphics_ReadSurfacePixels = &ReadSurfacePixels;
+  r.Graphics_AllocVerts = &AllocVerts;
+  r.Graphics_Flush = &Flush;
+  r.Draw_SetColour = &SetColour;
+  r.Draw_GetColour = &GetColour;
+  r.Draw_SetAlpha = &SetAlpha;
+  r.Draw_GetAlpha = &GetAlpha;
+  r.Timing_BeginSample = &BeginSample;
+  r.Timing_EndSample = &EndSample;
   g_RenderState = SRenderState{};
   g_SkeletonServices.Skeleton_DrawInstance = &SkeletonDraw;
 }
@@ -126,6 +243,24 @@ std::vector<FakeDrawCall> FakeRenderer::CallsOf(const std::string& name) const {
   std::vector<FakeDrawCall> out;
   for (const FakeDrawCall& call : calls) {
     if (call.name == name) out.push_back(call);
+  }
+  return out;
+}
+
+STexturePixels* FakeRenderer::Pixels(int32_t id) {
+  auto it = pixelStores.find(id);
+  return it != pixelStores.end() ? &it->second->record : nullptr;
+}
+
+std::vector<SVertexTextured> FakeRenderer::TexturedVertices() const {
+  std::vector<SVertexTextured> out;
+  for (const FakeBatch& b : batches) {
+    if (b.vertexSize != static_cast<int32_t>(sizeof(SVertexTextured))) continue;
+    for (int32_t i = 0; i < b.count; ++i) {
+      SVertexTextured v;
+      std::memcpy(&v, b.bytes.data() + sizeof v * static_cast<size_t>(i), sizeof v);
+      out.push_back(v);
+    }
   }
   return out;
 }

@@ -1,0 +1,350 @@
+// The glyph cache of FreeType fonts, the built-in default font, and the
+// drawing of one line of text: one textured quad per glyph in the shared
+// vertex batch, or one sprite frame per glyph for sprite fonts.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/console.h"
+#include "core/render_link.h"
+#include "data/bitmap32.h"
+#include "data/font.h"
+#include "data/sprite.h"
+#include "data/texture_pages.h"
+
+namespace {
+
+constexpr uint32_t kClearTexel = 0x00FFFFFFu;  // white, alpha 0
+
+int32_t RoundUp(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
+
+// Loads and renders the glyph of a character; the bitmap stays the face's
+// until its next glyph load. *top: the rows between the line's top and the
+// bitmap's first row.
+const FT_Bitmap* RenderGlyph(FT_Face face, uint16_t c, bool antialiased, int32_t* top) {
+  if (face == nullptr || FT_Load_Glyph(face, FT_Get_Char_Index(face, c), 0) != 0) return nullptr;
+  if (FT_Render_Glyph(face->glyph, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return nullptr;
+  *top = RoundUp(face->size->metrics.ascender) - RoundUp(face->glyph->metrics.horiBearingY);
+  return &face->glyph->bitmap;
+}
+
+// Coverage of a rendered pixel: monochrome bits most significant first
+// (255 or 0), else the byte.
+uint8_t Coverage(const FT_Bitmap& bm, uint32_t x, uint32_t y) {
+  const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+  if (bm.pixel_mode == FT_PIXEL_MODE_MONO) return (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+  return row[x];
+}
+
+// The default font's glyphs, characters 32 to 136: x, y, width, height on
+// its 256 x 128 sheet.
+const uint8_t kDefaultGlyphs[105 * 4] = {
+    255, 2, 7, 13, 7, 2, 7, 13, 16, 2, 7, 13, 24, 2, 12, 13, 38, 2, 7, 13, 47, 2, 12, 13,
+    61, 2, 12, 13, 75, 2, 4, 13, 81, 2, 7, 13, 90, 2, 7, 13, 99, 2, 7, 13, 108, 2, 7, 13,
+    117, 2, 4, 13, 123, 2, 7, 13, 132, 2, 4, 13, 138, 2, 7, 13, 147, 2, 7, 13, 156, 2, 7, 13,
+    165, 2, 7, 13, 174, 2, 7, 13, 183, 2, 7, 13, 192, 2, 7, 13, 201, 2, 7, 13, 210, 2, 7, 13,
+    219, 2, 7, 13, 228, 2, 7, 13, 237, 2, 4, 13, 243, 2, 4, 13, 2, 17, 7, 13, 11, 17, 7, 13,
+    20, 17, 7, 13, 29, 17, 7, 13, 38, 17, 12, 13, 52, 17, 7, 13, 61, 17, 7, 13, 70, 17, 7, 13,
+    79, 17, 7, 13, 88, 17, 7, 13, 97, 17, 7, 13, 106, 17, 7, 13, 115, 17, 7, 13, 124, 17, 7, 13,
+    133, 17, 7, 13, 142, 17, 7, 13, 151, 17, 7, 13, 160, 17, 12, 13, 174, 17, 7, 13, 183, 17, 7, 13,
+    192, 17, 7, 13, 201, 17, 7, 13, 210, 17, 7, 13, 219, 17, 7, 13, 228, 17, 7, 13, 237, 17, 7, 13,
+    246, 17, 7, 13, 2, 32, 12, 13, 16, 32, 7, 13, 25, 32, 7, 13, 34, 32, 7, 13, 43, 32, 7, 13,
+    52, 32, 7, 13, 61, 32, 7, 13, 70, 32, 7, 13, 79, 32, 7, 13, 88, 32, 4, 13, 94, 32, 7, 13,
+    103, 32, 7, 13, 112, 32, 7, 13, 121, 32, 7, 13, 130, 32, 7, 13, 139, 32, 7, 13, 148, 32, 7, 13,
+    157, 32, 7, 13, 166, 32, 4, 13, 172, 32, 7, 13, 181, 32, 7, 13, 190, 32, 4, 13, 196, 32, 12, 13,
+    210, 32, 7, 13, 219, 32, 7, 13, 228, 32, 7, 13, 237, 32, 7, 13, 246, 32, 7, 13, 2, 47, 7, 13,
+    11, 47, 7, 13, 20, 47, 7, 13, 29, 47, 7, 13, 38, 47, 12, 13, 52, 47, 7, 13, 61, 47, 7, 13,
+    70, 47, 7, 13, 79, 47, 7, 13, 88, 47, 4, 13, 94, 47, 7, 13, 103, 47, 7, 13, 112, 47, 7, 13,
+    121, 47, 7, 13, 130, 47, 7, 13, 139, 47, 7, 13, 148, 47, 7, 13, 157, 47, 7, 13, 166, 47, 7, 13,
+    175, 47, 7, 13, 184, 47, 7, 13, 193, 47, 7, 13,
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Glyph cache
+
+bool GlyphCache::Init(int32_t textureWidth, int32_t textureHeight, FT_FaceRec_* face) {
+  Clear();
+  m_face = face;
+  m_textureWidth = textureWidth;
+  m_textureHeight = textureHeight;
+  if (face == nullptr || face->size == nullptr) return false;
+  m_cellWidth = RoundUp(face->size->metrics.max_advance);
+  m_cellHeight = RoundUp(face->size->metrics.height);
+  const SRenderServices& r = g_RenderServices;
+  if (r.Texture_Create != nullptr && textureWidth > 0 && textureHeight > 0)
+    m_texture = r.Texture_Create(textureWidth, textureHeight, false, false, 4);
+  if (m_texture >= 0 && r.Texture_GetPixels != nullptr) m_pixels = r.Texture_GetPixels(m_texture);
+  if (m_pixels != nullptr && (m_pixels->width != textureWidth || m_pixels->height != textureHeight ||
+                              m_pixels->pixels == nullptr))
+    m_pixels = nullptr;
+  if (m_pixels != nullptr)
+    std::fill(m_pixels->pixels, m_pixels->pixels + static_cast<size_t>(textureWidth) * textureHeight, kClearTexel);
+  // Cells in rows from (2, 2), each the cell size plus the gap further on;
+  // only whole cells that lie inside the texture.
+  const int32_t across = textureWidth >= 2 * m_gapX ? (textureWidth - 2 * m_gapX) / (m_cellWidth + m_gapX) : 0;
+  const int32_t down = textureHeight >= 2 * m_gapY ? (textureHeight - 2 * m_gapY) / (m_cellHeight + m_gapY) : 0;
+  if (across <= 0 || down <= 0) {
+    g_RunnerLog->Output("FreeType :: glyph cell of %dx%d does not fit the %dx%d glyph cache texture\n", m_cellWidth,
+                        m_cellHeight, textureWidth, textureHeight);
+    return false;
+  }
+  m_cellCount = across * down;
+  m_cells = static_cast<SGlyphCell*>(calloc(static_cast<size_t>(m_cellCount), sizeof(SGlyphCell)));
+  for (int32_t i = 0; i < m_cellCount; ++i) {
+    SGlyphCell& cell = m_cells[i];
+    cell.x = m_gapX + (i % across) * (m_cellWidth + m_gapX);
+    cell.y = m_gapY + (i / across) * (m_cellHeight + m_gapY);
+    cell.prev = i > 0 ? &m_cells[i - 1] : nullptr;
+    cell.next = i + 1 < m_cellCount ? &m_cells[i + 1] : nullptr;
+  }
+  m_first = &m_cells[0];
+  m_last = &m_cells[m_cellCount - 1];
+  return true;
+}
+
+SGlyphCell* GlyphCache::Place(SGlyph* glyph, uint32_t frame, bool antialiased) {
+  if (m_last == nullptr || glyph == nullptr) return nullptr;
+  SGlyphCell* cell = m_last;
+  if (cell != m_first) {
+    m_last = cell->prev;
+    m_last->next = nullptr;
+    cell->prev = nullptr;
+    cell->next = m_first;
+    m_first->prev = cell;
+    m_first = cell;
+  }
+  if (cell->glyph != nullptr) {
+    cell->glyph->x = cell->glyph->y = 0xFFFF;
+    // Quads already queued this frame read the region about to change.
+    if (cell->lastFrame == frame && g_RenderServices.Graphics_Flush != nullptr) g_RenderServices.Graphics_Flush();
+  }
+  cell->glyph = glyph;
+  cell->lastFrame = frame;
+  glyph->x = static_cast<uint16_t>(cell->x);
+  glyph->y = static_cast<uint16_t>(cell->y);
+  if (m_pixels == nullptr) return cell;
+  uint32_t* base = m_pixels->pixels;
+  const int32_t stride = m_textureWidth;
+  for (int32_t y = 0; y < m_cellHeight; ++y)
+    std::fill_n(base + static_cast<size_t>(cell->y + y) * stride + cell->x, m_cellWidth, kClearTexel);
+  int32_t top = 0;
+  if (const FT_Bitmap* bm = RenderGlyph(m_face, glyph->character, antialiased, &top)) {
+    // Pixels that would fall outside the cell are left out.
+    for (uint32_t y = 0; y < bm->rows; ++y) {
+      const int32_t row = top + static_cast<int32_t>(y);
+      if (row < 0 || row >= m_cellHeight) continue;
+      const uint32_t columns = std::min(bm->width, static_cast<uint32_t>(m_cellWidth));
+      uint32_t* out = base + static_cast<size_t>(cell->y + row) * stride + cell->x;
+      for (uint32_t x = 0; x < columns; ++x) out[x] = (uint32_t{Coverage(*bm, x, y)} << 24) | 0xFFFFFFu;
+    }
+  }
+  if (g_RenderServices.Texture_UpdateRegion != nullptr)
+    g_RenderServices.Texture_UpdateRegion(m_texture, cell->x, cell->y, m_cellWidth, m_cellHeight);
+  return cell;
+}
+
+void GlyphCache::Clear() {
+  free(m_cells);
+  m_cells = nullptr;
+  m_first = m_last = nullptr;
+  m_cellCount = 0;
+  m_texture = -1;
+  m_pixels = nullptr;
+}
+
+void GlyphCache::DropTexture() {
+  m_texture = -1;
+  m_pixels = nullptr;
+}
+
+bool CFontVD::Rasterise(uint16_t c, bool antialiased, uint8_t* out, int32_t capacity, int32_t* width,
+                        int32_t* rows, int32_t* top) const {
+  *width = *rows = *top = 0;
+  const FT_Bitmap* bm = RenderGlyph(face, c, antialiased, top);
+  if (bm == nullptr) return false;
+  *width = static_cast<int32_t>(bm->width);
+  *rows = static_cast<int32_t>(bm->rows);
+  if (static_cast<int64_t>(bm->width) * bm->rows > capacity) return false;
+  for (uint32_t y = 0; y < bm->rows; ++y)
+    for (uint32_t x = 0; x < bm->width; ++x) out[y * bm->width + x] = Coverage(*bm, x, y);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The default font
+
+CFontVD* CFontVD::CreateDefault(int32_t sheetTexture) {
+  auto* font = new CFontVD();
+  const char kName[] = "debug";
+  font->name = static_cast<char*>(malloc(sizeof kName));
+  memcpy(font->name, kName, sizeof kName);
+  font->size = 10;
+  font->margin = 0.5f;
+  auto* entry = static_cast<STexturePageEntry*>(calloc(1, sizeof(STexturePageEntry)));
+  entry->sourceWidth = entry->targetWidth = entry->fullWidth = 256;
+  entry->sourceHeight = entry->targetHeight = entry->fullHeight = 128;
+  entry->texture = static_cast<int16_t>(sheetTexture);
+  font->pageEntry = entry;
+  font->ownsPageEntry = true;
+  font->sheetWidth = 256;
+  font->sheetHeight = 128;
+  font->first = 32;
+  font->last = 136;
+  font->glyphCount = 105;
+  font->glyphs = static_cast<SGlyph**>(calloc(105, sizeof(SGlyph*)));
+  for (int32_t i = 0; i < 105; ++i) {
+    SGlyph* g = static_cast<SGlyph*>(calloc(1, sizeof(SGlyph)));
+    const uint8_t* row = &kDefaultGlyphs[4 * i];
+    g->character = static_cast<uint16_t>(32 + i);
+    g->x = row[0];
+    g->y = row[1];
+    g->width = row[2];
+    g->height = row[3];
+    g->shift = row[2];
+    font->glyphs[i] = g;
+    font->lineHeight = std::max(font->lineHeight, static_cast<int32_t>(g->height));
+  }
+  return font;
+}
+
+// ---------------------------------------------------------------------------
+// Line drawing
+
+namespace {
+
+// An engine colour 0x00BBGGRR with alpha 0..1 as a device word 0xAARRGGBB;
+// with corner ids the corner's number goes into the low bits of blue and
+// green.
+uint32_t DeviceColour(uint32_t colour, float alpha, int corner) {
+  const float a = std::clamp(alpha * 255.0f, 0.0f, 255.0f);
+  uint32_t out = (static_cast<uint32_t>(a) << 24) | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) |
+                 ((colour >> 16) & 0xFFu);
+  if (g_RenderState.cornerIds)
+    out = (out & 0xFFFFFEFEu) | static_cast<uint32_t>(corner & 1) | (static_cast<uint32_t>((corner >> 1) & 1) << 8);
+  return out;
+}
+
+}  // namespace
+
+void CFontVD::DrawLine(float x, float y, const uint16_t* text, uint32_t colour, float alpha) const {
+  const uint32_t colours[4] = {colour, colour, colour, colour};
+  DrawLineWith(x, y, text, scaleX, scaleY, 0.0f, colours, false, alpha);
+}
+
+void CFontVD::DrawLineTransformed(float x, float y, const uint16_t* text, float xscale, float yscale, float angle,
+                                  uint32_t colour, float alpha) const {
+  const uint32_t colours[4] = {colour, colour, colour, colour};
+  DrawLineWith(x, y, text, xscale, yscale, angle, colours, false, alpha);
+}
+
+void CFontVD::DrawLineColour(float x, float y, const uint16_t* text, uint32_t c1, uint32_t c2, uint32_t c3,
+                             uint32_t c4, float alpha) const {
+  const uint32_t colours[4] = {c1, c2, c3, c4};
+  DrawLineWith(x, y, text, scaleX, scaleY, 0.0f, colours, true, alpha);
+}
+
+void CFontVD::DrawLineTransformedColour(float x, float y, const uint16_t* text, float xscale, float yscale,
+                                        float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                                        float alpha) const {
+  const uint32_t colours[4] = {c1, c2, c3, c4};
+  DrawLineWith(x, y, text, xscale, yscale, angle, colours, true, alpha);
+}
+
+void CFontVD::DrawLineWith(float x, float y, const uint16_t* text, float sx, float sy, float angle,
+                           const uint32_t colours[4], bool gradient, float alpha) const {
+  if (text == nullptr || glyphCount == 0) return;
+  // Rotation only from a thousandth of a degree on; the pen moves along
+  // (c, -s) and glyphs extend down along (s, c).
+  float c = 1.0f, s = 0.0f;
+  if (std::fabs(angle) >= 0.001f) {
+    const float radians = angle * 0.017453292f;
+    c = std::cos(radians);
+    s = std::sin(radians);
+  }
+  const float lineWidth = gradient ? static_cast<float>(TextWidth(text)) : 0.0f;
+  auto cornerColour = [&](int corner, float at) {
+    if (!gradient) return colours[0];
+    const float t = lineWidth > 0.0f ? at / lineWidth : 0.0f;
+    // Top corners blend top-left to top-right, bottom ones bottom-left to
+    // bottom-right.
+    return corner < 2 ? Colour_Lerp(colours[0], colours[1], t) : Colour_Lerp(colours[3], colours[2], t);
+  };
+  float penX = x, penY = y;
+  float along = 0.0f;  // unscaled pen offset for the colour blend
+
+  if (sprite >= 0) {
+    CSprite* spr = Sprite_Data(sprite);
+    if (spr == nullptr) return;
+    for (const uint16_t* p = text; *p != 0; ++p) {
+      const SGlyph* g = FindGlyph(*p);
+      if (g == nullptr) continue;
+      if (g->character != 32) {
+        const float ox = static_cast<float>(g->offset) * sx;
+        spr->DrawExt(g->width, penX + c * ox, penY - s * ox, sx, sy, c == 1.0f && s == 0.0f ? 0.0f : angle,
+                     cornerColour(0, along), alpha);
+      }
+      penX += c * static_cast<float>(g->shift) * sx;
+      penY -= s * static_cast<float>(g->shift) * sx;
+      along += static_cast<float>(g->shift);
+    }
+    return;
+  }
+
+  const SRenderServices& r = g_RenderServices;
+  const int32_t textureId = pageEntry != nullptr ? pageEntry->texture : texture;
+  int32_t textureWidth = 0, textureHeight = 0;
+  if (textureId < 0 || r.Graphics_AllocVerts == nullptr || r.Texture_GetSize == nullptr ||
+      !r.Texture_GetSize(textureId, &textureWidth, &textureHeight) || textureWidth <= 0 || textureHeight <= 0)
+    return;
+  const float baseX = pageEntry != nullptr ? pageEntry->x : 0.0f;
+  const float baseY = pageEntry != nullptr ? pageEntry->y : 0.0f;
+  const float m = margin;
+  const float tm = pageEntry != nullptr ? margin : 0.0f;
+  const float z = g_RenderState.depth;
+  for (const uint16_t* p = text; *p != 0; ++p) {
+    const SGlyph* g = FindGlyph(*p);
+    if (g == nullptr) continue;
+    const float shift = static_cast<float>(g->shift);
+    // A FreeType glyph the cache refused has no pixels to draw.
+    if (!(face != nullptr && g->x == 0xFFFF && g->y == 0xFFFF)) {
+      auto* v = static_cast<SVertexTextured*>(r.Graphics_AllocVerts(4, textureId, sizeof(SVertexTextured), 6));
+      if (v == nullptr) return;
+      const float ox = static_cast<float>(g->offset) * sx;
+      const float w = static_cast<float>(g->width) * sx, h = static_cast<float>(g->height) * sy;
+      const float originX = penX + c * ox, originY = penY - s * ox;
+      // Corner = origin + a * (c, -s) + b * (s, c).
+      auto corner = [&](float a, float b, float* cx, float* cy) {
+        *cx = originX + a * c + b * s;
+        *cy = originY - a * s + b * c;
+      };
+      float px[4], py[4];
+      corner(-m, -m, &px[0], &py[0]);
+      corner(w + m, -m, &px[1], &py[1]);
+      corner(w + m, h + m, &px[2], &py[2]);
+      corner(-m, h + m, &px[3], &py[3]);
+      const float u0 = (baseX + g->x - tm) / textureWidth, v0 = (baseY + g->y - tm) / textureHeight;
+      const float u1 = (baseX + g->x + g->width + tm) / textureWidth;
+      const float v1 = (baseY + g->y + g->height + tm) / textureHeight;
+      const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+      uint32_t col[4];
+      col[0] = DeviceColour(cornerColour(0, along), alpha, 0);
+      col[1] = DeviceColour(cornerColour(1, along + shift), alpha, 1);
+      col[2] = DeviceColour(cornerColour(2, along + shift), alpha, 2);
+      col[3] = DeviceColour(cornerColour(3, along), alpha, 3);
+      static const int kOrder[6] = {0, 1, 2, 2, 3, 0};
+      for (int i = 0; i < 6; ++i) {
+        const int k = kOrder[i];
+        v[i] = SVertexTextured{px[k], py[k], z, col[k], us[k], vs[k]};
+      }
+    }
+    penX += c * shift * sx;
+    penY -= s * shift * sx;
+    along += shift;
+  }
+}
