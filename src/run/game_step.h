@@ -76,8 +76,6 @@ void Run_GameStep();
 // is that subsystem's routine; a null entry means the service is absent and
 // its stage does nothing.
 struct SGameStepServices {
-  // One garbage-collection pass (Gc_Collect).
-  void (*Gc_Collect)();
   // Marks the whole GPU state block changed and sends it again.
   void (*GPUState_Resend)();
   // The maker library's per-step hooks.
