@@ -109,6 +109,11 @@ extern bool Run_DrawEnabled;
 // Whether the usage report switch of the game data is on.
 extern bool Run_UsageReportEnabled;
 
+// The three room-start flag bytes of an instance (m_roomStartFlags).
+constexpr int INSTANCE_DESTROY_DONE = 0;  // its destroy event has run
+constexpr int INSTANCE_CARRIED = 1;       // carried into the room being started: no creation events
+constexpr int INSTANCE_CREATED = 2;       // its creation events have run
+
 // ------------------------------------------------------------- inline
 
 #include "core/instance.h"
