@@ -292,3 +292,38 @@ TEST_F(GameStep, AsynchronousResultsReachOnlyTheirEventNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameStep, ImageIndexWrapsOnceByTheFrameCount) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    gamedata::Sprite sprite;
+    sprite.name = "spr_three";
+    sprite.frames = {gamedata::Label{}, gamedata::Label{}, gamedata::Label{}};
+    sprite.masks = {{1}, {1}, {1}};
+    w.AddSprt({sprite});
+    gamedata::Object object = MakeObject("obj", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}});
+    object.sprite = 0;
+    w.AddObjt({object});
+  }));
+  TestRoom room;
+  CInstance* a = room.Create(0);
+  ASSERT_EQ(a->GetImageNumber(), 3);
+  struct Case {
+    float index, speed, after;
+    bool ends;
+  };
+  const Case cases[] = {{0.0f, -1.0f, 2.0f, true}, {5.0f, 0.5f, 2.5f, true}, {1.0f, 1.0f, 2.0f, false},
+                        {2.5f, 0.25f, 2.75f, false}, {2.5f, 0.5f, 0.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    ClearLog();
+    a->image_index = c.index;
+    a->image_speed = c.speed;
+    Instance_AdvanceImage(a);
+    EXPECT_FLOAT_EQ(a->image_index, c.after) << "reduced once, not to its remainder";
+    EXPECT_EQ(s_log.size(), c.ends ? 1u : 0u);
+  }
+}
+
+}  // namespace
