@@ -88,6 +88,22 @@ class CHash {
 
   // Takes the first node with the key out and frees it; the value is kept.
   bool Remove(int32_t key) { return RemoveAndDelete(key, HASH_KEEP); }
+  // Takes out the node with the key that holds this value (two objects may
+  // share a key); the value is kept. False when there is none.
+  bool RemoveValue(int32_t key, const T* value) {
+    Bucket& bucket = m_buckets[key & m_mask];
+    for (Node* node = bucket.head; node != nullptr; node = node->next) {
+      if (node->key != key || node->value != value) continue;
+      if (node->previous != nullptr) node->previous->next = node->next;
+      else bucket.head = node->next;
+      if (node->next != nullptr) node->next->previous = node->previous;
+      else bucket.tail = node->previous;
+      VD_FREE(node);
+      --m_count;
+      return true;
+    }
+    return false;
+  }
   // The same, treating the value by mode.
   bool RemoveAndDelete(int32_t key, int mode) {
     Node* node = FindNode(key);

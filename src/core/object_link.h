@@ -54,6 +54,10 @@ struct SScriptObjectServices {
   // (the library's text) and a counted copy of its value that the caller
   // frees; false after the last. Null: no properties.
   bool (*NextProperty)(VXObjectBase* object, int32_t* cursor, const char** name, SValue* value);
+  // The library's default value of an object value with the hint (0 none, 1
+  // number, 2 string) as a primitive in out; status as ObjectToNumber.
+  // Null: 1.
+  int (*ObjectToPrimitive)(SValue* out, const SValue* objectValue, int hint);
 };
 extern SScriptObjectServices g_ScriptObjectServices;
 

@@ -1,12 +1,15 @@
-// Arithmetic and logic instructions on typed stack entries, and the two
-// discarding pops. The typed rules are here; the script-object modes (the
-// mode nibble's JavaScript-style conversions) need the script object
-// library and are reported as unavailable until it provides them.
+// Arithmetic and logic instructions on typed stack entries, their
+// script-object modes (the mode nibble: the library's conversions and
+// errors), and the two discarding pops.
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/error_report.h"
+#include "core/js_convert.h"
+#include "core/js_number.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/variables.h"
@@ -37,23 +40,44 @@ const char* ProblemText(Problem problem) {
 // How each handler words the problems of its operands.
 enum class Style { Add, Sub, Mul, Div, And, Or, XorShr, Shl };
 
+// The room of the result by written pair (left nibble high): 8 bytes for a
+// double or int64 entry, 16 for a value, 4 for an int32 or bool entry and 8
+// for a string entry (a pointer); 0 when the pair reserves nothing.
+struct SlotTable {
+  int8_t size[256];
+};
+constexpr SlotTable MakeSlots(std::initializer_list<int> values, std::initializer_list<int> narrow) {
+  SlotTable table{};
+  for (int pair : {0x00, 0x02, 0x03, 0x20, 0x23, 0x30, 0x32, 0x33}) table.size[pair] = 8;
+  for (int pair : values) table.size[pair] = 16;
+  for (int pair : narrow) table.size[pair] = pair == 0x66 ? 8 : 4;
+  return table;
+}
+constexpr SlotTable kAddSlots = MakeSlots({0x05, 0x25, 0x35, 0x50, 0x52, 0x53, 0x55, 0x56, 0x65}, {0x22, 0x66});
+constexpr SlotTable kSubSlots = MakeSlots({0x05, 0x25, 0x35, 0x50, 0x52, 0x53, 0x55, 0x56, 0x65}, {0x22});
+constexpr SlotTable kDivSlots = MakeSlots({0x05, 0x25, 0x35, 0x50, 0x52, 0x53, 0x55}, {0x22});
+constexpr SlotTable kXorSlots = MakeSlots({0x05, 0x25, 0x35, 0x50, 0x52, 0x53, 0x55}, {0x22, 0x44});
+constexpr SlotTable kAndSlots = MakeSlots({0x05, 0x25, 0x35, 0x45, 0x50, 0x52, 0x53, 0x54, 0x55}, {0x22, 0x44});
+constexpr SlotTable kShiftSlots = MakeSlots({0x05, 0x25, 0x50, 0x52, 0x55}, {0x22, 0x44});
+
 struct OpInfo {
   const char* name;
   Style style;
   bool strings;  // string values take part (add, mul)
+  const SlotTable* slots;
 };
 
-constexpr OpInfo kAdd{"DoAdd", Style::Add, true};
-constexpr OpInfo kSub{"DoSub", Style::Sub, false};
-constexpr OpInfo kMul{"DoMul", Style::Mul, true};
-constexpr OpInfo kDiv{"DoDiv", Style::Div, false};
-constexpr OpInfo kRem{"DoRem", Style::Div, false};
-constexpr OpInfo kMod{"DoMod", Style::Div, false};
-constexpr OpInfo kAnd{"DoAnd", Style::And, false};
-constexpr OpInfo kOr{"DoOr", Style::Or, false};
-constexpr OpInfo kXor{"DoXor", Style::XorShr, false};
-constexpr OpInfo kShl{"DoShl", Style::Shl, false};
-constexpr OpInfo kShr{"DoShr", Style::XorShr, false};
+constexpr OpInfo kAdd{"DoAdd", Style::Add, true, &kAddSlots};
+constexpr OpInfo kSub{"DoSub", Style::Sub, false, &kSubSlots};
+constexpr OpInfo kMul{"DoMul", Style::Mul, true, &kAddSlots};
+constexpr OpInfo kDiv{"DoDiv", Style::Div, false, &kDivSlots};
+constexpr OpInfo kRem{"DoRem", Style::Div, false, &kDivSlots};
+constexpr OpInfo kMod{"DoMod", Style::Div, false, &kDivSlots};
+constexpr OpInfo kAnd{"DoAnd", Style::And, false, &kAndSlots};
+constexpr OpInfo kOr{"DoOr", Style::Or, false, &kAndSlots};
+constexpr OpInfo kXor{"DoXor", Style::XorShr, false, &kXorSlots};
+constexpr OpInfo kShl{"DoShl", Style::Shl, false, &kShiftSlots};
+constexpr OpInfo kShr{"DoShr", Style::XorShr, false, &kShiftSlots};
 
 // side 1: the right operand (on top), 2: the left one.
 void ReportProblem(VMExec* frame, const OpInfo& op, int side, Problem problem, bool stringEntry) {
@@ -98,105 +122,40 @@ void ReportNoRule(VMExec* frame, const OpInfo& op) {
   else VM_Error(frame, "%s :: Execution Error", op.name);
 }
 
-// A typed operand after resolution.
-struct Operand {
-  int32_t type = -1;  // 0 double, 1 float, 2 int32, 3 int64, 4 bool, 6 string; -1 refused
-  union {
-    double d;
-    float f;
-    int32_t i;
-    int64_t l;
-    SStringRef* s;
-  };
-  bool fromValue = false;
-  Operand() : l(0) {}
-};
+using Operand = VMOperand;
 
-// Pops an operand of the written type; a value entry is resolved by its
-// whole kind word. A refused value is released and reported.
-uint8_t* PopOperand(VMExec* frame, const OpInfo& op, int side, int32_t written, uint8_t* stack, Operand* out) {
-  switch (written) {
-    case VM_TYPE_DOUBLE:
-      out->type = VM_TYPE_DOUBLE;
-      out->d = VM_Load<double>(stack);
-      return stack + 8;
-    case VM_TYPE_FLOAT:
-      out->type = VM_TYPE_FLOAT;
-      out->f = VM_Load<float>(stack);
-      return stack + 4;
-    case VM_TYPE_INT32:
-      out->type = VM_TYPE_INT32;
-      out->i = VM_Load<int32_t>(stack);
-      return stack + 4;
-    case VM_TYPE_INT64:
-      out->type = VM_TYPE_INT64;
-      out->l = VM_Load<int64_t>(stack);
-      return stack + 8;
-    case VM_TYPE_BOOL:
-      out->type = VM_TYPE_BOOL;
-      out->i = VM_Load<int32_t>(stack);
-      return stack + 4;
-    case VM_TYPE_STRING:
-      out->type = VM_TYPE_STRING;
-      out->s = VM_Load<SStringRef*>(stack);
-      return stack + 8;
-    case VM_TYPE_VARIABLE: {
-      out->fromValue = true;
-      SValue value;
-      VM_TakeValue(&value, stack);
-      Problem problem = Problem::None;
-      switch (value.kind) {
-        case VALUE_REAL:
-        case VALUE_BOOL:
-          out->type = VM_TYPE_DOUBLE;
-          out->d = value.real;
-          break;
-        case VALUE_INT32:
-          out->type = VM_TYPE_INT32;
-          out->i = value.v32;
-          break;
-        case VALUE_INT64:
-          out->type = VM_TYPE_INT64;
-          out->l = value.v64;
-          break;
-        case VALUE_STRING:
-          if (op.strings) {
-            out->type = VM_TYPE_STRING;
-            out->s = value.str;
-          } else {
-            problem = Problem::String;
-          }
-          break;
-        case VALUE_ARRAY:
-          problem = Problem::Array;
-          break;
-        case VALUE_PTR:
-          problem = Problem::Pointer;
-          break;
-        case VALUE_UNDEFINED:
-          problem = Problem::Undefined;
-          break;
-        default:
-          problem = Problem::Malformed;
-          break;
-      }
-      if (problem != Problem::None) {
-        Value_Free(&value);
-        ReportProblem(frame, op, side, problem, false);
-      }
-      return stack + 16;
-    }
-    default:
-      return stack;
+// Resolves a popped value operand for the computation; a refused value is
+// released and reported.
+bool Resolve(VMExec* frame, const OpInfo& op, int side, Operand* operand) {
+  if (operand->type != VM_TYPE_VARIABLE) return true;
+  if (VM_ResolveValue(operand)) {
+    if (operand->type != VM_TYPE_STRING || op.strings) return true;
+    StringRef_ReleaseIfSet(operand->s);
+    operand->type = -1;
+    ReportProblem(frame, op, side, Problem::String, false);
+    return false;
   }
+  Problem problem;
+  switch (operand->value.kind) {
+    case VALUE_ARRAY:
+      problem = Problem::Array;
+      break;
+    case VALUE_PTR:
+      problem = Problem::Pointer;
+      break;
+    case VALUE_UNDEFINED:
+      problem = Problem::Undefined;
+      break;
+    default:
+      problem = Problem::Malformed;
+      break;
+  }
+  VM_ReleaseOperand(operand);
+  ReportProblem(frame, op, side, problem, false);
+  return false;
 }
 
-void ReleaseOperand(Operand* operand) {
-  if (operand->type == VM_TYPE_STRING) StringRef_ReleaseIfSet(operand->s);
-  operand->type = -1;
-}
-
-// The result of a computation: its type, and where it goes.
+// The result of a computation.
 struct Result {
   int32_t type = -1;  // as Operand; -1 none
   union {
@@ -223,16 +182,17 @@ inline uint32_t ResultKind(int32_t type) {
   }
 }
 
-// Writes the result in the room the written pair asks for: a whole value
-// when either written operand was a variable, else an entry of the result's
-// own type. `end` is where the left operand ended.
-uint8_t* PushResult(uint8_t* end, int32_t writtenLeft, int32_t writtenRight, const Result& result) {
-  if (result.type < 0) return end;
-  if (writtenLeft == VM_TYPE_VARIABLE || writtenRight == VM_TYPE_VARIABLE) {
+// Writes the result in the slot the written pair reserves, directly below
+// where the left operand began (`end`). A 16-byte slot takes a value of the
+// result's kind (a left-hand value leaves its flags word there); a typed
+// slot an entry of the result's type. A pair without a slot that still
+// computes gets an entry of the result's size, so nothing is written outside
+// the popped room. A slot whose computation failed holds zeros.
+uint8_t* PushResult(uint8_t* end, int32_t slot, bool leftValue, const Result& result) {
+  if (slot == 16) {
     uint8_t* at = end - 16;
     SValue value;
-    // A left-hand value keeps its flags word where the result takes its place.
-    value.flags = writtenLeft == VM_TYPE_VARIABLE ? VM_Load<uint32_t>(at + 8) : 0;
+    value.flags = leftValue ? VM_Load<uint32_t>(at + 8) : 0;
     value.kind = ResultKind(result.type);
     value.v64 = 0;
     switch (result.type) {
@@ -248,8 +208,10 @@ uint8_t* PushResult(uint8_t* end, int32_t writtenLeft, int32_t writtenRight, con
       case VM_TYPE_BOOL:
         value.real = result.i != 0 ? 1.0 : 0.0;
         break;
-      default:
+      case VM_TYPE_DOUBLE:
         value.real = result.d;
+        break;
+      default:
         break;
     }
     std::memcpy(at, &value, 16);
@@ -266,9 +228,12 @@ uint8_t* PushResult(uint8_t* end, int32_t writtenLeft, int32_t writtenRight, con
     case VM_TYPE_STRING:
       VM_Store<SStringRef*>(end - 8, result.s);
       return end - 8;
-    default:
+    case VM_TYPE_DOUBLE:
       VM_Store<double>(end - 8, result.d);
       return end - 8;
+    default:
+      std::memset(end - slot, 0, static_cast<size_t>(slot));
+      return end - slot;
   }
 }
 
@@ -357,12 +322,16 @@ SStringRef* Concat(const SStringRef* left, const SStringRef* right) {
   return holder;
 }
 
-SStringRef* Repeat(int32_t count, const SStringRef* text) {
+SStringRef* Repeat(VMExec* frame, int32_t count, const SStringRef* text) {
   const char* piece = text != nullptr && text->text != nullptr ? text->text : "";
   const size_t length = std::strlen(piece);
   if (count <= 0 || length == 0) return StringRef_Create("");
   const uint64_t total = uint64_t{length} * static_cast<uint64_t>(count);
-  if (total > 0x7FFFFFF0u) return StringRef_Create("");
+  if (total > 0x7FFFFFF0u) {
+    // Longer than a string's length can say.
+    VM_Error(frame, "DoMul :: string repetition of %llu bytes is too long", static_cast<unsigned long long>(total));
+    return StringRef_Create("");
+  }
   auto* buffer = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(total + 1), "Files/Code/VM_Exec",
                                                          __LINE__, true));
   for (int32_t k = 0; k < count; ++k) std::memcpy(buffer + k * length, piece, length);
@@ -372,36 +341,220 @@ SStringRef* Repeat(int32_t count, const SStringRef* text) {
   return holder;
 }
 
-// The shape shared by every two-operand handler.
+// The typed path shared by every two-operand handler.
 template <typename Compute>
 uint8_t* Binary(const OpInfo& op, uint32_t word, uint8_t* stack, VMExec* frame, Compute compute) {
   const int32_t writtenRight = VM_Type1(word);
   const int32_t writtenLeft = VM_Type2(word);
   Operand right;
   Operand left;
-  uint8_t* end = PopOperand(frame, op, 1, writtenRight, stack, &right);
-  end = PopOperand(frame, op, 2, writtenLeft, end, &left);
+  uint8_t* end = VM_PopOperand(writtenRight, stack, &right);
+  end = VM_PopOperand(writtenLeft, end, &left);
+  const bool rightOk = Resolve(frame, op, 1, &right);
+  const bool leftOk = Resolve(frame, op, 2, &left);
   Result result;
-  if (right.type >= 0 && left.type >= 0) {
-    // Plain string entries are refused by the handlers without a string rule.
-    const bool stringEntry = (left.type == VM_TYPE_STRING && !left.fromValue && !op.strings) ||
-                             (right.type == VM_TYPE_STRING && !right.fromValue && !op.strings);
-    if (stringEntry) {
-      const bool rightString = right.type == VM_TYPE_STRING && !right.fromValue;
+  if (rightOk && leftOk) {
+    // String entries are refused by the handlers without a string rule.
+    const bool rightString = right.type == VM_TYPE_STRING && !right.fromValue;
+    const bool leftString = left.type == VM_TYPE_STRING && !left.fromValue;
+    if (!op.strings && (rightString || leftString)) {
       ReportProblem(frame, op, rightString ? 1 : 2, Problem::String, true);
-    } else if (!compute(left, right, &result)) {
+    } else if (right.type < 0 || left.type < 0 || !compute(left, right, &result)) {
+      result.type = -1;
       ReportNoRule(frame, op);
     }
   }
-  ReleaseOperand(&right);
-  ReleaseOperand(&left);
-  return PushResult(end, writtenLeft, writtenRight, result);
+  VM_ReleaseOperand(&right);
+  VM_ReleaseOperand(&left);
+  const int32_t slot = op.slots->size[(writtenLeft << 4 | writtenRight) & 0xFF];
+  if (slot == 0 && result.type < 0) return end;
+  return PushResult(end, slot, writtenLeft == VM_TYPE_VARIABLE, result);
 }
 
-// The script-object modes are the script object library's.
-bool ModeUnavailable(VMExec* frame, const char* name, int32_t mode) {
-  VM_Error(frame, "%s :: script-object mode %d is not available", name, mode);
+// ------------------------------------------------------------ script-object modes
+//
+// The operands are read into values (right first); the conversions are the
+// script object library's (0 success, 1 not convertible: the handler throws
+// its type error, other: an exception is on its way and nothing is pushed).
+
+struct ModeTexts {
+  const char* unsetLeft;
+  const char* unsetRight;
+  const char* convertLeft;
+  const char* convertRight;
+};
+
+uint8_t* PopValues(uint32_t word, uint8_t* stack, SValue* left, SValue* right) {
+  VM_SetUnset(right);
+  VM_SetUnset(left);
+  stack = VM_StackToValue(right, VM_Type1(word), stack);
+  return VM_StackToValue(left, VM_Type2(word), stack);
+}
+
+// Pushes a 16-byte value entry (the value moves onto the stack).
+uint8_t* PushValue(uint8_t* stack, VMExec* frame, const SValue* value) {
+  stack = VM_Reserve(stack, frame, 16);
+  VM_PutValue(stack - 16, value);
+  return stack - 16;
+}
+
+// False when an operand is unset (the reference error is thrown).
+bool BothSet(VMExec* frame, const SValue* left, const SValue* right, const ModeTexts& texts) {
+  if (Value_Kind(left) == VALUE_UNSET) {
+    VM_ThrowReferenceError(frame, texts.unsetLeft);
+    return false;
+  }
+  if (Value_Kind(right) == VALUE_UNSET) {
+    VM_ThrowReferenceError(frame, texts.unsetRight);
+    return false;
+  }
   return true;
+}
+
+// Converts both operands (left first); false when one failed.
+using Converter = int (*)(SValue*, const SValue*);
+bool ConvertBoth(VMExec* frame, Converter convertLeft, Converter convertRight, const SValue* left,
+                 const SValue* right, double* a, double* b, const ModeTexts& texts) {
+  SValue x;
+  int status = convertLeft(&x, left);
+  if (status == 0) {
+    *a = x.real;
+    status = convertRight(&x, right);
+    if (status == 0) {
+      *b = x.real;
+      return true;
+    }
+    if (status == 1) VM_ThrowTypeError(frame, texts.convertRight);
+    return false;
+  }
+  if (status == 1) VM_ThrowTypeError(frame, texts.convertLeft);
+  return false;
+}
+
+constexpr uint64_t kModeNaNBits = 0x7FFFFFFFFFFFFFFFull;
+inline double ModeNaN() { return std::bit_cast<double>(kModeNaNBits); }
+
+// The script remainder around fmod.
+double ScriptRemainder(double a, double b) {
+  if (std::isnan(a) || std::isnan(b) || std::isinf(a) || b == 0.0) return ModeNaN();
+  if (std::isinf(b) || a == 0.0) return a;
+  return std::fmod(a, b);
+}
+
+// Numeric modes: ToNumber (or ToInt32 / ToInteger) of both, then `apply`.
+template <typename Apply>
+uint8_t* NumericMode(uint32_t word, uint8_t* stack, VMExec* frame, const ModeTexts& texts,
+                     Converter convertLeft, Converter convertRight, Apply apply) {
+  SValue left;
+  SValue right;
+  uint8_t* end = PopValues(word, stack, &left, &right);
+  double a = 0.0;
+  double b = 0.0;
+  const bool ok = BothSet(frame, &left, &right, texts) &&
+                  ConvertBoth(frame, convertLeft, convertRight, &left, &right, &a, &b, texts);
+  Value_Free(&left);
+  Value_Free(&right);
+  if (!ok) return end;
+  SValue result;
+  VM_SetNumber(&result, apply(a, b));
+  return PushValue(end, frame, &result);
+}
+
+inline int32_t Int32Of(double x) { return static_cast<int32_t>(x); }  // x is already a ToInt32 result
+// The low 32 bits of an integral double, read as unsigned.
+inline uint32_t Uint32Of(double x) {
+  if (!std::isfinite(x)) return 0;
+  double wrapped = std::fmod(x, 4294967296.0);
+  if (wrapped < 0) wrapped += 4294967296.0;
+  return static_cast<uint32_t>(wrapped);
+}
+
+uint8_t* AddMode1(uint32_t word, uint8_t* stack, VMExec* frame) {
+  SValue left;
+  SValue right;
+  uint8_t* end = PopValues(word, stack, &left, &right);
+  SValue pl;
+  SValue pr;
+  VM_SetUnset(&pl);
+  VM_SetUnset(&pr);
+  SValue result;
+  bool ok = false;
+  const ModeTexts texts{"could not find variable before '+' operator", "could not find variable after '+' operator",
+                        "Could not convert left-hand-side of add operator to a number",
+                        "Could not convert right-hand-side of add operator to a number"};
+  if (BothSet(frame, &left, &right, texts)) {
+    int status = F_JS_ToPrimitive(&pl, &left, JS_HINT_NONE);
+    if (status == 1) VM_ThrowTypeError(frame, "Could not convert left-hand-side of add operator to a primitive");
+    if (status == 0) {
+      status = F_JS_ToPrimitive(&pr, &right, JS_HINT_NONE);
+      if (status == 1) VM_ThrowTypeError(frame, "Could not convert right-hand-side of add operator to a primitive");
+    }
+    if (status == 0 && (Value_Kind(&pl) == VALUE_STRING || Value_Kind(&pr) == VALUE_STRING)) {
+      SValue sl;
+      SValue sr;
+      VM_SetUnset(&sl);
+      VM_SetUnset(&sr);
+      if (JS_ToString(&sl, &pl) == 0 && JS_ToString(&sr, &pr) == 0) {
+        result.flags = 0;
+        result.kind = VALUE_STRING;
+        result.v64 = 0;
+        result.str = Concat(sl.str, sr.str);
+        ok = true;
+      }
+      Value_Free(&sl);
+      Value_Free(&sr);
+    } else if (status == 0) {
+      double a = 0.0;
+      double b = 0.0;
+      if (ConvertBoth(frame, &JS_ToNumber, &JS_ToNumber, &pl, &pr, &a, &b, texts)) {
+        VM_SetNumber(&result, a + b);
+        ok = true;
+      }
+    }
+  }
+  Value_Free(&pl);
+  Value_Free(&pr);
+  Value_Free(&left);
+  Value_Free(&right);
+  return ok ? PushValue(end, frame, &result) : end;
+}
+
+// "neg" and "not" in modes 1 and 2: one value popped, a value or (logical
+// not) a bool entry pushed.
+uint8_t* UnaryMode(uint32_t word, uint8_t* stack, VMExec* frame, bool isNot) {
+  const int32_t mode = VM_Mode(word);
+  SValue value;
+  VM_SetUnset(&value);
+  uint8_t* end = VM_StackToValue(&value, VM_Type1(word), stack);
+  if (Value_Kind(&value) == VALUE_UNSET) {
+    VM_ThrowReferenceError(frame, isNot ? (mode == 1 ? "could not find lhs variable in logical not"
+                                                     : "could not find lhs variable in binary not")
+                                        : (mode == 1 ? "could not find lhs variable in unary-"
+                                                     : "could not find lhs variable in unary - #2"));
+    return end;
+  }
+  if (isNot && mode == 1) {
+    const bool truth = JS_ToBoolean(&value);
+    Value_Free(&value);
+    end = VM_Reserve(end, frame, 4);
+    VM_Store<int32_t>(end - 4, truth ? 0 : 1);
+    return end - 4;
+  }
+  SValue number;
+  const int status = isNot ? JS_ToInt32(&number, &value) : JS_ToNumber(&number, &value);
+  Value_Free(&value);
+  if (status != 0) {
+    if (status == 1)
+      VM_ThrowTypeError(frame, isNot ? "Unary ~ could not convert expr to a number"
+                                     : "Unary - could not convert expr to a number");
+    return end;
+  }
+  double x = number.real;
+  if (isNot) x = static_cast<double>(~Int32Of(x));
+  else if (mode == 1) x = std::isnan(x) ? ModeNaN() : -x;
+  SValue result;
+  VM_SetNumber(&result, x);
+  return PushValue(end, frame, &result);
 }
 
 // A zero divisor: reported, and the result's room is kept with a zero
@@ -509,9 +662,6 @@ bool ShiftRule(const Operand& left, const Operand& right, Result* out, bool righ
   return true;
 }
 
-// Releases a popped value entry's payload (an array owned by the entry
-// loses its owner) and marks it undefined.
-void ReleaseValueEntry(uint8_t* at) { VM_ReleaseEntry(at); }
 
 }  // namespace
 
@@ -519,10 +669,12 @@ void ReleaseValueEntry(uint8_t* at) { VM_ReleaseEntry(at); }
 
 VM_HANDLER(DoAdd) {
   (void)operand;
-  if (VM_UNLIKELY(VM_Mode(word) == 1 || VM_Mode(word) == 2)) {
-    ModeUnavailable(frame, "DoAdd", VM_Mode(word));
-    return stack;
-  }
+  if (VM_UNLIKELY(VM_Mode(word) == 1)) return AddMode1(word, stack, frame);
+  if (VM_UNLIKELY(VM_Mode(word) == 2))
+    return NumericMode(word, stack, frame, ModeTexts{"could not find variable before '+'", "could not find variable after '+'",
+                                                 "Could not convert left-hand-side of add operator to a number # 2",
+                                                 "Could not convert right-hand-side of add operator to a number # 2"}, &JS_ToNumber, &JS_ToNumber,
+                       [](double a, double b) { return a + b; });
   return Binary(kAdd, word, stack, frame, [](const Operand& l, const Operand& r, Result* out) {
     if (l.type == VM_TYPE_STRING && r.type == VM_TYPE_STRING) {
       out->type = VM_TYPE_STRING;
@@ -535,25 +687,27 @@ VM_HANDLER(DoAdd) {
 
 VM_HANDLER(DoSub) {
   (void)operand;
-  if (VM_UNLIKELY(VM_Mode(word) == 1)) {
-    ModeUnavailable(frame, "DoSub", 1);
-    return stack;
-  }
+  if (VM_UNLIKELY(VM_Mode(word) == 1))
+    return NumericMode(word, stack, frame, ModeTexts{"could not find variable before '-'", "could not find variable after '-'",
+                                                 "Could not convert left-hand-side of subtraction operator to a number",
+                                                 "Could not convert right-hand-side of subtraction operator to a number"}, &JS_ToNumber, &JS_ToNumber,
+                       [](double a, double b) { return a - b; });
   return Binary(kSub, word, stack, frame,
                 [](const Operand& l, const Operand& r, Result* out) { return NumericRule(Arith::Sub, l, r, out); });
 }
 
 VM_HANDLER(DoMul) {
   (void)operand;
-  if (VM_UNLIKELY(VM_Mode(word) == 1)) {
-    ModeUnavailable(frame, "DoMul", 1);
-    return stack;
-  }
-  return Binary(kMul, word, stack, frame, [](const Operand& l, const Operand& r, Result* out) {
+  if (VM_UNLIKELY(VM_Mode(word) == 1))
+    return NumericMode(word, stack, frame, ModeTexts{"could not find lhs variable on multiply", "could not find lhs variable on multiply",
+                                                 "Could not convert left-hand-side of '*' operator to a number",
+                                                 "Could not convert right-hand-side of '*' operator to a number"}, &JS_ToNumber, &JS_ToNumber,
+                       [](double a, double b) { return a * b; });
+  return Binary(kMul, word, stack, frame, [frame](const Operand& l, const Operand& r, Result* out) {
     if (r.type == VM_TYPE_STRING && (l.type == VM_TYPE_DOUBLE || l.type == VM_TYPE_INT32)) {
       const int32_t count = l.type == VM_TYPE_DOUBLE ? Real_TruncToInt32(l.d) : l.i;
       out->type = VM_TYPE_STRING;
-      out->s = Repeat(count, r.s);
+      out->s = Repeat(frame, count, r.s);
       return true;
     }
     if (l.type == VM_TYPE_STRING || r.type == VM_TYPE_STRING) return false;
@@ -563,10 +717,11 @@ VM_HANDLER(DoMul) {
 
 VM_HANDLER(DoDiv) {
   (void)operand;
-  if (VM_UNLIKELY(VM_Mode(word) == 1)) {
-    ModeUnavailable(frame, "DoDiv", 1);
-    return stack;
-  }
+  if (VM_UNLIKELY(VM_Mode(word) == 1))
+    return NumericMode(word, stack, frame, ModeTexts{"could not find lhs variable on div", "could not find lhs variable on div",
+                                                 "Could not convert left-hand-side of '*' operator to a number",
+                                                 "Could not convert right-hand-side of '*' operator to a number"}, &JS_ToNumber, &JS_ToNumber,
+                       [](double a, double b) { return a / b; });
   return Binary(kDiv, word, stack, frame, [frame](const Operand& l, const Operand& r, Result* out) {
     switch (Pair(l, r)) {
       case 0x00:
@@ -620,7 +775,9 @@ VM_HANDLER(DoRem) {
         if (pair == 0x20) {
           const auto a32 = static_cast<int32_t>(a);
           const auto b32 = static_cast<int32_t>(b);
-          out->d = b32 == 0 ? 0.0 : b32 == -1 ? -static_cast<double>(a32) : static_cast<double>(a32 / b32);
+          // A divisor whose low 32 bits are zero divides by zero here.
+          if (b32 == 0) return DivideByZero(frame, kRem, out, VM_TYPE_DOUBLE);
+          out->d = b32 == -1 ? -static_cast<double>(a32) : static_cast<double>(a32 / b32);
         } else {
           out->d = b == -1 ? -static_cast<double>(a) : static_cast<double>(a / b);
         }
@@ -654,10 +811,11 @@ VM_HANDLER(DoRem) {
 
 VM_HANDLER(DoMod) {
   (void)operand;
-  if (VM_UNLIKELY(VM_Mode(word) == 1)) {
-    ModeUnavailable(frame, "DoMod", 1);
-    return stack;
-  }
+  if (VM_UNLIKELY(VM_Mode(word) == 1))
+    return NumericMode(word, stack, frame, ModeTexts{"could not find lhs variable on mod", "could not find lhs variable on mod",
+                                                 "Could not convert left-hand-side of '%' operator to a number",
+                                                 "Could not convert right-hand-side of '%' operator to a number"}, &JS_ToNumber, &JS_ToNumber,
+                       [](double a, double b) { return ScriptRemainder(a, b); });
   return Binary(kMod, word, stack, frame, [frame](const Operand& l, const Operand& r, Result* out) {
     switch (Pair(l, r)) {
       case 0x00:
@@ -700,10 +858,11 @@ VM_HANDLER(DoMod) {
 
 VM_HANDLER(DoAnd) {
   (void)operand;
-  if (VM_UNLIKELY(VM_Mode(word) != 0)) {
-    ModeUnavailable(frame, "DoAnd", VM_Mode(word));
-    return stack;
-  }
+  if (VM_UNLIKELY(VM_Mode(word) != 0))
+    return NumericMode(word, stack, frame, ModeTexts{"could not find variable before '&'", "could not find variable after '&'",
+                                                 "DoAdd - could not convert lhs expr to a number",
+                                                 "DoAdd - could not convert rhs expr to a number"}, &JS_ToInt32, &JS_ToInt32,
+                       [](double a, double b) { return static_cast<double>(Int32Of(a) & Int32Of(b)); });
   return Binary(kAnd, word, stack, frame, [frame](const Operand& l, const Operand& r, Result* out) {
     return BitwiseRule(frame, kAnd, l, r, out, [](int64_t a, int64_t b) { return a & b; });
   });
@@ -711,10 +870,11 @@ VM_HANDLER(DoAnd) {
 
 VM_HANDLER(DoOr) {
   (void)operand;
-  if (VM_UNLIKELY(VM_Mode(word) != 0)) {
-    ModeUnavailable(frame, "DoOr", VM_Mode(word));
-    return stack;
-  }
+  if (VM_UNLIKELY(VM_Mode(word) != 0))
+    return NumericMode(word, stack, frame, ModeTexts{"could not find variable before '|'", "could not find variable after '|'",
+                                                 "DoOr - could not convert lhs expr to a number",
+                                                 "DoOr - could not convert rhs expr to a number"}, &JS_ToInt32, &JS_ToInt32,
+                       [](double a, double b) { return static_cast<double>(Int32Of(a) | Int32Of(b)); });
   return Binary(kOr, word, stack, frame, [frame](const Operand& l, const Operand& r, Result* out) {
     return BitwiseRule(frame, kOr, l, r, out, [](int64_t a, int64_t b) { return a | b; });
   });
@@ -722,10 +882,11 @@ VM_HANDLER(DoOr) {
 
 VM_HANDLER(DoXor) {
   (void)operand;
-  if (VM_UNLIKELY(VM_Mode(word) != 0)) {
-    ModeUnavailable(frame, "DoXor", VM_Mode(word));
-    return stack;
-  }
+  if (VM_UNLIKELY(VM_Mode(word) != 0))
+    return NumericMode(word, stack, frame, ModeTexts{"could not find variable before '^'", "could not find variable after '^'",
+                                                 "DoXor - could not convert lhs expr to a number",
+                                                 "DoXor - could not convert rhs expr to a number"}, &JS_ToInt32, &JS_ToInt32,
+                       [](double a, double b) { return static_cast<double>(Int32Of(a) ^ Int32Of(b)); });
   return Binary(kXor, word, stack, frame, [frame](const Operand& l, const Operand& r, Result* out) {
     return BitwiseRule(frame, kXor, l, r, out, [](int64_t a, int64_t b) { return a ^ b; });
   });
@@ -733,10 +894,11 @@ VM_HANDLER(DoXor) {
 
 VM_HANDLER(DoShl) {
   (void)operand;
-  if (VM_UNLIKELY(VM_Mode(word) != 0)) {
-    ModeUnavailable(frame, "DoShl", VM_Mode(word));
-    return stack;
-  }
+  if (VM_UNLIKELY(VM_Mode(word) != 0))
+    return NumericMode(word, stack, frame, ModeTexts{"could not find variable before '<<'", "could not find variable after '<<'",
+                                                 "DoOr - could not convert lhs expr to a number",
+                                                 "DoOr - could not convert rhs expr to a number"}, &JS_ToInt32, &JS_ToInt32,
+                       [](double a, double b) { return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(Int32Of(a)) << (Uint32Of(b) & 31))); });
   return Binary(kShl, word, stack, frame,
                 [](const Operand& l, const Operand& r, Result* out) { return ShiftRule(l, r, out, false, false); });
 }
@@ -744,8 +906,15 @@ VM_HANDLER(DoShl) {
 VM_HANDLER(DoShr) {
   (void)operand;
   if (VM_UNLIKELY(VM_Mode(word) != 0)) {
-    ModeUnavailable(frame, "DoShr", VM_Mode(word));
-    return stack;
+    if ((word & 0x8000) != 0)
+      return NumericMode(word, stack, frame, ModeTexts{"could not find variable before '>>'", "could not find variable after '>>'",
+                                                 "DoOr - could not convert lhs expr to a number #1",
+                                                 "DoOr - could not convert rhs expr to a number #1"}, &JS_ToInteger, &JS_ToInteger,
+                       [](double a, double b) { return static_cast<double>(Uint32Of(a) >> (Uint32Of(b) & 31)); });
+    return NumericMode(word, stack, frame, ModeTexts{"could not find variable before '>>'", "could not find variable after '>>'",
+                                                 "DoOr - could not convert lhs expr to a number #2",
+                                                 "DoOr - could not convert rhs expr to a number #2"}, &JS_ToInt32, &JS_ToInteger,
+                       [](double a, double b) { return static_cast<double>(Int32Of(a) >> (Uint32Of(b) & 31)); });
   }
   const bool clearTop = (word & 0x8000) != 0;
   return Binary(kShr, word, stack, frame, [clearTop](const Operand& l, const Operand& r, Result* out) {
@@ -755,10 +924,7 @@ VM_HANDLER(DoShr) {
 
 VM_HANDLER(DoNeg) {
   (void)operand;
-  if (VM_UNLIKELY(VM_Mode(word) == 1 || VM_Mode(word) == 2)) {
-    ModeUnavailable(frame, "DoNeg", VM_Mode(word));
-    return stack;
-  }
+  if (VM_UNLIKELY(VM_Mode(word) == 1 || VM_Mode(word) == 2)) return UnaryMode(word, stack, frame, false);
   switch (VM_Type1(word)) {
     case VM_TYPE_DOUBLE:
       VM_Store<double>(stack, -VM_Load<double>(stack));
@@ -817,10 +983,7 @@ VM_HANDLER(DoNeg) {
 
 VM_HANDLER(DoNot) {
   (void)operand;
-  if (VM_UNLIKELY(VM_Mode(word) == 1 || VM_Mode(word) == 2)) {
-    ModeUnavailable(frame, "DoNot", VM_Mode(word));
-    return stack;
-  }
+  if (VM_UNLIKELY(VM_Mode(word) == 1 || VM_Mode(word) == 2)) return UnaryMode(word, stack, frame, true);
   switch (VM_Type1(word)) {
     case VM_TYPE_DOUBLE:
       VM_Store<double>(stack, static_cast<double>(~Real_TruncToInt64(VM_Load<double>(stack))));
@@ -886,7 +1049,7 @@ VM_HANDLER(DoPopNull) {
     case VM_TYPE_VARIABLE:
       if (VM_UNLIKELY(VM_Load<uint32_t>(stack + 12) == VALUE_UNSET))
         VM_ThrowReferenceError(frame, "DoPopNull : Could not find variable");
-      ReleaseValueEntry(stack);
+      VM_ReleaseEntry(stack);
       return stack + 16;
     case VM_TYPE_STRING:
       StringRef_ReleaseIfSet(VM_Load<SStringRef*>(stack));

@@ -1,5 +1,6 @@
 // The branch instructions. Every branch counts; on every 4096th the window
 // messages are pumped, so a long-running script keeps the window alive.
+#include "core/error_report.h"
 #include "core/vm_internal.h"
 
 namespace {
@@ -32,4 +33,106 @@ VM_HANDLER(DoBranchFalse) {
   CountBranch();
   if (VM_Load<int32_t>(stack) == 0) Branch(word, frame);
   return stack + 4;
+}
+
+// ------------------------------------------------------------ breakpoints
+
+VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_COUNT] = {};
+
+namespace {
+
+inline bool InUse(const VMBreakpoint& record) { return record.address != VM_BreakpointFree(); }
+
+// The table starts free before anything runs.
+const bool s_tableReady = [] {
+  VM_ClearBreakpoints();
+  return true;
+}();
+
+}  // namespace
+
+void VM_AddBreakpoint(uint8_t* address, int32_t conditionSize, uint8_t* condition) {
+  if (address == nullptr || address == VM_BreakpointFree() || VM_FindBreakpoint(address) != nullptr) return;
+  for (VMBreakpoint& record : g_VMBreakpoints) {
+    if (InUse(record)) continue;
+    record.conditionSize = conditionSize;
+    record.condition = condition;
+    record.address = address;
+    record.savedWord = VM_Load<uint32_t>(address);
+    return;
+  }
+}
+
+void VM_RemoveBreakpoint(uint8_t* address) {
+  if (VMBreakpoint* record = VM_FindBreakpoint(address)) {
+    record->address = VM_BreakpointFree();
+    record->savedWord = 0;
+  }
+}
+
+VMBreakpoint* VM_FindBreakpoint(const uint8_t* address) {
+  if (address == VM_BreakpointFree()) return nullptr;
+  for (VMBreakpoint& record : g_VMBreakpoints)
+    if (record.address == address) return &record;
+  return nullptr;
+}
+
+void VM_ClearBreakpoints() {
+  for (VMBreakpoint& record : g_VMBreakpoints) {
+    record.address = VM_BreakpointFree();
+    record.savedWord = 0;
+  }
+}
+
+void VM_ResetBreakpoints() {
+  VM_ClearBreakpoints();
+  g_VMStep.instructions = 0;
+}
+
+void VM_InstallBreakpoints() {
+  for (VMBreakpoint& record : g_VMBreakpoints)
+    if (InUse(record)) VM_Store<uint32_t>(record.address, VM_BREAKPOINT_WORD);
+}
+
+void VM_RestoreBreakpoints() {
+  for (int32_t i = VM_BREAKPOINT_COUNT - 1; i >= 0; --i)
+    if (InUse(g_VMBreakpoints[i])) VM_Store<uint32_t>(g_VMBreakpoints[i].address, g_VMBreakpoints[i].savedWord);
+}
+
+uint8_t* VM_BreakpointHit(uint8_t* stack, VMExec* frame, bool reexecute) {
+  (void)s_tableReady;
+  // Whether to stop: a breakpoint's condition decides when the debugger
+  // takes conditions; a step break, a record without condition, or a
+  // condition that fails to evaluate stops.
+  bool stop = true;
+  if (g_VMServices.Debug_SupportsConditions != nullptr && g_VMServices.Debug_SupportsConditions()) {
+    const VMBreakpoint* record = VM_FindBreakpoint(frame->code + frame->pc - 4);
+    if (record != nullptr && record->condition != nullptr && record->conditionSize > 0) {
+      double result = 0.0;
+      const bool evaluated = g_VMServices.Debug_EvaluateCondition != nullptr &&
+                             g_VMServices.Debug_EvaluateCondition(record->condition, record->conditionSize, &result);
+      stop = !evaluated || result > 0.5;
+      g_ErrorRaised = false;
+    }
+  }
+  if (stop && g_VMServices.Debug_Paused != nullptr) g_VMServices.Debug_Paused();
+  if (reexecute) frame->pc -= 4;
+  VM_RestoreBreakpoints();
+  if (stop && g_VMServices.Debug_Server != nullptr && g_VMServices.Debug_Server() &&
+      g_VMServices.Debug_PausedLoop != nullptr)
+    g_VMServices.Debug_PausedLoop();
+  // The replaced word runs where the break word stood.
+  uint8_t* result = stack;
+  if (frame->pc >= 0 && frame->codeSize - frame->pc >= 4) {
+    const int32_t at = frame->pc;
+    const uint32_t word = VM_Load<uint32_t>(frame->code + at);
+    int32_t next = at + 4;
+    if ((word & VM_OPERAND_FLAG) != 0) next += VM_OperandSize(VM_Type1(word));
+    frame->pc = next;
+    g_VMCurrent = frame;
+    result = VM_TableHandler(word)(word, stack, frame->code + at + 4, frame);
+    g_VMCurrent = frame;
+  }
+  VM_InstallBreakpoints();
+  return result;
 }

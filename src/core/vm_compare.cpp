@@ -1,12 +1,13 @@
-// Conversion ("conv") and comparison ("set") of typed stack entries. The
-// typed rules are here; the script-object modes and comparison kinds need
-// the script object library and are reported as unavailable until it
-// provides them.
+// Conversion ("conv") and comparison ("set") of typed stack entries, with
+// their script-object modes and comparison kinds.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/error_report.h"
+#include "core/js_convert.h"
+#include "core/js_number.h"
+#include "core/object_link.h"
 #include "core/value_text.h"
 #include "core/vm_internal.h"
 
@@ -15,86 +16,34 @@ namespace {
 // ------------------------------------------------------------ conv
 
 // The converted source: a typed entry, or (after a resolution error) the
-// value itself.
-struct Source {
-  int32_t type = -1;  // 0 double, 1 float, 2 int32, 3 int64, 4 bool, 6 string, 5 the value
-  union {
-    double d;
-    float f;
-    int32_t i;
-    int64_t l;
-    SStringRef* s;
-  };
-  SValue value{};  // type 5
-  Source() : l(0) {}
-};
+// value itself (type VM_TYPE_VARIABLE).
+using Source = VMOperand;
 
+// Pops the source; a value entry resolves by its whole kind word, undefined
+// and null as a bool from the payload's low word.
 uint8_t* PopSource(VMExec* frame, int32_t written, uint8_t* stack, Source* out) {
-  switch (written) {
-    case VM_TYPE_DOUBLE:
-      out->type = VM_TYPE_DOUBLE;
-      out->d = VM_Load<double>(stack);
-      return stack + 8;
-    case VM_TYPE_FLOAT:
-      out->type = VM_TYPE_FLOAT;
-      out->f = VM_Load<float>(stack);
-      return stack + 4;
-    case VM_TYPE_INT32:
-      out->type = VM_TYPE_INT32;
-      out->i = VM_Load<int32_t>(stack);
-      return stack + 4;
-    case VM_TYPE_INT64:
-      out->type = VM_TYPE_INT64;
-      out->l = VM_Load<int64_t>(stack);
-      return stack + 8;
-    case VM_TYPE_BOOL:
+  stack = VM_PopOperand(written, stack, out);
+  if (out->type != VM_TYPE_VARIABLE || VM_ResolveValue(out)) return stack;
+  switch (out->value.kind) {
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
       out->type = VM_TYPE_BOOL;
-      out->i = VM_Load<int32_t>(stack);
-      return stack + 4;
-    case VM_TYPE_STRING:
-      out->type = VM_TYPE_STRING;
-      out->s = VM_Load<SStringRef*>(stack);
-      return stack + 8;
-    case VM_TYPE_VARIABLE: {
-      SValue value;
-      VM_TakeValue(&value, stack);
-      switch (value.kind) {
-        case VALUE_REAL:
-        case VALUE_BOOL:
-          out->type = VM_TYPE_DOUBLE;
-          out->d = value.real;
-          break;
-        case VALUE_STRING:
-          out->type = VM_TYPE_STRING;
-          out->s = value.str;
-          break;
-        case VALUE_INT32:
-          out->type = VM_TYPE_INT32;
-          out->i = value.v32;
-          break;
-        case VALUE_INT64:
-          out->type = VM_TYPE_INT64;
-          out->l = value.v64;
-          break;
-        case VALUE_UNDEFINED:
-        case VALUE_NULL:
-          out->type = VM_TYPE_BOOL;
-          out->i = value.v32;
-          break;
-        default:
-          if (value.kind == VALUE_UNSET) VM_Error(frame, "DoConv :1: Could not find variable");
-          else if (value.kind == VALUE_ARRAY) VM_Error(frame, "DoConv :1: illegal array use");
-          else if (value.kind == VALUE_PTR) VM_Error(frame, "DoConv :1: illegal pointer use");
-          else VM_Error(frame, "DoConv :1: Malformed variable");
-          out->type = VM_TYPE_VARIABLE;
-          out->value = value;
-          break;
-      }
-      return stack + 16;
-    }
+      out->i = out->value.v32;
+      break;
+    case VALUE_UNSET:
+      VM_Error(frame, "DoConv :1: Could not find variable");
+      break;
+    case VALUE_ARRAY:
+      VM_Error(frame, "DoConv :1: illegal array use");
+      break;
+    case VALUE_PTR:
+      VM_Error(frame, "DoConv :1: illegal pointer use");
+      break;
     default:
-      return stack;
+      VM_Error(frame, "DoConv :1: Malformed variable");
+      break;
   }
+  return stack;
 }
 
 SStringRef* Formatted(const char* format, auto number) {
@@ -280,83 +229,35 @@ uint8_t* PushConverted(uint8_t* stack, const Converted& c) {
 
 enum : int32_t { kTypeUndefined = 15 };
 
-struct Compared {
-  int32_t type = -1;  // 0 double, 2 int32, 3 int64, 4 bool, 6 string, 15 undefined; -1 refused
-  union {
-    double d;
-    int32_t i;
-    int64_t l;
-    SStringRef* s;
-  };
-  uint32_t low = 0;  // an undefined value's low payload word
-  Compared() : l(0) {}
-};
+using Compared = VMOperand;
 
+// Pops a comparison operand. Value entries: numbers and bools as doubles,
+// strings, int32 and int64 as themselves, arrays, pointers and objects by
+// identity (the whole pointer), undefined as type 15 with its payload's low
+// word; any other kind is reported and takes part in no rule.
 uint8_t* PopCompared(VMExec* frame, int side, int32_t written, uint8_t* stack, Compared* out) {
-  switch (written) {
-    case VM_TYPE_DOUBLE:
-      out->type = VM_TYPE_DOUBLE;
-      out->d = VM_Load<double>(stack);
-      return stack + 8;
-    case VM_TYPE_FLOAT:
-      out->type = VM_TYPE_FLOAT;
-      return stack + 4;
-    case VM_TYPE_INT32:
-    case VM_TYPE_BOOL:
-      out->type = written;
-      out->i = VM_Load<int32_t>(stack);
-      return stack + 4;
-    case VM_TYPE_INT64:
+  stack = VM_PopOperand(written, stack, out);
+  if (out->type != VM_TYPE_VARIABLE || VM_ResolveValue(out)) return stack;
+  switch (out->value.kind) {
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_OBJECT:
+      out->l = static_cast<int64_t>(reinterpret_cast<intptr_t>(out->value.ptr));
       out->type = VM_TYPE_INT64;
-      out->l = VM_Load<int64_t>(stack);
-      return stack + 8;
-    case VM_TYPE_STRING:
-      out->type = VM_TYPE_STRING;
-      out->s = VM_Load<SStringRef*>(stack);
-      return stack + 8;
-    case VM_TYPE_VARIABLE: {
-      SValue value;
-      VM_TakeValue(&value, stack);
-      switch (value.kind) {
-        case VALUE_REAL:
-        case VALUE_BOOL:
-          out->type = VM_TYPE_DOUBLE;
-          out->d = value.real;
-          break;
-        case VALUE_STRING:
-          out->type = VM_TYPE_STRING;
-          out->s = value.str;
-          value.str = nullptr;  // moved
-          break;
-        case VALUE_INT32:
-          out->type = VM_TYPE_INT32;
-          out->i = value.v32;
-          break;
-        case VALUE_ARRAY:
-        case VALUE_PTR:
-        case VALUE_OBJECT:
-          // By identity: the whole pointer.
-          out->type = VM_TYPE_INT64;
-          out->l = static_cast<int64_t>(reinterpret_cast<intptr_t>(value.ptr));
-          break;
-        case VALUE_INT64:
-          out->type = VM_TYPE_INT64;
-          out->l = value.v64;
-          break;
-        case VALUE_UNDEFINED:
-          out->type = kTypeUndefined;
-          out->low = static_cast<uint32_t>(value.v32);
-          break;
-        default:
-          VM_Error(frame, "DoSet :%d: Malformed variable", side);
-          break;
-      }
-      Value_Free(&value);
-      return stack + 16;
-    }
+      break;
+    case VALUE_UNDEFINED:
+      out->i = out->value.v32;
+      out->type = kTypeUndefined;
+      break;
     default:
-      return stack;
+      VM_Error(frame, "DoSet :%d: Malformed variable", side);
+      out->type = -1;
+      break;
   }
+  // Arrays lose the reference the entry held; the pointer is only compared.
+  Value_Free(&out->value);
+  VM_SetUnset(&out->value);
+  return stack;
 }
 
 inline double AsDouble(const Compared& c) {
@@ -370,16 +271,11 @@ inline double AsDouble(const Compared& c) {
 }
 inline int64_t AsInt64(const Compared& c) { return c.type == VM_TYPE_INT64 ? c.l : int64_t{c.i}; }
 
-// The order of two texts: unsigned bytes; a missing text equals the empty
-// one, and against a text that is not empty the left side counts greater.
+// The order of two texts by unsigned bytes; a missing text (no holder, or a
+// holder without text) is the empty text on either side.
 int CompareTexts(const SStringRef* left, const SStringRef* right) {
-  const char* a = left != nullptr ? left->text : nullptr;
-  const char* b = right != nullptr ? right->text : nullptr;
-  if (a == nullptr && b == nullptr) return 0;
-  if (a == nullptr || b == nullptr) {
-    const char* present = a != nullptr ? a : b;
-    return present[0] == '\0' ? 0 : 1;
-  }
+  const char* a = left != nullptr && left->text != nullptr ? left->text : "";
+  const char* b = right != nullptr && right->text != nullptr ? right->text : "";
   const int order = std::strcmp(a, b);
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
@@ -408,6 +304,125 @@ bool DecideOrder(int32_t kind, int order) {
   }
 }
 
+// ------------------------------------------------------------ script-object modes
+
+// "conv" with bit 8 (ToBoolean, a bool entry) or bit 9 (ToNumber, a value).
+uint8_t* ConvMode(uint32_t word, uint8_t* stack, VMExec* frame) {
+  SValue value;
+  VM_SetUnset(&value);
+  uint8_t* end = VM_StackToValue(&value, VM_Type1(word), stack);
+  if (Value_Kind(&value) == VALUE_UNSET) {
+    VM_ThrowReferenceError(frame, "could not find lhs variable on conv");
+    return end;
+  }
+  if ((VM_Mode(word) & 1) != 0) {
+    const bool truth = JS_ToBoolean(&value);
+    Value_Free(&value);
+    end = VM_Reserve(end, frame, 4);
+    VM_Store<int32_t>(end - 4, truth ? 1 : 0);
+    return end - 4;
+  }
+  SValue number;
+  const int status = JS_ToNumber(&number, &value);
+  Value_Free(&value);
+  if (status != 0) {
+    if (status == 1) VM_ThrowTypeError(frame, "DoConv - could not convert expr to a number");
+    return end;
+  }
+  end = VM_Reserve(end, frame, 16);
+  VM_PutValue(end - 16, &number);
+  return end - 16;
+}
+
+// "set" kinds 7 to 15: the library's comparisons; nothing is pushed while
+// an exception is on its way.
+uint8_t* SetMode(uint32_t word, uint8_t* stack, VMExec* frame) {
+  const int32_t kind = VM_Mode(word);
+  SValue left;
+  SValue right;
+  VM_SetUnset(&left);
+  VM_SetUnset(&right);
+  uint8_t* end = VM_StackToValue(&right, VM_Type1(word), stack);
+  end = VM_StackToValue(&left, VM_Type2(word), end);
+  const bool leftUnset = Value_Kind(&left) == VALUE_UNSET;
+  const bool rightUnset = Value_Kind(&right) == VALUE_UNSET;
+  int answer = -1;  // -1: nothing to push
+  auto unset = [&](const char* before, const char* after) {
+    if (leftUnset) VM_ThrowReferenceError(frame, before);
+    else if (rightUnset) VM_ThrowReferenceError(frame, after);
+    return leftUnset || rightUnset;
+  };
+  switch (kind) {
+    case 7:
+    case 8:
+    case 9:
+    case 10: {
+      if (leftUnset || rightUnset) {
+        VM_ThrowReferenceError(frame, "could not find lhs variable on assignment");
+        break;
+      }
+      // 7 and 10 ask left < right (left first), 8 and 9 right < left.
+      SValue order;
+      VM_SetUnset(&order);
+      const bool leftLess = kind == 7 || kind == 10;
+      const int status = leftLess ? JS_RelationalCompare(&order, &left, &right, true)
+                                  : JS_RelationalCompare(&order, &right, &left, false);
+      if (status == 0 && !g_VMException.unwinding) {
+        const bool one = Value_Kind(&order) == VALUE_REAL && order.real == 1.0;
+        const bool zero = Value_Kind(&order) == VALUE_REAL && order.real == 0.0;
+        answer = (kind == 7 || kind == 8) ? (one ? 1 : 0) : (zero ? 1 : 0);
+      }
+      Value_Free(&order);
+      break;
+    }
+    case 11: {
+      if (unset("could not find variable before 'in'", "could not find variable after 'in'")) break;
+      if (Value_Kind(&right) != VALUE_OBJECT || right.obj == nullptr) {
+        VM_ThrowTypeError(frame, "right-hand side of in operator must be an object");
+        break;
+      }
+      SValue name;
+      VM_SetUnset(&name);
+      const int status = JS_ToString(&name, &left);
+      if (status == 0) {
+        SValue property;
+        VM_SetUnset(&property);
+        if (g_ScriptObjectServices.GetProperty != nullptr)
+          g_ScriptObjectServices.GetProperty(right.obj, &property, Value_GetText(&name) != nullptr ? Value_GetText(&name) : "");
+        answer = Value_Kind(&property) != VALUE_UNSET ? 1 : 0;
+        Value_Free(&property);
+      } else if (status == 1) {
+        VM_ThrowTypeError(frame, "could not convert left-hand side of in operator to a string");
+      }
+      Value_Free(&name);
+      break;
+    }
+    case 12:
+    case 13: {
+      if (unset("could not find variable before comparison", "could not find variable after comparison")) break;
+      SValue equal;
+      VM_SetUnset(&equal);
+      if (JS_LooseEquals(&equal, &left, &right) == 0 && !g_VMException.unwinding) {
+        const bool same = Value_Kind(&equal) == VALUE_REAL && equal.real != 0.0;
+        answer = same == (kind == 12) ? 1 : 0;
+      }
+      Value_Free(&equal);
+      break;
+    }
+    default: {
+      if (unset("could not find variable before '==='/'!=='", "could not find variable after '==='/'!=='")) break;
+      answer = JS_StrictEquals(&left, &right) == (kind == 14) ? 1 : 0;
+      break;
+    }
+  }
+  Value_Free(&left);
+  Value_Free(&right);
+  if (answer < 0) return end;
+  end = VM_Reserve(end, frame, 4);
+  VM_Store<int32_t>(end - 4, answer);
+  return end - 4;
+}
+
 }  // namespace
 
 VM_HANDLER(DoConvIntToReal) {
@@ -423,10 +438,7 @@ VM_HANDLER(DoConvIntToReal) {
 VM_HANDLER(DoConv) {
   (void)operand;
   const int32_t mode = VM_Mode(word);
-  if (VM_UNLIKELY((mode & 3) != 0)) {
-    VM_Error(frame, "DoConv :: script-object mode %d is not available", mode);
-    return stack;
-  }
+  if (VM_UNLIKELY((mode & 3) != 0)) return ConvMode(word, stack, frame);
   const int32_t from = VM_Type1(word);
   const int32_t to = VM_Type2(word);
   Source source;
@@ -452,10 +464,7 @@ VM_HANDLER(DoConv) {
 VM_HANDLER(DoSet) {
   (void)operand;
   const int32_t kind = VM_Mode(word);
-  if (VM_UNLIKELY(kind >= 7)) {
-    VM_Error(frame, "DoSet :: script-object comparison %d is not available", kind);
-    return stack;
-  }
+  if (VM_UNLIKELY(kind >= 7)) return SetMode(word, stack, frame);
   Compared right;
   Compared left;
   uint8_t* end = PopCompared(frame, 1, VM_Type1(word), stack, &right);
@@ -499,7 +508,7 @@ VM_HANDLER(DoSet) {
         d = (left.s != nullptr ? 1 : 0) - right.i;
         break;
       case 0xFF:
-        d = static_cast<double>(static_cast<int64_t>(left.low) - static_cast<int64_t>(right.low));
+        d = static_cast<double>(int64_t{static_cast<uint32_t>(left.i)} - int64_t{static_cast<uint32_t>(right.i)});
         break;
       case 0x66:
         texts = true;

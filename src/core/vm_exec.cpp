@@ -516,6 +516,8 @@ SInterpreterHooks VM_InterpreterHooks() {
   return hooks;
 }
 
+VMHandler VM_TableHandler(uint32_t word) { return kHandlerTable[(word >> 24) & 31]; }
+
 // ------------------------------------------------------------ short pushes
 
 VM_HANDLER(DoPushI) {
@@ -586,10 +588,9 @@ VM_HANDLER(DoPushGlobal) {
 
 uint8_t* DoBreak(int32_t subOperation, uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame,
                  bool reexecute) {
-  if (subOperation == 0) {
-    if (g_VMServices.Breakpoint != nullptr) return g_VMServices.Breakpoint(word, stack, operand, frame, reexecute);
-    return stack;
-  }
+  (void)word;
+  (void)operand;
+  if (subOperation == 0) return VM_BreakpointHit(stack, frame, reexecute);
   if (subOperation == 0xFFFF) {
     const int32_t index = VM_Load<int32_t>(stack);
     if (index < 0) VM_Error(frame, "Array index must be positive");

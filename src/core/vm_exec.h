@@ -174,11 +174,52 @@ struct SVMServices {
   void (*ProcessMessages)();
   // Timing_GetMicroseconds for the debugger tick. Null: 0.
   int64_t (*Microseconds)();
-  // DoBreak's breakpoint: a break word with sub-operation 0 (the debugger's
-  // breakpoints and step breaks). Null: the word does nothing.
-  uint8_t* (*Breakpoint)(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame, bool reexecute);
+  // What a break word asks of the debugger link (a breakpoint or a step
+  // break). Debug_SupportsConditions: breakpoints may carry conditions.
+  // Null: false.
+  bool (*Debug_SupportsConditions)();
+  // Evaluates a breakpoint's compiled condition into result; false when the
+  // evaluation reported an error. Null: an error.
+  bool (*Debug_EvaluateCondition)(const uint8_t* condition, int32_t size, double* result);
+  // Debug_Paused: the game stopped at a break. Null: nothing.
+  void (*Debug_Paused)();
+  // Debug_PausedLoop: services the link until the debugger resumes the
+  // game. Null: returns at once.
+  void (*Debug_PausedLoop)();
 };
 extern SVMServices g_VMServices;
+
+// ---------------------------------------------------------- breakpoints
+
+// One breakpoint: the instruction word a break word replaces, the address
+// of that word in its loaded body (all ones: the record is free) and the
+// debugger's compiled condition (size 0 and null: none; the debugger link
+// owns its bytes).
+struct VMBreakpoint {
+  uint32_t savedWord;
+  uint8_t* address;
+  int32_t conditionSize;
+  uint8_t* condition;
+};
+constexpr int32_t VM_BREAKPOINT_COUNT = 256;
+constexpr uint32_t VM_BREAKPOINT_WORD = 0xFFFF0000u;  // "break", sub-operation 0
+inline uint8_t* VM_BreakpointFree() { return reinterpret_cast<uint8_t*>(~uintptr_t{0}); }
+extern VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_COUNT];
+
+// Records a breakpoint at an instruction word (its current word saved):
+// nothing when the address has one already, ignored when all 256 are used.
+void VM_AddBreakpoint(uint8_t* address, int32_t conditionSize, uint8_t* condition);
+// Frees the record of the address, if any (its condition fields are kept).
+void VM_RemoveBreakpoint(uint8_t* address);
+VMBreakpoint* VM_FindBreakpoint(const uint8_t* address);
+// Every record becomes free; Reset also restarts the debugger's instruction
+// counter (start-up).
+void VM_ClearBreakpoints();
+void VM_ResetBreakpoints();
+// Writes the break word at every recorded address / puts the saved words
+// back (last record first). They run in pairs: install after each restore.
+void VM_InstallBreakpoints();
+void VM_RestoreBreakpoints();
 
 // What the interpreter needs of the script object library (property access
 // of objects, method calls, script exceptions). Null entries give the

@@ -101,6 +101,92 @@ inline uint8_t* VM_PushNumber(uint8_t* stack, double number) {
   return stack;
 }
 
+// A typed entry popped by its written type, for the handlers that compute
+// on entries (arithmetic, conversion, comparison). A value entry is moved out
+// whole into `value` (type VM_TYPE_VARIABLE) for the handler to resolve by
+// its own rules; a type without an entry pops nothing (type -1).
+struct VMOperand {
+  int32_t type = -1;
+  union {
+    double d;
+    float f;
+    int32_t i;
+    int64_t l;
+    SStringRef* s;
+  };
+  bool fromValue = false;  // resolved from a value entry
+  SValue value;
+  VMOperand() : l(0) {
+    value.v64 = 0;
+    value.flags = 0;
+    value.kind = VALUE_UNSET;
+  }
+};
+inline uint8_t* VM_PopOperand(int32_t written, uint8_t* stack, VMOperand* out) {
+  switch (written) {
+    case VM_TYPE_DOUBLE:
+      out->d = VM_Load<double>(stack);
+      break;
+    case VM_TYPE_FLOAT:
+      out->f = VM_Load<float>(stack);
+      break;
+    case VM_TYPE_INT32:
+    case VM_TYPE_BOOL:
+      out->i = VM_Load<int32_t>(stack);
+      break;
+    case VM_TYPE_INT64:
+      out->l = VM_Load<int64_t>(stack);
+      break;
+    case VM_TYPE_STRING:
+      out->s = VM_Load<SStringRef*>(stack);
+      break;
+    case VM_TYPE_VARIABLE:
+      VM_TakeValue(&out->value, stack);
+      break;
+    default:
+      return stack;
+  }
+  out->type = written;
+  return stack + kVMSlotSize[written];
+}
+// Resolves a value operand of a numeric kind (number and bool as a double,
+// int32, int64) or a string (taking over its reference); false for every
+// other kind, which stays in `value`. The whole kind word is compared, so a
+// value with a ds mark is not numeric.
+inline bool VM_ResolveValue(VMOperand* operand) {
+  SValue& value = operand->value;
+  switch (value.kind) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      operand->type = VM_TYPE_DOUBLE;
+      operand->d = value.real;
+      break;
+    case VALUE_INT32:
+      operand->type = VM_TYPE_INT32;
+      operand->i = value.v32;
+      break;
+    case VALUE_INT64:
+      operand->type = VM_TYPE_INT64;
+      operand->l = value.v64;
+      break;
+    case VALUE_STRING:
+      operand->type = VM_TYPE_STRING;
+      operand->s = value.str;
+      break;
+    default:
+      return false;
+  }
+  operand->fromValue = true;
+  VM_SetUnset(&value);
+  return true;
+}
+// Gives up what the operand still holds (a string's reference, a value).
+inline void VM_ReleaseOperand(VMOperand* operand) {
+  if (operand->type == VM_TYPE_STRING) StringRef_ReleaseIfSet(operand->s);
+  else if (operand->type == VM_TYPE_VARIABLE) Value_Free(&operand->value);
+  operand->type = -1;
+}
+
 // Makes room for `bytes` more below the stack pointer: grows the block when
 // fewer than the growth margin would remain.
 uint8_t* VM_ReserveSlow(uint8_t* stack, VMExec* frame, int64_t bytes);
@@ -177,6 +263,11 @@ VM_HANDLER(DoPushGlobal);
 VM_HANDLER(DoPushBuiltin);
 uint8_t* DoBreak(int32_t subOperation, uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame,
                  bool reexecute);
+// The handler-table entry of a word (bits 24-28).
+VMHandler VM_TableHandler(uint32_t word);
+// A break word with sub-operation 0 (vm_branch.cpp): the debugger's stop,
+// then the replaced word runs.
+uint8_t* VM_BreakpointHit(uint8_t* stack, VMExec* frame, bool reexecute);
 
 // Calls, returns and dup (vm_call.cpp).
 VM_HANDLER(DoCall);

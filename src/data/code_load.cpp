@@ -16,6 +16,7 @@
 #include "core/object_model.h"
 #include "core/value.h"
 #include "core/variables.h"
+#include "core/vm_exec.h"
 #include "core/vm_listing.h"
 #include "data/debug_info.h"
 #include "data/game_data.h"
@@ -276,6 +277,8 @@ bool ReadStrings(const uint8_t* body, uint32_t size) {
   g_GameCodeData.stringCount = static_cast<int32_t>(count);
   g_GameCodeData.stringOffsets = body + 4;
   g_CodeListingNames.gameString = &Code_GetString;
+  // The interpreter's string constants read the same table.
+  g_VMServices.GameString = &Code_GetString;
   return true;
 }
 

@@ -243,6 +243,7 @@ void GameData_SetImage(uint8_t* start, uint32_t size) {
   g_CodeLoad.variablesBound = nullptr;
   g_CodeLoad.functionsBound = nullptr;
   g_CodeLoad.codePrepared = nullptr;
+  g_CodeLoad.roomCodesMapped = nullptr;
   // The start-up pass reads strings before the walk: index them now. A
   // broken image is reported by the walk.
   char error[256];
@@ -462,6 +463,7 @@ void Runner_FreeGameData() {
   g_CodeLoad.variablesBound = nullptr;
   g_CodeLoad.functionsBound = nullptr;
   g_CodeLoad.codePrepared = nullptr;
+  g_CodeLoad.roomCodesMapped = nullptr;
   Index_Free();
   if (g_GameLink == g_GameData.link) g_GameLink = nullptr;
   if (g_GameData.link != nullptr) VD_FREE(g_GameData.link);

@@ -7,6 +7,7 @@
 #include "data/font.h"
 #include "data/object.h"
 #include "data/path.h"
+#include "data/room.h"
 #include "data/script.h"
 #include "data/timeline.h"
 
@@ -60,4 +61,5 @@ void GameResources_Init() {
   Path_RegisterModule();
   Font_RegisterModule();
   Background_RegisterModule();
+  Room_RegisterModule();
 }

@@ -140,7 +140,6 @@ TEST_F(VMArith, TypedErrors) {
       {"push.f 1\npush.f 2\nmul.f.f", "DoMul :: Execution Error"},
       {"push.v arg.5\nneg.v.v", "DoNeg :1: undefined value"},
       {"push.s \"x\"\nconv.s.v\nnot.v.v", "DoNot :: Execution Engine - Cannot operate on string type"},
-      {"push.i.e 1\npush.i.e 1\nadd.i.i mode=1", "DoAdd :: script-object mode 1 is not available"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = Evaluate(vm, scene, self, c.text, MakeReal(0), MakeReal(0));

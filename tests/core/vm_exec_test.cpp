@@ -148,28 +148,15 @@ TEST(VMLoop, ErrorsUnderCaptureStopTheRun) {
   EXPECT_EQ(g_VMCurrent, nullptr);
 }
 
-uint32_t WordAt(const uint8_t* code, int32_t at) {
-  uint32_t word;
-  std::memcpy(&word, code + at, 4);
-  return word;
-}
 
-// The debugging loop runs the same code; a step break stops at a new line
-// and hands it to the breakpoint service.
+// The debugging loop runs the same code; a step break stops at a new line,
+// tells the debugger link, and the instruction that was there runs.
 TEST(VMLoop, DebuggingLoopAndStepping) {
   static std::vector<std::pair<std::string, int32_t>> s_breaks;
   s_breaks.clear();
   VMHarness vm;
   g_VMServices.Debug_Server = [] { return true; };
-  g_VMServices.Breakpoint = [](uint32_t word, uint8_t* stack, uint8_t*, VMExec* frame, bool reexecute) {
-    EXPECT_EQ(word, 0xFF0F0000u);
-    EXPECT_TRUE(reexecute);
-    s_breaks.emplace_back(frame->name, frame->currentPC);
-    // The debugger resumes: the instruction that was there runs.
-    const uint32_t real = WordAt(frame->code, frame->currentPC);
-    frame->pc = frame->currentPC + 4 + ((real & 0x40000000u) != 0 ? VM_OperandSize((real >> 16) & 0xF) : 0);
-    return g_InterpreterHooks.handlers[(real >> 24) & 31](real, stack, frame->code + frame->currentPC + 4, frame);
-  };
+  g_VMServices.Debug_Paused = [] { s_breaks.emplace_back(g_VMCurrent->name, g_VMCurrent->currentPC); };
   vm.withDebug = true;
   vm.Script("callee", "push.i.e 1\nconv.i.v\nret.v\n");
   const char* text = ".local a=0\ncall.i callee(argc=0)\npop.v.v local.a\npush.i.e 2\nconv.i.v\nret.v\n";

@@ -14,6 +14,7 @@
 #include "core/game_link.h"
 #include "core/instance_link.h"
 #include "core/variables.h"
+#include "core/vm_exec.h"
 #include "data/code_load.h"
 #include "data/game_data_fixtures.h"
 #include "gamedata/debug_info.h"
@@ -147,6 +148,7 @@ TEST_F(CodeLoad, StartUpPassLogsItsStepsRegistersTheBuiltInsAndKeepsStringsCodeA
   EXPECT_EQ(Code_GetString(c.stringCount), nullptr);
   EXPECT_EQ(Code_GetString(-1), nullptr);
   EXPECT_EQ(g_CodeListingNames.gameString, &Code_GetString);
+  EXPECT_EQ(g_VMServices.GameString, &Code_GetString) << "string constants of bytecode have text";
   EXPECT_EQ(c.debugData, g_DebugInfo.base);
   EXPECT_EQ(c.debugLineTableCount, 2);
   EXPECT_EQ(c.debugSources, g_DebugInfo.sources);
