@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/collector.h"
 #include "core/console.h"
 #include "core/instance.h"
 #include "core/instance_lists.h"
@@ -218,7 +219,7 @@ void Run_GameStep() {
   Run_DeltaTime = now - Run_StepTime;
   Run_StepTime = now;
 
-  if (g_GameStepServices.Gc_Collect != nullptr) g_GameStepServices.Gc_Collect();
+  Gc_Collect(nullptr);
   if (g_GameStepServices.GPUState_Resend != nullptr) g_GameStepServices.GPUState_Resend();
   Game_ApplyQueuedLoad();
 

@@ -76,8 +76,6 @@ void Run_GameStep();
 // is that subsystem's routine; a null entry means the service is absent and
 // its stage does nothing.
 struct SGameStepServices {
-  // One garbage-collection pass (Gc_Collect).
-  void (*Gc_Collect)();
   // Marks the whole GPU state block changed and sends it again.
   void (*GPUState_Resend)();
   // The maker library's per-step hooks.
@@ -110,6 +108,11 @@ extern SGameStepServices g_GameStepServices;
 extern bool Run_DrawEnabled;
 // Whether the usage report switch of the game data is on.
 extern bool Run_UsageReportEnabled;
+
+// The three room-start flag bytes of an instance (m_roomStartFlags).
+constexpr int INSTANCE_DESTROY_DONE = 0;  // its destroy event has run
+constexpr int INSTANCE_CARRIED = 1;       // carried into the room being started: no creation events
+constexpr int INSTANCE_CREATED = 2;       // its creation events have run
 
 // ------------------------------------------------------------- inline
 

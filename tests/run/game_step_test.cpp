@@ -13,14 +13,13 @@ using gamedata::Writer;
 
 namespace {
 
-constexpr int kGc = -1, kNet = -2, kCollision = -3, kDraw = -4, kParticles = -5;
+constexpr int kNet = -2, kCollision = -3, kDraw = -4, kParticles = -5;
 
 void LogService(int marker) { StepTest::s_log.push_back({marker, -1, -1, -1, -1}); }
 
 class GameStep : public StepTest {
  protected:
   void InstallServiceLog() {
-    g_GameStepServices.Gc_Collect = [] { LogService(kGc); };
     g_GameStepServices.Network_Update = [] { LogService(kNet); };
     g_GameStepServices.Collision_DoEvents = [] { LogService(kCollision); };
     g_GameStepServices.Draw_Room = [] { LogService(kDraw); };
@@ -55,10 +54,10 @@ TEST_F(GameStep, StagesRunInTheirFixedOrderWithinOneStep) {
   Run_GameStep();
   // The instance has no sprite, so its animation ends every step; no key was
   // released, so key release "no key" (0) runs last among the key events.
-  EXPECT_EQ(Rows(), (std::vector<int>{kGc, 1, 2, kNet, 3, 4, 5, 6, 11, 7, 8, 9, kCollision, 10, kParticles, kDraw}));
+  EXPECT_EQ(Rows(), (std::vector<int>{1, 2, kNet, 3, 4, 5, 6, 11, 7, 8, 9, kCollision, 10, kParticles, kDraw}));
   EXPECT_EQ(Run_StepCounter, 1);
-  EXPECT_EQ(s_log[3 + 1].type, EVENT_ALARM);
-  EXPECT_EQ(s_log[3 + 1].number, 0);
+  EXPECT_EQ(s_log[3].type, EVENT_ALARM);
+  EXPECT_EQ(s_log[3].number, 0);
   EXPECT_EQ(g_CurrentEventType, -1) << "the current event is restored after every dispatch";
 }
 
@@ -128,7 +127,7 @@ TEST_F(GameStep, ARoomRequestInBeginStepEndsTheStep) {
   Run_GameStep();
   // The second instance's begin step is filtered out: a room change is
   // pending and neither it nor the room is persistent.
-  EXPECT_EQ(Rows(), (std::vector<int>{kGc, 1}));
+  EXPECT_EQ(Rows(), (std::vector<int>{1}));
   EXPECT_EQ(Run_StepCounter, 0) << "the step did not complete";
 }
 
@@ -290,6 +289,41 @@ TEST_F(GameStep, AsynchronousResultsReachOnlyTheirEventNumbers) {
   EXPECT_EQ(seen, 8);
   EXPECT_EQ(destroyed, (std::vector<int32_t>{7, 8}));
   EXPECT_EQ(g_AsyncLoad, -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameStep, ImageIndexWrapsOnceByTheFrameCount) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    gamedata::Sprite sprite;
+    sprite.name = "spr_three";
+    sprite.frames = {gamedata::Label{}, gamedata::Label{}, gamedata::Label{}};
+    sprite.masks = {{1}, {1}, {1}};
+    w.AddSprt({sprite});
+    gamedata::Object object = MakeObject("obj", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}});
+    object.sprite = 0;
+    w.AddObjt({object});
+  }));
+  TestRoom room;
+  CInstance* a = room.Create(0);
+  ASSERT_EQ(a->GetImageNumber(), 3);
+  struct Case {
+    float index, speed, after;
+    bool ends;
+  };
+  const Case cases[] = {{0.0f, -1.0f, 2.0f, true}, {5.0f, 0.5f, 2.5f, true}, {1.0f, 1.0f, 2.0f, false},
+                        {2.5f, 0.25f, 2.75f, false}, {2.5f, 0.5f, 0.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    ClearLog();
+    a->image_index = c.index;
+    a->image_speed = c.speed;
+    Instance_AdvanceImage(a);
+    EXPECT_FLOAT_EQ(a->image_index, c.after) << "reduced once, not to its remainder";
+    EXPECT_EQ(s_log.size(), c.ends ? 1u : 0u);
+  }
 }
 
 }  // namespace

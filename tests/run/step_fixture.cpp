@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "data/script.h"
+#include "data/sprite.h"
+#include "data/texture_pages.h"
 #include "data/timeline.h"
 
 namespace {
@@ -65,6 +67,8 @@ void ResetLoop() {
 void StepTest::SetUp() {
   LoaderTest::SetUp();
   GameResources_Init();
+  TexturePages_Init();
+  Sprite_Init();
   ResetLoop();
   s_log.clear();
   for (Action& action : s_actions) action = nullptr;

@@ -1,0 +1,299 @@
+// Instance, motion, file and query commands.
+#include "run/commands.h"
+
+#include <zip.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/console.h"
+#include "core/instance.h"
+#include "core/memory_manager.h"
+#include "data/image_decode.h"
+#include "data/object.h"
+#include "data/save_area.h"
+#include "data/sprite.h"
+#include "run/event_dispatch.h"
+#include "run/game_step.h"
+#include "run/room_run.h"
+
+SCollisionQuery g_CollisionQuery;
+CInstance* g_CollisionFound = nullptr;
+bool g_CollisionPlaceFree = true;
+SCommandServices g_CommandServices{};
+
+namespace {
+
+char s_nameNumber[1024];
+
+void ShowError(const char* text, bool fatal) {
+  if (g_RunnerServices.Error_Show != nullptr) g_RunnerServices.Error_Show(text, fatal);
+  else if (g_RunnerLog != nullptr) g_RunnerLog->Output("%s\n", text);
+}
+
+void ShowErrorNumber(const char* text, int32_t number, bool fatal) {
+  ShowError(Command_NameNumber(text, number), fatal);
+}
+
+// Nearest, ties to even.
+float RoundEven(double value) { return static_cast<float>(std::nearbyint(value)); }
+
+}  // namespace
+
+const char* Command_NameNumber(const char* text, int32_t number) {
+  std::snprintf(s_nameNumber, sizeof s_nameNumber, "%s%d", text != nullptr ? text : "", number);
+  return s_nameNumber;
+}
+
+// ---------------------------------------------------------------- instances
+
+void Command_InstanceDestroy(CInstance* instance) {
+  if (instance == nullptr || instance->m_roomStartFlags[INSTANCE_DESTROY_DONE] != 0) return;
+  instance->m_roomStartFlags[INSTANCE_DESTROY_DONE] = 1;
+  PerformInstanceEvent(instance, instance, EVENT_DESTROY, 0);
+  PerformInstanceEvent(instance, instance, EVENT_CLEANUP, 0);
+  Run_MarkDead(instance);
+}
+
+void Command_InstanceChange(CInstance* instance, int32_t object, bool perform) {
+  if (instance == nullptr) return;
+  if (!Object_Exists(object)) {
+    ShowErrorNumber("Asking to change into non-existing object: ", object, false);
+    return;
+  }
+  if (object == instance->object_index) return;
+  if (perform && instance->m_roomStartFlags[INSTANCE_DESTROY_DONE] == 0) {
+    PerformInstanceEvent(instance, instance, EVENT_DESTROY, 0);
+    PerformInstanceEvent(instance, instance, EVENT_CLEANUP, 0);
+  }
+  instance->SetObjectIndex(object);
+  if (perform) {
+    PerformInstanceEvent(instance, instance, EVENT_PRECREATE, 0);
+    PerformInstanceEvent(instance, instance, EVENT_CREATE, 0);
+  }
+}
+
+void Command_InstanceSprite(CInstance* instance, int32_t sprite) {
+  if (instance == nullptr) return;
+  if (Sprite_Data(sprite) == nullptr) {
+    ShowErrorNumber("Setting instance to non-existing sprite: ", sprite, false);
+    return;
+  }
+  instance->SetSpriteIndex(sprite);
+}
+
+// ------------------------------------------------------------------ motion
+
+void Command_MoveSnap(CInstance* instance, float h, float v) {
+  if (instance == nullptr) return;
+  float x = instance->x;
+  float y = instance->y;
+  if (h > 0.0f) x = RoundEven(static_cast<double>(x) / h) * h;
+  if (v > 0.0f) y = RoundEven(static_cast<double>(y) / v) * v;
+  instance->SetPosition(x, y);
+}
+
+void Command_MoveWrap(CInstance* instance, bool horizontal, bool vertical) {
+  if (instance == nullptr) return;
+  float marginX = 0.0f;
+  float marginY = 0.0f;
+  if (const CSprite* sprite = Sprite_Data(instance->sprite_index)) {
+    marginX = static_cast<float>(sprite->m_width) * instance->image_xscale;
+    marginY = static_cast<float>(sprite->m_height) * instance->image_yscale;
+  }
+  const float width = static_cast<float>(Run_RoomWidth());
+  const float height = static_cast<float>(Run_RoomHeight());
+  if (horizontal) {
+    if (instance->hspeed < 0.0f && instance->x < 0.0f)
+      instance->SetPosition(width + instance->x + marginX, instance->y);
+    else if (instance->hspeed > 0.0f && instance->x >= width)
+      instance->SetPosition(instance->x - width - marginX, instance->y);
+  }
+  if (vertical) {
+    if (instance->vspeed < 0.0f && instance->y < 0.0f)
+      instance->SetPosition(instance->x, height + instance->y + marginY);
+    else if (instance->vspeed > 0.0f && instance->y >= height)
+      instance->SetPosition(instance->x, instance->y - height - marginY);
+  }
+}
+
+void Command_MoveTowardsPoint(CInstance* instance, float x, float y, float speed) {
+  if (instance == nullptr) return;
+  instance->SetHSpeed(x - instance->x);
+  instance->SetVSpeed(y - instance->y);
+  instance->SetSpeed(speed);
+}
+
+// ------------------------------------------------------------------- rooms
+
+void Command_GameEnd() { Run_RoomRequest = ROOM_REQUEST_END_GAME; }
+
+void Command_GameRestart() { Run_RoomRequest = ROOM_REQUEST_RESTART; }
+
+// ------------------------------------------------------------------- files
+
+void Command_ScreenSave(const char* name) {
+  if (name == nullptr || name[0] == '\0') {
+    ShowError("Trying to save screen to empty image file name.", false);
+    return;
+  }
+  if (g_CommandServices.Graphics_ReadScreenPixels == nullptr) return;
+  int32_t width = 0;
+  int32_t height = 0;
+  uint8_t* pixels = g_CommandServices.Graphics_ReadScreenPixels(&width, &height);
+  if (pixels == nullptr) return;
+  if (width > 0 && height > 0) {
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (size_t i = 0; i < count; ++i) {
+      uint8_t* p = pixels + 4 * i;
+      const uint8_t blue = p[0];
+      p[0] = p[2];
+      p[2] = blue;
+    }
+    // The PNG writer maps the name into the save area and refuses names
+    // that would leave it.
+    write_png_file(name, pixels, width, height);
+  }
+  VD_FREE(pixels);
+}
+
+namespace {
+
+// An entry name that may be written under the target folder: relative, no
+// drive letter, no ".." component ("\" counts as a separator).
+bool SafeEntryName(const char* name) {
+  if (name[0] == '\0' || name[0] == '/' || name[0] == '\\') return false;
+  if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return false;
+  const char* part = name;
+  for (const char* at = name;; ++at) {
+    if (*at == '/' || *at == '\\' || *at == '\0') {
+      if (at - part == 2 && part[0] == '.' && part[1] == '.') return false;
+      if (*at == '\0') return true;
+      part = at + 1;
+    }
+  }
+}
+
+bool WriteEntry(const char* folder, const char* name, const uint8_t* bytes, size_t size) {
+  char relative[1024];
+  const int length = std::snprintf(relative, sizeof relative, "%s/%s", folder, name);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof relative) return false;
+  char path[1024];
+  if (!SaveArea_MapWritePath(path, sizeof path, relative)) return false;
+  if (!SaveArea_CreateDirectoriesFor(path)) return false;
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes, 1, size, file) == size;
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+int32_t Command_UnzipFile(const char* archive, const char* folder, char* names, int32_t count, int32_t size) {
+  int error = 0;
+  zip_t* zip = archive != nullptr ? zip_open(archive, ZIP_RDONLY, &error) : nullptr;
+  if (zip == nullptr) {
+    g_RunnerLog->Output("Unable to open %s for decompression\n", archive != nullptr ? archive : "");
+    return 0;
+  }
+  if (folder == nullptr) folder = "";
+  const zip_int64_t entries = zip_get_num_entries(zip, 0);
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (name == nullptr) continue;
+    if (names != nullptr && i < count && size > 0)
+      std::snprintf(names + static_cast<size_t>(i) * static_cast<size_t>(size), static_cast<size_t>(size), "%s/%s",
+                    folder, name);
+    if (!SafeEntryName(name)) {
+      g_RunnerLog->Output("UNZIP: refused entry %s: its name leaves the target folder\n", name);
+      continue;
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
+      continue;
+    zip_file_t* file = zip_fopen(zip, name, ZIP_FL_NOCASE);
+    if (file == nullptr) continue;
+    uint8_t* bytes = nullptr;
+    zip_uint64_t got = 0;
+    if (stat.size > 0 && stat.size < 0x7fffffffu) {
+      bytes = static_cast<uint8_t*>(VD_MALLOC(static_cast<size_t>(stat.size)));
+      while (got < stat.size) {
+        const zip_int64_t read = zip_fread(file, bytes + got, stat.size - got);
+        if (read <= 0) break;
+        if (static_cast<zip_uint64_t>(read) < stat.size - got) std::printf("read underflow detected\n");
+        got += static_cast<zip_uint64_t>(read);
+      }
+    }
+    zip_fclose(file);
+    if (bytes != nullptr) {
+      if (got != stat.size || !WriteEntry(folder, name, bytes, static_cast<size_t>(got)))
+        g_RunnerLog->Output("UNZIP: Failed to write compressed file entry :o\n");
+      VD_FREE(bytes);
+    }
+  }
+  zip_close(zip);
+  return static_cast<int32_t>(entries);
+}
+
+// ------------------------------------------------ collision-tree visitors
+
+namespace {
+
+// The query's target: every instance, an object and its descendants, or
+// one instance id.
+bool MatchesTarget(const CInstance* candidate, int32_t target, const char* oddTarget) {
+  if (target == -3) return true;
+  if (target >= static_cast<int32_t>(OBJECT_INDEX_LIMIT)) return candidate->id == target;
+  if (target < 0) g_RunnerLog->Output("%s\n", oddTarget);
+  if (candidate->object_index == target) return true;
+  return candidate->m_object != nullptr && candidate->m_object->InheritsFrom(target);
+}
+
+bool Usable(const CInstance* candidate) {
+  return candidate != nullptr && candidate->m_kind == OBJECT_KIND_INSTANCE && !candidate->m_marked &&
+         !candidate->m_deactivated;
+}
+
+bool Found(CInstance* candidate) {
+  g_CollisionFound = candidate;
+  return false;
+}
+
+}  // namespace
+
+bool Collision_VisitRectangle(CInstance* candidate) {
+  const SCollisionQuery& q = g_CollisionQuery;
+  if (!Usable(candidate) || candidate == q.exclude) return true;
+  if (!MatchesTarget(candidate, q.target, "not sure if this should happen")) return true;
+  return candidate->CollisionRectangle(q.x1, q.y1, q.x2, q.y2, q.precise) ? Found(candidate) : true;
+}
+
+bool Collision_VisitLine(CInstance* candidate) {
+  const SCollisionQuery& q = g_CollisionQuery;
+  if (!Usable(candidate) || candidate == q.exclude) return true;
+  if (!MatchesTarget(candidate, q.target, "not sure if this should happen")) return true;
+  return candidate->CollisionLine(q.x1, q.y1, q.x2, q.y2, q.precise) ? Found(candidate) : true;
+}
+
+bool Collision_VisitInstance(CInstance* candidate) {
+  const SCollisionQuery& q = g_CollisionQuery;
+  if (!Usable(candidate) || candidate == q.self || q.self == nullptr) return true;
+  if (!MatchesTarget(candidate, q.target, "wnot sure if this should happen")) return true;
+  return q.self->CollisionInstance(candidate, true) ? Found(candidate) : true;
+}
+
+bool Collision_VisitPlaceEmpty(CInstance* candidate) {
+  const SCollisionQuery& q = g_CollisionQuery;
+  if (!Usable(candidate) || q.self == nullptr || candidate->id == q.self->id) return true;
+  if (!q.self->CollisionInstance(candidate, true)) return true;
+  g_CollisionPlaceFree = false;
+  return false;
+}
+
+bool Collision_VisitPlaceFree(CInstance* candidate) {
+  if (candidate == nullptr || candidate->solid == 0) return true;
+  return Collision_VisitPlaceEmpty(candidate);
+}

@@ -1,0 +1,97 @@
+// The command layer behind the instance and room built-ins: creating,
+// destroying and changing instances, simple motion, room requests, game end
+// and restart, saving the screen, unpacking a zip archive, and the visitors
+// that the collision and place queries hand each candidate instance to.
+// Commands never switch rooms themselves: they set the room request, which
+// the frame acts on.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+// ---------------------------------------------------------------- instances
+
+// A new instance of the object in the current room, with its pre-create and
+// create events performed; null (a non-fatal error) for an object that does
+// not exist.
+CInstance* Command_InstanceCreate(int32_t object, float x, float y);
+CInstance* Command_InstanceCreateDepth(int32_t object, float x, float y, int32_t depth);
+// Runs destroy and clean up once, then marks the instance and counts it dead.
+void Command_InstanceDestroy(CInstance* instance);
+// Changes the instance's object (with perform: destroy and clean up before,
+// pre-create and create after). Nothing for its own object; a non-fatal
+// error for one that does not exist.
+void Command_InstanceChange(CInstance* instance, int32_t object, bool perform);
+// Sets the sprite; a non-fatal error for one that does not exist.
+void Command_InstanceSprite(CInstance* instance, int32_t sprite);
+
+// ------------------------------------------------------------------ motion
+
+// Snaps the position to the grid on each axis whose grid is above 0
+// (nearest, ties to even).
+void Command_MoveSnap(CInstance* instance, float h, float v);
+// Wraps an instance that left the room through the side it moves towards,
+// by the room size plus its sprite's scaled size.
+void Command_MoveWrap(CInstance* instance, bool horizontal, bool vertical);
+// Aims the motion at the point with the speed given.
+void Command_MoveTowardsPoint(CInstance* instance, float x, float y, float speed);
+
+// ------------------------------------------------------------------- rooms
+
+void Command_RoomGoto(int32_t room);
+void Command_RoomPrevious();
+void Command_RoomNext();
+void Command_RoomRestart();
+void Command_GameEnd();
+void Command_GameRestart();
+
+// ------------------------------------------------------------------- files
+
+// Writes the window's pixels as a PNG file in the save area; a non-fatal
+// error for a null or empty name.
+void Command_ScreenSave(const char* name);
+
+// Unpacks the archive into `folder` inside the save area; the first `count`
+// entry names go to `names` as "folder/name" (`size` bytes each). Entries
+// whose names are absolute, carry a drive letter or a ".." component are
+// listed but not written. The number of entries; 0 when the archive cannot
+// be opened.
+int32_t Command_UnzipFile(const char* archive, const char* folder, char* names, int32_t count, int32_t size);
+
+// The text followed by the number in decimal, in a shared buffer.
+const char* Command_NameNumber(const char* text, int32_t number);
+
+// ------------------------------------------------ collision-tree visitors
+
+// The query that the visitors test each candidate against (shared with the
+// collision and place queries).
+struct SCollisionQuery {
+  int32_t target = -3;          // -3 any, an object index, or an instance id (100000 and above)
+  CInstance* self = nullptr;    // the querying instance (place and instance tests)
+  CInstance* exclude = nullptr; // the instance to leave out (rectangle and line tests)
+  bool precise = false;
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+extern SCollisionQuery g_CollisionQuery;
+// The instance the last search found, and the place-is-free result.
+extern CInstance* g_CollisionFound;
+extern bool g_CollisionPlaceFree;
+
+// Each returns false to stop the search (a hit) and true to go on.
+bool Collision_VisitRectangle(CInstance* candidate);
+bool Collision_VisitLine(CInstance* candidate);
+bool Collision_VisitInstance(CInstance* candidate);
+bool Collision_VisitPlaceEmpty(CInstance* candidate);
+bool Collision_VisitPlaceFree(CInstance* candidate);
+
+// What the commands use of the rendering subsystem; null entries are absent.
+struct SCommandServices {
+  // The window's pixels from (0, 0) at its current size, 4 bytes per pixel
+  // blue, green, red, alpha, top row first, in a MemoryManager block the
+  // caller frees; null when they cannot be read.
+  uint8_t* (*Graphics_ReadScreenPixels)(int32_t* width, int32_t* height);
+};
+extern SCommandServices g_CommandServices;

@@ -1,0 +1,186 @@
+// The instance, motion and file commands: destroy and change with their
+// events, snapping and aiming, unpacking an archive into the save area (and
+// refusing entry names that would leave it), saving the screen, and the
+// collision visitors' target rules.
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <string>
+#include <vector>
+
+#include "data/image_decode.h"
+#include "data/save_area.h"
+#include "run/commands.h"
+#include "run/step_fixture.h"
+#include "support/temp_dir.h"
+
+using gamedata::Writer;
+
+namespace {
+
+class Commands : public StepTest {
+ protected:
+  void LoadObjects() {
+    ASSERT_TRUE(Load([](Writer& w) {
+      const std::vector<EventSpec> events = {{EVENT_CREATE, 0, 1}, {EVENT_DESTROY, 0, 2}, {EVENT_CLEANUP, 0, 3},
+                                             {EVENT_PRECREATE, 0, 4}};
+      w.AddObjt({MakeObject("obj_a", events), MakeObject("obj_b", {{EVENT_CREATE, 0, 5}}),
+                 MakeObject("obj_child_of_b", {}, 1)});
+    }));
+  }
+};
+
+TEST_F(Commands, DestroyRunsItsEventsOnceAndChangeRunsNoneForTheSameObject) {
+  LoadObjects();
+  TestRoom room;
+  CInstance* a = room.Create(0);
+  ClearLog();
+  Command_InstanceDestroy(a);
+  Command_InstanceDestroy(a);
+  EXPECT_EQ(Rows(), (std::vector<int>{2, 3}));
+  EXPECT_TRUE(a->m_marked);
+  EXPECT_EQ(Run_DeadCount, 1);
+
+  CInstance* b = room.Create(0);
+  ClearLog();
+  Command_InstanceChange(b, 0, true);
+  EXPECT_TRUE(s_log.empty()) << "changing into its own object runs nothing";
+  Command_InstanceChange(b, 1, true);
+  EXPECT_EQ(Rows(), (std::vector<int>{2, 3, 5})) << "destroy and clean up of the old object, create of the new";
+  EXPECT_EQ(b->object_index, 1);
+  Command_InstanceChange(b, 77, true);
+  EXPECT_EQ(errors, (std::vector<std::string>{"Asking to change into non-existing object: 77"}));
+  EXPECT_EQ(b->object_index, 1);
+  Command_InstanceSprite(b, 5);
+  EXPECT_EQ(errors.back(), "Setting instance to non-existing sprite: 5");
+}
+
+TEST_F(Commands, SnapAndMoveTowardsAPoint) {
+  LoadObjects();
+  TestRoom room;
+  CInstance* a = room.Create(0, 2.5f, 7.0f);
+  Command_MoveSnap(a, 1.0f, 0.0f);
+  EXPECT_EQ(a->x, 2.0f) << "ties to even";
+  EXPECT_EQ(a->y, 7.0f) << "a grid of 0 leaves the axis";
+  Command_MoveSnap(a, 0.0f, 5.0f);
+  EXPECT_EQ(a->y, 5.0f);
+  Command_MoveSnap(a, 4.0f, 4.0f);
+  EXPECT_EQ(a->x, 0.0f);
+  EXPECT_EQ(a->y, 4.0f);
+  Command_MoveTowardsPoint(a, 30.0f, 44.0f, 5.0f);
+  EXPECT_FLOAT_EQ(a->speed, 5.0f);
+  EXPECT_NEAR(a->hspeed, 3.0f, 1e-4);
+  EXPECT_NEAR(a->vspeed, 4.0f, 1e-4);
+}
+
+TEST_F(Commands, VisitorsApplyTheQueryTarget) {
+  LoadObjects();
+  TestRoom room;
+  CInstance* b = room.Create(1, 10.0f, 10.0f);
+  CInstance* child = room.Create(2, 10.0f, 10.0f);
+  g_CollisionQuery = SCollisionQuery{};
+  g_CollisionQuery.x1 = g_CollisionQuery.y1 = 0.0f;
+  g_CollisionQuery.x2 = g_CollisionQuery.y2 = 20.0f;
+  struct Case {
+    int32_t target;
+    bool hitsB, hitsChild;
+  };
+  const Case cases[] = {{-3, true, true}, {1, true, true}, {2, false, true}, {0, false, false},
+                        {b->id, true, false}, {-7, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    g_CollisionQuery.target = c.target;
+    for (auto [instance, hits] : {std::pair{b, c.hitsB}, std::pair{child, c.hitsChild}}) {
+      g_CollisionFound = nullptr;
+      EXPECT_EQ(Collision_VisitRectangle(instance), !hits) << "false stops the search";
+      EXPECT_EQ(g_CollisionFound, hits ? instance : nullptr);
+    }
+  }
+  g_CollisionQuery.target = -3;
+  g_CollisionQuery.exclude = b;
+  EXPECT_TRUE(Collision_VisitRectangle(b)) << "the excluded instance";
+  b->m_marked = 1;
+  g_CollisionPlaceFree = true;
+  g_CollisionQuery.self = child;
+  EXPECT_TRUE(Collision_VisitPlaceEmpty(b)) << "marked instances are skipped";
+  EXPECT_TRUE(Collision_VisitPlaceEmpty(child)) << "the querying instance itself";
+  b->m_marked = 0;
+  EXPECT_TRUE(Collision_VisitPlaceFree(b)) << "not solid";
+  EXPECT_TRUE(g_CollisionPlaceFree);
+}
+
+TEST_F(Commands, UnzipWritesOnlyUnderTheTargetFolderInTheSaveArea) {
+  TempDir dir;
+  const std::string saveArea = dir.File("save");
+  SaveArea_SetDirectory(saveArea.c_str());
+  const std::string archive = dir.File("pack.zip");
+  {
+    int error = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    auto add = [&](const char* name, const char* text) {
+      zip_source_t* source = zip_source_buffer(zip, text, std::strlen(text), 0);
+      ASSERT_GE(zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8), 0) << name;
+    };
+    add("a.txt", "alpha");
+    ASSERT_GE(zip_dir_add(zip, "sub", ZIP_FL_ENC_UTF_8), 0);
+    add("sub/b.txt", "beta");
+    add("../escape.txt", "no");
+    add("sub/../../up.txt", "no");
+    add("/abs.txt", "no");
+    add("C:/drive.txt", "no");
+    ASSERT_EQ(zip_close(zip), 0);
+  }
+  char names[4][64] = {};
+  const int32_t entries = Command_UnzipFile(archive.c_str(), "out", &names[0][0], 4, 64);
+  EXPECT_EQ(entries, 7);
+  EXPECT_STREQ(names[0], "out/a.txt");
+  EXPECT_STREQ(names[1], "out/sub/");
+  EXPECT_STREQ(names[3], "out/../escape.txt") << "listed, but not written";
+  EXPECT_EQ(ReadFileBytes(saveArea + "/out/a.txt"), "alpha");
+  EXPECT_EQ(ReadFileBytes(saveArea + "/out/sub/b.txt"), "beta");
+  EXPECT_FALSE(FileExists(saveArea + "/escape.txt"));
+  EXPECT_FALSE(FileExists(saveArea + "/up.txt"));
+  EXPECT_FALSE(FileExists(dir.File("escape.txt")));
+  EXPECT_FALSE(FileExists(dir.File("up.txt")));
+  EXPECT_FALSE(FileExists(saveArea + "/out/abs.txt"));
+
+  // A folder that would leave the save area writes nothing.
+  EXPECT_EQ(Command_UnzipFile(archive.c_str(), "../outside", nullptr, 0, 0), 7);
+  EXPECT_FALSE(FileExists(dir.File("outside/a.txt")));
+  EXPECT_EQ(Command_UnzipFile(dir.File("missing.zip").c_str(), "out", nullptr, 0, 0), 0);
+  SaveArea_SetDirectory(nullptr);
+}
+
+TEST_F(Commands, ScreenSaveWritesTheWindowWithRedAndBlueSwapped) {
+  TempDir dir;
+  SaveArea_SetDirectory(dir.path().c_str());
+  Command_ScreenSave("");
+  EXPECT_EQ(errors, (std::vector<std::string>{"Trying to save screen to empty image file name."}));
+  g_CommandServices.Graphics_ReadScreenPixels = [](int32_t* w, int32_t* h) {
+    *w = 2;
+    *h = 1;
+    auto* pixels = static_cast<uint8_t*>(VD_MALLOC(8));
+    const uint8_t bgra[8] = {10, 20, 30, 255, 40, 50, 60, 255};
+    std::memcpy(pixels, bgra, 8);
+    return pixels;
+  };
+  Command_ScreenSave("shots/screen.png");
+  Command_ScreenSave("../escape.png");
+  g_CommandServices = SCommandServices{};
+  const std::string png = ReadFileBytes(dir.File("shots/screen.png"));
+  ASSERT_FALSE(png.empty());
+  EXPECT_FALSE(FileExists(dir.path() + "/../escape.png"));
+  int32_t w = 0, h = 0;
+  uint32_t* decoded = PNG_DecodeImage(png.data(), static_cast<uint32_t>(png.size()), &w, &h, false);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(w, 2);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(decoded);
+  // The decoder hands pixels back in the order the window gave them.
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 8), (std::vector<uint8_t>{10, 20, 30, 255, 40, 50, 60, 255}));
+  VD_FREE(decoded);
+  SaveArea_SetDirectory(nullptr);
+}
+
+}  // namespace
