@@ -239,35 +239,8 @@ uint8_t* PushResult(uint8_t* end, int32_t slot, bool leftValue, const Result& re
 
 inline int32_t Pair(const Operand& left, const Operand& right) { return left.type << 4 | right.type; }
 
-inline double AsDouble(const Operand& o) {
-  switch (o.type) {
-    case VM_TYPE_DOUBLE:
-      return o.d;
-    case VM_TYPE_INT32:
-    case VM_TYPE_BOOL:
-      return o.i;
-    case VM_TYPE_INT64:
-      return static_cast<double>(o.l);
-    case VM_TYPE_FLOAT:
-      return o.f;
-    default:
-      return 0.0;
-  }
-}
-// Doubles truncate; int32 sign-extends.
-inline int64_t AsInt64(const Operand& o) {
-  switch (o.type) {
-    case VM_TYPE_DOUBLE:
-      return Real_TruncToInt64(o.d);
-    case VM_TYPE_INT32:
-    case VM_TYPE_BOOL:
-      return o.i;
-    case VM_TYPE_INT64:
-      return o.l;
-    default:
-      return 0;
-  }
-}
+inline double AsDouble(const Operand& o) { return VM_OperandDouble(o); }
+inline int64_t AsInt64(const Operand& o) { return VM_OperandInt64(o); }
 
 inline int32_t Wrap32(int64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(x))); }
 
@@ -566,6 +539,27 @@ inline bool DivideByZero(VMExec* frame, const OpInfo& op, Result* out, int32_t t
   return true;
 }
 
+// The integer pairs of div, rem and mod: 0x22 in 32 bits, the int64 pairs
+// in 64 bits (an int32 side sign-extended, a double side truncated). A zero
+// divisor is reported; the smallest integer by -1 wraps in the quotient and
+// leaves 0 as the remainder.
+bool IntegerRule(VMExec* frame, const OpInfo& op, const Operand& l, const Operand& r, bool remainder, Result* out) {
+  if (Pair(l, r) == 0x22) {
+    if (r.i == 0) return DivideByZero(frame, op, out, VM_TYPE_INT32);
+    out->type = VM_TYPE_INT32;
+    if (r.i == -1) out->i = remainder ? 0 : Wrap32(-int64_t{l.i});
+    else out->i = remainder ? l.i % r.i : l.i / r.i;
+    return true;
+  }
+  const int64_t b = AsInt64(r);
+  if (b == 0) return DivideByZero(frame, op, out, VM_TYPE_INT64);
+  const int64_t a = AsInt64(l);
+  out->type = VM_TYPE_INT64;
+  if (b == -1) out->l = remainder ? 0 : static_cast<int64_t>(0 - static_cast<uint64_t>(a));
+  else out->l = remainder ? a % b : a / b;
+  return true;
+}
+
 bool BitwiseRule(VMExec* frame, const OpInfo& op, const Operand& left, const Operand& right, Result* out,
                  int64_t (*apply)(int64_t, int64_t)) {
   (void)frame;
@@ -733,24 +727,10 @@ VM_HANDLER(DoDiv) {
         out->d = AsDouble(l) / AsDouble(r);
         return true;
       case 0x22:
-        if (r.i == 0) {
-          return DivideByZero(frame, kDiv, out, VM_TYPE_INT32);
-        }
-        out->type = VM_TYPE_INT32;
-        out->i = r.i == -1 ? Wrap32(-int64_t{l.i}) : l.i / r.i;
-        return true;
       case 0x23:
       case 0x32:
-      case 0x33: {
-        const int64_t b = AsInt64(r);
-        if (b == 0) {
-          return DivideByZero(frame, kDiv, out, VM_TYPE_INT64);
-        }
-        const int64_t a = AsInt64(l);
-        out->type = VM_TYPE_INT64;
-        out->l = b == -1 ? static_cast<int64_t>(0 - static_cast<uint64_t>(a)) : a / b;
-        return true;
-      }
+      case 0x33:
+        return IntegerRule(frame, kDiv, l, r, false, out);
       default:
         return false;
     }
@@ -783,26 +763,12 @@ VM_HANDLER(DoRem) {
         }
         return true;
       }
-      case 0x22:
-        if (r.i == 0) {
-          return DivideByZero(frame, kRem, out, VM_TYPE_INT32);
-        }
-        out->type = VM_TYPE_INT32;
-        out->i = r.i == -1 ? Wrap32(-int64_t{l.i}) : l.i / r.i;
-        return true;
       case 0x03:
+      case 0x22:
       case 0x23:
       case 0x32:
-      case 0x33: {
-        const int64_t b = AsInt64(r);
-        if (b == 0) {
-          return DivideByZero(frame, kRem, out, VM_TYPE_INT64);
-        }
-        const int64_t a = AsInt64(l);
-        out->type = VM_TYPE_INT64;
-        out->l = b == -1 ? static_cast<int64_t>(0 - static_cast<uint64_t>(a)) : a / b;
-        return true;
-      }
+      case 0x33:
+        return IntegerRule(frame, kRem, l, r, false, out);
       default:
         return false;
     }
@@ -833,23 +799,10 @@ VM_HANDLER(DoMod) {
         return true;
       }
       case 0x22:
-        if (r.i == 0) {
-          return DivideByZero(frame, kMod, out, VM_TYPE_INT32);
-        }
-        out->type = VM_TYPE_INT32;
-        out->i = r.i == -1 ? 0 : l.i % r.i;
-        return true;
       case 0x23:
       case 0x32:
-      case 0x33: {
-        const int64_t b = AsInt64(r);
-        if (b == 0) {
-          return DivideByZero(frame, kMod, out, VM_TYPE_INT64);
-        }
-        out->type = VM_TYPE_INT64;
-        out->l = b == -1 ? 0 : AsInt64(l) % b;
-        return true;
-      }
+      case 0x33:
+        return IntegerRule(frame, kMod, l, r, true, out);
       default:
         return false;
     }

@@ -44,7 +44,7 @@ namespace {
 inline bool InUse(const VMBreakpoint& record) { return record.address != VM_BreakpointFree(); }
 
 // The table starts free before anything runs.
-const bool s_tableReady = [] {
+[[maybe_unused]] const bool s_tableReady = [] {
   VM_ClearBreakpoints();
   return true;
 }();
@@ -100,7 +100,6 @@ void VM_RestoreBreakpoints() {
 }
 
 uint8_t* VM_BreakpointHit(uint8_t* stack, VMExec* frame, bool reexecute) {
-  (void)s_tableReady;
   // Whether to stop: a breakpoint's condition decides when the debugger
   // takes conditions; a step break, a record without condition, or a
   // condition that fails to evaluate stops.

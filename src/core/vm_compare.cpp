@@ -260,16 +260,8 @@ uint8_t* PopCompared(VMExec* frame, int side, int32_t written, uint8_t* stack, C
   return stack;
 }
 
-inline double AsDouble(const Compared& c) {
-  switch (c.type) {
-    case VM_TYPE_DOUBLE: return c.d;
-    case VM_TYPE_INT32:
-    case VM_TYPE_BOOL: return c.i;
-    case VM_TYPE_INT64: return static_cast<double>(c.l);
-    default: return 0.0;
-  }
-}
-inline int64_t AsInt64(const Compared& c) { return c.type == VM_TYPE_INT64 ? c.l : int64_t{c.i}; }
+inline double AsDouble(const Compared& c) { return VM_OperandDouble(c); }
+inline int64_t AsInt64(const Compared& c) { return VM_OperandInt64(c); }
 
 // The order of two texts by unsigned bytes; a missing text (no holder, or a
 // holder without text) is the empty text on either side.
@@ -278,18 +270,6 @@ int CompareTexts(const SStringRef* left, const SStringRef* right) {
   const char* b = right != nullptr && right->text != nullptr ? right->text : "";
   const int order = std::strcmp(a, b);
   return order < 0 ? -1 : order > 0 ? 1 : 0;
-}
-
-bool Decide(int32_t kind, double d, double e) {
-  switch (kind) {
-    case 1: return d < -e;
-    case 2: return d <= e;
-    case 3: return d >= -e && d <= e;
-    case 4: return d < -e || d > e;
-    case 5: return d >= -e;
-    case 6: return d > e;
-    default: return false;
-  }
 }
 
 bool DecideOrder(int32_t kind, int order) {
@@ -521,7 +501,7 @@ VM_HANDLER(DoSet) {
     }
   }
   if (texts) answer = DecideOrder(kind, order);
-  else if (numeric) answer = Decide(kind, d, g_MathEpsilon);
+  else if (numeric) answer = VM_Decide(kind, d, g_MathEpsilon);
   else answer = kind == 4;
   if (left.type == VM_TYPE_STRING) StringRef_ReleaseIfSet(left.s);
   if (right.type == VM_TYPE_STRING) StringRef_ReleaseIfSet(right.s);

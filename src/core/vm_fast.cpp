@@ -119,23 +119,6 @@ uint8_t* FastArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* fram
   }
 }
 
-inline bool Decide(int32_t kind, double d, double e) {
-  switch (kind) {
-    case 1:
-      return d < -e;
-    case 2:
-      return d <= e;
-    case 3:
-      return d >= -e && d <= e;
-    case 4:
-      return d < -e || d > e;
-    case 5:
-      return d >= -e;
-    default:
-      return d > e;
-  }
-}
-
 // A typed comparison of two numbers.
 template <int32_t kind, int L, int R>
 uint8_t* FastSet(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
@@ -144,7 +127,7 @@ uint8_t* FastSet(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame)
   if (VM_UNLIKELY(!NumberAt<R>(stack, &b) || !NumberAt<L>(stack + kSize<R>, &a)))
     return DoSet(word, stack, operand, frame);
   uint8_t* end = stack + kSize<R> + kSize<L> - 4;
-  VM_Store<int32_t>(end, Decide(kind, a - b, g_MathEpsilon) ? 1 : 0);
+  VM_Store<int32_t>(end, VM_Decide(kind, a - b, g_MathEpsilon) ? 1 : 0);
   return end;
 }
 
@@ -288,7 +271,7 @@ uint8_t* FusedImmediateCompareBranch(uint32_t word, uint8_t* stack, uint8_t* ope
                   !NumberAt<L>(stack, &a)))
     return GeneralPush<kOperand>(word, stack, operand, frame);
   const double b = Immediate<kOperand>(word, operand);
-  const bool answer = Decide(VM_Mode(set), a - b, g_MathEpsilon);
+  const bool answer = VM_Decide(VM_Mode(set), a - b, g_MathEpsilon);
   TakeBranch(frame, next + 4, branch, answer, 2);
   return stack + kSize<L>;
 }
@@ -302,7 +285,7 @@ uint8_t* FusedCompareBranch(uint32_t word, uint8_t* stack, uint8_t* operand, VME
   double a;
   if (VM_UNLIKELY(!IsConditionalBranch(branch) || !NumberAt<R>(stack, &b) || !NumberAt<L>(stack + kSize<R>, &a)))
     return DoSet(word, stack, operand, frame);
-  TakeBranch(frame, next, branch, Decide(VM_Mode(word), a - b, g_MathEpsilon), 1);
+  TakeBranch(frame, next, branch, VM_Decide(VM_Mode(word), a - b, g_MathEpsilon), 1);
   return stack + kSize<R> + kSize<L>;
 }
 
@@ -455,7 +438,7 @@ uint8_t* FusedVariableCompareBranch(uint32_t word, uint8_t* stack, uint8_t* oper
   if (VM_UNLIKELY(!IsComparison(set, uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32) || !IsConditionalBranch(branch) ||
                   !SourceCell<src>(frame, operand, &cell)))
     return SourcePush<src>(word, stack, operand, frame);
-  const bool answer = Decide(VM_Mode(set), VM_Load<double>(cell) - constant, g_MathEpsilon);
+  const bool answer = VM_Decide(VM_Mode(set), VM_Load<double>(cell) - constant, g_MathEpsilon);
   TakeBranch(frame, at + length + 4, branch, answer, 3);
   return stack;
 }

@@ -187,6 +187,58 @@ inline void VM_ReleaseOperand(VMOperand* operand) {
   operand->type = -1;
 }
 
+// A resolved numeric operand as a double, and as an int64 (a double
+// truncated, an int32 or bool sign-extended).
+inline double VM_OperandDouble(const VMOperand& o) {
+  switch (o.type) {
+    case VM_TYPE_DOUBLE:
+      return o.d;
+    case VM_TYPE_FLOAT:
+      return o.f;
+    case VM_TYPE_INT32:
+    case VM_TYPE_BOOL:
+      return o.i;
+    case VM_TYPE_INT64:
+      return static_cast<double>(o.l);
+    default:
+      return 0.0;
+  }
+}
+inline int64_t VM_OperandInt64(const VMOperand& o) {
+  switch (o.type) {
+    case VM_TYPE_DOUBLE:
+      return Real_TruncToInt64(o.d);
+    case VM_TYPE_INT32:
+    case VM_TYPE_BOOL:
+      return o.i;
+    case VM_TYPE_INT64:
+      return o.l;
+    default:
+      return 0;
+  }
+}
+// The typed comparison kinds (1 less, 2 less or equal, 3 equal, 4 not equal,
+// 5 greater or equal, 6 greater) of a difference left − right against the
+// comparison epsilon; a NaN difference makes every kind false.
+inline bool VM_Decide(int32_t kind, double d, double e) {
+  switch (kind) {
+    case 1:
+      return d < -e;
+    case 2:
+      return d <= e;
+    case 3:
+      return d >= -e && d <= e;
+    case 4:
+      return d < -e || d > e;
+    case 5:
+      return d >= -e;
+    case 6:
+      return d > e;
+    default:
+      return false;
+  }
+}
+
 // Makes room for `bytes` more below the stack pointer: grows the block when
 // fewer than the growth margin would remain.
 uint8_t* VM_ReserveSlow(uint8_t* stack, VMExec* frame, int64_t bytes);
