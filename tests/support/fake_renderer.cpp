@@ -1,6 +1,9 @@
 #include "support/fake_renderer.h"
 
+#include <cstring>
+
 #include "core/instance_link.h"
+#include "core/memory_manager.h"
 
 namespace {
 
@@ -90,6 +93,75 @@ void ComputeCullRect() {
 }
 bool CameraNotFromRect() { return s_renderer->cameraViewNotFromRect; }
 
+int32_t FromPixels(int32_t width, int32_t height, const uint32_t* pixels, uint32_t bytes) {
+  FakeTexture t;
+  t.source = "pixels";
+  t.data = pixels;
+  t.width = width;
+  t.height = height;
+  t.pixels.assign(pixels, pixels + bytes / 4);
+  return AddTexture(t);
+}
+bool Exists(int32_t id) {
+  const FakeTexture* t = s_renderer->Texture(id);
+  return t != nullptr && !t->freed;
+}
+bool GetSize(int32_t id, int32_t* width, int32_t* height) {
+  const FakeTexture* t = s_renderer->Texture(id);
+  if (t == nullptr) return false;
+  *width = t->width;
+  *height = t->height;
+  return true;
+}
+uint32_t* ReadPixels(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
+  const FakeTexture* t = s_renderer->Texture(id);
+  if (s_renderer->refuseReadBack || t == nullptr || width <= 0 || height <= 0) return nullptr;
+  auto* out = static_cast<uint32_t*>(VD_MALLOC(uint64_t(width) * uint64_t(height) * 4));
+  for (int32_t j = 0; j < height; ++j) {
+    for (int32_t i = 0; i < width; ++i) {
+      const int32_t px = x + i, py = y + j;
+      uint32_t value = s_renderer->ReadBackPixel(px, py);
+      if (!t->pixels.empty() && px >= 0 && py >= 0 && px < t->width && py < t->height)
+        value = t->pixels[size_t(py) * size_t(t->width) + size_t(px)];
+      out[size_t(j) * size_t(width) + size_t(i)] = value;
+    }
+  }
+  return out;
+}
+void SetRenderState(int32_t state, int32_t value) {
+  s_renderer->renderStates[state] = value;
+  s_renderer->stateLog.emplace_back(state, value);
+}
+int32_t GetRenderState(int32_t state) { return s_renderer->RenderState(state); }
+void SetSamplerState(int32_t sampler, int32_t state, int32_t value) {
+  s_renderer->samplerStates[sampler * 256 + state] = value;
+}
+int32_t GetSamplerState(int32_t sampler, int32_t state) {
+  const auto it = s_renderer->samplerStates.find(sampler * 256 + state);
+  return it == s_renderer->samplerStates.end() ? 0 : it->second;
+}
+void GetMatrix(int32_t kind, float out[16]) {
+  if (kind < 0 || kind > 2) kind = 2;
+  std::memcpy(out, s_renderer->matrices[kind], sizeof(float) * 16);
+}
+void GetPortSize(int32_t* width, int32_t* height) {
+  *width = s_renderer->portWidth;
+  *height = s_renderer->portHeight;
+}
+float GetDepth() { return s_renderer->depth; }
+bool ShaderIsSet() { return s_renderer->shaderSet; }
+void* AllocVerts(int32_t primitive, int32_t texture, int32_t vertexSize, int32_t count) {
+  if (count <= 0 || count > s_renderer->maxBatchVertices || vertexSize <= 0) return nullptr;
+  FakeBatch batch;
+  batch.primitive = primitive;
+  batch.texture = texture;
+  batch.vertexSize = vertexSize;
+  batch.count = count;
+  batch.bytes.assign(size_t(count) * size_t(vertexSize), 0);
+  s_renderer->batches.push_back(std::move(batch));
+  return s_renderer->batches.back().bytes.data();
+}
+
 void SkeletonDraw(void* data, int32_t frame, float x, float y, float xs, float ys, float angle, uint32_t c,
                   float alpha) {
   s_renderer->calls.push_back(
@@ -101,11 +173,41 @@ void SkeletonDraw(void* data, int32_t frame, float x, float y, float xs, float y
 
 FakeRenderer::FakeRenderer() {
   s_renderer = this;
-  g_RenderServices = SRenderServices{&FromImage,        &SetMipmap,        &FromBitmap,         &Preload,
-                                     &Free,             &DrawTexture,      &DrawEntry,          &DrawTextureExt,
-                                     &DrawEntryExt,     &DrawTexturePart,  &DrawEntryPart,      &DrawTextureGeneral,
-                                     &DrawEntryGeneral, &DrawTextureTiled, &DrawEntryTiled,     &DrawEntryPos,
-                                     &ComputeCullRect,  &CameraNotFromRect};
+  g_RenderServices = SRenderServices{};
+  g_RenderServices.Texture_CreateFromImageFile = &FromImage;
+  g_RenderServices.Texture_SetMipmap = &SetMipmap;
+  g_RenderServices.Texture_CreateFromBitmap = &FromBitmap;
+  g_RenderServices.Texture_Preload = &Preload;
+  g_RenderServices.Texture_Free = &Free;
+  g_RenderServices.Graphics_DrawTexture = &DrawTexture;
+  g_RenderServices.Graphics_DrawPageEntry = &DrawEntry;
+  g_RenderServices.Graphics_DrawTextureExt = &DrawTextureExt;
+  g_RenderServices.Graphics_DrawPageEntryExt = &DrawEntryExt;
+  g_RenderServices.Graphics_DrawTexturePart = &DrawTexturePart;
+  g_RenderServices.Graphics_DrawPageEntryPart = &DrawEntryPart;
+  g_RenderServices.Graphics_DrawTextureGeneral = &DrawTextureGeneral;
+  g_RenderServices.Graphics_DrawPageEntryGeneral = &DrawEntryGeneral;
+  g_RenderServices.Graphics_DrawTextureTiled = &DrawTextureTiled;
+  g_RenderServices.Graphics_DrawPageEntryTiled = &DrawEntryTiled;
+  g_RenderServices.Graphics_DrawPageEntryPos = &DrawEntryPos;
+  g_RenderServices.Graphics_ComputeCullRect = &ComputeCullRect;
+  g_RenderServices.Camera_ActiveViewNotFromRect = &CameraNotFromRect;
+  g_RenderServices.Texture_CreateFromPixels = &FromPixels;
+  g_RenderServices.Texture_Exists = &Exists;
+  g_RenderServices.Texture_GetSize = &GetSize;
+  g_RenderServices.Graphics_ReadSurfacePixels = &ReadPixels;
+  g_RenderServices.GPUState_SetRenderState = &SetRenderState;
+  g_RenderServices.GPUState_GetRenderState = &GetRenderState;
+  g_RenderServices.GPUState_SetSamplerState = &SetSamplerState;
+  g_RenderServices.GPUState_GetSamplerState = &GetSamplerState;
+  g_RenderServices.Graphics_GetMatrix = &GetMatrix;
+  g_RenderServices.Graphics_GetPortSize = &GetPortSize;
+  g_RenderServices.Graphics_GetDepth = &GetDepth;
+  g_RenderServices.Shader_IsSet = &ShaderIsSet;
+  g_RenderServices.Graphics_AllocVerts = &AllocVerts;
+  for (auto& m : matrices) {
+    for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  }
   g_RenderState = SRenderState{};
   g_SkeletonServices.Skeleton_DrawInstance = &SkeletonDraw;
 }
@@ -126,6 +228,38 @@ std::vector<FakeDrawCall> FakeRenderer::CallsOf(const std::string& name) const {
   std::vector<FakeDrawCall> out;
   for (const FakeDrawCall& call : calls) {
     if (call.name == name) out.push_back(call);
+  }
+  return out;
+}
+
+int32_t FakeRenderer::RenderState(int32_t state) const {
+  const auto it = renderStates.find(state);
+  return it == renderStates.end() ? 0 : it->second;
+}
+
+std::vector<FakeTriangle> FakeRenderer::Triangles() const {
+  std::vector<FakeTriangle> out;
+  for (size_t b = 0; b < batches.size(); ++b) {
+    const FakeBatch& batch = batches[b];
+    if (batch.primitive != PRIMITIVE_TRIANGLE_LIST || (batch.vertexSize != 16 && batch.vertexSize != 24)) continue;
+    for (int32_t t = 0; t + 3 <= batch.count; t += 3) {
+      FakeTriangle triangle;
+      triangle.texture = batch.texture;
+      triangle.batch = static_cast<int32_t>(b);
+      for (int32_t k = 0; k < 3; ++k) {
+        const uint8_t* at = batch.bytes.data() + size_t(t + k) * size_t(batch.vertexSize);
+        FakeVertex& v = triangle.v[k];
+        std::memcpy(&v.x, at, 4);
+        std::memcpy(&v.y, at + 4, 4);
+        std::memcpy(&v.z, at + 8, 4);
+        std::memcpy(&v.colour, at + 12, 4);
+        if (batch.vertexSize == 24) {
+          std::memcpy(&v.u, at + 16, 4);
+          std::memcpy(&v.v, at + 20, 4);
+        }
+      }
+      out.push_back(triangle);
+    }
   }
   return out;
 }

@@ -5,9 +5,15 @@
 // are recorded with what made them; the cull rectangle is what the test sets
 // (Graphics_ComputeCullRect counts its calls and clears the stale flag). Its
 // destructor empties the table and restores the view state.
+//
+// For vector shapes it also keeps the render and sampler states (each set
+// logged in order), the three matrices (identity), a port size, a depth and
+// the shader flag the test sets, and every Graphics_AllocVerts batch with its
+// vertex bytes; Triangles() reads the batches back as triangles.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +38,30 @@ struct FakeTexture {
   uint32_t mipmap = 0;          // set through Texture_SetMipmap
   bool preloaded = false;
   bool freed = false;
+  int32_t width = 0;            // pixel textures (0 for the others)
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;  // Texture_CreateFromPixels
+};
+
+// One Graphics_AllocVerts batch.
+struct FakeBatch {
+  int32_t primitive = 0;
+  int32_t texture = -1;
+  int32_t vertexSize = 0;
+  int32_t count = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// A vertex as written into a batch (u, v are 0 for 16-byte vertices).
+struct FakeVertex {
+  float x = 0, y = 0, z = 0;
+  uint32_t colour = 0;
+  float u = 0, v = 0;
+};
+struct FakeTriangle {
+  FakeVertex v[3];
+  int32_t texture = -1;
+  int32_t batch = 0;  // index into batches
 };
 
 class FakeRenderer {
@@ -45,6 +75,9 @@ class FakeRenderer {
   FakeTexture* Texture(int32_t id);
   // The calls of one service, in order.
   std::vector<FakeDrawCall> CallsOf(const std::string& name) const;
+  // Every triangle of the triangle-list batches, in order.
+  std::vector<FakeTriangle> Triangles() const;
+  int32_t RenderState(int32_t state) const;
 
   std::vector<FakeDrawCall> calls;
   bool accept = true;              // what the drawers answer
@@ -53,4 +86,21 @@ class FakeRenderer {
   std::vector<FakeTexture> textures;  // id firstId + index
   int cullComputations = 0;
   bool cameraViewNotFromRect = false;
+
+  std::map<int32_t, int32_t> renderStates;
+  std::vector<std::pair<int32_t, int32_t>> stateLog;  // render-state sets in order
+  std::map<int32_t, int32_t> samplerStates;          // sampler x 256 + state
+  float matrices[3][16];                             // view, projection, world
+  int32_t portWidth = 640;
+  int32_t portHeight = 480;
+  float depth = 0.0f;
+  bool shaderSet = false;
+  std::vector<FakeBatch> batches;
+  int32_t maxBatchVertices = 65536;  // larger requests answer null
+  bool refuseReadBack = false;       // Graphics_ReadSurfacePixels answers null
+  // Read-back pixels of textures without pixels of their own:
+  // 0xFF000000 | (y << 8) | x (low bytes of the texel position).
+  uint32_t ReadBackPixel(int32_t x, int32_t y) const {
+    return 0xFF000000u | ((uint32_t(y) & 0xFF) << 8) | (uint32_t(x) & 0xFF);
+  }
 };
