@@ -17,6 +17,14 @@ class CDS_Queue;
 class CDS_Priority;
 class CDS_Grid;
 
+// One entry of a ds_map made from pairs: a text when `text` is not null,
+// else the number.
+struct SDsMapPair {
+  const char* key;
+  double number;
+  const char* text;
+};
+
 struct SDataStructureServices {
   // DsMutex_Lock / DsMutex_Unlock: the structures' lock "DsMutex". Null:
   // no lock is taken.
@@ -81,6 +89,10 @@ struct SDataStructureServices {
   // it cannot be read. Null: null.
   uint8_t* (*LoadSave_ReadSaveFile)(const char* name, int32_t* size);
   uint8_t* (*LoadSave_ReadBundleFile)(const char* name, int32_t* size);
+
+  // DsMap_CreateFromPairs: a new ds_map with the pairs as entries; its
+  // index, or -1. Null: -1.
+  int32_t (*DsMap_CreateFromPairs)(int32_t count, const SDsMapPair* pairs);
 };
 extern SDataStructureServices g_DataStructureServices;
 

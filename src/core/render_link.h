@@ -133,8 +133,53 @@ struct SRenderServices {
   // ---- drawing state the debugger shows
   // The 35 render-state words of the GPU state block. Null: zeros.
   void (*GPU_GetRenderStateWords)(uint32_t words[35]);
+
+  // ---- vector shapes: textures from pixels, state, matrices
+  // A texture of width x height from 32-bit pixels 0xAARRGGBB (`bytes`
+  // bytes); its id, or -1. Null: -1.
+  int32_t (*Texture_CreateFromPixels)(int32_t width, int32_t height, const uint32_t* pixels, uint32_t bytes);
+  // True when the id is in range and the texture is loaded. Null: false.
+  bool (*Texture_Exists)(int32_t id);
+  // Render states by engine id (RENDER_STATE_*) and sampler states. Null
+  // getters: 0.
+  void (*GPUState_SetRenderState)(int32_t state, int32_t value);
+  int32_t (*GPUState_GetRenderState)(int32_t state);
+  void (*GPUState_SetSamplerState)(int32_t sampler, int32_t state, int32_t value);
+  int32_t (*GPUState_GetSamplerState)(int32_t sampler, int32_t state);
+  // A copy of a current 4 x 4 matrix (row vectors): kind 0 view, 1
+  // projection, 2 world. Null: the identity.
+  void (*Graphics_GetMatrix)(int32_t kind, float out[16]);
+  // The port size in pixels. Null: 0 x 0.
+  void (*Graphics_GetPortSize)(int32_t* width, int32_t* height);
+  // True while a shader is set. Null: false.
+  bool (*Shader_IsSet)();
 };
 extern SRenderServices g_RenderServices;
+
+// The largest vertex count one Graphics_AllocVerts call may ask for.
+constexpr int32_t Graphics_MaxVertsPerAlloc = 65536;
+constexpr int32_t PRIMITIVE_TRIANGLE_LIST = 4;
+// Engine render-state ids and the values the vector drawing uses.
+enum : int32_t {
+  RENDER_STATE_DEPTH_WRITE = 4,
+  RENDER_STATE_COLOUR_WRITE = 24,
+  RENDER_STATE_STENCIL_ENABLE = 25,
+  RENDER_STATE_STENCIL_PASS = 28,
+  RENDER_STATE_STENCIL_FUNCTION = 29,
+  RENDER_STATE_STENCIL_REFERENCE = 30,
+};
+enum : int32_t {
+  STENCIL_FUNCTION_EQUAL = 3,
+  STENCIL_FUNCTION_ALWAYS = 8,
+  STENCIL_OP_KEEP = 1,
+  STENCIL_OP_INCREMENT = 7,
+  STENCIL_OP_DECREMENT = 8,
+};
+// Sampler 0's address-mode states (value 0 repeat, any other clamp).
+enum : int32_t {
+  SAMPLER_STATE_ADDRESS_U = 2,
+  SAMPLER_STATE_ADDRESS_V = 3,
+};
 
 // The renderer's view state that drawing reads: the visible part of the
 // room as integers (inclusive), stale until recomputed; the cull-off flag

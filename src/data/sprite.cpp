@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -20,9 +21,12 @@
 #include "data/bitmap32.h"
 #include "data/game_data.h"
 #include "data/image_decode.h"
+#include "data/sprite_table.h"
+#include "data/sprite_vector.h"
 #include "data/texture_pages.h"
 
 SVectorSpriteHooks g_VectorSpriteHooks = {};
+SSpriteTableHooks g_SpriteTableHooks = {};
 
 namespace {
 
@@ -97,9 +101,16 @@ bool ServicePrecise(CSprite* a, int32_t fa, const SBoundingBox* ba, int32_t xa, 
 
 // -------------------------------------------------------------- file reading
 
-// The whole file from the save area when it is there, else from the game's
-// own files; null when neither has it.
-uint8_t* ReadSpriteFile(const char* name, uint32_t* size) {
+bool EndsWithJson(const char* name) {
+  const size_t length = std::strlen(name);
+  return length >= 5 && strcasecmp(name + length - 5, ".json") == 0;
+}
+
+}  // namespace
+
+// -------------------------------------------------------------- file reading
+
+uint8_t* Sprite_ReadFile(const char* name, uint32_t* size) {
   char path[1024];
   const SGameDataServices& files = g_GameDataServices;
   if (files.mapWritePath != nullptr && files.mapWritePath(path, sizeof path, name) && files.fileExists(path)) {
@@ -111,12 +122,69 @@ uint8_t* ReadSpriteFile(const char* name, uint32_t* size) {
   return nullptr;
 }
 
-bool EndsWithJson(const char* name) {
-  const size_t length = std::strlen(name);
-  return length >= 5 && strcasecmp(name + length - 5, ".json") == 0;
+bool Sprite_FileFound(const char* name) {
+  if (name == nullptr) return false;
+  char path[1024];
+  const SGameDataServices& files = g_GameDataServices;
+  if (files.fileExists == nullptr) return false;
+  if (files.mapWritePath != nullptr && files.mapWritePath(path, sizeof path, name) && files.fileExists(path))
+    return true;
+  return files.mapReadPath != nullptr && files.mapReadPath(path, sizeof path, name) && files.fileExists(path);
 }
 
-}  // namespace
+// ------------------------------------------------------------ slot changes
+
+int32_t Sprite_AppendSlot(CSprite* sprite) {
+  const int32_t index = s_table.count;
+  const uint64_t count = uint64_t(index) + 1;
+  s_table.sprites = static_cast<CSprite**>(VD_REALLOC(s_table.sprites, count * sizeof(CSprite*)));
+  s_table.names = static_cast<char**>(VD_REALLOC(s_table.names, count * sizeof(char*)));
+  s_table.count = s_table.capacity = static_cast<int32_t>(count);
+  s_table.sprites[index] = sprite;
+  char name[32];
+  std::snprintf(name, sizeof name, "__newsprite%d", index);
+  s_table.names[index] = CopyText(name);
+  if (s_nameMap.m_capacity == 0) s_nameMap.Init(128);
+  s_nameMap.Insert(s_table.names[index], index);
+  if (sprite != nullptr) {
+    sprite->m_name = s_table.names[index];
+    sprite->m_index = index;
+  }
+  return index;
+}
+
+void Sprite_ClearSlot(int32_t index) {
+  if (index < 0 || index >= s_table.count) return;
+  delete s_table.sprites[index];
+  s_table.sprites[index] = nullptr;
+  if (char* name = s_table.names[index]) {
+    const int32_t slot = s_nameMap.FindSlot(name);
+    if (slot >= 0) s_nameMap.Remove(slot);
+    VD_FREE(name);
+    s_table.names[index] = nullptr;
+  }
+}
+
+void Sprite_DropLastSlot() {
+  if (s_table.count <= 0) return;
+  Sprite_ClearSlot(s_table.count - 1);
+  --s_table.count;
+}
+
+void Sprite_SetSlot(int32_t index, CSprite* sprite) {
+  if (index >= 0 && index < s_table.count) s_table.sprites[index] = sprite;
+}
+
+void Sprite_BindName(int32_t index) {
+  if (index < 0 || index >= s_table.count || s_table.sprites[index] == nullptr) return;
+  CSprite* sprite = s_table.sprites[index];
+  sprite->m_index = index;
+  sprite->m_name = s_table.names[index];
+  if (s_table.names[index] != nullptr) {
+    if (s_nameMap.m_capacity == 0) s_nameMap.Init(128);
+    s_nameMap.Insert(s_table.names[index], index);
+  }
+}
 
 // ------------------------------------------------------------------ helpers
 
@@ -203,6 +271,7 @@ void CSprite::ReleaseTextures() {
 
 void CSprite::Clear() {
   if (m_type == SPRITE_TYPE_VECTOR && g_VectorSpriteHooks.freeShapes != nullptr) g_VectorSpriteHooks.freeShapes(this);
+  FreeVectorData();
   m_vectorItems = nullptr;
   m_vectorItemCount = 0;
   m_vectorTimeline = nullptr;
@@ -490,7 +559,7 @@ bool CSprite::LoadFromFile(const char* name, int32_t frames, bool precise, bool 
       g_SkeletonServices.Skeleton_FreeSpriteData(skeleton);
   }
   uint32_t size = 0;
-  uint8_t* data = ReadSpriteFile(name, &size);
+  uint8_t* data = Sprite_ReadFile(name, &size);
   if (data == nullptr) return false;
   bool ok = false;
   if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
@@ -624,6 +693,7 @@ int32_t Sprite_FindIndex(const char* name) {
 }
 
 void Sprite_Init() {
+  VectorSprite_Init();
   GameData_RegisterChunk(ChunkTag("SPRT"), SChunkHandler{&Sprite_LoadChunk, &Sprite_FreeAll, &Sprite_Shutdown});
   g_ResourceServices.Sprite_Data = &ServiceSpriteData;
   g_ResourceServices.CSprite_GetInfo = &ServiceGetInfo;

@@ -38,10 +38,16 @@
 
 class CBitmap32;
 class ChunkData;
+struct SWFItem;
+struct SWFTimeline;
+struct SWFShape;
+struct SWFFramePlacement;
+struct SWFRenderArgs;
 class IBitmap;
 class IBitmapLoader;
 struct BitmapRect;
 struct STexturePageEntry;
+struct SHttpRequest;
 
 // One unpacked collision mask: size = width x height bytes, row-major, 1
 // solid and 0 empty.
@@ -130,6 +136,64 @@ class CSprite {
   // the destination sprite to have been duplicated" and changes nothing.
   bool AddFrameFromBitmap(IBitmap* bitmap, bool removeback, bool smooth, bool plain,
                           const char* caller = "sprite_add_from_surface");
+  // ---- run-time sprites (sprite_runtime.cpp)
+  // Becomes a copy of a bitmap sprite (type 0; other types: nothing): the
+  // settings, a copy of every bitmap with new textures and owned page
+  // entries; a game-data source lends its page entries (its frames stay in
+  // the game data). The packed masks are not copied.
+  void Assign(const CSprite* source);
+  // A game-data bitmap sprite's frames as bitmaps read back from their
+  // texture pages (each frame's full size divided by the page scale); false
+  // for other sprites or when a texture cannot be read.
+  bool ReadFramesFromPages();
+  // One frame from the bitmap (name kept): the settings given, bbox mode 0,
+  // then textures, page entries, box and masks.
+  void CreateFromBitmap(IBitmap* bitmap, bool precise, bool removeback, bool smooth, bool preload, int32_t originX,
+                        int32_t originY, bool plain);
+  // Appends the source's bitmaps, brought to this sprite's size (a sprite
+  // without frames first takes the source's). Both need bitmaps: otherwise
+  // a run-time error "sprite_merge() requires the destination/source sprite
+  // to have been duplicated" and nothing changes.
+  void Merge(const CSprite* source);
+  // Each frame i takes its alpha from the brightness of source bitmap
+  // i mod the source's frame count; game-data sprites are reported as
+  // run-time errors (sprite_set_alpha_from_sprite()).
+  void SetAlphaFromSprite(const CSprite* source);
+  // A new engine bitmap of a run-time bitmap frame, or null.
+  IBitmap* GetFrameBitmap(int32_t frame) const;
+
+  // ---- vector data (sprite_vector.cpp)
+  // Parses shape data of `size` bytes into the sprite (see
+  // data/sprite_vector.h). False for null or broken data, with the reason in
+  // `error` (when given) and the vector data freed.
+  bool LoadVectorData(const uint8_t* data, uint32_t size, int32_t originX, int32_t originY, char* error = nullptr,
+                      uint32_t errorSize = 0);
+  // A ".vxs" file from the save area, else the game's own files; on success
+  // the sprite becomes type 1. A missing or broken file gives false and a
+  // line on the runner log.
+  bool LoadVectorFile(const char* name, int32_t originX, int32_t originY);
+  void FreeVectorData();
+  SWFItem* FindItemById(int32_t id) const;
+  // The collision masks from run-length data (lengths[i] bytes at data[i]),
+  // each mask m_width x m_height; only for a precise sprite.
+  void BuildVectorMasks(const uint32_t* lengths, const uint8_t* const* data, int32_t count);
+
+  // ---- vector drawing (sprite_vector_draw.cpp)
+  void DrawPlacement(const SWFFramePlacement* placement, const float world[16], const float gradientMap[16],
+                     const uint32_t drawColour[4], const uint32_t fringeColour[4], bool antialias);
+  void RenderShape(const SWFShape* shape, const SWFRenderArgs& args);
+  // draw_shape: id -1 begins a sequence, -2 ends it (clips ended, states
+  // restored), other ids draw the shape item with that id, clip shapes
+  // (clip depth > 0) into the stencil.
+  void DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, float y, float xscale, float yscale,
+                 float angle, uint32_t colour1, uint32_t colour2, float alpha);
+  // collision_shape: the point in one of the fill triangles of the shape
+  // item with the id.
+  bool CollisionShape(int32_t id, float x, float y, float angle, float xscale, float yscale, float px, float py);
+  // draw_shape_string: draws nothing.
+  void DrawShapeString(const char* text, float x, float y, float xscale, float yscale, float angle,
+                       uint32_t colour, float alpha);
+
   // Page entries present and not owned: the frames live in the game data.
   bool IsGameDataSprite() const { return m_pageEntries != nullptr && !m_ownsPageEntries; }
 
@@ -215,9 +279,9 @@ class CSprite {
   int32_t m_playbackSpeedType;
   int32_t m_type;
   uint8_t m_fromGameData;  // a vector sprite read from the game data
-  void* m_vectorItems;
+  SWFItem** m_vectorItems;
   int32_t m_vectorItemCount;
-  void* m_vectorTimeline;
+  SWFTimeline* m_vectorTimeline;
 
  private:
   void SetDefaults();
@@ -268,6 +332,51 @@ const char* Sprite_Name(int32_t index);
 CSprite* Sprite_Data(int32_t index);
 // The index stored for the name, -1 when absent.
 int32_t Sprite_FindIndex(const char* name);
+
+// ---- run-time additions (sprite_runtime.cpp)
+// New slots are appended (the table never shrinks) and named
+// "__newsprite%d" with their index; deleting leaves an empty slot. File
+// names are looked for in the save area, then in the game's own files.
+// Addresses ("http://" or "https://") load asynchronously: only "https://"
+// is fetched (g_NetServices.HTTP_Get, at most kSpriteDownloadLimit bytes);
+// the result arrives as the image-loaded asynchronous event (60) with the
+// keys "filename", "id", "http_status" and "status" (-1: no data). An
+// "http://" address is refused: the event is posted at once with
+// "http_status" 0 and "status" -1.
+constexpr uint32_t kSpriteDownloadLimit = 64u << 20;
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeback, bool smooth, bool preload,
+                   int32_t originX, int32_t originY);
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeback, bool smooth,
+                    bool preload, int32_t originX, int32_t originY);
+int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t originX,
+                        int32_t originY);
+bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload,
+                         int32_t originX, int32_t originY);
+bool Sprite_Assign(int32_t destination, int32_t source);
+bool Sprite_Delete(int32_t index);
+int32_t Sprite_Duplicate(int32_t index);
+int32_t Sprite_AddEmpty();
+
+// The request data of an address load (owned by the request).
+struct SSpriteLoadRequest {
+  int32_t index;
+  int32_t frames;
+  int32_t originX;
+  int32_t originY;
+  uint32_t flags;  // bit 0 precise, 1 removeback, 2 smooth, 3 preload
+};
+// The result handler of an address load: makes the event map, decodes the
+// reply into the slot's sprite when the status is 200 and data arrived;
+// always 60.
+int32_t Sprite_AsyncLoadDone(SHttpRequest* request, void* requestData, int32_t* outMap);
+void Sprite_AsyncLoadFree(void* requestData);
+
+// What the sprite table calls of the built-ins: after a sprite changes,
+// every instance of the current room that uses it recomputes its box.
+struct SSpriteTableHooks {
+  void (*Sprite_RefreshInstanceBBoxes)(int32_t index);
+};
+extern SSpriteTableHooks g_SpriteTableHooks;
 
 // Start-up initialisation: registers the "SPRT" reader with the chunk walk
 // and points the core's sprite services (instance boxes and collision

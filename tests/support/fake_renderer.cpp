@@ -128,6 +128,19 @@ int32_t FromAlpha(int32_t width, int32_t height, const uint8_t* sheet) {
   for (int32_t i = 0; i < width * height; ++i) t.image.push_back((uint32_t{sheet[i]} << 24) | 0xFFFFFFu);
   return AddTexture(t);
 }
+int32_t FromPixels(int32_t width, int32_t height, const uint32_t* pixels, uint32_t bytes) {
+  FakeTexture t;
+  t.source = "pixels";
+  t.data = pixels;
+  t.width = width;
+  t.height = height;
+  t.image.assign(pixels, pixels + bytes / 4);
+  return AddTexture(t);
+}
+bool Exists(int32_t id) {
+  const FakeTexture* t = s_renderer->Texture(id);
+  return t != nullptr && !t->freed;
+}
 bool GetSize(int32_t id, int32_t* width, int32_t* height) {
   FakeTexture* t = s_renderer->Texture(id);
   if (t == nullptr || t->freed) return false;
@@ -142,18 +155,23 @@ void* EmbeddedImage(int32_t number) {
   return s_renderer->haveEmbeddedImages ? &s_device[number & 15] : nullptr;
 }
 uint32_t* ReadSurfacePixels(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
-  FakeTexture* t = s_renderer->Texture(id);
-  if (t == nullptr || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > t->width || y + h > t->height ||
-      t->image.size() != static_cast<size_t>(t->width) * static_cast<size_t>(t->height))
-    return nullptr;
+  const FakeTexture* t = s_renderer->Texture(id);
+  if (s_renderer->refuseReadBack || t == nullptr || w <= 0 || h <= 0) return nullptr;
+  const bool hasImage = t->image.size() == static_cast<size_t>(t->width) * static_cast<size_t>(t->height);
   auto* out = static_cast<uint32_t*>(VD_MALLOC(sizeof(uint32_t) * static_cast<size_t>(w) * static_cast<size_t>(h)));
-  for (int32_t row = 0; row < h; ++row)
-    std::memcpy(out + static_cast<size_t>(row) * w, t->image.data() + static_cast<size_t>(y + row) * t->width + x,
-                sizeof(uint32_t) * static_cast<size_t>(w));
+  for (int32_t j = 0; j < h; ++j) {
+    for (int32_t i = 0; i < w; ++i) {
+      const int32_t px = x + i, py = y + j;
+      uint32_t value = s_renderer->ReadBackPixel(px, py);
+      if (hasImage && px >= 0 && py >= 0 && px < t->width && py < t->height)
+        value = t->image[static_cast<size_t>(py) * static_cast<size_t>(t->width) + static_cast<size_t>(px)];
+      out[static_cast<size_t>(j) * static_cast<size_t>(w) + static_cast<size_t>(i)] = value;
+    }
+  }
   return out;
 }
 void* AllocVerts(int32_t primitive, int32_t texture, int32_t vertexSize, int32_t count) {
-  if (count <= 0 || vertexSize <= 0) return nullptr;
+  if (count <= 0 || count > s_renderer->maxBatchVertices || vertexSize <= 0) return nullptr;
   if (s_renderer->vertexRoom >= 0) {
     if (s_renderer->vertexRoom < count) return nullptr;
     s_renderer->vertexRoom -= count;
@@ -174,6 +192,27 @@ void SetAlpha(float alpha) { s_renderer->drawAlpha = alpha; }
 float GetAlpha() { return s_renderer->drawAlpha; }
 void BeginSample(uint32_t colour, const char*) { Draw("Timing_BeginSample", nullptr, -1, {double(colour)}); }
 void EndSample() { Draw("Timing_EndSample", nullptr, -1, {}); }
+void SetRenderState(int32_t state, int32_t value) {
+  s_renderer->renderStates[state] = value;
+  s_renderer->stateLog.emplace_back(state, value);
+}
+int32_t GetRenderState(int32_t state) { return s_renderer->RenderState(state); }
+void SetSamplerState(int32_t sampler, int32_t state, int32_t value) {
+  s_renderer->samplerStates[sampler * 256 + state] = value;
+}
+int32_t GetSamplerState(int32_t sampler, int32_t state) {
+  const auto it = s_renderer->samplerStates.find(sampler * 256 + state);
+  return it == s_renderer->samplerStates.end() ? 0 : it->second;
+}
+void GetMatrix(int32_t kind, float out[16]) {
+  if (kind < 0 || kind > 2) kind = 2;
+  std::memcpy(out, s_renderer->matrices[kind], sizeof(float) * 16);
+}
+void GetPortSize(int32_t* width, int32_t* height) {
+  *width = s_renderer->portWidth;
+  *height = s_renderer->portHeight;
+}
+bool ShaderIsSet() { return s_renderer->shaderSet; }
 
 void SkeletonDraw(void* data, int32_t frame, float x, float y, float xs, float ys, float angle, uint32_t c,
                   float alpha) {
@@ -223,6 +262,18 @@ FakeRenderer::FakeRenderer() {
   r.Draw_GetAlpha = &GetAlpha;
   r.Timing_BeginSample = &BeginSample;
   r.Timing_EndSample = &EndSample;
+  r.Texture_CreateFromPixels = &FromPixels;
+  r.Texture_Exists = &Exists;
+  r.GPUState_SetRenderState = &SetRenderState;
+  r.GPUState_GetRenderState = &GetRenderState;
+  r.GPUState_SetSamplerState = &SetSamplerState;
+  r.GPUState_GetSamplerState = &GetSamplerState;
+  r.Graphics_GetMatrix = &GetMatrix;
+  r.Graphics_GetPortSize = &GetPortSize;
+  r.Shader_IsSet = &ShaderIsSet;
+  for (auto& m : matrices) {
+    for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  }
   g_RenderState = SRenderState{};
   g_SkeletonServices.Skeleton_DrawInstance = &SkeletonDraw;
 }
@@ -260,6 +311,38 @@ std::vector<SVertexTextured> FakeRenderer::TexturedVertices() const {
       SVertexTextured v;
       std::memcpy(&v, b.bytes.data() + sizeof v * static_cast<size_t>(i), sizeof v);
       out.push_back(v);
+    }
+  }
+  return out;
+}
+
+int32_t FakeRenderer::RenderState(int32_t state) const {
+  const auto it = renderStates.find(state);
+  return it == renderStates.end() ? 0 : it->second;
+}
+
+std::vector<FakeTriangle> FakeRenderer::Triangles() const {
+  std::vector<FakeTriangle> out;
+  for (size_t b = 0; b < batches.size(); ++b) {
+    const FakeBatch& batch = batches[b];
+    if (batch.primitive != PRIMITIVE_TRIANGLE_LIST || (batch.vertexSize != 16 && batch.vertexSize != 24)) continue;
+    for (int32_t t = 0; t + 3 <= batch.count; t += 3) {
+      FakeTriangle triangle;
+      triangle.texture = batch.texture;
+      triangle.batch = static_cast<int32_t>(b);
+      for (int32_t k = 0; k < 3; ++k) {
+        const uint8_t* at = batch.bytes.data() + size_t(t + k) * size_t(batch.vertexSize);
+        FakeVertex& v = triangle.v[k];
+        std::memcpy(&v.x, at, 4);
+        std::memcpy(&v.y, at + 4, 4);
+        std::memcpy(&v.z, at + 8, 4);
+        std::memcpy(&v.colour, at + 12, 4);
+        if (batch.vertexSize == 24) {
+          std::memcpy(&v.u, at + 16, 4);
+          std::memcpy(&v.v, at + 20, 4);
+        }
+      }
+      out.push_back(triangle);
     }
   }
   return out;

@@ -10,6 +10,10 @@
 // Texture_UpdateRegion, Graphics_Flush and the timing samples are recorded
 // among the calls; each Graphics_AllocVerts becomes one batch whose vertices
 // the caller writes and the test reads back.
+// For vector shapes it also keeps the render and sampler states (each set
+// logged in order), the three matrices (identity), a port size, and the
+// shader flag the test sets, and every Graphics_AllocVerts batch with its
+// vertex bytes; Triangles() reads the batches back as triangles.
 #pragma once
 
 #include <cstdint>
@@ -39,10 +43,10 @@ struct FakeTexture {
   uint32_t mipmap = 0;          // set through Texture_SetMipmap
   bool preloaded = false;
   bool freed = false;
-  int32_t width = 0;            // created, registered and alpha textures; a test
-  int32_t height = 0;           // may set them for any texture
-  // What Graphics_ReadSurfacePixels reads: width x height pixels (a test
-  // fills it).
+  int32_t width = 0;            // created, registered, alpha and pixel textures; a
+  int32_t height = 0;           // test may set them for any texture
+  // What Graphics_ReadSurfacePixels reads: width x height pixels (filled by
+  // Texture_CreateFromPixels and Texture_CreateFromAlpha, or by a test).
   std::vector<uint32_t> image;
 };
 
@@ -53,6 +57,18 @@ struct FakeBatch {
   int32_t vertexSize = 0;
   int32_t count = 0;
   std::vector<uint8_t> bytes;
+};
+
+// A vertex as written into a batch (u, v are 0 for 16-byte vertices).
+struct FakeVertex {
+  float x = 0, y = 0, z = 0;
+  uint32_t colour = 0;
+  float u = 0, v = 0;
+};
+struct FakeTriangle {
+  FakeVertex v[3];
+  int32_t texture = -1;
+  int32_t batch = 0;  // index into batches
 };
 
 class FakeRenderer {
@@ -66,6 +82,9 @@ class FakeRenderer {
   FakeTexture* Texture(int32_t id);
   // The calls of one service, in order.
   std::vector<FakeDrawCall> CallsOf(const std::string& name) const;
+  // Every triangle of the triangle-list batches, in order.
+  std::vector<FakeTriangle> Triangles() const;
+  int32_t RenderState(int32_t state) const;
 
   std::vector<FakeDrawCall> calls;
   bool accept = true;              // what the drawers answer
@@ -91,4 +110,19 @@ class FakeRenderer {
     std::vector<uint32_t> pixels;
   };
   std::map<int32_t, std::unique_ptr<PixelStore>> pixelStores;
+
+  std::map<int32_t, int32_t> renderStates;
+  std::vector<std::pair<int32_t, int32_t>> stateLog;  // render-state sets in order
+  std::map<int32_t, int32_t> samplerStates;          // sampler x 256 + state
+  float matrices[3][16];                             // view, projection, world
+  int32_t portWidth = 640;
+  int32_t portHeight = 480;
+  bool shaderSet = false;
+  int32_t maxBatchVertices = 65536;  // larger requests answer null
+  bool refuseReadBack = false;       // Graphics_ReadSurfacePixels answers null
+  // Read-back pixels outside a texture's image (or of a texture without
+  // one): 0xFF000000 | (y << 8) | x (low bytes of the texel position).
+  uint32_t ReadBackPixel(int32_t x, int32_t y) const {
+    return 0xFF000000u | ((uint32_t(y) & 0xFF) << 8) | (uint32_t(x) & 0xFF);
+  }
 };

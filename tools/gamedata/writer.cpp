@@ -1,5 +1,6 @@
 #include "gamedata/writer.h"
 
+#include <cstring>
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -978,6 +979,174 @@ std::vector<uint8_t> Writer::Build() const {
     }
   }
   return image;
+}
+
+// ---------------------------------------------------------------------------
+// Vector sprite shape data
+
+namespace {
+
+class WordOut {
+ public:
+  std::vector<uint8_t> bytes;
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+  }
+  void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+  void F32(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    U32(v);
+  }
+  void Raw(const std::vector<uint8_t>& data) { bytes.insert(bytes.end(), data.begin(), data.end()); }
+  void Pad() {
+    while (bytes.size() % 4 != 0) bytes.push_back(0);
+  }
+  template <size_t N>
+  void Floats(const std::array<float, N>& values) {
+    for (float f : values) F32(f);
+  }
+};
+
+void WriteFill(WordOut& o, const VectorFill& f, uint32_t version) {
+  o.U32(f.kind);
+  if (f.kind == 1) {
+    o.U32(f.colour);
+  } else if (f.kind == 2) {
+    o.U32(f.gradient_kind);
+    if (version >= 8) o.I32(f.page_index);
+    o.Floats(f.matrix);
+    for (int i = 0; i < 3; ++i) o.U32(0);
+    o.U32(static_cast<uint32_t>(f.stops.size()));
+    for (const auto& [ratio, colour] : f.stops) {
+      o.U32(ratio);
+      o.U32(colour);
+    }
+  } else if (f.kind == 3) {
+    o.U32(f.fill_mode);
+    o.U32(f.bitmap_id);
+    o.Floats(f.matrix);
+    for (int i = 0; i < 3; ++i) o.U32(0);
+  }
+}
+
+void WriteSubShape(WordOut& o, const VectorSubShape& s, uint32_t version) {
+  int32_t words[12] = {0,
+                       s.fill_style,
+                       s.line_style,
+                       int32_t(s.fill_vertices.size()),
+                       int32_t(s.edges.size()),
+                       int32_t(s.fill_triangles.size()),
+                       int32_t(s.line_vertices.size()),
+                       int32_t(s.line_triangles.size()),
+                       int32_t(s.fill_aa_edges.size()),
+                       int32_t(s.fill_aa_vectors.size()),
+                       int32_t(s.line_aa_edges.size()),
+                       int32_t(s.line_aa_vectors.size())};
+  for (const auto& [index, value] : s.words) words[index] = value;
+  const int count = version >= 6 ? 12 : version >= 5 ? 10 : 8;
+  for (int i = 0; i < count; ++i) o.I32(words[i]);
+  const auto points = [&](const std::vector<std::array<float, 2>>& v) {
+    for (const auto& p : v) o.Floats(p);
+  };
+  const auto pairs = [&](const std::vector<std::array<uint32_t, 2>>& v) {
+    for (const auto& p : v) o.U32(p[0]), o.U32(p[1]);
+  };
+  points(s.fill_vertices);
+  pairs(s.edges);
+  for (const auto& t : s.fill_triangles) o.U32(t[0]), o.U32(t[1]), o.U32(t[2]);
+  points(s.line_vertices);
+  for (const auto& t : s.line_triangles) o.U32(t[0]), o.U32(t[1]), o.U32(t[2]);
+  if (version >= 5) {
+    pairs(s.fill_aa_edges);
+    points(s.fill_aa_vectors);
+  }
+  if (version >= 6) {
+    pairs(s.line_aa_edges);
+    points(s.line_aa_vectors);
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> VectorShapeData(const VectorShapes& shapes) {
+  WordOut o;
+  const uint32_t tables = static_cast<uint32_t>(shapes.jpeg_tables.size());
+  if (shapes.version == 4) {
+    o.U32(tables);
+  } else {
+    o.U32(0x80000000u | tables);
+    o.U32(shapes.version);
+  }
+  o.Raw(shapes.jpeg_tables);
+  o.Pad();
+  o.U32(static_cast<uint32_t>(shapes.items.size()));
+  for (const VectorItem& item : shapes.items) {
+    o.U32(item.kind);
+    o.U32(item.id);
+    if (item.kind == 1) {
+      o.Floats(item.bounds);
+      o.U32(static_cast<uint32_t>(item.groups.size()));
+      for (const VectorGroup& g : item.groups) {
+        o.U32(static_cast<uint32_t>(g.fills.size()));
+        o.U32(static_cast<uint32_t>(g.line_colours.size()));
+        o.U32(static_cast<uint32_t>(g.subshapes.size()));
+        for (const VectorFill& f : g.fills) WriteFill(o, f, shapes.version);
+        for (uint32_t c : g.line_colours) o.U32(c);
+        for (const VectorSubShape& s : g.subshapes) WriteSubShape(o, s, shapes.version);
+      }
+    } else if (item.kind == 2) {
+      o.U32(item.bitmap_kind);
+      o.U32(item.width);
+      o.U32(item.height);
+      if (shapes.version >= 8) {
+        o.I32(item.page_index);
+      } else {
+        o.U32(static_cast<uint32_t>(item.data_a.size()));
+        o.U32(static_cast<uint32_t>(item.data_b.size()));
+        o.U32(static_cast<uint32_t>(item.data_c.size()));
+        o.Raw(item.data_a);
+        o.Raw(item.data_b);
+        o.Raw(item.data_c);
+        o.Pad();
+      }
+    }
+  }
+  o.U32(0);
+  o.U32(static_cast<uint32_t>(shapes.frames.size()));
+  o.Floats(shapes.bounds);
+  o.U32(static_cast<uint32_t>(shapes.masks.size()));
+  o.U32(shapes.mask_width);
+  o.U32(shapes.mask_height);
+  for (const VectorFrame& f : shapes.frames) {
+    o.U32(static_cast<uint32_t>(f.placements.size()));
+    o.Floats(f.bounds);
+    for (const VectorPlacement& p : f.placements) {
+      o.I32(p.draw);
+      o.I32(p.item);
+      o.I32(p.depth);
+      o.I32(p.clip_depth);
+      for (int32_t v : p.multiply) o.I32(v);
+      for (int32_t v : p.add) o.I32(v);
+      o.Floats(p.bounds);
+      o.Floats(p.matrix);
+      for (int i = 0; i < 3; ++i) o.U32(0);
+    }
+  }
+  for (const auto& mask : shapes.masks) {
+    o.U32(static_cast<uint32_t>(mask.size()));
+    o.Raw(mask);
+    o.Pad();
+  }
+  return o.bytes;
+}
+
+std::vector<uint8_t> VectorSpriteTypeData(const VectorShapes& shapes, uint32_t record_version) {
+  WordOut o;
+  o.U32(record_version);
+  if (record_version >= 8) o.U32(0);
+  o.Raw(VectorShapeData(shapes));
+  return o.bytes;
 }
 
 }  // namespace gamedata

@@ -403,6 +403,79 @@ struct Sprite {
   std::vector<uint8_t> type_data;  // types other than 0: the bytes after the header
 };
 
+// Vector sprite shape data (the type data of a type 1 "SPRT" record after
+// its version word and page list, and the whole of a ".vxs" file). Colours
+// are words whose bytes are red, green, blue, alpha (0xAABBGGRR). Matrices
+// are the six words a, b, tx, c, d, ty. Subshape counts are the array sizes
+// unless `words` replaces a header word (tests of broken data).
+struct VectorFill {
+  uint32_t kind = 1;  // 1 solid, 2 gradient, 3 bitmap, other: nothing more
+  uint32_t colour = 0xFFFFFFFF;
+  uint32_t gradient_kind = 0;
+  int32_t page_index = -1;  // gradients from version 8 on
+  std::array<float, 6> matrix = {1, 0, 0, 0, 1, 0};
+  std::vector<std::pair<uint32_t, uint32_t>> stops;  // ratio, colour
+  uint32_t fill_mode = 0;
+  uint32_t bitmap_id = 0;
+};
+struct VectorSubShape {
+  int32_t fill_style = 0;
+  int32_t line_style = -1;
+  std::vector<std::array<float, 2>> fill_vertices;
+  std::vector<std::array<uint32_t, 2>> edges;
+  std::vector<std::array<uint32_t, 3>> fill_triangles;
+  std::vector<std::array<float, 2>> line_vertices;
+  std::vector<std::array<uint32_t, 3>> line_triangles;
+  std::vector<std::array<uint32_t, 2>> fill_aa_edges;
+  std::vector<std::array<float, 2>> fill_aa_vectors;
+  std::vector<std::array<uint32_t, 2>> line_aa_edges;
+  std::vector<std::array<float, 2>> line_aa_vectors;
+  std::vector<std::pair<int, int32_t>> words;  // header word index, value
+};
+struct VectorGroup {
+  std::vector<VectorFill> fills;
+  std::vector<uint32_t> line_colours;
+  std::vector<VectorSubShape> subshapes;
+};
+struct VectorItem {
+  uint32_t kind = 1;  // 1 shape, 2 bitmap, other: kind and id only
+  uint32_t id = 0;
+  std::array<float, 4> bounds = {0, 0, 0, 0};
+  std::vector<VectorGroup> groups;
+  uint32_t bitmap_kind = 6;
+  uint32_t width = 0, height = 0;
+  int32_t page_index = -1;                     // version 8 on
+  std::vector<uint8_t> data_a, data_b, data_c;  // before version 8
+};
+struct VectorPlacement {
+  int32_t draw = 1;
+  int32_t item = 0;  // position in the item table
+  int32_t depth = 1;
+  int32_t clip_depth = 0;
+  std::array<int32_t, 4> multiply = {256, 256, 256, 256};  // red, green, blue, alpha
+  std::array<int32_t, 4> add = {0, 0, 0, 0};
+  std::array<float, 4> bounds = {0, 0, 0, 0};  // twips: min x, max x, min y, max y
+  std::array<float, 6> matrix = {1, 0, 0, 0, 1, 0};
+};
+struct VectorFrame {
+  std::array<float, 4> bounds = {0, 0, 0, 0};
+  std::vector<VectorPlacement> placements;
+};
+struct VectorShapes {
+  uint32_t version = 8;  // 4 writes the old header (no version word)
+  std::vector<uint8_t> jpeg_tables;
+  std::vector<VectorItem> items;
+  std::array<float, 4> bounds = {0, 0, 0, 0};  // twips: min x, max x, min y, max y
+  std::vector<VectorFrame> frames;
+  uint32_t mask_width = 0, mask_height = 0;
+  std::vector<std::vector<uint8_t>> masks;  // run-length bytes of each mask
+};
+// The shape data bytes.
+std::vector<uint8_t> VectorShapeData(const VectorShapes& shapes);
+// The type data of a type 1 record: the record version word (8: with an
+// empty page-entry list), then the shape data.
+std::vector<uint8_t> VectorSpriteTypeData(const VectorShapes& shapes, uint32_t record_version = 8);
+
 // "CODE" entry. From format 15 on, an entry may start inside the bytecode of
 // another entry: `shares` names that entry's code index and start_offset
 // (non-zero) is where this entry starts in it; its own bytecode is empty and

@@ -1,0 +1,49 @@
+// What the resource modules use of networking and of the data structures
+// for asynchronous loads: HTTPS requests whose results are handed back on the
+// main thread, the asynchronous events that deliver a ds_map to the objects,
+// and the ds_map made from key/value pairs. Those subsystems are built on top
+// of these libraries, so they reach them through the tables below, which
+// each fills at start-up (the entry names are those routines' names). A null
+// entry means the service is absent.
+#pragma once
+
+#include <cstdint>
+
+#include "core/ds_link.h"  // DsMap_CreateFromPairs for the event maps
+
+// A finished request as the result handler sees it.
+struct SHttpRequest {
+  const char* url;
+  int32_t httpStatus;    // 0 when no reply was received
+  const uint8_t* data;   // the reply's body (null when none)
+  uint32_t dataSize;
+};
+
+// Called on the main thread when the request has finished; returns the
+// asynchronous event number, and through outMap the ds_map to deliver with
+// it (an event number of 60 or more is delivered, and the map freed after).
+using HttpResultHandler = int32_t (*)(SHttpRequest* request, void* userData, int32_t* outMap);
+// Frees the user data of a request; called once after the result handler,
+// or at once when the request could not be started.
+using HttpCleanupHandler = void (*)(void* userData);
+
+struct SNetServices {
+  // Queues an asynchronous GET of an "https://" address, with the
+  // certificate and host checked, that stops and fails (status 0, no data)
+  // once more than maxBytes have arrived. Non-zero when the request was
+  // started; else the handlers are not called.
+  int32_t (*HTTP_Get)(const char* url, uint32_t maxBytes, HttpResultHandler result, HttpCleanupHandler cleanup,
+                      void* userData);
+  // Queues an asynchronous event with a ds_map for the next asynchronous
+  // stage, which delivers it to the objects and frees the map.
+  void (*Async_PostEvent)(int32_t event, int32_t map);
+};
+extern SNetServices g_NetServices;
+
+// Set by the callers before each request: a request that ends with an error
+// text logs "HttpError:%s\n" with it.
+extern bool g_HttpErrorLogging;
+
+
+// The image-loaded asynchronous event.
+constexpr int32_t ASYNC_EVENT_IMAGE_LOADED = 60;
