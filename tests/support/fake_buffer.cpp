@@ -87,6 +87,7 @@ bool FakeBuffer::Read(int type, SValue* value) {
       return true;
     }
     case eBuffer_String: {
+      if (left == 0) return false;
       const void* end = std::memchr(at, 0, left);
       if (end == nullptr) return false;
       size_t length = static_cast<const uint8_t*>(end) - at;
