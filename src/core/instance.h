@@ -18,6 +18,8 @@
 #include "core/instance_link.h"
 #include "core/object_model.h"
 
+class IBuffer;
+
 // One intrusive link record of an instance: the object's instance lists
 // and the with-iteration list. Self-linked when unused.
 struct SInstanceLink {
@@ -101,6 +103,15 @@ class CInstance : public VXObjectBase {
   bool CollisionInstance(CInstance* other, bool precise);
   // This instance's sprite is skeletal.
   bool CollisionInstanceSkeleton(CInstance* other, bool precise);
+
+  // Saved games (instance_save.cpp): the 256-byte record, then the count
+  // and values of the instance variables when the instance has slots.
+  void Serialise(IBuffer* buffer);
+  // Fills this blank instance from the record at the buffer's position;
+  // join links it into its object's lists (not when deactivated). A record
+  // that ends early, or whose variable count is not the game's, is refused
+  // (false, said on the runner log) and the instance is left as it was.
+  bool Deserialise(IBuffer* buffer, bool join);
 
   void CreatePhysicsFixture(CRoom* room);
   void RebuildPhysicsFixture(CRoom* room);

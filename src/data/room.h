@@ -267,8 +267,10 @@ struct SRoomServices {
   // Reads one layer as CRoom::SerialiseLayer wrote it; false for a broken
   // record.
   bool (*Room_DeserialiseLayer)(CRoom* room, IBuffer* buffer);
-  // Writes the layer's record (CRoom::SerialiseLayer).
+  // Writes the layer's record (CRoom::SerialiseLayer); the next layer of
+  // the room's list (null after the last).
   void (*Layer_Serialise)(CLayer* layer, IBuffer* buffer);
+  CLayer* (*Layer_Next)(CLayer* layer);
   int32_t (*Room_GetInstanceLayerID)(CRoom* room, int32_t instanceId);
   CLayer* (*Layer_GetFromID)(CRoom* room, int32_t layerId);
   int32_t (*Layer_GetDepth)(CLayer* layer);

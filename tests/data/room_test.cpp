@@ -11,10 +11,12 @@
 #include "core/code.h"
 #include "core/instance.h"
 #include "core/instance_lists.h"
+#include "core/variables.h"
 #include "data/general_info.h"
 #include "data/object.h"
 #include "data/resource_fixtures.h"
 #include "data/room.h"
+#include "support/fake_buffer.h"
 
 using gamedata::Format;
 using gamedata::Object;
@@ -378,6 +380,71 @@ TEST_F(Rooms, BrokenListsAreRefusedAndLeaveNoTable) {
     EXPECT_NE(log.text.find("Broken game data in chunk ROOM"), std::string::npos) << log.text;
     EXPECT_EQ(Room_Count(), 0);
   }
+}
+
+TEST_F(Rooms, SavedRoomsRoundTripAsByteImages) {
+  ASSERT_TRUE(LoadRooms({ThreePlaced()})) << log.text;
+  Variable_InitNameTables(0, 2);  // instances with two variables
+  CRoom* live = Copy(0);
+  live->m_views[0]->viewX = 10.7f;
+  SRoomTile tile{4, 5, 0, 1, 2, 16, 16, 3.0f, 0, 1.0f, 1.0f, 0xABCDEF, 0.5f, true};
+  const int32_t added = live->AddLiveTile(tile);
+  const int32_t tileId = live->m_tiles[added].id;
+  Instance_FindById(100001)->SetDeactivated(true);
+  live->ApplyActivation();
+  Value_SetString(Instance_FindById(100003)->GetSlot(0), "kept");
+  FakeBuffer saved;
+  live->Serialise(&saved);
+  const int32_t tileCounter = g_GeneralInfo.tileIdCounter;
+
+  CRoom loaded;
+  ASSERT_TRUE(loaded.Deserialise(&saved, false)) << log.text;
+  EXPECT_EQ(saved.position, saved.bytes.size());
+  EXPECT_EQ(loaded.m_views[0]->viewX, 10.0f) << "views keep whole numbers";
+  EXPECT_EQ(Ids(loaded.m_active), (std::vector<int32_t>{100003}));
+  EXPECT_EQ(Ids(loaded.m_deactivated), (std::vector<int32_t>{100001}));
+  ASSERT_EQ(loaded.m_tileCount, 1);
+  EXPECT_EQ(loaded.m_tiles[0].id, tileId);
+  EXPECT_EQ(g_GeneralInfo.tileIdCounter, tileCounter) << "the next tile gets the id it would have got";
+  EXPECT_STREQ(Value_GetText(loaded.m_active.first->GetSlot(0)), "kept");
+  FakeBuffer again;
+  loaded.Serialise(&again);
+  EXPECT_EQ(again.bytes, saved.bytes);
+  EXPECT_EQ(Instance_FindById(100003), live->m_active.first) << "not registered: the map is unchanged";
+}
+
+TEST_F(Rooms, TruncatedOrMismatchedSavedRoomsAreRefusedAndChangeNothing) {
+  ASSERT_TRUE(LoadRooms({ThreePlaced()})) << log.text;
+  CRoom* live = Copy(0);
+  live->AddLiveTile(SRoomTile{});
+  FakeBuffer saved;
+  live->Serialise(&saved);
+  const int32_t tileCounter = g_GeneralInfo.tileIdCounter;
+  const int32_t instances = g_InstanceHash.m_count;
+  const size_t sizes[] = {0, 40, saved.bytes.size() / 2, saved.bytes.size() - 1};
+  for (size_t cut : sizes) {
+    SCOPED_TRACE(cut);
+    FakeBuffer broken;
+    broken.bytes.assign(saved.bytes.begin(), saved.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+    CRoom room;
+    log.text.clear();
+    EXPECT_FALSE(room.Deserialise(&broken, true));
+    EXPECT_TRUE(log.Has("the room was not loaded")) << log.text;
+    EXPECT_EQ(room.m_active.count, 0);
+    EXPECT_EQ(room.m_tileCount, 0);
+    EXPECT_EQ(room.m_width, 640);
+    EXPECT_EQ(g_GeneralInfo.tileIdCounter, tileCounter);
+    EXPECT_EQ(g_InstanceHash.m_count, instances);
+    EXPECT_EQ(Instance_FindById(100001), live->m_active.last);
+  }
+  // A saved instance whose variable count is not the game's.
+  Variable_InitNameTables(0, 7);
+  CRoom room;
+  log.text.clear();
+  FakeBuffer copy = saved;
+  EXPECT_FALSE(room.Deserialise(&copy, true));
+  EXPECT_TRUE(log.Has("variable mismatch")) << log.text;
+  EXPECT_EQ(g_InstanceHash.m_count, instances);
 }
 
 }  // namespace

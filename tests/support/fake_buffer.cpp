@@ -68,6 +68,24 @@ bool FakeBuffer::Read(int type, SValue* value) {
       value->real = number;
       return true;
     }
+    case eBuffer_U32: {
+      if (left < 4) return false;
+      uint32_t number;
+      std::memcpy(&number, at, 4);
+      position += 4;
+      value->kind = VALUE_REAL;
+      value->real = number;
+      return true;
+    }
+    case eBuffer_F32: {
+      if (left < 4) return false;
+      float number;
+      std::memcpy(&number, at, 4);
+      position += 4;
+      value->kind = VALUE_REAL;
+      value->real = number;
+      return true;
+    }
     case eBuffer_F64: {
       if (left < 8) return false;
       double number;
@@ -87,6 +105,7 @@ bool FakeBuffer::Read(int type, SValue* value) {
       return true;
     }
     case eBuffer_String: {
+      if (left == 0) return false;
       const void* end = std::memchr(at, 0, left);
       if (end == nullptr) return false;
       size_t length = static_cast<const uint8_t*>(end) - at;
