@@ -40,7 +40,7 @@ TEST_F(Commands, DestroyRunsItsEventsOnceAndChangeRunsNoneForTheSameObject) {
   Command_InstanceDestroy(a);
   EXPECT_EQ(Rows(), (std::vector<int>{2, 3}));
   EXPECT_TRUE(a->m_marked);
-  EXPECT_EQ(Run_DeadCount, 1);
+  EXPECT_EQ(Run_DestroyedInstanceCount, 1);
 
   CInstance* b = room.Create(0);
   ClearLog();
