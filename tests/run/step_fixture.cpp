@@ -92,6 +92,7 @@ bool StepTest::Load(const std::function<void(gamedata::Writer&)>& add, gamedata:
   gamedata::GeneralInfo info;
   if (format.layer_format) info.major = 2;
   info.last_instance_id = 100000;
+  info.room_order = roomOrder;
   w.AddGen8(info);
   add(w);
   w.AddStrg();

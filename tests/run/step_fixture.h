@@ -63,6 +63,7 @@ class StepTest : public LoaderTest {
   std::vector<std::string> RowsWithIds() const;
   void ClearLog() { s_log.clear(); }
 
+  std::vector<int32_t> roomOrder;    // the room order Load writes
   std::vector<std::string> errors;  // Error_Show texts, "fatal: " first when it ends the game
 
  public:
