@@ -17,6 +17,7 @@
 #include "data/game_data.h"
 #include "data/object.h"
 #include "data/prepare_game.h"
+#include "data/room.h"
 #include "gamedata/writer.h"
 #include "run/event_dispatch.h"
 #include "run/game_step.h"
@@ -34,10 +35,6 @@ void StepBody(CInstance* self, CInstance*) {
   b->real = sum * 0.5;
 }
 
-CInstanceList s_active;
-CInstanceList s_deactivated;
-CInstanceList* Active(CRoom*) { return &s_active; }
-CInstanceList* Deactivated(CRoom*) { return &s_deactivated; }
 
 void BM_GameStep(benchmark::State& state) {
   DummyConsole quiet;
@@ -67,9 +64,9 @@ void BM_GameStep(benchmark::State& state) {
   Object_PrepareAll();
   ObjectLists_Rebuild();
 
-  Run_CurrentRoom = reinterpret_cast<CRoom*>(&s_active);
-  g_ResourceServices.CRoom_GetActiveList = &Active;
-  g_ResourceServices.CRoom_GetDeactivatedList = &Deactivated;
+  auto* room = new CRoom();
+  Run_CurrentRoom = room;
+  CInstanceList& s_active = room->m_active;
   for (int32_t i = 0; i < kInstances; ++i) {
     auto* instance = new CInstance(static_cast<float>(i % 640), static_cast<float>(i / 640), 100001 + i, 0, true);
     instance->image_speed = 0.0f;
@@ -94,8 +91,7 @@ void BM_GameStep(benchmark::State& state) {
     InstanceList_Remove(&s_active, instance, HASH_DELETE);
   }
   Run_CurrentRoom = nullptr;
-  g_ResourceServices.CRoom_GetActiveList = nullptr;
-  g_ResourceServices.CRoom_GetDeactivatedList = nullptr;
+  delete room;
   ObjectLists_Free();
   Runner_FreeGameData();
   g_GameLink = nullptr;

@@ -13,6 +13,7 @@
 #include "core/memory_manager.h"
 #include "data/image_decode.h"
 #include "data/object.h"
+#include "data/room.h"
 #include "data/save_area.h"
 #include "data/sprite.h"
 #include "run/event_dispatch.h"
@@ -48,6 +49,36 @@ const char* Command_NameNumber(const char* text, int32_t number) {
 }
 
 // ---------------------------------------------------------------- instances
+
+namespace {
+
+CInstance* Created(CInstance* instance) {
+  if (instance == nullptr) return nullptr;
+  PerformInstanceEvent(instance, instance, EVENT_PRECREATE, 0);
+  PerformInstanceEvent(instance, instance, EVENT_CREATE, 0);
+  instance->m_roomStartFlags[INSTANCE_CREATED] = 1;
+  return instance;
+}
+
+}  // namespace
+
+CInstance* Command_InstanceCreate(int32_t object, float x, float y) {
+  if (!Object_Exists(object)) {
+    ShowErrorNumber("Creating instance for non-existing object: ", object, false);
+    return nullptr;
+  }
+  if (Run_CurrentRoom == nullptr) return nullptr;
+  return Created(Run_CurrentRoom->CreateInstance(x, y, object));
+}
+
+CInstance* Command_InstanceCreateDepth(int32_t object, float x, float y, int32_t depth) {
+  if (!Object_Exists(object)) {
+    ShowErrorNumber("Creating instance for non-existing object: ", object, false);
+    return nullptr;
+  }
+  if (Run_CurrentRoom == nullptr) return nullptr;
+  return Created(Run_CurrentRoom->CreateInstanceAtDepth(x, y, depth, object));
+}
 
 void Command_InstanceDestroy(CInstance* instance) {
   if (instance == nullptr || instance->m_roomStartFlags[INSTANCE_DESTROY_DONE] != 0) return;
@@ -127,6 +158,35 @@ void Command_MoveTowardsPoint(CInstance* instance, float x, float y, float speed
 }
 
 // ------------------------------------------------------------------- rooms
+
+void Command_RoomGoto(int32_t room) {
+  Run_RoomRequest = room;
+  Run_TransitionKind = 0;
+  if (!Room_Exists(room)) {
+    ShowErrorNumber("Unexisting room number: ", room, true);
+    Run_RoomRequest = ROOM_REQUEST_QUIT;
+  }
+}
+
+void Command_RoomPrevious() {
+  if (Run_RoomIndex == Room_First()) {
+    ShowError("Moving to previous room before the first room.", true);
+    Run_RoomRequest = ROOM_REQUEST_QUIT;
+    return;
+  }
+  Command_RoomGoto(Room_Previous(Run_RoomIndex));
+}
+
+void Command_RoomNext() {
+  if (Run_RoomIndex == Room_Last()) {
+    ShowError("Moving to next room after the last room.", true);
+    Run_RoomRequest = ROOM_REQUEST_QUIT;
+    return;
+  }
+  Command_RoomGoto(Room_Next(Run_RoomIndex));
+}
+
+void Command_RoomRestart() { Command_RoomGoto(Run_RoomIndex); }
 
 void Command_GameEnd() { Run_RoomRequest = ROOM_REQUEST_END_GAME; }
 

@@ -12,6 +12,7 @@
 #include "core/timing.h"
 #include "data/object.h"
 #include "data/options.h"
+#include "data/room.h"
 #include "data/sprite.h"
 #include "run/event_dispatch.h"
 #include "run/io_main.h"
@@ -20,7 +21,6 @@
 #include "run/step_events.h"
 
 int32_t Run_ActivationCount = 0;
-int32_t Run_DeadCount = 0;
 int32_t Run_StepCounter = 0;
 int64_t Run_StepTime = 0;
 int64_t Run_DeltaTime = 0;
@@ -31,10 +31,6 @@ SGameStepServices g_GameStepServices{};
 namespace {
 
 bool s_usageReportSent = false;
-
-// More deaths than this since the last removal rebuild the collision tree
-// instead of taking the instances out one by one.
-constexpr int32_t kTreeRebuildDeaths = 250;
 
 // Removes the instance from the vector, keeping the order of the rest.
 void RemoveFromVector(CInstanceVector* vector, const CInstance* instance) {
@@ -63,7 +59,7 @@ void Run_QueueActivation() { ++Run_ActivationCount; }
 
 void Run_MarkDead(CInstance* instance) {
   instance->m_marked = 1;
-  ++Run_DeadCount;
+  ++Run_DestroyedInstanceCount;
 }
 
 void Run_ForgetDeferred(const CInstance* instance) {
@@ -71,39 +67,6 @@ void Run_ForgetDeferred(const CInstance* instance) {
   RemoveFromVector(&g_DepthChangedList, instance);
   RemoveFromVector(&g_ActivationList, instance);
 }
-
-namespace {
-
-void ApplyActivation() {
-  CInstanceList* active = Run_ActiveList();
-  CInstanceList* deactivated = Run_DeactivatedList();
-  if (active == nullptr || deactivated == nullptr) return;
-  for (CInstance* at = deactivated->first; at != nullptr;) {
-    CInstance* next = at->m_next;
-    if (!at->m_deactivated) {
-      InstanceList_Unlink(deactivated, at);
-      InstanceList_InsertByDepth(active, at);
-      if (at->m_object != nullptr) at->m_object->AddInstance(at);
-    }
-    at = next;
-  }
-  for (CInstance* at = active->first; at != nullptr;) {
-    CInstance* next = at->m_next;
-    if (at->m_deactivated) {
-      InstanceList_Unlink(active, at);
-      at->m_previous = deactivated->last;
-      at->m_next = nullptr;
-      if (deactivated->last != nullptr) deactivated->last->m_next = at;
-      else deactivated->first = at;
-      deactivated->last = at;
-      ++deactivated->count;
-      if (at->m_object != nullptr) at->m_object->RemoveInstance(at);
-    }
-    at = next;
-  }
-}
-
-}  // namespace
 
 void Run_ApplyObjectChanges() {
   // Each listed instance leaves the lists of the object it had before its
@@ -133,7 +96,7 @@ void Run_ResortDepthChanged() {
 
 void Run_ApplyDeferred() {
   if (Run_ActivationCount > 0 || g_ActivationList.count > 0) {
-    ApplyActivation();
+    if (Run_CurrentRoom != nullptr) Run_CurrentRoom->ApplyActivation();
     Run_ActivationCount = 0;
     g_ActivationList.count = 0;
   }
@@ -142,25 +105,8 @@ void Run_ApplyDeferred() {
 }
 
 void Run_RemoveDead() {
-  CInstanceList* active = Run_ActiveList();
-  if (active == nullptr) {
-    Run_DeadCount = 0;
-    return;
-  }
-  const bool rebuild = Run_DeadCount > kTreeRebuildDeaths && g_GameStepServices.Collision_TreeInUse != nullptr &&
-                       g_GameStepServices.Collision_TreeInUse();
-  if (rebuild && g_GameStepServices.Collision_DeleteTree != nullptr) g_GameStepServices.Collision_DeleteTree();
-  for (CInstance* at = active->first; at != nullptr;) {
-    CInstance* next = at->m_next;
-    if (at->m_marked) {
-      Run_ForgetDeferred(at);
-      if (g_InstanceHash.Find(at->id) == at) g_InstanceHash.Remove(at->id);
-      InstanceList_Remove(active, at, HASH_DELETE);
-    }
-    at = next;
-  }
-  if (rebuild && g_GameStepServices.Collision_RebuildTree != nullptr) g_GameStepServices.Collision_RebuildTree(active);
-  Run_DeadCount = 0;
+  if (Run_CurrentRoom != nullptr) Run_CurrentRoom->RemoveDeadInstances();
+  Run_DestroyedInstanceCount = 0;
 }
 
 // ----------------------------------------------------------------- stages

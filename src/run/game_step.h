@@ -26,8 +26,6 @@ struct CInstanceList;
 
 // Activation or deactivation requests since the last upkeep.
 extern int32_t Run_ActivationCount;
-// Instances marked for destruction since the last removal.
-extern int32_t Run_DeadCount;
 // Completed steps (reset when a run starts its first room).
 extern int32_t Run_StepCounter;
 // The time of the previous step and the microseconds between the last two
@@ -40,8 +38,9 @@ extern int64_t Run_DeltaTime;
 void Run_QueueDepthChange(CInstance* instance);
 // Counts one activation request.
 void Run_QueueActivation();
-// Marks the instance for destruction and counts it dead; it stays in the
-// lists, skipped by every stage, until the dead are removed.
+// Marks the instance for destruction and counts it dead
+// (Run_DestroyedInstanceCount of the rooms); it stays in the lists, skipped
+// by every stage, until the dead are removed.
 void Run_MarkDead(CInstance* instance);
 
 // The upkeep after a stage: activation, then object changes, then depth
@@ -52,8 +51,8 @@ void Run_ResortDepthChanged();
 // Takes a freed instance out of the object-change and depth-change lists.
 void Run_ForgetDeferred(const CInstance* instance);
 
-// Removes and frees the current room's instances marked for destruction;
-// the dead count becomes 0.
+// Removes and frees the current room's instances marked for destruction
+// (CRoom::RemoveDeadInstances); the dead count becomes 0.
 void Run_RemoveDead();
 
 // ----------------------------------------------------------------- stages
@@ -97,10 +96,6 @@ struct SGameStepServices {
   void (*Draw_Room)();
   // Sends the usage report once.
   void (*UsageReport_Send)();
-  // Collision tree: whether it is in use, delete it, rebuild it.
-  bool (*Collision_TreeInUse)();
-  void (*Collision_DeleteTree)();
-  void (*Collision_RebuildTree)(CInstanceList* active);
 };
 extern SGameStepServices g_GameStepServices;
 

@@ -40,7 +40,7 @@ TEST_F(Commands, DestroyRunsItsEventsOnceAndChangeRunsNoneForTheSameObject) {
   Command_InstanceDestroy(a);
   EXPECT_EQ(Rows(), (std::vector<int>{2, 3}));
   EXPECT_TRUE(a->m_marked);
-  EXPECT_EQ(Run_DeadCount, 1);
+  EXPECT_EQ(Run_DestroyedInstanceCount, 1);
 
   CInstance* b = room.Create(0);
   ClearLog();
@@ -54,6 +54,56 @@ TEST_F(Commands, DestroyRunsItsEventsOnceAndChangeRunsNoneForTheSameObject) {
   EXPECT_EQ(b->object_index, 1);
   Command_InstanceSprite(b, 5);
   EXPECT_EQ(errors.back(), "Setting instance to non-existing sprite: 5");
+}
+
+TEST_F(Commands, RoomRequestsFollowTheRoomOrder) {
+  roomOrder = {2, 0, 1};
+  ASSERT_TRUE(Load([](Writer& w) {
+    gamedata::Room room;
+    room.name = "rm";
+    w.AddRoom({room, room, room});
+  }));
+  struct Case {
+    int32_t current;
+    void (*command)();
+    int32_t request;
+    const char* error;
+  };
+  const Case cases[] = {{0, &Command_RoomNext, 1, nullptr},
+                        {0, &Command_RoomPrevious, 2, nullptr},
+                        {1, &Command_RoomNext, ROOM_REQUEST_QUIT, "fatal: Moving to next room after the last room."},
+                        {2, &Command_RoomPrevious, ROOM_REQUEST_QUIT,
+                         "fatal: Moving to previous room before the first room."},
+                        {1, &Command_RoomRestart, 1, nullptr},
+                        {1, &Command_GameEnd, ROOM_REQUEST_END_GAME, nullptr},
+                        {1, &Command_GameRestart, ROOM_REQUEST_RESTART, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current);
+    errors.clear();
+    Run_RoomRequest = ROOM_REQUEST_NONE;
+    Run_RoomIndex = c.current;
+    c.command();
+    EXPECT_EQ(Run_RoomRequest, c.request);
+    EXPECT_EQ(errors, c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+  }
+  errors.clear();
+  Command_RoomGoto(9);
+  EXPECT_EQ(Run_RoomRequest, ROOM_REQUEST_QUIT);
+  EXPECT_EQ(errors, (std::vector<std::string>{"fatal: Unexisting room number: 9"}));
+}
+
+TEST_F(Commands, CreateRunsPreCreateAndCreateInTheCurrentRoom) {
+  LoadObjects();
+  TestRoom room;
+  EXPECT_EQ(Command_InstanceCreate(99, 0.0f, 0.0f), nullptr);
+  EXPECT_EQ(errors, (std::vector<std::string>{"Creating instance for non-existing object: 99"}));
+  CInstance* made = Command_InstanceCreateDepth(0, 3.0f, 4.0f, -7);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(Rows(), (std::vector<int>{4, 1}));
+  EXPECT_EQ(made->depth, -7.0f);
+  EXPECT_EQ(Instance_FindById(made->id), made);
+  EXPECT_EQ(room.active.count, 1);
+  EXPECT_EQ(made->m_roomStartFlags[INSTANCE_CREATED], 1);
 }
 
 TEST_F(Commands, SnapAndMoveTowardsAPoint) {

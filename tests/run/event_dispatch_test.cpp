@@ -102,6 +102,13 @@ TEST_F(Dispatch, APendingRoomChangeHoldsBackMostEvents) {
     if (c.plainRuns) expected.push_back(plain->id);
     EXPECT_EQ(ran, expected);
   }
+  // In a persistent room the plain instance's create runs too.
+  room.room.m_persistent = true;
+  ClearLog();
+  PerformInstanceEvent(plain, plain, EVENT_CREATE, 0);
+  PerformInstanceEvent(plain, plain, EVENT_STEP, 0);
+  EXPECT_EQ(Rows(), (std::vector<int>{0}));
+  room.room.m_persistent = false;
   ClearLog();
   PerformEventAll(EVENT_OTHER, 10);
   EXPECT_TRUE(s_log.empty()) << "PerformEventAll does nothing while a change is pending";

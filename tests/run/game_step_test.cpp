@@ -242,7 +242,7 @@ TEST_F(GameStep, DestroyedInstancesAreSkippedAndFreedInTheDrawStage) {
   EXPECT_EQ(Rows(), (std::vector<int>{1})) << "marked in begin step: no step event";
   EXPECT_EQ(room.active.count, 0);
   EXPECT_EQ(Instance_FindById(id), nullptr);
-  EXPECT_EQ(Run_DeadCount, 0);
+  EXPECT_EQ(Run_DestroyedInstanceCount, 0);
 }
 
 TEST_F(GameStep, DeactivatedInstancesGetNoEventsAndReturnByDepth) {

@@ -25,11 +25,7 @@ void FillRows(SCodeEntry* rows, std::integer_sequence<int, N...>) {
   ((rows[N] = SCodeEntry{"row", &Row<N>}), ...);
 }
 
-TestRoom* s_room = nullptr;
 int32_t s_nextId = 100001;
-
-CInstanceList* ActiveOf(CRoom*) { return s_room != nullptr ? &s_room->active : nullptr; }
-CInstanceList* DeactivatedOf(CRoom*) { return s_room != nullptr ? &s_room->deactivated : nullptr; }
 
 void FreeList(CInstanceList* list) {
   while (list->first != nullptr) {
@@ -45,7 +41,7 @@ void ResetLoop() {
   Run_RoomRequest = ROOM_REQUEST_NONE;
   Run_RoomIndex = -1;
   Run_ActivationCount = 0;
-  Run_DeadCount = 0;
+  Run_DestroyedInstanceCount = 0;
   Run_StepCounter = 0;
   Run_InstancePassCounter = 0;
   Run_DrawEnabled = true;
@@ -96,6 +92,7 @@ bool StepTest::Load(const std::function<void(gamedata::Writer&)>& add, gamedata:
   gamedata::GeneralInfo info;
   if (format.layer_format) info.major = 2;
   info.last_instance_id = 100000;
+  info.room_order = roomOrder;
   w.AddGen8(info);
   add(w);
   w.AddStrg();
@@ -134,20 +131,14 @@ std::vector<std::string> StepTest::RowsWithIds() const {
 // ------------------------------------------------------------- TestRoom
 
 TestRoom::TestRoom() {
-  s_room = this;
   s_nextId = 100001;
-  Run_CurrentRoom = reinterpret_cast<CRoom*>(this);
-  g_ResourceServices.CRoom_GetActiveList = &ActiveOf;
-  g_ResourceServices.CRoom_GetDeactivatedList = &DeactivatedOf;
+  Run_CurrentRoom = &room;
 }
 
 TestRoom::~TestRoom() {
   FreeList(&active);
   FreeList(&deactivated);
-  g_ResourceServices.CRoom_GetActiveList = nullptr;
-  g_ResourceServices.CRoom_GetDeactivatedList = nullptr;
   Run_CurrentRoom = nullptr;
-  s_room = nullptr;
 }
 
 CInstance* TestRoom::Create(int32_t object, float x, float y) {

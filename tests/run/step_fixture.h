@@ -16,6 +16,7 @@
 #include "data/game_data_fixtures.h"
 #include "data/object.h"
 #include "data/prepare_game.h"
+#include "data/room.h"
 #include "run/event_dispatch.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
@@ -62,6 +63,7 @@ class StepTest : public LoaderTest {
   std::vector<std::string> RowsWithIds() const;
   void ClearLog() { s_log.clear(); }
 
+  std::vector<int32_t> roomOrder;    // the room order Load writes
   std::vector<std::string> errors;  // Error_Show texts, "fatal: " first when it ends the game
 
  public:
@@ -75,8 +77,8 @@ class StepTest : public LoaderTest {
   static inline std::vector<std::string>* s_errors = nullptr;
 };
 
-// A room stand-in for the tests that need no room resource: active and
-// deactivated lists the step walks. Made current while it lives; frees
+// A run-time room made without a room resource, for the tests that need
+// none. Made current while it lives; frees
 // every instance it holds at the end.
 class TestRoom {
  public:
@@ -86,6 +88,7 @@ class TestRoom {
   // hash, with its pre-create and create events performed, as a script's
   // instance_create does.
   CInstance* Create(int32_t object, float x = 0.0f, float y = 0.0f);
-  CInstanceList active;
-  CInstanceList deactivated;
+  CRoom room;
+  CInstanceList& active = room.m_active;
+  CInstanceList& deactivated = room.m_deactivated;
 };
