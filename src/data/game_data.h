@@ -23,6 +23,8 @@
 
 #include <cstdint>
 
+#include "core/collector.h"
+
 struct SGameLink;
 struct SScriptFrame;
 class IOptionsIni;
@@ -134,7 +136,7 @@ struct SGameDataHooks {
   // Before the first chunk, between the registration of the compiled
   // variables and the creation of the global object (code_load.h): the
   // collector numbers its four context pools 0 to 3.
-  void (*numberContextPools)() = nullptr;
+  void (*numberContextPools)() = &Gc_NumberContextPools;
   // While the general information is read, when the collector flag is set
   // (JS_Init).
   void (*startScriptRuntime)() = nullptr;

@@ -5,7 +5,9 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
+#include "core/object_model.h"
 #include "core/random.h"
+#include "core/startup_globals.h"
 #include "data/game_data.h"
 
 SGeneralInfo g_GeneralInfo;
@@ -104,6 +106,7 @@ bool GameData_LoadStartupHeader(uint32_t tag, const uint8_t* body, uint32_t size
     g.windowHeight = height;
     g.infoFlags = flags;
     g.collector = (flags & kInfoCollector) != 0;
+    g_GcEnabled = g.collector;
     g.rendererWidth = width;
     g.rendererHeight = height;
   }
@@ -152,6 +155,8 @@ bool GameData_LoadHeader(const uint8_t* body, uint32_t size, const uint8_t*) {
   g.guid = body + 24;
   g.instanceIdCounter = instanceCounter;
   g.tileIdCounter = tileCounter;
+  Instance_SetLastId(instanceCounter);
+  Tile_SetLastId(tileCounter);
   if (version >= 8) {
     if (g_LoaderSwitches.inAWindow) flags &= ~kInfoFullScreen;
     g.windowWidth = width;

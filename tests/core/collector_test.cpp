@@ -203,6 +203,38 @@ TEST_F(Collector, ShutdownReleasesEveryObjectWithoutDisposeCalls) {
   g_ScriptObjectServices = SScriptObjectServices{};
 }
 
+TEST_F(Collector, ObjectsMadeByADisposeCallDuringTheSweepAreKept) {
+  // The garbage object's "dispose" method makes two objects: the first
+  // takes the position just freed, the second a free position further on
+  // that the sweep has not reached yet.
+  static CScriptRef* dispose = nullptr;
+  static std::vector<VXObjectBase*> made;
+  made.clear();
+  g_GlobalObject = NewObject();
+  dispose = new CScriptRef(0, VALUE_UNSET);
+  Refer(g_GlobalObject, 0, dispose);
+  VXObjectBase* garbage = NewObject();
+  const int32_t garbageAt = garbage->m_tableIndex;
+  g_ScriptObjectServices.GetProperty = [](VXObjectBase*, SValue* out, const char*) { *out = MakeObject(dispose); };
+  g_ScriptObjectServices.CallIfFunction = [](VXObjectBase*, SValue*, SValue*, int, SValue*) {
+    made.push_back(NewObject());
+    made.push_back(NewObject());
+    return 0;
+  };
+
+  Gc_Collect(nullptr);
+  g_ScriptObjectServices = SScriptObjectServices{};
+
+  EXPECT_FALSE(Registered(garbage));
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0]->m_tableIndex, garbageAt);
+  EXPECT_GT(made[1]->m_tableIndex, garbageAt);
+  EXPECT_TRUE(Registered(made[0]));
+  EXPECT_TRUE(Registered(made[1])) << "not swept in the collection that made it";
+  Gc_Collect(nullptr);
+  EXPECT_FALSE(Registered(made[1])) << "unreachable, so freed by the next one";
+}
+
 TEST_F(Collector, ContextPoolsAreNumberedAndReset) {
   Gc_NumberContextPools();
   for (int32_t i = 0; i < GC_CONTEXT_POOL_COUNT; ++i) EXPECT_EQ(g_ContextPools[i].m_number, i);

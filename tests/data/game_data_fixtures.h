@@ -56,6 +56,7 @@ inline void ResetLoaderState() {
   FreeText(&g_GeneralInfo.gameName);
   FreeText(&g_GeneralInfo.displayName);
   g_GeneralInfo = SGeneralInfo{};
+  g_GcEnabled = false;
   Option_Free();
   g_Options = SOptions{};
   Language_Free();

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/object_model.h"
 #include "core/random.h"
+#include "core/startup_globals.h"
 #include "data/game_data_fixtures.h"
 
 using gamedata::Format;
@@ -111,6 +113,8 @@ TEST_F(GeneralInfoTest, EveryVersionBandReadsBackItsFields) {
     EXPECT_STREQ(g.configName, "Release");
     EXPECT_EQ(g.instanceIdCounter, 100123);
     EXPECT_EQ(g.tileIdCounter, 10000007);
+    EXPECT_EQ(Instance_GetLastId(), 100123) << "new instances follow the game data's ids";
+    EXPECT_EQ(Tile_GetLastId(), 10000007);
     EXPECT_EQ(g.gameId, 42);
     EXPECT_EQ(g.guid[0], 0xA0);
     EXPECT_EQ(g_LayerFormat, band.layer);
@@ -121,6 +125,7 @@ TEST_F(GeneralInfoTest, EveryVersionBandReadsBackItsFields) {
       EXPECT_EQ(g.rendererWidth, 416);
       EXPECT_EQ(g.infoFlags, 0x890u | kInfoCollector);
       EXPECT_TRUE(g.collector);
+      EXPECT_TRUE(g_GcEnabled) << "the collector follows the flag";
       ASSERT_NE(g.reportData, nullptr);
       EXPECT_EQ(g.reportData[0], 0x5A);
       EXPECT_EQ(s_scriptRuntimeStarts, 1);
