@@ -28,7 +28,7 @@ Window* s_windows[kMaxWindows] = {};
 
 // The system's OpenGL driver keeps allocations from its start-up after it
 // is unloaded; the leak check is paused around the calls that load it.
-struct DriverAllocations {
+struct [[maybe_unused]] DriverAllocations {
 #if defined(__SANITIZE_ADDRESS__)
   DriverAllocations() { __lsan_disable(); }
   ~DriverAllocations() { __lsan_enable(); }
