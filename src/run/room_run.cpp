@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/code.h"
+#include "core/collector.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/instance.h"
@@ -214,4 +215,26 @@ void SwitchRoom(int32_t index) {
   Trace_WriteEvent("SwitchRoom to %s", Room_Name(index));
   Room_End(false);
   Room_Start(index, false);
+}
+
+bool Run_StartFirstRoom() {
+  ObjectLists_Rebuild();
+  Run_StepCounter = 0;
+  Run_TransitionKind = 0;
+  RoomArray_SetLength(0);
+  RoomArray_SetLength(Room_Count());
+  for (CInstance* copy : s_carried) delete copy;
+  s_carried.clear();
+  const int32_t first = Room_First();
+  if (first < 0) return false;
+  Run_RoomRequest = first;
+  Room_Start(first, true);
+  if (Run_RoomRequest >= 0) SwitchRoom(Run_RoomRequest);
+  return true;
+}
+
+void Run_EndGame() {
+  Room_End(true);
+  Run_FreeRoomCopies();
+  Gc_Collect(nullptr);
 }

@@ -59,3 +59,9 @@ void RoomArray_SetLength(int32_t length);
 CRoom* Run_RoomCopy(int32_t index);
 // Deletes every run-time copy and the carried instances.
 void Run_FreeRoomCopies();
+// Prepares a run (object lists, step counter, room array) and starts the
+// first room of the room order; a room request left by its start is acted
+// on at once. False when the run cannot start.
+bool Run_StartFirstRoom();
+// Ends the run: room end with game end, every copy freed, a collection.
+void Run_EndGame();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "run/commands.h"
 #include "run/step_fixture.h"
 
 using gamedata::Writer;
@@ -55,6 +56,31 @@ TEST_F(Rooms, PersistentRoomsAndInstancesSurviveARoomChange) {
   EXPECT_EQ(Object_FindByIndex(0)->m_instances.count, 1);
   EXPECT_EQ(Object_FindByIndex(1)->m_instances.count, 1);
   EXPECT_EQ(Run_RoomCopy(1), nullptr) << "the plain room's copy was freed";
+}
+
+TEST_F(Rooms, ARoomGotoDuringTheFirstRoomsStartIsActedOnAtOnce) {
+  roomOrder = {1, 0};
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj", {{EVENT_CREATE, 0, 1}, {EVENT_OTHER, EV_OTHER_ROOM_START, 2}})});
+    gamedata::Room a;
+    a.name = "rm_a";
+    a.instances = {{0, 0, 0, 100001}};
+    gamedata::Room b;
+    b.name = "rm_b";
+    b.instances = {{0, 0, 0, 100002}, {0, 0, 0, 100003}};
+    w.AddRoom({a, b});
+  }));
+  On(1, [](CInstance* self, CInstance*) {
+    if (self->id == 100002) Command_RoomGoto(0);
+  });
+  ASSERT_TRUE(Run_StartFirstRoom());
+  // The request filters the rest of the first room's events out.
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@100002", "1@100001", "2@100001"}));
+  EXPECT_EQ(Run_RoomIndex, 0);
+  EXPECT_EQ(Run_RoomRequest, ROOM_REQUEST_NONE);
+  Run_EndGame();
+  EXPECT_EQ(Run_CurrentRoom, nullptr);
+  EXPECT_EQ(Instance_FindById(100001), nullptr);
 }
 
 }  // namespace
