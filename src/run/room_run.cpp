@@ -2,8 +2,21 @@
 // of a run.
 #include "run/room_run.h"
 
-#include "core/instance_link.h"
+#include <vector>
+
+#include "core/code.h"
+#include "core/collector.h"
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/instance.h"
+#include "core/instance_lists.h"
+#include "core/object_model.h"
+#include "core/variables.h"
+#include "data/object.h"
 #include "data/room.h"
+#include "run/event_dispatch.h"
+#include "run/game_step.h"
+#include "run/io_main.h"
 
 int32_t Run_RoomRequest = ROOM_REQUEST_NONE;
 int32_t Run_RoomIndex = -1;
@@ -28,4 +41,200 @@ void Run_AnimateLayers() {
 
 void Run_ScrollBackgrounds() {
   if (Current() != nullptr) Current()->ScrollBackgrounds();
+}
+
+// ------------------------------------------------------- start and end
+
+namespace {
+
+std::vector<CRoom*> s_roomCopies;
+std::vector<CInstance*> s_carried;
+
+void RunCode(CCode* code, CInstance* self, CInstance* other) {
+  if (code == nullptr) return;
+  SValue result;
+  result.v64 = 0;
+  result.flags = 0;
+  result.kind = VALUE_UNDEFINED;
+  Code_ExecuteChecked(self, other, code, &result, false);
+  Value_Free(&result);
+}
+
+// Removes the dead, first taking those about to be freed out of every
+// deferred-change list (the events of room end may have queued them).
+void RemoveDeadForgettingDeferred() {
+  if (CInstanceList* active = Run_ActiveList()) {
+    for (CInstance* at = active->first; at != nullptr; at = at->m_next)
+      if (at->m_marked) Run_ForgetDeferred(at);
+  }
+  Run_RemoveDead();
+}
+
+void TakeCarried(CRoom* room) {
+  for (CInstance* copy : s_carried) {
+    CInstance* target = g_InstanceHash.Find(copy->id);
+    if (target != nullptr) {
+      target->AssignFrom(copy, true);
+    } else {
+      target = new CInstance(copy->x, copy->y, copy->id, copy->object_index, false);
+      target->AssignFrom(copy, true);
+      InstanceList_InsertByDepth(&room->m_active, target);
+      g_InstanceHash.Insert(target->id, target);
+    }
+    target->m_roomStartFlags[INSTANCE_CARRIED] = 1;
+    delete copy;
+  }
+  s_carried.clear();
+}
+
+}  // namespace
+
+CRoom* Run_RoomCopy(int32_t index) {
+  return index >= 0 && index < static_cast<int32_t>(s_roomCopies.size()) ? s_roomCopies[index] : nullptr;
+}
+
+void RoomArray_SetLength(int32_t length) {
+  if (length <= 0) {
+    for (CRoom* room : s_roomCopies) {
+      if (room == nullptr) continue;
+      room->Clear();
+      delete room;
+    }
+    s_roomCopies.clear();
+    return;
+  }
+  s_roomCopies.resize(static_cast<size_t>(length), nullptr);
+}
+
+void Run_FreeRoomCopies() {
+  Run_CurrentRoom = nullptr;
+  RoomArray_SetLength(0);
+  for (CInstance* copy : s_carried) delete copy;
+  s_carried.clear();
+}
+
+void Room_Start(int32_t index, bool firstRoom) {
+  Run_RoomRequest = ROOM_REQUEST_NONE;
+  if (firstRoom) IO_Clear();
+  if (index >= static_cast<int32_t>(s_roomCopies.size())) s_roomCopies.resize(static_cast<size_t>(index) + 1, nullptr);
+  Run_RoomIndex = index;
+  CRoom* room = s_roomCopies[index];
+  const bool entered = room != nullptr;
+  if (entered) {
+    for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next) {
+      if (at->m_object != nullptr) at->m_object->AddInstance(at);
+      g_InstanceHash.Insert(at->id, at);
+    }
+    Run_CurrentRoom = room;
+  } else {
+    room = new CRoom();
+    s_roomCopies[index] = room;
+    Run_CurrentRoom = room;
+    room->CopyForRun(Room_Data(index), true);
+  }
+  TakeCarried(room);
+  if (!entered) {
+    for (int32_t i = 0; i < room->m_createdCount; ++i) {
+      CInstance* instance = g_InstanceHash.Find(room->m_createdIds[i]);
+      if (instance == nullptr) continue;
+      if (instance->m_roomStartFlags[INSTANCE_CARRIED] != 0) {
+        instance->m_roomStartFlags[INSTANCE_CARRIED] = 0;
+        continue;
+      }
+      if (instance->m_marked) continue;
+      PerformEventObject(instance, instance, instance->object_index, EVENT_PRECREATE, 0);
+      RunCode(room->CreatedPreCreationCode(i), instance, instance);
+      PerformEventObject(instance, instance, instance->object_index, EVENT_CREATE, 0);
+      RunCode(room->CreatedCreationCode(i), instance, instance);
+      instance->m_roomStartFlags[INSTANCE_CREATED] = 1;
+    }
+  }
+  Run_RemoveDead();
+  if (firstRoom) {
+    PerformEventAll(EVENT_OTHER, EV_OTHER_GAME_START);
+    Run_RemoveDead();
+  }
+  if (!entered && room->m_code != nullptr) {
+    if (g_GcEnabled && g_GlobalObject != nullptr) {
+      // Compiled code reaches self through its variables only.
+      auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+      RunCode(room->m_code, global, global);
+    } else {
+      auto* temporary = new CInstance(0.0f, 0.0f, 0, 0, false);
+      RunCode(room->m_code, temporary, temporary);
+      delete temporary;
+    }
+    if (g_ConsoleSettings.headless && g_ErrorReportHooks.exitProcess != nullptr) g_ErrorReportHooks.exitProcess(0);
+  }
+  PerformEventAll(EVENT_OTHER, EV_OTHER_ROOM_START);
+  Run_RemoveDead();
+}
+
+void Room_End(bool endingGame) {
+  CRoom* room = Run_CurrentRoom;
+  if (room == nullptr) return;
+  RemoveDeadForgettingDeferred();
+  const int32_t request = Run_RoomRequest;
+  Run_RoomRequest = ROOM_REQUEST_NONE;
+  PerformEventAll(EVENT_OTHER, EV_OTHER_ROOM_END);
+  RemoveDeadForgettingDeferred();
+  if (endingGame) {
+    for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next)
+      if (at->persistent != 0) PerformEventObject(at, at, at->object_index, EVENT_CLEANUP, 0);
+    PerformEventAll(EVENT_OTHER, EV_OTHER_GAME_END);
+    RemoveDeadForgettingDeferred();
+  }
+  Run_RoomRequest = request;
+  s_carried.reserve(10);
+  for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next) {
+    if (at->persistent == 0 || at->m_marked || at->m_deactivated) continue;
+    auto* copy = new CInstance(at->x, at->y, at->id, at->object_index, false);
+    copy->AssignFrom(at, false);
+    s_carried.push_back(copy);
+    Run_MarkDead(at);
+  }
+  RemoveDeadForgettingDeferred();
+  if (!room->m_persistent) {
+    for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next) Run_ForgetDeferred(at);
+    room->Clear();
+    delete room;
+    if (Run_RoomIndex >= 0 && Run_RoomIndex < static_cast<int32_t>(s_roomCopies.size()))
+      s_roomCopies[Run_RoomIndex] = nullptr;
+    Run_CurrentRoom = nullptr;
+  } else {
+    for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next) {
+      if (at->m_marked || at->m_deactivated || at->persistent != 0) continue;
+      if (at->m_object != nullptr) at->m_object->RemoveInstance(at);
+      g_InstanceHash.RemoveValue(at->id, at);
+    }
+  }
+  Run_ActivationCount = 0;
+}
+
+void SwitchRoom(int32_t index) {
+  Trace_WriteEvent("SwitchRoom to %s", Room_Name(index));
+  Room_End(false);
+  Room_Start(index, false);
+}
+
+bool Run_StartFirstRoom() {
+  ObjectLists_Rebuild();
+  Run_StepCounter = 0;
+  Run_TransitionKind = 0;
+  RoomArray_SetLength(0);
+  RoomArray_SetLength(Room_Count());
+  for (CInstance* copy : s_carried) delete copy;
+  s_carried.clear();
+  const int32_t first = Room_First();
+  if (first < 0) return false;
+  Run_RoomRequest = first;
+  Room_Start(first, true);
+  if (Run_RoomRequest >= 0) SwitchRoom(Run_RoomRequest);
+  return true;
+}
+
+void Run_EndGame() {
+  Room_End(true);
+  Run_FreeRoomCopies();
+  Gc_Collect(nullptr);
 }

@@ -41,3 +41,27 @@ float Run_RoomSpeed();
 // background scrolling.
 void Run_AnimateLayers();
 void Run_ScrollBackgrounds();
+
+// Starts the room (its run-time copy kept from an earlier visit when it is
+// persistent, else a new one): carried persistent instances, the placed
+// instances' creation events and codes (new copies only), game start (first
+// room), the room's creation code (new copies only; "-headless" exits with
+// code 0 after it) and room start.
+void Room_Start(int32_t index, bool firstRoom);
+// Room end (and, ending the game, clean up of persistent instances and game
+// end); carries the persistent instances; frees a non-persistent room's copy
+// and sets a persistent one aside.
+void Room_End(bool endingGame);
+void SwitchRoom(int32_t index);
+// Resizes the run-time room array; 0 deletes every copy in it.
+void RoomArray_SetLength(int32_t length);
+// The run-time copy of a room, or null.
+CRoom* Run_RoomCopy(int32_t index);
+// Deletes every run-time copy and the carried instances.
+void Run_FreeRoomCopies();
+// Prepares a run (object lists, step counter, room array) and starts the
+// first room of the room order; a room request left by its start is acted
+// on at once. False when the run cannot start.
+bool Run_StartFirstRoom();
+// Ends the run: room end with game end, every copy freed, a collection.
+void Run_EndGame();
