@@ -20,8 +20,6 @@ SRunStepServices g_RunStepServices;
 
 namespace {
 
-int32_t s_roomRequest = ROOM_REQUEST_NONE;
-
 constexpr int32_t kDefaultFps = 60;
 
 void Call(void (*service)()) {
@@ -30,7 +28,12 @@ void Call(void (*service)()) {
 
 // The speed of the current room, or 60 without one.
 int32_t RoomSpeedOrDefault() {
-  const int32_t speed = g_RunStepServices.CurrentRoomSpeed != nullptr ? g_RunStepServices.CurrentRoomSpeed() : -1;
+  int32_t speed = -1;
+  if (g_RunStepServices.CurrentRoomSpeed != nullptr) {
+    speed = g_RunStepServices.CurrentRoomSpeed();
+  } else if (Run_RoomIndex >= 0) {
+    speed = static_cast<int32_t>(Run_RoomSpeed());
+  }
   if (speed < 0) return kDefaultFps;
   return speed < 1 ? 1 : speed;
 }
@@ -45,14 +48,14 @@ int32_t NextFps() {
 }  // namespace
 
 int32_t Run_GetRoomRequest() {
-  return g_RunStepServices.GetRoomRequest != nullptr ? g_RunStepServices.GetRoomRequest() : s_roomRequest;
+  return g_RunStepServices.GetRoomRequest != nullptr ? g_RunStepServices.GetRoomRequest() : Run_RoomRequest;
 }
 
 void Run_SetRoomRequest(int32_t request) {
   if (g_RunStepServices.SetRoomRequest != nullptr) {
     g_RunStepServices.SetRoomRequest(request);
   } else {
-    s_roomRequest = request;
+    Run_RoomRequest = request;
   }
 }
 
@@ -140,7 +143,7 @@ int32_t Run_Frame() {
     }
 
     const int32_t request = Run_GetRoomRequest();
-    if (request == ROOM_REQUEST_END || request == ROOM_REQUEST_QUIT) {
+    if (request == ROOM_REQUEST_END_GAME || request == ROOM_REQUEST_QUIT) {
       g_Runner.running = false;
       return kDefaultFps;
     }

@@ -36,6 +36,7 @@
 #include "data/texture_pages.h"
 #include "data/timeline.h"
 #include "run/command_line.h"
+#include "run/game_step.h"
 #include "run/main_loop.h"
 #include "run/main_window.h"
 #include "run/runner_error.h"
@@ -272,6 +273,7 @@ void Score_InitCaptions() {
 }
 
 bool Runner_Init() {
+  if (g_RunStepServices.Run_GameStep == nullptr) g_RunStepServices.Run_GameStep = &Run_GameStep;
   Timing_Init();
   Crc32_InitTable();
   TexturePages_Init();

@@ -110,7 +110,7 @@ bool MessageBoxDialog(const char* text, bool abortable) {
 
 void HookReport(const char* text, bool fatal) { Error_ReportRuntime(text, fatal); }
 
-void HookGameEnd() { Run_SetRoomRequest(ROOM_REQUEST_END); }
+void HookGameEnd() { Run_SetRoomRequest(ROOM_REQUEST_END_GAME); }
 
 // The runtime core's "end the program": the game ends through the normal
 // end path and the process leaves with the code afterwards.

@@ -6,12 +6,7 @@
 
 #include <cstdint>
 
-// Room request codes (the frame acts on them).
-constexpr int32_t ROOM_REQUEST_NONE = -1;
-constexpr int32_t ROOM_REQUEST_END = -100;
-constexpr int32_t ROOM_REQUEST_RESTART = -200;
-constexpr int32_t ROOM_REQUEST_LOAD = -300;
-constexpr int32_t ROOM_REQUEST_QUIT = -400;
+#include "run/room_run.h"
 
 struct SRunStepServices {
   // The game step of one frame.
@@ -29,7 +24,7 @@ struct SRunStepServices {
   void (*Runner_CheckGameChange)() = nullptr;
   // Another game was asked to run (the frame then quits).
   bool (*GameChangeRequested)() = nullptr;
-  // The room request: read and set. Null: the value kept in this module.
+  // The room request: read and set. Null: Run_RoomRequest.
   int32_t (*GetRoomRequest)() = nullptr;
   void (*SetRoomRequest)(int32_t request) = nullptr;
   // The current room's speed (frames per second), or -1 without a room.

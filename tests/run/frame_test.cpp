@@ -123,7 +123,7 @@ TEST_F(Frame, RequestsEndQuitAndSwitchRooms) {
   Run_Frame();
   EXPECT_EQ(s_switches, std::vector<int32_t>{3});
   EXPECT_TRUE(g_Runner.running);
-  for (int32_t request : {ROOM_REQUEST_END, ROOM_REQUEST_QUIT}) {
+  for (int32_t request : {ROOM_REQUEST_END_GAME, ROOM_REQUEST_QUIT}) {
     g_Runner.running = true;
     Run_SetRoomRequest(request);
     Run_Frame();
