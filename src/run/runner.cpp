@@ -32,6 +32,7 @@
 #include "data/prepare_game.h"
 #include "data/save_area.h"
 #include "data/script.h"
+#include "run/room_run.h"
 #include "data/sprite.h"
 #include "data/texture_pages.h"
 #include "data/timeline.h"
@@ -64,6 +65,17 @@ void StartupFailed(const char* why) {
 
 void Call(void (*service)()) {
   if (service != nullptr) service();
+}
+
+// Starts the first room; a game whose room order is empty cannot run, which
+// ends the pass with exit code 1 and says so.
+void StartFirstRoom() {
+  if (Run_StartFirstRoom()) return;
+  g_RunnerLog->Output("The game has no rooms to run\n");
+  std::fprintf(stderr, "The game has no rooms to run\n");
+  if (g_Runner.exitCode == 0) g_Runner.exitCode = 1;
+  g_RunnerError.errorExit = true;
+  Run_SetRoomRequest(ROOM_REQUEST_QUIT);
 }
 
 void Label(const char* text) { g_StartupConsole->Output("%s", text); }
@@ -273,7 +285,13 @@ void Score_InitCaptions() {
 }
 
 bool Runner_Init() {
-  if (g_RunStepServices.Run_GameStep == nullptr) g_RunStepServices.Run_GameStep = &Run_GameStep;
+  // The game step and the rooms' start, switch and end; tests put their own
+  // in place first.
+  SRunStepServices& step = g_RunStepServices;
+  if (step.Run_GameStep == nullptr) step.Run_GameStep = &Run_GameStep;
+  if (step.Run_StartFirstRoom == nullptr) step.Run_StartFirstRoom = &StartFirstRoom;
+  if (step.Run_EndGame == nullptr) step.Run_EndGame = &Run_EndGame;
+  if (step.SwitchRoom == nullptr) step.SwitchRoom = &SwitchRoom;
   Timing_Init();
   Crc32_InitTable();
   TexturePages_Init();

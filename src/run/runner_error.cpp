@@ -115,7 +115,9 @@ void HookGameEnd() { Run_SetRoomRequest(ROOM_REQUEST_END_GAME); }
 // The runtime core's "end the program": the game ends through the normal
 // end path and the process leaves with the code afterwards.
 void HookExit(int code) {
-  if (g_Runner.exitCode == 0) g_Runner.exitCode = code != 0 ? code : 1;
+  // The first code asked for wins (a "-headless" run leaving its first room
+  // asks for 0, an error for 1).
+  if (g_Runner.exitCode == 0) g_Runner.exitCode = code;
   Run_SetRoomRequest(ROOM_REQUEST_QUIT);
   g_Runner.running = false;
   if (g_hMainWindow != nullptr) Win32_PostQuit();

@@ -76,6 +76,20 @@ TEST_F(RunnerTest, FailedStartUpsEndWithExitCodeOne) {
   }
 }
 
+TEST_F(RunnerTest, AGameWithoutRoomsEndsWithExitCodeOne) {
+  const std::string game = dir.File("game.win");
+  WriteImage(game, SmallImage());  // no room order
+  test_support::ConsoleCapture log(g_RunnerLog);
+  static int s_frameSteps = 0;
+  s_frameSteps = 0;
+  g_RunStepServices.Run_GameStep = [] { ++s_frameSteps; };
+  RunPass("runner -headless -game " + game);
+  EXPECT_EQ(g_Runner.exitCode, 1);
+  EXPECT_NE(log.text.find("The game has no rooms to run"), std::string::npos) << log.text;
+  EXPECT_EQ(s_frameSteps, 0) << "no frame steps a game that never started";
+  RunnerError_Reset();
+}
+
 TEST_F(RunnerTest, RestartRequestReseedsTheCRandomGeneratorAfterTheFirstRoom) {
   std::srand(kRunnerRandomSeed);
   const int expected = std::rand();
@@ -105,6 +119,7 @@ TEST_F(RunnerTest, FatalErrorDuringTheRunEndsThroughTheNormalEnd) {
     if (++s_frames == 2) Runtime_Error("boom");
   };
   g_RunStepServices.Run_EndGame = [] { ++s_ended; };
+  g_RunStepServices.Run_StartFirstRoom = [] {};  // the image has no rooms
   RunPass("runner -headless -game " + game);
   EXPECT_EQ(s_frames, 2) << "the loop ends after the frame of the error";
   EXPECT_EQ(s_ended, 1) << "the game ends through the normal end";
@@ -146,24 +161,43 @@ TEST_F(RunnerTest, AtRenamesStayInsideTheFolder) {
   chmod(dir.File("locked@file").c_str(), 0644);
 }
 
+// Runs the built program headless with the arguments; its exit status and
+// everything it wrote.
+struct ProcessResult {
+  int status = -1;
+  std::string output;
+};
+ProcessResult RunRunner(const std::string& arguments) {
+  const std::string command =
+      std::string("SDL_VIDEODRIVER=offscreen ") + VD_RUNNER_PATH + " -headless " + arguments + " 2>&1";
+  ProcessResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) result.output += buffer;
+  const int status = pclose(pipe);
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
+}
+
 TEST(RunnerProcess, BrokenImageExitsNonZeroWithTheMessage) {
   TempDir dir;
   std::vector<uint8_t> bytes = SmallImage();
   bytes[4] ^= 0x55;
   WriteImage(dir.File("broken.win"), bytes);
-  const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + VD_RUNNER_PATH + " -headless -game " +
-                              dir.File("broken.win") + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(output.find("Failed to load the game: the game data in \"" + dir.File("broken.win") + "\" is damaged"),
+  const ProcessResult run = RunRunner("-game " + dir.File("broken.win"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("Failed to load the game: the game data in \"" + dir.File("broken.win") + "\" is damaged"),
             std::string::npos)
-      << output;
+      << run.output;
+}
+
+// The sample image the build writes beside the program: a headless run
+// enters its room, runs the room's creation code and leaves with code 0.
+TEST(RunnerProcess, TheSampleImageRunsHeadlessAndEndsWithCodeZero) {
+  const ProcessResult run = RunRunner(std::string("-game ") + VD_SAMPLE_IMAGE);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("offscreen"), std::string::npos) << run.output;
 }
 
 }  // namespace
