@@ -1,9 +1,9 @@
-// Saved games: the container written by game_save and read back by a queued
-// game_load at the start of the next step, restart, and the command line of
-// a game change.
+// Saved games: the queued game_load applied at the start of a step.
 //
 // Main thread only.
 #pragma once
 
-// Applies a queued load; false when none was queued or it failed.
+// Applies a queued load; false when none was queued or it failed. Nothing
+// queues loads yet (game_save and game_load are not built), so this always
+// answers false.
 bool Game_ApplyQueuedLoad();
