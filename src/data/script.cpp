@@ -14,6 +14,7 @@
 #include "core/stream.h"
 #include "core/value.h"
 #include "core/variables.h"
+#include "core/vm_exec.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
 
@@ -296,8 +297,23 @@ void Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t ar
   }
 }
 
+namespace {
+
+// The interpreter's look-up of a called script: its code object (null for
+// compiled code) and its name.
+bool ScriptForInterpreter(int32_t index, CCode** code, const char** name) {
+  CScript* script = Script_GetByIndex(index);
+  if (script == nullptr) return false;
+  *code = script->GetCode();
+  *name = script->m_name;
+  return true;
+}
+
+}  // namespace
+
 void Script_RegisterModule() {
   GameData_RegisterChunk(ChunkTag("SCPT"), {&Script_LoadChunk, &Script_FreeAll, &Script_Shutdown});
   g_FunctionNameServices.Script_FindIndex = &Script_FindIndex;
   g_FunctionCallServices.Script_Execute = &Script_Execute;
+  g_VMServices.Script_GetByIndex = &ScriptForInterpreter;
 }

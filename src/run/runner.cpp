@@ -21,6 +21,7 @@
 #include "core/threads.h"
 #include "core/timing.h"
 #include "core/variables.h"
+#include "core/vm_exec.h"
 #include "data/background.h"
 #include "data/code_constant.h"
 #include "data/code_load.h"
@@ -292,6 +293,12 @@ bool Runner_Init() {
   if (step.Run_StartFirstRoom == nullptr) step.Run_StartFirstRoom = &StartFirstRoom;
   if (step.Run_EndGame == nullptr) step.Run_EndGame = &Run_EndGame;
   if (step.SwitchRoom == nullptr) step.SwitchRoom = &SwitchRoom;
+  // What the interpreter asks of the program: the running flag, the message
+  // pump of long loops and the clock of the debugger tick.
+  g_VMServices.Running = [] { return g_Runner.running; };
+  g_VMServices.ProcessMessages = &Win32_ProcessMessages;
+  g_VMServices.Microseconds = &Timing_GetMicroseconds;
+  VM_ResetBreakpoints();
   Timing_Init();
   Crc32_InitTable();
   TexturePages_Init();

@@ -14,6 +14,7 @@
 #include "core/object_model.h"
 #include "core/stream.h"
 #include "core/variables.h"
+#include "core/vm_exec.h"
 #include "data/resource_fixtures.h"
 #include "data/script.h"
 
@@ -208,6 +209,15 @@ TEST_F(Scripts, BytecodeScriptsGetCodeObjectsAndTheCollectorRunsEachBodyOnce) {
   EXPECT_EQ(Script_FindBodyOwner("scr_shared"), Script_GetByIndex(0));
   EXPECT_EQ(Script_FindBodyOwner("scr_own"), Script_GetByIndex(2));
   EXPECT_EQ(Script_FindBodyOwner("scr_none"), nullptr);
+
+  // The interpreter finds called scripts through the module's look-up.
+  ASSERT_NE(g_VMServices.Script_GetByIndex, nullptr);
+  CCode* code = nullptr;
+  const char* name = nullptr;
+  ASSERT_TRUE(g_VMServices.Script_GetByIndex(2, &code, &name));
+  EXPECT_EQ(code, Script_GetByIndex(2)->GetCode());
+  EXPECT_STREQ(name, "scr_own");
+  EXPECT_FALSE(g_VMServices.Script_GetByIndex(9, &code, &name));
 }
 
 TEST_F(Scripts, SourceTextAndScrambledTextStreams) {
