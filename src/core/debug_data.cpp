@@ -26,14 +26,6 @@ constexpr int32_t kWindow = 50;
 constexpr uint32_t kNoStructure = 0xFFFFFFFFu;
 constexpr double kDegrees = 180.0 / 3.14159265358979323846;
 
-void WriteTyped(IBuffer* buffer, int type, double number) {
-  SValue scratch;
-  scratch.v64 = 0;
-  scratch.flags = 0;
-  scratch.kind = VALUE_REAL;
-  scratch.real = number;
-  buffer->Write(type, &scratch);
-}
 
 void WriteTyped64(IBuffer* buffer, int type, int64_t number) {
   SValue scratch;
@@ -44,8 +36,8 @@ void WriteTyped64(IBuffer* buffer, int type, int64_t number) {
 }
 
 inline void WriteU32(IBuffer* buffer, int64_t number) { WriteTyped64(buffer, eBuffer_U32, number); }
-inline void WriteF32(IBuffer* buffer, double number) { WriteTyped(buffer, eBuffer_F32, number); }
-inline void WriteF64(IBuffer* buffer, double number) { WriteTyped(buffer, eBuffer_F64, number); }
+inline void WriteF32(IBuffer* buffer, double number) { IBuffer_WriteNumber(buffer, eBuffer_F32, number); }
+inline void WriteF64(IBuffer* buffer, double number) { IBuffer_WriteNumber(buffer, eBuffer_F64, number); }
 
 // A u32 placeholder patched with the real count when the block is done.
 class PatchedCount {

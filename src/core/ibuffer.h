@@ -4,6 +4,8 @@
 // only calls these.
 #pragma once
 
+#include <cstdint>
+
 struct SValue;
 
 // Buffer value types used by the core.
@@ -32,6 +34,10 @@ class IBuffer {
   // The position.
   virtual int32_t Tell() const = 0;
 };
+
+// Writes a number as the type at the buffer's position (through Write with a
+// real value); Write's result.
+int IBuffer_WriteNumber(IBuffer* buffer, int type, double number);
 
 enum : int {
   eSeek_Start = 0,

@@ -12,14 +12,6 @@ namespace {
 
 enum FieldKind { kInt, kFlag, kFloat, kColour };
 
-void Put(IBuffer* buffer, int type, double number) {
-  SValue value;
-  value.v64 = 0;
-  value.flags = 0;
-  value.kind = VALUE_REAL;
-  value.real = number;
-  buffer->Write(type, &value);
-}
 
 int TypeOf(FieldKind kind) { return kind == kFloat ? eBuffer_F32 : kind == kColour ? eBuffer_U32 : eBuffer_S32; }
 
@@ -87,10 +79,10 @@ void CInstance::Serialise(IBuffer* buffer) {
   if (m_bboxDirty != 0) ComputeBoundingBox(true);
   SFields f;
   Collect(*this, &f);
-  for (int n = 0; n < f.count; ++n) Put(buffer, TypeOf(f.kinds[n]), f.values[n]);
+  for (int n = 0; n < f.count; ++n) IBuffer_WriteNumber(buffer, TypeOf(f.kinds[n]), f.values[n]);
   if (m_slotCount <= 0) return;
   const int32_t count = Variable_InstanceSlotCount();
-  Put(buffer, eBuffer_S32, count);
+  IBuffer_WriteNumber(buffer, eBuffer_S32, count);
   SValue unset;
   unset.v64 = 0;
   unset.flags = 0;

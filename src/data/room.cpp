@@ -54,14 +54,6 @@ SRoomRecordList* RoomList_Copy(const SRoomRecordList* source, uint32_t extra, ui
 
 namespace {
 
-char* CopyText(const char* text) {
-  if (text == nullptr) return nullptr;
-  const size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(VD_MALLOC(n));
-  std::memcpy(copy, text, n);
-  return copy;
-}
-
 void FreeText(char** text) {
   if (*text != nullptr) VD_FREE(*text);
   *text = nullptr;
@@ -281,8 +273,8 @@ bool CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base, char* erro
 
   m_record = record;
   m_recordBase = base;
-  m_name = CopyText(name != nullptr ? name : "");
-  m_caption = CopyText(caption);
+  m_name = String_Duplicate(name != nullptr ? name : "");
+  m_caption = String_Duplicate(caption);
   m_width = r.I32(8);
   m_height = r.I32(12);
   m_speed = r.I32(16);
@@ -290,7 +282,7 @@ bool CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base, char* erro
   m_colour = r.U32(24);
   m_showColour = r.I32(28) != 0;
   if (CodeAvailable()) {
-    m_extraText = CopyText("");
+    m_extraText = String_Duplicate("");
     const int32_t code = r.I32(32);
     if (code != -1) {
       m_code = new CCode(code, 0);

@@ -21,6 +21,10 @@ uint8_t* RoomList_Record(SRoomRecordList* list, uint32_t index, uint32_t recordS
 // empty) and `extra` zeroed records after them.
 SRoomRecordList* RoomList_Copy(const SRoomRecordList* source, uint32_t extra, uint32_t recordSize);
 
+// Appends the instance at the tail of the list (no depth order), as the
+// deactivated list keeps them.
+void RoomInstanceList_Append(CInstanceList* list, CInstance* instance);
+
 // Whether the loader maps the placed instances' code indices to code-table
 // positions (off for an image already mapped).
 void RoomInternal_SetCodeMapping(bool map);

@@ -8,18 +8,11 @@
 #include "core/memory_manager.h"
 #include "data/general_info.h"
 #include "data/object.h"
+#include "core/value.h"
 #include "data/room.h"
 #include "data/room_internal.h"
 
 namespace {
-
-char* CopyText(const char* text) {
-  if (text == nullptr) return nullptr;
-  const size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(VD_MALLOC(n));
-  std::memcpy(copy, text, n);
-  return copy;
-}
 
 // Takes the instance out of a deferred-change list, keeping the order.
 void DropFrom(CInstanceVector* vector, CInstance* instance) {
@@ -32,15 +25,6 @@ void DropFrom(CInstanceVector* vector, CInstance* instance) {
 
 void ForgetInMap(CInstance* instance) { g_InstanceHash.RemoveValue(instance->id, instance); }
 
-void AppendTail(CInstanceList* list, CInstance* instance) {
-  instance->m_next = nullptr;
-  instance->m_previous = list->last;
-  if (list->last != nullptr) list->last->m_next = instance;
-  else list->first = instance;
-  list->last = instance;
-  ++list->count;
-}
-
 bool InList(const CInstanceList& list, const CInstance* instance) {
   for (const CInstance* i = list.first; i != nullptr; i = i->m_next)
     if (i == instance) return true;
@@ -49,19 +33,28 @@ bool InList(const CInstanceList& list, const CInstance* instance) {
 
 }  // namespace
 
+void RoomInstanceList_Append(CInstanceList* list, CInstance* instance) {
+  instance->m_next = nullptr;
+  instance->m_previous = list->last;
+  if (list->last != nullptr) list->last->m_next = instance;
+  else list->first = instance;
+  list->last = instance;
+  ++list->count;
+}
+
 // ------------------------------------------------------------- the copy
 
 void CRoom::CopyForRun(const CRoom* source, bool createInstances) {
   Reset();
   if (source == nullptr) return;
-  m_caption = CopyText(source->m_caption);
+  m_caption = String_Duplicate(source->m_caption);
   m_width = source->m_width;
   m_height = source->m_height;
   m_speed = source->m_speed;
   m_persistent = source->m_persistent;
   m_colour = source->m_colour;
   m_showColour = source->m_showColour;
-  m_extraText = CopyText(source->m_extraText);
+  m_extraText = String_Duplicate(source->m_extraText);
   m_code = source->m_code;  // shared with the table room
   m_physicsWorld = source->m_physicsWorld;
   m_physicsGravityX = source->m_physicsGravityX;
@@ -118,7 +111,7 @@ void CRoom::CopyForRun(const CRoom* source, bool createInstances) {
   for (const CInstance* from = source->m_deactivated.first; from != nullptr; from = from->m_next) {
     auto* copy = new CInstance(0.0f, 0.0f, 0, 0, false);
     copy->AssignFrom(from, false);
-    AppendTail(&m_deactivated, copy);
+    RoomInstanceList_Append(&m_deactivated, copy);
     g_InstanceHash.Insert(copy->id, copy);
   }
 }
@@ -283,7 +276,7 @@ void CRoom::ApplyActivation() {
     CInstance* next = i->m_next;
     if (i->m_deactivated != 0) {
       InstanceList_Unlink(&m_active, i);
-      AppendTail(&m_deactivated, i);
+      RoomInstanceList_Append(&m_deactivated, i);
       if (i->m_object != nullptr && s.CObject_RemoveInstance != nullptr) s.CObject_RemoveInstance(i->m_object, i);
     }
     i = next;

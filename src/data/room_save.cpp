@@ -13,20 +13,13 @@
 #include "core/value_text.h"
 #include "data/general_info.h"
 #include "data/room.h"
+#include "data/room_internal.h"
 
 namespace {
 
-void Put(IBuffer* buffer, int type, double number) {
-  SValue value;
-  value.v64 = 0;
-  value.flags = 0;
-  value.kind = VALUE_REAL;
-  value.real = number;
-  buffer->Write(type, &value);
-}
-void PutInt(IBuffer* b, int32_t v) { Put(b, eBuffer_S32, v); }
-void PutUInt(IBuffer* b, uint32_t v) { Put(b, eBuffer_U32, v); }
-void PutFloat(IBuffer* b, float v) { Put(b, eBuffer_F32, v); }
+void PutInt(IBuffer* b, int32_t v) { IBuffer_WriteNumber(b, eBuffer_S32, v); }
+void PutUInt(IBuffer* b, uint32_t v) { IBuffer_WriteNumber(b, eBuffer_U32, v); }
+void PutFloat(IBuffer* b, float v) { IBuffer_WriteNumber(b, eBuffer_F32, v); }
 void PutText(IBuffer* b, const char* text) {
   SValue value;
   value.v64 = 0;
@@ -76,21 +69,6 @@ struct SReader {
     return ok ? n : 0;
   }
 };
-
-char* CopyText(const std::string& text) {
-  char* copy = static_cast<char*>(VD_MALLOC(text.size() + 1));
-  std::memcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
-}
-
-void AppendTail(CInstanceList* list, CInstance* instance) {
-  instance->m_next = nullptr;
-  instance->m_previous = list->last;
-  if (list->last != nullptr) list->last->m_next = instance;
-  else list->first = instance;
-  list->last = instance;
-  ++list->count;
-}
 
 }  // namespace
 
@@ -231,7 +209,7 @@ bool CRoom::Deserialise(IBuffer* buffer, bool registerInstances) {
   }
 
   if (m_caption != nullptr) VD_FREE(m_caption);
-  m_caption = CopyText(caption);
+  m_caption = String_Duplicate(caption.c_str());
   m_width = width;
   m_height = height;
   m_speed = speed;
@@ -239,7 +217,7 @@ bool CRoom::Deserialise(IBuffer* buffer, bool registerInstances) {
   m_colour = colour;
   m_showColour = showColour;
   if (m_extraText != nullptr) VD_FREE(m_extraText);
-  m_extraText = CopyText(extra);
+  m_extraText = String_Duplicate(extra.c_str());
   for (int32_t i = 0; i < ROOM_BACKGROUND_COUNT; ++i) *m_backgrounds[i] = backgrounds[i];
   m_enableViews = views;
   for (int32_t i = 0; i < ROOM_VIEW_COUNT; ++i) *m_views[i] = viewRecords[i];
@@ -261,7 +239,7 @@ bool CRoom::Deserialise(IBuffer* buffer, bool registerInstances) {
     if (i->m_object != nullptr && s.CObject_AddInstance != nullptr) s.CObject_AddInstance(i->m_object, i);
     InstanceList_InsertByDepth(&m_active, i);
   }
-  for (CInstance* i : deactivated) AppendTail(&m_deactivated, i);
+  for (CInstance* i : deactivated) RoomInstanceList_Append(&m_deactivated, i);
   if (registerInstances) {
     for (std::vector<CInstance*>* list : {&active, &deactivated}) {
       for (CInstance* i : *list) {
