@@ -43,10 +43,12 @@ inline void WriteF64(IBuffer* buffer, double number) { IBuffer_WriteNumber(buffe
 class PatchedCount {
  public:
   explicit PatchedCount(IBuffer* buffer) : m_buffer(buffer), m_at(buffer->Tell()) { WriteU32(buffer, 0); }
+  // Back to where the writing stood: a growing buffer's end lies past it.
   void Finish(int32_t count) {
+    const int32_t end = m_buffer->Tell();
     m_buffer->Seek(eSeek_Start, m_at);
     WriteU32(m_buffer, count);
-    m_buffer->Seek(eSeek_End, 0);
+    m_buffer->Seek(eSeek_Start, end);
   }
 
  private:

@@ -1,4 +1,4 @@
-// Number writes through the buffer interface.
+// Number and text writes through the buffer interface.
 #include "core/ibuffer.h"
 
 #include "core/value.h"
@@ -10,4 +10,29 @@ int IBuffer_WriteNumber(IBuffer* buffer, int type, double number) {
   value.kind = VALUE_REAL;
   value.real = number;
   return buffer->Write(type, &value);
+}
+
+int IBuffer::WriteString(const char* text) {
+  SValue value;
+  value.v64 = 0;
+  value.flags = 0;
+  value.kind = VALUE_UNDEFINED;
+  Value_SetString(&value, text != nullptr ? text : "\x04");
+  const int result = Write(eBuffer_String, &value);
+  Value_Free(&value);
+  return result;
+}
+
+char* IBuffer::ReadString() {
+  SValue value;
+  value.v64 = 0;
+  value.flags = 0;
+  value.kind = VALUE_UNDEFINED;
+  char* copy = nullptr;
+  if (Read(eBuffer_String, &value) && Value_Kind(&value) == VALUE_STRING) {
+    const char* text = Value_GetText(&value);
+    copy = String_Duplicate(text != nullptr ? text : "");
+  }
+  Value_Free(&value);
+  return copy;
 }

@@ -1,6 +1,8 @@
 // A byte buffer with the typed writes and reads the runtime core uses,
 // little-endian, bounds-checked: a read past the end fails and moves
-// nothing.
+// nothing. Reads give the value kinds the real buffers give (int32 for s32,
+// int64 for u32 and u64, numbers for f32 and f64). Size and used size are
+// the bytes held; the type is eBuffer_Grow.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,17 @@ class FakeBuffer : public IBuffer {
   int32_t Tell() const override {
     return static_cast<int32_t>(writePosition < bytes.size() ? writePosition : bytes.size());
   }
+  // Fixed-size number types inside the bytes only; no wrap.
+  void Peek(int32_t offset, int type, SValue* value) override;
+  void Poke(int32_t offset, int type, SValue* value) override;
+  bool Resize(int32_t size) override;
+  // Written like the typed writes; read from the read position.
+  int32_t WriteBlock(const void* data, int32_t elementSize, int32_t count) override;
+  int32_t ReadBlock(void* destination, int32_t elementSize, int32_t count) override;
+  int32_t GetSize() const override { return static_cast<int32_t>(bytes.size()); }
+  int32_t GetUsedSize() const override { return static_cast<int32_t>(bytes.size()); }
+  uint8_t* GetData() override { return bytes.data(); }
+  int GetType() const override { return eBuffer_Grow; }
 
   // Appends raw bytes (for building broken records).
   void PutInt32(int32_t number);
