@@ -1,0 +1,399 @@
+// The save area and file paths: the read and write mappings, the
+// whitelists, whole-file operations and folders.
+#include "storage/load_save.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/memory_manager.h"
+#include "core/value.h"
+#include "platform/os.h"
+
+SLoadSaveFolders g_LoadSaveFolders = {};
+WhitelistEntry* g_ReadWhitelist = nullptr;
+WhitelistEntry* g_SaveWhitelist = nullptr;
+
+namespace {
+
+// ---- path text ----
+
+bool CurrentDirectory(std::string* out) {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+  *out = buffer.data();
+  return !out->empty() && (*out)[0] == '/';
+}
+
+// The name as a full path: "\" read as "/", relative names taken from the
+// base directory, empty and "." components dropped, ".." taking the one
+// before it away (never above the root). A trailing separator is kept.
+std::string FullPath(const std::string& name, const std::string& base) {
+  std::string path = name;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  const bool trailing = !path.empty() && path.back() == '/';
+  if (path.empty() || path[0] != '/') path = base + "/" + path;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string full;
+  for (const std::string& part : parts) full += "/" + part;
+  if (full.empty()) return "/";
+  if (trailing) full += '/';
+  return full;
+}
+
+// The folder text without its trailing separators ("" for the root).
+std::string Trimmed(const std::string& folder) {
+  std::string text = folder;
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  return text;
+}
+
+// True when the folder contains the path (the path equals the folder or
+// continues it with "/"); remainder gets the rest, "" or starting with "/".
+bool Contains(const std::string& folder, const std::string& path, std::string* remainder = nullptr) {
+  const std::string base = Trimmed(folder);
+  if (path.compare(0, base.size(), base) != 0) return false;
+  if (path.size() != base.size() && path[base.size()] != '/') return false;
+  if (remainder != nullptr) *remainder = path.substr(base.size());
+  return true;
+}
+
+// The folder followed by the remainder, one "/" at the seam; an empty
+// folder gives the remainder as a relative path.
+std::string Join(const std::string& folder, const std::string& remainder) {
+  size_t from = 0;
+  while (from < remainder.size() && remainder[from] == '/') ++from;
+  const std::string rest = remainder.substr(from);
+  if (folder.empty()) return rest;
+  std::string joined = Trimmed(folder) + "/";
+  return joined + rest;
+}
+
+// A folder of the service table as a full path with a trailing "/", or ""
+// when it is unset.
+std::string Folder(const char* (*get)(), const std::string& cwd) {
+  const char* text = get != nullptr ? get() : nullptr;
+  if (text == nullptr || text[0] == '\0') return std::string();
+  std::string full = FullPath(text, cwd);
+  if (full.back() != '/') full += '/';
+  return full;
+}
+
+bool Put(char* out, size_t capacity, const std::string& text) {
+  if (out == nullptr || capacity == 0) return false;
+  if (text.empty() || text.size() + 1 > capacity) {
+    out[0] = '\0';
+    return false;
+  }
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return true;
+}
+
+// ---- whitelists ----
+
+void Add(WhitelistEntry** list, const char* path, bool prefix) {
+  std::string cwd;
+  if (path == nullptr || path[0] == '\0' || !CurrentDirectory(&cwd)) return;
+  WhitelistEntry* entry = static_cast<WhitelistEntry*>(VD_MALLOC(sizeof(WhitelistEntry)));
+  entry->next = *list;
+  entry->text = String_Duplicate(FullPath(path, cwd).c_str());
+  entry->prefix = prefix ? 1 : 0;
+  *list = entry;
+}
+
+void Clear(WhitelistEntry** list) {
+  while (*list != nullptr) {
+    WhitelistEntry* entry = *list;
+    *list = entry->next;
+    VD_FREE(entry->text);
+    VD_FREE(entry);
+  }
+}
+
+}  // namespace
+
+void LoadSave_AddReadWhitelist(const char* path) { Add(&g_ReadWhitelist, path, false); }
+
+void LoadSave_AddSaveWhitelist(const char* path, bool prefix) { Add(&g_SaveWhitelist, path, prefix); }
+
+void LoadSave_ClearWhitelists() {
+  Clear(&g_ReadWhitelist);
+  Clear(&g_SaveWhitelist);
+}
+
+bool LoadSave_IsAllowedFile(const WhitelistEntry* whitelist, const char* fullPath) {
+  if (fullPath == nullptr) return false;
+  const std::string path(fullPath);
+  for (const WhitelistEntry* entry = whitelist; entry != nullptr; entry = entry->next) {
+    if (entry->text == nullptr) continue;
+    if (entry->prefix != 0 ? Contains(entry->text, path) : path == entry->text) return true;
+  }
+  return false;
+}
+
+// ---- the mappings ----
+
+bool LoadSave_MapReadPath(char* out, size_t capacity, const char* name) {
+  if (out != nullptr && capacity > 0) out[0] = '\0';
+  std::string cwd;
+  if (name == nullptr || name[0] == '\0' || !CurrentDirectory(&cwd)) return false;
+  const std::string full = FullPath(name, cwd);
+  std::string game = Folder(g_LoadSaveFolders.Win32_GetGameDirectory, cwd);
+  if (game.empty()) game = Join(cwd, "/");
+  const std::string working = Folder(g_LoadSaveFolders.WorkingDirectory, cwd);
+  std::string remainder;
+  std::string result;
+  if (Contains(cwd, full, &remainder)) {
+    result = Contains(game, full) ? full : Join(game, remainder);
+  } else if (!working.empty() && Contains(working, full, &remainder)) {
+    result = Join(game, remainder);
+  } else if (LoadSave_IsAllowedFile(g_ReadWhitelist, full.c_str())) {
+    result = full;
+  }
+  return Put(out, capacity, result);
+}
+
+bool LoadSave_MapWritePath(char* out, size_t capacity, const char* name) {
+  if (out != nullptr && capacity > 0) out[0] = '\0';
+  std::string cwd;
+  if (name == nullptr || name[0] == '\0' || !CurrentDirectory(&cwd)) {
+    g_RunnerLog->Output("Error! not allowing save with filename '%s'\n", name != nullptr ? name : "");
+    return false;
+  }
+  const std::string full = FullPath(name, cwd);
+  const std::string save = Folder(g_LoadSaveFolders.Win32_GetSavePrePend, cwd);
+  const std::string working = Folder(g_LoadSaveFolders.WorkingDirectory, cwd);
+  const bool whitelisted = LoadSave_IsAllowedFile(g_SaveWhitelist, full.c_str());
+  std::string remainder;
+  std::string result;
+  bool mapped = true;
+  // A path already in the save area stays where it is, so mapping twice
+  // changes nothing even when the current directory holds the save area.
+  // Without a save area nothing outside the two directories is taken.
+  if (!save.empty() && Contains(save, full)) {
+    result = full;
+  } else if (Contains(cwd, full, &remainder)) {
+    result = Join(save, remainder);
+  } else if (!working.empty() && Contains(working, full, &remainder)) {
+    result = Join(save, remainder);
+  } else {
+    mapped = false;
+  }
+  if (mapped && !result.empty()) {
+    if (whitelisted) g_RunnerLog->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
+  } else if (whitelisted) {
+    result = full;
+  } else {
+    result.clear();
+  }
+  if (result.empty() || !Put(out, capacity, result)) {
+    if (out != nullptr && capacity > 0) out[0] = '\0';
+    g_RunnerLog->Output("Error! not allowing save with filename '%s'\n", full.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool LoadSave_FindFile(char* out, size_t capacity, const char* name) {
+  if (LoadSave_SaveFileExists(name)) return LoadSave_MapWritePath(out, capacity, name);
+  if (LoadSave_BundleFileExists(name)) return LoadSave_MapReadPath(out, capacity, name);
+  if (out != nullptr && capacity > 0) out[0] = '\0';
+  return false;
+}
+
+// ---- whole files by name ----
+
+namespace {
+
+constexpr size_t kPathCapacity = 4096;
+
+// The write-mapped name, "" when refused.
+std::string WritePath(const char* name) {
+  char path[kPathCapacity];
+  return LoadSave_MapWritePath(path, sizeof path, name) ? std::string(path) : std::string();
+}
+
+std::string ReadPath(const char* name) {
+  char path[kPathCapacity];
+  return LoadSave_MapReadPath(path, sizeof path, name) ? std::string(path) : std::string();
+}
+
+bool IsDirectory(FILE* file) {
+  struct stat info;
+  return fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size) {
+  const std::string path = WritePath(name);
+  return path.empty() ? nullptr : LoadSave_ReadWholeFile(path.c_str(), size);
+}
+
+uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size) {
+  const std::string path = ReadPath(name);
+  return path.empty() ? nullptr : LoadSave_ReadWholeFile(path.c_str(), size);
+}
+
+bool LoadSave_SaveFileExists(const char* name) {
+  const std::string path = WritePath(name);
+  return !path.empty() && LoadSave_FileExistsUtf8(path.c_str());
+}
+
+bool LoadSave_BundleFileExists(const char* name) {
+  const std::string path = ReadPath(name);
+  return !path.empty() && LoadSave_FileExistsUtf8(path.c_str());
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size) {
+  if (size < 0 || (data == nullptr && size > 0)) return false;
+  const std::string path = WritePath(name);
+  if (path.empty() || path.back() == '/') return false;
+  File_CreateDirectoriesFor(path.c_str());
+  // The new file is made beside the old one and takes its place only when
+  // every byte is written.
+  std::string temporary = path + ".tmp-XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  // The new file keeps the old one's permissions, or gets those a new file
+  // would get.
+  struct stat old;
+  mode_t mode = 0;
+  if (stat(path.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = fchmod(fd, mode) == 0;
+  const uint8_t* at = static_cast<const uint8_t*>(data);
+  size_t left = static_cast<size_t>(size);
+  while (ok && left > 0) {
+    const ssize_t n = write(fd, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (ok) ok = fsync(fd) == 0;
+  if (close(fd) != 0) ok = false;
+  if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
+
+bool LoadSave_DeleteSaveFile(const char* name) {
+  const std::string path = WritePath(name);
+  return !path.empty() && unlink(path.c_str()) == 0;
+}
+
+// ---- paths used unchanged ----
+
+uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size) {
+  if (size != nullptr) *size = 0;
+  FILE* file = LoadSave_OpenFile(path, "rb");
+  if (file == nullptr) return nullptr;
+  uint8_t* block = nullptr;
+  long length = -1;
+  if (!IsDirectory(file) && setvbuf(file, nullptr, _IOFBF, 32768) == 0 && std::fseek(file, 0, SEEK_END) == 0 &&
+      (length = std::ftell(file)) >= 0 && length <= INT32_MAX - 1 && std::fseek(file, 0, SEEK_SET) == 0) {
+    block = static_cast<uint8_t*>(VD_CALLOC(length > 0 ? length : 1));
+    if (length > 0 && std::fread(block, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
+      VD_FREE(block);
+      block = nullptr;
+    }
+  }
+  std::fclose(file);
+  if (block != nullptr && size != nullptr) *size = static_cast<int32_t>(length);
+  return block;
+}
+
+bool LoadSave_FileExistsUtf8(const char* path) {
+  FILE* file = LoadSave_OpenFile(path, "rb");
+  if (file == nullptr) return false;
+  const bool directory = IsDirectory(file);
+  std::fclose(file);
+  return !directory;
+}
+
+FILE* LoadSave_OpenFile(const char* path, const char* mode) {
+  if (path == nullptr || mode == nullptr || path[0] == '\0') return nullptr;
+  return std::fopen(path, mode);
+}
+
+void File_CreateDirectoriesFor(const char* filePath) {
+  if (filePath == nullptr) return;
+  const std::string path(filePath);
+  const size_t cut = path.rfind('/');
+  if (cut == std::string::npos) return;
+  Directory_CreateRecursive(cut == 0 ? "/" : path.substr(0, cut).c_str());
+}
+
+bool Directory_CreateRecursive(const char* path) {
+  if (path == nullptr || path[0] == '\0') return false;
+  std::string text(path);
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  if (text == "/" || Directory_Exists(text.c_str())) return true;
+  const size_t cut = text.rfind('/');
+  if (cut != std::string::npos && !Directory_CreateRecursive(cut == 0 ? "/" : text.substr(0, cut).c_str()))
+    return false;
+  return Directory_CreateOne(text.c_str()) || Directory_Exists(text.c_str());
+}
+
+bool Directory_CreateOne(const char* path) { return path != nullptr && mkdir(path, 0777) == 0; }
+
+bool Directory_Exists(const char* path) {
+  struct stat info;
+  return path != nullptr && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool File_Exists(const char* path) {
+  struct stat info;
+  return path != nullptr && stat(path, &info) == 0 && !S_ISDIR(info.st_mode) && !S_ISCHR(info.st_mode) &&
+         !S_ISBLK(info.st_mode);
+}
+
+char* File_GetWorkingDirectory() {
+  std::string cwd;
+  return CurrentDirectory(&cwd) ? String_Duplicate(cwd.c_str()) : nullptr;
+}
+
+const char* File_GetTempDirectory() {
+  static char* s_newer = nullptr;
+  static char* s_older = nullptr;
+  const char* text = os::GetEnvironmentVariable("temp");
+  if (text == nullptr) text = os::GetEnvironmentVariable("tmp");
+  if (text == nullptr) text = "/tmp";
+  if (s_older != nullptr) VD_FREE(s_older);
+  s_older = s_newer;
+  s_newer = String_Duplicate(text);
+  return s_newer;
+}

@@ -1,0 +1,98 @@
+// The save area and file paths. Every file a script names is passed through
+// one of two mappings: the read mapping says where a file to be read lies
+// (the game's folder, or a file the player chose), the write mapping where a
+// file to be written goes (the player's save area, or a file the player
+// chose). On top of them: whole-file reads, writes, tests and deletes by
+// name, and directory creation.
+//
+// Paths are UTF-8 and use "/"; a "\" in a script's name is read as "/".
+// Names are made full paths against the process's current directory with
+// "." and ".." removed as text (links are not followed), and compared byte
+// by byte. A folder contains a path when the path equals the folder or
+// continues it with a "/". Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// The folders the mappings use, owned by the runner. Each entry gives a
+// UTF-8 directory with its trailing "/"; a null entry, a null result or ""
+// means the folder is unset.
+struct SLoadSaveFolders {
+  // The directory of the game data. Unset: the current directory.
+  const char* (*Win32_GetGameDirectory)();
+  // The save area: the user's data folder and the game's name. Unset (the
+  // game has no name): writes stay below the current and working
+  // directories.
+  const char* (*Win32_GetSavePrePend)();
+  // The directory working_directory gives.
+  const char* (*WorkingDirectory)();
+};
+extern SLoadSaveFolders g_LoadSaveFolders;
+
+// Files the player chose in a dialog, and folders given to the save area.
+struct WhitelistEntry {
+  WhitelistEntry* next;  // older entries; new ones are put in front
+  char* text;            // a full path (engine allocator)
+  uint8_t prefix;        // 0: this one file; 1: everything below this folder
+};
+extern WhitelistEntry* g_ReadWhitelist;
+extern WhitelistEntry* g_SaveWhitelist;
+
+// Adds the full path of the name (to the read whitelist as one file, to the
+// save whitelist as one file or as a folder).
+void LoadSave_AddReadWhitelist(const char* path);
+void LoadSave_AddSaveWhitelist(const char* path, bool prefix);
+// Releases both whitelists (at shutdown).
+void LoadSave_ClearWhitelists();
+// True when an entry of the list matches the full path: a file entry when
+// the texts are equal, a folder entry when it contains the path.
+bool LoadSave_IsAllowedFile(const WhitelistEntry* whitelist, const char* fullPath);
+
+// The path to read the named file from / to write it to, into out; false and
+// "" when that is refused or the path does not fit out. A refused write puts
+// "Error! not allowing save with filename '%s'\n" on the runner log.
+bool LoadSave_MapReadPath(char* out, size_t capacity, const char* name);
+bool LoadSave_MapWritePath(char* out, size_t capacity, const char* name);
+// The usual look-up of a file to read: its save-area path when the file is
+// there, else its game-folder path when it is there; false and "" when it is
+// in neither.
+bool LoadSave_FindFile(char* out, size_t capacity, const char* name);
+
+// Whole files by script name (the name is mapped). Blocks come from the
+// engine allocator and are freed by the caller; null when nothing was read.
+uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
+uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);
+bool LoadSave_SaveFileExists(const char* name);
+bool LoadSave_BundleFileExists(const char* name);
+// Writes the bytes to the write-mapped name, creating its folders. The bytes
+// go to a new file beside it that then replaces the old one, so a failed
+// write leaves the old file as it was. False on any failure.
+bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size);
+// Deletes the write-mapped file; true when it was deleted.
+bool LoadSave_DeleteSaveFile(const char* name);
+
+// Paths used unchanged.
+// The whole file in a new block (1 zero byte for an empty file), its size
+// through size; null for a missing file, a directory, a file larger than
+// 2 GB or any failed step.
+uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size);
+// The path can be opened for reading and is not a directory.
+bool LoadSave_FileExistsUtf8(const char* path);
+// fopen of the path, or null.
+FILE* LoadSave_OpenFile(const char* path, const char* mode);
+// Creates the folders the file path needs (everything before its last "/").
+void File_CreateDirectoriesFor(const char* filePath);
+// Creates the folder and every missing parent; true when it exists after.
+bool Directory_CreateRecursive(const char* path);
+// Creates the one folder; true when it was created.
+bool Directory_CreateOne(const char* path);
+bool Directory_Exists(const char* path);
+// A file that is neither a folder nor a device.
+bool File_Exists(const char* path);
+// A new copy (engine allocator) of the current directory, or null.
+char* File_GetWorkingDirectory();
+// The environment variable "temp", else "tmp", else "/tmp". The text stays
+// valid until the call after the next.
+const char* File_GetTempDirectory();
