@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/debug_data.h"
 #include "core/instance.h"
 #include "core/object_model.h"
 #include "core/variables.h"
@@ -106,6 +107,22 @@ TEST_F(SavedRecords, GlobalsRoundTripThroughARealBuffer) {
   EXPECT_EQ(Value_Kind(&array->arr->rows[0].values[3]), VALUE_INT32);
   EXPECT_EQ(array->arr->rows[0].values[3].v32, -4);
   EXPECT_EQ(buffer.Tell(), buffer.GetUsedSize());
+}
+
+TEST_F(SavedRecords, DebuggerCountsArePatchedWithoutGapsInAGrowingBuffer) {
+  VXObjectBase* object = VXObjectBase::Alloc(0, VALUE_UNSET, false);
+  *object->GetSlot(3) = MakeReal(2.5);
+  Debug_SendVariableMap(&buffer, object, true);
+  Debug_SendVariableMap(&buffer, object, true);
+  delete object;
+  // count 1, slot 3, kind number, 2.5; twice, back to back.
+  uint8_t record[20] = {1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0};
+  const double number = 2.5;
+  std::memcpy(record + 12, &number, 8);
+  ASSERT_EQ(buffer.Tell(), 40);
+  EXPECT_EQ(buffer.GetUsedSize(), 40);
+  EXPECT_EQ(std::memcmp(buffer.GetData(), record, 20), 0);
+  EXPECT_EQ(std::memcmp(buffer.GetData() + 20, record, 20), 0);
 }
 
 }  // namespace
