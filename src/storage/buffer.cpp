@@ -193,21 +193,37 @@ bool Buffer_Standard::AlignPosition() {
   return true;
 }
 
-void Buffer_Standard::CopyAtPosition(uint8_t* bytes, int32_t n, bool write) {
-  if (m_type == eBuffer_Wrap) {
-    for (int32_t i = 0; i < n; ++i) {
-      if (write) m_pData[m_position] = bytes[i];
-      else bytes[i] = m_pData[m_position];
-      if (++m_position >= m_size) {
-        m_position = 0;
-        m_phase = (m_phase + m_size) % m_alignment;
-      }
-    }
+void Buffer_Standard::WriteAtPosition(const uint8_t* bytes, int32_t n) {
+  if (m_type != eBuffer_Wrap) {
+    if (n > 0) std::memcpy(m_pData + m_position, bytes, static_cast<size_t>(n));
+    m_position += n;
     return;
   }
-  if (write) std::memcpy(m_pData + m_position, bytes, static_cast<size_t>(n));
-  else std::memcpy(bytes, m_pData + m_position, static_cast<size_t>(n));
-  m_position += n;
+  for (int32_t i = 0; i < n; ++i) {
+    m_pData[m_position] = bytes[i];
+    StepWrapped();
+  }
+}
+
+void Buffer_Standard::ReadAtPosition(uint8_t* bytes, int32_t n) {
+  if (m_type != eBuffer_Wrap) {
+    if (n > 0) std::memcpy(bytes, m_pData + m_position, static_cast<size_t>(n));
+    m_position += n;
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    bytes[i] = m_pData[m_position];
+    StepWrapped();
+  }
+}
+
+// One byte on in a wrap buffer: at the end back to the start, the phase
+// counting the bytes passed.
+void Buffer_Standard::StepWrapped() {
+  if (++m_position >= m_size) {
+    m_position = 0;
+    m_phase = (m_phase + m_size) % m_alignment;
+  }
 }
 
 int32_t Buffer_Standard::Seek(int base, int32_t offset) {
@@ -267,7 +283,7 @@ int Buffer_Standard::Write(int type, SValue* value) {
       return -2;
     }
   }
-  CopyAtPosition(const_cast<uint8_t*>(encoded.bytes), encoded.size, true);
+  WriteAtPosition(encoded.bytes, encoded.size);
   m_usedSize = std::min(std::max(m_usedSize, m_position), m_size);
   return 0;
 }
@@ -297,7 +313,7 @@ bool Buffer_Standard::Read(int type, SValue* value) {
     return false;
   }
   uint8_t bytes[8];
-  CopyAtPosition(bytes, n, false);
+  ReadAtPosition(bytes, n);
   return Decode(type, bytes, value);
 }
 

@@ -74,7 +74,9 @@ class Buffer_Standard : public IBuffer {
   // Grows a eBuffer_Grow buffer by doubling until needed bytes fit.
   bool GrowFor(int64_t needed);
   // Copies n bytes at the position (wrapping in a wrap buffer) and moves it.
-  void CopyAtPosition(uint8_t* bytes, int32_t n, bool write);
+  void WriteAtPosition(const uint8_t* bytes, int32_t n);
+  void ReadAtPosition(uint8_t* bytes, int32_t n);
+  void StepWrapped();
 };
 
 class Buffer_Fast : public Buffer_Standard {
