@@ -37,6 +37,7 @@
 #include "data/sprite.h"
 #include "data/texture_pages.h"
 #include "data/timeline.h"
+#include "run/camera.h"
 #include "run/command_line.h"
 #include "run/game_step.h"
 #include "run/main_loop.h"
@@ -307,6 +308,7 @@ bool Runner_Init() {
   Code_Constant_Init();
   Score_InitCaptions();
   Path_Init();
+  Camera_RegisterServices();
   Win32_ProcessMessages();
   return true;
 }
@@ -450,6 +452,8 @@ void Runner_ReleaseGlobals() {
   d.appSurfaceAutoDraw = true;
   d.resizePending = false;
   g_GeneralInfo.body = nullptr;
+  g_CameraManager.Free();
+  g_DefaultCameraID = -1;
   if (g_GlobalObject != nullptr) g_GlobalObject->Release();
   g_GlobalObject = nullptr;
   VXObjectBase::FlushPool();
