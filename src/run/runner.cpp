@@ -409,6 +409,8 @@ void Runner_ShutDown() {
   Release("built-in functions", &Function_FreeAll);
   Release("motion grids");
   Release("rooms");
+  // The cameras and their stand-by instance go before the instances.
+  g_CameraManager.Free();
   Release("instances", &Instance_FreeAll);
   Release("run-time rooms");
   Release("event lists");
@@ -452,7 +454,6 @@ void Runner_ReleaseGlobals() {
   d.appSurfaceAutoDraw = true;
   d.resizePending = false;
   g_GeneralInfo.body = nullptr;
-  g_CameraManager.Free();
   g_DefaultCameraID = -1;
   if (g_GlobalObject != nullptr) g_GlobalObject->Release();
   g_GlobalObject = nullptr;

@@ -13,6 +13,9 @@
 #include "core/console.h"
 #include "core/render_link.h"
 #include "core/value.h"
+#include "core/collector.h"
+#include "core/game_link.h"
+#include "data/script.h"
 #include "run/camera.h"
 #include "run/command_line.h"
 #include "run/matrix.h"
@@ -235,6 +238,54 @@ TEST_F(Cameras, UpdateRebuildsAnUnfollowingCameraOnlyAfterItsViewChanged) {
   camera->Update();
   EXPECT_FLOAT_EQ(camera->GetViewX(), 10.0f);
   EXPECT_EQ(Call("camera_get_update_script", {Num(id)}), 0);
+}
+
+struct ScriptRun {
+  CInstance* self;
+  CInstance* other;
+  int32_t eventObject;
+};
+std::vector<ScriptRun> s_scriptRuns;
+
+SValue* RecordScript(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
+  s_scriptRuns.push_back({self, other, g_CurrentEventObject});
+  return result;
+}
+
+TEST_F(Cameras, ScriptsRunAsTheStandByInstanceWithTheCameraAsEventObject) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddScpt({{"scr_camera", 5}}); }));
+  ASSERT_TRUE(Script_PrepareAll());
+  ASSERT_NE(Script_GetByIndex(0), nullptr);
+  ASSERT_NE(Script_GetByIndex(0)->m_codeEntry, nullptr);
+  Script_GetByIndex(0)->m_codeEntry->function = CodeEntry_FromScript(&RecordScript);
+  s_scriptRuns.clear();
+  g_CameraManager.CreateCamera();
+  CCamera* camera = g_CameraManager.CreateCamera();
+  camera->SetBeginScript(0);
+  camera->SetUpdateScript(0);
+  camera->Begin();
+  EXPECT_TRUE(s_scriptRuns.empty()) << "no stand-by instance: not run";
+
+  g_CameraManager.CreateScriptInstance();
+  CInstance* standBy = g_CameraManager.GetScriptInstance();
+  ASSERT_NE(standBy, nullptr);
+  EXPECT_EQ(Run_CodeInstance, standBy) << "the collector keeps it";
+  g_CurrentEventObject = 7;
+  camera->Begin();
+  camera->End();  // no end script
+  camera->Update();
+  ASSERT_EQ(s_scriptRuns.size(), 2u);
+  EXPECT_EQ(s_scriptRuns[0].self, standBy);
+  EXPECT_EQ(s_scriptRuns[0].other, standBy);
+  EXPECT_EQ(s_scriptRuns[1].eventObject, 1);
+  EXPECT_EQ(g_CurrentEventObject, 7) << "restored";
+
+  g_GcEnabled = true;  // with the collector: the globals' object
+  camera->Begin();
+  EXPECT_EQ(s_scriptRuns.back().self, reinterpret_cast<CInstance*>(g_GlobalObject));
+  g_GcEnabled = false;
+  g_CameraManager.FreeScriptInstance();
+  EXPECT_EQ(Run_CodeInstance, nullptr);
 }
 
 // ------------------------------------------------------------- matrices
