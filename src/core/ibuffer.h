@@ -92,3 +92,6 @@ class IBuffer {
 // Writes a number as the type at the buffer's position (through Write with a
 // real value); Write's result.
 int IBuffer_WriteNumber(IBuffer* buffer, int type, double number);
+// Reads the type at the buffer's position as a number into *number; false,
+// *number untouched, when the data ends first or the item is no number.
+bool IBuffer_ReadNumber(IBuffer* buffer, int type, double* number);

@@ -153,6 +153,14 @@ struct SRenderServices {
   void (*Graphics_GetPortSize)(int32_t* width, int32_t* height);
   // True while a shader is set. Null: false.
   bool (*Shader_IsSet)();
+
+  // ---- cameras
+  // The current view area (x, y, width, height in room units, angle in
+  // degrees): the visible room rectangle is derived from it and the cull
+  // rectangle marked stale. A camera sets its own matrices right after.
+  void (*Graphics_SetViewArea)(float x, float y, float width, float height, float angle);
+  // Makes the matrix the device's: kind 0 view, 1 projection, 2 world.
+  void (*Graphics_SetMatrix)(int32_t kind, const float matrix[16]);
 };
 extern SRenderServices g_RenderServices;
 

@@ -37,6 +37,7 @@
 #include "data/sprite.h"
 #include "data/texture_pages.h"
 #include "data/timeline.h"
+#include "run/camera.h"
 #include "run/command_line.h"
 #include "run/game_step.h"
 #include "run/main_loop.h"
@@ -307,6 +308,7 @@ bool Runner_Init() {
   Code_Constant_Init();
   Score_InitCaptions();
   Path_Init();
+  Camera_RegisterServices();
   Win32_ProcessMessages();
   return true;
 }
@@ -407,6 +409,8 @@ void Runner_ShutDown() {
   Release("built-in functions", &Function_FreeAll);
   Release("motion grids");
   Release("rooms");
+  // The cameras and their stand-by instance go before the instances.
+  g_CameraManager.Free();
   Release("instances", &Instance_FreeAll);
   Release("run-time rooms");
   Release("event lists");
@@ -450,6 +454,7 @@ void Runner_ReleaseGlobals() {
   d.appSurfaceAutoDraw = true;
   d.resizePending = false;
   g_GeneralInfo.body = nullptr;
+  g_DefaultCameraID = -1;
   if (g_GlobalObject != nullptr) g_GlobalObject->Release();
   g_GlobalObject = nullptr;
   VXObjectBase::FlushPool();

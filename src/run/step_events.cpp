@@ -1,15 +1,22 @@
 // The step's event stages.
 #include "run/step_events.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/console.h"
 #include "core/instance.h"
 #include "core/instance_link.h"
 #include "core/instance_lists.h"
+#include "core/value.h"
 #include "data/object.h"
+#include "data/room.h"
 #include "data/timeline.h"
+#include "run/camera.h"
 #include "run/event_dispatch.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
+#include "run/matrix.h"
 #include "run/room_run.h"
 
 int32_t Run_MouseX = 0;
@@ -360,4 +367,181 @@ void Event_DoAsync() {
   if (g_AsyncServices.DsMutex_Unlock != nullptr) g_AsyncServices.DsMutex_Unlock();
 }
 
-void Event_DoViewEvents() {}
+// ------------------------------------------------------------ view events
+
+namespace {
+
+// The part of the room a view shows: four corners in order around it, their
+// bounds and whether the corners (rather than the bounds) describe it.
+struct SViewRegion {
+  int32_t x[4], y[4];
+  int32_t left, top, right, bottom;
+  bool rotated;
+  int32_t interior;  // side of every edge the region lies on: 1, -1, 0 flat
+};
+
+int32_t RoundToNearest(double value) { return Real_TruncToInt32(std::nearbyint(value)); }
+
+// Which side of the line through edge e the point lies on.
+double Side(const SViewRegion& r, int e, double px, double py) {
+  const int n = (e + 1) & 3;
+  return (static_cast<double>(r.x[n]) - r.x[e]) * (py - r.y[e]) -
+         (static_cast<double>(r.y[n]) - r.y[e]) * (px - r.x[e]);
+}
+
+bool Beyond(const SViewRegion& r, int e, double px, double py) {
+  const double side = Side(r, e, px, py);
+  if (r.interior == 0) return side != 0.0;
+  return r.interior > 0 ? side < 0.0 : side > 0.0;
+}
+
+// The corners in their order give the bounds and the region's side.
+void FinishRegion(SViewRegion* r) {
+  r->left = r->right = r->x[0];
+  r->top = r->bottom = r->y[0];
+  double area = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    r->left = std::min(r->left, r->x[i]);
+    r->right = std::max(r->right, r->x[i]);
+    r->top = std::min(r->top, r->y[i]);
+    r->bottom = std::max(r->bottom, r->y[i]);
+    const int n = (i + 1) & 3;
+    area += static_cast<double>(r->x[i]) * r->y[n] - static_cast<double>(r->x[n]) * r->y[i];
+  }
+  r->interior = area > 0.0 ? 1 : area < 0.0 ? -1 : 0;
+}
+
+SViewRegion RegionOfView(const SRoomView& view) {
+  SViewRegion r{};
+  if (g_LayerFormat) {
+    CCamera* camera = g_CameraManager.GetCamera(view.cameraId);
+    if (camera == nullptr) return r;
+    if (camera->IsViewDirty()) camera->Update();
+    float m[16];
+    camera->GetInvViewProjMat(m);
+    const float px[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
+    const float py[4] = {1.0f, 1.0f, -1.0f, -1.0f};
+    for (int i = 0; i < 4; ++i) {
+      r.x[i] = Real_TruncToInt32(px[i] * m[0] + py[i] * m[4] + m[12]);
+      r.y[i] = Real_TruncToInt32(px[i] * m[1] + py[i] * m[5] + m[13]);
+    }
+    r.rotated = true;
+    FinishRegion(&r);
+    return r;
+  }
+  const float w = view.viewW, h = view.viewH;
+  if (view.angle > 0.0001f) {
+    const double a = static_cast<double>(view.angle) * MATRIX_DEGREES_TO_RADIANS;
+    const double c = std::cos(a), s = std::sin(a);
+    const double cx = view.viewX + w * 0.5, cy = view.viewY + h * 0.5;
+    const double dx[4] = {-w * 0.5, w * 0.5, w * 0.5, -w * 0.5};
+    const double dy[4] = {h * 0.5, h * 0.5, -h * 0.5, -h * 0.5};
+    for (int i = 0; i < 4; ++i) {
+      r.x[i] = Real_TruncToInt32(cx + dx[i] * c - dy[i] * s);
+      r.y[i] = Real_TruncToInt32(cy + dx[i] * s + dy[i] * c);
+    }
+    r.rotated = true;
+    FinishRegion(&r);
+    return r;
+  }
+  r.left = RoundToNearest(view.viewX);
+  r.top = RoundToNearest(view.viewY);
+  r.right = RoundToNearest(static_cast<double>(view.viewX) + w);
+  r.bottom = RoundToNearest(static_cast<double>(view.viewY) + h);
+  const int32_t xs[4] = {r.left, r.right, r.right, r.left};
+  const int32_t ys[4] = {r.top, r.top, r.bottom, r.bottom};
+  for (int i = 0; i < 4; ++i) {
+    r.x[i] = xs[i];
+    r.y[i] = ys[i];
+  }
+  return r;
+}
+
+bool HasShape(const CInstance* instance) { return instance->sprite_index >= 0 || instance->mask_index >= 0; }
+
+const SBoundingBox& BoxOf(CInstance* instance) {
+  if (instance->m_bboxDirty) instance->ComputeBoundingBox(true);
+  return instance->m_bbox;
+}
+
+bool Overlaps(const SViewRegion& r, const SBoundingBox& b) {
+  return b.left <= r.right && b.right >= r.left && b.top <= r.bottom && b.bottom >= r.top;
+}
+
+// Some edge has all four corners of the box beyond it or on its line.
+bool BoxOutsideAnEdge(const SViewRegion& r, const SBoundingBox& b) {
+  const double xs[4] = {static_cast<double>(b.left), static_cast<double>(b.right), static_cast<double>(b.right),
+                        static_cast<double>(b.left)};
+  const double ys[4] = {static_cast<double>(b.top), static_cast<double>(b.top), static_cast<double>(b.bottom),
+                        static_cast<double>(b.bottom)};
+  for (int e = 0; e < 4; ++e) {
+    bool all = true;
+    for (int i = 0; i < 4 && all; ++i) all = Beyond(r, e, xs[i], ys[i]) || Side(r, e, xs[i], ys[i]) == 0.0;
+    if (all) return true;
+  }
+  return false;
+}
+
+bool BoxCornerBeyond(const SViewRegion& r, const SBoundingBox& b) {
+  const double xs[4] = {static_cast<double>(b.left), static_cast<double>(b.right), static_cast<double>(b.right),
+                        static_cast<double>(b.left)};
+  const double ys[4] = {static_cast<double>(b.top), static_cast<double>(b.top), static_cast<double>(b.bottom),
+                        static_cast<double>(b.bottom)};
+  for (int e = 0; e < 4; ++e) {
+    for (int i = 0; i < 4; ++i) {
+      if (Beyond(r, e, xs[i], ys[i])) return true;
+    }
+  }
+  return false;
+}
+
+bool OutsideView(const SViewRegion& r, CInstance* instance) {
+  if (!HasShape(instance)) {
+    const float x = instance->x, y = instance->y;
+    if (!(x >= r.left && x <= r.right && y >= r.top && y <= r.bottom)) return true;
+    if (!r.rotated) return false;
+    for (int e = 0; e < 4; ++e) {
+      if (Beyond(r, e, x, y)) return true;
+    }
+    return false;
+  }
+  const SBoundingBox& box = BoxOf(instance);
+  if (!Overlaps(r, box)) return true;
+  return r.rotated && BoxOutsideAnEdge(r, box);
+}
+
+bool CrossesViewBoundary(const SViewRegion& r, CInstance* instance) {
+  if (!HasShape(instance)) return false;
+  const SBoundingBox& box = BoxOf(instance);
+  if (!Overlaps(r, box)) return false;
+  if (!r.rotated) return !(box.left > r.left && box.right < r.right && box.top > r.top && box.bottom < r.bottom);
+  return !BoxOutsideAnEdge(r, box) && BoxCornerBeyond(r, box);
+}
+
+}  // namespace
+
+void Event_DoViewEvents() {
+  CRoom* room = Run_CurrentRoom;
+  if (room == nullptr || !room->m_enableViews) return;
+  SViewRegion regions[ROOM_VIEW_COUNT];
+  bool visible[ROOM_VIEW_COUNT];
+  for (int32_t v = 0; v < ROOM_VIEW_COUNT; ++v) {
+    const SRoomView* view = room->m_views[v];
+    visible[v] = view != nullptr && view->visible;
+    if (visible[v]) regions[v] = RegionOfView(*view);
+  }
+  for (int32_t v = 0; v < ROOM_VIEW_COUNT; ++v) {
+    if (!visible[v]) continue;
+    const SViewRegion& region = regions[v];
+    const int32_t outside = EV_OTHER_OUTSIDE_VIEW0 + v;
+    uint64_t before = Run_InstancePassCounter++;
+    ForListed(EVENT_OTHER, outside, before, [&](CInstance* instance) {
+      if (OutsideView(region, instance)) PerformInstanceEvent(instance, instance, EVENT_OTHER, outside);
+    });
+    const int32_t boundary = EV_OTHER_BOUNDARY_VIEW0 + v;
+    before = Run_InstancePassCounter++;
+    ForListed(EVENT_OTHER, boundary, before, [&](CInstance* instance) {
+      if (CrossesViewBoundary(region, instance)) PerformInstanceEvent(instance, instance, EVENT_OTHER, boundary);
+    });
+  }
+}
