@@ -153,6 +153,12 @@ struct SRenderServices {
   void (*Graphics_GetPortSize)(int32_t* width, int32_t* height);
   // True while a shader is set. Null: false.
   bool (*Shader_IsSet)();
+
+  // ---- GPU state at the start and end of a run
+  // The GPU state block back to its defaults (all of it sent again).
+  void (*GPUState_InitDefaults)();
+  // Texture interpolation of every sampler on or off.
+  void (*GPU_SetTextureInterpolation)(bool on);
 };
 extern SRenderServices g_RenderServices;
 
