@@ -161,6 +161,12 @@ struct SRenderServices {
   void (*Graphics_SetViewArea)(float x, float y, float width, float height, float angle);
   // Makes the matrix the device's: kind 0 view, 1 projection, 2 world.
   void (*Graphics_SetMatrix)(int32_t kind, const float matrix[16]);
+
+  // ---- GPU state at the start and end of a run
+  // The GPU state block back to its defaults (all of it sent again).
+  void (*GPUState_InitDefaults)();
+  // Texture interpolation of every sampler on or off.
+  void (*GPU_SetTextureInterpolation)(bool on);
 };
 extern SRenderServices g_RenderServices;
 

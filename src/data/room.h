@@ -299,6 +299,21 @@ struct SRoomServices {
   void (*Draw_ResetViewGlobals)();
   // The game loop's run-time room table forgets its rooms (Room_Shutdown).
   void (*Run_ForgetRuntimeRooms)();
+  // The room's layer of that name, ignoring the case of letters; null when
+  // there is none.
+  CLayer* (*Layer_FindByName)(CRoom* room, const char* name);
+  // Room start and end of the layers: the elements set up and every
+  // instance placed; the elements' set-up undone.
+  void (*Room_StartLayers)(CRoom* room);
+  void (*Room_EndLayers)(CRoom* room);
+  // Room start and end of the neighbours: the preset effects' particles
+  // cleared, the particle systems attached to (detached from) the room's
+  // layers, the window sized for the room, every virtual button deleted.
+  void (*Effect_ClearAll)();
+  void (*ParticleSystem_AttachAllToLayers)();
+  void (*ParticleSystem_DetachAllFromLayers)();
+  void (*Graphics_ComputeWindowScaling)();
+  void (*IO_VirtualKey_DeleteAll)();
 };
 extern SRoomServices g_RoomServices;
 

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/console.h"
+#include "core/error_report.h"
 #include "core/instance.h"
 #include "core/memory_manager.h"
 #include "data/image_decode.h"
@@ -16,8 +18,10 @@
 #include "data/room.h"
 #include "data/save_area.h"
 #include "data/sprite.h"
+#include "platform/file_dialog.h"
 #include "run/event_dispatch.h"
 #include "run/game_step.h"
+#include "run/main_loop.h"
 #include "run/room_run.h"
 
 SCollisionQuery g_CollisionQuery;
@@ -42,6 +46,26 @@ void ShowErrorNumber(const char* text, int32_t number, bool fatal) {
 float RoundEven(double value) { return static_cast<float>(std::nearbyint(value)); }
 
 }  // namespace
+
+bool Win32_GetOpenFileName(gui::Window*, const char* filter, char* buffer, int32_t size) {
+  if (buffer == nullptr || size <= 0) return false;
+  std::memset(buffer, 0, static_cast<size_t>(size));
+  std::string chosen;
+  if (g_ConsoleSettings.headless || !dialog::OpenFile(filter, &chosen)) return false;
+  if (chosen.size() + 1 > static_cast<size_t>(size)) return false;
+  std::memcpy(buffer, chosen.c_str(), chosen.size() + 1);
+  return true;
+}
+
+char* Win32_PickGameFile() {
+  static constexpr char kFilter[] = "All Files (*.*)\0*.*\0";
+  char path[2048];
+  if (!Win32_GetOpenFileName(nullptr, kFilter, path, sizeof path)) return nullptr;
+  const size_t length = std::strlen(path);
+  auto* copy = static_cast<char*>(VD_MALLOC(length + 1));
+  std::memcpy(copy, path, length + 1);
+  return copy;
+}
 
 const char* Command_NameNumber(const char* text, int32_t number) {
   std::snprintf(s_nameNumber, sizeof s_nameNumber, "%s%d", text != nullptr ? text : "", number);
@@ -78,6 +102,37 @@ CInstance* Command_InstanceCreateDepth(int32_t object, float x, float y, int32_t
   }
   if (Run_CurrentRoom == nullptr) return nullptr;
   return Created(Run_CurrentRoom->CreateInstanceAtDepth(x, y, depth, object));
+}
+
+CInstance* Command_InstanceCreateLayer(int32_t object, float x, float y, int32_t layerId) {
+  if (!Object_Exists(object)) {
+    ShowErrorNumber("Creating instance for non-existing object: ", object, false);
+    return nullptr;
+  }
+  CRoom* room = Run_CurrentRoom;
+  if (room == nullptr) return nullptr;
+  CLayer* layer = g_RoomServices.Layer_GetFromID != nullptr ? g_RoomServices.Layer_GetFromID(room, layerId) : nullptr;
+  if (layer == nullptr) {
+    g_RunnerLog->Output("Specified layer does not exist\n");
+    return nullptr;
+  }
+  return Created(room->CreateInstanceOnLayer(x, y, layer, object));
+}
+
+CInstance* Command_InstanceCreateLayerName(int32_t object, float x, float y, const char* layerName) {
+  if (!Object_Exists(object)) {
+    ShowErrorNumber("Creating instance for non-existing object: ", object, false);
+    return nullptr;
+  }
+  CRoom* room = Run_CurrentRoom;
+  if (room == nullptr) return nullptr;
+  const char* name = layerName != nullptr ? layerName : "";
+  CLayer* layer = g_RoomServices.Layer_FindByName != nullptr ? g_RoomServices.Layer_FindByName(room, name) : nullptr;
+  if (layer == nullptr) {
+    Runtime_Error("instance_create_layer :: specified layer \"%s\" does not exist", name);
+    return nullptr;
+  }
+  return Created(room->CreateInstanceOnLayer(x, y, layer, object));
 }
 
 void Command_InstanceDestroy(CInstance* instance) {
@@ -190,7 +245,10 @@ void Command_RoomRestart() { Command_RoomGoto(Run_RoomIndex); }
 
 void Command_GameEnd() { Run_RoomRequest = ROOM_REQUEST_END_GAME; }
 
-void Command_GameRestart() { Run_RoomRequest = ROOM_REQUEST_RESTART; }
+void Command_GameRestart() {
+  Run_RoomRequest = ROOM_REQUEST_RESTART;
+  Run_AddDebugTag("Game restarted");
+}
 
 // ------------------------------------------------------------------- files
 

@@ -11,6 +11,9 @@
 #include <cstdint>
 
 class CInstance;
+namespace gui {
+struct Window;
+}
 
 // ---------------------------------------------------------------- instances
 
@@ -19,6 +22,11 @@ class CInstance;
 // not exist.
 CInstance* Command_InstanceCreate(int32_t object, float x, float y);
 CInstance* Command_InstanceCreateDepth(int32_t object, float x, float y, int32_t depth);
+// The same on a layer of the current room given by id or by name (ignoring
+// case). A missing layer id says "Specified layer does not exist" on the
+// runner log; a missing name is a run-time error. Null for either.
+CInstance* Command_InstanceCreateLayer(int32_t object, float x, float y, int32_t layerId);
+CInstance* Command_InstanceCreateLayerName(int32_t object, float x, float y, const char* layerName);
 // Runs destroy and clean up once, then marks the instance and counts it dead.
 void Command_InstanceDestroy(CInstance* instance);
 // Changes the instance's object (with perform: destroy and clean up before,
@@ -60,6 +68,18 @@ void Command_ScreenSave(const char* name);
 // listed but not written. The number of entries; 0 when the archive cannot
 // be opened.
 int32_t Command_UnzipFile(const char* archive, const char* folder, char* names, int32_t count, int32_t size);
+
+// The open-file dialog (platform/file_dialog.h) with the filter (pairs of
+// zero-terminated description and patterns, ended by an empty
+// description): clears the buffer, then true with the chosen path (UTF-8,
+// zero-terminated) in it. False when nothing was chosen: cancelled, no
+// dialog program, no display, a "-headless" run, or a path that does not
+// fit the buffer's size in bytes. The dialog has no owner here.
+bool Win32_GetOpenFileName(gui::Window* owner, const char* filter, char* buffer, int32_t size);
+// The dialog with the filter "All Files (*.*)" and a 2048-byte buffer: a new
+// MemoryManager string with the chosen path (the caller frees it), or null.
+// The game-data loader asks it when no game file is found.
+char* Win32_PickGameFile();
 
 // The text followed by the number in decimal, in a shared buffer.
 const char* Command_NameNumber(const char* text, int32_t number);

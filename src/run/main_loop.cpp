@@ -1,6 +1,8 @@
 // The frame loop's frame and its timing.
 #include "run/main_loop.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -8,6 +10,7 @@
 #include "core/random.h"
 #include "core/timing.h"
 #include "data/game_data.h"
+#include "data/general_info.h"
 #include "run/runner.h"
 #include "run/step_seam.h"
 
@@ -17,6 +20,16 @@ bool g_DebuggerPause = false;
 int32_t g_DisplayResetCountdown = 0;
 SFrameServices g_FrameServices;
 SRunStepServices g_RunStepServices;
+
+void Run_AddDebugTag(const char* format, ...) {
+  if (!g_LayerFormat || g_GeneralInfo.debugByte != 0 || g_FrameServices.Debug_AddEventTag == nullptr) return;
+  char text[512];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  g_FrameServices.Debug_AddEventTag(DEBUG_TAG_EVENT, text);
+}
 
 namespace {
 

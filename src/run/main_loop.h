@@ -48,8 +48,16 @@ struct SFrameServices {
   void (*Profiler_FrameEnd)() = nullptr;
   // draw_enable_drawevent. Null: drawing enabled.
   bool (*DrawingEnabled)() = nullptr;
+  // Adds a debug tag of the kind for this frame ("Room switch from a to b").
+  void (*Debug_AddEventTag)(int32_t kind, const char* text) = nullptr;
 };
 extern SFrameServices g_FrameServices;
+
+// The debug tag kind of room switches, restarts, saves and loads.
+constexpr int32_t DEBUG_TAG_EVENT = 2;
+// Adds a debug tag of that kind through Debug_AddEventTag when the layer
+// format is on and the game data allows debugging (its debug byte is 0).
+void Run_AddDebugTag(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Resets the frame clock at run start.
 void Run_EnterMainLoop();

@@ -10,13 +10,20 @@
 #include "core/error_report.h"
 #include "core/instance.h"
 #include "core/instance_lists.h"
+#include "core/memory_manager.h"
 #include "core/object_model.h"
+#include "core/render_link.h"
 #include "core/variables.h"
+#include "data/font.h"
+#include "data/general_info.h"
 #include "data/object.h"
+#include "data/options.h"
 #include "data/room.h"
 #include "run/event_dispatch.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
+#include "run/main_loop.h"
+#include "run/runner.h"
 
 int32_t Run_RoomRequest = ROOM_REQUEST_NONE;
 int32_t Run_RoomIndex = -1;
@@ -50,6 +57,17 @@ namespace {
 std::vector<CRoom*> s_roomCopies;
 std::vector<CInstance*> s_carried;
 
+// Info flag: textures are interpolated.
+constexpr uint32_t kInfoInterpolate = 0x8;
+
+void CallRoom(void (*service)(CRoom*), CRoom* room) {
+  if (service != nullptr) service(room);
+}
+
+void Call(void (*service)()) {
+  if (service != nullptr) service();
+}
+
 void RunCode(CCode* code, CInstance* self, CInstance* other) {
   if (code == nullptr) return;
   SValue result;
@@ -70,10 +88,16 @@ void RemoveDeadForgettingDeferred() {
   Run_RemoveDead();
 }
 
+// The carried instances join the starting room: one placed there with the
+// same id takes over the carried state (the layer format first takes it off
+// its layer; the depth comes with the state), else a new instance is made.
+// Either way it gets its physics body anew and goes on the layer for its
+// depth.
 void TakeCarried(CRoom* room) {
   for (CInstance* copy : s_carried) {
     CInstance* target = g_InstanceHash.Find(copy->id);
     if (target != nullptr) {
+      if (g_LayerFormat && g_RoomServices.Layer_RemoveInstance != nullptr) g_RoomServices.Layer_RemoveInstance(room, target);
       target->AssignFrom(copy, true);
     } else {
       target = new CInstance(copy->x, copy->y, copy->id, copy->object_index, false);
@@ -81,6 +105,9 @@ void TakeCarried(CRoom* room) {
       InstanceList_InsertByDepth(&room->m_active, target);
       g_InstanceHash.Insert(target->id, target);
     }
+    target->RebuildPhysicsFixture(room);
+    target->m_layer = -1;
+    if (g_RoomServices.Room_AddInstanceToLayer != nullptr) g_RoomServices.Room_AddInstanceToLayer(room, target);
     target->m_roomStartFlags[INSTANCE_CARRIED] = 1;
     delete copy;
   }
@@ -116,6 +143,7 @@ void Run_FreeRoomCopies() {
 void Room_Start(int32_t index, bool firstRoom) {
   Run_RoomRequest = ROOM_REQUEST_NONE;
   if (firstRoom) IO_Clear();
+  Call(g_RoomServices.Effect_ClearAll);
   if (index >= static_cast<int32_t>(s_roomCopies.size())) s_roomCopies.resize(static_cast<size_t>(index) + 1, nullptr);
   Run_RoomIndex = index;
   CRoom* room = s_roomCopies[index];
@@ -132,6 +160,9 @@ void Room_Start(int32_t index, bool firstRoom) {
     Run_CurrentRoom = room;
     room->CopyForRun(Room_Data(index), true);
   }
+  CallRoom(g_RoomServices.Room_StartLayers, room);
+  Call(g_RoomServices.ParticleSystem_AttachAllToLayers);
+  Call(g_RoomServices.Graphics_ComputeWindowScaling);
   TakeCarried(room);
   if (!entered) {
     for (int32_t i = 0; i < room->m_createdCount; ++i) {
@@ -164,7 +195,11 @@ void Room_Start(int32_t index, bool firstRoom) {
       RunCode(room->m_code, temporary, temporary);
       delete temporary;
     }
-    if (g_ConsoleSettings.headless && g_ErrorReportHooks.exitProcess != nullptr) g_ErrorReportHooks.exitProcess(0);
+    // A headless run ends here, before any room-start event.
+    if (g_ConsoleSettings.headless && g_ErrorReportHooks.exitProcess != nullptr) {
+      g_ErrorReportHooks.exitProcess(0);
+      return;
+    }
   }
   PerformEventAll(EVENT_OTHER, EV_OTHER_ROOM_START);
   Run_RemoveDead();
@@ -185,6 +220,8 @@ void Room_End(bool endingGame) {
     RemoveDeadForgettingDeferred();
   }
   Run_RoomRequest = request;
+  Call(g_RoomServices.ParticleSystem_DetachAllFromLayers);
+  Call(g_RoomServices.IO_VirtualKey_DeleteAll);
   s_carried.reserve(10);
   for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next) {
     if (at->persistent == 0 || at->m_marked || at->m_deactivated) continue;
@@ -195,6 +232,7 @@ void Room_End(bool endingGame) {
   }
   RemoveDeadForgettingDeferred();
   if (!room->m_persistent) {
+    CallRoom(g_RoomServices.Room_EndLayers, room);
     for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next) Run_ForgetDeferred(at);
     room->Clear();
     delete room;
@@ -205,22 +243,40 @@ void Room_End(bool endingGame) {
     for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next) {
       if (at->m_marked || at->m_deactivated || at->persistent != 0) continue;
       if (at->m_object != nullptr) at->m_object->RemoveInstance(at);
+      if (g_RoomServices.Layer_RemoveInstance != nullptr) g_RoomServices.Layer_RemoveInstance(room, at);
       g_InstanceHash.RemoveValue(at->id, at);
     }
+    CallRoom(g_RoomServices.Room_EndLayers, room);
   }
   Run_ActivationCount = 0;
 }
 
 void SwitchRoom(int32_t index) {
+  Run_AddDebugTag("Room switch from %s to %s", Room_Name(Run_RoomIndex), Room_Name(index));
   Trace_WriteEvent("SwitchRoom to %s", Room_Name(index));
   Room_End(false);
   Room_Start(index, false);
 }
 
 bool Run_StartFirstRoom() {
+  if (g_LayerFormat && g_RenderServices.Draw_SetColour != nullptr)
+    g_RenderServices.Draw_SetColour(g_Options.startDrawColour & 0xFFFFFF);
   ObjectLists_Rebuild();
+  SGameDefaults& d = g_GameDefaults;
+  d.score = 0;
+  d.lives = -1;
+  d.cursorSprite = -1;
+  d.stepCounter = 0;
+  d.transitionKind = 0;
   Run_StepCounter = 0;
   Run_TransitionKind = 0;
+  // A missing or failing initialisation was reported as a fatal error.
+  if (g_RunnerStartupServices.Extension_InitAll != nullptr && !g_RunnerStartupServices.Extension_InitAll())
+    return false;
+  const bool showCursor = (g_GeneralInfo.infoFlags & kInfoShowCursor) != 0 && g_Options.flags[kOptionShowCursor];
+  if (g_RunnerStartupServices.Window_SetCursor != nullptr) g_RunnerStartupServices.Window_SetCursor(showCursor ? 0 : -1);
+  if (g_RenderServices.GPU_SetTextureInterpolation != nullptr)
+    g_RenderServices.GPU_SetTextureInterpolation((g_GeneralInfo.infoFlags & kInfoInterpolate) != 0);
   RoomArray_SetLength(0);
   RoomArray_SetLength(Room_Count());
   for (CInstance* copy : s_carried) delete copy;
@@ -230,11 +286,17 @@ bool Run_StartFirstRoom() {
   Run_RoomRequest = first;
   Room_Start(first, true);
   if (Run_RoomRequest >= 0) SwitchRoom(Run_RoomRequest);
+  MemoryManager::PrintTotal();
   return true;
 }
 
 void Run_EndGame() {
   Room_End(true);
   Run_FreeRoomCopies();
+  if (g_RunnerStartupServices.Extension_FinalAll != nullptr && !g_RunnerStartupServices.Extension_FinalAll()) return;
+  if (g_RunnerStartupServices.Window_SetCursor != nullptr) g_RunnerStartupServices.Window_SetCursor(0);
+  if (g_RunnerStartupServices.Audio_StopAll != nullptr) g_RunnerStartupServices.Audio_StopAll(true);
+  Text_Reset();
+  Call(g_RenderServices.GPUState_InitDefaults);
   Gc_Collect(nullptr);
 }

@@ -31,6 +31,7 @@
 #include "data/object.h"
 #include "data/path.h"
 #include "data/prepare_game.h"
+#include "data/room.h"
 #include "data/save_area.h"
 #include "data/script.h"
 #include "run/room_run.h"
@@ -39,6 +40,7 @@
 #include "data/timeline.h"
 #include "run/camera.h"
 #include "run/command_line.h"
+#include "run/commands.h"
 #include "run/game_step.h"
 #include "run/main_loop.h"
 #include "run/main_window.h"
@@ -69,12 +71,15 @@ void Call(void (*service)()) {
   if (service != nullptr) service();
 }
 
-// Starts the first room; a game whose room order is empty cannot run, which
-// ends the pass with exit code 1 and says so.
+// Starts the first room. A run that cannot start ends the pass with exit
+// code 1: a game whose room order is empty says so; a failing extension has
+// already been reported as a fatal error.
 void StartFirstRoom() {
   if (Run_StartFirstRoom()) return;
-  g_RunnerLog->Output("The game has no rooms to run\n");
-  std::fprintf(stderr, "The game has no rooms to run\n");
+  if (Room_First() < 0) {
+    g_RunnerLog->Output("The game has no rooms to run\n");
+    std::fprintf(stderr, "The game has no rooms to run\n");
+  }
   if (g_Runner.exitCode == 0) g_Runner.exitCode = 1;
   g_RunnerError.errorExit = true;
   Run_SetRoomRequest(ROOM_REQUEST_QUIT);
@@ -378,8 +383,9 @@ void Run_Start() {
     g_Runner.running = true;
     Call(g_RunStepServices.Run_StartFirstRoom);
   }
-  // A fatal error while the first room started has already asked to quit.
-  g_Runner.running = !g_RunnerError.errorExit;
+  // A fatal error while the first room started has already asked to quit,
+  // and so has the exit of a headless run after the room's creation code.
+  g_Runner.running = g_Runner.running && !g_RunnerError.errorExit;
   g_DebuggerPause = false;
   Run_EnterMainLoop();
   Win32_ProcessMessages();
@@ -503,6 +509,8 @@ int Runner_Main(int argc, const char* const* argv) {
   Thread_InitMainMarker();
   MemoryManager::Init();
   RunnerError_Install();
+  // Without a game file the loader lets the user pick one.
+  g_GameDataServices.openGameFileDialog = &Win32_PickGameFile;
   g_Runner.commandLine = CommandLine_FromArguments(argc, argv);
   Win32_RenameAtFiles(".");
   do {

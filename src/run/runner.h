@@ -71,6 +71,15 @@ struct SRunnerServices2 {
   // here is reached through this one call, with the step's name; null:
   // nothing.
   void (*ReleaseStep)(const char* step) = nullptr;
+  // The start and end of a run: every extension's initialisation (or
+  // finalisation) function; false after the fatal error that reports the
+  // one missing or failing. Null: there are no extensions.
+  bool (*Extension_InitAll)() = nullptr;
+  bool (*Extension_FinalAll)() = nullptr;
+  // The window's cursor (window_set_cursor: 0 the default, -1 none).
+  void (*Window_SetCursor)(int32_t cursor) = nullptr;
+  // Stops every playing sound (immediately when asked).
+  void (*Audio_StopAll)(bool immediate) = nullptr;
 };
 extern SRunnerServices2 g_RunnerStartupServices;
 

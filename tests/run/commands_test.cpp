@@ -4,15 +4,23 @@
 // collision visitors' target rules.
 #include <gtest/gtest.h>
 
+#include <strings.h>
+#include <sys/stat.h>
 #include <zip.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/image_decode.h"
 #include "data/save_area.h"
+#include "platform/file_dialog.h"
 #include "run/commands.h"
 #include "run/step_fixture.h"
+#include "support/console_capture.h"
+#include "support/fake_error_report.h"
 #include "support/temp_dir.h"
 
 using gamedata::Writer;
@@ -104,6 +112,116 @@ TEST_F(Commands, CreateRunsPreCreateAndCreateInTheCurrentRoom) {
   EXPECT_EQ(Instance_FindById(made->id), made);
   EXPECT_EQ(room.active.count, 1);
   EXPECT_EQ(made->m_roomStartFlags[INSTANCE_CREATED], 1);
+}
+
+// The layer forms of creation find the layer through the room services:
+// here one layer, id 7, named "Instances", at depth 30.
+TEST_F(Commands, CreateOnALayerByIdOrNameReportsAMissingLayer) {
+  LoadObjects();
+  TestRoom room;
+  const SRoomServices saved = g_RoomServices;
+  static int s_layerStorage = 0;
+  static std::vector<int32_t> s_placed;
+  s_placed.clear();
+  CLayer* const kLayer = reinterpret_cast<CLayer*>(&s_layerStorage);
+  static CLayer* s_layer = kLayer;
+  g_RoomServices.Layer_GetFromID = [](CRoom*, int32_t id) { return id == 7 ? s_layer : nullptr; };
+  g_RoomServices.Layer_FindByName = [](CRoom*, const char* name) {
+    return strcasecmp(name, "instances") == 0 ? s_layer : nullptr;
+  };
+  g_RoomServices.Layer_GetDepth = [](CLayer*) { return 30; };
+  g_RoomServices.Layer_AddInstance = [](CRoom*, CLayer* layer, CInstance* instance) {
+    if (layer == s_layer) s_placed.push_back(instance->id);
+  };
+  FakeErrorReport report;
+  test_support::ConsoleCapture log(g_RunnerLog);
+
+  EXPECT_EQ(Command_InstanceCreateLayer(0, 0.0f, 0.0f, 8), nullptr);
+  EXPECT_EQ(log.text, "Specified layer does not exist\n");
+  EXPECT_EQ(Command_InstanceCreateLayerName(0, 0.0f, 0.0f, "ghost"), nullptr);
+  EXPECT_EQ(report.messages, (std::vector<std::string>{"instance_create_layer :: specified layer \"ghost\" does not exist"}));
+  EXPECT_EQ(Command_InstanceCreateLayer(99, 0.0f, 0.0f, 7), nullptr);
+  EXPECT_EQ(errors, (std::vector<std::string>{"Creating instance for non-existing object: 99"}));
+  EXPECT_EQ(room.active.count, 0);
+  EXPECT_TRUE(s_log.empty()) << "no events without an instance";
+
+  CInstance* byId = Command_InstanceCreateLayer(0, 1.0f, 2.0f, 7);
+  CInstance* byName = Command_InstanceCreateLayerName(1, 3.0f, 4.0f, "Instances");
+  ASSERT_NE(byId, nullptr);
+  ASSERT_NE(byName, nullptr);
+  EXPECT_EQ(Rows(), (std::vector<int>{4, 1, 5})) << "pre-create and create on each";
+  EXPECT_EQ(s_placed, (std::vector<int32_t>{byId->id, byName->id}));
+  EXPECT_EQ(byId->depth, 30.0f) << "the layer's depth";
+  EXPECT_EQ(byName->object_index, 1);
+  EXPECT_EQ(byName->m_roomStartFlags[INSTANCE_CREATED], 1);
+  EXPECT_EQ(room.active.count, 2);
+  g_RoomServices = saved;
+}
+
+// The open-file dialog without a display, or without a dialog program on
+// PATH, chooses nothing and leaves the buffer empty.
+TEST(FileDialog, NothingIsChosenWithoutADisplayOrADialogProgram) {
+  TempDir empty;
+  const char* kept[] = {"DISPLAY", "WAYLAND_DISPLAY", "PATH"};
+  std::vector<std::pair<std::string, bool>> saved;
+  for (const char* name : kept) {
+    const char* value = std::getenv(name);
+    saved.emplace_back(value != nullptr ? value : "", value != nullptr);
+  }
+  struct Case {
+    const char* display;  // null: unset
+    std::string path;
+  };
+  for (const Case& c : {Case{nullptr, "/usr/bin:/bin"}, Case{"", "/usr/bin:/bin"}, Case{":0", empty.path()}}) {
+    SCOPED_TRACE(c.display != nullptr ? c.display : "(unset)");
+    unsetenv("WAYLAND_DISPLAY");
+    if (c.display != nullptr) setenv("DISPLAY", c.display, 1);
+    else unsetenv("DISPLAY");
+    setenv("PATH", c.path.c_str(), 1);
+    char buffer[16];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_FALSE(Win32_GetOpenFileName(nullptr, "All Files (*.*)\0*.*\0", buffer, sizeof buffer));
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(Win32_PickGameFile(), nullptr);
+  }
+  for (size_t i = 0; i < saved.size(); ++i) {
+    if (saved[i].second) setenv(kept[i], saved[i].first.c_str(), 1);
+    else unsetenv(kept[i]);
+  }
+}
+
+TEST(FileDialog, ArgumentVectorsCarryTheFiltersFirstOneSelected) {
+  const char kFilter[] = "Games (*.win;*.dat)\0*.win; *.dat\0All Files (*.*)\0*.*\0";
+  EXPECT_EQ(dialog::OpenFileArguments(dialog::Tool::kZenity, kFilter),
+            (std::vector<std::string>{"zenity", "--file-selection", "--file-filter=Games (*.win;*.dat) | *.win *.dat",
+                                      "--file-filter=All Files (*.*) | *"}));
+  EXPECT_EQ(dialog::OpenFileArguments(dialog::Tool::kKDialog, kFilter),
+            (std::vector<std::string>{"kdialog", "--getopenfilename", ".",
+                                      "*.win *.dat|Games (*.win;*.dat)\n*|All Files (*.*)"}));
+  // The tools' separators do not split a description; a description
+  // without patterns stands for every file and ends the filter.
+  EXPECT_EQ(dialog::OpenFileArguments(dialog::Tool::kZenity, "a|b\0*.txt\0last\0"),
+            (std::vector<std::string>{"zenity", "--file-selection", "--file-filter=a b | *.txt",
+                                      "--file-filter=last | *"}));
+  EXPECT_EQ(dialog::OpenFileArguments(dialog::Tool::kKDialog, nullptr),
+            (std::vector<std::string>{"kdialog", "--getopenfilename", "."}));
+}
+
+TEST(FileDialog, ProgramsAreFoundOnlyAsExecutableFilesInAbsoluteFolders) {
+  TempDir dir;
+  const std::string tool = dir.File("picker");
+  FILE* f = std::fopen(tool.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  const char* previous = std::getenv("PATH");
+  const std::string kept = previous != nullptr ? previous : "";
+  setenv("PATH", ("relative:" + dir.path()).c_str(), 1);
+  EXPECT_EQ(dialog::FindOnPath("picker"), "") << "not executable";
+  chmod(tool.c_str(), 0755);
+  EXPECT_EQ(dialog::FindOnPath("picker"), tool);
+  EXPECT_EQ(dialog::FindOnPath("../picker"), "") << "a name, not a path";
+  EXPECT_EQ(dialog::FindOnPath("missing"), "");
+  setenv("PATH", kept.c_str(), 1);
 }
 
 TEST_F(Commands, SnapAndMoveTowardsAPoint) {

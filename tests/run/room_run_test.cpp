@@ -6,19 +6,70 @@
 #include <string>
 #include <vector>
 
+#include "core/error_report.h"
+#include "core/render_link.h"
+#include "data/font.h"
+#include "data/general_info.h"
 #include "run/commands.h"
+#include "run/main_loop.h"
+#include "run/runner.h"
+#include "run/runner_error.h"
 #include "run/step_fixture.h"
+#include "run/step_seam.h"
+#include "support/console_capture.h"
 
 using gamedata::Writer;
 
 namespace {
 
+// What the neighbours of room start and end, and of run start and end, were
+// asked, in order.
+std::vector<std::string> s_calls;
+void Note(const std::string& call) { s_calls.push_back(call); }
+
 class Rooms : public StepTest {
  protected:
+  void SetUp() override {
+    StepTest::SetUp();
+    s_calls.clear();
+    m_roomServices = g_RoomServices;
+    m_renderServices = g_RenderServices;
+  }
   void TearDown() override {
     Run_FreeRoomCopies();
+    g_RoomServices = m_roomServices;
+    g_RenderServices = m_renderServices;
+    g_RunnerStartupServices = SRunnerServices2{};
+    g_FrameServices = SFrameServices{};
+    g_RunStepServices = SRunStepServices{};
+    g_GameDefaults = SGameDefaults{};
+    g_ConsoleSettings = ConsoleSettings{};
+    g_ErrorReportHooks = ErrorReport_DefaultHooks();
+    g_Runner = SRunnerState{};
+    RunnerError_Reset();
+    Text_Reset();
     StepTest::TearDown();
   }
+
+  // Every neighbour of room start and end notes its call.
+  static void NoteRoomNeighbours() {
+    SRoomServices& r = g_RoomServices;
+    r.Effect_ClearAll = [] { Note("effects cleared"); };
+    r.Room_StartLayers = [](CRoom*) { Note("layers start"); };
+    r.Room_EndLayers = [](CRoom*) { Note("layers end"); };
+    r.ParticleSystem_AttachAllToLayers = [] { Note("particles attached"); };
+    r.ParticleSystem_DetachAllFromLayers = [] { Note("particles detached"); };
+    r.Graphics_ComputeWindowScaling = [] { Note("window scaled"); };
+    r.IO_VirtualKey_DeleteAll = [] { Note("virtual keys deleted"); };
+  }
+  // The rows note themselves too.
+  void NoteRows(std::initializer_list<int> rows) {
+    for (int row : rows) On(row, [row](CInstance*, CInstance*) { Note("row " + std::to_string(row)); });
+  }
+
+ private:
+  SRoomServices m_roomServices{};
+  SRenderServices m_renderServices{};
 };
 
 TEST_F(Rooms, PersistentRoomsAndInstancesSurviveARoomChange) {
@@ -81,6 +132,213 @@ TEST_F(Rooms, ARoomGotoDuringTheFirstRoomsStartIsActedOnAtOnce) {
   Run_EndGame();
   EXPECT_EQ(Run_CurrentRoom, nullptr);
   EXPECT_EQ(Instance_FindById(100001), nullptr);
+}
+
+TEST_F(Rooms, RoomStartAndEndCallTheirNeighboursAroundTheEvents) {
+  roomOrder = {0, 1};
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj", {{EVENT_CREATE, 0, 1}, {EVENT_OTHER, EV_OTHER_ROOM_START, 2},
+                                  {EVENT_OTHER, EV_OTHER_ROOM_END, 3}})});
+    gamedata::Room a;
+    a.name = "rm_a";
+    a.instances = {{0, 0, 0, 100001}};
+    gamedata::Room b;
+    b.name = "rm_b";
+    b.persistent = true;
+    w.AddRoom({a, b});
+  }));
+  NoteRoomNeighbours();
+  NoteRows({1, 2, 3});
+  Room_Start(0, true);
+  EXPECT_EQ(s_calls, (std::vector<std::string>{"effects cleared", "layers start", "particles attached",
+                                               "window scaled", "row 1", "row 2"}));
+  s_calls.clear();
+  SwitchRoom(1);
+  EXPECT_EQ(s_calls, (std::vector<std::string>{"row 3", "particles detached", "virtual keys deleted", "layers end",
+                                               "effects cleared", "layers start", "particles attached",
+                                               "window scaled"}))
+      << "the room end event first; the layers of the freed room end before its copy goes";
+  s_calls.clear();
+  Room_End(false);
+  EXPECT_EQ(s_calls, (std::vector<std::string>{"particles detached", "virtual keys deleted", "layers end"}))
+      << "a persistent room's layers end too";
+  EXPECT_NE(Run_RoomCopy(1), nullptr);
+}
+
+TEST_F(Rooms, ACarriedInstanceIsPutBackOnALayerOfTheNewRoom) {
+  roomOrder = {0, 1};
+  ASSERT_TRUE(Load(
+      [](Writer& w) {
+        w.AddObjt({MakeObject("obj_keeper", {}, -100, true)});
+        gamedata::Room a;
+        a.name = "rm_a";
+        a.instances = {{0, 0, 0, 100001}};
+        gamedata::Room b;
+        b.name = "rm_b";
+        b.instances = {{5, 5, 0, 100001}};
+        w.AddRoom({a, b});
+      },
+      gamedata::Format{16, true}));
+  g_RoomServices.Layer_RemoveInstance = [](CRoom*, CInstance* instance) {
+    Note("off layer " + std::to_string(instance->id) + " at " + std::to_string(instance->x));
+  };
+  g_RoomServices.Room_AddInstanceToLayer = [](CRoom*, CInstance* instance) {
+    Note("on layer " + std::to_string(instance->id) + " layer " + std::to_string(instance->m_layer));
+  };
+  Room_Start(0, true);
+  Instance_FindById(100001)->x = 40.0f;
+  Instance_FindById(100001)->m_layer = 7;
+  s_calls.clear();
+  SwitchRoom(1);
+  // The old room's instance leaves its layer as it is freed; the placed
+  // instance of room 1 leaves its layer before it takes the carried state,
+  // then goes on the layer for its depth.
+  EXPECT_EQ(s_calls, (std::vector<std::string>{"off layer 100001 at 40.000000", "off layer 100001 at 5.000000",
+                                               "on layer 100001 layer -1"}));
+  EXPECT_EQ(Instance_FindById(100001)->x, 40.0f);
+}
+
+TEST_F(Rooms, SwitchingRoomsTagsTheDebuggerOnlyWhenTheLayerFormatAllowsIt) {
+  static std::vector<std::string> s_tags;
+  s_tags.clear();
+  g_FrameServices.Debug_AddEventTag = [](int32_t kind, const char* text) {
+    s_tags.push_back(std::to_string(kind) + ":" + text);
+  };
+  roomOrder = {0, 1};
+  const auto rooms = [](Writer& w) {
+    gamedata::Room a;
+    a.name = "rm_a";
+    gamedata::Room b;
+    b.name = "rm_b";
+    w.AddRoom({a, b});
+  };
+  ASSERT_TRUE(Load(rooms, gamedata::Format{16, true}));
+  Room_Start(0, true);
+  SwitchRoom(1);
+  Command_GameRestart();
+  EXPECT_EQ(s_tags, (std::vector<std::string>{"2:Room switch from rm_a to rm_b", "2:Game restarted"}));
+  g_GeneralInfo.debugByte = 1;  // the game runs without debugging
+  SwitchRoom(0);
+  EXPECT_EQ(s_tags.size(), 2u);
+  Run_RoomRequest = ROOM_REQUEST_NONE;
+}
+
+TEST_F(Rooms, ARunStartsWithItsStateResetAndEndsWithTheDrawingStateReset) {
+  roomOrder = {0};
+  ASSERT_TRUE(Load([](Writer& w) {
+    gamedata::Room a;
+    a.name = "rm_a";
+    w.AddRoom({a});
+  }));
+  SGameDefaults& d = g_GameDefaults;
+  d.score = 50;
+  d.lives = 3;
+  d.cursorSprite = 4;
+  d.stepCounter = 9;
+  d.transitionKind = 2;
+  Run_StepCounter = 9;
+  Run_TransitionKind = 2;
+  SRunnerServices2& s = g_RunnerStartupServices;
+  s.Extension_InitAll = [] {
+    Note("extensions start");
+    return true;
+  };
+  s.Window_SetCursor = [](int32_t cursor) { Note("cursor " + std::to_string(cursor)); };
+  s.Audio_StopAll = [](bool immediate) { Note(immediate ? "sounds stopped" : "sounds faded"); };
+  g_RenderServices.GPU_SetTextureInterpolation = [](bool on) { Note(on ? "interpolation on" : "interpolation off"); };
+  g_RenderServices.GPUState_InitDefaults = [] { Note("GPU defaults"); };
+  g_Options.flags[kOptionShowCursor] = false;  // the options hide the cursor
+  g_GeneralInfo.infoFlags = kInfoShowCursor | 0x8;
+
+  test_support::ConsoleCapture log(g_RunnerLog);
+  ASSERT_TRUE(Run_StartFirstRoom());
+  EXPECT_EQ(d.score, 0);
+  EXPECT_EQ(d.lives, -1);
+  EXPECT_EQ(d.cursorSprite, -1);
+  EXPECT_EQ(d.stepCounter, 0);
+  EXPECT_EQ(d.transitionKind, 0);
+  EXPECT_EQ(Run_StepCounter, 0);
+  EXPECT_EQ(Run_TransitionKind, 0);
+  EXPECT_EQ(s_calls, (std::vector<std::string>{"extensions start", "cursor -1", "interpolation on"}));
+  EXPECT_TRUE(log.Has("Total memory used = ")) << log.text;
+
+  struct Case {
+    bool finalised;
+    std::vector<std::string> calls;
+    int32_t align;  // the horizontal text alignment afterwards
+  };
+  for (const Case& c : {Case{true, {"extensions end", "cursor 0", "sounds stopped", "GPU defaults"}, 0},
+                        Case{false, {"extensions end"}, 1}}) {
+    SCOPED_TRACE(c.finalised);
+    static bool s_finalised = false;
+    s_finalised = c.finalised;
+    s.Extension_FinalAll = [] {
+      Note("extensions end");
+      return s_finalised;
+    };
+    if (Run_CurrentRoom == nullptr) {
+      ASSERT_TRUE(Run_StartFirstRoom());
+    }
+    s_calls.clear();
+    Text_SetHAlign(1);
+    Run_EndGame();
+    EXPECT_EQ(s_calls, c.calls) << "a failing finalisation stops the game's end there";
+    EXPECT_EQ(Text_GetHAlign(), c.align) << "the text state is reset";
+    EXPECT_EQ(Run_CurrentRoom, nullptr) << "the rooms are freed either way";
+  }
+}
+
+TEST_F(Rooms, AFailingExtensionStartsNoRoom) {
+  roomOrder = {0};
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj", {{EVENT_CREATE, 0, 1}, {EVENT_OTHER, EV_OTHER_GAME_START, 2}})});
+    gamedata::Room a;
+    a.name = "rm_a";
+    a.instances = {{0, 0, 0, 100001}};
+    w.AddRoom({a});
+  }));
+  g_RunnerStartupServices.Extension_InitAll = [] { return false; };
+  EXPECT_FALSE(Run_StartFirstRoom());
+  EXPECT_TRUE(s_log.empty());
+  EXPECT_EQ(Run_CurrentRoom, nullptr);
+  EXPECT_EQ(Run_RoomIndex, -1);
+  EXPECT_EQ(Instance_FindById(100001), nullptr);
+}
+
+// A headless run ends in its first room right after the room's creation
+// code: the runner's exit hook keeps the process, records exit code 0 and
+// stops the run before any room-start event or frame.
+TEST_F(Rooms, AHeadlessRunExitsAfterTheFirstRoomsCreationCode) {
+  roomOrder = {0};
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj", {{EVENT_CREATE, 0, 1}, {EVENT_OTHER, EV_OTHER_GAME_START, 2},
+                                  {EVENT_OTHER, EV_OTHER_ROOM_START, 3}})});
+    gamedata::Room a;
+    a.name = "rm_a";
+    a.instances = {{0, 0, 0, 100001}};
+    a.creation_code = 4;
+    w.AddRoom({a});
+  }));
+  RunnerError_Install();
+  g_ConsoleSettings.headless = true;
+  g_RunStepServices.Run_StartFirstRoom = [] { Run_StartFirstRoom(); };
+  static int s_frames = 0;
+  s_frames = 0;
+  g_RunStepServices.Run_GameStep = [] { ++s_frames; };
+  Run_Start();
+  EXPECT_EQ(Rows(), (std::vector<int>{1, 2, 4})) << "creates, game start, the room's code; no room start";
+  EXPECT_EQ(g_Runner.exitCode, 0);
+  EXPECT_FALSE(g_Runner.running) << "the main loop runs no frame";
+  EXPECT_EQ(Run_RoomRequest, ROOM_REQUEST_QUIT);
+  while (g_Runner.running) Run_Frame();
+  EXPECT_EQ(s_frames, 0);
+
+  ClearLog();
+  g_ConsoleSettings.headless = false;
+  Run_EndGame();
+  Run_RoomRequest = ROOM_REQUEST_NONE;
+  ASSERT_TRUE(Run_StartFirstRoom());
+  EXPECT_EQ(Rows(), (std::vector<int>{1, 2, 4, 3})) << "without -headless the room starts";
 }
 
 }  // namespace

@@ -90,6 +90,36 @@ TEST_F(RunnerTest, AGameWithoutRoomsEndsWithExitCodeOne) {
   RunnerError_Reset();
 }
 
+// An extension whose initialisation cannot be found is a fatal error: the
+// pass ends without a room or a frame, with exit code 1.
+TEST_F(RunnerTest, AFailingExtensionEndsThePassBeforeAnyFrame) {
+  gamedata::Writer w;
+  gamedata::GeneralInfo info;
+  info.game_name = "sample";
+  info.room_order = {0};
+  w.AddGen8(info);
+  gamedata::Room room;
+  room.name = "rm_only";
+  w.AddRoom({room});
+  w.AddStrg();
+  const std::string game = dir.File("game.win");
+  WriteImage(game, w.Build());
+  g_RunnerStartupServices.Extension_InitAll = [] {
+    Error_Show("Could not locate initialization function ext_init", true);
+    return false;
+  };
+  static int s_frameSteps = 0;
+  s_frameSteps = 0;
+  g_RunStepServices.Run_GameStep = [] { ++s_frameSteps; };
+  test_support::ConsoleCapture log(g_RunnerLog);
+  RunPass("runner -headless -game " + game);
+  EXPECT_EQ(g_Runner.exitCode, 1);
+  EXPECT_EQ(s_frameSteps, 0);
+  EXPECT_TRUE(log.Has("Could not locate initialization function ext_init")) << log.text;
+  EXPECT_FALSE(log.Has("no rooms")) << "the game has a room";
+  EXPECT_EQ(Run_CurrentRoom, nullptr);
+}
+
 TEST_F(RunnerTest, RestartRequestReseedsTheCRandomGeneratorAfterTheFirstRoom) {
   std::srand(kRunnerRandomSeed);
   const int expected = std::rand();
