@@ -701,42 +701,9 @@ uint8_t Variable_GetSlotFlag(int32_t id) {
 
 namespace {
 
-void WriteS32(IBuffer* buffer, int32_t number) {
-  SValue value;
-  value.v64 = 0;
-  value.flags = 0;
-  value.kind = VALUE_REAL;
-  value.real = number;
-  buffer->Write(eBuffer_S32, &value);
-}
+void WriteS32(IBuffer* buffer, int32_t number) { IBuffer_WriteNumber(buffer, eBuffer_S32, number); }
 
-bool ReadNumber(IBuffer* buffer, double* out) {
-  SValue value;
-  SetUndefined(&value);
-  const bool ok = buffer->Read(eBuffer_S32, &value);
-  bool number = false;
-  if (ok) {
-    switch (Value_Kind(&value)) {
-      case VALUE_REAL:
-      case VALUE_BOOL:
-        *out = value.real;
-        number = true;
-        break;
-      case VALUE_INT32:
-        *out = value.v32;
-        number = true;
-        break;
-      case VALUE_INT64:
-        *out = static_cast<double>(value.v64);
-        number = true;
-        break;
-      default:
-        break;
-    }
-  }
-  Value_Free(&value);
-  return number;
-}
+bool ReadNumber(IBuffer* buffer, double* out) { return IBuffer_ReadNumber(buffer, eBuffer_S32, out); }
 
 }  // namespace
 

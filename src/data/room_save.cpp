@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/buffer_reader.h"
 #include "core/ibuffer.h"
 #include "core/instance.h"
 #include "core/instance_link.h"
@@ -30,45 +31,6 @@ void PutText(IBuffer* b, const char* text) {
   Value_Free(&value);
 }
 
-// Typed reads that stop at the first failure: later reads give 0.
-struct SReader {
-  IBuffer* buffer;
-  bool ok = true;
-  double Number(int type) {
-    if (!ok) return 0.0;
-    SValue value;
-    value.v64 = 0;
-    value.flags = 0;
-    value.kind = VALUE_UNDEFINED;
-    ok = buffer->Read(type, &value) && (Value_Kind(&value) == VALUE_REAL || Value_Kind(&value) == VALUE_INT32 ||
-                                        Value_Kind(&value) == VALUE_INT64);
-    const double number = ok ? Arg_GetReal(&value, 0) : 0.0;
-    Value_Free(&value);
-    return number;
-  }
-  int32_t Int() { return Real_TruncToInt32(Number(eBuffer_S32)); }
-  uint32_t UInt() { return static_cast<uint32_t>(Number(eBuffer_U32)); }
-  float Float() { return static_cast<float>(Number(eBuffer_F32)); }
-  bool Flag() { return Number(eBuffer_S32) > 0.5; }
-  std::string Text() {
-    if (!ok) return {};
-    SValue value;
-    value.v64 = 0;
-    value.flags = 0;
-    value.kind = VALUE_UNDEFINED;
-    ok = buffer->Read(eBuffer_String, &value) && Value_Kind(&value) == VALUE_STRING;
-    const char* text = ok ? Value_GetText(&value) : nullptr;
-    std::string copy = text != nullptr ? text : "";
-    Value_Free(&value);
-    return copy;
-  }
-  // A count of items to follow; a negative one breaks the record.
-  int32_t Count() {
-    const int32_t n = Int();
-    if (n < 0) ok = false;
-    return ok ? n : 0;
-  }
-};
 
 }  // namespace
 
@@ -137,7 +99,7 @@ void CRoom::SerialiseLayer(CLayer* layer, IBuffer* buffer) {
 }
 
 bool CRoom::Deserialise(IBuffer* buffer, bool registerInstances) {
-  SReader r{buffer};
+  SBufferReader r{buffer};
   const std::string caption = r.Text();
   const int32_t width = r.Int(), height = r.Int(), speed = r.Int();
   const bool persistent = r.Flag();
@@ -234,9 +196,12 @@ bool CRoom::Deserialise(IBuffer* buffer, bool registerInstances) {
     m_tiles[index].id = t.id;
     --g_GeneralInfo.tileIdCounter;
   }
+  // Only a registered room's active instances join their objects' lists: a
+  // room that is not current keeps its instances outside them.
   const SResourceServices& s = g_ResourceServices;
   for (CInstance* i : active) {
-    if (i->m_object != nullptr && s.CObject_AddInstance != nullptr) s.CObject_AddInstance(i->m_object, i);
+    if (registerInstances && i->m_object != nullptr && s.CObject_AddInstance != nullptr)
+      s.CObject_AddInstance(i->m_object, i);
     InstanceList_InsertByDepth(&m_active, i);
   }
   for (CInstance* i : deactivated) RoomInstanceList_Append(&m_deactivated, i);
