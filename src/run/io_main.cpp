@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "run/virtual_keys.h"
+
 namespace {
 
 struct SKeyState {
@@ -132,6 +134,7 @@ void IO_Update() {
   std::memset(s_pendingMouse.pressed, 0, sizeof s_pendingMouse.pressed);
   std::memset(s_pendingMouse.released, 0, sizeof s_pendingMouse.released);
   s_pendingMouse.wheelUp = s_pendingMouse.wheelDown = 0;
+  IO_VirtualKey_Update(mouse.down[0] != 0, mouse.x, mouse.y);
 }
 
 void IO_Clear() {
@@ -155,6 +158,23 @@ void IO_Init() {
   std::memset(&s_pendingMouse, 0, sizeof s_pendingMouse);
   s_pendingPreviousKey = 0;
   s_firstCommit = true;
+  IO_VirtualKey_Init();
+}
+
+void IO_End() { IO_VirtualKey_End(); }
+
+void IO_SetCommittedKey(int32_t key, bool pressed, bool down, bool released) {
+  if (!KeyInRange(key)) return;
+  if (pressed) s_keys.pressed[key] = 1;
+  if (down) s_keys.down[key] = 1;
+  if (released) s_keys.released[key] = 1;
+}
+
+void IO_SetCommittedButton(int32_t button, bool pressed, bool down, bool released) {
+  if (!ButtonInRange(button, 0)) return;
+  if (pressed) s_mouse[0].pressed[button - 1] = 1;
+  if (down) s_mouse[0].down[button - 1] = 1;
+  if (released) s_mouse[0].released[button - 1] = 1;
 }
 
 bool IO_KeyIsDown(int32_t key) { return KeyInRange(key) && s_keys.down[key] != 0; }

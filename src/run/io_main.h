@@ -23,12 +23,20 @@ void IO_OnWheelUp(int32_t x, int32_t y, bool* handled);
 void IO_OnWheelDown(int32_t x, int32_t y, bool* handled);
 
 // The per-step commit: clears the one-step flags, then takes the pending
-// state (the first commit first copies the committed state into it).
+// state (the first commit first copies the committed state into it), then
+// tests the virtual buttons against the mouse's left button.
 void IO_Update();
 // Clears every key and device 0's mouse state, committed and pending.
 void IO_Clear();
-// Zero state and the first-commit flag set.
+// Zero state and the first-commit flag set; makes the virtual-button table.
 void IO_Init();
+// Frees the virtual-button table.
+void IO_End();
+// Sets (never clears) committed flags of a key or of one of device 0's
+// mouse buttons: what a virtual button reports. Out-of-range keys and
+// buttons are ignored.
+void IO_SetCommittedKey(int32_t key, bool pressed, bool down, bool released);
+void IO_SetCommittedButton(int32_t button, bool pressed, bool down, bool released);
 
 // Committed state; false outside the ranges.
 bool IO_KeyIsDown(int32_t key);

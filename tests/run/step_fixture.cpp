@@ -53,6 +53,7 @@ void ResetLoop() {
   g_AsyncServices = SAsyncServices{};
   Async_FreeAll();
   ObjectLists_Free();
+  IO_End();
   IO_Init();
   IO_Update();  // the first commit, which takes the committed state as the pending one
   g_CurrentEventObject = g_CurrentEventType = g_CurrentEventNumber = -1;
@@ -82,6 +83,7 @@ void StepTest::SetUp() {
 void StepTest::TearDown() {
   for (Action& action : s_actions) action = nullptr;
   ResetLoop();
+  IO_End();
   g_RunnerServices = SRunnerServices{};
   g_GameLink = nullptr;
   LoaderTest::TearDown();
