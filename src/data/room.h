@@ -198,7 +198,9 @@ class CRoom {
   // Saved games. Deserialise reads into a freshly initialised room; a
   // truncated or inconsistent record is refused (false, reported on the
   // runner log) and leaves the room reset and the rest of the game as it
-  // was.
+  // was. With registerInstances the active instances join their objects'
+  // lists and both lists' instances the id map and their layers (the room
+  // being run); without, nothing outside the room changes.
   void Serialise(IBuffer* buffer);
   void SerialiseLayer(CLayer* layer, IBuffer* buffer);
   bool Deserialise(IBuffer* buffer, bool registerInstances);

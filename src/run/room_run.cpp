@@ -19,6 +19,7 @@
 #include "data/object.h"
 #include "data/options.h"
 #include "data/room.h"
+#include "run/camera.h"
 #include "run/event_dispatch.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
@@ -120,6 +121,25 @@ CRoom* Run_RoomCopy(int32_t index) {
   return index >= 0 && index < static_cast<int32_t>(s_roomCopies.size()) ? s_roomCopies[index] : nullptr;
 }
 
+int32_t Run_RoomCopyCount() { return static_cast<int32_t>(s_roomCopies.size()); }
+
+void Run_ReplaceRoomCopies(CRoom** copies, int32_t count, int32_t current) {
+  for (CRoom* room : s_roomCopies) {
+    if (room == nullptr) continue;
+    if (g_LayerFormat) {
+      for (SRoomView* view : room->m_views)
+        if (view != nullptr) view->cameraId = -1;
+    }
+    room->FreeActiveInstances();
+    room->FreeDeactivatedInstances();
+    room->Clear();
+    delete room;
+  }
+  s_roomCopies.assign(copies, copies + count);
+  Run_RoomIndex = current;
+  Run_CurrentRoom = current >= 0 && current < count ? s_roomCopies[static_cast<size_t>(current)] : nullptr;
+}
+
 void RoomArray_SetLength(int32_t length) {
   if (length <= 0) {
     for (CRoom* room : s_roomCopies) {
@@ -129,6 +149,12 @@ void RoomArray_SetLength(int32_t length) {
     }
     s_roomCopies.clear();
     return;
+  }
+  for (size_t i = static_cast<size_t>(length); i < s_roomCopies.size(); ++i) {
+    if (s_roomCopies[i] == nullptr) continue;
+    if (s_roomCopies[i] == Run_CurrentRoom) Run_CurrentRoom = nullptr;
+    s_roomCopies[i]->Clear();
+    delete s_roomCopies[i];
   }
   s_roomCopies.resize(static_cast<size_t>(length), nullptr);
 }
@@ -160,6 +186,7 @@ void Room_Start(int32_t index, bool firstRoom) {
     Run_CurrentRoom = room;
     room->CopyForRun(Room_Data(index), true);
   }
+  if (g_LayerFormat) g_CameraManager.CreateScriptInstance();
   CallRoom(g_RoomServices.Room_StartLayers, room);
   Call(g_RoomServices.ParticleSystem_AttachAllToLayers);
   Call(g_RoomServices.Graphics_ComputeWindowScaling);
@@ -206,6 +233,7 @@ void Room_Start(int32_t index, bool firstRoom) {
 }
 
 void Room_End(bool endingGame) {
+  if (g_LayerFormat) g_CameraManager.FreeScriptInstance();
   CRoom* room = Run_CurrentRoom;
   if (room == nullptr) return;
   RemoveDeadForgettingDeferred();

@@ -55,8 +55,16 @@ void Room_End(bool endingGame);
 void SwitchRoom(int32_t index);
 // Resizes the run-time room array; 0 deletes every copy in it.
 void RoomArray_SetLength(int32_t length);
-// The run-time copy of a room, or null.
+// The run-time copy of a room, or null; the length of the array.
 CRoom* Run_RoomCopy(int32_t index);
+int32_t Run_RoomCopyCount();
+// A saved game's rooms take the place of every run-time copy: the old
+// copies are freed with their instances without running any event (their
+// views' cameras are left to the saved cameras), the array becomes
+// `copies` and the current room the copy at `current` (null when out of
+// range). Nothing is registered: the caller links the current room's
+// instances.
+void Run_ReplaceRoomCopies(CRoom** copies, int32_t count, int32_t current);
 // Deletes every run-time copy and the carried instances.
 void Run_FreeRoomCopies();
 // Prepares a run (object lists, step counter, room array) and starts the
