@@ -41,11 +41,17 @@
 #include "run/camera.h"
 #include "run/command_line.h"
 #include "run/commands.h"
+#include "run/game_change.h"
 #include "run/game_step.h"
+#include "run/io_main.h"
 #include "run/main_loop.h"
 #include "run/main_window.h"
 #include "run/runner_error.h"
+#include "run/saved_game.h"
 #include "run/step_seam.h"
+#include "run/virtual_keys.h"
+#include "storage/buffer.h"
+#include "storage/load_save.h"
 
 SRunnerState g_Runner;
 SGameDefaults g_GameDefaults;
@@ -86,15 +92,6 @@ void StartFirstRoom() {
 }
 
 void Label(const char* text) { g_StartupConsole->Output("%s", text); }
-
-void SetCaption(SCaption* caption, const char* text) {
-  if (caption->text != nullptr) VD_FREE(caption->text);
-  const size_t length = std::strlen(text);
-  caption->text = static_cast<char*>(VD_MALLOC(length + 1));
-  std::memcpy(caption->text, text, length + 1);
-  caption->references = 1;
-  caption->length = static_cast<int32_t>(length);
-}
 
 void FreeCaption(SCaption* caption) {
   if (caption->text != nullptr) VD_FREE(caption->text);
@@ -196,13 +193,25 @@ const char* Win32_GetSavePrePend() {
 
 void Runner_ResetSavePrePend() { s_savePrefix.clear(); }
 
+void Runner_SetSavePrePend(const char* folder) {
+  s_savePrefix = folder != nullptr ? folder : "";
+  if (!s_savePrefix.empty() && s_savePrefix.back() != '/') s_savePrefix += '/';
+}
+
 const char* Win32_GetGameDirectory() {
   if (!s_gameDirectoryKnown) {
     const char* file = g_GameData.fileName != nullptr ? g_GameData.fileName : GameData_GetStartupFileName();
     std::string name = file != nullptr ? file : "";
     size_t cut = name.rfind('/');
     if (cut == std::string::npos) cut = name.rfind('\\');
-    s_gameDirectory = cut == std::string::npos ? std::string() : name.substr(0, cut);
+    if (cut != std::string::npos) {
+      s_gameDirectory = name.substr(0, cut);
+    } else {
+      // A bare file name lies in the current directory.
+      char* current = File_GetWorkingDirectory();
+      s_gameDirectory = current != nullptr ? current : ".";
+      if (current != nullptr) VD_FREE(current);
+    }
     s_gameDirectory += '/';
     s_gameDirectoryKnown = true;
   }
@@ -264,11 +273,20 @@ int32_t Win32_RenameAtFiles(const char* directory) {
   return moved;
 }
 
+void Caption_Set(SCaption* caption, const char* text) {
+  if (caption->text != nullptr) VD_FREE(caption->text);
+  const size_t length = std::strlen(text);
+  caption->text = static_cast<char*>(VD_MALLOC(length + 1));
+  std::memcpy(caption->text, text, length + 1);
+  caption->references = 1;
+  caption->length = static_cast<int32_t>(length);
+}
+
 void Score_InitCaptions() {
   SGameDefaults& d = g_GameDefaults;
-  SetCaption(&d.scoreCaption, "Score: '");
-  SetCaption(&d.livesCaption, "Lives: ");
-  SetCaption(&d.healthCaption, "Health: ");
+  Caption_Set(&d.scoreCaption, "Score: '");
+  Caption_Set(&d.livesCaption, "Lives: ");
+  Caption_Set(&d.healthCaption, "Health: ");
   g_Runner.running = false;
   g_DebuggerPause = false;
   g_Runner.quitMessage = false;
@@ -299,6 +317,23 @@ bool Runner_Init() {
   if (step.Run_StartFirstRoom == nullptr) step.Run_StartFirstRoom = &StartFirstRoom;
   if (step.Run_EndGame == nullptr) step.Run_EndGame = &Run_EndGame;
   if (step.SwitchRoom == nullptr) step.SwitchRoom = &SwitchRoom;
+  // The load request that only a saved game's header brings back names no
+  // file, so it ends in the load's null-name warning.
+  if (step.Run_LoadRequest == nullptr) step.Run_LoadRequest = [] { Command_LoadGame(nullptr); };
+  if (step.Runner_CheckGameChange == nullptr) step.Runner_CheckGameChange = &Runner_CheckGameChange;
+  if (step.GameChangeRequested == nullptr) step.GameChangeRequested = &Game_ChangeRequested;
+  // Where script files are read and written: the game's folder and the
+  // save area, through the one write mapping every writer uses.
+  SLoadSaveFolders& folders = g_LoadSaveFolders;
+  if (folders.Win32_GetGameDirectory == nullptr) folders.Win32_GetGameDirectory = &Win32_GetGameDirectory;
+  if (folders.Win32_GetSavePrePend == nullptr) folders.Win32_GetSavePrePend = &Win32_GetSavePrePend;
+  SaveArea_SetWritePathMapper(&LoadSave_MapWritePath);
+  // The input state with its virtual buttons.
+  if (g_RunnerStartupServices.IO_Init == nullptr) g_RunnerStartupServices.IO_Init = &IO_Init;
+  if (g_RunnerStartupServices.IO_End == nullptr) g_RunnerStartupServices.IO_End = &IO_End;
+  if (g_FrameServices.IO_VirtualKey_Draw == nullptr) g_FrameServices.IO_VirtualKey_Draw = &IO_VirtualKey_Draw;
+  if (g_RoomServices.IO_VirtualKey_DeleteAll == nullptr) g_RoomServices.IO_VirtualKey_DeleteAll = &IO_VirtualKey_DeleteAll;
+  if (g_GameDataHooks.loadVirtualButtons == nullptr) g_GameDataHooks.loadVirtualButtons = &IO_VirtualKey_LoadIni;
   // What the interpreter asks of the program: the running flag, the message
   // pump of long loops and the clock of the debugger tick.
   g_VMServices.Running = [] { return g_Runner.running; };
@@ -397,6 +432,8 @@ void Run_Start() {
 }
 
 void Runner_EndRun() {
+  // A load still queued dies with the run (its buffer goes with the rest).
+  Game_ClearQueuedLoad();
   Call(g_RunnerStartupServices.IO_End);
   Call(g_RunnerStartupServices.Sound_HardwareQuit);
   Call(g_RunnerStartupServices.Profiler_Dump);
@@ -430,7 +467,7 @@ void Runner_ShutDown() {
   Release("scripts", &Script_Shutdown);
   Release("built-in variable names", &Variable_BuiltIn_Clear);
   Release("fonts", &Font_FreeAll);
-  Release("files");
+  Release("files", &LoadSave_ClearWhitelists);
   Release("timelines", &TimeLine_FreeAll);
   Release("game data", &Runner_FreeGameData);
   Release("legacy sounds");
@@ -443,7 +480,7 @@ void Runner_ShutDown() {
       g_Runner.windowDestroyed = true;
     }
   });
-  Release("buffers");
+  Release("buffers", &Buffer_DeleteAll);
 }
 
 void Runner_ReleaseGlobals() {

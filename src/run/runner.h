@@ -55,6 +55,8 @@ struct SGameDefaults {
   bool resizePending = false;
 };
 extern SGameDefaults g_GameDefaults;
+// Replaces the caption's text with a copy of `text` (one reference).
+void Caption_Set(SCaption* caption, const char* text);
 
 // The start-up and shut-down steps of other modules. Null entries do
 // nothing (a null graphics start succeeds when the window has a GL
@@ -103,6 +105,9 @@ void Score_InitCaptions();
 const char* Win32_GetSavePrePend();
 // Forgets the cached prefix (a game change).
 void Runner_ResetSavePrePend();
+// Sets the prefix (a "/" is added when missing; null or "" empties it):
+// the save folder that a game change hands to the next game.
+void Runner_SetSavePrePend(const char* folder);
 const char* Win32_GetGameDirectory();
 const char* Win32_GetModuleFileNameUTF8();
 void Runner_SetReleaseMode(bool checks);

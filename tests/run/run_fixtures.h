@@ -20,6 +20,7 @@
 #include "data/general_info.h"
 #include "data/options.h"
 #include "data/options_ini.h"
+#include "data/save_area.h"
 #include "gamedata/writer.h"
 #include "platform/window.h"
 #include "run/command_line.h"
@@ -64,6 +65,7 @@ class RunnerTest : public ::testing::Test {
     g_RunnerOptions = SRunnerOptions{};
     RunnerError_Reset();
     g_RunStepServices = SRunStepServices{};
+    SaveArea_SetWritePathMapper(nullptr);
     g_FrameServices = SFrameServices{};
     g_RunnerStartupServices = SRunnerServices2{};
     g_WindowInputHooks = SWindowInputHooks{};
