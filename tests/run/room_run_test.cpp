@@ -10,6 +10,7 @@
 #include "core/render_link.h"
 #include "data/font.h"
 #include "data/general_info.h"
+#include "run/camera.h"
 #include "run/commands.h"
 #include "run/main_loop.h"
 #include "run/runner.h"
@@ -196,6 +197,9 @@ TEST_F(Rooms, ACarriedInstanceIsPutBackOnALayerOfTheNewRoom) {
   EXPECT_EQ(s_calls, (std::vector<std::string>{"off layer 100001 at 40.000000", "off layer 100001 at 5.000000",
                                                "on layer 100001 layer -1"}));
   EXPECT_EQ(Instance_FindById(100001)->x, 40.0f);
+  EXPECT_NE(g_CameraManager.GetScriptInstance(), nullptr) << "a layer-format room runs camera scripts as it";
+  Room_End(false);
+  EXPECT_EQ(g_CameraManager.GetScriptInstance(), nullptr);
 }
 
 TEST_F(Rooms, SwitchingRoomsTagsTheDebuggerOnlyWhenTheLayerFormatAllowsIt) {
