@@ -123,18 +123,20 @@ CRoom* Run_RoomCopy(int32_t index) {
 
 int32_t Run_RoomCopyCount() { return static_cast<int32_t>(s_roomCopies.size()); }
 
-void Run_ReplaceRoomCopies(CRoom** copies, int32_t count, int32_t current) {
-  for (CRoom* room : s_roomCopies) {
-    if (room == nullptr) continue;
-    if (g_LayerFormat) {
-      for (SRoomView* view : room->m_views)
-        if (view != nullptr) view->cameraId = -1;
-    }
-    room->FreeActiveInstances();
-    room->FreeDeactivatedInstances();
-    room->Clear();
-    delete room;
+void Run_DeleteRoomWithoutEvents(CRoom* room) {
+  if (room == nullptr) return;
+  if (g_LayerFormat) {
+    for (SRoomView* view : room->m_views)
+      if (view != nullptr) view->cameraId = -1;
   }
+  room->FreeActiveInstances();
+  room->FreeDeactivatedInstances();
+  room->Clear();
+  delete room;
+}
+
+void Run_ReplaceRoomCopies(CRoom** copies, int32_t count, int32_t current) {
+  for (CRoom* room : s_roomCopies) Run_DeleteRoomWithoutEvents(room);
   s_roomCopies.assign(copies, copies + count);
   Run_RoomIndex = current;
   Run_CurrentRoom = current >= 0 && current < count ? s_roomCopies[static_cast<size_t>(current)] : nullptr;

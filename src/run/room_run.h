@@ -58,6 +58,9 @@ void RoomArray_SetLength(int32_t length);
 // The run-time copy of a room, or null; the length of the array.
 CRoom* Run_RoomCopy(int32_t index);
 int32_t Run_RoomCopyCount();
+// Deletes a room copy and its instances without running any event; its
+// views' cameras are left alone (null: nothing).
+void Run_DeleteRoomWithoutEvents(CRoom* room);
 // A saved game's rooms take the place of every run-time copy: the old
 // copies are freed with their instances without running any event (their
 // views' cameras are left to the saved cameras), the array becomes

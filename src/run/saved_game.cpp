@@ -163,12 +163,7 @@ bool ReadRooms(IBuffer* buffer, int32_t currentRoom) {
   }
   if (ok && rooms[static_cast<size_t>(currentRoom)] == nullptr) ok = false;
   if (!ok) {
-    for (CRoom* room : rooms) {
-      if (room == nullptr) continue;
-      room->FreeActiveInstances();
-      room->FreeDeactivatedInstances();
-      delete room;
-    }
+    for (CRoom* room : rooms) Run_DeleteRoomWithoutEvents(room);
     return false;
   }
 
