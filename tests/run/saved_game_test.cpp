@@ -94,6 +94,7 @@ TEST_F(SavedGames, ASaveAChangeAndALoadRestoreTheRoomsByteForByte) {
   LoadTwoRooms();
   g_GameDefaults.score = 12;
   Instance_FindById(100002)->SetPosition(20.0f, 64.5f);
+  Run_RoomRequest = 1;  // saved during a room change
   const std::vector<uint8_t> saved = State();
   const int32_t index = Buffer_Create(SAVED_GAME_BUFFER_SIZE, eBuffer_Grow, 1);
   ASSERT_TRUE(Game_SaveToBuffer(index));
@@ -108,6 +109,8 @@ TEST_F(SavedGames, ASaveAChangeAndALoadRestoreTheRoomsByteForByte) {
   EXPECT_TRUE(Game_ApplyQueuedLoad()) << log.text;
   EXPECT_EQ(State(), saved);
   EXPECT_EQ(Run_RoomIndex, 0);
+  EXPECT_EQ(Run_RoomRequest, 1) << "the loaded game changes room again";
+  Run_RoomRequest = ROOM_REQUEST_NONE;
   EXPECT_EQ(g_GameDefaults.score, 12);
   EXPECT_EQ(Instance_FindById(100002)->y, 64.5f);
   EXPECT_EQ(Instance_FindById(100003)->x, 30.0f) << "the destroyed instance is back";
