@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/matrix.h"
 #include "core/render_link.h"
 #include "data/sprite.h"
 #include "data/sprite_vector.h"
@@ -20,42 +21,28 @@ constexpr int32_t kScratchVertices = 65536;
 
 // ---- matrices (4 x 4, row vectors: p' = p x M)
 
-void Identity(float m[16]) {
-  std::fill(m, m + 16, 0.0f);
-  m[0] = m[5] = m[10] = m[15] = 1.0f;
-}
-// out = a x b (a applies first); out may not alias.
-void Multiply(float out[16], const float a[16], const float b[16]) {
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += a[r * 4 + k] * b[k * 4 + c];
-      out[r * 4 + c] = sum;
-    }
-  }
-}
 void Then(float m[16], const float next[16]) {
   float out[16];
-  Multiply(out, m, next);
+  Matrix_Multiply(out, m, next);
   std::memcpy(m, out, sizeof out);
 }
 void Translate(float m[16], float x, float y) {
   float t[16];
-  Identity(t);
+  Matrix_Identity(t);
   t[12] = x;
   t[13] = y;
   Then(m, t);
 }
 void Scale(float m[16], float x, float y) {
   float s[16];
-  Identity(s);
+  Matrix_Identity(s);
   s[0] = x;
   s[5] = y;
   Then(m, s);
 }
 void RotateZ(float m[16], float degrees) {
   float r[16];
-  Identity(r);
+  Matrix_Identity(r);
   const double a = double(degrees) * kPi / 180.0;
   const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
   r[0] = c;
@@ -78,7 +65,7 @@ void RendererMatrix(int32_t kind, float out[16]) {
   if (g_RenderServices.Graphics_GetMatrix != nullptr) {
     g_RenderServices.Graphics_GetMatrix(kind, out);
   } else {
-    Identity(out);
+    Matrix_Identity(out);
   }
 }
 
@@ -306,9 +293,9 @@ float FringeWidth(const float matrix[16]) {
   RendererMatrix(2, world);
   RendererMatrix(0, view);
   RendererMatrix(1, projection);
-  Multiply(tmp, matrix, world);
-  Multiply(all, tmp, view);
-  Multiply(tmp, all, projection);
+  Matrix_Multiply(tmp, matrix, world);
+  Matrix_Multiply(all, tmp, view);
+  Matrix_Multiply(tmp, all, projection);
   int32_t pw = 0, ph = 0;
   if (g_RenderServices.Graphics_GetPortSize != nullptr) g_RenderServices.Graphics_GetPortSize(&pw, &ph);
   const float z = Depth();
@@ -415,7 +402,7 @@ void CSprite::RenderShape(const SWFShape* shape, const SWFRenderArgs& a) {
         } else if (fill != nullptr && fill->kind == SWF_FILL_GRADIENT) {
           const auto* gradient = reinterpret_cast<const SWFFillGradient*>(fill);
           mapping.kind = TexMapping::kMatrix;
-          Multiply(mapping.matrix, gradient->matrix, a.gradientMap);
+          Matrix_Multiply(mapping.matrix, gradient->matrix, a.gradientMap);
           textured = true;
           if (gradient->texturePageIndex >= 0) {
             const STexturePageEntry* entry = gradient->texturePageIndex < m_pageEntryCount
@@ -523,7 +510,7 @@ void CSprite::DrawPlacement(const SWFFramePlacement* p, const float world[16], c
   const SWFItem* item = m_vectorItems[p->itemIndex];
   if (item == nullptr || item->kind != SWF_ITEM_SHAPE) return;
   SWFRenderArgs a;
-  Multiply(a.matrix, p->matrix, world);
+  Matrix_Multiply(a.matrix, p->matrix, world);
   std::memcpy(a.gradientMap, gradientMap, sizeof a.gradientMap);
   a.antialias = antialias;
   a.aaWidth = antialias ? FringeWidth(a.matrix) : 0.0f;
@@ -551,13 +538,13 @@ void VectorSprite_DrawFrame(CSprite* sprite, int32_t frame, float originX, float
   DeviceColour(colour, alpha, drawColour);
   DeviceColour(colour, 0.0f, fringeColour);
   float world[16];
-  Identity(world);
+  Matrix_Identity(world);
   Translate(world, -originX / 0.05f, -originY / 0.05f);
   Scale(world, 0.05f * xscale, 0.05f * yscale);
   RotateZ(world, angle);
   Translate(world, x, y);
   float gradientMap[16];
-  Identity(gradientMap);
+  Matrix_Identity(gradientMap);
   Scale(gradientMap, 1.0f / 32768.0f, 1.0f / 32768.0f);
   Translate(gradientMap, 0.5f, 0.5f);
 
@@ -622,11 +609,11 @@ void CSprite::DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, f
   }
   const auto* shape = reinterpret_cast<const SWFShape*>(item);
   SWFRenderArgs a;
-  Identity(a.matrix);
+  Matrix_Identity(a.matrix);
   Scale(a.matrix, 0.05f * xscale, 0.05f * yscale);
   RotateZ(a.matrix, angle);
   Translate(a.matrix, x, y);
-  Identity(a.gradientMap);
+  Matrix_Identity(a.gradientMap);
   Scale(a.gradientMap, 1.0f / 32768.0f, 1.0f / 32768.0f);
   Translate(a.gradientMap, 0.5f, 0.5f);
   DeviceColour(colour1, alpha, a.drawColour);
@@ -658,7 +645,7 @@ void CSprite::DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, f
 bool CSprite::CollisionShape(int32_t id, float x, float y, float angle, float xscale, float yscale, float px,
                              float py) {
   float m[16];
-  Identity(m);
+  Matrix_Identity(m);
   Scale(m, 0.05f * xscale, 0.05f * yscale);
   RotateZ(m, angle);
   Translate(m, x, y);

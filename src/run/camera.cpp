@@ -19,7 +19,7 @@
 #include "data/object.h"
 #include "data/room.h"
 #include "data/script.h"
-#include "run/matrix.h"
+#include "core/matrix.h"
 #include "run/room_run.h"
 
 CCameraManager g_CameraManager;

@@ -16,7 +16,7 @@
 #include "run/event_dispatch.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
-#include "run/matrix.h"
+#include "core/matrix.h"
 #include "run/room_run.h"
 
 int32_t Run_MouseX = 0;

@@ -18,7 +18,7 @@
 #include "data/script.h"
 #include "run/camera.h"
 #include "run/command_line.h"
-#include "run/matrix.h"
+#include "core/matrix.h"
 #include "run/runner_error.h"
 #include "run/step_fixture.h"
 #include "support/fake_buffer.h"

@@ -1,5 +1,5 @@
 // Matrix builders, product and inverse.
-#include "run/matrix.h"
+#include "core/matrix.h"
 
 #include <cmath>
 #include <cstring>
