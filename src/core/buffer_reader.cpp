@@ -2,6 +2,7 @@
 #include "core/buffer_reader.h"
 
 #include "core/ibuffer.h"
+#include "core/memory_manager.h"
 #include "core/value.h"
 
 double SBufferReader::Number(int type) {
@@ -19,14 +20,10 @@ bool SBufferReader::Flag() { return Number(eBuffer_S32) > 0.5; }
 
 std::string SBufferReader::Text() {
   if (!ok) return {};
-  SValue value;
-  value.v64 = 0;
-  value.flags = 0;
-  value.kind = VALUE_UNDEFINED;
-  ok = buffer->Read(eBuffer_String, &value) && Value_Kind(&value) == VALUE_STRING;
-  const char* text = ok ? Value_GetText(&value) : nullptr;
-  std::string copy = text != nullptr ? text : "";
-  Value_Free(&value);
+  char* text = buffer->ReadString();
+  ok = text != nullptr;
+  std::string copy = ok ? text : "";
+  if (text != nullptr) VD_FREE(text);
   return copy;
 }
 
