@@ -6,7 +6,7 @@
 // built-ins and the registration of the cameras with the rooms, the loader
 // and the renderer.
 //
-// Matrices are 16 floats, row-major for row vectors (run/matrix.h); element
+// Matrices are 16 floats, row-major for row vectors (core/matrix.h); element
 // (r, c), counted from 1, is index (r - 1) * 4 + (c - 1).
 //
 // Main thread only.
