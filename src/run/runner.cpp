@@ -18,6 +18,7 @@
 #include "core/instance_lists.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
+#include "core/service_check.h"
 #include "core/threads.h"
 #include "core/timing.h"
 #include "core/variables.h"
@@ -322,6 +323,7 @@ bool Runner_Init() {
   if (step.Run_LoadRequest == nullptr) step.Run_LoadRequest = [] { Command_LoadGame(nullptr); };
   if (step.Runner_CheckGameChange == nullptr) step.Runner_CheckGameChange = &Runner_CheckGameChange;
   if (step.GameChangeRequested == nullptr) step.GameChangeRequested = &Game_ChangeRequested;
+  SERVICES_DECLARE_RANGE("step", "program", step, Run_GameStep, GameChangeRequested);
   // Where script files are read and written: the game's folder and the
   // save area, through the one write mapping every writer uses.
   SLoadSaveFolders& folders = g_LoadSaveFolders;
@@ -380,6 +382,13 @@ bool Runner_StartUp() {
       "***************************************\t \n",
       1, 0, 999, kRevision);
   Thread_InitMainMarker();
+  // Every subsystem built into this program has filled the entries it owns.
+  std::string emptyEntries;
+  if (Services_CheckAll(&emptyEntries) > 0) {
+    g_RunnerLog->Output("Service tables are incomplete:\n%s", emptyEntries.c_str());
+    StartupFailed(("Service tables are incomplete:\n" + emptyEntries).c_str());
+    return false;
+  }
   RunnerLoadGame();
   if (g_GameData.imageStart == nullptr) {
     // Nothing was found or read: there is no game to start.

@@ -14,6 +14,7 @@
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
+#include "core/service_check.h"
 #include "core/variables.h"
 #include "data/code_load.h"
 #include "data/game_data.h"
@@ -65,6 +66,7 @@ class RunnerTest : public ::testing::Test {
     g_RunnerOptions = SRunnerOptions{};
     RunnerError_Reset();
     g_RunStepServices = SRunStepServices{};
+    Services_Clear();
     SaveArea_SetWritePathMapper(nullptr);
     g_FrameServices = SFrameServices{};
     g_RunnerStartupServices = SRunnerServices2{};
