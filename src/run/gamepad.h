@@ -27,8 +27,11 @@ constexpr int32_t GAMEPAD_BUTTON_AS_AXIS = 0x1000;
 constexpr int32_t GAMEPAD_NEGATE = 0x8000;
 
 // The scripts' button and axis constants.
-constexpr int32_t GP_FACE1 = 32769;    // .. GP_PADR = 32784, in the order of the button table
-constexpr int32_t GP_PADR = 32784;
+enum : int32_t {
+  GP_FACE1 = 32769, GP_FACE2, GP_FACE3, GP_FACE4, GP_SHOULDERL, GP_SHOULDERR, GP_SHOULDERLB, GP_SHOULDERRB,
+  GP_SELECT, GP_START, GP_STICKL, GP_STICKR, GP_PADU, GP_PADD, GP_PADL, GP_PADR,
+};
+static_assert(GP_PADR == 32784);
 constexpr int32_t GP_AXISLH = 32785;
 constexpr int32_t GP_AXISLV = 32786;
 constexpr int32_t GP_AXISRH = 32787;

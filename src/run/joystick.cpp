@@ -1,6 +1,8 @@
 // The two legacy joysticks and the joystick stage of the step.
 #include "run/joystick.h"
 
+#include <algorithm>
+
 #include "platform/pad.h"
 #include "run/command_line.h"
 #include "run/event_dispatch.h"
@@ -50,9 +52,11 @@ pad::Joystick* Device(int32_t id) {
   return j.device;
 }
 
+// SDL's -32768..32767 as 0..65535 with SDL's centre 0 at the centre 32767.
 uint32_t AxisPosition(pad::Joystick* device, int32_t axis) {
   if (axis >= pad::JoystickAxes(device)) return kCentre;
-  return static_cast<uint32_t>(pad::JoystickAxis(device, axis) + 32768);
+  const int32_t v = pad::JoystickAxis(device, axis);
+  return static_cast<uint32_t>(v <= 0 ? std::max(v + 32767, 0) : v + 32768);
 }
 
 int32_t Listed(int32_t number) {
