@@ -7,10 +7,12 @@
 
 namespace pad {
 
-static_assert(int{BUTTON_A} == int{SDL_CONTROLLER_BUTTON_A} && int{BUTTON_DPAD_RIGHT} == int{SDL_CONTROLLER_BUTTON_DPAD_RIGHT});
+static_assert(int{BUTTON_A} == int{SDL_CONTROLLER_BUTTON_A} &&
+              int{BUTTON_DPAD_RIGHT} == int{SDL_CONTROLLER_BUTTON_DPAD_RIGHT});
 static_assert(int{AXIS_LEFTX} == int{SDL_CONTROLLER_AXIS_LEFTX} &&
               int{AXIS_TRIGGERRIGHT} == int{SDL_CONTROLLER_AXIS_TRIGGERRIGHT});
-static_assert(HAT_UP == SDL_HAT_UP && HAT_RIGHT == SDL_HAT_RIGHT && HAT_DOWN == SDL_HAT_DOWN && HAT_LEFT == SDL_HAT_LEFT);
+static_assert(HAT_UP == SDL_HAT_UP && HAT_RIGHT == SDL_HAT_RIGHT && HAT_DOWN == SDL_HAT_DOWN &&
+              HAT_LEFT == SDL_HAT_LEFT);
 
 namespace {
 

@@ -263,7 +263,8 @@ bool XInputLoad() {
   if (s_controllersStarted) return true;
   const char* error = nullptr;
   s_controllersStarted = pad::Init(&error);
-  if (!s_controllersStarted) g_RunnerLog->Output("Unable to start the game controllers: %s\n", error != nullptr ? error : "");
+  if (!s_controllersStarted)
+    g_RunnerLog->Output("Unable to start the game controllers: %s\n", error != nullptr ? error : "");
   return s_controllersStarted;
 }
 

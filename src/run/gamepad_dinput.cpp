@@ -236,7 +236,8 @@ void DInput_AssignPads(int32_t first, int32_t n) {
     r->gamepad = TakeObject();
     if (r->gamepad != nullptr) r->gamepad->SetDescription(r->productName);
   }
-  for (int32_t i = 0; i < n && i < DINPUT_SLOTS && first + i < g_GamepadCount; ++i) g_Gamepads[first + i] = s_objects[i];
+  for (int32_t i = 0; i < n && i < DINPUT_SLOTS && first + i < g_GamepadCount; ++i)
+    g_Gamepads[first + i] = s_objects[i];
 }
 
 void DInput_Update() {

@@ -385,7 +385,9 @@ bool IO_Button_Released(int32_t button, int32_t device) {
   return ButtonInRange(button, device) && g_IOCommitted.mouseReleased[MouseIndex(button, device)] != 0;
 }
 
-bool IO_MouseCheckButton(int32_t button, int32_t device) { return CheckButtons(g_IOCommitted.mouseDown, button, device); }
+bool IO_MouseCheckButton(int32_t button, int32_t device) {
+  return CheckButtons(g_IOCommitted.mouseDown, button, device);
+}
 bool IO_MouseCheckButtonPressed(int32_t button, int32_t device) {
   return CheckButtons(g_IOCommitted.mousePressed, button, device);
 }

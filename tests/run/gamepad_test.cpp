@@ -74,7 +74,9 @@ class Gamepads : public ::testing::Test {
   static std::string Event(const char* kind, int slot) {
     return std::string("event_type=gamepad ") + kind + " pad_index=" + std::to_string(slot);
   }
-  static double Value(const char* name, int pad, int what) { return CallBuiltin(name, Args({double(pad), double(what)})); }
+  static double Value(const char* name, int pad, int what) {
+    return CallBuiltin(name, Args({double(pad), double(what)}));
+  }
 
   test_support::ConsoleCapture log;
   std::vector<std::unique_ptr<VirtualPad>> pads;

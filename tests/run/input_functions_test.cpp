@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/threads.h"
 #include "platform/pad.h"
 #include "run/builtin_call.h"
 #include "run/io_main.h"
@@ -193,28 +192,20 @@ TEST_F(JoystickStage, AGameWithoutJoystickEventsRunsNone) {
   EXPECT_TRUE(Rows().empty());
 }
 
-class InputBuiltins : public RunnerTest {
+class InputBuiltins : public WindowTest {
  protected:
   void SetUp() override {
-    RunnerTest::SetUp();
-    Thread_InitMainMarker();
-    const char* error = nullptr;
-    ASSERT_TRUE(gui::Init("dummy", &error)) << error;
-    g_hMainWindow = gui::CreateWindow("test", 0, 0, 64, 48, 0, &error);
-    ASSERT_NE(g_hMainWindow, nullptr) << error;
+    WindowTest::SetUp();
     IO_RegisterServices();
     IO_Init();
     IO_Update();
     Function_FreeAll();
     Input_InitFunctions();
-    g_Runner.running = true;
   }
   void TearDown() override {
     Function_FreeAll();
     IO_End();
-    gui::DestroyWindow(g_hMainWindow);
-    g_hMainWindow = nullptr;
-    RunnerTest::TearDown();
+    WindowTest::TearDown();
   }
 };
 

@@ -91,7 +91,9 @@ TEST_F(RecordedInput, TheRecordLayoutIsTheDocumentedOne) {
   state.mouseX = 0x7FFFFFFF;
   state.mouseY = 9;
   const Record r = Encode(state);
-  auto i32 = [&](size_t at) { return static_cast<int32_t>(r[at] | r[at + 1] << 8 | r[at + 2] << 16 | r[at + 3] << 24); };
+  auto i32 = [&](size_t at) {
+    return static_cast<int32_t>(r[at] | r[at + 1] << 8 | r[at + 2] << 16 | static_cast<uint32_t>(r[at + 3]) << 24);
+  };
   EXPECT_EQ(r[0] | r[1] << 8, 0x1234);
   EXPECT_EQ(r[2], 'A');
   EXPECT_EQ(r[2 + 2 * 1024] | r[3 + 2 * 1024] << 8, 0xBEEF);
