@@ -147,6 +147,16 @@ TEST_F(Gamepads, AControllerSlotReadsTheControllerLayoutThroughTheRules) {
   EXPECT_EQ(Value("gamepad_button_check_released", 0, GP_FACE1), 1);
 }
 
+TEST_F(Gamepads, ControllersAreLeftAloneWhenTheGameDataTurnsThemOff) {
+  Add(VirtualPad::Controller());
+  g_GeneralInfo.featureMask = ~kFeatureXInput;
+  StartSlots();
+  Gamepad_Update();
+  EXPECT_TRUE(s_events.empty());
+  EXPECT_EQ(CallBuiltin("gamepad_is_connected", Args({0})), 0);
+  EXPECT_EQ(CallBuiltin("gamepad_get_device_count"), 12) << "the slots exist all the same";
+}
+
 TEST_F(Gamepads, VibrationIsSentEveryStepAndOnlyFiniteStrengthsCount) {
   VirtualPad* controller = Add(VirtualPad::Controller());
   StartSlots();

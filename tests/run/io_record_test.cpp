@@ -12,6 +12,7 @@
 
 #include "run/command_line.h"
 #include "run/io_main.h"
+#include "run/step_fixture.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 
@@ -252,6 +253,51 @@ TEST_F(RecordedInput, ARecordFileThatCannotBeMadeIsSaidAndRecordsNothing) {
   LiveStep(0);
   EXPECT_TRUE(log.Has("Unable to open the input record file")) << log.text;
   EXPECT_TRUE(IO_KeyIsDown(65)) << "live input still plays";
+}
+
+class RecordedPlaythrough : public StepTest {
+ protected:
+  void TearDown() override {
+    IO_End();
+    CommandLine_Free();
+    g_RunnerOptions = SRunnerOptions{};
+    StepTest::TearDown();
+  }
+  // The rows each of the steps ran, with the messages of each step sent
+  // before it.
+  std::vector<std::vector<int>> Play(const std::string& commandLine, bool live) {
+    IO_End();
+    Runner_ParseCommandLine(commandLine.c_str());
+    IO_Init();
+    std::vector<std::vector<int>> rows;
+    for (int step = 0; step < 5; ++step) {
+      if (live && step == 1) IO_KeyDown(65, false);
+      if (live && step == 2) IO_MouseDown(1, 3, 4);
+      if (live && step == 3) IO_KeyUp(65);
+      if (!live) IO_KeyDown(66, false);  // never seen during playback
+      ClearLog();
+      Run_GameStep();
+      rows.push_back(Rows());
+    }
+    return rows;
+  }
+  TempDir dir;
+};
+
+TEST_F(RecordedPlaythrough, APlaybackRunsTheGameThroughTheSameEventsAsItsRecording) {
+  ASSERT_TRUE(Load([](gamedata::Writer& w) {
+    w.AddObjt({MakeObject("obj_player", {{EVENT_KEYPRESS, 65, 1},
+                                         {EVENT_KEYBOARD, 65, 2},
+                                         {EVENT_KEYRELEASE, 65, 3},
+                                         {EVENT_KEYBOARD, 66, 4},
+                                         {EVENT_MOUSE, EV_MOUSE_GLOBAL_LEFT_PRESS, 5}})});
+  }));
+  TestRoom room;
+  room.Create(0);
+  const std::string file = dir.File("play.rec");
+  const auto recorded = Play("-record \"" + file + "\"", true);
+  EXPECT_EQ(recorded, (std::vector<std::vector<int>>{{}, {2, 1}, {2, 5}, {3}, {}}));
+  EXPECT_EQ(Play("-playback \"" + file + "\"", false), recorded);
 }
 
 }  // namespace
