@@ -104,7 +104,7 @@ void Search(CDS_Grid& g, const Area& a, const SValue* value, int what, SValue* o
   int64_t x = -1;
   int64_t y = -1;
   Walk(g, a, [&](int64_t cx, int64_t cy, SValue* cell) {
-    if (Value_Compare(cell, value, g_DsTolerance) != 0) return false;
+    if (!Value_Equal(cell, value, g_DsTolerance)) return false;
     x = cx;
     y = cy;
     return true;

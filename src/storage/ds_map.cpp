@@ -47,7 +47,7 @@ CDS_Map::~CDS_Map() {
 SDsMapEntry* CDS_Map::Find(const SValue* key) const {
   const auto hash = static_cast<int32_t>(Value_Hash(key));
   for (Node* node = m_hash->m_buckets[hash & m_hash->m_mask].head; node != nullptr; node = node->next)
-    if (node->key == hash && Value_Compare(&node->value->key, key, g_DsTolerance) == 0) return node->value;
+    if (node->key == hash && Value_Equal(&node->value->key, key, g_DsTolerance)) return node->value;
   return nullptr;
 }
 
@@ -111,7 +111,7 @@ SValue* CDS_Map::FindNext(const SValue* key) const {
         next = &node->value->key;
         break;
       }
-      found = Value_Compare(key, &node->value->key, g_DsTolerance) == 0;
+      found = Value_Equal(key, &node->value->key, g_DsTolerance);
     }
   }
   return next;
@@ -121,7 +121,7 @@ SValue* CDS_Map::FindPrevious(const SValue* key) const {
   SValue* previous = nullptr;
   for (int32_t b = 0; b <= m_hash->m_mask; ++b) {
     for (Node* node = m_hash->m_buckets[b].head; node != nullptr; node = node->next) {
-      if (Value_Compare(key, &node->value->key, g_DsTolerance) == 0) return previous;
+      if (Value_Equal(key, &node->value->key, g_DsTolerance)) return previous;
       previous = &node->value->key;
     }
   }

@@ -18,7 +18,7 @@ bool CDS_Priority::Add(const SValue* value, const SValue* priority) {
 
 int32_t CDS_Priority::FindValue(const SValue* value) const {
   for (int32_t i = 0; i < m_count; ++i)
-    if (Value_Compare(&m_values[i], value, g_DsTolerance) == 0) return i;
+    if (Value_Equal(&m_values[i], value, g_DsTolerance)) return i;
   return -1;
 }
 
@@ -91,20 +91,13 @@ void CDS_Priority::Clear() {
 }
 
 bool CDS_Priority::CopyFrom(const CDS_Priority* source) {
-  if (source == this) return true;
-  if (source == nullptr) {
-    Clear();
+  return Ds_CopyContainer(*this, source, [this](const CDS_Priority& from) {
+    if (!DsSlots_Assign(&m_values, &m_valueCapacity, from.m_values, from.m_valueCapacity) ||
+        !DsSlots_Assign(&m_priorities, &m_priorityCapacity, from.m_priorities, from.m_priorityCapacity))
+      return false;
+    m_count = from.m_count;
     return true;
-  }
-  if (source->m_valueCapacity > DS_MAX_SLOTS || source->m_priorityCapacity > DS_MAX_SLOTS) return false;
-  DsSlots_Release(m_values, m_valueCapacity);
-  DsSlots_Release(m_priorities, m_priorityCapacity);
-  DsSlots_SetCapacity(&m_values, &m_valueCapacity, source->m_valueCapacity);
-  DsSlots_SetCapacity(&m_priorities, &m_priorityCapacity, source->m_priorityCapacity);
-  DsSlots_CopyFrom(m_values, source->m_values, m_valueCapacity);
-  DsSlots_CopyFrom(m_priorities, source->m_priorities, m_priorityCapacity);
-  m_count = source->m_count;
-  return true;
+  });
 }
 
 void CDS_Priority::MarkValues(uint32_t* bits, int32_t capacity) const {

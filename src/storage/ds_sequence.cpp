@@ -9,19 +9,6 @@
 #include "storage/ds_tables.h"
 #include "storage/value_compare.h"
 
-namespace {
-
-// The source's count-like fields and every one of its capacity slots, into
-// this container's storage; the slots held before are released first.
-bool CopySlots(SValue** slots, int32_t* capacity, const SValue* source, int32_t sourceCapacity) {
-  DsSlots_Release(*slots, *capacity);
-  if (!DsSlots_SetCapacity(slots, capacity, sourceCapacity)) return false;
-  DsSlots_CopyFrom(*slots, source, sourceCapacity);
-  return true;
-}
-
-}  // namespace
-
 // ------------------------------------------------------------------ list
 
 CDS_List::~CDS_List() {
@@ -78,7 +65,7 @@ SValue* CDS_List::GetValue(int32_t position) {
 
 int32_t CDS_List::FindIndex(const SValue* value) const {
   for (int32_t i = 0; i < m_count; ++i)
-    if (Value_Compare(&m_elements[i], value, g_DsTolerance) == 0) return i;
+    if (Value_Equal(&m_elements[i], value, g_DsTolerance)) return i;
   return -1;
 }
 
@@ -116,14 +103,11 @@ void CDS_List::Shuffle() {
 }
 
 bool CDS_List::CopyFrom(const CDS_List* source) {
-  if (source == this) return true;
-  if (source == nullptr) {
-    Clear();
+  return Ds_CopyContainer(*this, source, [this](const CDS_List& from) {
+    if (!DsSlots_Assign(&m_elements, &m_capacity, from.m_elements, from.m_capacity)) return false;
+    m_count = from.m_count;
     return true;
-  }
-  if (!CopySlots(&m_elements, &m_capacity, source->m_elements, source->m_capacity)) return false;
-  m_count = source->m_count;
-  return true;
+  });
 }
 
 void CDS_List::MarkValues(uint32_t* bits, int32_t capacity) const {
@@ -150,14 +134,11 @@ void CDS_Stack::Clear() {
 }
 
 bool CDS_Stack::CopyFrom(const CDS_Stack* source) {
-  if (source == this) return true;
-  if (source == nullptr) {
-    Clear();
+  return Ds_CopyContainer(*this, source, [this](const CDS_Stack& from) {
+    if (!DsSlots_Assign(&m_elements, &m_capacity, from.m_elements, from.m_capacity)) return false;
+    m_count = from.m_count;
     return true;
-  }
-  if (!CopySlots(&m_elements, &m_capacity, source->m_elements, source->m_capacity)) return false;
-  m_count = source->m_count;
-  return true;
+  });
 }
 
 void CDS_Stack::MarkValues(uint32_t* bits, int32_t capacity) const {
@@ -200,15 +181,12 @@ void CDS_Queue::Clear() {
 }
 
 bool CDS_Queue::CopyFrom(const CDS_Queue* source) {
-  if (source == this) return true;
-  if (source == nullptr) {
-    Clear();
+  return Ds_CopyContainer(*this, source, [this](const CDS_Queue& from) {
+    if (!DsSlots_Assign(&m_elements, &m_capacity, from.m_elements, from.m_capacity)) return false;
+    m_tail = from.m_tail;
+    m_head = from.m_head;
     return true;
-  }
-  if (!CopySlots(&m_elements, &m_capacity, source->m_elements, source->m_capacity)) return false;
-  m_tail = source->m_tail;
-  m_head = source->m_head;
-  return true;
+  });
 }
 
 void CDS_Queue::MarkValues(uint32_t* bits, int32_t capacity) const {

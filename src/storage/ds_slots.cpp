@@ -14,10 +14,11 @@ bool DsSlots_SetCapacity(SValue** slots, int32_t* capacity, int64_t wanted) {
   const auto bytes = static_cast<uint32_t>(wanted * static_cast<int64_t>(sizeof(SValue)));
   auto* grown = static_cast<SValue*>(VD_REALLOC(*slots, bytes));
   if (grown == nullptr) return false;
-  // A kept block is not cleared again by the allocator: zero every slot
-  // beyond the old capacity here.
-  std::memset(static_cast<void*>(grown + *capacity), 0,
-              static_cast<size_t>(wanted - *capacity) * sizeof(SValue));
+  // A new block comes zero-filled; a kept one (it was large enough) is not
+  // cleared again by the allocator, so its slots beyond the old capacity are
+  // zeroed here.
+  if (grown == *slots)
+    std::memset(static_cast<void*>(grown + *capacity), 0, static_cast<size_t>(wanted - *capacity) * sizeof(SValue));
   *slots = grown;
   *capacity = static_cast<int32_t>(wanted);
   return true;
@@ -40,4 +41,12 @@ void DsSlots_Mark(const SValue* slots, int64_t count, uint32_t* bits, int32_t ca
 
 void DsSlots_CopyFrom(SValue* destination, const SValue* source, int64_t count) {
   for (int64_t i = 0; i < count; ++i) DsSlot_Set(&destination[i], &source[i]);
+}
+
+bool DsSlots_Assign(SValue** slots, int32_t* capacity, const SValue* source, int32_t sourceCapacity) {
+  if (sourceCapacity > DS_MAX_SLOTS) return false;
+  DsSlots_Release(*slots, *capacity);
+  DsSlots_SetCapacity(slots, capacity, sourceCapacity);
+  DsSlots_CopyFrom(*slots, source, sourceCapacity);
+  return true;
 }

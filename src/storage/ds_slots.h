@@ -41,9 +41,31 @@ void DsSlots_Mark(const SValue* slots, int64_t count, uint32_t* bits, int32_t ca
 // released first.
 void DsSlots_CopyFrom(SValue* destination, const SValue* source, int64_t count);
 
+// The array becomes copies of every one of the source's capacity slots,
+// with its capacity; the slots held before are released first. False,
+// nothing changed, when the capacity cannot be had.
+bool DsSlots_Assign(SValue** slots, int32_t* capacity, const SValue* source, int32_t sourceCapacity);
+
+// The copy rule every container's CopyFrom follows: from null it clears,
+// onto itself it changes nothing, otherwise copy(source) does the work.
+template <class C, class F>
+bool Ds_CopyContainer(C& self, const C* source, F&& copy) {
+  if (source == &self) return true;
+  if (source == nullptr) {
+    self.Clear();
+    return true;
+  }
+  return copy(*source);
+}
+
 // The slot becomes a copy of the value, its old value released first.
 inline void DsSlot_Set(SValue* slot, const SValue* value) {
   if (slot == value) return;
+  // A number over a number is a plain copy of the 16 bytes.
+  if (((slot->kind | value->kind) & VALUE_KIND_MASK) == VALUE_REAL) {
+    *slot = *value;
+    return;
+  }
   Value_Free(slot);
   Value_Copy(slot, value);
 }

@@ -7,9 +7,10 @@
 // and map marks never change a result.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
-struct SValue;
+#include "core/value.h"
 
 // The data-structure tolerance: 1e-8 at start, set by ds_set_precision.
 // Scripts compare with their own tolerance (math_set_epsilon).
@@ -29,6 +30,14 @@ constexpr double DS_DEFAULT_TOLERANCE = 1e-8;
 //   undefined with undefined       equal
 //   anything else                  -1 when the first is a number, else 1
 int32_t Value_Compare(const SValue* first, const SValue* second, double tolerance);
+
+// Value_Compare(first, second, tolerance) == 0, with two unmarked numbers
+// (the searches' common case) compared in place.
+inline bool Value_Equal(const SValue* first, const SValue* second, double tolerance) {
+  if (((first->kind | second->kind) & VALUE_KIND_MASK) == VALUE_REAL)
+    return std::fabs(first->real - second->real) <= tolerance;
+  return Value_Compare(first, second, tolerance) == 0;
+}
 
 // CRC-32 (no final inversion) of the text, of the double's bytes, or of the
 // payload; int32, int64, bool, null and iterator values hash as the number
