@@ -167,7 +167,10 @@ int main(int argc, char** argv) {
       {"list find in 1,000 numbers", "DsListFind", "StdVectorFind"},
   };
   std::printf("\n%-34s %28s\n", "workload", "standard / data structure");
-  for (const auto& p : pairs) std::printf("%-34s %28.2f\n", p.what, reporter.Ratio(p.theirs, p.ours));
+  for (const auto& p : pairs) {
+    const double ratio = reporter.Ratio(p.theirs, p.ours);
+    if (ratio > 0.0) std::printf("%-34s %28.2f\n", p.what, ratio);
+  }
   benchmark::Shutdown();
   return 0;
 }

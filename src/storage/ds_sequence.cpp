@@ -74,9 +74,9 @@ void CDS_List::Clear() {
   DsClearScope clearing(this);
   for (int32_t i = 0; i < m_count; ++i) {
     SValue* element = &m_elements[i];
-    Ds_DestroyMarked(element);
+    if ((element->kind & (VALUE_MARK_MAP | VALUE_MARK_LIST)) != 0) Ds_DestroyMarked(element);
     element->kind &= 0x0000FFFFu;
-    Value_Free(element);
+    if (element->kind != VALUE_REAL) Value_Free(element);
     *element = Ds_Zero();
     element->kind = VALUE_UNDEFINED;
   }
