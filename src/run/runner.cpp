@@ -49,9 +49,11 @@
 #include "run/main_window.h"
 #include "run/runner_error.h"
 #include "run/saved_game.h"
+#include "run/step_events.h"
 #include "run/step_seam.h"
 #include "run/virtual_keys.h"
 #include "storage/buffer.h"
+#include "storage/ds_tables.h"
 #include "storage/load_save.h"
 
 SRunnerState g_Runner;
@@ -347,6 +349,7 @@ bool Runner_Init() {
   Score_InitCaptions();
   Path_Init();
   Camera_RegisterServices();
+  DataStructures_Init();
   Win32_ProcessMessages();
   return true;
 }
@@ -447,7 +450,11 @@ void Runner_EndRun() {
 void Runner_ShutDown() {
   Release("gestures");
   Release("collector objects");
-  Release("data structures");
+  // Every structure still alive goes; no event map index survives it.
+  Release("data structures", [] {
+    DsShutdown();
+    g_AsyncLoad = -1;
+  });
   Release("collector pools");
   Release("maker library");
   Release("sockets");
