@@ -332,12 +332,8 @@ bool Runner_Init() {
   if (folders.Win32_GetGameDirectory == nullptr) folders.Win32_GetGameDirectory = &Win32_GetGameDirectory;
   if (folders.Win32_GetSavePrePend == nullptr) folders.Win32_GetSavePrePend = &Win32_GetSavePrePend;
   SaveArea_SetWritePathMapper(&LoadSave_MapWritePath);
-  // The input state with its virtual buttons.
-  if (g_RunnerStartupServices.IO_Init == nullptr) g_RunnerStartupServices.IO_Init = &IO_Init;
-  if (g_RunnerStartupServices.IO_End == nullptr) g_RunnerStartupServices.IO_End = &IO_End;
-  if (g_FrameServices.IO_VirtualKey_Draw == nullptr) g_FrameServices.IO_VirtualKey_Draw = &IO_VirtualKey_Draw;
-  if (g_RoomServices.IO_VirtualKey_DeleteAll == nullptr) g_RoomServices.IO_VirtualKey_DeleteAll = &IO_VirtualKey_DeleteAll;
-  if (g_GameDataHooks.loadVirtualButtons == nullptr) g_GameDataHooks.loadVirtualButtons = &IO_VirtualKey_LoadIni;
+  // The input state: keyboard, mouse, virtual buttons, joysticks, gamepads.
+  IO_RegisterServices();
   // What the interpreter asks of the program: the running flag, the message
   // pump of long loops and the clock of the debugger tick.
   g_VMServices.Running = [] { return g_Runner.running; };
@@ -546,6 +542,7 @@ void Runner_RunPass() {
   }
 
   while (g_Runner.running) {
+    IO_CopyPointerDevices();
     Run_Frame();
     Win32_ProcessMessages();
   }
