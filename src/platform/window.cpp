@@ -473,4 +473,18 @@ int32_t ShowMessageBox(Window* owner, const char* title, const char* text, const
 
 bool SetClipboardText(const char* utf8) { return s_started && SDL_SetClipboardText(utf8 != nullptr ? utf8 : "") == 0; }
 
+bool ClipboardHasText() { return s_started && SDL_HasClipboardText() == SDL_TRUE; }
+
+std::string GetClipboardText() {
+  if (!s_started) return std::string();
+  char* text = SDL_GetClipboardText();
+  std::string copy = text != nullptr ? text : "";
+  SDL_free(text);
+  return copy;
+}
+
+void* NativeWindowHandle(const Window* window) { return window != nullptr ? window->sdl : nullptr; }
+
+void* NativeGLContext(const Window* window) { return window != nullptr ? window->gl : nullptr; }
+
 }  // namespace gui
