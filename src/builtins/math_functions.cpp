@@ -122,7 +122,8 @@ void F_Abs(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
 // the lowest integer.
 void F_Round(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const double r = std::nearbyint(Unary(argc, args));
-  Result_SetReal(result, r >= -2147483648.0 && r <= 2147483647.0 ? r : -2147483648.0);
+  const int32_t whole = r >= -2147483648.0 && r <= 2147483647.0 ? static_cast<int32_t>(r) : INT32_MIN;
+  Result_SetReal(result, whole);
 }
 
 void F_Floor(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {

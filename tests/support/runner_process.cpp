@@ -113,16 +113,18 @@ RunnerRun RunRunnerOnImage(const std::string& image, const std::string& folder,
     return run;
   }
   const std::string output = folder + "/output.txt";
+  const std::string log = folder + "/log.txt";
   const std::string out = folder + "/stdout.txt";
   const std::string err = folder + "/stderr.txt";
   std::string command = "cd " + Quoted(folder) + " && SDL_VIDEODRIVER=offscreen XDG_DATA_HOME=" +
                         Quoted(folder + "/save") + " timeout 120 " + Quoted(runner) + " -game " +
-                        Quoted(image) + " -headless -output " + Quoted(output);
+                        Quoted(image) + " -headless -output " + Quoted(output) + " -debugoutput " + Quoted(log);
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
   command += " >" + Quoted(out) + " 2>" + Quoted(err);
   const int status = std::system(command.c_str());
   if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
   run.output = ReadFileBytes(output);
+  run.log = ReadFileBytes(log);
   run.out = ReadFileBytes(out);
   run.err = ReadFileBytes(err);
   return run;

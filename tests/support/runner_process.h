@@ -22,9 +22,11 @@
 // create events, then the room's creation code) and ends with code 0 once
 // the creation code has run. "-headless" keeps the consoles off standard
 // output, so the game's debug messages (show_debug_message) and its logged
-// errors are read from the "-output" file the run is given (`output`);
-// standard output and the error stream are kept as well. The save area
-// ($XDG_DATA_HOME) lies in the run's own temporary folder.
+// errors are read from the "-output" file the run is given (`output`), the
+// runner's own log lines ("ERROR!!! :: ...", "Total memory used = ...") from
+// its "-debugoutput" file (`log`); standard output and the error stream are
+// kept as well. The save area ($XDG_DATA_HOME) lies in the run's own
+// temporary folder.
 //
 // A test program that uses this defines VD_RUNNER_PATH as the runner's path
 // and depends on the runner target, as tests/builtins/CMakeLists.txt does:
@@ -45,6 +47,7 @@
 struct RunnerRun {
   int status = -1;         // the exit code; -1 when the runner did not exit normally
   std::string output;      // the "-output" file: the game's debug messages
+  std::string log;         // the "-debugoutput" file: the runner's own log
   std::string out;         // standard output
   std::string err;         // the error stream
 };
@@ -89,6 +92,6 @@ class TestGame {
 };
 
 // Runs the runner headless on an image file with further arguments; the
-// "-output" file and the save area go into `folder`.
+// "-output" and "-debugoutput" files and the save area go into `folder`.
 RunnerRun RunRunnerOnImage(const std::string& image, const std::string& folder,
                            const std::vector<std::string>& arguments = {});
