@@ -36,10 +36,8 @@ SValue ConversionSource(const SValue* value) {
   while (Value_Kind(&plain) == VALUE_ARRAY) {
     const SArrayRef* array = plain.arr;
     if (array == nullptr || array->rowCount < 1 || array->rows[0].length < 1) {
-      plain.v64 = 0;
-      plain.flags = 0;
+      plain = Value_MakeUndefined();
       plain.kind = VALUE_REAL;
-      plain.real = 0.0;
       break;
     }
     plain = array->rows[0].values[0];
@@ -49,12 +47,7 @@ SValue ConversionSource(const SValue* value) {
 
 // The argument to convert; undefined when it was not passed.
 SValue ConversionArgument(const BuiltinArgs& a) {
-  if (a.Has(0)) return ConversionSource(a.At(0));
-  SValue none;
-  none.v64 = 0;
-  none.flags = 0;
-  none.kind = VALUE_UNDEFINED;
-  return none;
+  return a.Has(0) ? ConversionSource(a.At(0)) : Value_MakeUndefined();
 }
 
 void F_Real(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -218,22 +211,34 @@ void F_ArraySet2DPost(SValue* result, CInstance*, CInstance*, int argc, SValue* 
 void F_ArrayCreate(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const int32_t size = a.Int32(0);
-  Value_Free(result);
-  result->v64 = 0;
-  result->flags = 0;
-  result->kind = VALUE_ARRAY;
-  result->arr = ArrayRef_Create(result);
+  Result_SetNewArray(result);
   if (size <= 0) return;
   if (a.Count() < 2) {
-    SValue zero;
-    zero.v64 = 0;
-    zero.flags = 0;
+    SValue zero = Value_MakeUndefined();
     zero.kind = VALUE_REAL;
-    zero.real = 0.0;
     Value_ArraySetElement(result, &zero, size - 1);
     return;
   }
   for (int32_t i = size - 1; i >= 0; --i) Value_ArraySetElement(result, a.At(1), i);
+}
+
+// The count and the two arrays of array_copy and array_equals: argument 0
+// and argument `second`; false after the runtime error that says which is
+// wrong.
+bool TwoArrays(const BuiltinArgs& a, const char* name, int expected, int second) {
+  if (a.Count() != expected) {
+    Runtime_Error("%s :: takes %d arguments", name, expected);
+    return false;
+  }
+  if (IsArray(a, 0) && !IsArray(a, second)) {
+    Runtime_Error("%s :: argument %d is not an array", name, second);
+    return false;
+  }
+  if (!IsArray(a, 0)) {
+    Runtime_Error("%s :: argument 0 is not an array", name);
+    return false;
+  }
+  return true;
 }
 
 // Copies from the last element down to the first, so that a copy within
@@ -241,18 +246,7 @@ void F_ArrayCreate(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
 // overwritten; missing source elements are skipped.
 void F_ArrayCopy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  if (argc != 5) {
-    Runtime_Error("array_copy :: takes 5 arguments");
-    return;
-  }
-  if (IsArray(a, 0) && !IsArray(a, 2)) {
-    Runtime_Error("array_copy :: argument 2 is not an array");
-    return;
-  }
-  if (!IsArray(a, 0)) {
-    Runtime_Error("array_copy :: argument 0 is not an array");
-    return;
-  }
+  if (!TwoArrays(a, "array_copy", 5, 2)) return;
   SValue* destination = a.At(0);
   if (destination->arr == nullptr) {
     Runtime_Error("array_copy :: argument 0 is not an array");
@@ -264,10 +258,7 @@ void F_ArrayCopy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
     const SValue* source = Element(a.At(2)->arr, from + k);
     if (source == nullptr) continue;
     // The element may live in the destination row that the write grows.
-    SValue held;
-    held.v64 = 0;
-    held.flags = 0;
-    held.kind = VALUE_UNDEFINED;
+    SValue held = Value_MakeUndefined();
     Value_Copy(&held, source);
     WriteElement(destination, to + k, &held);
     Value_Free(&held);
@@ -278,18 +269,7 @@ void F_ArrayCopy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 // with the current tolerance; the bool kind.
 void F_ArrayEquals(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  if (argc != 2) {
-    Runtime_Error("array_equals :: takes 2 arguments");
-    return;
-  }
-  if (IsArray(a, 0) && !IsArray(a, 1)) {
-    Runtime_Error("array_equals :: argument 1 is not an array");
-    return;
-  }
-  if (!IsArray(a, 0)) {
-    Runtime_Error("array_equals :: argument 0 is not an array");
-    return;
-  }
+  if (!TwoArrays(a, "array_equals", 2, 1)) return;
   const SArrayRef* left = a.At(0)->arr;
   const SArrayRef* right = a.At(1)->arr;
   const int32_t rows = left != nullptr ? left->rowCount : 0;

@@ -124,6 +124,15 @@ class BuiltinArgs {
   SValue* m_values;
 };
 
+// An empty value (undefined, no payload) to build a value in.
+inline SValue Value_MakeUndefined() {
+  SValue value;
+  value.v64 = 0;
+  value.flags = 0;
+  value.kind = VALUE_UNDEFINED;
+  return value;
+}
+
 // ---- results; each releases what the result held first
 
 inline void Result_SetReal(SValue* result, double number) {
@@ -154,26 +163,24 @@ inline void Result_SetPtr(SValue* result, void* pointer) {
 }
 inline void Result_SetUndefined(SValue* result) {
   Value_Free(result);
-  result->v64 = 0;
-  result->flags = 0;
-  result->kind = VALUE_UNDEFINED;
+  *result = Value_MakeUndefined();
 }
 // A new string holding a copy of the text; null gives the empty string.
 inline void Result_SetString(SValue* result, const char* text) {
-  Value_Free(result);
-  result->v64 = 0;
-  result->flags = 0;
-  result->kind = VALUE_UNDEFINED;
+  Result_SetUndefined(result);
   Value_InitString(result, text != nullptr ? text : "");
+}
+// A new empty array (reference count 1) that the result owns.
+inline void Result_SetNewArray(SValue* result) {
+  Result_SetUndefined(result);
+  result->kind = VALUE_ARRAY;
+  result->arr = ArrayRef_Create(result);
 }
 // A copy of the value (strings and arrays shared). The value may be held by
 // what the result holds: the copy is taken before the result is released.
 inline void Result_Copy(SValue* result, const SValue* value) {
   if (result == value) return;
-  SValue copy;
-  copy.v64 = 0;
-  copy.flags = 0;
-  copy.kind = VALUE_UNDEFINED;
+  SValue copy = Value_MakeUndefined();
   Value_Copy(&copy, value);
   Value_Free(result);
   *result = copy;

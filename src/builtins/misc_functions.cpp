@@ -111,10 +111,7 @@ void AddDebugTag(const char* text) { Run_AddDebugTag("%s", text); }
 
 void F_ShowDebugMessage(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  SValue none;
-  none.v64 = 0;
-  none.flags = 0;
-  none.kind = VALUE_UNDEFINED;
+  const SValue none = Value_MakeUndefined();
   Direct_ShowDebugMessage(a.Has(0) ? a.At(0) : &none);
 }
 
@@ -150,25 +147,23 @@ void F_DebugEvent(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   AddDebugTag(text);
 }
 
+// A copy of the text as element n of an array value.
+void SetTextElement(SValue* array, int32_t n, const char* text) {
+  SValue item = Value_MakeUndefined();
+  Value_InitString(&item, text);
+  Value_ArraySetElement(array, &item, n);
+  Value_Free(&item);
+}
+
 // One text per script frame from the innermost: "name:statement" with the
 // statement counted from 1, or the name alone.
 void F_DebugGetCallstack(SValue* result, CInstance*, CInstance*, int, SValue*) {
-  Value_Free(result);
-  result->v64 = 0;
-  result->flags = 0;
-  result->kind = VALUE_ARRAY;
-  result->arr = ArrayRef_Create(result);
+  Result_SetNewArray(result);
   int32_t n = 0;
   for (const SScriptFrame* f = g_ScriptFrameHead; f != nullptr; f = f->previous, ++n) {
     std::string text = f->name != nullptr ? f->name : "";
     if (f->line >= 0) text += ":" + std::to_string(static_cast<int64_t>(f->line) + 1);
-    SValue item;
-    item.v64 = 0;
-    item.flags = 0;
-    item.kind = VALUE_UNDEFINED;
-    Value_InitString(&item, text.c_str());
-    Value_ArraySetElement(result, &item, n);
-    Value_Free(&item);
+    SetTextElement(result, n, text.c_str());
   }
 }
 
@@ -204,10 +199,7 @@ bool Assigned(const SValue* value) { return value != nullptr && Value_Kind(value
 // A built-in variable read through its getter on the instance (null for
 // the globals, whose getters ignore it); false when the getter fails.
 bool ReadBuiltin(CInstance* instance, int32_t id, SValue* result) {
-  SValue value;
-  value.v64 = 0;
-  value.flags = 0;
-  value.kind = VALUE_UNDEFINED;
+  SValue value = Value_MakeUndefined();
   if (!Variable_GetValue(instance, id, ARRAY_INDEX_WHOLE, &value)) {
     Value_Free(&value);
     return false;
@@ -242,9 +234,7 @@ void F_VariableGlobalGet(SValue* result, CInstance*, CInstance*, int argc, SValu
     return;
   }
   // An unassigned global named like a function reads as that function.
-  SValue method;
-  method.v64 = 0;
-  method.flags = 0;
+  SValue method = Value_MakeUndefined();
   method.kind = VALUE_UNSET;
   if (Variable_GetFunctionRef(VARIABLE_ID_BASE + slot, ARRAY_INDEX_WHOLE, &method) && Assigned(&method))
     Result_Copy(result, &method);
@@ -327,23 +317,12 @@ void F_VariableInstanceExists(SValue* result, CInstance* self, CInstance* other,
 // variables are kept; an empty array for a missing instance.
 void F_VariableInstanceGetNames(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   CInstance* instance = Instance_FindById(BuiltinArgs(argc, args).Int32(0));
-  Value_Free(result);
-  result->v64 = 0;
-  result->flags = 0;
-  result->kind = VALUE_ARRAY;
-  result->arr = ArrayRef_Create(result);
+  Result_SetNewArray(result);
   if (instance == nullptr) return;
   int32_t n = 0;
   auto add = [&](int32_t slot, const SValue* value) {
     const char* name = Assigned(value) ? Variable_InstanceNameAt(slot) : nullptr;
-    if (name == nullptr) return;
-    SValue item;
-    item.v64 = 0;
-    item.flags = 0;
-    item.kind = VALUE_UNDEFINED;
-    Value_InitString(&item, name);
-    Value_ArraySetElement(result, &item, n++);
-    Value_Free(&item);
+    if (name != nullptr) SetTextElement(result, n++, name);
   };
   if (instance->m_slots != nullptr) {
     for (int32_t slot = 0; slot < instance->m_slotCount; ++slot) add(slot, &instance->m_slots[slot]);

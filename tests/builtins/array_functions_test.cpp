@@ -8,40 +8,29 @@
 #include "builtin_fixture.h"
 #include "core/value_text.h"
 #include "support/fake_data_structures.h"
+#include "support/value_builders.h"
 
 namespace {
 
 using Arrays = BuiltinTest;
 
-SValue OfKind(uint32_t kindWord, double payload = 0) {
-  SValue value = Num(payload);
-  value.kind = kindWord;
-  return value;
+SValue OfKind(uint32_t kindWord) { return MakeKind(kindWord); }
+
+// Another counted reference to a held array, to pass to a call (which frees
+// its arguments).
+SValue Ref(const SValue& array) {
+  SValue copy = MakeKind(VALUE_UNDEFINED);
+  Value_Copy(&copy, &array);
+  return copy;
 }
 
 // A second holder of an array passed to a built-in, so the test can look
 // at the array after the call has freed its argument.
 struct Held {
-  explicit Held(const SValue& array) {
-    value.v64 = 0;
-    value.flags = 0;
-    value.kind = VALUE_UNDEFINED;
-    Value_Copy(&value, &array);
-  }
+  explicit Held(const SValue& array) : value(Ref(array)) {}
   ~Held() { Value_Free(&value); }
   SValue value;
 };
-
-// Another counted reference to a held array, to pass to a call (which frees
-// its arguments).
-SValue Ref(const SValue& array) {
-  SValue copy;
-  copy.v64 = 0;
-  copy.flags = 0;
-  copy.kind = VALUE_UNDEFINED;
-  Value_Copy(&copy, &array);
-  return copy;
-}
 
 double At(const SValue& array, int32_t index) {
   const SValue* element = Arg_GetArrayElement(const_cast<SValue*>(&array), index);
@@ -72,10 +61,7 @@ TEST_F(Arrays, KindTestsCompareTheWholeKindWord) {
   EXPECT_EQ(Call("is_string", {Str("x")}), "n:1");
   EXPECT_EQ(Call("is_array", {NumArray({1})}), "n:1");
   EXPECT_EQ(Call("is_real"), "n:0");
-  SValue truth;
-  truth.v64 = 0;
-  truth.flags = 0;
-  truth.kind = VALUE_UNDEFINED;
+  SValue truth = MakeKind(VALUE_UNDEFINED);
   CallInto(&truth, "bool", {Num(0.7)});
   EXPECT_EQ(Call("is_bool", {truth}), "n:1");
 }
@@ -100,10 +86,7 @@ TEST_F(Arrays, ConversionsGiveTheirKinds) {
   EXPECT_EQ(Call("bool", {Num(0.5)}), "b:0");
   EXPECT_EQ(Call("int64", {Str("42")}), "l:42");
   EXPECT_EQ(Call("int64", {Num(-2.7)}), "l:-2");
-  SValue pointer;
-  pointer.v64 = 0;
-  pointer.flags = 0;
-  pointer.kind = VALUE_UNDEFINED;
+  SValue pointer = MakeKind(VALUE_UNDEFINED);
   CallInto(&pointer, "ptr", {Str("ff")});
   ASSERT_EQ(Value_Kind(&pointer), VALUE_PTR);
   EXPECT_EQ(reinterpret_cast<intptr_t>(pointer.ptr), 255);

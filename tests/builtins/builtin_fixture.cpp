@@ -7,6 +7,7 @@
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "../core/vm_harness.h"
+#include "support/value_builders.h"
 
 namespace {
 
@@ -14,29 +15,16 @@ std::vector<std::string>* s_reports = nullptr;
 
 }  // namespace
 
-SValue Num(double number) {
-  SValue value;
-  value.v64 = 0;
-  value.flags = 0;
-  value.kind = VALUE_REAL;
-  value.real = number;
-  return value;
-}
+SValue Num(double number) { return MakeReal(number); }
 
 SValue Str(const char* text) {
-  SValue value;
-  value.v64 = 0;
-  value.flags = 0;
-  value.kind = VALUE_UNDEFINED;
+  SValue value = MakeKind(VALUE_UNDEFINED);
   Value_InitString(&value, text);
   return value;
 }
 
 SValue NumArray(const std::vector<double>& numbers) {
-  SValue value;
-  value.v64 = 0;
-  value.flags = 0;
-  value.kind = VALUE_ARRAY;
+  SValue value = MakeKind(VALUE_ARRAY);
   value.arr = ArrayRef_Create(&value);
   for (size_t i = 0; i < numbers.size(); ++i) {
     SValue item = Num(numbers[i]);
@@ -76,26 +64,17 @@ void BuiltinTest::CallInto(SValue* result, const char* name, std::vector<SValue>
 }
 
 std::string BuiltinTest::Call(const char* name, std::vector<SValue> args) {
-  SValue result;
-  result.v64 = 0;
-  result.flags = 0;
-  result.kind = VALUE_UNDEFINED;
-  CallInto(&result, name, std::move(args));
-  const std::string text = VMDescribe(result);
-  Value_Free(&result);
-  return text;
+  TestValue result;
+  CallInto(result.get(), name, std::move(args));
+  return VMDescribe(result.value);
 }
 
 std::string BuiltinTest::CallText(const char* name, std::vector<SValue> args) {
-  SValue result;
-  result.v64 = 0;
-  result.flags = 0;
-  result.kind = VALUE_UNDEFINED;
-  CallInto(&result, name, std::move(args));
-  char* text = Value_ToNewText(&result);
+  TestValue result;
+  CallInto(result.get(), name, std::move(args));
+  char* text = Value_ToNewText(result.get());
   const std::string copy = text;
   VD_FREE(text);
-  Value_Free(&result);
   return copy;
 }
 
@@ -107,13 +86,9 @@ std::string BuiltinTest::Interpret(const char* name, const std::string& argument
   {
     VMHarness vm;
     CCode* code = vm.Body(arguments + "\ncall.i " + name + "(argc=" + std::to_string(argc) + ")\nret.v\n");
-    SValue result;
-    result.v64 = 0;
-    result.flags = 0;
-    result.kind = VALUE_UNDEFINED;
-    vm.Run(code, &result);
-    text = VMDescribe(result);
-    Value_Free(&result);
+    TestValue result;
+    vm.Run(code, result.get());
+    text = VMDescribe(result.value);
     earlier.insert(earlier.end(), vm.errors.messages.begin(), vm.errors.messages.end());
   }
   m_errors = std::make_unique<FakeErrorReport>();
