@@ -5,6 +5,7 @@
 // (a string without text) behaves as the empty one.
 #include "builtins/string_functions.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -78,7 +79,7 @@ void F_StringFormat(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
   const int64_t total = a.Int32(1), decimals = a.Int32(2);
   const int64_t width = total + decimals;
   std::string text;
-  if (width >= INT32_MIN && width <= INT32_MAX) {
+  if (width > INT32_MIN && width <= INT32_MAX) {
     // A negative width aligns left; a negative precision prints the default
     // six decimals.
     const int w = static_cast<int>(width), d = static_cast<int>(decimals);
@@ -134,9 +135,8 @@ void F_StringByteLength(SValue* result, CInstance*, CInstance*, int argc, SValue
 // The character at n (from 1; n <= 1 gives the first), or null.
 const char* CharArgument(const BuiltinArgs& a) {
   const char* text = OrEmpty(a.String(0));
-  int32_t position = a.Int32(1) - 1;
-  if (a.Int32(1) == INT32_MIN || position < 0) position = 0;
-  return CharAt(text, position);
+  const int64_t position = static_cast<int64_t>(a.Int32(1)) - 1;
+  return CharAt(text, position < 0 ? 0 : static_cast<int>(position));
 }
 
 void F_StringCharAt(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -207,8 +207,8 @@ void F_StringCount(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
 void F_StringCopy(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const char* text = OrEmpty(a.String(0));
-  const int32_t position = a.Int32(1) < 1 ? 1 : a.Int32(1);
-  const int32_t count = a.Int32(2) < 0 ? 0 : a.Int32(2);
+  const int32_t position = std::max(a.Int32(1), 1);
+  const int32_t count = std::max(a.Int32(2), 0);
   const char* start = CharAt(text, position - 1);
   std::string part;
   if (start != nullptr) part.assign(start, static_cast<size_t>(SkipChars(start, count) - start));

@@ -75,6 +75,10 @@ TEST_F(Arrays, TypeofNamesTheKind) {
   EXPECT_EQ(Call("typeof", {OfKind(VALUE_BOOL)}), "s:bool");
   EXPECT_EQ(Call("typeof", {OfKind(VALUE_NULL)}), "s:null");
   EXPECT_EQ(Call("typeof", {OfKind(0x77)}), "s:unknown");
+  SValue method = MakeKind(VALUE_UNDEFINED);
+  Value_InitScriptRef(&method);
+  EXPECT_EQ(Call("typeof", {method}), "s:method");
+  delete method.obj;
 }
 
 TEST_F(Arrays, ConversionsGiveTheirKinds) {

@@ -197,7 +197,6 @@ TEST_F(GameLoad, TheCodeEntryTableDecidesBetweenCompiledCodeAndBytecode) {
   g_GameDataHooks.fillLink = nullptr;
   RunnerLoadGame();
   EXPECT_FALSE(g_RunnerCompiledCode);
-  g_RunnerCompiledCode = true;
 }
 
 TEST_F(GameLoad, OptionsIniAndDebugInformationNames) {
