@@ -21,22 +21,23 @@
 // What runs: a headless run enters the first room (the placed instances'
 // create events, then the room's creation code) and ends with code 0 once
 // the creation code has run. "-headless" keeps the consoles off standard
-// output, so the game's debug messages (show_debug_message) and its logged
-// errors are read from the "-output" file the run is given (`output`), the
-// runner's own log lines ("ERROR!!! :: ...", "Total memory used = ...") from
-// its "-debugoutput" file (`log`); standard output and the error stream are
-// kept as well. The save area ($XDG_DATA_HOME) lies in the run's own
-// temporary folder.
+// output, so the game's debug messages (show_debug_message) are read from
+// the "-output" file the run is given (`output`), the runner's own log lines
+// (error reports "ERROR!!! :: ...", "Total memory used = ...", the start-up
+// steps) from its "-debugoutput" file (`log`); standard output and the
+// error stream are kept as well. The save area ($XDG_DATA_HOME) lies in the
+// run's own temporary folder. A run that has not ended after 120 seconds is
+// stopped (status 124).
 //
 // A test program that uses this defines VD_RUNNER_PATH as the runner's path
 // and depends on the runner target, as tests/builtins/CMakeLists.txt does:
 //   target_compile_definitions(T PRIVATE VD_RUNNER_PATH="$<TARGET_FILE:runner>")
 //   add_dependencies(T runner)
-// and links vmasm (with gamedata_writer) and compiles support/temp_dir.cpp.
+// and links vmasm (with gamedata_writer) and compiles support/temp_dir.cpp;
+// without VD_RUNNER_PATH a run fails the test.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
