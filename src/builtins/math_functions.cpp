@@ -404,10 +404,9 @@ void F_DotProduct3DNormalised(SValue* result, CInstance*, CInstance*, int argc, 
 // ---- tolerance
 
 // Only 0 <= e < 1 is taken; exactly 0 is stored as 1e-11.
-void F_MathSetEpsilon(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+void F_MathSetEpsilon(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const double e = Unary(argc, args);
   if (e >= 0.0 && e < 1.0) g_MathEpsilon = e == 0.0 ? 1e-11 : e;
-  (void)result;
 }
 
 void F_MathGetEpsilon(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetReal(result, g_MathEpsilon); }
