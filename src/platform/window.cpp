@@ -534,5 +534,18 @@ void CursorScreenPosition(int32_t* x, int32_t* y) {
   *x = gx;
   *y = gy;
 }
+bool ClipboardHasText() { return s_started && SDL_HasClipboardText() == SDL_TRUE; }
+
+std::string GetClipboardText() {
+  if (!s_started) return std::string();
+  char* text = SDL_GetClipboardText();
+  std::string copy = text != nullptr ? text : "";
+  SDL_free(text);
+  return copy;
+}
+
+void* NativeWindowHandle(const Window* window) { return window != nullptr ? window->sdl : nullptr; }
+
+void* NativeGLContext(const Window* window) { return window != nullptr ? window->gl : nullptr; }
 
 }  // namespace gui

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace gui {
 
@@ -141,7 +142,19 @@ int32_t PendingMessages();
 int32_t ShowMessageBox(Window* owner, const char* title, const char* text, const char* const* buttons,
                        int32_t buttonCount, int32_t returnButton, int32_t escapeButton, bool error);
 
+// The clipboard's text. Setting empties the clipboard first and leaves it
+// empty for an empty text; false when the video layer is not started.
 bool SetClipboardText(const char* utf8);
+// True when the clipboard holds a non-empty text.
+bool ClipboardHasText();
+// The clipboard's text as UTF-8; "" when it holds none.
+std::string GetClipboardText();
+
+// What stands in for the raw handles that scripts may ask for: the SDL
+// window and the window's OpenGL context, as opaque pointers (null for a
+// null window or one without a context).
+void* NativeWindowHandle(const Window* window);
+void* NativeGLContext(const Window* window);
 
 // The keyboard and mouse as they are now, beside the queue. Key codes are
 // those of the key messages; 1, 2 and 4 are the left, right and middle mouse

@@ -349,6 +349,8 @@ bool Runner_Init() {
   Score_InitCaptions();
   Path_Init();
   Camera_RegisterServices();
+  // The camera rows come before every family of built-ins.
+  Camera_InitFunctions();
   DataStructures_Init();
   Win32_ProcessMessages();
   return true;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
@@ -76,6 +77,8 @@ inline void ResetLoaderState() {
   Variable_FreeNameTables();
   g_VariableScopedNames = false;
   g_CodeListingNames.gameString = nullptr;
+  // RunnerLoadGame sets it from the game link; the program's default is on.
+  g_RunnerCompiledCode = true;
 }
 
 class LoaderTest : public ::testing::Test {

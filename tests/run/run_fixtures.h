@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/instance_link.h"
@@ -91,6 +92,8 @@ class RunnerTest : public ::testing::Test {
     g_ConsoleSettings = ConsoleSettings{};
     g_CodeLoad = SCodeLoadState{};
     Variable_FreeNameTables();
+    // A pass sets it from the game link; the program's default is on.
+    g_RunnerCompiledCode = true;
     unsetenv("SDL_VIDEODRIVER");
   }
 
