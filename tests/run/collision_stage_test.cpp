@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/instance_lists.h"
+#include "run/collision_queries.h"
+#include "run/room_run.h"
 #include "run/collision_world.h"
 
 namespace {
@@ -235,6 +237,47 @@ TEST_F(CollisionHooks, ALoadedGameStartsTheTreeAgainFromTheCurrentRoom) {
   EXPECT_TRUE(CollisionRing_Contains(CollisionRing::kPending, kept));
   const int32_t at[2] = {10, 10};
   EXPECT_EQ(g_CollisionTree->Search(at, at, nullptr, nullptr), 1);
+}
+
+class CollisionRooms : public CollisionWorld {
+ protected:
+  void SetUp() override {
+    roomOrder = {0, 1};
+    CollisionWorld::SetUp();
+  }
+  void TearDown() override {
+    Run_FreeRoomCopies();
+    CollisionWorld::TearDown();
+  }
+  void AddRooms(gamedata::Writer& w) override {
+    gamedata::Room kept;
+    kept.name = "rm_kept";
+    kept.persistent = true;
+    kept.instances = {{10, 10, kObjA, 100001}};
+    gamedata::Room other;
+    other.name = "rm_other";
+    other.instances = {{10, 10, kObjB, 100002}};
+    w.AddRoom({kept, other});
+  }
+};
+
+// The instances of a persistent room that waits to be visited again are
+// nowhere in the current room: they leave the tree with the room and come
+// back with it.
+TEST_F(CollisionRooms, AWaitingPersistentRoomLeavesTheTree) {
+  UseTree(true);
+  Room_Start(0, true);
+  CInstance* kept = Instance_FindById(100001);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(TreeEntries(), (std::vector<CInstance*>{kept}));
+  SwitchRoom(1);
+  CInstance* other = Instance_FindById(100002);
+  EXPECT_EQ(TreeEntries(), (std::vector<CInstance*>{other}));
+  EXPECT_FALSE(CollisionRing_Contains(CollisionRing::kPending, kept));
+  EXPECT_EQ(Command_CollisionRectangle(nullptr, 0, 0, 20, 20, -3, false, false), other);
+  SwitchRoom(0);
+  EXPECT_EQ(TreeEntries(), (std::vector<CInstance*>{kept}));
+  EXPECT_TRUE(CollisionRing_Contains(CollisionRing::kPending, kept)) << "its overlaps are looked at again";
 }
 
 }  // namespace

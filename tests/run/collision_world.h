@@ -43,7 +43,7 @@ class CollisionWorld : public StepTest {
   void SetUp() override {
     StepTest::SetUp();
     Collision_RegisterServices();
-    ASSERT_TRUE(Load([](gamedata::Writer& w) {
+    ASSERT_TRUE(Load([this](gamedata::Writer& w) {
       gamedata::Sprite box;
       box.name = "spr_box";
       box.width = box.height = 16;
@@ -66,8 +66,11 @@ class CollisionWorld : public StepTest {
       for (gamedata::Object* o : {&a, &b, &wall, &child, &mover}) o->sprite = kSprBox;
       animated.sprite = kSprAnim;
       w.AddObjt({a, b, wall, child, mover, animated});
+      AddRooms(w);
     }));
   }
+  // Rooms of the image (none by default).
+  virtual void AddRooms(gamedata::Writer&) {}
   void TearDown() override {
     Collision_FreeAll();
     Collision_FreePairs();
