@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/console.h"
+#include "core/error_report.h"
 #include "core/instance.h"
 #include "core/instance_lists.h"
 #include "core/value.h"
@@ -338,9 +338,8 @@ void Command_PositionDestroy(float x, float y) {
 
 void Command_PositionChange(float x, float y, int32_t object, bool perform) {
   if (!Object_Exists(object)) {
-    const char* text = Command_NameNumber("Asking to change into non-existing object: ", object);
-    if (g_RunnerServices.Error_Show != nullptr) g_RunnerServices.Error_Show(text, false);
-    else if (g_RunnerLog != nullptr) g_RunnerLog->Output("%s\n", text);
+    if (g_ErrorReportHooks.reportRuntime != nullptr)
+      g_ErrorReportHooks.reportRuntime(Command_NameNumber("Asking to change into non-existing object: ", object), false);
     return;
   }
   for (CInstance* instance : InstancesAtPoint(x, y)) Command_InstanceChange(instance, object, perform);
