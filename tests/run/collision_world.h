@@ -20,6 +20,7 @@
 enum : int32_t {
   kSprBox = 0,   // 16 x 16, box only, origin 0, 0
   kSprAnim = 1,  // 16 x 16, precise, two frames
+  kSprDot = 2,   // 16 x 16, precise, only its top-left 4 x 4 pixels
 };
 
 enum : int32_t {
@@ -55,7 +56,13 @@ class CollisionWorld : public StepTest {
       anim.precise = true;
       anim.frames = {gamedata::Label{}, gamedata::Label{}};
       anim.masks = {std::vector<uint8_t>(256, 1), std::vector<uint8_t>(256, 1)};
-      w.AddSprt({box, anim});
+      gamedata::Sprite dot = anim;
+      dot.name = "spr_dot";
+      dot.frames = {gamedata::Label{}};
+      dot.masks = {std::vector<uint8_t>(256, 0)};
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) dot.masks[0][static_cast<size_t>(y * 16 + x)] = 1;
+      w.AddSprt({box, anim, dot});
       gamedata::Object a = MakeObject("obj_a", {{EVENT_COLLISION, kObjB, kRowAWithB}});
       gamedata::Object b = MakeObject("obj_b", {{EVENT_COLLISION, kObjA, kRowBWithA}, {EVENT_DESTROY, 0, kRowBDestroyed}});
       gamedata::Object wall = MakeObject("obj_wall", {});
