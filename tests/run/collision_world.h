@@ -39,6 +39,31 @@ enum : int {
   kRowBDestroyed = 4,
 };
 
+// Every entry of the collision tree, in tree order.
+inline std::vector<CInstance*> CollisionTreeEntries() {
+  std::vector<CInstance*> found;
+  if (g_CollisionTree == nullptr) return found;
+  const int32_t min[2] = {INT32_MIN, INT32_MIN}, max[2] = {INT32_MAX, INT32_MAX};
+  g_CollisionTree->Search(
+      min, max,
+      [](CInstance* instance, void* context) {
+        static_cast<std::vector<CInstance*>*>(context)->push_back(instance);
+        return true;
+      },
+      &found);
+  return found;
+}
+
+// The collision tree, its rings and its service entries back to nothing.
+inline void CollisionServicesReset() {
+  Collision_FreeAll();
+  Collision_FreePairs();
+  Services_Clear();
+  g_RoomServices.Collision_AddInstance = nullptr;
+  g_RoomServices.Collision_DestroyTree = nullptr;
+  g_RoomServices.Collision_RebuildTree = nullptr;
+}
+
 class CollisionWorld : public StepTest {
  protected:
   void SetUp() override {
@@ -79,12 +104,7 @@ class CollisionWorld : public StepTest {
   // Rooms of the image (none by default).
   virtual void AddRooms(gamedata::Writer&) {}
   void TearDown() override {
-    Collision_FreeAll();
-    Collision_FreePairs();
-    Services_Clear();
-    g_RoomServices.Collision_AddInstance = nullptr;
-    g_RoomServices.Collision_DestroyTree = nullptr;
-    g_RoomServices.Collision_RebuildTree = nullptr;
+    CollisionServicesReset();
     g_OptionFlags = 0;
     StepTest::TearDown();
   }
@@ -98,20 +118,7 @@ class CollisionWorld : public StepTest {
 
   CInstance* Make(int32_t object, float x, float y) { return Command_InstanceCreate(object, x, y); }
 
-  // Every entry of the tree.
-  static std::vector<CInstance*> TreeEntries() {
-    std::vector<CInstance*> found;
-    if (g_CollisionTree == nullptr) return found;
-    const int32_t min[2] = {INT32_MIN, INT32_MIN}, max[2] = {INT32_MAX, INT32_MAX};
-    g_CollisionTree->Search(
-        min, max,
-        [](CInstance* instance, void* context) {
-          static_cast<std::vector<CInstance*>*>(context)->push_back(instance);
-          return true;
-        },
-        &found);
-    return found;
-  }
+  static std::vector<CInstance*> TreeEntries() { return CollisionTreeEntries(); }
 
   // The rows run so far with the instance each ran for: "row@id".
   std::vector<std::string> Ran() const { return RowsWithIds(); }

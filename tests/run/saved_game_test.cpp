@@ -14,11 +14,9 @@
 
 #include "core/console.h"
 #include "core/ibuffer.h"
-#include "core/service_check.h"
 #include "data/options.h"
-#include "run/collision_events.h"
 #include "run/collision_queries.h"
-#include "run/collision_tree.h"
+#include "run/collision_world.h"
 #include "run/commands.h"
 #include "run/runner.h"
 #include "run/step_fixture.h"
@@ -140,16 +138,8 @@ TEST_F(SavedGames, ALoadedGameRebuildsTheCollisionTreeFromTheCurrentRoom) {
   ASSERT_TRUE(Game_QueueLoad(index));
   ASSERT_TRUE(Game_ApplyQueuedLoad()) << log.text;
 
-  std::vector<CInstance*> live, entries;
+  std::vector<CInstance*> live, entries = CollisionTreeEntries();
   for (CInstance* at = Run_CurrentRoom->m_active.first; at != nullptr; at = at->m_next) live.push_back(at);
-  const int32_t min[2] = {INT32_MIN, INT32_MIN}, max[2] = {INT32_MAX, INT32_MAX};
-  g_CollisionTree->Search(
-      min, max,
-      [](CInstance* instance, void* context) {
-        static_cast<std::vector<CInstance*>*>(context)->push_back(instance);
-        return true;
-      },
-      &entries);
   std::sort(live.begin(), live.end());
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, live) << "the loaded instances, and only those of the current room";
@@ -157,12 +147,7 @@ TEST_F(SavedGames, ALoadedGameRebuildsTheCollisionTreeFromTheCurrentRoom) {
   EXPECT_EQ(Command_CollisionRectangle(nullptr, 15, 15, 25, 25, -3, false, false), Instance_FindById(100002));
 
   Run_FreeRoomCopies();
-  Collision_FreeAll();
-  Collision_FreePairs();
-  g_RoomServices.Collision_AddInstance = nullptr;
-  g_RoomServices.Collision_DestroyTree = nullptr;
-  g_RoomServices.Collision_RebuildTree = nullptr;
-  Services_Clear();
+  CollisionServicesReset();
 }
 
 TEST_F(SavedGames, AFileSavedAndLoadedInOneStepIsAppliedAtTheStartOfTheNext) {
