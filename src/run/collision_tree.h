@@ -115,8 +115,7 @@ class RTree {
 
 using CCollisionTree = RTree<CInstance*, int, float, 6, 2>;
 constexpr int32_t COLLISION_TREE_NODES_PER_BLOCK = 1024;
-// More deaths than this since the last removal rebuild the tree.
-constexpr int32_t COLLISION_TREE_REBUILD_LIMIT = 250;
+// (The rooms rebuild the tree above ROOM_TREE_REBUILD_LIMIT deaths.)
 
 // ------------------------------------------------------------------ state
 

@@ -280,4 +280,33 @@ TEST_F(CollisionRooms, AWaitingPersistentRoomLeavesTheTree) {
   EXPECT_TRUE(CollisionRing_Contains(CollisionRing::kPending, kept)) << "its overlaps are looked at again";
 }
 
+// A persistent instance carried into a room that places an instance of the
+// same id: the placed one takes the carried state, box and all, and the
+// tree files it under that box.
+class CollisionCarried : public CollisionRooms {
+ protected:
+  void AddRooms(gamedata::Writer& w) override {
+    gamedata::Room first;
+    first.name = "rm_first";
+    first.instances = {{10, 10, kObjA, 100001}};
+    gamedata::Room second;
+    second.name = "rm_second";
+    second.instances = {{100, 100, kObjA, 100001}};
+    w.AddRoom({first, second});
+  }
+};
+
+TEST_F(CollisionCarried, ACarriedInstanceIsFoundWhereItStands) {
+  UseTree(true);
+  Room_Start(0, true);
+  Instance_FindById(100001)->persistent = 1;
+  Collision_UpdateDirtyInstances();  // its box is up to date when it leaves
+  SwitchRoom(1);
+  CInstance* carried = Instance_FindById(100001);
+  ASSERT_NE(carried, nullptr);
+  EXPECT_EQ(carried->x, 10.0f);
+  EXPECT_EQ(Command_CollisionRectangle(nullptr, 12, 12, 13, 13, kObjA, false, false), carried);
+  EXPECT_EQ(Command_CollisionRectangle(nullptr, 102, 102, 103, 103, kObjA, false, false), nullptr);
+}
+
 }  // namespace
