@@ -40,6 +40,21 @@ TEST_F(CollisionStage, TwoOverlappingInstancesMakeOnePairEveryStep) {
   }
 }
 
+TEST_F(CollisionStage, TheGameStepRunsTheStageThroughItsService) {
+  for (bool tree : {false, true}) {
+    SCOPED_TRACE(tree ? "tree" : "pair table");
+    UseTree(tree);
+    TestRoom room;
+    CInstance* a = Make(kObjA, 0, 0);
+    CInstance* b = Make(kObjB, 8, 0);
+    ClearLog();
+    Run_GameStep();
+    const Strings ran = Ran();
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), At(kRowAWithB, a)), 1);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), At(kRowBWithA, b)), 1);
+  }
+}
+
 TEST_F(CollisionStage, SolidInstancesGoBackBeforeTheEventsAndStepAgainAfter) {
   for (bool tree : {false, true}) {
     for (bool turnsAway : {false, true}) {
