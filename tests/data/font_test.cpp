@@ -153,6 +153,9 @@ TEST(TextState, AlignmentOutsideTheRangeIsLeft) {
   EXPECT_EQ(Text_GetVAlign(), 0);
   Font_SetCurrent(99);
   EXPECT_EQ(Font_GetCurrent(), -1);
+  // The default font made above (without a renderer, so without a texture)
+  // must not serve later tests.
+  Text_Shutdown();
 }
 
 }  // namespace
