@@ -18,10 +18,7 @@ using Strings = std::vector<std::string>;
 class CollisionStage : public CollisionWorld {};
 
 TEST_F(CollisionStage, TwoOverlappingInstancesMakeOnePairEveryStep) {
-  for (bool tree : {false, true}) {
-    SCOPED_TRACE(tree ? "tree" : "pair table");
-    UseTree(tree);
-    TestRoom room;
+  ForBothPaths([&](bool tree) {
     CInstance* a = Make(kObjA, 0, 0);
     CInstance* b = Make(kObjB, 8, 0);
     ClearLog();
@@ -37,22 +34,18 @@ TEST_F(CollisionStage, TwoOverlappingInstancesMakeOnePairEveryStep) {
                                 At(kRowAWithB, a), At(kRowBWithA, b)}));
     }
     EXPECT_EQ(s_log[0].type, EVENT_COLLISION);
-  }
+  });
 }
 
 TEST_F(CollisionStage, TheGameStepRunsTheStageThroughItsService) {
-  for (bool tree : {false, true}) {
-    SCOPED_TRACE(tree ? "tree" : "pair table");
-    UseTree(tree);
-    TestRoom room;
+  ForBothPaths([&](bool) {
     CInstance* a = Make(kObjA, 0, 0);
     CInstance* b = Make(kObjB, 8, 0);
     ClearLog();
     Run_GameStep();
-    const Strings ran = Ran();
-    EXPECT_EQ(std::count(ran.begin(), ran.end(), At(kRowAWithB, a)), 1);
-    EXPECT_EQ(std::count(ran.begin(), ran.end(), At(kRowBWithA, b)), 1);
-  }
+    EXPECT_EQ(Times(kRowAWithB, a), 1);
+    EXPECT_EQ(Times(kRowBWithA, b), 1);
+  });
 }
 
 TEST_F(CollisionStage, SolidInstancesGoBackBeforeTheEventsAndStepAgainAfter) {
@@ -82,46 +75,33 @@ TEST_F(CollisionStage, SolidInstancesGoBackBeforeTheEventsAndStepAgainAfter) {
 }
 
 TEST_F(CollisionStage, AnInstanceDestroyedByAnEarlierPairIsNotHandled) {
-  for (bool tree : {false, true}) {
-    SCOPED_TRACE(tree ? "tree" : "pair table");
-    UseTree(tree);
-    TestRoom room;
+  ForBothPaths([&](bool) {
     CInstance* b1 = Make(kObjB, 4, 0);
     CInstance* b2 = Make(kObjB, 8, 0);
     CInstance* a = Make(kObjA, 0, 0);
     On(kRowAWithB, [&](CInstance*, CInstance* other) { Command_InstanceDestroy(other == b1 ? b2 : b1); });
     ClearLog();
     Collision_DoEvents();
-    const Strings ran = Ran();
-    EXPECT_EQ(std::count(ran.begin(), ran.end(), At(kRowAWithB, a)), 1);
-    EXPECT_EQ(std::count(ran.begin(), ran.end(), At(kRowBDestroyed, b1)) +
-                  std::count(ran.begin(), ran.end(), At(kRowBDestroyed, b2)),
-              1);
-  }
+    EXPECT_EQ(Times(kRowAWithB, a), 1);
+    EXPECT_EQ(Times(kRowBDestroyed, b1) + Times(kRowBDestroyed, b2), 1);
+  });
 }
 
 TEST_F(CollisionStage, AnInstanceDeactivatedByAnEarlierPairIsSkippedOnlyOnTheTreePath) {
-  for (bool tree : {false, true}) {
-    SCOPED_TRACE(tree ? "tree" : "pair table");
-    UseTree(tree);
-    TestRoom room;
+  ForBothPaths([&](bool tree) {
     Make(kObjB, 4, 0);
     Make(kObjB, 8, 0);
     CInstance* a = Make(kObjA, 0, 0);
     On(kRowAWithB, [&](CInstance* self, CInstance*) { self->SetDeactivated(true); });
     ClearLog();
     Collision_DoEvents();
-    const Strings ran = Ran();
     // The pair table tests the outer instance once, before its inner loop.
-    EXPECT_EQ(std::count(ran.begin(), ran.end(), At(kRowAWithB, a)), tree ? 1 : 2);
-  }
+    EXPECT_EQ(Times(kRowAWithB, a), tree ? 1 : 2);
+  });
 }
 
 TEST_F(CollisionStage, AnInstanceCreatedByACollisionEventWaitsForTheNextStage) {
-  for (bool tree : {false, true}) {
-    SCOPED_TRACE(tree ? "tree" : "pair table");
-    UseTree(tree);
-    TestRoom room;
+  ForBothPaths([&](bool) {
     CInstance* a = Make(kObjA, 0, 0);
     Make(kObjB, 8, 0);
     CInstance* created = nullptr;
@@ -131,15 +111,13 @@ TEST_F(CollisionStage, AnInstanceCreatedByACollisionEventWaitsForTheNextStage) {
     ClearLog();
     Run_InstancePassCounter++;  // the stages before this one
     Collision_DoEvents();
-    Strings ran = Ran();
-    EXPECT_EQ(std::count(ran.begin(), ran.end(), At(kRowAWithB, a)), 1);
+    EXPECT_EQ(Times(kRowAWithB, a), 1);
     ASSERT_NE(created, nullptr);
     ClearLog();
     Collision_DoEvents();
-    ran = Ran();
-    EXPECT_EQ(std::count(ran.begin(), ran.end(), At(kRowAWithB, a)), 2) << "now with both";
-    EXPECT_EQ(std::count(ran.begin(), ran.end(), At(kRowBWithA, created)), 1);
-  }
+    EXPECT_EQ(Times(kRowAWithB, a), 2) << "now with both";
+    EXPECT_EQ(Times(kRowBWithA, created), 1);
+  });
 }
 
 TEST_F(CollisionStage, TreePathBookkeeping) {
@@ -265,15 +243,18 @@ class CollisionRooms : public CollisionWorld {
     CollisionWorld::TearDown();
   }
   void AddRooms(gamedata::Writer& w) override {
-    gamedata::Room kept;
-    kept.name = "rm_kept";
-    kept.persistent = true;
-    kept.instances = {{10, 10, kObjA, 100001}};
-    gamedata::Room other;
-    other.name = "rm_other";
-    other.instances = {{10, 10, kObjB, 100002}};
-    w.AddRoom({kept, other});
+    gamedata::Room first;
+    first.name = "rm_first";
+    first.persistent = firstPersistent;
+    first.instances = firstInstances;
+    gamedata::Room second;
+    second.name = "rm_second";
+    second.instances = secondInstances;
+    w.AddRoom({first, second});
   }
+  bool firstPersistent = true;
+  std::vector<gamedata::RoomInstance> firstInstances = {{10, 10, kObjA, 100001}};
+  std::vector<gamedata::RoomInstance> secondInstances = {{10, 10, kObjB, 100002}};
 };
 
 // The instances of a persistent room that waits to be visited again are
@@ -300,14 +281,9 @@ TEST_F(CollisionRooms, AWaitingPersistentRoomLeavesTheTree) {
 // tree files it under that box.
 class CollisionCarried : public CollisionRooms {
  protected:
-  void AddRooms(gamedata::Writer& w) override {
-    gamedata::Room first;
-    first.name = "rm_first";
-    first.instances = {{10, 10, kObjA, 100001}};
-    gamedata::Room second;
-    second.name = "rm_second";
-    second.instances = {{100, 100, kObjA, 100001}};
-    w.AddRoom({first, second});
+  CollisionCarried() {
+    firstPersistent = false;
+    secondInstances = {{100, 100, kObjA, 100001}};
   }
 };
 

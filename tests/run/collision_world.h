@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,12 +118,28 @@ class CollisionWorld : public StepTest {
     CollisionPairs_Build();
   }
 
+  // Runs the body once on each path of the stage (pair table, then tree),
+  // each time in a fresh room.
+  void ForBothPaths(const std::function<void(bool tree)>& body) {
+    for (bool tree : {false, true}) {
+      SCOPED_TRACE(tree ? "tree" : "pair table");
+      UseTree(tree);
+      TestRoom room;
+      body(tree);
+    }
+  }
+
   CInstance* Make(int32_t object, float x, float y) { return Command_InstanceCreate(object, x, y); }
 
   static std::vector<CInstance*> TreeEntries() { return CollisionTreeEntries(); }
 
   // The rows run so far with the instance each ran for: "row@id".
   std::vector<std::string> Ran() const { return RowsWithIds(); }
+  // How often the row ran for the instance.
+  long Times(int row, const CInstance* instance) const {
+    const std::vector<std::string> ran = Ran();
+    return std::count(ran.begin(), ran.end(), At(row, instance));
+  }
   static std::string At(int row, const CInstance* instance) {
     return std::to_string(row) + "@" + std::to_string(instance->id);
   }
