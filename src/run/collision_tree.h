@@ -25,7 +25,7 @@ struct SInstanceLink;
 
 // ------------------------------------------------------------------ RTree
 
-// Guttman's R-tree with the quadratic split, over integer rectangles whose
+// An R-tree with the quadratic split, over integer rectangles whose
 // areas are computed in REAL. Every node holds at most MAXNODES branches and,
 // except the root, at least MINNODES. Nodes come from a pool of blocks that
 // is returned to the heap only when the tree is destroyed. The one
