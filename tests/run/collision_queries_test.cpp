@@ -58,8 +58,11 @@ const QueryCase kCases[] = {
        CInstance* first = t.Make(kObjA, 0, 0);
        CInstance* second = t.Make(kObjA, 4, 4);
        CInstance* found = Command_CollisionRectangle(nullptr, 8, 8, 9, 9, -3, false, false);
-       if (tree) EXPECT_TRUE(found == first || found == second);
-       else EXPECT_EQ(found, first);
+       if (tree) {
+         EXPECT_TRUE(found == first || found == second);
+       } else {
+         EXPECT_EQ(found, first);
+       }
        EXPECT_EQ(Command_CollisionRectangle(nullptr, 8, 8, 9, 9, second->id, false, false), second) << "an id";
      }},
     {"collision_point and instance_position",

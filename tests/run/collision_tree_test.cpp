@@ -55,7 +55,9 @@ bool Overlaps(const Box& a, const Box& b) {
 int32_t CheckNode(const Node* node, bool root, int32_t* nodes) {
   ++*nodes;
   EXPECT_LE(node->count, 6);
-  if (!root) EXPECT_GE(node->count, 2);
+  if (!root) {
+    EXPECT_GE(node->count, 2);
+  }
   if (node->IsLeaf()) return node->count;
   int32_t entries = 0;
   for (int32_t i = 0; i < node->count; ++i) {
