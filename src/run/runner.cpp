@@ -40,6 +40,8 @@
 #include "data/texture_pages.h"
 #include "data/timeline.h"
 #include "run/camera.h"
+#include "run/collision_events.h"
+#include "run/collision_tree.h"
 #include "run/command_line.h"
 #include "run/commands.h"
 #include "run/game_change.h"
@@ -47,6 +49,7 @@
 #include "run/io_main.h"
 #include "run/main_loop.h"
 #include "run/main_window.h"
+#include "run/motion_grid.h"
 #include "run/runner_error.h"
 #include "run/saved_game.h"
 #include "run/step_events.h"
@@ -351,6 +354,7 @@ bool Runner_Init() {
   Camera_RegisterServices();
   // The camera rows come before every family of built-ins.
   Camera_InitFunctions();
+  Collision_RegisterServices();
   DataStructures_Init();
   Win32_ProcessMessages();
   return true;
@@ -464,11 +468,15 @@ void Runner_ShutDown() {
   Release("high scores");
   Release("named constants", &Code_Constant_FreeAll);
   Release("built-in functions", &Function_FreeAll);
-  Release("motion grids");
+  Release("motion grids", &Grid_FreeAll);
   Release("rooms");
   // The cameras and their stand-by instance go before the instances.
   g_CameraManager.Free();
-  Release("instances", &Instance_FreeAll);
+  Release("instances", [] {
+    Instance_FreeAll();
+    Collision_FreeAll();
+    Collision_FreePairs();
+  });
   Release("run-time rooms");
   Release("event lists");
   Release("objects", &Object_Shutdown);
