@@ -694,6 +694,9 @@ void Graphics_Shutdown() {
   Graphics_FreeVertexBuffers();
   if (h.VertexBuffers_FreeAll != nullptr) h.VertexBuffers_FreeAll();
   Graphics_ReleaseDevice();
+  // A later pass (a restart into another game) starts the display afresh,
+  // with a window not shown yet.
+  g_Display = SDisplayState{};
 }
 
 void Graphics_ReleaseDevice() {

@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/ibuffer.h"
 #include "core/render_link.h"
+#include "platform/gfx/device.h"
 #include "render/batch.h"
 #include "render/display.h"
 #include "render/render_state.h"
@@ -14,18 +15,6 @@ GPUState g_GPUState;
 GPUCompanion g_GPUCompanion;
 
 namespace {
-
-uint32_t FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
-float BitsFloat(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
-}
 
 constexpr uint32_t kRenderDefaults[GPU_RENDER_STATE_COUNT] = {
     0,           // 0
@@ -153,13 +142,13 @@ uint32_t GPUState_GetSamplerState(int32_t sampler, int32_t state) {
   return g_GPUState.sampler[sampler * GPU_SAMPLER_STATE_COUNT + state];
 }
 
-float GPUState_GetRenderStateFloat(int32_t id) { return BitsFloat(GPUState_GetRenderState(id)); }
+float GPUState_GetRenderStateFloat(int32_t id) { return gfx::StateFloat(GPUState_GetRenderState(id)); }
 float GPUState_GetSamplerStateFloat(int32_t sampler, int32_t state) {
-  return BitsFloat(GPUState_GetSamplerState(sampler, state));
+  return gfx::StateFloat(GPUState_GetSamplerState(sampler, state));
 }
-void GPUState_SetRenderStateFloat(int32_t id, float value) { GPUState_SetRenderState(id, FloatBits(value)); }
+void GPUState_SetRenderStateFloat(int32_t id, float value) { GPUState_SetRenderState(id, gfx::FloatState(value)); }
 void GPUState_SetSamplerStateFloat(int32_t sampler, int32_t state, float value) {
-  GPUState_SetSamplerState(sampler, state, FloatBits(value));
+  GPUState_SetSamplerState(sampler, state, gfx::FloatState(value));
 }
 
 void GPUState_Push() {

@@ -15,24 +15,9 @@ namespace {
 
 class DisplayTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    MemoryManager::Init();
-    Thread_InitMainMarker();
-    ResetRendererGlobals();
-    g_RunnerOptions.headless = true;
-    const char* error = nullptr;
-    ASSERT_TRUE(gui::Init("offscreen", &error)) << error;
-    window = gui::CreateWindow("display test", 0, 0, 64, 48, gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN, &error);
-    ASSERT_NE(window, nullptr) << error;
-    g_hMainWindow = window;
-    g_CreateGraphicsDevice = &RecordedGLDevice;
-  }
+  void SetUp() override { OpenTestWindow(&window); }
   void TearDown() override {
-    Graphics_Shutdown();
-    g_hMainWindow = nullptr;
-    gui::DestroyWindow(window);
-    gui::Quit();
-    ResetRendererGlobals();
+    CloseTestWindow(window);
     Services_Clear();
     g_FrameServices = SFrameServices{};
     g_RunnerStartupServices = SRunnerServices2{};
@@ -92,7 +77,10 @@ TEST_F(DisplayTest, CreationDropsTheAlternateSyncThenEndsWithExitCodeMinusOne) {
   EXPECT_FALSE(g_Display.alternateSync);
   EXPECT_EQ(g_Display.params.swapEffect, gfx::SWAP_COPY);
   EXPECT_TRUE(g_Display.params.immediate) << "no vertical sync asked for";
+  Graphics_Present();
   Graphics_Shutdown();
+  EXPECT_EQ(Graphics_Device(), nullptr);
+  EXPECT_TRUE(g_Display.windowNotShown) << "a later pass shows its window again";
 
   FakeErrorReport errors;
   test_support::ConsoleCapture log;

@@ -106,35 +106,47 @@ inline gfx::Device* RecordedGLDevice(gui::Window* window, const gfx::PresentPara
   return s_lastRecording;
 }
 
+// The renderer's globals reset, the offscreen video layer started and a
+// hidden 64 x 48 GL window made the main window; the device is made by
+// RecordedGLDevice and message boxes go to the log.
+inline void OpenTestWindow(gui::Window** window) {
+  MemoryManager::Init();
+  Thread_InitMainMarker();
+  ResetRendererGlobals();
+  g_RunnerOptions.headless = true;
+  const char* error = nullptr;
+  *window = nullptr;
+  ASSERT_TRUE(gui::Init("offscreen", &error)) << error;
+  *window = gui::CreateWindow("render test", 0, 0, 64, 48, gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN, &error);
+  ASSERT_NE(*window, nullptr) << error;
+  g_hMainWindow = *window;
+  g_CreateGraphicsDevice = &RecordedGLDevice;
+}
+
+// The device shut down, the window and the video layer gone.
+inline void CloseTestWindow(gui::Window* window) {
+  Graphics_Shutdown();
+  g_hMainWindow = nullptr;
+  gui::DestroyWindow(window);
+  gui::Quit();
+  ResetRendererGlobals();
+}
+
 class RenderGLTest : public ::testing::Test {
  protected:
   static constexpr int32_t kWidth = 64;
   static constexpr int32_t kHeight = 48;
 
   void SetUp() override {
-    MemoryManager::Init();
-    Thread_InitMainMarker();
-    ResetRendererGlobals();
-    g_RunnerOptions.headless = true;  // message boxes go to the log
-    const char* error = nullptr;
-    ASSERT_TRUE(gui::Init("offscreen", &error)) << error;
-    window = gui::CreateWindow("render test", 0, 0, kWidth, kHeight, gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN, &error);
-    ASSERT_NE(window, nullptr) << error;
-    g_hMainWindow = window;
-    g_CreateGraphicsDevice = &RecordedGLDevice;
+    OpenTestWindow(&window);
+    ASSERT_NE(window, nullptr);
     ASSERT_TRUE(GR_D3D_Init(window, kWidth, kHeight, 0));
     device = s_lastRecording;
     ASSERT_TRUE(Graphics_BeginFrame());
     Graphics_Clear(0xFF000000, 1.0f, 0, 7);  // opaque black
     device->ClearCalls();
   }
-  void TearDown() override {
-    Graphics_Shutdown();
-    g_hMainWindow = nullptr;
-    gui::DestroyWindow(window);
-    gui::Quit();
-    ResetRendererGlobals();
-  }
+  void TearDown() override { CloseTestWindow(window); }
 
   // Draws a quad through the batch and flushes it.
   void DrawQuad(float x0, float y0, float x1, float y1, uint32_t colour, float z = 0.0f) {

@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace gui {
 struct Window;
@@ -143,6 +144,18 @@ enum class RenderState : int32_t {
   NormalizeNormals,  // recorded only (0)
   Count
 };
+// A float state's value and back.
+inline uint32_t FloatState(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+inline float StateFloat(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
+
 enum class SamplerState : int32_t {
   MagFilter,  // FILTER_* (point)
   MinFilter,  // FILTER_* (point)

@@ -51,8 +51,22 @@ constexpr GLuint kPositionLocation = 0;
 constexpr GLuint kColourLocation = 1;
 constexpr GLuint kTexCoordLocation = 2;
 
-const char* const kVertexSource = R"(#version 330 core
-layout(location = 0) in vec4 a_position;
+// The start of both stages: the version and the fog factor (mode 1 exp, 2
+// exp2, 3 linear; p = start, end, density).
+const char* const kCommonSource = R"(#version 330 core
+float FogFactor(int mode, float d, vec3 p) {
+  if (mode == 3) {
+    float range = p.y - p.x;
+    if (range == 0.0) return d < p.y ? 1.0 : 0.0;
+    return clamp((p.y - d) / range, 0.0, 1.0);
+  }
+  if (mode == 1) return clamp(exp(-d * p.z), 0.0, 1.0);
+  return clamp(exp(-(d * p.z) * (d * p.z)), 0.0, 1.0);
+}
+
+)";
+
+const char* const kVertexSource = R"(layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec4 a_colour;
 layout(location = 2) in vec2 a_texcoord;
 uniform mat4 u_wvp;
@@ -66,16 +80,6 @@ out vec4 v_colour;
 flat out vec4 v_flatColour;
 out vec2 v_texcoord;
 out float v_fog;
-
-float FogFactor(int mode, float d, vec3 p) {
-  if (mode == 3) {
-    float range = p.y - p.x;
-    if (range == 0.0) return d < p.y ? 1.0 : 0.0;
-    return clamp((p.y - d) / range, 0.0, 1.0);
-  }
-  if (mode == 1) return clamp(exp(-d * p.z), 0.0, 1.0);
-  return clamp(exp(-(d * p.z) * (d * p.z)), 0.0, 1.0);
-}
 
 void main() {
   vec4 clip;
@@ -101,8 +105,7 @@ void main() {
 }
 )";
 
-const char* const kFragmentSource = R"(#version 330 core
-in vec4 v_colour;
+const char* const kFragmentSource = R"(in vec4 v_colour;
 flat in vec4 v_flatColour;
 in vec2 v_texcoord;
 in float v_fog;
@@ -119,16 +122,6 @@ uniform vec4 u_fogParams;  // start, end, density
 uniform vec4 u_fogColour;
 layout(location = 0, index = 0) out vec4 o_colour;
 layout(location = 0, index = 1) out vec4 o_colour2;
-
-float FogFactor(int mode, float d, vec3 p) {
-  if (mode == 3) {
-    float range = p.y - p.x;
-    if (range == 0.0) return d < p.y ? 1.0 : 0.0;
-    return clamp((p.y - d) / range, 0.0, 1.0);
-  }
-  if (mode == 1) return clamp(exp(-d * p.z), 0.0, 1.0);
-  return clamp(exp(-(d * p.z) * (d * p.z)), 0.0, 1.0);
-}
 
 bool Passes(int f, float a, float r) {
   if (f == 1) return false;
@@ -156,18 +149,6 @@ void main() {
   o_colour2 = o_colour;
 }
 )";
-
-uint32_t FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
-float BitsFloat(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
-}
 
 GLenum GLBlend(uint32_t v) {
   switch (v) {
@@ -246,7 +227,8 @@ void Identity(float m[16]) {
 
 GLuint CompileShader(GLenum kind, const char* source, std::string* log) {
   const GLuint shader = gl.CreateShader(kind);
-  gl.ShaderSource(shader, 1, &source, nullptr);
+  const char* sources[2] = {kCommonSource, source};
+  gl.ShaderSource(shader, 2, sources, nullptr);
   gl.CompileShader(shader);
   GLint ok = GL_FALSE;
   gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -526,9 +508,9 @@ void GLDevice::SetDefaults() {
       {RS::FogEnable, 0},
       {RS::FogColour, 0},
       {RS::FogTableMode, FOG_NONE},
-      {RS::FogStart, FloatBits(0.0f)},
-      {RS::FogEnd, FloatBits(1.0f)},
-      {RS::FogDensity, FloatBits(1.0f)},
+      {RS::FogStart, FloatState(0.0f)},
+      {RS::FogEnd, FloatState(1.0f)},
+      {RS::FogDensity, FloatState(1.0f)},
       {RS::RangeFogEnable, 0},
       {RS::Lighting, 1},
       {RS::FogVertexMode, FOG_NONE},
@@ -947,7 +929,7 @@ bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
     gl.Uniform1i(m_u.rangeFog, v(RS::RangeFogEnable) != 0 ? 1 : 0);
     // A projection with a w column (perspective) fogs on w, others on z.
     gl.Uniform1i(m_u.fogOnW, m_projection[11] != 0.0f ? 1 : 0);
-    gl.Uniform4f(m_u.fogParams, BitsFloat(v(RS::FogStart)), BitsFloat(v(RS::FogEnd)), BitsFloat(v(RS::FogDensity)),
+    gl.Uniform4f(m_u.fogParams, StateFloat(v(RS::FogStart)), StateFloat(v(RS::FogEnd)), StateFloat(v(RS::FogDensity)),
                  0.0f);
     const uint32_t c = v(RS::FogColour);
     gl.Uniform4f(m_u.fogColour, static_cast<float>((c >> 16) & 0xFF) / 255.0f,
