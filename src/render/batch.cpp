@@ -115,7 +115,9 @@ SDeviceVertexBuffer* PoolNew(uint32_t format, uint32_t count) {
       r->buffer = device->CreateVertexBuffer(length, false);
     }
   }
-  if (r->buffer == nullptr) FatalCannotCreate(length);
+  // Without a device there is nothing to make buffers on: the vertices go
+  // to the scratch block and nothing is drawn.
+  if (r->buffer == nullptr && device != nullptr) FatalCannotCreate(length);
   Append(r);
   r->frameStamp = b.frame - kFrameStampBack;
   ++b.buffersCreated;
@@ -173,7 +175,7 @@ bool VertexBuffer_Create(SDeviceVertexBuffer* r, uint32_t format, uint32_t count
     if (r->buffer != nullptr && (flags & VB_DYNAMIC) != 0) r->flags |= VB_DYNAMIC;
     if (r->buffer == nullptr) r->buffer = device->CreateVertexBuffer(length, false);
   }
-  if (r->buffer == nullptr) FatalCannotCreate(length);
+  if (r->buffer == nullptr && device != nullptr) FatalCannotCreate(length);
   ++g_Batch.buffersCreated;
   g_Batch.totalBytes += length;
   return true;
@@ -371,7 +373,9 @@ void Graphics_Flush() {
       n = static_cast<int32_t>(ByteCounted(b.current) ? (b.stride != 0 ? held / b.stride : 0) : held);
     }
     if (b.dropped) {
-      g_RunnerLog->Output("A vertex buffer could not be mapped: a batch of %d vertices was dropped\n", n);
+      if (Graphics_Device() != nullptr) {
+        g_RunnerLog->Output("A vertex buffer could not be mapped: a batch of %d vertices was dropped\n", n);
+      }
       b.dropped = false;
     } else {
       Graphics_DrawBatch(b.type, n, b.base, b.layout);

@@ -3,6 +3,7 @@
 // nothing, and a buffer that cannot be mapped.
 #include "render/render_fixtures.h"
 #include "support/console_capture.h"
+#include "support/fake_error_report.h"
 
 namespace {
 
@@ -168,6 +169,18 @@ TEST_F(BatchTest, ABufferThatCannotBeMappedDropsItsBatchAndTheNextOneDraws) {
   Quad(kTexture, 0);
   Graphics_Flush();
   EXPECT_EQ(Draws(), 1);
+}
+
+TEST_F(BatchTest, WithoutADeviceVerticesAreTakenAndNothingIsDrawn) {
+  FakeErrorReport errors;
+  g_Display.device = nullptr;
+  Quad(kTexture, 0);
+  Graphics_SetVertexBufferMethod(1);
+  Quad(kTexture, 0);
+  Graphics_Flush();
+  EXPECT_TRUE(errors.messages.empty()) << "no buffer to make is not a failure to make one";
+  g_Display.device = device;
+  EXPECT_EQ(Draws(), 0);
 }
 
 TEST_F(BatchTest, LayoutSizesAndFormats) {
