@@ -22,6 +22,7 @@
 #include "data/game_data.h"
 #include "data/sprite.h"
 #include "gamedata/writer.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -119,19 +120,6 @@ BENCHMARK(SolidHit)->Unit(benchmark::kNanosecond);
 BENCHMARK(CheckerMiss)->Unit(benchmark::kNanosecond);
 BENCHMARK(HalvesScaledMiss)->Unit(benchmark::kNanosecond);
 BENCHMARK(HalvesRotatedMiss)->Unit(benchmark::kNanosecond);
-
-// Prints as usual and keeps each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-        times[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-    }
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

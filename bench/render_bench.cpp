@@ -19,6 +19,7 @@
 #include "render/render_hooks.h"
 #include "render/transforms.h"
 #include "run/command_line.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -115,19 +116,6 @@ void Direct(benchmark::State& state) {
 
 BENCHMARK(Batched)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Direct)->Unit(benchmark::kMicrosecond);
-
-// Prints as usual and keeps each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-        times[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-    }
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 
