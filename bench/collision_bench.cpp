@@ -40,6 +40,7 @@
 #include "run/collision_queries.h"
 #include "run/collision_tree.h"
 #include "run/event_dispatch.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -274,19 +275,6 @@ BENCHMARK(RectangleWithTree)->Unit(benchmark::kNanosecond);
 BENCHMARK(PlaceFreeWithLists)->Unit(benchmark::kNanosecond);
 BENCHMARK(PlaceFreeWithTree)->Unit(benchmark::kNanosecond);
 
-// Prints as usual and keeps each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-        times[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-    }
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -300,17 +288,24 @@ int main(int argc, char** argv) {
     for (const char* name : {"BoxesOnly", "SolidHit", "CheckerMiss", "HalvesScaledMiss", "HalvesRotatedMiss"}) {
       auto found = reporter.times.find(name);
       if (found == reporter.times.end()) continue;
-      std::printf("%-20s %14.1f %18.1f\n", name, found->second * 1e9, found->second / base->second);
+      std::printf("%-20s %14.1f %18.1f\n", name, found->second, found->second / base->second);
     }
   }
-  const std::pair<const char*, const char*> pairs[] = {{"StageWithPairTable", "StageWithTree"},
-                                                        {"RectangleWithLists", "RectangleWithTree"},
-                                                        {"PlaceFreeWithLists", "PlaceFreeWithTree"}};
-  std::printf("\n%-20s %14s %14s %18s\n", "lists / tree", "lists us", "tree us", "lists over tree");
-  for (const auto& [lists, tree] : pairs) {
-    auto a = reporter.times.find(lists), b = reporter.times.find(tree);
+  // The stage runs in microseconds, the queries in nanoseconds.
+  struct Pair {
+    const char* lists;
+    const char* tree;
+    const char* unit;
+  };
+  const Pair pairs[] = {{"StageWithPairTable", "StageWithTree", "us"},
+                        {"RectangleWithLists", "RectangleWithTree", "ns"},
+                        {"PlaceFreeWithLists", "PlaceFreeWithTree", "ns"}};
+  std::printf("\n%-20s %14s %14s %6s %18s\n", "lists / tree", "lists", "tree", "unit", "lists over tree");
+  for (const Pair& pair : pairs) {
+    auto a = reporter.times.find(pair.lists), b = reporter.times.find(pair.tree);
     if (a == reporter.times.end() || b == reporter.times.end()) continue;
-    std::printf("%-20s %14.2f %14.2f %18.1f\n", lists, a->second * 1e6, b->second * 1e6, a->second / b->second);
+    std::printf("%-20s %14.2f %14.2f %6s %18.1f\n", pair.lists, a->second, b->second, pair.unit,
+                reporter.Ratio(pair.lists, pair.tree));
   }
   benchmark::Shutdown();
   return 0;

@@ -494,7 +494,7 @@ void Runner_ShutDown() {
   Release("game data", &Runner_FreeGameData);
   Release("legacy sounds");
   Release("profiler");
-  Release("graphics");
+  Release("graphics", g_RunnerStartupServices.Graphics_Shutdown);
   Release("window", [] {
     if (g_hMainWindow != nullptr) {
       Win32_DestroyWindow(g_hMainWindow);
