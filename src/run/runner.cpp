@@ -45,6 +45,7 @@
 #include "run/game_change.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
+#include "run/layers.h"
 #include "run/main_loop.h"
 #include "run/main_window.h"
 #include "run/runner_error.h"
@@ -351,6 +352,7 @@ bool Runner_Init() {
   Score_InitCaptions();
   Path_Init();
   Camera_RegisterServices();
+  Layer_RegisterServices();
   Win32_ProcessMessages();
   return true;
 }
