@@ -592,9 +592,12 @@ bool Room_ReadLayer(CRoom* room, IBuffer* buffer) {
     t.width = r.Int();
     t.height = r.Int();
     t.frame = r.Float();
-    if (t.width < 0 || t.height < 0 || int64_t{t.width} * int64_t{t.height} * 4 > left()) r.ok = false;
-    if (!r.ok) break;
-    t.cells.resize(static_cast<size_t>(int64_t{t.width} * int64_t{t.height}));
+    if (!r.ok || t.width < 0 || t.height < 0 ||
+        uint64_t(t.width) * uint64_t(t.height) > uint64_t(std::max<int64_t>(left(), 0)) / 4) {
+      r.ok = false;
+      break;
+    }
+    t.cells.resize(static_cast<size_t>(uint64_t(t.width) * uint64_t(t.height)));
     for (uint32_t& cell : t.cells) cell = r.UInt();
     t.mask = r.UInt();
   }

@@ -10,6 +10,7 @@
 
 #include "core/instance.h"
 #include "data/room.h"
+#include "run/camera.h"
 #include "run/layers.h"
 #include "run/step_fixture.h"
 #include "support/console_capture.h"
@@ -24,6 +25,10 @@ class LayerTest : public StepTest {
   }
   void TearDown() override {
     Run_FreeRoomCopies();
+    // The instances kept by the layers and the cameras go before their
+    // objects do.
+    Room_EndLayers(nullptr);
+    g_CameraManager.FreeScriptInstance();
     g_RoomServices = m_roomServices;
     StepTest::TearDown();
   }
