@@ -91,10 +91,10 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-8s %28s %28s\n", "keys", "find: unordered / CHashMap", "insert: unordered / CHashMap");
+  std::printf("\n%-8s %30s %30s\n", "keys", "find: unordered / CHashMap", "insert: unordered / CHashMap");
   for (int size : {1000, 100000}) {
     const std::string suffix = "/" + std::to_string(size);
-    std::printf("%-8d %28.2f %28.2f\n", size, reporter.Ratio("UnorderedFind" + suffix, "IdMapFind" + suffix),
+    std::printf("%-8d %30.2f %30.2f\n", size, reporter.Ratio("UnorderedFind" + suffix, "IdMapFind" + suffix),
                 reporter.Ratio("UnorderedInsert" + suffix, "IdMapInsert" + suffix));
   }
   benchmark::Shutdown();

@@ -142,10 +142,13 @@ void Room_StartLayers(CRoom* room) {
         Layer_InitElement(room, layer, e);
     }
   }
+  // The room's instances that the id table holds (instances of a room left
+  // behind may still be there, and do not belong on this room's layers).
   std::vector<CInstance*> instances;
-  CHash<CInstance>::Iterator it;
-  for (CInstance* i = g_InstanceHash.IterateBegin(&it); i != nullptr; i = g_InstanceHash.IterateNextValue(&it))
-    instances.push_back(i);
+  for (const CInstanceList* list : {&room->m_active, &room->m_deactivated}) {
+    for (CInstance* i = list->first; i != nullptr; i = i->m_next)
+      if (g_InstanceHash.Find(i->id) == i) instances.push_back(i);
+  }
   for (CInstance* i : instances) Room_AddInstanceToLayer(room, i);
   if (Layer_DummyInstance == nullptr) Layer_DummyInstance = new CInstance(0.0f, 0.0f, 0, -1, false);
   for (CLayer* layer = room->m_layers.first; layer != nullptr; layer = layer->m_next)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -128,6 +129,12 @@ class LayerLoading : public LayerTest {
 
   // Objects and the layer room, optionally patched, then started.
   bool LoadLayerRoom(const std::function<void(std::vector<uint8_t>&)>& patch = nullptr) {
+    std::vector<uint8_t> bytes = LayerImage();
+    if (patch) patch(bytes);
+    m_image = std::make_unique<ExactBytes>(bytes);
+    return LoadImage(*m_image) && Object_PrepareAll();
+  }
+  static std::vector<uint8_t> LayerImage() {
     gamedata::Writer w(gamedata::Format{16, true});
     gamedata::GeneralInfo info;
     info.major = 2;
@@ -137,10 +144,7 @@ class LayerLoading : public LayerTest {
     w.AddObjt({MakeObject("obj_a", {}), MakeObject("obj_b", {})});
     w.AddRoom({LayerRoom()});
     w.AddStrg();
-    std::vector<uint8_t> bytes = w.Build();
-    if (patch) patch(bytes);
-    m_image = std::make_unique<ExactBytes>(bytes);
-    return LoadImage(*m_image) && Object_PrepareAll();
+    return w.Build();
   }
   // The image offset of word `at` of layer record `index` (list order).
   static size_t LayerField(const std::vector<uint8_t>& b, uint32_t index, uint32_t at) {
@@ -282,6 +286,22 @@ TEST_F(LayerLoading, DataLayersHoldTheirElementsReversedAndTheRunTimeCopyInRecor
   EXPECT_FALSE(GameData_ContainsPointer(own->m_cells));
   own->m_cells[0] = 99;
   EXPECT_EQ(cells->m_cells[0], 1u) << "the room record keeps its cell";
+}
+
+TEST_F(LayerLoading, TileWordsThatCannotBeReadInPlaceAreCopied) {
+  // The image one byte past an aligned address.
+  const std::vector<uint8_t> bytes = LayerImage();
+  std::unique_ptr<uint8_t[]> block(new uint8_t[bytes.size() + 1]);
+  std::memcpy(block.get() + 1, bytes.data(), bytes.size());
+  uint8_t* image = block.get() + 1;
+  GameData_SetImage(image, static_cast<uint32_t>(bytes.size()));
+  StartupPass(image, static_cast<uint32_t>(bytes.size()));
+  ASSERT_TRUE(LoadGameData()) << log.text;
+  CLayerTilemapElement* cells = Tilemap(Room_Data(0));
+  EXPECT_FALSE(GameData_ContainsPointer(cells->m_cells));
+  EXPECT_EQ(std::vector<uint32_t>(cells->m_cells, cells->m_cells + 6), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+  Room_Init();
+  Runner_FreeGameData();
 }
 
 TEST_F(LayerLoading, AnEmptyListMakesThePoolsAndNoLayer) {

@@ -169,6 +169,7 @@ TEST_F(Rooms, RoomStartAndEndCallTheirNeighboursAroundTheEvents) {
 
 TEST_F(Rooms, ACarriedInstanceIsPutBackOnALayerOfTheNewRoom) {
   roomOrder = {0, 1};
+  Layer_RegisterServices();
   ASSERT_TRUE(Load(
       [](Writer& w) {
         w.AddObjt({MakeObject("obj_keeper", {}, -100, true)});
@@ -188,7 +189,6 @@ TEST_F(Rooms, ACarriedInstanceIsPutBackOnALayerOfTheNewRoom) {
         w.AddRoom({room("rm_a", 0, 1, 0), room("rm_b", 5, 2, -10)});
       },
       gamedata::Format{16, true}));
-  Layer_RegisterServices();
   Room_Start(0, true);
   EXPECT_EQ(Instance_FindById(100001)->m_layer, 1);
   Instance_FindById(100001)->x = 40.0f;
