@@ -1,26 +1,36 @@
-// A console reporter that also keeps each benchmark's time per iteration,
-// so that a program can print ratios between runs after they finish.
+// A console reporter that also keeps each benchmark's real time per
+// iteration by name, for the ratio tables the programs print after their
+// runs (benchmarks compared in one table share a time unit).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // With repetitions the median stands for a benchmark; otherwise its run.
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        times[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+      const std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times[name] = run.GetAdjustedRealTime();
+        medians.insert(name);
+      } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && medians.count(name) == 0) {
+        times[name] = run.GetAdjustedRealTime();
+      }
     }
   }
-  // The time of `name` over that of `over`; 0 when either did not run.
-  double Ratio(const std::string& name, const std::string& over) const {
-    auto a = times.find(name), b = times.find(over);
-    return a == times.end() || b == times.end() || b->second == 0.0 ? 0.0 : a->second / b->second;
+  // The time of `theirs` over the time of `ours`; 0 when either did not run.
+  double Ratio(const std::string& theirs, const std::string& ours) const {
+    auto a = times.find(theirs);
+    auto b = times.find(ours);
+    return a == times.end() || b == times.end() || b->second <= 0.0 ? 0.0 : a->second / b->second;
   }
-  std::map<std::string, double> times;
+  std::map<std::string, double> times;  // per iteration, in each run's time unit
+  std::set<std::string> medians;
 };

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build/fuzz, writes the seed
 # corpus with the game-data writer and runs the game-data fuzzer for the
-# given number of seconds (default 60). Fails when the fuzzer finds anything;
-# the failing input is left in build/fuzz/findings/.
+# given number of seconds (default 60), then the input fuzzer (controller
+# mappings and playback files) for half of them. Fails when a fuzzer finds anything; the failing input is left
+# in build/fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds="${1:-60}"
@@ -11,7 +12,7 @@ build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVD_FUZZ=ON -DVD_BUILD_TESTS=OFF -DVD_BUILD_BENCH=OFF
-cmake --build "$build" -j "$(nproc)" --target fuzz_game_data game_data_seeds
+cmake --build "$build" -j "$(nproc)" --target fuzz_game_data game_data_seeds fuzz_input
 seeds="$build/seeds/game_data"
 corpus="$build/corpus/game_data"
 rm -rf "$seeds"
@@ -19,3 +20,10 @@ mkdir -p "$seeds" "$corpus" "$build/findings"
 "$build/tests/fuzz/game_data_seeds" "$seeds"
 "$build/tests/fuzz/fuzz_game_data" -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix="$build/findings/" "$corpus" "$seeds"
+input_seeds="$build/seeds/input"
+input_corpus="$build/corpus/input"
+mkdir -p "$input_seeds" "$input_corpus"
+printf '# comment\r\ng1,Pad,a:b0,dpup:h12.3,lefttrigger:a5,platform:Linux,\ng2,Two,x:b1,back:h0.4,\n' \
+  > "$input_seeds/mappings.txt"
+"$build/tests/fuzz/fuzz_input" -max_total_time="$(( (seconds + 1) / 2 ))" -print_final_stats=1 \
+  -artifact_prefix="$build/findings/" "$input_corpus" "$input_seeds"

@@ -143,4 +143,19 @@ int32_t ShowMessageBox(Window* owner, const char* title, const char* text, const
 
 bool SetClipboardText(const char* utf8);
 
+// The keyboard and mouse as they are now, beside the queue. Key codes are
+// those of the key messages; 1, 2 and 4 are the left, right and middle mouse
+// buttons, 16, 17 and 18 either Shift, Control or Alt key, 160-165 the left
+// and right ones by themselves.
+bool KeyIsDown(uint32_t code);
+// Num Lock is on (and its key not held).
+bool NumLockOn();
+// Turns the Num Lock state that NumLockOn reads on or off.
+void SetNumLock(bool on);
+// A synthetic key press or release of the key code: it arrives through the
+// queue as the key's own message would, after the events already waiting.
+void SendKey(uint32_t code, bool down);
+// The mouse cursor in screen coordinates ((0, 0) when it cannot be read).
+void CursorScreenPosition(int32_t* x, int32_t* y);
+
 }  // namespace gui

@@ -66,6 +66,7 @@ bool Runner_StartVideo(bool headless) {
 }
 
 void Win32_CreateMainWindow(int32_t width, int32_t height) {
+  if (g_WindowInputHooks.DInput_CreatePadObjects != nullptr) g_WindowInputHooks.DInput_CreatePadObjects();
   const uint32_t flags = g_GeneralInfo.infoFlags;
   const bool borderless = (flags & kInfoBorderless) != 0;
   const bool keepAspect = (flags & kInfoKeepAspect) != 0;
@@ -110,6 +111,7 @@ void Win32_CreateMainWindow(int32_t width, int32_t height) {
   gui::SetTitle(g_hMainWindow, caption != nullptr ? caption : "");
   g_MainWindow.cursorShown = (flags & kInfoShowCursor) != 0 && g_Options.flags[kOptionShowCursor];
   gui::SetCursorVisible(g_MainWindow.cursorShown);
+  if (g_WindowInputHooks.DirectInputLoad != nullptr) g_WindowInputHooks.DirectInputLoad();
 }
 
 namespace {

@@ -54,6 +54,10 @@ struct SWindowInputHooks {
   void (*RegisterPauseEvent)() = nullptr;
   // Joysticks and gamepads scanned again.
   void (*RescanDevices)() = nullptr;
+  // The gamepad slots' side of the window: their objects made first thing,
+  // their devices found once the window exists.
+  void (*DInput_CreatePadObjects)() = nullptr;
+  void (*DirectInputLoad)() = nullptr;
   // Alt+Enter when the options allow it.
   void (*ToggleFullScreen)() = nullptr;
   // This game was started by another game with a game to return to

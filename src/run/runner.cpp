@@ -50,9 +50,11 @@
 #include "run/main_window.h"
 #include "run/runner_error.h"
 #include "run/saved_game.h"
+#include "run/step_events.h"
 #include "run/step_seam.h"
 #include "run/virtual_keys.h"
 #include "storage/buffer.h"
+#include "storage/ds_tables.h"
 #include "storage/load_save.h"
 
 SRunnerState g_Runner;
@@ -331,12 +333,8 @@ bool Runner_Init() {
   if (folders.Win32_GetGameDirectory == nullptr) folders.Win32_GetGameDirectory = &Win32_GetGameDirectory;
   if (folders.Win32_GetSavePrePend == nullptr) folders.Win32_GetSavePrePend = &Win32_GetSavePrePend;
   SaveArea_SetWritePathMapper(&LoadSave_MapWritePath);
-  // The input state with its virtual buttons.
-  if (g_RunnerStartupServices.IO_Init == nullptr) g_RunnerStartupServices.IO_Init = &IO_Init;
-  if (g_RunnerStartupServices.IO_End == nullptr) g_RunnerStartupServices.IO_End = &IO_End;
-  if (g_FrameServices.IO_VirtualKey_Draw == nullptr) g_FrameServices.IO_VirtualKey_Draw = &IO_VirtualKey_Draw;
-  if (g_RoomServices.IO_VirtualKey_DeleteAll == nullptr) g_RoomServices.IO_VirtualKey_DeleteAll = &IO_VirtualKey_DeleteAll;
-  if (g_GameDataHooks.loadVirtualButtons == nullptr) g_GameDataHooks.loadVirtualButtons = &IO_VirtualKey_LoadIni;
+  // The input state: keyboard, mouse, virtual buttons, joysticks, gamepads.
+  IO_RegisterServices();
   // What the interpreter asks of the program: the running flag, the message
   // pump of long loops and the clock of the debugger tick.
   g_VMServices.Running = [] { return g_Runner.running; };
@@ -353,6 +351,7 @@ bool Runner_Init() {
   Path_Init();
   Camera_RegisterServices();
   Layer_RegisterServices();
+  DataStructures_Init();
   Win32_ProcessMessages();
   return true;
 }
@@ -453,7 +452,11 @@ void Runner_EndRun() {
 void Runner_ShutDown() {
   Release("gestures");
   Release("collector objects");
-  Release("data structures");
+  // Every structure still alive goes; no event map index survives it.
+  Release("data structures", [] {
+    DsShutdown();
+    g_AsyncLoad = -1;
+  });
   Release("collector pools");
   Release("maker library");
   Release("sockets");
@@ -541,6 +544,7 @@ void Runner_RunPass() {
   }
 
   while (g_Runner.running) {
+    IO_CopyPointerDevices();
     Run_Frame();
     Win32_ProcessMessages();
   }

@@ -201,7 +201,11 @@ int32_t FakeDataStructures::AddQueue(const std::vector<SValue>& values, int32_t 
 int32_t FakeDataStructures::AddPriority(const std::vector<SValue>& values, const std::vector<double>& weights) {
   auto priority = std::make_unique<FakeDsPriority>();
   for (const SValue& value : values) priority->values.push_back(Copied(value));
-  priority->priorities = weights;
+  for (double weight : weights) {
+    SValue number = Zero();
+    number.real = weight;
+    priority->priorities.push_back(number);
+  }
   priorities.push_back(std::move(priority));
   return static_cast<int32_t>(priorities.size()) - 1;
 }
