@@ -559,7 +559,7 @@ bool Room_ReadLayer(CRoom* room, IBuffer* buffer) {
   if (room == nullptr || buffer == nullptr) return false;
   SBufferReader r{buffer};
   // Every count is held against the bytes left before anything is made.
-  auto left = [buffer] { return int64_t{buffer->GetSize()} - int64_t{buffer->Tell()}; };
+  auto left = [buffer] { return std::max<int64_t>(int64_t{buffer->GetSize()} - int64_t{buffer->Tell()}, 0); };
   const int32_t id = r.Int();
   const std::string name = r.Text();
   const int32_t depth = r.Int();
@@ -593,7 +593,7 @@ bool Room_ReadLayer(CRoom* room, IBuffer* buffer) {
     t.height = r.Int();
     t.frame = r.Float();
     if (!r.ok || t.width < 0 || t.height < 0 ||
-        uint64_t(t.width) * uint64_t(t.height) > uint64_t(std::max<int64_t>(left(), 0)) / 4) {
+        uint64_t(t.width) * uint64_t(t.height) > uint64_t(left()) / 4) {
       r.ok = false;
       break;
     }
