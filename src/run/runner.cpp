@@ -47,6 +47,7 @@
 #include "run/game_change.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
+#include "run/layers.h"
 #include "run/main_loop.h"
 #include "run/main_window.h"
 #include "run/motion_grid.h"
@@ -355,6 +356,7 @@ bool Runner_Init() {
   // The camera rows come before every family of built-ins.
   Camera_InitFunctions();
   Collision_RegisterServices();
+  Layer_RegisterServices();
   DataStructures_Init();
   Win32_ProcessMessages();
   return true;

@@ -38,6 +38,54 @@ GeneralInfo Info(int version) {
   return g;
 }
 
+// A room with placed instances, tiles and a view; with the layer format
+// also its layer list: one layer of each type and one of an unknown type.
+Room SeedRoom(bool layer) {
+  Room room;
+  room.name = "rm_seed";
+  room.caption = "Seed";
+  room.instances = {{16, 16, 0, 100001}, {32, 16, 2, 100002}};
+  RoomTile tile;
+  tile.width = tile.height = 16;
+  tile.id = 10000001;
+  room.tiles = {tile};
+  room.views = {RoomView{}};
+  if (!layer) return room;
+  room.layer_version = 2;
+  RoomLayer instances;
+  instances.name = "Instances";
+  instances.id = 1;
+  instances.instances = {100001, 100002};
+  RoomLayer background;
+  background.name = "Background";
+  background.id = 2;
+  background.type = 1;
+  background.depth = 400;
+  background.background.sprite = 0;
+  RoomLayer assets;
+  assets.name = "Assets";
+  assets.id = 3;
+  assets.type = 3;
+  assets.depth = 100;
+  assets.tiles = {tile, tile};
+  assets.sprites = {RoomLayerSprite{"spr_a", 0, 8, 8}};
+  RoomLayer tiles;
+  tiles.name = "Tiles";
+  tiles.id = 4;
+  tiles.type = 4;
+  tiles.depth = 200;
+  tiles.tileset = 0;
+  tiles.width = 4;
+  tiles.height = 2;
+  tiles.cells = {0, 1, 2, 0x10000003, 4, 0x20000005, 6, 0x40000007};
+  RoomLayer odd;
+  odd.id = 5;
+  odd.type = 7;
+  odd.depth = -50;
+  room.layers = std::vector<RoomLayer>{instances, background, assets, tiles, odd};
+  return room;
+}
+
 std::vector<uint8_t> Image(int version, bool layer, Options::Layout layout, const char* tag) {
   Writer w(Format{version, layer});
   GeneralInfo info = Info(version);
@@ -65,7 +113,12 @@ std::vector<uint8_t> Image(int version, bool layer, Options::Layout layout, cons
   Sprite extended = sprite;
   extended.name = "spr_extended";
   extended.extended = true;
-  if (!layer) extended.frames.clear();
+  if (!layer) {
+    // Without the layer format an extended bitmap record holds no frames,
+    // and so no masks.
+    extended.frames.clear();
+    extended.masks.clear();
+  }
   w.AddSprt({sprite, std::nullopt, extended});
   Object parent;
   parent.name = "obj_parent";
@@ -76,6 +129,7 @@ std::vector<uint8_t> Image(int version, bool layer, Options::Layout layout, cons
   child.parent = 0;
   child.sprite = 1;
   w.AddObjt({parent, std::nullopt, child});
+  w.AddRoom({SeedRoom(layer), std::nullopt});
   w.AddTmln({TimeLine{"tl_intro", {{0, {6}}, {30, {7}}}}, std::nullopt});
   w.AddPath({Path{"pth_loop", 1, true, 4, {{0, 0, 100}, {64, 0, 50}, {64, 64, 100}}}, std::nullopt,
              Path{"pth_line", 0, false, 0, {{0, 0, 100}, {10, 10, 100}}}});

@@ -4,12 +4,12 @@
 // collision visitors' target rules.
 #include <gtest/gtest.h>
 
-#include <strings.h>
 #include <sys/stat.h>
 #include <zip.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +18,7 @@
 #include "data/save_area.h"
 #include "platform/file_dialog.h"
 #include "run/commands.h"
+#include "run/layers.h"
 #include "run/step_fixture.h"
 #include "support/console_capture.h"
 #include "support/fake_error_report.h"
@@ -114,47 +115,39 @@ TEST_F(Commands, CreateRunsPreCreateAndCreateInTheCurrentRoom) {
   EXPECT_EQ(made->m_roomStartFlags[INSTANCE_CREATED], 1);
 }
 
-// The layer forms of creation find the layer through the room services:
-// here one layer, id 7, named "Instances", at depth 30.
+// The layer forms of creation find the layer by id or by name (case
+// ignored) and put the instance on it at the layer's depth.
 TEST_F(Commands, CreateOnALayerByIdOrNameReportsAMissingLayer) {
   LoadObjects();
-  TestRoom room;
   const SRoomServices saved = g_RoomServices;
-  static int s_layerStorage = 0;
-  static std::vector<int32_t> s_placed;
-  s_placed.clear();
-  CLayer* const kLayer = reinterpret_cast<CLayer*>(&s_layerStorage);
-  static CLayer* s_layer = kLayer;
-  g_RoomServices.Layer_GetFromID = [](CRoom*, int32_t id) { return id == 7 ? s_layer : nullptr; };
-  g_RoomServices.Layer_FindByName = [](CRoom*, const char* name) {
-    return strcasecmp(name, "instances") == 0 ? s_layer : nullptr;
-  };
-  g_RoomServices.Layer_GetDepth = [](CLayer*) { return 30; };
-  g_RoomServices.Layer_AddInstance = [](CRoom*, CLayer* layer, CInstance* instance) {
-    if (layer == s_layer) s_placed.push_back(instance->id);
-  };
+  Layer_RegisterServices();
+  auto room = std::make_unique<TestRoom>();
+  CLayer* layer = Layer_Create(&room->room, 30, "Instances");
   FakeErrorReport report;
   test_support::ConsoleCapture log(g_RunnerLog);
 
-  EXPECT_EQ(Command_InstanceCreateLayer(0, 0.0f, 0.0f, 8), nullptr);
+  EXPECT_EQ(Command_InstanceCreateLayer(0, 0.0f, 0.0f, layer->m_id + 1), nullptr);
   EXPECT_EQ(log.text, "Specified layer does not exist\n");
   EXPECT_EQ(Command_InstanceCreateLayerName(0, 0.0f, 0.0f, "ghost"), nullptr);
   EXPECT_EQ(report.messages, (std::vector<std::string>{"instance_create_layer :: specified layer \"ghost\" does not exist"}));
-  EXPECT_EQ(Command_InstanceCreateLayer(99, 0.0f, 0.0f, 7), nullptr);
+  EXPECT_EQ(Command_InstanceCreateLayer(99, 0.0f, 0.0f, layer->m_id), nullptr);
   EXPECT_EQ(errors, (std::vector<std::string>{"Creating instance for non-existing object: 99"}));
-  EXPECT_EQ(room.active.count, 0);
+  EXPECT_EQ(room->active.count, 0);
   EXPECT_TRUE(s_log.empty()) << "no events without an instance";
 
-  CInstance* byId = Command_InstanceCreateLayer(0, 1.0f, 2.0f, 7);
-  CInstance* byName = Command_InstanceCreateLayerName(1, 3.0f, 4.0f, "Instances");
+  CInstance* byId = Command_InstanceCreateLayer(0, 1.0f, 2.0f, layer->m_id);
+  CInstance* byName = Command_InstanceCreateLayerName(1, 3.0f, 4.0f, "instances");
   ASSERT_NE(byId, nullptr);
   ASSERT_NE(byName, nullptr);
   EXPECT_EQ(Rows(), (std::vector<int>{4, 1, 5})) << "pre-create and create on each";
-  EXPECT_EQ(s_placed, (std::vector<int32_t>{byId->id, byName->id}));
+  EXPECT_EQ(Layer_GetLayerIdOfInstance(&room->room, byId->id), layer->m_id);
+  EXPECT_EQ(Layer_GetLayerIdOfInstance(&room->room, byName->id), layer->m_id);
   EXPECT_EQ(byId->depth, 30.0f) << "the layer's depth";
   EXPECT_EQ(byName->object_index, 1);
   EXPECT_EQ(byName->m_roomStartFlags[INSTANCE_CREATED], 1);
-  EXPECT_EQ(room.active.count, 2);
+  EXPECT_EQ(room->active.count, 2);
+  g_RoomServices.Room_FreeLayers(&room->room);
+  room.reset();
   g_RoomServices = saved;
 }
 
