@@ -544,7 +544,8 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint32_t size, int32_t originX
     SWFFrame& frame = timeline->frames[f];
     const uint32_t placements = r.U32("placement count");
     for (float& b : frame.bounds) b = r.F32("frame bounds") * 0.05f;
-    if (r.ok() && uint64_t(placements) * 100 > r.remaining()) {
+    if (!r.ok()) break;
+    if (uint64_t(placements) * 100 > r.remaining()) {
       r.Fail("%u placements cannot fit in %llu bytes", placements, static_cast<unsigned long long>(r.remaining()));
       break;
     }

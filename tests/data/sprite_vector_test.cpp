@@ -258,6 +258,14 @@ TEST_F(VectorSprites, BrokenShapeDataIsRefused) {
   PutWord(manyPlacements, manyPlacements.size() - 100 - 20, 50000);
   EXPECT_FALSE(s.LoadVectorData(manyPlacements.data(), uint32_t(manyPlacements.size()), 0, 0, error, sizeof error));
   EXPECT_NE(std::strstr(error, "placements cannot fit"), nullptr) << error;
+  // A placement count whose frame ends before its bounds is never trusted
+  // (22369621 placements would ask for 3 GB).
+  frames.frames.push_back(VectorFrame{});
+  std::vector<uint8_t> cutFrame = Bytes(frames);
+  cutFrame.resize(cutFrame.size() - 16);
+  PutWord(cutFrame, cutFrame.size() - 4, 22369621u);
+  EXPECT_FALSE(s.LoadVectorData(cutFrame.data(), uint32_t(cutFrame.size()), 0, 0, error, sizeof error));
+  EXPECT_NE(std::strstr(error, "frame bounds needs 4 bytes, 0 left"), nullptr) << error;
 
   // A broken file is refused with a message and adds no sprite; a broken
   // record fails the walk.
