@@ -476,6 +476,30 @@ TEST_F(Instances, BoundingBoxByScaleRotationAndRounding) {
   }
 }
 
+TEST_F(Instances, BoundingBoxOfHugeOrNaNValuesIsClampedToInt32) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  constexpr int32_t kMax = INT32_MAX, kLow = INT32_MIN + 1;
+  const BoxCase cases[] = {
+      {"huge scale", 100, 100, 1e30f, 1, 0, 0, 0, 0, {100, 100, kMax - 1, 131}},
+      {"huge negative scale", 100, 100, -1e30f, 1, 0, 0, 0, 0, {kLow, 100, 99, 131}},
+      {"NaN position", nan, 100, 1, 1, 0, 0, 0, 0, {kLow, 100, kLow - 1, 131}},
+      {"huge position", 3e9f, -3e9f, 1, 1, 0, 0, 0, 0, {kMax, kLow, kMax - 1, INT32_MIN}},
+      {"huge position turned", 3e9f, 3e9f, 1, 1, 45, 0, 0, 0, {kMax, kMax, kMax - 1, kMax - 1}},
+      {"infinite scale turned", 0, 0, inf, 1, 30, 0, 0, 0, {kLow, kLow, INT32_MIN, INT32_MIN}},
+  };
+  for (const BoxCase& c : cases) {
+    world.sprites[3].originX = c.originX;
+    world.sprites[3].originY = c.originY;
+    g_OptionFlags = c.options;
+    CInstance* inst = Make(c.x, c.y);
+    inst->image_xscale = c.xscale;
+    inst->image_yscale = c.yscale;
+    inst->image_angle = c.angle;
+    inst->ComputeBoundingBox(false);
+    EXPECT_TRUE(SameBox(inst->m_bbox, c.expected)) << c.name << ": " << BoxText(inst->m_bbox);
+  }
+}
+
 TEST_F(Instances, BoundingBoxMaskPointBoxAndTree) {
   world.AddSprite(5, 1, SBoundingBox{2, 3, 9, 7}, 0, 0, true);
   CInstance* inst = Make(10, 20);

@@ -134,6 +134,27 @@ TEST_F(VectorSprites, ARecordsShapesAreDrawnAsTriangles) {
   EXPECT_FALSE(s->CollisionShape(8, 100, 50, 0, 1, 1, 105, 55));
 }
 
+TEST_F(VectorSprites, ColourTransformsOfAnySizeClampEachChannel) {
+  VectorShapes v = Square();
+  // Red and alpha of the fill are 254 after the white draw colour, green
+  // and blue 0.
+  v.frames[0].placements[0].multiply = {INT32_MAX, 256, 256, INT32_MIN};
+  v.frames[0].placements[0].add = {0, INT32_MAX, INT32_MIN, 0};
+  Writer w;
+  Sprite record;
+  record.name = "spr_square";
+  record.extended = true;
+  record.type = SPRITE_TYPE_VECTOR;
+  record.type_data = gamedata::VectorSpriteTypeData(v);
+  w.AddSprt({record});
+  w.AddStrg();
+  ASSERT_TRUE(Load(w)) << log.text;
+  Sprite_Data(0)->DrawVector(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1.0f);
+  const std::vector<FakeTriangle> tris = renderer.Triangles();
+  ASSERT_EQ(tris.size(), 2u);
+  EXPECT_EQ(tris[0].v[0].colour, 0x00FFFF00u) << std::hex << tris[0].v[0].colour;
+}
+
 TEST_F(VectorSprites, ClipLayersGoThroughTheStencil) {
   // Depth 1 clips to depth 3: the placements at 2 and 3 are inside it, the
   // one at 4 comes after the clip is ended.
