@@ -300,10 +300,12 @@ uint32_t* DecodeBitmap(uint32_t kind, const uint8_t* a, uint32_t aLength, const 
     case 6:
     case 7:
     case 9: {
+      // Four bytes a pixel: data short of the image's size is broken (and
+      // would have a few bytes ask for an image of any size).
       const uint64_t count = uint64_t(*w) * uint64_t(*h);
-      auto* pixels = static_cast<uint32_t*>(VD_CALLOC(count * 4));
-      const uint64_t given = std::min<uint64_t>(aLength / 4, count);
-      for (uint64_t i = 0; i < given; ++i) pixels[i] = RgbaToArgb(a + 4 * i);
+      if (count * 4 > aLength) return nullptr;
+      auto* pixels = static_cast<uint32_t*>(VD_MALLOC(count * 4));
+      for (uint64_t i = 0; i < count; ++i) pixels[i] = RgbaToArgb(a + 4 * i);
       return pixels;
     }
     default:

@@ -449,14 +449,16 @@ bool CCameraManager::Deserialise(IBuffer* buffer) {
   // counter) before its record replaces the id; a record without id gets
   // the next one. The counter then stays above every loaded id, so that
   // later cameras keep the ids unique and ascending. The look-ups rely on
-  // ascending ids: a file whose ids do not rise is refused.
+  // ascending ids: a file whose ids do not rise is refused, and so is the
+  // largest id, after which the counter could give no camera an id of its
+  // own.
   const int32_t counter = m_nextId;
   for (size_t i = 0; ok && i < staged.size(); ++i) {
     CCamera* camera = staged[i];
     TakeID();
     if (camera->GetID() == -1) camera->SetID(TakeID());
     const int32_t id = camera->GetID();
-    if (i > 0 && id <= staged[i - 1]->GetID()) ok = false;
+    if (id == INT32_MAX || (i > 0 && id <= staged[i - 1]->GetID())) ok = false;
     if (id >= m_nextId) m_nextId = id == INT32_MAX ? INT32_MAX : id + 1;
   }
   if (!ok) {

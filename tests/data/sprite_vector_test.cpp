@@ -312,6 +312,28 @@ TEST_F(VectorSprites, BrokenShapeDataIsRefused) {
   EXPECT_NE(log.text.find("vector shapes: 268435456 items cannot fit"), std::string::npos) << log.text;
 }
 
+TEST_F(VectorSprites, DirectBitmapItemsNeedAPixelForEveryPlaceOfTheImage) {
+  // A 2 x 2 image of four bytes a pixel, whole and one pixel short.
+  for (const size_t bytes : {size_t{16}, size_t{12}}) {
+    VectorShapes v;
+    v.version = 6;
+    VectorItem bitmap;
+    bitmap.kind = 2;
+    bitmap.id = 3;
+    bitmap.bitmap_kind = 6;
+    bitmap.width = bitmap.height = 2;
+    bitmap.data_a.assign(bytes, 0x7F);
+    v.items = {bitmap};
+    const std::vector<uint8_t> data = Bytes(v);
+    renderer.textures.clear();
+    CSprite s;
+    ASSERT_TRUE(s.LoadVectorData(data.data(), uint32_t(data.size()), 0, 0)) << bytes;
+    const auto* item = reinterpret_cast<const SWFBitmap*>(s.m_vectorItems[0]);
+    EXPECT_EQ(item->textureId >= 0, bytes == 16) << bytes;
+    EXPECT_EQ(renderer.textures.size(), bytes == 16 ? 1u : 0u) << bytes;
+  }
+}
+
 TEST_F(VectorSprites, GradientColoursAndTextures) {
   SWFGradientStop stops[2] = {{0, 0xFFFF0000u}, {255, 0xFF0000FFu}};  // red to blue
   SWFFillGradient g{};

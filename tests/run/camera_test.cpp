@@ -510,10 +510,11 @@ TEST_F(Cameras, SavedCamerasComeBackByteForByteAndBrokenRecordsChangeNothing) {
   EXPECT_EQ(g_CameraManager.Count(), 4);
 
   // Ids out of order, twice, or below the one a record without id takes
-  // (the counter is above 5 here) would hide cameras from the look-ups:
-  // refused, cameras kept.
-  for (const std::vector<int32_t>& ids :
-       {std::vector<int32_t>{5, 3}, std::vector<int32_t>{4, 4}, std::vector<int32_t>{-1, 5}}) {
+  // (the counter is above 5 here) would hide cameras from the look-ups, and
+  // after the largest id every new camera would share it: refused, cameras
+  // kept.
+  for (const std::vector<int32_t>& ids : {std::vector<int32_t>{5, 3}, std::vector<int32_t>{4, 4},
+                                          std::vector<int32_t>{-1, 5}, std::vector<int32_t>{0, INT32_MAX}}) {
     FakeBuffer unordered;
     unordered.PutInt32(static_cast<int32_t>(ids.size()));
     for (int32_t id : ids) {
