@@ -71,5 +71,9 @@ const char* GetEnvironmentVariable(const char* name);
 // name that an earlier, killed write left (nobody holds their lock) are
 // removed first. False on any failure, the old file as it was.
 bool WriteWholeFile(const char* folder, const char* relative, const void* data, size_t size);
+// Deletes the file at `relative` below `folder`, following no link below the
+// folder as WriteWholeFile does (a link at the name is deleted itself); true
+// when it was deleted.
+bool RemoveFileBelow(const char* folder, const char* relative);
 
 }  // namespace os

@@ -37,6 +37,8 @@ class Descriptor {
     m_fd = fd;
   }
   int get() const { return m_fd; }
+  // Gives the descriptor up without closing it.
+  void Release() { m_fd = -1; }
 
  private:
   int m_fd;
@@ -152,12 +154,14 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
-}  // namespace
-
-bool WriteWholeFile(const char* folder, const char* relative, const void* data, size_t size) {
-  if (folder == nullptr || folder[0] == '\0' || relative == nullptr || (data == nullptr && size > 0)) {
+// The folder that holds the last part of `relative` below `folder`, opened
+// without following a link below the folder (missing folders made when
+// `make` is set); the last part through `name`. -1 (errno set) for a
+// ".." part, an empty last part or a folder that cannot be opened.
+int OpenParentFolder(const char* folder, const char* relative, bool make, std::string* name) {
+  if (folder == nullptr || folder[0] == '\0' || relative == nullptr) {
     errno = EINVAL;
-    return false;
+    return -1;
   }
   std::vector<std::string> parts;
   const std::string path(relative);
@@ -167,25 +171,41 @@ bool WriteWholeFile(const char* folder, const char* relative, const void* data, 
     const std::string part = path.substr(start, end - start);
     if (part == "..") {
       errno = EINVAL;
-      return false;
+      return -1;
     }
     if (!part.empty() && part != ".") parts.push_back(part);
     start = end + 1;
   }
   if (parts.empty() || path.back() == '/') {
     errno = EISDIR;
-    return false;
+    return -1;
   }
-
-  Descriptor dir(OpenFolder(folder));
-  if (dir.get() < 0) return false;
+  Descriptor dir(make ? OpenFolder(folder) : open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return -1;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    const int next = OpenChildFolder(dir.get(), parts[i].c_str());
-    if (next < 0) return false;
+    const int next = make ? OpenChildFolder(dir.get(), parts[i].c_str())
+                          : openat(dir.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return -1;
     dir.Reset(next);
   }
-  const char* name = parts.back().c_str();
-  const std::string stem = parts.back().substr(0, kTemporaryStem);
+  *name = parts.back();
+  const int fd = dir.get();
+  dir.Release();
+  return fd;
+}
+
+}  // namespace
+
+bool WriteWholeFile(const char* folder, const char* relative, const void* data, size_t size) {
+  if (data == nullptr && size > 0) {
+    errno = EINVAL;
+    return false;
+  }
+  std::string last;
+  Descriptor dir(OpenParentFolder(folder, relative, true, &last));
+  if (dir.get() < 0) return false;
+  const char* name = last.c_str();
+  const std::string stem = last.substr(0, kTemporaryStem);
   RemoveStaleTemporaries(dir.get(), stem);
   std::string temporary;
   Descriptor file(CreateTemporary(dir.get(), stem, &temporary));
@@ -212,6 +232,12 @@ bool WriteWholeFile(const char* folder, const char* relative, const void* data, 
   // same.
   fsync(dir.get());
   return true;
+}
+
+bool RemoveFileBelow(const char* folder, const char* relative) {
+  std::string name;
+  Descriptor dir(OpenParentFolder(folder, relative, false, &name));
+  return dir.get() >= 0 && unlinkat(dir.get(), name.c_str(), 0) == 0;
 }
 
 }  // namespace os

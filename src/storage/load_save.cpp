@@ -310,19 +310,31 @@ bool LoadSave_BundleFileExists(const char* name) {
   return !path.empty() && LoadSave_FileExistsUtf8(path.c_str());
 }
 
+namespace {
+
+// The write-mapped name as the folder it was mapped into and the path below
+// it; false when the name is refused or names a folder.
+bool MapBelow(const char* name, std::string* root, std::string* relative) {
+  std::string path;
+  if (!MapWrite(name, &path, root) || path.back() == '/') return false;
+  *relative = *root == "." ? path : path.substr(std::min(path.size(), *root == "/" ? 1 : root->size() + 1));
+  return true;
+}
+
+}  // namespace
+
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size) {
   if (size < 0 || (data == nullptr && size > 0)) return false;
-  std::string path, root;
-  if (!MapWrite(name, &path, &root) || path.back() == '/') return false;
   // Below the folder the name was mapped into, no link is followed: a link
   // placed in the save area cannot lead the write outside it.
-  const std::string relative = root == "." ? path : path.substr(std::min(path.size(), root == "/" ? 1 : root.size() + 1));
-  return os::WriteWholeFile(root.c_str(), relative.c_str(), data, static_cast<size_t>(size));
+  std::string root, relative;
+  return MapBelow(name, &root, &relative) &&
+         os::WriteWholeFile(root.c_str(), relative.c_str(), data, static_cast<size_t>(size));
 }
 
 bool LoadSave_DeleteSaveFile(const char* name) {
-  const std::string path = WritePath(name);
-  return !path.empty() && unlink(path.c_str()) == 0;
+  std::string root, relative;
+  return MapBelow(name, &root, &relative) && os::RemoveFileBelow(root.c_str(), relative.c_str());
 }
 
 // ---- paths used unchanged ----

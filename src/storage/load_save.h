@@ -72,7 +72,8 @@ bool LoadSave_BundleFileExists(const char* name);
 // it is followed, and a failed or killed write leaves the old file as it
 // was. False on any failure.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size);
-// Deletes the write-mapped file; true when it was deleted.
+// Deletes the write-mapped file, following no link below the folder it was
+// mapped into (as the write does); true when it was deleted.
 bool LoadSave_DeleteSaveFile(const char* name);
 
 // Paths used unchanged.

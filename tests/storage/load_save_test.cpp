@@ -277,7 +277,7 @@ TEST_F(LoadSave, AFailedWriteLeavesTheOldFile) {
   EXPECT_EQ(files, 1) << "the half-written temporary file is gone";
 }
 
-TEST_F(LoadSave, WritesFollowNoLinkBelowTheFolderTheNameMapsInto) {
+TEST_F(LoadSave, WritesAndDeletesFollowNoLinkBelowTheFolderTheNameMapsInto) {
   WriteFile(root + "/outside/victim.txt", "kept");
   std::filesystem::create_directories(root + "/docs");
   std::filesystem::create_directory_symlink(root + "/outside", root + "/save/linkdir");
@@ -288,6 +288,7 @@ TEST_F(LoadSave, WritesFollowNoLinkBelowTheFolderTheNameMapsInto) {
   for (const std::string& name : {std::string("linkdir/x"), std::string("linkdir/victim.txt"),
                                   root + "/save/linkdir/x", root + "/docs/linkdir/x"})
     EXPECT_FALSE(LoadSave_WriteSaveFile(name.c_str(), "bad", 3)) << name;
+  EXPECT_FALSE(LoadSave_DeleteSaveFile("linkdir/victim.txt"));
   EXPECT_EQ(ReadFileBytes(root + "/outside/victim.txt"), "kept");
   EXPECT_FALSE(FileExists(root + "/outside/x"));
 
