@@ -571,7 +571,8 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint32_t size, int32_t originX
     }
   }
 
-  // Masks: every run must stay inside its mask.
+  // Masks: the runs of each mask fill it exactly (a mask is as large as its
+  // runs say, so a few bytes cannot ask for masks of any size).
   const uint64_t maskSize = uint64_t(maskWidth) * maskHeight;
   if (r.ok() && uint64_t(maskCount) * 4 > r.remaining()) r.Fail("%u masks cannot fit", maskCount);
   uint32_t* lengths = r.ok() && maskCount > 0 ? static_cast<uint32_t*>(VD_CALLOC(uint64_t(maskCount) * 4)) : nullptr;
@@ -586,6 +587,9 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint32_t size, int32_t originX
       filled += (runs[m][k] & 0x7Fu) + 1;
       if (filled > maskSize) r.Fail("mask %u: runs past its %llu bytes", m, static_cast<unsigned long long>(maskSize));
     }
+    if (r.ok() && filled < maskSize)
+      r.Fail("mask %u: runs fill %llu of its %llu bytes", m, static_cast<unsigned long long>(filled),
+             static_cast<unsigned long long>(maskSize));
   }
 
   if (!r.ok()) {

@@ -267,6 +267,16 @@ TEST_F(VectorSprites, BrokenShapeDataIsRefused) {
   char error[200];
   EXPECT_FALSE(s.LoadVectorData(overrun.data(), uint32_t(overrun.size()), 0, 0, error, sizeof error));
   EXPECT_NE(std::strstr(error, "runs past"), nullptr) << error;
+  // Runs that stop short of the mask: a 16384 x 16384 mask of one run would
+  // ask for 256 MB.
+  for (const uint32_t side : {2u, 16384u}) {
+    VectorShapes shortRuns = masked;
+    shortRuns.mask_width = shortRuns.mask_height = side;
+    shortRuns.masks = {{0x82}};
+    const std::vector<uint8_t> bytes = Bytes(shortRuns);
+    EXPECT_FALSE(s.LoadVectorData(bytes.data(), uint32_t(bytes.size()), 0, 0, error, sizeof error)) << side;
+    EXPECT_NE(std::strstr(error, "mask 0: runs fill 3 of its"), nullptr) << error;
+  }
   masked.masks = {{0x83}};
   std::vector<uint8_t> manyMasks = Bytes(masked);
   // Before the mask size words, the frame (20 + 100 bytes) and the mask.
