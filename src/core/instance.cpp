@@ -98,6 +98,8 @@ struct BoxConversion {
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool join)
     : VXObjectBase(Variable_InstanceSlotCount(), VALUE_UNSET) {
   for (SInstanceLink& link : m_links) link = SInstanceLink{&link, &link, nullptr};
+  m_bboxDirtyLink = SInstanceLink{&m_bboxDirtyLink, &m_bboxDirtyLink, nullptr};
+  m_pendingCollisionLink = SInstanceLink{&m_pendingCollisionLink, &m_pendingCollisionLink, nullptr};
   for (int32_t& a : alarm) a = -1;
   // The object gives these; an instance without an object keeps them zero.
   sprite_index = 0;

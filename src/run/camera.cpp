@@ -509,5 +509,4 @@ void Camera_RegisterServices() {
   g_GameDataHooks.layerCameras = &Camera_ResetForGame;
   if (g_RenderServices.Camera_ActiveViewNotFromRect == nullptr)
     g_RenderServices.Camera_ActiveViewNotFromRect = &ActiveViewNotFromRect;
-  Function_AddFamily("Graphic..", &Camera_InitFunctions);
 }

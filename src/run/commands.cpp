@@ -393,6 +393,13 @@ bool Collision_VisitRectangle(CInstance* candidate) {
   return candidate->CollisionRectangle(q.x1, q.y1, q.x2, q.y2, q.precise) ? Found(candidate) : true;
 }
 
+bool Collision_VisitPoint(CInstance* candidate) {
+  const SCollisionQuery& q = g_CollisionQuery;
+  if (!Usable(candidate) || candidate == q.exclude) return true;
+  if (!MatchesTarget(candidate, q.target, "not sure if this should happen")) return true;
+  return candidate->CollisionPoint(q.x1, q.y1, q.precise) ? Found(candidate) : true;
+}
+
 bool Collision_VisitLine(CInstance* candidate) {
   const SCollisionQuery& q = g_CollisionQuery;
   if (!Usable(candidate) || candidate == q.exclude) return true;

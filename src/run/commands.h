@@ -105,6 +105,8 @@ extern bool g_CollisionPlaceFree;
 
 // Each returns false to stop the search (a hit) and true to go on.
 bool Collision_VisitRectangle(CInstance* candidate);
+// The query's point (x1, y1) inside the candidate's mask, precise or not.
+bool Collision_VisitPoint(CInstance* candidate);
 bool Collision_VisitLine(CInstance* candidate);
 bool Collision_VisitInstance(CInstance* candidate);
 bool Collision_VisitPlaceEmpty(CInstance* candidate);

@@ -16,6 +16,7 @@
 #include "data/object.h"
 #include "data/room.h"
 #include "run/camera.h"
+#include "run/collision_tree.h"
 #include "run/game_step.h"
 #include "run/main_loop.h"
 #include "run/room_run.h"
@@ -179,6 +180,9 @@ bool ReadRooms(IBuffer* buffer, int32_t currentRoom) {
     g_InstanceHash.Insert(at->id, at);
     if (g_RoomServices.Room_AddInstanceToLayer != nullptr) g_RoomServices.Room_AddInstanceToLayer(current, at);
   }
+  // Every instance read above is new: the tree and its rings start again
+  // from the current room.
+  Collision_ResetToCurrentRoom();
   if (g_RoomServices.Graphics_ComputeWindowScaling != nullptr) g_RoomServices.Graphics_ComputeWindowScaling();
   return true;
 }

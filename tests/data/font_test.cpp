@@ -197,6 +197,8 @@ TEST(TextState, AlignmentOutsideTheRangeIsLeft) {
   EXPECT_EQ(Text_GetVAlign(), 0);
   Font_SetCurrent(99);
   EXPECT_EQ(Font_GetCurrent(), -1);
+  // That made the default font without a renderer; later tests make their own.
+  Text_Shutdown();
 }
 
 }  // namespace

@@ -458,6 +458,8 @@ void TextSeeds() {
        Raw("\x02\x00\x05" "caf\xC3\xA9 \xE2\x96\xAF \xF0\x9F\x98\x80 long_word_without_spaces"));
   Save("command_line", "game.args", Raw("runner\0-game\0a b.win\0\0x\"y\0\"\"\0-debugoutput\0-sleepmargin\0" "12"));
   Save("command_line", "spaces.args", Raw(" \0\t\0-exit\0vdplayer:x\0\xC3\xA9"));
+  Save("input", "mappings.txt",
+       Text("# comment\r\ng1,Pad,a:b0,dpup:h12.3,lefttrigger:a5,platform:Linux,\ng2,Two,x:b1,back:h0.4,\n"));
   Save("font", "tiny.ttf", TinyFont());
   ZipSeed("pack.zip", {{"a.txt", "alpha"}, {"sub/", ""}, {"sub/b.txt", "beta"}, {"../up.txt", "no"},
                        {"Case.txt", "1"}, {"case.txt", "2"}});
