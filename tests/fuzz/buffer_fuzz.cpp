@@ -63,10 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         buffer->ReadBlock(out.data(), 1 + (argument & 3), static_cast<int32_t>(out.size()) / 4);
         break;
       case 6:
+        // A grow buffer doubles to take a write past its end: how far a
+        // script lets it grow is the script's affair, so the writes stop at
+        // a megabyte here.
+        if (buffer->Tell() > (1 << 20)) break;
         buffer->Write(dataType, &value);
         buffer->Poke(argument * 5, dataType, &value);
         break;
       case 7:
+        if (buffer->GetSize() > (1 << 20)) break;
         buffer->Resize(buffer->GetSize() + argument);
         break;
     }
