@@ -182,10 +182,14 @@ int32_t Csv_LoadFile(const char* name) {
     g_RunnerLog->Output("load_csv: \"%s\" would make a grid of %d x %d cells, more than its %d bytes can fill\n", name,
                         fields, lineCount, size);
   } else if (g_DataStructureServices.DsGrid_Create != nullptr) {
-    // -1 too when the grid cannot be allocated.
     grid = g_DataStructureServices.DsGrid_Create(fields, lineCount);
   }
-  if (grid >= 0) Csv_LoadIntoGrid(lines, lineCount, fields, grid);
+  // A grid the structures could not make (an index of no grid among them)
+  // is no grid either.
+  if (grid >= 0 && !Csv_LoadIntoGrid(lines, lineCount, fields, grid)) {
+    g_RunnerLog->Output("load_csv: no grid of %d x %d cells could be made for \"%s\"\n", fields, lineCount, name);
+    grid = -1;
+  }
   VD_FREE(lines);
   VD_FREE(text);
   return grid;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ds_link.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "support/console_capture.h"
@@ -78,6 +79,11 @@ TEST(Csv, TheSaveAreaComesFirstAndMissingOrEmptyFilesGiveNoGrid) {
   ASSERT_EQ(Csv_LoadFile("ragged.csv"), 1);
   EXPECT_EQ(ds.grids[1]->width, 8);
   EXPECT_EQ(ds.grids[1]->height, 22);
+
+  // Structures that cannot make the grid may still hand out an index.
+  g_DataStructureServices.DsGrid_Create = [](int32_t, int32_t) { return 7; };
+  EXPECT_EQ(Csv_LoadFile("f.csv"), -1);
+  EXPECT_TRUE(log.Has("load_csv: no grid of 1 x 1 cells could be made for \"f.csv\"")) << log.text;
 }
 
 TEST(Csv, LinesAreCountedAndTheTableIsNeverOverrun) {
