@@ -155,10 +155,11 @@ void F_LayerAddInstance(SValue* result, CInstance*, CInstance*, int argc, SValue
     return;
   }
   // Another room: an unbound element that the room's start binds.
-  const int32_t holderId = Layer_GetLayerIdOfInstance(room, instanceId);
-  if (holderId == layer->m_id) return;  // already on that layer
-  if (room->m_instanceElementMap.Get(instanceId) != nullptr)
-    Layer_RemoveInstanceIdFromLayer(room, Layer_GetFromID(room, holderId), instanceId);
+  if (const CLayerElement* existing = room->m_instanceElementMap.Get(instanceId)) {
+    if (existing->m_layer == layer) return;  // already on that layer
+    Layer_RemoveInstanceIdFromLayer(room, Layer_GetFromID(room, Layer_GetLayerIdOfInstance(room, instanceId)),
+                                    instanceId);
+  }
   auto* element = LayerElement_Take<CLayerInstanceElement>();
   element->m_instanceId = instanceId;
   element->m_id = g_LayerSystem.elementIdCounter++;
@@ -192,7 +193,8 @@ void F_LayerHasInstance(SValue* result, CInstance*, CInstance*, int argc, SValue
     const CLayerInstanceElement* held = AsInstance(e);
     if (held == nullptr || held->m_instance == nullptr) continue;
     const CInstance* instance = held->m_instance;
-    found = instance->object_index == value || (instance->m_object != nullptr && instance->m_object->InheritsFrom(value));
+    found =
+        instance->object_index == value || (instance->m_object != nullptr && instance->m_object->InheritsFrom(value));
   }
   Result_SetTruth(result, found);
 }
@@ -557,7 +559,8 @@ void F_LayerTileDestroy(SValue* result, CInstance*, CInstance*, int argc, SValue
 
 CLayerTileElement* TileOf(int argc, SValue* args) {
   CRoom* room = Layer_TargetRoom();
-  CLayerElement* element = room != nullptr ? Room_FindElement(room, BuiltinArgs(argc, args).Int32(0), nullptr) : nullptr;
+  CLayerElement* element =
+      room != nullptr ? Room_FindElement(room, BuiltinArgs(argc, args).Int32(0), nullptr) : nullptr;
   return element != nullptr && element->m_kind == eLayerElementType_Tile ? static_cast<CLayerTileElement*>(element)
                                                                          : nullptr;
 }

@@ -51,7 +51,8 @@ uint32_t EffectiveMask(const CLayerTilemapElement* tilemap) {
 // a tileset).
 bool IndexFits(const CLayerTilemapElement* tilemap, uint32_t tile) {
   const CBackground* tileset = Background_Data(tilemap->m_tileset);
-  return tileset == nullptr || static_cast<int64_t>(tile & EffectiveMask(tilemap) & kTileIndexMask) < tileset->m_tileCount;
+  return tileset == nullptr ||
+         static_cast<int64_t>(tile & EffectiveMask(tilemap) & kTileIndexMask) < tileset->m_tileCount;
 }
 
 uint32_t& Cell(CLayerTilemapElement* tilemap, int32_t cx, int32_t cy) {
@@ -367,7 +368,8 @@ void F_DrawTile(SValue* result, CInstance* self, CInstance*, int argc, SValue* a
     return;
   }
   if (g_LayerDrawServices.Tile_Draw != nullptr)
-    g_LayerDrawServices.Tile_Draw(index, tile, a.Int32(2), a.Float(3), a.Float(4), self != nullptr ? self->depth : 0.0f);
+    g_LayerDrawServices.Tile_Draw(index, tile, a.Int32(2), a.Float(3), a.Float(4),
+                                  self != nullptr ? self->depth : 0.0f);
 }
 
 void F_TilemapSetGlobalMask(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {

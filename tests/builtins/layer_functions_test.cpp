@@ -21,6 +21,7 @@
 #include "core/instance_lists.h"
 #include "run/layer_fixture.h"
 #include "run/room_run.h"
+#include "support/runner_process.h"
 #include "support/value_builders.h"
 
 namespace {
@@ -76,6 +77,48 @@ std::string CallAs(CInstance* self, const char* name, std::vector<SValue> args) 
   return Describe(result.get());
 }
 
+// Background 0 of the games: a tileset of 16 x 16 tiles, 10 of them.
+gamedata::Background Tileset() {
+  gamedata::Background tileset;
+  tileset.name = "ts_ground";
+  tileset.tile_version = 2;
+  tileset.tile_width = 16;
+  tileset.tile_height = 16;
+  tileset.frames_per_tile = 1;
+  tileset.tile_count = 10;
+  return tileset;
+}
+
+// The layers of the games' room: layer 1 "Background" (a background
+// element of sprite 7, named as the layer) at 300, layer 2 "Tiles" (a 3 x 2
+// tilemap over tileset 0, the layer offset by 8) at 200, layer 4
+// "Instances" at 0 holding the placed instance 100001.
+void AddLayers(gamedata::Room* room) {
+  room->layer_version = 2;
+  gamedata::RoomLayer background;
+  background.name = "Background";
+  background.id = 1;
+  background.type = 1;
+  background.depth = 300;
+  background.background.sprite = 7;
+  gamedata::RoomLayer tiles;
+  tiles.name = "Tiles";
+  tiles.id = 2;
+  tiles.type = 4;
+  tiles.depth = 200;
+  tiles.x = 8;
+  tiles.tileset = 0;
+  tiles.width = 3;
+  tiles.height = 2;
+  tiles.cells = {1, 2, 3, 4, 5, 0x20000006};
+  gamedata::RoomLayer instances;
+  instances.name = "Instances";
+  instances.id = 4;
+  instances.type = 2;
+  instances.instances = {100001};
+  room->layers = std::vector<gamedata::RoomLayer>{background, tiles, instances};
+}
+
 // The loaded game with the layer rows registered.
 class LayerBuiltinGame : public LayerTest {
  protected:
@@ -120,48 +163,17 @@ class LayerBuiltinGame : public LayerTest {
 
   CInstance* self = nullptr;
 
-  // Objects: 0 obj_base (destroy event row 10), 1 obj_child of obj_base, 2
-  // obj_plain. Background 0: a tileset of 16 x 16 tiles, 10 of them. Room 0
-  // (the table room): layer 1 "Background" (a background element named as
-  // the layer) at 300, layer 2 "Tiles" (a 3 x 2 tilemap over tileset 0) at
-  // 200, layer 4 "Instances" at 0 holding the placed instance 100001 of
-  // obj_child.
+  // Objects: 0 obj_base (destroy event row 10, create event row 1), 1
+  // obj_child of obj_base, 2 obj_plain; the tileset; room 0 (the table
+  // room) with the layers and the placed instance 100001 of obj_child.
   static void WriteGame(gamedata::Writer& w) {
     w.AddObjt({MakeObject("obj_base", {{EVENT_DESTROY, 0, 10}, {EVENT_CREATE, 0, 1}}),
                MakeObject("obj_child", {}, 0), MakeObject("obj_plain", {})});
-    gamedata::Background tileset;
-    tileset.name = "ts_ground";
-    tileset.tile_version = 2;
-    tileset.tile_width = 16;
-    tileset.tile_height = 16;
-    tileset.frames_per_tile = 1;
-    tileset.tile_count = 10;
-    w.AddBgnd({tileset});
+    w.AddBgnd({Tileset()});
     gamedata::Room room;
     room.name = "rm_layers";
-    room.layer_version = 2;
     room.instances = {{10, 10, 1, 100001}};
-    gamedata::RoomLayer background;
-    background.name = "Background";
-    background.id = 1;
-    background.type = 1;
-    background.depth = 300;
-    background.background.sprite = 7;
-    gamedata::RoomLayer tiles;
-    tiles.name = "Tiles";
-    tiles.id = 2;
-    tiles.type = 4;
-    tiles.depth = 200;
-    tiles.tileset = 0;
-    tiles.width = 3;
-    tiles.height = 2;
-    tiles.cells = {1, 2, 3, 4, 5, 0x20000006};
-    gamedata::RoomLayer instances;
-    instances.name = "Instances";
-    instances.id = 4;
-    instances.type = 2;
-    instances.instances = {100001};
-    room.layers = std::vector<gamedata::RoomLayer>{background, tiles, instances};
+    AddLayers(&room);
     w.AddRoom({room});
   }
 };
@@ -179,7 +191,9 @@ class LayerBuiltins : public LayerBuiltinGame {
     m_room.reset();
     LayerBuiltinGame::TearDown();
   }
-  int32_t NewLayer(int32_t depth, const char* name) { return static_cast<int32_t>(Number("layer_create", depth, name)); }
+  int32_t NewLayer(int32_t depth, const char* name) {
+    return static_cast<int32_t>(Number("layer_create", depth, name));
+  }
   // An instance of the object placed on the layer.
   CInstance* On(int32_t layer, int32_t object) {
     CInstance* instance = m_room->Create(object);
@@ -402,6 +416,9 @@ TEST_F(LayerBuiltins, ATargetRoomNamingNoRoomActsOnTheCurrentRoomAndAnotherRoomI
   EXPECT_EQ(moved->m_layer, Layer_GetFromID(table, 1)) << "taken off the instances' layer";
   EXPECT_EQ(moved->m_instance, nullptr) << "bound when the room starts";
   EXPECT_EQ(Layer_GetFromID(table, 4)->m_elementCount, 0);
+  Call("layer_add_instance", 1, 100001);
+  EXPECT_EQ(table->m_instanceElementMap.Get(100001), moved) << "already there: left as it is";
+  EXPECT_EQ(Layer_GetFromID(table, 1)->m_elementCount, 3);
   EXPECT_TRUE(Consistent(table));
 
   Call("layer_reset_target_room");
@@ -838,6 +855,87 @@ TEST_F(LayerBuiltinGame, ObjectEventsOfALayerGameCallTheBuiltinsWhileItsRoomStar
   EXPECT_EQ(Room_FindElement(Room_Data(0), static_cast<int32_t>(sprite), nullptr), nullptr);
   EXPECT_TRUE(Consistent(Run_CurrentRoom));
   EXPECT_TRUE(errors.empty());
+}
+
+// ------------------------------------------------------------ black box
+
+// The built runner on a layer-format image: the placed instance's create
+// event and the room's creation code call the built-ins from bytecode.
+TEST(LayerBuiltinsBlackBox, ALayerGameAsksAboutItsLayersTilemapAndInstances) {
+  TestGame game(gamedata::Format{16, true});
+  game.backgrounds().push_back(Tileset());
+  AddLayers(&game.room());
+  const int32_t base = game.AddObject("obj_base");
+  const int32_t child = game.AddObject("obj_child", base);
+  constexpr const char* kShow = "call.i show_debug_message(argc=1)\npopz.v\n";
+  // layer_has_instance("Instances", 100001), then with obj_base's index.
+  game.AddEvent(child, EVENT_CREATE, 0, std::string(R"(
+    push.d 100001
+    conv.d.v
+    push.s "Instances"
+    conv.s.v
+    call.i layer_has_instance(argc=2)
+  )") + kShow + R"(
+    push.d 0
+    conv.d.v
+    push.s "instances"
+    conv.s.v
+    call.i layer_has_instance(argc=2)
+  )" + kShow);
+  game.PlaceInstance(child);
+  game.RoomCreationCode(std::string(R"(
+    push.s "TILES"
+    conv.s.v
+    call.i layer_get_id(argc=1)
+  )") + kShow + R"(
+    ; tile_get_index(tilemap_get(layer_tilemap_get_id("Tiles"), 2, 1)) and its flip
+    push.d 1
+    conv.d.v
+    push.d 2
+    conv.d.v
+    push.s "Tiles"
+    conv.s.v
+    call.i layer_tilemap_get_id(argc=1)
+    call.i tilemap_get(argc=3)
+    call.i tile_get_index(argc=1)
+  )" + kShow + R"(
+    ; tilemap_get_cell_x_at_pixel(layer_tilemap_get_id("Tiles"), 8 + 47.9, 0)
+    push.d 0
+    conv.d.v
+    push.d 55.9
+    conv.d.v
+    push.s "Tiles"
+    conv.s.v
+    call.i layer_tilemap_get_id(argc=1)
+    call.i tilemap_get_cell_x_at_pixel(argc=3)
+  )" + kShow + R"(
+    ; layer_get_element_type(layer_background_get_id("Background"))
+    push.s "Background"
+    conv.s.v
+    call.i layer_background_get_id(argc=1)
+    call.i layer_get_element_type(argc=1)
+  )" + kShow + R"(
+    ; layer_get_depth(layer_create(50, "made"))
+    push.s "made"
+    conv.s.v
+    push.d 50
+    conv.d.v
+    call.i layer_create(argc=2)
+    call.i layer_get_depth(argc=1)
+  )" + kShow + R"(
+    ; a wrong count: reported, and the game goes on
+    call.i layer_get_id_at_depth(argc=0)
+    popz.v
+    push.d 98765
+    conv.d.v
+    call.i layer_get_visible(argc=1)
+  )" + kShow);
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.status, 0) << run.err << run.log;
+  EXPECT_EQ(run.output, "1\n1\n2\n6\n2\n1\n50\n0\n") << run.log;
+  EXPECT_NE(run.log.find("layer_get_id_at_depth() - takes a single argument"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("layer_get_visible() - could not find specified layer in current room"), std::string::npos)
+      << run.log;
 }
 
 }  // namespace
