@@ -10,6 +10,7 @@
 #include "core/code.h"
 #include "core/game_link.h"
 #include "core/memory_manager.h"
+#include "core/vm_exec.h"
 #include "data/code_load.h"
 #include "data/debug_info.h"
 #include "data/general_info.h"
@@ -464,6 +465,8 @@ void Runner_FreeGameData() {
   g_CodeLoad.functionsBound = nullptr;
   g_CodeLoad.codePrepared = nullptr;
   g_CodeLoad.roomCodesMapped = nullptr;
+  g_CodeLoad.localCount = 0;
+  g_VMLocalsCount = 0;
   Index_Free();
   if (g_GameLink == g_GameData.link) g_GameLink = nullptr;
   if (g_GameData.link != nullptr) VD_FREE(g_GameData.link);
