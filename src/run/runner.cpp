@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
+#include "core/collector.h"
 #include "core/console.h"
 #include "core/digest.h"
 #include "core/instance_lists.h"
@@ -450,9 +451,7 @@ void Runner_EndRun() {
 
 void Runner_ShutDown() {
   Release("gestures");
-  Release("collector objects");
   Release("data structures");
-  Release("collector pools");
   Release("maker library");
   Release("sockets");
   Release("steam");
@@ -465,6 +464,11 @@ void Runner_ShutDown() {
   g_CameraManager.Free();
   Release("instances", &Instance_FreeAll);
   Release("run-time rooms");
+  // The collector's objects go once no room or instance can refer to them:
+  // the instances are in the object table too, and releasing one that is
+  // still in its lists would free it twice.
+  Release("collector objects", &Gc_Shutdown);
+  Release("collector pools", &Gc_ResetContextPools);
   Release("event lists");
   Release("objects", &Object_Shutdown);
   Release("particles");
