@@ -132,6 +132,8 @@ CInstance::~CInstance() {
   DropSkeleton();
   ObjectTable_Remove(&g_ObjectTable, this);
   if (g_RunnerServices.Collision_RemoveInstance != nullptr) g_RunnerServices.Collision_RemoveInstance(this);
+  // A change queued for it must not reach it after it is gone.
+  Instance_ForgetDeferred(this);
 }
 
 void CInstance::LeaveObjectLists(CObject* object) {

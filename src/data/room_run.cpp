@@ -14,15 +14,6 @@
 
 namespace {
 
-// Takes the instance out of a deferred-change list, keeping the order.
-void DropFrom(CInstanceVector* vector, CInstance* instance) {
-  int32_t kept = 0;
-  for (int32_t i = 0; i < vector->count; ++i) {
-    if (vector->items[i] != instance) vector->items[kept++] = vector->items[i];
-  }
-  vector->count = kept;
-}
-
 void ForgetInMap(CInstance* instance) { g_InstanceHash.RemoveValue(instance->id, instance); }
 
 bool InList(const CInstanceList& list, const CInstance* instance) {
@@ -217,16 +208,11 @@ CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t
 
 // ------------------------------------------------------------ list upkeep
 
-void CRoom::RemoveInstance(CInstanceList* list, CInstance* instance, bool deferred) {
+void CRoom::RemoveInstance(CInstanceList* list, CInstance* instance) {
   if (g_RoomServices.Layer_RemoveInstance != nullptr) g_RoomServices.Layer_RemoveInstance(this, instance);
   ForgetInMap(instance);
   InstanceList_Unlink(list, instance);
-  if (deferred) {
-    DropFrom(&g_DepthChangedList, instance);
-    DropFrom(&g_ChangedObjectList, instance);
-    DropFrom(&g_ActivationList, instance);
-  }
-  delete instance;
+  delete instance;  // it leaves the deferred-change lists too
 }
 
 void CRoom::RemoveDeadInstances() {
@@ -237,10 +223,7 @@ void CRoom::RemoveDeadInstances() {
   }
   for (CInstance* i = m_active.first; i != nullptr;) {
     CInstance* next = i->m_next;
-    if (i->m_marked != 0) {
-      DropFrom(&g_DepthChangedList, i);
-      DeleteInstance(i);
-    }
+    if (i->m_marked != 0) DeleteInstance(i);
     i = next;
   }
   if (rebuild && g_RoomServices.Collision_RebuildTree != nullptr) g_RoomServices.Collision_RebuildTree();
@@ -249,17 +232,17 @@ void CRoom::RemoveDeadInstances() {
 
 void CRoom::DeleteInstance(CInstance* instance) {
   if (instance == nullptr) return;
-  if (InList(m_deactivated, instance)) RemoveInstance(&m_deactivated, instance, false);
-  else RemoveInstance(&m_active, instance, false);
+  if (InList(m_deactivated, instance)) RemoveInstance(&m_deactivated, instance);
+  else RemoveInstance(&m_active, instance);
 }
 
-void CRoom::FreeInstanceList(CInstanceList* list, bool deferred) {
-  while (list->first != nullptr) RemoveInstance(list, list->first, deferred);
+void CRoom::FreeInstanceList(CInstanceList* list) {
+  while (list->first != nullptr) RemoveInstance(list, list->first);
   *list = CInstanceList{};
 }
 
-void CRoom::FreeActiveInstances() { FreeInstanceList(&m_active, true); }
-void CRoom::FreeDeactivatedInstances() { FreeInstanceList(&m_deactivated, false); }
+void CRoom::FreeActiveInstances() { FreeInstanceList(&m_active); }
+void CRoom::FreeDeactivatedInstances() { FreeInstanceList(&m_deactivated); }
 
 void CRoom::ApplyActivation() {
   const SResourceServices& s = g_ResourceServices;

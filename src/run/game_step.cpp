@@ -32,15 +32,6 @@ namespace {
 
 bool s_usageReportSent = false;
 
-// Removes the instance from the vector, keeping the order of the rest.
-void RemoveFromVector(CInstanceVector* vector, const CInstance* instance) {
-  int32_t kept = 0;
-  for (int32_t i = 0; i < vector->count; ++i) {
-    if (vector->items[i] != instance) vector->items[kept++] = vector->items[i];
-  }
-  vector->count = kept;
-}
-
 bool RoomChangeRequested() { return Run_RoomRequest != ROOM_REQUEST_NONE; }
 
 // Upkeep, then whether the step must end.
@@ -62,11 +53,7 @@ void Run_MarkDead(CInstance* instance) {
   ++Run_DestroyedInstanceCount;
 }
 
-void Run_ForgetDeferred(const CInstance* instance) {
-  RemoveFromVector(&g_ChangedObjectList, instance);
-  RemoveFromVector(&g_DepthChangedList, instance);
-  RemoveFromVector(&g_ActivationList, instance);
-}
+void Run_ForgetDeferred(const CInstance* instance) { Instance_ForgetDeferred(instance); }
 
 void Run_ApplyObjectChanges() {
   // Each listed instance leaves the lists of the object it had before its

@@ -110,6 +110,42 @@ TEST_F(Rooms, PersistentRoomsAndInstancesSurviveARoomChange) {
   EXPECT_EQ(Run_RoomCopy(1), nullptr) << "the plain room's copy was freed";
 }
 
+// An instance that changes object and is then destroyed in its create
+// event, or in the room-start event, is freed by the room start; the next
+// step's upkeep must not reach it through the deferred-change lists.
+TEST_F(Rooms, AnInstanceChangedThenDestroyedDuringRoomStartLeavesTheDeferredLists) {
+  roomOrder = {0};
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_a", {{EVENT_CREATE, 0, 1}, {EVENT_OTHER, EV_OTHER_ROOM_START, 2}}),
+               MakeObject("obj_b", {{EVENT_STEP, EV_STEP_NORMAL, 3}})});
+    gamedata::Room room;
+    room.name = "rm";
+    room.instances = {{10, 10, 0, 100001}, {20, 20, 0, 100002}};
+    w.AddRoom({room});
+  }));
+  On(1, [](CInstance* self, CInstance*) {
+    if (self->id != 100001) return;
+    Command_InstanceChange(self, 1, false);
+    self->depth = 7.0f;
+    Run_QueueDepthChange(self);
+    Command_InstanceDestroy(self);
+  });
+  On(2, [](CInstance* self, CInstance*) {
+    if (self->id != 100002) return;
+    Command_InstanceChange(self, 1, false);
+    Command_InstanceDestroy(self);
+  });
+  Room_Start(0, true);
+  EXPECT_EQ(Instance_FindById(100001), nullptr);
+  EXPECT_EQ(Instance_FindById(100002), nullptr);
+  EXPECT_EQ(g_ChangedObjectList.count, 0);
+  EXPECT_EQ(g_DepthChangedList.count, 0);
+  ClearLog();
+  Run_GameStep();
+  EXPECT_TRUE(Rows().empty()) << "no step of the new object for a freed instance";
+  EXPECT_EQ(Run_CurrentRoom->m_active.count, 0);
+}
+
 TEST_F(Rooms, ARoomGotoDuringTheFirstRoomsStartIsActedOnAtOnce) {
   roomOrder = {1, 0};
   ASSERT_TRUE(Load([](Writer& w) {
