@@ -146,6 +146,48 @@ TEST_F(Rooms, AnInstanceChangedThenDestroyedDuringRoomStartLeavesTheDeferredList
   EXPECT_EQ(Run_CurrentRoom->m_active.count, 0);
 }
 
+// An object or depth change that a room-end event queues for an instance
+// that a persistent room keeps takes effect in that room: the instance
+// neither joins the next room nor runs its new object's events there.
+TEST_F(Rooms, AKeptInstanceCarriesNoQueuedChangeIntoTheNextRoom) {
+  roomOrder = {0, 1};
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_a", {{EVENT_OTHER, EV_OTHER_ROOM_END, 1}}),
+               MakeObject("obj_b", {{EVENT_STEP, EV_STEP_NORMAL, 2}}, -100, false, 3),
+               MakeObject("obj_other", {})});
+    gamedata::Room kept;
+    kept.name = "rm_kept";
+    kept.persistent = true;
+    kept.instances = {{10, 10, 0, 100001}, {20, 20, 2, 100002}};
+    gamedata::Room next;
+    next.name = "rm_next";
+    next.instances = {{30, 30, 2, 100003}};
+    w.AddRoom({kept, next});
+  }));
+  Room_Start(0, true);
+  On(1, [](CInstance* self, CInstance*) {
+    Command_InstanceChange(self, 1, false);
+    Run_QueueDepthChange(self);
+  });
+  SwitchRoom(1);
+  EXPECT_EQ(g_ChangedObjectList.count, 0);
+  EXPECT_EQ(g_DepthChangedList.count, 0);
+  EXPECT_EQ(Object_FindByIndex(0)->m_instances.count, 0) << "left the object it was in";
+  EXPECT_EQ(Object_FindByIndex(1)->m_instances.count, 0);
+  ClearLog();
+  Run_GameStep();
+  EXPECT_TRUE(Rows().empty()) << "the kept instance ran an event in the next room";
+  EXPECT_EQ(Run_CurrentRoom->m_active.count, 1);
+
+  On(1, nullptr);
+  SwitchRoom(0);
+  EXPECT_EQ(Object_FindByIndex(1)->m_instances.count, 1) << "back in its room, in its new object";
+  EXPECT_EQ(Run_CurrentRoom->m_active.last, Instance_FindById(100001)) << "placed by its new depth";
+  ClearLog();
+  Run_GameStep();
+  EXPECT_EQ(RowsWithIds(), std::vector<std::string>{"2@100001"});
+}
+
 TEST_F(Rooms, ARoomGotoDuringTheFirstRoomsStartIsActedOnAtOnce) {
   roomOrder = {1, 0};
   ASSERT_TRUE(Load([](Writer& w) {
