@@ -16,13 +16,13 @@
 #include "data/sprite.h"
 #include "run/event_dispatch.h"
 #include "run/io_main.h"
+#include "run/main_loop.h"
 #include "run/room_run.h"
 #include "run/saved_game.h"
 #include "run/step_events.h"
 
 int32_t Run_ActivationCount = 0;
 int32_t Run_StepCounter = 0;
-int64_t Run_StepTime = 0;
 int64_t Run_DeltaTime = 0;
 bool Run_DrawEnabled = true;
 bool Run_UsageReportEnabled = false;
@@ -148,9 +148,10 @@ bool Run_DoMotion(bool anyOnPath) {
 }
 
 void Run_GameStep() {
+  // The step clock is the frame clock's, reset when a run enters its loop.
   const int64_t now = Timing_GetMicroseconds();
-  Run_DeltaTime = now - Run_StepTime;
-  Run_StepTime = now;
+  Run_DeltaTime = now - g_FrameClock.stepClock;
+  g_FrameClock.stepClock = now;
 
   Gc_Collect(nullptr);
   if (g_GameStepServices.GPUState_Resend != nullptr) g_GameStepServices.GPUState_Resend();

@@ -342,6 +342,9 @@ bool Runner_Init() {
   g_VMServices.Running = [] { return g_Runner.running; };
   g_VMServices.ProcessMessages = &Win32_ProcessMessages;
   g_VMServices.Microseconds = &Timing_GetMicroseconds;
+  // The frame wait pumps the window messages while it spins, so a quit that
+  // arrives during the wait is seen before that frame's step.
+  g_pfnProcessMessages = &Win32_ProcessMessages;
   VM_ResetBreakpoints();
   Timing_Init();
   Crc32_InitTable();

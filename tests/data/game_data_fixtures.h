@@ -67,7 +67,7 @@ inline void ResetLoaderState() {
   g_LayerFormat = false;
   g_ReturnToGame = false;
   g_ConsoleSettings.headless = false;
-  Timing_SetSleepMargin(10);
+  Timing_SetSleepMargin(TIMING_DEFAULT_SLEEP_MARGIN);
   GameData_SetStartupFileName(nullptr);
   if (g_GlobalObject != nullptr) g_GlobalObject->Release();
   g_GlobalObject = nullptr;

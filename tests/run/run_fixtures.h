@@ -11,6 +11,7 @@
 
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/timing.h"
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
@@ -73,6 +74,7 @@ class RunnerTest : public ::testing::Test {
     g_WindowInputHooks = SWindowInputHooks{};
     g_ErrorReportSources = SErrorReportSources{};
     g_RunnerServices = SRunnerServices{};
+    g_pfnProcessMessages = nullptr;
     g_ErrorReportHooks = ErrorReport_DefaultHooks();
     Run_SetRoomRequest(ROOM_REQUEST_NONE);
     GameData_SetStartupFileName(nullptr);

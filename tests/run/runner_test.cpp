@@ -46,6 +46,7 @@ TEST_F(RunnerTest, StartUpLabelsInOrderAndShutDownInItsFixedOrder) {
       "backgrounds", "embedded images", "scripts", "built-in variable names", "fonts", "files", "timelines",
       "game data", "legacy sounds", "profiler", "graphics", "window", "buffers"};
   EXPECT_EQ(steps, order);
+  EXPECT_EQ(g_pfnProcessMessages, &Win32_ProcessMessages) << "the frame wait pumps the messages";
   EXPECT_TRUE(g_Runner.windowDestroyed);
   EXPECT_EQ(g_hMainWindow, nullptr);
   EXPECT_EQ(g_GameDefaults.scoreCaption.text, nullptr) << "captions are freed at the end of the pass";
