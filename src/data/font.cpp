@@ -389,9 +389,12 @@ void Font_Shutdown() {
   g_FreeType = nullptr;
 }
 
+static void AttachDefaultSheet();
+
 void Font_InitTextures() {
   for (int32_t i = 0; i < g_FontCount; ++i)
     if (g_Fonts[i] != nullptr) g_Fonts[i]->RecreateTexture();
+  AttachDefaultSheet();
 }
 
 void Font_FreeTextures() {
@@ -561,14 +564,27 @@ void Font_SetDynamicTextureSize(int32_t size) { g_DynamicTextureSize = size; }
 // ---------------------------------------------------------------------------
 // Text state and layout
 
-CFontVD* Text_CreateDefaultFont() {
-  if (g_DefaultFont == nullptr) {
-    const SRenderServices& r = g_RenderServices;
-    if (g_DefaultSheetTexture < 0 && r.EmbeddedImage_CreateTexture != nullptr && r.Texture_Register != nullptr) {
-      if (void* device = r.EmbeddedImage_CreateTexture(15)) g_DefaultSheetTexture = r.Texture_Register(device, 256, 128);
-    }
-    g_DefaultFont = CFontVD::CreateDefault(g_DefaultSheetTexture);
+// The built-in sheet's texture, asked of the renderer while there is none;
+// -1 while no renderer can make it.
+static int32_t DefaultSheetTexture() {
+  const SRenderServices& r = g_RenderServices;
+  if (g_DefaultSheetTexture < 0 && r.EmbeddedImage_CreateTexture != nullptr && r.Texture_Register != nullptr) {
+    if (void* device = r.EmbeddedImage_CreateTexture(15)) g_DefaultSheetTexture = r.Texture_Register(device, 256, 128);
   }
+  return g_DefaultSheetTexture;
+}
+
+// A default font made before the renderer existed has no sheet texture: it
+// takes it as soon as the renderer can make one.
+static void AttachDefaultSheet() {
+  const STexturePageEntry* entry = g_DefaultFont != nullptr ? g_DefaultFont->GetPageEntry() : nullptr;
+  if (entry == nullptr || entry->texture >= 0) return;
+  g_DefaultFont->AttachSheetTexture(DefaultSheetTexture());
+}
+
+CFontVD* Text_CreateDefaultFont() {
+  if (g_DefaultFont == nullptr) g_DefaultFont = CFontVD::CreateDefault(DefaultSheetTexture());
+  else AttachDefaultSheet();
   return g_DefaultFont;
 }
 

@@ -152,7 +152,7 @@ TEST_F(OptionsTest, NewLayoutOfAnotherVersionLeavesTheDefaults) {
     EXPECT_TRUE(g_Options.flags[kOptionShowCursor]);
     EXPECT_EQ(g_Options.valueA, 100);
     EXPECT_EQ(g_Options.constantCount, 0);
-    EXPECT_EQ(Timing_GetSleepMargin(), 10);
+    EXPECT_EQ(Timing_GetSleepMargin(), TIMING_DEFAULT_SLEEP_MARGIN);
     const uint32_t body = BodyOf(bytes, "OPTN");
     EXPECT_FALSE(Option_LoadChunk(image.data.get() + body, WordAt(bytes, body - 4), image.data.get()));
   }

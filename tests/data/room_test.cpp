@@ -56,15 +56,17 @@ class Rooms : public ResourceTest {
  protected:
   void SetUp() override {
     ResourceTest::SetUp();
+    m_savedCompiled = g_RunnerCompiledCode;
     g_RunnerCompiledCode = true;
   }
   void TearDown() override {
     for (CRoom* room : copies) delete room;
     Room_Shutdown();
     Instance_FreeAll();
-    g_RunnerCompiledCode = false;
+    g_RunnerCompiledCode = m_savedCompiled;
     ResourceTest::TearDown();
   }
+  bool m_savedCompiled = true;
   // Objects 0 (depth 0) and 1 (depth -5); the rooms given.
   bool LoadRooms(const std::vector<std::optional<Room>>& rooms, Format format = {}) {
     return Load(

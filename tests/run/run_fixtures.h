@@ -12,6 +12,7 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/timing.h"
+#include "storage/load_save.h"
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
@@ -69,6 +70,7 @@ class RunnerTest : public ::testing::Test {
     g_RunStepServices = SRunStepServices{};
     Services_Clear();
     SaveArea_SetWritePathMapper(nullptr);
+    g_LoadSaveFolders = SLoadSaveFolders{};  // a pass fills it
     g_FrameServices = SFrameServices{};
     g_RunnerStartupServices = SRunnerServices2{};
     g_WindowInputHooks = SWindowInputHooks{};
