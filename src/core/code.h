@@ -123,6 +123,14 @@ class VMBuffer {
   VMHandler* m_handlers = nullptr;
   int32_t* m_wordMap = nullptr;
   int32_t m_instructionCount = 0;  // set by Prepare
+  // The script each script-call instruction reached, by instruction index,
+  // kept from its first call on (the script table does not change while the
+  // game data lives); made by the first call.
+  struct SCallTarget {
+    CCode* code;
+    const char* name;
+  };
+  SCallTarget* m_callTargets = nullptr;
 };
 
 // ---------------------------------------------------------- code objects

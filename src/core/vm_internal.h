@@ -326,6 +326,9 @@ VM_HANDLER(DoCall);
 VM_HANDLER(DoCallScript);
 VM_HANDLER(DoCallBuiltin);
 VM_HANDLER(DoRet);
+// "ret.v" inside a script call: the value entry on top goes back to the
+// caller (the slot of the call's deepest argument). Returns the stack pointer.
+uint8_t* VM_ReturnValue(uint8_t* stack, VMExec* frame);
 VM_HANDLER(DoExit);
 VM_HANDLER(DoDup);
 

@@ -162,6 +162,37 @@ TEST(VMCall, ReturnsAndExits) {
   EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
 }
 
+// A return straight after the push of an argument or after a sum hands the
+// value back at once, numbers and strings alike; a call site keeps the
+// script its first call found.
+TEST(VMCall, ReturnsRightAfterAnArgumentOrASum) {
+  VMHarness vm;
+  const char* echo = "push.v arg.0\nret.v";
+  const char* plus = "push.v arg.0\npush.v arg.1\nadd.v.v\nret.v";
+  vm.Script("echo", echo);
+  vm.Script("plus", plus);
+  struct Case {
+    const char* body;
+    const char* expected;
+  } cases[] = {
+      {"push.i.e 4\nconv.i.v\ncall.i echo(argc=1)\nret.v", "n:4"},
+      {"push.s \"abc\"\nconv.s.v\ncall.i echo(argc=1)\nret.v", "s:abc"},
+      {"push.i.e 2\nconv.i.v\npush.i.e 3\nconv.i.v\ncall.i plus(argc=2)\nret.v", "n:5"},
+      {"push.s \"b\"\nconv.s.v\npush.s \"a\"\nconv.s.v\ncall.i plus(argc=2)\nret.v", "s:ab"},
+      // The same call site three times: 1 + 2 + 3.
+      {"push.i.e 0\nconv.i.v\npop.v.v local.n\npush.i.e 0\nconv.i.v\npop.v.v local.s\n"
+       "loop: push.l.v local.n\npush.i.e 3\nset.i.v lt\nbf done\n"
+       "push.l.v local.n\npush.i.e 1\nadd.i.v\npop.v.v local.n\n"
+       "push.l.v local.n\ncall.i echo(argc=1)\npush.l.v local.s\nadd.v.v\npop.v.v local.s\nb loop\n"
+       "done: push.l.v local.s\nret.v",
+       "n:6"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Exec(vm, vm.Body(c.body, "vdl_Script_caller")), c.expected) << c.body;
+  }
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+}
+
 TEST(VMCall, ScriptsThatCannotBeEntered) {
   VMHarness vm;
   vm.Script("empty", "");
