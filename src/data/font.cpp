@@ -684,7 +684,9 @@ void Text_SplitLines(const char* text, int32_t wrapWidth, TStringList* list) {
       if (q > start) {
         p = q;
       } else {
-        while (p < len && buf[p] != ' ') ++p;
+        // A word wider than the line stands alone, up to the next space or
+        // line break (the break is kept).
+        while (p < len && buf[p] != ' ' && buf[p] != 13) ++p;
       }
     }
     if (p < len && buf[p] == ' ') {

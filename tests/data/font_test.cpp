@@ -130,6 +130,9 @@ TEST_F(FontTest, SplitsAtBreaksAndWraps) {
       {"aa bb", 2 * aw + sp, {"aa", "bb"}},
       {"aa  bb", 2 * aw + sp, {"aa", " bb"}},
       {"aaaaaa b", 2 * aw, {"aaaaaa", "b"}},
+      // The forward step over an over-wide word stops at a line break too.
+      {"aaaaaa\raa", 2 * aw, {"aaaaaa", "aa"}},
+      {"ab\rWa", 10, {"ab", "Wa"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Split(c.text, c.wrap), c.lines) << c.text << " at " << c.wrap;
 }
