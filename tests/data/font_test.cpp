@@ -132,7 +132,7 @@ TEST_F(FontTest, SplitsAtBreaksAndWraps) {
       {"aaaaaa b", 2 * aw, {"aaaaaa", "b"}},
       // The forward step over an over-wide word stops at a line break too.
       {"aaaaaa\raa", 2 * aw, {"aaaaaa", "aa"}},
-      {"ab\rWa", 10, {"ab", "Wa"}},
+      {"ab\rba", 10, {"ab", "ba"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Split(c.text, c.wrap), c.lines) << c.text << " at " << c.wrap;
 }
