@@ -22,6 +22,11 @@ int32_t g_VMArgumentCount = 0;
 uint8_t* g_VMArguments = nullptr;
 int32_t g_VMLocalsCount = 0;
 bool g_VMScriptTrace = false;
+#ifdef VD_VM_LIST_BODIES
+bool g_VMListBodies = true;
+#else
+bool g_VMListBodies = false;
+#endif
 bool g_VMBadRefsIgnore = false;
 double g_MathEpsilon = 1e-10;
 uint32_t g_VMBranchCount = 0;
@@ -472,6 +477,8 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
   buffer->Prepare();
   frame.handlers = buffer->m_handlers;
   frame.wordMap = buffer->m_wordMap;
+  if (VM_UNLIKELY(g_VMListBodies) && g_RunnerLog != nullptr)
+    Code_DumpBody(frame.name, frame.code, frame.codeSize, g_RunnerLog);
 
   if (locals != nullptr) {
     frame.locals = locals;

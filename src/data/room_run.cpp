@@ -2,6 +2,7 @@
 // and the upkeep of the active and deactivated lists between stages.
 #include <cstring>
 
+#include "core/startup_globals.h"
 #include "core/code.h"
 #include "core/console.h"
 #include "core/instance.h"
@@ -167,7 +168,7 @@ CCode* CRoom::CreatedPreCreationCode(int32_t i) const {
 namespace {
 
 CInstance* NewInstance(CRoom* room, float x, float y, int32_t objectIndex, const float* depth) {
-  auto* instance = new CInstance(x, y, ++g_GeneralInfo.instanceIdCounter, objectIndex, true);
+  auto* instance = new CInstance(x, y, Instance_TakeNextId(), objectIndex, true);
   if (depth != nullptr) instance->depth = *depth;
   instance->CreatePhysicsFixture(room);
   InstanceList_InsertByDepth(&room->m_active, instance);

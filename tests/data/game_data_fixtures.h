@@ -17,6 +17,7 @@
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/timing.h"
+#include "core/vm_exec.h"
 #include "core/variables.h"
 #include "core/vm_listing.h"
 #include "data/code_load.h"
@@ -62,6 +63,7 @@ inline void ResetLoaderState() {
   Language_Free();
   g_OptionsIniSettings = SOptionsIniSettings{};
   g_LoaderSwitches = SLoaderSwitches{};
+  g_VMScriptTrace = false;
   g_GameDataHooks = SGameDataHooks{};
   g_GameDataServices = GameData_DefaultServices();
   g_LayerFormat = false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/vm_exec.h"
 #include "data/game_data_fixtures.h"
 
 using gamedata::Format;
@@ -300,6 +301,7 @@ TEST_F(OptionsTest, IniKeysOverrideTheDefaults) {
   EXPECT_EQ(s.orientPortraitFlipped, 0);
   EXPECT_TRUE(g_LoaderSwitches.debug);
   EXPECT_TRUE(g_LoaderSwitches.trace);
+  EXPECT_TRUE(g_VMScriptTrace) << "the script trace, as \"-trace\" switches it on";
 
   // Trace 0 turns it off; Debug 0 does not undo "-debug"; other vertex
   // buffer methods and empty "Windows" values change nothing.
@@ -311,6 +313,7 @@ TEST_F(OptionsTest, IniKeysOverrideTheDefaults) {
   EXPECT_EQ(Timing_GetSleepMargin(), 6);
   EXPECT_TRUE(g_LoaderSwitches.debug);
   EXPECT_FALSE(g_LoaderSwitches.trace);
+  EXPECT_FALSE(g_VMScriptTrace);
   OptionsIni_Load(nullptr);  // nothing happens
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/startup_globals.h"
 #include "core/builtin_registry.h"
 #include "core/code.h"
 #include "core/instance.h"
@@ -245,7 +246,8 @@ TEST_F(Rooms, CopiesOfLiveRoomsKeepTheirInstancesAndDeactivation) {
   ASSERT_TRUE(LoadRooms({ThreePlaced()})) << log.text;
   CRoom* live = Copy(0);
   CInstance* made = live->CreateInstance(5, 5, 0);
-  EXPECT_EQ(made->id, g_GeneralInfo.instanceIdCounter);
+  EXPECT_EQ(made->id, Instance_GetLastId());
+  EXPECT_EQ(Instance_TakeNextId(), made->id + 1) << "one counter for every new instance";
   Instance_FindById(100001)->SetDeactivated(true);
   live->ApplyActivation();
   EXPECT_EQ(Ids(live->m_active), (std::vector<int32_t>{100003, made->id}));
@@ -276,7 +278,7 @@ TEST_F(Rooms, CopiesOfLiveRoomsKeepTheirInstancesAndDeactivation) {
 
 TEST_F(Rooms, LiveTiles) {
   CRoom room;
-  const int32_t before = g_GeneralInfo.tileIdCounter;
+  const int32_t before = Tile_GetLastId();
   SRoomTile tile{0, 0, 0, 0, 0, 10, 10, 5.0f, 0, 1.0f, 1.0f, 0xFFFFFF, 1.0f, true};
   tile.x = 0;
   EXPECT_EQ(room.AddLiveTile(tile), 0);
@@ -316,7 +318,7 @@ TEST_F(Rooms, DefinitionEditsAndTheTableAtRunTime) {
   ASSERT_TRUE(LoadRooms({r, r})) << log.text;
   CRoom* table = Room_Data(0);
   const int32_t id = table->AddInstance(7.9f, 8.2f, 0);
-  EXPECT_EQ(id, g_GeneralInfo.instanceIdCounter);
+  EXPECT_EQ(id, Instance_GetLastId());
   ASSERT_EQ(table->m_recordInstances->count, 4u);
   const SRoomInstanceRecord added = RoomRecord_Read<SRoomInstanceRecord>(table->m_recordInstances->items[3]);
   EXPECT_EQ(added.x, 7);
@@ -397,7 +399,7 @@ TEST_F(Rooms, SavedRoomsRoundTripAsByteImages) {
   Value_SetString(Instance_FindById(100003)->GetSlot(0), "kept");
   FakeBuffer saved;
   live->Serialise(&saved);
-  const int32_t tileCounter = g_GeneralInfo.tileIdCounter;
+  const int32_t tileCounter = Tile_GetLastId();
 
   CRoom loaded;
   ASSERT_TRUE(loaded.Deserialise(&saved, false)) << log.text;
@@ -407,7 +409,7 @@ TEST_F(Rooms, SavedRoomsRoundTripAsByteImages) {
   EXPECT_EQ(Ids(loaded.m_deactivated), (std::vector<int32_t>{100001}));
   ASSERT_EQ(loaded.m_tileCount, 1);
   EXPECT_EQ(loaded.m_tiles[0].id, tileId);
-  EXPECT_EQ(g_GeneralInfo.tileIdCounter, tileCounter) << "the next tile gets the id it would have got";
+  EXPECT_EQ(Tile_GetLastId(), tileCounter) << "the next tile gets the id it would have got";
   EXPECT_STREQ(Value_GetText(loaded.m_active.first->GetSlot(0)), "kept");
   FakeBuffer again;
   loaded.Serialise(&again);
@@ -421,7 +423,7 @@ TEST_F(Rooms, TruncatedOrMismatchedSavedRoomsAreRefusedAndChangeNothing) {
   live->AddLiveTile(SRoomTile{});
   FakeBuffer saved;
   live->Serialise(&saved);
-  const int32_t tileCounter = g_GeneralInfo.tileIdCounter;
+  const int32_t tileCounter = Tile_GetLastId();
   const int32_t instances = g_InstanceHash.m_count;
   const size_t sizes[] = {0, 40, saved.bytes.size() / 2, saved.bytes.size() - 1};
   for (size_t cut : sizes) {
@@ -435,7 +437,7 @@ TEST_F(Rooms, TruncatedOrMismatchedSavedRoomsAreRefusedAndChangeNothing) {
     EXPECT_EQ(room.m_active.count, 0);
     EXPECT_EQ(room.m_tileCount, 0);
     EXPECT_EQ(room.m_width, 640);
-    EXPECT_EQ(g_GeneralInfo.tileIdCounter, tileCounter);
+    EXPECT_EQ(Tile_GetLastId(), tileCounter);
     EXPECT_EQ(g_InstanceHash.m_count, instances);
     EXPECT_EQ(Instance_FindById(100001), live->m_active.last);
   }
