@@ -20,6 +20,7 @@
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/service_check.h"
+#include "core/stream.h"
 #include "core/threads.h"
 #include "core/timing.h"
 #include "core/variables.h"
@@ -331,6 +332,9 @@ bool Runner_Init() {
   if (folders.Win32_GetGameDirectory == nullptr) folders.Win32_GetGameDirectory = &Win32_GetGameDirectory;
   if (folders.Win32_GetSavePrePend == nullptr) folders.Win32_GetSavePrePend = &Win32_GetSavePrePend;
   SaveArea_SetWritePathMapper(&LoadSave_MapWritePath);
+  // Memory streams read their files from the save area first, then from the
+  // game's own files.
+  Stream_SetFileReader(&LoadSave_ReadGameFile);
   // The input state with its virtual buttons.
   if (g_RunnerStartupServices.IO_Init == nullptr) g_RunnerStartupServices.IO_Init = &IO_Init;
   if (g_RunnerStartupServices.IO_End == nullptr) g_RunnerStartupServices.IO_End = &IO_End;

@@ -8,6 +8,7 @@
 
 #include "core/instance.h"
 #include "core/instance_lists.h"
+#include "core/stream.h"
 #include "run/run_fixtures.h"
 #include "support/console_capture.h"
 
@@ -47,6 +48,7 @@ TEST_F(RunnerTest, StartUpLabelsInOrderAndShutDownInItsFixedOrder) {
       "game data", "legacy sounds", "profiler", "graphics", "window", "buffers"};
   EXPECT_EQ(steps, order);
   EXPECT_EQ(g_pfnProcessMessages, &Win32_ProcessMessages) << "the frame wait pumps the messages";
+  EXPECT_EQ(Stream_SetFileReader(nullptr), &LoadSave_ReadGameFile) << "streams read through the save area";
   EXPECT_TRUE(g_Runner.windowDestroyed);
   EXPECT_EQ(g_hMainWindow, nullptr);
   EXPECT_EQ(g_GameDefaults.scoreCaption.text, nullptr) << "captions are freed at the end of the pass";
