@@ -40,6 +40,13 @@ uint8_t* RoomList_Record(SRoomRecordList* list, uint32_t index, uint32_t recordS
          uint64_t{index} * recordSize;
 }
 
+SRoomRecordList* RoomList_SharePointers(const SRoomRecordList* source) {
+  if (source == nullptr) return nullptr;
+  SRoomRecordList* list = RoomList_New(source->count, 0);
+  for (uint32_t i = 0; i < source->count; ++i) list->items[i] = source->items[i];
+  return list;
+}
+
 SRoomRecordList* RoomList_Copy(const SRoomRecordList* source, uint32_t extra, uint32_t recordSize) {
   const uint32_t count = source != nullptr ? source->count : 0;
   SRoomRecordList* list = RoomList_New(count + extra, recordSize);

@@ -84,6 +84,11 @@ void CRoom::CopyForRun(const CRoom* source, bool createInstances) {
   } else {
     m_record = source->m_record;
     m_recordBase = source->m_recordBase;
+    // The record's resolved lists come along (their entries stay where they
+    // are), so that a room sharing this record can itself be started. (Reset
+    // has freed this room's own.)
+    m_recordInstances = RoomList_SharePointers(source->m_recordInstances);
+    m_recordTiles = RoomList_SharePointers(source->m_recordTiles);
   }
 
   if (createInstances && source->m_record != nullptr) {

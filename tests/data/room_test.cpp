@@ -345,7 +345,9 @@ TEST_F(Rooms, DefinitionEditsAndTheTableAtRunTime) {
   EXPECT_EQ(Room_Find("RM_THREE"), -1);
   EXPECT_TRUE(Room_Assign(3, 0));
   EXPECT_STREQ(Room_Name(3), "__newroom3");
-  EXPECT_EQ(Room_Data(3)->m_createdCount, 3);
+  EXPECT_EQ(Room_Data(3)->m_active.count, 0) << "no live instance inside a table room";
+  EXPECT_EQ(Room_Data(3)->m_createdCount, 0);
+  EXPECT_EQ(Copy(3)->m_createdCount, 3) << "started, it makes the record's placed instances";
   EXPECT_FALSE(Room_Assign(9, 0));
   EXPECT_FALSE(Room_Assign(1, 9));
 }

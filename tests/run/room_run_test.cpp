@@ -188,6 +188,33 @@ TEST_F(Rooms, AKeptInstanceCarriesNoQueuedChangeIntoTheNextRoom) {
   EXPECT_EQ(RowsWithIds(), std::vector<std::string>{"2@100001"});
 }
 
+// A room assigned from another starts with that room's placed instances,
+// their create events and creation codes, and its tiles.
+TEST_F(Rooms, AnAssignedRoomStartsWithTheOtherRoomsInstancesAndTiles) {
+  roomOrder = {0, 1};
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj", {{EVENT_CREATE, 0, 1}})});
+    gamedata::Room source;
+    source.name = "rm_source";
+    gamedata::RoomInstance placed{10, 10, 0, 100001};
+    placed.creation_code = 2;
+    source.instances = {placed};
+    gamedata::RoomTile tile;
+    tile.id = 10000001;
+    source.tiles = {tile};
+    gamedata::Room target;
+    target.name = "rm_target";
+    w.AddRoom({source, target});
+  }));
+  ASSERT_TRUE(Room_Assign(1, 0));
+  EXPECT_EQ(Instance_FindById(100001), nullptr) << "no live instance inside a table room";
+  Room_Start(1, true);
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@100001", "2@100001"})) << "create event, creation code";
+  EXPECT_EQ(Run_CurrentRoom->m_active.count, 1);
+  ASSERT_EQ(Run_CurrentRoom->m_tileCount, 1);
+  EXPECT_EQ(Run_CurrentRoom->m_tiles[0].id, 10000001);
+}
+
 TEST_F(Rooms, ARoomGotoDuringTheFirstRoomsStartIsActedOnAtOnce) {
   roomOrder = {1, 0};
   ASSERT_TRUE(Load([](Writer& w) {
