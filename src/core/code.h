@@ -131,6 +131,13 @@ class VMBuffer {
     const char* name;
   };
   SCallTarget* m_callTargets = nullptr;
+  // The operand-stack layouts of the body, worked out on the first need (a
+  // run or call that ends with values left on the stack): state 0 not yet,
+  // 1 known, 2 not knowable from the code; an offset into the pool per
+  // instruction and for the end (-1: unknown there).
+  int32_t m_layoutState = 0;
+  int32_t* m_layoutAt = nullptr;
+  char* m_layoutPool = nullptr;
 };
 
 // ---------------------------------------------------------- code objects

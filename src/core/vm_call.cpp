@@ -523,7 +523,7 @@ VM_HANDLER(DoRet) {
     return stack;
   }
   const int32_t type = VM_Type1(word);
-  if (VM_LIKELY(type == VM_TYPE_VARIABLE)) return VM_ReturnValue(stack, frame);
+  if (VM_LIKELY(type == VM_TYPE_VARIABLE)) return VM_ReturnValue(stack, frame, frame->currentPC);
   SValue value;
   VM_SetUndefined(&value);
   int32_t size = 16;
@@ -531,6 +531,10 @@ VM_HANDLER(DoRet) {
     size = kVMSlotSize[type];
     std::memcpy(&value, stack, static_cast<size_t>(size));
   }
+  // What the callee left below the returned entry goes.
+  const int32_t returned = type == VM_TYPE_SHORT ? 0 : size;
+  if (VM_UNLIKELY(stack + returned != frame->base))
+    VM_ReleaseLeftovers(frame, stack, frame->base, frame->currentPC, returned > 0 ? 1 : 0);
   uint8_t* next = VM_PopFrame(stack, frame);
   next -= size;
   if (type == VM_TYPE_SHORT) VM_PutValue(next, &value);
@@ -538,7 +542,8 @@ VM_HANDLER(DoRet) {
   return next;
 }
 
-uint8_t* VM_ReturnValue(uint8_t* stack, VMExec* frame) {
+uint8_t* VM_ReturnValue(uint8_t* stack, VMExec* frame, int32_t pc) {
+  if (VM_UNLIKELY(stack + 16 != frame->base)) VM_ReleaseLeftovers(frame, stack, frame->base, pc, 1);
   SValue value;
   VM_TakeValue(&value, stack);
   uint8_t* next = PopFrame(frame) - 16;
@@ -554,6 +559,8 @@ VM_HANDLER(DoExit) {
     frame->index = IndexAt(frame, frame->codeSize);
     return stack;
   }
+  // Everything the callee pushed goes, its references with it.
+  if (VM_UNLIKELY(stack != frame->base)) VM_ReleaseLeftovers(frame, stack, frame->base, frame->currentPC, 0);
   stack = VM_PopFrame(stack, frame);
   return VM_PushNumber(stack, 0.0);
 }

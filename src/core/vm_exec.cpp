@@ -204,7 +204,9 @@ void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
     }
     if (reload) continue;
     if (frame->callDepth > 0) {
-      // A called body ran off its end: the call gives the number 0.
+      // A called body ran off its end: the call gives the number 0, and
+      // what the body left on the stack goes.
+      if (stack != frame->base) VM_ReleaseLeftovers(frame, stack, frame->base, frame->codeSize, 0);
       stack = VM_PopFrame(stack, frame);
       stack = VM_Reserve(stack, frame, 16);
       stack = VM_PushNumber(stack, 0.0);
@@ -215,6 +217,17 @@ void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
   // A run stopped inside calls (an error under capture) gives no result.
   if (LeaveOpenCalls(frame)) stack = frame->base;
   g_VMArgumentCount = savedArgumentCount;
+  if (stack != frame->base && frame->base != nullptr) {
+    // Values the body left below its result go: the layout before its
+    // "ret" or "exit", or at its end when it ran off it.
+    int32_t at = frame->codeSize;
+    if (frame->code != nullptr && frame->currentPC >= 0 && frame->currentPC + 4 <= frame->codeSize) {
+      const uint8_t opcode = static_cast<uint8_t>(VM_Load<uint32_t>(frame->code + frame->currentPC) >> 24);
+      if (opcode == 0x9C || opcode == 0x9D) at = frame->currentPC;
+    }
+    const bool handsOn = result != nullptr && frame->base - stack >= 16;
+    VM_ReleaseLeftovers(frame, stack, frame->base, at, handsOn ? 1 : 0, handsOn);
+  }
   FinishRun(frame, stack, result, releaseLocals);
 }
 

@@ -122,7 +122,7 @@ uint8_t* FastArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* fram
     VM_Store<uint32_t>(at + 12, VALUE_REAL);
     // Followed by the return inside a call: the caller comes back at once.
     if constexpr (kReturn) {
-      if (ReturnsNext(frame)) return VM_ReturnValue(at, frame);
+      if (ReturnsNext(frame)) return VM_ReturnValue(at, frame, frame->pc);
     }
     return at;
   } else {
@@ -155,7 +155,7 @@ uint8_t* FusedReturnArgument(uint32_t word, uint8_t* stack, uint8_t* operand, VM
     if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL) && stack - frame->stack >= 16 + 64) {
       stack -= 16;
       std::memcpy(stack, at, 16);
-      return VM_ReturnValue(stack, frame);
+      return VM_ReturnValue(stack, frame, frame->pc);
     }
   }
   return FastPushArgument(word, stack, operand, frame);

@@ -193,6 +193,42 @@ TEST(VMCall, ReturnsRightAfterAnArgumentOrASum) {
   EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
 }
 
+// Values a body leaves on the stack when it ends, or when a call is left by
+// "exit", "ret" or its end, are released: the string a global holds keeps
+// its reference count whatever path the body takes.
+TEST(VMCall, ValuesLeftOnTheStackAreReleased) {
+  VMScene scene;
+  VMHarness vm;
+  TestValue text("kept");
+  scene.SetSlot(nullptr, 3, text.value);
+  const int32_t held = text.value.str->refCount;
+  const char* pushG = ".global g=3\npush.g.v global.g\n";
+  vm.Script("exits", std::string(pushG) + "push.i.e 1\nexit.i");
+  vm.Script("endsWithIt", std::string(pushG) + "push.s \"left\"");
+  vm.Script("returnsOne", std::string(pushG) + pushG + "ret.v");
+  vm.Script("inSwitch", std::string(pushG) + "dup.v 0\nconv.v.i\npopz.i\nexit.i");
+  vm.Script("inWith", ".global g=3\npush.i.e -1\npushenv done\nbody: push.g.v global.g\nexit.i\n"
+                     "done: popenv body\nexit.i");
+  struct Case {
+    const char* body;
+    const char* expected;
+  } cases[] = {
+      {"call.i exits(argc=0)\nret.v", "n:0"},
+      {"call.i endsWithIt(argc=0)\nret.v", "n:0"},
+      {"call.i returnsOne(argc=0)\nret.v", "s:kept"},
+      {"call.i inSwitch(argc=0)\nret.v", "n:0"},
+      {"call.i inWith(argc=0)\nret.v", "n:0"},
+      // At depth 0 the top value is the result and the rest goes.
+      {".global g=3\npush.g.v global.g\npush.s \"x\"\npush.g.v global.g\nexit.i", "s:kept"},
+      {".global g=3\npush.g.v global.g\npush.g.v global.g\nret.v", "s:kept"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Exec(vm, vm.Body(c.body, "vdl_Script_caller")), c.expected) << c.body;
+    EXPECT_EQ(text.value.str->refCount, held) << c.body;
+  }
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+}
+
 TEST(VMCall, ScriptsThatCannotBeEntered) {
   VMHarness vm;
   vm.Script("empty", "");
