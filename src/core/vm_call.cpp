@@ -544,10 +544,16 @@ VM_HANDLER(DoRet) {
 
 uint8_t* VM_ReturnValue(uint8_t* stack, VMExec* frame, int32_t pc) {
   if (VM_UNLIKELY(stack + 16 != frame->base)) VM_ReleaseLeftovers(frame, stack, frame->base, pc, 1);
-  SValue value;
-  VM_TakeValue(&value, stack);
+  // The callee's own entries lie below its call record and stay as they are
+  // while the caller comes back, so the value moves straight from there into
+  // the slot of the deepest argument (released with the arguments first).
   uint8_t* next = PopFrame(frame) - 16;
-  VM_PutValue(next, &value);
+  std::memcpy(next, stack, 16);
+  if (VM_UNLIKELY((VM_Load<uint32_t>(next + 12) & VALUE_KIND_MASK) == VALUE_ARRAY)) {
+    SArrayRef* array = VM_Load<SArrayRef*>(next);
+    if (array != nullptr && array->owner == reinterpret_cast<const SValue*>(stack))
+      array->owner = reinterpret_cast<const SValue*>(next);
+  }
   return next;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/builtin_registry.h"
 #include "core/instance.h"
 #include "core/object_model.h"
 #include "core/variables.h"
@@ -439,7 +440,11 @@ inline bool ConstantAt(const VMExec* frame, int32_t at, int32_t* value, int32_t*
   return true;
 }
 
-template <Source src, Op op, int kForm, bool kStore>
+// What follows the operation: nothing fused, the prepared pop into a local,
+// or a prepared script call that takes the result as its last argument.
+enum After { kNothing = 0, kStoreLocal = 1, kCallScript = 2 };
+
+template <Source src, Op op, int kForm, int kAfter>
 uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
   const int32_t at = frame->pc;
   const uint8_t* cell = nullptr;
@@ -466,7 +471,7 @@ uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VME
   }
   // The pushed copy keeps the variable's flags; the result takes its place.
   const uint32_t flags = VM_Load<uint32_t>(cell + 8);
-  if constexpr (kStore) {
+  if constexpr (kAfter == kStoreLocal) {
     const int32_t popAt = at + length + 4;
     if (SValue* slot = LocalStoreAt(frame, popAt)) {
       StoreNumber(slot, x, flags);
@@ -479,6 +484,18 @@ uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VME
   VM_Store<double>(stack, x);
   VM_Store<uint32_t>(stack + 8, flags);
   VM_Store<uint32_t>(stack + 12, VALUE_REAL);
+  if constexpr (kAfter == kCallScript) {
+    // The call runs at once, as its own handler would (a break word put
+    // over it, for one, is left to the loop).
+    const int32_t callAt = at + length + 4;
+    const uint32_t call = WordAt(frame, callAt);
+    if (VM_LIKELY((call >> 24) == 0xD9 && frame->handlers[frame->index + 2] == &DoCallScript)) {
+      frame->currentPC = callAt;
+      frame->pc = callAt + 8;
+      frame->index += 3;
+      return DoCallScript(call, stack, const_cast<uint8_t*>(frame->code) + callAt + 4, frame);
+    }
+  }
   frame->pc = at + length + 4;
   frame->index += 2;
   return stack;
@@ -503,8 +520,10 @@ uint8_t* FusedVariableCompareBranch(uint32_t word, uint8_t* stack, uint8_t* oper
 }
 
 template <Source src, Op op, int kForm>
-VMHandler VariableArith(bool store) {
-  return store ? &FusedVariableArith<src, op, kForm, true> : &FusedVariableArith<src, op, kForm, false>;
+VMHandler VariableArith(int after) {
+  if (after == kStoreLocal) return &FusedVariableArith<src, op, kForm, kStoreLocal>;
+  if (after == kCallScript) return &FusedVariableArith<src, op, kForm, kCallScript>;
+  return &FusedVariableArith<src, op, kForm, kNothing>;
 }
 
 template <Source src, int kForm>
@@ -516,7 +535,7 @@ struct VariableCompareBranchPick {
 };
 
 template <Source src, int kForm>
-VMHandler FuseVariableForm(uint32_t op, uint32_t after, bool hasAfter, bool storeAfter) {
+VMHandler FuseVariableForm(uint32_t op, uint32_t after, bool hasAfter, int fusedAfter) {
   if ((op & VM_OPERAND_FLAG) != 0 || VM_Type1(op) != VM_TYPE_INT32 || VM_Type2(op) != VM_TYPE_VARIABLE) return nullptr;
   if (IsComparison(op, uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32)) {
     if (!hasAfter || !IsConditionalBranch(after) || (after & VM_OPERAND_FLAG) != 0) return nullptr;
@@ -524,11 +543,11 @@ VMHandler FuseVariableForm(uint32_t op, uint32_t after, bool hasAfter, bool stor
   }
   if ((op & 0x0F00) != 0) return nullptr;
   switch (op >> 24) {
-    case 0x0C: return VariableArith<src, Op::Add, kForm>(storeAfter);
-    case 0x0D: return VariableArith<src, Op::Sub, kForm>(storeAfter);
-    case 0x08: return VariableArith<src, Op::Mul, kForm>(storeAfter);
-    case 0x09: return VariableArith<src, Op::Div, kForm>(storeAfter);
-    case 0x0B: return VariableArith<src, Op::Mod, kForm>(storeAfter);
+    case 0x0C: return VariableArith<src, Op::Add, kForm>(fusedAfter);
+    case 0x0D: return VariableArith<src, Op::Sub, kForm>(fusedAfter);
+    case 0x08: return VariableArith<src, Op::Mul, kForm>(fusedAfter);
+    case 0x09: return VariableArith<src, Op::Div, kForm>(fusedAfter);
+    case 0x0B: return VariableArith<src, Op::Mod, kForm>(fusedAfter);
     default: return nullptr;
   }
 }
@@ -560,11 +579,18 @@ VMHandler FuseVariable(const uint8_t* code, int32_t size, int32_t offset, int32_
   int32_t afterLength = 0;
   const int32_t afterAt = offset + length + constantLength + opLength;
   const bool hasAfter = InstructionAt(code, size, afterAt, &after, &afterLength);
-  const bool storeAfter = hasAfter && afterLength == 8 && IsPopLocal(after, VM_Load<uint32_t>(code + afterAt + 4));
+  int fusedAfter = kNothing;
+  if (hasAfter && afterLength == 8 && IsPopLocal(after, VM_Load<uint32_t>(code + afterAt + 4))) {
+    fusedAfter = kStoreLocal;
+  } else if (hasAfter && afterLength == 8 && (after >> 24) == 0xD9 && VM_Type1(after) == VM_TYPE_INT32) {
+    // A call of a script by number (not the indirect call).
+    const auto function = VM_Load<int32_t>(code + afterAt + 4);
+    if (function >= FUNCTION_SCRIPT_BASE && function < FUNCTION_SCRIPT_INDIRECT) fusedAfter = kCallScript;
+  }
   switch (form) {
-    case 0: return FuseVariableForm<src, 0>(op, after, hasAfter, storeAfter);
-    case 1: return FuseVariableForm<src, 1>(op, after, hasAfter, storeAfter);
-    default: return FuseVariableForm<src, 2>(op, after, hasAfter, storeAfter);
+    case 0: return FuseVariableForm<src, 0>(op, after, hasAfter, fusedAfter);
+    case 1: return FuseVariableForm<src, 1>(op, after, hasAfter, fusedAfter);
+    default: return FuseVariableForm<src, 2>(op, after, hasAfter, fusedAfter);
   }
 }
 
