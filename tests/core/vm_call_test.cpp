@@ -171,6 +171,10 @@ TEST(VMCall, ReturnsRightAfterAnArgumentOrASum) {
   const char* plus = "push.v arg.0\npush.v arg.1\nadd.v.v\nret.v";
   vm.Script("echo", echo);
   vm.Script("plus", plus);
+  // sumTo(n): n + sumTo(n - 1), 0 below 1; its argument is computed and
+  // passed straight into the call.
+  vm.Script("sumTo", "push.v arg.0\npush.i.e 1\nset.i.v lt\nbf more\npush.i.e 0\nconv.i.v\nret.v\n"
+                     "more: push.v arg.0\npush.i.e 1\nsub.i.v\ncall.i sumTo(argc=1)\npush.v arg.0\nadd.v.v\nret.v");
   struct Case {
     const char* body;
     const char* expected;
@@ -179,6 +183,7 @@ TEST(VMCall, ReturnsRightAfterAnArgumentOrASum) {
       {"push.s \"abc\"\nconv.s.v\ncall.i echo(argc=1)\nret.v", "s:abc"},
       {"push.i.e 2\nconv.i.v\npush.i.e 3\nconv.i.v\ncall.i plus(argc=2)\nret.v", "n:5"},
       {"push.s \"b\"\nconv.s.v\npush.s \"a\"\nconv.s.v\ncall.i plus(argc=2)\nret.v", "s:ab"},
+      {"push.i.e 100\nconv.i.v\ncall.i sumTo(argc=1)\nret.v", "n:5050"},
       // The same call site three times: 1 + 2 + 3.
       {"push.i.e 0\nconv.i.v\npop.v.v local.n\npush.i.e 0\nconv.i.v\npop.v.v local.s\n"
        "loop: push.l.v local.n\npush.i.e 3\nset.i.v lt\nbf done\n"
