@@ -258,6 +258,22 @@ void Debug_SendDsQueue(IBuffer* buffer, int32_t index, int32_t start) {
   if (count > 0) WriteValues(buffer, s.CDS_Queue_Values(queue), head + start, count);
 }
 
+namespace {
+
+// A priority as the record's f64: numbers as they are, other kinds 0 (the
+// debugger's read raises no script error).
+double PriorityNumber(const SValue* priority) {
+  switch (Value_Kind(priority)) {
+    case VALUE_REAL:
+    case VALUE_BOOL: return priority->real;
+    case VALUE_INT32: return priority->v32;
+    case VALUE_INT64: return static_cast<double>(priority->v64);
+    default: return 0.0;
+  }
+}
+
+}  // namespace
+
 void Debug_SendDsPriority(IBuffer* buffer, int32_t index, int32_t start) {
   const SDataStructureServices& s = g_DataStructureServices;
   CDS_Priority* priority = DsPriority_Get(index);
@@ -266,10 +282,10 @@ void Debug_SendDsPriority(IBuffer* buffer, int32_t index, int32_t start) {
   const int32_t count = Debug_WriteWindow(buffer, size, &start);
   if (count <= 0) return;
   const SValue* values = s.CDS_Priority_Values(priority);
-  const double* weights = s.CDS_Priority_Priorities(priority);
+  const SValue* weights = s.CDS_Priority_Priorities(priority);
   for (int32_t i = start; i < start + count; ++i) {
     Debug_WriteValue(&values[i], buffer);
-    WriteF64(buffer, weights[i]);
+    WriteF64(buffer, PriorityNumber(&weights[i]));
   }
 }
 

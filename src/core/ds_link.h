@@ -52,8 +52,9 @@ struct SDataStructureServices {
   // The fields the debugger reads. A list's size and its values; a stack's
   // size and values (the top at size - 1); a queue's head and tail indices
   // into its values (the head is the oldest); a priority queue's size, values
-  // and priorities (parallel, in storage order); a grid's width, height and
-  // row-major cells (x, y) at width * y + x. Null: an empty structure.
+  // and priorities (two parallel value arrays, in storage order); a grid's
+  // width, height and row-major cells (x, y) at width * y + x. Null: an
+  // empty structure.
   int32_t (*CDS_List_Size)(CDS_List* list);
   SValue* (*CDS_List_Values)(CDS_List* list);
   int32_t (*CDS_Stack_Size)(CDS_Stack* stack);
@@ -63,7 +64,7 @@ struct SDataStructureServices {
   SValue* (*CDS_Queue_Values)(CDS_Queue* queue);
   int32_t (*CDS_Priority_Size)(CDS_Priority* priority);
   SValue* (*CDS_Priority_Values)(CDS_Priority* priority);
-  double* (*CDS_Priority_Priorities)(CDS_Priority* priority);
+  SValue* (*CDS_Priority_Priorities)(CDS_Priority* priority);
   int32_t (*CDS_Grid_Width)(CDS_Grid* grid);
   int32_t (*CDS_Grid_Height)(CDS_Grid* grid);
   SValue* (*CDS_Grid_Cells)(CDS_Grid* grid);
@@ -93,6 +94,11 @@ struct SDataStructureServices {
   // DsMap_CreateFromPairs: a new ds_map with the pairs as entries; its
   // index, or -1. Null: -1.
   int32_t (*DsMap_CreateFromPairs)(int32_t count, const SDsMapPair* pairs);
+
+  // Value_Compare (first, second, tolerance) -> -1, 0 or 1: the order of
+  // two values that the structures' searches and array_equals use, 0 when
+  // they count as equal. Null: never equal (1).
+  int32_t (*Value_Compare)(const SValue* first, const SValue* second, double tolerance);
 };
 extern SDataStructureServices g_DataStructureServices;
 

@@ -42,18 +42,24 @@
 #include "data/texture_pages.h"
 #include "data/timeline.h"
 #include "run/camera.h"
+#include "run/collision_events.h"
+#include "run/collision_tree.h"
 #include "run/command_line.h"
 #include "run/commands.h"
 #include "run/game_change.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
+#include "run/layers.h"
 #include "run/main_loop.h"
 #include "run/main_window.h"
+#include "run/motion_grid.h"
 #include "run/runner_error.h"
 #include "run/saved_game.h"
+#include "run/step_events.h"
 #include "run/step_seam.h"
 #include "run/virtual_keys.h"
 #include "storage/buffer.h"
+#include "storage/ds_tables.h"
 #include "storage/load_save.h"
 
 SRunnerState g_Runner;
@@ -332,15 +338,12 @@ bool Runner_Init() {
   if (folders.Win32_GetGameDirectory == nullptr) folders.Win32_GetGameDirectory = &Win32_GetGameDirectory;
   if (folders.Win32_GetSavePrePend == nullptr) folders.Win32_GetSavePrePend = &Win32_GetSavePrePend;
   SaveArea_SetWritePathMapper(&LoadSave_MapWritePath);
+  SaveArea_SetFileWriter(&LoadSave_WriteSaveFile);
+  // The input state: keyboard, mouse, virtual buttons, joysticks, gamepads.
+  IO_RegisterServices();
   // Memory streams read their files from the save area first, then from the
   // game's own files.
   Stream_SetFileReader(&LoadSave_ReadGameFile);
-  // The input state with its virtual buttons.
-  if (g_RunnerStartupServices.IO_Init == nullptr) g_RunnerStartupServices.IO_Init = &IO_Init;
-  if (g_RunnerStartupServices.IO_End == nullptr) g_RunnerStartupServices.IO_End = &IO_End;
-  if (g_FrameServices.IO_VirtualKey_Draw == nullptr) g_FrameServices.IO_VirtualKey_Draw = &IO_VirtualKey_Draw;
-  if (g_RoomServices.IO_VirtualKey_DeleteAll == nullptr) g_RoomServices.IO_VirtualKey_DeleteAll = &IO_VirtualKey_DeleteAll;
-  if (g_GameDataHooks.loadVirtualButtons == nullptr) g_GameDataHooks.loadVirtualButtons = &IO_VirtualKey_LoadIni;
   // What the interpreter asks of the program: the running flag, the message
   // pump of long loops and the clock of the debugger tick.
   g_VMServices.Running = [] { return g_Runner.running; };
@@ -359,6 +362,11 @@ bool Runner_Init() {
   Score_InitCaptions();
   Path_Init();
   Camera_RegisterServices();
+  // The camera rows come before every family of built-ins.
+  Camera_InitFunctions();
+  Collision_RegisterServices();
+  Layer_RegisterServices();
+  DataStructures_Init();
   Win32_ProcessMessages();
   return true;
 }
@@ -458,18 +466,26 @@ void Runner_EndRun() {
 
 void Runner_ShutDown() {
   Release("gestures");
-  Release("data structures");
+  // Every structure still alive goes; no event map index survives it.
+  Release("data structures", [] {
+    DsShutdown();
+    g_AsyncLoad = -1;
+  });
   Release("maker library");
   Release("sockets");
   Release("steam");
   Release("high scores");
   Release("named constants", &Code_Constant_FreeAll);
   Release("built-in functions", &Function_FreeAll);
-  Release("motion grids");
+  Release("motion grids", &Grid_FreeAll);
   Release("rooms");
   // The cameras and their stand-by instance go before the instances.
   g_CameraManager.Free();
-  Release("instances", &Instance_FreeAll);
+  Release("instances", [] {
+    Instance_FreeAll();
+    Collision_FreeAll();
+    Collision_FreePairs();
+  });
   Release("run-time rooms");
   // The collector's objects go once no room or instance can refer to them:
   // the instances are in the object table too, and releasing one that is
@@ -492,7 +508,7 @@ void Runner_ShutDown() {
   Release("game data", &Runner_FreeGameData);
   Release("legacy sounds");
   Release("profiler");
-  Release("graphics");
+  Release("graphics", g_RunnerStartupServices.Graphics_Shutdown);
   Release("window", [] {
     if (g_hMainWindow != nullptr) {
       Win32_DestroyWindow(g_hMainWindow);
@@ -550,6 +566,7 @@ void Runner_RunPass() {
   }
 
   while (g_Runner.running) {
+    IO_CopyPointerDevices();
     Run_Frame();
     Win32_ProcessMessages();
   }

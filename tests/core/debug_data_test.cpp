@@ -177,7 +177,7 @@ TEST(DebugData, EditsReplaceExistingElementsOnly) {
   EXPECT_STREQ(Value_GetText(&ds.stacks[0]->values[1]), "new") << "element 0 is the top";
   EXPECT_STREQ(Value_GetText(&ds.queues[0]->values[1]), "new") << "element 0 is the head";
   EXPECT_STREQ(Value_GetText(&ds.priorities[0]->values[0]), "new");
-  EXPECT_EQ(ds.priorities[0]->priorities[0], 4.0) << "the priority stays";
+  EXPECT_EQ(ds.priorities[0]->priorities[0].real, 4.0) << "the priority stays";
   EXPECT_STREQ(Value_GetText(&ds.maps[0]->entries[0].second), "new");
   EXPECT_STREQ(Value_GetText(&ds.grids[0]->cells[3]), "new");
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/timing.h"
@@ -17,6 +18,7 @@
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/service_check.h"
+#include "core/threads.h"
 #include "core/variables.h"
 #include "data/code_load.h"
 #include "data/game_data.h"
@@ -71,6 +73,7 @@ class RunnerTest : public ::testing::Test {
     Services_Clear();
     SaveArea_SetWritePathMapper(nullptr);
     g_LoadSaveFolders = SLoadSaveFolders{};  // a pass fills it
+    SaveArea_SetFileWriter(nullptr);
     g_FrameServices = SFrameServices{};
     g_RunnerStartupServices = SRunnerServices2{};
     g_WindowInputHooks = SWindowInputHooks{};
@@ -94,6 +97,8 @@ class RunnerTest : public ::testing::Test {
     g_ConsoleSettings = ConsoleSettings{};
     g_CodeLoad = SCodeLoadState{};
     Variable_FreeNameTables();
+    // A pass sets it from the game link; the program's default is on.
+    g_RunnerCompiledCode = true;
     unsetenv("SDL_VIDEODRIVER");
   }
 
@@ -106,4 +111,26 @@ class RunnerTest : public ::testing::Test {
   }
 
   TempDir dir;
+};
+
+// A program test with SDL's dummy video driver and one main window, on the
+// main thread, with the running flag set; the window state is put back
+// afterwards.
+class WindowTest : public RunnerTest {
+ protected:
+  void SetUp() override {
+    RunnerTest::SetUp();
+    Thread_InitMainMarker();
+    const char* error = nullptr;
+    ASSERT_TRUE(gui::Init("dummy", &error)) << error;
+    g_hMainWindow = gui::CreateWindow("test", 0, 0, 64, 48, 0, &error);
+    ASSERT_NE(g_hMainWindow, nullptr) << error;
+    g_Runner.running = true;
+  }
+  void TearDown() override {
+    gui::DestroyWindow(g_hMainWindow);
+    g_hMainWindow = nullptr;
+    g_MainWindow = SMainWindowState{};
+    RunnerTest::TearDown();
+  }
 };

@@ -29,7 +29,7 @@ struct FakeDsQueue {
 };
 struct FakeDsPriority {
   std::vector<SValue> values;
-  std::vector<double> priorities;
+  std::vector<SValue> priorities;  // numbers
 };
 struct FakeDsGrid {
   int32_t width = 0;

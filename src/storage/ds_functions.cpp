@@ -1,0 +1,241 @@
+#include "storage/ds_functions.h"
+
+#include <cmath>
+
+#include "core/builtin_registry.h"
+#include "core/value_text.h"
+#include "storage/ds_sequence.h"
+#include "storage/ds_slots.h"
+#include "storage/ds_tables.h"
+#include "storage/value_compare.h"
+
+namespace {
+
+// ------------------------------------------------------- argument reading
+//
+// Counted first: an argument that was not passed is never read; it stands
+// for the reader's neutral value (0, false, undefined) and, as a structure
+// index, for no structure.
+
+const SValue kUndefined = [] {
+  SValue value = Ds_Zero();
+  value.kind = VALUE_UNDEFINED;
+  return value;
+}();
+
+int32_t IntArg(int argc, const SValue* args, int index) { return index < argc ? Arg_GetInt32(args, index) : 0; }
+double RealArg(int argc, const SValue* args, int index) { return index < argc ? Arg_GetReal(args, index) : 0.0; }
+bool BoolArg(int argc, const SValue* args, int index) { return index < argc && Arg_GetBool(args, index); }
+const SValue* ValueArg(int argc, const SValue* args, int index) { return index < argc ? &args[index] : &kUndefined; }
+// Argument 0 as a structure index; -1 when it was not passed.
+int32_t IndexArg(int argc, const SValue* args, int index) { return index < argc ? Arg_GetInt32(args, index) : -1; }
+
+// The list an argument names, or null after the missing-structure error.
+CDS_List* ListArg(int argc, const SValue* args, int index = 0) {
+  CDS_List* list = g_DsLists.Get(IndexArg(argc, args, index));
+  if (list == nullptr) Ds_ReportMissing();
+  return list;
+}
+
+// Storage that cannot grow is reported as the family's error.
+void Refused(bool done) {
+  if (!done) Ds_ReportMissing();
+}
+
+// --------------------------------------------------------------- common
+
+void F_DsSetPrecision(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  g_DsTolerance = std::fabs(RealArg(argc, args, 0));
+}
+
+void F_DsExists(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  DsLock lock;
+  const int32_t index = IndexArg(argc, args, 0);
+  bool exists = false;
+  switch (IntArg(argc, args, 1)) {
+    case DS_TYPE_MAP: exists = g_DsMaps.Get(index) != nullptr; break;
+    case DS_TYPE_LIST: exists = g_DsLists.Get(index) != nullptr; break;
+    case DS_TYPE_STACK: exists = g_DsStacks.Get(index) != nullptr; break;
+    case DS_TYPE_QUEUE: exists = g_DsQueues.Get(index) != nullptr; break;
+    case DS_TYPE_GRID: exists = g_DsGrids.Get(index) != nullptr; break;
+    case DS_TYPE_PRIORITY: exists = g_DsPriorities.Get(index) != nullptr; break;
+    default: break;
+  }
+  DsOut_SetNumber(result, exists ? 1.0 : 0.0);
+}
+
+// ----------------------------------------------------------------- lists
+
+void F_DsListCreate(SValue* result, CInstance*, CInstance*, int, SValue*) {
+  DsOut_SetNumber(result, DsList_Create());
+}
+
+void F_DsListDestroy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const int32_t index = IndexArg(argc, args, 0);
+  // A slot already free is passed over; only an index outside the table is
+  // an error.
+  if (!g_DsLists.InRange(index)) return Ds_ReportMissing();
+  DsList_DestroyAt(index);
+}
+
+void F_DsListClear(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  if (CDS_List* list = ListArg(argc, args)) list->Clear();
+}
+
+void F_DsListCopy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  CDS_List* list = g_DsLists.Get(IndexArg(argc, args, 0));
+  CDS_List* source = g_DsLists.Get(IndexArg(argc, args, 1));
+  if (list == nullptr || source == nullptr) return Ds_ReportMissing();
+  Refused(list->CopyFrom(source));
+}
+
+void F_DsListSize(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  if (CDS_List* list = ListArg(argc, args)) DsOut_SetNumber(result, list->Size());
+}
+
+void F_DsListEmpty(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  if (CDS_List* list = ListArg(argc, args)) DsOut_SetNumber(result, list->Empty() ? 1.0 : 0.0);
+}
+
+void F_DsListAdd(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  // Nothing to add is reported as a missing list, whatever argument 0 names.
+  if (argc < 2) return Ds_ReportMissing();
+  CDS_List* list = ListArg(argc, args);
+  if (list == nullptr) return;
+  for (int i = 1; i < argc; ++i) {
+    if (!list->Add(&args[i])) return Ds_ReportMissing();
+  }
+}
+
+void F_DsListInsert(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  if (CDS_List* list = ListArg(argc, args)) Refused(list->Insert(IntArg(argc, args, 1), ValueArg(argc, args, 2)));
+}
+
+void F_DsListReplace(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  if (CDS_List* list = ListArg(argc, args)) list->Replace(IntArg(argc, args, 1), ValueArg(argc, args, 2));
+}
+
+void F_DsListDelete(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  if (CDS_List* list = ListArg(argc, args)) list->Delete(IntArg(argc, args, 1));
+}
+
+void F_DsListFindIndex(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  if (CDS_List* list = ListArg(argc, args)) DsOut_SetNumber(result, list->FindIndex(ValueArg(argc, args, 1)));
+}
+
+void F_DsListFindValue(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  CDS_List* list = ListArg(argc, args);
+  if (list == nullptr) return;
+  const SValue* element = list->GetValue(IntArg(argc, args, 1));
+  if (element != nullptr) DsOut_SetCopy(result, element);
+  else DsOut_SetUndefined(result);
+}
+
+// Marks the element and hands back a copy without its marks.
+void MarkElement(SValue* result, int argc, SValue* args, uint32_t mark) {
+  CDS_List* list = ListArg(argc, args);
+  if (list == nullptr) return;
+  SValue* element = list->GetValue(IntArg(argc, args, 1));
+  if (element == nullptr) return DsOut_SetUndefined(result);
+  element->kind |= mark;
+  DsOut_SetCopy(result, element);
+  result->kind &= VALUE_KIND_MASK;
+}
+
+void F_DsListMarkAsList(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  MarkElement(result, argc, args, VALUE_MARK_LIST);
+}
+
+void F_DsListMarkAsMap(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  MarkElement(result, argc, args, VALUE_MARK_MAP);
+}
+
+void F_DsListSort(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  if (CDS_List* list = ListArg(argc, args)) list->Sort(BoolArg(argc, args, 1));
+}
+
+void F_DsListShuffle(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  if (CDS_List* list = ListArg(argc, args)) list->Shuffle();
+}
+
+void F_DsListSet(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  if (CDS_List* list = ListArg(argc, args))
+    Refused(list->Set(IntArg(argc, args, 1), ValueArg(argc, args, 2), nullptr));
+}
+
+void F_DsListSetPost(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  if (CDS_List* list = ListArg(argc, args))
+    Refused(list->Set(IntArg(argc, args, 1), ValueArg(argc, args, 2), result));
+}
+
+void F_DsListSetPre(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  CDS_List* list = ListArg(argc, args);
+  if (list == nullptr) return;
+  const SValue* value = ValueArg(argc, args, 2);
+  Refused(list->Set(IntArg(argc, args, 1), value, nullptr));
+  DsOut_SetCopy(result, value);
+}
+
+struct SDsRow {
+  const char* name;
+  BuiltinFunction implementation;
+  int32_t argumentCount;  // -1: any
+};
+
+// The family's rows in registration order (which fixes their ids).
+constexpr SDsRow kDsRows[] = {
+    {"ds_set_precision", &F_DsSetPrecision, 1},
+    {"ds_exists", &F_DsExists, 2},
+    // The stack rows, then the queue rows, come here.
+    {"ds_list_create", &F_DsListCreate, 0},
+    {"ds_list_destroy", &F_DsListDestroy, 1},
+    {"ds_list_clear", &F_DsListClear, 1},
+    {"ds_list_copy", &F_DsListCopy, 2},
+    {"ds_list_size", &F_DsListSize, 1},
+    {"ds_list_empty", &F_DsListEmpty, 1},
+    {"ds_list_add", &F_DsListAdd, -1},
+    {"ds_list_insert", &F_DsListInsert, 3},
+    {"ds_list_replace", &F_DsListReplace, 3},
+    {"ds_list_delete", &F_DsListDelete, 2},
+    {"ds_list_find_index", &F_DsListFindIndex, 2},
+    {"ds_list_find_value", &F_DsListFindValue, 2},
+    {"ds_list_mark_as_list", &F_DsListMarkAsList, 2},
+    {"ds_list_mark_as_map", &F_DsListMarkAsMap, 2},
+    {"ds_list_sort", &F_DsListSort, 2},
+    {"ds_list_shuffle", &F_DsListShuffle, 1},
+    // ds_list_write (1) and ds_list_read (2) come here, with the text form.
+    {"ds_list_set", &F_DsListSet, 3},
+    {"ds_list_set_post", &F_DsListSetPost, 3},
+    {"ds_list_set_pre", &F_DsListSetPre, 3},
+    // The map rows, then the priority-queue rows, then the grid rows, come
+    // here.
+};
+
+}  // namespace
+
+void DsFunctions_Register() {
+  for (const SDsRow& row : kDsRows) Function_Add(row.name, row.implementation, row.argumentCount, 1);
+}
+
+void DsList_ClearByIndex(int32_t index) {
+  CDS_List* list = g_DsLists.Get(index);
+  if (list == nullptr) return Ds_ReportMissing();
+  list->Clear();
+}
+
+void DsList_AddInt64(int32_t index, int64_t number) {
+  CDS_List* list = g_DsLists.Get(index);
+  if (list == nullptr) return Ds_ReportMissing();
+  SValue value = Ds_Zero();
+  value.kind = VALUE_INT64;
+  value.v64 = number;
+  Refused(list->Add(&value));
+}
+
+void DsList_AddMap(int32_t listIndex, int32_t mapIndex) {
+  CDS_List* list = g_DsLists.Get(listIndex);
+  if (list == nullptr) return Ds_ReportMissing();
+  const SValue value = Ds_Number(mapIndex);
+  if (!list->Add(&value)) return Ds_ReportMissing();
+  list->GetValue(list->Size() - 1)->kind |= VALUE_MARK_MAP;
+}
