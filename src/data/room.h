@@ -279,6 +279,13 @@ struct SRoomServices {
   void (*Layer_AddInstance)(CRoom* room, CLayer* layer, CInstance* instance);
   void (*Room_AddInstanceToLayer)(CRoom* room, CInstance* instance);
   void (*Layer_RemoveInstance)(CRoom* room, CInstance* instance);
+  // After a change of the instance's depth: an instance on a layer of
+  // another depth moves to the dynamic layer of the new depth (made when
+  // there is none), or its own dynamic layer moves when it is that layer's
+  // only element.
+  void (*Layer_UpdateInstanceDepth)(CRoom* room, CInstance* instance);
+  // Whether the room made the layer by itself to hold instances of a depth.
+  bool (*Layer_IsDynamic)(const CLayer* layer);
   void (*Room_AnimateLayers)(CRoom* room);
   // Cameras: a new camera from a view record, a clone of a camera, the
   // removal of one; ids, -1 when none was made.
