@@ -32,12 +32,12 @@ struct SPhysicsAccess {
   CInstance* instance = nullptr;
   CPhysicsObject* object = nullptr;
   CPhysicsWorld* world = nullptr;
-  double scale = 1.0;  // metres per pixel
+  float scale = 1.0f;  // metres per pixel
   SPhysicsBodyState state{};
   SPhysicsBodyMotion motion{};
 };
 
-CPhysicsWorld* RoomWorld(double* scale) {
+CPhysicsWorld* RoomWorld(float* scale) {
   if (Run_CurrentRoom == nullptr || g_ResourceServices.CRoom_GetPhysicsWorld == nullptr ||
       g_PhysicsServices.CPhysicsWorld_GetPixelToMetre == nullptr)
     return nullptr;
@@ -87,8 +87,8 @@ bool ForWriting(CInstance* self, bool needsWorld, SPhysicsAccess* a) {
   return true;
 }
 
-double FrameRate() {
-  return g_LayerFormat ? GameSpeed_GetFPS(&g_GameSpeed) : static_cast<double>(Run_RoomSpeed());
+float FrameRate() {
+  return g_LayerFormat ? static_cast<float>(GameSpeed_GetFPS(&g_GameSpeed)) : Run_RoomSpeed();
 }
 
 float Narrow(SValue* value) { return static_cast<float>(Variable_Number(value)); }
@@ -142,7 +142,8 @@ bool Get(CInstance* self, int32_t, SValue* out) {
   if (!ForReading(self, NeedsWorld(R), &a)) return false;
   const SPhysicsBodyState& s = a.state;
   const SPhysicsBodyMotion& m = a.motion;
-  double value = 0.0;
+  // In single precision, as the body keeps its values.
+  float value = 0.0f;
   switch (R) {
     case Read::Rotation: value = static_cast<float>(s.angle * 180.0 / kPi); break;
     case Read::PositionX: value = m.x / a.scale; break;
@@ -154,27 +155,23 @@ bool Get(CInstance* self, int32_t, SValue* out) {
     case Read::SpeedY: value = m.velocityY / a.scale / FrameRate(); break;
     case Read::AngularDamping: value = m.angularDamping; break;
     case Read::LinearDamping: value = m.linearDamping; break;
-    case Read::Bullet: value = (s.flags & PHYSICS_BODY_BULLET) != 0 ? 1 : 0; break;
-    case Read::FixedRotation: value = (s.flags & PHYSICS_BODY_FIXED_ROTATION) != 0 ? 1 : 0; break;
-    case Read::Active: value = (s.flags & PHYSICS_BODY_ACTIVE) != 0 ? 1 : 0; break;
+    case Read::Bullet: value = (s.flags & PHYSICS_BODY_BULLET) != 0 ? 1.0f : 0.0f; break;
+    case Read::FixedRotation: value = (s.flags & PHYSICS_BODY_FIXED_ROTATION) != 0 ? 1.0f : 0.0f; break;
+    case Read::Active: value = (s.flags & PHYSICS_BODY_ACTIVE) != 0 ? 1.0f : 0.0f; break;
     case Read::Mass: value = s.mass; break;
     // About the body's origin: about the centre of mass plus mass times the
     // squared distance of the centre.
-    case Read::Inertia:
-      value = static_cast<double>(s.inertia) +
-              static_cast<double>(s.mass) * (static_cast<double>(s.centreX) * s.centreX +
-                                             static_cast<double>(s.centreY) * s.centreY);
-      break;
+    case Read::Inertia: value = s.inertia + s.mass * (s.centreX * s.centreX + s.centreY * s.centreY); break;
     case Read::CentreX: value = m.centreX / a.scale; break;
     case Read::CentreY: value = m.centreY / a.scale; break;
     case Read::Speed: {
-      const double rate = FrameRate();
-      value = static_cast<float>(std::hypot(m.velocityX / a.scale / rate, m.velocityY / a.scale / rate));
+      const float rate = FrameRate();
+      value = std::hypot(m.velocityX / a.scale / rate, m.velocityY / a.scale / rate);
       break;
     }
-    case Read::Dynamic: value = s.type == 2 ? 1 : 0; break;
-    case Read::Kinematic: value = s.type == 1 ? 1 : 0; break;
-    case Read::Sleeping: value = (s.flags & PHYSICS_BODY_AWAKE) == 0 ? 1 : 0; break;
+    case Read::Dynamic: value = s.type == 2 ? 1.0f : 0.0f; break;
+    case Read::Kinematic: value = s.type == 1 ? 1.0f : 0.0f; break;
+    case Read::Sleeping: value = (s.flags & PHYSICS_BODY_AWAKE) == 0 ? 1.0f : 0.0f; break;
   }
   Result_SetReal(out, value);
   return true;
@@ -185,7 +182,7 @@ bool Get(CInstance* self, int32_t, SValue* out) {
 template <bool X>
 bool GetPrevious(CInstance* self, int32_t, SValue* out) {
   CInstance* instance = Variable_Instance(self);
-  double scale = 1.0;
+  float scale = 1.0f;
   if (instance == nullptr || instance->m_physicsObject == nullptr ||
       g_PhysicsServices.CPhysicsObject_GetPreviousPosition == nullptr)
     return false;
@@ -198,7 +195,7 @@ bool GetPrevious(CInstance* self, int32_t, SValue* out) {
 
 bool GetCollisionPoints(CInstance* self, int32_t, SValue* out) {
   CInstance* instance = Variable_Instance(self);
-  double scale = 1.0;
+  float scale = 1.0f;
   CPhysicsWorld* world = RoomWorld(&scale);
   if (instance == nullptr || world == nullptr) return false;
   const auto count = g_PhysicsServices.CPhysicsWorld_GetCollisionPointCount;
@@ -210,7 +207,7 @@ bool GetCollisionPoints(CInstance* self, int32_t, SValue* out) {
 template <bool Normal, bool X>
 bool GetContact(CInstance* self, int32_t index, SValue* out) {
   CInstance* instance = Variable_Instance(self);
-  double scale = 1.0;
+  float scale = 1.0f;
   CPhysicsWorld* world = RoomWorld(&scale);
   const auto read = Normal ? g_PhysicsServices.CPhysicsWorld_GetCollisionNormal
                            : g_PhysicsServices.CPhysicsWorld_GetCollisionPoint;
@@ -236,7 +233,7 @@ bool SetPosition(CInstance* self, int32_t, SValue* value) {
   SPhysicsAccess a;
   if (!ForWriting(self, true, &a)) return false;
   const auto set = g_PhysicsServices.CPhysicsObject_SetPosition;
-  const float metres = static_cast<float>(a.scale * Narrow(value));
+  const float metres = a.scale * Narrow(value);
   if (set != nullptr) set(a.object, X ? metres : a.motion.x, X ? a.motion.y : metres);
   return true;
 }
@@ -255,9 +252,8 @@ bool SetVelocity(CInstance* self, int32_t, SValue* value) {
   SPhysicsAccess a;
   if (!ForWriting(self, true, &a)) return false;
   const auto set = g_PhysicsServices.CPhysicsObject_SetLinearVelocity;
-  double metres = static_cast<double>(Narrow(value)) * a.scale;
-  if (PerStep) metres *= FrameRate();
-  const auto v = static_cast<float>(metres);
+  float v = Narrow(value) * a.scale;
+  if (PerStep) v *= FrameRate();
   if (set != nullptr) set(a.object, X ? v : a.motion.velocityX, X ? a.motion.velocityY : v);
   return true;
 }

@@ -113,7 +113,8 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   EXPECT_LT(IdOf("random"), IdOf("string"));
   EXPECT_LT(IdOf("ptr"), IdOf("event_inherited"));
   EXPECT_LT(IdOf("event_perform_object"), IdOf("window_handle"));
-  EXPECT_EQ(g_BuiltinFunctionCount, 117 + 24);
+  EXPECT_LT(IdOf("clipboard_get_text"), IdOf("date_current_datetime"));
+  EXPECT_EQ(g_BuiltinFunctionCount, 117 + 24 + 49);
   const SBuiltinFunction* clamp = Function_Row(IdOf("clamp"));
   ASSERT_NE(clamp, nullptr);
   EXPECT_EQ(clamp->flag, 1);
