@@ -73,9 +73,7 @@ inline bool Variable_RuleI(double number) { return Variable_RoundFloatInt(number
 
 // The index of an indexed variable within 0..count-1, else 0 (none
 // included).
-inline int32_t Variable_IndexOrZero(int32_t index, int32_t count) {
-  return index >= 0 && index < count ? index : 0;
-}
+inline int32_t Variable_IndexOrZero(int32_t index, int32_t count) { return index >= 0 && index < count ? index : 0; }
 
 // The instance the access is made on when it is a room instance, else null.
 CInstance* Variable_Instance(CInstance* instance);

@@ -25,9 +25,7 @@ DateClock s_clock = &SystemClock;
 
 bool IsLeap(int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
-int32_t MonthLength(int32_t month0, int64_t year) {
-  return month0 == 1 && IsLeap(year) ? 29 : kMonthDays[month0];
-}
+int32_t MonthLength(int32_t month0, int64_t year) { return month0 == 1 && IsLeap(year) ? 29 : kMonthDays[month0]; }
 
 double FromSeconds(int64_t t) { return (static_cast<double>(t) + 0.5) / kDaySeconds + kEpochDays; }
 
@@ -113,7 +111,8 @@ bool ValidTime(int32_t hour, int32_t minute, int32_t second) {
 
 void F_DateValidDateTime(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  Result_SetTruth(result, ValidDate(a.Int32(0), a.Int32(1), a.Int32(2)) && ValidTime(a.Int32(3), a.Int32(4), a.Int32(5)));
+  Result_SetTruth(result,
+                  ValidDate(a.Int32(0), a.Int32(1), a.Int32(2)) && ValidTime(a.Int32(3), a.Int32(4), a.Int32(5)));
 }
 
 void F_DateValidDate(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -142,7 +141,10 @@ void F_DateInc(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   switch (S) {
     case Step::Year: field = &fields.tm_year; break;
     case Step::Month: field = &fields.tm_mon; break;
-    case Step::Week: field = &fields.tm_mday; add = amount * 7; break;
+    case Step::Week:
+      field = &fields.tm_mday;
+      add = amount * 7;
+      break;
     case Step::Day: field = &fields.tm_mday; break;
     case Step::Hour: field = &fields.tm_hour; break;
     case Step::Minute: field = &fields.tm_min; break;
@@ -166,14 +168,27 @@ int64_t SecondsIntoYear(const std::tm& fields, int64_t day) {
   return ((days + day) * 24 - 24 + fields.tm_hour) * 3600 + fields.tm_min * 60 + fields.tm_sec;
 }
 
-enum class Field { Year, Month, Week, Day, Hour, Minute, Second, Weekday, DayOfYear, HourOfYear, MinuteOfYear, SecondOfYear };
+enum class Field {
+  Year,
+  Month,
+  Week,
+  Day,
+  Hour,
+  Minute,
+  Second,
+  Weekday,
+  DayOfYear,
+  HourOfYear,
+  MinuteOfYear,
+  SecondOfYear
+};
 
 template <Field F>
 void F_DateGet(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   std::tm t{};
   if (!Split(BuiltinArgs(argc, args).Real(0), g_DateUtc, &t)) {
-    const bool ofYear = F == Field::DayOfYear || F == Field::HourOfYear || F == Field::MinuteOfYear ||
-                        F == Field::SecondOfYear;
+    const bool ofYear =
+        F == Field::DayOfYear || F == Field::HourOfYear || F == Field::MinuteOfYear || F == Field::SecondOfYear;
     Result_SetReal(result, ofYear ? 0 : -1);
     return;
   }
@@ -295,7 +310,9 @@ void F_DateSetTimezone(SValue*, CInstance*, CInstance*, int argc, SValue* args) 
   g_DateUtc = BuiltinArgs(argc, args).Int32(0) != 0;
 }
 
-void F_DateGetTimezone(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetReal(result, g_DateUtc ? 1 : 0); }
+void F_DateGetTimezone(SValue* result, CInstance*, CInstance*, int, SValue*) {
+  Result_SetReal(result, g_DateUtc ? 1 : 0);
+}
 
 }  // namespace
 

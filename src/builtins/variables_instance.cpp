@@ -226,8 +226,8 @@ bool GetLayer(CInstance* self, int32_t, SValue* out) {
   int32_t id = -1;
   if (instance->m_layer != -1 && Run_CurrentRoom != nullptr && g_RoomServices.Layer_GetFromID != nullptr) {
     const CLayer* layer = g_RoomServices.Layer_GetFromID(Run_CurrentRoom, instance->m_layer);
-    const bool dynamic = layer != nullptr && g_RoomServices.Layer_IsDynamic != nullptr &&
-                         g_RoomServices.Layer_IsDynamic(layer);
+    const bool dynamic =
+        layer != nullptr && g_RoomServices.Layer_IsDynamic != nullptr && g_RoomServices.Layer_IsDynamic(layer);
     if (layer != nullptr && !dynamic) id = instance->m_layer;
   }
   Result_SetReal(out, id);

@@ -80,16 +80,15 @@ bool ForWriting(CInstance* self, bool needsWorld, SPhysicsAccess* a) {
     const char* name = g_ResourceServices.CObject_GetName != nullptr && a->instance->m_object != nullptr
                            ? g_ResourceServices.CObject_GetName(a->instance->m_object)
                            : nullptr;
-    Runtime_Error("Can not set the physics property for object \"%s\", as physics have not been enabled for this object.",
-                  name != nullptr ? name : "<undefined>");
+    Runtime_Error(
+        "Can not set the physics property for object \"%s\", as physics have not been enabled for this object.",
+        name != nullptr ? name : "<undefined>");
     return false;
   }
   return true;
 }
 
-float FrameRate() {
-  return g_LayerFormat ? static_cast<float>(GameSpeed_GetFPS(&g_GameSpeed)) : Run_RoomSpeed();
-}
+float FrameRate() { return g_LayerFormat ? static_cast<float>(GameSpeed_GetFPS(&g_GameSpeed)) : Run_RoomSpeed(); }
 
 float Narrow(SValue* value) { return static_cast<float>(Variable_Number(value)); }
 
@@ -129,10 +128,8 @@ constexpr bool NeedsWorld(Read r) {
     case Read::SpeedY:
     case Read::CentreX:
     case Read::CentreY:
-    case Read::Speed:
-      return true;
-    default:
-      return false;
+    case Read::Speed: return true;
+    default: return false;
   }
 }
 
@@ -209,8 +206,8 @@ bool GetContact(CInstance* self, int32_t index, SValue* out) {
   CInstance* instance = Variable_Instance(self);
   float scale = 1.0f;
   CPhysicsWorld* world = RoomWorld(&scale);
-  const auto read = Normal ? g_PhysicsServices.CPhysicsWorld_GetCollisionNormal
-                           : g_PhysicsServices.CPhysicsWorld_GetCollisionPoint;
+  const auto read =
+      Normal ? g_PhysicsServices.CPhysicsWorld_GetCollisionNormal : g_PhysicsServices.CPhysicsWorld_GetCollisionPoint;
   if (instance == nullptr || world == nullptr || read == nullptr || index < 0) return false;
   float x = 0.0f, y = 0.0f;
   if (!read(world, instance, index, &x, &y)) return false;
@@ -262,8 +259,8 @@ template <bool Linear>
 bool SetDamping(CInstance* self, int32_t, SValue* value) {
   SPhysicsAccess a;
   if (!ForWriting(self, false, &a)) return false;
-  const auto set = Linear ? g_PhysicsServices.CPhysicsObject_SetLinearDamping
-                          : g_PhysicsServices.CPhysicsObject_SetAngularDamping;
+  const auto set =
+      Linear ? g_PhysicsServices.CPhysicsObject_SetLinearDamping : g_PhysicsServices.CPhysicsObject_SetAngularDamping;
   if (set != nullptr) set(a.object, Narrow(value));
   return true;
 }

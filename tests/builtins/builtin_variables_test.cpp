@@ -130,6 +130,8 @@ TEST_F(Variables, SettersRoundTruncateOrNarrowAsTheirFieldIs) {
       {"timeline_index", Num(4.5), "n:4"},
       {"font_texture_page_size", Num(4294967296.0 + 512), "l:512"},
       {"transition_steps", Num(9), "n:0"},
+      // Any kind goes through the number conversion, the error flag's too.
+      {"error_occurred", Str("0.7"), "n:1"},
   };
   for (const auto& c : cases) {
     SValue value = c.assigned;
@@ -381,13 +383,16 @@ TEST_F(InterpretedVariables, ArgumentsReadAndWriteOnlyWhatTheScriptReceived) {
                          "push.v self.argument_count\n" + kShowTop +      //
                          // Past the arguments: nothing is written.
                          "push.d 7\nconv.d.v\npop.v.v self.argument3\n"
-                         "push.v self.argument3\n" + kShowTop +
+                         "push.v self.argument3\n" +
+                         kShowTop +
                          // Element 1 of the array argument 1 holds.
                          "push.d 4\nconv.d.v\npush.i.e 1\npop.v.v self.argument1[]\n"
-                         "push.v self.argument1\n" + kShowTop +
+                         "push.v self.argument1\n" +
+                         kShowTop +
                          // An index outside 0..15 writes argument 0.
                          "push.s \"zero\"\nconv.s.v\npush.i.e 20\npop.v.v self.argument[]\n"
-                         "push.i.e 0\npush.v self.argument[]\n" + kShowTop +
+                         "push.i.e 0\npush.v self.argument[]\n" +
+                         kShowTop +
                          // Reading past them is the fatal report.
                          "push.i.e 2\npush.v self.argument[]\n" + kShowTop + "push.d 1\nconv.d.v\nret.v\n");
   CCode* caller = vm.Body(R"(
@@ -400,8 +405,8 @@ TEST_F(InterpretedVariables, ArgumentsReadAndWriteOnlyWhatTheScriptReceived) {
   )" + std::string(kShowTop));
   TestValue result;
   vm.Run(caller, result.get());
-  EXPECT_EQ(lines.lines, (std::vector<std::string>{"first\n", "undefined\n", "2\n", "undefined\n",
-                                                   "{ { 0,4,0 },  }\n", "zero\n", "undefined\n", "1\n"}));
+  EXPECT_EQ(lines.lines, (std::vector<std::string>{"first\n", "undefined\n", "2\n", "undefined\n", "{ { 0,4,0 },  }\n",
+                                                   "zero\n", "undefined\n", "1\n"}));
   EXPECT_EQ(world.errors, std::vector<std::string>{"illegal access of argument, argument is not provided to script"});
   EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
 }

@@ -2,13 +2,14 @@
 // the locale pinned: creation and validation, stepping in UTC, fields and
 // the week rule, spans, comparisons, text, local zones with summer time,
 // and the clock of the current moment.
+#include "builtins/date_functions.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "builtins/date_functions.h"
 #include "support/scoped_environment.h"
 #include "variable_fixture.h"
 
@@ -31,9 +32,7 @@ class Dates : public VariableTest {
 
   // A date value made in the current mode.
   double Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    TestValue result;
-    CallInto(result.get(), "date_create_datetime", {Num(y), Num(mo), Num(d), Num(h), Num(mi), Num(s)});
-    return result.value.real;
+    return Real("date_create_datetime", {Num(y), Num(mo), Num(d), Num(h), Num(mi), Num(s)});
   }
   std::string Of(const char* name, double date) { return Call(name, {Num(date)}); }
   double Real(const char* name, std::vector<SValue> args) {
@@ -49,7 +48,8 @@ class Dates : public VariableTest {
 
 TEST_F(Dates, ValuesCountDaysFrom1899WithAHalfSecond) {
   EXPECT_EQ(Make(1970, 1, 2), 25569 + 1 + 0.5 / 86400);
-  EXPECT_EQ(Call("date_create_date", {Num(1970), Num(1), Num(2)}), Call("date_create_datetime", {Num(1970), Num(1), Num(2), Num(0), Num(0), Num(0)}));
+  EXPECT_EQ(Call("date_create_date", {Num(1970), Num(1), Num(2)}),
+            Call("date_create_datetime", {Num(1970), Num(1), Num(2), Num(0), Num(0), Num(0)}));
   // The library carries overflowing fields.
   EXPECT_EQ(Make(2021, 1, 32), Make(2021, 2, 1));
   // The time of day alone is the fraction of a day.
@@ -72,16 +72,21 @@ TEST_F(Dates, Validation) {
       {"date_valid_time", 24, 0, 0, "n:0"},    {"date_valid_time", 0, -1, 0, "n:0"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Call(c.name, {Num(c.a), Num(c.b), Num(c.c)}), c.valid) << c.name << " " << c.a << " " << c.b << " " << c.c;
+    EXPECT_EQ(Call(c.name, {Num(c.a), Num(c.b), Num(c.c)}), c.valid)
+        << c.name << " " << c.a << " " << c.b << " " << c.c;
   EXPECT_EQ(Call("date_valid_datetime", {Num(2000), Num(2), Num(29), Num(12), Num(60), Num(0)}), "n:0");
   EXPECT_EQ(Call("date_valid_datetime", {Num(2000), Num(2), Num(29), Num(12), Num(59), Num(0)}), "n:1");
 }
 
 TEST_F(Dates, SteppingCarriesOverflowingFields) {
-  EXPECT_EQ(Call("date_inc_month", {Num(Make(2021, 1, 31)), Num(1)}), Call("date_create_date", {Num(2021), Num(3), Num(3)}));
-  EXPECT_EQ(Call("date_inc_month", {Num(Make(2020, 1, 31)), Num(1)}), Call("date_create_date", {Num(2020), Num(3), Num(2)}));
-  EXPECT_EQ(Call("date_inc_month", {Num(Make(2021, 11, 5)), Num(3)}), Call("date_create_date", {Num(2022), Num(2), Num(5)}));
-  EXPECT_EQ(Call("date_inc_week", {Num(Make(2021, 12, 30)), Num(1)}), Call("date_create_date", {Num(2022), Num(1), Num(6)}));
+  EXPECT_EQ(Call("date_inc_month", {Num(Make(2021, 1, 31)), Num(1)}),
+            Call("date_create_date", {Num(2021), Num(3), Num(3)}));
+  EXPECT_EQ(Call("date_inc_month", {Num(Make(2020, 1, 31)), Num(1)}),
+            Call("date_create_date", {Num(2020), Num(3), Num(2)}));
+  EXPECT_EQ(Call("date_inc_month", {Num(Make(2021, 11, 5)), Num(3)}),
+            Call("date_create_date", {Num(2022), Num(2), Num(5)}));
+  EXPECT_EQ(Call("date_inc_week", {Num(Make(2021, 12, 30)), Num(1)}),
+            Call("date_create_date", {Num(2022), Num(1), Num(6)}));
   EXPECT_EQ(Call("date_inc_second", {Num(Make(2021, 12, 31, 23, 59, 59)), Num(1)}),
             Call("date_create_date", {Num(2022), Num(1), Num(1)}));
   // A date that cannot be split gives -1.
@@ -154,7 +159,8 @@ TEST_F(Dates, LocalModeFollowsTheZoneAndItsSummerTime) {
   EXPECT_EQ(Of("date_get_hour", summer), "n:10");
   EXPECT_EQ(Of("date_get_hour", winter), "n:11");
   // Stepping is UTC in either mode.
-  EXPECT_EQ(Call("date_inc_hour", {Num(summer), Num(1)}), Call("date_create_datetime", {Num(2021), Num(7), Num(1), Num(11), Num(0), Num(0)}));
+  EXPECT_EQ(Call("date_inc_hour", {Num(summer), Num(1)}),
+            Call("date_create_datetime", {Num(2021), Num(7), Num(1), Num(11), Num(0), Num(0)}));
   Call("date_set_timezone", {Num(0)});
   EXPECT_EQ(Call("date_get_timezone"), "n:0");
   EXPECT_EQ(Real("date_create_date", {Num(1970), Num(1), Num(1)}), 25569 - 0.5 / 86400);
@@ -165,7 +171,8 @@ TEST_F(Dates, LocalModeFollowsTheZoneAndItsSummerTime) {
 TEST_F(Dates, TheCurrentMomentAndItsVariables) {
   Date_SetClock(&FixedClock);
   EXPECT_EQ(Call("date_current_datetime"), Call("date_current_date"));
-  EXPECT_EQ(Call("date_current_time"), Call("date_create_datetime", {Num(2021), Num(7), Num(1), Num(12), Num(0), Num(0)}));
+  EXPECT_EQ(Call("date_current_time"),
+            Call("date_create_datetime", {Num(2021), Num(7), Num(1), Num(12), Num(0), Num(0)}));
   EXPECT_EQ(Call("date_is_today", {Num(Make(2021, 7, 1, 23, 59))}), "n:1");
   EXPECT_EQ(Call("date_is_today", {Num(Make(2020, 7, 1))}), "n:0");
   EXPECT_EQ(Get("current_year"), "n:2021");

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/instance_lists.h"
-
 #include "variable_fixture.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/vm_harness.h"
 #include "builtin_fixture.h"
 #include "builtins/builtin_variables.h"
 #include "core/instance.h"
@@ -14,7 +15,6 @@
 #include "data/room.h"
 #include "support/fake_game_world.h"
 #include "support/value_builders.h"
-#include "../core/vm_harness.h"
 
 class VariableTest : public BuiltinTest {
  protected:
@@ -31,8 +31,8 @@ class VariableTest : public BuiltinTest {
 
   // An instance of the object (ids from 100001); placed: in the room's list.
   CInstance* Make(int32_t objectIndex = 0, bool placed = false) {
-    m_instances.push_back(std::make_unique<CInstance>(0.0f, 0.0f, 100001 + static_cast<int32_t>(m_instances.size()),
-                                                      objectIndex, false));
+    m_instances.push_back(
+        std::make_unique<CInstance>(0.0f, 0.0f, 100001 + static_cast<int32_t>(m_instances.size()), objectIndex, false));
     CInstance* instance = m_instances.back().get();
     if (placed) InstanceList_InsertByDepth(&room.m_active, instance);
     return instance;

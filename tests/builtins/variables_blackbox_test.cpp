@@ -33,16 +33,16 @@ TEST(VariablesBlackBox, AssignmentsConvertAndIndicesFallBack) {
       ".builtin image_index image_speed room_speed transition_kind font_texture_page_size\n" +
       // x keeps single precision: 0.1 reads 0.100000001490116...
       Assign("x", Number(0.1)) + "push.v self.x\npush.d 100000000\nmul.d.v\n" + kShow +
-      Assign("room_persistent", Number(0.6)) + Show("room_persistent") +
-      Assign("room_persistent", Number(-1)) + Show("room_persistent") +  //
-      Assign("visible", Number(-1)) + Show("visible") +                  //
-      Assign("score", Text("12.7")) + Show("score") +                    //
-      Assign("sprite_index", Number(2.9)) + Show("sprite_index") +       //
-      Assign("mask_index", Number(2.5)) + Show("mask_index") +           //
-      Assign("mask_index", Number(3.5)) + Show("mask_index") +           //
-      Assign("image_blend", Number(-1)) + Show("image_blend") +          //
-      AssignAt("alarm", 12, Number(5)) + ShowAt("alarm", 0) + Show("alarm") +
-      AssignAt("view_xview", 0, Number(3)) + ShowAt("view_xview", 9) +  //
+      Assign("room_persistent", Number(0.6)) + Show("room_persistent") +       //
+      Assign("room_persistent", Number(-1)) + Show("room_persistent") +        //
+      Assign("visible", Number(-1)) + Show("visible") +                        //
+      Assign("score", Text("12.7")) + Show("score") +                          //
+      Assign("sprite_index", Number(2.9)) + Show("sprite_index") +             //
+      Assign("mask_index", Number(2.5)) + Show("mask_index") +                 //
+      Assign("mask_index", Number(3.5)) + Show("mask_index") +                 //
+      Assign("image_blend", Number(-1)) + Show("image_blend") +                //
+      AssignAt("alarm", 12, Number(5)) + ShowAt("alarm", 0) + Show("alarm") +  //
+      AssignAt("view_xview", 0, Number(3)) + ShowAt("view_xview", 9) +         //
       Assign("image_single", Number(3)) + Show("image_index") + Show("image_speed") + Show("image_single") +
       Assign("room_speed", Number(30.6)) + Show("room_speed") +  //
       Assign("transition_kind", Number(3)) + Show("transition_kind") + Show("font_texture_page_size") +

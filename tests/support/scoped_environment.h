@@ -16,8 +16,10 @@ class ScopedEnvironment {
     tzset();
   }
   ~ScopedEnvironment() {
-    if (m_had) setenv(m_name.c_str(), m_old.c_str(), 1);
-    else unsetenv(m_name.c_str());
+    if (m_had)
+      setenv(m_name.c_str(), m_old.c_str(), 1);
+    else
+      unsetenv(m_name.c_str());
     tzset();
   }
   ScopedEnvironment(const ScopedEnvironment&) = delete;
