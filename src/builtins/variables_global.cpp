@@ -124,9 +124,8 @@ bool GetArgumentCount(CInstance*, int32_t, SValue* out) {
 
 // ---- constants and game information
 
-template <double V>
-bool GetConstant(CInstance*, int32_t, SValue* out) {
-  Result_SetReal(out, V);
+bool GetZero(CInstance*, int32_t, SValue* out) {
+  Result_SetReal(out, 0.0);
   return true;
 }
 
@@ -579,7 +578,7 @@ const SBuiltinVariableRow kGlobalRows[] = {
     {"working_directory", &GetText<&Runner_GetWorkingDirectory>, nullptr},
     {"temp_directory", &GetText<&File_GetTempDirectory>, nullptr},
     {"program_directory", &GetText<&Variable_ProgramDirectory>, nullptr},
-    {"secure_mode", &GetConstant<0.0>, nullptr},
+    {"secure_mode", &GetZero, nullptr},
     {"application_surface", &GetApplicationSurface, nullptr},
     {"font_texture_page_size", &GetFontTexturePageSize, &SetFontTexturePageSize},
     // Rooms.
@@ -587,7 +586,7 @@ const SBuiltinVariableRow kGlobalRows[] = {
     {"room_first", &GetRoomFirst, nullptr},
     {"room_last", &GetRoomLast, nullptr},
     {"transition_kind", &GetTransitionKind, &SetTransitionKind},
-    {"transition_steps", &GetConstant<0.0>, &SetIgnored},
+    {"transition_steps", &GetZero, &SetIgnored},
     {"room_width", &GetIntField<R, &CurrentRoom, &R::m_width>, &SetIntField<R, &CurrentRoom, &R::m_width>},
     {"room_height", &GetIntField<R, &CurrentRoom, &R::m_height>, &SetIntField<R, &CurrentRoom, &R::m_height>},
     {"room_caption", &GetRoomCaption, &SetRoomCaption},

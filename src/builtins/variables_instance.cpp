@@ -13,6 +13,7 @@
 #include "core/value.h"
 #include "data/room.h"
 #include "run/game_step.h"
+#include "run/layers.h"
 #include "run/step_events.h"
 
 namespace {
@@ -125,8 +126,7 @@ bool SetDepth(CInstance* self, int32_t, SValue* value) {
   const float depth = static_cast<float>(Variable_Number(value));
   if (depth == instance->depth) return true;
   instance->depth = depth;
-  if (Run_CurrentRoom != nullptr && g_RoomServices.Layer_UpdateInstanceDepth != nullptr)
-    g_RoomServices.Layer_UpdateInstanceDepth(Run_CurrentRoom, instance);
+  Layer_InstanceDepthChanged(Run_CurrentRoom, instance);
   Run_QueueDepthChange(instance);
   return true;
 }
@@ -223,14 +223,8 @@ bool SetImageBlend(CInstance* self, int32_t, SValue* value) {
 bool GetLayer(CInstance* self, int32_t, SValue* out) {
   CInstance* instance = Variable_Instance(self);
   if (instance == nullptr) return false;
-  int32_t id = -1;
-  if (instance->m_layer != -1 && Run_CurrentRoom != nullptr && g_RoomServices.Layer_GetFromID != nullptr) {
-    const CLayer* layer = g_RoomServices.Layer_GetFromID(Run_CurrentRoom, instance->m_layer);
-    const bool dynamic =
-        layer != nullptr && g_RoomServices.Layer_IsDynamic != nullptr && g_RoomServices.Layer_IsDynamic(layer);
-    if (layer != nullptr && !dynamic) id = instance->m_layer;
-  }
-  Result_SetReal(out, id);
+  const CLayer* layer = instance->m_onLayer != 0 ? Layer_GetFromID(Run_CurrentRoom, instance->m_layer) : nullptr;
+  Result_SetReal(out, layer != nullptr && !layer->m_dynamic ? instance->m_layer : -1);
   return true;
 }
 
@@ -241,10 +235,8 @@ bool SetLayer(CInstance* self, int32_t, SValue* value) {
   const int32_t id = Real_TruncToInt32(Variable_Number(value));
   CRoom* room = Run_CurrentRoom;
   if (room == nullptr) return true;
-  if (g_RoomServices.Layer_RemoveInstance != nullptr) g_RoomServices.Layer_RemoveInstance(room, instance);
-  CLayer* layer = g_RoomServices.Layer_GetFromID != nullptr ? g_RoomServices.Layer_GetFromID(room, id) : nullptr;
-  if (layer != nullptr && g_RoomServices.Layer_AddInstance != nullptr)
-    g_RoomServices.Layer_AddInstance(room, layer, instance);
+  Layer_RemoveInstance(room, instance);
+  if (CLayer* layer = Layer_GetFromID(room, id)) Layer_AddInstance(room, layer, instance);
   return true;
 }
 

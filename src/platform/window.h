@@ -122,10 +122,28 @@ void SetCursorVisible(bool visible);
 // the window keep coming).
 void SetMouseCapture(bool on);
 
+// The client area's top-left corner on the screen; false when unknown.
+bool GetClientPosition(const Window* window, int32_t* x, int32_t* y);
+// Moves the client area's top-left corner to (x, y) and sizes it.
+void SetClientRect(Window* window, int32_t x, int32_t y, int32_t width, int32_t height);
+void SetClientSize(Window* window, int32_t width, int32_t height);
+// Full screen on the window's display (at the mode chosen with
+// SetFullScreenMode, else at the desktop's mode), or back to a window.
+bool SetFullScreen(Window* window, bool on);
+// The display mode full screen takes (null: the desktop's mode); false when
+// the display refuses it.
+struct DisplayMode;
+bool SetFullScreenMode(Window* window, const DisplayMode* mode);
+
 // OpenGL 3.3 core context of the window, made current.
 bool CreateGLContext(Window* window, const char** error);
 bool HasGLContext(const Window* window);
 void SwapBuffers(Window* window);
+// The size in pixels of what the window's context draws into.
+void GetDrawableSize(const Window* window, int32_t* width, int32_t* height);
+// 0 presents at once, 1 waits for the vertical blank; false when the
+// context refuses.
+bool SetSwapInterval(int32_t interval);
 
 // Appends a message to the queue.
 void PostMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);

@@ -169,7 +169,8 @@ class CCameraManager {
 
   // The cameras' part of a saved game. Deserialise reads every record first
   // and only then replaces the cameras (ids as saved); false for a broken
-  // record, the cameras then as they were.
+  // record, ids that do not rise in file order or the largest id, the
+  // cameras then as they were.
   void Serialise(IBuffer* buffer) const;
   bool Deserialise(IBuffer* buffer);
 

@@ -15,6 +15,7 @@
 #include "data/object.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
+#include "run/layers.h"
 #include "run/room_run.h"
 #include "run/runner.h"
 #include "run/runner_error.h"
@@ -213,35 +214,9 @@ TEST_F(Variables, ImageSingleChoosesAFrameOrRestartsAnimation) {
   EXPECT_EQ(Get("image_single", a), "n:-1");
 }
 
-// The layers of the room, as the layer services answer: layer 7 of the
-// room's own, layer 8 made for a depth.
-struct FakeLayers {
-  static inline std::vector<std::string> calls;
-  static CLayer* At(int32_t id) { return reinterpret_cast<CLayer*>(static_cast<intptr_t>(id)); }
-  FakeLayers() : saved(g_RoomServices) {
-    calls.clear();
-    g_RoomServices.Layer_GetFromID = [](CRoom*, int32_t id) { return id == 7 || id == 8 ? At(id) : nullptr; };
-    g_RoomServices.Layer_IsDynamic = [](const CLayer* layer) { return layer == At(8); };
-    g_RoomServices.Layer_AddInstance = [](CRoom*, CLayer* layer, CInstance* instance) {
-      instance->m_layer = static_cast<int32_t>(reinterpret_cast<intptr_t>(layer));
-      calls.push_back("add " + std::to_string(instance->m_layer));
-    };
-    g_RoomServices.Layer_RemoveInstance = [](CRoom*, CInstance* instance) {
-      instance->m_layer = -1;
-      calls.emplace_back("remove");
-    };
-    g_RoomServices.Layer_UpdateInstanceDepth = [](CRoom*, CInstance*) { calls.emplace_back("depth"); };
-  }
-  ~FakeLayers() { g_RoomServices = saved; }
-  FakeLayers(const FakeLayers&) = delete;
-  FakeLayers& operator=(const FakeLayers&) = delete;
-  SRoomServices saved;
-};
-
-TEST_F(Variables, LayerAndDepthGoThroughTheLayerServices) {
+TEST_F(Variables, LayerAndDepthFollowTheRoomsLayers) {
   CInstance* a = Make();
-  // Without layers the instance is on none, whatever it is given.
-  EXPECT_EQ(Get("layer", a), "n:-1");
+  // A room without layers: the instance stays on none.
   ASSERT_TRUE(Set("layer", Num(7), a));
   EXPECT_EQ(Get("layer", a), "n:-1");
   ASSERT_TRUE(Set("depth", Num(a->depth), a));
@@ -251,16 +226,31 @@ TEST_F(Variables, LayerAndDepthGoThroughTheLayerServices) {
   ASSERT_EQ(g_DepthChangedList.count, 1);
   EXPECT_EQ(g_DepthChangedList.items[0], a);
 
-  FakeLayers layers;
-  ASSERT_TRUE(Set("layer", Num(7.9), a));
-  EXPECT_EQ(Get("layer", a), "n:7");
-  ASSERT_TRUE(Set("layer", Num(99), a));
-  EXPECT_EQ(Get("layer", a), "n:-1");
-  a->m_layer = 8;
-  EXPECT_EQ(Get("layer", a), "n:-1") << "a dynamic layer reads as none";
-  ASSERT_TRUE(Set("depth", Num(-5), a));
-  ASSERT_TRUE(Set("depth", Num(2), a));
-  EXPECT_EQ(FakeLayers::calls, (std::vector<std::string>{"remove", "add 7", "remove", "depth"}));
+  const SRoomServices saved = g_RoomServices;
+  Layer_RegisterServices();
+  LayerSystem_Init();
+  g_LayerFormat = true;
+  {
+    CRoom layered;
+    Run_CurrentRoom = &layered;
+    const CLayer* walls = Layer_Create(&layered, 10, "walls");
+    ASSERT_TRUE(Set("layer", Num(walls->m_id + 0.9), a));
+    EXPECT_EQ(Get("layer", a), "n:" + std::to_string(walls->m_id));
+    EXPECT_EQ(a->depth, 10.0f);
+    // A new depth moves the instance to the dynamic layer of that depth,
+    // which reads as none.
+    ASSERT_TRUE(Set("depth", Num(20), a));
+    ASSERT_NE(layered.m_layers.last, walls);
+    EXPECT_TRUE(layered.m_layers.last->m_dynamic);
+    EXPECT_EQ(a->m_layer, layered.m_layers.last->m_id);
+    EXPECT_EQ(Get("layer", a), "n:-1");
+    ASSERT_TRUE(Set("layer", Num(walls->m_id), a));
+    ASSERT_TRUE(Set("layer", Num(999), a));
+    EXPECT_EQ(a->m_onLayer, 0);
+    EXPECT_EQ(Get("layer", a), "n:-1");
+    Run_CurrentRoom = &room;
+  }
+  g_RoomServices = saved;
 }
 
 TEST_F(Variables, RoomSpeedIsCheckedRoundedAndStoredTruncated) {

@@ -15,6 +15,7 @@
 #include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/timing.h"
@@ -60,6 +61,7 @@ inline void ResetLoaderState() {
   g_GcEnabled = false;
   Option_Free();
   g_Options = SOptions{};
+  g_OptionFlags = 0;
   Language_Free();
   g_OptionsIniSettings = SOptionsIniSettings{};
   g_LoaderSwitches = SLoaderSwitches{};

@@ -70,6 +70,7 @@ class RunnerTest : public ::testing::Test {
     g_RunStepServices = SRunStepServices{};
     Services_Clear();
     SaveArea_SetWritePathMapper(nullptr);
+    SaveArea_SetFileWriter(nullptr);
     g_FrameServices = SFrameServices{};
     g_RunnerStartupServices = SRunnerServices2{};
     g_WindowInputHooks = SWindowInputHooks{};
