@@ -234,6 +234,7 @@ bool Font_ReplaceSpriteExt(int32_t font, int32_t sprite, const char* chars, bool
 void Font_SetAddAntialias(bool on);
 // Side of the glyph cache texture of fonts added at run time (default 1024).
 void Font_SetDynamicTextureSize(int32_t size);
+int32_t Font_GetDynamicTextureSize();
 
 // Text state and layout.
 void Font_SetCurrent(int32_t index);

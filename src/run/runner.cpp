@@ -75,6 +75,8 @@ std::string s_savePrefix;
 std::string s_gameDirectory;
 bool s_gameDirectoryKnown = false;
 std::string s_modulePath;
+std::string s_workingDirectory;
+bool s_workingDirectoryKnown = false;
 // Why the start-up of this pass failed ("" while it has not).
 std::string s_startupFailure;
 
@@ -227,6 +229,24 @@ const char* Win32_GetGameDirectory() {
   return s_gameDirectory.c_str();
 }
 
+int32_t Runner_WorkingDirectoryLength(const char* path) {
+  if (path == nullptr) return 0;
+  const char* cut = std::strrchr(path, '/');
+  if (cut == nullptr) cut = std::strrchr(path, '\\');
+  if (cut == nullptr || cut == path) return 0;
+  return static_cast<int32_t>(cut - path + 1);
+}
+
+const char* Runner_GetWorkingDirectory() {
+  if (!s_workingDirectoryKnown) {
+    const char* file = g_GameData.fileName != nullptr ? g_GameData.fileName : GameData_GetStartupFileName();
+    s_workingDirectory.assign(file != nullptr ? file : "",
+                              static_cast<size_t>(Runner_WorkingDirectoryLength(file)));
+    s_workingDirectoryKnown = true;
+  }
+  return s_workingDirectory.c_str();
+}
+
 const char* Win32_GetModuleFileNameUTF8() {
   if (s_modulePath.empty()) {
     char path[1024];
@@ -359,6 +379,7 @@ bool Runner_Init() {
   Sprite_Init();
   GameResources_Init();
   Code_Constant_Init();
+  Call(g_RunnerStartupServices.Variable_BuiltIn_Init);
   Score_InitCaptions();
   Path_Init();
   Camera_RegisterServices();
@@ -527,6 +548,8 @@ void Runner_ReleaseGlobals() {
   GameData_SetStartupFileName(nullptr);
   s_gameDirectory.clear();
   s_gameDirectoryKnown = false;
+  s_workingDirectory.clear();
+  s_workingDirectoryKnown = false;
   d.appSurfaceId = 0xFEEEDEAD;
   d.appSurfaceWidth = d.appSurfaceHeight = -1;
   d.pendingWidth = d.pendingHeight = -1;
