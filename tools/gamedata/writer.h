@@ -14,7 +14,7 @@
 // the place where AddStrg() is called, with every string used anywhere in
 // the image (also by chunks added after it).
 //
-// Chunks without a typed writer (BGND, FONT, EXTN, SOND,
+// Chunks without a typed writer (SOND,
 // AGRP, AUDO, SHDR, EMBI, ...) are written through BeginChunk(), whose
 // ChunkBuilder offers the same primitives the typed writers use; tests write
 // broken or unknown chunks with AddRawChunk() or by editing Build()'s bytes.
@@ -511,6 +511,30 @@ std::vector<uint8_t> VectorShapeData(const VectorShapes& shapes);
 // empty page-entry list), then the shape data.
 std::vector<uint8_t> VectorSpriteTypeData(const VectorShapes& shapes, uint32_t record_version = 8);
 
+// "EXTN": packages of files of functions. Types and kinds are written as
+// given (a type of 1 is a string, others a real).
+struct ExtensionFunction {
+  std::string name;
+  uint32_t id = 0;
+  uint32_t kind = 11;
+  uint32_t return_type = 2;
+  std::string external_name;
+  std::vector<uint32_t> argument_types;
+};
+struct ExtensionFile {
+  std::string file_name;
+  OptString final_function;
+  OptString init_function;
+  uint32_t kind = 1;
+  std::vector<std::optional<ExtensionFunction>> functions;
+};
+struct ExtensionPackage {
+  OptString marker;
+  OptString name;
+  OptString third;
+  std::vector<std::optional<ExtensionFile>> files;
+};
+
 // "CODE" entry. From format 15 on, an entry may start inside the bytecode of
 // another entry: `shares` names that entry's code index and start_offset
 // (non-zero) is where this entry starts in it; its own bytecode is empty and
@@ -613,6 +637,8 @@ class Writer {
   // fonts take their characters from; by default position i holds i.
   void AddFont(const std::vector<std::optional<Font>>& fonts);
   void AddFont(const std::vector<std::optional<Font>>& fonts, const std::array<uint16_t, 256>& table);
+  // nullopt slots (packages, files, functions) are written as offset 0.
+  void AddExtn(const std::vector<std::optional<ExtensionPackage>>& packages);
   // Returns the label of each entry (none for empty slots).
   std::vector<Label> AddTpag(const std::vector<std::optional<TexturePageEntry>>& entries);
   void AddTxtr(const std::vector<TexturePage>& pages);
