@@ -157,6 +157,14 @@ std::string GameFolder() {
   return absolute;
 }
 
+// The messages of a library that is not loaded: why on the runner log, the
+// system's code on the debug console.
+int32_t NotLoaded(const char* library, const std::string& why, int errorCode) {
+  g_RunnerLog->Output("DLL_Define :: library \"%s\" not loaded: %s\n", library, why.c_str());
+  g_DebugConsole->Output("LoadLibraryA failed with error code %d\n", errorCode);
+  return -1;
+}
+
 }  // namespace
 
 bool DLL_ResolvePath(const char* name, std::string* path, int* errorCode, std::string* why) {
@@ -220,10 +228,7 @@ int32_t DLL_Define(const char* dllName, const char* functionName, int32_t /*call
   int errorCode = 0;
   std::string why;
   if (!DLL_ResolvePath(dllName, &path, &errorCode, &why)) {
-    g_RunnerLog->Output("DLL_Define :: library \"%s\" not loaded: %s\n", dllName != nullptr ? dllName : "",
-                        why.c_str());
-    g_DebugConsole->Output("LoadLibraryA failed with error code %d\n", errorCode);
-    return -1;
+    return NotLoaded(dllName != nullptr ? dllName : "", why, errorCode);
   }
   void* module = nullptr;
   for (int32_t i = 0; i < s_count; ++i) {
@@ -231,11 +236,7 @@ int32_t DLL_Define(const char* dllName, const char* functionName, int32_t /*call
   }
   if (module == nullptr) {
     module = os::LibraryOpen(path.c_str(), &errorCode, &why);
-    if (module == nullptr) {
-      g_RunnerLog->Output("DLL_Define :: library \"%s\" not loaded: %s\n", path.c_str(), why.c_str());
-      g_DebugConsole->Output("LoadLibraryA failed with error code %d\n", errorCode);
-      return -1;
-    }
+    if (module == nullptr) return NotLoaded(path.c_str(), why, errorCode);
   }
   if (s_count == s_capacity) {
     s_capacity = s_count + kTableGrowth;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,13 @@ TEST_F(DllCall, DefinitionChecks) {
     }
     EXPECT_EQ(m_debug.text, c.debug) << c.function;
   }
+  // A file that is no library: the loader's own reason on the runner log.
+  std::ofstream(m_game.File("broken.so")) << "not a library";
+  m_log.text.clear();
+  m_debug.text.clear();
+  EXPECT_EQ(Define("vd_answer", {}, 0, "broken.dll"), -1);
+  EXPECT_EQ(m_debug.text.rfind("LoadLibraryA failed with error code ", 0), 0u) << m_debug.text;
+  EXPECT_TRUE(m_log.Has("DLL_Define :: library \"" + m_game.File("broken.so") + "\" not loaded: ")) << m_log.text;
 }
 
 TEST_F(DllCall, DefinitionsShareTheLibraryUntilItIsFreed) {
