@@ -14,6 +14,7 @@
 #include "core/builtin_registry.h"
 #include "core/ds_link.h"
 #include "core/error_report.h"
+#include "core/function_call.h"
 #include "core/value.h"
 #include "data/script.h"
 #include "net/dll_call.h"
@@ -222,6 +223,21 @@ TEST_F(Extensions, LibraryFunctionsAnswerByIdAndTheLaterOfOneIdWins) {
   EXPECT_EQ(Call(4), "hello");
   EXPECT_EQ(Extension_FindFunctionId("ext_second"), 4);
   EXPECT_EQ(Call(1, {Real(7)}), "0") << "one argument short: called, nothing done";
+}
+
+TEST_F(Extensions, CompiledCodeCallsCheckTheIdAgainstTheTables) {
+  ASSERT_TRUE(LoadPackages({Package("p", {Library("vdext.dll", {Fn("ext_answer", 3, {}, 2, "vd_answer")})})}));
+  struct Case {
+    int32_t callId;
+    double expected;
+  };
+  // Ids past the highest and ids without a function answer the number 0.
+  for (const Case c : {Case{500003, 42.0}, Case{500002, 0.0}, Case{500004, 0.0}, Case{INT32_MAX, 0.0}}) {
+    SValue result = Real(-1);
+    Extension_CallFunction(nullptr, nullptr, &result, 0, c.callId, nullptr);
+    EXPECT_EQ(Value_Kind(&result), VALUE_REAL) << c.callId;
+    EXPECT_EQ(result.real, c.expected) << c.callId;
+  }
 }
 
 TEST_F(Extensions, KindTwelveIsCdeclAndEveryOtherKindStdcall) {
