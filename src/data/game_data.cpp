@@ -140,6 +140,12 @@ bool ReadGlobalCode(const uint8_t* body, uint32_t size, const uint8_t*) {
   const uint32_t count = d.U32(0);
   d.Need(4, uint64_t{count} * 4, "global-code list");
   if (count > INT32_MAX) d.Fail("global-code count %u is negative", count);
+  for (uint32_t i = 0; i < count && d.ok(); ++i) {
+    const int32_t code = d.I32(4 + 4 * uint64_t{i});
+    if (!Code_IndexLinked(code))
+      d.Fail("global code %u: code index %d is not a row of the code table (%d rows)", i, code,
+             g_GameData.link->codeCount);
+  }
   if (!d.Report()) return false;
   g_GameData.globalCodeCount = static_cast<int32_t>(count);
   g_GameData.globalCodeList = body + 4;
@@ -166,6 +172,13 @@ Registry& Handlers() {
     // Read by the start-up pass (strings, variables) or not at all.
     for (uint32_t tag : {ChunkTag("STRG"), ChunkTag("VARI"), ChunkTag("DAFL"), ChunkTag("HELP"), ChunkTag("RASP"),
                          ChunkTag("PSPS"), ChunkTag("STAT")}) {
+      AddHandler(r, tag, {});
+    }
+    // Chunks of the format whose readers belong to other modules (extension
+    // packages, sounds, audio groups and files, shaders, embedded images):
+    // known, and passed over until the module registers its reader.
+    for (uint32_t tag : {ChunkTag("EXTN"), ChunkTag("SOND"), ChunkTag("AGRP"), ChunkTag("AUDO"), ChunkTag("SHDR"),
+                         ChunkTag("EMBI")}) {
       AddHandler(r, tag, {});
     }
     return r;

@@ -9,6 +9,7 @@
 
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/code.h"
 #include "core/game_link.h"
 #include "core/memory_manager.h"
 #include "data/debug_info.h"
@@ -133,6 +134,7 @@ bool RunnerLoadGame() {
   SGameLink* link = g_GameData.link;
   if (g_GameDataHooks.fillLink != nullptr) g_GameDataHooks.fillLink(link);
   g_GameLink = link;  // the code objects run the rows of this record
+  Code_ResetUnlinkedReports();
   g_GameData.codeCount = link->codeCount;
   g_GameData.frameChainHead = link->frameHead;
 

@@ -1,0 +1,19 @@
+// The link record of the game: how the runner finds the compiled code and
+// the game data that the program carries.
+#pragma once
+
+#include <cstdint>
+
+#include "core/game_link.h"
+
+// Fills the nine words of the record: the embedded image and its size, the
+// name counts (the globals and the instance variables, both ways), the
+// code-entry table with its row count, the variable- and function-reference
+// arrays (each ending in a null pointer) and the head of the script-frame
+// chain. Writes the same values every time; no failure.
+void GameLink_Fill(SGameLink* link);
+
+// The game-data image the program carries (the build packs it from
+// content/ and embeds it), and its size in bytes.
+const uint8_t* GameLink_Image();
+uint32_t GameLink_ImageSize();
