@@ -3,11 +3,14 @@
 #include "framework/game_link.h"
 
 #include "core/error_report.h"
+#include "run/command_line.h"
 #include "game_constants.h"
 
 extern SCodeEntry g_GameCodeEntries[game::kCodeCount];
 extern SVariableRef* g_GameVariableRefs[game::kVariableRefCount + 1];
 extern SFunctionRef* g_GameFunctionRefs[game::kFunctionRefCount + 1];
+// Puts back the ids of the reference records as the program carries them.
+void GameTables_ResetIds();
 
 // The image, embedded by embedded_image.cpp.
 extern "C" const uint8_t vd_game_image[];
@@ -29,4 +32,16 @@ void GameLink_Fill(SGameLink* link) {
   link->functionRefs = g_GameFunctionRefs;
   link->codeEntries = g_GameCodeEntries;
   link->frameHead = &g_ScriptFrameHead;
+  // The loader binds the references at every game start, from the ids the
+  // tables start with: a game variable's is its position, a built-in
+  // variable's -1, a function's 0.
+  GameTables_ResetIds();
+}
+
+void GameLink_FillForPass(SGameLink* link) {
+  GameLink_Fill(link);
+  if (g_RunnerOptions.gameFileGiven) {
+    link->image = nullptr;
+    link->imageSize = 0;
+  }
 }

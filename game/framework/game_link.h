@@ -10,8 +10,15 @@
 // name counts (the globals and the instance variables, both ways), the
 // code-entry table with its row count, the variable- and function-reference
 // arrays (each ending in a null pointer) and the head of the script-frame
-// chain. Writes the same values every time; no failure.
+// chain. Writes the same values every time, and puts the ids of the
+// reference records back to their unbound values; no failure.
 void GameLink_Fill(SGameLink* link);
+
+// GameLink_Fill for one pass of the program: a pass whose command line names
+// a game file ("-game FILE", also the change to another game) reads that
+// file, so the record then names no embedded image. The compiled code stays
+// this program's.
+void GameLink_FillForPass(SGameLink* link);
 
 // The game-data image the program carries (the build packs it from
 // content/ and embeds it), and its size in bytes.

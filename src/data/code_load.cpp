@@ -524,7 +524,7 @@ void Code_RegisterCompiledVariables() {
 }
 
 bool Code_IndexLinked(int32_t codeIndex) {
-  const SGameLink* link = g_GameData.link;
+  const SGameLink* link = g_GameLink;
   if (codeIndex == -1 || link == nullptr || link->codeEntries == nullptr) return true;
   return codeIndex >= 0 && codeIndex < link->codeCount;
 }

@@ -144,7 +144,7 @@ bool ReadGlobalCode(const uint8_t* body, uint32_t size, const uint8_t*) {
     const int32_t code = d.I32(4 + 4 * uint64_t{i});
     if (!Code_IndexLinked(code))
       d.Fail("global code %u: code index %d is not a row of the code table (%d rows)", i, code,
-             g_GameData.link->codeCount);
+             g_GameLink->codeCount);
   }
   if (!d.Report()) return false;
   g_GameData.globalCodeCount = static_cast<int32_t>(count);

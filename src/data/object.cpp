@@ -211,7 +211,7 @@ bool CObject::LoadFromChunk(ChunkData& image, uint32_t entry) {
       if (!image.ok()) break;
       if (hasAction && !Code_IndexLinked(codeIndex)) {
         image.Fail("event type %u number %u: code index %d is not a row of the code table (%d rows)", t, number,
-                   codeIndex, g_GameData.link->codeCount);
+                   codeIndex, g_GameLink->codeCount);
         break;
       }
       if (number >= EVENT_NUMBER_LIMIT) {

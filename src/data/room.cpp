@@ -287,7 +287,7 @@ bool CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base, char* erro
     const int32_t code = r.I32(32);
     if (!Code_IndexLinked(code)) {
       std::snprintf(error, errorSize, "room %s: creation code %d is not a row of the code table (%d rows)",
-                    name != nullptr ? name : "", code, g_GameData.link->codeCount);
+                    name != nullptr ? name : "", code, g_GameLink->codeCount);
       return false;
     }
     if (code != -1) {
@@ -375,7 +375,7 @@ bool CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base, char* erro
                       "room %s, placed instance %u: creation code %d or pre-creation code %d is not a row of the "
                       "code table (%d rows)",
                       name != nullptr ? name : "", static_cast<unsigned>(i), placed.creationCode,
-                      placed.preCreationCode, g_GameData.link->codeCount);
+                      placed.preCreationCode, g_GameLink->codeCount);
         return false;
       }
       placed.creationCode = Code_AddEntry(placed.creationCode, 0);

@@ -173,7 +173,7 @@ bool Script_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
       codeIndex = entry.U32(4);
       if (codeIndex > INT32_MAX) entry.Fail("code index %u is negative", codeIndex);
       else if (!Code_IndexLinked(static_cast<int32_t>(codeIndex)))
-        entry.Fail("code index %u is not a row of the code table (%d rows)", codeIndex, g_GameData.link->codeCount);
+        entry.Fail("code index %u is not a row of the code table (%d rows)", codeIndex, g_GameLink->codeCount);
     }
     if (!entry.ok()) {
       d.Fail("script %u: %s", i, entry.error());

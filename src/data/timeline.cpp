@@ -64,7 +64,7 @@ bool CTimeLine::Load(ChunkData& image, uint32_t entry) {
     }
     if (image.ok() && hasAction && !Code_IndexLinked(codeIndex)) {
       image.Fail("moment %u: code index %d is not a row of the code table (%d rows)", k, codeIndex,
-                 g_GameData.link->codeCount);
+                 g_GameLink->codeCount);
     }
     if (image.ok() && k > 0 && time <= m_times[k - 1]) {
       image.Fail("moment %u at time %d does not follow the time %d before it", k, time, m_times[k - 1]);

@@ -128,7 +128,15 @@ std::string Table(const Manifest& m, const Numbering& n) {
     o << "static SFunctionRef s_fn" << k << "{" << Quoted(m.functions[k]) << ", 0};\n";
   o << "\nSFunctionRef* g_GameFunctionRefs[game::kFunctionRefCount + 1] = {\n";
   for (size_t k = 0; k < m.functions.size(); ++k) o << "    &s_fn" << k << ",\n";
-  o << "    nullptr};\n";
+  o << "    nullptr};\n\n";
+  // The ids as the program carries them, before the loader binds them.
+  o << "void GameTables_ResetIds() {\n"
+       "  for (int32_t k = 0; k < game::kVariableRefCount; ++k)\n"
+       "    g_GameVariableRefs[k]->id = k < game::kInstanceNameCount ? k : -1;\n";
+  for (size_t k = 0; k < static_cast<size_t>(n.variable_ref_count); ++k)
+    if (n.variable_record[k] != static_cast<int32_t>(k))
+      o << "  s_var" << n.variable_record[k] << ".id = " << n.variable_record[k] << ";\n";
+  o << "  for (int32_t k = 0; k < game::kFunctionRefCount; ++k) g_GameFunctionRefs[k]->id = 0;\n}\n";
   return o.str();
 }
 

@@ -610,7 +610,7 @@ Numbering Manifest_Number(const Manifest& m) {
     for (const auto& [name, index] : names) {
       (void)index;
       auto [it, fresh] = kinds.emplace(name, kind);
-      if (!fresh) throw ManifestError("\"" + name + "\" names a " + it->second + " and a " + kind);
+      if (!fresh) throw ManifestError("\"" + name + "\" names two resources: " + it->second + " and " + kind);
     }
   };
   claim(n.sprites, "sprite");

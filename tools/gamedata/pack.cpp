@@ -217,16 +217,11 @@ std::array<int32_t, 4> MaskBox(const std::vector<std::vector<uint8_t>>& masks, i
   return {l, t, r, b};
 }
 
-template <typename T>
-int32_t Index(const std::map<std::string, int32_t>& names, const std::string& name, const char* kind,
-              const std::string& where) {
+int32_t Find(const std::map<std::string, int32_t>& names, const std::string& name, const char* kind,
+             const std::string& where) {
   auto it = names.find(name);
   if (it == names.end()) throw PackError(where + " names the unknown " + kind + " \"" + name + "\"");
   return it->second;
-}
-int32_t Find(const std::map<std::string, int32_t>& names, const std::string& name, const char* kind,
-             const std::string& where) {
-  return Index<int>(names, name, kind, where);
 }
 
 }  // namespace
