@@ -396,26 +396,33 @@ def contact_sheet(manifest, atlas, pages, path):
             p, x, y, w, h = atlas["backgrounds"][b["name"]]["place"]
             entries.append((b["name"], [pages[p].crop((x, y, x + w, y + h))]))
     scale, margin, width = 2, 6, 1400
+    inner = width - 2 * margin
     layout, x, y, row_h = [], margin, margin, 0
     for name, frames in entries:
-        w = sum(f.width * scale + 2 for f in frames) + 2
-        w = max(w, 6 * len(name) + 4)
-        h = max(f.height for f in frames) * scale + 14
+        # The frames of one entry, wrapped into lines no wider than the sheet.
+        spots, fx, fy, line_h, w = [], 0, 0, 0, 6 * len(name) + 4
+        for f in frames:
+            fw, fh = f.width * scale + 2, f.height * scale + 2
+            if fx + fw > inner and fx > 0:
+                fx, fy, line_h = 0, fy + line_h, 0
+            spots.append((fx, fy))
+            fx += fw
+            w, line_h = max(w, fx), max(line_h, fh)
+        h = fy + line_h + 12
         if x + w > width and x > margin:
             x, y, row_h = margin, y + row_h + margin, 0
-        layout.append((x, y, name, frames))
+        layout.append((x, y, name, frames, spots))
         x += w + margin
         row_h = max(row_h, h)
     sheet = Image.new("RGBA", (width, y + row_h + margin), (48, 52, 64, 255))
     d = ImageDraw.Draw(sheet)
-    for x, y, name, frames in layout:
+    for x, y, name, frames, spots in layout:
         d.text((x, y), name, fill=(230, 230, 230, 255))
-        fx = x
-        for f in frames:
+        for f, (fx, fy) in zip(frames, spots):
             big = f.resize((f.width * scale, f.height * scale), Image.NEAREST)
-            d.rectangle([fx, y + 12, fx + big.width + 1, y + 13 + big.height], fill=(96, 104, 120, 255))
-            sheet.alpha_composite(big, (fx + 1, y + 13))
-            fx += big.width + 2
+            px, py = x + fx, y + 12 + fy
+            d.rectangle([px, py, px + big.width + 1, py + big.height + 1], fill=(96, 104, 120, 255))
+            sheet.alpha_composite(big, (px + 1, py + 1))
     sheet.save(path)
 
 

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/digest.h"
 #include "gamedata/level.h"
 #include "gamedata/writer.h"
 
@@ -40,29 +41,14 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// A base64 text in full: a character outside the alphabet before the padding
+// is an error, not an end.
 std::vector<uint8_t> Base64(const std::string& text, const std::string& where) {
-  auto value = [&](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::vector<uint8_t> out;
-  uint32_t bits = 0;
-  int have = 0;
-  for (char c : text) {
-    if (c == '=') break;
-    const int v = value(c);
-    if (v < 0) throw PackError(where + ": not base64");
-    bits = (bits << 6) | static_cast<uint32_t>(v);
-    have += 6;
-    if (have >= 8) {
-      have -= 8;
-      out.push_back(static_cast<uint8_t>(bits >> have));
-    }
-  }
+  const size_t body = std::min(text.find('='), text.size());
+  std::vector<uint8_t> out(body * 3 / 4 + 1);
+  const int64_t stored = Base64_Decode(text.c_str(), out.data(), static_cast<int64_t>(out.size()), false);
+  if (static_cast<size_t>(stored) != body * 6 / 8) throw PackError(where + ": not base64");
+  out.resize(static_cast<size_t>(stored));
   return out;
 }
 
