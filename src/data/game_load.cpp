@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/code.h"
@@ -135,6 +136,8 @@ bool RunnerLoadGame() {
   if (g_GameDataHooks.fillLink != nullptr) g_GameDataHooks.fillLink(link);
   g_GameLink = link;  // the code objects run the rows of this record
   Code_ResetUnlinkedReports();
+  // Without a code-entry table the code objects run the image's bytecode.
+  g_RunnerCompiledCode = link->codeEntries != nullptr;
   g_GameData.codeCount = link->codeCount;
   g_GameData.frameChainHead = link->frameHead;
 

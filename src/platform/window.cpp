@@ -1,6 +1,8 @@
 // SDL2 back end of the window layer.
 #include "platform/window.h"
 
+#include "platform/display.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstring>
@@ -16,6 +18,7 @@ struct Window {
   SDL_Window* sdl = nullptr;
   SDL_GLContext gl = nullptr;
   uint32_t id = 0;
+  bool exclusiveMode = false;  // full screen takes the mode set for it
 };
 
 namespace {
@@ -49,61 +52,63 @@ Window* FirstWindow() {
   return nullptr;
 }
 
+// The key codes the window procedure expects for the SDL keys that are not
+// letters, digits, function keys or keypad digits. Where two SDL keys share
+// a code, the first is the one a synthetic key event uses.
+struct KeyCode {
+  SDL_Keycode sdl;
+  uint32_t code;
+};
+constexpr KeyCode kKeyCodes[] = {
+    {SDLK_BACKSPACE, 0x08}, {SDLK_TAB, 0x09}, {SDLK_CLEAR, 0x0C}, {SDLK_RETURN, 0x0D}, {SDLK_KP_ENTER, 0x0D},
+    {SDLK_LSHIFT, 0x10}, {SDLK_RSHIFT, 0x10}, {SDLK_LCTRL, 0x11}, {SDLK_RCTRL, 0x11}, {SDLK_LALT, 0x12},
+    {SDLK_RALT, 0x12}, {SDLK_PAUSE, 0x13}, {SDLK_CAPSLOCK, 0x14}, {SDLK_ESCAPE, 0x1B}, {SDLK_SPACE, 0x20},
+    {SDLK_PAGEUP, 0x21}, {SDLK_PAGEDOWN, 0x22}, {SDLK_END, 0x23}, {SDLK_HOME, 0x24}, {SDLK_LEFT, 0x25},
+    {SDLK_UP, 0x26}, {SDLK_RIGHT, 0x27}, {SDLK_DOWN, 0x28}, {SDLK_PRINTSCREEN, 0x2C}, {SDLK_INSERT, 0x2D},
+    {SDLK_DELETE, 0x2E}, {SDLK_LGUI, 0x5B}, {SDLK_RGUI, 0x5C}, {SDLK_APPLICATION, 0x5D}, {SDLK_KP_0, 0x60},
+    {SDLK_KP_MULTIPLY, 0x6A}, {SDLK_KP_PLUS, 0x6B}, {SDLK_KP_MINUS, 0x6D}, {SDLK_KP_PERIOD, 0x6E},
+    {SDLK_KP_DIVIDE, 0x6F}, {SDLK_NUMLOCKCLEAR, 0x90}, {SDLK_SCROLLLOCK, 0x91}, {SDLK_SEMICOLON, 0xBA},
+    {SDLK_EQUALS, 0xBB}, {SDLK_COMMA, 0xBC}, {SDLK_MINUS, 0xBD}, {SDLK_PERIOD, 0xBE}, {SDLK_SLASH, 0xBF},
+    {SDLK_BACKQUOTE, 0xC0}, {SDLK_LEFTBRACKET, 0xDB}, {SDLK_BACKSLASH, 0xDC}, {SDLK_RIGHTBRACKET, 0xDD},
+    {SDLK_QUOTE, 0xDE},
+    // The left and right Shift, Control and Alt keys by their own codes
+    // (the window procedure only ever gets the shared ones above).
+    {SDLK_LSHIFT, 0xA0}, {SDLK_RSHIFT, 0xA1}, {SDLK_LCTRL, 0xA2}, {SDLK_RCTRL, 0xA3}, {SDLK_LALT, 0xA4},
+    {SDLK_RALT, 0xA5},
+};
+
+// The code ranges of letters, digits, function keys and keypad digits.
+struct KeyRange {
+  SDL_Keycode first, last;
+  uint32_t code;
+};
+constexpr KeyRange kKeyRanges[] = {
+    {SDLK_a, SDLK_z, 'A'}, {SDLK_0, SDLK_9, '0'}, {SDLK_F1, SDLK_F12, 0x70},
+    {SDLK_F13, SDLK_F24, 0x7C}, {SDLK_KP_1, SDLK_KP_9, 0x61},
+};
+
 // The key code the window procedure expects for an SDL key; 0 for keys it
 // has no code for.
 uint32_t VirtualKey(SDL_Keycode key) {
-  if (key >= SDLK_a && key <= SDLK_z) return 'A' + static_cast<uint32_t>(key - SDLK_a);
-  if (key >= SDLK_0 && key <= SDLK_9) return '0' + static_cast<uint32_t>(key - SDLK_0);
-  if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + static_cast<uint32_t>(key - SDLK_F1);
-  if (key >= SDLK_F13 && key <= SDLK_F24) return 0x7C + static_cast<uint32_t>(key - SDLK_F13);
-  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 0x61 + static_cast<uint32_t>(key - SDLK_KP_1);
-  switch (key) {
-    case SDLK_BACKSPACE: return 0x08;
-    case SDLK_TAB: return 0x09;
-    case SDLK_CLEAR: return 0x0C;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
-    case SDLK_LALT: case SDLK_RALT: return 0x12;
-    case SDLK_PAUSE: return 0x13;
-    case SDLK_CAPSLOCK: return 0x14;
-    case SDLK_ESCAPE: return 0x1B;
-    case SDLK_SPACE: return 0x20;
-    case SDLK_PAGEUP: return 0x21;
-    case SDLK_PAGEDOWN: return 0x22;
-    case SDLK_END: return 0x23;
-    case SDLK_HOME: return 0x24;
-    case SDLK_LEFT: return 0x25;
-    case SDLK_UP: return 0x26;
-    case SDLK_RIGHT: return 0x27;
-    case SDLK_DOWN: return 0x28;
-    case SDLK_PRINTSCREEN: return 0x2C;
-    case SDLK_INSERT: return 0x2D;
-    case SDLK_DELETE: return 0x2E;
-    case SDLK_LGUI: return 0x5B;
-    case SDLK_RGUI: return 0x5C;
-    case SDLK_APPLICATION: return 0x5D;
-    case SDLK_KP_0: return 0x60;
-    case SDLK_KP_MULTIPLY: return 0x6A;
-    case SDLK_KP_PLUS: return 0x6B;
-    case SDLK_KP_MINUS: return 0x6D;
-    case SDLK_KP_PERIOD: return 0x6E;
-    case SDLK_KP_DIVIDE: return 0x6F;
-    case SDLK_NUMLOCKCLEAR: return 0x90;
-    case SDLK_SCROLLLOCK: return 0x91;
-    case SDLK_SEMICOLON: return 0xBA;
-    case SDLK_EQUALS: return 0xBB;
-    case SDLK_COMMA: return 0xBC;
-    case SDLK_MINUS: return 0xBD;
-    case SDLK_PERIOD: return 0xBE;
-    case SDLK_SLASH: return 0xBF;
-    case SDLK_BACKQUOTE: return 0xC0;
-    case SDLK_LEFTBRACKET: return 0xDB;
-    case SDLK_BACKSLASH: return 0xDC;
-    case SDLK_RIGHTBRACKET: return 0xDD;
-    case SDLK_QUOTE: return 0xDE;
-    default: return 0;
+  for (const KeyRange& r : kKeyRanges) {
+    if (key >= r.first && key <= r.last) return r.code + static_cast<uint32_t>(key - r.first);
   }
+  for (const KeyCode& k : kKeyCodes) {
+    if (k.sdl == key && k.code < 0xA0) return k.code;
+  }
+  return 0;
+}
+
+// The SDL key of a key code; SDLK_UNKNOWN when there is none.
+SDL_Keycode SdlKey(uint32_t code) {
+  for (const KeyRange& r : kKeyRanges) {
+    const uint32_t count = static_cast<uint32_t>(r.last - r.first) + 1;
+    if (code >= r.code && code < r.code + count) return r.first + static_cast<SDL_Keycode>(code - r.code);
+  }
+  for (const KeyCode& k : kKeyCodes) {
+    if (k.code == code) return k.sdl;
+  }
+  return SDLK_UNKNOWN;
 }
 
 void Append(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -404,6 +409,58 @@ void SetMouseCapture(bool on) {
   if (s_started) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
 }
 
+bool GetClientPosition(const Window* window, int32_t* x, int32_t* y) {
+  if (window == nullptr) return false;
+  int wx = 0, wy = 0;
+  SDL_GetWindowPosition(window->sdl, &wx, &wy);
+  *x = wx;
+  *y = wy;
+  return true;
+}
+
+void SetClientRect(Window* window, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (window == nullptr) return;
+  SDL_SetWindowSize(window->sdl, width > 0 ? width : 1, height > 0 ? height : 1);
+  SDL_SetWindowPosition(window->sdl, x, y);
+}
+
+void SetClientSize(Window* window, int32_t width, int32_t height) {
+  if (window != nullptr) SDL_SetWindowSize(window->sdl, width > 0 ? width : 1, height > 0 ? height : 1);
+}
+
+bool SetFullScreen(Window* window, bool on) {
+  if (window == nullptr) return false;
+  uint32_t mode = 0;
+  if (on) mode = window->exclusiveMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  return SDL_SetWindowFullscreen(window->sdl, mode) == 0;
+}
+
+bool SetFullScreenMode(Window* window, const DisplayMode* mode) {
+  if (window == nullptr) return false;
+  if (mode == nullptr) {
+    window->exclusiveMode = false;
+    return SDL_SetWindowDisplayMode(window->sdl, nullptr) == 0;
+  }
+  SDL_DisplayMode wanted{};
+  wanted.w = mode->width;
+  wanted.h = mode->height;
+  wanted.refresh_rate = mode->refreshRate;
+  SDL_DisplayMode closest;
+  if (SDL_GetClosestDisplayMode(SDL_GetWindowDisplayIndex(window->sdl), &wanted, &closest) == nullptr) return false;
+  if (SDL_SetWindowDisplayMode(window->sdl, &closest) != 0) return false;
+  window->exclusiveMode = true;
+  return true;
+}
+
+void GetDrawableSize(const Window* window, int32_t* width, int32_t* height) {
+  int w = 0, h = 0;
+  if (window != nullptr) SDL_GL_GetDrawableSize(window->sdl, &w, &h);
+  *width = w;
+  *height = h;
+}
+
+bool SetSwapInterval(int32_t interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
 bool CreateGLContext(Window* window, const char** error) {
   if (window == nullptr) {
     if (error != nullptr) *error = "no window";
@@ -472,5 +529,78 @@ int32_t ShowMessageBox(Window* owner, const char* title, const char* text, const
 }
 
 bool SetClipboardText(const char* utf8) { return s_started && SDL_SetClipboardText(utf8 != nullptr ? utf8 : "") == 0; }
+
+namespace {
+
+bool ScancodeDown(const Uint8* state, int count, SDL_Keycode key) {
+  const SDL_Scancode code = SDL_GetScancodeFromKey(key);
+  return code > SDL_SCANCODE_UNKNOWN && code < count && state[code] != 0;
+}
+
+}  // namespace
+
+bool KeyIsDown(uint32_t code) {
+  if (code == 1 || code == 2 || code == 4) {
+    if (!s_started) return false;
+    const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+    const int button = code == 1 ? SDL_BUTTON_LEFT : code == 2 ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE;
+    return (buttons & SDL_BUTTON(button)) != 0;
+  }
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  if (state == nullptr) return false;
+  if (code >= 16 && code <= 18) {
+    const uint32_t left = 0xA0 + 2 * (code - 16);
+    return ScancodeDown(state, count, SdlKey(left)) || ScancodeDown(state, count, SdlKey(left + 1));
+  }
+  const SDL_Keycode key = SdlKey(code);
+  return key != SDLK_UNKNOWN && ScancodeDown(state, count, key);
+}
+
+bool NumLockOn() { return (SDL_GetModState() & KMOD_NUM) != 0 && !KeyIsDown(0x90); }
+
+void SetNumLock(bool on) {
+  const SDL_Keymod mod = SDL_GetModState();
+  SDL_SetModState(static_cast<SDL_Keymod>(on ? (mod | KMOD_NUM) : (mod & ~KMOD_NUM)));
+}
+
+void SendKey(uint32_t code, bool down) {
+  const SDL_Keycode key = SdlKey(code);
+  Window* w = FirstWindow();
+  if (s_started && key != SDLK_UNKNOWN) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.windowID = w != nullptr ? w->id : 0;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    e.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
+    if (SDL_PushEvent(&e) == 1) return;
+  }
+  // A code SDL has no key for (or no event queue): the message itself,
+  // behind the events already moved into the queue.
+  MoveEventsIn();
+  Append(w, down ? WM_KEYDOWN : WM_KEYUP, code & 0xFF, 0);
+}
+
+void CursorScreenPosition(int32_t* x, int32_t* y) {
+  int gx = 0, gy = 0;
+  if (s_started) SDL_GetGlobalMouseState(&gx, &gy);
+  *x = gx;
+  *y = gy;
+}
+bool ClipboardHasText() { return s_started && SDL_HasClipboardText() == SDL_TRUE; }
+
+std::string GetClipboardText() {
+  if (!s_started) return std::string();
+  char* text = SDL_GetClipboardText();
+  std::string copy = text != nullptr ? text : "";
+  SDL_free(text);
+  return copy;
+}
+
+void* NativeWindowHandle(const Window* window) { return window != nullptr ? window->sdl : nullptr; }
+
+void* NativeGLContext(const Window* window) { return window != nullptr ? window->gl : nullptr; }
 
 }  // namespace gui

@@ -1,200 +1,433 @@
-// Pending and committed input state and the per-step commit.
+// Pending and committed input state, the per-step commit and the accessors.
 #include "run/io_main.h"
 
 #include <cstring>
-#include <initializer_list>
 
+#include "core/utf8.h"
+#include "platform/window.h"
+#include "run/gamepad.h"
+#include "run/io_record.h"
+#include "run/joystick.h"
 #include "run/virtual_keys.h"
+
+SIOCommitted g_IOCommitted;
+int32_t g_IOStringLength = 0;
+SPointerDevice g_PointerDevices[IO_POINTER_DEVICES];
+SPointerDevice g_PointerDevicesCopy[IO_POINTER_DEVICES];
+SInputSystem g_InputSystem{&gui::KeyIsDown, &gui::CursorScreenPosition};
 
 namespace {
 
-struct SKeyState {
-  uint8_t down[IO_KEY_COUNT];
-  uint8_t pressed[IO_KEY_COUNT];
-  uint8_t released[IO_KEY_COUNT];
+// What the message handlers write between two commits. Mouse state is
+// device 0's.
+struct SIOPending {
+  uint8_t keyDown[IO_KEY_COUNT];
+  uint8_t keyPressed[IO_KEY_COUNT];
+  uint8_t keyReleased[IO_KEY_COUNT];
   int32_t currentKey;
   int32_t lastKey;
-};
-
-struct SMouseState {
-  int32_t button;
+  // The current key when the latest key went down: current again when
+  // that key is released while it is still held.
+  int32_t previousKey;
+  uint16_t lastChar;
+  uint16_t string[IO_STRING_UNITS];
   int32_t lastButton;
-  uint8_t down[3];
-  uint8_t pressed[3];
-  uint8_t released[3];
+  int32_t button;
+  uint8_t mouseDown[IO_MOUSE_BUTTONS];
+  uint8_t mousePressed[IO_MOUSE_BUTTONS];
+  uint8_t mouseReleased[IO_MOUSE_BUTTONS];
   uint8_t wheelUp;
   uint8_t wheelDown;
-  int32_t x;
-  int32_t y;
+  int32_t mouseX, mouseY;
 };
 
-SKeyState s_keys;
-SKeyState s_pendingKeys;
-int32_t s_pendingPreviousKey = 0;
-SMouseState s_mouse[IO_MOUSE_DEVICES];
-SMouseState s_pendingMouse;
+SIOPending s_pending;
 bool s_firstCommit = true;
+uint32_t s_keyMap[IO_KEY_COUNT];
+int32_t s_windowX[IO_MOUSE_DEVICES];
+int32_t s_windowY[IO_MOUSE_DEVICES];
+// The UTF-8 form of the text: at most three bytes per unit.
+char s_utf8[IO_STRING_MAX * 3 + 1];
+
+constexpr int32_t kLeftShift = 160;
+constexpr int32_t kRightShift = 161;
+constexpr uint32_t kMouseLeftFlags = IO_POINTER_DOWN | 3;
 
 bool KeyInRange(int32_t key) { return key >= 0 && key < IO_KEY_COUNT; }
-bool ButtonInRange(int32_t button, int32_t device) {
-  return button >= 1 && button <= 3 && device >= 0 && device < IO_MOUSE_DEVICES;
+bool DeviceInRange(int32_t device) { return device >= 0 && device < IO_MOUSE_DEVICES; }
+bool ButtonInRange(int32_t button, int32_t device) { return button >= 1 && button <= 3 && DeviceInRange(device); }
+int32_t MouseIndex(int32_t button, int32_t device) { return device * IO_MOUSE_BUTTONS + button - 1; }
+
+// The key the map reports for a physical key; -1 when it is ignored.
+int32_t MappedKey(int32_t key) {
+  const uint32_t mapped = IO_GetKeyMap(key);
+  return mapped < static_cast<uint32_t>(IO_KEY_COUNT) ? static_cast<int32_t>(mapped) : -1;
+}
+
+void SetPointer(int32_t x, int32_t y, uint32_t flags) {
+  SPointerDevice& mouse = g_PointerDevices[0];
+  mouse.x = x;
+  mouse.y = y;
+  mouse.last = 0;
+  mouse.flags = flags;
+}
+
+void ClearStrings() {
+  std::memset(g_IOCommitted.string, 0, sizeof g_IOCommitted.string);
+  std::memset(s_pending.string, 0, sizeof s_pending.string);
+  g_IOStringLength = 0;
+}
+
+// The left and right Shift keys replace what the messages left for them.
+void PollShift() {
+  for (int32_t key : {kLeftShift, kRightShift}) {
+    const bool held = g_InputSystem.KeyIsDown != nullptr && g_InputSystem.KeyIsDown(static_cast<uint32_t>(key));
+    const bool wasDown = g_IOCommitted.keyDown[key] != 0;
+    s_pending.keyDown[key] = held ? 1 : 0;
+    s_pending.keyPressed[key] = held && g_IOCommitted.keyDown[key] != 1 ? 1 : 0;
+    s_pending.keyReleased[key] = !held && wasDown ? 1 : 0;
+  }
+}
+
+// Any button (-1), no button (0) or one button (1-3) among the bytes.
+bool CheckButtons(const uint8_t* bytes, int32_t button, int32_t device) {
+  if (!DeviceInRange(device)) return false;
+  const uint8_t* own = bytes + device * IO_MOUSE_BUTTONS;
+  const bool any = own[0] != 0 || own[1] != 0 || own[2] != 0;
+  if (button == -1) return any;
+  if (button == 0) return !any;
+  return button >= 1 && button <= 3 && own[button - 1] != 0;
 }
 
 }  // namespace
 
+// ------------------------------------------------------ message handlers
+
 void IO_KeyDown(int32_t key, bool repeat) {
-  if (!KeyInRange(key)) return;
-  s_pendingPreviousKey = s_pendingKeys.currentKey;
-  s_pendingKeys.lastKey = key;
-  s_pendingKeys.currentKey = key;
-  if (s_pendingKeys.down[key] != 1 && !repeat) s_pendingKeys.pressed[key] = 1;
-  s_pendingKeys.down[key] = 1;
+  const int32_t k = MappedKey(key);
+  if (k < 0) return;
+  s_pending.previousKey = s_pending.currentKey;
+  s_pending.lastKey = k;
+  s_pending.currentKey = k;
+  if (s_pending.keyDown[k] != 1 && !repeat) s_pending.keyPressed[k] = 1;
+  s_pending.keyDown[k] = 1;
 }
 
 void IO_KeyUp(int32_t key) {
-  if (!KeyInRange(key)) return;
-  if (key == s_pendingKeys.currentKey) {
-    const int32_t previous = s_pendingPreviousKey;
-    const bool olderHeld = KeyInRange(previous) && s_pendingKeys.down[previous] == 1 && previous != key;
-    s_pendingKeys.currentKey = olderHeld ? previous : 0;
+  const int32_t k = MappedKey(key);
+  if (k < 0) return;
+  if (k == s_pending.currentKey) {
+    const int32_t p = s_pending.previousKey;
+    const bool olderHeld = KeyInRange(p) && s_pending.keyDown[p] == 1 && p != k;
+    s_pending.currentKey = olderHeld ? p : 0;
   }
-  s_pendingKeys.down[key] = 0;
-  s_pendingKeys.released[key] = 1;
+  s_pending.keyDown[k] = 0;
+  s_pending.keyReleased[k] = 1;
+}
+
+void IO_CharInput(uint32_t character) {
+  const uint16_t c = static_cast<uint16_t>(character);
+  uint16_t* text = s_pending.string;
+  s_pending.lastChar = c;
+  if (g_IOStringLength >= IO_STRING_MAX - 1) {
+    const uint16_t last = text[g_IOStringLength - 1];
+    std::memset(text, 0, sizeof s_pending.string);
+    text[0] = last;
+    g_IOStringLength = 1;
+  }
+  if (c == 8 && g_IOStringLength > 0) {
+    --g_IOStringLength;
+    text[g_IOStringLength] = 0;
+    return;
+  }
+  if (c < 32) {
+    text[g_IOStringLength] = 0;
+    return;
+  }
+  text[g_IOStringLength++] = c;
+  text[g_IOStringLength] = 0;
 }
 
 void IO_MouseDown(int32_t button, int32_t x, int32_t y) {
   if (!ButtonInRange(button, 0)) return;
-  s_pendingMouse.lastButton = button;
-  s_pendingMouse.button = button;
-  if (s_pendingMouse.down[button - 1] == 0) s_pendingMouse.pressed[button - 1] = 1;
-  s_pendingMouse.down[button - 1] = 1;
-  s_pendingMouse.x = x;
-  s_pendingMouse.y = y;
+  s_pending.lastButton = button;
+  s_pending.button = button;
+  if (s_pending.mouseDown[button - 1] == 0) s_pending.mousePressed[button - 1] = 1;
+  s_pending.mouseDown[button - 1] = 1;
+  if (button == 1) SetPointer(x, y, kMouseLeftFlags);
 }
 
 void IO_MouseUp(int32_t button, int32_t x, int32_t y) {
   if (!ButtonInRange(button, 0)) return;
-  s_pendingMouse.button = 0;
-  s_pendingMouse.down[button - 1] = 0;
-  s_pendingMouse.pressed[button - 1] = 0;
-  s_pendingMouse.released[button - 1] = 1;
-  s_pendingMouse.x = x;
-  s_pendingMouse.y = y;
+  s_pending.button = 0;
+  s_pending.mouseDown[button - 1] = 0;
+  s_pending.mousePressed[button - 1] = 0;
+  s_pending.mouseReleased[button - 1] = 1;
+  if (button == 1) SetPointer(x, y, 0);
 }
 
 void IO_MouseMove(int32_t x, int32_t y) {
-  s_pendingMouse.x = x;
-  s_pendingMouse.y = y;
+  s_pending.mouseX = x;
+  s_pending.mouseY = y;
 }
 
 void IO_OnWheelUp(int32_t, int32_t, bool* handled) {
-  s_pendingMouse.wheelUp = 1;
+  s_pending.wheelUp = 1;
   if (handled != nullptr) *handled = true;
 }
 
 void IO_OnWheelDown(int32_t, int32_t, bool* handled) {
-  s_pendingMouse.wheelDown = 1;
+  s_pending.wheelDown = 1;
   if (handled != nullptr) *handled = true;
 }
 
-void IO_Update() {
-  std::memset(s_keys.pressed, 0, sizeof s_keys.pressed);
-  std::memset(s_keys.released, 0, sizeof s_keys.released);
-  for (SMouseState& device : s_mouse) {
-    std::memset(device.pressed, 0, sizeof device.pressed);
-    std::memset(device.released, 0, sizeof device.released);
-    device.wheelUp = device.wheelDown = 0;
-  }
+// --------------------------------------------------------------- the run
+
+void IO_CopyPointerDevices() { std::memcpy(g_PointerDevicesCopy, g_PointerDevices, sizeof g_PointerDevices); }
+
+void IO_UpdateFromWindows() {
+  SIOCommitted& c = g_IOCommitted;
+  SIOPending& p = s_pending;
   if (s_firstCommit) {
-    s_pendingKeys = s_keys;
-    s_pendingMouse = s_mouse[0];
+    std::memcpy(p.string, c.string, sizeof p.string);
+    p.currentKey = c.currentKey;
+    p.lastKey = c.lastKey;
+    p.lastChar = c.lastChar;
+    std::memcpy(p.keyDown, c.keyDown, sizeof p.keyDown);
+    std::memcpy(p.keyPressed, c.keyPressed, sizeof p.keyPressed);
+    std::memcpy(p.keyReleased, c.keyReleased, sizeof p.keyReleased);
+    p.lastButton = c.lastButton[0];
+    p.button = c.button[0];
+    std::memcpy(p.mouseDown, c.mouseDown, sizeof p.mouseDown);
+    std::memcpy(p.mousePressed, c.mousePressed, sizeof p.mousePressed);
+    std::memcpy(p.mouseReleased, c.mouseReleased, sizeof p.mouseReleased);
+    p.wheelUp = c.wheelUp[0];
+    p.wheelDown = c.wheelDown[0];
     s_firstCommit = false;
   }
-  std::memcpy(s_keys.down, s_pendingKeys.down, sizeof s_keys.down);
+  c.cursorX = c.cursorY = 0;
+  if (g_InputSystem.CursorScreenPosition != nullptr) g_InputSystem.CursorScreenPosition(&c.cursorX, &c.cursorY);
+  c.mouseX = s_windowX[0] = g_PointerDevices[0].x = p.mouseX;
+  c.mouseY = s_windowY[0] = g_PointerDevices[0].y = p.mouseY;
+  g_PointerDevices[0].last = 0;
+  PollShift();
+
+  std::memcpy(c.string, p.string, sizeof c.string);
+  c.currentKey = p.currentKey;
+  c.lastKey = p.lastKey;
+  c.lastChar = p.lastChar;
+  std::memcpy(c.keyDown, p.keyDown, sizeof c.keyDown);
   for (int32_t k = 0; k < IO_KEY_COUNT; ++k) {
-    if (s_pendingKeys.pressed[k] != 0) s_keys.pressed[k] = 1;
-    if (s_pendingKeys.released[k] != 0) s_keys.released[k] = 1;
+    if (p.keyPressed[k] != 0) c.keyPressed[k] = 1;
+    if (p.keyReleased[k] != 0) c.keyReleased[k] = 1;
   }
-  s_keys.currentKey = s_pendingKeys.currentKey;
-  s_keys.lastKey = s_pendingKeys.lastKey;
-  SMouseState& mouse = s_mouse[0];
-  mouse.button = s_pendingMouse.button;
-  mouse.lastButton = s_pendingMouse.lastButton;
-  std::memcpy(mouse.down, s_pendingMouse.down, sizeof mouse.down);
-  for (int32_t b = 0; b < 3; ++b) {
-    if (s_pendingMouse.pressed[b] != 0) mouse.pressed[b] = 1;
-    if (s_pendingMouse.released[b] != 0) mouse.released[b] = 1;
+  c.button[0] = p.button;
+  c.lastButton[0] = p.lastButton;
+  std::memcpy(c.mouseDown, p.mouseDown, sizeof p.mouseDown);
+  c.wheelUp[0] = p.wheelUp;
+  c.wheelDown[0] = p.wheelDown;
+  for (int32_t b = 0; b < IO_MOUSE_BUTTONS; ++b) {
+    if (p.mousePressed[b] != 0) c.mousePressed[b] = 1;
+    if (p.mouseReleased[b] != 0) c.mouseReleased[b] = 1;
   }
-  mouse.wheelUp = s_pendingMouse.wheelUp;
-  mouse.wheelDown = s_pendingMouse.wheelDown;
-  mouse.x = s_pendingMouse.x;
-  mouse.y = s_pendingMouse.y;
-  std::memset(s_pendingKeys.pressed, 0, sizeof s_pendingKeys.pressed);
-  std::memset(s_pendingKeys.released, 0, sizeof s_pendingKeys.released);
-  std::memset(s_pendingMouse.pressed, 0, sizeof s_pendingMouse.pressed);
-  std::memset(s_pendingMouse.released, 0, sizeof s_pendingMouse.released);
-  s_pendingMouse.wheelUp = s_pendingMouse.wheelDown = 0;
-  IO_VirtualKey_Update(mouse.down[0] != 0, mouse.x, mouse.y);
+
+  std::memset(p.keyPressed, 0, sizeof p.keyPressed);
+  std::memset(p.keyReleased, 0, sizeof p.keyReleased);
+  std::memset(p.mousePressed, 0, sizeof p.mousePressed);
+  std::memset(p.mouseReleased, 0, sizeof p.mouseReleased);
+  p.wheelUp = p.wheelDown = 0;
 }
 
-void IO_Clear() {
-  for (SKeyState* state : {&s_keys, &s_pendingKeys}) {
-    std::memset(state, 0, sizeof *state);
+void IO_Update() {
+  SIOCommitted& c = g_IOCommitted;
+  std::memset(c.keyPressed, 0, sizeof c.keyPressed);
+  std::memset(c.keyReleased, 0, sizeof c.keyReleased);
+  std::memset(c.wheelUp, 0, sizeof c.wheelUp);
+  std::memset(c.wheelDown, 0, sizeof c.wheelDown);
+  std::memset(c.mousePressed, 0, sizeof c.mousePressed);
+  std::memset(c.mouseReleased, 0, sizeof c.mouseReleased);
+  if (IO_PlayingBack()) {
+    if (IO_PlaybackRead()) {
+      s_windowX[0] = c.mouseX;
+      s_windowY[0] = c.mouseY;
+    }
+  } else {
+    IO_UpdateFromWindows();
+    Gamepad_Update();
+    IO_VirtualKey_Update();
   }
-  s_pendingPreviousKey = 0;
-  for (SMouseState* state : {&s_mouse[0], &s_pendingMouse}) {
-    const int32_t x = state->x;
-    const int32_t y = state->y;
-    std::memset(state, 0, sizeof *state);
-    state->x = x;
-    state->y = y;
-  }
+  if (IO_Recording()) IO_RecordWrite();
 }
 
 void IO_Init() {
-  std::memset(&s_keys, 0, sizeof s_keys);
-  std::memset(&s_pendingKeys, 0, sizeof s_pendingKeys);
-  std::memset(s_mouse, 0, sizeof s_mouse);
-  std::memset(&s_pendingMouse, 0, sizeof s_pendingMouse);
-  s_pendingPreviousKey = 0;
+  std::memset(g_PointerDevicesCopy, 0, sizeof g_PointerDevicesCopy);
+  std::memset(&g_IOCommitted, 0, sizeof g_IOCommitted);
+  std::memset(&s_pending, 0, sizeof s_pending);
+  std::memset(s_windowX, 0, sizeof s_windowX);
+  std::memset(s_windowY, 0, sizeof s_windowY);
+  IO_Clear();
+  IO_ResetKeyMap();
   s_firstCommit = true;
+  IO_RecordOpen();
   IO_VirtualKey_Init();
 }
 
-void IO_End() { IO_VirtualKey_End(); }
+void IO_End() {
+  Gamepad_Shutdown();
+  Joystick_Release();
+  IO_RecordClose();
+  IO_VirtualKey_End();
+}
+
+// -------------------------------------------------------------- clearing
+
+void IO_Clear() {
+  ClearStrings();
+  IO_ClearKeyboard();
+  SIOCommitted& c = g_IOCommitted;
+  c.lastButton[0] = c.button[0] = 0;
+  s_pending.lastButton = s_pending.button = 0;
+  c.wheelUp[0] = c.wheelDown[0] = 0;
+  s_pending.wheelUp = s_pending.wheelDown = 0;
+  for (int32_t b = 0; b < IO_MOUSE_BUTTONS; ++b) {
+    c.mouseDown[b] = c.mousePressed[b] = c.mouseReleased[b] = 0;
+    s_pending.mouseDown[b] = s_pending.mousePressed[b] = s_pending.mouseReleased[b] = 0;
+  }
+}
+
+void IO_ClearKeyboard() {
+  SIOCommitted& c = g_IOCommitted;
+  c.lastKey = c.currentKey = 0;
+  c.lastChar = 0;
+  s_pending.lastKey = s_pending.currentKey = s_pending.previousKey = 0;
+  s_pending.lastChar = 0;
+  for (uint8_t* bytes : {c.keyDown, c.keyPressed, c.keyReleased, s_pending.keyDown, s_pending.keyPressed,
+                         s_pending.keyReleased})
+    std::memset(bytes, 0, IO_KEY_COUNT);
+}
+
+void IO_ClearKey(int32_t key) {
+  if (!KeyInRange(key)) return;
+  SIOCommitted& c = g_IOCommitted;
+  c.keyDown[key] = c.keyPressed[key] = c.keyReleased[key] = 0;
+  s_pending.keyDown[key] = s_pending.keyPressed[key] = s_pending.keyReleased[key] = 0;
+}
+
+void IO_Button_Clear(int32_t button, int32_t device) {
+  if (!ButtonInRange(button, device)) return;
+  const int32_t i = MouseIndex(button, device);
+  SIOCommitted& c = g_IOCommitted;
+  c.mouseDown[i] = c.mousePressed[i] = c.mouseReleased[i] = 0;
+  if (device == 0) s_pending.mouseDown[i] = s_pending.mousePressed[i] = s_pending.mouseReleased[i] = 0;
+}
+
+// ------------------------------------------------------------- accessors
+
+bool IO_KeyIsDown(int32_t key) { return KeyInRange(key) && g_IOCommitted.keyDown[key] != 0; }
+bool IO_KeyWasPressed(int32_t key) { return KeyInRange(key) && g_IOCommitted.keyPressed[key] != 0; }
+bool IO_KeyWasReleased(int32_t key) { return KeyInRange(key) && g_IOCommitted.keyReleased[key] != 0; }
+int32_t IO_GetCurrentKey() { return g_IOCommitted.currentKey; }
+int32_t IO_GetLastKey() { return g_IOCommitted.lastKey; }
+int32_t IO_GetLastChar() { return g_IOCommitted.lastChar; }
+
+void IO_SetLastKey(int32_t key) {
+  g_IOCommitted.lastKey = key;
+  s_pending.lastKey = key;
+  s_pending.currentKey = 0;
+}
+
+void IO_SetCurrentKey(int32_t key) {
+  if (KeyInRange(key)) g_IOCommitted.currentKey = key;
+}
+
+void IO_SetLastChar(int8_t character) {
+  const uint16_t c = static_cast<uint16_t>(static_cast<int16_t>(character));
+  g_IOCommitted.lastChar = c;
+  s_pending.lastChar = c;
+}
+
+const char* IO_GetKeyboardString() {
+  char* out = s_utf8;
+  for (int32_t i = 0; i < IO_STRING_MAX && g_IOCommitted.string[i] != 0; ++i)
+    Utf8_EncodeAdvance(&out, g_IOCommitted.string[i]);
+  *out = '\0';
+  return s_utf8;
+}
+
+void IO_SetKeyboardString(const char* text) {
+  uint16_t* units = g_IOCommitted.string;
+  std::memset(units, 0, sizeof g_IOCommitted.string);
+  int32_t length = 0;
+  for (const char* p = text; p != nullptr && *p != '\0' && length < IO_STRING_MAX;)
+    units[length++] = Utf8_DecodeAdvance(&p);
+  g_IOStringLength = length;
+  std::memcpy(s_pending.string, units, sizeof s_pending.string);
+}
+
+int32_t IO_GetLastButton(int32_t device) { return DeviceInRange(device) ? g_IOCommitted.lastButton[device] : 0; }
+int32_t IO_GetButton(int32_t device) { return DeviceInRange(device) ? g_IOCommitted.button[device] : 0; }
+
+void IO_SetLastButton(int32_t button, int32_t device) {
+  if (ButtonInRange(button, device)) g_IOCommitted.lastButton[device] = button;
+}
+
+void IO_SetButton(int32_t button, int32_t device) {
+  if (ButtonInRange(button, device)) g_IOCommitted.button[device] = button;
+}
+
+bool IO_Button_Down(int32_t button, int32_t device) {
+  return ButtonInRange(button, device) && g_IOCommitted.mouseDown[MouseIndex(button, device)] != 0;
+}
+bool IO_Button_Pressed(int32_t button, int32_t device) {
+  return ButtonInRange(button, device) && g_IOCommitted.mousePressed[MouseIndex(button, device)] != 0;
+}
+bool IO_Button_Released(int32_t button, int32_t device) {
+  return ButtonInRange(button, device) && g_IOCommitted.mouseReleased[MouseIndex(button, device)] != 0;
+}
+
+bool IO_MouseCheckButton(int32_t button, int32_t device) {
+  return CheckButtons(g_IOCommitted.mouseDown, button, device);
+}
+bool IO_MouseCheckButtonPressed(int32_t button, int32_t device) {
+  return CheckButtons(g_IOCommitted.mousePressed, button, device);
+}
+bool IO_MouseCheckButtonReleased(int32_t button, int32_t device) {
+  return CheckButtons(g_IOCommitted.mouseReleased, button, device);
+}
+
+bool IO_WheelUp(int32_t device) { return DeviceInRange(device) && g_IOCommitted.wheelUp[device] != 0; }
+bool IO_WheelDown(int32_t device) { return DeviceInRange(device) && g_IOCommitted.wheelDown[device] != 0; }
+int32_t IO_MouseX() { return g_IOCommitted.mouseX; }
+int32_t IO_MouseY() { return g_IOCommitted.mouseY; }
+int32_t IO_GetRawMouseX(int32_t device) { return DeviceInRange(device) ? s_windowX[device] : 0; }
+int32_t IO_GetRawMouseY(int32_t device) { return DeviceInRange(device) ? s_windowY[device] : 0; }
+
+int32_t IO_PendingLastKey() { return s_pending.lastKey; }
+int32_t IO_PendingLastButton() { return s_pending.lastButton; }
+void IO_ResetLastButton() { g_IOCommitted.lastButton[0] = s_pending.lastButton = 0; }
+
+uint32_t IO_GetKeyMap(int32_t key) {
+  return KeyInRange(key) ? s_keyMap[key] : static_cast<uint32_t>(key);
+}
+
+void IO_SetKeyMap(int32_t key, uint32_t value) {
+  if (KeyInRange(key)) s_keyMap[key] = value;
+}
+
+void IO_ResetKeyMap() {
+  for (int32_t k = 0; k < IO_KEY_COUNT; ++k) s_keyMap[k] = static_cast<uint32_t>(k);
+}
 
 void IO_SetCommittedKey(int32_t key, bool pressed, bool down, bool released) {
   if (!KeyInRange(key)) return;
-  if (pressed) s_keys.pressed[key] = 1;
-  if (down) s_keys.down[key] = 1;
-  if (released) s_keys.released[key] = 1;
+  if (pressed) g_IOCommitted.keyPressed[key] = 1;
+  if (down) g_IOCommitted.keyDown[key] = 1;
+  if (released) g_IOCommitted.keyReleased[key] = 1;
 }
 
 void IO_SetCommittedButton(int32_t button, bool pressed, bool down, bool released) {
   if (!ButtonInRange(button, 0)) return;
-  if (pressed) s_mouse[0].pressed[button - 1] = 1;
-  if (down) s_mouse[0].down[button - 1] = 1;
-  if (released) s_mouse[0].released[button - 1] = 1;
+  if (pressed) g_IOCommitted.mousePressed[button - 1] = 1;
+  if (down) g_IOCommitted.mouseDown[button - 1] = 1;
+  if (released) g_IOCommitted.mouseReleased[button - 1] = 1;
 }
-
-bool IO_KeyIsDown(int32_t key) { return KeyInRange(key) && s_keys.down[key] != 0; }
-bool IO_KeyWasPressed(int32_t key) { return KeyInRange(key) && s_keys.pressed[key] != 0; }
-bool IO_KeyWasReleased(int32_t key) { return KeyInRange(key) && s_keys.released[key] != 0; }
-int32_t IO_GetCurrentKey() { return s_keys.currentKey; }
-int32_t IO_GetLastKey() { return s_keys.lastKey; }
-
-bool IO_Button_Down(int32_t button, int32_t device) {
-  return ButtonInRange(button, device) && s_mouse[device].down[button - 1] != 0;
-}
-bool IO_Button_Pressed(int32_t button, int32_t device) {
-  return ButtonInRange(button, device) && s_mouse[device].pressed[button - 1] != 0;
-}
-bool IO_Button_Released(int32_t button, int32_t device) {
-  return ButtonInRange(button, device) && s_mouse[device].released[button - 1] != 0;
-}
-bool IO_WheelUp(int32_t device) { return device >= 0 && device < IO_MOUSE_DEVICES && s_mouse[device].wheelUp != 0; }
-bool IO_WheelDown(int32_t device) {
-  return device >= 0 && device < IO_MOUSE_DEVICES && s_mouse[device].wheelDown != 0;
-}
-int32_t IO_MouseX() { return s_mouse[0].x; }
-int32_t IO_MouseY() { return s_mouse[0].y; }

@@ -66,6 +66,7 @@ bool Runner_StartVideo(bool headless) {
 }
 
 void Win32_CreateMainWindow(int32_t width, int32_t height) {
+  if (g_WindowInputHooks.DInput_CreatePadObjects != nullptr) g_WindowInputHooks.DInput_CreatePadObjects();
   const uint32_t flags = g_GeneralInfo.infoFlags;
   const bool borderless = (flags & kInfoBorderless) != 0;
   const bool keepAspect = (flags & kInfoKeepAspect) != 0;
@@ -94,7 +95,8 @@ void Win32_CreateMainWindow(int32_t width, int32_t height) {
   g_StartupConsole->Output("RegisterClassEx\n");
   g_StartupConsole->Output("CreateWindowEx\n");
 
-  uint32_t windowFlags = gui::WINDOW_OPENGL;
+  // The window is shown by the first present (or the first message box).
+  uint32_t windowFlags = gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN;
   if (g_MainWindow.style == WINDOW_STYLE_POPUP) windowFlags |= gui::WINDOW_BORDERLESS;
   if (g_MainWindow.style == WINDOW_STYLE_SIZEABLE) windowFlags |= gui::WINDOW_RESIZABLE;
   if (g_MainWindow.fullScreen) windowFlags |= gui::WINDOW_FULLSCREEN;
@@ -110,6 +112,7 @@ void Win32_CreateMainWindow(int32_t width, int32_t height) {
   gui::SetTitle(g_hMainWindow, caption != nullptr ? caption : "");
   g_MainWindow.cursorShown = (flags & kInfoShowCursor) != 0 && g_Options.flags[kOptionShowCursor];
   gui::SetCursorVisible(g_MainWindow.cursorShown);
+  if (g_WindowInputHooks.DirectInputLoad != nullptr) g_WindowInputHooks.DirectInputLoad();
 }
 
 namespace {

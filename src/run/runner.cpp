@@ -40,13 +40,17 @@
 #include "data/texture_pages.h"
 #include "data/timeline.h"
 #include "run/camera.h"
+#include "run/collision_events.h"
+#include "run/collision_tree.h"
 #include "run/command_line.h"
 #include "run/commands.h"
 #include "run/game_change.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
+#include "run/layers.h"
 #include "run/main_loop.h"
 #include "run/main_window.h"
+#include "run/motion_grid.h"
 #include "run/runner_error.h"
 #include "run/saved_game.h"
 #include "run/step_events.h"
@@ -332,12 +336,9 @@ bool Runner_Init() {
   if (folders.Win32_GetGameDirectory == nullptr) folders.Win32_GetGameDirectory = &Win32_GetGameDirectory;
   if (folders.Win32_GetSavePrePend == nullptr) folders.Win32_GetSavePrePend = &Win32_GetSavePrePend;
   SaveArea_SetWritePathMapper(&LoadSave_MapWritePath);
-  // The input state with its virtual buttons.
-  if (g_RunnerStartupServices.IO_Init == nullptr) g_RunnerStartupServices.IO_Init = &IO_Init;
-  if (g_RunnerStartupServices.IO_End == nullptr) g_RunnerStartupServices.IO_End = &IO_End;
-  if (g_FrameServices.IO_VirtualKey_Draw == nullptr) g_FrameServices.IO_VirtualKey_Draw = &IO_VirtualKey_Draw;
-  if (g_RoomServices.IO_VirtualKey_DeleteAll == nullptr) g_RoomServices.IO_VirtualKey_DeleteAll = &IO_VirtualKey_DeleteAll;
-  if (g_GameDataHooks.loadVirtualButtons == nullptr) g_GameDataHooks.loadVirtualButtons = &IO_VirtualKey_LoadIni;
+  SaveArea_SetFileWriter(&LoadSave_WriteSaveFile);
+  // The input state: keyboard, mouse, virtual buttons, joysticks, gamepads.
+  IO_RegisterServices();
   // What the interpreter asks of the program: the running flag, the message
   // pump of long loops and the clock of the debugger tick.
   g_VMServices.Running = [] { return g_Runner.running; };
@@ -353,6 +354,10 @@ bool Runner_Init() {
   Score_InitCaptions();
   Path_Init();
   Camera_RegisterServices();
+  // The camera rows come before every family of built-ins.
+  Camera_InitFunctions();
+  Collision_RegisterServices();
+  Layer_RegisterServices();
   DataStructures_Init();
   Win32_ProcessMessages();
   return true;
@@ -466,11 +471,15 @@ void Runner_ShutDown() {
   Release("high scores");
   Release("named constants", &Code_Constant_FreeAll);
   Release("built-in functions", &Function_FreeAll);
-  Release("motion grids");
+  Release("motion grids", &Grid_FreeAll);
   Release("rooms");
   // The cameras and their stand-by instance go before the instances.
   g_CameraManager.Free();
-  Release("instances", &Instance_FreeAll);
+  Release("instances", [] {
+    Instance_FreeAll();
+    Collision_FreeAll();
+    Collision_FreePairs();
+  });
   Release("run-time rooms");
   Release("event lists");
   Release("objects", &Object_Shutdown);
@@ -488,7 +497,7 @@ void Runner_ShutDown() {
   Release("game data", &Runner_FreeGameData);
   Release("legacy sounds");
   Release("profiler");
-  Release("graphics");
+  Release("graphics", g_RunnerStartupServices.Graphics_Shutdown);
   Release("window", [] {
     if (g_hMainWindow != nullptr) {
       Win32_DestroyWindow(g_hMainWindow);
@@ -546,6 +555,7 @@ void Runner_RunPass() {
   }
 
   while (g_Runner.running) {
+    IO_CopyPointerDevices();
     Run_Frame();
     Win32_ProcessMessages();
   }

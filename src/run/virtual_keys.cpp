@@ -135,16 +135,19 @@ void IO_VirtualKey_DeleteAll() {
   for (int32_t i = 0; i < IO_VIRTUAL_KEY_SLOTS; ++i) s_table[i].flags = 0;
 }
 
-void IO_VirtualKey_Update(bool pointerDown, int32_t x, int32_t y) {
+void IO_VirtualKey_Update() {
   if (s_table == nullptr) return;
   uint32_t mask = 0;
-  if (pointerDown) {
+  for (SPointerDevice& pointer : g_PointerDevicesCopy) {
+    if ((pointer.flags & IO_POINTER_DOWN) == 0) continue;
     int32_t gx = 0, gy = 0;
-    WindowToGUI(x, y, &gx, &gy);
+    WindowToGUI(pointer.x, pointer.y, &gx, &gy);
     for (int32_t i = 0; i < s_count; ++i) {
       const SVirtualKey& slot = s_table[i];
       if (InUse(slot) && slot.left <= gx && gx < slot.right && slot.top <= gy && gy < slot.bottom) mask |= SlotBit(i);
     }
+    // Each copy of the block counts for one update.
+    pointer.flags = 0;
   }
   const uint32_t changed = s_previousMask ^ mask;
   for (int32_t i = 0; i < s_count; ++i) {

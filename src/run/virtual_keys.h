@@ -1,10 +1,11 @@
 // Virtual buttons: rectangles in GUI coordinates that act as a key or a
-// mouse button while the pointer (the mouse with its left button, here) is
-// down inside one. The table is made by IO_Init (or by the options file,
-// which the game load reads first) and freed by IO_End; every
-// room end deletes all buttons. Buttons are tested once per input commit
-// and may be drawn as white rectangles over the finished frame. Only the
-// first 32 slots can ever be hit (the hit mask is one 32-bit word).
+// mouse button while a pointer of the pointer-device block (the mouse with
+// its left button, here) is down inside one. The table is made by IO_Init
+// (or by the options file, which the game load reads first) and freed by
+// IO_End; every room end deletes all buttons. Buttons are tested once per
+// input commit and may be drawn as white rectangles over the finished
+// frame. Only the first 32 slots can ever be hit (the hit mask is one
+// 32-bit word).
 //
 // Main thread only.
 #pragma once
@@ -60,9 +61,11 @@ int32_t IO_VirtualKey_Count();
 SVirtualKey* IO_VirtualKey_FindFree();
 void IO_VirtualKey_Delete(int32_t slot);
 void IO_VirtualKey_DeleteAll();
-// The per-step hit test with the pointer's state of this commit (window
-// coordinates); sets the committed key or mouse-button flags.
-void IO_VirtualKey_Update(bool pointerDown, int32_t x, int32_t y);
+// The per-step hit test over the pointers that are down in the main loop's
+// copy of the pointer-device block (window coordinates); sets the committed
+// key or mouse-button flags and clears the tested pointers' flags in the
+// copy, so the next update needs the next frame's copy.
+void IO_VirtualKey_Update();
 // Draws the shown buttons.
 void IO_VirtualKey_Draw();
 

@@ -9,24 +9,13 @@
 
 namespace {
 
-class Pump : public RunnerTest {
+class Pump : public WindowTest {
  protected:
   void SetUp() override {
-    RunnerTest::SetUp();
-    Thread_InitMainMarker();
-    const char* error = nullptr;
-    ASSERT_TRUE(gui::Init("dummy", &error)) << error;
-    g_hMainWindow = gui::CreateWindow("test", 0, 0, 64, 48, 0, &error);
-    ASSERT_NE(g_hMainWindow, nullptr) << error;
+    WindowTest::SetUp();
     s_keys.clear();
     g_WindowInputHooks.IO_KeyDown = [](int32_t key, bool repeat) { s_keys.push_back(repeat ? -key : key); };
     g_WindowInputHooks.IO_KeyUp = [](int32_t key) { s_keys.push_back(1000 + key); };
-    g_Runner.running = true;
-  }
-  void TearDown() override {
-    gui::DestroyWindow(g_hMainWindow);
-    g_hMainWindow = nullptr;
-    RunnerTest::TearDown();
   }
   static void PushKey(SDL_Keycode key, bool down, bool repeat = false) {
     SDL_Event e{};

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/service_check.h"
+#include "core/threads.h"
 #include "core/variables.h"
 #include "data/code_load.h"
 #include "data/game_data.h"
@@ -73,4 +75,26 @@ class RunnerTest : public ::testing::Test {
   }
 
   TempDir dir;
+};
+
+// A program test with SDL's dummy video driver and one main window, on the
+// main thread, with the running flag set; the window state is put back
+// afterwards.
+class WindowTest : public RunnerTest {
+ protected:
+  void SetUp() override {
+    RunnerTest::SetUp();
+    Thread_InitMainMarker();
+    const char* error = nullptr;
+    ASSERT_TRUE(gui::Init("dummy", &error)) << error;
+    g_hMainWindow = gui::CreateWindow("test", 0, 0, 64, 48, 0, &error);
+    ASSERT_NE(g_hMainWindow, nullptr) << error;
+    g_Runner.running = true;
+  }
+  void TearDown() override {
+    gui::DestroyWindow(g_hMainWindow);
+    g_hMainWindow = nullptr;
+    g_MainWindow = SMainWindowState{};
+    RunnerTest::TearDown();
+  }
 };

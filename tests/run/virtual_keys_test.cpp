@@ -36,13 +36,15 @@ class VirtualKeys : public ::testing::Test {
     k.flags = VIRTUAL_KEY_IN_USE;
     return &k;
   }
-  // One commit with the mouse's left button down at (x, y), or up.
+  // One frame's commit with the mouse's left button down at (x, y), or up:
+  // the main loop copies the pointer devices before the step.
   static void Step(bool down, int32_t x = 0, int32_t y = 0) {
     if (down) {
       IO_MouseDown(1, x, y);
     } else {
       IO_MouseUp(1, x, y);
     }
+    IO_CopyPointerDevices();
     IO_Update();
   }
 };

@@ -2,6 +2,7 @@
 // has it, for the tests that run passes of the program.
 #pragma once
 
+#include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
@@ -33,6 +34,7 @@ inline void ResetRunnerState() {
   g_RunStepServices = SRunStepServices{};
   Services_Clear();
   SaveArea_SetWritePathMapper(nullptr);
+  SaveArea_SetFileWriter(nullptr);
   g_FrameServices = SFrameServices{};
   g_RunnerStartupServices = SRunnerServices2{};
   g_WindowInputHooks = SWindowInputHooks{};
@@ -55,6 +57,8 @@ inline void ResetRunnerState() {
   g_ConsoleSettings = ConsoleSettings{};
   g_CodeLoad = SCodeLoadState{};
   Variable_FreeNameTables();
+  // A pass sets it from the game link; the program's default is on.
+  g_RunnerCompiledCode = true;
 }
 
 }  // namespace test_support
