@@ -1,5 +1,5 @@
 // The game's content: the fixed indices against the manifest and the loaded
-// image, the code rows, the sprites the Parts fix, the masks drawn here, the
+// image, the code rows, the sprites of fixed sizes, the masks drawn here, the
 // sounds and music, the levels and the non-level rooms.
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -176,7 +176,7 @@ TEST(Content, FixedIndicesAreTheManifestsAndTheImagesAlike) {
   EXPECT_EQ(N().shaders.at("shd_palette"), 2);
   EXPECT_EQ(N().object_count, 280);
   EXPECT_EQ(N().script_count, 228);
-  // Every object the Parts name as the other of a collision by number.
+  // Every object named as the other of a collision by number.
   for (const auto& [key, code] : image.event_codes) {
     (void)code;
     const size_t at = key.find(" Collision_");
@@ -221,7 +221,7 @@ TEST(Content, CodeRowsFollowTheirRangesAndNamesAndEveryStoredIndexIsARow) {
   }
 }
 
-TEST(Content, SpritesHaveTheSizesFramesOriginsAndBoxesThePartsFix) {
+TEST(Content, SpritesHaveTheirFixedSizesFramesOriginsAndBoxes) {
   struct Fixed {
     const char* name;
     int32_t width, height, frames, origin_x, origin_y;
