@@ -1,10 +1,13 @@
 // The start-up of the built-in families.
 #include "builtins/builtins.h"
 
+#include "builtins/builtin_variables.h"
+#include "builtins/date_functions.h"
 #include "builtins/event_names.h"
 #include "builtins/layer_functions.h"
 #include "core/builtin_families.h"
 #include "core/service_check.h"
+#include "run/runner.h"
 #include "run/runner_error.h"
 
 void Math_InitFunctions() {
@@ -17,7 +20,8 @@ void Misc_InitFunctions() {
   Misc_AddEventFunctions();
   // The extension-call rows register here.
   Misc_AddDebugFunctions();
-  // The date rows, then game_set_speed and game_get_speed, register here.
+  Misc_AddDateFunctions();
+  // game_set_speed and game_get_speed register here.
 }
 
 void Tavrin_InitFunctions() {
@@ -30,6 +34,8 @@ void Builtins_Init() {
   Function_AddFamily("Math..", &Math_InitFunctions);
   Function_AddFamily("Misc..", &Misc_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
+  g_RunnerStartupServices.Variable_BuiltIn_Init = &Variable_BuiltIn_Init;
+  SERVICES_DECLARE_RANGE("start-up", "built-ins", g_RunnerStartupServices, Variable_BuiltIn_Init, Variable_BuiltIn_Init);
   g_ErrorReportSources.eventName = &Event_GetName;
   SERVICES_DECLARE_RANGE("error report sources", "built-ins", g_ErrorReportSources, eventName, eventName);
 }

@@ -10,8 +10,10 @@
 #include <cstdint>
 
 // Once per process, before the first game load: hands every family of this
-// library to Function_AddFamily under its label, and gives the runtime error
-// report its event names (Event_GetName).
+// library to Function_AddFamily under its label, gives the runner the
+// registration of the built-in variables (builtins/builtin_variables.h) for
+// its one-time initialisation, and gives the runtime error report its event
+// names (Event_GetName).
 void Builtins_Init();
 
 // "Math..": the maths and random rows, then the array, type and conversion
@@ -22,8 +24,8 @@ void Array_AddFunctions();
 void String_AddFunctions();
 
 // "Misc..": the event rows, [the extension-call rows], the window, debug,
-// priority, title, alarm, variable and clipboard rows, [the date rows, the
-// game-speed rows].
+// priority, title, alarm, variable and clipboard rows, the date rows
+// (builtins/date_functions.h), [the game-speed rows].
 void Misc_InitFunctions();
 void Misc_AddEventFunctions();
 void Misc_AddDebugFunctions();

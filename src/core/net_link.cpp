@@ -4,3 +4,4 @@
 
 SNetServices g_NetServices = {};
 bool g_HttpErrorLogging = false;
+int32_t g_IapDataMap = -1;

@@ -44,6 +44,10 @@ extern SNetServices g_NetServices;
 // text logs "HttpError:%s\n" with it.
 extern bool g_HttpErrorLogging;
 
+// The ds_map index of the in-app purchase event being delivered (iap_data),
+// -1 outside one; the purchase service sets it around the event.
+extern int32_t g_IapDataMap;
+
 
 // The image-loaded asynchronous event.
 constexpr int32_t ASYNC_EVENT_IMAGE_LOADED = 60;

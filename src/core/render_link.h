@@ -172,6 +172,19 @@ struct SRenderServices {
   void (*GPUState_InitDefaults)();
   // Texture interpolation of every sampler on or off.
   void (*GPU_SetTextureInterpolation)(bool on);
+
+  // ---- values the draw pass and the display keep (the built-in variables)
+  // The mouse of a device (0-9) in room coordinates through the view under
+  // it; the window position without a room. Null: the window position.
+  int32_t (*Window_ViewsMouseGetX)(int32_t device);
+  int32_t (*Window_ViewsMouseGetY)(int32_t device);
+  // The frames per second the time spent on the last frame would allow.
+  // Null: 0.
+  double (*Graphics_GetFpsReal)();
+  // The application surface's id. Null: -1.
+  int32_t (*Surface_GetApplicationSurface)();
+  // The anti-aliasing levels the display supports as a bit mask. Null: 0.
+  int32_t (*Display_GetAntialiasLevels)();
 };
 extern SRenderServices g_RenderServices;
 

@@ -340,10 +340,11 @@ void IO_SetCurrentKey(int32_t key) {
   if (KeyInRange(key)) g_IOCommitted.currentKey = key;
 }
 
-void IO_SetLastChar(int8_t character) {
-  const uint16_t c = static_cast<uint16_t>(static_cast<int16_t>(character));
-  g_IOCommitted.lastChar = c;
-  s_pending.lastChar = c;
+void IO_SetLastChar(int8_t character) { IO_SetLastCharCode(static_cast<uint16_t>(static_cast<int16_t>(character))); }
+
+void IO_SetLastCharCode(uint16_t character) {
+  g_IOCommitted.lastChar = character;
+  s_pending.lastChar = character;
 }
 
 const char* IO_GetKeyboardString() {

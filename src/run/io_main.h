@@ -134,6 +134,8 @@ void IO_SetLastKey(int32_t key);
 void IO_SetCurrentKey(int32_t key);
 // The character sign-extended to 16 bits, committed and pending.
 void IO_SetLastChar(int8_t character);
+// A whole 16-bit character, committed and pending.
+void IO_SetLastCharCode(uint16_t character);
 // The committed text as UTF-8, in a buffer of this module that the next
 // call overwrites.
 const char* IO_GetKeyboardString();

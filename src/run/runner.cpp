@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
+#include "core/collector.h"
 #include "core/console.h"
 #include "core/digest.h"
 #include "core/instance_lists.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/service_check.h"
+#include "core/stream.h"
 #include "core/threads.h"
 #include "core/timing.h"
 #include "core/variables.h"
@@ -73,6 +75,8 @@ std::string s_savePrefix;
 std::string s_gameDirectory;
 bool s_gameDirectoryKnown = false;
 std::string s_modulePath;
+std::string s_workingDirectory;
+bool s_workingDirectoryKnown = false;
 // Why the start-up of this pass failed ("" while it has not).
 std::string s_startupFailure;
 
@@ -225,6 +229,24 @@ const char* Win32_GetGameDirectory() {
   return s_gameDirectory.c_str();
 }
 
+int32_t Runner_WorkingDirectoryLength(const char* path) {
+  if (path == nullptr) return 0;
+  const char* cut = std::strrchr(path, '/');
+  if (cut == nullptr) cut = std::strrchr(path, '\\');
+  if (cut == nullptr || cut == path) return 0;
+  return static_cast<int32_t>(cut - path + 1);
+}
+
+const char* Runner_GetWorkingDirectory() {
+  if (!s_workingDirectoryKnown) {
+    const char* file = g_GameData.fileName != nullptr ? g_GameData.fileName : GameData_GetStartupFileName();
+    s_workingDirectory.assign(file != nullptr ? file : "",
+                              static_cast<size_t>(Runner_WorkingDirectoryLength(file)));
+    s_workingDirectoryKnown = true;
+  }
+  return s_workingDirectory.c_str();
+}
+
 const char* Win32_GetModuleFileNameUTF8() {
   if (s_modulePath.empty()) {
     char path[1024];
@@ -339,11 +361,17 @@ bool Runner_Init() {
   SaveArea_SetFileWriter(&LoadSave_WriteSaveFile);
   // The input state: keyboard, mouse, virtual buttons, joysticks, gamepads.
   IO_RegisterServices();
+  // Memory streams read their files from the save area first, then from the
+  // game's own files.
+  Stream_SetFileReader(&LoadSave_ReadGameFile);
   // What the interpreter asks of the program: the running flag, the message
   // pump of long loops and the clock of the debugger tick.
   g_VMServices.Running = [] { return g_Runner.running; };
   g_VMServices.ProcessMessages = &Win32_ProcessMessages;
   g_VMServices.Microseconds = &Timing_GetMicroseconds;
+  // The frame wait pumps the window messages while it spins, so a quit that
+  // arrives during the wait is seen before that frame's step.
+  g_pfnProcessMessages = &Win32_ProcessMessages;
   VM_ResetBreakpoints();
   Timing_Init();
   Crc32_InitTable();
@@ -351,6 +379,7 @@ bool Runner_Init() {
   Sprite_Init();
   GameResources_Init();
   Code_Constant_Init();
+  Call(g_RunnerStartupServices.Variable_BuiltIn_Init);
   Score_InitCaptions();
   Path_Init();
   Camera_RegisterServices();
@@ -458,13 +487,11 @@ void Runner_EndRun() {
 
 void Runner_ShutDown() {
   Release("gestures");
-  Release("collector objects");
   // Every structure still alive goes; no event map index survives it.
   Release("data structures", [] {
     DsShutdown();
     g_AsyncLoad = -1;
   });
-  Release("collector pools");
   Release("maker library");
   Release("sockets");
   Release("steam");
@@ -481,6 +508,11 @@ void Runner_ShutDown() {
     Collision_FreePairs();
   });
   Release("run-time rooms");
+  // The collector's objects go once no room or instance can refer to them:
+  // the instances are in the object table too, and releasing one that is
+  // still in its lists would free it twice.
+  Release("collector objects", &Gc_Shutdown);
+  Release("collector pools", &Gc_ResetContextPools);
   Release("event lists");
   Release("objects", &Object_Shutdown);
   Release("particles");
@@ -516,6 +548,8 @@ void Runner_ReleaseGlobals() {
   GameData_SetStartupFileName(nullptr);
   s_gameDirectory.clear();
   s_gameDirectoryKnown = false;
+  s_workingDirectory.clear();
+  s_workingDirectoryKnown = false;
   d.appSurfaceId = 0xFEEEDEAD;
   d.appSurfaceWidth = d.appSurfaceHeight = -1;
   d.pendingWidth = d.pendingHeight = -1;

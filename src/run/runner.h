@@ -84,6 +84,9 @@ struct SRunnerServices2 {
   void (*Audio_StopAll)(bool immediate) = nullptr;
   // The shut-down's "graphics" step: the device and what it holds released.
   void (*Graphics_Shutdown)() = nullptr;
+  // The built-in variable table made again (the built-in library's
+  // registration), in the one-time initialisation of every pass.
+  void (*Variable_BuiltIn_Init)() = nullptr;
 };
 extern SRunnerServices2 g_RunnerStartupServices;
 
@@ -111,6 +114,13 @@ void Runner_ResetSavePrePend();
 // the save folder that a game change hands to the next game.
 void Runner_SetSavePrePend(const char* folder);
 const char* Win32_GetGameDirectory();
+// The working directory scripts read: the game data file's path up to and
+// including its last "/", or without one its last "\"; the empty text when
+// it holds neither or the separator found is its first character. Made on
+// first use and kept until the end of the run (Runner_ReleaseGlobals).
+const char* Runner_GetWorkingDirectory();
+// The length of that prefix of a path (0 for null).
+int32_t Runner_WorkingDirectoryLength(const char* path);
 const char* Win32_GetModuleFileNameUTF8();
 void Runner_SetReleaseMode(bool checks);
 

@@ -24,6 +24,7 @@ int32_t Run_MouseY = 0;
 int32_t Run_MousePreviousX = 0;
 int32_t Run_MousePreviousY = 0;
 int32_t g_AsyncLoad = -1;
+int32_t g_EventDataMap = -1;
 SAsyncServices g_AsyncServices{};
 
 namespace {

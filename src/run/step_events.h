@@ -47,6 +47,10 @@ extern int32_t Run_MousePreviousY;
 
 // The map of the asynchronous event being run (async_load); -1 otherwise.
 extern int32_t g_AsyncLoad;
+// The ds_map index of the data of the event being run (event_data: gesture
+// and skeleton animation events), -1 otherwise; the senders set it around
+// the event.
+extern int32_t g_EventDataMap;
 
 // One asynchronous request of the request list. The stage polls active
 // requests; one in progress (status 3) with a process operation reports its

@@ -12,6 +12,8 @@
 #include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/timing.h"
+#include "storage/load_save.h"
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"

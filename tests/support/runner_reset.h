@@ -7,6 +7,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/service_check.h"
+#include "core/timing.h"
 #include "core/variables.h"
 #include "data/code_load.h"
 #include "data/game_data.h"
@@ -21,6 +22,7 @@
 #include "run/runner.h"
 #include "run/runner_error.h"
 #include "run/step_seam.h"
+#include "storage/load_save.h"
 
 namespace test_support {
 
@@ -34,12 +36,14 @@ inline void ResetRunnerState() {
   g_RunStepServices = SRunStepServices{};
   Services_Clear();
   SaveArea_SetWritePathMapper(nullptr);
+  g_LoadSaveFolders = SLoadSaveFolders{};  // a pass fills it
   SaveArea_SetFileWriter(nullptr);
   g_FrameServices = SFrameServices{};
   g_RunnerStartupServices = SRunnerServices2{};
   g_WindowInputHooks = SWindowInputHooks{};
   g_ErrorReportSources = SErrorReportSources{};
   g_RunnerServices = SRunnerServices{};
+  g_pfnProcessMessages = nullptr;
   g_ErrorReportHooks = ErrorReport_DefaultHooks();
   Run_SetRoomRequest(ROOM_REQUEST_NONE);
   GameData_SetStartupFileName(nullptr);
