@@ -2,8 +2,10 @@
 #include "builtins/builtins.h"
 
 #include "builtins/event_names.h"
+#include "builtins/resource_functions.h"
 #include "core/builtin_families.h"
 #include "core/service_check.h"
+#include "data/sprite.h"
 #include "run/runner_error.h"
 
 void Math_InitFunctions() {
@@ -19,9 +21,25 @@ void Misc_InitFunctions() {
   // The date rows, then game_set_speed and game_get_speed, register here.
 }
 
+void Resource_InitFunctions() {
+  Resource_AddSpriteFunctions();
+  Resource_AddBackgroundFunctions();
+  Resource_AddSoundFunctions();
+  Resource_AddFontFunctions();
+  Resource_AddPathFunctions();
+  Resource_AddScriptFunctions();
+  Resource_AddTimelineFunctions();
+  Resource_AddObjectFunctions();
+  Resource_AddRoomFunctions();
+  Resource_AddAssetFunctions();
+}
+
 void Builtins_Init() {
   Function_AddFamily("Math..", &Math_InitFunctions);
+  Function_AddFamily("Resource..", &Resource_InitFunctions);
   Function_AddFamily("Misc..", &Misc_InitFunctions);
   g_ErrorReportSources.eventName = &Event_GetName;
   SERVICES_DECLARE_RANGE("error report sources", "built-ins", g_ErrorReportSources, eventName, eventName);
+  g_SpriteTableHooks.Sprite_RefreshInstanceBBoxes = &Sprite_RefreshInstanceBBoxes;
+  Services_DeclareTable("sprite table hooks", "built-ins", g_SpriteTableHooks);
 }

@@ -10,8 +10,9 @@
 #include <cstdint>
 
 // Once per process, before the first game load: hands every family of this
-// library to Function_AddFamily under its label, and gives the runtime error
-// report its event names (Event_GetName).
+// library to Function_AddFamily under its label, gives the runtime error
+// report its event names (Event_GetName) and the sprite table its instance
+// refresh (Sprite_RefreshInstanceBBoxes).
 void Builtins_Init();
 
 // "Math..": the maths and random rows, then the array, type and conversion
@@ -27,6 +28,16 @@ void String_AddFunctions();
 void Misc_InitFunctions();
 void Misc_AddEventFunctions();
 void Misc_AddDebugFunctions();
+
+// "Resource..": sprites, backgrounds, legacy sounds, fonts, paths, scripts,
+// timelines, objects, rooms and the asset look-up (builtins/
+// resource_functions.h).
+void Resource_InitFunctions();
+// After a sprite changed: every instance of the current room, active or
+// deactivated, whose sprite it is marks its bounding box dirty and is queued
+// for a collision-tree update. The sprite table calls it through
+// g_SpriteTableHooks.
+void Sprite_RefreshInstanceBBoxes(int32_t index);
 
 // The id of the first global built-in variable. The instance variables are
 // registered first; the global group records the row count here when it

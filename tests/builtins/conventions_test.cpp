@@ -108,12 +108,16 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   InitVDLFunctions();
   EXPECT_TRUE(startup.Has("Math..")) << startup.text;
   EXPECT_TRUE(startup.Has("Misc..")) << startup.text;
+  EXPECT_TRUE(startup.Has("Resource..")) << startup.text;
   // Maths first: random is the family's first row, and its rows come before
   // the miscellaneous ones.
   EXPECT_LT(IdOf("random"), IdOf("string"));
   EXPECT_LT(IdOf("ptr"), IdOf("event_inherited"));
   EXPECT_LT(IdOf("event_perform_object"), IdOf("window_handle"));
-  EXPECT_EQ(g_BuiltinFunctionCount, 117 + 24);
+  EXPECT_LT(IdOf("string"), IdOf("sprite_exists"));
+  EXPECT_LT(IdOf("asset_get_type"), IdOf("event_inherited"));
+  // "Resource..": 198 names without the layer format, eleven of them twice.
+  EXPECT_EQ(g_BuiltinFunctionCount, 117 + 209 + 24);
   const SBuiltinFunction* clamp = Function_Row(IdOf("clamp"));
   ASSERT_NE(clamp, nullptr);
   EXPECT_EQ(clamp->flag, 1);
