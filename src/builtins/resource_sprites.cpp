@@ -422,7 +422,8 @@ void F_SpriteSaveStrip(SValue*, CInstance*, CInstance*, int argc, SValue* args) 
   const int64_t stripWidth = int64_t{s->m_frameCount} * s->m_width;
   if (s->m_width < 1 || s->m_height < 1 || stripWidth > kMaxImageSide ||
       !Bitmap_SizeIsValid(static_cast<int32_t>(stripWidth), s->m_height)) {
-    g_RunnerLog->Output("sprite_save_strip() failed - Missing bitmap data\n");
+    g_RunnerLog->Output("sprite_save_strip() failed - the strip would be %lld x %d pixels\n",
+                        static_cast<long long>(stripWidth), s->m_height);
     return;
   }
   const size_t rowBytes = size_t(stripWidth) * 4;

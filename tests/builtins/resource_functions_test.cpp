@@ -20,12 +20,15 @@
 #include "core/function_call.h"
 #include "core/instance.h"
 #include "core/instance_link.h"
+#include "core/object_link.h"
+#include "core/object_model.h"
 #include "core/sound_link.h"
 #include "core/vm_exec.h"
 #include "data/background.h"
 #include "data/bitmap.h"
 #include "data/bitmap32.h"
 #include "data/code_constant.h"
+#include "data/general_info.h"
 #include "data/font.h"
 #include "data/image_fixtures.h"
 #include "data/object.h"
@@ -624,6 +627,27 @@ TEST_F(Resources, ScriptExecutePassesAtMostFifteenArgumentsAndRestoresTheCount) 
   // No such script: reported, the caller's result left as it was.
   EXPECT_EQ(Call("script_execute", {Num(5), Num(1)}), "undefined");
   EXPECT_EQ(errors, std::vector<std::string>{"Trying to execute non-existing script."});
+
+  // With object references a method value is called with the rest.
+  static int methodArguments = -1;
+  g_ScriptObjectServices.CallIfFunction = [](VXObjectBase*, SValue* result, SValue*, int argc, SValue*) {
+    methodArguments = argc;
+    Value_Free(result);
+    *result = MakeReal(77);
+    return 0;
+  };
+  auto* function = new CScriptRef(0, VALUE_UNSET);
+  SValue method = MakeKind(VALUE_OBJECT);
+  method.obj = function;
+  // Without them the value is read as a script index (0).
+  EXPECT_EQ(Call("script_execute", {method, Num(1), Num(2)}), "n:8");
+  g_GeneralInfo.infoFlags |= kInfoCollector;  // the object-reference bit
+  EXPECT_EQ(Call("script_execute", {method, Num(1), Num(2)}), "n:77");
+  EXPECT_EQ(methodArguments, 2);
+  g_GeneralInfo.infoFlags = 0;
+  g_ScriptObjectServices.CallIfFunction = nullptr;
+  delete function;
+
   EXPECT_EQ(Call("script_get_name", {Num(0)}), "s:scr_a");
   EXPECT_EQ(Number("script_exists", {Num(2)}), 0);
   EXPECT_EQ(Call("script_get_text", {Num(2)}), "s:");
