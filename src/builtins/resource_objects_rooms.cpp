@@ -178,11 +178,12 @@ void SetBackground(CRoom& r, const BuiltinArgs& a) {
 
 // room_set_view (room, number, visible, view x, y, width, height, port x, y,
 // width, height, horizontal border, vertical border, horizontal speed,
-// vertical speed, object).
+// vertical speed, object): the view rectangle as floats, the rest as
+// integers.
 void SetView(CRoom& r, const BuiltinArgs& a) {
   SRoomView* v = ViewRecord(r, a);
   if (v == nullptr) return;
-  v->visible = a.Bool(2);
+  v->visible = a.Int32(2) != 0;
   v->viewX = a.Float(3);
   v->viewY = a.Float(4);
   v->viewW = a.Float(5);
@@ -202,7 +203,7 @@ void SetView(CRoom& r, const BuiltinArgs& a) {
 void SetViewport(CRoom& r, const BuiltinArgs& a) {
   SRoomView* v = ViewRecord(r, a);
   if (v == nullptr) return;
-  v->visible = a.Bool(2);
+  v->visible = a.Int32(2) != 0;
   v->portX = a.Int32(3);
   v->portY = a.Int32(4);
   v->portW = a.Int32(5);

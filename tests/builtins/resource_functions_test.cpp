@@ -124,7 +124,7 @@ class Resources : public ResourceTest {
     ObjectLists_Free();
     Function_FreeAll();
     g_LayerFormat = false;
-    g_Options = SOptions{};
+    g_Options.flags[kOptionNewAudio] = false;
     SaveArea_SetDirectory(nullptr);
     s_prefetched = s_flushed = nullptr;
     s_dirty = nullptr;
@@ -812,6 +812,16 @@ TEST_F(Resources, RoomDefinitionsChangeThroughTheSetters) {
   EXPECT_EQ(b7->x, 1.5f);
   EXPECT_EQ(b7->speedH, 4.0f);
   EXPECT_EQ(b7->alpha, 0.5f);
+
+  Call("room_set_view", {Num(0), Num(1), Num(1), Num(10.5), Num(20), Num(300), Num(200), Num(5.9), Num(6), Num(640),
+                         Num(480), Num(32), Num(16), Num(-1), Num(4), Num(2)});
+  const SRoomView* v1 = Room_Data(0)->m_views[1];
+  EXPECT_TRUE(v1->visible);
+  EXPECT_EQ(v1->viewX, 10.5f);
+  EXPECT_EQ(v1->portX, 5);
+  EXPECT_EQ(v1->borderV, 16);
+  EXPECT_EQ(v1->speedV, 4);
+  EXPECT_EQ(v1->object, 2);
 
   // Tiles: the background must exist; the blend word carries the alpha.
   EXPECT_EQ(Number("room_tile_add", {Num(0), Num(0), Num(0), Num(0), Num(8), Num(8), Num(0), Num(0), Num(0)}), -1);
