@@ -15,6 +15,7 @@
 
 struct STexturePageEntry;
 class CBitmap32;
+class IBitmap;
 
 // The pixel record of a texture the caller writes: width x height words
 // 0xAARRGGBB, top row first.
@@ -185,6 +186,16 @@ struct SRenderServices {
   int32_t (*Surface_GetApplicationSurface)();
   // The anti-aliasing levels the display supports as a bit mask. Null: 0.
   int32_t (*Display_GetAntialiasLevels)();
+
+  // ---- texture residency and grabs (the resource built-ins)
+  // Creates / releases the device copy of a texture (when textures are
+  // created on demand). Null: nothing.
+  void (*D3DTexture_Prefetch)(int32_t id);
+  void (*D3DTexture_Flush)(int32_t id);
+  // A new bitmap (the caller deletes it) of a rectangle of the screen, or of
+  // a surface; null when it cannot be grabbed. Null: null.
+  IBitmap* (*Graphics_GrabScreenBitmap)(int32_t x, int32_t y, int32_t width, int32_t height);
+  IBitmap* (*Surface_GrabPixels)(int32_t surface, int32_t x, int32_t y, int32_t width, int32_t height);
 };
 extern SRenderServices g_RenderServices;
 
