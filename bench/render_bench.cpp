@@ -49,7 +49,7 @@ bool Start() {
   if (window == nullptr || !GR_D3D_Init(window, kSize, kSize, 0)) return false;
   uint32_t texels[16];
   for (uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u | (i * 0x101010u);
-  g_texture = Graphics_Device()->CreateTexture(4, 4);
+  g_texture = Graphics_Device()->CreateTexture(4, 4, gfx::FORMAT_A8R8G8B8);
   Graphics_Device()->UpdateTexture(g_texture, 0, 0, 4, 4, texels, 4);
   g_RendererHooks.DeviceTexture_Bind = [](int32_t stage, SDeviceTexture* t) {
     Graphics_Device()->SetTexture(stage, reinterpret_cast<gfx::Texture*>(t));
