@@ -381,6 +381,7 @@ void Texture_Shutdown() {
   if (g_RendererHooks.Surface_FreeAll != nullptr) g_RendererHooks.Surface_FreeAll();
   // Every record goes, those of a slot and those held elsewhere alike.
   while (g_Textures.records != nullptr) DeleteRecord(g_Textures.records);
+  g_FrameStats.font = nullptr;
   Texture_FreeAll();
   g_Textures = STextureTable{};
 }

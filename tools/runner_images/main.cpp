@@ -7,7 +7,8 @@
 // (64 x 64, white, the shape in alpha): pixel, disk, square, line, star,
 // circle, ring, sphere, flare, spark, explosion, cloud, smoke, snow; entry 15
 // the debug font (256 x 128, white, the glyphs in alpha), drawn from the
-// TrueType font at the places the shared glyph table gives. Every image is
+// TrueType font at the places the shared glyph table gives, one bit a texel
+// so the text stays crisp at its own size. Every image is
 // an 8-bit grey-and-alpha PNG. The table: u32 count, count pairs {u32 size,
 // u32 offset from the table's start}, the files from offset 0x100 on, each
 // at a 16-byte boundary. OUT.cpp defines g_RunnerImageTable and its size;
@@ -219,7 +220,7 @@ bool DrawFont(const char* fontPath, Image* out) {
       }
       continue;
     }
-    if (FT_Load_Char(face, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) continue;
+    if (FT_Load_Char(face, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) continue;
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bm = slot->bitmap;
     // Centred across the cell, on the baseline, cut to the cell.
@@ -229,7 +230,9 @@ bool DrawFont(const char* fontPath, Image* out) {
       for (unsigned x = 0; x < bm.width; ++x) {
         const int cx = left + static_cast<int>(x), cy = top + static_cast<int>(y);
         if (cx < 0 || cy < 0 || cx >= w || cy >= h) continue;
-        out->Max(u + cx, v + cy, bm.buffer[static_cast<ptrdiff_t>(y) * bm.pitch + x] / 255.0f);
+        const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+        const bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7))) != 0 : row[x] >= 128;
+        if (on) out->Max(u + cx, v + cy, 1.0f);
       }
     }
   }
