@@ -191,7 +191,9 @@ bool TXTR_Load(const uint8_t* body, uint32_t size, const uint8_t*) {
         page.Fail("its image file at offset %u lies outside the image", imageOffset);
       } else {
         p.data = file.body();
-        p.bound = std::min(file.size(), size);
+        // The image runs at most to the end of the chunk it lies in.
+        const bool inChunk = p.data >= body && p.data < body + size;
+        p.bound = inChunk ? static_cast<uint32_t>(body + size - p.data) : file.size();
         SRawImage raw;
         const char* why = nullptr;
         if (RawImage_Is(p.data, p.bound) && !RawImage_Check(p.data, p.bound, MaxTextureSide(), &raw, &why)) {
