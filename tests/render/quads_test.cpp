@@ -3,6 +3,7 @@
 // they light on the real GL device.
 #include <cmath>
 
+#include "data/font.h"
 #include "data/texture_pages.h"
 #include "render/render_fixtures.h"
 
@@ -225,3 +226,20 @@ TEST_F(QuadPixelTest, AnEngineRedTintReadsRed) {
 }
 
 }  // namespace
+
+// ----------------------------------------------- the game data's drawing
+
+// Text of the default font goes through the render services to the device:
+// the font's texture is the runner's own image 15.
+TEST_F(QuadPixelTest, TheDefaultFontDrawsWithTheRunnersDebugFontImage) {
+  g_RenderServices.Draw_SetColour(0xFFFFFF);
+  Text_Reset();
+  g_RenderServices.Draw_SetColour(0x00FF00);  // engine green
+  Text_Draw(10, 20, "HI", -1, -1);
+  Graphics_Flush();
+  int32_t green = 0;
+  for (uint32_t p : Pixels(10, 20, 30, 15)) green += p == 0xFF00FF00u ? 1 : 0;
+  EXPECT_GT(green, 10);
+  EXPECT_EQ(Pixels(60, 20, 20, 15), std::vector<uint32_t>(20 * 15, 0xFF000000u));
+  Text_Shutdown();
+}

@@ -8,8 +8,9 @@
 // (a hidden window, 64 x 48 unless a fixture asks for another size) started
 // with GR_D3D_Init, its device wrapped in a RecordingDevice; a scene is
 // open. Pixels are read back from the back buffer with row 0 at the top.
-// TextureGLTest: the same with the texture, quad, read-back and statistics
-// modules installed (Render_InstallTextures).
+// TextureGLTest: the same with the renderer's service entries installed
+// (Render_Install), so the texture, quad, read-back and statistics modules
+// serve the game data's drawing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -183,7 +184,7 @@ class RenderGLTest : public ::testing::Test {
 
 class TextureGLTest : public RenderGLTest {
  protected:
-  void BeforeStart() override { Render_InstallTextures(); }
+  void BeforeStart() override { Render_Install(); }
   // A texture of w x h pixels made by `pixel` (x, y) -> 0xAARRGGBB.
   template <class F>
   int32_t MakeTexture(int32_t w, int32_t h, F pixel) {
