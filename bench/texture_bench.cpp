@@ -14,19 +14,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/memory_manager.h"
-#include "core/threads.h"
 #include "data/image_decode.h"
 #include "data/texture_pages.h"
 #include "platform/gfx/device.h"
-#include "platform/window.h"
+#include "gl_window.h"
 #include "ratio_reporter.h"
 #include "render/batch.h"
 #include "render/display.h"
 #include "render/quads.h"
 #include "render/renderer.h"
 #include "render/textures.h"
-#include "run/command_line.h"
 
 namespace {
 
@@ -77,15 +74,7 @@ bool Start() {
   static bool ok = false;
   if (started) return ok;
   started = true;
-  MemoryManager::Init();
-  Thread_InitMainMarker();
-  g_RunnerOptions.headless = true;
-  const char* error = nullptr;
-  if (!gui::Init("offscreen", &error)) return false;
-  gui::Window* window =
-      gui::CreateWindow("bench", 0, 0, kSize, kSize, gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN, &error);
-  Render_Install();
-  if (window == nullptr || !GR_D3D_Init(window, kSize, kSize, 0)) return false;
+  if (!Bench_StartDevice(kSize, &Render_Install)) return false;
   std::vector<uint32_t> texels(64 * 64, 0xFFFFFFFFu);
   g_page = Texture_CreateFromPixels(64, 64, texels.data(), static_cast<uint32_t>(texels.size() * 4));
   g_entry = STexturePageEntry{4, 4, 16, 16, 1, 1, 16, 16, 18, 18, static_cast<int16_t>(g_page)};
