@@ -3,7 +3,9 @@
 // PageEntryExt: 10,000 scaled page-entry quads a frame through
 // Graphics_DrawPageEntryExt, against the same quads written straight into
 // the batch (Graphics_AllocVerts and six vertices in place); the gap is the
-// emitter's own work per quad. Each frame ends by reading one pixel back.
+// emitter's own work per quad. The quads are scaled below a pixel, so the
+// software rasteriser's fill does not hide that work. Each frame ends by
+// reading one pixel back.
 //
 // PageFromPng: a 1024 x 1024 RGBA texture page made from its PNG file
 // (decode, device texture, upload), against decoding the file alone; both
@@ -24,6 +26,7 @@
 #include "render/quads.h"
 #include "render/renderer.h"
 #include "render/textures.h"
+#include "render/transforms.h"
 
 namespace {
 
@@ -100,7 +103,7 @@ void PageEntryExt(benchmark::State& state) {
   for (auto _ : state) {
     Graphics_BeginFrame();
     for (int32_t i = 0; i < kQuads; ++i) {
-      Graphics_DrawPageEntryExt(&g_entry, 8, 8, X(i), Y(i), 1.25f, 0.75f, 0.0f, 0xFFFFFF, 1.0f);
+      Graphics_DrawPageEntryExt(&g_entry, 8, 8, X(i), Y(i), 0.0125f, 0.0075f, 0.0f, 0xFFFFFF, 1.0f);
     }
     Graphics_EndFrame(false);
     Sync();
@@ -119,7 +122,7 @@ void QuadsInPlace(benchmark::State& state) {
     Graphics_BeginFrame();
     for (int32_t i = 0; i < kQuads; ++i) {
       auto* v = static_cast<SVertexTextured*>(Graphics_AllocVerts(4, texture, VERTEX_LAYOUT_TEXTURED, 6));
-      const float x0 = X(i) - 8.75f, y0 = Y(i) - 5.25f, x1 = x0 + 20.0f, y1 = y0 + 12.0f;
+      const float x0 = X(i) - 0.0875f, y0 = Y(i) - 0.0525f, x1 = x0 + 0.2f, y1 = y0 + 0.12f;
       v[0] = SVertexTextured{x0, y0, 0, 0xFFFFFFFF, u0, v0};
       v[1] = SVertexTextured{x1, y0, 0, 0xFFFFFFFF, u1, v0};
       v[2] = SVertexTextured{x1, y1, 0, 0xFFFFFFFF, u1, v1};
