@@ -169,8 +169,13 @@ Bytes Image(int version, bool layer, Options::Layout layout, const char* tag) {
   page.width = 16;
   page.height = 16;
   page.label = frame;
-  w.AddTpag({page, std::nullopt});
-  w.AddTxtr({TexturePage{1, 0, {0x89, 'P', 'N', 'G', 13, 10, 26, 10}}});
+  TexturePageEntry rawPage = page;
+  rawPage.label = w.NewLabel("raw entry");
+  rawPage.page = 1;
+  w.AddTpag({page, std::nullopt, rawPage});
+  const uint8_t pixels[] = {0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A, 0xF0, 0xDE};
+  w.AddTxtr({TexturePage{1, 0, {0x89, 'P', 'N', 'G', 13, 10, 26, 10}}, TexturePage{0, 0, RawImage(2, 2, 1, pixels)}});
+  w.AddEmbi({EmbeddedImage{"pt_shape_disk", rawPage.label}, EmbeddedImage{std::nullopt, Label{}}});
   w.AddRawChunk("DAFL", {});
   w.AddStrg();
   return w.Build();

@@ -902,6 +902,25 @@ void Writer::AddTxtr(const std::vector<TexturePage>& pages) {
   }
 }
 
+std::vector<uint8_t> RawImage(uint32_t width, uint32_t height, uint32_t kind, std::span<const uint8_t> pixels) {
+  std::vector<uint8_t> out;
+  for (uint32_t word : {0x20574152u, width, height, kind}) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(word >> (8 * i)));
+  }
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
+}
+
+void Writer::AddEmbi(const std::vector<EmbeddedImage>& images, uint32_t version) {
+  ChunkBuilder& c = NewChunk("EMBI", true);
+  c.U32(version);
+  c.U32(static_cast<uint32_t>(images.size()));
+  for (const EmbeddedImage& image : images) {
+    c.String(image.name);
+    c.Offset(image.entry);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // CODE, VARI, FUNC
 

@@ -14,10 +14,10 @@
 // the place where AddStrg() is called, with every string used anywhere in
 // the image (also by chunks added after it).
 //
-// Chunks without a typed writer (SOND, AGRP, AUDO, EMBI, ...) are written
-// through BeginChunk(), whose
-// ChunkBuilder offers the same primitives the typed writers use; tests write
-// broken or unknown chunks with AddRawChunk() or by editing Build()'s bytes.
+// Chunks without a typed writer (SOND, AGRP, AUDO, ...) are written through
+// BeginChunk(), whose ChunkBuilder offers the same primitives the typed
+// writers use; tests write broken or unknown chunks with AddRawChunk() or by
+// editing Build()'s bytes.
 #pragma once
 
 #include <array>
@@ -367,6 +367,17 @@ struct TexturePage {
   std::vector<uint8_t> image;
 };
 
+// A RAW texture-page image: "RAW ", width, height, kind (0: 32-bit pixels
+// R, G, B, A; 1: 16-bit pixels), then the pixel bytes as given (a test may
+// give fewer or more than the size asks for).
+std::vector<uint8_t> RawImage(uint32_t width, uint32_t height, uint32_t kind, std::span<const uint8_t> pixels);
+
+// "EMBI" entry: an image's name and the label of its "TPAG" entry.
+struct EmbeddedImage {
+  OptString name;
+  Label entry;  // none = 0
+};
+
 // "BGND" record. The tile-set fields are written when tile_version is 2
 // or more (the reader takes them with the layer format only), followed by
 // the frames table words as given.
@@ -660,6 +671,8 @@ class Writer {
   // Returns the label of each entry (none for empty slots).
   std::vector<Label> AddTpag(const std::vector<std::optional<TexturePageEntry>>& entries);
   void AddTxtr(const std::vector<TexturePage>& pages);
+  // u32 version, u32 count, then per image {name, entry}.
+  void AddEmbi(const std::vector<EmbeddedImage>& images, uint32_t version = 1);
   void AddCode(const std::vector<CodeEntry>& entries);
   void AddVari(const Variables& variables);
   void AddFunc(const Functions& functions);
