@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/memory_manager.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -75,20 +76,6 @@ BENCHMARK(ManagerSingle)->SIZES;
 BENCHMARK(MallocSingle)->SIZES;
 BENCHMARK(ManagerBatch)->SIZES;
 BENCHMARK(MallocBatch)->SIZES;
-
-// Prints as usual and keeps each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        times[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-      }
-    }
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

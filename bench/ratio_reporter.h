@@ -1,6 +1,8 @@
 // A console reporter that also keeps each benchmark's real time per
 // iteration by name, for the ratio tables the programs print after their
-// runs (benchmarks compared in one table share a time unit).
+// runs (benchmarks compared in one table share a time unit). With
+// repetitions the median stands for a benchmark; runs that failed are left
+// out.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -12,10 +14,10 @@
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  // With repetitions the median stands for a benchmark; otherwise its run.
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
+      if (run.error_occurred) continue;
       const std::string name = run.run_name.str();
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
         times[name] = run.GetAdjustedRealTime();

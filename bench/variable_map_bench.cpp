@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/object_model.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -92,19 +93,6 @@ void UnorderedMap(benchmark::State& state) {
 BENCHMARK(VariableMap)->SIZES;
 BENCHMARK(ObjectGetSlot)->SIZES;
 BENCHMARK(UnorderedMap)->SIZES;
-
-// Prints as usual and keeps each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        times[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-    }
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

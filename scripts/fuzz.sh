@@ -1,38 +1,53 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build/fuzz, writes the seed
-# corpus with the game-data writer and runs the game-data fuzzer for the
-# given number of seconds (default 60), then the input fuzzer (controller
-# mappings and playback files) and the data-structure text fuzzer (seeded with
-# the text form's golden texts) for half of them each. Fails when a fuzzer
-# finds anything; the failing input is left in build/fuzz/findings/.
+# Builds the libFuzzer targets with clang in build/fuzz, writes their seed
+# corpora and runs every target in turn, sharing the given number of seconds
+# (default 60) between them; names after the seconds run only those targets
+# (fuzz_<name>, see tests/fuzz/CMakeLists.txt). Fails when a target finds
+# anything; the failing input is left in build/fuzz/findings/<name>-*.
+#   bash scripts/fuzz.sh 60               # every target, 60 seconds in all
+#   bash scripts/fuzz.sh 600 saved_game   # one target for ten minutes
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds="${1:-60}"
+shift || true
 bash scripts/install-deps.sh
 build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVD_FUZZ=ON -DVD_BUILD_TESTS=OFF -DVD_BUILD_BENCH=OFF
-cmake --build "$build" -j "$(nproc)" --target fuzz_game_data game_data_seeds fuzz_input \
-  fuzz_ds_text ds_text_seeds
-seeds="$build/seeds/game_data"
-corpus="$build/corpus/game_data"
+cmake --build "$build" -j "$(nproc)" --target fuzz_all
+
+if [ "$#" -gt 0 ]; then
+  targets=("$@")
+else
+  # The target list of the build, in its order.
+  mapfile -t targets < <(sed -n 's/^VD_FUZZ_TARGETS:INTERNAL=//p' "$build/CMakeCache.txt" | tr ';' '\n')
+fi
+each=$((seconds / ${#targets[@]}))
+[ "$each" -ge 1 ] || each=1
+
+seeds="$build/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds" "$corpus" "$build/findings"
-"$build/tests/fuzz/game_data_seeds" "$seeds"
-"$build/tests/fuzz/fuzz_game_data" -max_total_time="$seconds" -print_final_stats=1 \
-  -artifact_prefix="$build/findings/" "$corpus" "$seeds"
-input_seeds="$build/seeds/input"
-input_corpus="$build/corpus/input"
-mkdir -p "$input_seeds" "$input_corpus"
-printf '# comment\r\ng1,Pad,a:b0,dpup:h12.3,lefttrigger:a5,platform:Linux,\ng2,Two,x:b1,back:h0.4,\n' \
-  > "$input_seeds/mappings.txt"
-"$build/tests/fuzz/fuzz_input" -max_total_time="$(( (seconds + 1) / 2 ))" -print_final_stats=1 \
-  -artifact_prefix="$build/findings/" "$input_corpus" "$input_seeds"
-ds_seeds="$build/seeds/ds_text"
-ds_corpus="$build/corpus/ds_text"
-rm -rf "$ds_seeds"
-mkdir -p "$ds_seeds" "$ds_corpus"
-"$build/tests/fuzz/ds_text_seeds" "$ds_seeds"
-"$build/tests/fuzz/fuzz_ds_text" -max_total_time="$(( (seconds + 1) / 2 ))" -print_final_stats=1 \
-  -artifact_prefix="$build/findings/" "$ds_corpus" "$ds_seeds"
+mkdir -p "$seeds" "$build/findings"
+"$build/tests/fuzz/fuzz_seeds" "$seeds"
+
+failed=()
+for name in "${targets[@]}"; do
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus" "$seeds/$name"
+  echo "== fuzz_$name: $each s"
+  if ! "$build/tests/fuzz/fuzz_$name" -max_total_time="$each" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$build/findings/$name-" "$corpus" "$seeds/$name" \
+      > "$build/findings/$name.log" 2>&1; then
+    tail -n 40 "$build/findings/$name.log"
+    failed+=("$name")
+  else
+    grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/findings/$name.log" | tr '\n' ' '
+    echo
+  fi
+done
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "fuzzing found faults in: ${failed[*]} (inputs in $build/findings/)" >&2
+  exit 1
+fi
+echo "fuzzing found nothing in ${#targets[@]} targets"

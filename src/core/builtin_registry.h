@@ -40,8 +40,10 @@ extern int32_t g_BuiltinFunctionCount;
 extern int32_t g_BuiltinFunctionCapacity;
 
 // Set when the runner carries compiled code (the code objects take their
-// functions from the game link's code-entry table); fixed when the runner is
-// built, cleared only by tests of the bytecode path.
+// functions from the game link's code-entry table). The game-data loader
+// sets it from the game link (RunnerLoadGame): without a code-entry table
+// the code objects run the image's bytecode in the interpreter. Tests of
+// either path set it themselves.
 extern bool g_RunnerCompiledCode;
 
 // What name resolution needs of the scripts and the extensions, which are

@@ -12,6 +12,7 @@
 #include "core/object_model.h"
 #include "core/variables.h"
 
+bool g_GcMultithreaded = false;
 CInstance* Layer_DummyInstance = nullptr;
 CInstance* Run_CodeInstance = nullptr;
 

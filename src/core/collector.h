@@ -25,6 +25,11 @@ struct SValue;
 extern CInstance* Layer_DummyInstance;
 extern CInstance* Run_CodeInstance;
 
+// The collector's worker-thread switch (debug_event "MultithreadGCOn" and
+// "MultithreadGCOff"), off at start. Collections run on the main thread
+// either way.
+extern bool g_GcMultithreaded;
+
 // Null: one full collection (false). An object: marks from the roots and
 // answers whether that object is unreachable (not in the object table, or
 // not marked); nothing is freed. False whenever the switch is off.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/console.h"
 #include "core/ds_link.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
@@ -11,8 +12,16 @@ namespace {
 
 inline bool LineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// The whole file as a zero-terminated text (MemoryManager), or null.
-char* ReadText(const char* name) {
+// The grid is sized from the first line and the line count alone, so a
+// short file of one long line and many line ends would ask for a huge grid.
+// A sheet's every cell costs its file at least one byte (its comma or line
+// end); shorter lines leave cells empty, and a grid of more than this many
+// cells per byte of the file is refused.
+constexpr uint64_t kCellsPerFileByte = 64;
+
+// The whole file as a zero-terminated text (MemoryManager), or null; its
+// size through size.
+char* ReadText(const char* name, int32_t* textSize) {
   const SDataStructureServices& s = g_DataStructureServices;
   uint8_t* data = nullptr;
   int32_t size = 0;
@@ -29,6 +38,7 @@ char* ReadText(const char* name) {
   std::memcpy(text, data, static_cast<size_t>(size));
   text[size] = '\0';
   VD_FREE(data);
+  *textSize = size;
   return text;
 }
 
@@ -157,7 +167,8 @@ bool Csv_LoadIntoGrid(char** lines, int32_t lineCount, int32_t /*fieldCount*/, i
 
 int32_t Csv_LoadFile(const char* name) {
   if (name == nullptr) return -1;
-  char* text = ReadText(name);
+  int32_t size = 0;
+  char* text = ReadText(name, &size);
   if (text == nullptr) return -1;
   const int32_t lineCount = Text_CountLines(text);
   char** lines = Text_SplitLines(text, lineCount);
@@ -166,9 +177,19 @@ int32_t Csv_LoadFile(const char* name) {
     return -1;
   }
   const int32_t fields = Csv_CountFields(lines[0]);
-  const int32_t grid =
-      g_DataStructureServices.DsGrid_Create != nullptr ? g_DataStructureServices.DsGrid_Create(fields, lineCount) : -1;
-  if (grid >= 0) Csv_LoadIntoGrid(lines, lineCount, fields, grid);
+  int32_t grid = -1;
+  if (uint64_t(fields) * uint64_t(lineCount) > kCellsPerFileByte * (uint64_t(size) + 1)) {
+    g_RunnerLog->Output("load_csv: \"%s\" would make a grid of %d x %d cells, more than its %d bytes can fill\n", name,
+                        fields, lineCount, size);
+  } else if (g_DataStructureServices.DsGrid_Create != nullptr) {
+    grid = g_DataStructureServices.DsGrid_Create(fields, lineCount);
+  }
+  // A grid the structures could not make (an index of no grid among them)
+  // is no grid either.
+  if (grid >= 0 && !Csv_LoadIntoGrid(lines, lineCount, fields, grid)) {
+    g_RunnerLog->Output("load_csv: no grid of %d x %d cells could be made for \"%s\"\n", fields, lineCount, name);
+    grid = -1;
+  }
   VD_FREE(lines);
   VD_FREE(text);
   return grid;

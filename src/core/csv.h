@@ -15,7 +15,8 @@ class CDS_Grid;
 
 // The grid's index, or -1 when the file can be read from neither the save
 // area (tried first) nor the program's own files, holds no line, or no
-// grid can be made.
+// grid can be made: the data structures cannot make it, or it would have
+// more than 64 cells per byte of the file (both said on the runner log).
 int32_t Csv_LoadFile(const char* name);
 // The number of lines: every line end, plus one for text after the last.
 int32_t Text_CountLines(const char* text);

@@ -96,6 +96,11 @@ struct SDataStructureServices {
   // filled before it takes its slot, so any thread may call it; its index,
   // or -1. Null: -1.
   int32_t (*DsMap_CreateFromPairs)(int32_t count, const SDsMapPair* pairs);
+
+  // Value_Compare (first, second, tolerance) -> -1, 0 or 1: the order of
+  // two values that the structures' searches and array_equals use, 0 when
+  // they count as equal. Null: never equal (1).
+  int32_t (*Value_Compare)(const SValue* first, const SValue* second, double tolerance);
 };
 extern SDataStructureServices g_DataStructureServices;
 

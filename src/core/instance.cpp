@@ -79,11 +79,15 @@ void ShowError(const char* format, const char* name) {
 }
 
 // The box conversion: truncation with the collision tree on and the older
-// rounding off, else to nearest (ties to even).
+// rounding off, else to nearest (ties to even). Huge or NaN positions and
+// scales (a loaded instance record may hold any) are clamped first, to one
+// inside int32 so that the box's "- 1" stays in range; NaN goes low.
 struct BoxConversion {
   bool truncate;
   int32_t operator()(double value) const {
-    return truncate ? Real_TruncToInt32(value) : Real_TruncToInt32(std::nearbyint(value));
+    constexpr double kLow = -2147483647.0, kHigh = 2147483647.0;
+    value = value >= kLow ? std::min(value, kHigh) : kLow;
+    return static_cast<int32_t>(truncate ? value : std::nearbyint(value));
   }
 };
 
@@ -94,6 +98,8 @@ struct BoxConversion {
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool join)
     : VXObjectBase(Variable_InstanceSlotCount(), VALUE_UNSET) {
   for (SInstanceLink& link : m_links) link = SInstanceLink{&link, &link, nullptr};
+  m_bboxDirtyLink = SInstanceLink{&m_bboxDirtyLink, &m_bboxDirtyLink, nullptr};
+  m_pendingCollisionLink = SInstanceLink{&m_pendingCollisionLink, &m_pendingCollisionLink, nullptr};
   for (int32_t& a : alarm) a = -1;
   // The object gives these; an instance without an object keeps them zero.
   sprite_index = 0;
@@ -507,10 +513,10 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
     const BoxConversion convert{(g_OptionFlags & OPTION_COLLISION_TREE) != 0 && (g_OptionFlags & OPTION_OLD_BBOX) == 0};
     const SBoundingBox& box = info.bbox;
     if (image_angle == 0.0f) {
-      const int32_t w = box.right - box.left + 1, h = box.bottom - box.top + 1;
-      int32_t left = convert(static_cast<float>(box.left - info.originX) * image_xscale + x);
+      const int64_t w = int64_t{box.right} - box.left + 1, h = int64_t{box.bottom} - box.top + 1;
+      int32_t left = convert(static_cast<float>(int64_t{box.left} - info.originX) * image_xscale + x);
       int32_t right = convert(static_cast<float>(w) * image_xscale + static_cast<float>(left));
-      int32_t top = convert(static_cast<float>(box.top - info.originY) * image_yscale + y);
+      int32_t top = convert(static_cast<float>(int64_t{box.top} - info.originY) * image_yscale + y);
       int32_t bottom = convert(static_cast<float>(h) * image_yscale + static_cast<float>(top));
       if (left > right) std::swap(left, right);
       if (top > bottom) std::swap(top, bottom);
@@ -518,10 +524,10 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
     } else {
       const int32_t l = std::min(box.left, box.right), r = std::max(box.left, box.right);
       const int32_t t = std::min(box.top, box.bottom), b = std::max(box.top, box.bottom);
-      const double a = static_cast<double>(l - info.originX) * image_xscale;
-      const double bb = static_cast<double>(r - info.originX + 1) * image_xscale;
-      const double c = static_cast<double>(t - info.originY) * image_yscale;
-      const double d = static_cast<double>(b - info.originY + 1) * image_yscale;
+      const double a = static_cast<double>(int64_t{l} - info.originX) * image_xscale;
+      const double bb = static_cast<double>(int64_t{r} - info.originX + 1) * image_xscale;
+      const double c = static_cast<double>(int64_t{t} - info.originY) * image_yscale;
+      const double d = static_cast<double>(int64_t{b} - info.originY + 1) * image_yscale;
       const double theta = static_cast<double>(image_angle) * kPi / 180.0;
       const double cs = std::cos(theta), sn = std::sin(theta);
       m_bbox.left = convert(x + std::min(cs * a, cs * bb) + std::min(sn * c, sn * d));

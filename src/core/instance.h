@@ -184,6 +184,13 @@ class CInstance : public VXObjectBase {
   float m_sortDepth = 0.0f;            // depth when inserted into the room list
   int32_t m_wordMinus1 = -1;
   SInstanceLink m_links[3];
+  // The collision tree's two rings (owner: the ring the link is in, null
+  // when unlinked): instances whose box must be recomputed, and instances
+  // that moved or changed shape since the last collision stage.
+  SInstanceLink m_bboxDirtyLink;
+  SInstanceLink m_pendingCollisionLink;
+  // The collision stage in which the instance last searched the tree.
+  int32_t m_lastCollisionPass = -1;
 
  private:
   // Takes mask, depth (unless skipped), flags and sprite from the object.

@@ -125,6 +125,11 @@ struct SRenderServices {
   uint32_t (*Draw_GetColour)();  // null: 0 (black)
   void (*Draw_SetAlpha)(float alpha);
   float (*Draw_GetAlpha)();  // null: 1
+  // A rectangle with its four corner colours (left top, right top, right
+  // bottom, left bottom), filled or as an outline, with the draw alpha.
+  // Null: nothing is drawn.
+  void (*Draw_RectangleColour)(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3,
+                               uint32_t c4, bool outline);
 
   // ---- frame statistics
   void (*Timing_BeginSample)(uint32_t colour, const char* name);

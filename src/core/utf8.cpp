@@ -103,3 +103,15 @@ const char* Utf8_FindSubstring(const char* text, const char* part) {
   }
   return nullptr;
 }
+
+const char* Utf8_FindLastOfEither(const char* text, uint16_t c1, uint16_t c2) {
+  if (text == nullptr) return nullptr;
+  const char* last = nullptr;
+  const char* p = text;
+  for (;;) {
+    const char* at = p;
+    const uint16_t c = Utf8_DecodeAdvance(&p);
+    if (c == c1 || c == c2) last = at;
+    if (c == 0) return last;
+  }
+}

@@ -28,3 +28,7 @@ int Utf8_CompareN(const char* a, const char* b, int n);
 // The first occurrence of part in text, or null. An empty part matches at
 // the start of a non-empty text.
 const char* Utf8_FindSubstring(const char* text, const char* part);
+// The last character of the text whose code point is c1 or c2, the
+// terminator counting as code point 0; null when there is none (or for a
+// null text). The file-name helpers find the last separator or dot with it.
+const char* Utf8_FindLastOfEither(const char* text, uint16_t c1, uint16_t c2);

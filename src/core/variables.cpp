@@ -725,7 +725,8 @@ bool Variable_LoadGlobals(IBuffer* buffer) {
   if (!ReadNumber(buffer, &number)) return false;
   const int32_t count = Variable_GlobalCount();
   if (number != static_cast<double>(count)) {
-    Runtime_Error("Save game format has changed");
+    // Refused like any other broken saved game: the game goes on.
+    g_RunnerLog->Output("Save game format has changed\n");
     return false;
   }
   // Everything is read before anything is stored, so a broken record

@@ -207,10 +207,11 @@ uint8_t Variable_GetSlotFlag(int32_t id);
 // record per global slot, s32 flag count, each flag as an s32.
 void Variable_SaveGlobals(IBuffer* buffer);
 // Reads what Variable_SaveGlobals wrote. A global count other than the
-// current one raises "Save game format has changed" and gives false without
-// touching any slot. A record that is broken or cut short gives false and
-// also changes nothing. On success every global slot gets its saved value
-// (the old one released) and the flag table is replaced.
+// current one puts "Save game format has changed" on the runner log and
+// gives false without touching any slot (no run-time error: the game goes
+// on). A record that is broken or cut short gives false and also changes
+// nothing. On success every global slot gets its saved value (the old one
+// released) and the flag table is replaced.
 bool Variable_LoadGlobals(IBuffer* buffer);
 
 // Reads global slot id - 100000; when it is unset and the global's name

@@ -262,6 +262,17 @@ void CFontVD::LoadFreeType() {
     g_RunnerLog->Output("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", err, err);
     return;
   }
+  // The glyph cache cuts its texture into cells of the largest advance by
+  // the line height: a font whose sizes round to no pixels has no cells.
+  const int32_t advance = RoundUp(face->size->metrics.max_advance);
+  const int32_t height = RoundUp(face->size->metrics.height);
+  if (advance <= 0 || height <= 0) {
+    g_RunnerLog->Output("FreeType :: font %s has no usable size (largest advance %d, line height %d pixels)\n", name,
+                        advance, height);
+    FT_Done_Face(face);
+    face = nullptr;
+    return;
+  }
   err = FT_Select_Charmap(face, FT_ENCODING_UNICODE);
   if (err != 0) {
     g_RunnerLog->Output("FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n", err, err);

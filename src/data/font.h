@@ -55,9 +55,9 @@ class GlyphCache {
   GlyphCache& operator=(const GlyphCache&) = delete;
 
   // Creates the texture (every pixel white with alpha 0, when the renderer
-  // gives one) and the cells. A cell that does not fit the texture leaves
-  // the cache without cells (reported on the runner log): Place then refuses
-  // every glyph. False in that case.
+  // gives one) and the cells. A cell of no pixels, or one that does not fit
+  // the texture, leaves the cache without cells (reported on the runner
+  // log): Place then refuses every glyph. False in that case.
   bool Init(int32_t textureWidth, int32_t textureHeight, FT_FaceRec_* face);
   // Puts the glyph into the cell filled longest ago (moved to the front),
   // marking the glyph that held it as not cached, after flushing the batch

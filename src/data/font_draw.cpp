@@ -76,6 +76,10 @@ bool GlyphCache::Init(int32_t textureWidth, int32_t textureHeight, FT_FaceRec_* 
   if (face == nullptr || face->size == nullptr) return false;
   m_cellWidth = RoundUp(face->size->metrics.max_advance);
   m_cellHeight = RoundUp(face->size->metrics.height);
+  if (m_cellWidth <= 0 || m_cellHeight <= 0) {
+    g_RunnerLog->Output("FreeType :: glyph cell of %dx%d holds no pixels\n", m_cellWidth, m_cellHeight);
+    return false;
+  }
   const SRenderServices& r = g_RenderServices;
   if (r.Texture_Create != nullptr && textureWidth > 0 && textureHeight > 0)
     m_texture = r.Texture_Create(textureWidth, textureHeight, false, false, 4);

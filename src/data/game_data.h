@@ -76,7 +76,10 @@ const char* GameData_GetStartupFileName();
 // Locates and reads the image: the one the program carries (SGameLink, from
 // a pristine copy at every game start), else the start-up game file (read
 // from the program's files, else from the save area), else the file the user
-// picks. Also reads "options.ini" and the ".vxdebug" file beside it. A game
+// picks. The game link's code-entry table decides how code runs: with it
+// the compiled functions, without it the image's bytecode
+// (g_RunnerCompiledCode). Also reads "options.ini" and the ".vxdebug" file
+// beside it. A game
 // that cannot be found shows "Unable to find game!!: %s" and exits with
 // status 1 (or ends this game when it was started to return to another).
 // Always returns false; what it found is in g_GameData.

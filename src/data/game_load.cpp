@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/game_link.h"
@@ -133,6 +134,8 @@ bool RunnerLoadGame() {
   SGameLink* link = g_GameData.link;
   if (g_GameDataHooks.fillLink != nullptr) g_GameDataHooks.fillLink(link);
   g_GameLink = link;  // the code objects run the rows of this record
+  // Without a code-entry table the code objects run the image's bytecode.
+  g_RunnerCompiledCode = link->codeEntries != nullptr;
   g_GameData.codeCount = link->codeCount;
   g_GameData.frameChainHead = link->frameHead;
 

@@ -478,13 +478,6 @@ uint32_t* GIF_Decode(const void* data, uint32_t size, int32_t* width, int32_t* h
 // --------------------------------------------------------- PNG writing ----
 
 void write_png_file(const char* name, const void* pixels, int32_t width, int32_t height) {
-  char path[1024];
-  if (!SaveArea_MapWritePath(path, sizeof path, name)) return;
-  if (!SaveArea_CreateDirectoriesFor(path)) {
-    g_RunnerLog->Output("[write_png_file] cannot create the folders for %s\n", path);
-    return;
-  }
-
   const bool sizeOk = pixels != nullptr && width > 0 && height > 0 && Bitmap_SizeIsValid(width, height);
   png_bytep* const rows =
       sizeOk ? static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * static_cast<size_t>(height))) : nullptr;
@@ -538,11 +531,9 @@ void write_png_file(const char* name, const void* pixels, int32_t width, int32_t
   png_destroy_write_struct(&png, &info);
   std::free(rows);
 
-  std::FILE* file = std::fopen(path, "wb");
-  if (file != nullptr) {
-    const size_t length = encoded->GetPosition();
-    const bool written = std::fwrite(encoded->GetBuffer(), 1, length, file) == length;
-    if (std::fclose(file) != 0 || !written) g_RunnerLog->Output("[write_png_file] Error during writing bytes\n");
-  }
+  // The encoded file replaces the old one whole (the save-area writer maps
+  // the name, refusing names that would leave the save area).
+  if (!SaveArea_WriteFile(name, encoded->GetBuffer(), static_cast<int32_t>(encoded->GetPosition())))
+    g_RunnerLog->Output("[write_png_file] Error during writing bytes\n");
   delete encoded;
 }

@@ -49,8 +49,9 @@ uint32_t* JPEG_Decode(const void* data, uint32_t size, int32_t* width, int32_t* 
 uint32_t* GIF_Decode(const void* data, uint32_t size, int32_t* width, int32_t* height);
 
 // Writes width x height pixels given as bytes red, green, blue, alpha (top
-// row first) as an 8-bit RGBA PNG file in the save area (data/save_area.h),
-// creating its directories. The image is encoded in memory first; a failure
-// is logged and leaves any file of that name untouched; a name the save area
-// refuses, or a file that cannot be opened, writes nothing.
+// row first) as an 8-bit RGBA PNG file in the save area through
+// SaveArea_WriteFile (data/save_area.h), creating its directories. The image
+// is encoded in memory first, then replaces any file of that name whole; a
+// failure is logged and leaves that file untouched; a name the save area
+// refuses writes nothing.
 void write_png_file(const char* name, const void* pixels, int32_t width, int32_t height);

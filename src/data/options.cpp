@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "core/timing.h"
 #include "data/game_data.h"
@@ -97,6 +98,20 @@ int32_t Option_FrequencyFromCode(int32_t code) {
   return code >= 1 && code <= 5 ? kRates[code - 1] : -1;
 }
 
+namespace {
+
+// The runtime core reads the option flags (the collision tree's bits among
+// them) from its own word, bit n for flag n.
+void SyncOptionFlagWord() {
+  uint32_t word = 0;
+  for (int n = 0; n < kOptionFlagCount; ++n) {
+    if (g_Options.flags[n]) word |= 1u << n;
+  }
+  g_OptionFlags = word;
+}
+
+}  // namespace
+
 void Option_ResetDefaults() {
   SOptions& o = g_Options;
   for (int n = 0; n <= 22; ++n) {
@@ -122,6 +137,7 @@ void Option_ResetDefaults() {
   o.image = nullptr;
   o.valueD = true;
   Option_Free();
+  SyncOptionFlagWord();
 }
 
 void Option_Free() {
@@ -195,6 +211,7 @@ bool Option_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
   SOptions& o = g_Options;
   for (int n = 0; n < kOptionFlagCount; ++n) o.flags[n] = flags[n];
   if (g_LoaderSwitches.inAWindow) o.flags[kOptionFullScreen] = false;
+  SyncOptionFlagWord();
   o.valueA = valueA;
   o.windowColour = colour;
   o.windowBackground = colour | 0xFF000000u;

@@ -77,11 +77,6 @@ void InitLayerMaps(CRoom* room) {
   if (s.InstanceElementHash_Init != nullptr) s.InstanceElementHash_Init(room);
 }
 
-void FreeLayerMap(SRoomLayerMap* map) {
-  if (map->slots != nullptr) VD_FREE(map->slots);
-  *map = SRoomLayerMap{};
-}
-
 // The entries of a record list {u32 count, count u32 offsets} at an image
 // offset (0: none); each non-zero entry must leave entrySize bytes inside
 // the image. Empty entries are null.
@@ -200,9 +195,10 @@ void CRoom::Reset() {
   m_lastTileIndex = -1;
   if (g_RoomServices.Room_FreeLayers != nullptr) g_RoomServices.Room_FreeLayers(this);
   m_layers = SRoomLayerList{};
-  FreeLayerMap(&m_layerMap);
-  FreeLayerMap(&m_elementMap);
-  FreeLayerMap(&m_instanceElementMap);
+  m_layerMap.Free();
+  m_elementMap.Free();
+  m_instanceElementMap.Free();
+  m_elementCache = nullptr;
 }
 
 void CRoom::Clear() {
@@ -373,7 +369,9 @@ bool CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base, char* erro
   m_recordTiles = RoomList_New(static_cast<uint32_t>(tiles.size()), 0);
   for (size_t i = 0; i < tiles.size(); ++i) m_recordTiles->items[i] = const_cast<uint8_t*>(tiles[i]);
 
-  if (layerVersion >= 2 && g_RoomServices.Room_LoadLayers != nullptr) g_RoomServices.Room_LoadLayers(this, layerList);
+  if (layerVersion >= 2 && g_RoomServices.Room_LoadLayers != nullptr &&
+      !g_RoomServices.Room_LoadLayers(this, layerList, error, errorSize))
+    return false;
   return true;
 }
 

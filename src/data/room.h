@@ -24,11 +24,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/hash_map.h"
 #include "core/instance_lists.h"
 
 class CCode;
 class CInstance;
 class CLayer;
+class CLayerElement;
 class CPhysicsWorld;
 class IBuffer;
 
@@ -113,20 +115,13 @@ void RoomRecord_Write(uint8_t* at, const T& record) {
   std::memcpy(at, &record, sizeof record);
 }
 
-// The room's layer list and layer maps, kept for the layer code of the game
-// loop (layer format only).
+// The room's layer list (ascending depth), kept for the layer code of the
+// game loop (layer format only).
 struct SRoomLayerList {
   CLayer* first = nullptr;
   CLayer* last = nullptr;
   int32_t count = 0;
   int32_t deleteMode = 1;
-};
-struct SRoomLayerMap {
-  void* slots = nullptr;  // a MemoryManager block; freed by the room's reset
-  int32_t capacity = 0;
-  int32_t count = 0;
-  int32_t mask = 0;
-  int32_t growThreshold = 0;
 };
 
 class CRoom {
@@ -239,7 +234,12 @@ class CRoom {
   char* m_name = nullptr;                           // owned
   bool m_privateRecord = false;
   SRoomLayerList m_layers;
-  SRoomLayerMap m_layerMap, m_elementMap, m_instanceElementMap;
+  // Layer id -> layer, element id -> element, instance id -> the instance's
+  // element; the slots are freed by the room's reset.
+  CHashMap<CLayer> m_layerMap;
+  CHashMap<CLayerElement> m_elementMap;
+  CHashMap<CLayerElement> m_instanceElementMap;
+  CLayerElement* m_elementCache = nullptr;  // the element last found by id
 
  private:
   void FreeInstanceList(CInstanceList* list, bool deferred);
@@ -262,8 +262,9 @@ struct SRoomServices {
   void (*LayerHash_Init)(CRoom* room);
   void (*LayerElementHash_Init)(CRoom* room);
   void (*InstanceElementHash_Init)(CRoom* room);
-  // The room's layers from the record's layer list (null: none).
-  void (*Room_LoadLayers)(CRoom* room, const uint8_t* layerList);
+  // The room's layers from the record's layer list (null: none); false,
+  // with the fault in `error`, for a list that does not fit the image.
+  bool (*Room_LoadLayers)(CRoom* room, const uint8_t* layerList, char* error, unsigned errorSize);
   void (*Room_FreeLayers)(CRoom* room);
   void (*Room_CopyLayers)(CRoom* destination, const CRoom* source);
   // Reads one layer as CRoom::SerialiseLayer wrote it; false for a broken

@@ -2,15 +2,16 @@
 #include "data/save_area.h"
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "core/console.h"
+#include "platform/os.h"
 
 namespace {
 
 std::string s_directory;
 SaveAreaPathMapper s_mapper = &SaveArea_DefaultMapWritePath;
+SaveAreaFileWriter s_writer = &SaveArea_DefaultWriteFile;
 
 bool Refuse(char* out, size_t capacity, const char* name, const char* why) {
   if (out != nullptr && capacity > 0) out[0] = '\0';
@@ -59,11 +60,18 @@ bool SaveArea_DefaultMapWritePath(char* out, size_t capacity, const char* name) 
   return true;
 }
 
-bool SaveArea_CreateDirectoriesFor(const char* path) {
-  if (path == nullptr) return false;
-  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  if (parent.empty()) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(parent, ec);
-  return !ec && std::filesystem::is_directory(parent, ec);
+SaveAreaFileWriter SaveArea_SetFileWriter(SaveAreaFileWriter writer) {
+  SaveAreaFileWriter previous = s_writer;
+  s_writer = writer != nullptr ? writer : &SaveArea_DefaultWriteFile;
+  return previous;
+}
+
+bool SaveArea_WriteFile(const char* name, const void* data, int32_t size) { return s_writer(name, data, size); }
+
+bool SaveArea_DefaultWriteFile(const char* name, const void* data, int32_t size) {
+  char path[4096];
+  if (size < 0 || !SaveArea_DefaultMapWritePath(path, sizeof path, name)) return false;
+  // The mapped path is the directory, one "/" and the name's own part.
+  const size_t directory = s_directory.size() + (s_directory.back() == '/' ? 0 : 1);
+  return os::WriteWholeFile(s_directory.c_str(), path + directory, data, static_cast<size_t>(size));
 }

@@ -300,10 +300,12 @@ uint32_t* DecodeBitmap(uint32_t kind, const uint8_t* a, uint32_t aLength, const 
     case 6:
     case 7:
     case 9: {
+      // Four bytes a pixel: data short of the image's size is broken (and
+      // would have a few bytes ask for an image of any size).
       const uint64_t count = uint64_t(*w) * uint64_t(*h);
-      auto* pixels = static_cast<uint32_t*>(VD_CALLOC(count * 4));
-      const uint64_t given = std::min<uint64_t>(aLength / 4, count);
-      for (uint64_t i = 0; i < given; ++i) pixels[i] = RgbaToArgb(a + 4 * i);
+      if (count * 4 > aLength) return nullptr;
+      auto* pixels = static_cast<uint32_t*>(VD_MALLOC(count * 4));
+      for (uint64_t i = 0; i < count; ++i) pixels[i] = RgbaToArgb(a + 4 * i);
       return pixels;
     }
     default:
@@ -544,7 +546,8 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint32_t size, int32_t originX
     SWFFrame& frame = timeline->frames[f];
     const uint32_t placements = r.U32("placement count");
     for (float& b : frame.bounds) b = r.F32("frame bounds") * 0.05f;
-    if (r.ok() && uint64_t(placements) * 100 > r.remaining()) {
+    if (!r.ok()) break;
+    if (uint64_t(placements) * 100 > r.remaining()) {
       r.Fail("%u placements cannot fit in %llu bytes", placements, static_cast<unsigned long long>(r.remaining()));
       break;
     }
@@ -568,7 +571,8 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint32_t size, int32_t originX
     }
   }
 
-  // Masks: every run must stay inside its mask.
+  // Masks: the runs of each mask fill it exactly (a mask is as large as its
+  // runs say, so a few bytes cannot ask for masks of any size).
   const uint64_t maskSize = uint64_t(maskWidth) * maskHeight;
   if (r.ok() && uint64_t(maskCount) * 4 > r.remaining()) r.Fail("%u masks cannot fit", maskCount);
   uint32_t* lengths = r.ok() && maskCount > 0 ? static_cast<uint32_t*>(VD_CALLOC(uint64_t(maskCount) * 4)) : nullptr;
@@ -583,6 +587,9 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint32_t size, int32_t originX
       filled += (runs[m][k] & 0x7Fu) + 1;
       if (filled > maskSize) r.Fail("mask %u: runs past its %llu bytes", m, static_cast<unsigned long long>(maskSize));
     }
+    if (r.ok() && filled < maskSize)
+      r.Fail("mask %u: runs fill %llu of its %llu bytes", m, static_cast<unsigned long long>(filled),
+             static_cast<unsigned long long>(maskSize));
   }
 
   if (!r.ok()) {

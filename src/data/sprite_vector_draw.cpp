@@ -166,7 +166,8 @@ uint32_t Shade(uint32_t style, bool textured, const uint32_t draw[4], const int3
   for (int c = 0; c < 4; ++c) {
     const int32_t styleChannel = static_cast<int32_t>((style >> (8 * c)) & 0xFF);
     const int32_t base = textured ? static_cast<int32_t>(draw[c]) : (styleChannel * static_cast<int32_t>(draw[c])) >> 8;
-    const int32_t value = std::clamp(((multiply[c] * base) >> 8) + add[c], 0, 255);
+    // The transform's words come from the file: any size, so in 64 bits.
+    const int64_t value = std::clamp<int64_t>(((int64_t{multiply[c]} * base) >> 8) + add[c], 0, 255);
     out |= static_cast<uint32_t>(value) << (8 * c);
   }
   return out;

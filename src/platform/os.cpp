@@ -1,6 +1,7 @@
 #include "platform/os.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <cerrno>
@@ -106,6 +107,27 @@ bool TlsSet(TlsSlot slot, void* value) {
 void* TlsGet(TlsSlot slot) {
   if (slot == kTlsInvalid) return nullptr;
   return pthread_getspecific(static_cast<pthread_key_t>(slot));
+}
+
+bool SetProcessPriority(int32_t priorityClass, int32_t threadPriority) {
+  int nice = 0;
+  switch (priorityClass) {
+    case 64: nice = 19; break;
+    case 128: nice = -10; break;
+    case 256: nice = -20; break;
+    default: nice = 0; break;
+  }
+  if (threadPriority <= -15) {
+    nice = 19;
+  } else if (threadPriority >= 15) {
+    nice = -20;
+  } else {
+    nice -= 2 * threadPriority;
+  }
+  if (nice < -20) nice = -20;
+  if (nice > 19) nice = 19;
+  // Who 0 is the calling thread on Linux.
+  return setpriority(PRIO_PROCESS, 0, nice) == 0;
 }
 
 const char* GetEnvironmentVariable(const char* name) {

@@ -1,8 +1,10 @@
 // Operating-system services used by the runtime: monotonic clock, sleeping,
-// threads, thread-local storage, recursive locks and the environment.
+// threads, thread-local storage, recursive locks, the environment and whole
+// file writes.
 // POSIX implementation; the rest of the runner only sees these functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace os {
@@ -49,8 +51,39 @@ void TlsFree(TlsSlot slot);
 bool TlsSet(TlsSlot slot, void* value);
 void* TlsGet(TlsSlot slot);
 
+// The calling thread's scheduling priority from a process priority class
+// (idle 64, normal 32, high 128, real time 256) and a thread priority (idle
+// -15, lowest -2, below normal -1, normal 0, above normal 1, highest 2, time
+// critical 15). Both become one nice value: the class gives 19, 0, -10 or
+// -20 (any other class 0), each step of thread priority two more (idle and
+// time critical reach the ends), held within -20..19. Raising the priority
+// needs the right to do so; without it the call changes nothing. False when
+// the system refused.
+bool SetProcessPriority(int32_t priorityClass, int32_t threadPriority);
+
 // The value of an environment variable (UTF-8), or null when it is not set.
 // The pointer stays valid until the environment changes.
 const char* GetEnvironmentVariable(const char* name);
+
+// Writes a whole file at `relative` below `folder` and never follows a link
+// below the folder: the folder itself is taken as it is (made when missing),
+// each folder of `relative` after it is opened from the one before without
+// following a link (made when missing), and the file's own name is replaced,
+// never followed, when it is a link. `relative` uses "/"; empty and "."
+// parts are skipped; a ".." part, an empty last part or a name the system
+// refuses fail the write.
+//
+// The bytes go to a fresh temporary beside the file ("<name>.tmp-XXXXXX",
+// created exclusively and held locked while it is written), are flushed to
+// the disk and renamed over the name, and the folder is flushed too: a kill
+// at any moment leaves either the old file or the new one whole. The new
+// file keeps the permissions of the file it replaces. Temporaries of the
+// name that an earlier, killed write left (nobody holds their lock) are
+// removed first. False on any failure, the old file as it was.
+bool WriteWholeFile(const char* folder, const char* relative, const void* data, size_t size);
+// Deletes the file at `relative` below `folder`, following no link below the
+// folder as WriteWholeFile does (a link at the name is deleted itself); true
+// when it was deleted.
+bool RemoveFileBelow(const char* folder, const char* relative);
 
 }  // namespace os

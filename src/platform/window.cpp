@@ -1,6 +1,8 @@
 // SDL2 back end of the window layer.
 #include "platform/window.h"
 
+#include "platform/display.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstring>
@@ -16,6 +18,7 @@ struct Window {
   SDL_Window* sdl = nullptr;
   SDL_GLContext gl = nullptr;
   uint32_t id = 0;
+  bool exclusiveMode = false;  // full screen takes the mode set for it
 };
 
 namespace {
@@ -406,6 +409,58 @@ void SetMouseCapture(bool on) {
   if (s_started) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
 }
 
+bool GetClientPosition(const Window* window, int32_t* x, int32_t* y) {
+  if (window == nullptr) return false;
+  int wx = 0, wy = 0;
+  SDL_GetWindowPosition(window->sdl, &wx, &wy);
+  *x = wx;
+  *y = wy;
+  return true;
+}
+
+void SetClientRect(Window* window, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (window == nullptr) return;
+  SDL_SetWindowSize(window->sdl, width > 0 ? width : 1, height > 0 ? height : 1);
+  SDL_SetWindowPosition(window->sdl, x, y);
+}
+
+void SetClientSize(Window* window, int32_t width, int32_t height) {
+  if (window != nullptr) SDL_SetWindowSize(window->sdl, width > 0 ? width : 1, height > 0 ? height : 1);
+}
+
+bool SetFullScreen(Window* window, bool on) {
+  if (window == nullptr) return false;
+  uint32_t mode = 0;
+  if (on) mode = window->exclusiveMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  return SDL_SetWindowFullscreen(window->sdl, mode) == 0;
+}
+
+bool SetFullScreenMode(Window* window, const DisplayMode* mode) {
+  if (window == nullptr) return false;
+  if (mode == nullptr) {
+    window->exclusiveMode = false;
+    return SDL_SetWindowDisplayMode(window->sdl, nullptr) == 0;
+  }
+  SDL_DisplayMode wanted{};
+  wanted.w = mode->width;
+  wanted.h = mode->height;
+  wanted.refresh_rate = mode->refreshRate;
+  SDL_DisplayMode closest;
+  if (SDL_GetClosestDisplayMode(SDL_GetWindowDisplayIndex(window->sdl), &wanted, &closest) == nullptr) return false;
+  if (SDL_SetWindowDisplayMode(window->sdl, &closest) != 0) return false;
+  window->exclusiveMode = true;
+  return true;
+}
+
+void GetDrawableSize(const Window* window, int32_t* width, int32_t* height) {
+  int w = 0, h = 0;
+  if (window != nullptr) SDL_GL_GetDrawableSize(window->sdl, &w, &h);
+  *width = w;
+  *height = h;
+}
+
+bool SetSwapInterval(int32_t interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
 bool CreateGLContext(Window* window, const char** error) {
   if (window == nullptr) {
     if (error != nullptr) *error = "no window";
@@ -534,5 +589,18 @@ void CursorScreenPosition(int32_t* x, int32_t* y) {
   *x = gx;
   *y = gy;
 }
+bool ClipboardHasText() { return s_started && SDL_HasClipboardText() == SDL_TRUE; }
+
+std::string GetClipboardText() {
+  if (!s_started) return std::string();
+  char* text = SDL_GetClipboardText();
+  std::string copy = text != nullptr ? text : "";
+  SDL_free(text);
+  return copy;
+}
+
+void* NativeWindowHandle(const Window* window) { return window != nullptr ? window->sdl : nullptr; }
+
+void* NativeGLContext(const Window* window) { return window != nullptr ? window->gl : nullptr; }
 
 }  // namespace gui

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace gui {
 
@@ -121,10 +122,28 @@ void SetCursorVisible(bool visible);
 // the window keep coming).
 void SetMouseCapture(bool on);
 
+// The client area's top-left corner on the screen; false when unknown.
+bool GetClientPosition(const Window* window, int32_t* x, int32_t* y);
+// Moves the client area's top-left corner to (x, y) and sizes it.
+void SetClientRect(Window* window, int32_t x, int32_t y, int32_t width, int32_t height);
+void SetClientSize(Window* window, int32_t width, int32_t height);
+// Full screen on the window's display (at the mode chosen with
+// SetFullScreenMode, else at the desktop's mode), or back to a window.
+bool SetFullScreen(Window* window, bool on);
+// The display mode full screen takes (null: the desktop's mode); false when
+// the display refuses it.
+struct DisplayMode;
+bool SetFullScreenMode(Window* window, const DisplayMode* mode);
+
 // OpenGL 3.3 core context of the window, made current.
 bool CreateGLContext(Window* window, const char** error);
 bool HasGLContext(const Window* window);
 void SwapBuffers(Window* window);
+// The size in pixels of what the window's context draws into.
+void GetDrawableSize(const Window* window, int32_t* width, int32_t* height);
+// 0 presents at once, 1 waits for the vertical blank; false when the
+// context refuses.
+bool SetSwapInterval(int32_t interval);
 
 // Appends a message to the queue.
 void PostMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
@@ -141,7 +160,19 @@ int32_t PendingMessages();
 int32_t ShowMessageBox(Window* owner, const char* title, const char* text, const char* const* buttons,
                        int32_t buttonCount, int32_t returnButton, int32_t escapeButton, bool error);
 
+// The clipboard's text. Setting empties the clipboard first and leaves it
+// empty for an empty text; false when the video layer is not started.
 bool SetClipboardText(const char* utf8);
+// True when the clipboard holds a non-empty text.
+bool ClipboardHasText();
+// The clipboard's text as UTF-8; "" when it holds none.
+std::string GetClipboardText();
+
+// What stands in for the raw handles that scripts may ask for: the SDL
+// window and the window's OpenGL context, as opaque pointers (null for a
+// null window or one without a context).
+void* NativeWindowHandle(const Window* window);
+void* NativeGLContext(const Window* window);
 
 // The keyboard and mouse as they are now, beside the queue. Key codes are
 // those of the key messages; 1, 2 and 4 are the left, right and middle mouse

@@ -445,25 +445,31 @@ bool CCameraManager::Deserialise(IBuffer* buffer) {
     if (ok) staged.push_back(camera);
     else delete camera;
   }
-  if (!ok) {
-    for (CCamera* camera : staged) delete camera;
-    return false;
-  }
-  while (!m_cameras.empty()) {
-    const CCamera* last = m_cameras.back();
-    if (last != nullptr) DestroyCamera(last->GetID());
-    else m_cameras.pop_back();
-  }
   // Each loaded camera is made as a new one (taking a number from the
   // counter) before its record replaces the id; a record without id gets
   // the next one. The counter then stays above every loaded id, so that
-  // later cameras keep the ids unique and ascending.
-  for (CCamera* camera : staged) {
+  // later cameras keep the ids unique and ascending. The look-ups rely on
+  // ascending ids: a file whose ids do not rise is refused, and so is the
+  // largest id, after which the counter could give no camera an id of its
+  // own.
+  const int32_t counter = m_nextId;
+  for (size_t i = 0; ok && i < staged.size(); ++i) {
+    CCamera* camera = staged[i];
     TakeID();
     if (camera->GetID() == -1) camera->SetID(TakeID());
-    if (camera->GetID() >= m_nextId) m_nextId = camera->GetID() == INT32_MAX ? INT32_MAX : camera->GetID() + 1;
-    Append(camera);
+    const int32_t id = camera->GetID();
+    if (id == INT32_MAX || (i > 0 && id <= staged[i - 1]->GetID())) ok = false;
+    if (id >= m_nextId) m_nextId = id == INT32_MAX ? INT32_MAX : id + 1;
   }
+  if (!ok) {
+    m_nextId = counter;
+    for (CCamera* camera : staged) delete camera;
+    return false;
+  }
+  for (CCamera* camera : m_cameras) delete camera;
+  m_cameras.clear();
+  m_active = nullptr;
+  for (CCamera* camera : staged) Append(camera);
   m_lastFound = -1;
   return true;
 }
@@ -503,5 +509,4 @@ void Camera_RegisterServices() {
   g_GameDataHooks.layerCameras = &Camera_ResetForGame;
   if (g_RenderServices.Camera_ActiveViewNotFromRect == nullptr)
     g_RenderServices.Camera_ActiveViewNotFromRect = &ActiveViewNotFromRect;
-  Function_AddFamily("Graphic..", &Camera_InitFunctions);
 }

@@ -169,7 +169,8 @@ class CCameraManager {
 
   // The cameras' part of a saved game. Deserialise reads every record first
   // and only then replaces the cameras (ids as saved); false for a broken
-  // record, the cameras then as they were.
+  // record, ids that do not rise in file order or the largest id, the
+  // cameras then as they were.
   void Serialise(IBuffer* buffer) const;
   bool Deserialise(IBuffer* buffer);
 
@@ -194,12 +195,14 @@ extern CCameraManager g_CameraManager;
 // start.
 extern int32_t g_DefaultCameraID;
 
-// Registers the `camera_` and `view_` built-ins.
+// Registers the `camera_` and `view_` built-ins. The runner's one-time
+// initialisation calls it before any family registers, so the camera rows
+// take the lowest function ids.
 void Camera_InitFunctions();
 
 // Start-up: the rooms' camera services, the loader's camera reset (clear the
-// manager, then a first camera as the default one), the renderer's question
-// about the active camera, and the built-ins' family.
+// manager, then a first camera as the default one) and the renderer's
+// question about the active camera.
 void Camera_RegisterServices();
 // The loader's reset: the manager cleared and a new default camera.
 void Camera_ResetForGame();

@@ -242,7 +242,9 @@ char* CommandLine_FromArguments(int argc, const char* const* argv) {
   char* out = line;
   for (int i = 0; i < argc; ++i) {
     const char* a = argv[i];
-    bool quote = a[0] == '\0';
+    // Quoted when it holds a byte below 33 or nothing but quotes (which
+    // are dropped): an argument never vanishes from the line.
+    bool quote = std::strspn(a, "\"") == std::strlen(a);
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(a); *p != 0 && !quote; ++p) quote = *p < 33;
     if (i > 0) *out++ = ' ';
     if (quote) *out++ = '"';

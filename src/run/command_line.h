@@ -71,7 +71,8 @@ const char* CommandLine_Argument(int32_t n);
 void CommandLine_Free();
 
 // One command line from the program's arguments: each argument becomes one
-// token (an argument holding bytes below 33, or empty, is put in quotes;
-// double quotes inside an argument cannot be given and are dropped). A new
+// token (an argument holding bytes below 33, or nothing but double quotes,
+// is put in quotes; double quotes inside an argument cannot be given and
+// are dropped). A new
 // MemoryManager string; the caller frees it.
 char* CommandLine_FromArguments(int argc, const char* const* argv);

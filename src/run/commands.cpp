@@ -16,13 +16,13 @@
 #include "data/image_decode.h"
 #include "data/object.h"
 #include "data/room.h"
-#include "data/save_area.h"
 #include "data/sprite.h"
 #include "platform/file_dialog.h"
 #include "run/event_dispatch.h"
 #include "run/game_step.h"
 #include "run/main_loop.h"
 #include "run/room_run.h"
+#include "storage/load_save.h"
 
 SCollisionQuery g_CollisionQuery;
 CInstance* g_CollisionFound = nullptr;
@@ -294,32 +294,36 @@ bool SafeEntryName(const char* name) {
   }
 }
 
+// Writes the entry's bytes to "folder/name" in the save area, replacing any
+// file there whole and following no link placed in the save area.
 bool WriteEntry(const char* folder, const char* name, const uint8_t* bytes, size_t size) {
   char relative[1024];
   const int length = std::snprintf(relative, sizeof relative, "%s/%s", folder, name);
   if (length < 0 || static_cast<size_t>(length) >= sizeof relative) return false;
-  char path[1024];
-  if (!SaveArea_MapWritePath(path, sizeof path, relative)) return false;
-  if (!SaveArea_CreateDirectoriesFor(path)) return false;
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
+  return LoadSave_WriteSaveFile(relative, bytes, static_cast<int32_t>(size));
 }
 
 }  // namespace
 
 int32_t Command_UnzipFile(const char* archive, const char* folder, char* names, int32_t count, int32_t size) {
+  // The archive is found as every file to read is: in the save area, else
+  // in the game's folder; a name in neither is write-mapped all the same
+  // (and then fails to open).
+  char path[4096] = "";
+  if (archive != nullptr && !LoadSave_FindFile(path, sizeof path, archive))
+    LoadSave_MapWritePath(path, sizeof path, archive);
   int error = 0;
-  zip_t* zip = archive != nullptr ? zip_open(archive, ZIP_RDONLY, &error) : nullptr;
+  zip_t* zip = path[0] != '\0' ? zip_open(path, ZIP_RDONLY, &error) : nullptr;
   if (zip == nullptr) {
-    g_RunnerLog->Output("Unable to open %s for decompression\n", archive != nullptr ? archive : "");
+    g_RunnerLog->Output("Unable to open %s for decompression\n",
+                        path[0] != '\0' ? path : archive != nullptr ? archive : "");
     return 0;
   }
   if (folder == nullptr) folder = "";
   const zip_int64_t entries = zip_get_num_entries(zip, 0);
   for (zip_int64_t i = 0; i < entries; ++i) {
-    const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* name = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
     if (name == nullptr) continue;
     if (names != nullptr && i < count && size > 0)
       std::snprintf(names + static_cast<size_t>(i) * static_cast<size_t>(size), static_cast<size_t>(size), "%s/%s",
@@ -330,9 +334,9 @@ int32_t Command_UnzipFile(const char* archive, const char* folder, char* names, 
     }
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
-      continue;
-    zip_file_t* file = zip_fopen(zip, name, ZIP_FL_NOCASE);
+    if (zip_stat_index(zip, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) continue;
+    // By index: entries whose names differ only in case are each their own.
+    zip_file_t* file = zip_fopen_index(zip, index, 0);
     if (file == nullptr) continue;
     uint8_t* bytes = nullptr;
     zip_uint64_t got = 0;
@@ -387,6 +391,13 @@ bool Collision_VisitRectangle(CInstance* candidate) {
   if (!Usable(candidate) || candidate == q.exclude) return true;
   if (!MatchesTarget(candidate, q.target, "not sure if this should happen")) return true;
   return candidate->CollisionRectangle(q.x1, q.y1, q.x2, q.y2, q.precise) ? Found(candidate) : true;
+}
+
+bool Collision_VisitPoint(CInstance* candidate) {
+  const SCollisionQuery& q = g_CollisionQuery;
+  if (!Usable(candidate) || candidate == q.exclude) return true;
+  if (!MatchesTarget(candidate, q.target, "not sure if this should happen")) return true;
+  return candidate->CollisionPoint(q.x1, q.y1, q.precise) ? Found(candidate) : true;
 }
 
 bool Collision_VisitLine(CInstance* candidate) {

@@ -63,10 +63,13 @@ void Command_GameRestart();
 void Command_ScreenSave(const char* name);
 
 // Unpacks the archive into `folder` inside the save area; the first `count`
-// entry names go to `names` as "folder/name" (`size` bytes each). Entries
-// whose names are absolute, carry a drive letter or a ".." component are
-// listed but not written. The number of entries; 0 when the archive cannot
-// be opened.
+// entry names go to `names` as "folder/name" (`size` bytes each). The
+// archive's name is the script's: it is looked for in the save area, then
+// in the game's folder. Each entry is read by its place in the archive and
+// written with LoadSave_WriteSaveFile (whole, following no link in the save
+// area). Entries whose names are absolute, carry a drive letter or a ".."
+// component are listed but not written. The number of entries; 0 when the
+// archive cannot be opened.
 int32_t Command_UnzipFile(const char* archive, const char* folder, char* names, int32_t count, int32_t size);
 
 // The open-file dialog (platform/file_dialog.h) with the filter (pairs of
@@ -102,6 +105,8 @@ extern bool g_CollisionPlaceFree;
 
 // Each returns false to stop the search (a hit) and true to go on.
 bool Collision_VisitRectangle(CInstance* candidate);
+// The query's point (x1, y1) inside the candidate's mask, precise or not.
+bool Collision_VisitPoint(CInstance* candidate);
 bool Collision_VisitLine(CInstance* candidate);
 bool Collision_VisitInstance(CInstance* candidate);
 bool Collision_VisitPlaceEmpty(CInstance* candidate);

@@ -77,8 +77,9 @@ void Window_FitSize(int32_t w, int32_t h, int32_t screenW, int32_t screenH, int3
 // The style of the general information's flags.
 uint32_t Window_StyleForFlags(uint32_t infoFlags);
 
-// Creates and shows the main window with the client size w x h. Logs its
-// failures and leaves g_hMainWindow null.
+// Creates the main window with the client size w x h, hidden until the
+// first present or message box shows it. Logs its failures and leaves
+// g_hMainWindow null.
 void Win32_CreateMainWindow(int32_t width, int32_t height);
 int64_t Win32_WindowProc(gui::Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
 void Win32_ProcessMessages();

@@ -180,6 +180,7 @@ void Room_Start(int32_t index, bool firstRoom) {
     for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next) {
       if (at->m_object != nullptr) at->m_object->AddInstance(at);
       g_InstanceHash.Insert(at->id, at);
+      if (g_RoomServices.Collision_AddInstance != nullptr) g_RoomServices.Collision_AddInstance(at);
     }
     Run_CurrentRoom = room;
   } else {
@@ -275,6 +276,8 @@ void Room_End(bool endingGame) {
       if (at->m_object != nullptr) at->m_object->RemoveInstance(at);
       if (g_RoomServices.Layer_RemoveInstance != nullptr) g_RoomServices.Layer_RemoveInstance(room, at);
       g_InstanceHash.RemoveValue(at->id, at);
+      // Out of the collision tree while the room waits, back in at its start.
+      if (g_RunnerServices.Collision_RemoveInstance != nullptr) g_RunnerServices.Collision_RemoveInstance(at);
     }
     CallRoom(g_RoomServices.Room_EndLayers, room);
   }

@@ -40,13 +40,17 @@
 #include "data/texture_pages.h"
 #include "data/timeline.h"
 #include "run/camera.h"
+#include "run/collision_events.h"
+#include "run/collision_tree.h"
 #include "run/command_line.h"
 #include "run/commands.h"
 #include "run/game_change.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
+#include "run/layers.h"
 #include "run/main_loop.h"
 #include "run/main_window.h"
+#include "run/motion_grid.h"
 #include "run/runner_error.h"
 #include "run/saved_game.h"
 #include "run/step_events.h"
@@ -335,6 +339,7 @@ bool Runner_Init() {
   if (folders.Win32_GetGameDirectory == nullptr) folders.Win32_GetGameDirectory = &Win32_GetGameDirectory;
   if (folders.Win32_GetSavePrePend == nullptr) folders.Win32_GetSavePrePend = &Win32_GetSavePrePend;
   SaveArea_SetWritePathMapper(&LoadSave_MapWritePath);
+  SaveArea_SetFileWriter(&LoadSave_WriteSaveFile);
   // The input state: keyboard, mouse, virtual buttons, joysticks, gamepads.
   IO_RegisterServices();
   // What the interpreter asks of the program: the running flag, the message
@@ -352,6 +357,10 @@ bool Runner_Init() {
   Score_InitCaptions();
   Path_Init();
   Camera_RegisterServices();
+  // The camera rows come before every family of built-ins.
+  Camera_InitFunctions();
+  Collision_RegisterServices();
+  Layer_RegisterServices();
   DataStructures_Init();
   Win32_ProcessMessages();
   return true;
@@ -465,11 +474,15 @@ void Runner_ShutDown() {
   Release("high scores");
   Release("named constants", &Code_Constant_FreeAll);
   Release("built-in functions", &Function_FreeAll);
-  Release("motion grids");
+  Release("motion grids", &Grid_FreeAll);
   Release("rooms");
   // The cameras and their stand-by instance go before the instances.
   g_CameraManager.Free();
-  Release("instances", &Instance_FreeAll);
+  Release("instances", [] {
+    Instance_FreeAll();
+    Collision_FreeAll();
+    Collision_FreePairs();
+  });
   Release("run-time rooms");
   Release("event lists");
   Release("objects", &Object_Shutdown);
@@ -487,7 +500,7 @@ void Runner_ShutDown() {
   Release("game data", &Runner_FreeGameData);
   Release("legacy sounds");
   Release("profiler");
-  Release("graphics");
+  Release("graphics", g_RunnerStartupServices.Graphics_Shutdown);
   Release("window", [] {
     if (g_hMainWindow != nullptr) {
       Win32_DestroyWindow(g_hMainWindow);

@@ -82,6 +82,8 @@ struct SRunnerServices2 {
   void (*Window_SetCursor)(int32_t cursor) = nullptr;
   // Stops every playing sound (immediately when asked).
   void (*Audio_StopAll)(bool immediate) = nullptr;
+  // The shut-down's "graphics" step: the device and what it holds released.
+  void (*Graphics_Shutdown)() = nullptr;
 };
 extern SRunnerServices2 g_RunnerStartupServices;
 

@@ -16,7 +16,9 @@
 #include "data/object.h"
 #include "data/room.h"
 #include "run/camera.h"
+#include "run/collision_tree.h"
 #include "run/game_step.h"
+#include "run/layers.h"
 #include "run/main_loop.h"
 #include "run/room_run.h"
 #include "run/runner.h"
@@ -148,6 +150,8 @@ bool ReadRooms(IBuffer* buffer, int32_t currentRoom) {
   const int32_t lastInstance = r.Int();
   const int32_t lastTile = r.Int();
   if (!r.ok || currentRoom < 0 || currentRoom >= count) return false;
+  // Reading layers moves the layer ids on; a refused section puts them back.
+  const SLayerIdState layerIds = LayerSystem_SaveIds();
   std::vector<CRoom*> rooms(static_cast<size_t>(count), nullptr);
   bool ok = true;
   for (int32_t i = 0; ok && i < count; ++i) {
@@ -164,6 +168,7 @@ bool ReadRooms(IBuffer* buffer, int32_t currentRoom) {
   if (ok && rooms[static_cast<size_t>(currentRoom)] == nullptr) ok = false;
   if (!ok) {
     for (CRoom* room : rooms) Run_DeleteRoomWithoutEvents(room);
+    LayerSystem_RestoreIds(layerIds);
     return false;
   }
 
@@ -179,21 +184,54 @@ bool ReadRooms(IBuffer* buffer, int32_t currentRoom) {
     g_InstanceHash.Insert(at->id, at);
     if (g_RoomServices.Room_AddInstanceToLayer != nullptr) g_RoomServices.Room_AddInstanceToLayer(current, at);
   }
+  // Every instance read above is new: the tree and its rings start again
+  // from the current room.
+  Collision_ResetToCurrentRoom();
   if (g_RoomServices.Graphics_ComputeWindowScaling != nullptr) g_RoomServices.Graphics_ComputeWindowScaling();
   return true;
 }
 
-// Every section after the header, in order; false at the first that fails.
-bool ReadSections(IBuffer* buffer, const SSavedHeader& header) {
-  return Variable_LoadGlobals(buffer) && g_CameraManager.Deserialise(buffer) && ReadRooms(buffer, header.room) &&
-         IO_VirtualKey_Load(buffer);
+// The sections after the header, in file order.
+enum : int { kSectionGlobals, kSectionCameras, kSectionRooms, kSectionVirtualKeys, kSectionCount };
+
+// Reads the first `limit` sections in order; false at the first that fails.
+// `touched` counts the leading sections that may have changed the game: all
+// read so far and the failing one, except a refused room section, which
+// changes nothing (its rooms are read into new copies first).
+bool ReadSections(IBuffer* buffer, const SSavedHeader& header, int limit, int* touched) {
+  *touched = 0;
+  for (int section = 0; section < limit; ++section) {
+    bool ok = false;
+    switch (section) {
+      case kSectionGlobals:
+        ok = Variable_LoadGlobals(buffer);
+        break;
+      case kSectionCameras:
+        ok = g_CameraManager.Deserialise(buffer);
+        break;
+      case kSectionRooms:
+        ok = ReadRooms(buffer, header.room);
+        break;
+      default:
+        ok = IO_VirtualKey_Load(buffer);
+        break;
+    }
+    if (!ok) {
+      if (section != kSectionRooms) *touched = section + 1;
+      return false;
+    }
+    *touched = section + 1;
+  }
+  return true;
 }
 
-// Reads a whole saved game; false when any of it is refused.
-bool LoadFrom(IBuffer* buffer) {
+// Reads the header and the first `limit` sections; false when any of it is
+// refused (`touched` as above).
+bool LoadFrom(IBuffer* buffer, int limit, int* touched) {
   SSavedHeader header;
+  *touched = 0;
   if (!ReadHeader(buffer, &header)) return false;
-  if (!ReadSections(buffer, header)) return false;
+  if (!ReadSections(buffer, header, limit, touched)) return false;
   ApplyHeader(header);
   return true;
 }
@@ -289,11 +327,16 @@ bool Game_ApplyQueuedLoad() {
   bool loaded = false;
   if (snapshot != nullptr) {
     Game_Save(snapshot);
-    loaded = LoadFrom(buffer);
+    int touched = 0;
+    loaded = LoadFrom(buffer, kSectionCount, &touched);
     if (!loaded) {
       g_RunnerLog->Output("game_load: the saved game is broken or belongs to another game - nothing was loaded\n");
+      // Only the sections the refused file reached are put back, so that
+      // rooms it never replaced keep their layers and elements as they are.
       snapshot->Seek(eSeek_Start, 0);
-      if (!LoadFrom(snapshot)) g_RunnerLog->Output("game_load: the game could not be restored after a failed load\n");
+      int restored = 0;
+      if (touched > 0 && !LoadFrom(snapshot, touched, &restored))
+        g_RunnerLog->Output("game_load: the game could not be restored after a failed load\n");
     }
     Buffer_Free(snapshotIndex);
   }

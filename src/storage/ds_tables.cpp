@@ -15,6 +15,7 @@
 #include "storage/ds_priority.h"
 #include "storage/ds_sequence.h"
 #include "storage/load_save.h"
+#include "storage/value_compare.h"
 
 DsIndexTable<CDS_Map> g_DsMaps;
 DsIndexTable<CDS_List> g_DsLists;
@@ -214,6 +215,7 @@ void DataStructures_Init() {
   s.LoadSave_ReadSaveFile = &LoadSave_ReadSaveFile;
   s.LoadSave_ReadBundleFile = &LoadSave_ReadBundleFile;
   s.DsMap_CreateFromPairs = &DsMap_CreateFromPairs;
-  SERVICES_DECLARE_RANGE("data structures", "storage", s, DsMutex_Lock, DsMap_CreateFromPairs);
+  s.Value_Compare = &Value_Compare;
+  SERVICES_DECLARE_RANGE("data structures", "storage", s, DsMutex_Lock, Value_Compare);
   Function_AddFamily("DS..", &DsFunctions_Register);
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +23,9 @@ WhitelistEntry* g_ReadWhitelist = nullptr;
 WhitelistEntry* g_SaveWhitelist = nullptr;
 
 namespace {
+
+// The longest path a mapping gives, with its zero byte.
+constexpr size_t kPathCapacity = 4096;
 
 // ---- path text ----
 
@@ -177,8 +181,33 @@ bool LoadSave_MapReadPath(char* out, size_t capacity, const char* name) {
   return Put(out, capacity, result);
 }
 
-bool LoadSave_MapWritePath(char* out, size_t capacity, const char* name) {
-  if (out != nullptr && capacity > 0) out[0] = '\0';
+namespace {
+
+// The folder of the whitelist entry that allows the full path: the entry's
+// own folder, or the folder of the one file it names; "" when none does.
+std::string WhitelistFolder(const std::string& full) {
+  for (const WhitelistEntry* entry = g_SaveWhitelist; entry != nullptr; entry = entry->next) {
+    if (entry->text == nullptr) continue;
+    std::string folder;
+    if (entry->prefix != 0 && Contains(entry->text, full)) {
+      folder = Trimmed(entry->text);
+    } else if (entry->prefix == 0 && full == entry->text) {
+      folder = full.substr(0, full.rfind('/'));
+    } else {
+      continue;
+    }
+    return folder.empty() ? std::string("/") : folder;
+  }
+  return std::string();
+}
+
+// The write mapping of the name into *result, with the folder it was mapped
+// into (the save area, a whitelisted folder, the folder of a whitelisted
+// file, or "." for a path left relative to the current directory when no
+// save area is set) into *root. False (logged) when the name is refused.
+bool MapWrite(const char* name, std::string* result, std::string* root) {
+  result->clear();
+  root->clear();
   std::string cwd;
   if (name == nullptr || name[0] == '\0' || !CurrentDirectory(&cwd)) {
     g_RunnerLog->Output("Error! not allowing save with filename '%s'\n", name != nullptr ? name : "");
@@ -189,30 +218,44 @@ bool LoadSave_MapWritePath(char* out, size_t capacity, const char* name) {
   const std::string working = Folder(g_LoadSaveFolders.WorkingDirectory, cwd);
   const bool whitelisted = LoadSave_IsAllowedFile(g_SaveWhitelist, full.c_str());
   std::string remainder;
-  std::string result;
   bool mapped = true;
   // A path already in the save area stays where it is, so mapping twice
   // changes nothing even when the current directory holds the save area.
   // Without a save area nothing outside the two directories is taken.
   if (!save.empty() && Contains(save, full)) {
-    result = full;
+    *result = full;
   } else if (Contains(cwd, full, &remainder)) {
-    result = Join(save, remainder);
+    *result = Join(save, remainder);
   } else if (!working.empty() && Contains(working, full, &remainder)) {
-    result = Join(save, remainder);
+    *result = Join(save, remainder);
   } else {
     mapped = false;
   }
-  if (mapped && !result.empty()) {
-    if (whitelisted) g_RunnerLog->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
+  if (mapped && !result->empty()) {
+    *root = save.empty() ? std::string(".") : Trimmed(save);
+    if (whitelisted) g_RunnerLog->Output("Warning! Save location - redirected to: '%s'\n", result->c_str());
   } else if (whitelisted) {
-    result = full;
+    *result = full;
+    *root = WhitelistFolder(full);
   } else {
-    result.clear();
+    result->clear();
   }
-  if (result.empty() || !Put(out, capacity, result)) {
-    if (out != nullptr && capacity > 0) out[0] = '\0';
+  if (result->empty() || result->size() + 1 > kPathCapacity) {
+    result->clear();
     g_RunnerLog->Output("Error! not allowing save with filename '%s'\n", full.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LoadSave_MapWritePath(char* out, size_t capacity, const char* name) {
+  if (out != nullptr && capacity > 0) out[0] = '\0';
+  std::string result, root;
+  if (!MapWrite(name, &result, &root)) return false;
+  if (!Put(out, capacity, result)) {
+    g_RunnerLog->Output("Error! not allowing save with filename '%s'\n", result.c_str());
     return false;
   }
   return true;
@@ -228,8 +271,6 @@ bool LoadSave_FindFile(char* out, size_t capacity, const char* name) {
 // ---- whole files by name ----
 
 namespace {
-
-constexpr size_t kPathCapacity = 4096;
 
 // The write-mapped name, "" when refused.
 std::string WritePath(const char* name) {
@@ -269,50 +310,31 @@ bool LoadSave_BundleFileExists(const char* name) {
   return !path.empty() && LoadSave_FileExistsUtf8(path.c_str());
 }
 
+namespace {
+
+// The write-mapped name as the folder it was mapped into and the path below
+// it; false when the name is refused or names a folder.
+bool MapBelow(const char* name, std::string* root, std::string* relative) {
+  std::string path;
+  if (!MapWrite(name, &path, root) || path.back() == '/') return false;
+  *relative = *root == "." ? path : path.substr(std::min(path.size(), *root == "/" ? 1 : root->size() + 1));
+  return true;
+}
+
+}  // namespace
+
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size) {
   if (size < 0 || (data == nullptr && size > 0)) return false;
-  const std::string path = WritePath(name);
-  if (path.empty() || path.back() == '/') return false;
-  File_CreateDirectoriesFor(path.c_str());
-  // The new file is made beside the old one and takes its place only when
-  // every byte is written.
-  std::string temporary = path + ".tmp-XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  // The new file keeps the old one's permissions, or gets those a new file
-  // would get.
-  struct stat old;
-  mode_t mode = 0;
-  if (stat(path.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = fchmod(fd, mode) == 0;
-  const uint8_t* at = static_cast<const uint8_t*>(data);
-  size_t left = static_cast<size_t>(size);
-  while (ok && left > 0) {
-    const ssize_t n = write(fd, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    at += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (ok) ok = fsync(fd) == 0;
-  if (close(fd) != 0) ok = false;
-  if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temporary.c_str());
-  return ok;
+  // Below the folder the name was mapped into, no link is followed: a link
+  // placed in the save area cannot lead the write outside it.
+  std::string root, relative;
+  return MapBelow(name, &root, &relative) &&
+         os::WriteWholeFile(root.c_str(), relative.c_str(), data, static_cast<size_t>(size));
 }
 
 bool LoadSave_DeleteSaveFile(const char* name) {
-  const std::string path = WritePath(name);
-  return !path.empty() && unlink(path.c_str()) == 0;
+  std::string root, relative;
+  return MapBelow(name, &root, &relative) && os::RemoveFileBelow(root.c_str(), relative.c_str());
 }
 
 // ---- paths used unchanged ----

@@ -66,11 +66,14 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);
-// Writes the bytes to the write-mapped name, creating its folders. The bytes
-// go to a new file beside it that then replaces the old one, so a failed
-// write leaves the old file as it was. False on any failure.
+// Writes the bytes to the write-mapped name, creating its folders, with
+// os::WriteWholeFile below the folder the name was mapped into (the save
+// area, a whitelisted folder or a whitelisted file's folder): no link below
+// it is followed, and a failed or killed write leaves the old file as it
+// was. False on any failure.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size);
-// Deletes the write-mapped file; true when it was deleted.
+// Deletes the write-mapped file, following no link below the folder it was
+// mapped into (as the write does); true when it was deleted.
 bool LoadSave_DeleteSaveFile(const char* name);
 
 // Paths used unchanged.

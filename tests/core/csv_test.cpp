@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/ds_link.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "support/console_capture.h"
 #include "support/fake_data_structures.h"
 
 namespace {
@@ -66,6 +68,22 @@ TEST(Csv, TheSaveAreaComesFirstAndMissingOrEmptyFilesGiveNoGrid) {
   EXPECT_EQ(Csv_LoadFile("missing.csv"), -1);
   EXPECT_EQ(Csv_LoadFile("empty.csv"), -1);
   EXPECT_EQ(ds.grids.size(), 1u) << "no grid for a file with no line";
+
+  // 2 KB of one line of 1,000 commas and 1,000 line ends would be a grid of
+  // a million cells; a ragged sheet of blank lines still loads.
+  ds.bundleFiles["wide.csv"] = std::string(1000, ',') + std::string(1000, '\n');
+  ds.bundleFiles["ragged.csv"] = "a,b,c,d,e,f,g,h\n" + std::string(20, '\n') + "x\n";
+  test_support::ConsoleCapture log;
+  EXPECT_EQ(Csv_LoadFile("wide.csv"), -1);
+  EXPECT_TRUE(log.Has("load_csv: \"wide.csv\" would make a grid of 1001 x 1000 cells")) << log.text;
+  ASSERT_EQ(Csv_LoadFile("ragged.csv"), 1);
+  EXPECT_EQ(ds.grids[1]->width, 8);
+  EXPECT_EQ(ds.grids[1]->height, 22);
+
+  // Structures that cannot make the grid may still hand out an index.
+  g_DataStructureServices.DsGrid_Create = [](int32_t, int32_t) { return 7; };
+  EXPECT_EQ(Csv_LoadFile("f.csv"), -1);
+  EXPECT_TRUE(log.Has("load_csv: no grid of 1 x 1 cells could be made for \"f.csv\"")) << log.text;
 }
 
 TEST(Csv, LinesAreCountedAndTheTableIsNeverOverrun) {

@@ -26,6 +26,8 @@ std::string BoxText(const SBoundingBox& b) {
          std::to_string(b.bottom);
 }
 
+struct BoxCase;
+
 class Instances : public ::testing::Test {
  protected:
   // Object 1 "obj_box": sprite 3 (4 frames, 32x32, origin 16,16), mask -1,
@@ -39,6 +41,7 @@ class Instances : public ::testing::Test {
     instances.push_back(std::make_unique<CInstance>(x, y, nextId++, objectIndex, join));
     return instances.back().get();
   }
+  SBoundingBox BoxOf(const BoxCase& c);
 
   FakeErrorReport errors;
   VariableTables names{448};
@@ -441,6 +444,19 @@ struct BoxCase {
   SBoundingBox expected;
 };
 
+// The box of a new instance of sprite 3 set up as the case says.
+SBoundingBox Instances::BoxOf(const BoxCase& c) {
+  world.sprites[3].originX = c.originX;
+  world.sprites[3].originY = c.originY;
+  g_OptionFlags = c.options;
+  CInstance* inst = Make(c.x, c.y);
+  inst->image_xscale = c.xscale;
+  inst->image_yscale = c.yscale;
+  inst->image_angle = c.angle;
+  inst->ComputeBoundingBox(false);
+  return inst->m_bbox;
+}
+
 TEST_F(Instances, BoundingBoxByScaleRotationAndRounding) {
   const uint32_t kTree = OPTION_COLLISION_TREE, kOld = OPTION_COLLISION_TREE | OPTION_OLD_BBOX;
   const BoxCase cases[] = {
@@ -462,17 +478,27 @@ TEST_F(Instances, BoundingBoxByScaleRotationAndRounding) {
       {"rotated and mirrored", 100, 100, -1, 1, 90, 0, 0, 0, {100, 100, 131, 131}},
   };
   for (const BoxCase& c : cases) {
-    world.sprites[3].originX = c.originX;
-    world.sprites[3].originY = c.originY;
-    g_OptionFlags = c.options;
-    CInstance* inst = Make(c.x, c.y);
-    inst->image_xscale = c.xscale;
-    inst->image_yscale = c.yscale;
-    inst->image_angle = c.angle;
-    inst->ComputeBoundingBox(false);
-    EXPECT_TRUE(SameBox(inst->m_bbox, c.expected)) << c.name << ": " << BoxText(inst->m_bbox);
-    EXPECT_LE(inst->m_bbox.left, inst->m_bbox.right) << c.name;
-    EXPECT_LE(inst->m_bbox.top, inst->m_bbox.bottom) << c.name;
+    const SBoundingBox box = BoxOf(c);
+    EXPECT_TRUE(SameBox(box, c.expected)) << c.name << ": " << BoxText(box);
+    EXPECT_LE(box.left, box.right) << c.name;
+    EXPECT_LE(box.top, box.bottom) << c.name;
+  }
+}
+
+TEST_F(Instances, BoundingBoxOfHugeOrNaNValuesIsClampedToInt32) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  constexpr int32_t kMax = INT32_MAX, kLow = INT32_MIN + 1;
+  const BoxCase cases[] = {
+      {"huge scale", 100, 100, 1e30f, 1, 0, 0, 0, 0, {100, 100, kMax - 1, 131}},
+      {"huge negative scale", 100, 100, -1e30f, 1, 0, 0, 0, 0, {kLow, 100, 99, 131}},
+      {"NaN position", nan, 100, 1, 1, 0, 0, 0, 0, {kLow, 100, kLow - 1, 131}},
+      {"huge position", 3e9f, -3e9f, 1, 1, 0, 0, 0, 0, {kMax, kLow, kMax - 1, INT32_MIN}},
+      {"huge position turned", 3e9f, 3e9f, 1, 1, 45, 0, 0, 0, {kMax, kMax, kMax - 1, kMax - 1}},
+      {"infinite scale turned", 0, 0, inf, 1, 30, 0, 0, 0, {kLow, kLow, INT32_MIN, INT32_MIN}},
+  };
+  for (const BoxCase& c : cases) {
+    const SBoundingBox box = BoxOf(c);
+    EXPECT_TRUE(SameBox(box, c.expected)) << c.name << ": " << BoxText(box);
   }
 }
 

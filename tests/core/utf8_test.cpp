@@ -96,3 +96,13 @@ TEST(Utf8, FindSubstring) {
   EXPECT_EQ(Utf8_FindSubstring(multi, "\xE2\x82\xAC"), multi + 2);
   EXPECT_EQ(Utf8_FindSubstring(multi, "x\xE2\x82\xAC"), multi + 5);
 }
+
+TEST(Utf8, FindLastOfEitherFindsTheLastMatchOrTheTerminator) {
+  const char* path = "dir\\sub/f\xC3\xA9.tar.gz";
+  EXPECT_EQ(Utf8_FindLastOfEither(path, '/', '\\'), path + 7);
+  EXPECT_EQ(Utf8_FindLastOfEither(path, '.', '.'), path + 15);
+  EXPECT_EQ(Utf8_FindLastOfEither(path, 0xE9, 'x'), path + 9);  // the two-byte character itself
+  EXPECT_EQ(Utf8_FindLastOfEither(path, '#', '#'), nullptr);
+  EXPECT_EQ(Utf8_FindLastOfEither(path, 0, '#'), path + std::strlen(path));
+  EXPECT_EQ(Utf8_FindLastOfEither(nullptr, '/', '/'), nullptr);
+}

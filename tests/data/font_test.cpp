@@ -1,6 +1,7 @@
 // FreeType fonts from a Debian font file, glyph look-up and text layout.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/console.h"
 #include "core/platform_services.h"
 #include "data/font.h"
+#include "support/console_capture.h"
 
 namespace {
 
@@ -102,6 +104,48 @@ TEST_F(FontTest, MissingFontFileLeavesAnEmptyFont) {
   EXPECT_STREQ(Font_Name(i), "<undefined>");
 }
 
+// The bytes of the font file with big-endian 16-bit words of its "hhea"
+// table replaced.
+std::vector<uint8_t> PatchedHhea(std::initializer_list<std::pair<uint32_t, int16_t>> words) {
+  std::vector<uint8_t> bytes;
+  FILE* f = std::fopen(kDejaVu, "rb");
+  if (f == nullptr) return bytes;
+  uint8_t chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+  std::fclose(f);
+  const auto be16 = [&](size_t at) { return uint32_t(bytes[at]) << 8 | bytes[at + 1]; };
+  const auto be32 = [&](size_t at) { return be16(at) << 16 | be16(at + 2); };
+  for (uint32_t t = 0; t < be16(4); ++t) {
+    const size_t record = 12 + 16 * size_t{t};
+    if (std::memcmp(&bytes[record], "hhea", 4) != 0) continue;
+    for (const auto& [at, value] : words) {
+      bytes[be32(record + 8) + at] = static_cast<uint8_t>(uint16_t(value) >> 8);
+      bytes[be32(record + 8) + at + 1] = static_cast<uint8_t>(value);
+    }
+  }
+  return bytes;
+}
+
+TEST(FontFiles, ALineHeightOrAdvanceOfNoPixelsLeavesAnEmptyFont) {
+  Font_InitFreeType();
+  // At 16 px to the em, a line of 1 unit rounds to 0 pixels and an advance
+  // of -200 units to -2 pixels.
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {{"line height of no pixels", PatchedHhea({{4, 1}, {6, 0}, {8, 0}})},
+               {"largest advance negative", PatchedHhea({{10, -200}})}};
+  for (const auto& c : cases) {
+    ASSERT_GT(c.bytes.size(), 1000u) << kDejaVu;
+    test_support::ConsoleCapture log;
+    CFontVD font(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), "patched", 12, 32, 128);
+    EXPECT_EQ(font.GetGlyphCount(), 0) << c.what;
+    EXPECT_EQ(font.FindGlyph('A'), nullptr) << c.what;
+    EXPECT_NE(log.text.find("FreeType :: font patched has no usable size"), std::string::npos) << c.what << log.text;
+  }
+  Font_Shutdown();
+}
+
 TEST(TextLength, HashIsALineBreakAndBackslashHashTheCharacter) {
   struct Case { const char* in; bool layer; const char* out; int32_t len; };
   const Case cases[] = {
@@ -153,6 +197,8 @@ TEST(TextState, AlignmentOutsideTheRangeIsLeft) {
   EXPECT_EQ(Text_GetVAlign(), 0);
   Font_SetCurrent(99);
   EXPECT_EQ(Font_GetCurrent(), -1);
+  // That made the default font without a renderer; later tests make their own.
+  Text_Shutdown();
 }
 
 }  // namespace

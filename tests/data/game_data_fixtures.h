@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/timing.h"
@@ -59,6 +61,7 @@ inline void ResetLoaderState() {
   g_GcEnabled = false;
   Option_Free();
   g_Options = SOptions{};
+  g_OptionFlags = 0;
   Language_Free();
   g_OptionsIniSettings = SOptionsIniSettings{};
   g_LoaderSwitches = SLoaderSwitches{};
@@ -76,6 +79,8 @@ inline void ResetLoaderState() {
   Variable_FreeNameTables();
   g_VariableScopedNames = false;
   g_CodeListingNames.gameString = nullptr;
+  // RunnerLoadGame sets it from the game link; the program's default is on.
+  g_RunnerCompiledCode = true;
 }
 
 class LoaderTest : public ::testing::Test {

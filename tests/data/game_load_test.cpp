@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_registry.h"
 #include "core/game_link.h"
 #include "data/game_data_fixtures.h"
 #include "data/save_area.h"
@@ -179,6 +180,23 @@ TEST_F(GameLoad, TheCarriedImageIsUsedFromAPristineCopyAndNoFileIsOpened) {
   EXPECT_TRUE(startup.Has("RunnerLoadGame: data.win\n"));
   EXPECT_TRUE(startup.Has("VXG Game launching. Game file: /opt/game/runner\n"));
   EXPECT_STREQ(g_GameData.fileName, "/opt/game/runner");
+}
+
+// Without a code-entry table in the game link the code objects run the
+// image's bytecode.
+TEST_F(GameLoad, TheCodeEntryTableDecidesBetweenCompiledCodeAndBytecode) {
+  static SCodeEntry entries[1] = {{"vdl_Script_a", nullptr}};
+  FakeFiles::files["data.win"] = SmallImage("Either");
+  GameData_SetStartupFileName("data.win");
+  g_GameDataHooks.fillLink = [](SGameLink* link) {
+    link->codeEntries = entries;
+    link->codeCount = 1;
+  };
+  RunnerLoadGame();
+  EXPECT_TRUE(g_RunnerCompiledCode);
+  g_GameDataHooks.fillLink = nullptr;
+  RunnerLoadGame();
+  EXPECT_FALSE(g_RunnerCompiledCode);
 }
 
 TEST_F(GameLoad, OptionsIniAndDebugInformationNames) {

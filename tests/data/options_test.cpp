@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/instance_link.h"
 #include "data/game_data_fixtures.h"
 
 using gamedata::Format;
@@ -59,6 +60,8 @@ TEST_F(OptionsTest, NewLayoutReadsBackEveryFieldAndConstant) {
     if (n == 19) continue;
     EXPECT_EQ(g.flags[n], (bits >> n & 1) != 0) << "flag " << n;
   }
+  EXPECT_EQ(g_OptionFlags & OPTION_COLLISION_TREE, OPTION_COLLISION_TREE) << "the instance code reads the word";
+  EXPECT_EQ(g_OptionFlags & OPTION_OLD_BBOX, 0u);
   EXPECT_EQ(g.valueA, 77);
   EXPECT_EQ(g.windowColour, 0x123456u);
   EXPECT_EQ(g.windowBackground, 0xFF123456u);

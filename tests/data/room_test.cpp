@@ -62,7 +62,7 @@ class Rooms : public ResourceTest {
     for (CRoom* room : copies) delete room;
     Room_Shutdown();
     Instance_FreeAll();
-    g_RunnerCompiledCode = false;
+    g_RunnerCompiledCode = true;  // the default
     ResourceTest::TearDown();
   }
   // Objects 0 (depth 0) and 1 (depth -5); the rooms given.

@@ -134,6 +134,27 @@ TEST_F(VectorSprites, ARecordsShapesAreDrawnAsTriangles) {
   EXPECT_FALSE(s->CollisionShape(8, 100, 50, 0, 1, 1, 105, 55));
 }
 
+TEST_F(VectorSprites, ColourTransformsOfAnySizeClampEachChannel) {
+  VectorShapes v = Square();
+  // Red and alpha of the fill are 254 after the white draw colour, green
+  // and blue 0.
+  v.frames[0].placements[0].multiply = {INT32_MAX, 256, 256, INT32_MIN};
+  v.frames[0].placements[0].add = {0, INT32_MAX, INT32_MIN, 0};
+  Writer w;
+  Sprite record;
+  record.name = "spr_square";
+  record.extended = true;
+  record.type = SPRITE_TYPE_VECTOR;
+  record.type_data = gamedata::VectorSpriteTypeData(v);
+  w.AddSprt({record});
+  w.AddStrg();
+  ASSERT_TRUE(Load(w)) << log.text;
+  Sprite_Data(0)->DrawVector(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1.0f);
+  const std::vector<FakeTriangle> tris = renderer.Triangles();
+  ASSERT_EQ(tris.size(), 2u);
+  EXPECT_EQ(tris[0].v[0].colour, 0x00FFFF00u) << std::hex << tris[0].v[0].colour;
+}
+
 TEST_F(VectorSprites, ClipLayersGoThroughTheStencil) {
   // Depth 1 clips to depth 3: the placements at 2 and 3 are inside it, the
   // one at 4 comes after the clip is ended.
@@ -246,6 +267,16 @@ TEST_F(VectorSprites, BrokenShapeDataIsRefused) {
   char error[200];
   EXPECT_FALSE(s.LoadVectorData(overrun.data(), uint32_t(overrun.size()), 0, 0, error, sizeof error));
   EXPECT_NE(std::strstr(error, "runs past"), nullptr) << error;
+  // Runs that stop short of the mask: a 16384 x 16384 mask of one run would
+  // ask for 256 MB.
+  for (const uint32_t side : {2u, 16384u}) {
+    VectorShapes shortRuns = masked;
+    shortRuns.mask_width = shortRuns.mask_height = side;
+    shortRuns.masks = {{0x82}};
+    const std::vector<uint8_t> bytes = Bytes(shortRuns);
+    EXPECT_FALSE(s.LoadVectorData(bytes.data(), uint32_t(bytes.size()), 0, 0, error, sizeof error)) << side;
+    EXPECT_NE(std::strstr(error, "mask 0: runs fill 3 of its"), nullptr) << error;
+  }
   masked.masks = {{0x83}};
   std::vector<uint8_t> manyMasks = Bytes(masked);
   // Before the mask size words, the frame (20 + 100 bytes) and the mask.
@@ -258,6 +289,14 @@ TEST_F(VectorSprites, BrokenShapeDataIsRefused) {
   PutWord(manyPlacements, manyPlacements.size() - 100 - 20, 50000);
   EXPECT_FALSE(s.LoadVectorData(manyPlacements.data(), uint32_t(manyPlacements.size()), 0, 0, error, sizeof error));
   EXPECT_NE(std::strstr(error, "placements cannot fit"), nullptr) << error;
+  // A placement count whose frame ends before its bounds is never trusted
+  // (22369621 placements would ask for 3 GB).
+  frames.frames.push_back(VectorFrame{});
+  std::vector<uint8_t> cutFrame = Bytes(frames);
+  cutFrame.resize(cutFrame.size() - 16);
+  PutWord(cutFrame, cutFrame.size() - 4, 22369621u);
+  EXPECT_FALSE(s.LoadVectorData(cutFrame.data(), uint32_t(cutFrame.size()), 0, 0, error, sizeof error));
+  EXPECT_NE(std::strstr(error, "frame bounds needs 4 bytes, 0 left"), nullptr) << error;
 
   // A broken file is refused with a message and adds no sprite; a broken
   // record fails the walk.
@@ -281,6 +320,28 @@ TEST_F(VectorSprites, BrokenShapeDataIsRefused) {
   w.AddStrg();
   EXPECT_FALSE(Load(w));
   EXPECT_NE(log.text.find("vector shapes: 268435456 items cannot fit"), std::string::npos) << log.text;
+}
+
+TEST_F(VectorSprites, DirectBitmapItemsNeedAPixelForEveryPlaceOfTheImage) {
+  // A 2 x 2 image of four bytes a pixel, whole and one pixel short.
+  for (const size_t bytes : {size_t{16}, size_t{12}}) {
+    VectorShapes v;
+    v.version = 6;
+    VectorItem bitmap;
+    bitmap.kind = 2;
+    bitmap.id = 3;
+    bitmap.bitmap_kind = 6;
+    bitmap.width = bitmap.height = 2;
+    bitmap.data_a.assign(bytes, 0x7F);
+    v.items = {bitmap};
+    const std::vector<uint8_t> data = Bytes(v);
+    renderer.textures.clear();
+    CSprite s;
+    ASSERT_TRUE(s.LoadVectorData(data.data(), uint32_t(data.size()), 0, 0)) << bytes;
+    const auto* item = reinterpret_cast<const SWFBitmap*>(s.m_vectorItems[0]);
+    EXPECT_EQ(item->textureId >= 0, bytes == 16) << bytes;
+    EXPECT_EQ(renderer.textures.size(), bytes == 16 ? 1u : 0u) << bytes;
+  }
 }
 
 TEST_F(VectorSprites, GradientColoursAndTextures) {

@@ -8,16 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "core/console.h"
 #include "core/memory_manager.h"
+#include "fuzz_support.h"
 #include "storage/ds_grid.h"
 #include "storage/ds_map.h"
 #include "storage/ds_priority.h"
 #include "storage/ds_sequence.h"
 
 namespace {
-
-DummyConsole s_quiet;
 
 std::string Taken(char* text) {
   std::string copy = text != nullptr ? text : "";
@@ -48,16 +46,17 @@ void Check(const char* text, bool legacy) {
   if (!ReadInto(&first, text, legacy)) return;
   const std::string written = Taken(first.Write());
   T second;
-  if (!ReadInto(&second, written.c_str(), false)) __builtin_trap();
+  FUZZ_CHECK(ReadInto(&second, written.c_str(), false));
   const std::string again = Taken(second.Write());
   T third;
-  if (!ReadInto(&third, again.c_str(), false) || !Agree(third, second)) __builtin_trap();
+  FUZZ_CHECK(ReadInto(&third, again.c_str(), false));
+  FUZZ_CHECK(Agree(third, second));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_RunnerLog = &s_quiet;
+  Fuzz_Quiet();
   MemoryManager::Init();
   return 0;
 }

@@ -2,8 +2,9 @@
 // taken as the image in use: the start-up pass (Code_Load: strings, general
 // information, code list, variable chains), the chunk walk (LoadGameData,
 // with the function chains), the masks and a point test of the sprites it
-// read, the same bytes as a debug-information file, then shut-down. Any read
-// or write outside the input, leak or crash is a finding.
+// read, a run-time copy of each room's layers, the same bytes as a
+// debug-information file, then shut-down. Any read or write outside the
+// input, leak or crash is a finding.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,8 @@
 #include "data/sprite.h"
 #include "data/texture_pages.h"
 #include "data/prepare_game.h"
+#include "data/room.h"
+#include "run/layers.h"
 
 namespace {
 
@@ -34,8 +37,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Sprite_Init();
   // Names that cannot be bound are reported and loading goes on.
   g_ErrorReportHooks = SErrorReportHooks{[](const char*, bool) {}, [] {}, [](int) {}};
-  // The script, object, timeline and path readers take part in the walk.
+  // The script, object, timeline and path readers take part in the walk,
+  // and the layer reader in that of the rooms.
   GameResources_Init();
+  Layer_RegisterServices();
   return 0;
 }
 
@@ -54,6 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sprite == nullptr) continue;
     sprite->UnpackMasks(0);
     (void)sprite->CollisionPoint(-1, &sprite->m_bbox, 0, 0, 1.0f, 1.0f, 0.0f, sprite->m_originX, sprite->m_originY);
+  }
+
+  for (int32_t i = 0; i < Room_Count() && i < 8; ++i) {
+    if (Room_Data(i) == nullptr) continue;
+    CRoom copy;
+    Room_CopyLayers(&copy, Room_Data(i));
   }
 
   DebugInfo_Load(image.get(), length);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 
 namespace {
 
@@ -60,3 +65,30 @@ TEST(OsMutex, IsRecursive) {
 }
 
 }  // namespace
+
+// In a child process, so that the test program keeps its own priority (a
+// lowered priority cannot be raised again without the right to do so).
+TEST(OsPriority, ClassAndThreadPriorityBecomeOneNiceValue) {
+  struct Case {
+    int32_t priorityClass;
+    int32_t threadPriority;
+    int nice;
+  } cases[] = {{32, -1, 2}, {32, -2, 4}, {64, -15, 19}};
+  for (const Case& c : cases) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      // A process started below the target may not raise itself to it.
+      errno = 0;
+      if (getpriority(PRIO_PROCESS, 0) > c.nice) _exit(c.nice);
+      const bool set = os::SetProcessPriority(c.priorityClass, c.threadPriority);
+      errno = 0;
+      const int now = getpriority(PRIO_PROCESS, 0);
+      _exit(set && errno == 0 ? now : 100);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.nice) << c.priorityClass << " " << c.threadPriority;
+  }
+}

@@ -509,6 +509,30 @@ TEST_F(Cameras, SavedCamerasComeBackByteForByteAndBrokenRecordsChangeNothing) {
   EXPECT_FALSE(g_CameraManager.Deserialise(&negative));
   EXPECT_EQ(g_CameraManager.Count(), 4);
 
+  // Ids out of order, twice, or below the one a record without id takes
+  // (the counter is above 5 here) would hide cameras from the look-ups, and
+  // after the largest id every new camera would share it: refused, cameras
+  // kept.
+  for (const std::vector<int32_t>& ids : {std::vector<int32_t>{5, 3}, std::vector<int32_t>{4, 4},
+                                          std::vector<int32_t>{-1, 5}, std::vector<int32_t>{0, INT32_MAX}}) {
+    FakeBuffer unordered;
+    unordered.PutInt32(static_cast<int32_t>(ids.size()));
+    for (int32_t id : ids) {
+      FakeBuffer one;
+      CCamera camera;
+      camera.SetID(id);
+      camera.Serialise(&one);
+      unordered.PutInt32(1);
+      unordered.bytes.insert(unordered.bytes.end(), one.bytes.begin(), one.bytes.end());
+    }
+    ASSERT_FALSE(g_CameraManager.Deserialise(&unordered)) << ids[0] << ", " << ids[1];
+    FakeBuffer now;
+    g_CameraManager.Serialise(&now);
+    EXPECT_EQ(now.bytes, reference.bytes);
+  }
+  EXPECT_GT(g_CameraManager.CreateCamera()->GetID(), 5) << "a refused file leaves the counter";
+  g_CameraManager.DestroyCamera(g_CameraManager.At(g_CameraManager.Count() - 1)->GetID());
+
   // Empty entries are skipped.
   FakeBuffer empty;
   empty.PutInt32(2);

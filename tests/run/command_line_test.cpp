@@ -101,10 +101,12 @@ TEST_F(CommandLine, OptionsAndTheirValues) {
 }
 
 TEST_F(CommandLine, ProgramArgumentsBecomeOneLine) {
-  const char* argv[] = {"runner", "-game", "a b.win", "", "x\"y"};
-  char* line = CommandLine_FromArguments(5, argv);
-  EXPECT_STREQ(line, "runner -game \"a b.win\" \"\" xy");
-  EXPECT_EQ(Tokens(line), (std::vector<std::string>{"runner", "-game", "a b.win", "", "xy"}));
+  // An argument of quotes alone stays an (empty) argument, so later ones
+  // keep their places.
+  const char* argv[] = {"runner", "-game", "a b.win", "", "x\"y", "\"\"", "last"};
+  char* line = CommandLine_FromArguments(7, argv);
+  EXPECT_STREQ(line, "runner -game \"a b.win\" \"\" xy \"\" last");
+  EXPECT_EQ(Tokens(line), (std::vector<std::string>{"runner", "-game", "a b.win", "", "xy", "", "last"}));
   VD_FREE(line);
 }
 

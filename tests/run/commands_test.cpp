@@ -1,15 +1,26 @@
 // The instance, motion and file commands: destroy and change with their
 // events, snapping and aiming, unpacking an archive into the save area (and
-// refusing entry names that would leave it), saving the screen, and the
+// refusing entry names that would leave it), saving the screen, no writer
+// landing outside the save area or leaving half a file when killed, and the
 // collision visitors' target rules.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,10 +28,13 @@
 #include "data/image_decode.h"
 #include "data/save_area.h"
 #include "platform/file_dialog.h"
+#include "platform/os.h"
 #include "run/commands.h"
+#include "run/layers.h"
 #include "run/step_fixture.h"
 #include "support/console_capture.h"
 #include "support/fake_error_report.h"
+#include "storage/load_save.h"
 #include "support/temp_dir.h"
 
 using gamedata::Writer;
@@ -114,47 +128,39 @@ TEST_F(Commands, CreateRunsPreCreateAndCreateInTheCurrentRoom) {
   EXPECT_EQ(made->m_roomStartFlags[INSTANCE_CREATED], 1);
 }
 
-// The layer forms of creation find the layer through the room services:
-// here one layer, id 7, named "Instances", at depth 30.
+// The layer forms of creation find the layer by id or by name (case
+// ignored) and put the instance on it at the layer's depth.
 TEST_F(Commands, CreateOnALayerByIdOrNameReportsAMissingLayer) {
   LoadObjects();
-  TestRoom room;
   const SRoomServices saved = g_RoomServices;
-  static int s_layerStorage = 0;
-  static std::vector<int32_t> s_placed;
-  s_placed.clear();
-  CLayer* const kLayer = reinterpret_cast<CLayer*>(&s_layerStorage);
-  static CLayer* s_layer = kLayer;
-  g_RoomServices.Layer_GetFromID = [](CRoom*, int32_t id) { return id == 7 ? s_layer : nullptr; };
-  g_RoomServices.Layer_FindByName = [](CRoom*, const char* name) {
-    return strcasecmp(name, "instances") == 0 ? s_layer : nullptr;
-  };
-  g_RoomServices.Layer_GetDepth = [](CLayer*) { return 30; };
-  g_RoomServices.Layer_AddInstance = [](CRoom*, CLayer* layer, CInstance* instance) {
-    if (layer == s_layer) s_placed.push_back(instance->id);
-  };
+  Layer_RegisterServices();
+  auto room = std::make_unique<TestRoom>();
+  CLayer* layer = Layer_Create(&room->room, 30, "Instances");
   FakeErrorReport report;
   test_support::ConsoleCapture log(g_RunnerLog);
 
-  EXPECT_EQ(Command_InstanceCreateLayer(0, 0.0f, 0.0f, 8), nullptr);
+  EXPECT_EQ(Command_InstanceCreateLayer(0, 0.0f, 0.0f, layer->m_id + 1), nullptr);
   EXPECT_EQ(log.text, "Specified layer does not exist\n");
   EXPECT_EQ(Command_InstanceCreateLayerName(0, 0.0f, 0.0f, "ghost"), nullptr);
   EXPECT_EQ(report.messages, (std::vector<std::string>{"instance_create_layer :: specified layer \"ghost\" does not exist"}));
-  EXPECT_EQ(Command_InstanceCreateLayer(99, 0.0f, 0.0f, 7), nullptr);
+  EXPECT_EQ(Command_InstanceCreateLayer(99, 0.0f, 0.0f, layer->m_id), nullptr);
   EXPECT_EQ(errors, (std::vector<std::string>{"Creating instance for non-existing object: 99"}));
-  EXPECT_EQ(room.active.count, 0);
+  EXPECT_EQ(room->active.count, 0);
   EXPECT_TRUE(s_log.empty()) << "no events without an instance";
 
-  CInstance* byId = Command_InstanceCreateLayer(0, 1.0f, 2.0f, 7);
-  CInstance* byName = Command_InstanceCreateLayerName(1, 3.0f, 4.0f, "Instances");
+  CInstance* byId = Command_InstanceCreateLayer(0, 1.0f, 2.0f, layer->m_id);
+  CInstance* byName = Command_InstanceCreateLayerName(1, 3.0f, 4.0f, "instances");
   ASSERT_NE(byId, nullptr);
   ASSERT_NE(byName, nullptr);
   EXPECT_EQ(Rows(), (std::vector<int>{4, 1, 5})) << "pre-create and create on each";
-  EXPECT_EQ(s_placed, (std::vector<int32_t>{byId->id, byName->id}));
+  EXPECT_EQ(Layer_GetLayerIdOfInstance(&room->room, byId->id), layer->m_id);
+  EXPECT_EQ(Layer_GetLayerIdOfInstance(&room->room, byName->id), layer->m_id);
   EXPECT_EQ(byId->depth, 30.0f) << "the layer's depth";
   EXPECT_EQ(byName->object_index, 1);
   EXPECT_EQ(byName->m_roomStartFlags[INSTANCE_CREATED], 1);
-  EXPECT_EQ(room.active.count, 2);
+  EXPECT_EQ(room->active.count, 2);
+  g_RoomServices.Room_FreeLayers(&room->room);
+  room.reset();
   g_RoomServices = saved;
 }
 
@@ -278,47 +284,220 @@ TEST_F(Commands, VisitorsApplyTheQueryTarget) {
   EXPECT_TRUE(g_CollisionPlaceFree);
 }
 
-TEST_F(Commands, UnzipWritesOnlyUnderTheTargetFolderInTheSaveArea) {
-  TempDir dir;
-  const std::string saveArea = dir.File("save");
-  SaveArea_SetDirectory(saveArea.c_str());
-  const std::string archive = dir.File("pack.zip");
-  {
+int s_screenVariant = 0;
+
+// The file commands as the runner sets them up: names are mapped by the
+// storage layer into a save area and a game folder of a temporary folder,
+// and the data layer writes through the storage layer's whole-file write.
+class FileCommands : public Commands {
+ protected:
+  void SetUp() override {
+    Commands::SetUp();
+    char resolved[PATH_MAX];
+    root = realpath(dir.path().c_str(), resolved) != nullptr ? resolved : dir.path();
+    s_save = root + "/save/";
+    s_game = root + "/game/";
+    for (const char* folder : {"save", "game", "outside"}) std::filesystem::create_directories(root + "/" + folder);
+    g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_save.c_str(); };
+    g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_game.c_str(); };
+    SaveArea_SetWritePathMapper(&LoadSave_MapWritePath);
+    SaveArea_SetFileWriter(&LoadSave_WriteSaveFile);
+  }
+  void TearDown() override {
+    g_CommandServices = SCommandServices{};
+    SaveArea_SetWritePathMapper(nullptr);
+    SaveArea_SetFileWriter(nullptr);
+    g_LoadSaveFolders = SLoadSaveFolders{};
+    Commands::TearDown();
+  }
+
+  // Writes an archive of the entries (name, bytes) at the path.
+  static void MakeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
     int error = 0;
-    zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(zip, nullptr);
-    auto add = [&](const char* name, const char* text) {
-      zip_source_t* source = zip_source_buffer(zip, text, std::strlen(text), 0);
-      ASSERT_GE(zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8), 0) << name;
-    };
-    add("a.txt", "alpha");
-    ASSERT_GE(zip_dir_add(zip, "sub", ZIP_FL_ENC_UTF_8), 0);
-    add("sub/b.txt", "beta");
-    add("../escape.txt", "no");
-    add("sub/../../up.txt", "no");
-    add("/abs.txt", "no");
-    add("C:/drive.txt", "no");
+    for (const auto& [name, bytes] : entries) {
+      if (!name.empty() && name.back() == '/') {
+        ASSERT_GE(zip_dir_add(zip, name.c_str(), ZIP_FL_ENC_UTF_8), 0) << name;
+        continue;
+      }
+      zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+      ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
+    }
     ASSERT_EQ(zip_close(zip), 0);
   }
+
+  // Every file and link under the folder with what it holds or points at,
+  // the save area left out.
+  std::map<std::string, std::string> Outside() const {
+    std::map<std::string, std::string> tree;
+    for (auto at = std::filesystem::recursive_directory_iterator(root); at != decltype(at)(); ++at) {
+      const std::string path = at->path().string();
+      if (path == root + "/save") {
+        at.disable_recursion_pending();
+        continue;
+      }
+      if (at->is_symlink()) tree[path] = "-> " + std::filesystem::read_symlink(at->path()).string();
+      else if (at->is_regular_file()) tree[path] = ReadFileBytes(path);
+      else tree[path] = "/";
+    }
+    return tree;
+  }
+
+  TempDir dir;
+  std::string root;
+  static inline std::string s_save, s_game;
+};
+
+TEST_F(FileCommands, UnzipFindsTheArchiveLikeAnyReadAndWritesEachEntryUnderTheTarget) {
+  MakeArchive(root + "/game/pack.zip", {{"a.txt", "alpha"},
+                                        {"sub/", ""},
+                                        {"sub/b.txt", "beta"},
+                                        {"../escape.txt", "no"},
+                                        {"sub/../../up.txt", "no"},
+                                        {"/abs.txt", "no"},
+                                        {"C:/drive.txt", "no"},
+                                        {"Case.txt", "upper"},
+                                        {"case.txt", "lower"}});
+  test_support::ConsoleCapture refusals;
   char names[4][64] = {};
-  const int32_t entries = Command_UnzipFile(archive.c_str(), "out", &names[0][0], 4, 64);
-  EXPECT_EQ(entries, 7);
+  const int32_t entries = Command_UnzipFile("pack.zip", "out", &names[0][0], 4, 64);
+  EXPECT_EQ(entries, 9);
   EXPECT_STREQ(names[0], "out/a.txt");
   EXPECT_STREQ(names[1], "out/sub/");
   EXPECT_STREQ(names[3], "out/../escape.txt") << "listed, but not written";
-  EXPECT_EQ(ReadFileBytes(saveArea + "/out/a.txt"), "alpha");
-  EXPECT_EQ(ReadFileBytes(saveArea + "/out/sub/b.txt"), "beta");
-  EXPECT_FALSE(FileExists(saveArea + "/escape.txt"));
-  EXPECT_FALSE(FileExists(saveArea + "/up.txt"));
-  EXPECT_FALSE(FileExists(dir.File("escape.txt")));
-  EXPECT_FALSE(FileExists(dir.File("up.txt")));
-  EXPECT_FALSE(FileExists(saveArea + "/out/abs.txt"));
+  const std::string out = root + "/save/out/";
+  EXPECT_EQ(ReadFileBytes(out + "a.txt"), "alpha");
+  EXPECT_EQ(ReadFileBytes(out + "sub/b.txt"), "beta");
+  EXPECT_EQ(ReadFileBytes(out + "Case.txt"), "upper");
+  EXPECT_EQ(ReadFileBytes(out + "case.txt"), "lower") << "each entry is read by its place, not by a case-blind name";
+  for (const char* gone : {"save/escape.txt", "save/up.txt", "escape.txt", "up.txt", "save/out/abs.txt"})
+    EXPECT_FALSE(FileExists(root + "/" + gone)) << gone;
+
+  // The save area's copy of the archive comes first.
+  MakeArchive(root + "/save/pack.zip", {{"a.txt", "saved"}});
+  EXPECT_EQ(Command_UnzipFile("pack.zip", "out", nullptr, 0, 0), 1);
+  EXPECT_EQ(ReadFileBytes(out + "a.txt"), "saved");
 
   // A folder that would leave the save area writes nothing.
-  EXPECT_EQ(Command_UnzipFile(archive.c_str(), "../outside", nullptr, 0, 0), 7);
-  EXPECT_FALSE(FileExists(dir.File("outside/a.txt")));
-  EXPECT_EQ(Command_UnzipFile(dir.File("missing.zip").c_str(), "out", nullptr, 0, 0), 0);
-  SaveArea_SetDirectory(nullptr);
+  test_support::ConsoleCapture log;
+  EXPECT_EQ(Command_UnzipFile("pack.zip", (root + "/save/../outside").c_str(), nullptr, 0, 0), 1);
+  EXPECT_FALSE(FileExists(root + "/outside/a.txt"));
+  EXPECT_TRUE(log.Has("UNZIP: Failed to write compressed file entry :o\n")) << log.text;
+  EXPECT_EQ(Command_UnzipFile("missing.zip", "out", nullptr, 0, 0), 0);
+  EXPECT_TRUE(log.Has("Unable to open " + root + "/save/missing.zip for decompression\n")) << log.text;
+}
+
+TEST_F(FileCommands, NoWriterLandsOutsideTheSaveArea) {
+  ASSERT_TRUE(LoadSave_WriteSaveFile((root + "/save/real/keep").c_str(), "k", 1));
+  std::filesystem::create_directory_symlink(root + "/outside", root + "/save/linkdir");
+  std::filesystem::create_symlink(root + "/outside/victim.png", root + "/save/linkfile.png");
+  std::filesystem::create_directory_symlink("../../outside", root + "/save/real/up");
+  std::ofstream(root + "/outside/victim.png") << "kept";
+  const std::map<std::string, std::string> before = Outside();
+
+  const std::string hostile[] = {"linkdir/x.png",
+                                 "linkdir/victim.png",
+                                 "linkfile.png",
+                                 "real/up/x.png",
+                                 "../x.png",
+                                 "a/../../x.png",
+                                 "..\\x.png",
+                                 root + "/outside/x.png",
+                                 root + "/save/linkdir/x.png",
+                                 root + "/save/../x.png",
+                                 "/x.png",
+                                 "C:/x.png",
+                                 "C:\\x.png",
+                                 std::string(300, 'n') + ".png",
+                                 std::string(5000, 'd') + "/x.png",
+                                 std::string("a.png\0/../../x.png", 18)};
+  g_CommandServices.Graphics_ReadScreenPixels = [](int32_t* w, int32_t* h) {
+    *w = *h = 1;
+    return static_cast<uint8_t*>(VD_CALLOC(4));
+  };
+  int unzipped = 0;
+  test_support::ConsoleCapture log;
+  for (const std::string& name : hostile) {
+    SCOPED_TRACE(name.substr(0, 60));
+    LoadSave_WriteSaveFile(name.c_str(), "saved", 5);
+    Command_ScreenSave(name.c_str());
+    // As an entry name, and as the target folder of an ordinary entry.
+    const std::string archive = "pack" + std::to_string(unzipped++) + ".zip";
+    MakeArchive(root + "/save/" + archive, {{name.c_str(), "entry"}});
+    Command_UnzipFile(archive.c_str(), "in", nullptr, 0, 0);
+    Command_UnzipFile(archive.c_str(), "linkdir", nullptr, 0, 0);
+    MakeArchive(root + "/save/" + archive, {{"e.png", "entry"}});
+    Command_UnzipFile(archive.c_str(), name.c_str(), nullptr, 0, 0);
+    EXPECT_EQ(Outside(), before);
+  }
+  EXPECT_FALSE(std::filesystem::is_symlink(root + "/save/linkfile.png")) << "the link itself was replaced";
+  EXPECT_TRUE(FileExists(root + "/save/a.png")) << "the name ends at its zero byte";
+  EXPECT_TRUE(FileExists(root + "/save/C:/x.png")) << "a drive letter is an ordinary folder name here";
+}
+
+// Writes the two contents in turn, for ever.
+[[noreturn]] void WriteForEver(const std::function<void(int)>& write) {
+  for (int k = 0;; ++k) write(k % 2);
+}
+
+TEST_F(FileCommands, AKillDuringAWriteLeavesTheOldFileOrTheNewOneWhole) {
+  // A saved game, a screen save and an unzip, each of two contents of a
+  // megabyte; the parent writes both, then children write them in turn
+  // until killed at some moment.
+  static std::string s_big[2];
+  for (int k = 0; k < 2; ++k) {
+    s_big[k].assign(size_t{1} << 20, static_cast<char>('a' + k));
+    for (size_t i = 0; i < s_big[k].size(); i += 4096) s_big[k][i] = static_cast<char>(i * 7 + k);
+  }
+  g_CommandServices.Graphics_ReadScreenPixels = [](int32_t* w, int32_t* h) {
+    *w = *h = 512;
+    auto* pixels = static_cast<uint8_t*>(VD_MALLOC(512 * 512 * 4));
+    std::memcpy(pixels, s_big[s_screenVariant].data(), 512 * 512 * 4);
+    return pixels;
+  };
+  MakeArchive(root + "/save/zero.zip", {{"entry.bin", s_big[0]}});
+  MakeArchive(root + "/save/one.zip", {{"entry.bin", s_big[1]}});
+  const struct {
+    const char* what;
+    std::string file;
+    std::function<void(int)> write;
+  } writers[] = {
+      {"saved game", "slot.sav",
+       [](int k) { LoadSave_WriteSaveFile("slot.sav", s_big[k].data(), static_cast<int32_t>(s_big[k].size())); }},
+      {"screen save", "shot.png",
+       [](int k) {
+         s_screenVariant = k;
+         Command_ScreenSave("shot.png");
+       }},
+      {"unzip", "out/entry.bin", [](int k) { Command_UnzipFile(k == 0 ? "zero.zip" : "one.zip", "out", nullptr, 0, 0); }},
+  };
+  std::mt19937 random(20240611);
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.what);
+    const std::string path = root + "/save/" + w.file;
+    std::string whole[2];
+    for (int k : {1, 0}) {
+      w.write(k);
+      whole[k] = ReadFileBytes(path);
+    }
+    ASSERT_NE(whole[0], whole[1]);
+    for (int kill = 0; kill < 5; ++kill) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) WriteForEver(w.write);
+      os::SleepMicroseconds(std::uniform_int_distribution<int>(1000, 30000)(random));
+      ::kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      const std::string now = ReadFileBytes(path);
+      EXPECT_TRUE(now == whole[0] || now == whole[1]) << "kill " << kill << ": " << now.size() << " bytes";
+    }
+    // The next write takes away what the killed ones left.
+    w.write(0);
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+      EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(Commands, ScreenSaveWritesTheWindowWithRedAndBlueSwapped) {

@@ -12,6 +12,7 @@
 #include "data/general_info.h"
 #include "run/camera.h"
 #include "run/commands.h"
+#include "run/layer_fixture.h"
 #include "run/main_loop.h"
 #include "run/runner.h"
 #include "run/runner_error.h"
@@ -168,35 +169,40 @@ TEST_F(Rooms, RoomStartAndEndCallTheirNeighboursAroundTheEvents) {
 
 TEST_F(Rooms, ACarriedInstanceIsPutBackOnALayerOfTheNewRoom) {
   roomOrder = {0, 1};
+  Layer_RegisterServices();
   ASSERT_TRUE(Load(
       [](Writer& w) {
         w.AddObjt({MakeObject("obj_keeper", {}, -100, true)});
-        gamedata::Room a;
-        a.name = "rm_a";
-        a.instances = {{0, 0, 0, 100001}};
-        gamedata::Room b;
-        b.name = "rm_b";
-        b.instances = {{5, 5, 0, 100001}};
-        w.AddRoom({a, b});
+        // Each room holds instance 100001 on a layer of its own.
+        auto room = [](const char* name, int32_t x, int32_t layerId, int32_t depth) {
+          gamedata::Room r;
+          r.name = name;
+          r.layer_version = 2;
+          r.instances = {{x, x, 0, 100001}};
+          gamedata::RoomLayer layer;
+          layer.id = layerId;
+          layer.depth = depth;
+          layer.instances = {100001};
+          r.layers = std::vector<gamedata::RoomLayer>{layer};
+          return r;
+        };
+        w.AddRoom({room("rm_a", 0, 1, 0), room("rm_b", 5, 2, -10)});
       },
       gamedata::Format{16, true}));
-  g_RoomServices.Layer_RemoveInstance = [](CRoom*, CInstance* instance) {
-    Note("off layer " + std::to_string(instance->id) + " at " + std::to_string(instance->x));
-  };
-  g_RoomServices.Room_AddInstanceToLayer = [](CRoom*, CInstance* instance) {
-    Note("on layer " + std::to_string(instance->id) + " layer " + std::to_string(instance->m_layer));
-  };
   Room_Start(0, true);
+  EXPECT_EQ(Instance_FindById(100001)->m_layer, 1);
   Instance_FindById(100001)->x = 40.0f;
-  Instance_FindById(100001)->m_layer = 7;
-  s_calls.clear();
   SwitchRoom(1);
-  // The old room's instance leaves its layer as it is freed; the placed
-  // instance of room 1 leaves its layer before it takes the carried state,
-  // then goes on the layer for its depth.
-  EXPECT_EQ(s_calls, (std::vector<std::string>{"off layer 100001 at 40.000000", "off layer 100001 at 5.000000",
-                                               "on layer 100001 layer -1"}));
-  EXPECT_EQ(Instance_FindById(100001)->x, 40.0f);
+  // The placed instance of room 1 leaves its layer, takes the carried state
+  // (depth 0 included) and goes on a dynamic layer for that depth.
+  CInstance* carried = Instance_FindById(100001);
+  EXPECT_EQ(carried->x, 40.0f);
+  CLayer* layer = Layer_GetFromID(Run_CurrentRoom, carried->m_layer);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_TRUE(layer->m_dynamic);
+  EXPECT_EQ(layer->m_depth, 0);
+  EXPECT_EQ(Layer_GetFromID(Run_CurrentRoom, 2)->m_elementCount, 0) << "the placed one's layer is left empty";
+  EXPECT_TRUE(Consistent(Run_CurrentRoom));
   EXPECT_NE(g_CameraManager.GetScriptInstance(), nullptr) << "a layer-format room runs camera scripts as it";
   Room_End(false);
   EXPECT_EQ(g_CameraManager.GetScriptInstance(), nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/instance_link.h"
@@ -69,6 +70,7 @@ class RunnerTest : public ::testing::Test {
     g_RunStepServices = SRunStepServices{};
     Services_Clear();
     SaveArea_SetWritePathMapper(nullptr);
+    SaveArea_SetFileWriter(nullptr);
     g_FrameServices = SFrameServices{};
     g_RunnerStartupServices = SRunnerServices2{};
     g_WindowInputHooks = SWindowInputHooks{};
@@ -91,6 +93,8 @@ class RunnerTest : public ::testing::Test {
     g_ConsoleSettings = ConsoleSettings{};
     g_CodeLoad = SCodeLoadState{};
     Variable_FreeNameTables();
+    // A pass sets it from the game link; the program's default is on.
+    g_RunnerCompiledCode = true;
     unsetenv("SDL_VIDEODRIVER");
   }
 

@@ -1,17 +1,22 @@
 // Saved games over writer-built rooms: a save, a change and a load restore
 // the rooms byte for byte; a file saved and loaded in one step is applied
 // at the start of the next; broken files are refused with the game as it
-// was; and the queue's warnings.
+// was; the collision tree starts again from the loaded room; and the
+// queue's warnings.
 #include "run/saved_game.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/console.h"
 #include "core/ibuffer.h"
+#include "data/options.h"
+#include "run/collision_queries.h"
+#include "run/collision_world.h"
 #include "run/commands.h"
 #include "run/runner.h"
 #include "run/step_fixture.h"
@@ -119,6 +124,30 @@ TEST_F(SavedGames, ASaveAChangeAndALoadRestoreTheRoomsByteForByte) {
   EXPECT_EQ(Run_RoomCopy(1), nullptr) << "the second room was never entered when the game was saved";
   EXPECT_NE(Buffer_Get(index), nullptr) << "a buffer the game queued stays the game's";
   EXPECT_FALSE(Game_ApplyQueuedLoad()) << "a load is applied once";
+}
+
+TEST_F(SavedGames, ALoadedGameRebuildsTheCollisionTreeFromTheCurrentRoom) {
+  Collision_RegisterServices();
+  g_Options.flags[kOptionCollisionTree] = true;  // kept by the options' reset, as the chunk's flags are
+  LoadTwoRooms();
+  ASSERT_TRUE(Collision_TreeOn());
+  const int32_t index = Buffer_Create(SAVED_GAME_BUFFER_SIZE, eBuffer_Grow, 1);
+  ASSERT_TRUE(Game_SaveToBuffer(index));
+  ChangeEverything();
+  Buffer_Get(index)->Seek(eSeek_Start, 0);
+  ASSERT_TRUE(Game_QueueLoad(index));
+  ASSERT_TRUE(Game_ApplyQueuedLoad()) << log.text;
+
+  std::vector<CInstance*> live, entries = CollisionTreeEntries();
+  for (CInstance* at = Run_CurrentRoom->m_active.first; at != nullptr; at = at->m_next) live.push_back(at);
+  std::sort(live.begin(), live.end());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, live) << "the loaded instances, and only those of the current room";
+  EXPECT_EQ(CollisionRing_Count(CollisionRing::kPending), 3);
+  EXPECT_EQ(Command_CollisionRectangle(nullptr, 15, 15, 25, 25, -3, false, false), Instance_FindById(100002));
+
+  Run_FreeRoomCopies();
+  CollisionServicesReset();
 }
 
 TEST_F(SavedGames, AFileSavedAndLoadedInOneStepIsAppliedAtTheStartOfTheNext) {

@@ -277,6 +277,32 @@ TEST_F(LoadSave, AFailedWriteLeavesTheOldFile) {
   EXPECT_EQ(files, 1) << "the half-written temporary file is gone";
 }
 
+TEST_F(LoadSave, WritesAndDeletesFollowNoLinkBelowTheFolderTheNameMapsInto) {
+  WriteFile(root + "/outside/victim.txt", "kept");
+  std::filesystem::create_directories(root + "/docs");
+  std::filesystem::create_directory_symlink(root + "/outside", root + "/save/linkdir");
+  std::filesystem::create_directory_symlink(root + "/outside", root + "/docs/linkdir");
+  std::filesystem::create_symlink(root + "/outside/victim.txt", root + "/save/link.txt");
+  LoadSave_AddSaveWhitelist((root + "/docs").c_str(), true);
+  LoadSave_AddSaveWhitelist((root + "/chosen.txt").c_str(), false);
+  for (const std::string& name : {std::string("linkdir/x"), std::string("linkdir/victim.txt"),
+                                  root + "/save/linkdir/x", root + "/docs/linkdir/x"})
+    EXPECT_FALSE(LoadSave_WriteSaveFile(name.c_str(), "bad", 3)) << name;
+  EXPECT_FALSE(LoadSave_DeleteSaveFile("linkdir/victim.txt"));
+  EXPECT_EQ(ReadFileBytes(root + "/outside/victim.txt"), "kept");
+  EXPECT_FALSE(FileExists(root + "/outside/x"));
+
+  // A link at the name is replaced; whitelisted places are written in place.
+  ASSERT_TRUE(LoadSave_WriteSaveFile("link.txt", "new", 3));
+  EXPECT_EQ(ReadFileBytes(root + "/save/link.txt"), "new");
+  EXPECT_FALSE(std::filesystem::is_symlink(root + "/save/link.txt"));
+  EXPECT_EQ(ReadFileBytes(root + "/outside/victim.txt"), "kept");
+  ASSERT_TRUE(LoadSave_WriteSaveFile((root + "/docs/sub/d.txt").c_str(), "d", 1));
+  EXPECT_EQ(ReadFileBytes(root + "/docs/sub/d.txt"), "d");
+  ASSERT_TRUE(LoadSave_WriteSaveFile((root + "/chosen.txt").c_str(), "c", 1));
+  EXPECT_EQ(ReadFileBytes(root + "/chosen.txt"), "c");
+}
+
 TEST_F(LoadSave, ReadWholeFile) {
   WriteFile(root + "/f.bin", "hello");
   WriteFile(root + "/empty.bin", "");

@@ -140,6 +140,23 @@ SDataStructureServices Services() {
   s.LoadSave_ReadBundleFile = [](const char* name, int32_t* size) {
     return ReadFrom(s_fake->bundleFiles, name, size);
   };
+  // The numeric and string rows of the value order; any other pair is
+  // unequal.
+  s.Value_Compare = [](const SValue* a, const SValue* b, double tolerance) -> int32_t {
+    const uint32_t ka = Value_Kind(a), kb = Value_Kind(b);
+    const bool na = ka == VALUE_REAL || ka == VALUE_BOOL, nb = kb == VALUE_REAL || kb == VALUE_BOOL;
+    if (na && nb) {
+      const double d = a->real - b->real;
+      if (d >= -tolerance && d <= tolerance) return 0;
+      return d < 0 ? -1 : 1;
+    }
+    if (ka == VALUE_STRING && kb == VALUE_STRING) {
+      const int order = std::strcmp(a->str != nullptr && a->str->text != nullptr ? a->str->text : "",
+                                    b->str != nullptr && b->str->text != nullptr ? b->str->text : "");
+      return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
+    return ka == VALUE_REAL ? -1 : 1;
+  };
   return s;
 }
 

@@ -45,6 +45,11 @@ void Free(int32_t id) {
   if (FakeTexture* t = s_renderer->Texture(id)) t->freed = true;
 }
 
+void DrawRectangleColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                         bool outline) {
+  Draw("Draw_RectangleColour", nullptr, -1,
+       {x1, y1, x2, y2, double(c1), double(c2), double(c3), double(c4), outline ? 1.0 : 0.0});
+}
 bool DrawTexture(int32_t id, float x, float y) { return Draw("Graphics_DrawTexture", nullptr, id, {x, y}); }
 bool DrawEntry(const STexturePageEntry* e, float x, float y) { return Draw("Graphics_DrawPageEntry", e, -1, {x, y}); }
 bool DrawTextureExt(int32_t id, float ox, float oy, float x, float y, float xs, float ys, float a, uint32_t c,
@@ -257,6 +262,7 @@ FakeRenderer::FakeRenderer() {
   r.Graphics_AllocVerts = &AllocVerts;
   r.Graphics_Flush = &Flush;
   r.Draw_SetColour = &SetColour;
+  r.Draw_RectangleColour = &DrawRectangleColour;
   r.Draw_GetColour = &GetColour;
   r.Draw_SetAlpha = &SetAlpha;
   r.Draw_GetAlpha = &GetAlpha;

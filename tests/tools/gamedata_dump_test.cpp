@@ -38,6 +38,19 @@ std::vector<uint8_t> FullImage() {
   room.name = "rm_start";
   room.instances = {RoomInstance{.x = 16, .y = 32, .object = 0, .id = 100001}};
   room.tiles = {RoomTile{}};
+  room.layer_version = 2;
+  RoomLayer layer;
+  layer.name = "Instances";
+  layer.id = 3;
+  layer.depth = 10;
+  layer.instances = {100001};
+  RoomLayer tiles;
+  tiles.id = 4;
+  tiles.type = 4;
+  tiles.width = 2;
+  tiles.height = 1;
+  tiles.cells = {1, 2};
+  room.layers = std::vector<RoomLayer>{layer, tiles};
   w.AddRoom({room});
   TexturePageEntry frame;
   frame.width = 16;
@@ -61,7 +74,8 @@ TEST(GameDataDump, ListsChunksAndRecordsWithNames) {
        {"chunk GEN8 at 0x00000008", "game name \"Game\"", "display name \"The Game\"", "room order (2): 0 1",
         "constant \"@@SleepMargin\" = \"1\"", "language 0 \"English\" region \"GB\"", "[0] \"Hello\"",
         "\"scr_move\" code 2", "1 global code entries: 1", "\"obj_player\"", "event type 0 number 0: 1 action(s), code 3",
-        "object 1: none", "\"rm_start\"", "instance 0: at 16,32 object 0 id 100001", "entry 0 @",
+        "object 1: none", "\"rm_start\"", "instance 0: at 16,32 object 0 id 100001",
+        "layer 0: \"Instances\" id 3 type 2 depth 10", "instances 1", "tileset -1 cells 2 x 1", "entry 0 @",
         "\"code_step\" length 8 locals 1 args 2", "\"code_inner\" length 8", "offset 4", "variable 0 \"hp\" scope -1 id 0 occurrences 1",
         "function 0 \"func_log\" occurrences 0", "locals of \"code_step\" (1): 0=\"tmp\"", "(PNG)",
         "chunk AUDO"}) {

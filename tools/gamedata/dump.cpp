@@ -396,6 +396,37 @@ class ImageDumper {
           out_ << '\n';
         }
       }
+      if (static_cast<int16_t>(flags >> 16) >= 2 && v_.U32(r + 88, "room") != 0) RoomLayers(v_.U32(r + 88, "room"));
+    }
+  }
+
+  // The layer list of a room record: each layer's name, id, type and depth
+  // and what its type holds.
+  void RoomLayers(uint32_t list) {
+    std::vector<uint32_t> layers = FileOffsetList(list, "room layer list");
+    for (size_t k = 0; k < layers.size(); ++k) {
+      const uint64_t at = layers[k];
+      v_.Need(at, 36, "room layer");
+      const int32_t type = v_.I32(at + 8, "layer");
+      out_ << Printf("    layer %zu: %s id %d type %d depth %d offset %g,%g speed %g,%g visible %u", k,
+                     v_.Str(v_.U32(at, "layer"), "layer name").c_str(), v_.I32(at + 4, "layer"), type,
+                     v_.I32(at + 12, "layer"), static_cast<double>(v_.F32(at + 16, "layer")),
+                     static_cast<double>(v_.F32(at + 20, "layer")), static_cast<double>(v_.F32(at + 24, "layer")),
+                     static_cast<double>(v_.F32(at + 28, "layer")), v_.U32(at + 32, "layer"));
+      if (type == 1) {
+        out_ << Printf(" background sprite %d colour 0x%08x", v_.I32(at + 44, "layer"), v_.U32(at + 60, "layer"));
+      } else if (type == 2) {
+        out_ << Printf(" instances %d", v_.I32(at + 36, "layer"));
+      } else if (type == 3) {
+        const uint32_t tiles = v_.U32(at + 36, "layer"), sprites = v_.U32(at + 40, "layer");
+        out_ << Printf(" tiles %zu sprites %zu", tiles != 0 ? FileOffsetList(tiles, "layer tiles").size() : 0,
+                       sprites != 0 ? FileOffsetList(sprites, "layer sprites").size() : 0);
+      } else if (type == 4) {
+        const int32_t width = v_.I32(at + 40, "layer"), height = v_.I32(at + 44, "layer");
+        if (width >= 0 && height >= 0) v_.Need(at + 48, 4 * uint64_t(width) * uint64_t(height), "layer cells");
+        out_ << Printf(" tileset %d cells %d x %d", v_.I32(at + 36, "layer"), width, height);
+      }
+      out_ << '\n';
     }
   }
 

@@ -553,6 +553,18 @@ void Writer::AddFont(const std::vector<std::optional<Font>>& fonts, const std::a
 // ---------------------------------------------------------------------------
 // ROOM
 
+namespace {
+
+// A 48-byte room tile record.
+void WriteTile(ChunkBuilder& c, const RoomTile& t) {
+  for (int32_t w : {t.x, t.y, t.background, t.source_left, t.source_top, t.width, t.height, t.depth, t.id}) c.I32(w);
+  c.F32(t.scale_x);
+  c.F32(t.scale_y);
+  c.U32(t.colour);
+}
+
+}  // namespace
+
 void Writer::AddRoom(const std::vector<std::optional<Room>>& rooms) {
   ChunkBuilder& c = NewChunk("ROOM", true);
   std::vector<bool> present;
@@ -563,6 +575,7 @@ void Writer::AddRoom(const std::vector<std::optional<Room>>& rooms) {
     const Room& r = *rooms[i];
     Label lists[4] = {NewLabel(r.name + " backgrounds"), NewLabel(r.name + " views"),
                       NewLabel(r.name + " instances"), NewLabel(r.name + " tiles")};
+    const Label layer_list = r.layers ? NewLabel(r.name + " layers") : r.layer_list;
     c.Define(slots[i]);
     c.String(r.name);
     c.String(r.caption);
@@ -581,7 +594,7 @@ void Writer::AddRoom(const std::vector<std::optional<Room>>& rooms) {
     c.F32(r.gravity_x);
     c.F32(r.gravity_y);
     c.F32(r.pixels_to_metres);
-    c.Offset(r.layer_list);  // record ends at 92
+    c.Offset(layer_list);  // record ends at 92
 
     c.Define(lists[0]);
     std::vector<Label> entries = c.OffsetList(r.backgrounds.size());
@@ -622,14 +635,81 @@ void Writer::AddRoom(const std::vector<std::optional<Room>>& rooms) {
     c.Define(lists[3]);
     entries = c.OffsetList(r.tiles.size());
     for (size_t k = 0; k < r.tiles.size(); ++k) {
-      const RoomTile& t = r.tiles[k];
       c.Define(entries[k]);
-      for (int32_t w : {t.x, t.y, t.background, t.source_left, t.source_top, t.width, t.height, t.depth, t.id}) {
-        c.I32(w);
+      WriteTile(c, r.tiles[k]);
+    }
+    if (r.layers) {
+      c.Define(layer_list);
+      WriteRoomLayers(c, *r.layers);
+    }
+  }
+}
+
+void Writer::WriteRoomLayers(ChunkBuilder& c, const std::vector<RoomLayer>& layers) {
+  std::vector<Label> records = c.OffsetList(layers.size());
+  for (size_t k = 0; k < layers.size(); ++k) {
+    const RoomLayer& l = layers[k];
+    c.Define(records[k]);
+    c.String(l.name);
+    c.I32(l.id);
+    c.I32(l.type);
+    c.I32(l.depth);
+    c.F32(l.x);
+    c.F32(l.y);
+    c.F32(l.speed_h);
+    c.F32(l.speed_v);
+    c.Bool32(l.visible);
+    switch (l.type) {
+      case 1: {
+        const RoomLayerBackground& b = l.background;
+        for (int32_t w : {b.visible, b.foreground, b.sprite, b.tile_h, b.tile_v, b.stretch}) c.I32(w);
+        c.U32(b.colour);
+        c.F32(b.image_index);
+        c.F32(b.image_speed);
+        c.I32(b.speed_type);
+        break;
       }
-      c.F32(t.scale_x);
-      c.F32(t.scale_y);
-      c.U32(t.colour);
+      case 2:
+        c.U32(static_cast<uint32_t>(l.instances.size()));
+        for (int32_t id : l.instances) c.I32(id);
+        break;
+      case 3: {
+        const Label tiles = NewLabel("layer tiles"), sprites = NewLabel("layer sprites");
+        c.Offset(tiles);
+        c.Offset(sprites);
+        c.Define(tiles);
+        std::vector<Label> entries = c.OffsetList(l.tiles.size());
+        for (size_t i = 0; i < l.tiles.size(); ++i) {
+          c.Define(entries[i]);
+          WriteTile(c, l.tiles[i]);
+        }
+        c.Define(sprites);
+        entries = c.OffsetList(l.sprites.size());
+        for (size_t i = 0; i < l.sprites.size(); ++i) {
+          const RoomLayerSprite& s = l.sprites[i];
+          c.Define(entries[i]);
+          c.String(s.name);
+          c.I32(s.sprite);
+          c.I32(s.x);
+          c.I32(s.y);
+          c.F32(s.scale_x);
+          c.F32(s.scale_y);
+          c.U32(s.colour);
+          c.F32(s.image_speed);
+          c.I32(s.speed_type);
+          c.F32(s.image_index);
+          c.F32(s.angle);
+        }
+        break;
+      }
+      case 4:
+        c.I32(l.tileset);
+        c.I32(l.width);
+        c.I32(l.height);
+        for (uint32_t cell : l.cells) c.U32(cell);
+        break;
+      default:
+        break;
     }
   }
 }

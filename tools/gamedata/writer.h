@@ -293,6 +293,39 @@ struct RoomTile {
   float scale_x = 1.0f, scale_y = 1.0f;
   uint32_t colour = 0xFFFFFFFF;
 };
+// A layer of a room's layer list. The fields of the layer's type are
+// written; the others are not. Cells are written as given (width x height
+// of them make a sound record).
+struct RoomLayerBackground {
+  int32_t visible = 1, foreground = 0, sprite = -1, tile_h = 0, tile_v = 0, stretch = 0;
+  uint32_t colour = 0xFFFFFFFF;  // blend low 24 bits, alpha x 255 top byte
+  float image_index = 0.0f, image_speed = 1.0f;
+  int32_t speed_type = 0;
+};
+struct RoomLayerSprite {
+  OptString name;
+  int32_t sprite = -1, x = 0, y = 0;
+  float scale_x = 1.0f, scale_y = 1.0f;
+  uint32_t colour = 0xFFFFFFFF;
+  float image_speed = 1.0f;
+  int32_t speed_type = 0;
+  float image_index = 0.0f, angle = 0.0f;
+};
+struct RoomLayer {
+  OptString name;
+  int32_t id = 0;
+  int32_t type = 2;  // 1 background, 2 instances, 3 assets, 4 tiles; others: no elements
+  int32_t depth = 0;
+  float x = 0.0f, y = 0.0f, speed_h = 0.0f, speed_v = 0.0f;
+  bool visible = true;
+  RoomLayerBackground background;  // type 1
+  std::vector<int32_t> instances;  // type 2: instance ids
+  std::vector<RoomTile> tiles;     // type 3
+  std::vector<RoomLayerSprite> sprites;
+  int32_t tileset = -1, width = 0, height = 0;  // type 4
+  std::vector<uint32_t> cells;
+};
+
 struct Room {
   std::string name;
   OptString caption;
@@ -309,8 +342,10 @@ struct Room {
   std::vector<RoomTile> tiles;
   bool physics = false;
   float gravity_x = 0.0f, gravity_y = 10.0f, pixels_to_metres = 0.1f;
-  // The layer list (read when layer_version >= 2) is written by the caller
-  // wherever it likes, e.g. through a ChunkBuilder; none = 0.
+  // The layer list (read when layer_version >= 2): written after the
+  // room's lists when `layers` is set; otherwise `layer_list` names one the
+  // caller wrote wherever it likes, e.g. through a ChunkBuilder; none = 0.
+  std::optional<std::vector<RoomLayer>> layers;
   Label layer_list;
 };
 
@@ -609,6 +644,7 @@ class Writer {
     std::vector<Occurrence> occurrences;
   };
   ChunkBuilder& NewChunk(std::string_view tag, bool pad);
+  void WriteRoomLayers(ChunkBuilder& c, const std::vector<RoomLayer>& layers);
   void Place(Label label, int32_t chunk, uint32_t at);
   void WriteOccurrenceHead(ChunkBuilder& c, const std::vector<Occurrence>& occurrences);
   uint32_t ResolvedOffset(Label label, const std::vector<uint32_t>& body_starts,

@@ -1,0 +1,46 @@
+// The built-in families of this library and their start-up. Each family's
+// rows are registered by one routine, in the family's own order; the
+// routines run under their log labels when the game data is loaded
+// (InitVDLFunctions). Later families of a label add their rows in place,
+// at the point of its routine that the label's order gives them.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+// Once per process, before the first game load: hands every family of this
+// library to Function_AddFamily under its label, and gives the runtime error
+// report its event names (Event_GetName).
+void Builtins_Init();
+
+// "Math..": the maths and random rows, then the array, type and conversion
+// rows, then the string rows.
+void Math_InitFunctions();
+void Math_AddFunctions();
+void Array_AddFunctions();
+void String_AddFunctions();
+
+// "Misc..": the event rows, [the extension-call rows], the window, debug,
+// priority, title, alarm, variable and clipboard rows, [the date rows, the
+// game-speed rows].
+void Misc_InitFunctions();
+void Misc_AddEventFunctions();
+void Misc_AddDebugFunctions();
+
+// The id of the first global built-in variable. The instance variables are
+// registered first; the global group records the row count here when it
+// starts, and the variable built-ins tell the groups apart by it. 0 (every
+// built-in variable counts as global) until then.
+extern int32_t g_BuiltinVariableFirstGlobal;
+
+// set_program_priority's level as a process priority class and a thread
+// priority (the numbers of the platform layer's os::SetProcessPriority):
+// -3 idle/idle, -2 normal/lowest, -1 normal/below normal, 1 normal/above
+// normal, 2 high/highest, 3 real time/time critical, anything else
+// normal/normal.
+struct SProgramPriority {
+  int32_t processClass;
+  int32_t threadPriority;
+};
+SProgramPriority Builtin_ProgramPriority(int32_t level);

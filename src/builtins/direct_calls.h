@@ -1,0 +1,36 @@
+// The direct-call forms of the maths, string and debug built-ins: engine
+// functions that compiled game code calls with native arguments instead of
+// going through Function_CallByIndex. Each gives what its registered
+// built-in gives (the built-in calls the same code); differences are noted.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct SValue;
+
+// random, random_range.
+double Direct_Random(double n);
+double Direct_RandomRange(double a, double b);
+// irandom with a 32-bit bound (the built-in reads 64 bits).
+int32_t Direct_IRandom(int32_t n);
+double Direct_Abs(double x);
+double Direct_Sign(double x);
+// cos in double precision throughout (the built-in reads a single-precision
+// argument and rounds its result); magnitudes below 1e-5 become 0.
+double Direct_Cos(double radians);
+double Direct_DegToRad(double degrees);
+// ord: the first character's code point; 0 for a null or empty text.
+int32_t Direct_Ord(const char* text);
+float Direct_PointDirection(float x1, float y1, float x2, float y2);
+float Direct_LengthdirX(float length, float direction);
+float Direct_LengthdirY(float length, float direction);
+// min, max and choose over an array of argc pointers to the values; the
+// result is released first and becomes a copy of one of them (the number 0
+// for none).
+void Direct_Min(SValue* result, int32_t argc, SValue** args);
+void Direct_Max(SValue* result, int32_t argc, SValue** args);
+void Direct_Choose(SValue* result, int32_t argc, SValue** args);
+// show_debug_message.
+void Direct_ShowDebugMessage(const SValue* value);

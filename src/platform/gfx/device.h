@@ -1,0 +1,317 @@
+// The graphics device: the one drawing device of the program, over OpenGL
+// 3.3 core in the main window's GL context.
+//
+// The renderer speaks to it in the numbers of the engine's own device model,
+// so its code reads as the engine's rules are written: render states with
+// their values (blend factors 1-17, compare functions 1-8, cull modes 1-3,
+// ...), sampler states, primitive types 1-6, flexible vertex formats,
+// clear flags, present parameters. This layer maps them to GL. What the
+// game sees stays the engine's:
+//   - the origin is the top-left corner of the back buffer and of every
+//     render target, and rows are stored top row first (so a read-back and
+//     a texture upload need no flip): the vertex stage turns clip-space y
+//     over and the present blit turns it back for the window;
+//   - clip-space depth runs 0..w as the engine's projections build it; the
+//     vertex stage remaps it to GL's -w..w, so window depth is 0..1;
+//   - pixel centres sit at .5: a quad from (10, 10) to (21, 21) covers
+//     exactly the pixels 10..20 (no half-pixel offset is applied anywhere);
+//   - device colours are 0xAARRGGBB words; vertex colours are those words
+//     in memory (bytes B, G, R, A);
+//   - a clear is clipped to the viewport and ignores the write masks;
+//   - stage 0 without a texture samples opaque white.
+//
+// The back buffer is a framebuffer object of the back-buffer size (with a
+// 24-bit depth and 8-bit stencil buffer, or 16-bit depth), multisampled when
+// asked; Present copies it to the window, scaled to the window's drawable
+// size, and swaps. A reset makes a new back buffer; the GL state the device
+// keeps (render and sampler states, transforms) is put back to the device
+// defaults, as a reset of the engine's device model does.
+//
+// The fixed-function stages are one built-in GL program: the transform by
+// world x view x projection (or pre-transformed positions), stage 0's
+// modulate or select of texture and diffuse colour, flat or smooth colours,
+// the alpha test, linear/exp/exp2 fog per pixel (table fog, on z or on w
+// for perspective projections) or per vertex. Lighting is recorded but not
+// computed: vertex colours are used as they are.
+//
+// Everything runs on the thread that owns the GL context (the main thread).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace gui {
+struct Window;
+}
+
+namespace gfx {
+
+// ---------------------------------------------------------------- numbers
+
+// Primitive types.
+enum : int32_t {
+  PRIMITIVE_POINT_LIST = 1,
+  PRIMITIVE_LINE_LIST = 2,
+  PRIMITIVE_LINE_STRIP = 3,
+  PRIMITIVE_TRIANGLE_LIST = 4,
+  PRIMITIVE_TRIANGLE_STRIP = 5,
+  PRIMITIVE_TRIANGLE_FAN = 6,
+};
+// The vertices a draw of `primitives` primitives of the type reads.
+uint32_t VerticesOfPrimitives(int32_t type, uint32_t primitives);
+
+// Flexible vertex format bits: a position of three floats (or four for a
+// pre-transformed x, y, z, 1/w in pixels), a normal of three floats, a
+// diffuse colour word, and 0-8 pairs of texture coordinates, in that order.
+enum : uint32_t {
+  FVF_XYZ = 0x002,
+  FVF_XYZRHW = 0x004,
+  FVF_NORMAL = 0x010,
+  FVF_DIFFUSE = 0x040,
+  FVF_TEXCOUNT_MASK = 0xF00,
+  FVF_TEXCOUNT_SHIFT = 8,
+};
+// The byte size of one vertex of the format.
+uint32_t VertexSizeOfFVF(uint32_t fvf);
+
+// Clear flags.
+enum : uint32_t { CLEAR_TARGET = 1, CLEAR_ZBUFFER = 2, CLEAR_STENCIL = 4 };
+
+// Render-state values.
+enum : uint32_t {
+  BLEND_ZERO = 1, BLEND_ONE, BLEND_SRCCOLOR, BLEND_INVSRCCOLOR, BLEND_SRCALPHA, BLEND_INVSRCALPHA,
+  BLEND_DESTALPHA, BLEND_INVDESTALPHA, BLEND_DESTCOLOR, BLEND_INVDESTCOLOR, BLEND_SRCALPHASAT,
+  // As a source factor, these two also set the destination factor (to the
+  // inverse source alpha, or to the source alpha).
+  BLEND_BOTHSRCALPHA, BLEND_BOTHINVSRCALPHA,
+  BLEND_BLENDFACTOR, BLEND_INVBLENDFACTOR,  // the constant blend colour (white)
+  BLEND_SRCCOLOR2, BLEND_INVSRCCOLOR2,      // the second colour output (the same colour)
+};
+enum : uint32_t {
+  CMP_NEVER = 1, CMP_LESS, CMP_EQUAL, CMP_LESSEQUAL, CMP_GREATER, CMP_NOTEQUAL, CMP_GREATEREQUAL, CMP_ALWAYS,
+};
+// Culling of triangles that wind clockwise (CW) or counter-clockwise (CCW)
+// as seen on the screen (y down).
+enum : uint32_t { CULL_NONE = 1, CULL_CW = 2, CULL_CCW = 3 };
+enum : uint32_t { FILL_POINT = 1, FILL_WIREFRAME = 2, FILL_SOLID = 3 };
+enum : uint32_t { SHADE_FLAT = 1, SHADE_GOURAUD = 2 };
+enum : uint32_t { FOG_NONE = 0, FOG_EXP = 1, FOG_EXP2 = 2, FOG_LINEAR = 3 };
+enum : uint32_t {
+  STENCILOP_KEEP = 1, STENCILOP_ZERO, STENCILOP_REPLACE, STENCILOP_INCRSAT, STENCILOP_DECRSAT,
+  STENCILOP_INVERT, STENCILOP_INCR, STENCILOP_DECR,
+};
+// Sampler-state values.
+enum : uint32_t { FILTER_POINT = 1, FILTER_LINEAR = 2 };
+enum : uint32_t { ADDRESS_WRAP = 1, ADDRESS_CLAMP = 3 };
+
+// Present parameters.
+enum : int32_t { SWAP_DISCARD = 1, SWAP_COPY = 3, SWAP_FLIPEX = 5 };
+enum : int32_t { FORMAT_A8R8G8B8 = 21, FORMAT_D24S8 = 75, FORMAT_D16 = 80 };
+
+// The render states the device keeps. Boolean states take 0 or 1; float
+// states (fog start, end and density) the bits of a 32-bit float.
+enum class RenderState : int32_t {
+  ZEnable,           // depth test (default 1)
+  FillMode,          // FILL_* (solid)
+  ShadeMode,         // SHADE_* (Gouraud)
+  ZWriteEnable,      // (1)
+  AlphaTestEnable,   // (0)
+  SrcBlend,          // BLEND_* (one)
+  DestBlend,         // BLEND_* (zero)
+  CullMode,          // CULL_* (counter-clockwise)
+  ZFunc,             // CMP_* (less-equal)
+  AlphaRef,          // 0..255 (0)
+  AlphaFunc,         // CMP_* (always)
+  AlphaBlendEnable,  // (0)
+  FogEnable,         // (0)
+  FogColour,         // 0xAARRGGBB (0)
+  FogTableMode,      // FOG_* per pixel (none)
+  FogStart,          // float (0)
+  FogEnd,            // float (1)
+  FogDensity,        // float (1)
+  RangeFogEnable,    // vertex fog on the distance instead of the depth (0)
+  Lighting,          // recorded only (1)
+  FogVertexMode,     // FOG_* per vertex (none)
+  ColourWriteEnable, // bit 0 red, 1 green, 2 blue, 3 alpha (15)
+  StencilEnable,     // (0)
+  StencilFail,       // STENCILOP_* (keep)
+  StencilZFail,
+  StencilPass,
+  StencilFunc,       // CMP_* (always)
+  StencilRef,        // (0)
+  StencilMask,       // (0xFFFFFFFF)
+  StencilWriteMask,  // (0xFFFFFFFF)
+  NormalizeNormals,  // recorded only (0)
+  Count
+};
+// A float state's value and back.
+inline uint32_t FloatState(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+inline float StateFloat(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
+
+enum class SamplerState : int32_t {
+  MagFilter,  // FILTER_* (point)
+  MinFilter,  // FILTER_* (point)
+  AddressU,   // ADDRESS_* (wrap)
+  AddressV,
+  Count
+};
+constexpr int32_t kMaxSamplers = 8;
+
+// Stage 0's colour and alpha operations.
+enum class TextureOp : int32_t { Modulate, SelectTexture, SelectDiffuse };
+
+enum class Transform : int32_t { World, View, Projection };
+
+struct Viewport {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  float minZ = 0.0f, maxZ = 1.0f;
+};
+
+struct PresentParameters {
+  int32_t backBufferWidth = 0;
+  int32_t backBufferHeight = 0;
+  int32_t backBufferFormat = FORMAT_A8R8G8B8;
+  int32_t backBufferCount = 1;
+  int32_t swapEffect = SWAP_COPY;
+  int32_t multisample = 0;  // 0, or 2, 4, 8, 16 samples
+  bool windowed = true;
+  int32_t depthStencilFormat = FORMAT_D24S8;
+  bool immediate = true;  // present without waiting for the vertical blank
+};
+
+struct DeviceCaps {
+  int32_t maxTextureWidth = 0;
+  int32_t maxTextureHeight = 0;
+  int32_t maxSimultaneousRenderTargets = 1;
+  // Shader model versions as 0xMMmm in the low 16 bits.
+  uint32_t vertexShaderVersion = 0;
+  uint32_t pixelShaderVersion = 0;
+  bool tableFog = false;
+  bool vertexFog = false;
+  int32_t maxSamples = 0;
+  // The GL renderer's name (the adapter's description).
+  char renderer[256] = {};
+};
+
+// Vertex attributes by their usage: where each element of a vertex lies.
+enum class VertexUsage : int32_t { Position, PositionT, Normal, Colour, TexCoord, BlendWeight, BlendIndices,
+                                   Tangent, Binormal, PointSize, Fog, Depth, Sample };
+enum class VertexType : int32_t { Float1, Float2, Float3, Float4, Colour, UByte4 };
+struct VertexElement {
+  VertexUsage usage = VertexUsage::Position;
+  int32_t usageIndex = 0;
+  VertexType type = VertexType::Float3;
+  uint32_t offset = 0;
+};
+// A vertex layout (what a vertex declaration describes). The attribute
+// location of each element is AttributeLocation(usage, index); elements
+// without a location are ignored.
+struct VertexLayout {
+  static constexpr int32_t kMaxElements = 32;
+  VertexElement elements[kMaxElements];
+  int32_t count = 0;
+  uint32_t stride = 0;
+};
+// The GL attribute location programs read an element from: 0 position, 1
+// colour, 2 the first texture coordinates, 3 normal, 4-10 texture
+// coordinates 1-7, 11 the second colour, 12 blend weights, 13 blend
+// indices, 14 tangent, 15 binormal; -1 for none.
+int32_t AttributeLocation(VertexUsage usage, int32_t usageIndex);
+// The layout a flexible vertex format describes.
+void LayoutOfFVF(uint32_t fvf, VertexLayout* out);
+
+// Vertex-buffer lock flags: DISCARD gives the whole buffer new storage (the
+// GPU keeps reading the old one); NOOVERWRITE promises not to touch what
+// earlier draws read.
+enum : uint32_t { LOCK_DISCARD = 1, LOCK_NOOVERWRITE = 2 };
+
+struct VertexBuffer;  // a GL buffer object of a fixed length
+struct Texture;       // a 2-D texture of 32-bit 0xAARRGGBB texels
+
+// ------------------------------------------------------------------ device
+
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  // A new back buffer (size, samples, depth format) and the swap interval;
+  // every state back to the device defaults. False, with the device as it
+  // was, when the back buffer cannot be made.
+  virtual bool Reset(const PresentParameters& params) = 0;
+  virtual const DeviceCaps& Caps() const = 0;
+  // Whether back buffers with that many samples can be made.
+  virtual bool CheckMultisample(int32_t samples) const = 0;
+  virtual void GetBackBufferSize(int32_t* width, int32_t* height) const = 0;
+
+  virtual void BeginScene() = 0;
+  virtual void EndScene() = 0;
+  // Copies the back buffer to the window and swaps.
+  virtual bool Present() = 0;
+
+  virtual void SetRenderState(RenderState state, uint32_t value) = 0;
+  virtual uint32_t GetRenderState(RenderState state) const = 0;
+  virtual void SetSamplerState(int32_t sampler, SamplerState state, uint32_t value) = 0;
+  virtual uint32_t GetSamplerState(int32_t sampler, SamplerState state) const = 0;
+  // Stage 0's operations (defaults: colour modulate, alpha select texture).
+  virtual void SetTextureStageOps(TextureOp colour, TextureOp alpha) = 0;
+  // The texture of a sampler stage (null: opaque white).
+  virtual void SetTexture(int32_t stage, Texture* texture) = 0;
+  virtual void SetTransform(Transform kind, const float matrix[16]) = 0;
+  virtual void SetViewport(const Viewport& viewport) = 0;
+  virtual Viewport GetViewport() const = 0;
+
+  // Clears the viewport of the target: colour 0xAARRGGBB, depth z, stencil.
+  virtual void Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) = 0;
+
+  // Vertex buffers of `bytes` bytes, dynamic (written often) or static.
+  // Null when none can be made.
+  virtual VertexBuffer* CreateVertexBuffer(uint32_t bytes, bool dynamic) = 0;
+  // A pointer to `bytes` bytes from `offset` (0 bytes: to the end), or null
+  // when the range cannot be mapped. A buffer that is locked stays as it is.
+  virtual void* Lock(VertexBuffer* buffer, uint32_t offset, uint32_t bytes, uint32_t flags) = 0;
+  virtual bool Unlock(VertexBuffer* buffer) = 0;
+  virtual void ReleaseVertexBuffer(VertexBuffer* buffer) = 0;
+
+  // The vertex layout of later draws: a flexible format, or a layout (which
+  // stays the caller's and must live while it is set; null: none).
+  virtual void SetFVF(uint32_t fvf) = 0;
+  virtual void SetVertexLayout(const VertexLayout* layout) = 0;
+  // Stream 0: vertices from `offset` bytes into the buffer, `stride` apart.
+  virtual void SetStreamSource(VertexBuffer* buffer, uint32_t offset, uint32_t stride) = 0;
+  virtual void DrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primitives) = 0;
+  // Draws from memory the caller owns (the stream source is unset after).
+  virtual void DrawPrimitiveUP(int32_t type, uint32_t primitives, const void* vertices, uint32_t stride) = 0;
+
+  // A width x height texture (texels undefined until updated); null when it
+  // cannot be made.
+  virtual Texture* CreateTexture(int32_t width, int32_t height) = 0;
+  // Writes a rectangle of texels from rows of `pitch` pixels, top row first.
+  virtual bool UpdateTexture(Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                             const uint32_t* pixels, int32_t pitch) = 0;
+  virtual void ReleaseTexture(Texture* texture) = 0;
+
+  // Reads a rectangle of the back buffer as 0xAARRGGBB words, top row
+  // first; false when the rectangle leaves the back buffer.
+  virtual bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) = 0;
+};
+
+// Makes the window's OpenGL 3.3 core context current (creating it when
+// the window has none) and loads the entry points; false with the reason.
+bool OpenContext(gui::Window* window, const char** error);
+// The GL renderer's name of the open context ("" before one is open).
+const char* ContextRendererName();
+
+// The device of the window's GL context (made now when the window has none).
+// Null, with the reason in *error (static or the GL layer's text), when no
+// OpenGL 3.3 core context can be had or the back buffer cannot be made.
+Device* CreateGLDevice(gui::Window* window, const PresentParameters& params, const char** error);
+
+}  // namespace gfx

@@ -1,0 +1,1067 @@
+// The graphics device over OpenGL 3.3 core.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "platform/gfx/device.h"
+#include "platform/gfx/gl.h"
+#include "platform/window.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace gfx {
+
+struct VertexBuffer {
+  GLuint name = 0;
+  uint32_t length = 0;
+  bool dynamic = false;
+  bool locked = false;
+  bool mapped = false;  // locked with a real mapping (not an empty range)
+};
+
+struct Texture {
+  GLuint name = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+namespace {
+
+// The GL driver builds and caches its own objects at the first use of each
+// kind of work and keeps some of them past its unloading; the leak check is
+// paused while the driver works.
+struct [[maybe_unused]] DriverWork {
+#if defined(__SANITIZE_ADDRESS__)
+  DriverWork() { __lsan_disable(); }
+  ~DriverWork() { __lsan_enable(); }
+#endif
+};
+
+constexpr int32_t kMaxTextureUnits = 16;
+// The unit texture uploads bind to, so the stages keep their textures.
+constexpr int32_t kUploadUnit = kMaxTextureUnits - 1;
+constexpr int32_t kMaxAttributes = 16;
+
+// Locations of the built-in program's attributes.
+constexpr GLuint kPositionLocation = 0;
+constexpr GLuint kColourLocation = 1;
+constexpr GLuint kTexCoordLocation = 2;
+
+// The start of both stages: the version and the fog factor (mode 1 exp, 2
+// exp2, 3 linear; p = start, end, density).
+const char* const kCommonSource = R"(#version 330 core
+float FogFactor(int mode, float d, vec3 p) {
+  if (mode == 3) {
+    float range = p.y - p.x;
+    if (range == 0.0) return d < p.y ? 1.0 : 0.0;
+    return clamp((p.y - d) / range, 0.0, 1.0);
+  }
+  if (mode == 1) return clamp(exp(-d * p.z), 0.0, 1.0);
+  return clamp(exp(-(d * p.z) * (d * p.z)), 0.0, 1.0);
+}
+
+)";
+
+const char* const kVertexSource = R"(layout(location = 0) in vec4 a_position;
+layout(location = 1) in vec4 a_colour;
+layout(location = 2) in vec2 a_texcoord;
+uniform mat4 u_wvp;
+uniform mat4 u_worldView;
+uniform int u_pretransformed;
+uniform vec4 u_viewport;   // x, y, width, height
+uniform int u_vertexFog;   // 0, or the per-vertex fog mode
+uniform int u_rangeFog;
+uniform vec4 u_fogParams;  // start, end, density
+out vec4 v_colour;
+flat out vec4 v_flatColour;
+out vec2 v_texcoord;
+out float v_fog;
+
+void main() {
+  vec4 clip;
+  if (u_pretransformed != 0) {
+    float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;
+    vec2 ndc = vec2((a_position.x - u_viewport.x) * 2.0 / u_viewport.z - 1.0,
+                    1.0 - (a_position.y - u_viewport.y) * 2.0 / u_viewport.w);
+    clip = vec4(ndc * w, a_position.z * w, w);
+  } else {
+    clip = u_wvp * vec4(a_position.xyz, 1.0);
+  }
+  v_colour = a_colour;
+  v_flatColour = a_colour;
+  v_texcoord = a_texcoord;
+  v_fog = 1.0;
+  if (u_vertexFog != 0 && u_pretransformed == 0) {
+    vec4 eye = u_worldView * vec4(a_position.xyz, 1.0);
+    float d = u_rangeFog != 0 ? length(eye.xyz) : eye.z;
+    v_fog = FogFactor(u_vertexFog, d, u_fogParams.xyz);
+  }
+  // Rows are stored top row first, and clip-space depth runs 0..w.
+  gl_Position = vec4(clip.x, -clip.y, 2.0 * clip.z - clip.w, clip.w);
+}
+)";
+
+const char* const kFragmentSource = R"(in vec4 v_colour;
+flat in vec4 v_flatColour;
+in vec2 v_texcoord;
+in float v_fog;
+uniform sampler2D u_texture;
+uniform int u_colourOp;   // 0 modulate, 1 texture, 2 diffuse
+uniform int u_alphaOp;
+uniform int u_flat;
+uniform int u_alphaFunc;  // 0: no alpha test; else the compare function 1..8
+uniform float u_alphaRef;
+uniform int u_fog;        // fog on
+uniform int u_tableFog;   // 0: the vertex's factor; else the per-pixel mode
+uniform int u_fogOnW;     // per-pixel fog on w (perspective) rather than z
+uniform vec4 u_fogParams;  // start, end, density
+uniform vec4 u_fogColour;
+layout(location = 0, index = 0) out vec4 o_colour;
+layout(location = 0, index = 1) out vec4 o_colour2;
+
+bool Passes(int f, float a, float r) {
+  if (f == 1) return false;
+  if (f == 2) return a < r;
+  if (f == 3) return a == r;
+  if (f == 4) return a <= r;
+  if (f == 5) return a > r;
+  if (f == 6) return a != r;
+  if (f == 7) return a >= r;
+  return true;
+}
+
+void main() {
+  vec4 diffuse = u_flat != 0 ? v_flatColour : v_colour;
+  vec4 texel = texture(u_texture, v_texcoord);
+  vec3 rgb = u_colourOp == 0 ? texel.rgb * diffuse.rgb : (u_colourOp == 1 ? texel.rgb : diffuse.rgb);
+  float a = u_alphaOp == 0 ? texel.a * diffuse.a : (u_alphaOp == 1 ? texel.a : diffuse.a);
+  if (u_alphaFunc != 0 && !Passes(u_alphaFunc, floor(a * 255.0 + 0.5), u_alphaRef)) discard;
+  if (u_fog != 0) {
+    float f = v_fog;
+    if (u_tableFog != 0) f = FogFactor(u_tableFog, u_fogOnW != 0 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z, u_fogParams.xyz);
+    rgb = mix(u_fogColour.rgb, rgb, f);
+  }
+  o_colour = vec4(rgb, a);
+  o_colour2 = o_colour;
+}
+)";
+
+GLenum GLBlend(uint32_t v) {
+  switch (v) {
+    case BLEND_ZERO: return GL_ZERO;
+    case BLEND_ONE: return GL_ONE;
+    case BLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case BLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case BLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case BLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case BLEND_DESTALPHA: return GL_DST_ALPHA;
+    case BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case BLEND_DESTCOLOR: return GL_DST_COLOR;
+    case BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case BLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case BLEND_BOTHSRCALPHA: return GL_SRC_ALPHA;
+    case BLEND_BOTHINVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case BLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+    case BLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    case BLEND_SRCCOLOR2: return GL_SRC1_COLOR;
+    case BLEND_INVSRCCOLOR2: return GL_ONE_MINUS_SRC1_COLOR;
+    default: return GL_ZERO;
+  }
+}
+
+GLenum GLCompare(uint32_t v) {
+  // The compare functions are numbered in GL's order, from never to always.
+  return v >= CMP_NEVER && v <= CMP_ALWAYS ? GL_NEVER + (v - CMP_NEVER) : GL_ALWAYS;
+}
+
+GLenum GLStencilOp(uint32_t v) {
+  switch (v) {
+    case STENCILOP_ZERO: return GL_ZERO;
+    case STENCILOP_REPLACE: return GL_REPLACE;
+    case STENCILOP_INCRSAT: return GL_INCR;
+    case STENCILOP_DECRSAT: return GL_DECR;
+    case STENCILOP_INVERT: return GL_INVERT;
+    case STENCILOP_INCR: return GL_INCR_WRAP;
+    case STENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+  }
+}
+
+GLenum GLPrimitive(int32_t type) {
+  switch (type) {
+    case PRIMITIVE_POINT_LIST: return GL_POINTS;
+    case PRIMITIVE_LINE_LIST: return GL_LINES;
+    case PRIMITIVE_LINE_STRIP: return GL_LINE_STRIP;
+    case PRIMITIVE_TRIANGLE_LIST: return GL_TRIANGLES;
+    case PRIMITIVE_TRIANGLE_STRIP: return GL_TRIANGLE_STRIP;
+    default: return GL_TRIANGLE_FAN;
+  }
+}
+
+int32_t OpCode(TextureOp op) {
+  switch (op) {
+    case TextureOp::Modulate: return 0;
+    case TextureOp::SelectTexture: return 1;
+    default: return 2;
+  }
+}
+
+void Multiply(float out[16], const float a[16], const float b[16]) {
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      float sum = 0.0f;
+      for (int k = 0; k < 4; ++k) sum += a[r * 4 + k] * b[k * 4 + c];
+      out[r * 4 + c] = sum;
+    }
+  }
+}
+
+void Identity(float m[16]) {
+  std::memset(m, 0, 16 * sizeof(float));
+  m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
+
+GLuint CompileShader(GLenum kind, const char* source, std::string* log) {
+  const GLuint shader = gl.CreateShader(kind);
+  const char* sources[2] = {kCommonSource, source};
+  gl.ShaderSource(shader, 2, sources, nullptr);
+  gl.CompileShader(shader);
+  GLint ok = GL_FALSE;
+  gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    char text[1024] = {};
+    gl.GetShaderInfoLog(shader, sizeof text, nullptr, text);
+    *log = text;
+    gl.DeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// The back buffer: the framebuffer drawing goes to, and (when it is
+// multisampled) the single-sample one it is resolved into for reading.
+struct BackBuffer {
+  int32_t width = 0, height = 0, samples = 0;
+  GLuint drawFbo = 0, colourBuffer = 0, depthBuffer = 0;
+  GLuint resolveFbo = 0, resolveTexture = 0;
+};
+
+void FreeBackBuffer(BackBuffer* b) {
+  if (b->drawFbo != 0) gl.DeleteFramebuffers(1, &b->drawFbo);
+  if (b->resolveFbo != 0 && b->resolveFbo != b->drawFbo) gl.DeleteFramebuffers(1, &b->resolveFbo);
+  if (b->colourBuffer != 0) gl.DeleteRenderbuffers(1, &b->colourBuffer);
+  if (b->depthBuffer != 0) gl.DeleteRenderbuffers(1, &b->depthBuffer);
+  if (b->resolveTexture != 0) gl.DeleteTextures(1, &b->resolveTexture);
+  *b = BackBuffer{};
+}
+
+bool MakeBackBuffer(const PresentParameters& p, BackBuffer* out) {
+  BackBuffer b;
+  b.width = p.backBufferWidth > 0 ? p.backBufferWidth : 1;
+  b.height = p.backBufferHeight > 0 ? p.backBufferHeight : 1;
+  b.samples = p.multisample >= 2 ? p.multisample : 0;
+  const GLenum depthFormat = p.depthStencilFormat == FORMAT_D16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8;
+  const GLenum depthAttachment = p.depthStencilFormat == FORMAT_D16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT;
+  while (gl.GetError() != GL_NO_ERROR) {
+  }
+
+  gl.ActiveTexture(GL_TEXTURE0 + kUploadUnit);
+  gl.GenTextures(1, &b.resolveTexture);
+  gl.BindTexture(GL_TEXTURE_2D, b.resolveTexture);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, b.width, b.height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+
+  gl.GenRenderbuffers(1, &b.depthBuffer);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, b.depthBuffer);
+  if (b.samples > 0) {
+    gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, b.samples, depthFormat, b.width, b.height);
+    gl.GenRenderbuffers(1, &b.colourBuffer);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, b.colourBuffer);
+    gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, b.samples, GL_RGBA8, b.width, b.height);
+  } else {
+    gl.RenderbufferStorage(GL_RENDERBUFFER, depthFormat, b.width, b.height);
+  }
+  gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+
+  gl.GenFramebuffers(1, &b.resolveFbo);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, b.resolveFbo);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, b.resolveTexture, 0);
+  if (b.samples == 0) gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER, b.depthBuffer);
+  bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  b.drawFbo = b.resolveFbo;
+  if (complete && b.samples > 0) {
+    gl.GenFramebuffers(1, &b.drawFbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, b.drawFbo);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, b.colourBuffer);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER, b.depthBuffer);
+    complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  if (gl.GetError() != GL_NO_ERROR) complete = false;
+  if (!complete) {
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    FreeBackBuffer(&b);
+    return false;
+  }
+  *out = b;
+  return true;
+}
+
+class GLDevice final : public Device {
+ public:
+  explicit GLDevice(gui::Window* window) : m_window(window) {}
+  ~GLDevice() override;
+
+  bool Start(const PresentParameters& params, const char** error);
+
+  bool Reset(const PresentParameters& params) override;
+  const DeviceCaps& Caps() const override { return m_caps; }
+  bool CheckMultisample(int32_t samples) const override {
+    return samples == 0 || (samples >= 2 && samples <= m_caps.maxSamples);
+  }
+  void GetBackBufferSize(int32_t* width, int32_t* height) const override {
+    *width = m_back.width;
+    *height = m_back.height;
+  }
+  void BeginScene() override { m_inScene = true; }
+  void EndScene() override { m_inScene = false; }
+  bool Present() override;
+  void SetRenderState(RenderState state, uint32_t value) override;
+  uint32_t GetRenderState(RenderState state) const override;
+  void SetSamplerState(int32_t sampler, SamplerState state, uint32_t value) override;
+  uint32_t GetSamplerState(int32_t sampler, SamplerState state) const override;
+  void SetTextureStageOps(TextureOp colour, TextureOp alpha) override;
+  void SetTexture(int32_t stage, Texture* texture) override;
+  void SetTransform(Transform kind, const float matrix[16]) override;
+  void SetViewport(const Viewport& viewport) override;
+  Viewport GetViewport() const override { return m_viewport; }
+  void Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
+  VertexBuffer* CreateVertexBuffer(uint32_t bytes, bool dynamic) override;
+  void* Lock(VertexBuffer* buffer, uint32_t offset, uint32_t bytes, uint32_t flags) override;
+  bool Unlock(VertexBuffer* buffer) override;
+  void ReleaseVertexBuffer(VertexBuffer* buffer) override;
+  void SetFVF(uint32_t fvf) override;
+  void SetVertexLayout(const VertexLayout* layout) override;
+  void SetStreamSource(VertexBuffer* buffer, uint32_t offset, uint32_t stride) override;
+  void DrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primitives) override;
+  void DrawPrimitiveUP(int32_t type, uint32_t primitives, const void* vertices, uint32_t stride) override;
+  Texture* CreateTexture(int32_t width, int32_t height) override;
+  bool UpdateTexture(Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels,
+                     int32_t pitch) override;
+  void ReleaseTexture(Texture* texture) override;
+  bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) override;
+
+ private:
+  struct Uniforms {
+    GLint wvp, worldView, pretransformed, viewport, vertexFog, rangeFog, fogParams;
+    GLint texture, colourOp, alphaOp, flat, alphaFunc, alphaRef, fog, tableFog, fogOnW, fogColour;
+  };
+
+  void SetDefaults();
+  void ApplyGLState(RenderState state);
+  void ApplySampler(int32_t sampler);
+  void BindBackBuffer();
+  void Resolve();
+  // Uploads what changed since the last draw and points the attributes at
+  // `buffer` from `base` bytes; false when nothing can be drawn.
+  bool PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride);
+
+  gui::Window* m_window;
+  DeviceCaps m_caps;
+  PresentParameters m_params;
+  BackBuffer m_back;
+  GLuint m_program = 0;
+  Uniforms m_u{};
+  GLuint m_vao = 0;
+  GLuint m_upBuffer = 0;
+  GLuint m_samplers[kMaxSamplers] = {};
+  GLuint m_white = 0;
+  bool m_inScene = false;
+
+  uint32_t m_rs[static_cast<int>(RenderState::Count)] = {};
+  uint32_t m_ss[kMaxSamplers][static_cast<int>(SamplerState::Count)] = {};
+  TextureOp m_colourOp = TextureOp::Modulate;
+  TextureOp m_alphaOp = TextureOp::SelectTexture;
+  float m_world[16], m_view[16], m_projection[16];
+  bool m_transformsDirty = true;
+  bool m_uniformsDirty = true;
+  Viewport m_viewport;
+
+  uint32_t m_fvf = 0;
+  VertexLayout m_fvfLayout;
+  const VertexLayout* m_layout = nullptr;
+  VertexBuffer* m_stream = nullptr;
+  uint32_t m_streamOffset = 0;
+  uint32_t m_streamStride = 0;
+  uint32_t m_enabledAttributes = 0;
+  uint8_t m_emptyRange[16] = {};
+};
+
+GLDevice::~GLDevice() {
+  FreeBackBuffer(&m_back);
+  if (m_program != 0) gl.DeleteProgram(m_program);
+  if (m_vao != 0) gl.DeleteVertexArrays(1, &m_vao);
+  if (m_upBuffer != 0) gl.DeleteBuffers(1, &m_upBuffer);
+  gl.DeleteSamplers(kMaxSamplers, m_samplers);
+  if (m_white != 0) gl.DeleteTextures(1, &m_white);
+}
+
+bool GLDevice::Start(const PresentParameters& params, const char** error) {
+  DriverWork paused;
+  std::string log;
+  const GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexSource, &log);
+  const GLuint fs = vs != 0 ? CompileShader(GL_FRAGMENT_SHADER, kFragmentSource, &log) : 0;
+  if (vs == 0 || fs == 0) {
+    if (vs != 0) gl.DeleteShader(vs);
+    std::fprintf(stderr, "The built-in GL program does not compile: %s\n", log.c_str());
+    *error = "the built-in GL program does not compile";
+    return false;
+  }
+  m_program = gl.CreateProgram();
+  gl.AttachShader(m_program, vs);
+  gl.AttachShader(m_program, fs);
+  gl.LinkProgram(m_program);
+  gl.DeleteShader(vs);
+  gl.DeleteShader(fs);
+  GLint linked = GL_FALSE;
+  gl.GetProgramiv(m_program, GL_LINK_STATUS, &linked);
+  if (linked != GL_TRUE) {
+    *error = "the built-in GL program does not link";
+    return false;
+  }
+  gl.UseProgram(m_program);
+  auto at = [&](const char* name) { return gl.GetUniformLocation(m_program, name); };
+  m_u = Uniforms{at("u_wvp"),      at("u_worldView"), at("u_pretransformed"), at("u_viewport"),
+                 at("u_vertexFog"), at("u_rangeFog"), at("u_fogParams"),      at("u_texture"),
+                 at("u_colourOp"), at("u_alphaOp"),   at("u_flat"),           at("u_alphaFunc"),
+                 at("u_alphaRef"), at("u_fog"),       at("u_tableFog"),       at("u_fogOnW"),
+                 at("u_fogColour")};
+  gl.Uniform1i(m_u.texture, 0);
+
+  GLint value = 0;
+  gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
+  m_caps.maxTextureWidth = m_caps.maxTextureHeight = value;
+  GLint drawBuffers = 1, attachments = 1;
+  gl.GetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
+  gl.GetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+  m_caps.maxSimultaneousRenderTargets = drawBuffers < attachments ? drawBuffers : attachments;
+  gl.GetIntegerv(GL_MAX_SAMPLES, &value);
+  m_caps.maxSamples = value;
+  // GLSL 3.30 does everything shader model 3 does.
+  m_caps.vertexShaderVersion = m_caps.pixelShaderVersion = 0x0300;
+  m_caps.tableFog = m_caps.vertexFog = true;
+  const GLubyte* renderer = gl.GetString(GL_RENDERER);
+  std::snprintf(m_caps.renderer, sizeof m_caps.renderer, "%s",
+                renderer != nullptr ? reinterpret_cast<const char*>(renderer) : "");
+
+  gl.GenVertexArrays(1, &m_vao);
+  gl.BindVertexArray(m_vao);
+  gl.GenBuffers(1, &m_upBuffer);
+  gl.GenSamplers(kMaxSamplers, m_samplers);
+  for (int32_t i = 0; i < kMaxSamplers; ++i) gl.BindSampler(static_cast<GLuint>(i), m_samplers[i]);
+
+  // Stages without a texture sample opaque white.
+  const uint32_t white = 0xFFFFFFFFu;
+  gl.GenTextures(1, &m_white);
+  gl.ActiveTexture(GL_TEXTURE0 + kUploadUnit);
+  gl.BindTexture(GL_TEXTURE_2D, m_white);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  for (int32_t i = 0; i < kMaxTextureUnits - 1; ++i) {
+    gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+    gl.BindTexture(GL_TEXTURE_2D, m_white);
+  }
+
+  gl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  gl.FrontFace(GL_CCW);
+  gl.BlendColor(1.0f, 1.0f, 1.0f, 1.0f);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+
+  if (!Reset(params)) {
+    *error = "the back buffer cannot be made";
+    return false;
+  }
+  return true;
+}
+
+void GLDevice::SetDefaults() {
+  using RS = RenderState;
+  const std::pair<RS, uint32_t> defaults[] = {
+      {RS::ZEnable, 1},
+      {RS::FillMode, FILL_SOLID},
+      {RS::ShadeMode, SHADE_GOURAUD},
+      {RS::ZWriteEnable, 1},
+      {RS::AlphaTestEnable, 0},
+      {RS::SrcBlend, BLEND_ONE},
+      {RS::DestBlend, BLEND_ZERO},
+      {RS::CullMode, CULL_CCW},
+      {RS::ZFunc, CMP_LESSEQUAL},
+      {RS::AlphaRef, 0},
+      {RS::AlphaFunc, CMP_ALWAYS},
+      {RS::AlphaBlendEnable, 0},
+      {RS::FogEnable, 0},
+      {RS::FogColour, 0},
+      {RS::FogTableMode, FOG_NONE},
+      {RS::FogStart, FloatState(0.0f)},
+      {RS::FogEnd, FloatState(1.0f)},
+      {RS::FogDensity, FloatState(1.0f)},
+      {RS::RangeFogEnable, 0},
+      {RS::Lighting, 1},
+      {RS::FogVertexMode, FOG_NONE},
+      {RS::ColourWriteEnable, 15},
+      {RS::StencilEnable, 0},
+      {RS::StencilFail, STENCILOP_KEEP},
+      {RS::StencilZFail, STENCILOP_KEEP},
+      {RS::StencilPass, STENCILOP_KEEP},
+      {RS::StencilFunc, CMP_ALWAYS},
+      {RS::StencilRef, 0},
+      {RS::StencilMask, 0xFFFFFFFFu},
+      {RS::StencilWriteMask, 0xFFFFFFFFu},
+      {RS::NormalizeNormals, 0},
+  };
+  for (const auto& d : defaults) {
+    m_rs[static_cast<int>(d.first)] = d.second;
+    ApplyGLState(d.first);
+  }
+  for (int32_t s = 0; s < kMaxSamplers; ++s) {
+    m_ss[s][static_cast<int>(SamplerState::MagFilter)] = FILTER_POINT;
+    m_ss[s][static_cast<int>(SamplerState::MinFilter)] = FILTER_POINT;
+    m_ss[s][static_cast<int>(SamplerState::AddressU)] = ADDRESS_WRAP;
+    m_ss[s][static_cast<int>(SamplerState::AddressV)] = ADDRESS_WRAP;
+    ApplySampler(s);
+  }
+  m_colourOp = TextureOp::Modulate;
+  m_alphaOp = TextureOp::SelectTexture;
+  for (int32_t i = 0; i < kMaxTextureUnits - 1; ++i) {
+    gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+    gl.BindTexture(GL_TEXTURE_2D, m_white);
+  }
+  Identity(m_world);
+  Identity(m_view);
+  Identity(m_projection);
+  m_transformsDirty = true;
+  m_uniformsDirty = true;
+  m_fvf = 0;
+  m_layout = nullptr;
+  m_stream = nullptr;
+}
+
+void GLDevice::ApplyGLState(RenderState state) {
+  using RS = RenderState;
+  const uint32_t* rs = m_rs;
+  auto v = [rs](RS s) { return rs[static_cast<int>(s)]; };
+  switch (state) {
+    case RS::ZEnable:
+      if (v(RS::ZEnable) != 0) {
+        gl.Enable(GL_DEPTH_TEST);
+      } else {
+        gl.Disable(GL_DEPTH_TEST);
+      }
+      break;
+    case RS::FillMode:
+      gl.PolygonMode(GL_FRONT_AND_BACK, v(RS::FillMode) == FILL_POINT       ? GL_POINT
+                                        : v(RS::FillMode) == FILL_WIREFRAME ? GL_LINE
+                                                                            : GL_FILL);
+      break;
+    case RS::ZWriteEnable: gl.DepthMask(v(RS::ZWriteEnable) != 0 ? GL_TRUE : GL_FALSE); break;
+    case RS::SrcBlend:
+    case RS::DestBlend: {
+      const uint32_t src = v(RS::SrcBlend);
+      GLenum dst = GLBlend(v(RS::DestBlend));
+      if (src == BLEND_BOTHSRCALPHA) dst = GL_ONE_MINUS_SRC_ALPHA;
+      if (src == BLEND_BOTHINVSRCALPHA) dst = GL_SRC_ALPHA;
+      gl.BlendFunc(GLBlend(src), dst);
+      break;
+    }
+    case RS::CullMode:
+      // Rows are stored top row first, so a triangle that winds clockwise on
+      // the screen winds counter-clockwise in GL's window coordinates.
+      if (v(RS::CullMode) == CULL_CW || v(RS::CullMode) == CULL_CCW) {
+        gl.Enable(GL_CULL_FACE);
+        gl.CullFace(v(RS::CullMode) == CULL_CW ? GL_FRONT : GL_BACK);
+      } else {
+        gl.Disable(GL_CULL_FACE);
+      }
+      break;
+    case RS::ZFunc: gl.DepthFunc(GLCompare(v(RS::ZFunc))); break;
+    case RS::AlphaBlendEnable:
+      if (v(RS::AlphaBlendEnable) != 0) {
+        gl.Enable(GL_BLEND);
+      } else {
+        gl.Disable(GL_BLEND);
+      }
+      break;
+    case RS::ColourWriteEnable: {
+      const uint32_t m = v(RS::ColourWriteEnable);
+      gl.ColorMask((m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);
+      break;
+    }
+    case RS::StencilEnable:
+      if (v(RS::StencilEnable) != 0) {
+        gl.Enable(GL_STENCIL_TEST);
+      } else {
+        gl.Disable(GL_STENCIL_TEST);
+      }
+      break;
+    case RS::StencilFail:
+    case RS::StencilZFail:
+    case RS::StencilPass:
+      gl.StencilOp(GLStencilOp(v(RS::StencilFail)), GLStencilOp(v(RS::StencilZFail)),
+                   GLStencilOp(v(RS::StencilPass)));
+      break;
+    case RS::StencilFunc:
+    case RS::StencilRef:
+    case RS::StencilMask:
+      gl.StencilFunc(GLCompare(v(RS::StencilFunc)), static_cast<GLint>(v(RS::StencilRef)), v(RS::StencilMask));
+      break;
+    case RS::StencilWriteMask: gl.StencilMask(v(RS::StencilWriteMask)); break;
+    default:
+      // The rest reach the built-in program as uniforms, or are recorded.
+      m_uniformsDirty = true;
+      break;
+  }
+}
+
+void GLDevice::ApplySampler(int32_t s) {
+  const uint32_t* v = m_ss[s];
+  const GLuint sampler = m_samplers[s];
+  gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
+                       v[static_cast<int>(SamplerState::MagFilter)] == FILTER_LINEAR ? GL_LINEAR : GL_NEAREST);
+  gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
+                       v[static_cast<int>(SamplerState::MinFilter)] == FILTER_LINEAR ? GL_LINEAR : GL_NEAREST);
+  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S,
+                       v[static_cast<int>(SamplerState::AddressU)] == ADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T,
+                       v[static_cast<int>(SamplerState::AddressV)] == ADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+}
+
+bool GLDevice::Reset(const PresentParameters& params) {
+  DriverWork paused;
+  BackBuffer fresh;
+  if (!MakeBackBuffer(params, &fresh)) {
+    BindBackBuffer();
+    return false;
+  }
+  FreeBackBuffer(&m_back);
+  m_back = fresh;
+  m_params = params;
+  gui::SetSwapInterval(params.immediate ? 0 : 1);
+  BindBackBuffer();
+  SetDefaults();
+  Viewport whole;
+  whole.width = m_back.width;
+  whole.height = m_back.height;
+  SetViewport(whole);
+  Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF000000u, 1.0f, 0);
+  return true;
+}
+
+void GLDevice::BindBackBuffer() { gl.BindFramebuffer(GL_FRAMEBUFFER, m_back.drawFbo); }
+
+void GLDevice::Resolve() {
+  if (m_back.samples == 0) return;
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_back.drawFbo);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_back.resolveFbo);
+  gl.BlitFramebuffer(0, 0, m_back.width, m_back.height, 0, 0, m_back.width, m_back.height, GL_COLOR_BUFFER_BIT,
+                     GL_NEAREST);
+}
+
+bool GLDevice::Present() {
+  DriverWork paused;
+  // Blits write through the colour mask and the scissor; neither applies.
+  gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl.Disable(GL_SCISSOR_TEST);
+  Resolve();
+  int32_t w = 0, h = 0;
+  gui::GetDrawableSize(m_window, &w, &h);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_back.resolveFbo);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  const bool scaled = w != m_back.width || h != m_back.height;
+  gl.BlitFramebuffer(0, 0, m_back.width, m_back.height, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+                     scaled ? GL_LINEAR : GL_NEAREST);
+  gui::SwapBuffers(m_window);
+  BindBackBuffer();
+  ApplyGLState(RenderState::ColourWriteEnable);
+  return gl.GetError() == GL_NO_ERROR;
+}
+
+void GLDevice::SetRenderState(RenderState state, uint32_t value) {
+  const int i = static_cast<int>(state);
+  if (i < 0 || i >= static_cast<int>(RenderState::Count)) return;
+  m_rs[i] = value;
+  ApplyGLState(state);
+}
+
+uint32_t GLDevice::GetRenderState(RenderState state) const {
+  const int i = static_cast<int>(state);
+  return i >= 0 && i < static_cast<int>(RenderState::Count) ? m_rs[i] : 0;
+}
+
+void GLDevice::SetSamplerState(int32_t sampler, SamplerState state, uint32_t value) {
+  const int i = static_cast<int>(state);
+  if (sampler < 0 || sampler >= kMaxSamplers || i < 0 || i >= static_cast<int>(SamplerState::Count)) return;
+  m_ss[sampler][i] = value;
+  ApplySampler(sampler);
+}
+
+uint32_t GLDevice::GetSamplerState(int32_t sampler, SamplerState state) const {
+  const int i = static_cast<int>(state);
+  if (sampler < 0 || sampler >= kMaxSamplers || i < 0 || i >= static_cast<int>(SamplerState::Count)) return 0;
+  return m_ss[sampler][i];
+}
+
+void GLDevice::SetTextureStageOps(TextureOp colour, TextureOp alpha) {
+  m_colourOp = colour;
+  m_alphaOp = alpha;
+  m_uniformsDirty = true;
+}
+
+void GLDevice::SetTexture(int32_t stage, Texture* texture) {
+  if (stage < 0 || stage >= kMaxTextureUnits - 1) return;
+  gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage));
+  gl.BindTexture(GL_TEXTURE_2D, texture != nullptr ? texture->name : m_white);
+}
+
+void GLDevice::SetTransform(Transform kind, const float matrix[16]) {
+  float* slot = kind == Transform::World ? m_world : kind == Transform::View ? m_view : m_projection;
+  std::memcpy(slot, matrix, 16 * sizeof(float));
+  m_transformsDirty = true;
+  if (kind == Transform::Projection) m_uniformsDirty = true;
+}
+
+void GLDevice::SetViewport(const Viewport& viewport) {
+  m_viewport = viewport;
+  gl.Viewport(viewport.x, viewport.y, viewport.width, viewport.height);
+  gl.DepthRange(viewport.minZ, viewport.maxZ);
+  m_uniformsDirty = true;
+}
+
+void GLDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
+  DriverWork paused;
+  GLbitfield bits = 0;
+  if ((flags & CLEAR_TARGET) != 0) bits |= GL_COLOR_BUFFER_BIT;
+  if ((flags & CLEAR_ZBUFFER) != 0) bits |= GL_DEPTH_BUFFER_BIT;
+  if ((flags & CLEAR_STENCIL) != 0) bits |= GL_STENCIL_BUFFER_BIT;
+  if (bits == 0) return;
+  gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl.DepthMask(GL_TRUE);
+  gl.StencilMask(0xFFFFFFFFu);
+  gl.Enable(GL_SCISSOR_TEST);
+  gl.Scissor(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height);
+  gl.ClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+                static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 24) & 0xFF) / 255.0f);
+  gl.ClearDepth(z);
+  gl.ClearStencil(static_cast<GLint>(stencil));
+  gl.Clear(bits);
+  gl.Disable(GL_SCISSOR_TEST);
+  ApplyGLState(RenderState::ColourWriteEnable);
+  ApplyGLState(RenderState::ZWriteEnable);
+  ApplyGLState(RenderState::StencilWriteMask);
+}
+
+VertexBuffer* GLDevice::CreateVertexBuffer(uint32_t bytes, bool dynamic) {
+  DriverWork paused;
+  if (bytes == 0) return nullptr;
+  while (gl.GetError() != GL_NO_ERROR) {
+  }
+  VertexBuffer* b = new VertexBuffer;
+  b->length = bytes;
+  b->dynamic = dynamic;
+  gl.GenBuffers(1, &b->name);
+  gl.BindBuffer(GL_ARRAY_BUFFER, b->name);
+  gl.BufferData(GL_ARRAY_BUFFER, bytes, nullptr, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  if (gl.GetError() != GL_NO_ERROR) {
+    gl.DeleteBuffers(1, &b->name);
+    delete b;
+    return nullptr;
+  }
+  return b;
+}
+
+void* GLDevice::Lock(VertexBuffer* b, uint32_t offset, uint32_t bytes, uint32_t flags) {
+  DriverWork paused;
+  if (b == nullptr || b->locked || offset > b->length) return nullptr;
+  const uint32_t size = bytes == 0 ? b->length - offset : bytes;
+  if (size > b->length - offset) return nullptr;
+  if (size == 0) {
+    b->locked = true;
+    b->mapped = false;
+    return m_emptyRange;
+  }
+  gl.BindBuffer(GL_ARRAY_BUFFER, b->name);
+  GLbitfield access = GL_MAP_WRITE_BIT;
+  if ((flags & LOCK_DISCARD) != 0) {
+    // New storage for the whole buffer: draws still reading the old one
+    // keep it, so nothing waits.
+    gl.BufferData(GL_ARRAY_BUFFER, b->length, nullptr, b->dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    access |= GL_MAP_UNSYNCHRONIZED_BIT;
+  } else if ((flags & LOCK_NOOVERWRITE) != 0) {
+    access |= GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
+  }
+  void* p = gl.MapBufferRange(GL_ARRAY_BUFFER, offset, size, access);
+  if (p == nullptr) return nullptr;
+  b->locked = true;
+  b->mapped = true;
+  return p;
+}
+
+bool GLDevice::Unlock(VertexBuffer* b) {
+  if (b == nullptr || !b->locked) return false;
+  b->locked = false;
+  if (!b->mapped) return true;
+  b->mapped = false;
+  gl.BindBuffer(GL_ARRAY_BUFFER, b->name);
+  return gl.UnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+}
+
+void GLDevice::ReleaseVertexBuffer(VertexBuffer* b) {
+  if (b == nullptr) return;
+  if (m_stream == b) m_stream = nullptr;
+  if (b->mapped) {
+    gl.BindBuffer(GL_ARRAY_BUFFER, b->name);
+    gl.UnmapBuffer(GL_ARRAY_BUFFER);
+  }
+  gl.DeleteBuffers(1, &b->name);
+  delete b;
+}
+
+void GLDevice::SetFVF(uint32_t fvf) {
+  m_fvf = fvf;
+  if (fvf != 0) {
+    LayoutOfFVF(fvf, &m_fvfLayout);
+    m_layout = &m_fvfLayout;
+  } else if (m_layout == &m_fvfLayout) {
+    m_layout = nullptr;
+  }
+}
+
+void GLDevice::SetVertexLayout(const VertexLayout* layout) {
+  m_layout = layout;
+  if (layout != nullptr) m_fvf = 0;
+}
+
+void GLDevice::SetStreamSource(VertexBuffer* buffer, uint32_t offset, uint32_t stride) {
+  m_stream = buffer;
+  m_streamOffset = offset;
+  m_streamStride = stride;
+}
+
+bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
+  if (m_layout == nullptr) return false;
+  gl.UseProgram(m_program);
+  gl.BindVertexArray(m_vao);
+  gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+  uint32_t enabled = 0;
+  bool pretransformed = false;
+  for (int32_t i = 0; i < m_layout->count; ++i) {
+    const VertexElement& e = m_layout->elements[i];
+    const int32_t location = AttributeLocation(e.usage, e.usageIndex);
+    if (location < 0 || location >= kMaxAttributes) continue;
+    if (e.usage == VertexUsage::PositionT) pretransformed = true;
+    GLint size = 4;
+    GLenum type = GL_FLOAT;
+    GLboolean normalised = GL_FALSE;
+    switch (e.type) {
+      case VertexType::Float1: size = 1; break;
+      case VertexType::Float2: size = 2; break;
+      case VertexType::Float3: size = 3; break;
+      case VertexType::Float4: size = 4; break;
+      case VertexType::Colour:
+        size = GL_BGRA;
+        type = GL_UNSIGNED_BYTE;
+        normalised = GL_TRUE;
+        break;
+      case VertexType::UByte4: type = GL_UNSIGNED_BYTE; break;
+    }
+    gl.VertexAttribPointer(static_cast<GLuint>(location), size, type, normalised, static_cast<GLsizei>(stride),
+                           reinterpret_cast<const void*>(static_cast<uintptr_t>(base + e.offset)));
+    enabled |= 1u << location;
+  }
+  for (int32_t i = 0; i < kMaxAttributes; ++i) {
+    const uint32_t bit = 1u << i;
+    if ((enabled & bit) != 0 && (m_enabledAttributes & bit) == 0) gl.EnableVertexAttribArray(static_cast<GLuint>(i));
+    if ((enabled & bit) == 0 && (m_enabledAttributes & bit) != 0) gl.DisableVertexAttribArray(static_cast<GLuint>(i));
+  }
+  m_enabledAttributes = enabled;
+  // What a vertex without the element reads: white, and coordinates 0.
+  if ((enabled & (1u << kColourLocation)) == 0) gl.VertexAttrib4f(kColourLocation, 1.0f, 1.0f, 1.0f, 1.0f);
+  if ((enabled & (1u << kTexCoordLocation)) == 0) gl.VertexAttrib4f(kTexCoordLocation, 0.0f, 0.0f, 0.0f, 1.0f);
+  if ((enabled & (1u << kPositionLocation)) == 0) return false;
+
+  if (m_transformsDirty) {
+    float worldView[16], wvp[16];
+    Multiply(worldView, m_world, m_view);
+    Multiply(wvp, worldView, m_projection);
+    // GL reads the rows of these row-vector matrices as columns, so M * v
+    // in the program is the engine's v x M.
+    gl.UniformMatrix4fv(m_u.wvp, 1, GL_FALSE, wvp);
+    gl.UniformMatrix4fv(m_u.worldView, 1, GL_FALSE, worldView);
+    m_transformsDirty = false;
+  }
+  gl.Uniform1i(m_u.pretransformed, pretransformed ? 1 : 0);
+  if (m_uniformsDirty) {
+    using RS = RenderState;
+    auto v = [this](RS s) { return m_rs[static_cast<int>(s)]; };
+    gl.Uniform4f(m_u.viewport, static_cast<float>(m_viewport.x), static_cast<float>(m_viewport.y),
+                 static_cast<float>(m_viewport.width), static_cast<float>(m_viewport.height));
+    gl.Uniform1i(m_u.colourOp, OpCode(m_colourOp));
+    gl.Uniform1i(m_u.alphaOp, OpCode(m_alphaOp));
+    gl.Uniform1i(m_u.flat, v(RS::ShadeMode) == SHADE_FLAT ? 1 : 0);
+    gl.Uniform1i(m_u.alphaFunc, v(RS::AlphaTestEnable) != 0 ? static_cast<GLint>(v(RS::AlphaFunc) >= CMP_NEVER &&
+                                                                                 v(RS::AlphaFunc) <= CMP_ALWAYS
+                                                                             ? v(RS::AlphaFunc)
+                                                                             : CMP_ALWAYS)
+                                                           : 0);
+    gl.Uniform1f(m_u.alphaRef, static_cast<float>(v(RS::AlphaRef) & 0xFF));
+    // Per-pixel fog when a table mode is set, else per-vertex fog.
+    const uint32_t table = v(RS::FogTableMode) <= FOG_LINEAR ? v(RS::FogTableMode) : FOG_NONE;
+    const uint32_t vertex = v(RS::FogVertexMode) <= FOG_LINEAR ? v(RS::FogVertexMode) : FOG_NONE;
+    const bool fog = v(RS::FogEnable) != 0 && (table != FOG_NONE || vertex != FOG_NONE);
+    gl.Uniform1i(m_u.fog, fog ? 1 : 0);
+    gl.Uniform1i(m_u.tableFog, static_cast<GLint>(table));
+    gl.Uniform1i(m_u.vertexFog, fog && table == FOG_NONE ? static_cast<GLint>(vertex) : 0);
+    gl.Uniform1i(m_u.rangeFog, v(RS::RangeFogEnable) != 0 ? 1 : 0);
+    // A projection with a w column (perspective) fogs on w, others on z.
+    gl.Uniform1i(m_u.fogOnW, m_projection[11] != 0.0f ? 1 : 0);
+    gl.Uniform4f(m_u.fogParams, StateFloat(v(RS::FogStart)), StateFloat(v(RS::FogEnd)), StateFloat(v(RS::FogDensity)),
+                 0.0f);
+    const uint32_t c = v(RS::FogColour);
+    gl.Uniform4f(m_u.fogColour, static_cast<float>((c >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((c >> 8) & 0xFF) / 255.0f, static_cast<float>(c & 0xFF) / 255.0f, 0.0f);
+    m_uniformsDirty = false;
+  }
+  return true;
+}
+
+void GLDevice::DrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primitives) {
+  DriverWork paused;
+  const uint32_t n = VerticesOfPrimitives(type, primitives);
+  if (n == 0 || m_stream == nullptr || m_stream->locked) return;
+  const uint32_t stride = m_streamStride != 0 ? m_streamStride : (m_layout != nullptr ? m_layout->stride : 0);
+  if (stride == 0 || !PrepareDraw(m_stream->name, m_streamOffset, stride)) return;
+  gl.DrawArrays(GLPrimitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(n));
+}
+
+void GLDevice::DrawPrimitiveUP(int32_t type, uint32_t primitives, const void* vertices, uint32_t stride) {
+  DriverWork paused;
+  const uint32_t n = VerticesOfPrimitives(type, primitives);
+  m_stream = nullptr;
+  if (n == 0 || vertices == nullptr || stride == 0) return;
+  gl.BindBuffer(GL_ARRAY_BUFFER, m_upBuffer);
+  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n) * stride, vertices, GL_STREAM_DRAW);
+  if (!PrepareDraw(m_upBuffer, 0, stride)) return;
+  gl.DrawArrays(GLPrimitive(type), 0, static_cast<GLsizei>(n));
+}
+
+Texture* GLDevice::CreateTexture(int32_t width, int32_t height) {
+  DriverWork paused;
+  if (width <= 0 || height <= 0 || width > m_caps.maxTextureWidth || height > m_caps.maxTextureHeight) return nullptr;
+  while (gl.GetError() != GL_NO_ERROR) {
+  }
+  Texture* t = new Texture;
+  t->width = width;
+  t->height = height;
+  gl.GenTextures(1, &t->name);
+  gl.ActiveTexture(GL_TEXTURE0 + kUploadUnit);
+  gl.BindTexture(GL_TEXTURE_2D, t->name);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  if (gl.GetError() != GL_NO_ERROR) {
+    gl.DeleteTextures(1, &t->name);
+    delete t;
+    return nullptr;
+  }
+  return t;
+}
+
+bool GLDevice::UpdateTexture(Texture* t, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels,
+                             int32_t pitch) {
+  DriverWork paused;
+  if (t == nullptr || pixels == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 || x > t->width - width ||
+      y > t->height - height || pitch < width) {
+    return false;
+  }
+  gl.ActiveTexture(GL_TEXTURE0 + kUploadUnit);
+  gl.BindTexture(GL_TEXTURE_2D, t->name);
+  gl.PixelStorei(GL_UNPACK_ROW_LENGTH, pitch);
+  gl.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+  gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  return true;
+}
+
+void GLDevice::ReleaseTexture(Texture* t) {
+  if (t == nullptr) return;
+  // Stages that showed it fall back to white, as GL would unbind it.
+  GLint active = 0;
+  gl.GetIntegerv(GL_ACTIVE_TEXTURE, &active);
+  for (int32_t i = 0; i < kMaxTextureUnits - 1; ++i) {
+    gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+    GLint bound = 0;
+    gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (static_cast<GLuint>(bound) == t->name) gl.BindTexture(GL_TEXTURE_2D, m_white);
+  }
+  gl.ActiveTexture(static_cast<GLenum>(active));
+  gl.DeleteTextures(1, &t->name);
+  delete t;
+}
+
+bool GLDevice::ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) {
+  DriverWork paused;
+  if (out == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 || x > m_back.width - width ||
+      y > m_back.height - height) {
+    return false;
+  }
+  Resolve();
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_back.resolveFbo);
+  gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+  gl.ReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
+  BindBackBuffer();
+  return gl.GetError() == GL_NO_ERROR;
+}
+
+}  // namespace
+
+bool OpenContext(gui::Window* window, const char** error) {
+  const char* ignored = nullptr;
+  if (error == nullptr) error = &ignored;
+  if (window == nullptr) {
+    *error = "no window";
+    return false;
+  }
+  if (!gui::CreateGLContext(window, error)) return false;
+  const char* missing = nullptr;
+  if (!LoadGLFunctions(&missing)) {
+    *error = "the GL context lacks an OpenGL 3.3 entry point";
+    std::fprintf(stderr, "OpenGL entry point missing: %s\n", missing != nullptr ? missing : "");
+    return false;
+  }
+  return true;
+}
+
+const char* ContextRendererName() {
+  if (gl.GetString == nullptr) return "";
+  const GLubyte* name = gl.GetString(GL_RENDERER);
+  return name != nullptr ? reinterpret_cast<const char*>(name) : "";
+}
+
+Device* CreateGLDevice(gui::Window* window, const PresentParameters& params, const char** error) {
+  const char* ignored = nullptr;
+  if (error == nullptr) error = &ignored;
+  if (!OpenContext(window, error)) return nullptr;
+  GLDevice* device = new GLDevice(window);
+  if (!device->Start(params, error)) {
+    delete device;
+    return nullptr;
+  }
+  return device;
+}
+
+}  // namespace gfx

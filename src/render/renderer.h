@@ -1,0 +1,9 @@
+// The renderer's place in the program: Render_Install fills the service
+// entries the renderer owns in the tables of the runtime core and the game
+// loop (device start and shut-down, frame begin and end, the display reset,
+// the GPU state resend, the batch, GPU-state, matrix and view entries of
+// the render services, the window showing before a message box) and
+// declares them, so a start-up with one of them empty stops.
+#pragma once
+
+void Render_Install();

@@ -1,0 +1,124 @@
+// What every built-in shares: the counted argument readers on both call
+// paths, the result defaults of the two paths, and the family registration.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "builtin_fixture.h"
+#include "builtins/builtin.h"
+#include "builtins/builtins.h"
+#include "core/builtin_families.h"
+#include "support/console_capture.h"
+
+namespace {
+
+// Probes registered beside the families: each reads its arguments with one
+// reader and gives what it read.
+void ProbeBool(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  Result_SetTruth(result, BuiltinArgs(argc, args).Bool(0));
+}
+void ProbeInt32(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  Result_SetReal(result, BuiltinArgs(argc, args).Int32(0));
+}
+void ProbeThird(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  Result_SetReal(result, BuiltinArgs(argc, args).Real(2));
+}
+void ProbeNothing(SValue*, CInstance*, CInstance*, int, SValue*) {}
+// Every reader on an argument that was not passed.
+void ProbeMissing(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
+  const bool neutral = a.Real(1) == 0.0 && a.Float(1) == 0.0f && a.Int32(1) == 0 && a.UInt32(1) == 0 &&
+                       a.Int64(1) == 0 && !a.Bool(1) && a.String(1) == nullptr && a.PtrOrReal(1) == -1 &&
+                       a.At(1) == nullptr && a.KindWord(1) == VALUE_UNSET;
+  Result_SetTruth(result, neutral);
+}
+
+class Conventions : public BuiltinTest {
+ protected:
+  Conventions() {
+    static const SBuiltinRow kProbes[] = {
+        {"probe_bool", &ProbeBool, 1, 0},       {"probe_int32", &ProbeInt32, 1, 0},
+        {"probe_third", &ProbeThird, 3, 0},     {"probe_nothing", &ProbeNothing, 0, 0},
+        {"probe_missing", &ProbeMissing, 2, 0},
+    };
+    Function_AddRows(kProbes);
+  }
+};
+
+// A double pushed exactly, as an argument entry.
+std::string PushNumber(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  char text[64];
+  std::snprintf(text, sizeof text, "push.d bits=0x%016llx\nconv.d.v\n", static_cast<unsigned long long>(bits));
+  return text;
+}
+
+TEST_F(Conventions, ReadersGiveTheSameOnBothPaths) {
+  struct Case {
+    const char* probe;
+    double argument;
+    const char* expected;
+  } cases[] = {
+      {"probe_bool", 0.5, "n:0"},   {"probe_bool", 0.51, "n:1"},  {"probe_int32", 2.9, "n:2"},
+      {"probe_int32", -2.9, "n:-2"}, {"probe_int32", NAN, "n:0"}, {"probe_int32", INFINITY, "n:0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Call(c.probe, {Num(c.argument)}), c.expected) << c.probe << " " << c.argument;
+    EXPECT_EQ(Interpret(c.probe, PushNumber(c.argument), 1), c.expected) << c.probe << " " << c.argument;
+  }
+  EXPECT_TRUE(Errors().empty()) << LastError();
+}
+
+TEST_F(Conventions, AWrongKindIsReportedWithTheArgumentCountedFromOne) {
+  const char* expected = "probe_third argument 3 incorrect type (array) expecting a Number (VXGR)";
+  EXPECT_EQ(Call("probe_third", {Num(1), Num(2), NumArray({1})}), "n:0");
+  EXPECT_EQ(LastError(), expected);
+  ClearErrors();
+  // The interpreter's array comes from array_create.
+  const std::string array = "push.d 1\nconv.d.v\ncall.i array_create(argc=1)\n";
+  EXPECT_EQ(Interpret("probe_third", array + PushNumber(2) + PushNumber(1), 3), "n:0");
+  EXPECT_EQ(LastError(), expected);
+}
+
+TEST_F(Conventions, AResultLeftAloneIsUndefinedCompiledAndZeroInterpreted) {
+  EXPECT_EQ(Call("probe_nothing"), "undefined");
+  EXPECT_EQ(Interpret("probe_nothing", "", 0), "n:0");
+}
+
+// Registered counts are not enforced: arguments that were not passed read
+// as the readers' after-error values, without a message.
+TEST_F(Conventions, ArgumentsThatWereNotPassedReadAsNeutralValues) {
+  EXPECT_EQ(Call("probe_missing", {Num(7)}), "n:1");
+  EXPECT_EQ(Interpret("probe_missing", PushNumber(7), 1), "n:1");
+  // Families that read more than registered: angle_difference (registered
+  // with 1) and array_get_2D (with 2) called with what they are registered
+  // for.
+  EXPECT_EQ(Call("angle_difference", {Num(10)}), "n:10");
+  EXPECT_EQ(Call("array_get_2D", {NumArray({4, 5}), Num(0)}), "undefined");
+  EXPECT_EQ(Interpret("array_get_2D", "push.d 0\nconv.d.v\npush.d 2\nconv.d.v\ncall.i array_create(argc=1)\n", 2),
+            "n:0");
+  EXPECT_TRUE(Errors().empty()) << LastError();
+}
+
+TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
+  Function_FreeAll();
+  Builtins_Init();
+  test_support::ConsoleCapture startup(g_StartupConsole);
+  InitVDLFunctions();
+  EXPECT_TRUE(startup.Has("Math..")) << startup.text;
+  EXPECT_TRUE(startup.Has("Misc..")) << startup.text;
+  // Maths first: random is the family's first row, and its rows come before
+  // the miscellaneous ones.
+  EXPECT_LT(IdOf("random"), IdOf("string"));
+  EXPECT_LT(IdOf("ptr"), IdOf("event_inherited"));
+  EXPECT_LT(IdOf("event_perform_object"), IdOf("window_handle"));
+  EXPECT_EQ(g_BuiltinFunctionCount, 117 + 24);
+  const SBuiltinFunction* clamp = Function_Row(IdOf("clamp"));
+  ASSERT_NE(clamp, nullptr);
+  EXPECT_EQ(clamp->flag, 1);
+  EXPECT_EQ(clamp->argumentCount, 3);
+  EXPECT_EQ(Function_Row(IdOf("min"))->argumentCount, -1);
+}
+
+}  // namespace

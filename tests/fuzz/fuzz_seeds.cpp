@@ -1,0 +1,551 @@
+// Writes the seed corpora of every fuzz target: <folder>/<target>/...
+// Usage: fuzz_seeds <folder>
+//
+// game_data: images of every chunk the loader reads, in each layout and
+// version band, and bytecode with chains; saved_game, room, instance,
+// camera and globals: records written by the small game of fuzz_world;
+// ds_text: the golden texts of the data-structure text form's tests; the
+// others: small files of their formats.
+#include <zip.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/instance.h"
+#include "core/value.h"
+#include "core/variables.h"
+#include "data/room.h"
+#include "fuzz_support.h"
+#include "fuzz_world.h"
+#include "gamedata/debug_info.h"
+#include "gamedata/writer.h"
+#include "run/camera.h"
+#include "run/room_run.h"
+#include "support/ds_text_golden.h"
+#include "vmasm/vmasm.h"
+
+using namespace gamedata;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+std::string s_root;
+int s_count = 0;
+bool s_ok = true;
+
+void Save(const std::string& target, const std::string& name, const Bytes& bytes) {
+  const std::string folder = s_root + "/" + target;
+  std::filesystem::create_directories(folder);
+  FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+  const bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  s_ok = s_ok && f != nullptr && std::fclose(f) == 0 && ok;
+  ++s_count;
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The bytes of a literal, zero bytes inside it included.
+template <size_t N>
+Bytes Raw(const char (&text)[N]) {
+  return Bytes(text, text + N - 1);
+}
+
+// ------------------------------------------------------------ game data
+
+GeneralInfo Info(int version) {
+  GeneralInfo g;
+  g.file_name = "seed.vdp";
+  g.config_name = "Default";
+  g.window_width = 416;
+  g.window_height = 240;
+  g.info_flags = 0x890;
+  g.display_name = "Seed";
+  if (version >= 8) {
+    g.game_name = "Seed";
+    g.room_order = {0, 1, 2};
+  } else {
+    g.room_order = {0, 1};
+  }
+  return g;
+}
+
+// A room with placed instances, tiles and a view; with the layer format
+// also its layer list: one layer of each type and one of an unknown type.
+Room SeedRoom(bool layer) {
+  Room room;
+  room.name = "rm_seed";
+  room.caption = "Seed";
+  room.instances = {{16, 16, 0, 100001}, {32, 16, 2, 100002}};
+  RoomTile tile;
+  tile.width = tile.height = 16;
+  tile.id = 10000001;
+  room.tiles = {tile};
+  room.views = {RoomView{}};
+  if (!layer) return room;
+  room.layer_version = 2;
+  RoomLayer instances;
+  instances.name = "Instances";
+  instances.id = 1;
+  instances.instances = {100001, 100002};
+  RoomLayer background;
+  background.name = "Background";
+  background.id = 2;
+  background.type = 1;
+  background.depth = 400;
+  background.background.sprite = 0;
+  RoomLayer assets;
+  assets.name = "Assets";
+  assets.id = 3;
+  assets.type = 3;
+  assets.depth = 100;
+  assets.tiles = {tile, tile};
+  assets.sprites = {RoomLayerSprite{"spr_a", 0, 8, 8}};
+  RoomLayer tiles;
+  tiles.name = "Tiles";
+  tiles.id = 4;
+  tiles.type = 4;
+  tiles.depth = 200;
+  tiles.tileset = 0;
+  tiles.width = 4;
+  tiles.height = 2;
+  tiles.cells = {0, 1, 2, 0x10000003, 4, 0x20000005, 6, 0x40000007};
+  RoomLayer odd;
+  odd.id = 5;
+  odd.type = 7;
+  odd.depth = -50;
+  room.layers = std::vector<RoomLayer>{instances, background, assets, tiles, odd};
+  return room;
+}
+
+Bytes Image(int version, bool layer, Options::Layout layout, const char* tag) {
+  Writer w(Format{version, layer});
+  GeneralInfo info = Info(version);
+  if (layer) info.major = 2;
+  w.AddGen8(info, tag);
+  Options options;
+  options.layout = layout;
+  options.flags = 0x215;
+  options.constants = {{"@@SleepMargin", "1"}, {"@@DrawColour", "4294967295"}, {"VersionMajor", "1"},
+                       {"Lives", "3"}};
+  w.AddOptn(options);
+  w.AddLang({1, {"start", "quit"}, {{"English", "GB", {"Start", "Quit"}}, {"Deutsch", "DE", {"Los", "Ende"}}}});
+  w.AddScpt({{"scr_start", 0}, {"scr_quit", 1}});
+  w.AddGlob({0, 1});
+  Label frame = w.NewLabel("frame");
+  Sprite sprite;
+  sprite.name = "spr_seed";
+  sprite.width = 9;
+  sprite.height = 3;
+  sprite.bbox_right = 8;
+  sprite.bbox_bottom = 2;
+  sprite.origin_x = 4;
+  sprite.frames = {frame, frame};
+  sprite.masks = {Bytes(27, 1), Bytes(27, 0)};
+  Sprite extended = sprite;
+  extended.name = "spr_extended";
+  extended.extended = true;
+  if (!layer) {
+    // Without the layer format an extended bitmap record holds no frames,
+    // and so no masks.
+    extended.frames.clear();
+    extended.masks.clear();
+  }
+  w.AddSprt({sprite, std::nullopt, extended});
+  Object parent;
+  parent.name = "obj_parent";
+  parent.points = {{0, 0}, {16, 16}};
+  parent.events = {{{0, {2}}}, {}, {{0, {3}}, {11, {4}}}, {{1, {5}}}};
+  Object child = parent;
+  child.name = "obj_child";
+  child.parent = 0;
+  child.sprite = 1;
+  w.AddObjt({parent, std::nullopt, child});
+  w.AddRoom({SeedRoom(layer), std::nullopt});
+  w.AddTmln({TimeLine{"tl_intro", {{0, {6}}, {30, {7}}}}, std::nullopt});
+  w.AddPath({Path{"pth_loop", 1, true, 4, {{0, 0, 100}, {64, 0, 50}, {64, 64, 100}}}, std::nullopt,
+             Path{"pth_line", 0, false, 0, {{0, 0, 100}, {10, 10, 100}}}});
+  TexturePageEntry page;
+  page.width = 16;
+  page.height = 16;
+  page.label = frame;
+  w.AddTpag({page, std::nullopt});
+  w.AddTxtr({TexturePage{1, 0, {0x89, 'P', 'N', 'G', 13, 10, 26, 10}}});
+  w.AddRawChunk("DAFL", {});
+  w.AddStrg();
+  return w.Build();
+}
+
+// Bytecode with variable and function chains across two bodies (format 16,
+// assembled), so that the fuzzer starts from chains that bind.
+Bytes AssembledImage() {
+  Writer w(Format{16, false});
+  vmasm::Assembler a(w);
+  const char* const bodies[][2] = {
+      {".builtin room\npush.v self.x\npush.v global.score\npop.v.v self.hp nodelete\npush.v local.t\n"
+       "push.v other.room\ncall.i show_debug_message(argc=1)\npush.s \"hi\"\npopz.v\nexit.i\n",
+       "vdl_Script_a"},
+      {"push.v self.x\npop.v.v global.score\ncall.i show_debug_message(argc=1)\nexit.i\n", "vdl_Script_b"}};
+  for (const auto& body : bodies) {
+    if (!a.Assemble(body[0], body[1]).ok()) return {};
+  }
+  w.AddGen8(Info(16));
+  a.Finish();
+  w.AddStrg();
+  return w.Build();
+}
+
+// The old layout (format 14): 8-byte code entries, 12-byte variable and
+// function entries, old opcodes, 29-bit chain distances.
+Bytes OldBytecodeImage() {
+  const uint32_t words[] = {0xC005FFFFu, 0xA0000000u, 0x13000000u, 0xC0000000u, 0x13000000u, 0x1F000000u,
+                            0xC005FFFFu, 0xA0000000u, 0xDA020001u, 0};
+  Bytes code;
+  for (uint32_t word : words)
+    for (int i = 0; i < 4; ++i) code.push_back(static_cast<uint8_t>(word >> (8 * i)));
+  Writer w(Format{14, false});
+  w.AddGen8(Info(14));
+  w.AddCode({{"vdl_Script_old", code}});
+  Variables vars;
+  vars.entries = {{"score", -1, 0, {{0, 24}, {0, 0}}}};
+  w.AddVari(vars);
+  w.AddFunc({{{"show_debug_message", {{0, 32}}}}, {}});
+  w.AddStrg();
+  return w.Build();
+}
+
+Bytes DebugFile() {
+  DebugInfo debug;
+  debug.line_tables = {std::vector<LinePosition>{{0, 0}, {8, 4}}, std::nullopt};
+  debug.sources = {"a = 1;\nb = 2;", std::nullopt};
+  debug.debugger_count = 1;
+  debug.debugger_list = {1, 0, 0, 0};
+  return BuildDebugInfo(debug);
+}
+
+void GameDataSeeds() {
+  struct Band {
+    int version;
+    bool layer;
+    Options::Layout layout;
+    const char* tag;
+  };
+  const Band bands[] = {{7, false, Options::Layout::Old, "GEN7"},  {8, false, Options::Layout::Old, "GEN8"},
+                        {10, false, Options::Layout::Old, "GENL"}, {11, false, Options::Layout::New, "GEN8"},
+                        {12, false, Options::Layout::New, "GEN8"}, {13, false, Options::Layout::New, "GEN8"},
+                        {14, true, Options::Layout::New, "GEN8"},  {16, false, Options::Layout::New, "GEN8"},
+                        {16, true, Options::Layout::New, "GEN8"}};
+  for (const Band& b : bands)
+    Save("game_data", "image_v" + std::to_string(b.version) + (b.layer ? "_layers" : "") + ".win",
+         Image(b.version, b.layer, b.layout, b.tag));
+  Save("game_data", "bytecode_v16.win", AssembledImage());
+  Save("game_data", "bytecode_v14.win", OldBytecodeImage());
+  Save("game_data", "debug.vxdebug", DebugFile());
+  Save("debug_info", "debug.vxdebug", DebugFile());
+}
+
+// ------------------------------------------------- the small game's records
+
+template <typename Write>
+Bytes Written(Write write) {
+  Buffer_Standard buffer(0, eBuffer_Grow, 1);
+  write(&buffer);
+  return Fuzz_Bytes(&buffer);
+}
+
+void WorldSeeds() {
+  FuzzWorld_Start();
+  Save("saved_game", "start.sav", FuzzWorld_Save());
+  SValue text{};
+  Value_InitString(&text, "seed");
+  Variable_SetGlobal(VARIABLE_ID_BASE, ARRAY_INDEX_WHOLE, &text);
+  Value_Free(&text);
+  SwitchRoom(1);
+  Save("saved_game", "second_room.sav", FuzzWorld_Save());
+  SwitchRoom(0);
+  Save("globals", "globals.bin", Written([](IBuffer* b) { Variable_SaveGlobals(b); }));
+  CRoom* room = Run_CurrentRoom;
+  Save("room", "first.room", Written([room](IBuffer* b) { room->Serialise(b); }));
+  int n = 0;
+  for (CInstance* at = room->m_active.first; at != nullptr && n < 2; at = at->m_next, ++n) {
+    for (uint8_t join : {0, 1}) {
+      Bytes record = Written([at](IBuffer* b) { at->Serialise(b); });
+      record.insert(record.begin(), join);
+      Save("instance", "instance" + std::to_string(n) + "_" + std::to_string(join) + ".bin", record);
+    }
+  }
+  g_CameraManager.Clear();
+  for (int i = 0; i < 4; ++i) g_CameraManager.CreateCamera();
+  g_CameraManager.DestroyCamera(2);
+  g_CameraManager.GetCamera(3)->SetViewAngle(45.0f);
+  Save("camera", "cameras.bin", Written([](IBuffer* b) { g_CameraManager.Serialise(b); }));
+}
+
+void ValueSeeds() {
+  Bytes all;
+  const auto add = [&](SValue v) {
+    const Bytes one = Written([&v](IBuffer* b) { Value_WriteToBuffer(&v, b); });
+    Save("value", "value" + std::to_string(s_count) + ".bin", one);
+    all.insert(all.end(), one.begin(), one.end());
+    Value_Free(&v);
+  };
+  SValue v{};
+  v.kind = VALUE_REAL;
+  v.real = 2.5;
+  add(v);
+  v = SValue{};
+  Value_InitString(&v, "text");
+  add(v);
+  v = SValue{};
+  v.kind = VALUE_INT64;
+  v.v64 = -7;
+  add(v);
+  v = SValue{};
+  v.kind = VALUE_BOOL;
+  v.real = 1;
+  add(v);
+  v = SValue{};
+  v.kind = VALUE_UNDEFINED;
+  add(v);
+  Save("value", "several.bin", all);
+}
+
+// ------------------------------------------------------------ file formats
+
+VectorShapes Shapes(uint32_t version) {
+  VectorShapes v;
+  v.version = version;
+  VectorItem shape;
+  shape.id = 7;
+  shape.bounds = {0, 200, 0, 200};
+  VectorGroup group;
+  VectorFill solid;
+  solid.colour = 0xFF0000FFu;
+  VectorFill gradient;
+  gradient.kind = 2;
+  gradient.gradient_kind = 1;
+  gradient.stops = {{0, 0xFF00FF00u}, {255, 0x80FF0000u}};
+  VectorFill bitmap;
+  bitmap.kind = 3;
+  bitmap.bitmap_id = 9;
+  group.fills = {solid, gradient, bitmap};
+  group.line_colours = {0xFFFFFFFFu};
+  VectorSubShape sub;
+  sub.fill_vertices = {{0, 0}, {200, 0}, {200, 200}, {0, 200}};
+  sub.fill_triangles = {{0, 1, 2}, {0, 2, 3}};
+  sub.fill_aa_edges = {{0, 1}, {1, 2}};
+  sub.fill_aa_vectors = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  sub.line_style = 0;
+  sub.line_vertices = {{0, 0}, {10, 0}, {10, 10}};
+  sub.line_triangles = {{0, 1, 2}};
+  group.subshapes = {sub};
+  shape.groups = {group};
+  VectorItem picture;
+  picture.kind = 2;
+  picture.id = 9;
+  picture.width = 2;
+  picture.height = 2;
+  picture.data_a = Bytes(16, 0x80);
+  v.items = {picture, shape};
+  v.bounds = {0, 200, 0, 200};
+  VectorPlacement clip;
+  clip.item = 1;
+  clip.clip_depth = 3;
+  VectorPlacement inside;
+  inside.item = 1;
+  inside.depth = 2;
+  inside.multiply = {128, 256, 512, 256};
+  inside.add = {10, -10, 0, 0};
+  inside.matrix = {2, 0, 5, 0, 0.5f, -5};
+  v.frames = {VectorFrame{{0, 200, 0, 200}, {clip, inside}}, VectorFrame{{0, 100, 0, 100}, {inside}}};
+  v.mask_width = 2;
+  v.mask_height = 2;
+  v.masks = {{0x83}, {0x01, 0x81}};
+  return v;
+}
+
+void VectorSeeds() {
+  for (uint32_t version : {4u, 6u, 8u}) {
+    for (uint8_t first : {0, 9}) {
+      Bytes bytes = VectorShapeData(Shapes(version));
+      bytes.insert(bytes.begin(), first);
+      Save("vector_sprite", "shapes_v" + std::to_string(version) + "_" + std::to_string(first) + ".vxs", bytes);
+    }
+  }
+}
+
+// A TrueType font of four glyphs (none, the space and two squares for "A"
+// and "B"), 1000 units to the em.
+Bytes TinyFont() {
+  struct Table {
+    const char* tag;
+    Bytes bytes;
+  };
+  const auto u16 = [](Bytes& b, uint32_t v) {
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+  };
+  const auto u32 = [&](Bytes& b, uint32_t v) {
+    u16(b, v >> 16);
+    u16(b, v & 0xFFFF);
+  };
+  Bytes head;
+  u32(head, 0x00010000);
+  u32(head, 0x00010000);
+  u32(head, 0);
+  u32(head, 0x5F0F3CF5);
+  u16(head, 0x000B);
+  u16(head, 1000);
+  for (int i = 0; i < 4; ++i) u32(head, 0);  // created, modified
+  for (uint32_t v : {0u, 0u, 600u, 800u}) u16(head, v);
+  for (uint32_t v : {0u, 8u, 2u, 0u, 0u}) u16(head, v);  // style, smallest size, direction, short offsets, format
+  Bytes hhea;
+  u32(hhea, 0x00010000);
+  for (uint32_t v : {800u, 0xFF38u, 0u, 600u, 0u, 0u, 600u, 1u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 4u}) u16(hhea, v);
+  Bytes maxp;
+  u32(maxp, 0x00010000);
+  for (uint32_t v : {4u, 4u, 1u, 0u, 0u, 2u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u}) u16(maxp, v);
+  Bytes hmtx;
+  for (uint32_t advance : {500u, 300u, 600u, 600u}) {
+    u16(hmtx, advance);
+    u16(hmtx, 0);
+  }
+  // Format 4: the space to glyph 1, "A" and "B" to glyphs 2 and 3.
+  Bytes cmap;
+  for (uint32_t v : {0u, 1u, 3u, 1u}) u16(cmap, v);
+  u32(cmap, 12);
+  const uint32_t segments = 3;
+  for (uint32_t v : {4u, 16u + 8u * segments, 0u, 2u * segments, 4u, 1u, 2u}) u16(cmap, v);
+  for (uint32_t end : {0x20u, 0x42u, 0xFFFFu}) u16(cmap, end);
+  u16(cmap, 0);
+  for (uint32_t start : {0x20u, 0x41u, 0xFFFFu}) u16(cmap, start);
+  for (uint32_t delta : {uint32_t(1 - 0x20) & 0xFFFF, uint32_t(2 - 0x41) & 0xFFFF, 1u}) u16(cmap, delta);
+  for (int i = 0; i < 3; ++i) u16(cmap, 0);
+  // Glyphs 0 and 1 are empty; 2 and 3 one square contour each.
+  Bytes glyf, loca;
+  u16(loca, 0);
+  u16(loca, 0);
+  for (uint32_t side : {500u, 300u}) {
+    u16(loca, uint32_t(glyf.size() / 2));
+    for (uint32_t v : {1u, 50u, 0u, 50u + side, side, 3u, 0u}) u16(glyf, v);
+    for (int i = 0; i < 4; ++i) glyf.push_back(0x01);  // on the curve, 16-bit deltas
+    for (int32_t dx : {50, int32_t(side), 0, -int32_t(side)}) u16(glyf, uint32_t(dx) & 0xFFFF);
+    for (int32_t dy : {0, 0, int32_t(side), 0}) u16(glyf, uint32_t(dy) & 0xFFFF);
+  }
+  u16(loca, uint32_t(glyf.size() / 2));
+  Bytes post;
+  u32(post, 0x00030000);
+  for (int i = 0; i < 7; ++i) u32(post, 0);
+  Bytes name;
+  for (uint32_t v : {0u, 0u, 6u}) u16(name, v);
+  std::vector<Table> tables = {{"cmap", cmap}, {"glyf", glyf}, {"head", head}, {"hhea", hhea},
+                               {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}, {"name", name}, {"post", post}};
+  Bytes font;
+  u32(font, 0x00010000);
+  for (uint32_t v : {uint32_t(tables.size()), 128u, 3u, uint32_t(tables.size()) * 16 - 128}) u16(font, v);
+  uint32_t offset = 12 + 16 * uint32_t(tables.size());
+  for (const Table& t : tables) {
+    font.insert(font.end(), t.tag, t.tag + 4);
+    u32(font, 0);
+    u32(font, offset);
+    u32(font, uint32_t(t.bytes.size()));
+    offset += (uint32_t(t.bytes.size()) + 3) & ~3u;
+  }
+  for (const Table& t : tables) {
+    font.insert(font.end(), t.bytes.begin(), t.bytes.end());
+    font.resize((font.size() + 3) & ~size_t{3});
+  }
+  return font;
+}
+
+Bytes ReadFile(const std::string& path) {
+  Bytes bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  uint8_t chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+  std::fclose(f);
+  return bytes;
+}
+
+void ImageSeeds() {
+  const std::string folder = std::string(VD_SOURCE_DIR) + "/tests/data/images";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".png" || ext == ".jpg" || ext == ".gif" || ext == ".bmp")
+      Save("image", entry.path().filename().string(), ReadFile(entry.path().string()));
+  }
+}
+
+void ZipSeed(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+  const std::string folder = s_root + "/unzip";
+  std::filesystem::create_directories(folder);
+  int error = 0;
+  zip_t* zip = zip_open((folder + "/" + name).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (zip == nullptr) {
+    s_ok = false;
+    return;
+  }
+  for (const auto& [entry, bytes] : entries) {
+    if (!entry.empty() && entry.back() == '/') {
+      zip_dir_add(zip, entry.c_str(), ZIP_FL_ENC_UTF_8);
+      continue;
+    }
+    zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+    if (zip_file_add(zip, entry.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) s_ok = false;
+  }
+  s_ok = s_ok && zip_close(zip) == 0;
+  ++s_count;
+}
+
+void TextSeeds() {
+  Save("options_ini", "options.ini",
+       Text("\xEF\xBB\xBF[Windows]\r\nTrace=1\nDebugOverlay = \"yes\" ; note\n# comment\n[Graphics]\nVsync=\n"
+            "[Windows]\nTrace=0\n"));
+  Save("options_ini", "odd.ini", Text("key=above\n[unclosed\n[]\n=novalue\n[a]\nb=\"\"\n"));
+  Save("csv", "sheet.csv", Text("a,b,c\r\n1,\"x,y\",\"say \"\"hi\"\"\"\r\n\r\nlast"));
+  Save("csv", "ragged.csv", Text("h1,h2,h3,h4\nx\n,\n\"open,\n"));
+  Save("buffer", "reads.bin", Raw("\x01\x03\x05\x16\x28\x39\x4b\x0b\x62\x71\x00\x00\x80\x3ftext\0more"));
+  Save("buffer", "wrap.bin", Raw("\x02\x02\x06\x66\x36\x1c\x7d\x45\x09\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f"));
+  Save("text_layout", "wrapped.txt", Raw("\x01\x0a\xffThe quick brown fox\njumps\r\nover#the lazy\\# dog"));
+  Save("text_layout", "default.txt",
+       Raw("\x02\x00\x05" "caf\xC3\xA9 \xE2\x96\xAF \xF0\x9F\x98\x80 long_word_without_spaces"));
+  Save("command_line", "game.args", Raw("runner\0-game\0a b.win\0\0x\"y\0\"\"\0-debugoutput\0-sleepmargin\0" "12"));
+  Save("command_line", "spaces.args", Raw(" \0\t\0-exit\0vdplayer:x\0\xC3\xA9"));
+  Save("input", "mappings.txt",
+       Text("# comment\r\ng1,Pad,a:b0,dpup:h12.3,lefttrigger:a5,platform:Linux,\ng2,Two,x:b1,back:h0.4,\n"));
+  Save("font", "tiny.ttf", TinyFont());
+  ZipSeed("pack.zip", {{"a.txt", "alpha"}, {"sub/", ""}, {"sub/b.txt", "beta"}, {"../up.txt", "no"},
+                       {"Case.txt", "1"}, {"case.txt", "2"}});
+  ZipSeed("empty.zip", {{"empty", ""}});
+}
+
+void DsTextSeeds() {
+  int n = 0;
+  for (const ds_golden::Row& row : ds_golden::Rows()) Save("ds_text", "golden_" + std::to_string(n++), Text(row.text));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    return 2;
+  }
+  s_root = argv[1];
+  GameDataSeeds();
+  WorldSeeds();
+  ValueSeeds();
+  VectorSeeds();
+  ImageSeeds();
+  TextSeeds();
+  DsTextSeeds();
+  if (!s_ok) {
+    std::fprintf(stderr, "could not write the seeds into %s\n", s_root.c_str());
+    return 1;
+  }
+  std::printf("%d seeds written to %s\n", s_count, s_root.c_str());
+  return 0;
+}

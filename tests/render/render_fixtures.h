@@ -1,0 +1,168 @@
+// Fixtures of the renderer's tests.
+//
+// RenderStateTest: a standalone RecordingDevice is the device (no GL): the
+// GPU state, the batch and the transforms run against it and the test reads
+// the device calls back.
+//
+// RenderGLTest: a real OpenGL context through SDL's offscreen video driver
+// (a hidden 64 x 48 window) started with GR_D3D_Init, its device wrapped
+// in a RecordingDevice; a scene is open. Pixels are read back from the back
+// buffer with row 0 at the top.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/console.h"
+#include "core/memory_manager.h"
+#include "core/render_link.h"
+#include "core/threads.h"
+#include "data/game_data.h"
+#include "data/general_info.h"
+#include "data/options.h"
+#include "platform/window.h"
+#include "render/batch.h"
+#include "render/display.h"
+#include "render/gpu_state.h"
+#include "render/render_hooks.h"
+#include "render/render_state.h"
+#include "render/transforms.h"
+#include "run/command_line.h"
+#include "run/main_loop.h"
+#include "run/main_window.h"
+#include "support/recording_device.h"
+
+// A vertex of the 16-byte layout.
+struct ColourVertex {
+  float x, y, z;
+  uint32_t colour;
+};
+// A vertex of the 24-byte layout.
+struct TexturedVertex {
+  float x, y, z;
+  uint32_t colour;
+  float u, v;
+};
+
+// Every renderer global back to its start.
+inline void ResetRendererGlobals() {
+  g_Display = SDisplayState{};
+  g_Batch = SBatchState{};
+  g_RendererHooks = SRendererHooks{};
+  g_RenderState = SRenderState{};
+  g_ViewState = SViewState{};
+  Graphics_ResetTransforms();
+  GPUState_InitDefaults();
+  g_MainWindow = SMainWindowState{};
+  g_DisplayResetCountdown = 0;
+  g_CreateGraphicsDevice = &gfx::CreateGLDevice;
+  g_LoaderSwitches = SLoaderSwitches{};
+  g_OptionsIniSettings = SOptionsIniSettings{};
+  g_RunnerOptions = SRunnerOptions{};
+  g_LayerFormat = false;
+}
+
+// Writes a quad of two triangles covering (x0, y0)-(x1, y1) in one colour.
+inline void PutQuad(ColourVertex* v, float x0, float y0, float x1, float y1, uint32_t colour, float z = 0.0f) {
+  const ColourVertex q[6] = {{x0, y0, z, colour}, {x1, y0, z, colour}, {x1, y1, z, colour},
+                             {x0, y0, z, colour}, {x1, y1, z, colour}, {x0, y1, z, colour}};
+  std::memcpy(v, q, sizeof q);
+}
+
+class RenderStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MemoryManager::Init();
+    ResetRendererGlobals();
+    gfx::PresentParameters params;
+    params.backBufferWidth = 64;
+    params.backBufferHeight = 48;
+    device = new RecordingDevice(nullptr, params);
+    g_Display.device = device;
+    g_Display.caps = device->Caps();
+    g_Display.backBufferWidth = 64;
+    g_Display.backBufferHeight = 48;
+  }
+  void TearDown() override {
+    Graphics_FreeVertexBuffers();
+    delete device;
+    ResetRendererGlobals();
+  }
+
+  RecordingDevice* device = nullptr;
+};
+
+inline RecordingDevice* s_lastRecording = nullptr;
+
+// The display's device factory in these tests: the GL device, recorded.
+inline gfx::Device* RecordedGLDevice(gui::Window* window, const gfx::PresentParameters& params, const char** error) {
+  gfx::Device* inner = gfx::CreateGLDevice(window, params, error);
+  if (inner == nullptr) return nullptr;
+  s_lastRecording = new RecordingDevice(inner, params);
+  return s_lastRecording;
+}
+
+// The renderer's globals reset, the offscreen video layer started and a
+// hidden 64 x 48 GL window made the main window; the device is made by
+// RecordedGLDevice and message boxes go to the log.
+inline void OpenTestWindow(gui::Window** window) {
+  MemoryManager::Init();
+  Thread_InitMainMarker();
+  ResetRendererGlobals();
+  g_RunnerOptions.headless = true;
+  const char* error = nullptr;
+  *window = nullptr;
+  ASSERT_TRUE(gui::Init("offscreen", &error)) << error;
+  *window = gui::CreateWindow("render test", 0, 0, 64, 48, gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN, &error);
+  ASSERT_NE(*window, nullptr) << error;
+  g_hMainWindow = *window;
+  g_CreateGraphicsDevice = &RecordedGLDevice;
+}
+
+// The device shut down, the window and the video layer gone.
+inline void CloseTestWindow(gui::Window* window) {
+  Graphics_Shutdown();
+  g_hMainWindow = nullptr;
+  gui::DestroyWindow(window);
+  gui::Quit();
+  ResetRendererGlobals();
+}
+
+class RenderGLTest : public ::testing::Test {
+ protected:
+  static constexpr int32_t kWidth = 64;
+  static constexpr int32_t kHeight = 48;
+
+  void SetUp() override {
+    OpenTestWindow(&window);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(GR_D3D_Init(window, kWidth, kHeight, 0));
+    device = s_lastRecording;
+    ASSERT_TRUE(Graphics_BeginFrame());
+    Graphics_Clear(0xFF000000, 1.0f, 0, 7);  // opaque black
+    device->ClearCalls();
+  }
+  void TearDown() override { CloseTestWindow(window); }
+
+  // Draws a quad through the batch and flushes it.
+  void DrawQuad(float x0, float y0, float x1, float y1, uint32_t colour, float z = 0.0f) {
+    auto* v = static_cast<ColourVertex*>(Graphics_AllocVerts(4, nullptr, VERTEX_LAYOUT_COLOUR, 6));
+    PutQuad(v, x0, y0, x1, y1, colour, z);
+    Graphics_Flush();
+  }
+  uint32_t Pixel(int32_t x, int32_t y) {
+    uint32_t p = 0;
+    EXPECT_TRUE(Graphics_Device()->ReadBackBuffer(x, y, 1, 1, &p));
+    return p;
+  }
+
+  gui::Window* window = nullptr;
+  RecordingDevice* device = nullptr;
+};
+
+// The channel c (0 blue, 1 green, 2 red, 3 alpha) of a device colour.
+inline int Channel(uint32_t colour, int c) { return static_cast<int>((colour >> (8 * c)) & 0xFF); }

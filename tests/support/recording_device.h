@@ -1,0 +1,90 @@
+// A graphics device that writes down every call made to it, in order, and
+// passes it on to an inner device (a real GL device, for tests that also
+// read pixels back). Without an inner device it stands alone: it keeps the
+// states it is given, its vertex buffers are plain memory (so a test can
+// read back what a draw would have read), and a draw only records.
+//
+// Set `failLocks` to make every Lock answer null, `failResets` to make
+// Reset fail (after the inner device is left alone).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/device.h"
+
+struct DeviceCall {
+  std::string name;
+  std::vector<int64_t> args;
+};
+
+class RecordingDevice final : public gfx::Device {
+ public:
+  explicit RecordingDevice(gfx::Device* inner = nullptr, const gfx::PresentParameters& params = {});
+  ~RecordingDevice() override;
+
+  std::vector<DeviceCall> calls;
+  bool failLocks = false;
+  int failResets = 0;  // resets still to fail
+  // What a draw read, one entry per draw: the vertex bytes (standalone only).
+  std::vector<std::vector<uint8_t>> drawnBytes;
+
+  // The calls of one name, in order, and their count.
+  std::vector<DeviceCall> CallsOf(const std::string& name) const;
+  int Count(const std::string& name) const;
+  void ClearCalls() {
+    calls.clear();
+    drawnBytes.clear();
+  }
+  gfx::Device* inner() const { return m_inner.get(); }
+
+  bool Reset(const gfx::PresentParameters& params) override;
+  const gfx::DeviceCaps& Caps() const override;
+  bool CheckMultisample(int32_t samples) const override;
+  void GetBackBufferSize(int32_t* width, int32_t* height) const override;
+  void BeginScene() override;
+  void EndScene() override;
+  bool Present() override;
+  void SetRenderState(gfx::RenderState state, uint32_t value) override;
+  uint32_t GetRenderState(gfx::RenderState state) const override;
+  void SetSamplerState(int32_t sampler, gfx::SamplerState state, uint32_t value) override;
+  uint32_t GetSamplerState(int32_t sampler, gfx::SamplerState state) const override;
+  void SetTextureStageOps(gfx::TextureOp colour, gfx::TextureOp alpha) override;
+  void SetTexture(int32_t stage, gfx::Texture* texture) override;
+  void SetTransform(gfx::Transform kind, const float matrix[16]) override;
+  void SetViewport(const gfx::Viewport& viewport) override;
+  gfx::Viewport GetViewport() const override;
+  void Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
+  gfx::VertexBuffer* CreateVertexBuffer(uint32_t bytes, bool dynamic) override;
+  void* Lock(gfx::VertexBuffer* buffer, uint32_t offset, uint32_t bytes, uint32_t flags) override;
+  bool Unlock(gfx::VertexBuffer* buffer) override;
+  void ReleaseVertexBuffer(gfx::VertexBuffer* buffer) override;
+  void SetFVF(uint32_t fvf) override;
+  void SetVertexLayout(const gfx::VertexLayout* layout) override;
+  void SetStreamSource(gfx::VertexBuffer* buffer, uint32_t offset, uint32_t stride) override;
+  void DrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primitives) override;
+  void DrawPrimitiveUP(int32_t type, uint32_t primitives, const void* vertices, uint32_t stride) override;
+  gfx::Texture* CreateTexture(int32_t width, int32_t height) override;
+  bool UpdateTexture(gfx::Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                     const uint32_t* pixels, int32_t pitch) override;
+  void ReleaseTexture(gfx::Texture* texture) override;
+  bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) override;
+
+ private:
+  struct Buffer;
+  void Note(const char* name, std::vector<int64_t> args);
+  Buffer* Own(gfx::VertexBuffer* buffer) const;
+
+  std::unique_ptr<gfx::Device> m_inner;
+  gfx::PresentParameters m_params;
+  gfx::DeviceCaps m_caps;
+  gfx::Viewport m_viewport;
+  uint32_t m_rs[static_cast<int>(gfx::RenderState::Count)] = {};
+  uint32_t m_ss[gfx::kMaxSamplers][static_cast<int>(gfx::SamplerState::Count)] = {};
+  std::vector<std::unique_ptr<Buffer>> m_buffers;
+  Buffer* m_stream = nullptr;
+  uint32_t m_streamOffset = 0;
+  uint32_t m_streamStride = 0;
+};

@@ -1,0 +1,98 @@
+// Black-box runs of the built runner on game images the test writes.
+//
+// A test describes a small game with TestGame: code bodies in the bytecode
+// assembler's text (syntax in tools/vmasm/vmasm.h), objects with events,
+// scripts, and the one room with its placed instances and creation code.
+// Run() packs the image with the game-data writer (tools/gamedata), runs
+// the runner on it with "-game IMAGE -headless", and gives back its exit
+// status and what it printed:
+//
+//   TestGame game;
+//   game.RoomCreationCode(R"(
+//     push.s "hello"
+//     conv.s.v
+//     call.i show_debug_message(argc=1)
+//     popz.v
+//   )");
+//   const RunnerRun run = game.Run();
+//   EXPECT_EQ(run.status, 0);
+//   EXPECT_EQ(run.output, "hello\n");
+//
+// What runs: a headless run enters the first room (the placed instances'
+// create events, then the room's creation code) and ends with code 0 once
+// the creation code has run. "-headless" keeps the consoles off standard
+// output, so the game's debug messages (show_debug_message) are read from
+// the "-output" file the run is given (`output`), the runner's own log lines
+// (error reports "ERROR!!! :: ...", "Total memory used = ...", the start-up
+// steps) from its "-debugoutput" file (`log`); standard output and the
+// error stream are kept as well. The save area ($XDG_DATA_HOME) lies in the
+// run's own temporary folder. A run that has not ended after 120 seconds is
+// stopped (status 124).
+//
+// A test program that uses this defines VD_RUNNER_PATH as the runner's path
+// and depends on the runner target, as tests/builtins/CMakeLists.txt does:
+//   target_compile_definitions(T PRIVATE VD_RUNNER_PATH="$<TARGET_FILE:runner>")
+//   add_dependencies(T runner)
+// and links vmasm (with gamedata_writer) and compiles support/temp_dir.cpp;
+// without VD_RUNNER_PATH a run fails the test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gamedata/writer.h"
+#include "vmasm/vmasm.h"
+
+struct RunnerRun {
+  int status = -1;         // the exit code; -1 when the runner did not exit normally
+  std::string output;      // the "-output" file: the game's debug messages
+  std::string log;         // the "-debugoutput" file: the runner's own log
+  std::string out;         // standard output
+  std::string err;         // the error stream
+};
+
+class TestGame {
+ public:
+  TestGame();
+  TestGame(const TestGame&) = delete;
+  TestGame& operator=(const TestGame&) = delete;
+
+  // The general information written (window size, game name, ...).
+  gamedata::GeneralInfo& info() { return m_info; }
+
+  // Assembles a body as the next code entry and returns its code index; an
+  // error fails the test (with the assembler's lines) and gives -1.
+  int32_t Body(std::string_view text, std::string_view name);
+  // A script named `name` (its index in the script table is returned).
+  int32_t AddScript(const std::string& name, std::string_view text);
+  // An object; its index is returned. parent -100 means none.
+  int32_t AddObject(const std::string& name, int32_t parent = -100);
+  // A handler of the event (type, number) of the object.
+  void AddEvent(int32_t object, int32_t type, int32_t number, std::string_view text);
+  // An instance of the object placed in the room (ids from 100001 on).
+  void PlaceInstance(int32_t object, int32_t x = 0, int32_t y = 0);
+  // The room's creation code.
+  void RoomCreationCode(std::string_view text);
+
+  // The image. Call once.
+  std::vector<uint8_t> Build();
+  // Builds the image, writes it to a temporary folder and runs the runner
+  // on it with -headless and any further arguments.
+  RunnerRun Run(const std::vector<std::string>& arguments = {});
+
+ private:
+  gamedata::GeneralInfo m_info;
+  gamedata::Writer m_writer;
+  vmasm::Assembler m_assembler;
+  std::vector<gamedata::Script> m_scripts;
+  std::vector<gamedata::Object> m_objects;
+  gamedata::Room m_room;
+  bool m_built = false;
+};
+
+// Runs the runner headless on an image file with further arguments; the
+// "-output" and "-debugoutput" files and the save area go into `folder`.
+RunnerRun RunRunnerOnImage(const std::string& image, const std::string& folder,
+                           const std::vector<std::string>& arguments = {});
