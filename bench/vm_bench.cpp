@@ -1,7 +1,8 @@
-// The bytecode interpreter against Lua 5.4 on the same two programs:
-//   fib:  recursive fib(25) (242785 script calls);
-//   loop: 10 million iterations of  s = s + i * 2 % 7; i = i + 1  over two
-//         locals, with the loop test and the branches.
+// The bytecode interpreter against Lua 5.4 on the same three programs:
+//   fib:    recursive fib(25) (242785 script calls);
+//   loop:   10 million iterations of  s = s + i * 2 % 7; i = i + 1  over two
+//           locals, with the loop test and the branches;
+//   append: an array of 10,000 elements built by storing one past its end.
 // The bytecode is written in the assembler's text and run through
 // Code_Execute as the runner runs a body; the Lua programs are compiled once
 // and called per iteration. After the runs a table gives our time / Lua's
@@ -94,12 +95,47 @@ done:
     ret.v
 )";
 
+constexpr const char* kAppend = R"(
+.local i=0 a=1
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.i
+loop:
+    push.l.v local.i
+    push.i 10000
+    set.i.v lt
+    bf done
+    push.l.v local.i
+    push.l.v local.i
+    conv.v.i
+    pop.v.v local.a[]
+    push.l.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    b loop
+done:
+    push.l.v local.i
+    ret.v
+)";
+
 constexpr const char* kLuaFib = R"(
 local function fib(n)
   if n < 2 then return n end
   return fib(n - 1) + fib(n - 2)
 end
 return fib(25)
+)";
+
+// A fresh table each run, filled in its array part.
+constexpr const char* kLuaAppend = R"(
+local a = {}
+local i = 0
+while i < 10000 do
+  a[i + 1] = i
+  i = i + 1
+end
+return i
 )";
 
 // Script numbers are doubles, so the Lua loop counts in floats too.
@@ -129,6 +165,7 @@ class Programs {
     m_scripts.back().second = Make(kFib, "vdl_Script_fib");
     fibMain = Make(kFibMain, "vdl_Script_fib_main");
     loop = Make(kLoop, "vdl_Script_loop");
+    append = Make(kAppend, "vdl_Script_append");
   }
   ~Programs() {
     m_codes.clear();
@@ -151,6 +188,7 @@ class Programs {
 
   CCode* fibMain = nullptr;
   CCode* loop = nullptr;
+  CCode* append = nullptr;
 
  private:
   static vmasm::Resolver Resolver() {
@@ -236,11 +274,15 @@ void BytecodeFib(benchmark::State& state) { RunBytecode(state, ThePrograms().fib
 void LuaFib(benchmark::State& state) { RunLua(state, kLuaFib, kFibResult); }
 void BytecodeLoop(benchmark::State& state) { RunBytecode(state, ThePrograms().loop, kLoopResult); }
 void LuaLoop(benchmark::State& state) { RunLua(state, kLuaLoop, kLoopResult); }
+void BytecodeAppend(benchmark::State& state) { RunBytecode(state, ThePrograms().append, 10000); }
+void LuaAppend(benchmark::State& state) { RunLua(state, kLuaAppend, 10000); }
 
 BENCHMARK(BytecodeFib)->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaFib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BytecodeLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BytecodeAppend)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LuaAppend)->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -266,7 +308,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\n%-8s %16s\n", "program", "bytecode / Lua");
-  for (const char* program : {"Fib", "Loop"}) {
+  for (const char* program : {"Fib", "Loop", "Append"}) {
     auto ours = reporter.times.find(std::string("Bytecode") + program);
     auto lua = reporter.times.find(std::string("Lua") + program);
     if (ours == reporter.times.end() || lua == reporter.times.end()) continue;

@@ -28,6 +28,10 @@ void Misc_InitFunctions();
 void Misc_AddEventFunctions();
 void Misc_AddDebugFunctions();
 
+// "Tavrin..": [the maker library's rows, the stubs of other platforms'
+// built-ins], then last of all families the layer rows (Function_Layer_Init).
+void Tavrin_InitFunctions();
+
 // The id of the first global built-in variable. The instance variables are
 // registered first; the global group records the row count here when it
 // starts, and the variable built-ins tell the groups apart by it. 0 (every

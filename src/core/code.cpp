@@ -124,6 +124,9 @@ VMBuffer::VMBuffer(const uint8_t* code, int32_t size, int32_t localsCount, int32
 VMBuffer::~VMBuffer() {
   VD_FREE(m_handlers);
   VD_FREE(m_wordMap);
+  VD_FREE(m_callTargets);
+  VD_FREE(m_layoutAt);
+  VD_FREE(m_layoutPool);
   // Bytes inside the game data or the debug information belong to the
   // loader; anything else was allocated for this buffer.
   if (m_code != nullptr && !GameData_ContainsPointer(m_code) &&

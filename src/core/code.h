@@ -123,6 +123,21 @@ class VMBuffer {
   VMHandler* m_handlers = nullptr;
   int32_t* m_wordMap = nullptr;
   int32_t m_instructionCount = 0;  // set by Prepare
+  // The script each script-call instruction reached, by instruction index,
+  // kept from its first call on (the script table does not change while the
+  // game data lives); made by the first call.
+  struct SCallTarget {
+    CCode* code;
+    const char* name;
+  };
+  SCallTarget* m_callTargets = nullptr;
+  // The operand-stack layouts of the body, worked out on the first need (a
+  // run or call that ends with values left on the stack): state 0 not yet,
+  // 1 known, 2 not knowable from the code; an offset into the pool per
+  // instruction and for the end (-1: unknown there).
+  int32_t m_layoutState = 0;
+  int32_t* m_layoutAt = nullptr;
+  char* m_layoutPool = nullptr;
 };
 
 // ---------------------------------------------------------- code objects

@@ -96,6 +96,14 @@ void MarkRoots(uint32_t* bits, int32_t capacity) {
   }
   if (Layer_DummyInstance != nullptr) Gc_MarkObject(Layer_DummyInstance, bits, capacity);
   if (Run_CodeInstance != nullptr) Gc_MarkObject(Run_CodeInstance, bits, capacity);
+  // Every other instance too: those of the rooms that are not current (kept
+  // persistent, or placed in a room's record) and those waiting to join a
+  // room belong to their rooms and lists, never to the collector, and what
+  // their variables refer to must outlive the step.
+  for (int32_t i = 0; i < g_ObjectTable.m_capacity; ++i) {
+    VXObjectBase* object = g_ObjectTable.m_entries[i];
+    if (object != nullptr && object->m_kind == OBJECT_KIND_INSTANCE) Gc_MarkObject(object, bits, capacity);
+  }
 
   const SDataStructureServices& ds = g_DataStructureServices;
   DsMutexGuard lock;

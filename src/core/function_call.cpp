@@ -109,6 +109,10 @@ void Function_CallByIndex(CInstance* self, CInstance* other, SValue* result, int
 
 void Extension_CallFunction(CInstance*, CInstance*, SValue* result, int32_t argc, int32_t index, SValue** args) {
   if (argc < 0) argc = 0;
+  // The number 0 unless an extension answers.
+  Value_Free(result);
+  result->v64 = 0;
+  result->kind = VALUE_REAL;
   ArgumentCopies copies(argc);
   for (int32_t i = 0; i < argc; ++i) {
     SetUndefined(&copies.data()[i]);

@@ -138,6 +138,8 @@ CInstance::~CInstance() {
   DropSkeleton();
   ObjectTable_Remove(&g_ObjectTable, this);
   if (g_RunnerServices.Collision_RemoveInstance != nullptr) g_RunnerServices.Collision_RemoveInstance(this);
+  // A change queued for it must not reach it after it is gone.
+  Instance_ForgetDeferred(this);
 }
 
 void CInstance::LeaveObjectLists(CObject* object) {
@@ -171,8 +173,10 @@ void CInstance::TakeObjectDefaults(bool withDepth) {
 
 void CInstance::AttachToObject(int32_t objectIndex, bool join) {
   LeaveObjectLists(m_object);
+  // -1 makes an instance of no object (the camera script instance): it keeps
+  // 0 in object_index but takes nothing from object 0.
   object_index = objectIndex == -1 ? 0 : objectIndex;
-  m_object = Object_FindByIndex(object_index);
+  m_object = objectIndex == -1 ? nullptr : Object_FindByIndex(object_index);
   if (m_object == nullptr) return;
   if (join && g_ResourceServices.CObject_AddInstance != nullptr) g_ResourceServices.CObject_AddInstance(m_object, this);
   TakeObjectDefaults(true);

@@ -86,6 +86,20 @@ bool InstanceList_Unlink(CInstanceList* list, CInstance* instance) {
 
 // --------------------------------------------------------- pointer vectors
 
+void InstanceVector_Remove(CInstanceVector* vector, const CInstance* instance) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < vector->count; ++i) {
+    if (vector->items[i] != instance) vector->items[kept++] = vector->items[i];
+  }
+  vector->count = kept;
+}
+
+void Instance_ForgetDeferred(const CInstance* instance) {
+  InstanceVector_Remove(&g_ChangedObjectList, instance);
+  InstanceVector_Remove(&g_DepthChangedList, instance);
+  InstanceVector_Remove(&g_ActivationList, instance);
+}
+
 void InstanceVector_Add(CInstanceVector* vector, CInstance* instance) {
   PointerVector_Reserve(vector);
   for (int32_t i = 0; i < vector->count; ++i)

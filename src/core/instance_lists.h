@@ -75,6 +75,8 @@ void PointerVector_Append(TPointerVector<T>* vector, T* pointer) {
 using CInstanceVector = TPointerVector<CInstance>;
 // Appends the instance unless the vector already holds it.
 void InstanceVector_Add(CInstanceVector* vector, CInstance* instance);
+// Takes the instance out of the vector, keeping the order of the rest.
+void InstanceVector_Remove(CInstanceVector* vector, const CInstance* instance);
 
 // The deferred-change lists of the current step stage (each made at
 // start-up with room for 32): instances whose object changed, instances
@@ -83,3 +85,5 @@ void InstanceVector_Add(CInstanceVector* vector, CInstance* instance);
 extern CInstanceVector g_ChangedObjectList;
 extern CInstanceVector g_DepthChangedList;
 extern CInstanceVector g_ActivationList;
+// Takes the instance out of all three (an instance being deleted does).
+void Instance_ForgetDeferred(const CInstance* instance);

@@ -208,9 +208,10 @@ void RegistryGrow() {
   std::free(old);
 }
 
-void RegistryInsert(const void* p) {
+// (The address is passed as a number: the block's bytes are not read.)
+void RegistryInsert(uintptr_t address) {
   if (s_blocks == nullptr || (s_blockCount + 1) * 2 > s_blockMask + 1) RegistryGrow();
-  const uintptr_t key = ~reinterpret_cast<uintptr_t>(p);
+  const uintptr_t key = ~address;
   size_t i = BlockHome(key);
   while (s_blocks[i] != 0) i = (i + 1) & s_blockMask;
   s_blocks[i] = key;
@@ -257,7 +258,7 @@ void* HeapAlloc(uint32_t size) {
   header[2] = kMarkB;
   header[3] = 0;
   void* p = header + 4;
-  RegistryInsert(p);
+  RegistryInsert(reinterpret_cast<uintptr_t>(p));
   s_total += size;
   return p;
 }
@@ -619,6 +620,21 @@ void* MemoryManager::Realloc(void* p, uint32_t size, const char* file, int line)
     uint32_t current = BlockSize(p);
     if (current != 0) {
       if (size <= current) return p;  // blocks never shrink
+      // A heap block that stays a heap block grows in place through the C
+      // heap (no copy when the heap can extend it), the new bytes cleared.
+      const bool heapToHeap = size - 1 >= 256 && size != CellBytes(kPool16384);
+      if (ptrdiff_t slot = heapToHeap ? RegistryFind(p) : -1; slot >= 0 && size < 0xFFFFFFFFu - kHeaderSize) {
+        RegistryErase(size_t(slot));
+        const size_t bytes = size_t(size) + kHeaderSize;
+        auto* header = static_cast<uint32_t*>(std::realloc(HeaderOf(p), bytes));
+        if (header == nullptr) MemoryManager_OutOfMemory(bytes);
+        std::memset(reinterpret_cast<uint8_t*>(header + 4) + current, 0, size - current);
+        header[0] = size;
+        s_total += size - current;
+        void* grown = header + 4;
+        RegistryInsert(reinterpret_cast<uintptr_t>(grown));
+        return grown;
+      }
       void* q = Alloc(size, file, line, true);
       if (q == nullptr) return nullptr;  // size overflows; the old block stays
       std::memcpy(q, p, current);
@@ -633,6 +649,12 @@ void* MemoryManager::Realloc(void* p, uint32_t size, const char* file, int line)
 void* MemoryManager::ReallocInPlace(void** pp, uint32_t size, const char* file, int line) {
   *pp = Realloc(*pp, size, file, line);
   return *pp;
+}
+
+uint32_t MemoryManager::BlockCapacity(const void* p) {
+  if (p == nullptr) return 0;
+  LockGuard guard;
+  return BlockSize(const_cast<void*>(p));
 }
 
 bool MemoryManager::IsAllocated(const void* p) {

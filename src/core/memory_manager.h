@@ -37,6 +37,11 @@ class MemoryManager {
   static void Free(void* p);
   // True only for a heap block handed out by the manager.
   static bool IsAllocated(const void* p);
+  // The bytes a block of the manager can hold (a pool cell's size, a heap
+  // block's requested size; blocks never shrink, so a block reallocated to
+  // a smaller size still holds this much); 0 for null and foreign pointers.
+  // Growable tables ask it instead of keeping a capacity of their own.
+  static uint32_t BlockCapacity(const void* p);
 
   static void Init();
   static void Shutdown();

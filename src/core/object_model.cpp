@@ -163,6 +163,12 @@ void VXObjectBase::FlushPool() {
 }
 
 void VXObjectBase::Release() {
+  // Instances and method values are never pooled: an instance is owned by
+  // its room and lists and is deleted whole (its destructor leaves the table).
+  if (m_kind == OBJECT_KIND_INSTANCE) {
+    delete this;
+    return;
+  }
   ObjectTable_Remove(&g_ObjectTable, this);
   if (m_kind == OBJECT_KIND_METHOD) {
     delete this;

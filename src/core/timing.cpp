@@ -16,7 +16,7 @@ void SleepWholeMilliseconds(int64_t milliseconds) { os::SleepMicroseconds(millis
 int64_t (*g_pfnTimingCounter)() = os::MonotonicMicroseconds;
 void (*g_pfnTimingSleep)(int64_t) = SleepWholeMilliseconds;
 void (*g_pfnProcessMessages)() = nullptr;
-int32_t g_SleepMargin = 10;
+int32_t g_SleepMargin = TIMING_DEFAULT_SLEEP_MARGIN;
 
 void Timing_Init() { s_startCount = g_pfnTimingCounter(); }
 

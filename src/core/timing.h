@@ -14,9 +14,13 @@ int64_t Timing_GetMicroseconds();
 void Timing_WaitMicroseconds(int64_t microseconds);
 void Timing_Wait(int64_t microseconds);
 
-// Sleep margin in milliseconds (default 10): the part of each wait spent
-// spinning. Set by "-sleepmargin", "SleepMargin" in options.ini and the
-// display_set_sleep_margin built-in.
+// Sleep margin in milliseconds: the part of each wait spent spinning. Set by
+// "-sleepmargin", "SleepMargin" in options.ini and the
+// display_set_sleep_margin built-in. The default is 1 ms: a sleep of this
+// system wakes within a fraction of a millisecond of its time, so a longer
+// spin would only burn a processor core (10 ms spun 62% of a core at 60
+// frames per second).
+constexpr int32_t TIMING_DEFAULT_SLEEP_MARGIN = 1;
 extern int32_t g_SleepMargin;
 int32_t Timing_GetSleepMargin();
 void Timing_SetSleepMargin(int32_t milliseconds);

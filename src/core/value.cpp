@@ -129,12 +129,27 @@ void AssignWhole(SValue* destination, const SValue* source) {
   Value_Copy(destination, hold.get());
 }
 
+// Makes room for `needed` items of `itemSize` bytes in a block that holds
+// `used` of them: a block with room enough stays; else it grows by half of
+// what it holds, or to the need when that is more, so that appending one
+// item at a time costs no copy per item.
+template <typename T>
+T* RoomFor(T* block, int64_t used, int64_t needed) {
+  const int64_t room = static_cast<int64_t>(MemoryManager::BlockCapacity(block)) / static_cast<int64_t>(sizeof(T));
+  if (needed <= room) return block;
+  constexpr int64_t kLimit = (int64_t{UINT32_MAX} - 64) / static_cast<int64_t>(sizeof(T));
+  int64_t grown = used + used / 2;
+  if (grown < needed) grown = needed;
+  if (grown > kLimit) grown = needed;
+  return static_cast<T*>(VD_REALLOC(block, sizeof(T) * static_cast<size_t>(grown)));
+}
+
 // Grows the row table to rows + 1 rows when row is past its end; new rows
 // are empty.
 void GrowRowsFor(SArrayRef* array, int32_t row) {
   if (row < array->rowCount) return;
   int32_t newCount = row + 1;
-  array->rows = static_cast<SArrayRow*>(VD_REALLOC(array->rows, sizeof(SArrayRow) * static_cast<size_t>(newCount)));
+  array->rows = RoomFor(array->rows, array->rowCount, newCount);
   std::memset(array->rows + array->rowCount, 0, sizeof(SArrayRow) * static_cast<size_t>(newCount - array->rowCount));
   array->rowCount = newCount;
 }
@@ -143,7 +158,7 @@ void GrowRowsFor(SArrayRef* array, int32_t row) {
 void GrowRowFor(SArrayRow* row, int32_t column) {
   if (column < row->length) return;
   int32_t newLength = column + 1;
-  row->values = static_cast<SValue*>(VD_REALLOC(row->values, sizeof(SValue) * static_cast<size_t>(newLength)));
+  row->values = RoomFor(row->values, row->length, newLength);
   std::memset(row->values + row->length, 0, sizeof(SValue) * static_cast<size_t>(newLength - row->length));
   row->length = newLength;
 }

@@ -295,8 +295,12 @@ uint8_t* CallMethod(uint32_t word, uint8_t* stack, VMExec* frame) {
 
 // ------------------------------------------------------------ script calls
 
-uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* stack, VMExec* frame,
-                       VXObjectBase* locals, VXObjectBase* argumentsObject) {
+namespace {
+
+// VM_CallScript's work, inlined into the prepared script call.
+__attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const char* name, int32_t argc, uint8_t* stack,
+                                                          VMExec* frame, VXObjectBase* locals,
+                                                          VXObjectBase* argumentsObject) {
   if (argc < 0) argc = 0;
   if (code == nullptr || code->m_buffer == nullptr) {
     // Nothing to enter: the call gives the number 0 in the arguments' place.
@@ -375,8 +379,17 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* sta
   return at;
 }
 
-uint8_t* VM_PopFrame(uint8_t* stack, VMExec* frame) {
-  (void)stack;
+}  // namespace
+
+uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* stack, VMExec* frame,
+                       VXObjectBase* locals, VXObjectBase* argumentsObject) {
+  return CallScript(code, name, argc, stack, frame, locals, argumentsObject);
+}
+
+namespace {
+
+// VM_PopFrame's work, inlined into the return of a value.
+__attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame) {
   if (g_ProfilerServices.Profiler_EndSample != nullptr) g_ProfilerServices.Profiler_EndSample();
   --frame->callDepth;
   const uint8_t* at = frame->base;
@@ -412,7 +425,7 @@ uint8_t* VM_PopFrame(uint8_t* stack, VMExec* frame) {
   if (frame->localsSupplied == 0 && frame->locals != nullptr) frame->locals->Release();
   frame->locals = record.locals;
   frame->localsSupplied = record.localsSupplied;
-  if (VM_UNLIKELY(record.buffer->m_handlers == nullptr)) record.buffer->Prepare();
+  // The caller's buffer was running, so it is prepared.
   frame->handlers = record.buffer->m_handlers;
   frame->wordMap = record.buffer->m_wordMap;
   frame->index = IndexAt(frame, frame->pc);
@@ -431,11 +444,40 @@ uint8_t* VM_PopFrame(uint8_t* stack, VMExec* frame) {
   return next;
 }
 
+}  // namespace
+
+uint8_t* VM_PopFrame(uint8_t* stack, VMExec* frame) {
+  (void)stack;
+  return PopFrame(frame);
+}
+
 // ------------------------------------------------------------ handlers
 
 VM_HANDLER(DoCallScript) {
+  const int32_t argc = static_cast<int32_t>(word & 0xFFFF);
+  // The prepared call of a script by number: the script found by its first
+  // call is kept for the instruction.
+  VMBuffer* buffer = frame->buffer;
+  const int32_t at = frame->index - 1;
+  if (VM_LIKELY(buffer->m_callTargets != nullptr && at >= 0 && at < buffer->m_instructionCount)) {
+    const VMBuffer::SCallTarget& target = buffer->m_callTargets[at];
+    if (VM_LIKELY(target.code != nullptr)) return CallScript(target.code, target.name, argc, stack, frame, nullptr, nullptr);
+  }
   const auto number = static_cast<int32_t>(VM_OperandWord(operand));
-  return CallScriptByIndex(number - FUNCTION_SCRIPT_BASE, static_cast<int32_t>(word & 0xFFFF), stack, frame);
+  CCode* code = nullptr;
+  const char* name = nullptr;
+  if (g_VMServices.Script_GetByIndex == nullptr ||
+      !g_VMServices.Script_GetByIndex(number - FUNCTION_SCRIPT_BASE, &code, &name)) {
+    VM_Error(frame, "call to non-existent script\n");
+    return stack;
+  }
+  if (code != nullptr && at >= 0 && at < buffer->m_instructionCount) {
+    if (buffer->m_callTargets == nullptr)
+      buffer->m_callTargets = static_cast<VMBuffer::SCallTarget*>(
+          VD_CALLOC(sizeof(VMBuffer::SCallTarget) * static_cast<uint32_t>(buffer->m_instructionCount)));
+    buffer->m_callTargets[at] = {code, name};
+  }
+  return VM_CallScript(code, name, argc, stack, frame, nullptr, nullptr);
 }
 
 VM_HANDLER(DoCallBuiltin) {
@@ -481,19 +523,37 @@ VM_HANDLER(DoRet) {
     return stack;
   }
   const int32_t type = VM_Type1(word);
+  if (VM_LIKELY(type == VM_TYPE_VARIABLE)) return VM_ReturnValue(stack, frame, frame->currentPC);
   SValue value;
   VM_SetUndefined(&value);
   int32_t size = 16;
-  if (type == VM_TYPE_VARIABLE) {
-    VM_TakeValue(&value, stack);
-  } else if (type != VM_TYPE_SHORT) {
+  if (type != VM_TYPE_SHORT) {
     size = kVMSlotSize[type];
     std::memcpy(&value, stack, static_cast<size_t>(size));
   }
+  // What the callee left below the returned entry goes.
+  const int32_t returned = type == VM_TYPE_SHORT ? 0 : size;
+  if (VM_UNLIKELY(stack + returned != frame->base))
+    VM_ReleaseLeftovers(frame, stack, frame->base, frame->currentPC, returned > 0 ? 1 : 0);
   uint8_t* next = VM_PopFrame(stack, frame);
   next -= size;
-  if (type == VM_TYPE_VARIABLE || type == VM_TYPE_SHORT) VM_PutValue(next, &value);
+  if (type == VM_TYPE_SHORT) VM_PutValue(next, &value);
   else std::memcpy(next, &value, static_cast<size_t>(size));
+  return next;
+}
+
+uint8_t* VM_ReturnValue(uint8_t* stack, VMExec* frame, int32_t pc) {
+  if (VM_UNLIKELY(stack + 16 != frame->base)) VM_ReleaseLeftovers(frame, stack, frame->base, pc, 1);
+  // The callee's own entries lie below its call record and stay as they are
+  // while the caller comes back, so the value moves straight from there into
+  // the slot of the deepest argument (released with the arguments first).
+  uint8_t* next = PopFrame(frame) - 16;
+  std::memcpy(next, stack, 16);
+  if (VM_UNLIKELY((VM_Load<uint32_t>(next + 12) & VALUE_KIND_MASK) == VALUE_ARRAY)) {
+    SArrayRef* array = VM_Load<SArrayRef*>(next);
+    if (array != nullptr && array->owner == reinterpret_cast<const SValue*>(stack))
+      array->owner = reinterpret_cast<const SValue*>(next);
+  }
   return next;
 }
 
@@ -505,6 +565,8 @@ VM_HANDLER(DoExit) {
     frame->index = IndexAt(frame, frame->codeSize);
     return stack;
   }
+  // Everything the callee pushed goes, its references with it.
+  if (VM_UNLIKELY(stack != frame->base)) VM_ReleaseLeftovers(frame, stack, frame->base, frame->currentPC, 0);
   stack = VM_PopFrame(stack, frame);
   return VM_PushNumber(stack, 0.0);
 }

@@ -22,6 +22,11 @@ int32_t g_VMArgumentCount = 0;
 uint8_t* g_VMArguments = nullptr;
 int32_t g_VMLocalsCount = 0;
 bool g_VMScriptTrace = false;
+#ifdef VD_VM_LIST_BODIES
+bool g_VMListBodies = true;
+#else
+bool g_VMListBodies = false;
+#endif
 bool g_VMBadRefsIgnore = false;
 double g_MathEpsilon = 1e-10;
 uint32_t g_VMBranchCount = 0;
@@ -199,7 +204,9 @@ void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
     }
     if (reload) continue;
     if (frame->callDepth > 0) {
-      // A called body ran off its end: the call gives the number 0.
+      // A called body ran off its end: the call gives the number 0, and
+      // what the body left on the stack goes.
+      if (stack != frame->base) VM_ReleaseLeftovers(frame, stack, frame->base, frame->codeSize, 0);
       stack = VM_PopFrame(stack, frame);
       stack = VM_Reserve(stack, frame, 16);
       stack = VM_PushNumber(stack, 0.0);
@@ -210,6 +217,17 @@ void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
   // A run stopped inside calls (an error under capture) gives no result.
   if (LeaveOpenCalls(frame)) stack = frame->base;
   g_VMArgumentCount = savedArgumentCount;
+  if (stack != frame->base && frame->base != nullptr) {
+    // Values the body left below its result go: the layout before its
+    // "ret" or "exit", or at its end when it ran off it.
+    int32_t at = frame->codeSize;
+    if (frame->code != nullptr && frame->currentPC >= 0 && frame->currentPC + 4 <= frame->codeSize) {
+      const uint8_t opcode = static_cast<uint8_t>(VM_Load<uint32_t>(frame->code + frame->currentPC) >> 24);
+      if (opcode == 0x9C || opcode == 0x9D) at = frame->currentPC;
+    }
+    const bool handsOn = result != nullptr && frame->base - stack >= 16;
+    VM_ReleaseLeftovers(frame, stack, frame->base, at, handsOn ? 1 : 0, handsOn);
+  }
   FinishRun(frame, stack, result, releaseLocals);
 }
 
@@ -472,6 +490,8 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
   buffer->Prepare();
   frame.handlers = buffer->m_handlers;
   frame.wordMap = buffer->m_wordMap;
+  if (VM_UNLIKELY(g_VMListBodies) && g_RunnerLog != nullptr)
+    Code_DumpBody(frame.name, frame.code, frame.codeSize, g_RunnerLog);
 
   if (locals != nullptr) {
     frame.locals = locals;

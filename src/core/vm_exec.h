@@ -118,6 +118,10 @@ extern int32_t g_VMLocalsCount;
 // "-trace" or the options file's trace key: runs and script calls name their
 // body on the runner log.
 extern bool g_VMScriptTrace;
+// The runner's listing switch: every run lists its body on the runner log
+// before it runs it. No option sets it; it is off unless the runner is built
+// with it on (VD_VM_LIST_BODIES).
+extern bool g_VMListBodies;
 // The debug switch "VMBadRefsIgnore" (debug_event "VMBadRefsIgnore" /
 // "VMBadRefsCrash"): bad property and method targets are passed over.
 extern bool g_VMBadRefsIgnore;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/builtin_registry.h"
 #include "core/instance.h"
 #include "core/object_model.h"
 #include "core/variables.h"
@@ -75,7 +76,15 @@ inline void StoreNumber(SValue* slot, double x, uint32_t flags) {
   slot->kind = VALUE_REAL;
 }
 
-template <Op op, int L, int R, bool kStore = false>
+// "ret.v" (a return of a value entry).
+constexpr uint32_t kReturnValueWord = 0x9C050000u;
+inline bool ReturnsNext(const VMExec* frame) {
+  return frame->callDepth > 0 && VM_Load<uint32_t>(frame->code + frame->pc) == kReturnValueWord;
+}
+
+// kStore: followed by the prepared pop into a local; kReturn: followed by
+// "ret.v" (both only with a value result).
+template <Op op, int L, int R, bool kStore = false, bool kReturn = false>
 uint8_t* FastArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
   double b;
   double a;
@@ -112,6 +121,10 @@ uint8_t* FastArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* fram
     VM_Store<double>(at, x);
     VM_Store<uint32_t>(at + 8, flags);
     VM_Store<uint32_t>(at + 12, VALUE_REAL);
+    // Followed by the return inside a call: the caller comes back at once.
+    if constexpr (kReturn) {
+      if (ReturnsNext(frame)) return VM_ReturnValue(at, frame, frame->pc);
+    }
     return at;
   } else {
     VM_Store<double>(end - 8, x);
@@ -132,6 +145,23 @@ uint8_t* FastSet(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame)
 }
 
 // push.v arg.N at depth 0 without an index.
+uint8_t* FastPushArgument(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame);
+
+// push.v arg.N then "ret.v" inside a call: the argument goes back to the
+// caller at once.
+uint8_t* FusedReturnArgument(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  const int32_t index = static_cast<int32_t>(VM_OperandWord(operand) & 0xFF);
+  if (VM_LIKELY(index < g_VMArgumentCount && ReturnsNext(frame))) {
+    const uint8_t* at = g_VMArguments + 16 * static_cast<size_t>(index);
+    if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL) && stack - frame->stack >= 16 + 64) {
+      stack -= 16;
+      std::memcpy(stack, at, 16);
+      return VM_ReturnValue(stack, frame, frame->pc);
+    }
+  }
+  return FastPushArgument(word, stack, operand, frame);
+}
+
 uint8_t* FastPushArgument(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
   const int32_t index = static_cast<int32_t>(VM_OperandWord(operand) & 0xFF);
   if (VM_LIKELY(index < g_VMArgumentCount)) {
@@ -259,25 +289,44 @@ inline bool IsComparison(uint32_t word, uint32_t typeByte) {
   return (word >> 24) == 0x15 && ((word >> 16) & 0xFF) == typeByte && kind >= 1 && kind <= 6 &&
          (word & 0xF0FF) == 0;
 }
+// The comparison of that kind, exactly (the fused handlers are made for one).
+template <int32_t K>
+inline bool IsComparisonOf(uint32_t word, uint32_t typeByte) {
+  return (word & 0xFFFFFFFFu) == (0x15000000u | typeByte << 16 | uint32_t{K} << 8);
+}
 
-// push <int>, set.i.L, then bt / bf.
-template <int L, bool kOperand>
+// The handler made for comparison kind 1..6 (null for any other).
+template <template <int32_t> class F>
+VMHandler ForKind(int32_t kind) {
+  switch (kind) {
+    case 1: return F<1>::handler;
+    case 2: return F<2>::handler;
+    case 3: return F<3>::handler;
+    case 4: return F<4>::handler;
+    case 5: return F<5>::handler;
+    case 6: return F<6>::handler;
+    default: return nullptr;
+  }
+}
+
+// push <int>, set.i.L of comparison kind K, then bt / bf.
+template <int32_t K, int L, bool kOperand>
 uint8_t* FusedImmediateCompareBranch(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
   const int32_t next = frame->pc;
   const uint32_t set = WordAt(frame, next);
   const uint32_t branch = WordAt(frame, next + 4);
   double a;
-  if (VM_UNLIKELY(!IsComparison(set, uint32_t{L} << 4 | VM_TYPE_INT32) || !IsConditionalBranch(branch) ||
+  if (VM_UNLIKELY(!IsComparisonOf<K>(set, uint32_t{L} << 4 | VM_TYPE_INT32) || !IsConditionalBranch(branch) ||
                   !NumberAt<L>(stack, &a)))
     return GeneralPush<kOperand>(word, stack, operand, frame);
   const double b = Immediate<kOperand>(word, operand);
-  const bool answer = VM_Decide(VM_Mode(set), a - b, g_MathEpsilon);
+  const bool answer = VM_Decide(K, a - b, g_MathEpsilon);
   TakeBranch(frame, next + 4, branch, answer, 2);
   return stack + kSize<L>;
 }
 
-// set then bt / bf.
-template <int L, int R>
+// set of comparison kind K then bt / bf.
+template <int32_t K, int L, int R>
 uint8_t* FusedCompareBranch(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
   const int32_t next = frame->pc;
   const uint32_t branch = WordAt(frame, next);
@@ -285,7 +334,7 @@ uint8_t* FusedCompareBranch(uint32_t word, uint8_t* stack, uint8_t* operand, VME
   double a;
   if (VM_UNLIKELY(!IsConditionalBranch(branch) || !NumberAt<R>(stack, &b) || !NumberAt<L>(stack + kSize<R>, &a)))
     return DoSet(word, stack, operand, frame);
-  TakeBranch(frame, next, branch, VM_Decide(VM_Mode(word), a - b, g_MathEpsilon), 1);
+  TakeBranch(frame, next, branch, VM_Decide(K, a - b, g_MathEpsilon), 1);
   return stack + kSize<R> + kSize<L>;
 }
 
@@ -296,6 +345,14 @@ VMHandler ImmediateArithFor(int32_t left) {
   return nullptr;
 }
 
+template <int L, bool kOperand>
+struct ImmediateCompareBranchPick {
+  template <int32_t K>
+  struct Of {
+    static constexpr VMHandler handler = &FusedImmediateCompareBranch<K, L, kOperand>;
+  };
+};
+
 template <bool kOperand>
 VMHandler FuseImmediate(uint32_t next, uint32_t after, bool hasAfter) {
   const int32_t left = VM_Type2(next);
@@ -303,8 +360,8 @@ VMHandler FuseImmediate(uint32_t next, uint32_t after, bool hasAfter) {
   if (left != VM_TYPE_DOUBLE && left != VM_TYPE_VARIABLE) return nullptr;
   if (IsComparison(next, uint32_t(left) << 4 | VM_TYPE_INT32)) {
     if (!hasAfter || !IsConditionalBranch(after) || (after & VM_OPERAND_FLAG) != 0) return nullptr;
-    return left == VM_TYPE_DOUBLE ? &FusedImmediateCompareBranch<VM_TYPE_DOUBLE, kOperand>
-                                  : &FusedImmediateCompareBranch<VM_TYPE_VARIABLE, kOperand>;
+    return left == VM_TYPE_DOUBLE ? ForKind<ImmediateCompareBranchPick<VM_TYPE_DOUBLE, kOperand>::template Of>(VM_Mode(next))
+                                  : ForKind<ImmediateCompareBranchPick<VM_TYPE_VARIABLE, kOperand>::template Of>(VM_Mode(next));
   }
   if ((next & 0x0F00) != 0) return nullptr;  // a script-object mode
   switch (next >> 24) {
@@ -317,9 +374,12 @@ VMHandler FuseImmediate(uint32_t next, uint32_t after, bool hasAfter) {
   }
 }
 
-template <int L, int R>
+template <int32_t K>
 struct CompareBranchPick {
-  static constexpr VMHandler handler = &FusedCompareBranch<L, R>;
+  template <int L, int R>
+  struct Pick {
+    static constexpr VMHandler handler = &FusedCompareBranch<K, L, R>;
+  };
 };
 
 // ------------------------------------------------------------ a variable and a constant
@@ -380,7 +440,11 @@ inline bool ConstantAt(const VMExec* frame, int32_t at, int32_t* value, int32_t*
   return true;
 }
 
-template <Source src, Op op, int kForm, bool kStore>
+// What follows the operation: nothing fused, the prepared pop into a local,
+// or a prepared script call that takes the result as its last argument.
+enum After { kNothing = 0, kStoreLocal = 1, kCallScript = 2 };
+
+template <Source src, Op op, int kForm, int kAfter>
 uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
   const int32_t at = frame->pc;
   const uint8_t* cell = nullptr;
@@ -407,7 +471,7 @@ uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VME
   }
   // The pushed copy keeps the variable's flags; the result takes its place.
   const uint32_t flags = VM_Load<uint32_t>(cell + 8);
-  if constexpr (kStore) {
+  if constexpr (kAfter == kStoreLocal) {
     const int32_t popAt = at + length + 4;
     if (SValue* slot = LocalStoreAt(frame, popAt)) {
       StoreNumber(slot, x, flags);
@@ -420,12 +484,24 @@ uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VME
   VM_Store<double>(stack, x);
   VM_Store<uint32_t>(stack + 8, flags);
   VM_Store<uint32_t>(stack + 12, VALUE_REAL);
+  if constexpr (kAfter == kCallScript) {
+    // The call runs at once, as its own handler would (a break word put
+    // over it, for one, is left to the loop).
+    const int32_t callAt = at + length + 4;
+    const uint32_t call = WordAt(frame, callAt);
+    if (VM_LIKELY((call >> 24) == 0xD9 && frame->handlers[frame->index + 2] == &DoCallScript)) {
+      frame->currentPC = callAt;
+      frame->pc = callAt + 8;
+      frame->index += 3;
+      return DoCallScript(call, stack, const_cast<uint8_t*>(frame->code) + callAt + 4, frame);
+    }
+  }
   frame->pc = at + length + 4;
   frame->index += 2;
   return stack;
 }
 
-template <Source src, int kForm>
+template <Source src, int kForm, int32_t K>
 uint8_t* FusedVariableCompareBranch(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
   const int32_t at = frame->pc;
   const uint8_t* cell = nullptr;
@@ -435,33 +511,43 @@ uint8_t* FusedVariableCompareBranch(uint32_t word, uint8_t* stack, uint8_t* oper
     return SourcePush<src>(word, stack, operand, frame);
   const uint32_t set = WordAt(frame, at + length);
   const uint32_t branch = WordAt(frame, at + length + 4);
-  if (VM_UNLIKELY(!IsComparison(set, uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32) || !IsConditionalBranch(branch) ||
-                  !SourceCell<src>(frame, operand, &cell)))
+  if (VM_UNLIKELY(!IsComparisonOf<K>(set, uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32) ||
+                  !IsConditionalBranch(branch) || !SourceCell<src>(frame, operand, &cell)))
     return SourcePush<src>(word, stack, operand, frame);
-  const bool answer = VM_Decide(VM_Mode(set), VM_Load<double>(cell) - constant, g_MathEpsilon);
+  const bool answer = VM_Decide(K, VM_Load<double>(cell) - constant, g_MathEpsilon);
   TakeBranch(frame, at + length + 4, branch, answer, 3);
   return stack;
 }
 
 template <Source src, Op op, int kForm>
-VMHandler VariableArith(bool store) {
-  return store ? &FusedVariableArith<src, op, kForm, true> : &FusedVariableArith<src, op, kForm, false>;
+VMHandler VariableArith(int after) {
+  if (after == kStoreLocal) return &FusedVariableArith<src, op, kForm, kStoreLocal>;
+  if (after == kCallScript) return &FusedVariableArith<src, op, kForm, kCallScript>;
+  return &FusedVariableArith<src, op, kForm, kNothing>;
 }
 
 template <Source src, int kForm>
-VMHandler FuseVariableForm(uint32_t op, uint32_t after, bool hasAfter, bool storeAfter) {
+struct VariableCompareBranchPick {
+  template <int32_t K>
+  struct Of {
+    static constexpr VMHandler handler = &FusedVariableCompareBranch<src, kForm, K>;
+  };
+};
+
+template <Source src, int kForm>
+VMHandler FuseVariableForm(uint32_t op, uint32_t after, bool hasAfter, int fusedAfter) {
   if ((op & VM_OPERAND_FLAG) != 0 || VM_Type1(op) != VM_TYPE_INT32 || VM_Type2(op) != VM_TYPE_VARIABLE) return nullptr;
   if (IsComparison(op, uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32)) {
     if (!hasAfter || !IsConditionalBranch(after) || (after & VM_OPERAND_FLAG) != 0) return nullptr;
-    return &FusedVariableCompareBranch<src, kForm>;
+    return ForKind<VariableCompareBranchPick<src, kForm>::template Of>(VM_Mode(op));
   }
   if ((op & 0x0F00) != 0) return nullptr;
   switch (op >> 24) {
-    case 0x0C: return VariableArith<src, Op::Add, kForm>(storeAfter);
-    case 0x0D: return VariableArith<src, Op::Sub, kForm>(storeAfter);
-    case 0x08: return VariableArith<src, Op::Mul, kForm>(storeAfter);
-    case 0x09: return VariableArith<src, Op::Div, kForm>(storeAfter);
-    case 0x0B: return VariableArith<src, Op::Mod, kForm>(storeAfter);
+    case 0x0C: return VariableArith<src, Op::Add, kForm>(fusedAfter);
+    case 0x0D: return VariableArith<src, Op::Sub, kForm>(fusedAfter);
+    case 0x08: return VariableArith<src, Op::Mul, kForm>(fusedAfter);
+    case 0x09: return VariableArith<src, Op::Div, kForm>(fusedAfter);
+    case 0x0B: return VariableArith<src, Op::Mod, kForm>(fusedAfter);
     default: return nullptr;
   }
 }
@@ -493,11 +579,18 @@ VMHandler FuseVariable(const uint8_t* code, int32_t size, int32_t offset, int32_
   int32_t afterLength = 0;
   const int32_t afterAt = offset + length + constantLength + opLength;
   const bool hasAfter = InstructionAt(code, size, afterAt, &after, &afterLength);
-  const bool storeAfter = hasAfter && afterLength == 8 && IsPopLocal(after, VM_Load<uint32_t>(code + afterAt + 4));
+  int fusedAfter = kNothing;
+  if (hasAfter && afterLength == 8 && IsPopLocal(after, VM_Load<uint32_t>(code + afterAt + 4))) {
+    fusedAfter = kStoreLocal;
+  } else if (hasAfter && afterLength == 8 && (after >> 24) == 0xD9 && VM_Type1(after) == VM_TYPE_INT32) {
+    // A call of a script by number (not the indirect call).
+    const auto function = VM_Load<int32_t>(code + afterAt + 4);
+    if (function >= FUNCTION_SCRIPT_BASE && function < FUNCTION_SCRIPT_INDIRECT) fusedAfter = kCallScript;
+  }
   switch (form) {
-    case 0: return FuseVariableForm<src, 0>(op, after, hasAfter, storeAfter);
-    case 1: return FuseVariableForm<src, 1>(op, after, hasAfter, storeAfter);
-    default: return FuseVariableForm<src, 2>(op, after, hasAfter, storeAfter);
+    case 0: return FuseVariableForm<src, 0>(op, after, hasAfter, fusedAfter);
+    case 1: return FuseVariableForm<src, 1>(op, after, hasAfter, fusedAfter);
+    default: return FuseVariableForm<src, 2>(op, after, hasAfter, fusedAfter);
   }
 }
 
@@ -529,18 +622,20 @@ VMHandler ForPair(int32_t left, int32_t right) {
   }
 }
 
-template <Op op, bool kStore = false>
+template <Op op, bool kStore = false, bool kReturn = false>
 struct ArithPick {
   template <int L, int R>
   struct Pick {
-    static constexpr VMHandler handler = &FastArith<op, L, R, kStore && (L == VM_TYPE_VARIABLE || R == VM_TYPE_VARIABLE)>;
+    static constexpr bool kValue = L == VM_TYPE_VARIABLE || R == VM_TYPE_VARIABLE;
+    static constexpr VMHandler handler = &FastArith<op, L, R, kStore && kValue, kReturn && kValue>;
   };
 };
 
 template <Op op>
-VMHandler ArithFor(int32_t left, int32_t right, bool storeAfter) {
-  return storeAfter ? ForPair<ArithPick<op, true>::template Pick>(left, right)
-                    : ForPair<ArithPick<op, false>::template Pick>(left, right);
+VMHandler ArithFor(int32_t left, int32_t right, bool storeAfter, bool returnAfter) {
+  if (storeAfter) return ForPair<ArithPick<op, true>::template Pick>(left, right);
+  if (returnAfter) return ForPair<ArithPick<op, false, true>::template Pick>(left, right);
+  return ForPair<ArithPick<op, false>::template Pick>(left, right);
 }
 
 template <int32_t kind>
@@ -575,8 +670,9 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
   const uint32_t next = hasNext ? VM_Load<uint32_t>(code + nextAt) : 0;
   const bool hasAfter = hasNext && (next & VM_OPERAND_FLAG) == 0 && size - nextAt >= 8;
   const uint32_t after = hasAfter ? VM_Load<uint32_t>(code + nextAt + 4) : 0;
-  // The next instruction is the prepared pop into a local.
+  // The next instruction is the prepared pop into a local, or "ret.v".
   const bool storeNext = hasNext && size - nextAt >= 8 && IsPopLocal(next, VM_Load<uint32_t>(code + nextAt + 4));
+  const bool returnNext = hasNext && next == kReturnValueWord;
 
   const int32_t right = VM_Type1(word);
   const int32_t left = VM_Type2(word);
@@ -589,18 +685,26 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
   } else if (chosen == &DoPush && hasNext && (right == VM_TYPE_SHORT || (right == VM_TYPE_INT32 && hasOperand))) {
     special = right == VM_TYPE_SHORT ? FuseImmediate<false>(next, after, hasAfter) : FuseImmediate<true>(next, after, hasAfter);
   } else if (chosen == &DoAdd && plainMode) {
-    special = ArithFor<Op::Add>(left, right, storeNext);
+    special = ArithFor<Op::Add>(left, right, storeNext, returnNext);
   } else if (chosen == &DoSub && plainMode) {
-    special = ArithFor<Op::Sub>(left, right, storeNext);
+    special = ArithFor<Op::Sub>(left, right, storeNext, returnNext);
   } else if (chosen == &DoMul && plainMode) {
-    special = ArithFor<Op::Mul>(left, right, storeNext);
+    special = ArithFor<Op::Mul>(left, right, storeNext, returnNext);
   } else if (chosen == &DoDiv && plainMode) {
-    special = ArithFor<Op::Div>(left, right, storeNext);
+    special = ArithFor<Op::Div>(left, right, storeNext, returnNext);
   } else if (chosen == &DoMod && plainMode) {
-    special = ArithFor<Op::Mod>(left, right, storeNext);
+    special = ArithFor<Op::Mod>(left, right, storeNext, returnNext);
   } else if (chosen == &DoSet && VM_Mode(word) >= 1 && VM_Mode(word) <= 6 && !hasOperand) {
-    if (hasNext && IsConditionalBranch(next) && (next & VM_OPERAND_FLAG) == 0)
-      special = ForPair<CompareBranchPick>(left, right);
+    if (hasNext && IsConditionalBranch(next) && (next & VM_OPERAND_FLAG) == 0) {
+      switch (VM_Mode(word)) {
+        case 1: special = ForPair<CompareBranchPick<1>::Pick>(left, right); break;
+        case 2: special = ForPair<CompareBranchPick<2>::Pick>(left, right); break;
+        case 3: special = ForPair<CompareBranchPick<3>::Pick>(left, right); break;
+        case 4: special = ForPair<CompareBranchPick<4>::Pick>(left, right); break;
+        case 5: special = ForPair<CompareBranchPick<5>::Pick>(left, right); break;
+        default: special = ForPair<CompareBranchPick<6>::Pick>(left, right); break;
+      }
+    }
     if (special == nullptr) special = SetFor(VM_Mode(word), left, right);
   } else if ((chosen == &DoPush || chosen == &DoPop) && operand != nullptr && right == VM_TYPE_VARIABLE) {
     const uint32_t ref = VM_OperandWord(operand);
@@ -611,7 +715,7 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
     if (plainRef && chosen == &DoPush) {
       if (scope == -13 && ((id >> 8) & 0xFF) == 0) {
         special = FuseVariable<Source::Argument>(code, size, offset, 8);
-        if (special == nullptr) special = &FastPushArgument;
+        if (special == nullptr) special = returnNext ? &FusedReturnArgument : &FastPushArgument;
       } else if (scope == SCOPE_SELF && id >= VARIABLE_ID_BASE) {
         special = FuseVariable<Source::Self>(code, size, offset, 8);
         if (special == nullptr) special = &FastPushInstance<false>;

@@ -326,6 +326,24 @@ VM_HANDLER(DoCall);
 VM_HANDLER(DoCallScript);
 VM_HANDLER(DoCallBuiltin);
 VM_HANDLER(DoRet);
+// "ret.v" at `pc` inside a script call: the value entry on top goes back to
+// the caller (the slot of the call's deepest argument); whatever the callee
+// left below it is released. Returns the stack pointer.
+uint8_t* VM_ReturnValue(uint8_t* stack, VMExec* frame, int32_t pc);
+
+// The kinds of the entries on the operand stack just before the
+// instruction at `pc` (or at the end of the body, pc = its size), bottom
+// first, when they follow from the code from the body's start: '4' and '8'
+// plain entries of that many bytes, 'v' a value, 's' a string, 'w' a
+// with-block record. False when the code does not tell.
+bool VM_StackLayoutAt(VMBuffer* buffer, int32_t pc, const char** layout, int32_t* length);
+// Releases the entries between stack and end that the running body's code
+// put there (its layout at pc), except the skipTop topmost, which are handed
+// on (topIsValue: as the 16 bytes of one value, which the top entry must
+// then be). Nothing is touched when the layout is not known, does not fill
+// those bytes exactly, or an error was raised.
+void VM_ReleaseLeftovers(VMExec* frame, uint8_t* stack, uint8_t* end, int32_t pc, int32_t skipTop,
+                         bool topIsValue = false);
 VM_HANDLER(DoExit);
 VM_HANDLER(DoDup);
 

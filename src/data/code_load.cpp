@@ -364,6 +364,7 @@ bool VARI_Load(const uint8_t* body, uint32_t size, const uint8_t* image) {
   g_CodeLoad.globalCount = 0;
   g_CodeLoad.instanceCount = 0;
   g_CodeLoad.localCount = 0;
+  g_VMLocalsCount = 0;
   CodeBodies bodies;
   if (!FindCodeBodies(writable, imageSize, newFormat, &bodies)) return false;
 
@@ -385,6 +386,8 @@ bool VARI_Load(const uint8_t* body, uint32_t size, const uint8_t* image) {
     g_CodeLoad.globalCount = static_cast<int32_t>(globals);
     g_CodeLoad.instanceCount = static_cast<int32_t>(instances);
     g_CodeLoad.localCount = static_cast<int32_t>(locals);
+    // Every bytecode body's locals object has room for the largest count.
+    g_VMLocalsCount = g_CodeLoad.localCount;
     Variable_InitNameTables(g_CodeLoad.globalCount, g_CodeLoad.instanceCount);
     g_CodeLoad.tablesFromImage = true;
     g_StartupConsole->Output("got %d global variables\n", g_CodeLoad.globalCount);

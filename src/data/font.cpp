@@ -2,9 +2,13 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +53,39 @@ char* CopyText(const char* s) {
 }
 
 int32_t RoundUp(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
+
+uint16_t BigU16(const FT_Byte* at) { return static_cast<uint16_t>(at[0] << 8 | at[1]); }
+
+// The (left, right) glyph pairs of the font's "kern" table, whose amounts
+// FT_Get_Kerning reads: only those pairs can kern. False when the table
+// cannot be read that way (another format, or no such table); then every
+// pair has to be asked.
+bool KernTablePairs(FT_Face face, std::vector<std::pair<FT_UInt, FT_UInt>>* pairs) {
+  if (!FT_IS_SFNT(face)) return false;
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(face, TTAG_kern, 0, nullptr, &length) != 0 || length < 4) return false;
+  std::vector<FT_Byte> table(length);
+  if (FT_Load_Sfnt_Table(face, TTAG_kern, 0, table.data(), &length) != 0) return false;
+  if (BigU16(&table[0]) != 0) return false;  // only the version-0 layout is read
+  const uint32_t subtables = BigU16(&table[2]);
+  size_t at = 4;
+  for (uint32_t t = 0; t < subtables; ++t) {
+    if (length - at < 6) return false;
+    const uint32_t size = BigU16(&table[at + 2]);
+    const uint32_t coverage = BigU16(&table[at + 4]);
+    if (size < 6 || size > length - at) return false;
+    if ((coverage >> 8) == 0 && size >= 14) {
+      const uint32_t count = BigU16(&table[at + 6]);
+      if (count > (size - 14) / 6) return false;
+      for (uint32_t k = 0; k < count; ++k) {
+        const FT_Byte* pair = &table[at + 14 + 6 * k];
+        pairs->emplace_back(BigU16(pair), BigU16(pair + 2));
+      }
+    }
+    at += size;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -278,17 +315,19 @@ void CFontVD::LoadFreeType() {
     g_RunnerLog->Output("FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n", err, err);
     return;
   }
-  // The characters of the map inside the font's range (codes above 0xFFFF
-  // do not fit a glyph record).
+  // Every character of the map, whatever the font's range (which only
+  // records what the script asked for); codes above 0xFFFF do not fit a
+  // glyph record, and the space is glyph 0.
+  auto inMap = [](FT_ULong c) { return c <= 0xFFFF && c != 32; };
   int32_t mapCount = 0;
   FT_UInt gi = 0;
   for (FT_ULong c = FT_Get_First_Char(face, &gi); gi != 0; c = FT_Get_Next_Char(face, c, &gi))
-    if (static_cast<int64_t>(c) >= first && static_cast<int64_t>(c) <= last && c != 32) ++mapCount;
+    if (inMap(c)) ++mapCount;
   FT_ULong* chars = static_cast<FT_ULong*>(malloc(sizeof(FT_ULong) * (mapCount + 1)));
   FT_UInt* indices = static_cast<FT_UInt*>(malloc(sizeof(FT_UInt) * (mapCount + 1)));
   int32_t n = 0;
   for (FT_ULong c = FT_Get_First_Char(face, &gi); gi != 0; c = FT_Get_Next_Char(face, c, &gi))
-    if (static_cast<int64_t>(c) >= first && static_cast<int64_t>(c) <= last && c != 32) {
+    if (inMap(c)) {
       chars[n] = c;
       indices[n] = gi;
       ++n;
@@ -301,17 +340,53 @@ void CFontVD::LoadFreeType() {
   if (FT_Load_Glyph(face, FT_Get_Char_Index(face, 32), 0) == 0)
     space->shift = static_cast<int16_t>(RoundUp(face->glyph->advance.x));
   glyphs[glyphCount++] = space;
+  // Each character's kerning with the earlier characters of the map: the
+  // earlier ones whose kerning amount with it is not zero, in map order.
+  // With a readable "kern" table only its pairs are asked; else every pair.
   const bool kerning = FT_HAS_KERNING(face);
-  SKerningPair* pairs = static_cast<SKerningPair*>(malloc(sizeof(SKerningPair) * (mapCount + 1)));
-  for (int32_t i = 0; i < n; ++i) {
-    int32_t pairCount = 0;
-    if (kerning) {
+  std::vector<std::vector<SKerningPair>> kerned(kerning ? static_cast<size_t>(n) : 0);
+  std::vector<std::pair<FT_UInt, FT_UInt>> tablePairs;
+  if (kerning && KernTablePairs(face, &tablePairs)) {
+    std::vector<std::pair<FT_UInt, int32_t>> byGlyph;  // (glyph, map position), sorted
+    for (int32_t i = 0; i < n; ++i) byGlyph.emplace_back(indices[i], i);
+    std::sort(byGlyph.begin(), byGlyph.end());
+    auto positions = [&](FT_UInt g) {
+      return std::equal_range(byGlyph.begin(), byGlyph.end(), std::make_pair(g, INT32_MIN),
+                              [](const auto& a, const auto& b) { return a.first < b.first; });
+    };
+    std::sort(tablePairs.begin(), tablePairs.end());
+    tablePairs.erase(std::unique(tablePairs.begin(), tablePairs.end()), tablePairs.end());
+    std::vector<std::pair<int32_t, SKerningPair>> found;  // (right position, pair) with the left's position
+    std::vector<int32_t> leftPositions;
+    for (const auto& [left, right] : tablePairs) {
+      const auto lefts = positions(left);
+      const auto rights = positions(right);
+      if (lefts.first == lefts.second || rights.first == rights.second) continue;
+      FT_Vector k;
+      if (FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &k) != 0 || k.x == 0) continue;
+      for (auto r = rights.first; r != rights.second; ++r)
+        for (auto l = lefts.first; l != lefts.second; ++l)
+          if (l->second < r->second)
+            kerned[static_cast<size_t>(r->second)].push_back(
+                {static_cast<uint16_t>(l->second), static_cast<int16_t>(RoundUp(k.x))});
+    }
+    // In map order of the earlier character, which the field holds until now.
+    for (std::vector<SKerningPair>& list : kerned) {
+      std::sort(list.begin(), list.end(), [](const SKerningPair& a, const SKerningPair& b) { return a.other < b.other; });
+      for (SKerningPair& p : list) p.other = static_cast<uint16_t>(chars[p.other]);
+    }
+  } else if (kerning) {
+    for (int32_t i = 0; i < n; ++i) {
       for (int32_t j = 0; j < i; ++j) {
         FT_Vector k;
         if (FT_Get_Kerning(face, indices[j], indices[i], FT_KERNING_DEFAULT, &k) == 0 && k.x != 0)
-          pairs[pairCount++] = {static_cast<uint16_t>(chars[j]), static_cast<int16_t>(RoundUp(k.x))};
+          kerned[static_cast<size_t>(i)].push_back({static_cast<uint16_t>(chars[j]), static_cast<int16_t>(RoundUp(k.x))});
       }
     }
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const SKerningPair* pairs = kerning ? kerned[static_cast<size_t>(i)].data() : nullptr;
+    const int32_t pairCount = kerning ? static_cast<int32_t>(kerned[static_cast<size_t>(i)].size()) : 0;
     SGlyph* g = static_cast<SGlyph*>(calloc(1, sizeof(SGlyph) + sizeof(SKerningPair) * pairCount));
     g->character = static_cast<uint16_t>(chars[i]);
     g->x = g->y = 0xFFFF;
@@ -323,10 +398,9 @@ void CFontVD::LoadFreeType() {
       g->offset = static_cast<int16_t>(RoundUp(m.horiBearingX));
     }
     g->kerningCount = static_cast<uint16_t>(pairCount);
-    memcpy(g + 1, pairs, sizeof(SKerningPair) * pairCount);
+    if (pairCount > 0) memcpy(g + 1, pairs, sizeof(SKerningPair) * pairCount);
     glyphs[glyphCount++] = g;
   }
-  free(pairs);
   free(chars);
   free(indices);
   std::sort(glyphs, glyphs + glyphCount,
@@ -400,9 +474,12 @@ void Font_Shutdown() {
   g_FreeType = nullptr;
 }
 
+static void AttachDefaultSheet();
+
 void Font_InitTextures() {
   for (int32_t i = 0; i < g_FontCount; ++i)
     if (g_Fonts[i] != nullptr) g_Fonts[i]->RecreateTexture();
+  AttachDefaultSheet();
 }
 
 void Font_FreeTextures() {
@@ -572,14 +649,27 @@ void Font_SetDynamicTextureSize(int32_t size) { g_DynamicTextureSize = size; }
 // ---------------------------------------------------------------------------
 // Text state and layout
 
-CFontVD* Text_CreateDefaultFont() {
-  if (g_DefaultFont == nullptr) {
-    const SRenderServices& r = g_RenderServices;
-    if (g_DefaultSheetTexture < 0 && r.EmbeddedImage_CreateTexture != nullptr && r.Texture_Register != nullptr) {
-      if (void* device = r.EmbeddedImage_CreateTexture(15)) g_DefaultSheetTexture = r.Texture_Register(device, 256, 128);
-    }
-    g_DefaultFont = CFontVD::CreateDefault(g_DefaultSheetTexture);
+// The built-in sheet's texture, asked of the renderer while there is none;
+// -1 while no renderer can make it.
+static int32_t DefaultSheetTexture() {
+  const SRenderServices& r = g_RenderServices;
+  if (g_DefaultSheetTexture < 0 && r.EmbeddedImage_CreateTexture != nullptr && r.Texture_Register != nullptr) {
+    if (void* device = r.EmbeddedImage_CreateTexture(15)) g_DefaultSheetTexture = r.Texture_Register(device, 256, 128);
   }
+  return g_DefaultSheetTexture;
+}
+
+// A default font made before the renderer existed has no sheet texture: it
+// takes it as soon as the renderer can make one.
+static void AttachDefaultSheet() {
+  const STexturePageEntry* entry = g_DefaultFont != nullptr ? g_DefaultFont->GetPageEntry() : nullptr;
+  if (entry == nullptr || entry->texture >= 0) return;
+  g_DefaultFont->AttachSheetTexture(DefaultSheetTexture());
+}
+
+CFontVD* Text_CreateDefaultFont() {
+  if (g_DefaultFont == nullptr) g_DefaultFont = CFontVD::CreateDefault(DefaultSheetTexture());
+  else AttachDefaultSheet();
   return g_DefaultFont;
 }
 
@@ -679,7 +769,9 @@ void Text_SplitLines(const char* text, int32_t wrapWidth, TStringList* list) {
       if (q > start) {
         p = q;
       } else {
-        while (p < len && buf[p] != ' ') ++p;
+        // A word wider than the line stands alone, up to the next space or
+        // line break (the break is kept).
+        while (p < len && buf[p] != ' ' && buf[p] != 13) ++p;
       }
     }
     if (p < len && buf[p] == ' ') {

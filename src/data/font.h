@@ -105,6 +105,9 @@ class CFontVD {
   // The built-in default font ("debug", characters 32 to 136) on the
   // registered sheet texture (-1 without one).
   static CFontVD* CreateDefault(int32_t sheetTexture);
+  // A sheet of its own that has no texture yet (the default font made before
+  // the renderer) takes this one; false when it has one or none of its own.
+  bool AttachSheetTexture(int32_t sheetTexture);
 
   // Fills the font from the "FONT" record at an image offset of the image
   // being read; false (the font cleared, the fault in error) for a record
@@ -204,7 +207,8 @@ int32_t Font_Find(const char* name);
 CFontVD* Font_Data(int32_t index);
 int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last);
 bool Font_Delete(int32_t index);
-// Graphics start-up: RecreateTexture for every font.
+// Graphics start-up: RecreateTexture for every font; a default font made
+// before the renderer existed takes its sheet's texture now.
 void Font_InitTextures();
 // Frees every font's own texture.
 void Font_FreeTextures();

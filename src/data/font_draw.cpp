@@ -183,6 +183,12 @@ bool CFontVD::Rasterise(uint16_t c, bool antialiased, uint8_t* out, int32_t capa
 // ---------------------------------------------------------------------------
 // The default font
 
+bool CFontVD::AttachSheetTexture(int32_t sheetTexture) {
+  if (!ownsPageEntry || pageEntry == nullptr || pageEntry->texture >= 0) return false;
+  pageEntry->texture = static_cast<int16_t>(sheetTexture);
+  return true;
+}
+
 CFontVD* CFontVD::CreateDefault(int32_t sheetTexture) {
   auto* font = new CFontVD();
   const char kName[] = "debug";

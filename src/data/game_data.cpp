@@ -10,6 +10,7 @@
 #include "core/code.h"
 #include "core/game_link.h"
 #include "core/memory_manager.h"
+#include "core/vm_exec.h"
 #include "data/code_load.h"
 #include "data/debug_info.h"
 #include "data/general_info.h"
@@ -166,6 +167,14 @@ Registry& Handlers() {
     // Read by the start-up pass (strings, variables) or not at all.
     for (uint32_t tag : {ChunkTag("STRG"), ChunkTag("VARI"), ChunkTag("DAFL"), ChunkTag("HELP"), ChunkTag("RASP"),
                          ChunkTag("PSPS"), ChunkTag("STAT")}) {
+      AddHandler(r, tag, {});
+    }
+    // Known chunks of subsystems that register their readers when they are
+    // built (extensions, sounds, audio groups, shaders, audio data, embedded
+    // images): until then each is passed over, never an unknown chunk that
+    // fails the start-up.
+    for (uint32_t tag : {ChunkTag("EXTN"), ChunkTag("SOND"), ChunkTag("AGRP"), ChunkTag("SHDR"), ChunkTag("AUDO"),
+                         ChunkTag("EMBI")}) {
       AddHandler(r, tag, {});
     }
     return r;
@@ -464,6 +473,8 @@ void Runner_FreeGameData() {
   g_CodeLoad.functionsBound = nullptr;
   g_CodeLoad.codePrepared = nullptr;
   g_CodeLoad.roomCodesMapped = nullptr;
+  g_CodeLoad.localCount = 0;
+  g_VMLocalsCount = 0;
   Index_Free();
   if (g_GameLink == g_GameData.link) g_GameLink = nullptr;
   if (g_GameData.link != nullptr) VD_FREE(g_GameData.link);

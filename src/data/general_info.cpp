@@ -153,8 +153,7 @@ bool GameData_LoadHeader(const uint8_t* body, uint32_t size, const uint8_t*) {
   g.version = version;
   g.gameId = gameId;
   g.guid = body + 24;
-  g.instanceIdCounter = instanceCounter;
-  g.tileIdCounter = tileCounter;
+  // One counter each for instance and tile ids, kept by the start-up globals.
   Instance_SetLastId(instanceCounter);
   Tile_SetLastId(tileCounter);
   if (version >= 8) {

@@ -35,8 +35,6 @@ struct SGeneralInfo {
   char* displayName = nullptr;
   int32_t gameId = 0;
   const uint8_t* guid = nullptr;  // 16 bytes in the image
-  int32_t instanceIdCounter = 0;  // the last instance id of the game data
-  int32_t tileIdCounter = 0;      // the last tile id
   int32_t windowWidth = 0;        // from version 8
   int32_t windowHeight = 0;
   int32_t rendererWidth = 0;      // the renderer's copy of the window size

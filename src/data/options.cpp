@@ -8,6 +8,7 @@
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "core/timing.h"
+#include "core/vm_exec.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
 #include "data/options_ini.h"
@@ -311,5 +312,6 @@ void OptionsIni_Load(const IOptionsIni* ini) {
   if (const char* v = ini->FindKey("DEFAULT", "Debug")) {
     if (DecimalInt(v) != 0) g_LoaderSwitches.debug = true;
   }
-  if (const char* v = ini->FindKey("DEFAULT", "Trace")) g_LoaderSwitches.trace = DecimalInt(v) != 0;
+  // The same tracing as "-trace": every run and script call names its body.
+  if (const char* v = ini->FindKey("DEFAULT", "Trace")) g_LoaderSwitches.trace = g_VMScriptTrace = DecimalInt(v) != 0;
 }

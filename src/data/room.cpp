@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/startup_globals.h"
 #include "core/builtin_registry.h"
 #include "core/code.h"
 #include "core/console.h"
@@ -37,6 +38,13 @@ SRoomRecordList* RoomList_New(uint32_t count, uint32_t recordSize) {
 uint8_t* RoomList_Record(SRoomRecordList* list, uint32_t index, uint32_t recordSize) {
   return reinterpret_cast<uint8_t*>(list->items) + uint64_t{list->count} * sizeof(uint8_t*) +
          uint64_t{index} * recordSize;
+}
+
+SRoomRecordList* RoomList_SharePointers(const SRoomRecordList* source) {
+  if (source == nullptr) return nullptr;
+  SRoomRecordList* list = RoomList_New(source->count, 0);
+  for (uint32_t i = 0; i < source->count; ++i) list->items[i] = source->items[i];
+  return list;
 }
 
 SRoomRecordList* RoomList_Copy(const SRoomRecordList* source, uint32_t extra, uint32_t recordSize) {
@@ -402,7 +410,7 @@ void CRoom::SyncPrivateRecord() {
 
 int32_t CRoom::AddInstance(float x, float y, int32_t objectIndex) {
   SRoomRecordList* list = RoomList_Copy(m_recordInstances, 1, ROOM_INSTANCE_RECORD_SIZE);
-  const int32_t id = ++g_GeneralInfo.instanceIdCounter;
+  const int32_t id = Instance_TakeNextId();
   const SRoomInstanceRecord placed{Real_TruncToInt32(x), Real_TruncToInt32(y), objectIndex, id, -1, 1.0f, 1.0f,
                                    0xFFFFFFFF, 0.0f, -1};
   RoomRecord_Write(list->items[list->count - 1], placed);
@@ -415,7 +423,7 @@ int32_t CRoom::AddInstance(float x, float y, int32_t objectIndex) {
 int32_t CRoom::AddTile(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height, float x, float y,
                        int32_t depth, float xscale, float yscale, uint32_t colour) {
   SRoomRecordList* list = RoomList_Copy(m_recordTiles, 1, ROOM_TILE_RECORD_SIZE);
-  const int32_t id = ++g_GeneralInfo.tileIdCounter;
+  const int32_t id = Tile_TakeNextId();
   const SRoomTileRecord tile{Real_TruncToInt32(x), Real_TruncToInt32(y), background, left, top, width, height, depth,
                              id, xscale, yscale, colour};
   RoomRecord_Write(list->items[list->count - 1], tile);
@@ -441,7 +449,7 @@ int32_t CRoom::AddLiveTile(const SRoomTile& tile) {
     m_tiles = static_cast<SRoomTile*>(VD_REALLOC(m_tiles, sizeof(SRoomTile) * static_cast<uint32_t>(m_tileCapacity)));
   }
   m_tiles[m_tileCount] = tile;
-  m_tiles[m_tileCount].id = ++g_GeneralInfo.tileIdCounter;
+  m_tiles[m_tileCount].id = Tile_TakeNextId();
   m_lastTileIndex = m_tileCount;
   return m_tileCount++;
 }

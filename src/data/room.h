@@ -242,14 +242,14 @@ class CRoom {
   CLayerElement* m_elementCache = nullptr;  // the element last found by id
 
  private:
-  void FreeInstanceList(CInstanceList* list, bool deferred);
+  void FreeInstanceList(CInstanceList* list);
   void CreateFromRecords(const CRoom* source);
   void FreeRecordLists();
   void FreeCreated();
   // Writes the list pointers into a private record.
   void SyncPrivateRecord();
   // Takes the instance out of the room's maps and lists and deletes it.
-  void RemoveInstance(CInstanceList* list, CInstance* instance, bool deferred);
+  void RemoveInstance(CInstanceList* list, CInstance* instance);
   bool m_ownsCode = false;
   CCode** m_createdCode = nullptr;  // two per created id: creation, pre-creation
 };

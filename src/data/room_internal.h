@@ -20,6 +20,8 @@ uint8_t* RoomList_Record(SRoomRecordList* list, uint32_t index, uint32_t recordS
 // A block holding copies of the source's records in order (empty slots stay
 // empty) and `extra` zeroed records after them.
 SRoomRecordList* RoomList_Copy(const SRoomRecordList* source, uint32_t extra, uint32_t recordSize);
+// A new list of the same entries (the records are not copied); null for null.
+SRoomRecordList* RoomList_SharePointers(const SRoomRecordList* source);
 
 // Appends the instance at the tail of the list (no depth order), as the
 // deactivated list keeps them.

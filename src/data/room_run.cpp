@@ -2,6 +2,7 @@
 // and the upkeep of the active and deactivated lists between stages.
 #include <cstring>
 
+#include "core/startup_globals.h"
 #include "core/code.h"
 #include "core/console.h"
 #include "core/instance.h"
@@ -13,15 +14,6 @@
 #include "data/room_internal.h"
 
 namespace {
-
-// Takes the instance out of a deferred-change list, keeping the order.
-void DropFrom(CInstanceVector* vector, CInstance* instance) {
-  int32_t kept = 0;
-  for (int32_t i = 0; i < vector->count; ++i) {
-    if (vector->items[i] != instance) vector->items[kept++] = vector->items[i];
-  }
-  vector->count = kept;
-}
 
 void ForgetInMap(CInstance* instance) { g_InstanceHash.RemoveValue(instance->id, instance); }
 
@@ -92,6 +84,11 @@ void CRoom::CopyForRun(const CRoom* source, bool createInstances) {
   } else {
     m_record = source->m_record;
     m_recordBase = source->m_recordBase;
+    // The record's resolved lists come along (their entries stay where they
+    // are), so that a room sharing this record can itself be started. (Reset
+    // has freed this room's own.)
+    m_recordInstances = RoomList_SharePointers(source->m_recordInstances);
+    m_recordTiles = RoomList_SharePointers(source->m_recordTiles);
   }
 
   if (createInstances && source->m_record != nullptr) {
@@ -176,7 +173,7 @@ CCode* CRoom::CreatedPreCreationCode(int32_t i) const {
 namespace {
 
 CInstance* NewInstance(CRoom* room, float x, float y, int32_t objectIndex, const float* depth) {
-  auto* instance = new CInstance(x, y, ++g_GeneralInfo.instanceIdCounter, objectIndex, true);
+  auto* instance = new CInstance(x, y, Instance_TakeNextId(), objectIndex, true);
   if (depth != nullptr) instance->depth = *depth;
   instance->CreatePhysicsFixture(room);
   InstanceList_InsertByDepth(&room->m_active, instance);
@@ -217,16 +214,11 @@ CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t
 
 // ------------------------------------------------------------ list upkeep
 
-void CRoom::RemoveInstance(CInstanceList* list, CInstance* instance, bool deferred) {
+void CRoom::RemoveInstance(CInstanceList* list, CInstance* instance) {
   if (g_RoomServices.Layer_RemoveInstance != nullptr) g_RoomServices.Layer_RemoveInstance(this, instance);
   ForgetInMap(instance);
   InstanceList_Unlink(list, instance);
-  if (deferred) {
-    DropFrom(&g_DepthChangedList, instance);
-    DropFrom(&g_ChangedObjectList, instance);
-    DropFrom(&g_ActivationList, instance);
-  }
-  delete instance;
+  delete instance;  // it leaves the deferred-change lists too
 }
 
 void CRoom::RemoveDeadInstances() {
@@ -237,10 +229,7 @@ void CRoom::RemoveDeadInstances() {
   }
   for (CInstance* i = m_active.first; i != nullptr;) {
     CInstance* next = i->m_next;
-    if (i->m_marked != 0) {
-      DropFrom(&g_DepthChangedList, i);
-      DeleteInstance(i);
-    }
+    if (i->m_marked != 0) DeleteInstance(i);
     i = next;
   }
   if (rebuild && g_RoomServices.Collision_RebuildTree != nullptr) g_RoomServices.Collision_RebuildTree();
@@ -249,17 +238,17 @@ void CRoom::RemoveDeadInstances() {
 
 void CRoom::DeleteInstance(CInstance* instance) {
   if (instance == nullptr) return;
-  if (InList(m_deactivated, instance)) RemoveInstance(&m_deactivated, instance, false);
-  else RemoveInstance(&m_active, instance, false);
+  if (InList(m_deactivated, instance)) RemoveInstance(&m_deactivated, instance);
+  else RemoveInstance(&m_active, instance);
 }
 
-void CRoom::FreeInstanceList(CInstanceList* list, bool deferred) {
-  while (list->first != nullptr) RemoveInstance(list, list->first, deferred);
+void CRoom::FreeInstanceList(CInstanceList* list) {
+  while (list->first != nullptr) RemoveInstance(list, list->first);
   *list = CInstanceList{};
 }
 
-void CRoom::FreeActiveInstances() { FreeInstanceList(&m_active, true); }
-void CRoom::FreeDeactivatedInstances() { FreeInstanceList(&m_deactivated, false); }
+void CRoom::FreeActiveInstances() { FreeInstanceList(&m_active); }
+void CRoom::FreeDeactivatedInstances() { FreeInstanceList(&m_deactivated); }
 
 void CRoom::ApplyActivation() {
   const SResourceServices& s = g_ResourceServices;

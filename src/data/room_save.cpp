@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/startup_globals.h"
 #include "core/console.h"
 #include "core/buffer_reader.h"
 #include "core/ibuffer.h"
@@ -194,7 +195,7 @@ bool CRoom::Deserialise(IBuffer* buffer, bool registerInstances) {
   for (const SRoomTile& t : tiles) {
     const int32_t index = AddLiveTile(t);
     m_tiles[index].id = t.id;
-    --g_GeneralInfo.tileIdCounter;
+    Tile_SetLastId(Tile_GetLastId() - 1);
   }
   // Only a registered room's active instances join their objects' lists: a
   // room that is not current keeps its instances outside them.

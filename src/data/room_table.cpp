@@ -148,7 +148,10 @@ int32_t Room_Duplicate(int32_t source) {
 bool Room_Assign(int32_t destination, int32_t source) {
   if (!Room_Exists(destination) || !Room_Exists(source)) return false;
   auto* room = new CRoom();
-  room->CopyForRun(s_rooms[source], true);
+  // The table room takes the source's record and its lists, but no live
+  // instances: those are made, with their create events and creation
+  // codes, when the room is started.
+  room->CopyForRun(s_rooms[source], false);
   delete s_rooms[destination];
   s_rooms[destination] = room;
   return true;

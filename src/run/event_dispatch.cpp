@@ -122,7 +122,8 @@ void PerformEventObject(CInstance* self, CInstance* other, int32_t objectIndex, 
 }
 
 void PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32_t number) {
-  if (self == nullptr) return;
+  // An instance of no object keeps 0 in object_index; object 0's events are not its own.
+  if (self == nullptr || self->m_object == nullptr) return;
   PerformEventObject(self, other, self->object_index, type, number);
 }
 

@@ -16,13 +16,13 @@
 #include "data/sprite.h"
 #include "run/event_dispatch.h"
 #include "run/io_main.h"
+#include "run/main_loop.h"
 #include "run/room_run.h"
 #include "run/saved_game.h"
 #include "run/step_events.h"
 
 int32_t Run_ActivationCount = 0;
 int32_t Run_StepCounter = 0;
-int64_t Run_StepTime = 0;
 int64_t Run_DeltaTime = 0;
 bool Run_DrawEnabled = true;
 bool Run_UsageReportEnabled = false;
@@ -31,15 +31,6 @@ SGameStepServices g_GameStepServices{};
 namespace {
 
 bool s_usageReportSent = false;
-
-// Removes the instance from the vector, keeping the order of the rest.
-void RemoveFromVector(CInstanceVector* vector, const CInstance* instance) {
-  int32_t kept = 0;
-  for (int32_t i = 0; i < vector->count; ++i) {
-    if (vector->items[i] != instance) vector->items[kept++] = vector->items[i];
-  }
-  vector->count = kept;
-}
 
 bool RoomChangeRequested() { return Run_RoomRequest != ROOM_REQUEST_NONE; }
 
@@ -62,11 +53,7 @@ void Run_MarkDead(CInstance* instance) {
   ++Run_DestroyedInstanceCount;
 }
 
-void Run_ForgetDeferred(const CInstance* instance) {
-  RemoveFromVector(&g_ChangedObjectList, instance);
-  RemoveFromVector(&g_DepthChangedList, instance);
-  RemoveFromVector(&g_ActivationList, instance);
-}
+void Run_ForgetDeferred(const CInstance* instance) { Instance_ForgetDeferred(instance); }
 
 void Run_ApplyObjectChanges() {
   // Each listed instance leaves the lists of the object it had before its
@@ -161,9 +148,10 @@ bool Run_DoMotion(bool anyOnPath) {
 }
 
 void Run_GameStep() {
+  // The step clock is the frame clock's, reset when a run enters its loop.
   const int64_t now = Timing_GetMicroseconds();
-  Run_DeltaTime = now - Run_StepTime;
-  Run_StepTime = now;
+  Run_DeltaTime = now - g_FrameClock.stepClock;
+  g_FrameClock.stepClock = now;
 
   Gc_Collect(nullptr);
   if (g_GameStepServices.GPUState_Resend != nullptr) g_GameStepServices.GPUState_Resend();

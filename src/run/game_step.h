@@ -28,9 +28,8 @@ struct CInstanceList;
 extern int32_t Run_ActivationCount;
 // Completed steps (reset when a run starts its first room).
 extern int32_t Run_StepCounter;
-// The time of the previous step and the microseconds between the last two
-// (delta_time).
-extern int64_t Run_StepTime;
+// The microseconds between the last two steps (delta_time); the time of the
+// previous step is the frame clock's step clock (g_FrameClock.stepClock).
 extern int64_t Run_DeltaTime;
 
 // Queues an instance whose depth changed (or that moved to a layer of

@@ -11,6 +11,7 @@
 #include "run/layers.h"
 
 SLayerSystem& g_LayerSystem = *new SLayerSystem;
+SLayerDrawServices g_LayerDrawServices;
 
 namespace {
 

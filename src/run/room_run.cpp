@@ -271,6 +271,12 @@ void Room_End(bool endingGame) {
       s_roomCopies[Run_RoomIndex] = nullptr;
     Run_CurrentRoom = nullptr;
   } else {
+    // Object and depth changes that the end events queued for the instances
+    // the room keeps take effect here, in this room; activation requests
+    // are dropped. Nothing queued follows them into the next room.
+    Run_ApplyObjectChanges();
+    Run_ResortDepthChanged();
+    g_ActivationList.count = 0;
     for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next) {
       if (at->m_marked || at->m_deactivated || at->persistent != 0) continue;
       if (at->m_object != nullptr) at->m_object->RemoveInstance(at);

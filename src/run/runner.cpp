@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
+#include "core/collector.h"
 #include "core/console.h"
 #include "core/digest.h"
 #include "core/instance_lists.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/service_check.h"
+#include "core/stream.h"
 #include "core/threads.h"
 #include "core/timing.h"
 #include "core/variables.h"
@@ -342,11 +344,17 @@ bool Runner_Init() {
   SaveArea_SetFileWriter(&LoadSave_WriteSaveFile);
   // The input state: keyboard, mouse, virtual buttons, joysticks, gamepads.
   IO_RegisterServices();
+  // Memory streams read their files from the save area first, then from the
+  // game's own files.
+  Stream_SetFileReader(&LoadSave_ReadGameFile);
   // What the interpreter asks of the program: the running flag, the message
   // pump of long loops and the clock of the debugger tick.
   g_VMServices.Running = [] { return g_Runner.running; };
   g_VMServices.ProcessMessages = &Win32_ProcessMessages;
   g_VMServices.Microseconds = &Timing_GetMicroseconds;
+  // The frame wait pumps the window messages while it spins, so a quit that
+  // arrives during the wait is seen before that frame's step.
+  g_pfnProcessMessages = &Win32_ProcessMessages;
   VM_ResetBreakpoints();
   Timing_Init();
   Crc32_InitTable();
@@ -461,13 +469,11 @@ void Runner_EndRun() {
 
 void Runner_ShutDown() {
   Release("gestures");
-  Release("collector objects");
   // Every structure still alive goes; no event map index survives it.
   Release("data structures", [] {
     DsShutdown();
     g_AsyncLoad = -1;
   });
-  Release("collector pools");
   Release("maker library");
   Release("sockets");
   Release("steam");
@@ -484,6 +490,11 @@ void Runner_ShutDown() {
     Collision_FreePairs();
   });
   Release("run-time rooms");
+  // The collector's objects go once no room or instance can refer to them:
+  // the instances are in the object table too, and releasing one that is
+  // still in its lists would free it twice.
+  Release("collector objects", &Gc_Shutdown);
+  Release("collector pools", &Gc_ResetContextPools);
   Release("event lists");
   Release("objects", &Object_Shutdown);
   Release("particles");

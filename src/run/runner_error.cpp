@@ -131,25 +131,78 @@ void ShowLast() {
 
 void ShowMessageForServices(const char* text) { Win32_ShowMessage(text); }
 
+// Output of the crash handlers: only write(2) on the standard output and
+// texts and numbers made in local buffers, since a signal may arrive inside
+// any library call (the heap, stdio and the consoles may be half-updated).
+void SafeWrite(const char* text) {
+  if (text == nullptr) return;
+  size_t left = std::strlen(text);
+  while (left > 0) {
+    const ssize_t written = write(STDOUT_FILENO, text, left);
+    if (written <= 0) return;
+    text += written;
+    left -= static_cast<size_t>(written);
+  }
+}
+
+void SafeWriteDecimal(long long value) {
+  char digits[24];
+  int at = sizeof digits - 1;
+  digits[at] = '\0';
+  const bool negative = value < 0;
+  unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(value) : value;
+  do {
+    digits[--at] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) digits[--at] = '-';
+  SafeWrite(digits + at);
+}
+
+void SafeWriteHex(unsigned long long value, int minimumDigits) {
+  char digits[20];
+  int at = sizeof digits - 1;
+  digits[at] = '\0';
+  int count = 0;
+  do {
+    digits[--at] = "0123456789abcdef"[value & 15];
+    value >>= 4;
+    ++count;
+  } while (value != 0 || count < minimumDigits);
+  SafeWrite(digits + at);
+}
+
 void CrashSignal(int signal, siginfo_t* info, void*) {
-  std::printf("\nException detected during headless!\n");
-  std::printf("VDL stack frame is!\n");
+  SafeWrite("\nException detected during headless!\n");
+  SafeWrite("VDL stack frame is!\n");
   for (const SScriptFrame* f = g_ScriptFrameHead; f != nullptr; f = f->previous) {
-    std::printf("%s:%d\n", f->name != nullptr ? f->name : "", f->line);
+    SafeWrite(f->name != nullptr ? f->name : "");
+    SafeWrite(":");
+    SafeWriteDecimal(f->line);
+    SafeWrite("\n");
   }
   if (g_VMCurrent != nullptr && g_VMCurrent->name != nullptr) {
-    std::printf("Failing function is\n%s\n", g_VMCurrent->name);
+    SafeWrite("Failing function is\n");
+    SafeWrite(g_VMCurrent->name);
+    SafeWrite("\n");
   }
-  std::fflush(stdout);
-  char message[128];
-  std::snprintf(message, sizeof message, "Exception happened code=%08x address=%p", static_cast<unsigned>(signal),
-                info != nullptr ? info->si_addr : nullptr);
-  Error_ReportRuntime(message, true);
-  std::fflush(stdout);
+  // The run-time error's line, written directly: the report itself formats,
+  // allocates and goes through the consoles, none of which a signal handler
+  // may do.
+  SafeWrite("FATAL Exception happened code=");
+  SafeWriteHex(static_cast<unsigned>(signal), 8);
+  SafeWrite(" address=0x");
+  SafeWriteHex(reinterpret_cast<uintptr_t>(info != nullptr ? info->si_addr : nullptr), 1);
+  SafeWrite("\n");
   _exit(1);
 }
 
-void AbortSignal(int) { Win32_CrtErrorHandler(SIGABRT, "<unknown>", 0, "abort"); }
+void AbortSignal(int) {
+  SafeWrite("Error type ");
+  SafeWriteDecimal(SIGABRT);
+  SafeWrite(" at <unknown> line 0 in abort");
+  _exit(1);
+}
 
 }  // namespace
 

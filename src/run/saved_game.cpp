@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/startup_globals.h"
 #include "core/buffer_reader.h"
 #include "core/console.h"
 #include "core/ibuffer.h"
@@ -130,8 +131,8 @@ void ApplyHeader(const SSavedHeader& h) {
 void WriteRooms(IBuffer* buffer) {
   const int32_t count = Run_RoomCopyCount();
   PutInt(buffer, count);
-  PutInt(buffer, g_GeneralInfo.instanceIdCounter);
-  PutInt(buffer, g_GeneralInfo.tileIdCounter);
+  PutInt(buffer, Instance_GetLastId());
+  PutInt(buffer, Tile_GetLastId());
   for (int32_t i = 0; i < count; ++i) {
     CRoom* room = Run_RoomCopy(i);
     PutFlag(buffer, room != nullptr);
@@ -174,8 +175,8 @@ bool ReadRooms(IBuffer* buffer, int32_t currentRoom) {
 
   Run_ReplaceRoomCopies(rooms.data(), count, currentRoom);
   g_InstanceHash.DeleteAll(HASH_KEEP);
-  g_GeneralInfo.instanceIdCounter = lastInstance;
-  g_GeneralInfo.tileIdCounter = lastTile;
+  Instance_SetLastId(lastInstance);
+  Tile_SetLastId(lastTile);
   CRoom* current = Run_CurrentRoom;
   const SResourceServices& s = g_ResourceServices;
   for (CInstance* at = current->m_active.first; at != nullptr; at = at->m_next) {

@@ -268,6 +268,16 @@ bool LoadSave_FindFile(char* out, size_t capacity, const char* name) {
   return false;
 }
 
+uint8_t* LoadSave_ReadGameFile(const char* name, uint32_t* size) {
+  if (size != nullptr) *size = 0;
+  char path[4096];
+  if (name == nullptr || !LoadSave_FindFile(path, sizeof path, name)) return nullptr;
+  int32_t length = 0;
+  uint8_t* data = LoadSave_ReadWholeFile(path, &length);
+  if (data != nullptr && size != nullptr) *size = static_cast<uint32_t>(length);
+  return data;
+}
+
 // ---- whole files by name ----
 
 namespace {

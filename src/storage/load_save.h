@@ -59,6 +59,11 @@ bool LoadSave_MapWritePath(char* out, size_t capacity, const char* name);
 // there, else its game-folder path when it is there; false and "" when it is
 // in neither.
 bool LoadSave_FindFile(char* out, size_t capacity, const char* name);
+// The whole file found that way (the save area first, then the game's own
+// files) in a new engine-allocator block, its size through size; null (size
+// 0) when it is in neither or cannot be read. The runner's memory streams
+// read their files through it.
+uint8_t* LoadSave_ReadGameFile(const char* name, uint32_t* size);
 
 // Whole files by script name (the name is mapped). Blocks come from the
 // engine allocator and are freed by the caller; null when nothing was read.

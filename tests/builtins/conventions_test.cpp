@@ -113,7 +113,12 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   EXPECT_LT(IdOf("random"), IdOf("string"));
   EXPECT_LT(IdOf("ptr"), IdOf("event_inherited"));
   EXPECT_LT(IdOf("event_perform_object"), IdOf("window_handle"));
-  EXPECT_EQ(g_BuiltinFunctionCount, 117 + 24);
+  // The layer rows come last of all.
+  EXPECT_EQ(g_BuiltinFunctionCount, 117 + 24 + 151);
+  EXPECT_LT(IdOf("window_handle"), IdOf("layer_get_id"));
+  EXPECT_EQ(IdOf("tile_get_rotate"), g_BuiltinFunctionCount - 1);
+  EXPECT_EQ(Function_Row(IdOf("layer_tile_create"))->argumentCount, 8);
+  EXPECT_EQ(Function_Row(IdOf("layer_tile_create"))->flag, 1);
   const SBuiltinFunction* clamp = Function_Row(IdOf("clamp"));
   ASSERT_NE(clamp, nullptr);
   EXPECT_EQ(clamp->flag, 1);

@@ -151,6 +151,28 @@ TEST_F(Collector, UnreachableObjectsAndCyclesAreFreedReachableOnesKept) {
   EXPECT_TRUE(Registered(held[3]));
 }
 
+// Instances of rooms that are not current (kept persistent, placed in a
+// room's record) are in no list the collector looks at: they stay, and so
+// does what they refer to. Releasing an instance deletes it, never pools it.
+TEST_F(Collector, InstancesOutsideTheCurrentRoomAreNeverReleased) {
+  g_GlobalObject = NewObject();
+  instances.push_back(std::make_unique<CInstance>(0.0f, 0.0f, 100100, 1, false));
+  CInstance* kept = instances.back().get();
+  VXObjectBase* viaKept = NewObject();
+  Refer(kept, 3, viaKept);
+
+  Gc_Collect(nullptr);
+  EXPECT_TRUE(Registered(kept));
+  EXPECT_TRUE(Registered(viaKept)) << "referred to by a kept instance";
+
+  auto* loose = new CInstance(0.0f, 0.0f, 100101, 1, true);
+  ASSERT_EQ(world.objects[1]->instances.size(), 1u);
+  loose->Release();
+  EXPECT_TRUE(world.objects[1]->instances.empty()) << "deleted: it left its object's lists";
+  VXObjectBase* next = NewObject();
+  EXPECT_NE(static_cast<void*>(next), static_cast<void*>(loose)) << "an instance is not pooled";
+}
+
 TEST_F(Collector, AProbeTellsReachabilityAndFreesNothing) {
   g_GlobalObject = NewObject();
   VXObjectBase* reachable = NewObject();

@@ -149,6 +149,22 @@ TEST_F(Calls, ScriptsAndExtensionsByNumber) {
   EXPECT_TRUE(errors.messages.empty());
 }
 
+// An extension call that no extension answers leaves the number 0.
+TEST_F(Calls, AnUnansweredExtensionCallGivesTheNumberZero) {
+  TestValue a("a");
+  SValue* args[1] = {a.get()};
+  for (const bool service : {false, true}) {
+    SCOPED_TRACE(service);
+    g_FunctionCallServices.Extension_CallByIndex =
+        service ? +[](int32_t, int32_t, SValue*, SValue*) { return false; } : nullptr;
+    TestValue result("kept");
+    Extension_CallFunction(nullptr, nullptr, result.get(), 1, 500003, args);
+    EXPECT_EQ(Value_Kind(result.get()), VALUE_REAL);
+    EXPECT_EQ(result.value.real, 0.0);
+    EXPECT_EQ(a.value.str->refCount, 1);
+  }
+}
+
 TEST_F(Calls, UnknownNumbersAreReported) {
   TestValue result("kept");
   SValue* none = nullptr;

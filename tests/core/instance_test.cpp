@@ -99,12 +99,20 @@ TEST_F(Instances, ConstructionTakesDefaultsAndTheObject) {
   EXPECT_EQ(loose->sprite_index, 3);
 }
 
-TEST_F(Instances, ObjectIndexMinusOneIsStoredAsZero) {
+TEST_F(Instances, ObjectIndexMinusOneIsStoredAsZeroAndTakesNothingFromObjectZero) {
+  FakeGameObject& zero = world.AddObject(0, "obj_zero");
+  zero.defaults = SObjectDefaults{3, 3, 25, OBJECT_SOLID | OBJECT_VISIBLE | OBJECT_PERSISTENT, false};
   CInstance* inst = Make(0, 0, -1, true);
   EXPECT_EQ(inst->object_index, 0);
   EXPECT_EQ(inst->m_object, nullptr);
+  EXPECT_TRUE(zero.instances.empty()) << "joined object 0's lists";
   EXPECT_EQ(inst->sprite_index, 0) << "no object: the zeroed fields stay";
+  EXPECT_EQ(inst->mask_index, 0);
+  EXPECT_EQ(inst->depth, 0.0f);
   EXPECT_EQ(inst->visible, 0);
+  EXPECT_EQ(inst->solid, 0);
+  EXPECT_EQ(inst->persistent, 0);
+  EXPECT_EQ(FakeGameWorld::Of(Make(0, 0, 0, true)->m_object), &zero) << "index 0 itself is object 0";
 }
 
 TEST_F(Instances, DestructorLeavesListsTreeAndTable) {

@@ -180,9 +180,11 @@ TEST_F(MemoryManagerTest, ReallocGrowsKeepingContentsAndZeroingTheRest) {
 
     auto* q = static_cast<unsigned char*>(MemoryManager::Realloc(p, c.newSize, __FILE__, __LINE__));
     ASSERT_NE(q, nullptr);
-    ASSERT_NE(q, p);
     EXPECT_EQ(MemoryManager::IsAllocated(q), c.onHeap);
-    EXPECT_FALSE(MemoryManager::IsAllocated(p));
+    EXPECT_EQ(MemoryManager::BlockCapacity(q), c.onHeap ? c.newSize : (c.newSize == 16384 ? 16384u : 256u));
+    // A heap block growing into a heap block may stay where it is.
+    if (q != p) EXPECT_FALSE(MemoryManager::IsAllocated(p));
+    else EXPECT_TRUE(wasHeap && c.onHeap);
     for (uint32_t i = 0; i < c.kept; ++i) ASSERT_EQ(q[i], static_cast<unsigned char>(i * 7 + 1)) << i;
     for (uint32_t i = c.kept; i < c.newSize; ++i) ASSERT_EQ(q[i], 0) << i;
     EXPECT_EQ(MemoryManager::GetTotal(), total - (wasHeap ? c.size : 0) + (c.onHeap ? c.newSize : 0));

@@ -80,7 +80,7 @@ TEST_F(FrameWaitTest, ClockIsTheDifferenceFromInitWithoutWrapping) {
 }
 
 TEST_F(FrameWaitTest, SleepsAllButTheMarginThenSpinsUntilTheEnd) {
-  EXPECT_EQ(Timing_GetSleepMargin(), 10);  // the default
+  EXPECT_EQ(Timing_GetSleepMargin(), TIMING_DEFAULT_SLEEP_MARGIN);
   struct Case {
     int32_t margin;
     int64_t wait;          // asked
@@ -154,7 +154,7 @@ TEST_F(FrameWaitTest, SpinsWithoutAPump) {
 TEST(FrameWait, RealWaitLastsAtLeastItsTime) {
   Timing_Init();
   const int64_t start = Timing_GetMicroseconds();
-  Timing_Wait(12000);  // 2 ms sleep and 10 ms spin with the default margin
+  Timing_Wait(12000);  // 11 ms sleep and 1 ms spin with the default margin
   EXPECT_GE(Timing_GetMicroseconds() - start, 12000);
 }
 

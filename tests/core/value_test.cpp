@@ -160,6 +160,31 @@ TEST(ArrayGrowth, FlatIndexAddressesRowsAndColumns) {
   EXPECT_TRUE(errors.messages.empty());
 }
 
+// Appending one element at a time moves the row's values only when the room
+// they have runs out, and then grows it by half: ten thousand appends move
+// them a few dozen times, not once per element; a script still sees the
+// length it wrote.
+TEST(ArrayGrowth, AppendingGrowsTheRowByHalf) {
+  FakeErrorReport errors;
+  TestValue v;
+  int moves = 0;
+  const SValue* values = nullptr;
+  for (int i = 0; i < 10000; ++i) {
+    SetElementNumber(v.get(), i, i);
+    if (v.value.arr->rows[0].values != values) ++moves;
+    values = v.value.arr->rows[0].values;
+  }
+  EXPECT_EQ(v.value.arr->rows[0].length, 10000);
+  EXPECT_LT(moves, 40);
+  EXPECT_GE(MemoryManager::BlockCapacity(values), 10000u * sizeof(SValue));
+  for (int i : {0, 4999, 9999}) EXPECT_EQ(ElementNumber(v.get(), i), i);
+  TestValue rows;
+  for (int r = 0; r < 300; ++r) SetElementNumber(rows.get(), r * 32000, r);
+  EXPECT_EQ(rows.value.arr->rowCount, 300);
+  EXPECT_EQ(ElementNumber(rows.get(), 299 * 32000), 299);
+  EXPECT_TRUE(errors.messages.empty());
+}
+
 TEST(ArrayGrowth, NegativeWriteFillsTheFaultAndWritesNothing) {
   FakeErrorReport errors;
   TestValue v;

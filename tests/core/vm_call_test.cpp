@@ -162,6 +162,78 @@ TEST(VMCall, ReturnsAndExits) {
   EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
 }
 
+// A return straight after the push of an argument or after a sum hands the
+// value back at once, numbers and strings alike; a call site keeps the
+// script its first call found.
+TEST(VMCall, ReturnsRightAfterAnArgumentOrASum) {
+  VMHarness vm;
+  const char* echo = "push.v arg.0\nret.v";
+  const char* plus = "push.v arg.0\npush.v arg.1\nadd.v.v\nret.v";
+  vm.Script("echo", echo);
+  vm.Script("plus", plus);
+  // sumTo(n): n + sumTo(n - 1), 0 below 1; its argument is computed and
+  // passed straight into the call.
+  vm.Script("sumTo", "push.v arg.0\npush.i.e 1\nset.i.v lt\nbf more\npush.i.e 0\nconv.i.v\nret.v\n"
+                     "more: push.v arg.0\npush.i.e 1\nsub.i.v\ncall.i sumTo(argc=1)\npush.v arg.0\nadd.v.v\nret.v");
+  struct Case {
+    const char* body;
+    const char* expected;
+  } cases[] = {
+      {"push.i.e 4\nconv.i.v\ncall.i echo(argc=1)\nret.v", "n:4"},
+      {"push.s \"abc\"\nconv.s.v\ncall.i echo(argc=1)\nret.v", "s:abc"},
+      {"push.i.e 2\nconv.i.v\npush.i.e 3\nconv.i.v\ncall.i plus(argc=2)\nret.v", "n:5"},
+      {"push.s \"b\"\nconv.s.v\npush.s \"a\"\nconv.s.v\ncall.i plus(argc=2)\nret.v", "s:ab"},
+      {"push.i.e 100\nconv.i.v\ncall.i sumTo(argc=1)\nret.v", "n:5050"},
+      // The same call site three times: 1 + 2 + 3.
+      {"push.i.e 0\nconv.i.v\npop.v.v local.n\npush.i.e 0\nconv.i.v\npop.v.v local.s\n"
+       "loop: push.l.v local.n\npush.i.e 3\nset.i.v lt\nbf done\n"
+       "push.l.v local.n\npush.i.e 1\nadd.i.v\npop.v.v local.n\n"
+       "push.l.v local.n\ncall.i echo(argc=1)\npush.l.v local.s\nadd.v.v\npop.v.v local.s\nb loop\n"
+       "done: push.l.v local.s\nret.v",
+       "n:6"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Exec(vm, vm.Body(c.body, "vdl_Script_caller")), c.expected) << c.body;
+  }
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+}
+
+// Values a body leaves on the stack when it ends, or when a call is left by
+// "exit", "ret" or its end, are released: the string a global holds keeps
+// its reference count whatever path the body takes.
+TEST(VMCall, ValuesLeftOnTheStackAreReleased) {
+  VMScene scene;
+  VMHarness vm;
+  TestValue text("kept");
+  scene.SetSlot(nullptr, 3, text.value);
+  const int32_t held = text.value.str->refCount;
+  const char* pushG = ".global g=3\npush.g.v global.g\n";
+  vm.Script("exits", std::string(pushG) + "push.i.e 1\nexit.i");
+  vm.Script("endsWithIt", std::string(pushG) + "push.s \"left\"");
+  vm.Script("returnsOne", std::string(pushG) + pushG + "ret.v");
+  vm.Script("inSwitch", std::string(pushG) + "dup.v 0\nconv.v.i\npopz.i\nexit.i");
+  vm.Script("inWith", ".global g=3\npush.i.e -1\npushenv done\nbody: push.g.v global.g\nexit.i\n"
+                     "done: popenv body\nexit.i");
+  struct Case {
+    const char* body;
+    const char* expected;
+  } cases[] = {
+      {"call.i exits(argc=0)\nret.v", "n:0"},
+      {"call.i endsWithIt(argc=0)\nret.v", "n:0"},
+      {"call.i returnsOne(argc=0)\nret.v", "s:kept"},
+      {"call.i inSwitch(argc=0)\nret.v", "n:0"},
+      {"call.i inWith(argc=0)\nret.v", "n:0"},
+      // At depth 0 the top value is the result and the rest goes.
+      {".global g=3\npush.g.v global.g\npush.s \"x\"\npush.g.v global.g\nexit.i", "s:kept"},
+      {".global g=3\npush.g.v global.g\npush.g.v global.g\nret.v", "s:kept"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Exec(vm, vm.Body(c.body, "vdl_Script_caller")), c.expected) << c.body;
+    EXPECT_EQ(text.value.str->refCount, held) << c.body;
+  }
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+}
+
 TEST(VMCall, ScriptsThatCannotBeEntered) {
   VMHarness vm;
   vm.Script("empty", "");

@@ -13,6 +13,7 @@
 #include "core/variables.h"
 #include "core/vm_exec.h"
 #include "core/vm_listing.h"
+#include "support/console_capture.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"
 
@@ -43,6 +44,23 @@ TEST(VMLoop, ResultIsTheLastValueLeftOnTheStack) {
   };
   for (const Case& c : cases) EXPECT_EQ(Result(vm, c.text), c.expected) << c.text;
   EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+}
+
+// The script trace names each run's body; the listing switch lists the body
+// on the runner log before it runs.
+TEST(VMLoop, TraceAndListingSwitchesWriteTheRunnerLog) {
+  VMHarness vm;
+  for (const bool list : {false, true}) {
+    test_support::ConsoleCapture log;
+    g_VMScriptTrace = true;
+    g_VMListBodies = list;
+    EXPECT_EQ(Result(vm, "push.i.e 2\nconv.i.v\nret.v", "vdl_Script_listed"), "n:2");
+    g_VMScriptTrace = false;
+    g_VMListBodies = false;
+    EXPECT_NE(log.text.find("script = vdl_Script_listed"), std::string::npos) << log.text;
+    EXPECT_EQ(log.text.find("conv") != std::string::npos, list) << log.text;
+    EXPECT_EQ(log.text.find("ret") != std::string::npos, list) << log.text;
+  }
 }
 
 TEST(VMLoop, TheResultsOldContentsAreReleased) {

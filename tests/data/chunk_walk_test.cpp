@@ -106,6 +106,19 @@ TEST_F(ChunkWalk, UnknownTagIsLoggedWithItsNumberAndTheWalkGoesOnButFails) {
   EXPECT_EQ(s_events, std::vector<std::string>{"read AAAA 1 at 25"});
 }
 
+// Every chunk of a game image is known: those whose subsystems are not
+// built yet are passed over.
+TEST_F(ChunkWalk, EveryChunkOfAGameImageIsKnown) {
+  Writer w;
+  for (const char* tag : {"EXTN", "SOND", "AGRP", "SHDR", "AUDO", "EMBI", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
+    w.AddRawChunk(tag, Bytes({0, 0, 0, 0}));
+  ExactBytes image(w.Build());
+  GameData_SetImage(image.data.get(), image.size);
+  CaptureConsole log;
+  EXPECT_TRUE(LoadGameData());
+  EXPECT_EQ(log.text, "");
+}
+
 // What the code binding has done when a step of the walk runs.
 SFunctionRef s_function = {"no_such_function", 0};
 std::string BindingState() {

@@ -373,6 +373,41 @@ TEST_F(CodeLoad, NamesThatCannotBeBoundEndTheProgramOrThisGame) {
   }
 }
 
+// A body of the image stores two locals and returns their sum: its locals
+// object has the game's largest local count, which goes with the game data.
+TEST_F(CodeLoad, BytecodeBodiesGetTheGamesLargestLocalCount) {
+  Writer w(Format{16, true});
+  vmasm::Assembler a(w);
+  ASSERT_TRUE(a.Assemble("push.i 2\npop.v.i local.a\npush.i 3\npop.v.i local.b\n"
+                         "push.v local.a\npush.v local.b\nadd.v.v\nret.v\n",
+                         "vdl_Script_sum")
+                  .ok());
+  gamedata::GeneralInfo info;
+  info.major = 2;
+  w.AddGen8(info, "GEN7");
+  a.Finish();
+  w.AddStrg();
+  ExactBytes image(w.Build());
+  ASSERT_TRUE(Code_Load(image.data.get(), image.size));
+  EXPECT_EQ(g_VMLocalsCount, 2);
+
+  const bool savedCompiled = g_RunnerCompiledCode;
+  g_RunnerCompiledCode = false;
+  {
+    CCode body(0, 0);
+    SValue result{};
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, &body, &result, false));
+    EXPECT_EQ(result.kind & VALUE_KIND_MASK, VALUE_REAL);
+    EXPECT_EQ(result.real, 5.0);
+    Value_Free(&result);
+  }
+  g_RunnerCompiledCode = savedCompiled;
+  EXPECT_TRUE(errors_.messages.empty()) << errors_.Last();
+
+  Runner_FreeGameData();
+  EXPECT_EQ(g_VMLocalsCount, 0) << "freeing the game data forgets the count";
+}
+
 TEST_F(CodeLoad, LinkRecordBindsCompiledVariablesAndFunctionsByName) {
   SVariableRef hp = {"hp", 0}, speed = {"speed", 1}, room = {"room", -1}, ghost = {"ghost", -1};
   SVariableRef* variables[] = {&hp, &speed, &room, &ghost, nullptr};

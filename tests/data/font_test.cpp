@@ -1,6 +1,9 @@
 // FreeType fonts from a Debian font file, glyph look-up and text layout.
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -59,7 +62,13 @@ TEST_F(FontTest, FreeTypeGlyphMetricsAreStable) {
   EXPECT_EQ(f->FindGlyph(' ')->shift, 5);
   EXPECT_EQ(f->GetShift('a'), 10);
   EXPECT_NE(a->x, 0xFFFF) << "looked up, so placed in the glyph cache";
-  EXPECT_EQ(f->FindGlyph(0x4E00), nullptr);  // no CJK glyph and no U+25AF stand-in in range
+  // Every character of the font's map has a glyph, inside the range asked
+  // for (32..300) or not: U+0400, and U+25AF, the stand-in for a character
+  // the font lacks.
+  ASSERT_NE(f->FindGlyph(0x0400), nullptr);
+  EXPECT_EQ(f->FindGlyph(0x0400)->character, 0x0400);
+  ASSERT_NE(f->FindGlyph(0x4E00), nullptr);
+  EXPECT_EQ(f->FindGlyph(0x4E00)->character, 9647) << "no CJK glyph: the stand-in";
   // Kerning: 'V' has a pair with the earlier 'A'.
   const SGlyph* v = f->FindGlyph('V');
   bool found = false;
@@ -69,6 +78,41 @@ TEST_F(FontTest, FreeTypeGlyphMetricsAreStable) {
       EXPECT_EQ(Glyph_KerningPairs(v)[i].amount, -1);
     }
   EXPECT_TRUE(found);
+}
+
+// The kerning pairs read through the font's kerning table are those that
+// asking FreeType about every earlier character gives, in the same order.
+TEST_F(FontTest, KerningPairsAreThoseOfEveryEarlierCharacter) {
+  const CFontVD* f = Font_Data(font);
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Face(library, kDejaVu, 0, &face), 0);
+  FT_Set_Char_Size(face, 0, 12 * 64, 96, 96);
+  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  std::vector<FT_ULong> map;  // the map's characters up to U+017F, in map order
+  FT_UInt gi = 0;
+  for (FT_ULong c = FT_Get_First_Char(face, &gi); gi != 0 && c <= 0x17F; c = FT_Get_Next_Char(face, c, &gi))
+    if (c != 32) map.push_back(c);
+  int checked = 0;
+  for (size_t i = 0; i < map.size(); ++i) {
+    std::vector<std::pair<int, int>> expected, got;
+    for (size_t j = 0; j < i; ++j) {
+      FT_Vector k;
+      FT_Get_Kerning(face, FT_Get_Char_Index(face, map[j]), FT_Get_Char_Index(face, map[i]), FT_KERNING_DEFAULT, &k);
+      if (k.x != 0) expected.emplace_back(static_cast<int>(map[j]), static_cast<int>((k.x + 63) >> 6));
+    }
+    const SGlyph* g = f->FindGlyph(static_cast<uint16_t>(map[i]));
+    ASSERT_NE(g, nullptr);
+    for (int p = 0; p < g->kerningCount; ++p)
+      if (Glyph_KerningPairs(g)[p].other <= 0x17F)
+        got.emplace_back(Glyph_KerningPairs(g)[p].other, Glyph_KerningPairs(g)[p].amount);
+    EXPECT_EQ(got, expected) << "U+" << std::hex << map[i];
+    checked += static_cast<int>(expected.size());
+  }
+  EXPECT_GT(checked, 100) << "the font kerns";
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
 }
 
 TEST_F(FontTest, RasterisedPixelsAreStable) {
@@ -174,6 +218,9 @@ TEST_F(FontTest, SplitsAtBreaksAndWraps) {
       {"aa bb", 2 * aw + sp, {"aa", "bb"}},
       {"aa  bb", 2 * aw + sp, {"aa", " bb"}},
       {"aaaaaa b", 2 * aw, {"aaaaaa", "b"}},
+      // The forward step over an over-wide word stops at a line break too.
+      {"aaaaaa\raa", 2 * aw, {"aaaaaa", "aa"}},
+      {"ab\rba", 10, {"ab", "ba"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Split(c.text, c.wrap), c.lines) << c.text << " at " << c.wrap;
 }

@@ -19,6 +19,7 @@
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/timing.h"
+#include "core/vm_exec.h"
 #include "core/variables.h"
 #include "core/vm_listing.h"
 #include "data/code_load.h"
@@ -65,12 +66,13 @@ inline void ResetLoaderState() {
   Language_Free();
   g_OptionsIniSettings = SOptionsIniSettings{};
   g_LoaderSwitches = SLoaderSwitches{};
+  g_VMScriptTrace = false;
   g_GameDataHooks = SGameDataHooks{};
   g_GameDataServices = GameData_DefaultServices();
   g_LayerFormat = false;
   g_ReturnToGame = false;
   g_ConsoleSettings.headless = false;
-  Timing_SetSleepMargin(10);
+  Timing_SetSleepMargin(TIMING_DEFAULT_SLEEP_MARGIN);
   GameData_SetStartupFileName(nullptr);
   if (g_GlobalObject != nullptr) g_GlobalObject->Release();
   g_GlobalObject = nullptr;

@@ -111,8 +111,6 @@ TEST_F(GeneralInfoTest, EveryVersionBandReadsBackItsFields) {
     EXPECT_EQ(g.dataGeneration, 800);
     EXPECT_STREQ(g.fileName, "walker.vdp");
     EXPECT_STREQ(g.configName, "Release");
-    EXPECT_EQ(g.instanceIdCounter, 100123);
-    EXPECT_EQ(g.tileIdCounter, 10000007);
     EXPECT_EQ(Instance_GetLastId(), 100123) << "new instances follow the game data's ids";
     EXPECT_EQ(Tile_GetLastId(), 10000007);
     EXPECT_EQ(g.gameId, 42);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/instance_link.h"
+#include "core/vm_exec.h"
 #include "data/game_data_fixtures.h"
 
 using gamedata::Format;
@@ -155,7 +156,7 @@ TEST_F(OptionsTest, NewLayoutOfAnotherVersionLeavesTheDefaults) {
     EXPECT_TRUE(g_Options.flags[kOptionShowCursor]);
     EXPECT_EQ(g_Options.valueA, 100);
     EXPECT_EQ(g_Options.constantCount, 0);
-    EXPECT_EQ(Timing_GetSleepMargin(), 10);
+    EXPECT_EQ(Timing_GetSleepMargin(), TIMING_DEFAULT_SLEEP_MARGIN);
     const uint32_t body = BodyOf(bytes, "OPTN");
     EXPECT_FALSE(Option_LoadChunk(image.data.get() + body, WordAt(bytes, body - 4), image.data.get()));
   }
@@ -303,6 +304,7 @@ TEST_F(OptionsTest, IniKeysOverrideTheDefaults) {
   EXPECT_EQ(s.orientPortraitFlipped, 0);
   EXPECT_TRUE(g_LoaderSwitches.debug);
   EXPECT_TRUE(g_LoaderSwitches.trace);
+  EXPECT_TRUE(g_VMScriptTrace) << "the script trace, as \"-trace\" switches it on";
 
   // Trace 0 turns it off; Debug 0 does not undo "-debug"; other vertex
   // buffer methods and empty "Windows" values change nothing.
@@ -314,6 +316,7 @@ TEST_F(OptionsTest, IniKeysOverrideTheDefaults) {
   EXPECT_EQ(Timing_GetSleepMargin(), 6);
   EXPECT_TRUE(g_LoaderSwitches.debug);
   EXPECT_FALSE(g_LoaderSwitches.trace);
+  EXPECT_FALSE(g_VMScriptTrace);
   OptionsIni_Load(nullptr);  // nothing happens
 }
 

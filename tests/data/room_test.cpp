@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/startup_globals.h"
 #include "core/builtin_registry.h"
 #include "core/code.h"
 #include "core/instance.h"
@@ -56,15 +57,17 @@ class Rooms : public ResourceTest {
  protected:
   void SetUp() override {
     ResourceTest::SetUp();
+    m_savedCompiled = g_RunnerCompiledCode;
     g_RunnerCompiledCode = true;
   }
   void TearDown() override {
     for (CRoom* room : copies) delete room;
     Room_Shutdown();
     Instance_FreeAll();
-    g_RunnerCompiledCode = true;  // the default
+    g_RunnerCompiledCode = m_savedCompiled;
     ResourceTest::TearDown();
   }
+  bool m_savedCompiled = true;
   // Objects 0 (depth 0) and 1 (depth -5); the rooms given.
   bool LoadRooms(const std::vector<std::optional<Room>>& rooms, Format format = {}) {
     return Load(
@@ -243,7 +246,8 @@ TEST_F(Rooms, CopiesOfLiveRoomsKeepTheirInstancesAndDeactivation) {
   ASSERT_TRUE(LoadRooms({ThreePlaced()})) << log.text;
   CRoom* live = Copy(0);
   CInstance* made = live->CreateInstance(5, 5, 0);
-  EXPECT_EQ(made->id, g_GeneralInfo.instanceIdCounter);
+  EXPECT_EQ(made->id, Instance_GetLastId());
+  EXPECT_EQ(Instance_TakeNextId(), made->id + 1) << "one counter for every new instance";
   Instance_FindById(100001)->SetDeactivated(true);
   live->ApplyActivation();
   EXPECT_EQ(Ids(live->m_active), (std::vector<int32_t>{100003, made->id}));
@@ -274,7 +278,7 @@ TEST_F(Rooms, CopiesOfLiveRoomsKeepTheirInstancesAndDeactivation) {
 
 TEST_F(Rooms, LiveTiles) {
   CRoom room;
-  const int32_t before = g_GeneralInfo.tileIdCounter;
+  const int32_t before = Tile_GetLastId();
   SRoomTile tile{0, 0, 0, 0, 0, 10, 10, 5.0f, 0, 1.0f, 1.0f, 0xFFFFFF, 1.0f, true};
   tile.x = 0;
   EXPECT_EQ(room.AddLiveTile(tile), 0);
@@ -314,7 +318,7 @@ TEST_F(Rooms, DefinitionEditsAndTheTableAtRunTime) {
   ASSERT_TRUE(LoadRooms({r, r})) << log.text;
   CRoom* table = Room_Data(0);
   const int32_t id = table->AddInstance(7.9f, 8.2f, 0);
-  EXPECT_EQ(id, g_GeneralInfo.instanceIdCounter);
+  EXPECT_EQ(id, Instance_GetLastId());
   ASSERT_EQ(table->m_recordInstances->count, 4u);
   const SRoomInstanceRecord added = RoomRecord_Read<SRoomInstanceRecord>(table->m_recordInstances->items[3]);
   EXPECT_EQ(added.x, 7);
@@ -341,7 +345,9 @@ TEST_F(Rooms, DefinitionEditsAndTheTableAtRunTime) {
   EXPECT_EQ(Room_Find("RM_THREE"), -1);
   EXPECT_TRUE(Room_Assign(3, 0));
   EXPECT_STREQ(Room_Name(3), "__newroom3");
-  EXPECT_EQ(Room_Data(3)->m_createdCount, 3);
+  EXPECT_EQ(Room_Data(3)->m_active.count, 0) << "no live instance inside a table room";
+  EXPECT_EQ(Room_Data(3)->m_createdCount, 0);
+  EXPECT_EQ(Copy(3)->m_createdCount, 3) << "started, it makes the record's placed instances";
   EXPECT_FALSE(Room_Assign(9, 0));
   EXPECT_FALSE(Room_Assign(1, 9));
 }
@@ -395,7 +401,7 @@ TEST_F(Rooms, SavedRoomsRoundTripAsByteImages) {
   Value_SetString(Instance_FindById(100003)->GetSlot(0), "kept");
   FakeBuffer saved;
   live->Serialise(&saved);
-  const int32_t tileCounter = g_GeneralInfo.tileIdCounter;
+  const int32_t tileCounter = Tile_GetLastId();
 
   CRoom loaded;
   ASSERT_TRUE(loaded.Deserialise(&saved, false)) << log.text;
@@ -405,7 +411,7 @@ TEST_F(Rooms, SavedRoomsRoundTripAsByteImages) {
   EXPECT_EQ(Ids(loaded.m_deactivated), (std::vector<int32_t>{100001}));
   ASSERT_EQ(loaded.m_tileCount, 1);
   EXPECT_EQ(loaded.m_tiles[0].id, tileId);
-  EXPECT_EQ(g_GeneralInfo.tileIdCounter, tileCounter) << "the next tile gets the id it would have got";
+  EXPECT_EQ(Tile_GetLastId(), tileCounter) << "the next tile gets the id it would have got";
   EXPECT_STREQ(Value_GetText(loaded.m_active.first->GetSlot(0)), "kept");
   FakeBuffer again;
   loaded.Serialise(&again);
@@ -419,7 +425,7 @@ TEST_F(Rooms, TruncatedOrMismatchedSavedRoomsAreRefusedAndChangeNothing) {
   live->AddLiveTile(SRoomTile{});
   FakeBuffer saved;
   live->Serialise(&saved);
-  const int32_t tileCounter = g_GeneralInfo.tileIdCounter;
+  const int32_t tileCounter = Tile_GetLastId();
   const int32_t instances = g_InstanceHash.m_count;
   const size_t sizes[] = {0, 40, saved.bytes.size() / 2, saved.bytes.size() - 1};
   for (size_t cut : sizes) {
@@ -433,7 +439,7 @@ TEST_F(Rooms, TruncatedOrMismatchedSavedRoomsAreRefusedAndChangeNothing) {
     EXPECT_EQ(room.m_active.count, 0);
     EXPECT_EQ(room.m_tileCount, 0);
     EXPECT_EQ(room.m_width, 640);
-    EXPECT_EQ(g_GeneralInfo.tileIdCounter, tileCounter);
+    EXPECT_EQ(Tile_GetLastId(), tileCounter);
     EXPECT_EQ(g_InstanceHash.m_count, instances);
     EXPECT_EQ(Instance_FindById(100001), live->m_active.last);
   }

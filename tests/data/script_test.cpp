@@ -64,13 +64,14 @@ class Scripts : public ResourceTest {
   }
   void TearDown() override {
     g_ScriptHooks = SScriptHooks{};
-    g_InterpreterHooks = SInterpreterHooks{};
+    g_InterpreterHooks = m_savedInterpreter;
     g_RunnerCompiledCode = true;
     if (g_GlobalObject != nullptr) g_GlobalObject->Release();
     g_GlobalObject = nullptr;
     ResourceTest::TearDown();
   }
   Arguments m_arguments;
+  const SInterpreterHooks m_savedInterpreter = g_InterpreterHooks;
 };
 
 TEST_F(Scripts, LookUpsByIndexAndName) {

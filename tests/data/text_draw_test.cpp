@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/render_link.h"
 #include "data/font.h"
+#include "data/texture_pages.h"
 #include "support/console_capture.h"
 #include "support/fake_renderer.h"
 
@@ -104,6 +105,27 @@ TEST_F(TextDrawTest, DefaultFontQuadsFollowTheAlignment) {
   EXPECT_EQ(v[0].colour, 0x7FFF0000u);
   EXPECT_EQ(renderer.CallsOf("Timing_BeginSample").size(), 1u);
   EXPECT_EQ(renderer.CallsOf("Timing_EndSample").size(), 1u);
+}
+
+// A default font made while no renderer existed (text measured at start-up)
+// takes its sheet's texture when the renderer starts, and draws.
+TEST(DefaultFontSheet, ComesWithTheRenderer) {
+  Font_Shutdown();
+  Font_InitFreeType();
+  const CFontVD* font = Text_CreateDefaultFont();
+  ASSERT_NE(font->GetPageEntry(), nullptr);
+  EXPECT_LT(font->GetPageEntry()->texture, 0) << "no renderer yet";
+  {
+    FakeRenderer renderer;
+    Font_InitTextures();
+    const FakeTexture* sheet = renderer.Texture(font->GetPageEntry()->texture);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->source, "registered");
+    Font_SetCurrent(-1);
+    Text_Draw(0, 0, "ab", -1, -1);
+    EXPECT_EQ(renderer.TexturedVertices().size(), 12u);
+    Font_Shutdown();
+  }
 }
 
 TEST_F(TextDrawTest, LineBreaksAndWrappingPlaceTheLines) {

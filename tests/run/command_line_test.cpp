@@ -97,7 +97,7 @@ TEST_F(CommandLine, OptionsAndTheirValues) {
   EXPECT_TRUE(g_RunnerOptions.noErrors);
   EXPECT_EQ(CommandLine_ArgumentCount(), 1);
   g_RunnerOldExec = false;
-  Timing_SetSleepMargin(10);
+  Timing_SetSleepMargin(TIMING_DEFAULT_SLEEP_MARGIN);
 }
 
 TEST_F(CommandLine, ProgramArgumentsBecomeOneLine) {

@@ -45,6 +45,14 @@ TEST_F(Dispatch, AChildRunsItsParentsHandlerWithTheParentAsEventObject) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(Dispatch, AnInstanceOfNoObjectRunsNoEventOfObjectZero) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj_zero", {{EVENT_STEP, EV_STEP_NORMAL, 1}})}); }));
+  CInstance none(0.0f, 0.0f, 100500, -1, true);
+  ASSERT_EQ(none.object_index, 0);
+  PerformInstanceEvent(&none, &none, EVENT_STEP, EV_STEP_NORMAL);
+  EXPECT_TRUE(Rows().empty());
+}
+
 // An event that performs itself again until it has run `limit` times.
 TEST_F(Dispatch, ThirtyTwoNestedDispatchesRunAndTheThirtyThirdIsRefused) {
   ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {{EVENT_OTHER, EV_OTHER_USER0, 1}})}); }));

@@ -31,6 +31,7 @@ class Frame : public RunnerTest {
     g_pfnTimingCounter = m_counter;
     g_pfnTimingSleep = m_sleep;
     g_pfnProcessMessages = nullptr;
+    Timing_SetSleepMargin(TIMING_DEFAULT_SLEEP_MARGIN);
     g_FrameClock = SFrameClock{};
     RunnerTest::TearDown();
   }
@@ -57,6 +58,7 @@ TEST_F(Frame, FramesSleepUpToTheMarginAndCountFromTheLastWait) {
   g_RunStepServices.CurrentRoomSpeed = [] { return s_speed; };
   static int64_t s_stepCost = 0;
   g_RunStepServices.Run_GameStep = [] { s_now += s_stepCost; };
+  Timing_SetSleepMargin(10);
   Run_EnterMainLoop();
 
   s_stepCost = 5000;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/timing.h"
+#include "run/main_loop.h"
 #include "run/step_fixture.h"
 
 using gamedata::Writer;
@@ -59,6 +61,21 @@ TEST_F(GameStep, StagesRunInTheirFixedOrderWithinOneStep) {
   EXPECT_EQ(s_log[3].type, EVENT_ALARM);
   EXPECT_EQ(s_log[3].number, 0);
   EXPECT_EQ(g_CurrentEventType, -1) << "the current event is restored after every dispatch";
+}
+
+// The step clock starts with the run: the first step's delta time counts from
+// the run's start, also on a later pass whose clock started again.
+TEST_F(GameStep, TheFirstStepOfARunCountsFromTheRunsStart) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {})}); }));
+  TestRoom room;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    Timing_Init();  // each pass starts the clock again
+    Run_EnterMainLoop();
+    Run_GameStep();
+    EXPECT_GE(Run_DeltaTime, 0);
+    EXPECT_LT(Run_DeltaTime, 1000000);
+  }
 }
 
 TEST_F(GameStep, AnInstanceCreatedInAStepEventGetsEndStepButNotThatStep) {

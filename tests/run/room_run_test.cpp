@@ -111,6 +111,111 @@ TEST_F(Rooms, PersistentRoomsAndInstancesSurviveARoomChange) {
   EXPECT_EQ(Run_RoomCopy(1), nullptr) << "the plain room's copy was freed";
 }
 
+// An instance that changes object and is then destroyed in its create
+// event, or in the room-start event, is freed by the room start; the next
+// step's upkeep must not reach it through the deferred-change lists.
+TEST_F(Rooms, AnInstanceChangedThenDestroyedDuringRoomStartLeavesTheDeferredLists) {
+  roomOrder = {0};
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_a", {{EVENT_CREATE, 0, 1}, {EVENT_OTHER, EV_OTHER_ROOM_START, 2}}),
+               MakeObject("obj_b", {{EVENT_STEP, EV_STEP_NORMAL, 3}})});
+    gamedata::Room room;
+    room.name = "rm";
+    room.instances = {{10, 10, 0, 100001}, {20, 20, 0, 100002}};
+    w.AddRoom({room});
+  }));
+  On(1, [](CInstance* self, CInstance*) {
+    if (self->id != 100001) return;
+    Command_InstanceChange(self, 1, false);
+    self->depth = 7.0f;
+    Run_QueueDepthChange(self);
+    Command_InstanceDestroy(self);
+  });
+  On(2, [](CInstance* self, CInstance*) {
+    if (self->id != 100002) return;
+    Command_InstanceChange(self, 1, false);
+    Command_InstanceDestroy(self);
+  });
+  Room_Start(0, true);
+  EXPECT_EQ(Instance_FindById(100001), nullptr);
+  EXPECT_EQ(Instance_FindById(100002), nullptr);
+  EXPECT_EQ(g_ChangedObjectList.count, 0);
+  EXPECT_EQ(g_DepthChangedList.count, 0);
+  ClearLog();
+  Run_GameStep();
+  EXPECT_TRUE(Rows().empty()) << "no step of the new object for a freed instance";
+  EXPECT_EQ(Run_CurrentRoom->m_active.count, 0);
+}
+
+// An object or depth change that a room-end event queues for an instance
+// that a persistent room keeps takes effect in that room: the instance
+// neither joins the next room nor runs its new object's events there.
+TEST_F(Rooms, AKeptInstanceCarriesNoQueuedChangeIntoTheNextRoom) {
+  roomOrder = {0, 1};
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_a", {{EVENT_OTHER, EV_OTHER_ROOM_END, 1}}),
+               MakeObject("obj_b", {{EVENT_STEP, EV_STEP_NORMAL, 2}}, -100, false, 3),
+               MakeObject("obj_other", {})});
+    gamedata::Room kept;
+    kept.name = "rm_kept";
+    kept.persistent = true;
+    kept.instances = {{10, 10, 0, 100001}, {20, 20, 2, 100002}};
+    gamedata::Room next;
+    next.name = "rm_next";
+    next.instances = {{30, 30, 2, 100003}};
+    w.AddRoom({kept, next});
+  }));
+  Room_Start(0, true);
+  On(1, [](CInstance* self, CInstance*) {
+    Command_InstanceChange(self, 1, false);
+    Run_QueueDepthChange(self);
+  });
+  SwitchRoom(1);
+  EXPECT_EQ(g_ChangedObjectList.count, 0);
+  EXPECT_EQ(g_DepthChangedList.count, 0);
+  EXPECT_EQ(Object_FindByIndex(0)->m_instances.count, 0) << "left the object it was in";
+  EXPECT_EQ(Object_FindByIndex(1)->m_instances.count, 0);
+  ClearLog();
+  Run_GameStep();
+  EXPECT_TRUE(Rows().empty()) << "the kept instance ran an event in the next room";
+  EXPECT_EQ(Run_CurrentRoom->m_active.count, 1);
+
+  On(1, nullptr);
+  SwitchRoom(0);
+  EXPECT_EQ(Object_FindByIndex(1)->m_instances.count, 1) << "back in its room, in its new object";
+  EXPECT_EQ(Run_CurrentRoom->m_active.last, Instance_FindById(100001)) << "placed by its new depth";
+  ClearLog();
+  Run_GameStep();
+  EXPECT_EQ(RowsWithIds(), std::vector<std::string>{"2@100001"});
+}
+
+// A room assigned from another starts with that room's placed instances,
+// their create events and creation codes, and its tiles.
+TEST_F(Rooms, AnAssignedRoomStartsWithTheOtherRoomsInstancesAndTiles) {
+  roomOrder = {0, 1};
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj", {{EVENT_CREATE, 0, 1}})});
+    gamedata::Room source;
+    source.name = "rm_source";
+    gamedata::RoomInstance placed{10, 10, 0, 100001};
+    placed.creation_code = 2;
+    source.instances = {placed};
+    gamedata::RoomTile tile;
+    tile.id = 10000001;
+    source.tiles = {tile};
+    gamedata::Room target;
+    target.name = "rm_target";
+    w.AddRoom({source, target});
+  }));
+  ASSERT_TRUE(Room_Assign(1, 0));
+  EXPECT_EQ(Instance_FindById(100001), nullptr) << "no live instance inside a table room";
+  Room_Start(1, true);
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@100001", "2@100001"})) << "create event, creation code";
+  EXPECT_EQ(Run_CurrentRoom->m_active.count, 1);
+  ASSERT_EQ(Run_CurrentRoom->m_tileCount, 1);
+  EXPECT_EQ(Run_CurrentRoom->m_tiles[0].id, 10000001);
+}
+
 TEST_F(Rooms, ARoomGotoDuringTheFirstRoomsStartIsActedOnAtOnce) {
   roomOrder = {1, 0};
   ASSERT_TRUE(Load([](Writer& w) {

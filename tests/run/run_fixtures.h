@@ -12,6 +12,8 @@
 #include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/timing.h"
+#include "storage/load_save.h"
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
@@ -70,12 +72,14 @@ class RunnerTest : public ::testing::Test {
     g_RunStepServices = SRunStepServices{};
     Services_Clear();
     SaveArea_SetWritePathMapper(nullptr);
+    g_LoadSaveFolders = SLoadSaveFolders{};  // a pass fills it
     SaveArea_SetFileWriter(nullptr);
     g_FrameServices = SFrameServices{};
     g_RunnerStartupServices = SRunnerServices2{};
     g_WindowInputHooks = SWindowInputHooks{};
     g_ErrorReportSources = SErrorReportSources{};
     g_RunnerServices = SRunnerServices{};
+    g_pfnProcessMessages = nullptr;
     g_ErrorReportHooks = ErrorReport_DefaultHooks();
     Run_SetRoomRequest(ROOM_REQUEST_NONE);
     GameData_SetStartupFileName(nullptr);

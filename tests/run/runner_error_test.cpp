@@ -1,4 +1,12 @@
-// Error report texts, the dialog's text, and fatal errors.
+// Error report texts, the dialog's text, fatal errors and the crash handlers.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <utility>
+
+#include "core/error_report.h"
 #include "data/object.h"
 #include "data/prepare_game.h"
 #include "run/run_fixtures.h"
@@ -128,6 +136,52 @@ TEST_F(ErrorReport, DialogTextBreaksTabsAndCut) {
   char* shown = Error_ReformatForDialog(tabs.c_str());
   EXPECT_EQ(std::strlen(shown), 2 * tabs.size() + 256);
   VD_FREE(shown);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `crash` in a child process with the headless crash handlers: its exit
+// code and what it wrote on the standard output.
+std::pair<int, std::string> CrashInChild(void (*crash)()) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {-1, ""};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    dup2(pipeFds[1], STDOUT_FILENO);
+    Runner_InstallHeadlessCrashHandlers();
+    crash();
+    _exit(99);
+  }
+  close(pipeFds[1]);
+  std::string out;
+  char chunk[256];
+  for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// The crash handlers write with write(2) only and end with code 1: the
+// script call stack, then the signal and the address.
+TEST(HeadlessCrash, ASignalWritesTheCallStackAndEndsWithCodeOne) {
+  const auto [code, out] = CrashInChild([] {
+    static SScriptFrame frame{nullptr, "vdl_Script_walk", 12};
+    g_ScriptFrameHead = &frame;
+    raise(SIGSEGV);
+  });
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(out.rfind("\nException detected during headless!\nVDL stack frame is!\nvdl_Script_walk:12\n"
+                      "FATAL Exception happened code=0000000b address=0x",
+                      0),
+            0u)
+      << out;
+  const auto [abortCode, abortOut] = CrashInChild([] { abort(); });
+  EXPECT_EQ(abortCode, 1);
+  EXPECT_EQ(abortOut, "Error type 6 at <unknown> line 0 in abort");
 }
 
 }  // namespace

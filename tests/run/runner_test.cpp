@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/instance.h"
+#include "core/instance_lists.h"
+#include "core/stream.h"
 #include "run/run_fixtures.h"
 #include "support/console_capture.h"
 
@@ -38,16 +41,51 @@ TEST_F(RunnerTest, StartUpLabelsInOrderAndShutDownInItsFixedOrder) {
     at = found;
   }
   const std::vector<std::string> order = {
-      "gestures", "collector objects", "data structures", "collector pools", "maker library", "sockets", "steam",
-      "high scores", "named constants", "built-in functions", "motion grids", "rooms", "instances",
-      "run-time rooms", "event lists", "objects", "particles", "sprites", "vertex buffers", "frame statistics",
+      "gestures", "data structures", "maker library", "sockets", "steam", "high scores", "named constants",
+      "built-in functions", "motion grids", "rooms", "instances", "run-time rooms", "collector objects",
+      "collector pools", "event lists", "objects", "particles", "sprites", "vertex buffers", "frame statistics",
       "backgrounds", "embedded images", "scripts", "built-in variable names", "fonts", "files", "timelines",
       "game data", "legacy sounds", "profiler", "graphics", "window", "buffers"};
   EXPECT_EQ(steps, order);
+  EXPECT_EQ(g_pfnProcessMessages, &Win32_ProcessMessages) << "the frame wait pumps the messages";
+  EXPECT_EQ(Stream_SetFileReader(nullptr), &LoadSave_ReadGameFile) << "streams read through the save area";
   EXPECT_TRUE(g_Runner.windowDestroyed);
   EXPECT_EQ(g_hMainWindow, nullptr);
   EXPECT_EQ(g_GameDefaults.scoreCaption.text, nullptr) << "captions are freed at the end of the pass";
   EXPECT_FALSE(g_Runner.firstPass);
+}
+
+// With the collector on, shut-down releases the objects it keeps once the
+// instances that may refer to them are gone (releasing one still in its
+// lists first would free it twice).
+TEST_F(RunnerTest, ShutDownReleasesTheCollectorsObjectsAfterTheInstances) {
+  gamedata::Writer w;
+  gamedata::GeneralInfo info;
+  info.game_name = "sample";
+  info.info_flags = 0x8000;  // the collector
+  w.AddGen8(info);
+  w.AddStrg();
+  const std::string game = dir.File("game.win");
+  WriteImage(game, w.Build());
+  static VXObjectBase* s_held = nullptr;
+  g_RunStepServices.Run_StartFirstRoom = [] {
+    ASSERT_NE(g_GlobalObject, nullptr);
+    s_held = VXObjectBase::Alloc(0, VALUE_UNSET, false);
+    SValue* cell = g_GlobalObject->GetSlot(0);
+    cell->kind = VALUE_OBJECT;
+    cell->obj = s_held;
+    auto* instance = new CInstance(0.0f, 0.0f, 100001, -1, false);
+    g_InstanceHash.Insert(instance->id, instance);
+    Run_SetRoomRequest(ROOM_REQUEST_QUIT);
+  };
+  const int32_t before = g_ObjectTable.m_count;
+  RunPass("runner -game " + game);
+  EXPECT_EQ(g_Runner.exitCode, 0);
+  for (int32_t i = 0; i < g_ObjectTable.m_capacity; ++i) EXPECT_NE(g_ObjectTable.m_entries[i], s_held) << "kept";
+  EXPECT_EQ(g_GlobalObject, nullptr);
+  EXPECT_LE(g_ObjectTable.m_count, before);
+  g_GcEnabled = false;
+  VXObjectBase::FlushPool();
 }
 
 TEST_F(RunnerTest, FailedStartUpsEndWithExitCodeOne) {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/memory_manager.h"
+#include "core/stream.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 
@@ -338,6 +339,18 @@ TEST_F(LoadSave, TheUsualLookUpPrefersTheSaveArea) {
   EXPECT_EQ(std::string(out), root + "/game/only.txt");
   EXPECT_FALSE(LoadSave_FindFile(out, sizeof out, "none.txt"));
   EXPECT_STREQ(out, "");
+
+  // Memory streams read their files the same way.
+  const StreamFileReader previous = Stream_SetFileReader(&LoadSave_ReadGameFile);
+  for (const auto& [name, text] : {std::pair{"both.txt", "save"}, std::pair{"only.txt", "game"}}) {
+    CStream stream;
+    EXPECT_TRUE(stream.LoadFromFile(name, 0)) << name;
+    ASSERT_EQ(stream.GetSize(), 4u) << name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.GetBuffer()), 4), text);
+  }
+  CStream missing;
+  EXPECT_FALSE(missing.LoadFromFile("none.txt", 0));
+  Stream_SetFileReader(previous);
 }
 
 TEST_F(LoadSave, Folders) {

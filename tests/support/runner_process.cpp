@@ -25,7 +25,8 @@ std::string Quoted(const std::string& word) {
 
 }  // namespace
 
-TestGame::TestGame() : m_assembler(m_writer) {
+TestGame::TestGame(gamedata::Format format) : m_writer(format), m_assembler(m_writer) {
+  if (format.layer_format) m_info.major = 2;
   m_info.game_name = "vdtest";
   m_info.display_name = "vdtest";
   m_info.room_order = {0};
@@ -85,6 +86,7 @@ std::vector<uint8_t> TestGame::Build() {
   if (!m_scripts.empty()) m_writer.AddScpt(m_scripts);
   std::vector<std::optional<gamedata::Object>> objects(m_objects.begin(), m_objects.end());
   m_writer.AddObjt(objects);
+  if (!m_backgrounds.empty()) m_writer.AddBgnd(m_backgrounds);
   m_writer.AddRoom({m_room});
   m_assembler.Finish();
   m_writer.AddStrg();

@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,12 +56,17 @@ struct RunnerRun {
 
 class TestGame {
  public:
-  TestGame();
+  // A game in the given format (major version 2 for the layer format).
+  explicit TestGame(gamedata::Format format = {});
   TestGame(const TestGame&) = delete;
   TestGame& operator=(const TestGame&) = delete;
 
   // The general information written (window size, game name, ...).
   gamedata::GeneralInfo& info() { return m_info; }
+  // The one room (its layers, size, ...) and the backgrounds, written as
+  // they stand when the image is built.
+  gamedata::Room& room() { return m_room; }
+  std::vector<std::optional<gamedata::Background>>& backgrounds() { return m_backgrounds; }
 
   // Assembles a body as the next code entry and returns its code index; an
   // error fails the test (with the assembler's lines) and gives -1.
@@ -88,6 +94,7 @@ class TestGame {
   vmasm::Assembler m_assembler;
   std::vector<gamedata::Script> m_scripts;
   std::vector<gamedata::Object> m_objects;
+  std::vector<std::optional<gamedata::Background>> m_backgrounds;
   gamedata::Room m_room;
   bool m_built = false;
 };
