@@ -4,7 +4,8 @@
 // game_data: images of every chunk the loader reads, in each layout and
 // version band, and bytecode with chains; saved_game, room, instance,
 // camera and globals: records written by the small game of fuzz_world;
-// the others: small files of their formats.
+// ds_text: the golden texts of the data-structure text form's tests; the
+// others: small files of their formats.
 #include <zip.h>
 
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "gamedata/writer.h"
 #include "run/camera.h"
 #include "run/room_run.h"
+#include "support/ds_text_golden.h"
 #include "vmasm/vmasm.h"
 
 using namespace gamedata;
@@ -525,6 +527,11 @@ void TextSeeds() {
   ZipSeed("empty.zip", {{"empty", ""}});
 }
 
+void DsTextSeeds() {
+  int n = 0;
+  for (const ds_golden::Row& row : ds_golden::Rows()) Save("ds_text", "golden_" + std::to_string(n++), Text(row.text));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -539,6 +546,7 @@ int main(int argc, char** argv) {
   VectorSeeds();
   ImageSeeds();
   TextSeeds();
+  DsTextSeeds();
   if (!s_ok) {
     std::fprintf(stderr, "could not write the seeds into %s\n", s_root.c_str());
     return 1;
