@@ -69,6 +69,19 @@ float SecondsOffset(const ALsource* s) {
 
 uint32_t SampleOffset(const ALsource* s) { return HasOffset(s) ? s->positionFrames : 0; }
 
+// The source a query reads, or null with the query's error recorded (none
+// without a context).
+const ALsource* QueriedSource(ALCcontext* c, ALuint id, const void* out) {
+  if (c == nullptr) return nullptr;
+  if (out == nullptr) {
+    AL_SetError(c, AL_INVALID_VALUE);
+    return nullptr;
+  }
+  const ALsource* s = AL_FindSource(c, id);
+  if (s == nullptr) AL_SetError(c, AL_INVALID_NAME);
+  return s;
+}
+
 }  // namespace
 
 void alGenSources(ALsizei n, ALuint* ids) {
@@ -197,10 +210,8 @@ void alSource3f(ALuint id, ALenum param, ALfloat x, ALfloat y, ALfloat z) {
 void alGetSourcei(ALuint id, ALenum param, ALint* out) {
   ALC_Lock lock;
   ALCcontext* c = lock.context();
-  if (c == nullptr) return;
-  if (out == nullptr) return AL_SetError(c, AL_INVALID_VALUE);
-  const ALsource* s = AL_FindSource(c, id);
-  if (s == nullptr) return AL_SetError(c, AL_INVALID_NAME);
+  const ALsource* s = QueriedSource(c, id, out);
+  if (s == nullptr) return;
   switch (param) {
     case AL_SOURCE_RELATIVE: *out = s->relative; return;
     case AL_LOOPING: *out = s->looping; return;
@@ -226,10 +237,8 @@ void alGetSourcei(ALuint id, ALenum param, ALint* out) {
 void alGetSourcef(ALuint id, ALenum param, ALfloat* out) {
   ALC_Lock lock;
   ALCcontext* c = lock.context();
-  if (c == nullptr) return;
-  if (out == nullptr) return AL_SetError(c, AL_INVALID_VALUE);
-  const ALsource* s = AL_FindSource(c, id);
-  if (s == nullptr) return AL_SetError(c, AL_INVALID_NAME);
+  const ALsource* s = QueriedSource(c, id, out);
+  if (s == nullptr) return;
   switch (param) {
     case AL_DOPPLER_FACTOR: *out = s->dopplerFactor; return;
     case AL_CONE_INNER_ANGLE: *out = s->coneInnerAngle; return;
@@ -258,6 +267,7 @@ void alSourcePlay(ALuint id) {
   s->state = AL_PLAYING;
   s->listenerMask = c->playMask;
   s->playStamp = Alu_GetPlayStamp();
+  s->mixed = false;  // no block has covered it since
 }
 
 void alSourcePause(ALuint id) {
