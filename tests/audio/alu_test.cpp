@@ -142,13 +142,15 @@ TEST_F(Mixer, EdgeCasesOnTheManualClock) {
        }},
       {"sums convert by x 32768, clamped and truncated",
        [](Mixer& t) {
-         const ALuint s = t.Playing(t.Keep(AL_FORMAT_MONO_FLOAT32, std::vector<float>{1.5f, -1.5f, 0.5f, -0.99999f}, 48000));
+         const ALuint s =
+             t.Playing(t.Keep(AL_FORMAT_MONO_FLOAT32, std::vector<float>{1.5f, -1.5f, 0.5f, -0.99999f, NAN}, 48000));
          alSource3f(s, AL_POSITION, 1, 0, 0);  // all of it on the right
-         const auto out = t.Render(4, 1000000);
+         const auto out = t.Render(5, 1000000);
          EXPECT_EQ(R(out, 0), 32767);
          EXPECT_EQ(R(out, 1), -32768);
          EXPECT_EQ(R(out, 2), 16384);
          EXPECT_EQ(R(out, 3), -32767);
+         EXPECT_EQ(R(out, 4), 0);  // not a number: silence
          for (size_t i = 0; i < 4; ++i) EXPECT_EQ(L(out, i), 0);
        }},
       {"inverse distance: 0.1 at (10, 0, 0) on row 128, an even spread at the listener",
@@ -246,6 +248,40 @@ TEST_F(Mixer, PositionsAndStepsPastTheDataStayInsideIt) {
   EXPECT_EQ(Get(loopedOffset, AL_SOURCE_STATE), AL_PLAYING);
   EXPECT_LT(Record(loopedOffset)->positionFrames, 10u);
   EXPECT_EQ(Get(nothing, AL_SOURCE_STATE), AL_STOPPED);  // nothing to loop over
+}
+
+TEST_F(Mixer, ABlockReadsOneSampleLayoutAndOneQueue) {
+  // A queue going from mono to stereo data: the block renders the mono
+  // buffer and stops there (its loop reads mono frames only); the advance
+  // moves on to the stereo buffer, which the next block renders.
+  const ALuint queue[2] = {Keep(AL_FORMAT_MONO16, Constant(100, 16384), 48000),
+                           Keep(AL_FORMAT_STEREO16, Constant(2 * 4800, 8192), 48000)};
+  const ALuint s = Source();
+  alSourceQueueBuffers(s, 2, queue);
+  alSourcePlay(s);
+  const auto first = Render(160, 1000000);
+  EXPECT_EQ(L(first, 99), 11585);
+  EXPECT_EQ(L(first, 100), 0);
+  EXPECT_EQ(Record(s)->currentBuffer, BufferRecord(queue[1]));
+  EXPECT_EQ(Record(s)->positionFrames, 60u);
+  const auto second = Render(160, 1003333);
+  EXPECT_EQ(L(second, 0), 5792);
+
+  // A buffer attached to one source while it sits in another's queue: the
+  // attached one ends with it and never walks into the other queue.
+  const ALuint other[2] = {Keep(AL_FORMAT_MONO16, Constant(50, 100), 48000),
+                           Keep(AL_FORMAT_MONO16, Constant(5000, 100), 48000)};
+  const ALuint owner = Source();
+  alSourceQueueBuffers(owner, 2, other);
+  const ALuint borrower = Source();
+  const ALuint own = Keep(AL_FORMAT_MONO16, Constant(50, 100), 48000);
+  alSourceQueueBuffers(borrower, 1, &own);
+  alSourcei(borrower, AL_BUFFER, static_cast<ALint>(other[0]));
+  alSourcePlay(borrower);
+  Render(160, 1006666);
+  EXPECT_EQ(Get(borrower, AL_SOURCE_STATE), AL_STOPPED);
+  EXPECT_EQ(Record(borrower)->currentBuffer, nullptr);
+  EXPECT_EQ(Get(borrower, AL_BUFFERS_PROCESSED), 0);  // no buffer of its queue was played
 }
 
 TEST_F(Mixer, FormatsWithoutLoopsStaySilent) {
@@ -370,6 +406,10 @@ TEST_F(Mixer, DistanceModelsConeAndDoppler) {
   alSource3f(s, AL_DIRECTION, 1, 0, 0);  // straight away
   Render(4, 1000000);
   EXPECT_NEAR(Record(s)->outputGains[1], 0.25f, 1e-6);
+  alSourcef(s, AL_CONE_INNER_ANGLE, 180);  // a cone of no width, met exactly
+  alSourcef(s, AL_CONE_OUTER_ANGLE, 180);
+  Render(4, 1000000);
+  EXPECT_NEAR(Record(s)->outputGains[1], 1.0f, 1e-6);
 
   // Doppler: a listener moving away lowers the pitch; factor 0 turns it off.
   alSourcef(s, AL_CONE_INNER_ANGLE, 360);

@@ -145,6 +145,38 @@ TEST(Output, TheNullOutputKeepsTimeSoSoundsEnd) {
   EXPECT_TRUE(out->m_mixerThread->m_running.load());
 }
 
+TEST(Output, WithoutAContextTheThreadWritesSilence) {
+  TempDir dir;
+  const std::string path = dir.File("thread.wav");
+  test_support::ConsoleCapture log;
+  AlcOutputChoice choice;
+  choice.kind = AlcOutputKind::WavFile;
+  choice.wavPath = path.c_str();
+  Library lib(choice);
+  auto* out = dynamic_cast<ALCdevice_output*>(lib.device);
+  std::vector<int16_t> samples(480, 8000);
+  ALuint buffer = 0;
+  ALuint source = 0;
+  alGenBuffers(1, &buffer);
+  alBufferData(buffer, AL_FORMAT_MONO16, samples.data(), 960, 48000);
+  alGenSources(1, &source);
+  alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+  alSourcei(source, AL_LOOPING, 1);
+  alSourcePlay(source);
+  ASSERT_TRUE(Eventually([&] { return out->m_mixPasses.load() >= 2; }));
+  alcMakeContextCurrent(nullptr);
+  const uint32_t passes = out->m_mixPasses.load();
+  ASSERT_TRUE(Eventually([&] { return out->m_mixPasses.load() >= passes + 2; }));
+  alcCloseDevice(lib.device);
+  lib.device = nullptr;
+  alcMakeContextCurrent(lib.context);
+
+  const std::string file = ReadFileBytes(path);
+  ASSERT_GT(file.size(), 44u + 2 * 6400);
+  EXPECT_NE(file.substr(44, 6400), std::string(6400, '\0'));       // the sound, at first
+  EXPECT_EQ(file.substr(file.size() - 6400), std::string(6400, '\0'));  // then silence, not the last block again
+}
+
 TEST(Output, AnOutputThatCannotOpenStaysSilent) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   test_support::ConsoleCapture log;
