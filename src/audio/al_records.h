@@ -184,8 +184,9 @@ bool AL_BufferAdoptData(ALuint id, void* block);
 // Frees every source and buffer of a context (alcDestroyContext).
 void AL_FreeContextObjects(ALCcontext* context);
 // Library-internal: the lock that keeps a context alive while the mixer
-// works on it. The mixer holds it for a whole block; alcMakeContextCurrent
-// and alcDestroyContext take it to change or free the current context.
+// works on it. The mixer holds it for a whole block (taking "ALC" inside
+// it); alcMakeContextCurrent and alcDestroyContext take it to change or free
+// the current context, so they must not be called while holding "ALC".
 void ALC_LockCurrentGuard();
 void ALC_UnlockCurrentGuard();
 // Changes the current context; the caller holds the guard.

@@ -74,7 +74,9 @@ class ALCdevice_output : public ALCdevice_struct {
 
 // Mixes frames frames as one block at the clock reading given (which becomes
 // the last mix time) and writes them to the output of a manual-mode device.
-// False for a device that is not in manual mode or has no open output.
+// False for a device that is not in manual mode or has no open output. The
+// mixer's clock is replaced while the block is mixed: no other device may
+// mix meanwhile (manual mode is for tests and tools).
 bool ALC_RenderManual(ALCdevice* device, int32_t frames, int64_t clockMicroseconds);
 
 // Whole updates to mix now with queuedBytes waiting in an output that holds
