@@ -475,6 +475,38 @@ void Writer::AddPath(const std::vector<std::optional<Path>>& paths) {
 }
 
 // ---------------------------------------------------------------------------
+// SHDR
+
+void Writer::AddShdr(const std::vector<std::optional<Shader>>& shaders) {
+  ChunkBuilder& c = NewChunk("SHDR", true);
+  std::vector<bool> present;
+  for (const auto& s : shaders) present.push_back(s.has_value());
+  std::vector<Label> slots = c.OffsetList(present);
+  for (size_t i = 0; i < shaders.size(); ++i) {
+    if (!shaders[i]) continue;
+    const Shader& s = *shaders[i];
+    if (s.kind & 0x80000000u) throw WriteError("shader " + s.name + ": the kind uses bit 31");
+    c.Define(slots[i]);
+    c.String(s.name);
+    c.U32(s.kind | (s.extended ? 0x80000000u : 0));
+    for (const OptString& source : s.sources) c.String(source);
+    c.U32(static_cast<uint32_t>(s.attributes.size()));
+    for (const std::string& a : s.attributes) c.String(a);
+    if (!s.extended) continue;
+    c.I32(s.version);
+    if (s.version >= 1) {
+      for (const auto& [code, size] : s.code) {
+        c.Offset(code);
+        c.U32(size);
+      }
+    }
+    if (s.version >= 2) {
+      for (uint32_t word : s.tail) c.U32(word);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // EXTN
 
 void Writer::AddExtn(const std::vector<std::optional<ExtensionPackage>>& packages) {
@@ -867,6 +899,25 @@ void Writer::AddTxtr(const std::vector<TexturePage>& pages) {
     c.Align(4);
     c.Define(images[i]);
     c.Bytes(pages[i].image);
+  }
+}
+
+std::vector<uint8_t> RawImage(uint32_t width, uint32_t height, uint32_t kind, std::span<const uint8_t> pixels) {
+  std::vector<uint8_t> out;
+  for (uint32_t word : {0x20574152u, width, height, kind}) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(word >> (8 * i)));
+  }
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
+}
+
+void Writer::AddEmbi(const std::vector<EmbeddedImage>& images, uint32_t version) {
+  ChunkBuilder& c = NewChunk("EMBI", true);
+  c.U32(version);
+  c.U32(static_cast<uint32_t>(images.size()));
+  for (const EmbeddedImage& image : images) {
+    c.String(image.name);
+    c.Offset(image.entry);
   }
 }
 
