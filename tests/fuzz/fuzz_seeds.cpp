@@ -134,6 +134,11 @@ Bytes Image(int version, bool layer, Options::Layout layout, const char* tag) {
                        {"Lives", "3"}};
   w.AddOptn(options);
   w.AddLang({1, {"start", "quit"}, {{"English", "GB", {"Start", "Quit"}}, {"Deutsch", "DE", {"Los", "Ende"}}}});
+  ExtensionFile library{"ext.dll", std::nullopt, "ext_init", 1, {}};
+  library.functions = {ExtensionFunction{"ext_call", 57, 12, 1, "ext_call", {1, 2}}, std::nullopt,
+                       ExtensionFunction{"ext_wide", 58, 11, 2, "ext_wide", std::vector<uint32_t>(20, 2)}};
+  w.AddExtn({ExtensionPackage{"ext", "second", "", {library, std::nullopt}}, std::nullopt,
+             ExtensionPackage{"TavrinGames", std::nullopt, std::nullopt, {}}});
   w.AddScpt({{"scr_start", 0}, {"scr_quit", 1}});
   w.AddGlob({0, 1});
   Label frame = w.NewLabel("frame");
