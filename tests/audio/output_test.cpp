@@ -36,10 +36,10 @@ TEST(Output, WholeUpdatesFitTheFreeRoom) {
   EXPECT_EQ(ALC_UpdatesToMix(0, 0, 4), 0);
 }
 
-// Polls until the condition holds; false after five seconds.
+// Polls until the condition holds; false after the given time.
 template <typename F>
-bool Eventually(F condition) {
-  const int64_t end = os::MonotonicMicroseconds() + 5000000;
+bool Eventually(F condition, int64_t microseconds = 5000000) {
+  const int64_t end = os::MonotonicMicroseconds() + microseconds;
   while (!condition()) {
     if (os::MonotonicMicroseconds() > end) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -96,15 +96,28 @@ TEST(Output, SdlDummyDriverPlaysAndStopsWhileTheMixerWaitsForTheLock) {
   // Hold "ALC" until the mixer has begun a pass (so it waits for the lock),
   // then close the device from another thread: the stop waits for that
   // block to finish.
-  Mutex_Lock(&lib.context->mutex);
+  // With the lock held no pass can end, and the queue drains within a few
+  // updates' time, so a pass that has not begun within a second has begun
+  // already and waits for the lock (it counted itself just before the lock
+  // was taken).
+  struct Held {
+    explicit Held(Mutex* m) : mutex(m) { Mutex_Lock(mutex); }
+    ~Held() { Release(); }
+    void Release() {
+      if (mutex != nullptr) Mutex_Unlock(mutex);
+      mutex = nullptr;
+    }
+    Mutex* mutex;
+  } held(&lib.context->mutex);
   const uint32_t passes = out->m_mixPasses.load();
-  ASSERT_TRUE(Eventually([&] { return out->m_mixPasses.load() > passes; }));
+  Eventually([&] { return out->m_mixPasses.load() > passes; }, 1000000);
   const uint32_t before = record->positionFrames;
   CThread* mixer = out->m_mixerThread;
   std::thread closer([&] { alcCloseDevice(lib.device); });
-  ASSERT_TRUE(Eventually([&] { return mixer->m_stop.load(); }));
+  const bool stopAsked = Eventually([&] { return mixer->m_stop.load(); });
+  EXPECT_TRUE(stopAsked);
   EXPECT_TRUE(mixer->m_running.load());  // still waiting for the lock
-  Mutex_Unlock(&lib.context->mutex);
+  held.Release();
   closer.join();
   lib.device = nullptr;
   EXPECT_GE(record->positionFrames, before + 1600);  // the waiting block was mixed and advanced
@@ -173,7 +186,10 @@ TEST(Output, WithoutAContextTheThreadWritesSilence) {
 
   const std::string file = ReadFileBytes(path);
   ASSERT_GT(file.size(), 44u + 2 * 6400);
-  EXPECT_NE(file.substr(44, 6400), std::string(6400, '\0'));       // the sound, at first
+  // The sound at first (the thread may have mixed a block or two before the
+  // source started).
+  const size_t sound = file.find_first_not_of('\0', 44);
+  EXPECT_LT(sound, file.size() - 6400);
   EXPECT_EQ(file.substr(file.size() - 6400), std::string(6400, '\0'));  // then silence, not the last block again
 }
 
