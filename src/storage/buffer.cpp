@@ -478,7 +478,8 @@ int32_t TakeSlot() {
   const int32_t first = s_slotCount;
   const int32_t count = s_slotCount == 0 ? 32 : s_slotCount * 2;
   // New bytes from the reallocation are zero: the new slots are empty.
-  s_buffers = static_cast<Buffer_Standard**>(VD_REALLOC(s_buffers, sizeof(Buffer_Standard*) * static_cast<size_t>(count)));
+  s_buffers = static_cast<Buffer_Standard**>(
+      VD_REALLOC(s_buffers, sizeof(Buffer_Standard*) * static_cast<size_t>(count)));
   for (int32_t i = first; i < count; ++i) s_buffers[i] = nullptr;
   s_slotCount = count;
   return first;

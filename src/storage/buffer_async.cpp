@@ -200,7 +200,8 @@ void F_BUFFER_Async_Group_Begin(SValue*, CInstance*, CInstance*, int argc, SValu
   const char* name = BuiltinArgs(argc, args).String(0);
   if (name == nullptr) name = "";
   for (const char* c = name; *c != '\0'; ++c) {
-    if (!IsGroupNameCharacter(*c)) return Runtime_Error("Group name should not contain whitespace or slash characters.");
+    if (!IsGroupNameCharacter(*c))
+      return Runtime_Error("Group name should not contain whitespace or slash characters.");
   }
   s_async.group = String_Duplicate(name);
 }

@@ -32,8 +32,10 @@ Buffer_Standard* QuietBufferArg(const BuiltinArgs& a) {
     case VALUE_STRING:
     case VALUE_INT32:
     case VALUE_INT64:
-    case VALUE_BOOL: return Find(a, 0);
-    default: return nullptr;
+    case VALUE_BOOL:
+      return Find(a, 0);
+    default:
+      return nullptr;
   }
 }
 

@@ -114,7 +114,8 @@ void SetString(SValue* out, const char* text) {
 }  // namespace
 
 int32_t Buffer_CopyRegion(Buffer_Standard* destination, const uint8_t* source, int32_t sourceSize, int32_t sourceOffset,
-                          int32_t count, int32_t destinationOffset, bool grow, bool destinationWraps, bool sourceWraps) {
+                          int32_t count, int32_t destinationOffset, bool grow, bool destinationWraps,
+                          bool sourceWraps) {
   if (destination == nullptr) return -1;
   return CopyRegion(SCopyTarget{destination, nullptr, 0}, source, sourceSize, sourceOffset, count, destinationOffset,
                     grow, destinationWraps, sourceWraps, nullptr);
@@ -254,14 +255,26 @@ void Buffer_Standard::Fill(int32_t offset, int32_t size, int type, SValue* value
   RaiseUsedSize(start + passed);
 }
 
-void Buffer_Standard::MD5(SValue* out, int32_t offset, int32_t size) {
-  if (out == nullptr || m_size <= 0) return;
+namespace {
+
+// Calls update(bytes, count) over the digest region of the buffer: a wrap
+// buffer continues from its start, other buffers clamp as ExtractRegion
+// does without wrap-around.
+template <class F>
+void DigestRegion(const Buffer_Standard& buffer, int32_t offset, int32_t size, F&& update) {
   int32_t start = 0;
   int64_t n = 0;
-  Region(m_size, offset, size, m_type == eBuffer_Wrap, &start, &n);
+  Region(buffer.m_size, offset, size, buffer.m_type == eBuffer_Wrap, &start, &n);
+  ForEachPiece(buffer.m_pData, buffer.m_size, start, n, update);
+}
+
+}  // namespace
+
+void Buffer_Standard::MD5(SValue* out, int32_t offset, int32_t size) {
+  if (out == nullptr || m_size <= 0) return;
   Md5Context context;
   Md5Init(&context);
-  ForEachPiece(m_pData, m_size, start, n,
+  DigestRegion(*this, offset, size,
                [&context](const uint8_t* piece, size_t count) { Md5Update(&context, piece, count); });
   Md5Final(&context);
   char text[33];
@@ -271,14 +284,12 @@ void Buffer_Standard::MD5(SValue* out, int32_t offset, int32_t size) {
 
 void Buffer_Standard::SHA1(SValue* out, int32_t offset, int32_t size) {
   if (out == nullptr || m_size <= 0) return;
-  int32_t start = 0;
-  int64_t n = 0;
-  Region(m_size, offset, size, m_type == eBuffer_Wrap, &start, &n);
   Sha1Context context;
   Sha1Init(&context);
-  ForEachPiece(m_pData, m_size, start, n,
+  DigestRegion(*this, offset, size,
                [&context](const uint8_t* piece, size_t count) { Sha1Update(&context, piece, count); });
   Sha1Final(&context);
+  // The five digest words, most significant digit first.
   char text[41];
   for (int i = 0; i < 5; ++i) std::snprintf(text + 8 * i, 9, "%08x", context.state[i]);
   SetString(out, text);
@@ -331,8 +342,8 @@ void Buffer_Standard::GetSurface(int32_t surface, int32_t, int32_t offset, int32
 void Buffer_Standard::SetSurface(int32_t surface, int32_t offset, int32_t) {
   int32_t width = 0, height = 0;
   const SRenderServices& r = g_RenderServices;
-  if (r.Surface_GetSize == nullptr || r.Surface_WritePixels == nullptr || !r.Surface_GetSize(surface, &width, &height) ||
-      width <= 0 || height <= 0)
+  if (r.Surface_GetSize == nullptr || r.Surface_WritePixels == nullptr ||
+      !r.Surface_GetSize(surface, &width, &height) || width <= 0 || height <= 0)
     return;
   if (offset < 0 || int64_t{offset} + int64_t{4} * width * height > m_size) return;
   r.Surface_WritePixels(surface, m_pData + offset);
