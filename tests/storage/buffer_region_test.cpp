@@ -382,6 +382,7 @@ TEST(BufferRegion, SurfacePixelsGoByRowsWithTheModulo) {
   EXPECT_EQ(FakeSurfaces::written, std::vector<uint8_t>(rows.begin() + 4, rows.end()));
   FakeSurfaces::written.clear();
   twenty.SetSurface(0, 5, 0);
+  twenty.SetSurface(0, -4, 0);
   EXPECT_TRUE(FakeSurfaces::written.empty());
 }
 
