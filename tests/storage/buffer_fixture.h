@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
-#include "core/function_call.h"
 #include "storage/buffer.h"
 #include "storage/buffer_functions.h"
 #include "storage/ds_tables.h"
 #include "storage/load_save.h"
 #include "support/fake_error_report.h"
+#include "support/registry_call.h"
 #include "support/temp_dir.h"
 #include "support/value_builders.h"
 
@@ -61,13 +61,7 @@ class BufferTest : public ::testing::Test {
 
   // Calls the built-in with the arguments; the result it leaves.
   std::unique_ptr<TestValue> Call(const char* name, std::vector<SValue> args = {}) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_ResolveName(name, &id)) << name;
-    std::vector<SValue*> pointers;
-    for (SValue& arg : args) pointers.push_back(&arg);
-    auto result = std::make_unique<TestValue>();
-    Function_CallByIndex(nullptr, nullptr, result->get(), static_cast<int32_t>(args.size()), id, pointers.data());
-    return result;
+    return CallRegistered(name, std::move(args));
   }
   // A call whose result is a number.
   double Number(const char* name, std::vector<SValue> args = {}) {
