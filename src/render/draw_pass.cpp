@@ -277,6 +277,14 @@ void DrawCursor() {
 
 // ----------------------------------------------------------------- frame
 
+void Graphics_ShowError(const char* text) {
+  if (g_RunnerServices.Error_Show != nullptr) {
+    g_RunnerServices.Error_Show(text, false);
+  } else {
+    Error_Show(text, false);
+  }
+}
+
 void Graphics_DrawFrame() {
   CRoom* room = Run_CurrentRoom;
   if (room == nullptr || Graphics_Device() == nullptr) return;
@@ -405,7 +413,7 @@ void Graphics_DrawFrame() {
   Room_PerformDrawEvent(WindowRect(), kEventDraw, DRAW_POST);
 
   if (Surface_StackDepth() != 0) {
-    Error_Show("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
+    Graphics_ShowError("Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
     return;
   }
   if (g_LayerFormat) GPU_SetDepth(0.0f);

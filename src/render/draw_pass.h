@@ -69,6 +69,8 @@ extern SDrawPassState g_DrawPass;
 extern CInstance* g_CurrentDrawInstance;
 
 void Graphics_DrawFrame();
+// The runner's error display (not fatal).
+void Graphics_ShowError(const char* text);
 void Room_DrawView(const SDrawRect& rect);
 void Room_PerformDrawEvent(const SDrawRect& rect, int32_t type, int32_t number);
 // Clears the window with the window colour before the first handler runs

@@ -151,6 +151,14 @@ void Render_InstallTextures() {
   SERVICES_DECLARE_RANGE("render", kOwner, r, Texture_CreateFromPixels, Texture_Exists);
 }
 
+void Render_StartRun() {
+  Window_InitViews();
+  Window_SetColour(g_Options.windowColour);
+  Draw_InitCirclePrecision();
+  Draw_ResetState();
+  DrawPass_Reset();
+}
+
 void Render_InstallDrawPass() {
   SRendererHooks& h = g_RendererHooks;
   h.Surface_GetTexture = &Surface_GetTexture;
@@ -207,13 +215,7 @@ void Render_Install() {
   }
   SRunnerServices2& startup = g_RunnerStartupServices;
   startup.Runner_InitGraphics = [] {
-    // Each pass starts with the window's views, the draw state and the
-    // pass's own state as at program start.
-    Window_InitViews();
-    Window_SetColour(g_Options.windowColour);
-    Draw_InitCirclePrecision();
-    Draw_ResetState();
-    DrawPass_Reset();
+    Render_StartRun();
     return Runner_InitGraphics();
   };
   startup.Graphics_BeginFrame = [] { Graphics_BeginFrame(); };

@@ -20,3 +20,7 @@ void Render_InstallTextures();
 // mouse through the views, the application surface and surface grabs of
 // the render services, and the renderer's side of the virtual buttons.
 void Render_InstallDrawPass();
+// What every pass starts with, before the graphics start: the window's
+// views and colour (from the options), the draw colour, alpha and circle
+// precision, the draw pass's own state.
+void Render_StartRun();

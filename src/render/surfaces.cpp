@@ -233,8 +233,8 @@ bool Surface_SetTarget(int32_t slot, int32_t id) {
     // The entry goes again: a set that failed must not leave the stack
     // unbalanced for every later frame.
     s.stackWords -= SURFACE_STACK_WORDS_PER_ENTRY;
-    Error_Show("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().",
-               false);
+    Graphics_ShowError(
+        "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
     return false;
   }
   if (!RenderTarget_Set(0, record)) return false;
