@@ -327,12 +327,30 @@ IBitmap* Surface_GrabPixels(int32_t id, int32_t x, int32_t y, int32_t width, int
   SDeviceTexture* record = r != nullptr ? Texture_GetDeviceTexture(r->texture) : nullptr;
   if (Graphics_Device() == nullptr || record == nullptr || width <= 0 || height <= 0) return nullptr;
   Graphics_Flush();
-  if (x < 0 || y < 0 || x + width > record->width || y + height > record->height) {
+  uint32_t* pixels = nullptr;
+  if (x >= 0 && y >= 0 && x + width <= record->width && y + height <= record->height) {
+    pixels = Graphics_ReadSurfacePixels(record, x, y, width, height);
+  } else {
     g_DebugConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y,
                            width, height);
+    // The part inside the surface goes to its place; the rest stays
+    // transparent black.
+    pixels = static_cast<uint32_t*>(VD_CALLOC(uint64_t(width) * uint64_t(height) * 4));
+    const int32_t left = x > 0 ? x : 0, top = y > 0 ? y : 0;
+    const int32_t right = x + width < record->width ? x + width : record->width;
+    const int32_t bottom = y + height < record->height ? y + height : record->height;
+    if (right > left && bottom > top) {
+      const int32_t cw = right - left, ch = bottom - top;
+      uint32_t* part = Graphics_ReadSurfacePixels(record, left, top, cw, ch);
+      if (part != nullptr) {
+        for (int32_t row = 0; row < ch; ++row) {
+          std::memcpy(pixels + size_t(top - y + row) * size_t(width) + size_t(left - x), part + size_t(row) * size_t(cw),
+                      size_t(cw) * 4);
+        }
+        VD_FREE(part);
+      }
+    }
   }
-  // The read leaves the pixels outside the texture zero.
-  uint32_t* pixels = Graphics_ReadSurfacePixels(record, x, y, width, height);
   if (pixels == nullptr) return nullptr;
   TBitmap* bitmap = TBitmap_Create();
   bitmap->SetFormat(7);
