@@ -13,6 +13,7 @@
 #include "render/render_fixtures.h"
 #include "render/surfaces.h"
 #include "render/window_views.h"
+#include "run/room_run.h"
 #include "run/runner.h"
 #include "run/step_fixture.h"
 
@@ -36,6 +37,7 @@ class DrawPassTest : public StepTest {
     GPU_SetTextureInterpolation(false);
   }
   void TearDown() override {
+    Run_FreeRoomCopies();
     Surface_FreeAll();
     CloseTestWindow(window);
     Surface_ResetTable();
@@ -69,12 +71,14 @@ class DrawPassTest : public StepTest {
     return p;
   }
 
-  // An image with the objects and, when asked, a 4 x 4 background of one
-  // device colour (background 0, a RAW page).
-  bool LoadWith(std::vector<gamedata::Object> objects, uint32_t backgroundColour = 0) {
+  // An image with the objects, when asked a 4 x 4 background of one device
+  // colour (background 0, a RAW page), and what `more` adds.
+  bool LoadWith(std::vector<gamedata::Object> objects, uint32_t backgroundColour = 0,
+                const std::function<void(gamedata::Writer&)>& more = nullptr) {
     return Load([&](gamedata::Writer& w) {
       std::vector<std::optional<gamedata::Object>> list(objects.begin(), objects.end());
       w.AddObjt(list);
+      if (more) more(w);
       if (backgroundColour == 0) return;
       gamedata::Label sheet = w.NewLabel("sheet");
       gamedata::Background background;

@@ -53,6 +53,41 @@ TEST_F(DrawPassTest, TheEventsOfAFrameInOrderWithEachViewsDrawBeginDrawAndDrawEn
   EXPECT_TRUE(errors.empty());
 }
 
+// A room of the image started as a run starts it and drawn by the game
+// step: its tiled background, a tile of it tinted green and an instance's
+// Draw event, the room's 32 x 24 through the window's 64 x 48.
+TEST_F(DrawPassTest, AWriterBuiltRoomDrawsItsBackgroundTileAndInstanceThroughTheGameStep) {
+  roomOrder = {0};
+  ASSERT_TRUE(LoadWith({MakeObject("obj_box", {{EVENT_DRAW, 0, kDraw}})}, 0xFFFFFFFF, [](gamedata::Writer& w) {
+    gamedata::Room room;
+    room.name = "rm_drawn";
+    room.width = 32;
+    room.height = 24;
+    gamedata::RoomBackground back;
+    back.visible = 1;
+    back.index = 0;
+    room.backgrounds = {back};
+    room.instances = {{0, 0, 0, 100001}};
+    gamedata::RoomTile tile{16, 0, 0, 0, 0, 4, 4, 100, 10000001};
+    tile.scale_x = tile.scale_y = 2.0f;
+    tile.colour = 0xFF00FF00;  // engine green
+    room.tiles = {tile};
+    w.AddRoom({room});
+  }));
+  On(kDraw, [](CInstance* self, CInstance*) { FillRect(self->x, self->y, self->x + 7, self->y + 7, kEngineRed); });
+  Room_Start(0, true);
+  ASSERT_NE(Run_CurrentRoom, nullptr);
+  ASSERT_TRUE(Graphics_BeginFrame());
+  Run_GameStep();
+  Graphics_EndFrame(false);
+  EXPECT_EQ(Pixel(2, 2), kRed);
+  EXPECT_EQ(Pixel(15, 15), kRed);
+  EXPECT_EQ(Pixel(40, 4), kGreen);
+  EXPECT_EQ(Pixel(47, 15), kGreen);
+  EXPECT_EQ(Pixel(48, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(60, 40), 0xFFFFFFFFu);
+}
+
 TEST_F(DrawPassTest, WithoutViewsTheRoomFillsTheApplicationSurfaceWhichIsStretchedToTheWindow) {
   ASSERT_TRUE(LoadWith({MakeObject("obj_box", {{EVENT_DRAW, 0, kDraw}})}));
   TestRoom room;
