@@ -281,18 +281,17 @@ void Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline) {
     return;
   }
   const float X1 = x1 + o, Y1 = y1 + o, X2 = x2 + o, Y2 = y2 + o;
-  STexVertex* v = AllocTextured(gfx::PRIMITIVE_LINE_STRIP, 5);
-  Put(v + 0, X1, Y1, c);
-  Put(v + 1, X2, Y1, c);
-  Put(v + 2, X2, Y2, c);
-  Put(v + 3, X1, Y2, c);
-  Put(v + 4, X1, Y1, c);
+  const auto corners = [&](STexVertex* v) {
+    Put(v + 0, X1, Y1, c);
+    Put(v + 1, X2, Y1, c);
+    Put(v + 2, X2, Y2, c);
+    Put(v + 3, X1, Y2, c);
+  };
+  STexVertex* strip = AllocTextured(gfx::PRIMITIVE_LINE_STRIP, 5);
+  corners(strip);
+  strip[4] = strip[0];
   // The corner pixels, which the strip's ends may leave out.
-  STexVertex* p = AllocTextured(gfx::PRIMITIVE_POINT_LIST, 4);
-  Put(p + 0, X1, Y1, c);
-  Put(p + 1, X2, Y1, c);
-  Put(p + 2, X2, Y2, c);
-  Put(p + 3, X1, Y2, c);
+  corners(AllocTextured(gfx::PRIMITIVE_POINT_LIST, 4));
 }
 
 void Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "render/draw_pass_fixture.h"
+#include "run/layers.h"
 
 namespace {
 
@@ -256,6 +257,60 @@ TEST_F(DrawPassTest, NineNestedSetsTheNinthFailsAndEightResetsKeepTheGUIDrawing)
   Frame();
   EXPECT_EQ(Rows(), std::vector<int>{kGui});
   EXPECT_EQ(errors.size(), 1u) << "no unbalanced stack";
+}
+
+// The layer format: draw events walk the layers from the last of the
+// room's list (the largest depth) back, each layer's shader and scripts
+// around its instances; the layers themselves are drawn by the service.
+TEST_F(DrawPassTest, LayerFormatDrawEventsWalkTheLayersFromTheLargestDepth) {
+  const SRoomServices rooms = g_RoomServices;
+  Layer_RegisterServices();
+  g_LayerFormat = true;
+  ASSERT_TRUE(Load([](gamedata::Writer& w) { w.AddObjt({MakeObject("obj_begin", {{EVENT_DRAW, 72, kBegin}})}); },
+                   gamedata::Format{16, true}));
+  static std::vector<std::string> calls;
+  calls.clear();
+  g_DrawPassServices.Layer_Draw = [](const SDrawRect* r) { calls.push_back("layers " + std::to_string(r->right)); };
+  g_DrawPassServices.Layer_RunScript = [](int32_t, int32_t script, int32_t type, int32_t number) {
+    calls.push_back("script " + std::to_string(script) + " " + std::to_string(type) + "/" + std::to_string(number));
+  };
+  g_DrawPassServices.Shader_Set = [](int32_t shader) { calls.push_back("shader " + std::to_string(shader)); };
+  g_DrawPassServices.Shader_Reset = [] { calls.push_back("reset"); };
+  {
+    TestRoom room;
+    room.room.m_width = 40;
+    CLayer* front = Layer_Create(&room.room, 0, "front");
+    CLayer* back = Layer_Create(&room.room, 100, "back");
+    back->m_shader = 3;
+    back->m_beginScript = 7;
+    CInstance* a = room.Create(0);
+    CInstance* b = room.Create(0);
+    Layer_AddInstance(&room.room, front, a);
+    Layer_AddInstance(&room.room, back, b);
+    On(kBegin, [](CInstance* self, CInstance*) { calls.push_back("begin " + std::to_string(self->id)); });
+    Frame();
+    // Pre-Draw first (no handler), then Draw Begin and the layers.
+    const std::vector<std::string> want = {"shader 3",
+                                           "script 7 8/76",
+                                           "script -1 8/76",
+                                           "reset",
+                                           "script -1 8/76",
+                                           "script -1 8/76",
+                                           "shader 3",
+                                           "script 7 8/72",
+                                           "begin " + std::to_string(b->id),
+                                           "script -1 8/72",
+                                           "reset",
+                                           "script -1 8/72",
+                                           "begin " + std::to_string(a->id),
+                                           "script -1 8/72",
+                                           "layers 40"};
+    const size_t n = want.size();
+    ASSERT_GE(calls.size(), n);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<ptrdiff_t>(n)), want);
+  }
+  g_LayerFormat = false;
+  g_RoomServices = rooms;
 }
 
 // The follow of the older format: border 32 and width 320 after an
