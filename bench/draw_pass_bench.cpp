@@ -19,6 +19,7 @@
 #include "data/prepare_game.h"
 #include "data/room.h"
 #include "data/sprite.h"
+#include "data/texture_pages.h"
 #include "gamedata/writer.h"
 #include "gl_window.h"
 #include "ratio_reporter.h"
@@ -72,6 +73,8 @@ bool Start() {
   if (!Bench_StartDevice(kSize, [] { Render_Install(); })) return false;
   Render_StartRun();
   GameResources_Init();
+  TexturePages_Init();
+  Sprite_Init();
   s_image = BuildImage();
   GameData_SetImage(s_image.data(), static_cast<uint32_t>(s_image.size()));
   Code_Load(s_image.data(), static_cast<uint32_t>(s_image.size()));
