@@ -134,10 +134,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nOne frame of %d sprite instances through the draw pass: %.1f us; the same sprites drawn alone: "
-              "%.1f us (pass / alone = %.2f)\n",
-              kInstances, reporter.times["BM_DrawPass"], reporter.times["BM_SpritesAlone"],
-              reporter.Ratio("BM_DrawPass", "BM_SpritesAlone"));
+  std::printf(
+      "\nOne frame of %d sprite instances through the draw pass: %.1f us; the same sprites drawn alone: "
+      "%.1f us (pass / alone = %.2f)\n",
+      kInstances, reporter.times["BM_DrawPass"], reporter.times["BM_SpritesAlone"],
+      reporter.Ratio("BM_DrawPass", "BM_SpritesAlone"));
   benchmark::Shutdown();
   return 0;
 }

@@ -213,7 +213,8 @@ void Merge(const SDrawRect* rect) {
   nextTile();
   float particles = MaxParticleDepth();
   for (;;) {
-    const bool haveInstance = instance != nullptr, haveTile = tile < tiles, haveParticles = ParticleDepthExists(particles);
+    const bool haveInstance = instance != nullptr, haveTile = tile < tiles,
+               haveParticles = ParticleDepthExists(particles);
     if (!haveInstance && !haveTile && !haveParticles) break;
     if (haveParticles && (!haveInstance || particles > instance->depth) &&
         (!haveTile || particles >= room->m_tiles[tile].depth)) {
@@ -268,7 +269,7 @@ void DrawCursor() {
   const bool cullOff = g_RenderState.cullOff;
   g_RenderState.cullOff = true;
   const_cast<CSprite*>(sprite)->DrawExt(g_DrawPass.cursorFrame, static_cast<float>(IO_MouseX()),
-                                         static_cast<float>(IO_MouseY()), 1.0f, 1.0f, 0.0f, kWhite, 1.0f);
+                                        static_cast<float>(IO_MouseY()), 1.0f, 1.0f, 0.0f, kWhite, 1.0f);
   Graphics_Flush();
   g_RenderState.cullOff = cullOff;
 }
@@ -428,6 +429,10 @@ void Graphics_DrawFrame() {
   GPU_Set3DMode(false);
   g_GPUCompanion.perspective = guiPerspective;
   if (!g_LayerFormat) GPU_SetDepth(0.0f);
+  // The GUI and the cursor place their drawing with the world matrix; the
+  // room of the next frame is drawn with the world the pass began with.
+  float world[16];
+  Graphics_GetMatrix(MATRIX_WORLD, world);
   p.guiPass = true;
   Graphics_BeginGUI();
   const SDrawRect gui = VisibleRect();
@@ -438,6 +443,7 @@ void Graphics_DrawFrame() {
 
   DrawCursor();
   ++p.cursorFrame;
+  Graphics_SetMatrix(MATRIX_WORLD, world);
 
   GPU_Set3DMode(mode3D);
   g_GPUCompanion.perspective = perspective;
@@ -506,10 +512,10 @@ void Room_UpdateViews() {
     if (target == nullptr) continue;
     if (target->m_bboxDirty != 0) target->ComputeBoundingBox(true);
     const float tx = std::floor(target->x), ty = std::floor(target->y);
-    v->viewX = View_FollowAxis(v->viewX, v->viewW, tx, static_cast<float>(v->borderH), static_cast<float>(v->speedH),
-                               roomW);
-    v->viewY = View_FollowAxis(v->viewY, v->viewH, ty, static_cast<float>(v->borderV), static_cast<float>(v->speedV),
-                               roomH);
+    v->viewX =
+        View_FollowAxis(v->viewX, v->viewW, tx, static_cast<float>(v->borderH), static_cast<float>(v->speedH), roomW);
+    v->viewY =
+        View_FollowAxis(v->viewY, v->viewH, ty, static_cast<float>(v->borderV), static_cast<float>(v->speedV), roomH);
   }
   SPortUnion ports;
   for (int32_t i = 0; i < ROOM_VIEW_COUNT; ++i) {
@@ -564,8 +570,8 @@ void Graphics_DrawApplicationSurface(float x, float y, float width, float height
   const SSurface* surface = id >= 0 ? Surface_Find(id) : nullptr;
   if (surface == nullptr || Texture_GetDeviceTexture(surface->texture) == nullptr) return;
   if (resetStates) {
-    for (int32_t state : {GPU_RS_ZTEST, GPU_RS_ALPHATEST, GPU_RS_CULL, GPU_RS_BLEND, GPU_RS_FOG, GPU_RS_LIGHTING,
-                          GPU_RS_STENCIL}) {
+    for (int32_t state :
+         {GPU_RS_ZTEST, GPU_RS_ALPHATEST, GPU_RS_CULL, GPU_RS_BLEND, GPU_RS_FOG, GPU_RS_LIGHTING, GPU_RS_STENCIL}) {
       RenderStateApply(state, 0);
     }
   }

@@ -179,7 +179,9 @@ uint32_t Draw_MakeColour(uint8_t red, uint8_t green, uint8_t blue) {
   return uint32_t{red} + uint32_t{green} * 256u + uint32_t{blue} * 65536u;
 }
 
-void Draw_SetColour(uint32_t colour) { g_DrawState.colour = WithAlpha(colour, static_cast<uint32_t>(g_DrawState.alpha)); }
+void Draw_SetColour(uint32_t colour) {
+  g_DrawState.colour = WithAlpha(colour, static_cast<uint32_t>(g_DrawState.alpha));
+}
 
 void Draw_SetAlpha(float alpha) {
   g_DrawState.alpha = static_cast<int32_t>(ByteOfAlpha(alpha));
@@ -254,8 +256,8 @@ void Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, b
   Draw_TriangleColour(x1, y1, x2, y2, x3, y3, c, c, c, outline);
 }
 
-void Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t colour1,
-                         uint32_t colour2, uint32_t colour3, bool outline) {
+void Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t colour1, uint32_t colour2,
+                         uint32_t colour3, bool outline) {
   const float o = DRAW_PRIMITIVE_OFFSET;
   STexVertex* v = AllocTextured(outline ? gfx::PRIMITIVE_LINE_STRIP : gfx::PRIMITIVE_TRIANGLE_LIST, outline ? 4 : 3);
   Put(v + 0, x1 + o, y1 + o, Draw_DeviceColour(colour1));
@@ -294,8 +296,8 @@ void Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline) {
   corners(AllocTextured(gfx::PRIMITIVE_POINT_LIST, 4));
 }
 
-void Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2,
-                          uint32_t colour3, uint32_t colour4, bool outline) {
+void Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2, uint32_t colour3,
+                          uint32_t colour4, bool outline) {
   const uint32_t colours[4] = {Draw_DeviceColour(colour1), Draw_DeviceColour(colour2), Draw_DeviceColour(colour3),
                                Draw_DeviceColour(colour4)};
   RectangleColourCore(x1, y1, x2, y2, colours, outline);
@@ -340,8 +342,7 @@ void Draw_RoundRectColour(float x1, float y1, float x2, float y2, float cornerWi
   Order(&y1, &y2);
   if (Whole(x2)) x2 += 0.01f;
   if (Whole(y2)) y2 += 0.01f;
-  RoundRectCore(x1, y1, x2, y2, cornerWidth, cornerHeight, Draw_DeviceColour(centre), Draw_DeviceColour(edge),
-                outline);
+  RoundRectCore(x1, y1, x2, y2, cornerWidth, cornerHeight, Draw_DeviceColour(centre), Draw_DeviceColour(edge), outline);
 }
 
 // ------------------------------------------------------ composite shapes
@@ -383,10 +384,18 @@ void Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32
   const float f = amount / 100.0f;
   float left = x1, top = y1, right = x2, bottom = y2;
   switch (direction) {
-    case 1: left = x2 - (x2 - x1) * f; break;
-    case 2: bottom = y1 + (y2 - y1) * f; break;
-    case 3: top = y2 - (y2 - y1) * f; break;
-    default: right = x1 + (x2 - x1) * f; break;
+    case 1:
+      left = x2 - (x2 - x1) * f;
+      break;
+    case 2:
+      bottom = y1 + (y2 - y1) * f;
+      break;
+    case 3:
+      top = y2 - (y2 - y1) * f;
+      break;
+    default:
+      right = x1 + (x2 - x1) * f;
+      break;
   }
   const uint32_t colour = amount > 50.0f ? Colour_Merge(midColour, maxColour, (amount - 50.0f) / 50.0f)
                                          : Colour_Merge(minColour, midColour, amount / 50.0f);
@@ -397,7 +406,8 @@ void Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32
 // -------------------------------------------------------- user primitive
 
 void Draw_PrimitiveBegin(int32_t kind, int64_t texture) {
-  if (texture == -1 || (texture >= 0 && texture <= DRAW_TEXTURE_ID_LIMIT && Texture_Exists(static_cast<int32_t>(texture)))) {
+  if (texture == -1 ||
+      (texture >= 0 && texture <= DRAW_TEXTURE_ID_LIMIT && Texture_Exists(static_cast<int32_t>(texture)))) {
     Draw_PrimitiveBeginEntry(kind, nullptr);
     s_user.texture = static_cast<int32_t>(texture);
     return;
@@ -447,13 +457,24 @@ void Draw_PrimitiveEnd() {
   const int32_t n = p.count;
   int32_t primitives = 0;
   switch (p.kind) {
-    case gfx::PRIMITIVE_POINT_LIST: primitives = n; break;
-    case gfx::PRIMITIVE_LINE_LIST: primitives = n / 2; break;
-    case gfx::PRIMITIVE_LINE_STRIP: primitives = n - 1; break;
-    case gfx::PRIMITIVE_TRIANGLE_LIST: primitives = n / 3; break;
+    case gfx::PRIMITIVE_POINT_LIST:
+      primitives = n;
+      break;
+    case gfx::PRIMITIVE_LINE_LIST:
+      primitives = n / 2;
+      break;
+    case gfx::PRIMITIVE_LINE_STRIP:
+      primitives = n - 1;
+      break;
+    case gfx::PRIMITIVE_TRIANGLE_LIST:
+      primitives = n / 3;
+      break;
     case gfx::PRIMITIVE_TRIANGLE_STRIP:
-    case gfx::PRIMITIVE_TRIANGLE_FAN: primitives = n - 2; break;
-    default: return;
+    case gfx::PRIMITIVE_TRIANGLE_FAN:
+      primitives = n - 2;
+      break;
+    default:
+      return;
   }
   if (primitives <= 0) return;
   // Only the vertices of whole primitives go to the batch: a stray vertex

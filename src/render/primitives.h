@@ -62,13 +62,13 @@ void Draw_LineWidthColour(float x1, float y1, float x2, float y2, float width, u
 
 // ---- triangles and rectangles (outline 1 draws the outline)
 void Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline);
-void Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t colour1,
-                         uint32_t colour2, uint32_t colour3, bool outline);
+void Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t colour1, uint32_t colour2,
+                         uint32_t colour3, bool outline);
 void Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline);
 // Corner colours left top, right top, right bottom, left bottom; a whole
 // far edge grows by 0.01.
-void Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2,
-                          uint32_t colour3, uint32_t colour4, bool outline);
+void Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2, uint32_t colour3,
+                          uint32_t colour4, bool outline);
 
 // ---- circles and ellipses
 // Clamped to 4..64 and cut to a multiple of 4; the tables follow.

@@ -61,7 +61,8 @@ int32_t SlotCount() {
 }
 
 void ReportMissing() {
-  if (g_ErrorReportHooks.reportRuntime != nullptr) g_ErrorReportHooks.reportRuntime("Trying to use non-existing surface.", false);
+  if (g_ErrorReportHooks.reportRuntime != nullptr)
+    g_ErrorReportHooks.reportRuntime("Trying to use non-existing surface.", false);
 }
 
 // The view of a target's whole area (the default camera in the layer
@@ -282,8 +283,8 @@ bool Surface_Draw(int32_t id, float x, float y) {
 bool Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                      float alpha) {
   const SSurface* r = Surface_Find(id);
-  return r != nullptr &&
-         Graphics_DrawTextureExt(r->texture, 0.0f, 0.0f, x, y, xscale, yscale, angle * kDegreesToRadians, colour, alpha);
+  return r != nullptr && Graphics_DrawTextureExt(r->texture, 0.0f, 0.0f, x, y, xscale, yscale,
+                                                 angle * kDegreesToRadians, colour, alpha);
 }
 
 bool Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha) {
@@ -305,18 +306,17 @@ bool Surface_DrawPart(int32_t id, float left, float top, float width, float heig
   return Graphics_DrawTexturePart(r->texture, left, top, width, height, x, y, xscale, yscale, 0.0f, colour, alpha);
 }
 
-bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
-                         float xscale, float yscale, float angle, uint32_t colour1, uint32_t colour2,
-                         uint32_t colour3, uint32_t colour4, float alpha) {
+bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t colour1, uint32_t colour2, uint32_t colour3,
+                         uint32_t colour4, float alpha) {
   const SSurface* r = Surface_Find(id);
-  return r != nullptr && Graphics_DrawTextureGeneral(r->texture, left, top, width, height, x, y, xscale, yscale,
-                                                     angle * kDegreesToRadians, colour1, colour2, colour3, colour4,
-                                                     alpha);
+  return r != nullptr &&
+         Graphics_DrawTextureGeneral(r->texture, left, top, width, height, x, y, xscale, yscale,
+                                     angle * kDegreesToRadians, colour1, colour2, colour3, colour4, alpha);
 }
 
 bool Surface_DrawTiled(int32_t id, float x, float y, float xscale, float yscale, bool tileAcross, bool tileDown,
-                       float viewLeft, float viewTop, float viewWidth, float viewHeight, uint32_t colour,
-                       float alpha) {
+                       float viewLeft, float viewTop, float viewWidth, float viewHeight, uint32_t colour, float alpha) {
   const SSurface* r = Surface_Find(id);
   return r != nullptr && Graphics_DrawTextureTiled(r->texture, 0.0f, 0.0f, x, y, xscale, yscale, tileAcross, tileDown,
                                                    viewLeft, viewTop, viewWidth, viewHeight, colour, alpha);
@@ -344,8 +344,8 @@ IBitmap* Surface_GrabPixels(int32_t id, int32_t x, int32_t y, int32_t width, int
       uint32_t* part = Graphics_ReadSurfacePixels(record, left, top, cw, ch);
       if (part != nullptr) {
         for (int32_t row = 0; row < ch; ++row) {
-          std::memcpy(pixels + size_t(top - y + row) * size_t(width) + size_t(left - x), part + size_t(row) * size_t(cw),
-                      size_t(cw) * 4);
+          std::memcpy(pixels + size_t(top - y + row) * size_t(width) + size_t(left - x),
+                      part + size_t(row) * size_t(cw), size_t(cw) * 4);
         }
         VD_FREE(part);
       }

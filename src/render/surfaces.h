@@ -93,12 +93,11 @@ bool Surface_DrawStretched(int32_t id, float x, float y, float width, float heig
 // A missing surface is reported ("Trying to use non-existing surface.").
 bool Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xscale,
                       float yscale, uint32_t colour, float alpha);
-bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
-                         float xscale, float yscale, float angle, uint32_t colour1, uint32_t colour2,
-                         uint32_t colour3, uint32_t colour4, float alpha);
+bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t colour1, uint32_t colour2, uint32_t colour3,
+                         uint32_t colour4, float alpha);
 bool Surface_DrawTiled(int32_t id, float x, float y, float xscale, float yscale, bool tileAcross, bool tileDown,
-                       float viewLeft, float viewTop, float viewWidth, float viewHeight, uint32_t colour,
-                       float alpha);
+                       float viewLeft, float viewTop, float viewWidth, float viewHeight, uint32_t colour, float alpha);
 
 // A new 32-bit bitmap (the caller deletes it) of the rectangle; the part
 // outside the surface stays transparent black (with a console line). Null

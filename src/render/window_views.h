@@ -55,7 +55,7 @@ struct SWindowViews {
   float portScaleX = 1.0f, portScaleY = 1.0f;
   uint32_t colour = 0xFF000000;  // engine colour with 0xFF on top
   int32_t cursor = -1;
-  char* caption = nullptr;       // MemoryManager string; null means ""
+  char* caption = nullptr;  // MemoryManager string; null means ""
 };
 extern SWindowViews g_WindowViews;
 

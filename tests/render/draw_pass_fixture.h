@@ -119,8 +119,8 @@ class DrawPassTest : public StepTest {
   }
 
   // A view record (made visible) of the room.
-  static SRoomView* View(CRoom& room, int index, float x, float y, float w, float h, int32_t px, int32_t py,
-                         int32_t pw, int32_t ph) {
+  static SRoomView* View(CRoom& room, int index, float x, float y, float w, float h, int32_t px, int32_t py, int32_t pw,
+                         int32_t ph) {
     SRoomView* v = room.m_views[index];
     v->visible = true;
     v->viewX = x;

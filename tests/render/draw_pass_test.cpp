@@ -19,7 +19,14 @@ constexpr uint32_t kEngineGreen = 0x00FF00;
 
 // Rows of the draw events.
 enum : int {
-  kPre = 1, kBegin, kDraw, kEnd, kPost, kGuiBegin, kGui, kGuiEnd,
+  kPre = 1,
+  kBegin,
+  kDraw,
+  kEnd,
+  kPost,
+  kGuiBegin,
+  kGui,
+  kGuiEnd,
 };
 
 void FillRect(float x1, float y1, float x2, float y2, uint32_t engineColour) {
@@ -47,8 +54,8 @@ TEST_F(DrawPassTest, TheEventsOfAFrameInOrderWithEachViewsDrawBeginDrawAndDrawEn
   On(kDraw, [&](CInstance*, CInstance*) { views.push_back(g_GameDefaults.currentView); });
   ClearLog();
   Frame();
-  EXPECT_EQ(Rows(), (std::vector<int>{kPre, kBegin, kDraw, kEnd, kBegin, kDraw, kEnd, kPost, kGuiBegin, kGui,
-                                      kGuiEnd}));
+  EXPECT_EQ(Rows(),
+            (std::vector<int>{kPre, kBegin, kDraw, kEnd, kBegin, kDraw, kEnd, kPost, kGuiBegin, kGui, kGuiEnd}));
   EXPECT_EQ(views, (std::vector<int32_t>{0, 2}));
   EXPECT_EQ(g_GameDefaults.currentView, 0) << "view_current is 0 outside the views";
   EXPECT_TRUE(errors.empty());
@@ -78,9 +85,12 @@ TEST_F(DrawPassTest, AWriterBuiltRoomDrawsItsBackgroundTileAndInstanceThroughThe
   On(kDraw, [](CInstance* self, CInstance*) { FillRect(self->x, self->y, self->x + 7, self->y + 7, kEngineRed); });
   Room_Start(0, true);
   ASSERT_NE(Run_CurrentRoom, nullptr);
-  ASSERT_TRUE(Graphics_BeginFrame());
-  Run_GameStep();
-  Graphics_EndFrame(false);
+  // The second frame draws as the first: nothing of the GUI's set-up stays.
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_TRUE(Graphics_BeginFrame());
+    Run_GameStep();
+    Graphics_EndFrame(false);
+  }
   EXPECT_EQ(Pixel(2, 2), kRed);
   EXPECT_EQ(Pixel(15, 15), kRed);
   EXPECT_EQ(Pixel(40, 4), kGreen);
@@ -252,7 +262,8 @@ TEST_F(DrawPassTest, NineNestedSetsTheNinthFailsAndEightResetsKeepTheGUIDrawing)
   EXPECT_EQ(sets, (std::vector<bool>{true, true, true, true, true, true, true, true, false}));
   EXPECT_EQ(resets, (std::vector<bool>{true, true, true, true, true, true, true, true, false}));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+  EXPECT_EQ(errors[0],
+            "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
   ClearLog();
   Frame();
   EXPECT_EQ(Rows(), std::vector<int>{kGui});
@@ -266,8 +277,11 @@ TEST_F(DrawPassTest, LayerFormatDrawEventsWalkTheLayersFromTheLargestDepth) {
   const SRoomServices rooms = g_RoomServices;
   Layer_RegisterServices();
   g_LayerFormat = true;
-  ASSERT_TRUE(Load([](gamedata::Writer& w) { w.AddObjt({MakeObject("obj_begin", {{EVENT_DRAW, 72, kBegin}})}); },
-                   gamedata::Format{16, true}));
+  ASSERT_TRUE(Load(
+      [](gamedata::Writer& w) {
+        w.AddObjt({MakeObject("obj_begin", {{EVENT_DRAW, 72, kBegin}})});
+      },
+      gamedata::Format{16, true}));
   static std::vector<std::string> calls;
   calls.clear();
   g_DrawPassServices.Layer_Draw = [](const SDrawRect* r) { calls.push_back("layers " + std::to_string(r->right)); };

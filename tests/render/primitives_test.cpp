@@ -186,7 +186,9 @@ TEST_F(PrimitiveTest, TheUserPrimitiveSendsWholePrimitivesOnly) {
     Draw_PrimitiveEnd();
     const std::vector<Draw> d = Draws();
     EXPECT_EQ(d.empty() ? 0u : d[0].Count(), c.sent) << "kind " << c.kind << " with " << c.vertices;
-    if (!d.empty()) EXPECT_EQ(d[0].Colour(0), 0x7FFF0000u) << "the vertex's own alpha";
+    if (!d.empty()) {
+      EXPECT_EQ(d[0].Colour(0), 0x7FFF0000u) << "the vertex's own alpha";
+    }
   }
   // The store is kept for a second end and holds at most 1001 vertices.
   Draw_PrimitiveBegin(gfx::PRIMITIVE_POINT_LIST, -1);

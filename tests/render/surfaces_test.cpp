@@ -1,9 +1,10 @@
 // Surfaces and the target stacks on the GL device: ids, the application
 // surface, further target slots, the surface stack's limit, grabs outside
 // the surface, drawing a surface, and the free before a device reset.
+#include "render/surfaces.h"
+
 #include "data/bitmap.h"
 #include "render/render_fixtures.h"
-#include "render/surfaces.h"
 #include "render/window_views.h"
 #include "run/runner.h"
 

@@ -2,13 +2,14 @@
 // points through the views and back, the view under a point, the
 // application surface's place in the window, the cursor table, and the
 // size and full-screen requests.
+#include "render/window_views.h"
+
 #include <gtest/gtest.h>
 
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "data/room.h"
 #include "render/render_fixtures.h"
-#include "render/window_views.h"
 #include "run/runner.h"
 
 namespace {
@@ -135,9 +136,16 @@ TEST_F(WindowViewTest, TheApplicationSurfaceIsLetterboxedOrPillarboxedWithKeepAs
 }
 
 TEST_F(WindowViewTest, CursorValuesPickTheirShapesAndOthersAreOnlyStored) {
-  const int32_t cases[][2] = {{0, CURSOR_SHAPE_ARROW}, {-1, CURSOR_SHAPE_NONE},  {-2, CURSOR_SHAPE_ARROW},
-                              {-5, CURSOR_SHAPE_NONE}, {-13, CURSOR_SHAPE_NO},   {-18, CURSOR_SHAPE_NO},
-                              {-21, CURSOR_SHAPE_HAND}, {-22, CURSOR_SHAPE_SIZE_ALL}, {-23, -1}, {5, -1}};
+  const int32_t cases[][2] = {{0, CURSOR_SHAPE_ARROW},
+                              {-1, CURSOR_SHAPE_NONE},
+                              {-2, CURSOR_SHAPE_ARROW},
+                              {-5, CURSOR_SHAPE_NONE},
+                              {-13, CURSOR_SHAPE_NO},
+                              {-18, CURSOR_SHAPE_NO},
+                              {-21, CURSOR_SHAPE_HAND},
+                              {-22, CURSOR_SHAPE_SIZE_ALL},
+                              {-23, -1},
+                              {5, -1}};
   for (const auto& c : cases) EXPECT_EQ(Window_CursorShape(c[0]), c[1]) << c[0];
   Window_SetCursor(5);
   EXPECT_EQ(Window_GetCursor(), 5);
