@@ -26,6 +26,17 @@ int32_t DisplayCount() {
   return n > 0 ? n : 0;
 }
 
+bool GetDisplayUsableBounds(int32_t index, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
+  if (!IsStarted() || index < 0 || index >= DisplayCount()) return false;
+  SDL_Rect bounds;
+  if (SDL_GetDisplayUsableBounds(index, &bounds) != 0) return false;
+  *x = bounds.x;
+  *y = bounds.y;
+  *width = bounds.w;
+  *height = bounds.h;
+  return true;
+}
+
 bool GetDisplay(int32_t index, DisplayInfo* out) {
   if (!IsStarted() || index < 0 || index >= DisplayCount()) return false;
   *out = DisplayInfo{};

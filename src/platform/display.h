@@ -27,6 +27,10 @@ bool GetDisplay(int32_t index, DisplayInfo* out);
 int32_t DisplayModeCount(int32_t index);
 bool GetDisplayMode(int32_t index, int32_t mode, DisplayMode* out);
 
+// The part of display `index` that windows may use (without task bars),
+// in desktop coordinates; false when it cannot be read.
+bool GetDisplayUsableBounds(int32_t index, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+
 // The pointer on the desktop; false when unknown.
 bool GetGlobalMouse(int32_t* x, int32_t* y);
 void WarpGlobalMouse(int32_t x, int32_t y);

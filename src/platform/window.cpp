@@ -282,12 +282,17 @@ bool Init(const char* driver, const char** error) {
   return true;
 }
 
+namespace {
+void FreeCursors();
+}  // namespace
+
 void Quit() {
   if (!s_started) return;
   for (Window*& w : s_windows) {
     if (w != nullptr) DestroyWindow(w);
   }
   s_queue.clear();
+  FreeCursors();
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   SDL_Quit();
   s_started = false;
@@ -401,9 +406,54 @@ FrameSize GetFrameSize(const Window* window) {
   return frame;
 }
 
-void SetCursorVisible(bool visible) {
-  if (s_started) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+namespace {
+
+int32_t s_cursorShape = CURSOR_ARROW;
+SDL_Cursor* s_cursors[CURSOR_SHAPE_COUNT] = {};
+bool s_cursorsMade = false;
+
+void MakeCursors() {
+  if (s_cursorsMade || !s_started) return;
+  s_cursorsMade = true;
+  const SDL_SystemCursor system[CURSOR_SHAPE_COUNT] = {
+      SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
+      SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZEWE,
+      SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_WAIT,   SDL_SYSTEM_CURSOR_HAND,      SDL_SYSTEM_CURSOR_NO,
+      SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_SIZEALL};
+  for (int32_t i = 0; i < CURSOR_SHAPE_COUNT; ++i) {
+    if (i != CURSOR_NONE) s_cursors[i] = SDL_CreateSystemCursor(system[i]);
+  }
 }
+
+void FreeCursors() {
+  for (SDL_Cursor*& cursor : s_cursors) {
+    if (cursor != nullptr) SDL_FreeCursor(cursor);
+    cursor = nullptr;
+  }
+  s_cursorsMade = false;
+  s_cursorShape = CURSOR_ARROW;
+}
+
+}  // namespace
+
+void SetCursorVisible(bool visible) {
+  if (s_started) SDL_ShowCursor(visible && s_cursorShape != CURSOR_NONE ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SetCursorShape(int32_t shape, bool show) {
+  if (shape < 0 || shape >= CURSOR_SHAPE_COUNT) return;
+  s_cursorShape = shape;
+  if (!s_started) return;
+  MakeCursors();
+  // Drivers without cursors (the offscreen one) make none: the shape is
+  // only recorded there.
+  if (s_cursors[shape] != nullptr) SDL_SetCursor(s_cursors[shape]);
+  if (show) SetCursorVisible(true);
+}
+
+int32_t GetCursorShape() { return s_cursorShape; }
+
+bool CursorShown() { return s_started && SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
 
 void SetMouseCapture(bool on) {
   if (s_started) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);

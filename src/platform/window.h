@@ -117,7 +117,23 @@ void Raise(Window* window);
 bool IsShown(const Window* window);
 void GetClientSize(const Window* window, int32_t* width, int32_t* height);
 FrameSize GetFrameSize(const Window* window);
+// Shows or hides the cursor; a shown cursor takes the current shape (the
+// shape "none" keeps it hidden).
 void SetCursorVisible(bool visible);
+// The system cursor shapes the window can show; a shape the system lacks
+// takes the nearest it has (up arrow and help: the arrow; application
+// starting: the wait arrow).
+enum CursorShape : int32_t {
+  CURSOR_ARROW, CURSOR_NONE, CURSOR_CROSS, CURSOR_BEAM, CURSOR_SIZE_NESW, CURSOR_SIZE_NS, CURSOR_SIZE_NWSE,
+  CURSOR_SIZE_WE, CURSOR_UP_ARROW, CURSOR_WAIT, CURSOR_HAND, CURSOR_NO, CURSOR_APP_STARTING, CURSOR_HELP,
+  CURSOR_SIZE_ALL, CURSOR_SHAPE_COUNT
+};
+// Makes the shape current (shown at once when `show`); the cursors are made
+// once and freed by Quit.
+void SetCursorShape(int32_t shape, bool show);
+int32_t GetCursorShape();
+// Whether the system cursor is shown now.
+bool CursorShown();
 // Captures the mouse while buttons are held (presses and releases outside
 // the window keep coming).
 void SetMouseCapture(bool on);

@@ -9,10 +9,9 @@
 #include "platform/gfx/device.h"
 #include "render/batch.h"
 #include "render/colour.h"
+#include "render/primitives.h"
 #include "render/textures.h"
 #include "render/transforms.h"
-
-SDrawState g_DrawState;
 
 namespace {
 
@@ -29,7 +28,8 @@ uint32_t Marked(uint32_t colour, int corner) {
   return (colour & ~0x00010001u) | blue | (red << 16);
 }
 
-uint32_t WhiteWithDrawAlpha() { return Colour_ToDeviceARGB(0xFFFFFF, g_DrawState.alpha); }
+// White with the draw alpha (primitives.h).
+uint32_t WhiteWithDrawAlpha() { return 0xFFFFFFu | (static_cast<uint32_t>(g_DrawState.alpha) << 24); }
 
 // The device colour with alpha x 255 taken to the nearest whole number.
 uint32_t RoundedAlphaColour(uint32_t colour, float alpha) {

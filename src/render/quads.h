@@ -23,14 +23,6 @@
 struct SDeviceTexture;
 struct STexturePageEntry;
 
-// The draw colour (engine colour) and alpha of the emitters without a
-// colour argument and of the primitives.
-struct SDrawState {
-  uint32_t colour = 0;
-  float alpha = 1.0f;
-};
-extern SDrawState g_DrawState;
-
 // The corners unchanged (top-left, top-right, bottom-right, bottom-left),
 // texture coordinates from (umin, vmin) at the top-left to (umax, vmax) at
 // the bottom-right, and the four device colours as given.

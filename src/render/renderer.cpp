@@ -7,14 +7,21 @@
 #include "core/service_check.h"
 #include "render/batch.h"
 #include "render/display.h"
+#include "render/draw_pass.h"
 #include "render/frame_stats.h"
+#include "render/primitives.h"
 #include "render/gpu_state.h"
 #include "render/quads.h"
 #include "render/readback.h"
 #include "render/render_hooks.h"
 #include "render/render_state.h"
+#include "render/surfaces.h"
 #include "render/textures.h"
 #include "render/transforms.h"
+#include "render/window_views.h"
+#include "data/options.h"
+#include "data/room.h"
+#include "run/virtual_keys.h"
 #include "run/game_step.h"
 #include "run/main_loop.h"
 #include "run/runner.h"
@@ -128,11 +135,12 @@ void Render_InstallTextures() {
   };
   SERVICES_DECLARE_RANGE("render", kOwner, r, Texture_Create, Graphics_ReadSurfacePixels);
 
-  r.Draw_SetColour = [](uint32_t colour) { g_DrawState.colour = colour & 0xFFFFFF; };
-  r.Draw_GetColour = [] { return g_DrawState.colour; };
-  r.Draw_SetAlpha = [](float alpha) { g_DrawState.alpha = alpha; };
-  r.Draw_GetAlpha = [] { return g_DrawState.alpha; };
-  SERVICES_DECLARE_RANGE("render", kOwner, r, Draw_SetColour, Draw_GetAlpha);
+  r.Draw_SetColour = [](uint32_t colour) { Draw_SetColour(colour & 0xFFFFFF); };
+  r.Draw_GetColour = [] { return Draw_GetColour() & 0xFFFFFF; };
+  r.Draw_SetAlpha = &Draw_SetAlpha;
+  r.Draw_GetAlpha = &Draw_GetAlpha;
+  r.Draw_RectangleColour = &Draw_RectangleColour;
+  SERVICES_DECLARE_RANGE("render", kOwner, r, Draw_SetColour, Draw_RectangleColour);
   r.Timing_BeginSample = &Timing_BeginSample;
   r.Timing_EndSample = &Timing_EndSample;
   SERVICES_DECLARE_RANGE("render", kOwner, r, Timing_BeginSample, Timing_EndSample);
@@ -143,16 +151,79 @@ void Render_InstallTextures() {
   SERVICES_DECLARE_RANGE("render", kOwner, r, Texture_CreateFromPixels, Texture_Exists);
 }
 
+void Render_StartRun() {
+  Window_InitViews();
+  Window_SetColour(g_Options.windowColour);
+  Draw_InitCirclePrecision();
+  Draw_ResetState();
+  DrawPass_Reset();
+}
+
+void Render_InstallDrawPass() {
+  SRendererHooks& h = g_RendererHooks;
+  h.Surface_GetTexture = &Surface_GetTexture;
+  h.Surface_FreeAll = &Surface_FreeAll;
+  h.RenderTarget_PopAll = &RenderTarget_PopAll;
+  h.RenderTarget_Settle = &RenderTarget_Settle;
+  h.RenderTarget_IsSaved = &RenderTarget_IsSaved;
+  h.RenderTarget_Forget = &RenderTarget_Forget;
+
+  SRenderServices& r = g_RenderServices;
+  r.Window_ViewsMouseGetX = &Window_ViewsMouseGetX;
+  r.Window_ViewsMouseGetY = &Window_ViewsMouseGetY;
+  SERVICES_DECLARE_RANGE("render", kOwner, r, Window_ViewsMouseGetX, Window_ViewsMouseGetY);
+  r.Surface_GetApplicationSurface = [] {
+    const int32_t id = static_cast<int32_t>(g_GameDefaults.appSurfaceId);
+    return id >= 0 ? id : -1;
+  };
+  SERVICES_DECLARE_RANGE("render", kOwner, r, Surface_GetApplicationSurface, Surface_GetApplicationSurface);
+  r.Surface_GrabPixels = &Surface_GrabPixels;
+  SERVICES_DECLARE_RANGE("render", kOwner, r, Surface_GrabPixels, Surface_GrabPixels);
+
+  g_GameStepServices.Draw_Room = &Graphics_DrawFrame;
+  SERVICES_DECLARE_RANGE("game step", kOwner, g_GameStepServices, Draw_Room, Draw_Room);
+  g_RoomServices.Graphics_ComputeWindowScaling = &Graphics_ComputeWindowScaling;
+  SERVICES_DECLARE_RANGE("rooms", kOwner, g_RoomServices, Graphics_ComputeWindowScaling,
+                         Graphics_ComputeWindowScaling);
+  g_RoomServices.Draw_ResetViewGlobals = &Draw_ResetViewGlobals;
+  SERVICES_DECLARE_RANGE("rooms", kOwner, g_RoomServices, Draw_ResetViewGlobals, Draw_ResetViewGlobals);
+  g_RunnerStartupServices.Window_SetCursor = &Window_SetCursor;
+  SERVICES_DECLARE_RANGE("startup", kOwner, g_RunnerStartupServices, Window_SetCursor, Window_SetCursor);
+
+  SVirtualKeyServices& keys = g_VirtualKeyServices;
+  keys.Graphics_GetWindowToGUIMatrix = &Graphics_GetWindowToGUIMatrix;
+  keys.Graphics_GetGUISize = &Graphics_GetGUISize;
+  keys.Window_GetSize = [](int32_t* width, int32_t* height) {
+    *width = g_Display.backBufferWidth;
+    *height = g_Display.backBufferHeight;
+  };
+  keys.Window_GetApplicationPosition = [](int32_t* x, int32_t* y) {
+    int32_t x2 = 0, y2 = 0;
+    Window_GetApplicationPosition(x, y, &x2, &y2);
+  };
+  keys.DebugOverlay_BeginState = &DebugOverlay_BeginState;
+  keys.DebugOverlay_EndState = &DebugOverlay_EndState;
+  Services_DeclareTable("virtual keys", kOwner, keys);
+}
+
 void Render_Install() {
   Render_InstallTextures();
+  Render_InstallDrawPass();
   if (g_RunnerStartupServices.ReleaseStep != &ReleaseStep) {
     s_nextReleaseStep = g_RunnerStartupServices.ReleaseStep;
     g_RunnerStartupServices.ReleaseStep = &ReleaseStep;
   }
   SRunnerServices2& startup = g_RunnerStartupServices;
-  startup.Runner_InitGraphics = &Runner_InitGraphics;
+  startup.Runner_InitGraphics = [] {
+    Render_StartRun();
+    return Runner_InitGraphics();
+  };
   startup.Graphics_BeginFrame = [] { Graphics_BeginFrame(); };
-  startup.Graphics_Shutdown = &Graphics_Shutdown;
+  startup.Graphics_Shutdown = [] {
+    Graphics_Shutdown();
+    Surface_ResetTable();
+    Window_ResetState();
+  };
   SERVICES_DECLARE_RANGE("startup", kOwner, startup, Runner_InitGraphics, Runner_InitGraphics);
   SERVICES_DECLARE_RANGE("startup", kOwner, startup, Graphics_BeginFrame, Graphics_BeginFrame);
   SERVICES_DECLARE_RANGE("startup", kOwner, startup, Graphics_Shutdown, Graphics_Shutdown);

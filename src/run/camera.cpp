@@ -41,9 +41,9 @@ bool InverseOrCopy(float out[16], const float m[16]) {
   return Matrix_Inverse(out);
 }
 
-// The instance a camera follows: an instance id, or the first live instance
-// of an object; null when there is none to follow.
-CInstance* FindTarget(int32_t target) {
+}  // namespace
+
+CInstance* Camera_FindFollowTarget(int32_t target) {
   if (target >= kInstanceIdBase) {
     CInstance* instance = g_InstanceHash.Find(target);
     if (instance == nullptr || instance->m_deactivated || instance->m_marked) return nullptr;
@@ -59,9 +59,7 @@ CInstance* FindTarget(int32_t target) {
   return nullptr;
 }
 
-// One axis of the follow: the border rule, the clamp to the room, the
-// speed limit.
-float Follow(float position, float size, float target, float border, float speed, float roomSize) {
+float View_FollowAxis(float position, float size, float target, float border, float speed, float roomSize) {
   float next;
   if (2.0f * border >= size) {
     next = target - size * 0.5f;
@@ -80,6 +78,8 @@ float Follow(float position, float size, float target, float border, float speed
   }
   return next;
 }
+
+namespace {
 
 // The point's image under the matrix as an affine map (no division by w).
 void Affine(float out[3], const float m[16], float x, float y, float z) {
@@ -169,12 +169,12 @@ void CCamera::Update() {
     if (m_viewDirty) RebuildAtCentre();
     return;
   }
-  const CInstance* instance = FindTarget(m_target);
+  const CInstance* instance = Camera_FindFollowTarget(m_target);
   if (instance == nullptr) return;
   const float tx = std::floor(instance->x);
   const float ty = std::floor(instance->y);
-  m_viewX = Follow(m_viewX, m_viewWidth, tx, m_borderX, m_speedX, static_cast<float>(Run_RoomWidth()));
-  m_viewY = Follow(m_viewY, m_viewHeight, ty, m_borderY, m_speedY, static_cast<float>(Run_RoomHeight()));
+  m_viewX = View_FollowAxis(m_viewX, m_viewWidth, tx, m_borderX, m_speedX, static_cast<float>(Run_RoomWidth()));
+  m_viewY = View_FollowAxis(m_viewY, m_viewHeight, ty, m_borderY, m_speedY, static_cast<float>(Run_RoomHeight()));
   RebuildAtCentre();
 }
 

@@ -191,6 +191,14 @@ class CCameraManager {
 
 extern CCameraManager g_CameraManager;
 
+// The instance a camera or view follows: an instance id, or the first live
+// instance of an object; null when there is none to follow.
+CInstance* Camera_FindFollowTarget(int32_t target);
+// One axis of the follow: the border rule, the clamp to the room (a view
+// larger than the room ends at a negative position), the speed limit (none
+// for a negative speed).
+float View_FollowAxis(float position, float size, float target, float border, float speed, float roomSize);
+
 // The camera surface targets and rooms without views draw through; -1 at
 // start.
 extern int32_t g_DefaultCameraID;

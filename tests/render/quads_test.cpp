@@ -145,7 +145,7 @@ TEST_F(QuadVertexTest, EntriesOfOnePageDrawnInARowEndInOneDrawCall) {
 }
 
 TEST_F(QuadVertexTest, ColoursAlphaAndCornerIds) {
-  g_DrawState.alpha = 0.5f;
+  Draw_SetAlpha(0.5f);
   g_RenderState.cornerIds = true;
   ASSERT_TRUE(Graphics_DrawTexture(pageId, 0, 0));
   ASSERT_TRUE(Graphics_DrawTextureExt(pageId, 0, 0, 0, 0, 1, 1, 0, 0x0000FF, 2.0f));

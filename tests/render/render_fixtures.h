@@ -32,6 +32,7 @@
 #include "render/display.h"
 #include "render/frame_stats.h"
 #include "render/gpu_state.h"
+#include "render/primitives.h"
 #include "render/quads.h"
 #include "render/render_hooks.h"
 #include "render/render_state.h"
