@@ -95,8 +95,9 @@ TEST(GameLink, TheLoaderBindsTheReferencesByName) {
       if (!Function_ResolveName(ref->name, &id)) id = -1;
       EXPECT_EQ(ref->id, id) << ref->name;
     }
-    // No extension is loaded yet, and no built-in has this name.
-    EXPECT_EQ(g_GameFunctionRefs[game::fn::lua_state_create]->id, -1);
+    // The Lua extension's functions bind to their extension call ids (no
+    // built-in has these names).
+    EXPECT_GE(g_GameFunctionRefs[game::fn::lua_state_create]->id, 500000);
   };
   EXPECT_EQ(run.Run(o), 0);
   EXPECT_TRUE(checked);

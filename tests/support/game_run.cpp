@@ -12,6 +12,7 @@
 #include "core/object_model.h"
 #include "data/game_data.h"
 #include "framework/game_link.h"
+#include "program/program.h"
 #include "run/game_step.h"
 #include "run/main_loop.h"
 #include "run/room_run.h"
@@ -80,6 +81,8 @@ int GameRun::Run(const Options& options) {
   setenv("XDG_DATA_HOME", save_area_.c_str(), 1);
   MemoryManager::Init();
   RunnerError_Install();
+  // The game runs with the program's subsystems, as the game executable does.
+  Program_InstallSubsystems();
 
   command_line_ = "game -headless";
   if (options.from_file) {

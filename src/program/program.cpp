@@ -1,0 +1,11 @@
+#include "program/program.h"
+
+#include "builtins/builtins.h"
+#include "net/extension.h"
+#include "render/renderer.h"
+
+void Program_InstallSubsystems() {
+  Render_Install();
+  Builtins_Init();
+  Extension_Init();
+}
