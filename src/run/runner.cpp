@@ -483,6 +483,9 @@ void Run_Start() {
 void Runner_EndRun() {
   // A load still queued dies with the run (its buffer goes with the rest).
   Game_ClearQueuedLoad();
+  // So do asynchronous requests not yet delivered (transfers still running
+  // are stopped first).
+  Async_FreeAll();
   Call(g_RunnerStartupServices.IO_End);
   Call(g_RunnerStartupServices.Sound_HardwareQuit);
   Call(g_RunnerStartupServices.Profiler_Dump);
