@@ -6,6 +6,7 @@
 #include "builtins/builtins.h"
 #include "core/builtin_registry.h"
 #include "support/console_capture.h"
+#include "support/runner_process.h"
 
 namespace {
 
@@ -77,6 +78,30 @@ TEST_F(PlatformStubs, TheLocalNotificationRowsFindNothing) {
     EXPECT_EQ(Call(row.name, {Num(3)}), row.result);
     EXPECT_EQ(log.text, row.log);
   }
+}
+
+}  // namespace
+
+// The rows are in the runner's table: the store runtime's with the maker
+// library's family, the notifications' after the shaders.
+namespace {
+
+TEST(PlatformStubsBlackBox, TheRunnerAnswersForTheMissingPlatformFeatures) {
+  TestGame game;
+  game.RoomCreationCode(R"(
+    call.i win8_livetile_tile_clear(argc=0)
+    call.i show_debug_message(argc=1)
+    popz.v
+    push.d 3
+    conv.d.v
+    call.i push_get_first_local_notification(argc=1)
+    call.i show_debug_message(argc=1)
+    popz.v
+  )");
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(run.output, "0\n-1\n");
+  EXPECT_NE(run.log.find("Windows8 functionality not supported\n"), std::string::npos) << run.log;
 }
 
 }  // namespace
