@@ -1,7 +1,5 @@
 #include "net/http_client.h"
 
-#include <strings.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -198,14 +196,6 @@ class RecordSink : public net::HttpSink {
   std::string m_block;
 };
 
-bool HasHeader(const std::vector<std::string>& lines, const char* name) {
-  const size_t n = std::strlen(name);
-  for (const std::string& line : lines) {
-    if (line.size() > n && strncasecmp(line.c_str(), name, n) == 0 && line[n] == ':') return true;
-  }
-  return false;
-}
-
 // The request header text split into its lines.
 std::vector<std::string> HeaderLines(const char* text) {
   std::vector<std::string> lines;
@@ -259,7 +249,7 @@ int32_t RunRequest(HTTP_REQ_CONTEXT_WIN32* record, Kind kind) {
     }
   }
   // A plain GET offers no accept types; everything else offers "*/*".
-  if (!HasHeader(options.headers, "Accept"))
+  if (!net::HasHeader(options.headers, "Accept"))
     options.headers.push_back(status == ASYNC_STATUS_SENT && kind != Kind::kPost ? "Accept:" : "Accept: */*");
   options.hasBody = kind == Kind::kPost || record->m_bodyLength > 0 || status == ASYNC_STATUS_SENT_POST;
   options.body = record->m_data;

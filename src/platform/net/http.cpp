@@ -106,15 +106,15 @@ class Transfer {
   bool m_done = false;
 };
 
-bool HasHeader(const std::vector<std::string>& headers, const char* name) {
+}  // namespace
+
+bool HasHeader(const std::vector<std::string>& lines, const char* name) {
   const size_t n = std::strlen(name);
-  for (const std::string& line : headers) {
+  for (const std::string& line : lines) {
     if (line.size() > n && strncasecmp(line.c_str(), name, n) == 0 && line[n] == ':') return true;
   }
   return false;
 }
-
-}  // namespace
 
 bool HttpStartup(std::string* error) {
   std::call_once(s_startOnce, [] {

@@ -78,6 +78,9 @@ class HttpSink {
   virtual bool ShouldStop() = 0;
 };
 
+// Whether one of the "Name: value" lines names the header (any case).
+bool HasHeader(const std::vector<std::string>& lines, const char* name);
+
 // Runs the transfer; true when it completed. False with the reason (the
 // library's message) when it could not be made, failed, or was stopped.
 bool HttpPerform(const HttpRequestOptions& options, HttpSink* sink, std::string* error);
