@@ -62,21 +62,16 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
 
 HTTP_REQ_CONTEXT* Async_ListHead() { return s_head; }
 
-void Async_Unlink(HTTP_REQ_CONTEXT* record) {
+bool Async_Unlink(HTTP_REQ_CONTEXT* record) {
   DsMutexGuard lock;
   for (HTTP_REQ_CONTEXT** at = &s_head; *at != nullptr; at = &(*at)->m_next) {
     if (*at == record) {
       *at = record->m_next;
       record->m_next = nullptr;
-      return;
+      return true;
     }
   }
-}
-
-void Async_RemoveRequest(HTTP_REQ_CONTEXT* record) {
-  if (record == nullptr) return;
-  Async_Unlink(record);
-  delete record;
+  return false;
 }
 
 HTTP_REQ_CONTEXT* Async_PostEvent(int32_t map, int32_t eventNumber) {

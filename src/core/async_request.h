@@ -76,11 +76,9 @@ class HTTP_REQ_CONTEXT {
 // The head of the request list (null when empty). Read and changed under
 // "DsMutex".
 HTTP_REQ_CONTEXT* Async_ListHead();
-// The previous record's link (or the head) takes the record's next; nothing
-// when the record is not in the list. Under "DsMutex".
-void Async_Unlink(HTTP_REQ_CONTEXT* record);
-// Unlinks the record and deletes it (the record must not be running).
-void Async_RemoveRequest(HTTP_REQ_CONTEXT* record);
+// The previous record's link (or the head) takes the record's next; false,
+// nothing done, when the record is not in the list. Under "DsMutex".
+bool Async_Unlink(HTTP_REQ_CONTEXT* record);
 
 // Posted events: a plain record, done at once (status 7), appended after
 // the records already listed, whose data is {map, event number, buffer}.

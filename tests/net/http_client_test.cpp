@@ -377,7 +377,9 @@ TEST_F(HttpClient, FileAndBufferResultsKeepTheBody) {
     EXPECT_EQ(e.map.at("status"), kept ? "0" : "-1") << e.map.at("result");
     EXPECT_EQ(e.map.at("contentLength"), "6");
     EXPECT_EQ(e.map.at("sizeDownloaded"), "6");
-    if (!kept) EXPECT_EQ(e.map.at("result"), "-1");
+    if (!kept) {
+      EXPECT_EQ(e.map.at("result"), "-1");
+    }
   }
   Buffer_Free(buffer);
 }
