@@ -1,5 +1,6 @@
 #include "net/http_client.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -141,7 +142,10 @@ class RecordSink : public net::HttpSink {
     if (contentLength >= 0) {
       if (!Fits(contentLength)) return false;
       r->m_contentLength = static_cast<int32_t>(contentLength);
-      if (r->m_dataCapacity < contentLength && !Grow(contentLength + 1)) return false;
+      // Room for the declared body, but only so much before the bytes are
+      // there: a peer's large number alone takes no memory.
+      const int64_t room = std::min<int64_t>(contentLength + 1, kHttpReserveLimit);
+      if (r->m_dataCapacity < room && !Grow(room)) return false;
     }
     r->m_status = ASYNC_STATUS_IN_PROGRESS;
     return true;

@@ -29,6 +29,9 @@ using HttpWorker = int32_t (*)(HTTP_REQ_CONTEXT_WIN32* record);
 
 // Every request's first data capacity.
 constexpr int32_t kHttpDataSize = 131072;
+// The most a declared body length reserves before its bytes arrive; a
+// longer body grows the block as it comes.
+constexpr int64_t kHttpReserveLimit = 16 << 20;
 // The most worker threads that run at once.
 constexpr int32_t kHttpMaxThreads = 8;
 // The largest error text a request keeps, with its zero.

@@ -384,6 +384,23 @@ TEST_F(HttpClient, FileAndBufferResultsKeepTheBody) {
   Buffer_Free(buffer);
 }
 
+// A declared length reserves room only up to a bound until the bytes come.
+TEST_F(HttpClient, AHugeDeclaredLengthReservesNoHugeBlock) {
+  TestGate close;
+  TestHttpServer server([&](const TestHttpRequest&, TestHttpConnection& c) {
+    c.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\nsmall");
+    close.Wait();
+  });
+  Http_Get((server.Base() + "/").c_str(), 0, &TextResult, nullptr, nullptr);
+  HTTP_REQ_CONTEXT* record = Newest();
+  ASSERT_TRUE(WaitUntil([&] { return record->m_dataLength == 5; }));
+  EXPECT_EQ(record->m_contentLength, 2000000000);
+  EXPECT_LE(record->m_dataCapacity, kHttpReserveLimit);
+  close.Open();
+  ASSERT_TRUE(Done());
+  EXPECT_EQ(completions[0].map.at("result"), "small") << "what arrived before the peer closed";
+}
+
 // A worker whose thread cannot start: the request still ends, with nothing
 // received, instead of vanishing after its id was handed out.
 TEST_F(HttpClient, ARequestWhoseThreadCannotStartCompletesEmpty) {
