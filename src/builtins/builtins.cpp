@@ -27,8 +27,9 @@ void Misc_InitFunctions() {
 }
 
 void Tavrin_InitFunctions() {
-  // The maker library's rows, then the stubs of other platforms' built-ins,
-  // register here.
+  // The maker library's rows register here, then the stubs of other
+  // platforms' built-ins.
+  Platform_AddStoreRuntimeStubs();
   Function_Layer_Init();
 }
 
@@ -49,6 +50,10 @@ void Builtins_Init() {
   Function_AddFamily("Math..", &Math_InitFunctions);
   Function_AddFamily("Resource..", &Resource_InitFunctions);
   Function_AddFamily("Misc..", &Misc_InitFunctions);
+  // After the shader and vertex-format rows and the store service's rows,
+  // which register under the same label from their own start-up routines
+  // before this one.
+  Function_AddFamily("Shaders..", &Push_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
   g_RunnerStartupServices.Variable_BuiltIn_Init = &Variable_BuiltIn_Init;
   SERVICES_DECLARE_RANGE("start-up", "built-ins", g_RunnerStartupServices, Variable_BuiltIn_Init, Variable_BuiltIn_Init);

@@ -31,9 +31,18 @@ void Misc_InitFunctions();
 void Misc_AddEventFunctions();
 void Misc_AddDebugFunctions();
 
-// "Tavrin..": [the maker library's rows, the stubs of other platforms'
-// built-ins], then last of all families the layer rows (Function_Layer_Init).
+// "Tavrin..": [the maker library's rows], the stubs of a store platform's
+// runtime (Platform_AddStoreRuntimeStubs: 33 win8_* rows, each 0 and
+// "Windows8 functionality not supported\n" on the runner log), then last of
+// all families the layer rows (Function_Layer_Init).
 void Tavrin_InitFunctions();
+void Platform_AddStoreRuntimeStubs();
+
+// Under "Shaders..", after that label's other registrars: the four local
+// push notification rows, after "InitPushFunctions..." on the start-up log
+// (push_local_notification 0 with a line on the runner log, the look-ups
+// and the cancel -1).
+void Push_InitFunctions();
 
 // "Resource..": sprites, backgrounds, legacy sounds, fonts, paths, scripts,
 // timelines, objects, rooms and the asset look-up (builtins/

@@ -102,4 +102,11 @@ void LibraryClose(void* library);
 // listing order); false when there is none.
 bool FindFileInFolder(const char* folder, const char* name, std::string* found);
 
+// The machine's identifier: the text of the system's machine-id file
+// (/etc/machine-id, else /var/lib/dbus/machine-id) without white space at
+// its ends. It is the same for every program on the machine, so callers that
+// send anything derived from it salt it for their own use first. False when
+// neither file gives one or it does not fit the capacity (with its zero).
+bool MachineId(char* out, size_t capacity);
+
 }  // namespace os

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -238,6 +240,24 @@ bool RemoveFileBelow(const char* folder, const char* relative) {
   std::string name;
   Descriptor dir(OpenParentFolder(folder, relative, false, &name));
   return dir.get() >= 0 && unlinkat(dir.get(), name.c_str(), 0) == 0;
+}
+
+bool MachineId(char* out, size_t capacity) {
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr) continue;
+    char text[256] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    size_t begin = 0, end = n;
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    if (end == begin || end - begin >= capacity) continue;
+    std::memcpy(out, text + begin, end - begin);
+    out[end - begin] = '\0';
+    return true;
+  }
+  return false;
 }
 
 }  // namespace os

@@ -393,16 +393,6 @@ bool Runner_Init() {
   Layer_RegisterServices();
   DataStructures_Init();
   Buffers_Init();
-  // The asynchronous stage: the request list other subsystems add their
-  // records to, the structures' lock it holds and the freeing of each
-  // event's map.
-  if (g_NetServices.Async_AddRequest == nullptr) g_NetServices.Async_AddRequest = &Async_AddRequest;
-  SERVICES_DECLARE_RANGE("networking", "asynchronous stage", g_NetServices, Async_AddRequest, Async_AddRequest);
-  SAsyncServices& async = g_AsyncServices;
-  if (async.DsMutex_Lock == nullptr) async.DsMutex_Lock = &DsMutex_Lock;
-  if (async.DsMutex_Unlock == nullptr) async.DsMutex_Unlock = &DsMutex_Unlock;
-  if (async.DsMap_Destroy == nullptr) async.DsMap_Destroy = &DsMap_DestroyAt;
-  SERVICES_DECLARE_RANGE("asynchronous stage", "data structures", async, DsMutex_Lock, DsMap_Destroy);
   Win32_ProcessMessages();
   return true;
 }
@@ -495,7 +485,8 @@ void Run_Start() {
 void Runner_EndRun() {
   // A load still queued dies with the run (its buffer goes with the rest).
   Game_ClearQueuedLoad();
-  // So do asynchronous requests not yet delivered.
+  // So do asynchronous requests not yet delivered (transfers still running
+  // are stopped first).
   Async_FreeAll();
   Call(g_RunnerStartupServices.IO_End);
   Call(g_RunnerStartupServices.Sound_HardwareQuit);
