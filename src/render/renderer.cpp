@@ -13,6 +13,7 @@
 #include "render/readback.h"
 #include "render/render_hooks.h"
 #include "render/render_state.h"
+#include "render/shaders.h"
 #include "render/textures.h"
 #include "render/transforms.h"
 #include "run/game_step.h"
@@ -145,6 +146,7 @@ void Render_InstallTextures() {
 
 void Render_Install() {
   Render_InstallTextures();
+  Shaders_Install();
   if (g_RunnerStartupServices.ReleaseStep != &ReleaseStep) {
     s_nextReleaseStep = g_RunnerStartupServices.ReleaseStep;
     g_RunnerStartupServices.ReleaseStep = &ReleaseStep;

@@ -178,6 +178,18 @@ Bytes Image(int version, bool layer, Options::Layout layout, const char* tag) {
   const uint8_t pixels[] = {0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A, 0xF0, 0xDE};
   w.AddTxtr({TexturePage{1, 0, {0x89, 'P', 'N', 'G', 13, 10, 26, 10}}, TexturePage{0, 0, RawImage(2, 2, 1, pixels)}});
   w.AddEmbi({EmbeddedImage{"pt_shape_disk", rawPage.label}, EmbeddedImage{std::nullopt, Label{}}});
+  Shader shader;
+  shader.name = "sh_seed";
+  shader.sources[SHADER_GLSL_VERTEX] = "#version 330 core\nin vec3 in_Position;\nvoid main() { gl_Position = vec4(in_Position, 1.0); }\n";
+  shader.sources[SHADER_GLSL_FRAGMENT] = "#version 330 core\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n";
+  shader.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
+  shader.version = 2;
+  shader.code[0] = {1, 2, 3, 4};
+  shader.code[4] = {5};
+  Shader hlslOnly;
+  hlslOnly.name = "sh_hlsl";
+  hlslOnly.sources[SHADER_HLSL9_VERTEX] = "float4 main() : POSITION { return 0; }";
+  w.AddShdr({shader, std::nullopt, hlslOnly});
   w.AddRawChunk("DAFL", {});
   w.AddStrg();
   return w.Build();

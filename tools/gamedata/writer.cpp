@@ -844,6 +844,48 @@ void Writer::AddEmbi(const std::vector<EmbeddedImage>& images, uint32_t version)
   }
 }
 
+void Writer::AddShdr(const std::vector<std::optional<Shader>>& shaders) {
+  ChunkBuilder& c = NewChunk("SHDR", true);
+  std::vector<bool> present;
+  for (const auto& s : shaders) present.push_back(s.has_value());
+  std::vector<Label> slots = c.OffsetList(present);
+  for (size_t i = 0; i < shaders.size(); ++i) {
+    if (!shaders[i]) continue;
+    const Shader& s = *shaders[i];
+    c.Define(slots[i]);
+    c.String(s.name);
+    c.U32((s.kind & 0x7FFFFFFFu) | (s.version ? 0x80000000u : 0u));
+    for (const OptString& source : s.sources) c.String(source);
+    c.U32(static_cast<uint32_t>(s.attributes.size()));
+    for (const std::string& attribute : s.attributes) c.String(attribute);
+    std::array<Label, 6> code{};
+    auto block = [&](size_t k) {
+      if (!s.code[k].empty()) code[k] = NewLabel(Printf("code block %zu of ", k) + s.name);
+      c.Offset(code[k]);
+    };
+    if (s.version) {
+      c.I32(*s.version);
+      if (*s.version >= 1) {
+        for (size_t k = 0; k < 4; ++k) {
+          block(k);
+          c.U32(static_cast<uint32_t>(s.code[k].size()));
+        }
+      }
+      if (*s.version >= 2) {
+        block(4);
+        c.U32(s.middle);
+        block(5);
+      }
+    }
+    for (size_t k = 0; k < code.size(); ++k) {
+      if (!code[k]) continue;
+      c.Define(code[k]);
+      c.Bytes(s.code[k]);
+      c.Align(4);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // CODE, VARI, FUNC
 

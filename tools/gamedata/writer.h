@@ -14,8 +14,7 @@
 // the place where AddStrg() is called, with every string used anywhere in
 // the image (also by chunks added after it).
 //
-// Chunks without a typed writer (BGND, FONT, EXTN, SOND,
-// AGRP, AUDO, SHDR, ...) are written through BeginChunk(), whose
+// Chunks without a typed writer (EXTN, SOND, AGRP, AUDO, ...) are written through BeginChunk(), whose
 // ChunkBuilder offers the same primitives the typed writers use; tests write
 // broken or unknown chunks with AddRawChunk() or by editing Build()'s bytes.
 #pragma once
@@ -378,6 +377,31 @@ struct EmbeddedImage {
   Label entry;  // none = 0
 };
 
+// "SHDR" entry: {name, u32 kind word, eight source offsets, u32 attribute
+// count n, n attribute-name offsets}; the kind word's bit 31 is set when
+// `version` is given, and the entry goes on with the version word, from
+// version 1 four pairs {code offset, size} (code blocks 0-3), from version 2
+// three words {code offset (block 4), `middle`, code offset (block 5)}. The
+// code blocks are written after the entry (an empty block as offset 0 and
+// size 0); sources and names are pooled strings.
+enum : int {
+  SHADER_GLSL_ES_VERTEX = 0,
+  SHADER_GLSL_ES_FRAGMENT = 1,
+  SHADER_GLSL_VERTEX = 2,
+  SHADER_GLSL_FRAGMENT = 3,
+  SHADER_HLSL9_VERTEX = 4,
+  SHADER_HLSL9_FRAGMENT = 5,
+};
+struct Shader {
+  std::string name;
+  uint32_t kind = 1;  // bits 0-30
+  std::array<OptString, 8> sources;
+  std::vector<std::string> attributes;
+  std::optional<int32_t> version;
+  std::array<std::vector<uint8_t>, 6> code;
+  uint32_t middle = 0;
+};
+
 // "BGND" record. The tile-set fields are written when tile_version is 2
 // or more (the reader takes them with the layer format only), followed by
 // the frames table words as given.
@@ -629,6 +653,8 @@ class Writer {
   void AddTxtr(const std::vector<TexturePage>& pages);
   // u32 version, u32 count, then per image {name, entry}.
   void AddEmbi(const std::vector<EmbeddedImage>& images, uint32_t version = 1);
+  // nullopt slots are written as offset 0.
+  void AddShdr(const std::vector<std::optional<Shader>>& shaders);
   void AddCode(const std::vector<CodeEntry>& entries);
   void AddVari(const Variables& variables);
   void AddFunc(const Functions& functions);
