@@ -26,6 +26,13 @@ void RegisterVertexBuiltins() {
   VertexBuffers_Reset();
 }
 
+// Number arguments.
+std::vector<SValue> Numbers(const std::vector<double>& numbers) {
+  std::vector<SValue> args;
+  for (double n : numbers) args.push_back(MakeReal(n));
+  return args;
+}
+
 // vertex_format_begin, the named adds, vertex_format_end.
 double MakeFormat(std::initializer_list<const char*> adds) {
   CallBuiltin("vertex_format_begin");
@@ -196,9 +203,7 @@ TEST_F(VertexBufferTest, CheckedWriterFaultsAreFatalAndWriteNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     errors.Clear();
-    std::vector<SValue> args;
-    for (double a : c.args) args.push_back(MakeReal(a));
-    CallBuiltin(c.builtin, std::move(args));
+    CallBuiltin(c.builtin, Numbers(c.args));
     EXPECT_EQ(errors.Last(), c.message);
     ASSERT_EQ(errors.fatal.size(), 1u);
     EXPECT_TRUE(errors.fatal[0]);
@@ -279,9 +284,7 @@ TEST_F(VertexBufferTest, SubmitAndFreezeCheckTheirBufferAndAFrozenOneDrawsInOneC
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     errors.Clear();
-    std::vector<SValue> args;
-    for (double a : c.args) args.push_back(MakeReal(a));
-    CallBuiltin(c.builtin, std::move(args));
+    CallBuiltin(c.builtin, Numbers(c.args));
     EXPECT_EQ(errors.Last(), c.message);
   }
   EXPECT_TRUE(DrawnPrimitives().empty());

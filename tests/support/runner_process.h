@@ -71,6 +71,8 @@ class TestGame {
   // they stand when the image is built.
   gamedata::Room& room() { return m_room; }
   std::vector<std::optional<gamedata::Background>>& backgrounds() { return m_backgrounds; }
+  // The shader entries (a "SHDR" chunk when there are any).
+  std::vector<std::optional<gamedata::Shader>>& shaders() { return m_shaders; }
 
   // Assembles a body as the next code entry and returns its code index; an
   // error fails the test (with the assembler's lines) and gives -1.
@@ -99,6 +101,7 @@ class TestGame {
   std::vector<gamedata::Script> m_scripts;
   std::vector<gamedata::Object> m_objects;
   std::vector<std::optional<gamedata::Background>> m_backgrounds;
+  std::vector<std::optional<gamedata::Shader>> m_shaders;
   gamedata::Room m_room;
   bool m_built = false;
 };

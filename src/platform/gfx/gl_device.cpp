@@ -481,8 +481,12 @@ class GLDevice final : public Device {
     return program != nullptr && index >= 0 && index < ProgramUniformCount(program) ? &program->uniforms[index]
                                                                                       : nullptr;
   }
-  bool SetUniformFloats(Program* program, int32_t index, int32_t count, const float* values) override;
-  bool SetUniformInts(Program* program, int32_t index, int32_t count, const int32_t* values) override;
+  bool SetUniformFloats(Program* program, int32_t index, int32_t count, const float* values) override {
+    return SetUniform(program, index, count, values, nullptr);
+  }
+  bool SetUniformInts(Program* program, int32_t index, int32_t count, const int32_t* values) override {
+    return SetUniform(program, index, count, nullptr, values);
+  }
 
  private:
   struct Uniforms {
@@ -503,6 +507,7 @@ class GLDevice final : public Device {
   // Uploads what changed since the last draw and points the attributes at
   // `buffer` from `base` bytes; false when nothing can be drawn.
   bool PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride);
+  bool SetUniform(Program* program, int32_t index, int32_t count, const float* floats, const int32_t* ints);
 
   gui::Window* m_window;
   DeviceCaps m_caps;
@@ -1449,40 +1454,32 @@ void GLDevice::ReleaseProgram(Program* p) {
   delete p;
 }
 
-bool GLDevice::SetUniformFloats(Program* p, int32_t index, int32_t count, const float* values) {
+// Writes count elements of a uniform from floats or ints (one of them
+// given), converted to the uniform's type.
+bool GLDevice::SetUniform(Program* p, int32_t index, int32_t count, const float* floats, const int32_t* ints) {
   const UniformInfo* u = ProgramUniform(p, index);
   if (u == nullptr || u->type == UniformType::Sampler || u->type == UniformType::Other || count < 1 ||
-      values == nullptr) {
+      (floats == nullptr && ints == nullptr)) {
     return false;
   }
   const int32_t n = count < u->elements ? count : u->elements;
   const size_t size = static_cast<size_t>(n) * static_cast<size_t>(u->columns * u->rows);
+  const GLint location = p->locations[static_cast<size_t>(index)];
   gl.UseProgram(p->name);
   if (u->type == UniformType::Float) {
-    UploadFloats(p->types[static_cast<size_t>(index)], p->locations[static_cast<size_t>(index)], n, values);
+    std::vector<float> converted;
+    if (floats == nullptr) converted.assign(ints, ints + size);
+    UploadFloats(p->types[static_cast<size_t>(index)], location, n, floats != nullptr ? floats : converted.data());
   } else {
-    std::vector<int32_t> ints(size);
-    for (size_t i = 0; i < size; ++i) ints[i] = static_cast<int32_t>(values[i]);
-    UploadInts(*u, p->locations[static_cast<size_t>(index)], n, ints.data());
-  }
-  return true;
-}
-
-bool GLDevice::SetUniformInts(Program* p, int32_t index, int32_t count, const int32_t* values) {
-  const UniformInfo* u = ProgramUniform(p, index);
-  if (u == nullptr || u->type == UniformType::Sampler || u->type == UniformType::Other || count < 1 ||
-      values == nullptr) {
-    return false;
-  }
-  const int32_t n = count < u->elements ? count : u->elements;
-  const size_t size = static_cast<size_t>(n) * static_cast<size_t>(u->columns * u->rows);
-  gl.UseProgram(p->name);
-  if (u->type == UniformType::Float) {
-    std::vector<float> floats(size);
-    for (size_t i = 0; i < size; ++i) floats[i] = static_cast<float>(values[i]);
-    UploadFloats(p->types[static_cast<size_t>(index)], p->locations[static_cast<size_t>(index)], n, floats.data());
-  } else {
-    UploadInts(*u, p->locations[static_cast<size_t>(index)], n, values);
+    std::vector<int32_t> converted;
+    if (ints == nullptr) {
+      converted.resize(size);
+      for (size_t i = 0; i < size; ++i) {
+        const float f = floats[i];
+        converted[i] = !(f == f) ? 0 : f >= 2147483520.0f ? INT32_MAX : f <= -2147483648.0f ? INT32_MIN : static_cast<int32_t>(f);
+      }
+    }
+    UploadInts(*u, location, n, ints != nullptr ? ints : converted.data());
   }
   return true;
 }
