@@ -25,6 +25,10 @@ CHash<SVertexFormat>& Formats() {
 
 void FreeFormat(SVertexFormat* f) {
   if (f == nullptr) return;
+  // The device may still hold the declaration from the last draw.
+  if (f->declaration != nullptr) {
+    if (gfx::Device* device = Graphics_Device()) device->SetVertexLayout(nullptr);
+  }
   delete f->declaration;
   if (f->elements != nullptr) VD_FREE(f->elements);
   delete f;
@@ -242,7 +246,8 @@ void UserVB_Reserve(SUserVertexBuffer* b, uint32_t bytes) {
 }
 
 void UserVB_Submit(SUserVertexBuffer* b, int32_t type, intptr_t texture) {
-  if (b == nullptr) return;
+  // (The unchecked built-in comes here with whatever it was given.)
+  if (b == nullptr || type < 1 || type > 6) return;
   SDeviceTexture* record = Texture_HandleRecord(texture);
   if (b->frozen) {
     Graphics_DrawVertexBuffer(type, b->vertexCount, static_cast<uint32_t>(b->format), record, b->device);
