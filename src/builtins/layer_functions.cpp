@@ -1034,13 +1034,7 @@ const SLayerPropertyRow* LayerProperty_Rows(size_t* count) {
   return kProperties;
 }
 
-CRoom* Layer_TargetRoom() {
-  const int32_t index = g_LayerSystem.targetRoom;
-  if (index != -1) {
-    if (CRoom* room = Room_Data(index)) return room;
-  }
-  return Run_CurrentRoom;
-}
+CRoom* Layer_TargetRoom() { return Layer_GetTargetRoom(); }
 
 CLayer* Layer_FromArg(CRoom* room, const BuiltinArgs& args, int index) {
   if (room == nullptr || !args.Has(index)) return nullptr;

@@ -13,6 +13,12 @@
 
 #include "core/memory_manager.h"
 
+// The hash of an integer key in the integer-keyed maps: key + 1 on the
+// key's 32 bits as an unsigned number, wrapping (0x7fffffff gives
+// 0x80000000, -1 gives 0). The variable maps and the layers' id maps take
+// their hashes from it.
+inline int32_t CHash_HashInt(int32_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key) + 1u); }
+
 enum : int {
   HASH_KEEP = 0,
   HASH_DELETE = 1,

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/hash.h"
 #include "core/memory_manager.h"
 
 template <class T>
@@ -38,7 +39,7 @@ class CHashMap {
   CHashMap(const CHashMap&) = delete;
   CHashMap& operator=(const CHashMap&) = delete;
 
-  static uint32_t Hash(int32_t key) { return ((static_cast<uint32_t>(key) + 1u) & 0x7fffffffu) | 0x80000000u; }
+  static uint32_t Hash(int32_t key) { return (static_cast<uint32_t>(CHash_HashInt(key)) & 0x7fffffffu) | 0x80000000u; }
   static int32_t ThresholdFor(int32_t capacity) {
     return static_cast<int32_t>(static_cast<double>(static_cast<float>(capacity)) * static_cast<double>(0.6f));
   }

@@ -27,6 +27,26 @@ using HttpResultHandler = int32_t (*)(SHttpRequest* request, void* userData, int
 // or at once when the request could not be started.
 using HttpCleanupHandler = void (*)(void* userData);
 
+// One record of the asynchronous request list that the step's asynchronous
+// stage walks; the subsystems that start asynchronous work derive their
+// records from it. The stage polls every active record (m_poll); one in
+// progress (status 3) with a process operation reports its progress; a
+// finished one (status 7) is unlinked, processed (m_process gives the event
+// number and may set *map to the ds_map index for async_load), cleaned up,
+// deleted through its virtual destructor, and its event performed.
+struct HTTP_REQ_CONTEXT {
+  virtual ~HTTP_REQ_CONTEXT() = default;
+  HTTP_REQ_CONTEXT* m_next = nullptr;
+  bool m_active = true;
+  int32_t m_status = 0;
+  int32_t m_id = -1;  // from the running request counter when listed
+  void (*m_poll)(HTTP_REQ_CONTEXT* request) = nullptr;
+  int32_t (*m_process)(HTTP_REQ_CONTEXT* request, int32_t* map) = nullptr;
+  void (*m_cleanup)(HTTP_REQ_CONTEXT* request) = nullptr;
+};
+constexpr int32_t ASYNC_STATUS_IN_PROGRESS = 3;
+constexpr int32_t ASYNC_STATUS_FINISHED = 7;
+
 struct SNetServices {
   // Queues an asynchronous GET of an "https://" address, with the
   // certificate and host checked, that stops and fails (status 0, no data)
@@ -37,6 +57,9 @@ struct SNetServices {
   // Queues an asynchronous event with a ds_map for the next asynchronous
   // stage, which delivers it to the objects and frees the map.
   void (*Async_PostEvent)(int32_t event, int32_t map);
+  // Lists the request record, giving it the next id of the running request
+  // counter; the list owns it from then on. The id.
+  int32_t (*Async_AddRequest)(HTTP_REQ_CONTEXT* request);
 };
 extern SNetServices g_NetServices;
 

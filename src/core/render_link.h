@@ -34,6 +34,16 @@ struct SVertexTextured {
 };
 static_assert(sizeof(SVertexTextured) == 24, "a textured vertex is 24 bytes");
 
+// A vertex buffer's vertex data as the buffer built-ins copy it.
+struct SVertexBufferInfo {
+  const uint8_t* data;   // the vertex bytes (vertexCount x vertexSize)
+  int32_t vertexCount;
+  int32_t vertexSize;    // bytes per vertex of its format; 0 without a format
+  bool frozen;           // frozen into a device buffer: its bytes cannot be read
+  bool hasFormat;        // a vertex format is set
+  bool formatFound;      // and that format exists
+};
+
 struct SRenderServices {
   // ---- textures
   // Decodes an image file (PNG for texture pages) of at most `bound` bytes
@@ -197,6 +207,21 @@ struct SRenderServices {
   // a surface; null when it cannot be grabbed. Null: null.
   IBitmap* (*Graphics_GrabScreenBitmap)(int32_t x, int32_t y, int32_t width, int32_t height);
   IBitmap* (*Surface_GrabPixels)(int32_t surface, int32_t x, int32_t y, int32_t width, int32_t height);
+
+  // ---- surfaces and vertex buffers as the buffer built-ins reach them
+  // The surface's size in pixels; false when no surface has that id. Null:
+  // false (no surface exists).
+  bool (*Surface_GetSize)(int32_t surface, int32_t* width, int32_t* height);
+  // The surface's pixels read back into out: width x height pixels of 4
+  // bytes, rows from the top, in the byte order of the device's read-back;
+  // false when nothing could be read. Null: false.
+  bool (*Surface_ReadPixels)(int32_t surface, uint8_t* out);
+  // width x height pixels of 4 bytes, rows from the top with no gap, written
+  // into the surface's texture from its top left corner. Null: nothing.
+  void (*Surface_WritePixels)(int32_t surface, const uint8_t* pixels);
+  // What the buffer built-ins read of a vertex buffer; false when no vertex
+  // buffer has that index. Null: false (none exists).
+  bool (*VertexBuffer_Describe)(int32_t index, SVertexBufferInfo* info);
 };
 extern SRenderServices g_RenderServices;
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/hash.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
 
@@ -21,7 +22,7 @@ struct SVariableMapEntry {
 
 constexpr uint32_t VARIABLE_MAP_DELETED = 0x80000000u;
 
-inline uint32_t VariableMap_Hash(int32_t key) { return (static_cast<uint32_t>(key) + 1u) & 0x7fffffffu; }
+inline uint32_t VariableMap_Hash(int32_t key) { return static_cast<uint32_t>(CHash_HashInt(key)) & 0x7fffffffu; }
 
 class CVariableMap {
  public:

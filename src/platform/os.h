@@ -1,11 +1,12 @@
 // Operating-system services used by the runtime: monotonic clock, sleeping,
-// threads, thread-local storage, recursive locks, the environment and whole
-// file writes.
+// threads, thread-local storage, recursive locks, the environment, whole
+// file writes and shared libraries.
 // POSIX implementation; the rest of the runner only sees these functions.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace os {
 
@@ -85,5 +86,20 @@ bool WriteWholeFile(const char* folder, const char* relative, const void* data, 
 // folder as WriteWholeFile does (a link at the name is deleted itself); true
 // when it was deleted.
 bool RemoveFileBelow(const char* folder, const char* relative);
+
+// Shared libraries. LibraryOpen loads the library at an absolute path (a
+// path without "/" is refused, so the system's library search is never
+// used for it), resolving every symbol at once and keeping them local to
+// it; null on failure, with the system's error code (0 when it gives none)
+// and its text through the outputs that are not null. LibrarySymbol is the
+// address of an exported symbol, or null. LibraryClose releases one load.
+void* LibraryOpen(const char* path, int* errorCode, std::string* errorText);
+void* LibrarySymbol(void* library, const char* name);
+void LibraryClose(void* library);
+
+// The name of the regular file in `folder` whose name equals `name`, else
+// the first whose name equals it ignoring ASCII case (in the folder's
+// listing order); false when there is none.
+bool FindFileInFolder(const char* folder, const char* name, std::string* found);
 
 }  // namespace os

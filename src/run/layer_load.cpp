@@ -42,6 +42,7 @@
 #include "core/instance_link.h"
 #include "core/service_check.h"
 #include "core/value.h"
+#include "core/value_text.h"
 #include "data/game_data.h"
 #include "data/room.h"
 #include "run/layers.h"
@@ -555,6 +556,38 @@ void Layer_Serialise(CLayer* layer, IBuffer* buffer) {
   });
 }
 
+bool Layer_ReadBackgroundElement(SLayerBackground* background, IBuffer* buffer) {
+  SLayerBackground& b = *background;
+  bool all = true;
+  // One field: the value read (-3 when the read fails) through the reader
+  // that fits the field.
+  auto read = [buffer, &all](int type) {
+    SValue value;
+    value.v64 = 0;
+    value.flags = 0;
+    value.kind = VALUE_UNDEFINED;
+    if (!buffer->Read(type, &value)) all = false;
+    return value;
+  };
+  auto flag = [&read] { SValue v = read(eBuffer_S32); return Arg_GetBool(&v, 0); };
+  auto integer = [&read] { SValue v = read(eBuffer_S32); return Arg_GetInt32(&v, 0); };
+  auto real = [&read] { SValue v = read(eBuffer_F32); return Arg_GetFloat(&v, 0); };
+  b.visible = flag();
+  b.foreground = flag();
+  b.sprite = integer();
+  b.htiled = flag();
+  b.vtiled = flag();
+  b.xscale = real();
+  b.yscale = real();
+  b.stretch = flag();
+  b.blend = integer();
+  b.alpha = real();
+  b.imageIndex = real();
+  b.imageSpeed = real();
+  b.speedType = integer();
+  return all;
+}
+
 bool Room_ReadLayer(CRoom* room, IBuffer* buffer) {
   if (room == nullptr || buffer == nullptr) return false;
   SBufferReader r{buffer};
@@ -569,19 +602,7 @@ bool Room_ReadLayer(CRoom* room, IBuffer* buffer) {
 
   std::vector<SLayerBackground> backgrounds(static_cast<size_t>(r.Count(left() / kSavedBackgroundBytes)));
   for (SLayerBackground& b : backgrounds) {
-    b.visible = r.Flag();
-    b.foreground = r.Flag();
-    b.sprite = r.Int();
-    b.htiled = r.Flag();
-    b.vtiled = r.Flag();
-    b.xscale = r.Float();
-    b.yscale = r.Float();
-    b.stretch = r.Flag();
-    b.blend = r.Int();
-    b.alpha = r.Float();
-    b.imageIndex = r.Float();
-    b.imageSpeed = r.Float();
-    b.speedType = r.Int();
+    if (r.ok && !Layer_ReadBackgroundElement(&b, buffer)) r.ok = false;
   }
   std::vector<SSavedTilemap> tilemaps(static_cast<size_t>(r.Count(left() / kSavedTilemapBytes)));
   for (SSavedTilemap& t : tilemaps) {

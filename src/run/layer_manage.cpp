@@ -495,3 +495,11 @@ void Room_AnimateLayers(CRoom* room) {
     }
   }
 }
+
+CRoom* Layer_GetTargetRoom() {
+  const int32_t index = g_LayerSystem.targetRoom;
+  if (index != -1) {
+    if (CRoom* room = Room_Data(index)) return room;
+  }
+  return Run_CurrentRoom;
+}

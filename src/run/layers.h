@@ -424,6 +424,18 @@ void Room_CopyLayers(CRoom* destination, const CRoom* source);
 // for a broken record (nothing added then).
 void Layer_Serialise(CLayer* layer, IBuffer* buffer);
 bool Room_ReadLayer(CRoom* room, IBuffer* buffer);
+// Fills the background record from the buffer's position on: its 13 fields
+// in order as s32 (the flags, true above 0; the sprite index; the blend
+// colour; the last value) and f32 (the scales, alpha, image index and speed;
+// a value that is not finite becomes 0), 52 bytes, each read with the
+// buffer's own alignment rule. A read past the end of a buffer that does not
+// wrap fails and leaves the position: that field and every later one
+// become false, -3 or -3.0. True when all 13 were read.
+bool Layer_ReadBackgroundElement(SLayerBackground* background, IBuffer* buffer);
+// The room layer operations act on: the room of the target room index
+// (layer_set_target_room) when that names one (Room_Data), else the running
+// room; null only when neither gives a room.
+CRoom* Layer_GetTargetRoom();
 // Per-step scrolling and element animation (layer format).
 void Room_AnimateLayers(CRoom* room);
 

@@ -59,6 +59,7 @@
 #include "run/step_seam.h"
 #include "run/virtual_keys.h"
 #include "storage/buffer.h"
+#include "storage/buffer_functions.h"
 #include "storage/ds_tables.h"
 #include "storage/load_save.h"
 
@@ -391,6 +392,17 @@ bool Runner_Init() {
   Collision_RegisterServices();
   Layer_RegisterServices();
   DataStructures_Init();
+  Buffers_Init();
+  // The asynchronous stage: the request list other subsystems add their
+  // records to, the structures' lock it holds and the freeing of each
+  // event's map.
+  if (g_NetServices.Async_AddRequest == nullptr) g_NetServices.Async_AddRequest = &Async_AddRequest;
+  SERVICES_DECLARE_RANGE("networking", "asynchronous stage", g_NetServices, Async_AddRequest, Async_AddRequest);
+  SAsyncServices& async = g_AsyncServices;
+  if (async.DsMutex_Lock == nullptr) async.DsMutex_Lock = &DsMutex_Lock;
+  if (async.DsMutex_Unlock == nullptr) async.DsMutex_Unlock = &DsMutex_Unlock;
+  if (async.DsMap_Destroy == nullptr) async.DsMap_Destroy = &DsMap_DestroyAt;
+  SERVICES_DECLARE_RANGE("asynchronous stage", "data structures", async, DsMutex_Lock, DsMap_Destroy);
   Win32_ProcessMessages();
   return true;
 }
@@ -483,6 +495,8 @@ void Run_Start() {
 void Runner_EndRun() {
   // A load still queued dies with the run (its buffer goes with the rest).
   Game_ClearQueuedLoad();
+  // So do asynchronous requests not yet delivered.
+  Async_FreeAll();
   Call(g_RunnerStartupServices.IO_End);
   Call(g_RunnerStartupServices.Sound_HardwareQuit);
   Call(g_RunnerStartupServices.Profiler_Dump);
@@ -540,7 +554,7 @@ void Runner_ShutDown() {
       g_Runner.windowDestroyed = true;
     }
   });
-  Release("buffers", &Buffer_DeleteAll);
+  Release("buffers", &Buffers_Shutdown);
 }
 
 void Runner_ReleaseGlobals() {

@@ -30,6 +30,8 @@ SAsyncServices g_AsyncServices{};
 namespace {
 
 HTTP_REQ_CONTEXT* s_requests = nullptr;
+// The running request counter: the id of the next listed request.
+int32_t s_requestCounter = 0;
 
 // Calls fn(instance) for every instance of the own lists of the objects
 // listed for (type, number) that qualifies against `before`.
@@ -309,11 +311,13 @@ void Event_DoOther() {
 
 // --------------------------------------------------- asynchronous events
 
-void Async_AddRequest(HTTP_REQ_CONTEXT* request) {
+int32_t Async_AddRequest(HTTP_REQ_CONTEXT* request) {
   request->m_next = nullptr;
+  request->m_id = s_requestCounter++;
   HTTP_REQ_CONTEXT** at = &s_requests;
   while (*at != nullptr) at = &(*at)->m_next;
   *at = request;
+  return request->m_id;
 }
 
 void Async_PostEvent(int32_t map, int32_t eventNumber) {
@@ -326,6 +330,7 @@ void Async_PostEvent(int32_t map, int32_t eventNumber) {
 }
 
 void Async_FreeAll() {
+  s_requestCounter = 0;
   while (s_requests != nullptr) {
     HTTP_REQ_CONTEXT* next = s_requests->m_next;
     delete s_requests;

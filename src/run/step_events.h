@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "core/net_link.h"
+
 class CInstance;
 
 // The list performers: (number) -> the event on every qualifying instance of
@@ -52,25 +54,10 @@ extern int32_t g_AsyncLoad;
 // the event.
 extern int32_t g_EventDataMap;
 
-// One asynchronous request of the request list. The stage polls active
-// requests; one in progress (status 3) with a process operation reports its
-// progress; a finished one (status 7) is unlinked, processed (the result is
-// the event number; it may set *map to a ds_map index for async_load),
-// cleaned up and deleted.
-struct HTTP_REQ_CONTEXT {
-  virtual ~HTTP_REQ_CONTEXT() = default;
-  HTTP_REQ_CONTEXT* m_next = nullptr;
-  bool m_active = true;
-  int32_t m_status = 0;
-  void (*m_poll)(HTTP_REQ_CONTEXT* request) = nullptr;
-  int32_t (*m_process)(HTTP_REQ_CONTEXT* request, int32_t* map) = nullptr;
-  void (*m_cleanup)(HTTP_REQ_CONTEXT* request) = nullptr;
-};
-constexpr int32_t ASYNC_STATUS_IN_PROGRESS = 3;
-constexpr int32_t ASYNC_STATUS_FINISHED = 7;
-
-// Appends a request to the list; the list owns it.
-void Async_AddRequest(HTTP_REQ_CONTEXT* request);
+// Appends a request (HTTP_REQ_CONTEXT, core/net_link.h) to the list, which
+// owns it from then on, with the next id of the running request counter
+// (from 0); the id.
+int32_t Async_AddRequest(HTTP_REQ_CONTEXT* request);
 // Queues an asynchronous event carrying the map (delivered by the next
 // asynchronous stage to the objects' other event of that number).
 void Async_PostEvent(int32_t map, int32_t eventNumber);

@@ -8,6 +8,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/value_text.h"
+#include "storage/buffer_value.h"
 
 namespace {
 
@@ -33,48 +34,11 @@ void SetInt64(SValue* value, int64_t number) {
 
 bool IsText(int type) { return type == eBuffer_String || type == eBuffer_Text; }
 
-// A value turned into the bytes of a data type. Numbers go into the inline
-// block; texts point at the argument's text (valid while the argument-text
-// scope of the caller lives).
-struct SEncoded {
-  uint8_t number[8];
-  const uint8_t* bytes = nullptr;
-  int32_t size = 0;
-};
-
 template <class T>
-void Store(SEncoded* out, T number) {
+void Store(SBufferValueBytes* out, T number) {
   std::memcpy(out->number, &number, sizeof(T));
   out->bytes = out->number;
   out->size = static_cast<int32_t>(sizeof(T));
-}
-
-// False for a type the typed writes refuse (buffer_f16, unknown) and for a
-// text value that yields no text.
-bool Encode(int type, SValue* value, SEncoded* out) {
-  switch (type) {
-    case eBuffer_U8:
-    case eBuffer_S8: Store(out, static_cast<uint8_t>(Arg_GetInt32(value, 0))); return true;
-    case eBuffer_U16: Store(out, static_cast<uint16_t>(Arg_GetUInt32(value, 0))); return true;
-    case eBuffer_S16: Store(out, static_cast<uint16_t>(Arg_GetInt32(value, 0))); return true;
-    case eBuffer_U32: Store(out, Arg_GetUInt32(value, 0)); return true;
-    case eBuffer_S32: Store(out, Arg_GetInt32(value, 0)); return true;
-    case eBuffer_F32: Store(out, Arg_GetFloat(value, 0)); return true;
-    case eBuffer_F64: Store(out, Arg_GetReal(value, 0)); return true;
-    case eBuffer_Bool: Store(out, static_cast<uint8_t>(Arg_GetBool(value, 0) ? 1 : 0)); return true;
-    case eBuffer_U64: Store(out, Arg_GetInt64(value, 0)); return true;
-    case eBuffer_String:
-    case eBuffer_Text: {
-      const char* text = Arg_GetString(value, 0);
-      if (text == nullptr) return false;
-      const size_t length = std::strlen(text) + (type == eBuffer_String ? 1 : 0);
-      if (length > static_cast<size_t>(INT32_MAX)) return false;
-      out->bytes = reinterpret_cast<const uint8_t*>(text);
-      out->size = static_cast<int32_t>(length);
-      return true;
-    }
-    default: return false;
-  }
 }
 
 template <class T>
@@ -105,12 +69,43 @@ bool Decode(int type, const uint8_t* bytes, SValue* value) {
 // The offset reduced into 0..size-1 (size > 0).
 int32_t Reduce(int64_t offset, int32_t size) { return static_cast<int32_t>(offset % size); }
 
+uint64_t NextSerial() {
+  static uint64_t s_serial = 0;
+  return ++s_serial;
+}
+
 int32_t ClampPosition(int64_t position) {
   if (position < 0) return 0;
   return position > INT32_MAX ? INT32_MAX : static_cast<int32_t>(position);
 }
 
 }  // namespace
+
+bool Buffer_EncodeValue(int type, SValue* value, SBufferValueBytes* out) {
+  switch (type) {
+    case eBuffer_U8:
+    case eBuffer_S8: Store(out, static_cast<uint8_t>(Arg_GetInt32(value, 0))); return true;
+    case eBuffer_U16: Store(out, static_cast<uint16_t>(Arg_GetUInt32(value, 0))); return true;
+    case eBuffer_S16: Store(out, static_cast<uint16_t>(Arg_GetInt32(value, 0))); return true;
+    case eBuffer_U32: Store(out, Arg_GetUInt32(value, 0)); return true;
+    case eBuffer_S32: Store(out, Arg_GetInt32(value, 0)); return true;
+    case eBuffer_F32: Store(out, Arg_GetFloat(value, 0)); return true;
+    case eBuffer_F64: Store(out, Arg_GetReal(value, 0)); return true;
+    case eBuffer_Bool: Store(out, static_cast<uint8_t>(Arg_GetBool(value, 0) ? 1 : 0)); return true;
+    case eBuffer_U64: Store(out, Arg_GetInt64(value, 0)); return true;
+    case eBuffer_String:
+    case eBuffer_Text: {
+      const char* text = Arg_GetString(value, 0);
+      if (text == nullptr) return false;
+      const size_t length = std::strlen(text) + (type == eBuffer_String ? 1 : 0);
+      if (length > static_cast<size_t>(INT32_MAX)) return false;
+      out->bytes = reinterpret_cast<const uint8_t*>(text);
+      out->size = static_cast<int32_t>(length);
+      return true;
+    }
+    default: return false;
+  }
+}
 
 int32_t Buffer_TypeSize(int type) {
   switch (type) {
@@ -137,10 +132,10 @@ int32_t Buffer_Standard::RoundAlignment(int32_t requested) {
   return alignment;
 }
 
-Buffer_Standard::Buffer_Standard() { SetNumber(&m_scratch, 0); }
+Buffer_Standard::Buffer_Standard() : m_serial(NextSerial()) { SetNumber(&m_scratch, 0); }
 
 Buffer_Standard::Buffer_Standard(int32_t size, int type, int32_t alignment)
-    : m_alignment(RoundAlignment(alignment)), m_type(type) {
+    : m_alignment(RoundAlignment(alignment)), m_type(type), m_serial(NextSerial()) {
   SetNumber(&m_scratch, 0);
   Allocate(std::clamp(size, 0, MaxSize(m_alignment)));
   m_usedSize = m_size;
@@ -154,7 +149,8 @@ Buffer_Standard::Buffer_Standard(void* data, int32_t size, int type, int32_t ali
       m_alignment(RoundAlignment(alignment)),
       m_type(type),
       m_usedSize(std::max(size, 0)),
-      m_ownsStorage(ownsStorage) {
+      m_ownsStorage(ownsStorage),
+      m_serial(NextSerial()) {
   SetNumber(&m_scratch, 0);
 }
 
@@ -273,8 +269,8 @@ int Buffer_Standard::Write(int type, SValue* value) {
   if (!AlignPosition()) return -2;
   if (m_position >= m_size && m_type != eBuffer_Grow) return -2;
   ArgTextScope texts;
-  SEncoded encoded;
-  if (!Encode(type, value, &encoded)) return -1;
+  SBufferValueBytes encoded;
+  if (!Buffer_EncodeValue(type, value, &encoded)) return -1;
   const int64_t end = static_cast<int64_t>(m_position) + encoded.size;
   if (end > m_size) {
     if (m_type == eBuffer_Grow) {
@@ -339,8 +335,8 @@ void Buffer_Standard::Peek(int32_t offset, int type, SValue* value) {
 void Buffer_Standard::Poke(int32_t offset, int type, SValue* value) {
   if (offset < 0 || type < eBuffer_U8 || type > eBuffer_Text) return;
   ArgTextScope texts;
-  SEncoded encoded;
-  if (!Encode(type, value, &encoded)) return;
+  SBufferValueBytes encoded;
+  if (!Buffer_EncodeValue(type, value, &encoded)) return;
   const int32_t n = encoded.size;
   int64_t end = 0;
   if (m_type == eBuffer_Wrap) {
@@ -471,7 +467,7 @@ void Buffer_Fast::Poke(int32_t offset, int type, SValue* value) {
 
 namespace {
 
-IBuffer** s_buffers = nullptr;
+Buffer_Standard** s_buffers = nullptr;
 int32_t s_slotCount = 0;
 
 // The lowest empty slot, growing the table when there is none.
@@ -482,7 +478,8 @@ int32_t TakeSlot() {
   const int32_t first = s_slotCount;
   const int32_t count = s_slotCount == 0 ? 32 : s_slotCount * 2;
   // New bytes from the reallocation are zero: the new slots are empty.
-  s_buffers = static_cast<IBuffer**>(VD_REALLOC(s_buffers, sizeof(IBuffer*) * static_cast<size_t>(count)));
+  s_buffers = static_cast<Buffer_Standard**>(
+      VD_REALLOC(s_buffers, sizeof(Buffer_Standard*) * static_cast<size_t>(count)));
   for (int32_t i = first; i < count; ++i) s_buffers[i] = nullptr;
   s_slotCount = count;
   return first;
@@ -511,9 +508,17 @@ int32_t Buffer_CreateOverMemory(void* data, int32_t size, bool ownsStorage) {
   return slot;
 }
 
-IBuffer* Buffer_Get(int32_t index) {
+IBuffer* Buffer_Get(int32_t index) { return Buffer_At(index); }
+
+Buffer_Standard* Buffer_At(int32_t index) {
   if (index < 0 || index >= s_slotCount) return nullptr;
   return s_buffers[index];
+}
+
+int32_t Buffer_Add(Buffer_Standard* buffer) {
+  const int32_t slot = TakeSlot();
+  s_buffers[slot] = buffer;
+  return slot;
 }
 
 void Buffer_Free(int32_t index) {
@@ -529,8 +534,12 @@ void Buffer_DeleteAll() {
 int Buffer_WriteByIndex(int32_t index, int type, SValue* value) {
   IBuffer* buffer = Buffer_Get(index);
   if (buffer == nullptr) {
-    if (g_ErrorReportHooks.reportRuntime != nullptr) g_ErrorReportHooks.reportRuntime("Illegal Buffer Index", false);
+    Buffer_ReportError("Illegal Buffer Index");
     return -1;
   }
   return buffer->Write(type, value);
+}
+
+void Buffer_ReportError(const char* text) {
+  if (g_ErrorReportHooks.reportRuntime != nullptr) g_ErrorReportHooks.reportRuntime(text, false);
 }

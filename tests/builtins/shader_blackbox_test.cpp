@@ -18,10 +18,10 @@ std::string Number(double n) { return "push.d " + std::to_string(n) + "\nconv.d.
 gamedata::Shader Glsl(const std::string& name, const std::string& fragment) {
   gamedata::Shader s;
   s.name = name;
-  s.sources[gamedata::SHADER_GLSL_VERTEX] =
+  s.sources[gamedata::kGlslVertex] =
       "#version 330 core\nin vec3 in_Position;\nuniform mat4 vd_Matrices[5];\n"
       "void main() { gl_Position = vd_Matrices[4] * vec4(in_Position, 1.0); }\n";
-  s.sources[gamedata::SHADER_GLSL_FRAGMENT] = fragment;
+  s.sources[gamedata::kGlslFragment] = fragment;
   s.attributes = {"in_Position"};
   return s;
 }

@@ -2,6 +2,7 @@
 // removal inside a probe run, and keys whose plain hashes would collide or
 // mark a slot empty.
 #include "core/hash_map.h"
+#include "core/variable_map.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,22 @@ TEST(HashMap, KeysWithTheSameHashAndTheEmptyMarkStayApart) {
   EXPECT_EQ(map.Get(keys[3]), Value(3));
   EXPECT_TRUE(map.Remove(-1));
   EXPECT_EQ(map.Get(INT32_MAX), Value(1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HashMap, TheIntegerKeyHashIsKeyPlusOneWrapping) {
+  const struct {
+    int32_t key, hash;
+  } cases[] = {{0, 1}, {41, 42}, {-1, 0}, {-2, -1}, {INT32_MAX, INT32_MIN}};
+  for (const auto& c : cases) EXPECT_EQ(CHash_HashInt(c.key), c.hash) << c.key;
+  // The maps' slots derive from it: the top bit masked off (the variable
+  // maps mark deleted entries with it; the id maps set it on every slot).
+  EXPECT_EQ(CHashMap<int>::Hash(INT32_MAX), 0x80000000u);
+  EXPECT_EQ(VariableMap_Hash(INT32_MAX), 0u);
+  EXPECT_EQ(VariableMap_Hash(41), 42u);
 }
 
 }  // namespace

@@ -280,10 +280,13 @@ std::vector<uint8_t> WellFormedImage() {
   w.AddGlob({2});
   gamedata::Shader shader;
   shader.name = "sh_walk";
-  shader.sources[gamedata::SHADER_GLSL_VERTEX] = "void main() {}";
+  shader.sources[gamedata::kGlslVertex] = "void main() {}";
   shader.attributes = {"in_Position"};
+  shader.extended = true;
   shader.version = 1;
-  shader.code[0] = {1, 2, 3, 4};
+  gamedata::ChunkBuilder& code = w.BeginChunk("DAFL");
+  shader.code[0] = {code.Mark(), 4};
+  code.Bytes(Bytes({1, 2, 3, 4}));
   w.AddShdr({shader});
   w.AddRawChunk("ZZZZ", Bytes({1}));
   w.AddStrg();

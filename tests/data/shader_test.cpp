@@ -28,8 +28,8 @@ class ShaderTable : public LoaderTest {
 gamedata::Shader Glsl(const std::string& name, const std::string& vertex, const std::string& fragment) {
   gamedata::Shader s;
   s.name = name;
-  s.sources[gamedata::SHADER_GLSL_VERTEX] = vertex;
-  s.sources[gamedata::SHADER_GLSL_FRAGMENT] = fragment;
+  s.sources[gamedata::kGlslVertex] = vertex;
+  s.sources[gamedata::kGlslFragment] = fragment;
   return s;
 }
 
@@ -39,17 +39,28 @@ TEST_F(ShaderTable, EntriesBecomeRecordsWithDenseIdsAndTheirExtendedParts) {
   gamedata::Shader plain = Glsl("sh_plain", "void main() {}", "void main() {}");
   plain.kind = 3;
   plain.attributes = {"in_Position", "in_Colour"};
-  gamedata::Shader extended = Glsl("sh_extended", "v", "f");
-  extended.version = 2;
-  extended.code[0] = {1, 2, 3};
-  extended.code[2] = {4, 5, 6, 7, 8};
-  extended.code[4] = {9};
-  extended.code[5] = {10};
-  extended.middle = 77;
+  // The code blocks lie in a chunk the walk passes over: {1, 2, 3} and {4,
+  // 5, 6, 7, 8} by their pairs, bytes 9 and 10 by the version-2 words.
   Writer w;
+  gamedata::ChunkBuilder& blocks = w.BeginChunk("DAFL");
+  const gamedata::Label first = blocks.Mark();
+  blocks.Bytes(std::vector<uint8_t>{1, 2, 3});
+  const gamedata::Label second = blocks.Mark();
+  blocks.Bytes(std::vector<uint8_t>{4, 5, 6, 7, 8, 9, 10});
+  gamedata::Shader extended = Glsl("sh_extended", "v", "f");
+  extended.extended = true;
+  extended.version = 2;
+  extended.code[0] = {first, 3};
+  extended.code[2] = {second, 5};
+  extended.tail = {0, 77, 0};
   w.AddShdr({plain, std::nullopt, extended});
   w.AddStrg();
-  ExactBytes image(w.Build());
+  std::vector<uint8_t> bytes = w.Build();
+  const uint32_t entry = WordAt(bytes, BodyOf(bytes, "SHDR") + 12);
+  const uint32_t dafl = BodyOf(bytes, "DAFL");
+  PutWord(bytes, entry + 44 + 4 + 32, dafl + 8);
+  PutWord(bytes, entry + 44 + 4 + 40, dafl + 9);
+  ExactBytes image(bytes);
   g_ShaderHooks.Shader_Compile = [](SShader* s) {
     s_compiled.push_back(s->name);
     return true;
@@ -81,6 +92,8 @@ TEST_F(ShaderTable, EntriesBecomeRecordsWithDenseIdsAndTheirExtendedParts) {
   ASSERT_NE(b->code[2], nullptr);
   EXPECT_EQ(b->code[2][4], 8);
   EXPECT_EQ(b->code[1], nullptr);
+  ASSERT_NE(b->code[4], nullptr);
+  EXPECT_EQ(b->code[4][0], 9);
   ASSERT_NE(b->code[5], nullptr);
   EXPECT_EQ(b->code[5][0], 10);
 
@@ -93,7 +106,7 @@ TEST_F(ShaderTable, EntriesBecomeRecordsWithDenseIdsAndTheirExtendedParts) {
 TEST_F(ShaderTable, WithoutSourcesForThisRunnerAShaderIsInvalidAndAFailedOneKeepsItsText) {
   gamedata::Shader none;
   none.name = "sh_hlsl_only";
-  none.sources[gamedata::SHADER_HLSL9_VERTEX] = "float4 main() : POSITION { return 0; }";
+  none.sources[gamedata::kHlsl9Vertex] = "float4 main() : POSITION { return 0; }";
   Writer w;
   w.AddShdr({none, Glsl("sh_broken", "v", "f")});
   w.AddStrg();

@@ -1,7 +1,10 @@
 // Fuzz target: binary buffer reads (and the writes that go with them) of
-// each buffer type and alignment, as a script does them on a loaded file:
-// the input's first bytes pick the buffer, then each byte one operation,
-// over a buffer holding the whole input.
+// each buffer type and alignment, as a script does them on a loaded file,
+// and the region operations over it (copies between buffers and blocks,
+// fill, digests, base64 both ways, the input copied in as a loaded file, a
+// saved background record read from it): the input's first bytes pick the
+// buffer, then each byte one operation, over a buffer holding the whole
+// input.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "fuzz_support.h"
+#include "run/layers.h"
 
 namespace {
 
@@ -40,10 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> out(64);
   SValue value{};
   value.kind = VALUE_UNDEFINED;
+  // The other side of the copies: a buffer of the next type.
+  Buffer_Standard other(static_cast<int32_t>(size % 97), (type + 1) % 3, 1 << (data[1] % 4));
   for (size_t i = 2; i < size && i < 258; ++i) {
     const int dataType = 1 + data[i] % 13;
     const int8_t argument = static_cast<int8_t>(i + 1 < size ? data[i + 1] : 0);
-    switch ((data[i] >> 4) % 8) {
+    SValue number{};
+    number.kind = VALUE_REAL;
+    number.real = argument * 37.5;
+    switch ((data[i] >> 4) % 16) {
       case 0:
       case 1:
         buffer->Read(dataType, &value);
@@ -74,9 +83,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (buffer->GetSize() > (1 << 20)) break;
         buffer->Resize(buffer->GetSize() + argument);
         break;
+      case 8:
+        if (other.GetSize() > (1 << 20)) break;
+        if (argument & 1) {
+          buffer->Copy(argument * 3, argument * 5, &other, argument * 7);
+        } else {
+          other.Copy(argument * 5, -1, buffer.get(), argument * 3);
+        }
+        break;
+      case 9:
+        buffer->Fill(argument * 3, argument * 7, dataType, &number, argument % 5 - 1, (argument & 8) != 0);
+        break;
+      case 10: {
+        uint8_t* region = nullptr;
+        int32_t length = 0;
+        buffer->ExtractRegion(&region, &length, argument * 3, argument * 9, (argument & 2) != 0);
+        FUZZ_CHECK(length >= 0);
+        MemoryManager::Free(region);
+        break;
+      }
+      case 11:
+        if (argument & 1) {
+          buffer->MD5(&value, argument * 5, argument * 11);
+        } else {
+          buffer->SHA1(&value, argument * 5, argument * 11);
+        }
+        break;
+      case 12: {
+        buffer->Base64Encode(&value, argument * 3, argument * 13);
+        const char* text = Value_Kind(&value) == VALUE_STRING ? Value_GetText(&value) : nullptr;
+        if (text != nullptr && other.GetSize() < (1 << 20)) other.Base64Decode(text, argument, -1);
+        break;
+      }
+      case 13:
+        if (buffer->GetSize() > (1 << 20)) break;
+        buffer->CopyIn(data, static_cast<int32_t>(size), argument * 3, argument * 5, argument * 11);
+        break;
+      case 14: {
+        SLayerBackground background{};
+        Layer_ReadBackgroundElement(&background, buffer.get());
+        break;
+      }
+      case 15:
+        Buffer_CopyMemoryRegion(out.data(), static_cast<int32_t>(out.size()), buffer->GetData(), buffer->GetSize(),
+                                argument * 3, argument * 5, argument, (argument & 4) != 0, (argument & 2) != 0);
+        break;
     }
     Release(&value);
     FUZZ_CHECK(buffer->GetUsedSize() <= buffer->GetSize() && buffer->Tell() >= 0);
+    FUZZ_CHECK(other.GetUsedSize() <= other.GetSize());
   }
   return 0;
 }

@@ -4,8 +4,9 @@
 // game_data: images of every chunk the loader reads, in each layout and
 // version band, and bytecode with chains; saved_game, room, instance,
 // camera and globals: records written by the small game of fuzz_world;
-// ds_text: the golden texts of the data-structure text form's tests; the
-// others: small files of their formats.
+// ds_text: the golden texts of the data-structure text form's tests; wav:
+// the sound fixtures of the audio tests; the others: small files of their
+// formats.
 #include <zip.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "fuzz_world.h"
 #include "gamedata/debug_info.h"
 #include "gamedata/writer.h"
+#include "platform/audio_out.h"
 #include "run/camera.h"
 #include "run/room_run.h"
 #include "support/ds_text_golden.h"
@@ -132,6 +134,11 @@ Bytes Image(int version, bool layer, Options::Layout layout, const char* tag) {
                        {"Lives", "3"}};
   w.AddOptn(options);
   w.AddLang({1, {"start", "quit"}, {{"English", "GB", {"Start", "Quit"}}, {"Deutsch", "DE", {"Los", "Ende"}}}});
+  ExtensionFile library{"ext.dll", std::nullopt, "ext_init", 1, {}};
+  library.functions = {ExtensionFunction{"ext_call", 57, 12, 1, "ext_call", {1, 2}}, std::nullopt,
+                       ExtensionFunction{"ext_wide", 58, 11, 2, "ext_wide", std::vector<uint32_t>(20, 2)}};
+  w.AddExtn({ExtensionPackage{"ext", "second", "", {library, std::nullopt}}, std::nullopt,
+             ExtensionPackage{"TavrinGames", std::nullopt, std::nullopt, {}}});
   w.AddScpt({{"scr_start", 0}, {"scr_quit", 1}});
   w.AddGlob({0, 1});
   Label frame = w.NewLabel("frame");
@@ -180,15 +187,18 @@ Bytes Image(int version, bool layer, Options::Layout layout, const char* tag) {
   w.AddEmbi({EmbeddedImage{"pt_shape_disk", rawPage.label}, EmbeddedImage{std::nullopt, Label{}}});
   Shader shader;
   shader.name = "sh_seed";
-  shader.sources[SHADER_GLSL_VERTEX] = "#version 330 core\nin vec3 in_Position;\nvoid main() { gl_Position = vec4(in_Position, 1.0); }\n";
-  shader.sources[SHADER_GLSL_FRAGMENT] = "#version 330 core\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n";
+  shader.sources[kGlslVertex] = "#version 330 core\nin vec3 in_Position;\nvoid main() { gl_Position = vec4(in_Position, 1.0); }\n";
+  shader.sources[kGlslFragment] = "#version 330 core\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n";
   shader.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
+  shader.extended = true;
   shader.version = 2;
-  shader.code[0] = {1, 2, 3, 4};
-  shader.code[4] = {5};
+  ChunkBuilder& code = w.BeginChunk("DAFL");
+  shader.code[0] = {code.Mark(), 4};
+  code.Bytes(std::vector<uint8_t>{1, 2, 3, 4});
+  shader.tail = {0, 7, 0};
   Shader hlslOnly;
   hlslOnly.name = "sh_hlsl";
-  hlslOnly.sources[SHADER_HLSL9_VERTEX] = "float4 main() : POSITION { return 0; }";
+  hlslOnly.sources[kHlsl9Vertex] = "float4 main() : POSITION { return 0; }";
   w.AddShdr({shader, std::nullopt, hlslOnly});
   w.AddRawChunk("DAFL", {});
   w.AddStrg();
@@ -496,6 +506,26 @@ void ImageSeeds() {
   }
 }
 
+// The sound fixtures, and a small float and an extensible image beside them.
+void WavSeeds() {
+  for (const char* name : {"sine1k_mono16.wav", "sine1k_stereo8.wav"}) {
+    const Bytes bytes = ReadFile(std::string(VD_AUDIO_FIXTURE_DIR) + "/" + name);
+    s_ok = s_ok && !bytes.empty();
+    Save("wav", name, bytes);
+  }
+  audio_out::Format format;
+  format.channels = 1;
+  format.bytesPerSample = 4;
+  format.frequency = 8000;
+  Bytes small(44 + 16);
+  audio_out::WriteWavHeader(small.data(), format, 16);
+  Save("wav", "float.wav", small);
+  Save("wav", "extensible.wav",
+       Raw("RIFF\x4c\0\0\0WAVEfmt \x28\0\0\0\xfe\xff\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0"
+           "\x16\0\x10\0\x03\0\0\0\x01\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71"
+           "data\x10\0\0\0\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10"));
+}
+
 void ZipSeed(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
   const std::string folder = s_root + "/unzip";
   std::filesystem::create_directories(folder);
@@ -559,6 +589,7 @@ int main(int argc, char** argv) {
   ImageSeeds();
   TextSeeds();
   DsTextSeeds();
+  WavSeeds();
   if (!s_ok) {
     std::fprintf(stderr, "could not write the seeds into %s\n", s_root.c_str());
     return 1;

@@ -20,6 +20,7 @@
 #include "data/texture_pages.h"
 #include "data/prepare_game.h"
 #include "data/room.h"
+#include "net/extension.h"
 #include "run/layers.h"
 
 namespace {
@@ -37,10 +38,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Sprite_Init();
   // Names that cannot be bound are reported and loading goes on.
   g_ErrorReportHooks = SErrorReportHooks{[](const char*, bool) {}, [] {}, [](int) {}};
-  // The script, object, timeline and path readers take part in the walk,
-  // and the layer reader in that of the rooms.
+  // The script, object, timeline, path and extension readers take part in
+  // the walk, and the layer reader in that of the rooms.
   GameResources_Init();
   Layer_RegisterServices();
+  Extension_Init();
   return 0;
 }
 

@@ -6,8 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cerrno>
+#include <fstream>
+#include <string>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -62,6 +68,32 @@ TEST(OsMutex, IsRecursive) {
   m.Unlock();
   m.Unlock();
   SUCCEED();
+}
+
+TEST(OsLibrary, OnlyAbsolutePathsAreLoaded) {
+  // A bare name would go through the system's library search: refused.
+  int code = 0;
+  std::string why;
+  EXPECT_EQ(os::LibraryOpen("libc.so.6", &code, &why), nullptr);
+  EXPECT_EQ(code, EINVAL);
+  EXPECT_EQ(os::LibraryOpen("./libc.so.6", &code, &why), nullptr);
+  EXPECT_EQ(os::LibraryOpen("/no/such/library.so", &code, &why), nullptr);
+  EXPECT_NE(why, "");
+  EXPECT_EQ(os::LibrarySymbol(nullptr, "malloc"), nullptr);
+}
+
+TEST(OsLibrary, FilesInAFolderMatchExactlyThenIgnoringCase) {
+  TempDir folder;
+  std::ofstream(folder.File("Lib.so")) << "x";
+  mkdir(folder.File("dir.so").c_str(), 0700);
+  std::string found;
+  ASSERT_TRUE(os::FindFileInFolder(folder.path().c_str(), "LIB.SO", &found));
+  EXPECT_EQ(found, "Lib.so");
+  ASSERT_TRUE(os::FindFileInFolder(folder.path().c_str(), "Lib.so", &found));
+  EXPECT_EQ(found, "Lib.so");
+  EXPECT_FALSE(os::FindFileInFolder(folder.path().c_str(), "dir.so", &found)) << "a folder is no file";
+  EXPECT_FALSE(os::FindFileInFolder(folder.path().c_str(), "other.so", &found));
+  EXPECT_FALSE(os::FindFileInFolder((folder.path() + "/none").c_str(), "Lib.so", &found));
 }
 
 }  // namespace

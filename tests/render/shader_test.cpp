@@ -2,7 +2,10 @@
 // real device and drawn; the pixels read back show uniforms, matrices,
 // samplers and the alpha test, and the reports show what a shader that does
 // not compile leaves.
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,8 +52,8 @@ std::string Fragment(const std::string& declarations, const std::string& body) {
 gamedata::Shader Glsl(const std::string& name, const std::string& vertex, const std::string& fragment) {
   gamedata::Shader s;
   s.name = name;
-  s.sources[gamedata::SHADER_GLSL_VERTEX] = vertex;
-  s.sources[gamedata::SHADER_GLSL_FRAGMENT] = fragment;
+  s.sources[gamedata::kGlslVertex] = vertex;
+  s.sources[gamedata::kGlslFragment] = fragment;
   s.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
   return s;
 }
@@ -336,6 +339,30 @@ TEST(ProgramSource, TheColourOutputIsFoundAmongTheFileScopeDeclarations) {
   for (const auto& [source, name] : cases) EXPECT_EQ(gfx::FragmentColourOutput(source), name) << source;
 }
 
+// Every shader of the game's content compiles and links on the device.
+TEST_F(ShaderGLTest, TheGamesOwnShadersBuild) {
+  auto read = [](const std::filesystem::path& path) {
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+  };
+  std::vector<std::optional<gamedata::Shader>> shaders;
+  for (const auto& file : std::filesystem::directory_iterator(VD_CONTENT_SHADERS_DIR)) {
+    if (file.path().extension() != ".vsh") continue;
+    std::filesystem::path fragment = file.path();
+    fragment.replace_extension(".fsh");
+    shaders.push_back(Glsl(file.path().stem().string(), read(file.path()), read(fragment)));
+  }
+  ASSERT_FALSE(shaders.empty());
+  test_support::ConsoleCapture debug(g_DebugConsole);
+  Load(shaders);
+  EXPECT_EQ(debug.text, "");
+  for (int32_t i = 0; i < Shader_Count(); ++i) {
+    EXPECT_EQ(Shader_Get(i)->errorText, nullptr) << Shader_Get(i)->name;
+    EXPECT_GE(Shader_Get(i)->uniforms[SHADER_UNIFORM_MATRICES], 0) << Shader_Get(i)->name;
+  }
+}
+
 // What the report of a failed shader saw.
 struct ShaderReport {
   std::string text;
@@ -356,7 +383,7 @@ TEST_F(ShaderGLTest, AShaderThatDoesNotBuildIsLoggedNotCompiledAndFatalWhenSet) 
   };
   gamedata::Shader none;
   none.name = "sh_none";
-  none.sources[gamedata::SHADER_HLSL9_VERTEX] = "float4 main() : POSITION { return 0; }";
+  none.sources[gamedata::kHlsl9Vertex] = "float4 main() : POSITION { return 0; }";
   const Case cases[] = {
       {"fragment", Glsl("sh_bad", kVertex, "#version 330 core\nout vec4 o;\nvoid main() { o = vec4(1.0) }\n"),
        "Error in fragment shader \"sh_bad\"\n\n 0:3(", true, "0:3("},

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
-#include "core/function_call.h"
 #include "storage/ds_functions.h"
 #include "storage/ds_map.h"
 #include "storage/ds_tables.h"
 #include "storage/value_compare.h"
 #include "support/fake_error_report.h"
+#include "support/registry_call.h"
 #include "support/value_builders.h"
 
 constexpr const char* kMissing = "Data structure with index does not exist.";
@@ -32,13 +32,7 @@ class DsBuiltins : public ::testing::Test {
 
   // Calls the built-in with the arguments; the result it leaves.
   std::unique_ptr<TestValue> Call(const char* name, std::vector<SValue> args = {}) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_ResolveName(name, &id)) << name;
-    std::vector<SValue*> pointers;
-    for (SValue& arg : args) pointers.push_back(&arg);
-    auto result = std::make_unique<TestValue>();
-    Function_CallByIndex(nullptr, nullptr, result->get(), static_cast<int32_t>(args.size()), id, pointers.data());
-    return result;
+    return CallRegistered(name, std::move(args));
   }
   double Number(const char* name, std::vector<SValue> args = {}) {
     std::unique_ptr<TestValue> result = Call(name, std::move(args));

@@ -83,6 +83,7 @@ std::vector<uint8_t> TestGame::Build() {
   m_built = true;
   if (m_room.creation_code < 0) RoomCreationCode("exit.i\n");
   m_writer.AddGen8(m_info);
+  if (!m_extensions.empty()) m_writer.AddExtn(m_extensions);
   if (!m_scripts.empty()) m_writer.AddScpt(m_scripts);
   std::vector<std::optional<gamedata::Object>> objects(m_objects.begin(), m_objects.end());
   m_writer.AddObjt(objects);
@@ -100,6 +101,10 @@ RunnerRun TestGame::Run(const std::vector<std::string>& arguments) {
   const std::string file = folder.File("game.win");
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                               static_cast<std::streamsize>(image.size()));
+  for (const auto& [name, source] : m_files) {
+    std::ifstream in(source, std::ios::binary);
+    std::ofstream(folder.File(name), std::ios::binary) << in.rdbuf();
+  }
   return RunRunnerOnImage(file, folder.path(), arguments);
 }
 

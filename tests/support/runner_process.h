@@ -41,6 +41,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gamedata/writer.h"
@@ -73,6 +74,12 @@ class TestGame {
   std::vector<std::optional<gamedata::Background>>& backgrounds() { return m_backgrounds; }
   // The shader entries (a "SHDR" chunk when there are any).
   std::vector<std::optional<gamedata::Shader>>& shaders() { return m_shaders; }
+  // The extension packages, written after the general information when
+  // there are any.
+  std::vector<std::optional<gamedata::ExtensionPackage>>& extensions() { return m_extensions; }
+  // A file copied from `source` into the game's folder as `name` before the
+  // run.
+  void AddFile(const std::string& name, const std::string& source) { m_files.emplace_back(name, source); }
 
   // Assembles a body as the next code entry and returns its code index; an
   // error fails the test (with the assembler's lines) and gives -1.
@@ -102,6 +109,8 @@ class TestGame {
   std::vector<gamedata::Object> m_objects;
   std::vector<std::optional<gamedata::Background>> m_backgrounds;
   std::vector<std::optional<gamedata::Shader>> m_shaders;
+  std::vector<std::optional<gamedata::ExtensionPackage>> m_extensions;
+  std::vector<std::pair<std::string, std::string>> m_files;
   gamedata::Room m_room;
   bool m_built = false;
 };

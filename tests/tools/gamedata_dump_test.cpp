@@ -64,8 +64,9 @@ std::vector<uint8_t> FullImage() {
   w.AddRawChunk("AUDO", std::vector<uint8_t>{0, 0, 0, 0});
   Shader shader;
   shader.name = "sh_glow";
-  shader.sources[SHADER_GLSL_FRAGMENT] = "#version 330 core";
+  shader.sources[kGlslFragment] = "#version 330 core";
   shader.attributes = {"in_Position"};
+  shader.extended = true;
   shader.version = 2;
   w.AddShdr({std::nullopt, shader});
   return w.Build();

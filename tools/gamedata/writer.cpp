@@ -475,6 +475,83 @@ void Writer::AddPath(const std::vector<std::optional<Path>>& paths) {
 }
 
 // ---------------------------------------------------------------------------
+// SHDR
+
+void Writer::AddShdr(const std::vector<std::optional<Shader>>& shaders) {
+  ChunkBuilder& c = NewChunk("SHDR", true);
+  std::vector<bool> present;
+  for (const auto& s : shaders) present.push_back(s.has_value());
+  std::vector<Label> slots = c.OffsetList(present);
+  for (size_t i = 0; i < shaders.size(); ++i) {
+    if (!shaders[i]) continue;
+    const Shader& s = *shaders[i];
+    if (s.kind & 0x80000000u) throw WriteError("shader " + s.name + ": the kind uses bit 31");
+    c.Define(slots[i]);
+    c.String(s.name);
+    c.U32(s.kind | (s.extended ? 0x80000000u : 0));
+    for (const OptString& source : s.sources) c.String(source);
+    c.U32(static_cast<uint32_t>(s.attributes.size()));
+    for (const std::string& a : s.attributes) c.String(a);
+    if (!s.extended) continue;
+    c.I32(s.version);
+    if (s.version >= 1) {
+      for (const auto& [code, size] : s.code) {
+        c.Offset(code);
+        c.U32(size);
+      }
+    }
+    if (s.version >= 2) {
+      for (uint32_t word : s.tail) c.U32(word);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// EXTN
+
+void Writer::AddExtn(const std::vector<std::optional<ExtensionPackage>>& packages) {
+  ChunkBuilder& c = NewChunk("EXTN", true);
+  std::vector<bool> present;
+  for (const auto& p : packages) present.push_back(p.has_value());
+  std::vector<Label> slots = c.OffsetList(present);
+  for (size_t i = 0; i < packages.size(); ++i) {
+    if (!packages[i]) continue;
+    const ExtensionPackage& p = *packages[i];
+    c.Define(slots[i]);
+    c.String(p.marker);
+    c.String(p.name);
+    c.String(p.third);
+    std::vector<bool> files;
+    for (const auto& f : p.files) files.push_back(f.has_value());
+    std::vector<Label> file_slots = c.OffsetList(files);
+    for (size_t k = 0; k < p.files.size(); ++k) {
+      if (!p.files[k]) continue;
+      const ExtensionFile& f = *p.files[k];
+      c.Define(file_slots[k]);
+      c.String(f.file_name);
+      c.String(f.final_function);
+      c.String(f.init_function);
+      c.U32(f.kind);
+      std::vector<bool> functions;
+      for (const auto& fn : f.functions) functions.push_back(fn.has_value());
+      std::vector<Label> function_slots = c.OffsetList(functions);
+      for (size_t j = 0; j < f.functions.size(); ++j) {
+        if (!f.functions[j]) continue;
+        const ExtensionFunction& fn = *f.functions[j];
+        c.Define(function_slots[j]);
+        c.String(fn.name);
+        c.U32(fn.id);
+        c.U32(fn.kind);
+        c.U32(fn.return_type);
+        c.String(fn.external_name);
+        c.U32(static_cast<uint32_t>(fn.argument_types.size()));
+        for (uint32_t t : fn.argument_types) c.U32(t);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // BGND
 
 void Writer::AddBgnd(const std::vector<std::optional<Background>>& backgrounds) {
@@ -841,48 +918,6 @@ void Writer::AddEmbi(const std::vector<EmbeddedImage>& images, uint32_t version)
   for (const EmbeddedImage& image : images) {
     c.String(image.name);
     c.Offset(image.entry);
-  }
-}
-
-void Writer::AddShdr(const std::vector<std::optional<Shader>>& shaders) {
-  ChunkBuilder& c = NewChunk("SHDR", true);
-  std::vector<bool> present;
-  for (const auto& s : shaders) present.push_back(s.has_value());
-  std::vector<Label> slots = c.OffsetList(present);
-  for (size_t i = 0; i < shaders.size(); ++i) {
-    if (!shaders[i]) continue;
-    const Shader& s = *shaders[i];
-    c.Define(slots[i]);
-    c.String(s.name);
-    c.U32((s.kind & 0x7FFFFFFFu) | (s.version ? 0x80000000u : 0u));
-    for (const OptString& source : s.sources) c.String(source);
-    c.U32(static_cast<uint32_t>(s.attributes.size()));
-    for (const std::string& attribute : s.attributes) c.String(attribute);
-    std::array<Label, 6> code{};
-    auto block = [&](size_t k) {
-      if (!s.code[k].empty()) code[k] = NewLabel(Printf("code block %zu of ", k) + s.name);
-      c.Offset(code[k]);
-    };
-    if (s.version) {
-      c.I32(*s.version);
-      if (*s.version >= 1) {
-        for (size_t k = 0; k < 4; ++k) {
-          block(k);
-          c.U32(static_cast<uint32_t>(s.code[k].size()));
-        }
-      }
-      if (*s.version >= 2) {
-        block(4);
-        c.U32(s.middle);
-        block(5);
-      }
-    }
-    for (size_t k = 0; k < code.size(); ++k) {
-      if (!code[k]) continue;
-      c.Define(code[k]);
-      c.Bytes(s.code[k]);
-      c.Align(4);
-    }
   }
 }
 

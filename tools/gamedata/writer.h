@@ -14,9 +14,10 @@
 // the place where AddStrg() is called, with every string used anywhere in
 // the image (also by chunks added after it).
 //
-// Chunks without a typed writer (EXTN, SOND, AGRP, AUDO, ...) are written through BeginChunk(), whose
-// ChunkBuilder offers the same primitives the typed writers use; tests write
-// broken or unknown chunks with AddRawChunk() or by editing Build()'s bytes.
+// Chunks without a typed writer (SOND, AGRP, AUDO, ...) are written through
+// BeginChunk(), whose ChunkBuilder offers the same primitives the typed
+// writers use; tests write broken or unknown chunks with AddRawChunk() or by
+// editing Build()'s bytes.
 #pragma once
 
 #include <array>
@@ -377,31 +378,6 @@ struct EmbeddedImage {
   Label entry;  // none = 0
 };
 
-// "SHDR" entry: {name, u32 kind word, eight source offsets, u32 attribute
-// count n, n attribute-name offsets}; the kind word's bit 31 is set when
-// `version` is given, and the entry goes on with the version word, from
-// version 1 four pairs {code offset, size} (code blocks 0-3), from version 2
-// three words {code offset (block 4), `middle`, code offset (block 5)}. The
-// code blocks are written after the entry (an empty block as offset 0 and
-// size 0); sources and names are pooled strings.
-enum : int {
-  SHADER_GLSL_ES_VERTEX = 0,
-  SHADER_GLSL_ES_FRAGMENT = 1,
-  SHADER_GLSL_VERTEX = 2,
-  SHADER_GLSL_FRAGMENT = 3,
-  SHADER_HLSL9_VERTEX = 4,
-  SHADER_HLSL9_FRAGMENT = 5,
-};
-struct Shader {
-  std::string name;
-  uint32_t kind = 1;  // bits 0-30
-  std::array<OptString, 8> sources;
-  std::vector<std::string> attributes;
-  std::optional<int32_t> version;
-  std::array<std::vector<uint8_t>, 6> code;
-  uint32_t middle = 0;
-};
-
 // "BGND" record. The tile-set fields are written when tile_version is 2
 // or more (the reader takes them with the layer format only), followed by
 // the frames table words as given.
@@ -546,6 +522,50 @@ std::vector<uint8_t> VectorShapeData(const VectorShapes& shapes);
 // empty page-entry list), then the shape data.
 std::vector<uint8_t> VectorSpriteTypeData(const VectorShapes& shapes, uint32_t record_version = 8);
 
+// "SHDR" entry: the kind word (bits 0-30; bit 31 set marks the extended
+// part), the eight source texts in the loader's order (GLSL ES vertex and
+// fragment, GLSL vertex and fragment, HLSL 9 vertex and fragment, two more),
+// the attribute names, and with the extended part a version word, then for
+// version 1 or more four (code offset, size) pairs and for version 2 or more
+// three words. Code offsets are image offsets (labels).
+struct Shader {
+  std::string name;
+  uint32_t kind = 1;
+  std::array<OptString, 8> sources;
+  std::vector<std::string> attributes;
+  bool extended = false;
+  int32_t version = 0;
+  std::array<std::pair<Label, uint32_t>, 4> code{};
+  std::array<uint32_t, 3> tail{};
+};
+// Source slots of Shader::sources.
+enum ShaderSource : int { kGlslEsVertex, kGlslEsFragment, kGlslVertex, kGlslFragment, kHlsl9Vertex,
+                          kHlsl9Fragment, kSource7, kSource8 };
+
+// "EXTN": packages of files of functions. Types and kinds are written as
+// given (a type of 1 is a string, others a real).
+struct ExtensionFunction {
+  std::string name;
+  uint32_t id = 0;
+  uint32_t kind = 11;
+  uint32_t return_type = 2;
+  std::string external_name;
+  std::vector<uint32_t> argument_types;
+};
+struct ExtensionFile {
+  std::string file_name;
+  OptString final_function;
+  OptString init_function;
+  uint32_t kind = 1;
+  std::vector<std::optional<ExtensionFunction>> functions;
+};
+struct ExtensionPackage {
+  OptString marker;
+  OptString name;
+  OptString third;
+  std::vector<std::optional<ExtensionFile>> files;
+};
+
 // "CODE" entry. From format 15 on, an entry may start inside the bytecode of
 // another entry: `shares` names that entry's code index and start_offset
 // (non-zero) is where this entry starts in it; its own bytecode is empty and
@@ -653,11 +673,12 @@ class Writer {
   void AddTxtr(const std::vector<TexturePage>& pages);
   // u32 version, u32 count, then per image {name, entry}.
   void AddEmbi(const std::vector<EmbeddedImage>& images, uint32_t version = 1);
-  // nullopt slots are written as offset 0.
-  void AddShdr(const std::vector<std::optional<Shader>>& shaders);
   void AddCode(const std::vector<CodeEntry>& entries);
   void AddVari(const Variables& variables);
   void AddFunc(const Functions& functions);
+  // nullopt slots are written as offset 0.
+  void AddShdr(const std::vector<std::optional<Shader>>& shaders);
+  void AddExtn(const std::vector<std::optional<ExtensionPackage>>& packages);
 
   // The label of the first byte of code entry `code`'s bytecode (the shared
   // bytecode for an entry that shares), placed by AddCode.
