@@ -18,6 +18,7 @@
 #include "render/transforms.h"
 #include "render/vertex_buffers.h"
 #include "run/runner_error.h"
+#include "storage/buffer_functions.h"
 
 namespace {
 
@@ -259,7 +260,12 @@ void Shaders_Install() {
 
   g_RenderServices.Shader_IsSet = [] { return g_ShaderState.applied != nullptr; };
   SERVICES_DECLARE_RANGE("render", kOwner, g_RenderServices, Shader_IsSet, Shader_IsSet);
+  g_RenderServices.VertexBuffer_Describe = &VertexBuffer_Describe;
+  SERVICES_DECLARE_RANGE("render", kOwner, g_RenderServices, VertexBuffer_Describe, VertexBuffer_Describe);
 
+  // Under "Buffers.." the script buffers' rows come first, then the vertex
+  // buffers'.
+  Buffers_Init();
   Function_AddFamily("Buffers..", &Function_VertexBuffer_Init);
   Function_AddFamily("Shaders..", &Function_Shaders_Init);
   Function_AddFamily("Shaders..", &Function_VertexFormat_Init);

@@ -228,6 +228,20 @@ SUserVertexBuffer* VertexBuffer_Get(int32_t id) {
   return id >= 0 && id < s.bufferSlots ? s.buffers[id] : nullptr;
 }
 
+bool VertexBuffer_Describe(int32_t id, SVertexBufferInfo* info) {
+  const SUserVertexBuffer* b = VertexBuffer_Get(id);
+  if (b == nullptr) return false;
+  const SVertexFormat* f = b->format != -1 ? VertexFormat_Find(b->format) : nullptr;
+  *info = SVertexBufferInfo{};
+  info->data = b->data;
+  info->vertexCount = b->vertexCount;
+  info->vertexSize = f != nullptr ? f->stride : 0;
+  info->frozen = b->frozen;
+  info->hasFormat = b->format != -1;
+  info->formatFound = f != nullptr;
+  return true;
+}
+
 void UserVB_Delete(int32_t id) {
   SUserVertexBuffer* b = VertexBuffer_Get(id);
   if (b == nullptr) return;

@@ -379,28 +379,6 @@ void F_VertexGetBufferSize(SValue* result, CInstance*, CInstance*, int argc, SVa
   Result_SetReal(result, b->capacity);
 }
 
-// Copies `count` bytes of a script buffer from `offset` (taken modulo the
-// size and wrapping round the end for a wrapping buffer, else clamped into
-// it with the count cut to the bytes left) to `out`.
-void CopyFromScriptBuffer(IBuffer* source, int64_t offset, uint64_t count, uint8_t* out) {
-  uint8_t* data = source->GetData();
-  const int64_t size = source->GetSize();
-  if (data == nullptr || size <= 0) return;
-  if (source->GetType() == eBuffer_Wrap) {
-    int64_t at = offset % size;
-    if (at < 0) at += size;
-    for (uint64_t i = 0; i < count; ++i) {
-      out[i] = data[at];
-      if (++at == size) at = 0;
-    }
-    return;
-  }
-  if (offset < 0) offset = 0;
-  if (offset > size) offset = size;
-  const uint64_t left = static_cast<uint64_t>(size - offset);
-  std::memcpy(out, data + offset, static_cast<size_t>(count < left ? count : left));
-}
-
 // Both forms of the buffer-from-buffer built-ins.
 template <bool kExt>
 void F_VertexCreateBufferFromBuffer(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -432,7 +410,9 @@ void F_VertexCreateBufferFromBuffer(SValue* result, CInstance*, CInstance*, int 
   const int32_t id = UserVB_New(kExt || size > 256 ? size : 256);
   SUserVertexBuffer* b = VertexBuffer_Get(id);
   if (kExt) {
-    CopyFromScriptBuffer(source, a.Int32(2), bytes, b->data);
+    // From the offset, round the end of a wrapping buffer, else up to its end.
+    Buffer_CopyMemoryRegion(b->data, static_cast<int32_t>(size), source->GetData(), source->GetSize(), a.Int32(2),
+                            static_cast<int32_t>(size), 0, false, source->GetType() == eBuffer_Wrap);
   } else if (size > 0) {
     std::memcpy(b->data, source->GetData(), size);
   }

@@ -12,6 +12,7 @@
 #include "render/vertex_state.h"
 #include "run/builtin_call.h"
 #include "storage/buffer.h"
+#include "storage/buffer_functions.h"
 #include "support/fake_error_report.h"
 
 namespace {
@@ -377,6 +378,35 @@ TEST_F(VertexBufferTest, BuffersFromScriptBuffersCopyTheirBytes) {
   EXPECT_EQ(errors.Last(), "vertex_create_buffer_from_buffer: specified buffer doesn't exists");
   CallBuiltin("vertex_create_buffer_from_buffer_ext", Args({double(grow), 5, 0, 1}));
   EXPECT_EQ(errors.Last(), "vertex_create_buffer_from_buffer_ext: specified vertex format doesn't exist");
+  Buffer_DeleteAll();
+}
+
+// The buffer built-ins read a vertex buffer's finished vertices through the
+// renderer: to a script buffer and back again, byte for byte; a frozen one
+// has none to give.
+TEST_F(VertexBufferTest, AVertexBufferGoesToAScriptBufferAndBack) {
+  Buffer_InitFunctions();
+  const double format = MakeFormat({"vertex_format_add_position", "vertex_format_add_colour"});
+  const double b = CallBuiltin("vertex_create_buffer");
+  CallBuiltin("vertex_begin", Args({b, format}));
+  for (int i = 0; i < 3; ++i) {
+    CallBuiltin("vertex_position", Args({b, double(i), double(2 * i)}));
+    CallBuiltin("vertex_argb", Args({b, double(0xFF000000u + i)}));
+  }
+  CallBuiltin("vertex_end", Args({b}));
+  const double script = CallBuiltin("buffer_create_from_vertex_buffer", Args({b, double(eBuffer_Grow), 1}));
+  ASSERT_NE(Buffer_Get(static_cast<int32_t>(script)), nullptr) << errors.Last();
+  EXPECT_EQ(Buffer_Get(static_cast<int32_t>(script))->GetSize(), 36);
+  const SUserVertexBuffer* back =
+      VertexBuffer_Get(static_cast<int32_t>(CallBuiltin("vertex_create_buffer_from_buffer", Args({script, format}))));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->vertexCount, 3);
+  EXPECT_EQ(std::memcmp(back->data, VertexBuffer_Get(static_cast<int32_t>(b))->data, 36), 0);
+  EXPECT_TRUE(errors.messages.empty()) << errors.Last();
+
+  CallBuiltin("vertex_freeze", Args({b}));
+  CallBuiltin("buffer_create_from_vertex_buffer", Args({b, double(eBuffer_Grow), 1}));
+  EXPECT_EQ(errors.Last(), "buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer.");
   Buffer_DeleteAll();
 }
 
