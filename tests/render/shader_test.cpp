@@ -278,6 +278,25 @@ TEST_F(ShaderGLTest, PageEntriesStandForTheirPagesAndOtherHandlesForNothing) {
   EXPECT_EQ(Pixel(10, 10), 0xFFFFFFFFu);
 }
 
+TEST_F(ShaderGLTest, TheLightInputsReachTheBuiltInUniformsWhenTheShaderIsApplied) {
+  Load({Glsl("sh_lit", kVertex,
+             Fragment("uniform vec4 vd_AmbientColour;\nuniform vec4 vd_Lights_Colour[8];\nuniform bool vd_LightingEnabled;",
+                      "gl_FragCoord.x < 21.0 ? vd_AmbientColour : gl_FragCoord.x < 42.0 ? "
+                      "vd_Lights_Colour[0] + vd_Lights_Colour[1] : vec4(vd_LightingEnabled ? 1.0 : 0.0, 0.0, 0.0, 1.0)"))});
+  GPUState_SetRenderState(GPU_RS_BLEND, 0);
+  g_LightState.ambient = 0xFF00FF80u;  // red 0x80, green 0xFF, blue 0, alpha 0xFF
+  const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+  std::memcpy(g_LightState.colour[0], red, sizeof red);
+  std::memcpy(g_LightState.colour[1], green, sizeof green);
+  g_LightState.enabled[0] = 1;  // light 1 is off: its colour counts as 0
+  g_LightState.lighting = true;
+  CallBuiltin("shader_set", Args({0}));
+  DrawQuad(0, 0, 64, 48, 0xFFFFFFFF);
+  EXPECT_EQ(Pixel(10, 10), 0xFF80FF00u);
+  EXPECT_EQ(Pixel(30, 10), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(50, 10), 0xFFFF0000u);
+}
+
 TEST_F(ShaderGLTest, TheAlphaTestAppliesToTheShadersOutput) {
   Load({Glsl("sh_faint", kVertex, Fragment("", "vec4(1.0, 1.0, 1.0, 0.25)"))});
   CallBuiltin("shader_set", Args({0}));

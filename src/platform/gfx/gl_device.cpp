@@ -228,6 +228,16 @@ void Identity(float m[16]) {
   m[0] = m[5] = m[10] = m[15] = 1.0f;
 }
 
+// GL's info log of a shader or program object.
+template <typename GetIv, typename GetLog>
+std::string InfoLog(GLuint object, GetIv getIv, GetLog getLog) {
+  GLint length = 0;
+  getIv(object, GL_INFO_LOG_LENGTH, &length);
+  std::string text(static_cast<size_t>(length > 1 ? length : 1), '\0');
+  getLog(object, static_cast<GLsizei>(text.size()), nullptr, text.data());
+  return text.c_str();
+}
+
 // A stage of `count` source texts; 0 with GL's log when it does not compile.
 GLuint CompileStage(GLenum kind, GLsizei count, const char* const* sources, std::string* log) {
   const GLuint shader = gl.CreateShader(kind);
@@ -236,11 +246,7 @@ GLuint CompileStage(GLenum kind, GLsizei count, const char* const* sources, std:
   GLint ok = GL_FALSE;
   gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
   if (ok != GL_TRUE) {
-    GLint length = 0;
-    gl.GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string text(static_cast<size_t>(length > 1 ? length : 1), '\0');
-    gl.GetShaderInfoLog(shader, static_cast<GLsizei>(text.size()), nullptr, text.data());
-    *log = text.c_str();
+    *log = InfoLog(shader, gl.GetShaderiv, gl.GetShaderInfoLog);
     gl.DeleteShader(shader);
     return 0;
   }
@@ -1395,12 +1401,9 @@ Program* GLDevice::CreateProgram(const char* vertexSource, const char* fragmentS
   GLint linked = GL_FALSE;
   gl.GetProgramiv(name, GL_LINK_STATUS, &linked);
   if (linked != GL_TRUE) {
-    GLint length = 0;
-    gl.GetProgramiv(name, GL_INFO_LOG_LENGTH, &length);
-    std::string text(static_cast<size_t>(length > 1 ? length : 1), '\0');
-    gl.GetProgramInfoLog(name, static_cast<GLsizei>(text.size()), nullptr, text.data());
+    log = InfoLog(name, gl.GetProgramiv, gl.GetProgramInfoLog);
     gl.DeleteProgram(name);
-    return fail(1, text.c_str());
+    return fail(1, log);
   }
 
   Program* p = new Program;
