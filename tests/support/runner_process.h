@@ -72,6 +72,8 @@ class TestGame {
   // they stand when the image is built.
   gamedata::Room& room() { return m_room; }
   std::vector<std::optional<gamedata::Background>>& backgrounds() { return m_backgrounds; }
+  // The shader entries (a "SHDR" chunk when there are any).
+  std::vector<std::optional<gamedata::Shader>>& shaders() { return m_shaders; }
   // The extension packages, written after the general information when
   // there are any.
   std::vector<std::optional<gamedata::ExtensionPackage>>& extensions() { return m_extensions; }
@@ -106,6 +108,7 @@ class TestGame {
   std::vector<gamedata::Script> m_scripts;
   std::vector<gamedata::Object> m_objects;
   std::vector<std::optional<gamedata::Background>> m_backgrounds;
+  std::vector<std::optional<gamedata::Shader>> m_shaders;
   std::vector<std::optional<gamedata::ExtensionPackage>> m_extensions;
   std::vector<std::pair<std::string, std::string>> m_files;
   gamedata::Room m_room;
