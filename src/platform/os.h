@@ -65,6 +65,12 @@ bool SetProcessPriority(int32_t priorityClass, int32_t threadPriority);
 // The pointer stays valid until the environment changes.
 const char* GetEnvironmentVariable(const char* name);
 
+// The system's machine identifier: the first line of the file (the system's
+// is "/etc/machine-id"), which must be 32 hexadecimal digits, into out in
+// lower case with a terminating zero. False, out "", when the file cannot be
+// read or holds anything else.
+bool ReadMachineId(const char* path, char (&out)[33]);
+
 // Writes a whole file at `relative` below `folder` and never follows a link
 // below the folder: the folder itself is taken as it is (made when missing),
 // each folder of `relative` after it is opened from the one before without

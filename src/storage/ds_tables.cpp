@@ -14,6 +14,7 @@
 #include "storage/ds_map.h"
 #include "storage/ds_priority.h"
 #include "storage/ds_sequence.h"
+#include "storage/json_convert.h"
 #include "storage/load_save.h"
 #include "storage/value_compare.h"
 
@@ -218,4 +219,6 @@ void DataStructures_Init() {
   s.Value_Compare = &Value_Compare;
   SERVICES_DECLARE_RANGE("data structures", "storage", s, DsMutex_Lock, Value_Compare);
   Function_AddFamily("DS..", &DsFunctions_Register);
+  // json_encode and json_decode belong to the file family.
+  Function_AddFamily("File..", &Json_InitFunctions);
 }
