@@ -3,9 +3,8 @@
 namespace {
 
 // Decodes the character at p and tells how many bytes it spans. A sequence
-// cut short by the terminator or by the limit (bytes that may be read, at
-// least 1) ends before it: the missing bytes count as 0.
-uint16_t DecodeAt(const unsigned char* p, int* used, int limit = 3) {
+// cut short by the terminator ends before it: the missing bytes count as 0.
+uint16_t DecodeAt(const unsigned char* p, int* used) {
   const unsigned lead = p[0];
   if (lead < 0x80) {
     *used = 1;
@@ -14,7 +13,7 @@ uint16_t DecodeAt(const unsigned char* p, int* used, int limit = 3) {
   const int length = (lead & 0x20) == 0 ? 2 : 3;
   unsigned tail[2] = {0, 0};
   int n = 1;
-  for (; n < length && n < limit && p[n] != 0; ++n) tail[n - 1] = p[n] & 0x3Fu;
+  for (; n < length && p[n] != 0; ++n) tail[n - 1] = p[n] & 0x3Fu;
   *used = n;
   if (length == 2) return static_cast<uint16_t>((lead & 0x1Fu) << 6 | tail[0]);
   return static_cast<uint16_t>((lead & 0x0Fu) << 12 | tail[0] << 6 | tail[1]);
@@ -27,10 +26,6 @@ inline uint16_t FoldAscii(uint16_t c) { return c >= 'A' && c <= 'Z' ? static_cas
 uint16_t Utf8_Decode(const char* p) {
   int used;
   return DecodeAt(reinterpret_cast<const unsigned char*>(p), &used);
-}
-
-uint16_t Utf8_DecodeWithin(const char* p, int32_t available, int* used) {
-  return DecodeAt(reinterpret_cast<const unsigned char*>(p), used, available < 1 ? 1 : available);
 }
 
 uint16_t Utf8_DecodeAdvance(const char** cursor) {

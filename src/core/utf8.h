@@ -9,9 +9,6 @@
 
 // The character at p.
 uint16_t Utf8_Decode(const char* p);
-// The character at p, reading at most `available` bytes (at least 1: the
-// byte at p); how many it spans through used.
-uint16_t Utf8_DecodeWithin(const char* p, int32_t available, int* used);
 // The character at *cursor; the cursor moves past it (never past a terminator).
 uint16_t Utf8_DecodeAdvance(const char** cursor);
 uint16_t Utf8_DecodeAdvance(char** cursor);

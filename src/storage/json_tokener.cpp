@@ -107,14 +107,29 @@ class Parser {
   }
 
  private:
-  // The character at a position, and the bytes to move past it: its encoded
-  // length, but never beyond the zero or the length.
+  // The character at a position and the bytes it takes. Well-formed UTF-8
+  // of one to four bytes is one character (those of four bytes, beyond what
+  // the reader compares, stand for U+FFFD); any other byte is a character of
+  // its own (U+FFFD), so a quote or bracket after a broken sequence is never
+  // taken into it. Nothing at or past the zero or the length is read.
   uint16_t Decode(int32_t position, int* step) const {
-    const int32_t available = m_length < 0 ? 3 : std::min<int32_t>(3, m_length - position);
-    int used = 1;
-    const uint16_t c = Utf8_DecodeWithin(m_text + position, available, &used);
-    *step = std::min(Utf8_EncodedLength(c), used);
-    return c;
+    constexpr uint16_t kReplacement = 0xFFFD;
+    const auto* p = reinterpret_cast<const unsigned char*>(m_text) + position;
+    const int32_t available = m_length < 0 ? 4 : std::min<int32_t>(4, m_length - position);
+    *step = 1;
+    const unsigned lead = p[0];
+    if (lead < 0x80) return static_cast<uint16_t>(lead);
+    const int n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (n == 0 || n > available) return kReplacement;
+    uint32_t c = lead & (0x7Fu >> n);
+    // A zero is no continuation byte, so the loop never passes it.
+    for (int i = 1; i < n; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return kReplacement;
+      c = c << 6 | (p[i] & 0x3Fu);
+    }
+    if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF))) return kReplacement;
+    *step = n;
+    return n == 4 ? kReplacement : static_cast<uint16_t>(c);
   }
 
   JsonTokenerLevel& Level() { return m_tok->levels[m_tok->depth]; }

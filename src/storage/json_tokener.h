@@ -15,9 +15,11 @@
 //   - the parse stops once the top-level value is complete: the text after
 //     it is not read beyond white space and comments.
 // A value may be nested at most 31 levels below the top-level value.
-// Characters are decoded as UTF-8 of one to three bytes; the bytes of
-// strings, names and comments are kept as they stand. The reader never
-// reads past the terminating zero or past the given length.
+// Characters are read as UTF-8; a byte that starts no well-formed sequence
+// is a character of its own, so no broken sequence hides a quote or a
+// bracket. The bytes of strings, names and comments are kept as they stand.
+// The reader never reads past the terminating zero or past the given
+// length.
 #pragma once
 
 #include <cstdint>

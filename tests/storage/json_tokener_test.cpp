@@ -47,6 +47,8 @@ TEST(JsonTokener, DialectAndErrors) {
       {"\"ab\\u0000cd\"", -1, 0, "\"ab\""},
       {"\"\\/\\b\\t\"", -1, 0, "\"\\/\\b\\t\""},
       {"\"\xE6\x97\xA5\xE6\x9C\xAC\"", -1, 0, "\"\xE6\x97\xA5\xE6\x9C\xAC\""},
+      // bytes of no well-formed sequence stand alone: no quote is hidden
+      {"[\"\xF0\x9F\x98\x80\", \"\xC0\xA2\", \"\xE0\"]", -1, 0, "[ \"\xF0\x9F\x98\x80\", \"\xC0\xA2\", \"\xE0\" ]"},
       // a member named twice: the last value, last in order
       {"{\"a\":1, \"b\":2, \"a\":3}", -1, 0, "{ \"b\": 2.000000, \"a\": 3.000000 }"},
       // the parse stops after the top-level value
