@@ -23,7 +23,7 @@
 
 void JsonObject_Put(json_object* object, const char* name, json_object* value) {
   if (json_object_object_get_ex(object, name, nullptr)) json_object_object_del(object, name);
-  if (json_object_object_add(object, name, value) != 0) json_object_put(value);
+  if (json_object_object_add_ex(object, name, value, JSON_C_OBJECT_ADD_KEY_IS_NEW) != 0) json_object_put(value);
 }
 
 // ------------------------------------------------------------- printing

@@ -1,7 +1,6 @@
 #include "storage/json_tokener.h"
 
 #include <json-c/json.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,8 +23,7 @@ void JsonTokener::ResetLevel(int32_t level) {
   l.saved = State::Start;
   json_object_put(l.current);
   l.current = nullptr;
-  std::free(l.fieldName);
-  l.fieldName = nullptr;
+  l.fieldName.clear();
 }
 
 namespace {
@@ -39,7 +37,12 @@ enum class Step {
   Ended,    // a scan met the terminating zero
 };
 
-bool IsNumberChar(uint16_t c) { return c != 0 && c < 128 && std::strchr("0123456789.+-eE", c) != nullptr; }
+bool IsNumberChar(uint16_t c) {
+  return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
+}
+
+// The C white-space test, below 128.
+bool IsWhiteSpace(uint16_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 int HexValue(uint16_t c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -54,11 +57,11 @@ void AppendCodePoint(std::string* buffer, uint16_t c) {
   buffer->append(bytes, static_cast<size_t>(cursor - bytes));
 }
 
-// Compares the buffer, ignoring case, with a literal over the characters
-// matched so far and the one just appended.
-bool LiteralMatches(const std::string& buffer, const char* literal, int32_t position) {
-  const size_t n = std::min<size_t>(static_cast<size_t>(position) + 1, std::strlen(literal));
-  return strncasecmp(literal, buffer.c_str(), n) == 0;
+// Whether the character of a literal at the position is c, ignoring case;
+// past the literal's end any character is (the one that ends it).
+bool LiteralChar(const char* literal, int32_t position, uint16_t c) {
+  if (position >= static_cast<int32_t>(std::strlen(literal))) return true;
+  return c < 128 && std::tolower(c) == literal[position];
 }
 
 class Parser {
@@ -79,8 +82,7 @@ class Parser {
         if (!complete) tok.error = JSON_TOKENER_LENGTH;
         break;
       }
-      int step = 0;
-      const uint16_t c = Decode(tok.position, &step);
+      const uint16_t c = Decode(tok.position, &m_step);
       Step action = Step::Reread;
       while (action == Step::Reread) action = Handle(c);
       if (action == Step::Stop) break;
@@ -94,7 +96,7 @@ class Parser {
           ended = true;
           break;
         }
-        tok.position += step;
+        tok.position += m_step;
       }
     }
     const JsonTokenerLevel& level = tok.levels[tok.depth];
@@ -168,7 +170,6 @@ class Parser {
   bool Scan(uint16_t* c, Stop&& stop, Step* out) {
     JsonTokener& tok = *m_tok;
     const int32_t start = tok.position;
-    int step = 0;
     for (;;) {
       if (stop(*c)) break;
       if (*c == 0) {
@@ -176,14 +177,13 @@ class Parser {
         *out = Step::Ended;
         return false;
       }
-      Decode(tok.position, &step);
-      tok.position += step;
+      tok.position += m_step;
       if (tok.position == m_length) {
         tok.buffer.append(m_text + start, static_cast<size_t>(tok.position - start));
         *out = Step::Moved;
         return false;
       }
-      *c = Decode(tok.position, &step);
+      *c = Decode(tok.position, &m_step);
     }
     tok.buffer.append(m_text + start, static_cast<size_t>(tok.position - start));
     return true;
@@ -200,11 +200,13 @@ class Parser {
       Level().saved = name ? State::ObjectFieldName : State::String;
       To(State::StringEscape);
     } else if (name) {
-      std::free(Level().fieldName);
-      Level().fieldName = strdup(tok.buffer.c_str());
+      // The name ends at a zero from a \u0000 escape.
+      Level().fieldName.assign(tok.buffer.c_str());
       ToWhiteSpaceThen(State::ObjectFieldEnd);
     } else {
-      SetCurrent(json_object_new_string(tok.buffer.c_str()));
+      // The text ends at a zero from a \u0000 escape.
+      const size_t length = m_zeroInBuffer ? std::strlen(tok.buffer.c_str()) : tok.buffer.size();
+      SetCurrent(json_object_new_string_len(tok.buffer.data(), static_cast<int>(length)));
       ToWhiteSpaceThen(State::Finish);
     }
     return AdvanceFrom(c);
@@ -212,16 +214,13 @@ class Parser {
 
   // Moves past the character at the position (a scan stopped on it).
   Step AdvanceFrom(uint16_t) {
-    int step = 0;
-    Decode(m_tok->position, &step);
-    m_tok->position += step;
+    m_tok->position += m_step;
     return Step::Moved;
   }
 
   Step Number(uint16_t c) {
     JsonTokener& tok = *m_tok;
     const int32_t start = tok.position;
-    int step = 0;
     while (IsNumberChar(c)) {
       if (c == '.' || c == 'e') tok.isDouble = 1;
       tok.position += 1;  // number characters are single bytes
@@ -229,7 +228,7 @@ class Parser {
         tok.buffer.append(m_text + start, static_cast<size_t>(tok.position - start));
         return Step::Moved;
       }
-      c = Decode(tok.position, &step);
+      c = Decode(tok.position, &m_step);
     }
     tok.buffer.append(m_text + start, static_cast<size_t>(tok.position - start));
     const char* text = tok.buffer.c_str();
@@ -252,9 +251,10 @@ class Parser {
     JsonTokenerLevel& level = Level();
     switch (level.state) {
       case State::EatWhiteSpace:
-        if (c < 128 && std::isspace(c)) return Step::Advance;
+        if (IsWhiteSpace(c)) return Step::Advance;
         if (c == '/') {
-          tok.buffer.assign("/");
+          tok.buffer.clear();
+          tok.buffer.push_back('/');
           To(State::CommentStart);
           return Step::Advance;
         }
@@ -280,6 +280,7 @@ class Parser {
           case '"':
           case '\'':
             tok.buffer.clear();
+            m_zeroInBuffer = false;
             tok.quote = static_cast<char>(c);
             To(State::String);
             return Step::Advance;
@@ -310,8 +311,8 @@ class Parser {
         return Step::Reread;
 
       case State::NullLiteral:
-        AppendCodePoint(&tok.buffer, c);
-        if (!LiteralMatches(tok.buffer, "null", tok.literalPosition)) return Fail(JSON_TOKENER_NULL);
+        if (!LiteralChar("null", tok.literalPosition, c)) return Fail(JSON_TOKENER_NULL);
+        tok.buffer.push_back(static_cast<char>(std::tolower(c)));
         if (tok.literalPosition == 4) {
           SetCurrent(nullptr);
           ToWhiteSpaceThen(State::Finish);
@@ -321,9 +322,10 @@ class Parser {
         return Step::Advance;
 
       case State::BooleanLiteral: {
-        AppendCodePoint(&tok.buffer, c);
-        const bool isTrue = LiteralMatches(tok.buffer, "true", tok.literalPosition);
-        if (!isTrue && !LiteralMatches(tok.buffer, "false", tok.literalPosition)) return Fail(JSON_TOKENER_BOOLEAN);
+        // The first character decides which literal it must be.
+        const bool isTrue = (tok.literalPosition == 0 ? std::tolower(c) : tok.buffer[0]) == 't';
+        if (!LiteralChar(isTrue ? "true" : "false", tok.literalPosition, c)) return Fail(JSON_TOKENER_BOOLEAN);
+        tok.buffer.push_back(static_cast<char>(std::tolower(c)));
         if (tok.literalPosition == (isTrue ? 4 : 5)) {
           SetCurrent(json_object_new_boolean(isTrue ? 1 : 0));
           ToWhiteSpaceThen(State::Finish);
@@ -364,6 +366,7 @@ class Parser {
         tok.codePoint += static_cast<uint32_t>(digit) << (4 * (3 - tok.literalPosition));
         if (++tok.literalPosition == 4) {
           AppendCodePoint(&tok.buffer, static_cast<uint16_t>(tok.codePoint));
+          if (tok.codePoint == 0) m_zeroInBuffer = true;
           To(level.saved);
         }
         return Step::Advance;
@@ -425,6 +428,7 @@ class Parser {
         }
         if (c == '"' || c == '\'') {
           tok.buffer.clear();
+          m_zeroInBuffer = false;
           tok.quote = static_cast<char>(c);
           To(State::ObjectFieldName);
           return Step::Advance;
@@ -443,9 +447,8 @@ class Parser {
         return Descend(State::ObjectValueAdd);
 
       case State::ObjectValueAdd:
-        JsonObject_Put(level.current, level.fieldName != nullptr ? level.fieldName : "", TakeChild());
-        std::free(level.fieldName);
-        level.fieldName = nullptr;
+        JsonObject_Put(level.current, level.fieldName.c_str(), TakeChild());
+        level.fieldName.clear();
         ToWhiteSpaceThen(State::ObjectSeparator);
         return Step::Reread;
 
@@ -466,6 +469,8 @@ class Parser {
   JsonTokener* m_tok;
   const char* m_text;
   int32_t m_length;  // -1: up to the zero
+  int m_step = 1;    // the bytes of the character last decoded
+  bool m_zeroInBuffer = false;  // a \u0000 escape put a zero into the text
 };
 
 }  // namespace

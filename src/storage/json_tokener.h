@@ -76,7 +76,7 @@ struct JsonTokenerLevel {
   JsonTokenerState state = JsonTokenerState::EatWhiteSpace;
   JsonTokenerState saved = JsonTokenerState::Start;  // where white space leads
   json_object* current = nullptr;                    // the value built here, owned
-  char* fieldName = nullptr;                         // the member being read (C heap)
+  std::string fieldName;                             // the member being read
 };
 
 // One parse's record. A new record has every level reset, depth 0 and error
