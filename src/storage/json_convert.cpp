@@ -58,11 +58,13 @@ void AppendQuoted(std::string* out, const char* text, size_t length) {
 }
 
 void AppendDouble(std::string* out, double number) {
-  // The C form would be no JSON.
-  if (!std::isfinite(number)) return out->append("null"), void();
   char text[400];  // "%lf" of the largest double takes 317 characters
-  const int n = std::snprintf(text, sizeof text, "%lf", number);
-  if (n < 0 || n >= static_cast<int>(sizeof text)) return out->append("null"), void();
+  const int n = std::isfinite(number) ? std::snprintf(text, sizeof text, "%lf", number) : -1;
+  // Infinities and NaN have no JSON form.
+  if (n < 0 || n >= static_cast<int>(sizeof text)) {
+    out->append("null");
+    return;
+  }
   // A locale with a decimal comma still writes a point.
   if (char* comma = std::strchr(text, ',')) *comma = '.';
   out->append(text, static_cast<size_t>(n));
