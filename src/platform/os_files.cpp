@@ -244,17 +244,9 @@ bool RemoveFileBelow(const char* folder, const char* relative) {
 
 bool MachineId(char* out, size_t capacity) {
   for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-    FILE* file = std::fopen(path, "r");
-    if (file == nullptr) continue;
-    char text[256] = {};
-    const size_t n = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    size_t begin = 0, end = n;
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    if (end == begin || end - begin >= capacity) continue;
-    std::memcpy(out, text + begin, end - begin);
-    out[end - begin] = '\0';
+    char id[33];
+    if (!ReadMachineId(path, id) || capacity <= 32) continue;
+    std::memcpy(out, id, 33);
     return true;
   }
   return false;

@@ -19,6 +19,7 @@
 #include "core/instance_lists.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
+#include "core/platform_services.h"
 #include "core/service_check.h"
 #include "core/stream.h"
 #include "core/threads.h"
@@ -60,6 +61,7 @@
 #include "run/virtual_keys.h"
 #include "storage/buffer.h"
 #include "storage/buffer_functions.h"
+#include "storage/ds_secure.h"
 #include "storage/ds_tables.h"
 #include "storage/load_save.h"
 
@@ -363,6 +365,12 @@ bool Runner_Init() {
   if (folders.Win32_GetSavePrePend == nullptr) folders.Win32_GetSavePrePend = &Win32_GetSavePrePend;
   SaveArea_SetWritePathMapper(&LoadSave_MapWritePath);
   SaveArea_SetFileWriter(&LoadSave_WriteSaveFile);
+  // The secure map files are bound to this machine and this game.
+  SSecureSaveSources& secure = g_SecureSaveSources;
+  if (secure.Win32_GetMachineGuid == nullptr)
+    secure.Win32_GetMachineGuid = [] { return Win32_GetMachineGuid(g_GeneralInfo.gameName); };
+  if (secure.GameId == nullptr) secure.GameId = [] { return g_GeneralInfo.gameId; };
+  Services_DeclareTable("secure map files", "program", secure);
   // The input state: keyboard, mouse, virtual buttons, joysticks, gamepads.
   IO_RegisterServices();
   // Memory streams read their files from the save area first, then from the

@@ -5,8 +5,9 @@
 // version band, and bytecode with chains; saved_game, room, instance,
 // camera and globals: records written by the small game of fuzz_world;
 // ds_text: the golden texts of the data-structure text form's tests; wav:
-// the sound fixtures of the audio tests; the others: small files of their
-// formats.
+// the sound fixtures of the audio tests; json: texts of the lenient JSON
+// dialect; secure_map: base64 JSON contents (the first byte 0: behind this
+// machine's header); the others: small files of their formats.
 #include <zip.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/digest.h"
 #include "core/instance.h"
 #include "core/value.h"
 #include "core/variables.h"
@@ -574,6 +576,31 @@ void DsTextSeeds() {
   for (const ds_golden::Row& row : ds_golden::Rows()) Save("ds_text", "golden_" + std::to_string(n++), Text(row.text));
 }
 
+void JsonSeeds() {
+  const char* texts[] = {
+      "{\"name\": \"p\\/1\", \"keys\": [1, 2.5, -3e2, true, null], \"map\": {\"a\": {}}}",
+      "{'single': TRUE, /* block */ \"b\": [1, 2,], // line\n \"c\": False,}",
+      "[\"\\u00e9\\ud83d\\ude00\\b\\n\\r\\t\\\"\\\\\", \"\xE6\x97\xA5\xF0\x9F\x98\x80\"]",
+      "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
+      "12345678901 1E5",
+      "\"abc",
+      "{\"a\": } x",
+      "hello",
+  };
+  int n = 0;
+  for (const char* text : texts) {
+    Save("json", "text_" + std::to_string(n), Text(text));
+    // The same JSON as a secure map's content, behind the header and not.
+    const std::string json = std::string(text) + std::string(1, '\0');
+    std::string base64(4 * ((json.size() + 2) / 3) + 1, '\0');
+    Base64_Encode(json.data(), static_cast<int64_t>(json.size()), base64.data());
+    base64.pop_back();
+    Save("secure_map", "content_" + std::to_string(n), Text(std::string(1, '\0') + base64));
+    Save("secure_map", "bare_" + std::to_string(n), Text(std::string(1, '\x81') + base64));
+    ++n;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -590,6 +617,7 @@ int main(int argc, char** argv) {
   TextSeeds();
   DsTextSeeds();
   WavSeeds();
+  JsonSeeds();
   if (!s_ok) {
     std::fprintf(stderr, "could not write the seeds into %s\n", s_root.c_str());
     return 1;
