@@ -298,6 +298,27 @@ TEST_F(OggPlayer, ShutDownClosesTheChannelsAndInitStartsOver) {
   EXPECT_EQ(Get(pool[4], AL_SOURCE_STATE), AL_PLAYING);
 }
 
+TEST_F(OggPlayer, AThreadThatCannotStartIsReportedAndTriedAgain) {
+  const auto saved = g_pfnThreadCreate;
+  g_pfnThreadCreate = [](os::ThreadFunction, void*, int* error) -> os::ThreadHandle* {
+    *error = 11;
+    return nullptr;
+  };
+  ogg->SetManualPasses(false);
+  MemorySound m(Fixture(kMono));
+  EXPECT_EQ(ogg->PlaySound(0, &m.sound, false, 0.0f, 1, -1), 0);
+  EXPECT_TRUE(log.Has("Error 11 creating ogg thread\n"));
+  EXPECT_EQ(ogg->FindChannel(0, -1), nullptr);
+  // A group without its thread has no members to take sounds.
+  const int32_t group = ogg->CreateSyncGroup(false);
+  EXPECT_EQ(ogg->PlaySound(0, &m.sound, false, 0.0f, 1, group), -1);
+  ogg->DestroySyncGroup(group);
+  EXPECT_EQ(ogg->Group(group), nullptr);
+  g_pfnThreadCreate = saved;
+  EXPECT_EQ(ogg->PlaySound(0, &m.sound, false, 0.0f, 1, -1), 0);
+  EXPECT_NE(ogg->FindChannel(0, -1), nullptr);
+}
+
 // ---------------------------------------------------------------- through a WAV file
 
 class OggToWav : public OggPlayer {
