@@ -14,6 +14,9 @@
 // always taken inside, never around, an "OggMutex". What the game thread
 // reads of a channel while its thread runs (active, buffers consumed, seek
 // seconds, a member's total samples, a group's sync positions) is atomic.
+// Callers therefore never call the player while they hold the library's
+// lock (ALC_Lock), and shut the player down (Shutdown) before the context
+// its threads use goes.
 //
 // Outside data: the Ogg bytes come from game files. The in-memory data
 // source never reads outside the sound's data; a stream that cannot be
@@ -130,6 +133,11 @@ struct SOggChannel {
   bool decoderOpen;  // the decoder holds an open stream
 };
 
+// Stores a play request on a stream channel or group member (the owner's
+// mutex held): play, loop and seek bits, the start position, the sound and
+// the listener mask; the channel becomes active.
+void Ogg_StorePlayRequest(SOggChannel* channel, SAudioSound* sound, bool loop, float startSeconds, uint32_t playMask);
+
 // A command taken in a pass: the command byte and the play mask.
 struct SOggCommand {
   uint32_t command;
@@ -190,6 +198,9 @@ class COggStreamThread {
 
  private:
   void Start(SOggChannel* channel, bool loop, int32_t startMilliseconds, bool paused);
+  // Fills and queues the first two buffers from the staging start and plays
+  // the source; false (the channel closed and finished) when nothing came.
+  bool FillAndPlay(SOggChannel* channel, bool loop);
   void Refill(SOggChannel* channel);
   void Close(SOggChannel* channel);
   void Seek(SOggChannel* channel);

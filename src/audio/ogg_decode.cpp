@@ -107,6 +107,20 @@ void SOggChannel::SetUp(ALuint sourceId, int32_t pool) {
   halves[1] = staging != nullptr ? staging + OGG_BLOCK_BYTES : nullptr;
 }
 
+void Ogg_StorePlayRequest(SOggChannel* channel, SAudioSound* sound, bool loop, float startSeconds, uint32_t playMask) {
+  channel->command = loop ? OGG_COMMAND_PLAY | OGG_COMMAND_LOOP : OGG_COMMAND_PLAY;
+  if (startSeconds > 0.0f) {
+    channel->command |= OGG_COMMAND_SEEK;
+    channel->seekSeconds = startSeconds;
+  } else {
+    channel->seekSeconds = 0.0f;
+  }
+  channel->requestedSound = sound;
+  channel->playMask = playMask;
+  channel->active = 1;
+  channel->buffersConsumed = 0;
+}
+
 // ---------------------------------------------------------------- data source
 
 namespace {

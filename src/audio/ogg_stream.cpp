@@ -130,17 +130,22 @@ void COggStreamThread::Start(SOggChannel* c, bool loop, int32_t startMillisecond
   error = alGetError();
   if (error != AL_NO_ERROR) messages.Add("AL Error %x set looping to false", error);
   if (startMilliseconds > 0) ov_time_seek(&c->decoder, startMilliseconds);
+  if (!FillAndPlay(c, loop)) return;
+  // A pause that came while the request waited: the stream starts paused.
+  if (paused) alSourcePause(c->source);
+}
+
+bool COggStreamThread::FillAndPlay(SOggChannel* c, bool loop) {
   c->stagingIndex = 0;
   if (Ogg_Fill(c, c->buffers[0], loop, &messages) == 0) {
     Close(c);
     Finished(&mutex, c);
-    return;
+    return false;
   }
   const ALsizei queued = Ogg_Fill(c, c->buffers[1], loop, &messages) > 0 ? 2 : 1;
   alSourceQueueBuffers(c->source, queued, c->buffers);
   Ogg_PlaySource(c->source, snapshot[c - channels].playMask);
-  // A pause that came while the request waited: the stream starts paused.
-  if (paused) alSourcePause(c->source);
+  return true;
 }
 
 void COggStreamThread::Refill(SOggChannel* c) {
@@ -182,16 +187,7 @@ void COggStreamThread::Seek(SOggChannel* c) {
   UnqueueAll(c->source);
   c->buffersConsumed = 0;
   ov_time_seek(&c->decoder, c->seekMilliseconds);
-  c->stagingIndex = 0;
-  const bool loop = c->streamState == OGG_STATE_LOOPING;
-  if (Ogg_Fill(c, c->buffers[0], loop, &messages) == 0) {
-    Close(c);
-    Finished(&mutex, c);
-    return;
-  }
-  const ALsizei queued = Ogg_Fill(c, c->buffers[1], loop, &messages) > 0 ? 2 : 1;
-  alSourceQueueBuffers(c->source, queued, c->buffers);
-  Ogg_PlaySource(c->source, snapshot[c - channels].playMask);
+  if (!FillAndPlay(c, c->streamState == OGG_STATE_LOOPING)) return;
   alSourcef(c->source, AL_SAMPLE_OFFSET, 0.0f);
   if (paused) alSourcePause(c->source);
 }
@@ -274,19 +270,8 @@ int32_t COggAudio::PlaySound(int32_t channel, SAudioSound* sound, bool loop, flo
   COggStreamThread* thread = GetThread(channel);
   if (thread == nullptr) return 0;
   const int32_t slot = channel / m_threadCount;
-  SOggChannel& c = thread->channels[slot];
   Mutex_Lock(&thread->mutex);
-  c.command = loop ? OGG_COMMAND_PLAY | OGG_COMMAND_LOOP : OGG_COMMAND_PLAY;
-  if (startSeconds > 0.0f) {
-    c.command |= OGG_COMMAND_SEEK;
-    c.seekSeconds = startSeconds;
-  } else {
-    c.seekSeconds = 0.0f;
-  }
-  c.requestedSound = sound;
-  c.playMask = playMask;
-  c.active = 1;
-  c.buffersConsumed = 0;
+  Ogg_StorePlayRequest(&thread->channels[slot], sound, loop, startSeconds, playMask);
   Mutex_Unlock(&thread->mutex);
   return slot;
 }

@@ -361,19 +361,8 @@ int32_t COggAudio::AddSyncGroupSound(int32_t groupIndex, SAudioSound* sound, boo
     }
   }
   if (group->collecting != 0) ++group->membersAdded;
-  SOggChannel& m = group->members[slot];
   Mutex_Lock(&group->mutex);
-  m.command = loop ? OGG_COMMAND_PLAY | OGG_COMMAND_LOOP : OGG_COMMAND_PLAY;
-  if (startSeconds > 0.0f) {
-    m.command |= OGG_COMMAND_SEEK;
-    m.seekSeconds = startSeconds;
-  } else {
-    m.seekSeconds = 0.0f;
-  }
-  m.requestedSound = sound;
-  m.playMask = playMask;
-  m.active = 1;
-  m.buffersConsumed = 0;
+  Ogg_StorePlayRequest(&group->members[slot], sound, loop, startSeconds, playMask);
   Mutex_Unlock(&group->mutex);
   return slot;
 }

@@ -8,6 +8,7 @@
 #include "audio/audio_error.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "audio_fixture.h"
 #include "ogg_fixture.h"
 #include "storage/load_save.h"
 
@@ -63,32 +64,13 @@ TEST(OggMemorySource, ReadNeverPassesTheData) {
   EXPECT_EQ(OggMemory_Close(&channel), 0);
 }
 
-class OggDecode : public ::testing::Test {
+class OggDecode : public AudioLibrary {
  public:
-  void SetUp() override {
-    AlcOutputChoice choice;
-    choice.kind = AlcOutputKind::Null;
-    choice.manual = true;
-    ALC_SetOutput(choice);
-    device = alcOpenDevice(nullptr);
-    context = alcCreateContext(device, nullptr);
-    alcMakeContextCurrent(context);
-  }
-  void TearDown() override {
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alcCloseDevice(device);
-    ALC_SetOutput(AlcOutputChoice{});
-  }
   ALint BufferInt(ALuint buffer, ALenum param) {
     ALint value = -1;
     alGetBufferi(buffer, param, &value);
     return value;
   }
-
-  test_support::ConsoleCapture log;
-  ALCdevice* device = nullptr;
-  ALCcontext* context = nullptr;
 };
 
 TEST_F(OggDecode, TheMonoFixtureBecomesOneBufferOfEverySample) {
