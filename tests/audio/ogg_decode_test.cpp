@@ -109,6 +109,13 @@ TEST_F(OggDecode, ADecodeThatEndsEarlyKeepsWhatWasRead) {
   }
 }
 
+TEST_F(OggDecode, AStreamClaimingMoreThanABufferHoldsIsRefused) {
+  MemorySound m(LastPageEndsAt(Fixture(kStereo), int64_t(1) << 40), "long");
+  EXPECT_EQ(COggAudio::DecodeSound(&m.sound), 0u);
+  EXPECT_TRUE(log.Has("ERROR: failed to allocate buffer of 2147483647 bytes for sound long\n")) << log.text;
+  EXPECT_EQ(context->bufferHead, nullptr);
+}
+
 TEST_F(OggDecode, BrokenDataGivesTheOpenErrorAndNoBuffer) {
   const Bytes whole = Fixture(kMono);
   struct Case {

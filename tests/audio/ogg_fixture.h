@@ -69,29 +69,59 @@ inline std::vector<int16_t> Decoded(const char* name) {
   return samples;
 }
 
-// A copy whose last page has lost its audio: the page's first packet is
-// marked as a header packet and the page's checksum made valid again, so
-// the decoder drops that packet while the stream's length still counts it.
-inline Bytes LastPageSpoiled(Bytes data) {
+// Where the last page of Ogg bytes starts, and its length.
+inline void LastPage(const Bytes& data, size_t* start, size_t* length) {
   size_t pos = 0;
-  size_t last = 0;
-  size_t lastLength = 0;
   while (pos + 27 <= data.size() && std::memcmp(&data[pos], "OggS", 4) == 0) {
     const size_t segments = data[pos + 26];
     size_t body = 0;
-    for (size_t i = 0; i < segments; ++i) body += data[pos + 27 + i];
-    last = pos;
-    lastLength = 27 + segments + body;
-    pos += lastLength;
+    for (size_t i = 0; i < segments && pos + 27 + i < data.size(); ++i) body += data[pos + 27 + i];
+    *start = pos;
+    *length = 27 + segments + body;
+    pos += *length;
   }
-  data[last + 27 + data[last + 26]] ^= 1;
-  for (int i = 22; i < 26; ++i) data[last + i] = 0;
+}
+
+// Makes the page's checksum match its changed bytes again.
+inline void Reseal(Bytes& data, size_t start, size_t length) {
+  for (int i = 22; i < 26; ++i) data[start + i] = 0;
   uint32_t crc = 0;
-  for (size_t i = 0; i < lastLength; ++i) {
-    crc ^= static_cast<uint32_t>(data[last + i]) << 24;
+  for (size_t i = 0; i < length; ++i) {
+    crc ^= static_cast<uint32_t>(data[start + i]) << 24;
     for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
   }
-  for (int i = 0; i < 4; ++i) data[last + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+  for (int i = 0; i < 4; ++i) data[start + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
+// A copy whose last page has lost its audio: the page's first packet is
+// marked as a header packet, so the decoder drops that packet while the
+// stream's length still counts it.
+inline Bytes LastPageSpoiled(Bytes data) {
+  size_t start = 0;
+  size_t length = 0;
+  LastPage(data, &start, &length);
+  data[start + 27 + data[start + 26]] ^= 1;
+  Reseal(data, start, length);
+  return data;
+}
+
+// A copy whose last page claims the stream ends at `granule` frames.
+inline Bytes LastPageEndsAt(Bytes data, int64_t granule) {
+  size_t start = 0;
+  size_t length = 0;
+  LastPage(data, &start, &length);
+  for (int i = 0; i < 8; ++i) data[start + 6 + i] = static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * i));
+  Reseal(data, start, length);
+  return data;
+}
+
+// The stream's header pages alone: it opens and holds no sample (the mono
+// fixture's audio is all on its last page).
+inline Bytes HeadersOnly(Bytes data) {
+  size_t start = 0;
+  size_t length = 0;
+  LastPage(data, &start, &length);
+  data.resize(start);
   return data;
 }
 

@@ -246,6 +246,15 @@ TEST_F(OggPlayer, AStreamThatCannotPlayFinishesWithItsMessageAtTheNextTick) {
   EXPECT_EQ(ogg->PlaySound(-1, &garbage.sound, false, 0.0f, 1, -1), -1);
 }
 
+TEST_F(OggPlayer, ALoopedStreamWithoutSamplesFinishes) {
+  MemorySound empty(HeadersOnly(Fixture(kMono)));
+  ogg->PlaySound(0, &empty.sound, true, 0.0f, 1, -1);
+  Pass(0);  // returns: the fill does not wrap for ever
+  EXPECT_FALSE(Channel(0)->IsActive());
+  EXPECT_EQ(Channel(0)->streamState, OGG_STATE_IDLE);
+  EXPECT_EQ(Get(pool[0], AL_BUFFERS_QUEUED), 0);
+}
+
 TEST_F(OggPlayer, ADestroyedStreamIsFreedOnceNoChannelPlaysIt) {
   MemorySound a(Fixture(kStereo));
   MemorySound b(Fixture(kMono));
