@@ -7,7 +7,8 @@
 // ds_text: the golden texts of the data-structure text form's tests; wav:
 // the sound fixtures of the audio tests; json: texts of the lenient JSON
 // dialect; secure_map: base64 JSON contents (the first byte 0: behind this
-// machine's header); the others: small files of their formats.
+// machine's header); ogg: the Ogg fixtures and cut copies; the others: small
+// files of their formats.
 #include <zip.h>
 
 #include <cstdio>
@@ -528,6 +529,16 @@ void WavSeeds() {
            "data\x10\0\0\0\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10"));
 }
 
+// The Ogg fixtures, and the first half of one (its last pages cut off).
+void OggSeeds() {
+  for (const char* name : {"tone440_mono.ogg", "tone1k_stereo.ogg"}) {
+    const Bytes bytes = ReadFile(std::string(VD_AUDIO_FIXTURE_DIR) + "/" + name);
+    s_ok = s_ok && !bytes.empty();
+    Save("ogg", name, bytes);
+    if (bytes.size() > 2) Save("ogg", std::string("half_") + name, Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2));
+  }
+}
+
 void ZipSeed(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
   const std::string folder = s_root + "/unzip";
   std::filesystem::create_directories(folder);
@@ -618,6 +629,7 @@ int main(int argc, char** argv) {
   DsTextSeeds();
   WavSeeds();
   JsonSeeds();
+  OggSeeds();
   if (!s_ok) {
     std::fprintf(stderr, "could not write the seeds into %s\n", s_root.c_str());
     return 1;
