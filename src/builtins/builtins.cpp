@@ -10,10 +10,22 @@
 #include "run/runner.h"
 #include "run/runner_error.h"
 
+void Game_InitFunctions() {
+  // The motion, motion-planning and collision rows register here.
+  Instance_AddFunctions();
+  Room_AddFunctions();
+}
+
 void Math_InitFunctions() {
   Math_AddFunctions();
   Array_AddFunctions();
   String_AddFunctions();
+}
+
+void Graphic_InitFunctions() {
+  // The drawing, text, shape, surface, display, colour and texture rows
+  // register here.
+  Tile_AddFunctions();
 }
 
 void Misc_InitFunctions() {
@@ -21,7 +33,7 @@ void Misc_InitFunctions() {
   // The extension-call rows register here.
   Misc_AddDebugFunctions();
   Misc_AddDateFunctions();
-  // game_set_speed and game_get_speed register here.
+  Misc_AddGameSpeedFunctions();
 }
 
 void Tavrin_InitFunctions() {
@@ -31,7 +43,9 @@ void Tavrin_InitFunctions() {
 }
 
 void Builtins_Init() {
+  Function_AddFamily("Game..", &Game_InitFunctions);
   Function_AddFamily("Math..", &Math_InitFunctions);
+  Function_AddFamily("Graphic..", &Graphic_InitFunctions);
   Function_AddFamily("Misc..", &Misc_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
   g_RunnerStartupServices.Variable_BuiltIn_Init = &Variable_BuiltIn_Init;
