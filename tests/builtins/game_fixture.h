@@ -10,17 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "builtins/builtins.h"
+#include "call_values.h"
 #include "core/builtin_registry.h"
 #include "core/function_call.h"
 #include "run/step_fixture.h"
 #include "support/console_capture.h"
 #include "support/fake_error_report.h"
-#include "support/value_builders.h"
 
 enum : int32_t {
   kObjParent = 0,  // sprite box; create 1, destroy 2, clean-up 3, pre-create 4, step 5
@@ -38,45 +37,6 @@ enum : int {
   kRowOtherCreate = 6,
   kRowOtherDestroy = 7,
 };
-
-// Argument values.
-inline SValue V(double number) { return MakeReal(number); }
-inline SValue V(int number) { return MakeReal(number); }
-inline SValue V(const char* text) {
-  SValue value = MakeKind(VALUE_UNDEFINED);
-  Value_InitString(&value, text);
-  return value;
-}
-inline SValue V(SValue value) { return value; }
-template <class... X>
-std::vector<SValue> Args(X... values) {
-  return {V(values)...};
-}
-
-// A result in short: a number as %.10g, a string in quotes, an array of
-// numbers in brackets, "undefined".
-inline std::string Describe(const SValue* value) {
-  char text[64];
-  switch (Value_Kind(value)) {
-    case VALUE_REAL:
-      std::snprintf(text, sizeof text, "%.10g", value->real);
-      return text;
-    case VALUE_STRING:
-      return "'" + std::string(value->str != nullptr && value->str->text != nullptr ? value->str->text : "") + "'";
-    case VALUE_ARRAY: {
-      std::string list = "[";
-      if (value->arr != nullptr && value->arr->rowCount > 0) {
-        const SArrayRow& row = value->arr->rows[0];
-        for (int32_t i = 0; i < row.length; ++i) list += (i > 0 ? "," : "") + Describe(&row.values[i]);
-      }
-      return list + "]";
-    }
-    case VALUE_UNDEFINED:
-      return "undefined";
-    default:
-      return "kind " + std::to_string(Value_Kind(value));
-  }
-}
 
 class GameBuiltins : public StepTest {
  protected:
