@@ -235,7 +235,7 @@ void F_InstanceFurthest(SValue* result, CInstance*, CInstance*, int argc, SValue
 
 // The n-th entry of the built-in variable instance_id.
 void F_InstanceIdGet(SValue* result, CInstance* self, CInstance*, int argc, SValue* args) {
-  static const int32_t variable = Variable_BuiltIn_Find("instance_id");
+  const int32_t variable = Variable_BuiltIn_Find("instance_id");
   SValue value = Value_MakeUndefined();
   if (variable >= 0 && Variable_GetValue(self, variable, BuiltinArgs(argc, args).Int32(0), &value))
     Result_Copy(result, &value);

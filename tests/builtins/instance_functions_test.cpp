@@ -12,6 +12,7 @@
 #include "core/instance.h"
 #include "core/instance_lists.h"
 #include "core/startup_globals.h"
+#include "data/general_info.h"
 #include "game_fixture.h"
 #include "run/game_step.h"
 
@@ -291,6 +292,18 @@ TEST_F(InstanceBuiltins, CreationAndCopies) {
   EXPECT_EQ(RowsOf(copy), (std::vector<int>{kRowPreCreate, kRowCreate}));
   EXPECT_EQ(copy->m_roomStartFlags[INSTANCE_CREATED], 1);
   EXPECT_EQ(Call(caller, "instance_number", Args(kObjParent)), "4");
+}
+
+TEST_F(InstanceBuiltins, WithObjectReferencesInstancesComeBackAsThemselves) {
+  CInstance* caller = Make(kObjParent, 3, 4);
+  g_GeneralInfo.collector = true;
+  TestValue found;
+  CallInto(found.get(), nullptr, "instance_nearest", Args(0, 0, kObjParent), nullptr);
+  EXPECT_EQ(Value_Kind(found.get()), static_cast<uint32_t>(VALUE_OBJECT));
+  EXPECT_EQ(found.value.obj, caller);
+  EXPECT_EQ(Call(caller, "instance_find", Args(kObjBare, 0)), "-4") << "none is still the number";
+  EXPECT_GT(Number(caller, "instance_copy", Args(0)), 200000) << "a copy gives its id";
+  g_GeneralInfo.collector = false;
 }
 
 }  // namespace
