@@ -19,6 +19,7 @@
 #include "render/render_hooks.h"
 #include "render/transforms.h"
 #include "run/command_line.h"
+#include "gl_window.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -39,17 +40,10 @@ bool Start() {
   static bool ok = false;
   if (started) return ok;
   started = true;
-  MemoryManager::Init();
-  Thread_InitMainMarker();
-  g_RunnerOptions.headless = true;
-  const char* error = nullptr;
-  if (!gui::Init("offscreen", &error)) return false;
-  gui::Window* window =
-      gui::CreateWindow("bench", 0, 0, kSize, kSize, gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN, &error);
-  if (window == nullptr || !GR_D3D_Init(window, kSize, kSize, 0)) return false;
+  if (!Bench_StartDevice(kSize)) return false;
   uint32_t texels[16];
   for (uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u | (i * 0x101010u);
-  g_texture = Graphics_Device()->CreateTexture(4, 4);
+  g_texture = Graphics_Device()->CreateTexture(4, 4, gfx::FORMAT_A8R8G8B8);
   Graphics_Device()->UpdateTexture(g_texture, 0, 0, 4, 4, texels, 4);
   g_RendererHooks.DeviceTexture_Bind = [](int32_t stage, SDeviceTexture* t) {
     Graphics_Device()->SetTexture(stage, reinterpret_cast<gfx::Texture*>(t));

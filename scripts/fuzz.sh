@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build/fuzz, writes their seed
-# corpora and runs every target in turn, sharing the given number of seconds
-# (default 60) between them; names after the seconds run only those targets
-# (fuzz_<name>, see tests/fuzz/CMakeLists.txt). Fails when a target finds
-# anything; the failing input is left in build/fuzz/findings/<name>-*.
+# corpora (the game-data target also gets the game's own image, packed with
+# one-pixel texture pages) and runs every target in turn, sharing the given
+# number of seconds (default 60) between them; names after the seconds run
+# only those targets (fuzz_<name>, see tests/fuzz/CMakeLists.txt). Fails when
+# a target finds anything; the failing input is left in
+# build/fuzz/findings/<name>-*.
 #   bash scripts/fuzz.sh 60               # every target, 60 seconds in all
 #   bash scripts/fuzz.sh 600 saved_game   # one target for ten minutes
 set -euo pipefail
@@ -15,7 +17,7 @@ build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVD_FUZZ=ON -DVD_BUILD_TESTS=OFF -DVD_BUILD_BENCH=OFF
-cmake --build "$build" -j "$(nproc)" --target fuzz_all
+cmake --build "$build" -j "$(nproc)" --target fuzz_all game_data_seed
 
 if [ "$#" -gt 0 ]; then
   targets=("$@")
@@ -30,6 +32,8 @@ seeds="$build/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds" "$build/findings"
 "$build/tests/fuzz/fuzz_seeds" "$seeds"
+mkdir -p "$seeds/game_data"
+cp "$build/game/data_seed.win" "$seeds/game_data/game.win"
 
 failed=()
 for name in "${targets[@]}"; do

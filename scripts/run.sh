@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the optimised build and starts the game.
-# Without a display the game runs headless. Extra arguments go to the runner.
+# Without a display the game runs headless. Extra arguments go to the runner
+# (for example -game FILE to run another data image).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh
@@ -10,4 +11,4 @@ args=("$@")
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   args=(-headless "${args[@]}")
 fi
-exec ./build/release/src/run/runner "${args[@]}"
+exec ./build/release/game/game "${args[@]}"

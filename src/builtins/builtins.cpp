@@ -5,8 +5,10 @@
 #include "builtins/date_functions.h"
 #include "builtins/event_names.h"
 #include "builtins/layer_functions.h"
+#include "builtins/resource_functions.h"
 #include "core/builtin_families.h"
 #include "core/service_check.h"
+#include "data/sprite.h"
 #include "run/runner.h"
 #include "run/runner_error.h"
 
@@ -42,14 +44,30 @@ void Tavrin_InitFunctions() {
   Function_Layer_Init();
 }
 
+void Resource_InitFunctions() {
+  Resource_AddSpriteFunctions();
+  Resource_AddBackgroundFunctions();
+  Resource_AddSoundFunctions();
+  Resource_AddFontFunctions();
+  Resource_AddPathFunctions();
+  Resource_AddScriptFunctions();
+  Resource_AddTimelineFunctions();
+  Resource_AddObjectFunctions();
+  Resource_AddRoomFunctions();
+  Resource_AddAssetFunctions();
+}
+
 void Builtins_Init() {
   Function_AddFamily("Game..", &Game_InitFunctions);
   Function_AddFamily("Math..", &Math_InitFunctions);
   Function_AddFamily("Graphic..", &Graphic_InitFunctions);
+  Function_AddFamily("Resource..", &Resource_InitFunctions);
   Function_AddFamily("Misc..", &Misc_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
   g_RunnerStartupServices.Variable_BuiltIn_Init = &Variable_BuiltIn_Init;
   SERVICES_DECLARE_RANGE("start-up", "built-ins", g_RunnerStartupServices, Variable_BuiltIn_Init, Variable_BuiltIn_Init);
   g_ErrorReportSources.eventName = &Event_GetName;
   SERVICES_DECLARE_RANGE("error report sources", "built-ins", g_ErrorReportSources, eventName, eventName);
+  g_SpriteTableHooks.Sprite_RefreshInstanceBBoxes = &Sprite_RefreshInstanceBBoxes;
+  Services_DeclareTable("sprite table hooks", "built-ins", g_SpriteTableHooks);
 }

@@ -13,7 +13,8 @@
 // library to Function_AddFamily under its label, gives the runner the
 // registration of the built-in variables (builtins/builtin_variables.h) for
 // its one-time initialisation, and gives the runtime error report its event
-// names (Event_GetName).
+// names (Event_GetName) and the sprite table its instance refresh
+// (Sprite_RefreshInstanceBBoxes).
 void Builtins_Init();
 
 // "Game..": [the motion, motion-planning and collision rows], the instance
@@ -45,6 +46,16 @@ void Misc_AddGameSpeedFunctions();
 // "Tavrin..": [the maker library's rows, the stubs of other platforms'
 // built-ins], then last of all families the layer rows (Function_Layer_Init).
 void Tavrin_InitFunctions();
+
+// "Resource..": sprites, backgrounds, legacy sounds, fonts, paths, scripts,
+// timelines, objects, rooms and the asset look-up (builtins/
+// resource_functions.h).
+void Resource_InitFunctions();
+// After a sprite changed: every instance of the current room, active or
+// deactivated, whose sprite it is marks its bounding box dirty and is queued
+// for a collision-tree update. The sprite table calls it through
+// g_SpriteTableHooks.
+void Sprite_RefreshInstanceBBoxes(int32_t index);
 
 // The id of the first global built-in variable. The instance variables are
 // registered first; the global group records the row count here when it

@@ -3,6 +3,7 @@
 #include "core/code.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "core/builtin_registry.h"
 #include "core/console.h"
@@ -315,6 +316,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result
     case CODE_KIND_BODY_2:
       if (code->m_native != nullptr) {
         if (code->m_native->function != nullptr) code->m_native->function(self, other);
+        else Code_ReportUnlinked(code->m_native);
       } else if (code->m_buffer != nullptr && code->m_buffer->m_size > 0 &&
                  g_InterpreterHooks.ExecuteCode != nullptr) {
         const bool profiled = g_ProfilerServices.Profiler_BeginSample != nullptr;
@@ -336,6 +338,26 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result
       break;
   }
   return true;
+}
+
+namespace {
+
+// Rows reported as unlinked (game code runs on the main thread only).
+std::unordered_set<const SCodeEntry*>& UnlinkedRows() {
+  static std::unordered_set<const SCodeEntry*> rows;
+  return rows;
+}
+
+}  // namespace
+
+void Code_ReportUnlinked(const SCodeEntry* row) {
+  if (row == nullptr) return;
+  if (!UnlinkedRows().insert(row).second) return;
+  g_RunnerLog->Output("code entry %s is not linked\n", row->name != nullptr ? row->name : "(unnamed)");
+}
+
+void Code_ResetUnlinkedReports() {
+  UnlinkedRows().clear();
 }
 
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag) {

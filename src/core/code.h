@@ -197,7 +197,8 @@ void Code_FreeTable();
 // Runs the code: nothing with "-oldexec"; the error flag is cleared; a body
 // calls its native function with (self, other), or runs its bytecode in the
 // interpreter (inside a profiler block); a constant gives the result a copy
-// of its value. True on every path.
+// of its value. A row of the code-entry table whose function the program
+// does not link runs nothing (Code_ReportUnlinked). True on every path.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag);
 // Code_Execute; a false result reports the last error text without ending
 // the program and clears the error flag.
@@ -206,6 +207,13 @@ bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, SValue*
 bool Code_ExecuteScriptBody(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag);
 // Does nothing: the owners delete their code objects.
 void Code_Shutdown();
+
+struct SCodeEntry;
+// A code-entry row without a function: logs "code entry %s is not linked"
+// on the runner log, once per row for the life of the link table.
+void Code_ReportUnlinked(const SCodeEntry* row);
+// Forgets which rows were reported (a new link table).
+void Code_ResetUnlinkedReports();
 
 // ------------------------------------------------- the global scope chain
 

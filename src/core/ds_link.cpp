@@ -18,7 +18,10 @@ T* FromTable(T** (*table)(int32_t*), int32_t index) {
 }  // namespace
 
 CDS_List* DsList_Get(int32_t index) { return FromTable(g_DataStructureServices.DsList_Table, index); }
-CDS_Map* DsMap_Get(int32_t index) { return FromTable(g_DataStructureServices.DsMap_Table, index); }
+CDS_Map* DsMap_Get(int32_t index) {
+  DsMutexGuard lock;  // the map table is shared with other threads
+  return FromTable(g_DataStructureServices.DsMap_Table, index);
+}
 CDS_Stack* DsStack_Get(int32_t index) { return FromTable(g_DataStructureServices.DsStack_GetTable, index); }
 CDS_Queue* DsQueue_Get(int32_t index) { return FromTable(g_DataStructureServices.DsQueue_GetTable, index); }
 CDS_Priority* DsPriority_Get(int32_t index) { return FromTable(g_DataStructureServices.DsPriority_GetTable, index); }

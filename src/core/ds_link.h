@@ -91,8 +91,10 @@ struct SDataStructureServices {
   uint8_t* (*LoadSave_ReadSaveFile)(const char* name, int32_t* size);
   uint8_t* (*LoadSave_ReadBundleFile)(const char* name, int32_t* size);
 
-  // DsMap_CreateFromPairs: a new ds_map with the pairs as entries; its
-  // index, or -1. Null: -1.
+  // DsMap_CreateFromPairs: a new ds_map with the pairs as entries (a text
+  // value when one is given, else the number; of two equal keys the first),
+  // filled before it takes its slot, so any thread may call it; its index,
+  // or -1. Null: -1.
   int32_t (*DsMap_CreateFromPairs)(int32_t count, const SDsMapPair* pairs);
 
   // Value_Compare (first, second, tolerance) -> -1, 0 or 1: the order of
@@ -103,7 +105,8 @@ struct SDataStructureServices {
 extern SDataStructureServices g_DataStructureServices;
 
 // The structure at an index of its table, or null (no such structure, an
-// index outside the table, or no table).
+// index outside the table, or no table). The map table is read under
+// "DsMutex".
 CDS_List* DsList_Get(int32_t index);
 CDS_Map* DsMap_Get(int32_t index);
 CDS_Stack* DsStack_Get(int32_t index);

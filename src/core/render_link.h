@@ -15,6 +15,7 @@
 
 struct STexturePageEntry;
 class CBitmap32;
+class IBitmap;
 
 // The pixel record of a texture the caller writes: width x height words
 // 0xAARRGGBB, top row first.
@@ -69,7 +70,8 @@ struct SRenderServices {
                                         float height, float x, float y, float xscale, float yscale, float angle,
                                         uint32_t colour1, uint32_t colour2, uint32_t colour3, uint32_t colour4,
                                         float alpha);
-  // The image repeated over the area.
+  // The image repeated over the area (the page-entry form covers the
+  // visible room rectangle and takes no area).
   bool (*Graphics_DrawTextureTiled)(int32_t id, float originX, float originY, float x, float y, float xscale,
                                     float yscale, bool tileAcross, bool tileDown, float areaLeft, float areaTop,
                                     float areaWidth, float areaHeight, uint32_t colour, float alpha);
@@ -185,6 +187,16 @@ struct SRenderServices {
   int32_t (*Surface_GetApplicationSurface)();
   // The anti-aliasing levels the display supports as a bit mask. Null: 0.
   int32_t (*Display_GetAntialiasLevels)();
+
+  // ---- texture residency and grabs (the resource built-ins)
+  // Creates / releases the device copy of a texture (when textures are
+  // created on demand). Null: nothing.
+  void (*D3DTexture_Prefetch)(int32_t id);
+  void (*D3DTexture_Flush)(int32_t id);
+  // A new bitmap (the caller deletes it) of a rectangle of the screen, or of
+  // a surface; null when it cannot be grabbed. Null: null.
+  IBitmap* (*Graphics_GrabScreenBitmap)(int32_t x, int32_t y, int32_t width, int32_t height);
+  IBitmap* (*Surface_GrabPixels)(int32_t surface, int32_t x, int32_t y, int32_t width, int32_t height);
 };
 extern SRenderServices g_RenderServices;
 
@@ -230,9 +242,10 @@ struct SRenderState {
   float depth = 0.0f;
   // One more per frame; the glyph cache compares cells' last use with it.
   uint32_t frameCounter = 0;
-  // Set while the shader wants corner ids: each corner of a quad then
-  // carries its number (0 top-left, 1 top-right, 2 bottom-right, 3
-  // bottom-left) in the lowest bit of blue (bit 0) and of green (bit 1).
+  // Set while the shader wants corner ids. Text marks each corner of a
+  // glyph with its number (0 top-left, 1 top-right, 2 bottom-right, 3
+  // bottom-left) in the lowest bit of blue (bit 0) and of green (bit 8); the
+  // sprite and background quads mark bit 0 and bit 16 (render/quads.h).
   bool cornerIds = false;
 };
 extern SRenderState g_RenderState;

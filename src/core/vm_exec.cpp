@@ -628,7 +628,11 @@ void Script_CallByIndex(CInstance* self, CInstance* other, SValue* result, int32
   CCode* code = nullptr;
   const char* name = nullptr;
   if (g_VMServices.Script_GetByIndex == nullptr || !g_VMServices.Script_GetByIndex(index, &code, &name)) return;
-  if (code == nullptr || code->m_native == nullptr || code->m_native->function == nullptr) return;
+  if (code == nullptr || code->m_native == nullptr) return;
+  if (code->m_native->function == nullptr) {
+    Code_ReportUnlinked(code->m_native);
+    return;
+  }
   CodeEntry_AsScript(code->m_native)(self, other, result, argc, args);
 }
 

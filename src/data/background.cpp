@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/render_link.h"
+#include "data/address_load.h"
 #include "data/bitmap.h"
 #include "data/bitmap32.h"
 #include "data/game_data.h"
@@ -47,10 +48,6 @@ void NameSlot(int32_t index) {
 
 constexpr float kPi = 3.1415927f;
 float Radians(float degrees) { return degrees * kPi / 180.0f; }
-
-bool IsAddress(const char* path) {
-  return strncmp(path, "http://", 7) == 0 || strncmp(path, "https://", 8) == 0;
-}
 
 // A bitmap of 32-bit pixels for the converting constructors.
 IBitmap* BitmapOf(const uint32_t* pixels, int32_t width, int32_t height) {
@@ -196,7 +193,7 @@ void CBackground::CreateGradient(int32_t width, int32_t height, uint32_t colour1
 }
 
 bool CBackground::CreateFromFileData(const uint8_t* data, uint32_t size, const char* name, bool transparent,
-                                     bool smooth, bool preload, bool plain) {
+                                     bool smooth, bool preload, bool plain, const char* failureFormat) {
   int32_t w = 0, h = 0;
   uint32_t* pixels = nullptr;
   bool shared = false;  // PNG pixels belong to the decoder
@@ -212,7 +209,8 @@ bool CBackground::CreateFromFileData(const uint8_t* data, uint32_t size, const c
   if (shared) PNG_FreeDecoder();
   else if (pixels != nullptr) VD_FREE(pixels);
   if (bitmap == nullptr) {
-    g_RunnerLog->Output("Failed to decode background data in %s\n", name != nullptr ? name : "");
+    g_RunnerLog->Output(failureFormat != nullptr ? failureFormat : "Failed to decode background data in %s\n",
+                        name != nullptr ? name : "");
     return false;
   }
   CreateFromBitmap(bitmap, transparent, smooth, preload, plain);
@@ -417,19 +415,65 @@ int32_t Background_AddEmpty() {
 
 namespace {
 
+constexpr uint32_t kFlagTransparent = 1, kFlagSmooth = 2, kFlagPreload = 4, kFlagPlain = 8;
+
+// The request data of an address load (owned by the request).
+struct SBackgroundLoadRequest {
+  int32_t index;
+  uint32_t flags;
+};
+
+// Makes the event map; decodes a reply that arrived into the slot's
+// background. Always the image-loaded event.
+int32_t AsyncLoadDone(SHttpRequest* request, void* requestData, int32_t* outMap) {
+  const auto* data = static_cast<const SBackgroundLoadRequest*>(requestData);
+  *outMap = AddressLoad_EventMap(request, data->index);
+  CBackground* background = Background_Data(data->index);
+  if (!AddressLoad_Arrived(request) || background == nullptr) return ASYNC_EVENT_IMAGE_LOADED;
+  const uint32_t f = data->flags;
+  background->Free();
+  background->CreateFromFileData(request->data, request->dataSize, request->url, (f & kFlagTransparent) != 0,
+                                 (f & kFlagSmooth) != 0, (f & kFlagPreload) != 0, (f & kFlagPlain) != 0,
+                                 "Failed to decode data in Sprite_Add %s\n");
+  return ASYNC_EVENT_IMAGE_LOADED;
+}
+
+void AsyncLoadFree(void* requestData) {
+  if (requestData != nullptr) VD_FREE(requestData);
+}
+
+void StartAddressLoad(const char* url, int32_t index, bool transparent, bool smooth, bool preload, bool plain) {
+  auto* request = static_cast<SBackgroundLoadRequest*>(VD_MALLOC(sizeof(SBackgroundLoadRequest)));
+  request->index = index;
+  request->flags = (transparent ? kFlagTransparent : 0) | (smooth ? kFlagSmooth : 0) | (preload ? kFlagPreload : 0) |
+                   (plain ? kFlagPlain : 0);
+  AddressLoad_Start("Background_Add", url, &AsyncLoadDone, &AsyncLoadFree, request);
+}
+
 int32_t AddFile(const char* path, bool transparent, bool smooth, bool preload, bool plain) {
-  if (path == nullptr || IsAddress(path) || !ResourceFile_Exists(path)) return -1;
+  if (path == nullptr) return -1;
+  if (AddressLoad_IsAddress(path)) {
+    const int32_t index = Background_AddEmpty();
+    StartAddressLoad(path, index, transparent, smooth, preload, plain);
+    return index;
+  }
+  if (!ResourceFile_Exists(path)) return -1;
   const int32_t index = Background_AddEmpty();
   g_Backgrounds[index]->LoadFromFile(path, transparent, smooth, preload, plain);
   return index;
 }
 
 bool ReplaceFile(int32_t index, const char* path, bool transparent, bool smooth, bool preload, bool plain) {
-  if (index < 0 || index >= g_BackgroundCount || path == nullptr || IsAddress(path) || !ResourceFile_Exists(path))
-    return false;
+  if (index < 0 || index >= g_BackgroundCount || path == nullptr) return false;
+  const bool address = AddressLoad_IsAddress(path);
+  if (!address && !ResourceFile_Exists(path)) return false;
   if (g_Backgrounds[index] == nullptr) {
     g_Backgrounds[index] = new CBackground();
     NameSlot(index);
+  }
+  if (address) {
+    StartAddressLoad(path, index, transparent, smooth, preload, plain);
+    return false;
   }
   g_Backgrounds[index]->LoadFromFile(path, transparent, smooth, preload, plain);
   return true;

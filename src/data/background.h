@@ -53,10 +53,10 @@ class CBackground {
   void CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind,
                       bool preload);
   // JPEG, GIF or PNG data, chosen by the first bytes; false (with "Failed to
-  // decode background data in <name>" on the console) when no decoder
-  // takes it.
+  // decode background data in <name>" on the console, or the line of the
+  // format given, which takes the name) when no decoder takes it.
   bool CreateFromFileData(const uint8_t* data, uint32_t size, const char* name, bool transparent, bool smooth,
-                          bool preload, bool plain);
+                          bool preload, bool plain, const char* failureFormat = nullptr);
   // The file from the save area, else the game's own files; true even when
   // it cannot be read or decoded (the background is then left empty).
   bool LoadFromFile(const char* path, bool transparent, bool smooth, bool preload, bool plain);
@@ -119,13 +119,19 @@ CBackground* Background_Data(int32_t index);
 int32_t Background_AddEmpty();
 // A new background from an image file found in the save area or the game's
 // own files (removeBackground: colour key from the bottom-left pixel, and
-// the pixels' own alpha is dropped); -1 for a null path, a file in neither
-// place, or an address (images are not fetched by address here).
+// the pixels' own alpha is dropped); -1 for a null path or a file in neither
+// place. A file whose data no decoder takes still gives its new, empty
+// background. An address ("http://", "https://") gives a new empty
+// background at once and loads into it asynchronously (data/address_load.h:
+// the image-loaded event with the keys "filename", "id", "http_status" and
+// "status"; a reply that cannot be decoded logs "Failed to decode data in
+// Sprite_Add <address>").
 int32_t Background_Add(const char* path, bool removeBackground, bool smooth, bool preload);
 // The image keeps its own alpha, with background removal on, no smoothing.
 int32_t Background_AddAlpha(const char* path, bool preload);
 // Loads the file into the slot (an empty slot gets a new background); false
-// for an index out of range, a null path, an address, or a file not found.
+// for an index out of range, a null path or a file not found. An address
+// loads into the slot asynchronously, and the result is false.
 bool Background_Replace(int32_t index, const char* path, bool removeBackground, bool smooth, bool preload);
 bool Background_ReplaceAlpha(int32_t index, const char* path, bool preload);
 bool Background_Delete(int32_t index);

@@ -526,6 +526,12 @@ void Code_RegisterCompiledVariables() {
   }
 }
 
+bool Code_IndexLinked(int32_t codeIndex) {
+  const SGameLink* link = g_GameLink;
+  if (codeIndex == -1 || link == nullptr || link->codeEntries == nullptr) return true;
+  return codeIndex >= 0 && codeIndex < link->codeCount;
+}
+
 void Code_CreateGlobalObject() {
   if (g_GlobalObject != nullptr) return;
   g_GlobalObject = VXObjectBase::Alloc(std::max(g_CodeLoad.globalCount, g_CodeLoad.instanceCount), VALUE_UNSET, false);

@@ -111,6 +111,13 @@ void Code_RegisterCompiledVariables();
 // then the global object (when there is none yet) with as many slots as the
 // larger of the two counts, every slot unset;
 void Code_CreateGlobalObject();
+// A code index that the game data stores (an event's action, a script, a
+// placed instance's creation codes, a room's creation code, a timeline
+// moment, the global code): true for -1 (none), for any index while the
+// link record brings no code-entry table, and for an index below its row
+// count. The readers fail the load on any other, naming the entry, since
+// the code objects take their rows unchecked.
+bool Code_IndexLinked(int32_t codeIndex);
 // after the last chunk, every variable reference's id by name
 // (Variable_FindIdByName) and every function reference's id
 // (Function_ResolveName, -1 when none).

@@ -644,6 +644,7 @@ bool Font_ReplaceSpriteExt(int32_t font, int32_t sprite, const char* text, bool 
 }
 
 void Font_SetAddAntialias(bool on) { g_AddAntialias = on; }
+bool Font_GetAddAntialias() { return g_AddAntialias; }
 void Font_SetDynamicTextureSize(int32_t size) { g_DynamicTextureSize = size; }
 int32_t Font_GetDynamicTextureSize() { return g_DynamicTextureSize; }
 

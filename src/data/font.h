@@ -232,6 +232,7 @@ bool Font_ReplaceSprite(int32_t font, int32_t sprite, int32_t first, bool propor
 bool Font_ReplaceSpriteExt(int32_t font, int32_t sprite, const char* chars, bool proportional, int32_t separation);
 // Whether fonts added at run time are antialiased (on by default).
 void Font_SetAddAntialias(bool on);
+bool Font_GetAddAntialias();
 // Side of the glyph cache texture of fonts added at run time (default 1024).
 void Font_SetDynamicTextureSize(int32_t size);
 int32_t Font_GetDynamicTextureSize();

@@ -141,6 +141,12 @@ bool ReadGlobalCode(const uint8_t* body, uint32_t size, const uint8_t*) {
   const uint32_t count = d.U32(0);
   d.Need(4, uint64_t{count} * 4, "global-code list");
   if (count > INT32_MAX) d.Fail("global-code count %u is negative", count);
+  for (uint32_t i = 0; i < count && d.ok(); ++i) {
+    const int32_t code = d.I32(4 + 4 * uint64_t{i});
+    if (!Code_IndexLinked(code))
+      d.Fail("global code %u: code index %d is not a row of the code table (%d rows)", i, code,
+             g_GameLink->codeCount);
+  }
   if (!d.Report()) return false;
   g_GameData.globalCodeCount = static_cast<int32_t>(count);
   g_GameData.globalCodeList = body + 4;

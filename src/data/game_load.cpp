@@ -10,6 +10,7 @@
 #include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/code.h"
 #include "core/game_link.h"
 #include "core/memory_manager.h"
 #include "data/debug_info.h"
@@ -134,6 +135,7 @@ bool RunnerLoadGame() {
   SGameLink* link = g_GameData.link;
   if (g_GameDataHooks.fillLink != nullptr) g_GameDataHooks.fillLink(link);
   g_GameLink = link;  // the code objects run the rows of this record
+  Code_ResetUnlinkedReports();
   // Without a code-entry table the code objects run the image's bytecode.
   g_RunnerCompiledCode = link->codeEntries != nullptr;
   g_GameData.codeCount = link->codeCount;

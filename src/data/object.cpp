@@ -11,6 +11,8 @@
 #include "core/instance_lists.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "core/game_link.h"
+#include "data/code_load.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
 
@@ -207,6 +209,11 @@ bool CObject::LoadFromChunk(ChunkData& image, uint32_t entry) {
         }
       }
       if (!image.ok()) break;
+      if (hasAction && !Code_IndexLinked(codeIndex)) {
+        image.Fail("event type %u number %u: code index %d is not a row of the code table (%d rows)", t, number,
+                   codeIndex, g_GameLink->codeCount);
+        break;
+      }
       if (number >= EVENT_NUMBER_LIMIT) {
         image.Fail("event type %u: event number %u (at most %u)", t, number, EVENT_NUMBER_LIMIT - 1);
         break;

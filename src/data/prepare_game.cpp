@@ -1,6 +1,7 @@
 #include "data/prepare_game.h"
 
 #include "core/console.h"
+#include "core/service_check.h"
 #include "core/instance_link.h"
 #include "data/background.h"
 #include "data/code_constant.h"
@@ -9,6 +10,7 @@
 #include "data/path.h"
 #include "data/room.h"
 #include "data/script.h"
+#include "data/sprite.h"
 #include "data/timeline.h"
 
 SPrepareGameHooks g_PrepareGameHooks = {};
@@ -62,4 +64,12 @@ void GameResources_Init() {
   Font_RegisterModule();
   Background_RegisterModule();
   Room_RegisterModule();
+  // The name look-ups of this library's tables (asset_get_index and the
+  // constant look-ups); the sound and shader entries belong to their layers.
+  g_ConstantLookupServices.Sprite_Find = &Sprite_FindIndex;
+  g_ConstantLookupServices.Background_Find = &Background_Find;
+  g_ConstantLookupServices.Font_Find = &Font_Find;
+  g_ConstantLookupServices.Room_Find = &Room_Find;
+  SERVICES_DECLARE_RANGE("constant look-ups", "game data", g_ConstantLookupServices, Sprite_Find, Sprite_Find);
+  SERVICES_DECLARE_RANGE("constant look-ups", "game data", g_ConstantLookupServices, Background_Find, Room_Find);
 }

@@ -31,6 +31,7 @@ bool PrepareGame();
 
 // Registers the chunk readers of scripts, objects, timelines and paths with
 // the chunk walk and installs their services in the core's service tables
-// (script look-up and call, object and path services of the instances).
+// (script look-up and call, object and path services of the instances)
+// and the name look-ups of sprites, backgrounds, fonts and rooms.
 // Called once at start-up, before the game is loaded.
 void GameResources_Init();

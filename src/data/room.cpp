@@ -16,6 +16,7 @@
 #include "core/random.h"
 #include "core/value.h"
 #include "data/background.h"
+#include "core/game_link.h"
 #include "data/code_load.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
@@ -288,6 +289,11 @@ bool CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base, char* erro
   if (CodeAvailable()) {
     m_extraText = String_Duplicate("");
     const int32_t code = r.I32(32);
+    if (!Code_IndexLinked(code)) {
+      std::snprintf(error, errorSize, "room %s: creation code %d is not a row of the code table (%d rows)",
+                    name != nullptr ? name : "", code, g_GameLink->codeCount);
+      return false;
+    }
     if (code != -1) {
       m_code = new CCode(code, 0);
       m_ownsCode = true;
@@ -368,6 +374,14 @@ bool CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base, char* erro
       m_recordInstances->items[i] = entry;
       if (entry == nullptr || !s_mapInstanceCodes) continue;
       SRoomInstanceRecord placed = RoomRecord_Read<SRoomInstanceRecord>(entry);
+      if (!Code_IndexLinked(placed.creationCode) || !Code_IndexLinked(placed.preCreationCode)) {
+        std::snprintf(error, errorSize,
+                      "room %s, placed instance %u: creation code %d or pre-creation code %d is not a row of the "
+                      "code table (%d rows)",
+                      name != nullptr ? name : "", static_cast<unsigned>(i), placed.creationCode,
+                      placed.preCreationCode, g_GameLink->codeCount);
+        return false;
+      }
       placed.creationCode = Code_AddEntry(placed.creationCode, 0);
       placed.preCreationCode = Code_AddEntry(placed.preCreationCode, 0);
       RoomRecord_Write(entry, placed);

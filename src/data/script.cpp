@@ -15,6 +15,7 @@
 #include "core/value.h"
 #include "core/variables.h"
 #include "core/vm_exec.h"
+#include "data/code_load.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
 
@@ -171,6 +172,8 @@ bool Script_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
     } else {
       codeIndex = entry.U32(4);
       if (codeIndex > INT32_MAX) entry.Fail("code index %u is negative", codeIndex);
+      else if (!Code_IndexLinked(static_cast<int32_t>(codeIndex)))
+        entry.Fail("code index %u is not a row of the code table (%d rows)", codeIndex, g_GameLink->codeCount);
     }
     if (!entry.ok()) {
       d.Fail("script %u: %s", i, entry.error());

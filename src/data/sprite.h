@@ -35,6 +35,7 @@
 #include <cstdint>
 
 #include "core/instance_link.h"
+#include "data/address_load.h"
 
 class CBitmap32;
 class ChunkData;
@@ -343,7 +344,7 @@ int32_t Sprite_FindIndex(const char* name);
 // keys "filename", "id", "http_status" and "status" (-1: no data). An
 // "http://" address is refused: the event is posted at once with
 // "http_status" 0 and "status" -1.
-constexpr uint32_t kSpriteDownloadLimit = 64u << 20;
+constexpr uint32_t kSpriteDownloadLimit = kAddressLoadLimit;
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeback, bool smooth, bool preload,
                    int32_t originX, int32_t originY);
 bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeback, bool smooth,

@@ -15,6 +15,7 @@
 #include "core/memory_manager.h"
 #include "core/net_link.h"
 #include "core/render_link.h"
+#include "data/address_load.h"
 #include "data/bitmap.h"
 #include "data/bitmap32.h"
 #include "data/sprite.h"
@@ -24,9 +25,6 @@
 namespace {
 
 constexpr uint32_t kFlagPrecise = 1, kFlagRemoveback = 2, kFlagSmooth = 4, kFlagPreload = 8;
-
-bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
-bool IsAddress(const char* name) { return StartsWith(name, "http://") || StartsWith(name, "https://"); }
 
 // The extension from the last "." is ".vxs", in any case.
 bool IsVectorFile(const char* name) {
@@ -38,9 +36,7 @@ void RefreshInstances(int32_t index) {
   if (g_SpriteTableHooks.Sprite_RefreshInstanceBBoxes != nullptr) g_SpriteTableHooks.Sprite_RefreshInstanceBBoxes(index);
 }
 
-// Starts the address load of a slot. Only "https://" is fetched; an
-// "http://" address, or one the service cannot start, gets its event at
-// once with no data.
+// Starts the address load of a slot (data/address_load.h).
 void StartAddressLoad(const char* url, int32_t index, int32_t frames, bool precise, bool removeback, bool smooth,
                       bool preload, int32_t originX, int32_t originY) {
   auto* request = static_cast<SSpriteLoadRequest*>(VD_MALLOC(sizeof(SSpriteLoadRequest)));
@@ -50,20 +46,7 @@ void StartAddressLoad(const char* url, int32_t index, int32_t frames, bool preci
   request->originY = originY;
   request->flags = (precise ? kFlagPrecise : 0) | (removeback ? kFlagRemoveback : 0) | (smooth ? kFlagSmooth : 0) |
                    (preload ? kFlagPreload : 0);
-  g_HttpErrorLogging = true;
-  if (StartsWith(url, "https://") && g_NetServices.HTTP_Get != nullptr &&
-      g_NetServices.HTTP_Get(url, kSpriteDownloadLimit, &Sprite_AsyncLoadDone, &Sprite_AsyncLoadFree, request) != 0)
-    return;
-  if (!StartsWith(url, "https://")) {
-    g_RunnerLog->Output("Sprite_Add :: refusing %s: only https:// addresses are fetched\n", url);
-  } else {
-    g_RunnerLog->Output("Sprite_Add :: %s could not be requested\n", url);
-  }
-  SHttpRequest refused{url, 0, nullptr, 0};
-  int32_t map = -1;
-  const int32_t event = Sprite_AsyncLoadDone(&refused, request, &map);
-  if (g_NetServices.Async_PostEvent != nullptr && map >= 0) g_NetServices.Async_PostEvent(event, map);
-  Sprite_AsyncLoadFree(request);
+  AddressLoad_Start("Sprite_Add", url, &Sprite_AsyncLoadDone, &Sprite_AsyncLoadFree, request);
 }
 
 }  // namespace
@@ -73,7 +56,7 @@ void StartAddressLoad(const char* url, int32_t index, int32_t frames, bool preci
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeback, bool smooth, bool preload,
                    int32_t originX, int32_t originY) {
   if (name == nullptr) return -1;
-  if (IsAddress(name)) {
+  if (AddressLoad_IsAddress(name)) {
     const int32_t index = Sprite_AppendSlot(new CSprite());
     StartAddressLoad(name, index, frames, precise, removeback, smooth, preload, originX, originY);
     return index;
@@ -96,7 +79,7 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
                     bool preload, int32_t originX, int32_t originY) {
   if (index < 0 || index >= Sprite_Count() || name == nullptr) return false;
   if (Sprite_Data(index) == nullptr) Sprite_SetSlot(index, new CSprite());
-  if (IsAddress(name)) {
+  if (AddressLoad_IsAddress(name)) {
     StartAddressLoad(name, index, frames, precise, removeback, smooth, preload, originX, originY);
     return false;
   }
@@ -132,16 +115,9 @@ bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool p
 
 int32_t Sprite_AsyncLoadDone(SHttpRequest* request, void* requestData, int32_t* outMap) {
   const auto* data = static_cast<const SSpriteLoadRequest*>(requestData);
-  const bool arrived = request->data != nullptr && request->dataSize > 0;
-  const SDsMapPair pairs[4] = {{"filename", 0, request->url != nullptr ? request->url : ""},
-                               {"id", double(data->index), nullptr},
-                               {"http_status", double(request->httpStatus), nullptr},
-                               {"status", arrived ? 0.0 : -1.0, nullptr}};
-  *outMap = g_DataStructureServices.DsMap_CreateFromPairs != nullptr
-                ? g_DataStructureServices.DsMap_CreateFromPairs(4, pairs)
-                : -1;
+  *outMap = AddressLoad_EventMap(request, data->index);
   CSprite* sprite = Sprite_Data(data->index);
-  if (request->httpStatus != 200 || !arrived || sprite == nullptr) return ASYNC_EVENT_IMAGE_LOADED;
+  if (!AddressLoad_Arrived(request) || sprite == nullptr) return ASYNC_EVENT_IMAGE_LOADED;
   const uint8_t* bytes = request->data;
   const uint32_t size = request->dataSize;
   const bool precise = data->flags & kFlagPrecise, removeback = data->flags & kFlagRemoveback,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/console.h"
 #include "core/memory_manager.h"
@@ -30,7 +31,102 @@ struct SPageRecord {
   uint32_t bound;
 };
 
+// The largest texture side the renderer takes.
+int32_t MaxTextureSide() {
+  return g_RenderServices.Texture_GetMaxSize != nullptr ? g_RenderServices.Texture_GetMaxSize() : 8192;
+}
+
+struct SEmbeddedTable {
+  int32_t count = 0;
+  SEmbeddedImage* images = nullptr;
+};
+SEmbeddedTable s_embedded;
+
 }  // namespace
+
+bool RawImage_Is(const void* data, uint32_t size) {
+  uint32_t magic = 0;
+  if (data == nullptr || size < sizeof magic) return false;
+  std::memcpy(&magic, data, sizeof magic);
+  return magic == kRawImageMagic;
+}
+
+bool RawImage_Check(const void* data, uint32_t size, int32_t maxSide, SRawImage* out, const char** why) {
+  const char* ignored = nullptr;
+  if (why == nullptr) why = &ignored;
+  if (!RawImage_Is(data, size)) {
+    *why = "no RAW magic";
+    return false;
+  }
+  if (size < kRawImageHeaderBytes) {
+    *why = "the header is cut short";
+    return false;
+  }
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  uint32_t header[3];
+  std::memcpy(header, bytes + 4, sizeof header);
+  if (header[2] != RAW_IMAGE_32BIT && header[2] != RAW_IMAGE_16BIT) {
+    *why = "an unknown pixel kind";
+    return false;
+  }
+  if (header[0] == 0 || header[1] == 0 || header[0] > static_cast<uint32_t>(maxSide) ||
+      header[1] > static_cast<uint32_t>(maxSide)) {
+    *why = "a side of none or beyond the largest texture";
+    return false;
+  }
+  const uint64_t perPixel = header[2] == RAW_IMAGE_32BIT ? 4 : 2;
+  if (uint64_t{header[0]} * header[1] * perPixel > uint64_t{size} - kRawImageHeaderBytes) {
+    *why = "the pixels reach past the block";
+    return false;
+  }
+  out->width = static_cast<int32_t>(header[0]);
+  out->height = static_cast<int32_t>(header[1]);
+  out->kind = header[2];
+  out->bytesPerPixel = static_cast<uint32_t>(perPixel);
+  out->pixels = bytes + kRawImageHeaderBytes;
+  return true;
+}
+
+bool EmbeddedImages_Load(const uint8_t* body, uint32_t size, const uint8_t*) {
+  ChunkData d(body, size);
+  const uint32_t version = d.U32(0);
+  if (d.ok() && version != 1) d.Fail("version %u (only 1 is read)", version);
+  const uint32_t count = d.U32(4);
+  d.Need(8, uint64_t{count} * 8, "embedded image list");
+  if (!d.Report()) return false;
+  SEmbeddedImage* images =
+      count != 0 ? static_cast<SEmbeddedImage*>(VD_CALLOC(uint64_t{count} * sizeof(SEmbeddedImage))) : nullptr;
+  for (uint32_t i = 0; i < count && d.ok(); ++i) {
+    images[i].name = d.String(8 + uint64_t{i} * 8, "embedded image name");
+    images[i].entry = reinterpret_cast<const STexturePageEntry*>(
+        d.Offset(12 + uint64_t{i} * 8, sizeof(STexturePageEntry), "embedded image entry"));
+  }
+  if (!d.ok()) {
+    VD_FREE(images);
+    return d.Report();
+  }
+  EmbeddedImages_Free();
+  s_embedded.count = static_cast<int32_t>(count);
+  s_embedded.images = images;
+  return true;
+}
+
+void EmbeddedImages_Free() {
+  if (s_embedded.images != nullptr) VD_FREE(s_embedded.images);
+  s_embedded = SEmbeddedTable{};
+}
+
+int32_t EmbeddedImages_Count() { return s_embedded.count; }
+
+const SEmbeddedImage* EmbeddedImages_Find(const char* name, bool partial) {
+  if (name == nullptr) return nullptr;
+  for (int32_t i = 0; i < s_embedded.count; ++i) {
+    const SEmbeddedImage& e = s_embedded.images[i];
+    if (e.name == nullptr) continue;
+    if (partial ? std::strstr(e.name, name) != nullptr : std::strcmp(e.name, name) == 0) return &e;
+  }
+  return nullptr;
+}
 
 bool TPAG_Load(const uint8_t* body, uint32_t size, const uint8_t*) {
   ChunkData d(body, size);
@@ -95,7 +191,14 @@ bool TXTR_Load(const uint8_t* body, uint32_t size, const uint8_t*) {
         page.Fail("its image file at offset %u lies outside the image", imageOffset);
       } else {
         p.data = file.body();
-        p.bound = std::min(file.size(), size);
+        // The image runs at most to the end of the chunk it lies in.
+        const bool inChunk = p.data >= body && p.data < body + size;
+        p.bound = inChunk ? static_cast<uint32_t>(body + size - p.data) : file.size();
+        SRawImage raw;
+        const char* why = nullptr;
+        if (RawImage_Is(p.data, p.bound) && !RawImage_Check(p.data, p.bound, MaxTextureSide(), &raw, &why)) {
+          page.Fail("its RAW image is broken: %s", why);
+        }
       }
     }
     if (!page.ok()) std::snprintf(fault, sizeof fault, "texture page %u at offset %u: %s", i, offset, page.error());
@@ -106,19 +209,31 @@ bool TXTR_Load(const uint8_t* body, uint32_t size, const uint8_t*) {
     return false;
   }
 
-  TXTR_Free();
-  s_pages.count = static_cast<int32_t>(count);
-  s_pages.textures = count != 0 ? static_cast<int32_t*>(VD_MALLOC(uint64_t{count} * sizeof(int32_t))) : nullptr;
+  int32_t* textures = count != 0 ? static_cast<int32_t*>(VD_MALLOC(uint64_t{count} * sizeof(int32_t))) : nullptr;
+  const SRenderServices& r = g_RenderServices;
   for (uint32_t i = 0; i < count; ++i) {
     const SPageRecord& p = pages[i];
     int32_t id = -1;
-    if (p.data != nullptr && g_RenderServices.Texture_CreateFromImageFile != nullptr)
-      id = g_RenderServices.Texture_CreateFromImageFile(p.data, p.bound, 0, p.flags & 1);
-    if (id >= 0 && g_LayerFormat && p.mipmap != 0 && g_RenderServices.Texture_SetMipmap != nullptr)
-      g_RenderServices.Texture_SetMipmap(id, p.mipmap);
-    s_pages.textures[i] = id;
+    if (p.data != nullptr && r.Texture_CreateFromImageFile != nullptr) {
+      id = r.Texture_CreateFromImageFile(p.data, p.bound, 0, p.flags & 1);
+      if (id < 0) {
+        // No page of a broken image set is left behind.
+        for (uint32_t made = 0; made < i; ++made) {
+          if (textures[made] >= 0 && r.Texture_Free != nullptr) r.Texture_Free(textures[made]);
+        }
+        VD_FREE(textures);
+        VD_FREE(pages);
+        GameData_ChunkError("texture page %u: its image cannot be made into a texture", i);
+        return false;
+      }
+    }
+    if (id >= 0 && g_LayerFormat && p.mipmap != 0 && r.Texture_SetMipmap != nullptr) r.Texture_SetMipmap(id, p.mipmap);
+    textures[i] = id;
   }
   VD_FREE(pages);
+  TXTR_Free();
+  s_pages.count = static_cast<int32_t>(count);
+  s_pages.textures = textures;
 
   for (int32_t e = 0; e < s_entries.count; ++e) {
     STexturePageEntry* entry = s_entries.entries[e];
@@ -147,4 +262,5 @@ int32_t TXTR_PageTexture(int32_t index) {
 void TexturePages_Init() {
   GameData_RegisterChunk(ChunkTag("TPAG"), SChunkHandler{&TPAG_Load, &TPAG_Free, &TPAG_Free});
   GameData_RegisterChunk(ChunkTag("TXTR"), SChunkHandler{&TXTR_Load, &TXTR_Free, &TXTR_Free});
+  GameData_RegisterChunk(ChunkTag("EMBI"), SChunkHandler{&EmbeddedImages_Load, &EmbeddedImages_Free, &EmbeddedImages_Free});
 }

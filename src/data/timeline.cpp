@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/memory_manager.h"
+#include "core/game_link.h"
+#include "data/code_load.h"
 #include "data/game_data.h"
 #include "data/object.h"
 
@@ -59,6 +61,10 @@ bool CTimeLine::Load(ChunkData& image, uint32_t entry) {
         codeIndex = image.I32(uint64_t{action} + 32);
         hasAction = true;
       }
+    }
+    if (image.ok() && hasAction && !Code_IndexLinked(codeIndex)) {
+      image.Fail("moment %u: code index %d is not a row of the code table (%d rows)", k, codeIndex,
+                 g_GameLink->codeCount);
     }
     if (image.ok() && k > 0 && time <= m_times[k - 1]) {
       image.Fail("moment %u at time %d does not follow the time %d before it", k, time, m_times[k - 1]);

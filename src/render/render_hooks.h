@@ -29,8 +29,12 @@ struct SRendererHooks {
   void (*WhiteTexture_Free)() = nullptr;
   void (*DebugFont_Load)() = nullptr;
   void (*DebugFont_Release)() = nullptr;
+  // Shut-down: every texture record and slot freed.
+  void (*Texture_Shutdown)() = nullptr;
 
   // ---- surfaces and render targets
+  // The texture id of a surface (-1 for none). Null: no surface exists.
+  int32_t (*Surface_GetTexture)(int32_t surface) = nullptr;
   // Every surface freed (before each reset and at shut-down).
   void (*Surface_FreeAll)() = nullptr;
   // Every saved render-target set popped (the stack emptied).
@@ -38,6 +42,12 @@ struct SRendererHooks {
   // The end of a scene: with one saved set it is restored, with more the
   // stack is emptied. Null: RenderTarget_PopAll.
   void (*RenderTarget_Settle)() = nullptr;
+  // Whether a saved entry of the render-target stack names the record (it
+  // must not be freed then). Null: none does.
+  bool (*RenderTarget_IsSaved)(const SDeviceTexture* texture) = nullptr;
+  // The record leaves every current render-target slot (it is about to be
+  // freed or released). Null: nothing to do.
+  void (*RenderTarget_Forget)(SDeviceTexture* texture) = nullptr;
 
   // ---- frame statistics and the debug overlay
   void (*FrameStats_Reset)() = nullptr;

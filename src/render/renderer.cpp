@@ -1,13 +1,19 @@
 // The renderer's service entries.
 #include "render/renderer.h"
 
+#include <cstring>
+
 #include "core/render_link.h"
 #include "core/service_check.h"
 #include "render/batch.h"
 #include "render/display.h"
+#include "render/frame_stats.h"
 #include "render/gpu_state.h"
+#include "render/quads.h"
+#include "render/readback.h"
 #include "render/render_hooks.h"
 #include "render/render_state.h"
+#include "render/textures.h"
 #include "render/transforms.h"
 #include "run/game_step.h"
 #include "run/main_loop.h"
@@ -15,6 +21,9 @@
 #include "run/runner_error.h"
 
 SRendererHooks g_RendererHooks;
+
+// The runner's own images, drawn at build time (runner-images).
+extern const uint8_t g_RunnerImageTable[];
 
 namespace {
 
@@ -31,9 +40,115 @@ void GetPortSize(int32_t* width, int32_t* height) {
   *height = g_Display.viewport.height;
 }
 
+// The shut-down steps of the frame statistics; other steps go on to the
+// one installed before.
+void (*s_nextReleaseStep)(const char* step) = nullptr;
+void ReleaseStep(const char* step) {
+  if (std::strcmp(step, "frame statistics") == 0) FrameStats_Print();
+  if (s_nextReleaseStep != nullptr) s_nextReleaseStep(step);
+}
+
 }  // namespace
 
+void Render_InstallTextures() {
+  EmbeddedImage_Init(g_RunnerImageTable);
+  SRendererHooks& h = g_RendererHooks;
+  h.Texture_GetRecord = &Texture_GetDeviceTexture;
+  h.DeviceTexture_Bind = &DeviceTexture_Bind;
+  h.Texture_ClearTable = &Texture_FreeAll;
+  h.WhiteTexture_Create = &WhiteTexture_Create;
+  h.WhiteTexture_Free = &WhiteTexture_Free;
+  h.DebugFont_Load = &DebugFont_LoadFile;
+  h.DebugFont_Release = [] {
+    DebugFont_ReleaseFile();
+    DebugOverlay_ReleaseFont();
+  };
+  h.Texture_Shutdown = &Texture_Shutdown;
+  h.FrameStats_Reset = &FrameStats_Reset;
+  h.FrameStats_BeginFrame = &Timing_ResetFrame;
+  h.FrameStats_EndFrame = &DebugOverlay_EndFrame;
+
+  SRenderServices& r = g_RenderServices;
+  r.Texture_CreateFromImageFile = [](const void* data, uint32_t bound, int32_t, uint32_t) {
+    return Texture_CreateFromImageFile(data, bound);
+  };
+  r.Texture_SetMipmap = [](int32_t id, uint32_t setting) {
+    if (SDeviceTexture* record = Texture_GetDeviceTexture(id)) {
+      record->flags |= 0x10;
+      record->mipmap = setting;
+    }
+  };
+  r.Texture_CreateFromBitmap = &Texture_CreateFromBitmap;
+  r.Texture_Preload = &Texture_Preload;
+  r.Texture_Free = &Texture_Free;
+  r.Graphics_DrawTexture = &Graphics_DrawTexture;
+  r.Graphics_DrawPageEntry = &Graphics_DrawPageEntry;
+  r.Graphics_DrawTextureExt = &Graphics_DrawTextureExt;
+  r.Graphics_DrawPageEntryExt = &Graphics_DrawPageEntryExt;
+  r.Graphics_DrawTexturePart = &Graphics_DrawTexturePart;
+  r.Graphics_DrawPageEntryPart = &Graphics_DrawPageEntryPart;
+  r.Graphics_DrawTextureGeneral = &Graphics_DrawTextureGeneral;
+  r.Graphics_DrawPageEntryGeneral = &Graphics_DrawPageEntryGeneral;
+  r.Graphics_DrawTextureTiled = &Graphics_DrawTextureTiled;
+  // The page-entry tiling covers the visible room rectangle; the area the
+  // caller names is the texture form's.
+  r.Graphics_DrawPageEntryTiled = [](const STexturePageEntry* entry, float originX, float originY, float x, float y,
+                                     float xscale, float yscale, bool across, bool down, float, float, float, float,
+                                     uint32_t colour, float alpha) {
+    return Graphics_DrawPageEntryTiled(entry, originX, originY, x, y, xscale, yscale, across, down, colour, alpha);
+  };
+  r.Graphics_DrawPageEntryPos = &Graphics_DrawPageEntryPos;
+  SERVICES_DECLARE_RANGE("render", kOwner, r, Texture_CreateFromImageFile, Graphics_DrawPageEntryPos);
+
+  r.Texture_Create = [](int32_t width, int32_t height, bool target, bool special, int32_t format) {
+    return Texture_Create(width, height, target, special, format);
+  };
+  r.Texture_GetPixels = [](int32_t id) -> STexturePixels* {
+    SDeviceTexture* record = Texture_GetDeviceTexture(id);
+    return record != nullptr && record->pixels.pixels != nullptr ? &record->pixels : nullptr;
+  };
+  r.Texture_UpdateRegion = [](int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
+    DeviceTexture_UpdateRect(Texture_GetDeviceTexture(id), x, y, width, height);
+  };
+  r.Texture_Register = [](void* device, int32_t width, int32_t height) {
+    return Texture_CreateFromDevice(static_cast<SDeviceTexture*>(device), width, height);
+  };
+  r.Texture_CreateFromAlpha = &Texture_CreateFromAlpha;
+  r.Texture_GetSize = [](int32_t id, int32_t* width, int32_t* height) {
+    const STextureSlot* slot = Texture_GetSlot(id);
+    if (slot == nullptr) return false;
+    *width = slot->width;
+    *height = slot->height;
+    return true;
+  };
+  r.Texture_GetMaxSize = &Graphics_MaxTextureSize;
+  r.EmbeddedImage_CreateTexture = [](int32_t number) -> void* { return EmbeddedImage_CreateTexture(number); };
+  r.Graphics_ReadSurfacePixels = [](int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
+    return Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(id), x, y, width, height);
+  };
+  SERVICES_DECLARE_RANGE("render", kOwner, r, Texture_Create, Graphics_ReadSurfacePixels);
+
+  r.Draw_SetColour = [](uint32_t colour) { g_DrawState.colour = colour & 0xFFFFFF; };
+  r.Draw_GetColour = [] { return g_DrawState.colour; };
+  r.Draw_SetAlpha = [](float alpha) { g_DrawState.alpha = alpha; };
+  r.Draw_GetAlpha = [] { return g_DrawState.alpha; };
+  SERVICES_DECLARE_RANGE("render", kOwner, r, Draw_SetColour, Draw_GetAlpha);
+  r.Timing_BeginSample = &Timing_BeginSample;
+  r.Timing_EndSample = &Timing_EndSample;
+  SERVICES_DECLARE_RANGE("render", kOwner, r, Timing_BeginSample, Timing_EndSample);
+  r.Texture_CreateFromPixels = [](int32_t width, int32_t height, const uint32_t* pixels, uint32_t bytes) {
+    return Texture_CreateFromPixels(width, height, pixels, bytes);
+  };
+  r.Texture_Exists = &Texture_Exists;
+  SERVICES_DECLARE_RANGE("render", kOwner, r, Texture_CreateFromPixels, Texture_Exists);
+}
+
 void Render_Install() {
+  Render_InstallTextures();
+  if (g_RunnerStartupServices.ReleaseStep != &ReleaseStep) {
+    s_nextReleaseStep = g_RunnerStartupServices.ReleaseStep;
+    g_RunnerStartupServices.ReleaseStep = &ReleaseStep;
+  }
   SRunnerServices2& startup = g_RunnerStartupServices;
   startup.Runner_InitGraphics = &Runner_InitGraphics;
   startup.Graphics_BeginFrame = [] { Graphics_BeginFrame(); };

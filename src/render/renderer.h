@@ -7,3 +7,10 @@
 #pragma once
 
 void Render_Install();
+// The part of it that the texture, quad, read-back and frame-statistics
+// modules fill: their hooks of g_RendererHooks (the texture records and
+// binding, the white texture, the font textures, the statistics of the
+// frame) and their entries of g_RenderServices (textures, the quad drawers,
+// the draw colour and alpha, read-back, the timing samples). Also points
+// the runner's own image table at the images built into the program.
+void Render_InstallTextures();

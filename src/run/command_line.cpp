@@ -121,6 +121,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
   o.noAudio = false;
   g_LoaderSwitches.inAWindow = false;
   o.debugOverlayFlags = 0;
+  o.gameFileGiven = false;
   if (commandLine == nullptr) return;
   ClearArguments();
 
@@ -158,6 +159,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
       g_LoaderSwitches.inAWindow = true;
     } else if (std::strcmp(t, "-game") == 0) {
       GameData_SetStartupFileName(argument());
+      o.gameFileGiven = true;
     } else if (std::strcmp(t, "-exit") == 0) {
       Replace(&o.exitGame, argument());
     } else if (std::strcmp(t, "-dir") == 0) {

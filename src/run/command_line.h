@@ -30,6 +30,7 @@ struct SRunnerOptions {
   bool playback = false;              // "-playback"
   char* inputFile = nullptr;          // the file of the later of the two
   char* exitGame = nullptr;           // "-exit"
+  bool gameFileGiven = false;         // "-game" named the game file
   char* directory = nullptr;          // "-dir"
   bool softwareVertexProcessing = false;  // "-software"
   bool manualClears = false;          // "-intel"

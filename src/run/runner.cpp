@@ -256,7 +256,10 @@ const char* Win32_GetModuleFileNameUTF8() {
   return s_modulePath.c_str();
 }
 
-void Runner_SetReleaseMode(bool checks) { g_Runner.checks = checks; }
+void Runner_SetReleaseMode(bool checks) {
+  g_Runner.checks = checks;
+  Ds_SetRuntimeChecks(checks);
+}
 
 int32_t Win32_RenameAtFiles(const char* directory) {
   DIR* dir = opendir(directory != nullptr ? directory : ".");

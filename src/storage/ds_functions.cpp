@@ -1,41 +1,42 @@
 #include "storage/ds_functions.h"
 
 #include <cmath>
+#include <span>
 
 #include "core/builtin_registry.h"
+#include "core/console.h"
+#include "core/memory_manager.h"
 #include "core/value_text.h"
+#include "storage/ds_builtin_args.h"
 #include "storage/ds_sequence.h"
 #include "storage/ds_slots.h"
 #include "storage/ds_tables.h"
 #include "storage/value_compare.h"
 
-namespace {
-
-// ------------------------------------------------------- argument reading
-//
-// Counted first: an argument that was not passed is never read; it stands
-// for the reader's neutral value (0, false, undefined) and, as a structure
-// index, for no structure.
-
-const SValue kUndefined = [] {
+const SValue g_DsUndefined = [] {
   SValue value = Ds_Zero();
   value.kind = VALUE_UNDEFINED;
   return value;
 }();
 
-int32_t IntArg(int argc, const SValue* args, int index) { return index < argc ? Arg_GetInt32(args, index) : 0; }
-double RealArg(int argc, const SValue* args, int index) { return index < argc ? Arg_GetReal(args, index) : 0.0; }
-bool BoolArg(int argc, const SValue* args, int index) { return index < argc && Arg_GetBool(args, index); }
-const SValue* ValueArg(int argc, const SValue* args, int index) { return index < argc ? &args[index] : &kUndefined; }
-// Argument 0 as a structure index; -1 when it was not passed.
-int32_t IndexArg(int argc, const SValue* args, int index) { return index < argc ? Arg_GetInt32(args, index) : -1; }
-
-// The list an argument names, or null after the missing-structure error.
-CDS_List* ListArg(int argc, const SValue* args, int index = 0) {
-  CDS_List* list = g_DsLists.Get(IndexArg(argc, args, index));
-  if (list == nullptr) Ds_ReportMissing();
-  return list;
+void DsResult_SetText(SValue* result, char* text, const char* builtin) {
+  if (text == nullptr) {
+    g_RunnerLog->Output("%s: the structure is too large for its text form\n", builtin);
+    return;
+  }
+  Value_Free(result);
+  *result = g_DsUndefined;
+  Value_SetString(result, text);
+  VD_FREE(text);
 }
+
+void DsNote_ReadRefused(bool read, const char* builtin, const char* kind) {
+  if (!read) g_RunnerLog->Output("%s: the text is not a %s or is damaged - nothing was read\n", builtin, kind);
+}
+
+namespace {
+
+CDS_List* ListArg(int argc, const SValue* args, int index = 0) { return DsArg_Structure(g_DsLists, argc, args, index); }
 
 // Storage that cannot grow is reported as the family's error.
 void Refused(bool done) {
@@ -45,14 +46,14 @@ void Refused(bool done) {
 // --------------------------------------------------------------- common
 
 void F_DsSetPrecision(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  g_DsTolerance = std::fabs(RealArg(argc, args, 0));
+  g_DsTolerance = std::fabs(DsArg_Real(argc, args, 0));
 }
 
 void F_DsExists(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   DsLock lock;
-  const int32_t index = IndexArg(argc, args, 0);
+  const int32_t index = DsArg_Index(argc, args, 0);
   bool exists = false;
-  switch (IntArg(argc, args, 1)) {
+  switch (DsArg_Int(argc, args, 1)) {
     case DS_TYPE_MAP: exists = g_DsMaps.Get(index) != nullptr; break;
     case DS_TYPE_LIST: exists = g_DsLists.Get(index) != nullptr; break;
     case DS_TYPE_STACK: exists = g_DsStacks.Get(index) != nullptr; break;
@@ -71,7 +72,7 @@ void F_DsListCreate(SValue* result, CInstance*, CInstance*, int, SValue*) {
 }
 
 void F_DsListDestroy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  const int32_t index = IndexArg(argc, args, 0);
+  const int32_t index = DsArg_Index(argc, args, 0);
   // A slot already free is passed over; only an index outside the table is
   // an error.
   if (!g_DsLists.InRange(index)) return Ds_ReportMissing();
@@ -83,8 +84,8 @@ void F_DsListClear(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 void F_DsListCopy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  CDS_List* list = g_DsLists.Get(IndexArg(argc, args, 0));
-  CDS_List* source = g_DsLists.Get(IndexArg(argc, args, 1));
+  CDS_List* list = g_DsLists.Get(DsArg_Index(argc, args, 0));
+  CDS_List* source = g_DsLists.Get(DsArg_Index(argc, args, 1));
   if (list == nullptr || source == nullptr) return Ds_ReportMissing();
   Refused(list->CopyFrom(source));
 }
@@ -108,25 +109,25 @@ void F_DsListAdd(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 void F_DsListInsert(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_List* list = ListArg(argc, args)) Refused(list->Insert(IntArg(argc, args, 1), ValueArg(argc, args, 2)));
+  if (CDS_List* list = ListArg(argc, args)) Refused(list->Insert(DsArg_Int(argc, args, 1), DsArg_Value(argc, args, 2)));
 }
 
 void F_DsListReplace(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_List* list = ListArg(argc, args)) list->Replace(IntArg(argc, args, 1), ValueArg(argc, args, 2));
+  if (CDS_List* list = ListArg(argc, args)) list->Replace(DsArg_Int(argc, args, 1), DsArg_Value(argc, args, 2));
 }
 
 void F_DsListDelete(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_List* list = ListArg(argc, args)) list->Delete(IntArg(argc, args, 1));
+  if (CDS_List* list = ListArg(argc, args)) list->Delete(DsArg_Int(argc, args, 1));
 }
 
 void F_DsListFindIndex(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_List* list = ListArg(argc, args)) DsOut_SetNumber(result, list->FindIndex(ValueArg(argc, args, 1)));
+  if (CDS_List* list = ListArg(argc, args)) DsOut_SetNumber(result, list->FindIndex(DsArg_Value(argc, args, 1)));
 }
 
 void F_DsListFindValue(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   CDS_List* list = ListArg(argc, args);
   if (list == nullptr) return;
-  const SValue* element = list->GetValue(IntArg(argc, args, 1));
+  const SValue* element = list->GetValue(DsArg_Int(argc, args, 1));
   if (element != nullptr) DsOut_SetCopy(result, element);
   else DsOut_SetUndefined(result);
 }
@@ -135,7 +136,7 @@ void F_DsListFindValue(SValue* result, CInstance*, CInstance*, int argc, SValue*
 void MarkElement(SValue* result, int argc, SValue* args, uint32_t mark) {
   CDS_List* list = ListArg(argc, args);
   if (list == nullptr) return;
-  SValue* element = list->GetValue(IntArg(argc, args, 1));
+  SValue* element = list->GetValue(DsArg_Int(argc, args, 1));
   if (element == nullptr) return DsOut_SetUndefined(result);
   element->kind |= mark;
   DsOut_SetCopy(result, element);
@@ -151,42 +152,46 @@ void F_DsListMarkAsMap(SValue* result, CInstance*, CInstance*, int argc, SValue*
 }
 
 void F_DsListSort(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_List* list = ListArg(argc, args)) list->Sort(BoolArg(argc, args, 1));
+  if (CDS_List* list = ListArg(argc, args)) list->Sort(DsArg_Bool(argc, args, 1));
 }
 
 void F_DsListShuffle(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   if (CDS_List* list = ListArg(argc, args)) list->Shuffle();
 }
 
+void F_DsListWrite(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  if (CDS_List* list = ListArg(argc, args)) Ds_WriteBuiltin(result, list, "ds_list_write");
+}
+
+void F_DsListRead(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  if (CDS_List* list = ListArg(argc, args))
+    Ds_ReadBuiltin(list, DsArg_Text(argc, args, 1), DsArg_LegacyInt(argc, args), "ds_list_read", "list");
+}
+
 void F_DsListSet(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   if (CDS_List* list = ListArg(argc, args))
-    Refused(list->Set(IntArg(argc, args, 1), ValueArg(argc, args, 2), nullptr));
+    Refused(list->Set(DsArg_Int(argc, args, 1), DsArg_Value(argc, args, 2), nullptr));
 }
 
 void F_DsListSetPost(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   if (CDS_List* list = ListArg(argc, args))
-    Refused(list->Set(IntArg(argc, args, 1), ValueArg(argc, args, 2), result));
+    Refused(list->Set(DsArg_Int(argc, args, 1), DsArg_Value(argc, args, 2), result));
 }
 
 void F_DsListSetPre(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   CDS_List* list = ListArg(argc, args);
   if (list == nullptr) return;
-  const SValue* value = ValueArg(argc, args, 2);
-  Refused(list->Set(IntArg(argc, args, 1), value, nullptr));
+  const SValue* value = DsArg_Value(argc, args, 2);
+  Refused(list->Set(DsArg_Int(argc, args, 1), value, nullptr));
   DsOut_SetCopy(result, value);
 }
 
-struct SDsRow {
-  const char* name;
-  BuiltinFunction implementation;
-  int32_t argumentCount;  // -1: any
-};
-
-// The family's rows in registration order (which fixes their ids).
-constexpr SDsRow kDsRows[] = {
+constexpr SDsRow kCommonRows[] = {
     {"ds_set_precision", &F_DsSetPrecision, 1},
     {"ds_exists", &F_DsExists, 2},
-    // The stack rows, then the queue rows, come here.
+};
+
+constexpr SDsRow kListRows[] = {
     {"ds_list_create", &F_DsListCreate, 0},
     {"ds_list_destroy", &F_DsListDestroy, 1},
     {"ds_list_clear", &F_DsListClear, 1},
@@ -203,18 +208,22 @@ constexpr SDsRow kDsRows[] = {
     {"ds_list_mark_as_map", &F_DsListMarkAsMap, 2},
     {"ds_list_sort", &F_DsListSort, 2},
     {"ds_list_shuffle", &F_DsListShuffle, 1},
-    // ds_list_write (1) and ds_list_read (2) come here, with the text form.
+    {"ds_list_write", &F_DsListWrite, 1},
+    {"ds_list_read", &F_DsListRead, 2},
     {"ds_list_set", &F_DsListSet, 3},
     {"ds_list_set_post", &F_DsListSetPost, 3},
     {"ds_list_set_pre", &F_DsListSetPre, 3},
-    // The map rows, then the priority-queue rows, then the grid rows, come
-    // here.
 };
 
 }  // namespace
 
 void DsFunctions_Register() {
-  for (const SDsRow& row : kDsRows) Function_Add(row.name, row.implementation, row.argumentCount, 1);
+  // The families in registration order, which fixes the built-ins' ids.
+  const std::span<const SDsRow> families[] = {kCommonRows,  DsStack_Rows(),    DsQueue_Rows(), kListRows,
+                                              DsMap_Rows(), DsPriority_Rows(), DsGrid_Rows()};
+  for (std::span<const SDsRow> family : families)
+    for (const SDsRow& row : family) Function_Add(row.name, row.implementation, row.argumentCount, 1);
+  DsGrid_SelectAccessors(Ds_RuntimeChecks());
 }
 
 void DsList_ClearByIndex(int32_t index) {

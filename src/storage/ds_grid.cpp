@@ -56,6 +56,8 @@ Area Disk(const CDS_Grid& g, double xm, double ym, double r) {
 // Calls f(x, y, cell) for every visited cell until it returns true.
 template <class F>
 void Walk(CDS_Grid& g, const Area& a, F&& f) {
+  // A grid wide but without rows (or the reverse) has nothing to visit.
+  if (a.y1 > a.y2) return;
   for (int64_t x = a.x1; x <= a.x2; ++x) {
     for (int64_t y = a.y1; y <= a.y2; ++y) {
       if (a.disk) {
@@ -238,12 +240,13 @@ void CDS_Grid::ApplyOp(int32_t mode, SValue* cell, const SValue* value) {
 }
 
 void CDS_Grid::CellOp(int32_t gridIndex, int32_t mode, int32_t x, int32_t y, const SValue* value) {
-  if (!Contains(x, y)) {
-    g_DebugConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", gridIndex, x, y,
-                           m_width, m_height);
-    return;
-  }
+  if (!Contains(x, y)) return ReportOutOfBounds("writing", gridIndex, x, y);
   ApplyOp(mode, Cell(x, y), value);
+}
+
+void CDS_Grid::ReportOutOfBounds(const char* access, int32_t gridIndex, int32_t x, int32_t y) const {
+  g_DebugConsole->Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", gridIndex, access, x, y,
+                         m_width, m_height);
 }
 
 void CDS_Grid::RegionOp(int32_t mode, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const SValue* value) {
@@ -278,6 +281,7 @@ void CDS_Grid::GridRegionOp(int32_t mode, CDS_Grid* source, int32_t x1, int32_t 
   }
   if ((sx2 - sx1) + tx > m_width - 1) sx2 = m_width - tx - 1 + sx1;
   if ((sy2 - sy1) + ty > m_height - 1) sy2 = m_height - ty - 1 + sy1;
+  if (sx1 > sx2 || sy1 > sy2) return;
   // Copying within one grid: walk away from the side being written.
   Span(sx1, sx2, sx1 < tx, [&](int64_t i) {
     Span(sy1, sy2, sy1 < ty, [&](int64_t j) {

@@ -57,6 +57,13 @@ class CDS_Grid {
   // 1 and descending for -1; a column outside the grid changes nothing.
   void Sort(int32_t column, int32_t direction);
   void MarkValues(uint32_t* bits, int32_t capacity) const;
+  // The text form (storage/ds_text.h): a new MemoryManager text the caller
+  // frees, or null when the structure is too large for a text.
+  char* Write() const;
+  // Replaces the contents with the text's, read under the legacy rules when
+  // asked; false, nothing changed, for a text that is not of this kind or is
+  // damaged.
+  bool Read(const char* text, bool legacy);
 
   // One mode on one cell: set copies the value; add joins two strings (cut
   // at DS_GRID_TEXT_MAX bytes), takes the value when exactly one side is a
@@ -66,6 +73,9 @@ class CDS_Grid {
   // Inside the grid: the mode on cell (x, y); outside: the bounds line on the
   // debug console ("Grid <index>, index out of bounds writing ...").
   void CellOp(int32_t gridIndex, int32_t mode, int32_t x, int32_t y, const SValue* value);
+  // The bounds line for a cell outside the grid: "Grid <index>, index out of
+  // bounds <reading|writing> [x,y] - size is [width,height]".
+  void ReportOutOfBounds(const char* access, int32_t gridIndex, int32_t x, int32_t y) const;
   void RegionOp(int32_t mode, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const SValue* value);
   void DiskOp(int32_t mode, double xm, double ym, double r, const SValue* value);
   // The mode on this grid's cells with the source's region as values, its

@@ -78,6 +78,14 @@ class CDS_Map {
   // position (the debugger); null past the end.
   SDsMapEntry* EntryAt(int32_t ordinal) const;
   void MarkValues(uint32_t* bits, int32_t capacity) const;
+  // The text form (storage/ds_text.h): a new MemoryManager text the caller
+  // frees, or null when the map is too large for a text.
+  char* Write() const;
+  // Replaces the entries with those of a hex text (tag 401 or 402) or of
+  // the older colon form ("d:KEY:VALUE,..."); false, nothing changed, for
+  // any other or a damaged text. When it is read, the old entries go as
+  // Clear takes them.
+  bool Read(const char* text);
 
   // Calls f(entry) for every entry in iteration order.
   template <class F>

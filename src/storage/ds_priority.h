@@ -40,6 +40,13 @@ class CDS_Priority {
   bool CopyFrom(const CDS_Priority* source);
   // Every slot of both arrays.
   void MarkValues(uint32_t* bits, int32_t capacity) const;
+  // The text form (storage/ds_text.h): a new MemoryManager text the caller
+  // frees, or null when the structure is too large for a text.
+  char* Write() const;
+  // Replaces the contents with the text's, read under the legacy rules when
+  // asked; false, nothing changed, for a text that is not of this kind or is
+  // damaged.
+  bool Read(const char* text, bool legacy);
 
   int32_t m_count = 0;
   int32_t m_valueCapacity = 0;

@@ -53,6 +53,13 @@ class CDS_List {
   // itself stays as it is.
   bool CopyFrom(const CDS_List* source);
   void MarkValues(uint32_t* bits, int32_t capacity) const;
+  // The text form (storage/ds_text.h): a new MemoryManager text the caller
+  // frees, or null when the structure is too large for a text.
+  char* Write() const;
+  // Replaces the contents with the text's, read under the legacy rules when
+  // asked (the old elements go as Clear takes them); false, nothing changed,
+  // for a text that is not of this kind or is damaged.
+  bool Read(const char* text, bool legacy);
 
   int32_t m_count = 0;
   int32_t m_capacity = 0;
@@ -77,6 +84,13 @@ class CDS_Stack {
   void Clear();
   bool CopyFrom(const CDS_Stack* source);
   void MarkValues(uint32_t* bits, int32_t capacity) const;
+  // The text form (storage/ds_text.h): a new MemoryManager text the caller
+  // frees, or null when the structure is too large for a text.
+  char* Write() const;
+  // Replaces the contents with the text's, read under the legacy rules when
+  // asked; false, nothing changed, for a text that is not of this kind or is
+  // damaged.
+  bool Read(const char* text, bool legacy);
 
   int32_t m_count = 0;  // the top is element count - 1
   int32_t m_capacity = 0;
@@ -104,6 +118,13 @@ class CDS_Queue {
   bool CopyFrom(const CDS_Queue* source);
   // Every slot, stale ones too.
   void MarkValues(uint32_t* bits, int32_t capacity) const;
+  // The text form, with every slot, (storage/ds_text.h): a new MemoryManager text the caller
+  // frees, or null when the structure is too large for a text.
+  char* Write() const;
+  // Replaces the contents with the text's, read under the legacy rules when
+  // asked; false, nothing changed, for a text that is not of this kind or is
+  // damaged.
+  bool Read(const char* text, bool legacy);
 
   int32_t m_tail = 0;  // the slot the next value takes
   int32_t m_head = 0;  // the oldest live entry; head = tail when empty

@@ -76,29 +76,19 @@ bool BeingCleared(const void* structure) {
   return std::find(clearing.begin(), clearing.end(), structure) != clearing.end();
 }
 
-// The slot is emptied before the structure goes, so a mark that names it
-// again on the way down finds nothing to destroy.
-template <class T>
-void DestroySlot(DsIndexTable<T>& table, int32_t index) {
-  T* structure = table.entries[index];
-  table.entries[index] = nullptr;
-  delete structure;
-}
-
 // True when the table holds a structure at the index (destroyed now, unless
 // it is being cleared further up).
 template <class T>
 bool DestroyNested(DsIndexTable<T>& table, int32_t index) {
   T* structure = table.Get(index);
   if (structure == nullptr) return false;
-  if (!BeingCleared(structure)) DestroySlot(table, index);
+  if (!BeingCleared(structure)) DsTable_Destroy(table, index);
   return true;
 }
 
 template <class T>
 void DestroyTable(DsIndexTable<T>& table) {
-  for (int32_t i = 0; i < table.count; ++i)
-    if (table.entries[i] != nullptr) DestroySlot(table, i);
+  for (int32_t i = 0; i < table.count; ++i) DsTable_Destroy(table, i);
   table.FreeEntries();
 }
 
@@ -132,37 +122,27 @@ void Ds_DestroyMarked(const SValue* element) {
 
 void DsMap_DestroyAt(int32_t index) {
   DsLock lock;
-  if (g_DsMaps.Get(index) != nullptr) DestroySlot(g_DsMaps, index);
+  DsTable_Destroy(g_DsMaps, index);
 }
 
 void DsList_DestroyAt(int32_t index) {
   DsLock lock;
-  if (g_DsLists.Get(index) != nullptr) DestroySlot(g_DsLists, index);
+  DsTable_Destroy(g_DsLists, index);
 }
 
-namespace {
+int32_t DsList_Create() { return DsTable_Adopt(g_DsLists, new CDS_List); }
 
-template <class T>
-int32_t CreateIn(DsIndexTable<T>& table, T* structure) {
-  const int32_t index = table.Allocate(structure);
-  if (index < 0) delete structure;
-  return index;
-}
+int32_t DsMap_Create() { return DsMap_Adopt(new CDS_Map); }
 
-}  // namespace
-
-int32_t DsList_Create() { return CreateIn(g_DsLists, new CDS_List); }
-
-int32_t DsMap_Create() {
-  auto* map = new CDS_Map;
+int32_t DsMap_Adopt(CDS_Map* map) {
   DsLock lock;
-  return CreateIn(g_DsMaps, map);
+  return DsTable_Adopt(g_DsMaps, map);
 }
 
 int32_t DsGrid_Create(int32_t width, int32_t height) {
   CDS_Grid* grid = CDS_Grid::Create(width, height);
   if (grid == nullptr) Ds_ReportMissing();
-  return CreateIn(g_DsGrids, grid);
+  return DsTable_Adopt(g_DsGrids, grid);
 }
 
 void Ds_ReportMissing() {
@@ -182,7 +162,10 @@ void DsShutdown() {
   DestroyTable(g_DsPriorities);
 }
 
-void Ds_SetRuntimeChecks(bool on) { s_runtimeChecks = on; }
+void Ds_SetRuntimeChecks(bool on) {
+  s_runtimeChecks = on;
+  DsGrid_SelectAccessors(on);
+}
 bool Ds_RuntimeChecks() { return s_runtimeChecks; }
 
 void DataStructures_Init() {
@@ -231,8 +214,8 @@ void DataStructures_Init() {
   s.LoadSave_BundleFileExists = &LoadSave_BundleFileExists;
   s.LoadSave_ReadSaveFile = &LoadSave_ReadSaveFile;
   s.LoadSave_ReadBundleFile = &LoadSave_ReadBundleFile;
-  SERVICES_DECLARE_RANGE("data structures", "storage", s, DsMutex_Lock, LoadSave_ReadBundleFile);
+  s.DsMap_CreateFromPairs = &DsMap_CreateFromPairs;
   s.Value_Compare = &Value_Compare;
-  SERVICES_DECLARE_RANGE("data structures", "storage", s, Value_Compare, Value_Compare);
+  SERVICES_DECLARE_RANGE("data structures", "storage", s, DsMutex_Lock, Value_Compare);
   Function_AddFamily("DS..", &DsFunctions_Register);
 }

@@ -90,9 +90,31 @@ void Ds_DestroyMarked(const SValue* element);
 void DsMap_DestroyAt(int32_t index);
 void DsList_DestroyAt(int32_t index);
 
+// Stores a new structure in the lowest free slot of its table and returns
+// the slot; -1, the structure deleted, when the table cannot grow.
+template <class T>
+int32_t DsTable_Adopt(DsIndexTable<T>& table, T* structure) {
+  const int32_t index = table.Allocate(structure);
+  if (index < 0) delete structure;
+  return index;
+}
+// Empties the slot, then destroys the structure (a mark that names the slot
+// again on the way down finds nothing); nothing for a free slot or an index
+// outside the table.
+template <class T>
+void DsTable_Destroy(DsIndexTable<T>& table, int32_t index) {
+  T* structure = table.Get(index);
+  if (structure == nullptr) return;
+  table.entries[index] = nullptr;
+  delete structure;
+}
+
 // New structures in the lowest free slot of their table; the index.
 int32_t DsList_Create();
 int32_t DsMap_Create();  // the slot taken under "DsMutex"
+// A map made and filled by the caller, stored under "DsMutex"; -1 (the map
+// deleted) when the table cannot grow.
+int32_t DsMap_Adopt(CDS_Map* map);
 // A width x height grid of zeros. A size that is negative or whose cell
 // count passes DS_MAX_SLOTS gives no grid: the slot stays free-but-counted,
 // so its index reports the missing-structure error.
@@ -107,7 +129,9 @@ void Ds_ReportMissing();
 void DsShutdown();
 
 // The run-time checks as the data structures see them (on at start): while
-// on, a grid's maximum and minimum warn about mixed strings and numbers.
+// on, a grid's maximum and minimum warn about mixed strings and numbers and
+// the grid cell accessors check (setting them rebinds ds_grid_set and
+// ds_grid_get).
 void Ds_SetRuntimeChecks(bool on);
 bool Ds_RuntimeChecks();
 

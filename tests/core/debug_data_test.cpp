@@ -138,7 +138,7 @@ TEST(DebugData, StackQueuePriorityMapAndGridRecords) {
   EXPECT_EQ(queue.bytes, Bytes().U32(2).U32(2).Number(2).Number(3).b) << "from the head";
   EXPECT_EQ(priority.bytes, Bytes().U32(2).U32(1).Number(5).F64(9.0).b);
   EXPECT_EQ(map.bytes, Bytes().U32(2).U32(1).Number(2).Number(20).b) << "the first entry skipped";
-  EXPECT_EQ(ds.locks, 1);
+  EXPECT_EQ(ds.locks, 2) << "the send holds the lock and the map look-up takes it again";
   EXPECT_EQ(ds.heldLocks, 0);
   EXPECT_EQ(grid.bytes.size(), 12u + 100u * 12u) << "all 10 columns";
   EXPECT_EQ(bigGrid.bytes, Bytes().U32(30).U32(30).U32(0).b) << "no columns of a large grid";

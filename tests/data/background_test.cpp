@@ -110,7 +110,6 @@ TEST_F(BackgroundTest, RunTimeBackgroundsFromFiles) {
 
   EXPECT_EQ(Background_Add(nullptr, false, false, false), -1);
   EXPECT_EQ(Background_Add("missing.png", false, false, false), -1);
-  EXPECT_EQ(Background_Add("https://example.invalid/pic.png", false, false, false), -1);
   EXPECT_EQ(Background_Count(), 0);
 
   // From the save area, keeping the image's alpha (no background removal).

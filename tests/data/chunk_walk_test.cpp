@@ -107,11 +107,12 @@ TEST_F(ChunkWalk, UnknownTagIsLoggedWithItsNumberAndTheWalkGoesOnButFails) {
 }
 
 // Every chunk of a game image is known: those whose subsystems are not
-// built yet are passed over.
+// built yet are passed over, and those with a reader read their empty form.
 TEST_F(ChunkWalk, EveryChunkOfAGameImageIsKnown) {
   Writer w;
-  for (const char* tag : {"EXTN", "SOND", "AGRP", "SHDR", "AUDO", "EMBI", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
+  for (const char* tag : {"EXTN", "SOND", "AGRP", "SHDR", "AUDO", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
     w.AddRawChunk(tag, Bytes({0, 0, 0, 0}));
+  w.AddEmbi({});
   ExactBytes image(w.Build());
   GameData_SetImage(image.data.get(), image.size);
   CaptureConsole log;

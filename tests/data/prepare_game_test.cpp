@@ -184,8 +184,13 @@ TEST_F(Preparation, AFailingStepShowsItsMessageAndStops) {
        {"Failed to prepare extension packages."}, "Extension_Prepare() \n"},
       {"constants", [](Preparation& t) { return t.LoadGame("1x"); },
        {"Constant name 1x  is not valid.", "Failed to define the constants."}, "Code_Constant_Prepare() \n"},
-      {"scripts", [](Preparation& t) { return t.LoadGame("opt_const", 99); }, {"Failed to compile the scripts."},
-       "Script_Prepare() \n"},
+      {"scripts",
+       [](Preparation& t) {
+         const bool loaded = t.LoadGame();
+         g_GameLink->codeEntries = nullptr;  // the scripts have no code now
+         return loaded;
+       },
+       {"Failed to compile the scripts."}, "Script_Prepare() \n"},
       {"objects",
        [](Preparation& t) {
          const bool loaded = t.LoadGame();

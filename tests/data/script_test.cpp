@@ -151,10 +151,22 @@ TEST_F(Scripts, PreparationRunsTheGlobalCodeAndStopsAtAScriptWithoutCode) {
   EXPECT_EQ(CodeCalls()[1].self, global);
   EXPECT_EQ(CodeCalls()[1].other, global);
 
-  ASSERT_TRUE(Load([](Writer& w) { w.AddScpt({{"scr_a", 8}, {"scr_bad", 50}, {"scr_c", 9}}); }));
+  // A code index that is no row of the code table is refused by the load,
+  // naming the script.
+  {
+    test_support::ConsoleCapture log(g_RunnerLog);
+    EXPECT_FALSE(Load([](Writer& w) { w.AddScpt({{"scr_a", 8}, {"scr_bad", 50}, {"scr_c", 9}}); }));
+    EXPECT_NE(log.text.find("script 1: code index 50 is not a row of the code table (12 rows)"), std::string::npos)
+        << log.text;
+  }
+  // Without a code table no script has code: preparation stops at the first.
+  ASSERT_TRUE(Load([](Writer& w) { w.AddScpt({{"scr_a", 8}, {"scr_c", 9}}); }));
+  SCodeEntry* rows = g_GameLink->codeEntries;
+  g_GameLink->codeEntries = nullptr;
   EXPECT_FALSE(Script_PrepareAll());
-  EXPECT_EQ(errors, (std::vector<std::string>{"abort: COMPILATION ERROR in Script: scr_bad\nthe last error"}));
-  EXPECT_EQ(Script_GetByIndex(2)->m_codeEntry, nullptr) << "preparation stopped";
+  g_GameLink->codeEntries = rows;
+  EXPECT_EQ(errors, (std::vector<std::string>{"abort: COMPILATION ERROR in Script: scr_a\nthe last error"}));
+  EXPECT_EQ(Script_GetByIndex(1)->m_codeEntry, nullptr) << "preparation stopped";
 }
 
 const uint8_t* ChunkBody(const ExactBytes& image, const char* tag) {

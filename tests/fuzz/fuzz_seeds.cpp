@@ -4,7 +4,9 @@
 // game_data: images of every chunk the loader reads, in each layout and
 // version band, and bytecode with chains; saved_game, room, instance,
 // camera and globals: records written by the small game of fuzz_world;
-// the others: small files of their formats.
+// ds_text: the golden texts of the data-structure text form's tests; wav:
+// the sound fixtures of the audio tests; the others: small files of their
+// formats.
 #include <zip.h>
 
 #include <cstdio>
@@ -21,8 +23,10 @@
 #include "fuzz_world.h"
 #include "gamedata/debug_info.h"
 #include "gamedata/writer.h"
+#include "platform/audio_out.h"
 #include "run/camera.h"
 #include "run/room_run.h"
+#include "support/ds_text_golden.h"
 #include "vmasm/vmasm.h"
 
 using namespace gamedata;
@@ -169,8 +173,13 @@ Bytes Image(int version, bool layer, Options::Layout layout, const char* tag) {
   page.width = 16;
   page.height = 16;
   page.label = frame;
-  w.AddTpag({page, std::nullopt});
-  w.AddTxtr({TexturePage{1, 0, {0x89, 'P', 'N', 'G', 13, 10, 26, 10}}});
+  TexturePageEntry rawPage = page;
+  rawPage.label = w.NewLabel("raw entry");
+  rawPage.page = 1;
+  w.AddTpag({page, std::nullopt, rawPage});
+  const uint8_t pixels[] = {0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A, 0xF0, 0xDE};
+  w.AddTxtr({TexturePage{1, 0, {0x89, 'P', 'N', 'G', 13, 10, 26, 10}}, TexturePage{0, 0, RawImage(2, 2, 1, pixels)}});
+  w.AddEmbi({EmbeddedImage{"pt_shape_disk", rawPage.label}, EmbeddedImage{std::nullopt, Label{}}});
   w.AddRawChunk("DAFL", {});
   w.AddStrg();
   return w.Build();
@@ -477,6 +486,26 @@ void ImageSeeds() {
   }
 }
 
+// The sound fixtures, and a small float and an extensible image beside them.
+void WavSeeds() {
+  for (const char* name : {"sine1k_mono16.wav", "sine1k_stereo8.wav"}) {
+    const Bytes bytes = ReadFile(std::string(VD_AUDIO_FIXTURE_DIR) + "/" + name);
+    s_ok = s_ok && !bytes.empty();
+    Save("wav", name, bytes);
+  }
+  audio_out::Format format;
+  format.channels = 1;
+  format.bytesPerSample = 4;
+  format.frequency = 8000;
+  Bytes small(44 + 16);
+  audio_out::WriteWavHeader(small.data(), format, 16);
+  Save("wav", "float.wav", small);
+  Save("wav", "extensible.wav",
+       Raw("RIFF\x4c\0\0\0WAVEfmt \x28\0\0\0\xfe\xff\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0"
+           "\x16\0\x10\0\x03\0\0\0\x01\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71"
+           "data\x10\0\0\0\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10"));
+}
+
 void ZipSeed(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
   const std::string folder = s_root + "/unzip";
   std::filesystem::create_directories(folder);
@@ -520,6 +549,11 @@ void TextSeeds() {
   ZipSeed("empty.zip", {{"empty", ""}});
 }
 
+void DsTextSeeds() {
+  int n = 0;
+  for (const ds_golden::Row& row : ds_golden::Rows()) Save("ds_text", "golden_" + std::to_string(n++), Text(row.text));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -534,6 +568,8 @@ int main(int argc, char** argv) {
   VectorSeeds();
   ImageSeeds();
   TextSeeds();
+  DsTextSeeds();
+  WavSeeds();
   if (!s_ok) {
     std::fprintf(stderr, "could not write the seeds into %s\n", s_root.c_str());
     return 1;

@@ -156,7 +156,7 @@ TEST_F(DrawTest, CullingDropsTrianglesThatWindCounterClockwiseOnTheScreen) {
 
 TEST_F(DrawTest, StageZeroModulatesOrSelectsTheTextureWhoseFirstRowIsTheTop) {
   gfx::Device* gpu = Graphics_Device();
-  gfx::Texture* texture = gpu->CreateTexture(2, 2);
+  gfx::Texture* texture = gpu->CreateTexture(2, 2, gfx::FORMAT_A8R8G8B8);
   ASSERT_NE(texture, nullptr);
   const uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
   ASSERT_TRUE(gpu->UpdateTexture(texture, 0, 0, 2, 2, texels, 2));

@@ -5,9 +5,12 @@
 // the device calls back.
 //
 // RenderGLTest: a real OpenGL context through SDL's offscreen video driver
-// (a hidden 64 x 48 window) started with GR_D3D_Init, its device wrapped
-// in a RecordingDevice; a scene is open. Pixels are read back from the back
-// buffer with row 0 at the top.
+// (a hidden window, 64 x 48 unless a fixture asks for another size) started
+// with GR_D3D_Init, its device wrapped in a RecordingDevice; a scene is
+// open. Pixels are read back from the back buffer with row 0 at the top.
+// TextureGLTest: the same with the renderer's service entries installed
+// (Render_Install), so the texture, quad, read-back and statistics modules
+// serve the game data's drawing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,9 +30,13 @@
 #include "platform/window.h"
 #include "render/batch.h"
 #include "render/display.h"
+#include "render/frame_stats.h"
 #include "render/gpu_state.h"
+#include "render/quads.h"
 #include "render/render_hooks.h"
 #include "render/render_state.h"
+#include "render/renderer.h"
+#include "render/textures.h"
 #include "render/transforms.h"
 #include "run/command_line.h"
 #include "run/main_loop.h"
@@ -64,6 +71,8 @@ inline void ResetRendererGlobals() {
   g_OptionsIniSettings = SOptionsIniSettings{};
   g_RunnerOptions = SRunnerOptions{};
   g_LayerFormat = false;
+  g_FrameStats = SFrameStats{};
+  g_DrawState = SDrawState{};
 }
 
 // Writes a quad of two triangles covering (x0, y0)-(x1, y1) in one colour.
@@ -107,9 +116,9 @@ inline gfx::Device* RecordedGLDevice(gui::Window* window, const gfx::PresentPara
 }
 
 // The renderer's globals reset, the offscreen video layer started and a
-// hidden 64 x 48 GL window made the main window; the device is made by
-// RecordedGLDevice and message boxes go to the log.
-inline void OpenTestWindow(gui::Window** window) {
+// hidden GL window (64 x 48 unless asked otherwise) made the main window;
+// the device is made by RecordedGLDevice and message boxes go to the log.
+inline void OpenTestWindow(gui::Window** window, int32_t width = 64, int32_t height = 48) {
   MemoryManager::Init();
   Thread_InitMainMarker();
   ResetRendererGlobals();
@@ -117,15 +126,17 @@ inline void OpenTestWindow(gui::Window** window) {
   const char* error = nullptr;
   *window = nullptr;
   ASSERT_TRUE(gui::Init("offscreen", &error)) << error;
-  *window = gui::CreateWindow("render test", 0, 0, 64, 48, gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN, &error);
+  *window = gui::CreateWindow("render test", 0, 0, width, height, gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN, &error);
   ASSERT_NE(*window, nullptr) << error;
   g_hMainWindow = *window;
   g_CreateGraphicsDevice = &RecordedGLDevice;
 }
 
-// The device shut down, the window and the video layer gone.
+// The device shut down (every texture with it), the window and the video
+// layer gone.
 inline void CloseTestWindow(gui::Window* window) {
   Graphics_Shutdown();
+  Texture_Shutdown();
   g_hMainWindow = nullptr;
   gui::DestroyWindow(window);
   gui::Quit();
@@ -137,10 +148,17 @@ class RenderGLTest : public ::testing::Test {
   static constexpr int32_t kWidth = 64;
   static constexpr int32_t kHeight = 48;
 
+  // The back buffer's size.
+  virtual int32_t Width() const { return kWidth; }
+  virtual int32_t Height() const { return kHeight; }
+  // Runs before the device starts (fixtures install their modules here).
+  virtual void BeforeStart() {}
+
   void SetUp() override {
-    OpenTestWindow(&window);
+    OpenTestWindow(&window, Width(), Height());
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(GR_D3D_Init(window, kWidth, kHeight, 0));
+    BeforeStart();
+    ASSERT_TRUE(GR_D3D_Init(window, Width(), Height(), 0));
     device = s_lastRecording;
     ASSERT_TRUE(Graphics_BeginFrame());
     Graphics_Clear(0xFF000000, 1.0f, 0, 7);  // opaque black
@@ -162,6 +180,26 @@ class RenderGLTest : public ::testing::Test {
 
   gui::Window* window = nullptr;
   RecordingDevice* device = nullptr;
+};
+
+class TextureGLTest : public RenderGLTest {
+ protected:
+  void BeforeStart() override { Render_Install(); }
+  // A texture of w x h pixels made by `pixel` (x, y) -> 0xAARRGGBB.
+  template <class F>
+  int32_t MakeTexture(int32_t w, int32_t h, F pixel) {
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) pixels[size_t(y) * size_t(w) + size_t(x)] = pixel(x, y);
+    }
+    return Texture_CreateFromPixels(w, h, pixels.data(), static_cast<uint32_t>(pixels.size() * 4));
+  }
+  // The back buffer's pixels of a rectangle, row by row.
+  std::vector<uint32_t> Pixels(int32_t x, int32_t y, int32_t w, int32_t h) {
+    std::vector<uint32_t> out(size_t(w) * size_t(h));
+    EXPECT_TRUE(Graphics_Device()->ReadBackBuffer(x, y, w, h, out.data()));
+    return out;
+  }
 };
 
 // The channel c (0 blue, 1 green, 2 red, 3 alpha) of a device colour.

@@ -34,6 +34,7 @@
 #include "run/runner.h"
 #include "run/runner_error.h"
 #include "run/step_seam.h"
+#include "support/runner_reset.h"
 #include "support/temp_dir.h"
 
 // Writes an image to a file.
@@ -63,42 +64,7 @@ class RunnerTest : public ::testing::Test {
     RunnerError_Install();
   }
   void TearDown() override {
-    gui::Quit();
-    if (g_Runner.commandLine != nullptr) VD_FREE(g_Runner.commandLine);
-    g_Runner = SRunnerState{};
-    CommandLine_Free();
-    g_RunnerOptions = SRunnerOptions{};
-    RunnerError_Reset();
-    g_RunStepServices = SRunStepServices{};
-    Services_Clear();
-    SaveArea_SetWritePathMapper(nullptr);
-    g_LoadSaveFolders = SLoadSaveFolders{};  // a pass fills it
-    SaveArea_SetFileWriter(nullptr);
-    g_FrameServices = SFrameServices{};
-    g_RunnerStartupServices = SRunnerServices2{};
-    g_WindowInputHooks = SWindowInputHooks{};
-    g_ErrorReportSources = SErrorReportSources{};
-    g_RunnerServices = SRunnerServices{};
-    g_pfnProcessMessages = nullptr;
-    g_ErrorReportHooks = ErrorReport_DefaultHooks();
-    Run_SetRoomRequest(ROOM_REQUEST_NONE);
-    GameData_SetStartupFileName(nullptr);
-    if (g_GameData.optionsIni != nullptr) delete g_GameData.optionsIni;
-    for (char** text : {&g_GameData.fileName, &g_GameData.firstFileName, &g_GeneralInfo.configName,
-                        &g_GeneralInfo.gameName, &g_GeneralInfo.displayName}) {
-      if (*text != nullptr) VD_FREE(*text);
-      *text = nullptr;
-    }
-    g_GameData = SGameData{};
-    g_GeneralInfo = SGeneralInfo{};
-    Option_Free();
-    g_Options = SOptions{};
-    g_LoaderSwitches = SLoaderSwitches{};
-    g_ConsoleSettings = ConsoleSettings{};
-    g_CodeLoad = SCodeLoadState{};
-    Variable_FreeNameTables();
-    // A pass sets it from the game link; the program's default is on.
-    g_RunnerCompiledCode = true;
+    test_support::ResetRunnerState();
     unsetenv("SDL_VIDEODRIVER");
   }
 

@@ -21,6 +21,9 @@ int32_t AddTexture(FakeTexture texture) {
 
 int32_t FromImage(const void* data, uint32_t bound, int32_t, uint32_t flags) {
   if (s_renderer->refuseImages) return -1;
+  if (s_renderer->refuseAfter >= 0 && static_cast<int32_t>(s_renderer->textures.size()) >= s_renderer->refuseAfter) {
+    return -1;
+  }
   FakeTexture t;
   t.source = "image";
   t.data = data;

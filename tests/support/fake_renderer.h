@@ -89,6 +89,7 @@ class FakeRenderer {
   std::vector<FakeDrawCall> calls;
   bool accept = true;              // what the drawers answer
   bool refuseImages = false;       // Texture_CreateFromImageFile answers -1
+  int32_t refuseAfter = -1;        // ... once this many textures exist (-1: never)
   int32_t firstId = 100;
   std::vector<FakeTexture> textures;  // id firstId + index
   int cullComputations = 0;

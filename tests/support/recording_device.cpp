@@ -239,13 +239,13 @@ void RecordingDevice::DrawPrimitiveUP(int32_t type, uint32_t primitives, const v
   drawnBytes.emplace_back(p, p + static_cast<size_t>(VertexCount(type, primitives)) * stride);
 }
 
-gfx::Texture* RecordingDevice::CreateTexture(int32_t width, int32_t height) {
-  Note("CreateTexture", {width, height});
-  return m_inner != nullptr ? m_inner->CreateTexture(width, height) : nullptr;
+gfx::Texture* RecordingDevice::CreateTexture(int32_t width, int32_t height, int32_t format) {
+  Note("CreateTexture", {width, height, format});
+  return m_inner != nullptr ? m_inner->CreateTexture(width, height, format) : nullptr;
 }
 
 bool RecordingDevice::UpdateTexture(gfx::Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
-                                    const uint32_t* pixels, int32_t pitch) {
+                                    const void* pixels, int32_t pitch) {
   Note("UpdateTexture", {x, y, width, height});
   return m_inner != nullptr && m_inner->UpdateTexture(texture, x, y, width, height, pixels, pitch);
 }
@@ -253,6 +253,41 @@ bool RecordingDevice::UpdateTexture(gfx::Texture* texture, int32_t x, int32_t y,
 void RecordingDevice::ReleaseTexture(gfx::Texture* texture) {
   Note("ReleaseTexture", {});
   if (m_inner != nullptr) m_inner->ReleaseTexture(texture);
+}
+
+gfx::Texture* RecordingDevice::CreateRenderTarget(int32_t width, int32_t height) {
+  Note("CreateRenderTarget", {width, height});
+  return m_inner != nullptr ? m_inner->CreateRenderTarget(width, height) : nullptr;
+}
+
+bool RecordingDevice::SetRenderTarget(int32_t slot, gfx::Texture* target) {
+  Note("SetRenderTarget", {slot, static_cast<int64_t>(reinterpret_cast<intptr_t>(target))});
+  return m_inner != nullptr && m_inner->SetRenderTarget(slot, target);
+}
+
+gfx::Texture* RecordingDevice::GetRenderTarget(int32_t slot) const {
+  return m_inner != nullptr ? m_inner->GetRenderTarget(slot) : nullptr;
+}
+
+bool RecordingDevice::SetDepthStencil(gfx::Texture* owner) {
+  Note("SetDepthStencil", {static_cast<int64_t>(reinterpret_cast<intptr_t>(owner))});
+  return m_inner != nullptr && m_inner->SetDepthStencil(owner);
+}
+
+gfx::Texture* RecordingDevice::GetDepthStencil() const {
+  return m_inner != nullptr ? m_inner->GetDepthStencil() : nullptr;
+}
+
+bool RecordingDevice::StretchRect(gfx::Texture* source, const gfx::Rect& from, gfx::Texture* destination,
+                                  const gfx::Rect& to, bool linear) {
+  Note("StretchRect", {from.left, from.top, from.right, from.bottom, to.left, to.top, to.right, to.bottom, linear});
+  return m_inner != nullptr && m_inner->StretchRect(source, from, destination, to, linear);
+}
+
+bool RecordingDevice::ReadTexture(gfx::Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                                  uint32_t* out) {
+  Note("ReadTexture", {x, y, width, height});
+  return m_inner != nullptr && m_inner->ReadTexture(texture, x, y, width, height, out);
 }
 
 bool RecordingDevice::ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) {

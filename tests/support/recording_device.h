@@ -66,10 +66,19 @@ class RecordingDevice final : public gfx::Device {
   void SetStreamSource(gfx::VertexBuffer* buffer, uint32_t offset, uint32_t stride) override;
   void DrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primitives) override;
   void DrawPrimitiveUP(int32_t type, uint32_t primitives, const void* vertices, uint32_t stride) override;
-  gfx::Texture* CreateTexture(int32_t width, int32_t height) override;
+  gfx::Texture* CreateTexture(int32_t width, int32_t height, int32_t format) override;
   bool UpdateTexture(gfx::Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
-                     const uint32_t* pixels, int32_t pitch) override;
+                     const void* pixels, int32_t pitch) override;
   void ReleaseTexture(gfx::Texture* texture) override;
+  gfx::Texture* CreateRenderTarget(int32_t width, int32_t height) override;
+  bool SetRenderTarget(int32_t slot, gfx::Texture* target) override;
+  gfx::Texture* GetRenderTarget(int32_t slot) const override;
+  bool SetDepthStencil(gfx::Texture* owner) override;
+  gfx::Texture* GetDepthStencil() const override;
+  bool StretchRect(gfx::Texture* source, const gfx::Rect& from, gfx::Texture* destination, const gfx::Rect& to,
+                   bool linear) override;
+  bool ReadTexture(gfx::Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                   uint32_t* out) override;
   bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) override;
 
  private:

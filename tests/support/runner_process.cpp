@@ -130,6 +130,14 @@ RunnerRun RunRunnerOnImage(const std::string& image, const std::string& folder,
   const int status = std::system(command.c_str());
   if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
   run.output = ReadFileBytes(output);
+  // The statistics block: a dash line, the heading, the figures, a dash line.
+  const std::string dashes = std::string(63, '-') + "\n";
+  const size_t block = run.output.rfind(dashes + "minFPS, maxFPS, avgFPS\n");
+  if (block != std::string::npos && run.output.size() >= dashes.size() &&
+      run.output.compare(run.output.size() - dashes.size(), dashes.size(), dashes) == 0) {
+    run.frameStatistics = run.output.substr(block);
+    run.output.erase(block);
+  }
   run.log = ReadFileBytes(log);
   run.out = ReadFileBytes(out);
   run.err = ReadFileBytes(err);

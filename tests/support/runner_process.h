@@ -49,6 +49,10 @@
 struct RunnerRun {
   int status = -1;         // the exit code; -1 when the runner did not exit normally
   std::string output;      // the "-output" file: the game's debug messages
+  // The frame statistics the shut-down writes at the end of that file (the
+  // dash lines, "minFPS, maxFPS, avgFPS" and the figures), taken out of
+  // `output`; "" when the run wrote none.
+  std::string frameStatistics;
   std::string log;         // the "-debugoutput" file: the runner's own log
   std::string out;         // standard output
   std::string err;         // the error stream

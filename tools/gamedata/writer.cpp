@@ -475,6 +475,83 @@ void Writer::AddPath(const std::vector<std::optional<Path>>& paths) {
 }
 
 // ---------------------------------------------------------------------------
+// SHDR
+
+void Writer::AddShdr(const std::vector<std::optional<Shader>>& shaders) {
+  ChunkBuilder& c = NewChunk("SHDR", true);
+  std::vector<bool> present;
+  for (const auto& s : shaders) present.push_back(s.has_value());
+  std::vector<Label> slots = c.OffsetList(present);
+  for (size_t i = 0; i < shaders.size(); ++i) {
+    if (!shaders[i]) continue;
+    const Shader& s = *shaders[i];
+    if (s.kind & 0x80000000u) throw WriteError("shader " + s.name + ": the kind uses bit 31");
+    c.Define(slots[i]);
+    c.String(s.name);
+    c.U32(s.kind | (s.extended ? 0x80000000u : 0));
+    for (const OptString& source : s.sources) c.String(source);
+    c.U32(static_cast<uint32_t>(s.attributes.size()));
+    for (const std::string& a : s.attributes) c.String(a);
+    if (!s.extended) continue;
+    c.I32(s.version);
+    if (s.version >= 1) {
+      for (const auto& [code, size] : s.code) {
+        c.Offset(code);
+        c.U32(size);
+      }
+    }
+    if (s.version >= 2) {
+      for (uint32_t word : s.tail) c.U32(word);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// EXTN
+
+void Writer::AddExtn(const std::vector<std::optional<ExtensionPackage>>& packages) {
+  ChunkBuilder& c = NewChunk("EXTN", true);
+  std::vector<bool> present;
+  for (const auto& p : packages) present.push_back(p.has_value());
+  std::vector<Label> slots = c.OffsetList(present);
+  for (size_t i = 0; i < packages.size(); ++i) {
+    if (!packages[i]) continue;
+    const ExtensionPackage& p = *packages[i];
+    c.Define(slots[i]);
+    c.String(p.marker);
+    c.String(p.name);
+    c.String(p.third);
+    std::vector<bool> files;
+    for (const auto& f : p.files) files.push_back(f.has_value());
+    std::vector<Label> file_slots = c.OffsetList(files);
+    for (size_t k = 0; k < p.files.size(); ++k) {
+      if (!p.files[k]) continue;
+      const ExtensionFile& f = *p.files[k];
+      c.Define(file_slots[k]);
+      c.String(f.file_name);
+      c.String(f.final_function);
+      c.String(f.init_function);
+      c.U32(f.kind);
+      std::vector<bool> functions;
+      for (const auto& fn : f.functions) functions.push_back(fn.has_value());
+      std::vector<Label> function_slots = c.OffsetList(functions);
+      for (size_t j = 0; j < f.functions.size(); ++j) {
+        if (!f.functions[j]) continue;
+        const ExtensionFunction& fn = *f.functions[j];
+        c.Define(function_slots[j]);
+        c.String(fn.name);
+        c.U32(fn.id);
+        c.U32(fn.kind);
+        c.U32(fn.return_type);
+        c.String(fn.external_name);
+        c.U32(static_cast<uint32_t>(fn.argument_types.size()));
+        for (uint32_t t : fn.argument_types) c.U32(t);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // BGND
 
 void Writer::AddBgnd(const std::vector<std::optional<Background>>& backgrounds) {
@@ -822,6 +899,25 @@ void Writer::AddTxtr(const std::vector<TexturePage>& pages) {
     c.Align(4);
     c.Define(images[i]);
     c.Bytes(pages[i].image);
+  }
+}
+
+std::vector<uint8_t> RawImage(uint32_t width, uint32_t height, uint32_t kind, std::span<const uint8_t> pixels) {
+  std::vector<uint8_t> out;
+  for (uint32_t word : {0x20574152u, width, height, kind}) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(word >> (8 * i)));
+  }
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
+}
+
+void Writer::AddEmbi(const std::vector<EmbeddedImage>& images, uint32_t version) {
+  ChunkBuilder& c = NewChunk("EMBI", true);
+  c.U32(version);
+  c.U32(static_cast<uint32_t>(images.size()));
+  for (const EmbeddedImage& image : images) {
+    c.String(image.name);
+    c.Offset(image.entry);
   }
 }
 

@@ -14,10 +14,10 @@
 // the place where AddStrg() is called, with every string used anywhere in
 // the image (also by chunks added after it).
 //
-// Chunks without a typed writer (BGND, FONT, EXTN, SOND,
-// AGRP, AUDO, SHDR, EMBI, ...) are written through BeginChunk(), whose
-// ChunkBuilder offers the same primitives the typed writers use; tests write
-// broken or unknown chunks with AddRawChunk() or by editing Build()'s bytes.
+// Chunks without a typed writer (SOND, AGRP, AUDO, ...) are written through
+// BeginChunk(), whose ChunkBuilder offers the same primitives the typed
+// writers use; tests write broken or unknown chunks with AddRawChunk() or by
+// editing Build()'s bytes.
 #pragma once
 
 #include <array>
@@ -367,6 +367,17 @@ struct TexturePage {
   std::vector<uint8_t> image;
 };
 
+// A RAW texture-page image: "RAW ", width, height, kind (0: 32-bit pixels
+// R, G, B, A; 1: 16-bit pixels), then the pixel bytes as given (a test may
+// give fewer or more than the size asks for).
+std::vector<uint8_t> RawImage(uint32_t width, uint32_t height, uint32_t kind, std::span<const uint8_t> pixels);
+
+// "EMBI" entry: an image's name and the label of its "TPAG" entry.
+struct EmbeddedImage {
+  OptString name;
+  Label entry;  // none = 0
+};
+
 // "BGND" record. The tile-set fields are written when tile_version is 2
 // or more (the reader takes them with the layer format only), followed by
 // the frames table words as given.
@@ -511,6 +522,50 @@ std::vector<uint8_t> VectorShapeData(const VectorShapes& shapes);
 // empty page-entry list), then the shape data.
 std::vector<uint8_t> VectorSpriteTypeData(const VectorShapes& shapes, uint32_t record_version = 8);
 
+// "SHDR" entry: the kind word (bits 0-30; bit 31 set marks the extended
+// part), the eight source texts in the loader's order (GLSL ES vertex and
+// fragment, GLSL vertex and fragment, HLSL 9 vertex and fragment, two more),
+// the attribute names, and with the extended part a version word, then for
+// version 1 or more four (code offset, size) pairs and for version 2 or more
+// three words. Code offsets are image offsets (labels).
+struct Shader {
+  std::string name;
+  uint32_t kind = 1;
+  std::array<OptString, 8> sources;
+  std::vector<std::string> attributes;
+  bool extended = false;
+  int32_t version = 0;
+  std::array<std::pair<Label, uint32_t>, 4> code{};
+  std::array<uint32_t, 3> tail{};
+};
+// Source slots of Shader::sources.
+enum ShaderSource : int { kGlslEsVertex, kGlslEsFragment, kGlslVertex, kGlslFragment, kHlsl9Vertex,
+                          kHlsl9Fragment, kSource7, kSource8 };
+
+// "EXTN": packages of files of functions. Types and kinds are written as
+// given (a type of 1 is a string, others a real).
+struct ExtensionFunction {
+  std::string name;
+  uint32_t id = 0;
+  uint32_t kind = 11;
+  uint32_t return_type = 2;
+  std::string external_name;
+  std::vector<uint32_t> argument_types;
+};
+struct ExtensionFile {
+  std::string file_name;
+  OptString final_function;
+  OptString init_function;
+  uint32_t kind = 1;
+  std::vector<std::optional<ExtensionFunction>> functions;
+};
+struct ExtensionPackage {
+  OptString marker;
+  OptString name;
+  OptString third;
+  std::vector<std::optional<ExtensionFile>> files;
+};
+
 // "CODE" entry. From format 15 on, an entry may start inside the bytecode of
 // another entry: `shares` names that entry's code index and start_offset
 // (non-zero) is where this entry starts in it; its own bytecode is empty and
@@ -616,9 +671,14 @@ class Writer {
   // Returns the label of each entry (none for empty slots).
   std::vector<Label> AddTpag(const std::vector<std::optional<TexturePageEntry>>& entries);
   void AddTxtr(const std::vector<TexturePage>& pages);
+  // u32 version, u32 count, then per image {name, entry}.
+  void AddEmbi(const std::vector<EmbeddedImage>& images, uint32_t version = 1);
   void AddCode(const std::vector<CodeEntry>& entries);
   void AddVari(const Variables& variables);
   void AddFunc(const Functions& functions);
+  // nullopt slots are written as offset 0.
+  void AddShdr(const std::vector<std::optional<Shader>>& shaders);
+  void AddExtn(const std::vector<std::optional<ExtensionPackage>>& packages);
 
   // The label of the first byte of code entry `code`'s bytecode (the shared
   // bytecode for an entry that shares), placed by AddCode.

@@ -25,7 +25,9 @@
 // asked; Present copies it to the window, scaled to the window's drawable
 // size, and swaps. A reset makes a new back buffer; the GL state the device
 // keeps (render and sampler states, transforms) is put back to the device
-// defaults, as a reset of the engine's device model does.
+// defaults and drawing goes to the back buffer again, as a reset of the
+// engine's device model does. Render targets are textures with their own
+// framebuffer attachments; drawing into one writes its texels directly.
 //
 // The fixed-function stages are one built-in GL program: the transform by
 // world x view x projection (or pre-transformed positions), stage 0's
@@ -106,7 +108,12 @@ enum : uint32_t { ADDRESS_WRAP = 1, ADDRESS_CLAMP = 3 };
 
 // Present parameters.
 enum : int32_t { SWAP_DISCARD = 1, SWAP_COPY = 3, SWAP_FLIPEX = 5 };
-enum : int32_t { FORMAT_A8R8G8B8 = 21, FORMAT_D24S8 = 75, FORMAT_D16 = 80 };
+enum : int32_t { FORMAT_A8R8G8B8 = 21, FORMAT_A4R4G4B4 = 26, FORMAT_D24S8 = 75, FORMAT_D16 = 80 };
+
+// A rectangle of pixels, right and bottom exclusive.
+struct Rect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
 
 // The render states the device keeps. Boolean states take 0 or 1; float
 // states (fog start, end and density) the bits of a 32-bit float.
@@ -234,7 +241,7 @@ void LayoutOfFVF(uint32_t fvf, VertexLayout* out);
 enum : uint32_t { LOCK_DISCARD = 1, LOCK_NOOVERWRITE = 2 };
 
 struct VertexBuffer;  // a GL buffer object of a fixed length
-struct Texture;       // a 2-D texture of 32-bit 0xAARRGGBB texels
+struct Texture;       // a 2-D texture (0xAARRGGBB or 16-bit 0xARGB texels), or a render target
 
 // ------------------------------------------------------------------ device
 
@@ -290,13 +297,46 @@ class Device {
   // Draws from memory the caller owns (the stream source is unset after).
   virtual void DrawPrimitiveUP(int32_t type, uint32_t primitives, const void* vertices, uint32_t stride) = 0;
 
-  // A width x height texture (texels undefined until updated); null when it
-  // cannot be made.
-  virtual Texture* CreateTexture(int32_t width, int32_t height) = 0;
-  // Writes a rectangle of texels from rows of `pitch` pixels, top row first.
+  // A width x height texture of the format (FORMAT_A8R8G8B8: 32-bit
+  // 0xAARRGGBB texels; FORMAT_A4R4G4B4: 16-bit 0xARGB texels), texels
+  // undefined until updated; null when it cannot be made.
+  virtual Texture* CreateTexture(int32_t width, int32_t height, int32_t format) = 0;
+  // Writes a rectangle of texels from rows of `pitch` texels (32- or 16-bit
+  // words as the texture's format), top row first.
   virtual bool UpdateTexture(Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
-                             const uint32_t* pixels, int32_t pitch) = 0;
+                             const void* pixels, int32_t pitch) = 0;
+  // Also takes the texture off every stage and render-target slot that
+  // shows it (the back buffer, or no target, takes its place).
   virtual void ReleaseTexture(Texture* texture) = 0;
+
+  // ---- render targets
+  // A 32-bit texture that drawing can go to, with a depth and stencil
+  // buffer of its own (24 and 8 bits). Drawing goes straight into its
+  // texels (render targets are never multisampled), so using it as a
+  // texture needs no copy. Its texels start transparent black.
+  virtual Texture* CreateRenderTarget(int32_t width, int32_t height) = 0;
+  // Where drawing goes: slot 0 the render target or, null, the back buffer;
+  // slots 1 to 3 further targets drawn at once (null: none; only while slot
+  // 0 holds a render target). Setting slot 0 sets the viewport to the whole
+  // target. False for a slot out of range or a texture that is no render
+  // target.
+  virtual bool SetRenderTarget(int32_t slot, Texture* target) = 0;
+  virtual Texture* GetRenderTarget(int32_t slot) const = 0;
+  // The depth and stencil buffer drawing uses: a render target's own, or
+  // (null) the back buffer's. False for a texture that is no render target.
+  virtual bool SetDepthStencil(Texture* owner) = 0;
+  virtual Texture* GetDepthStencil() const = 0;
+  // Copies a rectangle of one target's pixels to a rectangle of another's,
+  // scaled (linear or point filtering); a null texture is the back buffer.
+  // Plain textures may be the source; the destination must be a render
+  // target, or the back buffer when it is not multisampled. False when the
+  // copy cannot be made.
+  virtual bool StretchRect(Texture* source, const Rect& from, Texture* destination, const Rect& to,
+                           bool linear) = 0;
+  // Reads a rectangle of a texture's (or, null, the back buffer's) texels as
+  // 0xAARRGGBB words, top row first; false when the rectangle leaves it.
+  virtual bool ReadTexture(Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                           uint32_t* out) = 0;
 
   // Reads a rectangle of the back buffer as 0xAARRGGBB words, top row
   // first; false when the rectangle leaves the back buffer.

@@ -27,6 +27,9 @@ struct Texture {
   GLuint name = 0;
   int32_t width = 0;
   int32_t height = 0;
+  int32_t format = FORMAT_A8R8G8B8;
+  GLuint depthStencil = 0;  // render targets: their depth and stencil renderbuffer
+  bool renderTarget = false;
 };
 
 namespace {
@@ -350,10 +353,19 @@ class GLDevice final : public Device {
   void SetStreamSource(VertexBuffer* buffer, uint32_t offset, uint32_t stride) override;
   void DrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primitives) override;
   void DrawPrimitiveUP(int32_t type, uint32_t primitives, const void* vertices, uint32_t stride) override;
-  Texture* CreateTexture(int32_t width, int32_t height) override;
-  bool UpdateTexture(Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels,
+  Texture* CreateTexture(int32_t width, int32_t height, int32_t format) override;
+  bool UpdateTexture(Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels,
                      int32_t pitch) override;
   void ReleaseTexture(Texture* texture) override;
+  Texture* CreateRenderTarget(int32_t width, int32_t height) override;
+  bool SetRenderTarget(int32_t slot, Texture* target) override;
+  Texture* GetRenderTarget(int32_t slot) const override {
+    return slot >= 0 && slot < kMaxTargets ? m_targets[slot] : nullptr;
+  }
+  bool SetDepthStencil(Texture* owner) override;
+  Texture* GetDepthStencil() const override { return m_depthOwner; }
+  bool StretchRect(Texture* source, const Rect& from, Texture* destination, const Rect& to, bool linear) override;
+  bool ReadTexture(Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) override;
   bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) override;
 
  private:
@@ -365,8 +377,13 @@ class GLDevice final : public Device {
   void SetDefaults();
   void ApplyGLState(RenderState state);
   void ApplySampler(int32_t sampler);
-  void BindBackBuffer();
+  // Binds the framebuffer of the current targets (the back buffer's when
+  // slot 0 has none).
+  void BindTargets();
   void Resolve();
+  // Binds `fbo` to `binding` with the texture's texels as its colour
+  // attachment 0 (the back buffer's own framebuffer for null).
+  void AttachForCopy(GLenum binding, GLuint fbo, Texture* texture);
   // Uploads what changed since the last draw and points the attributes at
   // `buffer` from `base` bytes; false when nothing can be drawn.
   bool PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride);
@@ -400,6 +417,12 @@ class GLDevice final : public Device {
   uint32_t m_streamStride = 0;
   uint32_t m_enabledAttributes = 0;
   uint8_t m_emptyRange[16] = {};
+
+  static constexpr int32_t kMaxTargets = 4;
+  Texture* m_targets[kMaxTargets] = {};
+  Texture* m_depthOwner = nullptr;
+  GLuint m_targetFbo = 0;   // the current render targets' attachments
+  GLuint m_copyFbos[2] = {};  // read and draw sides of copies and reads
 };
 
 GLDevice::~GLDevice() {
@@ -409,6 +432,8 @@ GLDevice::~GLDevice() {
   if (m_upBuffer != 0) gl.DeleteBuffers(1, &m_upBuffer);
   gl.DeleteSamplers(kMaxSamplers, m_samplers);
   if (m_white != 0) gl.DeleteTextures(1, &m_white);
+  if (m_targetFbo != 0) gl.DeleteFramebuffers(1, &m_targetFbo);
+  gl.DeleteFramebuffers(2, m_copyFbos);
 }
 
 bool GLDevice::Start(const PresentParameters& params, const char** error) {
@@ -459,6 +484,8 @@ bool GLDevice::Start(const PresentParameters& params, const char** error) {
   std::snprintf(m_caps.renderer, sizeof m_caps.renderer, "%s",
                 renderer != nullptr ? reinterpret_cast<const char*>(renderer) : "");
 
+  gl.GenFramebuffers(1, &m_targetFbo);
+  gl.GenFramebuffers(2, m_copyFbos);
   gl.GenVertexArrays(1, &m_vao);
   gl.BindVertexArray(m_vao);
   gl.GenBuffers(1, &m_upBuffer);
@@ -645,14 +672,16 @@ bool GLDevice::Reset(const PresentParameters& params) {
   DriverWork paused;
   BackBuffer fresh;
   if (!MakeBackBuffer(params, &fresh)) {
-    BindBackBuffer();
+    BindTargets();
     return false;
   }
   FreeBackBuffer(&m_back);
   m_back = fresh;
   m_params = params;
   gui::SetSwapInterval(params.immediate ? 0 : 1);
-  BindBackBuffer();
+  for (Texture*& t : m_targets) t = nullptr;
+  m_depthOwner = nullptr;
+  BindTargets();
   SetDefaults();
   Viewport whole;
   whole.width = m_back.width;
@@ -662,7 +691,46 @@ bool GLDevice::Reset(const PresentParameters& params) {
   return true;
 }
 
-void GLDevice::BindBackBuffer() { gl.BindFramebuffer(GL_FRAMEBUFFER, m_back.drawFbo); }
+void GLDevice::BindTargets() {
+  if (m_targets[0] == nullptr) {
+    gl.BindFramebuffer(GL_FRAMEBUFFER, m_back.drawFbo);
+    return;
+  }
+  gl.BindFramebuffer(GL_FRAMEBUFFER, m_targetFbo);
+  GLenum buffers[kMaxTargets];
+  for (int32_t i = 0; i < kMaxTargets; ++i) {
+    const GLenum attachment = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
+    const GLuint name = m_targets[i] != nullptr ? m_targets[i]->name : 0;
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, name, 0);
+    buffers[i] = name != 0 ? attachment : GL_NONE;
+  }
+  gl.DrawBuffers(kMaxTargets, buffers);
+  // The back buffer's depth buffer serves a target only when it can: a
+  // multisampled or 16-bit one cannot, and the target then draws without.
+  GLuint depth = m_depthOwner != nullptr ? m_depthOwner->depthStencil : 0;
+  if (m_depthOwner == nullptr && m_back.samples == 0 && m_params.depthStencilFormat != FORMAT_D16) {
+    depth = m_back.depthBuffer;
+  }
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+  if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+  }
+}
+
+void GLDevice::AttachForCopy(GLenum binding, GLuint fbo, Texture* texture) {
+  if (texture == nullptr) {
+    gl.BindFramebuffer(binding, binding == GL_READ_FRAMEBUFFER ? m_back.resolveFbo : m_back.drawFbo);
+    return;
+  }
+  gl.BindFramebuffer(binding, fbo);
+  gl.FramebufferTexture2D(binding, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);
+  if (binding == GL_READ_FRAMEBUFFER) {
+    gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+  } else {
+    const GLenum buffer = GL_COLOR_ATTACHMENT0;
+    gl.DrawBuffers(1, &buffer);
+  }
+}
 
 void GLDevice::Resolve() {
   if (m_back.samples == 0) return;
@@ -686,7 +754,7 @@ bool GLDevice::Present() {
   gl.BlitFramebuffer(0, 0, m_back.width, m_back.height, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
                      scaled ? GL_LINEAR : GL_NEAREST);
   gui::SwapBuffers(m_window);
-  BindBackBuffer();
+  BindTargets();
   ApplyGLState(RenderState::ColourWriteEnable);
   return gl.GetError() == GL_NO_ERROR;
 }
@@ -959,18 +1027,24 @@ void GLDevice::DrawPrimitiveUP(int32_t type, uint32_t primitives, const void* ve
   gl.DrawArrays(GLPrimitive(type), 0, static_cast<GLsizei>(n));
 }
 
-Texture* GLDevice::CreateTexture(int32_t width, int32_t height) {
+Texture* GLDevice::CreateTexture(int32_t width, int32_t height, int32_t format) {
   DriverWork paused;
   if (width <= 0 || height <= 0 || width > m_caps.maxTextureWidth || height > m_caps.maxTextureHeight) return nullptr;
+  if (format != FORMAT_A8R8G8B8 && format != FORMAT_A4R4G4B4) return nullptr;
   while (gl.GetError() != GL_NO_ERROR) {
   }
   Texture* t = new Texture;
   t->width = width;
   t->height = height;
+  t->format = format;
   gl.GenTextures(1, &t->name);
   gl.ActiveTexture(GL_TEXTURE0 + kUploadUnit);
   gl.BindTexture(GL_TEXTURE_2D, t->name);
-  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  if (format == FORMAT_A4R4G4B4) {
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA4, width, height, 0, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, nullptr);
+  } else {
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  }
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   gl.BindTexture(GL_TEXTURE_2D, 0);
   if (gl.GetError() != GL_NO_ERROR) {
@@ -981,18 +1055,22 @@ Texture* GLDevice::CreateTexture(int32_t width, int32_t height) {
   return t;
 }
 
-bool GLDevice::UpdateTexture(Texture* t, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels,
+bool GLDevice::UpdateTexture(Texture* t, int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels,
                              int32_t pitch) {
   DriverWork paused;
   if (t == nullptr || pixels == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 || x > t->width - width ||
       y > t->height - height || pitch < width) {
     return false;
   }
+  const bool wide = t->format == FORMAT_A8R8G8B8;
   gl.ActiveTexture(GL_TEXTURE0 + kUploadUnit);
   gl.BindTexture(GL_TEXTURE_2D, t->name);
   gl.PixelStorei(GL_UNPACK_ROW_LENGTH, pitch);
-  gl.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+  if (!wide) gl.PixelStorei(GL_UNPACK_ALIGNMENT, 2);
+  gl.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA,
+                   wide ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_SHORT_4_4_4_4_REV, pixels);
   gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  if (!wide) gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
   gl.BindTexture(GL_TEXTURE_2D, 0);
   return true;
 }
@@ -1009,8 +1087,130 @@ void GLDevice::ReleaseTexture(Texture* t) {
     if (static_cast<GLuint>(bound) == t->name) gl.BindTexture(GL_TEXTURE_2D, m_white);
   }
   gl.ActiveTexture(static_cast<GLenum>(active));
+  bool retarget = m_depthOwner == t;
+  if (m_depthOwner == t) m_depthOwner = nullptr;
+  for (Texture*& target : m_targets) {
+    if (target == t) {
+      target = nullptr;
+      retarget = true;
+    }
+  }
+  // Targets beyond an empty slot 0 are not drawn to.
+  if (m_targets[0] == nullptr) {
+    for (Texture*& target : m_targets) target = nullptr;
+  }
+  if (retarget) BindTargets();
+  if (t->depthStencil != 0) gl.DeleteRenderbuffers(1, &t->depthStencil);
   gl.DeleteTextures(1, &t->name);
   delete t;
+}
+
+Texture* GLDevice::CreateRenderTarget(int32_t width, int32_t height) {
+  DriverWork paused;
+  Texture* t = CreateTexture(width, height, FORMAT_A8R8G8B8);
+  if (t == nullptr) return nullptr;
+  t->renderTarget = true;
+  gl.GenRenderbuffers(1, &t->depthStencil);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, t->depthStencil);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+  // Cleared, so nothing of the driver's earlier use shows through.
+  gl.BindFramebuffer(GL_FRAMEBUFFER, m_copyFbos[1]);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->name, 0);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t->depthStencil);
+  const GLenum buffer = GL_COLOR_ATTACHMENT0;
+  gl.DrawBuffers(1, &buffer);
+  const bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete) {
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.DepthMask(GL_TRUE);
+    gl.StencilMask(0xFFFFFFFFu);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.ClearDepth(1.0);
+    gl.ClearStencil(0);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    ApplyGLState(RenderState::ColourWriteEnable);
+    ApplyGLState(RenderState::ZWriteEnable);
+    ApplyGLState(RenderState::StencilWriteMask);
+  }
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  BindTargets();
+  if (!complete || gl.GetError() != GL_NO_ERROR) {
+    ReleaseTexture(t);
+    return nullptr;
+  }
+  return t;
+}
+
+bool GLDevice::SetRenderTarget(int32_t slot, Texture* target) {
+  DriverWork paused;
+  if (slot < 0 || slot >= kMaxTargets || slot >= m_caps.maxSimultaneousRenderTargets) return false;
+  if (target != nullptr && !target->renderTarget) return false;
+  if (slot > 0 && target != nullptr && m_targets[0] == nullptr) return false;
+  m_targets[slot] = target;
+  if (slot == 0 && target == nullptr) {
+    for (Texture*& t : m_targets) t = nullptr;
+  }
+  BindTargets();
+  if (slot == 0) {
+    Viewport whole;
+    whole.width = target != nullptr ? target->width : m_back.width;
+    whole.height = target != nullptr ? target->height : m_back.height;
+    SetViewport(whole);
+  }
+  return true;
+}
+
+bool GLDevice::SetDepthStencil(Texture* owner) {
+  if (owner != nullptr && !owner->renderTarget) return false;
+  m_depthOwner = owner;
+  BindTargets();
+  return true;
+}
+
+bool GLDevice::StretchRect(Texture* source, const Rect& from, Texture* destination, const Rect& to, bool linear) {
+  DriverWork paused;
+  if (destination != nullptr && !destination->renderTarget) return false;
+  if (destination == nullptr && m_back.samples > 0) return false;
+  auto inside = [](const Rect& r, int32_t w, int32_t h) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= w && r.bottom <= h;
+  };
+  const int32_t sw = source != nullptr ? source->width : m_back.width;
+  const int32_t sh = source != nullptr ? source->height : m_back.height;
+  const int32_t dw = destination != nullptr ? destination->width : m_back.width;
+  const int32_t dh = destination != nullptr ? destination->height : m_back.height;
+  if (!inside(from, sw, sh) || !inside(to, dw, dh)) return false;
+  while (gl.GetError() != GL_NO_ERROR) {
+  }
+  if (source == nullptr) Resolve();
+  // Blits write through the colour mask and the scissor; neither applies.
+  gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl.Disable(GL_SCISSOR_TEST);
+  AttachForCopy(GL_READ_FRAMEBUFFER, m_copyFbos[0], source);
+  AttachForCopy(GL_DRAW_FRAMEBUFFER, m_copyFbos[1], destination);
+  gl.BlitFramebuffer(from.left, from.top, from.right, from.bottom, to.left, to.top, to.right, to.bottom,
+                     GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
+  const bool ok = gl.GetError() == GL_NO_ERROR;
+  ApplyGLState(RenderState::ColourWriteEnable);
+  BindTargets();
+  return ok;
+}
+
+bool GLDevice::ReadTexture(Texture* t, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) {
+  if (t == nullptr) return ReadBackBuffer(x, y, width, height, out);
+  DriverWork paused;
+  if (out == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 || x > t->width - width ||
+      y > t->height - height) {
+    return false;
+  }
+  while (gl.GetError() != GL_NO_ERROR) {
+  }
+  AttachForCopy(GL_READ_FRAMEBUFFER, m_copyFbos[0], t);
+  gl.ReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
+  gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  BindTargets();
+  return gl.GetError() == GL_NO_ERROR;
 }
 
 bool GLDevice::ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) {
@@ -1023,7 +1223,7 @@ bool GLDevice::ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t heigh
   gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_back.resolveFbo);
   gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
   gl.ReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
-  BindBackBuffer();
+  BindTargets();
   return gl.GetError() == GL_NO_ERROR;
 }
 

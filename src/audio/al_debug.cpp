@@ -1,0 +1,81 @@
+// The audio debug display: the playing sources, one line each, with their
+// buffers and queues.
+#include "audio/al_debug.h"
+
+#include <cstring>
+
+#include "audio/al_records.h"
+
+SAudioDebugDraw g_AudioDebugDraw = {};
+
+namespace {
+
+constexpr uint32_t kText = 0xFFFFFFFFu;
+constexpr uint32_t kOutline = 0x0FF00000u;
+constexpr uint32_t kBoxText = 0xFF0000FFu;
+constexpr float kBoxWidth = 100.0f;
+constexpr float kBoxSpacing = 105.0f;
+
+float Width(const char* text) {
+  return g_AudioDebugDraw.DebugFont_StringWidth(text, static_cast<int32_t>(std::strlen(text)));
+}
+
+int32_t GainAsInteger(float gain) {
+  const float v = gain * 65536.0f;
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+void AudioDebugOverlay() {
+  const SAudioDebugDraw& d = g_AudioDebugDraw;
+  if (d.DebugFont_StringWidth == nullptr || d.DebugOverlay_DrawTextf == nullptr || d.DebugOverlay_FillRect == nullptr ||
+      d.DebugFont_GetLineHeight == nullptr) {
+    return;
+  }
+  const float narrow = Width("MMM");
+  const float middle = Width("MMMMM");
+  const float wide = Width("MMMMMMMM");
+  ALC_Lock lock;
+  const ALCcontext* c = lock.context();
+  if (c == nullptr) return;
+  const float line = d.DebugFont_GetLineHeight();
+
+  float y = 100.0f;
+  d.DebugOverlay_DrawTextf(10.0f, y, kOutline, kText, "Audio Debug!");
+  y += line;
+  d.DebugOverlay_DrawTextf(10.0f, y, kOutline, kText, "Active Sources");
+  y += line;
+  for (const ALsource* s = c->sourceHead; s != nullptr; s = s->next) {
+    if (s->state != AL_PLAYING) continue;
+    const ALbuffer* current = s->currentBuffer;
+    float x = 10.0f;
+    d.DebugOverlay_DrawTextf(x, y, kOutline, kText, "%d", static_cast<int>(s->id));
+    x += narrow + 10.0f;
+    d.DebugOverlay_DrawTextf(x, y, kOutline, kText, "%d", current != nullptr ? static_cast<int>(current->id) : -1);
+    x += narrow;
+    d.DebugOverlay_DrawTextf(x, y, kOutline, kText, "%d", s->buffersProcessed);
+    x += narrow;
+    d.DebugOverlay_DrawTextf(x, y, kOutline, kText, "%d", s->buffersQueued);
+    x += narrow;
+    d.DebugOverlay_DrawTextf(x, y, kOutline, kText, "%d", GainAsInteger(s->gain));
+    x += middle;
+    d.DebugOverlay_DrawTextf(x, y, kOutline, kText, "%-10s", current != nullptr ? current->name : "none");
+    x += wide;
+    d.DebugOverlay_DrawTextf(x, y, kOutline, kText, "%08x", s->positionFrames);
+    x += wide;
+    for (const ALbuffer* b = s->queueHead; b != nullptr; b = b->queueNext) {
+      d.DebugOverlay_FillRect(x, y, kBoxWidth, line, kText);
+      d.DebugOverlay_DrawTextf(x + 40.0f, y, kOutline, kBoxText, "%d", static_cast<int>(b->id));
+      if (b == current && b->frames > 0) {
+        const float marker = static_cast<float>(static_cast<double>(s->positionFrames) * kBoxWidth / b->frames);
+        d.DebugOverlay_FillRect(x + marker, y, 1.0f, line, kBoxText);
+      }
+      x += kBoxSpacing;
+    }
+    y += line;
+  }
+}

@@ -1,0 +1,380 @@
+// Sprite and background quads.
+#include "render/quads.h"
+
+#include <cmath>
+
+#include "core/console.h"
+#include "core/render_link.h"
+#include "data/texture_pages.h"
+#include "platform/gfx/device.h"
+#include "render/batch.h"
+#include "render/colour.h"
+#include "render/textures.h"
+#include "render/transforms.h"
+
+SDrawState g_DrawState;
+
+namespace {
+
+constexpr float kAngleThreshold = 0.001f;
+constexpr float kGeneralThreshold = 0.0001f;
+enum Corner { TL = 0, TR = 1, BR = 2, BL = 3 };
+
+// The corner's marks: bit 0 (blue) for top-right and bottom-left, bit 16
+// (red) for the bottom corners.
+uint32_t Marked(uint32_t colour, int corner) {
+  if (!g_RenderState.cornerIds) return colour;
+  const uint32_t blue = corner == TR || corner == BL ? 1u : 0u;
+  const uint32_t red = corner == BR || corner == BL ? 1u : 0u;
+  return (colour & ~0x00010001u) | blue | (red << 16);
+}
+
+uint32_t WhiteWithDrawAlpha() { return Colour_ToDeviceARGB(0xFFFFFF, g_DrawState.alpha); }
+
+// The device colour with alpha x 255 taken to the nearest whole number.
+uint32_t RoundedAlphaColour(uint32_t colour, float alpha) {
+  long a = std::lrint(alpha * 255.0f);
+  if (a < 0) a = 0;
+  if (a > 255) a = 255;
+  return Colour_ToARGB(colour, static_cast<uint32_t>(a));
+}
+
+STextureSlot* EntrySlot(const STexturePageEntry* entry) {
+  return entry != nullptr ? Texture_GetSlot(entry->texture) : nullptr;
+}
+
+// A corner placed at the offset from the anchor, rotated when the angle's
+// size reaches the threshold.
+void Place(float x, float y, float dx, float dy, float c, float s, bool rotate, float* outX, float* outY) {
+  if (rotate) {
+    *outX = x + c * dx + s * dy;
+    *outY = y - s * dx + c * dy;
+  } else {
+    *outX = x + dx;
+    *outY = y + dy;
+  }
+}
+
+// The four corners of the offsets (dx0, dy0)-(dx1, dy1) from the anchor.
+void Corners(float x, float y, float dx0, float dy0, float dx1, float dy1, float angle, float threshold, float px[4],
+             float py[4]) {
+  const bool rotate = std::fabs(angle) >= threshold;
+  const float c = rotate ? std::cos(angle) : 1.0f, s = rotate ? std::sin(angle) : 0.0f;
+  Place(x, y, dx0, dy0, c, s, rotate, &px[TL], &py[TL]);
+  Place(x, y, dx1, dy0, c, s, rotate, &px[TR], &py[TR]);
+  Place(x, y, dx1, dy1, c, s, rotate, &px[BR], &py[BR]);
+  Place(x, y, dx0, dy1, c, s, rotate, &px[BL], &py[BL]);
+}
+
+SVertexTextured Vertex(const float px[4], const float py[4], int corner, float u, float v, uint32_t colour) {
+  return SVertexTextured{px[corner], py[corner], g_RenderState.depth, colour, u, v};
+}
+
+// Six vertices in the order of the corner list; (u0, v0) at the top-left,
+// (u1, v1) at the bottom-right.
+bool Emit(SDeviceTexture* texture, const float px[4], const float py[4], float u0, float v0, float u1, float v1,
+          const uint32_t colours[4], const int (&order)[6]) {
+  auto* out = static_cast<SVertexTextured*>(
+      Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_LAYOUT_TEXTURED, 6));
+  if (out == nullptr) return false;
+  const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+  for (int i = 0; i < 6; ++i) {
+    const int c = order[i];
+    out[i] = Vertex(px, py, c, us[c], vs[c], colours[c]);
+  }
+  return true;
+}
+
+constexpr int kQuadOrder[6] = {TL, TR, BR, BR, BL, TL};
+constexpr int kPartOrder[6] = {TL, TR, BL, TR, BR, BL};
+
+void SameColour(uint32_t colour, bool marks, uint32_t out[4]) {
+  for (int c = 0; c < 4; ++c) out[c] = marks ? Marked(colour, c) : colour;
+}
+
+// The entry's page rectangle in texture coordinates.
+void PageRect(const STexturePageEntry* e, const STextureSlot* s, float* u0, float* v0, float* u1, float* v1) {
+  *u0 = static_cast<float>(e->x) * s->texelWidth;
+  *v0 = static_cast<float>(e->y) * s->texelHeight;
+  *u1 = static_cast<float>(e->x + e->sourceWidth) * s->texelWidth;
+  *v1 = static_cast<float>(e->y + e->sourceHeight) * s->texelHeight;
+}
+
+// Steps 1 and 2 of a part of a trimmed entry: a part starting in the
+// trimmed border moves the anchor by the trimmed amount (truncated) and
+// starts at the kept part's edge.
+void TrimPart(const STexturePageEntry* e, float* left, float* top, float* width, float* height, float* x, float* y,
+              float xscale, float yscale, float angle) {
+  const float xoff = static_cast<float>(e->targetX), yoff = static_cast<float>(e->targetY);
+  if (*left < xoff) {
+    const float d = xoff - *left;
+    *x += std::trunc(d * std::cos(angle) * xscale);
+    *y += std::trunc(-d * std::sin(angle) * xscale);
+    *width -= d;
+    *left = 0;
+  } else {
+    *left -= xoff;
+  }
+  if (*top < yoff) {
+    const float d = yoff - *top;
+    *x += std::trunc(d * std::sin(angle) * yscale);
+    *y += std::trunc(d * std::cos(angle) * yscale);
+    *height -= d;
+    *top = 0;
+  } else {
+    *top -= yoff;
+  }
+}
+
+}  // namespace
+
+bool Graphics_DrawQuadRaw(SDeviceTexture* texture, const float x[4], const float y[4], float umin, float vmin,
+                          float umax, float vmax, const uint32_t colours[4]) {
+  return Emit(texture, x, y, umin, vmin, umax, vmax, colours, kQuadOrder);
+}
+
+bool Graphics_DrawTexture(int32_t id, float x, float y) {
+  STextureSlot* s = Texture_GetSlot(id);
+  if (s == nullptr) return false;
+  const float w = s->width, h = s->height;
+  float px[4], py[4];
+  Corners(x, y, 0, 0, w, h, 0, kAngleThreshold, px, py);
+  uint32_t colours[4];
+  SameColour(WhiteWithDrawAlpha(), true, colours);
+  return Emit(s->texture, px, py, 0, 0, w * s->texelWidth, h * s->texelHeight, colours, kQuadOrder);
+}
+
+bool Graphics_DrawPageEntryPos(const STexturePageEntry* e, float x1, float y1, float x2, float y2, float x3, float y3,
+                               float x4, float y4, uint32_t colour, float alpha) {
+  STextureSlot* s = EntrySlot(e);
+  if (s == nullptr) return false;
+  const float px[4] = {x1, x2, x3, x4}, py[4] = {y1, y2, y3, y4};
+  float u0, v0, u1, v1;
+  PageRect(e, s, &u0, &v0, &u1, &v1);
+  uint32_t colours[4];
+  SameColour(Colour_ToDeviceARGB(colour, alpha), true, colours);
+  return Emit(s->texture, px, py, u0, v0, u1, v1, colours, kQuadOrder);
+}
+
+bool Graphics_DrawPageEntry(const STexturePageEntry* e, float x, float y) {
+  STextureSlot* s = EntrySlot(e);
+  if (s == nullptr) return false;
+  const float kw = e->targetWidth != 0 ? e->targetWidth : 1, kh = e->targetHeight != 0 ? e->targetHeight : 1;
+  const float left = x + static_cast<float>(e->targetX), top = y + static_cast<float>(e->targetY);
+  float px[4], py[4];
+  Corners(left, top, 0, 0, kw, kh, 0, kAngleThreshold, px, py);
+  float u0, v0, u1, v1;
+  PageRect(e, s, &u0, &v0, &u1, &v1);
+  uint32_t colours[4];
+  SameColour(WhiteWithDrawAlpha(), true, colours);
+  return Emit(s->texture, px, py, u0, v0, u1, v1, colours, kQuadOrder);
+}
+
+bool Graphics_DrawTextureExt(int32_t id, float originX, float originY, float x, float y, float xscale, float yscale,
+                             float angle, uint32_t colour, float alpha) {
+  STextureSlot* s = Texture_GetSlot(id);
+  if (s == nullptr) return false;
+  if (s->width == 0 || s->height == 0) {
+    s->width = s->height = 8;
+    s->texelWidth = s->texelHeight = 0.125f;
+  }
+  const float w = s->width, h = s->height;
+  const float dx0 = -originX * xscale, dy0 = -originY * yscale;
+  float px[4], py[4];
+  Corners(x, y, dx0, dy0, dx0 + w * xscale, dy0 + h * yscale, angle, kAngleThreshold, px, py);
+  uint32_t colours[4];
+  SameColour(Colour_ToDeviceARGB(colour, alpha), false, colours);
+  return Emit(s->texture, px, py, 0, 0, w * s->texelWidth, h * s->texelHeight, colours, kQuadOrder);
+}
+
+bool Graphics_DrawPageEntryExt(const STexturePageEntry* e, float originX, float originY, float x, float y,
+                               float xscale, float yscale, float angle, uint32_t colour, float alpha) {
+  STextureSlot* s = EntrySlot(e);
+  if (s == nullptr) return false;
+  const float kw = e->targetWidth != 0 ? e->targetWidth : 1, kh = e->targetHeight != 0 ? e->targetHeight : 1;
+  const float dx0 = (static_cast<float>(e->targetX) - originX) * xscale;
+  const float dy0 = (static_cast<float>(e->targetY) - originY) * yscale;
+  float px[4], py[4];
+  Corners(x, y, dx0, dy0, dx0 + kw * xscale, dy0 + kh * yscale, angle, kAngleThreshold, px, py);
+  float u0, v0, u1, v1;
+  PageRect(e, s, &u0, &v0, &u1, &v1);
+  uint32_t colours[4];
+  SameColour(Colour_ToDeviceARGB(colour, alpha), true, colours);
+  return Emit(s->texture, px, py, u0, v0, u1, v1, colours, kQuadOrder);
+}
+
+bool Graphics_DrawTexturePart(int32_t id, float left, float top, float width, float height, float x, float y,
+                              float xscale, float yscale, float angle, uint32_t colour, float alpha) {
+  STextureSlot* s = Texture_GetSlot(id);
+  if (s == nullptr) return false;
+  float px[4], py[4];
+  Corners(x, y, 0, 0, width * xscale, height * yscale, angle, kAngleThreshold, px, py);
+  uint32_t colours[4];
+  SameColour(Colour_ToDeviceARGB(colour, alpha), false, colours);
+  return Emit(s->texture, px, py, left * s->texelWidth, top * s->texelHeight, (left + width) * s->texelWidth,
+              (top + height) * s->texelHeight, colours, kQuadOrder);
+}
+
+bool Graphics_DrawPageEntryPart(const STexturePageEntry* e, float left, float top, float width, float height,
+                                float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                                float alpha) {
+  STextureSlot* s = EntrySlot(e);
+  if (s == nullptr) return false;
+  TrimPart(e, &left, &top, &width, &height, &x, &y, xscale, yscale, angle);
+  const float kw = e->targetWidth, kh = e->targetHeight;
+  if (left + width > kw) width = kw - left;
+  if (top + height > kh) height = kh - top;
+  if (width <= 0 || height <= 0 || kw <= 0 || kh <= 0) return true;
+  float px[4], py[4];
+  Corners(x, y, 0, 0, width * xscale, height * yscale, angle, kAngleThreshold, px, py);
+  const float sx = static_cast<float>(e->sourceWidth) / kw, sy = static_cast<float>(e->sourceHeight) / kh;
+  const float u0 = (static_cast<float>(e->x) + sx * left) * s->texelWidth;
+  const float v0 = (static_cast<float>(e->y) + sy * top) * s->texelHeight;
+  const float u1 = (static_cast<float>(e->x) + sx * left + sx * width) * s->texelWidth;
+  const float v1 = (static_cast<float>(e->y) + sy * top + sy * height) * s->texelHeight;
+  uint32_t colours[4];
+  SameColour(Colour_ToDeviceARGB(colour, alpha), true, colours);
+  return Emit(s->texture, px, py, u0, v0, u1, v1, colours, kPartOrder);
+}
+
+bool Graphics_DrawTextureGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
+                                 float xscale, float yscale, float angle, uint32_t colour1, uint32_t colour2,
+                                 uint32_t colour3, uint32_t colour4, float alpha) {
+  STextureSlot* s = Texture_GetSlot(id);
+  if (s == nullptr) return false;
+  float px[4], py[4];
+  Corners(x, y, 0, 0, width * xscale, height * yscale, angle, kGeneralThreshold, px, py);
+  const uint32_t colours[4] = {Colour_ToDeviceARGB(colour1, alpha), Colour_ToDeviceARGB(colour2, alpha),
+                               Colour_ToDeviceARGB(colour3, alpha), Colour_ToDeviceARGB(colour4, alpha)};
+  return Emit(s->texture, px, py, left * s->texelWidth, top * s->texelHeight, (left + width) * s->texelWidth,
+              (top + height) * s->texelHeight, colours, kQuadOrder);
+}
+
+bool Graphics_DrawPageEntryGeneral(const STexturePageEntry* e, float left, float top, float width, float height,
+                                   float x, float y, float xscale, float yscale, float angle, uint32_t colour1,
+                                   uint32_t colour2, uint32_t colour3, uint32_t colour4, float alpha) {
+  STextureSlot* s = EntrySlot(e);
+  if (s == nullptr) return false;
+  TrimPart(e, &left, &top, &width, &height, &x, &y, xscale, yscale, angle);
+  if (width > e->targetWidth) width = e->targetWidth;
+  if (height > e->targetHeight) height = e->targetHeight;
+  float px[4], py[4];
+  Corners(x, y, 0, 0, width * xscale, height * yscale, angle, kGeneralThreshold, px, py);
+  const float u0 = (static_cast<float>(e->x) + left) * s->texelWidth;
+  const float v0 = (static_cast<float>(e->y) + top) * s->texelHeight;
+  const float u1 = (static_cast<float>(e->x) + left + width) * s->texelWidth;
+  const float v1 = (static_cast<float>(e->y) + top + height) * s->texelHeight;
+  const uint32_t given[4] = {colour1, colour2, colour3, colour4};
+  uint32_t colours[4];
+  for (int c = 0; c < 4; ++c) colours[c] = Marked(RoundedAlphaColour(given[c], alpha), c);
+  return Graphics_DrawQuadRaw(s->texture, px, py, u0, v0, u1, v1, colours);
+}
+
+bool Graphics_DrawTextureTiled(int32_t id, float originX, float originY, float x, float y, float xscale, float yscale,
+                               bool tileAcross, bool tileDown, float viewLeft, float viewTop, float viewWidth,
+                               float viewHeight, uint32_t colour, float alpha) {
+  STextureSlot* s = Texture_GetSlot(id);
+  if (s == nullptr) return false;
+  const float w = s->width, h = s->height;
+  const int32_t tileW = static_cast<int32_t>(w * xscale), tileH = static_cast<int32_t>(h * yscale);
+  if (tileW <= 0 || tileH <= 0) return false;
+  // The first column (row): the start aligned to the tile at or left of
+  // it, stepped on until the tile reaches the view.
+  auto first = [](float start, int32_t tile, bool tiled, float edge) {
+    int64_t r = std::llrint(start);
+    if (!tiled) return r;
+    r %= tile;
+    if (r > 0) r -= tile;
+    if (static_cast<float>(r + tile) < edge) {
+      // As many whole tiles as bring the tile's right end to the edge.
+      r += static_cast<int64_t>(std::ceil((edge - static_cast<float>(r + tile)) / static_cast<float>(tile))) * tile;
+    }
+    return r;
+  };
+  const int64_t column0 = first(x, tileW, tileAcross, viewLeft);
+  const int64_t row0 = first(y, tileH, tileDown, viewTop);
+  const uint32_t c = RoundedAlphaColour(colour, alpha);
+  const float u1 = w * s->texelWidth, v1 = h * s->texelHeight;
+  for (int64_t row = row0; static_cast<float>(row) < viewTop + viewHeight; row += tileH) {
+    for (int64_t column = column0; static_cast<float>(column) < viewLeft + viewWidth; column += tileW) {
+      const float left = static_cast<float>(column) - originX * xscale, right = left + w * xscale;
+      const float top = static_cast<float>(row) - originY * yscale, bottom = top + h * yscale;
+      auto* v = static_cast<SVertexTextured*>(
+          Graphics_AllocVerts(gfx::PRIMITIVE_TRIANGLE_FAN, s->texture, VERTEX_LAYOUT_TEXTURED, 4));
+      if (v == nullptr) return true;
+      const float z = g_RenderState.depth;
+      v[0] = SVertexTextured{left, top, z, c, 0, 0};
+      v[1] = SVertexTextured{right, top, z, c, u1, 0};
+      v[2] = SVertexTextured{right, bottom, z, c, u1, v1};
+      v[3] = SVertexTextured{left, bottom, z, c, 0, v1};
+      if (!tileAcross) break;
+    }
+    if (!tileDown) break;
+  }
+  return true;
+}
+
+bool Graphics_DrawPageEntryTiled(const STexturePageEntry* e, float originX, float originY, float x, float y,
+                                 float xscale, float yscale, bool tileAcross, bool tileDown, uint32_t colour,
+                                 float alpha) {
+  if (e == nullptr || xscale < kGeneralThreshold || yscale < kGeneralThreshold) return false;
+  STextureSlot* s = EntrySlot(e);
+  if (s == nullptr) return false;
+  const bool cameraView = g_LayerFormat && g_RenderServices.Camera_ActiveViewNotFromRect != nullptr &&
+                          g_RenderServices.Camera_ActiveViewNotFromRect();
+  if (cameraView || (!tileAcross && !tileDown)) {
+    return Graphics_DrawPageEntryExt(e, originX, originY, x, y, xscale, yscale, 0.0f, colour, alpha);
+  }
+  const SViewState& view = g_ViewState;
+  const float tileW = static_cast<float>(e->fullWidth) * xscale, tileH = static_cast<float>(e->fullHeight) * yscale;
+  if (!(tileW > 0.0f) || !(tileH > 0.0f)) return true;
+  auto span = [](bool tiled, float low, float high, float tile, float at, float* start) {
+    if (!tiled) {
+      *start = at;
+      return std::trunc(tile);
+    }
+    *start = std::fmod(at - low, tile) + low - tile;
+    return std::trunc((((high - low) + (tile - 1.0f)) / tile + 2.0f) * tile);
+  };
+  float startX = 0, startY = 0;
+  const float extentX = span(tileAcross, static_cast<float>(view.left), static_cast<float>(view.right), tileW, x, &startX);
+  const float extentY = span(tileDown, static_cast<float>(view.top), static_cast<float>(view.bottom), tileH, y, &startY);
+  const int64_t columns = static_cast<int64_t>(extentX / tileW), rows = static_cast<int64_t>(extentY / tileH);
+  if (columns <= 0 || rows <= 0) return true;
+
+  float u0, v0, u1, v1;
+  PageRect(e, s, &u0, &v0, &u1, &v1);
+  const uint32_t base = Colour_ToDeviceARGB(colour, alpha);
+  // Corner marks by position here: bottom-left 0/0, top-left 1/0, top-right
+  // 0/1, bottom-right 1/1.
+  auto marks = [base](uint32_t blue, uint32_t red) {
+    return g_RenderState.cornerIds ? (base & ~0x00010001u) | blue | (red << 16) : base;
+  };
+  const uint32_t cBL = marks(0, 0), cTL = marks(1, 0), cTR = marks(0, 1), cBR = marks(1, 1);
+  const float kw = static_cast<float>(e->targetWidth) * xscale, kh = static_cast<float>(e->targetHeight) * yscale;
+  const float offX = static_cast<float>(e->targetX) * xscale, offY = static_cast<float>(e->targetY) * yscale;
+  const float z = g_RenderState.depth;
+
+  int64_t remaining = 6 * rows * columns;
+  int64_t tile = 0;
+  while (remaining > 0) {
+    int64_t piece = remaining < Graphics_MaxVertsPerAlloc ? remaining : Graphics_MaxVertsPerAlloc;
+    if (piece > 6) piece -= piece % 6;
+    auto* v = static_cast<SVertexTextured*>(Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, s->texture,
+                                                                VERTEX_LAYOUT_TEXTURED, static_cast<int32_t>(piece)));
+    if (v == nullptr) return true;
+    for (int64_t i = 0; i < piece / 6; ++i, ++tile) {
+      const float left = startX + static_cast<float>(tile % columns) * tileW + offX, right = left + kw;
+      const float top = startY + static_cast<float>(tile / columns) * tileH + offY, bottom = top + kh;
+      SVertexTextured* q = v + 6 * i;
+      q[0] = SVertexTextured{left, bottom, z, cBL, u0, v1};
+      q[1] = SVertexTextured{left, top, z, cTL, u0, v0};
+      q[2] = SVertexTextured{right, top, z, cTR, u1, v0};
+      q[3] = SVertexTextured{right, top, z, cTR, u1, v0};
+      q[4] = SVertexTextured{right, bottom, z, cBR, u1, v1};
+      q[5] = SVertexTextured{left, bottom, z, cBL, u0, v1};
+    }
+    remaining -= piece;
+  }
+  return true;
+}

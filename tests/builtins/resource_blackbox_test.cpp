@@ -1,0 +1,83 @@
+// The resource built-ins in the built runner: a room creation code that
+// loads a sprite strip from the game's folder, saves a frame into the save
+// area, builds a path and looks resources up, its printed lines and the
+// saved file checked.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/image_fixtures.h"
+#include "support/runner_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// One argument of Call: a number, a string, or a global variable.
+struct Arg {
+  std::string push;
+};
+Arg N(double number) { return {"push.d " + std::to_string(number) + "\nconv.d.v\n"}; }
+Arg S(const std::string& text) { return {"push.s \"" + text + "\"\nconv.s.v\n"}; }
+Arg G(const std::string& name) { return {"push.v global." + name + "\n"}; }
+// A nested call as an argument.
+Arg Nested(const std::string& name, const std::vector<Arg>& args);
+
+std::string Call(const std::string& name, const std::vector<Arg>& args) {
+  std::string text;
+  for (auto a = args.rbegin(); a != args.rend(); ++a) text += a->push;
+  return text + "call.i " + name + "(argc=" + std::to_string(args.size()) + ")\n";
+}
+Arg Nested(const std::string& name, const std::vector<Arg>& args) { return {Call(name, args)}; }
+
+std::string Show(const std::string& name, const std::vector<Arg>& args) {
+  return Call(name, args) + "call.i show_debug_message(argc=1)\npopz.v\n";
+}
+std::string Store(const std::string& global, const std::string& name, const std::vector<Arg>& args) {
+  return Call(name, args) + "pop.v.v global." + global + "\n";
+}
+std::string Do(const std::string& name, const std::vector<Arg>& args) { return Call(name, args) + "popz.v\n"; }
+
+TEST(ResourceBlackBox, SpritesPathsAndLookUpsInTheRunner) {
+  TestGame game;
+  const int32_t parent = game.AddObject("obj_parent");
+  game.AddObject("obj_child", parent);
+  game.RoomCreationCode(
+      Store("s", "sprite_add", {S("strip4.png"), N(4), N(0), N(0), N(0), N(0)}) +
+      Show("sprite_get_number", {G("s")}) + Show("sprite_get_width", {G("s")}) +
+      Do("sprite_save", {G("s"), N(1), S("frames/one.png")}) +
+      Show("sprite_add", {S("missing.png"), N(1), N(0), N(0), N(0), N(0)}) +
+      Store("p", "path_add", {}) + Do("path_add_point", {G("p"), N(0), N(0), N(50)}) +
+      Do("path_add_point", {G("p"), N(100), N(0), N(50)}) + Do("path_set_closed", {G("p"), N(0)}) +
+      Show("path_get_length", {G("p")}) + Show("path_get_time", {G("p"), N(1)}) +
+      Show("asset_get_index", {S("obj_child")}) + Show("asset_get_type", {S("obj_child")}) +
+      Show("object_is_ancestor", {N(1), N(0)}) +
+      Show("sprite_get_name", {Nested("asset_get_index", {S("__newsprite0")})}) + "exit.i\n");
+  const std::vector<uint8_t> image = game.Build();
+  TempDir folder;
+  std::ofstream(folder.File("game.win"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  const std::string strip = FixtureBytes("strip4.png");
+  ASSERT_FALSE(strip.empty());
+  std::ofstream(folder.File("strip4.png"), std::ios::binary).write(strip.data(), static_cast<std::streamsize>(strip.size()));
+
+  const RunnerRun run = RunRunnerOnImage(folder.File("game.win"), folder.path());
+  EXPECT_EQ(run.status, 0) << run.log << run.err;
+  EXPECT_EQ(run.output, "4\n32\n-1\n100\n200\n1\n0\n1\n__newsprite0\n") << run.log;
+
+  // The frame went to the save area (the user's data folder and the game's name).
+  png_image saved{};
+  saved.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&saved, folder.File("save/vdtest/frames/one.png").c_str())) << run.log;
+  saved.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(saved));
+  ASSERT_TRUE(png_image_finish_read(&saved, nullptr, pixels.data(), 0, nullptr));
+  EXPECT_EQ(saved.width, 32u);
+  EXPECT_EQ(saved.height, 16u);
+  EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{0, 0xFF, 0, 0xFF}));
+  png_image_free(&saved);
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// Sprite and background quads: the vertices the emitters write (against the
+// recording device alone, which keeps what every draw read), and the pixels
+// they light on the real GL device.
+#include <cmath>
+
+#include "data/font.h"
+#include "data/texture_pages.h"
+#include "render/render_fixtures.h"
+
+namespace {
+
+// ------------------------------------------------------------ vertices
+
+class QuadVertexTest : public RenderStateTest {
+ protected:
+  void SetUp() override {
+    RenderStateTest::SetUp();
+    page.width = page.height = 256;
+    pageId = Texture_CreateFromDevice(&page, 256, 256);
+  }
+  void TearDown() override {
+    Texture_FreeAll();
+    RenderStateTest::TearDown();
+  }
+  // Every vertex drawn so far (after a flush).
+  std::vector<SVertexTextured> Drawn() {
+    Graphics_Flush();
+    std::vector<SVertexTextured> out;
+    for (const std::vector<uint8_t>& bytes : device->drawnBytes) {
+      const size_t n = bytes.size() / sizeof(SVertexTextured);
+      const auto* v = reinterpret_cast<const SVertexTextured*>(bytes.data());
+      out.insert(out.end(), v, v + n);
+    }
+    return out;
+  }
+  STexturePageEntry Entry(int16_t x, int16_t y, int16_t w, int16_t h, int16_t xoff, int16_t yoff, int16_t keptW,
+                          int16_t keptH, int16_t fullW, int16_t fullH) const {
+    return STexturePageEntry{x, y, w, h, xoff, yoff, keptW, keptH, fullW, fullH, static_cast<int16_t>(pageId)};
+  }
+
+  SDeviceTexture page;  // a record of no device texture: only the geometry counts
+  int32_t pageId = -1;
+};
+
+TEST_F(QuadVertexTest, TheExtendedFormRotatesFromOneThousandthTheGeneralFormFromOneTenThousandth) {
+  const STexturePageEntry e = Entry(0, 0, 10, 10, 0, 0, 10, 10, 10, 10);
+  ASSERT_TRUE(Graphics_DrawPageEntryExt(&e, 0, 0, 100, 50, 1, 1, 0.0005f, 0xFFFFFF, 1));
+  ASSERT_TRUE(Graphics_DrawPageEntryGeneral(&e, 0, 0, 10, 10, 100, 50, 1, 1, 0.0005f, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+                                            0xFFFFFF, 1));
+  ASSERT_TRUE(Graphics_DrawPageEntryExt(&e, 0, 0, 100, 50, 1, 1, 0.002f, 0xFFFFFF, 1));
+  const std::vector<SVertexTextured> v = Drawn();
+  ASSERT_EQ(v.size(), 18u);
+  // The top-right corner (vertex 1 of TL, TR, BR, BR, BL, TL).
+  EXPECT_EQ(v[1].x, 110.0f);
+  EXPECT_EQ(v[1].y, 50.0f);
+  EXPECT_FLOAT_EQ(v[7].y, 50.0f - std::sin(0.0005f) * 10.0f);
+  EXPECT_FLOAT_EQ(v[13].y, 50.0f - std::sin(0.002f) * 10.0f);
+}
+
+TEST_F(QuadVertexTest, APartInTheTrimmedBorderMovesTheAnchorAndKeepsToTheKeptPixels) {
+  g_RenderState.cornerIds = true;
+  // Kept 10 x 12 at offset (2, 3) of a 16 x 20 image, stored at (40, 80).
+  const STexturePageEntry e = Entry(40, 80, 10, 12, 2, 3, 10, 12, 16, 20);
+  ASSERT_TRUE(Graphics_DrawPageEntryPart(&e, 0, 1, 16, 20, 50, 60, 2, 2, 0, 0xFFFFFF, 1));
+  // A part wholly right of the kept pixels draws nothing and is still true.
+  EXPECT_TRUE(Graphics_DrawPageEntryPart(&e, 12, 0, 4, 4, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+  const std::vector<SVertexTextured> v = Drawn();
+  ASSERT_EQ(v.size(), 6u);
+  // Order TL, TR, BL, TR, BR, BL; the anchor moved by (2, 2) x the scale.
+  const float want[6][4] = {{54, 64, 40, 80}, {74, 64, 50, 80}, {54, 88, 40, 92},
+                            {74, 64, 50, 80}, {74, 88, 50, 92}, {54, 88, 40, 92}};
+  const uint32_t marks[6] = {0x00000, 0x00001, 0x10001, 0x00001, 0x10000, 0x10001};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(v[i].x, want[i][0]) << i;
+    EXPECT_EQ(v[i].y, want[i][1]) << i;
+    EXPECT_FLOAT_EQ(v[i].u * 256, want[i][2]) << i;
+    EXPECT_FLOAT_EQ(v[i].v * 256, want[i][3]) << i;
+    EXPECT_EQ(v[i].colour & 0x10001u, marks[i]) << i;
+  }
+}
+
+TEST_F(QuadVertexTest, TextureTilingDrawsAFanPerTileFromTheTileLeftOfTheStart) {
+  EXPECT_FALSE(Graphics_DrawTextureTiled(pageId, 0, 0, 0, 0, 0.001f, 1, true, true, 0, 0, 100, 100, 0xFFFFFF, 1))
+      << "a tile less than a pixel wide";
+  Texture_GetSlot(pageId)->width = 10;
+  Texture_GetSlot(pageId)->height = 10;
+  ASSERT_TRUE(Graphics_DrawTextureTiled(pageId, 0, 0, 3, 4, 1, 1, true, false, 0, 0, 35, 100, 0xFFFFFF, 1));
+  Graphics_Flush();
+  const std::vector<DeviceCall> draws = device->CallsOf("DrawPrimitive");
+  ASSERT_EQ(draws.size(), 5u) << "columns -7, 3, 13, 23, 33, each its own fan";
+  for (const DeviceCall& d : draws) EXPECT_EQ(d.args[0], 6);
+  const std::vector<SVertexTextured> v = Drawn();
+  EXPECT_EQ(v[0].x, -7.0f);
+  EXPECT_EQ(v[0].y, 4.0f) << "without vertical tiling the row is the start";
+  EXPECT_EQ(v[16].x, 33.0f);
+}
+
+TEST_F(QuadVertexTest, PageTilingCoversTheVisibleRoomInRowsOfColumns) {
+  const STexturePageEntry e = Entry(0, 0, 64, 64, 0, 0, 64, 64, 64, 64);
+  g_ViewState.left = 0;
+  g_ViewState.right = 640;
+  g_ViewState.top = 0;
+  g_ViewState.bottom = 480;
+  ASSERT_TRUE(Graphics_DrawPageEntryTiled(&e, 0, 0, 10, 20, 1, 1, true, false, 0xFFFFFF, 1));
+  const std::vector<SVertexTextured> v = Drawn();
+  // ((640 + 63) / 64 + 2) x 64 = 831, and 831 / 64 truncates to 12 columns.
+  ASSERT_EQ(v.size(), 12u * 6u);
+  EXPECT_EQ(v[1].x, 10.0f - 64.0f) << "the first column is fmod(x - left, 64) + left - 64";
+  EXPECT_EQ(v[1].y, 20.0f);
+  EXPECT_EQ(v[6 * 11 + 1].x, 10.0f + 10 * 64.0f);
+  EXPECT_EQ(device->Count("DrawPrimitive"), 1) << "one page, one draw";
+  EXPECT_FALSE(Graphics_DrawPageEntryTiled(&e, 0, 0, 0, 0, 0.00005f, 1, true, true, 0xFFFFFF, 1));
+}
+
+TEST_F(QuadVertexTest, LargePageTilingsAreAskedForInPiecesOfWholeQuads) {
+  // The pool method gives each request its own buffer, so each piece is its
+  // own draw.
+  Graphics_SetVertexBufferMethod(1);
+  const STexturePageEntry e = Entry(0, 0, 1, 1, 0, 0, 1, 1, 1, 1);
+  g_ViewState.left = g_ViewState.top = 0;
+  g_ViewState.right = 400;
+  g_ViewState.bottom = 100;
+  ASSERT_TRUE(Graphics_DrawPageEntryTiled(&e, 0, 0, 0, 0, 1, 1, true, true, 0xFFFFFF, 1));
+  Graphics_Flush();
+  // 402 columns x 102 rows x 6 = 246,024 vertices.
+  std::vector<int64_t> primitives;
+  for (const DeviceCall& d : device->CallsOf("DrawPrimitive")) primitives.push_back(d.args[2]);
+  EXPECT_EQ(primitives, (std::vector<int64_t>{21844, 21844, 21844, 16476}));
+}
+
+TEST_F(QuadVertexTest, EntriesOfOnePageDrawnInARowEndInOneDrawCall) {
+  const STexturePageEntry a = Entry(0, 0, 8, 8, 0, 0, 8, 8, 8, 8), b = Entry(8, 0, 8, 8, 0, 0, 8, 8, 8, 8);
+  ASSERT_TRUE(Graphics_DrawPageEntry(&a, 0, 0));
+  ASSERT_TRUE(Graphics_DrawPageEntryExt(&b, 0, 0, 10, 0, 1, 1, 0, 0xFFFFFF, 1));
+  ASSERT_TRUE(Graphics_DrawPageEntryPos(&a, 0, 0, 1, 0, 1, 1, 0, 1, 0xFFFFFF, 1));
+  Graphics_Flush();
+  EXPECT_EQ(device->Count("DrawPrimitive"), 1);
+  EXPECT_EQ(Drawn().size(), 18u);
+  const STexturePageEntry none = Entry(0, 0, 8, 8, 0, 0, 8, 8, 8, 8);
+  STexturePageEntry freed = none;
+  freed.texture = 999;
+  EXPECT_FALSE(Graphics_DrawPageEntry(&freed, 0, 0));
+  EXPECT_FALSE(Graphics_DrawPageEntry(nullptr, 0, 0));
+  EXPECT_FALSE(Graphics_DrawTexture(-1, 0, 0));
+}
+
+TEST_F(QuadVertexTest, ColoursAlphaAndCornerIds) {
+  g_DrawState.alpha = 0.5f;
+  g_RenderState.cornerIds = true;
+  ASSERT_TRUE(Graphics_DrawTexture(pageId, 0, 0));
+  ASSERT_TRUE(Graphics_DrawTextureExt(pageId, 0, 0, 0, 0, 1, 1, 0, 0x0000FF, 2.0f));
+  ASSERT_TRUE(Graphics_DrawTextureGeneral(pageId, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF,
+                                          1.0f));
+  const std::vector<SVertexTextured> v = Drawn();
+  ASSERT_EQ(v.size(), 18u);
+  // White with the draw alpha, corners marked (TL, TR, BR, BR, BL, TL).
+  const uint32_t white[6] = {0x7FFEFFFE, 0x7FFEFFFF, 0x7FFFFFFE, 0x7FFFFFFE, 0x7FFFFFFF, 0x7FFEFFFE};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i].colour, white[i]) << std::hex << v[i].colour;
+  EXPECT_EQ(v[6].colour, 0xFFFF0000u) << "engine red; alpha above 1 is 255; no marks";
+  EXPECT_EQ(v[7].colour, 0xFFFF0000u);
+  const uint32_t general[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF0000FFu, 0xFFFFFFFFu, 0xFFFF0000u};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(v[12 + i].colour, general[i]) << i;
+}
+
+// -------------------------------------------------------------- pixels
+
+class QuadPixelTest : public TextureGLTest {
+ protected:
+  int32_t Width() const override { return 320; }
+  int32_t Height() const override { return 240; }
+  // Whether the back buffer's pixel is lit (not the black it was cleared to).
+  bool Lit(int32_t x, int32_t y) { return Pixel(x, y) != 0xFF000000u; }
+};
+
+TEST_F(QuadPixelTest, ATrimmedEntryLightsExactlyItsKeptPixels) {
+  const int32_t page = MakeTexture(32, 32, [](int32_t, int32_t) { return 0xFFFFFFFFu; });
+  const STexturePageEntry e{4, 4, 10, 12, 2, 3, 10, 12, 16, 20, static_cast<int16_t>(page)};
+  ASSERT_TRUE(Graphics_DrawPageEntry(&e, 100, 50));
+  Graphics_Flush();
+  for (int32_t x = 100; x <= 113; ++x) {
+    EXPECT_EQ(Lit(x, 58), x >= 102 && x <= 111) << "column " << x;
+  }
+  for (int32_t y = 51; y <= 66; ++y) {
+    EXPECT_EQ(Lit(105, y), y >= 53 && y <= 64) << "row " << y;
+  }
+}
+
+TEST_F(QuadPixelTest, APartStartingInTheTrimmedBorderDrawsOnlyKeptPixels) {
+  // The page holds the kept part in red, with blue around it.
+  const int32_t page = MakeTexture(32, 32, [](int32_t x, int32_t y) {
+    return x >= 4 && x < 14 && y >= 4 && y < 16 ? 0xFFFF0000u : 0xFF0000FFu;
+  });
+  const STexturePageEntry e{4, 4, 10, 12, 2, 3, 10, 12, 16, 20, static_cast<int16_t>(page)};
+  // The part (0, 0)-(6, 6) of the full image: its kept pixels are (2, 3)-(6, 6).
+  ASSERT_TRUE(Graphics_DrawPageEntryPart(&e, 0, 0, 6, 6, 50, 50, 1, 1, 0, 0xFFFFFF, 1));
+  Graphics_Flush();
+  for (int32_t x = 50; x <= 57; ++x) {
+    EXPECT_EQ(Pixel(x, 54), x >= 52 && x <= 55 ? 0xFFFF0000u : 0xFF000000u) << "column " << x;
+  }
+  for (int32_t y = 51; y <= 57; ++y) {
+    EXPECT_EQ(Pixel(53, y), y >= 53 && y <= 55 ? 0xFFFF0000u : 0xFF000000u) << "row " << y;
+  }
+}
+
+TEST_F(QuadPixelTest, APixelTextureDrawsWholeFromItsLargerDeviceTexture) {
+  const int32_t id = MakeTexture(300, 200, [](int32_t x, int32_t y) {
+    return x == 299 || y == 199 ? 0xFF00FF00u : 0xFFFF0000u;
+  });
+  ASSERT_EQ(Texture_GetDeviceTexture(id)->width, 512);
+  ASSERT_TRUE(Graphics_DrawTexture(id, 0, 0));
+  Graphics_Flush();
+  EXPECT_EQ(Pixel(298, 100), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(299, 100), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(300, 100), 0xFF000000u);
+  EXPECT_EQ(Pixel(10, 199), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(10, 200), 0xFF000000u);
+}
+
+TEST_F(QuadPixelTest, AnEngineRedTintReadsRed) {
+  const int32_t white = MakeTexture(4, 4, [](int32_t, int32_t) { return 0xFFFFFFFFu; });
+  ASSERT_TRUE(Graphics_DrawTextureExt(white, 0, 0, 20, 20, 2, 2, 0, 0x0000FF, 1));
+  ASSERT_TRUE(Graphics_DrawTextureExt(white, 0, 0, 40, 20, 2, 2, 0, 0xFF0000, 1));
+  Graphics_Flush();
+  EXPECT_EQ(Pixel(23, 23), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(43, 23), 0xFF0000FFu) << "engine blue";
+}
+
+}  // namespace
+
+// ----------------------------------------------- the game data's drawing
+
+// Text of the default font goes through the render services to the device:
+// the font's texture is the runner's own image 15.
+TEST_F(QuadPixelTest, TheDefaultFontDrawsWithTheRunnersDebugFontImage) {
+  g_RenderServices.Draw_SetColour(0xFFFFFF);
+  Text_Reset();
+  g_RenderServices.Draw_SetColour(0x00FF00);  // engine green
+  Text_Draw(10, 20, "HI", -1, -1);
+  Graphics_Flush();
+  int32_t green = 0;
+  for (uint32_t p : Pixels(10, 20, 30, 15)) green += p == 0xFF00FF00u ? 1 : 0;
+  EXPECT_GT(green, 10);
+  EXPECT_EQ(Pixels(60, 20, 20, 15), std::vector<uint32_t>(20 * 15, 0xFF000000u));
+  Text_Shutdown();
+}

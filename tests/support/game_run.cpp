@@ -1,0 +1,129 @@
+#include "support/game_run.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "core/instance_lists.h"
+#include "core/memory_manager.h"
+#include "core/object_model.h"
+#include "data/game_data.h"
+#include "framework/game_link.h"
+#include "run/game_step.h"
+#include "run/main_loop.h"
+#include "run/room_run.h"
+#include "run/runner.h"
+#include "run/runner_error.h"
+#include "run/step_seam.h"
+#include "storage/load_save.h"
+#include "support/runner_reset.h"
+
+namespace test_support {
+
+namespace {
+
+GameRun* s_run = nullptr;
+GameRun::Options* s_options = nullptr;
+int32_t* s_steps = nullptr;
+std::string s_gameFolder;
+
+void MakeFolders(const std::string& path) {
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+    mkdir(path.substr(0, at).c_str(), 0755);
+}
+
+void Step() {
+  Run_GameStep();
+  ++*s_steps;
+  if (s_options->after_step) s_options->after_step(*s_steps);
+  if (*s_steps >= s_options->steps) Run_SetRoomRequest(ROOM_REQUEST_QUIT);
+}
+
+void StartFirstRoom() {
+  if (!Run_StartFirstRoom()) {
+    if (g_Runner.exitCode == 0) g_Runner.exitCode = 1;
+    Run_SetRoomRequest(ROOM_REQUEST_QUIT);
+    return;
+  }
+  if (s_options->room >= 0) SwitchRoom(s_options->room);
+}
+
+}  // namespace
+
+GameRun::GameRun() {
+  game_folder_ = dir_.File("game");
+  save_area_ = dir_.File("save");
+  mkdir(game_folder_.c_str(), 0755);
+  mkdir(save_area_.c_str(), 0755);
+}
+
+GameRun::~GameRun() = default;
+
+void GameRun::WriteGameFile(const std::string& relative, const std::string& bytes) {
+  const std::string path = game_folder_ + "/" + relative;
+  MakeFolders(path);
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+int GameRun::Run(const Options& options) {
+  options_ = options;
+  steps_run_ = 0;
+  s_run = this;
+  s_options = &options_;
+  s_steps = &steps_run_;
+  s_gameFolder = game_folder_ + "/";
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("XDG_DATA_HOME", save_area_.c_str(), 1);
+  MemoryManager::Init();
+  RunnerError_Install();
+
+  command_line_ = "game -headless";
+  if (options.from_file) {
+    const std::string image(reinterpret_cast<const char*>(GameLink_Image()), GameLink_ImageSize());
+    WriteGameFile("data.win", image);
+    command_line_ += " -game " + game_folder_ + "/data.win";
+  }
+  for (const std::string& word : options.arguments) command_line_ += " " + word;
+
+  g_GameDataHooks.fillLink = &GameLink_FillForPass;
+  g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_gameFolder.c_str(); };
+  g_RunStepServices.Run_GameStep = &Step;
+  g_RunStepServices.Run_StartFirstRoom = &StartFirstRoom;
+  const bool wait = g_FrameWaitEnabled;
+  g_FrameWaitEnabled = false;
+  g_Runner.commandLine = static_cast<char*>(VD_MALLOC(command_line_.size() + 1));
+  std::memcpy(g_Runner.commandLine, command_line_.c_str(), command_line_.size() + 1);
+  Runner_RunPass();
+  const int code = g_Runner.exitCode;
+
+  g_FrameWaitEnabled = wait;
+  g_GameDataHooks.fillLink = nullptr;
+  g_LoadSaveFolders = SLoadSaveFolders{};
+  ResetRunnerState();
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("XDG_DATA_HOME");
+  s_run = nullptr;
+  s_options = nullptr;
+  s_steps = nullptr;
+  return code;
+}
+
+SValue* GameRun::Global(int32_t slot) { return g_GlobalObject->GetSlot(slot); }
+
+std::vector<CInstance*> GameRun::Instances(int32_t object) {
+  std::vector<CInstance*> found;
+  for (CInstance* i = Run_ActiveList()->first; i != nullptr; i = i->m_next)
+    if (i->object_index == object && i->m_marked == 0) found.push_back(i);
+  return found;
+}
+
+double GameRun::Real(const SValue* value) {
+  if (value == nullptr || (value->kind & 0xffffff) != VALUE_REAL) return std::nan("");
+  return value->real;
+}
+
+}  // namespace test_support

@@ -1,0 +1,61 @@
+// The game-run fixture: the real game image, with the program's tables of
+// compiled code, run in-process as one pass of the program on SDL's
+// offscreen driver ("-headless"), without the frame wait.
+//
+// Every run has its own temporary save area ($XDG_DATA_HOME) and game folder
+// (the folder of the game's own files, where the levels folder of user
+// levels lies); the test writes files there before the run. A run starts in
+// the room order's first room, and changes to a chosen room once that room
+// has started; it runs a given number of game steps and ends, calling the
+// test back after each step, when the variables can be read.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/instance.h"
+#include "core/value.h"
+#include "support/temp_dir.h"
+
+namespace test_support {
+
+class GameRun {
+ public:
+  struct Options {
+    int32_t room = -1;                   // the room to change to, -1: stay
+    std::vector<std::string> arguments;  // further command-line words ("test", a level folder, a room, a layout)
+    int32_t steps = 1;                   // game steps before the program ends
+    bool from_file = false;              // the image written into the game folder and named with "-game"
+    std::function<void(int32_t step)> after_step;  // step counts from 1
+  };
+
+  GameRun();
+  ~GameRun();
+  GameRun(const GameRun&) = delete;
+  GameRun& operator=(const GameRun&) = delete;
+
+  const std::string& GameFolder() const { return game_folder_; }
+  const std::string& SaveArea() const { return save_area_; }
+  // Writes a file below the game folder, making the folders on the way.
+  void WriteGameFile(const std::string& relative, const std::string& bytes);
+
+  // One pass of the program; returns its exit code. Everything the pass
+  // left is put back afterwards, except what the test reads in after_step.
+  int Run(const Options& options);
+  int32_t StepsRun() const { return steps_run_; }
+  const std::string& CommandLine() const { return command_line_; }
+
+  // Readers for after_step.
+  static SValue* Global(int32_t slot);
+  static std::vector<CInstance*> Instances(int32_t object);  // active instances of exactly that object
+  static double Real(const SValue* value);                    // a number value, NaN for any other kind
+
+ private:
+  TempDir dir_;
+  std::string game_folder_, save_area_, command_line_;
+  Options options_;
+  int32_t steps_run_ = 0;
+};
+
+}  // namespace test_support
