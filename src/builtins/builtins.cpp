@@ -12,10 +12,22 @@
 #include "run/runner.h"
 #include "run/runner_error.h"
 
+void Game_InitFunctions() {
+  // The motion, motion-planning and collision rows register here.
+  Instance_AddFunctions();
+  Room_AddFunctions();
+}
+
 void Math_InitFunctions() {
   Math_AddFunctions();
   Array_AddFunctions();
   String_AddFunctions();
+}
+
+void Graphic_InitFunctions() {
+  // The drawing, text, shape, surface, display, colour and texture rows
+  // register here.
+  Tile_AddFunctions();
 }
 
 void Misc_InitFunctions() {
@@ -23,7 +35,7 @@ void Misc_InitFunctions() {
   // The extension-call rows register here.
   Misc_AddDebugFunctions();
   Misc_AddDateFunctions();
-  // game_set_speed and game_get_speed register here.
+  Misc_AddGameSpeedFunctions();
 }
 
 void Tavrin_InitFunctions() {
@@ -47,7 +59,9 @@ void Resource_InitFunctions() {
 }
 
 void Builtins_Init() {
+  Function_AddFamily("Game..", &Game_InitFunctions);
   Function_AddFamily("Math..", &Math_InitFunctions);
+  Function_AddFamily("Graphic..", &Graphic_InitFunctions);
   Function_AddFamily("Resource..", &Resource_InitFunctions);
   Function_AddFamily("Misc..", &Misc_InitFunctions);
   // After the shader and vertex-format rows and the store service's rows,

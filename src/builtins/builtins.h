@@ -17,6 +17,12 @@
 // (Sprite_RefreshInstanceBBoxes).
 void Builtins_Init();
 
+// "Game..": [the motion, motion-planning and collision rows], the instance
+// rows, then the room and game rows.
+void Game_InitFunctions();
+void Instance_AddFunctions();
+void Room_AddFunctions();
+
 // "Math..": the maths and random rows, then the array, type and conversion
 // rows, then the string rows.
 void Math_InitFunctions();
@@ -24,12 +30,18 @@ void Math_AddFunctions();
 void Array_AddFunctions();
 void String_AddFunctions();
 
+// "Graphic..": [the drawing, text, shape, surface, display, colour and
+// texture rows], then the legacy tile rows.
+void Graphic_InitFunctions();
+void Tile_AddFunctions();
+
 // "Misc..": the event rows, [the extension-call rows], the window, debug,
 // priority, title, alarm, variable and clipboard rows, the date rows
-// (builtins/date_functions.h), [the game-speed rows].
+// (builtins/date_functions.h), the game-speed rows.
 void Misc_InitFunctions();
 void Misc_AddEventFunctions();
 void Misc_AddDebugFunctions();
+void Misc_AddGameSpeedFunctions();
 
 // "Tavrin..": [the maker library's rows], the stubs of a store platform's
 // runtime (Platform_AddStoreRuntimeStubs: 33 win8_* rows, each 0 and
