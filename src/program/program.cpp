@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include "builtins/builtins.h"
+#include "jsobjects/jsobjects.h"
 #include "net/extension.h"
 #include "net/net.h"
 #include "render/renderer.h"
@@ -10,4 +11,5 @@ void Program_InstallSubsystems() {
   Builtins_Init();
   Extension_Init();
   Net_Install();
+  JSObjects_Install();
 }
