@@ -126,8 +126,10 @@ int JS_CallFunction(VXObjectBase* self, SValue* out, VXObjectBase* function, int
   VXObjectBase* locals = NewCallLocals(method);
   // A body sees at least its declared arguments; the missing ones are
   // undefined. The padded array borrows the caller's values (the run takes
-  // its own counted copies).
+  // its own counted copies). The Arguments object counts only the passed
+  // ones: its store reaches the declared length by itself.
   SValue* padded = nullptr;
+  const int32_t passed = argc;
   const double declared = DeclaredLength(method);
   if (static_cast<double>(argc) < declared && declared <= kMaxPaddedArguments) {
     const int32_t count = static_cast<int32_t>(declared);
@@ -140,7 +142,7 @@ int JS_CallFunction(VXObjectBase* self, SValue* out, VXObjectBase* function, int
   SValue arguments;
   JS_SetUnset(&arguments);
   if ((code->m_callFlags & CODE_FLAG_ARGUMENTS_OBJECT) != 0)
-    JS_CreateArgumentsObject(&arguments, method, argc, args, false);
+    JS_CreateArgumentsObject(&arguments, method, passed, args, false);
   ProfilerBegin(code);
   VM_ExecuteCode(code, AsInstance(self), AsInstance(self), out, locals, argc, args, false, JS_ObjectOf(&arguments));
   ProfilerEnd();

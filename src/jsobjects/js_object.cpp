@@ -201,8 +201,9 @@ bool JS_CanPut(VXObjectBase* object, const char* name) {
   if (object->m_prototype != nullptr) {
     SValue inherited;
     JS_GetProperty(object, &inherited, name);
-    if (!JS_IsAbsent(&inherited) && !JS_IsAccessorDescriptor(&inherited))
-      return (inherited.flags & JS_ATTR_WRITABLE) != 0;
+    // An inherited accessor takes the assignment only through a setter.
+    if (JS_IsAccessorDescriptor(&inherited)) return CellIsSet(AccessorCell(&inherited, 1));
+    if (!JS_IsAbsent(&inherited)) return (inherited.flags & JS_ATTR_WRITABLE) != 0;
   }
   return object->IsExtensible();
 }

@@ -99,8 +99,9 @@ void JS_GetProperty(VXObjectBase* object, SValue* out, const char* name);
 void JS_Get(VXObjectBase* object, SValue* out, const char* name);
 // May an assignment to the name succeed: an own accessor answers whether it
 // has a setter, an own data property its writable bit (an own undefined
-// counts as absent); else an inherited data property its writable bit;
-// else (nothing inherited, or an inherited accessor) the extensible bit.
+// counts as absent); else an inherited accessor whether it has a setter,
+// an inherited data property its writable bit; else (nothing inherited)
+// the extensible bit.
 bool JS_CanPut(VXObjectBase* object, const char* name);
 // Assignment: a refused one throws TypeError "NoMessage" when throwFlag is
 // set and is dropped silently otherwise; an accessor (own or inherited)
