@@ -4,6 +4,7 @@
 #include "builtins/builtin_variables.h"
 #include "builtins/date_functions.h"
 #include "builtins/event_names.h"
+#include "builtins/graphic_functions.h"
 #include "builtins/layer_functions.h"
 #include "builtins/resource_functions.h"
 #include "core/builtin_families.h"
@@ -16,6 +17,16 @@ void Math_InitFunctions() {
   Math_AddFunctions();
   Array_AddFunctions();
   String_AddFunctions();
+}
+
+void Graphic_InitFunctions() {
+  Graphic_AddDrawFunctions();
+  Graphic_AddTextFunctions();
+  // The shape, primitive and clear rows, the surface rows and the display
+  // and window rows register here.
+  Graphic_AddColourFunctions();
+  Graphic_AddTextureFunctions();
+  // The legacy tile rows and the skeleton rows register here.
 }
 
 void Misc_InitFunctions() {
@@ -47,6 +58,7 @@ void Resource_InitFunctions() {
 
 void Builtins_Init() {
   Function_AddFamily("Math..", &Math_InitFunctions);
+  Function_AddFamily("Graphic..", &Graphic_InitFunctions);
   Function_AddFamily("Resource..", &Resource_InitFunctions);
   Function_AddFamily("Misc..", &Misc_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);

@@ -24,6 +24,9 @@ void Math_AddFunctions();
 void Array_AddFunctions();
 void String_AddFunctions();
 
+// "Graphic..": the drawing, text, colour and texture rows
+// (builtins/graphic_functions.h).
+
 // "Misc..": the event rows, [the extension-call rows], the window, debug,
 // priority, title, alarm, variable and clipboard rows, the date rows
 // (builtins/date_functions.h), [the game-speed rows].
