@@ -88,6 +88,7 @@ std::vector<uint8_t> TestGame::Build() {
   std::vector<std::optional<gamedata::Object>> objects(m_objects.begin(), m_objects.end());
   m_writer.AddObjt(objects);
   if (!m_backgrounds.empty()) m_writer.AddBgnd(m_backgrounds);
+  if (m_chunks) m_chunks(m_writer);
   m_writer.AddRoom({m_room});
   m_assembler.Finish();
   m_writer.AddStrg();
