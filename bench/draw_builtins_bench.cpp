@@ -1,7 +1,8 @@
 // 10,000 draw_sprite calls in a frame through the built-in (by function
 // number, as compiled code calls it: the arguments read, the sub-image rule,
 // the missing-sprite test) against the same 10,000 frames drawn through the
-// sprite operation directly, on the real GL device (SDL's offscreen driver).
+// sprite operation directly, on the real GL device (SDL's offscreen driver),
+// the frames small enough that the calls' own cost shows.
 // Each frame ends by reading one pixel back, so the GPU's work is inside the
 // time. Reported in microseconds per frame, with the built-in's cost as a
 // ratio.
@@ -30,6 +31,9 @@ namespace {
 
 constexpr int32_t kDraws = 10000;
 constexpr int32_t kSize = 320;
+// Frames of 2 x 2 pixels, so that the rasteriser's work does not hide the
+// calls'.
+constexpr int16_t kSide = 2;
 
 std::vector<uint8_t> s_image;
 
@@ -39,18 +43,18 @@ std::vector<uint8_t> BuildImage() {
   std::vector<gamedata::Label> frames = {w.NewLabel("f0"), w.NewLabel("f1")};
   gamedata::Sprite sprite;
   sprite.name = "spr_bench";
-  sprite.width = sprite.height = 16;
-  sprite.bbox_right = sprite.bbox_bottom = 15;
+  sprite.width = sprite.height = kSide;
+  sprite.bbox_right = sprite.bbox_bottom = kSide - 1;
   sprite.frames = frames;
   w.AddSprt({sprite});
   std::vector<std::optional<gamedata::TexturePageEntry>> entries;
   for (int16_t i = 0; i < 2; ++i)
-    entries.push_back(gamedata::TexturePageEntry{static_cast<int16_t>(16 * i), 0, 16, 16, 0, 0, 16, 16, 16, 16, 0,
-                                                 frames[size_t(i)]});
+    entries.push_back(gamedata::TexturePageEntry{static_cast<int16_t>(kSide * i), 0, kSide, kSide, 0, 0, kSide, kSide,
+                                                 kSide, kSide, 0, frames[size_t(i)]});
   w.AddTpag(entries);
-  std::vector<uint8_t> pixels(32 * 16 * 4);
+  std::vector<uint8_t> pixels(2 * kSide * kSide * 4);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : i * 7);
-  w.AddTxtr({gamedata::TexturePage{0, 0, gamedata::RawImage(32, 16, 0, pixels)}});
+  w.AddTxtr({gamedata::TexturePage{0, 0, gamedata::RawImage(2 * kSide, kSide, 0, pixels)}});
   w.AddStrg();
   return w.Build();
 }
@@ -59,17 +63,8 @@ bool Start() {
   static bool started = false, ok = false;
   if (started) return ok;
   started = true;
-  static DummyConsole quiet;
-  g_RunnerLog = g_StartupConsole = g_DebugConsole = &quiet;
-  if (!Bench_StartDevice(kSize, [] { Render_Install(); })) return false;
-  Render_StartRun();
-  GameResources_Init();
-  TexturePages_Init();
-  Sprite_Init();
   s_image = BuildImage();
-  GameData_SetImage(s_image.data(), static_cast<uint32_t>(s_image.size()));
-  Code_Load(s_image.data(), static_cast<uint32_t>(s_image.size()));
-  if (!LoadGameData()) return false;
+  if (!Bench_StartWithImage(kSize, s_image)) return false;
   Function_FreeAll();
   Graphic_InitFunctions();
   ok = Sprite_Data(0) != nullptr;
@@ -77,8 +72,8 @@ bool Start() {
 }
 
 // The places of the draws, the same in both benchmarks.
-float X(int32_t i) { return static_cast<float>((i * 37) % (kSize - 16)); }
-float Y(int32_t i) { return static_cast<float>((i * 53) % (kSize - 16)); }
+float X(int32_t i) { return static_cast<float>((i * 37) % (kSize - kSide)); }
+float Y(int32_t i) { return static_cast<float>((i * 53) % (kSize - kSide)); }
 
 void BeginFrame() {
   Graphics_BeginFrame();

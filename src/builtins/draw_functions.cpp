@@ -120,39 +120,38 @@ void F_DrawSpriteGeneral(SValue*, CInstance* self, CInstance*, int argc, SValue*
                  a.Float(9), a.Float(10), a.UInt32(11), a.UInt32(12), a.UInt32(13), a.UInt32(14), a.Float(15));
 }
 
-void F_DrawSpriteStretched(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
-  const BuiltinArgs a(argc, args);
+void DrawSpriteStretched(const BuiltinArgs& a, CInstance* self, uint32_t colour, float alpha) {
   int32_t frame = 0;
   if (CSprite* s = SpriteArgs(a, self, &frame))
-    s->DrawStretched(frame, a.Float(2), a.Float(3), a.Float(4), a.Float(5), kWhite, DrawAlpha());
+    s->DrawStretched(frame, a.Float(2), a.Float(3), a.Float(4), a.Float(5), colour, alpha);
+}
+
+void F_DrawSpriteStretched(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
+  DrawSpriteStretched(BuiltinArgs(argc, args), self, kWhite, DrawAlpha());
 }
 
 void F_DrawSpriteStretchedExt(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  int32_t frame = 0;
-  if (CSprite* s = SpriteArgs(a, self, &frame))
-    s->DrawStretched(frame, a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.UInt32(6), a.Float(7));
+  DrawSpriteStretched(a, self, a.UInt32(6), a.Float(7));
 }
 
-void F_DrawSpriteTiled(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
-  const BuiltinArgs a(argc, args);
+void DrawSpriteTiled(const BuiltinArgs& a, CInstance* self, float xscale, float yscale, uint32_t colour,
+                     float alpha) {
   int32_t frame = 0;
   CSprite* s = SpriteArgs(a, self, &frame);
   if (s == nullptr) return;
   float w, h;
   RoomArea(&w, &h);
-  s->DrawTiled(frame, a.Float(2), a.Float(3), 1.0f, 1.0f, true, true, 0.0f, 0.0f, w, h, kWhite, DrawAlpha());
+  s->DrawTiled(frame, a.Float(2), a.Float(3), xscale, yscale, true, true, 0.0f, 0.0f, w, h, colour, alpha);
+}
+
+void F_DrawSpriteTiled(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
+  DrawSpriteTiled(BuiltinArgs(argc, args), self, 1.0f, 1.0f, kWhite, DrawAlpha());
 }
 
 void F_DrawSpriteTiledExt(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  int32_t frame = 0;
-  CSprite* s = SpriteArgs(a, self, &frame);
-  if (s == nullptr) return;
-  float w, h;
-  RoomArea(&w, &h);
-  s->DrawTiled(frame, a.Float(2), a.Float(3), a.Float(4), a.Float(5), true, true, 0.0f, 0.0f, w, h, a.UInt32(6),
-               a.Float(7));
+  DrawSpriteTiled(a, self, a.Float(4), a.Float(5), a.UInt32(6), a.Float(7));
 }
 
 // The sub-image is taken as given: -1 is the last frame.
