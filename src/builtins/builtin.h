@@ -116,6 +116,8 @@ class BuiltinArgs {
   float Float(int i) const { return Has(i) ? Arg_GetFloat(m_values, i) : 0.0f; }
   int32_t Int32(int i) const { return Has(i) ? Arg_GetInt32(m_values, i) : 0; }
   uint32_t UInt32(int i) const { return Has(i) ? Arg_GetUInt32(m_values, i) : 0u; }
+  // A colour or other bit pattern read as a 32-bit integer (Int32), its bits.
+  uint32_t Bits32(int i) const { return static_cast<uint32_t>(Int32(i)); }
   int64_t Int64(int i) const { return Has(i) ? Arg_GetInt64(m_values, i) : 0; }
   bool Bool(int i) const { return Has(i) && Arg_GetBool(m_values, i); }
   // The string's text (null for a string without text); other kinds as

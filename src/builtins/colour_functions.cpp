@@ -14,7 +14,7 @@
 namespace {
 
 void F_DrawSetColour(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  const uint32_t colour = BuiltinArgs(argc, args).UInt32(0);
+  const uint32_t colour = BuiltinArgs(argc, args).Bits32(0);
   if (g_RenderServices.Draw_SetColour != nullptr) g_RenderServices.Draw_SetColour(colour);
 }
 
@@ -55,7 +55,7 @@ void F_ColourGetChannel(SValue* result, CInstance*, CInstance*, int argc, SValue
 
 template <uint8_t SColourHSV::*kByte>
 void F_ColourGetHsv(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  const SColourHSV hsv = Colour_GetHSV(BuiltinArgs(argc, args).UInt32(0));
+  const SColourHSV hsv = Colour_GetHSV(BuiltinArgs(argc, args).Bits32(0));
   Result_SetReal(result, hsv.*kByte);
 }
 
@@ -63,7 +63,7 @@ void F_ColourGetHsv(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
 // clamped.
 void F_MergeColour(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  Result_SetReal(result, Colour_Merge(a.UInt32(0), a.UInt32(1), a.Float(2)));
+  Result_SetReal(result, Colour_Merge(a.Bits32(0), a.Bits32(1), a.Float(2)));
 }
 
 void F_DrawSetBlendMode(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
@@ -72,7 +72,7 @@ void F_DrawSetBlendMode(SValue*, CInstance*, CInstance*, int argc, SValue* args)
 
 void F_DrawSetBlendModeExt(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  GPU_SetBlendFactors(a.UInt32(0), a.UInt32(1));
+  GPU_SetBlendFactors(a.Bits32(0), a.Bits32(1));
 }
 
 void F_DrawSetColourWriteEnable(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
@@ -89,7 +89,7 @@ void F_DrawGetAlphaTest(SValue* result, CInstance*, CInstance*, int, SValue*) {
 }
 
 void F_DrawSetAlphaTestRefValue(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  GPU_SetAlphaTestRef(static_cast<uint32_t>(BuiltinArgs(argc, args).Int32(0)));
+  GPU_SetAlphaTestRef(BuiltinArgs(argc, args).Bits32(0));
 }
 
 void F_DrawGetAlphaTestRefValue(SValue* result, CInstance*, CInstance*, int, SValue*) {
@@ -98,7 +98,7 @@ void F_DrawGetAlphaTestRefValue(SValue* result, CInstance*, CInstance*, int, SVa
 
 // Blend enable takes the integer as it is: 0 off, anything else on.
 void F_DrawEnableAlphaBlend(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  GPUState_SetRenderState(GPU_RS_BLEND, static_cast<uint32_t>(BuiltinArgs(argc, args).Int32(0)));
+  GPUState_SetRenderState(GPU_RS_BLEND, BuiltinArgs(argc, args).Bits32(0));
 }
 
 constexpr SBuiltinRow kColourRows[] = {

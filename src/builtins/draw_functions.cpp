@@ -90,7 +90,7 @@ void F_DrawSpriteExt(SValue*, CInstance* self, CInstance*, int argc, SValue* arg
   const BuiltinArgs a(argc, args);
   int32_t frame = 0;
   if (CSprite* s = SpriteArgs(a, self, &frame))
-    s->DrawExt(frame, a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6), a.UInt32(7), a.Float(8));
+    s->DrawExt(frame, a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6), a.Bits32(7), a.Float(8));
 }
 
 void F_DrawSpritePart(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
@@ -108,7 +108,7 @@ void F_DrawSpritePartExt(SValue*, CInstance* self, CInstance*, int argc, SValue*
   CSprite* s = SpriteArgs(a, self, &frame);
   if (s == nullptr || RefusedKind(s, "draw_sprite_part_ext")) return;
   s->DrawPart(frame, a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6), a.Float(7), a.Float(8), a.Float(9),
-              a.UInt32(10), a.Float(11));
+              a.Bits32(10), a.Float(11));
 }
 
 void F_DrawSpriteGeneral(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
@@ -117,7 +117,7 @@ void F_DrawSpriteGeneral(SValue*, CInstance* self, CInstance*, int argc, SValue*
   CSprite* s = SpriteArgs(a, self, &frame);
   if (s == nullptr || RefusedKind(s, "draw_sprite_general")) return;
   s->DrawGeneral(frame, a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6), a.Float(7), a.Float(8),
-                 a.Float(9), a.Float(10), a.UInt32(11), a.UInt32(12), a.UInt32(13), a.UInt32(14), a.Float(15));
+                 a.Float(9), a.Float(10), a.Bits32(11), a.Bits32(12), a.Bits32(13), a.Bits32(14), a.Float(15));
 }
 
 void DrawSpriteStretched(const BuiltinArgs& a, CInstance* self, uint32_t colour, float alpha) {
@@ -132,7 +132,7 @@ void F_DrawSpriteStretched(SValue*, CInstance* self, CInstance*, int argc, SValu
 
 void F_DrawSpriteStretchedExt(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  DrawSpriteStretched(a, self, a.UInt32(6), a.Float(7));
+  DrawSpriteStretched(a, self, a.Bits32(6), a.Float(7));
 }
 
 void DrawSpriteTiled(const BuiltinArgs& a, CInstance* self, float xscale, float yscale, uint32_t colour,
@@ -151,7 +151,7 @@ void F_DrawSpriteTiled(SValue*, CInstance* self, CInstance*, int argc, SValue* a
 
 void F_DrawSpriteTiledExt(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  DrawSpriteTiled(a, self, a.Float(4), a.Float(5), a.UInt32(6), a.Float(7));
+  DrawSpriteTiled(a, self, a.Float(4), a.Float(5), a.Bits32(6), a.Float(7));
 }
 
 // The sub-image is taken as given: -1 is the last frame.
@@ -189,7 +189,7 @@ void F_DrawBackground(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 void F_DrawBackgroundExt(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const float x = a.Float(1), y = a.Float(2), xs = a.Float(3), ys = a.Float(4), angle = a.Float(5);
-  const uint32_t colour = a.UInt32(6);
+  const uint32_t colour = a.Bits32(6);
   const float alpha = a.Float(7);
   DrawBackgroundOrSprite(
       a.Int32(0), [&](CSprite* s) { s->DrawExt(0, x, y, xs, ys, angle, colour, alpha); },
@@ -211,14 +211,14 @@ void F_DrawBackgroundPart(SValue*, CInstance*, CInstance*, int argc, SValue* arg
 
 void F_DrawBackgroundPartExt(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  DrawBackgroundPart(a, a.Float(7), a.Float(8), a.UInt32(9), a.Float(10));
+  DrawBackgroundPart(a, a.Float(7), a.Float(8), a.Bits32(9), a.Float(10));
 }
 
 void F_DrawBackgroundGeneral(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const float left = a.Float(1), top = a.Float(2), w = a.Float(3), h = a.Float(4), x = a.Float(5), y = a.Float(6);
   const float xs = a.Float(7), ys = a.Float(8), angle = a.Float(9);
-  const uint32_t c1 = a.UInt32(10), c2 = a.UInt32(11), c3 = a.UInt32(12), c4 = a.UInt32(13);
+  const uint32_t c1 = a.Bits32(10), c2 = a.Bits32(11), c3 = a.Bits32(12), c4 = a.Bits32(13);
   const float alpha = a.Float(14);
   DrawBackgroundOrSprite(
       a.Int32(0),
@@ -239,7 +239,7 @@ void F_DrawBackgroundStretched(SValue*, CInstance*, CInstance*, int argc, SValue
 
 void F_DrawBackgroundStretchedExt(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  DrawBackgroundStretched(a, a.UInt32(5), a.Float(6));
+  DrawBackgroundStretched(a, a.Bits32(5), a.Float(6));
 }
 
 void DrawBackgroundTiled(const BuiltinArgs& a, float xscale, float yscale, uint32_t colour, float alpha) {
@@ -258,7 +258,7 @@ void F_DrawBackgroundTiled(SValue*, CInstance*, CInstance*, int argc, SValue* ar
 
 void F_DrawBackgroundTiledExt(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  DrawBackgroundTiled(a, a.Float(3), a.Float(4), a.UInt32(5), a.Float(6));
+  DrawBackgroundTiled(a, a.Float(3), a.Float(4), a.Bits32(5), a.Float(6));
 }
 
 // ---- vector-sprite shapes
@@ -279,7 +279,7 @@ void F_DrawShape(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   CSprite* s = SpriteToDraw(a.Int32(0));
   if (s == nullptr) return;
   s->DrawShape(a.Int32(1), a.Int32(2), a.Int32(3), a.Float(4), a.Float(5), a.Float(6), a.Float(7), a.Float(8),
-               a.UInt32(9), a.UInt32(10), a.Float(11));
+               a.Bits32(9), a.Bits32(10), a.Float(11));
 }
 
 // draw_shape_string (sprite, number, text, x, y, xscale, yscale, angle,
@@ -292,8 +292,8 @@ void F_DrawShapeString(SValue*, CInstance*, CInstance*, int argc, SValue* args) 
   // Every argument is read, so a wrong kind is reported wherever it is.
   (void)a.Int32(1);
   const char* text = a.String(2);
-  (void)a.UInt32(10);
-  s->DrawShapeString(text, a.Float(3), a.Float(4), a.Float(5), a.Float(6), a.Float(7), a.UInt32(8), a.Float(9));
+  (void)a.Bits32(10);
+  s->DrawShapeString(text, a.Float(3), a.Float(4), a.Float(5), a.Float(6), a.Float(7), a.Bits32(8), a.Float(9));
 }
 
 constexpr SBuiltinRow kDrawRows[] = {

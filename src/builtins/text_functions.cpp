@@ -76,7 +76,7 @@ void F_DrawText(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
     angle = a.Float(n++);
   }
   if constexpr (kColour) {
-    const uint32_t c1 = a.UInt32(n), c2 = a.UInt32(n + 1), c3 = a.UInt32(n + 2), c4 = a.UInt32(n + 3);
+    const uint32_t c1 = a.Bits32(n), c2 = a.Bits32(n + 1), c3 = a.Bits32(n + 2), c4 = a.Bits32(n + 3);
     const float alpha = a.Float(n + 4);
     if constexpr (kTransformed) {
       Text_DrawTransformedColour(x, y, text.get(), sep, width, xscale, yscale, angle, c1, c2, c3, c4, alpha);
