@@ -32,9 +32,7 @@ void Report(const char* text) {
   if (g_ErrorReportHooks.reportRuntime != nullptr) g_ErrorReportHooks.reportRuntime(text, false);
 }
 
-float DrawAlpha() {
-  return g_RenderServices.Draw_GetAlpha != nullptr ? g_RenderServices.Draw_GetAlpha() : 1.0f;
-}
+float DrawAlpha() { return g_RenderServices.Draw_GetAlpha != nullptr ? g_RenderServices.Draw_GetAlpha() : 1.0f; }
 
 // The current room's size, the area of the tiled forms (none without a
 // room).
@@ -116,8 +114,8 @@ void F_DrawSpriteGeneral(SValue*, CInstance* self, CInstance*, int argc, SValue*
   int32_t frame = 0;
   CSprite* s = SpriteArgs(a, self, &frame);
   if (s == nullptr || RefusedKind(s, "draw_sprite_general")) return;
-  s->DrawGeneral(frame, a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6), a.Float(7), a.Float(8),
-                 a.Float(9), a.Float(10), a.Bits32(11), a.Bits32(12), a.Bits32(13), a.Bits32(14), a.Float(15));
+  s->DrawGeneral(frame, a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6), a.Float(7), a.Float(8), a.Float(9),
+                 a.Float(10), a.Bits32(11), a.Bits32(12), a.Bits32(13), a.Bits32(14), a.Float(15));
 }
 
 void DrawSpriteStretched(const BuiltinArgs& a, CInstance* self, uint32_t colour, float alpha) {
@@ -135,8 +133,7 @@ void F_DrawSpriteStretchedExt(SValue*, CInstance* self, CInstance*, int argc, SV
   DrawSpriteStretched(a, self, a.Bits32(6), a.Float(7));
 }
 
-void DrawSpriteTiled(const BuiltinArgs& a, CInstance* self, float xscale, float yscale, uint32_t colour,
-                     float alpha) {
+void DrawSpriteTiled(const BuiltinArgs& a, CInstance* self, float xscale, float yscale, uint32_t colour, float alpha) {
   int32_t frame = 0;
   CSprite* s = SpriteArgs(a, self, &frame);
   if (s == nullptr) return;
@@ -159,8 +156,8 @@ void F_DrawSpritePos(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   CSprite* s = SpriteToDraw(a.Int32(0));
   if (s == nullptr || RefusedKind(s, "draw_sprite_pos")) return;
-  s->DrawPos(a.Int32(1), a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6), a.Float(7), a.Float(8),
-             a.Float(9), kWhite, a.Float(10));
+  s->DrawPos(a.Int32(1), a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6), a.Float(7), a.Float(8), a.Float(9),
+             kWhite, a.Float(10));
 }
 
 void F_DrawSelf(SValue*, CInstance* self, CInstance*, int, SValue*) { Direct_DrawSelf(self); }
@@ -221,8 +218,7 @@ void F_DrawBackgroundGeneral(SValue*, CInstance*, CInstance*, int argc, SValue* 
   const uint32_t c1 = a.Bits32(10), c2 = a.Bits32(11), c3 = a.Bits32(12), c4 = a.Bits32(13);
   const float alpha = a.Float(14);
   DrawBackgroundOrSprite(
-      a.Int32(0),
-      [&](CSprite* s) { s->DrawGeneral(0, left, top, w, h, x, y, xs, ys, angle, c1, c2, c3, c4, alpha); },
+      a.Int32(0), [&](CSprite* s) { s->DrawGeneral(0, left, top, w, h, x, y, xs, ys, angle, c1, c2, c3, c4, alpha); },
       [&](const CBackground* b) { b->DrawGeneral(left, top, w, h, x, y, xs, ys, angle, c1, c2, c3, c4, alpha); });
 }
 
@@ -330,9 +326,10 @@ void Direct_DrawSprite(CInstance* self, int32_t sprite, int32_t subimg, float x,
   if (CSprite* s = SpriteToDraw(sprite)) s->Draw(SubImage(subimg, self, false), x, y);
 }
 
-void Direct_DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subimg, float x, float y, float xscale,
-                          float yscale, float angle, uint32_t colour, float alpha) {
-  if (CSprite* s = SpriteToDraw(sprite)) s->DrawExt(SubImage(subimg, self, false), x, y, xscale, yscale, angle, colour, alpha);
+void Direct_DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subimg, float x, float y, float xscale, float yscale,
+                          float angle, uint32_t colour, float alpha) {
+  if (CSprite* s = SpriteToDraw(sprite))
+    s->DrawExt(SubImage(subimg, self, false), x, y, xscale, yscale, angle, colour, alpha);
 }
 
 void Direct_DrawSpritePart(CInstance* self, int32_t sprite, int32_t subimg, float left, float top, float width,

@@ -32,8 +32,8 @@ void Graphic_AddTextureFunctions();
 // (0 without an instance); a missing sprite is reported ("Trying to draw
 // non-existing sprite.") and nothing is drawn.
 void Direct_DrawSprite(CInstance* self, int32_t sprite, int32_t subimg, float x, float y);
-void Direct_DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subimg, float x, float y, float xscale,
-                          float yscale, float angle, uint32_t colour, float alpha);
+void Direct_DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subimg, float x, float y, float xscale, float yscale,
+                          float angle, uint32_t colour, float alpha);
 // No refusal of vector or skeleton sprites: they draw nothing.
 void Direct_DrawSpritePart(CInstance* self, int32_t sprite, int32_t subimg, float left, float top, float width,
                            float height, float x, float y);

@@ -55,8 +55,8 @@ TEST_F(DrawRows, ANegativeSubImageIsTheInstancesImageIndexFlooredAndWrapped) {
   EXPECT_EQ(OnlyCall().entry, Frame(kSpriteFour, 0));
   // draw_sprite_pos takes its sub-image as given: -1 is the last frame.
   self->image_index = 2.7f;
-  Call("draw_sprite_pos", {Num(kSpriteFour), Num(-1), Num(0), Num(0), Num(8), Num(0), Num(8), Num(8), Num(0), Num(8),
-                           Num(0.25)});
+  Call("draw_sprite_pos",
+       {Num(kSpriteFour), Num(-1), Num(0), Num(0), Num(8), Num(0), Num(8), Num(8), Num(0), Num(8), Num(0.25)});
   const FakeDrawCall pos = OnlyCall();
   EXPECT_EQ(pos.entry, Frame(kSpriteFour, 3));
   EXPECT_EQ(pos.args, (std::vector<double>{0, 0, 8, 0, 8, 8, 0, 8, kWhite, 0.25}));
@@ -75,29 +75,53 @@ TEST_F(DrawRows, ShortFormsFillInWhiteAndTheDrawAlpha) {
     const char* service;
     std::vector<double> expected;
   } cases[] = {
-      {"draw_sprite_part", {kSpriteUV, 0, 1, 2, 3, 4, 5, 6}, "Graphics_DrawPageEntryPart",
+      {"draw_sprite_part",
+       {kSpriteUV, 0, 1, 2, 3, 4, 5, 6},
+       "Graphics_DrawPageEntryPart",
        {1, 2, 3, 4, 5, 6, 1, 1, 0, kWhite, alpha}},
-      {"draw_sprite_part_ext", {kSpriteUV, 0, 1, 2, 3, 4, 5, 6, 2, 3, 99, 0.75}, "Graphics_DrawPageEntryPart",
+      {"draw_sprite_part_ext",
+       {kSpriteUV, 0, 1, 2, 3, 4, 5, 6, 2, 3, 99, 0.75},
+       "Graphics_DrawPageEntryPart",
        {1, 2, 3, 4, 5, 6, 2, 3, 0, 99, 0.75}},
-      {"draw_sprite_stretched", {kSpriteUV, 0, 5, 6, 64, 8}, "Graphics_DrawPageEntryExt",
+      {"draw_sprite_stretched",
+       {kSpriteUV, 0, 5, 6, 64, 8},
+       "Graphics_DrawPageEntryExt",
        {0, 0, 5, 6, 2, 0.5, 0, kWhite, alpha}},
-      {"draw_sprite_stretched_ext", {kSpriteUV, 0, 5, 6, 64, 8, 99, 0.75}, "Graphics_DrawPageEntryExt",
+      {"draw_sprite_stretched_ext",
+       {kSpriteUV, 0, 5, 6, 64, 8, 99, 0.75},
+       "Graphics_DrawPageEntryExt",
        {0, 0, 5, 6, 2, 0.5, 0, 99, 0.75}},
-      {"draw_sprite_tiled", {kSpriteTile, 0, 3, 4}, "Graphics_DrawPageEntryTiled",
+      {"draw_sprite_tiled",
+       {kSpriteTile, 0, 3, 4},
+       "Graphics_DrawPageEntryTiled",
        {0, 0, 3, 4, 1, 1, 1, 1, 0, 0, 416, 240, kWhite, alpha}},
-      {"draw_sprite_tiled_ext", {kSpriteTile, 0, 3, 4, 2, 3, 99, 0.75}, "Graphics_DrawPageEntryTiled",
+      {"draw_sprite_tiled_ext",
+       {kSpriteTile, 0, 3, 4, 2, 3, 99, 0.75},
+       "Graphics_DrawPageEntryTiled",
        {0, 0, 3, 4, 2, 3, 1, 1, 0, 0, 416, 240, 99, 0.75}},
-      {"draw_sprite_ext", {kSpriteUV, 0, 5, 6, 2, 3, 90, 99, 0.75}, "Graphics_DrawPageEntryExt",
+      {"draw_sprite_ext",
+       {kSpriteUV, 0, 5, 6, 2, 3, 90, 99, 0.75},
+       "Graphics_DrawPageEntryExt",
        {0, 0, 5, 6, 2, 3, static_cast<float>(M_PI / 2), 99, 0.75}},
-      {"draw_sprite_general", {kSpriteUV, 0, 1, 2, 3, 4, 5, 6, 2, 3, 0, 10, 11, 12, 13, 0.75},
-       "Graphics_DrawPageEntryGeneral", {1, 2, 3, 4, 5, 6, 2, 3, 0, 10, 11, 12, 13, 0.75}},
-      {"draw_background_part", {kBackgroundGreen, 1, 2, 3, 4, 5, 6}, "Graphics_DrawPageEntryPart",
+      {"draw_sprite_general",
+       {kSpriteUV, 0, 1, 2, 3, 4, 5, 6, 2, 3, 0, 10, 11, 12, 13, 0.75},
+       "Graphics_DrawPageEntryGeneral",
+       {1, 2, 3, 4, 5, 6, 2, 3, 0, 10, 11, 12, 13, 0.75}},
+      {"draw_background_part",
+       {kBackgroundGreen, 1, 2, 3, 4, 5, 6},
+       "Graphics_DrawPageEntryPart",
        {1, 2, 3, 4, 5, 6, 1, 1, 0, kWhite, alpha}},
-      {"draw_background_stretched", {kBackgroundGreen, 5, 6, 16, 4}, "Graphics_DrawPageEntryExt",
+      {"draw_background_stretched",
+       {kBackgroundGreen, 5, 6, 16, 4},
+       "Graphics_DrawPageEntryExt",
        {0, 0, 5, 6, 2, 0.5, 0, kWhite, alpha}},
-      {"draw_background_tiled", {kBackgroundGreen, 3, 4}, "Graphics_DrawPageEntryTiled",
+      {"draw_background_tiled",
+       {kBackgroundGreen, 3, 4},
+       "Graphics_DrawPageEntryTiled",
        {0, 0, 3, 4, 1, 1, 1, 1, 0, 0, 416, 240, kWhite, alpha}},
-      {"draw_background_tiled_ext", {kBackgroundGreen, 3, 4, 2, 3, 99, 0.75}, "Graphics_DrawPageEntryTiled",
+      {"draw_background_tiled_ext",
+       {kBackgroundGreen, 3, 4, 2, 3, 99, 0.75},
+       "Graphics_DrawPageEntryTiled",
        {0, 0, 3, 4, 2, 3, 1, 1, 0, 0, 416, 240, 99, 0.75}},
   };
   for (const Case& c : cases) {
@@ -143,8 +167,8 @@ TEST_F(DrawRows, MissingResourcesAndRefusedKindsAreReportedAndDrawNothing) {
     const std::string kind = type == SPRITE_TYPE_VECTOR ? "vector sprites" : "skeleton based sprites";
     for (const char* row : {"draw_sprite_pos", "draw_sprite_part", "draw_sprite_part_ext", "draw_sprite_general"}) {
       runtimeErrors.Clear();
-      Call(row, {Num(kSpriteFour), Num(0), Num(0), Num(0), Num(8), Num(8), Num(0), Num(0), Num(1), Num(1), Num(1),
-                 Num(1)});
+      Call(row,
+           {Num(kSpriteFour), Num(0), Num(0), Num(0), Num(8), Num(8), Num(0), Num(0), Num(1), Num(1), Num(1), Num(1)});
       EXPECT_EQ(runtimeErrors.Last(), std::string(row) + ": not supported for " + kind);
     }
     runtimeErrors.Clear();
@@ -216,8 +240,7 @@ TEST_F(DrawRowsLayerFormat, BackgroundRowsDrawFrameZeroOfTheSprite) {
 
 TEST_F(DrawRows, CollisionShapeAnswersABoolAndShapesReachTheSprite) {
   // A bitmap sprite has no shapes: no point is inside one.
-  EXPECT_EQ(Call("collision_shape", {Num(kSpriteFour), Num(1), Num(0), Num(0), Num(0), Num(1), Num(1), Num(2),
-                                     Num(2)}),
+  EXPECT_EQ(Call("collision_shape", {Num(kSpriteFour), Num(1), Num(0), Num(0), Num(0), Num(1), Num(1), Num(2), Num(2)}),
             "b:0");
   EXPECT_EQ(Call("draw_shape_string", {Num(kSpriteFour), Num(0), Str("text"), Num(0), Num(0), Num(1), Num(1), Num(0),
                                        Num(0), Num(0), Num(1)}),

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/vm_harness.h"
 #include "builtins/graphic_functions.h"
 #include "core/builtin_registry.h"
 #include "core/instance.h"
@@ -29,7 +30,6 @@
 #include "support/fake_error_report.h"
 #include "support/fake_renderer.h"
 #include "support/registry_call.h"
-#include "../core/vm_harness.h"
 
 namespace graphic_test {
 

@@ -111,8 +111,8 @@ TEST_F(GraphicGL, SubImagesDrawTheFramesTheRulesPick) {
   DrawSprite(kSpriteFour, -1, 10, 0);
   DrawSprite(kSpriteFour, 5, 20, 0);
   // draw_sprite_pos: -1 is the last frame, whatever the instance's index.
-  Call("draw_sprite_pos", {Num(kSpriteFour), Num(-1), Num(30), Num(0), Num(38), Num(0), Num(38), Num(8), Num(30),
-                           Num(8), Num(1)});
+  Call("draw_sprite_pos",
+       {Num(kSpriteFour), Num(-1), Num(30), Num(0), Num(38), Num(0), Num(38), Num(8), Num(30), Num(8), Num(1)});
   EXPECT_EQ(Pixel(4, 4), kFrameColours[2]);
   EXPECT_EQ(Pixel(14, 4), kFrameColours[1]);
   EXPECT_EQ(Pixel(24, 4), kFrameColours[1]);
@@ -126,8 +126,7 @@ TEST_F(GraphicGL, TheShortFormsUseTheDrawAlphaButNotTheDrawColour) {
   DrawSprite(kSpriteFour, 3, 0, 0);
   Call("draw_sprite_part", {Num(kSpriteFour), Num(3), Num(0), Num(0), Num(8), Num(8), Num(10), Num(0)});
   // The long form takes its own colour and alpha: white tinted red, opaque.
-  Call("draw_sprite_ext",
-       {Num(kSpriteFour), Num(3), Num(20), Num(0), Num(1), Num(1), Num(0), Num(0x0000FF), Num(1)});
+  Call("draw_sprite_ext", {Num(kSpriteFour), Num(3), Num(20), Num(0), Num(1), Num(1), Num(0), Num(0x0000FF), Num(1)});
   for (int32_t x : {4, 14}) {
     const uint32_t p = Pixel(x, 4);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(Channel(p, c), 127, 1) << std::hex << p << " at " << std::dec << x;
@@ -220,7 +219,8 @@ TEST_F(GraphicGLRoom, TheTiledFormCoversTheRoomInWhateverView) {
         // The pixel's centre in room coordinates.
         const float roomX = v.x + (static_cast<float>(px) + 0.5f) * v.w / 416.0f;
         const uint32_t want = inside ? expected(roomX) : kBlack;
-        if (got != want && ++wrong <= 3) ADD_FAILURE() << "view " << v.x << ": " << px << ", " << py << std::hex << " " << got;
+        if (got != want && ++wrong <= 3)
+          ADD_FAILURE() << "view " << v.x << ": " << px << ", " << py << std::hex << " " << got;
       }
     }
     EXPECT_EQ(wrong, 0) << "view " << v.x;
@@ -327,7 +327,8 @@ TEST_F(GraphicGL, SamplingScaleCornerIdsAndFlushes) {
     runtimeErrors.Clear();
     Call("texture_global_scale", {Num(bad)});
     EXPECT_EQ(runtimeErrors.Last(),
-              "texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)") << bad;
+              "texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)")
+        << bad;
   }
   EXPECT_EQ(Call("draw_flush"), "n:0");
   EXPECT_EQ(Call("draw_texture_flush"), "n:0");

@@ -68,8 +68,7 @@ inline void AddResources(gamedata::Writer& w) {
   gamedata::Font charFont;
   charFont.name = "fnt_chars";
   charFont.sheet = chars;
-  for (uint16_t c = 32; c < 127; ++c)
-    charFont.glyphs.push_back({c, static_cast<int16_t>(c - 32), 0, 1, 16, 8, 0});
+  for (uint16_t c = 32; c < 127; ++c) charFont.glyphs.push_back({c, static_cast<int16_t>(c - 32), 0, 1, 16, 8, 0});
   w.AddFont({blockFont, charFont});
   auto entry = [](int16_t x, int16_t y, int16_t width, int16_t height, gamedata::Label label) {
     return gamedata::TexturePageEntry{x, y, width, height, 0, 0, width, height, width, height, 0, label};

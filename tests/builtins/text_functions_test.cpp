@@ -136,15 +136,15 @@ TEST_F(TextRows, SeparationScalesAndColoursGoWhereEachFormPutsThem) {
 
   // The colour forms draw with their own corner colours and alpha.
   Call("draw_text_ext_transformed_colour", {Num(0), Num(0), Str("a\nb"), Num(20), Num(-1), Num(1), Num(3), Num(0),
-                                             Num(0x0000FF), Num(0x0000FF), Num(0xFF0000), Num(0xFF0000), Num(1)});
+                                            Num(0x0000FF), Num(0x0000FF), Num(0xFF0000), Num(0xFF0000), Num(1)});
   g = Glyphs();
   ASSERT_EQ(g.size(), 2u);
   EXPECT_EQ(g[1].top, 60);
   EXPECT_EQ(g[0].colours[0], 0xFFFF0000u);
   EXPECT_EQ(g[0].colours[3], 0xFF0000FFu);
 
-  Call("draw_text_color", {Num(0), Num(0), Str("a"), Num(0xFFFFFF), Num(0xFFFFFF), Num(0xFFFFFF), Num(0xFFFFFF),
-                           Num(0.25)});
+  Call("draw_text_color",
+       {Num(0), Num(0), Str("a"), Num(0xFFFFFF), Num(0xFFFFFF), Num(0xFFFFFF), Num(0xFFFFFF), Num(0.25)});
   g = Glyphs();
   ASSERT_EQ(g.size(), 1u);
   EXPECT_EQ(g[0].colours[2], 0x3FFFFFFFu);
