@@ -4,6 +4,7 @@
 #include "builtins/builtin_variables.h"
 #include "builtins/date_functions.h"
 #include "builtins/event_names.h"
+#include "builtins/graphic_functions.h"
 #include "builtins/layer_functions.h"
 #include "builtins/resource_functions.h"
 #include "core/builtin_families.h"
@@ -25,9 +26,14 @@ void Math_InitFunctions() {
 }
 
 void Graphic_InitFunctions() {
-  // The drawing, text, shape, surface, display, colour and texture rows
-  // register here.
+  Graphic_AddDrawFunctions();
+  Graphic_AddTextFunctions();
+  // The shape, primitive and clear rows, the surface rows and the display
+  // and window rows register here.
+  Graphic_AddColourFunctions();
+  Graphic_AddTextureFunctions();
   Tile_AddFunctions();
+  // The skeleton rows register here.
 }
 
 void Misc_InitFunctions() {

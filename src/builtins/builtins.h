@@ -30,8 +30,9 @@ void Math_AddFunctions();
 void Array_AddFunctions();
 void String_AddFunctions();
 
-// "Graphic..": [the drawing, text, shape, surface, display, colour and
-// texture rows], then the legacy tile rows.
+// "Graphic..": the drawing and text rows, [the shape, surface and display
+// rows], the colour and texture rows (builtins/graphic_functions.h), then
+// the legacy tile rows [and the skeleton rows].
 void Graphic_InitFunctions();
 void Tile_AddFunctions();
 
