@@ -38,7 +38,7 @@ void Graphic_InitFunctions() {
 
 void Misc_InitFunctions() {
   Misc_AddEventFunctions();
-  // The extension-call rows register here.
+  Misc_AddExternalFunctions();
   Misc_AddDebugFunctions();
   Misc_AddDateFunctions();
   Misc_AddGameSpeedFunctions();
@@ -68,6 +68,8 @@ void Builtins_Init() {
   Function_AddFamily("Game..", &Game_InitFunctions);
   Function_AddFamily("Math..", &Math_InitFunctions);
   Function_AddFamily("Graphic..", &Graphic_InitFunctions);
+  // Before the JSON rows, which the data structures add at their start-up.
+  Function_AddFamily("File..", &Http_InitFunctions);
   Function_AddFamily("Resource..", &Resource_InitFunctions);
   Function_AddFamily("Misc..", &Misc_InitFunctions);
   // After the shader and vertex-format rows and the store service's rows,

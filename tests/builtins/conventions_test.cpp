@@ -126,7 +126,15 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   // "Resource..": 198 names without the layer format, eleven of them twice.
   EXPECT_LT(IdOf("clipboard_get_text"), IdOf("date_current_datetime"));
   // The layer rows come last of all.
-  EXPECT_EQ(g_BuiltinFunctionCount, 22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151);
+  // The four HTTP rows of "File.." and the 21 extension-call rows of
+  // "Misc.." are counted apart.
+  EXPECT_EQ(g_BuiltinFunctionCount, 22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 4 + 21);
+  EXPECT_LT(IdOf("tile_get_ids_at_depth"), IdOf("http_post_string"));
+  EXPECT_EQ(IdOf("http_request"), IdOf("http_post_string") + 3);
+  EXPECT_LT(IdOf("http_request"), IdOf("sprite_exists"));
+  EXPECT_EQ(IdOf("external_define"), IdOf("event_perform_object") + 1);
+  EXPECT_EQ(IdOf("external_call8"), IdOf("external_define") + 20);
+  EXPECT_LT(IdOf("external_call8"), IdOf("window_handle"));
   EXPECT_LT(IdOf("window_handle"), IdOf("layer_get_id"));
   EXPECT_EQ(IdOf("tile_get_rotate"), g_BuiltinFunctionCount - 1);
   EXPECT_EQ(Function_Row(IdOf("layer_tile_create"))->argumentCount, 8);
