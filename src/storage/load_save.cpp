@@ -322,16 +322,32 @@ bool LoadSave_BundleFileExists(const char* name) {
 
 namespace {
 
+// The mapped path below the folder it was mapped into, without a trailing
+// "/" ("" for the folder itself).
+std::string Below(std::string path, const std::string& root) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (root == ".") return path;
+  if (path.size() <= root.size()) return std::string();
+  return path.substr(root == "/" ? 1 : root.size() + 1);
+}
+
 // The write-mapped name as the folder it was mapped into and the path below
 // it; false when the name is refused or names a folder.
 bool MapBelow(const char* name, std::string* root, std::string* relative) {
   std::string path;
   if (!MapWrite(name, &path, root) || path.back() == '/') return false;
-  *relative = *root == "." ? path : path.substr(std::min(path.size(), *root == "/" ? 1 : root->size() + 1));
-  return true;
+  *relative = Below(path, *root);
+  return !relative->empty();
 }
 
 }  // namespace
+
+bool LoadSave_MapWriteBelow(const char* name, std::string* root, std::string* relative) {
+  std::string path;
+  if (!MapWrite(name, &path, root)) return false;
+  *relative = Below(path, *root);
+  return true;
+}
 
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size) {
   if (size < 0 || (data == nullptr && size > 0)) return false;
@@ -350,13 +366,18 @@ bool LoadSave_DeleteSaveFile(const char* name) {
 // ---- paths used unchanged ----
 
 uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size) {
+  return LoadSave_ReadWholeFileAtMost(path, size, INT32_MAX - 1);
+}
+
+uint8_t* LoadSave_ReadWholeFileAtMost(const char* path, int32_t* size, int32_t maxBytes) {
   if (size != nullptr) *size = 0;
+  maxBytes = std::min(maxBytes, INT32_MAX - 1);
   FILE* file = LoadSave_OpenFile(path, "rb");
   if (file == nullptr) return nullptr;
   uint8_t* block = nullptr;
   long length = -1;
   if (!IsDirectory(file) && setvbuf(file, nullptr, _IOFBF, 32768) == 0 && std::fseek(file, 0, SEEK_END) == 0 &&
-      (length = std::ftell(file)) >= 0 && length <= INT32_MAX - 1 && std::fseek(file, 0, SEEK_SET) == 0) {
+      (length = std::ftell(file)) >= 0 && length <= maxBytes && std::fseek(file, 0, SEEK_SET) == 0) {
     block = static_cast<uint8_t*>(VD_CALLOC(length > 0 ? length : 1));
     if (length > 0 && std::fread(block, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
       VD_FREE(block);
@@ -366,6 +387,15 @@ uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size) {
   std::fclose(file);
   if (block != nullptr && size != nullptr) *size = static_cast<int32_t>(length);
   return block;
+}
+
+int64_t LoadSave_FileSize(const char* path) {
+  FILE* file = LoadSave_OpenFile(path, "rb");
+  if (file == nullptr) return -1;
+  struct stat info;
+  const bool ok = fstat(fileno(file), &info) == 0 && !S_ISDIR(info.st_mode);
+  std::fclose(file);
+  return ok ? static_cast<int64_t>(info.st_size) : -1;
 }
 
 bool LoadSave_FileExistsUtf8(const char* path) {
