@@ -90,12 +90,6 @@ std::string WritePathWithFolders(const char* name) {
   return path;
 }
 
-// The usual look-up: "" when the file is in neither place.
-std::string FoundPath(const char* name) {
-  char path[kPathCapacity];
-  return LoadSave_FindFile(path, sizeof path, name) ? std::string(path) : std::string();
-}
-
 // ---- text files
 
 int32_t FreeTextNumber() {
@@ -156,7 +150,7 @@ void F_FileTextOpenRead(SValue* result, CInstance*, CInstance*, int argc, SValue
   const int32_t n = FreeTextNumber();
   if (n < 0) return;
   const char* name = a.String(0);
-  const std::string path = FoundPath(name);
+  const std::string path = LoadSave_FoundPath(name);
   if (path.empty()) return FailedToOpen(name);
   OpenText(result, n, path, LoadSave_FOpen(path.c_str(), "rt"), kReading);
 }
@@ -178,7 +172,7 @@ void F_FileTextOpenWrite(SValue* result, CInstance*, CInstance*, int argc, SValu
 SLoadSaveStream* OpenAppend(const char* name, std::string* path) {
   *path = WritePathWithFolders(name);
   if (path->empty()) return nullptr;
-  const std::string from = FoundPath(name);
+  const std::string from = LoadSave_FoundPath(name);
   return LoadSave_FOpenFrom(from.empty() ? nullptr : from.c_str(), path->c_str(), "a+");
 }
 
@@ -304,7 +298,7 @@ void F_FileBinOpen(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
   const int32_t mode = a.Int32(1);
   // Read from the save area, else the game's folder; written into the save
   // area under the same name.
-  const std::string from = FoundPath(name);
+  const std::string from = LoadSave_FoundPath(name);
   const char* readFrom = from.empty() ? nullptr : from.c_str();
   SLoadSaveStream* stream = nullptr;
   if (mode == 0) {
@@ -403,7 +397,7 @@ STextFile* LegacyIn(int32_t state, const char* message) {
 
 void F_FileOpenRead(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   CloseText(&Legacy());
-  const std::string path = FoundPath(BuiltinArgs(argc, args).String(0));
+  const std::string path = LoadSave_FoundPath(BuiltinArgs(argc, args).String(0));
   if (path.empty()) return;
   if (SLoadSaveStream* stream = LoadSave_FOpen(path.c_str(), "rt")) {
     Legacy().path = path;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr size_t kPathCapacity = 4096;
-
 // The position of the last "\" or "/", or npos.
 size_t LastSeparator(const std::string& text) { return text.find_last_of("\\/"); }
 
@@ -68,21 +66,6 @@ namespace {
 
 SFileFindList s_search;
 
-std::string WritePath(const char* name) {
-  char path[kPathCapacity];
-  return LoadSave_MapWritePath(path, sizeof path, name) ? std::string(path) : std::string();
-}
-
-std::string ReadPath(const char* name) {
-  char path[kPathCapacity];
-  return LoadSave_MapReadPath(path, sizeof path, name) ? std::string(path) : std::string();
-}
-
-std::string FoundPath(const char* name) {
-  char path[kPathCapacity];
-  return LoadSave_FindFile(path, sizeof path, name) ? std::string(path) : std::string();
-}
-
 // True when the folder is the path or holds it.
 bool Holds(std::string folder, const std::string& path) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -114,7 +97,7 @@ void F_FileCopy(SValue* result, CInstance*, CInstance*, int argc, SValue* args) 
   const BuiltinArgs a(argc, args);
   const char* source = a.String(0);
   const char* destination = a.String(1);
-  const std::string path = FoundPath(source);
+  const std::string path = LoadSave_FoundPath(source);
   int32_t size = 0;
   uint8_t* bytes = path.empty() ? nullptr : LoadSave_ReadWholeFileAtMost(path.c_str(), &size, kLoadSaveStreamMaxBytes);
   if (bytes == nullptr) {
@@ -132,9 +115,9 @@ void F_FileCopy(SValue* result, CInstance*, CInstance*, int argc, SValue* args) 
 
 void F_DirectoryExists(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const char* name = BuiltinArgs(argc, args).String(0);
-  const std::string written = WritePath(name);
+  const std::string written = LoadSave_WritePath(name);
   Result_SetTruth(result, (!written.empty() && Directory_Exists(written.c_str())) ||
-                              Directory_Exists(ReadPath(name).c_str()));
+                              Directory_Exists(LoadSave_ReadPath(name).c_str()));
 }
 
 void F_DirectoryCreate(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -171,8 +154,8 @@ void F_FileFindFirst(SValue* result, CInstance*, CInstance*, int argc, SValue* a
   FileFind_Clear(&s_search);
   const char* mask = a.String(0);
   if (mask == nullptr) return;
-  const std::string save = WritePath(mask);
-  const std::string game = ReadPath(mask);
+  const std::string save = LoadSave_WritePath(mask);
+  const std::string game = LoadSave_ReadPath(mask);
   FileFind_Search(&s_search, save.c_str(), game.c_str(), a.Real(1));
   if (s_search.names.empty()) return;
   s_search.active = true;
@@ -190,7 +173,7 @@ void F_FileFindNext(SValue* result, CInstance*, CInstance*, int, SValue*) {
 void F_FileFindClose(SValue*, CInstance*, CInstance*, int, SValue*) { FileFind_Clear(&s_search); }
 
 void F_FileAttributes(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  const std::string path = FoundPath(BuiltinArgs(argc, args).String(0));
+  const std::string path = LoadSave_FoundPath(BuiltinArgs(argc, args).String(0));
   const int32_t bits = path.empty() ? 0 : Win32_FileAttributes(path.c_str());
   Result_SetReal(result, bits < 0 ? 0 : bits & kFileAttributeMask);
 }
@@ -207,9 +190,9 @@ bool FolderOf(const char* name, std::string* folder, char* separator) {
   *folder = Filename_Path(name);
   if (folder->empty()) {
     if (LoadSave_SaveFileExists(name)) {
-      path = WritePath(name);
+      path = LoadSave_WritePath(name);
     } else if (LoadSave_BundleFileExists(name)) {
-      path = ReadPath(name);
+      path = LoadSave_ReadPath(name);
     } else {
       return false;
     }

@@ -280,18 +280,22 @@ uint8_t* LoadSave_ReadGameFile(const char* name, uint32_t* size) {
 
 // ---- whole files by name ----
 
-namespace {
-
-// The write-mapped name, "" when refused.
-std::string WritePath(const char* name) {
+std::string LoadSave_WritePath(const char* name) {
   char path[kPathCapacity];
   return LoadSave_MapWritePath(path, sizeof path, name) ? std::string(path) : std::string();
 }
 
-std::string ReadPath(const char* name) {
+std::string LoadSave_ReadPath(const char* name) {
   char path[kPathCapacity];
   return LoadSave_MapReadPath(path, sizeof path, name) ? std::string(path) : std::string();
 }
+
+std::string LoadSave_FoundPath(const char* name) {
+  char path[kPathCapacity];
+  return LoadSave_FindFile(path, sizeof path, name) ? std::string(path) : std::string();
+}
+
+namespace {
 
 bool IsDirectory(FILE* file) {
   struct stat info;
@@ -301,22 +305,22 @@ bool IsDirectory(FILE* file) {
 }  // namespace
 
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size) {
-  const std::string path = WritePath(name);
+  const std::string path = LoadSave_WritePath(name);
   return path.empty() ? nullptr : LoadSave_ReadWholeFile(path.c_str(), size);
 }
 
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size) {
-  const std::string path = ReadPath(name);
+  const std::string path = LoadSave_ReadPath(name);
   return path.empty() ? nullptr : LoadSave_ReadWholeFile(path.c_str(), size);
 }
 
 bool LoadSave_SaveFileExists(const char* name) {
-  const std::string path = WritePath(name);
+  const std::string path = LoadSave_WritePath(name);
   return !path.empty() && LoadSave_FileExistsUtf8(path.c_str());
 }
 
 bool LoadSave_BundleFileExists(const char* name) {
-  const std::string path = ReadPath(name);
+  const std::string path = LoadSave_ReadPath(name);
   return !path.empty() && LoadSave_FileExistsUtf8(path.c_str());
 }
 

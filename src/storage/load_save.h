@@ -65,6 +65,11 @@ bool LoadSave_FindFile(char* out, size_t capacity, const char* name);
 // 0) when it is in neither or cannot be read. The runner's memory streams
 // read their files through it.
 uint8_t* LoadSave_ReadGameFile(const char* name, uint32_t* size);
+// The write mapping, the read mapping and the usual look-up of the name as
+// texts: "" when refused (or, for the look-up, in neither place).
+std::string LoadSave_WritePath(const char* name);
+std::string LoadSave_ReadPath(const char* name);
+std::string LoadSave_FoundPath(const char* name);
 
 // Whole files by script name (the name is mapped). Blocks come from the
 // engine allocator and are freed by the caller; null when nothing was read.
