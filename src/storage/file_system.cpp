@@ -1,6 +1,7 @@
 // The file-system built-ins.
 #include "storage/file_system.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "builtins/builtin.h"
@@ -156,7 +157,8 @@ void F_FileFindFirst(SValue* result, CInstance*, CInstance*, int argc, SValue* a
   if (mask == nullptr) return;
   const std::string save = LoadSave_WritePath(mask);
   const std::string game = LoadSave_ReadPath(mask);
-  FileFind_Search(&s_search, save.c_str(), game.c_str(), a.Real(1));
+  // The attributes as an integer, cut towards zero.
+  FileFind_Search(&s_search, save.c_str(), game.c_str(), std::trunc(a.Real(1)));
   if (s_search.names.empty()) return;
   s_search.active = true;
   Result_SetString(result, s_search.names.front().c_str());

@@ -35,6 +35,7 @@ TEST_F(FileSystem, TheSearchListsTheSaveAreaThenTheGameFolderEachNameOnce) {
   EXPECT_EQ(Find("levels\\*.LVL", 0), "Z.lvl a.lvl z.lvl .hidden.lvl B.LVL");
   EXPECT_EQ(Find("levels/*.*", 16), "Z.lvl a.lvl z.lvl .hidden.lvl B.LVL c.txt sub");
   EXPECT_EQ(Find("levels/*", 2), ".hidden.lvl") << "only what has a wanted attribute";
+  EXPECT_EQ(Find("levels/*", 1.9), "") << "1.9 is cut to 1 (read-only), which nothing here is";
   EXPECT_EQ(Find("levels/?.txt", 0), "c.txt");
   EXPECT_EQ(Find("nowhere/*", 16), "");
   EXPECT_EQ(Text("file_find_next"), "");
