@@ -7,8 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -321,6 +322,16 @@ bool RemoveTreeBelow(const char* folder, const char* relative) {
   if (parent.get() < 0) return false;
   Descriptor dir(openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   return dir.get() >= 0 && RemoveTreeAt(parent.get(), name.c_str(), dir.get());
+}
+
+bool MachineId(char* out, size_t capacity) {
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    char id[33];
+    if (!ReadMachineId(path, id) || capacity <= 32) continue;
+    std::memcpy(out, id, 33);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace os

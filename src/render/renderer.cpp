@@ -16,6 +16,7 @@
 #include "render/render_hooks.h"
 #include "render/render_state.h"
 #include "render/surfaces.h"
+#include "render/shaders.h"
 #include "render/textures.h"
 #include "render/transforms.h"
 #include "render/window_views.h"
@@ -209,6 +210,7 @@ void Render_InstallDrawPass() {
 void Render_Install() {
   Render_InstallTextures();
   Render_InstallDrawPass();
+  Shaders_Install();
   if (g_RunnerStartupServices.ReleaseStep != &ReleaseStep) {
     s_nextReleaseStep = g_RunnerStartupServices.ReleaseStep;
     g_RunnerStartupServices.ReleaseStep = &ReleaseStep;

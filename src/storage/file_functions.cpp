@@ -10,6 +10,7 @@
 #include "core/ibuffer.h"
 #include "platform/os.h"
 #include "storage/ini_file.h"
+#include "storage/json_convert.h"
 #include "storage/load_save.h"
 #include "storage/load_save_stream.h"
 
@@ -539,7 +540,7 @@ void File_InitFunctions() {
   Program_AddFunctions();
   Ini_AddFunctions();
   if (g_FileFamilyRows.addHttpRows != nullptr) g_FileFamilyRows.addHttpRows();
-  if (g_FileFamilyRows.addJsonRows != nullptr) g_FileFamilyRows.addJsonRows();
+  Json_InitFunctions();
   Archive_AddFunctions();
 }
 

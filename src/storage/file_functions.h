@@ -4,7 +4,8 @@
 // whole on open, written whole into the save area on close, and at game end
 // for every one still open. The other groups of the family: the file system
 // (storage/file_system.h), programs, parameters and the environment, INI
-// files (storage/ini_file.h), HTTP, JSON, archives and CSV.
+// files (storage/ini_file.h), HTTP, JSON (storage/json_convert.h), archives
+// and CSV.
 //
 // File numbers are read as 32-bit integers, names and texts as text. Misuse
 // is a non-fatal run-time error: the message is shown and the game goes on.
@@ -26,12 +27,12 @@ struct SFileServices {
 };
 extern SFileServices g_FileServices;
 
-// Rows 66 to 71 of the family, registered where they stand: the HTTP
-// request built-ins (4 rows) and json_encode and json_decode (2 rows). Their
-// owners set these before the family registers; null adds nothing.
+// Rows 66 to 69 of the family, registered where they stand: the HTTP
+// request built-ins (4 rows). Their owner sets this before the family
+// registers; null adds nothing. Rows 70 and 71 are json_encode and
+// json_decode (storage/json_convert.h).
 struct SFileFamilyRows {
   void (*addHttpRows)();
-  void (*addJsonRows)();
 };
 extern SFileFamilyRows g_FileFamilyRows;
 

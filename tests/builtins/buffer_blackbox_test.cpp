@@ -4,14 +4,28 @@
 // values again; the printed output and the reports in the log are checked.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
-#include "support/blackbox_code.h"
 #include "support/runner_process.h"
 
 namespace {
 
-using namespace blackbox;
+constexpr const char* kShow = "call.i show_debug_message(argc=1)\npopz.v\n";
+
+std::string Number(double value) { return "push.d " + std::to_string(value) + "\nconv.d.v\n"; }
+std::string Text(const char* text) { return std::string("push.s \"") + text + "\"\nconv.s.v\n"; }
+std::string Get(const char* name) { return std::string("push.v self.") + name + "\n"; }
+// The built-in called with the arguments (each a piece that pushes one
+// value), its result left on the stack.
+std::string Call(const char* name, std::initializer_list<std::string> args) {
+  std::string code;
+  for (auto it = std::rbegin(args); it != std::rend(args); ++it) code += *it;
+  return code + "call.i " + name + "(argc=" + std::to_string(args.size()) + ")\n";
+}
+std::string Show(const std::string& value) { return value + kShow; }
+std::string Set(const char* name, const std::string& value) { return value + "pop.v.v self." + name + "\n"; }
+std::string Drop(const std::string& value) { return value + "popz.v\n"; }
 
 TEST(BufferBlackBox, ValuesDigestsAndFilesThroughTheRunner) {
   TestGame game;

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/blackbox_code.h"
+#include "blackbox_calls.h"
 #include "support/runner_process.h"
 #include "support/temp_dir.h"
 
@@ -49,29 +49,23 @@ TEST(FileBlackBox, TextIniSearchArchivesAndParametersThroughTheRunner) {
 
   TestGame game;
   game.info().game_name = "FileGame";
-  const std::string f = Get("f");
+  const Arg f = G("f");
   game.RoomCreationCode(
-      Set("f", Call("file_text_open_write", {Text("notes/a.txt")})) +
-      Drop(Call("file_text_write_string", {f, Text("line1")})) + Drop(Call("file_text_writeln", {f})) +
-      Drop(Call("file_text_write_real", {f, Number(42)})) + Drop(Call("file_text_close", {f})) +
-      Set("f", Call("file_text_open_read", {Text("notes/a.txt")})) +
-      Show(Call("file_text_read_string", {f})) + Drop(Call("file_text_readln", {f})) +
+      Store("f", "file_text_open_write", {S("notes/a.txt")}) + Do("file_text_write_string", {f, S("line1")}) +
+      Do("file_text_writeln", {f}) + Do("file_text_write_real", {f, N(42)}) + Do("file_text_close", {f}) +
+      Store("f", "file_text_open_read", {S("notes/a.txt")}) + Show("file_text_read_string", {f}) +
+      Do("file_text_readln", {f}) + Show("file_text_read_real", {f}) +
       // The blank after the number is still to read.
-      Show(Call("file_text_read_real", {f})) + Show(Call("file_text_eof", {f})) +
-      Drop(Call("file_text_close", {f})) +
-      Drop(Call("ini_open", {Text("opts.ini")})) +
-      Drop(Call("ini_write_real", {Text("audio"), Text("volume"), Number(0.5)})) + Drop(Call("ini_close", {})) +
-      Drop(Call("ini_open", {Text("opts.ini")})) +
-      Show(Call("ini_read_real", {Text("audio"), Text("volume"), Number(1)})) + Drop(Call("ini_close", {})) +
-      Show(Call("file_find_first", {Text("levels/*.lvl"), Number(0)})) + Show(Call("file_find_next", {})) +
-      Show(Call("zip_unzip", {Text("pack.zip"), Text("unpacked")})) +
-      Show(Call("file_exists", {Text("unpacked/sub/three.txt")})) +
-      Show(Call("zip_unzip", {Text("climb.zip"), Text("inner")})) +
-      Show(Call("load_csv", {Number(3)})) + Show(Call("parameter_string", {Number(-1)})) +
-      Show(Call("parameter_string", {Call("parameter_count", {})})) +
+      Show("file_text_eof", {f}) + Do("file_text_close", {f}) +
+      Do("ini_open", {S("opts.ini")}) + Do("ini_write_real", {S("audio"), S("volume"), N(0.5)}) +
+      Do("ini_close", {}) + Do("ini_open", {S("opts.ini")}) +
+      Show("ini_read_real", {S("audio"), S("volume"), N(1)}) + Do("ini_close", {}) +
+      Show("file_find_first", {S("levels/*.lvl"), N(0)}) + Show("file_find_next", {}) +
+      Show("zip_unzip", {S("pack.zip"), S("unpacked")}) + Show("file_exists", {S("unpacked/sub/three.txt")}) +
+      Show("zip_unzip", {S("climb.zip"), S("inner")}) + Show("load_csv", {N(3)}) +
+      Show("parameter_string", {N(-1)}) + Show("parameter_string", {Nested("parameter_count", {})}) +
       // Left open: written when the game ends.
-      Set("f", Call("file_text_open_write", {Text("open.txt")})) +
-      Drop(Call("file_text_write_string", {f, Text("pending")})));
+      Store("f", "file_text_open_write", {S("open.txt")}) + Do("file_text_write_string", {f, S("pending")}));
   const std::string image = dir.File("game.win");
   const std::vector<uint8_t> bytes = game.Build();
   std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

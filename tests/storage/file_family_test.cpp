@@ -1,5 +1,5 @@
-// The file family's rows in their order (with the places the HTTP and JSON
-// rows take), and the program, parameter, environment and CSV built-ins.
+// The file family's rows in their order (with the place the HTTP rows
+// take), and the program, parameter, environment and CSV built-ins.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,8 +19,8 @@ class FileFamily : public FileTest {
   }
 };
 
-TEST_F(FileFamily, RowsStandInTheirOrderWithRoomForHttpAndJson) {
-  EXPECT_EQ(g_BuiltinFunctionCount, 67);
+TEST_F(FileFamily, RowsStandInTheirOrderWithRoomForHttp) {
+  EXPECT_EQ(g_BuiltinFunctionCount, 69);
   const struct {
     const char* name;
     int32_t id;
@@ -28,21 +28,21 @@ TEST_F(FileFamily, RowsStandInTheirOrderWithRoomForHttpAndJson) {
   } rows[] = {{"file_bin_open", 0, 2},          {"file_text_open_from_string", 8, 1}, {"file_open_read", 21, 1},
               {"file_writeln", 31, 0},          {"file_exists", 32, 1},               {"filename_change_ext", 48, 2},
               {"execute_program", 49, 3},       {"environment_get_variable", 53, 1},  {"ini_open_from_string", 54, 1},
-              {"ini_section_delete", 64, 1},    {"zip_unzip", 65, 2},                 {"load_csv", 66, 1}};
+              {"ini_section_delete", 64, 1},    {"json_encode", 65, 1},               {"json_decode", 66, 1},
+              {"zip_unzip", 67, 2},             {"load_csv", 68, 1}};
   for (const auto& r : rows) {
     EXPECT_EQ(IdOf(r.name), r.id) << r.name;
     EXPECT_EQ(Function_Row(IdOf(r.name))->argumentCount, r.count) << r.name;
     EXPECT_EQ(Function_Row(IdOf(r.name))->flag, std::string(r.name) == "load_csv" ? 1 : 0) << r.name;
   }
-  // The HTTP and JSON rows go between the INI rows and the archive rows.
+  // The HTTP rows go between the INI rows and the JSON rows.
   Function_FreeAll();
   g_FileFamilyRows.addHttpRows = [] { Function_Add("http_stand_in", nullptr, 0, 0); };
-  g_FileFamilyRows.addJsonRows = [] { Function_Add("json_stand_in", nullptr, 0, 0); };
   File_InitFunctions();
   g_FileFamilyRows = SFileFamilyRows{};
   EXPECT_EQ(IdOf("http_stand_in"), 65);
-  EXPECT_EQ(IdOf("json_stand_in"), 66);
-  EXPECT_EQ(IdOf("zip_unzip"), 67);
+  EXPECT_EQ(IdOf("json_encode"), 66);
+  EXPECT_EQ(IdOf("zip_unzip"), 68);
 }
 
 TEST_F(FileFamily, ParametersAndTheEnvironment) {
