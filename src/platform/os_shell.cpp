@@ -204,9 +204,8 @@ bool Matches(const char* pattern, const char* name) {
     if (*pattern == '*') {
       star = pattern++;
       resume = name;
-    } else if (*pattern == '?' ||
-               (*pattern != '\0' && std::tolower(static_cast<unsigned char>(*pattern)) ==
-                                        std::tolower(static_cast<unsigned char>(*name)))) {
+    } else if (*pattern == '?' || (*pattern != '\0' && std::tolower(static_cast<unsigned char>(*pattern)) ==
+                                                           std::tolower(static_cast<unsigned char>(*name)))) {
       ++pattern;
       ++name;
     } else if (star != nullptr) {
@@ -302,7 +301,8 @@ void Win32_FindFiles(void (*add)(void* list, const char* name), void* list, cons
                      const char* readPattern, double attributes) {
   if (add == nullptr) return;
   const double rounded = std::nearbyint(attributes);
-  const int32_t wanted = std::isfinite(rounded) && std::fabs(rounded) < 2147483647.0 ? static_cast<int32_t>(rounded) : 0;
+  const int32_t wanted =
+      std::isfinite(rounded) && std::fabs(rounded) < 2147483647.0 ? static_cast<int32_t>(rounded) : 0;
   FindIn(savePattern, wanted, add, list);
   FindIn(readPattern, wanted, add, list);
 }

@@ -47,11 +47,11 @@ bool Win32_ExecuteProgram(const char* program, const char* arguments, const char
 bool Win32_ExecuteShell(const char* file, const char* parameters, const char* directory);
 
 // Attribute bits of files and folders.
-constexpr int32_t kFileAttributeReadOnly = 1;   // the process cannot write it
-constexpr int32_t kFileAttributeHidden = 2;     // its name starts with "."
-constexpr int32_t kFileAttributeSystem = 4;     // never set here
+constexpr int32_t kFileAttributeReadOnly = 1;  // the process cannot write it
+constexpr int32_t kFileAttributeHidden = 2;    // its name starts with "."
+constexpr int32_t kFileAttributeSystem = 4;    // never set here
 constexpr int32_t kFileAttributeDirectory = 16;
-constexpr int32_t kFileAttributeArchive = 32;   // never set here
+constexpr int32_t kFileAttributeArchive = 32;  // never set here
 constexpr int32_t kFileAttributeMask = 55;
 // The attribute bits of the path (a link taken as what it leads to); -1
 // when the path cannot be read.

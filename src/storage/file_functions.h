@@ -49,7 +49,7 @@ void Files_Shutdown();
 void File_ReportError(const char* text, bool fatal = false);
 
 // The rows of the groups, in registration order.
-void File_AddStreamFunctions();      // file_bin_open .. file_writeln (32 rows)
-void FileSystem_AddFunctions();      // file_exists .. filename_change_ext (17 rows)
-void Program_AddFunctions();         // execute_program .. environment_get_variable (5 rows)
-void Archive_AddFunctions();         // zip_unzip, load_csv (2 rows)
+void File_AddStreamFunctions();  // file_bin_open .. file_writeln (32 rows)
+void FileSystem_AddFunctions();  // file_exists .. filename_change_ext (17 rows)
+void Program_AddFunctions();     // execute_program .. environment_get_variable (5 rows)
+void Archive_AddFunctions();     // zip_unzip, load_csv (2 rows)

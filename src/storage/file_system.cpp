@@ -53,8 +53,8 @@ void FileFind_AddName(SFileFindList* list, const char* name) {
 }
 
 void FileFind_Search(SFileFindList* list, const char* saveMask, const char* gameMask, double attributes) {
-  Win32_FindFiles([](void* to, const char* name) { FileFind_AddName(static_cast<SFileFindList*>(to), name); },
-                  list, saveMask, gameMask, attributes);
+  Win32_FindFiles([](void* to, const char* name) { FileFind_AddName(static_cast<SFileFindList*>(to), name); }, list,
+                  saveMask, gameMask, attributes);
 }
 
 void FileFind_Clear(SFileFindList* list) {
@@ -140,8 +140,8 @@ void F_DirectoryDestroy(SValue*, CInstance*, CInstance*, int argc, SValue* args)
     target = std::string(cwd) + "/" + relative;
     VD_FREE(cwd);
   }
-  const char* game = g_LoadSaveFolders.Win32_GetGameDirectory != nullptr ? g_LoadSaveFolders.Win32_GetGameDirectory()
-                                                                          : nullptr;
+  const char* game =
+      g_LoadSaveFolders.Win32_GetGameDirectory != nullptr ? g_LoadSaveFolders.Win32_GetGameDirectory() : nullptr;
   if (relative.empty() || (game != nullptr && game[0] != '\0' && Holds(target, game))) {
     g_RunnerLog->Output("directory_destroy: \"%s\" is not deleted: it holds the save area or the game\n", name);
     return;

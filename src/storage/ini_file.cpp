@@ -124,8 +124,7 @@ int32_t IniFile::ReadInt(const char* section, const char* key, int32_t defaultVa
 bool IniFile::SetValue(const char* section, const char* key, const char* value) {
   m_changed = true;
   if (section != nullptr && std::strcmp(section, kSystemSection) == 0) {
-    if (key != nullptr && value != nullptr && std::strcmp(key, "INI_FILE_FLUSH") == 0 &&
-        std::strcmp(value, "NOW") == 0)
+    if (key != nullptr && value != nullptr && std::strcmp(key, "INI_FILE_FLUSH") == 0 && std::strcmp(value, "NOW") == 0)
       VD_FREE(Write());
     return true;
   }
@@ -137,8 +136,8 @@ bool IniFile::SetValue(const char* section, const char* key, const char* value) 
     return false;
   }
   if (!KeyFits(key)) {
-    g_RunnerLog->Output("INI: the key name \"%s\" in [%s] cannot be written to an INI file; nothing was changed\n",
-                        key, section);
+    g_RunnerLog->Output("INI: the key name \"%s\" in [%s] cannot be written to an INI file; nothing was changed\n", key,
+                        section);
     return false;
   }
   if ((text.find('"') != std::string::npos && text.find('\'') != std::string::npos) ||

@@ -56,20 +56,19 @@ TEST(FileBlackBox, TextIniSearchArchivesAndParametersThroughTheRunner) {
       Store("f", "file_text_open_read", {S("notes/a.txt")}) + Show("file_text_read_string", {f}) +
       Do("file_text_readln", {f}) + Show("file_text_read_real", {f}) +
       // The blank after the number is still to read.
-      Show("file_text_eof", {f}) + Do("file_text_close", {f}) +
-      Do("ini_open", {S("opts.ini")}) + Do("ini_write_real", {S("audio"), S("volume"), N(0.5)}) +
-      Do("ini_close", {}) + Do("ini_open", {S("opts.ini")}) +
+      Show("file_text_eof", {f}) + Do("file_text_close", {f}) + Do("ini_open", {S("opts.ini")}) +
+      Do("ini_write_real", {S("audio"), S("volume"), N(0.5)}) + Do("ini_close", {}) + Do("ini_open", {S("opts.ini")}) +
       Show("ini_read_real", {S("audio"), S("volume"), N(1)}) + Do("ini_close", {}) +
       Show("file_find_first", {S("levels/*.lvl"), N(0)}) + Show("file_find_next", {}) +
       Show("zip_unzip", {S("pack.zip"), S("unpacked")}) + Show("file_exists", {S("unpacked/sub/three.txt")}) +
-      Show("zip_unzip", {S("climb.zip"), S("inner")}) + Show("load_csv", {N(3)}) +
-      Show("parameter_string", {N(-1)}) + Show("parameter_string", {Nested("parameter_count", {})}) +
+      Show("zip_unzip", {S("climb.zip"), S("inner")}) + Show("load_csv", {N(3)}) + Show("parameter_string", {N(-1)}) +
+      Show("parameter_string", {Nested("parameter_count", {})}) +
       // Left open: written when the game ends.
       Store("f", "file_text_open_write", {S("open.txt")}) + Do("file_text_write_string", {f, S("pending")}));
   const std::string image = dir.File("game.win");
   const std::vector<uint8_t> bytes = game.Build();
-  std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(image, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   const RunnerRun run = RunRunnerOnImage(image, dir.path());
   EXPECT_EQ(run.status, 0) << run.err << run.log;
   EXPECT_EQ(run.output, "line1\n42\n0\n0.50\nfirst.lvl\n\n4\n1\n1\n-1\n\n\n") << run.log;

@@ -25,11 +25,20 @@ TEST_F(FileFamily, RowsStandInTheirOrderWithRoomForHttp) {
     const char* name;
     int32_t id;
     int32_t count;
-  } rows[] = {{"file_bin_open", 0, 2},          {"file_text_open_from_string", 8, 1}, {"file_open_read", 21, 1},
-              {"file_writeln", 31, 0},          {"file_exists", 32, 1},               {"filename_change_ext", 48, 2},
-              {"execute_program", 49, 3},       {"environment_get_variable", 53, 1},  {"ini_open_from_string", 54, 1},
-              {"ini_section_delete", 64, 1},    {"json_encode", 65, 1},               {"json_decode", 66, 1},
-              {"zip_unzip", 67, 2},             {"load_csv", 68, 1}};
+  } rows[] = {{"file_bin_open", 0, 2},
+              {"file_text_open_from_string", 8, 1},
+              {"file_open_read", 21, 1},
+              {"file_writeln", 31, 0},
+              {"file_exists", 32, 1},
+              {"filename_change_ext", 48, 2},
+              {"execute_program", 49, 3},
+              {"environment_get_variable", 53, 1},
+              {"ini_open_from_string", 54, 1},
+              {"ini_section_delete", 64, 1},
+              {"json_encode", 65, 1},
+              {"json_decode", 66, 1},
+              {"zip_unzip", 67, 2},
+              {"load_csv", 68, 1}};
   for (const auto& r : rows) {
     EXPECT_EQ(IdOf(r.name), r.id) << r.name;
     EXPECT_EQ(Function_Row(IdOf(r.name))->argumentCount, r.count) << r.name;

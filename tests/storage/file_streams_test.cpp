@@ -30,11 +30,21 @@ class FileStreams : public FileTest {
       if (!out.empty()) out += "|";
       const SValue f = Num(file);
       switch (op) {
-        case 'S': out += Shown(Text("file_text_read_string", {f})); break;
-        case 'L': out += Shown(Text("file_text_readln", {f})); break;
-        case 'R': out += std::to_string(Number("file_text_read_real", {f})).substr(0, 4); break;
-        case 'E': out += std::to_string(static_cast<int>(Number("file_text_eof", {f}))); break;
-        case 'N': out += std::to_string(static_cast<int>(Number("file_text_eoln", {f}))); break;
+        case 'S':
+          out += Shown(Text("file_text_read_string", {f}));
+          break;
+        case 'L':
+          out += Shown(Text("file_text_readln", {f}));
+          break;
+        case 'R':
+          out += std::to_string(Number("file_text_read_real", {f})).substr(0, 4);
+          break;
+        case 'E':
+          out += std::to_string(static_cast<int>(Number("file_text_eof", {f})));
+          break;
+        case 'N':
+          out += std::to_string(static_cast<int>(Number("file_text_eoln", {f})));
+          break;
       }
     }
     return out;
@@ -51,7 +61,9 @@ TEST_F(FileStreams, EachReaderTakesItsPartOfALine) {
       {"a\r\nb", "SLSE", "a|\\r\\n|b|1"},
       // readln stops only at LF, so a CR alone stays inside its line.
       {"a\rb", "SLE", "a|\\rb|1"},
-      {"\xEF\xBB\xBF" "first\n", "S", "first"},
+      {"\xEF\xBB\xBF"
+       "first\n",
+       "S", "first"},
       {"last", "ELEL", "0|last|1|"},
       // A number leaves its blank and line end for readln.
       {"12.5 abc\n", "RSL", "12.5| abc|\\n"},

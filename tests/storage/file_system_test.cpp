@@ -122,12 +122,18 @@ TEST_F(FileSystem, FileNameTexts) {
     const char* name;
     const char* expected;
   } cases[] = {
-      {"filename_name", "C:\\a\\b.txt", "b.txt"},    {"filename_name", "dir/file", "file"},
-      {"filename_name", "plain", "plain"},           {"filename_path", "C:\\a\\b.txt", "C:\\a\\"},
-      {"filename_path", "levels/one.lvl", "levels/"}, {"filename_path", "nowhere.txt", ""},
-      {"filename_dir", "C:\\a\\b.txt", "C:\\a"},     {"filename_dir", "a//b", "a"},
-      {"filename_drive", "C:\\a\\b.txt", "C:"},      {"filename_drive", "/a/b", ""},
-      {"filename_ext", "a.tar.gz", ".gz"},           {"filename_ext", "C:\\x.y\\z", ".y\\z"},
+      {"filename_name", "C:\\a\\b.txt", "b.txt"},
+      {"filename_name", "dir/file", "file"},
+      {"filename_name", "plain", "plain"},
+      {"filename_path", "C:\\a\\b.txt", "C:\\a\\"},
+      {"filename_path", "levels/one.lvl", "levels/"},
+      {"filename_path", "nowhere.txt", ""},
+      {"filename_dir", "C:\\a\\b.txt", "C:\\a"},
+      {"filename_dir", "a//b", "a"},
+      {"filename_drive", "C:\\a\\b.txt", "C:"},
+      {"filename_drive", "/a/b", ""},
+      {"filename_ext", "a.tar.gz", ".gz"},
+      {"filename_ext", "C:\\x.y\\z", ".y\\z"},
       {"filename_ext", "none", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Text(c.function, {Str(c.name)}), c.expected) << c.function << " " << c.name;

@@ -108,8 +108,7 @@ TEST_F(IniFiles, WhatAnIniFileCannotHoldIsRefusedAndTheOldValueKept) {
   Call("ini_write_string", {Str("s"), Str("quoted"), Str("say \"hi\"")});
   Call("ini_write_string", {Str("s"), Str("apostrophe"), Str("it's")});
   Call("ini_close");
-  EXPECT_EQ(ReadFileBytes(Saved("values.ini")),
-            "[s]\r\napostrophe=\"it's\"\r\nquoted='say \"hi\"'\r\nk=\"old\"\r\n");
+  EXPECT_EQ(ReadFileBytes(Saved("values.ini")), "[s]\r\napostrophe=\"it's\"\r\nquoted='say \"hi\"'\r\nk=\"old\"\r\n");
   Call("ini_open", {Str("values.ini")});
   EXPECT_EQ(Read("s", "quoted", Str("")), "say \"hi\"");
   EXPECT_EQ(Read("s", "apostrophe", Str("")), "it's");
