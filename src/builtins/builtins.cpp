@@ -12,6 +12,7 @@
 #include "data/sprite.h"
 #include "run/runner.h"
 #include "run/runner_error.h"
+#include "storage/file_functions.h"
 
 void Game_InitFunctions() {
   // The motion, motion-planning and collision rows register here.
@@ -68,8 +69,6 @@ void Builtins_Init() {
   Function_AddFamily("Game..", &Game_InitFunctions);
   Function_AddFamily("Math..", &Math_InitFunctions);
   Function_AddFamily("Graphic..", &Graphic_InitFunctions);
-  // Before the JSON rows, which the data structures add at their start-up.
-  Function_AddFamily("File..", &Http_InitFunctions);
   Function_AddFamily("Resource..", &Resource_InitFunctions);
   Function_AddFamily("Misc..", &Misc_InitFunctions);
   // After the shader and vertex-format rows and the store service's rows,
@@ -77,6 +76,9 @@ void Builtins_Init() {
   // before this one.
   Function_AddFamily("Shaders..", &Push_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
+  // The "File.." family (storage) adds the HTTP rows where they stand in it.
+  g_FileFamilyRows.addHttpRows = &Http_InitFunctions;
+  Services_DeclareTable("file family rows", "built-ins", g_FileFamilyRows);
   g_RunnerStartupServices.Variable_BuiltIn_Init = &Variable_BuiltIn_Init;
   SERVICES_DECLARE_RANGE("start-up", "built-ins", g_RunnerStartupServices, Variable_BuiltIn_Init, Variable_BuiltIn_Init);
   g_ErrorReportSources.eventName = &Event_GetName;
