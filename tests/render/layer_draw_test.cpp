@@ -11,6 +11,7 @@
 
 #include "core/memory_manager.h"
 #include "data/script.h"
+#include "data/sprite.h"
 #include "render/draw_pass_fixture.h"
 #include "render/particles.h"
 #include "run/layers.h"
@@ -115,6 +116,8 @@ class LayerDrawTest : public DrawPassTest {
     for (int y = 0; y < 16; ++y)
       for (int x = 16; x < 32; ++x)
         for (int c = 0; c < 4; ++c) white[(size_t(y) * 32 + size_t(x)) * 4 + size_t(c)] = 0xFF;
+    // The game's own image of the disk shape: the first page's strip.
+    w.AddEmbi({gamedata::EmbeddedImage{"pt_shape_disk", quads}});
     w.AddTxtr({gamedata::TexturePage{0, 0, gamedata::RawImage(16, 4, 0, QuadsPage())},
                gamedata::TexturePage{0, 0, gamedata::RawImage(32, 16, 0, white)}});
   }
@@ -347,6 +350,36 @@ TEST_F(LayerDrawTest, AParticleSystemElementDrawsItsSystemWhileItDrawsAutomatica
   Frame();
   EXPECT_EQ(Pixel(20, 20), kBlack);
   Particle_Shutdown();
+}
+
+TEST_F(LayerDrawTest, AShapeNamedAmongTheEmbeddedImagesIsDrawnFromItsPageEntryAroundTheParticle) {
+  ASSERT_NE(Particle_ShapePageEntry(PT_SHAPE_DISK), nullptr);
+  EXPECT_EQ(Particle_ShapePageEntry(PT_SHAPE_SQUARE), nullptr);
+  const int32_t system = ParticleSystem_Create(-1, true), type = ParticleType_Create();
+  ParticleType_SetShape(type, PT_SHAPE_DISK);
+  ParticleSystem_CreateParticles(system, 40.0f, 40.0f, type, 1);
+  Scene([&] { ParticleSystem_Draw(system); });
+  // The strip's top-left corner 32 pixels up and left of the particle.
+  EXPECT_EQ(Corners(12, 8), (std::vector<uint32_t>{kRed, kGreen, kBlue, kWhite}));
+  EXPECT_EQ(Pixel(20, 9), kBlue);
+  Particle_ResetAll();
+}
+
+TEST_F(LayerDrawTest, AStretchedBackgroundSpriteCoversTheRoomFromTheImagesCorner) {
+  TestRoom room;
+  room.room.m_width = 64;
+  room.room.m_height = 48;
+  Sprite_Data(0)->m_originX = 8;
+  CLayerBackgroundElement* e = Fill(&room.room, Layer_Create(&room.room, 0, "back"), 0xFFFFFF);
+  e->m_settings->sprite = 0;
+  e->m_settings->stretch = true;
+  e->m_settings->xscale = e->m_settings->yscale = 1.0f;
+  Frame();
+  EXPECT_EQ(Pixel(17, 2), kRed);
+  EXPECT_EQ(Pixel(17, 40), kBlue);
+  EXPECT_EQ(Pixel(30, 40), kWhite);
+  EXPECT_EQ(Pixel(62, 2), kBlue);
+  EXPECT_EQ(Sprite_Data(0)->m_originX, 8) << "the origin is put back";
 }
 
 TEST_F(LayerDrawTest, ALayersBeginAndEndScriptsRunAsItsOwnForTheDrawEvent) {
