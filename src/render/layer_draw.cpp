@@ -300,9 +300,11 @@ bool Tileset_GetTextureInfo(const CBackground *tileset, STilesetTexture *info) {
     info->fast = true;
     return true;
   }
-  if (e->fullWidth <= 0 || e->fullHeight <= 0) return false;
-  info->scaleX = static_cast<float>(e->sourceWidth) / static_cast<float>(e->fullWidth);
-  info->scaleY = static_cast<float>(e->sourceHeight) / static_cast<float>(e->fullHeight);
+  if (e->targetWidth <= 0 || e->targetHeight <= 0) return false;
+  // Page pixels per image pixel: the stored part over the part it covers
+  // (for an untrimmed image the whole image).
+  info->scaleX = static_cast<float>(e->sourceWidth) / static_cast<float>(e->targetWidth);
+  info->scaleY = static_cast<float>(e->sourceHeight) / static_cast<float>(e->targetHeight);
   const bool untrimmed =
       e->targetX == 0 && e->targetY == 0 && e->targetWidth == e->fullWidth && e->targetHeight == e->fullHeight;
   if (!untrimmed) return true;

@@ -107,10 +107,10 @@ class LayerDrawTest : public DrawPassTest {
     large.tile_count = 2;
     large.frames = {0, 1};
     w.AddBgnd({QuadsTileset("ts_quads", quads), QuadsTileset("ts_trimmed", trimmed), large});
-    // The trimmed entry: the same pixels with a clear column cut off the
-    // right of a 17-pixel image.
+    // The trimmed entry: the same pixels with eight clear columns cut off
+    // the right of a 24-pixel image.
     w.AddTpag({gamedata::TexturePageEntry{0, 0, 16, 4, 0, 0, 16, 4, 16, 4, 0, quads},
-               gamedata::TexturePageEntry{0, 0, 16, 4, 0, 0, 16, 4, 17, 4, 0, trimmed},
+               gamedata::TexturePageEntry{0, 0, 16, 4, 0, 0, 16, 4, 24, 4, 0, trimmed},
                gamedata::TexturePageEntry{0, 0, 32, 16, 0, 0, 32, 16, 32, 16, 1, big}});
     std::vector<uint8_t> white(32 * 16 * 4, 0);
     for (int y = 0; y < 16; ++y)
@@ -380,6 +380,20 @@ TEST_F(LayerDrawTest, AStretchedBackgroundSpriteCoversTheRoomFromTheImagesCorner
   EXPECT_EQ(Pixel(30, 40), kWhite);
   EXPECT_EQ(Pixel(62, 2), kBlue);
   EXPECT_EQ(Sprite_Data(0)->m_originX, 8) << "the origin is put back";
+}
+
+TEST_F(LayerDrawTest, EachLayerDrawsAtItsDepthOrAtTheForcedOne) {
+  TestRoom room;
+  Layer_AddInstance(&room.room, Layer_Create(&room.room, 20, "near"), room.Create(0));
+  Layer_AddInstance(&room.room, Layer_Create(&room.room, -30, "far"), room.Create(0));
+  std::vector<float> depths;
+  On(kDraw, [&](CInstance*, CInstance*) { depths.push_back(g_RenderState.depth); });
+  const SDrawRect rect{0, 0, 63, 47};
+  Layer_Draw(&rect);
+  g_LayerSystem.forceDrawDepth = true;
+  g_LayerSystem.forcedDrawDepth = 100;
+  Layer_Draw(&rect);
+  EXPECT_EQ(depths, (std::vector<float>{20.0f, -30.0f, 100.0f, 100.0f}));
 }
 
 TEST_F(LayerDrawTest, ALayersBeginAndEndScriptsRunAsItsOwnForTheDrawEvent) {
