@@ -33,7 +33,7 @@ enum : int32_t {
 };
 
 void CreateTypes() {
-  for (int32_t &type : s_types) type = ParticleType_Create();
+  for (int32_t& type : s_types) type = ParticleType_Create();
   s_typesCreated = true;
 }
 

@@ -52,7 +52,7 @@ struct ColourVertex {
   uint32_t colour;
 };
 
-bool Touches(float x1, float y1, float x2, float y2, const SDrawRect &rect) {
+bool Touches(float x1, float y1, float x2, float y2, const SDrawRect& rect) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   return x2 >= static_cast<float>(rect.left) && x1 <= static_cast<float>(rect.right) &&
@@ -63,7 +63,7 @@ bool Touches(float x1, float y1, float x2, float y2, const SDrawRect &rect) {
 // frame table (checked to lie inside the game data).
 class TileSource {
  public:
-  explicit TileSource(const CBackground *tileset) : m_tileset(tileset) {
+  explicit TileSource(const CBackground* tileset) : m_tileset(tileset) {
     if (tileset == nullptr || !Tileset_GetTextureInfo(tileset, &m_texture)) return;
     m_tileWidth = tileset->m_tileWidth;
     m_tileHeight = tileset->m_tileHeight;
@@ -72,7 +72,7 @@ class TileSource {
     m_columns = tileset->m_tileFields[2];
     m_framesPerTile = tileset->m_framesPerTile;
     const int64_t words = static_cast<int64_t>(tileset->m_tileCount) * m_framesPerTile;
-    const uint8_t *table = tileset->m_framesTable;
+    const uint8_t* table = tileset->m_framesTable;
     if (table != nullptr && words > 0 && m_framesPerTile > 0 && GameData_ContainsPointer(table) &&
         GameData_ContainsPointer(table + words * 4 - 1)) {
       m_table = table;
@@ -85,7 +85,7 @@ class TileSource {
   bool fast() const { return m_texture.fast; }
   int32_t tileWidth() const { return m_tileWidth; }
   int32_t tileHeight() const { return m_tileHeight; }
-  SDeviceTexture *texture() const { return m_texture.texture; }
+  SDeviceTexture* texture() const { return m_texture.texture; }
 
   // The image tile of a tile index and frame; 0 for none.
   uint32_t ImageTile(uint32_t index, int32_t frame) const {
@@ -100,8 +100,8 @@ class TileSource {
 
   // Six vertices of the image tile covering (x, y) to one tile further,
   // white, with the tile word's mirror, flip and rotate.
-  void WriteQuad(TexturedVertex *v, uint32_t imageTile, uint32_t data, float x, float y, float z) const {
-    const STilesetTexture &t = m_texture;
+  void WriteQuad(TexturedVertex* v, uint32_t imageTile, uint32_t data, float x, float y, float z) const {
+    const STilesetTexture& t = m_texture;
     const float column = static_cast<float>(imageTile % static_cast<uint32_t>(m_columns));
     const float row = static_cast<float>(imageTile / static_cast<uint32_t>(m_columns));
     float u0 = column * t.stepU + t.baseU, v0 = row * t.stepV + t.baseV;
@@ -128,7 +128,7 @@ class TileSource {
   // A tile of a trimmed image: its part of the image in page pixels, drawn
   // scaled back to a cell and turned and mirrored about the cell's centre.
   void DrawPart(uint32_t imageTile, uint32_t data, float x, float y) const {
-    const STilesetTexture &t = m_texture;
+    const STilesetTexture& t = m_texture;
     const int32_t column = static_cast<int32_t>(imageTile % static_cast<uint32_t>(m_columns));
     const int32_t row = static_cast<int32_t>(imageTile / static_cast<uint32_t>(m_columns));
     const float left = static_cast<float>(column * (m_tileWidth + 2 * m_hborder) + m_hborder) * t.scaleX;
@@ -153,10 +153,10 @@ class TileSource {
   }
 
  private:
-  const CBackground *m_tileset;
+  const CBackground* m_tileset;
   STilesetTexture m_texture;
   int32_t m_tileWidth = 0, m_tileHeight = 0, m_hborder = 0, m_vborder = 0, m_columns = 0, m_framesPerTile = 0;
-  const uint8_t *m_table = nullptr;
+  const uint8_t* m_table = nullptr;
   int64_t m_words = 0;
   bool m_ok = false;
 };
@@ -165,19 +165,19 @@ class TileSource {
 // piece is given back.
 class QuadPieces {
  public:
-  QuadPieces(SDeviceTexture *texture, int64_t cells) : m_texture(texture), m_toVisit(cells) {}
+  QuadPieces(SDeviceTexture* texture, int64_t cells) : m_texture(texture), m_toVisit(cells) {}
   ~QuadPieces() {
     if (m_left > 0) Graphics_ReleaseVerts(m_left * 6);
   }
   // Room for one more quad; `visited` cells came before this one.
-  TexturedVertex *Next() {
+  TexturedVertex* Next() {
     if (m_left == 0) {
       const int64_t want = std::min<int64_t>(kQuadsPerPiece, m_toVisit);
       m_left = static_cast<int32_t>(want > 0 ? want : 1);
-      m_at = static_cast<TexturedVertex *>(
+      m_at = static_cast<TexturedVertex*>(
           Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, m_texture, VERTEX_LAYOUT_TEXTURED, m_left * 6));
     }
-    TexturedVertex *v = m_at;
+    TexturedVertex* v = m_at;
     m_at += 6;
     --m_left;
     return v;
@@ -186,10 +186,10 @@ class QuadPieces {
   void Visited() { --m_toVisit; }
 
  private:
-  SDeviceTexture *m_texture;
+  SDeviceTexture* m_texture;
   int64_t m_toVisit;
   int32_t m_left = 0;
-  TexturedVertex *m_at = nullptr;
+  TexturedVertex* m_at = nullptr;
 };
 
 // The drawing depth set for a call of the tile drawers, put back after.
@@ -202,8 +202,8 @@ class DepthScope {
   float m_saved;
 };
 
-void DrawCells(const SDrawRect &rect, const CLayerTilemapElement *tilemap, float fx, float fy, float depth) {
-  const CBackground *tileset = Background_Data(tilemap->m_tileset);
+void DrawCells(const SDrawRect& rect, const CLayerTilemapElement* tilemap, float fx, float fy, float depth) {
+  const CBackground* tileset = Background_Data(tilemap->m_tileset);
   const TileSource source(tileset);
   if (!source.ok() || tilemap->m_cells == nullptr) return;
   const DepthScope scope(depth);
@@ -257,14 +257,14 @@ void FillTarget(uint32_t colour, float alpha) {
   const float xs[4] = {-1, 1, -1, 1}, ys[4] = {1, 1, -1, -1};
   constexpr float z = 0.5f;
   const bool shader = g_RenderServices.Shader_IsSet != nullptr && g_RenderServices.Shader_IsSet();
-  SDeviceTexture *white = shader ? Texture_GetDeviceTexture(g_Textures.whiteTexture) : nullptr;
+  SDeviceTexture* white = shader ? Texture_GetDeviceTexture(g_Textures.whiteTexture) : nullptr;
   if (white != nullptr) {
-    auto *v = static_cast<TexturedVertex *>(
+    auto* v = static_cast<TexturedVertex*>(
         Graphics_AllocVerts(gfx::PRIMITIVE_TRIANGLE_STRIP, white, VERTEX_LAYOUT_TEXTURED, 4));
     for (int i = 0; i < 4; ++i)
       v[i] = TexturedVertex{xs[i], ys[i], z, device, xs[i] * 0.5f + 0.5f, 0.5f - ys[i] * 0.5f};
   } else {
-    auto *v = static_cast<ColourVertex *>(
+    auto* v = static_cast<ColourVertex*>(
         Graphics_AllocVerts(gfx::PRIMITIVE_TRIANGLE_STRIP, nullptr, VERTEX_LAYOUT_COLOUR, 4));
     for (int i = 0; i < 4; ++i) v[i] = ColourVertex{xs[i], ys[i], z, device};
   }
@@ -279,11 +279,11 @@ SDrawRect VisibleRect() { return SDrawRect{g_ViewState.left, g_ViewState.top, g_
 
 // ---------------------------------------------------------------- tilesets
 
-bool Tileset_GetTextureInfo(const CBackground *tileset, STilesetTexture *info) {
+bool Tileset_GetTextureInfo(const CBackground* tileset, STilesetTexture* info) {
   *info = STilesetTexture{};
   if (tileset == nullptr) return false;
-  const STexturePageEntry *e = tileset->GetPageEntry();
-  const STextureSlot *slot = Texture_GetSlot(e != nullptr ? e->texture : tileset->GetTexture());
+  const STexturePageEntry* e = tileset->GetPageEntry();
+  const STextureSlot* slot = Texture_GetSlot(e != nullptr ? e->texture : tileset->GetTexture());
   if (slot == nullptr || slot->texture == nullptr) return false;
   info->texture = slot->texture;
   const float tw = static_cast<float>(tileset->m_tileWidth), th = static_cast<float>(tileset->m_tileHeight);
@@ -319,7 +319,7 @@ bool Tileset_GetTextureInfo(const CBackground *tileset, STilesetTexture *info) {
   return true;
 }
 
-void Tilemap_Draw(const SDrawRect &rect, const CLayer *layer, const CLayerTilemapElement *tilemap, float x, float y,
+void Tilemap_Draw(const SDrawRect& rect, const CLayer* layer, const CLayerTilemapElement* tilemap, float x, float y,
                   float depth) {
   if (tilemap == nullptr) return;
   if (layer != nullptr) {
@@ -341,17 +341,17 @@ void Tile_Draw(int32_t tileset, uint32_t data, int32_t frame, float x, float y, 
     source.DrawPart(image, data, x, y);
     return;
   }
-  auto *v = static_cast<TexturedVertex *>(
+  auto* v = static_cast<TexturedVertex*>(
       Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, source.texture(), VERTEX_LAYOUT_TEXTURED, 6));
   source.WriteQuad(v, image, data, x, y, g_RenderState.depth);
 }
 
 // ------------------------------------------------------------- elements
 
-void Layer_DrawBackground(const SDrawRect &rect, const CLayer *layer, const CLayerBackgroundElement *element) {
-  const SLayerBackground *b = element->m_settings;
+void Layer_DrawBackground(const SDrawRect& rect, const CLayer* layer, const CLayerBackgroundElement* element) {
+  const SLayerBackground* b = element->m_settings;
   if (b == nullptr || !b->visible) return;
-  CSprite *sprite = Sprite_Data(b->sprite);
+  CSprite* sprite = Sprite_Data(b->sprite);
   const uint32_t colour = static_cast<uint32_t>(b->blend) & 0xFFFFFF;
   if (sprite == nullptr) {
     FillTarget(colour, b->alpha);
@@ -373,12 +373,12 @@ void Layer_DrawBackground(const SDrawRect &rect, const CLayer *layer, const CLay
   sprite->m_originY = oy;
 }
 
-void Layer_DrawOldTiles(const SDrawRect &rect, const CLayer *layer, const CLayerTileListElement *element) {
-  for (const SLayerTileBlock *block = element->m_blocksFirst; block != nullptr; block = block->m_next) {
+void Layer_DrawOldTiles(const SDrawRect& rect, const CLayer* layer, const CLayerTileListElement* element) {
+  for (const SLayerTileBlock* block = element->m_blocksFirst; block != nullptr; block = block->m_next) {
     for (int32_t i = 0; i < block->used && i < LAYER_TILE_BLOCK_SIZE; ++i) {
-      const SLayerTile &t = block->tiles[i];
+      const SLayerTile& t = block->tiles[i];
       if (!t.visible) continue;
-      CSprite *sprite = Sprite_Data(t.background);
+      CSprite* sprite = Sprite_Data(t.background);
       if (sprite == nullptr) continue;
       const float x = t.x + layer->m_x, y = t.y + layer->m_y;
       if (!Touches(x, y, x + static_cast<float>(t.width) * t.xscale, y + static_cast<float>(t.height) * t.yscale, rect))
@@ -389,16 +389,16 @@ void Layer_DrawOldTiles(const SDrawRect &rect, const CLayer *layer, const CLayer
   }
 }
 
-void Layer_DrawSprite(const SDrawRect &, const CLayer *layer, const CLayerSpriteElement *element) {
-  CSprite *sprite = Sprite_Data(element->m_sprite);
+void Layer_DrawSprite(const SDrawRect&, const CLayer* layer, const CLayerSpriteElement* element) {
+  CSprite* sprite = Sprite_Data(element->m_sprite);
   if (sprite == nullptr) return;
   sprite->DrawExt(static_cast<int32_t>(element->m_imageIndex), element->m_x + layer->m_x, element->m_y + layer->m_y,
                   element->m_xscale, element->m_yscale, element->m_angle, element->m_blend, element->m_alpha);
 }
 
-void Layer_DrawTile(const SDrawRect &rect, const CLayer *layer, const CLayerTileElement *element) {
+void Layer_DrawTile(const SDrawRect& rect, const CLayer* layer, const CLayerTileElement* element) {
   if (!element->m_visible) return;
-  CSprite *sprite = Sprite_Data(element->m_sprite);
+  CSprite* sprite = Sprite_Data(element->m_sprite);
   if (sprite == nullptr) return;
   const float x = element->m_x + layer->m_x, y = element->m_y + layer->m_y;
   if (!Touches(x, y, x + static_cast<float>(element->m_width) * element->m_xscale,
@@ -428,25 +428,25 @@ void Layer_RunScript(int32_t layerId, int32_t script, int32_t type, int32_t numb
   g_CurrentEventNumber = savedNumber;
 }
 
-void Layer_Draw(const SDrawRect *rectangle) {
-  CRoom *room = Run_CurrentRoom;
+void Layer_Draw(const SDrawRect* rectangle) {
+  CRoom* room = Run_CurrentRoom;
   if (room == nullptr || rectangle == nullptr) return;
   const SDrawRect rect = *rectangle;
-  const SDrawPassServices &services = g_DrawPassServices;
-  for (CLayer *layer = room->m_layers.last; layer != nullptr; layer = layer->m_previous) {
+  const SDrawPassServices& services = g_DrawPassServices;
+  for (CLayer* layer = room->m_layers.last; layer != nullptr; layer = layer->m_previous) {
     if (!layer->m_visible) continue;
     GPU_SetDepth(static_cast<float>(g_LayerSystem.forceDrawDepth ? g_LayerSystem.forcedDrawDepth : layer->m_depth));
     const bool shader = layer->m_shader != -1 && services.Shader_Set != nullptr;
     if (shader) services.Shader_Set(layer->m_shader);
     Layer_RunScript(layer->m_id, layer->m_beginScript, kEventDraw, 0);
-    for (CLayerElement *element = layer->m_elementsFirst; element != nullptr;) {
-      CLayerElement *next = element->m_next;
+    for (CLayerElement* element = layer->m_elementsFirst; element != nullptr;) {
+      CLayerElement* next = element->m_next;
       switch (element->m_kind) {
         case eLayerElementType_Background:
-          Layer_DrawBackground(rect, layer, static_cast<CLayerBackgroundElement *>(element));
+          Layer_DrawBackground(rect, layer, static_cast<CLayerBackgroundElement*>(element));
           break;
         case eLayerElementType_Instance: {
-          CInstance *instance = static_cast<CLayerInstanceElement *>(element)->m_instance;
+          CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_instance;
           if (instance != nullptr && instance->m_deactivated != 0)
             next = nullptr;
           else if (instance != nullptr)
@@ -454,19 +454,19 @@ void Layer_Draw(const SDrawRect *rectangle) {
           break;
         }
         case eLayerElementType_TileList:
-          Layer_DrawOldTiles(rect, layer, static_cast<CLayerTileListElement *>(element));
+          Layer_DrawOldTiles(rect, layer, static_cast<CLayerTileListElement*>(element));
           break;
         case eLayerElementType_Sprite:
-          Layer_DrawSprite(rect, layer, static_cast<CLayerSpriteElement *>(element));
+          Layer_DrawSprite(rect, layer, static_cast<CLayerSpriteElement*>(element));
           break;
         case eLayerElementType_Tilemap:
-          Tilemap_Draw(rect, layer, static_cast<CLayerTilemapElement *>(element), 0.0f, 0.0f, 0.0f);
+          Tilemap_Draw(rect, layer, static_cast<CLayerTilemapElement*>(element), 0.0f, 0.0f, 0.0f);
           break;
         case eLayerElementType_ParticleSystem:
-          ParticleSystem_DrawIfAuto(static_cast<CLayerParticleElement *>(element)->m_systemId);
+          ParticleSystem_DrawIfAuto(static_cast<CLayerParticleElement*>(element)->m_systemId);
           break;
         case eLayerElementType_Tile:
-          Layer_DrawTile(rect, layer, static_cast<CLayerTileElement *>(element));
+          Layer_DrawTile(rect, layer, static_cast<CLayerTileElement*>(element));
           break;
         default:
           break;
@@ -480,12 +480,12 @@ void Layer_Draw(const SDrawRect *rectangle) {
 }
 
 void LayerDraw_Install() {
-  SDrawPassServices &d = g_DrawPassServices;
+  SDrawPassServices& d = g_DrawPassServices;
   d.Layer_Draw = &Layer_Draw;
   d.Layer_RunScript = &Layer_RunScript;
   SERVICES_DECLARE_RANGE("draw pass", "layer drawing", d, Layer_Draw, Layer_RunScript);
-  SLayerDrawServices &l = g_LayerDrawServices;
-  l.Tilemap_Draw = [](CLayerTilemapElement *tilemap, float x, float y, float depth) {
+  SLayerDrawServices& l = g_LayerDrawServices;
+  l.Tilemap_Draw = [](CLayerTilemapElement* tilemap, float x, float y, float depth) {
     Tilemap_Draw(VisibleRect(), nullptr, tilemap, x, y, depth);
   };
   l.Tile_Draw = &Tile_Draw;

@@ -32,22 +32,22 @@ class CLayerTilemapElement;
 // The layer whose begin or end script runs, -1 outside them.
 extern int32_t g_LayerScriptLayer;
 
-void Layer_Draw(const SDrawRect *rect);
+void Layer_Draw(const SDrawRect* rect);
 // Runs a begin or end script (nothing for -1) as the layer's, for the
 // event (type, number), with the layers' spare instance as self and other.
 void Layer_RunScript(int32_t layerId, int32_t script, int32_t type, int32_t number);
 
-void Layer_DrawBackground(const SDrawRect &rect, const CLayer *layer, const CLayerBackgroundElement *element);
-void Layer_DrawOldTiles(const SDrawRect &rect, const CLayer *layer, const CLayerTileListElement *element);
-void Layer_DrawSprite(const SDrawRect &rect, const CLayer *layer, const CLayerSpriteElement *element);
-void Layer_DrawTile(const SDrawRect &rect, const CLayer *layer, const CLayerTileElement *element);
+void Layer_DrawBackground(const SDrawRect& rect, const CLayer* layer, const CLayerBackgroundElement* element);
+void Layer_DrawOldTiles(const SDrawRect& rect, const CLayer* layer, const CLayerTileListElement* element);
+void Layer_DrawSprite(const SDrawRect& rect, const CLayer* layer, const CLayerSpriteElement* element);
+void Layer_DrawTile(const SDrawRect& rect, const CLayer* layer, const CLayerTileElement* element);
 
 // The texture of a tileset and where its tiles lie on it. `fast`: the
 // image is untrimmed, so every tile is a rectangle of texture coordinates;
 // otherwise only the page scale is known and tiles are drawn one by one as
 // parts of the image.
 struct STilesetTexture {
-  SDeviceTexture *texture = nullptr;
+  SDeviceTexture* texture = nullptr;
   bool fast = false;
   float tileU = 0, tileV = 0;    // a tile's size
   float baseU = 0, baseV = 0;    // the first tile's top-left corner
@@ -55,12 +55,12 @@ struct STilesetTexture {
   float scaleX = 1, scaleY = 1;  // page pixels per image pixel
 };
 // False when the tileset has no texture.
-bool Tileset_GetTextureInfo(const CBackground *tileset, STilesetTexture *info);
+bool Tileset_GetTextureInfo(const CBackground* tileset, STilesetTexture* info);
 
 // The tilemap within the room rectangle: with a layer at the tilemap's
 // position plus the layer's offsets and at the current drawing depth,
 // without one at (x, y) and the depth given.
-void Tilemap_Draw(const SDrawRect &rect, const CLayer *layer, const CLayerTilemapElement *tilemap, float x, float y,
+void Tilemap_Draw(const SDrawRect& rect, const CLayer* layer, const CLayerTilemapElement* tilemap, float x, float y,
                   float depth);
 // One tile word of the tileset at (x, y); `frame` modulo the frames per
 // tile picks the frame of an animated tile.

@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr const char *kShapeNames[PT_SHAPE_COUNT] = {
+constexpr const char* kShapeNames[PT_SHAPE_COUNT] = {
     "pt_shape_pixel",     "pt_shape_disk",  "pt_shape_square", "pt_shape_line",  "pt_shape_star",
     "pt_shape_circle",    "pt_shape_ring",  "pt_shape_sphere", "pt_shape_flare", "pt_shape_spark",
     "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke",  "pt_shape_snow"};
 
-const STexturePageEntry *s_shapeEntries[PT_SHAPE_COUNT] = {};
-SDeviceTexture *s_shapeTextures[PT_SHAPE_COUNT] = {};
+const STexturePageEntry* s_shapeEntries[PT_SHAPE_COUNT] = {};
+SDeviceTexture* s_shapeTextures[PT_SHAPE_COUNT] = {};
 
 constexpr float kDegToRadDrawn = 0.017453292f;
 // Half the side of a shape image at size 1.
@@ -33,13 +33,13 @@ bool AdditiveOn() {
 
 // Six vertices of the shape texture around (x, y), turned by `angle`
 // degrees: top-left, top-right, bottom-right twice, bottom-left, top-left.
-void DrawShapeQuad(SDeviceTexture *texture, float x, float y, float xs, float ys, float angle, uint32_t colour) {
+void DrawShapeQuad(SDeviceTexture* texture, float x, float y, float xs, float ys, float angle, uint32_t colour) {
   struct Vertex {
     float x, y, z;
     uint32_t colour;
     float u, v;
   };
-  auto *v = static_cast<Vertex *>(Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_LAYOUT_TEXTURED, 6));
+  auto* v = static_cast<Vertex*>(Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_LAYOUT_TEXTURED, 6));
   if (v == nullptr) return;
   const float ix = std::trunc(x), iy = std::trunc(y), z = g_RenderState.depth;
   const float dx[4] = {-kShapeHalf * xs, kShapeHalf * xs, kShapeHalf * xs, -kShapeHalf * xs};
@@ -69,7 +69,7 @@ void DrawShapeQuad(SDeviceTexture *texture, float x, float y, float xs, float ys
 
 void Particle_FindShapeImages() {
   for (int32_t k = 0; k < PT_SHAPE_COUNT; ++k) {
-    const SEmbeddedImage *image = EmbeddedImages_Find(kShapeNames[k], true);
+    const SEmbeddedImage* image = EmbeddedImages_Find(kShapeNames[k], true);
     s_shapeEntries[k] = image != nullptr ? image->entry : nullptr;
   }
 }
@@ -90,28 +90,28 @@ void Particle_Shutdown() {
   }
 }
 
-const STexturePageEntry *Particle_ShapePageEntry(int32_t shape) {
+const STexturePageEntry* Particle_ShapePageEntry(int32_t shape) {
   return shape >= 0 && shape < PT_SHAPE_COUNT ? s_shapeEntries[shape] : nullptr;
 }
 
-SDeviceTexture *Particle_ShapeTexture(int32_t shape) {
+SDeviceTexture* Particle_ShapeTexture(int32_t shape) {
   return shape >= 0 && shape < PT_SHAPE_COUNT ? s_shapeTextures[shape] : nullptr;
 }
 
 void ParticleSystem_Draw(int32_t index) {
-  const SParticleSystem *s = ParticleSystem_Get(index);
+  const SParticleSystem* s = ParticleSystem_Get(index);
   if (s == nullptr) return;
   bool additive = AdditiveOn();
   const int32_t n = s->count;
   for (int32_t k = 0; k < n; ++k) {
-    const SParticle &p = s->particles[s->oldToNew != 0 ? k : n - 1 - k];
+    const SParticle& p = s->particles[s->oldToNew != 0 ? k : n - 1 - k];
     if (p.life < 1) break;
-    const SParticleType *t = ParticleType_Get(p.type);
+    const SParticleType* t = ParticleType_Get(p.type);
     if (t == nullptr) continue;
 
-    CSprite *sprite = Sprite_Exists(t->sprite) ? Sprite_Data(t->sprite) : nullptr;
-    const STexturePageEntry *entry = nullptr;
-    SDeviceTexture *texture = nullptr;
+    CSprite* sprite = Sprite_Exists(t->sprite) ? Sprite_Data(t->sprite) : nullptr;
+    const STexturePageEntry* entry = nullptr;
+    SDeviceTexture* texture = nullptr;
     int32_t frame = 0;
     if (sprite != nullptr) {
       if (sprite->m_frameCount <= 0) break;

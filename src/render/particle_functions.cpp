@@ -20,7 +20,7 @@ using Args = const BuiltinArgs;
 
 // A layer argument of the target room: a string names the layer, any
 // other value is its id.
-CLayer *LayerArg(CRoom *room, Args &a, int index) {
+CLayer* LayerArg(CRoom* room, Args& a, int index) {
   if (room == nullptr || !a.Has(index)) return nullptr;
   if (Value_Kind(a.At(index)) == VALUE_STRING) return Layer_FindByName(room, a.String(index));
   return Layer_GetFromID(room, a.Int32(index));
@@ -28,24 +28,24 @@ CLayer *LayerArg(CRoom *room, Args &a, int index) {
 
 // ---- types
 
-void F_PartTypeCreate(SValue *result, CInstance *, CInstance *, int, SValue *) {
+void F_PartTypeCreate(SValue* result, CInstance*, CInstance*, int, SValue*) {
   Result_SetReal(result, ParticleType_Create());
 }
-void F_PartTypeDestroy(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartTypeDestroy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   ParticleType_Destroy(Args(argc, args).Int32(0));
 }
-void F_PartTypeExists(SValue *result, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartTypeExists(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   Result_SetTruth(result, ParticleType_Exists(Args(argc, args).Int32(0)));
 }
-void F_PartTypeClear(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartTypeClear(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   ParticleType_Clear(Args(argc, args).Int32(0));
 }
-void F_PartTypeShape(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartTypeShape(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const int32_t shape = a.Int32(1), type = a.Int32(0);
   ParticleType_SetShape(type, shape);
 }
-void F_PartTypeSprite(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartTypeSprite(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const bool random = a.Bool(4), stretch = a.Bool(3), animate = a.Bool(2);
   const int32_t sprite = a.Int32(1), type = a.Int32(0);
@@ -54,7 +54,7 @@ void F_PartTypeSprite(SValue *, CInstance *, CInstance *, int argc, SValue *args
 
 // (type, real, real, real, real) setters.
 template <void (*Set)(int32_t, float, float, float, float)>
-void F_TypeFourReals(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_TypeFourReals(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const float w = a.Float(4), z = a.Float(3), y = a.Float(2), x = a.Float(1);
   const int32_t type = a.Int32(0);
@@ -62,7 +62,7 @@ void F_TypeFourReals(SValue *, CInstance *, CInstance *, int argc, SValue *args)
 }
 // (type, real, real) setters.
 template <void (*Set)(int32_t, float, float)>
-void F_TypeTwoReals(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_TypeTwoReals(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const float y = a.Float(2), x = a.Float(1);
   const int32_t type = a.Int32(0);
@@ -70,13 +70,13 @@ void F_TypeTwoReals(SValue *, CInstance *, CInstance *, int argc, SValue *args) 
 }
 // (type, int, int) setters.
 template <void (*Set)(int32_t, int32_t, int32_t)>
-void F_TypeTwoInts(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_TypeTwoInts(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const int32_t y = a.Int32(2), x = a.Int32(1), type = a.Int32(0);
   Set(type, x, y);
 }
 
-void F_PartTypeOrientation(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartTypeOrientation(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const bool relative = a.Bool(5);
   const float wiggle = a.Float(4), increment = a.Float(3), max = a.Float(2), min = a.Float(1);
@@ -84,44 +84,44 @@ void F_PartTypeOrientation(SValue *, CInstance *, CInstance *, int argc, SValue 
   ParticleType_SetOrientation(type, min, max, increment, wiggle, relative);
 }
 
-void F_PartTypeColourMix(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartTypeColourMix(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const int32_t c2 = a.Int32(2), c1 = a.Int32(1), type = a.Int32(0);
   ParticleType_SetColourMix(type, c1, c2);
 }
 template <void (*Set)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)>
-void F_TypeSixInts(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_TypeSixInts(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const int32_t f = a.Int32(6), e = a.Int32(5), d = a.Int32(4), c = a.Int32(3), b = a.Int32(2), w = a.Int32(1);
   const int32_t type = a.Int32(0);
   Set(type, w, b, c, d, e, f);
 }
-void F_PartTypeColour1(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartTypeColour1(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const int32_t c1 = a.Int32(1), type = a.Int32(0);
   ParticleType_SetColour1(type, c1);
 }
-void F_PartTypeColour2(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartTypeColour2(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const int32_t c2 = a.Int32(2), c1 = a.Int32(1), type = a.Int32(0);
   ParticleType_SetColour2(type, c1, c2);
 }
-void F_PartTypeColour3(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartTypeColour3(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const int32_t c3 = a.Int32(3), c2 = a.Int32(2), c1 = a.Int32(1), type = a.Int32(0);
   ParticleType_SetColour3(type, c1, c2, c3);
 }
-void F_PartTypeAlpha1(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartTypeAlpha1(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const float alpha = a.Float(1);
   ParticleType_SetAlpha1(a.Int32(0), alpha);
 }
-void F_PartTypeAlpha3(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartTypeAlpha3(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const float a3 = a.Float(3), a2 = a.Float(2), a1 = a.Float(1);
   ParticleType_SetAlpha3(a.Int32(0), a1, a2, a3);
 }
-void F_PartTypeBlend(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartTypeBlend(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const bool additive = a.Bool(1);
   ParticleType_SetBlend(a.Int32(0), additive);
@@ -129,84 +129,84 @@ void F_PartTypeBlend(SValue *, CInstance *, CInstance *, int argc, SValue *args)
 
 // ---- systems
 
-void F_PartSystemCreate(SValue *result, CInstance *, CInstance *, int, SValue *) {
+void F_PartSystemCreate(SValue* result, CInstance*, CInstance*, int, SValue*) {
   Result_SetReal(result, ParticleSystem_Create(-1, true));
 }
 template <void (*Act)(int32_t)>
-void F_System(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_System(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Act(Args(argc, args).Int32(0));
 }
-void F_PartSystemExists(SValue *result, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartSystemExists(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   Result_SetTruth(result, ParticleSystem_Exists(Args(argc, args).Int32(0)));
 }
 template <void (*Set)(int32_t, bool)>
-void F_SystemBool(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_SystemBool(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const bool on = a.Bool(1);
   Set(a.Int32(0), on);
 }
-void F_PartSystemDepth(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartSystemDepth(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const float depth = a.Float(1);
   ParticleSystem_SetDepth(a.Int32(0), depth);
 }
-void F_PartSystemPosition(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartSystemPosition(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const float y = a.Float(2), x = a.Float(1);
   ParticleSystem_SetPosition(a.Int32(0), x, y);
 }
-void F_PartSystemCreateLayer(SValue *result, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartSystemCreateLayer(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const bool persistent = argc >= 2 && a.Bool(1);
-  CLayer *layer = LayerArg(Layer_GetTargetRoom(), a, 0);
+  CLayer* layer = LayerArg(Layer_GetTargetRoom(), a, 0);
   Result_SetReal(result, layer != nullptr ? ParticleSystem_Create(layer->m_id, persistent) : -1);
 }
-void F_PartSystemGetLayer(SValue *result, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartSystemGetLayer(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   Result_SetReal(result, ParticleSystem_GetLayer(Args(argc, args).Int32(0)));
 }
-void F_PartSystemLayer(SValue *result, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartSystemLayer(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   Result_SetReal(result, -1);
   Args a(argc, args);
-  CLayer *layer = LayerArg(Layer_GetTargetRoom(), a, 1);
+  CLayer* layer = LayerArg(Layer_GetTargetRoom(), a, 1);
   const int32_t system = a.Int32(0);
   if (layer != nullptr) ParticleSystem_SetLayer(system, layer->m_id);
 }
 
 // ---- particles
 
-void F_PartParticlesCreate(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartParticlesCreate(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const int32_t number = a.Int32(4), type = a.Int32(3);
   const float y = a.Float(2), x = a.Float(1);
   ParticleSystem_CreateParticles(a.Int32(0), x, y, type, number);
 }
-void F_PartParticlesCreateColour(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartParticlesCreateColour(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const int32_t number = a.Int32(5), colour = a.Int32(4), type = a.Int32(3);
   const float y = a.Float(2), x = a.Float(1);
   ParticleSystem_CreateParticlesColour(a.Int32(0), x, y, type, static_cast<uint32_t>(colour), number);
 }
-void F_PartParticlesCount(SValue *result, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartParticlesCount(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   Result_SetReal(result, ParticleSystem_ParticleCount(Args(argc, args).Int32(0)));
 }
 
 // ---- emitters
 
-void F_PartEmitterCreate(SValue *result, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartEmitterCreate(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   Result_SetReal(result, ParticleEmitter_Create(Args(argc, args).Int32(0)));
 }
 template <void (*Act)(int32_t, int32_t)>
-void F_Emitter(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_Emitter(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const int32_t emitter = a.Int32(1);
   Act(a.Int32(0), emitter);
 }
-void F_PartEmitterExists(SValue *result, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartEmitterExists(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const int32_t emitter = a.Int32(1);
   Result_SetTruth(result, ParticleEmitter_Exists(a.Int32(0), emitter));
 }
-void F_PartEmitterRegion(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_PartEmitterRegion(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const int32_t distribution = a.Int32(7), shape = a.Int32(6);
   const float ymax = a.Float(5), ymin = a.Float(4), xmax = a.Float(3), xmin = a.Float(2);
@@ -214,7 +214,7 @@ void F_PartEmitterRegion(SValue *, CInstance *, CInstance *, int argc, SValue *a
   ParticleEmitter_SetRegion(system, emitter, xmin, xmax, ymin, ymax, shape, distribution);
 }
 template <void (*Act)(int32_t, int32_t, int32_t, int32_t)>
-void F_EmitterTypeNumber(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_EmitterTypeNumber(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const int32_t number = a.Int32(3), type = a.Int32(2), emitter = a.Int32(1), system = a.Int32(0);
   Act(system, emitter, type, number);
@@ -223,14 +223,14 @@ void F_EmitterTypeNumber(SValue *, CInstance *, CInstance *, int argc, SValue *a
 // ---- preset effects
 
 template <bool kBelow>
-void F_EffectCreate(SValue *, CInstance *, CInstance *, int argc, SValue *args) {
+void F_EffectCreate(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Args a(argc, args);
   const int32_t colour = a.Int32(4), size = a.Int32(3);
   const float y = a.Float(2), x = a.Float(1);
   const int32_t kind = a.Int32(0);
   EffectCreate(kBelow, kind, x, y, size, static_cast<uint32_t>(colour));
 }
-void F_EffectClear(SValue *, CInstance *, CInstance *, int, SValue *) { Effect_ClearAll(); }
+void F_EffectClear(SValue*, CInstance*, CInstance*, int, SValue*) { Effect_ClearAll(); }
 
 constexpr uint8_t kFlag = 1;
 

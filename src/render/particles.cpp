@@ -23,9 +23,9 @@
 
 namespace {
 
-SParticleType **s_types = nullptr;
+SParticleType** s_types = nullptr;
 int32_t s_typeCount = 0;
-SParticleSystem **s_systems = nullptr;
+SParticleSystem** s_systems = nullptr;
 int32_t s_systemCount = 0;
 
 // The largest particle array a system may hold (its bytes fit the engine
@@ -52,27 +52,27 @@ uint8_t LowByte(float value) {
 
 // The first empty slot of a table, else a new slot at its end.
 template <class T>
-int32_t TakeSlot(T **&table, int32_t &count) {
+int32_t TakeSlot(T**& table, int32_t& count) {
   for (int32_t i = 0; i < count; ++i)
     if (table[i] == nullptr) return i;
-  table = static_cast<T **>(VD_REALLOC(table, sizeof(T *) * static_cast<uint32_t>(count + 1)));
+  table = static_cast<T**>(VD_REALLOC(table, sizeof(T*) * static_cast<uint32_t>(count + 1)));
   table[count] = nullptr;
   return count++;
 }
 
-SParticleEmitter *EmitterAt(SParticleSystem *s, int32_t emitter) {
+SParticleEmitter* EmitterAt(SParticleSystem* s, int32_t emitter) {
   if (s == nullptr || emitter < 0 || emitter >= s->emitterCount) return nullptr;
   return s->emitters[emitter];
 }
 
-void FreeParticles(SParticleSystem *s) {
+void FreeParticles(SParticleSystem* s) {
   if (s->particles != nullptr) VD_FREE(s->particles);
   s->particles = nullptr;
   s->capacity = 0;
   s->count = 0;
 }
 
-void FreeEmitters(SParticleSystem *s) {
+void FreeEmitters(SParticleSystem* s) {
   for (int32_t i = 0; i < s->emitterCount; ++i)
     if (s->emitters[i] != nullptr) VD_FREE(s->emitters[i]);
   if (s->emitters != nullptr) VD_FREE(s->emitters);
@@ -82,10 +82,10 @@ void FreeEmitters(SParticleSystem *s) {
 
 // The particle array resized to exactly `capacity` entries (within the
 // limit).
-void Resize(SParticleSystem *s, int64_t capacity) {
+void Resize(SParticleSystem* s, int64_t capacity) {
   if (capacity > kMaxParticles) capacity = kMaxParticles;
   if (capacity < s->count) capacity = s->count;
-  s->particles = static_cast<SParticle *>(
+  s->particles = static_cast<SParticle*>(
       VD_REALLOC(s->particles, sizeof(SParticle) * static_cast<uint32_t>(capacity > 0 ? capacity : 1)));
   s->capacity = static_cast<int32_t>(capacity);
 }
@@ -102,15 +102,15 @@ int32_t StepCount(int32_t number) {
 
 bool LayerMode() { return g_LayerFormat; }
 
-void RemoveElement(SParticleSystem *s) {
+void RemoveElement(SParticleSystem* s) {
   if (s->elementId >= 0 && Run_CurrentRoom != nullptr) Layer_RemoveElement(Run_CurrentRoom, s->elementId, true, false);
   s->elementId = -1;
 }
 
 // A new element of the system placed at the depth of the running room, or
 // given back when it cannot be placed.
-void PlaceAtDepth(int32_t index, SParticleSystem *s, int32_t depth) {
-  CLayerParticleElement *e = Layer_NewParticleSystemElement();
+void PlaceAtDepth(int32_t index, SParticleSystem* s, int32_t depth) {
+  CLayerParticleElement* e = Layer_NewParticleSystemElement();
   e->m_systemId = index;
   const int32_t id = Layer_AddElementAtDepth(Run_CurrentRoom, depth, e, true, true);
   if (id < 0) {
@@ -123,8 +123,8 @@ void PlaceAtDepth(int32_t index, SParticleSystem *s, int32_t depth) {
 
 // A new element on the layer of the running room; false (nothing placed)
 // when it cannot be added.
-bool PlaceOnLayer(int32_t index, SParticleSystem *s, CLayer *layer) {
-  CLayerParticleElement *e = Layer_NewParticleSystemElement();
+bool PlaceOnLayer(int32_t index, SParticleSystem* s, CLayer* layer) {
+  CLayerParticleElement* e = Layer_NewParticleSystemElement();
   e->m_systemId = index;
   const int32_t id = Layer_AddElement(Run_CurrentRoom, layer, e, true);
   if (id < 0) {
@@ -135,13 +135,13 @@ bool PlaceOnLayer(int32_t index, SParticleSystem *s, CLayer *layer) {
   return true;
 }
 
-int32_t DepthOf(const SParticleSystem *s) { return TruncInt(s->depth); }
+int32_t DepthOf(const SParticleSystem* s) { return TruncInt(s->depth); }
 
 }  // namespace
 
 // ------------------------------------------------------------------ types
 
-SParticleType *ParticleType_Get(int32_t index) { return index >= 0 && index < s_typeCount ? s_types[index] : nullptr; }
+SParticleType* ParticleType_Get(int32_t index) { return index >= 0 && index < s_typeCount ? s_types[index] : nullptr; }
 
 int32_t ParticleType_Count() { return s_typeCount; }
 
@@ -149,13 +149,13 @@ bool ParticleType_Exists(int32_t index) { return ParticleType_Get(index) != null
 
 int32_t ParticleType_Create() {
   const int32_t index = TakeSlot(s_types, s_typeCount);
-  s_types[index] = static_cast<SParticleType *>(VD_CALLOC(sizeof(SParticleType)));
+  s_types[index] = static_cast<SParticleType*>(VD_CALLOC(sizeof(SParticleType)));
   ParticleType_Clear(index);
   return index;
 }
 
 void ParticleType_Clear(int32_t index) {
-  SParticleType *t = ParticleType_Get(index);
+  SParticleType* t = ParticleType_Get(index);
   if (t == nullptr) return;
   t->sprite = -1;
   t->animate = 1;
@@ -197,7 +197,7 @@ void ParticleType_FreeAll() {
 }
 
 #define TYPE_OR_RETURN(index)                 \
-  SParticleType *t = ParticleType_Get(index); \
+  SParticleType* t = ParticleType_Get(index); \
   if (t == nullptr) return
 
 void ParticleType_SetShape(int32_t index, int32_t shape) {
@@ -325,7 +325,7 @@ float Particle_RandomInRange(float min, float max, int32_t distribution) {
   return min + static_cast<float>(Random_Real(1.0)) * d;
 }
 
-void Particle_VectorToDirectionSpeed(float vx, float vy, float *direction, float *speed) {
+void Particle_VectorToDirectionSpeed(float vx, float vy, float* direction, float* speed) {
   if (vx != 0.0f) {
     const float a = std::atan2(vy, vx) * 180.0f / kPi;
     *direction = a > 0.0f ? 360.0f - a : -a;
@@ -342,8 +342,8 @@ namespace {
 
 // Colour of a particle: at birth (or without a life) the mode's first
 // colour or a draw; later the blends of modes 1 and 2 over the life.
-void ComputeColour(SParticle *p, const SParticleType *t) {
-  const int32_t *w = t->colours;
+void ComputeColour(SParticle* p, const SParticleType* t) {
+  const int32_t* w = t->colours;
   if (p->age < 1 || p->life < 1) {
     switch (t->colourMode) {
       case PT_COLOUR_RGB:
@@ -384,7 +384,7 @@ void ComputeColour(SParticle *p, const SParticleType *t) {
   }
 }
 
-void InitParticle(SParticle *p, float x, float y, int32_t typeIndex, const SParticleType *t) {
+void InitParticle(SParticle* p, float x, float y, int32_t typeIndex, const SParticleType* t) {
   p->alive = 1;
   p->type = typeIndex;
   p->x = p->xprevious = x;
@@ -407,13 +407,13 @@ float Fold(float v) { return v > 2.0f ? 4.0f - v : v; }
 
 // Ages every particle (also those made during the loop), makes the death
 // and step particles, and packs the live ones to the front.
-void AgeAndSpawn(int32_t index, SParticleSystem *s) {
+void AgeAndSpawn(int32_t index, SParticleSystem* s) {
   for (int32_t i = 0; i <= s->count - 1; ++i) {
-    SParticle *p = &s->particles[i];
+    SParticle* p = &s->particles[i];
     p->age += 1;
     const int32_t typeIndex = p->type;
     const float x = p->x, y = p->y;
-    const SParticleType *t = ParticleType_Get(typeIndex);
+    const SParticleType* t = ParticleType_Get(typeIndex);
     if (p->age >= p->life) {
       p->alive = 0;
       if (t != nullptr) {
@@ -443,10 +443,10 @@ void AgeAndSpawn(int32_t index, SParticleSystem *s) {
   s->count = kept;
 }
 
-void UpdateMotion(SParticleSystem *s) {
+void UpdateMotion(SParticleSystem* s) {
   for (int32_t i = 0; i < s->count; ++i) {
-    SParticle *p = &s->particles[i];
-    const SParticleType *t = ParticleType_Get(p->type);
+    SParticle* p = &s->particles[i];
+    const SParticleType* t = ParticleType_Get(p->type);
     if (t == nullptr) continue;
     p->xprevious = p->x;
     p->yprevious = p->y;
@@ -469,10 +469,10 @@ void UpdateMotion(SParticleSystem *s) {
   }
 }
 
-void UpdateAppearance(SParticleSystem *s) {
+void UpdateAppearance(SParticleSystem* s) {
   for (int32_t i = 0; i < s->count; ++i) {
-    SParticle *p = &s->particles[i];
-    const SParticleType *t = ParticleType_Get(p->type);
+    SParticle* p = &s->particles[i];
+    const SParticleType* t = ParticleType_Get(p->type);
     if (t == nullptr) continue;
     p->size += t->sizeIncrement;
     if (p->size < 0.0f) p->size = 0.0f;
@@ -490,7 +490,7 @@ void UpdateAppearance(SParticleSystem *s) {
 
 // ---------------------------------------------------------------- systems
 
-SParticleSystem *ParticleSystem_Get(int32_t index) {
+SParticleSystem* ParticleSystem_Get(int32_t index) {
   return index >= 0 && index < s_systemCount ? s_systems[index] : nullptr;
 }
 
@@ -499,17 +499,17 @@ int32_t ParticleSystem_Count() { return s_systemCount; }
 bool ParticleSystem_Exists(int32_t index) { return ParticleSystem_Get(index) != nullptr; }
 
 int32_t ParticleSystem_Create(int32_t layerId, bool persistent) {
-  CLayer *layer = nullptr;
+  CLayer* layer = nullptr;
   bool onLayer = false;
   if (LayerMode() && layerId != -1) {
-    CRoom *room = Layer_GetTargetRoom();
+    CRoom* room = Layer_GetTargetRoom();
     if (room == nullptr) return -1;
     layer = Layer_GetFromID(room, layerId);
     if (layer == nullptr) return -1;
     onLayer = room == Run_CurrentRoom;
   }
   const int32_t index = TakeSlot(s_systems, s_systemCount);
-  auto *s = static_cast<SParticleSystem *>(VD_CALLOC(sizeof(SParticleSystem)));
+  auto* s = static_cast<SParticleSystem*>(VD_CALLOC(sizeof(SParticleSystem)));
   s_systems[index] = s;
   s->elementId = -1;
   s->layerId = -1;
@@ -532,7 +532,7 @@ int32_t ParticleSystem_Create(int32_t layerId, bool persistent) {
 }
 
 void ParticleSystem_Clear(int32_t index) {
-  SParticleSystem *s = ParticleSystem_Get(index);
+  SParticleSystem* s = ParticleSystem_Get(index);
   if (s == nullptr) return;
   FreeParticles(s);
   FreeEmitters(s);
@@ -549,7 +549,7 @@ void ParticleSystem_Clear(int32_t index) {
 }
 
 void ParticleSystem_Destroy(int32_t index) {
-  SParticleSystem *s = ParticleSystem_Get(index);
+  SParticleSystem* s = ParticleSystem_Get(index);
   if (s == nullptr) return;
   ParticleSystem_Clear(index);
   VD_FREE(s);
@@ -564,11 +564,11 @@ void ParticleSystem_DestroyAll() {
 }
 
 void ParticleSystem_SetDrawOrder(int32_t index, bool oldToNew) {
-  if (SParticleSystem *s = ParticleSystem_Get(index)) s->oldToNew = oldToNew;
+  if (SParticleSystem* s = ParticleSystem_Get(index)) s->oldToNew = oldToNew;
 }
 
 void ParticleSystem_SetDepth(int32_t index, float depth) {
-  SParticleSystem *s = ParticleSystem_Get(index);
+  SParticleSystem* s = ParticleSystem_Get(index);
   if (s == nullptr) return;
   s->depth = depth;
   if (!LayerMode()) return;
@@ -578,44 +578,44 @@ void ParticleSystem_SetDepth(int32_t index, float depth) {
 }
 
 void ParticleSystem_SetPosition(int32_t index, float x, float y) {
-  if (SParticleSystem *s = ParticleSystem_Get(index)) {
+  if (SParticleSystem* s = ParticleSystem_Get(index)) {
     s->x = x;
     s->y = y;
   }
 }
 
 void ParticleSystem_SetAutoUpdate(int32_t index, bool on) {
-  if (SParticleSystem *s = ParticleSystem_Get(index)) s->autoUpdate = on;
+  if (SParticleSystem* s = ParticleSystem_Get(index)) s->autoUpdate = on;
 }
 
 void ParticleSystem_SetAutoDraw(int32_t index, bool on) {
-  if (SParticleSystem *s = ParticleSystem_Get(index)) s->autoDraw = on;
+  if (SParticleSystem* s = ParticleSystem_Get(index)) s->autoDraw = on;
 }
 
 void ParticleSystem_SetLayer(int32_t index, int32_t layerId) {
-  SParticleSystem *s = ParticleSystem_Get(index);
+  SParticleSystem* s = ParticleSystem_Get(index);
   if (s == nullptr || !LayerMode()) return;
   RemoveElement(s);
   s->layerId = layerId;
-  CRoom *room = Layer_GetTargetRoom();
+  CRoom* room = Layer_GetTargetRoom();
   if (room == nullptr) return;
-  CLayer *layer = Layer_GetFromID(room, layerId);
+  CLayer* layer = Layer_GetFromID(room, layerId);
   if (layer != nullptr && room == Run_CurrentRoom && PlaceOnLayer(index, s, layer)) return;
   PlaceAtDepth(index, s, DepthOf(s));
 }
 
 int32_t ParticleSystem_GetLayer(int32_t index) {
-  const SParticleSystem *s = ParticleSystem_Get(index);
+  const SParticleSystem* s = ParticleSystem_Get(index);
   return s != nullptr ? s->layerId : -1;
 }
 
 void ParticleSystem_CreateParticles(int32_t system, float x, float y, int32_t type, int32_t number) {
-  SParticleSystem *s = ParticleSystem_Get(system);
+  SParticleSystem* s = ParticleSystem_Get(system);
   if (s == nullptr) {
     g_DebugConsole->Output("part_particles_create :: particle system does not exist!\n");
     return;
   }
-  const SParticleType *t = ParticleType_Get(type);
+  const SParticleType* t = ParticleType_Get(type);
   if (t == nullptr) {
     g_DebugConsole->Output("part_particles_create :: particle type does not exist!\n");
     return;
@@ -625,7 +625,7 @@ void ParticleSystem_CreateParticles(int32_t system, float x, float y, int32_t ty
       if (s->count >= kMaxParticles) return;
       Resize(s, static_cast<int64_t>(s->count) + 100);
     }
-    SParticle *p = &s->particles[s->count++];
+    SParticle* p = &s->particles[s->count++];
     std::memset(p, 0, sizeof *p);
     InitParticle(p, x, y, type, t);
   }
@@ -633,7 +633,7 @@ void ParticleSystem_CreateParticles(int32_t system, float x, float y, int32_t ty
 
 void ParticleSystem_CreateParticlesColour(int32_t system, float x, float y, int32_t type, uint32_t colour,
                                           int32_t number) {
-  SParticleSystem *s = ParticleSystem_Get(system);
+  SParticleSystem* s = ParticleSystem_Get(system);
   const int32_t before = s != nullptr ? s->count : 0;
   ParticleSystem_CreateParticles(system, x, y, type, number);
   if (s == nullptr) return;
@@ -641,22 +641,22 @@ void ParticleSystem_CreateParticlesColour(int32_t system, float x, float y, int3
 }
 
 void ParticleSystem_ClearParticles(int32_t system) {
-  if (SParticleSystem *s = ParticleSystem_Get(system)) FreeParticles(s);
+  if (SParticleSystem* s = ParticleSystem_Get(system)) FreeParticles(s);
 }
 
 int32_t ParticleSystem_ParticleCount(int32_t system) {
-  const SParticleSystem *s = ParticleSystem_Get(system);
+  const SParticleSystem* s = ParticleSystem_Get(system);
   return s != nullptr ? s->count : 0;
 }
 
 void ParticleSystem_Update(int32_t index) {
-  SParticleSystem *s = ParticleSystem_Get(index);
+  SParticleSystem* s = ParticleSystem_Get(index);
   if (s == nullptr) return;
   AgeAndSpawn(index, s);
   UpdateMotion(s);
   UpdateAppearance(s);
   for (int32_t e = 0; e < s->emitterCount; ++e) {
-    const SParticleEmitter *emitter = s->emitters[e];
+    const SParticleEmitter* emitter = s->emitters[e];
     if (emitter == nullptr || emitter->exists == 0 || emitter->number == 0) continue;
     ParticleEmitter_Burst(index, e, emitter->type, emitter->number);
   }
@@ -664,20 +664,20 @@ void ParticleSystem_Update(int32_t index) {
 
 void ParticleSystem_UpdateAll() {
   for (int32_t i = 0; i < s_systemCount; ++i) {
-    const SParticleSystem *s = s_systems[i];
+    const SParticleSystem* s = s_systems[i];
     if (s != nullptr && s->autoUpdate != 0) ParticleSystem_Update(i);
   }
 }
 
 void ParticleSystem_DrawIfAuto(int32_t index) {
-  const SParticleSystem *s = ParticleSystem_Get(index);
+  const SParticleSystem* s = ParticleSystem_Get(index);
   if (s != nullptr && s->autoDraw != 0) ParticleSystem_Draw(index);
 }
 
 float ParticleSystem_MaxAutoDrawDepth() {
   float best = -1e9f;
   for (int32_t i = 0; i < s_systemCount; ++i) {
-    const SParticleSystem *s = s_systems[i];
+    const SParticleSystem* s = s_systems[i];
     if (s != nullptr && s->autoDraw != 0 && s->depth > best) best = s->depth;
   }
   return best;
@@ -686,7 +686,7 @@ float ParticleSystem_MaxAutoDrawDepth() {
 float ParticleSystem_MaxAutoDrawDepthBelow(float depth) {
   float best = -1e9f;
   for (int32_t i = 0; i < s_systemCount; ++i) {
-    const SParticleSystem *s = s_systems[i];
+    const SParticleSystem* s = s_systems[i];
     if (s != nullptr && s->autoDraw != 0 && s->depth < depth && s->depth > best) best = s->depth;
   }
   return best;
@@ -694,7 +694,7 @@ float ParticleSystem_MaxAutoDrawDepthBelow(float depth) {
 
 void ParticleSystem_DrawAtDepth(float depth) {
   for (int32_t i = 0; i < s_systemCount; ++i) {
-    const SParticleSystem *s = s_systems[i];
+    const SParticleSystem* s = s_systems[i];
     if (s != nullptr && s->autoDraw != 0 && std::fabs(s->depth - depth) < 0.01f) ParticleSystem_Draw(i);
   }
 }
@@ -702,9 +702,9 @@ void ParticleSystem_DrawAtDepth(float depth) {
 void ParticleSystem_DetachAllFromLayers() {
   if (!LayerMode()) return;
   for (int32_t i = 0; i < s_systemCount; ++i)
-    if (SParticleSystem *s = s_systems[i]) RemoveElement(s);
+    if (SParticleSystem* s = s_systems[i]) RemoveElement(s);
   for (int32_t i = 0; i < s_systemCount; ++i) {
-    const SParticleSystem *s = s_systems[i];
+    const SParticleSystem* s = s_systems[i];
     if (s != nullptr && s->temporary != 0) ParticleSystem_Destroy(i);
   }
 }
@@ -712,9 +712,9 @@ void ParticleSystem_DetachAllFromLayers() {
 void ParticleSystem_AttachAllToLayers() {
   if (!LayerMode()) return;
   for (int32_t i = 0; i < s_systemCount; ++i) {
-    SParticleSystem *s = s_systems[i];
+    SParticleSystem* s = s_systems[i];
     if (s == nullptr || s->elementId >= 0) continue;
-    CLayer *layer =
+    CLayer* layer =
         s->layerId != -1 && Run_CurrentRoom != nullptr ? Layer_GetFromID(Run_CurrentRoom, s->layerId) : nullptr;
     if (layer != nullptr && PlaceOnLayer(i, s, layer)) continue;
     PlaceAtDepth(i, s, DepthOf(s));
@@ -724,39 +724,39 @@ void ParticleSystem_AttachAllToLayers() {
 // --------------------------------------------------------------- emitters
 
 int32_t ParticleEmitter_Create(int32_t system) {
-  SParticleSystem *s = ParticleSystem_Get(system);
+  SParticleSystem* s = ParticleSystem_Get(system);
   if (s == nullptr) return -1;
   int32_t slot = -1;
   for (int32_t i = 0; i < s->emitterCount && slot < 0; ++i)
     if (s->emitters[i] != nullptr && s->emitters[i]->exists == 0) slot = i;
   if (slot < 0) {
-    s->emitters = static_cast<SParticleEmitter **>(
-        VD_REALLOC(s->emitters, sizeof(SParticleEmitter *) * static_cast<uint32_t>(s->emitterCount + 1)));
+    s->emitters = static_cast<SParticleEmitter**>(
+        VD_REALLOC(s->emitters, sizeof(SParticleEmitter*) * static_cast<uint32_t>(s->emitterCount + 1)));
     slot = s->emitterCount++;
   } else {
     VD_FREE(s->emitters[slot]);
   }
-  s->emitters[slot] = static_cast<SParticleEmitter *>(VD_CALLOC(sizeof(SParticleEmitter)));
+  s->emitters[slot] = static_cast<SParticleEmitter*>(VD_CALLOC(sizeof(SParticleEmitter)));
   s->emitters[slot]->exists = 1;
   ParticleEmitter_Clear(system, slot);
   return slot;
 }
 
 void ParticleEmitter_Destroy(int32_t system, int32_t emitter) {
-  if (SParticleEmitter *e = EmitterAt(ParticleSystem_Get(system), emitter)) e->exists = 0;
+  if (SParticleEmitter* e = EmitterAt(ParticleSystem_Get(system), emitter)) e->exists = 0;
 }
 
 void ParticleEmitter_DestroyAll(int32_t system) {
-  if (SParticleSystem *s = ParticleSystem_Get(system)) FreeEmitters(s);
+  if (SParticleSystem* s = ParticleSystem_Get(system)) FreeEmitters(s);
 }
 
 bool ParticleEmitter_Exists(int32_t system, int32_t emitter) {
-  const SParticleEmitter *e = EmitterAt(ParticleSystem_Get(system), emitter);
+  const SParticleEmitter* e = EmitterAt(ParticleSystem_Get(system), emitter);
   return e != nullptr && e->exists != 0;
 }
 
 void ParticleEmitter_Clear(int32_t system, int32_t emitter) {
-  SParticleEmitter *e = EmitterAt(ParticleSystem_Get(system), emitter);
+  SParticleEmitter* e = EmitterAt(ParticleSystem_Get(system), emitter);
   if (e == nullptr) return;
   e->xmin = e->xmax = e->ymin = e->ymax = 0.0f;
   e->shape = 0;
@@ -767,7 +767,7 @@ void ParticleEmitter_Clear(int32_t system, int32_t emitter) {
 
 void ParticleEmitter_SetRegion(int32_t system, int32_t emitter, float xmin, float xmax, float ymin, float ymax,
                                int32_t shape, int32_t distribution) {
-  SParticleEmitter *e = EmitterAt(ParticleSystem_Get(system), emitter);
+  SParticleEmitter* e = EmitterAt(ParticleSystem_Get(system), emitter);
   if (e == nullptr) return;
   e->xmin = xmin;
   e->xmax = xmax;
@@ -778,12 +778,12 @@ void ParticleEmitter_SetRegion(int32_t system, int32_t emitter, float xmin, floa
 }
 
 void ParticleEmitter_SetStream(int32_t system, int32_t emitter, int32_t type, int32_t number) {
-  SParticleSystem *s = ParticleSystem_Get(system);
+  SParticleSystem* s = ParticleSystem_Get(system);
   if (s == nullptr) {
     g_DebugConsole->Output("part_emitter_stream :: particle system does not exist!\n");
     return;
   }
-  SParticleEmitter *e = EmitterAt(s, emitter);
+  SParticleEmitter* e = EmitterAt(s, emitter);
   if (e == nullptr) {
     g_DebugConsole->Output("part_emitter_stream :: specified emitter does not exist\n");
     return;
@@ -793,8 +793,8 @@ void ParticleEmitter_SetStream(int32_t system, int32_t emitter, int32_t type, in
 }
 
 void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_t number) {
-  SParticleSystem *s = ParticleSystem_Get(system);
-  const SParticleEmitter *e = EmitterAt(s, emitter);
+  SParticleSystem* s = ParticleSystem_Get(system);
+  const SParticleEmitter* e = EmitterAt(s, emitter);
   if (e == nullptr || e->exists == 0) return;
   if (number < 0) {
     if (Random_IntBelow(number) != 0) return;
@@ -838,15 +838,15 @@ void Particle_ResetAll() {
 }
 
 void Particle_Install() {
-  constexpr const char *kOwner = "particles";
+  constexpr const char* kOwner = "particles";
   g_GameStepServices.Particles_Update = &ParticleSystem_UpdateAll;
   SERVICES_DECLARE_RANGE("game step", kOwner, g_GameStepServices, Particles_Update, Particles_Update);
-  SDrawPassServices &d = g_DrawPassServices;
+  SDrawPassServices& d = g_DrawPassServices;
   d.ParticleSystem_MaxAutoDrawDepth = &ParticleSystem_MaxAutoDrawDepth;
   d.ParticleSystem_MaxAutoDrawDepthBelow = &ParticleSystem_MaxAutoDrawDepthBelow;
   d.ParticleSystem_DrawAtDepth = &ParticleSystem_DrawAtDepth;
   SERVICES_DECLARE_RANGE("draw pass", kOwner, d, ParticleSystem_MaxAutoDrawDepth, ParticleSystem_DrawAtDepth);
-  SRoomServices &r = g_RoomServices;
+  SRoomServices& r = g_RoomServices;
   r.Effect_ClearAll = &Effect_ClearAll;
   r.ParticleSystem_AttachAllToLayers = &ParticleSystem_AttachAllToLayers;
   r.ParticleSystem_DetachAllFromLayers = &ParticleSystem_DetachAllFromLayers;

@@ -113,10 +113,10 @@ struct SParticleEmitter {
 struct SParticleSystem {
   // The live particles are entries 0..count-1, oldest first.
   int32_t capacity;
-  SParticle *particles;
+  SParticle* particles;
   int32_t count;
   int32_t emitterCount;
-  SParticleEmitter **emitters;
+  SParticleEmitter** emitters;
   uint8_t oldToNew;
   float depth;
   float x, y;
@@ -137,8 +137,8 @@ void Particle_CreateShapeTextures();
 // Everything freed, the shape textures too.
 void Particle_Shutdown();
 // The shape's embedded image and generated texture (null when none).
-const STexturePageEntry *Particle_ShapePageEntry(int32_t shape);
-SDeviceTexture *Particle_ShapeTexture(int32_t shape);
+const STexturePageEntry* Particle_ShapePageEntry(int32_t shape);
+SDeviceTexture* Particle_ShapeTexture(int32_t shape);
 
 // ---- types
 int32_t ParticleType_Create();
@@ -150,7 +150,7 @@ void ParticleType_Clear(int32_t index);
 // are gone.
 void ParticleType_FreeAll();
 // The record, null for an index out of range or an empty slot.
-SParticleType *ParticleType_Get(int32_t index);
+SParticleType* ParticleType_Get(int32_t index);
 int32_t ParticleType_Count();
 
 void ParticleType_SetShape(int32_t index, int32_t shape);
@@ -189,7 +189,7 @@ bool ParticleSystem_Exists(int32_t index);
 // Particles and emitters freed, the settings to their defaults; in the
 // layer format also off the layers until the next room start.
 void ParticleSystem_Clear(int32_t index);
-SParticleSystem *ParticleSystem_Get(int32_t index);
+SParticleSystem* ParticleSystem_Get(int32_t index);
 int32_t ParticleSystem_Count();
 
 void ParticleSystem_SetDrawOrder(int32_t index, bool oldToNew);
@@ -241,7 +241,7 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
 float Particle_RandomInRange(float min, float max, int32_t distribution);
 // The direction (0..360) and speed of a motion vector; a vector with x 0
 // and y 0 keeps the direction.
-void Particle_VectorToDirectionSpeed(float vx, float vy, float *direction, float *speed);
+void Particle_VectorToDirectionSpeed(float vx, float vy, float* direction, float* speed);
 
 // Fills the game step's particle stage, the draw pass's particle depths,
 // the rooms' effect and layer entries, the start-up's particle textures,
