@@ -4,6 +4,7 @@
 #include "builtins/builtin_variables.h"
 #include "builtins/date_functions.h"
 #include "builtins/event_names.h"
+#include "builtins/graphic_functions.h"
 #include "builtins/layer_functions.h"
 #include "builtins/resource_functions.h"
 #include "core/builtin_families.h"
@@ -12,10 +13,27 @@
 #include "run/runner.h"
 #include "run/runner_error.h"
 
+void Game_InitFunctions() {
+  // The motion, motion-planning and collision rows register here.
+  Instance_AddFunctions();
+  Room_AddFunctions();
+}
+
 void Math_InitFunctions() {
   Math_AddFunctions();
   Array_AddFunctions();
   String_AddFunctions();
+}
+
+void Graphic_InitFunctions() {
+  Graphic_AddDrawFunctions();
+  Graphic_AddTextFunctions();
+  // The shape, primitive and clear rows, the surface rows and the display
+  // and window rows register here.
+  Graphic_AddColourFunctions();
+  Graphic_AddTextureFunctions();
+  Tile_AddFunctions();
+  // The skeleton rows register here.
 }
 
 void Misc_InitFunctions() {
@@ -23,12 +41,13 @@ void Misc_InitFunctions() {
   // The extension-call rows register here.
   Misc_AddDebugFunctions();
   Misc_AddDateFunctions();
-  // game_set_speed and game_get_speed register here.
+  Misc_AddGameSpeedFunctions();
 }
 
 void Tavrin_InitFunctions() {
-  // The maker library's rows, then the stubs of other platforms' built-ins,
-  // register here.
+  // The maker library's rows register here, then the stubs of other
+  // platforms' built-ins.
+  Platform_AddStoreRuntimeStubs();
   Function_Layer_Init();
 }
 
@@ -46,9 +65,15 @@ void Resource_InitFunctions() {
 }
 
 void Builtins_Init() {
+  Function_AddFamily("Game..", &Game_InitFunctions);
   Function_AddFamily("Math..", &Math_InitFunctions);
+  Function_AddFamily("Graphic..", &Graphic_InitFunctions);
   Function_AddFamily("Resource..", &Resource_InitFunctions);
   Function_AddFamily("Misc..", &Misc_InitFunctions);
+  // After the shader and vertex-format rows and the store service's rows,
+  // which register under the same label from their own start-up routines
+  // before this one.
+  Function_AddFamily("Shaders..", &Push_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
   g_RunnerStartupServices.Variable_BuiltIn_Init = &Variable_BuiltIn_Init;
   SERVICES_DECLARE_RANGE("start-up", "built-ins", g_RunnerStartupServices, Variable_BuiltIn_Init, Variable_BuiltIn_Init);

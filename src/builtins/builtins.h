@@ -17,6 +17,12 @@
 // (Sprite_RefreshInstanceBBoxes).
 void Builtins_Init();
 
+// "Game..": [the motion, motion-planning and collision rows], the instance
+// rows, then the room and game rows.
+void Game_InitFunctions();
+void Instance_AddFunctions();
+void Room_AddFunctions();
+
 // "Math..": the maths and random rows, then the array, type and conversion
 // rows, then the string rows.
 void Math_InitFunctions();
@@ -24,16 +30,32 @@ void Math_AddFunctions();
 void Array_AddFunctions();
 void String_AddFunctions();
 
+// "Graphic..": the drawing and text rows, [the shape, surface and display
+// rows], the colour and texture rows (builtins/graphic_functions.h), then
+// the legacy tile rows [and the skeleton rows].
+void Graphic_InitFunctions();
+void Tile_AddFunctions();
+
 // "Misc..": the event rows, [the extension-call rows], the window, debug,
 // priority, title, alarm, variable and clipboard rows, the date rows
-// (builtins/date_functions.h), [the game-speed rows].
+// (builtins/date_functions.h), the game-speed rows.
 void Misc_InitFunctions();
 void Misc_AddEventFunctions();
 void Misc_AddDebugFunctions();
+void Misc_AddGameSpeedFunctions();
 
-// "Tavrin..": [the maker library's rows, the stubs of other platforms'
-// built-ins], then last of all families the layer rows (Function_Layer_Init).
+// "Tavrin..": [the maker library's rows], the stubs of a store platform's
+// runtime (Platform_AddStoreRuntimeStubs: 33 win8_* rows, each 0 and
+// "Windows8 functionality not supported\n" on the runner log), then last of
+// all families the layer rows (Function_Layer_Init).
 void Tavrin_InitFunctions();
+void Platform_AddStoreRuntimeStubs();
+
+// Under "Shaders..", after that label's other registrars: the four local
+// push notification rows, after "InitPushFunctions..." on the start-up log
+// (push_local_notification 0 with a line on the runner log, the look-ups
+// and the cancel -1).
+void Push_InitFunctions();
 
 // "Resource..": sprites, backgrounds, legacy sounds, fonts, paths, scripts,
 // timelines, objects, rooms and the asset look-up (builtins/

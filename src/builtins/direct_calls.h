@@ -1,4 +1,5 @@
-// The direct-call forms of the maths, string and debug built-ins: engine
+// The direct-call forms of the instance, room, game, maths, string and debug
+// built-ins: engine
 // functions that compiled game code calls with native arguments instead of
 // going through Function_CallByIndex. Each gives what its registered
 // built-in gives (the built-in calls the same code); differences are noted.
@@ -8,7 +9,26 @@
 
 #include <cstdint>
 
+class CInstance;
 struct SValue;
+
+// instance_exists and instance_number of a target (-1 self, -2 other, -3
+// all, an object with its descendants, an id); marked and deactivated
+// instances do not count.
+bool Direct_InstanceExists(CInstance* self, CInstance* other, int32_t target);
+int32_t Direct_InstanceNumber(CInstance* self, CInstance* other, int32_t target);
+// instance_create: always the new id (never an object reference), -1 for an
+// object that does not exist.
+int32_t Direct_InstanceCreate(float x, float y, int32_t object);
+// instance_destroy with argc values (target, destroy event), converted with
+// Value_ToInt32 and Value_ToBool; none: self with its destroy event.
+void Direct_InstanceDestroy(CInstance* self, CInstance* other, int32_t argc, SValue** args);
+void Direct_InstanceChange(CInstance* self, int32_t object, bool perform);
+// room_goto_next, game_end (the runner also ends the game with it),
+// game_restart.
+void Direct_RoomGotoNext();
+void Direct_GameEnd();
+void Direct_GameRestart();
 
 // random, random_range.
 double Direct_Random(double n);

@@ -101,6 +101,14 @@ struct SDataStructureServices {
   // two values that the structures' searches and array_equals use, 0 when
   // they count as equal. Null: never equal (1).
   int32_t (*Value_Compare)(const SValue* first, const SValue* second, double tolerance);
+
+  // DsMap_Destroy: under "DsMutex", the map at the index destroyed and its
+  // slot freed; nothing for an index that names no map. Any thread. Null:
+  // nothing.
+  void (*DsMap_Destroy)(int32_t index);
+  // Buffer_Free: the buffer at the index destroyed; nothing for an index
+  // that names none. Main thread. Null: nothing.
+  void (*Buffer_Free)(int32_t index);
 };
 extern SDataStructureServices g_DataStructureServices;
 

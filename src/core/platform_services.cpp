@@ -1,11 +1,14 @@
 #include "core/platform_services.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "core/console.h"
+#include "core/digest.h"
 #include "core/memory_manager.h"
 #include "core/utf8.h"
+#include "core/value.h"
 #include "platform/os.h"
 
 
@@ -63,3 +66,20 @@ char* Common_StringDuplicate(const char16_t* text) {
 }
 
 bool Platform_ReturnFalse() { return false; }
+
+char* Win32_GetMachineGuid(const char* salt) {
+  char id[33];
+  if (!os::MachineId(id, sizeof id)) return String_Duplicate("NOT SUPPORTED");
+  // The salt, a zero byte, then the identifier.
+  Sha1Context context;
+  Sha1Init(&context);
+  if (salt != nullptr) Sha1Update(&context, salt, std::strlen(salt));
+  Sha1Update(&context, "", 1);
+  Sha1Update(&context, id, 32);
+  Sha1Final(&context);
+  const uint32_t* w = context.state;
+  char guid[40];
+  std::snprintf(guid, sizeof guid, "%08x-%04x-%04x-%04x-%04x%08x", w[0], w[1] >> 16, w[1] & 0xFFFFu, w[2] >> 16,
+                w[2] & 0xFFFFu, w[3]);
+  return String_Duplicate(guid);
+}

@@ -17,3 +17,12 @@ char* Common_StringDuplicate(const char16_t* text);
 
 // Answers false: no extra per-platform step is needed.
 bool Platform_ReturnFalse();
+
+// The machine's identifier as one game sees it: the system's machine
+// identifier hashed (SHA-1) together with the salt (the game's name), so
+// that games cannot match their players with each other or with the system
+// identifier itself, written as a GUID of lower-case hexadecimal digits
+// "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx"; the text "NOT SUPPORTED" when the
+// system has no identifier. A new MemoryManager text the caller frees; the
+// same on every run of the same game on the same machine.
+char* Win32_GetMachineGuid(const char* salt);

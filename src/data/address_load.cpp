@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/async_request.h"
 #include "core/console.h"
 
 namespace {
@@ -29,7 +30,7 @@ void AddressLoad_Start(const char* caller, const char* url, HttpResultHandler re
   SHttpRequest refused{url, 0, nullptr, 0};
   int32_t map = -1;
   const int32_t event = result(&refused, requestData, &map);
-  if (g_NetServices.Async_PostEvent != nullptr && map >= 0) g_NetServices.Async_PostEvent(event, map);
+  if (map >= 0) Async_PostEvent(map, event);
   cleanup(requestData);
 }
 

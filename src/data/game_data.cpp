@@ -176,11 +176,10 @@ Registry& Handlers() {
       AddHandler(r, tag, {});
     }
     // Known chunks of subsystems that register their readers when they are
-    // built (extensions, sounds, audio groups, shaders, audio data, embedded
-    // images): until then each is passed over, never an unknown chunk that
-    // fails the start-up.
-    for (uint32_t tag : {ChunkTag("EXTN"), ChunkTag("SOND"), ChunkTag("AGRP"), ChunkTag("SHDR"), ChunkTag("AUDO"),
-                         ChunkTag("EMBI")}) {
+    // built (extensions, sounds, audio groups, audio data, embedded images):
+    // until then each is passed over, never an unknown chunk that fails the
+    // start-up.
+    for (uint32_t tag : {ChunkTag("EXTN"), ChunkTag("SOND"), ChunkTag("AGRP"), ChunkTag("AUDO"), ChunkTag("EMBI")}) {
       AddHandler(r, tag, {});
     }
     return r;

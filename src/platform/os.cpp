@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -133,6 +135,22 @@ bool SetProcessPriority(int32_t priorityClass, int32_t threadPriority) {
 const char* GetEnvironmentVariable(const char* name) {
   if (name == nullptr) return nullptr;
   return std::getenv(name);
+}
+
+bool ReadMachineId(const char* path, char (&out)[33]) {
+  out[0] = '\0';
+  FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  if (file == nullptr) return false;
+  char line[40];
+  const size_t n = std::fread(line, 1, sizeof line, file);
+  std::fclose(file);
+  // 32 digits, then the end of the file or of the line.
+  if (n < 32 || (n > 32 && line[32] != '\n' && line[32] != '\r')) return false;
+  for (int i = 0; i < 32; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(line[i]))) return false;
+  for (int i = 0; i < 32; ++i) out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
+  out[32] = '\0';
+  return true;
 }
 
 }  // namespace os

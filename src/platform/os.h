@@ -66,6 +66,12 @@ bool SetProcessPriority(int32_t priorityClass, int32_t threadPriority);
 // The pointer stays valid until the environment changes.
 const char* GetEnvironmentVariable(const char* name);
 
+// The system's machine identifier: the first line of the file (the system's
+// is "/etc/machine-id"), which must be 32 hexadecimal digits, into out in
+// lower case with a terminating zero. False, out "", when the file cannot be
+// read or holds anything else.
+bool ReadMachineId(const char* path, char (&out)[33]);
+
 // Writes a whole file at `relative` below `folder` and never follows a link
 // below the folder: the folder itself is taken as it is (made when missing),
 // each folder of `relative` after it is opened from the one before without
@@ -101,5 +107,12 @@ void LibraryClose(void* library);
 // the first whose name equals it ignoring ASCII case (in the folder's
 // listing order); false when there is none.
 bool FindFileInFolder(const char* folder, const char* name, std::string* found);
+
+// The machine's identifier: that of the system's machine-id file
+// (/etc/machine-id, else /var/lib/dbus/machine-id) as ReadMachineId reads
+// it. It is the same for every program on the machine, so callers that send
+// or keep anything derived from it salt it for their own use first. False
+// when neither file gives one or it does not fit the capacity (with its zero).
+bool MachineId(char* out, size_t capacity);
 
 }  // namespace os

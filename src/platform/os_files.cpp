@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -238,6 +240,16 @@ bool RemoveFileBelow(const char* folder, const char* relative) {
   std::string name;
   Descriptor dir(OpenParentFolder(folder, relative, false, &name));
   return dir.get() >= 0 && unlinkat(dir.get(), name.c_str(), 0) == 0;
+}
+
+bool MachineId(char* out, size_t capacity) {
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    char id[33];
+    if (!ReadMachineId(path, id) || capacity <= 32) continue;
+    std::memcpy(out, id, 33);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace os

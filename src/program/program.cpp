@@ -2,10 +2,12 @@
 
 #include "builtins/builtins.h"
 #include "net/extension.h"
+#include "net/net.h"
 #include "render/renderer.h"
 
 void Program_InstallSubsystems() {
   Render_Install();
   Builtins_Init();
   Extension_Init();
+  Net_Install();
 }

@@ -693,6 +693,7 @@ void Graphics_Shutdown() {
   if (h.Surface_FreeAll != nullptr) h.Surface_FreeAll();
   Graphics_FreeVertexBuffers();
   if (h.VertexBuffers_FreeAll != nullptr) h.VertexBuffers_FreeAll();
+  if (h.Shaders_ReleaseNative != nullptr) h.Shaders_ReleaseNative();
   if (h.Texture_Shutdown != nullptr) h.Texture_Shutdown();
   Graphics_ReleaseDevice();
   // A later pass (a restart into another game) starts the display afresh,

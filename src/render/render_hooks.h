@@ -67,6 +67,9 @@ struct SRendererHooks {
   // Hands the current shader the matrix store (view, projection, world,
   // world x view, world x view x projection).
   void (*Shader_SetMatrices)(const float store[5][16]) = nullptr;
+  // Shut-down: every shader's device program released before the device
+  // goes.
+  void (*Shaders_ReleaseNative)() = nullptr;
 
   // ---- vertex formats
   // The stride and layout of a user vertex format id (bit 24 set); false

@@ -18,6 +18,7 @@
 #include "render/render_hooks.h"
 #include "render/render_state.h"
 #include "render/surfaces.h"
+#include "render/shaders.h"
 #include "render/textures.h"
 #include "render/transforms.h"
 #include "render/window_views.h"
@@ -215,6 +216,7 @@ void Render_Install() {
   Render_InstallDrawPass();
   LayerDraw_Install();
   Particle_Install();
+  Shaders_Install();
   if (g_RunnerStartupServices.ReleaseStep != &ReleaseStep) {
     s_nextReleaseStep = g_RunnerStartupServices.ReleaseStep;
     g_RunnerStartupServices.ReleaseStep = &ReleaseStep;

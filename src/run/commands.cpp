@@ -227,6 +227,7 @@ void Command_RoomPrevious() {
   if (Run_RoomIndex == Room_First()) {
     ShowError("Moving to previous room before the first room.", true);
     Run_RoomRequest = ROOM_REQUEST_QUIT;
+    Run_TransitionKind = 0;
     return;
   }
   Command_RoomGoto(Room_Previous(Run_RoomIndex));
@@ -236,6 +237,7 @@ void Command_RoomNext() {
   if (Run_RoomIndex == Room_Last()) {
     ShowError("Moving to next room after the last room.", true);
     Run_RoomRequest = ROOM_REQUEST_QUIT;
+    Run_TransitionKind = 0;
     return;
   }
   Command_RoomGoto(Room_Next(Run_RoomIndex));
@@ -243,10 +245,14 @@ void Command_RoomNext() {
 
 void Command_RoomRestart() { Command_RoomGoto(Run_RoomIndex); }
 
-void Command_GameEnd() { Run_RoomRequest = ROOM_REQUEST_END_GAME; }
+void Command_GameEnd() {
+  Run_RoomRequest = ROOM_REQUEST_END_GAME;
+  Run_TransitionKind = 0;
+}
 
 void Command_GameRestart() {
   Run_RoomRequest = ROOM_REQUEST_RESTART;
+  Run_TransitionKind = 0;
   Run_AddDebugTag("Game restarted");
 }
 

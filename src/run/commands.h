@@ -49,6 +49,9 @@ void Command_MoveTowardsPoint(CInstance* instance, float x, float y, float speed
 
 // ------------------------------------------------------------------- rooms
 
+// Each request also clears the transition kind. A room that does not exist,
+// or none before the first (after the last), is a fatal error that asks to
+// quit.
 void Command_RoomGoto(int32_t room);
 void Command_RoomPrevious();
 void Command_RoomNext();

@@ -10,6 +10,7 @@
 #include "core/instance_lists.h"
 #include "core/random.h"
 #include "core/timing.h"
+#include "data/general_info.h"
 #include "data/object.h"
 #include "data/options.h"
 #include "data/room.h"
@@ -23,14 +24,13 @@
 
 int32_t Run_ActivationCount = 0;
 int32_t Run_StepCounter = 0;
+bool Run_UsageReportAttempted = false;
 int64_t Run_DeltaTime = 0;
 bool Run_DrawEnabled = true;
-bool Run_UsageReportEnabled = false;
 SGameStepServices g_GameStepServices{};
 
 namespace {
 
-bool s_usageReportSent = false;
 
 bool RoomChangeRequested() { return Run_RoomRequest != ROOM_REQUEST_NONE; }
 
@@ -218,8 +218,10 @@ void Run_GameStep() {
     if (g_GameStepServices.Draw_Room != nullptr) g_GameStepServices.Draw_Room();
     Run_ApplyDeferred();
   }
-  if (Run_UsageReportEnabled && !s_usageReportSent) {
-    s_usageReportSent = true;
+  // Once per run when the game data carries a report settings record; the
+  // report itself looks at its switch.
+  if (g_GeneralInfo.reportTail != nullptr && !Run_UsageReportAttempted) {
+    Run_UsageReportAttempted = true;
     if (g_GameStepServices.UsageReport_Send != nullptr) g_GameStepServices.UsageReport_Send();
   }
   Run_ScrollBackgrounds();

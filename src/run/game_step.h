@@ -93,15 +93,17 @@ struct SGameStepServices {
   void (*Particles_Update)();
   // The draw pass.
   void (*Draw_Room)();
-  // Sends the usage report once.
+  // The usage report (net/usage_report.h): called once per run, after the
+  // first draw, when the game data has a report settings record.
   void (*UsageReport_Send)();
 };
 extern SGameStepServices g_GameStepServices;
 
+// Set once the game step has called the usage report: at most once per run
+// of the program, whatever the report did.
+extern bool Run_UsageReportAttempted;
 // Whether drawing is on (draw_enable_drawevent).
 extern bool Run_DrawEnabled;
-// Whether the usage report switch of the game data is on.
-extern bool Run_UsageReportEnabled;
 
 // The three room-start flag bytes of an instance (m_roomStartFlags).
 constexpr int INSTANCE_DESTROY_DONE = 0;  // its destroy event has run

@@ -19,6 +19,7 @@
 #include "core/instance_lists.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
+#include "core/platform_services.h"
 #include "core/service_check.h"
 #include "core/stream.h"
 #include "core/threads.h"
@@ -60,6 +61,7 @@
 #include "run/virtual_keys.h"
 #include "storage/buffer.h"
 #include "storage/buffer_functions.h"
+#include "storage/ds_secure.h"
 #include "storage/ds_tables.h"
 #include "storage/load_save.h"
 
@@ -363,6 +365,12 @@ bool Runner_Init() {
   if (folders.Win32_GetSavePrePend == nullptr) folders.Win32_GetSavePrePend = &Win32_GetSavePrePend;
   SaveArea_SetWritePathMapper(&LoadSave_MapWritePath);
   SaveArea_SetFileWriter(&LoadSave_WriteSaveFile);
+  // The secure map files are bound to this machine and this game.
+  SSecureSaveSources& secure = g_SecureSaveSources;
+  if (secure.Win32_GetMachineGuid == nullptr)
+    secure.Win32_GetMachineGuid = [] { return Win32_GetMachineGuid(g_GeneralInfo.gameName); };
+  if (secure.GameId == nullptr) secure.GameId = [] { return g_GeneralInfo.gameId; };
+  Services_DeclareTable("secure map files", "program", secure);
   // The input state: keyboard, mouse, virtual buttons, joysticks, gamepads.
   IO_RegisterServices();
   // Memory streams read their files from the save area first, then from the
@@ -393,16 +401,6 @@ bool Runner_Init() {
   Layer_RegisterServices();
   DataStructures_Init();
   Buffers_Init();
-  // The asynchronous stage: the request list other subsystems add their
-  // records to, the structures' lock it holds and the freeing of each
-  // event's map.
-  if (g_NetServices.Async_AddRequest == nullptr) g_NetServices.Async_AddRequest = &Async_AddRequest;
-  SERVICES_DECLARE_RANGE("networking", "asynchronous stage", g_NetServices, Async_AddRequest, Async_AddRequest);
-  SAsyncServices& async = g_AsyncServices;
-  if (async.DsMutex_Lock == nullptr) async.DsMutex_Lock = &DsMutex_Lock;
-  if (async.DsMutex_Unlock == nullptr) async.DsMutex_Unlock = &DsMutex_Unlock;
-  if (async.DsMap_Destroy == nullptr) async.DsMap_Destroy = &DsMap_DestroyAt;
-  SERVICES_DECLARE_RANGE("asynchronous stage", "data structures", async, DsMutex_Lock, DsMap_Destroy);
   Win32_ProcessMessages();
   return true;
 }
@@ -495,7 +493,8 @@ void Run_Start() {
 void Runner_EndRun() {
   // A load still queued dies with the run (its buffer goes with the rest).
   Game_ClearQueuedLoad();
-  // So do asynchronous requests not yet delivered.
+  // So do asynchronous requests not yet delivered (transfers still running
+  // are stopped first).
   Async_FreeAll();
   Call(g_RunnerStartupServices.IO_End);
   Call(g_RunnerStartupServices.Sound_HardwareQuit);

@@ -303,7 +303,9 @@ bool Command_LoadGame(const char* name) {
 }
 
 bool Game_QueueLoad(int32_t bufferIndex) {
-  if (s_queuedIndex != -1) {
+  // One load per step: a queued buffer, game_load's or the game's own, is
+  // not replaced.
+  if (s_pending != nullptr || s_queuedIndex != -1) {
     g_RunnerLog->Output("WARNING: Load game being ignored due to load game already queued\n");
     return false;
   }

@@ -34,7 +34,8 @@ bool Command_SaveGame(const char* name);
 // a load is already queued.
 bool Command_LoadGame(const char* name);
 // Queues the buffer of that index for the next step; false, with a
-// warning, when a game_load is already waiting or there is no such buffer.
+// warning, when a load (game_load's or a buffer) is already waiting or
+// there is no such buffer.
 // A buffer queued this way belongs to the game and is not freed.
 bool Game_QueueLoad(int32_t bufferIndex);
 // Writes the saved game at the buffer's position; false when there is no

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/console.h"
+#include "core/ds_link.h"
 #include "core/instance.h"
 #include "core/instance_link.h"
 #include "core/instance_lists.h"
@@ -28,10 +29,6 @@ int32_t g_EventDataMap = -1;
 SAsyncServices g_AsyncServices{};
 
 namespace {
-
-HTTP_REQ_CONTEXT* s_requests = nullptr;
-// The running request counter: the id of the next listed request.
-int32_t s_requestCounter = 0;
 
 // Calls fn(instance) for every instance of the own lists of the objects
 // listed for (type, number) that qualifies against `before`.
@@ -61,28 +58,15 @@ bool IsAsyncNumber(int32_t number) {
   return (number >= 60 && number <= 64) || number == 67 || (number >= 69 && number <= 75);
 }
 
-// A posted event: finished at once, its process hands over the map.
-struct SPostedEvent : HTTP_REQ_CONTEXT {
-  int32_t map = -1;
-  int32_t eventNumber = 0;
-};
-
-int32_t ProcessPosted(HTTP_REQ_CONTEXT* request, int32_t* map) {
-  auto* posted = static_cast<SPostedEvent*>(request);
-  *map = posted->map;
-  return posted->eventNumber;
-}
-
 void DestroyMap(int32_t map) {
-  if (map >= 0 && g_AsyncServices.DsMap_Destroy != nullptr) g_AsyncServices.DsMap_Destroy(map);
+  if (map >= 0 && g_DataStructureServices.DsMap_Destroy != nullptr) g_DataStructureServices.DsMap_Destroy(map);
 }
 
-// Raises the other event of the number for the request's result, then
-// frees the async_load map.
-void DeliverAsync(int32_t number, int32_t map) {
-  g_AsyncLoad = map;
+// Performs the event the handler's number names (60 and above) with the map
+// it left in async_load, then destroys that map.
+void PerformAndFree(int32_t number) {
   if (number >= EV_OTHER_ASYNC_FIRST) Event_PerformAsyncOther(number);
-  DestroyMap(map);
+  DestroyMap(g_AsyncLoad);
   g_AsyncLoad = -1;
 }
 
@@ -311,66 +295,40 @@ void Event_DoOther() {
 
 // --------------------------------------------------- asynchronous events
 
-int32_t Async_AddRequest(HTTP_REQ_CONTEXT* request) {
-  request->m_next = nullptr;
-  request->m_id = s_requestCounter++;
-  HTTP_REQ_CONTEXT** at = &s_requests;
-  while (*at != nullptr) at = &(*at)->m_next;
-  *at = request;
-  return request->m_id;
-}
-
-void Async_PostEvent(int32_t map, int32_t eventNumber) {
-  auto* posted = new SPostedEvent();
-  posted->map = map;
-  posted->eventNumber = eventNumber;
-  posted->m_status = ASYNC_STATUS_FINISHED;
-  posted->m_process = &ProcessPosted;
-  Async_AddRequest(posted);
-}
-
-void Async_FreeAll() {
-  s_requestCounter = 0;
-  while (s_requests != nullptr) {
-    HTTP_REQ_CONTEXT* next = s_requests->m_next;
-    delete s_requests;
-    s_requests = next;
-  }
-}
-
 void Event_DoAsync() {
-  if (g_AsyncServices.Http_ServicePending != nullptr) g_AsyncServices.Http_ServicePending();
-  if (g_AsyncServices.DsMutex_Lock != nullptr) g_AsyncServices.DsMutex_Lock();
-  HTTP_REQ_CONTEXT* previous = nullptr;
-  for (HTTP_REQ_CONTEXT* request = s_requests; request != nullptr;) {
-    if (!request->m_active) {
-      previous = request;
-      request = request->m_next;
+  const SAsyncServices& services = g_AsyncServices;
+  if (services.Services_EmptyQueues != nullptr) services.Services_EmptyQueues();
+  if (services.Async_DrainScriptCalls != nullptr) services.Async_DrainScriptCalls();
+  if (services.Http_ReapThreads != nullptr) services.Http_ReapThreads();
+  DsMutexGuard lock;
+  for (HTTP_REQ_CONTEXT* record = Async_ListHead(); record != nullptr;) {
+    HTTP_REQ_CONTEXT* next = record->m_next;
+    if (!record->m_active) {
+      record = next;
       continue;
     }
-    if (request->m_poll != nullptr) request->m_poll(request);
-    if (request->m_status == ASYNC_STATUS_IN_PROGRESS && request->m_process != nullptr &&
-        g_AsyncServices.Http_ProgressReport != nullptr) {
-      const int32_t map = g_AsyncServices.Http_ProgressReport(request);
-      DeliverAsync(EV_OTHER_ASYNC_HTTP, map);
-    } else if (request->m_status == ASYNC_STATUS_FINISHED) {
-      // Unlinked before it is processed; the walk then starts again at the
-      // head, so requests in progress before it are polled again.
-      if (previous != nullptr) previous->m_next = request->m_next;
-      else s_requests = request->m_next;
-      int32_t map = -1;
-      const int32_t number = request->m_process != nullptr ? request->m_process(request, &map) : 0;
-      if (request->m_cleanup != nullptr) request->m_cleanup(request);
-      delete request;
-      DeliverAsync(number, map);
-      previous = nullptr;
-      request = s_requests;
+    if (record->m_poll != nullptr) record->m_poll(record);
+    const int32_t status = record->m_status;
+    if (status == ASYNC_STATUS_IN_PROGRESS) {
+      // The record stays; its progress is reported every step.
+      g_AsyncLoad = -1;
+      if (record->m_onResult != nullptr && services.Http_BuildProgressEvent != nullptr)
+        PerformAndFree(services.Http_BuildProgressEvent(record, record->m_userData, &g_AsyncLoad));
+      g_AsyncLoad = -1;
+    } else if (status == ASYNC_STATUS_FINISHED) {
+      // Unlinked before its handler runs; then the walk starts again at the
+      // head, so every record that is done is delivered this step.
+      Async_Unlink(record);
+      g_AsyncLoad = -1;
+      if (record->m_onResult != nullptr) PerformAndFree(record->m_onResult(record, record->m_userData, &g_AsyncLoad));
+      g_AsyncLoad = -1;
+      if (record->m_cleanup != nullptr) record->m_cleanup(record);
+      delete record;
+      record = Async_ListHead();
       continue;
     }
-    previous = request;
-    request = request->m_next;
+    record = next;
   }
-  if (g_AsyncServices.DsMutex_Unlock != nullptr) g_AsyncServices.DsMutex_Unlock();
 }
 
 // ------------------------------------------------------------ view events

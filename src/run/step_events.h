@@ -10,7 +10,9 @@
 
 #include <cstdint>
 
-#include "core/net_link.h"
+// The request list the asynchronous stage walks, its records and the
+// posting functions (Async_PostEvent, Async_PostEventWithBuffer).
+#include "core/async_request.h"
 
 class CInstance;
 
@@ -47,33 +49,26 @@ extern int32_t Run_MousePreviousY;
 
 // ------------------------------------------------- asynchronous requests
 
-// The map of the asynchronous event being run (async_load); -1 otherwise.
+// The map of the asynchronous or networking event being run (async_load);
+// -1 otherwise.
 extern int32_t g_AsyncLoad;
 // The ds_map index of the data of the event being run (event_data: gesture
 // and skeleton animation events), -1 otherwise; the senders set it around
 // the event.
 extern int32_t g_EventDataMap;
 
-// Appends a request (HTTP_REQ_CONTEXT, core/net_link.h) to the list, which
-// owns it from then on, with the next id of the running request counter
-// (from 0); the id.
-int32_t Async_AddRequest(HTTP_REQ_CONTEXT* request);
-// Queues an asynchronous event carrying the map (delivered by the next
-// asynchronous stage to the objects' other event of that number).
-void Async_PostEvent(int32_t map, int32_t eventNumber);
-// Deletes every request.
-void Async_FreeAll();
-
-// What the asynchronous stage uses of the data-structure and networking
-// subsystems; null entries are absent.
+// What the asynchronous stage runs of other subsystems, in this order
+// before it walks the request list; null entries are absent.
 struct SAsyncServices {
-  // In-app purchases, HTTP result dispatch and HTTP client work.
-  void (*Http_ServicePending)();
-  // The progress map of a request in progress: a new ds_map index.
-  int32_t (*Http_ProgressReport)(HTTP_REQ_CONTEXT* request);
-  void (*DsMutex_Lock)();
-  void (*DsMutex_Unlock)();
-  // Destroys a ds_map and frees its index.
-  void (*DsMap_Destroy)(int32_t map);
+  // The in-app purchase and Steam services empty their own queues.
+  void (*Services_EmptyQueues)();
+  // The script calls extension libraries queued ("comsvdlcallbacks").
+  void (*Async_DrainScriptCalls)();
+  // The HTTP thread upkeep: finished transfers become done (status 7),
+  // waiting ones start.
+  void (*Http_ReapThreads)();
+  // The progress map of a transfer in progress (status 3): the event number,
+  // the new map's index through outMap.
+  int32_t (*Http_BuildProgressEvent)(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap);
 };
 extern SAsyncServices g_AsyncServices;

@@ -73,6 +73,9 @@ bool IsGroupNameCharacter(char c) { return c != ' ' && c != '\t' && c != '\r' &&
 
 }  // namespace
 
+ASYNC_SAVE_LOAD_REQ_CONTEXT::ASYNC_SAVE_LOAD_REQ_CONTEXT()
+    : HTTP_REQ_CONTEXT(nullptr, 0, &AsyncSaveLoad_MakeEventMap, nullptr, nullptr, true) {}
+
 ASYNC_SAVE_LOAD_REQ_CONTEXT::~ASYNC_SAVE_LOAD_REQ_CONTEXT() {
   FreeEntries(m_entries);
   if (m_groupName != nullptr) VD_FREE(m_groupName);
@@ -98,19 +101,15 @@ int32_t AsyncSaveLoad_Start(bool isSave, SAsyncSaveLoadEntry* entries, const cha
       return -1;
     }
   }
-  if (g_NetServices.Async_AddRequest == nullptr) {
-    FreeEntries(entries);
-    return -1;
-  }
+  // The record joins the request list as it is made (after the records
+  // already listed), with the next id.
   auto* request = new ASYNC_SAVE_LOAD_REQ_CONTEXT();
-  request->m_status = 1;
   request->m_poll = &AsyncSaveLoad_Process;
-  request->m_process = &AsyncSaveLoad_MakeEventMap;
   request->m_entries = entries;
   request->m_groupName = Copy(groupName);
   request->m_isSave = isSave;
   request->m_fromGroup = fromGroup;
-  return g_NetServices.Async_AddRequest(request);
+  return request->m_id;
 }
 
 void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* base) {
@@ -131,7 +130,7 @@ void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* base) {
   request->m_status = ASYNC_STATUS_FINISHED;
 }
 
-int32_t AsyncSaveLoad_MakeEventMap(HTTP_REQ_CONTEXT* base, int32_t* map) {
+int32_t AsyncSaveLoad_MakeEventMap(HTTP_REQ_CONTEXT* base, void* /*userData*/, int32_t* map) {
   auto* request = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(base);
   DsLock lock;
   const int32_t index = DsMap_Create();

@@ -3,7 +3,7 @@
 // own request under the group "default", and between
 // buffer_async_group_begin and buffer_async_group_end the entries wait and
 // make one request under the group's name. A request joins the
-// asynchronous request list (g_NetServices.Async_AddRequest); the next
+// asynchronous request list (core/async_request.h) as it is made; the next
 // asynchronous stage of a game step does all its file work on the main
 // thread (AsyncSaveLoad_Process) and performs the save/load event 72 with a
 // map {"id", "status", "error"} (AsyncSaveLoad_MakeEventMap), which the
@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "core/net_link.h"
+#include "core/async_request.h"
 
 struct SValue;
 class CInstance;
@@ -41,6 +41,9 @@ struct SAsyncSaveLoadEntry {
 };
 
 struct ASYNC_SAVE_LOAD_REQ_CONTEXT : HTTP_REQ_CONTEXT {
+  // Listed after the records already in the list; its result is the event
+  // map (AsyncSaveLoad_MakeEventMap).
+  ASYNC_SAVE_LOAD_REQ_CONTEXT();
   // Releases the entries with their names and bytes, and the group name.
   ~ASYNC_SAVE_LOAD_REQ_CONTEXT() override;
   SAsyncSaveLoadEntry* m_entries = nullptr;  // owned
@@ -63,7 +66,7 @@ int32_t AsyncSaveLoad_Start(bool isSave, SAsyncSaveLoadEntry* entries, const cha
 // request is finished.
 void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* request);
 // The request's result: a new ds_map {"id", "status", "error"} in *map; 72.
-int32_t AsyncSaveLoad_MakeEventMap(HTTP_REQ_CONTEXT* request, int32_t* map);
+int32_t AsyncSaveLoad_MakeEventMap(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map);
 
 // The options buffer_async_group_option records. Other platforms' save
 // dialogs and slots read them; nothing here does.

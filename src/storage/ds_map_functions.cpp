@@ -9,6 +9,7 @@
 #include "storage/ds_builtin_args.h"
 #include "storage/ds_functions.h"
 #include "storage/ds_map.h"
+#include "storage/ds_secure.h"
 #include "storage/ds_slots.h"
 #include "storage/ds_tables.h"
 
@@ -235,9 +236,10 @@ constexpr SDsRow kMapRows[] = {
     {"ds_map_find_last", &F_DsMapFindLast, 1},
     {"ds_map_write", &F_DsMapWrite, 1},
     {"ds_map_read", &F_DsMapRead, 2},
-    // ds_map_secure_save (2), ds_map_secure_load (1),
-    // ds_map_secure_load_buffer (1) and ds_map_secure_save_buffer (2) come
-    // here, with the secure map files.
+    {"ds_map_secure_save", &F_DsMapSecureSave, 2},
+    {"ds_map_secure_load", &F_DsMapSecureLoad, 1},
+    {"ds_map_secure_load_buffer", &F_DsMapSecureLoadBuffer, 1},
+    {"ds_map_secure_save_buffer", &F_DsMapSecureSaveBuffer, 2},
 };
 
 // The services run the built-ins with their arguments as a script passes

@@ -14,6 +14,8 @@
 #include "storage/ds_map.h"
 #include "storage/ds_priority.h"
 #include "storage/ds_sequence.h"
+#include "storage/buffer.h"
+#include "storage/json_convert.h"
 #include "storage/load_save.h"
 #include "storage/value_compare.h"
 
@@ -216,6 +218,13 @@ void DataStructures_Init() {
   s.LoadSave_ReadBundleFile = &LoadSave_ReadBundleFile;
   s.DsMap_CreateFromPairs = &DsMap_CreateFromPairs;
   s.Value_Compare = &Value_Compare;
-  SERVICES_DECLARE_RANGE("data structures", "storage", s, DsMutex_Lock, Value_Compare);
+  s.DsMap_Destroy = [](int32_t index) {
+    DsLock lock;
+    DsMap_DestroyAt(index);
+  };
+  s.Buffer_Free = &Buffer_Free;
+  SERVICES_DECLARE_RANGE("data structures", "storage", s, DsMutex_Lock, Buffer_Free);
   Function_AddFamily("DS..", &DsFunctions_Register);
+  // json_encode and json_decode belong to the file family.
+  Function_AddFamily("File..", &Json_InitFunctions);
 }

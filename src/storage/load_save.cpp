@@ -159,6 +159,20 @@ bool LoadSave_IsAllowedFile(const WhitelistEntry* whitelist, const char* fullPat
   return false;
 }
 
+void LoadSave_AllowName(WhitelistEntry** list, const char* name, bool prefix) { Add(list, name, prefix); }
+
+void LoadSave_ClearList(WhitelistEntry** list) { Clear(list); }
+
+bool LoadSave_IsInAllowedFolder(const WhitelistEntry* list, const char* name) {
+  std::string cwd;
+  if (name == nullptr || name[0] == '\0' || !CurrentDirectory(&cwd)) return false;
+  const std::string full = FullPath(name, cwd);
+  for (const WhitelistEntry* entry = list; entry != nullptr; entry = entry->next) {
+    if (entry->prefix != 0 && entry->text != nullptr && Contains(entry->text, full)) return true;
+  }
+  return false;
+}
+
 // ---- the mappings ----
 
 bool LoadSave_MapReadPath(char* out, size_t capacity, const char* name) {

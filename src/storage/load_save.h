@@ -49,6 +49,16 @@ void LoadSave_ClearWhitelists();
 // True when an entry of the list matches the full path: a file entry when
 // the texts are equal, a folder entry when it contains the path.
 bool LoadSave_IsAllowedFile(const WhitelistEntry* whitelist, const char* fullPath);
+// Puts the full path of the name at the head of a list, as one allowed file
+// or (prefix) as a folder whose contents are allowed.
+void LoadSave_AllowName(WhitelistEntry** list, const char* name, bool prefix);
+// True when a folder entry of the list contains the name: the name is made
+// a full path first ("." and ".." resolved, "\" read as "/") and must equal
+// the folder or continue it with "/", so neither "allowed/../x" nor
+// "allowedX" is inside "allowed". File entries are not looked at.
+bool LoadSave_IsInAllowedFolder(const WhitelistEntry* list, const char* name);
+// Releases every entry of a list; the head becomes null.
+void LoadSave_ClearList(WhitelistEntry** list);
 
 // The path to read the named file from / to write it to, into out; false and
 // "" when that is refused or the path does not fit out. A refused write puts

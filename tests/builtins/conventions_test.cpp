@@ -107,19 +107,26 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   test_support::ConsoleCapture startup(g_StartupConsole);
   InitVDLFunctions();
   EXPECT_TRUE(startup.Has("Math..")) << startup.text;
+  EXPECT_TRUE(startup.Has("Graphic..")) << startup.text;
   EXPECT_TRUE(startup.Has("Misc..")) << startup.text;
   EXPECT_TRUE(startup.Has("Resource..")) << startup.text;
-  // Maths first: random is the family's first row, and its rows come before
-  // the miscellaneous ones.
+  // The instance and room rows first, then maths (random is its first row),
+  // then the tiles, the resources and the miscellaneous rows.
+  EXPECT_EQ(IdOf("instance_create"), 0);
+  EXPECT_LT(IdOf("sleep"), IdOf("random"));
   EXPECT_LT(IdOf("random"), IdOf("string"));
+  EXPECT_LT(IdOf("string"), IdOf("tile_add"));
+  EXPECT_LT(IdOf("tile_get_ids_at_depth"), IdOf("event_inherited"));
   EXPECT_LT(IdOf("ptr"), IdOf("event_inherited"));
   EXPECT_LT(IdOf("event_perform_object"), IdOf("window_handle"));
-  EXPECT_LT(IdOf("string"), IdOf("sprite_exists"));
+  EXPECT_LT(IdOf("tile_get_ids_at_depth"), IdOf("sprite_exists"));
+  EXPECT_LT(IdOf("string"), IdOf("draw_sprite"));
+  EXPECT_LT(IdOf("draw_texture_flush"), IdOf("sprite_exists"));
   EXPECT_LT(IdOf("asset_get_type"), IdOf("event_inherited"));
   // "Resource..": 198 names without the layer format, eleven of them twice.
   EXPECT_LT(IdOf("clipboard_get_text"), IdOf("date_current_datetime"));
   // The layer rows come last of all.
-  EXPECT_EQ(g_BuiltinFunctionCount, 117 + 209 + 24 + 49 + 151);
+  EXPECT_EQ(g_BuiltinFunctionCount, 22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151);
   EXPECT_LT(IdOf("window_handle"), IdOf("layer_get_id"));
   EXPECT_EQ(IdOf("tile_get_rotate"), g_BuiltinFunctionCount - 1);
   EXPECT_EQ(Function_Row(IdOf("layer_tile_create"))->argumentCount, 8);
@@ -129,6 +136,9 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   EXPECT_EQ(clamp->flag, 1);
   EXPECT_EQ(clamp->argumentCount, 3);
   EXPECT_EQ(Function_Row(IdOf("min"))->argumentCount, -1);
+  EXPECT_EQ(Function_Row(IdOf("instance_destroy"))->argumentCount, -1);
+  EXPECT_EQ(Function_Row(IdOf("instance_deactivate_region_special"))->argumentCount, 5);
+  EXPECT_EQ(Function_Row(IdOf("game_get_speed"))->flag, 1);
 }
 
 }  // namespace

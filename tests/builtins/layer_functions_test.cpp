@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "builtins/layer_functions.h"
+#include "call_values.h"
 #include "core/builtin_registry.h"
 #include "core/function_call.h"
 #include "core/instance.h"
@@ -25,45 +26,6 @@
 #include "support/value_builders.h"
 
 namespace {
-
-SValue V(double number) { return MakeReal(number); }
-SValue V(int number) { return MakeReal(number); }
-SValue V(const char* text) {
-  SValue value = MakeKind(VALUE_UNDEFINED);
-  Value_InitString(&value, text);
-  return value;
-}
-template <class... X>
-std::vector<SValue> Args(X... values) {
-  return {V(values)...};
-}
-
-// A result in short: a number as %.10g, "true"/"false" for the bool kind, a
-// string in quotes, an array of numbers in brackets.
-std::string Describe(const SValue* value) {
-  char text[64];
-  switch (Value_Kind(value)) {
-    case VALUE_REAL:
-      std::snprintf(text, sizeof text, "%.10g", value->real);
-      return text;
-    case VALUE_BOOL:
-      return value->real != 0.0 ? "true" : "false";
-    case VALUE_STRING:
-      return "'" + std::string(value->str != nullptr && value->str->text != nullptr ? value->str->text : "") + "'";
-    case VALUE_ARRAY: {
-      std::string list = "[";
-      if (value->arr != nullptr && value->arr->rowCount > 0) {
-        const SArrayRow& row = value->arr->rows[0];
-        for (int32_t i = 0; i < row.length; ++i) list += (i > 0 ? "," : "") + Describe(&row.values[i]);
-      }
-      return list + "]";
-    }
-    case VALUE_UNDEFINED:
-      return "undefined";
-    default:
-      return "kind " + std::to_string(Value_Kind(value));
-  }
-}
 
 // The built-in by name as compiled code calls it; the result described.
 std::string CallAs(CInstance* self, const char* name, std::vector<SValue> args) {

@@ -43,7 +43,7 @@
 #include "data/timeline.h"
 #include "run/event_dispatch.h"
 #include "support/fake_error_report.h"
-#include "support/fake_net.h"
+#include "support/net_recorder.h"
 #include "support/fake_renderer.h"
 #include "support/temp_dir.h"
 #include "support/value_builders.h"
@@ -289,32 +289,33 @@ TEST_F(Resources, SpriteReplaceTakesSevenOrNineArguments) {
 }
 
 TEST_F(Resources, AddressesGiveAnEmptySpriteAtOnceAndFillItOnTheImageLoadedEvent) {
-  FakeNet net;
-  const int32_t s = AddSprite("https://127.0.0.1:8080/strip4.png", 4);
+  NetRecorder net;
+  net.Serve("/strip4.png", 200, FixtureBytes("strip4.png"));
+  const std::string url = net.Base() + "/strip4.png";
+  const int32_t s = AddSprite(url.c_str(), 4);
   ASSERT_EQ(s, 0);
   EXPECT_EQ(Number("sprite_get_number", {Num(s)}), 0);
   ASSERT_EQ(net.requests.size(), 1u);
-  EXPECT_EQ(net.requests[0].url, "https://127.0.0.1:8080/strip4.png");
+  EXPECT_EQ(net.requests[0].url, url);
   EXPECT_TRUE(net.events.empty());
 
-  const std::string png = FixtureBytes("strip4.png");
-  net.Complete(0, 200, std::vector<uint8_t>(png.begin(), png.end()));
+  ASSERT_TRUE(net.DeliverAll());
   EXPECT_EQ(Number("sprite_get_number", {Num(s)}), 4);
   EXPECT_EQ(Number("sprite_get_width", {Num(s)}), 32);
   ASSERT_EQ(net.events.size(), 1u);
-  EXPECT_EQ(net.events[0].event, 60);
-  const int32_t map = net.events[0].map;
-  EXPECT_EQ(net.Text(map, "filename"), "https://127.0.0.1:8080/strip4.png");
-  EXPECT_EQ(net.Number(map, "id"), s);
-  EXPECT_EQ(net.Number(map, "http_status"), 200);
-  EXPECT_EQ(net.Number(map, "status"), 0);
+  EXPECT_EQ(net.events[0].number, 60);
+  EXPECT_EQ(net.Text(0, "filename"), url);
+  EXPECT_EQ(net.Number(0, "id"), s);
+  EXPECT_EQ(net.Number(0, "http_status"), 200);
+  EXPECT_EQ(net.Number(0, "status"), 0);
 
   // A reply without data still ends with the event; the sprite stays empty.
-  const int32_t t = AddSprite("https://127.0.0.1:8080/gone.png", 1);
-  net.Complete(1, 404, {});
+  const int32_t t = AddSprite((net.Base() + "/gone.png").c_str(), 1);
+  ASSERT_TRUE(net.DeliverAll());
   EXPECT_EQ(Number("sprite_get_number", {Num(t)}), 0);
   ASSERT_EQ(net.events.size(), 2u);
-  EXPECT_EQ(net.Number(net.events[1].map, "status"), -1);
+  EXPECT_EQ(net.Number(1, "http_status"), 404);
+  EXPECT_EQ(net.Number(1, "status"), -1);
 }
 
 TEST_F(Resources, SetOffsetRefreshesEveryInstanceOfTheSpriteDeactivatedOnesToo) {
@@ -559,19 +560,20 @@ TEST_F(Resources, BackgroundSaveAndAddressLoads) {
   Call("background_save", {Num(42), Str("x.png")});
   EXPECT_EQ(errors, std::vector<std::string>{"Trying to save non-existing background bitmap."});
 
-  FakeNet net;
-  const double loaded = Number("background_add", {Str("https://127.0.0.1/picture.gif"), Num(0), Num(0)});
+  NetRecorder net;
+  net.Serve("/picture.gif", 200, FixtureBytes("picture.gif"));
+  net.Serve("/junk", 200, "junk");
+  const double loaded = Number("background_add", {Str((net.Base() + "/picture.gif").c_str()), Num(0), Num(0)});
   EXPECT_EQ(loaded, b + 1);
   EXPECT_EQ(Number("background_get_width", {Num(loaded)}), 0);
-  const std::string gif = FixtureBytes("picture.gif");
-  net.Complete(0, 200, std::vector<uint8_t>(gif.begin(), gif.end()));
+  ASSERT_TRUE(net.DeliverAll());
   EXPECT_EQ(Number("background_get_width", {Num(loaded)}), 8);
   ASSERT_EQ(net.events.size(), 1u);
-  EXPECT_EQ(net.Number(net.events[0].map, "id"), loaded);
+  EXPECT_EQ(net.Number(0, "id"), loaded);
   // Undecodable data names the address.
-  Number("background_add", {Str("https://127.0.0.1/junk"), Num(0), Num(0)});
-  net.Complete(1, 200, {'j', 'u', 'n', 'k'});
-  EXPECT_TRUE(log.Has("Failed to decode data in Sprite_Add https://127.0.0.1/junk\n")) << log.text;
+  Number("background_add", {Str((net.Base() + "/junk").c_str()), Num(0), Num(0)});
+  ASSERT_TRUE(net.DeliverAll());
+  EXPECT_TRUE(log.Has("Failed to decode data in Sprite_Add " + net.Base() + "/junk\n")) << log.text;
 }
 
 // ---------------------------------------------------------------- fonts, sounds, scripts

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -75,3 +77,35 @@ TEST(CommonStringDuplicate, KeepsTheLowByteOfEachUnit) {
 }
 
 }  // namespace
+
+// The machine identifier a game sees: stable, bound to the salt, never the
+// system's own identifier.
+TEST(MachineGuid, StablePerSaltAndShapedAsAGuid) {
+  char* a = Win32_GetMachineGuid("game a");
+  char* again = Win32_GetMachineGuid("game a");
+  char* b = Win32_GetMachineGuid("game b");
+  const std::string first = a;
+  EXPECT_EQ(first, again);
+  if (first != "NOT SUPPORTED") {
+    ASSERT_EQ(first.size(), 36u);
+    for (size_t i = 0; i < first.size(); ++i) {
+      if (i == 8 || i == 13 || i == 18 || i == 23) EXPECT_EQ(first[i], '-') << first;
+      else EXPECT_NE(std::string("0123456789abcdef").find(first[i]), std::string::npos) << first;
+    }
+    EXPECT_NE(first, std::string(b));
+    FILE* f = std::fopen("/etc/machine-id", "rb");
+    char system[33] = {};
+    if (f != nullptr) {
+      EXPECT_EQ(std::fread(system, 1, 32, f), 32u);
+      std::fclose(f);
+    }
+    std::string plain = first;
+    plain.erase(std::remove(plain.begin(), plain.end(), '-'), plain.end());
+    EXPECT_NE(plain, std::string(system));
+  } else {
+    EXPECT_STREQ(b, "NOT SUPPORTED");
+  }
+  MemoryManager::Free(a);
+  MemoryManager::Free(again);
+  MemoryManager::Free(b);
+}

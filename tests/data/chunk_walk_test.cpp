@@ -10,6 +10,7 @@
 #include "core/game_link.h"
 #include "core/variables.h"
 #include "data/game_data_fixtures.h"
+#include "data/shader.h"
 
 using gamedata::Writer;
 
@@ -69,6 +70,7 @@ class ChunkWalk : public LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
+    Shader_Init();
     s_events.clear();
   }
 };
@@ -110,9 +112,10 @@ TEST_F(ChunkWalk, UnknownTagIsLoggedWithItsNumberAndTheWalkGoesOnButFails) {
 // built yet are passed over, and those with a reader read their empty form.
 TEST_F(ChunkWalk, EveryChunkOfAGameImageIsKnown) {
   Writer w;
-  for (const char* tag : {"EXTN", "SOND", "AGRP", "SHDR", "AUDO", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
+  for (const char* tag : {"EXTN", "SOND", "AGRP", "AUDO", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
     w.AddRawChunk(tag, Bytes({0, 0, 0, 0}));
   w.AddEmbi({});
+  w.AddShdr({});
   ExactBytes image(w.Build());
   GameData_SetImage(image.data.get(), image.size);
   CaptureConsole log;
@@ -275,10 +278,23 @@ std::vector<uint8_t> WellFormedImage() {
   w.AddOptn(options);
   w.AddLang({1, {"hello", "bye"}, {{"English", "GB", {"Hello", "Bye"}}}});
   w.AddGlob({2});
+  gamedata::Shader shader;
+  shader.name = "sh_walk";
+  shader.sources[gamedata::kGlslVertex] = "void main() {}";
+  shader.attributes = {"in_Position"};
+  shader.extended = true;
+  shader.version = 1;
+  gamedata::ChunkBuilder& code = w.BeginChunk("DAFL");
+  shader.code[0] = {code.Mark(), 4};
+  code.Bytes(Bytes({1, 2, 3, 4}));
+  w.AddShdr({shader});
   w.AddRawChunk("ZZZZ", Bytes({1}));
   w.AddStrg();
   return w.Build();
 }
+
+// The image offset of the first shader entry.
+uint32_t ShaderEntry(const std::vector<uint8_t>& b) { return WordAt(b, BodyOf(b, "SHDR") + 4); }
 
 struct BrokenCase {
   const char* name;
@@ -343,6 +359,18 @@ TEST_F(ChunkWalk, BrokenImagesFailTheLoadNamingTheChunk) {
          b = w.Build();
        },
        "Broken game data in chunk GEN8: word: 4 bytes at +44 run past the end of the body (44 bytes)", false},
+      {"shader list past the chunk", [](std::vector<uint8_t>& b) { PutWord(b, BodyOf(b, "SHDR"), 1u << 30); },
+       "Broken game data in chunk SHDR: shader list:", false},
+      {"shader entry outside the image",
+       [](std::vector<uint8_t>& b) { PutWord(b, BodyOf(b, "SHDR") + 4, static_cast<uint32_t>(b.size())); },
+       "Broken game data in chunk SHDR: shader 0 at offset", false},
+      {"shader source not on a STRG entry",
+       [](std::vector<uint8_t>& b) { PutWord(b, ShaderEntry(b) + 16, ShaderEntry(b)); },
+       "shader source: string offset", false},
+      {"attribute names past the image", [](std::vector<uint8_t>& b) { PutWord(b, ShaderEntry(b) + 40, 1u << 30); },
+       "attribute names:", false},
+      {"shader code past the image", [](std::vector<uint8_t>& b) { PutWord(b, ShaderEntry(b) + 56, 0x7FFFFFFFu); },
+       "shader code: offset", false},
       {"unknown tag", [](std::vector<uint8_t>& b) { std::memcpy(&b[BodyOf(b, "LANG") - 8], "LNGX", 4); },
        "unknown Chunk LNGX:", true},
   };

@@ -8,7 +8,7 @@
 #include "data/sprite_fixtures.h"
 #include "data/sprite_table.h"
 #include "gamedata/writer.h"
-#include "support/fake_net.h"
+#include "support/net_recorder.h"
 #include "support/temp_dir.h"
 
 using gamedata::Label;
@@ -142,8 +142,15 @@ TEST_F(RunTimeSprites, GameDataSpritesMustBeDuplicatedBeforeTheyChange) {
 }
 
 TEST_F(RunTimeSprites, AddressesLoadThroughTheHttpsService) {
-  FakeNet net;
-  const int32_t index = Sprite_Add("https://example.invalid/a.png", 1, true, false, false, true, 0, 0);
+  NetRecorder net;
+  const std::string base = net.Base();
+  net.Serve("/a.png", 404, "no");
+  net.Serve("/b.png", 200, png);
+  net.Serve("/c", 200, "");
+  net.Serve("/d", 200, "text");
+  net.Serve("/e", 200, png);
+  net.Serve("/g.png", 200, png);
+  const int32_t index = Sprite_Add((base + "/a.png").c_str(), 1, true, false, false, true, 0, 0);
   ASSERT_EQ(index, 0);
   EXPECT_STREQ(Sprite_Name(index), "__newsprite0");
   EXPECT_EQ(Sprite_Data(index)->m_frameCount, 0);
@@ -152,36 +159,36 @@ TEST_F(RunTimeSprites, AddressesLoadThroughTheHttpsService) {
   EXPECT_TRUE(g_HttpErrorLogging);
 
   // A reply of 404 with a body: status 0, no frames.
-  net.Complete(0, 404, {'n', 'o'});
+  ASSERT_TRUE(net.DeliverAll());
   ASSERT_EQ(net.events.size(), 1u);
-  EXPECT_EQ(net.events[0].event, ASYNC_EVENT_IMAGE_LOADED);
-  const int32_t map = net.events[0].map;
-  EXPECT_EQ(net.Text(map, "filename"), "https://example.invalid/a.png");
-  EXPECT_EQ(net.Number(map, "id"), 0);
-  EXPECT_EQ(net.Number(map, "http_status"), 404);
-  EXPECT_EQ(net.Number(map, "status"), 0);
+  EXPECT_EQ(net.events[0].number, ASYNC_EVENT_IMAGE_LOADED);
+  EXPECT_EQ(net.Text(0, "filename"), base + "/a.png");
+  EXPECT_EQ(net.Number(0, "id"), 0);
+  EXPECT_EQ(net.Number(0, "http_status"), 404);
+  EXPECT_EQ(net.Number(0, "status"), 0);
   EXPECT_EQ(Sprite_Data(index)->m_frameCount, 0);
 
   // 200 with the image: decoded into the slot.
-  EXPECT_FALSE(Sprite_Replace(index, "https://example.invalid/b.png", 1, true, false, false, true, 3, 4));
-  net.Complete(1, 200, PngBytes());
-  EXPECT_EQ(net.Number(net.events.back().map, "status"), 0);
+  EXPECT_FALSE(Sprite_Replace(index, (base + "/b.png").c_str(), 1, true, false, false, true, 3, 4));
+  ASSERT_TRUE(net.DeliverAll());
+  EXPECT_EQ(net.Number(net.events.size() - 1, "status"), 0);
   EXPECT_EQ(Sprite_Data(index)->m_frameCount, 1);
   EXPECT_EQ(Sprite_Data(index)->m_originX, 3);
   EXPECT_STREQ(Sprite_Data(index)->m_name, "__newsprite0");
 
   // 200 with no data; data that is no image; a reply larger than the cap.
-  Sprite_Add("https://example.invalid/c", 1, true, false, false, true, 0, 0);
-  net.Complete(2, 200, {});
-  EXPECT_EQ(net.Number(net.events.back().map, "status"), -1);
-  Sprite_Add("https://example.invalid/d", 1, true, false, false, true, 0, 0);
-  net.Complete(3, 200, {'t', 'e', 'x', 't'});
-  EXPECT_NE(log.text.find("Failed to decode data in Sprite_Add https://example.invalid/d\n"), std::string::npos);
-  const int32_t big = Sprite_Add("https://example.invalid/e", 1, true, false, false, true, 0, 0);
-  net.requests[4].maxBytes = 16;  // a small cap for the test
-  net.Complete(4, 200, PngBytes());
-  EXPECT_EQ(net.Number(net.events.back().map, "http_status"), 0);
-  EXPECT_EQ(net.Number(net.events.back().map, "status"), -1);
+  Sprite_Add((base + "/c").c_str(), 1, true, false, false, true, 0, 0);
+  ASSERT_TRUE(net.DeliverAll());
+  EXPECT_EQ(net.Number(net.events.size() - 1, "status"), -1);
+  Sprite_Add((base + "/d").c_str(), 1, true, false, false, true, 0, 0);
+  ASSERT_TRUE(net.DeliverAll());
+  EXPECT_NE(log.text.find("Failed to decode data in Sprite_Add " + base + "/d\n"), std::string::npos);
+  net.limit = 16;  // a small cap for the test
+  const int32_t big = Sprite_Add((base + "/e").c_str(), 1, true, false, false, true, 0, 0);
+  ASSERT_TRUE(net.DeliverAll());
+  net.limit = -1;
+  EXPECT_EQ(net.Number(net.events.size() - 1, "http_status"), 0);
+  EXPECT_EQ(net.Number(net.events.size() - 1, "status"), -1);
   EXPECT_EQ(Sprite_Data(big)->m_frameCount, 0);
 
   // "http://" is not fetched: the slot stays empty and the event says so.
@@ -189,24 +196,27 @@ TEST_F(RunTimeSprites, AddressesLoadThroughTheHttpsService) {
   const int32_t plain = Sprite_Add("http://example.invalid/a.png", 1, true, false, false, true, 0, 0);
   ASSERT_GE(plain, 0);
   EXPECT_EQ(net.requests.size(), requests);
-  EXPECT_EQ(net.Text(net.events.back().map, "filename"), "http://example.invalid/a.png");
-  EXPECT_EQ(net.Number(net.events.back().map, "id"), plain);
-  EXPECT_EQ(net.Number(net.events.back().map, "http_status"), 0);
-  EXPECT_EQ(net.Number(net.events.back().map, "status"), -1);
+  ASSERT_TRUE(net.DeliverAll());
+  const size_t last = net.events.size() - 1;
+  EXPECT_EQ(net.Text(last, "filename"), "http://example.invalid/a.png");
+  EXPECT_EQ(net.Number(last, "id"), plain);
+  EXPECT_EQ(net.Number(last, "http_status"), 0);
+  EXPECT_EQ(net.Number(last, "status"), -1);
   EXPECT_NE(log.text.find("only https:// addresses are fetched"), std::string::npos);
 
-  // A request the service cannot start ends the same way.
+  // A request the service cannot make ends the same way.
   net.refuse = true;
-  Sprite_Add("https://example.invalid/f", 1, true, false, false, true, 0, 0);
-  EXPECT_EQ(net.Number(net.events.back().map, "status"), -1);
+  Sprite_Add((base + "/f").c_str(), 1, true, false, false, true, 0, 0);
+  ASSERT_TRUE(net.DeliverAll());
+  EXPECT_EQ(net.Number(net.events.size() - 1, "status"), -1);
 
   // A slot deleted before its reply: the event only.
   net.refuse = false;
-  const int32_t gone = Sprite_Add("https://example.invalid/g.png", 1, true, false, false, true, 0, 0);
+  const int32_t gone = Sprite_Add((base + "/g.png").c_str(), 1, true, false, false, true, 0, 0);
   Sprite_Delete(gone);
-  net.Complete(net.requests.size() - 1, 200, PngBytes());
+  ASSERT_TRUE(net.DeliverAll());
   EXPECT_FALSE(Sprite_Exists(gone));
-  EXPECT_EQ(net.Number(net.events.back().map, "id"), gone);
+  EXPECT_EQ(net.Number(net.events.size() - 1, "id"), gone);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 // version band, and bytecode with chains; saved_game, room, instance,
 // camera and globals: records written by the small game of fuzz_world;
 // ds_text: the golden texts of the data-structure text form's tests; wav:
-// the sound fixtures of the audio tests; the others: small files of their
-// formats.
+// the sound fixtures of the audio tests; json: texts of the lenient JSON
+// dialect; secure_map: base64 JSON contents (the first byte 0: behind this
+// machine's header); ogg: the Ogg fixtures and cut copies; the others: small
+// files of their formats.
 #include <zip.h>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/digest.h"
 #include "core/instance.h"
 #include "core/value.h"
 #include "core/variables.h"
@@ -185,6 +188,21 @@ Bytes Image(int version, bool layer, Options::Layout layout, const char* tag) {
   const uint8_t pixels[] = {0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A, 0xF0, 0xDE};
   w.AddTxtr({TexturePage{1, 0, {0x89, 'P', 'N', 'G', 13, 10, 26, 10}}, TexturePage{0, 0, RawImage(2, 2, 1, pixels)}});
   w.AddEmbi({EmbeddedImage{"pt_shape_disk", rawPage.label}, EmbeddedImage{std::nullopt, Label{}}});
+  Shader shader;
+  shader.name = "sh_seed";
+  shader.sources[kGlslVertex] = "#version 330 core\nin vec3 in_Position;\nvoid main() { gl_Position = vec4(in_Position, 1.0); }\n";
+  shader.sources[kGlslFragment] = "#version 330 core\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n";
+  shader.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
+  shader.extended = true;
+  shader.version = 2;
+  ChunkBuilder& code = w.BeginChunk("DAFL");
+  shader.code[0] = {code.Mark(), 4};
+  code.Bytes(std::vector<uint8_t>{1, 2, 3, 4});
+  shader.tail = {0, 7, 0};
+  Shader hlslOnly;
+  hlslOnly.name = "sh_hlsl";
+  hlslOnly.sources[kHlsl9Vertex] = "float4 main() : POSITION { return 0; }";
+  w.AddShdr({shader, std::nullopt, hlslOnly});
   w.AddRawChunk("DAFL", {});
   w.AddStrg();
   return w.Build();
@@ -511,6 +529,16 @@ void WavSeeds() {
            "data\x10\0\0\0\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10"));
 }
 
+// The Ogg fixtures, and the first half of one (its last pages cut off).
+void OggSeeds() {
+  for (const char* name : {"tone440_mono.ogg", "tone1k_stereo.ogg"}) {
+    const Bytes bytes = ReadFile(std::string(VD_AUDIO_FIXTURE_DIR) + "/" + name);
+    s_ok = s_ok && !bytes.empty();
+    Save("ogg", name, bytes);
+    if (bytes.size() > 2) Save("ogg", std::string("half_") + name, Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2));
+  }
+}
+
 void ZipSeed(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
   const std::string folder = s_root + "/unzip";
   std::filesystem::create_directories(folder);
@@ -559,6 +587,31 @@ void DsTextSeeds() {
   for (const ds_golden::Row& row : ds_golden::Rows()) Save("ds_text", "golden_" + std::to_string(n++), Text(row.text));
 }
 
+void JsonSeeds() {
+  const char* texts[] = {
+      "{\"name\": \"p\\/1\", \"keys\": [1, 2.5, -3e2, true, null], \"map\": {\"a\": {}}}",
+      "{'single': TRUE, /* block */ \"b\": [1, 2,], // line\n \"c\": False,}",
+      "[\"\\u00e9\\ud83d\\ude00\\b\\n\\r\\t\\\"\\\\\", \"\xE6\x97\xA5\xF0\x9F\x98\x80\"]",
+      "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
+      "12345678901 1E5",
+      "\"abc",
+      "{\"a\": } x",
+      "hello",
+  };
+  int n = 0;
+  for (const char* text : texts) {
+    Save("json", "text_" + std::to_string(n), Text(text));
+    // The same JSON as a secure map's content, behind the header and not.
+    const std::string json = std::string(text) + std::string(1, '\0');
+    std::string base64(4 * ((json.size() + 2) / 3) + 1, '\0');
+    Base64_Encode(json.data(), static_cast<int64_t>(json.size()), base64.data());
+    base64.pop_back();
+    Save("secure_map", "content_" + std::to_string(n), Text(std::string(1, '\0') + base64));
+    Save("secure_map", "bare_" + std::to_string(n), Text(std::string(1, '\x81') + base64));
+    ++n;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -575,6 +628,8 @@ int main(int argc, char** argv) {
   TextSeeds();
   DsTextSeeds();
   WavSeeds();
+  JsonSeeds();
+  OggSeeds();
   if (!s_ok) {
     std::fprintf(stderr, "could not write the seeds into %s\n", s_root.c_str());
     return 1;

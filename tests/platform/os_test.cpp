@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -123,4 +124,31 @@ TEST(OsPriority, ClassAndThreadPriorityBecomeOneNiceValue) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.nice) << c.priorityClass << " " << c.threadPriority;
   }
+}
+
+TEST(OsMachineId, TheFirstLineMustBe32HexDigits) {
+  TempDir dir;
+  struct Case {
+    const char* content;
+    bool read;
+  } cases[] = {
+      {"3D1219C7C4C5404AAA1F6D2A48ADFDA4\n", true},
+      {"3d1219c7c4c5404aaa1f6d2a48adfda4", true},
+      {"3d1219c7c4c5404aaa1f6d2a48adfda", false},
+      {"3d1219c7c4c5404aaa1f6d2a48adfda4x\n", false},
+      {"3d1219c7c4c5404aaa1f6d2a48adfdag\n", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.File("machine-id");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(c.content, f);
+    std::fclose(f);
+    char id[33] = "unchanged";
+    EXPECT_EQ(os::ReadMachineId(path.c_str(), id), c.read) << c.content;
+    EXPECT_STREQ(id, c.read ? "3d1219c7c4c5404aaa1f6d2a48adfda4" : "") << c.content;
+  }
+  char id[33];
+  EXPECT_FALSE(os::ReadMachineId(dir.File("missing").c_str(), id));
 }

@@ -46,7 +46,6 @@ class BufferAsyncSteps : public StepTest {
     s_save = save;
     g_LoadSaveFolders = SLoadSaveFolders{nullptr, [] { return s_save.c_str(); }, nullptr};
     net = g_NetServices;
-    g_NetServices.Async_AddRequest = &Async_AddRequest;
     Buffer_InitFunctions();
     ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj_saver", {{EVENT_OTHER, 72, 1}})}); }));
     seen.clear();
@@ -65,13 +64,8 @@ class BufferAsyncSteps : public StepTest {
     g_LoadSaveFolders = SLoadSaveFolders{};
     StepTest::TearDown();
   }
-  // The stage's data-structure entries, as the runner fills them (the
-  // fixture empties the table before every test).
-  static void RealMaps() {
-    g_AsyncServices.DsMutex_Lock = &DsMutex_Lock;
-    g_AsyncServices.DsMutex_Unlock = &DsMutex_Unlock;
-    g_AsyncServices.DsMap_Destroy = &DsMap_DestroyAt;
-  }
+  // The map freeing the stage uses, as the data structures fill it.
+  static void RealMaps() { g_DataStructureServices.DsMap_Destroy = &DsMap_DestroyAt; }
   static std::map<std::string, double> Map(double id, double status) {
     return {{"id", id}, {"status", status}, {"error", 0}};
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/timing.h"
+#include "data/general_info.h"
 #include "run/main_loop.h"
 #include "run/step_fixture.h"
 
@@ -15,7 +16,7 @@ using gamedata::Writer;
 
 namespace {
 
-constexpr int kNet = -2, kCollision = -3, kDraw = -4, kParticles = -5;
+constexpr int kNet = -2, kCollision = -3, kDraw = -4, kParticles = -5, kReport = -6;
 
 void LogService(int marker) { StepTest::s_log.push_back({marker, -1, -1, -1, -1}); }
 
@@ -288,24 +289,32 @@ TEST_F(GameStep, DeactivatedInstancesGetNoEventsAndReturnByDepth) {
   EXPECT_EQ(Object_FindByIndex(0)->m_instances.count, 2);
 }
 
-TEST_F(GameStep, AsynchronousResultsReachOnlyTheirEventNumbers) {
-  ASSERT_TRUE(Load([](Writer& w) {
-    w.AddObjt({MakeObject("obj", {{EVENT_OTHER, 66, 1}, {EVENT_OTHER, 62, 2}})});
-  }));
+// The usage report is the report's own business; the step only calls it,
+// once, after the first draw, when the game data has its settings record.
+TEST_F(GameStep, TheUsageReportIsCalledOnceWhenTheGameDataHasItsRecord) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {})}); }));
   TestRoom room;
-  room.Create(0);
-  static std::vector<int32_t> destroyed;
-  destroyed.clear();
-  g_AsyncServices.DsMap_Destroy = [](int32_t map) { destroyed.push_back(map); };
-  int32_t seen = -2;
-  On(2, [&](CInstance*, CInstance*) { seen = g_AsyncLoad; });
-  Async_PostEvent(7, 66);
-  Async_PostEvent(8, 62);
+  InstallServiceLog();
+  static int sends;
+  sends = 0;
+  g_GameStepServices.UsageReport_Send = [] {
+    LogService(kReport);
+    ++sends;
+  };
+  Run_UsageReportAttempted = false;
   Run_GameStep();
-  EXPECT_EQ(Rows(), (std::vector<int>{2})) << "66 is raised by its own module, not by this stage";
-  EXPECT_EQ(seen, 8);
-  EXPECT_EQ(destroyed, (std::vector<int32_t>{7, 8}));
-  EXPECT_EQ(g_AsyncLoad, -1);
+  EXPECT_EQ(sends, 0) << "no settings record";
+  uint8_t record[24] = {};
+  const uint8_t* saved = g_GeneralInfo.reportTail;
+  g_GeneralInfo.reportTail = record;
+  ClearLog();
+  Run_GameStep();
+  Run_GameStep();
+  g_GeneralInfo.reportTail = saved;
+  EXPECT_EQ(sends, 1);
+  EXPECT_TRUE(Run_UsageReportAttempted);
+  EXPECT_EQ(Rows(), (std::vector<int>{kNet, kCollision, kParticles, kDraw, kReport, kNet, kCollision, kParticles, kDraw}));
+  Run_UsageReportAttempted = false;
 }
 
 }  // namespace

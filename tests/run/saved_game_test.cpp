@@ -201,6 +201,21 @@ TEST_F(SavedGames, LoadWarnings) {
   EXPECT_FALSE(Game_QueueLoad(42));
   EXPECT_NE(log.text.find("WARNING: No buffer available for 42\n"), std::string::npos);
   EXPECT_FALSE(Game_ApplyQueuedLoad());
+
+  // A queued buffer is not replaced by a second one, nor by a file.
+  ASSERT_TRUE(Command_SaveGame("one.sav")) << log.text;
+  const int32_t first = Buffer_Create(SAVED_GAME_BUFFER_SIZE, eBuffer_Grow, 1);
+  const int32_t second = Buffer_Create(SAVED_GAME_BUFFER_SIZE, eBuffer_Grow, 1);
+  ASSERT_TRUE(Game_SaveToBuffer(first));
+  Buffer_Get(first)->Seek(eSeek_Start, 0);
+  ASSERT_TRUE(Game_QueueLoad(first));
+  log.text.clear();
+  EXPECT_FALSE(Game_QueueLoad(second));
+  EXPECT_FALSE(Command_LoadGame("one.sav"));
+  EXPECT_EQ(log.text,
+            "WARNING: Load game being ignored due to load game already queued\n"
+            "WARNING: Load game being ignored due to load game already queued\n");
+  EXPECT_TRUE(Game_ApplyQueuedLoad()) << log.text;
 }
 
 }  // namespace

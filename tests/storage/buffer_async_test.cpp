@@ -1,5 +1,5 @@
-// Asynchronous buffer saves and loads without a game loop: the requests go
-// to a list of the test's own, and Stage() serves them as the step's
+// Asynchronous buffer saves and loads without a game loop: the requests join
+// the request list, and Stage() serves them as the step's
 // asynchronous stage does (poll, result, map freed). The group rules and
 // their fatal messages, the options, the bundle/save-area rule of load
 // groups, and loads whose buffer went away before the stage.
@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/net_link.h"
+#include "core/async_request.h"
+#include "storage/ds_tables.h"
 #include "storage/buffer_async.h"
 #include "storage/buffer_fixture.h"
 #include "storage/ds_map.h"
@@ -26,30 +27,31 @@ struct Delivered {
 class BufferAsync : public BufferTest {
  protected:
   BufferAsync() {
-    saved = g_NetServices;
-    g_NetServices.Async_AddRequest = [](HTTP_REQ_CONTEXT* request) {
-      request->m_id = s_nextId++;
-      s_requests.push_back(request);
-      return request->m_id;
-    };
+    // Ids run on for the whole process: this test's first request takes
+    // the one after a probe's.
+    auto* probe = new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, nullptr, nullptr, true);
+    s_firstId = probe->m_id + 1;
+    DsMutex_Lock();
+    Async_Unlink(probe);
+    DsMutex_Unlock();
+    delete probe;
   }
-  ~BufferAsync() override {
-    for (HTTP_REQ_CONTEXT* r : s_requests) delete r;
-    s_requests.clear();
-    s_nextId = 0;
-    g_NetServices = saved;
-  }
+  ~BufferAsync() override { Async_FreeAll(); }
 
-  // Serves every listed request once and gives what was delivered.
+  // Serves every listed request once, as the step's asynchronous stage
+  // does, and gives what was delivered.
   static std::vector<Delivered> Stage() {
     std::vector<Delivered> delivered;
+    DsMutex_Lock();
     std::vector<HTTP_REQ_CONTEXT*> requests;
-    requests.swap(s_requests);
+    for (HTTP_REQ_CONTEXT* r = Async_ListHead(); r != nullptr; r = r->m_next) requests.push_back(r);
+    for (HTTP_REQ_CONTEXT* r : requests) Async_Unlink(r);
+    DsMutex_Unlock();
     for (HTTP_REQ_CONTEXT* r : requests) {
       r->m_poll(r);
       EXPECT_EQ(r->m_status, ASYNC_STATUS_FINISHED);
       int32_t map = -1;
-      Delivered d{r->m_process(r, &map), {}};
+      Delivered d{r->m_onResult(r, r->m_userData, &map), {}};
       if (CDS_Map* m = g_DsMaps.Get(map)) {
         m->ForEach([&d](const SDsMapEntry* e) { d.map[Value_GetText(&e->key)] = e->value.real; });
       }
@@ -59,22 +61,27 @@ class BufferAsync : public BufferTest {
     }
     return delivered;
   }
+  // How many records the request list holds.
+  static size_t Listed() {
+    size_t count = 0;
+    for (HTTP_REQ_CONTEXT* r = Async_ListHead(); r != nullptr; r = r->m_next) ++count;
+    return count;
+  }
+  // The event map of the test's request number `id` (from 0).
   static std::map<std::string, double> Map(double id, double status) {
-    return {{"id", id}, {"status", status}, {"error", 0}};
+    return {{"id", s_firstId + id}, {"status", status}, {"error", 0}};
   }
 
-  SNetServices saved;
   test_support::ConsoleCapture quiet;  // the load groups' lines
-  static inline std::vector<HTTP_REQ_CONTEXT*> s_requests;
-  static inline int32_t s_nextId = 0;
+  static inline int32_t s_firstId = 0;
 };
 
 TEST_F(BufferAsync, SingleCallsEachMakeARequestInTheDefaultFolder) {
   const int32_t b = Create(4, eBuffer_Fixed, 1, "abcd");
-  EXPECT_EQ(Number("buffer_save_async", {Num(b), Str("one.bin"), Num(0), Num(4)}), 0);
+  EXPECT_EQ(Number("buffer_save_async", {Num(b), Str("one.bin"), Num(0), Num(4)}), s_firstId);
   // What the buffer holds when the save is queued is what is saved.
   std::memcpy(Buffer_At(b)->GetData(), "ABCD", 4);
-  EXPECT_EQ(Number("buffer_save_async", {Num(b), Str("two.bin"), Num(1), Num(2)}), 1);
+  EXPECT_EQ(Number("buffer_save_async", {Num(b), Str("two.bin"), Num(1), Num(2)}), s_firstId + 1);
   EXPECT_FALSE(FileExists(root + "/save/default/one.bin")) << "nothing is written before the stage";
   const std::vector<Delivered> events = Stage();
   ASSERT_EQ(events.size(), 2u);
@@ -91,9 +98,9 @@ TEST_F(BufferAsync, AGroupMakesOneRequestAndOneEvent) {
   Call("buffer_async_group_begin", {Str("slot1")});
   EXPECT_EQ(Number("buffer_save_async", {Num(b), Str("a.bin"), Num(0), Num(-1)}), -1);
   EXPECT_EQ(Number("buffer_save_async", {Num(b), Str("b.bin"), Num(2), Num(1)}), -1);
-  EXPECT_TRUE(s_requests.empty());
-  EXPECT_EQ(Number("buffer_async_group_end", {}), 0);
-  ASSERT_EQ(s_requests.size(), 1u);
+  EXPECT_EQ(Listed(), 0u);
+  EXPECT_EQ(Number("buffer_async_group_end", {}), s_firstId);
+  ASSERT_EQ(Listed(), 1u);
   EXPECT_EQ(Stage()[0].map, Map(0, 1));
   EXPECT_EQ(ReadFileBytes(root + "/save/slot1/a.bin"), "xyz");
   EXPECT_EQ(ReadFileBytes(root + "/save/slot1/b.bin"), "z");
@@ -104,7 +111,7 @@ TEST_F(BufferAsync, AGroupMakesOneRequestAndOneEvent) {
   Call("buffer_async_group_begin", {Str("slot1")});
   Call("buffer_load_async", {Num(into), Str("a.bin"), Num(0), Num(-1)});
   Call("buffer_load_async", {Num(into), Str("c.bin"), Num(3), Num(-1)});
-  EXPECT_EQ(Number("buffer_async_group_end", {}), 1);
+  EXPECT_EQ(Number("buffer_async_group_end", {}), s_firstId + 1);
   EXPECT_EQ(Stage()[0].map, Map(1, 1));
   // Newest first: "C" at 3, then "xyz" from 0; loads grow whatever the type.
   EXPECT_EQ(Bytes(into), "xyzC");
@@ -156,9 +163,9 @@ TEST_F(BufferAsync, ALoadGroupTakesItsFilesFromOnePlace) {
     return Number("buffer_async_group_end", {});
   };
   test_support::ConsoleCapture log;
-  EXPECT_EQ(group({"g1.bin", "g2.bin"}), 0);
+  EXPECT_EQ(group({"g1.bin", "g2.bin"}), s_firstId);
   EXPECT_EQ(log.text, "LOAD: checking file g2.bin\nLOAD: checking file g1.bin\nLOAD: numFiles 2, numBundleFiles 2\n");
-  EXPECT_EQ(group({"s1.bin"}), 1);
+  EXPECT_EQ(group({"s1.bin"}), s_firstId + 1);
   for (auto names : {std::vector<const char*>{"g1.bin", "s1.bin"}, std::vector<const char*>{"s1.bin", "g1.bin"}}) {
     EXPECT_EQ(group(names), -1);
     EXPECT_EQ(ReportedFatal(), Messages{"Do not mix buffer loads from bundle and savedata in one group."});
@@ -198,7 +205,7 @@ TEST_F(BufferAsync, CallsAreCheckedWhenMade) {
   EXPECT_EQ(Number("buffer_save_async", {Num(4), Str("x.bin"), Num(0), Num(10)}), -1);
   EXPECT_EQ(Number("buffer_load_async", {Num(4), Str("x.bin"), Num(0), Num(10)}), -1);
   EXPECT_EQ(Reported(), (Messages{"Illegal Buffer Index", "Illegal Buffer Index"}));
-  EXPECT_TRUE(s_requests.empty());
+  EXPECT_EQ(Listed(), 0u);
   // A region reaching outside the buffer is cut to it.
   const int32_t b = Create(4, eBuffer_Fixed, 1, "abcd");
   Call("buffer_save_async", {Num(b), Str("cut.bin"), Num(2), Num(1000)});

@@ -219,6 +219,36 @@ TEST_F(LoadSave, WhitelistMatching) {
   EXPECT_EQ(Read("chosen.txt"), root + "/game/chosen.txt") << "below the current directory it maps as usual";
 }
 
+// The allowed-folder test of a list of its own: only folder entries count,
+// and a name is inside a folder only by whole path components once "." and
+// ".." are resolved.
+TEST_F(LoadSave, AllowedFoldersMatchWholeComponents) {
+  WhitelistEntry* list = nullptr;
+  LoadSave_AllowName(&list, "allowed", true);
+  LoadSave_AllowName(&list, (root + "/one.txt").c_str(), false);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(std::string(list->text), root + "/one.txt") << "new entries go first";
+  const struct {
+    std::string name;
+    bool inside;
+  } cases[] = {
+      {"allowed", true},
+      {"allowed/x", true},
+      {root + "/cwd/allowed/deep/x", true},
+      {"allowed/./x", true},
+      {"allowed/../x", false},
+      {"allowedX", false},
+      {"allowed/x/../../y", false},
+      {"other/../allowed/x", true},
+      {root + "/one.txt", false},  // a file entry is not a folder
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoadSave_IsInAllowedFolder(list, c.name.c_str()), c.inside) << c.name;
+  EXPECT_FALSE(LoadSave_IsInAllowedFolder(list, nullptr));
+  LoadSave_ClearList(&list);
+  EXPECT_EQ(list, nullptr);
+}
+
 TEST_F(LoadSave, WholeFilesByName) {
   ASSERT_TRUE(LoadSave_WriteSaveFile("lv/deep/a.bin", "\x01\x00\x02", 3));
   EXPECT_EQ(ReadFileBytes(root + "/save/lv/deep/a.bin"), std::string("\x01\x00\x02", 3));

@@ -293,3 +293,37 @@ bool RecordingDevice::ReadTexture(gfx::Texture* texture, int32_t x, int32_t y, i
 bool RecordingDevice::ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) {
   return m_inner != nullptr && m_inner->ReadBackBuffer(x, y, width, height, out);
 }
+
+gfx::Program* RecordingDevice::CreateProgram(const char* vertexSource, const char* fragmentSource,
+                                             gfx::ProgramError* error) {
+  Note("CreateProgram", {});
+  return m_inner != nullptr ? m_inner->CreateProgram(vertexSource, fragmentSource, error) : nullptr;
+}
+
+void RecordingDevice::ReleaseProgram(gfx::Program* program) {
+  Note("ReleaseProgram", {program != nullptr});
+  if (m_inner != nullptr) m_inner->ReleaseProgram(program);
+}
+
+void RecordingDevice::SetProgram(gfx::Program* program) {
+  Note("SetProgram", {program != nullptr});
+  if (m_inner != nullptr) m_inner->SetProgram(program);
+}
+
+int32_t RecordingDevice::ProgramUniformCount(const gfx::Program* program) const {
+  return m_inner != nullptr ? m_inner->ProgramUniformCount(program) : 0;
+}
+
+const gfx::UniformInfo* RecordingDevice::ProgramUniform(const gfx::Program* program, int32_t index) const {
+  return m_inner != nullptr ? m_inner->ProgramUniform(program, index) : nullptr;
+}
+
+bool RecordingDevice::SetUniformFloats(gfx::Program* program, int32_t index, int32_t count, const float* values) {
+  Note("SetUniformFloats", {index, count});
+  return m_inner != nullptr && m_inner->SetUniformFloats(program, index, count, values);
+}
+
+bool RecordingDevice::SetUniformInts(gfx::Program* program, int32_t index, int32_t count, const int32_t* values) {
+  Note("SetUniformInts", {index, count});
+  return m_inner != nullptr && m_inner->SetUniformInts(program, index, count, values);
+}

@@ -80,6 +80,14 @@ class RecordingDevice final : public gfx::Device {
   bool ReadTexture(gfx::Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
                    uint32_t* out) override;
   bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) override;
+  // Programs are the inner device's (none without one).
+  gfx::Program* CreateProgram(const char* vertexSource, const char* fragmentSource, gfx::ProgramError* error) override;
+  void ReleaseProgram(gfx::Program* program) override;
+  void SetProgram(gfx::Program* program) override;
+  int32_t ProgramUniformCount(const gfx::Program* program) const override;
+  const gfx::UniformInfo* ProgramUniform(const gfx::Program* program, int32_t index) const override;
+  bool SetUniformFloats(gfx::Program* program, int32_t index, int32_t count, const float* values) override;
+  bool SetUniformInts(gfx::Program* program, int32_t index, int32_t count, const int32_t* values) override;
 
  private:
   struct Buffer;

@@ -62,6 +62,13 @@ std::vector<uint8_t> FullImage() {
   w.AddStrg();
   w.AddTxtr({{0, 0, {0x89, 'P', 'N', 'G'}}});
   w.AddRawChunk("AUDO", std::vector<uint8_t>{0, 0, 0, 0});
+  Shader shader;
+  shader.name = "sh_glow";
+  shader.sources[kGlslFragment] = "#version 330 core";
+  shader.attributes = {"in_Position"};
+  shader.extended = true;
+  shader.version = 2;
+  w.AddShdr({std::nullopt, shader});
   return w.Build();
 }
 
@@ -78,7 +85,8 @@ TEST(GameDataDump, ListsChunksAndRecordsWithNames) {
         "layer 0: \"Instances\" id 3 type 2 depth 10", "instances 1", "tileset -1 cells 2 x 1", "entry 0 @",
         "\"code_step\" length 8 locals 1 args 2", "\"code_inner\" length 8", "offset 4", "variable 0 \"hp\" scope -1 id 0 occurrences 1",
         "function 0 \"func_log\" occurrences 0", "locals of \"code_step\" (1): 0=\"tmp\"", "(PNG)",
-        "chunk AUDO"}) {
+        "chunk AUDO", "shader slot 0: none", "shader 1 @", "\"sh_glow\" kind 1 version 2, 1 attributes: \"in_Position\"",
+        "GLSL fragment: \"#version 330 core\""}) {
     EXPECT_THAT(text, HasSubstr(expected));
   }
 }

@@ -152,6 +152,7 @@ class ImageDumper {
       else if (c.tag == "OPTN") Optn(c);
       else if (c.tag == "LANG") Lang(c);
       else if (c.tag == "SCPT") Scpt(c);
+      else if (c.tag == "SHDR") Shdr(c);
       else if (c.tag == "GLOB") Glob(c);
       else if (c.tag == "OBJT") Objt(c);
       else if (c.tag == "ROOM") Room(c);
@@ -295,6 +296,35 @@ class ImageDumper {
       out_ << Printf("  script %zu @0x%08x %s code %u\n", i, entries[i],
                      v_.Str(v_.U32(entries[i], "SCPT entry"), "script name").c_str(),
                      v_.U32(uint64_t{entries[i]} + 4, "SCPT entry"));
+    }
+  }
+
+  void Shdr(const Chunk& c) {
+    std::vector<uint32_t> entries = OffsetList(c.body, c, "SHDR list");
+    static const char* const kSlots[] = {"GLSL ES vertex", "GLSL ES fragment", "GLSL vertex", "GLSL fragment",
+                                         "HLSL 9 vertex",  "HLSL 9 fragment",  "slot 6",      "slot 7"};
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const uint64_t e = entries[i];
+      if (e == 0) {
+        out_ << Printf("  shader slot %zu: none\n", i);
+        continue;
+      }
+      const uint32_t kind = v_.U32(e + 4, "shader kind");
+      const uint32_t attributes = v_.U32(e + 40, "shader attribute count");
+      out_ << Printf("  shader %zu @0x%08x %s kind %u%s, %u attributes:", i, entries[i],
+                     v_.Str(v_.U32(e, "shader"), "shader name").c_str(), kind & 0x7FFFFFFFu,
+                     (kind & 0x80000000u) != 0 ? Printf(" version %d", v_.I32(e + 44 + 4 * uint64_t{attributes}, "shader version")).c_str() : "",
+                     attributes);
+      for (uint32_t a = 0; a < attributes; ++a)
+        out_ << ' ' << v_.Str(v_.U32(e + 44 + 4 * uint64_t{a}, "attribute"), "attribute name");
+      out_ << '\n';
+      for (int k = 0; k < 8; ++k) {
+        const uint32_t source = v_.U32(e + 8 + 4 * uint64_t(k), "shader source");
+        if (source == 0) continue;
+        std::string text = v_.Str(source, "shader source");
+        if (text.size() > 60) text = text.substr(0, 56) + "...";
+        out_ << Printf("    %s: %s\n", kSlots[k], text.c_str());
+      }
     }
   }
 

@@ -210,7 +210,7 @@ struct DeviceCaps {
 
 // Vertex attributes by their usage: where each element of a vertex lies.
 enum class VertexUsage : int32_t { Position, PositionT, Normal, Colour, TexCoord, BlendWeight, BlendIndices,
-                                   Tangent, Binormal, PointSize, Fog, Depth, Sample };
+                                   Tangent, Binormal, PointSize, Fog, Depth, Sample, TessFactor };
 enum class VertexType : int32_t { Float1, Float2, Float3, Float4, Colour, UByte4 };
 struct VertexElement {
   VertexUsage usage = VertexUsage::Position;
@@ -242,6 +242,45 @@ enum : uint32_t { LOCK_DISCARD = 1, LOCK_NOOVERWRITE = 2 };
 
 struct VertexBuffer;  // a GL buffer object of a fixed length
 struct Texture;       // a 2-D texture (0xAARRGGBB or 16-bit 0xARGB texels), or a render target
+
+// ---- programs of the game's shaders
+//
+// A program is made from a GLSL vertex and fragment source (the game data's
+// texts, "#version 330 core" or another version the context takes). The
+// device adds its own conventions to every program: the vertex stage's
+// gl_Position is turned from the engine's clip space (y up, depth 0..w)
+// into the device's (rows top row first, depth -w..w), and the fragment
+// stage's colour output (the one at location 0, or the only vec4 output)
+// goes through the alpha test of the render states. Vertex attributes are
+// bound by name before linking: "in_Position", "in_Colour", "in_Normal",
+// "in_TextureCoord", "in_BlendWeight", "in_BlendIndices", "in_Tangent" and
+// "in_Binormal" read the element of that usage with usage index 0, and the
+// same names followed by a digit n (in_TextureCoord1, in_Colour1) the
+// element with usage index n. Names with the prefix "vdx_" belong to the
+// device and are not listed among a program's uniforms.
+struct Program;
+
+enum class UniformType : int32_t { Float, Int, UInt, Bool, Sampler, Other };
+// One active uniform of a program (an array counts once).
+struct UniformInfo {
+  static constexpr int32_t kNameSize = 128;
+  char name[kNameSize] = {};  // without a trailing "[0]"
+  UniformType type = UniformType::Other;
+  // Components per element: columns x rows (a vector has one row; GLSL's
+  // matCxR has C columns of R rows).
+  int32_t columns = 1;
+  int32_t rows = 1;
+  int32_t elements = 1;  // the array size, 1 for a single value
+  // Samplers: the texture stage (unit) it reads, one of its own each
+  // (0, 1, ... in the program's uniform order); -1 otherwise.
+  int32_t unit = -1;
+};
+
+// Why a program could not be made.
+struct ProgramError {
+  int32_t stage = 0;  // 0 the vertex stage, 1 the fragment stage or the link
+  char log[4096] = {};  // GL's info log, cut to fit
+};
 
 // ------------------------------------------------------------------ device
 
@@ -341,6 +380,25 @@ class Device {
   // Reads a rectangle of the back buffer as 0xAARRGGBB words, top row
   // first; false when the rectangle leaves the back buffer.
   virtual bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) = 0;
+
+  // ---- programs (see Program above)
+  // Compiles and links; null, with the failing stage and the log, when a
+  // stage does not compile or the program does not link.
+  virtual Program* CreateProgram(const char* vertexSource, const char* fragmentSource, ProgramError* error) = 0;
+  // Also makes the built-in program current when it was.
+  virtual void ReleaseProgram(Program* program) = 0;
+  // The program later draws use (null: the built-in fixed-function one).
+  // It stays set across resets.
+  virtual void SetProgram(Program* program) = 0;
+  virtual int32_t ProgramUniformCount(const Program* program) const = 0;
+  // Null for an index out of range.
+  virtual const UniformInfo* ProgramUniform(const Program* program, int32_t index) const = 0;
+  // Writes `count` elements of uniform `index` (columns x rows values
+  // each; counts beyond the array are cut), converted to the uniform's type
+  // (floats truncated toward zero for integer uniforms). False, with nothing
+  // written, for an index out of range, a sampler or a count below 1.
+  virtual bool SetUniformFloats(Program* program, int32_t index, int32_t count, const float* values) = 0;
+  virtual bool SetUniformInts(Program* program, int32_t index, int32_t count, const int32_t* values) = 0;
 };
 
 // Makes the window's OpenGL 3.3 core context current (creating it when

@@ -83,6 +83,27 @@
   X(PFNGLUNIFORM1FPROC, Uniform1f)                                    \
   X(PFNGLUNIFORM4FPROC, Uniform4f)                                    \
   X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                      \
+  X(PFNGLGETACTIVEUNIFORMPROC, GetActiveUniform)                      \
+  X(PFNGLUNIFORM1FVPROC, Uniform1fv)                                  \
+  X(PFNGLUNIFORM2FVPROC, Uniform2fv)                                  \
+  X(PFNGLUNIFORM3FVPROC, Uniform3fv)                                  \
+  X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                  \
+  X(PFNGLUNIFORM1IVPROC, Uniform1iv)                                  \
+  X(PFNGLUNIFORM2IVPROC, Uniform2iv)                                  \
+  X(PFNGLUNIFORM3IVPROC, Uniform3iv)                                  \
+  X(PFNGLUNIFORM4IVPROC, Uniform4iv)                                  \
+  X(PFNGLUNIFORM1UIVPROC, Uniform1uiv)                                \
+  X(PFNGLUNIFORM2UIVPROC, Uniform2uiv)                                \
+  X(PFNGLUNIFORM3UIVPROC, Uniform3uiv)                                \
+  X(PFNGLUNIFORM4UIVPROC, Uniform4uiv)                                \
+  X(PFNGLUNIFORMMATRIX2FVPROC, UniformMatrix2fv)                      \
+  X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv)                      \
+  X(PFNGLUNIFORMMATRIX2X3FVPROC, UniformMatrix2x3fv)                  \
+  X(PFNGLUNIFORMMATRIX3X2FVPROC, UniformMatrix3x2fv)                  \
+  X(PFNGLUNIFORMMATRIX2X4FVPROC, UniformMatrix2x4fv)                  \
+  X(PFNGLUNIFORMMATRIX4X2FVPROC, UniformMatrix4x2fv)                  \
+  X(PFNGLUNIFORMMATRIX3X4FVPROC, UniformMatrix3x4fv)                  \
+  X(PFNGLUNIFORMMATRIX4X3FVPROC, UniformMatrix4x3fv)                  \
   X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                        \
   X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                  \
   X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                        \

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/gl.h"
+#include "platform/gfx/program_source.h"
 #include "platform/window.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -21,6 +23,15 @@ struct VertexBuffer {
   bool dynamic = false;
   bool locked = false;
   bool mapped = false;  // locked with a real mapping (not an empty range)
+};
+
+struct Program {
+  GLuint name = 0;
+  std::vector<UniformInfo> uniforms;
+  std::vector<GLint> locations;
+  std::vector<GLenum> types;
+  GLint alphaFunc = -1;
+  GLint alphaRef = -1;
 };
 
 struct Texture {
@@ -126,23 +137,12 @@ uniform vec4 u_fogColour;
 layout(location = 0, index = 0) out vec4 o_colour;
 layout(location = 0, index = 1) out vec4 o_colour2;
 
-bool Passes(int f, float a, float r) {
-  if (f == 1) return false;
-  if (f == 2) return a < r;
-  if (f == 3) return a == r;
-  if (f == 4) return a <= r;
-  if (f == 5) return a > r;
-  if (f == 6) return a != r;
-  if (f == 7) return a >= r;
-  return true;
-}
-
 void main() {
   vec4 diffuse = u_flat != 0 ? v_flatColour : v_colour;
   vec4 texel = texture(u_texture, v_texcoord);
   vec3 rgb = u_colourOp == 0 ? texel.rgb * diffuse.rgb : (u_colourOp == 1 ? texel.rgb : diffuse.rgb);
   float a = u_alphaOp == 0 ? texel.a * diffuse.a : (u_alphaOp == 1 ? texel.a : diffuse.a);
-  if (u_alphaFunc != 0 && !Passes(u_alphaFunc, floor(a * 255.0 + 0.5), u_alphaRef)) discard;
+  if (u_alphaFunc != 0 && !vdx_passes(u_alphaFunc, floor(a * 255.0 + 0.5), u_alphaRef)) discard;
   if (u_fog != 0) {
     float f = v_fog;
     if (u_tableFog != 0) f = FogFactor(u_tableFog, u_fogOnW != 0 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z, u_fogParams.xyz);
@@ -228,21 +228,131 @@ void Identity(float m[16]) {
   m[0] = m[5] = m[10] = m[15] = 1.0f;
 }
 
-GLuint CompileShader(GLenum kind, const char* source, std::string* log) {
+// GL's info log of a shader or program object.
+template <typename GetIv, typename GetLog>
+std::string InfoLog(GLuint object, GetIv getIv, GetLog getLog) {
+  GLint length = 0;
+  getIv(object, GL_INFO_LOG_LENGTH, &length);
+  std::string text(static_cast<size_t>(length > 1 ? length : 1), '\0');
+  getLog(object, static_cast<GLsizei>(text.size()), nullptr, text.data());
+  return text.c_str();
+}
+
+// A stage of `count` source texts; 0 with GL's log when it does not compile.
+GLuint CompileStage(GLenum kind, GLsizei count, const char* const* sources, std::string* log) {
   const GLuint shader = gl.CreateShader(kind);
-  const char* sources[2] = {kCommonSource, source};
-  gl.ShaderSource(shader, 2, sources, nullptr);
+  gl.ShaderSource(shader, count, sources, nullptr);
   gl.CompileShader(shader);
   GLint ok = GL_FALSE;
   gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
   if (ok != GL_TRUE) {
-    char text[1024] = {};
-    gl.GetShaderInfoLog(shader, sizeof text, nullptr, text);
-    *log = text;
+    *log = InfoLog(shader, gl.GetShaderiv, gl.GetShaderInfoLog);
     gl.DeleteShader(shader);
     return 0;
   }
   return shader;
+}
+
+// A stage of the built-in program.
+GLuint CompileShader(GLenum kind, const char* source, std::string* log) {
+  const char* sources[3] = {kCommonSource, kAlphaTestSource, source};
+  return CompileStage(kind, 3, sources, log);
+}
+
+// The attribute names a program of the game's shaders is linked with, and
+// the usage and usage index each reads.
+void BindAttributeNames(GLuint program) {
+  struct Name {
+    const char* base;
+    VertexUsage usage;
+  };
+  static const Name kNames[] = {{"in_Position", VertexUsage::Position},     {"in_Colour", VertexUsage::Colour},
+                                {"in_Normal", VertexUsage::Normal},         {"in_TextureCoord", VertexUsage::TexCoord},
+                                {"in_BlendWeight", VertexUsage::BlendWeight}, {"in_BlendIndices", VertexUsage::BlendIndices},
+                                {"in_Tangent", VertexUsage::Tangent},       {"in_Binormal", VertexUsage::Binormal}};
+  for (const Name& n : kNames) {
+    for (int32_t index = 0; index < 8; ++index) {
+      const int32_t location = AttributeLocation(n.usage, index);
+      if (location < 0) continue;
+      if (index == 0) gl.BindAttribLocation(program, static_cast<GLuint>(location), n.base);
+      const std::string numbered = std::string(n.base) + std::to_string(index);
+      gl.BindAttribLocation(program, static_cast<GLuint>(location), numbered.c_str());
+    }
+  }
+}
+
+// What a GL uniform type is to the device: its kind and shape.
+bool DescribeUniformType(GLenum type, UniformInfo* u) {
+  struct Shape {
+    GLenum type;
+    UniformType kind;
+    int32_t columns, rows;
+  };
+  static const Shape kShapes[] = {
+      {GL_FLOAT, UniformType::Float, 1, 1},        {GL_FLOAT_VEC2, UniformType::Float, 2, 1},
+      {GL_FLOAT_VEC3, UniformType::Float, 3, 1},   {GL_FLOAT_VEC4, UniformType::Float, 4, 1},
+      {GL_INT, UniformType::Int, 1, 1},            {GL_INT_VEC2, UniformType::Int, 2, 1},
+      {GL_INT_VEC3, UniformType::Int, 3, 1},       {GL_INT_VEC4, UniformType::Int, 4, 1},
+      {GL_UNSIGNED_INT, UniformType::UInt, 1, 1},  {GL_UNSIGNED_INT_VEC2, UniformType::UInt, 2, 1},
+      {GL_UNSIGNED_INT_VEC3, UniformType::UInt, 3, 1}, {GL_UNSIGNED_INT_VEC4, UniformType::UInt, 4, 1},
+      {GL_BOOL, UniformType::Bool, 1, 1},          {GL_BOOL_VEC2, UniformType::Bool, 2, 1},
+      {GL_BOOL_VEC3, UniformType::Bool, 3, 1},     {GL_BOOL_VEC4, UniformType::Bool, 4, 1},
+      {GL_FLOAT_MAT2, UniformType::Float, 2, 2},   {GL_FLOAT_MAT3, UniformType::Float, 3, 3},
+      {GL_FLOAT_MAT4, UniformType::Float, 4, 4},   {GL_FLOAT_MAT2x3, UniformType::Float, 2, 3},
+      {GL_FLOAT_MAT2x4, UniformType::Float, 2, 4}, {GL_FLOAT_MAT3x2, UniformType::Float, 3, 2},
+      {GL_FLOAT_MAT3x4, UniformType::Float, 3, 4}, {GL_FLOAT_MAT4x2, UniformType::Float, 4, 2},
+      {GL_FLOAT_MAT4x3, UniformType::Float, 4, 3},
+  };
+  for (const Shape& shape : kShapes) {
+    if (shape.type == type) {
+      u->type = shape.kind;
+      u->columns = shape.columns;
+      u->rows = shape.rows;
+      return true;
+    }
+  }
+  switch (type) {
+    case GL_SAMPLER_1D: case GL_SAMPLER_2D: case GL_SAMPLER_3D: case GL_SAMPLER_CUBE:
+    case GL_SAMPLER_2D_SHADOW: case GL_SAMPLER_2D_RECT: case GL_INT_SAMPLER_2D: case GL_UNSIGNED_INT_SAMPLER_2D:
+      u->type = UniformType::Sampler;
+      return true;
+    default:
+      u->type = UniformType::Other;
+      return false;
+  }
+}
+
+// Writes count elements of a float-typed uniform.
+void UploadFloats(GLenum type, GLint location, GLsizei count, const float* v) {
+  switch (type) {
+    case GL_FLOAT: gl.Uniform1fv(location, count, v); break;
+    case GL_FLOAT_VEC2: gl.Uniform2fv(location, count, v); break;
+    case GL_FLOAT_VEC3: gl.Uniform3fv(location, count, v); break;
+    case GL_FLOAT_VEC4: gl.Uniform4fv(location, count, v); break;
+    // The values are the engine's rows, which GL reads as columns: M * v in
+    // the program is then the engine's v x M.
+    case GL_FLOAT_MAT2: gl.UniformMatrix2fv(location, count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT3: gl.UniformMatrix3fv(location, count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT4: gl.UniformMatrix4fv(location, count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT2x3: gl.UniformMatrix2x3fv(location, count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT2x4: gl.UniformMatrix2x4fv(location, count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT3x2: gl.UniformMatrix3x2fv(location, count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT3x4: gl.UniformMatrix3x4fv(location, count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT4x2: gl.UniformMatrix4x2fv(location, count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT4x3: gl.UniformMatrix4x3fv(location, count, GL_FALSE, v); break;
+    default: break;
+  }
+}
+
+// Writes count elements of an integer- or bool-typed uniform.
+void UploadInts(const UniformInfo& u, GLint location, GLsizei count, const int32_t* v) {
+  const auto* unsignedValues = reinterpret_cast<const GLuint*>(v);
+  switch (u.columns) {
+    case 1: u.type == UniformType::UInt ? gl.Uniform1uiv(location, count, unsignedValues) : gl.Uniform1iv(location, count, v); break;
+    case 2: u.type == UniformType::UInt ? gl.Uniform2uiv(location, count, unsignedValues) : gl.Uniform2iv(location, count, v); break;
+    case 3: u.type == UniformType::UInt ? gl.Uniform3uiv(location, count, unsignedValues) : gl.Uniform3iv(location, count, v); break;
+    default: u.type == UniformType::UInt ? gl.Uniform4uiv(location, count, unsignedValues) : gl.Uniform4iv(location, count, v); break;
+  }
 }
 
 // The back buffer: the framebuffer drawing goes to, and (when it is
@@ -367,6 +477,22 @@ class GLDevice final : public Device {
   bool StretchRect(Texture* source, const Rect& from, Texture* destination, const Rect& to, bool linear) override;
   bool ReadTexture(Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) override;
   bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) override;
+  Program* CreateProgram(const char* vertexSource, const char* fragmentSource, ProgramError* error) override;
+  void ReleaseProgram(Program* program) override;
+  void SetProgram(Program* program) override { m_userProgram = program; }
+  int32_t ProgramUniformCount(const Program* program) const override {
+    return program != nullptr ? static_cast<int32_t>(program->uniforms.size()) : 0;
+  }
+  const UniformInfo* ProgramUniform(const Program* program, int32_t index) const override {
+    return program != nullptr && index >= 0 && index < ProgramUniformCount(program) ? &program->uniforms[index]
+                                                                                      : nullptr;
+  }
+  bool SetUniformFloats(Program* program, int32_t index, int32_t count, const float* values) override {
+    return SetUniform(program, index, count, values, nullptr);
+  }
+  bool SetUniformInts(Program* program, int32_t index, int32_t count, const int32_t* values) override {
+    return SetUniform(program, index, count, nullptr, values);
+  }
 
  private:
   struct Uniforms {
@@ -387,6 +513,7 @@ class GLDevice final : public Device {
   // Uploads what changed since the last draw and points the attributes at
   // `buffer` from `base` bytes; false when nothing can be drawn.
   bool PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride);
+  bool SetUniform(Program* program, int32_t index, int32_t count, const float* floats, const int32_t* ints);
 
   gui::Window* m_window;
   DeviceCaps m_caps;
@@ -394,6 +521,8 @@ class GLDevice final : public Device {
   BackBuffer m_back;
   GLuint m_program = 0;
   Uniforms m_u{};
+  Program* m_userProgram = nullptr;   // the game's program later draws use
+  std::vector<Program*> m_programs;   // every program made and not released
   GLuint m_vao = 0;
   GLuint m_upBuffer = 0;
   GLuint m_samplers[kMaxSamplers] = {};
@@ -426,6 +555,7 @@ class GLDevice final : public Device {
 };
 
 GLDevice::~GLDevice() {
+  while (!m_programs.empty()) ReleaseProgram(m_programs.back());
   FreeBackBuffer(&m_back);
   if (m_program != 0) gl.DeleteProgram(m_program);
   if (m_vao != 0) gl.DeleteVertexArrays(1, &m_vao);
@@ -922,7 +1052,7 @@ void GLDevice::SetStreamSource(VertexBuffer* buffer, uint32_t offset, uint32_t s
 
 bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
   if (m_layout == nullptr) return false;
-  gl.UseProgram(m_program);
+  gl.UseProgram(m_userProgram != nullptr ? m_userProgram->name : m_program);
   gl.BindVertexArray(m_vao);
   gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
   uint32_t enabled = 0;
@@ -961,6 +1091,18 @@ bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
   if ((enabled & (1u << kColourLocation)) == 0) gl.VertexAttrib4f(kColourLocation, 1.0f, 1.0f, 1.0f, 1.0f);
   if ((enabled & (1u << kTexCoordLocation)) == 0) gl.VertexAttrib4f(kTexCoordLocation, 0.0f, 0.0f, 0.0f, 1.0f);
   if ((enabled & (1u << kPositionLocation)) == 0) return false;
+
+  if (m_userProgram != nullptr) {
+    // The game's program: only the alpha test is the device's. The built-in
+    // program's uniforms wait until it is used again.
+    using RS = RenderState;
+    const uint32_t func = m_rs[static_cast<int>(RS::AlphaFunc)];
+    const bool test = m_rs[static_cast<int>(RS::AlphaTestEnable)] != 0;
+    gl.Uniform1i(m_userProgram->alphaFunc,
+                 test ? static_cast<GLint>(func >= CMP_NEVER && func <= CMP_ALWAYS ? func : CMP_ALWAYS) : 0);
+    gl.Uniform1f(m_userProgram->alphaRef, static_cast<float>(m_rs[static_cast<int>(RS::AlphaRef)] & 0xFF));
+    return true;
+  }
 
   if (m_transformsDirty) {
     float worldView[16], wvp[16];
@@ -1225,6 +1367,124 @@ bool GLDevice::ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t heigh
   gl.ReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
   BindTargets();
   return gl.GetError() == GL_NO_ERROR;
+}
+
+Program* GLDevice::CreateProgram(const char* vertexSource, const char* fragmentSource, ProgramError* error) {
+  DriverWork paused;
+  ProgramError ignored;
+  if (error == nullptr) error = &ignored;
+  auto fail = [error](int32_t stage, const std::string& log) -> Program* {
+    error->stage = stage;
+    std::snprintf(error->log, sizeof error->log, "%s", log.c_str());
+    return nullptr;
+  };
+  if (vertexSource == nullptr || fragmentSource == nullptr) return fail(vertexSource == nullptr ? 0 : 1, "no source");
+  std::string log;
+  const std::string vertexText = ProgramVertexSource(vertexSource);
+  const std::string fragmentText = ProgramFragmentSource(fragmentSource);
+  const char* vertexTexts[1] = {vertexText.c_str()};
+  const char* fragmentTexts[1] = {fragmentText.c_str()};
+  const GLuint vs = CompileStage(GL_VERTEX_SHADER, 1, vertexTexts, &log);
+  if (vs == 0) return fail(0, log);
+  const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, 1, fragmentTexts, &log);
+  if (fs == 0) {
+    gl.DeleteShader(vs);
+    return fail(1, log);
+  }
+  const GLuint name = gl.CreateProgram();
+  gl.AttachShader(name, vs);
+  gl.AttachShader(name, fs);
+  BindAttributeNames(name);
+  gl.LinkProgram(name);
+  gl.DeleteShader(vs);
+  gl.DeleteShader(fs);
+  GLint linked = GL_FALSE;
+  gl.GetProgramiv(name, GL_LINK_STATUS, &linked);
+  if (linked != GL_TRUE) {
+    log = InfoLog(name, gl.GetProgramiv, gl.GetProgramInfoLog);
+    gl.DeleteProgram(name);
+    return fail(1, log);
+  }
+
+  Program* p = new Program;
+  p->name = name;
+  gl.UseProgram(name);
+  p->alphaFunc = gl.GetUniformLocation(name, "vdx_alphaFunc");
+  p->alphaRef = gl.GetUniformLocation(name, "vdx_alphaRef");
+  GLint active = 0;
+  gl.GetProgramiv(name, GL_ACTIVE_UNIFORMS, &active);
+  int32_t nextUnit = 0;
+  for (GLint i = 0; i < active; ++i) {
+    char text[UniformInfo::kNameSize] = {};
+    GLsizei length = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    gl.GetActiveUniform(name, static_cast<GLuint>(i), sizeof text, &length, &size, &type, text);
+    if (std::strncmp(text, "gl_", 3) == 0 || std::strncmp(text, "vdx_", 4) == 0) continue;
+    const GLint location = gl.GetUniformLocation(name, text);
+    if (location < 0) continue;  // in a uniform block
+    UniformInfo u;
+    const size_t n = std::strlen(text);
+    if (n > 3 && std::strcmp(text + n - 3, "[0]") == 0) text[n - 3] = '\0';
+    std::snprintf(u.name, sizeof u.name, "%s", text);
+    DescribeUniformType(type, &u);
+    u.elements = size > 0 ? size : 1;
+    if (u.type == UniformType::Sampler) {
+      // Each sampler reads a stage of its own.
+      std::vector<GLint> units(static_cast<size_t>(u.elements));
+      for (GLint& unit : units) unit = nextUnit < kUploadUnit - 1 ? nextUnit++ : kUploadUnit - 1;
+      u.unit = units[0];
+      gl.Uniform1iv(location, static_cast<GLsizei>(units.size()), units.data());
+    }
+    p->uniforms.push_back(u);
+    p->locations.push_back(location);
+    p->types.push_back(type);
+  }
+  m_programs.push_back(p);
+  return p;
+}
+
+void GLDevice::ReleaseProgram(Program* p) {
+  if (p == nullptr) return;
+  if (m_userProgram == p) m_userProgram = nullptr;
+  for (size_t i = 0; i < m_programs.size(); ++i) {
+    if (m_programs[i] == p) {
+      m_programs.erase(m_programs.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+  gl.DeleteProgram(p->name);
+  delete p;
+}
+
+// Writes count elements of a uniform from floats or ints (one of them
+// given), converted to the uniform's type.
+bool GLDevice::SetUniform(Program* p, int32_t index, int32_t count, const float* floats, const int32_t* ints) {
+  const UniformInfo* u = ProgramUniform(p, index);
+  if (u == nullptr || u->type == UniformType::Sampler || u->type == UniformType::Other || count < 1 ||
+      (floats == nullptr && ints == nullptr)) {
+    return false;
+  }
+  const int32_t n = count < u->elements ? count : u->elements;
+  const size_t size = static_cast<size_t>(n) * static_cast<size_t>(u->columns * u->rows);
+  const GLint location = p->locations[static_cast<size_t>(index)];
+  gl.UseProgram(p->name);
+  if (u->type == UniformType::Float) {
+    std::vector<float> converted;
+    if (floats == nullptr) converted.assign(ints, ints + size);
+    UploadFloats(p->types[static_cast<size_t>(index)], location, n, floats != nullptr ? floats : converted.data());
+  } else {
+    std::vector<int32_t> converted;
+    if (ints == nullptr) {
+      converted.resize(size);
+      for (size_t i = 0; i < size; ++i) {
+        const float f = floats[i];
+        converted[i] = !(f == f) ? 0 : f >= 2147483520.0f ? INT32_MAX : f <= -2147483648.0f ? INT32_MIN : static_cast<int32_t>(f);
+      }
+    }
+    UploadInts(*u, location, n, ints != nullptr ? ints : converted.data());
+  }
+  return true;
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#include "net/net_fixture.h"
+
+#include <chrono>
+#include <thread>
+
+#include "core/net_link.h"
+#include "net/http_client.h"
+#include "net/http_results.h"
+#include "run/step_events.h"
+
+namespace {
+
+NetTest* s_test = nullptr;
+
+int32_t SnapshotProgress(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap) {
+  const int32_t number = Http_BuildProgressEvent(record, userData, outMap);
+  if (s_test != nullptr) s_test->progressHook(number, *outMap);
+  return number;
+}
+
+}  // namespace
+
+NetTest::NetTest() {
+  g_AsyncServices.Http_BuildProgressEvent = &SnapshotProgress;
+  g_HttpErrorLogging = false;
+  s_test = this;
+}
+
+NetTest::~NetTest() {
+  Async_FreeAll();
+  g_HttpErrorLogging = false;
+  s_test = nullptr;
+}
+
+void NetTest::progressHook(int32_t number, int32_t map) { progress.push_back(DeliveredEvent{number, SnapshotMap(map), {}}); }
+
+void NetTest::Step() { Event_DoAsync(); }
+
+bool NetTest::WaitUntil(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+bool NetTest::StepUntil(const std::function<bool()>& done) {
+  return WaitUntil([&] {
+    Step();
+    return done();
+  });
+}
+
+bool NetTest::Listed(int32_t id) {
+  for (HTTP_REQ_CONTEXT* r = Async_ListHead(); r != nullptr; r = r->m_next) {
+    if (r->m_id == id) return true;
+  }
+  return false;
+}
+
+void NetTest::KeepCompletion(int32_t number, int32_t map, int32_t headers) {
+  if (s_test != nullptr) s_test->completions.push_back(DeliveredEvent{number, SnapshotMap(map), SnapshotMap(headers)});
+}
+
+int32_t NetTest::TextResult(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap) {
+  return Keep<&Http_TextResultHandler>(record, userData, outMap);
+}
