@@ -61,7 +61,7 @@ inline void Throw(const char* text) { VM_ThrowTypeError(g_VMCurrent, text); }
 
 // ------------------------------------------------------------ conversions
 
-int F_JS_ToPrimitive(SValue* out, const SValue* value, uint32_t preferred) {
+bool JS_IsPrimitive(const SValue* value) {
   switch (Value_Kind(value)) {
     case VALUE_REAL:
     case VALUE_STRING:
@@ -70,16 +70,24 @@ int F_JS_ToPrimitive(SValue* out, const SValue* value, uint32_t preferred) {
     case VALUE_INT64:
     case VALUE_NULL:
     case VALUE_BOOL:
-      Value_Copy(out, value);
-      out->flags = 0;
-      return 0;
-    case VALUE_OBJECT:
-      if (g_ScriptObjectServices.ObjectToPrimitive == nullptr) return 1;
-      return g_ScriptObjectServices.ObjectToPrimitive(out, value, preferred);
+      return true;
     default:
-      Runtime_Error("unhandled type for F_JS_ToPrimitive (%d)", static_cast<int>(Value_Kind(value)));
-      return 1;
+      return false;
   }
+}
+
+int F_JS_ToPrimitive(SValue* out, const SValue* value, uint32_t preferred) {
+  if (JS_IsPrimitive(value)) {
+    Value_Copy(out, value);
+    out->flags = 0;
+    return 0;
+  }
+  if (Value_Kind(value) == VALUE_OBJECT) {
+    if (g_ScriptObjectServices.ObjectToPrimitive == nullptr) return 1;
+    return g_ScriptObjectServices.ObjectToPrimitive(out, value, preferred);
+  }
+  Runtime_Error("unhandled type for F_JS_ToPrimitive (%d)", static_cast<int>(Value_Kind(value)));
+  return 1;
 }
 
 int JS_ToString(SValue* out, const SValue* value) {

@@ -31,6 +31,9 @@ constexpr uint32_t JS_HINT_NONE = VALUE_UNSET;
 // library with the preferred kind; any other kind reports "unhandled type
 // for F_JS_ToPrimitive (%d)" as a run-time error and gives 1.
 int F_JS_ToPrimitive(SValue* out, const SValue* value, uint32_t preferred);
+// The kinds F_JS_ToPrimitive copies as they are: number, string, undefined,
+// int32, int64, null and bool (not unset).
+bool JS_IsPrimitive(const SValue* value);
 
 // ToString: out becomes a string value (it is set unset first, so it may
 // hold nothing that needs freeing). Numbers: "NaN", "Infinity",

@@ -198,28 +198,32 @@ bool JS_Array_PutIndex(SValue* target, SValue* key, const SValue* value) {
   return JS_ArrayStore_Set(JS_ElementStore(array), static_cast<int32_t>(number), value);
 }
 
-int JS_Array_DefineOwnProperty(VXObjectBase* array, const char* name, SValue* descriptor, bool throwFlag) {
+namespace {
+
+// The element write for an index name (the empty name included): false
+// when the name is no index; else the write's success in *stored.
+bool PutIndexName(VXObjectBase* array, const char* name, const SValue* value, bool* stored) {
   int32_t index = 0;
-  if (JS_IsIndexName(name, true, &index) && index >= 0) {
-    SValue target;
-    SValue key;
-    JS_SetObject(&target, array);
-    JS_SetNumber(&key, index);
-    JS_Array_PutIndex(&target, &key, descriptor);
-    return 1;
-  }
+  if (!JS_IsIndexName(name, true, &index) || index < 0) return false;
+  SValue target;
+  SValue key;
+  JS_SetObject(&target, array);
+  JS_SetNumber(&key, index);
+  *stored = JS_Array_PutIndex(&target, &key, value);
+  return true;
+}
+
+}  // namespace
+
+int JS_Array_DefineOwnProperty(VXObjectBase* array, const char* name, SValue* descriptor, bool throwFlag) {
+  bool stored = false;
+  if (PutIndexName(array, name, descriptor, &stored)) return 1;
   return JS_DefaultDefineOwnProperty(array, name, descriptor, throwFlag);
 }
 
 int JS_Array_Put(VXObjectBase* array, SValue* value, const char* name) {
-  int32_t index = 0;
-  if (JS_IsIndexName(name, true, &index) && index >= 0) {
-    SValue target;
-    SValue key;
-    JS_SetObject(&target, array);
-    JS_SetNumber(&key, index);
-    return JS_Array_PutIndex(&target, &key, value) ? 1 : 0;
-  }
+  bool stored = false;
+  if (PutIndexName(array, name, value, &stored)) return stored ? 1 : 0;
   return JS_DefineOwnProperty(array, name, value, false);
 }
 

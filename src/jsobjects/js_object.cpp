@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/js_convert.h"
 #include "core/variable_map.h"
 #include "core/variables.h"
 #include "jsobjects/js_call.h"
@@ -67,21 +68,6 @@ bool JS_IsAccessorDescriptor(const SValue* value) {
 bool JS_IsDataDescriptor(const SValue* value) { return !JS_IsUnset(value) && !JS_IsAccessorDescriptor(value); }
 
 bool JS_IsGenericDescriptor(const SValue* value) { return JS_IsUnset(value); }
-
-bool JS_IsPrimitive(const SValue* value) {
-  switch (Value_Kind(value)) {
-    case VALUE_REAL:
-    case VALUE_STRING:
-    case VALUE_UNDEFINED:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_NULL:
-    case VALUE_BOOL:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool JS_IsFunctionObject(const VXObjectBase* object) { return object != nullptr && object->m_kind == JS_KIND_FUNCTION; }
 

@@ -144,8 +144,8 @@ bool JS_IsAccessorDescriptor(const SValue* value);
 bool JS_IsDataDescriptor(const SValue* value);
 // True only for unset.
 bool JS_IsGenericDescriptor(const SValue* value);
-// Number, string, undefined, int32, int64, null and bool.
-bool JS_IsPrimitive(const SValue* value);
+// JS_IsPrimitive (number, string, undefined, int32, int64, null, bool) is
+// core/js_convert.h's.
 bool JS_IsFunctionObject(const VXObjectBase* object);
 // Whether the object's class name is exactly the text.
 bool JS_HasClass(const VXObjectBase* object, const char* className);
