@@ -32,10 +32,14 @@ double DeclaredLength(CScriptRef* function) {
   if (cell == nullptr) return -1.0;
   switch (Value_Kind(cell)) {
     case VALUE_REAL:
-    case VALUE_BOOL: return cell->real;
-    case VALUE_INT32: return cell->v32;
-    case VALUE_INT64: return static_cast<double>(cell->v64);
-    default: return -1.0;
+    case VALUE_BOOL:
+      return cell->real;
+    case VALUE_INT32:
+      return cell->v32;
+    case VALUE_INT64:
+      return static_cast<double>(cell->v64);
+    default:
+      return -1.0;
   }
 }
 
@@ -101,8 +105,10 @@ void RunAccessor(CScriptRef* function, VXObjectBase* self, SValue* out, int argc
   const SValue* routine = slot >= 0 ? JS_FindOwnCell(function, slot) : nullptr;
   if (routine == nullptr || Value_Kind(routine) != VALUE_PTR || routine->ptr == nullptr) return;
   JSContextGuard guard(self);
-  if (setter) reinterpret_cast<BuiltinVariableSetter>(routine->ptr)(AsInstance(self), 0, args);
-  else reinterpret_cast<BuiltinVariableGetter>(routine->ptr)(AsInstance(self), 0, out);
+  if (setter)
+    reinterpret_cast<BuiltinVariableSetter>(routine->ptr)(AsInstance(self), 0, args);
+  else
+    reinterpret_cast<BuiltinVariableGetter>(routine->ptr)(AsInstance(self), 0, out);
 }
 
 }  // namespace
@@ -205,9 +211,12 @@ void JS_CreateArgumentsObject(SValue* out, VXObjectBase* function, int argc, SVa
   SValue length;
   JS_GetProperty(function, &length, "length");
   double declared = 0.0;
-  if (Value_Kind(&length) == VALUE_REAL || Value_Kind(&length) == VALUE_BOOL) declared = length.real;
-  else if (Value_Kind(&length) == VALUE_INT32) declared = length.v32;
-  else if (Value_Kind(&length) == VALUE_INT64) declared = static_cast<double>(length.v64);
+  if (Value_Kind(&length) == VALUE_REAL || Value_Kind(&length) == VALUE_BOOL)
+    declared = length.real;
+  else if (Value_Kind(&length) == VALUE_INT32)
+    declared = length.v32;
+  else if (Value_Kind(&length) == VALUE_INT64)
+    declared = static_cast<double>(length.v64);
   int32_t count = argc;
   if (declared > argc && declared < 2147483647.0) count = static_cast<int32_t>(std::trunc(declared));
 

@@ -189,10 +189,17 @@ bool JS_Array_PutIndex(SValue* target, SValue* key, const SValue* value) {
   if (array == nullptr || !JS_HasClass(array, "Array")) return false;
   double number = 0.0;
   switch (Value_Kind(key)) {
-    case VALUE_REAL: number = key->real; break;
-    case VALUE_INT32: number = key->v32; break;
-    case VALUE_INT64: number = static_cast<double>(key->v64); break;
-    default: return false;
+    case VALUE_REAL:
+      number = key->real;
+      break;
+    case VALUE_INT32:
+      number = key->v32;
+      break;
+    case VALUE_INT64:
+      number = static_cast<double>(key->v64);
+      break;
+    default:
+      return false;
   }
   if (!(number >= 0.0) || number > 2147483647.0 || std::trunc(number) != number) return false;
   return JS_ArrayStore_Set(JS_ElementStore(array), static_cast<int32_t>(number), value);
@@ -259,8 +266,8 @@ void JS_Array_SetLength(SValue*, CInstance* self, CInstance*, int argc, SValue* 
       JS_ThrowRangeError("Unable to resize array");
       return;
     }
-    if (length > capacity) MarkSlots(store->m_slots, static_cast<int32_t>(capacity), static_cast<int32_t>(length),
-                                     VALUE_UNDEFINED);
+    if (length > capacity)
+      MarkSlots(store->m_slots, static_cast<int32_t>(capacity), static_cast<int32_t>(length), VALUE_UNDEFINED);
   }
   store->m_slotCount = static_cast<int32_t>(length);
 }

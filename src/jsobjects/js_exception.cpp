@@ -21,8 +21,8 @@ CScriptRef* g_JSErrorConstructors[JS_ERROR_KIND_COUNT] = {};
 
 namespace {
 
-const char* const kKindNames[JS_ERROR_KIND_COUNT] = {"Error",       "EvalError",   "RangeError", "ReferenceError",
-                                                     "SyntaxError", "TypeError",   "URIError"};
+const char* const kKindNames[JS_ERROR_KIND_COUNT] = {"Error",       "EvalError", "RangeError", "ReferenceError",
+                                                     "SyntaxError", "TypeError", "URIError"};
 
 // ---- try blocks: the head of a body's stack lives in its call record.
 
@@ -222,8 +222,8 @@ void JS_ThrowReferenceError(const char* message) { ThrowError(JS_REFERENCE_ERROR
 
 // ------------------------------------------------------------ Error objects
 
-void JS_ErrorConstruct(const char* kindName, VXObjectBase* prototype, SValue* result, CInstance*, CInstance*,
-                       int argc, SValue* args) {
+void JS_ErrorConstruct(const char* kindName, VXObjectBase* prototype, SValue* result, CInstance*, CInstance*, int argc,
+                       SValue* args) {
   const char* message = argc > 0 ? Arg_GetString(args, 0) : "";
   // The text may live in the argument's string: keep a copy while result
   // (which may be that argument) is replaced.
@@ -243,8 +243,8 @@ void JS_ErrorConstruct(const char* kindName, VXObjectBase* prototype, SValue* re
   JS_SetObjectAtKey(error, JS_KEY_PROTOTYPE, constructorHolder, JS_ATTRS_HIDDEN);
 }
 
-#define JS_ERROR_CONSTRUCTOR(function, kind)                                                     \
-  void function(SValue* result, CInstance* self, CInstance* other, int argc, SValue* args) {    \
+#define JS_ERROR_CONSTRUCTOR(function, kind)                                                         \
+  void function(SValue* result, CInstance* self, CInstance* other, int argc, SValue* args) {         \
     JS_ErrorConstruct(kKindNames[kind], g_JSErrorPrototypes[kind], result, self, other, argc, args); \
   }
 JS_ERROR_CONSTRUCTOR(F_JS_Error, JS_ERROR)
@@ -280,9 +280,12 @@ void F_JS_Error_ToString(SValue* result, CInstance* self, CInstance*, int, SValu
     Value_Free(&text);
   }
   std::string answer;
-  if (parts[0].empty()) answer = parts[1];
-  else if (parts[1].empty()) answer = parts[0];
-  else answer = parts[0] + ": " + parts[1];
+  if (parts[0].empty())
+    answer = parts[1];
+  else if (parts[1].empty())
+    answer = parts[0];
+  else
+    answer = parts[0] + ": " + parts[1];
   Value_Free(result);
   SetText(result, answer.c_str());
 }

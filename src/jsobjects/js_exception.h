@@ -74,8 +74,8 @@ extern CScriptRef* g_JSErrorConstructors[JS_ERROR_KIND_COUNT];
 // instance (class "Error", prototype the kind's, own "message" (argument 0
 // as text, "" without one), "name" and "callstack" ("") with attributes 0,
 // key 0 a plain object whose "constructor" is the instance).
-void JS_ErrorConstruct(const char* kindName, VXObjectBase* prototype, SValue* result, CInstance* self,
-                       CInstance* other, int argc, SValue* args);
+void JS_ErrorConstruct(const char* kindName, VXObjectBase* prototype, SValue* result, CInstance* self, CInstance* other,
+                       int argc, SValue* args);
 // The constructors (with and without new).
 void F_JS_Error(SValue* result, CInstance* self, CInstance* other, int argc, SValue* args);
 void F_JS_EvalError(SValue* result, CInstance* self, CInstance* other, int argc, SValue* args);

@@ -79,18 +79,24 @@ bool JS_SameValue(const SValue* a, const SValue* b) {
   const uint32_t kind = Value_Kind(a);
   if (kind != Value_Kind(b)) return false;
   switch (kind) {
-    case VALUE_REAL: return a->real == b->real;
-    case VALUE_INT32: return a->v32 == b->v32;
-    case VALUE_INT64: return a->v64 == b->v64;
+    case VALUE_REAL:
+      return a->real == b->real;
+    case VALUE_INT32:
+      return a->v32 == b->v32;
+    case VALUE_INT64:
+      return a->v64 == b->v64;
     case VALUE_STRING: {
       const char* x = Value_GetText(a);
       const char* y = Value_GetText(b);
       return std::strcmp(x != nullptr ? x : "", y != nullptr ? y : "") == 0;
     }
     case VALUE_UNDEFINED:
-    case VALUE_NULL: return true;
-    case VALUE_OBJECT: return a->obj == b->obj;
-    default: return false;  // bools, arrays, pointers, vectors, accessors, iterators, unset
+    case VALUE_NULL:
+      return true;
+    case VALUE_OBJECT:
+      return a->obj == b->obj;
+    default:
+      return false;  // bools, arrays, pointers, vectors, accessors, iterators, unset
   }
 }
 
@@ -178,8 +184,10 @@ bool JS_CanPut(VXObjectBase* object, const char* name) {
   SValue own;
   JS_SetUndefined(&own);
   GetOwnPropertyHook hook = NearestGetOwn(object);
-  if (hook != nullptr) hook(object, &own, name);
-  else JS_SetUnset(&own);
+  if (hook != nullptr)
+    hook(object, &own, name);
+  else
+    JS_SetUnset(&own);
   if (!JS_IsAbsent(&own)) {
     if (JS_IsAccessorDescriptor(&own)) return CellIsSet(AccessorCell(&own, 1));
     return (own.flags & JS_ATTR_WRITABLE) != 0;
@@ -216,9 +224,12 @@ void JS_Put(VXObjectBase* object, SValue* value, const char* name, bool throwFla
   } else {
     SValue descriptor = *value;
     descriptor.flags = own.flags;
-    if (JS_HasClass(object, "Array")) JS_Array_Put(object, &descriptor, name);
-    else if (JS_HasClass(object, "Arguments")) JS_PutElement(object, &descriptor, name);
-    else status = JS_DefineOwnProperty(object, name, &descriptor, throwFlag);
+    if (JS_HasClass(object, "Array"))
+      JS_Array_Put(object, &descriptor, name);
+    else if (JS_HasClass(object, "Arguments"))
+      JS_PutElement(object, &descriptor, name);
+    else
+      status = JS_DefineOwnProperty(object, name, &descriptor, throwFlag);
   }
   if (status == 2) JS_ThrowTypeError("NoMessage");
 }

@@ -81,9 +81,12 @@ int JS_Object_DefaultValue(VXObjectBase* object, SValue* out, uint32_t preferred
   Attempt outcome = TryMethod(object, first, out);
   if (outcome == Attempt::Other) outcome = TryMethod(object, second, out);
   switch (outcome) {
-    case Attempt::Primitive: return 0;
-    case Attempt::Threw: return 2;
-    default: return 1;
+    case Attempt::Primitive:
+      return 0;
+    case Attempt::Threw:
+      return 2;
+    default:
+      return 1;
   }
 }
 

@@ -1,6 +1,8 @@
 // Calls of function objects from native code: script functions with their
 // padding and Arguments object, natives, bound this, script constructors,
 // getters and setters of every kind, and the profiler.
+#include "jsobjects/js_call.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,10 +10,9 @@
 #include "core/builtin_registry.h"
 #include "core/instance_link.h"
 #include "core/vm_exec.h"
-#include "js_fixture.h"
-#include "jsobjects/js_call.h"
-#include "jsobjects/js_internal.h"
 #include "core/vm_harness.h"
+#include "js_fixture.h"
+#include "jsobjects/js_internal.h"
 
 namespace {
 
@@ -127,10 +128,13 @@ TEST(JSCalls, BoundThisWinsForNativesAndScripts) {
 TEST(JSCalls, ScriptConstructorsMakeTheirOwnObject) {
   ScriptLibrary library;
   Function_Add("look", &Look, 0, 0);
-  Function_Add("another", [](SValue* result, CInstance*, CInstance*, int, SValue*) {
-    Value_Free(result);
-    JS_NewStandardObject(result);
-  }, 0, 0);
+  Function_Add(
+      "another",
+      [](SValue* result, CInstance*, CInstance*, int, SValue*) {
+        Value_Free(result);
+        JS_NewStandardObject(result);
+      },
+      0, 0);
   VMHarness vm;
   CScriptRef* function = ScriptFunction(vm.Body("call.i look(argc=0)\npopz.v\ncall.i another(argc=0)\nret.v"), 0);
   SValue made = Num(0);
@@ -179,7 +183,8 @@ TEST(JSCalls, GettersAndSettersOfEveryKind) {
   VXObjectBase* object = library.Object();
   // A script getter runs with the object as this.
   VXObjectBase* scripted = JS_NewAccessorRecord();
-  JS_SetAccessorFunction(scripted, 0, ScriptFunction(vm.Body("call.i look(argc=0)\npopz.v\npush.i 7\nconv.i.v\nret.v"), 0));
+  JS_SetAccessorFunction(scripted, 0,
+                         ScriptFunction(vm.Body("call.i look(argc=0)\npopz.v\npush.i 7\nconv.i.v\nret.v"), 0));
   SValue accessor = Obj(scripted);
   SValue out = Undefined();
   JS_CallGetter(object, &out, &accessor);

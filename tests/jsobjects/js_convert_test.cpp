@@ -1,6 +1,8 @@
 // The conversions, number text and comparisons of primitives against the
 // case tables in fixtures/conversions.json (expected values from a
 // JavaScript engine; rows marked with a rule hold the library's own value).
+#include "core/js_convert.h"
+
 #include <json-c/json.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "core/js_convert.h"
 #include "js_fixture.h"
 #include "jsobjects/js_internal.h"
 
@@ -137,8 +138,8 @@ TEST(JSConvert, IntegerConversionsFollowTheTables) {
       SValue value = Typed(Member(row, "in"));
       SValue out = Num(-99.0);
       ASSERT_EQ(isSigned ? JS_ToInt32(&out, &value) : JS_ToUint32(&out, &value), 0) << RowText(row);
-      EXPECT_TRUE(SameNumber(out.real + 0.0, ParseNumber(Field(row, "want")) + 0.0)) << name << " " << RowText(row)
-                                                                                    << " got " << out.real;
+      EXPECT_TRUE(SameNumber(out.real + 0.0, ParseNumber(Field(row, "want")) + 0.0))
+          << name << " " << RowText(row) << " got " << out.real;
       Value_Free(&value);
     }
   }
@@ -183,8 +184,13 @@ TEST(JSConvert, TextsOfEveryKind) {
   SValue null = Null();
   SValue undefined = Undefined();
   const std::pair<SValue*, const char*> rows[] = {
-      {&int32, "s:-5"}, {&int64, "s:-9007199254740993"}, {&pointer, "s:[[unknown]]"}, {&yes, "s:true"},
-      {&no, "s:false"}, {&null, "s:null"},   {&undefined, "s:undefined"},
+      {&int32, "s:-5"},
+      {&int64, "s:-9007199254740993"},
+      {&pointer, "s:[[unknown]]"},
+      {&yes, "s:true"},
+      {&no, "s:false"},
+      {&null, "s:null"},
+      {&undefined, "s:undefined"},
   };
   for (const auto& [value, want] : rows) {
     SValue out;
@@ -280,9 +286,16 @@ TEST(JSConvert, NumberTextLayoutBuffersAndPrecision) {
   char buffer[256];
   // The layout's thresholds: plain up to 20 places past the last digit.
   const std::pair<double, const char*> layout[] = {
-      {1e21, "1e+21"}, {1e20, "100000000000000000000"}, {1.23e22, "12300000000000000000000"},
-      {1.5e-7, "1.5e-7"}, {0.000001, "0.000001"}, {-0.0, "-0"}, {5e-324, "5e-324"},
-      {1.7976931348623157e308, "1.7976931348623157e+308"}, {-INFINITY, "-Infinity"}, {NAN, "NaN"},
+      {1e21, "1e+21"},
+      {1e20, "100000000000000000000"},
+      {1.23e22, "12300000000000000000000"},
+      {1.5e-7, "1.5e-7"},
+      {0.000001, "0.000001"},
+      {-0.0, "-0"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {-INFINITY, "-Infinity"},
+      {NAN, "NaN"},
   };
   for (const auto& [x, want] : layout) {
     ASSERT_NE(Double_ToText(buffer, x, 0, sizeof buffer), nullptr) << want;
@@ -303,8 +316,15 @@ TEST(JSConvert, NumberTextLayoutBuffersAndPrecision) {
     int precision;
     const char* want;
   } rounded[] = {
-      {1.0 / 3, 3, "0.333"}, {123456, 2, "120000"}, {2.5, 1, "2"}, {3.5, 1, "4"}, {1.25, 2, "1.2"},
-      {1.5, 5, "1.5"},       {0.1, 20, "0.10000000000000000555"}, {-1234.5, 3, "-1230"}, {9.99, 2, "10"},
+      {1.0 / 3, 3, "0.333"},
+      {123456, 2, "120000"},
+      {2.5, 1, "2"},
+      {3.5, 1, "4"},
+      {1.25, 2, "1.2"},
+      {1.5, 5, "1.5"},
+      {0.1, 20, "0.10000000000000000555"},
+      {-1234.5, 3, "-1230"},
+      {9.99, 2, "10"},
   };
   for (const auto& row : rounded) {
     ASSERT_NE(Double_ToText(buffer, row.x, row.precision, sizeof buffer), nullptr) << row.want;
@@ -315,7 +335,8 @@ TEST(JSConvert, NumberTextLayoutBuffersAndPrecision) {
 TEST(JSConvert, WhitespaceDigitsAndExponentBits) {
   for (uint32_t c : {0x20u, 0x09u, 0x0Bu, 0xA0u, 0x2028u, 0x2029u, 0xADu, 0xFEFFu, 0x3000u, 0xE000u})
     EXPECT_TRUE(JS_IsWhitespace(c)) << std::hex << c;
-  for (uint32_t c : {0x85u, 0x1Cu, 0x7Fu, 0x61u, 0x30u, 0x4E00u, 0x00E9u}) EXPECT_FALSE(JS_IsWhitespace(c)) << std::hex << c;
+  for (uint32_t c : {0x85u, 0x1Cu, 0x7Fu, 0x61u, 0x30u, 0x4E00u, 0x00E9u})
+    EXPECT_FALSE(JS_IsWhitespace(c)) << std::hex << c;
   EXPECT_EQ(JS_DigitValue('z', 36), 35);
   EXPECT_EQ(JS_DigitValue('Z', 36), 35);
   EXPECT_EQ(JS_DigitValue('f', 16), 15);

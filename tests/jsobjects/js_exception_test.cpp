@@ -2,6 +2,8 @@
 // exception operators (registered here under their names), the handler
 // search within a run, across script calls and across nested runs, the
 // unhandled report; and the Error kinds with Error.prototype.toString.
+#include "jsobjects/js_exception.h"
+
 #include <cstring>
 #include <string>
 
@@ -10,7 +12,6 @@
 #include "core/vm_exec.h"
 #include "core/vm_harness.h"
 #include "js_fixture.h"
-#include "jsobjects/js_exception.h"
 #include "jsobjects/js_internal.h"
 #include "jsobjects/js_sort.h"
 
@@ -29,20 +30,23 @@ struct Operators {
     Function_Add("@@throw@@", &F_JS_Throw, 1, 0);
     Function_Add("@@finish_catch@@", &F_JS_FinishCatch, 0, 0);
     Function_Add("@@finish_finally@@", &F_JS_FinishFinally, 0, 0);
-    Function_Add("after_throw", [](SValue*, CInstance*, CInstance*, int, SValue*) { ++afterThrow; }, 0, 0);
+    Function_Add(
+        "after_throw", [](SValue*, CInstance*, CInstance*, int, SValue*) { ++afterThrow; }, 0, 0);
     // Runs the inner body in a run of its own (as a built-in calling script
     // code does).
-    Function_Add("run_inner", [](SValue* result, CInstance* self, CInstance* other, int, SValue*) {
-      Code_Execute(self, other, inner, result, false);
-    }, 0, 0);
+    Function_Add(
+        "run_inner",
+        [](SValue* result, CInstance* self, CInstance* other, int, SValue*) {
+          Code_Execute(self, other, inner, result, false);
+        },
+        0, 0);
   }
   ~Operators() { Function_FreeAll(); }
 
   // The text with the operators' names (which the assembler does not take
   // as names) written as their function numbers.
   static std::string Numbered(std::string text) {
-    for (const char* name :
-         {"@@try_hook@@", "@@try_unhook@@", "@@throw@@", "@@finish_catch@@", "@@finish_finally@@"}) {
+    for (const char* name : {"@@try_hook@@", "@@try_unhook@@", "@@throw@@", "@@finish_catch@@", "@@finish_finally@@"}) {
       int32_t id = -1;
       EXPECT_TRUE(Function_ResolveName(name, &id)) << name;
       const std::string number = "#" + std::to_string(id);
@@ -156,11 +160,13 @@ TEST(JSExceptions, AHandlerInAnOuterRunEndsTheInnerRun) {
   VMHarness vm;
   vm.Script("thrower", Operators::Numbered("push.s \"deep\"\nconv.s.v\ncall.i @@throw@@(argc=1)\npopz.v\n"
                                            "call.i after_throw(argc=0)\npopz.v\npush.i.e 1\nconv.i.v\nret.v"));
-  Operators::inner = vm.Body(Operators::Numbered(
-      "push.i.e -1\nconv.i.v\npush.i.e -1\nconv.i.v\ncall.i @@try_hook@@(argc=2)\npopz.v\n"
-      "call.i thrower(argc=0)\npopz.v\ncall.i after_throw(argc=0)\npopz.v\npush.i.e 2\nconv.i.v\nret.v"),
-      "vdl_Script_inner");
-  CCode* outer = vm.Body(Operators::Numbered(WithOffsets(vm, CatchBody("call.i run_inner(argc=0)\npopz.v"), {"catch"})));
+  Operators::inner =
+      vm.Body(Operators::Numbered(
+                  "push.i.e -1\nconv.i.v\npush.i.e -1\nconv.i.v\ncall.i @@try_hook@@(argc=2)\npopz.v\n"
+                  "call.i thrower(argc=0)\npopz.v\ncall.i after_throw(argc=0)\npopz.v\npush.i.e 2\nconv.i.v\nret.v"),
+              "vdl_Script_inner");
+  CCode* outer =
+      vm.Body(Operators::Numbered(WithOffsets(vm, CatchBody("call.i run_inner(argc=0)\npopz.v"), {"catch"})));
   ASSERT_NE(outer, nullptr);
   const int32_t objects = g_ObjectTable.m_count;
   EXPECT_EQ(RunBody(vm, outer), "s:deep");
@@ -184,20 +190,26 @@ struct SortRun {
 TEST(JSExceptions, AThrowingComparatorEndsTheSortAtItsCatch) {
   ScriptLibrary library;
   Operators operators;
-  Function_Add("compare_step", [](SValue* result, CInstance*, CInstance*, int, SValue*) {
-    if (++SortRun::calls == SortRun::throwAt) {
-      JS_ThrowTypeError("stop");
-      return;
-    }
-    JS_SetNumber(result, SortRun::calls % 3 - 1.0);
-  }, 0, 0);
-  Function_Add("sort_it", [](SValue*, CInstance*, CInstance*, int, SValue*) {
-    SValue values[64];
-    for (int i = 0; i < 64; ++i) JS_SetNumber(&values[i], (i * 37) % 64);
-    SValue function;
-    JS_SetObject(&function, SortRun::comparator);
-    SortRun::code = JS_QuickSort(values, 0, 63, &function, &JS_SortCompareUser);
-  }, 0, 0);
+  Function_Add(
+      "compare_step",
+      [](SValue* result, CInstance*, CInstance*, int, SValue*) {
+        if (++SortRun::calls == SortRun::throwAt) {
+          JS_ThrowTypeError("stop");
+          return;
+        }
+        JS_SetNumber(result, SortRun::calls % 3 - 1.0);
+      },
+      0, 0);
+  Function_Add(
+      "sort_it",
+      [](SValue*, CInstance*, CInstance*, int, SValue*) {
+        SValue values[64];
+        for (int i = 0; i < 64; ++i) JS_SetNumber(&values[i], (i * 37) % 64);
+        SValue function;
+        JS_SetObject(&function, SortRun::comparator);
+        SortRun::code = JS_QuickSort(values, 0, 63, &function, &JS_SortCompareUser);
+      },
+      0, 0);
   VMHarness vm;
   SortRun::comparator = library.Native(nullptr, 2);
   SortRun::comparator->m_code = vm.Body("call.i compare_step(argc=0)\nret.v", "vdl_Script_comparator");

@@ -5,10 +5,10 @@
 #include "core/js_convert.h"
 #include "core/service_check.h"
 #include "core/variables.h"
+#include "data/game_data.h"
 #include "jsobjects/js_exception.h"
 #include "jsobjects/js_internal.h"
 #include "jsobjects/jsobjects.h"
-#include "data/game_data.h"
 
 ScriptLibrary::ScriptLibrary() : m_objects(g_ScriptObjectServices), m_vm(g_VMScriptServices) {
   for (int32_t i = 0; i < g_ObjectTable.m_capacity; ++i)
@@ -107,11 +107,16 @@ std::string Show(const SValue& value) {
       const char* s = Value_GetText(&value);
       return std::string("s:") + (s != nullptr ? s : "");
     }
-    case VALUE_BOOL: return value.real != 0.0 ? "b:1" : "b:0";
-    case VALUE_OBJECT: return "o";
-    case VALUE_UNDEFINED: return "undefined";
-    case VALUE_NULL: return "null";
-    case VALUE_UNSET: return "unset";
+    case VALUE_BOOL:
+      return value.real != 0.0 ? "b:1" : "b:0";
+    case VALUE_OBJECT:
+      return "o";
+    case VALUE_UNDEFINED:
+      return "undefined";
+    case VALUE_NULL:
+      return "null";
+    case VALUE_UNSET:
+      return "unset";
     default:
       std::snprintf(text, sizeof text, "kind:%u", Value_Kind(&value));
       return text;

@@ -47,9 +47,7 @@ void RecordingSetter(SValue*, CInstance* self, CInstance*, int argc, SValue* arg
   Recorded::lastSet = argc > 0 ? args[0].real : -1;
 }
 
-SValue Accessor(BuiltinFunction getter, BuiltinFunction setter) {
-  return Obj(JS_NewNativeAccessor(getter, setter));
-}
+SValue Accessor(BuiltinFunction getter, BuiltinFunction setter) { return Obj(JS_NewNativeAccessor(getter, setter)); }
 
 }  // namespace
 
@@ -63,7 +61,7 @@ TEST(JSProperties, RedefinitionFollowsTheAttributes) {
     uint32_t currentFlags;
     SValue next;
     uint32_t nextFlags;
-    int answer;       // with the throw flag off
+    int answer;        // with the throw flag off
     const char* cell;  // afterwards
   } rows[] = {
       {"same value and attributes, nothing configurable", Num(1), 0, Num(1), 0, 1, "n:1/0"},

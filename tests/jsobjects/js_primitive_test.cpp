@@ -1,13 +1,14 @@
 // Objects as primitives: the order of valueOf and toString by preference
 // (Date prefers text), objects in comparisons, and the failures: no
 // primitive (TypeError with the side's message) and an exception on its way.
+#include "jsobjects/js_primitive.h"
+
 #include <string>
 
 #include "core/js_convert.h"
 #include "core/vm_exec.h"
 #include "js_fixture.h"
 #include "jsobjects/js_internal.h"
-#include "jsobjects/js_primitive.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // Sorting values: the default order by text, script comparators (their
 // result's sign, failures and exceptions) and the quicksort on large inputs.
+#include "jsobjects/js_sort.h"
+
 #include <pthread.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "jsobjects/js_call.h"
 #include "jsobjects/js_exception.h"
 #include "jsobjects/js_internal.h"
-#include "jsobjects/js_sort.h"
 
 namespace {
 
