@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "audio/al_debug.h"
 #include "core/render_link.h"
 #include "core/service_check.h"
 #include "render/batch.h"
@@ -75,6 +76,16 @@ void Render_InstallTextures() {
   h.FrameStats_Reset = &FrameStats_Reset;
   h.FrameStats_BeginFrame = &Timing_ResetFrame;
   h.FrameStats_EndFrame = &DebugOverlay_EndFrame;
+
+  // The audio debug displays draw with the overlay's font and rectangles.
+  SAudioDebugDraw& audio = g_AudioDebugDraw;
+  audio.DebugFont_StringWidth = [](const char* text, int32_t maxChars) {
+    return static_cast<float>(DebugFont_StringWidth(text, maxChars));
+  };
+  audio.DebugOverlay_DrawTextf = &DebugOverlay_DrawTextf;
+  audio.DebugOverlay_FillRect = &DebugOverlay_FillRect;
+  audio.DebugFont_GetLineHeight = [] { return g_FrameStats.lineHeight; };
+  Services_DeclareTable("audio debug display", kOwner, audio);
 
   SRenderServices& r = g_RenderServices;
   r.Texture_CreateFromImageFile = [](const void* data, uint32_t bound, int32_t, uint32_t) {
