@@ -22,6 +22,7 @@
 #include "core/async_request.h"
 #include "core/service_check.h"
 #include "data/game_data_fixtures.h"
+#include "fixture_files.h"
 #include "gamedata/writer.h"
 #include "run/command_line.h"
 #include "run/step_seam.h"
@@ -37,11 +38,8 @@ namespace audio_test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline std::string FixturePath(const char* name) { return std::string(VD_AUDIO_FIXTURE_DIR) + "/" + name; }
-inline Bytes Fixture(const char* name) {
-  const std::string text = ReadFileBytes(FixturePath(name));
-  return Bytes(text.begin(), text.end());
-}
+using audio_files::Fixture;
+using audio_files::FixturePath;
 inline const char* kWav = "sine1k_mono16.wav";      // 1 s at 44100 Hz
 inline const char* kMono = "tone440_mono.ogg";      // 0.5 s, 8000 Hz
 inline const char* kStereo = "tone1k_stereo.ogg";   // 2 s, 44100 Hz, 1 kHz

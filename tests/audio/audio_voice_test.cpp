@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "audio_system_fixture.h"
 
@@ -176,14 +175,7 @@ class AudioToWav : public AudioSystem {
  public:
   std::vector<int16_t> Left() {
     Sound_LayerQuit();  // closes the file
-    const std::string file = ReadFileBytes(path);
-    std::vector<int16_t> left;
-    for (size_t at = 44; at + 4 <= file.size(); at += 4) {
-      int16_t v;
-      std::memcpy(&v, file.data() + at, 2);
-      left.push_back(v);
-    }
-    return left;
+    return audio_files::WavLeftChannel(path);
   }
   std::string path = folder.File("out.wav");
 };
