@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "audio/alc_output.h"
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/vd_audio_group_XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   s_folder = std::string(pattern) + "/";
+  std::atexit([] { std::filesystem::remove_all(s_folder); });
   g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_folder.c_str(); };
   AlcOutputChoice choice;
   choice.kind = AlcOutputKind::Null;
