@@ -10,6 +10,7 @@
 #include "render/display.h"
 #include "render/render_hooks.h"
 #include "render/textures.h"
+#include "render/transforms.h"
 #include "run/runner.h"
 
 namespace {
@@ -81,6 +82,19 @@ uint32_t* Graphics_ReadScreenPixels(int32_t maxWidth, int32_t maxHeight, int32_t
     return nullptr;
   }
   return block;
+}
+
+uint32_t Graphics_GetPixel(int32_t x, int32_t y) {
+  int32_t displayW = 0, displayH = 0;
+  Graphics_GetDisplaySize(&displayW, &displayH);
+  // The read raises a negative origin to 0, which would answer another pixel.
+  if (x < 0 || y < 0 || x >= displayW || y >= displayH) return 0;
+  int32_t w = 1, h = 1;
+  uint32_t* pixel = Graphics_ReadScreenPixels(displayW, displayH, x, y, &w, &h);
+  if (pixel == nullptr) return 0;
+  const uint32_t colour = Graphics_SwapRedBlue(*pixel);
+  VD_FREE(pixel);
+  return colour;
 }
 
 uint32_t* Graphics_ReadSurfacePixels(SDeviceTexture* r, int32_t x, int32_t y, int32_t w, int32_t h) {

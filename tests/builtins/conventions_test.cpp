@@ -126,7 +126,8 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   // "Resource..": 198 names without the layer format, eleven of them twice.
   EXPECT_LT(IdOf("clipboard_get_text"), IdOf("date_current_datetime"));
   // The layer rows come last of all.
-  EXPECT_EQ(g_BuiltinFunctionCount, 22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151);
+  // The shape, surface and display rows: 45 + 29 + 72.
+  EXPECT_EQ(g_BuiltinFunctionCount, 22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 45 + 29 + 72);
   EXPECT_LT(IdOf("window_handle"), IdOf("layer_get_id"));
   EXPECT_EQ(IdOf("tile_get_rotate"), g_BuiltinFunctionCount - 1);
   EXPECT_EQ(Function_Row(IdOf("layer_tile_create"))->argumentCount, 8);
