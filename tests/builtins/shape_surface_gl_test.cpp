@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "core/memory_manager.h"
+#include "data/general_info.h"
 #include "data/path.h"
 #include "data/save_area.h"
 #include "graphic_gl_fixture.h"
@@ -260,6 +262,35 @@ TEST_F(ShapeGL, TheApplicationSurfaceStays) {
   const int32_t other = Surface(4, 4, 0);
   Call("surface_free", {Num(other)});
   EXPECT_EQ(Call("surface_exists", {Num(other)}), "n:0");
+}
+
+// With the layer format and debugging on, the debugger's event log hears of
+// each surface made, resized and freed (the fixture puts the event log
+// back, the test its flags).
+std::vector<std::string>* s_tags = nullptr;
+TEST_F(ShapeGL, SurfaceChangesAreTaggedForTheDebugger) {
+  std::vector<std::string> tags;
+  s_tags = &tags;
+  g_FrameServices.Debug_AddEventTag = [](int32_t, const char* text) { s_tags->emplace_back(text); };
+  const bool layerFormat = g_LayerFormat;
+  const uint8_t debugByte = g_GeneralInfo.debugByte;
+  g_LayerFormat = true;
+  g_GeneralInfo.debugByte = 0;
+  const std::string id = Call("surface_create", {Num(16), Num(8)});
+  Call("surface_resize", {Num(0), Num(4), Num(2)});
+  Call("surface_resize", {Num(0), Num(9000), Num(2)});
+  Call("surface_free", {Num(0)});
+  Call("surface_free", {Num(0)});
+  EXPECT_EQ(id, "n:0");
+  EXPECT_EQ(tags, (std::vector<std::string>{"Create 16x8 surface (id 0)", "Resize surface to 4x2 (id 0)",
+                                            "Free surface (id 0)"}));
+  // Without the layer format nothing is tagged.
+  g_LayerFormat = false;
+  Call("surface_create", {Num(4), Num(4)});
+  EXPECT_EQ(tags.size(), 3u);
+  g_LayerFormat = layerFormat;
+  g_GeneralInfo.debugByte = debugByte;
+  s_tags = nullptr;
 }
 
 // The device keeps eight nested targets: the ninth set is refused with the
