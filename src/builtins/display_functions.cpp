@@ -258,7 +258,8 @@ void F_WindowViewsMouseGetY(SValue* result, CInstance*, CInstance*, int, SValue*
 // The rectangle of the screen, cut to the back buffer first (a negative x
 // shrinks w by as much, likewise y and h), as an opaque PNG file; nothing is
 // written for an empty rectangle or a failed read.
-void SaveScreenRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
+// The cut is worked in 64 bits, so that no script's numbers overflow it.
+void SaveScreenRect(const char* name, int64_t x, int64_t y, int64_t w, int64_t h) {
   const int32_t screenW = g_Display.backBufferWidth, screenH = g_Display.backBufferHeight;
   if (x < 0) {
     w += x;
@@ -271,8 +272,10 @@ void SaveScreenRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h
   if (w > screenW - x) w = screenW - x;
   if (h > screenH - y) h = screenH - y;
   if (w < 1 || h < 1) return;
-  uint32_t* pixels = Graphics_ReadScreenPixels(screenW, screenH, x, y, &w, &h);
-  if (pixels != nullptr) Graphic_SavePixels(name, pixels, w, h, true);
+  int32_t width = static_cast<int32_t>(w), height = static_cast<int32_t>(h);
+  uint32_t* pixels =
+      Graphics_ReadScreenPixels(screenW, screenH, static_cast<int32_t>(x), static_cast<int32_t>(y), &width, &height);
+  if (pixels != nullptr) Graphic_SavePixels(name, pixels, width, height, true);
 }
 
 void F_ScreenSave(SValue*, CInstance*, CInstance*, int argc, SValue* args) {

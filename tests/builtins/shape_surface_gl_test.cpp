@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/console.h"
@@ -219,6 +220,9 @@ TEST_F(ShapeGL, CreationAndResizingMessages) {
   runtimeErrors.Clear();
   EXPECT_EQ(Call("surface_create_ext", {Num(8), Num(8), Num(0)}), "n:-1");
   EXPECT_EQ(runtimeErrors.Last(), "surface_create_ext() not supported");
+  // Sizes no texture can have make no surface either.
+  for (auto [w, h] : {std::pair{-5, 10}, {10, -1}, {100000, 10}, {65536, 65536}})
+    EXPECT_EQ(Call("surface_create", {Num(w), Num(h)}), "n:-1") << w << " x " << h;
   EXPECT_EQ(Surface_Count(), 0);
 
   runtimeErrors.Clear();
@@ -368,6 +372,12 @@ TEST_F(ShapeGL, CopiesClipToBothSurfaces) {
   EXPECT_EQ(at(3, 7), "n:255");
   EXPECT_EQ(at(4, 7), "n:16711680");
   EXPECT_EQ(at(3, 8), "n:16711680");
+  // Extreme numbers clip to nothing rather than wrap round.
+  const double kMin = -2147483648.0, kMax = 2147483647.0;
+  for (auto [x, xs, ws] : {std::tuple{kMax, -1.0, 8.0}, {0.0, kMin, 8.0}, {kMin, 0.0, kMax}, {-1.0, 0.0, kMin}})
+    Call("surface_copy_part", {Num(destination), Num(x), Num(0), Num(source), Num(xs), Num(0), Num(ws), Num(8)});
+  EXPECT_EQ(at(0, 0), "n:255");
+  EXPECT_EQ(at(8, 0), "n:16711680");
   EXPECT_EQ(Surface_StackDepth(), 0);
   EXPECT_EQ(Surface_GetTarget(0), -1);
 }
@@ -441,6 +451,9 @@ TEST_F(SaveGL, TheScreenSavesClippedToTheBackBuffer) {
   Call("screen_save_part", {Str("part.png"), Num(-10), Num(2), Num(50), Num(100)});
   Call("screen_save", {Str("screen.png")});
   Call("screen_save_part", {Str("none.png"), Num(-50), Num(0), Num(50), Num(10)});
+  // Extreme numbers cut to nothing rather than wrap round.
+  Call("screen_save_part", {Str("wrap.png"), Num(-1), Num(0), Num(-2147483648.0), Num(10)});
+  Call("screen_save_part", {Str("wrap.png"), Num(2147483647.0), Num(0), Num(2147483647.0), Num(10)});
   const PngFile part = ReadPng(save.File("part.png"));
   ASSERT_TRUE(part.ok);
   EXPECT_EQ(part.width, 40u);
@@ -453,6 +466,7 @@ TEST_F(SaveGL, TheScreenSavesClippedToTheBackBuffer) {
   EXPECT_EQ(screen.width, uint32_t(Width()));
   EXPECT_EQ(screen.height, uint32_t(Height()));
   EXPECT_FALSE(FileExists(save.File("none.png")));
+  EXPECT_FALSE(FileExists(save.File("wrap.png")));
 }
 
 }  // namespace
