@@ -12,6 +12,7 @@
 #include "data/sprite.h"
 #include "run/runner.h"
 #include "run/runner_error.h"
+#include "storage/file_functions.h"
 
 void Game_InitFunctions() {
   // The motion, motion-planning and collision rows register here.
@@ -39,7 +40,7 @@ void Graphic_InitFunctions() {
 
 void Misc_InitFunctions() {
   Misc_AddEventFunctions();
-  // The extension-call rows register here.
+  Misc_AddExternalFunctions();
   Misc_AddDebugFunctions();
   Misc_AddDateFunctions();
   Misc_AddGameSpeedFunctions();
@@ -76,6 +77,9 @@ void Builtins_Init() {
   // before this one.
   Function_AddFamily("Shaders..", &Push_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
+  // The "File.." family (storage) adds the HTTP rows where they stand in it.
+  g_FileFamilyRows.addHttpRows = &Http_InitFunctions;
+  Services_DeclareTable("file family rows", "built-ins", g_FileFamilyRows);
   g_RunnerStartupServices.Variable_BuiltIn_Init = &Variable_BuiltIn_Init;
   SERVICES_DECLARE_RANGE("start-up", "built-ins", g_RunnerStartupServices, Variable_BuiltIn_Init, Variable_BuiltIn_Init);
   g_ErrorReportSources.eventName = &Event_GetName;
