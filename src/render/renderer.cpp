@@ -24,6 +24,7 @@
 #include "render/transforms.h"
 #include "render/window_views.h"
 #include "data/options.h"
+#include "data/path.h"
 #include "data/room.h"
 #include "run/virtual_keys.h"
 #include "run/game_step.h"
@@ -259,6 +260,12 @@ void Render_Install() {
     GPUState_ApplyAll();
   };
   SERVICES_DECLARE_RANGE("game step", kOwner, g_GameStepServices, GPUState_Resend, GPUState_Resend);
+
+  // Paths draw as untextured line strips of the user primitive.
+  g_PathDrawServices.Draw_PrimitiveBegin = [](int32_t kind, int32_t texture) { Draw_PrimitiveBegin(kind, texture); };
+  g_PathDrawServices.Draw_Vertex = &Draw_Vertex;
+  g_PathDrawServices.Draw_PrimitiveEnd = &Draw_PrimitiveEnd;
+  Services_DeclareTable("path drawing", kOwner, g_PathDrawServices);
 
   g_ErrorReportSources.ensureShown = [] { Display_EnsureShownAndReset(); };
   SERVICES_DECLARE_RANGE("error report", kOwner, g_ErrorReportSources, ensureShown, ensureShown);
