@@ -653,4 +653,8 @@ void* NativeWindowHandle(const Window* window) { return window != nullptr ? wind
 
 void* NativeGLContext(const Window* window) { return window != nullptr ? window->gl : nullptr; }
 
+bool HasKeyboardFocus(const Window* window) {
+  return s_started && window != nullptr && window->sdl != nullptr && SDL_GetKeyboardFocus() == window->sdl;
+}
+
 }  // namespace gui

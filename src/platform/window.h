@@ -190,6 +190,9 @@ std::string GetClipboardText();
 void* NativeWindowHandle(const Window* window);
 void* NativeGLContext(const Window* window);
 
+// Whether the window has the keyboard focus.
+bool HasKeyboardFocus(const Window* window);
+
 // The keyboard and mouse as they are now, beside the queue. Key codes are
 // those of the key messages; 1, 2 and 4 are the left, right and middle mouse
 // buttons, 16, 17 and 18 either Shift, Control or Alt key, 160-165 the left

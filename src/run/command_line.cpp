@@ -74,27 +74,58 @@ void SetLaunchArgs(const char* token) {
 
 const char* Runner_TokenBuffer() { return s_token; }
 
-const char* Runner_NextArgument(const char* position, const char* commandLine) {
-  (void)commandLine;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(position);
-  s_token[0] = '\0';
+namespace {
+
+// One word from p: blanks (bytes below 33) before it skipped, double quotes
+// switching the blanks' meaning and removed; each byte of the word goes to
+// emit. The position of the byte that ended it (at the text's end, with
+// nothing emitted, when only blanks were left).
+template <typename Emit>
+const unsigned char* ScanWord(const unsigned char* p, bool* any, Emit emit) {
   while (*p != 0 && *p < 33) ++p;
-  if (*p == 0) return reinterpret_cast<const char*>(p);
-  int32_t length = 0;
+  *any = *p != 0;
   bool quoted = false;
-  bool cut = false;
   for (; *p != 0; ++p) {
     if (*p == '"') {
       quoted = !quoted;
       continue;
     }
     if (*p < 33 && !quoted) break;
+    emit(static_cast<char>(*p));
+  }
+  return p;
+}
+
+}  // namespace
+
+std::vector<std::string> CommandLine_Split(const char* text) {
+  std::vector<std::string> words;
+  if (text == nullptr) return words;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  for (;;) {
+    std::string word;
+    bool any = false;
+    p = ScanWord(p, &any, [&](char c) { word += c; });
+    if (!any) break;
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+const char* Runner_NextArgument(const char* position, const char* commandLine) {
+  (void)commandLine;
+  s_token[0] = '\0';
+  int32_t length = 0;
+  bool cut = false;
+  bool any = false;
+  const unsigned char* p = ScanWord(reinterpret_cast<const unsigned char*>(position), &any, [&](char c) {
     if (length < kCommandTokenBytes) {
-      s_token[length++] = static_cast<char>(*p);
+      s_token[length++] = c;
     } else {
       cut = true;
     }
-  }
+  });
+  if (!any) return reinterpret_cast<const char*>(p);
   if (cut) {
     // Do not leave half a character at the cut: drop the trailing bytes of
     // an incomplete sequence.

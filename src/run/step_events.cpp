@@ -16,6 +16,7 @@
 #include "run/camera.h"
 #include "run/event_dispatch.h"
 #include "run/game_step.h"
+#include "run/gesture.h"
 #include "run/io_main.h"
 #include "core/matrix.h"
 #include "run/room_run.h"
@@ -197,6 +198,7 @@ void MouseButtonEvents() {
 }  // namespace
 
 void Event_DoMouse() {
+  Gesture_Update();
   Run_MousePreviousX = Run_MouseX;
   Run_MousePreviousY = Run_MouseY;
   Run_MouseX = IO_MouseX();
