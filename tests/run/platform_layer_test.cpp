@@ -300,7 +300,9 @@ TEST(PlatformStubs, StubbedServicesHaveTheirFixedAnswers) {
     ASSERT_NE(stub, nullptr) << c.name;
     EXPECT_EQ(stub->result, c.result) << c.name;
     EXPECT_EQ(stub->number, c.number) << c.name;
-    if (c.text != nullptr) EXPECT_STREQ(stub->text, c.text) << c.name;
+    if (c.text != nullptr) {
+      EXPECT_STREQ(stub->text, c.text) << c.name;
+    }
   }
   EXPECT_EQ(Win32_FindStub("url_open"), nullptr);
   EXPECT_FALSE(Win32_PostAchievementUpdate());

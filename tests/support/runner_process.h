@@ -94,6 +94,10 @@ class TestGame {
   void PlaceInstance(int32_t object, int32_t x = 0, int32_t y = 0);
   // The room's creation code.
   void RoomCreationCode(std::string_view text);
+  // The room gets no creation code (by default it has one that does
+  // nothing), so a headless run goes on through its steps until the game
+  // ends itself (game_end); meant for tests of what happens in steps.
+  void RunSteps() { m_runsSteps = true; }
 
   // The image. Call once.
   std::vector<uint8_t> Build();
@@ -113,6 +117,7 @@ class TestGame {
   std::vector<std::pair<std::string, std::string>> m_files;
   gamedata::Room m_room;
   bool m_built = false;
+  bool m_runsSteps = false;
 };
 
 // Runs the runner headless on an image file with further arguments; the
