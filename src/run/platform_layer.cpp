@@ -29,10 +29,6 @@ namespace {
 constexpr double kDefaultDpi = 96.0;
 constexpr int64_t kWaitMilliseconds = 50;
 
-void Log(const char* format, const char* text) {
-  if (g_RunnerLog != nullptr) g_RunnerLog->Output(format, text);
-}
-
 // The scheme of a text that names one: two or more letters, digits, "+",
 // "-" or "." from its start, the first a letter, up to its first ":" (so a
 // drive letter "C:" is none). "" when it names none.
@@ -73,6 +69,26 @@ bool FileUrl(const char* url, std::string* out) {
     }
   }
   return true;
+}
+
+// What the desktop's opener is handed for a text that names a URL: the text
+// itself for http, https and mailto, the file's own URL for a file URL that
+// names an existing file; false (with the reason on the runner log under
+// the caller's name) for anything else.
+bool OpenableUrl(const char* url, const char* caller, std::string* target) {
+  const std::string scheme = SchemeOf(url);
+  if (!IsOpenableScheme(scheme)) {
+    if (g_RunnerLog != nullptr)
+      g_RunnerLog->Output("%s: Refused \"%s\": only http, https, mailto and file URLs are opened.\n", caller, url);
+    return false;
+  }
+  if (scheme != "file") {
+    *target = url;
+    return true;
+  }
+  if (FileUrl(url, target)) return true;
+  if (g_RunnerLog != nullptr) g_RunnerLog->Output("%s: No such file: %s\n", caller, url);
+  return false;
 }
 
 double OpenFailed() {
@@ -125,20 +141,12 @@ char* Url_Normalise(const char* url) {
 double Win32_OpenURL(const char* url) {
   if (url == nullptr) return OpenFailed();
   char* normalised = Url_Normalise(url);
-  const std::string scheme = SchemeOf(normalised);
-  std::string target = normalised;
-  bool refused = false;
-  if (!IsOpenableScheme(scheme)) {
-    Log("OpenURL: Refused \"%s\": only http, https, mailto and file URLs are opened.\n", normalised);
-    refused = true;
-  } else if (scheme == "file" && !FileUrl(normalised, &target)) {
-    Log("OpenURL: No such file: %s\n", normalised);
-    refused = true;
-  }
+  std::string target;
+  const bool openable = OpenableUrl(normalised, "OpenURL", &target);
   VD_FREE(normalised);
-  if (refused) return OpenFailed();
+  if (!openable) return OpenFailed();
   if (!os::OpenWithDesktop(target.c_str())) {
-    Log("OpenURL: Failed to start %s.\n", "xdg-open");
+    if (g_RunnerLog != nullptr) g_RunnerLog->Output("OpenURL: Failed to start xdg-open.\n");
     return OpenFailed();
   }
   return 0.0;
@@ -223,20 +231,22 @@ bool Win32_HasFocus() { return gui::HasKeyboardFocus(g_hMainWindow); }
 
 bool Win32_ExecuteShell(const char* file, const char* parameters, const char* directory) {
   if (file == nullptr || file[0] == '\0') return false;
-  const std::string scheme = SchemeOf(file);
-  if (!scheme.empty() && !IsOpenableScheme(scheme)) {
-    Log("execute_shell: Refused \"%s\": only http, https, mailto and file URLs are opened.\n", file);
-    return false;
+  int pid = -1;
+  if (!SchemeOf(file).empty()) {
+    std::string target;
+    if (!OpenableUrl(file, "execute_shell", &target) || !os::StartProcess({"xdg-open", target}, directory, &pid))
+      return false;
+    os::ReleaseProcess(pid);
+    return true;
   }
   // A relative file name is found in the working directory it is opened in.
   std::string path = file;
-  if (scheme.empty() && file[0] != '/' && directory != nullptr && directory[0] != '\0') {
+  if (file[0] != '/' && directory != nullptr && directory[0] != '\0') {
     path = directory;
     if (path.back() != '/') path += '/';
     path += file;
   }
-  int pid = -1;
-  if (scheme.empty() && os::IsExecutableFile(path.c_str())) {
+  if (os::IsExecutableFile(path.c_str())) {
     // Run by its full path, never looked up on PATH.
     char* full = realpath(path.c_str(), nullptr);
     std::vector<std::string> argv = CommandLine_Split(parameters);

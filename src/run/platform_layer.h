@@ -73,13 +73,15 @@ bool Win32_HasFocus();
 
 // ---- programs, files and folders
 
-// Opens the file (or URL) as the desktop would: a file this process may
-// execute is run with the parameters as its arguments (split as the command
-// line is, see CommandLine_Split); anything else goes to the desktop's opener
-// as its one argument, where a text naming a URL scheme (two or more
-// characters before its first ":") must be http, https, mailto or file.
-// `directory` (null or "": the current one) is the working directory. True
-// when the program or the opener was started.
+// Opens the file or URL as the desktop would. A text naming a URL scheme
+// (two or more characters before its first ":") follows Win32_OpenURL's
+// rules (without the slash normalisation) and goes to the desktop's opener.
+// A file is found in `directory` when its name is relative; one this
+// process may execute is run by its full path with the parameters as its
+// arguments (split as the command line is, see CommandLine_Split), any other
+// goes to the desktop's opener as its one argument. `directory` (null or "":
+// the current one) is the working directory. True when the program or the
+// opener was started.
 bool Win32_ExecuteShell(const char* file, const char* parameters, const char* directory);
 // Starts the program (a path, or a name looked up on PATH) with the
 // arguments split as the command line is, in `directory` (null or "": the

@@ -8,6 +8,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -49,6 +50,8 @@ class StubOpener {
     return ReadFileBytes(file);
   }
   bool Ran() const { return FileExists(m_dir.File("xdg-open.args")) || FileExists(m_dir.File("xdg-open.tmp")); }
+  // Drops what the last run wrote.
+  void Forget() const { std::remove(m_dir.File("xdg-open.args").c_str()); }
 
  private:
   static std::string Path() {
@@ -277,7 +280,13 @@ TEST(PlatformPrograms, TheShellRunsProgramsAndOpensEverythingElse) {
 
   test_support::ConsoleCapture log;
   EXPECT_FALSE(Win32_ExecuteShell("javascript:alert(1)", nullptr, nullptr));
-  EXPECT_NE(log.text.find("Refused"), std::string::npos) << log.text;
+  EXPECT_EQ(log.text,
+            "execute_shell: Refused \"javascript:alert(1)\": only http, https, mailto and file URLs are opened.\n");
+  EXPECT_FALSE(Win32_ExecuteShell(("file:/" + p.folder() + "/absent.txt").c_str(), nullptr, nullptr));
+  opener.Forget();
+  EXPECT_TRUE(Win32_ExecuteShell(("file:/" + p.folder() + "/readme.txt").c_str(), nullptr, nullptr));
+  EXPECT_EQ(opener.Arguments(), "file://" + p.folder().replace(p.folder().find("my games"), 8, "my%20games") +
+                                    "/readme.txt\n");
   EXPECT_FALSE(Win32_ExecuteShell(nullptr, nullptr, nullptr));
 }
 
