@@ -181,22 +181,6 @@ bool Handles(const CInstance* instance, int32_t number) {
   return PerformEvent_FindHandler(instance->object_index, EVENT_GESTURE, number, &owner) != nullptr;
 }
 
-// Calls fn for every instance of the objects listed for (gesture, number).
-template <typename Fn>
-void ForListed(int32_t number, Fn fn) {
-  const SEventObjectList* list = EventList_Get(EVENT_GESTURE, number);
-  if (list == nullptr) return;
-  for (int32_t i = 0; i < list->count; ++i) {
-    CObject* object = Object_FindByIndex(list->objects[i]);
-    if (object == nullptr) continue;
-    for (SLinkedListNode<CInstance>* node = object->m_instances.head; node != nullptr;) {
-      SLinkedListNode<CInstance>* next = node->next;
-      if (node->value != nullptr) fn(node->value);
-      node = next;
-    }
-  }
-}
-
 // ----------------------------------------------------------- gestures
 
 enum : int32_t {
@@ -504,6 +488,24 @@ class CTwoFingerGesture : public CGesture {
   bool InvolvesTracker(int32_t tracker) const override { return tracker == tracker1 || tracker == tracker2; }
   int32_t TouchCount() const override { return 2; }
 
+  // A tracker gone or released ends the gesture with its end event.
+  void Process(int64_t) final {
+    const bool ended = Read();
+    if (state == STATE_NEW) {
+      if (m_t1 == nullptr || m_t2 == nullptr) {
+        state = STATE_FINISHED;
+        return;
+      }
+      OnStart();
+      state = 1;
+    } else if (ended) {
+      OnEnd();
+      state = STATE_FINISHED;
+    } else {
+      OnMove();
+    }
+  }
+
   int32_t tracker1, tracker2;
 
  protected:
@@ -564,6 +566,12 @@ class CTwoFingerGesture : public CGesture {
     return d;
   }
 
+  // The start (the centre stored, the instances gathered, the start event
+  // queued), the end event, and a step of the running gesture.
+  virtual void OnStart() = 0;
+  virtual void OnEnd() = 0;
+  virtual void OnMove() = 0;
+
   STouchTracker* m_t1 = nullptr;
   STouchTracker* m_t2 = nullptr;
   int32_t m_p1x = 0, m_p1y = 0, m_p2x = 0, m_p2y = 0;
@@ -599,24 +607,13 @@ class CGesturePinch : public CTwoFingerGesture {
   CGesturePinch(const STouchTracker& t1, const STouchTracker& t2, int64_t now)
       : CTwoFingerGesture(KIND_PINCH, t1, t2, now) {}
 
-  void Process(int64_t) override {
-    const bool ended = Read();
-    if (state == STATE_NEW) {
-      if (m_t1 == nullptr || m_t2 == nullptr) {
-        state = STATE_FINISHED;
-        return;
-      }
-      Start({GESTURE_EVENT_PINCH_IN, GESTURE_EVENT_PINCH_OUT, GESTURE_EVENT_PINCH_START, GESTURE_EVENT_PINCH_END}, 4);
-      m_startDistance = m_lastDistance = Distance();
-      Queue(GESTURE_EVENT_PINCH_START, Map(1, 1), instances);
-      state = 1;
-      return;
-    }
-    if (ended) {
-      Queue(GESTURE_EVENT_PINCH_END, Map(1, 1), instances);
-      state = STATE_FINISHED;
-      return;
-    }
+  void OnStart() override {
+    Start({GESTURE_EVENT_PINCH_IN, GESTURE_EVENT_PINCH_OUT, GESTURE_EVENT_PINCH_START, GESTURE_EVENT_PINCH_END}, 4);
+    m_startDistance = m_lastDistance = Distance();
+    Queue(GESTURE_EVENT_PINCH_START, Map(1, 1), instances);
+  }
+  void OnEnd() override { Queue(GESTURE_EVENT_PINCH_END, Map(1, 1), instances); }
+  void OnMove() override {
     if (!Moved()) return;
     const float d = Distance();
     const float absolute = m_startDistance != 0 ? d / m_startDistance : 1.0f;
@@ -647,28 +644,18 @@ class CGestureRotate : public CTwoFingerGesture {
   CGestureRotate(const STouchTracker& t1, const STouchTracker& t2, int64_t now)
       : CTwoFingerGesture(KIND_ROTATE, t1, t2, now) {}
 
-  void Process(int64_t) override {
-    const bool ended = Read();
+  void OnStart() override {
+    Start({GESTURE_EVENT_ROTATING, GESTURE_EVENT_ROTATE_START, GESTURE_EVENT_ROTATE_END, 0}, 3);
     double angle = 0;
-    const bool apart = AngleOf((m_p2x - m_p1x) / static_cast<double>(s_dpiX),
-                               (m_p2y - m_p1y) / static_cast<double>(s_dpiY), &angle);
-    if (state == STATE_NEW) {
-      if (m_t1 == nullptr || m_t2 == nullptr) {
-        state = STATE_FINISHED;
-        return;
-      }
-      Start({GESTURE_EVENT_ROTATING, GESTURE_EVENT_ROTATE_START, GESTURE_EVENT_ROTATE_END, 0}, 3);
-      if (apart) m_startAngle = m_lastAngle = angle;
-      Queue(GESTURE_EVENT_ROTATE_START, Map(0, 0), instances);
-      state = 1;
-      return;
-    }
-    if (ended) {
-      Queue(GESTURE_EVENT_ROTATE_END, Map(0, m_accumulated * kDegreesPerRadian), instances);
-      state = STATE_FINISHED;
-      return;
-    }
-    if (!apart || angle == m_lastAngle) return;
+    if (Angle(&angle)) m_startAngle = m_lastAngle = angle;
+    Queue(GESTURE_EVENT_ROTATE_START, Map(0, 0), instances);
+  }
+  void OnEnd() override {
+    Queue(GESTURE_EVENT_ROTATE_END, Map(0, m_accumulated * kDegreesPerRadian), instances);
+  }
+  void OnMove() override {
+    double angle = 0;
+    if (!Angle(&angle) || angle == m_lastAngle) return;
     const double step = WrapStep(angle - m_lastAngle);
     m_accumulated += step;
     Queue(GESTURE_EVENT_ROTATING, Map(step * kDegreesPerRadian, m_accumulated * kDegreesPerRadian), instances);
@@ -678,6 +665,11 @@ class CGestureRotate : public CTwoFingerGesture {
  private:
   EventData Map(double relative, double absolute) const {
     return BuildEventMap(kPivot, "relativeangle", relative, "absoluteangle", absolute);
+  }
+  // The line between the fingers now; false while they coincide.
+  bool Angle(double* angle) const {
+    return AngleOf((m_p2x - m_p1x) / static_cast<double>(s_dpiX), (m_p2y - m_p1y) / static_cast<double>(s_dpiY),
+                   angle);
   }
 
   double m_startAngle = 0;
@@ -839,7 +831,7 @@ void Gesture_GatherInstances(int32_t number, int32_t x, int32_t y, std::vector<i
   int32_t rx = x, ry = y;
   if (g_GestureServices.Window_PointToRoom != nullptr) g_GestureServices.Window_PointToRoom(x, y, &rx, &ry);
   const uint64_t before = Run_InstancePassCounter++;
-  ForListed(number, [&](CInstance* instance) {
+  EventList_ForEachInstance(EVENT_GESTURE, number, [&](CInstance* instance) {
     if (!Receives(instance, before)) return;
     if (append && std::find(list->begin(), list->end(), instance->id) != list->end()) return;
     if (instance->CollisionPoint(static_cast<float>(rx), static_cast<float>(ry), true)) list->push_back(instance->id);
@@ -859,7 +851,7 @@ void Gesture_DispatchEvents() {
         PerformInstanceEvent(instance, instance, EVENT_GESTURE, event.kind);
     }
     const int32_t global = GESTURE_GLOBAL_OFFSET + event.kind;
-    ForListed(global, [&](CInstance* instance) {
+    EventList_ForEachInstance(EVENT_GESTURE, global, [&](CInstance* instance) {
       if (Receives(instance, before)) PerformInstanceEvent(instance, instance, EVENT_GESTURE, global);
     });
     g_EventDataMap = -1;
