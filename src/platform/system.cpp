@@ -1,28 +1,16 @@
-// POSIX back end of the system queries, process starts and folder listings.
+// POSIX back end of the system queries.
 #include "platform/system.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <fnmatch.h>
 #include <ifaddrs.h>
 #include <net/if.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #include "platform/os.h"
-
-extern char** environ;
 
 namespace os {
 
@@ -76,104 +64,6 @@ bool NetworkConnected() {
   }
   freeifaddrs(list);
   return connected;
-}
-
-bool StartProcess(const std::vector<std::string>& argv, const char* directory, int* pid) {
-  if (argv.empty() || argv[0].empty()) return false;
-  std::vector<char*> pointers;
-  pointers.reserve(argv.size() + 1);
-  for (const std::string& a : argv) pointers.push_back(const_cast<char*>(a.c_str()));
-  pointers.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return false;
-  bool ready = true;
-  if (directory != nullptr && directory[0] != '\0')
-    ready = posix_spawn_file_actions_addchdir_np(&actions, directory) == 0;
-  pid_t child = -1;
-  const int rc = ready ? posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ) : -1;
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  *pid = child;
-  return true;
-}
-
-bool ProcessEnded(int pid, bool wait, int* exitCode) {
-  int status = 0;
-  pid_t r;
-  do {
-    r = waitpid(pid, &status, wait ? 0 : WNOHANG);
-  } while (r == -1 && errno == EINTR);
-  if (r == 0) return false;
-  if (r == -1) {
-    // Not a child of this process (any more): nothing is left to wait for.
-    *exitCode = -1;
-    return true;
-  }
-  *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
-  return true;
-}
-
-void ReleaseProcess(int pid) {
-  int code = 0;
-  if (ProcessEnded(pid, false, &code)) return;
-  try {
-    std::thread([pid] {
-      int ignored = 0;
-      ProcessEnded(pid, true, &ignored);
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to wait with: the process is reaped by whoever outlives it.
-  }
-}
-
-bool OpenWithDesktop(const char* target) {
-  if (target == nullptr) return false;
-  int pid = -1;
-  if (!StartProcess({"xdg-open", target}, nullptr, &pid)) return false;
-  ReleaseProcess(pid);
-  return true;
-}
-
-bool IsExecutableFile(const char* path) {
-  struct stat st {};
-  return path != nullptr && stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, X_OK) == 0;
-}
-
-namespace {
-
-bool NameMatches(const std::string& pattern, const char* name) {
-  if (fnmatch(pattern.c_str(), name, FNM_CASEFOLD) == 0) return true;
-  const size_t n = pattern.size();
-  return n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 && fnmatch(pattern.substr(0, n - 2).c_str(), name, FNM_CASEFOLD) == 0;
-}
-
-}  // namespace
-
-bool ListMatchingEntries(const char* pattern, std::vector<FolderEntry>* out) {
-  out->clear();
-  if (pattern == nullptr) return false;
-  const std::string whole = pattern;
-  const size_t slash = whole.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : whole.substr(0, slash);
-  const std::string wildcard = slash == std::string::npos ? whole : whole.substr(slash + 1);
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  const int fd = dirfd(dir);
-  while (const dirent* entry = readdir(dir)) {
-    if (!NameMatches(wildcard, entry->d_name)) continue;
-    FolderEntry e;
-    e.name = entry->d_name;
-    struct stat st {};
-    if (fstatat(fd, entry->d_name, &st, 0) == 0) {
-      e.directory = S_ISDIR(st.st_mode);
-      // What the original platform keeps as a flag: no one may write to it.
-      e.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || faccessat(fd, entry->d_name, W_OK, 0) != 0;
-    }
-    e.hidden = entry->d_name[0] == '.';
-    out->push_back(std::move(e));
-  }
-  closedir(dir);
-  return true;
 }
 
 }  // namespace os

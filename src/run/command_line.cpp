@@ -1,8 +1,10 @@
 // The command-line tokenizer and the options.
 #include "run/command_line.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "core/code.h"
 #include "core/console.h"
@@ -11,6 +13,7 @@
 #include "core/timing.h"
 #include "core/vm_exec.h"
 #include "data/game_data.h"
+#include "platform/os_shell.h"
 
 SRunnerOptions g_RunnerOptions;
 
@@ -74,59 +77,16 @@ void SetLaunchArgs(const char* token) {
 
 const char* Runner_TokenBuffer() { return s_token; }
 
-namespace {
-
-// One word from p: blanks (bytes below 33) before it skipped, double quotes
-// switching the blanks' meaning and removed; each byte of the word goes to
-// emit. The position of the byte that ended it (at the text's end, with
-// nothing emitted, when only blanks were left).
-template <typename Emit>
-const unsigned char* ScanWord(const unsigned char* p, bool* any, Emit emit) {
-  while (*p != 0 && *p < 33) ++p;
-  *any = *p != 0;
-  bool quoted = false;
-  for (; *p != 0; ++p) {
-    if (*p == '"') {
-      quoted = !quoted;
-      continue;
-    }
-    if (*p < 33 && !quoted) break;
-    emit(static_cast<char>(*p));
-  }
-  return p;
-}
-
-}  // namespace
-
-std::vector<std::string> CommandLine_Split(const char* text) {
-  std::vector<std::string> words;
-  if (text == nullptr) return words;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  for (;;) {
-    std::string word;
-    bool any = false;
-    p = ScanWord(p, &any, [&](char c) { word += c; });
-    if (!any) break;
-    words.push_back(std::move(word));
-  }
-  return words;
-}
-
 const char* Runner_NextArgument(const char* position, const char* commandLine) {
   (void)commandLine;
   s_token[0] = '\0';
-  int32_t length = 0;
-  bool cut = false;
-  bool any = false;
-  const unsigned char* p = ScanWord(reinterpret_cast<const unsigned char*>(position), &any, [&](char c) {
-    if (length < kCommandTokenBytes) {
-      s_token[length++] = c;
-    } else {
-      cut = true;
-    }
-  });
-  if (!any) return reinterpret_cast<const char*>(p);
-  if (cut) {
+  std::string token;
+  bool found = false;
+  const char* end = os::NextCommandToken(position, &token, &found);
+  if (!found) return end;
+  int32_t length = static_cast<int32_t>(std::min<size_t>(token.size(), kCommandTokenBytes));
+  std::memcpy(s_token, token.data(), static_cast<size_t>(length));
+  if (token.size() > static_cast<size_t>(kCommandTokenBytes)) {
     // Do not leave half a character at the cut: drop the trailing bytes of
     // an incomplete sequence.
     int32_t start = length;
@@ -139,7 +99,7 @@ const char* Runner_NextArgument(const char* position, const char* commandLine) {
   }
   s_token[length] = '\0';
   if (s_argumentCount < kCommandMaxArguments) s_arguments[s_argumentCount++] = Copy(s_token);
-  return reinterpret_cast<const char*>(p);
+  return end;
 }
 
 void Runner_ParseCommandLine(const char* commandLine) {

@@ -12,8 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 constexpr int32_t kCommandTokenBytes = 4095;
 constexpr int32_t kCommandMaxArguments = 100;
@@ -65,10 +63,6 @@ void Runner_ParseCommandLine(const char* commandLine);
 const char* Runner_NextArgument(const char* position, const char* commandLine);
 // The token last taken.
 const char* Runner_TokenBuffer();
-// The words of a text split as the command line is (blanks outside double
-// quotes separate them, the quotes are removed), whole and uncounted; none
-// for null.
-std::vector<std::string> CommandLine_Split(const char* text);
 
 // What parameter_count and parameter_string read: the number of tokens of
 // the last parse, and token n (null when n is not below the count).

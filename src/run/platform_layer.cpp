@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "core/console.h"
 #include "core/ds_link.h"
@@ -17,9 +15,9 @@
 #include "core/value.h"
 #include "platform/display.h"
 #include "platform/os.h"
+#include "platform/os_shell.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "run/command_line.h"
 #include "run/main_window.h"
 
 SPlatformLayerServices g_PlatformLayerServices{};
@@ -27,39 +25,19 @@ SPlatformLayerServices g_PlatformLayerServices{};
 namespace {
 
 constexpr double kDefaultDpi = 96.0;
-constexpr int64_t kWaitMilliseconds = 50;
 
-// The scheme of a text that names one: two or more letters, digits, "+",
-// "-" or "." from its start, the first a letter, up to its first ":" (so a
-// drive letter "C:" is none). "" when it names none.
-std::string SchemeOf(const char* text) {
-  const char* colon = std::strchr(text, ':');
-  if (colon == nullptr || colon - text < 2 || !std::isalpha(static_cast<unsigned char>(text[0]))) return "";
-  std::string scheme;
-  for (const char* p = text; p < colon; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
-    scheme += static_cast<char>(std::tolower(c));
-  }
-  return scheme;
-}
-
-bool IsOpenableScheme(const std::string& scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "file";
-}
-
-// "file:" + slashes + path as "file://" + the absolute path with every byte
-// outside the unreserved set and "/" %-escaped; false when it names no
-// existing file.
-bool FileUrl(const char* url, std::string* out) {
-  const char* path = url + 5;  // after "file:"
-  while (*path == '/') ++path;
-  const std::string absolute = std::string("/") + path;
+// The file's URL: "file://" + its absolute path with every byte outside the
+// unreserved set and "/" %-escaped; false unless it names an existing file
+// (a folder is no file).
+bool FileUrl(const std::string& path, std::string* out) {
   struct stat st {};
-  if (stat(absolute.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  char* absolute = realpath(path.c_str(), nullptr);
+  if (absolute == nullptr) return false;
   static const char kHex[] = "0123456789ABCDEF";
   *out = "file://";
-  for (const unsigned char c : absolute) {
+  for (const char* p = absolute; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
     if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
       *out += static_cast<char>(c);
     } else {
@@ -68,26 +46,33 @@ bool FileUrl(const char* url, std::string* out) {
       *out += kHex[c & 15];
     }
   }
+  std::free(absolute);
   return true;
 }
 
-// What the desktop's opener is handed for a text that names a URL: the text
-// itself for http, https and mailto, the file's own URL for a file URL that
-// names an existing file; false (with the reason on the runner log under
-// the caller's name) for anything else.
-bool OpenableUrl(const char* url, const char* caller, std::string* target) {
-  const std::string scheme = SchemeOf(url);
-  if (!IsOpenableScheme(scheme)) {
-    if (g_RunnerLog != nullptr)
-      g_RunnerLog->Output("%s: Refused \"%s\": only http, https, mailto and file URLs are opened.\n", caller, url);
-    return false;
-  }
-  if (scheme != "file") {
+// What the desktop's opener is handed for a normalised URL: the URL itself
+// for http, https and mailto; for a file URL, and for a plain name of an
+// existing file, the file's own URL. False (with the reason on the runner
+// log) for anything else.
+bool OpenTarget(const char* url, std::string* target) {
+  const std::string scheme = os::AddressScheme(url);
+  if (os::OpenerTakesScheme(scheme)) {
     *target = url;
     return true;
   }
-  if (FileUrl(url, target)) return true;
-  if (g_RunnerLog != nullptr) g_RunnerLog->Output("%s: No such file: %s\n", caller, url);
+  if (scheme == "file") {
+    // The normalisation leaves "file://path" for a local path: every
+    // slash after the colon belongs to the path's root.
+    const char* path = url + 5;
+    while (*path == '/') ++path;
+    if (FileUrl(os::FileAddressPath((std::string("file:///") + path).c_str()), target)) return true;
+    if (g_RunnerLog != nullptr) g_RunnerLog->Output("OpenURL: No such file: %s\n", url);
+    return false;
+  }
+  if (scheme.empty() && url[0] != '\0' && FileUrl(url, target)) return true;
+  if (g_RunnerLog != nullptr)
+    g_RunnerLog->Output("OpenURL: Refused \"%s\": only http, https, mailto and file URLs and existing files are opened.\n",
+                        url);
   return false;
 }
 
@@ -96,8 +81,8 @@ double OpenFailed() {
   return 1.0;
 }
 
-// The language table's codes (one per language the original system's table
-// lists), and the locale languages that share one of its codes.
+// The language table's codes, and the locale languages that share one of
+// its codes.
 constexpr const char* kLanguageCodes[] = {
     "af",  "sq",  "gsw", "am",  "ar",  "hy",  "as",  "az",  "ba",  "eu",  "be",  "bn",  "br",  "bg",  "ku",
     "chr", "ca",  "zh",  "co",  "hr",  "cs",  "prs", "dv",  "nl",  "en",  "et",  "fo",  "fil", "fi",  "fr",
@@ -142,10 +127,10 @@ double Win32_OpenURL(const char* url) {
   if (url == nullptr) return OpenFailed();
   char* normalised = Url_Normalise(url);
   std::string target;
-  const bool openable = OpenableUrl(normalised, "OpenURL", &target);
+  const bool openable = OpenTarget(normalised, &target);
   VD_FREE(normalised);
   if (!openable) return OpenFailed();
-  if (!os::OpenWithDesktop(target.c_str())) {
+  if (!Win32_ExecuteShell(target.c_str(), nullptr, nullptr)) {
     if (g_RunnerLog != nullptr) g_RunnerLog->Output("OpenURL: Failed to start xdg-open.\n");
     return OpenFailed();
   }
@@ -226,81 +211,6 @@ int32_t Win32_GetVideoAdapterInfo() {
 }
 
 bool Win32_HasFocus() { return gui::HasKeyboardFocus(g_hMainWindow); }
-
-// ------------------------------------------------ programs, files, folders
-
-bool Win32_ExecuteShell(const char* file, const char* parameters, const char* directory) {
-  if (file == nullptr || file[0] == '\0') return false;
-  int pid = -1;
-  if (!SchemeOf(file).empty()) {
-    std::string target;
-    if (!OpenableUrl(file, "execute_shell", &target) || !os::StartProcess({"xdg-open", target}, directory, &pid))
-      return false;
-    os::ReleaseProcess(pid);
-    return true;
-  }
-  // A relative file name is found in the working directory it is opened in.
-  std::string path = file;
-  if (file[0] != '/' && directory != nullptr && directory[0] != '\0') {
-    path = directory;
-    if (path.back() != '/') path += '/';
-    path += file;
-  }
-  if (os::IsExecutableFile(path.c_str())) {
-    // Run by its full path, never looked up on PATH.
-    char* full = realpath(path.c_str(), nullptr);
-    std::vector<std::string> argv = CommandLine_Split(parameters);
-    argv.insert(argv.begin(), full != nullptr ? std::string(full) : path);
-    std::free(full);
-    if (!os::StartProcess(argv, directory, &pid)) return false;
-    os::ReleaseProcess(pid);
-    return true;
-  }
-  // A name that begins with "-" would read as one of the opener's options.
-  if (path[0] == '-') path.insert(0, "./");
-  if (!os::StartProcess({"xdg-open", path}, directory, &pid)) return false;
-  os::ReleaseProcess(pid);
-  return true;
-}
-
-bool Win32_ExecuteProgram(const char* program, const char* arguments, const char* directory, bool wait) {
-  if (program == nullptr || program[0] == '\0') return false;
-  std::vector<std::string> argv = CommandLine_Split(arguments);
-  argv.insert(argv.begin(), program);
-  int pid = -1;
-  if (!os::StartProcess(argv, directory, &pid)) return false;
-  if (!wait) {
-    os::ReleaseProcess(pid);
-    return true;
-  }
-  for (;;) {
-    int code = 0;
-    const bool ended = os::ProcessEnded(pid, false, &code);
-    Win32_ProcessMessages();
-    os::SleepMilliseconds(kWaitMilliseconds);
-    if (ended) break;
-  }
-  return true;
-}
-
-void Win32_FindFiles(FileFindAddName add, void* list, const char* savePattern, const char* readPattern,
-                     double attributes) {
-  if (add == nullptr) return;
-  const double rounded = std::nearbyint(attributes);
-  const int32_t requested = std::isfinite(rounded) && std::fabs(rounded) < 2147483648.0 ? static_cast<int32_t>(rounded) : 0;
-  constexpr int32_t kDirectory = 16;
-  constexpr int32_t kCompared = 1 | 2 | 4 | 32;
-  std::vector<os::FolderEntry> entries;
-  for (const char* pattern : {savePattern, readPattern}) {
-    if (pattern == nullptr || !os::ListMatchingEntries(pattern, &entries)) continue;
-    for (const os::FolderEntry& e : entries) {
-      const int32_t own = (e.readOnly ? 1 : 0) | (e.hidden ? 2 : 0);
-      const bool taken = e.directory ? (requested & kDirectory) != 0
-                                     : (requested & ~kDirectory) == 0 || (own & requested & kCompared) != 0;
-      if (taken) add(list, e.name.c_str());
-    }
-  }
-}
 
 // ------------------------------------------------------------- the stubs
 

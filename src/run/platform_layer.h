@@ -1,13 +1,13 @@
 // The platform layer the system built-ins stand on, in its Linux form:
 // opening a URL with the desktop's opener, the system's version, the user's
 // language and region, the screen's DPI, the network state, the display
-// adapters, the keyboard focus, starting programs and opening files,
-// searching folders for file_find_first, and the fixed answers for services
-// this platform does not offer. The machine's identifier is
-// Win32_GetMachineGuid (core/platform_services.h).
+// adapters, the keyboard focus, and the fixed answers for services this
+// platform does not offer. The machine's identifier is Win32_GetMachineGuid
+// (core/platform_services.h); starting programs, opening files and the
+// folder search are platform/os_shell.h's.
 //
-// Nothing here hands text to a command interpreter: programs start from an
-// argument vector (platform/system.h).
+// Nothing here hands text to a command interpreter: the desktop's opener
+// gets the URL as its one argument.
 //
 // Main thread only.
 #pragma once
@@ -32,11 +32,11 @@ extern SPlatformLayerServices g_PlatformLayerServices;
 // gives "http://a/b/c", "file:///x" gives "file://x", "//a" gives "/a").
 // A new MemoryManager string; null for null.
 char* Url_Normalise(const char* url);
-// Opens the URL with the desktop's opener ("xdg-open"), the URL its one
-// argument: 0 when the opener was started, 1 after a failure. Only the
-// schemes http, https and mailto (any letter case) and file URLs that name
-// an existing file are opened; a file URL is handed on as
-// "file://" + the file's absolute path, %-escaped. A failure writes its
+// Opens the URL with the desktop's opener ("xdg-open"), the normalised URL
+// its one argument: 0 when the opener was started, 1 after a failure. Only
+// the schemes http, https and mailto (any letter case), file URLs that name
+// an existing file, and plain names of existing files are opened; a file is
+// handed on as "file://" + its absolute path, %-escaped. A failure writes its
 // reason on the runner log ("OpenURL: ..."), then reports the non-fatal
 // run-time error "Could not launch openUrl".
 double Win32_OpenURL(const char* url);
@@ -70,39 +70,6 @@ bool Win32_IsNetworkConnected();
 int32_t Win32_GetVideoAdapterInfo();
 // Whether the main window has the keyboard focus.
 bool Win32_HasFocus();
-
-// ---- programs, files and folders
-
-// Opens the file or URL as the desktop would. A text naming a URL scheme
-// (two or more characters before its first ":") follows Win32_OpenURL's
-// rules (without the slash normalisation) and goes to the desktop's opener.
-// A file is found in `directory` when its name is relative; one this
-// process may execute is run by its full path with the parameters as its
-// arguments (split as the command line is, see CommandLine_Split), any other
-// goes to the desktop's opener as its one argument. `directory` (null or "":
-// the current one) is the working directory. True when the program or the
-// opener was started.
-bool Win32_ExecuteShell(const char* file, const char* parameters, const char* directory);
-// Starts the program (a path, or a name looked up on PATH) with the
-// arguments split as the command line is, in `directory` (null or "": the
-// current one). With `wait` the call pumps the window's messages every 50
-// ms until the program has ended. True when it was started, whatever it
-// ended with; false for a null program or one that could not be started.
-bool Win32_ExecuteProgram(const char* program, const char* arguments, const char* directory, bool wait);
-
-// The file search behind file_find_first. For the save-area pattern, then
-// the read pattern (each a folder path and a wildcard, either null), every
-// entry is judged against the requested attributes (the number rounded to
-// the nearest integer; read-only 1, hidden 2, system 4, directory 16,
-// archive 32): a directory is taken only when 16 is requested; any other
-// entry when no bit besides 16 is requested or when it has one of the
-// requested bits 1, 2, 4 and 32. An entry is read-only when nobody may
-// write it, hidden when its name begins with a dot, never system or
-// archive. Each taken name (without its folder) goes to add(list, name) in
-// the order found, which keeps or drops it.
-using FileFindAddName = void (*)(void* list, const char* name);
-void Win32_FindFiles(FileFindAddName add, void* list, const char* savePattern, const char* readPattern,
-                     double attributes);
 
 // ---- services this platform does not offer
 

@@ -1,13 +1,11 @@
 // The platform layer: URLs through a stand-in desktop opener placed first on
-// PATH, the language table, the DPI fallback, the file search's attribute
-// rule and the program starts.
+// PATH, the language table, the DPI fallback and the stubbed services.
 #include "run/platform_layer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <time.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "core/memory_manager.h"
+#include "platform/os_shell.h"
 #include "platform/window.h"
 #include "support/console_capture.h"
 #include "support/fake_error_report.h"
@@ -99,6 +98,15 @@ TEST(PlatformUrls, AFileUrlOpensAnExistingFileByItsFullPath) {
   EXPECT_EQ(Win32_OpenURL(("file:/" + dir.File("my notes.txt")).c_str()), 0.0);
   std::string escaped = dir.File("my%20notes.txt");
   EXPECT_EQ(opener.Arguments(), "file://" + escaped + "\n");
+  // Escapes in the URL are undone to find the file; a plain name of an
+  // existing file is opened as its URL too.
+  opener.Forget();
+  EXPECT_EQ(Win32_OpenURL(("file://" + dir.File("my%20notes.txt")).c_str()), 0.0);
+  EXPECT_EQ(opener.Arguments(), "file://" + escaped + "\n");
+  opener.Forget();
+  EXPECT_EQ(Win32_OpenURL(dir.File("my notes.txt").c_str()), 0.0);
+  EXPECT_EQ(opener.Arguments(), "file://" + escaped + "\n");
+  EXPECT_TRUE(errors.messages.empty());
 }
 
 TEST(PlatformUrls, OtherSchemesAndMissingFilesAreRefused) {
@@ -108,9 +116,9 @@ TEST(PlatformUrls, OtherSchemesAndMissingFilesAreRefused) {
     std::string url;
     const char* logged;
   } cases[] = {
-      {"javascript:alert(1)", "OpenURL: Refused \"javascript:alert(1)\": only http, https, mailto and file URLs are opened.\n"},
-      {"JavaScript:alert(1)", "OpenURL: Refused \"JavaScript:alert(1)\": only http, https, mailto and file URLs are opened.\n"},
-      {"no scheme at all", "OpenURL: Refused \"no scheme at all\": only http, https, mailto and file URLs are opened.\n"},
+      {"javascript:alert(1)", "OpenURL: Refused \"javascript:alert(1)\": only http, https, mailto and file URLs and existing files are opened.\n"},
+      {"JavaScript:alert(1)", "OpenURL: Refused \"JavaScript:alert(1)\": only http, https, mailto and file URLs and existing files are opened.\n"},
+      {"no scheme at all", "OpenURL: Refused \"no scheme at all\": only http, https, mailto and file URLs and existing files are opened.\n"},
       {"file:/" + dir.File("absent.txt"), nullptr},
       {"file:/" + dir.path(), nullptr},
   };
@@ -176,118 +184,15 @@ TEST(PlatformSystem, DpiIs96WhenTheVideoLayerCannotTell) {
   EXPECT_GE(Win32_GetOSVersion(), 2 * 65536.0);
 }
 
-void Collect(void* list, const char* name) { static_cast<std::vector<std::string>*>(list)->push_back(name); }
-
-std::vector<std::string> Found(const std::string& save, const std::string& read, double attributes) {
-  std::vector<std::string> names;
-  Win32_FindFiles(&Collect, &names, save.empty() ? nullptr : save.c_str(), read.empty() ? nullptr : read.c_str(),
-                  attributes);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-TEST(PlatformFiles, TheSearchTakesEntriesByTheirAttributes) {
-  TempDir dir;
-  WriteFile(dir.File("plain.txt"), "x");
-  WriteFile(dir.File(".hidden"), "x");
-  WriteFile(dir.File("locked.txt"), "x", 0444);
-  mkdir(dir.File("folder").c_str(), 0755);
-  const std::string all = dir.path() + "/*";
-  using V = std::vector<std::string>;
-  struct Case {
-    double attributes;
-    V names;
-  } cases[] = {
-      {0, {".hidden", "locked.txt", "plain.txt"}},
-      {16, {".", "..", ".hidden", "folder", "locked.txt", "plain.txt"}},
-      {2, {".hidden"}},
-      {1, {"locked.txt"}},
-      {1.4, {"locked.txt"}},
-      {4 + 32, {}},
-      {3 + 16, {".", "..", ".hidden", "folder", "locked.txt"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Found(all, "", c.attributes), c.names) << c.attributes;
-}
-
-TEST(PlatformFiles, TheSaveAreaIsSearchedFirstThenTheGameFolder) {
-  TempDir save, game;
-  WriteFile(save.File("both.dat"), "x");
-  WriteFile(save.File("saved.dat"), "x");
-  WriteFile(game.File("both.dat"), "x");
-  WriteFile(game.File("bundled.dat"), "x");
-  std::vector<std::string> names;
-  Win32_FindFiles(&Collect, &names, (save.path() + "/*.dat").c_str(), (game.path() + "/*.dat").c_str(), 0);
-  ASSERT_EQ(names.size(), 4u);
-  // Each place in its own listing order: the save area's two, then the game's.
-  std::sort(names.begin(), names.begin() + 2);
-  std::sort(names.begin() + 2, names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"both.dat", "saved.dat", "both.dat", "bundled.dat"}));
-  // A pattern whose folder does not exist adds nothing.
-  names.clear();
-  Win32_FindFiles(&Collect, &names, save.File("none/*").c_str(), nullptr, 0);
-  EXPECT_TRUE(names.empty());
-}
-
-// A program in a folder whose name has a space: it writes its arguments,
-// one a line, and exits with 3.
-class ProgramFolder {
- public:
-  ProgramFolder() {
-    mkdir(folder().c_str(), 0755);
-    WriteFile(program(), "#!/bin/sh\nsleep 0.2\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\nexit 3\n",
-              0755);
-  }
-  std::string folder() const { return m_dir.File("my games"); }
-  std::string program() const { return folder() + "/tool"; }
-  std::string Arguments() const { return ReadFileBytes(program() + ".args"); }
-  bool Ran() const { return FileExists(program() + ".args"); }
-  std::string WaitForArguments() const {
-    for (int i = 0; i < 3000 && !Ran(); ++i) Pause();
-    return Arguments();
-  }
-
- private:
-  TempDir m_dir;
-};
-
-TEST(PlatformPrograms, AProgramRunsFromItsWholePathWithTheArgumentsSplit) {
-  ProgramFolder p;
-  // With wait the call returns after the program ended, and its non-zero
-  // exit still counts as started.
-  EXPECT_TRUE(Win32_ExecuteProgram(p.program().c_str(), "one \"two three\" $(id);x", p.folder().c_str(), true));
-  ASSERT_TRUE(p.Ran());
-  EXPECT_EQ(p.Arguments(), "one\ntwo three\n$(id);x\n");
-
-  EXPECT_FALSE(Win32_ExecuteProgram(nullptr, "", nullptr, true));
-  EXPECT_FALSE(Win32_ExecuteProgram((p.folder() + "/absent").c_str(), "", nullptr, true));
-}
-
-TEST(PlatformPrograms, WithoutWaitTheProgramRunsOnItsOwn) {
-  ProgramFolder p;
-  EXPECT_TRUE(Win32_ExecuteProgram(p.program().c_str(), nullptr, nullptr, false));
-  EXPECT_EQ(p.WaitForArguments(), "");
-}
-
-TEST(PlatformPrograms, TheShellRunsProgramsAndOpensEverythingElse) {
-  ProgramFolder p;
+TEST(PlatformUrls, TheShellHandsDocumentsAndAddressesToTheOpenerAsTheyStand) {
   StubOpener opener;
-  EXPECT_TRUE(Win32_ExecuteShell("tool", "a \"b c\"", p.folder().c_str()));
-  EXPECT_EQ(p.WaitForArguments(), "a\nb c\n");
-
-  WriteFile(p.folder() + "/readme.txt", "x");
-  EXPECT_TRUE(Win32_ExecuteShell("readme.txt", "ignored", p.folder().c_str()));
-  EXPECT_EQ(opener.Arguments(), p.folder() + "/readme.txt\n");
-
-  test_support::ConsoleCapture log;
-  EXPECT_FALSE(Win32_ExecuteShell("javascript:alert(1)", nullptr, nullptr));
-  EXPECT_EQ(log.text,
-            "execute_shell: Refused \"javascript:alert(1)\": only http, https, mailto and file URLs are opened.\n");
-  EXPECT_FALSE(Win32_ExecuteShell(("file:/" + p.folder() + "/absent.txt").c_str(), nullptr, nullptr));
+  TempDir dir;
+  WriteFile(dir.File("read me.txt"), "x");
+  EXPECT_TRUE(Win32_ExecuteShell("read me.txt", "ignored", dir.path().c_str()));
+  EXPECT_EQ(opener.Arguments(), dir.File("read me.txt") + "\n");
   opener.Forget();
-  EXPECT_TRUE(Win32_ExecuteShell(("file:/" + p.folder() + "/readme.txt").c_str(), nullptr, nullptr));
-  EXPECT_EQ(opener.Arguments(), "file://" + p.folder().replace(p.folder().find("my games"), 8, "my%20games") +
-                                    "/readme.txt\n");
-  EXPECT_FALSE(Win32_ExecuteShell(nullptr, nullptr, nullptr));
+  EXPECT_TRUE(Win32_ExecuteShell("mailto:a@b.example?subject=$(id)", nullptr, nullptr));
+  EXPECT_EQ(opener.Arguments(), "mailto:a@b.example?subject=$(id)\n");
 }
 
 TEST(PlatformStubs, StubbedServicesHaveTheirFixedAnswers) {

@@ -404,8 +404,8 @@ class Device {
 // Makes the window's OpenGL 3.3 core context current (creating it when
 // the window has none) and loads the entry points; false with the reason.
 bool OpenContext(gui::Window* window, const char** error);
-// The GL renderer's name, vendor and version text of the open context (""
-// before one is open).
+// The GL renderer's name, vendor and version text of the current context
+// ("" while none is current).
 const char* ContextRendererName();
 const char* ContextVendorName();
 const char* ContextVersionText();

@@ -1508,8 +1508,11 @@ bool OpenContext(gui::Window* window, const char** error) {
 
 namespace {
 
+// The entry points outlive the context they were loaded for (and the GL
+// library, once the video layer has shut down): asked only while a context
+// is current.
 const char* ContextString(GLenum which) {
-  if (gl.GetString == nullptr) return "";
+  if (gl.GetString == nullptr || !gui::HasCurrentGLContext()) return "";
   const GLubyte* text = gl.GetString(which);
   return text != nullptr ? reinterpret_cast<const char*>(text) : "";
 }
