@@ -26,6 +26,8 @@
 #include "data/options.h"
 #include "data/path.h"
 #include "data/room.h"
+#include "run/gesture.h"
+#include "run/platform_layer.h"
 #include "run/virtual_keys.h"
 #include "run/game_step.h"
 #include "run/main_loop.h"
@@ -221,6 +223,20 @@ void Render_InstallDrawPass() {
   keys.DebugOverlay_BeginState = &DebugOverlay_BeginState;
   keys.DebugOverlay_EndState = &DebugOverlay_EndState;
   Services_DeclareTable("virtual keys", kOwner, keys);
+
+  SGestureServices& gestures = g_GestureServices;
+  gestures.Window_WindowToView = &Window_WindowToView;
+  gestures.Window_PointToRoom = &Window_PointToRoom;
+  gestures.Window_ViewAtPoint = &Window_ViewAtPoint;
+  Services_DeclareTable("gestures", kOwner, gestures);
+
+  SPlatformLayerServices& platform = g_PlatformLayerServices;
+  platform.Display_GetBackBufferSize = [](int32_t* width, int32_t* height) {
+    *width = g_Display.backBufferWidth;
+    *height = g_Display.backBufferHeight;
+  };
+  platform.Display_BuildAdapterMap = &Display_BuildAdapterMap;
+  Services_DeclareTable("platform layer", kOwner, platform);
 }
 
 void Render_Install() {
