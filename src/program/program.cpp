@@ -1,5 +1,6 @@
 #include "program/program.h"
 
+#include "audio/sound_layer.h"
 #include "builtins/builtins.h"
 #include "jsobjects/jsobjects.h"
 #include "net/extension.h"
@@ -8,6 +9,7 @@
 
 void Program_InstallSubsystems() {
   Render_Install();
+  Audio_Install();
   Builtins_Init();
   Extension_Init();
   Net_Install();
