@@ -104,6 +104,13 @@ void CPhysicsContactStack::ClearFixture(const b2Fixture* fixture) {
   }
 }
 
+void CPhysicsWorld::ClearFixtureFromContacts(const b2Fixture* fixture) {
+  m_contacts.ClearFixture(fixture);
+  if (m_currentContact == nullptr) return;
+  if (m_currentContact->fixtureA == fixture) m_currentContact->fixtureA = nullptr;
+  if (m_currentContact->fixtureB == fixture) m_currentContact->fixtureB = nullptr;
+}
+
 void CRunnerContactListener::BeginContact(b2Contact* contact) {
   if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) m_world->PushContact(contact);
 }

@@ -192,7 +192,9 @@ class CPhysicsWorld {
   int32_t FindCategoryKey(int32_t objectIndex, int32_t partnerCount) const;
   int32_t AssignCollisionCategory(int32_t key);
   void RefreshFilters();
-  void ClearFixtureFromContacts(const b2Fixture* fixture) { m_contacts.ClearFixture(fixture); }
+  // Clears the fixture from the waiting records and from the one whose
+  // events are running, so that nothing reads the fixture once it is gone.
+  void ClearFixtureFromContacts(const b2Fixture* fixture);
 
   // Joints (physics_joint.cpp): the record of a new library joint.
   CPhysicsJoint* CreateJoint(const b2JointDef& definition, int32_t kind);

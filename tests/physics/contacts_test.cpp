@@ -170,11 +170,49 @@ TEST_F(PhysicsContacts, AFixtureRemovedDuringAnEventTakesItsWaitingRecordsWithIt
   Body(kWall, 90, 100, Box(5, 5, 0));
   Body(kWall, 110, 100, Box(5, 5, 0));
   CInstance* ball = Body(kBall, 100, 92, Circle(6));
-  On(kRowBallHitsWall, [](CInstance* self, CInstance*) { EXPECT_TRUE(self->m_physicsObject->RemoveFixture(0)); });
+  // The first event of the pair removes the ball's fixture; the second,
+  // of the same record, still reads the wall's side of the contact.
+  int events = 0;
+  auto handler = [&](CInstance* self, CInstance* other) {
+    CInstance* wall = self == ball ? other : self;
+    if (events++ == 0) {
+      EXPECT_TRUE(ball->m_physicsObject->RemoveFixture(0));
+      return;
+    }
+    EXPECT_EQ(World()->GetCollisionPointCount(ball), 0);
+    EXPECT_GT(World()->GetCollisionPointCount(wall), 0);
+  };
+  On(kRowBallHitsWall, handler);
+  On(kRowWallHitsBall, handler);
   Steps(1);
+  EXPECT_EQ(events, 2);
   EXPECT_EQ(SortedRows(), (std::vector<int>{kRowBallHitsWall, kRowWallHitsBall}));
   EXPECT_EQ(BodyOf(ball)->GetFixtureList(), nullptr);
   EXPECT_FALSE(ball->m_physicsObject->RemoveFixture(0));
+}
+
+// So does a body destroyed during the first event of a pair: the second
+// event finds no contact points of the instance that lost its body.
+TEST_F(PhysicsContacts, ABodyDestroyedDuringAnEventLeavesNoContactOfItsInstance) {
+  StandardWorld();
+  World()->SetGravity(0, 0);
+  CInstance* wall = Body(kWall, 100, 100, Box(5, 5, 0));
+  CInstance* ball = Body(kBall, 100, 90, Circle(6));
+  int events = 0;
+  auto handler = [&](CInstance*, CInstance*) {
+    if (events++ == 0) {
+      World()->DestroyBody(ball->m_physicsObject);
+      ball->m_physicsObject = nullptr;
+      return;
+    }
+    EXPECT_EQ(World()->GetCollisionPointCount(ball), 0);
+    EXPECT_GT(World()->GetCollisionPointCount(wall), 0);
+  };
+  On(kRowBallHitsWall, handler);
+  On(kRowWallHitsBall, handler);
+  Steps(1);
+  EXPECT_EQ(events, 2);
+  EXPECT_EQ(World()->m_world->GetBodyCount(), 1);
 }
 
 // The points of a record count across its manifolds, manifold 0's first.

@@ -81,13 +81,14 @@ void TestGame::RoomCreationCode(std::string_view text) {
 std::vector<uint8_t> TestGame::Build() {
   EXPECT_FALSE(m_built) << "a TestGame builds its image once";
   m_built = true;
-  if (m_room.creation_code < 0) RoomCreationCode("exit.i\n");
+  if (m_room.creation_code < 0 && !m_keepRunning) RoomCreationCode("exit.i\n");
   // Instances made at run time take the ids after the placed ones, as in
   // the data the editor writes.
   const int32_t lastPlaced = 100000 + static_cast<int32_t>(m_room.instances.size());
   if (m_info.last_instance_id < lastPlaced) m_info.last_instance_id = lastPlaced;
   m_writer.AddGen8(m_info);
   if (!m_extensions.empty()) m_writer.AddExtn(m_extensions);
+  if (!m_sprites.empty()) m_writer.AddSprt(m_sprites);
   if (!m_scripts.empty()) m_writer.AddScpt(m_scripts);
   std::vector<std::optional<gamedata::Object>> objects(m_objects.begin(), m_objects.end());
   m_writer.AddObjt(objects);
