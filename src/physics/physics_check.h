@@ -1,7 +1,8 @@
 // What the physics code reports, and the checks it makes before the calls
 // the rigid-body library guards with its own assertions.
 //
-// The library's assertions end the process. Every call that one of them
+// The installed library is built without its assertions, so a call one of
+// them would refuse goes on with bad data. Every call that one of them
 // guards (degenerate polygons and chains, crossed limits, negative
 // densities, forces and dampings, invalid body positions, a pulley ratio
 // of 0, an inertia below what the centre of mass needs) is checked here
