@@ -68,17 +68,8 @@ bool Start() {
   static bool started = false, ok = false;
   if (started) return ok;
   started = true;
-  static DummyConsole quiet;
-  g_RunnerLog = g_StartupConsole = g_DebugConsole = &quiet;
-  if (!Bench_StartDevice(kSize, [] { Render_Install(); })) return false;
-  Render_StartRun();
-  GameResources_Init();
-  TexturePages_Init();
-  Sprite_Init();
   s_image = BuildImage();
-  GameData_SetImage(s_image.data(), static_cast<uint32_t>(s_image.size()));
-  Code_Load(s_image.data(), static_cast<uint32_t>(s_image.size()));
-  if (!LoadGameData() || !Object_PrepareAll()) return false;
+  if (!Bench_StartWithImage(kSize, s_image) || !Object_PrepareAll()) return false;
   ObjectLists_Rebuild();
   s_room = new CRoom();
   s_room->m_width = s_room->m_height = kSize;

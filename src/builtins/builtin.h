@@ -116,6 +116,8 @@ class BuiltinArgs {
   float Float(int i) const { return Has(i) ? Arg_GetFloat(m_values, i) : 0.0f; }
   int32_t Int32(int i) const { return Has(i) ? Arg_GetInt32(m_values, i) : 0; }
   uint32_t UInt32(int i) const { return Has(i) ? Arg_GetUInt32(m_values, i) : 0u; }
+  // A colour or other bit pattern read as a 32-bit integer (Int32), its bits.
+  uint32_t Bits32(int i) const { return static_cast<uint32_t>(Int32(i)); }
   int64_t Int64(int i) const { return Has(i) ? Arg_GetInt64(m_values, i) : 0; }
   bool Bool(int i) const { return Has(i) && Arg_GetBool(m_values, i); }
   // The string's text (null for a string without text); other kinds as
@@ -190,4 +192,31 @@ inline void Result_Copy(SValue* result, const SValue* value) {
   *result = copy;
   if (Value_Kind(result) == VALUE_ARRAY && result->arr != nullptr && result->arr->owner == &copy)
     result->arr->owner = result;
+}
+
+// The small arrays of the getters of every family: the result becomes a new
+// one-row array of the count elements in order, each the real of `reals`,
+// or (Array_FromRealsAndStrings) a copy of the text where `texts` gives one
+// for that element (texts may be null). A count of 0 gives an empty array.
+inline void Array_FromRealsAndStrings(SValue* result, int32_t count, const double* reals, const char* const* texts) {
+  Result_SetNewArray(result);
+  // From the last element, so the row is sized once.
+  for (int32_t i = count - 1; i >= 0; --i) {
+    SValue item = Value_MakeUndefined();
+    if (texts != nullptr && texts[i] != nullptr) {
+      Value_InitString(&item, texts[i]);
+    } else {
+      item.kind = VALUE_REAL;
+      item.real = reals != nullptr ? reals[i] : 0.0;
+    }
+    Value_ArraySetElement(result, &item, i);
+    Value_Free(&item);
+  }
+}
+inline void Array_FromReals(SValue* result, int32_t count, const double* reals) {
+  Array_FromRealsAndStrings(result, count, reals, nullptr);
+}
+template <size_t N>
+inline void Array_FromReals(SValue* result, const double (&reals)[N]) {
+  Array_FromReals(result, static_cast<int32_t>(N), reals);
 }

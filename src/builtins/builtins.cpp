@@ -4,6 +4,7 @@
 #include "builtins/builtin_variables.h"
 #include "builtins/date_functions.h"
 #include "builtins/event_names.h"
+#include "builtins/graphic_functions.h"
 #include "builtins/layer_functions.h"
 #include "builtins/resource_functions.h"
 #include "core/builtin_families.h"
@@ -11,6 +12,7 @@
 #include "data/sprite.h"
 #include "run/runner.h"
 #include "run/runner_error.h"
+#include "storage/file_functions.h"
 
 void Game_InitFunctions() {
   // The motion, motion-planning and collision rows register here.
@@ -25,14 +27,19 @@ void Math_InitFunctions() {
 }
 
 void Graphic_InitFunctions() {
-  // The drawing, text, shape, surface, display, colour and texture rows
-  // register here.
+  Graphic_AddDrawFunctions();
+  Graphic_AddTextFunctions();
+  // The shape, primitive and clear rows, the surface rows and the display
+  // and window rows register here.
+  Graphic_AddColourFunctions();
+  Graphic_AddTextureFunctions();
   Tile_AddFunctions();
+  // The skeleton rows register here.
 }
 
 void Misc_InitFunctions() {
   Misc_AddEventFunctions();
-  // The extension-call rows register here.
+  Misc_AddExternalFunctions();
   Misc_AddDebugFunctions();
   Misc_AddDateFunctions();
   Misc_AddGameSpeedFunctions();
@@ -69,6 +76,9 @@ void Builtins_Init() {
   // before this one.
   Function_AddFamily("Shaders..", &Push_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
+  // The "File.." family (storage) adds the HTTP rows where they stand in it.
+  g_FileFamilyRows.addHttpRows = &Http_InitFunctions;
+  Services_DeclareTable("file family rows", "built-ins", g_FileFamilyRows);
   g_RunnerStartupServices.Variable_BuiltIn_Init = &Variable_BuiltIn_Init;
   SERVICES_DECLARE_RANGE("start-up", "built-ins", g_RunnerStartupServices, Variable_BuiltIn_Init, Variable_BuiltIn_Init);
   g_ErrorReportSources.eventName = &Event_GetName;

@@ -30,18 +30,28 @@ void Math_AddFunctions();
 void Array_AddFunctions();
 void String_AddFunctions();
 
-// "Graphic..": [the drawing, text, shape, surface, display, colour and
-// texture rows], then the legacy tile rows.
+// "Graphic..": the drawing and text rows, [the shape, surface and display
+// rows], the colour and texture rows (builtins/graphic_functions.h), then
+// the legacy tile rows [and the skeleton rows].
 void Graphic_InitFunctions();
 void Tile_AddFunctions();
 
-// "Misc..": the event rows, [the extension-call rows], the window, debug,
+// "Misc..": the event rows, the extension-call rows, the window, debug,
 // priority, title, alarm, variable and clipboard rows, the date rows
 // (builtins/date_functions.h), the game-speed rows.
 void Misc_InitFunctions();
 void Misc_AddEventFunctions();
+// The 21 external_* rows (flag 1), added only when the game data allows
+// external calls (no info flag 0x1000, no "-steam", no game started by
+// another game).
+void Misc_AddExternalFunctions();
 void Misc_AddDebugFunctions();
 void Misc_AddGameSpeedFunctions();
+
+// "File..": the HTTP request rows http_post_string (2), http_get (1),
+// http_get_file (2) and http_request (4), flag 0, in this order; they come
+// after the INI rows and before the JSON rows of the family.
+void Http_InitFunctions();
 
 // "Tavrin..": [the maker library's rows], the stubs of a store platform's
 // runtime (Platform_AddStoreRuntimeStubs: 33 win8_* rows, each 0 and

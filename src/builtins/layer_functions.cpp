@@ -32,21 +32,9 @@ void WrongCount(const char* name, bool quoted) {
   ReportNamed(quoted ? "\"%s\"() - wrong number of arguments" : "%s() - wrong number of arguments", name);
 }
 
-void SetNumber(SValue* value, double number) {
-  *value = Value_MakeUndefined();
-  value->kind = VALUE_REAL;
-  value->real = number;
-}
-
 // A new array of the numbers, in order.
 void Result_SetNumbers(SValue* result, const std::vector<double>& numbers) {
-  Result_SetNewArray(result);
-  // From the last, so the row is sized once.
-  for (size_t i = numbers.size(); i-- > 0;) {
-    SValue number;
-    SetNumber(&number, numbers[i]);
-    Value_ArraySetElement(result, &number, static_cast<int32_t>(i));
-  }
+  Array_FromReals(result, static_cast<int32_t>(numbers.size()), numbers.data());
 }
 
 CLayerInstanceElement* AsInstance(CLayerElement* element) {

@@ -210,13 +210,6 @@ void SetViewport(CRoom& r, const BuiltinArgs& a) {
   v->portH = a.Int32(6);
 }
 
-void SetNumber(SValue* array, int32_t i, double number) {
-  SValue value = Value_MakeUndefined();
-  value.kind = VALUE_REAL;
-  value.real = number;
-  Value_ArraySetElement(array, &value, i);
-}
-
 void F_RoomGetViewport(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   CRoom* r = RoomAt(a, 0);
@@ -224,8 +217,7 @@ void F_RoomGetViewport(SValue* result, CInstance*, CInstance*, int argc, SValue*
   const double values[5] = {v != nullptr && v->visible ? 1.0 : 0.0, v != nullptr ? double(v->portX) : 0.0,
                             v != nullptr ? double(v->portY) : 0.0, v != nullptr ? double(v->portW) : 0.0,
                             v != nullptr ? double(v->portH) : 0.0};
-  Result_SetNewArray(result);
-  for (int32_t i = 4; i >= 0; --i) SetNumber(result, i, values[i]);
+  Array_FromReals(result, values);
 }
 
 void F_RoomGetCamera(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {

@@ -457,6 +457,7 @@ bool GameData_ProcessChunks(const uint8_t* image, uint32_t size) {
   }
 
   if (g_GeneralInfo.collector) CallHook(g_GameDataHooks.buildScriptResources);
+  CallHook(g_GameDataHooks.findParticleImages);
   Code_BindCompiledReferences();
   return allKnown;
 }

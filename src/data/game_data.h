@@ -151,6 +151,9 @@ struct SGameDataHooks {
   // when the collector flag is set, the script-object view of the resources
   // (JS_BuildResourceObject).
   void (*buildScriptResources)() = nullptr;
+  // After the last chunk: the particle shapes' images among the embedded
+  // images (Particle_FindShapeImages).
+  void (*findParticleImages)() = nullptr;
 };
 extern SGameDataHooks g_GameDataHooks;
 

@@ -18,8 +18,8 @@ class IOptionsIni {
   virtual const char* FindKey(const char* section, const char* key) const = 0;
 };
 
-// Parses INI text (length bytes, no terminator needed). Sections and keys
-// read later stand in front of earlier ones of the same name; keys above
-// the first section and keys with nothing after "=" on their line are not
-// kept. Never null.
+// Parses INI text (the format of core/ini_text.h; length bytes, no
+// terminator needed). Sections and keys read later stand in front of
+// earlier ones of the same name; keys above the first section and keys with
+// nothing after "=" on their line are not kept. Never null.
 IOptionsIni* OptionsIni_Parse(const char* text, uint32_t length);

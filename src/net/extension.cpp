@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -287,6 +288,23 @@ bool Extension_CallByCallId(int32_t callId, int32_t argc, SValue* args, SValue* 
 bool Extension_RunInitFunctions() { return RunFileFunctions(true); }
 
 bool Extension_RunFinalFunctions() { return RunFileFunctions(false); }
+
+bool Extension_DeclaresLibrary(const char* name) {
+  std::string wanted;
+  int errorCode = 0;
+  std::string why;
+  if (!DLL_ResolvePath(name, &wanted, &errorCode, &why)) return false;
+  for (const CExtensionPackage* package : s_packages) {
+    if (package == nullptr || IsMakerPackage(package)) continue;
+    for (int32_t f = 0; f < package->FileCount(); ++f) {
+      const CExtensionFile* file = package->File(f);
+      std::string declared;
+      if (file != nullptr && DLL_ResolvePath(file->Filename(), &declared, &errorCode, &why) && declared == wanted)
+        return true;
+    }
+  }
+  return false;
+}
 
 int32_t Extension_PackageCount() { return static_cast<int32_t>(s_packages.size()); }
 

@@ -61,6 +61,12 @@ bool Extension_CallByCallId(int32_t callId, int32_t argc, SValue* args, SValue* 
 bool Extension_RunInitFunctions();
 bool Extension_RunFinalFunctions();
 
+// Whether a file of the game's packages (the maker's package aside) names
+// the same library file as the name: both resolve (DLL_ResolvePath) to one
+// path in the game's own folder. Scripts define functions of these
+// libraries only.
+bool Extension_DeclaresLibrary(const char* name);
+
 // The packages as read (null slots: empty entries and the set-aside
 // package), the highest id, and the record index and kind (0 a library
 // function, -1 none) of an id.

@@ -92,6 +92,22 @@ bool WriteWholeFile(const char* folder, const char* relative, const void* data, 
 // folder as WriteWholeFile does (a link at the name is deleted itself); true
 // when it was deleted.
 bool RemoveFileBelow(const char* folder, const char* relative);
+// Makes the folder at `relative` below `folder` and every missing folder on
+// the way, following no link below the folder; an empty `relative` makes
+// only the folder itself. True when the folder exists afterwards.
+bool MakeFolderBelow(const char* folder, const char* relative);
+// Renames the file or folder at `fromRelative` below `fromFolder` to
+// `toRelative` below `toFolder`, following no link below either folder
+// (a link is renamed itself) and making no folder. An existing entry at the
+// new name is never replaced. True when it was renamed.
+bool RenameBelow(const char* fromFolder, const char* fromRelative, const char* toFolder, const char* toRelative);
+// Deletes the folder at `relative` below `folder` with everything in it. No
+// link is followed: a link inside is deleted itself, and a link (or a file)
+// at `relative` is not a folder and deletes nothing. Folders without write
+// permission are given it first, so read-only content goes too. A walk that
+// meets something it cannot delete stops there and gives false, leaving the
+// rest; true when the folder is gone.
+bool RemoveTreeBelow(const char* folder, const char* relative);
 
 // Shared libraries. LibraryOpen loads the library at an absolute path (a
 // path without "/" is refused, so the system's library search is never

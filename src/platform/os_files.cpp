@@ -242,6 +242,88 @@ bool RemoveFileBelow(const char* folder, const char* relative) {
   return dir.get() >= 0 && unlinkat(dir.get(), name.c_str(), 0) == 0;
 }
 
+bool MakeFolderBelow(const char* folder, const char* relative) {
+  if (folder == nullptr || folder[0] == '\0' || relative == nullptr) return false;
+  Descriptor dir(OpenFolder(folder));
+  if (dir.get() < 0) return false;
+  const std::string path(relative);
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part == "..") return false;
+    if (part.empty() || part == ".") continue;
+    const int next = OpenChildFolder(dir.get(), part.c_str());
+    if (next < 0) return false;
+    dir.Reset(next);
+  }
+  return true;
+}
+
+bool RenameBelow(const char* fromFolder, const char* fromRelative, const char* toFolder, const char* toRelative) {
+  std::string fromName, toName;
+  Descriptor from(OpenParentFolder(fromFolder, fromRelative, false, &fromName));
+  if (from.get() < 0) return false;
+  Descriptor to(OpenParentFolder(toFolder, toRelative, false, &toName));
+  if (to.get() < 0) return false;
+  if (renameat2(from.get(), fromName.c_str(), to.get(), toName.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system that cannot refuse to replace: look first.
+  struct stat existing;
+  if (fstatat(to.get(), toName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return renameat(from.get(), fromName.c_str(), to.get(), toName.c_str()) == 0;
+}
+
+namespace {
+
+// Deletes everything in the folder open at `fd`, then the folder `name` in
+// `parent`; links are deleted, never entered.
+bool RemoveTreeAt(int parent, const char* name, int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return false;
+  // Entries of a folder without write (or search) permission cannot be
+  // deleted: give the folder those first.
+  if ((info.st_mode & (S_IRWXU)) != S_IRWXU && fchmod(fd, (info.st_mode & 07777) | S_IRWXU) != 0) return false;
+  const int listing = dup(fd);
+  if (listing < 0) return false;
+  DIR* dir = fdopendir(listing);
+  if (dir == nullptr) {
+    close(listing);
+    return false;
+  }
+  std::vector<std::string> entries;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      entries.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  for (const std::string& entry : entries) {
+    struct stat child;
+    if (fstatat(fd, entry.c_str(), &child, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISDIR(child.st_mode)) {
+      Descriptor sub(openat(fd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (sub.get() < 0 || !RemoveTreeAt(fd, entry.c_str(), sub.get())) return false;
+    } else if (unlinkat(fd, entry.c_str(), 0) != 0) {
+      return false;
+    }
+  }
+  return unlinkat(parent, name, AT_REMOVEDIR) == 0;
+}
+
+}  // namespace
+
+bool RemoveTreeBelow(const char* folder, const char* relative) {
+  std::string name;
+  Descriptor parent(OpenParentFolder(folder, relative, false, &name));
+  if (parent.get() < 0) return false;
+  Descriptor dir(openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return dir.get() >= 0 && RemoveTreeAt(parent.get(), name.c_str(), dir.get());
+}
+
 bool MachineId(char* out, size_t capacity) {
   for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
     char id[33];

@@ -11,6 +11,8 @@
 #include "render/frame_stats.h"
 #include "render/primitives.h"
 #include "render/gpu_state.h"
+#include "render/layer_draw.h"
+#include "render/particles.h"
 #include "render/quads.h"
 #include "render/readback.h"
 #include "render/render_hooks.h"
@@ -53,6 +55,7 @@ void GetPortSize(int32_t* width, int32_t* height) {
 void (*s_nextReleaseStep)(const char* step) = nullptr;
 void ReleaseStep(const char* step) {
   if (std::strcmp(step, "frame statistics") == 0) FrameStats_Print();
+  if (std::strcmp(step, "particles") == 0) Particle_Shutdown();
   if (s_nextReleaseStep != nullptr) s_nextReleaseStep(step);
 }
 
@@ -158,6 +161,7 @@ void Render_StartRun() {
   Draw_InitCirclePrecision();
   Draw_ResetState();
   DrawPass_Reset();
+  Particle_ResetAll();
 }
 
 void Render_InstallDrawPass() {
@@ -210,6 +214,8 @@ void Render_InstallDrawPass() {
 void Render_Install() {
   Render_InstallTextures();
   Render_InstallDrawPass();
+  LayerDraw_Install();
+  Particle_Install();
   Shaders_Install();
   if (g_RunnerStartupServices.ReleaseStep != &ReleaseStep) {
     s_nextReleaseStep = g_RunnerStartupServices.ReleaseStep;

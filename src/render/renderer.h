@@ -2,8 +2,9 @@
 // entries the renderer owns in the tables of the runtime core and the game
 // loop (device start and shut-down, frame begin and end, the display reset,
 // the GPU state resend, the batch, GPU-state, matrix and view entries of
-// the render services, the window showing before a message box) and
-// declares them, so a start-up with one of them empty stops.
+// the render services, the window showing before a message box, the layer
+// drawing and the particle systems with their built-ins) and declares
+// them, so a start-up with one of them empty stops.
 #pragma once
 
 void Render_Install();

@@ -1,8 +1,10 @@
 // The command-line tokenizer and the options.
 #include "run/command_line.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "core/code.h"
 #include "core/console.h"
@@ -11,6 +13,7 @@
 #include "core/timing.h"
 #include "core/vm_exec.h"
 #include "data/game_data.h"
+#include "platform/os_shell.h"
 
 SRunnerOptions g_RunnerOptions;
 
@@ -76,26 +79,14 @@ const char* Runner_TokenBuffer() { return s_token; }
 
 const char* Runner_NextArgument(const char* position, const char* commandLine) {
   (void)commandLine;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(position);
   s_token[0] = '\0';
-  while (*p != 0 && *p < 33) ++p;
-  if (*p == 0) return reinterpret_cast<const char*>(p);
-  int32_t length = 0;
-  bool quoted = false;
-  bool cut = false;
-  for (; *p != 0; ++p) {
-    if (*p == '"') {
-      quoted = !quoted;
-      continue;
-    }
-    if (*p < 33 && !quoted) break;
-    if (length < kCommandTokenBytes) {
-      s_token[length++] = static_cast<char>(*p);
-    } else {
-      cut = true;
-    }
-  }
-  if (cut) {
+  std::string token;
+  bool found = false;
+  const char* end = os::NextCommandToken(position, &token, &found);
+  if (!found) return end;
+  int32_t length = static_cast<int32_t>(std::min<size_t>(token.size(), kCommandTokenBytes));
+  std::memcpy(s_token, token.data(), static_cast<size_t>(length));
+  if (token.size() > static_cast<size_t>(kCommandTokenBytes)) {
     // Do not leave half a character at the cut: drop the trailing bytes of
     // an incomplete sequence.
     int32_t start = length;
@@ -108,7 +99,7 @@ const char* Runner_NextArgument(const char* position, const char* commandLine) {
   }
   s_token[length] = '\0';
   if (s_argumentCount < kCommandMaxArguments) s_arguments[s_argumentCount++] = Copy(s_token);
-  return reinterpret_cast<const char*>(p);
+  return end;
 }
 
 void Runner_ParseCommandLine(const char* commandLine) {

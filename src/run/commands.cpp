@@ -285,6 +285,8 @@ void Command_ScreenSave(const char* name) {
 
 namespace {
 
+constexpr int32_t kUnzipEntryMaxBytes = 256 << 20;
+
 // An entry name that may be written under the target folder: relative, no
 // drive letter, no ".." component ("\" counts as a separator).
 bool SafeEntryName(const char* name) {
@@ -346,7 +348,11 @@ int32_t Command_UnzipFile(const char* archive, const char* folder, char* names, 
     if (file == nullptr) continue;
     uint8_t* bytes = nullptr;
     zip_uint64_t got = 0;
-    if (stat.size > 0 && stat.size < 0x7fffffffu) {
+    // An entry is read whole into memory: one claiming more than the bound
+    // is not extracted, and nothing is allocated for it.
+    if (stat.size > static_cast<zip_uint64_t>(kUnzipEntryMaxBytes)) {
+      g_RunnerLog->Output("UNZIP: entry %s is larger than %d bytes and is not extracted\n", name, kUnzipEntryMaxBytes);
+    } else if (stat.size > 0) {
       bytes = static_cast<uint8_t*>(VD_MALLOC(static_cast<size_t>(stat.size)));
       while (got < stat.size) {
         const zip_int64_t read = zip_fread(file, bytes + got, stat.size - got);

@@ -63,6 +63,7 @@
 #include "storage/buffer_functions.h"
 #include "storage/ds_secure.h"
 #include "storage/ds_tables.h"
+#include "storage/file_functions.h"
 #include "storage/load_save.h"
 
 SRunnerState g_Runner;
@@ -363,6 +364,7 @@ bool Runner_Init() {
   SLoadSaveFolders& folders = g_LoadSaveFolders;
   if (folders.Win32_GetGameDirectory == nullptr) folders.Win32_GetGameDirectory = &Win32_GetGameDirectory;
   if (folders.Win32_GetSavePrePend == nullptr) folders.Win32_GetSavePrePend = &Win32_GetSavePrePend;
+  if (folders.WorkingDirectory == nullptr) folders.WorkingDirectory = &Runner_GetWorkingDirectory;
   SaveArea_SetWritePathMapper(&LoadSave_MapWritePath);
   SaveArea_SetFileWriter(&LoadSave_WriteSaveFile);
   // The secure map files are bound to this machine and this game.
@@ -401,6 +403,13 @@ bool Runner_Init() {
   Layer_RegisterServices();
   DataStructures_Init();
   Buffers_Init();
+  // The file family: the command-line words and the archive extraction.
+  SFileServices& files = g_FileServices;
+  if (files.CommandLine_ArgumentCount == nullptr) files.CommandLine_ArgumentCount = &CommandLine_ArgumentCount;
+  if (files.CommandLine_Argument == nullptr) files.CommandLine_Argument = &CommandLine_Argument;
+  if (files.Command_UnzipFile == nullptr) files.Command_UnzipFile = &Command_UnzipFile;
+  Services_DeclareTable("files", "program", files);
+  Files_Init();
   Win32_ProcessMessages();
   return true;
 }
@@ -540,7 +549,11 @@ void Runner_ShutDown() {
   Release("scripts", &Script_Shutdown);
   Release("built-in variable names", &Variable_BuiltIn_Clear);
   Release("fonts", &Font_FreeAll);
-  Release("files", &LoadSave_ClearWhitelists);
+  // Files still open are written before the whitelists that let them go.
+  Release("files", [] {
+    Files_Shutdown();
+    LoadSave_ClearWhitelists();
+  });
   Release("timelines", &TimeLine_FreeAll);
   Release("game data", &Runner_FreeGameData);
   Release("legacy sounds");

@@ -15,7 +15,6 @@
 #include "storage/ds_priority.h"
 #include "storage/ds_sequence.h"
 #include "storage/buffer.h"
-#include "storage/json_convert.h"
 #include "storage/load_save.h"
 #include "storage/value_compare.h"
 
@@ -225,6 +224,4 @@ void DataStructures_Init() {
   s.Buffer_Free = &Buffer_Free;
   SERVICES_DECLARE_RANGE("data structures", "storage", s, DsMutex_Lock, Buffer_Free);
   Function_AddFamily("DS..", &DsFunctions_Register);
-  // json_encode and json_decode belong to the file family.
-  Function_AddFamily("File..", &Json_InitFunctions);
 }

@@ -294,18 +294,22 @@ uint8_t* LoadSave_ReadGameFile(const char* name, uint32_t* size) {
 
 // ---- whole files by name ----
 
-namespace {
-
-// The write-mapped name, "" when refused.
-std::string WritePath(const char* name) {
+std::string LoadSave_WritePath(const char* name) {
   char path[kPathCapacity];
   return LoadSave_MapWritePath(path, sizeof path, name) ? std::string(path) : std::string();
 }
 
-std::string ReadPath(const char* name) {
+std::string LoadSave_ReadPath(const char* name) {
   char path[kPathCapacity];
   return LoadSave_MapReadPath(path, sizeof path, name) ? std::string(path) : std::string();
 }
+
+std::string LoadSave_FoundPath(const char* name) {
+  char path[kPathCapacity];
+  return LoadSave_FindFile(path, sizeof path, name) ? std::string(path) : std::string();
+}
+
+namespace {
 
 bool IsDirectory(FILE* file) {
   struct stat info;
@@ -315,37 +319,53 @@ bool IsDirectory(FILE* file) {
 }  // namespace
 
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size) {
-  const std::string path = WritePath(name);
+  const std::string path = LoadSave_WritePath(name);
   return path.empty() ? nullptr : LoadSave_ReadWholeFile(path.c_str(), size);
 }
 
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size) {
-  const std::string path = ReadPath(name);
+  const std::string path = LoadSave_ReadPath(name);
   return path.empty() ? nullptr : LoadSave_ReadWholeFile(path.c_str(), size);
 }
 
 bool LoadSave_SaveFileExists(const char* name) {
-  const std::string path = WritePath(name);
+  const std::string path = LoadSave_WritePath(name);
   return !path.empty() && LoadSave_FileExistsUtf8(path.c_str());
 }
 
 bool LoadSave_BundleFileExists(const char* name) {
-  const std::string path = ReadPath(name);
+  const std::string path = LoadSave_ReadPath(name);
   return !path.empty() && LoadSave_FileExistsUtf8(path.c_str());
 }
 
 namespace {
+
+// The mapped path below the folder it was mapped into, without a trailing
+// "/" ("" for the folder itself).
+std::string Below(std::string path, const std::string& root) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (root == ".") return path;
+  if (path.size() <= root.size()) return std::string();
+  return path.substr(root == "/" ? 1 : root.size() + 1);
+}
 
 // The write-mapped name as the folder it was mapped into and the path below
 // it; false when the name is refused or names a folder.
 bool MapBelow(const char* name, std::string* root, std::string* relative) {
   std::string path;
   if (!MapWrite(name, &path, root) || path.back() == '/') return false;
-  *relative = *root == "." ? path : path.substr(std::min(path.size(), *root == "/" ? 1 : root->size() + 1));
-  return true;
+  *relative = Below(path, *root);
+  return !relative->empty();
 }
 
 }  // namespace
+
+bool LoadSave_MapWriteBelow(const char* name, std::string* root, std::string* relative) {
+  std::string path;
+  if (!MapWrite(name, &path, root)) return false;
+  *relative = Below(path, *root);
+  return true;
+}
 
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size) {
   if (size < 0 || (data == nullptr && size > 0)) return false;
@@ -364,13 +384,18 @@ bool LoadSave_DeleteSaveFile(const char* name) {
 // ---- paths used unchanged ----
 
 uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size) {
+  return LoadSave_ReadWholeFileAtMost(path, size, INT32_MAX - 1);
+}
+
+uint8_t* LoadSave_ReadWholeFileAtMost(const char* path, int32_t* size, int32_t maxBytes) {
   if (size != nullptr) *size = 0;
+  maxBytes = std::min(maxBytes, INT32_MAX - 1);
   FILE* file = LoadSave_OpenFile(path, "rb");
   if (file == nullptr) return nullptr;
   uint8_t* block = nullptr;
   long length = -1;
   if (!IsDirectory(file) && setvbuf(file, nullptr, _IOFBF, 32768) == 0 && std::fseek(file, 0, SEEK_END) == 0 &&
-      (length = std::ftell(file)) >= 0 && length <= INT32_MAX - 1 && std::fseek(file, 0, SEEK_SET) == 0) {
+      (length = std::ftell(file)) >= 0 && length <= maxBytes && std::fseek(file, 0, SEEK_SET) == 0) {
     block = static_cast<uint8_t*>(VD_CALLOC(length > 0 ? length : 1));
     if (length > 0 && std::fread(block, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
       VD_FREE(block);
@@ -380,6 +405,15 @@ uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size) {
   std::fclose(file);
   if (block != nullptr && size != nullptr) *size = static_cast<int32_t>(length);
   return block;
+}
+
+int64_t LoadSave_FileSize(const char* path) {
+  FILE* file = LoadSave_OpenFile(path, "rb");
+  if (file == nullptr) return -1;
+  struct stat info;
+  const bool ok = fstat(fileno(file), &info) == 0 && !S_ISDIR(info.st_mode);
+  std::fclose(file);
+  return ok ? static_cast<int64_t>(info.st_size) : -1;
 }
 
 bool LoadSave_FileExistsUtf8(const char* path) {

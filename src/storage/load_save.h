@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // The folders the mappings use, owned by the runner. Each entry gives a
 // UTF-8 directory with its trailing "/"; a null entry, a null result or ""
@@ -74,6 +75,11 @@ bool LoadSave_FindFile(char* out, size_t capacity, const char* name);
 // 0) when it is in neither or cannot be read. The runner's memory streams
 // read their files through it.
 uint8_t* LoadSave_ReadGameFile(const char* name, uint32_t* size);
+// The write mapping, the read mapping and the usual look-up of the name as
+// texts: "" when refused (or, for the look-up, in neither place).
+std::string LoadSave_WritePath(const char* name);
+std::string LoadSave_ReadPath(const char* name);
+std::string LoadSave_FoundPath(const char* name);
 
 // Whole files by script name (the name is mapped). Blocks come from the
 // engine allocator and are freed by the caller; null when nothing was read.
@@ -90,12 +96,25 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size);
 // Deletes the write-mapped file, following no link below the folder it was
 // mapped into (as the write does); true when it was deleted.
 bool LoadSave_DeleteSaveFile(const char* name);
+// The write mapping of the name split into the folder it was mapped into
+// (the save area, a whitelisted folder, a whitelisted file's folder, or "."
+// when no save area is set) and the path below it, without a trailing "/"
+// ("" for the folder itself): what the operations that follow no link
+// below that folder take (os::WriteWholeFile and its kin). False (logged as
+// the mapping logs) when the name is refused.
+bool LoadSave_MapWriteBelow(const char* name, std::string* root, std::string* relative);
 
 // Paths used unchanged.
 // The whole file in a new block (1 zero byte for an empty file), its size
 // through size; null for a missing file, a directory, a file larger than
 // 2 GB or any failed step.
 uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size);
+// The same for a file of at most maxBytes: a larger one gives null and
+// nothing is allocated for it.
+uint8_t* LoadSave_ReadWholeFileAtMost(const char* path, int32_t* size, int32_t maxBytes);
+// The size of the file at the path, or -1 when it cannot be opened or is a
+// directory.
+int64_t LoadSave_FileSize(const char* path);
 // The path can be opened for reading and is not a directory.
 bool LoadSave_FileExistsUtf8(const char* path);
 // fopen of the path, or null.

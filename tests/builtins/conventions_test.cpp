@@ -8,6 +8,7 @@
 #include "builtins/builtin.h"
 #include "builtins/builtins.h"
 #include "core/builtin_families.h"
+#include "storage/file_functions.h"
 #include "support/console_capture.h"
 
 namespace {
@@ -104,9 +105,11 @@ TEST_F(Conventions, ArgumentsThatWereNotPassedReadAsNeutralValues) {
 TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   Function_FreeAll();
   Builtins_Init();
+  Files_Init();
   test_support::ConsoleCapture startup(g_StartupConsole);
   InitVDLFunctions();
   EXPECT_TRUE(startup.Has("Math..")) << startup.text;
+  EXPECT_TRUE(startup.Has("Graphic..")) << startup.text;
   EXPECT_TRUE(startup.Has("Misc..")) << startup.text;
   EXPECT_TRUE(startup.Has("Resource..")) << startup.text;
   // The instance and room rows first, then maths (random is its first row),
@@ -119,11 +122,23 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   EXPECT_LT(IdOf("ptr"), IdOf("event_inherited"));
   EXPECT_LT(IdOf("event_perform_object"), IdOf("window_handle"));
   EXPECT_LT(IdOf("tile_get_ids_at_depth"), IdOf("sprite_exists"));
+  EXPECT_LT(IdOf("string"), IdOf("draw_sprite"));
+  EXPECT_LT(IdOf("draw_texture_flush"), IdOf("sprite_exists"));
   EXPECT_LT(IdOf("asset_get_type"), IdOf("event_inherited"));
   // "Resource..": 198 names without the layer format, eleven of them twice.
   EXPECT_LT(IdOf("clipboard_get_text"), IdOf("date_current_datetime"));
   // The layer rows come last of all.
-  EXPECT_EQ(g_BuiltinFunctionCount, 22 + 15 + 117 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151);
+  // "File.." (69 rows and its four HTTP rows) and the 21 extension-call
+  // rows of "Misc.." are counted apart.
+  EXPECT_EQ(g_BuiltinFunctionCount, 22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 + 21);
+  EXPECT_EQ(IdOf("http_post_string"), IdOf("ini_section_delete") + 1);
+  EXPECT_EQ(IdOf("json_encode"), IdOf("http_request") + 1);
+  EXPECT_LT(IdOf("tile_get_ids_at_depth"), IdOf("http_post_string"));
+  EXPECT_EQ(IdOf("http_request"), IdOf("http_post_string") + 3);
+  EXPECT_LT(IdOf("http_request"), IdOf("sprite_exists"));
+  EXPECT_EQ(IdOf("external_define"), IdOf("event_perform_object") + 1);
+  EXPECT_EQ(IdOf("external_call8"), IdOf("external_define") + 20);
+  EXPECT_LT(IdOf("external_call8"), IdOf("window_handle"));
   EXPECT_LT(IdOf("window_handle"), IdOf("layer_get_id"));
   EXPECT_EQ(IdOf("tile_get_rotate"), g_BuiltinFunctionCount - 1);
   EXPECT_EQ(Function_Row(IdOf("layer_tile_create"))->argumentCount, 8);

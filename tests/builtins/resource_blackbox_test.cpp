@@ -10,35 +10,13 @@
 #include <vector>
 
 #include "data/image_fixtures.h"
+#include "blackbox_calls.h"
 #include "support/runner_process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// One argument of Call: a number, a string, or a global variable.
-struct Arg {
-  std::string push;
-};
-Arg N(double number) { return {"push.d " + std::to_string(number) + "\nconv.d.v\n"}; }
-Arg S(const std::string& text) { return {"push.s \"" + text + "\"\nconv.s.v\n"}; }
-Arg G(const std::string& name) { return {"push.v global." + name + "\n"}; }
-// A nested call as an argument.
-Arg Nested(const std::string& name, const std::vector<Arg>& args);
-
-std::string Call(const std::string& name, const std::vector<Arg>& args) {
-  std::string text;
-  for (auto a = args.rbegin(); a != args.rend(); ++a) text += a->push;
-  return text + "call.i " + name + "(argc=" + std::to_string(args.size()) + ")\n";
-}
-Arg Nested(const std::string& name, const std::vector<Arg>& args) { return {Call(name, args)}; }
-
-std::string Show(const std::string& name, const std::vector<Arg>& args) {
-  return Call(name, args) + "call.i show_debug_message(argc=1)\npopz.v\n";
-}
-std::string Store(const std::string& global, const std::string& name, const std::vector<Arg>& args) {
-  return Call(name, args) + "pop.v.v global." + global + "\n";
-}
-std::string Do(const std::string& name, const std::vector<Arg>& args) { return Call(name, args) + "popz.v\n"; }
+using namespace blackbox;
 
 TEST(ResourceBlackBox, SpritesPathsAndLookUpsInTheRunner) {
   TestGame game;

@@ -565,6 +565,11 @@ void TextSeeds() {
        Text("\xEF\xBB\xBF[Windows]\r\nTrace=1\nDebugOverlay = \"yes\" ; note\n# comment\n[Graphics]\nVsync=\n"
             "[Windows]\nTrace=0\n"));
   Save("options_ini", "odd.ini", Text("key=above\n[unclosed\n[]\n=novalue\n[a]\nb=\"\"\n"));
+  Save("ini", "player.ini",
+       Text("\xEF\xBB\xBForphan=1\r\n; note\r\n[Controls]\r\njump = space ; key\r\n# c\nfire=\"a ; b\"  x\r"
+            "name='say \"hi\"'\nempty=\"\"\ndropped=\nk=a\"b'c\n[Video]\nw=640\n[Video]\nh=480\n[open\nk=2\n"));
+  Save("text_file", "lines.txt", Raw("\x1b" "a\r\nb\rc\n12.5 abc\n-4e1 \r\n\xEF\xBB\xBFx"));
+  Save("text_file", "numbers.txt", Raw("\xaa" "3 \r\n1.5e+300 \r\n.e5 +7. -\n"));
   Save("csv", "sheet.csv", Text("a,b,c\r\n1,\"x,y\",\"say \"\"hi\"\"\"\r\n\r\nlast"));
   Save("csv", "ragged.csv", Text("h1,h2,h3,h4\nx\n,\n\"open,\n"));
   Save("buffer", "reads.bin", Raw("\x01\x03\x05\x16\x28\x39\x4b\x0b\x62\x71\x00\x00\x80\x3ftext\0more"));

@@ -93,4 +93,35 @@ TEST(OsFiles, TemporariesOfKilledWritesGoWithTheNextWriteOfTheName) {
   close(held);
 }
 
+TEST(OsFiles, FoldersRenamesAndTreeDeletionsFollowNoLinkBelowTheFolder) {
+  TempDir dir;
+  const std::string save = dir.File("save"), outside = dir.File("outside");
+  ASSERT_TRUE(Write(outside, "victim.txt", "kept"));
+  ASSERT_TRUE(os::MakeFolderBelow(save.c_str(), "a/b/"));
+  EXPECT_TRUE(std::filesystem::is_directory(save + "/a/b"));
+  EXPECT_TRUE(os::MakeFolderBelow(save.c_str(), ""));
+  ASSERT_EQ(symlink(outside.c_str(), (save + "/link").c_str()), 0);
+  for (const char* name : {"link/new", "a/../x", "../x"}) EXPECT_FALSE(os::MakeFolderBelow(save.c_str(), name)) << name;
+  EXPECT_EQ(Names(outside), "victim.txt ");
+
+  ASSERT_TRUE(Write(save, "a/one", "1"));
+  ASSERT_TRUE(Write(save, "two", "2"));
+  EXPECT_FALSE(os::RenameBelow(save.c_str(), "a/one", save.c_str(), "two")) << "an existing name is not replaced";
+  EXPECT_FALSE(os::RenameBelow(save.c_str(), "a/one", save.c_str(), "link/one"));
+  EXPECT_FALSE(os::RenameBelow(save.c_str(), "link/victim.txt", save.c_str(), "stolen"));
+  EXPECT_FALSE(os::RenameBelow(save.c_str(), "a/one", save.c_str(), "missing/one")) << "no folder is made";
+  EXPECT_TRUE(os::RenameBelow(save.c_str(), "a/one", save.c_str(), "a/b/one"));
+  EXPECT_EQ(ReadFileBytes(save + "/a/b/one"), "1");
+
+  // A tree goes with the links inside it, and never through them; a link
+  // is not a folder to delete.
+  ASSERT_EQ(symlink(outside.c_str(), (save + "/a/b/inner").c_str()), 0);
+  EXPECT_FALSE(os::RemoveTreeBelow(save.c_str(), "link"));
+  EXPECT_FALSE(os::RemoveTreeBelow(save.c_str(), "two"));
+  EXPECT_FALSE(os::RemoveTreeBelow(save.c_str(), ""));
+  EXPECT_TRUE(os::RemoveTreeBelow(save.c_str(), "a"));
+  EXPECT_EQ(Names(save), "link two ");
+  EXPECT_EQ(Names(outside), "victim.txt ");
+}
+
 }  // namespace

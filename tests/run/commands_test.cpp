@@ -388,6 +388,27 @@ TEST_F(FileCommands, UnzipFindsTheArchiveLikeAnyReadAndWritesEachEntryUnderTheTa
   EXPECT_TRUE(log.Has("Unable to open " + root + "/save/missing.zip for decompression\n")) << log.text;
 }
 
+TEST_F(FileCommands, UnzipAllocatesNothingForAnEntryClaimingMoreThanItsBound) {
+  MakeArchive(root + "/game/claims.zip", {{"big.bin", "0123456789"}, {"small.txt", "s"}});
+  // The entry's stated size becomes 300 MB in its local header and in the
+  // central directory.
+  std::string bytes = ReadFileBytes(root + "/game/claims.zip");
+  const uint32_t claimed = 300u << 20;
+  const auto patch = [&](const char* signature, size_t offset) {
+    const size_t at = bytes.find(signature);
+    ASSERT_NE(at, std::string::npos);
+    std::memcpy(&bytes[at + offset], &claimed, 4);
+  };
+  patch("PK\x03\x04", 22);
+  patch("PK\x01\x02", 24);
+  std::ofstream(root + "/game/claims.zip", std::ios::binary) << bytes;
+  test_support::ConsoleCapture log;
+  EXPECT_EQ(Command_UnzipFile("claims.zip", "out", nullptr, 0, 0), 2);
+  EXPECT_TRUE(log.Has("UNZIP: entry big.bin is larger than 268435456 bytes and is not extracted\n")) << log.text;
+  EXPECT_FALSE(FileExists(root + "/save/out/big.bin"));
+  EXPECT_EQ(ReadFileBytes(root + "/save/out/small.txt"), "s");
+}
+
 TEST_F(FileCommands, NoWriterLandsOutsideTheSaveArea) {
   ASSERT_TRUE(LoadSave_WriteSaveFile((root + "/save/real/keep").c_str(), "k", 1));
   std::filesystem::create_directory_symlink(root + "/outside", root + "/save/linkdir");

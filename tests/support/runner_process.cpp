@@ -94,6 +94,7 @@ std::vector<uint8_t> TestGame::Build() {
   m_writer.AddObjt(objects);
   if (!m_backgrounds.empty()) m_writer.AddBgnd(m_backgrounds);
   if (!m_shaders.empty()) m_writer.AddShdr(m_shaders);
+  if (m_chunks) m_chunks(m_writer);
   m_writer.AddRoom({m_room});
   m_assembler.Finish();
   m_writer.AddStrg();

@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +80,9 @@ class TestGame {
   // The extension packages, written after the general information when
   // there are any.
   std::vector<std::optional<gamedata::ExtensionPackage>>& extensions() { return m_extensions; }
+  // Resources the test writes itself (sprites, texture pages, fonts, ...),
+  // added to the image after the backgrounds.
+  void AddChunks(std::function<void(gamedata::Writer&)> add) { m_chunks = std::move(add); }
   // A file copied from `source` into the game's folder as `name` before the
   // run.
   void AddFile(const std::string& name, const std::string& source) { m_files.emplace_back(name, source); }
@@ -120,6 +124,7 @@ class TestGame {
   std::vector<std::optional<gamedata::Shader>> m_shaders;
   std::vector<std::optional<gamedata::ExtensionPackage>> m_extensions;
   std::vector<std::pair<std::string, std::string>> m_files;
+  std::function<void(gamedata::Writer&)> m_chunks;
   gamedata::Room m_room;
   bool m_built = false;
   bool m_keepRunning = false;

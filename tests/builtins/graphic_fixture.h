@@ -1,0 +1,100 @@
+// Fixtures of the "Graphic.." family's tests: the family's rows registered
+// alone, calls by name as compiled code makes them (with a calling instance
+// of the test's choosing), run-time errors recorded, and the image of
+// graphic_image.h loaded.
+//
+// GraphicTest draws through the fake renderer (support/fake_renderer.h),
+// which records what each sprite, background and text operation asked of
+// it; the GL tests draw through the real renderer on SDL's offscreen GL
+// device.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../core/vm_harness.h"
+#include "builtins/graphic_functions.h"
+#include "core/builtin_registry.h"
+#include "core/instance.h"
+#include "core/instance_link.h"
+#include "core/render_link.h"
+#include "data/font.h"
+#include "data/resource_fixtures.h"
+#include "data/room.h"
+#include "data/sprite.h"
+#include "data/texture_pages.h"
+#include "graphic_image.h"
+#include "support/fake_error_report.h"
+#include "support/fake_renderer.h"
+#include "support/registry_call.h"
+
+namespace graphic_test {
+
+// The family's rows and the image, loaded; calls by name.
+class GraphicFixture : public ResourceTest {
+ protected:
+  void SetUp() override {
+    ResourceTest::SetUp();
+    TexturePages_Init();
+    Sprite_Init();
+    Function_FreeAll();
+    Graphic_InitFunctions();
+  }
+  void TearDown() override {
+    Function_FreeAll();
+    Run_CurrentRoom = nullptr;
+    g_LayerFormat = false;
+    Text_Reset();
+    ResourceTest::TearDown();
+  }
+
+  // Loads the image (in the layer format when asked).
+  void LoadResources(bool layerFormat = false) {
+    gamedata::Format format;
+    format.layer_format = layerFormat;
+    ASSERT_TRUE(Load(&AddResources, format)) << errors.size();
+  }
+
+  // A compiled call as VMDescribe gives its result; the arguments are freed.
+  std::string Call(const char* name, std::vector<SValue> args = {}) {
+    const std::unique_ptr<TestValue> result = CallRegistered(name, args, self);
+    for (SValue& a : args) Value_Free(&a);
+    return VMDescribe(result->value);
+  }
+  // The same, the result kept.
+  std::unique_ptr<TestValue> CallValue(const char* name, std::vector<SValue> args = {}) {
+    std::unique_ptr<TestValue> result = CallRegistered(name, args, self);
+    for (SValue& a : args) Value_Free(&a);
+    return result;
+  }
+
+  // An instance of no object, the calling instance of the calls.
+  CInstance* MakeSelf() {
+    instance = std::make_unique<CInstance>(0.0f, 0.0f, 100001, -1, false);
+    self = instance.get();
+    return self;
+  }
+
+  // A room of that size made current.
+  void EnterRoom(int32_t width, int32_t height) {
+    room.m_width = width;
+    room.m_height = height;
+    Run_CurrentRoom = &room;
+  }
+
+  FakeErrorReport runtimeErrors;
+  CInstance* self = nullptr;
+  std::unique_ptr<CInstance> instance;
+  CRoom room;
+};
+
+// Through the fake renderer.
+class GraphicTest : public GraphicFixture {
+ protected:
+  FakeRenderer renderer;
+};
+
+}  // namespace graphic_test
