@@ -5,12 +5,14 @@
 #include "jsobjects/jsobjects.h"
 #include "net/extension.h"
 #include "net/net.h"
+#include "physics/physics.h"
 #include "render/renderer.h"
 
 void Program_InstallSubsystems() {
   Render_Install();
   Audio_Install();
   Builtins_Init();
+  Physics_Install();
   Extension_Init();
   Net_Install();
   JSObjects_Install();
