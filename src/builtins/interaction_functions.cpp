@@ -228,8 +228,7 @@ void F_HighscoreClear(SValue*, CInstance*, CInstance*, int, SValue*) {
 
 void F_HighscoreAdd(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  const std::string name = ArgText(argc, args, 0);
-  Highscore_Add(name.c_str(), a.Int32(1));
+  Highscore_Add(a.String(0), a.Int32(1));
 }
 
 void F_HighscoreAddCurrent(SValue*, CInstance*, CInstance*, int, SValue*) {

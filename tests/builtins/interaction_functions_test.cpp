@@ -205,6 +205,8 @@ TEST_F(Interaction, HighScoreRows) {
   Call("highscore_add_current");
   EXPECT_EQ(Call("highscore_name", {Num(2)}), "s:DEFAULT");
   EXPECT_EQ(Call("highscore_value", {Num(2)}), "n:7");
+  Call("highscore_add", {Str("x#y"), Num(1000)});
+  EXPECT_EQ(Call("highscore_name", {Num(1)}), "s:x#y") << "a name is kept as given";
   EXPECT_EQ(Call("highscore_value", {Num(0)}), "n:0");
   EXPECT_EQ(Call("highscore_name", {Num(11)}), "s:");
   Highscore_Decode(nullptr, 0);
