@@ -490,5 +490,6 @@ void Interaction_Init() {
   rows.addPlatformRows = &AddPlatformRows;
   Services_DeclareTable("interaction rows", "built-ins", rows);
   g_DialogServices.EnsureShown = &EnsureShown;
+  g_DialogServices.PumpMessages = &Win32_ProcessMessages;
   Services_DeclareTable("dialogs", "built-ins", g_DialogServices);
 }

@@ -14,6 +14,7 @@
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "platform/file_dialog.h"
+#include "platform/os.h"
 #include "storage/load_save.h"
 
 SDialogServices g_DialogServices{};
@@ -26,6 +27,8 @@ constexpr size_t kMaxAnswerCharacters = 4096;
 constexpr size_t kMaxFileName = 259;
 // The most a dialog program may print.
 constexpr size_t kMaxOutput = 64 * 1024;
+// How often a modal dialog serves the window while it waits.
+constexpr int64_t kPumpMilliseconds = 10;
 
 // The queue, newest first; the record shown is the last.
 DIALOG_REQ_CONTEXT* s_queue = nullptr;
@@ -79,7 +82,15 @@ dialog::Session* StartSession(const dialog::Request& request) {
 int RunModal(const dialog::Request& request, std::string* output) {
   dialog::Session* session = StartSession(request);
   if (session == nullptr) return dialog::Session::kCancelled;
-  const int state = session->Wait();
+  int state = dialog::Session::kRunning;
+  if (g_DialogServices.PumpMessages == nullptr) {
+    state = session->Wait();
+  } else {
+    while ((state = session->Poll()) == dialog::Session::kRunning) {
+      g_DialogServices.PumpMessages();
+      os::SleepMilliseconds(kPumpMilliseconds);
+    }
+  }
   if (output != nullptr) *output = session->Output();
   delete session;
   return state;

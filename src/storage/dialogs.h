@@ -49,10 +49,14 @@ class DIALOG_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
   dialog::Session* m_session = nullptr;  // while shown
 };
 
-// What the dialogs take from the program: the window shown (and a pending
-// display reset done) before a dialog opens. Null: nothing.
+// What the dialogs take from the program. Null entries: nothing.
 struct SDialogServices {
+  // The window shown (and a pending display reset done) before a dialog
+  // opens.
   void (*EnsureShown)();
+  // The window's messages served while a modal dialog waits, so it keeps
+  // answering the desktop.
+  void (*PumpMessages)();
 };
 extern SDialogServices g_DialogServices;
 

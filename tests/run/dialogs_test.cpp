@@ -152,6 +152,17 @@ TEST_F(Dialogs, LoginStatusIsTheNameLengthPlusOne) {
   EXPECT_EQ(runnerLog.text.find("secret"), std::string::npos);
 }
 
+// A modal dialog serves the window while it waits: this answer comes only
+// once the window was served.
+TEST_F(Dialogs, AModalDialogServesTheWindowWhileItWaits) {
+  static std::string s_served;
+  s_served = dir.path() + "/served";
+  ScopedEnvironment waitFor("FAKE_DIALOG_WAIT_FOR", s_served.c_str());
+  g_DialogServices.PumpMessages = [] { std::ofstream(s_served) << "x"; };
+  EXPECT_TRUE(InputQuery_ShowQuestion("Game", "sure?"));
+  g_DialogServices.PumpMessages = nullptr;
+}
+
 // A modal dialog opened while an asynchronous one is shown leaves it alone:
 // the open one still completes, and the queue goes on.
 TEST_F(Dialogs, AModalDialogMeanwhileDoesNotStallTheQueue) {
