@@ -173,7 +173,11 @@ void PollDialog(HTTP_REQ_CONTEXT* base) {
   if (record->m_session == nullptr || record->m_status == ASYNC_STATUS_FINISHED) return;
   const int state = record->m_session->Poll();
   if (state == dialog::Session::kRunning) return;
-  std::string output = record->m_session->Output();
+  // Room for the login's "#" first, so no copy of the answer is left behind
+  // in a freed buffer.
+  std::string output;
+  output.reserve(record->m_session->Output().size() + 2);
+  output = record->m_session->Output();
   record->m_session->Wipe();
   delete record->m_session;
   record->m_session = nullptr;

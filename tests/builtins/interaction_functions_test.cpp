@@ -8,12 +8,15 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "builtin_fixture.h"
 #include "core/builtin_registry.h"
 #include "core/instance_link.h"
+#include "data/general_info.h"
 #include "run/input_functions.h"
 #include "run/io_main.h"
 #include "run/runner.h"
@@ -254,6 +257,25 @@ TEST_F(InteractionDialogs, InputDialogsAnswerOrLeaveTheirResult) {
   EXPECT_EQ(Call("show_question", {Str("sure?")}), "n:1");
   EXPECT_EQ(Call("show_question", {Str("no")}), "n:0");
   EXPECT_EQ(log.text, "Finished dialog - IDOK\nFinished dialog - IDCANCEL\n");
+}
+
+// The dialogs' caption is the game's display name when the family
+// registers.
+TEST_F(InteractionDialogs, DialogsTakeTheDisplayNameAsCaption) {
+  char name[] = "Shown Name";
+  char* const kept = g_GeneralInfo.displayName;
+  g_GeneralInfo.displayName = name;
+  Function_FreeAll();
+  Input_InitFunctions();
+  g_GeneralInfo.displayName = kept;
+  const std::string arguments = dir.File("arguments");
+  ScopedEnvironment record("FAKE_DIALOG_ARGS", arguments.c_str());
+  EXPECT_EQ(Call("show_question", {Str("sure?")}), "n:1");
+  std::ifstream in(arguments);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "--title=Shown Name"), lines.end());
+  EXPECT_STREQ(Interaction_Caption(), "Shown Name");
 }
 
 TEST_F(InteractionDialogs, ChosenFilesJoinTheirWhitelist) {
