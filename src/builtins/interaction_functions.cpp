@@ -14,6 +14,7 @@
 #include "data/font.h"
 #include "data/general_info.h"
 #include "render/display.h"
+#include "render/window_views.h"
 #include "run/input_functions.h"
 #include "run/io_main.h"
 #include "run/main_loop.h"
@@ -28,8 +29,6 @@ SSplashSettings g_SplashSettings;
 bool g_MouseDoubleClickEnabled = false;
 
 namespace {
-
-std::string s_caption;
 
 using Row = SBuiltinRow;
 
@@ -50,7 +49,8 @@ std::string ArgText(int argc, SValue* args, int i) {
   return MessageText(a.At(i));
 }
 
-const char* Caption() { return s_caption.c_str(); }
+// The window's caption (window_get_caption).
+const char* Caption() { return Window_GetCaption(); }
 
 // ----------------------------------------------------------------- splash
 
@@ -424,10 +424,9 @@ void AddDialogRows() {
       {"get_directory", &F_Unsupported<kDirectory, Answer::kEmpty, true>, 1, 0},
       {"get_directory_alt", &F_Unsupported<kDirectoryAlt, Answer::kEmpty, true>, 2, 0},
   };
-  // The dialogs' caption is the game's display name until the game sets its
-  // own.
-  const char* name = g_GeneralInfo.displayName != nullptr ? g_GeneralInfo.displayName : "";
-  s_caption = name;
+  // The window's caption, which the dialogs show, is the game's display name
+  // until the game sets its own.
+  Window_SetCaption(g_GeneralInfo.displayName != nullptr ? g_GeneralInfo.displayName : "");
   Function_AddRows(kRows);
 }
 
@@ -475,9 +474,6 @@ void AddPlatformRows() {
 void EnsureShown() { Display_EnsureShownAndReset(); }
 
 }  // namespace
-
-const char* Interaction_Caption() { return s_caption.c_str(); }
-void Interaction_SetCaption(const char* text) { s_caption = text != nullptr ? text : ""; }
 
 bool Direct_KeyboardCheck(int32_t key) { return KeyCheck<&IO_KeyIsDown>(key); }
 

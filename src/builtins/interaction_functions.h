@@ -2,7 +2,9 @@
 // messages and questions, input, login and file dialogs, the high-score
 // built-ins, the keyboard checks and key map, the clears, and the
 // built-ins this platform accepts and ignores. They stand among the input
-// module's rows (run/input_functions.h), which registers the family.
+// module's rows (run/input_functions.h), which registers the family. When
+// they register, the window's caption (render/window_views.h), which the
+// dialogs show, becomes the game's display name.
 //
 // Main thread only.
 #pragma once
@@ -22,11 +24,6 @@ struct SSplashSettings {
 };
 extern SSplashSettings g_SplashSettings;
 extern bool g_MouseDoubleClickEnabled;
-
-// The caption of the window and of the family's dialogs: the game's display
-// name when the family registers; window_set_caption replaces it.
-const char* Interaction_Caption();
-void Interaction_SetCaption(const char* text);
 
 // keyboard_check's body: key 0 is 1 when no key is down, 1 when any is,
 // 2..255 that key; others 0.

@@ -17,6 +17,7 @@
 #include "core/builtin_registry.h"
 #include "core/instance_link.h"
 #include "data/general_info.h"
+#include "render/window_views.h"
 #include "run/input_functions.h"
 #include "run/io_main.h"
 #include "run/runner.h"
@@ -275,7 +276,14 @@ TEST_F(InteractionDialogs, DialogsTakeTheDisplayNameAsCaption) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "--title=Shown Name"), lines.end());
-  EXPECT_STREQ(Interaction_Caption(), "Shown Name");
+  EXPECT_STREQ(Window_GetCaption(), "Shown Name");
+  // window_set_caption replaces it.
+  Window_SetCaption("Other");
+  EXPECT_EQ(Call("show_question", {Str("sure?")}), "n:1");
+  lines.clear();
+  std::ifstream again(arguments);
+  for (std::string line; std::getline(again, line);) lines.push_back(line);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "--title=Other"), lines.end());
 }
 
 TEST_F(InteractionDialogs, ChosenFilesJoinTheirWhitelist) {

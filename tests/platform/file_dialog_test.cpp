@@ -41,7 +41,9 @@ TEST(DialogSession, RunsFollowEachOtherWhileTheyAnswer) {
     dialog::Session session("/bin/sh", c.runs, c.maxOutput);
     ASSERT_TRUE(session.Start());
     EXPECT_EQ(session.Wait(), c.state);
-    if (c.state == dialog::Session::kAnswered) EXPECT_EQ(session.Output(), c.output);
+    if (c.state == dialog::Session::kAnswered) {
+      EXPECT_EQ(session.Output(), c.output);
+    }
   }
   dialog::Session missing("/no/such/program", {{"x"}}, 100);
   EXPECT_FALSE(missing.Start() && missing.Wait() == dialog::Session::kAnswered);
