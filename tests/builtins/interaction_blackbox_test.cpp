@@ -48,4 +48,30 @@ TEST(InteractionBlackBox, HeadlessDialogsCancelAndHighScoresLastAcrossRuns) {
   EXPECT_EQ(run.output.substr(run.output.size() - second.size()), second) << run.log;
 }
 
+// Asynchronous dialogs in a headless run: each is cancelled at once and
+// still delivered as its own dialog event, in call order.
+TEST(InteractionBlackBox, HeadlessAsynchronousDialogsArriveCancelledInOrder) {
+  TestGame game;
+  game.RunSteps();
+  const int32_t object = game.AddObject("obj_asker");
+  game.AddEvent(object, 0, 0,
+                Show("get_string_async", {S("name?"), S("Ann")}) + Show("show_message_async", {S("hello")}) +
+                    Show("get_login_async", {S("Ann"), S("pw")}));
+  const Arg load{"push.v self.async_load\n"};
+  const std::string declare = ".builtin async_load\n";
+  game.AddEvent(object, 7, 63,
+                declare + Show("ds_map_find_value", {load, S("id")}) + Show("ds_map_find_value", {load, S("status")}) +
+                    Show("ds_map_find_value", {load, S("result")}) +
+                    Show("ds_map_find_value", {load, S("username")}) + Do("game_end", {}));
+  game.PlaceInstance(object);
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.status, 0) << run.err << run.log;
+  EXPECT_EQ(run.output,
+            "0\n1\n2\n"
+            "0\n0\n\nundefined\n"
+            "1\n1\nundefined\nundefined\n"
+            "2\n0\nundefined\n\n")
+      << run.log;
+}
+
 }  // namespace
