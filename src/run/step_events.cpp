@@ -55,7 +55,7 @@ void PerformListed(int32_t type, int32_t number) {
 }
 
 bool IsAsyncNumber(int32_t number) {
-  return (number >= 60 && number <= 64) || number == 67 || (number >= 69 && number <= 75);
+  return (number >= 60 && number <= 64) || number == 66 || number == 67 || (number >= 69 && number <= 75);
 }
 
 void DestroyMap(int32_t map) {

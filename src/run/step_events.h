@@ -26,7 +26,7 @@ void Event_PerformMouseGlobal(int32_t number);
 // Only instances whose shape holds the mouse position.
 void Event_PerformMouseLocal(int32_t number);
 void Event_PerformJoystick(int32_t number);
-// Only the asynchronous numbers 60-64, 67 and 69-75.
+// Only the asynchronous numbers 60-64, 66, 67 and 69-75.
 void Event_PerformAsyncOther(int32_t number);
 
 // Stage routines of the step.
