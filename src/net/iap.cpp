@@ -492,7 +492,7 @@ void IAP_ServiceEvents() {
     const int32_t index = DsMap_Adopt(map);
     if (index < 0) continue;
     g_IapDataMap = index;
-    Event_PerformAsyncOther(EV_OTHER_ASYNC_IAP);
+    Event_PerformServiceOther(EV_OTHER_ASYNC_IAP);
     DsMap_DestroyAt(index);
   }
 }
