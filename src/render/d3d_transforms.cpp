@@ -103,7 +103,8 @@ void D3D_SetProjectionPerspective(float x, float y, float w, float h, float angl
   RoomView(x, y, w, h, angle, -w);
   SetPlanes(kRoomNear, kRoomFar, false);
   float projection[16];
-  Matrix_BuildPerspective(projection, 1.0f, h / w, kRoomNear, kRoomFar);
+  // A rectangle without width has no height ratio: the builder's identity.
+  Matrix_BuildPerspective(projection, 1.0f, w != 0.0f ? h / w : 0.0f, kRoomNear, kRoomFar);
   SetMatrix(MATRIX_PROJECTION, projection);
   g_ViewState.ortho2D = false;
 }
