@@ -321,32 +321,30 @@ void D3D_DrawEllipsoid(float x1, float y1, float z1, float x2, float y2, float z
   }
 }
 
+namespace {
+
+// A fan of four corners (x, y, z, u, v) with one normal; nothing when the
+// shape's length is 0.
+void FlatQuad(float length, const float (&corners)[4][5], float nx, float ny, float nz, int64_t texture) {
+  if (length == 0.0f) return;
+  const uint32_t c = DrawColour();
+  D3D_PrimitiveBegin(gfx::PRIMITIVE_TRIANGLE_FAN, texture);
+  for (const auto& k : corners) Put(k[0], k[1], k[2], nx / length, ny / length, nz / length, c, k[3], k[4]);
+  D3D_PrimitiveEnd();
+}
+
+}  // namespace
+
 void D3D_DrawWall(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float H, float V) {
   ShapeScope scope;
   const float dx = x2 - x1, dy = y2 - y1;
-  const float length = std::sqrt(dx * dx + dy * dy);
-  if (length == 0.0f) return;
-  const float nx = dy / length, ny = -dx / length;
-  const uint32_t c = DrawColour();
-  D3D_PrimitiveBegin(gfx::PRIMITIVE_TRIANGLE_FAN, texture);
-  Put(x1, y1, z1, nx, ny, 0, c, 0, 0);
-  Put(x2, y2, z1, nx, ny, 0, c, H, 0);
-  Put(x2, y2, z2, nx, ny, 0, c, H, V);
-  Put(x1, y1, z2, nx, ny, 0, c, 0, V);
-  D3D_PrimitiveEnd();
+  const float corners[4][5] = {{x1, y1, z1, 0, 0}, {x2, y2, z1, H, 0}, {x2, y2, z2, H, V}, {x1, y1, z2, 0, V}};
+  FlatQuad(std::sqrt(dx * dx + dy * dy), corners, dy, -dx, 0, texture);
 }
 
 void D3D_DrawFloor(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float H, float V) {
   ShapeScope scope;
   const float dx = x2 - x1, dz = z2 - z1;
-  const float length = std::sqrt(dx * dx + dz * dz);
-  if (length == 0.0f) return;
-  const float nx = -dz / length, nz = dx / length;
-  const uint32_t c = DrawColour();
-  D3D_PrimitiveBegin(gfx::PRIMITIVE_TRIANGLE_FAN, texture);
-  Put(x1, y1, z1, nx, 0, nz, c, 0, 0);
-  Put(x1, y2, z1, nx, 0, nz, c, 0, V);
-  Put(x2, y2, z2, nx, 0, nz, c, H, V);
-  Put(x2, y1, z2, nx, 0, nz, c, H, 0);
-  D3D_PrimitiveEnd();
+  const float corners[4][5] = {{x1, y1, z1, 0, 0}, {x1, y2, z1, 0, V}, {x2, y2, z2, H, V}, {x2, y1, z2, H, 0}};
+  FlatQuad(std::sqrt(dx * dx + dz * dz), corners, -dz, 0, dx, texture);
 }

@@ -115,76 +115,58 @@ void D3D_TransformSetIdentity() {
   SetWorld(m);
 }
 
-void D3D_TransformSetTranslation(float x, float y, float z) {
+namespace {
+
+// world = M, or (add) world = world x M.
+void ApplyWorld(const float m[16], bool add) {
+  if (add) {
+    AddWorld(m);
+  } else {
+    SetWorld(m);
+  }
+}
+
+void WorldTranslation(bool add, float x, float y, float z) {
   float m[16];
   Translation(m, x, y, z);
-  SetWorld(m);
+  ApplyWorld(m, add);
 }
 
-void D3D_TransformSetScaling(float x, float y, float z) {
+void WorldScaling(bool add, float x, float y, float z) {
   float m[16];
   Scaling(m, x, y, z);
-  SetWorld(m);
+  ApplyWorld(m, add);
 }
 
-void D3D_TransformSetRotationX(float degrees) {
+void WorldRotation(bool add, void (*build)(float*, float), float degrees) {
   float m[16];
-  Matrix_BuildRotationX(m, degrees);
-  SetWorld(m);
+  build(m, degrees);
+  ApplyWorld(m, add);
 }
 
-void D3D_TransformSetRotationY(float degrees) {
+void WorldAxisRotation(bool add, float x, float y, float z, float degrees) {
   float m[16];
-  Matrix_BuildRotationY(m, degrees);
-  SetWorld(m);
+  AxisRotation(m, x, y, z, degrees);
+  ApplyWorld(m, add);
 }
 
-void D3D_TransformSetRotationZ(float degrees) {
-  float m[16];
-  Matrix_BuildRotationZ(m, degrees);
-  SetWorld(m);
-}
+}  // namespace
 
+void D3D_TransformSetTranslation(float x, float y, float z) { WorldTranslation(false, x, y, z); }
+void D3D_TransformSetScaling(float x, float y, float z) { WorldScaling(false, x, y, z); }
+void D3D_TransformSetRotationX(float degrees) { WorldRotation(false, Matrix_BuildRotationX, degrees); }
+void D3D_TransformSetRotationY(float degrees) { WorldRotation(false, Matrix_BuildRotationY, degrees); }
+void D3D_TransformSetRotationZ(float degrees) { WorldRotation(false, Matrix_BuildRotationZ, degrees); }
 void D3D_TransformSetRotationAxis(float x, float y, float z, float degrees) {
-  float m[16];
-  AxisRotation(m, x, y, z, degrees);
-  SetWorld(m);
+  WorldAxisRotation(false, x, y, z, degrees);
 }
-
-void D3D_TransformAddTranslation(float x, float y, float z) {
-  float m[16];
-  Translation(m, x, y, z);
-  AddWorld(m);
-}
-
-void D3D_TransformAddScaling(float x, float y, float z) {
-  float m[16];
-  Scaling(m, x, y, z);
-  AddWorld(m);
-}
-
-void D3D_TransformAddRotationX(float degrees) {
-  float m[16];
-  Matrix_BuildRotationX(m, degrees);
-  AddWorld(m);
-}
-
-void D3D_TransformAddRotationY(float degrees) {
-  float m[16];
-  Matrix_BuildRotationY(m, degrees);
-  AddWorld(m);
-}
-
-void D3D_TransformAddRotationZ(float degrees) {
-  float m[16];
-  Matrix_BuildRotationZ(m, degrees);
-  AddWorld(m);
-}
-
+void D3D_TransformAddTranslation(float x, float y, float z) { WorldTranslation(true, x, y, z); }
+void D3D_TransformAddScaling(float x, float y, float z) { WorldScaling(true, x, y, z); }
+void D3D_TransformAddRotationX(float degrees) { WorldRotation(true, Matrix_BuildRotationX, degrees); }
+void D3D_TransformAddRotationY(float degrees) { WorldRotation(true, Matrix_BuildRotationY, degrees); }
+void D3D_TransformAddRotationZ(float degrees) { WorldRotation(true, Matrix_BuildRotationZ, degrees); }
 void D3D_TransformAddRotationAxis(float x, float y, float z, float degrees) {
-  float m[16];
-  AxisRotation(m, x, y, z, degrees);
-  AddWorld(m);
+  WorldAxisRotation(true, x, y, z, degrees);
 }
 
 void D3D_TransformStackClear() { s_stack.top = -1; }
