@@ -1,9 +1,16 @@
-// Legacy 3-D drawing on the real GL device: hidden surfaces, the
-// fixed-function lights and fog, read back from the back buffer.
+// Legacy 3-D drawing on the real GL device: page-entry texture coordinates,
+// hidden surfaces, the fixed-function lights and fog, read back from the
+// back buffer.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "data/game_data.h"
+#include "data/texture_pages.h"
+#include "render/models.h"
 
 #include "render/d3d_primitives.h"
 #include "render/d3d_transforms.h"
@@ -38,6 +45,42 @@ class Legacy3DPixelTest : public TextureGLTest {
     for (int shift : {0, 8, 16}) EXPECT_NEAR(Channel(pixel, shift), level, 2) << what << std::hex << " 0x" << pixel;
   }
 };
+
+TEST_F(Legacy3DPixelTest, APageEntryMapsTextureCoordinatesIntoItsRectangleAndBadHandlesDrawPlain) {
+  const int32_t page = MakeTexture(128, 64, [](int32_t, int32_t) { return 0xFFFFFFFFu; });
+  ASSERT_GE(page, 0);
+  // A one-entry page table: the entry at x 64, y 32, covering 16 x 8.
+  std::vector<uint8_t> image(8 + sizeof(STexturePageEntry));
+  const uint32_t table[2] = {1, 8};
+  std::memcpy(image.data(), table, sizeof table);
+  const STexturePageEntry entry{64, 32, 16, 8, 0, 0, 16, 8, 16, 8, static_cast<int16_t>(page)};
+  std::memcpy(image.data() + 8, &entry, sizeof entry);
+  GameData_SetImage(image.data(), static_cast<uint32_t>(image.size()));
+  ASSERT_TRUE(TPAG_Load(image.data(), static_cast<uint32_t>(image.size()), image.data()));
+  const auto handle = static_cast<int64_t>(reinterpret_cast<intptr_t>(TPAG_Entry(0)));
+
+  for (int64_t texture : {handle, int64_t{-1}, handle + 1}) {
+    // The recorder keeps what the primitive sends.
+    SGraphicsRecorder* r = new SGraphicsRecorder;
+    D3D_SetRecorder(r);
+    D3D_PrimitiveBegin(gfx::PRIMITIVE_POINT_LIST, texture);
+    D3D_VertexTexture(0, 0, 0, 0.5f, 1.0f);
+    D3D_PrimitiveEnd();
+    D3D_SetRecorder(nullptr);
+    ASSERT_EQ(r->points.count, 1);
+    const SVertexNormal v = r->points.vertices[0];
+    if (texture == handle) {
+      EXPECT_FLOAT_EQ(v.u, (64.0f + 16.0f * 0.5f) / 128.0f);
+      EXPECT_FLOAT_EQ(v.v, (32.0f + 8.0f) / 64.0f);
+    } else {  // none, or a value that is no handle: the coordinates as given
+      EXPECT_EQ(v.u, 0.5f) << texture;
+      EXPECT_EQ(v.v, 1.0f) << texture;
+    }
+    Recorder_Destroy(r);
+  }
+  TPAG_Free();
+  GameData_SetImage(nullptr, 0);
+}
 
 TEST_F(Legacy3DPixelTest, TheNearerBlockHidesTheFartherOneDrawnAfterIt) {
   Draw_SetColour(0x00FF00);
