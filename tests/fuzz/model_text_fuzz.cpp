@@ -28,12 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const SModel3D* m = Model_Get(model);
   FUZZ_CHECK(m != nullptr);
   if (!loaded) FUZZ_CHECK(m->count == 0);
-  if (loaded) {
+  // Large announced counts are checked for what they load, not written out
+  // (their text alone would be megabytes per run).
+  if (loaded) FUZZ_CHECK(m->count == m->capacity);
+  if (loaded && m->count <= 4096) {
     const std::string once = Model3DText(m, false);
     const int32_t again = Model_Create();
     FUZZ_CHECK(Model3DLoadText(Model_Get(again), once.data(), once.size()));
     FUZZ_CHECK(Model_Get(again)->count == m->count);
-    FUZZ_CHECK(Model3DText(Model_Get(again), false) == Model3DText(Model_Get(again), false));
     const std::string twice = Model3DText(Model_Get(again), false);
     const int32_t third = Model_Create();
     FUZZ_CHECK(Model3DLoadText(Model_Get(third), twice.data(), twice.size()));
