@@ -1,7 +1,8 @@
 // Legacy 3-D primitives and shapes: a primitive of 36-byte vertices
 // (position, normal, colour, texture coordinates) begun with a kind and a
-// texture, filled vertex by vertex and ended, split into pieces when it
-// reaches its kind's vertex limit; and the block, cylinder, cone,
+// texture, filled vertex by vertex and ended, and sent early (then
+// continued) when it reaches its kind's vertex limit; and the block,
+// cylinder, cone,
 // ellipsoid, wall and floor, which build such primitives themselves.
 //
 // An ended primitive goes to the vertex batch or, while a model is being

@@ -190,11 +190,11 @@ bool ParseCommand(const std::string& line, SModelCommand* out) {
 }
 
 void Appendf(std::string* out, const char* format, double value) {
-  char piece[512];
-  const int n = std::snprintf(piece, sizeof piece, format, value);
+  char small[512];
+  const int n = std::snprintf(small, sizeof small, format, value);
   if (n < 0) return;
-  if (static_cast<size_t>(n) < sizeof piece) {
-    out->append(piece, static_cast<size_t>(n));
+  if (static_cast<size_t>(n) < sizeof small) {
+    out->append(small, static_cast<size_t>(n));
     return;
   }
   std::string big(static_cast<size_t>(n) + 1, '\0');

@@ -233,7 +233,7 @@ TEST_F(Legacy3DTest, ASplitStripContinuesWithTheLastTwoVerticesAndAFanWithItsCen
   }
 }
 
-TEST_F(Legacy3DTest, ShapesSendTheirPiecesWithClampedSteps) {
+TEST_F(Legacy3DTest, ShapesSendTheirPrimitivesWithClampedSteps) {
   struct Case {
     const char* name;
     void (*draw)();
