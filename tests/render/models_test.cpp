@@ -151,6 +151,10 @@ TEST_F(ModelTextTest, FilesAndBuffersRoundTripThroughTheSaveAreaAndTheBufferTabl
   EXPECT_FALSE(Model_SaveBuffer(m, buffer + 100));
   EXPECT_FALSE(Model_SaveBuffer(copy + 100, buffer));
   Buffer_Free(buffer);
+  // A fixed buffer too small for the text: the save says it failed.
+  const int32_t small = Buffer_Create(8, eBuffer_Fixed, 1);
+  EXPECT_FALSE(Model_SaveBuffer(m, small));
+  Buffer_Free(small);
 }
 
 TEST_F(ModelTextTest, IdsAreReusedAndUnknownIdsDoNothing) {
