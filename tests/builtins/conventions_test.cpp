@@ -8,6 +8,7 @@
 #include "builtins/builtin.h"
 #include "builtins/builtins.h"
 #include "core/builtin_families.h"
+#include "net/network.h"
 #include "storage/file_functions.h"
 #include "support/console_capture.h"
 
@@ -106,6 +107,7 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   Function_FreeAll();
   Builtins_Init();
   Files_Init();
+  Network_InitFunctions();
   test_support::ConsoleCapture startup(g_StartupConsole);
   InitVDLFunctions();
   EXPECT_TRUE(startup.Has("Math..")) << startup.text;
@@ -129,8 +131,8 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   EXPECT_LT(IdOf("clipboard_get_text"), IdOf("date_current_datetime"));
   // The layer rows come last of all.
   // "File.." (69 rows and its four HTTP rows) and the 21 extension-call
-  // rows of "Misc.." are counted apart.
-  EXPECT_EQ(g_BuiltinFunctionCount, 22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 + 21);
+  // rows of "Misc.." are counted apart, and so are the 15 of "Networking..".
+  EXPECT_EQ(g_BuiltinFunctionCount, 22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 + 21 + 15);
   EXPECT_EQ(IdOf("http_post_string"), IdOf("ini_section_delete") + 1);
   EXPECT_EQ(IdOf("json_encode"), IdOf("http_request") + 1);
   EXPECT_LT(IdOf("tile_get_ids_at_depth"), IdOf("http_post_string"));
