@@ -55,15 +55,6 @@ uint32_t s_sequence = 1;
 std::list<SPending> s_pending;
 std::list<SPeer> s_peers;
 
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void WriteU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 bool Older(int64_t now, int64_t then, float seconds) {
   return static_cast<double>(now - then) / 1000000.0 > static_cast<double>(seconds);
 }
@@ -87,10 +78,10 @@ int32_t SendKind(uint32_t kind, int32_t socketId, const char* address, int32_t p
                  int32_t size) {
   const uint32_t sequence = s_sequence++;
   std::vector<uint8_t> packet(static_cast<size_t>(size) + 12);
-  WriteU32(packet.data() + 4, kind);
-  WriteU32(packet.data() + 8, sequence);
+  Net_WriteU32(packet.data() + 4, kind);
+  Net_WriteU32(packet.data() + 8, sequence);
   if (size > 0) std::memcpy(packet.data() + 12, body, static_cast<size_t>(size));
-  WriteU32(packet.data(), Crc32_Buffer(packet.data() + 4, static_cast<int64_t>(packet.size()) - 4));
+  Net_WriteU32(packet.data(), Crc32_Buffer(packet.data() + 4, static_cast<int64_t>(packet.size()) - 4));
   const int32_t r =
       Network_SendUdpBytes(socketId, address, port, packet.data(), static_cast<int32_t>(packet.size()));
   s_pending.push_back(SPending{sequence, std::move(packet), PeerText(address), port, socketId, g_RelyClock()});
@@ -102,7 +93,7 @@ void FlushAcks(SPeer& peer) {
   if (waiting == 0) return;
   std::vector<uint8_t> list(static_cast<size_t>(waiting) * 4);
   int32_t at = 0;
-  for (int32_t i = peer.start; i != peer.end; i = (i + 1) % kRingSize) WriteU32(list.data() + 4 * at++, peer.ring[i]);
+  for (int32_t i = peer.start; i != peer.end; i = (i + 1) % kRingSize) Net_WriteU32(list.data() + 4 * at++, peer.ring[i]);
   SendKind(kKindAcks, peer.socketId, peer.address.c_str(), peer.port, list.data(), static_cast<int32_t>(list.size()));
   peer.start = peer.end;
   peer.lastAckTime = g_RelyClock();
@@ -163,18 +154,18 @@ int32_t Rely_SendReliable(int32_t socketId, const char* address, int32_t port, c
 const uint8_t* Rely_CheckIncoming(int32_t socketId, const uint8_t* data, int32_t size, const char* address,
                                   int32_t port) {
   if (data == nullptr || size < 8) return nullptr;
-  const uint32_t kind = ReadU32(data + 4) & 0xFF;
+  const uint32_t kind = Net_ReadU32(data + 4) & 0xFF;
   if (size < 12 && (kind == kKindData || kind == kKindAcks)) return nullptr;
-  if (Crc32_Buffer(data + 4, size - 4) != ReadU32(data)) {
+  if (Crc32_Buffer(data + 4, size - 4) != Net_ReadU32(data)) {
     g_RunnerLog->Output("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", address, port);
     return nullptr;
   }
   switch (kind) {
     case kKindPlain: return data + 8;
-    case kKindData: return RecordReceived(socketId, address, port, ReadU32(data + 8)) ? data + 12 : nullptr;
+    case kKindData: return RecordReceived(socketId, address, port, Net_ReadU32(data + 8)) ? data + 12 : nullptr;
     case kKindAcks:
-      if (RecordReceived(socketId, address, port, ReadU32(data + 8))) {
-        for (int32_t at = 12; at + 4 <= size; at += 4) Acknowledge(ReadU32(data + at), address, port, socketId);
+      if (RecordReceived(socketId, address, port, Net_ReadU32(data + 8))) {
+        for (int32_t at = 12; at + 4 <= size; at += 4) Acknowledge(Net_ReadU32(data + at), address, port, socketId);
       }
       return nullptr;
     default:

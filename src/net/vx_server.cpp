@@ -8,19 +8,6 @@
 #include "net/network.h"
 #include "net/vx_socket.h"
 
-namespace {
-
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void WriteU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-}  // namespace
-
 // --------------------------------------------------------------- SocketSet
 
 bool SocketSet::Add(vxSocket* socket) {
@@ -313,12 +300,12 @@ void vxServer::PollDatagrams() {
 void vxServer::HandlePacket(vxSocket* connection, const uint8_t* data, int32_t size) {
   const bool datagram = type == 1 || type == 4;
   if (!datagram && connection->clientState == 1) {
-    if (size >= 12 && ReadU32(data) == kHelloWord1 && ReadU32(data + 4) == kHelloWord2 &&
-        ReadU32(data + 8) == static_cast<uint32_t>(kHelloSize)) {
+    if (size >= 12 && Net_ReadU32(data) == kHelloWord1 && Net_ReadU32(data + 4) == kHelloWord2 &&
+        Net_ReadU32(data + 8) == static_cast<uint32_t>(kHelloSize)) {
       uint8_t answer[kAnswerSize];
-      WriteU32(answer, kAnswerWord1);
-      WriteU32(answer + 4, kAnswerWord2);
-      WriteU32(answer + 8, kAnswerSize);
+      Net_WriteU32(answer, kAnswerWord1);
+      Net_WriteU32(answer + 4, kAnswerWord2);
+      Net_WriteU32(answer + 8, kAnswerSize);
       connection->Send(answer, kAnswerSize);
       connection->clientState = 2;
       if (!connection->debuggerLink)

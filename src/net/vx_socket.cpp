@@ -30,18 +30,6 @@ namespace {
 
 uint64_t s_nextSerial = 1;
 
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void WriteU32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 bool NetworkDebug() { return g_RunnerOptions.networkDebug; }
 
 // Grows a block to at least `wanted` bytes, keeping its contents.
@@ -57,10 +45,10 @@ bool Reserve(uint8_t** block, int32_t* capacity, int64_t wanted) {
 // header (so the rest of it is waited for).
 bool BeginsLikeHeader(const uint8_t* data, int32_t count) {
   uint8_t engine[8], debug[8];
-  WriteU32(engine, kPacketMagic);
-  WriteU32(engine + 4, kPacketHeaderSize);
-  WriteU32(debug, kDebugPacketMagic);
-  WriteU32(debug + 4, kDebugPacketWord);
+  Net_WriteU32(engine, kPacketMagic);
+  Net_WriteU32(engine + 4, kPacketHeaderSize);
+  Net_WriteU32(debug, kDebugPacketMagic);
+  Net_WriteU32(debug + 4, kDebugPacketWord);
   const int32_t n = count < 8 ? count : 8;
   return std::memcmp(data, engine, static_cast<size_t>(n)) == 0 || std::memcmp(data, debug, static_cast<size_t>(n)) == 0;
 }
@@ -275,20 +263,28 @@ int vxSocket::Connect(const char* host, int32_t connectPort) {
     Close();
     return -1;
   }
-  uint8_t hello[kHelloSize];
-  WriteU32(hello, kHelloWord1);
-  WriteU32(hello + 4, kHelloWord2);
-  WriteU32(hello + 8, kHelloSize);
-  WriteU32(hello + 12, 0);
-  Send(hello, kHelloSize);
+  SendHello();
   n = WaitRead(5000, kAnswerSize);
-  if (n < kAnswerSize || ReadU32(receiveBuffer) != kAnswerWord1 || ReadU32(receiveBuffer + 4) != kAnswerWord2 ||
-      ReadU32(receiveBuffer + 8) != static_cast<uint32_t>(kAnswerSize)) {
+  if (n < kAnswerSize || !IsAnswer(receiveBuffer)) {
     Close();
     return -1;
   }
   g_RunnerLog->Output("Socket Connected.\n");
   return 0;
+}
+
+void vxSocket::SendHello() {
+  uint8_t hello[kHelloSize];
+  Net_WriteU32(hello, kHelloWord1);
+  Net_WriteU32(hello + 4, kHelloWord2);
+  Net_WriteU32(hello + 8, kHelloSize);
+  Net_WriteU32(hello + 12, 0);
+  Send(hello, kHelloSize);
+}
+
+bool vxSocket::IsAnswer(const uint8_t* bytes) {
+  return Net_ReadU32(bytes) == kAnswerWord1 && Net_ReadU32(bytes + 4) == kAnswerWord2 &&
+         Net_ReadU32(bytes + 8) == static_cast<uint32_t>(kAnswerSize);
 }
 
 int vxSocket::WaitRead(int32_t timeoutMs, int32_t count) {
@@ -401,12 +397,7 @@ int vxSocket::ClientHandshake() {
         Close();
         return 0;
       }
-      uint8_t hello[kHelloSize];
-      WriteU32(hello, kHelloWord1);
-      WriteU32(hello + 4, kHelloWord2);
-      WriteU32(hello + 8, kHelloSize);
-      WriteU32(hello + 12, 0);
-      Send(hello, kHelloSize);
+      SendHello();
       handshakeStart = now;
       handshakeState = 3;
       return 1;
@@ -420,8 +411,7 @@ int vxSocket::ClientHandshake() {
       if (n != kAnswerSize) return 1;
       uint8_t answer[kAnswerSize];
       const int32_t r = Recv(answer, kAnswerSize, 0);
-      if (r < kAnswerSize || ReadU32(answer) != kAnswerWord1 || ReadU32(answer + 4) != kAnswerWord2 ||
-          ReadU32(answer + 8) != static_cast<uint32_t>(kAnswerSize)) {
+      if (r < kAnswerSize || !IsAnswer(answer)) {
         Close();
         return 0;
       }
@@ -443,9 +433,9 @@ int vxSocket::SendPacket(const void* data, int32_t size) {
     HexDump(g_RunnerLog, static_cast<const uint8_t*>(data), size);
   }
   if (!Reserve(&sendBuffer, &sendCapacity, static_cast<int64_t>(size) + kPacketHeaderSize)) return -1;
-  WriteU32(sendBuffer, kPacketMagic);
-  WriteU32(sendBuffer + 4, kPacketHeaderSize);
-  WriteU32(sendBuffer + 8, static_cast<uint32_t>(size));
+  Net_WriteU32(sendBuffer, kPacketMagic);
+  Net_WriteU32(sendBuffer + 4, kPacketHeaderSize);
+  Net_WriteU32(sendBuffer + 8, static_cast<uint32_t>(size));
   if (size > 0) std::memcpy(sendBuffer + kPacketHeaderSize, data, static_cast<size_t>(size));
   return Send(sendBuffer, size + static_cast<int32_t>(kPacketHeaderSize));
 }
@@ -455,9 +445,9 @@ int vxSocket::SendPacketFramed(const char* host, int32_t toPort, const void* dat
   const int32_t header = framed ? static_cast<int32_t>(kPacketHeaderSize) : 0;
   if (!Reserve(&sendBuffer, &sendCapacity, static_cast<int64_t>(size) + header)) return -1;
   if (framed) {
-    WriteU32(sendBuffer, kPacketMagic);
-    WriteU32(sendBuffer + 4, kPacketHeaderSize);
-    WriteU32(sendBuffer + 8, static_cast<uint32_t>(size));
+    Net_WriteU32(sendBuffer, kPacketMagic);
+    Net_WriteU32(sendBuffer + 4, kPacketHeaderSize);
+    Net_WriteU32(sendBuffer + 8, static_cast<uint32_t>(size));
   }
   if (size > 0) std::memcpy(sendBuffer + header, data, static_cast<size_t>(size));
   const int r = SendTo(host, toPort, sendBuffer, size + header);
@@ -501,9 +491,9 @@ bool vxSocket::ReadHeader() {
     expectedLength = BeginsLikeHeader(receiveBuffer, receivedLength) ? 0 : -1;
     return true;
   }
-  const uint32_t magic = ReadU32(receiveBuffer);
-  const uint32_t word = ReadU32(receiveBuffer + 4);
-  const uint32_t third = ReadU32(receiveBuffer + 8);
+  const uint32_t magic = Net_ReadU32(receiveBuffer);
+  const uint32_t word = Net_ReadU32(receiveBuffer + 4);
+  const uint32_t third = Net_ReadU32(receiveBuffer + 8);
   int64_t expected = -1;
   if (magic == kPacketMagic && word == kPacketHeaderSize) {
     expected = static_cast<int64_t>(third) + kPacketHeaderSize;
@@ -610,10 +600,10 @@ void vxSocket::ReadPacketFramed(int32_t size, const uint8_t* data) {
   if (size > 0) std::memmove(packetBuffer, data, static_cast<size_t>(size));
   const uint8_t* payload = packetBuffer;
   int64_t length = size;
-  if (size >= static_cast<int32_t>(kPacketHeaderSize) && ReadU32(packetBuffer) == kPacketMagic &&
-      ReadU32(packetBuffer + 4) == kPacketHeaderSize) {
+  if (size >= static_cast<int32_t>(kPacketHeaderSize) && Net_ReadU32(packetBuffer) == kPacketMagic &&
+      Net_ReadU32(packetBuffer + 4) == kPacketHeaderSize) {
     payload = packetBuffer + kPacketHeaderSize;
-    length = ReadU32(packetBuffer + 8);
+    length = Net_ReadU32(packetBuffer + 8);
     // A header announcing more than arrived is not believed.
     if (length > size - static_cast<int64_t>(kPacketHeaderSize)) {
       g_RunnerLog->Output("Network: a packet from %s:%d announces %lld bytes but holds %d; dropped\n", address, port,

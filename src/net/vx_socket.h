@@ -56,6 +56,15 @@ constexpr uint32_t kAnswerWord1 = 0x534E4156;  // "VANS"
 constexpr uint32_t kAnswerWord2 = 0x00010000;
 extern const char kRefusal[6];  // "VD:BYE", no terminator
 
+// Little-endian words of the wire formats.
+inline uint32_t Net_ReadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+inline void Net_WriteU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
 // Module state shared with the socket table.
 extern bool g_WinsockStarted;
 // The last result of a name look-up or a connect.
@@ -174,6 +183,9 @@ class vxSocket {
   // Hands a held packet to the server or to the scripts; lengths reset.
   void HandOver(vxServer* server);
   bool GrowReceive(int64_t capacity);
+  // The client's hello sent; whether answer bytes are the server's answer.
+  void SendHello();
+  static bool IsAnswer(const uint8_t* bytes);
 };
 
 // A set of up to 1024 watched sockets, in the order they were added.

@@ -16,12 +16,6 @@ int64_t s_now = 0;
 int64_t FakeClock() { return s_now; }
 constexpr int64_t kSecond = 1000000;
 
-SValue N(double n) { return MakeReal(n); }
-SValue S(const char* text) {
-  SValue v = MakeKind(VALUE_UNDEFINED);
-  Value_SetString(&v, text);
-  return v;
-}
 
 class Reliable : public SocketTest {
  protected:

@@ -66,25 +66,24 @@ SocketTest::~SocketTest() {
   s_current = nullptr;
 }
 
-double SocketTest::Call(const char* name, std::vector<SValue> args) {
+void SocketTest::CallInto(TestValue* result, const char* name, std::vector<SValue>& args) {
   int32_t id = -1;
   EXPECT_TRUE(Function_ResolveName(name, &id)) << name;
   std::vector<SValue*> pointers;
   for (SValue& arg : args) pointers.push_back(&arg);
-  TestValue result;
-  Function_CallByIndex(nullptr, nullptr, result.get(), static_cast<int32_t>(args.size()), id, pointers.data());
+  Function_CallByIndex(nullptr, nullptr, result->get(), static_cast<int32_t>(args.size()), id, pointers.data());
   for (SValue& arg : args) Value_Free(&arg);
+}
+
+double SocketTest::Call(const char* name, std::vector<SValue> args) {
+  TestValue result;
+  CallInto(&result, name, args);
   return Value_Kind(result.get()) == VALUE_REAL ? result.get()->real : -999;
 }
 
 std::string SocketTest::CallText(const char* name, std::vector<SValue> args) {
-  int32_t id = -1;
-  EXPECT_TRUE(Function_ResolveName(name, &id)) << name;
-  std::vector<SValue*> pointers;
-  for (SValue& arg : args) pointers.push_back(&arg);
   TestValue result;
-  Function_CallByIndex(nullptr, nullptr, result.get(), static_cast<int32_t>(args.size()), id, pointers.data());
-  for (SValue& arg : args) Value_Free(&arg);
+  CallInto(&result, name, args);
   const char* text = Value_Kind(result.get()) == VALUE_STRING ? Value_GetText(result.get()) : nullptr;
   return text != nullptr ? text : "<not a string>";
 }

@@ -17,6 +17,14 @@
 #include "support/net_recorder.h"
 #include "support/value_builders.h"
 
+// Arguments of Call: a number, a new string (Call frees it).
+inline SValue N(double n) { return MakeReal(n); }
+inline SValue S(const char* text) {
+  SValue v = MakeKind(VALUE_UNDEFINED);
+  Value_SetString(&v, text);
+  return v;
+}
+
 struct NetEvent {
   MapSnapshot map;
   int32_t mapIndex = -1;
@@ -30,9 +38,11 @@ class SocketTest : public ::testing::Test {
   SocketTest();
   ~SocketTest() override;
 
-  // A built-in by name with numbers and texts.
+  // A built-in by name with numbers and texts: its number (-999 for
+  // another kind), its text.
   double Call(const char* name, std::vector<SValue> args);
   std::string CallText(const char* name, std::vector<SValue> args);
+  static void CallInto(TestValue* result, const char* name, std::vector<SValue>& args);
   // A new fixed buffer holding the bytes; its index.
   static int32_t BufferOf(const std::string& bytes);
 

@@ -13,13 +13,6 @@
 
 namespace {
 
-SValue N(double n) { return MakeReal(n); }
-SValue S(const char* text) {
-  SValue v = MakeKind(VALUE_UNDEFINED);
-  Value_SetString(&v, text);
-  return v;
-}
-
 class Sockets : public SocketTest {
  protected:
   // A script stream socket connected raw to a listener of the test; the
