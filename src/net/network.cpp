@@ -312,6 +312,8 @@ void ReleaseStep(const char* step) {
   if (std::strcmp(step, "sockets") == 0) {
     Network_DestroyAll();
     Rely_Reset();
+    // The data structures are gone by now: the next run makes its own map.
+    g_NetworkEventMap = -1;
   }
   if (s_nextReleaseStep != nullptr) s_nextReleaseStep(step);
 }
