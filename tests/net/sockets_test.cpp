@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "run/command_line.h"
 #include "net/network.h"
 #include "net/vx_socket.h"
 #include "net/socket_fixture.h"
@@ -85,6 +86,23 @@ TEST_F(Sockets, UnframedBytesArriveAsOneEventPerFrame) {
   UpdateWhenWaiting(id, 4);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].bytes, "ping");
+}
+
+TEST_F(Sockets, NetworkDebugDumpsWhatIsSentAndReceived) {
+  net::SocketHandle peer;
+  const int32_t id = ConnectedRaw(&peer);
+  g_RunnerOptions.networkDebug = true;
+  const int32_t buffer = BufferOf("abc");
+  EXPECT_EQ(Call("network_send_packet", {N(id), N(buffer), N(3)}), 15);
+  EXPECT_EQ(ReadBytes(peer, 15), Framed("abc"));
+  // An empty packet is an event of size 0.
+  SendAll(peer, Framed(""));
+  UpdateWhenWaiting(id, 12);
+  g_RunnerOptions.networkDebug = false;
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].Number("size"), 0);
+  EXPECT_TRUE(LogHas("WRI : 00000000 ::  61 62 63\t a b c\n")) << log.text;
+  EXPECT_TRUE(LogHas("RCV : 00000000 ::  de c0 ad de 0c 00 00 00 00 00 00 00\t")) << log.text;
 }
 
 TEST_F(Sockets, AnOversizedHeaderClosesTheStream) {
