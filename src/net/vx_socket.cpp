@@ -408,7 +408,9 @@ int vxSocket::ClientHandshake() {
         Close();
         return 0;
       }
-      if (n != kAnswerSize) return 1;
+      // The server's first packet may follow the answer at once: the answer
+      // is read and the rest left for the stream.
+      if (n < kAnswerSize) return 1;
       uint8_t answer[kAnswerSize];
       const int32_t r = Recv(answer, kAnswerSize, 0);
       if (r < kAnswerSize || !IsAnswer(answer)) {

@@ -327,6 +327,12 @@ TEST_F(Servers, NonBlockingConnectsReportThroughTypeFour) {
   const int32_t server = Server(0, 4);
   const int32_t client = static_cast<int32_t>(Call("network_create_socket", {N(0)}));
   EXPECT_EQ(Call("network_connect", {N(client), S("127.0.0.1"), N(PortOf(server))}), 0);
+  // The server greets its new client with a packet straight after the
+  // answer: the client still completes and then reads it.
+  const int32_t welcome = BufferOf("welcome");
+  onEvent = [&](const NetEvent& e) {
+    if (e.Number("type") == 1) Call("network_send_packet", {N(e.Number("socket")), N(welcome), N(7)});
+  };
   ASSERT_TRUE(UpdateUntil([&] {
     for (const NetEvent& e : events)
       if (e.Number("type") == 4) return true;
@@ -339,6 +345,8 @@ TEST_F(Servers, NonBlockingConnectsReportThroughTypeFour) {
   }
   EXPECT_TRUE(connected);
   EXPECT_TRUE(succeeded);
+  ASSERT_TRUE(UpdateUntil([&] { return events.back().bytes == "welcome"; }));
+  EXPECT_EQ(events.back().Number("id"), client);
   EXPECT_TRUE(LogHas("handshake start"));
 }
 
