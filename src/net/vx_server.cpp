@@ -181,6 +181,9 @@ void vxServer::ServerPoll() {
     if (!entries[e].ready) continue;
     vxSocket* socket = watchSet->sockets[places[e].place];
     if (socket == nullptr || socket->serial != places[e].serial) continue;
+    // A handler run meanwhile may have read it (a connect that serves the
+    // servers while it waits): what is no longer ready is left alone.
+    if (net::Socket_WaitReadable(socket->handle, 0) != 1) continue;
     if (socket == listenSocket) {
       Accept();
       continue;

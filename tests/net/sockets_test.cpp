@@ -295,6 +295,38 @@ TEST_F(Servers, ARawServerTellsOfTheConnectionInTheAcceptFrame) {
   EXPECT_EQ(events[2].bytes, "still here");
 }
 
+TEST_F(Servers, HandlersMayDestroyTheServerOrConnectWhileItPolls) {
+  // A connect from inside the server's own event: the nested service reads
+  // the new hello, and the outer poll does not take the emptied connection
+  // for a closed one.
+  const int32_t server = Server(0, 4);
+  int32_t inner = -1;
+  onEvent = [&](const NetEvent& e) {
+    if (e.Number("type") != 1 || inner >= 0) return;
+    inner = static_cast<int32_t>(Call("network_create_socket", {N(0)}));
+    EXPECT_EQ(Call("network_connect", {N(inner), S("127.0.0.1"), N(PortOf(server))}), 0);
+  };
+  const int32_t outer = static_cast<int32_t>(Call("network_create_socket", {N(0)}));
+  EXPECT_EQ(Call("network_connect", {N(outer), S("127.0.0.1"), N(PortOf(server))}), 0);
+  Update();
+  int32_t connects = 0, disconnects = 0;
+  for (const NetEvent& e : events) {
+    connects += e.Number("type") == 1 ? 1 : 0;
+    disconnects += e.Number("type") == 2 ? 1 : 0;
+  }
+  EXPECT_EQ(connects, 2);
+  EXPECT_EQ(disconnects, 0);
+  // A raw server destroyed by the handler of its own accept.
+  events.clear();
+  const int32_t raw = Server(0, 4, true);
+  onEvent = [&](const NetEvent&) { Call("network_destroy", {N(raw)}); };
+  ConnectTo(PortOf(raw));
+  ASSERT_TRUE(UpdateUntil([&] { return !events.empty(); }));
+  EXPECT_FALSE(g_SocketTable[raw].used);
+  EXPECT_TRUE(g_SocketTable[static_cast<int32_t>(events[0].Number("socket"))].used);
+  Update();
+}
+
 TEST_F(Servers, DatagramServersReportTheirOwnIdAndTheSender) {
   const int32_t server = Server(1, 4);
   int32_t peerPort = 0;
