@@ -86,6 +86,17 @@ TEST_F(Sockets, UnframedBytesArriveAsOneEventPerFrame) {
   UpdateWhenWaiting(id, 4);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].bytes, "ping");
+  // A debugger header frames the packet by its whole length, which the
+  // scripts get unchanged.
+  events.clear();
+  const std::string debug = U32(0xBE11C0DE) + U32(44) + U32(20) + "12345678";
+  SendAll(peer, debug.substr(0, 14));
+  UpdateWhenWaiting(id, 14);
+  EXPECT_TRUE(events.empty());
+  SendAll(peer, debug.substr(14) + Framed("next"));
+  ASSERT_TRUE(UpdateUntil([&] { return events.size() == 2; }));
+  EXPECT_EQ(events[0].bytes, debug);
+  EXPECT_EQ(events[1].bytes, "next");
 }
 
 TEST_F(Sockets, NetworkDebugDumpsWhatIsSentAndReceived) {
