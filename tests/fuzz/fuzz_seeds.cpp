@@ -617,7 +617,7 @@ void JsonSeeds() {
   }
 }
 
-// Stream pieces: a size byte before each piece (1 + byte % 40 bytes).
+// Stream chunks: a size byte before each chunk (1 + byte % 40 bytes).
 void NetworkSeeds() {
   auto u32 = [](uint32_t v) {
     std::string s(4, '\0');
@@ -626,7 +626,7 @@ void NetworkSeeds() {
   };
   const std::string framed = u32(0xDEADC0DE) + u32(12) + u32(6) + "packet";
   const std::string debug = u32(0xBE11C0DE) + u32(44) + u32(16) + "abcd";
-  auto pieces = [](const std::string& bytes, size_t each) {
+  auto chunks = [](const std::string& bytes, size_t each) {
     std::string out;
     for (size_t at = 0; at < bytes.size(); at += each) {
       out += static_cast<char>(each - 1);
@@ -634,8 +634,8 @@ void NetworkSeeds() {
     }
     return out;
   };
-  Save("stream_framing", "whole", Text(pieces(framed + framed, 36)));
-  Save("stream_framing", "split", Text(pieces(framed + debug + "raw bytes", 5)));
+  Save("stream_framing", "whole", Text(chunks(framed + framed, 36)));
+  Save("stream_framing", "split", Text(chunks(framed + debug + "raw bytes", 5)));
   // Datagrams: a length byte, a port byte, the bytes (odd lengths get their
   // CRC made right).
   auto datagram = [&](uint32_t kind, uint32_t sequence, const std::string& body) {

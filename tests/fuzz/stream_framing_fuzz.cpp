@@ -1,6 +1,6 @@
 // Fuzz target: a script socket's stream reassembly. The input arrives over
-// a local stream in pieces whose sizes its own bytes choose, the socket
-// reading after each piece; each packet handed to the scripts must lie
+// a local stream in chunks whose sizes its own bytes choose, the socket
+// reading after each chunk; each packet handed to the scripts must lie
 // within what was received, and the lengths within the buffer.
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vxSocket socket(ends[0], SOCKET_TCP, true);
   size_t at = 0;
   while (at < size && socket.handle != net::kNoSocket) {
-    const size_t piece = 1 + data[at] % 40;
+    const size_t chunk = 1 + data[at] % 40;
     ++at;
-    const size_t n = piece < size - at ? piece : size - at;
+    const size_t n = chunk < size - at ? chunk : size - at;
     if (n > 0 && write(ends[1], data + at, n) != static_cast<ssize_t>(n)) break;
     at += n;
     socket.ReceiveStream(nullptr);
