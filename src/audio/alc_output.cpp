@@ -63,13 +63,15 @@ void ALC_SetOutput(const AlcOutputChoice& choice) {
   s_manual = choice.manual;
 }
 
-ALCdevice_struct* ALC_CreateOutputDevice() {
+AlcOutputChoice ALC_GetOutput() {
   AlcOutputChoice choice;
   choice.kind = s_kind;
   choice.wavPath = s_wavPath.c_str();
   choice.manual = s_manual;
-  return new ALCdevice_output(choice);
+  return choice;
 }
+
+ALCdevice_struct* ALC_CreateOutputDevice() { return new ALCdevice_output(ALC_GetOutput()); }
 
 int32_t ALC_UpdatesToMix(uint32_t queuedBytes, uint32_t updateBytes, int32_t updates) {
   if (updateBytes == 0 || updates <= 0) return 0;

@@ -31,6 +31,8 @@ struct AlcOutputChoice {
 // The output the next alcOpenDevice opens (SDL audio until set). "-headless"
 // and "-noaudio" runs choose the null output.
 void ALC_SetOutput(const AlcOutputChoice& choice);
+// The output chosen last (its WAV path stays valid until the next choice).
+AlcOutputChoice ALC_GetOutput();
 // A new device over the output chosen last (alcOpenDevice).
 ALCdevice_struct* ALC_CreateOutputDevice();
 

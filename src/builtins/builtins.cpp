@@ -29,8 +29,9 @@ void Math_InitFunctions() {
 void Graphic_InitFunctions() {
   Graphic_AddDrawFunctions();
   Graphic_AddTextFunctions();
-  // The shape, primitive and clear rows, the surface rows and the display
-  // and window rows register here.
+  Graphic_AddShapeFunctions();
+  Graphic_AddSurfaceFunctions();
+  Graphic_AddDisplayFunctions();
   Graphic_AddColourFunctions();
   Graphic_AddTextureFunctions();
   Tile_AddFunctions();

@@ -1,13 +1,15 @@
-// The "Graphic.." family: the built-ins that draw sprites, backgrounds and
-// text, build colours and set blending, and hand out and query textures,
-// with the direct-call forms the compiled game code calls with native
-// arguments.
+// The "Graphic.." family: the built-ins that draw sprites, backgrounds,
+// text and shapes, build user primitives, keep surfaces, change the display
+// and the window, build colours and set blending, and hand out and query
+// textures, with the direct-call forms the compiled game code calls with
+// native arguments.
 //
 // The drawing is done by the sprite, background and text operations of the
 // game data (data/sprite.h, data/background.h, data/font.h) over the
 // renderer's service table; the draw colour and alpha are read and set
-// through that table too. The GPU state (blending, write mask, alpha test,
-// sampling) and the texture table are the renderer's own (render/).
+// through that table too. The shapes, surfaces, display and window workers,
+// the GPU state (blending, write mask, alpha test, sampling) and the texture
+// table are the renderer's own (render/).
 //
 // Main thread only.
 #pragma once
@@ -17,13 +19,16 @@
 class CInstance;
 
 // The family's registrar, in the family's order: the drawing rows
-// (Graphic_AddDrawFunctions), the text rows, [the shape, primitive and
-// clear rows, the surface rows, the display and window rows], the colour
+// (Graphic_AddDrawFunctions), the text rows, the shape, primitive and
+// clear rows, the surface rows, the display and window rows, the colour
 // and blending rows, the texture rows, [the legacy tile rows, the skeleton
 // rows]. Builtins_Init hands it over under "Graphic..".
 void Graphic_InitFunctions();
 void Graphic_AddDrawFunctions();
 void Graphic_AddTextFunctions();
+void Graphic_AddShapeFunctions();
+void Graphic_AddSurfaceFunctions();
+void Graphic_AddDisplayFunctions();
 void Graphic_AddColourFunctions();
 void Graphic_AddTextureFunctions();
 
@@ -43,6 +48,17 @@ void Direct_DrawSelf(CInstance* self);
 void Direct_DrawSetFont(int32_t font);
 void Direct_DrawSetHalign(int32_t code);
 void Direct_DrawSetValign(int32_t code);
+
+// ---- direct-call form of the surface rows
+// surface_set_target: the surface becomes the drawing target (slot 0) and
+// the previous target is saved; false when it is refused.
+bool Direct_SurfaceSetTarget(int32_t id);
+
+// Writes a block of width x height device pixels (0xAARRGGBB, top row
+// first) as a PNG file of that name in the save area: red and blue are
+// exchanged in place, the alpha bytes set to 255 when `opaque`; the block
+// (MemoryManager) is freed. Names the save area refuses write nothing.
+void Graphic_SavePixels(const char* name, uint32_t* pixels, int32_t width, int32_t height, bool opaque);
 
 // ---- direct-call forms of the colour rows
 // red + 256 x green + 65536 x blue on 32-bit integers, not masked.

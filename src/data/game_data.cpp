@@ -176,10 +176,10 @@ Registry& Handlers() {
       AddHandler(r, tag, {});
     }
     // Known chunks of subsystems that register their readers when they are
-    // built (extensions, sounds, audio groups, audio data, embedded images):
-    // until then each is passed over, never an unknown chunk that fails the
-    // start-up.
-    for (uint32_t tag : {ChunkTag("EXTN"), ChunkTag("SOND"), ChunkTag("AGRP"), ChunkTag("AUDO"), ChunkTag("EMBI")}) {
+    // built (extensions, embedded images): until then each is passed over,
+    // never an unknown chunk that fails the start-up. The sound chunks are
+    // the sound layer's (it registers them when it is installed).
+    for (uint32_t tag : {ChunkTag("EXTN"), ChunkTag("EMBI")}) {
       AddHandler(r, tag, {});
     }
     return r;

@@ -1,6 +1,5 @@
 #include "net/usage_report.h"
 
-#include <sys/utsname.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -18,6 +17,7 @@
 #include "platform/os.h"
 #include "run/gamepad.h"
 #include "run/main_window.h"
+#include "run/platform_layer.h"
 
 namespace {
 
@@ -75,37 +75,6 @@ void Append(std::string* text, const char* format, ...) {
     text->append(large.c_str(), static_cast<size_t>(n));
   }
   va_end(args);
-}
-
-// The user's language and region from the locale settings ("en_GB.UTF-8"
-// gives "en" and "GB").
-void Locale(std::string* language, std::string* region) {
-  const char* text = nullptr;
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    text = os::GetEnvironmentVariable(name);
-    if (text != nullptr && text[0] != '\0') break;
-  }
-  language->clear();
-  region->clear();
-  if (text == nullptr || std::strcmp(text, "C") == 0 || std::strcmp(text, "POSIX") == 0) {
-    *language = "en";
-    return;
-  }
-  const char* p = text;
-  while (*p != '\0' && *p != '_' && *p != '.' && *p != '@') *language += static_cast<char>(std::tolower(*p++));
-  if (*p == '_') {
-    ++p;
-    while (*p != '\0' && *p != '.' && *p != '@') *region += *p++;
-  }
-}
-
-// The kernel's release as major x 65536 + minor.
-double OsVersion() {
-  utsname name{};
-  if (uname(&name) != 0) return 0;
-  int major = 0, minor = 0;
-  std::sscanf(name.release, "%d.%d", &major, &minor);
-  return major * 65536.0 + minor;
 }
 
 // zlib at level 9 into a block of 2 x L + 2 bytes.
@@ -199,8 +168,11 @@ SUsageReportFacts UsageReport_CollectFacts() {
   if (g.body != nullptr && g.bodySize >= 60)
     for (int i = 0; i < 4; ++i) f.version[i] = static_cast<int32_t>(U32(g.body + 44 + 4 * i));
   f.osType = kOsLinux;
-  f.osVersion = OsVersion();
-  Locale(&f.language, &f.region);
+  f.osVersion = Win32_GetOSVersion();
+  f.language = Win32_GetLanguage();
+  char* region = Win32_GetRegion();
+  f.region = region != nullptr ? region : "";
+  VD_FREE(region);
   f.windowWidth = g_MainWindow.clientWidth;
   f.windowHeight = g_MainWindow.clientHeight;
   // This runner has no audio devices to describe: the fields read as with

@@ -53,6 +53,16 @@ bool GetDisplay(int32_t index, DisplayInfo* out) {
   return true;
 }
 
+bool ScreenDpi(float* x, float* y) {
+  if (!IsStarted() || DisplayCount() == 0) return false;
+  float horizontal = 0, vertical = 0;
+  if (SDL_GetDisplayDPI(0, nullptr, &horizontal, &vertical) != 0) return false;
+  if (!(horizontal > 0) || !(vertical > 0)) return false;
+  *x = horizontal;
+  *y = vertical;
+  return true;
+}
+
 int32_t DisplayModeCount(int32_t index) {
   if (!IsStarted() || index < 0 || index >= DisplayCount()) return 0;
   const int n = SDL_GetNumDisplayModes(index);

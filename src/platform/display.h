@@ -31,6 +31,10 @@ bool GetDisplayMode(int32_t index, int32_t mode, DisplayMode* out);
 // in desktop coordinates; false when it cannot be read.
 bool GetDisplayUsableBounds(int32_t index, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
 
+// The first display's dots per inch, horizontally and vertically; false
+// when the video layer cannot tell (no display, or a driver without it).
+bool ScreenDpi(float* x, float* y);
+
 // The pointer on the desktop; false when unknown.
 bool GetGlobalMouse(int32_t* x, int32_t* y);
 void WarpGlobalMouse(int32_t x, int32_t y);

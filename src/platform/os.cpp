@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -111,6 +112,26 @@ void* TlsGet(TlsSlot slot) {
   return pthread_getspecific(static_cast<pthread_key_t>(slot));
 }
 
+namespace {
+
+// The lowest nice value this process may take without the right to raise
+// priorities: down to 20 - the soft nice limit, never below where it is
+// now when that limit allows no lower.
+int LowestAllowedNice() {
+  errno = 0;
+  const int now = getpriority(PRIO_PROCESS, 0);
+  if (errno != 0) return 19;
+  rlimit limit{};
+  int floor = 20;
+  if (getrlimit(RLIMIT_NICE, &limit) == 0)
+    floor = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 40 ? -20 : 20 - static_cast<int>(limit.rlim_cur);
+  return floor < now ? floor : now;
+}
+
+bool SetNice(id_t who, int nice) { return setpriority(PRIO_PROCESS, who, nice) == 0; }
+
+}  // namespace
+
 bool SetProcessPriority(int32_t priorityClass, int32_t threadPriority) {
   int nice = 0;
   switch (priorityClass) {
@@ -128,8 +149,19 @@ bool SetProcessPriority(int32_t priorityClass, int32_t threadPriority) {
   }
   if (nice < -20) nice = -20;
   if (nice > 19) nice = 19;
-  // Who 0 is the calling thread on Linux.
-  return setpriority(PRIO_PROCESS, 0, nice) == 0;
+  // Refused a priority above what it may take, the process takes the
+  // nearest one it may.
+  if (errno = 0; !SetNice(0, nice) && (errno == EACCES || errno == EPERM)) {
+    const int lowest = LowestAllowedNice();
+    if (nice >= lowest || !SetNice(0, lowest)) return false;
+    nice = lowest;
+  }
+  // Who 0 is the calling thread on Linux; the process's main thread takes
+  // the same value.
+  const id_t process = static_cast<id_t>(getpid());
+  const id_t thread = static_cast<id_t>(gettid());
+  if (thread != process) SetNice(process, nice);
+  return true;
 }
 
 const char* GetEnvironmentVariable(const char* name) {

@@ -52,14 +52,15 @@ void TlsFree(TlsSlot slot);
 bool TlsSet(TlsSlot slot, void* value);
 void* TlsGet(TlsSlot slot);
 
-// The calling thread's scheduling priority from a process priority class
+// The process's scheduling priority from a process priority class
 // (idle 64, normal 32, high 128, real time 256) and a thread priority (idle
 // -15, lowest -2, below normal -1, normal 0, above normal 1, highest 2, time
 // critical 15). Both become one nice value: the class gives 19, 0, -10 or
 // -20 (any other class 0), each step of thread priority two more (idle and
-// time critical reach the ends), held within -20..19. Raising the priority
-// needs the right to do so; without it the call changes nothing. False when
-// the system refused.
+// time critical reach the ends), held within -20..19, given to the calling
+// thread and the process's main thread. Without the right to raise the
+// priority that far, the nearest value the process may take is taken.
+// False when the system refused even that.
 bool SetProcessPriority(int32_t priorityClass, int32_t threadPriority);
 
 // The value of an environment variable (UTF-8), or null when it is not set.

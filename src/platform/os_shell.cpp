@@ -49,6 +49,43 @@ std::vector<std::string> SplitCommandLine(const char* text) {
   return tokens;
 }
 
+std::string AddressScheme(const char* text) {
+  const char* colon = text != nullptr ? std::strchr(text, ':') : nullptr;
+  if (colon == nullptr || colon - text < 2 || std::isalpha(static_cast<unsigned char>(text[0])) == 0) return "";
+  std::string scheme;
+  for (const char* c = text; c < colon; ++c) {
+    const unsigned char u = static_cast<unsigned char>(*c);
+    if (std::isalnum(u) == 0 && u != '+' && u != '-' && u != '.') return "";
+    scheme.push_back(static_cast<char>(std::tolower(u)));
+  }
+  return scheme;
+}
+
+bool OpenerTakesScheme(const std::string& scheme) {
+  return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+std::string FileAddressPath(const char* address) {
+  const char* at = address + 5;  // after "file:"
+  if (std::strncmp(at, "//", 2) == 0) {
+    at += 2;
+    if (std::strncmp(at, "localhost", 9) == 0) at += 9;
+    if (*at != '/') return std::string();  // another host
+  }
+  std::string path;
+  for (; *at != '\0' && *at != '?' && *at != '#'; ++at) {
+    if (at[0] == '%' && std::isxdigit(static_cast<unsigned char>(at[1])) != 0 &&
+        std::isxdigit(static_cast<unsigned char>(at[2])) != 0) {
+      const char hex[3] = {at[1], at[2], '\0'};
+      path.push_back(static_cast<char>(std::strtol(hex, nullptr, 16)));
+      at += 2;
+    } else {
+      path.push_back(*at);
+    }
+  }
+  return path;
+}
+
 }  // namespace os
 
 namespace {
@@ -155,42 +192,6 @@ std::string Resolved(const char* name, const char* directory) {
   return path + name;
 }
 
-// The scheme of an address ("http" of "http://x"); "" for a plain name.
-// A scheme has at least two characters, so "c:x" is a name.
-std::string SchemeOf(const char* name) {
-  const char* colon = std::strchr(name, ':');
-  if (colon == nullptr || colon - name < 2 || std::isalpha(static_cast<unsigned char>(name[0])) == 0) return "";
-  std::string scheme;
-  for (const char* c = name; c < colon; ++c) {
-    const unsigned char u = static_cast<unsigned char>(*c);
-    if (std::isalnum(u) == 0 && u != '+' && u != '-' && u != '.') return "";
-    scheme.push_back(static_cast<char>(std::tolower(u)));
-  }
-  return scheme;
-}
-
-// The local path of a "file:" address, its %XX escapes decoded.
-std::string FileAddressPath(const char* address) {
-  const char* at = address + 5;  // after "file:"
-  if (std::strncmp(at, "//", 2) == 0) {
-    at += 2;
-    if (std::strncmp(at, "localhost", 9) == 0) at += 9;
-    if (*at != '/') return std::string();  // another host
-  }
-  std::string path;
-  for (; *at != '\0' && *at != '?' && *at != '#'; ++at) {
-    if (at[0] == '%' && std::isxdigit(static_cast<unsigned char>(at[1])) != 0 &&
-        std::isxdigit(static_cast<unsigned char>(at[2])) != 0) {
-      const char hex[3] = {at[1], at[2], '\0'};
-      path.push_back(static_cast<char>(std::strtol(hex, nullptr, 16)));
-      at += 2;
-    } else {
-      path.push_back(*at);
-    }
-  }
-  return path;
-}
-
 bool Exists(const std::string& path) {
   struct stat info;
   return !path.empty() && stat(path.c_str(), &info) == 0;
@@ -260,7 +261,7 @@ bool Win32_ExecuteProgram(const char* program, const char* arguments, const char
 
 bool Win32_ExecuteShell(const char* file, const char* parameters, const char* directory) {
   if (file == nullptr || file[0] == '\0') return false;
-  const std::string scheme = SchemeOf(file);
+  const std::string scheme = os::AddressScheme(file);
   std::string target;
   if (scheme.empty()) {
     target = Resolved(file, directory);
@@ -271,9 +272,9 @@ bool Win32_ExecuteShell(const char* file, const char* parameters, const char* di
       for (std::string& argument : os::SplitCommandLine(parameters)) argv.push_back(std::move(argument));
       return Spawn(target, argv, directory, false, nullptr);
     }
-  } else if (scheme == "http" || scheme == "https" || scheme == "mailto") {
+  } else if (os::OpenerTakesScheme(scheme)) {
     target = file;
-  } else if (scheme == "file" && Exists(FileAddressPath(file))) {
+  } else if (scheme == "file" && Exists(os::FileAddressPath(file))) {
     target = file;
   } else {
     return false;

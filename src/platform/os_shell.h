@@ -26,6 +26,18 @@ const char* NextCommandToken(const char* at, std::string* token, bool* found);
 // Every token of the text (none for null).
 std::vector<std::string> SplitCommandLine(const char* text);
 
+// The scheme of a web address in lower case ("http" of "HTTP://x"): a
+// letter, then letters, digits, "+", "-" or ".", two or more in all, before
+// the first ":". "" for a plain name (so "c:x" is a name) and for null.
+std::string AddressScheme(const char* text);
+// The schemes whose addresses go to the desktop's opener as they stand:
+// http, https and mailto (a scheme as AddressScheme gives it).
+bool OpenerTakesScheme(const std::string& scheme);
+// The local path of a "file:" address ("file:/p", "file:///p" or
+// "file://localhost/p"), its %XX escapes decoded and anything from "?" or
+// "#" on dropped; "" when it names another host.
+std::string FileAddressPath(const char* address);
+
 }  // namespace os
 
 // Starts the program with the arguments split as a command line into its

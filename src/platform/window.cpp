@@ -533,6 +533,8 @@ bool CreateGLContext(Window* window, const char** error) {
 
 bool HasGLContext(const Window* window) { return window != nullptr && window->gl != nullptr; }
 
+bool HasCurrentGLContext() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GL_GetCurrentContext() != nullptr; }
+
 void SwapBuffers(Window* window) {
   if (window == nullptr || window->gl == nullptr) return;
   DriverAllocations paused;
@@ -652,5 +654,9 @@ std::string GetClipboardText() {
 void* NativeWindowHandle(const Window* window) { return window != nullptr ? window->sdl : nullptr; }
 
 void* NativeGLContext(const Window* window) { return window != nullptr ? window->gl : nullptr; }
+
+bool HasKeyboardFocus(const Window* window) {
+  return s_started && window != nullptr && window->sdl != nullptr && SDL_GetKeyboardFocus() == window->sdl;
+}
 
 }  // namespace gui

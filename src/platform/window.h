@@ -154,6 +154,8 @@ bool SetFullScreenMode(Window* window, const DisplayMode* mode);
 // OpenGL 3.3 core context of the window, made current.
 bool CreateGLContext(Window* window, const char** error);
 bool HasGLContext(const Window* window);
+// Whether any OpenGL context is current on this thread.
+bool HasCurrentGLContext();
 void SwapBuffers(Window* window);
 // The size in pixels of what the window's context draws into.
 void GetDrawableSize(const Window* window, int32_t* width, int32_t* height);
@@ -189,6 +191,9 @@ std::string GetClipboardText();
 // null window or one without a context).
 void* NativeWindowHandle(const Window* window);
 void* NativeGLContext(const Window* window);
+
+// Whether the window has the keyboard focus.
+bool HasKeyboardFocus(const Window* window);
 
 // The keyboard and mouse as they are now, beside the queue. Key codes are
 // those of the key messages; 1, 2 and 4 are the left, right and middle mouse

@@ -1,5 +1,6 @@
 #include "program/program.h"
 
+#include "audio/sound_layer.h"
 #include "builtins/builtins.h"
 #include "net/extension.h"
 #include "net/net.h"
@@ -7,6 +8,7 @@
 
 void Program_InstallSubsystems() {
   Render_Install();
+  Audio_Install();
   Builtins_Init();
   Extension_Init();
   Net_Install();

@@ -59,20 +59,36 @@ bool TryReset(const gfx::PresentParameters& p) {
   return g_Display.device->Reset(p);
 }
 
-// The display's listed mode matching the given fields (0 or less: any).
+// Whether the mode has the given fields (0 or less: any value).
+bool ModeMatches(const gui::DisplayMode& m, int32_t width, int32_t height, int32_t frequency, int32_t depth) {
+  return (width <= 0 || m.width == width) && (height <= 0 || m.height == height) &&
+         (frequency <= 0 || m.refreshRate == frequency) && (depth <= 0 || DepthOf(m) == depth);
+}
+
+// The display's mode with the given fields, from its listed modes and the
+// mode in force (which some displays do not list); a field of 0 or less
+// keeps the current mode's value (any value when the current mode cannot be
+// read or does not say), so that changing one field leaves the others.
 bool FindListedMode(int32_t width, int32_t height, int32_t frequency, int32_t depth, gui::DisplayMode* out) {
+  gui::DisplayInfo info;
+  const bool current = gui::GetDisplay(0, &info);
+  if (current) {
+    if (width <= 0) width = info.current.width;
+    if (height <= 0) height = info.current.height;
+    if (frequency <= 0) frequency = info.current.refreshRate;
+    if (depth <= 0) depth = DepthOf(info.current);
+  }
   const int32_t count = gui::DisplayModeCount(0);
   for (int32_t i = 0; i < count; ++i) {
     gui::DisplayMode m;
-    if (!gui::GetDisplayMode(0, i, &m)) continue;
-    if (width > 0 && m.width != width) continue;
-    if (height > 0 && m.height != height) continue;
-    if (frequency > 0 && m.refreshRate != frequency) continue;
-    if (depth > 0 && DepthOf(m) != depth) continue;
+    if (!gui::GetDisplayMode(0, i, &m) || m.width <= 0 || m.height <= 0) continue;
+    if (!ModeMatches(m, width, height, frequency, depth)) continue;
     *out = m;
     return true;
   }
-  return false;
+  if (!current || info.current.width <= 0 || !ModeMatches(info.current, width, height, frequency, depth)) return false;
+  *out = info.current;
+  return true;
 }
 
 void CentreWindow(int32_t width, int32_t height) {

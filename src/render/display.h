@@ -106,6 +106,16 @@ bool GR_D3D_Init(gui::Window* window, int32_t width, int32_t height, uint32_t fl
 bool Graphics_CreateDevice(gui::Window* window, int32_t width, int32_t height, uint32_t flags);
 void Display_EnumerateAdapters();
 void Display_FreeAdapters();
+// A new ds_map of the adapters (Win32_GetVideoAdapterInfo): per adapter its
+// description, device name, the driver version's two halves and an
+// identifier that digests the GPU's vendor and renderer names. Its index,
+// or -1.
+int32_t Display_BuildAdapterMap();
+// The driver version of a GL version text ("4.5 (Core Profile) Mesa 22.3.6"):
+// its last word of two to four dotted numbers a.b.c.d, as high = a << 16 | b
+// and low = c << 16 | d (each number at most 65535); false, both 0, when it
+// has none.
+bool Display_DriverVersion(const char* versionText, uint32_t* high, uint32_t* low);
 // The first adapter's mode that fits width x height best (null: none).
 const DisplayModeEntry* Display_FindMode(int32_t width, int32_t height);
 void Display_CheckIntelAdapter();

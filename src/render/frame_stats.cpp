@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/al.h"
+#include "audio/sound_layer.h"
 #include "core/console.h"
 #include "core/instance_link.h"
 #include "core/matrix.h"
@@ -155,7 +157,9 @@ void DebugOverlay_EndFrame() {
                            g_Batch.drawCalls);
   }
   if (Has(DEBUG_OVERLAY_PANEL)) DebugOverlay_DrawPanel();
-  // The audio displays (bits 4 and 5) belong to the sound system.
+  // The audio displays (bits 4 and 5): the playing sources, the sync group.
+  if (Has(DEBUG_OVERLAY_AUDIO)) AudioDebugOverlay();
+  if (Has(DEBUG_OVERLAY_AUDIO_SYNC)) Audio_DrawSyncDebug();
   DebugOverlay_EndState();
   f.started = false;
 }

@@ -10,6 +10,7 @@
 #include "render/display.h"
 #include "render/render_hooks.h"
 #include "render/textures.h"
+#include "render/transforms.h"
 #include "run/runner.h"
 
 namespace {
@@ -83,6 +84,19 @@ uint32_t* Graphics_ReadScreenPixels(int32_t maxWidth, int32_t maxHeight, int32_t
   return block;
 }
 
+uint32_t Graphics_GetPixel(int32_t x, int32_t y) {
+  int32_t displayW = 0, displayH = 0;
+  Graphics_GetDisplaySize(&displayW, &displayH);
+  // The read raises a negative origin to 0, which would answer another pixel.
+  if (x < 0 || y < 0 || x >= displayW || y >= displayH) return 0;
+  int32_t w = 1, h = 1;
+  uint32_t* pixel = Graphics_ReadScreenPixels(displayW, displayH, x, y, &w, &h);
+  if (pixel == nullptr) return 0;
+  const uint32_t colour = Graphics_SwapRedBlue(*pixel);
+  VD_FREE(pixel);
+  return colour;
+}
+
 uint32_t* Graphics_ReadSurfacePixels(SDeviceTexture* r, int32_t x, int32_t y, int32_t w, int32_t h) {
   gfx::Device* device = Prepared();
   if (device == nullptr || !Usable(r)) return nullptr;
@@ -125,10 +139,12 @@ void Graphics_WriteSurfacePixels(const uint32_t* pixels, SDeviceTexture* r, int3
   if (r->renderTarget) r->flags |= DEVICE_TEXTURE_TARGET_DIRTY;
 }
 
-void Graphics_CopySurfaceRect(SDeviceTexture* dst, int32_t dx, int32_t dy, SDeviceTexture* src, int32_t sx,
-                              int32_t sy, int32_t w, int32_t h) {
+void Graphics_CopySurfaceRect(SDeviceTexture* dst, int32_t dx32, int32_t dy32, SDeviceTexture* src, int32_t sx32,
+                              int32_t sy32, int32_t w32, int32_t h32) {
   gfx::Device* device = Prepared();
   if (device == nullptr || !Usable(dst) || !Usable(src)) return;
+  // Clipped in 64 bits: a script's numbers may lie anywhere in 32.
+  int64_t dx = dx32, dy = dy32, sx = sx32, sy = sy32, w = w32, h = h32;
   if (sx < 0) {
     w += sx;
     dx -= sx;
@@ -154,6 +170,7 @@ void Graphics_CopySurfaceRect(SDeviceTexture* dst, int32_t dx, int32_t dy, SDevi
   if (h > dst->height - dy) h = dst->height - dy;
   if (h > src->height - sy) h = src->height - sy;
   if (w <= 0 || h <= 0) return;
-  const gfx::Rect from{sx, sy, sx + w, sy + h}, to{dx, dy, dx + w, dy + h};
+  const auto i32 = [](int64_t v) { return static_cast<int32_t>(v); };
+  const gfx::Rect from{i32(sx), i32(sy), i32(sx + w), i32(sy + h)}, to{i32(dx), i32(dy), i32(dx + w), i32(dy + h)};
   if (device->StretchRect(src->texture, from, dst->texture, to, true)) dst->flags |= DEVICE_TEXTURE_TARGET_DIRTY;
 }

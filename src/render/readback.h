@@ -22,6 +22,10 @@ void Graphics_SetDeviceViewport(int32_t x, int32_t y, int32_t w, int32_t h);
 // to maxW x maxH and to the source, and written back.
 uint32_t* Graphics_ReadScreenPixels(int32_t maxWidth, int32_t maxHeight, int32_t x, int32_t y, int32_t* w,
                                     int32_t* h);
+// One pixel of what Graphics_ReadScreenPixels reads, within the display
+// size: the device colour with red and blue exchanged (an engine colour with
+// the alpha byte on top); 0 for a point outside or a failed read.
+uint32_t Graphics_GetPixel(int32_t x, int32_t y);
 // A w x h block; pixels of the rectangle outside the texture stay zero.
 uint32_t* Graphics_ReadSurfacePixels(SDeviceTexture* record, int32_t x, int32_t y, int32_t w, int32_t h);
 uint32_t* Graphics_ReadSurfacePixelsThunk(SDeviceTexture* record, int32_t x, int32_t y, int32_t w, int32_t h);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "audio/al_debug.h"
 #include "core/render_link.h"
 #include "core/service_check.h"
 #include "render/batch.h"
@@ -23,7 +24,10 @@
 #include "render/transforms.h"
 #include "render/window_views.h"
 #include "data/options.h"
+#include "data/path.h"
 #include "data/room.h"
+#include "run/gesture.h"
+#include "run/platform_layer.h"
 #include "run/virtual_keys.h"
 #include "run/game_step.h"
 #include "run/main_loop.h"
@@ -78,6 +82,16 @@ void Render_InstallTextures() {
   h.FrameStats_Reset = &FrameStats_Reset;
   h.FrameStats_BeginFrame = &Timing_ResetFrame;
   h.FrameStats_EndFrame = &DebugOverlay_EndFrame;
+
+  // The audio debug displays draw with the overlay's font and rectangles.
+  SAudioDebugDraw& audio = g_AudioDebugDraw;
+  audio.DebugFont_StringWidth = [](const char* text, int32_t maxChars) {
+    return static_cast<float>(DebugFont_StringWidth(text, maxChars));
+  };
+  audio.DebugOverlay_DrawTextf = &DebugOverlay_DrawTextf;
+  audio.DebugOverlay_FillRect = &DebugOverlay_FillRect;
+  audio.DebugFont_GetLineHeight = [] { return g_FrameStats.lineHeight; };
+  Services_DeclareTable("audio debug display", kOwner, audio);
 
   SRenderServices& r = g_RenderServices;
   r.Texture_CreateFromImageFile = [](const void* data, uint32_t bound, int32_t, uint32_t) {
@@ -209,6 +223,20 @@ void Render_InstallDrawPass() {
   keys.DebugOverlay_BeginState = &DebugOverlay_BeginState;
   keys.DebugOverlay_EndState = &DebugOverlay_EndState;
   Services_DeclareTable("virtual keys", kOwner, keys);
+
+  SGestureServices& gestures = g_GestureServices;
+  gestures.Window_WindowToView = &Window_WindowToView;
+  gestures.Window_PointToRoom = &Window_PointToRoom;
+  gestures.Window_ViewAtPoint = &Window_ViewAtPoint;
+  Services_DeclareTable("gestures", kOwner, gestures);
+
+  SPlatformLayerServices& platform = g_PlatformLayerServices;
+  platform.Display_GetBackBufferSize = [](int32_t* width, int32_t* height) {
+    *width = g_Display.backBufferWidth;
+    *height = g_Display.backBufferHeight;
+  };
+  platform.Display_BuildAdapterMap = &Display_BuildAdapterMap;
+  Services_DeclareTable("platform layer", kOwner, platform);
 }
 
 void Render_Install() {
@@ -248,6 +276,12 @@ void Render_Install() {
     GPUState_ApplyAll();
   };
   SERVICES_DECLARE_RANGE("game step", kOwner, g_GameStepServices, GPUState_Resend, GPUState_Resend);
+
+  // Paths draw as untextured line strips of the user primitive.
+  g_PathDrawServices.Draw_PrimitiveBegin = [](int32_t kind, int32_t texture) { Draw_PrimitiveBegin(kind, texture); };
+  g_PathDrawServices.Draw_Vertex = &Draw_Vertex;
+  g_PathDrawServices.Draw_PrimitiveEnd = &Draw_PrimitiveEnd;
+  Services_DeclareTable("path drawing", kOwner, g_PathDrawServices);
 
   g_ErrorReportSources.ensureShown = [] { Display_EnsureShownAndReset(); };
   SERVICES_DECLARE_RANGE("error report", kOwner, g_ErrorReportSources, ensureShown, ensureShown);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "core/instance_lists.h"
 #include "data/object.h"
 
 class CInstance;
@@ -117,6 +118,23 @@ struct SEventObjectList {
 int32_t EventList_HighestNumber(int32_t type);
 // The list of (type, number); null when the pair has none.
 const SEventObjectList* EventList_Get(int32_t type, int32_t number);
+// Calls fn(instance) for every instance of the own instance lists of the
+// objects listed for (type, number), in list order; fn may take the
+// instance out of its list.
+template <typename Fn>
+void EventList_ForEachInstance(int32_t type, int32_t number, Fn fn) {
+  const SEventObjectList* list = EventList_Get(type, number);
+  if (list == nullptr) return;
+  for (int32_t i = 0; i < list->count; ++i) {
+    CObject* object = Object_FindByIndex(list->objects[i]);
+    if (object == nullptr) continue;
+    for (SLinkedListNode<CInstance>* node = object->m_instances.head; node != nullptr;) {
+      SLinkedListNode<CInstance>* next = node->next;
+      if (node->value != nullptr) fn(node->value);
+      node = next;
+    }
+  }
+}
 
 // Rebuilds every per-event list, then the collision pair table.
 void ObjectLists_Rebuild();

@@ -403,6 +403,12 @@ int32_t IO_MouseY() { return g_IOCommitted.mouseY; }
 int32_t IO_GetRawMouseX(int32_t device) { return DeviceInRange(device) ? s_windowX[device] : 0; }
 int32_t IO_GetRawMouseY(int32_t device) { return DeviceInRange(device) ? s_windowY[device] : 0; }
 
+void IO_SetDevicePosition(int32_t device, int32_t x, int32_t y) {
+  if (!DeviceInRange(device)) return;
+  s_windowX[device] = x;
+  s_windowY[device] = y;
+}
+
 int32_t IO_PendingLastKey() { return s_pending.lastKey; }
 int32_t IO_PendingLastButton() { return s_pending.lastButton; }
 void IO_ResetLastButton() { g_IOCommitted.lastButton[0] = s_pending.lastButton = 0; }

@@ -163,6 +163,9 @@ int32_t IO_MouseY();
 // 0 outside 0-9.
 int32_t IO_GetRawMouseX(int32_t device);
 int32_t IO_GetRawMouseY(int32_t device);
+// What a source of touch points sets for devices 1-9 (device 0 is set again
+// from the window's mouse at every commit); ignored outside 0-9.
+void IO_SetDevicePosition(int32_t device, int32_t x, int32_t y);
 
 // What the waits of the built-ins watch: the pending last key and device
 // 0's pending last button; and that button cleared, committed and pending.

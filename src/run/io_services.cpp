@@ -7,6 +7,7 @@
 #include "data/game_data.h"
 #include "data/room.h"
 #include "run/gamepad.h"
+#include "run/gesture.h"
 #include "run/gamepad_dinput.h"
 #include "run/game_step.h"
 #include "run/input_functions.h"
@@ -77,5 +78,7 @@ void IO_RegisterServices() {
   Fill(g_GameDataHooks.loadVirtualButtons, &IO_VirtualKey_LoadIni);
 
   Function_AddFamily("Interaction..", &Input_InitFunctions);
+  // The gesture rows follow the family's other rows (layer format only).
+  Function_AddFamily("Interaction..", &Gesture_InitFunctions);
   Function_AddFamily("Gamepad..", &Gamepad_InitBuiltins);
 }

@@ -49,6 +49,7 @@
 #include "run/commands.h"
 #include "run/game_change.h"
 #include "run/game_step.h"
+#include "run/gesture.h"
 #include "run/io_main.h"
 #include "run/layers.h"
 #include "run/main_loop.h"
@@ -511,7 +512,7 @@ void Runner_EndRun() {
 }
 
 void Runner_ShutDown() {
-  Release("gestures");
+  Release("gestures", &Gesture_Shutdown);
   // Every structure still alive goes; no event map index survives it.
   Release("data structures", [] {
     DsShutdown();

@@ -16,6 +16,7 @@
 #include "run/camera.h"
 #include "run/event_dispatch.h"
 #include "run/game_step.h"
+#include "run/gesture.h"
 #include "run/io_main.h"
 #include "core/matrix.h"
 #include "run/room_run.h"
@@ -34,18 +35,9 @@ namespace {
 // listed for (type, number) that qualifies against `before`.
 template <typename Fn>
 void ForListed(int32_t type, int32_t number, uint64_t before, Fn fn) {
-  const SEventObjectList* list = EventList_Get(type, number);
-  if (list == nullptr) return;
-  for (int32_t i = 0; i < list->count; ++i) {
-    CObject* object = Object_FindByIndex(list->objects[i]);
-    if (object == nullptr) continue;
-    for (SLinkedListNode<CInstance>* node = object->m_instances.head; node != nullptr;) {
-      SLinkedListNode<CInstance>* next = node->next;
-      CInstance* instance = node->value;
-      if (instance != nullptr && Run_Qualifies(instance, before)) fn(instance);
-      node = next;
-    }
-  }
+  EventList_ForEachInstance(type, number, [&](CInstance* instance) {
+    if (Run_Qualifies(instance, before)) fn(instance);
+  });
 }
 
 void PerformListed(int32_t type, int32_t number) {
@@ -197,6 +189,7 @@ void MouseButtonEvents() {
 }  // namespace
 
 void Event_DoMouse() {
+  Gesture_Update();
   Run_MousePreviousX = Run_MouseX;
   Run_MousePreviousY = Run_MouseY;
   Run_MouseX = IO_MouseX();

@@ -36,11 +36,10 @@ bool InUse(const SVirtualKey& slot) { return (slot.flags & VIRTUAL_KEY_IN_USE) !
 uint32_t SlotBit(int32_t slot) { return slot < 32 ? 1u << slot : 0u; }
 
 void WindowToGUI(int32_t x, int32_t y, int32_t* gx, int32_t* gy) {
-  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  if (g_VirtualKeyServices.Graphics_GetWindowToGUIMatrix != nullptr) g_VirtualKeyServices.Graphics_GetWindowToGUIMatrix(m);
-  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-  *gx = static_cast<int32_t>(fx * m[0] + fy * m[4] + m[12]);
-  *gy = static_cast<int32_t>(fx * m[1] + fy * m[5] + m[13]);
+  float fx = 0, fy = 0;
+  IO_WindowToGUI(static_cast<float>(x), static_cast<float>(y), &fx, &fy);
+  *gx = static_cast<int32_t>(fx);
+  *gy = static_cast<int32_t>(fy);
 }
 
 int32_t IniInt(const IOptionsIni* ini, const char* section, const char* key) {
@@ -64,6 +63,13 @@ int32_t KeyOf(const char* text) {
 }
 
 }  // namespace
+
+void IO_WindowToGUI(float x, float y, float* gx, float* gy) {
+  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  if (g_VirtualKeyServices.Graphics_GetWindowToGUIMatrix != nullptr) g_VirtualKeyServices.Graphics_GetWindowToGUIMatrix(m);
+  *gx = x * m[0] + y * m[4] + m[12];
+  *gy = x * m[1] + y * m[5] + m[13];
+}
 
 void IO_VirtualKey_LoadIni(const IOptionsIni* ini) {
   if (ini == nullptr) return;

@@ -49,6 +49,9 @@ struct SVirtualKeyServices {
 };
 extern SVirtualKeyServices g_VirtualKeyServices;
 
+// A window point through the window-to-GUI transform, not rounded.
+void IO_WindowToGUI(float x, float y, float* gx, float* gy);
+
 // The table's life (IO_Init / IO_End): zero-filled slots numbered in order;
 // a table the options file already made is kept.
 void IO_VirtualKey_Init();

@@ -17,6 +17,7 @@
 #include "audio/alc_output.h"
 #include "audio/alu.h"
 #include "audio/ogg_audio.h"
+#include "fixture_files.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 
@@ -24,14 +25,10 @@ namespace ogg_test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline std::string FixturePath(const char* name) { return std::string(VD_AUDIO_FIXTURE_DIR) + "/" + name; }
+using audio_files::Fixture;
+using audio_files::FixturePath;
 inline const char* kMono = "tone440_mono.ogg";      // 4000 frames, 8000 Hz, 1 channel
 inline const char* kStereo = "tone1k_stereo.ogg";   // 88200 frames, 44100 Hz, 2 channels
-
-inline Bytes Fixture(const char* name) {
-  const std::string text = ReadFileBytes(FixturePath(name));
-  return Bytes(text.begin(), text.end());
-}
 
 // A sound over Ogg bytes in memory; the record keeps the bytes alive.
 struct MemorySound {

@@ -339,14 +339,7 @@ class OggToWav : public OggPlayer {
   // The left channel of what was written (the output is 48000 Hz stereo).
   std::vector<int16_t> Left() {
     Close();
-    const std::string file = ReadFileBytes(path);
-    std::vector<int16_t> left;
-    for (size_t at = 44; at + 4 <= file.size(); at += 4) {
-      int16_t v;
-      std::memcpy(&v, file.data() + at, 2);
-      left.push_back(v);
-    }
-    return left;
+    return audio_files::WavLeftChannel(path);
   }
 
   TempDir dir;

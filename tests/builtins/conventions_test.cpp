@@ -131,8 +131,10 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   EXPECT_LT(IdOf("clipboard_get_text"), IdOf("date_current_datetime"));
   // The layer rows come last of all.
   // "File.." (69 rows and its four HTTP rows) and the 21 extension-call
-  // rows of "Misc.." are counted apart, and so are the 15 of "Networking..".
-  EXPECT_EQ(g_BuiltinFunctionCount, 22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 + 21 + 15);
+  // rows of "Misc.." are counted apart, and so are the shape, surface and
+  // display rows of "Graphic.." (45 + 29 + 72) and the 15 of "Networking..".
+  EXPECT_EQ(g_BuiltinFunctionCount,
+            22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 + 21 + 45 + 29 + 72 + 15);
   EXPECT_EQ(IdOf("http_post_string"), IdOf("ini_section_delete") + 1);
   EXPECT_EQ(IdOf("json_encode"), IdOf("http_request") + 1);
   EXPECT_LT(IdOf("tile_get_ids_at_depth"), IdOf("http_post_string"));

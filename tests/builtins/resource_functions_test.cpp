@@ -5,7 +5,6 @@
 // calls; paths and timelines; objects with their parent chain, rooms, and
 // the asset look-up. Images are built with the game-data writer.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <cmath>
@@ -36,6 +35,7 @@
 #include "data/path.h"
 #include "data/resource_fixtures.h"
 #include "data/room.h"
+#include "png_file.h"
 #include "data/save_area.h"
 #include "data/script.h"
 #include "data/sprite.h"
@@ -64,26 +64,6 @@ SValue Numbers(const std::vector<SValue>& items) {
   }
   value.arr->owner = nullptr;
   return value;
-}
-
-// Pixels of a PNG file read with libpng, as bytes red, green, blue, alpha.
-struct PngFile {
-  bool ok = false;
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-};
-PngFile ReadPng(const std::string& path) {
-  PngFile out;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGBA;
-  out.rgba.resize(PNG_IMAGE_SIZE(image));
-  out.ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
-  out.width = image.width;
-  out.height = image.height;
-  png_image_free(&image);
-  return out;
 }
 
 // A CBitmap32 frame as bytes red, green, blue, alpha.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_group.h"
 #include "core/game_link.h"
 #include "core/variables.h"
 #include "data/game_data_fixtures.h"
@@ -109,18 +110,30 @@ TEST_F(ChunkWalk, UnknownTagIsLoggedWithItsNumberAndTheWalkGoesOnButFails) {
 }
 
 // Every chunk of a game image is known: those whose subsystems are not
-// built yet are passed over, and those with a reader read their empty form.
+// built yet are passed over, and those with a reader read their empty form
+// (the sound chunks with the new sound system, whose readers the sound
+// layer registers).
 TEST_F(ChunkWalk, EveryChunkOfAGameImageIsKnown) {
+  Audio_RegisterChunks();
   Writer w;
-  for (const char* tag : {"EXTN", "SOND", "AGRP", "AUDO", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
-    w.AddRawChunk(tag, Bytes({0, 0, 0, 0}));
+  gamedata::Options options;
+  options.flags = uint64_t{1} << kOptionNewAudio;
+  w.AddOptn(options);
+  for (const char* tag : {"EXTN", "DAFL", "HELP", "RASP", "PSPS", "STAT"}) w.AddRawChunk(tag, Bytes({0, 0, 0, 0}));
+  w.AddSond({});
+  w.AddAgrp({});
+  w.AddAudo({});
   w.AddEmbi({});
   w.AddShdr({});
+  w.AddStrg();
   ExactBytes image(w.Build());
   GameData_SetImage(image.data.get(), image.size);
   CaptureConsole log;
+  StartupCapture startup;
   EXPECT_TRUE(LoadGameData());
   EXPECT_EQ(log.text, "");
+  EXPECT_TRUE(startup.Has("Audio_Load()\nProcess Chunk: AGRP   4\nAudioGroup_Load()\n"));
+  EXPECT_TRUE(startup.Has("Audio_WAVs()\n"));
 }
 
 // What the code binding has done when a step of the walk runs.

@@ -7,8 +7,8 @@
 // ds_text: the golden texts of the data-structure text form's tests; wav:
 // the sound fixtures of the audio tests; json: texts of the lenient JSON
 // dialect; secure_map: base64 JSON contents (the first byte 0: behind this
-// machine's header); ogg: the Ogg fixtures and cut copies; the others: small
-// files of their formats.
+// machine's header); ogg: the Ogg fixtures and cut copies; audio_group:
+// group files of the fixtures; the others: small files of their formats.
 #include <zip.h>
 
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include "core/instance.h"
 #include "core/value.h"
 #include "core/variables.h"
+#include "data/options.h"
 #include "data/room.h"
 #include "fuzz_support.h"
 #include "fuzz_world.h"
@@ -246,6 +247,33 @@ Bytes OldBytecodeImage() {
   return w.Build();
 }
 
+// The sound chunks as the new sound system reads them: sounds of each kind,
+// audio groups and audio entries.
+Bytes SoundImage() {
+  Writer w;
+  Options options;
+  options.flags = uint64_t{1} << kOptionNewAudio;
+  w.AddOptn(options);
+  Sound wav;
+  wav.name = "snd_wav";
+  wav.audio_index = 0;
+  Sound stream = wav;
+  stream.name = "music";
+  stream.kind = 1;
+  stream.file_name = "music.ogg";
+  stream.audio_index = -1;
+  Sound grouped = wav;
+  grouped.name = "snd_group";
+  grouped.kind = 102;
+  grouped.group = 1;
+  grouped.audio_index = 1;
+  w.AddSond({wav, std::nullopt, stream, grouped});
+  w.AddAgrp({"audiogroup_default", "music"});
+  w.AddAudo({Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, std::nullopt, Bytes{'O', 'g', 'g', 'S'}});
+  w.AddStrg();
+  return w.Build();
+}
+
 Bytes DebugFile() {
   DebugInfo debug;
   debug.line_tables = {std::vector<LinePosition>{{0, 0}, {8, 4}}, std::nullopt};
@@ -271,6 +299,7 @@ void GameDataSeeds() {
     Save("game_data", "image_v" + std::to_string(b.version) + (b.layer ? "_layers" : "") + ".win",
          Image(b.version, b.layer, b.layout, b.tag));
   Save("game_data", "bytecode_v16.win", AssembledImage());
+  Save("game_data", "sounds.win", SoundImage());
   Save("game_data", "bytecode_v14.win", OldBytecodeImage());
   Save("game_data", "debug.vxdebug", DebugFile());
   Save("debug_info", "debug.vxdebug", DebugFile());
@@ -539,6 +568,16 @@ void OggSeeds() {
   }
 }
 
+// Audio group files of the three sounds the target prepares: a WAV image,
+// Ogg data played from memory and Ogg data decoded on load.
+void AudioGroupSeeds() {
+  const Bytes wav = ReadFile(std::string(VD_AUDIO_FIXTURE_DIR) + "/sine1k_stereo8.wav");
+  const Bytes ogg = ReadFile(std::string(VD_AUDIO_FIXTURE_DIR) + "/tone440_mono.ogg");
+  s_ok = s_ok && !wav.empty() && !ogg.empty();
+  Save("audio_group", "three.dat", AudioGroupFile({wav, ogg, ogg}));
+  Save("audio_group", "gap.dat", AudioGroupFile({std::nullopt, ogg}));
+}
+
 void ZipSeed(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
   const std::string folder = s_root + "/unzip";
   std::filesystem::create_directories(folder);
@@ -666,6 +705,7 @@ int main(int argc, char** argv) {
   WavSeeds();
   JsonSeeds();
   OggSeeds();
+  AudioGroupSeeds();
   NetworkSeeds();
   if (!s_ok) {
     std::fprintf(stderr, "could not write the seeds into %s\n", s_root.c_str());

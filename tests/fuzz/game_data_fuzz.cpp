@@ -3,12 +3,14 @@
 // information, code list, variable chains), the chunk walk (LoadGameData,
 // with the function chains), the masks and a point test of the sprites it
 // read, a run-time copy of each room's layers, the same bytes as a
-// debug-information file, then shut-down. Any read or write outside the
+// debug-information file, then shut-down. The sound readers read the sound
+// chunks when the options select the new sound system. Any read or write outside the
 // input, leak or crash is a finding.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "audio/audio_group.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/variables.h"
@@ -43,6 +45,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   GameResources_Init();
   Layer_RegisterServices();
   Extension_Init();
+  // The sound chunks: sounds, audio groups, audio data.
+  Audio_RegisterChunks();
   return 0;
 }
 

@@ -126,6 +126,32 @@ TEST(OsPriority, ClassAndThreadPriorityBecomeOneNiceValue) {
   }
 }
 
+// Without the right to raise priorities (an ordinary user whose nice limit
+// reaches down to 5 where it may be set so, a process at nice 10), a high
+// priority becomes the nearest the process may take.
+TEST(OsPriority, AnUnallowedPriorityBecomesTheNearestAllowedOne) {
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NICE, &limit) != 0) _exit(101);
+    const rlimit wanted{15, 15};
+    if (setrlimit(RLIMIT_NICE, &wanted) == 0) limit = wanted;
+    if (setpriority(PRIO_PROCESS, 0, 10) != 0) _exit(102);
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(103);
+    const int floor = limit.rlim_cur >= 40 ? -20 : 20 - static_cast<int>(limit.rlim_cur);
+    const int nearest = floor < 10 ? floor : 10;
+    if (!os::SetProcessPriority(128, 2)) _exit(104);
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, 0);
+    _exit(errno == 0 && now == nearest ? 0 : 105);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(OsMachineId, TheFirstLineMustBe32HexDigits) {
   TempDir dir;
   struct Case {

@@ -1,13 +1,20 @@
 // The device's start-up on a real GL context (SDL's offscreen driver), its
 // fallbacks, the mode choice, and the reset: the frame loop's countdowns,
 // pending and saved sizes, multisampling and the retries.
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "core/ds_link.h"
 #include "core/render_link.h"
+#include "core/value.h"
 #include "core/service_check.h"
 #include "render/render_fixtures.h"
 #include "render/renderer.h"
 #include "run/game_step.h"
 #include "run/runner.h"
 #include "run/runner_error.h"
+#include "storage/ds_tables.h"
 #include "support/console_capture.h"
 #include "support/fake_error_report.h"
 
@@ -197,6 +204,58 @@ TEST(DisplayModes, TheModeChoiceTakesTheSmallestFitElseTheNearestArea) {
   g_Display.adapters = nullptr;
   g_Display.adapterCount = 0;
   EXPECT_EQ(Display_FindMode(640, 480), nullptr);
+}
+
+TEST(DisplayAdapters, DriverVersionsComeFromTheLastDottedNumberOfTheVersionText) {
+  struct Case {
+    const char* text;
+    bool found;
+    uint32_t high, low;
+  } cases[] = {
+      {"4.5 (Core Profile) Mesa 22.3.6", true, 22u << 16 | 3, 6u << 16},
+      {"4.6.0 NVIDIA 535.54.03", true, 535u << 16 | 54, 3u << 16},
+      {"3.3.0 Build 31.0.101.2111", true, 31u << 16, 101u << 16 | 2111},
+      {"4.6 (Core Profile) Mesa 99999.1", true, 0xFFFFu << 16 | 1, 0},
+      {"no numbers here", false, 0, 0},
+      {"", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t high = 7, low = 7;
+    EXPECT_EQ(Display_DriverVersion(c.text, &high, &low), c.found) << c.text;
+    EXPECT_EQ(high, c.high) << c.text;
+    EXPECT_EQ(low, c.low) << c.text;
+  }
+}
+
+TEST(DisplayAdapters, TheMapHasFiveEntriesForEachAdapter) {
+  const SDataStructureServices saved = g_DataStructureServices;
+  DataStructures_Init();
+  AdapterInfo adapters[2];
+  std::snprintf(adapters[0].description, sizeof adapters[0].description, "first gpu");
+  std::snprintf(adapters[0].deviceName, sizeof adapters[0].deviceName, "screen 0");
+  std::snprintf(adapters[1].deviceName, sizeof adapters[1].deviceName, "screen 1");
+  g_Display.adapters = adapters;
+  g_Display.adapterCount = 2;
+  const int32_t index = Display_BuildAdapterMap();
+  g_Display.adapters = nullptr;
+  g_Display.adapterCount = 0;
+  CDS_Map* map = DsMap_Get(index);
+  ASSERT_NE(map, nullptr);
+  std::map<std::string, std::string> entries;
+  int32_t cursor = 0;
+  SValue *key = nullptr, *value = nullptr;
+  while (g_DataStructureServices.CDS_Map_Next(map, &cursor, &key, &value)) {
+    entries[Value_GetText(key)] = Value_Kind(value) == VALUE_STRING ? Value_GetText(value) : std::to_string(value->real);
+  }
+  EXPECT_EQ(entries.size(), 10u);
+  EXPECT_EQ(entries["video_adapter_0_name"], "first gpu");
+  EXPECT_EQ(entries["video_adapter_1_device_name"], "screen 1");
+  EXPECT_EQ(entries.count("video_adapter_1_driver_version_low"), 1u);
+  const std::string& id = entries["video_adapter_1_device_identifier"];
+  EXPECT_EQ(id.size(), 38u) << id;
+  EXPECT_EQ(id, entries["video_adapter_0_device_identifier"]);
+  DsShutdown();
+  g_DataStructureServices = saved;
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ void TestGame::RoomCreationCode(std::string_view text) {
 std::vector<uint8_t> TestGame::Build() {
   EXPECT_FALSE(m_built) << "a TestGame builds its image once";
   m_built = true;
-  if (m_room.creation_code < 0) RoomCreationCode("exit.i\n");
+  if (m_room.creation_code < 0 && !m_runsSteps) RoomCreationCode("exit.i\n");
   // Instances made at run time take the ids after the placed ones, as in
   // the data the editor writes.
   const int32_t lastPlaced = 100000 + static_cast<int32_t>(m_room.instances.size());

@@ -98,6 +98,10 @@ class TestGame {
   void PlaceInstance(int32_t object, int32_t x = 0, int32_t y = 0);
   // The room's creation code.
   void RoomCreationCode(std::string_view text);
+  // The room gets no creation code (by default it has one that does
+  // nothing), so a headless run goes on through its steps until the game
+  // ends itself (game_end); meant for tests of what happens in steps.
+  void RunSteps() { m_runsSteps = true; }
 
   // The image. Call once.
   std::vector<uint8_t> Build();
@@ -118,6 +122,7 @@ class TestGame {
   std::function<void(gamedata::Writer&)> m_chunks;
   gamedata::Room m_room;
   bool m_built = false;
+  bool m_runsSteps = false;
 };
 
 // Runs the runner headless on an image file with further arguments; the

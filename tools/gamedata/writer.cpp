@@ -552,6 +552,59 @@ void Writer::AddExtn(const std::vector<std::optional<ExtensionPackage>>& package
 }
 
 // ---------------------------------------------------------------------------
+// SOND, AGRP, AUDO
+
+void Writer::AddSond(const std::vector<std::optional<Sound>>& sounds) {
+  ChunkBuilder& c = NewChunk("SOND", true);
+  std::vector<bool> present;
+  for (const auto& s : sounds) present.push_back(s.has_value());
+  std::vector<Label> slots = c.OffsetList(present);
+  for (size_t i = 0; i < sounds.size(); ++i) {
+    if (!sounds[i]) continue;
+    const Sound& s = *sounds[i];
+    c.Define(slots[i]);
+    c.String(s.name);
+    c.U32(s.kind);
+    c.String(s.extension);
+    c.String(s.file_name);
+    c.U32(s.effects);
+    c.F32(s.volume);
+    c.F32(s.pan);
+    c.I32(s.group);
+    c.I32(s.audio_index);
+  }
+}
+
+void Writer::AddAgrp(const std::vector<OptString>& groups) {
+  ChunkBuilder& c = NewChunk("AGRP", true);
+  std::vector<Label> slots = c.OffsetList(groups.size());
+  for (size_t i = 0; i < groups.size(); ++i) {
+    c.Define(slots[i]);
+    c.String(groups[i]);
+  }
+}
+
+void Writer::AddAudo(const std::vector<AudioEntry>& entries) {
+  ChunkBuilder& c = NewChunk("AUDO", true);
+  std::vector<bool> present;
+  for (const auto& e : entries) present.push_back(e.has_value());
+  std::vector<Label> slots = c.OffsetList(present);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i]) continue;
+    c.Align(4);
+    c.Define(slots[i]);
+    c.U32(static_cast<uint32_t>(entries[i]->size()));
+    c.Bytes(*entries[i]);
+  }
+}
+
+std::vector<uint8_t> AudioGroupFile(const std::vector<AudioEntry>& entries) {
+  Writer w;
+  w.AddAudo(entries);
+  return w.Build();
+}
+
+// ---------------------------------------------------------------------------
 // BGND
 
 void Writer::AddBgnd(const std::vector<std::optional<Background>>& backgrounds) {

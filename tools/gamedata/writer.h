@@ -14,7 +14,7 @@
 // the place where AddStrg() is called, with every string used anywhere in
 // the image (also by chunks added after it).
 //
-// Chunks without a typed writer (SOND, AGRP, AUDO, ...) are written through
+// Chunks without a typed writer (DAFL, ...) are written through
 // BeginChunk(), whose ChunkBuilder offers the same primitives the typed
 // writers use; tests write broken or unknown chunks with AddRawChunk() or by
 // editing Build()'s bytes.
@@ -566,6 +566,27 @@ struct ExtensionPackage {
   std::vector<std::optional<ExtensionFile>> files;
 };
 
+// "SOND" entry as the new sound system reads it: nine words (name, kind,
+// extension, file name, effects, volume, pan, audio group, audio data
+// index).
+struct Sound {
+  OptString name;
+  uint32_t kind = 101;  // 101: uncompressed data in memory
+  OptString extension;
+  OptString file_name;
+  uint32_t effects = 0;
+  float volume = 1.0f;
+  float pan = 0.0f;
+  int32_t group = 0;
+  int32_t audio_index = -1;
+};
+// "AUDO" entries (and the one chunk of an audio group file): {u32 length,
+// bytes}, each on a 4-byte boundary.
+using AudioEntry = std::optional<std::vector<uint8_t>>;
+// An audio group file: "FORM", size, and one "AUDO" chunk of the entries,
+// its offsets counted from the file's start.
+std::vector<uint8_t> AudioGroupFile(const std::vector<AudioEntry>& entries);
+
 // "CODE" entry. From format 15 on, an entry may start inside the bytecode of
 // another entry: `shares` names that entry's code index and start_offset
 // (non-zero) is where this entry starts in it; its own bytecode is empty and
@@ -679,6 +700,11 @@ class Writer {
   // nullopt slots are written as offset 0.
   void AddShdr(const std::vector<std::optional<Shader>>& shaders);
   void AddExtn(const std::vector<std::optional<ExtensionPackage>>& packages);
+  // nullopt slots are written as offset 0 (SOND, AUDO) or as a group whose
+  // name offset is 0 (AGRP).
+  void AddSond(const std::vector<std::optional<Sound>>& sounds);
+  void AddAgrp(const std::vector<OptString>& groups);
+  void AddAudo(const std::vector<AudioEntry>& entries);
 
   // The label of the first byte of code entry `code`'s bytecode (the shared
   // bytecode for an entry that shares), placed by AddCode.

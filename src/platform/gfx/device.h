@@ -404,8 +404,11 @@ class Device {
 // Makes the window's OpenGL 3.3 core context current (creating it when
 // the window has none) and loads the entry points; false with the reason.
 bool OpenContext(gui::Window* window, const char** error);
-// The GL renderer's name of the open context ("" before one is open).
+// The GL renderer's name, vendor and version text of the current context
+// ("" while none is current).
 const char* ContextRendererName();
+const char* ContextVendorName();
+const char* ContextVersionText();
 
 // The device of the window's GL context (made now when the window has none).
 // Null, with the reason in *error (static or the GL layer's text), when no

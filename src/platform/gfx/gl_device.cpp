@@ -1506,11 +1506,22 @@ bool OpenContext(gui::Window* window, const char** error) {
   return true;
 }
 
-const char* ContextRendererName() {
-  if (gl.GetString == nullptr) return "";
-  const GLubyte* name = gl.GetString(GL_RENDERER);
-  return name != nullptr ? reinterpret_cast<const char*>(name) : "";
+namespace {
+
+// The entry points outlive the context they were loaded for (and the GL
+// library, once the video layer has shut down): asked only while a context
+// is current.
+const char* ContextString(GLenum which) {
+  if (gl.GetString == nullptr || !gui::HasCurrentGLContext()) return "";
+  const GLubyte* text = gl.GetString(which);
+  return text != nullptr ? reinterpret_cast<const char*>(text) : "";
 }
+
+}  // namespace
+
+const char* ContextRendererName() { return ContextString(GL_RENDERER); }
+const char* ContextVendorName() { return ContextString(GL_VENDOR); }
+const char* ContextVersionText() { return ContextString(GL_VERSION); }
 
 Device* CreateGLDevice(gui::Window* window, const PresentParameters& params, const char** error) {
   const char* ignored = nullptr;

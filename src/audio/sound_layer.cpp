@@ -1,0 +1,132 @@
+// The sound layer's start-up, frame tick and shut-down, and its places in
+// the program's service tables.
+#include "audio/sound_layer.h"
+
+#include <string>
+
+#include "audio/alc_output.h"
+#include "audio/alut.h"
+#include "audio/audio_group.h"
+#include "audio/audio_system.h"
+#include "audio/ogg_audio.h"
+#include "core/console.h"
+#include "core/instance_link.h"
+#include "core/service_check.h"
+#include "core/sound_link.h"
+#include "data/code_constant.h"
+#include "data/prepare_game.h"
+#include "run/command_line.h"
+#include "run/main_loop.h"
+#include "run/runner.h"
+
+SoundHardware* g_pSoundHardware = nullptr;
+
+namespace {
+
+constexpr const char* kOwner = "sound layer";
+
+// Opens the library on the chosen output, or on the null output for a
+// headless run that has not chosen one; the choice is kept for later runs.
+void OpenLibrary() {
+  const AlcOutputChoice chosen = ALC_GetOutput();
+  if (!g_RunnerOptions.headless || chosen.kind != AlcOutputKind::Sdl) {
+    alutInit(nullptr, nullptr);
+    return;
+  }
+  const std::string wavPath = chosen.wavPath != nullptr ? chosen.wavPath : "";
+  AlcOutputChoice headless = chosen;
+  headless.kind = AlcOutputKind::Null;
+  ALC_SetOutput(headless);
+  alutInit(nullptr, nullptr);
+  AlcOutputChoice back = chosen;
+  back.wavPath = wavPath.c_str();
+  ALC_SetOutput(back);
+}
+
+}  // namespace
+
+void SoundHardware::Init() {
+  if (Audio_NoAudio()) return;
+  m_initialised = true;
+  OpenLibrary();
+  SoundHardware_CheckError();
+}
+
+// The legacy sounds and music have no fades to run while none plays.
+void SoundHardware::Tick() {}
+
+void SoundHardware::Quit() {
+  if (Audio_NoAudio() || !m_initialised) return;
+  // The audio system (and the Ogg player's threads) go before the context.
+  Audio_Quit();
+  alutExit();
+  m_initialised = false;
+}
+
+void SoundHardware_CheckError() {
+  const ALenum error = alGetError();
+  if (error != AL_NO_ERROR) g_RunnerLog->Output("AL Error : %08x(%d)\n", error, error);
+  const ALenum utility = alutGetError();
+  if (utility != ALUT_ERROR_NO_ERROR) g_RunnerLog->Output("ALUT Error : %s\n", alutGetErrorString(utility));
+}
+
+void Sound_LayerInit() {
+  if (g_pSoundHardware != nullptr) {
+    g_pSoundHardware->Quit();
+    delete g_pSoundHardware;
+  }
+  g_pSoundHardware = new SoundHardware();
+  g_pSoundHardware->Init();
+  Audio_Init();
+}
+
+void Sound_LayerTick() {
+  if (Audio_NoAudio()) return;
+  const bool profiled = g_ProfilerServices.Profiler_BeginSample != nullptr;
+  if (profiled) g_ProfilerServices.Profiler_BeginSample(6, 17);
+  if (g_pSoundHardware != nullptr) g_pSoundHardware->Tick();
+  Audio_Tick();
+  if (profiled) Profiler_EndSample();
+}
+
+void Sound_LayerQuit() {
+  if (g_pSoundHardware == nullptr) return;
+  g_pSoundHardware->Quit();
+  delete g_pSoundHardware;
+  g_pSoundHardware = nullptr;
+}
+
+void Audio_DrawSyncDebug() {
+  if (COggAudio* ogg = Audio_GetOggPlayer()) ogg->DrawSyncDebug();
+}
+
+void Audio_Install() {
+  Audio_RegisterChunks();
+
+  SPrepareGameHooks& prepare = g_PrepareGameHooks;
+  prepare.Sound_PrepareLegacy = &Sound_LayerInit;
+  prepare.Audio_Prepare = &Audio_Prepare;
+  SERVICES_DECLARE_RANGE("prepare game", kOwner, prepare, Sound_PrepareLegacy, Sound_PrepareLegacy);
+  SERVICES_DECLARE_RANGE("prepare game", kOwner, prepare, Audio_Prepare, Audio_Prepare);
+
+  g_FrameServices.Sound_LegacyTick = &Sound_LayerTick;
+  SERVICES_DECLARE_RANGE("frame", kOwner, g_FrameServices, Sound_LegacyTick, Sound_LegacyTick);
+
+  SRunnerServices2& runner = g_RunnerStartupServices;
+  runner.Sound_HardwareQuit = &Sound_LayerQuit;
+  runner.Audio_StopAll = &Audio_StopAll;
+  SERVICES_DECLARE_RANGE("runner start-up", kOwner, runner, Sound_HardwareQuit, Sound_HardwareQuit);
+  SERVICES_DECLARE_RANGE("runner start-up", kOwner, runner, Audio_StopAll, Audio_StopAll);
+
+  g_ConstantLookupServices.Audio_FindSound = &Audio_FindSound;
+  SERVICES_DECLARE_RANGE("constant look-ups", kOwner, g_ConstantLookupServices, Audio_FindSound, Audio_FindSound);
+
+  g_SoundServices.Audio_SoundExists = &Audio_SoundExists;
+  g_SoundServices.Audio_GetName = &Audio_GetName;
+  SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Audio_SoundExists, Audio_GetName);
+
+  g_OggAudioServices.Audio_ReleaseVoice = &Audio_ReleaseVoice;
+  g_OggAudioServices.Audio_GetStreams = &Audio_GetStreams;
+  g_OggAudioServices.Audio_FreeStream = &Audio_FreeStream;
+  Services_DeclareTable("Ogg player", kOwner, g_OggAudioServices);
+}

@@ -1,0 +1,46 @@
+// The sound layer: the one entry through which the loader and the game loop
+// start, drive and stop sound, whichever sound system the game data selects.
+// It opens the audio library's device and context through the utility
+// calls, starts the audio system, runs the per-frame work and shuts both
+// down. "-noaudio" opens nothing and never ticks; "-headless" opens the null
+// output in place of the sound card.
+//
+// Main thread only.
+#pragma once
+
+// The legacy hardware object: its master volume, and whether the library
+// was opened.
+class SoundHardware {
+ public:
+  SoundHardware() = default;
+  // Opens the default device with a context (nothing with "-noaudio").
+  void Init();
+  // The legacy sounds' and music's fades of one frame.
+  void Tick();
+  // Stops the audio system, then closes the library.
+  void Quit();
+
+  float m_masterVolume = 1.0f;
+  bool m_initialised = false;
+};
+extern SoundHardware* g_pSoundHardware;
+
+// At game prepare, before the sounds are prepared: the hardware object,
+// the library opened, the audio system started.
+void Sound_LayerInit();
+// Once per frame before the step (profiler block 6, 17): the legacy tick,
+// then the audio system's update.
+void Sound_LayerTick();
+// At game end: the audio system stopped and the library closed.
+void Sound_LayerQuit();
+// Logs a pending library error ("AL Error : %08x(%d)\n") and a pending
+// utility error ("ALUT Error : %s\n").
+void SoundHardware_CheckError();
+// The layer's debug display of the sync groups (the overlay's bit 32).
+void Audio_DrawSyncDebug();
+
+// Takes the sound layer's places in the program's tables: the chunk
+// readers, the loader's prepare hooks, the frame's tick, the runner's
+// shut-down and stop, the constant look-up, the sound questions of the
+// resource built-ins and the Ogg player's services; and declares them.
+void Audio_Install();

@@ -1,0 +1,229 @@
+// The platform layer: URLs through a stand-in desktop opener placed first on
+// PATH, the language table, the DPI fallback and the stubbed services.
+#include "run/platform_layer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/memory_manager.h"
+#include "platform/os_shell.h"
+#include "platform/window.h"
+#include "support/console_capture.h"
+#include "support/fake_error_report.h"
+#include "support/scoped_environment.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
+  std::ofstream(path) << text;
+  chmod(path.c_str(), mode);
+}
+
+void Pause() {
+  struct timespec pause = {0, 10 * 1000 * 1000};
+  nanosleep(&pause, nullptr);
+}
+
+// A folder put first on PATH whose "xdg-open" writes its arguments, one a
+// line, into a file (renamed into place once whole).
+class StubOpener {
+ public:
+  StubOpener() : m_path("PATH", (m_dir.path() + ":" + Path()).c_str()) {
+    WriteFile(m_dir.File("xdg-open"),
+              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\nmv \"$0.tmp\" \"$0.args\"\n",
+              0755);
+  }
+  // What the opener was given, once it has run; "" when it did not run
+  // within 30 seconds.
+  std::string Arguments() const {
+    const std::string file = m_dir.File("xdg-open.args");
+    for (int i = 0; i < 3000 && !FileExists(file); ++i) Pause();
+    return ReadFileBytes(file);
+  }
+  bool Ran() const { return FileExists(m_dir.File("xdg-open.args")) || FileExists(m_dir.File("xdg-open.tmp")); }
+  // Drops what the last run wrote.
+  void Forget() const { std::remove(m_dir.File("xdg-open.args").c_str()); }
+
+ private:
+  static std::string Path() {
+    const char* path = std::getenv("PATH");
+    return path != nullptr ? path : "/usr/bin:/bin";
+  }
+  TempDir m_dir;
+  ScopedEnvironment m_path;
+};
+
+std::string Normalised(const char* url) {
+  char* text = Url_Normalise(url);
+  std::string s = text;
+  VD_FREE(text);
+  return s;
+}
+
+TEST(PlatformUrls, SlashesAreNormalisedButTheSchemePairStays) {
+  struct Case {
+    const char* url;
+    const char* opened;
+  } cases[] = {
+      {"http://host//path\\to\\page.html", "http://host/path/to/page.html"},
+      {"http:///three", "http://three"},
+      {"//starts/with/two", "/starts/with/two"},
+      {"https://a///b////c", "https://a/b/c"},
+      {"mailto:someone@example.com", "mailto:someone@example.com"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Normalised(c.url), c.opened) << c.url;
+}
+
+TEST(PlatformUrls, TheOpenerGetsTheUrlAsItsOneArgument) {
+  StubOpener opener;
+  FakeErrorReport errors;
+  EXPECT_EQ(Win32_OpenURL("https://a/b?x=1&y=$(id)"), 0.0);
+  EXPECT_EQ(opener.Arguments(), "https://a/b?x=1&y=$(id)\n");
+  EXPECT_TRUE(errors.messages.empty());
+}
+
+TEST(PlatformUrls, AFileUrlOpensAnExistingFileByItsFullPath) {
+  StubOpener opener;
+  TempDir dir;
+  WriteFile(dir.File("my notes.txt"), "x");
+  FakeErrorReport errors;
+  EXPECT_EQ(Win32_OpenURL(("file:/" + dir.File("my notes.txt")).c_str()), 0.0);
+  std::string escaped = dir.File("my%20notes.txt");
+  EXPECT_EQ(opener.Arguments(), "file://" + escaped + "\n");
+  // Escapes in the URL are undone to find the file; a plain name of an
+  // existing file is opened as its URL too.
+  opener.Forget();
+  EXPECT_EQ(Win32_OpenURL(("file://" + dir.File("my%20notes.txt")).c_str()), 0.0);
+  EXPECT_EQ(opener.Arguments(), "file://" + escaped + "\n");
+  opener.Forget();
+  EXPECT_EQ(Win32_OpenURL(dir.File("my notes.txt").c_str()), 0.0);
+  EXPECT_EQ(opener.Arguments(), "file://" + escaped + "\n");
+  EXPECT_TRUE(errors.messages.empty());
+}
+
+TEST(PlatformUrls, OtherSchemesAndMissingFilesAreRefused) {
+  StubOpener opener;
+  TempDir dir;
+  struct Case {
+    std::string url;
+    const char* logged;
+  } cases[] = {
+      {"javascript:alert(1)", "OpenURL: Refused \"javascript:alert(1)\": only http, https, mailto and file URLs and existing files are opened.\n"},
+      {"JavaScript:alert(1)", "OpenURL: Refused \"JavaScript:alert(1)\": only http, https, mailto and file URLs and existing files are opened.\n"},
+      {"no scheme at all", "OpenURL: Refused \"no scheme at all\": only http, https, mailto and file URLs and existing files are opened.\n"},
+      {"file:/" + dir.File("absent.txt"), nullptr},
+      {"file:/" + dir.path(), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    FakeErrorReport errors;
+    test_support::ConsoleCapture log;
+    EXPECT_EQ(Win32_OpenURL(c.url.c_str()), 1.0);
+    if (c.logged != nullptr) {
+      EXPECT_EQ(log.text, c.logged);
+    } else {
+      EXPECT_EQ(log.text.rfind("OpenURL: No such file: ", 0), 0u) << log.text;
+    }
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_EQ(errors.messages[0], "Could not launch openUrl");
+    EXPECT_FALSE(errors.fatal[0]);
+  }
+  EXPECT_FALSE(opener.Ran());
+}
+
+TEST(PlatformUrls, WithoutAnOpenerTheLaunchFails) {
+  TempDir empty;
+  ScopedEnvironment path("PATH", empty.path().c_str());
+  FakeErrorReport errors;
+  test_support::ConsoleCapture log;
+  EXPECT_EQ(Win32_OpenURL("http://example.com/"), 1.0);
+  EXPECT_EQ(log.text, "OpenURL: Failed to start xdg-open.\n");
+  EXPECT_EQ(errors.Last(), "Could not launch openUrl");
+}
+
+TEST(PlatformSystem, LanguageAndRegionComeFromTheLocale) {
+  struct Case {
+    const char* locale;
+    const char* language;
+    const char* region;
+  } cases[] = {
+      {"de_DE.UTF-8", "de", "DE"}, {"da_DK", "--", "DK"},   {"C", "--", ""},    {"nb_NO.UTF-8", "no", "NO"},
+      {"mk_MK", "mk", "MK"},       {"fa_IR", "--", "IR"},   {"en_GB", "en", "GB"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment all("LC_ALL", c.locale);
+    EXPECT_STREQ(Win32_GetLanguage(), c.language) << c.locale;
+    char* region = Win32_GetRegion();
+    EXPECT_STREQ(region, c.region) << c.locale;
+    VD_FREE(region);
+  }
+  // LC_ALL first, then LC_MESSAGES, then LANG; an empty one does not count.
+  ScopedEnvironment all("LC_ALL", "");
+  ScopedEnvironment messages("LC_MESSAGES", "fr_FR");
+  ScopedEnvironment lang("LANG", "it_IT");
+  EXPECT_STREQ(Win32_GetLanguage(), "fr");
+}
+
+TEST(PlatformSystem, DpiIs96WhenTheVideoLayerCannotTell) {
+  EXPECT_EQ(Win32_GetDpiX(), 96.0);
+  EXPECT_EQ(Win32_GetDpiY(), 96.0);
+  const char* error = nullptr;
+  ASSERT_TRUE(gui::Init("offscreen", &error)) << error;
+  EXPECT_EQ(Win32_GetDpiX(), 96.0);
+  EXPECT_EQ(Win32_GetDpiY(), 96.0);
+  EXPECT_FALSE(Win32_HasFocus());
+  gui::Quit();
+  EXPECT_GE(Win32_GetOSVersion(), 2 * 65536.0);
+}
+
+TEST(PlatformUrls, TheShellHandsDocumentsAndAddressesToTheOpenerAsTheyStand) {
+  StubOpener opener;
+  TempDir dir;
+  WriteFile(dir.File("read me.txt"), "x");
+  EXPECT_TRUE(Win32_ExecuteShell("read me.txt", "ignored", dir.path().c_str()));
+  EXPECT_EQ(opener.Arguments(), dir.File("read me.txt") + "\n");
+  opener.Forget();
+  EXPECT_TRUE(Win32_ExecuteShell("mailto:a@b.example?subject=$(id)", nullptr, nullptr));
+  EXPECT_EQ(opener.Arguments(), "mailto:a@b.example?subject=$(id)\n");
+}
+
+TEST(PlatformStubs, StubbedServicesHaveTheirFixedAnswers) {
+  struct Case {
+    const char* name;
+    PlatformStubResult result;
+    double number;
+    const char* text;
+  } cases[] = {
+      {"achievement_login_status", PLATFORM_STUB_NUMBER, 0, nullptr},
+      {"facebook_status", PLATFORM_STUB_TEXT, 0, "IDLE"},
+      {"facebook_user_id", PLATFORM_STUB_TEXT, 0, ""},
+      {"os_device", PLATFORM_STUB_NUMBER, -1, nullptr},
+      {"Tavrin_GetDevice", PLATFORM_STUB_NUMBER, -1, nullptr},
+      {"cloud_synchronise", PLATFORM_STUB_NOTHING, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const SPlatformStub* stub = Win32_FindStub(c.name);
+    ASSERT_NE(stub, nullptr) << c.name;
+    EXPECT_EQ(stub->result, c.result) << c.name;
+    EXPECT_EQ(stub->number, c.number) << c.name;
+    if (c.text != nullptr) {
+      EXPECT_STREQ(stub->text, c.text) << c.name;
+    }
+  }
+  EXPECT_EQ(Win32_FindStub("url_open"), nullptr);
+  EXPECT_FALSE(Win32_PostAchievementUpdate());
+  EXPECT_STREQ(Win32_AchievementPlayerName(), "player");
+  bool queue = true;
+  Win32_AchievementsInit(&queue);
+  EXPECT_FALSE(queue);
+}
+
+}  // namespace
