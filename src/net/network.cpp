@@ -26,19 +26,10 @@ int32_t g_NetworkEventMap = -1;
 namespace {
 
 void RunNetworkingEvent() {
-  const SEventObjectList* list = EventList_Get(EVENT_OTHER, EV_OTHER_NETWORKING);
-  if (list == nullptr) return;
-  for (int32_t i = 0; i < list->count; ++i) {
-    CObject* object = Object_FindByIndex(list->objects[i]);
-    if (object == nullptr) continue;
-    for (SLinkedListNode<CInstance>* node = object->m_instances.head; node != nullptr;) {
-      SLinkedListNode<CInstance>* next = node->next;
-      CInstance* instance = node->value;
-      if (instance != nullptr && !instance->m_marked)
-        PerformEvent(instance, instance, instance->object_index, EVENT_OTHER, EV_OTHER_NETWORKING);
-      node = next;
-    }
-  }
+  EventList_ForEachInstance(EVENT_OTHER, EV_OTHER_NETWORKING, [](CInstance* instance) {
+    if (!instance->m_marked)
+      PerformEvent(instance, instance, instance->object_index, EVENT_OTHER, EV_OTHER_NETWORKING);
+  });
 }
 
 bool ValidId(int32_t id) { return id >= 0 && id < kSocketSlots; }
