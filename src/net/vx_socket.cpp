@@ -230,6 +230,7 @@ int vxSocket::ConnectRaw(const char* host, int32_t connectPort) {
   }
   if (g_NetworkNonBlocking) {
     connectPending = true;
+    connectFailed = false;
     connectStart = Timing_GetMicroseconds();
     return g_SocketLastResult;
   }
@@ -331,8 +332,10 @@ void vxSocket::GetPeerAddress() {
 
 void vxSocket::PollConnect() {
   if (connectPending) {
-    if (net::Socket_WaitWritable(handle, 0) == 1) {
-      if (net::Socket_PendingError(handle) == 0) {
+    if (!connectFailed && net::Socket_WaitWritable(handle, 0) == 1) {
+      if (net::Socket_PendingError(handle) != 0) {
+        connectFailed = true;
+      } else {
         connectStart = 0;
         connectPending = false;
         if (handshakeWanted) {

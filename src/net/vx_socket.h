@@ -168,6 +168,9 @@ class vxSocket {
   // State word of a destroyed socket (3).
   int32_t state = 0;
 
+  // The pending connect has failed (its error is read once, so it is kept):
+  // the handle counts as not writable until the connect time-out ends it.
+  bool connectFailed = false;
   // A header announced more than may be received: the stream was closed.
   bool streamBroken = false;
   // A serial number, unique in the process, that tells a socket from a

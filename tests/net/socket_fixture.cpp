@@ -153,6 +153,13 @@ net::SocketHandle SocketTest::Datagram(int32_t* port) {
   return h;
 }
 
+int32_t SocketTest::RefusingPort() {
+  const net::SocketHandle h = net::Socket_OpenStream();
+  m_handles.push_back(h);
+  EXPECT_EQ(net::Socket_BindAny(h, 0), 0);
+  return net::Socket_LocalPort(h);
+}
+
 void SocketTest::SendAll(net::SocketHandle handle, const std::string& bytes) {
   ASSERT_EQ(net::Socket_Send(handle, bytes.data(), static_cast<int32_t>(bytes.size())),
             static_cast<int32_t>(bytes.size()));

@@ -63,6 +63,8 @@ class SocketTest : public ::testing::Test {
   net::SocketHandle ConnectTo(int32_t port);
   net::SocketHandle AcceptFrom(net::SocketHandle listener);
   net::SocketHandle Datagram(int32_t* port);
+  // A port held bound without listening: connects to it are refused.
+  int32_t RefusingPort();
   static void SendAll(net::SocketHandle handle, const std::string& bytes);
   static void SendDatagram(net::SocketHandle handle, int32_t port, const std::string& bytes);
   // Reads exactly n bytes (fewer when the stream ends or 10 seconds pass).

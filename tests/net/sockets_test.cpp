@@ -357,12 +357,22 @@ TEST_F(Servers, DatagramServersReportTheirOwnIdAndTheSender) {
 TEST_F(Servers, NonBlockingConnectsReportThroughTypeFour) {
   Call("network_set_config", {N(1), N(1)});
   Call("network_set_config", {N(0), N(200)});
-  // Nothing listens: failure once the time-out has passed.
+  // Nothing listens: failure once the time-out has passed. The port is
+  // held bound, so no connect takes it as its own and meets itself.
   const int32_t lost = static_cast<int32_t>(Call("network_create_socket", {N(0)}));
-  EXPECT_EQ(Call("network_connect", {N(lost), S("127.0.0.1"), N(TestClosedPort())}), 0);
+  EXPECT_EQ(Call("network_connect", {N(lost), S("127.0.0.1"), N(RefusingPort())}), 0);
   ASSERT_TRUE(UpdateUntil([&] { return !events.empty(); }));
   EXPECT_EQ(events[0].Number("type"), 4);
   EXPECT_EQ(events[0].Number("socket"), lost);
+  EXPECT_EQ(events[0].Number("succeeded"), 0);
+  // The same without the handshake: the refused connect's error is read
+  // once, and the frames after it do not take it for connected.
+  events.clear();
+  const int32_t raw = static_cast<int32_t>(Call("network_create_socket", {N(0)}));
+  EXPECT_EQ(Call("network_connect_raw", {N(raw), S("127.0.0.1"), N(RefusingPort())}), 0);
+  ASSERT_TRUE(UpdateUntil([&] { return !events.empty(); }));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].Number("id"), raw);
   EXPECT_EQ(events[0].Number("succeeded"), 0);
   // A server of the same game: the handshake runs over the frames.
   events.clear();
@@ -395,9 +405,10 @@ TEST_F(Servers, NonBlockingConnectsReportThroughTypeFour) {
 
 TEST_F(Servers, ABlockingConnectToAClosedPortFails) {
   const int32_t id = static_cast<int32_t>(Call("network_create_socket", {N(0)}));
-  EXPECT_LT(Call("network_connect_raw", {N(id), S("127.0.0.1"), N(TestClosedPort())}), 0);
+  const int32_t port = RefusingPort();
+  EXPECT_LT(Call("network_connect_raw", {N(id), S("127.0.0.1"), N(port)}), 0);
   EXPECT_EQ(Network_SlotSocket(id)->handle, net::kNoSocket);
-  EXPECT_LT(Call("network_connect", {N(id), S("127.0.0.1"), N(TestClosedPort())}), 0);
+  EXPECT_LT(Call("network_connect", {N(id), S("127.0.0.1"), N(port)}), 0);
 }
 
 // ------------------------------------------------------------ the table
