@@ -6,6 +6,7 @@
 #include "net/async_calls.h"
 #include "net/http_client.h"
 #include "net/iap.h"
+#include "net/network.h"
 #include "net/usage_report.h"
 #include "run/game_step.h"
 #include "run/step_events.h"
@@ -60,4 +61,6 @@ void Net_Install() {
 
   g_GameStepServices.UsageReport_Send = &UsageReport_Send;
   SERVICES_DECLARE_RANGE("game step", "usage report", g_GameStepServices, UsageReport_Send, UsageReport_Send);
+
+  Network_Install();
 }

@@ -8,6 +8,7 @@
 #include "builtins/builtin.h"
 #include "builtins/builtins.h"
 #include "core/builtin_families.h"
+#include "net/network.h"
 #include "storage/file_functions.h"
 #include "support/console_capture.h"
 
@@ -106,6 +107,7 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   Function_FreeAll();
   Builtins_Init();
   Files_Init();
+  Network_InitFunctions();
   test_support::ConsoleCapture startup(g_StartupConsole);
   InitVDLFunctions();
   EXPECT_TRUE(startup.Has("Math..")) << startup.text;
@@ -130,10 +132,10 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   // The layer rows come last of all.
   // "File.." (69 rows and its four HTTP rows) and the 21 extension-call
   // rows of "Misc.." are counted apart, and so are the shape, surface and
-  // display rows of "Graphic.." (45 + 29 + 72) and the in-app purchase rows
-  // of "Tavrin.." (15).
+  // display rows of "Graphic.." (45 + 29 + 72), the in-app purchase rows
+  // of "Tavrin.." (15) and the 15 of "Networking..".
   EXPECT_EQ(g_BuiltinFunctionCount,
-            22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 + 21 + 45 + 29 + 72 + 15);
+            22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 + 21 + 45 + 29 + 72 + 15 + 15);
   EXPECT_LT(IdOf("iap_files_purchased"), IdOf("win8_livetile_tile_notification"));
   EXPECT_EQ(IdOf("http_post_string"), IdOf("ini_section_delete") + 1);
   EXPECT_EQ(IdOf("json_encode"), IdOf("http_request") + 1);

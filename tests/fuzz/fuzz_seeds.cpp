@@ -672,6 +672,37 @@ void HighscoreSeeds() {
   Save("highscore", "cut.dat", Bytes(table.begin(), table.begin() + 30));
 }
 
+// Stream chunks: a size byte before each chunk (1 + byte % 40 bytes).
+void NetworkSeeds() {
+  auto u32 = [](uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+    return s;
+  };
+  const std::string framed = u32(0xDEADC0DE) + u32(12) + u32(6) + "packet";
+  const std::string debug = u32(0xBE11C0DE) + u32(44) + u32(16) + "abcd";
+  auto chunks = [](const std::string& bytes, size_t each) {
+    std::string out;
+    for (size_t at = 0; at < bytes.size(); at += each) {
+      out += static_cast<char>(each - 1);
+      out += bytes.substr(at, each);
+    }
+    return out;
+  };
+  Save("stream_framing", "whole", Text(chunks(framed + framed, 36)));
+  Save("stream_framing", "split", Text(chunks(framed + debug + "raw bytes", 5)));
+  // Datagrams: a length byte, a port byte, the bytes (odd lengths get their
+  // CRC made right).
+  auto datagram = [&](uint32_t kind, uint32_t sequence, const std::string& body) {
+    std::string d = u32(0) + u32(kind) + u32(sequence) + body;
+    if (d.size() % 2 == 0) d += "x";
+    return std::string(1, static_cast<char>(d.size())) + std::string(1, '\0') + d;
+  };
+  Save("reliable_udp", "data_and_acks",
+       Text(datagram(1, 1, "hello") + datagram(1, 1, "hello") + datagram(2, 2, u32(1) + u32(9)) +
+            datagram(0, 0, "plain")));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -692,6 +723,7 @@ int main(int argc, char** argv) {
   OggSeeds();
   AudioGroupSeeds();
   HighscoreSeeds();
+  NetworkSeeds();
   if (!s_ok) {
     std::fprintf(stderr, "could not write the seeds into %s\n", s_root.c_str());
     return 1;
