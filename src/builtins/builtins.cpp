@@ -6,6 +6,7 @@
 #include "builtins/event_names.h"
 #include "builtins/graphic_functions.h"
 #include "builtins/layer_functions.h"
+#include "builtins/platform_library.h"
 #include "builtins/resource_functions.h"
 #include "core/builtin_families.h"
 #include "core/service_check.h"
@@ -47,8 +48,7 @@ void Misc_InitFunctions() {
 }
 
 void Tavrin_InitFunctions() {
-  // The maker library's rows register here, then the stubs of other
-  // platforms' built-ins.
+  Function_Tavrin_Init();
   Platform_AddStoreRuntimeStubs();
   Function_Layer_Init();
 }
@@ -84,6 +84,7 @@ void Builtins_Init() {
   SERVICES_DECLARE_RANGE("start-up", "built-ins", g_RunnerStartupServices, Variable_BuiltIn_Init, Variable_BuiltIn_Init);
   g_ErrorReportSources.eventName = &Event_GetName;
   SERVICES_DECLARE_RANGE("error report sources", "built-ins", g_ErrorReportSources, eventName, eventName);
+  PlatformLibrary_Install();
   g_SpriteTableHooks.Sprite_RefreshInstanceBBoxes = &Sprite_RefreshInstanceBBoxes;
   Services_DeclareTable("sprite table hooks", "built-ins", g_SpriteTableHooks);
 }

@@ -30,7 +30,7 @@ bool HasSetter(const char* name) { return g_BuiltinVariables[Variable_BuiltIn_Fi
 
 TEST_F(Variables, TheInstanceGroupComesFirstWithThePhysicsRowsInside) {
   EXPECT_EQ(g_BuiltinVariableFirstGlobal, 86);
-  EXPECT_EQ(g_BuiltinVariableCount, 86 + 118);
+  EXPECT_EQ(g_BuiltinVariableCount, 86 + 118 + 6);
   EXPECT_EQ(Variable_BuiltIn_Find("x"), 0);
   EXPECT_EQ(Variable_BuiltIn_Find("phy_rotation"), Variable_BuiltIn_Find("iap_data") + 1);
   EXPECT_EQ(Variable_BuiltIn_Find("display_aa"), Variable_BuiltIn_Find("phy_col_normal_y") + 1);

@@ -38,7 +38,7 @@ TEST_F(Constants, BuiltinsByConditionWithTheirNotableValues) {
     bool layerFormat, noExternalCalls;
     int32_t count;
   };
-  for (const Case& c : {Case{false, false, 478}, Case{true, false, 512}, Case{false, true, 476}}) {
+  for (const Case& c : {Case{false, false, 549}, Case{true, false, 583}, Case{false, true, 547}}) {
     SCOPED_TRACE(testing::Message() << "layer " << c.layerFormat << " no external calls " << c.noExternalCalls);
     g_LayerFormat = c.layerFormat;
     g_GeneralInfo.noExternalCalls = c.noExternalCalls;
