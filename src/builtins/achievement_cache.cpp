@@ -57,6 +57,20 @@ uint32_t GetWord(const uint8_t* at) {
          static_cast<uint32_t>(at[3]) << 24;
 }
 
+// A new entry at the tail; false (nothing added) while more than the
+// limit are pending.
+bool AddEntry(int32_t type, const char* name, uint32_t value) {
+  if (s_cache.count > ACHIEVEMENT_CACHE_MAX_PENDING) return false;
+  if (name == nullptr) name = "";
+  const size_t length = std::strlen(name);
+  auto* entry = static_cast<SAchievementEntry*>(VD_MALLOC(sizeof(SAchievementEntry) + length));
+  entry->type = type;
+  entry->value = value;
+  std::memcpy(entry->name, name, length + 1);
+  Append(entry);
+  return true;
+}
+
 bool Post(const SAchievementEntry* entry) {
   if (entry->type == 1) {
     if (g_AchievementServiceHooks.postScore != nullptr)
@@ -109,22 +123,16 @@ void AchievementCache_Load() {
     if (zero == nullptr) break;
     const uint8_t* value = static_cast<const uint8_t*>(zero) + 1;
     if (end - value < 4) break;
-    AchievementCache_Add(type, reinterpret_cast<const char*>(name), GetWord(value));
+    AddEntry(type, reinterpret_cast<const char*>(name), GetWord(value));
     at = value + 4;
   }
   VD_FREE(data);
+  // The list is what the file holds: nothing to write back yet.
+  s_cache.changed = false;
 }
 
 void AchievementCache_Add(int32_t type, const char* name, uint32_t value) {
-  if (s_cache.count > ACHIEVEMENT_CACHE_MAX_PENDING) return;
-  if (name == nullptr) name = "";
-  const size_t length = std::strlen(name);
-  auto* entry = static_cast<SAchievementEntry*>(VD_MALLOC(sizeof(SAchievementEntry) + length));
-  entry->type = type;
-  entry->value = value;
-  std::memcpy(entry->name, name, length + 1);
-  Append(entry);
-  AchievementCache_Save();
+  if (AddEntry(type, name, value)) AchievementCache_Save();
 }
 
 void AchievementCache_Remove(SAchievementEntry* entry) {

@@ -38,8 +38,9 @@ struct SAchievementEntry {
 // ("comsachievementcache") when it does not exist yet and frees every
 // pending entry.
 void AchievementCache_Init();
-// With the list empty: adds each whole record of the file in file order. A
-// missing file adds nothing; a last record cut short is not read.
+// With the list empty: adds each whole record of the file in file order (as
+// AchievementCache_Add does, without writing the file back). A missing file
+// adds nothing; a last record cut short is not read.
 void AchievementCache_Load();
 // Appends an entry and saves the file; ignored while more than 2048 are
 // pending (so at most 2049 are).

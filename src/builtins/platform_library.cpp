@@ -313,6 +313,18 @@ void F_ApplicationSurfaceIsEnabled(SValue* result, CInstance*, CInstance*, int, 
   Result_SetTruth(result, g_WindowViews.appSurfaceEnabled);
 }
 
+// The folder the read mapping finds the game's files in, with its "/".
+std::string GameFolder() {
+  const char* folder =
+      g_LoadSaveFolders.Win32_GetGameDirectory != nullptr ? g_LoadSaveFolders.Win32_GetGameDirectory() : nullptr;
+  if (folder != nullptr && folder[0] != '\0') return folder;
+  char* current = File_GetWorkingDirectory();
+  if (current == nullptr) return std::string();
+  std::string text = std::string(current) + "/";
+  VD_FREE(current);
+  return text;
+}
+
 // Only a game file among the game's own files runs: one the game wrote into
 // its save area could have come from anywhere.
 void F_VxgPlayerRun(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
@@ -321,7 +333,7 @@ void F_VxgPlayerRun(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const char* arguments = a.String(1);
   if (game == nullptr || arguments == nullptr) return;
   const std::string read = LoadSave_ReadPath(game);
-  const std::string folder = Win32_GetGameDirectory() != nullptr ? Win32_GetGameDirectory() : "";
+  const std::string folder = GameFolder();
   if (LoadSave_SaveFileExists(game) || !LoadSave_BundleFileExists(game) || folder.empty() ||
       read.compare(0, folder.size(), folder) != 0) {
     g_RunnerLog->Output("vxg_player_run: \"%s\" is not a game file of this game\n", game);
