@@ -26,6 +26,7 @@
 #include "storage/ds_tables.h"
 #include "storage/load_save.h"
 #include "support/console_capture.h"
+#include "support/runner_process.h"
 #include "support/stub_opener.h"
 #include "support/temp_dir.h"
 
@@ -673,6 +674,58 @@ TEST_F(AchievementCache, TheSenderRetriesAfterAFailureAtTheBackOfTheList) {
   EXPECT_EQ(AchievementCache_State(), ACHIEVEMENT_REFUSED);
   s_serviceTakes = true;
   g_AchievementServiceHooks = SAchievementServiceHooks{};
+}
+
+}  // namespace
+
+// The library's rows in the runner's table: room creation code calls them
+// and prints what they give; assigning os_type ends the run with the
+// read-only error.
+namespace {
+
+TEST(PlatformLibraryBlackBox, TheRunnerAnswersThroughTheLibrary) {
+  TestGame game;
+  game.RoomCreationCode(R"(
+    .builtin os_type
+    push.s "foobar"
+    conv.s.v
+    call.i base64_encode(argc=1)
+    call.i show_debug_message(argc=1)
+    popz.v
+    push.s "abc"
+    conv.s.v
+    call.i md5_string_utf8(argc=1)
+    call.i show_debug_message(argc=1)
+    popz.v
+    push.d 65
+    conv.d.v
+    push.d 8
+    conv.d.v
+    push.d 8
+    conv.d.v
+    push.d 0
+    conv.d.v
+    push.d 0
+    conv.d.v
+    call.i virtual_key_add(argc=5)
+    call.i show_debug_message(argc=1)
+    popz.v
+    call.i xboxone_get_user_count(argc=0)
+    call.i show_debug_message(argc=1)
+    popz.v
+    call.i achievement_available(argc=0)
+    call.i show_debug_message(argc=1)
+    popz.v
+    push.v self.os_type
+    call.i show_debug_message(argc=1)
+    popz.v
+    push.d 3
+    conv.d.v
+    pop.v.v self.os_type
+  )");
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.output, "Zm9vYmFy\n900150983cd24fb0d6963f7d28e17f72\n1\n-1\n0\n0\n") << run.log;
+  EXPECT_NE(run.log.find("os_type - read only variable?"), std::string::npos) << run.log;
 }
 
 }  // namespace
