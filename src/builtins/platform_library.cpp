@@ -380,14 +380,6 @@ bool GetBrowserHeight(CInstance*, int32_t, SValue* out) {
 
 // ---- the registration
 
-void AddRows(const SBuiltinRow* rows, size_t count) {
-  for (size_t i = 0; i < count; ++i) Function_Add(rows[i].name, rows[i].implementation, rows[i].argumentCount, rows[i].flag);
-}
-template <size_t N>
-void AddRows(const SBuiltinRow (&rows)[N]) {
-  AddRows(rows, N);
-}
-
 const SBuiltinRow kVirtualKeyRows[] = {
     {"Tavrin_AddVirtualKey", &F_VirtualKeyAdd, 5, 0},     {"Tavrin_DeleteVirtualKey", &F_VirtualKeyDelete, 1, 0},
     {"Tavrin_ShowVirtualKey", &F_VirtualKeyShow, 1, 0},   {"Tavrin_HideVirtualKey", &F_VirtualKeyHide, 1, 0},
@@ -514,18 +506,18 @@ void Function_Tavrin_Init() {
   Win32_AchievementsInit(&enabled);
   AchievementCache_SetEnabled(enabled);
 
-  AddRows(kVirtualKeyRows);
+  Function_AddRows(kVirtualKeyRows);
   Tavrin_AddServiceStubRows(TAVRIN_STUBS_ACHIEVEMENTS);
-  AddRows(kUrlRows);
+  Function_AddRows(kUrlRows);
   Tavrin_AddServiceStubRows(TAVRIN_STUBS_ADS);
-  AddRows(kSystemRows);
-  AddRows(kDisplayRows);
+  Function_AddRows(kSystemRows);
+  Function_AddRows(kDisplayRows);
   Tavrin_AddServiceStubRows(TAVRIN_STUBS_OPENFEINT);
-  AddRows(kDeviceRows);
+  Function_AddRows(kDeviceRows);
   Tavrin_AddServiceStubRows(TAVRIN_STUBS_FACEBOOK);
-  AddRows(kPauseDigestRows);
+  Function_AddRows(kPauseDigestRows);
   Tavrin_AddServiceStubRows(TAVRIN_STUBS_ANALYTICS_TILES);
-  AddRows(kSwitchPlayerRows);
+  Function_AddRows(kSwitchPlayerRows);
   Tavrin_AddServiceStubRows(TAVRIN_STUBS_OTHER_PLATFORMS);
 
   if (g_PlatformLibraryHooks.JS_RegisterOperators != nullptr) g_PlatformLibraryHooks.JS_RegisterOperators();

@@ -18,8 +18,10 @@
 #include "core/builtin_registry.h"
 #include "core/ds_link.h"
 #include "render/draw_pass.h"
+#include "render/window_views.h"
 #include "run/game_change.h"
 #include "run/main_window.h"
+#include "run/platform_layer.h"
 #include "run/runner.h"
 #include "run/virtual_keys.h"
 #include "storage/ds_map.h"
@@ -59,6 +61,8 @@ class PlatformLibrary : public BuiltinTest {
     IO_VirtualKey_End();
     DsShutdown();
     g_DrawPass = SDrawPassState{};
+    g_WindowViews.appSurfaceEnabled = true;
+    g_GameDefaults.appSurfaceAutoDraw = true;
     g_LoadSaveFolders = SLoadSaveFolders{};
   }
   // The library's rows again after the table was emptied.
@@ -394,8 +398,12 @@ TEST_F(PlatformLibrary, FileDigestsPreferTheSaveAreaAndGiveNothingForAMissingFil
 // ---- GUI size and device mouse
 
 TEST_F(PlatformLibrary, TheGuiSizeFollowsTheWindowUntilItIsSet) {
-  g_MainWindow.clientWidth = 800;
-  g_MainWindow.clientHeight = 600;
+  // The window's size as the platform layer reports it.
+  const SPlatformLayerServices saved = g_PlatformLayerServices;
+  g_PlatformLayerServices.Display_GetBackBufferSize = [](int32_t* width, int32_t* height) {
+    *width = 800;
+    *height = 600;
+  };
   EXPECT_EQ(Call("display_get_gui_width"), "n:800");
   EXPECT_EQ(Call("display_get_gui_height"), "n:600");
   EXPECT_EQ(Call("display_set_gui_size", {Num(416), Num(240)}), "n:0");
@@ -416,7 +424,7 @@ TEST_F(PlatformLibrary, TheGuiSizeFollowsTheWindowUntilItIsSet) {
   EXPECT_EQ(Call("display_get_gui_height"), "n:100");
   EXPECT_EQ(g_DrawPass.maximiseXScale, 1.0f);
   EXPECT_EQ(g_DrawPass.maximiseXOffset, GUI_OFFSET_UNSET);
-  g_MainWindow.clientWidth = g_MainWindow.clientHeight = 0;
+  g_PlatformLayerServices = saved;
 }
 
 TEST_F(PlatformLibrary, DeviceMouseRowsAnswerOnlyForTheTenDevices) {
