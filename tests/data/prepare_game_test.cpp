@@ -38,7 +38,7 @@ TEST_F(Constants, BuiltinsByConditionWithTheirNotableValues) {
     bool layerFormat, noExternalCalls;
     int32_t count;
   };
-  for (const Case& c : {Case{false, false, 549}, Case{true, false, 583}, Case{false, true, 547}}) {
+  for (const Case& c : {Case{false, false, 550}, Case{true, false, 584}, Case{false, true, 548}}) {
     SCOPED_TRACE(testing::Message() << "layer " << c.layerFormat << " no external calls " << c.noExternalCalls);
     g_LayerFormat = c.layerFormat;
     g_GeneralInfo.noExternalCalls = c.noExternalCalls;
