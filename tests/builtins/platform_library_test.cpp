@@ -455,6 +455,15 @@ TEST_F(PlatformLibrary, TheApplicationSurfaceSwitchesReachTheRenderer) {
   EXPECT_EQ(Call("application_get_position"), "array");
 }
 
+TEST_F(PlatformLibrary, ReleaseModeSwitchesTheRunTimeChecksOffAndOn) {
+  Call("vdl_release_mode", {Num(0.5)});
+  EXPECT_FALSE(g_Runner.checks);
+  EXPECT_FALSE(Ds_RuntimeChecks());
+  Call("vdl_release_mode", {Num(0.49)});
+  EXPECT_TRUE(g_Runner.checks);
+  EXPECT_TRUE(Ds_RuntimeChecks());
+}
+
 // ---- stubbed services
 
 TEST_F(PlatformLibrary, AchievementPostsCheckTheirArguments) {
