@@ -93,6 +93,19 @@ void F_VirtualKeyHide(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 
 constexpr size_t kUrlRoom = 1024;  // the whole URL with its terminator
 
+// "file:/" and the path, its "%", "?" and "#" escaped so that the URL
+// names exactly that file.
+std::string FileUrlOf(const char* path) {
+  std::string url = "file:/";
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '%') url += "%25";
+    else if (*p == '?') url += "%3F";
+    else if (*p == '#') url += "%23";
+    else url += *p;
+  }
+  return url;
+}
+
 // Opens the URL the script gave: a name without a scheme (or with a drive
 // letter) names a file of the save area or the game, which opens as its
 // file URL; a "file:" URL the script wrote itself is refused; anything else
@@ -115,7 +128,7 @@ double OpenUrl(const char* text) {
           "file.");
       return 0;
     }
-    if (path[0] != '\0') return Win32_OpenURL((std::string("file:/") + path).c_str());
+    if (path[0] != '\0') return Win32_OpenURL(FileUrlOf(path).c_str());
   }
   if (std::strncmp(text, "file:/", 6) == 0) {
     Tavrin_ReportError("file URI protocol not support.");

@@ -235,6 +235,11 @@ TEST_F(PlatformUrls, ABareNameOpensTheSavedOrIncludedFile) {
   opener.Forget();
   EXPECT_EQ(Call("url_open_ext", {Str("manual.txt"), Str("_self")}), "n:0");
   EXPECT_EQ(opener.Arguments(), "file://" + s_game + "manual.txt\n");
+  opener.Forget();
+  // A name that looks like a query or an escape still names its file.
+  WriteBytes(s_save + "50%20off#1?.txt", "x");
+  EXPECT_EQ(Call("url_open", {Str("50%20off#1?.txt")}), "n:0");
+  EXPECT_EQ(opener.Arguments(), "file://" + s_save + "50%2520off%231%3F.txt\n");
   EXPECT_TRUE(Errors().empty()) << LastError();
 }
 
