@@ -656,6 +656,16 @@ TEST_F(AchievementCache, TheListHoldsAtMost2049Entries) {
   EXPECT_EQ(AchievementCache_Count(), ACHIEVEMENT_CACHE_MAX_PENDING + 1);
 }
 
+TEST_F(AchievementCache, PostsJoinTheCacheWhileTheServiceIsOn) {
+  AchievementCache_SetEnabled(true);
+  EXPECT_EQ(Call("achievement_available"), "n:1");
+  Call("achievement_post", {Str("win"), Num(1.5)});
+  Call("achievement_increment", {Str("steps"), Num(2)});
+  Call("Tavrin_PostScore", {Str("score"), Num(7)});
+  EXPECT_EQ(ReadFileBytes(FilePath()),
+            Record(2, "win", FloatBits(1.5f)) + Record(3, "steps", FloatBits(2.0f)) + Record(1, "score", 7));
+}
+
 bool s_serviceTakes = true;
 std::vector<std::string> s_posted;
 
