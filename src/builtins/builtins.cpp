@@ -14,6 +14,7 @@
 #include "data/sprite.h"
 #include "run/runner.h"
 #include "run/runner_error.h"
+#include "net/iap.h"
 #include "storage/file_functions.h"
 
 void Game_InitFunctions() {
@@ -49,6 +50,9 @@ void Misc_InitFunctions() {
 }
 
 void Tavrin_InitFunctions() {
+  // The in-app purchase rows, then the maker library's rows, then the stubs
+  // of other platforms' built-ins.
+  IAP_RegisterFunctions();
   Function_Tavrin_Init();
   Platform_AddStoreRuntimeStubs();
   Function_Layer_Init();

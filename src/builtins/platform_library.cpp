@@ -514,7 +514,6 @@ void Function_Tavrin_Init() {
   AchievementCache_Init();
   Async_InitScriptCalls();
   AchievementCache_Load();
-  if (g_PlatformLibraryHooks.Function_IAP_Init != nullptr) g_PlatformLibraryHooks.Function_IAP_Init();
   bool enabled = false;
   Win32_AchievementsInit(&enabled);
   AchievementCache_SetEnabled(enabled);

@@ -85,16 +85,14 @@ class PlatformLibrary : public BuiltinTest {
 
 // ---- the registration
 
-TEST_F(PlatformLibrary, TheRowsStandInTheirOrderBetweenTheTwoHooks) {
+TEST_F(PlatformLibrary, TheRowsStandInTheirOrderBeforeTheOperatorsHook) {
   Function_FreeAll();
-  g_PlatformLibraryHooks.Function_IAP_Init = [] { Function_Add("iap_marker", nullptr, 0, 0); };
   g_PlatformLibraryHooks.JS_RegisterOperators = [] { Function_Add("operators_marker", nullptr, 0, 0); };
   Register();
-  ASSERT_EQ(g_BuiltinFunctionCount, TAVRIN_FUNCTION_ROWS + 2);
-  EXPECT_EQ(IdOf("iap_marker"), 0);
-  EXPECT_EQ(IdOf("Tavrin_AddVirtualKey"), 1);
-  EXPECT_EQ(IdOf("video_set_volume"), TAVRIN_FUNCTION_ROWS);
-  EXPECT_EQ(IdOf("operators_marker"), TAVRIN_FUNCTION_ROWS + 1);
+  ASSERT_EQ(g_BuiltinFunctionCount, TAVRIN_FUNCTION_ROWS + 1);
+  EXPECT_EQ(IdOf("Tavrin_AddVirtualKey"), 0);
+  EXPECT_EQ(IdOf("video_set_volume"), TAVRIN_FUNCTION_ROWS - 1);
+  EXPECT_EQ(IdOf("operators_marker"), TAVRIN_FUNCTION_ROWS);
   // The groups follow one another: each first row right after the last of
   // the group before.
   const std::pair<const char*, const char*> seams[] = {
