@@ -50,7 +50,8 @@ void Variable_BuiltIn_Init();
 // and `display_aa`.
 void Variable_BuiltIn_AddInstanceVars();
 void Variable_BuiltIn_AddPhysicsVars();
-// Records the first global id, then registers the 118 global variables.
+// Records the first global id, then registers the 118 global variables and
+// the platform library's six read-only ones (builtins/platform_library.h).
 void Variable_BuiltIn_AddGlobals();
 
 // One row: name, getter, setter (null: read-only).

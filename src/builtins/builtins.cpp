@@ -7,6 +7,7 @@
 #include "builtins/event_names.h"
 #include "builtins/graphic_functions.h"
 #include "builtins/layer_functions.h"
+#include "builtins/platform_library.h"
 #include "builtins/resource_functions.h"
 #include "core/builtin_families.h"
 #include "core/service_check.h"
@@ -52,6 +53,7 @@ void Tavrin_InitFunctions() {
   // The in-app purchase rows, then the maker library's rows, then the stubs
   // of other platforms' built-ins.
   IAP_RegisterFunctions();
+  Function_Tavrin_Init();
   Platform_AddStoreRuntimeStubs();
   Function_Layer_Init();
 }
@@ -88,6 +90,7 @@ void Builtins_Init() {
   Interaction_Init();
   g_ErrorReportSources.eventName = &Event_GetName;
   SERVICES_DECLARE_RANGE("error report sources", "built-ins", g_ErrorReportSources, eventName, eventName);
+  PlatformLibrary_Install();
   g_SpriteTableHooks.Sprite_RefreshInstanceBBoxes = &Sprite_RefreshInstanceBBoxes;
   Services_DeclareTable("sprite table hooks", "built-ins", g_SpriteTableHooks);
 }

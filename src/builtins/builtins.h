@@ -13,8 +13,9 @@
 // library to Function_AddFamily under its label, gives the runner the
 // registration of the built-in variables (builtins/builtin_variables.h) for
 // its one-time initialisation, and gives the runtime error report its event
-// names (Event_GetName) and the sprite table its instance refresh
-// (Sprite_RefreshInstanceBBoxes).
+// names (Event_GetName), the sprite table its instance refresh
+// (Sprite_RefreshInstanceBBoxes), and the game step, the window and the
+// shut-down the platform library's hooks (PlatformLibrary_Install).
 void Builtins_Init();
 
 // "Game..": [the motion, motion-planning and collision rows], the instance
@@ -53,11 +54,11 @@ void Misc_AddGameSpeedFunctions();
 // after the INI rows and before the JSON rows of the family.
 void Http_InitFunctions();
 
-// "Tavrin..": the 15 in-app purchase rows (net/iap.h), [the maker library's
-// rows], the stubs of a store platform's runtime
-// (Platform_AddStoreRuntimeStubs: 33 win8_* rows, each 0 and "Windows8
-// functionality not supported\n" on the runner log), then last of all
-// families the layer rows (Function_Layer_Init).
+// "Tavrin..": the 15 in-app purchase rows (net/iap.h), the maker library's
+// rows (Function_Tavrin_Init, builtins/platform_library.h), the stubs of a
+// store platform's runtime (Platform_AddStoreRuntimeStubs: 33 win8_* rows,
+// each 0 and "Windows8 functionality not supported\n" on the runner log),
+// then last of all families the layer rows (Function_Layer_Init).
 void Tavrin_InitFunctions();
 void Platform_AddStoreRuntimeStubs();
 

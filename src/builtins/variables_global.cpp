@@ -8,6 +8,7 @@
 
 #include "builtins/builtin.h"
 #include "builtins/builtin_variables.h"
+#include "builtins/platform_library.h"
 #include "builtins/builtins.h"
 #include "builtins/date_functions.h"
 #include "builtins/string_functions.h"
@@ -698,5 +699,5 @@ void Variable_BuiltIn_AddGlobals() {
   Variable_BuiltIn_AddRows(kArgumentRowsHead);
   AddNumberedArguments(std::make_integer_sequence<int32_t, kArgumentRows>{});
   Variable_BuiltIn_AddRows(kGlobalRows);
-  // The platform library's read-only rows follow here.
+  Variable_BuiltIn_AddPlatformVars();
 }

@@ -104,6 +104,11 @@ void Async_ReleasePosted(HTTP_REQ_CONTEXT* record) {
   record->m_userData = nullptr;
 }
 
+int32_t Async_TakeRequestId() {
+  DsMutexGuard lock;
+  return s_counter++;
+}
+
 void Async_FreeAll() {
   for (;;) {
     HTTP_REQ_CONTEXT* record;

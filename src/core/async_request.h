@@ -92,6 +92,11 @@ void Async_PostEventWithBuffer(int32_t map, int32_t buffer, int32_t eventNumber)
 int32_t Async_DeliverPosted(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap);
 void Async_ReleasePosted(HTTP_REQ_CONTEXT* record);
 
+// Takes the next id of the request counter for a request that makes no
+// record of its own (the cloud built-ins: their service answers with a
+// record of that id). Under "DsMutex".
+int32_t Async_TakeRequestId();
+
 // The end of a run: every record still listed is cleaned up (its cleanup
 // handler) and deleted, without an event. The counter goes on: ids are
 // never reused within the process.

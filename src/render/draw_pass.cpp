@@ -627,8 +627,8 @@ void Graphics_ComputeGUITransform(float out[16], float inverse[16]) {
   if (p.guiMaximise) {
     sx = p.maximiseXScale;
     sy = p.maximiseYScale;
-    ox = -std::floor(w / 2.0f) + p.maximiseXOffset;
-    oy = -std::floor(h / 2.0f) + p.maximiseYOffset;
+    ox = -std::floor(w / 2.0f) + (p.maximiseXOffset != GUI_OFFSET_UNSET ? p.maximiseXOffset : 0.0f);
+    oy = -std::floor(h / 2.0f) + (p.maximiseYOffset != GUI_OFFSET_UNSET ? p.maximiseYOffset : 0.0f);
   } else {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     Window_GetApplicationPosition(&x1, &y1, &x2, &y2);

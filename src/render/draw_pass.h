@@ -44,6 +44,9 @@ extern SDrawPassServices g_DrawPassServices;
 
 constexpr float DRAW_NO_PARTICLE_DEPTH = -1e9f;
 
+// The GUI offset that display_set_gui_maximise leaves unset.
+constexpr float GUI_OFFSET_UNSET = 2147483648.0f;
+
 struct SDrawPassState {
   bool appSurfaceEnabledLastFrame = true;
   int32_t rememberedWidth = -1, rememberedHeight = -1;
@@ -53,7 +56,8 @@ struct SDrawPassState {
   int32_t guiWidth = -1, guiHeight = -1;
   bool guiMaximise = false;
   float maximiseXScale = 1.0f, maximiseYScale = 1.0f;
-  float maximiseXOffset = 0.0f, maximiseYOffset = 0.0f;
+  // GUI_OFFSET_UNSET: no shift.
+  float maximiseXOffset = GUI_OFFSET_UNSET, maximiseYOffset = GUI_OFFSET_UNSET;
   // The GUI transform and the window-to-GUI matrix (window coordinates from
   // the top-left corner to GUI coordinates).
   float guiMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -30,7 +30,7 @@ bool HasSetter(const char* name) { return g_BuiltinVariables[Variable_BuiltIn_Fi
 
 TEST_F(Variables, TheInstanceGroupComesFirstWithThePhysicsRowsInside) {
   EXPECT_EQ(g_BuiltinVariableFirstGlobal, 86);
-  EXPECT_EQ(g_BuiltinVariableCount, 86 + 118);
+  EXPECT_EQ(g_BuiltinVariableCount, 86 + 118 + 6);
   EXPECT_EQ(Variable_BuiltIn_Find("x"), 0);
   EXPECT_EQ(Variable_BuiltIn_Find("phy_rotation"), Variable_BuiltIn_Find("iap_data") + 1);
   EXPECT_EQ(Variable_BuiltIn_Find("display_aa"), Variable_BuiltIn_Find("phy_col_normal_y") + 1);
@@ -153,6 +153,19 @@ TEST_F(Variables, ReadOnlyVariablesRefuseAssignmentAndStayUnchanged) {
   // A read-only physics variable is not a physics error.
   EXPECT_FALSE(Set("phy_mass", Num(1), a));
   EXPECT_EQ(LastError(), "");
+}
+
+TEST_F(Variables, TheSystemVariablesAreReadOnlyAndAnswerForThisPlatform) {
+  EXPECT_EQ(Variable_BuiltIn_Find("os_type"), 86 + 118);
+  EXPECT_EQ(Variable_BuiltIn_Find("browser_height"), 86 + 118 + 5);
+  for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+           {"os_type", "n:0"}, {"os_device", "n:-1"}, {"os_browser", "n:-1"}}) {
+    EXPECT_FALSE(HasSetter(name)) << name;
+    EXPECT_EQ(Get(name), value) << name;
+    EXPECT_FALSE(Set(name, Num(3))) << name;
+    EXPECT_EQ(Get(name), value) << name;
+  }
+  for (const char* name : {"os_version", "browser_width", "browser_height"}) EXPECT_FALSE(HasSetter(name)) << name;
 }
 
 TEST_F(Variables, InstanceFieldsWithoutAnInstanceFail) {
@@ -409,6 +422,10 @@ TEST_F(InterpretedVariables, AssigningAReadOnlyVariableIsTheReadOnlyError) {
   ASSERT_FALSE(vm.errors.messages.empty());
   EXPECT_NE(vm.errors.Last().find("read only variable?"), std::string::npos) << vm.errors.Last();
   EXPECT_NE(vm.errors.Last().find("fps"), std::string::npos) << vm.errors.Last();
+  VMHarness second;
+  second.Run(second.Body("push.d 5\nconv.d.v\npop.v.v self.os_type\n"), result.get());
+  ASSERT_FALSE(second.errors.messages.empty());
+  EXPECT_NE(second.errors.Last().find("os_type"), std::string::npos) << second.errors.Last();
 }
 
 }  // namespace

@@ -133,10 +133,12 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   // "File.." (69 rows and its four HTTP rows) and the 21 extension-call
   // rows of "Misc.." are counted apart, and so are the shape, surface and
   // display rows of "Graphic.." (45 + 29 + 72), the in-app purchase rows
-  // of "Tavrin.." (15) and the 15 of "Networking..".
+  // of "Tavrin.." (15), the platform library's 370 rows there and the 15
+  // of "Networking..".
   EXPECT_EQ(g_BuiltinFunctionCount,
-            22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 + 21 + 45 + 29 + 72 + 15 + 15);
+            22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 + 21 + 45 + 29 + 72 + 15 + 370 + 15);
   EXPECT_LT(IdOf("iap_files_purchased"), IdOf("win8_livetile_tile_notification"));
+  EXPECT_LT(IdOf("iap_files_purchased"), IdOf("Tavrin_AddVirtualKey"));
   EXPECT_EQ(IdOf("http_post_string"), IdOf("ini_section_delete") + 1);
   EXPECT_EQ(IdOf("json_encode"), IdOf("http_request") + 1);
   EXPECT_LT(IdOf("tile_get_ids_at_depth"), IdOf("http_post_string"));
@@ -146,6 +148,7 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   EXPECT_EQ(IdOf("external_call8"), IdOf("external_define") + 20);
   EXPECT_LT(IdOf("external_call8"), IdOf("window_handle"));
   EXPECT_LT(IdOf("window_handle"), IdOf("layer_get_id"));
+  EXPECT_EQ(IdOf("win8_livetile_tile_notification"), IdOf("video_set_volume") + 1);
   EXPECT_EQ(IdOf("tile_get_rotate"), g_BuiltinFunctionCount - 1);
   EXPECT_EQ(Function_Row(IdOf("layer_tile_create"))->argumentCount, 8);
   EXPECT_EQ(Function_Row(IdOf("layer_tile_create"))->flag, 1);

@@ -38,7 +38,7 @@ TEST_F(Constants, BuiltinsByConditionWithTheirNotableValues) {
     bool layerFormat, noExternalCalls;
     int32_t count;
   };
-  for (const Case& c : {Case{false, false, 478}, Case{true, false, 512}, Case{false, true, 476}}) {
+  for (const Case& c : {Case{false, false, 550}, Case{true, false, 584}, Case{false, true, 548}}) {
     SCOPED_TRACE(testing::Message() << "layer " << c.layerFormat << " no external calls " << c.noExternalCalls);
     g_LayerFormat = c.layerFormat;
     g_GeneralInfo.noExternalCalls = c.noExternalCalls;
@@ -58,6 +58,9 @@ TEST_F(Constants, BuiltinsByConditionWithTheirNotableValues) {
            {"self", -1}, {"local", -7}, {"c_orange", 4235519}, {"bm_inv_dest_colour", 10}, {"cr_size_nesw", -6},
            {"phy_joint_angle", 8}, {"phy_joint_motor_speed", 7}, {"vk_ralt", 165}, {"gp_padr", 32784},
            {"ev_user15", 25}, {"ev_system_event", 75}, {"ugc_match_ControllerBindings", 11},
+           {"os_amazon", 19}, {"os_llvm_winphone", 65543}, {"device_emulator", 256}, {"browser_ie_mobile", 10},
+           {"achievement_challenge_launched", 1011}, {"asset_timeline", 8}, {"ds_type_priority", 6},
+           {"fb_login_forcing_safari", 5},
            {"buffer_seek_end", 2}, {"audio_3d", 2}}) {
     EXPECT_EQ(Value(name), value) << name;
   }

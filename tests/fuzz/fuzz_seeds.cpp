@@ -608,6 +608,11 @@ void TextSeeds() {
   Save("ini", "player.ini",
        Text("\xEF\xBB\xBForphan=1\r\n; note\r\n[Controls]\r\njump = space ; key\r\n# c\nfire=\"a ; b\"  x\r"
             "name='say \"hi\"'\nempty=\"\"\ndropped=\nk=a\"b'c\n[Video]\nw=640\n[Video]\nh=480\n[open\nk=2\n"));
+  // Two achievement cache records, (1, "a", 5) and (2, "bb", the bits of
+  // 1.5), and the same with the last record cut.
+  const std::string records("\x01\0\0\0a\0\x05\0\0\0\x02\0\0\0bb\0\0\0\xC0\x3F", 21);
+  Save("achievement_cache", "two.dat", Text(records));
+  Save("achievement_cache", "cut.dat", Text(records.substr(0, 18)));
   Save("text_file", "lines.txt", Raw("\x1b" "a\r\nb\rc\n12.5 abc\n-4e1 \r\n\xEF\xBB\xBFx"));
   Save("text_file", "numbers.txt", Raw("\xaa" "3 \r\n1.5e+300 \r\n.e5 +7. -\n"));
   Save("model_text", "shapes.txt",

@@ -1,5 +1,5 @@
-// The platform layer: URLs through a stand-in desktop opener placed first on
-// PATH, the language table, the DPI fallback and the stubbed services.
+// The platform layer: URLs through a stand-in desktop opener (support/
+// stub_opener.h), the language table, the DPI fallback and the stubbed services.
 #include "run/platform_layer.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "support/console_capture.h"
 #include "support/fake_error_report.h"
 #include "support/scoped_environment.h"
+#include "support/stub_opener.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -26,40 +27,6 @@ void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0
   std::ofstream(path) << text;
   chmod(path.c_str(), mode);
 }
-
-void Pause() {
-  struct timespec pause = {0, 10 * 1000 * 1000};
-  nanosleep(&pause, nullptr);
-}
-
-// A folder put first on PATH whose "xdg-open" writes its arguments, one a
-// line, into a file (renamed into place once whole).
-class StubOpener {
- public:
-  StubOpener() : m_path("PATH", (m_dir.path() + ":" + Path()).c_str()) {
-    WriteFile(m_dir.File("xdg-open"),
-              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\nmv \"$0.tmp\" \"$0.args\"\n",
-              0755);
-  }
-  // What the opener was given, once it has run; "" when it did not run
-  // within 30 seconds.
-  std::string Arguments() const {
-    const std::string file = m_dir.File("xdg-open.args");
-    for (int i = 0; i < 3000 && !FileExists(file); ++i) Pause();
-    return ReadFileBytes(file);
-  }
-  bool Ran() const { return FileExists(m_dir.File("xdg-open.args")) || FileExists(m_dir.File("xdg-open.tmp")); }
-  // Drops what the last run wrote.
-  void Forget() const { std::remove(m_dir.File("xdg-open.args").c_str()); }
-
- private:
-  static std::string Path() {
-    const char* path = std::getenv("PATH");
-    return path != nullptr ? path : "/usr/bin:/bin";
-  }
-  TempDir m_dir;
-  ScopedEnvironment m_path;
-};
 
 std::string Normalised(const char* url) {
   char* text = Url_Normalise(url);
