@@ -12,11 +12,13 @@
 #   mono at 44100 Hz, for the legacy system's music.
 # oggenc is given fixed serial numbers, so the same encoder writes the same
 # bytes every time.
+# The folder is set in every directory that includes this file; the rules
+# are made once.
+set(VD_AUDIO_FIXTURE_DIR ${CMAKE_BINARY_DIR}/fixtures/audio)
 include_guard(GLOBAL)
 find_program(VD_SOX sox REQUIRED)
 find_program(VD_OGGENC oggenc REQUIRED)
 find_program(VD_LAME lame REQUIRED)
-set(VD_AUDIO_FIXTURE_DIR ${CMAKE_BINARY_DIR}/fixtures/audio)
 set(VD_AUDIO_FIXTURES
   ${VD_AUDIO_FIXTURE_DIR}/sine1k_mono16.wav
   ${VD_AUDIO_FIXTURE_DIR}/sine1k_stereo8.wav
