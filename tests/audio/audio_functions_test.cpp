@@ -79,17 +79,8 @@ SValue Text(const char* text) {
   return v;
 }
 
-class AudioFunctions : public AudioSystem {
+class AudioFunctions : public AudioRows {
  public:
-  void SetUp() override {
-    AudioSystem::SetUp();
-    Function_FreeAll();
-    Audio_InitFunctions();
-  }
-  void TearDown() override {
-    Function_FreeAll();
-    AudioSystem::TearDown();
-  }
   // Calls the row with numbers or texts; the result starts as `preset`.
   SValue Call(const char* name, std::vector<SValue> values = {}, double preset = -777.0) {
     BuiltinFunction f = nullptr;
@@ -386,6 +377,11 @@ TEST_F(LegacySounds, ASecondMusicStopsTheFirstAndAnEndedFileIsNotClosed) {
   Sound_LayerPlay("other.mid", -1, true);
   EXPECT_STREQ(g_Music.name, "other.mp3");
   EXPECT_TRUE(MP3_IsPlaying());
+  EXPECT_TRUE(Sound_LayerIsPlaying("other.mid", -1));
+  // Stopping the music sound stops the media player.
+  Sound_LayerStop("other.mid", -1);
+  EXPECT_FALSE(MP3_IsPlaying());
+  Sound_LayerPlay("theme.mp3", -1, true);
   Sound_LayerStopAll();
   EXPECT_FALSE(MP3_IsPlaying());
   EXPECT_EQ(g_Music.name[0], '\0');

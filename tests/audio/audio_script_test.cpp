@@ -15,17 +15,8 @@ using namespace audio_test;
 
 namespace {
 
-class AudioScript : public AudioSystem {
+class AudioScript : public AudioRows {
  public:
-  void SetUp() override {
-    AudioSystem::SetUp();
-    Function_FreeAll();
-    Audio_InitFunctions();
-  }
-  void TearDown() override {
-    Function_FreeAll();
-    AudioSystem::TearDown();
-  }
   double RunBody(VMHarness& vm, const std::string& text) {
     CCode* code = vm.Body(text);
     SValue result = MakeKind(VALUE_UNDEFINED);
