@@ -225,6 +225,24 @@ TEST_F(LegacySounds, TheChunksGiveTheSoundsAndPreloadingLoadsThem) {
   EXPECT_EQ(Number("audio_system"), 0.0);
 }
 
+TEST_F(LegacySounds, AudioEntriesOutsideTheImageAreRefused) {
+  StartLegacy();
+  // Entry 0 of a body of two words lies at an offset past the body's end,
+  // then at one whose byte count runs past it.
+  const struct {
+    uint32_t offset, length;
+  } rows[] = {{64, 0}, {8, 1000}};
+  for (const auto& r : rows) {
+    uint32_t body[3] = {1, r.offset, r.length};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(body);
+    EXPECT_FALSE(Wave_Init(bytes, sizeof(body), bytes)) << r.offset;
+    EXPECT_EQ(Sound_Get(0)->m_embeddedData, nullptr);
+  }
+  // A count that the offsets do not follow.
+  const uint32_t shortBody[1] = {5};
+  EXPECT_FALSE(Sound_Init(reinterpret_cast<const uint8_t*>(shortBody), sizeof(shortBody), nullptr));
+}
+
 TEST_F(LegacySounds, TheFifthPlayRestartsTheFirstSource) {
   StartLegacy();
   SHardwareSound* h = Hardware(0);
