@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "audio/al.h"
 #include "audio/al_records.h"
@@ -193,16 +192,27 @@ void CD_CloseDoor() {
 
 namespace {
 
+// Four buffers of 16384 frames each are kept queued ahead of the mixer
+// (about 1.5 s at 44100 Hz); the per-frame update refills those played.
+constexpr int kStreamBuffers = 4;
+constexpr size_t kStreamFrames = 16384;
+
 struct SMediaFile {
   int32_t alias = 0;  // 0: none open
+  mpg123_handle* decoder = nullptr;
   ALuint source = 0;
-  ALuint buffer = 0;
+  ALuint buffers[kStreamBuffers] = {};
+  ALenum format = AL_FORMAT_MONO16;
+  int32_t rate = 0;
+  size_t frameBytes = 2;
+  bool loop = false;
+  bool ended = false;  // the decoder has given its last samples
 };
 SMediaFile g_media;
 
-// Decodes the whole MP3 file into 16-bit samples (engine allocator);
-// false with the reason in `why`.
-bool DecodeMp3(const char* path, void** samples, int32_t* bytes, ALenum* format, int32_t* rate, std::string* why) {
+// Opens the decoder on the file in signed 16-bit, mono or stereo; false with
+// the reason in `why`.
+bool OpenDecoder(const char* path, std::string* why) {
   int error = MPG123_OK;
   mpg123_handle* h = mpg123_new(nullptr, &error);
   if (h == nullptr) {
@@ -210,52 +220,69 @@ bool DecodeMp3(const char* path, void** samples, int32_t* bytes, ALenum* format,
     return false;
   }
   mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-  // Every rate in signed 16-bit, mono or stereo.
   mpg123_format_none(h);
   const long* rates = nullptr;
   size_t rateCount = 0;
   mpg123_rates(&rates, &rateCount);
   for (size_t i = 0; i < rateCount; ++i) mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  long rate = 0;
+  int channels = 0;
+  int encoding = 0;
   if (mpg123_open(h, path) != MPG123_OK) {
     *why = mpg123_strerror(h);
     mpg123_delete(h);
     return false;
   }
-  long sampleRate = 0;
-  int channels = 0;
-  int encoding = 0;
-  if (mpg123_getformat(h, &sampleRate, &channels, &encoding) != MPG123_OK || channels < 1 || channels > 2) {
+  if (mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || channels < 1 || channels > 2 ||
+      encoding != MPG123_ENC_SIGNED_16 || rate <= 0) {
     *why = "unsupported format";
     mpg123_close(h);
     mpg123_delete(h);
     return false;
   }
+  // The format stays as it started.
   mpg123_format_none(h);
-  mpg123_format(h, sampleRate, channels, MPG123_ENC_SIGNED_16);
-  std::vector<unsigned char> pcm;
-  unsigned char chunk[16384];
-  // The library's sizes are 32-bit: a longer decode is cut there.
-  const size_t limit = static_cast<size_t>(INT32_MAX) & ~static_cast<size_t>(3);
-  for (;;) {
+  mpg123_format(h, rate, channels, MPG123_ENC_SIGNED_16);
+  g_media.decoder = h;
+  g_media.format = channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+  g_media.rate = static_cast<int32_t>(rate);
+  g_media.frameBytes = static_cast<size_t>(channels) * 2;
+  g_media.ended = false;
+  return true;
+}
+
+// Decodes the next block into the buffer (which no source queues) and
+// answers whether it holds samples; a looping file starts over at its end.
+bool FillBuffer(ALuint buffer) {
+  if (g_media.decoder == nullptr || g_media.ended) return false;
+  const size_t capacity = kStreamFrames * g_media.frameBytes;
+  auto* block = static_cast<unsigned char*>(VD_MALLOC(capacity));
+  size_t filled = 0;
+  bool rewound = false;
+  int idle = 0;  // reads in a row that gave nothing
+  while (filled < capacity) {
     size_t done = 0;
-    const int rc = mpg123_read(h, chunk, sizeof(chunk), &done);
-    if (done > 0 && pcm.size() + done <= limit) pcm.insert(pcm.end(), chunk, chunk + done);
-    if (rc == MPG123_NEW_FORMAT) continue;
-    if (rc != MPG123_OK) break;
+    const int rc = mpg123_read(g_media.decoder, block + filled, capacity - filled, &done);
+    filled += done;
+    if (done > 0) rewound = false;
+    idle = done > 0 ? 0 : idle + 1;
+    if ((rc == MPG123_OK || rc == MPG123_NEW_FORMAT) && idle < 16) continue;
+    // The end, or a damaged stream: a looping file starts over once, unless
+    // it gave nothing since the last start.
+    if (rc == MPG123_DONE && g_media.loop && !rewound && mpg123_seek(g_media.decoder, 0, SEEK_SET) >= 0) {
+      rewound = true;
+      continue;
+    }
+    g_media.ended = true;
+    break;
   }
-  mpg123_close(h);
-  mpg123_delete(h);
-  const size_t frame = static_cast<size_t>(channels) * 2;
-  pcm.resize(pcm.size() / frame * frame);
-  if (pcm.empty()) {
-    *why = "no audio data";
+  filled -= filled % g_media.frameBytes;
+  if (filled == 0) {
+    VD_FREE(block);
     return false;
   }
-  *samples = VD_MALLOC(pcm.size());
-  std::memcpy(*samples, pcm.data(), pcm.size());
-  *bytes = static_cast<int32_t>(pcm.size());
-  *format = channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-  *rate = static_cast<int32_t>(sampleRate);
+  alBufferData(buffer, g_media.format, block, static_cast<ALsizei>(filled), g_media.rate);
+  if (!AL_BufferAdoptData(buffer, block)) VD_FREE(block);
   return true;
 }
 
@@ -264,20 +291,32 @@ void CloseMedia() {
     alSourceStop(g_media.source);
     alSourcei(g_media.source, AL_BUFFER, 0);
     alDeleteSources(1, &g_media.source);
+    alDeleteBuffers(kStreamBuffers, g_media.buffers);
   }
-  if (g_media.buffer != 0) alDeleteBuffers(1, &g_media.buffer);
-  g_media.source = g_media.buffer = 0;
+  if (g_media.decoder != nullptr) {
+    mpg123_close(g_media.decoder);
+    mpg123_delete(g_media.decoder);
+  }
+  g_media.decoder = nullptr;
+  g_media.source = 0;
+  for (ALuint& b : g_media.buffers) b = 0;
+}
+
+ALint SourceState() {
+  ALint state = AL_INITIAL;
+  alGetSourcei(g_media.source, AL_SOURCE_STATE, &state);
+  return state;
 }
 
 // What the file's status query answers: "playing", "paused", "stopped", or
-// "" with nothing open.
+// "" with nothing open. A source that ran dry before the next refill still
+// plays.
 const char* Mode() {
   if (g_media.alias == 0 || g_media.source == 0) return "";
-  ALint state = AL_INITIAL;
-  alGetSourcei(g_media.source, AL_SOURCE_STATE, &state);
+  const ALint state = SourceState();
   if (state == AL_PLAYING) return "playing";
   if (state == AL_PAUSED) return "paused";
-  return "stopped";
+  return g_media.ended ? "stopped" : "playing";
 }
 
 }  // namespace
@@ -293,25 +332,38 @@ void MP3_OpenAndPlay(const char* name, bool loop) {
   // An earlier file that ended is let go; its alias is not used again.
   CloseMedia();
   ++g_media.alias;
-  void* samples = nullptr;
-  int32_t bytes = 0;
-  ALenum format = AL_FORMAT_MONO16;
-  int32_t rate = 0;
+  g_media.loop = loop;
   std::string why;
-  if (!DecodeMp3(path.c_str(), &samples, &bytes, &format, &rate, &why)) {
+  if (!OpenDecoder(path.c_str(), &why)) {
     g_RunnerLog->Output("error opening mp3 file %s - %s\n", path.c_str(), why.c_str());
     return;
   }
-  alGenBuffers(1, &g_media.buffer);
-  alBufferData(g_media.buffer, format, samples, bytes, rate);
-  if (!AL_BufferAdoptData(g_media.buffer, samples)) VD_FREE(samples);
   alGenSources(1, &g_media.source);
-  alSourcei(g_media.source, AL_BUFFER, static_cast<ALint>(g_media.buffer));
+  alGenBuffers(kStreamBuffers, g_media.buffers);
   alSourcei(g_media.source, AL_SOURCE_RELATIVE, 1);
-  alSourcei(g_media.source, AL_LOOPING, loop ? 1 : 0);
+  for (ALuint buffer : g_media.buffers) {
+    if (FillBuffer(buffer)) alSourceQueueBuffers(g_media.source, 1, &buffer);
+  }
   alSourcePlay(g_media.source);
   if (alGetError() != AL_NO_ERROR) g_RunnerLog->Output("error playing file for %s - %s\n", path.c_str(), "OpenAL error");
   MP3_SetVolume(g_Music.volume);
+}
+
+void MP3_Update() {
+  if (g_media.alias == 0 || g_media.source == 0) return;
+  ALint processed = 0;
+  alGetSourcei(g_media.source, AL_BUFFERS_PROCESSED, &processed);
+  bool queued = false;
+  for (ALint i = 0; i < processed; ++i) {
+    ALuint buffer = 0;
+    alSourceUnqueueBuffers(g_media.source, 1, &buffer);
+    if (FillBuffer(buffer)) {
+      alSourceQueueBuffers(g_media.source, 1, &buffer);
+      queued = true;
+    }
+  }
+  // A source that ran dry goes on with the new samples.
+  if (queued && SourceState() == AL_STOPPED) alSourcePlay(g_media.source);
 }
 
 void MP3_SetVolume(float volume) {

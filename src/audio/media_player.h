@@ -7,9 +7,11 @@
 // nothing. Script text never reaches a command interpreter.
 //
 // The media player opens one music file at a time under the alias
-// "MediaFile%d" (counted up, never reused while the process runs), decodes
-// it (MP3 through libmpg123) and plays it on a library source of its own
-// through the engine's mixer, at the music volume x 1000 / 1000 as its gain.
+// "MediaFile%d" (counted up from 1; back to 0 when an open file is stopped,
+// while a file that ended stays open until the next opens under the next
+// number), streams it (MP3 decoded by libmpg123) into four buffers queued on
+// a library source of its own, refilled once per frame, so the engine's
+// mixer plays it at the music volume x 1000 / 1000 as its gain.
 //
 // Main thread only.
 #pragma once
@@ -51,6 +53,8 @@ void CD_CloseDoor();
 // ---------------------------------------------------------------- media player
 void MP3_OpenAndPlay(const char* name, bool loop);
 void MP3_Stop();
+// Once per frame: the played buffers refilled with the next samples.
+void MP3_Update();
 void MP3_SetVolume(float volume);
 bool MP3_IsPlaying();
 bool MP3_IsOpen();

@@ -426,6 +426,7 @@ void SoundHardware::Tick() {
     g_Music.volume += g_Music.step;
     MP3_SetVolume(g_Music.volume);
   }
+  MP3_Update();
 }
 
 // ---------------------------------------------------------------- layer

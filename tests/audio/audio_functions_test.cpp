@@ -375,6 +375,30 @@ TEST_F(LegacyMusicToWav, AnMp3MusicSoundPlaysThroughTheMixer) {
   EXPECT_GT(std::sqrt(sum / 19200.0), 3000.0);
 }
 
+TEST_F(LegacyMusicToWav, LoopingMusicIsRefilledEveryFrameAndPlaysOn) {
+  WriteGameFile("theme.mp3", Fixture("tone1k_mono.mp3"));
+  StartLegacy(AlcOutputKind::WavFile, path.c_str());
+  MP3_Reset();
+  Call("sound_loop", {MakeReal(1.0)});
+  // Three seconds of a one-second file, well past the buffers queued at
+  // the start.
+  for (int i = 0; i < 60; ++i) {
+    Sound_LayerTick();
+    Render(2400);
+  }
+  EXPECT_TRUE(MP3_IsPlaying());
+  const std::vector<int16_t> left = Left();
+  ASSERT_EQ(left.size(), 144000u);
+  double sum = 0;
+  int crossings = 0;
+  for (size_t i = 120000; i < left.size(); ++i) {
+    sum += static_cast<double>(left[i]) * left[i];
+    if (left[i - 1] < 0 && left[i] >= 0) ++crossings;
+  }
+  EXPECT_GT(std::sqrt(sum / 24000.0), 3000.0);
+  EXPECT_NEAR(crossings, 500, 10);
+}
+
 TEST_F(LegacySounds, ASecondMusicStopsTheFirstAndAnEndedFileIsNotClosed) {
   WriteGameFile("theme.mp3", Fixture("tone1k_mono.mp3"));
   WriteGameFile("other.mp3", Fixture("tone1k_mono.mp3"));
