@@ -2,7 +2,8 @@
 // streams an Ogg file, makes a buffer sound from a script buffer (which may
 // not be deleted meanwhile), asks for a play queue with bad channels and for
 // the recorders; the same code with "-noaudio" leaves every result as the
-// interpreter preset it; the legacy system reports a missing sound.
+// interpreter preset it; the legacy system plays a sound added from a file
+// and reports a missing one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,13 +66,17 @@ TEST(AudioBlackBox, NoAudioLeavesEveryAudioResultAsPreset) {
   EXPECT_EQ(run.log.find("Cannot delete buffer"), std::string::npos) << run.log;
 }
 
-TEST(AudioBlackBox, TheLegacySystemReportsAMissingSound) {
+TEST(AudioBlackBox, TheLegacySystemPlaysAddedSoundsAndReportsAMissingOne) {
   TestGame game;
   AddAudioChunks(game, false);
-  game.RoomCreationCode(Show("audio_system", {}) + Do("sound_play", {N(3)}) + Show("sound_isplaying", {N(3)}));
+  game.AddFile("hit.wav", std::string(VD_AUDIO_FIXTURE_DIR) + "/sine1k_mono16.wav");
+  game.RoomCreationCode(Show("audio_system", {}) + Show("sound_add", {S("hit.wav"), N(0), N(1)}) +
+                        Do("sound_play", {N(0)}) + Show("sound_isplaying", {N(0)}) +
+                        Show("sound_add", {S("none.wav"), N(0), N(1)}) + Do("sound_play", {N(3)}) +
+                        Show("sound_isplaying", {N(3)}));
   const RunnerRun run = game.Run();
   EXPECT_EQ(run.status, 0) << run.err << run.log;
-  EXPECT_EQ(run.output, "0\n0\n") << run.log;
+  EXPECT_EQ(run.output, "0\n0\n1\n-1\n0\n") << run.log;
   EXPECT_NE(run.log.find("Sound does not exist."), std::string::npos) << run.log;
 }
 
