@@ -111,9 +111,9 @@ AUDIO_FN(F_CdInit) {
   (void)result, (void)argc, (void)args;
   CD_Init();
 }
-#define CD_QUERY(name, call)   \
-  AUDIO_FN(name) {             \
-    (void)argc, (void)args;    \
+#define CD_QUERY(name, call)      \
+  AUDIO_FN(name) {                \
+    (void)argc, (void)args;       \
     Result_SetReal(result, call); \
   }
 CD_QUERY(F_CdPresent, CD_Present() ? 1 : 0)
@@ -213,9 +213,9 @@ void EmitterValue(SValue* result, const BuiltinArgs& a, int which) {
   Audio_GetEmitterVelocity(a.Int32(0), &v[3], &v[4], &v[5]);
   Result_SetReal(result, v[which]);
 }
-#define EMITTER_GET(name, which) \
-  AUDIO_FN(name) {               \
-    AUDIO_ON();                  \
+#define EMITTER_GET(name, which)    \
+  AUDIO_FN(name) {                  \
+    AUDIO_ON();                     \
     EmitterValue(result, a, which); \
   }
 EMITTER_GET(F_AudioEmitterGetX, 0)
@@ -351,10 +351,10 @@ AUDIO_FN(F_AudioChannelNum) {
 
 // ---------------------------------------------------------------- deprecated music
 
-#define DEPRECATED(name, text)                                     \
-  AUDIO_FN(name) {                                                 \
-    AUDIO_ON();                                                    \
-    g_RunnerLog->Output("%s :: deprecated function\n", text);      \
+#define DEPRECATED(name, text)                                \
+  AUDIO_FN(name) {                                            \
+    AUDIO_ON();                                               \
+    g_RunnerLog->Output("%s :: deprecated function\n", text); \
   }
 DEPRECATED(F_AudioPlayMusic, "audio_play_music")
 DEPRECATED(F_AudioStopMusic, "audio_stop_music")
@@ -483,9 +483,9 @@ AUDIO_FN(F_AudioCreateSyncGroup) {
   Audio_CheckError("Audio_CreateSyncGroup");
   Result_SetReal(result, group);
 }
-#define SYNC_ACTION(name, method)                          \
-  AUDIO_FN(name) {                                         \
-    AUDIO_ON();                                            \
+#define SYNC_ACTION(name, method)                                       \
+  AUDIO_FN(name) {                                                      \
+    AUDIO_ON();                                                         \
     if (COggAudio* ogg = Audio_GetOggPlayer()) ogg->method(a.Int32(0)); \
   }
 SYNC_ACTION(F_AudioDestroySyncGroup, DestroySyncGroup)
