@@ -115,6 +115,7 @@ void Audio_Install() {
   SoundLegacy_Install();
   SERVICES_DECLARE_RANGE("prepare game", kOwner, g_PrepareGameHooks, Sound_PrepareSystem, Sound_PrepareSystem);
   SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Sound_Exists, Sound_Delete);
+  SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Sound_Count, Sound_Count);
 
   SPrepareGameHooks& prepare = g_PrepareGameHooks;
   prepare.Sound_PrepareLegacy = &Sound_LayerInit;
@@ -137,6 +138,8 @@ void Audio_Install() {
   g_SoundServices.Audio_SoundExists = &Audio_SoundExists;
   g_SoundServices.Audio_GetName = &Audio_GetName;
   SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Audio_SoundExists, Audio_GetName);
+  g_SoundServices.Audio_SoundCount = &Audio_GetSoundCount;
+  SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Audio_SoundCount, Audio_SoundCount);
 
   g_OggAudioServices.Audio_ReleaseVoice = &Audio_ReleaseVoice;
   g_OggAudioServices.Audio_GetStreams = &Audio_GetStreams;

@@ -520,4 +520,5 @@ void SoundLegacy_Install() {
   s.Sound_Add = &Sound_Add;
   s.Sound_Replace = &Sound_Replace;
   s.Sound_Delete = &Sound_Delete;
+  s.Sound_Count = &Audio_GetLegacySoundCount;
 }
