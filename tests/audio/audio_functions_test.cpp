@@ -337,6 +337,14 @@ TEST_F(LegacySounds, AddingAMissingFileStillAddsAnEmptySound) {
   EXPECT_TRUE(Sound_Delete(3));
   EXPECT_FALSE(Sound_Delete(3));
   EXPECT_EQ(Sound_Get(3), nullptr);
+  // A file that is no sound gets a slot without hardware and plays nothing.
+  WriteGameFile("noise.wav", Bytes{'R', 'I', 'F', 'F', 1, 2, 3});
+  const int32_t noise = Sound_Add("noise.wav", 0, true);
+  ASSERT_EQ(noise, 4);
+  EXPECT_TRUE(log.Has("ALUT error on load")) << log.text;
+  EXPECT_EQ(Hardware(noise), nullptr);
+  Call("sound_play", {MakeReal(noise)});
+  EXPECT_EQ(Number("sound_isplaying", {MakeReal(noise)}), 0.0);
 }
 
 // ---------------------------------------------------------------- music
