@@ -8,17 +8,23 @@
 #   without a seam), shorter than one 16,384-byte stream buffer.
 # - tone1k_stereo.ogg (sox, then oggenc): 2 s of a 1 kHz sine at 0.9 of full
 #   scale, stereo at 44100 Hz.
+# - tone1k_mono.mp3 (sox, then lame): 1 s of a 1 kHz sine at half scale,
+#   mono at 44100 Hz, for the legacy system's music.
 # oggenc is given fixed serial numbers, so the same encoder writes the same
 # bytes every time.
+# The folder is set in every directory that includes this file; the rules
+# are made once.
+set(VD_AUDIO_FIXTURE_DIR ${CMAKE_BINARY_DIR}/fixtures/audio)
 include_guard(GLOBAL)
 find_program(VD_SOX sox REQUIRED)
 find_program(VD_OGGENC oggenc REQUIRED)
-set(VD_AUDIO_FIXTURE_DIR ${CMAKE_BINARY_DIR}/fixtures/audio)
+find_program(VD_LAME lame REQUIRED)
 set(VD_AUDIO_FIXTURES
   ${VD_AUDIO_FIXTURE_DIR}/sine1k_mono16.wav
   ${VD_AUDIO_FIXTURE_DIR}/sine1k_stereo8.wav
   ${VD_AUDIO_FIXTURE_DIR}/tone440_mono.ogg
-  ${VD_AUDIO_FIXTURE_DIR}/tone1k_stereo.ogg)
+  ${VD_AUDIO_FIXTURE_DIR}/tone1k_stereo.ogg
+  ${VD_AUDIO_FIXTURE_DIR}/tone1k_mono.mp3)
 set(_vd_fixture_tmp ${VD_AUDIO_FIXTURE_DIR}/encode)
 add_custom_command(
   OUTPUT ${VD_AUDIO_FIXTURES}
@@ -35,6 +41,9 @@ add_custom_command(
           ${_vd_fixture_tmp}/tone1k_stereo.wav synth 2 sine 1000 vol 0.9
   COMMAND ${VD_OGGENC} -Q --serial 2 -q 0 -o ${VD_AUDIO_FIXTURE_DIR}/tone1k_stereo.ogg
           ${_vd_fixture_tmp}/tone1k_stereo.wav
+  COMMAND ${VD_SOX} -V1 -D -n -r 44100 -b 16 -c 1 -e signed-integer
+          ${_vd_fixture_tmp}/tone1k_mono.wav synth 1 sine 1000 vol 0.5
+  COMMAND ${VD_LAME} --quiet -b 128 ${_vd_fixture_tmp}/tone1k_mono.wav ${VD_AUDIO_FIXTURE_DIR}/tone1k_mono.mp3
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${_vd_fixture_tmp}
   VERBATIM)
 add_custom_target(audio_fixtures DEPENDS ${VD_AUDIO_FIXTURES})

@@ -8,6 +8,7 @@
 #include "audio/alut.h"
 #include "audio/audio_system.h"
 #include "audio/ogg_audio.h"
+#include "audio/sound_legacy.h"
 #include "core/async_request.h"
 #include "core/console.h"
 #include "core/ds_link.h"
@@ -97,12 +98,12 @@ void PostLoaded(int32_t group) {
 
 bool ReadSond(const uint8_t* body, uint32_t size, const uint8_t* image) {
   // With the legacy system the chunk is the legacy sound reader's.
-  if (!Audio_NewSystem()) return true;
+  if (!Audio_NewSystem()) return Sound_Init(body, size, image);
   return Audio_Load(body, size, image);
 }
 
 bool ReadAudo(const uint8_t* body, uint32_t size, const uint8_t* image) {
-  if (!Audio_NewSystem()) return true;
+  if (!Audio_NewSystem()) return Wave_Init(body, size, image);
   uint32_t imageSize = 0;
   const uint8_t* held = GameData_ReadImage(&imageSize);
   if (held != image) imageSize = static_cast<uint32_t>(body + size - image);
@@ -120,6 +121,7 @@ bool ReadAgrp(const uint8_t* body, uint32_t size, const uint8_t* image) {
 }
 
 void ResetAssets() {
+  Sound_FreeAll();
   SAudioSystem& a = g_AudioSystem;
   for (SAudioSound* sound : a.assets) AudioSound_Free(sound);
   a.assets.clear();

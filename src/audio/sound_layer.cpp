@@ -6,9 +6,13 @@
 
 #include "audio/alc_output.h"
 #include "audio/alut.h"
+#include "audio/audio_functions.h"
 #include "audio/audio_group.h"
+#include "audio/audio_queue.h"
 #include "audio/audio_system.h"
+#include "audio/media_player.h"
 #include "audio/ogg_audio.h"
+#include "audio/sound_legacy.h"
 #include "core/console.h"
 #include "core/instance_link.h"
 #include "core/service_check.h"
@@ -48,17 +52,20 @@ void OpenLibrary() {
 void SoundHardware::Init() {
   if (Audio_NoAudio()) return;
   m_initialised = true;
+  g_Music.name[0] = '\0';
   OpenLibrary();
   SoundHardware_CheckError();
 }
 
-// The legacy sounds and music have no fades to run while none plays.
-void SoundHardware::Tick() {}
-
 void SoundHardware::Quit() {
   if (Audio_NoAudio() || !m_initialised) return;
-  // The audio system (and the Ogg player's threads) go before the context.
+  // The audio system (and the Ogg player's threads) go before the context,
+  // and so do the legacy hardware sounds and the music's source.
   Audio_Quit();
+  Audio_FreeRecorders();
+  Sound_ClearSlots();
+  MP3_Stop();
+  MP3_Reset();
   alutExit();
   m_initialised = false;
 }
@@ -77,6 +84,7 @@ void Sound_LayerInit() {
   }
   g_pSoundHardware = new SoundHardware();
   g_pSoundHardware->Init();
+  Sound_ClearSlots();
   Audio_Init();
 }
 
@@ -102,6 +110,12 @@ void Audio_DrawSyncDebug() {
 
 void Audio_Install() {
   Audio_RegisterChunks();
+  AudioQueue_Install();
+  AudioFunctions_Install();
+  SoundLegacy_Install();
+  SERVICES_DECLARE_RANGE("prepare game", kOwner, g_PrepareGameHooks, Sound_PrepareSystem, Sound_PrepareSystem);
+  SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Sound_Exists, Sound_Delete);
+  SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Sound_Count, Sound_Count);
 
   SPrepareGameHooks& prepare = g_PrepareGameHooks;
   prepare.Sound_PrepareLegacy = &Sound_LayerInit;

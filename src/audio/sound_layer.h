@@ -8,6 +8,10 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
+
+struct SHardwareSound;
+
 // The legacy hardware object: its master volume, and whether the library
 // was opened.
 class SoundHardware {
@@ -17,6 +21,20 @@ class SoundHardware {
   void Init();
   // The legacy sounds' and music's fades of one frame.
   void Tick();
+  // A hardware sound of the file image (a buffer and four sources), or null.
+  SHardwareSound* Load(const uint8_t* bytes, uint32_t size, int32_t slot);
+  // Plays the next of its four sources (round robin).
+  void Play(SHardwareSound* sound, bool loop);
+  void Stop(SHardwareSound* sound);
+  bool Playing(SHardwareSound* sound);
+  // A fade of the sound's volume (null: the music's) over timeMs counted in
+  // frames; at least one frame, so every change lands in the next tick.
+  void SetVolume(SHardwareSound* sound, float volume, int32_t timeMs);
+  void SetMasterVolume(float volume);
+  void PlayMP3(const char* name, bool loop);
+  void PlayMIDI(const char* name, bool loop);
+  void StopMusic();
+  bool PlayingMP3();
   // Stops the audio system, then closes the library.
   void Quit();
 

@@ -15,11 +15,13 @@
 #include "audio/alc_output.h"
 #include "audio/alu.h"
 #include "audio/audio_emitter.h"
+#include "audio/audio_functions.h"
 #include "audio/audio_group.h"
 #include "audio/audio_system.h"
 #include "audio/ogg_audio.h"
 #include "audio/sound_layer.h"
 #include "core/async_request.h"
+#include "core/builtin_registry.h"
 #include "core/service_check.h"
 #include "data/game_data_fixtures.h"
 #include "fixture_files.h"
@@ -182,6 +184,20 @@ class AudioSystem : public ::testing::Test {
  private:
   static inline int64_t (*s_saved)() = nullptr;
   static inline std::string s_gameFolder;
+};
+
+// The audio system with the audio rows (and no other built-ins) registered.
+class AudioRows : public AudioSystem {
+ public:
+  void SetUp() override {
+    AudioSystem::SetUp();
+    Function_FreeAll();
+    Audio_InitFunctions();
+  }
+  void TearDown() override {
+    Function_FreeAll();
+    AudioSystem::TearDown();
+  }
 };
 
 }  // namespace audio_test

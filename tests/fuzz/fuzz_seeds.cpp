@@ -248,12 +248,13 @@ Bytes OldBytecodeImage() {
   return w.Build();
 }
 
-// The sound chunks as the new sound system reads them: sounds of each kind,
-// audio groups and audio entries.
-Bytes SoundImage() {
+// The sound chunks as the new sound system reads them (or, without its
+// option, the legacy one): sounds of each kind, audio groups and audio
+// entries.
+Bytes SoundImage(bool newSystem = true) {
   Writer w;
   Options options;
-  options.flags = uint64_t{1} << kOptionNewAudio;
+  if (newSystem) options.flags = uint64_t{1} << kOptionNewAudio;
   w.AddOptn(options);
   Sound wav;
   wav.name = "snd_wav";
@@ -301,6 +302,7 @@ void GameDataSeeds() {
          Image(b.version, b.layer, b.layout, b.tag));
   Save("game_data", "bytecode_v16.win", AssembledImage());
   Save("game_data", "sounds.win", SoundImage());
+  Save("game_data", "sounds_legacy.win", SoundImage(false));
   Save("game_data", "bytecode_v14.win", OldBytecodeImage());
   Save("game_data", "debug.vxdebug", DebugFile());
   Save("debug_info", "debug.vxdebug", DebugFile());
