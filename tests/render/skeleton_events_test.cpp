@@ -1,0 +1,125 @@
+// A skeletal sprite in the game data (a record the writer scrambles), an
+// instance of an object drawn with it, and the animation events it gets:
+// other event 58 on each pose, other event 59 with the event-data map.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "core/ds_link.h"
+#include "core/instance.h"
+#include "core/value.h"
+#include "data/sprite.h"
+#include "render/skeleton.h"
+#include "render/skeleton_fixture.h"
+#include "run/step_fixture.h"
+#include "storage/ds_tables.h"
+
+namespace {
+
+constexpr int kUpdateRow = 1;
+constexpr int kEventRow = 2;
+
+class SkeletonEvents : public StepTest {
+ protected:
+  void SetUp() override {
+    StepTest::SetUp();
+    m_savedData = g_DataStructureServices;
+    DataStructures_Init();
+    Skeleton_Install();
+  }
+  void TearDown() override {
+    room.reset();
+    DsShutdown();
+    g_DataStructureServices = m_savedData;
+    Skeleton_CurrentInstance = nullptr;
+    StepTest::TearDown();  // frees the sprites' skeletons through the table
+    g_SkeletonServices = SSkeletonServices{};
+  }
+
+  void LoadWorld() {
+    ASSERT_TRUE(Load([](gamedata::Writer& w) {
+      const std::string png = SkeletonFixtureFile("fixture.png");
+      gamedata::Sprite sprite;
+      sprite.name = "spr_skeleton";
+      sprite.extended = true;
+      sprite.type = 2;
+      sprite.type_data = gamedata::SkeletonSpriteTypeData(
+          SkeletonFixtureFile("fixture.json"), SkeletonFixtureFile("fixture.atlas"),
+          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(png.data()), png.size()), 32, 16);
+      w.AddSprt({sprite});
+      gamedata::Object object = MakeObject(
+          "obj_skeleton", {{EVENT_OTHER, 58, kUpdateRow}, {EVENT_OTHER, 59, kEventRow}});
+      object.sprite = 0;
+      w.AddObjt({object});
+    }));
+    room = std::make_unique<TestRoom>();
+  }
+
+  std::unique_ptr<TestRoom> room;
+
+ private:
+  SDataStructureServices m_savedData;
+};
+
+TEST_F(SkeletonEvents, AnEventFillsTheMapOnlyDuringEvent59) {
+  LoadWorld();
+  CSprite* sprite = Sprite_Data(0);
+  ASSERT_NE(sprite, nullptr);
+  ASSERT_EQ(sprite->m_type, SPRITE_TYPE_SKELETON);
+  ASSERT_TRUE(Skeleton_SpriteDataValid(static_cast<SSkeletonSprite*>(sprite->m_skeletonData)));
+  CInstance* instance = room->Create(0, 50, 50);
+  CSkeletonInstance* state = instance->GetSkeletonInstance();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(instance->GetImageNumber(), 30);  // "idle", 1 s at 30 frames a second
+  ASSERT_TRUE(Skeleton_SetAnimation(state, "walk", 0));
+
+  std::map<std::string, std::string> seen;
+  int32_t map = -1;
+  On(kEventRow, [&](CInstance*, CInstance*) {
+    map = g_EventDataMap;
+    CDS_Map* m = DsMap_Get(g_EventDataMap);
+    int32_t cursor = 0;
+    SValue *key = nullptr, *value = nullptr;
+    while (m != nullptr && g_DataStructureServices.CDS_Map_Next(m, &cursor, &key, &value))
+      seen[Value_GetText(key)] =
+          Value_Kind(value) == VALUE_STRING ? Value_GetText(value) : std::to_string(int(value->real * 10));
+  });
+  Skeleton_CurrentInstance = instance;
+  Skeleton_Pose(state, 14, 50, 50, 1, 1, 0, instance);
+  EXPECT_TRUE(seen.empty());
+  ClearLog();
+  Skeleton_Pose(state, 16, 50, 50, 1, 1, 0, instance);  // passes 0.5 s
+  EXPECT_EQ(Rows(), (std::vector<int>{kEventRow, kUpdateRow}));
+  EXPECT_EQ(seen, (std::map<std::string, std::string>{
+                      {"name", "step"}, {"track", "0"}, {"integer", "70"}, {"float", "5"}, {"string", "left"}}));
+  EXPECT_GE(map, 0);
+  EXPECT_EQ(DsMap_Get(map), nullptr);  // destroyed after the event
+  EXPECT_EQ(g_EventDataMap, -1);
+  // The same pose again: only the update event, no animation.
+  ClearLog();
+  Skeleton_Pose(state, 16, 50, 50, 1, 1, 0, instance);
+  EXPECT_EQ(Rows(), (std::vector<int>{kUpdateRow}));
+  // The instance's box comes from the skeleton's bounds.
+  SBoundingBox box{};
+  ASSERT_TRUE(g_SkeletonServices.Skeleton_GetInstanceBBox(state, &box, 16, 50, 50, 1, 1, 0));
+  EXPECT_EQ(box.left, 50);  // the root moved 10 right at 0.5 s
+  Skeleton_CurrentInstance = nullptr;
+}
+
+TEST_F(SkeletonEvents, ABrokenRecordGivesNoSkeleton) {
+  ASSERT_TRUE(Load([](gamedata::Writer& w) {
+    gamedata::Sprite sprite;
+    sprite.name = "spr_skeleton";
+    sprite.extended = true;
+    sprite.type = 2;
+    const std::string json = PatchedSkeletonJson("\"parent\": \"root\"", "\"parent\": \"none\"");
+    sprite.type_data = gamedata::SkeletonSpriteTypeData(json, SkeletonFixtureFile("fixture.atlas"), {}, 32, 16);
+    w.AddSprt({sprite});
+  }));
+  CSprite* sprite = Sprite_Data(0);
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_FALSE(Skeleton_SpriteDataValid(static_cast<SSkeletonSprite*>(sprite->m_skeletonData)));
+}
+
+}  // namespace
