@@ -381,6 +381,66 @@ class SkeletonDrawTest : public TextureGLTest {
   SSkeletonSprite* sprite = nullptr;
 };
 
+// The files beside the game: "<name>.atlas", "<name>.json" and the page
+// image named by the atlas, from the bundle (no save area here).
+TEST_F(SkeletonDrawTest, LoadsFromFilesAndSaysWhatItRead) {
+  const SDataStructureServices saved = g_DataStructureServices;
+  static std::vector<std::string> asked;
+  asked.clear();
+  g_DataStructureServices.LoadSave_ReadBundleFile = [](const char* name, int32_t* size) -> uint8_t* {
+    asked.push_back(name);
+    const std::string prefix = "sprites/";
+    const std::string file = std::string(name).substr(0, prefix.size()) == prefix ? name + prefix.size() : "";
+    const std::string bytes = file.empty() ? std::string() : SkeletonFixtureFile(file.c_str());
+    if (bytes.empty()) return nullptr;
+    auto* block = static_cast<uint8_t*>(VD_MALLOC(bytes.size()));
+    std::memcpy(block, bytes.data(), bytes.size());
+    *size = static_cast<int32_t>(bytes.size());
+    return block;
+  };
+  Skeleton_Install();
+  test_support::ConsoleCapture console(g_DebugConsole);
+  void* data = g_SkeletonServices.Skeleton_LoadFromFile("sprites/fixture.json");
+  g_DataStructureServices = saved;
+  sprite = static_cast<SSkeletonSprite*>(data);
+  ASSERT_TRUE(g_SkeletonServices.Skeleton_IsValid(data)) << console.text;
+  EXPECT_EQ(asked, (std::vector<std::string>{"sprites/fixture.atlas", "sprites/fixture.json", "sprites/fixture.png"}));
+  EXPECT_EQ(console.text,
+            "First region name: body, x: 0, y: 0\nFirst page name: fixture.png, size: 32, 16\n"
+            "Default skin name: default\n");
+  Skeleton_DrawSprite(sprite, nullptr, nullptr, 0, 20, 30, 1, 1, 0, 0xFFFFFF, 1.0f, nullptr);
+  Graphics_Flush();
+  EXPECT_EQ(Pixel(20, 20) & 0xFFFFFF, 0xFFFFFFu);
+  // Missing files give data that is not valid, and no lines.
+  console.text.clear();
+  void* none = g_SkeletonServices.Skeleton_LoadFromFile("sprites/none.json");
+  EXPECT_FALSE(g_SkeletonServices.Skeleton_IsValid(none));
+  g_SkeletonServices.Skeleton_FreeSpriteData(none);
+  EXPECT_EQ(console.text, "");
+}
+
+// A record whose texts or image run past its end gives no skeleton; a
+// broken text says why on the debug console.
+TEST_F(SkeletonDrawTest, BrokenRecordsGiveNoSkeleton) {
+  const std::string json = SkeletonFixtureFile("fixture.json"), atlas = SkeletonFixtureFile("fixture.atlas");
+  std::vector<uint8_t> block = gamedata::SkeletonSpriteTypeData(json, atlas, {}, 32, 16);
+  const uint32_t tooLong[3] = {1, 32, 16};
+  EXPECT_EQ(g_SkeletonServices.Skeleton_LoadFromRecord(block.data() + 24, static_cast<uint32_t>(json.size()),
+                                                       static_cast<uint32_t>(atlas.size()), tooLong,
+                                                       static_cast<uint32_t>(block.size() - 24)),
+            nullptr);
+  block = gamedata::SkeletonSpriteTypeData(PatchedSkeletonJson("\"bone\": \"arm\"", "\"bone\": \"leg\""), atlas, {},
+                                           32, 16);
+  test_support::ConsoleCapture console(g_DebugConsole);
+  const uint32_t words[3] = {0, 32, 16};
+  void* data = g_SkeletonServices.Skeleton_LoadFromRecord(block.data() + 24, static_cast<uint32_t>(json.size()),
+                                                          static_cast<uint32_t>(atlas.size()), words,
+                                                          static_cast<uint32_t>(block.size() - 24));
+  EXPECT_FALSE(g_SkeletonServices.Skeleton_IsValid(data));
+  g_SkeletonServices.Skeleton_FreeSpriteData(data);
+  EXPECT_EQ(console.text, "Spine Error:slot bone not found: leg\nError: slot bone not found: leg\n");
+}
+
 // At (20, 30): the body region covers 12..28 x 12..28, the arm mesh
 // 40..48 x 16..24, and the box is not drawn.
 TEST_F(SkeletonDrawTest, RegionAndMeshDrawWhereThePosePutsThem) {
