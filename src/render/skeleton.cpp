@@ -173,9 +173,9 @@ const skel::Animation* FirstAnimation(const skel::SkeletonData* data) {
   return data->animations.empty() ? nullptr : &data->animations[0];
 }
 
-void AnimationListener(CSkeletonInstance*, int32_t track, skel::EventType type, const skel::Event* event) {
+void AnimationListener(CSkeletonInstance* s, int32_t track, skel::EventType type, const skel::Event* event) {
   CInstance* instance = Skeleton_CurrentInstance;
-  if (type != skel::EVENT_EVENT || event == nullptr || instance == nullptr) return;
+  if (type != skel::EVENT_EVENT || event == nullptr || instance == nullptr || s->freeWhenDone) return;
   const std::string& text = event->key->hasString ? event->key->stringValue : event->data->stringValue;
   const SDsMapPair pairs[] = {
       {"name", 0, event->data->name.c_str()},
@@ -309,7 +309,19 @@ CSkeletonInstance* Skeleton_ConstructInstance(const SSkeletonSprite* sprite) {
   return s;
 }
 
-void Skeleton_FreeInstanceData(CSkeletonInstance* s) { delete s; }
+void Skeleton_FreeInstanceData(CSkeletonInstance* s) {
+  if (s == nullptr) return;
+  if (s->busy > 0) {
+    s->freeWhenDone = true;
+    return;
+  }
+  delete s;
+}
+
+SkeletonBusy::SkeletonBusy(CSkeletonInstance* s) : m_state(s) { ++s->busy; }
+SkeletonBusy::~SkeletonBusy() {
+  if (--m_state->busy == 0 && m_state->freeWhenDone) delete m_state;
+}
 
 CSkeletonInstance* Skeleton_CopyInstance(const CSkeletonInstance* source) {
   if (source == nullptr) return nullptr;
@@ -660,7 +672,8 @@ bool Skeleton_SetBoneState(CSkeletonInstance* s, const char* boneName, int32_t m
 
 void Skeleton_Pose(CSkeletonInstance* s, int32_t frame, float x, float y, float xscale, float yscale, float angle,
                    CInstance* instance) {
-  if (s == nullptr || s->skeleton == nullptr) return;
+  if (s == nullptr || s->skeleton == nullptr || s->freeWhenDone) return;
+  const SkeletonBusy busy(s);
   skel::Skeleton& skeleton = *s->skeleton;
   skel::Bone& root = skeleton.bones[0];
   const float sx = std::fabs(xscale * s->baseScaleX), sy = std::fabs(yscale * s->baseScaleY);
@@ -668,6 +681,7 @@ void Skeleton_Pose(CSkeletonInstance* s, int32_t frame, float x, float y, float 
       sy == root.scaleY && angle == root.rotation) {
     if (instance == nullptr) return;
     PerformInstanceEvent(instance, instance, EVENT_OTHER, kEventAnimationUpdate);
+    if (s->freeWhenDone) return;
     skeleton.UpdateWorldTransform();
     s->bounds->Update(skeleton);
     return;
@@ -683,6 +697,7 @@ void Skeleton_Pose(CSkeletonInstance* s, int32_t frame, float x, float y, float 
     if (instance != nullptr) Skeleton_CurrentInstance = instance;
     s->state->Apply(skeleton);
     Skeleton_CurrentInstance = previous;
+    if (s->freeWhenDone) return;
   }
   s->cachedFrame = frame;
   skeleton.x = x;
@@ -694,6 +709,7 @@ void Skeleton_Pose(CSkeletonInstance* s, int32_t frame, float x, float y, float 
   root.rotation = angle;
   s->dirty = false;
   if (instance != nullptr) PerformInstanceEvent(instance, instance, EVENT_OTHER, kEventAnimationUpdate);
+  if (s->freeWhenDone) return;
   skeleton.UpdateWorldTransform();
   s->bounds->Update(skeleton);
 }
@@ -741,7 +757,9 @@ void Skeleton_DrawInstance(const SSkeletonSprite* sprite, int32_t frame, float x
   CInstance* instance = Skeleton_CurrentInstance;
   CSkeletonInstance* s = instance != nullptr ? instance->GetSkeletonInstance() : nullptr;
   if (s != nullptr && s->skeleton != nullptr && s->sprite == sprite) {
+    const SkeletonBusy busy(s);
     Skeleton_Pose(s, frame, x, y, xscale, yscale, angle, instance);
+    if (s->freeWhenDone) return;  // the instance's events changed its sprite
     Skeleton_DrawSlots(*s->skeleton, colour, alpha);
     if (s->drawBounds) Skeleton_DrawBounds(*s->bounds);
     return;

@@ -46,6 +46,10 @@ class CSkeletonInstance {
   std::unique_ptr<skel::AnimationStateData> mixData;
   std::unique_ptr<skel::AnimationState> state;
   const SSkeletonSprite* sprite = nullptr;
+  // Events sent to the instance may drop this state (a new sprite): while
+  // a pose or draw is using it, freeing waits until that ends.
+  int32_t busy = 0;
+  bool freeWhenDone = false;
 };
 
 // The key the JSON and atlas parts of a skeleton record are scrambled with
@@ -66,7 +70,19 @@ void Skeleton_ReportError(const char* text);
 // ---- instance side
 CSkeletonInstance* Skeleton_ConstructInstance(const SSkeletonSprite* sprite);
 CSkeletonInstance* Skeleton_CopyInstance(const CSkeletonInstance* source);
+// Frees the state now, or once the pose or draw using it ends.
 void Skeleton_FreeInstanceData(CSkeletonInstance* s);
+// Marks the state in use for its lifetime.
+class SkeletonBusy {
+ public:
+  explicit SkeletonBusy(CSkeletonInstance* s);
+  ~SkeletonBusy();
+  SkeletonBusy(const SkeletonBusy&) = delete;
+  SkeletonBusy& operator=(const SkeletonBusy&) = delete;
+
+ private:
+  CSkeletonInstance* m_state;
+};
 
 // The frames-per-second the frames are counted at: the room speed, or the
 // game speed in the layer format.

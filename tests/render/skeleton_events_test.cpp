@@ -107,6 +107,35 @@ TEST_F(SkeletonEvents, AnEventFillsTheMapOnlyDuringEvent59) {
   Skeleton_CurrentInstance = nullptr;
 }
 
+// An event that gives the instance its sprite again drops the skeleton
+// state being posed: it is freed once the pose ends, and the instance gets a
+// new one.
+TEST_F(SkeletonEvents, AnEventMayDropTheStateBeingPosed) {
+  LoadWorld();
+  CInstance* instance = room->Create(0, 50, 50);
+  for (const int row : {kEventRow, kUpdateRow}) {
+    CSkeletonInstance* state = instance->GetSkeletonInstance();
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(Skeleton_SetAnimation(state, "walk", 0));
+    int runs = 0;
+    On(row, [&](CInstance* self, CInstance*) {
+      ++runs;
+      self->SetSpriteIndex(0);
+    });
+    Skeleton_CurrentInstance = instance;
+    Skeleton_Pose(state, 14, 50, 50, 1, 1, 0, instance);
+    if (row == kUpdateRow) EXPECT_EQ(runs, 1);
+    state = instance->GetSkeletonInstance();
+    Skeleton_SetAnimation(state, "walk", 0);
+    Skeleton_DrawInstance(static_cast<SSkeletonSprite*>(Sprite_Data(0)->m_skeletonData), 16, 50, 50, 1, 1, 0,
+                          0xFFFFFF, 1);
+    EXPECT_GE(runs, 1) << row;
+    EXPECT_NE(instance->GetSkeletonInstance(), nullptr);
+    On(row, nullptr);
+  }
+  Skeleton_CurrentInstance = nullptr;
+}
+
 TEST_F(SkeletonEvents, ABrokenRecordGivesNoSkeleton) {
   ASSERT_TRUE(Load([](gamedata::Writer& w) {
     gamedata::Sprite sprite;
