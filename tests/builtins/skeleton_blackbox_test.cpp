@@ -4,12 +4,12 @@
 // what it printed is checked.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "data/object.h"
 #include "support/runner_process.h"
+#define VD_SKELETON_FIXTURE_DIR VD_TEST_DATA_DIR "/../data/skeleton"
+#include "render/skeleton_fixture.h"
 
 namespace {
 
@@ -21,20 +21,8 @@ std::string Call(const char* name, int argc) {
   return std::string("call.i ") + name + "(argc=" + std::to_string(argc) + ")\n";
 }
 
-std::string FixtureFile(const char* name) {
-  std::ifstream in(std::string(VD_TEST_DATA_DIR) + "/../data/skeleton/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void AddSprites(gamedata::Writer& w) {
-  const std::string png = FixtureFile("fixture.png");
-  gamedata::Sprite skeleton;
-  skeleton.name = "spr_skeleton";
-  skeleton.extended = true;
-  skeleton.type = 2;
-  skeleton.type_data = gamedata::SkeletonSpriteTypeData(
-      FixtureFile("fixture.json"), FixtureFile("fixture.atlas"),
-      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(png.data()), png.size()), 32, 16);
+  const gamedata::Sprite skeleton = SkeletonFixtureRecord(SkeletonFixtureFile("fixture.json"));
   gamedata::Sprite bitmap;
   bitmap.name = "spr_plain";
   bitmap.width = bitmap.height = 4;
@@ -49,7 +37,7 @@ TEST(SkeletonBlackBox, InstanceRowsReadAndSetTheSkeleton) {
   game.AddChunks(&AddSprites);
   const int32_t object = game.AddObject("obj_skeleton");
   game.AddEvent(object, EVENT_CREATE, 0,
-                std::string(".builtin sprite_index image_index\n") + Number(0) + "pop.v.v self.sprite_index\n" +                                 //
+                std::string(".builtin sprite_index image_index\n") + Number(0) + "pop.v.v self.sprite_index\n" +
                     Call("skeleton_animation_get", 0) + kShow +                           // idle
                     Text("walk") + Call("skeleton_animation_get_frames", 1) + kShow +     // 60 (the room speed)
                     Text("walk") + Call("skeleton_animation_get_duration", 1) + kShow +   // 1

@@ -39,14 +39,7 @@ class SkeletonEvents : public StepTest {
 
   void LoadWorld() {
     ASSERT_TRUE(Load([](gamedata::Writer& w) {
-      const std::string png = SkeletonFixtureFile("fixture.png");
-      gamedata::Sprite sprite;
-      sprite.name = "spr_skeleton";
-      sprite.extended = true;
-      sprite.type = 2;
-      sprite.type_data = gamedata::SkeletonSpriteTypeData(
-          SkeletonFixtureFile("fixture.json"), SkeletonFixtureFile("fixture.atlas"),
-          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(png.data()), png.size()), 32, 16);
+      const gamedata::Sprite sprite = SkeletonFixtureRecord(SkeletonFixtureFile("fixture.json"));
       w.AddSprt({sprite});
       gamedata::Object object = MakeObject(
           "obj_skeleton", {{EVENT_OTHER, 58, kUpdateRow}, {EVENT_OTHER, 59, kEventRow}});
@@ -138,12 +131,8 @@ TEST_F(SkeletonEvents, AnEventMayDropTheStateBeingPosed) {
 
 TEST_F(SkeletonEvents, ABrokenRecordGivesNoSkeleton) {
   ASSERT_TRUE(Load([](gamedata::Writer& w) {
-    gamedata::Sprite sprite;
-    sprite.name = "spr_skeleton";
-    sprite.extended = true;
-    sprite.type = 2;
     const std::string json = PatchedSkeletonJson("\"parent\": \"root\"", "\"parent\": \"none\"");
-    sprite.type_data = gamedata::SkeletonSpriteTypeData(json, SkeletonFixtureFile("fixture.atlas"), {}, 32, 16);
+    const gamedata::Sprite sprite = SkeletonFixtureRecord(json, false);
     w.AddSprt({sprite});
   }));
   CSprite* sprite = Sprite_Data(0);

@@ -1,5 +1,7 @@
-// The skeleton fixture of tests/data/skeleton: its texts, and a sprite's
-// skeleton data read from them without page textures.
+// The skeleton fixture of tests/data/skeleton: its texts, a sprite's
+// skeleton data read from them without page textures, and the skeletal
+// "SPRT" record the writer makes of them. A test program whose
+// VD_TEST_DATA_DIR is another folder defines VD_SKELETON_FIXTURE_DIR first.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,10 +11,15 @@
 #include <sstream>
 #include <string>
 
+#include "gamedata/writer.h"
 #include "render/skeleton.h"
 
+#ifndef VD_SKELETON_FIXTURE_DIR
+#define VD_SKELETON_FIXTURE_DIR VD_TEST_DATA_DIR "/skeleton"
+#endif
+
 inline std::string SkeletonFixtureFile(const char* name) {
-  std::ifstream in(std::string(VD_TEST_DATA_DIR) + "/skeleton/" + name, std::ios::binary);
+  std::ifstream in(std::string(VD_SKELETON_FIXTURE_DIR) + "/" + name, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -49,3 +56,17 @@ struct InstanceDeleter {
   void operator()(CSkeletonInstance* s) const { Skeleton_FreeInstanceData(s); }
 };
 using SkeletonState = std::unique_ptr<CSkeletonInstance, InstanceDeleter>;
+
+// The fixture as sprite "spr_skeleton" of the game data (its page image
+// left out when `withImage` is false).
+inline gamedata::Sprite SkeletonFixtureRecord(const std::string& json, bool withImage = true) {
+  const std::string png = withImage ? SkeletonFixtureFile("fixture.png") : std::string();
+  gamedata::Sprite sprite;
+  sprite.name = "spr_skeleton";
+  sprite.extended = true;
+  sprite.type = 2;
+  sprite.type_data = gamedata::SkeletonSpriteTypeData(
+      json, SkeletonFixtureFile("fixture.atlas"),
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(png.data()), png.size()), 32, 16);
+  return sprite;
+}

@@ -362,8 +362,7 @@ class SkeletonDrawTest : public TextureGLTest {
     const std::string json = SkeletonFixtureFile("fixture.json");
     const std::string atlas = SkeletonFixtureFile("fixture.atlas");
     const std::string png = SkeletonFixtureFile("fixture.png");
-    record = gamedata::SkeletonSpriteTypeData(
-        json, atlas, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(png.data()), png.size()), 32, 16);
+    record = SkeletonFixtureRecord(json).type_data;
     ASSERT_NE(std::string(record.begin() + 24, record.begin() + 40), json.substr(0, 16));  // scrambled
     const uint32_t words[3] = {static_cast<uint32_t>(png.size()), 32, 16};
     ASSERT_NE(g_SkeletonServices.Skeleton_LoadFromRecord, nullptr);
