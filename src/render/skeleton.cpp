@@ -89,8 +89,8 @@ bool ReadSkeleton(SSkeletonSprite* sprite, const char* atlasText, size_t atlasLe
                   size_t jsonLength, const std::string& directory, bool log) {
   std::string error;
   sprite->atlas = skel::Atlas_Read(
-      atlasText, atlasLength, [&](skel::AtlasPage& page) { Page_CreateTexture(page, directory); },
-      &Page_DisposeTexture, &error);
+      atlasText, atlasLength, [&](skel::AtlasPage& page) { Page_CreateTexture(page, directory); }, &Page_DisposeTexture,
+      &error);
   if (sprite->atlas == nullptr) {
     Skeleton_ReportError(error.c_str());
     g_DebugConsole->Output("Error: %s\n", error.c_str());
@@ -99,8 +99,8 @@ bool ReadSkeleton(SSkeletonSprite* sprite, const char* atlasText, size_t atlasLe
   if (log) {
     const skel::Atlas& atlas = *sprite->atlas;
     if (!atlas.regions.empty())
-      g_DebugConsole->Output("First region name: %s, x: %d, y: %d\n", atlas.regions[0].name.c_str(),
-                             atlas.regions[0].x, atlas.regions[0].y);
+      g_DebugConsole->Output("First region name: %s, x: %d, y: %d\n", atlas.regions[0].name.c_str(), atlas.regions[0].x,
+                             atlas.regions[0].y);
     g_DebugConsole->Output("First page name: %s, size: %d, %d\n", atlas.pages[0].name.c_str(), atlas.pages[0].width,
                            atlas.pages[0].height);
   }
@@ -283,8 +283,8 @@ bool Skeleton_LoadFromFiles(SSkeletonSprite* sprite, const char* name, const cha
   return sprite->data != nullptr;
 }
 
-SSkeletonSprite* Skeleton_LoadFromMemory(uint8_t* block, uint32_t jsonLength, uint32_t atlasLength,
-                                         uint32_t pngLength, int32_t width, int32_t height) {
+SSkeletonSprite* Skeleton_LoadFromMemory(uint8_t* block, uint32_t jsonLength, uint32_t atlasLength, uint32_t pngLength,
+                                         int32_t width, int32_t height) {
   auto* sprite = new SSkeletonSprite;
   s_pending = SPendingTexture{block + uint64_t(jsonLength) + atlasLength, pngLength, width, height};
   Skeleton_Unscramble(block, jsonLength);
@@ -333,8 +333,10 @@ CSkeletonInstance* Skeleton_CopyInstance(const CSkeletonInstance* source) {
     s->state->SetAnimation(0, animation, true);
     s->current = animation;
   }
-  if (source->skeleton->skin != nullptr) s->skeleton->SetSkin(source->skeleton->skin);
-  else if (s->skeleton->data->defaultSkin != nullptr) s->skeleton->SetSkin(s->skeleton->data->defaultSkin);
+  if (source->skeleton->skin != nullptr)
+    s->skeleton->SetSkin(source->skeleton->skin);
+  else if (s->skeleton->data->defaultSkin != nullptr)
+    s->skeleton->SetSkin(s->skeleton->data->defaultSkin);
   s->skeleton->SetSlotsToSetupPose();
   for (const SCreatedAttachment& c : source->created)
     Skeleton_CreateAttachment(s, c.attachment->name.c_str(), c.pageName.c_str(), c.textureId, c.width, c.height, c.u,
@@ -346,13 +348,14 @@ CSkeletonInstance* Skeleton_CopyInstance(const CSkeletonInstance* source) {
   }
   s->mixData->mixes = source->mixData->mixes;
   s->drawBounds = source->drawBounds;
-  s->cachedFrame = source->cachedFrame;
+  // From frame 0 of the animation to the source's frame.
   const skel::Bone& root = source->skeleton->bones[0];
   s->dirty = true;
-  Skeleton_Pose(s, source->cachedFrame, source->skeleton->x, source->skeleton->y,
-                (source->skeleton->flipX ? -1.0f : 1.0f) * root.scaleX / (s->baseScaleX != 0 ? std::fabs(s->baseScaleX) : 1),
-                (source->skeleton->flipY ? -1.0f : 1.0f) * root.scaleY / (s->baseScaleY != 0 ? std::fabs(s->baseScaleY) : 1),
-                root.rotation, nullptr);
+  Skeleton_Pose(
+      s, source->cachedFrame, source->skeleton->x, source->skeleton->y,
+      (source->skeleton->flipX ? -1.0f : 1.0f) * root.scaleX / (s->baseScaleX != 0 ? std::fabs(s->baseScaleX) : 1),
+      (source->skeleton->flipY ? -1.0f : 1.0f) * root.scaleY / (s->baseScaleY != 0 ? std::fabs(s->baseScaleY) : 1),
+      root.rotation, nullptr);
   s->dirty = false;
   return s;
 }
@@ -461,8 +464,7 @@ bool Skeleton_SetSkin(CSkeletonInstance* s, const char* name) {
 }
 
 const char* Skeleton_GetSkinName(const CSkeletonInstance* s) {
-  return s != nullptr && s->skeleton != nullptr && s->skeleton->skin != nullptr ? s->skeleton->skin->name.c_str()
-                                                                                : "";
+  return s != nullptr && s->skeleton != nullptr && s->skeleton->skin != nullptr ? s->skeleton->skin->name.c_str() : "";
 }
 
 bool Skeleton_SetAttachment(CSkeletonInstance* s, const char* slotName, const char* name, bool createdOnly) {
@@ -650,7 +652,8 @@ bool Skeleton_GetBoneState(CSkeletonInstance* s, const char* boneName, int32_t m
   map.SetNumber("appliedAngle", bone->rotation);
   map.SetNumber("worldSignX", s->skeleton->flipX ? -1 : 1);
   map.SetNumber("worldSignY", s->skeleton->flipY ? -1 : 1);
-  if (bone->parent >= 0) map.SetText("parent", s->skeleton->bones[static_cast<size_t>(bone->parent)].data->name.c_str());
+  if (bone->parent >= 0)
+    map.SetText("parent", s->skeleton->bones[static_cast<size_t>(bone->parent)].data->name.c_str());
   return true;
 }
 
@@ -752,8 +755,8 @@ bool Skeleton_GetBoundsData(CSkeletonInstance* s, int32_t index, std::string* na
 
 // ---------------------------------------------------------------- drawing
 
-void Skeleton_DrawInstance(const SSkeletonSprite* sprite, int32_t frame, float x, float y, float xscale,
-                           float yscale, float angle, uint32_t colour, float alpha) {
+void Skeleton_DrawInstance(const SSkeletonSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale,
+                           float angle, uint32_t colour, float alpha) {
   CInstance* instance = Skeleton_CurrentInstance;
   CSkeletonInstance* s = instance != nullptr ? instance->GetSkeletonInstance() : nullptr;
   if (s != nullptr && s->skeleton != nullptr && s->sprite == sprite) {
@@ -767,8 +770,8 @@ void Skeleton_DrawInstance(const SSkeletonSprite* sprite, int32_t frame, float x
   Skeleton_DrawSprite(sprite, nullptr, nullptr, frame, x, y, xscale, yscale, angle, colour, alpha, nullptr);
 }
 
-void Skeleton_DrawSprite(const SSkeletonSprite* sprite, const char* animation, const char* skin, int32_t frame,
-                         float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha,
+void Skeleton_DrawSprite(const SSkeletonSprite* sprite, const char* animation, const char* skin, int32_t frame, float x,
+                         float y, float xscale, float yscale, float angle, uint32_t colour, float alpha,
                          CInstance* instance) {
   if (!Skeleton_SpriteDataValid(sprite)) return;
   CSkeletonInstance* own = instance != nullptr ? instance->GetSkeletonInstance() : nullptr;
@@ -794,9 +797,9 @@ void Skeleton_DrawAtTime(const SSkeletonSprite* sprite, const char* animation, c
   Skeleton_DrawSlots(*s->skeleton, colour, alpha);
 }
 
-void Skeleton_DrawFromInstance(const SSkeletonSprite* sprite, const CSkeletonInstance* source,
-                               const char* animation, const char* skin, float frame, float x, float y, float xscale,
-                               float yscale, float angle, uint32_t colour, float alpha) {
+void Skeleton_DrawFromInstance(const SSkeletonSprite* sprite, const CSkeletonInstance* source, const char* animation,
+                               const char* skin, float frame, float x, float y, float xscale, float yscale, float angle,
+                               uint32_t colour, float alpha) {
   if (!Skeleton_SpriteDataValid(sprite) || source == nullptr || source->skeleton == nullptr) return;
   CSkeletonInstance* s = Skeleton_CopyInstance(source);
   ApplyAnimationAndSkin(s, animation, skin);
@@ -804,8 +807,10 @@ void Skeleton_DrawFromInstance(const SSkeletonSprite* sprite, const CSkeletonIns
   for (size_t i = 0; i < source->skeleton->slots.size() && i < s->skeleton->slots.size(); ++i) {
     const skel::Attachment* a = source->skeleton->slots[i].attachment;
     const std::string& slotName = s->skeleton->data->slots[i].name;
-    if (a == nullptr) s->skeleton->slots[i].attachment = nullptr;
-    else if (!Skeleton_SetAttachment(s, slotName.c_str(), a->name.c_str(), true)) s->skeleton->slots[i].attachment = a;
+    if (a == nullptr)
+      s->skeleton->slots[i].attachment = nullptr;
+    else if (!Skeleton_SetAttachment(s, slotName.c_str(), a->name.c_str(), true))
+      s->skeleton->slots[i].attachment = a;
   }
   Skeleton_DrawSlots(*s->skeleton, colour, alpha);
   Skeleton_FreeInstanceData(s);

@@ -104,8 +104,10 @@ float Curve::Apply(float percent) const {
     s = (lo + hi) * 0.5f;
     const float u = 1 - s;
     const float x = 3 * u * u * s * cx1 + 3 * u * s * s * cx2 + s * s * s;
-    if (x < percent) lo = s;
-    else hi = s;
+    if (x < percent)
+      lo = s;
+    else
+      hi = s;
   }
   const float u = 1 - s;
   return 3 * u * u * s * cy1 + 3 * u * s * s * cy2 + s * s * s;
@@ -158,7 +160,8 @@ void RegionAttachment_UpdateOffset(Attachment& attachment) {
 }
 
 void RegionAttachment_ComputeWorldVertices(const Attachment& attachment, const Bone& bone, float out[8]) {
-  for (int i = 0; i < 4; ++i) bone.LocalToWorld(attachment.offset[2 * i], attachment.offset[2 * i + 1], &out[2 * i], &out[2 * i + 1]);
+  for (int i = 0; i < 4; ++i)
+    bone.LocalToWorld(attachment.offset[2 * i], attachment.offset[2 * i + 1], &out[2 * i], &out[2 * i + 1]);
 }
 
 void VertexAttachment_ComputeWorldVertices(const Attachment& attachment, const Skeleton& skeleton, const Slot& slot,
@@ -308,8 +311,10 @@ void Skeleton::SetSkin(const Skin* newSkin) {
     for (size_t i = 0; i < slots.size(); ++i) {
       Slot& slot = slots[i];
       const std::string* name = nullptr;
-      if (skin != nullptr && slot.attachment != nullptr) name = &slot.attachment->name;
-      else if (skin == nullptr && !slot.data->attachment.empty()) name = &slot.data->attachment;
+      if (skin != nullptr && slot.attachment != nullptr)
+        name = &slot.attachment->name;
+      else if (skin == nullptr && !slot.data->attachment.empty())
+        name = &slot.data->attachment;
       if (name == nullptr) continue;
       const Attachment* attachment = newSkin->Find(static_cast<int32_t>(i), *name);
       if (attachment != nullptr) slot.attachment = attachment;

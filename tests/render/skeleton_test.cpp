@@ -275,7 +275,11 @@ TEST_F(SkeletonStateTest, SkinsAttachmentsAndMixes) {
   ASSERT_NE(Track0().mixingFrom, nullptr);
   EXPECT_FLOAT_EQ(Track0().mixDuration, 0.5f);
   // A copy carries the skin, the animation and the mixes.
+  Skeleton_Pose(state.get(), 12, 30, 40, -1, 1, 0, nullptr);
   SkeletonState copy(Skeleton_CopyInstance(state.get()));
+  EXPECT_EQ(copy->cachedFrame, 12);
+  EXPECT_FLOAT_EQ(copy->state->Current(0)->time, 0.4f);
+  EXPECT_TRUE(copy->skeleton->flipX);
   EXPECT_STREQ(Skeleton_GetSkinName(copy.get()), "blue");
   EXPECT_STREQ(Skeleton_GetAnimationName(copy.get(), 0), "walk");
   EXPECT_EQ(copy->mixData->mixes.size(), 1u);
