@@ -18,6 +18,7 @@
 #include "data/skeleton_scramble.h"
 #include "data/sprite.h"
 #include "data/texture_pages.h"
+#include "render/draw_pass.h"
 #include "render/textures.h"
 #include "run/event_dispatch.h"
 #include "run/step_events.h"
@@ -88,9 +89,13 @@ void Page_DisposeTexture(skel::AtlasPage& page) {
 bool ReadSkeleton(SSkeletonSprite* sprite, const char* atlasText, size_t atlasLength, const char* jsonText,
                   size_t jsonLength, const std::string& directory, bool log) {
   std::string error;
+  // A broken atlas is disposed of inside the reader: its pages give back
+  // the textures made for them.
+  s_disposing = true;
   sprite->atlas = skel::Atlas_Read(
       atlasText, atlasLength, [&](skel::AtlasPage& page) { Page_CreateTexture(page, directory); }, &Page_DisposeTexture,
       &error);
+  s_disposing = false;
   if (sprite->atlas == nullptr) {
     Skeleton_ReportError(error.c_str());
     g_DebugConsole->Output("Error: %s\n", error.c_str());
@@ -757,7 +762,9 @@ bool Skeleton_GetBoundsData(CSkeletonInstance* s, int32_t index, std::string* na
 
 void Skeleton_DrawInstance(const SSkeletonSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale,
                            float angle, uint32_t colour, float alpha) {
-  CInstance* instance = Skeleton_CurrentInstance;
+  // The instance being drawn (its sprite or its draw event), else the one
+  // whose event is running.
+  CInstance* instance = g_CurrentDrawInstance != nullptr ? g_CurrentDrawInstance : Skeleton_CurrentInstance;
   CSkeletonInstance* s = instance != nullptr ? instance->GetSkeletonInstance() : nullptr;
   if (s != nullptr && s->skeleton != nullptr && s->sprite == sprite) {
     const SkeletonBusy busy(s);

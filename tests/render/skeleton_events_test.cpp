@@ -13,6 +13,7 @@
 #include "render/skeleton.h"
 #include "render/skeleton_fixture.h"
 #include "run/step_fixture.h"
+#include "storage/ds_sequence.h"
 #include "storage/ds_tables.h"
 
 namespace {
@@ -127,6 +128,51 @@ TEST_F(SkeletonEvents, AnEventMayDropTheStateBeingPosed) {
     On(row, nullptr);
   }
   Skeleton_CurrentInstance = nullptr;
+}
+
+// Bone data and state read into and set from maps, and the slot maps of
+// the sprite.
+TEST_F(SkeletonEvents, BonesAndSlotsThroughMaps) {
+  LoadWorld();
+  CInstance* instance = room->Create(0, 50, 50);
+  CSkeletonInstance* state = instance->GetSkeletonInstance();
+  ASSERT_NE(state, nullptr);
+  auto read = [](int32_t index) {
+    std::map<std::string, std::string> out;
+    CDS_Map* m = DsMap_Get(index);
+    int32_t cursor = 0;
+    SValue *key = nullptr, *value = nullptr;
+    while (m != nullptr && g_DataStructureServices.CDS_Map_Next(m, &cursor, &key, &value))
+      out[Value_GetText(key)] = Value_Kind(value) == VALUE_STRING ? Value_GetText(value) : std::to_string(int(value->real));
+    return out;
+  };
+  const int32_t map = DsMap_Create();
+  ASSERT_TRUE(Skeleton_GetBoneData(state, "arm", map));
+  EXPECT_EQ(read(map), (std::map<std::string, std::string>{{"length", "10"}, {"x", "20"}, {"y", "0"}, {"angle", "0"},
+                                                         {"xscale", "1"}, {"yscale", "1"}, {"parent", "body"}}));
+  EXPECT_FALSE(Skeleton_GetBoneData(state, "leg", map));
+  EXPECT_FALSE(Skeleton_GetBoneData(state, "arm", map + 1));
+  // Only the keys present are set: x from the map, the rest kept.
+  const SDsMapPair pairs[] = {{"x", 5, nullptr}};
+  const int32_t set = g_DataStructureServices.DsMap_CreateFromPairs(1, pairs);
+  ASSERT_TRUE(Skeleton_SetBoneState(state, "arm", set));
+  EXPECT_EQ(state->skeleton->bones[2].x, 5.0f);
+  EXPECT_EQ(state->skeleton->bones[2].rotation, 0.0f);
+  const int32_t world = DsMap_Create();
+  ASSERT_TRUE(Skeleton_GetBoneState(state, "arm", world));
+  const auto w = read(world);
+  // Not posed yet, the skeleton stands at 0, 0: 5 along the body, 10 up.
+  EXPECT_EQ(w.at("worldX"), "5");
+  EXPECT_EQ(w.at("worldY"), "-10");
+  EXPECT_EQ(w.at("parent"), "body");
+  EXPECT_EQ(w.size(), 15u);
+  const int32_t list = DsList_Create();
+  Skeleton_ListSlots(static_cast<SSkeletonSprite*>(Sprite_Data(0)->m_skeletonData), list);
+  CDS_List* slots = DsList_Get(list);
+  ASSERT_NE(slots, nullptr);
+  ASSERT_EQ(slots->Size(), 3);
+  EXPECT_EQ(read(static_cast<int32_t>(slots->GetValue(1)->real)),
+            (std::map<std::string, std::string>{{"name", "arm"}, {"bone", "arm"}, {"attachment", "arm"}}));
 }
 
 TEST_F(SkeletonEvents, ABrokenRecordGivesNoSkeleton) {
