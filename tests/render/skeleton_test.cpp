@@ -485,4 +485,49 @@ TEST_F(SkeletonDrawTest, FlippedAndTurnedPosesDrawThere) {
   EXPECT_EQ(Pixel(44, 20) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+// Half a second into "walk" the root stands 10 to the right; the box is
+// drawn in the drawing colour along its edges.
+TEST_F(SkeletonDrawTest, AtATimeAndTheCollisionShapes) {
+  LoadRecord();
+  Skeleton_DrawAtTime(sprite, "walk", nullptr, 0.5f, 20, 30, 1, 1, 0, 0xFFFFFF, 1.0f);
+  Graphics_Flush();
+  EXPECT_EQ(Pixel(35, 20) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(Pixel(15, 20) & 0xFFFFFF, 0u);
+  Graphics_Clear(0xFF000000, 1.0f, 0, 7);
+  Draw_SetColour(0x00FF00);  // green
+  Skeleton_DrawCollision(sprite, nullptr, 0, 20, 30, 1, 1, 0, 0);
+  Graphics_Flush();
+  EXPECT_EQ(Pixel(10, 20) & 0xFFFFFF, 0x00FF00u);  // the left edge, x 10
+  EXPECT_EQ(Pixel(20, 20) & 0xFFFFFF, 0u);         // inside: nothing
+}
+
+// An attachment made from a texture at run time shows on a slot once set
+// there by name; the copy of the state makes it again.
+TEST_F(SkeletonDrawTest, CreatedAttachmentsDrawFromTheirTexture) {
+  LoadRecord();
+  const int32_t green = MakeTexture(8, 8, [](int32_t, int32_t) { return 0xFF00FF00u; });
+  ASSERT_GE(green, 0);
+  SkeletonState state(Skeleton_ConstructInstance(sprite));
+  ASSERT_TRUE(Skeleton_CreateAttachment(state.get(), "patch", "page", green, 8, 8, 0, 0, 1, 1, 4, 0, 1, 1, 0));
+  EXPECT_FALSE(Skeleton_SetAttachment(state.get(), "arm", "nothing", true));
+  ASSERT_TRUE(Skeleton_SetAttachment(state.get(), "arm", "patch", true));
+  SkeletonState copy(Skeleton_CopyInstance(state.get()));
+  ASSERT_EQ(copy->created.size(), 1u);
+  EXPECT_STREQ(Skeleton_GetAttachmentName(copy.get(), "arm"), "patch");
+  Skeleton_Pose(copy.get(), 0, 20, 30, 1, 1, 0, nullptr);
+  Skeleton_DrawSlots(*copy->skeleton, 0xFFFFFF, 1.0f);
+  Graphics_Flush();
+  // The arm bone at (40, 20); the patch 8 x 8 centred 4 along it, tinted
+  // by the arm slot's red: green by red is black, so its place is dark
+  // where the mesh would have been red.
+  EXPECT_EQ(Pixel(44, 20) & 0xFFFFFF, 0u);
+  Graphics_Clear(0xFF000000, 1.0f, 0, 7);
+  copy->skeleton->slots[1].r = copy->skeleton->slots[1].g = 1;
+  Skeleton_DrawSlots(*copy->skeleton, 0xFFFFFF, 1.0f);
+  Graphics_Flush();
+  EXPECT_EQ(Pixel(44, 20) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(Pixel(41, 17) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(Pixel(49, 20) & 0xFFFFFF, 0u);
+}
+
 }  // namespace
