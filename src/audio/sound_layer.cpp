@@ -124,6 +124,8 @@ void Audio_Install() {
   g_SoundServices.Audio_SoundExists = &Audio_SoundExists;
   g_SoundServices.Audio_GetName = &Audio_GetName;
   SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Audio_SoundExists, Audio_GetName);
+  g_SoundServices.Audio_SoundCount = &Audio_GetSoundCount;
+  SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Audio_SoundCount, Audio_SoundCount);
 
   g_OggAudioServices.Audio_ReleaseVoice = &Audio_ReleaseVoice;
   g_OggAudioServices.Audio_GetStreams = &Audio_GetStreams;

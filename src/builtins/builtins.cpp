@@ -3,6 +3,7 @@
 
 #include "builtins/builtin_variables.h"
 #include "builtins/date_functions.h"
+#include "builtins/interaction_functions.h"
 #include "builtins/event_names.h"
 #include "builtins/graphic_functions.h"
 #include "builtins/layer_functions.h"
@@ -82,6 +83,7 @@ void Builtins_Init() {
   Services_DeclareTable("file family rows", "built-ins", g_FileFamilyRows);
   g_RunnerStartupServices.Variable_BuiltIn_Init = &Variable_BuiltIn_Init;
   SERVICES_DECLARE_RANGE("start-up", "built-ins", g_RunnerStartupServices, Variable_BuiltIn_Init, Variable_BuiltIn_Init);
+  Interaction_Init();
   g_ErrorReportSources.eventName = &Event_GetName;
   SERVICES_DECLARE_RANGE("error report sources", "built-ins", g_ErrorReportSources, eventName, eventName);
   g_SpriteTableHooks.Sprite_RefreshInstanceBBoxes = &Sprite_RefreshInstanceBBoxes;

@@ -21,10 +21,6 @@ using BuiltinVariableGetter = bool (*)(CInstance* self, int32_t index, SValue* r
 using BuiltinVariableSetter = bool (*)(CInstance* self, int32_t index, SValue* value);
 
 struct SScriptObjectServices {
-  // The library's number conversion of an object value into out (a number);
-  // 0 on success, 1 when it cannot be converted, other values while a script
-  // exception is on its way. Null: 1.
-  int (*ObjectToNumber)(SValue* out, const SValue* objectValue);
   // JS_GetProperty: the named property along the prototype chain, as a
   // counted copy the caller frees; out stays unset when no object answers.
   // Null: unset.
@@ -54,10 +50,12 @@ struct SScriptObjectServices {
   // (the library's text) and a counted copy of its value that the caller
   // frees; false after the last. Null: no properties.
   bool (*NextProperty)(VXObjectBase* object, int32_t* cursor, const char** name, SValue* value);
-  // The library's default value of an object value with the hint (0 none, 1
-  // number, 2 string) as a primitive in out; status as ObjectToNumber.
-  // Null: 1.
-  int (*ObjectToPrimitive)(SValue* out, const SValue* objectValue, int hint);
+  // JS_Object_DefaultValue: the primitive of an object value with the
+  // preferred kind (JS_HINT_NUMBER, JS_HINT_STRING or JS_HINT_NONE of
+  // core/js_convert.h) into out (its old payload released); 0 on success, 1
+  // when the object has no primitive, 2 while a script exception raised by
+  // its "valueOf" or "toString" is on its way. Null: 1.
+  int (*ObjectToPrimitive)(SValue* out, const SValue* objectValue, uint32_t preferred);
 };
 extern SScriptObjectServices g_ScriptObjectServices;
 

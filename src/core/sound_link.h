@@ -33,5 +33,12 @@ struct SSoundServices {
   bool (*Audio_SoundExists)(int32_t id);
   // The audio asset's name, or "<undefined>". Null: "<undefined>".
   const char* (*Audio_GetName)(int32_t id);
+
+  // ---- table sizes, for walking every sound by index (the script object
+  // library's "resource" object)
+  // The legacy sound table's slots and the audio assets' count (ids 0 ..
+  // count-1), missing entries included. Null: 0.
+  int32_t (*Sound_Count)();
+  int32_t (*Audio_SoundCount)();
 };
 extern SSoundServices g_SoundServices;

@@ -389,6 +389,7 @@ using Converter = int (*)(SValue*, const SValue*);
 bool ConvertBoth(VMExec* frame, Converter convertLeft, Converter convertRight, const SValue* left,
                  const SValue* right, double* a, double* b, const ModeTexts& texts) {
   SValue x;
+  VM_SetNumber(&x, JS_NaN());
   int status = convertLeft(&x, left);
   if (status == 0) {
     *a = x.real;
@@ -404,8 +405,15 @@ bool ConvertBoth(VMExec* frame, Converter convertLeft, Converter convertRight, c
   return false;
 }
 
-constexpr uint64_t kModeNaNBits = 0x7FFFFFFFFFFFFFFFull;
-inline double ModeNaN() { return std::bit_cast<double>(kModeNaNBits); }
+inline double ModeNaN() { return JS_NaN(); }
+
+// ToInteger as a converter with a status, for the shift modes (which throw
+// their own TypeError when the number conversion fails).
+int ToIntegerNumber(SValue* out, const SValue* value) {
+  const int status = JS_ToNumber(out, value);
+  if (status == 0) out->real = JS_IntegerOf(out->real);
+  return status;
+}
 
 // The script remainder around fmod.
 double ScriptRemainder(double a, double b) {
@@ -514,6 +522,7 @@ uint8_t* UnaryMode(uint32_t word, uint8_t* stack, VMExec* frame, bool isNot) {
     return end - 4;
   }
   SValue number;
+  VM_SetNumber(&number, JS_NaN());
   const int status = isNot ? JS_ToInt32(&number, &value) : JS_ToNumber(&number, &value);
   Value_Free(&value);
   if (status != 0) {
@@ -862,11 +871,11 @@ VM_HANDLER(DoShr) {
     if ((word & 0x8000) != 0)
       return NumericMode(word, stack, frame, ModeTexts{"could not find variable before '>>'", "could not find variable after '>>'",
                                                  "DoOr - could not convert lhs expr to a number #1",
-                                                 "DoOr - could not convert rhs expr to a number #1"}, &JS_ToInteger, &JS_ToInteger,
+                                                 "DoOr - could not convert rhs expr to a number #1"}, &ToIntegerNumber, &ToIntegerNumber,
                        [](double a, double b) { return static_cast<double>(Uint32Of(a) >> (Uint32Of(b) & 31)); });
     return NumericMode(word, stack, frame, ModeTexts{"could not find variable before '>>'", "could not find variable after '>>'",
                                                  "DoOr - could not convert lhs expr to a number #2",
-                                                 "DoOr - could not convert rhs expr to a number #2"}, &JS_ToInt32, &JS_ToInteger,
+                                                 "DoOr - could not convert rhs expr to a number #2"}, &JS_ToInt32, &ToIntegerNumber,
                        [](double a, double b) { return static_cast<double>(Int32Of(a) >> (Uint32Of(b) & 31)); });
   }
   const bool clearTop = (word & 0x8000) != 0;

@@ -116,12 +116,14 @@ uint8_t* CallNative(NativeKind kind, int32_t number, int32_t argc, uint8_t* stac
   g_VMCurrent = frame;
   if (profiled) Profiler_EndSample();
   g_ScriptFrameHead = scriptFrame.previous;
+  // The copies hold the arguments' references (an exception's handler
+  // drops the stack entries without releasing them).
+  arguments.Release();
   if (g_VMException.unwinding) {
     // The exception's handler takes the stack from here.
     Value_Free(&result);
     return stack;
   }
-  arguments.Release();
   return StoreCallResult(stack, frame, argc, &result);
 }
 
@@ -280,11 +282,11 @@ uint8_t* CallMethod(uint32_t word, uint8_t* stack, VMExec* frame) {
   }
   g_VMCurrent = frame;
   Value_Free(&converted);
+  arguments.Release();
   if (g_VMException.unwinding) {
     Value_Free(&result);
     return args;
   }
-  arguments.Release();
   if (argc > 0) return StoreCallResult(args, frame, argc, &result);
   // The slot of "this" takes the result.
   VM_PutValue(args - 16, &result);
@@ -429,7 +431,7 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame) {
   frame->handlers = record.buffer->m_handlers;
   frame->wordMap = record.buffer->m_wordMap;
   frame->index = IndexAt(frame, frame->pc);
-  if (record.tryHandler != nullptr) MemoryManager::Free(record.tryHandler);
+  VM_FreeTryHooks(record.tryHandler);
   // The callee's arguments go.
   if (g_VMArguments != nullptr) {
     for (int32_t i = 0; i < g_VMArgumentCount; ++i) {

@@ -303,6 +303,7 @@ uint8_t* ConvMode(uint32_t word, uint8_t* stack, VMExec* frame) {
     return end - 4;
   }
   SValue number;
+  VM_SetNumber(&number, JS_NaN());
   const int status = JS_ToNumber(&number, &value);
   Value_Free(&value);
   if (status != 0) {
@@ -380,10 +381,11 @@ uint8_t* SetMode(uint32_t word, uint8_t* stack, VMExec* frame) {
     case 12:
     case 13: {
       if (unset("could not find variable before comparison", "could not find variable after comparison")) break;
+      // The comparison writes only the payload.
       SValue equal;
-      VM_SetUnset(&equal);
-      if (JS_LooseEquals(&equal, &left, &right) == 0 && !g_VMException.unwinding) {
-        const bool same = Value_Kind(&equal) == VALUE_REAL && equal.real != 0.0;
+      VM_SetNumber(&equal, 0.0);
+      if (JS_AbstractEquals(&equal, &left, &right) == 0 && !g_VMException.unwinding) {
+        const bool same = equal.real != 0.0;
         answer = same == (kind == 12) ? 1 : 0;
       }
       Value_Free(&equal);

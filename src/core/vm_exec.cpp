@@ -87,8 +87,32 @@ bool LeaveOpenCalls(VMExec* frame) {
   return left;
 }
 
+// The exception's handler is in this run: the calls it leaves end, the
+// handler's body continues at the handler with the thrown value on its
+// stack. Returns the new stack pointer.
+uint8_t* ArriveAtHandler(VMExec* frame) {
+  uint8_t* position = frame->base;
+  for (int32_t i = 0; i < g_VMException.leaveCalls && frame->callDepth > 0; ++i)
+    position = VM_PopFrame(position, frame);
+  VM_Jump(frame, g_VMException.handlerPC);
+  uint8_t* stack = VM_Reserve(position, frame, 16) - 16;
+  VM_PutValue(stack, &g_VMException.thrown);
+  VM_SetUndefined(&g_VMException.thrown);
+  g_VMException.unwinding = false;
+  g_VMException.leaveCalls = 0;
+  return stack;
+}
+
 // The end of a run: the result, the stack block and (when asked) the locals.
 void FinishRun(VMExec* frame, uint8_t* stack, SValue* result, bool releaseLocals) {
+  // The outermost body's try blocks that were never left.
+  if (frame->base != nullptr) {
+    void* hooks = nullptr;
+    std::memcpy(&hooks, frame->base + offsetof(VMCallRecord, tryHandler), sizeof hooks);
+    VM_FreeTryHooks(hooks);
+    hooks = nullptr;
+    std::memcpy(frame->base + offsetof(VMCallRecord, tryHandler), &hooks, sizeof hooks);
+  }
   if (result != nullptr && frame->base != nullptr && frame->base - stack >= 16) {
     Value_Free(result);
     VM_TakeValue(result, stack);
@@ -180,10 +204,7 @@ void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
       if constexpr (kDebug) g_VMCurrent = frame;
       if (VM_UNLIKELY(g_VMException.unwinding)) {
         if (g_VMException.handlerRun == frame) {
-          stack = g_VMException.resume - 16;
-          VM_PutValue(stack, &g_VMException.thrown);
-          VM_SetUndefined(&g_VMException.thrown);
-          g_VMException.unwinding = false;
+          stack = ArriveAtHandler(frame);
           reload = true;
           break;
         }
@@ -309,6 +330,15 @@ void VM_Jump(VMExec* frame, int64_t target) {
   frame->index = InstructionIndexAt(frame, frame->pc);
 }
 
+void VM_FreeTryHooks(void* head) {
+  auto* hook = static_cast<TryHook*>(head);
+  while (hook != nullptr) {
+    TryHook* previous = hook->previous;
+    MemoryManager::Free(hook);
+    hook = previous;
+  }
+}
+
 void VM_ThrowTypeError(VMExec* frame, const char* text) {
   if (g_VMScriptServices.ThrowTypeError != nullptr) g_VMScriptServices.ThrowTypeError(text);
   else VM_Error(frame, "%s", text);
@@ -408,7 +438,6 @@ uint8_t* VM_GrowStack(uint8_t* stack, VMExec* frame) {
   frame->base = moved(frame->base);
   frame->arguments = reinterpret_cast<SValue*>(moved(reinterpret_cast<uint8_t*>(frame->arguments)));
   g_VMArguments = moved(g_VMArguments);
-  if (g_VMException.resume != nullptr) g_VMException.resume = moved(g_VMException.resume);
   stack = moved(stack);
   frame->stack = block;
   frame->stackSize = newSize;

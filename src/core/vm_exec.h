@@ -143,14 +143,33 @@ struct SVMStepState {
 };
 extern SVMStepState g_VMStep;
 
-// The script object library's exception in flight: while unwinding is set,
-// the run `handlerRun` resumes at `resume` (its unwinder has set that run's
-// program counter and instruction index to the handler), where the loop
-// places the thrown value as a variable entry.
+// One entered "try" block of a running body: where its "catch" and
+// "finally" blocks start (byte offsets in the body's code, -1 for none) and
+// the next older block of the same body. A body's blocks form a stack whose
+// head is the tryHandler field of its call record (the record at the run's
+// base while it runs); the script object library pushes and pops them, and
+// leaving the body frees what is left of the stack. Engine allocator.
+struct TryHook {
+  TryHook* previous;
+  int32_t catchOffset;
+  int32_t finallyOffset;
+};
+// Frees a stack of try blocks from its head.
+void VM_FreeTryHooks(void* head);
+
+// The script object library's exception in flight. While unwinding is set,
+// the run `handlerRun` resumes at its handler: after each instruction it
+// leaves `leaveCalls` of its script calls (the stack position left by the
+// last of them, or its base when it leaves none, is where the handler's
+// stack starts), continues at byte `handlerPC` of the body then running and
+// finds the thrown value there as a variable entry (moved out of `thrown`).
+// Every other run ends with its calls and returns, so that control comes
+// back to the run that holds the handler.
 struct SVMException {
   bool unwinding = false;
   VMExec* handlerRun = nullptr;
-  uint8_t* resume = nullptr;
+  int32_t leaveCalls = 0;
+  int32_t handlerPC = 0;
   SValue thrown{};
 };
 extern SVMException g_VMException;
@@ -288,9 +307,8 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* sta
 // callee's stack and arguments are dropped. Returns the new stack pointer.
 uint8_t* VM_PopFrame(uint8_t* stack, VMExec* frame);
 // Grows the stack block by 16384 bytes when fewer than 1024 are left below
-// the stack pointer, moving the frame's base and arguments, the current
-// arguments and the exception's resume position with it. Returns the moved
-// stack pointer.
+// the stack pointer, moving the frame's base and arguments and the current
+// arguments with it. Returns the moved stack pointer.
 uint8_t* VM_GrowStack(uint8_t* stack, VMExec* frame);
 
 // Moves one stack entry of the type into a value (the value takes over the

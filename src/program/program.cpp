@@ -2,14 +2,18 @@
 
 #include "audio/sound_layer.h"
 #include "builtins/builtins.h"
+#include "jsobjects/jsobjects.h"
 #include "net/extension.h"
 #include "net/net.h"
+#include "physics/physics.h"
 #include "render/renderer.h"
 
 void Program_InstallSubsystems() {
   Render_Install();
   Audio_Install();
   Builtins_Init();
+  Physics_Install();
   Extension_Init();
   Net_Install();
+  JSObjects_Install();
 }

@@ -16,6 +16,8 @@
 
 using namespace input_args;
 
+SInteractionRows g_InteractionRows{};
+
 namespace {
 
 constexpr uint8_t kFlag = 0;
@@ -119,14 +121,18 @@ void MouseWait(SValue*, CInstance*, CInstance*, int, SValue*) {
 }  // namespace
 
 void Input_InitFunctions() {
+  const SInteractionRows& rows = g_InteractionRows;
+  if (rows.addDialogRows != nullptr) rows.addDialogRows();
   Function_Add("keyboard_get_numlock", &GetNumLock, 0, kFlag);
   Function_Add("keyboard_set_numlock", &SetNumLock, 1, kFlag);
   Function_Add("keyboard_key_press", &KeyPress, 1, kFlag);
   Function_Add("keyboard_key_release", &KeyRelease, 1, kFlag);
+  if (rows.addKeyMapRows != nullptr) rows.addKeyMapRows();
   Function_Add("keyboard_check_direct", &CheckDirect, 1, kFlag);
   Function_Add("mouse_check_button", &MouseCheck<&IO_MouseCheckButton>, 1, kFlag);
   Function_Add("mouse_check_button_pressed", &MouseCheck<&IO_MouseCheckButtonPressed>, 1, kFlag);
   Function_Add("mouse_check_button_released", &MouseCheck<&IO_MouseCheckButtonReleased>, 1, kFlag);
+  if (rows.addWheelRows != nullptr) rows.addWheelRows();
   if (!g_LayerFormat) {
     Function_Add("joystick_exists", &Exists, 1, kFlag);
     Function_Add("joystick_direction", &Direction, 1, kFlag);
@@ -143,6 +149,8 @@ void Input_InitFunctions() {
     Function_Add("joystick_vpos", &Position<&SJoystickPosition::v>, 1, kFlag);
     Function_Add("joystick_pov", &Pov, 1, kFlag);
   }
+  if (rows.addClearRows != nullptr) rows.addClearRows();
   Function_Add("keyboard_wait", &KeyboardWait, 0, kFlag);
   Function_Add("mouse_wait", &MouseWait, 0, kFlag);
+  if (rows.addPlatformRows != nullptr) rows.addPlatformRows();
 }

@@ -3,5 +3,16 @@
 // format, without layers).
 #pragma once
 
-// Registers them, in the family's order.
+// The family's other rows, which the built-in functions library adds where
+// they stand among these (null entries add nothing):
+struct SInteractionRows {
+  void (*addDialogRows)();    // splash_set_caption .. get_directory_alt, first
+  void (*addKeyMapRows)();    // keyboard_set_map .. keyboard_check_released, after keyboard_key_release
+  void (*addWheelRows)();     // mouse_wheel_up, mouse_wheel_down, after mouse_check_button_released
+  void (*addClearRows)();     // keyboard_clear .. device_mouse_dbclick_enable, before keyboard_wait
+  void (*addPlatformRows)();  // browser_input_capture .. F_GPIO_Set_Function, last
+};
+extern SInteractionRows g_InteractionRows;
+
+// Registers the family, in its order.
 void Input_InitFunctions();

@@ -66,6 +66,7 @@
 #include "storage/ds_tables.h"
 #include "storage/file_functions.h"
 #include "storage/load_save.h"
+#include "storage/highscore.h"
 
 SRunnerState g_Runner;
 SGameDefaults g_GameDefaults;
@@ -411,6 +412,7 @@ bool Runner_Init() {
   if (files.Command_UnzipFile == nullptr) files.Command_UnzipFile = &Command_UnzipFile;
   Services_DeclareTable("files", "program", files);
   Files_Init();
+  Highscore_Init();
   Win32_ProcessMessages();
   return true;
 }
@@ -521,7 +523,7 @@ void Runner_ShutDown() {
   Release("maker library");
   Release("sockets");
   Release("steam");
-  Release("high scores");
+  Release("high scores", &Highscore_Save);
   Release("named constants", &Code_Constant_FreeAll);
   Release("built-in functions", &Function_FreeAll);
   Release("motion grids", &Grid_FreeAll);

@@ -11,6 +11,9 @@
 
 #include "builtin_fixture.h"
 #include "graphic_fixture.h"
+#include "builtins/interaction_functions.h"
+#include "run/input_functions.h"
+#include "storage/highscore.h"
 
 namespace graphic_test {
 namespace {
@@ -148,6 +151,52 @@ TEST_F(TextRows, SeparationScalesAndColoursGoWhereEachFormPutsThem) {
   g = Glyphs();
   ASSERT_EQ(g.size(), 1u);
   EXPECT_EQ(g[0].colours[2], 0x3FFFFFFFu);
+}
+
+}  // namespace
+}  // namespace graphic_test
+
+namespace graphic_test {
+namespace {
+
+// The high-score table drawn with the current font: ten rows a tenth of the
+// height apart, each name at the left edge and its score ending at the
+// right edge.
+TEST_F(TextRows, HighScoreTableRows) {
+  Interaction_Init();
+  g_InteractionRows.addDialogRows();
+  Highscore_Clear();
+  Highscore_Set(1, "Ann", 42);
+  Call("draw_set_font", {Num(kFontChars)});
+  Call("draw_highscore", {Num(0), Num(0), Num(200), Num(100)});
+  const std::vector<Glyph> glyphs = Glyphs();
+  ASSERT_EQ(glyphs.size(), 3u + 2 + 9 * (8 + 1));
+  EXPECT_EQ(glyphs[0].character, 'A');
+  EXPECT_EQ(glyphs[3].character, '4');
+  EXPECT_EQ(glyphs[4].character, '2');
+  // Where draw_text puts a score that ends at x 200.
+  auto endsAt200 = [this](const char* score) {
+    const double width = std::stod(Call("string_width", {Str(score)}).substr(2));
+    Call("draw_text", {Num(200 - width), Num(0), Str(score)});
+    return Glyphs().back().right;
+  };
+  const float right42 = endsAt200("42");
+  const float right0 = endsAt200("0");
+  const float top = glyphs[0].top;
+  Call("draw_text", {Num(0), Num(0), Str("A")});
+  EXPECT_FLOAT_EQ(glyphs[0].left, Glyphs().back().left) << "names start at x 0";
+  EXPECT_FLOAT_EQ(glyphs[4].right, right42);
+  for (int row = 1; row < 10; ++row) {
+    const Glyph& name = glyphs[5 + (row - 1) * 9];
+    const Glyph& score = glyphs[5 + (row - 1) * 9 + 8];
+    EXPECT_EQ(name.character, '<');
+    EXPECT_EQ(score.character, '0');
+    EXPECT_FLOAT_EQ(name.top, top + 10 * row);
+    EXPECT_FLOAT_EQ(score.top, top + 10 * row);
+    EXPECT_FLOAT_EQ(score.right, right0);
+    EXPECT_FLOAT_EQ(name.left, glyphs[0].left);
+  }
+  Highscore_Clear();
 }
 
 }  // namespace

@@ -211,10 +211,9 @@ TEST(VMLoop, ScriptExceptionsAreDeliveredOrEndTheRun) {
     VMExec* run = Thrower::outerRun;
     g_VMException.unwinding = true;
     g_VMException.handlerRun = run;
-    g_VMException.resume = run->base;
+    g_VMException.leaveCalls = 0;
+    g_VMException.handlerPC = Thrower::handler;
     Value_InitString(&g_VMException.thrown, "boom");
-    run->pc = Thrower::handler;
-    run->index = run->wordMap[Thrower::handler / 4];
   }, 0, 0);
   Function_Add("run_inner", [](SValue* result, CInstance* self, CInstance* other, int, SValue*) {
     Thrower::outerRun = g_VMCurrent;

@@ -32,6 +32,7 @@
 #include "platform/audio_out.h"
 #include "run/camera.h"
 #include "run/room_run.h"
+#include "storage/highscore.h"
 #include "support/ds_text_golden.h"
 #include "vmasm/vmasm.h"
 
@@ -673,6 +674,17 @@ void SkeletonSeeds() {
   Save("skeleton", "fixture", seed);
 }
 
+// A high-score table of varied names, and a cut copy.
+void HighscoreSeeds() {
+  Highscore_Clear();
+  Highscore_Add("Ann", 42);
+  Highscore_Add("Bobby", 7);
+  Highscore_Add("", 3);
+  const Bytes table = Highscore_Encode();
+  Save("highscore", "table.dat", table);
+  Save("highscore", "cut.dat", Bytes(table.begin(), table.begin() + 30));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -692,6 +704,7 @@ int main(int argc, char** argv) {
   JsonSeeds();
   OggSeeds();
   AudioGroupSeeds();
+  HighscoreSeeds();
   SkeletonSeeds();
   if (!s_ok) {
     std::fprintf(stderr, "could not write the seeds into %s\n", s_root.c_str());

@@ -284,92 +284,6 @@ void DeleteBody(CPhysicsObject* object) {
 void DestroyBody(CPhysicsWorld*, CPhysicsObject* object) { DeleteBody(object); }
 float PixelToMetre(const CPhysicsWorld*) { return s_world->pixelToMetre; }
 
-// The body of a physics object; null for one without a body.
-FakeBody* BodyOf(const CPhysicsObject* object) {
-  auto* body = reinterpret_cast<FakeBody*>(const_cast<CPhysicsObject*>(object));
-  return body->hasBody ? body : nullptr;
-}
-void Wake(FakeBody* body) { body->state.flags |= PHYSICS_BODY_AWAKE; }
-bool BodyState(const CPhysicsObject* object, SPhysicsBodyState* out) {
-  const FakeBody* body = BodyOf(object);
-  if (body != nullptr) *out = body->state;
-  return body != nullptr;
-}
-bool BodyMotion(const CPhysicsObject* object, SPhysicsBodyMotion* out) {
-  const FakeBody* body = BodyOf(object);
-  if (body != nullptr) *out = body->motion;
-  return body != nullptr;
-}
-bool BodyPrevious(const CPhysicsObject* object, float* x, float* y) {
-  const auto* body = reinterpret_cast<const FakeBody*>(object);
-  *x = body->previousX;
-  *y = body->previousY;
-  return true;
-}
-void BodySetPosition(CPhysicsObject* object, float x, float y) {
-  FakeBody* body = BodyOf(object);
-  body->motion.x = x;
-  body->motion.y = y;
-  Wake(body);
-}
-void BodySetRotation(CPhysicsObject* object, float degrees) {
-  FakeBody* body = BodyOf(object);
-  body->state.angle = degrees * 3.1415927f / 180.0f;
-  Wake(body);
-}
-void BodySetVelocity(CPhysicsObject* object, float x, float y) {
-  FakeBody* body = BodyOf(object);
-  if (body->state.type == 0 && (x != 0.0f || y != 0.0f)) body->state.type = 1;
-  body->motion.velocityX = x;
-  body->motion.velocityY = y;
-}
-void BodySetAngularVelocity(CPhysicsObject* object, float degrees) {
-  FakeBody* body = BodyOf(object);
-  if (body->state.type != 0) body->state.angularVelocity = degrees * 3.1415927f / 180.0f;
-  Wake(body);
-}
-void BodySetLinearDamping(CPhysicsObject* object, float damping) { BodyOf(object)->motion.linearDamping = damping; }
-void BodySetAngularDamping(CPhysicsObject* object, float damping) { BodyOf(object)->motion.angularDamping = damping; }
-void BodySetFlag(CPhysicsObject* object, uint32_t flag, bool on) {
-  FakeBody* body = BodyOf(object);
-  body->state.flags = on ? body->state.flags | flag : body->state.flags & ~flag;
-}
-// Point n across the manifolds of the collision, when it involves the
-// instance.
-const FakeManifold* ContactOf(const CInstance* instance, int32_t n, int32_t* within) {
-  if (instance != s_world->collisionInstance) return nullptr;
-  for (const FakeManifold& manifold : s_world->manifolds) {
-    if (n < static_cast<int32_t>(manifold.points.size())) {
-      *within = n;
-      return &manifold;
-    }
-    n -= static_cast<int32_t>(manifold.points.size());
-  }
-  return nullptr;
-}
-int32_t CollisionPointCount(CPhysicsWorld*, CInstance* instance) {
-  int32_t count = 0;
-  if (instance == s_world->collisionInstance)
-    for (const FakeManifold& manifold : s_world->manifolds) count += static_cast<int32_t>(manifold.points.size());
-  return count;
-}
-bool CollisionPoint(CPhysicsWorld*, CInstance* instance, int32_t n, float* x, float* y) {
-  int32_t k = 0;
-  const FakeManifold* manifold = ContactOf(instance, n, &k);
-  if (manifold == nullptr) return false;
-  *x = manifold->points[static_cast<size_t>(k)].first / s_world->pixelToMetre;
-  *y = manifold->points[static_cast<size_t>(k)].second / s_world->pixelToMetre;
-  return true;
-}
-bool CollisionNormal(CPhysicsWorld*, CInstance* instance, int32_t n, float* x, float* y) {
-  int32_t k = 0;
-  const FakeManifold* manifold = ContactOf(instance, n, &k);
-  if (manifold == nullptr) return false;
-  *x = manifold->normalX;
-  *y = manifold->normalY;
-  return true;
-}
-
 // ---- profiler
 
 void ProfilerBegin(int32_t, int32_t) { ++s_world->profilerBegins; }
@@ -436,19 +350,6 @@ FakeGameWorld::FakeGameWorld() {
   p.CPhysicsWorld_DestroyBody = &DestroyBody;
   p.CPhysicsWorld_GetPixelToMetre = &PixelToMetre;
   p.CPhysicsObject_Delete = &DeleteBody;
-  p.CPhysicsObject_GetState = &BodyState;
-  p.CPhysicsObject_GetMotion = &BodyMotion;
-  p.CPhysicsObject_GetPreviousPosition = &BodyPrevious;
-  p.CPhysicsObject_SetPosition = &BodySetPosition;
-  p.CPhysicsObject_SetRotation = &BodySetRotation;
-  p.CPhysicsObject_SetLinearVelocity = &BodySetVelocity;
-  p.CPhysicsObject_SetAngularVelocity = &BodySetAngularVelocity;
-  p.CPhysicsObject_SetLinearDamping = &BodySetLinearDamping;
-  p.CPhysicsObject_SetAngularDamping = &BodySetAngularDamping;
-  p.CPhysicsObject_SetFlag = &BodySetFlag;
-  p.CPhysicsWorld_GetCollisionPointCount = &CollisionPointCount;
-  p.CPhysicsWorld_GetCollisionPoint = &CollisionPoint;
-  p.CPhysicsWorld_GetCollisionNormal = &CollisionNormal;
   g_ProfilerServices = SProfilerServices{&ProfilerBegin, &ProfilerEnd};
 }
 
@@ -497,14 +398,6 @@ void FakeGameWorld::AddPath(int32_t index, std::vector<std::vector<float>> point
 void FakeGameWorld::AddPhysicsWorld(float factor) {
   hasWorld = true;
   pixelToMetre = factor;
-}
-
-FakeBody* FakeGameWorld::AddBody(CInstance* instance) {
-  auto* body = new FakeBody{};
-  body->instance = instance;
-  bodies.insert(body);
-  instance->m_physicsObject = reinterpret_cast<CPhysicsObject*>(body);
-  return body;
 }
 
 FakeGameObject* FakeGameWorld::Of(const CObject* object) {

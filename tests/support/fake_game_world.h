@@ -48,21 +48,6 @@ struct FakeBody {
   CInstance* instance = nullptr;
   float offsetX = 0.0f;
   float offsetY = 0.0f;
-  // What the physics services read and set (metres, radians, seconds). A
-  // physics object without a body answers none of the body's readers.
-  bool hasBody = true;
-  SPhysicsBodyState state{PHYSICS_BODY_ACTIVE | PHYSICS_BODY_AWAKE, 2, 0, 0, 1, 0, 0, 0};
-  SPhysicsBodyMotion motion{};
-  float previousX = 0.0f;
-  float previousY = 0.0f;
-};
-
-// A manifold of the collision being handled: its unit normal and points
-// (metres).
-struct FakeManifold {
-  float normalX = 0.0f;
-  float normalY = 0.0f;
-  std::vector<std::pair<float, float>> points;
 };
 
 struct FakeSkeleton {
@@ -98,9 +83,6 @@ class FakeGameWorld {
   void AddPath(int32_t index, std::vector<std::vector<float>> points);
   // Gives the current room a physics world of that pixel-to-metre factor.
   void AddPhysicsWorld(float pixelToMetre);
-  // A physics object for the instance (m_physicsObject), with a body of the
-  // defaults above unless told otherwise; the world owns it.
-  FakeBody* AddBody(CInstance* instance);
 
   static FakeGameObject* Of(const CObject* object);
 
@@ -127,9 +109,6 @@ class FakeGameWorld {
   std::map<int32_t, std::unique_ptr<FakeFixture>> fixtures;  // live definitions
   int32_t nextFixtureId = 0;
   std::set<FakeBody*> bodies;  // live bodies
-  // The collision being handled: the instance it involves and its manifolds.
-  const CInstance* collisionInstance = nullptr;
-  std::vector<FakeManifold> manifolds;
   std::vector<FakeBody> destroyedBodies;
   std::set<FakeSkeleton*> skeletons;  // live skeleton states
 

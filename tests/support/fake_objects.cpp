@@ -9,8 +9,11 @@ namespace {
 
 FakeObjectWorld* s_world = nullptr;
 
-int ObjectToNumber(SValue* out, const SValue* value) {
+int ObjectToPrimitive(SValue* out, const SValue* value, uint32_t) {
   FakeObject* fake = FakeObjectWorld::FromObject(value->obj);
+  Value_Free(out);
+  out->v64 = 0;
+  out->flags = 0;
   out->kind = VALUE_REAL;
   out->real = fake != nullptr ? fake->number : 0.0;
   return 0;
@@ -41,7 +44,7 @@ FakeObjectWorld::FakeObjectWorld() {
   s_world = this;
   for (int32_t i = 0; i < g_ObjectTable.m_capacity; ++i)
     if (g_ObjectTable.m_entries[i] != nullptr) m_before.insert(g_ObjectTable.m_entries[i]);
-  g_ScriptObjectServices.ObjectToNumber = &ObjectToNumber;
+  g_ScriptObjectServices.ObjectToPrimitive = &ObjectToPrimitive;
   g_ScriptObjectServices.GetProperty = &GetProperty;
   g_ScriptObjectServices.CallIfFunction = &CallIfFunction;
 }

@@ -88,6 +88,7 @@ std::vector<uint8_t> TestGame::Build() {
   if (m_info.last_instance_id < lastPlaced) m_info.last_instance_id = lastPlaced;
   m_writer.AddGen8(m_info);
   if (!m_extensions.empty()) m_writer.AddExtn(m_extensions);
+  if (!m_sprites.empty()) m_writer.AddSprt(m_sprites);
   if (!m_scripts.empty()) m_writer.AddScpt(m_scripts);
   std::vector<std::optional<gamedata::Object>> objects(m_objects.begin(), m_objects.end());
   m_writer.AddObjt(objects);

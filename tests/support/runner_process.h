@@ -73,6 +73,8 @@ class TestGame {
   // they stand when the image is built.
   gamedata::Room& room() { return m_room; }
   std::vector<std::optional<gamedata::Background>>& backgrounds() { return m_backgrounds; }
+  // The sprites (a "SPRT" chunk when there are any).
+  std::vector<std::optional<gamedata::Sprite>>& sprites() { return m_sprites; }
   // The shader entries (a "SHDR" chunk when there are any).
   std::vector<std::optional<gamedata::Shader>>& shaders() { return m_shaders; }
   // The extension packages, written after the general information when
@@ -94,6 +96,9 @@ class TestGame {
   int32_t AddObject(const std::string& name, int32_t parent = -100);
   // A handler of the event (type, number) of the object.
   void AddEvent(int32_t object, int32_t type, int32_t number, std::string_view text);
+  // An object added before, to set what AddObject leaves at its default
+  // (sprite, physics properties, ...).
+  gamedata::Object& object(int32_t index) { return m_objects.at(static_cast<size_t>(index)); }
   // An instance of the object placed in the room (ids from 100001 on).
   void PlaceInstance(int32_t object, int32_t x = 0, int32_t y = 0);
   // The room's creation code.
@@ -116,6 +121,7 @@ class TestGame {
   std::vector<gamedata::Script> m_scripts;
   std::vector<gamedata::Object> m_objects;
   std::vector<std::optional<gamedata::Background>> m_backgrounds;
+  std::vector<std::optional<gamedata::Sprite>> m_sprites;
   std::vector<std::optional<gamedata::Shader>> m_shaders;
   std::vector<std::optional<gamedata::ExtensionPackage>> m_extensions;
   std::vector<std::pair<std::string, std::string>> m_files;

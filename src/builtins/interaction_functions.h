@@ -1,0 +1,33 @@
+// The interaction family's own rows ("Interaction.."): splash settings,
+// messages and questions, input, login and file dialogs, the high-score
+// built-ins, the keyboard checks and key map, the clears, and the
+// built-ins this platform accepts and ignores. They stand among the input
+// module's rows (run/input_functions.h), which registers the family. When
+// they register, the window's caption (render/window_views.h), which the
+// dialogs show, becomes the game's display name.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The splash settings (stored only: there is no splash screen).
+struct SSplashSettings {
+  std::string caption;
+  bool fullScreen = false;
+  int32_t width = 640, height = 480;
+  bool adapt = true, border = true, top = true, mainWindow = true, cursor = true, interrupt = true, stopKey = true,
+       stopMouse = true;
+  int32_t colour = 0;
+  double scale = -1.0;
+};
+extern SSplashSettings g_SplashSettings;
+extern bool g_MouseDoubleClickEnabled;
+
+// keyboard_check's body: key 0 is 1 when no key is down, 1 when any is,
+// 2..255 that key; others 0.
+bool Direct_KeyboardCheck(int32_t key);
+
+// Hands the family's rows to the input module and the dialogs their window.
+void Interaction_Init();

@@ -1,0 +1,101 @@
+// Start-up of the script object library: the core's entries into it.
+#include "jsobjects/jsobjects.h"
+
+#include "core/js_convert.h"
+#include "core/object_link.h"
+#include "core/service_check.h"
+#include "core/vm_exec.h"
+#include "data/game_data.h"
+#include "jsobjects/js_call.h"
+#include "jsobjects/js_exception.h"
+#include "jsobjects/js_internal.h"
+#include "jsobjects/js_object.h"
+#include "jsobjects/js_primitive.h"
+
+namespace {
+
+constexpr const char* kOwner = "script object library";
+
+// ---- g_ScriptObjectServices
+
+// The core frees what it gets: a counted copy.
+void GetPropertyCopy(VXObjectBase* object, SValue* out, const char* name) {
+  SValue view;
+  JS_GetProperty(object, &view, name);
+  Value_Copy(out, &view);
+}
+
+int ObjectToPrimitive(SValue* out, const SValue* value, uint32_t preferred) {
+  VXObjectBase* object = JS_ObjectOf(value);
+  if (object == nullptr) return 1;
+  return JS_Object_DefaultValue(object, out, preferred);
+}
+
+// ---- g_VMScriptServices
+
+void GetArrayElement(VXObjectBase* object, int32_t index, SValue* out) {
+  SValue base;
+  SValue key;
+  JS_SetObject(&base, object);
+  JS_SetNumber(&key, index);
+  if (!JS_GetElement(&base, &key, out)) JS_SetUndefined(out);
+}
+
+void GetPropertyByName(VXObjectBase* object, const char* name, SValue* out) {
+  JS_SetUnset(out);
+  JS_Get(object, out, name);
+  if (JS_IsUnset(out)) JS_SetUndefined(out);
+}
+
+void PutPropertyByName(VXObjectBase* object, const char* name, SValue* value) { JS_Put(object, value, name, false); }
+
+VXObjectBase* CreateArgumentsObject(CScriptRef* method, int32_t argc, SValue* args) {
+  SValue arguments;
+  JS_SetUnset(&arguments);
+  JS_CreateArgumentsObject(&arguments, method, argc, args, false);
+  return JS_ObjectOf(&arguments);
+}
+
+}  // namespace
+
+void JS_Init() { JS_InitErrors(); }
+
+void JS_ClearGlobalRoots() {
+  g_JSObjectPrototype = nullptr;
+  g_JSFunctionPrototype = nullptr;
+  g_JSArrayPrototype = nullptr;
+  g_JSNumberConstructor = nullptr;
+  g_JSStringConstructor = nullptr;
+  g_JSBooleanConstructor = nullptr;
+  JS_ResetErrors();
+}
+
+void JSObjects_Install() {
+  SScriptObjectServices& objects = g_ScriptObjectServices;
+  objects.GetProperty = &GetPropertyCopy;
+  objects.CallIfFunction = &JS_CallIfFunction;
+  objects.CallGetter = &JS_CallGetter;
+  objects.CallSetter = &JS_CallSetter;
+  objects.ClearGlobalRoots = &JS_ClearGlobalRoots;
+  objects.ObjectToPrimitive = &ObjectToPrimitive;
+  SERVICES_DECLARE_RANGE("script objects", kOwner, objects, GetProperty, CallSetter);
+  SERVICES_DECLARE_RANGE("script objects", kOwner, objects, ClearGlobalRoots, ClearGlobalRoots);
+  SERVICES_DECLARE_RANGE("script objects", kOwner, objects, ObjectToPrimitive, ObjectToPrimitive);
+
+  SVMScriptServices& vm = g_VMScriptServices;
+  vm.ThrowTypeError = &JS_ThrowTypeError;
+  vm.ThrowReferenceError = &JS_ThrowReferenceError;
+  vm.ToObject = &F_JS_ToObject;
+  vm.ToString = &JS_ToString;
+  vm.GetArrayElement = &GetArrayElement;
+  vm.GetPropertyByName = &GetPropertyByName;
+  vm.PutPropertyByName = &PutPropertyByName;
+  vm.CanPut = &JS_CanPut;
+  vm.CreateArgumentsObject = &CreateArgumentsObject;
+  Services_DeclareTable("interpreter script objects", kOwner, vm);
+
+  g_GameDataHooks.startScriptRuntime = &JS_Init;
+  g_GameDataHooks.buildScriptResources = &JS_BuildResourceObject;
+  SERVICES_DECLARE_RANGE("game data hooks", kOwner, g_GameDataHooks, startScriptRuntime, startScriptRuntime);
+  SERVICES_DECLARE_RANGE("game data hooks", kOwner, g_GameDataHooks, buildScriptResources, buildScriptResources);
+}

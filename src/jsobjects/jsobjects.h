@@ -1,0 +1,32 @@
+// The script object library (subsystem 8): JavaScript-style objects on the
+// core's object model.
+//
+//   js_object.h     objects, properties, descriptors, elements, the
+//                   "resource" object
+//   js_primitive.h  an object's default value, ToObject
+//   js_call.h       calls of function objects, accessors, Arguments
+//   js_exception.h  exceptions, try blocks, throwers, the Error kinds
+//   js_sort.h       the quicksort and its comparisons
+// The conversions of primitives, number text and the comparisons live in
+// the core (core/js_convert.h, core/js_number.h), which the interpreter
+// calls directly; the core reaches this library through
+// g_ScriptObjectServices (core/object_link.h) and g_VMScriptServices
+// (core/vm_exec.h).
+//
+// Main thread only.
+#pragma once
+
+// Fills the core's service entries the library owns (and declares them),
+// and the game-data loader's hooks: the library's start-up while the header
+// is read (JS_Init) and the "resource" object after the last chunk. Once at
+// program start (Program_InstallSubsystems).
+void JSObjects_Install();
+
+// Builds the library's built-in objects once per load of the game data, in
+// dependency order: the Error kinds.
+void JS_Init();
+
+// Forgets every object the library keeps program-wide (the collector has
+// released them all): the prototypes, the Error kinds, the wrapper
+// constructors and the pending exception.
+void JS_ClearGlobalRoots();
