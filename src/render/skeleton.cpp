@@ -556,7 +556,13 @@ bool Skeleton_CreateAttachment(CSkeletonInstance* s, const char* name, const cha
 
 bool Skeleton_CreateAttachmentFromSprite(CSkeletonInstance* s, const char* name, int32_t spriteIndex, int32_t frame,
                                          float xorigin, float yorigin, float xscale, float yscale, float rotation) {
-  CSprite* sprite = Sprite_Data(spriteIndex);
+  return Skeleton_CreateAttachmentFromSpriteData(s, name, Sprite_Data(spriteIndex), frame, xorigin, yorigin, xscale,
+                                                 yscale, rotation);
+}
+
+bool Skeleton_CreateAttachmentFromSpriteData(CSkeletonInstance* s, const char* name, const CSprite* sprite,
+                                             int32_t frame, float xorigin, float yorigin, float xscale, float yscale,
+                                             float rotation) {
   if (s == nullptr || sprite == nullptr) return false;
   if (sprite->m_pageEntries == nullptr || sprite->m_pageEntryCount <= 0) {
     g_DebugConsole->Output("ERROR: Sprite '%s' is not valid for use as an attachment\n",

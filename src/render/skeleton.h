@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/instance_link.h"
+
+class CSprite;
 #include "render/skeleton_model.h"
 
 // What a skeletal sprite holds: valid when the atlas and the skeleton data
@@ -109,6 +111,10 @@ bool Skeleton_CreateAttachment(CSkeletonInstance* s, const char* name, const cha
                                float xscale, float yscale, float rotation);
 bool Skeleton_CreateAttachmentFromSprite(CSkeletonInstance* s, const char* name, int32_t sprite, int32_t frame,
                                          float xorigin, float yorigin, float xscale, float yscale, float rotation);
+// The same from the sprite itself (the frame wraps into its page entries).
+bool Skeleton_CreateAttachmentFromSpriteData(CSkeletonInstance* s, const char* name, const CSprite* sprite,
+                                             int32_t frame, float xorigin, float yorigin, float xscale, float yscale,
+                                             float rotation);
 
 // Names appended to a ds_list (as strings); slot maps' indices appended.
 void Skeleton_ListAnimations(const SSkeletonSprite* sprite, int32_t list);

@@ -9,6 +9,7 @@
 
 #include "core/console.h"
 #include "data/sprite.h"
+#include "data/texture_pages.h"
 #include "render/render_fixtures.h"
 #include "render/skeleton_fixture.h"
 #include "gamedata/writer.h"
@@ -528,6 +529,46 @@ TEST_F(SkeletonDrawTest, CreatedAttachmentsDrawFromTheirTexture) {
   EXPECT_EQ(Pixel(44, 20) & 0xFFFFFF, 0x00FF00u);
   EXPECT_EQ(Pixel(41, 17) & 0xFFFFFF, 0x00FF00u);
   EXPECT_EQ(Pixel(49, 20) & 0xFFFFFF, 0u);
+}
+
+// An attachment from a sprite frame: its page entry's part of the page,
+// placed by the origin less the entry's offset.
+TEST_F(SkeletonDrawTest, AttachmentsFromSpriteFrames) {
+  LoadRecord();
+  // A 16 x 8 page, red on the left, green on the right; the frame is the
+  // right half, 3 right and 2 down inside its 10 x 10 image.
+  const int32_t page = MakeTexture(16, 8, [](int32_t x, int32_t) { return x < 8 ? 0xFFFF0000u : 0xFF00FF00u; });
+  STexturePageEntry entry{8, 0, 8, 8, 3, 2, 8, 8, 10, 10, static_cast<int16_t>(page)};
+  STexturePageEntry* entries[1] = {&entry};
+  CSprite frame;
+  frame.m_name = "spr_patch";
+  frame.m_pageEntries = entries;
+  frame.m_pageEntryCount = 1;
+  SkeletonState state(Skeleton_ConstructInstance(sprite));
+  // Frame 3 wraps to the only one; origin (4, 4) less the offset puts the
+  // patch's centre 1 right and 2 up along the arm.
+  ASSERT_TRUE(Skeleton_CreateAttachmentFromSpriteData(state.get(), "patch", &frame, 3, 4, 4, 1, 1, 0));
+  frame.m_pageEntries = nullptr;
+  frame.m_pageEntryCount = 0;
+  frame.m_name = nullptr;
+  ASSERT_TRUE(Skeleton_SetAttachment(state.get(), "arm", "patch", false));
+  state->skeleton->slots[1].g = 1;  // white: the patch's own colour shows
+  Skeleton_Pose(state.get(), 0, 20, 30, 1, 1, 0, nullptr);
+  Skeleton_DrawSlots(*state->skeleton, 0xFFFFFF, 1.0f);
+  Graphics_Flush();
+  // The arm bone at (40, 20): the patch covers 37..45 x 14..22, all green.
+  EXPECT_EQ(Pixel(41, 18) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(Pixel(37, 14) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(Pixel(44, 21) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(Pixel(36, 18) & 0xFFFFFF, 0u);
+  EXPECT_EQ(Pixel(41, 23) & 0xFFFFFF, 0u);
+  // A sprite without page entries cannot serve.
+  CSprite empty;
+  empty.m_name = "spr_empty";
+  test_support::ConsoleCapture console(g_DebugConsole);
+  EXPECT_FALSE(Skeleton_CreateAttachmentFromSpriteData(state.get(), "none", &empty, 0, 0, 0, 1, 1, 0));
+  empty.m_name = nullptr;
+  EXPECT_EQ(console.text, "ERROR: Sprite 'spr_empty' is not valid for use as an attachment\n");
 }
 
 }  // namespace
