@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/console.h"
+#include "core/random.h"
 #include "data/sprite.h"
 #include "data/texture_pages.h"
 #include "render/render_fixtures.h"
@@ -189,6 +190,16 @@ TEST_F(SkeletonStateTest, FramesAndSecondsAtTheRoomSpeed) {
   EXPECT_FLOAT_EQ(Track0().time, 0.5f);
   EXPECT_FLOAT_EQ(Skeleton_GetTrackFrame(state.get(), 0), 15.0f);
   EXPECT_TRUE(state->dirty);
+  // In the layer format the game speed counts, truncated.
+  const GameSpeed saved = g_GameSpeed;
+  g_LayerFormat = true;
+  g_GameSpeed.fps = 45.7;
+  EXPECT_EQ(Skeleton_GetAnimationFrames(state.get(), 0), 45);
+  g_GameSpeed.fps = 0;
+  g_GameSpeed.delta = 0;  // no speed and no clock: 30
+  EXPECT_EQ(Skeleton_GetAnimationFrames(state.get(), 0), 30);
+  g_LayerFormat = false;
+  g_GameSpeed = saved;
 }
 
 TEST_F(SkeletonStateTest, TheLastFrameToFrameZeroAdvancesOneFrame) {
