@@ -13,6 +13,7 @@
 #include "data/sprite.h"
 #include "run/runner.h"
 #include "run/runner_error.h"
+#include "net/iap.h"
 #include "storage/file_functions.h"
 
 void Game_InitFunctions() {
@@ -48,8 +49,9 @@ void Misc_InitFunctions() {
 }
 
 void Tavrin_InitFunctions() {
-  // The maker library's rows register here, then the stubs of other
-  // platforms' built-ins.
+  // The in-app purchase rows, then the maker library's rows, then the stubs
+  // of other platforms' built-ins.
+  IAP_RegisterFunctions();
   Platform_AddStoreRuntimeStubs();
   Function_Layer_Init();
 }

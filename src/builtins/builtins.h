@@ -54,10 +54,11 @@ void Misc_AddGameSpeedFunctions();
 // after the INI rows and before the JSON rows of the family.
 void Http_InitFunctions();
 
-// "Tavrin..": [the maker library's rows], the stubs of a store platform's
-// runtime (Platform_AddStoreRuntimeStubs: 33 win8_* rows, each 0 and
-// "Windows8 functionality not supported\n" on the runner log), then last of
-// all families the layer rows (Function_Layer_Init).
+// "Tavrin..": the 15 in-app purchase rows (net/iap.h), [the maker library's
+// rows], the stubs of a store platform's runtime
+// (Platform_AddStoreRuntimeStubs: 33 win8_* rows, each 0 and "Windows8
+// functionality not supported\n" on the runner log), then last of all
+// families the layer rows (Function_Layer_Init).
 void Tavrin_InitFunctions();
 void Platform_AddStoreRuntimeStubs();
 

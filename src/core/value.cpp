@@ -457,6 +457,21 @@ char* String_Duplicate(const char* text) {
   return copy;
 }
 
+void String_TrimIntoField(char** field, const char* text) {
+  if (*field != nullptr) VD_FREE(*field);
+  *field = nullptr;
+  if (text == nullptr) return;
+  auto blank = [](char c) { return static_cast<unsigned char>(c) >= 1 && static_cast<unsigned char>(c) <= 32; };
+  const char* start = text;
+  while (blank(*start)) ++start;
+  size_t length = std::strlen(start);
+  while (length > 0 && blank(start[length - 1])) --length;
+  char* copy = static_cast<char*>(VD_MALLOC(length + 1));
+  std::memcpy(copy, start, length);
+  copy[length] = '\0';
+  *field = copy;
+}
+
 char* String_Concat(const char* a, const char* b) {
   if (a == nullptr) return String_Duplicate(b);
   if (b == nullptr) return String_Duplicate(a);

@@ -149,6 +149,10 @@ void StringRef_ReleaseIfSet(SStringRef* holder);
 void StringRef_Destroy(SStringRef* holder, int flag);
 // New texts from the engine allocator, freed by the caller.
 char* String_Duplicate(const char* text);
+// Frees the field's text, then stores a new copy of the text without the
+// blanks (bytes 1 to 32) at both ends: empty when nothing else is left, null
+// for a null text. The text itself is not changed.
+void String_TrimIntoField(char** field, const char* text);
 char* String_Concat(const char* a, const char* b);
 // The text of a string value; null for other kinds and strings without text.
 const char* Value_GetText(const SValue* value);

@@ -379,12 +379,10 @@ bool Code_Constant_IsValidName(const char* name) {
 }
 
 bool Code_Constant_DefineOption(const char* name) {
-  if (name == nullptr) name = "";
-  const char* start = name;
-  while (*start != '\0' && static_cast<unsigned char>(*start) <= 32) ++start;
-  size_t length = std::strlen(start);
-  while (length > 0 && static_cast<unsigned char>(start[length - 1]) <= 32) --length;
-  const std::string trimmed(start, length);
+  char* field = nullptr;
+  String_TrimIntoField(&field, name != nullptr ? name : "");
+  const std::string trimmed(field);
+  VD_FREE(field);
   if (Code_Constant_IsValidName(trimmed.c_str())) {
     Code_Constant_AddReal(trimmed.c_str(), 0.0);
     return true;

@@ -5,6 +5,7 @@
 #include "core/service_check.h"
 #include "net/async_calls.h"
 #include "net/http_client.h"
+#include "net/iap.h"
 #include "net/usage_report.h"
 #include "run/game_step.h"
 #include "run/step_events.h"
@@ -55,6 +56,7 @@ void Net_Install() {
   async.Http_ReapThreads = &Http_ReapThreads;
   async.Http_BuildProgressEvent = &Http_BuildProgressEvent;
   SERVICES_DECLARE_RANGE("asynchronous stage", "networking", async, Async_DrainScriptCalls, Http_BuildProgressEvent);
+  IAP_Install();
 
   g_GameStepServices.UsageReport_Send = &UsageReport_Send;
   SERVICES_DECLARE_RANGE("game step", "usage report", g_GameStepServices, UsageReport_Send, UsageReport_Send);

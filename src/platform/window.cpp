@@ -577,7 +577,7 @@ int32_t ShowMessageBox(Window* owner, const char* title, const char* text, const
   box.buttons = data;
   int chosen = -1;
   if (SDL_ShowMessageBox(&box, &chosen) != 0) return -1;
-  return chosen;
+  return chosen >= 0 && chosen < buttonCount ? chosen : kMessageBoxClosed;
 }
 
 bool SetClipboardText(const char* utf8) { return s_started && SDL_SetClipboardText(utf8 != nullptr ? utf8 : "") == 0; }

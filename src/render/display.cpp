@@ -1,5 +1,6 @@
 // The device, the displays and the reset.
 #include "render/display.h"
+#include "render/models.h"
 
 #include <cctype>
 #include <cmath>
@@ -708,6 +709,7 @@ void Graphics_Shutdown() {
   if (h.WhiteTexture_Free != nullptr) h.WhiteTexture_Free();
   if (h.Surface_FreeAll != nullptr) h.Surface_FreeAll();
   Graphics_FreeVertexBuffers();
+  Models_ReleaseDeviceBuffers();
   if (h.VertexBuffers_FreeAll != nullptr) h.VertexBuffers_FreeAll();
   if (h.Shaders_ReleaseNative != nullptr) h.Shaders_ReleaseNative();
   if (h.Texture_Shutdown != nullptr) h.Texture_Shutdown();

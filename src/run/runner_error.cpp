@@ -80,32 +80,14 @@ void EnsureShown() {
   }
 }
 
-bool MessageBoxDialog(const char* text, bool abortable) {
-  std::string shown = text;
-  const char* buttons[4];
-  int32_t ids[4];
-  int32_t count = 0;
-  buttons[count] = "Abort";
-  ids[count++] = 0;
-  if (abortable) {
-    buttons[count] = "Ignore";
-    ids[count++] = 1;
-  }
-  buttons[count] = "Copy";
-  ids[count++] = 2;
-  buttons[count] = "Clear";
-  ids[count++] = 3;
-  for (;;) {
-    const int32_t chosen = gui::ShowMessageBox(g_hMainWindow, "Code Error", shown.c_str(), buttons, count, 0,
-                                               abortable ? 1 : 0, true);
-    if (chosen < 0) return false;  // no box could be shown: nothing was chosen
-    switch (ids[chosen]) {
-      case 0: return true;
-      case 1: return false;
-      case 2: gui::SetClipboardText(shown.c_str()); break;
-      default: shown.clear(); break;
-    }
-  }
+int32_t ScreenBox(const char* title, const char* text, const char* const* buttons, int32_t count,
+                  int32_t returnButton, int32_t escapeButton) {
+  return gui::ShowMessageBox(g_hMainWindow, title, text, buttons, count, returnButton, escapeButton, true);
+}
+
+const SErrorDialogSeam& ScreenDialog() {
+  static const SErrorDialogSeam seam{&ScreenBox, &gui::SetClipboardText};
+  return seam;
 }
 
 void HookReport(const char* text, bool fatal) { Error_ReportRuntime(text, fatal); }
@@ -344,10 +326,49 @@ bool Error_ShowDialog(const char* text, bool abortable) {
     }
     ++g_RunnerError.dialogsShown;
     aborted = g_ErrorReportSources.showDialog != nullptr ? g_ErrorReportSources.showDialog(shown, abortable)
-                                                         : MessageBoxDialog(shown, abortable);
+                                                         : Error_RunDialog(ScreenDialog());
   }
   VD_FREE(shown);
   return aborted;
+}
+
+bool Error_RunDialog(const SErrorDialogSeam& seam) {
+  enum { kAbort, kIgnore, kCopy, kClear };
+  const char* buttons[4];
+  int32_t ids[4];
+  int32_t count = 0;
+  buttons[count] = "Abort";
+  ids[count++] = kAbort;
+  if (g_RunnerError.formAbortable) {
+    buttons[count] = "Ignore";
+    ids[count++] = kIgnore;
+  }
+  buttons[count] = "Copy";
+  ids[count++] = kCopy;
+  buttons[count] = "Clear";
+  ids[count++] = kClear;
+  bool cleared = false;
+  for (;;) {
+    // A cleared form shows a single space.
+    const char* text = g_RunnerError.formText;
+    const int32_t chosen =
+        seam.showBox("Code Error", cleared ? " " : (text != nullptr ? text : ""), buttons, count, 0, -1);
+    // Only Abort and Ignore end the dialog: Escape or closing the box shows
+    // it again. A box that cannot be shown at all chooses nothing.
+    if (chosen == gui::kMessageBoxClosed) continue;
+    if (chosen < 0 || chosen >= count) return false;
+    switch (ids[chosen]) {
+      case kAbort: return true;
+      case kIgnore: return false;
+      case kCopy:
+        if (g_RunnerError.formText != nullptr && seam.setClipboard != nullptr) seam.setClipboard(g_RunnerError.formText);
+        break;
+      default:
+        ReplaceText(&g_RunnerError.formText, nullptr);
+        cleared = true;
+        break;
+    }
+  }
 }
 
 int32_t Win32_ShowMessage(const char* text) {
@@ -359,6 +380,7 @@ int32_t Win32_ShowMessage(const char* text) {
   }
   const char* ok[] = {"OK"};
   const int32_t chosen = gui::ShowMessageBox(nullptr, caption, text, ok, 1, 0, 0, false);
+  if (chosen == gui::kMessageBoxClosed) return 1;  // closed: as OK
   if (chosen < 0) g_RunnerLog->Output("%s\n", text != nullptr ? text : "");  // no box could be shown
   return chosen + 1;
 }

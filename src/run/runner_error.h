@@ -52,6 +52,19 @@ const char* Error_DefaultEventName(int32_t type, int32_t number);
 void Error_ReportRuntime(const char* message, bool fatal);
 void Error_Show(const char* text, bool fatal);
 bool Error_ShowDialog(const char* text, bool abortable);
+// The error form's dialog (caption "Code Error") over a message box: Abort
+// ends it with true, Ignore (shown only when the form allows it) with false;
+// Copy puts the form's text on the clipboard as UTF-8 text and does nothing
+// without a text; Clear sets the form's text to null and shows " ". Escape
+// and closing the box choose nothing; a box that cannot be shown counts as
+// Ignore. The box and the clipboard are the seam's, so tests script them.
+struct SErrorDialogSeam {
+  // The index of the button chosen, gui::kMessageBoxClosed, or -1.
+  int32_t (*showBox)(const char* title, const char* text, const char* const* buttons, int32_t count,
+                     int32_t returnButton, int32_t escapeButton);
+  bool (*setClipboard)(const char* utf8);
+};
+bool Error_RunDialog(const SErrorDialogSeam& seam);
 // The dialog's text: "\r\n" + 43 underscores + "\r\n" ahead, each CR, LF,
 // CR LF, LF CR, CR CR or LF LF one "\r\n", tabs as seven spaces, cut at
 // twice the text's length plus 256 bytes. A new MemoryManager string.

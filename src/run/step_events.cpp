@@ -80,12 +80,19 @@ void Event_PerformMouseLocal(int32_t number) {
   });
 }
 
-void Event_PerformAsyncOther(int32_t number) {
+void Event_PerformServiceOther(int32_t number) {
   const uint64_t before = Run_InstancePassCounter++;
-  if (!IsAsyncNumber(number)) return;
   ForListed(EVENT_OTHER, number, before, [&](CInstance* instance) {
     PerformEvent(instance, instance, instance->object_index, EVENT_OTHER, number);
   });
+}
+
+void Event_PerformAsyncOther(int32_t number) {
+  if (!IsAsyncNumber(number)) {
+    ++Run_InstancePassCounter;
+    return;
+  }
+  Event_PerformServiceOther(number);
 }
 
 // ----------------------------------------------------------------- stages

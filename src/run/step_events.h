@@ -28,6 +28,9 @@ void Event_PerformMouseLocal(int32_t number);
 void Event_PerformJoystick(int32_t number);
 // Only the asynchronous numbers 60-64, 67 and 69-75.
 void Event_PerformAsyncOther(int32_t number);
+// The other event of any number, for the services that run their own event
+// numbers (the in-app purchase event 66).
+void Event_PerformServiceOther(int32_t number);
 
 // Stage routines of the step.
 void Event_DoStep(int32_t kind);

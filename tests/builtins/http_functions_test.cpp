@@ -251,7 +251,9 @@ TEST_F(HttpBuiltins, ABufferBodyIsSentUpToItsContentLengthAndNeverPastTheBuffer)
     ASSERT_EQ(m_server->Requests().size(), before + 1);
     const TestHttpRequest sent = m_server->Requests().back();
     EXPECT_EQ(sent.body, c.sent);
-    if (!c.sentLength.empty()) EXPECT_EQ(sent.Header("Content-Length"), c.sentLength);
+    if (!c.sentLength.empty()) {
+      EXPECT_EQ(sent.Header("Content-Length"), c.sentLength);
+    }
     EXPECT_EQ(sent.Header("X-Kind"), "buffer");
     EXPECT_EQ(Buffer_Get(buffer)->Tell(), 10) << "the buffer is left alone";
   }

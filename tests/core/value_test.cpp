@@ -17,6 +17,27 @@
 
 namespace {
 
+TEST(TrimIntoField, BlanksGoFromBothEndsAndTheFieldTakesAFreshCopy) {
+  struct Case {
+    const char* text;
+    const char* stored;  // null: the field stays null
+  };
+  const Case cases[] = {{"  abc \t", "abc"},   {"   ", ""},         {"", ""},
+                        {nullptr, nullptr},    {"\xc3\xa4x ", "\xc3\xa4x"}, {"\x01" "a b\x1f", "a b"}};
+  for (const Case& c : cases) {
+    char* field = String_Duplicate("old");
+    String_TrimIntoField(&field, c.text);
+    if (c.stored == nullptr) {
+      EXPECT_EQ(field, nullptr);
+    } else {
+      ASSERT_NE(field, nullptr);
+      EXPECT_STREQ(field, c.stored);
+      EXPECT_NE(field, c.text) << "a copy, the text unchanged";
+    }
+    VD_FREE(field);
+  }
+}
+
 TEST(ValueLayout, IsSixteenBytesInFieldOrder) {
   EXPECT_EQ(sizeof(SValue), 16u);
   EXPECT_EQ(offsetof(SValue, flags), 8u);

@@ -612,6 +612,10 @@ void TextSeeds() {
             "name='say \"hi\"'\nempty=\"\"\ndropped=\nk=a\"b'c\n[Video]\nw=640\n[Video]\nh=480\n[open\nk=2\n"));
   Save("text_file", "lines.txt", Raw("\x1b" "a\r\nb\rc\n12.5 abc\n-4e1 \r\n\xEF\xBB\xBFx"));
   Save("text_file", "numbers.txt", Raw("\xaa" "3 \r\n1.5e+300 \r\n.e5 +7. -\n"));
+  Save("model_text", "shapes.txt",
+       Raw("100\0" "4\0" "0 4.0000 0 0 0 0 0 0 0 0 0\n\0" "3 1.5 -2 3 16711680.0000 0.5 0 0 0 0 0\n\0"
+           "11 0 0 0 10 10 10 1 1 1.0000 24.0000\n\0" "1 0 0 0 0 0 0 0 0 0 0\n\0"));
+  Save("model_text", "crlf.txt", Text("100\r\n3\r\n13 0 0 0 1 1 1 2 2 9 0\r\n5 1 2 3 0.5 0.5 255 1 0 0 0\r\n7 1e30 nan"));
   Save("csv", "sheet.csv", Text("a,b,c\r\n1,\"x,y\",\"say \"\"hi\"\"\"\r\n\r\nlast"));
   Save("csv", "ragged.csv", Text("h1,h2,h3,h4\nx\n,\n\"open,\n"));
   Save("buffer", "reads.bin", Raw("\x01\x03\x05\x16\x28\x39\x4b\x0b\x62\x71\x00\x00\x80\x3ftext\0more"));

@@ -150,6 +150,18 @@ TEST_F(Dispatch, ObjectListsAndCollisionPairs) {
   EXPECT_EQ(pairs, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 2}, {2, 3}}));
   EXPECT_NE(Object_FindByIndex(3)->m_flags & OBJECT_FLAG_IN_COLLISION_PAIR, 0u);
   EXPECT_EQ(Object_FindByIndex(4)->m_flags & OBJECT_FLAG_IN_COLLISION_PAIR, 0u);
+
+  // The release frees every list and the pair table, and may run again.
+  for (int pass = 0; pass < 2; ++pass) {
+    ObjectLists_Free();
+    for (const SEventObjectList* list : {EventList_Get(EVENT_STEP, 0), EventList_Get(EVENT_ALARM, 12)}) {
+      if (list == nullptr) continue;
+      EXPECT_EQ(list->count, 0);
+      EXPECT_EQ(list->objects, nullptr);
+    }
+    EXPECT_EQ(g_CollisionPairs, nullptr);
+    EXPECT_EQ(g_CollisionPairCount, 0);
+  }
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/error_report.h"
+#include "core/memory_manager.h"
 #include "data/object.h"
 #include "data/prepare_game.h"
+#include "platform/window.h"
+#include "run/runner_error.h"
 #include "run/run_fixtures.h"
 #include "support/console_capture.h"
 
@@ -182,6 +187,67 @@ TEST(HeadlessCrash, ASignalWritesTheCallStackAndEndsWithCodeOne) {
   const auto [abortCode, abortOut] = CrashInChild([] { abort(); });
   EXPECT_EQ(abortCode, 1);
   EXPECT_EQ(abortOut, "Error type 6 at <unknown> line 0 in abort");
+}
+
+// The error dialog over a scripted box: which buttons it offers, what each
+// does, and that only Abort and Ignore end it.
+struct ScriptedBox {
+  static inline std::vector<int32_t> answers;  // indices, in order
+  static inline std::vector<std::string> shown;
+  static inline std::vector<std::string> clipboard;
+  static int32_t Show(const char* title, const char* text, const char* const* buttons, int32_t count, int32_t, int32_t escape) {
+    std::string line = std::string(title) + "|" + text + "|";
+    for (int32_t i = 0; i < count; ++i) line += std::string(buttons[i]) + (i + 1 < count ? "," : "");
+    if (escape >= 0) line += "|escape " + std::to_string(escape);
+    shown.push_back(line);
+    if (answers.empty()) return -1;
+    const int32_t answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+  static bool Copy(const char* utf8) {
+    clipboard.emplace_back(utf8);
+    return true;
+  }
+  static bool Run(const char* text, bool abortable, std::vector<int32_t> choices) {
+    answers = std::move(choices);
+    shown.clear();
+    clipboard.clear();
+    ReplaceForm(text);
+    g_RunnerError.formAbortable = abortable;
+    return Error_RunDialog(SErrorDialogSeam{&Show, &Copy});
+  }
+  static void ReplaceForm(const char* text) {
+    RunnerError_Reset();
+    if (text != nullptr) {
+      g_RunnerError.formText = static_cast<char*>(VD_MALLOC(std::strlen(text) + 1));
+      std::memcpy(g_RunnerError.formText, text, std::strlen(text) + 1);
+    }
+  }
+};
+
+TEST(ErrorDialog, ButtonsCopyClearAndTheOnlyWaysOut) {
+  // Not abortable: no Ignore; Abort ends it with true.
+  EXPECT_TRUE(ScriptedBox::Run("boom", false, {0}));
+  EXPECT_EQ(ScriptedBox::shown, std::vector<std::string>{"Code Error|boom|Abort,Copy,Clear"});
+  // Copy puts the UTF-8 text on the clipboard as it is; Escape or closing
+  // (no button) shows the box again; Ignore ends it with false.
+  EXPECT_FALSE(ScriptedBox::Run("Fehler: \xc3\xa4\xc3\xb6\xc3\xbc", true, {2, gui::kMessageBoxClosed, 1}));
+  EXPECT_EQ(ScriptedBox::clipboard, std::vector<std::string>{"Fehler: \xc3\xa4\xc3\xb6\xc3\xbc"});
+  ASSERT_EQ(ScriptedBox::shown.size(), 3u);
+  EXPECT_EQ(ScriptedBox::shown[0], "Code Error|Fehler: \xc3\xa4\xc3\xb6\xc3\xbc|Abort,Ignore,Copy,Clear");
+  // Clear empties the form and shows a single space; Copy then puts nothing.
+  EXPECT_TRUE(ScriptedBox::Run("gone", true, {3, 2, 0}));
+  EXPECT_EQ(g_RunnerError.formText, nullptr);
+  EXPECT_TRUE(ScriptedBox::clipboard.empty());
+  ASSERT_EQ(ScriptedBox::shown.size(), 3u);
+  EXPECT_EQ(ScriptedBox::shown[1], "Code Error| |Abort,Ignore,Copy,Clear");
+  // A form without text shows nothing and copies nothing; a box that cannot
+  // be shown chooses nothing.
+  EXPECT_FALSE(ScriptedBox::Run(nullptr, true, {2}));
+  EXPECT_TRUE(ScriptedBox::clipboard.empty());
+  EXPECT_EQ(ScriptedBox::shown[0], "Code Error||Abort,Ignore,Copy,Clear");
+  RunnerError_Reset();
 }
 
 }  // namespace

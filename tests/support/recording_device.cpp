@@ -143,6 +143,38 @@ void RecordingDevice::SetTransform(gfx::Transform kind, const float m[16]) {
   if (m_inner != nullptr) m_inner->SetTransform(kind, m);
 }
 
+void RecordingDevice::SetMaterial(const gfx::Material& material) {
+  Note("SetMaterial", {});
+  m_material = material;
+  if (m_inner != nullptr) m_inner->SetMaterial(material);
+}
+
+gfx::Material RecordingDevice::GetMaterial() const { return m_material; }
+
+bool RecordingDevice::SetLight(int32_t index, const gfx::Light& light) {
+  Note("SetLight", {index, light.type});
+  if (index < 0 || index >= gfx::kMaxLights) return false;
+  m_lights[index] = light;
+  return m_inner == nullptr || m_inner->SetLight(index, light);
+}
+
+bool RecordingDevice::GetLight(int32_t index, gfx::Light* out) const {
+  if (index < 0 || index >= gfx::kMaxLights || out == nullptr) return false;
+  *out = m_lights[index];
+  return true;
+}
+
+bool RecordingDevice::LightEnable(int32_t index, bool on) {
+  Note("LightEnable", {index, on ? 1 : 0});
+  if (index < 0 || index >= gfx::kMaxLights) return false;
+  m_lightEnabled[index] = on;
+  return m_inner == nullptr || m_inner->LightEnable(index, on);
+}
+
+bool RecordingDevice::GetLightEnable(int32_t index) const {
+  return index >= 0 && index < gfx::kMaxLights && m_lightEnabled[index];
+}
+
 void RecordingDevice::SetViewport(const gfx::Viewport& v) {
   Note("SetViewport", {v.x, v.y, v.width, v.height});
   m_viewport = v;

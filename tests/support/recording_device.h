@@ -54,6 +54,12 @@ class RecordingDevice final : public gfx::Device {
   void SetTextureStageOps(gfx::TextureOp colour, gfx::TextureOp alpha) override;
   void SetTexture(int32_t stage, gfx::Texture* texture) override;
   void SetTransform(gfx::Transform kind, const float matrix[16]) override;
+  void SetMaterial(const gfx::Material& material) override;
+  gfx::Material GetMaterial() const override;
+  bool SetLight(int32_t index, const gfx::Light& light) override;
+  bool GetLight(int32_t index, gfx::Light* out) const override;
+  bool LightEnable(int32_t index, bool on) override;
+  bool GetLightEnable(int32_t index) const override;
   void SetViewport(const gfx::Viewport& viewport) override;
   gfx::Viewport GetViewport() const override;
   void Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
@@ -100,6 +106,9 @@ class RecordingDevice final : public gfx::Device {
   gfx::Viewport m_viewport;
   uint32_t m_rs[static_cast<int>(gfx::RenderState::Count)] = {};
   uint32_t m_ss[gfx::kMaxSamplers][static_cast<int>(gfx::SamplerState::Count)] = {};
+  gfx::Material m_material;
+  gfx::Light m_lights[gfx::kMaxLights];
+  bool m_lightEnabled[gfx::kMaxLights] = {};
   std::vector<std::unique_ptr<Buffer>> m_buffers;
   Buffer* m_stream = nullptr;
   uint32_t m_streamOffset = 0;

@@ -33,8 +33,8 @@
 // world x view x projection (or pre-transformed positions), stage 0's
 // modulate or select of texture and diffuse colour, flat or smooth colours,
 // the alpha test, linear/exp/exp2 fog per pixel (table fog, on z or on w
-// for perspective projections) or per vertex. Lighting is recorded but not
-// computed: vertex colours are used as they are.
+// for perspective projections) or per vertex, and fixed-function lighting
+// while the Lighting state is on (see Light below).
 //
 // Everything runs on the thread that owns the GL context (the main thread).
 #pragma once
@@ -137,7 +137,7 @@ enum class RenderState : int32_t {
   FogEnd,            // float (1)
   FogDensity,        // float (1)
   RangeFogEnable,    // vertex fog on the distance instead of the depth (0)
-  Lighting,          // recorded only (1)
+  Lighting,          // vertices lit by their normals (1)
   FogVertexMode,     // FOG_* per vertex (none)
   ColourWriteEnable, // bit 0 red, 1 green, 2 blue, 3 alpha (15)
   StencilEnable,     // (0)
@@ -148,7 +148,8 @@ enum class RenderState : int32_t {
   StencilRef,        // (0)
   StencilMask,       // (0xFFFFFFFF)
   StencilWriteMask,  // (0xFFFFFFFF)
-  NormalizeNormals,  // recorded only (0)
+  NormalizeNormals,  // lit normals made unit length after the world transform (0)
+  Ambient,           // the ambient light, 0xAARRGGBB (0)
   Count
 };
 // A float state's value and back.
@@ -176,6 +177,48 @@ constexpr int32_t kMaxSamplers = 8;
 enum class TextureOp : int32_t { Modulate, SelectTexture, SelectDiffuse };
 
 enum class Transform : int32_t { World, View, Projection };
+
+// ---- fixed-function lighting
+//
+// While the Lighting state is on, the built-in program lights every vertex
+// that is not pre-transformed, in world space, by its normal (through the
+// inverse transpose of the world matrix; made unit length only while
+// NormalizeNormals is on):
+//   colour = emissive + ambient state x material ambient
+//          + sum over enabled lights of attenuation x
+//              (light ambient x material ambient
+//               + light diffuse x diffuse x max(N . L, 0))
+// clamped to 0..1, where the diffuse colour is the vertex's colour (the
+// material's diffuse when the vertex has none) and the alpha is that
+// diffuse colour's. Directional lights shine along their direction
+// (L = -direction, attenuation 1); point lights from their position
+// (L towards it, nothing beyond the range, attenuation
+// 1 / (a0 + a1 d + a2 d^2) at distance d). Spot lights light as point
+// lights. Specular highlights are not computed.
+enum : int32_t { LIGHT_POINT = 1, LIGHT_SPOT = 2, LIGHT_DIRECTIONAL = 3 };
+constexpr int32_t kMaxLights = 8;
+
+struct ColourValue {
+  float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+};
+
+struct Light {
+  int32_t type = LIGHT_DIRECTIONAL;
+  ColourValue diffuse{1.0f, 1.0f, 1.0f, 0.0f};
+  ColourValue specular;
+  ColourValue ambient;
+  float position[3] = {};
+  float direction[3] = {0.0f, 0.0f, 1.0f};
+  float range = 0.0f;
+  float falloff = 0.0f;
+  float attenuation0 = 0.0f, attenuation1 = 0.0f, attenuation2 = 0.0f;
+  float theta = 0.0f, phi = 0.0f;
+};
+
+struct Material {
+  ColourValue diffuse, ambient, specular, emissive;
+  float power = 0.0f;
+};
 
 struct Viewport {
   int32_t x = 0, y = 0, width = 0, height = 0;
@@ -311,6 +354,14 @@ class Device {
   // The texture of a sampler stage (null: opaque white).
   virtual void SetTexture(int32_t stage, Texture* texture) = 0;
   virtual void SetTransform(Transform kind, const float matrix[16]) = 0;
+  // The lighting inputs (see Light above); they stay across resets. Lights
+  // 0..7 only: false, nothing changed, for another index.
+  virtual void SetMaterial(const Material& material) = 0;
+  virtual Material GetMaterial() const = 0;
+  virtual bool SetLight(int32_t index, const Light& light) = 0;
+  virtual bool GetLight(int32_t index, Light* out) const = 0;
+  virtual bool LightEnable(int32_t index, bool on) = 0;
+  virtual bool GetLightEnable(int32_t index) const = 0;
   virtual void SetViewport(const Viewport& viewport) = 0;
   virtual Viewport GetViewport() const = 0;
 

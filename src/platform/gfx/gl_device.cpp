@@ -64,6 +64,7 @@ constexpr int32_t kMaxAttributes = 16;
 constexpr GLuint kPositionLocation = 0;
 constexpr GLuint kColourLocation = 1;
 constexpr GLuint kTexCoordLocation = 2;
+constexpr GLuint kNormalLocation = 3;
 
 // The start of both stages: the version and the fog factor (mode 1 exp, 2
 // exp2, 3 linear; p = start, end, density).
@@ -83,7 +84,22 @@ float FogFactor(int mode, float d, vec3 p) {
 const char* const kVertexSource = R"(layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec4 a_colour;
 layout(location = 2) in vec2 a_texcoord;
+layout(location = 3) in vec3 a_normal;
 uniform mat4 u_wvp;
+uniform mat4 u_world;
+uniform int u_lighting;       // light the vertices
+uniform int u_normalize;      // unit normals after the world transform
+uniform int u_hasColour;      // the vertices carry a diffuse colour
+uniform vec4 u_ambient;       // the ambient state
+uniform vec4 u_matDiffuse;
+uniform vec4 u_matAmbient;
+uniform vec4 u_matEmissive;
+uniform int u_lightOn[8];     // 0 off, else the light's type (1 point, 2 spot, 3 directional)
+uniform vec4 u_lightDiffuse[8];
+uniform vec4 u_lightAmbient[8];
+uniform vec4 u_lightPosition[8];  // xyz, range
+uniform vec3 u_lightDirection[8];
+uniform vec3 u_lightAttenuation[8];
 uniform mat4 u_worldView;
 uniform int u_pretransformed;
 uniform vec4 u_viewport;   // x, y, width, height
@@ -105,8 +121,35 @@ void main() {
   } else {
     clip = u_wvp * vec4(a_position.xyz, 1.0);
   }
-  v_colour = a_colour;
-  v_flatColour = a_colour;
+  vec4 colour = a_colour;
+  if (u_lighting != 0 && u_pretransformed == 0) {
+    vec4 diffuse = u_hasColour != 0 ? a_colour : u_matDiffuse;
+    vec3 p = (u_world * vec4(a_position.xyz, 1.0)).xyz;
+    vec3 n = transpose(inverse(mat3(u_world))) * a_normal;
+    if (u_normalize != 0 && dot(n, n) > 0.0) n = normalize(n);
+    vec3 rgb = u_matEmissive.rgb + u_ambient.rgb * u_matAmbient.rgb;
+    for (int i = 0; i < 8; ++i) {
+      if (u_lightOn[i] == 0) continue;
+      vec3 l;
+      float attenuation = 1.0;
+      if (u_lightOn[i] == 3) {
+        l = -u_lightDirection[i];
+        if (dot(l, l) > 0.0) l = normalize(l);
+      } else {
+        l = u_lightPosition[i].xyz - p;
+        float d = length(l);
+        if (d > u_lightPosition[i].w) continue;
+        float denominator = u_lightAttenuation[i].x + u_lightAttenuation[i].y * d + u_lightAttenuation[i].z * d * d;
+        attenuation = denominator > 0.0 ? 1.0 / denominator : 1.0;
+        if (d > 0.0) l /= d;
+      }
+      rgb += attenuation * (u_lightAmbient[i].rgb * u_matAmbient.rgb +
+                            u_lightDiffuse[i].rgb * diffuse.rgb * max(dot(n, l), 0.0));
+    }
+    colour = vec4(clamp(rgb, 0.0, 1.0), diffuse.a);
+  }
+  v_colour = colour;
+  v_flatColour = colour;
   v_texcoord = a_texcoord;
   v_fog = 1.0;
   if (u_vertexFog != 0 && u_pretransformed == 0) {
@@ -451,6 +494,31 @@ class GLDevice final : public Device {
   void SetTextureStageOps(TextureOp colour, TextureOp alpha) override;
   void SetTexture(int32_t stage, Texture* texture) override;
   void SetTransform(Transform kind, const float matrix[16]) override;
+  void SetMaterial(const Material& material) override {
+    m_material = material;
+    m_lightsDirty = true;
+  }
+  Material GetMaterial() const override { return m_material; }
+  bool SetLight(int32_t index, const Light& light) override {
+    if (index < 0 || index >= kMaxLights) return false;
+    m_lights[index] = light;
+    m_lightsDirty = true;
+    return true;
+  }
+  bool GetLight(int32_t index, Light* out) const override {
+    if (index < 0 || index >= kMaxLights || out == nullptr) return false;
+    *out = m_lights[index];
+    return true;
+  }
+  bool LightEnable(int32_t index, bool on) override {
+    if (index < 0 || index >= kMaxLights) return false;
+    m_lightEnabled[index] = on;
+    m_lightsDirty = true;
+    return true;
+  }
+  bool GetLightEnable(int32_t index) const override {
+    return index >= 0 && index < kMaxLights && m_lightEnabled[index];
+  }
   void SetViewport(const Viewport& viewport) override;
   Viewport GetViewport() const override { return m_viewport; }
   void Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
@@ -498,6 +566,8 @@ class GLDevice final : public Device {
   struct Uniforms {
     GLint wvp, worldView, pretransformed, viewport, vertexFog, rangeFog, fogParams;
     GLint texture, colourOp, alphaOp, flat, alphaFunc, alphaRef, fog, tableFog, fogOnW, fogColour;
+    GLint world, lighting, normalize, hasColour, ambient, matDiffuse, matAmbient, matEmissive;
+    GLint lightOn, lightDiffuse, lightAmbient, lightPosition, lightDirection, lightAttenuation;
   };
 
   void SetDefaults();
@@ -513,6 +583,8 @@ class GLDevice final : public Device {
   // Uploads what changed since the last draw and points the attributes at
   // `buffer` from `base` bytes; false when nothing can be drawn.
   bool PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride);
+  // The material and the lights to the built-in program.
+  void UploadLights();
   bool SetUniform(Program* program, int32_t index, int32_t count, const float* floats, const int32_t* ints);
 
   gui::Window* m_window;
@@ -537,6 +609,11 @@ class GLDevice final : public Device {
   bool m_transformsDirty = true;
   bool m_uniformsDirty = true;
   Viewport m_viewport;
+  // The lighting inputs; they stay across resets.
+  Material m_material;
+  Light m_lights[kMaxLights];
+  bool m_lightEnabled[kMaxLights] = {};
+  bool m_lightsDirty = true;
 
   uint32_t m_fvf = 0;
   VertexLayout m_fvfLayout;
@@ -595,7 +672,10 @@ bool GLDevice::Start(const PresentParameters& params, const char** error) {
                  at("u_vertexFog"), at("u_rangeFog"), at("u_fogParams"),      at("u_texture"),
                  at("u_colourOp"), at("u_alphaOp"),   at("u_flat"),           at("u_alphaFunc"),
                  at("u_alphaRef"), at("u_fog"),       at("u_tableFog"),       at("u_fogOnW"),
-                 at("u_fogColour")};
+                 at("u_fogColour"), at("u_world"),        at("u_lighting"),       at("u_normalize"),
+                 at("u_hasColour"), at("u_ambient"),      at("u_matDiffuse"),     at("u_matAmbient"),
+                 at("u_matEmissive"), at("u_lightOn"),    at("u_lightDiffuse"),   at("u_lightAmbient"),
+                 at("u_lightPosition"), at("u_lightDirection"), at("u_lightAttenuation")};
   gl.Uniform1i(m_u.texture, 0);
 
   GLint value = 0;
@@ -1090,6 +1170,7 @@ bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
   // What a vertex without the element reads: white, and coordinates 0.
   if ((enabled & (1u << kColourLocation)) == 0) gl.VertexAttrib4f(kColourLocation, 1.0f, 1.0f, 1.0f, 1.0f);
   if ((enabled & (1u << kTexCoordLocation)) == 0) gl.VertexAttrib4f(kTexCoordLocation, 0.0f, 0.0f, 0.0f, 1.0f);
+  if ((enabled & (1u << kNormalLocation)) == 0) gl.VertexAttrib4f(kNormalLocation, 0.0f, 0.0f, 0.0f, 1.0f);
   if ((enabled & (1u << kPositionLocation)) == 0) return false;
 
   if (m_userProgram != nullptr) {
@@ -1112,7 +1193,13 @@ bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
     // in the program is the engine's v x M.
     gl.UniformMatrix4fv(m_u.wvp, 1, GL_FALSE, wvp);
     gl.UniformMatrix4fv(m_u.worldView, 1, GL_FALSE, worldView);
+    gl.UniformMatrix4fv(m_u.world, 1, GL_FALSE, m_world);
     m_transformsDirty = false;
+  }
+  gl.Uniform1i(m_u.hasColour, (enabled & (1u << kColourLocation)) != 0 ? 1 : 0);
+  if (m_lightsDirty) {
+    UploadLights();
+    m_lightsDirty = false;
   }
   gl.Uniform1i(m_u.pretransformed, pretransformed ? 1 : 0);
   if (m_uniformsDirty) {
@@ -1137,6 +1224,12 @@ bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
     gl.Uniform1i(m_u.tableFog, static_cast<GLint>(table));
     gl.Uniform1i(m_u.vertexFog, fog && table == FOG_NONE ? static_cast<GLint>(vertex) : 0);
     gl.Uniform1i(m_u.rangeFog, v(RS::RangeFogEnable) != 0 ? 1 : 0);
+    gl.Uniform1i(m_u.lighting, v(RS::Lighting) != 0 ? 1 : 0);
+    gl.Uniform1i(m_u.normalize, v(RS::NormalizeNormals) != 0 ? 1 : 0);
+    const uint32_t ambient = v(RS::Ambient);
+    gl.Uniform4f(m_u.ambient, static_cast<float>((ambient >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((ambient >> 8) & 0xFF) / 255.0f, static_cast<float>(ambient & 0xFF) / 255.0f,
+                 static_cast<float>(ambient >> 24) / 255.0f);
     // A projection with a w column (perspective) fogs on w, others on z.
     gl.Uniform1i(m_u.fogOnW, m_projection[11] != 0.0f ? 1 : 0);
     gl.Uniform4f(m_u.fogParams, StateFloat(v(RS::FogStart)), StateFloat(v(RS::FogEnd)), StateFloat(v(RS::FogDensity)),
@@ -1147,6 +1240,37 @@ bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
     m_uniformsDirty = false;
   }
   return true;
+}
+
+void GLDevice::UploadLights() {
+  auto colour = [](GLint at, const ColourValue& c) { gl.Uniform4f(at, c.r, c.g, c.b, c.a); };
+  colour(m_u.matDiffuse, m_material.diffuse);
+  colour(m_u.matAmbient, m_material.ambient);
+  colour(m_u.matEmissive, m_material.emissive);
+  GLint on[kMaxLights];
+  float diffuse[kMaxLights][4], ambient[kMaxLights][4], position[kMaxLights][4], direction[kMaxLights][3],
+      attenuation[kMaxLights][3];
+  for (int32_t i = 0; i < kMaxLights; ++i) {
+    const Light& l = m_lights[i];
+    const bool known = l.type == LIGHT_POINT || l.type == LIGHT_SPOT || l.type == LIGHT_DIRECTIONAL;
+    on[i] = m_lightEnabled[i] && known ? l.type : 0;
+    const float d[4] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, l.diffuse.a};
+    const float a[4] = {l.ambient.r, l.ambient.g, l.ambient.b, l.ambient.a};
+    const float p[4] = {l.position[0], l.position[1], l.position[2], l.range};
+    std::memcpy(diffuse[i], d, sizeof d);
+    std::memcpy(ambient[i], a, sizeof a);
+    std::memcpy(position[i], p, sizeof p);
+    std::memcpy(direction[i], l.direction, sizeof l.direction);
+    attenuation[i][0] = l.attenuation0;
+    attenuation[i][1] = l.attenuation1;
+    attenuation[i][2] = l.attenuation2;
+  }
+  gl.Uniform1iv(m_u.lightOn, kMaxLights, on);
+  gl.Uniform4fv(m_u.lightDiffuse, kMaxLights, &diffuse[0][0]);
+  gl.Uniform4fv(m_u.lightAmbient, kMaxLights, &ambient[0][0]);
+  gl.Uniform4fv(m_u.lightPosition, kMaxLights, &position[0][0]);
+  gl.Uniform3fv(m_u.lightDirection, kMaxLights, &direction[0][0]);
+  gl.Uniform3fv(m_u.lightAttenuation, kMaxLights, &attenuation[0][0]);
 }
 
 void GLDevice::DrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primitives) {
