@@ -38,7 +38,7 @@ void Graphic_InitFunctions() {
   Graphic_AddColourFunctions();
   Graphic_AddTextureFunctions();
   Tile_AddFunctions();
-  // The skeleton rows register here.
+  Skeleton_AddFunctions();
 }
 
 void Misc_InitFunctions() {

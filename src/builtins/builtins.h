@@ -33,9 +33,10 @@ void String_AddFunctions();
 
 // "Graphic..": the drawing and text rows, [the shape, surface and display
 // rows], the colour and texture rows (builtins/graphic_functions.h), then
-// the legacy tile rows [and the skeleton rows].
+// the legacy tile rows and the skeleton rows.
 void Graphic_InitFunctions();
 void Tile_AddFunctions();
+void Skeleton_AddFunctions();
 
 // "Misc..": the event rows, the extension-call rows, the window, debug,
 // priority, title, alarm, variable and clipboard rows, the date rows

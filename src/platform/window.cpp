@@ -4,8 +4,6 @@
 #include "platform/display.h"
 
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cstring>
 #include <deque>
@@ -39,23 +37,6 @@ struct [[maybe_unused]] DriverAllocations {
   ~DriverAllocations() { __lsan_enable(); }
 #endif
 };
-
-// Marks every loaded library that holds thread-local storage as never to
-// be unloaded. The OpenGL driver is loaded with the first context and
-// unloaded when the video layer stops; a driver with thread-local storage
-// leaves other threads' storage vectors naming freed blocks after that (the
-// sanitizers' leak check crashes walking them at exit), and a window made
-// again would load it again. Libraries already marked stay as they are.
-int PinLibraryWithTls(struct dl_phdr_info* info, size_t, void*) {
-  if (info->dlpi_name == nullptr || info->dlpi_name[0] == '\0') return 0;
-  for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
-    if (info->dlpi_phdr[i].p_type != PT_TLS) continue;
-    // RTLD_NOLOAD only takes another reference to what is loaded.
-    dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-    break;
-  }
-  return 0;
-}
 
 Window* FindWindow(uint32_t id) {
   for (Window* w : s_windows) {
@@ -547,7 +528,6 @@ bool CreateGLContext(Window* window, const char** error) {
     if (error != nullptr) *error = SDL_GetError();
     return false;
   }
-  dl_iterate_phdr(&PinLibraryWithTls, nullptr);
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "render/render_state.h"
 #include "render/surfaces.h"
 #include "render/shaders.h"
+#include "render/skeleton.h"
 #include "render/textures.h"
 #include "render/transforms.h"
 #include "render/window_views.h"
@@ -245,6 +246,7 @@ void Render_Install() {
   LayerDraw_Install();
   Particle_Install();
   Shaders_Install();
+  Skeleton_Install();
   if (g_RunnerStartupServices.ReleaseStep != &ReleaseStep) {
     s_nextReleaseStep = g_RunnerStartupServices.ReleaseStep;
     g_RunnerStartupServices.ReleaseStep = &ReleaseStep;

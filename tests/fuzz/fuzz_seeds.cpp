@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -668,6 +670,21 @@ void JsonSeeds() {
   }
 }
 
+// The skeleton fixture of the renderer's tests: the atlas length in two
+// bytes, the atlas text, the JSON text; and the atlas alone.
+void SkeletonSeeds() {
+  auto read = [](const char* name) {
+    std::ifstream in(std::string(VD_SOURCE_DIR) + "/tests/data/skeleton/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string atlas = read("fixture.atlas"), json = read("fixture.json");
+  Bytes seed = {static_cast<uint8_t>(atlas.size() & 255), static_cast<uint8_t>(atlas.size() >> 8)};
+  seed.insert(seed.end(), atlas.begin(), atlas.end());
+  Save("skeleton", "atlas_only", seed);
+  seed.insert(seed.end(), json.begin(), json.end());
+  Save("skeleton", "fixture", seed);
+}
+
 // A high-score table of varied names, and a cut copy.
 void HighscoreSeeds() {
   Highscore_Clear();
@@ -731,6 +748,7 @@ int main(int argc, char** argv) {
   AudioGroupSeeds();
   HighscoreSeeds();
   NetworkSeeds();
+  SkeletonSeeds();
   if (!s_ok) {
     std::fprintf(stderr, "could not write the seeds into %s\n", s_root.c_str());
     return 1;

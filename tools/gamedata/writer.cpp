@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdio>
 #include <set>
+#include "data/skeleton_scramble.h"
 
 namespace gamedata {
 
@@ -1368,6 +1369,27 @@ std::vector<uint8_t> VectorShapeData(const VectorShapes& shapes) {
     o.Pad();
   }
   return o.bytes;
+}
+
+std::vector<uint8_t> SkeletonSpriteTypeData(std::string_view json, std::string_view atlas,
+                                            std::span<const uint8_t> png, uint32_t width, uint32_t height) {
+  std::vector<uint8_t> out;
+  auto word = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  word(0);
+  word(static_cast<uint32_t>(json.size()));
+  word(static_cast<uint32_t>(atlas.size()));
+  word(static_cast<uint32_t>(png.size()));
+  word(width);
+  word(height);
+  for (std::string_view text : {json, atlas}) {
+    const size_t at = out.size();
+    out.insert(out.end(), text.begin(), text.end());
+    Skeleton_Scramble(out.data() + at, text.size());
+  }
+  out.insert(out.end(), png.begin(), png.end());
+  return out;
 }
 
 std::vector<uint8_t> VectorSpriteTypeData(const VectorShapes& shapes, uint32_t record_version) {

@@ -522,6 +522,13 @@ std::vector<uint8_t> VectorShapeData(const VectorShapes& shapes);
 // empty page-entry list), then the shape data.
 std::vector<uint8_t> VectorSpriteTypeData(const VectorShapes& shapes, uint32_t record_version = 8);
 
+// The type data of a skeletal (type 2) "SPRT" record: a word the runner
+// does not read, the JSON and atlas byte counts, the page image's byte
+// count, width and height, then the JSON and atlas texts, each scrambled
+// with the runner's skeleton key, and the page image (PNG) as it is.
+std::vector<uint8_t> SkeletonSpriteTypeData(std::string_view json, std::string_view atlas,
+                                            std::span<const uint8_t> png, uint32_t width, uint32_t height);
+
 // "SHDR" entry: the kind word (bits 0-30; bit 31 set marks the extended
 // part), the eight source texts in the loader's order (GLSL ES vertex and
 // fragment, GLSL vertex and fragment, HLSL 9 vertex and fragment, two more),
