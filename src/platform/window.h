@@ -173,8 +173,9 @@ int32_t PendingMessages();
 
 // A modal message box over `owner` (may be null). Buttons are given left to
 // right; the result is the index of the one chosen, kMessageBoxClosed when
-// the box was closed without one, or -1 when the box could not be shown. `returnButton` and `escapeButton` are the indices the
-// Return and Escape keys choose (-1: none).
+// the box was closed without one, or -1 when the box could not be shown.
+// `returnButton` and `escapeButton` are the indices the Return and Escape
+// keys choose (-1: none).
 constexpr int32_t kMessageBoxClosed = -2;
 int32_t ShowMessageBox(Window* owner, const char* title, const char* text, const char* const* buttons,
                        int32_t buttonCount, int32_t returnButton, int32_t escapeButton, bool error);
