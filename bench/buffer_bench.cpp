@@ -87,21 +87,13 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const struct {
-    const char* what;
-    const char* ours;
-    const char* theirs;
-  } pairs[] = {
+  const RatioRow rows[] = {
       {"u8 x 4,096, fixed buffer", "WriteU8Fixed", "MemcpyU8"},
       {"u8 x 4,096, grow buffer from 1 byte", "WriteU8Grow", "MemcpyU8"},
       {"f32 x 4,096, fixed buffer", "WriteF32Fixed", "MemcpyF32"},
       {"f32 x 4,096, grow buffer from 1 byte", "WriteF32Grow", "MemcpyF32"},
   };
-  std::printf("\n%-40s %24s\n", "workload", "buffer_write / memcpy");
-  for (const auto& p : pairs) {
-    const double ratio = reporter.Ratio(p.ours, p.theirs);
-    if (ratio > 0.0) std::printf("%-40s %24.1f\n", p.what, ratio);
-  }
+  PrintRatioTable(reporter, 40, "buffer_write / memcpy", 24, rows, 1);
   Buffer_DeleteAll();
   Function_FreeAll();
   benchmark::Shutdown();

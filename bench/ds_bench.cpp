@@ -156,21 +156,13 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  const struct {
-    const char* what;
-    const char* ours;
-    const char* theirs;
-  } pairs[] = {
-      {"map look-up, 10,000 string keys", "DsMapStringKeys", "StdMapStringKeys"},
-      {"map look-up, 10,000 number keys", "DsMapNumberKeys", "StdMapNumberKeys"},
-      {"list add, 10,000 numbers", "DsListAdd", "StdVectorAdd"},
-      {"list find in 1,000 numbers", "DsListFind", "StdVectorFind"},
+  const RatioRow rows[] = {
+      {"map look-up, 10,000 string keys", "StdMapStringKeys", "DsMapStringKeys"},
+      {"map look-up, 10,000 number keys", "StdMapNumberKeys", "DsMapNumberKeys"},
+      {"list add, 10,000 numbers", "StdVectorAdd", "DsListAdd"},
+      {"list find in 1,000 numbers", "StdVectorFind", "DsListFind"},
   };
-  std::printf("\n%-34s %28s\n", "workload", "standard / data structure");
-  for (const auto& p : pairs) {
-    const double ratio = reporter.Ratio(p.theirs, p.ours);
-    if (ratio > 0.0) std::printf("%-34s %28.2f\n", p.what, ratio);
-  }
+  PrintRatioTable(reporter, 34, "standard / data structure", 28, rows, 2);
   benchmark::Shutdown();
   return 0;
 }

@@ -125,20 +125,12 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  const struct {
-    const char* what;
-    const char* ours;
-    const char* theirs;
-  } pairs[] = {
-      {"json_encode, 1,000 members", "OursEncode", "JsonCEncode"},
-      {"reading 100 KB to json-c values", "OursRead", "JsonCRead"},
-      {"json_decode of 100 KB to maps", "OursDecode", "JsonCRead"},
+  const RatioRow rows[] = {
+      {"json_encode, 1,000 members", "JsonCEncode", "OursEncode"},
+      {"reading 100 KB to json-c values", "JsonCRead", "OursRead"},
+      {"json_decode of 100 KB to maps", "JsonCRead", "OursDecode"},
   };
-  std::printf("\n%-34s %20s\n", "workload", "json-c / ours");
-  for (const auto& p : pairs) {
-    const double ratio = reporter.Ratio(p.theirs, p.ours);
-    if (ratio > 0.0) std::printf("%-34s %20.2f\n", p.what, ratio);
-  }
+  PrintRatioTable(reporter, 34, "json-c / ours", 20, rows, 2);
   benchmark::Shutdown();
   return 0;
 }

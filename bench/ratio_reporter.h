@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -36,3 +37,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times;  // per iteration, in each run's time unit
   std::set<std::string> medians;
 };
+
+// One row of a ratio table: the workload and the two benchmarks whose
+// times are divided (numerator over denominator).
+struct RatioRow {
+  const char* what;
+  const char* numerator;
+  const char* denominator;
+};
+
+// Prints the table under its heading: each row whose benchmarks both ran,
+// its ratio with the given number of decimals.
+template <size_t N>
+void PrintRatioTable(const RatioReporter& reporter, int whatWidth, const char* heading, int ratioWidth,
+                     const RatioRow (&rows)[N], int decimals) {
+  std::printf("\n%-*s %*s\n", whatWidth, "workload", ratioWidth, heading);
+  for (const RatioRow& row : rows) {
+    const double ratio = reporter.Ratio(row.numerator, row.denominator);
+    if (ratio > 0.0) std::printf("%-*s %*.*f\n", whatWidth, row.what, ratioWidth, decimals, ratio);
+  }
+}
