@@ -192,6 +192,11 @@ SValue* vdl_Script_draw_starburst(CInstance* self, CInstance* other, SValue* res
   CallReal(self, other, fn::draw_clear, {Num(0)});
   VD_LINE(4);
   Rays(self, other, cx, cy, rays, radius, angle);
+  // The fade and the veil change the surface's colours only: subtractive
+  // blending would also take its alpha to 0 under the gradient, and the
+  // additive pass, which weighs by that alpha, would then add nothing.
+  const uint32_t colourWrite = GPUState_GetRenderState(GPU_RS_COLOURWRITE);
+  GPU_SetColourWriteEnable(true, true, true, false);
   VD_LINE(5);
   CallReal(self, other, fn::draw_set_blend_mode, {Num(kBlendSubtract)});
   CallReal(self, other, fn::draw_circle_colour, {Num(cx), Num(cy), Num(radius + 2), Num(0), Num(kWhite), Num(0)});
@@ -200,6 +205,7 @@ SValue* vdl_Script_draw_starburst(CInstance* self, CInstance* other, SValue* res
   CallReal(self, other, fn::draw_set_alpha, {ArgValue(argc, args, 6)});
   CallReal(self, other, fn::draw_set_colour, {Num(0)});
   CallReal(self, other, fn::draw_rectangle, {Num(0), Num(0), Num(vw), Num(vh), Num(0)});
+  GPUState_SetRenderState(GPU_RS_COLOURWRITE, colourWrite);
   VD_LINE(7);
   CallReal(self, other, fn::draw_set_colour, {Num(kWhite)});
   CallReal(self, other, fn::draw_set_alpha, {Num(1)});

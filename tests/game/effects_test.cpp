@@ -56,6 +56,10 @@ std::ostream& operator<<(std::ostream& out, const Box& b) {
 class Caller {
  public:
   explicit Caller(CInstance* self) : self_(self) {}
+  ~Caller() { Value_Free(&result_); }
+  Caller(const Caller&) = delete;
+  Caller& operator=(const Caller&) = delete;
+  void SetSelf(CInstance* self) { self_ = self; }
   CInstance* self() const { return self_; }
 
   // A built-in by name; the result is kept until the next call.
@@ -81,11 +85,11 @@ class Caller {
     }
   }
 
-  // A new w x h surface, the drawing target, cleared to opaque black.
-  int32_t Target(int32_t w, int32_t h) {
+  // A new w x h surface, the drawing target, cleared to an opaque colour.
+  int32_t Target(int32_t w, int32_t h, double colour = 0) {
     const int32_t surface = static_cast<int32_t>(Real("surface_create", {Num(w), Num(h)}));
     Call("surface_set_target", {Num(surface)});
-    Call("draw_clear_alpha", {Num(0), Num(1)});
+    Call("draw_clear_alpha", {Num(colour), Num(1)});
     return surface;
   }
   // The surface's pixels (0xAARRGGBB) after what was drawn; the target reset.
@@ -204,6 +208,220 @@ TEST(EffectsDepth, TheFlatFormMovesOnlyHorizontallyAwayFromItsCentre) {
     c.Script(game::scr::draw_sprite_25d_ext, {Num(game::spr::spr_square), Num(0), Num(32), Num(40), Num(-200), Num(1),
                                               Num(1), Num(0), Num(0xFFFFFF), Num(1), Num(32)});
     EXPECT_EQ(c.Drawn(c.Finish(surface)), (Box{32, 40, 47, 55}));
+  });
+}
+
+// ------------------------------------------------------------ walls
+
+// A white wall between (16, 48) and (48, 48) whose far
+// edge stands at z 128, pulled away from the vanishing point (32, 16).
+TEST(EffectsWall, TheStripSpansBothDepthsAndALostSurfaceIsMadeInTheSameCall) {
+  InGame([&](Caller& c) {
+    c.SetView(0, 0, 128, 128);
+    // A white texture (a sprite's texture coordinates span its whole page).
+    const int32_t white = c.Target(16, 16, 0xFFFFFF);
+    c.Call("surface_reset_target");
+    SValue texture;
+    Value_Copy(&texture, &c.Call("surface_get_texture", {Num(white)}));
+    auto wall = [&](double z1, double z2) {
+      const int32_t surface = c.Target(128, 128);
+      c.Script(game::scr::draw_wall_3d,
+               {texture, Num(16), Num(48), Num(z1), Num(48), Num(48), Num(z2), Num(32), Num(16)});
+      return c.Drawn(c.Finish(surface));
+    };
+    c.Call("draw_set_colour", {Num(0xFFFFFF)});  // the vertices take the draw colour
+    SValue lost = Num(-1);
+    Value_Copy(c.self()->GetSlot(game::iv::wall_surf), &lost);
+    const Box box = wall(0, 128);
+    ASSERT_FALSE(box.Empty());
+    EXPECT_NEAR(box.left, 8, 1);
+    EXPECT_NEAR(box.right, 55, 1);
+    EXPECT_NEAR(box.top, 48, 1);
+    EXPECT_NEAR(box.bottom, 63, 1);
+    EXPECT_EQ(c.Real("surface_exists", {*c.self()->GetSlot(game::iv::wall_surf)}), 1);
+    // The same surface serves the next call; equal depths give no area.
+    const double kept = c.Slot(game::iv::wall_surf);
+    EXPECT_TRUE(wall(-12, -12).Empty());
+    EXPECT_EQ(c.Slot(game::iv::wall_surf), kept);
+    Value_Free(&texture);
+  });
+}
+
+// ------------------------------------------------------------ tiled areas
+
+constexpr uint32_t kBorder = 0xFF8A2A78, kFill = 0xFFE070C0;
+
+TEST(EffectsTiled, PiecesStayOnTheGridAndAreCutAtTheInclusiveEdges) {
+  struct Case {
+    const char* what;
+    double gx, gy, x1, y1, x2, y2;
+    Box box;
+    std::vector<std::pair<int32_t, int32_t>> border, fill;  // pixels of the copies' borders and insides
+  };
+  const Case cases[] = {
+      {"40 x 20 in six pieces", 0, 0, 0, 0, 40, 20, {0, 0, 40, 20},
+       {{15, 5}, {16, 5}, {31, 5}, {32, 5}, {5, 15}, {5, 16}, {40, 0}}, {{40, 8}, {8, 20}, {40, 20}}},
+      {"grid origin (4, 0)", 4, 0, 0, 0, 15, 15, {0, 0, 15, 15}, {{3, 8}, {4, 8}, {0, 0}}, {{0, 8}, {2, 8}, {15, 8}}},
+      {"negative coordinates of one sign", -2, -2, -20, -20, 20, 20, {0, 0, 20, 20}, {{13, 5}, {14, 5}, {5, 13}},
+       {{12, 5}, {15, 5}}},
+      {"one pixel", 0, 0, 5, 5, 5, 5, {5, 5, 5, 5}, {}, {{5, 5}}},
+  };
+  InGame([&](Caller& c) {
+    for (const Case& t : cases) {
+      const int32_t surface = c.Target(64, 64);
+      c.Script(game::scr::draw_sprite_tiled_area,
+               {Num(game::spr::spr_square), Num(0), Num(t.gx), Num(t.gy), Num(t.x1), Num(t.y1), Num(t.x2), Num(t.y2)});
+      const std::vector<uint32_t> pixels = c.Finish(surface);
+      EXPECT_EQ(c.Drawn(pixels), t.box) << t.what;
+      for (const auto& [x, y] : t.border) EXPECT_EQ(pixels[size_t(y) * 64 + size_t(x)], kBorder) << t.what << " " << x << "," << y;
+      for (const auto& [x, y] : t.fill) EXPECT_EQ(pixels[size_t(y) * 64 + size_t(x)], kFill) << t.what << " " << x << "," << y;
+    }
+    // The _ext form tints every piece.
+    const int32_t surface = c.Target(64, 64);
+    c.Script(game::scr::draw_sprite_tiled_area_ext, {Num(game::spr::spr_square), Num(0), Num(0), Num(0), Num(0),
+                                                     Num(0), Num(20), Num(20), Num(0x0000FF), Num(1)});
+    const std::vector<uint32_t> pixels = c.Finish(surface);
+    EXPECT_EQ(c.Drawn(pixels), (Box{0, 0, 20, 20}));
+    EXPECT_EQ(pixels[size_t(20) * 64 + 20], 0xFFE00000u);
+  });
+}
+
+// ------------------------------------------------------------ HUD and layers
+
+TEST(EffectsHud, ElementsAreAnchoredToViewZerosCornersOverAFivePassOutline) {
+  InGame([&](Caller& c) {
+    c.SetView(0, 0, 128, 128);
+    auto hud = [&](std::vector<SValue> args) {
+      const int32_t surface = c.Target(128, 128);
+      c.Script(game::scr::draw_hud_element, std::move(args));
+      return c.Finish(surface);
+    };
+    const double outline = c.Real("make_colour_rgb", {Num(32), Num(13), Num(13)});
+    EXPECT_EQ(outline, 32 + 13 * 256 + 13 * 65536);
+    // Own outline: one pixel left, right and above, two below.
+    std::vector<uint32_t> pixels =
+        hud({Num(game::spr::spr_square), Num(0), Num(-1), Num(0), Num(0), Num(12), Num(12)});
+    EXPECT_EQ(c.Drawn(pixels), (Box{11, 11, 28, 29}));
+    EXPECT_EQ(pixels[size_t(20) * 128 + 12], kBorder);
+    const uint32_t shade = pixels[size_t(29) * 128 + 20];
+    EXPECT_NE(shade & 0xFFFFFF, 0u);
+    EXPECT_LT(shade & 0xFF, 0x20u);  // tinted dark by the outline colour
+    // From the right and bottom edges.
+    pixels = hud({Num(game::spr::spr_square), Num(0), Num(-1), Num(1), Num(1), Num(28), Num(40)});
+    EXPECT_EQ(c.Drawn(pixels), (Box{99, 87, 116, 105}));
+
+
+    c.Script(game::scr::draw_background_layer, {Num(0), Num(64), Num(0), Num(8)});
+    EXPECT_EQ(c.Slot(game::iv::layer), 2);
+    c.Script(game::scr::draw_background_layer, {Num(0), Num(64), Num(0), Num(0)});
+    EXPECT_EQ(c.Slot(game::iv::layer), 1);
+  });
+}
+
+TEST(EffectsHud, TheSilhouetteDrawsBlackUntilItIsSwitchedOff) {
+  InGame([&](Caller& c) {
+    auto square = [&]() {
+      const int32_t surface = c.Target(32, 32, 0xFFFFFF);
+      c.Call("draw_sprite", {Num(game::spr::spr_square), Num(0), Num(8), Num(8)});
+      return c.Finish(surface);
+    };
+    c.Script(game::scr::draw_set_silhouette, {Num(1)});
+    EXPECT_EQ(square()[size_t(12) * 32 + 12], 0xFF000000u);
+    c.Script(game::scr::draw_set_silhouette, {Num(1)});
+    c.Script(game::scr::draw_set_silhouette, {Num(0)});
+    EXPECT_EQ(square()[size_t(12) * 32 + 12], kFill);
+  });
+}
+
+// ------------------------------------------------------------ star bursts
+
+// A pixel at distance r from (64, 64) at the angle (degrees, anticlockwise
+// from the right on the screen).
+uint32_t At(const std::vector<uint32_t>& pixels, double degrees, double r) {
+  const double a = degrees * M_PI / 180;
+  const int32_t x = static_cast<int32_t>(std::floor(64 + r * std::cos(a)));
+  const int32_t y = static_cast<int32_t>(std::floor(64 - r * std::sin(a)));
+  return pixels[size_t(y) * 128 + size_t(x)] & 0xFFFFFF;
+}
+
+TEST(EffectsStarburst, RaysFillHalfOfEachPeriodAndTheGlowFadesByItsDarkness) {
+  InGame([&](Caller& c) {
+    c.SetView(0, 0, 128, 128);
+    auto burst = [&](double rays, double angle, double darkness, double glow) {
+      const int32_t surface = c.Target(128, 128);
+      c.Script(game::scr::draw_starburst, {Num(64), Num(64), Num(rays), Num(50), Num(angle), Num(0xFFFFFF),
+                                           Num(darkness), Num(glow)});
+      return c.Finish(surface);
+    };
+    std::vector<uint32_t> p = burst(6, 0, 0, 0);
+    for (double lit : {15.0, 75.0, 135.0, 195.0, 255.0, 315.0}) EXPECT_EQ(At(p, lit, 30), 0xFFFFFFu) << lit;
+    for (double gap : {45.0, 105.0, 165.0, 225.0, 285.0, 345.0}) EXPECT_EQ(At(p, gap, 30), 0u) << gap;
+    EXPECT_NEAR(c.Slot(game::iv::i), 360, 1e-9);
+    // A growing angle turns the burst clockwise.
+    p = burst(6, 10, 0, 0);
+    EXPECT_EQ(At(p, 25, 30), 0u);
+    EXPECT_EQ(At(p, 355, 30), 0xFFFFFFu);
+    p = burst(7, 0, 0, 0);
+    EXPECT_EQ(At(p, 12, 30), 0xFFFFFFu);
+    EXPECT_EQ(At(p, 40, 30), 0u);
+    EXPECT_EQ(At(p, 321, 30), 0xFFFFFFu);
+    EXPECT_NEAR(c.Slot(game::iv::i), 360, 0.00001);
+
+    // Glow: the lost surface is made again and the rays land at half
+    // strength, fading to the tips; a full veil adds nothing.
+    SValue lost = Num(-1);
+    Value_Copy(c.self()->GetSlot(game::iv::starburst_surf), &lost);
+    p = burst(6, 0, 0, 1);
+    EXPECT_EQ(c.Real("surface_exists", {*c.self()->GetSlot(game::iv::starburst_surf)}), 1);
+    const uint32_t inner = At(p, 15, 6) & 0xFF, outer = At(p, 15, 45) & 0xFF;
+    EXPECT_GT(inner, 0x60u);
+    EXPECT_LE(inner, 0x81u);
+    EXPECT_LT(outer, inner / 2);
+    EXPECT_EQ(At(p, 45, 20), 0u);
+    EXPECT_TRUE(c.Drawn(burst(6, 0, 1, 1)).Empty());
+    // Colour white, alpha 1 and normal blending are left behind.
+    EXPECT_EQ(c.Real("draw_get_colour"), 0xFFFFFF);
+    EXPECT_EQ(c.Real("draw_get_alpha"), 1);
+  });
+}
+
+// ------------------------------------------------------------ rectangle list
+
+TEST(EffectsRectangleList, EveryInstanceInTheRectangleInVisitingOrder) {
+  InGame([&](Caller& c) {
+    auto make = [&](double x, double y) { return c.Real("instance_create", {Num(x), Num(y), Num(game::obj::obj_solid)}); };
+    const double a = make(0, 0), b = make(16, 0), d = make(32, 0);
+    make(200, 200);
+    auto list = [&](double target, double notme) {
+      const double id = c.ScriptReal(game::scr::collision_rectangle_list,
+                                     {Num(0), Num(0), Num(47), Num(15), Num(target), Num(0), Num(notme)});
+      std::vector<double> ids;
+      if (id < 0) return ids;
+      const int32_t n = static_cast<int32_t>(c.Real("ds_list_size", {Num(id)}));
+      for (int32_t k = 0; k < n; ++k) ids.push_back(c.Real("ds_list_find_value", {Num(id), Num(k)}));
+      c.Call("ds_list_destroy", {Num(id)});
+      return ids;
+    };
+    // with visits an object's instances newest first.
+    const std::vector<double> three{d, b, a};
+    EXPECT_EQ(list(game::obj::obj_solid, 0), three);
+    EXPECT_EQ(list(game::obj::obj_semisolid, 0), three);  // through the parent
+
+    // The caller itself is left out only with notme.
+    CInstance* caller = c.self();
+    for (CInstance* in : GameRun::Instances(game::obj::obj_solid))
+      if (in->id == static_cast<int32_t>(b)) c.SetSelf(in);
+    EXPECT_EQ(list(game::obj::obj_solid, 1), (std::vector<double>{d, a}));
+    EXPECT_EQ(list(game::obj::obj_solid, 0), three);
+    c.SetSelf(caller);
+
+    // None: noone, and the list made for the search is gone again.
+    const double probe = c.Real("ds_list_create");
+    c.Call("ds_list_destroy", {Num(probe)});
+    EXPECT_EQ(c.ScriptReal(game::scr::collision_rectangle_list,
+                           {Num(100), Num(100), Num(120), Num(120), Num(game::obj::obj_solid), Num(0), Num(0)}),
+              -4);
+    EXPECT_EQ(c.Real("ds_exists", {Num(probe), Num(2)}), 0);
   });
 }
 
