@@ -425,4 +425,127 @@ TEST(EffectsRectangleList, EveryInstanceInTheRectangleInVisitingOrder) {
   });
 }
 
+// ------------------------------------------------------------ easing
+
+// Agreement to five significant digits (values given with fewer digits are
+// exact to those).
+::testing::AssertionResult FiveDigits(double expected, double actual) {
+  const double scale = std::pow(10.0, std::floor(std::log10(std::fabs(expected))) - 4);
+  if (std::fabs(expected - actual) <= 0.5 * scale + 1e-12) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << actual << " is not " << expected;
+}
+
+struct Curve {
+  const char* name;
+  int32_t index;
+  double at[3];  // t = 15, 30, 45 with b 10, c 100, d 60
+};
+
+TEST(EffectsEasing, TheCurvesRunByScriptIndexFromBToBPlusC) {
+  using namespace game::scr;
+  const Curve curves[] = {
+      {"scr_ease_in_back", scr_ease_in_back, {3.5863, 1.23025, 28.259}},
+      {"scr_ease_in_bounce", scr_ease_in_bounce, {12.734, 33.4375, 62.734}},
+      {"scr_ease_in_circ", scr_ease_in_circ, {13.175, 23.397, 43.856}},
+      {"scr_ease_in_cubic", scr_ease_in_cubic, {11.5625, 22.5, 52.1875}},
+      {"scr_ease_in_elastic", scr_ease_in_elastic, {9.4476, 8.4375, 18.839}},
+      {"scr_ease_in_expo", scr_ease_in_expo, {10.552, 13.125, 27.678}},
+      {"scr_ease_in_quad", scr_ease_in_quad, {16.25, 35, 66.25}},
+      {"scr_ease_in_quart", scr_ease_in_quart, {10.391, 16.25, 41.641}},
+      {"scr_ease_in_quint", scr_ease_in_quint, {10.098, 13.125, 33.73}},
+      {"scr_ease_in_sine", scr_ease_in_sine, {17.612, 39.289, 71.732}},
+      {"scr_ease_inout_back", scr_ease_inout_back, {0.031816, 60, 119.97}},
+      {"scr_ease_inout_bounce", scr_ease_inout_bounce, {21.71875, 60, 98.28125}},
+      {"scr_ease_inout_circ", scr_ease_inout_circ, {16.699, 60, 103.3}},
+      {"scr_ease_inout_cubic", scr_ease_inout_cubic, {16.25, 60, 103.75}},
+      {"scr_ease_inout_elastic", scr_ease_inout_elastic, {11.197, 60, 108.8}},
+      {"scr_ease_inout_expo", scr_ease_inout_expo, {11.5625, 60, 108.4375}},
+      {"scr_ease_inout_quad", scr_ease_inout_quad, {22.5, 60, 97.5}},
+      {"scr_ease_inout_quart", scr_ease_inout_quart, {13.125, 60, 106.875}},
+      {"scr_ease_inout_quint", scr_ease_inout_quint, {11.5625, 60, 108.4375}},
+      {"scr_ease_inout_sine", scr_ease_inout_sine, {24.645, 60, 95.355}},
+      {"scr_ease_linear", scr_ease_linear, {35, 60, 85}},
+      {"scr_ease_out_back", scr_ease_out_back, {91.741, 118.77, 116.41}},
+      {"scr_ease_out_bounce", scr_ease_out_bounce, {57.266, 86.5625, 107.27}},
+      {"scr_ease_out_circ", scr_ease_out_circ, {76.144, 96.603, 106.82}},
+      {"scr_ease_out_cubic", scr_ease_out_cubic, {67.8125, 97.5, 108.4375}},
+      {"scr_ease_out_elastic", scr_ease_out_elastic, {101.16, 111.56, 110.55}},
+      {"scr_ease_out_expo", scr_ease_out_expo, {92.322, 106.875, 109.45}},
+      {"scr_ease_out_quad", scr_ease_out_quad, {53.75, 85, 103.75}},
+      {"scr_ease_out_quart", scr_ease_out_quart, {78.359, 103.75, 109.61}},
+      {"scr_ease_out_quint", scr_ease_out_quint, {86.27, 106.875, 109.9}},
+      {"scr_ease_out_sine", scr_ease_out_sine, {48.268, 80.711, 102.39}},
+      {"scr_ease_slowmo", scr_ease_slowmo, {0.35, 0.5, 0.65}},
+      {"scr_ease_step", scr_ease_step, {0.26667, 0.53333, 0.8}},
+  };
+  InGame([&](Caller& c) {
+    for (const Curve& curve : curves) {
+      auto at = [&](double t) { return c.ScriptReal(curve.index, {Num(t), Num(10), Num(100), Num(60)}); };
+      for (int k = 0; k < 3; ++k) EXPECT_TRUE(FiveDigits(curve.at[k], at(15.0 * (k + 1)))) << curve.name << " t " << 15 * (k + 1);
+      const bool fraction = curve.index == scr_ease_slowmo || curve.index == scr_ease_step;
+      if (fraction) continue;
+      EXPECT_NEAR(at(0), 10, 1e-12) << curve.name;
+      EXPECT_NEAR(at(60), 110, 1e-12) << curve.name;
+    }
+    EXPECT_NEAR(c.ScriptReal(scr_ease_slowmo, {Num(0), Num(0), Num(1), Num(60)}), 0, 1e-12);
+    EXPECT_NEAR(c.ScriptReal(scr_ease_slowmo, {Num(60), Num(0), Num(1), Num(60)}), 1, 1e-12);
+  });
+}
+
+TEST(EffectsEasing, SlowmoKeepsItsWorkingValuesOnTheCallerAndStepCountsLevels) {
+  using namespace game::scr;
+  InGame([&](Caller& c) {
+    c.ScriptReal(scr_ease_slowmo, {Num(24), Num(0), Num(1), Num(60)});
+    EXPECT_EQ(c.Slot(game::iv::_p1), 0.25);
+    EXPECT_EQ(c.Slot(game::iv::_p2), 0.5);
+    EXPECT_EQ(c.Slot(game::iv::_p3), 0.75);
+    EXPECT_NEAR(c.Slot(game::iv::_r), 0.6 * 0.4 + 0.2, 1e-12);
+    EXPECT_NEAR(c.ScriptReal(scr_ease_slowmo, {Num(24), Num(0), Num(1), Num(60)}), 0.44, 1e-12);
+
+    // d 80: ten steps of a tenth, each an eleventh of the duration; 0 before the start.
+    auto step = [&](double t, std::vector<SValue> more = {}) {
+      std::vector<SValue> args{Num(t), Num(0), Num(1), Num(80)};
+      for (const SValue& v : more) args.push_back(v);
+      return c.ScriptReal(scr_ease_step, args);
+    };
+    const double cases[][2] = {{-5, 0}, {0, 0}, {80.0 / 11 - 0.01, 0}, {80.0 / 11 + 0.01, 0.1},
+                               {800.0 / 11 + 0.01, 1}, {80, 1}, {200, 1}};
+    for (const auto& [t, level] : cases) EXPECT_NEAR(step(t), level, 1e-12) << t;
+    // The step count from a fifth argument.
+    for (const auto& [t, level] : {std::pair{10.0, 0.0}, {20.0, 0.25}, {40.0, 0.5}, {60.0, 0.75}, {80.0, 1.0}})
+      EXPECT_NEAR(step(t, {Num(4)}), level, 1e-12) << t;
+  });
+}
+
+TEST(EffectsEasing, OutsideTheDurationTheFormulasCarryOnAndANegativeRootGivesZero) {
+  using namespace game::scr;
+  InGame([&](Caller& c) {
+    auto at = [&](int32_t script, double t, double d = 60) {
+      return c.ScriptReal(script, {Num(t), Num(10), Num(100), Num(d)});
+    };
+    EXPECT_NEAR(at(scr_ease_linear, 120), 210, 1e-9);
+    EXPECT_NEAR(at(scr_ease_out_quad, 120), 10, 1e-9);
+    EXPECT_NEAR(at(scr_ease_out_bounce, 90), 10 + 323.4375, 1e-9);
+    EXPECT_NEAR(at(scr_ease_inout_quad, 45), 97.5, 1e-9);
+    EXPECT_NEAR(at(scr_ease_in_bounce, 15), 10 + 2.734375, 1e-9);
+    // Just inside and outside the epsilon at the ends of the expo curves.
+    EXPECT_EQ(at(scr_ease_in_expo, 0.000005), 10);
+    EXPECT_NEAR(at(scr_ease_in_expo, 0.001), 10 + 100.0 / 1024, 0.01);
+    EXPECT_EQ(at(scr_ease_out_expo, 60 - 0.000005), 110);
+    // Elastic with no change stays at b.
+    for (double t : {10.0, 30.0, 50.0}) EXPECT_NEAR(c.ScriptReal(scr_ease_out_elastic, {Num(t), Num(10), Num(0), Num(60)}), 10, 1e-12);
+    {
+      test_support::ConsoleCapture console;
+      EXPECT_EQ(at(scr_ease_in_circ, 130), 110);
+      EXPECT_EQ(at(scr_ease_out_circ, -10), 10);
+      EXPECT_EQ(at(scr_ease_inout_circ, 100), 60);
+      EXPECT_TRUE(console.Has("Cannot apply sqrt to negative number."));
+    }
+    // A duration of 0.
+    EXPECT_EQ(at(scr_ease_in_expo, 5, 0), 110);
+    EXPECT_EQ(at(scr_ease_out_expo, 0, 0), 110);
+    EXPECT_EQ(at(scr_ease_out_sine, 5, 0), 10);
+  });
+}
+
 }  // namespace
