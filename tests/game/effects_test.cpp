@@ -548,4 +548,154 @@ TEST(EffectsEasing, OutsideTheDurationTheFormulasCarryOnAndANegativeRootGivesZer
   });
 }
 
+// ------------------------------------------------------------ palette swap
+
+uint32_t Engine(uint32_t argb) { return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16); }
+
+// Every channel within one step.
+::testing::AssertionResult Near(uint32_t expected, uint32_t actual) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int e = int((expected >> shift) & 0xFF), a = int((actual >> shift) & 0xFF);
+    if (std::abs(e - a) > 1)
+      return ::testing::AssertionFailure() << std::hex << actual << " is not " << expected;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(EffectsPalette, WithoutAMapNothingIsIndexedAndTheCountsNeedNoIndex) {
+  using namespace game::scr;
+  InGame([&](Caller& c) {
+    c.Script(pal_swap_init_system, {Num(game::shd::shd_palette)});
+    EXPECT_EQ(Value_Kind(game::GlobalSlot(game::gv::Pal_Map)), VALUE_UNSET);
+    EXPECT_EQ(Value_ToReal(game::GlobalSlot(game::gv::Pal_Shader)), 2);
+    for (int32_t slot : {game::gv::Pal_Texel_Size, game::gv::Pal_UVs, game::gv::Pal_Index, game::gv::Pal_Texture})
+      EXPECT_GE(Value_ToReal(game::GlobalSlot(slot)), 0) << slot;
+    test_support::ConsoleCapture errors;
+    EXPECT_EQ(c.ScriptReal(pal_swap_index_palette, {Num(game::spr::spr_palette)}), 0);
+    EXPECT_EQ(c.ScriptReal(pal_swap_get_pal_color, {Num(game::spr::spr_palette), Num(0), Num(0)}), 0);
+    EXPECT_EQ(errors.text, "");
+    EXPECT_EQ(c.ScriptReal(pal_swap_get_pal_count, {Num(game::spr::spr_palette)}), 3);
+    EXPECT_EQ(c.ScriptReal(pal_swap_get_color_count, {Num(game::spr::spr_palette)}), 17);
+  });
+}
+
+TEST(EffectsPalette, IndexingReadsEveryColumnOnceIntoTheMap) {
+  using namespace game::scr;
+  InGame([&](Caller& c) {
+    c.Script(pal_swap_init_system, {Num(game::shd::shd_palette), Num(1)});
+    const double map = Value_ToReal(game::GlobalSlot(game::gv::Pal_Map));
+    test_support::ConsoleCapture debug(g_DebugConsole);
+    c.Script(pal_swap_index_palette, {Num(game::spr::spr_palette)});
+    EXPECT_TRUE(debug.Has("3 palettes indexed for sprite: spr_palette\n")) << debug.text;
+    EXPECT_EQ(c.Real("ds_map_size", {Num(map)}), 1);
+    c.Script(pal_swap_index_palette, {Num(game::spr::spr_palette)});
+    EXPECT_TRUE(debug.Has("That palette has already been indexed.\n"));
+    EXPECT_EQ(c.Real("ds_map_size", {Num(map)}), 1);
+    // Colours as 24-bit numbers, column p, row c.
+    EXPECT_EQ(c.ScriptReal(pal_swap_get_pal_color, {Num(game::spr::spr_palette), Num(0), Num(0)}), Engine(0x101018));
+    EXPECT_EQ(c.ScriptReal(pal_swap_get_pal_color, {Num(game::spr::spr_palette), Num(1), Num(6)}), Engine(0x8a5a10));
+    EXPECT_EQ(c.ScriptReal(pal_swap_get_pal_color, {Num(game::spr::spr_palette), Num(2), Num(16)}), Engine(0xf0c040));
+    EXPECT_EQ(Value_Kind(&c.Script(pal_swap_get_pal_color, {Num(game::spr::spr_palette), Num(0), Num(17)})),
+              VALUE_UNDEFINED);
+    // A palette one pixel wide gets its entry and no columns; asking it for
+    // a colour gives 0.
+    const double strip = c.Real("surface_create", {Num(1), Num(4)});
+    const double narrow = c.Real("sprite_create_from_surface",
+                                 {Num(strip), Num(0), Num(0), Num(1), Num(4), Num(0), Num(0), Num(0), Num(0)});
+    ASSERT_GE(narrow, 0);
+    debug.text.clear();
+    test_support::ConsoleCapture errors;
+    EXPECT_EQ(c.ScriptReal(pal_swap_index_palette, {Num(narrow)}), 0);
+    EXPECT_EQ(c.Real("ds_map_size", {Num(map)}), 2);
+    EXPECT_EQ(c.ScriptReal(pal_swap_get_pal_color, {Num(narrow), Num(0), Num(0)}), 0);
+    EXPECT_EQ(debug.text, "");
+    EXPECT_EQ(errors.text, "");
+    // A second map replaces the first in the global.
+    c.Script(pal_swap_init_system, {Num(game::shd::shd_palette), Num(1)});
+    EXPECT_NE(Value_ToReal(game::GlobalSlot(game::gv::Pal_Map)), map);
+    EXPECT_EQ(c.Real("ds_exists", {Num(map), Num(1)}), 1);
+
+    EXPECT_GE(c.ScriptReal(pal_swap_enable_override, {Num(game::spr::spr_palette)}), 0);
+    EXPECT_EQ(c.Slot(game::iv::use_override), 0);
+  });
+}
+
+// A palette surface three columns wide; the source pixels drawn through the
+// shader with blending off, so each lands unchanged but for the swap.
+TEST(EffectsPalette, TheShaderReplacesTheFirstMatchingRowOfColumnZero) {
+  using namespace game::scr;
+  const uint32_t palette[5][3] = {
+      {0xFF646464, 0xFFFF0000, 0xFF0000FF},  // A
+      {0xFF32463C, 0xFF00FF00, 0xFF00FFFF},  // B
+      {0xFF32463C, 0xFF0000FF, 0xFFFF00FF},  // B again: the row above wins
+      {0x80C80A0A, 0xFFFFFF00, 0xFF808080},  // C, half transparent
+      {0xFF102030, 0x40FFFFFF, 0xFF000000},  // its replacement is mostly transparent
+  };
+  const uint32_t source[8] = {0xFF646464, 0xFF656464, 0xFF666464, 0xFF32463C,
+                              0xFFC80A0A, 0x80C80A0A, 0xFF102030, 0xFF070707};
+  struct Case {
+    double number;
+    uint32_t expected[8];
+  };
+  const Case cases[] = {
+      {0, {source[0], source[1], source[2], source[3], source[4], source[5], source[6], source[7]}},
+      {1, {0xFFFF0000, 0xFFFF0000, source[2], 0xFF00FF00, source[4], 0xFFFFFF00, 0x40FFFFFF, source[7]}},
+      {2, {0xFF0000FF, 0xFF0000FF, source[2], 0xFF00FFFF, source[4], 0xFF808080, 0xFF000000, source[7]}},
+      {3, {source[0], source[1], source[2], source[3], source[4], source[5], source[6], source[7]}},
+      {-1, {source[0], source[1], source[2], source[3], source[4], source[5], source[6], source[7]}},
+  };
+  InGame([&](Caller& c) {
+    c.Script(pal_swap_init_system, {Num(game::shd::shd_palette)});
+    auto surface = [&](int32_t w, int32_t h, const uint32_t* pixels) {
+      const int32_t id = static_cast<int32_t>(c.Real("surface_create", {Num(w), Num(h)}));
+      Graphics_WriteSurfacePixels(pixels, Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, w, h);
+      return id;
+    };
+    const int32_t pal = surface(3, 5, &palette[0][0]);
+    const int32_t src = surface(8, 1, source);
+    for (const Case& t : cases) {
+      const int32_t target = c.Target(8, 1);
+      c.Call("draw_clear_alpha", {Num(0), Num(0)});
+      c.Call("draw_enable_alphablend", {Num(0)});
+      c.Script(pal_swap_set, {Num(pal), Num(t.number), Num(1)});
+      c.Call("draw_surface", {Num(src), Num(0), Num(0)});
+      c.Script(pal_swap_reset);
+      c.Call("draw_enable_alphablend", {Num(1)});
+      const std::vector<uint32_t> out = c.Finish(target);
+      for (int k = 0; k < 8; ++k) EXPECT_TRUE(Near(t.expected[k], out[size_t(k)])) << "palette " << t.number << " pixel " << k;
+    }
+  });
+}
+
+// The game's palette sprite drawn through itself: its column 0 takes the
+// colours of the chosen column.
+TEST(EffectsPalette, ASpritePaletteSwapsTheHerosColours) {
+  using namespace game::scr;
+  InGame([&](Caller& c) {
+    c.Script(pal_swap_init_system, {Num(game::shd::shd_palette)});
+    auto draw = [&](double number) {
+      const int32_t target = c.Target(3, 17);
+      c.Call("draw_clear_alpha", {Num(0), Num(0)});
+      if (number >= -1) c.Script(pal_swap_set, {Num(game::spr::spr_palette), Num(number), Num(0)});
+      c.Call("draw_sprite", {Num(game::spr::spr_palette), Num(0), Num(0), Num(0)});
+      c.Script(pal_swap_reset);
+      std::vector<uint32_t> out = c.Finish(target);
+      std::vector<uint32_t> column;
+      for (int y = 0; y < 17; ++y) column.push_back(out[size_t(y) * 3]);
+      return std::pair{out, column};
+    };
+    const auto [plain, keys] = draw(-2);
+    auto column = [&](int k) {
+      std::vector<uint32_t> out;
+      for (int y = 0; y < 17; ++y) out.push_back(plain[size_t(y) * 3 + size_t(k)]);
+      return out;
+    };
+    EXPECT_EQ(draw(0).first, plain);
+    EXPECT_EQ(draw(1).second, column(1));
+    EXPECT_EQ(draw(2).second, column(2));
+    EXPECT_EQ(draw(-1).first, plain);  // outside the palettes: palette 0
+    EXPECT_NE(column(1), keys);
+  });
+}
+
 }  // namespace
