@@ -27,9 +27,8 @@ SValue Number(double d) {
   return v;
 }
 
-double Call(const char* name, std::initializer_list<double> numbers) {
-  int32_t id = -1;
-  Function_ResolveName(name, &id);
+// A built-in or script by its function number, with number arguments.
+double Invoke(int32_t id, std::initializer_list<double> numbers) {
   SValue values[8];
   SValue* pointers[8];
   int32_t n = 0;
@@ -45,19 +44,13 @@ double Call(const char* name, std::initializer_list<double> numbers) {
   return out;
 }
 
-void Script(int32_t index, std::initializer_list<double> numbers) {
-  SValue values[8];
-  SValue* pointers[8];
-  int32_t n = 0;
-  for (double d : numbers) {
-    values[n] = Number(d);
-    pointers[n] = &values[n];
-    ++n;
-  }
-  SValue result = Number(0);
-  Function_CallByIndex(s_self, s_self, &result, n, 100000 + index, pointers);
-  Value_Free(&result);
+double Call(const char* name, std::initializer_list<double> numbers) {
+  int32_t id = -1;
+  Function_ResolveName(name, &id);
+  return Invoke(id, numbers);
 }
+
+void Script(int32_t index, std::initializer_list<double> numbers) { Invoke(100000 + index, numbers); }
 
 // The draws, finished by reading one pixel back.
 void Draws(bool swapped) {

@@ -45,6 +45,21 @@ double ElasticShift(const Curve& m, double p, double c) {
   return p / kTwoPi * m.Arcsin(c / a);
 }
 
+// The in and out elastic curves up to their formulas: u = t / d, the ends
+// (b at t = 0, b + c at u = 1), the period p = d x 0.3, the amplitude and the
+// phase shift.
+struct Elastic {
+  bool ended;
+  double end, u, p, a, s;
+};
+Elastic ElasticOf(const Curve& m, double t, double b, double c, double d) {
+  const double u = t / d;
+  if (Eq(t, 0)) return {true, b, u, 0, 0, 0};
+  if (Eq(u, 1)) return {true, b + c, u, 0, 0, 0};
+  const double p = d * 0.3;
+  return {false, 0, u, p, c, ElasticShift(m, p, c)};
+}
+
 }  // namespace
 
 #define VD_EASE(name)                                                                                   \
@@ -232,23 +247,17 @@ VD_EASE_VALUE(scr_ease_inout_bounce) {
 VD_EASE(scr_ease_inout_bounce)
 
 VD_EASE_VALUE(scr_ease_in_elastic) {
-  const double u = t / d;
-  if (Eq(t, 0)) return b;
-  if (Eq(u, 1)) return b + c;
-  const double p = d * 0.3;
-  const double a = c;
-  const double s = ElasticShift(m, p, c);
+  const Elastic e = ElasticOf(m, t, b, c, d);
+  if (e.ended) return e.end;
+  const double u = e.u, p = e.p, a = e.a, s = e.s;
   return -(a * m.Power(2, 10 * (u - 1)) * m.Sin(((u - 1) * d - s) * kTwoPi / p)) + b;
 }
 VD_EASE(scr_ease_in_elastic)
 
 VD_EASE_VALUE(scr_ease_out_elastic) {
-  const double u = t / d;
-  if (Eq(t, 0)) return b;
-  if (Eq(u, 1)) return b + c;
-  const double p = d * 0.3;
-  const double a = c;
-  const double s = ElasticShift(m, p, c);
+  const Elastic e = ElasticOf(m, t, b, c, d);
+  if (e.ended) return e.end;
+  const double u = e.u, p = e.p, a = e.a, s = e.s;
   return a * m.Power(2, -10 * u) * m.Sin((u * d - s) * kTwoPi / p) + c + b;
 }
 VD_EASE(scr_ease_out_elastic)

@@ -186,6 +186,15 @@ TEST(EffectsDepth, TheFactorMovesAndScalesTheSpriteFromTheViewCentre) {
       EXPECT_EQ(c.Drawn(c.Finish(surface)), t.box) << t.what;
       EXPECT_DOUBLE_EQ(c.Slot(game::iv::newz), t.k) << t.what;
     }
+    // draw_sprite_3d takes the caller's own image settings: scale 2 at k 0.5 is 2.5.
+    SValue two = Num(2);
+    Variable_SetValue(c.self(), game::BuiltinId(game::bv::image_xscale), ARRAY_INDEX_WHOLE, &two);
+    const int32_t surface = c.Target(128, 128);
+    c.Script(game::scr::draw_sprite_3d, {Num(game::spr::spr_square), Num(0), Num(64), Num(64), Num(128)});
+    EXPECT_EQ(c.Drawn(c.Finish(surface)), (Box{64, 64, 103, 87}));
+    SValue one = Num(1);
+    Variable_SetValue(c.self(), game::BuiltinId(game::bv::image_xscale), ARRAY_INDEX_WHOLE, &one);
+
     // The factor with the camera moved: z / strength - camz / (strength - camz).
     SValue camz = Num(64);
     Value_Free(game::GlobalSlot(game::gv::camz));
@@ -366,6 +375,12 @@ TEST(EffectsStarburst, RaysFillHalfOfEachPeriodAndTheGlowFadesByItsDarkness) {
     EXPECT_EQ(At(p, 40, 30), 0u);
     EXPECT_EQ(At(p, 321, 30), 0xFFFFFFu);
     EXPECT_NEAR(c.Slot(game::iv::i), 360, 0.00001);
+
+    // A ray count of zero or less draws one ray and ends instead of never.
+    p = burst(-6, 0, 0, 0);
+    EXPECT_EQ(At(p, 345, 30), 0xFFFFFFu);  // from 0 back to -30 degrees
+    EXPECT_EQ(At(p, 285, 30), 0u);
+    EXPECT_EQ(c.Slot(game::iv::i), -60);
 
     // Glow: the lost surface is made again and the rays land at half
     // strength, fading to the tips; a full veil adds nothing.
