@@ -22,7 +22,9 @@ constexpr double kBlendNormal = 0, kBlendAdd = 1, kBlendSubtract = 3;
 // The pieces of the tiled rectangle (x1, y1)-(x2, y2), every edge inclusive,
 // with copies of the sw x sh image whose grid passes through (gx, gy). The
 // remainders take the dividend's sign, so a rectangle and a grid origin of
-// the same sign tile alike on either side of 0.
+// the same sign tile alike on either side of 0. A size that is not positive
+// (the -1 of a sprite that does not exist) gives one piece, whose drawing
+// reports the sprite, instead of a loop that never ends.
 template <typename Piece>
 void TileArea(double sw, double sh, double gx, double gy, double x1, double y1, double x2, double y2, Piece piece) {
   const double xr = std::fmod(x1, sw), gxr = std::fmod(gx, sw);
@@ -38,9 +40,11 @@ void TileArea(double sw, double sh, double gx, double gy, double x1, double y1, 
       const double height = Le(y2, j + sh) ? (sh - (j + sh - y2) + 1) - top : sh - top;
       piece(left, top, width, height, i + left, j + top);
       j = j + sh;
+      if (!(sh > 0)) break;
     }
     j = jj;
     i = i + sw;
+    if (!(sw > 0)) break;
   }
 }
 
@@ -227,7 +231,7 @@ SValue* vdl_Script_collision_rectangle_list(CInstance* self, CInstance* other, S
   VD_LINE(1);
   const float x1 = static_cast<float>(ArgReal(argc, args, 0)), y1 = static_cast<float>(ArgReal(argc, args, 1));
   const float x2 = static_cast<float>(ArgReal(argc, args, 2)), y2 = static_cast<float>(ArgReal(argc, args, 3));
-  const int32_t target = Value_ToInt32(args[4 < argc ? 4 : 0]);
+  const int32_t target = static_cast<int32_t>(ArgReal(argc, args, 4));
   const bool precise = Truth(ArgValue(argc, args, 5)), notme = Truth(ArgValue(argc, args, 6));
   VD_LINE(2);
   const double list = CallReal(self, other, fn::ds_list_create, {});

@@ -285,6 +285,19 @@ TEST(EffectsTiled, PiecesStayOnTheGridAndAreCutAtTheInclusiveEdges) {
       for (const auto& [x, y] : t.border) EXPECT_EQ(pixels[size_t(y) * 64 + size_t(x)], kBorder) << t.what << " " << x << "," << y;
       for (const auto& [x, y] : t.fill) EXPECT_EQ(pixels[size_t(y) * 64 + size_t(x)], kFill) << t.what << " " << x << "," << y;
     }
+    // A sprite that does not exist is reported by the drawing, once.
+    {
+      test_support::ConsoleCapture errors;
+      const int32_t missing = c.Target(64, 64);
+      EXPECT_EQ(c.ScriptReal(game::scr::draw_sprite_tiled_area,
+                             {Num(9999), Num(0), Num(0), Num(0), Num(0), Num(0), Num(40), Num(40)}),
+                0);
+      EXPECT_TRUE(c.Drawn(c.Finish(missing)).Empty());
+      const std::string report = "Trying to draw non-existing sprite.";
+      const size_t first = errors.text.find(report);
+      EXPECT_NE(first, std::string::npos);
+      EXPECT_EQ(errors.text.find(report, first + 1), std::string::npos);
+    }
     // The _ext form tints every piece.
     const int32_t surface = c.Target(64, 64);
     c.Script(game::scr::draw_sprite_tiled_area_ext, {Num(game::spr::spr_square), Num(0), Num(0), Num(0), Num(0),
