@@ -8,7 +8,7 @@
 
 #include "core/builtin_registry.h"
 #include "core/function_call.h"
-#include "framework/framework.h"
+#include "core/value.h"
 #include "game_constants.h"
 #include "ratio_reporter.h"
 #include "support/game_run.h"
