@@ -400,9 +400,15 @@ TEST(Shard, EightPiecesWithSpeedDrawnBeforeDirection) {
   }
 }
 
+// The particle systems and types that exist.
 int32_t SystemsAlive() {
   int32_t n = 0;
   for (int32_t i = 0; i < ParticleSystem_Count(); ++i) n += ParticleSystem_Exists(i) ? 1 : 0;
+  return n;
+}
+int32_t TypesAlive() {
+  int32_t n = 0;
+  for (int32_t i = 0; i < ParticleType_Count(); ++i) n += ParticleType_Exists(i) ? 1 : 0;
   return n;
 }
 
@@ -432,18 +438,20 @@ TEST(RingEffect, RepeatedCallsHoldTheNumberOfSystemsSteady) {
   GameRun run;
   GameRun::Options o;
   o.steps = 40;
-  int32_t afterFirst = 0;
+  int32_t afterFirst = 0, types = 0;
   std::vector<CInstance*> callers;
   o.after_step = [&](int32_t step) {
     if (step == 1) {
       for (int k = 0; k < 3; ++k) callers.push_back(ById(Direct_InstanceCreate(0, 0, game::obj::obj_coinchange)));
       for (CInstance* c : callers) Script(vdl_Script_ring_effect, c, {10, 10, 0.5, 1});
       afterFirst = SystemsAlive();
+      types = TypesAlive();
       EXPECT_GE(afterFirst, 3);
       // The same callers again while their rings live: their own pairs.
       for (int k = 0; k < 10; ++k)
         for (CInstance* c : callers) Script(vdl_Script_ring_effect, c, {10, 10, 0.5, 1});
       EXPECT_EQ(SystemsAlive(), afterFirst);
+      EXPECT_EQ(TypesAlive(), types);
     }
     if (step == 30) {
       // Every ring has died (16 steps): new callers take the old pairs.
@@ -452,6 +460,7 @@ TEST(RingEffect, RepeatedCallsHoldTheNumberOfSystemsSteady) {
         Script(vdl_Script_ring_effect, fresh, {10, 10, 0.5, 1});
       }
       EXPECT_EQ(SystemsAlive(), afterFirst);
+      EXPECT_EQ(TypesAlive(), types);
     }
   };
   EXPECT_EQ(run.Run(o), 0);
