@@ -29,7 +29,7 @@ SValue* vdl_Script_scr_z_fix(CInstance*, CInstance*, SValue* result, int argc, S
   const double camz = GlobalReal(gv::camz);
   const double gap = strength - camz;
   const double shift = camz / gap;
-  return Return(result, z / strength - shift);
+  return ReturnReal(result, z / strength - shift);
 }
 
 // (sprite, subimg, x, y, z) with the caller's own scale, angle, blend and alpha.
@@ -45,9 +45,9 @@ SValue* vdl_Script_draw_sprite_3d(CInstance* self, CInstance* other, SValue* res
   a[9] = Num(BuiltinReal(self, bv::image_alpha));
   SValue* pointers[10];
   for (int k = 0; k < 10; ++k) pointers[k] = &a[k];
-  Held inner;
+  Value inner;
   vdl_Script_draw_sprite_3d_ext(self, other, inner.get(), 10, pointers);
-  return Return(result, 0);
+  return ReturnReal(result, 0);
 }
 
 // (sprite, subimg, x, y, z, xscale, yscale, rot, colour, alpha): the position
@@ -58,7 +58,7 @@ SValue* vdl_Script_draw_sprite_3d_ext(CInstance* self, CInstance* other, SValue*
   VD_LINE(1);
   const double x = ArgReal(argc, args, 2), y = ArgReal(argc, args, 3), z = ArgReal(argc, args, 4);
   const double xscale = ArgReal(argc, args, 5), yscale = ArgReal(argc, args, 6);
-  Store(Slot(self, iv::newz), DepthFactor(self, other, z));
+  AssignReal(Slot(self, iv::newz), DepthFactor(self, other, z));
   const double k = SlotReal(self, iv::newz);
   VD_LINE(2);
   const int32_t view = static_cast<int32_t>(BuiltinReal(self, bv::view_current));
@@ -73,7 +73,7 @@ SValue* vdl_Script_draw_sprite_3d_ext(CInstance* self, CInstance* other, SValue*
   CallReal(self, other, fn::draw_sprite_ext,
            {ArgValue(argc, args, 0), ArgValue(argc, args, 1), Num(xx), Num(yy), Num(xs), Num(ys), ArgValue(argc, args, 7),
             ArgValue(argc, args, 8), ArgValue(argc, args, 9)});
-  return Return(result, 0);
+  return ReturnReal(result, 0);
 }
 
 // (sprite, subimg, x, y, z, xscale, yscale, rot, colour, alpha, centre_x):
@@ -82,7 +82,7 @@ SValue* vdl_Script_draw_sprite_25d_ext(CInstance* self, CInstance* other, SValue
   VD_FRAME("vdl_Script_draw_sprite_25d_ext");
   VD_LINE(1);
   const double x = ArgReal(argc, args, 2), z = ArgReal(argc, args, 4), centre = ArgReal(argc, args, 10);
-  Store(Slot(self, iv::newz), DepthFactor(self, other, z));
+  AssignReal(Slot(self, iv::newz), DepthFactor(self, other, z));
   const double k = SlotReal(self, iv::newz);
   VD_LINE(2);
   const double xx = x + k * (x - centre);
@@ -90,7 +90,7 @@ SValue* vdl_Script_draw_sprite_25d_ext(CInstance* self, CInstance* other, SValue
   CallReal(self, other, fn::draw_sprite_ext,
            {ArgValue(argc, args, 0), ArgValue(argc, args, 1), Num(xx), ArgValue(argc, args, 3), ArgValue(argc, args, 5),
             ArgValue(argc, args, 6), ArgValue(argc, args, 7), ArgValue(argc, args, 8), ArgValue(argc, args, 9)});
-  return Return(result, 0);
+  return ReturnReal(result, 0);
 }
 
 // (texture, x1, y1, z1, x2, y2, z2, cx, cy): the texture's bottom row along
@@ -106,10 +106,10 @@ SValue* vdl_Script_draw_wall_3d(CInstance* self, CInstance* other, SValue* resul
   const double cx = ArgReal(argc, args, 7), cy = ArgReal(argc, args, 8);
   const double vx = BuiltinReal(self, bv::view_xview, 0), vy = BuiltinReal(self, bv::view_yview, 0);
   if (CallReal(self, other, fn::surface_exists, {*Slot(self, iv::wall_surf)}) <= 0.5) {
-    Held made;
+    Value made;
     CallInto(self, other, made.get(), fn::surface_create,
              {Num(BuiltinReal(self, bv::view_wview, 0)), Num(BuiltinReal(self, bv::view_hview, 0))});
-    StoreValue(Slot(self, iv::wall_surf), made.get());
+    Assign(Slot(self, iv::wall_surf), made.get());
   }
   VD_LINE(2);
   CallReal(self, other, fn::surface_set_target, {*Slot(self, iv::wall_surf)});
@@ -137,5 +137,5 @@ SValue* vdl_Script_draw_wall_3d(CInstance* self, CInstance* other, SValue* resul
   VD_LINE(8);
   CallReal(self, other, fn::draw_surface_ext,
            {*Slot(self, iv::wall_surf), Num(vx), Num(vy), Num(1), Num(1), Num(0), Num(16777215), Num(1)});
-  return Return(result, 0);
+  return ReturnReal(result, 0);
 }

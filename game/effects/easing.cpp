@@ -72,7 +72,7 @@ Elastic ElasticOf(const Curve& m, double t, double b, double c, double d) {
     (void)m;                                                                                            \
     (void)b;                                                                                            \
     (void)c;                                                                                            \
-    return Return(result, name##_value(m, self, argc, args, t, b, c, d));                               \
+    return ReturnReal(result, name##_value(m, self, argc, args, t, b, c, d));                               \
   }
 
 #define VD_EASE_VALUE(name)                                                                                   \
@@ -282,10 +282,10 @@ VD_EASE_VALUE(scr_ease_slowmo) {
   double flattening = 0.4;
   if (Gt(linear, 1)) linear = 1;
   if (Eq(linear, 1)) flattening = 0;
-  Store(Slot(self, iv::_p1), (1 - linear) / 2);
-  Store(Slot(self, iv::_p2), linear);
-  Store(Slot(self, iv::_p3), SlotReal(self, iv::_p1) + SlotReal(self, iv::_p2));
-  Store(Slot(self, iv::_r), p + (0.5 - p) * flattening);
+  AssignReal(Slot(self, iv::_p1), (1 - linear) / 2);
+  AssignReal(Slot(self, iv::_p2), linear);
+  AssignReal(Slot(self, iv::_p3), SlotReal(self, iv::_p1) + SlotReal(self, iv::_p2));
+  AssignReal(Slot(self, iv::_r), p + (0.5 - p) * flattening);
   const double p1 = SlotReal(self, iv::_p1), p3 = SlotReal(self, iv::_p3), r = SlotReal(self, iv::_r);
   if (Lt(p, p1)) {
     const double q = 1 - p / p1;

@@ -1,8 +1,7 @@
-// The small vocabulary the drawing scripts are written with: numbers in and
-// out of script values, the script comparisons with the runtime's epsilon,
-// built-in calls by reference position with number or value arguments, and
-// the built-in variables of the calling instance. Each only names a runtime
-// operation more shortly.
+// What the drawing scripts add to the framework's value helpers: number
+// values, arguments as numbers, conditions, the script comparisons with the
+// runtime's epsilon, and built-in and script calls with number or value
+// arguments. Each only names a runtime operation more shortly.
 #pragma once
 
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "core/variables.h"
 #include "core/vm_exec.h"
 #include "framework/framework.h"
+#include "framework/script_values.h"
 
 namespace game::fx {
 
@@ -26,31 +26,11 @@ inline SValue Num(double d) {
   return v;
 }
 
-// A value that frees itself: the results of built-ins and scripts, and texts.
-class Held {
- public:
-  Held() : value_(Num(0)) { value_.kind = VALUE_UNDEFINED; }
-  explicit Held(const char* text) { Value_InitString(&value_, text); }
-  ~Held() { Value_Free(&value_); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  SValue* get() { return &value_; }
-  const SValue& operator*() const { return value_; }
-  double Real() { return Value_ToReal(&value_); }
-
- private:
-  SValue value_;
-};
-
 // Argument k as a number; a missing argument reads as 0.
-inline double ArgReal(int argc, SValue** args, int k) { return k < argc ? Value_ToReal(args[k]) : 0.0; }
-// Argument k as given; a missing argument is undefined.
-inline SValue ArgValue(int argc, SValue** args, int k) {
-  if (k < argc) return *args[k];
-  SValue v = Num(0);
-  v.kind = VALUE_UNDEFINED;
-  return v;
-}
+inline double ArgReal(int argc, SValue** args, int k) { return Value_ToReal(Arg(argc, args, k)); }
+// Argument k as given (a shallow copy the call does not own); a missing
+// argument is undefined.
+inline SValue ArgValue(int argc, SValue** args, int k) { return *Arg(argc, args, k); }
 
 // A value as a condition: a number greater than 0.5.
 inline bool Truth(const SValue& v) {
@@ -71,39 +51,15 @@ inline bool Le(double a, double b) { return a - b <= g_MathEpsilon; }
 inline bool Ge(double a, double b) { return a - b >= -g_MathEpsilon; }
 inline bool Eq(double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; }
 
-// Writes a number into a variable cell, as an assignment does.
-inline void Store(SValue* cell, double d) {
-  const uint32_t flags = Value_Kind(cell) == VALUE_UNSET ? 7u : cell->flags;
-  Value_Free(cell);
-  *cell = Num(d);
-  cell->flags = flags;
-}
-// Copies a value into a variable cell.
-inline void StoreValue(SValue* cell, const SValue* value) {
-  const uint32_t flags = Value_Kind(cell) == VALUE_UNSET ? 7u : cell->flags;
-  SValue copy;
-  Value_Copy(&copy, value);
-  Value_Free(cell);
-  *cell = copy;
-  cell->flags = flags;
-}
-// The script's result.
-inline SValue* Return(SValue* result, double d) {
-  Value_Free(result);
-  *result = Num(d);
+// The script's result as a number, for `return ReturnReal(result, x);`.
+inline SValue* ReturnReal(SValue* result, double d) {
+  SetResultReal(result, d);
   return result;
 }
 
 // The calling instance's variable and a global, as numbers.
 inline double SlotReal(CInstance* self, int32_t slot) { return Value_ToReal(Slot(self, slot)); }
 inline double GlobalReal(int32_t slot) { return Value_ToReal(GlobalSlot(slot)); }
-
-// A built-in variable of the instance (element `index` of an array one).
-inline double BuiltinReal(CInstance* self, int32_t position, int32_t index = ARRAY_INDEX_WHOLE) {
-  Held v;
-  if (!Variable_GetValue(self, BuiltinId(position), index, v.get())) return 0.0;
-  return v.Real();
-}
 
 // A built-in by reference position with these arguments; the result lands
 // in `out`, which is freed first.
@@ -119,7 +75,7 @@ inline void CallInto(CInstance* self, CInstance* other, SValue* out, int32_t pos
 }
 // The same, the result read as a number.
 inline double CallReal(CInstance* self, CInstance* other, int32_t position, std::initializer_list<SValue> args) {
-  Held result;
+  Value result;
   CallInto(self, other, result.get(), position, args);
   return result.Real();
 }
@@ -134,7 +90,7 @@ inline double ScriptReal(int32_t code, CInstance* self, CInstance* other, std::i
     pointers[n] = &values[n];
     ++n;
   }
-  Held result;
+  Value result;
   const SCodeEntry* row = &g_GameCodeEntries[code];
   Value_Free(result.get());
   *result.get() = Num(0);

@@ -83,10 +83,10 @@ void Ray(CInstance* self, CInstance* other, double cx, double cy, double i, doub
 // the first ray instead of never.
 void Rays(CInstance* self, CInstance* other, double cx, double cy, double rays, double radius, double angle) {
   const double step = 360 / rays;
-  Store(Slot(self, iv::i), 0);
+  AssignReal(Slot(self, iv::i), 0);
   while (Lt(SlotReal(self, iv::i), 360)) {
     Ray(self, other, cx, cy, SlotReal(self, iv::i), rays, radius, angle);
-    Store(Slot(self, iv::i), SlotReal(self, iv::i) + step);
+    AssignReal(Slot(self, iv::i), SlotReal(self, iv::i) + step);
     if (!(step > 0)) break;
   }
 }
@@ -97,7 +97,7 @@ SValue* vdl_Script_draw_sprite_tiled_area(CInstance* self, CInstance* other, SVa
   VD_FRAME("vdl_Script_draw_sprite_tiled_area");
   VD_LINE(1);
   TiledArea(self, other, argc, args, false);
-  return Return(result, 0);
+  return ReturnReal(result, 0);
 }
 
 SValue* vdl_Script_draw_sprite_tiled_area_ext(CInstance* self, CInstance* other, SValue* result, int argc,
@@ -105,7 +105,7 @@ SValue* vdl_Script_draw_sprite_tiled_area_ext(CInstance* self, CInstance* other,
   VD_FRAME("vdl_Script_draw_sprite_tiled_area_ext");
   VD_LINE(1);
   TiledArea(self, other, argc, args, true);
-  return Return(result, 0);
+  return ReturnReal(result, 0);
 }
 
 // (sprite, subimg, outline, fromright, frombottom, x, y): the element at an
@@ -141,7 +141,7 @@ SValue* vdl_Script_draw_hud_element(CInstance* self, CInstance* other, SValue* r
   }
   VD_LINE(7);
   CallReal(self, other, fn::draw_sprite, {ArgValue(argc, args, 0), ArgValue(argc, args, 1), Num(X), Num(Y)});
-  return Return(result, 0);
+  return ReturnReal(result, 0);
 }
 
 // (back, x, y, n): the background tiled at x / layer, layer = n / 8 + 1 kept
@@ -150,11 +150,11 @@ SValue* vdl_Script_draw_background_layer(CInstance* self, CInstance* other, SVal
                                          SValue** args) {
   VD_FRAME("vdl_Script_draw_background_layer");
   VD_LINE(1);
-  Store(Slot(self, iv::layer), ArgReal(argc, args, 3) / 8 + 1);
+  AssignReal(Slot(self, iv::layer), ArgReal(argc, args, 3) / 8 + 1);
   VD_LINE(2);
   CallReal(self, other, fn::draw_background_tiled,
            {ArgValue(argc, args, 0), Num(ArgReal(argc, args, 1) / SlotReal(self, iv::layer)), ArgValue(argc, args, 2)});
-  return Return(result, 0);
+  return ReturnReal(result, 0);
 }
 
 // (enable): black fog from distance 0 to 8, so what is drawn while it is on
@@ -163,7 +163,7 @@ SValue* vdl_Script_draw_set_silhouette(CInstance*, CInstance*, SValue* result, i
   VD_FRAME("vdl_Script_draw_set_silhouette");
   VD_LINE(1);
   GPU_SetFog(Truth(ArgValue(argc, args, 0)), 0, 0, 8);
-  return Return(result, 0);
+  return ReturnReal(result, 0);
 }
 
 // (x, y, rays, radius, angle, colour, darkness, glow). Plain: flat rays of
@@ -184,13 +184,13 @@ SValue* vdl_Script_draw_starburst(CInstance* self, CInstance* other, SValue* res
     CallReal(self, other, fn::draw_set_colour, {colour});
     Rays(self, other, cx, cy, rays, radius, angle);
     CallReal(self, other, fn::draw_set_colour, {Num(kWhite)});
-    return Return(result, 0);
+    return ReturnReal(result, 0);
   }
   VD_LINE(3);
   if (CallReal(self, other, fn::surface_exists, {*Slot(self, iv::starburst_surf)}) <= 0.5) {
-    Held made;
+    Value made;
     CallInto(self, other, made.get(), fn::surface_create, {Num(vw), Num(vh)});
-    StoreValue(Slot(self, iv::starburst_surf), made.get());
+    Assign(Slot(self, iv::starburst_surf), made.get());
   }
   CallReal(self, other, fn::surface_set_target, {*Slot(self, iv::starburst_surf)});
   CallReal(self, other, fn::draw_clear, {Num(0)});
@@ -219,7 +219,7 @@ SValue* vdl_Script_draw_starburst(CInstance* self, CInstance* other, SValue* res
   CallReal(self, other, fn::draw_surface_ext,
            {*Slot(self, iv::starburst_surf), Num(vx), Num(vy), Num(1), Num(1), Num(0), colour, Num(0.5)});
   CallReal(self, other, fn::draw_set_blend_mode, {Num(kBlendNormal)});
-  return Return(result, 0);
+  return ReturnReal(result, 0);
 }
 
 // (x1, y1, x2, y2, obj, prec, notme): a new ds_list of every instance that
@@ -247,7 +247,7 @@ SValue* vdl_Script_collision_rectangle_list(CInstance* self, CInstance* other, S
   VD_LINE(4);
   if (CallReal(self, other, fn::ds_list_empty, {Num(list)}) > 0.5) {
     CallReal(self, other, fn::ds_list_destroy, {Num(list)});
-    return Return(result, -4);
+    return ReturnReal(result, -4);
   }
-  return Return(result, list);
+  return ReturnReal(result, list);
 }
