@@ -1,0 +1,697 @@
+// The linked-in store-platform service: the backends, the entry points
+// handed out by name, the local service's interfaces over its files, and
+// the delivery of results inside SteamAPI_RunCallbacks.
+#include "platform/steam/steam_service.h"
+
+#include <json-c/json.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+
+namespace steam {
+
+struct Library {
+  int unused = 0;
+};
+
+namespace {
+
+constexpr int kErrorModuleNotFound = 126;
+constexpr int kErrorProcedureNotFound = 127;
+constexpr uint64_t kDefaultSteamId = 76561197960287930ull;
+
+struct Pending {
+  bool isCall = false;
+  int32_t callbackId = 0;
+  SteamAPICall_t handle = 0;
+  bool ioFailure = false;
+  std::vector<uint8_t> record;
+};
+
+enum class StatType { Int, Float, AvgRate };
+struct Stat {
+  StatType type = StatType::Int;
+  double value = 0;    // int and float statistics
+  double count = 0;    // average rate: the amount counted ...
+  double seconds = 0;  // ... over this time
+};
+
+struct Profile {
+  uint64_t steamId = kDefaultSteamId;
+  std::string personaName = "Player";
+  bool loggedOn = true;
+  uint32_t appId = 480;
+  std::string language = "english";
+  std::string languages = "english";
+  bool overlayEnabled = true;
+};
+
+struct Service {
+  Backend backend = Backend::NotRunning;
+  bool configured = false;
+  std::string root;
+  Faults faults;
+  bool running = false;  // between a successful InitSafe and Shutdown
+  std::vector<std::pair<CCallbackBase*, int32_t>> callbacks;
+  std::vector<std::pair<CCallbackBase*, SteamAPICall_t>> callResults;
+  std::deque<Pending> pending;
+  std::vector<std::string> log;
+  SteamAPICall_t nextHandle = 1;
+  SteamAPIWarningMessageHook_t warningHook = nullptr;
+  Profile profile;
+  std::map<std::string, Stat> stats;
+  std::map<std::string, bool> achievements;
+  std::vector<std::string> achievementsChanged;  // since the last accepted store
+  bool statsLoaded = false;
+};
+
+Service& S() {
+  static Service service;
+  return service;
+}
+
+void Log(std::string line) { S().log.push_back(std::move(line)); }
+
+std::string RootFile(const char* name) {
+  std::string path = S().root;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + name;
+}
+
+// The file's JSON object, or null (missing, unreadable or not an object).
+json_object* ReadJsonObject(const std::string& path) {
+  json_object* root = json_object_from_file(path.c_str());
+  if (root != nullptr && !json_object_is_type(root, json_type_object)) {
+    json_object_put(root);
+    return nullptr;
+  }
+  return root;
+}
+
+const char* JsonString(json_object* object, const char* key) {
+  json_object* value = nullptr;
+  if (!json_object_object_get_ex(object, key, &value) || !json_object_is_type(value, json_type_string))
+    return nullptr;
+  return json_object_get_string(value);
+}
+bool JsonNumber(json_object* object, const char* key, double* out) {
+  json_object* value = nullptr;
+  if (!json_object_object_get_ex(object, key, &value)) return false;
+  if (!json_object_is_type(value, json_type_int) && !json_object_is_type(value, json_type_double)) return false;
+  *out = json_object_get_double(value);
+  return std::isfinite(*out);
+}
+bool JsonBool(json_object* object, const char* key, bool* out) {
+  json_object* value = nullptr;
+  if (!json_object_object_get_ex(object, key, &value) || !json_object_is_type(value, json_type_boolean))
+    return false;
+  *out = json_object_get_boolean(value) != 0;
+  return true;
+}
+
+void LoadProfile() {
+  Profile profile;
+  if (json_object* root = ReadJsonObject(RootFile("profile.json"))) {
+    if (const char* id = JsonString(root, "steam_id")) {
+      errno = 0;
+      char* end = nullptr;
+      const unsigned long long value = std::strtoull(id, &end, 10);
+      if (errno == 0 && end != id && *end == '\0') profile.steamId = value;
+    }
+    if (const char* name = JsonString(root, "persona_name")) profile.personaName = name;
+    JsonBool(root, "logged_on", &profile.loggedOn);
+    double app = 0;
+    if (JsonNumber(root, "app_id", &app) && app >= 0 && app <= 4294967295.0) profile.appId = static_cast<uint32_t>(app);
+    if (const char* language = JsonString(root, "language")) profile.language = language;
+    if (const char* languages = JsonString(root, "languages")) profile.languages = languages;
+    JsonBool(root, "overlay_enabled", &profile.overlayEnabled);
+    json_object_put(root);
+  }
+  S().profile = profile;
+}
+
+void LoadStats() {
+  Service& s = S();
+  s.stats.clear();
+  s.achievements.clear();
+  s.achievementsChanged.clear();
+  json_object* root = ReadJsonObject(RootFile("stats.json"));
+  if (root == nullptr) return;
+  json_object* stats = nullptr;
+  if (json_object_object_get_ex(root, "stats", &stats) && json_object_is_type(stats, json_type_object)) {
+    json_object_object_foreach(stats, name, entry) {
+      if (!json_object_is_type(entry, json_type_object)) continue;
+      const char* type = JsonString(entry, "type");
+      if (type == nullptr) continue;
+      Stat stat;
+      if (std::strcmp(type, "int") == 0) {
+        stat.type = StatType::Int;
+      } else if (std::strcmp(type, "float") == 0) {
+        stat.type = StatType::Float;
+      } else if (std::strcmp(type, "avgrate") == 0) {
+        stat.type = StatType::AvgRate;
+      } else {
+        continue;
+      }
+      JsonNumber(entry, "value", &stat.value);
+      if (stat.type == StatType::Int) stat.value = std::trunc(std::clamp(stat.value, -2147483648.0, 2147483647.0));
+      JsonNumber(entry, "count", &stat.count);
+      JsonNumber(entry, "seconds", &stat.seconds);
+      s.stats[name] = stat;
+    }
+  }
+  json_object* achievements = nullptr;
+  if (json_object_object_get_ex(root, "achievements", &achievements) &&
+      json_object_is_type(achievements, json_type_object)) {
+    json_object_object_foreach(achievements, name, value) {
+      if (json_object_is_type(value, json_type_boolean)) s.achievements[name] = json_object_get_boolean(value) != 0;
+    }
+  }
+  json_object_put(root);
+}
+
+bool SaveStats() {
+  Service& s = S();
+  if (s.faults.fileFailure) return false;
+  json_object* root = json_object_new_object();
+  json_object* stats = json_object_new_object();
+  for (const auto& [name, stat] : s.stats) {
+    json_object* entry = json_object_new_object();
+    const char* type = stat.type == StatType::Int ? "int" : stat.type == StatType::Float ? "float" : "avgrate";
+    json_object_object_add(entry, "type", json_object_new_string(type));
+    if (stat.type == StatType::Int) {
+      json_object_object_add(entry, "value", json_object_new_int64(static_cast<int64_t>(stat.value)));
+    } else {
+      json_object_object_add(entry, "value", json_object_new_double(stat.value));
+    }
+    if (stat.type == StatType::AvgRate) {
+      json_object_object_add(entry, "count", json_object_new_double(stat.count));
+      json_object_object_add(entry, "seconds", json_object_new_double(stat.seconds));
+    }
+    json_object_object_add(stats, name.c_str(), entry);
+  }
+  json_object_object_add(root, "stats", stats);
+  json_object* achievements = json_object_new_object();
+  for (const auto& [name, achieved] : s.achievements)
+    json_object_object_add(achievements, name.c_str(), json_object_new_boolean(achieved));
+  json_object_object_add(root, "achievements", achievements);
+  const std::string path = RootFile("stats.json");
+  const std::string temporary = path + ".new";
+  bool ok = json_object_to_file_ext(temporary.c_str(), root, JSON_C_TO_STRING_PRETTY) == 0;
+  json_object_put(root);
+  // The old file is replaced only by a complete new one.
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(temporary.c_str());
+  return ok;
+}
+
+template <typename Record>
+void Post(const Record& record) {
+  Pending pending;
+  pending.callbackId = Record::kCallbackId;
+  pending.record.resize(sizeof(Record));
+  std::memcpy(pending.record.data(), &record, sizeof(Record));
+  S().pending.push_back(std::move(pending));
+}
+
+uint64_t GameId() { return S().profile.appId; }
+
+// ------------------------------------------------------ the interfaces
+
+class LocalUser final : public ISteamUser {
+ public:
+  bool BLoggedOn() override {
+    Log("ISteamUser::BLoggedOn");
+    return S().profile.loggedOn && !S().faults.loggedOff;
+  }
+  CSteamID GetSteamID() override {
+    Log("ISteamUser::GetSteamID");
+    return CSteamID{S().profile.steamId};
+  }
+};
+
+class LocalFriends final : public ISteamFriends {
+ public:
+  const char* GetPersonaName() override {
+    Log("ISteamFriends::GetPersonaName");
+    return S().profile.personaName.c_str();
+  }
+  const char* GetFriendPersonaName(CSteamID user) override {
+    Log("ISteamFriends::GetFriendPersonaName " + std::to_string(user.id));
+    if (user.id == S().profile.steamId) return S().profile.personaName.c_str();
+    return "[unknown]";
+  }
+  bool RequestUserInformation(CSteamID user, bool nameOnly) override {
+    Log("ISteamFriends::RequestUserInformation " + std::to_string(user.id) + (nameOnly ? " 1" : " 0"));
+    return user.id != S().profile.steamId;
+  }
+  void ActivateGameOverlay(const char* dialog) override {
+    Log(std::string("ISteamFriends::ActivateGameOverlay ") + (dialog != nullptr ? dialog : ""));
+  }
+  void ActivateGameOverlayToUser(const char* dialog, CSteamID user) override {
+    Log(std::string("ISteamFriends::ActivateGameOverlayToUser ") + (dialog != nullptr ? dialog : "") + " " +
+        std::to_string(user.id));
+  }
+  void ActivateGameOverlayToWebPage(const char* url) override {
+    Log(std::string("ISteamFriends::ActivateGameOverlayToWebPage ") + (url != nullptr ? url : ""));
+  }
+  void ActivateGameOverlayToStore(AppId_t app, int32_t flag) override {
+    Log("ISteamFriends::ActivateGameOverlayToStore " + std::to_string(app) + " " + std::to_string(flag));
+  }
+};
+
+class LocalUtils final : public ISteamUtils {
+ public:
+  AppId_t GetAppID() override { return S().profile.appId; }
+  bool IsOverlayEnabled() override {
+    Log("ISteamUtils::IsOverlayEnabled");
+    return S().profile.overlayEnabled;
+  }
+};
+
+class LocalUserStats final : public ISteamUserStats {
+ public:
+  bool RequestCurrentStats() override {
+    Log("ISteamUserStats::RequestCurrentStats");
+    Service& s = S();
+    LoadStats();
+    s.statsLoaded = s.faults.receivedResult == 1;
+    UserStatsReceived_t record{};
+    record.gameId = GameId();
+    record.result = s.faults.receivedResult;
+    record.user = CSteamID{s.profile.steamId};
+    Post(record);
+    return true;
+  }
+  bool GetStat(const char* name, int32_t* value) override {
+    Stat* stat = Find(name, StatType::Int);
+    if (stat == nullptr) return false;
+    *value = static_cast<int32_t>(stat->value);
+    return true;
+  }
+  bool GetStat(const char* name, float* value) override {
+    Stat* stat = Find(name, StatType::Float);
+    if (stat == nullptr) stat = Find(name, StatType::AvgRate);
+    if (stat == nullptr) return false;
+    *value = static_cast<float>(stat->value);
+    return true;
+  }
+  bool SetStat(const char* name, int32_t value) override {
+    Log(std::string("ISteamUserStats::SetStat ") + Name(name) + " " + std::to_string(value));
+    Stat* stat = Find(name, StatType::Int);
+    if (stat == nullptr) return false;
+    stat->value = value;
+    return true;
+  }
+  bool SetStat(const char* name, float value) override {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    Log(std::string("ISteamUserStats::SetStat ") + Name(name) + " " + text);
+    Stat* stat = Find(name, StatType::Float);
+    if (stat == nullptr) return false;
+    stat->value = value;
+    return true;
+  }
+  bool UpdateAvgRateStat(const char* name, float countThisSession, double sessionLength) override {
+    char text[96];
+    std::snprintf(text, sizeof text, "%g %g", static_cast<double>(countThisSession), sessionLength);
+    Log(std::string("ISteamUserStats::UpdateAvgRateStat ") + Name(name) + " " + text);
+    Stat* stat = Find(name, StatType::AvgRate);
+    if (stat == nullptr || !std::isfinite(countThisSession) || !std::isfinite(sessionLength) || sessionLength < 0)
+      return false;
+    stat->count += countThisSession;
+    stat->seconds += sessionLength;
+    stat->value = stat->seconds > 0 ? stat->count / stat->seconds : 0;
+    return true;
+  }
+  bool GetAchievement(const char* name, bool* achieved) override {
+    auto it = S().statsLoaded && name != nullptr ? S().achievements.find(name) : S().achievements.end();
+    if (it == S().achievements.end()) return false;
+    *achieved = it->second;
+    return true;
+  }
+  bool SetAchievement(const char* name) override { return Mark(name, true); }
+  bool ClearAchievement(const char* name) override { return Mark(name, false); }
+  bool StoreStats() override {
+    Log("ISteamUserStats::StoreStats");
+    Service& s = S();
+    if (!s.statsLoaded) return false;
+    if (s.faults.storeRefusals > 0) {
+      --s.faults.storeRefusals;
+      return false;
+    }
+    UserStatsStored_t stored{};
+    stored.gameId = GameId();
+    stored.result = SaveStats() ? s.faults.storedResult : 2;
+    Post(stored);
+    for (const std::string& name : s.achievementsChanged) {
+      UserAchievementStored_t record{};
+      record.gameId = GameId();
+      std::snprintf(record.achievementName, sizeof record.achievementName, "%s", name.c_str());
+      Post(record);
+    }
+    s.achievementsChanged.clear();
+    return true;
+  }
+  bool ResetAllStats(bool achievementsToo) override {
+    Log(std::string("ISteamUserStats::ResetAllStats ") + (achievementsToo ? "1" : "0"));
+    Service& s = S();
+    if (!s.statsLoaded) return false;
+    for (auto& [name, stat] : s.stats) stat.value = stat.count = stat.seconds = 0;
+    if (achievementsToo) {
+      for (auto& [name, achieved] : s.achievements) {
+        if (achieved) s.achievementsChanged.push_back(name);
+        achieved = false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  static const char* Name(const char* name) { return name != nullptr ? name : "(null)"; }
+  static Stat* Find(const char* name, StatType type) {
+    if (!S().statsLoaded || name == nullptr) return nullptr;
+    auto it = S().stats.find(name);
+    return it != S().stats.end() && it->second.type == type ? &it->second : nullptr;
+  }
+  static bool Mark(const char* name, bool achieved) {
+    Log(std::string(achieved ? "ISteamUserStats::SetAchievement " : "ISteamUserStats::ClearAchievement ") +
+        Name(name));
+    Service& s = S();
+    auto it = s.statsLoaded && name != nullptr ? s.achievements.find(name) : s.achievements.end();
+    if (it == s.achievements.end()) return false;
+    it->second = achieved;
+    s.achievementsChanged.push_back(name);
+    return true;
+  }
+};
+
+class LocalApps final : public ISteamApps {
+ public:
+  const char* GetCurrentGameLanguage() override { return S().profile.language.c_str(); }
+  const char* GetAvailableGameLanguages() override { return S().profile.languages.c_str(); }
+};
+
+class LocalScreenshots final : public ISteamScreenshots {
+ public:
+  ScreenshotHandle AddScreenshotToLibrary(const char* path, const char*, int32_t width, int32_t height) override {
+    Log(std::string("ISteamScreenshots::AddScreenshotToLibrary ") + (path != nullptr ? path : "") + " " +
+        std::to_string(width) + " " + std::to_string(height));
+    return ++m_last;
+  }
+  void HookScreenshots(bool hook) override {
+    Log(std::string("ISteamScreenshots::HookScreenshots ") + (hook ? "1" : "0"));
+  }
+
+ private:
+  ScreenshotHandle m_last = 0;
+};
+
+LocalUser g_user;
+LocalFriends g_friends;
+LocalUtils g_utils;
+LocalUserStats g_userStats;
+LocalApps g_apps;
+LocalScreenshots g_screenshots;
+ISteamMatchmaking g_matchmaking;
+ISteamMatchmakingServers g_matchmakingServers;
+ISteamNetworking g_networking;
+ISteamRemoteStorage g_remoteStorage;
+ISteamHTTP g_http;
+ISteamUnifiedMessages g_unifiedMessages;
+ISteamController g_controller;
+ISteamUGC g_ugc;
+ISteamAppList g_appList;
+ISteamMusic g_music;
+ISteamMusicRemote g_musicRemote;
+ISteamHTMLSurface g_htmlSurface;
+ISteamInventory g_inventory;
+ISteamVideo g_video;
+
+constexpr HSteamUser kUser = 1;
+constexpr HSteamPipe kPipe = 1;
+
+class LocalClient final : public ISteamClient {
+ public:
+  template <typename T>
+  static T* Hand(const char* accessor, const char* version, T* interface) {
+    Log(std::string("ISteamClient::") + accessor + " " + (version != nullptr ? version : "(null)"));
+    if (version == nullptr || S().faults.refusedInterface == version) return nullptr;
+    return interface;
+  }
+  ISteamUser* GetISteamUser(HSteamUser, HSteamPipe, const char* v) override { return Hand("GetISteamUser", v, &g_user); }
+  ISteamFriends* GetISteamFriends(HSteamUser, HSteamPipe, const char* v) override {
+    return Hand("GetISteamFriends", v, &g_friends);
+  }
+  ISteamUtils* GetISteamUtils(HSteamPipe, const char* v) override { return Hand("GetISteamUtils", v, &g_utils); }
+  ISteamMatchmaking* GetISteamMatchmaking(HSteamUser, HSteamPipe, const char* v) override {
+    return Hand("GetISteamMatchmaking", v, &g_matchmaking);
+  }
+  ISteamMatchmakingServers* GetISteamMatchmakingServers(HSteamUser, HSteamPipe, const char* v) override {
+    return Hand("GetISteamMatchmakingServers", v, &g_matchmakingServers);
+  }
+  ISteamUserStats* GetISteamUserStats(HSteamUser, HSteamPipe, const char* v) override {
+    return Hand("GetISteamUserStats", v, &g_userStats);
+  }
+  ISteamApps* GetISteamApps(HSteamUser, HSteamPipe, const char* v) override { return Hand("GetISteamApps", v, &g_apps); }
+  ISteamNetworking* GetISteamNetworking(HSteamUser, HSteamPipe, const char* v) override {
+    return Hand("GetISteamNetworking", v, &g_networking);
+  }
+  ISteamRemoteStorage* GetISteamRemoteStorage(HSteamUser, HSteamPipe, const char* v) override {
+    return Hand("GetISteamRemoteStorage", v, &g_remoteStorage);
+  }
+  ISteamScreenshots* GetISteamScreenshots(HSteamUser, HSteamPipe, const char* v) override {
+    return Hand("GetISteamScreenshots", v, &g_screenshots);
+  }
+  ISteamHTTP* GetISteamHTTP(HSteamUser, HSteamPipe, const char* v) override { return Hand("GetISteamHTTP", v, &g_http); }
+  ISteamUnifiedMessages* GetISteamUnifiedMessages(HSteamUser, HSteamPipe, const char* v) override {
+    return Hand("GetISteamUnifiedMessages", v, &g_unifiedMessages);
+  }
+  ISteamController* GetISteamController(HSteamUser, HSteamPipe, const char* v) override {
+    return Hand("GetISteamController", v, &g_controller);
+  }
+  ISteamUGC* GetISteamUGC(HSteamUser, HSteamPipe, const char* v) override { return Hand("GetISteamUGC", v, &g_ugc); }
+  ISteamAppList* GetISteamAppList(HSteamUser, HSteamPipe, const char* v) override {
+    return Hand("GetISteamAppList", v, &g_appList);
+  }
+  ISteamMusic* GetISteamMusic(HSteamUser, HSteamPipe, const char* v) override { return Hand("GetISteamMusic", v, &g_music); }
+  ISteamMusicRemote* GetISteamMusicRemote(HSteamUser, HSteamPipe, const char* v) override {
+    return Hand("GetISteamMusicRemote", v, &g_musicRemote);
+  }
+  ISteamHTMLSurface* GetISteamHTMLSurface(HSteamUser, HSteamPipe, const char* v) override {
+    return Hand("GetISteamHTMLSurface", v, &g_htmlSurface);
+  }
+  ISteamInventory* GetISteamInventory(HSteamUser, HSteamPipe, const char* v) override {
+    return Hand("GetISteamInventory", v, &g_inventory);
+  }
+  ISteamVideo* GetISteamVideo(HSteamUser, HSteamPipe, const char* v) override { return Hand("GetISteamVideo", v, &g_video); }
+  void SetWarningMessageHook(SteamAPIWarningMessageHook_t hook) override {
+    Log("ISteamClient::SetWarningMessageHook");
+    S().warningHook = hook;
+  }
+};
+
+LocalClient g_client;
+
+// --------------------------------------------------------- entry points
+
+bool EntryInit() {
+  Log("SteamAPI_Init");
+  return false;
+}
+bool EntryInitSafe() {
+  Log("SteamAPI_InitSafe");
+  Service& s = S();
+  if (s.backend != Backend::Local) return false;
+  LoadProfile();
+  s.running = true;
+  return true;
+}
+ISteamClient* EntryClient() {
+  Log("SteamClient");
+  return S().running ? &g_client : nullptr;
+}
+void EntryRunCallbacks() {
+  Service& s = S();
+  // Only what was posted before this call; posts made by the handlers wait.
+  std::deque<Pending> batch;
+  batch.swap(s.pending);
+  for (Pending& item : batch) {
+    if (item.isCall) {
+      auto it = std::find_if(s.callResults.begin(), s.callResults.end(),
+                             [&](const auto& entry) { return entry.second == item.handle; });
+      if (it == s.callResults.end()) continue;
+      CCallbackBase* target = it->first;
+      s.callResults.erase(it);
+      target->m_flags &= static_cast<uint8_t>(~CCallbackBase::kRegistered);
+      target->Run(item.record.data(), item.ioFailure, item.handle);
+      continue;
+    }
+    std::vector<CCallbackBase*> targets;
+    for (const auto& [object, id] : s.callbacks)
+      if (id == item.callbackId) targets.push_back(object);
+    for (CCallbackBase* target : targets) {
+      const bool stillThere = std::any_of(s.callbacks.begin(), s.callbacks.end(),
+                                          [&](const auto& entry) { return entry.first == target; });
+      if (stillThere) target->Run(item.record.data());
+    }
+  }
+}
+void EntryShutdown() {
+  Log("SteamAPI_Shutdown");
+  Service& s = S();
+  s.running = false;
+  s.pending.clear();
+}
+HSteamUser EntryGetUser() { return kUser; }
+HSteamPipe EntryGetPipe() { return kPipe; }
+void EntryRegisterCallback(CCallbackBase* callback, int32_t id) {
+  Log("SteamAPI_RegisterCallback " + std::to_string(id));
+  if (callback == nullptr) return;
+  callback->m_callbackId = id;
+  callback->m_flags |= CCallbackBase::kRegistered;
+  S().callbacks.emplace_back(callback, id);
+}
+void EntryUnregisterCallback(CCallbackBase* callback) {
+  Log("SteamAPI_UnregisterCallback " + std::to_string(callback != nullptr ? callback->m_callbackId : 0));
+  auto& list = S().callbacks;
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == callback; }),
+             list.end());
+  if (callback != nullptr) callback->m_flags &= static_cast<uint8_t>(~CCallbackBase::kRegistered);
+}
+void EntryRegisterCallResult(CCallbackBase* callback, SteamAPICall_t call) {
+  Log("SteamAPI_RegisterCallResult " + std::to_string(call));
+  if (callback == nullptr || call == 0) return;
+  callback->m_flags |= CCallbackBase::kRegistered;
+  S().callResults.emplace_back(callback, call);
+}
+void EntryUnregisterCallResult(CCallbackBase* callback, SteamAPICall_t call) {
+  Log("SteamAPI_UnregisterCallResult " + std::to_string(call));
+  auto& list = S().callResults;
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const auto& entry) { return entry.first == callback && entry.second == call; }),
+             list.end());
+  if (callback != nullptr) callback->m_flags &= static_cast<uint8_t>(~CCallbackBase::kRegistered);
+}
+
+struct Export {
+  const char* name;
+  void* address;
+};
+const Export kExports[] = {
+    {"SteamAPI_Init", reinterpret_cast<void*>(&EntryInit)},
+    {"SteamAPI_InitSafe", reinterpret_cast<void*>(&EntryInitSafe)},
+    {"SteamClient", reinterpret_cast<void*>(&EntryClient)},
+    {"SteamAPI_RunCallbacks", reinterpret_cast<void*>(&EntryRunCallbacks)},
+    {"SteamAPI_Shutdown", reinterpret_cast<void*>(&EntryShutdown)},
+    {"SteamAPI_GetHSteamUser", reinterpret_cast<void*>(&EntryGetUser)},
+    {"SteamAPI_GetHSteamPipe", reinterpret_cast<void*>(&EntryGetPipe)},
+    {"SteamAPI_RegisterCallback", reinterpret_cast<void*>(&EntryRegisterCallback)},
+    {"SteamAPI_UnregisterCallback", reinterpret_cast<void*>(&EntryUnregisterCallback)},
+    {"SteamAPI_RegisterCallResult", reinterpret_cast<void*>(&EntryRegisterCallResult)},
+    {"SteamAPI_UnregisterCallResult", reinterpret_cast<void*>(&EntryUnregisterCallResult)},
+};
+
+Library g_library;
+
+}  // namespace
+
+void Configure(Backend backend, const std::string& root, const Faults& faults) {
+  Service& s = S();
+  s = Service{};
+  s.backend = backend;
+  s.configured = true;
+  s.root = root;
+  s.faults = faults;
+}
+
+void ConfigureFromEnvironment() {
+  if (S().configured) return;
+  const char* setting = std::getenv("VD_STEAM_SERVICE");
+  if (setting == nullptr) {
+    Configure(Backend::NotRunning);
+  } else if (std::strcmp(setting, "absent") == 0) {
+    Configure(Backend::Absent);
+  } else if (std::strncmp(setting, "local:", 6) == 0 && setting[6] != '\0') {
+    Configure(Backend::Local, setting + 6);
+  } else {
+    Configure(Backend::NotRunning);
+  }
+}
+
+Backend CurrentBackend() { return S().backend; }
+
+Library* LibraryLoad(int* lastError) {
+  ConfigureFromEnvironment();
+  if (S().backend == Backend::Absent) {
+    if (lastError != nullptr) *lastError = kErrorModuleNotFound;
+    return nullptr;
+  }
+  if (lastError != nullptr) *lastError = 0;
+  return &g_library;
+}
+
+void* LibraryFind(Library* library, const char* name, int* lastError) {
+  if (lastError != nullptr) *lastError = kErrorProcedureNotFound;
+  if (library != &g_library || name == nullptr) return nullptr;
+  const auto& missing = S().faults.missingEntryPoints;
+  if (std::find(missing.begin(), missing.end(), name) != missing.end()) return nullptr;
+  for (const Export& entry : kExports) {
+    if (std::strcmp(entry.name, name) == 0) {
+      if (lastError != nullptr) *lastError = 0;
+      return entry.address;
+    }
+  }
+  return nullptr;
+}
+
+void LibraryFree(Library*) {}
+
+void Broadcast(int32_t callbackId, const void* record, size_t size) {
+  Pending pending;
+  pending.callbackId = callbackId;
+  pending.record.assign(static_cast<const uint8_t*>(record), static_cast<const uint8_t*>(record) + size);
+  // A record shorter than its kind reads zeros past what was given.
+  pending.record.resize(std::max<size_t>(size, 256));
+  S().pending.push_back(std::move(pending));
+}
+
+SteamAPICall_t CompleteCall(int32_t callbackId, const void* record, size_t size, bool ioFailure) {
+  if (S().faults.zeroCallHandles) return 0;
+  Pending pending;
+  pending.isCall = true;
+  pending.callbackId = callbackId;
+  pending.handle = S().nextHandle++;
+  pending.ioFailure = ioFailure || S().faults.ioFailure;
+  pending.record.assign(static_cast<const uint8_t*>(record), static_cast<const uint8_t*>(record) + size);
+  pending.record.resize(std::max<size_t>(size, 256));
+  const SteamAPICall_t handle = pending.handle;
+  S().pending.push_back(std::move(pending));
+  return handle;
+}
+
+const std::vector<std::string>& CallLog() { return S().log; }
+void ClearCallLog() { S().log.clear(); }
+
+std::vector<int32_t> RegisteredCallbackIds() {
+  std::vector<int32_t> ids;
+  for (const auto& entry : S().callbacks) ids.push_back(entry.second);
+  return ids;
+}
+std::vector<SteamAPICall_t> RegisteredCallResults() {
+  std::vector<SteamAPICall_t> handles;
+  for (const auto& entry : S().callResults) handles.push_back(entry.second);
+  return handles;
+}
+
+bool LocalStatInt(const char* name, int32_t* value) { return g_userStats.GetStat(name, value); }
+bool LocalStatFloat(const char* name, float* value) { return g_userStats.GetStat(name, value); }
+bool LocalAchievement(const char* name, bool* achieved) { return g_userStats.GetAchievement(name, achieved); }
+
+}  // namespace steam
