@@ -134,9 +134,13 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   // rows of "Misc.." are counted apart, and so are the shape, surface and
   // display rows of "Graphic.." (45 + 29 + 72) and its 30 skeleton rows,
   // the in-app purchase rows of "Tavrin.." (15), the platform library's 370
-  // rows there and the 15 of "Networking..".
+  // rows there, the 15 of "Networking.." and the 82 steam_* rows.
   EXPECT_EQ(g_BuiltinFunctionCount,
-            22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 + 21 + 45 + 29 + 72 + 30 + 15 + 370 + 15);
+            22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 + 21 + 45 + 29 + 72 + 30 + 15 + 370 + 15 +
+                82);
+  // The steam_* rows stand right before the notifications.
+  EXPECT_EQ(IdOf("push_local_notification"), IdOf("steam_ugc_send_query") + 1);
+  EXPECT_EQ(IdOf("steam_ugc_send_query"), IdOf("steam_activate_overlay") + 81);
   EXPECT_LT(IdOf("iap_files_purchased"), IdOf("win8_livetile_tile_notification"));
   EXPECT_LT(IdOf("iap_files_purchased"), IdOf("Tavrin_AddVirtualKey"));
   EXPECT_EQ(IdOf("http_post_string"), IdOf("ini_section_delete") + 1);

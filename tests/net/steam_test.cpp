@@ -15,7 +15,10 @@
 #include "data/general_info.h"
 #include "net/steam.h"
 #include "net/steam_modules.h"
+#include "builtins/blackbox_calls.h"
 #include "support/console_capture.h"
+#include "support/runner_process.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/value_builders.h"
 
@@ -668,6 +671,54 @@ TEST_F(Steam, ABrokenProfileTakesTheDefaults) {
   EXPECT_EQ(Call("steam_current_game_language", {MakeReal(0)}).text, "english");
   EXPECT_EQ(Real("steam_get_stat_int", {Text("a")}), 0);
   EXPECT_EQ(Real("steam_set_stat_int", {Text("b"), MakeReal(1)}), 0);
+}
+
+// The built runner on a game without an application id: every row, its
+// answer's kind and value.
+TEST(SteamBlackBox, EveryRowAnswersItsFallBackInARunWithoutSteam) {
+  TestGame game;
+  std::string code;
+  std::string expected;
+  for (const RowSpec& row : kRows) {
+    std::vector<blackbox::Arg> args;
+    for (int32_t i = 0; i < row.count; ++i) args.push_back(i == 0 ? blackbox::S("name") : blackbox::N(1));
+    code += blackbox::Show("typeof", {blackbox::Nested(row.name, args)});
+    code += blackbox::Show(row.name, args);
+    Answer want = OffAnswer(row.name);
+    if (want.real == 1234) want.real = 0;  // the interpreter's preset result
+    if (want.kind == VALUE_STRING) {
+      expected += "string\n\n";
+    } else if (want.kind == VALUE_INT64) {
+      expected += "int64\n" + std::to_string(want.i64) + "\n";
+    } else {
+      expected += "number\n" + std::to_string(static_cast<int>(want.real)) + "\n";
+    }
+  }
+  game.RoomCreationCode(code);
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(run.log.find("Steam"), std::string::npos) << run.log;
+}
+
+// The built runner with the local service: a negative id starts Steam
+// without writing the id file, the rows answer, and the shut-down runs.
+TEST(SteamBlackBox, ANegativeIdStartsTheLocalServiceAndShutsItDown) {
+  TempDir root;
+  const std::string setting = "local:" + root.path();
+  ScopedEnvironment service("VD_STEAM_SERVICE", setting.c_str());
+  TestGame game;
+  game.info().steam_app_id = -480;
+  game.RoomCreationCode(blackbox::Show("steam_initialised", {}) + blackbox::Show("steam_get_app_id", {}) +
+                        blackbox::Show("steam_stats_ready", {}) + blackbox::Show("steam_get_stat_int", {blackbox::S("x")}) +
+                        blackbox::Show("steam_get_persona_name", {}));
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(run.output, "1\n480\n0\n0\n\n");
+  EXPECT_NE(run.log.find("Steam being initialised with appId 480\n"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("LoadSteamLib and _steamInit both ok\n"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("Steam_Shutdown\n"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("steamfile:"), std::string::npos) << run.log;
 }
 
 }  // namespace
