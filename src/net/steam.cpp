@@ -88,7 +88,8 @@ void Steam_Init() {
     g_RunnerLog->Output("Steam already initialised\n");
     return;
   }
-  const int32_t appId = g_GeneralInfo.steamAppId;
+  // Only general information of format 13 on carries an application id.
+  const int32_t appId = g_GeneralInfo.version >= 13 ? g_GeneralInfo.steamAppId : 0;
   if (appId == 0) return;
   state.wanted = true;
   if (appId < 0) {

@@ -85,6 +85,8 @@ class Steam : public ::testing::Test {
  protected:
   Steam() {
     m_savedAppId = g_GeneralInfo.steamAppId;
+    m_savedVersion = g_GeneralInfo.version;
+    g_GeneralInfo.version = 13;
     m_savedPath = g_SteamExecutablePath;
     m_savedClock = g_SteamStatsClock;
     s_executable = m_exeDir.File("runner");
@@ -98,6 +100,7 @@ class Steam : public ::testing::Test {
     Function_FreeAll();
     steam::Configure(steam::Backend::NotRunning);
     g_GeneralInfo.steamAppId = m_savedAppId;
+    g_GeneralInfo.version = m_savedVersion;
     g_SteamExecutablePath = m_savedPath;
     g_SteamStatsClock = m_savedClock;
   }
@@ -121,6 +124,7 @@ class Steam : public ::testing::Test {
 
  private:
   int32_t m_savedAppId;
+  int32_t m_savedVersion;
   const char* (*m_savedPath)();
   int64_t (*m_savedClock)();
 };
@@ -218,6 +222,13 @@ TEST_F(Steam, ApplicationIdZeroLeavesSteamOffSilently) {
   EXPECT_EQ(Real("steam_initialised"), 0);
   Steam_Init();  // nothing was tried: still silent
   EXPECT_EQ(m_log.text, "");
+}
+
+TEST_F(Steam, GeneralInformationBeforeFormat13NamesNoApplication) {
+  g_GeneralInfo.version = 12;
+  Start(480);  // an id left over from an earlier game
+  EXPECT_EQ(m_log.text, "");
+  EXPECT_FALSE(Steam_IsInitialised());
 }
 
 TEST_F(Steam, AnUnwritableIdFileIsLoggedAndTheStartGoesOn) {
@@ -547,6 +558,103 @@ TEST_F(Steam, AFailedReceiptIsAskedAgainThreeTimesTenSecondsApart) {
     EXPECT_EQ(requests(), static_cast<size_t>(1 + std::min(round + 1, 3)));
   }
   EXPECT_EQ(Occurrences(m_log.text, "RequestStats - failed: 2\n"), 4u);
+}
+
+// ------------------------------------------- the local service's boards
+
+// Waits for one answer of each kind the leaderboard calls give.
+struct BoardProbe {
+  CCallResult<BoardProbe, LeaderboardFindResult_t> find;
+  CCallResult<BoardProbe, LeaderboardScoreUploaded_t> upload;
+  CCallResult<BoardProbe, LeaderboardScoresDownloaded_t> download;
+  LeaderboardFindResult_t found{};
+  LeaderboardScoreUploaded_t uploaded{};
+  LeaderboardScoresDownloaded_t downloaded{};
+  bool ioFailure = false;
+  void OnFind(LeaderboardFindResult_t* r, bool io) { found = *r, ioFailure = io; }
+  void OnUpload(LeaderboardScoreUploaded_t* r, bool io) { uploaded = *r, ioFailure = io; }
+  void OnDownload(LeaderboardScoresDownloaded_t* r, bool io) { downloaded = *r, ioFailure = io; }
+};
+
+TEST_F(Steam, TheLocalServiceKeepsLeaderboardsInItsFolder) {
+  WriteFile(m_root.File("leaderboards.json"), R"({"boards": [{"name": "times", "sort": 1, "display": 3,
+    "entries": [{"steam_id": "5", "score": 40}, {"steam_id": "6", "score": 50, "details": [7, 8]}]}]})");
+  Start(480);
+  ISteamUserStats* stats = g_SteamState.interfaces->userStats;
+  BoardProbe probe;
+  probe.find.Set(stats->FindLeaderboard("missing"), &probe, &BoardProbe::OnFind);
+  Steam_Tick();
+  EXPECT_EQ(probe.found.found, 0);
+  probe.find.Set(stats->FindLeaderboard("times"), &probe, &BoardProbe::OnFind);
+  Steam_Tick();
+  ASSERT_EQ(probe.found.found, 1);
+  const SteamLeaderboard_t times = probe.found.leaderboard;
+  EXPECT_STREQ(stats->GetLeaderboardName(times), "times");
+
+  // Ascending: lower is better. Keep-best ignores a worse score; force
+  // takes it.
+  struct Upload {
+    int32_t method, score;
+    uint8_t changed;
+    int32_t rank;
+  };
+  const int32_t details[2] = {1, 2};
+  for (const Upload& u : {Upload{1, 45, 1, 2}, Upload{1, 60, 0, 2}, Upload{1, 30, 1, 1}, Upload{2, 55, 1, 3}}) {
+    probe.upload.Set(stats->UploadLeaderboardScore(times, u.method, u.score, details, 2), &probe,
+                     &BoardProbe::OnUpload);
+    Steam_Tick();
+    EXPECT_EQ(probe.uploaded.success, 1) << u.score;
+    EXPECT_EQ(probe.uploaded.scoreChanged, u.changed) << u.score;
+    EXPECT_EQ(probe.uploaded.globalRankNew, u.rank) << u.score;
+  }
+  probe.download.Set(stats->DownloadLeaderboardEntries(times, 0, 2, 10), &probe, &BoardProbe::OnDownload);
+  Steam_Tick();
+  ASSERT_EQ(probe.downloaded.entryCount, 2);
+  LeaderboardEntry_t entry{};
+  int32_t values[64] = {};
+  ASSERT_TRUE(stats->GetDownloadedLeaderboardEntry(probe.downloaded.entries, 0, &entry, values, 64));
+  EXPECT_EQ(entry.user.id, 6u);
+  EXPECT_EQ(entry.globalRank, 2);
+  EXPECT_EQ(entry.details, 2);
+  EXPECT_EQ(values[1], 8);
+  EXPECT_FALSE(stats->GetDownloadedLeaderboardEntry(probe.downloaded.entries, 2, &entry, values, 64));
+  EXPECT_FALSE(stats->GetDownloadedLeaderboardEntry(probe.downloaded.entries, -1, &entry, values, 64));
+
+  // A new board is created and written; the next run finds both.
+  probe.find.Set(stats->FindOrCreateLeaderboard("points", 2, 1), &probe, &BoardProbe::OnFind);
+  Steam_Tick();
+  EXPECT_EQ(probe.found.found, 1);
+  Steam_Reset();
+  Start(480);
+  stats = g_SteamState.interfaces->userStats;
+  probe.find.Set(stats->FindLeaderboard("points"), &probe, &BoardProbe::OnFind);
+  Steam_Tick();
+  EXPECT_EQ(probe.found.found, 1);
+  probe.download.Set(stats->DownloadLeaderboardEntries(times, 1, -1, 1), &probe,
+                     &BoardProbe::OnDownload);
+  Steam_Tick();
+  EXPECT_EQ(probe.downloaded.entryCount, 2);  // the user is last: one above, none below
+}
+
+TEST_F(Steam, CallFaultsOfTheLocalService) {
+  steam::Faults faults;
+  faults.zeroCallHandles = true;
+  Start(480, steam::Backend::Local, faults);
+  EXPECT_EQ(g_SteamState.interfaces->userStats->FindOrCreateLeaderboard("x", 2, 1), 0u);
+  Steam_Reset();
+  faults = {};
+  faults.ioFailure = true;
+  Start(480, steam::Backend::Local, faults);
+  BoardProbe probe;
+  probe.find.Set(g_SteamState.interfaces->userStats->FindOrCreateLeaderboard("x", 2, 1), &probe, &BoardProbe::OnFind);
+  Steam_Tick();
+  EXPECT_TRUE(probe.ioFailure);
+  // Logged off.
+  Steam_Reset();
+  faults = {};
+  faults.loggedOff = true;
+  Start(480, steam::Backend::Local, faults);
+  EXPECT_EQ(Real("steam_is_user_logged_on"), 0);
 }
 
 // ----------------------------------------------------------- the rows

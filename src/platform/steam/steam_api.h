@@ -17,6 +17,9 @@ using HSteamPipe = int32_t;
 using SteamAPICall_t = uint64_t;  // 0: no call was made
 using AppId_t = uint32_t;
 using ScreenshotHandle = uint32_t;
+using SteamLeaderboard_t = uint64_t;
+using SteamLeaderboardEntries_t = uint64_t;
+using UGCHandle_t = uint64_t;
 
 // A user's 64-bit id; the account id is its low word.
 struct CSteamID {
@@ -65,6 +68,41 @@ struct UserAchievementStored_t {
   uint32_t currentProgress;
   uint32_t maxProgress;
 };
+struct LeaderboardFindResult_t {
+  static constexpr int32_t kCallbackId = 1104;
+  SteamLeaderboard_t leaderboard;
+  uint8_t found;
+};
+struct LeaderboardScoresDownloaded_t {
+  static constexpr int32_t kCallbackId = 1105;
+  SteamLeaderboard_t leaderboard;
+  SteamLeaderboardEntries_t entries;
+  int32_t entryCount;
+};
+struct LeaderboardScoreUploaded_t {
+  static constexpr int32_t kCallbackId = 1106;
+  uint8_t success;
+  SteamLeaderboard_t leaderboard;
+  int32_t score;
+  uint8_t scoreChanged;
+  int32_t globalRankNew;
+  int32_t globalRankPrevious;
+};
+// One downloaded entry.
+struct LeaderboardEntry_t {
+  CSteamID user;
+  int32_t globalRank;
+  int32_t score;
+  int32_t details;  // the number of detail values
+  UGCHandle_t ugc;
+};
+// Sort methods (1 ascending, 2 descending), display types, upload methods
+// (1 keep the best, 2 force) and download requests (0 global, 1 around the
+// user, 2 friends), as the runner passes them.
+using ELeaderboardSortMethod = int32_t;
+using ELeaderboardDisplayType = int32_t;
+using ELeaderboardUploadScoreMethod = int32_t;
+using ELeaderboardDataRequest = int32_t;
 struct GameOverlayActivated_t {
   static constexpr int32_t kCallbackId = 331;
   uint8_t active;
@@ -139,6 +177,17 @@ class ISteamUserStats {
   virtual bool ClearAchievement(const char* name) = 0;
   virtual bool StoreStats() = 0;
   virtual bool ResetAllStats(bool achievementsToo) = 0;
+  // Leaderboards; the asynchronous ones answer a call handle (0: no call).
+  virtual SteamAPICall_t FindOrCreateLeaderboard(const char* name, ELeaderboardSortMethod sort,
+                                                 ELeaderboardDisplayType display) = 0;
+  virtual SteamAPICall_t FindLeaderboard(const char* name) = 0;
+  virtual const char* GetLeaderboardName(SteamLeaderboard_t leaderboard) = 0;
+  virtual SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t leaderboard, ELeaderboardDataRequest request,
+                                                    int32_t start, int32_t end) = 0;
+  virtual bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int32_t index,
+                                             LeaderboardEntry_t* entry, int32_t* details, int32_t detailsMax) = 0;
+  virtual SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t leaderboard, ELeaderboardUploadScoreMethod method,
+                                                int32_t score, const int32_t* details, int32_t detailsCount) = 0;
 
  protected:
   ~ISteamUserStats() = default;

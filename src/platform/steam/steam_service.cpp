@@ -52,6 +52,22 @@ struct Profile {
   bool overlayEnabled = true;
 };
 
+struct BoardEntry {
+  uint64_t user = 0;
+  int32_t score = 0;
+  std::vector<int32_t> details;
+};
+struct Board {
+  std::string name;
+  int32_t sort = 2;  // 1 ascending: lower is better; otherwise higher is better
+  int32_t display = 1;
+  std::vector<BoardEntry> entries;  // best first
+};
+struct Download {
+  std::vector<LeaderboardEntry_t> entries;
+  std::vector<std::vector<int32_t>> details;
+};
+
 struct Service {
   Backend backend = Backend::NotRunning;
   bool configured = false;
@@ -69,6 +85,10 @@ struct Service {
   std::map<std::string, bool> achievements;
   std::vector<std::string> achievementsChanged;  // since the last accepted store
   bool statsLoaded = false;
+  // Leaderboards: a board's handle is its position plus one.
+  std::vector<Board> boards;
+  std::map<SteamLeaderboardEntries_t, Download> downloads;
+  SteamLeaderboardEntries_t nextEntries = 1;
 };
 
 Service& S() {
@@ -220,7 +240,123 @@ void Post(const Record& record) {
   S().pending.push_back(std::move(pending));
 }
 
+// An asynchronous call that completes with the record at the next delivery.
+SteamAPICall_t PostCall(int32_t callbackId, const void* record, size_t size, bool ioFailure) {
+  Service& s = S();
+  if (s.faults.zeroCallHandles) return 0;
+  Pending pending;
+  pending.isCall = true;
+  pending.callbackId = callbackId;
+  pending.handle = s.nextHandle++;
+  pending.ioFailure = ioFailure || s.faults.ioFailure;
+  pending.record.assign(static_cast<const uint8_t*>(record), static_cast<const uint8_t*>(record) + size);
+  // A record shorter than its kind reads zeros past what was given.
+  pending.record.resize(std::max<size_t>(size, 256));
+  const SteamAPICall_t handle = pending.handle;
+  s.pending.push_back(std::move(pending));
+  return handle;
+}
+template <typename Record>
+SteamAPICall_t PostCall(const Record& record) {
+  return PostCall(Record::kCallbackId, &record, sizeof(Record), false);
+}
+
 uint64_t GameId() { return S().profile.appId; }
+
+// ---------------------------------------------------------- leaderboards
+
+bool Better(const Board& board, int32_t a, int32_t b) { return board.sort == 1 ? a < b : a > b; }
+
+void SortBoard(Board* board) {
+  std::stable_sort(board->entries.begin(), board->entries.end(),
+                   [&](const BoardEntry& a, const BoardEntry& b) { return Better(*board, a.score, b.score); });
+}
+
+void LoadBoards() {
+  Service& s = S();
+  s.boards.clear();
+  json_object* root = ReadJsonObject(RootFile("leaderboards.json"));
+  if (root == nullptr) return;
+  json_object* boards = nullptr;
+  if (json_object_object_get_ex(root, "boards", &boards) && json_object_is_type(boards, json_type_array)) {
+    const size_t count = json_object_array_length(boards);
+    for (size_t i = 0; i < count; ++i) {
+      json_object* item = json_object_array_get_idx(boards, i);
+      const char* name = json_object_is_type(item, json_type_object) ? JsonString(item, "name") : nullptr;
+      if (name == nullptr) continue;
+      Board board;
+      board.name = name;
+      double number = 0;
+      if (JsonNumber(item, "sort", &number)) board.sort = static_cast<int32_t>(std::clamp(number, -1e9, 1e9));
+      if (JsonNumber(item, "display", &number)) board.display = static_cast<int32_t>(std::clamp(number, -1e9, 1e9));
+      json_object* entries = nullptr;
+      if (json_object_object_get_ex(item, "entries", &entries) && json_object_is_type(entries, json_type_array)) {
+        const size_t n = json_object_array_length(entries);
+        for (size_t j = 0; j < n; ++j) {
+          json_object* e = json_object_array_get_idx(entries, j);
+          if (!json_object_is_type(e, json_type_object)) continue;
+          BoardEntry entry;
+          const char* id = JsonString(e, "steam_id");
+          if (id == nullptr) continue;
+          entry.user = std::strtoull(id, nullptr, 10);
+          if (JsonNumber(e, "score", &number))
+            entry.score = static_cast<int32_t>(std::clamp(number, -2147483648.0, 2147483647.0));
+          json_object* details = nullptr;
+          if (json_object_object_get_ex(e, "details", &details) && json_object_is_type(details, json_type_array)) {
+            const size_t m = std::min<size_t>(json_object_array_length(details), 64);
+            for (size_t k = 0; k < m; ++k) entry.details.push_back(json_object_get_int(json_object_array_get_idx(details, k)));
+          }
+          board.entries.push_back(std::move(entry));
+        }
+      }
+      SortBoard(&board);
+      s.boards.push_back(std::move(board));
+    }
+  }
+  json_object_put(root);
+}
+
+bool SaveBoards() {
+  json_object* root = json_object_new_object();
+  json_object* boards = json_object_new_array();
+  for (const Board& board : S().boards) {
+    json_object* item = json_object_new_object();
+    json_object_object_add(item, "name", json_object_new_string(board.name.c_str()));
+    json_object_object_add(item, "sort", json_object_new_int(board.sort));
+    json_object_object_add(item, "display", json_object_new_int(board.display));
+    json_object* entries = json_object_new_array();
+    for (const BoardEntry& entry : board.entries) {
+      json_object* e = json_object_new_object();
+      json_object_object_add(e, "steam_id", json_object_new_string(std::to_string(entry.user).c_str()));
+      json_object_object_add(e, "score", json_object_new_int(entry.score));
+      json_object* details = json_object_new_array();
+      for (int32_t value : entry.details) json_object_array_add(details, json_object_new_int(value));
+      json_object_object_add(e, "details", details);
+      json_object_array_add(entries, e);
+    }
+    json_object_object_add(item, "entries", entries);
+    json_object_array_add(boards, item);
+  }
+  json_object_object_add(root, "boards", boards);
+  const std::string path = RootFile("leaderboards.json");
+  const std::string temporary = path + ".new";
+  bool ok = !S().faults.fileFailure && json_object_to_file_ext(temporary.c_str(), root, JSON_C_TO_STRING_PRETTY) == 0;
+  json_object_put(root);
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(temporary.c_str());
+  return ok;
+}
+
+Board* BoardOf(SteamLeaderboard_t handle) {
+  auto& boards = S().boards;
+  return handle >= 1 && handle <= boards.size() ? &boards[handle - 1] : nullptr;
+}
+SteamLeaderboard_t BoardNamed(const char* name) {
+  auto& boards = S().boards;
+  for (size_t i = 0; name != nullptr && i < boards.size(); ++i)
+    if (boards[i].name == name) return i + 1;
+  return 0;
+}
 
 // ------------------------------------------------------ the interfaces
 
@@ -372,6 +508,119 @@ class LocalUserStats final : public ISteamUserStats {
     }
     return true;
   }
+  SteamAPICall_t FindOrCreateLeaderboard(const char* name, ELeaderboardSortMethod sort,
+                                         ELeaderboardDisplayType display) override {
+    Log(std::string("ISteamUserStats::FindOrCreateLeaderboard ") + Name(name) + " " + std::to_string(sort) + " " +
+        std::to_string(display));
+    LeaderboardFindResult_t record{};
+    if (name != nullptr && name[0] != '\0' && std::strlen(name) < 128) {
+      if (BoardNamed(name) == 0) {
+        Board board;
+        board.name = name;
+        board.sort = sort;
+        board.display = display;
+        S().boards.push_back(std::move(board));
+        SaveBoards();
+      }
+      record.leaderboard = BoardNamed(name);
+      record.found = 1;
+    }
+    return PostCall(record);
+  }
+  SteamAPICall_t FindLeaderboard(const char* name) override {
+    Log(std::string("ISteamUserStats::FindLeaderboard ") + Name(name));
+    LeaderboardFindResult_t record{};
+    record.leaderboard = BoardNamed(name);
+    record.found = record.leaderboard != 0 ? 1 : 0;
+    return PostCall(record);
+  }
+  const char* GetLeaderboardName(SteamLeaderboard_t leaderboard) override {
+    const Board* board = BoardOf(leaderboard);
+    return board != nullptr ? board->name.c_str() : "";
+  }
+  SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t leaderboard, ELeaderboardDataRequest request,
+                                            int32_t start, int32_t end) override {
+    Log("ISteamUserStats::DownloadLeaderboardEntries " + std::to_string(leaderboard) + " " + std::to_string(request) +
+        " " + std::to_string(start) + " " + std::to_string(end));
+    Service& s = S();
+    Board* board = BoardOf(leaderboard);
+    Download download;
+    if (board != nullptr) {
+      const int64_t count = static_cast<int64_t>(board->entries.size());
+      int64_t user = -1;  // the user's position
+      for (int64_t i = 0; i < count; ++i)
+        if (board->entries[static_cast<size_t>(i)].user == s.profile.steamId) user = i;
+      int64_t first = 0, last = -1;  // positions, inclusive
+      if (request == 0) {
+        first = std::max<int64_t>(start, 1) - 1;
+        last = static_cast<int64_t>(end) - 1;
+      } else if (request == 1 && user >= 0) {
+        first = user + start;
+        last = user + end;
+      } else if (request == 2 && user >= 0) {
+        first = last = user;  // the local service knows no friends
+      }
+      first = std::max<int64_t>(first, 0);
+      last = std::min<int64_t>(last, count - 1);
+      for (int64_t i = first; i <= last; ++i) {
+        const BoardEntry& e = board->entries[static_cast<size_t>(i)];
+        LeaderboardEntry_t entry{};
+        entry.user = CSteamID{e.user};
+        entry.globalRank = static_cast<int32_t>(i + 1);
+        entry.score = e.score;
+        entry.details = static_cast<int32_t>(e.details.size());
+        download.entries.push_back(entry);
+        download.details.push_back(e.details);
+      }
+    }
+    LeaderboardScoresDownloaded_t record{};
+    record.leaderboard = leaderboard;
+    record.entries = s.nextEntries++;
+    record.entryCount = static_cast<int32_t>(download.entries.size());
+    s.downloads[record.entries] = std::move(download);
+    return PostCall(record);
+  }
+  bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int32_t index, LeaderboardEntry_t* entry,
+                                     int32_t* details, int32_t detailsMax) override {
+    auto it = S().downloads.find(entries);
+    if (it == S().downloads.end() || index < 0 || static_cast<size_t>(index) >= it->second.entries.size() ||
+        entry == nullptr)
+      return false;
+    *entry = it->second.entries[static_cast<size_t>(index)];
+    const std::vector<int32_t>& values = it->second.details[static_cast<size_t>(index)];
+    for (int32_t i = 0; details != nullptr && i < detailsMax && static_cast<size_t>(i) < values.size(); ++i)
+      details[i] = values[static_cast<size_t>(i)];
+    return true;
+  }
+  SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t leaderboard, ELeaderboardUploadScoreMethod method,
+                                        int32_t score, const int32_t* details, int32_t detailsCount) override {
+    Log("ISteamUserStats::UploadLeaderboardScore " + std::to_string(leaderboard) + " " + std::to_string(method) + " " +
+        std::to_string(score) + " " + std::to_string(detailsCount));
+    Service& s = S();
+    LeaderboardScoreUploaded_t record{};
+    record.leaderboard = leaderboard;
+    record.score = score;
+    Board* board = BoardOf(leaderboard);
+    if (board != nullptr && detailsCount >= 0 && detailsCount <= 64 && (detailsCount == 0 || details != nullptr)) {
+      auto mine = std::find_if(board->entries.begin(), board->entries.end(),
+                               [&](const BoardEntry& e) { return e.user == s.profile.steamId; });
+      if (mine != board->entries.end()) record.globalRankPrevious = static_cast<int32_t>(mine - board->entries.begin()) + 1;
+      if (mine == board->entries.end()) {
+        board->entries.push_back(BoardEntry{s.profile.steamId, score, {}});
+        mine = board->entries.end() - 1;
+        record.scoreChanged = 1;
+      } else if (method == 2 ? mine->score != score : Better(*board, score, mine->score)) {
+        mine->score = score;
+        record.scoreChanged = 1;
+      }
+      if (record.scoreChanged != 0 || method == 2) mine->details.assign(details, details + detailsCount);
+      SortBoard(board);
+      for (size_t i = 0; i < board->entries.size(); ++i)
+        if (board->entries[i].user == s.profile.steamId) record.globalRankNew = static_cast<int32_t>(i) + 1;
+      record.success = SaveBoards() ? 1 : 0;
+    }
+    return PostCall(record);
+  }
 
  private:
   static const char* Name(const char* name) { return name != nullptr ? name : "(null)"; }
@@ -510,6 +759,7 @@ bool EntryInitSafe() {
   Service& s = S();
   if (s.backend != Backend::Local) return false;
   LoadProfile();
+  LoadBoards();
   s.running = true;
   return true;
 }
@@ -663,17 +913,7 @@ void Broadcast(int32_t callbackId, const void* record, size_t size) {
 }
 
 SteamAPICall_t CompleteCall(int32_t callbackId, const void* record, size_t size, bool ioFailure) {
-  if (S().faults.zeroCallHandles) return 0;
-  Pending pending;
-  pending.isCall = true;
-  pending.callbackId = callbackId;
-  pending.handle = S().nextHandle++;
-  pending.ioFailure = ioFailure || S().faults.ioFailure;
-  pending.record.assign(static_cast<const uint8_t*>(record), static_cast<const uint8_t*>(record) + size);
-  pending.record.resize(std::max<size_t>(size, 256));
-  const SteamAPICall_t handle = pending.handle;
-  S().pending.push_back(std::move(pending));
-  return handle;
+  return PostCall(callbackId, record, size, ioFailure);
 }
 
 const std::vector<std::string>& CallLog() { return S().log; }

@@ -13,10 +13,16 @@
 //                "logged_on", "app_id", "language", "languages",
 //                "overlay_enabled"} and stats.json {"stats": {name:
 //                {"type": "int"|"float"|"avgrate", "value": n}},
-//                "achievements": {name: true|false}}; a missing file or key
+//                "achievements": {name: true|false}} and leaderboards.json
+//                {"boards": [{"name", "sort" (1 ascending, else descending),
+//                "display", "entries": [{"steam_id", "score", "details":
+//                [up to 64 integers]}]}]}; a missing file or key
 //                takes its default (id 76561197960287930, "Player", logged
 //                on, app 480, "english", "english", overlay on, no
-//                statistics). Accepted stores write stats.json back.
+//                statistics, no boards). Accepted stores write stats.json
+//                back; created boards and uploads write leaderboards.json.
+//                The local service knows no friends: a friends download
+//                gives the user's own entry.
 //
 // The environment variable VD_STEAM_SERVICE chooses the backend of a run
 // when nothing configured one: "absent", "not running" or "local:<folder>".
