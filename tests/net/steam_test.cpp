@@ -657,6 +657,84 @@ TEST_F(Steam, CallFaultsOfTheLocalService) {
   EXPECT_EQ(Real("steam_is_user_logged_on"), 0);
 }
 
+struct ShareProbe {
+  CCallResult<ShareProbe, RemoteStorageFileShareResult_t> share;
+  int32_t result = 0;
+  void OnShare(RemoteStorageFileShareResult_t* r, bool) { result = r->result; }
+};
+
+TEST_F(Steam, TheLocalServiceKeepsCloudFilesInItsFolder) {
+  WriteFile(m_root.File("profile.json"), R"({"cloud_quota": 10})");
+  WriteFile(m_root.File("outside"), "keep");
+  Start(480);
+  ISteamRemoteStorage* cloud = g_SteamState.interfaces->remoteStorage;
+  int32_t total = 0, available = 0;
+  ASSERT_TRUE(cloud->GetQuota(&total, &available));
+  EXPECT_EQ(total, 10);
+  EXPECT_EQ(available, 10);
+  EXPECT_TRUE(cloud->FileWrite("save.txt", "hello", 5));
+  EXPECT_EQ(ReadFileBytes(m_root.File("cloud/save.txt")), "hello");
+  EXPECT_FALSE(cloud->FileWrite("big.txt", "0123456789", 6));  // over the quota
+  EXPECT_TRUE(cloud->FileWrite("save.txt", "0123456789", 10));  // replacing counts the old bytes out
+  cloud->GetQuota(&total, &available);
+  EXPECT_EQ(available, 0);
+  EXPECT_TRUE(cloud->FileExists("save.txt"));
+  EXPECT_EQ(cloud->GetFileSize("save.txt"), 10);
+  char text[16] = {};
+  EXPECT_EQ(cloud->FileRead("save.txt", text, 4), 4);
+  EXPECT_STREQ(text, "0123");
+  EXPECT_TRUE(cloud->FilePersisted("save.txt"));
+  EXPECT_TRUE(cloud->FileForget("save.txt"));
+  EXPECT_FALSE(cloud->FilePersisted("save.txt"));
+  EXPECT_TRUE(cloud->FileExists("save.txt"));
+
+  ShareProbe probe;
+  probe.share.Set(cloud->FileShare("save.txt"), &probe, &ShareProbe::OnShare);
+  Steam_Tick();
+  EXPECT_EQ(probe.result, 1);
+  probe.share.Set(cloud->FileShare("none.txt"), &probe, &ShareProbe::OnShare);
+  Steam_Tick();
+  EXPECT_NE(probe.result, 1);
+
+  // A name is one file of the cloud folder, never a path out of it.
+  for (const char* name : {"../outside", "a/b", "", "..", ".", "x\\y", "save.txt.new"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(cloud->FileExists(name));
+    EXPECT_FALSE(cloud->FileWrite(name, "x", 1));
+    EXPECT_FALSE(cloud->FileDelete(name));
+    EXPECT_EQ(cloud->FileRead(name, text, 4), 0);
+  }
+  EXPECT_FALSE(cloud->FileWrite(nullptr, "x", 1));
+  EXPECT_EQ(ReadFileBytes(m_root.File("outside")), "keep");
+  EXPECT_TRUE(cloud->FileDelete("save.txt"));
+  EXPECT_FALSE(cloud->FileExists("save.txt"));
+  EXPECT_FALSE(cloud->FileDelete("save.txt"));
+}
+
+TEST_F(Steam, AFailingCloudWriteKeepsTheOldFile) {
+  Start(480);
+  ISteamRemoteStorage* cloud = g_SteamState.interfaces->remoteStorage;
+  ASSERT_TRUE(cloud->FileWrite("a", "old", 3));
+  Steam_Reset();
+  steam::Faults faults;
+  faults.fileFailure = true;
+  Start(480, steam::Backend::Local, faults);
+  cloud = g_SteamState.interfaces->remoteStorage;
+  EXPECT_FALSE(cloud->FileWrite("a", "new", 3));
+  EXPECT_EQ(ReadFileBytes(m_root.File("cloud/a")), "old");
+}
+
+TEST_F(Steam, ScreenshotsAddedToTheLibraryAreCopied) {
+  Start(480);
+  ISteamScreenshots* shots = g_SteamState.interfaces->screenshots;
+  WriteFile(m_exeDir.File("shot.png"), "PNGDATA");
+  const ScreenshotHandle handle = shots->AddScreenshotToLibrary(m_exeDir.File("shot.png").c_str(), nullptr, 4, 3);
+  ASSERT_NE(handle, 0u);
+  EXPECT_EQ(ReadFileBytes(m_root.File("screenshots/" + std::to_string(handle) + ".png")), "PNGDATA");
+  EXPECT_EQ(shots->AddScreenshotToLibrary(m_exeDir.File("none.png").c_str(), nullptr, 4, 3), 0u);
+  EXPECT_EQ(shots->AddScreenshotToLibrary(m_exeDir.File("shot.png").c_str(), nullptr, 0, 3), 0u);
+}
+
 // ----------------------------------------------------------- the rows
 
 struct RowSpec {

@@ -103,6 +103,12 @@ using ELeaderboardSortMethod = int32_t;
 using ELeaderboardDisplayType = int32_t;
 using ELeaderboardUploadScoreMethod = int32_t;
 using ELeaderboardDataRequest = int32_t;
+struct RemoteStorageFileShareResult_t {
+  static constexpr int32_t kCallbackId = 1307;
+  int32_t result;  // 1 success
+  UGCHandle_t file;
+  char fileName[260];
+};
 struct GameOverlayActivated_t {
   static constexpr int32_t kCallbackId = 331;
   uint8_t active;
@@ -202,6 +208,27 @@ class ISteamApps {
   ~ISteamApps() = default;
 };
 
+// The user's cloud files of this application, by name.
+class ISteamRemoteStorage {
+ public:
+  virtual bool FileWrite(const char* name, const void* data, int32_t size) = 0;
+  // The bytes read (at most size), 0 for a file that is not there.
+  virtual int32_t FileRead(const char* name, void* data, int32_t size) = 0;
+  virtual bool FileForget(const char* name) = 0;
+  virtual bool FileDelete(const char* name) = 0;
+  virtual SteamAPICall_t FileShare(const char* name) = 0;
+  virtual bool SetSyncPlatforms(const char* name, uint32_t platforms) = 0;
+  virtual bool FileExists(const char* name) = 0;
+  virtual bool FilePersisted(const char* name) = 0;
+  virtual int32_t GetFileSize(const char* name) = 0;
+  virtual bool GetQuota(int32_t* total, int32_t* available) = 0;
+  virtual bool IsCloudEnabledForAccount() = 0;
+  virtual bool IsCloudEnabledForApp() = 0;
+
+ protected:
+  ~ISteamRemoteStorage() = default;
+};
+
 class ISteamScreenshots {
  public:
   virtual ScreenshotHandle AddScreenshotToLibrary(const char* path, const char* thumbnail, int32_t width,
@@ -217,7 +244,6 @@ class ISteamScreenshots {
 class ISteamMatchmaking {};
 class ISteamMatchmakingServers {};
 class ISteamNetworking {};
-class ISteamRemoteStorage {};
 class ISteamHTTP {};
 class ISteamUnifiedMessages {};
 class ISteamController {};

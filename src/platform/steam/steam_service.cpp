@@ -3,9 +3,12 @@
 // the delivery of results inside SteamAPI_RunCallbacks.
 #include "platform/steam/steam_service.h"
 
+#include <dirent.h>
 #include <json-c/json.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -50,6 +53,8 @@ struct Profile {
   std::string language = "english";
   std::string languages = "english";
   bool overlayEnabled = true;
+  bool cloudEnabled = true;
+  int32_t cloudQuota = 100 * 1024 * 1024;
 };
 
 struct BoardEntry {
@@ -89,6 +94,9 @@ struct Service {
   std::vector<Board> boards;
   std::map<SteamLeaderboardEntries_t, Download> downloads;
   SteamLeaderboardEntries_t nextEntries = 1;
+  // Cloud files forgotten (kept, no longer persisted) this run.
+  std::vector<std::string> forgotten;
+  UGCHandle_t nextShare = 1;
 };
 
 Service& S() {
@@ -151,6 +159,10 @@ void LoadProfile() {
     if (const char* language = JsonString(root, "language")) profile.language = language;
     if (const char* languages = JsonString(root, "languages")) profile.languages = languages;
     JsonBool(root, "overlay_enabled", &profile.overlayEnabled);
+    JsonBool(root, "cloud_enabled", &profile.cloudEnabled);
+    double quota = 0;
+    if (JsonNumber(root, "cloud_quota", &quota) && quota >= 0 && quota <= 2147483647.0)
+      profile.cloudQuota = static_cast<int32_t>(quota);
     json_object_put(root);
   }
   S().profile = profile;
@@ -641,18 +653,164 @@ class LocalUserStats final : public ISteamUserStats {
   }
 };
 
+// Cloud files live in the root's "cloud" folder under their own names; a
+// name that is not one plain file name is refused.
+class LocalRemoteStorage final : public ISteamRemoteStorage {
+ public:
+  bool FileWrite(const char* name, const void* data, int32_t size) override {
+    Log(std::string("ISteamRemoteStorage::FileWrite ") + Shown(name) + " " + std::to_string(size));
+    std::string path;
+    if (!PathOf(name, &path) || size < 0 || (size > 0 && data == nullptr) || S().faults.fileFailure) return false;
+    const int64_t old = std::max<int64_t>(FileBytes(path), 0);
+    if (Used() - old + size > S().profile.cloudQuota) return false;
+    mkdir(RootFile("cloud").c_str(), 0755);
+    const std::string temporary = path + ".new";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = size == 0 || std::fwrite(data, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+    Unforget(name);
+    return true;
+  }
+  int32_t FileRead(const char* name, void* data, int32_t size) override {
+    Log(std::string("ISteamRemoteStorage::FileRead ") + Shown(name) + " " + std::to_string(size));
+    std::string path;
+    if (!PathOf(name, &path) || size <= 0 || data == nullptr) return 0;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return 0;
+    const size_t n = std::fread(data, 1, static_cast<size_t>(size), file);
+    std::fclose(file);
+    return static_cast<int32_t>(n);
+  }
+  bool FileForget(const char* name) override {
+    Log(std::string("ISteamRemoteStorage::FileForget ") + Shown(name));
+    std::string path;
+    if (!PathOf(name, &path) || FileBytes(path) < 0) return false;
+    Unforget(name);
+    S().forgotten.push_back(name);
+    return true;
+  }
+  bool FileDelete(const char* name) override {
+    Log(std::string("ISteamRemoteStorage::FileDelete ") + Shown(name));
+    std::string path;
+    if (!PathOf(name, &path) || std::remove(path.c_str()) != 0) return false;
+    Unforget(name);
+    return true;
+  }
+  SteamAPICall_t FileShare(const char* name) override {
+    Log(std::string("ISteamRemoteStorage::FileShare ") + Shown(name));
+    RemoteStorageFileShareResult_t record{};
+    std::string path;
+    const bool there = PathOf(name, &path) && FileBytes(path) >= 0;
+    record.result = there ? 1 : 9;  // 9: no such file
+    if (there) {
+      record.file = S().nextShare++;
+      std::snprintf(record.fileName, sizeof record.fileName, "%s", name);
+    }
+    return PostCall(record);
+  }
+  bool SetSyncPlatforms(const char* name, uint32_t platforms) override {
+    Log(std::string("ISteamRemoteStorage::SetSyncPlatforms ") + Shown(name) + " " + std::to_string(platforms));
+    std::string path;
+    return PathOf(name, &path) && FileBytes(path) >= 0;
+  }
+  bool FileExists(const char* name) override {
+    std::string path;
+    return PathOf(name, &path) && FileBytes(path) >= 0;
+  }
+  bool FilePersisted(const char* name) override {
+    const auto& forgotten = S().forgotten;
+    return FileExists(name) && std::find(forgotten.begin(), forgotten.end(), name) == forgotten.end();
+  }
+  int32_t GetFileSize(const char* name) override {
+    std::string path;
+    if (!PathOf(name, &path)) return 0;
+    return static_cast<int32_t>(std::clamp<int64_t>(FileBytes(path), 0, INT32_MAX));
+  }
+  bool GetQuota(int32_t* total, int32_t* available) override {
+    const int64_t quota = S().profile.cloudQuota;
+    if (total != nullptr) *total = static_cast<int32_t>(quota);
+    if (available != nullptr) *available = static_cast<int32_t>(std::max<int64_t>(quota - Used(), 0));
+    return true;
+  }
+  bool IsCloudEnabledForAccount() override { return S().profile.cloudEnabled; }
+  bool IsCloudEnabledForApp() override { return S().profile.cloudEnabled; }
+
+ private:
+  static std::string Shown(const char* name) { return name != nullptr ? name : "(null)"; }
+  static bool PathOf(const char* name, std::string* path) {
+    if (name == nullptr || name[0] == '\0' || std::strlen(name) >= 260) return false;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+    for (const char* p = name; *p != '\0'; ++p) {
+      if (*p == '/' || *p == '\\' || static_cast<unsigned char>(*p) < 32) return false;
+    }
+    // The service's own temporary files are not cloud files.
+    const size_t length = std::strlen(name);
+    if (length >= 4 && std::strcmp(name + length - 4, ".new") == 0) return false;
+    *path = RootFile("cloud") + "/" + name;
+    return true;
+  }
+  // The size of a regular file, -1 when there is none.
+  static int64_t FileBytes(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return static_cast<int64_t>(info.st_size);
+  }
+  static int64_t Used() {
+    int64_t total = 0;
+    DIR* dir = opendir(RootFile("cloud").c_str());
+    if (dir == nullptr) return 0;
+    while (dirent* entry = readdir(dir)) {
+      std::string path;
+      if (PathOf(entry->d_name, &path)) total += std::max<int64_t>(FileBytes(path), 0);
+    }
+    closedir(dir);
+    return total;
+  }
+  static void Unforget(const char* name) {
+    auto& forgotten = S().forgotten;
+    forgotten.erase(std::remove(forgotten.begin(), forgotten.end(), name), forgotten.end());
+  }
+};
+
 class LocalApps final : public ISteamApps {
  public:
   const char* GetCurrentGameLanguage() override { return S().profile.language.c_str(); }
   const char* GetAvailableGameLanguages() override { return S().profile.languages.c_str(); }
 };
 
+// Screenshots added to the library are copied into the root's
+// "screenshots" folder as "<handle>.<the source's extension>".
 class LocalScreenshots final : public ISteamScreenshots {
  public:
   ScreenshotHandle AddScreenshotToLibrary(const char* path, const char*, int32_t width, int32_t height) override {
     Log(std::string("ISteamScreenshots::AddScreenshotToLibrary ") + (path != nullptr ? path : "") + " " +
         std::to_string(width) + " " + std::to_string(height));
-    return ++m_last;
+    if (path == nullptr || width <= 0 || height <= 0) return 0;
+    FILE* source = std::fopen(path, "rb");
+    if (source == nullptr) return 0;
+    const char* slash = std::strrchr(path, '/');
+    const char* dot = std::strrchr(slash != nullptr ? slash : path, '.');
+    const ScreenshotHandle handle = ++m_last;
+    mkdir(RootFile("screenshots").c_str(), 0755);
+    const std::string target = RootFile("screenshots") + "/" + std::to_string(handle) + (dot != nullptr ? dot : "");
+    FILE* copy = std::fopen(target.c_str(), "wb");
+    bool ok = copy != nullptr;
+    char block[4096];
+    for (size_t n; ok && (n = std::fread(block, 1, sizeof block, source)) > 0;)
+      ok = std::fwrite(block, 1, n, copy) == n;
+    ok = !std::ferror(source) && ok;
+    std::fclose(source);
+    if (copy != nullptr && std::fclose(copy) != 0) ok = false;
+    if (!ok) {
+      std::remove(target.c_str());
+      return 0;
+    }
+    return handle;
   }
   void HookScreenshots(bool hook) override {
     Log(std::string("ISteamScreenshots::HookScreenshots ") + (hook ? "1" : "0"));
@@ -671,7 +829,7 @@ LocalScreenshots g_screenshots;
 ISteamMatchmaking g_matchmaking;
 ISteamMatchmakingServers g_matchmakingServers;
 ISteamNetworking g_networking;
-ISteamRemoteStorage g_remoteStorage;
+LocalRemoteStorage g_remoteStorage;
 ISteamHTTP g_http;
 ISteamUnifiedMessages g_unifiedMessages;
 ISteamController g_controller;

@@ -11,18 +11,22 @@
 //   local        a deterministic service over files in a root folder:
 //                profile.json {"steam_id": "<decimal>", "persona_name",
 //                "logged_on", "app_id", "language", "languages",
-//                "overlay_enabled"} and stats.json {"stats": {name:
-//                {"type": "int"|"float"|"avgrate", "value": n}},
-//                "achievements": {name: true|false}} and leaderboards.json
-//                {"boards": [{"name", "sort" (1 ascending, else descending),
-//                "display", "entries": [{"steam_id", "score", "details":
-//                [up to 64 integers]}]}]}; a missing file or key
-//                takes its default (id 76561197960287930, "Player", logged
-//                on, app 480, "english", "english", overlay on, no
-//                statistics, no boards). Accepted stores write stats.json
-//                back; created boards and uploads write leaderboards.json.
-//                The local service knows no friends: a friends download
-//                gives the user's own entry.
+//                "overlay_enabled", "cloud_enabled", "cloud_quota"};
+//                stats.json {"stats": {name: {"type": "int"|"float"|
+//                "avgrate", "value": n}}, "achievements": {name: bool}};
+//                leaderboards.json {"boards": [{"name", "sort" (1
+//                ascending, else descending), "display", "entries":
+//                [{"steam_id", "score", "details": [up to 64 integers]}]}]}.
+//                A missing or broken file or key takes its default (id
+//                76561197960287930, "Player", logged on, app 480,
+//                "english", "english", overlay and cloud on, a quota of
+//                100 MiB, no statistics, no boards). Accepted stores write
+//                stats.json back; created boards and uploads write
+//                leaderboards.json. The service knows no friends: a
+//                friends download gives the user's own entry. Cloud files
+//                are the files of the "cloud" folder (a name is one plain
+//                file name); screenshots added to the library are copied
+//                into "screenshots". Workshop items are not kept.
 //
 // The environment variable VD_STEAM_SERVICE chooses the backend of a run
 // when nothing configured one: "absent", "not running" or "local:<folder>".
