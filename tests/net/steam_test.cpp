@@ -850,13 +850,27 @@ TEST_F(Steam, GeneralQueriesWithSteamOn) {
 TEST_F(Steam, ABrokenProfileTakesTheDefaults) {
   WriteFile(m_root.File("profile.json"), R"({"steam_id": "12x", "app_id": -5, "language": 3,)");
   WriteFile(m_root.File("stats.json"), R"({"stats": {"a": 5, "b": {"type": "mystery"}}, "achievements": [1]})");
+  WriteFile(m_root.File("leaderboards.json"), R"({"boards": [7, {"name": 3}, {"name": "ok", "sort": "x",
+    "entries": [5, {"steam_id": "-1", "score": 1}, {"steam_id": "9", "score": 1e300, "details": "no"}]}]})");
   Start(480);
+  ISteamUserStats* stats = g_SteamState.interfaces->userStats;
+  BoardProbe probe;
+  probe.download.Set(stats->DownloadLeaderboardEntries(1, 0, 1, 10), &probe, &BoardProbe::OnDownload);
   Steam_Tick();
   EXPECT_EQ(Real("steam_stats_ready"), 1);
   EXPECT_EQ(Real("steam_get_app_id"), 480);
   EXPECT_EQ(Call("steam_current_game_language", {MakeReal(0)}).text, "english");
   EXPECT_EQ(Real("steam_get_stat_int", {Text("a")}), 0);
   EXPECT_EQ(Real("steam_set_stat_int", {Text("b"), MakeReal(1)}), 0);
+  // The one well-formed board with its one well-formed entry.
+  EXPECT_STREQ(stats->GetLeaderboardName(1), "ok");
+  EXPECT_STREQ(stats->GetLeaderboardName(2), "");
+  ASSERT_EQ(probe.downloaded.entryCount, 1);
+  LeaderboardEntry_t entry{};
+  ASSERT_TRUE(stats->GetDownloadedLeaderboardEntry(probe.downloaded.entries, 0, &entry, nullptr, 0));
+  EXPECT_EQ(entry.user.id, 9u);
+  EXPECT_EQ(entry.score, INT32_MAX);
+  EXPECT_EQ(entry.details, 0);
 }
 
 // The built runner on a game without an application id: every row, its

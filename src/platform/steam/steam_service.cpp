@@ -143,15 +143,21 @@ bool JsonBool(json_object* object, const char* key, bool* out) {
   return true;
 }
 
+// A user id written as decimal text; false (nothing changed) otherwise.
+bool ParseSteamId(const char* text, uint64_t* id) {
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  *id = value;
+  return true;
+}
+
 void LoadProfile() {
   Profile profile;
   if (json_object* root = ReadJsonObject(RootFile("profile.json"))) {
-    if (const char* id = JsonString(root, "steam_id")) {
-      errno = 0;
-      char* end = nullptr;
-      const unsigned long long value = std::strtoull(id, &end, 10);
-      if (errno == 0 && end != id && *end == '\0') profile.steamId = value;
-    }
+    ParseSteamId(JsonString(root, "steam_id"), &profile.steamId);
     if (const char* name = JsonString(root, "persona_name")) profile.personaName = name;
     JsonBool(root, "logged_on", &profile.loggedOn);
     double app = 0;
@@ -308,9 +314,7 @@ void LoadBoards() {
           json_object* e = json_object_array_get_idx(entries, j);
           if (!json_object_is_type(e, json_type_object)) continue;
           BoardEntry entry;
-          const char* id = JsonString(e, "steam_id");
-          if (id == nullptr) continue;
-          entry.user = std::strtoull(id, nullptr, 10);
+          if (!ParseSteamId(JsonString(e, "steam_id"), &entry.user)) continue;
           if (JsonNumber(e, "score", &number))
             entry.score = static_cast<int32_t>(std::clamp(number, -2147483648.0, 2147483647.0));
           json_object* details = nullptr;
