@@ -73,13 +73,6 @@ bool Resolve(const char* name, Function* out) {
   return true;
 }
 
-void ReleaseStep(const char* step);
-void (*s_nextReleaseStep)(const char* step) = nullptr;
-void ReleaseStep(const char* step) {
-  if (std::strcmp(step, "steam") == 0) Steam_Shutdown();
-  if (s_nextReleaseStep != nullptr) s_nextReleaseStep(step);
-}
-
 }  // namespace
 
 void Steam_Init() {
@@ -242,10 +235,6 @@ void Steam_UnloadLibrary() {
 void Steam_Install() {
   g_GameStepServices.Steam_Tick = &Steam_Tick;
   SERVICES_DECLARE_RANGE("game step", "steam", g_GameStepServices, Steam_Tick, Steam_Tick);
-  if (g_RunnerStartupServices.ReleaseStep != &ReleaseStep) {
-    s_nextReleaseStep = g_RunnerStartupServices.ReleaseStep;
-    g_RunnerStartupServices.ReleaseStep = &ReleaseStep;
-  }
 }
 
 void Steam_Reset() {

@@ -87,7 +87,8 @@ void Steam_UnloadLibrary();
 // start-up adds it under "Shaders.." after the vertex formats and before the
 // local notifications.
 void Steam_InitFunctions();
-// The tick and the shut-down step ("steam") of the runner.
+// The tick of the game step. (The runner's "steam" shut-down step reaches
+// Steam_Shutdown through the networking release steps.)
 void Steam_Install();
 // Shuts Steam down when it is on and forgets every attempt, so that the
 // next Steam_Init starts again (tests).
