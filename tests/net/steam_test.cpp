@@ -296,6 +296,13 @@ TEST_F(Steam, TheStartFetchesInOrderAndStartsTheModulesInOrder) {
   EXPECT_EQ(Real("steam_stats_ready"), -1);
 }
 
+TEST_F(Steam, ClientWarningsGoToTheRunnerLogAsText) {
+  Start(480);
+  m_log.text.clear();
+  steam::Warning(1, "low disk %s\n");
+  EXPECT_EQ(m_log.text, "low disk %s\n");
+}
+
 TEST_F(Steam, OverlayAndScreenshotBroadcastsReachTheModules) {
   Start(480);
   ASSERT_NE(g_SteamFriendsCallbacks, nullptr);

@@ -1078,6 +1078,10 @@ SteamAPICall_t CompleteCall(int32_t callbackId, const void* record, size_t size,
   return PostCall(callbackId, record, size, ioFailure);
 }
 
+void Warning(int severity, const char* text) {
+  if (S().warningHook != nullptr) S().warningHook(severity, text);
+}
+
 const std::vector<std::string>& CallLog() { return S().log; }
 void ClearCallLog() { S().log.clear(); }
 

@@ -93,6 +93,8 @@ void Broadcast(int32_t callbackId, const void* record, size_t size);
 // queued) is returned, and the record reaches the call-result object
 // registered for that handle at delivery (none: dropped).
 SteamAPICall_t CompleteCall(int32_t callbackId, const void* record, size_t size, bool ioFailure = false);
+// Hands a warning to the hook the client was given (none: dropped).
+void Warning(int severity, const char* text);
 // Every call the runner made, one line each: the entry point or
 // "Interface::Member" with its arguments after a space.
 const std::vector<std::string>& CallLog();
