@@ -744,12 +744,12 @@ TEST_F(Steam, ScreenshotsAddedToTheLibraryAreCopied) {
 
 // ----------------------------------------------------------- the rows
 
-struct RowSpec {
+struct SteamRow {
   const char* name;
   int32_t count;
 };
 // The registration order with the argument counts.
-const RowSpec kRows[] = {
+const SteamRow kRows[] = {
     {"steam_activate_overlay", 1}, {"steam_is_overlay_enabled", 0}, {"steam_is_overlay_activated", 0},
     {"steam_get_persona_name", 0}, {"steam_initialised", 0}, {"steam_is_cloud_enabled_for_app", 0},
     {"steam_is_cloud_enabled_for_account", 0}, {"steam_file_persisted", 1}, {"steam_get_quota_total", 0},
@@ -823,7 +823,7 @@ TEST_F(Steam, EveryRowAnswersItsFallBackWithSteamOffBeforeAndAfterAFailedStart) 
     Start(backend == steam::Backend::Local ? 0 : 480, backend);
     ASSERT_FALSE(Steam_IsInitialised());
     steam::ClearCallLog();
-    for (const RowSpec& row : kRows) {
+    for (const SteamRow& row : kRows) {
       SCOPED_TRACE(row.name);
       std::vector<SValue> args;
       for (int32_t i = 0; i < row.count; ++i) args.push_back(i == 0 ? Text("name") : MakeReal(1));
@@ -886,7 +886,7 @@ TEST(SteamBlackBox, EveryRowAnswersItsFallBackInARunWithoutSteam) {
   TestGame game;
   std::string code;
   std::string expected;
-  for (const RowSpec& row : kRows) {
+  for (const SteamRow& row : kRows) {
     std::vector<blackbox::Arg> args;
     for (int32_t i = 0; i < row.count; ++i) args.push_back(i == 0 ? blackbox::S("name") : blackbox::N(1));
     code += blackbox::Show("typeof", {blackbox::Nested(row.name, args)});
