@@ -44,6 +44,8 @@ class BuiltinTest : public ::testing::Test {
   // The last runtime error ("" when none).
   std::string LastError() const { return m_errors->Last(); }
   const std::vector<std::string>& Errors() const { return m_errors->messages; }
+  // Whether each of Errors() was reported as fatal.
+  const std::vector<bool>& ErrorsFatal() const { return m_errors->fatal; }
   void ClearErrors() { m_errors->Clear(); }
 
   std::vector<std::string> reports;  // non-fatal reports, in order
