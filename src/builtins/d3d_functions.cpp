@@ -147,14 +147,14 @@ using RoundShape = void (*)(float, float, float, float, float, float, int64_t, f
 template <RoundShape kShape>
 void F_D3DDrawRound(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  kShape(a.Float(0), a.Float(1), a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.PtrOrReal(6), a.Float(7),
-         a.Float(8), a.Bool(9), a.Int32(10));
+  kShape(a.Float(0), a.Float(1), a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.PtrOrReal(6), a.Float(7), a.Float(8),
+         a.Bool(9), a.Int32(10));
 }
 
 void F_D3DDrawEllipsoid(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  D3D_DrawEllipsoid(a.Float(0), a.Float(1), a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.PtrOrReal(6),
-                    a.Float(7), a.Float(8), a.Int32(9));
+  D3D_DrawEllipsoid(a.Float(0), a.Float(1), a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.PtrOrReal(6), a.Float(7),
+                    a.Float(8), a.Int32(9));
 }
 
 // ---------------------------------------------------------------- projections

@@ -85,9 +85,9 @@ void SetRenderFromArg(SValue* result, int argc, SValue* args, int32_t state, Con
 
 // "\f" in the texts below is meant: the report reads "true", a form feed,
 // then "alse parameter", as scripts have always seen it.
-#define VD_RENDER_SETTER(function, state, conv, text)                         \
+#define VD_RENDER_SETTER(function, state, conv, text)                             \
   void function(SValue* result, CInstance*, CInstance*, int argc, SValue* args) { \
-    SetRenderFromArg(result, argc, args, state, conv, text);                  \
+    SetRenderFromArg(result, argc, args, state, conv, text);                      \
   }
 
 VD_RENDER_SETTER(F_GpuSetBlendEnable, GPU_RS_BLEND, Conv::Int,
@@ -109,7 +109,8 @@ VD_RENDER_SETTER(F_GpuSetAlphaTestFunc, GPU_RS_ALPHAFUNC, Conv::Int,
 // Colour, start and end change only when the fog is switched on.
 void F_GpuSetFog(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   Result_SetReal(result, -1.0);
-  const SpreadArgs v(argc, args, 4, true, "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
+  const SpreadArgs v(argc, args, 4, true,
+                     "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
                      "gpu_set_fog() - invalid array (must be 4 values)");
   if (!v.Ok()) return;
   const int32_t enable = ValueInt32(v[0]);
@@ -156,8 +157,7 @@ void F_GpuSetColourWriteEnable(SValue* result, CInstance*, CInstance*, int argc,
   const SpreadArgs v(argc, args, 4, true, "gpu_set_colourwriteenable() - should be passed four parameters",
                      "gpu_set_colourwriteenable() - invalid array (must be 4 values)");
   if (!v.Ok()) return;
-  GPU_SetColourWriteEnable(ValueInt32(v[0]) != 0, ValueInt32(v[1]) != 0, ValueInt32(v[2]) != 0,
-                           ValueInt32(v[3]) != 0);
+  GPU_SetColourWriteEnable(ValueInt32(v[0]) != 0, ValueInt32(v[1]) != 0, ValueInt32(v[2]) != 0, ValueInt32(v[3]) != 0);
 }
 
 // ---------------------------------------------------------------- sampler-state setters
@@ -191,13 +191,17 @@ struct SSamplerSetter {
   const char* extCountText;
 };
 
-constexpr SSamplerSetter kMipFilter{GPU_SS_MIPFILTER, &SamplerInt, "gpu_set_texmipfilter() - should be passed a single parameter",
-                                    "gpu_set_texmipfilter_ext() - incorrect number of parameters, should be (stage,filter)"};
-constexpr SSamplerSetter kMipBias{GPU_SS_MIPBIAS, &SamplerFloat, "gpu_set_texmipbias() - should be passed a single parameter",
+constexpr SSamplerSetter kMipFilter{
+    GPU_SS_MIPFILTER, &SamplerInt, "gpu_set_texmipfilter() - should be passed a single parameter",
+    "gpu_set_texmipfilter_ext() - incorrect number of parameters, should be (stage,filter)"};
+constexpr SSamplerSetter kMipBias{GPU_SS_MIPBIAS, &SamplerFloat,
+                                  "gpu_set_texmipbias() - should be passed a single parameter",
                                   "gpu_set_texmipbias_ext() - incorrect number of parameters, should be (stage,bias)"};
-constexpr SSamplerSetter kMinMip{GPU_SS_MINMIP, &SamplerFloat, "gpu_set_texminmip() - should be passed a single parameter",
+constexpr SSamplerSetter kMinMip{GPU_SS_MINMIP, &SamplerFloat,
+                                 "gpu_set_texminmip() - should be passed a single parameter",
                                  "gpu_set_texminmip_ext() - incorrect number of parameters, should be (stage,minmip)"};
-constexpr SSamplerSetter kMaxMip{GPU_SS_MAXMIP, &SamplerFloat, "gpu_set_texmaxmip() - should be passed a single parameter",
+constexpr SSamplerSetter kMaxMip{GPU_SS_MAXMIP, &SamplerFloat,
+                                 "gpu_set_texmaxmip() - should be passed a single parameter",
                                  "gpu_set_texmaxmip_ext() - incorrect number of parameters, should be (stage,maxmip)"};
 constexpr SSamplerSetter kMaxAniso{
     GPU_SS_MAXANISO, &SamplerAniso, "gpu_set_texmaxaniso() - should be passed a single parameter",
@@ -238,7 +242,8 @@ void F_GpuSetTexFilter(SValue* result, CInstance*, CInstance*, int argc, SValue*
 void F_GpuSetTexFilterExt(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   Result_SetReal(result, -1.0);
   const BuiltinArgs a(argc, args);
-  if (a.Count() != 2) return Report("gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)");
+  if (a.Count() != 2)
+    return Report("gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)");
   const int32_t stage = a.Int32(0);
   if (StageInRange(stage)) GPU_SetTextureInterpolationExt(stage, a.Bool(1));
 }
@@ -253,7 +258,8 @@ void F_GpuSetTexRepeat(SValue* result, CInstance*, CInstance*, int argc, SValue*
 void F_GpuSetTexRepeatExt(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   Result_SetReal(result, -1.0);
   const BuiltinArgs a(argc, args);
-  if (a.Count() != 2) return Report("gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)");
+  if (a.Count() != 2)
+    return Report("gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)");
   const int32_t stage = a.Int32(0);
   if (StageInRange(stage)) GPU_SetTextureRepeatExt(stage, a.Bool(1));
 }
@@ -277,8 +283,10 @@ struct SRenderGetter {
   const char* countText;
 };
 
-constexpr SRenderGetter kGetBlendEnable{GPU_RS_BLEND, Read::Bool, "gpu_get_blendenable() - shouldn't take any arguments"};
-constexpr SRenderGetter kGetZTestEnable{GPU_RS_ZTEST, Read::Bool, "gpu_get_ztestenable() - shouldn't take any arguments"};
+constexpr SRenderGetter kGetBlendEnable{GPU_RS_BLEND, Read::Bool,
+                                        "gpu_get_blendenable() - shouldn't take any arguments"};
+constexpr SRenderGetter kGetZTestEnable{GPU_RS_ZTEST, Read::Bool,
+                                        "gpu_get_ztestenable() - shouldn't take any arguments"};
 constexpr SRenderGetter kGetZFunc{GPU_RS_ZFUNC, Read::Unsigned, "gpu_get_zfunc() - shouldn't take any arguments"};
 constexpr SRenderGetter kGetZWriteEnable{GPU_RS_ZWRITE, Read::Bool,
                                          "gpu_get_zwriteenable() - shouldn't take any arguments"};
@@ -375,34 +383,64 @@ struct SSamplerGetter {
   uint32_t match;
 };
 
-constexpr SSamplerGetter kGetTexFilter{GPU_SS_MAGFILTER, Read::Unsigned, 0.0,
+constexpr SSamplerGetter kGetTexFilter{GPU_SS_MAGFILTER,
+                                       Read::Unsigned,
+                                       0.0,
                                        "gpu_get_texfilter() - shouldn't take any arguments",
                                        "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index",
-                                       true, 1};
-constexpr SSamplerGetter kGetTexRepeat{GPU_SS_ADDRESSU, Read::Unsigned, 0.0,
+                                       true,
+                                       1};
+constexpr SSamplerGetter kGetTexRepeat{GPU_SS_ADDRESSU,
+                                       Read::Unsigned,
+                                       0.0,
                                        "gpu_get_texrepeat() - shouldn't take any arguments",
                                        "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index",
-                                       true, 0};
+                                       true,
+                                       0};
 constexpr SSamplerGetter kGetMipFilter{
-    GPU_SS_MIPFILTER, Read::Unsigned, -1.0, "gpu_get_texmipfilter() - shouldn't take any arguments",
-    "gpu_get_texmipfilter_ext() - incorrect number of parameters, should take stage index", false, 0};
-constexpr SSamplerGetter kGetMipBias{GPU_SS_MIPBIAS, Read::Float, -1.0,
-                                     "gpu_get_texmipbias() - shouldn't take any parameters",
-                                     "gpu_get_texmipbias_ext() - incorrect number of parameters, should take stage index",
-                                     false, 0};
-constexpr SSamplerGetter kGetMinMip{GPU_SS_MINMIP, Read::Float, -1.0,
+    GPU_SS_MIPFILTER,
+    Read::Unsigned,
+    -1.0,
+    "gpu_get_texmipfilter() - shouldn't take any arguments",
+    "gpu_get_texmipfilter_ext() - incorrect number of parameters, should take stage index",
+    false,
+    0};
+constexpr SSamplerGetter kGetMipBias{
+    GPU_SS_MIPBIAS,
+    Read::Float,
+    -1.0,
+    "gpu_get_texmipbias() - shouldn't take any parameters",
+    "gpu_get_texmipbias_ext() - incorrect number of parameters, should take stage index",
+    false,
+    0};
+constexpr SSamplerGetter kGetMinMip{GPU_SS_MINMIP,
+                                    Read::Float,
+                                    -1.0,
                                     "gpu_get_texminmip() - shouldn't take any parameters",
                                     "gpu_get_texminmip_ext() - incorrect number of parameters, should take stage index",
-                                    false, 0};
-constexpr SSamplerGetter kGetMaxMip{GPU_SS_MAXMIP, Read::Float, -1.0,
+                                    false,
+                                    0};
+constexpr SSamplerGetter kGetMaxMip{GPU_SS_MAXMIP,
+                                    Read::Float,
+                                    -1.0,
                                     "gpu_get_texmaxmip() - shouldn't take any parameters",
-                                    "gpu_get_texmaxmip_ext() - should take stage index", false, 0};
-constexpr SSamplerGetter kGetMaxAniso{GPU_SS_MAXANISO, Read::Unsigned, -1.0,
+                                    "gpu_get_texmaxmip_ext() - should take stage index",
+                                    false,
+                                    0};
+constexpr SSamplerGetter kGetMaxAniso{GPU_SS_MAXANISO,
+                                      Read::Unsigned,
+                                      -1.0,
                                       "gpu_get_texmaxaniso() - shouldn't take any parameters",
-                                      "gpu_get_texmaxaniso_ext() - should take stage index", false, 0};
-constexpr SSamplerGetter kGetMipEnable{GPU_SS_MIPENABLE, Read::Unsigned, -1.0,
+                                      "gpu_get_texmaxaniso_ext() - should take stage index",
+                                      false,
+                                      0};
+constexpr SSamplerGetter kGetMipEnable{GPU_SS_MIPENABLE,
+                                       Read::Unsigned,
+                                       -1.0,
                                        "gpu_get_texmipenable() - shouldn't take any parameters",
-                                       "gpu_get_texmipenable_ext() - should take stage index", false, 0};
+                                       "gpu_get_texmipenable_ext() - should take stage index",
+                                       false,
+                                       0};
 
 void ResultSampler(SValue* result, const SSamplerGetter& getter, int32_t stage) {
   const uint32_t word = GPUState_GetSamplerState(stage, getter.state);
@@ -433,15 +471,24 @@ struct SStateKey {
 };
 
 constexpr SStateKey kRenderKeys[18] = {
-    {"blendenable", GPU_RS_BLEND, false},         {"ztestenable", GPU_RS_ZTEST, false},
-    {"zfunc", GPU_RS_ZFUNC, false},               {"zwriteenable", GPU_RS_ZWRITE, false},
-    {"fogenable", GPU_RS_FOG, false},             {"fogcolor", GPU_RS_FOGCOLOUR, false},
-    {"fogstart", GPU_RS_FOGSTART, true},          {"fogend", GPU_RS_FOGEND, true},
-    {"cullmode", GPU_RS_CULL, false},             {"srcblend", GPU_RS_SRCBLEND, false},
-    {"destblend", GPU_RS_DESTBLEND, false},       {"srcblendalpha", GPU_RS_SRCBLENDALPHA, false},
-    {"destblendalpha", GPU_RS_DESTBLENDALPHA, false}, {"sepalphaenable", GPU_RS_SEPALPHA, false},
-    {"colorwriteenable", GPU_RS_COLOURWRITE, false}, {"alphatestenable", GPU_RS_ALPHATEST, false},
-    {"alphatestref", GPU_RS_ALPHAREF, false},     {"alphatestfunc", GPU_RS_ALPHAFUNC, false},
+    {"blendenable", GPU_RS_BLEND, false},
+    {"ztestenable", GPU_RS_ZTEST, false},
+    {"zfunc", GPU_RS_ZFUNC, false},
+    {"zwriteenable", GPU_RS_ZWRITE, false},
+    {"fogenable", GPU_RS_FOG, false},
+    {"fogcolor", GPU_RS_FOGCOLOUR, false},
+    {"fogstart", GPU_RS_FOGSTART, true},
+    {"fogend", GPU_RS_FOGEND, true},
+    {"cullmode", GPU_RS_CULL, false},
+    {"srcblend", GPU_RS_SRCBLEND, false},
+    {"destblend", GPU_RS_DESTBLEND, false},
+    {"srcblendalpha", GPU_RS_SRCBLENDALPHA, false},
+    {"destblendalpha", GPU_RS_DESTBLENDALPHA, false},
+    {"sepalphaenable", GPU_RS_SEPALPHA, false},
+    {"colorwriteenable", GPU_RS_COLOURWRITE, false},
+    {"alphatestenable", GPU_RS_ALPHATEST, false},
+    {"alphatestref", GPU_RS_ALPHAREF, false},
+    {"alphatestfunc", GPU_RS_ALPHAFUNC, false},
 };
 
 constexpr SStateKey kSamplerKeys[GPU_SAMPLER_STATE_COUNT] = {
@@ -528,7 +575,7 @@ void F_DrawLightGet(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
   const uint32_t colour =
       ChannelByte(c[0]) | (ChannelByte(c[1]) << 8) | (ChannelByte(c[2]) << 16) | (ChannelByte(c[3]) << 24);
   const double values[7] = {l.enabled[index], static_cast<double>(l.type[index]), vector[0], vector[1], vector[2],
-                            vector[3], static_cast<double>(colour)};
+                            vector[3],        static_cast<double>(colour)};
   Array_FromReals(result, values);
 }
 

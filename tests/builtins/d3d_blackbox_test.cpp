@@ -28,12 +28,11 @@ TEST(D3DBlackBox, MatricesTransformsGpuStatesAndModelsInTheRunner) {
       Show("matrix_transform_vertex",
            {Nested("matrix_build", {N(10), N(20), N(30), N(0), N(0), N(0), N(1), N(1), N(1)}), N(1), N(2), N(3)}) +
       Do("d3d_transform_set_translation", {N(1), N(2), N(3)}) + Show("d3d_transform_vertex", {N(1), N(1), N(1)}) +
-      Show("matrix_get", {N(2)}) + Show("d3d_transform_stack_push", {}) +
-      Do("d3d_transform_set_identity", {}) + Show("d3d_transform_stack_pop", {}) +
-      Show("d3d_transform_vertex", {N(0), N(0), N(0)}) + Show("d3d_transform_stack_pop", {}) +
-      Do("gpu_set_fog", {N(1), N(255), N(0), N(1)}) + Show("gpu_get_fog", {}) +
-      Do("gpu_set_blendmode", {N(3)}) + Show("gpu_get_blendmode", {}) +
-      Store("m", "d3d_model_create", {}) + Do("d3d_model_block", {m, N(0), N(0), N(0), N(8), N(8), N(8), N(1), N(1)}) +
+      Show("matrix_get", {N(2)}) + Show("d3d_transform_stack_push", {}) + Do("d3d_transform_set_identity", {}) +
+      Show("d3d_transform_stack_pop", {}) + Show("d3d_transform_vertex", {N(0), N(0), N(0)}) +
+      Show("d3d_transform_stack_pop", {}) + Do("gpu_set_fog", {N(1), N(255), N(0), N(1)}) + Show("gpu_get_fog", {}) +
+      Do("gpu_set_blendmode", {N(3)}) + Show("gpu_get_blendmode", {}) + Store("m", "d3d_model_create", {}) +
+      Do("d3d_model_block", {m, N(0), N(0), N(0), N(8), N(8), N(8), N(1), N(1)}) +
       Do("d3d_model_save", {m, S("models/box.d3d")}) + Store("copy", "d3d_model_create", {}) +
       Show("d3d_model_load", {copy, S("models/box.d3d")}) + Show("d3d_model_load", {copy, S("models/none.d3d")}) +
       Repeat(Do("matrix_stack_push", {}), 51) + Show("string", {S("after the pushes")}));

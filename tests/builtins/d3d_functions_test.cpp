@@ -3,6 +3,8 @@
 // model loading from a missing file; matrices built, multiplied and applied
 // to points, the script-side matrix stack with its limits and refusals, and
 // the view frustum over the renderer's stored matrices.
+#include "builtins/d3d_functions.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "builtin_fixture.h"
-#include "builtins/d3d_functions.h"
 #include "core/matrix.h"
 #include "core/render_link.h"
 #include "render/d3d_transforms.h"
@@ -37,19 +38,10 @@ class D3DFunctions : public BuiltinTest {
     Graphics_ResetTransforms();
   }
 
-  std::vector<double> Numbers(const char* name, std::vector<SValue> args = {}) {
-    TestValue result;
-    CallInto(result.get(), name, std::move(args));
-    std::vector<double> numbers;
-    const SValue* v = result.get();
-    if (Value_Kind(v) != VALUE_ARRAY || v->arr == nullptr || v->arr->rowCount < 1) return numbers;
-    for (int32_t i = 0; i < v->arr->rows[0].length; ++i) numbers.push_back(v->arr->rows[0].values[i].real);
-    return numbers;
-  }
   static SValue Matrix(const std::vector<double>& m) { return NumArray(m); }
   SValue Built(double x, double y, double z, double ax, double ay, double az, double sx, double sy, double sz) {
-    return NumArray(Numbers("matrix_build", {Num(x), Num(y), Num(z), Num(ax), Num(ay), Num(az), Num(sx), Num(sy),
-                                             Num(sz)}));
+    return NumArray(
+        CallNumbers("matrix_build", {Num(x), Num(y), Num(z), Num(ax), Num(ay), Num(az), Num(sx), Num(sy), Num(sz)}));
   }
   static std::vector<double> Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
   // The last error's text and whether it was fatal, then the errors cleared.
@@ -106,14 +98,14 @@ TEST_F(D3DFunctions, FogDistancesAreSigned16BitAndTheColourIsRounded) {
 TEST_F(D3DFunctions, LightsAreKeptForShadersAndReadBack) {
   Call("d3d_light_define_direction", {Num(0), Num(0), Num(0), Num(2), Num(0x0000FF)});
   // Enabled, type, the negated unit direction and w 1, red with alpha 1.
-  EXPECT_EQ(Numbers("draw_light_get", {Num(0)}), (std::vector<double>{0, 0, 0, 0, -1, 1, 4278190335.0}));
+  EXPECT_EQ(CallNumbers("draw_light_get", {Num(0)}), (std::vector<double>{0, 0, 0, 0, -1, 1, 4278190335.0}));
   Call("draw_light_define_point", {Num(7), Num(10), Num(20), Num(30), Num(100), Num(0xFFFFFF)});
   Call("d3d_light_enable", {Num(7), Num(1)});
-  EXPECT_EQ(Numbers("draw_light_get", {Num(7)}), (std::vector<double>{1, 1, 10, 20, 30, 100, 4294967295.0}));
+  EXPECT_EQ(CallNumbers("draw_light_get", {Num(7)}), (std::vector<double>{1, 1, 10, 20, 30, 100, 4294967295.0}));
   EXPECT_EQ(g_LightState.direction[7][3], 0.0f);
   // A point light redefined as directional shows its direction again.
   Call("draw_light_define_direction", {Num(7), Num(3), Num(0), Num(4), Num(0xFF00FF)});
-  EXPECT_EQ(Numbers("draw_light_get", {Num(7)}),
+  EXPECT_EQ(CallNumbers("draw_light_get", {Num(7)}),
             (std::vector<double>{1, 0, -0.6000000238418579, 0, -0.800000011920929, 1, 0xFFFF00FFu}));
   EXPECT_EQ(g_LightState.positionRange[7][3], 0.0f);
 
@@ -129,8 +121,8 @@ TEST_F(D3DFunctions, LightIndicesOutside0To7AreRefused) {
   const SLightState before = g_LightState;
   for (double index : {8.0, -1.0}) {
     Call("d3d_light_enable", {Num(index), Num(1)});
-    EXPECT_EQ(TakeError(), std::make_pair(std::string("Light index out of range - must be between 0 and 7 (inclusive)"),
-                                          false));
+    EXPECT_EQ(TakeError(),
+              std::make_pair(std::string("Light index out of range - must be between 0 and 7 (inclusive)"), false));
     Call("d3d_light_define_direction", {Num(index), Num(1), Num(0), Num(0), Num(255)});
     EXPECT_EQ(TakeError().first, "Light index out of range - must be between 0 and 7 (inclusive)");
     Call("d3d_light_define_point", {Num(index), Num(1), Num(2), Num(3), Num(4), Num(255)});
@@ -154,43 +146,42 @@ TEST_F(D3DFunctions, LoadingAMissingModelFileLogsAndGivesZero) {
 // ---------------------------------------------------------------- matrices
 
 TEST_F(D3DFunctions, MatricesAreBuiltInTheRenderersElementOrder) {
-  EXPECT_EQ(Numbers("matrix_build_identity"), Identity());
+  EXPECT_EQ(CallNumbers("matrix_build_identity"), Identity());
   std::vector<double> translated = Identity();
   translated[12] = 10;
   translated[13] = 20;
   translated[14] = 30;
-  EXPECT_EQ(Numbers("matrix_build", {Num(10), Num(20), Num(30), Num(0), Num(0), Num(0), Num(1), Num(1), Num(1)}),
+  EXPECT_EQ(CallNumbers("matrix_build", {Num(10), Num(20), Num(30), Num(0), Num(0), Num(0), Num(1), Num(1), Num(1)}),
             translated);
-  EXPECT_EQ(Numbers("matrix_transform_vertex", {Matrix(translated), Num(1), Num(2), Num(3)}),
+  EXPECT_EQ(CallNumbers("matrix_transform_vertex", {Matrix(translated), Num(1), Num(2), Num(3)}),
             (std::vector<double>{11, 22, 33}));
   // The angles turn the other way from the renderer's rotations: 90
   // degrees about z takes +x to -y.
   const std::vector<double> turned =
-      Numbers("matrix_transform_vertex",
-              {Built(0, 0, 0, 0, 0, 90, 1, 1, 1), Num(1), Num(0), Num(0)});
+      CallNumbers("matrix_transform_vertex", {Built(0, 0, 0, 0, 0, 90, 1, 1, 1), Num(1), Num(0), Num(0)});
   ASSERT_EQ(turned.size(), 3u);
   EXPECT_NEAR(turned[0], 0, 1e-6);
   EXPECT_NEAR(turned[1], -1, 1e-6);
   // The scales multiply the columns.
-  EXPECT_EQ(Numbers("matrix_transform_vertex", {Built(0, 0, 0, 0, 0, 0, 2, 3, 4), Num(1), Num(1), Num(1)}),
+  EXPECT_EQ(CallNumbers("matrix_transform_vertex", {Built(0, 0, 0, 0, 0, 0, 2, 3, 4), Num(1), Num(1), Num(1)}),
             (std::vector<double>{2, 3, 4}));
   // No division by w.
   std::vector<double> projective = Identity();
   projective[15] = 4;
   projective[3] = 1;
-  EXPECT_EQ(Numbers("matrix_transform_vertex", {Matrix(projective), Num(1), Num(2), Num(3)}),
+  EXPECT_EQ(CallNumbers("matrix_transform_vertex", {Matrix(projective), Num(1), Num(2), Num(3)}),
             (std::vector<double>{1, 2, 3}));
   EXPECT_TRUE(Errors().empty()) << LastError();
 }
 
 TEST_F(D3DFunctions, ProductsApplyTheFirstMatrixFirst) {
   const std::vector<double> m = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-  EXPECT_EQ(Numbers("matrix_multiply", {Matrix(Identity()), Matrix(m)}), m);
-  EXPECT_EQ(Numbers("matrix_multiply", {Matrix(m), Matrix(Identity())}), m);
+  EXPECT_EQ(CallNumbers("matrix_multiply", {Matrix(Identity()), Matrix(m)}), m);
+  EXPECT_EQ(CallNumbers("matrix_multiply", {Matrix(m), Matrix(Identity())}), m);
   // Translate by 10 along x, then scale by 2: (1 + 10) x 2.
   const std::vector<double> both =
-      Numbers("matrix_multiply", {Built(10, 0, 0, 0, 0, 0, 1, 1, 1), Built(0, 0, 0, 0, 0, 0, 2, 2, 2)});
-  EXPECT_EQ(Numbers("matrix_transform_vertex", {Matrix(both), Num(1), Num(0), Num(0)}),
+      CallNumbers("matrix_multiply", {Built(10, 0, 0, 0, 0, 0, 1, 1, 1), Built(0, 0, 0, 0, 0, 0, 2, 2, 2)});
+  EXPECT_EQ(CallNumbers("matrix_transform_vertex", {Matrix(both), Num(1), Num(0), Num(0)}),
             (std::vector<double>{22, 0, 0}));
   EXPECT_TRUE(Errors().empty()) << LastError();
 }
@@ -229,8 +220,8 @@ TEST_F(D3DFunctions, MisusedMatrixBuiltInsRaiseTheirErrors) {
     EXPECT_EQ(TakeError(), std::make_pair(std::string(c.text), c.fatal)) << name;
   }
   // Valid sizes build.
-  EXPECT_EQ(Numbers("matrix_build_projection_perspective", {Num(2), Num(2), Num(1), Num(100)}).size(), 16u);
-  EXPECT_EQ(Numbers("matrix_build_projection_perspective_fov", {Num(90), Num(1), Num(1), Num(100)}).size(), 16u);
+  EXPECT_EQ(CallNumbers("matrix_build_projection_perspective", {Num(2), Num(2), Num(1), Num(100)}).size(), 16u);
+  EXPECT_EQ(CallNumbers("matrix_build_projection_perspective_fov", {Num(90), Num(1), Num(1), Num(100)}).size(), 16u);
 }
 
 TEST_F(D3DFunctions, TheMatrixStackHoldsFiftyPushesAndARefusedPushChangesNothing) {
@@ -246,21 +237,21 @@ TEST_F(D3DFunctions, TheMatrixStackHoldsFiftyPushesAndARefusedPushChangesNothing
   // A pushed matrix is multiplied by the previous top.
   Call("matrix_stack_set", {Built(0, 0, 0, 0, 0, 0, 2, 2, 2)});
   Call("matrix_stack_push", {Built(10, 0, 0, 0, 0, 0, 1, 1, 1)});
-  const std::vector<double> top = Numbers("matrix_stack_top");
-  EXPECT_EQ(Numbers("matrix_transform_vertex", {Matrix(top), Num(1), Num(0), Num(0)}),
+  const std::vector<double> top = CallNumbers("matrix_stack_top");
+  EXPECT_EQ(CallNumbers("matrix_transform_vertex", {Matrix(top), Num(1), Num(0), Num(0)}),
             (std::vector<double>{22, 0, 0}));
   // Refused pushes leave the depth and the top as they were.
   Call("matrix_stack_push", {Num(3)});
   EXPECT_EQ(TakeError(), std::make_pair(std::string("matrix_stack_push() - argument must be matrix"), false));
   Call("matrix_stack_push", {NumArray({1, 2, 3})});
   EXPECT_EQ(TakeError(), std::make_pair(std::string("matrix_stack_push() - Illegal matrix"), true));
-  EXPECT_EQ(Numbers("matrix_stack_top"), top);
+  EXPECT_EQ(CallNumbers("matrix_stack_top"), top);
   Call("matrix_stack_pop");
   EXPECT_EQ(Call("matrix_stack_is_empty"), "n:1");
   // A pop on the empty stack resets the bottom level to the identity.
-  EXPECT_NE(Numbers("matrix_stack_top"), Identity());
+  EXPECT_NE(CallNumbers("matrix_stack_top"), Identity());
   Call("matrix_stack_pop");
-  EXPECT_EQ(Numbers("matrix_stack_top"), Identity());
+  EXPECT_EQ(CallNumbers("matrix_stack_top"), Identity());
   EXPECT_EQ(Call("matrix_stack_is_empty"), "n:1");
   EXPECT_TRUE(Errors().empty()) << LastError();
 }
@@ -268,7 +259,7 @@ TEST_F(D3DFunctions, TheMatrixStackHoldsFiftyPushesAndARefusedPushChangesNothing
 TEST_F(D3DFunctions, TheFrustumComesFromTheRenderersViewAndProjection) {
   Matrix_Identity(g_ViewState.matrices[MATRIX_VIEW]);
   Matrix_BuildOrtho(g_ViewState.matrices[MATRIX_PROJECTION], 100, 100, 1, 1000);
-  EXPECT_EQ(Numbers("matrix_get", {Num(MATRIX_VIEW)}), Identity());
+  EXPECT_EQ(CallNumbers("matrix_get", {Num(MATRIX_VIEW)}), Identity());
   EXPECT_EQ(Call("frustum_build"), "n:0");
   EXPECT_EQ(Call("frustum_test_sphere", {Num(0), Num(0), Num(0.5), Num(1)}), "n:1");
   EXPECT_EQ(Call("frustum_test_sphere", {Num(-5000), Num(0), Num(0.5), Num(1)}), "n:0");

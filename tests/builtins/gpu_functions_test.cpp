@@ -34,16 +34,6 @@ class GpuFunctions : public BuiltinTest {
     g_LightState = SLightState{};
   }
 
-  // The numbers of an array result (empty for anything else).
-  std::vector<double> Numbers(const char* name, std::vector<SValue> args = {}) {
-    TestValue result;
-    CallInto(result.get(), name, std::move(args));
-    std::vector<double> numbers;
-    const SValue* v = result.get();
-    if (Value_Kind(v) != VALUE_ARRAY || v->arr == nullptr || v->arr->rowCount < 1) return numbers;
-    for (int32_t i = 0; i < v->arr->rows[0].length; ++i) numbers.push_back(v->arr->rows[0].values[i].real);
-    return numbers;
-  }
   // The whole state as the map gpu_get_state makes (the map destroyed).
   std::map<std::string, double> ExportState() {
     const int32_t index = static_cast<int32_t>(Number("gpu_get_state"));
@@ -129,15 +119,18 @@ TEST_F(GpuFunctions, WrongCountsAreReportedAndChangeNothing) {
     const char* text;
   };
   const Case cases[] = {
-      {"gpu_set_blendenable", 2, "gpu_set_blendenable() - wrong number of parameters (takes a single true\false parameter)"},
-      {"gpu_set_zwriteenable", 0, "gpu_set_zwriteenable() - wrong number of parameters (takes a single true\false parameter)"},
+      {"gpu_set_blendenable", 2,
+       "gpu_set_blendenable() - wrong number of parameters (takes a single true\false parameter)"},
+      {"gpu_set_zwriteenable", 0,
+       "gpu_set_zwriteenable() - wrong number of parameters (takes a single true\false parameter)"},
       {"gpu_set_zfunc", 0, "gpu_set_zfunc() - should be passed a single parameter"},
       {"gpu_set_fog", 2, "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))"},
       {"gpu_set_blendmode", 2, "gpu_set_blendmode() - should be passed a single parameter"},
       {"gpu_set_blendmode_ext", 3, "gpu_set_blendmode_ext() - should be passed two parameters"},
       {"gpu_set_blendmode_ext_sepalpha", 2, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters"},
       {"gpu_set_colorwriteenable", 3, "gpu_set_colourwriteenable() - should be passed four parameters"},
-      {"gpu_set_texfilter_ext", 1, "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)"},
+      {"gpu_set_texfilter_ext", 1,
+       "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)"},
       {"gpu_set_tex_mip_bias", 2, "gpu_set_texmipbias() - should be passed a single parameter"},
       {"gpu_set_tex_max_aniso_ext", 1,
        "gpu_set_texmaxaniso_ext() - incorrect number of parameters, should be (stage,maxaniso)"},
@@ -161,7 +154,10 @@ TEST_F(GpuFunctions, WrongCountsAreReportedAndChangeNothing) {
   }
   EXPECT_EQ(std::memcmp(render, g_GPUState.render, sizeof render), 0);
   // The stored text holds a form feed where the message reads "\f".
-  EXPECT_NE(std::string(cases[0].text).find("true\x0c" "alse"), std::string::npos);
+  EXPECT_NE(std::string(cases[0].text)
+                .find("true\x0c"
+                      "alse"),
+            std::string::npos);
   // Getters give their initial value on a wrong count.
   EXPECT_EQ(Call("gpu_get_blendmode", {Num(1)}), "n:-1");
   EXPECT_EQ(Call("gpu_get_tex_mip_bias", {Num(1)}), "n:-1");
@@ -189,8 +185,8 @@ TEST_F(GpuFunctions, AnisotropyOutsideOneToSixteenOnlyLogs) {
   }
   EXPECT_EQ(Number("gpu_get_tex_max_aniso"), 16);
   size_t lines = 0;
-  for (size_t at = 0; (at = log.text.find("gpu_set_tex_max_aniso() - value must be between 1 and 16\n", at)) !=
-                      std::string::npos;
+  for (size_t at = 0;
+       (at = log.text.find("gpu_set_tex_max_aniso() - value must be between 1 and 16\n", at)) != std::string::npos;
        ++at)
     ++lines;
   EXPECT_EQ(lines, 4u) << log.text;
@@ -199,17 +195,17 @@ TEST_F(GpuFunctions, AnisotropyOutsideOneToSixteenOnlyLogs) {
 
 TEST_F(GpuFunctions, FogKeepsItsColourInDeviceFormAndChangesOnlyTheSwitchWhenOff) {
   Call("gpu_set_fog", {Num(1), Num(255), Num(0), Num(1)});
-  EXPECT_EQ(Numbers("gpu_get_fog"), (std::vector<double>{1, 4294901760.0, 0, 1}));
+  EXPECT_EQ(CallNumbers("gpu_get_fog"), (std::vector<double>{1, 4294901760.0, 0, 1}));
   Call("gpu_set_fog", {Num(0), Num(0xFF00), Num(10), Num(100)});
-  EXPECT_EQ(Numbers("gpu_get_fog"), (std::vector<double>{0, 4294901760.0, 0, 1}));
+  EXPECT_EQ(CallNumbers("gpu_get_fog"), (std::vector<double>{0, 4294901760.0, 0, 1}));
   // One array of exactly four values serves as the four arguments.
   Call("gpu_set_fog", {NumArray({1, 0xFF0000, 5, 50})});
-  EXPECT_EQ(Numbers("gpu_get_fog"), (std::vector<double>{1, 4278190335.0, 5, 50}));
+  EXPECT_EQ(CallNumbers("gpu_get_fog"), (std::vector<double>{1, 4278190335.0, 5, 50}));
   Call("gpu_set_fog", {NumArray({1, 0, 0})});
   EXPECT_EQ(LastError(), "gpu_set_fog() - invalid array (must be 4 values)");
   Call("gpu_set_fog", {Num(1)});
   EXPECT_EQ(LastError(), "gpu_set_fog() - invalid array (must be 4 values)");
-  EXPECT_EQ(Numbers("gpu_get_fog"), (std::vector<double>{1, 4278190335.0, 5, 50}));
+  EXPECT_EQ(CallNumbers("gpu_get_fog"), (std::vector<double>{1, 4278190335.0, 5, 50}));
 }
 
 TEST_F(GpuFunctions, BlendModesSetAndDecode) {
@@ -218,11 +214,11 @@ TEST_F(GpuFunctions, BlendModesSetAndDecode) {
     std::vector<double> factors;
     double decoded;
   };
-  const Case cases[] = {{1, {5, 2, 5, 2}, 1}, {2, {5, 4, 5, 4}, 2}, {3, {1, 4, 1, 4}, 3}, {0, {5, 6, 5, 6}, 0},
-                        {9, {5, 6, 5, 6}, 0}};
+  const Case cases[] = {
+      {1, {5, 2, 5, 2}, 1}, {2, {5, 4, 5, 4}, 2}, {3, {1, 4, 1, 4}, 3}, {0, {5, 6, 5, 6}, 0}, {9, {5, 6, 5, 6}, 0}};
   for (const Case& c : cases) {
     Call("gpu_set_blendmode", {Num(c.mode)});
-    EXPECT_EQ(Numbers("gpu_get_blendmode_ext_sepalpha"), c.factors) << c.mode;
+    EXPECT_EQ(CallNumbers("gpu_get_blendmode_ext_sepalpha"), c.factors) << c.mode;
     EXPECT_EQ(Number("gpu_get_blendmode"), c.decoded) << c.mode;
   }
   Call("gpu_set_blendmode_ext_sepalpha", {Num(5), Num(6), Num(2), Num(2)});
@@ -230,7 +226,7 @@ TEST_F(GpuFunctions, BlendModesSetAndDecode) {
   EXPECT_EQ(GPUState_GetRenderState(GPU_RS_SEPALPHA), 1u);
   // The first two of a longer array; separate alpha off again.
   Call("gpu_set_blendmode_ext", {NumArray({5, 2, 7})});
-  EXPECT_EQ(Numbers("gpu_get_blendmode_ext"), (std::vector<double>{5, 2}));
+  EXPECT_EQ(CallNumbers("gpu_get_blendmode_ext"), (std::vector<double>{5, 2}));
   EXPECT_EQ(Number("gpu_get_blendmode"), 1);
   EXPECT_EQ(GPUState_GetRenderState(GPU_RS_SEPALPHA), 0u);
   EXPECT_EQ(Number("gpu_get_blendmode_srcalpha"), 5);
@@ -245,9 +241,9 @@ TEST_F(GpuFunctions, BlendModesSetAndDecode) {
 TEST_F(GpuFunctions, ColourWriteMaskCountsNegativeValuesAsOn) {
   Call("gpu_set_colourwriteenable", {Num(1), Num(0), Num(-1), Num(0)});
   EXPECT_EQ(GPUState_GetRenderState(GPU_RS_COLOURWRITE), 5u);
-  EXPECT_EQ(Numbers("gpu_get_colourwriteenable"), (std::vector<double>{1, 0, 1, 0}));
+  EXPECT_EQ(CallNumbers("gpu_get_colourwriteenable"), (std::vector<double>{1, 0, 1, 0}));
   Call("gpu_set_colorwriteenable", {NumArray({0, 1, 0, 1})});
-  EXPECT_EQ(Numbers("gpu_get_colorwriteenable"), (std::vector<double>{0, 1, 0, 1}));
+  EXPECT_EQ(CallNumbers("gpu_get_colorwriteenable"), (std::vector<double>{0, 1, 0, 1}));
 }
 
 TEST_F(GpuFunctions, TheExportedStateHoldsNinetyEightKeysAndFeedsBackUnchanged) {
@@ -332,7 +328,7 @@ TEST_F(GpuFunctions, LightsReadBack) {
   std::memcpy(g_LightState.positionRange[2], positionRange, sizeof positionRange);
   const float colour[4] = {1.0f, 0.5f, 0.0f, 1.0f};
   std::memcpy(g_LightState.colour[2], colour, sizeof colour);
-  EXPECT_EQ(Numbers("draw_light_get", {Num(2)}),
+  EXPECT_EQ(CallNumbers("draw_light_get", {Num(2)}),
             (std::vector<double>{1, 1, 1, 2, 3, 40, 255 + 127 * 256 + 255.0 * 16777216}));
 }
 
