@@ -158,11 +158,11 @@ SValue* vdl_Script_draw_background_layer(CInstance* self, CInstance* other, SVal
 }
 
 // (enable): black fog from distance 0 to 8, so what is drawn while it is on
-// comes out as a silhouette. The fog switch is the one d3d_set_fog sets.
-SValue* vdl_Script_draw_set_silhouette(CInstance*, CInstance*, SValue* result, int argc, SValue** args) {
+// comes out as a silhouette.
+SValue* vdl_Script_draw_set_silhouette(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
   VD_FRAME("vdl_Script_draw_set_silhouette");
   VD_LINE(1);
-  GPU_SetFog(Truth(ArgValue(argc, args, 0)), 0, 0, 8);
+  CallReal(self, other, fn::d3d_set_fog, {ArgValue(argc, args, 0), Num(0), Num(0), Num(8)});
   return ReturnReal(result, 0);
 }
 
