@@ -48,6 +48,19 @@ int NameArgument(int argc, SValue* args, int i, SValue* text) {
   return JS_ToString(text, i < argc && args != nullptr ? &args[i] : &undefined);
 }
 
+// Argument 0 as an object and argument 1 as a property name (a string value
+// the caller frees); null after a TypeError (a name that does not convert
+// throws the message) or while the conversion's exception travels.
+VXObjectBase* ObjectAndName(int argc, SValue* args, const char* message, SValue* name) {
+  VXObjectBase* object = RequireObject(argc, args);
+  if (object == nullptr) return nullptr;
+  const int status = NameArgument(argc, args, 1, name);
+  if (status == 0) return object;
+  Value_Free(name);
+  if (status == 1) JS_ThrowTypeError(message);
+  return nullptr;
+}
+
 const char* TextOf(const SValue* text) {
   const char* name = Value_GetText(text);
   return name != nullptr ? name : "";
@@ -199,14 +212,9 @@ JS_NATIVE(Object_getPrototypeOf) {
 
 JS_NATIVE(Object_getOwnPropertyDescriptor) {
   (void)self, (void)other;
-  VXObjectBase* object = RequireObject(argc, args);
-  if (object == nullptr) return;
   SValue name;
-  const int status = NameArgument(argc, args, 1, &name);
-  if (status != 0) {
-    if (status == 1) JS_ThrowTypeError("Could not convert property name to a string");
-    return;
-  }
+  VXObjectBase* object = ObjectAndName(argc, args, "Could not convert property name to a string", &name);
+  if (object == nullptr) return;
   SValue cell;
   JS_GetOwnProperty(object, &cell, TextOf(&name));
   Value_Free(&name);
@@ -244,14 +252,9 @@ JS_NATIVE(Object_create) {
 
 JS_NATIVE(Object_defineProperty) {
   (void)self, (void)other;
-  VXObjectBase* object = RequireObject(argc, args);
-  if (object == nullptr) return;
   SValue name;
-  const int status = NameArgument(argc, args, 1, &name);
-  if (status != 0) {
-    if (status == 1) JS_ThrowTypeError("NoMessage");
-    return;
-  }
+  VXObjectBase* object = ObjectAndName(argc, args, "NoMessage", &name);
+  if (object == nullptr) return;
   SValue descriptor;
   SValue undefined;
   JS_SetUndefined(&undefined);

@@ -18,17 +18,6 @@
 
 namespace {
 
-json_object* Fixture() {
-  static std::unique_ptr<json_object, int (*)(json_object*)> s_root(
-      json_object_from_file(VD_JSOBJECTS_FIXTURES "/arrays_objects.json"), &json_object_put);
-  return s_root.get();
-}
-
-std::string Field(json_object* row, const char* name) {
-  json_object* field = nullptr;
-  return json_object_object_get_ex(row, name, &field) ? json_object_get_string(field) : "";
-}
-
 // The global object's own variable (it has no property hooks here).
 SValue Global(const char* name) {
   SValue* cell = g_GlobalObject->FindVariable(name);
@@ -56,8 +45,8 @@ std::string Construct(ScriptLibrary& library, std::vector<SValue> args) {
 TEST(JSArrayMethods, AgreeWithTheCaseTable) {
   ScriptLibrary library;
   json_object* rows = nullptr;
-  ASSERT_NE(Fixture(), nullptr) << "fixtures/arrays_objects.json could not be read";
-  ASSERT_TRUE(json_object_object_get_ex(Fixture(), "arrays", &rows));
+  ASSERT_NE(ArraysObjectsFixture(), nullptr) << "fixtures/arrays_objects.json could not be read";
+  ASSERT_TRUE(json_object_object_get_ex(ArraysObjectsFixture(), "arrays", &rows));
   for (size_t i = 0; i < json_object_array_length(rows); ++i) {
     json_object* row = json_object_array_get_idx(rows, i);
     const std::string method = Field(row, "method");

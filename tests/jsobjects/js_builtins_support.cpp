@@ -1,6 +1,9 @@
 #include "js_builtins_support.h"
 
+#include <json-c/json.h>
+
 #include <cmath>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 
@@ -163,4 +166,15 @@ std::string CallMethod(ScriptLibrary& library, VXObjectBase* self, const char* m
 
 std::string CallStatic(ScriptLibrary& library, VXObjectBase* holder, const char* name, std::vector<SValue> args) {
   return CallMethod(library, holder, name, std::move(args));
+}
+
+json_object* ArraysObjectsFixture() {
+  static std::unique_ptr<json_object, int (*)(json_object*)> s_root(
+      json_object_from_file(VD_JSOBJECTS_FIXTURES "/arrays_objects.json"), &json_object_put);
+  return s_root.get();
+}
+
+std::string Field(json_object* row, const char* name) {
+  json_object* field = nullptr;
+  return json_object_object_get_ex(row, name, &field) ? json_object_get_string(field) : "";
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct json_object;
+
 #include "core/value.h"
 #include "js_fixture.h"
 
@@ -24,3 +26,8 @@ SValue Decode(ScriptLibrary& library, const std::string& text);
 std::string CallMethod(ScriptLibrary& library, VXObjectBase* self, const char* method, std::vector<SValue> args);
 // Calls a native function value with this = null.
 std::string CallStatic(ScriptLibrary& library, VXObjectBase* holder, const char* name, std::vector<SValue> args);
+
+// The case tables of fixtures/arrays_objects.json (read once), and a text
+// field of one of their rows ("" when it has none).
+json_object* ArraysObjectsFixture();
+std::string Field(json_object* row, const char* name);

@@ -18,17 +18,6 @@
 
 namespace {
 
-json_object* Fixture() {
-  static std::unique_ptr<json_object, int (*)(json_object*)> s_root(
-      json_object_from_file(VD_JSOBJECTS_FIXTURES "/arrays_objects.json"), &json_object_put);
-  return s_root.get();
-}
-
-std::string Field(json_object* row, const char* name) {
-  json_object* field = nullptr;
-  return json_object_object_get_ex(row, name, &field) ? json_object_get_string(field) : "";
-}
-
 VXObjectBase* ObjectConstructor() { return g_JSObjectConstructor; }
 
 std::string Static(ScriptLibrary& library, const char* name, std::vector<SValue> args) {
@@ -80,8 +69,8 @@ std::string DescriptorText(VXObjectBase* descriptor) {
 TEST(JSObjectStatics, AgreeWithTheCaseTable) {
   ScriptLibrary library;
   json_object* rows = nullptr;
-  ASSERT_NE(Fixture(), nullptr);
-  ASSERT_TRUE(json_object_object_get_ex(Fixture(), "objects", &rows));
+  ASSERT_NE(ArraysObjectsFixture(), nullptr);
+  ASSERT_TRUE(json_object_object_get_ex(ArraysObjectsFixture(), "objects", &rows));
   for (size_t i = 0; i < json_object_array_length(rows); ++i) {
     json_object* row = json_object_array_get_idx(rows, i);
     VXObjectBase* object = library.Object();
