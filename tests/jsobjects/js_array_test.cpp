@@ -140,30 +140,26 @@ TEST(JSArrayMethods, AComparatorThatChangesTheArrayCannotMoveTheSlotsBeingSorted
 
 TEST(JSArrayConstructor, LengthsAndElements) {
   ScriptLibrary library;
-  struct Case {
-    std::vector<const char*> args;
-    const char* want;
-  };
-  const Case cases[] = {
-      {{}, "[]"},
-      {{"n:3"}, "[h,h,h]"},
-      {{"s:3"}, "[s:3]"},
-      {{"b:true"}, "[b:true]"},
-      {{"n:1", "n:2"}, "[n:1,n:2]"},
-      {{"u"}, "[u]"},
-      {{"n:NaN"}, "[]"},
-      {{"n:Infinity"}, "[]"},
-      {{"n:-1"}, "RangeError: NoMessage"},
-      {{"n:1.5"}, "RangeError: NoMessage"},
-      {{"n:4294967296"}, "RangeError: NoMessage"},
-      // A valid length whose slots cannot be had.
-      {{"n:4294967295"}, "RangeError: Unable to resize array"},
-  };
-  for (const Case& c : cases) {
+  json_object* rows = nullptr;
+  ASSERT_TRUE(json_object_object_get_ex(ArraysObjectsFixture(), "constructors", &rows));
+  for (size_t i = 0; i < json_object_array_length(rows); ++i) {
+    json_object* row = json_object_array_get_idx(rows, i);
+    json_object* list = nullptr;
+    json_object_object_get_ex(row, "args", &list);
     std::vector<SValue> args;
-    for (const char* arg : c.args) args.push_back(Decode(library, arg));
-    EXPECT_EQ(Construct(library, std::move(args)), c.want) << (c.args.empty() ? "()" : c.args[0]);
+    std::string where;
+    for (size_t a = 0; a < json_object_array_length(list); ++a) {
+      where += std::string(json_object_get_string(json_object_array_get_idx(list, a))) + " ";
+      args.push_back(Decode(library, json_object_get_string(json_object_array_get_idx(list, a))));
+    }
+    std::string got = Construct(library, std::move(args));
+    if (got.rfind("RangeError: ", 0) == 0) got = "e:RangeError";
+    EXPECT_EQ(got, Field(row, "want")) << where << Field(row, "rule");
   }
+  // The messages: an invalid length, and a valid one whose slots cannot be
+  // had.
+  EXPECT_EQ(Construct(library, {Num(-1)}), "RangeError: NoMessage");
+  EXPECT_EQ(Construct(library, {Num(4294967295.0)}), "RangeError: Unable to resize array");
   SValue int32;
   int32.v64 = 0;
   int32.v32 = 2;

@@ -75,3 +75,32 @@ TEST(JSBlackBox, ForInOverAThreeLevelPrototypeChain) {
             std::string::npos)
       << run.log;
 }
+
+TEST(JSBlackBox, FunctionObjectsOfScripts) {
+  TestGame game;
+  game.info().info_flags |= 0x8000;
+  const int32_t script = game.AddScript("scr_walk", ".arguments 1\npush.v arg.0\nret.v\n");
+  const std::string id = std::to_string(100000 + script);
+  const std::string show = "call.i show_debug_message(argc=1)\npopz.v\n";
+  game.RoomCreationCode(
+      ".local f=0 o=1 m=2\n"
+      "push.i " + id + "\nconv.i.v\ncall.i @@script_ref@@(argc=1)\npop.v.v local.f\n"
+      "push.v local.f\ncall.i @@typeof@@(argc=1)\n" + show +
+      // f.toString()
+      Text("toString") + "push.v local.f\npush.v elem.x\npop.v.v local.m\n"
+      "push.v local.f\npush.v local.m\ncall.v argc=0\n" + show +
+      // f.length
+      Text("length") + "push.v local.f\npush.v elem.x\n" + show +
+      // o = new f(); o instanceof f; typeof o
+      "push.v local.f\ncall.i @@new@@(argc=1)\npop.v.v local.o\n"
+      "push.v local.o\npush.v local.f\ncall.i @@instanceof@@(argc=2)\ncall.i @@typeof@@(argc=1)\n" + show +
+      "push.v local.o\npush.v local.f\ncall.i @@instanceof@@(argc=2)\nconv.v.i\nconv.i.v\n" + show +
+      // f.call(o, "walked") runs the script
+      Text("call") + "push.v local.f\npush.v elem.x\npop.v.v local.m\n" + Text("walked") +
+      "push.v local.o\npush.v local.f\npush.v local.m\ncall.v argc=2\n" + show +
+      // no script below 100000: the result stays the call's preset number
+      "push.i 99999\nconv.i.v\ncall.i @@script_ref@@(argc=1)\ncall.i @@typeof@@(argc=1)\n" + show);
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.status, 0) << run.err << run.log;
+  EXPECT_EQ(run.output, "function\nfunction scr_walk() {}\n1\nboolean\n1\nwalked\nnumber\n") << run.log;
+}
