@@ -4,6 +4,7 @@
 // accessors of built-in variables.
 #include <string>
 
+#include "core/builtin_registry.h"
 #include "js_builtins_support.h"
 #include "js_fixture.h"
 #include "jsobjects/js_builtins.h"
@@ -61,6 +62,29 @@ std::string Method(ScriptLibrary& library, VXObjectBase* function, const char* n
 }
 
 }  // namespace
+
+TEST(JSOperators, RegistrationRows) {
+  ScriptLibrary library;
+  const int32_t before = g_BuiltinFunctionCount;
+  JS_RegisterOperators();
+  EXPECT_EQ(g_BuiltinFunctionCount, before + JS_OPERATOR_ROWS);
+  const std::pair<const char*, int32_t> rows[] = {{"$PRINT", 1},          {"testFailed", 1},     {"@@typeof@@", 1},
+                                                  {"@@try_hook@@", 2},    {"@@try_unhook@@", 0}, {"@@instanceof@@", 2},
+                                                  {"@@script_ref@@", 0},  {"@@NewObject@@", 0},
+                                                  {"@@ForInIteratorDelete@@", 0}};
+  for (const auto& [name, count] : rows) {
+    int32_t id = -1;
+    ASSERT_TRUE(Function_ResolveName(name, &id)) << name;
+    EXPECT_EQ(Function_Row(id)->argumentCount, count) << name;
+    EXPECT_EQ(Function_Row(id)->flag, 1) << name;
+  }
+  int32_t fail = -1;
+  int32_t error = -1;
+  ASSERT_TRUE(Function_ResolveName("$FAIL", &fail));
+  ASSERT_TRUE(Function_ResolveName("ERROR", &error));
+  EXPECT_EQ(Function_Row(fail)->implementation, Function_Row(error)->implementation);
+  Function_FreeAll();
+}
 
 TEST(JSOperators, Typeof) {
   ScriptLibrary library;
