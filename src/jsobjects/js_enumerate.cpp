@@ -23,8 +23,12 @@ VXObjectBase* ListedStore(VXObjectBase* object) {
   return store != nullptr && store->m_slotCount > 0 ? store : nullptr;
 }
 
-const char* NameOfKey(int32_t key) {
-  const char* name = Variable_InstanceNameAt(key);
+// The name of a property key: a global slot's name for the global object
+// while the collector is off (its properties are keyed by global slots
+// then), else the instance-variable name of the slot.
+const char* NameOfKey(const VXObjectBase* object, int32_t key) {
+  const char* name =
+      object == g_GlobalObject && !g_GcEnabled ? Variable_GlobalNameAt(key) : Variable_InstanceNameAt(key);
   return name != nullptr ? name : "";
 }
 
@@ -63,7 +67,7 @@ void JS_PropertyIterator_NextRaw(JS_PropertyIterator* it, SValue* name, SValue* 
                          : nullptr;
     if (entry != nullptr) {
       if (*entry != nullptr) *cell = **entry;
-      Value_InitString(name, NameOfKey(key));
+      Value_InitString(name, NameOfKey(object, key));
       name->flags = 0;
       return;
     }

@@ -69,6 +69,15 @@ TEST(JSEnumeration, FiltersAndInternalNames) {
   EXPECT_TRUE(Names(library.Object(), 1, true).empty());
 }
 
+TEST(JSEnumeration, TheGlobalObjectIsNamedByItsGlobalSlots) {
+  ScriptLibrary library;
+  // The fixture's global object holds the constructors under global names.
+  const std::vector<std::string> names = Names(g_GlobalObject, 0, false);
+  EXPECT_TRUE(Contains(names, "Object"));
+  EXPECT_TRUE(Contains(names, "Array"));
+  EXPECT_TRUE(Contains(names, "TypeError"));
+}
+
 TEST(JSEnumeration, ElementsFollowTheNamedProperties) {
   ScriptLibrary library;
   VXObjectBase* array = library.Array({4, 5});

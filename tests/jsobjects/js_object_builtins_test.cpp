@@ -223,6 +223,22 @@ TEST(JSObjectStatics, EdgeCases) {
     EXPECT_EQ(Static(library, name, {}), "e:TypeError") << name;
   }
   EXPECT_EQ(Static(library, "defineProperties", {Obj(library.Object()), Num(1)}), "e:TypeError");
+
+  // defineProperties converts every descriptor before it defines any.
+  VXObjectBase* good = library.Object();
+  Define(good, "value", Num(1), JS_ATTRS_ALL);
+  VXObjectBase* list = library.Object();
+  Define(list, "a", Obj(good), JS_ATTRS_ALL);
+  Define(list, "b", Num(5), JS_ATTRS_ALL);
+  Define(list, "c", Obj(good), JS_ATTRS_ALL);
+  VXObjectBase* untouched = library.Object();
+  EXPECT_EQ(Static(library, "defineProperties", {Obj(untouched), Obj(list)}), "e:TypeError");
+  EXPECT_EQ(PendingText(), "TypeError: NoMessage");
+  EXPECT_EQ(GetText(untouched, "a"), "unset");
+  EXPECT_EQ(GetText(untouched, "c"), "unset");
+  Define(list, "b", Obj(good), JS_ATTRS_ALL);
+  EXPECT_EQ(Static(library, "defineProperties", {Obj(untouched), Obj(list)}), "o");
+  EXPECT_EQ(GetText(untouched, "b"), "n:1");
 }
 
 TEST(JSObjectConstructor, CallAndNewForms) {
