@@ -14,6 +14,8 @@
 #include "builtins/direct_calls.h"
 #include "game_entries.h"
 #include "input/ex_input.h"
+#include "storage/ds_map.h"
+#include "storage/ds_tables.h"
 
 using namespace ex_input;
 namespace fn = game::fn;
@@ -102,9 +104,22 @@ SValue* ScrambleFile(CInstance* self, CInstance* other, SValue* result, int argc
   return Return(result, 1);
 }
 
-bool IsMap(const SValue* value) {
-  return Value_Kind(value) == VALUE_REAL && (value->kind & VALUE_MARK_MAP) != 0;
+// The map that a decoded JSON object holds under the key, or undefined when
+// the member is missing or is no object: a member's number that happens to
+// name some other map is never taken for it.
+Val NestedMap(const Ctx& ctx, const SValue* map, const char* key) {
+  const Val name(key);
+  bool nested = false;
+  DsMutex_Lock();
+  if (const CDS_Map* structure = g_DsMaps.Get(Value_ToInt32(const_cast<SValue*>(map)))) {
+    const SDsMapEntry* entry = structure->Find(name);
+    nested = entry != nullptr && Value_Kind(&entry->value) == VALUE_REAL && (entry->value.kind & VALUE_MARK_MAP) != 0;
+  }
+  DsMutex_Unlock();
+  return nested ? Fn(ctx, fn::ds_map_find_value, {map, name}) : Val();
 }
+
+bool IsMap(const SValue* value) { return Value_Kind(value) != VALUE_UNDEFINED; }
 
 // The members of a decoded JSON object in the map's order: names and
 // values, the empty string read as the marker.
@@ -135,9 +150,9 @@ int32_t LoadText(const Ctx& ctx, const Val& text) {
     return 0;
   }
   Say("exInput: Reading config...");
-  const Val input = Fn(ctx, fn::ds_map_find_value, {map, Val("input")});
-  const Val keyboard = IsMap(input) ? Fn(ctx, fn::ds_map_find_value, {input, Val("keyboard")}) : Val();
-  const Val gamepad = IsMap(input) ? Fn(ctx, fn::ds_map_find_value, {input, Val("gamepad")}) : Val();
+  const Val input = NestedMap(ctx, map, "input");
+  const Val keyboard = IsMap(input) ? NestedMap(ctx, input, "keyboard") : Val();
+  const Val gamepad = IsMap(input) ? NestedMap(ctx, input, "gamepad") : Val();
   if (!IsMap(keyboard) || !IsMap(gamepad)) {
     Say("exInput: Error while reading config, invalid file format");
     Fn(ctx, fn::ds_map_destroy, {map});

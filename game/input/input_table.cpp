@@ -16,7 +16,11 @@ namespace ex_input {
 Val FindRow(const Ctx& ctx, const SValue* table, const SValue* name) {
   const Val height = Fn(ctx, fn::ds_grid_height, {table});
   const Val zero(0.0), one(1.0);
-  return Fn(ctx, fn::ds_grid_value_y, {table, zero, zero, one, height, name});
+  Val row = Fn(ctx, fn::ds_grid_value_y, {table, zero, zero, one, height, name});
+  // Without a table the grid built-in reports its error and answers
+  // nothing: no row, not row 0.
+  if (Value_Kind(row) == VALUE_UNDEFINED) return Val(-1);
+  return row;
 }
 
 }  // namespace ex_input
