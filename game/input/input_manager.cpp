@@ -10,6 +10,8 @@
 #include <cmath>
 
 #include "builtins/direct_calls.h"
+#include "core/builtin_registry.h"
+#include "core/function_call.h"
 #include "core/variables.h"
 #include "core/vm_exec.h"
 #include "game_entries.h"
@@ -34,10 +36,15 @@ double Progress(const Ctx& ctx, double time, double duration, double curve) {
     vdl_Script_ex_input_math_smoothstep(ctx.self, ctx.other, result.get(), 3, args);
     return Num(result);
   }
+  // The script runs through the call by function number (scripts from
+  // 100000), which reaches compiled scripts and bytecode alike; a number
+  // that names no script gives 0.
+  const int32_t script = Real_TruncToInt32(curve);
+  if (script < 0 || script > FUNCTION_SCRIPT_BASE * 3) return 0;
   Val t(time), begin(0.0), change(std::clamp(time * duration, 0.0, 1.0)), d(duration), result(0.0);
   SValue* args[] = {t.get(), begin.get(), change.get(), d.get()};
-  Script_CallByIndex(ctx.self, ctx.other, result.get(), 4, Real_TruncToInt32(curve), args);
-  return Num(result);
+  Function_CallByIndex(ctx.self, ctx.other, result.get(), 4, FUNCTION_SCRIPT_BASE + script, args);
+  return Value_Kind(result) == VALUE_UNDEFINED ? 0 : Num(result);
 }
 
 void Vibrate(const Ctx& ctx, const SValue* device, double left, double right) {

@@ -100,7 +100,9 @@ double Smooth(double t) { return t * t * (3 - 2 * t); }
 
 TEST_F(Vibration, ASmoothstepFadeSendsItsStartThenFallsAndEndsWithTwoStops) {
   Run(93, [&](int32_t step) {
-    if (step == 1) EXPECT_EQ(Number(code::ex_input_gamepad_vibrate_start, {N(1), N(1), N(90)}), 1);
+    if (step == 1) {
+      EXPECT_EQ(Number(code::ex_input_gamepad_vibrate_start, {N(1), N(1), N(90)}), 1);
+    }
     if (step == 3) {
       // Step 2 sent 1 and 1; the pad's motors got them at this step's poll.
       EXPECT_EQ(pad->rumbleLow, 65535);
@@ -135,11 +137,56 @@ TEST_F(Vibration, ASmoothstepFadeSendsItsStartThenFallsAndEndsWithTwoStops) {
 TEST_F(Vibration, AFadeOfNoLengthEndsInItsFirstStep) {
   Run(3, [&](int32_t step) {
     if (step == 1) Script(code::ex_input_gamepad_vibrate_start, {N(1), N(1), N(0), N(-1), N(0), N(1)});
-    if (step == 2) EXPECT_EQ(PadCell(7, 1), -1);
+    if (step == 2) {
+      EXPECT_EQ(PadCell(7, 1), -1);
+    }
   });
   const std::vector<Call> calls = CallsOf("gamepad_set_vibration", 2);
   ASSERT_EQ(calls.size(), 2u);
   for (const Call& c : calls) EXPECT_EQ(c.args, (std::vector<double>{1, 0, 0}));
+}
+
+// A curve script standing in the row of one of the game's easing scripts:
+// it records its arguments and answers half the change.
+std::vector<std::vector<double>> s_curveCalls;
+SValue* HalfCurve(CInstance*, CInstance*, SValue* result, int argc, SValue** args) {
+  std::vector<double> call;
+  for (int i = 0; i < argc; ++i) call.push_back(ex_input::Num(args[i]));
+  s_curveCalls.push_back(call);
+  return ex_input::Return(result, call.size() > 2 ? call[2] / 2 : -1);
+}
+
+TEST_F(Vibration, ACurveScriptShapesBothMotorsAndAMissingOneHoldsTheStart) {
+  SCodeEntry& row = g_GameCodeEntries[code::scr_ease_in_quad];
+  const SCodeEntry saved = row;
+  row.function = CodeEntry_FromScript(&HalfCurve);
+  s_curveCalls.clear();
+  Run(7, [&](int32_t step) {
+    if (step != 1) return;
+    Script(code::ex_input_gamepad_vibrate_start, {N(1), N(0.5), N(4), N(game::scr::scr_ease_in_quad)});
+    Script(code::ex_input_gamepad_vibrate_start, {N(1), N(0.5), N(4), N(99999), N(0), N(1)});
+  });
+  row = saved;
+  // Per step and slot the curve runs twice with (time, 0, clamp(time x
+  // duration, 0, 1), duration).
+  ASSERT_EQ(s_curveCalls.size(), 10u);
+  for (size_t k = 0; k < s_curveCalls.size(); ++k) {
+    const double time = static_cast<double>(k / 2);
+    EXPECT_EQ(s_curveCalls[k], (std::vector<double>{time, 0, time > 0 ? 1.0 : 0.0, 4})) << k;
+  }
+  const struct {
+    int32_t step;
+    double device, left, right;
+  } sends[] = {{2, 0, 1, 0.5},   {2, 1, 1, 0.5}, {3, 0, 0.5, 0.25}, {3, 1, 1, 0.5},
+               {6, 0, 0.5, 0.25}, {6, 0, 0, 0},   {6, 1, 1, 0.5},    {6, 1, 0, 0}};
+  for (const auto& e : sends) {
+    bool found = false;
+    for (const Call& c : CallsOf("gamepad_set_vibration", e.step))
+      found = found || c.args == std::vector<double>{e.device, e.left, e.right};
+    EXPECT_TRUE(found) << "step " << e.step << " device " << e.device << ": " << e.left << ", " << e.right;
+  }
+  EXPECT_EQ(CallsOf("gamepad_set_vibration", 6).size(), 4u);
+  EXPECT_TRUE(CallsOf("gamepad_set_vibration", 7).empty());
 }
 
 TEST_F(Vibration, WithTheDeltaFlagTimeFollowsTheFramesLength) {
