@@ -12,6 +12,7 @@
 #include "core/timing.h"
 #include "core/vm_exec.h"
 #include "game/input_support.h"
+#include "run/game_step.h"
 #include "run/main_loop.h"
 #include "support/virtual_pads.h"
 
@@ -195,7 +196,10 @@ TEST_F(Vibration, WithTheDeltaFlagTimeFollowsTheFramesLength) {
     if (step == 1) Script(code::ex_input_gamepad_vibrate_start, {N(1), N(1), N(90), N(-1), N(1), N(2)});
     if (step == 3) {
       const double delta = ex_input::Num(ex_input::Val(Manager()->GetSlot(game::iv::_delta)));
-      EXPECT_NEAR(delta, 2, 0.5) << "a frame twice the nominal step";
+      // The frame lasted at least two nominal steps (60 per second); the
+      // step's own time under load comes on top.
+      EXPECT_DOUBLE_EQ(delta, static_cast<double>(Run_DeltaTime) / (1000000.0 / 60));
+      EXPECT_GE(delta, 2.0);
       EXPECT_DOUBLE_EQ(PadCell(8, 2) - before, delta);
     }
     before = PadCell(8, 2);
