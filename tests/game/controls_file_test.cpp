@@ -175,8 +175,18 @@ TEST(ControlsFile, AKeyedFileLoadsBackAndStaysAsItWasOnDisk) {
     EXPECT_TRUE(NoTable());
     EXPECT_EQ(OnDisk(run, kFile), coded);
 
-    // A one-character key uses that character for every byte; the scripts
-    // that scramble the file itself undo each other.
+    // A one-character key uses that character for every byte.
+    Create("up", N(38), N(32781));
+    EXPECT_EQ(Number(code::ex_input_config_save, {S(kFile), S("k")}), 1);
+    const std::string golden = R"({"input": { "keyboard": {"up":38},"gamepad": {"up":32781}}})";
+    std::string shifted;
+    for (char c : golden) shifted.push_back(static_cast<char>(c + 'k'));
+    EXPECT_EQ(OnDisk(run, kFile), shifted);
+    FreshManager();
+    EXPECT_EQ(Number(code::ex_input_config_load, {S(kFile), S("k")}), 1);
+    EXPECT_EQ(Table(), "up=38/32781");
+
+    // The scripts that scramble the file itself undo each other.
     WriteText("one.dat", "AB");
     EXPECT_EQ(Number(code::ex_input_file_encrypt, {S("one.dat"), S("\x01")}), 1);
     EXPECT_EQ(OnDisk(run, "one.dat"), "BC");
