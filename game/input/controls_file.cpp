@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "builtins/direct_calls.h"
+#include "core/builtin_registry.h"
 #include "game_entries.h"
 #include "input/ex_input.h"
 #include "storage/ds_map.h"
@@ -79,6 +80,8 @@ void Scramble(const Ctx& ctx, const SValue* buffer, const SValue* key, bool deco
   const double length = Num(Fn(ctx, fn::string_length, {key}));
   const Val u8(kU8), relative(1);
   const Val back(-Num(Fn(ctx, fn::buffer_sizeof, {u8})));
+  int32_t write = -1;
+  Function_ResolveName("buffer_write", &write);
   double position = 1;
   while (Num(Fn(ctx, fn::buffer_tell, {buffer})) < Num(Fn(ctx, fn::buffer_get_size, {buffer}))) {
     position = position >= length ? 1 : position + 1;
@@ -87,7 +90,7 @@ void Scramble(const Ctx& ctx, const SValue* buffer, const SValue* key, bool deco
     const int32_t b = Value_ToInt32(Fn(ctx, fn::buffer_read, {buffer, u8}).get());
     Fn(ctx, fn::buffer_seek, {buffer, relative, back});
     const int32_t out = decode ? (((b - c) % 256) + 256) % 256 : ((b + c) % 256 + 256) % 256;
-    FnNamed(ctx, "buffer_write", {buffer, u8, Val(out)});
+    FnNumber(ctx, write, {buffer, u8, Val(out)});
   }
 }
 

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "builtins/direct_calls.h"
+#include "builtins/interaction_functions.h"
 #include "core/builtin_registry.h"
 #include "core/function_call.h"
 #include "core/variables.h"
 #include "core/vm_exec.h"
 #include "storage/ds_functions.h"
+#include "storage/ds_tables.h"
 #include "storage/value_compare.h"
 
 namespace ex_input {
@@ -33,11 +35,19 @@ Val Fn(const Ctx& ctx, int32_t position, std::initializer_list<const SValue*> ar
   return CallIndex(ctx, game::FunctionId(position), args);
 }
 
+Val FnNumber(const Ctx& ctx, int32_t id, std::initializer_list<const SValue*> args) {
+  return CallIndex(ctx, id, args);
+}
+
 Val FnNamed(const Ctx& ctx, const char* name, std::initializer_list<const SValue*> args) {
   int32_t id = -1;
   if (!Function_ResolveName(name, &id)) return Val(0.0);
   return CallIndex(ctx, id, args);
 }
+
+bool KeyHeld(const SValue* key) { return Direct_KeyboardCheck(Int(key)); }
+
+Val NewGrid(const SValue* width, const SValue* height) { return Val(DsGrid_Create(Int(width), Int(height))); }
 
 const SValue* Arg(int argc, SValue** args, int i) {
   static const SValue kUndefined = {{.v64 = 0}, 0, VALUE_UNDEFINED};

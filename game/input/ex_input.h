@@ -79,10 +79,17 @@ struct Ctx {
   CInstance* other;
 };
 
-// A built-in by its reference position (game::fn) / by its name (for the
-// built-ins compiled code calls directly); the result.
+// A built-in by its reference position (game::fn), by its function number
+// or by its name (looked up at each call: for calls made once, not in a
+// loop); the result.
 Val Fn(const Ctx& ctx, int32_t position, std::initializer_list<const SValue*> args);
+Val FnNumber(const Ctx& ctx, int32_t id, std::initializer_list<const SValue*> args);
 Val FnNamed(const Ctx& ctx, const char* name, std::initializer_list<const SValue*> args);
+
+// keyboard_check of a key value, as the built-in converts it.
+bool KeyHeld(const SValue* key);
+// A new grid of zeros, as ds_grid_create makes it; its index.
+Val NewGrid(const SValue* width, const SValue* height);
 
 // Argument i of a script, or an undefined value when fewer were passed.
 const SValue* Arg(int argc, SValue** args, int i);

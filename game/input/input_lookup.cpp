@@ -35,7 +35,7 @@ SValue* vdl_Script_ex_input_set_mode_autodetect(CInstance* self, CInstance* othe
   VD_FRAME("vdl_Script_ex_input_set_mode_autodetect");
   const Ctx ctx{self, other};
   auto mode = [] { return Manager(iv::_ex_input_mode); };
-  if (Truthy(FnNamed(ctx, "keyboard_check", {Val(1)})) && !EqNum(mode(), 0)) {
+  if (KeyHeld(Val(1)) && !EqNum(mode(), 0)) {
     SetManager(iv::_ex_input_mode, Val(0));
     Say("exInput: Input mode changed to keyboard");
   }

@@ -77,7 +77,7 @@ void vdl_Object_obj_ex_input_Create_0(CInstance* self, CInstance* other) {
   set(iv::_ex_input_vibration, Val(1));
   set(iv::_ex_input_touch_enabled, Val(1));
   set(iv::_ex_gamepad_count, Val(4));
-  set(iv::_ex_input_gamepad_data, FnNamed(ctx, "ds_grid_create", {Val(11), game::Slot(self, iv::_ex_gamepad_count)}));
+  set(iv::_ex_input_gamepad_data, NewGrid(Val(11), game::Slot(self, iv::_ex_gamepad_count)));
   const SValue* grid = game::Slot(self, iv::_ex_input_gamepad_data);
   const double rows = Num(Fn(ctx, fn::ds_grid_height, {grid}));
   for (double i = 0; i < rows; i += 1) {

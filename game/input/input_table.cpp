@@ -5,6 +5,7 @@
 #include "input/ex_input.h"
 #include "input/input_table.h"
 
+#include "builtins/direct_calls.h"
 #include "core/vm_exec.h"
 
 using namespace ex_input;
@@ -54,10 +55,7 @@ double JoystickDirection(const Ctx& ctx) {
   return Num(result);
 }
 
-bool JoystickExists(const Ctx& ctx) {
-  const Val object(kJoystick);
-  return Truthy(FnNamed(ctx, "instance_exists", {object}));
-}
+bool JoystickExists(const Ctx& ctx) { return Direct_InstanceExists(ctx.self, ctx.other, kJoystick); }
 
 SValue* RunCheck(Check check, CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
   const Ctx ctx{self, other};
@@ -71,10 +69,9 @@ SValue* RunCheck(Check check, CInstance* self, CInstance* other, SValue* result,
 
   if (EqNum(mode, 0) && !IsUnbound(key)) {
     if (Below(key, 0)) return Return(result, -1);
-    const char* name = check == Check::Held      ? "keyboard_check"
-                       : check == Check::Pressed ? "keyboard_check_pressed"
-                                                 : "keyboard_check_released";
-    return Return(result, Truthy(FnNamed(ctx, name, {key})) ? 1 : 0);
+    if (check == Check::Held) return Return(result, KeyHeld(key) ? 1 : 0);
+    const int32_t position = check == Check::Pressed ? fn::keyboard_check_pressed : fn::keyboard_check_released;
+    return Return(result, Truthy(Fn(ctx, position, {key})) ? 1 : 0);
   }
   if (EqNum(mode, 1) && !IsUnbound(button)) {
     if (Below(button, 0)) return Return(result, -1);
@@ -119,7 +116,7 @@ SValue* vdl_Script_ex_input_create(CInstance* self, CInstance* other, SValue* re
     }
   } else {
     const Val four(4), none(0.0);
-    table = FnNamed(ctx, "ds_grid_create", {four, none});
+    table = NewGrid(four, none);
     SetManager(iv::_ex_input_data, table);
   }
   const Val grown(Num(Fn(ctx, fn::ds_grid_height, {table})) + 1);
@@ -199,7 +196,7 @@ SValue* vdl_Script_ex_input_check_any(CInstance* self, CInstance* other, SValue*
   VD_FRAME("vdl_Script_ex_input_check_any");
   const Ctx ctx{self, other};
   const Val mode = Manager(iv::_ex_input_mode);
-  if (EqNum(mode, 0)) return Return(result, Truthy(FnNamed(ctx, "keyboard_check", {Val(1)})) ? 1 : 0);
+  if (EqNum(mode, 0)) return Return(result, KeyHeld(Val(1)) ? 1 : 0);
   if (EqNum(mode, 1)) {
     const Val device = argc >= 1 ? Val(Arg(argc, args, 0)) : Val(0.0);
     if (!Truthy(Fn(ctx, fn::gamepad_is_connected, {device}))) return Return(result, 0);
