@@ -49,11 +49,6 @@ bool KeyHeld(const SValue* key) { return Direct_KeyboardCheck(Int(key)); }
 
 Val NewGrid(const SValue* width, const SValue* height) { return Val(DsGrid_Create(Int(width), Int(height))); }
 
-const SValue* Arg(int argc, SValue** args, int i) {
-  static const SValue kUndefined = {{.v64 = 0}, 0, VALUE_UNDEFINED};
-  return i < argc && args != nullptr && args[i] != nullptr ? args[i] : &kUndefined;
-}
-
 double Num(const SValue* value) { return Value_ToReal(const_cast<SValue*>(value)); }
 
 bool Truthy(const SValue* value) { return Num(value) > 0.5; }
@@ -93,9 +88,9 @@ void SetManager(int32_t slot, const SValue* value) {
 }
 
 Val BuiltinVariable(CInstance* self, int32_t position) {
-  Val value;
-  Variable_GetValue(self, game::BuiltinId(position), ARRAY_INDEX_WHOLE, value.get());
-  return value;
+  game::Value value;
+  game::ReadBuiltin(self, position, ARRAY_INDEX_WHOLE, &value);
+  return Val(value.get());
 }
 
 void Say(const std::string& text) {
@@ -110,21 +105,6 @@ Val Cell(const SValue* grid, double x, double y) {
 
 void SetCell(const SValue* grid, double x, double y, const SValue* value) {
   DsGrid_SetCell(Int(grid), Real_TruncToInt32(x), Real_TruncToInt32(y), value);
-}
-
-SValue* Return(SValue* result, double number) {
-  Value_Free(result);
-  result->v64 = 0;
-  result->flags = 0;
-  result->kind = VALUE_REAL;
-  result->real = number;
-  return result;
-}
-
-void Assign(SValue* destination, const SValue* value) {
-  Val copy(value);
-  Value_Free(destination);
-  Value_Copy(destination, copy);
 }
 
 SValue* Return(SValue* result, const SValue* value) {

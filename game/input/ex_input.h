@@ -14,15 +14,16 @@
 #include <string>
 
 #include "core/value.h"
-#include "core/variables.h"  // g_GlobalObject, which framework.h uses
-#include "framework/framework.h"
+#include "framework/script_values.h"
 
 namespace ex_input {
 
 // The marker of a missing binding in the key and button columns.
 inline constexpr const char* kUnbound = "__ex_INPUT_UNDEFINED__";
 
-// One script value, freed with the holder.
+// One script value, freed with the holder. Unlike game::Value it can be
+// copied and moved (tables of them, values chosen by a condition), and it
+// starts undefined, as a variable that was never found reads.
 class Val {
  public:
   Val() { Clear(); }
@@ -92,7 +93,7 @@ bool KeyHeld(const SValue* key);
 Val NewGrid(const SValue* width, const SValue* height);
 
 // Argument i of a script, or an undefined value when fewer were passed.
-const SValue* Arg(int argc, SValue** args, int i);
+inline const SValue* Arg(int argc, SValue** args, int i) { return game::Arg(argc, args, i); }
 
 // The runtime's number rules: a value counts as true above 0.5; equal to a
 // number only when of a numeric kind and within the comparison tolerance
@@ -127,10 +128,13 @@ Val Cell(const SValue* grid, double x, double y);
 void SetCell(const SValue* grid, double x, double y, const SValue* value);
 
 // The destination's old value is released and it becomes a copy.
-void Assign(SValue* destination, const SValue* value);
+inline void Assign(SValue* destination, const SValue* value) { game::Assign(destination, value); }
 
 // Sets a script's result.
-SValue* Return(SValue* result, double number);
+inline SValue* Return(SValue* result, double number) {
+  game::SetResultReal(result, number);
+  return result;
+}
 inline SValue* Return(SValue* result, int number) { return Return(result, static_cast<double>(number)); }
 SValue* Return(SValue* result, const SValue* value);
 
