@@ -12,6 +12,7 @@
 #include "core/ibuffer.h"
 #include "core/variables.h"
 #include "core/vm_exec.h"
+#include "data/script.h"
 #include "framework/framework.h"
 #include "game_entries.h"
 #include "modding/bridge.h"
@@ -208,16 +209,14 @@ SValue* vdl_Script_lua_script_execute(CInstance* self, CInstance* other, SValue*
     return result;
   }
   const double index = std::trunc(ToReal(Arg(argc, args, 0)));
-  CCode* code = nullptr;
-  const char* name = nullptr;
-  if (!(index >= 0 && index < 2147483647.0) || g_VMServices.Script_GetByIndex == nullptr ||
-      !g_VMServices.Script_GetByIndex(static_cast<int32_t>(index), &code, &name)) {
+  if (!(index >= 0 && index < 2147483647.0) || !Script_Exists(static_cast<int32_t>(index))) {
     Builtin_ReportError(("lua_script_execute: there is no script " + std::to_string(static_cast<long long>(index))).c_str());
     return result;
   }
   ArrayElements elements(array);
+  SArrayRow row{n, n > 0 ? elements.holders.data() : nullptr};
   SValue called = Number(0);
-  Script_CallByIndex(self, other, &called, n, static_cast<int32_t>(index), elements.values.data());
+  Script_Execute(static_cast<int32_t>(index), self, other, n, &called, &row);
   SetCopy(result, &called);
   Value_Free(&called);
   return result;

@@ -1,6 +1,7 @@
 // The bridge buffer and the tagged values on the game's side: luabridge_init,
 // lua_ptr, lua_bool, lua_print_value, luabridge_write, luabridge_read and
 // luabridge_result.
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/ibuffer.h"
 #include "core/variables.h"
 #include "core/vm_exec.h"
+#include "data/script.h"
 #include "framework/framework.h"
 #include "game_entries.h"
 #include "modding/bridge.h"
@@ -38,6 +40,10 @@ void Element(const SValue* array, int32_t row, SValue* out) {
   if (!Value_GetIndexed(out, array, row * ARRAY_ROW_STRIDE)) SetReal(out, 0);
 }
 
+// An int64 value travels as tag 2 when its high word is 0 and its low word
+// reads back as the same signed 32-bit number; 2^31 to 2^32 - 1 need tag 3.
+bool FitsInt32Tag(int64_t v) { return v >= 0 && v <= INT32_MAX; }
+
 bool IsWrapper(const SValue* value) { return Value_Kind(value) == VALUE_ARRAY && RowLength(value, 1) == 1; }
 
 // The bytes luabridge_write writes for the value.
@@ -51,7 +57,7 @@ int64_t EncodedSize(const SValue* value) {
   }
   switch (Value_Kind(value)) {
     case VALUE_INT64:
-      return (value->v64 >> 32) == 0 ? 5 : 9;
+      return FitsInt32Tag(value->v64) ? 5 : 9;
     case VALUE_REAL:
       return value->kind == VALUE_REAL ? 9 : 1;
     case VALUE_BOOL:
@@ -206,7 +212,7 @@ bool WriteTagged(CInstance* self, CInstance* other, IBuffer* buffer, SValue* sou
     Value_Free(&payload);
   } else if (Value_Kind(&value) == VALUE_INT64) {
     const int64_t high = value.v64 >> 32;
-    if (high == 0) {
+    if (FitsInt32Tag(value.v64)) {
       PutNumber(buffer, eBuffer_U8, kInt32);
       buffer->Write(eBuffer_S32, &value);
     } else {
@@ -286,10 +292,11 @@ void ReportLuaError(CInstance* self, CInstance* other, const std::string& messag
     SValue text, number = Number(code), result = Number(0);
     text.flags = 0;
     Value_InitString(&text, message.c_str());
-    SValue* callArgs[2] = {&text, &number};
-    Script_CallByIndex(self, other, &result, 2, Value_ToInt32(&handler), callArgs);
+    SValue callArgs[2] = {text, number};
+    SArrayRow row{2, callArgs};
+    // The call consumes its argument values.
+    Script_Execute(Value_ToInt32(&handler), self, other, 2, &result, &row);
     Value_Free(&result);
-    Value_Free(&text);
   } else {
     SValue line;
     line.flags = 0;
