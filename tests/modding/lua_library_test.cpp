@@ -459,4 +459,24 @@ TEST_F(LuaLibrary, ModsReachNothingBeyondTheGame) {
             Value{false});
 }
 
+// The prelude inside the sandbox: its handles reach the game through
+// requests, the metatable going on numbers through the numbers-only
+// debug.setmetatable.
+TEST_F(LuaLibrary, ThePreludeRunsInTheSandbox) {
+  std::ifstream in(VD_PRELUDE_PATH);
+  ASSERT_TRUE(in);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(Load(text), Value{true});
+  Load("function f() local h = instance_get(1, 2); h.speed = 3; return h.x, #color.red end");
+  Loop loop{block, nullptr, {}, {}};
+  std::vector<uint32_t> scripts;
+  loop.serve = [&](const Request& r) {
+    scripts.push_back(r.script);
+    block.List({r.script == static_cast<uint32_t>(game::scr::lua_instance_get) ? 100005.0 : 8.0});
+  };
+  EXPECT_EQ(Call("f", {}, &loop), (std::vector<Value>{8.0, 3.0}));
+  EXPECT_EQ(scripts, (std::vector<uint32_t>{game::scr::lua_instance_get, game::scr::lua_var_set,
+                                            game::scr::lua_var_get}));
+}
+
 }  // namespace
