@@ -16,9 +16,10 @@ function instance_add_metatable(id)
     return debug.setmetatable(id, meta)
 end
 
--- The handles of all instances of an object (named without "obj_").
-function instance_get_all(name)
-    str = instance_get_all_string(name)
+-- Sets str to the game's list of ids and array to a new table of their
+-- handles, and gives array.
+local function collect(ids)
+    str = ids
     array = {}
     if str ~= "" then
         for id in str:gmatch("%w+") do
@@ -28,16 +29,14 @@ function instance_get_all(name)
     return array
 end
 
+-- The handles of all instances of an object (named without "obj_").
+function instance_get_all(name)
+    return collect(instance_get_all_string(name))
+end
+
 -- The handles of all enemies.
 function enemy_get_all()
-    str = enemy_get_all_string()
-    array = {}
-    if str ~= "" then
-        for id in str:gmatch("%w+") do
-            table.insert(array, instance_add_metatable(tonumber(id)))
-        end
-    end
-    return array
+    return collect(enemy_get_all_string())
 end
 
 -- The instance at a point (noone, -4, when there is none).

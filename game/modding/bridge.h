@@ -20,6 +20,9 @@ namespace modding {
 
 constexpr int32_t kBridgeSize = 65536;
 
+// The tag byte of a tagged value (LuaValueTag).
+enum : uint8_t { kUndefined = 0, kBoolean = 1, kInt32 = 2, kInt64 = 3, kReal = 4, kString = 5, kHandle2 = 6, kHandle3 = 7 };
+
 // The buffer in g_lua_buffer, or null before luabridge_init.
 IBuffer* BridgeBuffer();
 // Whether luabridge_init found the extension answering.
@@ -32,6 +35,9 @@ bool ExchangeRefused();
 // Writes one tagged value at the buffer's position; false (nothing written,
 // reported) when the bridge buffer cannot take it.
 bool WriteTagged(CInstance* self, CInstance* other, IBuffer* buffer, SValue* value);
+// The wrapper array of lua_ptr: the payload in [0, 0], the kind in [1, 0]
+// (result released first).
+void MakeWrapper(SValue* result, const SValue* payload, const SValue* kind);
 // Reads one tagged value at the buffer's position into out (overwritten).
 void ReadTagged(IBuffer* buffer, SValue* out);
 // A u32 at the position and one written there (checked like WriteTagged).
@@ -42,6 +48,10 @@ bool WriteU32(CInstance* self, CInstance* other, IBuffer* buffer, double value);
 // message and the code when it exists, else "Lua error: " and the message
 // on the debug console.
 void ReportLuaError(CInstance* self, CInstance* other, const std::string& message, int32_t code);
+
+// Plain values.
+SValue MakeReal(double n);
+SValue MakeUndefined();
 
 // Script results.
 void SetReal(SValue* result, double value);

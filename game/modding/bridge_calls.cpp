@@ -24,22 +24,6 @@ namespace {
 
 constexpr int32_t kMaxScriptArguments = 24;
 
-SValue Number(double n) {
-  SValue v;
-  v.kind = VALUE_REAL;
-  v.flags = 0;
-  v.real = n;
-  return v;
-}
-
-SValue Undefined() {
-  SValue v;
-  v.kind = VALUE_UNDEFINED;
-  v.flags = 0;
-  v.v64 = 0;
-  return v;
-}
-
 double ToReal(const SValue* value) {
   if (value == nullptr) return 0;
   SValue copy;
@@ -51,7 +35,7 @@ double ToReal(const SValue* value) {
 
 // An extension function by its reference position; the real it gives.
 double CallRaw(CInstance* self, CInstance* other, int32_t position, std::initializer_list<SValue*> args) {
-  SValue r = Number(0);
+  SValue r = MakeReal(0);
   game::Call(self, other, &r, position, args);
   const double n = Value_ToReal(&r);
   Value_Free(&r);
@@ -90,7 +74,7 @@ struct ArrayElements {
     const int32_t n = RowLength(array, 0);
     holders.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
-      if (!Value_GetIndexed(&holders[static_cast<size_t>(i)], array, i)) holders[static_cast<size_t>(i)] = Number(0);
+      if (!Value_GetIndexed(&holders[static_cast<size_t>(i)], array, i)) holders[static_cast<size_t>(i)] = MakeReal(0);
     }
     for (SValue& h : holders) values.push_back(&h);
   }
@@ -130,8 +114,8 @@ SValue* Call(CInstance* self, CInstance* other, SValue* result, int argc, SValue
   if (buffer == nullptr || argc < 2 || !WriteList(self, other, buffer, values)) return result;
   // Without the extension nothing answers: the call has no result.
   if (!LibraryAnswered()) return result;
-  SValue status = Number(CallRaw(self, other, game::fn::lua_call_raw, {args[0], args[1]}));
-  SValue discard = Number(0);
+  SValue status = MakeReal(CallRaw(self, other, game::fn::lua_call_raw, {args[0], args[1]}));
+  SValue discard = MakeReal(0);
   SValue* procArgs[2] = {args[0], &status};
   vdl_Script_luabridge_proc(self, other, &discard, 2, procArgs);
   ReadFirstResult(buffer, result);
@@ -143,14 +127,14 @@ void ServeRequest(CInstance* self, CInstance* other, IBuffer* buffer) {
   buffer->Seek(eSeek_Start, 0);
   const uint32_t script = ReadU32(buffer);
   const uint32_t count = ReadU32(buffer);
-  SValue arguments = Undefined();
+  SValue arguments = MakeUndefined();
   bool refused = false;
   if (count > static_cast<uint32_t>(kBridgeSize)) {
     ReportLuaError(self, other, "a script request holds more values than the bridge buffer can", -1);
     refused = true;
   } else if (count > 0) {
     // The last element first, fixing the array's size.
-    SValue zero = Number(0);
+    SValue zero = MakeReal(0);
     Value_AssignIndexed(&arguments, &zero, static_cast<int32_t>(count) - 1);
     for (uint32_t i = 0; i < count; ++i) {
       SValue value;
@@ -160,13 +144,13 @@ void ServeRequest(CInstance* self, CInstance* other, IBuffer* buffer) {
     }
   }
   buffer->Seek(eSeek_Start, 0);
-  SValue reply = Number(0);
+  SValue reply = MakeReal(0);
   if (!refused && !LuaApi_IsOffered(script)) {
     ReportLuaError(self, other, "Lua asked for script " + std::to_string(script) + ", which mods cannot run", -1);
     refused = true;
   }
   if (!refused) {
-    SValue index = Number(script);
+    SValue index = MakeReal(script);
     SValue* executeArgs[2] = {&index, &arguments};
     vdl_Script_lua_script_execute(self, other, &reply, 2, executeArgs);
   }
@@ -199,10 +183,10 @@ SValue* vdl_Script_lua_script_execute(CInstance* self, CInstance* other, SValue*
   SValue* array = Arg(argc, args, 1);
   const int32_t n = RowLength(array, 0);
   if (n > kMaxScriptArguments) {
-    SValue text, abort = Number(0);
+    SValue text, abort = MakeReal(0);
     text.flags = 0;
     Value_InitString(&text, "lua_script_execute: Too many arguments!");
-    SValue discard = Number(0);
+    SValue discard = MakeReal(0);
     game::Call(self, other, &discard, game::fn::show_error, {&text, &abort});
     Value_Free(&discard);
     Value_Free(&text);
@@ -215,7 +199,7 @@ SValue* vdl_Script_lua_script_execute(CInstance* self, CInstance* other, SValue*
   }
   ArrayElements elements(array);
   SArrayRow row{n, n > 0 ? elements.holders.data() : nullptr};
-  SValue called = Number(0);
+  SValue called = MakeReal(0);
   Script_Execute(static_cast<int32_t>(index), self, other, n, &called, &row);
   SetCopy(result, &called);
   Value_Free(&called);
@@ -232,7 +216,7 @@ SValue* vdl_Script_luabridge_proc(CInstance* self, CInstance* other, SValue* res
   SValue* current = game::GlobalSlot(game::gv::g_lua_current);
   SValue kept;
   Value_Copy(&kept, current);
-  SValue state = Number(0);
+  SValue state = MakeReal(0);
   if (SValue* given = Arg(argc, args, 0)) {
     Value_Free(&state);
     Value_Copy(&state, given);
@@ -281,13 +265,13 @@ SValue* vdl_Script_lua_call_next(CInstance* self, CInstance* other, SValue* resu
   SetReal(result, 0);
   IBuffer* buffer = BridgeBuffer();
   if (buffer == nullptr || argc < 1) return result;
-  SValue status = Number(CallRaw(self, other, game::fn::lua_call_next_raw, {args[0]}));
-  SValue discard = Number(0);
+  SValue status = MakeReal(CallRaw(self, other, game::fn::lua_call_next_raw, {args[0]}));
+  SValue discard = MakeReal(0);
   SValue* procArgs[2] = {args[0], &status};
   vdl_Script_luabridge_proc(self, other, &discard, 2, procArgs);
   buffer->Seek(eSeek_Start, 0);
   SValue state;
-  if (!buffer->Read(eBuffer_S8, &state)) state = Number(0);
+  if (!buffer->Read(eBuffer_S8, &state)) state = MakeReal(0);
   SetCopy(game::GlobalSlot(game::gv::g_lua_call_status), &state);
   SValue* stored = game::GlobalSlot(game::gv::g_lua_call_result);
   if (ReadU32(buffer) > 0) {
@@ -345,7 +329,7 @@ SValue* vdl_Script_lua_return_add(CInstance* self, CInstance* other, SValue* res
       ok = WriteTagged(self, other, buffer, args[i]);
       if (ok) ++count;
     }
-    SValue n = Number(count);
+    SValue n = MakeReal(count);
     buffer->Poke(0, eBuffer_U32, &n);
   }
   if (argc > 0) {
@@ -398,15 +382,15 @@ namespace {
 // Hands the status of a load to the request loop and gives the value left
 // at offset 0.
 SValue* FinishLoad(CInstance* self, CInstance* other, SValue* result, SValue* state, double status) {
-  SValue statusValue = Number(status);
-  SValue discard = Number(0);
+  SValue statusValue = MakeReal(status);
+  SValue discard = MakeReal(0);
   SValue* procArgs[2] = {state, &statusValue};
   vdl_Script_luabridge_proc(self, other, &discard, 2, procArgs);
   return vdl_Script_luabridge_result(self, other, result, 0, nullptr);
 }
 
 std::string BuiltinText(CInstance* self, int32_t position) {
-  SValue v = Number(0);
+  SValue v = MakeReal(0);
   Variable_GetValue(self, game::BuiltinId(position), ARRAY_INDEX_WHOLE, &v);
   const char* text = Value_Kind(&v) == VALUE_STRING ? Value_GetText(&v) : nullptr;
   std::string out = text != nullptr ? text : "";
@@ -415,7 +399,7 @@ std::string BuiltinText(CInstance* self, int32_t position) {
 }
 
 double BuiltinReal(CInstance* self, int32_t position) {
-  SValue v = Number(0);
+  SValue v = MakeReal(0);
   Variable_GetValue(self, game::BuiltinId(position), ARRAY_INDEX_WHOLE, &v);
   const double n = Value_ToReal(&v);
   Value_Free(&v);
@@ -436,7 +420,7 @@ SValue* vdl_Script_lua_add_file(CInstance* self, CInstance* other, SValue* resul
   VD_FRAME("lua_add_file");
   SetUndefined(result);
   if (argc < 2 || BridgeBuffer() == nullptr) return result;
-  SValue drive = Number(0);
+  SValue drive = MakeReal(0);
   game::Call(self, other, &drive, game::fn::filename_drive, {args[1]});
   const char* driveText = Value_Kind(&drive) == VALUE_STRING ? Value_GetText(&drive) : nullptr;
   const bool noDrive = driveText == nullptr || driveText[0] == '\0';
@@ -448,7 +432,7 @@ SValue* vdl_Script_lua_add_file(CInstance* self, CInstance* other, SValue* resul
       std::string folder = BuiltinText(self, position);
       if (folder.empty()) continue;
       if (folder.back() != '/' && folder.back() != '\\') folder += '\\';
-      SValue candidate, exists = Number(0);
+      SValue candidate, exists = MakeReal(0);
       candidate.flags = 0;
       Value_InitString(&candidate, (folder + pathText).c_str());
       game::Call(self, other, &exists, game::fn::file_exists, {&candidate});

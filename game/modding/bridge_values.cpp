@@ -23,8 +23,6 @@ namespace {
 bool s_libraryAnswered = false;
 bool s_refused = false;
 
-enum : uint8_t { kUndefined = 0, kBoolean = 1, kInt32 = 2, kInt64 = 3, kReal = 4, kString = 5, kHandle2 = 6, kHandle3 = 7 };
-
 int32_t BufferId(const SValue* value) {
   SValue copy;
   Value_Copy(&copy, value);
@@ -82,26 +80,6 @@ bool Fits(CInstance* self, CInstance* other, IBuffer* buffer, int64_t bytes) {
   return false;
 }
 
-// The wrapper array of lua_ptr: the payload in [0, 0], the kind in [1, 0].
-void MakeWrapper(SValue* result, const SValue* payload, const SValue* kind) {
-  SValue local;
-  local.kind = VALUE_UNDEFINED;
-  local.flags = 0;
-  local.v64 = 0;
-  Value_AssignIndexed(&local, payload, 0);
-  Value_AssignIndexed(&local, kind, ARRAY_ROW_STRIDE);
-  Value_Free(result);
-  *result = local;
-}
-
-SValue Number(double n) {
-  SValue v;
-  v.kind = VALUE_REAL;
-  v.flags = 0;
-  v.real = n;
-  return v;
-}
-
 // A Lua string literal of the text: in double quotes when it holds none,
 // else in apostrophes when it holds none, else in double quotes with its
 // own escaped; backslashes and line breaks are escaped so that Lua reads
@@ -138,7 +116,7 @@ bool ExchangeRefused() { return s_refused; }
 
 void SetReal(SValue* result, double value) {
   Value_Free(result);
-  *result = Number(value);
+  *result = MakeReal(value);
 }
 
 void SetUndefined(SValue* result) {
@@ -238,58 +216,13 @@ bool WriteTagged(CInstance* self, CInstance* other, IBuffer* buffer, SValue* sou
   return true;
 }
 
-void ReadTagged(IBuffer* buffer, SValue* out) {
-  out->flags = 0;
-  double tagNumber = 0;
-  IBuffer_ReadNumber(buffer, eBuffer_U8, &tagNumber);
-  const int tag = static_cast<int>(tagNumber);
-  switch (tag) {
-    case kBoolean:
-      if (!buffer->Read(eBuffer_Bool, out)) *out = Number(0);
-      return;
-    case kInt32:
-      if (!buffer->Read(eBuffer_S32, out)) *out = Number(0);
-      return;
-    case kInt64:
-    case kHandle2:
-    case kHandle3: {
-      double low = 0, high = 0;
-      IBuffer_ReadNumber(buffer, eBuffer_U32, &low);
-      IBuffer_ReadNumber(buffer, eBuffer_S32, &high);
-      const int64_t joined =
-          static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(high)) << 32 | static_cast<uint64_t>(low));
-      if (tag == kInt64) {
-        out->kind = VALUE_INT64;
-        out->v64 = joined;
-        return;
-      }
-      const SValue payload = Number(static_cast<double>(joined));
-      const SValue kind = Number(tag == kHandle2 ? 2 : 3);
-      out->kind = VALUE_UNDEFINED;
-      out->v64 = 0;
-      MakeWrapper(out, &payload, &kind);
-      return;
-    }
-    case kReal:
-      if (!buffer->Read(eBuffer_F64, out)) *out = Number(0);
-      return;
-    case kString:
-      if (!buffer->Read(eBuffer_String, out)) Value_InitString(out, "");
-      return;
-    default:
-      out->kind = VALUE_UNDEFINED;
-      out->v64 = 0;
-      return;
-  }
-}
-
 void ReportLuaError(CInstance* self, CInstance* other, const std::string& message, int32_t code) {
   SValue handler;
   Value_Copy(&handler, game::GlobalSlot(game::gv::g_lua_error_handler));
-  SValue exists = Number(0);
+  SValue exists = MakeReal(0);
   game::Call(self, other, &exists, game::fn::script_exists, {&handler});
   if (Value_ToBool(&exists)) {
-    SValue text, number = Number(code), result = Number(0);
+    SValue text, number = MakeReal(code), result = MakeReal(0);
     text.flags = 0;
     Value_InitString(&text, message.c_str());
     SValue callArgs[2] = {text, number};
@@ -325,8 +258,8 @@ SValue* vdl_Script_lua_ptr(CInstance*, CInstance*, SValue* result, int argc, SVa
 
 SValue* vdl_Script_luabridge_init(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
   VD_FRAME("luabridge_init");
-  SValue size = Number(kBridgeSize), type = Number(eBuffer_Grow), alignment = Number(1);
-  SValue id = Number(0), address = Number(0), answer = Number(0);
+  SValue size = MakeReal(kBridgeSize), type = MakeReal(eBuffer_Grow), alignment = MakeReal(1);
+  SValue id = MakeReal(0), address = MakeReal(0), answer = MakeReal(0);
   game::Call(self, other, &id, game::fn::buffer_create, {&size, &type, &alignment});
   game::Call(self, other, &address, game::fn::buffer_get_address, {&id});
   game::Call(self, other, &answer, game::fn::luabridge_init_raw, {&address});
@@ -334,7 +267,7 @@ SValue* vdl_Script_luabridge_init(CInstance* self, CInstance* other, SValue* res
   SetCopy(game::GlobalSlot(game::gv::g_lua_buffer), &id);
   SetReal(game::GlobalSlot(game::gv::g_lua_error_handler), -1);
   SetReal(game::GlobalSlot(game::gv::g_lua_current), -1);
-  SValue one = Number(1), zero = Number(0);
+  SValue one = MakeReal(1), zero = MakeReal(0);
   SValue* trueArgs[2] = {&one, &one};
   SValue* falseArgs[2] = {&zero, &one};
   vdl_Script_lua_ptr(self, other, game::GlobalSlot(game::gv::g_lua_true), 2, trueArgs);
@@ -347,7 +280,7 @@ SValue* vdl_Script_luabridge_init(CInstance* self, CInstance* other, SValue* res
 }
 
 SValue* vdl_Script_lua_bool(CInstance*, CInstance*, SValue* result, int argc, SValue** args) {
-  SValue value = Number(0);
+  SValue value = MakeReal(0);
   if (SValue* given = Arg(argc, args, 0)) {
     Value_Free(&value);
     Value_Copy(&value, given);
@@ -366,7 +299,7 @@ SValue* vdl_Script_lua_print_value(CInstance* self, CInstance* other, SValue* re
   } else if (value == nullptr || Value_Kind(value) == VALUE_UNDEFINED) {
     SetString(result, "nil");
   } else {
-    SValue text = Number(0);
+    SValue text = MakeReal(0);
     game::Call(self, other, &text, game::fn::string, {value});
     SetCopy(result, &text);
     Value_Free(&text);
