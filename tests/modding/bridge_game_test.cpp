@@ -456,6 +456,15 @@ TEST(LuaBridgeGame, ScriptsByIndexKeepTheirArgumentsAndRefuseWhatIsNotOffered) {
     buffer->Seek(eSeek_Start, 0);
     EXPECT_EQ(ReadU32Here(buffer), 1u);
     SetReal(game::GlobalSlot(game::gv::g_lua_error_handler), -1);
+
+    // A status of 1.7 is served as 1.
+    g_seen = Seen{};
+    buffer->Seek(eSeek_Start, 0);
+    IBuffer_WriteNumber(buffer, eBuffer_U32, game::scr::lua_game_fps);
+    IBuffer_WriteNumber(buffer, eBuffer_U32, 0);
+    Held almostTwo(Num(1.7));
+    Exec(vdl_Script_luabridge_proc, {&state, &almostTwo});
+    EXPECT_EQ(g_seen.argc, 0);
   });
 }
 
