@@ -2,6 +2,7 @@
 #include "builtins/builtins.h"
 
 #include "builtins/builtin_variables.h"
+#include "builtins/d3d_functions.h"
 #include "builtins/date_functions.h"
 #include "builtins/interaction_functions.h"
 #include "builtins/event_names.h"
@@ -76,6 +77,7 @@ void Builtins_Init() {
   Function_AddFamily("Math..", &Math_InitFunctions);
   Function_AddFamily("Graphic..", &Graphic_InitFunctions);
   Function_AddFamily("Resource..", &Resource_InitFunctions);
+  Function_AddFamily("3D..", &Function_3D_Init);
   Function_AddFamily("Misc..", &Misc_InitFunctions);
   // After the shader and vertex-format rows and the store service's rows,
   // which register under the same label from their own start-up routines
