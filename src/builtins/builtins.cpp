@@ -18,7 +18,8 @@
 #include "storage/file_functions.h"
 
 void Game_InitFunctions() {
-  // The motion, motion-planning and collision rows register here.
+  Motion_AddFunctions();
+  Collision_AddFunctions();
   Instance_AddFunctions();
   Room_AddFunctions();
 }
@@ -75,6 +76,7 @@ void Builtins_Init() {
   Function_AddFamily("Game..", &Game_InitFunctions);
   Function_AddFamily("Math..", &Math_InitFunctions);
   Function_AddFamily("Graphic..", &Graphic_InitFunctions);
+  Function_AddFamily("Action..", &Action_InitFunctions);
   Function_AddFamily("Resource..", &Resource_InitFunctions);
   Function_AddFamily("Misc..", &Misc_InitFunctions);
   // After the shader and vertex-format rows and the store service's rows,
