@@ -1,6 +1,7 @@
 // The action library called by name in a writer-built game with box
 // sprites and a solid object: the relative flag around event code, the
 // motion, alarm, timeline and test actions.
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,6 +143,25 @@ TEST_F(ActionBuiltins, TheKeypadText) {
   Call(a, "action_move", Args(5, 4));
   EXPECT_EQ(errors, (std::vector<std::string>{"Wrong argument to action_move().", "Wrong argument to action_move()."}));
   EXPECT_FLOAT_EQ(a->speed, 3.0f);
+}
+
+TEST_F(ActionBuiltins, RandomMovesSnapDownToFreePlacesOrStay) {
+  Random_SetSeed(21);
+  CInstance* mover = Make(kObjMover, 1, 1);
+  Make(kObjWall, 0, 0);
+  for (int i = 0; i < 20; ++i) {
+    Call(mover, "action_move_random", Args(32, 16));
+    EXPECT_EQ(std::fmod(mover->x, 32.0f), 0.0f) << mover->x;
+    EXPECT_EQ(std::fmod(mover->y, 16.0f), 0.0f) << mover->y;
+    EXPECT_TRUE(Command_PlaceFree(mover, mover->x, mover->y));
+    EXPECT_LE(mover->x, 640.0f - 16.0f);
+  }
+  // The box is exactly as high as the room: no candidate row to draw from.
+  Run_CurrentRoom->m_height = 15;
+  mover->SetPosition(100, 0);
+  Call(mover, "action_move_random", Args(0, 0));
+  EXPECT_EQ(mover->x, 100.0f);
+  EXPECT_EQ(mover->y, 0.0f);
 }
 
 TEST_F(ActionBuiltins, DiceOverTheSeededGenerator) {
