@@ -11,7 +11,6 @@
 // actions, which are not part of this library yet; they are skipped, and
 // take their places in the order when their implementations are filled in.
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 

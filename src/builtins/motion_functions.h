@@ -1,4 +1,5 @@
-// What the motion built-ins share with the action library.
+// What the motion and collision built-ins share with each other and with
+// the action library.
 //
 // Main thread only.
 #pragma once
