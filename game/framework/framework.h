@@ -28,6 +28,7 @@
 #include "core/instance.h"
 #include "core/object_model.h"
 #include "core/value.h"
+#include "core/variables.h"
 #include "core/with_iterator.h"
 #include "game_constants.h"
 

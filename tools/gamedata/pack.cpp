@@ -362,6 +362,9 @@ std::vector<uint8_t> Pack_Image(const Manifest& m, const Numbering& n, const Pac
   w.AddGen8(info);
   Options options;
   options.window_colour = m.game.window_colour;
+  // The game plays its sounds and music through the audio_ functions, which
+  // need the sound system of option flag 2.
+  options.flags |= uint64_t{1} << 2;
   w.AddOptn(options);
   w.AddLang(Languages{});
 
