@@ -2,6 +2,7 @@
 #include "builtins/builtins.h"
 
 #include "builtins/builtin_variables.h"
+#include "builtins/d3d_functions.h"
 #include "builtins/date_functions.h"
 #include "builtins/interaction_functions.h"
 #include "builtins/event_names.h"
@@ -15,6 +16,7 @@
 #include "run/runner.h"
 #include "run/runner_error.h"
 #include "net/iap.h"
+#include "net/steam.h"
 #include "storage/file_functions.h"
 
 void Game_InitFunctions() {
@@ -78,10 +80,12 @@ void Builtins_Init() {
   Function_AddFamily("Graphic..", &Graphic_InitFunctions);
   Function_AddFamily("Action..", &Action_InitFunctions);
   Function_AddFamily("Resource..", &Resource_InitFunctions);
+  Function_AddFamily("3D..", &Function_3D_Init);
   Function_AddFamily("Misc..", &Misc_InitFunctions);
   // After the shader and vertex-format rows and the store service's rows,
   // which register under the same label from their own start-up routines
-  // before this one.
+  // before this one: the steam_* rows, then the notifications.
+  Function_AddFamily("Shaders..", &Steam_InitFunctions);
   Function_AddFamily("Shaders..", &Push_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
   // The "File.." family (storage) adds the HTTP rows where they stand in it.

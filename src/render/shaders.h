@@ -34,12 +34,14 @@ struct SShaderNative {
 };
 
 // The light inputs, written by the light built-ins and read when a shader is
-// applied: per light a direction (x, y, z, 1), a position and range, a
-// colour (red, green, blue, alpha in 0..1) and an enabled factor (0 or 1);
+// applied: per light a type (0 directional, 1 point), a direction (x, y, z,
+// 1), a position and range, a colour (red, green, blue, alpha in 0..1) and
+// an enabled factor (0 or 1);
 // the ambient colour (bytes red, green, blue, alpha from low to high); the
 // lighting switch.
 struct SLightState {
   static constexpr int32_t kLights = 8;
+  int32_t type[kLights] = {};
   float direction[kLights][4] = {};
   float positionRange[kLights][4] = {};
   float colour[kLights][4] = {};

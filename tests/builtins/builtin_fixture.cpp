@@ -69,6 +69,16 @@ std::string BuiltinTest::Call(const char* name, std::vector<SValue> args) {
   return VMDescribe(result.value);
 }
 
+std::vector<double> BuiltinTest::CallNumbers(const char* name, std::vector<SValue> args) {
+  TestValue result;
+  CallInto(result.get(), name, std::move(args));
+  std::vector<double> numbers;
+  const SValue* v = result.get();
+  if (Value_Kind(v) != VALUE_ARRAY || v->arr == nullptr || v->arr->rowCount < 1) return numbers;
+  for (int32_t i = 0; i < v->arr->rows[0].length; ++i) numbers.push_back(v->arr->rows[0].values[i].real);
+  return numbers;
+}
+
 std::string BuiltinTest::CallText(const char* name, std::vector<SValue> args) {
   TestValue result;
   CallInto(result.get(), name, std::move(args));

@@ -34,6 +34,9 @@ class BuiltinTest : public ::testing::Test {
   void CallInto(SValue* result, const char* name, std::vector<SValue> args = {});
   // The text form of the result of a compiled call (arrays printed whole).
   std::string CallText(const char* name, std::vector<SValue> args = {});
+  // The numbers of row 0 of a compiled call's array result (empty for a
+  // result of another kind).
+  std::vector<double> CallNumbers(const char* name, std::vector<SValue> args = {});
   // Interpreted call: `arguments` are assembler statements that push the
   // argument entries (last argument first), `argc` their number.
   std::string Interpret(const char* name, const std::string& arguments, int argc);
@@ -44,6 +47,8 @@ class BuiltinTest : public ::testing::Test {
   // The last runtime error ("" when none).
   std::string LastError() const { return m_errors->Last(); }
   const std::vector<std::string>& Errors() const { return m_errors->messages; }
+  // Whether each of Errors() was reported as fatal.
+  const std::vector<bool>& ErrorsFatal() const { return m_errors->fatal; }
   void ClearErrors() { m_errors->Clear(); }
 
   std::vector<std::string> reports;  // non-fatal reports, in order
