@@ -9,7 +9,6 @@
 #include "effects/effects_script.h"
 #include "game_entries.h"
 #include "render/gpu_state.h"
-#include "run/collision_queries.h"
 
 using namespace game;
 using namespace game::fx;
@@ -229,10 +228,11 @@ SValue* vdl_Script_collision_rectangle_list(CInstance* self, CInstance* other, S
                                             SValue** args) {
   VD_FRAME("vdl_Script_collision_rectangle_list");
   VD_LINE(1);
-  const float x1 = static_cast<float>(ArgReal(argc, args, 0)), y1 = static_cast<float>(ArgReal(argc, args, 1));
-  const float x2 = static_cast<float>(ArgReal(argc, args, 2)), y2 = static_cast<float>(ArgReal(argc, args, 3));
+  const SValue x1 = ArgValue(argc, args, 0), y1 = ArgValue(argc, args, 1);
+  const SValue x2 = ArgValue(argc, args, 2), y2 = ArgValue(argc, args, 3);
   const int32_t target = static_cast<int32_t>(ArgReal(argc, args, 4));
-  const bool precise = Truth(ArgValue(argc, args, 5)), notme = Truth(ArgValue(argc, args, 6));
+  const SValue precise = ArgValue(argc, args, 5);
+  const bool notme = Truth(ArgValue(argc, args, 6));
   VD_LINE(2);
   const double list = CallReal(self, other, fn::ds_list_create, {});
   VD_LINE(3);
@@ -240,8 +240,9 @@ SValue* vdl_Script_collision_rectangle_list(CInstance* self, CInstance* other, S
   CInstance* opener = other;
   With(visitor, opener, argc > 4 ? target : -4, [&]() {
     if (!notme || visitor->id != opener->id) {
-      CInstance* hit = Command_CollisionRectangle(visitor, x1, y1, x2, y2, visitor->id, precise, false);
-      if (hit != nullptr) CallReal(visitor, opener, fn::ds_list_add, {Num(list), Num(hit->id)});
+      const double hit = CallReal(visitor, opener, fn::collision_rectangle,
+                                  {x1, y1, x2, y2, Num(visitor->id), precise, Num(0)});
+      if (!Eq(hit, -4)) CallReal(visitor, opener, fn::ds_list_add, {Num(list), Num(hit)});
     }
   });
   VD_LINE(4);
