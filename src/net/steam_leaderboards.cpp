@@ -130,11 +130,14 @@ class CLeaderboardFindHandler final : public LeaderboardHandler {
       : m_create(create), m_sort(sort), m_display(display) {
     std::strncpy(m_name, name, sizeof m_name - 1);
   }
-  // Makes the find call and waits for its answer.
+  // Makes the find call and waits for its answer; a call the service does
+  // not take (no handle) counts as one that failed in transport. May delete
+  // the handler.
   void Ask() {
     ISteamUserStats* stats = Stats();
     const SteamAPICall_t call =
         m_create != 0 ? stats->FindOrCreateLeaderboard(m_name, m_sort, m_display) : stats->FindLeaderboard(m_name);
+    if (call == 0) return OnFound(nullptr, true);
     m_call.Set(call, this, &CLeaderboardFindHandler::OnFound);
   }
   void OnFound(LeaderboardFindResult_t* record, bool ioFailure);

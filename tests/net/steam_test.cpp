@@ -1246,27 +1246,35 @@ TEST_F(SteamEvents, AFindFailingInTransportIsRetriedWithGrowingDelaysThenGivesUp
   EXPECT_TRUE(m_log.Has("found leaderboard: b\nSending queued LB post: b, 3 \n")) << m_log.text;
   EXPECT_EQ(Step().size(), 1u);
 
-  Steam_Reset();
-  faults.ioFailureCalls = 1000;
-  Start(480, steam::Backend::Local, faults);
-  m_log.text.clear();
-  const double id = Real("steam_download_scores", {Text("b"), MakeReal(1), MakeReal(1)});
-  std::vector<SteamEvent> events = Step();
-  int64_t delay = kLeaderboardRetryMicroseconds;
-  for (int32_t retry = 0; retry < kLeaderboardFindRetries; ++retry) {
-    EXPECT_TRUE(events.empty());
-    s_now += delay;
-    delay *= 2;
-    Steam_Tick();
-    events = Step();
+  // Failing for good, or not taken at all (no call handle): the retries
+  // run out and the queued download fails.
+  for (const bool noHandles : {false, true}) {
+    SCOPED_TRACE(noHandles);
+    Steam_Reset();
+    faults = {};
+    faults.ioFailureCalls = noHandles ? 0 : 1000;
+    faults.zeroCallHandles = noHandles;
+    Start(480, steam::Backend::Local, faults);
+    m_log.text.clear();
+    steam::ClearCallLog();
+    const double id = Real("steam_download_scores", {Text("b"), MakeReal(1), MakeReal(1)});
+    std::vector<SteamEvent> events = Step();
+    int64_t delay = kLeaderboardRetryMicroseconds;
+    for (int32_t retry = 0; retry < kLeaderboardFindRetries; ++retry) {
+      EXPECT_TRUE(events.empty());
+      s_now += delay;
+      delay *= 2;
+      Steam_Tick();
+      events = Step();
+    }
+    EXPECT_EQ(Calls("ISteamUserStats::FindLeaderboard b"), 1u + kLeaderboardFindRetries);
+    EXPECT_EQ(Occurrences(m_log.text, "IO Error finding leaderboard \"b\" - retrying\n"),
+              static_cast<size_t>(kLeaderboardFindRetries));
+    EXPECT_TRUE(m_log.Has("IO Error finding leaderboard \"b\" - giving up\n"));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["id"], std::to_string(static_cast<int>(id)));
+    EXPECT_EQ(events[0]["status"], "-1");
   }
-  EXPECT_EQ(Calls("ISteamUserStats::FindLeaderboard b"), 1u + kLeaderboardFindRetries);
-  EXPECT_EQ(Occurrences(m_log.text, "IO Error finding leaderboard \"b\" - retrying\n"),
-            static_cast<size_t>(kLeaderboardFindRetries));
-  EXPECT_TRUE(m_log.Has("IO Error finding leaderboard \"b\" - giving up\n"));
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0]["id"], std::to_string(static_cast<int>(id)));
-  EXPECT_EQ(events[0]["status"], "-1");
 }
 
 TEST_F(SteamEvents, NotLoggedOnRefusesWithoutUsingAnId) {
