@@ -74,7 +74,6 @@ void CPhysicsWorld::DeleteParticlesInCircle(float x, float y, float radius) {
 }
 
 void CPhysicsWorld::DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight) {
-  if (!Physics_Check(halfWidth * m_scale > 0.0f && halfHeight * m_scale > 0.0f, "hx > 0.0f && hy > 0.0f")) return;
   b2PolygonShape box;
   box.SetAsBox(halfWidth * m_scale, halfHeight * m_scale);
   m_particles->DestroyParticlesInShape(box, b2Transform(b2Vec2(x * m_scale, y * m_scale), b2Rot(0.0f)));
@@ -165,7 +164,8 @@ int32_t CPhysicsWorld::EndGroup() {
     if (!MakePolygon(m_pendingPoints, m_pendingPointCount, &polygon)) return -1;
     group = m_particles->CreateGroup(m_pendingGroup, polygon);
   } else {
-    Physics_Check(false, "shape");
+    // No shape was given since the world was made.
+    Physics_Check(false, "def.shape != nullptr");
     return -1;
   }
   int32_t slot = 0;
