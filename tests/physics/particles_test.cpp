@@ -332,6 +332,38 @@ TEST_F(Particles, ARigidGroupKeepsItsShapeWhereWaterDoesNot) {
   EXPECT_GT(landed(0), 0.05f);
 }
 
+// Two touching particles, the second moving away: springs and elastic
+// pairs hold their creation distance, others part; colour mixers meet
+// half way, others keep their colours.
+TEST_F(Particles, PairsHoldTheirDistanceAndMixersMixColours) {
+  struct Case {
+    uint32_t flags;
+    bool held, mixed;
+  } cases[] = {{PARTICLE_WATER, false, false},
+               {PARTICLE_SPRING, true, false},
+               {PARTICLE_ELASTIC, true, false},
+               {PARTICLE_COLOUR_MIXING, false, true}};
+  for (const Case& c : cases) {
+    Fresh();
+    Call("physics_world_gravity", {0, 0});
+    Call("physics_particle_set_radius", {3});
+    Call("physics_particle_create", {double(c.flags), 0, 0, 0, 0, 0x0000FF, 1, 0});
+    Call("physics_particle_create", {double(c.flags), 4, 0, c.mixed ? 0 : 60, 0, 0xFF0000, 1, 0});
+    Steps(60);
+    const float distance = b2Distance(PixelsOf(0), PixelsOf(1));
+    if (c.held) EXPECT_NEAR(distance, 4.0f, 1.0f) << c.flags;
+    else if (!c.mixed) EXPECT_GT(distance, 20.0f) << c.flags;
+    const SParticleColour a = System()->Colours()[0], b = System()->Colours()[1];
+    if (c.mixed) {
+      EXPECT_NEAR(a.r, b.r, 8) << c.flags;
+      EXPECT_NEAR(a.b, b.b, 8) << c.flags;
+    } else {
+      EXPECT_EQ(a.r, 255) << c.flags;
+      EXPECT_EQ(b.b, 255) << c.flags;
+    }
+  }
+}
+
 // -------------------------------------------------------------- drawing
 
 class ParticleQuads : public Particles {
