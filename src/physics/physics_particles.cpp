@@ -467,7 +467,7 @@ void CParticleSystem::CollideWithFixtures(float dt) {
           normal = p - out.pointA;
           normal.Normalize();
         } else if (shape->GetType() == b2Shape::e_polygon) {
-          b2Vec2 localNormal;
+          b2Vec2 localNormal(0.0f, -1.0f);
           const float s = PolygonSeparation(*static_cast<const b2PolygonShape*>(shape), b2MulT(xf, p), &localNormal);
           normal = b2Mul(xf.q, localNormal);
           depth = m_radius - s;
