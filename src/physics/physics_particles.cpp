@@ -30,9 +30,11 @@ uint64_t CellKey(int32_t x, int32_t y) {
          (static_cast<uint32_t>(x) ^ 0x80000000u);
 }
 
+// The grid cell of a coordinate; a coordinate that is not a number falls
+// in cell 0 rather than converting undefined.
 int32_t Cell(float v, float inverseSize) {
   const float c = std::floor(v * inverseSize);
-  return static_cast<int32_t>(std::clamp(c, -1.0e9f, 1.0e9f));
+  return std::isnan(c) ? 0 : static_cast<int32_t>(std::clamp(c, -1.0e9f, 1.0e9f));
 }
 
 // a moved towards b by the mixing share.
