@@ -652,6 +652,8 @@ const SNameMapEntry* Variable_NameMapFind(const char* name) {
 
 const char* Variable_InstanceNameAt(int32_t slot) { return NameArray_At(s_instanceNames, slot); }
 
+const char* Variable_GlobalNameAt(int32_t slot) { return NameArray_At(s_globalNames, slot); }
+
 const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id) {
   if (id < VARIABLE_ID_BASE) return Variable_BuiltIn_GetName(id);
   const int32_t slot = id - VARIABLE_ID_BASE;

@@ -7,6 +7,7 @@
 #include "net/http_client.h"
 #include "net/iap.h"
 #include "net/network.h"
+#include "net/steam.h"
 #include "net/usage_report.h"
 #include "run/game_step.h"
 #include "run/step_events.h"
@@ -63,4 +64,5 @@ void Net_Install() {
   SERVICES_DECLARE_RANGE("game step", "usage report", g_GameStepServices, UsageReport_Send, UsageReport_Send);
 
   Network_Install();
+  Steam_Install();
 }
