@@ -125,7 +125,7 @@ TEST_F(Particles, GroupShapes) {
 }
 
 TEST_F(Particles, GroupReadOuts) {
-  const int32_t slot = Box(0, 0, 100, 50, 20, 20, 30);
+  const double slot = Box(0, 0, 100, 50, 20, 20, 30);
   EXPECT_NEAR(Call("physics_particle_group_get_angle", {slot}), -30.0, 1e-3);
   EXPECT_NEAR(Call("physics_particle_group_get_x", {slot}), 100.0, 1e-3);
   EXPECT_NEAR(Call("physics_particle_group_get_y", {slot}), 50.0, 1e-3);
@@ -145,7 +145,7 @@ TEST_F(Particles, GroupReadOuts) {
 // A group emptied by deaths keeps its slot with count 0 until the script
 // lets it go; its read-outs answer 0.
 TEST_F(Particles, AnEmptiedGroupKeepsItsSlotAndReadsZero) {
-  const int32_t slot = Box(0, 0, 100, 50, 20, 20);
+  const double slot = Box(0, 0, 100, 50, 20, 20);
   Call("physics_particle_delete_region_circle", {100, 50, 100});
   Steps(3);
   EXPECT_EQ(Count(), 0);
@@ -158,7 +158,7 @@ TEST_F(Particles, AnEmptiedGroupKeepsItsSlotAndReadsZero) {
 }
 
 TEST_F(Particles, DeathsMoveIndicesAtTheNextStepAndTheLimitRefusesCreation) {
-  for (int32_t c = 1; c <= 3; ++c) EXPECT_EQ(Call("physics_particle_create", {0, 50.0 * c, 0, 0, 0, 0, 1, c}), c - 1);
+  for (int32_t c = 1; c <= 3; ++c) EXPECT_EQ(Call("physics_particle_create", {0, 50.0 * c, 0, 0, 0, 0, 1, double(c)}), c - 1);
   Call("physics_particle_delete", {0});
   Call("physics_particle_delete", {7});  // ignored
   EXPECT_EQ(Count(), 3);
@@ -192,7 +192,7 @@ TEST_F(Particles, RegionDeletes) {
   };
   for (const Case& c : cases) {
     Fresh();
-    for (int32_t k = 0; k < 3; ++k) Call("physics_particle_create", {0, 50.0 * k, 0, 0, 0, 0, 1, k + 1});
+    for (int32_t k = 0; k < 3; ++k) Call("physics_particle_create", {0, 50.0 * k, 0, 0, 0, 0, 1, double(k + 1)});
     Call(c.row, c.args);
     Steps(1);
     std::vector<int32_t> left(System()->UserData(), System()->UserData() + System()->Count());
@@ -348,11 +348,14 @@ TEST_F(Particles, PairsHoldTheirDistanceAndMixersMixColours) {
     Call("physics_world_gravity", {0, 0});
     Call("physics_particle_set_radius", {3});
     Call("physics_particle_create", {double(c.flags), 0, 0, 0, 0, 0x0000FF, 1, 0});
-    Call("physics_particle_create", {double(c.flags), 4, 0, c.mixed ? 0 : 60, 0, 0xFF0000, 1, 0});
+    Call("physics_particle_create", {double(c.flags), 4, 0, c.mixed ? 0.0 : 60.0, 0, 0xFF0000, 1, 0});
     Steps(60);
     const float distance = b2Distance(PixelsOf(0), PixelsOf(1));
-    if (c.held) EXPECT_NEAR(distance, 4.0f, 1.0f) << c.flags;
-    else if (!c.mixed) EXPECT_GT(distance, 20.0f) << c.flags;
+    if (c.held) {
+      EXPECT_NEAR(distance, 4.0f, 1.0f) << c.flags;
+    } else if (!c.mixed) {
+      EXPECT_GT(distance, 20.0f) << c.flags;
+    }
     const SParticleColour a = System()->Colours()[0], b = System()->Colours()[1];
     if (c.mixed) {
       EXPECT_NEAR(a.r, b.r, 8) << c.flags;
