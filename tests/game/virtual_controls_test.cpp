@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/builtin_registry.h"
 #include "core/variables.h"
 #include "game/input_support.h"
+#include "game_entries.h"
 #include "run/io_main.h"
 #include "run/virtual_keys.h"
 
@@ -73,7 +75,8 @@ struct Pointer {
   }
 };
 
-// A built-in replaced for one run, put back at the end of the scope.
+// A built-in replaced within a run, put back at the end of the scope (the
+// run's end clears the table anyway).
 class Replaced {
  public:
   Replaced(const char* name, BuiltinFunction fake) {
@@ -81,7 +84,9 @@ class Replaced {
     EXPECT_TRUE(Function_GetImplementation(id_, &original_));
     Function_Row(id_)->implementation = fake;
   }
-  ~Replaced() { Function_Row(id_)->implementation = original_; }
+  ~Replaced() {
+    if (SBuiltinFunction* row = Function_Row(id_)) row->implementation = original_;
+  }
   Replaced(const Replaced&) = delete;
   Replaced& operator=(const Replaced&) = delete;
 
@@ -158,6 +163,147 @@ TEST(VirtualJoystick, DragsGiveDirectionDistanceAndStickDirection) {
       EXPECT_EQ(Var(j, iv::_distance), -1) << at;
       EXPECT_EQ(Var(j, iv::_rel_distance), -1) << at;
     }
+  };
+  EXPECT_EQ(run.Run(o), 0);
+}
+
+// Fakes of the window and display for the full-screen case.
+bool s_fullscreen = false;
+void FakeFullscreen(SValue* result, CInstance*, CInstance*, int, SValue*) { ex_input::Assign(result, Val(s_fullscreen ? 1 : 0)); }
+void FakeDisplayX(SValue* result, CInstance*, CInstance*, int, SValue*) { ex_input::Assign(result, Val(40)); }
+void FakeDisplayY(SValue* result, CInstance*, CInstance*, int, SValue*) { ex_input::Assign(result, Val(30)); }
+
+TEST(VirtualJoystick, RegionEdgesKnobClampModesAndScaling) {
+  Pointer p;
+  p.Press(2, 200, 150);    // the region's far corner
+  p.Hold(3, 300, 150);     // 100 px right: the knob stops at _width
+  p.Release(4, 300, 150);
+  p.Press(5, 201, 10);     // just outside
+  p.Press(6, 50, 50);      // press and release in one step
+  p.Release(6, 50, 50);
+  p.Press(7, 60, 60);      // keyboard mode
+  p.Press(8, 60, 60);      // gamepad mode
+  p.Press(9, 60, 60);      // touch mode in full screen
+  std::optional<Replaced> fullscreen, dx, dy;
+  GameRun run;
+  GameRun::Options o;
+  o.arguments = PlaybackArguments(run, p.keys);
+  o.steps = 9;
+  o.after_step = [&](int32_t step) {
+    CInstance* j = First(kJoystickObject);
+    if (step == 1) {
+      StartInputs(2);
+      Script(code::ex_input_virtual_joystick_create, {S("up"), S("down"), S("left"), S("right"), N(kKnob), N(kBase)});
+      j = First(kJoystickObject);
+      ASSERT_NE(j, nullptr);
+      SetVar(j, iv::_width, 32);
+      EXPECT_EQ(Number(code::ex_input_virtual_joystick_set_region, {N(kJoystickObject), N(0), N(0), N(200), N(150)}), 1);
+      // The scale applies in full screen only.
+      EXPECT_EQ(Number(code::ex_input_virtual_joystick_set_display_scale, {N(j->id), N(2)}), 1);
+      return;
+    }
+    ASSERT_NE(j, nullptr);
+    switch (step) {
+      case 2:
+        EXPECT_EQ(Var(j, iv::_is_pressed), 1);
+        EXPECT_EQ(Var(j, iv::_xstart), 200);
+        EXPECT_EQ(Var(j, iv::_ystart), 150);
+        break;
+      case 3:
+        EXPECT_EQ(Var(j, iv::_distance), 32) << "lowered by the draw";
+        vdl_Object_obj_ex_input_joystick_Step_0(j, j);
+        EXPECT_EQ(Var(j, iv::_distance), 100) << "the step measures the drag again";
+        EXPECT_NEAR(Var(j, iv::_rel_distance), 0, 1e-3);
+        break;
+      case 5:
+        EXPECT_EQ(Var(j, iv::_is_pressed), 0) << "a press outside the region";
+        EXPECT_EQ(Var(j, iv::_xstart), 200);
+        break;
+      case 6:
+        EXPECT_EQ(Var(j, iv::_is_pressed), 0);
+        EXPECT_EQ(Var(j, iv::_xstart), 50) << "held for the step";
+        for (int32_t slot : {iv::_direction, iv::_distance, iv::_rel_distance}) EXPECT_EQ(Var(j, slot), -1);
+        Script(code::ex_input_set_mode, {N(0)});
+        break;
+      case 7:
+      case 8:
+        EXPECT_EQ(Var(j, iv::_is_pressed), 0) << "mode " << step - 7;
+        EXPECT_EQ(Var(j, iv::_xstart), 50);
+        Script(code::ex_input_set_mode, {N(step == 7 ? 1 : 2)});
+        if (step == 8) {
+          fullscreen.emplace("window_get_fullscreen", &FakeFullscreen);
+          dx.emplace("display_mouse_get_x", &FakeDisplayX);
+          dy.emplace("display_mouse_get_y", &FakeDisplayY);
+          s_fullscreen = true;
+        }
+        break;
+      case 9:
+        EXPECT_EQ(Var(j, iv::_is_pressed), 1);
+        EXPECT_EQ(Var(j, iv::_xstart), 80) << "the display position, scaled";
+        EXPECT_EQ(Var(j, iv::_ystart), 60);
+        fullscreen.reset();
+        dx.reset();
+        dy.reset();
+        break;
+    }
+  };
+  EXPECT_EQ(run.Run(o), 0);
+  s_fullscreen = false;
+}
+
+TEST(VirtualJoystick, ScriptsCreateConfigureAndEnd) {
+  GameRun run;
+  GameRun::Options o;
+  o.after_step = [&](int32_t) {
+    StartInputs(2);
+    Script(code::ex_input_set_debug_mode, {N(1)});
+    DebugLines debug;
+    // A missing third name: -1 and no joystick left behind.
+    EXPECT_EQ(Number(code::ex_input_virtual_joystick_create,
+                     {S("up"), S("down"), S("nowhere"), S("right"), N(kKnob), N(kBase)}), -1);
+    EXPECT_TRUE(GameRun::Instances(kJoystickObject).empty());
+    EXPECT_TRUE(debug.lines().empty());
+    const double a = Number(code::ex_input_virtual_joystick_create,
+                            {S("up"), S("down"), S("left"), S("right"), N(kKnob), N(kBase)});
+    const double b = Number(code::ex_input_virtual_joystick_create,
+                            {S("left"), S("right"), S("up"), S("down"), N(kKnob), N(kBase)});
+    EXPECT_EQ(debug.Text(), (std::vector<std::string>{"exInput: Created virtual joystick",
+                                                      "exInput: Created virtual joystick"}));
+    std::vector<CInstance*> both = GameRun::Instances(kJoystickObject);
+    ASSERT_EQ(both.size(), 2u);
+    CInstance* first = both[0]->id == a ? both[0] : both[1];
+    CInstance* second = both[0]->id == b ? both[0] : both[1];
+    EXPECT_EQ(Var(second, iv::_keycode_up), kLeft);
+    // Region and scale write the first joystick of the object only.
+    EXPECT_EQ(Number(code::ex_input_virtual_joystick_set_region, {N(kJoystickObject), N(1), N(2), N(3), N(4)}), 1);
+    EXPECT_EQ(Number(code::ex_input_virtual_joystick_set_display_scale, {N(kJoystickObject), N(5)}), 1);
+    const int changed = Var(first, iv::_region_x) == 1 ? 1 : (Var(second, iv::_region_x) == 1 ? 2 : 0);
+    ASSERT_NE(changed, 0);
+    CInstance* other = changed == 1 ? second : first;
+    EXPECT_EQ(Var(other, iv::_region_x), 0);
+    EXPECT_EQ(Var(other, iv::_display_scale), 1);
+    EXPECT_EQ(Number(code::ex_input_virtual_joystick_set_region, {N(-4), N(1), N(2), N(3), N(4)}), 0);
+    // Alpha and visibility write every one.
+    Script(code::ex_input_virtual_joystick_set_alpha, {N(kJoystickObject), N(0.25)});
+    Script(code::ex_input_virtual_joystick_set_visibility, {N(kJoystickObject), N(0)});
+    for (CInstance* j : both) {
+      EXPECT_EQ(Var(j, iv::_alpha), 0.25);
+      EXPECT_EQ(Var(j, iv::_visible), 0);
+    }
+    // set_keycodes stops at the first missing name, the earlier ones written.
+    EXPECT_EQ(Number(code::ex_input_virtual_joystick_set_keycodes,
+                     {N(second->id), S("right"), S("left"), S("nowhere"), S("up")}), -1);
+    EXPECT_EQ(Var(second, iv::_keycode_up), kRight);
+    EXPECT_EQ(Var(second, iv::_keycode_down), kLeft);
+    EXPECT_EQ(Var(second, iv::_keycode_left), kUp);
+    EXPECT_EQ(Number(code::ex_input_virtual_joystick_set_keycodes,
+                     {N(second->id), S("down"), S("up"), S("right"), S("left")}), 0);
+    EXPECT_EQ(Var(second, iv::_keycode_right), kLeft);
+    debug.Clear();
+    EXPECT_EQ(Number(code::ex_input_virtual_joystick_destroy, {N(kJoystickObject)}), 0);
+    EXPECT_EQ(debug.Text(), (std::vector<std::string>{"exInput: Destroyed virtual joystick",
+                                                      "exInput: Destroyed virtual joystick"}));
+    EXPECT_TRUE(GameRun::Instances(kJoystickObject).empty());
   };
   EXPECT_EQ(run.Run(o), 0);
 }
