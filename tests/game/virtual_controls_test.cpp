@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
+#include "builtins/direct_calls.h"
 #include "core/variables.h"
 #include "game/input_support.h"
 #include "game_entries.h"
@@ -304,6 +305,133 @@ TEST(VirtualJoystick, ScriptsCreateConfigureAndEnd) {
     EXPECT_EQ(debug.Text(), (std::vector<std::string>{"exInput: Destroyed virtual joystick",
                                                       "exInput: Destroyed virtual joystick"}));
     EXPECT_TRUE(GameRun::Instances(kJoystickObject).empty());
+  };
+  EXPECT_EQ(run.Run(o), 0);
+}
+
+// draw_set_alpha recorded, then passed on.
+std::vector<double> s_alphas;
+BuiltinFunction s_alphaOriginal = nullptr;
+void RecordAlpha(SValue* result, CInstance* self, CInstance* other, int argc, SValue* args) {
+  s_alphas.push_back(ex_input::Num(&args[0]));
+  s_alphaOriginal(result, self, other, argc, args);
+}
+
+// Handles count from 1.
+const SVirtualKey& KeySlot(double handle) { return IO_VirtualKey_Table()[static_cast<int32_t>(handle) - 1]; }
+int32_t KeysInUse() {
+  int32_t n = 0;
+  for (int32_t i = 0; i < IO_VirtualKey_Count(); ++i) n += IO_VirtualKey_Table()[i].flags != 0 ? 1 : 0;
+  return n;
+}
+CInstance* ById(int32_t object, double id) {
+  for (CInstance* i : GameRun::Instances(object))
+    if (i->id == id) return i;
+  return nullptr;
+}
+
+TEST(VirtualButton, TouchHoldsTheInputAndTheKeyEndsWithTheButton) {
+  GameRun run;
+  GameRun::Options o;
+  o.steps = 5;
+  double button = -1;
+  std::optional<Replaced> alpha;
+  o.after_step = [&](int32_t step) {
+    CInstance* b = ById(kButtonObject, button);
+    switch (step) {
+      case 1: {
+        StartInputs(0);
+        button = Number(code::ex_input_virtual_button_create, {S("jump"), N(kBase), N(10), N(20)});
+        b = ById(kButtonObject, button);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(Var(b, iv::_keycode), kJump);
+        EXPECT_EQ(b->image_speed, 0);
+        const SVirtualKey& key = KeySlot(Var(b, iv::_vkey));
+        EXPECT_NE(key.flags, 0);
+        EXPECT_EQ(key.left, 10);
+        EXPECT_EQ(key.top, 20);
+        EXPECT_EQ(key.right, 10 + SpriteSize("sprite_get_width", kBase));
+        EXPECT_EQ(key.bottom, 20 + SpriteSize("sprite_get_height", kBase));
+        EXPECT_EQ(key.key, kJump);
+        // A name never created: -1 and no second button.
+        EXPECT_EQ(Number(code::ex_input_virtual_button_create, {S("nowhere"), N(kBase), N(0), N(0)}), -1);
+        EXPECT_EQ(GameRun::Instances(kButtonObject).size(), 1u);
+        EXPECT_EQ(KeysInUse(), 1);
+        Script(code::ex_input_virtual_button_set_alpha, {N(button), N(0.5)});
+        // The window's left button goes down inside the rectangle.
+        IO_MouseMove(12, 22);
+        IO_MouseDown(1, 12, 22);
+        int32_t id = -1;
+        ASSERT_TRUE(Function_ResolveName("draw_set_alpha", &id));
+        ASSERT_TRUE(Function_GetImplementation(id, &s_alphaOriginal));
+        break;
+      }
+      case 2:
+        // The runner's virtual key reports a press in the touch's first
+        // step and holds the key from the second.
+        EXPECT_EQ(Number(code::ex_input_check_pressed, {S("jump")}), 1);
+        alpha.emplace("draw_set_alpha", &RecordAlpha);
+        s_alphas.clear();
+        break;
+      case 3:
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(Number(code::ex_input_check, {S("jump")}), 1) << "the touch holds the bound input";
+        EXPECT_EQ(b->image_index, 1);
+        EXPECT_EQ(s_alphas, (std::vector<double>{0.5, 1})) << "drawn at its alpha, then the alpha put back";
+        alpha.reset();
+        IO_MouseUp(1, 12, 22);
+        break;
+      case 4: {
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(Number(code::ex_input_check, {S("jump")}), 0);
+        EXPECT_EQ(b->image_index, 0);
+        // Ended by the script, by instance_destroy and by the room: each
+        // key is deleted, the others' stay.
+        const double second = Number(code::ex_input_virtual_button_create, {S("jump"), N(kBase), N(100), N(20)});
+        const double third = Number(code::ex_input_virtual_button_create, {S("jump"), N(kBase), N(200), N(20)});
+        const double firstKey = Var(b, iv::_vkey);
+        CInstance* c = ById(kButtonObject, second);
+        ASSERT_NE(c, nullptr);
+        const double secondKey = Var(c, iv::_vkey);
+        EXPECT_EQ(KeysInUse(), 3);
+        EXPECT_EQ(Number(code::ex_input_virtual_button_destroy, {N(button)}), 0);
+        EXPECT_EQ(KeySlot(firstKey).flags, 0);
+        EXPECT_NE(KeySlot(secondKey).flags, 0);
+        EXPECT_EQ(KeysInUse(), 2);
+        Direct_InstanceDestroy(c, c, 0, nullptr);
+        EXPECT_EQ(KeySlot(secondKey).flags, 0) << "instance_destroy deletes the key";
+        EXPECT_EQ(KeysInUse(), 1);
+        EXPECT_NE(ById(kButtonObject, third), nullptr);
+        ex_input::FnNamed({Self(), Self()}, "room_restart", {});
+        break;
+      }
+      case 5:
+        EXPECT_TRUE(GameRun::Instances(kButtonObject).empty());
+        EXPECT_EQ(KeysInUse(), 0) << "no key outlives its room";
+        break;
+    }
+  };
+  EXPECT_EQ(run.Run(o), 0);
+}
+
+TEST(VirtualButton, TheRealKeyShowsTheButtonDown) {
+  Keys keys;
+  keys.Hold(2, kJump, true);
+  keys.At(3);
+  GameRun run;
+  GameRun::Options o;
+  o.arguments = PlaybackArguments(run, keys);
+  o.steps = 3;
+  double button = -1;
+  o.after_step = [&](int32_t step) {
+    if (step == 1) {
+      StartInputs(2);
+      button = Number(code::ex_input_virtual_button_create, {S("jump"), N(kBase), N(10), N(20)});
+      return;
+    }
+    CInstance* b = ById(kButtonObject, button);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->image_index, step == 2 ? 1 : 0) << step;
   };
   EXPECT_EQ(run.Run(o), 0);
 }
