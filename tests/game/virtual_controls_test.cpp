@@ -12,6 +12,7 @@
 #include "core/builtin_registry.h"
 #include "builtins/direct_calls.h"
 #include "core/variables.h"
+#include "framework/framework.h"
 #include "game/input_support.h"
 #include "game_entries.h"
 #include "run/io_main.h"
@@ -432,6 +433,147 @@ TEST(VirtualButton, TheRealKeyShowsTheButtonDown) {
     CInstance* b = ById(kButtonObject, button);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->image_index, step == 2 ? 1 : 0) << step;
+  };
+  EXPECT_EQ(run.Run(o), 0);
+}
+
+// os_type and the device information as a console or phone would answer.
+double s_osType = 0;
+const char* s_device = "pixel";
+bool FakeOsType(CInstance*, int32_t, SValue* out) {
+  ex_input::Assign(out, Val(s_osType));
+  return true;
+}
+void FakeInfo(SValue* result, CInstance* self, CInstance*, int, SValue*) {
+  const Val map = ex_input::FnNamed({self, self}, "ds_map_create", {});
+  ex_input::FnNamed({self, self}, "ds_map_add", {map, S("DEVICE"), S(s_device)});
+  ex_input::Assign(result, map);
+}
+
+TEST(InputIcons, StoredPerDeviceAndChosenByPlatformAndMode) {
+  GameRun run;
+  GameRun::Options o;
+  o.after_step = [&](int32_t) {
+    FreshManager();
+    EXPECT_EQ(Number(code::ex_input_get_icon, {S("jump")}), -1) << "no table yet";
+    EXPECT_EQ(Number(code::ex_input_set_icons, {S("jump"), N(10), N(11)}), -1);
+    StartInputs(0);
+    EXPECT_EQ(Number(code::ex_input_set_icons, {S("nowhere"), N(10), N(11)}), -1);
+    // Keyboard and gamepad icons only: the gamepad's fills keys 1 to 5.
+    EXPECT_EQ(Number(code::ex_input_set_icons, {S("jump"), N(10), N(11)}), 1);
+    constexpr int32_t kJumpRow = 4;  // the fifth input made
+    const Val first = TableCell(3, kJumpRow);
+    for (int key = 0; key < 6; ++key)
+      EXPECT_EQ(ex_input::Num(ex_input::Fn({Self(), Self()}, game::fn::ds_map_find_value, {first, Val(key)})),
+                key == 0 ? 10 : 11)
+          << key;
+    // All seven: keys 2 to 5 from argument3 to argument6. The old map was
+    // given back first, so the new one takes its freed index.
+    EXPECT_EQ(Number(code::ex_input_set_icons, {S("jump"), N(10), N(11), N(12), N(13), N(14), N(15)}), 1);
+    EXPECT_EQ(ex_input::Num(TableCell(3, kJumpRow)), ex_input::Num(first));
+    const Val probe = ex_input::FnNamed({Self(), Self()}, "ds_map_create", {});
+    EXPECT_EQ(ex_input::Num(probe), ex_input::Num(first) + 1) << "no map left behind";
+    ex_input::Fn({Self(), Self()}, game::fn::ds_map_destroy, {probe});
+
+    const int32_t osType = Variable_BuiltIn_Find("os_type");
+    ASSERT_GE(osType, 0);
+    const BuiltinVariableGetter original = g_BuiltinVariables[osType].getter;
+    g_BuiltinVariables[osType].getter = &FakeOsType;
+    std::optional<Replaced> info;
+    info.emplace("os_get_info", &FakeInfo);
+    struct Case {
+      double os;
+      const char* device;
+      double mode, icon;
+    } cases[] = {
+        {0, "pixel", 0, 10},  {0, "pixel", 2, 10},  {0, "pixel", 1, 11}, {0, "pixel", 3, -1},
+        {14, "pixel", 3, 12}, {2, "pixel", 0, 12},  {16, "pixel", 1, 12}, {12, "pixel", 0, 12},
+        {17, "pixel", 0, 13}, {15, "pixel", 3, 13}, {4, "ouya", 0, 14},  {4, "pixel", 1, 15},
+    };
+    for (const Case& c : cases) {
+      s_osType = c.os;
+      s_device = c.device;
+      Script(code::ex_input_set_mode, {N(c.mode)});
+      EXPECT_EQ(Number(code::ex_input_get_icon, {S("jump")}), c.icon) << "os " << c.os << " mode " << c.mode;
+    }
+    info.reset();
+    g_BuiltinVariables[osType].getter = original;
+  };
+  EXPECT_EQ(run.Run(o), 0);
+}
+
+TEST(PointerScripts, ClicksReleasesHoverAndWheelWithAnInstanceBox) {
+  Pointer p;
+  p.Press(2, 50, 40);
+  p.Release(3, 50, 40);
+  p.At(4, 50, 40);
+  p.keys.At(4).wheelUp[0] = 1;
+  GameRun run;
+  GameRun::Options o;
+  o.arguments = PlaybackArguments(run, p.keys);
+  o.steps = 4;
+  CInstance* box = nullptr;
+  double id = -1;
+  auto n = [](int32_t c, std::initializer_list<Val> args) { return Number(c, args); };
+  o.after_step = [&](int32_t step) {
+    CInstance* self = Self();
+    const double mx = game::BuiltinReal(self, game::bv::mouse_x);
+    const double my = game::BuiltinReal(self, game::bv::mouse_y);
+    if (step == 1) {
+      StartInputs(0);
+      id = Direct_InstanceCreate(0, 0, kJoystickObject);
+      return;
+    }
+    box = ById(kJoystickObject, id);
+    ASSERT_NE(box, nullptr);
+    // The box's right and bottom edges on the pointer.
+    game::WriteBuiltin(box, game::bv::sprite_index, ARRAY_INDEX_WHOLE, kBase);
+    const double right = game::BuiltinReal(box, game::bv::bbox_right);
+    const double bottom = game::BuiltinReal(box, game::bv::bbox_bottom);
+    game::WriteBuiltin(box, game::bv::x, ARRAY_INDEX_WHOLE, game::BuiltinReal(box, game::bv::x) + mx - right);
+    game::WriteBuiltin(box, game::bv::y, ARRAY_INDEX_WHOLE, game::BuiltinReal(box, game::bv::y) + my - bottom);
+    ASSERT_EQ(game::BuiltinReal(box, game::bv::bbox_right), mx);
+    ASSERT_EQ(game::BuiltinReal(box, game::bv::bbox_bottom), my);
+    EXPECT_EQ(n(code::ex_input_mouse_get_x, {}), mx);
+    EXPECT_EQ(n(code::ex_input_mouse_get_y, {}), my);
+    const Val noone(-4.0);
+    if (step == 2) {
+      EXPECT_EQ(n(code::ex_input_mouse_click, {}), 1);
+      EXPECT_EQ(n(code::ex_input_mouse_click, {N(1), N(id)}), 1) << "the right and bottom edges are inside";
+      EXPECT_EQ(n(code::ex_input_mouse_click, {N(1), N(kJoystickObject)}), 1) << "by object";
+      EXPECT_EQ(n(code::ex_input_mouse_click, {N(1), noone}), 0) << "an explicit noone is no instance";
+      EXPECT_EQ(n(code::ex_input_mouse_click, {N(2)}), 0) << "another button";
+      EXPECT_EQ(n(code::ex_input_mouse_release, {}), 0);
+      EXPECT_EQ(n(code::ex_input_mouse_over, {N(id)}), 1);
+      EXPECT_EQ(n(code::ex_input_mouse_over, {noone}), 0);
+      // One pixel off to the left and up: outside.
+      for (int32_t position : {game::bv::x, game::bv::y}) {
+        const double was = game::BuiltinReal(box, position);
+        game::WriteBuiltin(box, position, ARRAY_INDEX_WHOLE, was - 1);
+        EXPECT_EQ(n(code::ex_input_mouse_click, {N(1), N(id)}), 0);
+        EXPECT_EQ(n(code::ex_input_mouse_over, {N(id)}), 0);
+        game::WriteBuiltin(box, position, ARRAY_INDEX_WHOLE, was);
+      }
+      // Touch switched off: no clicks and no wheel; hover still answers.
+      Script(code::ex_input_set_touch_enabled, {N(0)});
+      EXPECT_EQ(n(code::ex_input_mouse_click, {}), 0);
+      EXPECT_EQ(n(code::ex_input_mouse_click, {N(1), N(id)}), 0);
+      EXPECT_EQ(n(code::ex_input_mouse_over, {N(id)}), 1);
+      Script(code::ex_input_set_touch_enabled, {N(1)});
+    } else if (step == 3) {
+      EXPECT_EQ(n(code::ex_input_mouse_click, {}), 0);
+      EXPECT_EQ(n(code::ex_input_mouse_release, {}), 1);
+      EXPECT_EQ(n(code::ex_input_mouse_release, {N(1), N(id)}), 1);
+      EXPECT_EQ(n(code::ex_input_mouse_release, {N(1), noone}), 0);
+    } else if (step == 4) {
+      EXPECT_EQ(n(code::ex_input_mouse_wheel, {N(1)}), 1);
+      EXPECT_EQ(n(code::ex_input_mouse_wheel, {N(1), N(id)}), 1);
+      EXPECT_EQ(n(code::ex_input_mouse_wheel, {N(0)}), 0);
+      EXPECT_EQ(n(code::ex_input_mouse_wheel, {N(2)}), 0);
+      EXPECT_EQ(n(code::ex_input_mouse_wheel, {N(1), noone}), 0);
+      Script(code::ex_input_set_touch_enabled, {N(0)});
+      EXPECT_EQ(n(code::ex_input_mouse_wheel, {N(1)}), 0);
+    }
   };
   EXPECT_EQ(run.Run(o), 0);
 }
