@@ -3,7 +3,9 @@
 // recordings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <functional>
 #include <optional>
 #include <string>
@@ -574,6 +576,70 @@ TEST(PointerScripts, ClicksReleasesHoverAndWheelWithAnInstanceBox) {
       Script(code::ex_input_set_touch_enabled, {N(0)});
       EXPECT_EQ(n(code::ex_input_mouse_wheel, {N(1)}), 0);
     }
+  };
+  EXPECT_EQ(run.Run(o), 0);
+}
+
+// The draws of the GUI pass, recorded (sprite, sub-image, x, y, and the
+// draw alpha at that moment), then passed on.
+struct SpriteDraw {
+  double sprite, image, x, y, alpha;
+  bool operator==(const SpriteDraw&) const = default;
+};
+std::vector<SpriteDraw> s_draws;
+BuiltinFunction s_drawOriginal = nullptr;
+void RecordDraw(SValue* result, CInstance* self, CInstance* other, int argc, SValue* args) {
+  const double alpha = ex_input::Num(ex_input::FnNamed({self, self}, "draw_get_alpha", {}));
+  s_draws.push_back({ex_input::Num(&args[0]), ex_input::Num(&args[1]), ex_input::Num(&args[2]),
+                     ex_input::Num(&args[3]), alpha});
+  s_drawOriginal(result, self, other, argc, args);
+}
+
+TEST(VirtualControlsDrawing, TheGuiPassDrawsBaseKnobAndButton) {
+  Pointer p;
+  p.Press(2, 40, 40);
+  p.Hold(3, 70, 40);   // 30 px right; the knob stops 8 px out
+  p.Release(4, 70, 40);
+  GameRun run;
+  GameRun::Options o;
+  o.arguments = PlaybackArguments(run, p.keys);
+  o.steps = 4;
+  std::optional<Replaced> draw;
+  o.after_step = [&](int32_t step) {
+    if (step == 1) {
+      StartInputs(2);
+      Script(code::ex_input_virtual_joystick_create, {S("up"), S("down"), S("left"), S("right"), N(kKnob), N(kBase)});
+      SetVar(First(kJoystickObject), iv::_width, 8);
+      Script(code::ex_input_virtual_joystick_set_alpha, {N(kJoystickObject), N(0.75)});
+      Script(code::ex_input_virtual_button_create, {S("jump"), N(kBase), N(80), N(10)});
+      Script(code::ex_input_virtual_button_set_alpha, {N(kButtonObject), N(0.5)});
+      int32_t id = -1;
+      ASSERT_TRUE(Function_ResolveName("draw_sprite", &id));
+      ASSERT_TRUE(Function_GetImplementation(id, &s_drawOriginal));
+      draw.emplace("draw_sprite", &RecordDraw);
+      s_draws.clear();
+      return;
+    }
+    std::vector<SpriteDraw> want;
+    if (step == 3) want = {{double(kBase), 0, 40, 40, 0.75}, {double(kKnob), 0, 48, 40, 0.75}};
+    if (step == 2) want = {{double(kBase), 0, 40, 40, 0.75}, {double(kKnob), 0, 40, 40, 0.75}};
+    want.push_back({double(kBase), 0, 80, 10, 0.5});  // the button, in every step
+    // Depth ties leave the order of the two objects open.
+    std::vector<SpriteDraw> got = s_draws;
+    auto key = [](const SpriteDraw& d) { return std::tie(d.x, d.y, d.alpha); };
+    std::sort(got.begin(), got.end(), [&](const SpriteDraw& a, const SpriteDraw& b) { return key(a) < key(b); });
+    std::sort(want.begin(), want.end(), [&](const SpriteDraw& a, const SpriteDraw& b) { return key(a) < key(b); });
+    ASSERT_EQ(got.size(), want.size()) << "step " << step;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].sprite, want[i].sprite) << step;
+      EXPECT_NEAR(got[i].x, want[i].x, 1e-6) << step;
+      EXPECT_NEAR(got[i].y, want[i].y, 1e-6) << step;
+      EXPECT_EQ(got[i].image, want[i].image) << step;
+      EXPECT_NEAR(got[i].alpha, want[i].alpha, 1.0 / 255) << step;  // kept as a byte
+    }
+    EXPECT_EQ(ex_input::Num(ex_input::FnNamed({Self(), Self()}, "draw_get_alpha", {})), 1);
+    s_draws.clear();
+    if (step == 4) draw.reset();
   };
   EXPECT_EQ(run.Run(o), 0);
 }
