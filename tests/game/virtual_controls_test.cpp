@@ -441,15 +441,9 @@ TEST(VirtualButton, TheRealKeyShowsTheButtonDown) {
 
 // os_type and the device information as a console or phone would answer.
 double s_osType = 0;
-const char* s_device = "pixel";
 bool FakeOsType(CInstance*, int32_t, SValue* out) {
   ex_input::Assign(out, Val(s_osType));
   return true;
-}
-void FakeInfo(SValue* result, CInstance* self, CInstance*, int, SValue*) {
-  const Val map = ex_input::FnNamed({self, self}, "ds_map_create", {});
-  ex_input::FnNamed({self, self}, "ds_map_add", {map, S("DEVICE"), S(s_device)});
-  ex_input::Assign(result, map);
 }
 
 TEST(InputIcons, StoredPerDeviceAndChosenByPlatformAndMode) {
@@ -482,7 +476,7 @@ TEST(InputIcons, StoredPerDeviceAndChosenByPlatformAndMode) {
     const BuiltinVariableGetter original = g_BuiltinVariables[osType].getter;
     g_BuiltinVariables[osType].getter = &FakeOsType;
     std::optional<Replaced> info;
-    info.emplace("os_get_info", &FakeInfo);
+    info.emplace("os_get_info", &FakeDeviceInfo);
     struct Case {
       double os;
       const char* device;
@@ -494,7 +488,7 @@ TEST(InputIcons, StoredPerDeviceAndChosenByPlatformAndMode) {
     };
     for (const Case& c : cases) {
       s_osType = c.os;
-      s_device = c.device;
+      FakeDevice = c.device;
       Script(code::ex_input_set_mode, {N(c.mode)});
       EXPECT_EQ(Number(code::ex_input_get_icon, {S("jump")}), c.icon) << "os " << c.os << " mode " << c.mode;
     }
