@@ -569,6 +569,11 @@ TEST(PointerScripts, ClicksReleasesHoverAndWheelWithAnInstanceBox) {
       EXPECT_EQ(n(code::ex_input_mouse_wheel, {N(1), noone}), 0);
       Script(code::ex_input_set_touch_enabled, {N(0)});
       EXPECT_EQ(n(code::ex_input_mouse_wheel, {N(1)}), 0);
+      // Hide and show set the window's cursor to none and to the default.
+      Script(code::ex_input_mouse_hide, {});
+      EXPECT_EQ(ex_input::Num(ex_input::FnNamed({self, self}, "window_get_cursor", {})), -1);
+      Script(code::ex_input_mouse_show, {});
+      EXPECT_EQ(ex_input::Num(ex_input::FnNamed({self, self}, "window_get_cursor", {})), 0);
     }
   };
   EXPECT_EQ(run.Run(o), 0);
