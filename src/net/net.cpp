@@ -7,6 +7,8 @@
 #include "net/http_client.h"
 #include "net/iap.h"
 #include "net/network.h"
+#include "net/debug_link.h"
+#include "net/profiler.h"
 #include "net/usage_report.h"
 #include "run/game_step.h"
 #include "run/step_events.h"
@@ -50,6 +52,8 @@ int32_t LimitedGet(const char* url, uint32_t maxBytes, HttpResultHandler result,
 void Net_Install() {
   g_NetServices.HTTP_Get = &LimitedGet;
   Services_DeclareTable("networking", "networking", g_NetServices);
+  Profiler_Install();
+  Debug_Install();
 
   Async_InitScriptCalls();
   SAsyncServices& async = g_AsyncServices;
