@@ -33,12 +33,10 @@ void DebugWriter::U16(uint16_t v) {
   U8(static_cast<uint8_t>(v >> 8));
 }
 void DebugWriter::U32(uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    U8(static_cast<uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
 }
 void DebugWriter::U64(uint64_t v) {
-  for (int i = 0; i < 8; ++i)
-    U8(static_cast<uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < 8; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
 }
 void DebugWriter::F32(float v) {
   uint32_t bits;
@@ -55,22 +53,18 @@ void DebugWriter::Raw(const void *data, size_t size) {
   bytes.insert(bytes.end(), p, p + size);
 }
 void DebugWriter::String(const char *text) {
-  if (text == nullptr)
-    text = "<null>";
+  if (text == nullptr) text = "<null>";
   const size_t n = std::strlen(text) + 1;
   U32(static_cast<uint32_t>(n));
   Raw(text, n);
 }
 void DebugWriter::Block(const void *data, uint32_t size) {
   U32(size);
-  if (size > 0)
-    Raw(data, size);
-  while (bytes.size() % 4 != 0)
-    U8(0);
+  if (size > 0) Raw(data, size);
+  while (bytes.size() % 4 != 0) U8(0);
 }
 void DebugWriter::PatchU32(size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    bytes.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(v >> (8 * i));
+  for (int i = 0; i < 4; ++i) bytes.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(v >> (8 * i));
 }
 
 bool DebugReader::Take(void *out, size_t n) {
@@ -120,7 +114,7 @@ struct Tag {
 
 struct Client {
   net::SocketHandle handle = net::kNoSocket;
-  int32_t state = 0; // 1 greeted, 2 handshake done, 3 logged in
+  int32_t state = 0;  // 1 greeted, 2 handshake done, 3 logged in
   std::vector<uint8_t> inbox;
   char address[64] = {};
 };
@@ -170,19 +164,15 @@ std::string NewToken() {
 }
 
 void SendAll(const std::vector<uint8_t> &bytes) {
-  if (s.client.handle == net::kNoSocket || bytes.empty())
-    return;
+  if (s.client.handle == net::kNoSocket || bytes.empty()) return;
   size_t sent = 0;
   while (sent < bytes.size()) {
-    const int32_t n =
-        net::Socket_Send(s.client.handle, bytes.data() + sent,
-                         static_cast<int32_t>(bytes.size() - sent));
+    const int32_t n = net::Socket_Send(s.client.handle, bytes.data() + sent, static_cast<int32_t>(bytes.size() - sent));
     if (n > 0) {
       sent += static_cast<size_t>(n);
       continue;
     }
-    if (net::Socket_LastError() == net::kSockWouldBlock &&
-        net::Socket_WaitWritable(s.client.handle, 1000) == 1)
+    if (net::Socket_LastError() == net::kSockWouldBlock && net::Socket_WaitWritable(s.client.handle, 1000) == 1)
       continue;
     return;
   }
@@ -201,10 +191,8 @@ void SetConnected(bool on) {
 
 void DropClient(const char *why) {
   Client &c = s.client;
-  if (c.handle == net::kNoSocket)
-    return;
-  if (why != nullptr)
-    g_RunnerLog->Output("Debugger client %s: %s\n", c.address, why);
+  if (c.handle == net::kNoSocket) return;
+  if (why != nullptr) g_RunnerLog->Output("Debugger client %s: %s\n", c.address, why);
   net::Socket_Close(c.handle);
   const bool wasLoggedIn = c.state == 3;
   c = Client{};
@@ -217,8 +205,7 @@ void DropClient(const char *why) {
 
 uint32_t MemoryInUse() {
   const struct mallinfo2 info = mallinfo2();
-  const int64_t used = static_cast<int64_t>(info.uordblks) +
-                       static_cast<int64_t>(info.hblkhd) - kReceiveBufferSize -
+  const int64_t used = static_cast<int64_t>(info.uordblks) + static_cast<int64_t>(info.hblkhd) - kReceiveBufferSize -
                        kReplyBufferSize - kDebugOutputCapacity;
   return static_cast<uint32_t>(std::clamp<int64_t>(used, 0, UINT32_MAX));
 }
@@ -232,16 +219,12 @@ void WriteStatus(DebugReader &in, DebugWriter &out) {
   out.U32(echo);
   if (!g_LayerFormat) {
     // No frame since the last reply reports 0 rather than dividing by 0.
-    out.S32(s.sampleCount > 0
-                ? static_cast<int32_t>(s.sampleSum /
-                                       static_cast<float>(s.sampleCount))
-                : 0);
+    out.S32(s.sampleCount > 0 ? static_cast<int32_t>(s.sampleSum / static_cast<float>(s.sampleCount)) : 0);
     s.sampleSum = 0;
     s.sampleCount = 0;
   } else {
     out.U32(static_cast<uint32_t>(s.samples.size()));
-    for (float f : s.samples)
-      out.F32(f);
+    for (float f : s.samples) out.F32(f);
     out.S32(g_FrameClock.fps);
     s.samples.clear();
   }
@@ -284,8 +267,7 @@ void WriteBuffers(DebugReader &in, DebugWriter &out) {
     }
     const int64_t size = buffer->GetSize();
     int64_t offset = static_cast<int64_t>(page) * 1024;
-    if (offset >= size)
-      offset = size > 0 ? ((size - 1) / 1024) * 1024 : 0;
+    if (offset >= size) offset = size > 0 ? ((size - 1) / 1024) * 1024 : 0;
     const int64_t length = std::clamp<int64_t>(size - offset, 0, 1024);
     out.U32(static_cast<uint32_t>(size));
     out.U32(static_cast<uint32_t>(buffer->GetType()));
@@ -293,16 +275,15 @@ void WriteBuffers(DebugReader &in, DebugWriter &out) {
     out.U32(static_cast<uint32_t>(buffer->Tell()));
     out.U32(static_cast<uint32_t>(offset));
     out.U32(static_cast<uint32_t>(length));
-    if (length > 0)
-      out.Raw(buffer->GetData() + offset, static_cast<size_t>(length));
+    if (length > 0) out.Raw(buffer->GetData() + offset, static_cast<size_t>(length));
   }
 }
 
 void WriteSetElement(DebugReader &in, DebugWriter &out) {
   const uint32_t kind = in.U32();
-  in.U32(); // index
-  in.U32(); // position or x
-  in.U32(); // y
+  in.U32();  // index
+  in.U32();  // position or x
+  in.U32();  // y
   const uint32_t type = in.U32();
   if (type == 1) {
     in.Block();
@@ -318,22 +299,21 @@ void WriteSetElement(DebugReader &in, DebugWriter &out) {
 // The readable commands: status, the data views and the picked instance.
 void ReadCommand(uint32_t command, DebugWriter &out, DebugReader &in) {
   switch (command) {
-  case 1:
-    WriteStatus(in, out);
-    break;
-  case 15:
-    out.U32(static_cast<uint32_t>(s.pickedInstance));
-    break;
-  case 16:
-    WriteBuffers(in, out);
-    break;
-  case 17:
-    WriteSetElement(in, out);
-    break;
-  default:
-    g_RunnerLog->Output("Debug_ReadCommand: unknown command %d\n",
-                        static_cast<int32_t>(command));
-    break;
+    case 1:
+      WriteStatus(in, out);
+      break;
+    case 15:
+      out.U32(static_cast<uint32_t>(s.pickedInstance));
+      break;
+    case 16:
+      WriteBuffers(in, out);
+      break;
+    case 17:
+      WriteSetElement(in, out);
+      break;
+    default:
+      g_RunnerLog->Output("Debug_ReadCommand: unknown command %d\n", static_cast<int32_t>(command));
+      break;
   }
 }
 
@@ -349,8 +329,7 @@ void Step(uint32_t mode) {
   const VMExec *frame = g_VMCurrent;
   if (frame != nullptr) {
     int32_t depth = 0;
-    for (const VMExec *run = frame; run != nullptr; run = run->previous)
-      depth += run->callDepth + 1;
+    for (const VMExec *run = frame; run != nullptr; run = run->previous) depth += run->callDepth + 1;
     g_VMStep.source = frame->source;
     g_VMStep.line = -1;
     g_VMStep.depth = depth;
@@ -405,14 +384,11 @@ void ReadClient() {
   Client &c = s.client;
   uint8_t chunk[4096];
   for (;;) {
-    if (c.handle == net::kNoSocket)
-      return;
-    if (net::Socket_WaitReadable(c.handle, 0) != 1)
-      break;
+    if (c.handle == net::kNoSocket) return;
+    if (net::Socket_WaitReadable(c.handle, 0) != 1) break;
     const int32_t n = net::Socket_Recv(c.handle, chunk, sizeof chunk, 0);
     if (n <= 0) {
-      if (n < 0 && net::Socket_LastError() == net::kSockWouldBlock)
-        break;
+      if (n < 0 && net::Socket_LastError() == net::kSockWouldBlock) break;
       DropClient("closed");
       return;
     }
@@ -424,12 +400,9 @@ void ReadClient() {
   }
   while (c.handle != net::kNoSocket) {
     if (c.state == 1) {
-      if (c.inbox.size() < static_cast<size_t>(kHelloSize))
-        return;
-      if (Net_ReadU32(c.inbox.data()) != kHelloWord1 ||
-          Net_ReadU32(c.inbox.data() + 4) != kHelloWord2 ||
-          Net_ReadU32(c.inbox.data() + 8) !=
-              static_cast<uint32_t>(kHelloSize)) {
+      if (c.inbox.size() < static_cast<size_t>(kHelloSize)) return;
+      if (Net_ReadU32(c.inbox.data()) != kHelloWord1 || Net_ReadU32(c.inbox.data() + 4) != kHelloWord2 ||
+          Net_ReadU32(c.inbox.data() + 8) != static_cast<uint32_t>(kHelloSize)) {
         DropClient("handshake failed");
         return;
       }
@@ -442,18 +415,15 @@ void ReadClient() {
       c.state = 2;
       continue;
     }
-    if (c.inbox.size() < 16)
-      return;
+    if (c.inbox.size() < 16) return;
     const uint32_t magic = Net_ReadU32(c.inbox.data());
     const uint32_t word = Net_ReadU32(c.inbox.data() + 4);
     const uint32_t total = Net_ReadU32(c.inbox.data() + 8);
-    if (magic != kDebugMagic || word != kDebugRequestWord || total < 16 ||
-        total > kMaxRequest) {
+    if (magic != kDebugMagic || word != kDebugRequestWord || total < 16 || total > kMaxRequest) {
       DropClient("not a debugger request");
       return;
     }
-    if (c.inbox.size() < total)
-      return;
+    if (c.inbox.size() < total) return;
     const std::vector<uint8_t> packet(c.inbox.begin(), c.inbox.begin() + total);
     c.inbox.erase(c.inbox.begin(), c.inbox.begin() + total);
     HandleClientPacket(packet.data(), packet.size());
@@ -462,16 +432,13 @@ void ReadClient() {
 
 void Accept() {
   const net::SocketHandle accepted = net::Socket_Accept(s.listen);
-  if (accepted == net::kNoSocket)
-    return;
+  if (accepted == net::kNoSocket) return;
   net::SocketAddress peer;
   char address[64] = "?";
   if (net::Socket_PeerAddress(accepted, &peer))
-    std::snprintf(address, sizeof address, "%s",
-                  net::Socket_AddressText(peer.ip).c_str());
+    std::snprintf(address, sizeof address, "%s", net::Socket_AddressText(peer.ip).c_str());
   if (s.client.handle != net::kNoSocket) {
-    g_RunnerLog->Output("Debugger client refused (one is attached): %s\n",
-                        address);
+    g_RunnerLog->Output("Debugger client refused (one is attached): %s\n", address);
     net::Socket_Send(accepted, kRefusal, sizeof kRefusal);
     net::Socket_Close(accepted);
     return;
@@ -482,106 +449,96 @@ void Accept() {
   s.client.state = 1;
   std::memcpy(s.client.address, address, sizeof address);
   g_RunnerLog->Output("Debugger client accepted: %s\n", address);
-  SendAll(std::vector<uint8_t>(kHandshakeGreeting,
-                               kHandshakeGreeting + kGreetingSize));
+  SendAll(std::vector<uint8_t>(kHandshakeGreeting, kHandshakeGreeting + kGreetingSize));
 }
 
 void PollServer() {
-  if (s.listen == net::kNoSocket)
-    return;
+  if (s.listen == net::kNoSocket) return;
   ++s.polling;
   while (net::Socket_WaitReadable(s.listen, 0) == 1) {
     const net::SocketHandle before = s.client.handle;
     Accept();
-    if (s.client.handle == before)
-      break;
+    if (s.client.handle == before) break;
   }
   ReadClient();
   --s.polling;
 }
 
-} // namespace
+}  // namespace
 
 // ------------------------------------------------------------- entry points
 
 std::vector<uint8_t> Debug_ProcessPacket(const uint8_t *packet, size_t size) {
-  if (size < 16)
-    return {};
+  if (size < 16) return {};
   const uint32_t command = Net_ReadU32(packet + 12);
   DebugReader in(packet + 16, size - 16);
   switch (command) {
-  case 1:
-  case 15:
-  case 16:
-  case 17: {
-    DebugWriter out = ReplyHeader(command);
-    ReadCommand(command, out, in);
-    return Reply(command, out);
-  }
-  case 19: {
-    DebugWriter out = ReplyHeader(command);
-    const int32_t n = std::max(in.S32(), 0);
-    const size_t countAt = out.Size();
-    out.U32(0);
-    int32_t done = 0;
-    for (int32_t i = 0; i < n && !in.Failed(); ++i, ++done) {
-      const uint32_t sub = in.U32();
-      if (in.Failed())
-        break;
-      out.U32(sub);
-      ReadCommand(sub, out, in);
+    case 1:
+    case 15:
+    case 16:
+    case 17: {
+      DebugWriter out = ReplyHeader(command);
+      ReadCommand(command, out, in);
+      return Reply(command, out);
     }
-    out.PatchU32(countAt, static_cast<uint32_t>(done));
-    return Reply(command, out);
-  }
-  case 3:
-    Pause();
-    return {};
-  case 4:
-    Debug_SetPaused(false);
-    return {};
-  case 6:
-    Step(in.U32());
-    return {};
-  case 14:
-    Run_SetRoomRequest(ROOM_REQUEST_RESTART);
-    return {};
-  case 20:
-    s.quitRequested = true;
-    g_RunnerLog->Output("Got Debugger quit command\n");
-    return {};
-  case 21: {
-    DebugWriter out;
-    out.U32(kDebugMagic);
-    out.U32(0);
-    if (g_GameData.debugBytes != nullptr && g_GameData.debugSize > 0) {
-      out.Raw(g_GameData.debugBytes, g_GameData.debugSize);
-    } else {
+    case 19: {
+      DebugWriter out = ReplyHeader(command);
+      const int32_t n = std::max(in.S32(), 0);
+      const size_t countAt = out.Size();
       out.U32(0);
+      int32_t done = 0;
+      for (int32_t i = 0; i < n && !in.Failed(); ++i, ++done) {
+        const uint32_t sub = in.U32();
+        if (in.Failed()) break;
+        out.U32(sub);
+        ReadCommand(sub, out, in);
+      }
+      out.PatchU32(countAt, static_cast<uint32_t>(done));
+      return Reply(command, out);
     }
-    out.PatchU32(4, static_cast<uint32_t>(out.Size()));
-    g_RunnerLog->Output("Debug_SendVXDebug: packet size %d\n",
-                        static_cast<int32_t>(out.Size()));
-    return std::move(out.bytes);
-  }
-  default:
-    g_RunnerLog->Output("ProcessDebugPacket called with unknown command %d\n",
-                        static_cast<int32_t>(command));
-    return {};
+    case 3:
+      Pause();
+      return {};
+    case 4:
+      Debug_SetPaused(false);
+      return {};
+    case 6:
+      Step(in.U32());
+      return {};
+    case 14:
+      Run_SetRoomRequest(ROOM_REQUEST_RESTART);
+      return {};
+    case 20:
+      s.quitRequested = true;
+      g_RunnerLog->Output("Got Debugger quit command\n");
+      return {};
+    case 21: {
+      DebugWriter out;
+      out.U32(kDebugMagic);
+      out.U32(0);
+      if (g_GameData.debugBytes != nullptr && g_GameData.debugSize > 0) {
+        out.Raw(g_GameData.debugBytes, g_GameData.debugSize);
+      } else {
+        out.U32(0);
+      }
+      out.PatchU32(4, static_cast<uint32_t>(out.Size()));
+      g_RunnerLog->Output("Debug_SendVXDebug: packet size %d\n", static_cast<int32_t>(out.Size()));
+      return std::move(out.bytes);
+    }
+    default:
+      g_RunnerLog->Output("ProcessDebugPacket called with unknown command %d\n", static_cast<int32_t>(command));
+      return {};
   }
 }
 
 bool Debug_StartServer(int32_t port) {
   Debug_StopServer();
   const net::SocketHandle handle = net::Socket_OpenStream();
-  if (handle == net::kNoSocket)
-    return false;
+  if (handle == net::kNoSocket) return false;
   net::Socket_SetReuseAddress(handle, true);
   const net::SocketAddress loopback{0x7F000001u, port};
-  if (net::Socket_Bind(handle, loopback) != 0 ||
-      net::Socket_Listen(handle, 4) != 0) {
-    g_RunnerLog->Output("Debugger server could not listen on 127.0.0.1:%d\n",
-                        port);
+  if (net::Socket_Bind(handle, loopback) != 0 || net::Socket_Listen(handle, 4) != 0) {
+    g_RunnerLog->Output("Debugger server could not listen on 127.0.0.1:%d\n", port);
     net::Socket_Close(handle);
     return false;
   }
@@ -589,16 +546,13 @@ bool Debug_StartServer(int32_t port) {
   s.listen = handle;
   s.port = net::Socket_LocalPort(handle);
   s.token = NewToken();
-  g_RunnerLog->Output(
-      "Debugger server listening on 127.0.0.1:%d, login token %s\n", s.port,
-      s.token.c_str());
+  g_RunnerLog->Output("Debugger server listening on 127.0.0.1:%d, login token %s\n", s.port, s.token.c_str());
   return true;
 }
 
 void Debug_StopServer() {
   DropClient(nullptr);
-  if (s.listen != net::kNoSocket)
-    net::Socket_Close(s.listen);
+  if (s.listen != net::kNoSocket) net::Socket_Close(s.listen);
   s = Link{};
   g_DebuggerPause = false;
 }
@@ -615,21 +569,18 @@ void Debug_SetPaused(bool paused) {
   g_DebuggerPause = paused;
   g_VMStep.line = -1;
   g_VMStep.source = nullptr;
-  if (!paused)
-    Win32_BringWindowToFront();
+  if (!paused) Win32_BringWindowToFront();
 }
 
 void Debug_Tick() {
-  if (s.listen == net::kNoSocket || s.polling > 0)
-    return;
+  if (s.listen == net::kNoSocket || s.polling > 0) return;
   VM_RestoreBreakpoints();
   PollServer();
   VM_InstallBreakpoints();
   if (!s.paused) {
     const float frame = static_cast<float>(g_FrameClock.elapsed) / 1000.0f;
     if (g_LayerFormat) {
-      if (static_cast<int32_t>(s.samples.size()) < kSampleCapacity)
-        s.samples.push_back(frame);
+      if (static_cast<int32_t>(s.samples.size()) < kSampleCapacity) s.samples.push_back(frame);
     } else {
       s.sampleSum += frame;
       ++s.sampleCount;
@@ -642,17 +593,14 @@ void Debug_Tick() {
 }
 
 bool Debug_PausedLoop() {
-  if (s.listen == net::kNoSocket)
-    return false;
+  if (s.listen == net::kNoSocket) return false;
   s.paused = true;
   g_DebuggerPause = true;
   for (;;) {
     Win32_ProcessMessages();
     PollServer();
-    if (g_VMStep.mode >= 0)
-      return true;
-    if (!s.paused || !g_Runner.running)
-      return false;
+    if (g_VMStep.mode >= 0) return true;
+    if (!s.paused || !g_Runner.running) return false;
     // Wait for the debugger's next bytes rather than spinning.
     if (s.client.handle != net::kNoSocket) {
       net::Socket_WaitReadable(s.client.handle, 16);
@@ -663,35 +611,31 @@ bool Debug_PausedLoop() {
 }
 
 void Debug_AddEventTag(int32_t kind, const char *text) {
-  if (!s.connected)
-    return;
+  if (!s.connected) return;
   if (static_cast<int32_t>(s.tags.size()) >= kDebugMaxTags) {
     if (!s.tagOverflowReported) {
-      g_RunnerLog->Output("Tag name array exceeds max length of %i per frame "
-                          "(reduce calls to debug_event)\n",
-                          kDebugMaxTags);
+      g_RunnerLog->Output(
+          "Tag name array exceeds max length of %i per frame "
+          "(reduce calls to debug_event)\n",
+          kDebugMaxTags);
       s.tagOverflowReported = true;
     }
     return;
   }
   std::string copy = text != nullptr ? text : "";
-  if (copy.size() > 511)
-    copy.resize(511);
+  if (copy.size() > 511) copy.resize(511);
   s.tags.push_back(Tag{kind, std::move(copy)});
 }
 
 void Debug_CaptureOutput(const char *text) {
-  if (text == nullptr)
-    return;
+  if (text == nullptr) return;
   s.outputAllocated = true;
   const size_t n = std::strlen(text);
-  if (s.output.size() + n < static_cast<size_t>(kDebugOutputCapacity - 1))
-    s.output += text;
+  if (s.output.size() + n < static_cast<size_t>(kDebugOutputCapacity - 1)) s.output += text;
 }
 
 bool Debug_TakeError(const char *text) {
-  if (!s.connected)
-    return false;
+  if (!s.connected) return false;
   s.pendingError = text != nullptr ? text : "";
   s.hasPendingError = true;
   Debug_PausedLoop();
@@ -703,29 +647,23 @@ bool Debug_TakeError(const char *text) {
 namespace {
 
 void InitRemote() {
-  if (g_RunnerOptions.debugServerPort >= 0)
-    Debug_StartServer(g_RunnerOptions.debugServerPort);
+  if (g_RunnerOptions.debugServerPort >= 0) Debug_StartServer(g_RunnerOptions.debugServerPort);
 }
 
-} // namespace
+}  // namespace
 
 void Debug_Install() {
   g_FrameServices.Debug_Tick = &Debug_Tick;
-  SERVICES_DECLARE_RANGE("frame", "debugger link", g_FrameServices, Debug_Tick,
-                         Debug_Tick);
+  SERVICES_DECLARE_RANGE("frame", "debugger link", g_FrameServices, Debug_Tick, Debug_Tick);
   g_FrameServices.Debug_AddEventTag = &Debug_AddEventTag;
-  SERVICES_DECLARE_RANGE("frame", "debugger link", g_FrameServices,
-                         Debug_AddEventTag, Debug_AddEventTag);
+  SERVICES_DECLARE_RANGE("frame", "debugger link", g_FrameServices, Debug_AddEventTag, Debug_AddEventTag);
   g_VMServices.Debug_Server = [] { return Debug_HasServer(); };
   g_VMServices.Debug_Tick = &Debug_Tick;
-  SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices,
-                         Debug_Server, Debug_Tick);
+  SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices, Debug_Server, Debug_Tick);
   g_VMServices.Debug_Paused = [] { Pause(); };
   g_VMServices.Debug_PausedLoop = [] { Debug_PausedLoop(); };
-  SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices,
-                         Debug_Paused, Debug_PausedLoop);
+  SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices, Debug_Paused, Debug_PausedLoop);
   g_ErrorReportSources.debuggerTakesError = &Debug_TakeError;
   g_RunnerStartupServices.Debug_InitRemote = &InitRemote;
-  SERVICES_DECLARE_RANGE("start-up", "debugger link", g_RunnerStartupServices,
-                         Debug_InitRemote, Debug_InitRemote);
+  SERVICES_DECLARE_RANGE("start-up", "debugger link", g_RunnerStartupServices, Debug_InitRemote, Debug_InitRemote);
 }

@@ -23,7 +23,7 @@
 
 // A reply being built: little-endian writers and the size patch.
 class DebugWriter {
-public:
+ public:
   void U8(uint8_t v) { bytes.push_back(v); }
   void U16(uint16_t v);
   void U32(uint32_t v);
@@ -45,7 +45,7 @@ public:
 // A request's payload, read in order; reading past its end gives 0 and
 // marks the reader failed.
 class DebugReader {
-public:
+ public:
   DebugReader(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
   uint32_t U32();
   int32_t S32() { return static_cast<int32_t>(U32()); }
@@ -56,7 +56,7 @@ public:
   bool Failed() const { return m_failed; }
   size_t Remaining() const { return m_size - m_at; }
 
-private:
+ private:
   bool Take(void *out, size_t n);
   const uint8_t *m_data;
   size_t m_size;

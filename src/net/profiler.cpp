@@ -50,12 +50,9 @@ const char *const kStageNames[kStageCount] = {"HandleCollision",
                                               "End_Frame"};
 
 const char *const kOsNames[] = {
-    "Win32",   "MacOSX", "PSP",          "iOS",        "Android",
-    "Symbian", "Linux",  "WindowsPhone", "Tizen",      "Windows8Native",
-    "WiiU",    "3DS",    "PSVita",       "BB10",       "PS4",
-    "XboxOne", "PS3",    "Xbox360",      "Windows UWP"};
-constexpr int32_t kOsNameCount =
-    static_cast<int32_t>(sizeof kOsNames / sizeof kOsNames[0]);
+    "Win32", "MacOSX", "PSP",    "iOS",  "Android", "Symbian", "Linux", "WindowsPhone", "Tizen",      "Windows8Native",
+    "WiiU",  "3DS",    "PSVita", "BB10", "PS4",     "XboxOne", "PS3",   "Xbox360",      "Windows UWP"};
+constexpr int32_t kOsNameCount = static_cast<int32_t>(sizeof kOsNames / sizeof kOsNames[0]);
 
 struct OpenBlock {
   uint32_t kind;
@@ -96,17 +93,11 @@ struct State {
 
 State s;
 
-uint64_t DefaultClock() {
-  return static_cast<uint64_t>(Timing_GetMicroseconds());
-}
+uint64_t DefaultClock() { return static_cast<uint64_t>(Timing_GetMicroseconds()); }
 Clock s_clock = &DefaultClock;
 
-uint32_t Key(uint32_t kind, uint32_t id) {
-  return kind << 28 | (id & 0x0FFFFFFFu);
-}
-uint32_t KeyCode(uint32_t key) {
-  return (key >> 28) * 100000u + (key & 0x0FFFFFFFu);
-}
+uint32_t Key(uint32_t kind, uint32_t id) { return kind << 28 | (id & 0x0FFFFFFFu); }
+uint32_t KeyCode(uint32_t key) { return (key >> 28) * 100000u + (key & 0x0FFFFFFFu); }
 
 void ResetTree() {
   s.stack.clear();
@@ -116,8 +107,7 @@ void ResetTree() {
 }
 
 void PutU32(std::vector<uint8_t> *out, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 void PutF32(std::vector<uint8_t> *out, float f) {
   uint32_t bits;
@@ -130,13 +120,11 @@ std::string BlockName(uint32_t key) {
   const int32_t id = static_cast<int32_t>(key & 0x0FFFFFFFu);
   if (kind == kKindStage) {
     const char *name = StageName(id);
-    if (name == nullptr)
-      return "<?>";
+    if (name == nullptr) return "<?>";
     return "[" + std::string(name).substr(0, 256) + "]";
   }
   if (kind == kKindCode) {
-    if (id < static_cast<int32_t>(s.codeNames.size()) &&
-        !s.codeNames[static_cast<size_t>(id)].empty())
+    if (id < static_cast<int32_t>(s.codeNames.size()) && !s.codeNames[static_cast<size_t>(id)].empty())
       return s.codeNames[static_cast<size_t>(id)];
     return "<?>";
   }
@@ -148,21 +136,17 @@ std::string BlockName(uint32_t key) {
 }
 
 void BuildCodeNames() {
-  if (s.codeNamesBuilt)
-    return;
+  if (s.codeNamesBuilt) return;
   s.codeNamesBuilt = true;
-  s.codeNames.assign(static_cast<size_t>(std::max(s.codeCount, 0)),
-                     std::string());
+  s.codeNames.assign(static_cast<size_t>(std::max(s.codeCount, 0)), std::string());
   for (CCode *code = g_CodeList; code != nullptr; code = code->m_next) {
-    if (code->m_codeIndex >= 0 && code->m_codeIndex < s.codeCount &&
-        code->m_name != nullptr)
+    if (code->m_codeIndex >= 0 && code->m_codeIndex < s.codeCount && code->m_name != nullptr)
       s.codeNames[static_cast<size_t>(code->m_codeIndex)] = code->m_name;
   }
 }
 
 // One line of the report: at most 1022 characters, then the newline.
-void Line(std::string *text, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+void Line(std::string *text, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void Line(std::string *text, const char *format, ...) {
   char line[1023];
   va_list args;
@@ -173,18 +157,12 @@ void Line(std::string *text, const char *format, ...) {
   *text += '\n';
 }
 
-} // namespace
+}  // namespace
 
-const char *StageName(int32_t id) {
-  return id >= 0 && id < kStageCount ? kStageNames[id] : nullptr;
-}
-const char *OsName(int32_t type) {
-  return type >= 0 && type < kOsNameCount ? kOsNames[type] : "?";
-}
+const char *StageName(int32_t id) { return id >= 0 && id < kStageCount ? kStageNames[id] : nullptr; }
+const char *OsName(int32_t type) { return type >= 0 && type < kOsNameCount ? kOsNames[type] : "?"; }
 
-void SetClock(Clock clock) {
-  s_clock = clock != nullptr ? clock : &DefaultClock;
-}
+void SetClock(Clock clock) { s_clock = clock != nullptr ? clock : &DefaultClock; }
 
 void Init(const char *dumpPath, int32_t dumpInterval, bool layerFormat) {
   s = State{};
@@ -197,16 +175,12 @@ void Init(const char *dumpPath, int32_t dumpInterval, bool layerFormat) {
   s.codeCount = g_CodeListCount;
   s.nodes.reserve(128);
   ResetTree();
-  if (s.sampleStreamOn)
-    s.samples.reserve(32768);
+  if (s.sampleStreamOn) s.samples.reserve(32768);
   if (dumpPath != nullptr) {
     s.enabled = true;
-    if (std::strchr(dumpPath, '/') == nullptr &&
-        std::strchr(dumpPath, '\\') == nullptr) {
+    if (std::strchr(dumpPath, '/') == nullptr && std::strchr(dumpPath, '\\') == nullptr) {
       char mapped[1024];
-      s.dumpPath = SaveArea_MapWritePath(mapped, sizeof mapped, dumpPath)
-                       ? mapped
-                       : dumpPath;
+      s.dumpPath = SaveArea_MapWritePath(mapped, sizeof mapped, dumpPath) ? mapped : dumpPath;
     } else {
       s.dumpPath = dumpPath;
     }
@@ -224,8 +198,7 @@ void FrameStart() {
     s.stack.clear();
     s.current = 0;
     const uint64_t now = s_clock();
-    if (s.frameStart != 0)
-      s.totalWallTime += now - s.frameStart;
+    if (s.frameStart != 0) s.totalWallTime += now - s.frameStart;
     s.frameStart = now;
   } else {
     s.active = false;
@@ -261,8 +234,7 @@ void Begin(uint32_t kind, uint32_t id) {
 }
 
 void End() {
-  if (s.stack.empty())
-    return;
+  if (s.stack.empty()) return;
   const uint64_t t = s_clock() - s.overhead;
   const OpenBlock block = s.stack.back();
   s.stack.pop_back();
@@ -289,8 +261,7 @@ void EndStep() {
 
 void FrameEnd() {
   s.inFrame = false;
-  if (!s.active)
-    return;
+  if (!s.active) return;
   s.frameCount += 1;
   const uint64_t now = s_clock();
   const uint64_t frame = now - s.overhead - s.frameStart;
@@ -305,17 +276,14 @@ void FrameEnd() {
         s.samples.push_back(KeyCode(node.key));
         s.samples.push_back(node.frameTime);
         node.frameTime = 0;
-        s.samples.push_back((static_cast<uint32_t>(node.nextSibling) & 0xFFFFu)
-                                << 16 |
+        s.samples.push_back((static_cast<uint32_t>(node.nextSibling) & 0xFFFFu) << 16 |
                             (static_cast<uint32_t>(node.firstChild) & 0xFFFFu));
       }
     }
   }
   if (s.dumpToFile && s.dumpInterval > 0) {
-    if (s.lastDumpTime == 0)
-      s.lastDumpTime = now;
-    if (now - s.lastDumpTime >
-        static_cast<uint64_t>(s.dumpInterval) * 1000000u) {
+    if (s.lastDumpTime == 0) s.lastDumpTime = now;
+    if (now - s.lastDumpTime > static_cast<uint64_t>(s.dumpInterval) * 1000000u) {
       Dump();
       s.lastDumpTime = now;
     }
@@ -323,15 +291,13 @@ void FrameEnd() {
 }
 
 void SetEnabled(bool on) {
-  s.enabled = on && s.valid; // nothing to measure into before set-up
-  if (!on)
-    s.active = false;
+  s.enabled = on && s.valid;  // nothing to measure into before set-up
+  if (!on) s.active = false;
 }
 
 void SetPaused(bool on) {
   s.paused = on;
-  if (on)
-    s.active = false;
+  if (on) s.active = false;
 }
 
 void SendReport(std::vector<uint8_t> *out) {
@@ -340,12 +306,9 @@ void SendReport(std::vector<uint8_t> *out) {
     return;
   }
   PutU32(out, static_cast<uint32_t>(s.frameCount));
-  PutF32(out,
-         static_cast<float>(static_cast<double>(s.totalFrameTime) / 1000.0));
-  PutF32(out,
-         static_cast<float>(static_cast<double>(s.totalStepTime) / 1000.0));
-  PutF32(out,
-         static_cast<float>(static_cast<double>(s.totalWallTime) / 1000.0));
+  PutF32(out, static_cast<float>(static_cast<double>(s.totalFrameTime) / 1000.0));
+  PutF32(out, static_cast<float>(static_cast<double>(s.totalStepTime) / 1000.0));
+  PutF32(out, static_cast<float>(static_cast<double>(s.totalWallTime) / 1000.0));
   PutU32(out, static_cast<uint32_t>(s.nodes.size()));
   if (s.nodes.size() > 1) {
     for (const Node &node : s.nodes) {
@@ -358,8 +321,7 @@ void SendReport(std::vector<uint8_t> *out) {
   }
   if (s.sampleStreamOn) {
     PutU32(out, 1);
-    for (uint32_t v : s.samples)
-      PutU32(out, v);
+    for (uint32_t v : s.samples) PutU32(out, v);
     s.samples.clear();
   } else {
     PutU32(out, 0);
@@ -381,8 +343,7 @@ std::string DumpText() {
   std::vector<Merged> merged;
   for (size_t i = 1; i < s.nodes.size(); ++i) {
     const Node &node = s.nodes[i];
-    auto it = std::find_if(merged.begin(), merged.end(),
-                           [&](const Merged &m) { return m.key == node.key; });
+    auto it = std::find_if(merged.begin(), merged.end(), [&](const Merged &m) { return m.key == node.key; });
     if (it != merged.end()) {
       it->calls += node.calls;
       it->time += node.totalTime;
@@ -390,34 +351,28 @@ std::string DumpText() {
       merged.push_back(Merged{node.key, node.calls, node.totalTime});
     }
   }
-  std::stable_sort(
-      merged.begin(), merged.end(),
-      [](const Merged &a, const Merged &b) { return a.time > b.time; });
+  std::stable_sort(merged.begin(), merged.end(), [](const Merged &a, const Merged &b) { return a.time > b.time; });
 
   const double frames = static_cast<double>(s.frameCount);
   const double frameMs = static_cast<double>(s.totalFrameTime) / 1000.0;
   const double stepMs = static_cast<double>(s.totalStepTime) / 1000.0;
   const float milli = 0.001f;
   std::string text;
-  Line(&text, "%s (%s)\n",
-       g_GameData.fileName != nullptr ? g_GameData.fileName : "",
-       OsName(kThisOsType));
+  Line(&text, "%s (%s)\n", g_GameData.fileName != nullptr ? g_GameData.fileName : "", OsName(kThisOsType));
   Line(&text, "%-30s %d", "Frame Count:", s.frameCount);
   Line(&text, "%-30s %d", "Frame total ms:", static_cast<int32_t>(frameMs));
   Line(&text, "%-30s %.2f", "Average frame time(ms):", frameMs / frames);
   Line(&text, "%-30s %.2f", "Average step time(ms):", stepMs / frames);
   Line(&text, "%s", "");
-  Line(&text, "%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL",
-       "CALLS/FRAME");
+  Line(&text, "%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
   for (const Merged &m : merged) {
     const double time = static_cast<double>(m.time);
     const double calls = static_cast<double>(m.calls);
     const float perFrame = static_cast<float>(time * milli / frames);
     const float perCall = static_cast<float>(time / calls * milli);
     const float callsPerFrame = static_cast<float>(calls / frames);
-    Line(&text, "%-50s %-12.3f %-12.3f %.3f", BlockName(m.key).c_str(),
-         static_cast<double>(perFrame), static_cast<double>(perCall),
-         static_cast<double>(callsPerFrame));
+    Line(&text, "%-50s %-12.3f %-12.3f %.3f", BlockName(m.key).c_str(), static_cast<double>(perFrame),
+         static_cast<double>(perCall), static_cast<double>(callsPerFrame));
   }
   return text;
 }
@@ -435,8 +390,7 @@ void Dump() {
 }
 
 void EndRun() {
-  if (s.valid && s.dumpToFile && !s.dumpPath.empty())
-    Dump();
+  if (s.valid && s.dumpToFile && !s.dumpPath.empty()) Dump();
 }
 
 bool Valid() { return s.valid; }
@@ -447,30 +401,25 @@ const std::vector<Node> &Nodes() { return s.nodes; }
 int32_t FrameCount() { return s.frameCount; }
 const std::string &DumpPath() { return s.dumpPath; }
 
-} // namespace profiler
+}  // namespace profiler
 
 namespace {
 
 void BeginSample(int32_t category, int32_t index) {
-  if (profiler::Active())
-    profiler::Begin(static_cast<uint32_t>(category),
-                    static_cast<uint32_t>(index));
+  if (profiler::Active()) profiler::Begin(static_cast<uint32_t>(category), static_cast<uint32_t>(index));
 }
 void EndSample() {
-  if (profiler::Active())
-    profiler::End();
+  if (profiler::Active()) profiler::End();
 }
 
 // Run start: only a game whose data allows debugging is profiled.
 void InitForRun() {
-  if (g_GeneralInfo.debugByte != 0)
-    return;
+  if (g_GeneralInfo.debugByte != 0) return;
   const SRunnerOptions &o = g_RunnerOptions;
-  profiler::Init(o.profileDumpGiven ? o.profileDumpFile : nullptr,
-                 o.profileDumpCount, g_LayerFormat);
+  profiler::Init(o.profileDumpGiven ? o.profileDumpFile : nullptr, o.profileDumpCount, g_LayerFormat);
 }
 
-} // namespace
+}  // namespace
 
 void Profiler_Install() {
   g_ProfilerServices.Profiler_BeginSample = &BeginSample;
@@ -479,20 +428,14 @@ void Profiler_Install() {
   g_FrameServices.Profiler_FrameBegin = &profiler::FrameStart;
   g_FrameServices.Profiler_FrameEnd = &profiler::FrameEnd;
   g_FrameServices.Profiler_BeginStep = [] {
-    if (profiler::Active())
-      profiler::BeginStep();
+    if (profiler::Active()) profiler::BeginStep();
   };
   g_FrameServices.Profiler_EndStep = [] {
-    if (profiler::Active())
-      profiler::EndStep();
+    if (profiler::Active()) profiler::EndStep();
   };
-  g_FrameServices.Profiler_PreviousOverhead = [] {
-    return static_cast<int64_t>(profiler::PreviousOverhead());
-  };
-  SERVICES_DECLARE_RANGE("frame", "profiler", g_FrameServices,
-                         Profiler_FrameBegin, Profiler_PreviousOverhead);
+  g_FrameServices.Profiler_PreviousOverhead = [] { return static_cast<int64_t>(profiler::PreviousOverhead()); };
+  SERVICES_DECLARE_RANGE("frame", "profiler", g_FrameServices, Profiler_FrameBegin, Profiler_PreviousOverhead);
   g_RunnerStartupServices.Profiler_Init = &InitForRun;
   g_RunnerStartupServices.Profiler_Dump = &profiler::EndRun;
-  SERVICES_DECLARE_RANGE("start-up", "profiler", g_RunnerStartupServices,
-                         Profiler_Init, Profiler_Dump);
+  SERVICES_DECLARE_RANGE("start-up", "profiler", g_RunnerStartupServices, Profiler_Init, Profiler_Dump);
 }

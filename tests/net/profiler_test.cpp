@@ -22,8 +22,7 @@ struct Reader {
   size_t at = 0;
   uint32_t U32() {
     uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-      v |= static_cast<uint32_t>(bytes.at(at + i)) << (8 * i);
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes.at(at + i)) << (8 * i);
     at += 4;
     return v;
   }
@@ -36,7 +35,7 @@ struct Reader {
 };
 
 class ProfilerTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     g_now = 1000;
     profiler::SetClock(&FakeClock);
@@ -79,10 +78,9 @@ TEST_F(ProfilerTest, OneBlockUnderTwoParentsIsTwoNodesAndOneDumpLine) {
   profiler::FrameEnd();
 
   const auto &nodes = profiler::Nodes();
-  ASSERT_EQ(nodes.size(), 5u); // root, step, built-in, alarm, built-in
+  ASSERT_EQ(nodes.size(), 5u);  // root, step, built-in, alarm, built-in
   EXPECT_EQ(nodes[0].firstChild, 1);
-  EXPECT_EQ(nodes[1].nextSibling, 3)
-      << "the second parent is the first's sibling";
+  EXPECT_EQ(nodes[1].nextSibling, 3) << "the second parent is the first's sibling";
   EXPECT_EQ(nodes[1].firstChild, 2);
   EXPECT_EQ(nodes[3].firstChild, 4);
   EXPECT_EQ(nodes[2].key, nodes[4].key);
@@ -92,12 +90,8 @@ TEST_F(ProfilerTest, OneBlockUnderTwoParentsIsTwoNodesAndOneDumpLine) {
 
   const std::string text = profiler::DumpText();
   size_t lines = 0;
-  for (size_t at = text.find("<?>"); at != std::string::npos;
-       at = text.find("<?>", at + 1))
-    ++lines;
-  EXPECT_EQ(lines, 1u)
-      << "the unnamed built-in here and is merged into one line:\n"
-      << text;
+  for (size_t at = text.find("<?>"); at != std::string::npos; at = text.find("<?>", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << "the unnamed built-in here and is merged into one line:\n" << text;
   EXPECT_NE(text.find("<?>                                                "
                       "0.300        0.150        2.000"),
             std::string::npos)
@@ -115,15 +109,13 @@ TEST_F(ProfilerTest, ReportsOnlyZeroBeforeAnyFrameAndMidFrame) {
   profiler::FrameStart();
   std::vector<uint8_t> mid;
   profiler::SendReport(&mid);
-  EXPECT_EQ(mid, std::vector<uint8_t>(4, 0))
-      << "a frame in progress reports nothing";
+  EXPECT_EQ(mid, std::vector<uint8_t>(4, 0)) << "a frame in progress reports nothing";
   profiler::FrameEnd();
-  EXPECT_EQ(profiler::FrameCount(), 2)
-      << "the mid-frame request did not start a new period";
+  EXPECT_EQ(profiler::FrameCount(), 2) << "the mid-frame request did not start a new period";
 }
 
 TEST_F(ProfilerTest, RootOnlyReportHasNoNodeRecordsAndStartsANewPeriod) {
-  profiler::Init(nullptr, 0, true); // layer format: no sample stream
+  profiler::Init(nullptr, 0, true);  // layer format: no sample stream
   profiler::SetEnabled(true);
   EmptyFrame(2000);
   EmptyFrame(3000);
@@ -131,22 +123,21 @@ TEST_F(ProfilerTest, RootOnlyReportHasNoNodeRecordsAndStartsANewPeriod) {
   profiler::SendReport(&report);
   Reader r{report};
   EXPECT_EQ(r.U32(), 2u);
-  EXPECT_FLOAT_EQ(r.F32(), 5.0f); // frame ms
-  EXPECT_FLOAT_EQ(r.F32(), 0.0f); // step ms
-  EXPECT_FLOAT_EQ(r.F32(), 2.0f); // wall ms between the two frame starts
+  EXPECT_FLOAT_EQ(r.F32(), 5.0f);  // frame ms
+  EXPECT_FLOAT_EQ(r.F32(), 0.0f);  // step ms
+  EXPECT_FLOAT_EQ(r.F32(), 2.0f);  // wall ms between the two frame starts
   EXPECT_EQ(r.U32(), 1u) << "root only";
   EXPECT_EQ(r.U32(), 0u) << "no sample stream";
   EXPECT_EQ(r.at, report.size());
 
   std::vector<uint8_t> again;
   profiler::SendReport(&again);
-  EXPECT_EQ(again, std::vector<uint8_t>(4, 0))
-      << "the report started a new period";
+  EXPECT_EQ(again, std::vector<uint8_t>(4, 0)) << "the report started a new period";
 }
 
 TEST_F(ProfilerTest, ReportCarriesNodesAndTheSampleStream) {
   profiler::Init(nullptr, 0,
-                 false); // older data without a dump: the stream is on
+                 false);  // older data without a dump: the stream is on
   profiler::SetEnabled(true);
   profiler::FrameStart();
   profiler::BeginStep();
@@ -165,21 +156,17 @@ TEST_F(ProfilerTest, ReportCarriesNodesAndTheSampleStream) {
   ASSERT_EQ(r.U32(), 3u);
   // root, DoAStep (key code 600021), code 3 (100003): key, calls, time, child,
   // sibling
-  const uint32_t expected[3][5] = {{0, 0, 0, 1, 0xFFFFFFFF},
-                                   {600021, 1, 50, 2, 0xFFFFFFFF},
-                                   {100003, 1, 40, 0xFFFFFFFF, 0xFFFFFFFF}};
+  const uint32_t expected[3][5] = {
+      {0, 0, 0, 1, 0xFFFFFFFF}, {600021, 1, 50, 2, 0xFFFFFFFF}, {100003, 1, 40, 0xFFFFFFFF, 0xFFFFFFFF}};
   for (const auto &row : expected)
-    for (uint32_t v : row)
-      EXPECT_EQ(r.U32(), v);
+    for (uint32_t v : row) EXPECT_EQ(r.U32(), v);
   ASSERT_EQ(r.U32(), 1u) << "stream follows";
-  EXPECT_EQ(r.U32(), 50u); // frame time
-  EXPECT_EQ(r.U32(), 50u); // step time
-  EXPECT_EQ(r.U32(), 3u);  // node count
-  const uint32_t stream[3][3] = {
-      {0, 0, 0xFFFF0001}, {600021, 50, 0xFFFF0002}, {100003, 40, 0xFFFFFFFF}};
+  EXPECT_EQ(r.U32(), 50u);  // frame time
+  EXPECT_EQ(r.U32(), 50u);  // step time
+  EXPECT_EQ(r.U32(), 3u);   // node count
+  const uint32_t stream[3][3] = {{0, 0, 0xFFFF0001}, {600021, 50, 0xFFFF0002}, {100003, 40, 0xFFFFFFFF}};
   for (const auto &row : stream)
-    for (uint32_t v : row)
-      EXPECT_EQ(r.U32(), v);
+    for (uint32_t v : row) EXPECT_EQ(r.U32(), v);
   EXPECT_EQ(r.at, report.size()) << "the stream runs to the end";
 }
 
@@ -203,7 +190,7 @@ TEST_F(ProfilerTest, DumpTextMatchesTheGolden) {
   profiler::FrameStart();
   Block(6, 4, 3000);
   Block(6, 12, 1000);
-  Block(2, 5, 500); // a kind with no names
+  Block(2, 5, 500);  // a kind with no names
   g_now += 500;
   profiler::FrameEnd();
   profiler::FrameStart();
@@ -237,24 +224,21 @@ TEST_F(ProfilerTest, IntervalZeroDumpsOnlyAtTheEndOfTheRun) {
   TempDir dir;
   const std::string path = dir.File("profile.txt");
   profiler::Init(path.c_str(), 0, true);
-  for (int i = 0; i < 5; ++i)
-    EmptyFrame(10'000'000);
+  for (int i = 0; i < 5; ++i) EmptyFrame(10'000'000);
   EXPECT_FALSE(FileExists(path));
   profiler::EndRun();
-  EXPECT_NE(ReadFileBytes(path).find("Frame Count:                   5"),
-            std::string::npos);
+  EXPECT_NE(ReadFileBytes(path).find("Frame Count:                   5"), std::string::npos);
 }
 
 TEST_F(ProfilerTest, IntervalDumpsWhenItHasPassed) {
   TempDir dir;
   const std::string path = dir.File("profile.txt");
   profiler::Init(path.c_str(), 2, true);
-  EmptyFrame(1'000'000); // the first timed frame starts the interval
+  EmptyFrame(1'000'000);  // the first timed frame starts the interval
   EmptyFrame(1'000'000);
   EXPECT_FALSE(FileExists(path));
   EmptyFrame(1'500'000);
-  EXPECT_NE(ReadFileBytes(path).find("Frame Count:                   3"),
-            std::string::npos);
+  EXPECT_NE(ReadFileBytes(path).find("Frame Count:                   3"), std::string::npos);
 }
 
 TEST_F(ProfilerTest, BareDumpNameLandsInTheSaveArea) {
@@ -276,4 +260,4 @@ TEST_F(ProfilerTest, NamesOfStagesAndSystems) {
   EXPECT_STREQ(profiler::OsName(19), "?");
 }
 
-} // namespace
+}  // namespace
