@@ -1,0 +1,355 @@
+// The remote debugger link in process: a test client on the loopback logs
+// in with the run's token and talks to the link while the test runs its
+// ticks; and the link's absence when nothing asks for it.
+#include "net/debug_link.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/ibuffer.h"
+#include "core/timing.h"
+#include "net/profiler.h"
+#include "net/vx_socket.h"
+#include "platform/net/sockets.h"
+#include "run/command_line.h"
+#include "run/main_loop.h"
+#include "run/runner.h"
+#include "storage/buffer.h"
+#include "support/console_capture.h"
+
+namespace {
+
+using test_support::ConsoleCapture;
+
+std::vector<uint8_t> Request(uint32_t command, const std::vector<uint8_t>& payload = {}) {
+  DebugWriter w;
+  w.U32(kDebugMagic);
+  w.U32(kDebugRequestWord);
+  w.U32(static_cast<uint32_t>(16 + payload.size()));
+  w.U32(command);
+  w.Raw(payload.data(), payload.size());
+  return w.bytes;
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+  DebugWriter w;
+  for (uint32_t v : words) w.U32(v);
+  return w.bytes;
+}
+
+std::vector<uint8_t> TokenPayload(const std::string& token) {
+  DebugWriter w;
+  w.U32(static_cast<uint32_t>(token.size()));
+  w.Raw(token.data(), token.size());
+  return w.bytes;
+}
+
+// A debugger client: the socket, and reading with the link ticked between
+// tries (the link runs on this same thread).
+class TestClient {
+ public:
+  explicit TestClient(int32_t port) {
+    handle_ = net::Socket_OpenStream();
+    net::Socket_Connect(handle_, net::SocketAddress{0x7F000001u, port});
+  }
+  ~TestClient() { net::Socket_Close(handle_); }
+
+  void Send(const std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(net::Socket_Send(handle_, bytes.data(), static_cast<int32_t>(bytes.size())),
+              static_cast<int32_t>(bytes.size()));
+  }
+  // Exactly n bytes, or fewer when the link closed the connection or
+  // nothing came within 10 seconds.
+  std::vector<uint8_t> Read(size_t n) {
+    std::vector<uint8_t> got;
+    const int64_t end = Timing_GetMicroseconds() + 10'000'000;
+    while (got.size() < n && Timing_GetMicroseconds() < end) {
+      Debug_Tick();
+      if (net::Socket_WaitReadable(handle_, 5) != 1) continue;
+      uint8_t chunk[4096];
+      const int32_t r =
+          net::Socket_Recv(handle_, chunk, static_cast<int32_t>(std::min(sizeof chunk, n - got.size())), 0);
+      if (r <= 0) break;
+      got.insert(got.end(), chunk, chunk + r);
+    }
+    return got;
+  }
+  // One reply: its header's size names how much to read.
+  std::vector<uint8_t> Reply() {
+    std::vector<uint8_t> head = Read(8);
+    if (head.size() < 8) return head;
+    const std::vector<uint8_t> rest = Read(Net_ReadU32(head.data() + 4) - 8);
+    head.insert(head.end(), rest.begin(), rest.end());
+    return head;
+  }
+  bool Closed() {
+    const int64_t end = Timing_GetMicroseconds() + 10'000'000;
+    while (Timing_GetMicroseconds() < end) {
+      Debug_Tick();
+      if (net::Socket_WaitReadable(handle_, 5) != 1) continue;
+      uint8_t byte;
+      if (net::Socket_Recv(handle_, &byte, 1, 0) <= 0) return true;
+    }
+    return false;
+  }
+  void Handshake() {
+    const std::vector<uint8_t> greeting = Read(kGreetingSize);
+    ASSERT_EQ(greeting.size(), static_cast<size_t>(kGreetingSize));
+    EXPECT_EQ(std::memcmp(greeting.data(), kHandshakeGreeting, kGreetingSize), 0);
+    Send(Words({kHelloWord1, kHelloWord2, static_cast<uint32_t>(kHelloSize), 0}));
+    ASSERT_EQ(Read(kAnswerSize), Words({kAnswerWord1, kAnswerWord2, static_cast<uint32_t>(kAnswerSize)}));
+  }
+  void Login(const std::string& token) {
+    Handshake();
+    Send(Request(kDebugLoginCommand, TokenPayload(token)));
+    ASSERT_EQ(Reply(), Words({kDebugMagic, 16, kDebugLoginCommand, 1}));
+  }
+
+ private:
+  net::SocketHandle handle_;
+};
+
+// Ticks the link until the condition holds (false after 10 seconds).
+template <typename Condition>
+bool TickUntil(Condition done) {
+  const int64_t end = Timing_GetMicroseconds() + 10'000'000;
+  while (!done()) {
+    if (Timing_GetMicroseconds() > end) return false;
+    Debug_Tick();
+  }
+  return true;
+}
+
+struct Cursor {
+  const std::vector<uint8_t>& bytes;
+  size_t at = 0;
+  uint32_t U32() {
+    const uint32_t v = Net_ReadU32(bytes.data() + at);
+    at += 4;
+    return v;
+  }
+  uint16_t U16() {
+    const uint16_t v = static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+    at += 2;
+    return v;
+  }
+};
+
+class DebugLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedLayer_ = g_LayerFormat;
+    g_LayerFormat = true;
+    ASSERT_TRUE(Debug_StartServer(0));
+    port_ = Debug_ServerPort();
+  }
+  void TearDown() override {
+    Debug_StopServer();
+    profiler::Shutdown();
+    g_LayerFormat = savedLayer_;
+    g_FrameWaitEnabled = true;
+  }
+  std::vector<uint8_t> RoundTrip(TestClient& client, uint32_t command, const std::vector<uint8_t>& payload = {}) {
+    client.Send(Request(command, payload));
+    return client.Reply();
+  }
+
+  ConsoleCapture log_;
+  bool savedLayer_ = false;
+  int32_t port_ = 0;
+};
+
+TEST(DebugLinkOff, WithoutTheSettingNothingListensAndEveryEntryAnswersNoDebugger) {
+  ASSERT_FALSE(Debug_HasServer());
+  Debug_Install();
+  g_RunnerOptions.debugServerPort = -1;
+  ASSERT_NE(g_RunnerStartupServices.Debug_InitRemote, nullptr);
+  g_RunnerStartupServices.Debug_InitRemote();
+  EXPECT_FALSE(Debug_HasServer());
+  Debug_Tick();
+  Debug_AddEventTag(1, "tag");
+  EXPECT_FALSE(Debug_IsConnected());
+  EXPECT_FALSE(Debug_IsPaused());
+  EXPECT_FALSE(Debug_PausedLoop());
+  EXPECT_FALSE(Debug_TakeError("error text"));
+  EXPECT_TRUE(g_FrameWaitEnabled);
+}
+
+TEST_F(DebugLinkTest, TheServerListensOnTheLoopbackOnlyAndLogsItsToken) {
+  EXPECT_EQ(Debug_Token().size(), 32u);
+  EXPECT_TRUE(log_.Has("127.0.0.1:" + std::to_string(port_) + ", login token " + Debug_Token())) << log_.text;
+}
+
+TEST_F(DebugLinkTest, CommandsBeforeTheTokenOrWithAWrongOneCloseTheConnection) {
+  {
+    TestClient client(port_);
+    client.Handshake();
+    client.Send(Request(3));  // a pause without logging in
+    EXPECT_TRUE(client.Closed());
+    EXPECT_FALSE(Debug_IsPaused());
+  }
+  {
+    TestClient client(port_);
+    client.Handshake();
+    client.Send(Request(kDebugLoginCommand, TokenPayload(std::string(32, '0'))));
+    EXPECT_TRUE(client.Closed());
+  }
+  {
+    TestClient client(port_);
+    client.Send(Request(1, Words({0, 0})));  // no handshake either
+    std::vector<uint8_t> greeting = client.Read(kGreetingSize);
+    EXPECT_TRUE(client.Closed());
+  }
+  EXPECT_FALSE(Debug_IsConnected());
+  TestClient client(port_);
+  client.Login(Debug_Token());
+  EXPECT_TRUE(Debug_IsConnected());
+}
+
+TEST_F(DebugLinkTest, StatusRoundTripSizeMatchesTheBytesAndCarriesTags) {
+  TestClient client(port_);
+  client.Login(Debug_Token());
+  Debug_AddEventTag(2, "Room switch from a to b");
+  const std::vector<uint8_t> reply = RoundTrip(client, 1, Words({77, 2}));
+  ASSERT_GE(reply.size(), 12u);
+  Cursor c{reply};
+  EXPECT_EQ(c.U32(), kDebugMagic);
+  EXPECT_EQ(c.U32(), reply.size());
+  EXPECT_EQ(c.U32(), 1u);
+  EXPECT_EQ(c.U32(), 0u);   // running
+  EXPECT_EQ(c.U32(), 77u);  // the echo
+  const uint32_t samples = c.U32();
+  c.at += 4 * samples + 4;  // the samples and the frames of the last second
+  c.at += 4 + 8;            // memory in use, then 0
+  EXPECT_EQ(c.U16(), 1u);
+  EXPECT_EQ(c.U16(), 2u);
+  EXPECT_EQ(c.U32(), 24u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(reply.data() + c.at), "Room switch from a to b");
+  c.at += 24;
+  EXPECT_EQ(c.U32(), 1u);  // no captured output: an empty string
+  EXPECT_EQ(reply[c.at++], 0);
+  EXPECT_EQ(c.U32(), 0u);  // no profiler report
+  EXPECT_EQ(c.at, reply.size());
+  EXPECT_FALSE(g_FrameWaitEnabled) << "option bit 1 turns the frame limiter off";
+
+  const std::vector<uint8_t> again = RoundTrip(client, 1, Words({1, 0}));
+  Cursor d{again};
+  d.at = 20;
+  d.at += 4 * d.U32() + 4 + 12;
+  EXPECT_EQ(d.U16(), 0u) << "the tags went with the first reply";
+  EXPECT_TRUE(g_FrameWaitEnabled);
+}
+
+TEST_F(DebugLinkTest, TheTagPastTheLimitIsDroppedWithOneMessage) {
+  TestClient client(port_);
+  client.Login(Debug_Token());
+  for (int i = 0; i < kDebugMaxTags + 3; ++i) Debug_AddEventTag(1, "debug_event %d %s");
+  size_t messages = 0;
+  for (size_t at = log_.text.find("Tag name array exceeds max length of 4096"); at != std::string::npos;
+       at = log_.text.find("Tag name array exceeds", at + 1))
+    ++messages;
+  EXPECT_EQ(messages, 1u);
+  const std::vector<uint8_t> reply = RoundTrip(client, 1, Words({0, 0}));
+  Cursor c{reply};
+  c.at = 20;
+  c.at += 4 * c.U32() + 4 + 12;
+  EXPECT_EQ(c.U16(), 4096u);
+  EXPECT_EQ(c.U16(), 1u);
+  EXPECT_EQ(c.U32(), std::strlen("debug_event %d %s") + 1) << "script text is kept as given";
+}
+
+TEST_F(DebugLinkTest, BatchOfNoCommandsAndTheSmallReplies) {
+  TestClient client(port_);
+  client.Login(Debug_Token());
+  EXPECT_EQ(RoundTrip(client, 19, Words({0})), Words({kDebugMagic, 16, 19, 0}));
+  // 17 with kind 6 sets nothing; 15 with nothing picked.
+  DebugWriter set;
+  for (uint32_t v : {6u, 0u, 0u, 0u, 0u}) set.U32(v);
+  set.F64(3.0);
+  EXPECT_EQ(RoundTrip(client, 17, set.bytes), Words({kDebugMagic, 16, 17, 0}));
+  EXPECT_EQ(RoundTrip(client, 15), Words({kDebugMagic, 16, 15, 0xFFFFFFFF}));
+  // A batch of two: 15, then 17 with kind 6.
+  std::vector<uint8_t> batch = Words({2, 15, 17});
+  batch.insert(batch.end(), set.bytes.begin(), set.bytes.end());
+  EXPECT_EQ(RoundTrip(client, 19, batch), Words({kDebugMagic, 32, 19, 2, 15, 0xFFFFFFFF, 17, 0}));
+}
+
+TEST_F(DebugLinkTest, BufferPagesClampToTheLastPageAndToAnEmptyBuffer) {
+  const int32_t big = Buffer_Create(2500, eBuffer_Fixed, 1);
+  const int32_t empty = Buffer_Create(0, eBuffer_Grow, 1);
+  Buffer_At(big)->GetData()[2048] = 0xAB;
+  TestClient client(port_);
+  client.Login(Debug_Token());
+  const std::vector<uint8_t> reply =
+      RoundTrip(client, 16, Words({3, static_cast<uint32_t>(big), 9, static_cast<uint32_t>(empty), 0, 999, 0}));
+  Buffer_Free(big);
+  Buffer_Free(empty);
+  Cursor c{reply};
+  c.at = 12;
+  EXPECT_EQ(c.U32(), 3u);
+  EXPECT_EQ(c.U32(), static_cast<uint32_t>(big));
+  EXPECT_EQ(c.U32(), 2500u);
+  EXPECT_EQ(c.U32(), static_cast<uint32_t>(eBuffer_Fixed));
+  EXPECT_EQ(c.U32(), 1u);
+  c.U32();                    // position
+  EXPECT_EQ(c.U32(), 2048u);  // the last page's offset
+  EXPECT_EQ(c.U32(), 452u);
+  EXPECT_EQ(reply[c.at], 0xAB);
+  c.at += 452;
+  EXPECT_EQ(c.U32(), static_cast<uint32_t>(empty));
+  EXPECT_EQ(c.U32(), 0u);  // size
+  c.at += 12;
+  EXPECT_EQ(c.U32(), 0u);  // offset
+  EXPECT_EQ(c.U32(), 0u);  // length
+  EXPECT_EQ(c.U32(), 999u);
+  EXPECT_EQ(c.U32(), 0xFFFFFFFFu) << "no such buffer";
+  EXPECT_EQ(c.at, reply.size());
+}
+
+TEST_F(DebugLinkTest, PauseResumeAndADisconnectWhilePausedResumesTheGame) {
+  {
+    TestClient client(port_);
+    client.Login(Debug_Token());
+    client.Send(Request(3));
+    ASSERT_EQ(RoundTrip(client, 15).size(), 16u);  // the pause has been taken by now
+    EXPECT_TRUE(Debug_IsPaused());
+    EXPECT_TRUE(g_DebuggerPause);
+    client.Send(Request(4));
+    ASSERT_EQ(RoundTrip(client, 15).size(), 16u);
+    EXPECT_FALSE(Debug_IsPaused());
+    client.Send(Request(3));
+    ASSERT_EQ(RoundTrip(client, 15).size(), 16u);
+    EXPECT_TRUE(Debug_IsPaused());
+  }
+  EXPECT_TRUE(TickUntil([] { return !Debug_IsConnected(); }));
+  EXPECT_FALSE(Debug_IsPaused());
+  EXPECT_FALSE(g_DebuggerPause);
+  EXPECT_TRUE(log_.Has("Debugger disconnected\n"));
+}
+
+TEST_F(DebugLinkTest, UnknownCommandsAreLoggedAndTheConnectionStays) {
+  TestClient client(port_);
+  client.Login(Debug_Token());
+  client.Send(Request(99));
+  EXPECT_EQ(RoundTrip(client, 19, Words({1, 98})), Words({kDebugMagic, 20, 19, 1, 98}));
+  EXPECT_TRUE(log_.Has("ProcessDebugPacket called with unknown command 99\n"));
+  EXPECT_TRUE(log_.Has("Debug_ReadCommand: unknown command 98\n"));
+}
+
+TEST_F(DebugLinkTest, AQuitEndsTheServerOnceTheDebuggerHasGone) {
+  {
+    TestClient client(port_);
+    client.Login(Debug_Token());
+    client.Send(Request(20));
+    ASSERT_EQ(RoundTrip(client, 15).size(), 16u);
+    EXPECT_TRUE(Debug_HasServer()) << "still connected";
+  }
+  EXPECT_TRUE(TickUntil([] { return !Debug_HasServer(); }));
+  EXPECT_TRUE(log_.Has("Killing debug server\n"));
+}
+
+}  // namespace
