@@ -14,6 +14,7 @@
 #include "core/vm_exec.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
+#include "net/debug_game_data.h"
 #include "net/profiler.h"
 #include "net/vx_socket.h"
 #include "platform/net/sockets.h"
@@ -496,6 +497,8 @@ std::vector<uint8_t> Debug_ProcessPacket(const uint8_t *packet, size_t size) {
       out.PatchU32(countAt, static_cast<uint32_t>(done));
       return Reply(command, out);
     }
+    case 2:
+      return Debug_BuildGameStructure();
     case 3:
       Pause();
       return {};
