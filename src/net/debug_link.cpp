@@ -49,17 +49,17 @@ void DebugWriter::F64(double v) {
   std::memcpy(&bits, &v, 8);
   U64(bits);
 }
-void DebugWriter::Raw(const void *data, size_t size) {
-  const auto *p = static_cast<const uint8_t *>(data);
+void DebugWriter::Raw(const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
   bytes.insert(bytes.end(), p, p + size);
 }
-void DebugWriter::String(const char *text) {
+void DebugWriter::String(const char* text) {
   if (text == nullptr) text = "<null>";
   const size_t n = std::strlen(text) + 1;
   U32(static_cast<uint32_t>(n));
   Raw(text, n);
 }
-void DebugWriter::Block(const void *data, uint32_t size) {
+void DebugWriter::Block(const void* data, uint32_t size) {
   U32(size);
   if (size > 0) Raw(data, size);
   while (bytes.size() % 4 != 0) U8(0);
@@ -68,7 +68,7 @@ void DebugWriter::PatchU32(size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) bytes.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(v >> (8 * i));
 }
 
-bool DebugReader::Take(void *out, size_t n) {
+bool DebugReader::Take(void* out, size_t n) {
   if (m_failed || m_size - m_at < n) {
     m_failed = true;
     std::memset(out, 0, n);
@@ -99,7 +99,7 @@ std::string DebugReader::Block() {
     m_failed = true;
     return {};
   }
-  std::string bytes(reinterpret_cast<const char *>(m_data + m_at), n);
+  std::string bytes(reinterpret_cast<const char*>(m_data + m_at), n);
   m_at += n;
   return bytes;
 }
@@ -164,7 +164,7 @@ std::string NewToken() {
   return token.substr(0, 32);
 }
 
-void SendAll(const std::vector<uint8_t> &bytes) {
+void SendAll(const std::vector<uint8_t>& bytes) {
   if (s.client.handle == net::kNoSocket || bytes.empty()) return;
   size_t sent = 0;
   while (sent < bytes.size()) {
@@ -190,8 +190,8 @@ void SetConnected(bool on) {
   }
 }
 
-void DropClient(const char *why) {
-  Client &c = s.client;
+void DropClient(const char* why) {
+  Client& c = s.client;
   if (c.handle == net::kNoSocket) return;
   if (why != nullptr) g_RunnerLog->Output("Debugger client %s: %s\n", c.address, why);
   net::Socket_Close(c.handle);
@@ -213,7 +213,7 @@ uint32_t MemoryInUse() {
 
 // ------------------------------------------------------------- commands
 
-void WriteStatus(DebugReader &in, DebugWriter &out) {
+void WriteStatus(DebugReader& in, DebugWriter& out) {
   const uint32_t echo = in.U32();
   const int32_t options = in.S32();
   out.U32(s.paused ? 1 : 0);
@@ -233,7 +233,7 @@ void WriteStatus(DebugReader &in, DebugWriter &out) {
   out.U64(0);
   if (g_LayerFormat) {
     out.U16(static_cast<uint16_t>(s.tags.size()));
-    for (const Tag &tag : s.tags) {
+    for (const Tag& tag : s.tags) {
       out.U16(static_cast<uint16_t>(tag.kind));
       out.U32(static_cast<uint32_t>(tag.text.size() + 1));
       out.Raw(tag.text.c_str(), tag.text.size() + 1);
@@ -254,14 +254,14 @@ void WriteStatus(DebugReader &in, DebugWriter &out) {
   profiler::SendReport(&out.bytes);
 }
 
-void WriteBuffers(DebugReader &in, DebugWriter &out) {
+void WriteBuffers(DebugReader& in, DebugWriter& out) {
   const int32_t n = std::max(in.S32(), 0);
   out.U32(static_cast<uint32_t>(n));
   for (int32_t i = 0; i < n && !in.Failed(); ++i) {
     const int32_t index = in.S32();
     const uint32_t page = in.U32();
     out.U32(static_cast<uint32_t>(index));
-    Buffer_Standard *buffer = Buffer_At(index);
+    Buffer_Standard* buffer = Buffer_At(index);
     if (buffer == nullptr) {
       out.U32(0xFFFFFFFF);
       continue;
@@ -280,7 +280,7 @@ void WriteBuffers(DebugReader &in, DebugWriter &out) {
   }
 }
 
-void WriteSetElement(DebugReader &in, DebugWriter &out) {
+void WriteSetElement(DebugReader& in, DebugWriter& out) {
   const uint32_t kind = in.U32();
   in.U32();  // index
   in.U32();  // position or x
@@ -298,7 +298,7 @@ void WriteSetElement(DebugReader &in, DebugWriter &out) {
 }
 
 // The readable commands: status, the data views and the picked instance.
-void ReadCommand(uint32_t command, DebugWriter &out, DebugReader &in) {
+void ReadCommand(uint32_t command, DebugWriter& out, DebugReader& in) {
   switch (command) {
     case 1:
       WriteStatus(in, out);
@@ -327,10 +327,10 @@ void Pause() {
 }
 
 void Step(uint32_t mode) {
-  const VMExec *frame = g_VMCurrent;
+  const VMExec* frame = g_VMCurrent;
   if (frame != nullptr) {
     int32_t depth = 0;
-    for (const VMExec *run = frame; run != nullptr; run = run->previous) depth += run->callDepth + 1;
+    for (const VMExec* run = frame; run != nullptr; run = run->previous) depth += run->callDepth + 1;
     g_VMStep.source = frame->source;
     g_VMStep.line = -1;
     g_VMStep.depth = depth;
@@ -345,7 +345,7 @@ void Step(uint32_t mode) {
   g_VMStep.mode = static_cast<int32_t>(mode);
 }
 
-std::vector<uint8_t> Reply(uint32_t command, DebugWriter &out) {
+std::vector<uint8_t> Reply(uint32_t command, DebugWriter& out) {
   out.PatchU32(4, static_cast<uint32_t>(out.Size()));
   (void)command;
   return std::move(out.bytes);
@@ -360,8 +360,8 @@ DebugWriter ReplyHeader(uint32_t command) {
   return out;
 }
 
-void HandleClientPacket(const uint8_t *packet, size_t size) {
-  Client &c = s.client;
+void HandleClientPacket(const uint8_t* packet, size_t size) {
+  Client& c = s.client;
   const uint32_t command = Net_ReadU32(packet + 12);
   if (c.state == 2) {
     DebugReader in(packet + 16, size - 16);
@@ -382,7 +382,7 @@ void HandleClientPacket(const uint8_t *packet, size_t size) {
 
 // Takes what the client has sent: the hello, then whole packets.
 void ReadClient() {
-  Client &c = s.client;
+  Client& c = s.client;
   uint8_t chunk[4096];
   for (;;) {
     if (c.handle == net::kNoSocket) return;
@@ -469,7 +469,7 @@ void PollServer() {
 
 // ------------------------------------------------------------- entry points
 
-std::vector<uint8_t> Debug_ProcessPacket(const uint8_t *packet, size_t size) {
+std::vector<uint8_t> Debug_ProcessPacket(const uint8_t* packet, size_t size) {
   if (size < 16) return {};
   const uint32_t command = Net_ReadU32(packet + 12);
   DebugReader in(packet + 16, size - 16);
@@ -562,7 +562,7 @@ void Debug_StopServer() {
 
 bool Debug_HasServer() { return s.listen != net::kNoSocket; }
 int32_t Debug_ServerPort() { return s.port; }
-const std::string &Debug_Token() { return s.token; }
+const std::string& Debug_Token() { return s.token; }
 bool Debug_IsConnected() { return s.connected; }
 bool Debug_IsPaused() { return s.paused; }
 
@@ -613,7 +613,7 @@ bool Debug_PausedLoop() {
   }
 }
 
-void Debug_AddEventTag(int32_t kind, const char *text) {
+void Debug_AddEventTag(int32_t kind, const char* text) {
   if (!s.connected) return;
   if (static_cast<int32_t>(s.tags.size()) >= kDebugMaxTags) {
     if (!s.tagOverflowReported) {
@@ -630,14 +630,14 @@ void Debug_AddEventTag(int32_t kind, const char *text) {
   s.tags.push_back(Tag{kind, std::move(copy)});
 }
 
-void Debug_CaptureOutput(const char *text) {
+void Debug_CaptureOutput(const char* text) {
   if (text == nullptr) return;
   s.outputAllocated = true;
   const size_t n = std::strlen(text);
   if (s.output.size() + n < static_cast<size_t>(kDebugOutputCapacity - 1)) s.output += text;
 }
 
-bool Debug_TakeError(const char *text) {
+bool Debug_TakeError(const char* text) {
   if (!s.connected) return false;
   s.pendingError = text != nullptr ? text : "";
   s.hasPendingError = true;

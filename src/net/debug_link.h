@@ -31,11 +31,11 @@ class DebugWriter {
   void U64(uint64_t v);
   void F32(float v);
   void F64(double v);
-  void Raw(const void *data, size_t size);
+  void Raw(const void* data, size_t size);
   // u32 length + 1, the text and its NUL; null is "<null>".
-  void String(const char *text);
+  void String(const char* text);
   // u32 n, the bytes, zero bytes up to a multiple of 4.
-  void Block(const void *data, uint32_t size);
+  void Block(const void* data, uint32_t size);
   size_t Size() const { return bytes.size(); }
   void PatchU32(size_t at, uint32_t v);
 
@@ -46,7 +46,7 @@ class DebugWriter {
 // marks the reader failed.
 class DebugReader {
  public:
-  DebugReader(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
+  DebugReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
   uint32_t U32();
   int32_t S32() { return static_cast<int32_t>(U32()); }
   uint64_t U64();
@@ -57,8 +57,8 @@ class DebugReader {
   size_t Remaining() const { return m_size - m_at; }
 
  private:
-  bool Take(void *out, size_t n);
-  const uint8_t *m_data;
+  bool Take(void* out, size_t n);
+  const uint8_t* m_data;
   size_t m_size;
   size_t m_at = 0;
   bool m_failed = false;
@@ -77,7 +77,7 @@ bool Debug_StartServer(int32_t port);
 void Debug_StopServer();
 bool Debug_HasServer();
 int32_t Debug_ServerPort();
-const std::string &Debug_Token();
+const std::string& Debug_Token();
 
 // The per-frame service: accepts, reads and answers; records the frame
 // sample. Returns at once without a server.
@@ -90,16 +90,16 @@ bool Debug_IsPaused();
 void Debug_SetPaused(bool paused);
 // Records an event tag (text copied, truncated to 511 bytes) for the next
 // status reply; nothing without a connected debugger.
-void Debug_AddEventTag(int32_t kind, const char *text);
+void Debug_AddEventTag(int32_t kind, const char* text);
 // Appends a console line to the captured output (dropped when it does not
 // fit).
-void Debug_CaptureOutput(const char *text);
+void Debug_CaptureOutput(const char* text);
 // The runtime error report's hand-over: with a debugger connected the text
 // waits for it while the game is held; true then.
-bool Debug_TakeError(const char *text);
+bool Debug_TakeError(const char* text);
 
 // Builds the reply to one whole request packet (empty: no reply).
-std::vector<uint8_t> Debug_ProcessPacket(const uint8_t *packet, size_t size);
+std::vector<uint8_t> Debug_ProcessPacket(const uint8_t* packet, size_t size);
 
 // Fills the frame's, the interpreter's and the error report's debugger
 // entries and declares them; reads "-debugserver" at the runner's start.

@@ -21,7 +21,7 @@
 namespace profiler {
 namespace {
 
-const char *const kStageNames[kStageCount] = {"HandleCollision",
+const char* const kStageNames[kStageCount] = {"HandleCollision",
                                               "Collision_Instance",
                                               "Compute_BoundingBox",
                                               "PreciseCollision",
@@ -49,7 +49,7 @@ const char *const kStageNames[kStageCount] = {"HandleCollision",
                                               "Start_Frame",
                                               "End_Frame"};
 
-const char *const kOsNames[] = {
+const char* const kOsNames[] = {
     "Win32", "MacOSX", "PSP",    "iOS",  "Android", "Symbian", "Linux", "WindowsPhone", "Tizen",      "Windows8Native",
     "WiiU",  "3DS",    "PSVita", "BB10", "PS4",     "XboxOne", "PS3",   "Xbox360",      "Windows UWP"};
 constexpr int32_t kOsNameCount = static_cast<int32_t>(sizeof kOsNames / sizeof kOsNames[0]);
@@ -106,10 +106,10 @@ void ResetTree() {
   s.current = 0;
 }
 
-void PutU32(std::vector<uint8_t> *out, uint32_t v) {
+void PutU32(std::vector<uint8_t>* out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-void PutF32(std::vector<uint8_t> *out, float f) {
+void PutF32(std::vector<uint8_t>* out, float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, 4);
   PutU32(out, bits);
@@ -119,7 +119,7 @@ std::string BlockName(uint32_t key) {
   const uint32_t kind = key >> 28;
   const int32_t id = static_cast<int32_t>(key & 0x0FFFFFFFu);
   if (kind == kKindStage) {
-    const char *name = StageName(id);
+    const char* name = StageName(id);
     if (name == nullptr) return "<?>";
     return "[" + std::string(name).substr(0, 256) + "]";
   }
@@ -129,7 +129,7 @@ std::string BlockName(uint32_t key) {
     return "<?>";
   }
   if (kind == kKindBuiltin) {
-    const char *name = id < s.builtinCount ? Function_GetName(id) : nullptr;
+    const char* name = id < s.builtinCount ? Function_GetName(id) : nullptr;
     return name != nullptr ? name : "<?>";
   }
   return "<?>";
@@ -139,15 +139,15 @@ void BuildCodeNames() {
   if (s.codeNamesBuilt) return;
   s.codeNamesBuilt = true;
   s.codeNames.assign(static_cast<size_t>(std::max(s.codeCount, 0)), std::string());
-  for (CCode *code = g_CodeList; code != nullptr; code = code->m_next) {
+  for (CCode* code = g_CodeList; code != nullptr; code = code->m_next) {
     if (code->m_codeIndex >= 0 && code->m_codeIndex < s.codeCount && code->m_name != nullptr)
       s.codeNames[static_cast<size_t>(code->m_codeIndex)] = code->m_name;
   }
 }
 
 // One line of the report: at most 1022 characters, then the newline.
-void Line(std::string *text, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void Line(std::string *text, const char *format, ...) {
+void Line(std::string* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Line(std::string* text, const char* format, ...) {
   char line[1023];
   va_list args;
   va_start(args, format);
@@ -159,12 +159,12 @@ void Line(std::string *text, const char *format, ...) {
 
 }  // namespace
 
-const char *StageName(int32_t id) { return id >= 0 && id < kStageCount ? kStageNames[id] : nullptr; }
-const char *OsName(int32_t type) { return type >= 0 && type < kOsNameCount ? kOsNames[type] : "?"; }
+const char* StageName(int32_t id) { return id >= 0 && id < kStageCount ? kStageNames[id] : nullptr; }
+const char* OsName(int32_t type) { return type >= 0 && type < kOsNameCount ? kOsNames[type] : "?"; }
 
 void SetClock(Clock clock) { s_clock = clock != nullptr ? clock : &DefaultClock; }
 
-void Init(const char *dumpPath, int32_t dumpInterval, bool layerFormat) {
+void Init(const char* dumpPath, int32_t dumpInterval, bool layerFormat) {
   s = State{};
   s.dumpToFile = dumpPath != nullptr;
   s.valid = true;
@@ -239,7 +239,7 @@ void End() {
   const OpenBlock block = s.stack.back();
   s.stack.pop_back();
   const uint64_t elapsed = t - block.start;
-  Node &node = s.nodes[static_cast<size_t>(block.node)];
+  Node& node = s.nodes[static_cast<size_t>(block.node)];
   node.calls += 1;
   node.totalTime += elapsed;
   node.frameTime += static_cast<uint32_t>(elapsed);
@@ -272,7 +272,7 @@ void FrameEnd() {
     s.samples.push_back(static_cast<uint32_t>(s.stepTime));
     s.samples.push_back(static_cast<uint32_t>(n));
     if (n > 1) {
-      for (Node &node : s.nodes) {
+      for (Node& node : s.nodes) {
         s.samples.push_back(KeyCode(node.key));
         s.samples.push_back(node.frameTime);
         node.frameTime = 0;
@@ -300,7 +300,7 @@ void SetPaused(bool on) {
   if (on) s.active = false;
 }
 
-void SendReport(std::vector<uint8_t> *out) {
+void SendReport(std::vector<uint8_t>* out) {
   if (s.inFrame || s.frameCount == 0) {
     PutU32(out, 0);
     return;
@@ -311,7 +311,7 @@ void SendReport(std::vector<uint8_t> *out) {
   PutF32(out, static_cast<float>(static_cast<double>(s.totalWallTime) / 1000.0));
   PutU32(out, static_cast<uint32_t>(s.nodes.size()));
   if (s.nodes.size() > 1) {
-    for (const Node &node : s.nodes) {
+    for (const Node& node : s.nodes) {
       PutU32(out, KeyCode(node.key));
       PutU32(out, static_cast<uint32_t>(node.calls));
       PutU32(out, static_cast<uint32_t>(node.totalTime));
@@ -342,8 +342,8 @@ std::string DumpText() {
   };
   std::vector<Merged> merged;
   for (size_t i = 1; i < s.nodes.size(); ++i) {
-    const Node &node = s.nodes[i];
-    auto it = std::find_if(merged.begin(), merged.end(), [&](const Merged &m) { return m.key == node.key; });
+    const Node& node = s.nodes[i];
+    auto it = std::find_if(merged.begin(), merged.end(), [&](const Merged& m) { return m.key == node.key; });
     if (it != merged.end()) {
       it->calls += node.calls;
       it->time += node.totalTime;
@@ -351,7 +351,7 @@ std::string DumpText() {
       merged.push_back(Merged{node.key, node.calls, node.totalTime});
     }
   }
-  std::stable_sort(merged.begin(), merged.end(), [](const Merged &a, const Merged &b) { return a.time > b.time; });
+  std::stable_sort(merged.begin(), merged.end(), [](const Merged& a, const Merged& b) { return a.time > b.time; });
 
   const double frames = static_cast<double>(s.frameCount);
   const double frameMs = static_cast<double>(s.totalFrameTime) / 1000.0;
@@ -365,7 +365,7 @@ std::string DumpText() {
   Line(&text, "%-30s %.2f", "Average step time(ms):", stepMs / frames);
   Line(&text, "%s", "");
   Line(&text, "%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
-  for (const Merged &m : merged) {
+  for (const Merged& m : merged) {
     const double time = static_cast<double>(m.time);
     const double calls = static_cast<double>(m.calls);
     const float perFrame = static_cast<float>(time * milli / frames);
@@ -379,7 +379,7 @@ std::string DumpText() {
 
 void Dump() {
   g_RunnerLog->Output("Dumping profile data to %s\n", s.dumpPath.c_str());
-  std::FILE *file = std::fopen(s.dumpPath.c_str(), "w");
+  std::FILE* file = std::fopen(s.dumpPath.c_str(), "w");
   if (file == nullptr) {
     g_RunnerLog->Output("...FAILED to open file\n");
     return;
@@ -397,9 +397,9 @@ bool Valid() { return s.valid; }
 bool Enabled() { return s.enabled; }
 bool Active() { return s.active; }
 uint64_t PreviousOverhead() { return s.previousOverhead; }
-const std::vector<Node> &Nodes() { return s.nodes; }
+const std::vector<Node>& Nodes() { return s.nodes; }
 int32_t FrameCount() { return s.frameCount; }
-const std::string &DumpPath() { return s.dumpPath; }
+const std::string& DumpPath() { return s.dumpPath; }
 
 }  // namespace profiler
 
@@ -415,7 +415,7 @@ void EndSample() {
 // Run start: only a game whose data allows debugging is profiled.
 void InitForRun() {
   if (g_GeneralInfo.debugByte != 0) return;
-  const SRunnerOptions &o = g_RunnerOptions;
+  const SRunnerOptions& o = g_RunnerOptions;
   profiler::Init(o.profileDumpGiven ? o.profileDumpFile : nullptr, o.profileDumpCount, g_LayerFormat);
 }
 

@@ -29,9 +29,9 @@ constexpr int32_t kStageCount = 27;
 constexpr int32_t kStageDoAStep = 21;
 
 // The name of runner stage `id`, or null outside 0..26.
-const char *StageName(int32_t id);
+const char* StageName(int32_t id);
 // The operating-system name of type `type` ("?" from 19 on or below 0).
-const char *OsName(int32_t type);
+const char* OsName(int32_t type);
 // This platform's type in the report header (Linux).
 constexpr int32_t kThisOsType = 6;
 
@@ -47,7 +47,7 @@ struct Node {
 // Set-up at run start: a dump path (null: none; a bare name lands in the
 // save area) and the dump interval in seconds. `layerFormat`: the game data
 // is major version 2 or later (no sample stream then).
-void Init(const char *dumpPath, int32_t dumpInterval, bool layerFormat);
+void Init(const char* dumpPath, int32_t dumpInterval, bool layerFormat);
 void Shutdown();
 void FrameStart();
 void FrameEnd();
@@ -59,7 +59,7 @@ void SetEnabled(bool on);
 void SetPaused(bool on);
 // Appends the report to a little-endian byte stream and starts a new
 // measurement period.
-void SendReport(std::vector<uint8_t> *out);
+void SendReport(std::vector<uint8_t>* out);
 // Writes the text report to the dump file; the totals stay.
 void Dump();
 // The end of a run: a last dump when one was asked for.
@@ -74,9 +74,9 @@ bool Enabled();
 bool Active();
 // The overhead of the previous frame (the loop takes it off its wait).
 uint64_t PreviousOverhead();
-const std::vector<Node> &Nodes();
+const std::vector<Node>& Nodes();
 int32_t FrameCount();
-const std::string &DumpPath();
+const std::string& DumpPath();
 
 // The clock (null: the runner's microsecond clock).
 using Clock = uint64_t (*)();

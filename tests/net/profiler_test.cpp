@@ -18,7 +18,7 @@ uint64_t g_now = 0;
 uint64_t FakeClock() { return g_now; }
 
 struct Reader {
-  const std::vector<uint8_t> &bytes;
+  const std::vector<uint8_t>& bytes;
   size_t at = 0;
   uint32_t U32() {
     uint32_t v = 0;
@@ -62,7 +62,7 @@ class ProfilerTest : public ::testing::Test {
   }
 
   char name_[16] = "game.win";
-  char *savedName_ = nullptr;
+  char* savedName_ = nullptr;
 };
 
 TEST_F(ProfilerTest, OneBlockUnderTwoParentsIsTwoNodesAndOneDumpLine) {
@@ -77,7 +77,7 @@ TEST_F(ProfilerTest, OneBlockUnderTwoParentsIsTwoNodesAndOneDumpLine) {
   profiler::End();
   profiler::FrameEnd();
 
-  const auto &nodes = profiler::Nodes();
+  const auto& nodes = profiler::Nodes();
   ASSERT_EQ(nodes.size(), 5u);  // root, step, built-in, alarm, built-in
   EXPECT_EQ(nodes[0].firstChild, 1);
   EXPECT_EQ(nodes[1].nextSibling, 3) << "the second parent is the first's sibling";
@@ -158,14 +158,14 @@ TEST_F(ProfilerTest, ReportCarriesNodesAndTheSampleStream) {
   // sibling
   const uint32_t expected[3][5] = {
       {0, 0, 0, 1, 0xFFFFFFFF}, {600021, 1, 50, 2, 0xFFFFFFFF}, {100003, 1, 40, 0xFFFFFFFF, 0xFFFFFFFF}};
-  for (const auto &row : expected)
+  for (const auto& row : expected)
     for (uint32_t v : row) EXPECT_EQ(r.U32(), v);
   ASSERT_EQ(r.U32(), 1u) << "stream follows";
   EXPECT_EQ(r.U32(), 50u);  // frame time
   EXPECT_EQ(r.U32(), 50u);  // step time
   EXPECT_EQ(r.U32(), 3u);   // node count
   const uint32_t stream[3][3] = {{0, 0, 0xFFFF0001}, {600021, 50, 0xFFFF0002}, {100003, 40, 0xFFFFFFFF}};
-  for (const auto &row : stream)
+  for (const auto& row : stream)
     for (uint32_t v : row) EXPECT_EQ(r.U32(), v);
   EXPECT_EQ(r.at, report.size()) << "the stream runs to the end";
 }
