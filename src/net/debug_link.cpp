@@ -15,6 +15,7 @@
 #include "data/game_data.h"
 #include "data/general_info.h"
 #include "net/debug_game_data.h"
+#include "net/debug_views.h"
 #include "net/profiler.h"
 #include "net/vx_socket.h"
 #include "platform/net/sockets.h"
@@ -280,28 +281,23 @@ void WriteBuffers(DebugReader& in, DebugWriter& out) {
   }
 }
 
-void WriteSetElement(DebugReader& in, DebugWriter& out) {
-  const uint32_t kind = in.U32();
-  in.U32();  // index
-  in.U32();  // position or x
-  in.U32();  // y
-  const uint32_t type = in.U32();
-  if (type == 1) {
-    in.Block();
-  } else {
-    in.F64();
-  }
-  // Editing structures from the debugger is not offered: every kind answers
-  // that nothing was set.
-  (void)kind;
-  out.U32(0);
-}
-
 // The readable commands: status, the data views and the picked instance.
 void ReadCommand(uint32_t command, DebugWriter& out, DebugReader& in) {
   switch (command) {
     case 1:
       WriteStatus(in, out);
+      break;
+    case 7:
+      Debug_WriteInstanceBuiltins(in, out);
+      break;
+    case 10:
+      Debug_WriteWatches(in, out);
+      break;
+    case 11:
+      Debug_WriteWatchData(in, out, s.paused, MemoryInUse());
+      break;
+    case 13:
+      Debug_WriteDataStructures(in, out);
       break;
     case 15:
       out.U32(static_cast<uint32_t>(s.pickedInstance));
@@ -310,7 +306,7 @@ void ReadCommand(uint32_t command, DebugWriter& out, DebugReader& in) {
       WriteBuffers(in, out);
       break;
     case 17:
-      WriteSetElement(in, out);
+      Debug_WriteSetElement(in, out);
       break;
     default:
       g_RunnerLog->Output("Debug_ReadCommand: unknown command %d\n", static_cast<int32_t>(command));
@@ -475,6 +471,10 @@ std::vector<uint8_t> Debug_ProcessPacket(const uint8_t* packet, size_t size) {
   DebugReader in(packet + 16, size - 16);
   switch (command) {
     case 1:
+    case 7:
+    case 10:
+    case 11:
+    case 13:
     case 15:
     case 16:
     case 17: {
@@ -507,6 +507,10 @@ std::vector<uint8_t> Debug_ProcessPacket(const uint8_t* packet, size_t size) {
       return {};
     case 6:
       Step(in.U32());
+      return {};
+    case 9:
+      Debug_ReadBreakpoints(in, g_LayerFormat);
+      s.breakpointsReceived = true;
       return {};
     case 14:
       Run_SetRoomRequest(ROOM_REQUEST_RESTART);
@@ -555,6 +559,7 @@ bool Debug_StartServer(int32_t port) {
 
 void Debug_StopServer() {
   DropClient(nullptr);
+  Debug_FreeEvaluationInstance();
   if (s.listen != net::kNoSocket) net::Socket_Close(s.listen);
   s = Link{};
   g_DebuggerPause = false;
@@ -663,9 +668,13 @@ void Debug_Install() {
   g_VMServices.Debug_Server = [] { return Debug_HasServer(); };
   g_VMServices.Debug_Tick = &Debug_Tick;
   SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices, Debug_Server, Debug_Tick);
+  g_VMServices.DebuggerString = &Debug_EvaluationString;
+  SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices, DebuggerString, DebuggerString);
+  g_VMServices.Debug_SupportsConditions = [] { return g_LayerFormat; };
+  g_VMServices.Debug_EvaluateCondition = &Debug_EvaluateCondition;
   g_VMServices.Debug_Paused = [] { Pause(); };
   g_VMServices.Debug_PausedLoop = [] { Debug_PausedLoop(); };
-  SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices, Debug_Paused, Debug_PausedLoop);
+  SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices, Debug_SupportsConditions, Debug_PausedLoop);
   g_ErrorReportSources.debuggerTakesError = &Debug_TakeError;
   g_RunnerStartupServices.Debug_InitRemote = &InitRemote;
   SERVICES_DECLARE_RANGE("start-up", "debugger link", g_RunnerStartupServices, Debug_InitRemote, Debug_InitRemote);

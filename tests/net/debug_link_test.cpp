@@ -12,6 +12,7 @@
 #include "core/console.h"
 #include "core/ibuffer.h"
 #include "core/timing.h"
+#include "core/vm_exec.h"
 #include "net/profiler.h"
 #include "net/vx_socket.h"
 #include "platform/net/sockets.h"
@@ -20,6 +21,7 @@
 #include "run/runner.h"
 #include "storage/buffer.h"
 #include "support/console_capture.h"
+#include "vmasm/vmasm.h"
 
 namespace {
 
@@ -144,6 +146,7 @@ class DebugLinkTest : public ::testing::Test {
   void SetUp() override {
     savedLayer_ = g_LayerFormat;
     g_LayerFormat = true;
+    Debug_Install();
     ASSERT_TRUE(Debug_StartServer(0));
     port_ = Debug_ServerPort();
   }
@@ -350,6 +353,87 @@ TEST_F(DebugLinkTest, AQuitEndsTheServerOnceTheDebuggerHasGone) {
   }
   EXPECT_TRUE(TickUntil([] { return !Debug_HasServer(); }));
   EXPECT_TRUE(log_.Has("Killing debug server\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// A watch request for bodies assembled with vmasm: per watch its id, its
+// text, the bytecode, no variable or function references, and the strings
+// the body pushes (their references point just past each push word).
+std::vector<uint8_t> WatchRequest(const std::vector<std::pair<uint32_t, std::string>>& watches) {
+  DebugWriter w;
+  w.U32(static_cast<uint32_t>(watches.size()));
+  for (const auto& [id, text] : watches) {
+    gamedata::Writer writer;
+    vmasm::Assembler assembler(writer);
+    const vmasm::AssembleResult assembled = assembler.Assemble(text, "watch");
+    EXPECT_TRUE(assembled.ok()) << assembled.ErrorText();
+    vmasm::Body body = assembler.bodies().back();
+    for (size_t i = 0; i < body.strings.size(); ++i) {
+      const size_t at = body.strings[i].offset + 4;
+      for (int b = 0; b < 4; ++b) body.bytecode.at(at + b) = static_cast<uint8_t>(i >> (8 * b));
+    }
+    w.U32(id);
+    w.U32(static_cast<uint32_t>(text.size()));
+    w.Raw(text.data(), text.size());
+    w.U32(static_cast<uint32_t>(body.bytecode.size()));
+    w.Raw(body.bytecode.data(), body.bytecode.size());
+    w.U32(0);  // variables
+    w.U32(0);  // functions
+    w.U32(static_cast<uint32_t>(body.strings.size()));
+    for (const auto& use : body.strings) {
+      w.U32(static_cast<uint32_t>(use.text.size()));
+      w.Raw(use.text.data(), use.text.size());
+    }
+    w.U32(static_cast<uint32_t>(body.strings.size()));
+    for (const auto& use : body.strings) w.U32(use.offset + 4);
+  }
+  return w.bytes;
+}
+
+TEST_F(DebugLinkTest, WatchesEvaluateAssembledExpressionsAndSurviveErrors) {
+  TestClient client(port_);
+  client.Login(Debug_Token());
+  const std::vector<uint8_t> reply =
+      RoundTrip(client, 10,
+                WatchRequest({{5, "push.d 6\npush.d 7\nmul.d.d\nconv.d.v\nret.v\n"},
+                              {6, "push.s \"hi\"\nconv.s.v\nret.v\n"},
+                              {7, "push.i.e 5\npush.i.e 0\ndiv.i.i\nconv.i.v\nret.v\n"}}));
+  DebugWriter expected;
+  expected.U32(kDebugMagic);
+  expected.U32(0);
+  expected.U32(10);
+  expected.U32(3);
+  expected.U32(5);
+  expected.U32(0);  // a number
+  expected.F64(42);
+  expected.U32(6);
+  expected.U32(1);  // a string from the watch's own table
+  expected.String("hi");
+  expected.U32(7);
+  expected.U32(1);
+  expected.String("Unable to evaluate");
+  expected.PatchU32(4, static_cast<uint32_t>(expected.Size()));
+  EXPECT_EQ(reply, expected.bytes);
+  EXPECT_TRUE(Debug_IsConnected()) << "the error reached no report";
+}
+
+TEST_F(DebugLinkTest, BreakpointsOutsideBytecodeAreIgnored) {
+  TestClient client(port_);
+  client.Login(Debug_Token());
+  uint32_t word = 0x12345678;
+  DebugWriter request;
+  request.U32(1);
+  request.U64(reinterpret_cast<uintptr_t>(&word));
+  request.U32(1);
+  request.U32(0);  // no condition
+  client.Send(Request(9, request.bytes));
+  ASSERT_EQ(RoundTrip(client, 15).size(), 16u);
+  EXPECT_EQ(word, 0x12345678u);
+  EXPECT_EQ(VM_FindBreakpoint(reinterpret_cast<uint8_t*>(&word)), nullptr);
+  EXPECT_TRUE(log_.Has("Debugger breakpoint outside any bytecode ignored\n"));
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// The debugger's views of the game and its edits (the bodies of its
+// requests 7, 9, 10, 11, 13 and 17) and the evaluation of the compiled
+// expressions it sends for watches and breakpoint conditions: references
+// patched in, run with errors only recorded, "Unable to evaluate" when one
+// was raised.
+#pragma once
+
+#include <cstdint>
+
+#include "net/debug_link.h"
+
+void Debug_WriteInstanceBuiltins(DebugReader& in, DebugWriter& out);
+void Debug_WriteWatches(DebugReader& in, DebugWriter& out);
+void Debug_WriteWatchData(DebugReader& in, DebugWriter& out, bool paused, uint32_t memoryInUse);
+void Debug_WriteDataStructures(DebugReader& in, DebugWriter& out);
+void Debug_WriteSetElement(DebugReader& in, DebugWriter& out);
+// Breakpoints are taken only at instruction words inside live bytecode.
+void Debug_ReadBreakpoints(DebugReader& in, bool withConditions);
+bool Debug_InstructionInBytecode(uint64_t address);
+// A breakpoint's condition: false when it could not be evaluated.
+bool Debug_EvaluateCondition(const uint8_t* condition, int32_t size, double* result);
+// String `index` of the expression being evaluated, or null.
+const char* Debug_EvaluationString(int32_t index);
+void Debug_FreeEvaluationInstance();
