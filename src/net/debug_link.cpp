@@ -290,8 +290,14 @@ void ReadCommand(uint32_t command, DebugWriter& out, DebugReader& in) {
     case 7:
       Debug_WriteInstanceBuiltins(in, out);
       break;
+    case 8:
+      Debug_WriteObjectVariables(in, out);
+      break;
     case 10:
       Debug_WriteWatches(in, out);
+      break;
+    case 12:
+      Debug_WriteArrays(in, out);
       break;
     case 11:
       Debug_WriteWatchData(in, out, s.paused, MemoryInUse());
@@ -472,8 +478,10 @@ std::vector<uint8_t> Debug_ProcessPacket(const uint8_t* packet, size_t size) {
   switch (command) {
     case 1:
     case 7:
+    case 8:
     case 10:
     case 11:
+    case 12:
     case 13:
     case 15:
     case 16:

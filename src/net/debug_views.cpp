@@ -341,3 +341,106 @@ void Debug_ReadBreakpoints(DebugReader& in, bool withConditions) {
     }
   }
 }
+
+namespace {
+
+// Whether an array value among these values (and the arrays they hold, a
+// few levels down) is the array.
+bool HoldsArray(const SValue* values, int32_t count, const SArrayRef* array, int depth) {
+  if (values == nullptr || depth > 8) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    const SValue& v = values[i];
+    if (Value_Kind(&v) != VALUE_ARRAY || v.arr == nullptr) continue;
+    if (v.arr == array) return true;
+    for (int32_t r = 0; r < v.arr->rowCount; ++r)
+      if (HoldsArray(v.arr->rows[r].values, v.arr->rows[r].length, array, depth + 1)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+VXObjectBase* Debug_LiveObject(uint64_t handle) {
+  if (handle == 0) return nullptr;
+  for (int32_t i = 0; i < g_ObjectTable.m_capacity; ++i) {
+    VXObjectBase* object = g_ObjectTable.m_entries != nullptr ? g_ObjectTable.m_entries[i] : nullptr;
+    if (object != nullptr && static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object)) == handle) return object;
+  }
+  return nullptr;
+}
+
+SArrayRef* Debug_LiveArray(uint64_t handle) {
+  if (handle == 0) return nullptr;
+  const auto* array = reinterpret_cast<const SArrayRef*>(static_cast<uintptr_t>(handle));
+  std::vector<VXObjectBase*> holders;
+  for (int32_t i = 0; g_ObjectTable.m_entries != nullptr && i < g_ObjectTable.m_capacity; ++i)
+    if (g_ObjectTable.m_entries[i] != nullptr) holders.push_back(g_ObjectTable.m_entries[i]);
+  for (VXObjectBase* scope : {g_GlobalObject, g_VMCurrent != nullptr ? g_VMCurrent->locals : nullptr})
+    if (scope != nullptr) holders.push_back(scope);
+  CHash<CInstance>::Iterator it{};
+  for (CInstance* instance = g_InstanceHash.IterateBegin(&it); instance != nullptr;
+       instance = g_InstanceHash.IterateNextValue(&it))
+    holders.push_back(instance);
+  for (VXObjectBase* holder : holders)
+    if (HoldsArray(holder->m_slots, holder->m_slotCount, array, 0)) return const_cast<SArrayRef*>(array);
+  return nullptr;
+}
+
+void Debug_ArrayWindow(int32_t rows, int32_t first, int32_t* start, int32_t* count) {
+  if (first >= 0) {
+    *start = first;
+    *count = std::clamp(rows - first, 0, 10);
+  } else {
+    *start = 0;
+    *count = rows <= 10 ? rows : 0;
+  }
+}
+
+void Debug_WriteObjectVariables(DebugReader& in, DebugWriter& out) {
+  const uint32_t n = in.U32();
+  std::vector<uint64_t> handles;
+  for (uint32_t i = 0; i < n && !in.Failed(); ++i) {
+    const uint64_t handle = in.U64();
+    if (!in.Failed()) handles.push_back(handle);
+  }
+  out.U32(static_cast<uint32_t>(handles.size()));
+  for (uint64_t handle : handles) {
+    out.U64(handle);
+    VXObjectBase* object = Debug_LiveObject(handle);
+    if (object == nullptr) {
+      out.U32(0);
+      continue;
+    }
+    out.U32(1);
+    ViaBuffer(out, [&](IBuffer* b) { Debug_SendObjectVariables(b, object, true); });
+  }
+}
+
+void Debug_WriteArrays(DebugReader& in, DebugWriter& out) {
+  const uint32_t n = in.U32();
+  std::vector<std::pair<uint64_t, int32_t>> requests;
+  for (uint32_t i = 0; i < n && !in.Failed(); ++i) {
+    const uint64_t handle = in.U64();
+    const int32_t first = in.S32();
+    if (!in.Failed()) requests.emplace_back(handle, first);
+  }
+  out.U32(static_cast<uint32_t>(requests.size()));
+  for (const auto& [handle, first] : requests) {
+    out.U64(handle);
+    const SArrayRef* array = Debug_LiveArray(handle);
+    const int32_t rows = array != nullptr ? array->rowCount : 0;
+    out.U32(static_cast<uint32_t>(rows));
+    int32_t start = 0;
+    int32_t count = 0;
+    Debug_ArrayWindow(rows, first, &start, &count);
+    out.U32(static_cast<uint32_t>(start));
+    out.U32(static_cast<uint32_t>(count));
+    for (int32_t r = start; r < start + count; ++r) {
+      const SArrayRow& row = array->rows[r];
+      out.U32(static_cast<uint32_t>(row.length));
+      ViaBuffer(out, [&](IBuffer* b) {
+        for (int32_t e = 0; e < row.length; ++e) Debug_WriteValue(&row.values[e], b);
+      });
+    }
+  }
+}

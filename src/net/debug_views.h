@@ -22,3 +22,16 @@ bool Debug_EvaluateCondition(const uint8_t* condition, int32_t size, double* res
 // String `index` of the expression being evaluated, or null.
 const char* Debug_EvaluationString(int32_t index);
 void Debug_FreeEvaluationInstance();
+// Requests 8 and 12: a handle the debugger sends back is used only once it
+// is found among the live objects (the object table) or the arrays they,
+// the instances, the globals and the running locals hold.
+void Debug_WriteObjectVariables(DebugReader& in, DebugWriter& out);
+void Debug_WriteArrays(DebugReader& in, DebugWriter& out);
+class VXObjectBase;
+struct SArrayRef;
+VXObjectBase* Debug_LiveObject(uint64_t handle);
+SArrayRef* Debug_LiveArray(uint64_t handle);
+// The rows of an array of `rows` rows sent from `first`: from it at most
+// 10; a negative first row sends all rows when there are at most 10, else
+// none.
+void Debug_ArrayWindow(int32_t rows, int32_t first, int32_t* start, int32_t* count);

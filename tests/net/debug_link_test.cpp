@@ -2,6 +2,7 @@
 // in with the run's token and talks to the link while the test runs its
 // ticks; and the link's absence when nothing asks for it.
 #include "net/debug_link.h"
+#include "net/debug_views.h"
 
 #include <gtest/gtest.h>
 
@@ -434,6 +435,54 @@ TEST_F(DebugLinkTest, BreakpointsOutsideBytecodeAreIgnored) {
   EXPECT_EQ(word, 0x12345678u);
   EXPECT_EQ(VM_FindBreakpoint(reinterpret_cast<uint8_t*>(&word)), nullptr);
   EXPECT_TRUE(log_.Has("Debugger breakpoint outside any bytecode ignored\n"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DebugArrays, RowWindows) {
+  struct Case {
+    int32_t rows, first, start, count;
+  } cases[] = {
+      {11, -1, 0, 0},  {3, -1, 0, 3},   {10, -5, 0, 10}, {25, 20, 20, 5},
+      {25, 30, 30, 0}, {30, 0, 0, 10},  {0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t start = -9;
+    int32_t count = -9;
+    Debug_ArrayWindow(c.rows, c.first, &start, &count);
+    EXPECT_EQ(start, c.start) << c.rows << " rows from " << c.first;
+    EXPECT_EQ(count, c.count) << c.rows << " rows from " << c.first;
+  }
+}
+
+TEST_F(DebugLinkTest, HandlesThatNameNothingLiveAreMissing) {
+  TestClient client(port_);
+  client.Login(Debug_Token());
+  int fake = 0;
+  const auto handle = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&fake));
+  DebugWriter arrays;
+  arrays.U32(1);
+  arrays.U64(handle);
+  arrays.U32(0xFFFFFFFF);
+  DebugWriter expected;
+  for (uint32_t v : {kDebugMagic, 36u, 12u, 1u}) expected.U32(v);
+  expected.U64(handle);
+  for (uint32_t v : {0u, 0u, 0u}) expected.U32(v);
+  EXPECT_EQ(RoundTrip(client, 12, arrays.bytes), expected.bytes);
+
+  DebugWriter objects;
+  objects.U32(2);
+  objects.U64(handle);
+  objects.U64(0);
+  DebugWriter none;
+  for (uint32_t v : {kDebugMagic, 40u, 8u, 2u}) none.U32(v);
+  none.U64(handle);
+  none.U32(0);
+  none.U64(0);
+  none.U32(0);
+  EXPECT_EQ(RoundTrip(client, 8, objects.bytes), none.bytes);
 }
 
 }  // namespace
