@@ -2,18 +2,24 @@
 // in with the run's token and talks to the link while the test runs its
 // ticks; and the link's absence when nothing asks for it.
 #include "net/debug_link.h"
-#include "net/debug_views.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/code.h"
 #include "core/console.h"
 #include "core/ibuffer.h"
+#include "core/instance.h"
+#include "core/memory_manager.h"
 #include "core/timing.h"
+#include "core/value.h"
 #include "core/vm_exec.h"
+#include "net/debug_views.h"
 #include "net/profiler.h"
 #include "net/vx_socket.h"
 #include "platform/net/sockets.h"
@@ -55,7 +61,9 @@ std::vector<uint8_t> TokenPayload(const std::string& token) {
 // tries (the link runs on this same thread).
 class TestClient {
  public:
-  explicit TestClient(int32_t port) {
+  // `tick`: reading ticks the link (the link's own thread); a client on a
+  // thread of its own only reads.
+  explicit TestClient(int32_t port, bool tick = true) : tick_(tick) {
     handle_ = net::Socket_OpenStream();
     net::Socket_Connect(handle_, net::SocketAddress{0x7F000001u, port});
   }
@@ -68,11 +76,26 @@ class TestClient {
   // Exactly n bytes, or fewer when the link closed the connection or
   // nothing came within 10 seconds.
   std::vector<uint8_t> Read(size_t n) {
+    if (!tick_) return ReadOnly(n);
     std::vector<uint8_t> got;
     const int64_t end = Timing_GetMicroseconds() + 10'000'000;
     while (got.size() < n && Timing_GetMicroseconds() < end) {
       Debug_Tick();
       if (net::Socket_WaitReadable(handle_, 5) != 1) continue;
+      uint8_t chunk[4096];
+      const int32_t r =
+          net::Socket_Recv(handle_, chunk, static_cast<int32_t>(std::min(sizeof chunk, n - got.size())), 0);
+      if (r <= 0) break;
+      got.insert(got.end(), chunk, chunk + r);
+    }
+    return got;
+  }
+  // Exactly n bytes without ticking the link (from another thread).
+  std::vector<uint8_t> ReadOnly(size_t n) {
+    std::vector<uint8_t> got;
+    const int64_t end = Timing_GetMicroseconds() + 30'000'000;
+    while (got.size() < n && Timing_GetMicroseconds() < end) {
+      if (net::Socket_WaitReadable(handle_, 50) != 1) continue;
       uint8_t chunk[4096];
       const int32_t r =
           net::Socket_Recv(handle_, chunk, static_cast<int32_t>(std::min(sizeof chunk, n - got.size())), 0);
@@ -113,6 +136,7 @@ class TestClient {
   }
 
  private:
+  bool tick_;
   net::SocketHandle handle_;
 };
 
@@ -445,8 +469,7 @@ TEST(DebugArrays, RowWindows) {
   struct Case {
     int32_t rows, first, start, count;
   } cases[] = {
-      {11, -1, 0, 0},  {3, -1, 0, 3},   {10, -5, 0, 10}, {25, 20, 20, 5},
-      {25, 30, 30, 0}, {30, 0, 0, 10},  {0, 0, 0, 0},
+      {11, -1, 0, 0}, {3, -1, 0, 3}, {10, -5, 0, 10}, {25, 20, 20, 5}, {25, 30, 30, 0}, {30, 0, 0, 10}, {0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     int32_t start = -9;
@@ -483,6 +506,66 @@ TEST_F(DebugLinkTest, HandlesThatNameNothingLiveAreMissing) {
   none.U64(0);
   none.U32(0);
   EXPECT_EQ(RoundTrip(client, 8, objects.bytes), none.bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// An assembled loop run by the interpreter while a debugger client on a
+// thread of its own steps into it, sees the game held and resumes it.
+TEST_F(DebugLinkTest, StepIntoAnAssembledLoopHoldsItUntilResumed) {
+  gamedata::Writer writer;
+  vmasm::Assembler assembler(writer);
+  const vmasm::AssembleResult assembled = assembler.Assemble(
+      "push.i.e 0\n"
+      "top:\n"
+      "push.i.e 1\nadd.i.i\ndup.i 0\npush.i.e 5\nset.i.i lt\nbt top\n"
+      "conv.i.v\nret.v\n",
+      "loop");
+  ASSERT_TRUE(assembled.ok()) << assembled.ErrorText();
+  const vmasm::Body& body = assembler.bodies().back();
+
+  std::atomic<int> stage{0};
+  std::atomic<uint32_t> pausedSeen{0};
+  std::thread debugger([&] {
+    TestClient client(port_, false);
+    client.Login(Debug_Token());
+    client.Send(Request(6, Words({0})));  // step into
+    stage = 1;
+    // Once the loop runs it is held at its first instruction: the status
+    // request is answered from the hold, and says paused.
+    while (stage.load() < 2) std::this_thread::yield();
+    pausedSeen = 2;
+    client.Send(Request(1, Words({0, 0})));
+    const std::vector<uint8_t> status = client.Reply();
+    if (status.size() >= 16) pausedSeen = Net_ReadU32(status.data() + 12);
+    client.Send(Request(4));  // resume
+  });
+  ASSERT_TRUE(TickUntil([&] { return stage.load() >= 1 && g_VMStep.mode == 0; }));
+  stage = 2;
+  const bool wasRunning = g_Runner.running;
+  g_Runner.running = true;  // the hold lasts while the game runs
+
+  auto* copy = static_cast<uint8_t*>(VD_MALLOC(body.bytecode.size()));
+  std::memcpy(copy, body.bytecode.data(), body.bytecode.size());
+  CCode code(-1, 0);
+  code.m_detached = 1;
+  code.m_name = "loop";
+  code.m_source = "loop";
+  code.m_buffer = new VMBuffer(copy, static_cast<int32_t>(body.bytecode.size()), body.locals, 0);
+  SValue result{};
+  result.kind = VALUE_UNSET;
+  CInstance self(0, 0, 0, -1, false);
+  VM_ExecuteCode(&code, &self, &self, &result, nullptr, 0, nullptr, false, nullptr);
+  g_Runner.running = wasRunning;
+  debugger.join();
+  EXPECT_EQ(pausedSeen.load(), 1u);
+  EXPECT_FALSE(Debug_IsPaused());
+  EXPECT_EQ(g_VMStep.mode, -1);
+  const double value = Value_Kind(&result) == VALUE_INT32 ? result.v32 : result.real;
+  EXPECT_EQ(value, 5.0) << "the loop ran to its end after the resume (kind " << Value_Kind(&result) << ")";
+  Value_Free(&result);
 }
 
 }  // namespace
