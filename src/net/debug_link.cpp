@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/code.h"
+#include "core/debug_data.h"
 #include "core/console.h"
 #include "core/service_check.h"
 #include "core/timing.h"
@@ -684,6 +685,17 @@ void Debug_Install() {
   g_VMServices.Debug_PausedLoop = [] { Debug_PausedLoop(); };
   SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices, Debug_SupportsConditions, Debug_PausedLoop);
   g_ErrorReportSources.debuggerTakesError = &Debug_TakeError;
+  // The watch packet's texts: the captured output and the error waiting
+  // for the debugger, each sent once.
+  g_DebuggerLinkServices.Debug_SendConsoleText = [](IBuffer* buffer) {
+    Debug_WriteString(buffer, s.output.c_str());
+    s.output.clear();
+  };
+  g_DebuggerLinkServices.Debug_SendPendingMessage = [](IBuffer* buffer) {
+    Debug_WriteString(buffer, s.hasPendingError ? s.pendingError.c_str() : "");
+    s.pendingError.clear();
+    s.hasPendingError = false;
+  };
   g_RunnerStartupServices.Debug_InitRemote = &InitRemote;
   SERVICES_DECLARE_RANGE("start-up", "debugger link", g_RunnerStartupServices, Debug_InitRemote, Debug_InitRemote);
 }
