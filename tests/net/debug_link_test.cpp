@@ -74,28 +74,13 @@ class TestClient {
               static_cast<int32_t>(bytes.size()));
   }
   // Exactly n bytes, or fewer when the link closed the connection or
-  // nothing came within 10 seconds.
+  // nothing came in time.
   std::vector<uint8_t> Read(size_t n) {
-    if (!tick_) return ReadOnly(n);
     std::vector<uint8_t> got;
-    const int64_t end = Timing_GetMicroseconds() + 10'000'000;
+    const int64_t end = Timing_GetMicroseconds() + (tick_ ? 10'000'000 : 30'000'000);
     while (got.size() < n && Timing_GetMicroseconds() < end) {
-      Debug_Tick();
-      if (net::Socket_WaitReadable(handle_, 5) != 1) continue;
-      uint8_t chunk[4096];
-      const int32_t r =
-          net::Socket_Recv(handle_, chunk, static_cast<int32_t>(std::min(sizeof chunk, n - got.size())), 0);
-      if (r <= 0) break;
-      got.insert(got.end(), chunk, chunk + r);
-    }
-    return got;
-  }
-  // Exactly n bytes without ticking the link (from another thread).
-  std::vector<uint8_t> ReadOnly(size_t n) {
-    std::vector<uint8_t> got;
-    const int64_t end = Timing_GetMicroseconds() + 30'000'000;
-    while (got.size() < n && Timing_GetMicroseconds() < end) {
-      if (net::Socket_WaitReadable(handle_, 50) != 1) continue;
+      if (tick_) Debug_Tick();
+      if (net::Socket_WaitReadable(handle_, tick_ ? 5 : 50) != 1) continue;
       uint8_t chunk[4096];
       const int32_t r =
           net::Socket_Recv(handle_, chunk, static_cast<int32_t>(std::min(sizeof chunk, n - got.size())), 0);
