@@ -3,8 +3,11 @@
 // into its slot through the name map, the nearest hook, the cell) against
 // reading and writing the same object's variables by slot, as compiled code
 // reaches instance variables. Each iteration touches a batch of the 16
-// properties in shuffled order. After the runs a table gives the property
-// operation's time / the slot access's time.
+// properties in shuffled order. Array.prototype.push of 100,000 numbers
+// (the store's growth by half included) and indexOf of a number that is
+// not there over those 100,000 against the same work on a
+// std::vector<SValue> (push_back; a scan with the same strict equality).
+// After the runs a table gives the library's time / the plain one's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +19,8 @@
 #include "core/object_model.h"
 #include "core/value.h"
 #include "core/variables.h"
+#include "core/js_convert.h"
+#include "jsobjects/js_builtins.h"
 #include "jsobjects/js_object.h"
 #include "ratio_reporter.h"
 
@@ -109,6 +114,88 @@ void SlotWrite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+constexpr int kElements = 100000;
+
+SValue Number(double x) {
+  SValue value;
+  value.v64 = 0;
+  value.real = x;
+  value.flags = 0;
+  value.kind = VALUE_REAL;
+  return value;
+}
+
+// An Array object emptied before each use.
+VXObjectBase* EmptyArray() {
+  static VXObjectBase* s_array = [] {
+    TheScene();
+    SValue array;
+    JS_CreateArray(&array, nullptr, nullptr, 0, nullptr);
+    return array.obj;
+  }();
+  SValue zero = Number(0);
+  SValue ignored = Number(0);
+  JS_Array_SetLength(&ignored, reinterpret_cast<CInstance*>(s_array), nullptr, 1, &zero);
+  return s_array;
+}
+
+void ArrayPush(benchmark::State& state) {
+  for (auto _ : state) {
+    VXObjectBase* array = EmptyArray();
+    SValue result = Number(0);
+    for (int i = 0; i < kElements; ++i) {
+      SValue value = Number(i);
+      JS_Array_push(&result, reinterpret_cast<CInstance*>(array), nullptr, 1, &value);
+    }
+    benchmark::DoNotOptimize(result.real);
+  }
+  state.SetItemsProcessed(state.iterations() * kElements);
+}
+
+void VectorPush(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<SValue> values;
+    for (int i = 0; i < kElements; ++i) values.push_back(Number(i));
+    benchmark::DoNotOptimize(values.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kElements);
+}
+
+void ArrayIndexOf(benchmark::State& state) {
+  VXObjectBase* array = EmptyArray();
+  SValue result = Number(0);
+  for (int i = 0; i < kElements; ++i) {
+    SValue value = Number(i);
+    JS_Array_push(&result, reinterpret_cast<CInstance*>(array), nullptr, 1, &value);
+  }
+  SValue missing = Number(-1);
+  for (auto _ : state) {
+    JS_Array_indexOf(&result, reinterpret_cast<CInstance*>(array), nullptr, 1, &missing);
+    benchmark::DoNotOptimize(result.real);
+  }
+  state.SetItemsProcessed(state.iterations() * kElements);
+}
+
+void VectorIndexOf(benchmark::State& state) {
+  std::vector<SValue> values;
+  for (int i = 0; i < kElements; ++i) values.push_back(Number(i));
+  const SValue missing = Number(-1);
+  for (auto _ : state) {
+    double found = -1;
+    for (size_t i = 0; i < values.size(); ++i)
+      if (JS_StrictEquals(&missing, &values[i])) {
+        found = static_cast<double>(i);
+        break;
+      }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * kElements);
+}
+
+BENCHMARK(ArrayPush);
+BENCHMARK(VectorPush);
+BENCHMARK(ArrayIndexOf);
+BENCHMARK(VectorIndexOf);
 BENCHMARK(JSGet);
 BENCHMARK(JSPut);
 BENCHMARK(SlotRead);
@@ -124,6 +211,11 @@ int main(int argc, char** argv) {
   std::printf("\n%-28s %10s\n", "16 properties", "ratio");
   std::printf("%-28s %10.2f\n", "JS_Get / slot read", reporter.Ratio("JSGet", "SlotRead"));
   std::printf("%-28s %10.2f\n", "JS_Put / slot write", reporter.Ratio("JSPut", "SlotWrite"));
+  const RatioRow rows[] = {
+      {"push of 100,000", "ArrayPush", "VectorPush"},
+      {"indexOf over 100,000", "ArrayIndexOf", "VectorIndexOf"},
+  };
+  PrintRatioTable(reporter, 28, "Array / std::vector<SValue>", 28, rows, 2);
   benchmark::Shutdown();
   return 0;
 }

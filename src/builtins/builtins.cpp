@@ -16,6 +16,7 @@
 #include "run/runner.h"
 #include "run/runner_error.h"
 #include "net/iap.h"
+#include "net/steam.h"
 #include "storage/file_functions.h"
 
 void Game_InitFunctions() {
@@ -81,7 +82,8 @@ void Builtins_Init() {
   Function_AddFamily("Misc..", &Misc_InitFunctions);
   // After the shader and vertex-format rows and the store service's rows,
   // which register under the same label from their own start-up routines
-  // before this one.
+  // before this one: the steam_* rows, then the notifications.
+  Function_AddFamily("Shaders..", &Steam_InitFunctions);
   Function_AddFamily("Shaders..", &Push_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
   // The "File.." family (storage) adds the HTTP rows where they stand in it.

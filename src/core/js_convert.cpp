@@ -384,17 +384,34 @@ int JS_AbstractEquals(SValue* out, const SValue* x, const SValue* y) {
   return status;
 }
 
+bool JS_StrictKindsDiffer(uint32_t a, uint32_t b) {
+  const auto numeric = [](uint32_t kind) { return IsNumberKind(kind) || kind == VALUE_BOOL; };
+  if (numeric(a) && numeric(b)) return false;
+  return a != b;
+}
+
 bool JS_StrictEquals(const SValue* x, const SValue* y) {
   const uint32_t kx = Value_Kind(x);
   const uint32_t ky = Value_Kind(y);
-  if (IsNumberKind(kx) && IsNumberKind(ky)) return NumberOf(x) == NumberOf(y);
-  if (kx != ky) return false;
+  if (JS_StrictKindsDiffer(kx, ky)) return false;
   switch (kx) {
-    case VALUE_STRING: return std::strcmp(TextOf(x), TextOf(y)) == 0;
-    case VALUE_BOOL: return (x->real != 0.0) == (y->real != 0.0);
     case VALUE_UNDEFINED:
     case VALUE_NULL:
-    case VALUE_UNSET: return true;
-    default: return x->ptr == y->ptr;
+      return true;
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL: {
+      // A bool compares by its stored 0 or 1, so true === 1 holds.
+      const double a = kx == VALUE_BOOL ? x->real : NumberOf(x);
+      const double b = ky == VALUE_BOOL ? y->real : NumberOf(y);
+      return !std::isnan(a) && !std::isnan(b) && a == b;
+    }
+    case VALUE_STRING:
+      return std::strcmp(TextOf(x), TextOf(y)) == 0;
+    case VALUE_OBJECT:
+      return x->obj == y->obj;
+    default:
+      return false;  // arrays, pointers, vectors, accessors, iterators, unset
   }
 }

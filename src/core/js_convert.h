@@ -73,8 +73,14 @@ int JS_RelationalCompare(SValue* out, const SValue* x, const SValue* y, bool lef
 // 0.0); the caller owns its kind. int32 and int64 take part as numbers.
 int JS_AbstractEquals(SValue* out, const SValue* x, const SValue* y);
 
-// Strict equality.
+// Strict equality: kinds that differ are unequal, except that number,
+// int32, int64 and bool count as one kind (so true === 1); numbers compare
+// as doubles (NaN never equal, +0 equal to -0), texts byte for byte,
+// undefined and null equal themselves, objects by identity; every other
+// kind (arrays, pointers, vectors, accessors, iterators, unset) is never
+// equal.
 bool JS_StrictEquals(const SValue* x, const SValue* y);
+bool JS_StrictKindsDiffer(uint32_t a, uint32_t b);
 
 // A cursor over a UTF-8 text for code-point comparisons.
 struct Utf8Cursor {

@@ -41,22 +41,6 @@ void MarkSlots(SValue* slots, int32_t from, int32_t to, uint32_t kind) {
   }
 }
 
-// Resizes a store's slot array to exactly the capacity; false when the
-// size does not fit 32 bits (nothing changed).
-bool ResizeSlots(VXObjectBase* store, uint32_t capacity) {
-  const uint64_t bytes = uint64_t{capacity} * sizeof(SValue);
-  if (bytes > 0xFFFFFFF0ull) return false;
-  if (capacity == 0 && store->m_slots == nullptr) {
-    store->m_slotCapacity = 0;
-    return true;
-  }
-  auto* slots = static_cast<SValue*>(VD_REALLOC(store->m_slots, bytes));
-  if (slots == nullptr && capacity != 0) return false;
-  store->m_slots = slots;
-  store->m_slotCapacity = static_cast<int32_t>(capacity);
-  return true;
-}
-
 }  // namespace
 
 bool JS_IsIndexName(const char* name, bool emptyCounts, int32_t* index) {
@@ -77,6 +61,22 @@ bool JS_IsIndexName(const char* name, bool emptyCounts, int32_t* index) {
 
 VXObjectBase* JS_ElementStore(VXObjectBase* object) {
   return object != nullptr ? JS_ObjectAtKey(object, JS_KEY_ELEMENTS) : nullptr;
+}
+
+// Resizes a store's slot array to exactly the capacity; false when the
+// size does not fit 32 bits (nothing changed).
+bool JS_ArrayStore_Resize(VXObjectBase* store, uint32_t capacity) {
+  const uint64_t bytes = uint64_t{capacity} * sizeof(SValue);
+  if (bytes > 0xFFFFFFF0ull) return false;
+  if (capacity == 0 && store->m_slots == nullptr) {
+    store->m_slotCapacity = 0;
+    return true;
+  }
+  auto* slots = static_cast<SValue*>(VD_REALLOC(store->m_slots, bytes));
+  if (slots == nullptr && capacity != 0) return false;
+  store->m_slots = slots;
+  store->m_slotCapacity = static_cast<int32_t>(capacity);
+  return true;
 }
 
 bool JS_GetElement(SValue* base, SValue* key, SValue* out) {
@@ -172,7 +172,7 @@ bool JS_ArrayStore_Set(VXObjectBase* store, int32_t index, const SValue* value) 
     int64_t grown = int64_t{capacity} * 3 / 2;
     if (grown <= index) grown = int64_t{index} + 1;
     const int32_t old = capacity;
-    if (grown > UINT32_MAX || !ResizeSlots(store, static_cast<uint32_t>(grown))) {
+    if (grown > UINT32_MAX || !JS_ArrayStore_Resize(store, static_cast<uint32_t>(grown))) {
       JS_ThrowRangeError("Unable to resize array");
       return false;
     }
@@ -262,7 +262,7 @@ void JS_Array_SetLength(SValue*, CInstance* self, CInstance*, int argc, SValue* 
     }
   }
   if (length != capacity) {
-    if (!ResizeSlots(store, length)) {
+    if (!JS_ArrayStore_Resize(store, length)) {
       JS_ThrowRangeError("Unable to resize array");
       return;
     }

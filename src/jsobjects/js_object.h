@@ -227,6 +227,10 @@ void JS_CreateArray(SValue* result, CInstance* self, CInstance* other, int capac
 // RangeError "Unable to resize array" and false when it cannot), raises the
 // length to index + 1 when needed and stores a copy with attributes 6.
 bool JS_ArrayStore_Set(VXObjectBase* store, int32_t index, const SValue* value);
+// Resizes a store's slot array to exactly the capacity (new slots hold
+// garbage until the caller marks them; the count is the caller's); false
+// when the size does not fit 32 bits or cannot be had (nothing changed).
+bool JS_ArrayStore_Resize(VXObjectBase* store, uint32_t capacity);
 // The element write on an Array value for a non-negative whole number key.
 bool JS_Array_PutIndex(SValue* target, SValue* key, const SValue* value);
 // Define hook of Array objects: index names (and the empty name) are

@@ -6,7 +6,9 @@
 #include "core/service_check.h"
 #include "core/vm_exec.h"
 #include "data/game_data.h"
+#include "jsobjects/js_builtins.h"
 #include "jsobjects/js_call.h"
+#include "jsobjects/js_enumerate.h"
 #include "jsobjects/js_exception.h"
 #include "jsobjects/js_internal.h"
 #include "jsobjects/js_object.h"
@@ -58,12 +60,26 @@ VXObjectBase* CreateArgumentsObject(CScriptRef* method, int32_t argc, SValue* ar
 
 }  // namespace
 
-void JS_Init() { JS_InitErrors(); }
+void JS_Init() {
+  // Each step may use the objects the earlier ones made: Function.prototype
+  // first, then Object.prototype (which becomes Function.prototype's
+  // prototype), then the objects built on both.
+  static constexpr void (*kSteps[])() = {
+      &JS_InitFunction,
+      &JS_InitObject,
+      &JS_InitArray,
+      &JS_InitErrors,
+  };
+  for (void (*step)() : kSteps) step();
+}
 
 void JS_ClearGlobalRoots() {
   g_JSObjectPrototype = nullptr;
   g_JSFunctionPrototype = nullptr;
   g_JSArrayPrototype = nullptr;
+  g_JSFunctionConstructor = nullptr;
+  g_JSObjectConstructor = nullptr;
+  g_JSArrayConstructor = nullptr;
   g_JSNumberConstructor = nullptr;
   g_JSStringConstructor = nullptr;
   g_JSBooleanConstructor = nullptr;
@@ -78,9 +94,10 @@ void JSObjects_Install() {
   objects.CallSetter = &JS_CallSetter;
   objects.ClearGlobalRoots = &JS_ClearGlobalRoots;
   objects.ObjectToPrimitive = &ObjectToPrimitive;
-  SERVICES_DECLARE_RANGE("script objects", kOwner, objects, GetProperty, CallSetter);
-  SERVICES_DECLARE_RANGE("script objects", kOwner, objects, ClearGlobalRoots, ClearGlobalRoots);
-  SERVICES_DECLARE_RANGE("script objects", kOwner, objects, ObjectToPrimitive, ObjectToPrimitive);
+  objects.NewAccessorHolder = &JS_NewBuiltinAccessor;
+  objects.NextProperty = &JS_NextOwnProperty;
+  SERVICES_DECLARE_RANGE("script objects", kOwner, objects, GetProperty, NewAccessorHolder);
+  SERVICES_DECLARE_RANGE("script objects", kOwner, objects, ClearGlobalRoots, ObjectToPrimitive);
 
   SVMScriptServices& vm = g_VMScriptServices;
   vm.ThrowTypeError = &JS_ThrowTypeError;

@@ -7,6 +7,9 @@
 //   js_call.h       calls of function objects, accessors, Arguments
 //   js_exception.h  exceptions, try blocks, throwers, the Error kinds
 //   js_sort.h       the quicksort and its comparisons
+//   js_builtins.h   the operators translated code calls, Function, Object
+//                   and Array
+//   js_enumerate.h  property enumeration, the json-c bridge
 // The conversions of primitives, number text and the comparisons live in
 // the core (core/js_convert.h, core/js_number.h), which the interpreter
 // calls directly; the core reaches this library through
@@ -23,7 +26,9 @@
 void JSObjects_Install();
 
 // Builds the library's built-in objects once per load of the game data, in
-// dependency order: the Error kinds.
+// dependency order: Function and Function.prototype, Object and
+// Object.prototype, Array, the Error kinds. (The operators are built-in
+// functions, registered with the others: JS_RegisterOperators.)
 void JS_Init();
 
 // Forgets every object the library keeps program-wide (the collector has

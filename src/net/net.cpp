@@ -9,6 +9,7 @@
 #include "net/iap.h"
 #include "net/network.h"
 #include "net/profiler.h"
+#include "net/steam.h"
 #include "net/usage_report.h"
 #include "run/game_step.h"
 #include "run/step_events.h"
@@ -67,4 +68,5 @@ void Net_Install() {
   SERVICES_DECLARE_RANGE("game step", "usage report", g_GameStepServices, UsageReport_Send, UsageReport_Send);
 
   Network_Install();
+  Steam_Install();
 }

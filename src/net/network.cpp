@@ -12,6 +12,7 @@
 #include "core/service_check.h"
 #include "data/object.h"
 #include "net/reliable_udp.h"
+#include "net/steam.h"
 #include "net/vx_socket.h"
 #include "run/event_dispatch.h"
 #include "run/game_step.h"
@@ -306,6 +307,7 @@ void ReleaseStep(const char* step) {
     // The data structures are gone by now: the next run makes its own map.
     g_NetworkEventMap = -1;
   }
+  if (std::strcmp(step, "steam") == 0) Steam_Shutdown();
   if (s_nextReleaseStep != nullptr) s_nextReleaseStep(step);
 }
 

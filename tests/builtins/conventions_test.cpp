@@ -134,14 +134,17 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   // rows of "Misc.." are counted apart, and so are the shape, surface and
   // display rows of "Graphic.." (45 + 29 + 72) and its 30 skeleton rows,
   // the in-app purchase rows of "Tavrin.." (15), the platform library's 370
-  // rows there and the 15 of "Networking..", and "3D.." (92 legacy 3-D,
-  // 18 matrix and 79 GPU state rows).
+  // rows there, the 15 of "Networking..", "3D.." (92 legacy 3-D, 18 matrix
+  // and 79 GPU state rows) and the 82 steam_* rows.
   EXPECT_EQ(g_BuiltinFunctionCount, 22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 + 21 + 45 + 29 +
-                                        72 + 30 + 15 + 370 + 15 + 92 + 18 + 79);
+                                        72 + 30 + 15 + 370 + 15 + 92 + 18 + 79 + 82);
   EXPECT_TRUE(startup.Has("3D..")) << startup.text;
   EXPECT_EQ(IdOf("matrix_get"), IdOf("d3d_model_ellipsoid") + 1);
   EXPECT_EQ(IdOf("gpu_set_blendenable"), IdOf("frustum_test_sphere") + 1);
   EXPECT_EQ(IdOf("draw_get_lighting"), IdOf("gpu_set_blendenable") + 78);
+  // The steam_* rows stand right before the notifications.
+  EXPECT_EQ(IdOf("push_local_notification"), IdOf("steam_ugc_send_query") + 1);
+  EXPECT_EQ(IdOf("steam_ugc_send_query"), IdOf("steam_activate_overlay") + 81);
   EXPECT_LT(IdOf("iap_files_purchased"), IdOf("win8_livetile_tile_notification"));
   EXPECT_LT(IdOf("iap_files_purchased"), IdOf("Tavrin_AddVirtualKey"));
   EXPECT_EQ(IdOf("http_post_string"), IdOf("ini_section_delete") + 1);

@@ -626,6 +626,11 @@ void TextSeeds() {
   Save("csv", "sheet.csv", Text("a,b,c\r\n1,\"x,y\",\"say \"\"hi\"\"\"\r\n\r\nlast"));
   Save("csv", "ragged.csv", Text("h1,h2,h3,h4\nx\n,\n\"open,\n"));
   Save("buffer", "reads.bin", Raw("\x01\x03\x05\x16\x28\x39\x4b\x0b\x62\x71\x00\x00\x80\x3ftext\0more"));
+  // A value list of every tag, and a script request with two values.
+  Save("lua_bridge", "list.bin",
+       Raw("\x08\0\0\0" "\x01\x01" "\x02\xf9\xff\xff\xff" "\x03\x01\0\0\0\x05\0\0\0" "\x04\0\0\0\0\0\0\xf8\x3f"
+           "\x05" "abc\0" "\x06\x01\0\0\0\x01\0\0\0" "\x07\x2a\0\0\0\0\0\0\0" "\x09"));
+  Save("lua_bridge", "request.bin", Raw("\x3a\0\0\0\x02\0\0\0\x05x\0\x00"));
   Save("buffer", "wrap.bin", Raw("\x02\x02\x06\x66\x36\x1c\x7d\x45\x09\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f"));
   Save("text_layout", "wrapped.txt", Raw("\x01\x0a\xffThe quick brown fox\njumps\r\nover#the lazy\\# dog"));
   Save("text_layout", "default.txt",

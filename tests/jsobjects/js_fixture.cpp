@@ -15,11 +15,6 @@ ScriptLibrary::ScriptLibrary() : m_objects(g_ScriptObjectServices), m_vm(g_VMScr
     if (g_ObjectTable.m_entries[i] != nullptr) m_before.insert(g_ObjectTable.m_entries[i]);
   JSObjects_Install();
   g_GlobalObject = VXObjectBase::Alloc(16, VALUE_UNSET, false);
-  SValue holder;
-  g_JSObjectPrototype = JS_NewStandardObject(&holder);
-  g_JSObjectPrototype->m_prototype = nullptr;
-  g_JSFunctionPrototype = JS_NewStandardObject(&holder);
-  g_JSFunctionPrototype->m_className = "[[Function]]";
   JS_Init();
 }
 

@@ -1,6 +1,6 @@
 // The script object library set up for one test: name tables, a global
-// object, the core's entries into the library, Object.prototype and
-// Function.prototype as plain objects, the Error kinds, and a recording
+// object, the core's entries into the library, the built-in objects the
+// library's start-up makes, and a recording
 // error report. Everything made while it lives is deleted when it goes, and
 // the library's program-wide state is cleared.
 #pragma once

@@ -79,6 +79,8 @@ int GameRun::Run(const Options& options) {
   s_gameFolder = game_folder_ + "/";
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("XDG_DATA_HOME", save_area_.c_str(), 1);
+  // The save area is worked out once per process: this run's is its own.
+  Runner_ResetSavePrePend();
   MemoryManager::Init();
   RunnerError_Install();
   // The game runs with the program's subsystems, as the game executable does.

@@ -24,6 +24,7 @@ namespace {
 
 using isa::Form;
 using text::IsIdentifier;
+using text::IsOperatorName;
 using text::ParseInt;
 
 constexpr uint32_t kNoIndex = 0x80000000u;     // operand bit 31
@@ -610,7 +611,7 @@ void BodyAssembler::Instruction(std::string_view mnemonic, std::string_view oper
         auto id = Int(name.substr(1), INT32_MIN, INT32_MAX, "function id");
         if (!id) return;
         operand = static_cast<uint32_t>(*id);
-      } else if (IsIdentifier(name)) {
+      } else if (IsIdentifier(name) || IsOperatorName(name)) {
         funcs_.push_back({Offset(), name, line_});
       } else {
         Error("'" + name + "' is not a function name");

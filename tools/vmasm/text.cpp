@@ -18,6 +18,11 @@ bool IsIdentifier(std::string_view s) {
   return true;
 }
 
+bool IsOperatorName(std::string_view s) {
+  return s.size() > 4 && s.substr(0, 2) == "@@" && s.substr(s.size() - 2) == "@@" &&
+         IsIdentifier(s.substr(2, s.size() - 4));
+}
+
 namespace {
 
 // Sign and magnitude of an integer text; nullopt when it is not one or the

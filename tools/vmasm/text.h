@@ -10,6 +10,9 @@
 namespace vmasm::text {
 
 bool IsIdentifier(std::string_view s);
+// An operator name of translated code: an identifier between "@@" pairs
+// ("@@typeof@@").
+bool IsOperatorName(std::string_view s);
 
 // A decimal or 0x-hex integer with an optional sign, within [min, max].
 // Bit patterns above INT64_MAX are read through ParseU64Bits.

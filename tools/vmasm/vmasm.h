@@ -46,6 +46,7 @@
 //   dup.v swap 1, 2             swap form: bits 8-15 = 1, A in bits 4-7, B in
 //                               bits 0-3
 //   call.i show_debug_message(argc=1)   function by name, or "#N" by number
+//   call.i @@typeof@@(argc=1)           (operator names between "@@" too)
 //   call.v argc=2               method call: argument count only
 //   b loop  bt -1  bf done      label, or the signed word offset from the
 //                               branch itself (the encoded field)

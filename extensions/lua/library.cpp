@@ -1,0 +1,706 @@
+#include "library.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "bridge_codec.h"
+#include "modding/lua_api_scripts.h"
+#include "sandbox.h"
+
+namespace zavavo {
+
+namespace {
+
+constexpr size_t kMaxDepth = 64;
+constexpr size_t kMemoryLimit = 256u * 1024 * 1024;  // per Lua universe
+
+// The first value an API global yields with (a request), and the first value
+// the library resumes a waiting API global with to raise an error in it.
+char g_requestMarker;
+char g_errorMarker;
+
+uint8_t* g_block = nullptr;
+std::string g_folder;  // lua_chdir's folder
+
+Cursor BlockCursor() { return Cursor(g_block, kBlockSize); }
+
+// A Lua universe (lua_newstate) with its allocation count.
+struct Universe {
+  size_t used = 0;
+  lua_State* L = nullptr;
+  // value -> id and id -> value of what crossed to the game as a handle.
+  int idsRef = LUA_NOREF;
+  int valuesRef = LUA_NOREF;
+  uint32_t nextId = 1;
+  int users = 0;  // state handles onto it
+};
+
+// The limit holds while mod code runs; the library's own few allocations
+// between runs are never refused, since a failure there could not be caught.
+bool g_limitActive = false;
+
+void* Allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
+  Universe* universe = static_cast<Universe*>(ud);
+  if (block == nullptr) oldSize = 0;
+  if (newSize == 0) {
+    std::free(block);
+    universe->used -= oldSize;
+    return nullptr;
+  }
+  if (g_limitActive && newSize > oldSize && universe->used - oldSize + newSize > kMemoryLimit) return nullptr;
+  void* moved = std::realloc(block, newSize);
+  if (moved != nullptr) universe->used = universe->used - oldSize + newSize;
+  return moved;
+}
+
+// A state handle: a universe's main state, or a thread of it
+// (lua_thread_create), which shares its globals.
+struct ModState : HandleCodec {
+  int32_t handle = 0;
+  std::shared_ptr<Universe> universe;
+  lua_State* L = nullptr;
+  int threadRef = LUA_NOREF;  // anchors L when it is a thread
+
+  uint64_t Reference(lua_State* T, int index) override {
+    index = lua_absindex(T, index);
+    lua_rawgeti(T, LUA_REGISTRYINDEX, universe->idsRef);
+    lua_pushvalue(T, index);
+    lua_rawget(T, -2);
+    uint32_t id = static_cast<uint32_t>(lua_tointeger(T, -1));
+    lua_pop(T, 1);
+    if (id == 0) {
+      id = universe->nextId++;
+      lua_pushvalue(T, index);
+      lua_pushinteger(T, id);
+      lua_rawset(T, -3);
+      lua_rawgeti(T, LUA_REGISTRYINDEX, universe->valuesRef);
+      lua_pushvalue(T, index);
+      lua_rawseti(T, -2, id);
+      lua_pop(T, 1);
+    }
+    lua_pop(T, 1);
+    return static_cast<uint64_t>(static_cast<uint32_t>(handle)) << 32 | id;
+  }
+
+  bool Dereference(lua_State* T, uint64_t value) override {
+    const uint32_t owner = static_cast<uint32_t>(value >> 32);
+    const uint32_t id = static_cast<uint32_t>(value);
+    if (owner != static_cast<uint32_t>(handle) || id == 0 || id >= universe->nextId) return false;
+    lua_rawgeti(T, LUA_REGISTRYINDEX, universe->valuesRef);
+    lua_rawgeti(T, -1, id);
+    lua_remove(T, -2);
+    return true;
+  }
+};
+
+std::vector<std::unique_ptr<ModState>> g_states;  // handle - 1
+
+enum class Kind { Call, Load, Resume };
+
+// A resumable call of lua_call_start_raw.
+struct Resumable {
+  ModState* state;
+  lua_State* thread;
+  int threadRef;
+  int pendingArguments;  // pushed on the thread, given at the first resume
+  bool running = false;
+};
+std::map<int64_t, Resumable> g_resumables;
+int64_t g_nextResumable = 1;
+
+// A call, load or resume in progress: waiting at a request, or failed and
+// waiting for the continue after its error report.
+struct Frame {
+  Kind kind;
+  ModState* state = nullptr;
+  lua_State* thread = nullptr;
+  int threadRef = LUA_NOREF;
+  int64_t resumable = 0;
+  bool failed = false;
+  std::string pendingError;  // lua_show_error while waiting
+};
+std::vector<Frame> g_frames;
+
+ModState* StateOf(double handle) {
+  if (!(handle >= 1.0 && handle <= static_cast<double>(g_states.size())) || std::trunc(handle) != handle) return nullptr;
+  return g_states[static_cast<size_t>(handle) - 1].get();
+}
+
+bool InUse(const Universe* universe) {
+  for (const Frame& f : g_frames) {
+    if (f.state != nullptr && f.state->universe.get() == universe) return true;
+  }
+  return false;
+}
+
+// Writes an error report; the message is cut to what the block holds.
+double Report(int32_t code, const std::string& message) {
+  Cursor c = BlockCursor();
+  const size_t room = kBlockSize - 5;
+  const std::string text = message.size() > room ? message.substr(0, room) : message;
+  c.PutS32(code);
+  c.PutText(text.data(), text.size());
+  return 2;
+}
+
+// A frame that only reports: the continue after the report ends it.
+double FailNew(Kind kind, const std::string& message) {
+  Frame f;
+  f.kind = kind;
+  f.failed = true;
+  g_frames.push_back(f);
+  return Report(LUA_ERRRUN, message);
+}
+
+// What a failed or refused frame leaves: an empty list, false, or a resume
+// reply of state -1.
+void WriteFailure(Kind kind) {
+  Cursor c = BlockCursor();
+  if (kind == Kind::Call) {
+    c.PutU32(0);
+  } else if (kind == Kind::Load) {
+    c.PutU8(kTagBoolean);
+    c.PutU8(0);
+  } else {
+    c.PutU8(static_cast<uint8_t>(-1));
+    c.PutU32(0);
+  }
+}
+
+void ReleaseThread(ModState* state, int ref) {
+  if (state != nullptr && ref != LUA_NOREF) luaL_unref(state->L, LUA_REGISTRYINDEX, ref);
+}
+
+void DropResumable(int64_t handle) {
+  auto found = g_resumables.find(handle);
+  if (found == g_resumables.end()) return;
+  ReleaseThread(found->second.state, found->second.threadRef);
+  g_resumables.erase(found);
+}
+
+// Ends the top frame.
+void PopFrame() {
+  Frame f = g_frames.back();
+  g_frames.pop_back();
+  if (f.kind == Kind::Resume) {
+    auto found = g_resumables.find(f.resumable);
+    if (found != g_resumables.end()) found->second.running = false;
+  } else {
+    ReleaseThread(f.state, f.threadRef);
+  }
+}
+
+// Writes n values from the top of the thread's stack after a header; false
+// when they do not fit.
+bool WriteValues(lua_State* T, int n, Cursor* c, ModState* state) {
+  for (int i = n; i >= 1; --i) {
+    if (!WriteValue(T, -i, c, state)) return false;
+  }
+  return c->ok();
+}
+
+double FailTop(const std::string& message, int32_t code) {
+  Frame& f = g_frames.back();
+  f.failed = true;
+  if (f.kind == Kind::Resume) DropResumable(f.resumable);
+  return Report(code, message);
+}
+
+// Runs the top frame's coroutine on from a resume with nargs values on its
+// stack and answers the status.
+double Drive(int nargs) {
+  for (;;) {
+    Frame& f = g_frames.back();
+    lua_State* T = f.thread;
+    int nres = 0;
+    g_limitActive = true;
+    const int status = lua_resume(T, f.state->L, nargs, &nres);
+    g_limitActive = false;
+    if (status == LUA_YIELD && nres >= 2 && lua_touserdata(T, -nres) == &g_requestMarker) {
+      const lua_Integer script = lua_tointeger(T, -nres + 1);
+      Cursor c = BlockCursor();
+      bool fits = LuaApi_IsOffered(script) && c.PutU32(static_cast<uint32_t>(script)) &&
+                  c.PutU32(static_cast<uint32_t>(nres - 2)) && WriteValues(T, nres - 2, &c, f.state);
+      lua_pop(T, nres);
+      if (fits) return 1;
+      // Raise the refusal inside the API call.
+      lua_pushlightuserdata(T, &g_errorMarker);
+      lua_pushstring(T, LuaApi_IsOffered(script) ? "the arguments do not fit in the bridge block"
+                                                 : "the game does not offer that script");
+      nargs = 2;
+      continue;
+    }
+    if (status == LUA_YIELD) {
+      if (f.kind != Kind::Resume) {
+        lua_pop(T, nres);
+        return FailTop("attempt to yield from outside a coroutine", LUA_ERRRUN);
+      }
+      Cursor c = BlockCursor();
+      const bool fits = c.PutU8(1) && c.PutU32(static_cast<uint32_t>(nres)) && WriteValues(T, nres, &c, f.state);
+      lua_pop(T, nres);
+      if (!fits) return FailTop("the yielded values do not fit in the bridge block", LUA_ERRRUN);
+      PopFrame();
+      return 0;
+    }
+    if (status == LUA_OK) {
+      Cursor c = BlockCursor();
+      bool fits = true;
+      if (f.kind == Kind::Call) {
+        fits = c.PutU32(static_cast<uint32_t>(nres)) && WriteValues(T, nres, &c, f.state);
+      } else if (f.kind == Kind::Load) {
+        if (nres >= 1) {
+          fits = WriteValue(T, -nres, &c, f.state);
+        } else {
+          fits = c.PutU8(kTagBoolean) && c.PutU8(1);
+        }
+      } else {
+        fits = c.PutU8(0) && c.PutU32(static_cast<uint32_t>(nres)) && WriteValues(T, nres, &c, f.state);
+      }
+      lua_pop(T, nres);
+      if (!fits) return FailTop("the results do not fit in the bridge block", LUA_ERRRUN);
+      if (f.kind == Kind::Resume) DropResumable(f.resumable);
+      PopFrame();
+      return 0;
+    }
+    // An error: the message with the coroutine's traceback.
+    const char* message = lua_tostring(T, -1);
+    luaL_traceback(f.state->L, T, message != nullptr ? message : "(error object is not a string)", 0);
+    std::string text = lua_tostring(f.state->L, -1);
+    lua_pop(f.state->L, 1);
+    lua_settop(T, 0);
+    return FailTop(text, status);
+  }
+}
+
+// Starts a frame of the kind on a new coroutine holding the function and
+// its nargs arguments (pushed by fill onto the coroutine).
+template <typename Fill>
+double Start(Kind kind, ModState* state, Fill fill) {
+  if (g_frames.size() >= kMaxDepth) return FailNew(kind, "calls into Lua nest more than 64 deep");
+  lua_State* T = lua_newthread(state->L);
+  const int ref = luaL_ref(state->L, LUA_REGISTRYINDEX);
+  Frame f;
+  f.kind = kind;
+  f.state = state;
+  f.thread = T;
+  f.threadRef = ref;
+  g_frames.push_back(f);
+  std::string why;
+  const int nargs = fill(T, &why);
+  if (nargs < 0) {
+    lua_settop(T, 0);
+    return FailTop(why, LUA_ERRRUN);
+  }
+  return Drive(nargs);
+}
+
+// Pushes the values of a value list at offset 0; their count, or -1.
+int PushValueList(lua_State* T, ModState* state, Cursor* c) {
+  uint32_t count;
+  if (!c->GetU32(&count) || count > kBlockSize || !lua_checkstack(T, static_cast<int>(count) + 8)) return -1;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!ReadValue(T, c, state)) {
+      lua_pop(T, static_cast<int>(i));
+      return -1;
+    }
+  }
+  return static_cast<int>(count);
+}
+
+// The game's API global: yields a request for its script with the call's
+// arguments; the game's reply is the call's result.
+int ApiContinue(lua_State* L, int /*status*/, lua_KContext ctx) {
+  const int base = static_cast<int>(ctx);
+  if (lua_gettop(L) > base && lua_touserdata(L, base + 1) == &g_errorMarker) {
+    luaL_where(L, 1);
+    lua_pushvalue(L, base + 2);
+    lua_concat(L, 2);
+    return lua_error(L);
+  }
+  return lua_gettop(L) - base;
+}
+
+int ApiCall(lua_State* L) {
+  const int n = lua_gettop(L);
+  if (!lua_checkstack(L, n + 4)) return luaL_error(L, "too many arguments");
+  lua_pushlightuserdata(L, &g_requestMarker);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  for (int i = 1; i <= n; ++i) lua_pushvalue(L, i);
+  return lua_yieldk(L, n + 2, n, ApiContinue);
+}
+
+// Globals are read and written raw: a metatable a mod gives its globals
+// table cannot raise errors where nothing would catch them.
+int RawGetGlobal(lua_State* L, const char* name) {
+  lua_pushglobaltable(L);
+  lua_pushstring(L, name);
+  const int type = lua_rawget(L, -2);
+  lua_remove(L, -2);
+  return type;
+}
+
+// Pops the value into the global.
+void RawSetGlobal(lua_State* L, const char* name) {
+  lua_pushglobaltable(L);
+  lua_insert(L, -2);
+  lua_pushstring(L, name);
+  lua_insert(L, -2);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+void AddApiGlobal(lua_State* L, const char* name, int32_t script) {
+  lua_pushinteger(L, script);
+  lua_pushcclosure(L, ApiCall, 1);
+  RawSetGlobal(L, name);
+}
+
+int32_t AddState(std::shared_ptr<Universe> universe, lua_State* L, int threadRef) {
+  auto state = std::make_unique<ModState>();
+  state->universe = std::move(universe);
+  state->L = L;
+  state->threadRef = threadRef;
+  state->universe->users++;
+  for (size_t i = 0; i < g_states.size(); ++i) {
+    if (g_states[i] == nullptr) {
+      state->handle = static_cast<int32_t>(i + 1);
+      g_states[i] = std::move(state);
+      return static_cast<int32_t>(i + 1);
+    }
+  }
+  state->handle = static_cast<int32_t>(g_states.size() + 1);
+  g_states.push_back(std::move(state));
+  return static_cast<int32_t>(g_states.size());
+}
+
+void CloseState(size_t index) {
+  std::unique_ptr<ModState>& state = g_states[index];
+  if (state == nullptr) return;
+  std::shared_ptr<Universe> universe = state->universe;
+  for (auto it = g_resumables.begin(); it != g_resumables.end();) {
+    if (it->second.state == state.get()) {
+      luaL_unref(universe->L, LUA_REGISTRYINDEX, it->second.threadRef);
+      it = g_resumables.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (state->threadRef != LUA_NOREF) luaL_unref(universe->L, LUA_REGISTRYINDEX, state->threadRef);
+  state.reset();
+  if (--universe->users == 0) {
+    lua_close(universe->L);
+    universe->L = nullptr;
+  }
+}
+
+// A relative path opened from lua_chdir's folder; "\" taken as "/".
+std::string ResolvePath(const char* path) {
+  std::string p = path;
+  for (char& c : p) {
+    if (c == '\\') c = '/';
+  }
+  if (!p.empty() && p[0] == '/') return p;
+  std::string folder = g_folder;
+  for (char& c : folder) {
+    if (c == '\\') c = '/';
+  }
+  if (folder.empty()) return p;
+  if (folder.back() != '/') folder += '/';
+  return folder + p;
+}
+
+int Load(lua_State* T, const std::string& text, const std::string& name, std::string* why) {
+  if (luaL_loadbufferx(T, text.data(), text.size(), name.c_str(), "t") != LUA_OK) {
+    *why = lua_tostring(T, -1) != nullptr ? lua_tostring(T, -1) : "cannot load";
+    return -1;
+  }
+  return 0;
+}
+
+// The states live as long as the library: they are closed when it is
+// unloaded or the program ends.
+struct CloseAtExit {
+  ~CloseAtExit() {
+    g_frames.clear();
+    for (size_t i = g_states.size(); i > 0; --i) CloseState(i - 1);
+    g_resumables.clear();
+  }
+} g_closeAtExit;
+
+}  // namespace
+
+}  // namespace zavavo
+
+using namespace zavavo;
+
+double luabridge_init_raw(const char* address) {
+  g_block = reinterpret_cast<uint8_t*>(const_cast<char*>(address));
+  return g_block != nullptr ? 1 : 0;
+}
+
+double lua_chdir(const char* folder) {
+  g_folder = folder != nullptr ? folder : "";
+  return 1;
+}
+
+double luabridge_continue() {
+  if (g_frames.empty()) return 0;
+  Frame& f = g_frames.back();
+  if (f.failed) {
+    const Kind kind = f.kind;
+    PopFrame();
+    WriteFailure(kind);
+    return 0;
+  }
+  lua_State* T = f.thread;
+  if (!f.pendingError.empty()) {
+    lua_pushlightuserdata(T, &g_errorMarker);
+    lua_pushstring(T, f.pendingError.c_str());
+    f.pendingError.clear();
+    return Drive(2);
+  }
+  Cursor c = BlockCursor();
+  const int n = PushValueList(T, f.state, &c);
+  if (n < 0) {
+    lua_pushlightuserdata(T, &g_errorMarker);
+    lua_pushstring(T, "the game's reply does not fit in the bridge block");
+    return Drive(2);
+  }
+  return Drive(n);
+}
+
+double lua_state_create() {
+  auto universe = std::make_shared<Universe>();
+  lua_State* L = lua_newstate(Allocate, universe.get());
+  if (L == nullptr) return 0;
+  universe->L = L;
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushstring(L, "k");
+  lua_setfield(L, -2, "__mode");  // ids do not keep their values alive; the id table does
+  lua_setmetatable(L, -2);
+  universe->idsRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_newtable(L);
+  universe->valuesRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  Sandbox_Open(L, &g_requestMarker);
+  for (const LuaApiScript& row : kLuaApiScripts) AddApiGlobal(L, row.luaName, row.script);
+  return AddState(universe, L, LUA_NOREF);
+}
+
+double lua_show_error(const char* message) {
+  if (g_frames.empty() || g_frames.back().failed) return 0;
+  g_frames.back().pendingError = message != nullptr && *message != '\0' ? message : "error";
+  return 1;
+}
+
+double lua_global_get_raw(double handle, const char* name) {
+  ModState* state = StateOf(handle);
+  if (state == nullptr || name == nullptr || g_block == nullptr) return 0;
+  lua_State* L = state->L;
+  if (RawGetGlobal(L, name) == LUA_TNIL) {
+    lua_pop(L, 1);
+    return 0;
+  }
+  Cursor c = BlockCursor();
+  const bool fits = WriteValue(L, -1, &c, state);
+  lua_pop(L, 1);
+  return fits ? 1 : 0;
+}
+
+double lua_global_set_raw(double handle, const char* name) {
+  ModState* state = StateOf(handle);
+  if (state == nullptr || name == nullptr || g_block == nullptr) return 0;
+  Cursor c = BlockCursor();
+  if (!ReadValue(state->L, &c, state)) return 0;
+  RawSetGlobal(state->L, name);
+  return 1;
+}
+
+double lua_global_typeof_raw(double handle, const char* name) {
+  ModState* state = StateOf(handle);
+  if (state == nullptr || name == nullptr || g_block == nullptr) return 0;
+  const int type = RawGetGlobal(state->L, name);
+  lua_pop(state->L, 1);
+  const char* typeName = lua_typename(state->L, type);
+  Cursor c = BlockCursor();
+  return c.PutText(typeName, std::strlen(typeName)) ? 1 : 0;
+}
+
+double lua_add_file_raw(double handle, const char* path) {
+  if (g_block == nullptr) return 0;
+  ModState* state = StateOf(handle);
+  if (state == nullptr || path == nullptr) return FailNew(Kind::Load, "lua_add_file: no such Lua state");
+  const std::string full = ResolvePath(path);
+  std::string name = path;
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  return Start(Kind::Load, state, [&](lua_State* T, std::string* why) {
+    std::string text;
+    if (!Sandbox_ReadSource(full, &text, why)) return -1;
+    if (Load(T, text, "@" + name, why) < 0) return -1;
+    // require looks beside the file.
+    char* real = realpath(full.c_str(), nullptr);
+    std::string folder = real != nullptr ? real : full;
+    std::free(real);
+    const size_t end = folder.find_last_of('/');
+    Sandbox_SetModFolder(state->L, end == std::string::npos ? "." : end == 0 ? "/" : folder.substr(0, end));
+    return 0;
+  });
+}
+
+double lua_add_code_raw(double handle, const char* source) {
+  if (g_block == nullptr) return 0;
+  ModState* state = StateOf(handle);
+  if (state == nullptr || source == nullptr) return FailNew(Kind::Load, "lua_add_code: no such Lua state");
+  return Start(Kind::Load, state, [&](lua_State* T, std::string* why) {
+    return Load(T, std::string(source), "=code", why);
+  });
+}
+
+double lua_call_raw(double handle, const char* name) {
+  if (g_block == nullptr) return 0;
+  ModState* state = StateOf(handle);
+  if (state == nullptr || name == nullptr) return FailNew(Kind::Call, "lua_call: no such Lua state");
+  // A function the mod does not define is an empty result, without report.
+  if (RawGetGlobal(state->L, name) != LUA_TFUNCTION) {
+    lua_pop(state->L, 1);
+    Cursor c = BlockCursor();
+    c.PutU32(0);
+    return 0;
+  }
+  lua_pop(state->L, 1);
+  return Start(Kind::Call, state, [&](lua_State* T, std::string* why) {
+    RawGetGlobal(T, name);
+    Cursor c = BlockCursor();
+    const int n = PushValueList(T, state, &c);
+    if (n < 0) *why = "the argument list does not fit in the bridge block";
+    return n;
+  });
+}
+
+double lua_call_start_raw(double handle, const char* name) {
+  ModState* state = StateOf(handle);
+  if (state == nullptr || name == nullptr || g_block == nullptr) return 0;
+  if (RawGetGlobal(state->L, name) != LUA_TFUNCTION) {
+    lua_pop(state->L, 1);
+    return 0;
+  }
+  lua_State* T = lua_newthread(state->L);
+  const int ref = luaL_ref(state->L, LUA_REGISTRYINDEX);
+  lua_xmove(state->L, T, 1);
+  Cursor c = BlockCursor();
+  const int n = PushValueList(T, state, &c);
+  if (n < 0) {
+    luaL_unref(state->L, LUA_REGISTRYINDEX, ref);
+    return 0;
+  }
+  const int64_t id = g_nextResumable++;
+  g_resumables[id] = Resumable{state, T, ref, n};
+  return static_cast<double>(id);
+}
+
+double lua_call_next_raw(double handle) {
+  if (g_block == nullptr) return 0;
+  auto found = std::trunc(handle) == handle ? g_resumables.find(static_cast<int64_t>(handle)) : g_resumables.end();
+  if (found == g_resumables.end() || found->second.running) {
+    WriteFailure(Kind::Resume);
+    return 0;
+  }
+  if (g_frames.size() >= kMaxDepth) return FailNew(Kind::Resume, "calls into Lua nest more than 64 deep");
+  Resumable& r = found->second;
+  r.running = true;
+  Frame f;
+  f.kind = Kind::Resume;
+  f.state = r.state;
+  f.thread = r.thread;
+  f.resumable = found->first;
+  g_frames.push_back(f);
+  const int nargs = r.pendingArguments;
+  r.pendingArguments = 0;
+  return Drive(nargs);
+}
+
+double lua_reset() {
+  if (!g_frames.empty()) return 0;
+  for (size_t i = g_states.size(); i > 0; --i) CloseState(i - 1);
+  g_states.clear();
+  g_resumables.clear();
+  return 1;
+}
+
+double lua_state_destroy(double handle) {
+  ModState* state = StateOf(handle);
+  if (state == nullptr || InUse(state->universe.get())) return 0;
+  CloseState(static_cast<size_t>(handle) - 1);
+  return 1;
+}
+
+double lua_thread_create(double handle) {
+  ModState* state = StateOf(handle);
+  if (state == nullptr) return 0;
+  lua_State* T = lua_newthread(state->L);
+  const int ref = luaL_ref(state->L, LUA_REGISTRYINDEX);
+  return AddState(state->universe, T, ref);
+}
+
+double lua_thread_destroy(double handle) {
+  ModState* state = StateOf(handle);
+  if (state == nullptr || state->threadRef == LUA_NOREF) return 0;
+  for (const Frame& f : g_frames) {
+    if (f.state == state) return 0;
+  }
+  CloseState(static_cast<size_t>(handle) - 1);
+  return 1;
+}
+
+double lua_state_gettop(double handle) {
+  ModState* state = StateOf(handle);
+  return state != nullptr ? lua_gettop(state->L) : 0;
+}
+
+double lua_table_get_raw(double handle) {
+  // The table a tag-6 handle designates, as a value list of key, value pairs.
+  if (g_block == nullptr || !(handle >= 0) || std::trunc(handle) != handle || handle >= 18446744073709551616.0) return 0;
+  const uint64_t value = static_cast<uint64_t>(handle);
+  ModState* state = StateOf(static_cast<double>(value >> 32));
+  if (state == nullptr) return 0;
+  lua_State* L = state->L;
+  if (!state->Dereference(L, value)) return 0;
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return 0;
+  }
+  Cursor c = BlockCursor();
+  c.PutU32(0);
+  uint32_t count = 0;
+  lua_pushnil(L);
+  while (lua_next(L, -2) != 0) {
+    if (!WriteValue(L, -2, &c, state) || !WriteValue(L, -1, &c, state)) {
+      lua_pop(L, 3);
+      return 0;
+    }
+    lua_pop(L, 1);
+    count += 2;
+  }
+  lua_pop(L, 1);
+  Cursor head = BlockCursor();
+  head.PutU32(count);
+  return 1;
+}
+
+double lua_add_function(double handle, const char* name, double script) {
+  ModState* state = StateOf(handle);
+  if (state == nullptr || name == nullptr || *name == '\0' || std::trunc(script) != script ||
+      !LuaApi_IsOffered(static_cast<int64_t>(script)))
+    return 0;
+  AddApiGlobal(state->L, name, static_cast<int32_t>(script));
+  return 1;
+}

@@ -1,0 +1,39 @@
+// The Lua extension library's C interface: twenty functions that the game
+// calls through its extension call path, each returning a double.
+//
+// States are small-integer handles (1, 2, ...). Every call, resume and load
+// runs in its own Lua coroutine, anchored in the registry while it runs. A
+// Lua call of one of the game's API globals writes a script request into
+// the bridge block and yields; the function then answers status 1 and the
+// game serves the request and calls luabridge_continue, which resumes the
+// innermost waiting coroutine with the game's reply (calls nest: a script
+// the game runs on a request may call into Lua again). The finish writes
+// the results (status 0); a Lua error writes an error report with a
+// traceback (status 2), and the continue after it ends the call. Calls nest
+// at most 64 deep.
+//
+// Main thread only, like everything the game calls.
+#pragma once
+
+#define ZAVAVO_EXPORT extern "C" __attribute__((visibility("default")))
+
+ZAVAVO_EXPORT double luabridge_init_raw(const char* address);
+ZAVAVO_EXPORT double lua_chdir(const char* folder);
+ZAVAVO_EXPORT double luabridge_continue();
+ZAVAVO_EXPORT double lua_state_create();
+ZAVAVO_EXPORT double lua_show_error(const char* message);
+ZAVAVO_EXPORT double lua_global_get_raw(double state, const char* name);
+ZAVAVO_EXPORT double lua_global_set_raw(double state, const char* name);
+ZAVAVO_EXPORT double lua_global_typeof_raw(double state, const char* name);
+ZAVAVO_EXPORT double lua_add_file_raw(double state, const char* path);
+ZAVAVO_EXPORT double lua_add_code_raw(double state, const char* source);
+ZAVAVO_EXPORT double lua_call_raw(double state, const char* name);
+ZAVAVO_EXPORT double lua_call_start_raw(double state, const char* name);
+ZAVAVO_EXPORT double lua_call_next_raw(double call);
+ZAVAVO_EXPORT double lua_reset();
+ZAVAVO_EXPORT double lua_state_destroy(double state);
+ZAVAVO_EXPORT double lua_thread_create(double state);
+ZAVAVO_EXPORT double lua_thread_destroy(double thread);
+ZAVAVO_EXPORT double lua_state_gettop(double state);
+ZAVAVO_EXPORT double lua_table_get_raw(double handle);
+ZAVAVO_EXPORT double lua_add_function(double state, const char* name, double script);

@@ -1,0 +1,66 @@
+// What the bridge scripts share: the bridge buffer, the tagged-value codec
+// on the game's side, and the report of a Lua error.
+//
+// The Lua extension keeps the address of the bridge buffer's first byte for
+// the whole run, so the buffer must never move: every write the bridge makes
+// into it is checked first, and one that would pass its 65536 bytes is
+// refused (reported like a Lua error, nothing written) and marks the
+// exchange as refused, so the caller does not hand a half-written record to
+// the extension.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CInstance;
+class IBuffer;
+struct SValue;
+
+namespace modding {
+
+constexpr int32_t kBridgeSize = 65536;
+
+// The tag byte of a tagged value (LuaValueTag).
+enum : uint8_t { kUndefined = 0, kBoolean = 1, kInt32 = 2, kInt64 = 3, kReal = 4, kString = 5, kHandle2 = 6, kHandle3 = 7 };
+
+// The buffer in g_lua_buffer, or null before luabridge_init.
+IBuffer* BridgeBuffer();
+// Whether luabridge_init found the extension answering.
+bool LibraryAnswered();
+
+// The refusal mark of the current exchange.
+void BeginExchange();
+bool ExchangeRefused();
+
+// Writes one tagged value at the buffer's position; false (nothing written,
+// reported) when the bridge buffer cannot take it.
+bool WriteTagged(CInstance* self, CInstance* other, IBuffer* buffer, SValue* value);
+// The wrapper array of lua_ptr: the payload in [0, 0], the kind in [1, 0]
+// (result released first).
+void MakeWrapper(SValue* result, const SValue* payload, const SValue* kind);
+// Reads one tagged value at the buffer's position into out (overwritten).
+void ReadTagged(IBuffer* buffer, SValue* out);
+// A u32 at the position and one written there (checked like WriteTagged).
+uint32_t ReadU32(IBuffer* buffer);
+bool WriteU32(CInstance* self, CInstance* other, IBuffer* buffer, double value);
+
+// A Lua error for the player: the script in g_lua_error_handler with the
+// message and the code when it exists, else "Lua error: " and the message
+// on the debug console.
+void ReportLuaError(CInstance* self, CInstance* other, const std::string& message, int32_t code);
+
+// Plain values.
+SValue MakeReal(double n);
+SValue MakeUndefined();
+
+// Script results.
+void SetReal(SValue* result, double value);
+void SetUndefined(SValue* result);
+void SetString(SValue* result, const char* text);
+void SetCopy(SValue* result, const SValue* value);
+// The argument, or null past the count.
+inline SValue* Arg(int argc, SValue** args, int i) { return i < argc ? args[i] : nullptr; }
+// Row 0's length of an array value; 0 for anything else.
+int32_t RowLength(const SValue* value, int32_t row);
+
+}  // namespace modding

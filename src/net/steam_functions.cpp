@@ -1,0 +1,144 @@
+// The steam_* rows: Steam is started first, then every row registers in
+// its fixed order. Each row tests whether Steam is on before anything else
+// and, when it is off, answers its fall-back value and calls nothing. The
+// rows of the overlay, cloud, leaderboard and workshop features answer as
+// for a feature that is missing, on or off: -1, or 0 for the overlay
+// openers and the persona-name request, an empty text for the text answers,
+// and the 64-bit -1 (no handle) for the handle answers.
+#include "builtins/builtin.h"
+#include "net/steam_modules.h"
+
+namespace {
+
+SSteamInterfaces* Interfaces() { return g_SteamState.interfaces; }
+
+// A 32-bit value read as unsigned.
+double Unsigned(uint32_t value) { return static_cast<double>(value); }
+
+void F_SteamInitialised(SValue* result, CInstance*, CInstance*, int, SValue*) {
+  Result_SetTruth(result, Steam_IsInitialised());
+}
+
+void F_SteamIsUserLoggedOn(SValue* result, CInstance*, CInstance*, int, SValue*) {
+  if (!Steam_IsInitialised()) return Result_SetReal(result, -1);
+  ISteamUser* user = Interfaces()->user;
+  Result_SetTruth(result, user != nullptr && user->BLoggedOn());
+}
+
+void F_SteamGetUserSteamId(SValue* result, CInstance*, CInstance*, int, SValue*) {
+  if (!Steam_IsInitialised()) return Result_SetInt64(result, -1);
+  ISteamUser* user = Interfaces()->user;
+  Result_SetInt64(result, user != nullptr ? static_cast<int64_t>(user->GetSteamID().ConvertToUint64()) : -1);
+}
+
+void F_SteamGetUserAccountId(SValue* result, CInstance*, CInstance*, int, SValue*) {
+  if (!Steam_IsInitialised()) return Result_SetReal(result, -1);
+  ISteamUser* user = Interfaces()->user;
+  Result_SetReal(result, user != nullptr ? Unsigned(user->GetSteamID().GetAccountID()) : -1);
+}
+
+void F_SteamGetAppId(SValue* result, CInstance*, CInstance*, int, SValue*) {
+  if (!Steam_IsInitialised()) return Result_SetReal(result, -1);
+  ISteamUtils* utils = Interfaces()->utils;
+  Result_SetReal(result, utils != nullptr ? Unsigned(utils->GetAppID()) : -1);
+}
+
+void F_SteamCurrentGameLanguage(SValue* result, CInstance*, CInstance*, int, SValue*) {
+  ISteamApps* apps = Steam_IsInitialised() ? Interfaces()->apps : nullptr;
+  Result_SetString(result, apps != nullptr ? apps->GetCurrentGameLanguage() : "");
+}
+
+void F_SteamAvailableLanguages(SValue* result, CInstance*, CInstance*, int, SValue*) {
+  ISteamApps* apps = Steam_IsInitialised() ? Interfaces()->apps : nullptr;
+  Result_SetString(result, apps != nullptr ? apps->GetAvailableGameLanguages() : "");
+}
+
+void F_SteamUnbuiltMinusOne(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetReal(result, -1); }
+void F_SteamUnbuiltZero(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetReal(result, 0); }
+void F_SteamUnbuiltText(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetString(result, ""); }
+void F_SteamUnbuiltInt64(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetInt64(result, -1); }
+
+// The rows before the statistics rows, and those after them.
+const SBuiltinRow kSteamRowsBefore[] = {
+    {"steam_activate_overlay", &F_SteamUnbuiltMinusOne, 1, 0},
+    {"steam_is_overlay_enabled", &F_SteamUnbuiltMinusOne, 0, 0},
+    {"steam_is_overlay_activated", &F_SteamUnbuiltMinusOne, 0, 0},
+    {"steam_get_persona_name", &F_SteamUnbuiltText, 0, 0},
+    {"steam_initialised", &F_SteamInitialised, 0, 0},
+    {"steam_is_cloud_enabled_for_app", &F_SteamUnbuiltMinusOne, 0, 0},
+    {"steam_is_cloud_enabled_for_account", &F_SteamUnbuiltMinusOne, 0, 0},
+    {"steam_file_persisted", &F_SteamUnbuiltMinusOne, 1, 0},
+    {"steam_get_quota_total", &F_SteamUnbuiltMinusOne, 0, 0},
+    {"steam_get_quota_free", &F_SteamUnbuiltMinusOne, 0, 0},
+    {"steam_file_write", &F_SteamUnbuiltMinusOne, 3, 0},
+    {"steam_file_write_file", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_file_read", &F_SteamUnbuiltText, 1, 0},
+    {"steam_file_delete", &F_SteamUnbuiltMinusOne, 1, 0},
+    {"steam_file_exists", &F_SteamUnbuiltMinusOne, 1, 0},
+    {"steam_file_size", &F_SteamUnbuiltMinusOne, 1, 0},
+    {"steam_file_share", &F_SteamUnbuiltMinusOne, 1, 0},
+    {"steam_publish_workshop_file", &F_SteamUnbuiltMinusOne, 4, 0},
+    {"steam_is_screenshot_requested", &F_SteamUnbuiltMinusOne, 0, 0},
+    {"steam_send_screenshot", &F_SteamUnbuiltMinusOne, 3, 0},
+    {"steam_is_user_logged_on", &F_SteamIsUserLoggedOn, 0, 0},
+    {"steam_get_user_steam_id", &F_SteamGetUserSteamId, 0, 0},
+    {"steam_current_game_language", &F_SteamCurrentGameLanguage, 1, 0},
+    {"steam_available_languages", &F_SteamAvailableLanguages, 1, 0},
+    {"steam_activate_overlay_browser", &F_SteamUnbuiltZero, 1, 0},
+    {"steam_activate_overlay_user", &F_SteamUnbuiltZero, 2, 0},
+    {"steam_activate_overlay_store", &F_SteamUnbuiltZero, 1, 0},
+    {"steam_get_user_persona_name", &F_SteamUnbuiltZero, 1, 0},
+};
+const SBuiltinRow kSteamRowsAfter[] = {
+    {"steam_create_leaderboard", &F_SteamUnbuiltMinusOne, 3, 0},
+    {"steam_upload_score", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_download_scores_around_user", &F_SteamUnbuiltMinusOne, 3, 0},
+    {"steam_download_scores", &F_SteamUnbuiltMinusOne, 3, 0},
+    {"steam_download_friends_scores", &F_SteamUnbuiltMinusOne, 1, 0},
+    {"steam_upload_score_buffer", &F_SteamUnbuiltMinusOne, 3, 0},
+    {"steam_upload_score_ext", &F_SteamUnbuiltMinusOne, 3, 0},
+    {"steam_upload_score_buffer_ext", &F_SteamUnbuiltMinusOne, 4, 0},
+    {"steam_get_app_id", &F_SteamGetAppId, 0, 0},
+    {"steam_get_user_account_id", &F_SteamGetUserAccountId, 0, 0},
+    {"steam_ugc_download", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_create_item", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_start_item_update", &F_SteamUnbuiltInt64, 2, 0},
+    {"steam_ugc_set_item_title", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_set_item_description", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_set_item_visibility", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_set_item_tags", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_set_item_content", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_set_item_preview", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_submit_item_update", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_get_item_update_progress", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_subscribe_item", &F_SteamUnbuiltMinusOne, 1, 0},
+    {"steam_ugc_unsubscribe_item", &F_SteamUnbuiltMinusOne, 1, 0},
+    {"steam_ugc_num_subscribed_items", &F_SteamUnbuiltMinusOne, 0, 0},
+    {"steam_ugc_get_subscribed_items", &F_SteamUnbuiltMinusOne, 1, 0},
+    {"steam_ugc_get_item_install_info", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_get_item_update_info", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_request_item_details", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_create_query_user", &F_SteamUnbuiltInt64, 4, 0},
+    {"steam_ugc_create_query_user_ex", &F_SteamUnbuiltInt64, 7, 0},
+    {"steam_ugc_create_query_all", &F_SteamUnbuiltInt64, 3, 0},
+    {"steam_ugc_create_query_all_ex", &F_SteamUnbuiltInt64, 5, 0},
+    {"steam_ugc_query_set_cloud_filename_filter", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_query_set_match_any_tag", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_query_set_search_text", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_query_set_ranked_by_trend_days", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_query_add_required_tag", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_query_add_excluded_tag", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_query_set_return_long_description", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_query_set_return_total_only", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_query_set_allow_cached_response", &F_SteamUnbuiltMinusOne, 2, 0},
+    {"steam_ugc_send_query", &F_SteamUnbuiltMinusOne, 1, 0},
+};
+
+}  // namespace
+
+void Steam_InitFunctions() {
+  Steam_Init();
+  Function_AddRows(kSteamRowsBefore);
+  Steam_UserStats_AddFunctions();
+  Function_AddRows(kSteamRowsAfter);
+}

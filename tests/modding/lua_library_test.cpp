@@ -1,0 +1,482 @@
+// The Lua extension library on its own: the C interface driven as the game
+// drives it, over a block of 65536 bytes of the test's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "library.h"
+#include "modding/lua_api_scripts.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A value as the game side sees it.
+struct Handle {
+  int tag;
+  uint64_t value;
+  bool operator==(const Handle&) const = default;
+};
+using Value = std::variant<std::monostate, bool, int32_t, int64_t, double, std::string, Handle>;
+
+class Block {
+ public:
+  Block() : bytes(65536, 0) { luabridge_init_raw(reinterpret_cast<const char*>(bytes.data())); }
+
+  // Game-side writing: tag 3 high word first.
+  void Begin() { at = 0; }
+  void U8(uint8_t v) { bytes[at++] = v; }
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at++] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  void Put(const Value& v) {
+    if (std::holds_alternative<std::monostate>(v)) {
+      U8(0);
+    } else if (auto* b = std::get_if<bool>(&v)) {
+      U8(1);
+      U8(*b ? 1 : 0);
+    } else if (auto* i = std::get_if<int32_t>(&v)) {
+      U8(2);
+      U32(static_cast<uint32_t>(*i));
+    } else if (auto* l = std::get_if<int64_t>(&v)) {
+      U8(3);
+      U32(static_cast<uint32_t>(static_cast<uint64_t>(*l) >> 32));
+      U32(static_cast<uint32_t>(*l));
+    } else if (auto* d = std::get_if<double>(&v)) {
+      U8(4);
+      uint64_t bits;
+      std::memcpy(&bits, d, 8);
+      U32(static_cast<uint32_t>(bits));
+      U32(static_cast<uint32_t>(bits >> 32));
+    } else if (auto* s = std::get_if<std::string>(&v)) {
+      U8(5);
+      for (char c : *s) U8(static_cast<uint8_t>(c));
+      U8(0);
+    } else {
+      const Handle& h = std::get<Handle>(v);
+      U8(static_cast<uint8_t>(h.tag));
+      U32(static_cast<uint32_t>(h.value));
+      U32(static_cast<uint32_t>(h.value >> 32));
+    }
+  }
+  void List(const std::vector<Value>& values) {
+    Begin();
+    U32(static_cast<uint32_t>(values.size()));
+    for (const Value& v : values) Put(v);
+  }
+
+  // Game-side reading: tag 3 low word first.
+  uint8_t GetU8() { return bytes[at++]; }
+  uint32_t GetU32() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes[at++]) << (8 * i);
+    return v;
+  }
+  Value Get() {
+    switch (GetU8()) {
+      case 1: return GetU8() != 0;
+      case 2: return static_cast<int32_t>(GetU32());
+      case 3: {
+        const uint32_t low = GetU32();
+        const uint32_t high = GetU32();
+        return static_cast<int64_t>(static_cast<uint64_t>(high) << 32 | low);
+      }
+      case 4: {
+        const uint64_t low = GetU32(), high = GetU32();
+        const uint64_t bits = high << 32 | low;
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return d;
+      }
+      case 5: {
+        std::string s;
+        while (bytes[at] != 0) s += static_cast<char>(bytes[at++]);
+        ++at;
+        return s;
+      }
+      case 6:
+      case 7: {
+        const int tag = bytes[at - 1];
+        const uint64_t low = GetU32(), high = GetU32();
+        return Handle{tag, high << 32 | low};
+      }
+      default: return std::monostate{};
+    }
+  }
+  std::vector<Value> GetList() {
+    at = 0;
+    std::vector<Value> out;
+    for (uint32_t n = GetU32(); n > 0; --n) out.push_back(Get());
+    return out;
+  }
+
+  std::vector<uint8_t> bytes;
+  size_t at = 0;
+};
+
+struct Request {
+  uint32_t script;
+  std::vector<Value> arguments;
+};
+
+// The game's side of the request loop: each request goes to `serve`, which
+// writes the reply list; each error report is kept.
+struct Loop {
+  Block& block;
+  std::function<void(const Request&)> serve;
+  std::vector<std::string> errors;
+  std::vector<int> statuses;
+
+  double Run(double status) {
+    while (status != 0) {
+      statuses.push_back(static_cast<int>(status));
+      block.at = 0;
+      if (status == 1) {
+        Request r;
+        r.script = block.GetU32();
+        for (uint32_t n = block.GetU32(); n > 0; --n) r.arguments.push_back(block.Get());
+        if (serve) {
+          serve(r);
+        } else {
+          block.List({0.0});
+        }
+      } else if (status == 2) {
+        block.GetU32();
+        std::string message;
+        while (block.bytes[block.at] != 0) message += static_cast<char>(block.bytes[block.at++]);
+        errors.push_back(message);
+      } else {
+        break;
+      }
+      status = luabridge_continue();
+    }
+    statuses.push_back(0);
+    return status;
+  }
+};
+
+class LuaLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override { state = lua_state_create(); }
+
+  // Loads source, serving requests with `serve`; the value left at 0.
+  Value Load(const std::string& source, Loop* loop = nullptr) {
+    Loop own{block, nullptr, {}, {}};
+    Loop& l = loop != nullptr ? *loop : own;
+    l.Run(lua_add_code_raw(state, source.c_str()));
+    block.at = 0;
+    if (loop == nullptr && !own.errors.empty()) ADD_FAILURE() << own.errors[0];
+    return block.Get();
+  }
+  std::vector<Value> Call(const char* name, const std::vector<Value>& args, Loop* loop = nullptr) {
+    Loop own{block, nullptr, {}, {}};
+    block.List(args);
+    (loop != nullptr ? *loop : own).Run(lua_call_raw(state, name));
+    return block.GetList();
+  }
+
+  Block block;
+  double state = 0;
+};
+
+TEST_F(LuaLibrary, ValuesCrossInBothDirections) {
+  Load("function echo(...) return ... end");
+  const std::vector<Value> sent = {1.5, std::string("abc"), int64_t{4294967301}, int64_t{-2},
+                                   int32_t{-7}, true, std::monostate{}, 1e300};
+  const std::vector<Value> back = Call("echo", sent);
+  // Integers within 2^53 come back as reals; undefined as nil stays last
+  // but trailing nils still count in Lua's results.
+  const std::vector<Value> expected = {1.5, std::string("abc"), 4294967301.0, -2.0, -7.0, true, std::monostate{}, 1e300};
+  EXPECT_EQ(back, expected);
+
+  Load("function big() return math.maxinteger, -9007199254740993, 9007199254740992 end");
+  EXPECT_EQ(Call("big", {}), (std::vector<Value>{int64_t{INT64_MAX}, int64_t{-9007199254740993}, 9007199254740992.0}));
+}
+
+TEST_F(LuaLibrary, TablesAndFunctionsTravelAsHandlesOfTheirState) {
+  Load("t = {1}; function give() return t, print end; function same(x) return x == t end");
+  const std::vector<Value> handles = Call("give", {});
+  ASSERT_EQ(handles.size(), 2u);
+  ASSERT_TRUE(std::holds_alternative<Handle>(handles[0]));
+  EXPECT_EQ(std::get<Handle>(handles[0]).tag, 6);
+  EXPECT_EQ(std::get<Handle>(handles[1]).tag, 7);
+  EXPECT_EQ(Call("give", {})[0], handles[0]) << "the same table keeps its handle";
+  EXPECT_EQ(Call("same", {handles[0]}), std::vector<Value>{true});
+  // A handle of nothing, or of another state, arrives as nil.
+  const double other = lua_state_create();
+  EXPECT_EQ(Call("same", {Handle{6, 42}}), std::vector<Value>{false});
+  EXPECT_EQ(Call("same", {Handle{6, static_cast<uint64_t>(other) << 32 | 1}}), std::vector<Value>{false});
+}
+
+TEST_F(LuaLibrary, ApiCallsBecomeRequestsAndTheReplyIsTheResult) {
+  Load("function f(a) local x, y = var_get(a, 'x'); return x + 1, y end");
+  Loop loop{block, nullptr, {}, {}};
+  loop.serve = [&](const Request& r) {
+    EXPECT_EQ(r.script, static_cast<uint32_t>(game::scr::lua_var_get));
+    EXPECT_EQ(r.arguments, (std::vector<Value>{100001.0, std::string("x")}));
+    block.List({41.0, std::string("y")});
+  };
+  EXPECT_EQ(Call("f", {100001.0}, &loop), (std::vector<Value>{42.0, std::string("y")}));
+  EXPECT_EQ(loop.statuses, (std::vector<int>{1, 0}));
+}
+
+TEST_F(LuaLibrary, EveryOfferedScriptIsAGlobalAndNothingElseIsAsked) {
+  Load("function count() local n = 0 for _, name in ipairs(names) do if type(_G[name]) == 'function' then n = n + 1 end end return n end");
+  std::string names = "names = {";
+  for (const LuaApiScript& row : kLuaApiScripts) names += std::string("'") + row.luaName + "',";
+  Load(names + "}");
+  EXPECT_EQ(Call("count", {}), std::vector<Value>{static_cast<double>(kLuaApiScriptCount)});
+  EXPECT_TRUE(LuaApi_IsOffered(game::scr::lua_return));
+  EXPECT_TRUE(LuaApi_IsOffered(game::scr::scr_ease_linear));
+  EXPECT_FALSE(LuaApi_IsOffered(game::scr::lua_script_execute));
+  EXPECT_FALSE(LuaApi_IsOffered(game::scr::luabridge_init));
+  // lua_add_function names only offered scripts.
+  EXPECT_EQ(lua_add_function(state, "execute", game::scr::lua_script_execute), 0);
+  EXPECT_EQ(lua_add_function(state, "fps", game::scr::lua_game_fps), 1);
+}
+
+TEST_F(LuaLibrary, CallsNestAcrossStatesAndEachResumesItsOwnCoroutine) {
+  const double second = lua_state_create();
+  Load("function outer() local r = game_fps(); return 'outer', r end");
+  Block& b = block;
+  {
+    Loop setup{b, nullptr, {}, {}};
+    setup.Run(lua_add_code_raw(second, "function inner(v) return v * 2 end"));
+  }
+  Loop loop{b, nullptr, {}, {}};
+  std::vector<std::string> seen;
+  loop.serve = [&](const Request&) {
+    // Serving the request calls into the second state first.
+    b.List({21.0});
+    Loop nested{b, nullptr, {}, {}};
+    nested.Run(lua_call_raw(second, "inner"));
+    const std::vector<Value> inner = b.GetList();
+    EXPECT_EQ(inner, std::vector<Value>{42.0});
+    b.List(inner);
+  };
+  EXPECT_EQ(Call("outer", {}, &loop), (std::vector<Value>{std::string("outer"), 42.0}));
+}
+
+TEST_F(LuaLibrary, ErrorsAreReportedWithATracebackThenTheCallEnds) {
+  Load("function bad() local t = nil; return t.x end");
+  Loop loop{block, nullptr, {}, {}};
+  EXPECT_TRUE(Call("bad", {}, &loop).empty());
+  ASSERT_EQ(loop.errors.size(), 1u);
+  EXPECT_NE(loop.errors[0].find("attempt to index a nil value"), std::string::npos) << loop.errors[0];
+  EXPECT_NE(loop.errors[0].find("stack traceback"), std::string::npos) << loop.errors[0];
+  EXPECT_EQ(loop.statuses, (std::vector<int>{2, 0}));
+
+  // A syntax error in loaded code is a report too; the load leaves false.
+  Loop load{block, nullptr, {}, {}};
+  EXPECT_EQ(Load("function (", &load), Value{false});
+  EXPECT_EQ(load.errors.size(), 1u);
+  EXPECT_EQ(Load("return 5"), Value{5.0});
+  EXPECT_EQ(Load("x = 1"), Value{true});
+}
+
+TEST_F(LuaLibrary, AMissingCallbackIsAnEmptyResultWithoutReport) {
+  Loop loop{block, nullptr, {}, {}};
+  EXPECT_TRUE(Call("onStep", {1.0}, &loop).empty());
+  EXPECT_TRUE(loop.errors.empty());
+  EXPECT_EQ(loop.statuses, std::vector<int>{0});
+}
+
+TEST_F(LuaLibrary, ShowErrorRaisesInTheWaitingCall) {
+  Load("function f() local ok, e = pcall(var_get, 1, 'guarded'); return ok, e end");
+  Loop loop{block, nullptr, {}, {}};
+  loop.serve = [&](const Request&) {
+    EXPECT_EQ(lua_show_error("you cannot read that"), 1);
+    block.List({0.0});
+  };
+  const std::vector<Value> r = Call("f", {}, &loop);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0], Value{false});
+  EXPECT_NE(std::get<std::string>(r[1]).find("you cannot read that"), std::string::npos);
+  EXPECT_EQ(lua_show_error("nobody waits"), 0);
+}
+
+TEST_F(LuaLibrary, RequestsInsideAModsOwnCoroutineReachTheGame) {
+  Load(R"(function f()
+    local co = coroutine.wrap(function(a) local v = game_fps(); coroutine.yield(v + a); return 'end' end)
+    return co(1), co()
+  end)");
+  Loop loop{block, nullptr, {}, {}};
+  loop.serve = [&](const Request&) { block.List({59.0}); };
+  EXPECT_EQ(Call("f", {}, &loop), (std::vector<Value>{60.0, std::string("end")}));
+}
+
+TEST_F(LuaLibrary, ResumableCallsRunToEachYield) {
+  Load("function gen(n) for i = 1, n do coroutine.yield(i * 10) end return 'done' end");
+  block.List({2.0});
+  const double call = lua_call_start_raw(state, "gen");
+  ASSERT_GT(call, 0);
+  auto next = [&]() {
+    Loop loop{block, nullptr, {}, {}};
+    loop.Run(lua_call_next_raw(call));
+    block.at = 0;
+    const int8_t s = static_cast<int8_t>(block.GetU8());
+    std::vector<Value> values;
+    for (uint32_t n = block.GetU32(); n > 0; --n) values.push_back(block.Get());
+    return std::make_pair(static_cast<int>(s), values);
+  };
+  EXPECT_EQ(next(), std::make_pair(1, std::vector<Value>{10.0}));
+  EXPECT_EQ(next(), std::make_pair(1, std::vector<Value>{20.0}));
+  EXPECT_EQ(next(), std::make_pair(0, std::vector<Value>{std::string("done")}));
+  EXPECT_EQ(next(), std::make_pair(-1, std::vector<Value>{})) << "a finished call is gone";
+  block.List({});
+  EXPECT_EQ(lua_call_start_raw(state, "nothing"), 0);
+}
+
+TEST_F(LuaLibrary, GlobalsAreReadWrittenAndTyped) {
+  block.Begin();
+  block.Put(std::string("hello"));
+  EXPECT_EQ(lua_global_set_raw(state, "greeting"), 1);
+  block.Begin();
+  block.Put(std::monostate{});
+  EXPECT_EQ(lua_global_get_raw(state, "greeting"), 1);
+  block.at = 0;
+  EXPECT_EQ(block.Get(), Value{std::string("hello")});
+  EXPECT_EQ(lua_global_get_raw(state, "missing"), 0);
+  EXPECT_EQ(lua_global_typeof_raw(state, "greeting"), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(block.bytes.data()), "string");
+  EXPECT_EQ(lua_global_typeof_raw(state, "print"), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(block.bytes.data()), "function");
+  // Handles that name no state are refused.
+  for (double bad : {0.0, -1.0, 1.5, 1e9, std::nan("")}) {
+    EXPECT_EQ(lua_global_get_raw(bad, "greeting"), 0) << bad;
+    EXPECT_EQ(lua_global_set_raw(bad, "greeting"), 0) << bad;
+  }
+}
+
+TEST_F(LuaLibrary, CallsNestAtMost64Deep) {
+  Load("function down(n) if n == 0 then return 0 end return game_fps() end");
+  int depth = 0;
+  Loop loop{block, nullptr, {}, {}};
+  std::vector<std::string> errors;
+  loop.serve = [&](const Request&) {
+    ++depth;
+    block.List({1.0});
+    Loop inner{block, loop.serve, {}, {}};
+    inner.Run(lua_call_raw(state, "down"));
+    for (const std::string& e : inner.errors) errors.push_back(e);
+    block.List({0.0});
+  };
+  Call("down", {1.0}, &loop);
+  EXPECT_EQ(depth, 64);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("64 deep"), std::string::npos);
+}
+
+TEST_F(LuaLibrary, TheBlockIsNeverOverrun) {
+  Load("function big() return string.rep('x', 70000) end; function ask() return game_fps(string.rep('y', 70000)) end");
+  Loop loop{block, nullptr, {}, {}};
+  EXPECT_TRUE(Call("big", {}, &loop).empty());
+  ASSERT_EQ(loop.errors.size(), 1u);
+  EXPECT_NE(loop.errors[0].find("do not fit"), std::string::npos);
+
+  Loop asking{block, nullptr, {}, {}};
+  Call("ask", {}, &asking);
+  EXPECT_EQ(std::count(asking.statuses.begin(), asking.statuses.end(), 1), 0) << "no request was made";
+  ASSERT_EQ(asking.errors.size(), 1u);
+  EXPECT_NE(asking.errors[0].find("do not fit"), std::string::npos);
+
+  // A reply whose count promises more than the block holds.
+  Load("function f() return game_fps() end");
+  Loop lying{block, nullptr, {}, {}};
+  lying.serve = [&](const Request&) {
+    block.Begin();
+    block.U32(1000000);
+  };
+  Call("f", {}, &lying);
+  ASSERT_EQ(lying.errors.size(), 1u);
+  EXPECT_NE(lying.errors[0].find("reply"), std::string::npos);
+  // An argument list that runs off the block's end.
+  std::fill(block.bytes.begin(), block.bytes.end(), 5);
+  block.Begin();
+  block.U32(2);
+  Loop cut{block, nullptr, {}, {}};
+  cut.Run(lua_call_raw(state, "f"));
+  EXPECT_EQ(cut.errors.size(), 1u);
+}
+
+// The sandbox: each case is a reported Lua error, and the state goes on.
+TEST_F(LuaLibrary, ModsReachNothingBeyondTheGame) {
+  TempDir dir;
+  const std::string mod = dir.File("mod");
+  ASSERT_EQ(system(("mkdir -p " + mod + "/lib").c_str()), 0);
+  std::ofstream(mod + "/mod.lua") << "function try(code) return pcall(load(code)) end\n";
+  std::ofstream(mod + "/lib/helper.lua") << "return {answer = 42}\n";
+  std::ofstream(dir.File("outside.lua")) << "return 'escaped'\n";
+  ASSERT_EQ(symlink(dir.File("outside.lua").c_str(), (mod + "/link.lua").c_str()), 0);
+  lua_chdir((mod + "/").c_str());
+  Loop load{block, nullptr, {}, {}};
+  load.Run(lua_add_file_raw(state, "mod.lua"));
+  ASSERT_TRUE(load.errors.empty()) << load.errors[0];
+
+  const struct {
+    const char* code;
+    const char* error;
+  } refused[] = {
+      {"return io.open('/etc/passwd')", "io"},
+      {"return os.execute('true')", "execute"},
+      {"return os.remove('x')", "remove"},
+      {"return dofile('/etc/passwd')", "dofile"},
+      {"return loadfile('/etc/passwd')", "loadfile"},
+      {"return require('outside')", "not found"},
+      {"return require('link')", "not found"},
+      {"return require('../outside')", "not a module name"},
+      {"return package.loadlib('x', 'y')", "package"},
+      {"return assert(load('\\27Lua'))", "binary"},
+      {"return debug.getinfo(1)", "getinfo"},
+      {"return debug.setmetatable('', {})", "number expected"},
+      {"return string.dump(print)", "dump"},
+  };
+  for (const auto& c : refused) {
+    const std::vector<Value> r = Call("try", {std::string(c.code)});
+    ASSERT_FALSE(r.empty()) << c.code;
+    EXPECT_EQ(r[0], Value{false}) << c.code;
+    if (r.size() > 1 && std::holds_alternative<std::string>(r[1])) {
+      EXPECT_NE(std::get<std::string>(r[1]).find(c.error), std::string::npos) << c.code << ": " << std::get<std::string>(r[1]);
+    }
+  }
+  EXPECT_EQ(Call("try", {std::string("return require('lib.helper').answer")}), (std::vector<Value>{true, 42.0}));
+  EXPECT_EQ(Call("try", {std::string("return os.time() > 0, math.floor(2.5), utf8.char(65)")}),
+            (std::vector<Value>{true, true, 2.0, std::string("A")}));
+
+  // Binary chunks are refused at load time as well.
+  Loop binary{block, nullptr, {}, {}};
+  EXPECT_EQ(Load("\x1bLua", &binary), Value{false});
+  EXPECT_EQ(binary.errors.size(), 1u);
+  // A runaway allocation is a Lua error, not the game's end.
+  EXPECT_EQ(Call("try", {std::string("local s = string.rep('x', 1 << 20) for i = 1, 12 do s = s .. s end")})[0],
+            Value{false});
+}
+
+// The prelude inside the sandbox: its handles reach the game through
+// requests, the metatable going on numbers through the numbers-only
+// debug.setmetatable.
+TEST_F(LuaLibrary, ThePreludeRunsInTheSandbox) {
+  std::ifstream in(VD_PRELUDE_PATH);
+  ASSERT_TRUE(in);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(Load(text), Value{true});
+  Load("function f() local h = instance_get(1, 2); h.speed = 3; return h.x, #color.red end");
+  Loop loop{block, nullptr, {}, {}};
+  std::vector<uint32_t> scripts;
+  loop.serve = [&](const Request& r) {
+    scripts.push_back(r.script);
+    block.List({r.script == static_cast<uint32_t>(game::scr::lua_instance_get) ? 100005.0 : 8.0});
+  };
+  EXPECT_EQ(Call("f", {}, &loop), (std::vector<Value>{8.0, 3.0}));
+  EXPECT_EQ(scripts, (std::vector<uint32_t>{game::scr::lua_instance_get, game::scr::lua_var_set,
+                                            game::scr::lua_var_get}));
+}
+
+}  // namespace
