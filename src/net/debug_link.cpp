@@ -8,11 +8,12 @@
 #include <random>
 
 #include "core/code.h"
-#include "core/debug_data.h"
 #include "core/console.h"
+#include "core/debug_data.h"
 #include "core/service_check.h"
 #include "core/timing.h"
 #include "core/vm_exec.h"
+#include "core/vm_listing.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
 #include "net/debug_game_data.h"
@@ -334,8 +335,16 @@ void Step(uint32_t mode) {
   if (frame != nullptr) {
     int32_t depth = 0;
     for (const VMExec* run = frame; run != nullptr; run = run->previous) depth += run->callDepth + 1;
+    // The line the step starts on: the interpreter stays quiet until the
+    // source or the line changes.
+    int32_t line = -1;
+    if (frame->debug != nullptr && frame->source != nullptr) {
+      const SDebugLineEntry* record = DebugInfo_FindLineEntry(
+          reinterpret_cast<const SDebugLineEntry*>(frame->debug->m_code), frame->debug->m_size, frame->currentPC);
+      line = DebugInfo_GetSourceLine(record, frame->source, nullptr);
+    }
     g_VMStep.source = frame->source;
-    g_VMStep.line = -1;
+    g_VMStep.line = line;
     g_VMStep.depth = depth;
   } else {
     g_VMStep.source = nullptr;

@@ -554,3 +554,42 @@ TEST_F(DebugLinkTest, StepIntoAnAssembledLoopHoldsItUntilResumed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DebugLinkTest, OlderDataReportsAZeroFrameTimeWhenNoFrameWasSampled) {
+  g_LayerFormat = false;
+  TestClient client(port_);
+  client.Login(Debug_Token());
+  const std::vector<uint8_t> reply = RoundTrip(client, 1, Words({3, 0}));
+  ASSERT_GE(reply.size(), 24u);
+  // Paused, echo, then the average frame time: 0 rather than a division by
+  // no frames.
+  EXPECT_EQ(Net_ReadU32(reply.data() + 20), 0u);
+}
+
+TEST_F(DebugLinkTest, ReferencesOutsideAWatchsCodeAreIgnored) {
+  TestClient client(port_);
+  client.Login(Debug_Token());
+  std::vector<uint8_t> request = WatchRequest({{1, "push.d 6\npush.d 7\nmul.d.d\nconv.d.v\nret.v\n"}});
+  // Swap the empty variable list for one reference far past the code.
+  DebugWriter variable;
+  variable.U32(1);
+  variable.U32(1);
+  variable.U8('x');
+  variable.U32(1);
+  variable.U32(0);
+  variable.U32(100000);
+  const size_t variablesAt = request.size() - 16;  // variables, functions, strings, references
+  request.erase(request.begin() + static_cast<std::ptrdiff_t>(variablesAt),
+                request.begin() + static_cast<std::ptrdiff_t>(variablesAt) + 4);
+  request.insert(request.begin() + static_cast<std::ptrdiff_t>(variablesAt), variable.bytes.begin(),
+                 variable.bytes.end());
+  const std::vector<uint8_t> reply = RoundTrip(client, 10, request);
+  DebugWriter expected;
+  for (uint32_t v : {kDebugMagic, 32u, 10u, 1u, 1u, 0u}) expected.U32(v);
+  expected.F64(42);
+  EXPECT_EQ(reply, expected.bytes);
+}
+
+}  // namespace
