@@ -105,7 +105,8 @@ TEST(JSBlackBox, FunctionObjectsOfScripts) {
   EXPECT_EQ(run.output, "function\nfunction scr_walk() {}\n1\nboolean\n1\nwalked\nnumber\n") << run.log;
 }
 
-// The start-up's objects in the built runner: Math.round, JSON.parse,
+// The start-up's objects in the built runner: Math.round, JSON.parse (an
+// element of the array it makes),
 // parseInt and Date.parse read from the global object, and a built-in
 // function called through its function object in "vd".
 TEST(JSBlackBox, GlobalObjectsAndTheVdObject) {
@@ -122,9 +123,9 @@ TEST(JSBlackBox, GlobalObjectsAndTheVdObject) {
       // Math.round(2.5)
       + read("g", "Math", "o") + read("o", "round", "f") +
       "push.d 2.5\nconv.d.v\npush.v local.o\npush.v local.f\ncall.v argc=1\n" + show +
-      // JSON.parse("[1, 2, 3]").length
-      read("g", "JSON", "o") + read("o", "parse", "f") + Text("[1, 2, 3]") +
-      "push.v local.o\npush.v local.f\ncall.v argc=1\npop.v.v local.r\n" + Text("length") +
+      // JSON.parse("[1, 2, 30]")[2]
+      read("g", "JSON", "o") + read("o", "parse", "f") + Text("[1, 2, 30]") +
+      "push.v local.o\npush.v local.f\ncall.v argc=1\npop.v.v local.r\n" + Int(2) +
       "push.v local.r\npush.v elem.x\n" + show +
       // parseInt("4294967297")
       read("g", "parseInt", "f") + Text("4294967297") + "push.v local.g\npush.v local.f\ncall.v argc=1\n" + show +
@@ -136,5 +137,5 @@ TEST(JSBlackBox, GlobalObjectsAndTheVdObject) {
       "push.v local.o\npush.v local.f\ncall.v argc=1\npopz.v\n");
   const RunnerRun run = game.Run();
   EXPECT_EQ(run.status, 0) << run.err << run.log;
-  EXPECT_EQ(run.output, "2\n3\n1\n1577937845678\nthrough vd\n") << run.log;
+  EXPECT_EQ(run.output, "2\n30\n1\n1577937845678\nthrough vd\n") << run.log;
 }
