@@ -52,6 +52,17 @@ uint32_t Random_SetSeed(uint32_t seed) {
 
 uint32_t Random_GetSeed() { return s_random.seed; }
 
+namespace {
+uint32_t s_crandomState = 1;
+}  // namespace
+
+void CRandom_Seed(uint32_t seed) { s_crandomState = seed; }
+
+int32_t CRandom_Next() {
+  s_crandomState = s_crandomState * 214013u + 2531011u;
+  return static_cast<int32_t>((s_crandomState >> 16) & 0x7FFFu);
+}
+
 void Random_UseOldVersion(bool old) { s_random.mask = old ? kOldMask : kMask; }
 
 uint32_t Random_Next() {

@@ -17,6 +17,14 @@ double Random_Real(double n);
 // Random_Next modulo |n| (n = 0 gives 0; the generator still advances).
 uint32_t Random_IntBelow(int32_t n);
 
+// The C-library style generator the runtime's rand() users share: the
+// recurrence x = x * 214013 + 2531011 (mod 2^32) and the result
+// (x >> 16) & 0x7FFF, so every value lies in 0..32767 on every platform.
+// Seeded with 1 at start-up; the runner seeds it before each game load.
+void CRandom_Seed(uint32_t seed);
+int32_t CRandom_Next();
+constexpr int32_t CRANDOM_MAX = 0x7FFF;
+
 struct GameSpeed {
   int64_t elapsed;   // microseconds accumulated while not paused
   int64_t last;      // time of the previous update

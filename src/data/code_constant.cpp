@@ -444,3 +444,9 @@ void Code_Constant_FreeAll() {
 }
 
 int32_t Code_Constant_Count() { return s_count; }
+
+const SValue* Code_Constant_At(int32_t index, const char** name) {
+  if (index < 0 || index >= s_count) return nullptr;
+  *name = s_names[index];
+  return &s_values[index];
+}

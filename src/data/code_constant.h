@@ -46,6 +46,9 @@ bool Code_Constant_Prepare();
 void Code_Constant_FreeAll();
 // The number of entries.
 int32_t Code_Constant_Count();
+// Entry index (0 .. count - 1, in the order added): its value, and its name
+// in *name; null outside the table.
+const SValue* Code_Constant_At(int32_t index, const char** name);
 
 // The name look-ups of resource tables outside this library. Null entries
 // find nothing (-1).

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/object_link.h"
 #include "core/object_model.h"
@@ -129,3 +130,56 @@ JS_NATIVE(JS_Array_reduceRight);
 // A method installed on a built-in object: a native function of the length
 // with the attributes.
 void JS_AddMethod(VXObjectBase* object, const char* name, BuiltinFunction function, int32_t length, uint32_t flags);
+
+// ------------------------------------------------------------ Boolean, Number, Math, Date
+
+void JS_InitGlobal();
+void JS_InitMath();
+void JS_InitBoolean();
+void JS_InitNumber();
+void JS_InitDate();
+void JS_InitJSON();
+
+extern VXObjectBase* g_JSBooleanPrototype;
+extern VXObjectBase* g_JSNumberPrototype;
+extern VXObjectBase* g_JSDatePrototype;
+extern CScriptRef* g_JSDateConstructor;
+// The "vd" object: a function object per built-in function row, the named
+// constants and the global built-in variables; the global object's
+// enclosing scope.
+extern VXObjectBase* g_JSVdObject;
+
+// Throws ReferenceError "unimplemented function" and writes no result.
+JS_NATIVE(JS_Unimplemented);
+
+// Math.round: nearest integer with ties to even as a signed 32-bit integer
+// (-2147483648 for everything outside, NaN and the infinities included).
+double JS_MathRound(double x);
+// Math.pow with the special cases of the language (a NaN exponent, a zero
+// exponent, infinities, signed zeros, a negative base with a fractional
+// exponent) before the C library's pow.
+double JS_MathPow(double x, double y);
+// The digits of a finite number in the radix (2..36): integer digits by
+// fmod and floor, fraction digits until the fraction is 0 or 1280 bytes
+// are written.
+std::string JS_NumberToRadixText(double v, int radix);
+
+// Date arithmetic: the time value of a text in the fixed layout
+// YYYY-MM-DDTHH:MM:SS:mmm+HH:MM (fields read up to the first mismatch,
+// the rest default), and the ISO text of a time value.
+double JS_DateParse(const char* text);
+std::string JS_DateToISOText(double t);
+// A new Date object holding the time value in result.
+void JS_MakeDateObject(SValue* result, double time);
+
+// One of the 127 built-in variables that live on the game rather than on
+// each instance (linear exact comparison).
+bool JS_IsGlobalBuiltinVariable(const char* name);
+constexpr int32_t JS_GLOBAL_BUILTIN_VARIABLES = 127;
+// parseFloat and parseInt on a text (radix 0: 10 with a "0x" prefix
+// allowed); NaN when nothing is read.
+double JS_ParseFloat(const char* text);
+double JS_ParseInt(const char* text, int32_t radix);
+// JSON.parse of a text into out: -1 done, -2 malformed, or the offset at
+// which the tokener stopped before the end of the text.
+int JS_JsonParseText(const char* text, SValue* out);

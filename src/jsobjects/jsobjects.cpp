@@ -66,9 +66,15 @@ void JS_Init() {
   // prototype), then the objects built on both.
   static constexpr void (*kSteps[])() = {
       &JS_InitFunction,
+      &JS_InitGlobal,
       &JS_InitObject,
       &JS_InitArray,
+      &JS_InitMath,
+      &JS_InitBoolean,
       &JS_InitErrors,
+      &JS_InitNumber,
+      &JS_InitDate,
+      &JS_InitJSON,
   };
   for (void (*step)() : kSteps) step();
 }
@@ -83,6 +89,11 @@ void JS_ClearGlobalRoots() {
   g_JSNumberConstructor = nullptr;
   g_JSStringConstructor = nullptr;
   g_JSBooleanConstructor = nullptr;
+  g_JSBooleanPrototype = nullptr;
+  g_JSNumberPrototype = nullptr;
+  g_JSDatePrototype = nullptr;
+  g_JSDateConstructor = nullptr;
+  g_JSVdObject = nullptr;
   JS_ResetErrors();
 }
 
@@ -96,8 +107,10 @@ void JSObjects_Install() {
   objects.ObjectToPrimitive = &ObjectToPrimitive;
   objects.NewAccessorHolder = &JS_NewBuiltinAccessor;
   objects.NextProperty = &JS_NextOwnProperty;
+  objects.IsReservedGlobalName = &JS_IsGlobalBuiltinVariable;
   SERVICES_DECLARE_RANGE("script objects", kOwner, objects, GetProperty, NewAccessorHolder);
   SERVICES_DECLARE_RANGE("script objects", kOwner, objects, ClearGlobalRoots, ObjectToPrimitive);
+  SERVICES_DECLARE_RANGE("script objects", kOwner, objects, IsReservedGlobalName, IsReservedGlobalName);
 
   SVMScriptServices& vm = g_VMScriptServices;
   vm.ThrowTypeError = &JS_ThrowTypeError;

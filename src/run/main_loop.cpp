@@ -172,7 +172,7 @@ int32_t Run_Frame() {
       Call(g_RunStepServices.Run_StartFirstRoom);
       // Without a room module nothing clears the request.
       if (g_RunStepServices.Run_StartFirstRoom == nullptr) Run_SetRoomRequest(ROOM_REQUEST_NONE);
-      std::srand(kRunnerRandomSeed);
+      CRandom_Seed(kRunnerRandomSeed);
     } else if (request == ROOM_REQUEST_LOAD) {
       Run_SetRoomRequest(ROOM_REQUEST_NONE);
       Call(g_FrameServices.IO_Clear);

@@ -20,6 +20,7 @@
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/platform_services.h"
+#include "core/random.h"
 #include "core/service_check.h"
 #include "core/stream.h"
 #include "core/threads.h"
@@ -418,7 +419,7 @@ bool Runner_Init() {
 }
 
 bool Runner_StartGame() {
-  std::srand(kRunnerRandomSeed);
+  CRandom_Seed(kRunnerRandomSeed);
   if (!LoadGameData() || g_RunnerError.errorExit) {
     g_RunnerLog->Output("Failed to load the game\n");
     const std::string what = std::string("Failed to load the game: the game data in \"") +

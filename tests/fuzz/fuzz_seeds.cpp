@@ -6,9 +6,11 @@
 // camera and globals: records written by the small game of fuzz_world;
 // ds_text: the golden texts of the data-structure text form's tests; wav:
 // the sound fixtures of the audio tests; json: texts of the lenient JSON
-// dialect; secure_map: base64 JSON contents (the first byte 0: behind this
+// dialect; js_json: the JSON.parse texts of the script object library's
+// tests; secure_map: base64 JSON contents (the first byte 0: behind this
 // machine's header); ogg: the Ogg fixtures and cut copies; audio_group:
 // group files of the fixtures; the others: small files of their formats.
+#include <json-c/json.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -675,6 +677,30 @@ void JsonSeeds() {
   }
 }
 
+// js_json: the texts JSON.parse is tested with (the call table of the
+// script object library's tests) and the lenient dialect's texts.
+void ScriptJsonSeeds() {
+  json_object* table = json_object_from_file(VD_SOURCE_DIR "/tests/jsobjects/fixtures/globals.json");
+  json_object* calls = nullptr;
+  if (table == nullptr || !json_object_object_get_ex(table, "calls", &calls)) {
+    s_ok = false;
+    json_object_put(table);
+    return;
+  }
+  int n = 0;
+  for (size_t i = 0; i < json_object_array_length(calls); ++i) {
+    json_object* row = json_object_array_get_idx(calls, i);
+    json_object* fn = nullptr;
+    json_object* args = nullptr;
+    if (!json_object_object_get_ex(row, "fn", &fn) || std::strcmp(json_object_get_string(fn), "JSON.parse") != 0) continue;
+    if (!json_object_object_get_ex(row, "args", &args) || json_object_array_length(args) < 1) continue;
+    json_object* typed = json_object_array_get_idx(args, 0);
+    Save("js_json", "table_" + std::to_string(n++), Text(json_object_get_string(json_object_array_get_idx(typed, 1))));
+  }
+  Save("js_json", "nested", Text("{\"a\": [1, {\"b\": [true, null, \"x\"]}], \"c\": {\"d\": -1.5e3}}"));
+  json_object_put(table);
+}
+
 // The skeleton fixture of the renderer's tests: the atlas length in two
 // bytes, the atlas text, the JSON text; and the atlas alone.
 void SkeletonSeeds() {
@@ -749,6 +775,7 @@ int main(int argc, char** argv) {
   DsTextSeeds();
   WavSeeds();
   JsonSeeds();
+  ScriptJsonSeeds();
   OggSeeds();
   AudioGroupSeeds();
   HighscoreSeeds();

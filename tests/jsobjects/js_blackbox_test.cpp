@@ -104,3 +104,38 @@ TEST(JSBlackBox, FunctionObjectsOfScripts) {
   EXPECT_EQ(run.status, 0) << run.err << run.log;
   EXPECT_EQ(run.output, "function\nfunction scr_walk() {}\n1\nboolean\n1\nwalked\nnumber\n") << run.log;
 }
+
+// The start-up's objects in the built runner: Math.round, JSON.parse (an
+// element of the array it makes),
+// parseInt and Date.parse read from the global object, and a built-in
+// function called through its function object in "vd".
+TEST(JSBlackBox, GlobalObjectsAndTheVdObject) {
+  TestGame game;
+  game.info().info_flags |= 0x8000;
+  const std::string show = "call.i show_debug_message(argc=1)\npopz.v\n";
+  // f = object[name]
+  auto read = [](const char* object, const char* name, const char* target) {
+    return Text(name) + "push.v local." + object + "\npush.v elem.x\npop.v.v local." + target + "\n";
+  };
+  game.RoomCreationCode(
+      ".local g=0 o=1 f=2 r=3\n"
+      "call.i @@GlobalScope@@(argc=0)\npop.v.v local.g\n"
+      // Math.round(2.5)
+      + read("g", "Math", "o") + read("o", "round", "f") +
+      "push.d 2.5\nconv.d.v\npush.v local.o\npush.v local.f\ncall.v argc=1\n" + show +
+      // JSON.parse("[1, 2, 30]")[2]
+      read("g", "JSON", "o") + read("o", "parse", "f") + Text("[1, 2, 30]") +
+      "push.v local.o\npush.v local.f\ncall.v argc=1\npop.v.v local.r\n" + Int(2) +
+      "push.v local.r\npush.v elem.x\n" + show +
+      // parseInt("4294967297")
+      read("g", "parseInt", "f") + Text("4294967297") + "push.v local.g\npush.v local.f\ncall.v argc=1\n" + show +
+      // Date.parse("2020-01-02T03:04:05:678+01:00")
+      read("g", "Date", "o") + read("o", "parse", "f") + Text("2020-01-02T03:04:05:678+01:00") +
+      "push.v local.o\npush.v local.f\ncall.v argc=1\n" + show +
+      // vd.show_debug_message("through vd")
+      read("g", "vd", "o") + read("o", "show_debug_message", "f") + Text("through vd") +
+      "push.v local.o\npush.v local.f\ncall.v argc=1\npopz.v\n");
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.status, 0) << run.err << run.log;
+  EXPECT_EQ(run.output, "2\n30\n1\n1577937845678\nthrough vd\n") << run.log;
+}

@@ -15,6 +15,7 @@
 #include "core/variable_map.h"
 #include "core/variables.h"
 #include "jsobjects/js_internal.h"
+#include "jsobjects/js_primitive.h"
 
 namespace {
 
@@ -273,8 +274,11 @@ TEST(JSObjectConstructor, CallAndNewForms) {
   int64.kind = VALUE_INT64;
   EXPECT_EQ(call(false, {int64}), "Calling ToObject on an unhandled type 10");
   // Without the Number wrapper the conversion fails.
+  CScriptRef* numberConstructor = g_JSNumberConstructor;
+  g_JSNumberConstructor = nullptr;
   EXPECT_EQ(call(true, {Num(1)}).find("Unable to find a handler for exception TypeError: Could not convert argument"),
             0u);
+  g_JSNumberConstructor = numberConstructor;
 }
 
 TEST(JSObjectPrototype, Methods) {

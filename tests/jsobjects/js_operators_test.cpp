@@ -195,7 +195,10 @@ TEST(JSOperators, ForInMisuseAndNothingToIterate) {
   EXPECT_EQ(RunOperator(library, &F_JS_ForInIteratorGetNext, {iterator}), misuse);
   EXPECT_EQ(RunOperator(library, &F_JS_ForInIteratorDelete, {Num(1)}), misuse);
   // A primitive with no wrapper object cannot be iterated.
+  CScriptRef* numberConstructor = g_JSNumberConstructor;
+  g_JSNumberConstructor = nullptr;
   EXPECT_EQ(RunOperator(library, &F_JS_ForInIterator, {Num(1)}), "TypeError: Cannot convert argument of for-in loop to an object");
+  g_JSNumberConstructor = numberConstructor;
 }
 
 TEST(JSOperators, TestHooks) {

@@ -8,6 +8,7 @@
 
 #include "core/instance.h"
 #include "core/instance_lists.h"
+#include "core/random.h"
 #include "core/stream.h"
 #include "run/run_fixtures.h"
 #include "support/console_capture.h"
@@ -183,14 +184,14 @@ TEST_F(RunnerTest, AFailingExtensionEndsThePassBeforeAnyFrame) {
 }
 
 TEST_F(RunnerTest, RestartRequestReseedsTheCRandomGeneratorAfterTheFirstRoom) {
-  std::srand(kRunnerRandomSeed);
-  const int expected = std::rand();
+  CRandom_Seed(kRunnerRandomSeed);
+  const int expected = CRandom_Next();
   static int s_roomStarts = 0;
   s_roomStarts = 0;
   g_RunStepServices.Run_StartFirstRoom = [] {
     ++s_roomStarts;
     Run_SetRoomRequest(ROOM_REQUEST_NONE);
-    std::rand();  // the room's events use the generator
+    CRandom_Next();  // the room's events use the generator
   };
   g_Runner.running = true;
   Run_SetRoomRequest(ROOM_REQUEST_RESTART);
@@ -198,7 +199,7 @@ TEST_F(RunnerTest, RestartRequestReseedsTheCRandomGeneratorAfterTheFirstRoom) {
   Run_Frame();
   g_FrameWaitEnabled = true;
   EXPECT_EQ(s_roomStarts, 1);
-  EXPECT_EQ(std::rand(), expected) << "seeded again after the room started";
+  EXPECT_EQ(CRandom_Next(), expected) << "seeded again after the room started";
   EXPECT_TRUE(g_Runner.running);
 }
 

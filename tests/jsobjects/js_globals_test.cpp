@@ -1,0 +1,414 @@
+// Boolean, Number, Math, Date, JSON and the global functions: the call
+// tables of fixtures/globals.json (expected answers from a reference
+// engine, the library's own rules where they differ), then the start-up's
+// global object, the "vd" object and the shared generator.
+#include <json-c/json.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/builtin_registry.h"
+#include "core/js_convert.h"
+#include "core/random.h"
+#include "core/variables.h"
+#include "data/code_constant.h"
+#include "js_fixture.h"
+#include "jsobjects/js_builtins.h"
+#include "jsobjects/js_call.h"
+#include "jsobjects/js_exception.h"
+#include "jsobjects/js_internal.h"
+#include "jsobjects/js_primitive.h"
+#include "jsobjects/jsobjects.h"
+
+namespace {
+
+json_object* Fixture() {
+  static std::unique_ptr<json_object, int (*)(json_object*)> fixture(
+      json_object_from_file(VD_JSOBJECTS_FIXTURES "/globals.json"), &json_object_put);
+  return fixture.get();
+}
+
+json_object* Member(json_object* object, const char* name) {
+  json_object* member = nullptr;
+  json_object_object_get_ex(object, name, &member);
+  return member;
+}
+
+double ParseNumber(const char* text) { return std::strtod(text, nullptr); }
+
+// A typed value of the table: ["n", text], ["s", text], ["b", bool], ["u"], ["z"].
+SValue Typed(json_object* typed) {
+  const char* tag = json_object_get_string(json_object_array_get_idx(typed, 0));
+  json_object* payload = json_object_array_get_idx(typed, 1);
+  switch (tag[0]) {
+    case 'n': return Num(ParseNumber(json_object_get_string(payload)));
+    case 's': return Str(json_object_get_string(payload));
+    case 'b': return Bool(json_object_get_boolean(payload));
+    case 'z': return Null();
+    default: return Undefined();
+  }
+}
+
+// A this of the table: a wrapper made as `new` makes it, or a Date object.
+VXObjectBase* MakeThis(json_object* typed) {
+  if (typed == nullptr) return nullptr;
+  const char* tag = json_object_get_string(json_object_array_get_idx(typed, 0));
+  json_object* payload = json_object_array_get_idx(typed, 1);
+  SValue made;
+  JS_SetUnset(&made);
+  if (tag[0] == 'D') {
+    JS_MakeDateObject(&made, ParseNumber(json_object_get_string(payload)));
+  } else {
+    SValue primitive = tag[0] == 'N' ? Num(ParseNumber(json_object_get_string(payload)))
+                                     : Bool(json_object_get_boolean(payload));
+    CScriptRef* constructor = tag[0] == 'N' ? g_JSNumberConstructor : g_JSBooleanConstructor;
+    constructor->m_construct(&made, constructor, nullptr, 1, &primitive);
+  }
+  return JS_ObjectOf(&made);
+}
+
+// A function by its path from the global object ("Math.round").
+VXObjectBase* Resolve(const char* path) {
+  VXObjectBase* object = g_GlobalObject;
+  std::string rest = path;
+  while (object != nullptr && !rest.empty()) {
+    const size_t dot = rest.find('.');
+    const std::string name = rest.substr(0, dot);
+    rest = dot == std::string::npos ? "" : rest.substr(dot + 1);
+    if (name == "prototype") {
+      object = JS_ObjectAtKey(object, JS_KEY_PROTOTYPE);
+      continue;
+    }
+    SValue value;
+    JS_SetUnset(&value);
+    JS_Get(object, &value, name.c_str());
+    object = JS_ObjectOf(&value);
+    Value_Free(&value);
+  }
+  return object;
+}
+
+std::string NumberText(double x) {
+  if (x == 0.0) return std::signbit(x) ? "-0" : "0";
+  SValue number = Num(x);
+  SValue text;
+  JS_ToString(&text, &number);
+  std::string answer = Value_GetText(&text);
+  Value_Free(&text);
+  return answer;
+}
+
+// The answer as the table writes it.
+std::string Answer(const SValue& value) {
+  switch (Value_Kind(&value)) {
+    case VALUE_REAL: return "n:" + NumberText(value.real);
+    case VALUE_INT32: return "n:" + NumberText(value.v32);
+    case VALUE_STRING: return std::string("s:") + Value_GetText(&value);
+    case VALUE_BOOL: return value.real != 0.0 ? "b:true" : "b:false";
+    case VALUE_UNDEFINED: return "u";
+    case VALUE_NULL: return "z";
+    case VALUE_OBJECT: {
+      const char* className = value.obj->m_className;
+      return std::string("o:") + (className != nullptr ? className : "?");
+    }
+    default: return "kind:" + std::to_string(Value_Kind(&value));
+  }
+}
+
+// Calls the function with this and the arguments: the answer, or
+// "throw:<Kind>" with the message in *message.
+std::string Call(ScriptLibrary& library, VXObjectBase* function, VXObjectBase* self, std::vector<SValue> args,
+                 std::string* message) {
+  const size_t before = library.errors.messages.size();
+  SValue out;
+  JS_SetUndefined(&out);
+  JS_CallFunction(self, &out, function, static_cast<int>(args.size()), args.empty() ? nullptr : args.data());
+  std::string answer;
+  if (library.errors.messages.size() > before) {
+    const std::string pending = PendingText();
+    const size_t colon = pending.find(": ");
+    answer = "throw:" + pending.substr(0, colon);
+    if (message != nullptr) *message = colon == std::string::npos ? "" : pending.substr(colon + 2);
+  } else {
+    answer = Answer(out);
+  }
+  Value_Free(&out);
+  for (SValue& arg : args) Value_Free(&arg);
+  return answer;
+}
+
+// The value of an expression-like path call for the tests below.
+std::string CallPath(ScriptLibrary& library, const char* path, std::vector<SValue> args, std::string* message = nullptr) {
+  return Call(library, Resolve(path), nullptr, std::move(args), message);
+}
+
+TEST(JSGlobals, CallTablesAgreeWithTheReference) {
+  ScriptLibrary library;
+  ASSERT_NE(Fixture(), nullptr) << "fixtures/globals.json could not be read";
+  json_object* calls = Member(Fixture(), "calls");
+  for (size_t i = 0; i < json_object_array_length(calls); ++i) {
+    json_object* row = json_object_array_get_idx(calls, i);
+    const std::string label = json_object_to_json_string(row);
+    VXObjectBase* function = Resolve(json_object_get_string(Member(row, "fn")));
+    ASSERT_NE(function, nullptr) << label;
+    VXObjectBase* self = MakeThis(Member(row, "self"));
+    std::vector<SValue> args;
+    json_object* list = Member(row, "args");
+    for (size_t a = 0; a < json_object_array_length(list); ++a) args.push_back(Typed(json_object_array_get_idx(list, a)));
+    std::string message;
+    const std::string got = Call(library, function, self, std::move(args), &message);
+    const std::string want = json_object_get_string(Member(row, "want"));
+    if (want == "o:Array") {
+      EXPECT_EQ(got, "o:Array") << label;
+      continue;
+    }
+    EXPECT_EQ(got, want) << label;
+    if (json_object* text = Member(row, "message")) {
+      EXPECT_EQ(message, json_object_get_string(text)) << label;
+    }
+  }
+}
+
+TEST(JSGlobals, WrappersAndTheirPrototypes) {
+  ScriptLibrary library;
+  // new Boolean(false) is an object, truthy, printing "false"; its
+  // prototype slot holds an object pointing back at it.
+  SValue no = Bool(false);
+  SValue made;
+  JS_SetUnset(&made);
+  g_JSBooleanConstructor->m_construct(&made, g_JSBooleanConstructor, nullptr, 1, &no);
+  ASSERT_NE(JS_ObjectOf(&made), nullptr);
+  EXPECT_TRUE(JS_ToBoolean(&made));
+  EXPECT_EQ(made.obj->m_className, std::string("Boolean"));
+  EXPECT_EQ(made.obj->m_prototype, g_JSBooleanPrototype);
+  VXObjectBase* slot = JS_ObjectAtKey(made.obj, JS_KEY_PROTOTYPE);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(GetText(slot, "constructor"), "o");
+  EXPECT_EQ(Call(library, Resolve("Boolean.prototype.toString"), made.obj, {}, nullptr), "s:false");
+
+  // ToObject of a number makes a Number wrapper whose methods answer.
+  SValue wrapped;
+  JS_SetUnset(&wrapped);
+  SValue twelve = Num(12);
+  ASSERT_EQ(F_JS_ToObject(&wrapped, &twelve), 0);
+  EXPECT_EQ(wrapped.obj->m_className, std::string("Number"));
+  EXPECT_EQ(Call(library, Resolve("Number.prototype.toPrecision"), wrapped.obj, {Num(5)}, nullptr), "s:12.000");
+
+  // Number links straight to Object.prototype: no call, apply or bind.
+  VXObjectBase* number = Resolve("Number");
+  EXPECT_EQ(number->m_prototype, g_JSObjectPrototype);
+  EXPECT_EQ(GetText(number, "call"), "unset");
+  EXPECT_EQ(GetText(Resolve("Boolean"), "call"), "o");
+  // The constants by bit pattern.
+  const std::pair<const char*, uint64_t> constants[] = {
+      {"MAX_VALUE", 0x7FEFFFFFFFFFFFFFull}, {"MIN_VALUE", 1}, {"NaN", 0x7FFFFFFFFFFFFFFFull},
+      {"NEGATIVE_INFINITY", 0xFFF0000000000000ull}, {"POSITIVE_INFINITY", 0x7FF0000000000000ull}};
+  for (const auto& [name, bits] : constants) {
+    SValue value;
+    JS_SetUnset(&value);
+    JS_Get(number, &value, name);
+    uint64_t got;
+    std::memcpy(&got, &value.real, sizeof got);
+    EXPECT_EQ(got, bits) << name;
+  }
+  EXPECT_EQ(GetText(Resolve("Math"), "PI"), "n:3.1415926535897931");
+}
+
+TEST(JSGlobals, PrecisionOfHugeNumbersStaysBounded) {
+  ScriptLibrary library;
+  SValue wrapped;
+  JS_SetUnset(&wrapped);
+  SValue huge = Num(1e300);
+  ASSERT_EQ(F_JS_ToObject(&wrapped, &huge), 0);
+  // "%.*g" gives 1e+300 (no point, shorter than 10): the fixed form of the
+  // whole number follows, longer than any fixed buffer would hold.
+  const std::string got = Call(library, Resolve("Number.prototype.toPrecision"), wrapped.obj, {Num(10)}, nullptr);
+  ASSERT_EQ(got.size(), 2u + 301u + 5u);
+  EXPECT_EQ(got.substr(0, 4), "s:10");
+  EXPECT_EQ(got.substr(got.size() - 5), ".0000");
+  EXPECT_EQ(JS_NumberToRadixText(1.0 / 3.0, 3), "0.1");
+  EXPECT_LE(JS_NumberToRadixText(0.1, 3).size(), 1280u);
+}
+
+TEST(JSGlobals, DatesFromTheClockAndComponents) {
+  ScriptLibrary library;
+  // Date.now counts whole seconds.
+  SValue out;
+  JS_SetUndefined(&out);
+  JS_CallFunction(nullptr, &out, Resolve("Date.now"), 0, nullptr);
+  EXPECT_EQ(std::fmod(out.real, 1000.0), 0.0);
+  EXPECT_GT(out.real, 1.6e12);
+
+  CScriptRef* date = g_JSDateConstructor;
+  auto construct = [&](std::vector<SValue> args) {
+    SValue made;
+    JS_SetUnset(&made);
+    date->m_construct(&made, date, nullptr, static_cast<int>(args.size()), args.empty() ? nullptr : args.data());
+    SValue time;
+    JS_SetUnset(&time);
+    JS_Get(made.obj, &time, "[[PrimitiveValue]]");
+    for (SValue& arg : args) Value_Free(&arg);
+    return NumberText(time.real);
+  };
+  EXPECT_EQ(construct({Num(2020), Num(1), Num(29)}), "1582934400000");
+  EXPECT_EQ(construct({Num(99), Num(0)}), "915148800000");
+  EXPECT_EQ(construct({Num(100), Num(0)}), "-59011459200000");
+  // One number is stored as it is (not clipped), one text is parsed.
+  EXPECT_EQ(construct({Num(1e20)}), "100000000000000000000");
+  EXPECT_EQ(construct({Str("2020")}), "1577836800000");
+  // Without arguments: the clock's whole seconds.
+  EXPECT_EQ(std::fmod(ParseNumber(construct({}).c_str()), 1000.0), 0.0);
+
+  // The call form converts the new Date to text, which is unimplemented.
+  std::string message;
+  EXPECT_EQ(Call(library, date, nullptr, {}, &message), "throw:ReferenceError");
+  EXPECT_EQ(message, "unimplemented function");
+  // toISOString on an object without a time value.
+  EXPECT_EQ(Call(library, Resolve("Date.prototype.toISOString"), library.Object(), {}, &message), "throw:RangeError");
+  EXPECT_EQ(message, "NoMessage");
+}
+
+TEST(JSGlobals, JsonObjectsArraysAndIntegers) {
+  ScriptLibrary library;
+  SValue out;
+  JS_SetUnset(&out);
+  ASSERT_EQ(JS_JsonParseText("[1, \"two\", {\"a\": true}]", &out), -1);
+  EXPECT_EQ(GetText(out.obj, "length"), "n:3");
+  EXPECT_EQ(GetText(out.obj, "1"), "s:two");
+  SValue member;
+  JS_SetUnset(&member);
+  JS_Get(out.obj, &member, "2");
+  ASSERT_NE(JS_ObjectOf(&member), nullptr);
+  EXPECT_EQ(GetText(member.obj, "a"), "n:1");
+  Value_Free(&member);
+  Value_Free(&out);
+  // 2^40 and 2^53 keep their value (not their low 32 bits).
+  JS_SetUnset(&out);
+  ASSERT_EQ(JS_JsonParseText("{\"big\": 1099511627776, \"top\": 9007199254740992}", &out), -1);
+  EXPECT_EQ(GetText(out.obj, "big"), "n:1099511627776");
+  EXPECT_EQ(GetText(out.obj, "top"), "n:9007199254740992");
+  Value_Free(&out);
+
+  // stringify of a one-member object.
+  VXObjectBase* object = library.Object();
+  object->AddReal("a", 1.5, JS_ATTRS_ALL);
+  EXPECT_EQ(CallPath(library, "JSON.stringify", {Obj(object)}), "s:{ \"a\": 1.500000 }");
+  // A conversion that fails to give text.
+  std::string message;
+  VXObjectBase* opaque = library.Object();
+  opaque->m_prototype = nullptr;
+  EXPECT_EQ(CallPath(library, "JSON.parse", {Obj(opaque)}, &message), "throw:TypeError");
+  EXPECT_EQ(message, "Could not convert JSON.parse argument to string before parsing");
+}
+
+TEST(JSGlobals, ParseIntRadixRules) {
+  ScriptLibrary library;
+  const struct {
+    const char* text;
+    int32_t radix;
+    double want;
+  } rows[] = {
+      {"0x10", 0, 16}, {"0x10", 16, 16}, {"0x10", 8, 0}, {"-ff", 16, -255}, {"4294967295", 10, -1},
+      {"  \t\n\f\r7", 10, 7}, {"-", 10, NAN}, {"9", 8, NAN}, {"1", 37, NAN},
+  };
+  for (const auto& row : rows) {
+    const double got = JS_ParseInt(row.text, row.radix);
+    if (std::isnan(row.want)) EXPECT_TRUE(std::isnan(got)) << row.text;
+    else EXPECT_EQ(got, row.want) << row.text << " radix " << row.radix;
+  }
+}
+
+void FakeFunction(SValue* result, CInstance*, CInstance*, int argc, SValue*) {
+  Value_Free(result);
+  JS_SetNumber(result, 100 + argc);
+}
+bool FakeGetter(CInstance*, int32_t, SValue* out) {
+  JS_SetNumber(out, 42);
+  return true;
+}
+
+TEST(JSGlobals, TheStartUpFillsTheGlobalAndVdObjects) {
+  // A table of two built-in functions, a constant, a constant named
+  // "global" (left out) and three built-in variables of which two are
+  // global ones.
+  Function_Add("fake_function", &FakeFunction, 2, 1);
+  Function_Add("other_function", &FakeFunction, -1, 1);
+  Code_Constant_AddReal("c_answer", 7);
+  Code_Constant_AddReal("global", 1);
+  {
+    ScriptLibrary library;
+    library.names.AddBuiltIn("score", &FakeGetter, nullptr);
+    library.names.AddBuiltIn("room_speed", &FakeGetter, nullptr);
+    library.names.AddBuiltIn("x", &FakeGetter, nullptr);
+    JS_Init();
+    VXObjectBase* global = g_GlobalObject;
+    VXObjectBase* vd = g_JSVdObject;
+    ASSERT_NE(vd, nullptr);
+    EXPECT_EQ(global->m_scope, vd);
+    EXPECT_EQ(vd->m_scope, nullptr);
+    EXPECT_EQ(Resolve("vd"), vd);
+    EXPECT_EQ(Resolve("global"), global);
+    EXPECT_EQ(GetText(global, "NaN"), "n:nan");
+    EXPECT_EQ(GetText(global, "Infinity"), "n:inf");
+    EXPECT_EQ(GetText(global, "undefined"), "undefined");
+    std::string message;
+    EXPECT_EQ(CallPath(library, "encodeURIComponent", {Str("a b")}, &message), "throw:ReferenceError");
+    EXPECT_EQ(message, "unimplemented function");
+
+    // A callable function object for each row, with the row's length.
+    for (int32_t row = 0; row < g_BuiltinFunctionCount; ++row) {
+      const SBuiltinFunction& function = g_BuiltinFunctions[row];
+      VXObjectBase* object = Resolve((std::string("vd.") + function.name).c_str());
+      ASSERT_NE(object, nullptr) << function.name;
+      EXPECT_TRUE(JS_IsFunctionObject(object)) << function.name;
+      EXPECT_EQ(GetText(object, "length"), "n:" + std::to_string(function.argumentCount)) << function.name;
+    }
+    EXPECT_EQ(CallPath(library, "vd.fake_function", {Num(1), Num(2), Num(3)}), "n:103");
+    EXPECT_EQ(GetText(vd, "c_answer"), "n:7");
+    EXPECT_EQ(GetText(vd, "global"), "unset");
+    // Global built-in variables are accessors of "vd"; the rest are not.
+    EXPECT_EQ(GetText(vd, "score"), "n:42");
+    EXPECT_EQ(GetText(vd, "room_speed"), "n:42");
+    EXPECT_EQ(GetText(vd, "x"), "unset");
+    EXPECT_TRUE(JS_IsGlobalBuiltinVariable("view_yview"));
+    EXPECT_FALSE(JS_IsGlobalBuiltinVariable("x"));
+    EXPECT_TRUE(g_ScriptObjectServices.IsReservedGlobalName("score"));
+  }
+  Code_Constant_FreeAll();
+  Function_FreeAll();
+}
+
+// Ten values after seeding with 1 and with the runner's seed, as
+// fixtures/crandom.py computes them.
+TEST(JSGlobals, TheSharedGeneratorFollowsItsRecurrence) {
+  std::unique_ptr<json_object, int (*)(json_object*)> fixture(
+      json_object_from_file(VD_JSOBJECTS_FIXTURES "/crandom.json"), &json_object_put);
+  ASSERT_NE(fixture, nullptr);
+  json_object* table = Member(fixture.get(), "crandom");
+  for (uint32_t seed : {1u, 2101988u}) {
+    json_object* values = Member(table, std::to_string(seed).c_str());
+    ASSERT_EQ(json_object_array_length(values), 10u) << seed;
+    CRandom_Seed(seed);
+    for (size_t i = 0; i < 10; ++i)
+      EXPECT_EQ(CRandom_Next(), json_object_get_int(json_object_array_get_idx(values, i))) << seed << " #" << i;
+  }
+  // Math.random lies in 0..1 and reaches 1 once the generator gives 32767.
+  ScriptLibrary library;
+  CRandom_Seed(1);
+  bool reachedOne = false;
+  for (int i = 0; i < 200000 && !reachedOne; ++i) {
+    SValue out;
+    JS_SetUndefined(&out);
+    JS_CallFunction(nullptr, &out, Resolve("Math.random"), 0, nullptr);
+    ASSERT_GE(out.real, 0.0);
+    ASSERT_LE(out.real, 1.0);
+    reachedOne = out.real == 1.0;
+  }
+  EXPECT_TRUE(reachedOne);
+}
+
+}  // namespace
