@@ -18,6 +18,7 @@
 #include "core/instance.h"
 #include "core/instance_link.h"
 #include "core/render_link.h"
+#include "core/sound_link.h"
 #include "core/memory_manager.h"
 #include "data/background.h"
 #include "data/font.h"
@@ -36,6 +37,7 @@
 #include "run/main_window.h"
 #include "run/runner.h"
 #include "storage/highscore.h"
+#include "storage/load_save.h"
 
 namespace {
 
@@ -293,6 +295,53 @@ void F_CdQuery(SValue* result, CInstance*, CInstance*, int, SValue*) {
   Result_SetTruth(result, g_ActionSoundServices.*kQuery != nullptr && (g_ActionSoundServices.*kQuery)());
 }
 
+// ------------------------------------------------------------ replacing resources
+
+// The resource must exist and the file must be found (in the bundle or the
+// save area) before anything is replaced; each refusal is reported.
+bool ReplaceAllowed(bool exists, const char* file) {
+  if (!exists) {
+    Builtin_ReportError("Trying to replace non-existing resource.");
+    return false;
+  }
+  if (file == nullptr || !(LoadSave_BundleFileExists(file) || LoadSave_SaveFileExists(file))) {
+    Builtin_ReportError("File does not exist.");
+    return false;
+  }
+  return true;
+}
+
+// The sprite keeps its own precise, transparent, smooth and preload flags
+// and its origin.
+void F_ReplaceSprite(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
+  const int32_t index = a.Int32(0);
+  const char* file = a.String(1);
+  const CSprite* sprite = Sprite_Data(index);
+  if (!ReplaceAllowed(sprite != nullptr, file)) return;
+  Sprite_Replace(index, file, a.Int32(2), sprite->m_precise != 0, sprite->m_transparent != 0, sprite->m_smooth != 0,
+                 sprite->m_preload != 0, sprite->m_originX, sprite->m_originY);
+}
+
+void F_ReplaceSound(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
+  const int32_t index = a.Int32(0);
+  const char* file = a.String(1);
+  const SSoundServices& sounds = g_SoundServices;
+  const bool exists = sounds.Sound_Exists != nullptr && sounds.Sound_Exists(index);
+  if (!ReplaceAllowed(exists, file) || sounds.Sound_Replace == nullptr) return;
+  sounds.Sound_Replace(index, file, sounds.Sound_GetKind(index), sounds.Sound_GetPreload(index));
+}
+
+void F_ReplaceBackground(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
+  const int32_t index = a.Int32(0);
+  const char* file = a.String(1);
+  const CBackground* background = Background_Data(index);
+  if (!ReplaceAllowed(background != nullptr, file)) return;
+  Background_Replace(index, file, background->GetTransparent(), background->GetSmooth(), background->GetPreload());
+}
+
 // ------------------------------------------------------------ high scores
 
 void F_HighscoreShow(SValue*, CInstance*, CInstance*, int, SValue*) {
@@ -510,6 +559,9 @@ const SNamedAction kActions[] = {
     {"action_sound", &F_Sound},
     {"action_end_sound", &F_EndSound},
     {"action_if_sound", &F_IfSound},
+    {"action_replace_sprite", &F_ReplaceSprite},
+    {"action_replace_sound", &F_ReplaceSound},
+    {"action_replace_background", &F_ReplaceBackground},
     {"action_draw_variable", &F_DrawText},
     {"action_set_score", &F_SetScore},
     {"action_if_score", &F_IfScore},

@@ -11,9 +11,13 @@
 #include "builtins/builtins.h"
 #include "data/object.h"
 #include "builtin_fixture.h"
+#include "data/image_fixtures.h"
+#include "data/save_area.h"
+#include "data/sprite.h"
 #include "graphic_fixture.h"
 #include "run/runner.h"
 #include "storage/highscore.h"
+#include "storage/load_save.h"
 
 namespace graphic_test {
 namespace {
@@ -35,6 +39,8 @@ class ActionDraw : public GraphicTest {
   void TearDown() override {
     g_RunnerServices.Error_Show = nullptr;
     s_reports = nullptr;
+    g_LoadSaveFolders = SLoadSaveFolders{};
+    SaveArea_SetDirectory(nullptr);
     g_ActionRelative = false;
     // The captions keep their texts (they are released as the runner
     // releases them); the numbers and flags go back to their start.
@@ -129,6 +135,50 @@ TEST_F(ActionDraw, FontAlignmentColourAndTheEmptyActions) {
   for (const char* name : {"action_draw_font", "action_fill_color", "action_line_colour", "action_highscore"})
     EXPECT_EQ(Call(name, {Num(1)}), "undefined") << name;
   EXPECT_EQ(renderer.drawColour, 0x123456u);
+}
+
+// The resource must exist and the file must be found; a replaced sprite
+// takes the file's frames and keeps its own flags and origin.
+TEST_F(ActionDraw, ReplacingResources) {
+  TempDir save;
+  SaveArea_SetDirectory(save.path().c_str());
+  static std::string folder;
+  folder = save.path() + "/";
+  g_LoadSaveFolders = SLoadSaveFolders{[] { return folder.c_str(); }, [] { return folder.c_str(); }, nullptr};
+  {
+    const std::string bytes = FixtureBytes("strip4.png");
+    ASSERT_FALSE(bytes.empty());
+    FILE* f = std::fopen(save.File("strip4.png").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  struct Case {
+    const char* name;
+    double resource;
+    const char* file;
+    const char* report;
+  } cases[] = {{"action_replace_sprite", 99, "strip4.png", "Trying to replace non-existing resource."},
+               {"action_replace_sprite", kSpriteTile, "missing.png", "File does not exist."},
+               {"action_replace_background", 99, "strip4.png", "Trying to replace non-existing resource."},
+               {"action_replace_background", kBackgroundGreen, "missing.png", "File does not exist."}};
+  for (const Case& c : cases) {
+    reports.clear();
+    Call(c.name, {Num(c.resource), Str(c.file), Num(1)});
+    EXPECT_EQ(LastReport(), c.report) << c.name << " " << c.resource << " " << c.file;
+  }
+  CSprite* sprite = Sprite_Data(kSpriteTile);
+  ASSERT_NE(sprite, nullptr);
+  const int32_t originX = sprite->m_originX, originY = sprite->m_originY;
+  const uint8_t precise = sprite->m_precise, smooth = sprite->m_smooth;
+  reports.clear();
+  Call("action_replace_sprite", {Num(kSpriteTile), Str("strip4.png"), Num(4)});
+  EXPECT_TRUE(reports.empty()) << LastReport();
+  EXPECT_EQ(sprite->m_frameCount, 4);
+  EXPECT_EQ(sprite->m_originX, originX);
+  EXPECT_EQ(sprite->m_originY, originY);
+  EXPECT_EQ(sprite->m_precise, precise);
+  EXPECT_EQ(sprite->m_smooth, smooth);
 }
 
 // A 416 x 240 room puts the table in the box (108, 20) to (308, 220): the

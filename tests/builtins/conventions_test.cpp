@@ -143,10 +143,10 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   // the in-app purchase rows of "Tavrin.." (15), the platform library's 370
   // rows there, the 15 of "Networking..", "3D.." (92 legacy 3-D, 18 matrix
   // and 79 GPU state rows), the 82 steam_* rows, the 58 motion and
-  // collision rows of "Game.." and the 69 rows of "Action.." with its 64
-  // drawing, score, sound, CD, particle and window actions.
+  // collision rows of "Game.." and the 69 rows of "Action.." with its 67
+  // drawing, score, sound, CD, replacing, particle and window actions.
   EXPECT_EQ(g_BuiltinFunctionCount, 58 + 69 + 22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 +
-                                        21 + 45 + 29 + 72 + 30 + 15 + 370 + 15 + 92 + 18 + 79 + 82 + 64);
+                                        21 + 45 + 29 + 72 + 30 + 15 + 370 + 15 + 92 + 18 + 79 + 82 + 67);
   EXPECT_TRUE(startup.Has("3D..")) << startup.text;
   EXPECT_EQ(IdOf("matrix_get"), IdOf("d3d_model_ellipsoid") + 1);
   EXPECT_EQ(IdOf("gpu_set_blendenable"), IdOf("frustum_test_sphere") + 1);
