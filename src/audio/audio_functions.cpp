@@ -10,6 +10,8 @@
 #include "audio/ogg_audio.h"
 #include "audio/sound_legacy.h"
 #include "builtins/builtin.h"
+#include "core/action_sound_link.h"
+#include "core/service_check.h"
 #include "core/memory_manager.h"
 #include "run/command_line.h"
 #include "storage/load_save.h"
@@ -693,6 +695,50 @@ void Audio_InitFunctions() {
   Function_AddRows(kRows);
 }
 
+namespace {
+
+// The action library's sound actions: the new system plays without an
+// emitter at priority 1; the legacy one plays the sound's hardware slot.
+void ActionPlay(int32_t index, bool loop) {
+  if (Audio_NoAudio()) return;
+  if (Audio_NewSystem()) {
+    Audio_PlaySoundSimple(index, 1.0, loop ? 1 : 0);
+    return;
+  }
+  CSound* sound = Sound_Get(index);
+  if (sound == nullptr) return Builtin_ReportError("Trying to play non-existing sound.");
+  const int32_t slot = sound->GetHardwareSound();
+  Sound_LayerPlay(sound->m_fileName, slot, loop);
+  Sound_LayerSetVolume(slot, sound->m_volume, 1);
+}
+
+void ActionStop(int32_t index) {
+  if (Audio_NoAudio()) return;
+  if (Audio_NewSystem()) return Audio_StopSound(index);
+  CSound* sound = Sound_Get(index);
+  if (sound == nullptr) return Builtin_ReportError("Trying to stop non-existing sound.");
+  Sound_LayerStop(sound->m_fileName, sound->GetHardwareSound());
+}
+
+bool ActionIsPlaying(int32_t index) {
+  if (Audio_NoAudio()) return false;
+  if (Audio_NewSystem()) return Audio_IsPlaying(index);
+  CSound* sound = Sound_Get(index);
+  return sound != nullptr && Sound_LayerIsPlaying(sound->m_fileName, sound->GetHardwareSound());
+}
+
+}  // namespace
+
 void AudioFunctions_Install() {
   Function_AddFamily("Sound..", &Audio_InitFunctions);
+  g_ActionSoundServices.Play = &ActionPlay;
+  g_ActionSoundServices.Stop = &ActionStop;
+  g_ActionSoundServices.IsPlaying = &ActionIsPlaying;
+  g_ActionSoundServices.CdPlay = &CD_Play;
+  g_ActionSoundServices.CdStop = &CD_Stop;
+  g_ActionSoundServices.CdPause = &CD_Pause;
+  g_ActionSoundServices.CdResume = &CD_Resume;
+  g_ActionSoundServices.CdPresent = &CD_Present;
+  g_ActionSoundServices.CdPlaying = &CD_Playing;
+  SERVICES_DECLARE_RANGE("action sounds", "audio functions", g_ActionSoundServices, Play, CdPlaying);
 }

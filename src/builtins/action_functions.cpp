@@ -7,13 +7,14 @@
 // non-relative and leaves its caller's flag alone.
 //
 // The registrar adds the family's rows from one ordered table. Rows whose
-// implementation is null belong to the drawing, score, sound and effect
-// actions, which are not part of this library yet; they are skipped, and
-// take their places in the order when their implementations are filled in.
+// implementation is null here are the drawing, score, particle and window
+// actions (builtins/action_draw_functions.cpp), looked up by name; a row
+// that has no implementation there either is skipped.
 #include <cmath>
 #include <cstring>
 #include <string>
 
+#include "builtins/action_draw_functions.h"
 #include "builtins/builtin.h"
 #include "builtins/builtins.h"
 #include "builtins/direct_calls.h"
@@ -480,8 +481,8 @@ void Direct_ActionReverseXDir(CInstance* instance) {
 
 void Action_InitFunctions() {
   constexpr uint8_t F = 1;
-  // Every row of the family in order; a null implementation is a row of the
-  // drawing, score, sound and effect actions, not registered yet.
+  // Every row of the family in order; a null implementation is one of the
+  // drawing, score, particle and window actions.
   static const SBuiltinRow kRows[] = {
       {"action_path_old", &F_Nothing, 3, 0},
       {"action_set_sprite", &F_SetSprite, 2, 0},
@@ -621,6 +622,9 @@ void Action_InitFunctions() {
       {"action_effect", nullptr, 6, F},
   };
   static_assert(sizeof(kRows) / sizeof(kRows[0]) == 136, "the family's rows");
-  for (const SBuiltinRow& row : kRows)
-    if (row.implementation != nullptr) Function_Add(row.name, row.implementation, row.argumentCount, row.flag);
+  for (const SBuiltinRow& row : kRows) {
+    const BuiltinFunction implementation =
+        row.implementation != nullptr ? row.implementation : Action_DrawImplementation(row.name);
+    if (implementation != nullptr) Function_Add(row.name, implementation, row.argumentCount, row.flag);
+  }
 }

@@ -236,15 +236,7 @@ void F_HighscoreName(SValue* result, CInstance*, CInstance*, int argc, SValue* a
 
 void F_DrawHighscore(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  const int32_t x1 = a.Int32(0), y1 = a.Int32(1), x2 = a.Int32(2), y2 = a.Int32(3);
-  const int32_t step = (y2 - y1) / HIGHSCORE_PLACES;
-  for (int32_t place = 1; place <= HIGHSCORE_PLACES; ++place) {
-    const auto y = static_cast<float>(y1 + (place - 1) * step);
-    Text_Draw(static_cast<float>(x1), y, Highscore_GetName(place), -1, -1);
-    char score[16];
-    std::snprintf(score, sizeof score, "%d", Highscore_GetValue(place));
-    Text_Draw(static_cast<float>(x2 - Text_StringWidth(score, -1, -1)), y, score, -1, -1);
-  }
+  Interaction_DrawHighscore(a.Int32(0), a.Int32(1), a.Int32(2), a.Int32(3));
 }
 
 // ------------------------------------------------------- keyboard, mouse
@@ -466,6 +458,17 @@ void EnsureShown() { Display_EnsureShownAndReset(); }
 }  // namespace
 
 bool Direct_KeyboardCheck(int32_t key) { return KeyCheck<&IO_KeyIsDown>(key); }
+
+void Interaction_DrawHighscore(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const int32_t step = (y2 - y1) / HIGHSCORE_PLACES;
+  for (int32_t place = 1; place <= HIGHSCORE_PLACES; ++place) {
+    const auto y = static_cast<float>(y1 + (place - 1) * step);
+    Text_Draw(static_cast<float>(x1), y, Highscore_GetName(place), -1, -1);
+    char score[16];
+    std::snprintf(score, sizeof score, "%d", Highscore_GetValue(place));
+    Text_Draw(static_cast<float>(x2 - Text_StringWidth(score, -1, -1)), y, score, -1, -1);
+  }
+}
 
 std::string Interaction_MessageText(const SValue* value) {
   if (value == nullptr) return "";

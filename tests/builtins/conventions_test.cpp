@@ -121,7 +121,8 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   EXPECT_EQ(IdOf("collision_point"), 37);
   EXPECT_EQ(IdOf("instance_create"), 58);
   EXPECT_LT(IdOf("tile_get_ids_at_depth"), IdOf("action_path_old"));
-  EXPECT_EQ(IdOf("action_set_relative"), IdOf("action_set_sprite") + 1);
+  // The seven empty drawing actions stand between these two.
+  EXPECT_EQ(IdOf("action_set_relative"), IdOf("action_set_sprite") + 8);
   EXPECT_LT(IdOf("action_if_variable"), IdOf("sprite_exists"));
   EXPECT_LT(IdOf("sleep"), IdOf("random"));
   EXPECT_LT(IdOf("random"), IdOf("string"));
@@ -142,9 +143,10 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   // the in-app purchase rows of "Tavrin.." (15), the platform library's 370
   // rows there, the 15 of "Networking..", "3D.." (92 legacy 3-D, 18 matrix
   // and 79 GPU state rows), the 82 steam_* rows, the 58 motion and
-  // collision rows of "Game.." and the 69 rows of "Action..".
+  // collision rows of "Game.." and the 69 rows of "Action.." with its 67
+  // drawing, score, sound, CD, replacing, particle and window actions.
   EXPECT_EQ(g_BuiltinFunctionCount, 58 + 69 + 22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 +
-                                        21 + 45 + 29 + 72 + 30 + 15 + 370 + 15 + 92 + 18 + 79 + 82);
+                                        21 + 45 + 29 + 72 + 30 + 15 + 370 + 15 + 92 + 18 + 79 + 82 + 67);
   EXPECT_TRUE(startup.Has("3D..")) << startup.text;
   EXPECT_EQ(IdOf("matrix_get"), IdOf("d3d_model_ellipsoid") + 1);
   EXPECT_EQ(IdOf("gpu_set_blendenable"), IdOf("frustum_test_sphere") + 1);

@@ -1,0 +1,3 @@
+#include "core/action_sound_link.h"
+
+SActionSoundServices g_ActionSoundServices;
