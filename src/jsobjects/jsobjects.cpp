@@ -13,6 +13,7 @@
 #include "jsobjects/js_internal.h"
 #include "jsobjects/js_object.h"
 #include "jsobjects/js_primitive.h"
+#include "jsobjects/js_string.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ void JS_Init() {
       &JS_InitFunction,
       &JS_InitObject,
       &JS_InitArray,
+      &JS_InitStrings,
       &JS_InitErrors,
   };
   for (void (*step)() : kSteps) step();
@@ -84,6 +86,7 @@ void JS_ClearGlobalRoots() {
   g_JSStringConstructor = nullptr;
   g_JSBooleanConstructor = nullptr;
   JS_ResetErrors();
+  JS_ResetStrings();
 }
 
 void JSObjects_Install() {
@@ -96,8 +99,10 @@ void JSObjects_Install() {
   objects.ObjectToPrimitive = &ObjectToPrimitive;
   objects.NewAccessorHolder = &JS_NewBuiltinAccessor;
   objects.NextProperty = &JS_NextOwnProperty;
+  objects.FreeRegex = &JS_FreeRegex;
   SERVICES_DECLARE_RANGE("script objects", kOwner, objects, GetProperty, NewAccessorHolder);
   SERVICES_DECLARE_RANGE("script objects", kOwner, objects, ClearGlobalRoots, ObjectToPrimitive);
+  SERVICES_DECLARE_RANGE("script objects", kOwner, objects, FreeRegex, FreeRegex);
 
   SVMScriptServices& vm = g_VMScriptServices;
   vm.ThrowTypeError = &JS_ThrowTypeError;
