@@ -109,6 +109,25 @@ int SearchFrom(VXObjectBase* regexp, const std::string& subject, int64_t start, 
   return rc > 0 ? rc : 0;
 }
 
+// What exec and test share: self must be a RegExp (else TypeError
+// "NoMessage"), its argument becomes the subject, and a global RegExp
+// starts at "lastIndex". False when the method must end.
+bool BeginSearch(CInstance* self, int argc, SValue* args, VXObjectBase** regexp, std::string* subject,
+                 int64_t* start) {
+  *regexp = AsObject(self);
+  if (!IsRegExp(*regexp)) {
+    JS_ThrowTypeError("NoMessage");
+    return false;
+  }
+  SValue undefined;
+  JS_SetUndefined(&undefined);
+  if (ArgumentText(argc > 0 && args != nullptr ? &args[0] : &undefined,
+                   "Could not convert pattern argument to a string in new RegExp", subject) != 0)
+    return false;
+  *start = GetBool(*regexp, "global") ? GetInt32(*regexp, "lastIndex") : 0;
+  return true;
+}
+
 }  // namespace
 
 void JS_FreeRegex(void* data) { pcre2_code_free(static_cast<pcre2_code*>(data)); }
@@ -234,18 +253,10 @@ JS_NATIVE(JS_RegExp_Call) { JS_RegExp_Construct(result, nullptr, other, argc, ar
 
 JS_NATIVE(JS_RegExp_exec) {
   (void)other;
-  VXObjectBase* regexp = AsObject(self);
-  if (!IsRegExp(regexp)) {
-    JS_ThrowTypeError("NoMessage");
-    return;
-  }
-  SValue undefined;
-  JS_SetUndefined(&undefined);
+  VXObjectBase* regexp = nullptr;
   std::string subject;
-  if (ArgumentText(argc > 0 && args != nullptr ? &args[0] : &undefined,
-                   "Could not convert pattern argument to a string in new RegExp", &subject) != 0)
-    return;
-  const int64_t start = GetBool(regexp, "global") ? GetInt32(regexp, "lastIndex") : 0;
+  int64_t start = 0;
+  if (!BeginSearch(self, argc, args, &regexp, &subject, &start)) return;
   std::vector<int64_t> offsets;
   const int pairs = SearchFrom(regexp, subject, start, &offsets);
   if (pairs == 0) {
@@ -288,18 +299,10 @@ JS_NATIVE(JS_RegExp_exec) {
 
 JS_NATIVE(JS_RegExp_test) {
   (void)other;
-  VXObjectBase* regexp = AsObject(self);
-  if (!IsRegExp(regexp)) {
-    JS_ThrowTypeError("NoMessage");
-    return;
-  }
-  SValue undefined;
-  JS_SetUndefined(&undefined);
+  VXObjectBase* regexp = nullptr;
   std::string subject;
-  if (ArgumentText(argc > 0 && args != nullptr ? &args[0] : &undefined,
-                   "Could not convert pattern argument to a string in new RegExp", &subject) != 0)
-    return;
-  const int64_t start = GetBool(regexp, "global") ? GetInt32(regexp, "lastIndex") : 0;
+  int64_t start = 0;
+  if (!BeginSearch(self, argc, args, &regexp, &subject, &start)) return;
   std::vector<int64_t> offsets;
   const bool found = SearchFrom(regexp, subject, start, &offsets) > 0;
   Value_Free(result);

@@ -24,22 +24,8 @@ const SValue* ArgOr(int argc, SValue* args, int index, const SValue* fallback) {
   return index < argc && args != nullptr ? &args[index] : fallback;
 }
 
-// The text of this: false (after a TypeError for a failed conversion) when
+// A value's text: false (after a TypeError for a failed conversion) when
 // the method must end.
-bool ThisSubject(CInstance* self, std::string* text) {
-  SValue converted;
-  JS_SetUnset(&converted);
-  const int status = JS_ThisText(self, &converted);
-  if (status == 0) {
-    const char* chars = Value_GetText(&converted);
-    *text = chars != nullptr ? chars : "";
-  } else if (status == 1) {
-    JS_ThrowTypeError("NoMessage");
-  }
-  Value_Free(&converted);
-  return status == 0;
-}
-
 bool TextOf(const SValue* value, std::string* text) {
   SValue converted;
   JS_SetUnset(&converted);
@@ -52,6 +38,18 @@ bool TextOf(const SValue* value, std::string* text) {
   }
   Value_Free(&converted);
   return status == 0;
+}
+
+// The text of this: false (after a TypeError for a failed conversion) when
+// the method must end.
+bool ThisSubject(CInstance* self, std::string* text) {
+  SValue subject;
+  VXObjectBase* object = reinterpret_cast<VXObjectBase*>(self);
+  if (object != nullptr)
+    JS_SetObject(&subject, object);
+  else
+    JS_SetUndefined(&subject);
+  return TextOf(&subject, text);
 }
 
 // A value as the runtime writes it as text.
