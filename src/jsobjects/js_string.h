@@ -117,12 +117,15 @@ void JS_InitRegExp();
 void JS_FreeRegex(void* data);
 
 // One unanchored search of a RegExp object's compiled pattern over the
-// subject from byte start. Returns the number of pairs set (>= 1) on a
-// match, 0 for none, -1 after a matching error (logged; the search ends).
-// offsets gets 2 x (capture count + 1) entries, unset pairs -1. A pattern
-// anchored at its start offset is retried at each following byte, so it
-// finds what a per-byte search finds.
+// subject from byte start. Returns the number of pairs the match reports
+// (>= 1: the whole match and the groups up to the last one that took
+// part), 0 for none, -1 after a matching error (logged on the runner's
+// log, "unknown error\n" or, with searchText false, "unkown error\n" for a
+// code without a text of its own; the search ends). offsets gets 2 x
+// (capture count + 1) byte offsets, -1 for a group that took no part. A
+// pattern anchored at its start offset is retried at each following byte,
+// so it finds what a search byte by byte finds.
 int JS_RegExp_Search(VXObjectBase* regexp, const char* subject, int32_t length, int32_t start,
-                     std::vector<int64_t>* offsets, bool replaceText);
+                     std::vector<int64_t>* offsets, bool searchText);
 // The capture count of the compiled pattern (0 without one).
 int32_t JS_RegExp_CaptureCount(VXObjectBase* regexp);
