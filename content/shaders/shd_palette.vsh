@@ -1,7 +1,6 @@
 #version 330 core
-// Passes the sprite's vertices through the world-view-projection matrix.
-// The issue that gives this shader its effect replaces this stage if it
-// needs more.
+// The sprite's vertices through the world-view-projection matrix; colour and
+// texture coordinate passed on unchanged.
 in vec3 in_Position;
 in vec4 in_Colour;
 in vec2 in_TextureCoord;

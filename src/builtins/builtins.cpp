@@ -20,7 +20,8 @@
 #include "storage/file_functions.h"
 
 void Game_InitFunctions() {
-  // The motion, motion-planning and collision rows register here.
+  Motion_AddFunctions();
+  Collision_AddFunctions();
   Instance_AddFunctions();
   Room_AddFunctions();
 }
@@ -77,6 +78,7 @@ void Builtins_Init() {
   Function_AddFamily("Game..", &Game_InitFunctions);
   Function_AddFamily("Math..", &Math_InitFunctions);
   Function_AddFamily("Graphic..", &Graphic_InitFunctions);
+  Function_AddFamily("Action..", &Action_InitFunctions);
   Function_AddFamily("Resource..", &Resource_InitFunctions);
   Function_AddFamily("3D..", &Function_3D_Init);
   Function_AddFamily("Misc..", &Misc_InitFunctions);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class CInstance;
+
 // Once per process, before the first game load: hands every family of this
 // library to Function_AddFamily under its label, gives the runner the
 // registration of the built-in variables (builtins/builtin_variables.h) for
@@ -18,11 +20,21 @@
 // shut-down the platform library's hooks (PlatformLibrary_Install).
 void Builtins_Init();
 
-// "Game..": [the motion, motion-planning and collision rows], the instance
-// rows, then the room and game rows.
+// "Game..": the motion, motion-planning and motion-grid rows, the collision
+// and position rows, the instance rows, then the room and game rows.
 void Game_InitFunctions();
+void Motion_AddFunctions();
+void Collision_AddFunctions();
 void Instance_AddFunctions();
 void Room_AddFunctions();
+
+// "Action..": the action library (builtins/action_functions.cpp).
+void Action_InitFunctions();
+
+// event_inherited and action_inherited: the parent's handler of the running
+// event on self with other; nothing outside an event, in a timeline moment
+// or without a parent.
+void Event_PerformInherited(CInstance* self, CInstance* other);
 
 // "Math..": the maths and random rows, then the array, type and conversion
 // rows, then the string rows.

@@ -54,3 +54,11 @@ void Direct_Max(SValue* result, int32_t argc, SValue** args);
 void Direct_Choose(SValue* result, int32_t argc, SValue** args);
 // show_debug_message.
 void Direct_ShowDebugMessage(const SValue* value);
+
+// position_meeting as a bool: -1 and -2 stand for self's and other's ids.
+bool Direct_PositionMeeting(CInstance* self, CInstance* other, float x, float y, int32_t target);
+// move_snap and motion_set on the instance.
+void Direct_MoveSnap(CInstance* self, float h, float v);
+void Direct_MotionSet(CInstance* self, float direction, float speed);
+// action_reverse_xdir on the instance.
+void Direct_ActionReverseXDir(CInstance* instance);

@@ -34,19 +34,9 @@ using Row = SBuiltinRow;
 
 // ------------------------------------------------------------------ texts
 
-// The value's text form, with the old text mode's "#" line breaks.
-std::string MessageText(const SValue* value) {
-  if (value == nullptr) return "";
-  char* text = Value_ToNewText(value);
-  Text_Length(text);
-  std::string out = text;
-  VD_FREE(text);
-  return out;
-}
-
 std::string ArgText(int argc, SValue* args, int i) {
   BuiltinArgs a(argc, args);
-  return MessageText(a.At(i));
+  return Interaction_MessageText(a.At(i));
 }
 
 // The window's caption (window_get_caption).
@@ -476,6 +466,15 @@ void EnsureShown() { Display_EnsureShownAndReset(); }
 }  // namespace
 
 bool Direct_KeyboardCheck(int32_t key) { return KeyCheck<&IO_KeyIsDown>(key); }
+
+std::string Interaction_MessageText(const SValue* value) {
+  if (value == nullptr) return "";
+  char* text = Value_ToNewText(value);
+  Text_Length(text);
+  std::string out = text;
+  VD_FREE(text);
+  return out;
+}
 
 void Interaction_Init() {
   SInteractionRows& rows = g_InteractionRows;

@@ -29,5 +29,10 @@ extern bool g_MouseDoubleClickEnabled;
 // 2..255 that key; others 0.
 bool Direct_KeyboardCheck(int32_t key);
 
+// The text a message or question shows for a value: its text form, with
+// the old text mode's "#" line breaks; "" for none.
+struct SValue;
+std::string Interaction_MessageText(const SValue* value);
+
 // Hands the family's rows to the input module and the dialogs their window.
 void Interaction_Init();

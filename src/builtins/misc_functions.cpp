@@ -38,13 +38,7 @@ namespace {
 
 // ---- events
 
-void F_EventInherited(SValue*, CInstance* self, CInstance* other, int, SValue*) {
-  const int32_t type = g_CurrentEventType;
-  if (type < 0 || type >= EVENT_TYPE_COUNT) return;  // a timeline moment or no event
-  const CObject* object = Object_FindByIndex(g_CurrentEventObject);
-  if (object == nullptr || object->m_parent == nullptr) return;
-  PerformEventObject(self, other, object->m_parent->m_index, type, g_CurrentEventNumber);
-}
+void F_EventInherited(SValue*, CInstance* self, CInstance* other, int, SValue*) { Event_PerformInherited(self, other); }
 
 void F_EventPerform(SValue*, CInstance* self, CInstance* other, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
@@ -333,6 +327,14 @@ void F_VariableInstanceGetNames(SValue* result, CInstance*, CInstance*, int argc
 }
 
 }  // namespace
+
+void Event_PerformInherited(CInstance* self, CInstance* other) {
+  const int32_t type = g_CurrentEventType;
+  if (type < 0 || type >= EVENT_TYPE_COUNT) return;  // a timeline moment or no event
+  const CObject* object = Object_FindByIndex(g_CurrentEventObject);
+  if (object == nullptr || object->m_parent == nullptr) return;
+  PerformEventObject(self, other, object->m_parent->m_index, type, g_CurrentEventNumber);
+}
 
 SProgramPriority Builtin_ProgramPriority(int32_t level) {
   switch (level) {

@@ -226,10 +226,21 @@ void F_ScriptExecute(SValue* result, CInstance* self, CInstance* other, int argc
     return;
   }
   const int32_t count = std::max(0, std::min(a.Count(), kMaxScriptArguments + 1) - 1);
+  const SValue* values[kMaxScriptArguments];
+  for (int32_t i = 0; i < count; ++i) values[i] = a.At(i + 1);
+  Script_RunWithArguments(result, index, self, other, count, values);
+}
+
+}  // namespace
+
+void Script_RunWithArguments(SValue* result, int32_t index, CInstance* self, CInstance* other, int32_t count,
+                             const SValue* const* values) {
+  if (count < 0) count = 0;
+  if (count > kMaxScriptArguments) count = kMaxScriptArguments;
   SValue copies[kMaxScriptArguments];
   for (int32_t i = 0; i < count; ++i) {
     copies[i] = Value_MakeUndefined();
-    Value_Copy(&copies[i], a.At(i + 1));
+    if (values[i] != nullptr) Value_Copy(&copies[i], values[i]);
   }
   SArrayRow row{count, count > 0 ? copies : nullptr};
   SValue local = Value_MakeUndefined();
@@ -250,8 +261,6 @@ void F_ScriptExecute(SValue* result, CInstance* self, CInstance* other, int argc
   if (Value_Kind(result) == VALUE_ARRAY && result->arr != nullptr && result->arr->owner == &local)
     result->arr->owner = result;
 }
-
-}  // namespace
 
 void Resource_AddSoundFunctions() {
   static const SBuiltinRow kRows[] = {

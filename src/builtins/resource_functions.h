@@ -32,6 +32,13 @@ void Resource_AddObjectFunctions();
 void Resource_AddRoomFunctions();
 void Resource_AddAssetFunctions();
 
+// Runs the script with copies of `count` values (at most 15; a null entry
+// is undefined) as its arguments and its result as the result; a pending
+// error of the run becomes a non-fatal report of its text. The copies are
+// freed afterwards. The action library runs its scripts through it too.
+void Script_RunWithArguments(SValue* result, int32_t index, CInstance* self, CInstance* other, int32_t count,
+                             const SValue* const* values);
+
 // A flag argument that counts as set when its integer is above 0.
 inline bool Resource_Flag(const BuiltinArgs& a, int i) { return a.Int32(i) > 0; }
 

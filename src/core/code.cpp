@@ -307,7 +307,11 @@ CodeTableOwner s_codeTableOwner;
 
 }  // namespace
 
-bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag) {
+namespace {
+
+// Code_Execute with the arguments a bytecode body reads (argument0, ...).
+bool ExecuteWithArguments(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag,
+                          int32_t argc, SValue* args) {
   if (g_RunnerOldExec) return true;
   g_ErrorRaised = false;
   if (code == nullptr) return true;
@@ -321,7 +325,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result
                  g_InterpreterHooks.ExecuteCode != nullptr) {
         const bool profiled = g_ProfilerServices.Profiler_BeginSample != nullptr;
         if (profiled) g_ProfilerServices.Profiler_BeginSample(1, code->m_codeIndex);
-        g_InterpreterHooks.ExecuteCode(code, self, other, result, nullptr, 0, nullptr, eventFlag, nullptr);
+        g_InterpreterHooks.ExecuteCode(code, self, other, result, nullptr, argc, args, eventFlag, nullptr);
         if (profiled) Profiler_EndSample();
       }
       break;
@@ -338,6 +342,12 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result
       break;
   }
   return true;
+}
+
+}  // namespace
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag) {
+  return ExecuteWithArguments(self, other, code, result, eventFlag, 0, nullptr);
 }
 
 namespace {
@@ -369,8 +379,9 @@ bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, SValue*
   return ok;
 }
 
-bool Code_ExecuteScriptBody(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag) {
-  const bool ok = Code_Execute(self, other, code, result, eventFlag);
+bool Code_ExecuteScriptBody(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag,
+                            int32_t argc, SValue* args) {
+  const bool ok = ExecuteWithArguments(self, other, code, result, eventFlag, argc, args);
   if (!ok && result != nullptr) {
     Value_Free(result);
     Value_InitString(result, "ERROR");

@@ -203,8 +203,11 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result
 // Code_Execute; a false result reports the last error text without ending
 // the program and clears the error flag.
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag);
-// Code_Execute; a false result makes the result the string "ERROR".
-bool Code_ExecuteScriptBody(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag);
+// Code_Execute with the script's arguments (argc values, read by a bytecode
+// body as argument0, ...); a false result makes the result the string
+// "ERROR".
+bool Code_ExecuteScriptBody(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag,
+                            int32_t argc = 0, SValue* args = nullptr);
 // Does nothing: the owners delete their code objects.
 void Code_Shutdown();
 

@@ -288,7 +288,7 @@ void Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t ar
     }
     for (int32_t i = 0; i < count; ++i) pointers[i] = &values[i];
     CodeEntry_AsScript(script->m_codeEntry)(self, other, result, count, pointers);
-  } else if (!Code_ExecuteScriptBody(self, other, code, result, self != nullptr)) {
+  } else if (!Code_ExecuteScriptBody(self, other, code, result, self != nullptr, count, values)) {
     char text[1024];
     std::snprintf(text, sizeof text, "In script %s:\n%s", s_names[index], LastErrorText());
     if (g_ScriptHooks.setLastErrorText != nullptr) g_ScriptHooks.setLastErrorText(text);

@@ -213,6 +213,7 @@ void Steam_Tick() {
   if (!g_bSteamInitialised) return;
   g_SteamState.api.RunCallbacks();
   Steam_StoreStatsIfPending();
+  Steam_Leaderboards_Tick();
 }
 
 void Steam_Shutdown() {

@@ -78,7 +78,8 @@ bool _steamInit();
 bool SteamInterfaces(SSteamInterfaces* table);
 void Steam_WarningHook(int severity, const char* text);
 bool Steam_IsInitialised();
-// Once per game step: the service's callbacks, then the pending store.
+// Once per game step: the service's callbacks, the pending store, then the
+// leaderboard finds whose retry is due.
 void Steam_Tick();
 void Steam_Shutdown();
 void Steam_UnloadLibrary();

@@ -1,10 +1,9 @@
 // The steam_* rows: Steam is started first, then every row registers in
 // its fixed order. Each row tests whether Steam is on before anything else
 // and, when it is off, answers its fall-back value and calls nothing. The
-// rows of the overlay, cloud, leaderboard and workshop features answer as
-// for a feature that is missing, on or off: -1, or 0 for the overlay
-// openers and the persona-name request, an empty text for the text answers,
-// and the 64-bit -1 (no handle) for the handle answers.
+// rows of the cloud and workshop features answer as for a feature that is
+// missing, on or off: -1, an empty text for the text answers, and the
+// 64-bit -1 (no handle) for the handle answers.
 #include "builtins/builtin.h"
 #include "net/steam_modules.h"
 
@@ -54,16 +53,15 @@ void F_SteamAvailableLanguages(SValue* result, CInstance*, CInstance*, int, SVal
 }
 
 void F_SteamUnbuiltMinusOne(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetReal(result, -1); }
-void F_SteamUnbuiltZero(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetReal(result, 0); }
 void F_SteamUnbuiltText(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetString(result, ""); }
 void F_SteamUnbuiltInt64(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetInt64(result, -1); }
 
 // The rows before the statistics rows, and those after them.
 const SBuiltinRow kSteamRowsBefore[] = {
-    {"steam_activate_overlay", &F_SteamUnbuiltMinusOne, 1, 0},
-    {"steam_is_overlay_enabled", &F_SteamUnbuiltMinusOne, 0, 0},
-    {"steam_is_overlay_activated", &F_SteamUnbuiltMinusOne, 0, 0},
-    {"steam_get_persona_name", &F_SteamUnbuiltText, 0, 0},
+    {"steam_activate_overlay", &F_SteamActivateOverlay, 1, 0},
+    {"steam_is_overlay_enabled", &F_SteamIsOverlayEnabled, 0, 0},
+    {"steam_is_overlay_activated", &F_SteamIsOverlayActivated, 0, 0},
+    {"steam_get_persona_name", &F_SteamGetPersonaName, 0, 0},
     {"steam_initialised", &F_SteamInitialised, 0, 0},
     {"steam_is_cloud_enabled_for_app", &F_SteamUnbuiltMinusOne, 0, 0},
     {"steam_is_cloud_enabled_for_account", &F_SteamUnbuiltMinusOne, 0, 0},
@@ -78,26 +76,26 @@ const SBuiltinRow kSteamRowsBefore[] = {
     {"steam_file_size", &F_SteamUnbuiltMinusOne, 1, 0},
     {"steam_file_share", &F_SteamUnbuiltMinusOne, 1, 0},
     {"steam_publish_workshop_file", &F_SteamUnbuiltMinusOne, 4, 0},
-    {"steam_is_screenshot_requested", &F_SteamUnbuiltMinusOne, 0, 0},
-    {"steam_send_screenshot", &F_SteamUnbuiltMinusOne, 3, 0},
+    {"steam_is_screenshot_requested", &F_SteamIsScreenshotRequested, 0, 0},
+    {"steam_send_screenshot", &F_SteamSendScreenshot, 3, 0},
     {"steam_is_user_logged_on", &F_SteamIsUserLoggedOn, 0, 0},
     {"steam_get_user_steam_id", &F_SteamGetUserSteamId, 0, 0},
     {"steam_current_game_language", &F_SteamCurrentGameLanguage, 1, 0},
     {"steam_available_languages", &F_SteamAvailableLanguages, 1, 0},
-    {"steam_activate_overlay_browser", &F_SteamUnbuiltZero, 1, 0},
-    {"steam_activate_overlay_user", &F_SteamUnbuiltZero, 2, 0},
-    {"steam_activate_overlay_store", &F_SteamUnbuiltZero, 1, 0},
-    {"steam_get_user_persona_name", &F_SteamUnbuiltZero, 1, 0},
+    {"steam_activate_overlay_browser", &F_SteamActivateOverlayBrowser, 1, 0},
+    {"steam_activate_overlay_user", &F_SteamActivateOverlayUser, 2, 0},
+    {"steam_activate_overlay_store", &F_SteamActivateOverlayStore, 1, 0},
+    {"steam_get_user_persona_name", &F_SteamGetUserPersonaName, 1, 0},
 };
 const SBuiltinRow kSteamRowsAfter[] = {
-    {"steam_create_leaderboard", &F_SteamUnbuiltMinusOne, 3, 0},
-    {"steam_upload_score", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_download_scores_around_user", &F_SteamUnbuiltMinusOne, 3, 0},
-    {"steam_download_scores", &F_SteamUnbuiltMinusOne, 3, 0},
-    {"steam_download_friends_scores", &F_SteamUnbuiltMinusOne, 1, 0},
-    {"steam_upload_score_buffer", &F_SteamUnbuiltMinusOne, 3, 0},
-    {"steam_upload_score_ext", &F_SteamUnbuiltMinusOne, 3, 0},
-    {"steam_upload_score_buffer_ext", &F_SteamUnbuiltMinusOne, 4, 0},
+    {"steam_create_leaderboard", &F_SteamCreateLeaderboard, 3, 0},
+    {"steam_upload_score", &F_SteamUploadScore, 2, 0},
+    {"steam_download_scores_around_user", &F_SteamDownloadScoresAroundUser, 3, 0},
+    {"steam_download_scores", &F_SteamDownloadScores, 3, 0},
+    {"steam_download_friends_scores", &F_SteamDownloadFriendsScores, 1, 0},
+    {"steam_upload_score_buffer", &F_SteamUploadScoreBuffer, 3, 0},
+    {"steam_upload_score_ext", &F_SteamUploadScoreExt, 3, 0},
+    {"steam_upload_score_buffer_ext", &F_SteamUploadScoreBufferExt, 4, 0},
     {"steam_get_app_id", &F_SteamGetAppId, 0, 0},
     {"steam_get_user_account_id", &F_SteamGetUserAccountId, 0, 0},
     {"steam_ugc_download", &F_SteamUnbuiltMinusOne, 2, 0},

@@ -6,8 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "net/steam_callbacks.h"
+
+struct SValue;
+class CInstance;
 
 // ------------------------------------------------------ user statistics
 
@@ -26,11 +32,12 @@ struct SLeaderboardRequest {
   int32_t score;
   int32_t rangeStart;
   int32_t rangeEnd;
-  void* asyncRequest;  // download: its request record
+  int32_t requestId;  // download: the id of its request record
   SLeaderboardRequest* next;
   int32_t postId;
   int32_t* details;  // upload: a copy of the extra data, or null (malloc)
   int32_t detailsCount;
+  uint8_t force;  // upload: replace the score even when it is not better
 };
 struct SLeaderboardTable {
   SLeaderboardEntry* entries = nullptr;  // malloc, `capacity` entries
@@ -81,16 +88,72 @@ void Steam_StoreStatsIfPending();
 // The twelve statistics rows.
 void Steam_UserStats_AddFunctions();
 
+// --------------------------------------------------------- leaderboards
+
+// A download's result as its request record's data area holds it.
+constexpr int32_t kLeaderboardMaxEntries = 100;
+constexpr int32_t kLeaderboardMaxDetails = 64;
+constexpr int32_t kLeaderboardMaxUploadBytes = 256;
+struct SLeaderboardDownloadEntry {
+  uint64_t user;
+  int32_t globalRank;
+  int32_t score;
+  int32_t detailsCount;
+  uint64_t ugc;
+};
+struct SLeaderboardDetails {
+  int32_t count;
+  int32_t values[kLeaderboardMaxDetails];
+};
+struct SLeaderboardDownload {
+  uint64_t handle;
+  char name[128];
+  int32_t count;
+  SLeaderboardDownloadEntry entries[kLeaderboardMaxEntries];
+  SLeaderboardDetails details[kLeaderboardMaxEntries];
+};
+
+// A find that fails in transport is asked again at most so many times, the
+// first after kLeaderboardRetryMicroseconds, each further one after twice
+// the delay before it; then its queued requests fail as for a missing
+// board.
+constexpr int32_t kLeaderboardFindRetries = 4;
+constexpr int64_t kLeaderboardRetryMicroseconds = 500 * 1000;
+
+// Resets the post counter (the user-statistics start).
+void Steam_Leaderboards_Init();
+// In every tick: the finds whose retry is due are asked again.
+void Steam_Leaderboards_Tick();
+// Frees the handlers still waiting (the user-statistics shut-down).
+void Steam_Leaderboards_Shutdown();
+// The entries text of a download's result (as the download event holds it).
+std::string Steam_LeaderboardEntriesText(const SLeaderboardDownload& download);
+
+// The leaderboard rows.
+void F_SteamCreateLeaderboard(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUploadScore(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUploadScoreExt(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUploadScoreBuffer(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUploadScoreBufferExt(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamDownloadScores(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamDownloadScoresAroundUser(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamDownloadFriendsScores(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+
 // ----------------------------------------------- friends and screenshots
 
 class CSteamFriendsCallbacks {
  public:
   CSteamFriendsCallbacks();
   void OnOverlayActivated(GameOverlayActivated_t* record);
+  // Posts the persona-name events waiting for the user's name.
+  void OnPersonaStateChange(PersonaStateChange_t* record);
   uint8_t m_overlayActive = 0;
+  // Persona-name requests whose name is being fetched: {user, request id}.
+  std::vector<std::pair<uint64_t, int32_t>> m_personaRequests;
 
  private:
   CCallback<CSteamFriendsCallbacks, GameOverlayActivated_t, false> m_overlay;
+  CCallback<CSteamFriendsCallbacks, PersonaStateChange_t, false> m_persona;
 };
 class ScreenshotCallbacks {
  public:
@@ -108,6 +171,18 @@ void Steam_Friends_Init();
 void Steam_Friends_Shutdown();
 void Steam_Screenshots_Init();
 void Steam_Screenshots_Shutdown();
+
+// The overlay, persona-name and screenshot rows.
+void F_SteamActivateOverlay(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamIsOverlayEnabled(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamIsOverlayActivated(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamGetPersonaName(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamActivateOverlayBrowser(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamActivateOverlayUser(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamActivateOverlayStore(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamGetUserPersonaName(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamIsScreenshotRequested(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamSendScreenshot(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
 
 // ------------------------------------------------------------ workshop
 

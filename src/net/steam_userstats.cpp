@@ -74,6 +74,7 @@ void Steam_UserStats_Init() {
   SUserStatsState& state = g_SteamUserStats;
   state.callbacks = new UserStatCallbacks();
   FreeLeaderboards();
+  Steam_Leaderboards_Init();
   state.leaderboards.entries =
       static_cast<SLeaderboardEntry*>(std::calloc(kLeaderboardTableGrowth, sizeof(SLeaderboardEntry)));
   state.leaderboards.capacity = state.leaderboards.entries != nullptr ? kLeaderboardTableGrowth : 0;
@@ -88,6 +89,7 @@ void Steam_UserStats_Shutdown() {
   SUserStatsState& state = g_SteamUserStats;
   delete state.callbacks;
   state.callbacks = nullptr;
+  Steam_Leaderboards_Shutdown();
   FreeLeaderboards();
   state.retryAt = -1;
 }

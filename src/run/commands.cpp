@@ -95,6 +95,19 @@ CInstance* Command_InstanceCreate(int32_t object, float x, float y) {
   return Created(Run_CurrentRoom->CreateInstance(x, y, object));
 }
 
+CInstance* Command_InstanceCreateMoving(int32_t object, float x, float y, float speed, float direction) {
+  if (!Object_Exists(object)) {
+    ShowErrorNumber("Creating instance for non-existing object: ", object, false);
+    return nullptr;
+  }
+  if (Run_CurrentRoom == nullptr) return nullptr;
+  CInstance* instance = Run_CurrentRoom->CreateInstance(x, y, object);
+  if (instance == nullptr) return nullptr;
+  instance->SetSpeed(speed);
+  instance->SetDirection(direction);
+  return Created(instance);
+}
+
 CInstance* Command_InstanceCreateDepth(int32_t object, float x, float y, int32_t depth) {
   if (!Object_Exists(object)) {
     ShowErrorNumber("Creating instance for non-existing object: ", object, false);

@@ -22,6 +22,9 @@ struct Window;
 // not exist.
 CInstance* Command_InstanceCreate(int32_t object, float x, float y);
 CInstance* Command_InstanceCreateDepth(int32_t object, float x, float y, int32_t depth);
+// Command_InstanceCreate with the speed and then the direction set before
+// the events run.
+CInstance* Command_InstanceCreateMoving(int32_t object, float x, float y, float speed, float direction);
 // The same on a layer of the current room given by id or by name (ignoring
 // case). A missing layer id says "Specified layer does not exist" on the
 // runner log; a missing name is a run-time error. Null for either.

@@ -1,11 +1,15 @@
-// Argument values and a short description of results, for the tests that
-// call built-ins by name.
+// Argument values, calls by name as compiled code makes them, and a short
+// description of results, for the tests that call built-ins by name.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/builtin_registry.h"
+#include "core/function_call.h"
 #include "core/value.h"
 #include "support/value_builders.h"
 
@@ -21,6 +25,18 @@ inline SValue V(SValue value) { return value; }
 template <class... X>
 std::vector<SValue> Args(X... values) {
   return {V(values)...};
+}
+
+// The built-in by name with self and other into the result, as compiled
+// code calls it; the arguments are freed afterwards.
+inline void CallBuiltinInto(SValue* result, CInstance* self, CInstance* other, const char* name,
+                            std::vector<SValue> args) {
+  int32_t id = -1;
+  EXPECT_TRUE(Function_ResolveName(name, &id)) << name << " is not registered";
+  std::vector<SValue*> pointers;
+  for (SValue& a : args) pointers.push_back(&a);
+  if (id >= 0) Function_CallByIndex(self, other, result, static_cast<int32_t>(args.size()), id, pointers.data());
+  for (SValue& a : args) Value_Free(&a);
 }
 
 // A result in short: a number as %.10g, "true"/"false" for the bool kind, a

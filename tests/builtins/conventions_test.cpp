@@ -114,9 +114,15 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   EXPECT_TRUE(startup.Has("Graphic..")) << startup.text;
   EXPECT_TRUE(startup.Has("Misc..")) << startup.text;
   EXPECT_TRUE(startup.Has("Resource..")) << startup.text;
-  // The instance and room rows first, then maths (random is its first row),
-  // then the tiles, the resources and the miscellaneous rows.
-  EXPECT_EQ(IdOf("instance_create"), 0);
+  // The motion, collision, instance and room rows first, then maths
+  // (random is its first row), then the tiles, the actions, the resources
+  // and the miscellaneous rows.
+  EXPECT_EQ(IdOf("motion_set"), 0);
+  EXPECT_EQ(IdOf("collision_point"), 37);
+  EXPECT_EQ(IdOf("instance_create"), 58);
+  EXPECT_LT(IdOf("tile_get_ids_at_depth"), IdOf("action_path_old"));
+  EXPECT_EQ(IdOf("action_set_relative"), IdOf("action_set_sprite") + 1);
+  EXPECT_LT(IdOf("action_if_variable"), IdOf("sprite_exists"));
   EXPECT_LT(IdOf("sleep"), IdOf("random"));
   EXPECT_LT(IdOf("random"), IdOf("string"));
   EXPECT_LT(IdOf("string"), IdOf("tile_add"));
@@ -135,9 +141,10 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   // display rows of "Graphic.." (45 + 29 + 72) and its 30 skeleton rows,
   // the in-app purchase rows of "Tavrin.." (15), the platform library's 370
   // rows there, the 15 of "Networking..", "3D.." (92 legacy 3-D, 18 matrix
-  // and 79 GPU state rows) and the 82 steam_* rows.
-  EXPECT_EQ(g_BuiltinFunctionCount, 22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 + 21 + 45 + 29 +
-                                        72 + 30 + 15 + 370 + 15 + 92 + 18 + 79 + 82);
+  // and 79 GPU state rows), the 82 steam_* rows, the 58 motion and
+  // collision rows of "Game.." and the 69 rows of "Action..".
+  EXPECT_EQ(g_BuiltinFunctionCount, 58 + 69 + 22 + 15 + 117 + 99 + 35 + 209 + 24 + 49 + 2 + 4 + 33 + 151 + 69 + 4 +
+                                        21 + 45 + 29 + 72 + 30 + 15 + 370 + 15 + 92 + 18 + 79 + 82);
   EXPECT_TRUE(startup.Has("3D..")) << startup.text;
   EXPECT_EQ(IdOf("matrix_get"), IdOf("d3d_model_ellipsoid") + 1);
   EXPECT_EQ(IdOf("gpu_set_blendenable"), IdOf("frustum_test_sphere") + 1);
@@ -168,6 +175,12 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   EXPECT_EQ(Function_Row(IdOf("instance_destroy"))->argumentCount, -1);
   EXPECT_EQ(Function_Row(IdOf("instance_deactivate_region_special"))->argumentCount, 5);
   EXPECT_EQ(Function_Row(IdOf("game_get_speed"))->flag, 1);
+  EXPECT_EQ(Function_Row(IdOf("mp_grid_to_ds_grid"))->argumentCount, 1);
+  EXPECT_EQ(Function_Row(IdOf("mp_grid_to_ds_grid"))->flag, 1);
+  EXPECT_EQ(Function_Row(IdOf("mp_potential_settings"))->flag, 0);
+  EXPECT_EQ(Function_Row(IdOf("action_execute_script"))->argumentCount, 6);
+  EXPECT_EQ(Function_Row(IdOf("action_sprite_transform"))->flag, 1);
+  EXPECT_EQ(Function_Row(IdOf("action_move"))->flag, 0);
 }
 
 }  // namespace

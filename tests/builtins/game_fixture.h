@@ -89,12 +89,7 @@ class GameBuiltins : public StepTest {
 
   // The built-in by name with self (and other) into the result.
   void CallInto(SValue* result, CInstance* self, const char* name, std::vector<SValue> args, CInstance* other) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_ResolveName(name, &id)) << name << " is not registered";
-    std::vector<SValue*> pointers;
-    for (SValue& a : args) pointers.push_back(&a);
-    if (id >= 0) Function_CallByIndex(self, other, result, static_cast<int32_t>(args.size()), id, pointers.data());
-    for (SValue& a : args) Value_Free(&a);
+    CallBuiltinInto(result, self, other, name, std::move(args));
   }
   // The result described.
   std::string Call(CInstance* self, const char* name, std::vector<SValue> args = {}, CInstance* other = nullptr) {

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "builtins/builtin.h"
 #include "core/builtin_registry.h"
 #include "data/general_info.h"
+#include "data/object.h"
 #include "net/steam.h"
 #include "net/steam_modules.h"
 #include "builtins/blackbox_calls.h"
@@ -21,6 +24,13 @@
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/value_builders.h"
+#include "support/net_recorder.h"
+#include "core/async_request.h"
+#include "run/step_events.h"
+#include "storage/buffer.h"
+#include "storage/ds_functions.h"
+#include "storage/ds_map.h"
+#include "storage/load_save.h"
 
 namespace {
 
@@ -275,6 +285,7 @@ TEST_F(Steam, TheStartFetchesInOrderAndStartsTheModulesInOrder) {
       "SteamAPI_RegisterCallback 2302",
       "ISteamScreenshots::HookScreenshots 1",
       "SteamAPI_RegisterCallback 331",
+      "SteamAPI_RegisterCallback 304",
   };
   EXPECT_EQ(steam::CallLog(), expected);
   EXPECT_EQ(g_SteamUserStats.leaderboards.capacity, 64);
@@ -286,7 +297,8 @@ TEST_F(Steam, TheStartFetchesInOrderAndStartsTheModulesInOrder) {
   EXPECT_EQ(m_log.text, "Steam_Shutdown\n");
   const std::vector<std::string> down = {
       "SteamAPI_UnregisterCallback 1101", "SteamAPI_UnregisterCallback 1103", "SteamAPI_UnregisterCallback 1102",
-      "SteamAPI_UnregisterCallback 2302", "SteamAPI_UnregisterCallback 331",  "SteamAPI_Shutdown",
+      "SteamAPI_UnregisterCallback 2302", "SteamAPI_UnregisterCallback 304",  "SteamAPI_UnregisterCallback 331",
+      "SteamAPI_Shutdown",
   };
   EXPECT_EQ(steam::CallLog(), down);
   EXPECT_TRUE(steam::RegisteredCallbackIds().empty());
@@ -918,14 +930,457 @@ TEST(SteamBlackBox, ANegativeIdStartsTheLocalServiceAndShutsItDown) {
   game.info().steam_app_id = -480;
   game.RoomCreationCode(blackbox::Show("steam_initialised", {}) + blackbox::Show("steam_get_app_id", {}) +
                         blackbox::Show("steam_stats_ready", {}) + blackbox::Show("steam_get_stat_int", {blackbox::S("x")}) +
-                        blackbox::Show("steam_get_persona_name", {}));
+                        blackbox::Show("steam_get_persona_name", {}) +
+                        blackbox::Show("steam_activate_overlay", {blackbox::N(5)}) +
+                        blackbox::Show("steam_create_leaderboard", {blackbox::S("b"), blackbox::N(2), blackbox::N(1)}) +
+                        blackbox::Show("steam_upload_score", {blackbox::S("b"), blackbox::N(9)}) +
+                        blackbox::Show("steam_is_screenshot_requested", {}));
   const RunnerRun run = game.Run();
   EXPECT_EQ(run.status, 0) << run.log;
-  EXPECT_EQ(run.output, "1\n480\n0\n0\n\n");
+  EXPECT_EQ(run.output, "1\n480\n0\n0\nPlayer\n1\n1\n1\n0\n");
   EXPECT_NE(run.log.find("Steam being initialised with appId 480\n"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("LoadSteamLib and _steamInit both ok\n"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("Steam_Shutdown\n"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("steamfile:"), std::string::npos) << run.log;
+}
+
+
+// The built runner with the local service: a score uploaded and the board
+// downloaded reach the asynchronous event 69 of an object.
+TEST(SteamBlackBox, LeaderboardResultsReachTheAsynchronousEvent) {
+  TempDir root;
+  WriteFile(root.File("leaderboards.json"), R"({"boards": [{"name": "pts", "sort": 2, "entries": []}]})");
+  WriteFile(root.File("profile.json"), R"({"persona_name": "Ann"})");
+  const std::string setting = "local:" + root.path();
+  ScopedEnvironment service("VD_STEAM_SERVICE", setting.c_str());
+  using blackbox::Do;
+  using blackbox::N;
+  using blackbox::S;
+  using blackbox::Show;
+  TestGame game;
+  game.info().steam_app_id = -480;
+  game.RunSteps();
+  const int32_t watcher = game.AddObject("obj_scores");
+  const blackbox::Arg map{"push.v self.async_load\n"};
+  game.AddEvent(watcher, EVENT_CREATE, 0,
+                "push.d 0\nconv.d.v\npop.v.v self.steps\n" + Show("steam_upload_score", {S("pts"), N(42)}));
+  // The upload's event asks for the board; the download's event ends the game.
+  game.AddEvent(watcher, EVENT_OTHER, 69,
+                ".builtin async_load\n" + Show("ds_map_find_value", {map, S("event_type")}) +
+                    blackbox::Call("ds_map_find_value", {map, S("event_type")}) +
+                    "push.s \"leaderboard_upload\"\nset.s.v eq\nbf download\n" +
+                    Show("ds_map_find_value", {map, S("post_id")}) +
+                    Do("steam_download_scores", {S("pts"), N(1), N(10)}) + "b done\n" +
+                    "download: push.d 0\npopz.d\n" + Show("ds_map_find_value", {map, S("num_entries")}) +
+                    Show("ds_map_find_value", {map, S("entries")}) + Do("game_end", {}) + "done: push.d 0\npopz.d\n");
+  game.AddEvent(watcher, EVENT_STEP, 0,
+                "push.v self.steps\npush.d 1\nadd.d.v\npop.v.v self.steps\npush.v self.steps\npush.d 600\n"
+                "set.d.v lt\nbt go_on\n" +
+                    Do("game_end", {}) + "go_on: push.d 0\npopz.d\n");
+  game.PlaceInstance(watcher);
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.status, 0) << run.err << run.log;
+  EXPECT_EQ(run.output,
+            "1\nleaderboard_upload\n1\nleaderboard_download\n1\n"
+            "{\n\"entries\": [\n{ \"name\":\"Ann\" , \"score\":42 , \"rank\":1 }\n]}\n")
+      << run.log;
+  EXPECT_NE(run.log.find("found leaderboard: pts\n"), std::string::npos) << run.log;
+}
+
+// ------------------------------------- leaderboards, overlay and personas
+
+// One delivered event 69: its values as text (numbers "%.17g", 64-bit
+// integers in decimal) and their kinds.
+struct SteamEvent {
+  std::map<std::string, std::string> text;
+  std::map<std::string, uint32_t> kind;
+  std::string operator[](const std::string& key) const {
+    const auto it = text.find(key);
+    return it != text.end() ? it->second : "<absent>";
+  }
+};
+SteamEvent Snapshot(int32_t index) {
+  SteamEvent event;
+  CDS_Map* map = DsMap_Get(index);
+  for (int32_t i = 0; map != nullptr; ++i) {
+    SDsMapEntry* entry = map->EntryAt(i);
+    if (entry == nullptr) break;
+    const std::string key = Value_GetText(&entry->key);
+    const uint32_t kind = Value_Kind(&entry->value);
+    event.kind[key] = kind;
+    if (kind == VALUE_REAL) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%.17g", entry->value.real);
+      event.text[key] = number;
+    } else if (kind == VALUE_INT64) {
+      event.text[key] = std::to_string(entry->value.v64);
+    } else if (const char* string = Value_GetText(&entry->value)) {
+      event.text[key] = string;
+    }
+  }
+  return event;
+}
+
+// The Steam layer with the data structures and the request list in place;
+// Deliver() runs an asynchronous stage and answers what it delivered.
+class SteamEvents : public Steam {
+ protected:
+  std::vector<SteamEvent> Deliver() {
+    std::vector<SteamEvent> events;
+    for (HTTP_REQ_CONTEXT* r = Async_ListHead(); r != nullptr; r = r->m_next) {
+      if (r->m_status != ASYNC_STATUS_FINISHED) continue;
+      int32_t map = -1;
+      if (r->m_onResult == &Async_DeliverPosted) {
+        EXPECT_EQ(Async_DeliverPosted(r, r->m_userData, &map), 69);
+        events.push_back(Snapshot(map));
+      } else {
+        EXPECT_EQ(r->m_onResult(r, r->m_userData, &map), 69);
+        events.push_back(Snapshot(map));
+        DsMap_Destroy(map);
+      }
+    }
+    Event_DoAsync();
+    return events;
+  }
+  // A tick of Steam, then a stage.
+  std::vector<SteamEvent> Step() {
+    Steam_Tick();
+    return Deliver();
+  }
+  static size_t Calls(const std::string& prefix) {
+    return static_cast<size_t>(std::count_if(steam::CallLog().begin(), steam::CallLog().end(),
+                                             [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+  }
+  static std::vector<std::string> CallsOf(const std::string& prefix) {
+    std::vector<std::string> lines;
+    for (const std::string& line : steam::CallLog())
+      if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    return lines;
+  }
+  void Boards(const std::string& json) { WriteFile(m_root.File("leaderboards.json"), json); }
+
+  NetRecorder m_services;
+};
+
+TEST_F(SteamEvents, UploadsBeforeTheFindWaitAndAreSentInCallOrderWithTheirMethod) {
+  Boards(R"({"boards": [{"name": "points", "sort": 2, "entries": []}]})");
+  Start(480);
+  steam::ClearCallLog();
+  EXPECT_EQ(Real("steam_upload_score", {Text("points"), MakeReal(10)}), 1);
+  EXPECT_EQ(Real("steam_upload_score_ext", {Text("points"), MakeReal(5), MakeReal(1)}), 2);
+  EXPECT_EQ(Calls("ISteamUserStats::FindLeaderboard points"), 1u);
+  EXPECT_EQ(Calls("ISteamUserStats::UploadLeaderboardScore"), 0u);
+  m_log.text.clear();
+  Steam_Tick();
+  EXPECT_TRUE(m_log.Has("found leaderboard: points\nSending queued LB post: points, 10 \n"
+                        "Sending queued LB post: points, 5 \n"))
+      << m_log.text;
+  // The queued forced upload keeps its method; a forced upload to a known
+  // board goes out at once.
+  EXPECT_EQ(Real("steam_upload_score_ext", {Text("points"), MakeReal(7), MakeReal(1)}), 3);
+  EXPECT_EQ(Real("steam_upload_score", {Text("points"), MakeReal(6)}), 4);
+  EXPECT_EQ(CallsOf("ISteamUserStats::UploadLeaderboardScore"),
+            (std::vector<std::string>{"ISteamUserStats::UploadLeaderboardScore 1 1 10 0",
+                                      "ISteamUserStats::UploadLeaderboardScore 1 2 5 0",
+                                      "ISteamUserStats::UploadLeaderboardScore 1 2 7 0",
+                                      "ISteamUserStats::UploadLeaderboardScore 1 1 6 0"}));
+  EXPECT_EQ(Calls("ISteamUserStats::FindLeaderboard"), 1u);
+  std::vector<SteamEvent> events = Deliver();
+  const std::vector<SteamEvent> later = Step();
+  events.insert(events.end(), later.begin(), later.end());
+  ASSERT_EQ(events.size(), 4u);
+  // 10 is the first score; 5 and 7 are forced; 6 does not beat 7.
+  const char* const updated[] = {"1", "1", "1", "0"};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(events[i]["event_type"], "leaderboard_upload");
+    EXPECT_EQ(events[i]["lb_name"], "points");
+    EXPECT_EQ(events[i]["post_id"], std::to_string(i + 1));
+    EXPECT_EQ(events[i]["success"], "1");
+    EXPECT_EQ(events[i]["updated"], updated[i]);
+  }
+  EXPECT_EQ(events[1]["score"], "5");
+  EXPECT_TRUE(m_log.Has("uploaded score 10 to lb points - score was updated\n"));
+  EXPECT_TRUE(m_log.Has("uploaded score 6 to lb points - score was not updated\n"));
+}
+
+TEST_F(SteamEvents, UploadDataIsTheBufferUpToItsPositionInLittleEndianValues) {
+  Boards(R"({"boards": [{"name": "b", "sort": 2, "entries": []}]})");
+  Start(480);
+  Real("steam_create_leaderboard", {Text("b"), MakeReal(2), MakeReal(1)});
+  Step();
+  const uint8_t five[] = {1, 2, 3, 4, 5};
+  const int32_t buffer = Buffer_Create(512, eBuffer_Grow, 1);
+  Buffer_Get(buffer)->WriteBlock(five, 1, 5);
+  struct Case {
+    int32_t bytes;  // the buffer's position; -1: an index with no buffer
+    const char* call;
+    const char* line;
+  };
+  const Case cases[] = {
+      {5, "ISteamUserStats::UploadLeaderboardScore 1 2 100 2", nullptr},
+      {300, "ISteamUserStats::UploadLeaderboardScore 1 2 101 64",
+       "steam_upload_score_buffer: requested upload of 300 bytes was truncated to max of 256 bytes\n"},
+      {0, "ISteamUserStats::UploadLeaderboardScore 1 2 102 0", nullptr},
+      {-1, "ISteamUserStats::UploadLeaderboardScore 1 2 103 0",
+       "buffer index 77 does not exist - no data will be uploaded\n"},
+  };
+  int32_t score = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    if (c.bytes >= 0) Buffer_Get(buffer)->Seek(eSeek_Start, c.bytes);
+    steam::ClearCallLog();
+    m_log.text.clear();
+    Real("steam_upload_score_buffer_ext", {Text("b"), MakeReal(score++), MakeReal(c.bytes >= 0 ? buffer : 77), MakeReal(1)});
+    EXPECT_EQ(CallsOf("ISteamUserStats::UploadLeaderboardScore"), std::vector<std::string>{c.call});
+    if (c.line != nullptr) EXPECT_EQ(m_log.text, c.line);
+    Step();
+    if (c.bytes == 5) {
+      // The fifth byte and three zero bytes make the second value.
+      Real("steam_download_scores", {Text("b"), MakeReal(1), MakeReal(1)});
+      const std::vector<SteamEvent> events = Step();
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_NE(events[0]["entries"].find("\"data\":\"AQIDBAUAAAA=\""), std::string::npos) << events[0]["entries"];
+    }
+  }
+  Buffer_Free(buffer);
+}
+
+TEST_F(SteamEvents, DownloadsGiveTheEntriesTextAtMostAHundredEntries) {
+  std::string many;
+  for (int i = 0; i < 150; ++i) many += (i ? "," : "") + std::string(R"({"steam_id": ")") + std::to_string(1000 + i) + R"(", "score": )" + std::to_string(i) + "}";
+  WriteFile(m_root.File("profile.json"), R"({"users": [{"steam_id": "1", "persona_name": "A"},
+    {"steam_id": "2", "persona_name": "B"}, {"steam_id": "3", "persona_name": "Q\"\\\u0001"}]})");
+  Boards(R"({"boards": [{"name": "duo", "sort": 2, "entries": [{"steam_id": "1", "score": 10},
+    {"steam_id": "2", "score": 5, "details": [1]}]}, {"name": "odd", "entries": [{"steam_id": "3", "score": 1}]},
+    {"name": "many", "entries": [)" + many + "]}]}");
+  Start(480);
+  const double duo = Real("steam_download_scores", {Text("duo"), MakeReal(1), MakeReal(10)});
+  const double odd = Real("steam_download_scores_around_user", {Text("odd"), MakeReal(-5), MakeReal(5)});
+  const double range = Real("steam_download_scores", {Text("many"), MakeReal(1), MakeReal(150)});
+  EXPECT_EQ(Calls("ISteamUserStats::DownloadLeaderboardEntries"), 0u);  // queued until found
+  m_log.text.clear();
+  Steam_Tick();
+  EXPECT_TRUE(m_log.Has("Sending queued LB get: duo, " + std::to_string(static_cast<int>(duo)) + ", 0, 1, 10 \n"))
+      << m_log.text;
+  const std::vector<SteamEvent> events = Step();
+  ASSERT_EQ(events.size(), 3u);
+  std::map<std::string, SteamEvent> byId;
+  for (const SteamEvent& e : events) byId[e["id"]] = e;
+  auto of = [&](double id) { return byId[std::to_string(static_cast<int>(id))]; };
+  EXPECT_EQ(of(duo)["event_type"], "leaderboard_download");
+  EXPECT_EQ(of(duo)["status"], "0");
+  EXPECT_EQ(of(duo)["lb_name"], "duo");
+  EXPECT_EQ(of(duo)["num_entries"], "2");
+  EXPECT_EQ(of(duo)["entries"],
+            "{\n\"entries\": [\n"
+            "{ \"name\":\"A\" , \"score\":10 , \"rank\":1 },\n"
+            "{ \"name\":\"B\" , \"score\":5 , \"rank\":2, \"data\":\"AQAAAA==\" }\n"
+            "]}");
+  // The local service knows the user in no board: around the user is empty.
+  EXPECT_EQ(of(odd)["num_entries"], "0");
+  EXPECT_EQ(of(odd)["entries"], "{\n\"entries\": [\n]}");
+  EXPECT_EQ(of(range)["num_entries"], "100");
+  EXPECT_EQ(Occurrences(of(range)["entries"], "\"name\""), 100u);
+  EXPECT_EQ(Occurrences(of(range)["entries"], "\"rank\":100 }"), 1u);
+  EXPECT_EQ(Occurrences(of(range)["entries"], "\"rank\":101"), 0u);
+  EXPECT_TRUE(m_log.Has("got scores for lb:many 100 entries\n")) << m_log.text;
+  // A quote, a backslash and a control character in a name.
+  auto download = std::make_unique<SLeaderboardDownload>();
+  download->count = 1;
+  download->entries[0] = SLeaderboardDownloadEntry{3, 1, 1, 0, 0};
+  EXPECT_EQ(Steam_LeaderboardEntriesText(*download),
+            "{\n\"entries\": [\n{ \"name\":\"Q\\\"\\\\\\u0001\" , \"score\":1 , \"rank\":1 }\n]}");
+  // Sixty-four values are written whole.
+  download->details[0].count = 64;
+  download->entries[0].detailsCount = 64;
+  const std::string full = Steam_LeaderboardEntriesText(*download);
+  EXPECT_NE(full.find(std::string(340, 'A') + "==\" }"), std::string::npos);
+}
+
+TEST_F(SteamEvents, AMissingBoardFailsItsDownloadsDropsItsUploadsAndIsFoundAgainNextTime) {
+  Start(480);
+  const double id = Real("steam_download_scores", {Text("nope"), MakeReal(1), MakeReal(10)});
+  EXPECT_EQ(Real("steam_upload_score", {Text("nope"), MakeReal(3)}), 1);
+  m_log.text.clear();
+  const std::vector<SteamEvent> events = Step();
+  EXPECT_TRUE(m_log.Has("Failed to find leaderboard \"nope\"\n"));
+  ASSERT_EQ(events.size(), 1u);  // no upload event
+  EXPECT_EQ(events[0]["id"], std::to_string(static_cast<int>(id)));
+  EXPECT_EQ(events[0]["status"], "-1");
+  EXPECT_EQ(events[0]["num_entries"], "0");
+  for (const char* key : {"lb_name", "entries"}) {
+    EXPECT_EQ(events[0].kind.at(key), static_cast<uint32_t>(VALUE_REAL)) << key;
+    EXPECT_EQ(events[0][key], "0") << key;
+  }
+  EXPECT_EQ(Calls("ISteamUserStats::UploadLeaderboardScore"), 0u);
+  Real("steam_download_scores", {Text("nope"), MakeReal(1), MakeReal(10)});
+  EXPECT_EQ(Calls("ISteamUserStats::FindLeaderboard nope"), 2u);
+  EXPECT_EQ(Step().size(), 1u);
+  // Creating finds or makes the board once.
+  EXPECT_EQ(Real("steam_create_leaderboard", {Text("made"), MakeReal(1), MakeReal(3)}), 1);
+  EXPECT_EQ(Real("steam_create_leaderboard", {Text("made"), MakeReal(1), MakeReal(3)}), 1);
+  Step();
+  EXPECT_EQ(Real("steam_create_leaderboard", {Text("made"), MakeReal(1), MakeReal(3)}), 1);
+  EXPECT_EQ(CallsOf("ISteamUserStats::FindOrCreateLeaderboard"),
+            std::vector<std::string>{"ISteamUserStats::FindOrCreateLeaderboard made 1 3"});
+}
+
+TEST_F(SteamEvents, AFindFailingInTransportIsRetriedWithGrowingDelaysThenGivesUp) {
+  Boards(R"({"boards": [{"name": "b", "entries": []}]})");
+  steam::Faults faults;
+  faults.ioFailureCalls = 1;
+  Start(480, steam::Backend::Local, faults);
+  Steam_Tick();  // the statistics arrive
+  Real("steam_upload_score", {Text("b"), MakeReal(3)});
+  m_log.text.clear();
+  Step();
+  EXPECT_EQ(m_log.text, "IO Error finding leaderboard \"b\" - retrying\n");
+  s_now += kLeaderboardRetryMicroseconds - 1;
+  Step();
+  EXPECT_EQ(Calls("ISteamUserStats::FindLeaderboard b"), 1u);
+  s_now += 1;
+  Steam_Tick();  // asks again
+  EXPECT_EQ(Calls("ISteamUserStats::FindLeaderboard b"), 2u);
+  Steam_Tick();
+  EXPECT_TRUE(m_log.Has("found leaderboard: b\nSending queued LB post: b, 3 \n")) << m_log.text;
+  EXPECT_EQ(Step().size(), 1u);
+
+  // Failing for good, or not taken at all (no call handle): the retries
+  // run out and the queued download fails.
+  for (const bool noHandles : {false, true}) {
+    SCOPED_TRACE(noHandles);
+    Steam_Reset();
+    faults = {};
+    faults.ioFailureCalls = noHandles ? 0 : 1000;
+    faults.zeroCallHandles = noHandles;
+    Start(480, steam::Backend::Local, faults);
+    m_log.text.clear();
+    steam::ClearCallLog();
+    const double id = Real("steam_download_scores", {Text("b"), MakeReal(1), MakeReal(1)});
+    std::vector<SteamEvent> events = Step();
+    int64_t delay = kLeaderboardRetryMicroseconds;
+    for (int32_t retry = 0; retry < kLeaderboardFindRetries; ++retry) {
+      EXPECT_TRUE(events.empty());
+      s_now += delay;
+      delay *= 2;
+      Steam_Tick();
+      events = Step();
+    }
+    EXPECT_EQ(Calls("ISteamUserStats::FindLeaderboard b"), 1u + kLeaderboardFindRetries);
+    EXPECT_EQ(Occurrences(m_log.text, "IO Error finding leaderboard \"b\" - retrying\n"),
+              static_cast<size_t>(kLeaderboardFindRetries));
+    EXPECT_TRUE(m_log.Has("IO Error finding leaderboard \"b\" - giving up\n"));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["id"], std::to_string(static_cast<int>(id)));
+    EXPECT_EQ(events[0]["status"], "-1");
+  }
+}
+
+TEST_F(SteamEvents, NotLoggedOnRefusesWithoutUsingAnId) {
+  steam::Faults faults;
+  faults.loggedOff = true;
+  Start(480, steam::Backend::Local, faults);
+  m_log.text.clear();
+  steam::ClearCallLog();
+  EXPECT_EQ(Real("steam_create_leaderboard", {Text("b"), MakeReal(1), MakeReal(1)}), 0);
+  EXPECT_EQ(Real("steam_upload_score_buffer", {Text("b"), MakeReal(1), MakeReal(-1)}), -1);
+  EXPECT_EQ(Real("steam_download_friends_scores", {Text("b")}), -1);
+  EXPECT_EQ(m_log.text,
+            "Create leaderboard failed: must be logged on\nUpload score failed: must be logged on\n"
+            "Download scores failed: must be logged on\n");
+  EXPECT_EQ(Async_ListHead(), nullptr);
+  EXPECT_EQ(Calls("ISteamUserStats::"), 0u);
+}
+
+TEST_F(SteamEvents, OverlayTypesOpenTheirDialogsAndTheFlagsFollowTheService) {
+  Start(480);
+  steam::ClearCallLog();
+  const char* const dialogs[] = {"Friends", "Community", "Players", "Settings", "OfficialGameGroup", "Achievements"};
+  for (int type = 0; type < 6; ++type) EXPECT_EQ(Real("steam_activate_overlay", {MakeReal(type)}), 1) << type;
+  EXPECT_EQ(Real("steam_activate_overlay", {MakeReal(6)}), 0);
+  EXPECT_EQ(Real("steam_activate_overlay", {MakeReal(-1)}), 0);
+  std::vector<std::string> expected;
+  for (const char* dialog : dialogs) expected.push_back(std::string("ISteamFriends::ActivateGameOverlay ") + dialog);
+  EXPECT_EQ(CallsOf("ISteamFriends::ActivateGameOverlay "), expected);
+  EXPECT_EQ(Real("steam_activate_overlay_store", {MakeReal(480.7)}), 1);
+  EXPECT_EQ(Real("steam_activate_overlay_browser", {Text("https://example.com/")}), 1);
+  EXPECT_EQ(Real("steam_activate_overlay_user", {Text("steamid"), MakeReal(5)}), 1);
+  EXPECT_EQ(Calls("ISteamFriends::ActivateGameOverlayToStore 480 0"), 1u);
+  EXPECT_EQ(Calls("ISteamFriends::ActivateGameOverlayToUser steamid 5"), 1u);
+  EXPECT_EQ(Real("steam_is_overlay_enabled"), 1);
+  EXPECT_EQ(Call("steam_get_persona_name").text, "Player");
+
+  const GameOverlayActivated_t on{1}, off{0};
+  steam::Broadcast(GameOverlayActivated_t::kCallbackId, &on, sizeof on);
+  Steam_Tick();
+  EXPECT_EQ(Real("steam_is_overlay_activated"), 1);
+  steam::Broadcast(GameOverlayActivated_t::kCallbackId, &off, sizeof off);
+  Steam_Tick();
+  EXPECT_EQ(Real("steam_is_overlay_activated"), 0);
+
+  // Two presses before a query count once.
+  EXPECT_EQ(Real("steam_is_screenshot_requested"), 0);
+  const ScreenshotRequested_t shot{};
+  steam::Broadcast(ScreenshotRequested_t::kCallbackId, &shot, sizeof shot);
+  steam::Broadcast(ScreenshotRequested_t::kCallbackId, &shot, sizeof shot);
+  Steam_Tick();
+  EXPECT_EQ(Real("steam_is_screenshot_requested"), 1);
+  EXPECT_EQ(Real("steam_is_screenshot_requested"), 0);
+}
+
+TEST_F(SteamEvents, PersonaNamesArePostedAtOnceWhenKnownAndOnTheirChangeWhenFetched) {
+  WriteFile(m_root.File("profile.json"), R"({"steam_id": "7", "persona_name": "Me",
+    "users": [{"steam_id": "9223372036854775809", "persona_name": "Far"}]})");
+  Start(480);
+  const double own = Real("steam_get_user_persona_name", {MakeInt64(7)});
+  std::vector<SteamEvent> events = Deliver();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["id"], std::to_string(static_cast<int>(own)));
+  EXPECT_EQ(events[0]["event_type"], "user_persona_name");
+  EXPECT_EQ(events[0]["persona_name"], "Me");
+  EXPECT_EQ(events[0].kind.at("steamid"), static_cast<uint32_t>(VALUE_INT64));
+  EXPECT_EQ(events[0]["steamid"], "7");
+  EXPECT_NE(Async_TakeRequestId(), static_cast<int32_t>(own));
+
+  const int64_t far = static_cast<int64_t>(9223372036854775809ull);
+  const double fetched = Real("steam_get_user_persona_name", {MakeInt64(far)});
+  const double again = Real("steam_get_user_persona_name", {MakeInt64(far)});  // still being fetched
+  EXPECT_TRUE(Deliver().empty());
+  events = Step();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["id"], std::to_string(static_cast<int>(fetched)));
+  EXPECT_EQ(events[1]["id"], std::to_string(static_cast<int>(again)));
+  EXPECT_EQ(events[1]["persona_name"], "Far");
+  EXPECT_EQ(events[1]["steamid"], std::to_string(far));
+  // Known now: at once.
+  Real("steam_get_user_persona_name", {MakeInt64(far)});
+  EXPECT_EQ(Deliver().size(), 1u);
+}
+
+TEST_F(SteamEvents, ScreenshotsPreferTheSaveAreaAndAnswerUnsignedHandles) {
+  TempDir game, save;
+  const SLoadSaveFolders saved = g_LoadSaveFolders;
+  static std::string s_game, s_save;
+  s_game = game.path() + "/";
+  s_save = save.path() + "/";
+  g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_game.c_str(); };
+  g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_save.c_str(); };
+  WriteFile(game.File("shot.png"), "GAME");
+  WriteFile(game.File("own.png"), "OWN");
+  WriteFile(save.File("shot.png"), "SAVED");
+  Start(480);
+  steam::SetNextScreenshotHandle(0x80000005u);
+  EXPECT_EQ(Real("steam_send_screenshot", {Text("shot.png"), MakeReal(4.9), MakeReal(3)}), 2147483653.0);
+  EXPECT_EQ(ReadFileBytes(m_root.File("screenshots/2147483653.png")), "SAVED");
+  EXPECT_EQ(CallsOf("ISteamScreenshots::AddScreenshotToLibrary"),
+            std::vector<std::string>{"ISteamScreenshots::AddScreenshotToLibrary " + save.File("shot.png") + " 4 3"});
+  EXPECT_EQ(Real("steam_send_screenshot", {Text("own.png"), MakeReal(4), MakeReal(3)}), 2147483654.0);
+  EXPECT_EQ(ReadFileBytes(m_root.File("screenshots/2147483654.png")), "OWN");
+  m_log.text.clear();
+  EXPECT_EQ(Real("steam_send_screenshot", {Text("none.png"), MakeReal(4), MakeReal(3)}), -1);
+  EXPECT_EQ(m_log.text, "steam_send_screenshot: failed to find file none.png\n");
+  g_LoadSaveFolders = saved;
 }
 
 }  // namespace

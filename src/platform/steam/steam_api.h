@@ -113,6 +113,13 @@ struct GameOverlayActivated_t {
   static constexpr int32_t kCallbackId = 331;
   uint8_t active;
 };
+// A user's persona changed; bit 0 of the flags: the name.
+struct PersonaStateChange_t {
+  static constexpr int32_t kCallbackId = 304;
+  uint64_t steamId;
+  int32_t changeFlags;
+};
+constexpr int32_t k_EPersonaChangeName = 1;
 struct ScreenshotRequested_t {
   static constexpr int32_t kCallbackId = 2302;
 };

@@ -55,6 +55,7 @@ struct Profile {
   bool overlayEnabled = true;
   bool cloudEnabled = true;
   int32_t cloudQuota = 100 * 1024 * 1024;
+  std::map<uint64_t, std::string> users;  // other users' persona names
 };
 
 struct BoardEntry {
@@ -97,6 +98,10 @@ struct Service {
   // Cloud files forgotten (kept, no longer persisted) this run.
   std::vector<std::string> forgotten;
   UGCHandle_t nextShare = 1;
+  // Other users whose names were fetched this run, and those being fetched
+  // (known once their persona-change broadcast is delivered).
+  std::vector<uint64_t> personasKnown;
+  std::vector<uint64_t> personasFetching;
 };
 
 Service& S() {
@@ -169,6 +174,15 @@ void LoadProfile() {
     double quota = 0;
     if (JsonNumber(root, "cloud_quota", &quota) && quota >= 0 && quota <= 2147483647.0)
       profile.cloudQuota = static_cast<int32_t>(quota);
+    json_object* users = nullptr;
+    if (json_object_object_get_ex(root, "users", &users) && json_object_is_type(users, json_type_array)) {
+      for (size_t i = 0; i < json_object_array_length(users); ++i) {
+        json_object* user = json_object_array_get_idx(users, i);
+        uint64_t id = 0;
+        const char* name = json_object_is_type(user, json_type_object) ? JsonString(user, "persona_name") : nullptr;
+        if (name != nullptr && ParseSteamId(JsonString(user, "steam_id"), &id)) profile.users[id] = name;
+      }
+    }
     json_object_put(root);
   }
   S().profile = profile;
@@ -267,6 +281,10 @@ SteamAPICall_t PostCall(int32_t callbackId, const void* record, size_t size, boo
   pending.callbackId = callbackId;
   pending.handle = s.nextHandle++;
   pending.ioFailure = ioFailure || s.faults.ioFailure;
+  if (s.faults.ioFailureCalls > 0) {
+    --s.faults.ioFailureCalls;
+    pending.ioFailure = true;
+  }
   pending.record.assign(static_cast<const uint8_t*>(record), static_cast<const uint8_t*>(record) + size);
   // A record shorter than its kind reads zeros past what was given.
   pending.record.resize(std::max<size_t>(size, 256));
@@ -396,12 +414,27 @@ class LocalFriends final : public ISteamFriends {
   }
   const char* GetFriendPersonaName(CSteamID user) override {
     Log("ISteamFriends::GetFriendPersonaName " + std::to_string(user.id));
-    if (user.id == S().profile.steamId) return S().profile.personaName.c_str();
-    return "[unknown]";
+    Service& s = S();
+    if (user.id == s.profile.steamId) return s.profile.personaName.c_str();
+    auto it = s.profile.users.find(user.id);
+    return it != s.profile.users.end() ? it->second.c_str() : "[unknown]";
   }
+  // The user's own name and fetched names are known; any other is fetched:
+  // true, and the persona-change broadcast follows.
   bool RequestUserInformation(CSteamID user, bool nameOnly) override {
     Log("ISteamFriends::RequestUserInformation " + std::to_string(user.id) + (nameOnly ? " 1" : " 0"));
-    return user.id != S().profile.steamId;
+    Service& s = S();
+    if (user.id == s.profile.steamId ||
+        std::find(s.personasKnown.begin(), s.personasKnown.end(), user.id) != s.personasKnown.end())
+      return false;
+    if (std::find(s.personasFetching.begin(), s.personasFetching.end(), user.id) != s.personasFetching.end())
+      return true;
+    s.personasFetching.push_back(user.id);
+    PersonaStateChange_t record{};
+    record.steamId = user.id;
+    record.changeFlags = k_EPersonaChangeName;
+    Post(record);
+    return true;
   }
   void ActivateGameOverlay(const char* dialog) override {
     Log(std::string("ISteamFriends::ActivateGameOverlay ") + (dialog != nullptr ? dialog : ""));
@@ -799,7 +832,7 @@ class LocalScreenshots final : public ISteamScreenshots {
     if (source == nullptr) return 0;
     const char* slash = std::strrchr(path, '/');
     const char* dot = std::strrchr(slash != nullptr ? slash : path, '.');
-    const ScreenshotHandle handle = ++m_last;
+    const ScreenshotHandle handle = m_next++;
     mkdir(RootFile("screenshots").c_str(), 0755);
     const std::string target = RootFile("screenshots") + "/" + std::to_string(handle) + (dot != nullptr ? dot : "");
     FILE* copy = std::fopen(target.c_str(), "wb");
@@ -819,9 +852,7 @@ class LocalScreenshots final : public ISteamScreenshots {
   void HookScreenshots(bool hook) override {
     Log(std::string("ISteamScreenshots::HookScreenshots ") + (hook ? "1" : "0"));
   }
-
- private:
-  ScreenshotHandle m_last = 0;
+  ScreenshotHandle m_next = 1;
 };
 
 LocalUser g_user;
@@ -945,6 +976,15 @@ void EntryRunCallbacks() {
       target->Run(item.record.data(), item.ioFailure, item.handle);
       continue;
     }
+    if (item.callbackId == PersonaStateChange_t::kCallbackId) {
+      PersonaStateChange_t change{};
+      std::memcpy(&change, item.record.data(), sizeof change);
+      auto fetching = std::find(s.personasFetching.begin(), s.personasFetching.end(), change.steamId);
+      if (fetching != s.personasFetching.end()) {
+        s.personasFetching.erase(fetching);
+        s.personasKnown.push_back(change.steamId);
+      }
+    }
     std::vector<CCallbackBase*> targets;
     for (const auto& [object, id] : s.callbacks)
       if (id == item.callbackId) targets.push_back(object);
@@ -1021,6 +1061,7 @@ void Configure(Backend backend, const std::string& root, const Faults& faults) {
   s.configured = true;
   s.root = root;
   s.faults = faults;
+  g_screenshots.m_next = 1;
 }
 
 void ConfigureFromEnvironment() {
@@ -1095,6 +1136,8 @@ std::vector<SteamAPICall_t> RegisteredCallResults() {
   for (const auto& entry : S().callResults) handles.push_back(entry.second);
   return handles;
 }
+
+void SetNextScreenshotHandle(ScreenshotHandle handle) { g_screenshots.m_next = handle; }
 
 bool LocalStatInt(const char* name, int32_t* value) { return g_userStats.GetStat(name, value); }
 bool LocalStatFloat(const char* name, float* value) { return g_userStats.GetStat(name, value); }

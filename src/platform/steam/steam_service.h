@@ -11,7 +11,11 @@
 //   local        a deterministic service over files in a root folder:
 //                profile.json {"steam_id": "<decimal>", "persona_name",
 //                "logged_on", "app_id", "language", "languages",
-//                "overlay_enabled", "cloud_enabled", "cloud_quota"};
+//                "overlay_enabled", "cloud_enabled", "cloud_quota",
+//                "users": [{"steam_id", "persona_name"}] (other users;
+//                a listed user's name is known once it was fetched: the
+//                first request answers true and a persona-change
+//                broadcast follows; a user not listed reads "[unknown]")};
 //                stats.json {"stats": {name: {"type": "int"|"float"|
 //                "avgrate", "value": n}}, "achievements": {name: bool}};
 //                leaderboards.json {"boards": [{"name", "sort" (1
@@ -59,6 +63,7 @@ struct Faults {
   std::string refusedInterface;
   bool zeroCallHandles = false;  // asynchronous calls answer handle 0 and complete nothing
   bool ioFailure = false;        // call results arrive with the transport-failure flag
+  int32_t ioFailureCalls = 0;    // so many asynchronous calls fail in transport first
   bool fileFailure = false;      // stats.json cannot be written: stores report result 2
   int32_t receivedResult = 1;    // the result of UserStatsReceived_t
   int32_t storedResult = 1;      // the result of UserStatsStored_t (for an accepted store)
@@ -103,6 +108,9 @@ void ClearCallLog();
 // order, and the handles of the registered call results.
 std::vector<int32_t> RegisteredCallbackIds();
 std::vector<SteamAPICall_t> RegisteredCallResults();
+// The handle the local service gives the next screenshot added to the
+// library (they count up from 1).
+void SetNextScreenshotHandle(ScreenshotHandle handle);
 // The local service's statistics as they stand (not as stored).
 bool LocalStatInt(const char* name, int32_t* value);
 bool LocalStatFloat(const char* name, float* value);
