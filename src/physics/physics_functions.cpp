@@ -394,4 +394,5 @@ const SBuiltinRow kRows[] = {
 void Function_Physics_Init() {
   Function_AddRows(kRows);
   Physics_AddJointFunctions();
+  Physics_AddParticleFunctions();
 }

@@ -20,9 +20,14 @@ extern const char* const PHYSICS_NO_BODY;
 extern const char* const PHYSICS_NO_BIND_WORLD;
 extern const char* const PHYSICS_BAD_POINT;
 extern const char* const PHYSICS_NO_JOINT;
+extern const char* const PHYSICS_BAD_BUFFER;
+extern const char* const PHYSICS_BAD_LIST;
 
 // The family's registrar: world, fixture and instance rows, then the joint
 // rows.
 void Function_Physics_Init();
 // The joint rows alone (physics_joint_functions.cpp).
 void Physics_AddJointFunctions();
+// The particle, particle group and particle system rows
+// (physics_particle_functions.cpp).
+void Physics_AddParticleFunctions();

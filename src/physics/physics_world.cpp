@@ -78,6 +78,7 @@ void CPhysicsWorld::Init() {
   for (int32_t i = 0; i < PHYSICS_CATEGORY_COUNT; ++i) m_categories[i] = SPhysicsCategory{-1, 1u << i, 0};
   m_debugRender = new CPhysicsDebugRender(this);
   m_world->SetDebugDraw(m_debugRender);
+  m_particles = new CParticleSystem(m_world);
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
@@ -100,6 +101,10 @@ CPhysicsWorld::~CPhysicsWorld() {
   }
   // And no joint record outlives its joint.
   CPhysicsJoint::DeleteWorldJoints(this);
+  delete m_particles;
+  m_particles = nullptr;
+  delete[] m_groupSlots;
+  m_groupSlots = nullptr;
   m_currentContact = nullptr;
   delete m_world;
   m_world = nullptr;
@@ -132,7 +137,9 @@ void CPhysicsWorld::Update(float roomSpeed, bool stepPaths) {
       float n = static_cast<float>(m_updateSpeed) / roomSpeed;
       const float dt = 1.0f / static_cast<float>(m_updateSpeed);
       while (n > 0.0f) {
-        g_PhysicsWorldStep(m_world, n > 1.0f ? dt : n * dt, m_iterations, m_iterations);
+        const float step = n > 1.0f ? dt : n * dt;
+        g_PhysicsWorldStep(m_world, step, m_iterations, m_iterations);
+        m_particles->Step(step);
         n -= 1.0f;
       }
       m_world->ClearForces();

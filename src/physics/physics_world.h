@@ -27,7 +27,10 @@
 
 #include <cstdint>
 
+#include "physics/physics_particles.h"
+
 class CInstance;
+class IBuffer;
 class CPhysicsFixture;
 class CPhysicsJoint;
 class CPhysicsObject;
@@ -199,6 +202,40 @@ class CPhysicsWorld {
   // Joints (physics_joint.cpp): the record of a new library joint.
   CPhysicsJoint* CreateJoint(const b2JointDef& definition, int32_t kind);
 
+  // Particles (physics_world_particles.cpp). Positions and lengths in
+  // pixels, angles in degrees unless named otherwise; colours are engine
+  // colours with alpha 0..1.
+  int32_t CreateParticle(uint32_t flags, float x, float y, float vx, float vy, uint32_t colour, float alpha,
+                         int32_t category);
+  void DeleteParticle(int32_t index);
+  void SetParticleFlags(int32_t index, uint32_t flags);
+  void SetCategoryFlags(int32_t category, uint32_t flags);
+  void DeleteParticlesInCircle(float x, float y, float radius);
+  void DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+  // At most the first 8 of the n points (x, y pairs).
+  void DeleteParticlesInPolygon(const float* points, int32_t n);
+  void BeginGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float vx, float vy,
+                  float angularVelocity, uint32_t colour, float alpha, float strength, int32_t category);
+  void SetGroupCircle(float radius);
+  void SetGroupBox(float halfWidth, float halfHeight);
+  void SetGroupPolygon();
+  void AddGroupPoint(float x, float y);
+  // The new group's slot, or -1 when the pending shape cannot make one.
+  int32_t EndGroup();
+  void JoinGroups(int32_t a, int32_t b);
+  void DeleteGroup(int32_t slot);
+  // The group of an occupied slot, else null.
+  CParticleGroup* GroupAt(int32_t slot) const;
+  uint32_t GetGroupFlags(int32_t slot) const;
+  void SetGroupFlags(int32_t slot, uint32_t flags);
+  // Writes the data of particles first .. end - 1 and seeks the buffer back
+  // to where the writing began.
+  void WriteParticleData(IBuffer* buffer, uint32_t dataFlags, int32_t first, int32_t end);
+  void DrawParticles(uint32_t typeMask, int32_t category, int32_t sprite, int32_t subImage);
+  // The angle is in radians.
+  void DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t subImage, float xscale,
+                        float yscale, float angle, uint32_t colour, float alpha);
+
   // The physics object of a library body, or null.
   static CPhysicsObject* ObjectOf(const b2Body* body);
   static CInstance* InstanceOf(const b2Body* body);
@@ -214,11 +251,24 @@ class CPhysicsWorld {
   bool m_paused = false;
   SPhysicsCategory m_categories[PHYSICS_CATEGORY_COUNT];
 
+  // The particle system, its group slots (null: free) and the definition
+  // and shape the next group is made from.
+  CParticleSystem* m_particles = nullptr;
+  CParticleGroup** m_groupSlots = nullptr;
+  int32_t m_groupSlotCount = 0;
+  SParticleGroupDef m_pendingGroup;
+  enum : int32_t { PENDING_NONE, PENDING_CIRCLE, PENDING_POLYGON } m_pendingShape = PENDING_NONE;
+  float m_pendingRadius = 0.0f;
+  b2Vec2 m_pendingPoints[b2_maxPolygonVertices];
+  int32_t m_pendingPointCount = 0;
+
  private:
   CPhysicsWorld(float scale, int32_t updateSpeed, const b2Vec2& gravity);
   void Init();
   void StepPaths();
   void UpdateInstances();
+  void DrawParticleQuads(uint32_t typeMask, int32_t category, int32_t sprite, int32_t subImage, bool ext,
+                         float xscale, float yscale, float angle, uint32_t colour, float alpha);
 };
 
 // The library step the update makes: (world, time step, velocity and

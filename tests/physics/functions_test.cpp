@@ -18,7 +18,8 @@ struct SRow {
   uint8_t flag;
 };
 
-// World 6, fixture definitions 19, instance 16, joints 13.
+// World 6, fixture definitions 19, instance 16, joints 13, particles 12,
+// particle groups 22, particle system 10.
 const SRow kExpectedRows[] = {
     {"physics_world_create", 1, 1},
     {"physics_world_gravity", 2, 1},
@@ -74,6 +75,50 @@ const SRow kExpectedRows[] = {
     {"physics_joint_get_value", 2, 1},
     {"physics_joint_set_value", 3, 1},
     {"physics_joint_delete", 1, 1},
+    {"physics_particle_create", 8, 1},
+    {"physics_particle_delete", 1, 1},
+    {"physics_particle_delete_region_circle", 3, 0},
+    {"physics_particle_delete_region_box", 4, 0},
+    {"physics_particle_delete_region_poly", 1, 0},
+    {"physics_particle_set_flags", 2, 0},
+    {"physics_particle_set_category_flags", 2, 0},
+    {"physics_particle_draw", 4, 1},
+    {"physics_particle_draw_ext", 9, 1},
+    {"physics_particle_count", 0, 1},
+    {"physics_particle_get_data", 2, 1},
+    {"physics_particle_get_data_particle", 3, 1},
+    {"physics_particle_group_begin", 12, 1},
+    {"physics_particle_group_circle", 2, 1},
+    {"physics_particle_group_box", 3, 1},
+    {"physics_particle_group_polygon", 1, 1},
+    {"physics_particle_group_add_point", 3, 1},
+    {"physics_particle_group_end", 0, 1},
+    {"physics_particle_group_join", 2, 1},
+    {"physics_particle_group_delete", 1, 1},
+    {"physics_particle_group_count", 1, 1},
+    {"physics_particle_group_get_data", 3, 1},
+    {"physics_particle_group_get_mass", 1, 0},
+    {"physics_particle_group_get_inertia", 1, 0},
+    {"physics_particle_group_get_centre_x", 1, 0},
+    {"physics_particle_group_get_centre_y", 1, 0},
+    {"physics_particle_group_get_vel_x", 1, 0},
+    {"physics_particle_group_get_vel_y", 1, 0},
+    {"physics_particle_group_get_ang_vel", 1, 0},
+    {"physics_particle_group_get_x", 1, 0},
+    {"physics_particle_group_get_y", 1, 0},
+    {"physics_particle_group_get_angle", 1, 0},
+    {"physics_particle_set_group_flags", 2, 0},
+    {"physics_particle_get_group_flags", 1, 0},
+    {"physics_particle_get_max_count", 0, 0},
+    {"physics_particle_get_radius", 0, 0},
+    {"physics_particle_get_density", 0, 0},
+    {"physics_particle_get_damping", 0, 0},
+    {"physics_particle_get_gravity_scale", 0, 0},
+    {"physics_particle_set_max_count", 1, 0},
+    {"physics_particle_set_radius", 1, 0},
+    {"physics_particle_set_density", 1, 0},
+    {"physics_particle_set_damping", 1, 0},
+    {"physics_particle_set_gravity_scale", 1, 0},
 };
 
 TEST_F(PhysicsFunctions, TheRowsRegisterInTheirOrderUnderTheirLabel) {
@@ -83,7 +128,7 @@ TEST_F(PhysicsFunctions, TheRowsRegisterInTheirOrderUnderTheirLabel) {
   EXPECT_TRUE(startup.Has("Physics..")) << startup.text;
   int32_t first = -1;
   ASSERT_TRUE(Function_ResolveName("physics_world_create", &first));
-  ASSERT_EQ(std::size(kExpectedRows), 54u);
+  ASSERT_EQ(std::size(kExpectedRows), 98u);
   for (size_t i = 0; i < std::size(kExpectedRows); ++i) {
     const SBuiltinFunction* row = Function_Row(first + static_cast<int32_t>(i));
     ASSERT_NE(row, nullptr) << i;
