@@ -651,8 +651,16 @@ const SNameMapEntry* Variable_NameMapFind(const char* name) {
 }
 
 const char* Variable_InstanceNameAt(int32_t slot) { return NameArray_At(s_instanceNames, slot); }
-
 const char* Variable_GlobalNameAt(int32_t slot) { return NameArray_At(s_globalNames, slot); }
+int32_t Variable_CodeLocalsCount() { return s_codeLocals.count; }
+bool Variable_CodeLocalsAt(int32_t list, const char** codeName, int32_t* count, const char* const** names) {
+  if (list < 0 || list >= s_codeLocals.count) return false;
+  const CodeLocals& record = s_codeLocals.records[list];
+  *codeName = record.codeName;
+  *count = record.count;
+  *names = record.names;
+  return true;
+}
 
 const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id) {
   if (id < VARIABLE_ID_BASE) return Variable_BuiltIn_GetName(id);

@@ -195,6 +195,10 @@ const SNameMapEntry* Variable_NameMapFind(const char* name);
 const char* Variable_InstanceNameAt(int32_t slot);
 // The global name of a slot, or null.
 const char* Variable_GlobalNameAt(int32_t slot);
+// The code-locals lists: how many, and list `list`'s code name and names
+// (false outside the table).
+int32_t Variable_CodeLocalsCount();
+bool Variable_CodeLocalsAt(int32_t list, const char** codeName, int32_t* count, const char* const** names);
 // The name of variable `id` as seen from code `codeName` in `scope`; the
 // fallbacks are "<unknown built-in variable>" and "<unknown variable>".
 const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id);

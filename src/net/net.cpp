@@ -4,9 +4,11 @@
 #include "core/net_link.h"
 #include "core/service_check.h"
 #include "net/async_calls.h"
+#include "net/debug_link.h"
 #include "net/http_client.h"
 #include "net/iap.h"
 #include "net/network.h"
+#include "net/profiler.h"
 #include "net/steam.h"
 #include "net/usage_report.h"
 #include "run/game_step.h"
@@ -51,6 +53,8 @@ int32_t LimitedGet(const char* url, uint32_t maxBytes, HttpResultHandler result,
 void Net_Install() {
   g_NetServices.HTTP_Get = &LimitedGet;
   Services_DeclareTable("networking", "networking", g_NetServices);
+  Profiler_Install();
+  Debug_Install();
 
   Async_InitScriptCalls();
   SAsyncServices& async = g_AsyncServices;

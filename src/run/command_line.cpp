@@ -187,6 +187,8 @@ void Runner_ParseCommandLine(const char* commandLine) {
     } else if (std::strcmp(t, "-headless") == 0) {
       o.headless = true;
       g_ConsoleSettings.headless = true;
+    } else if (std::strcmp(t, "-debugserver") == 0) {
+      o.debugServerPort = DecimalPrefix(argument());
     } else if (std::strcmp(t, "-profiledump") == 0) {
       Replace(&o.profileDumpFile, argument());
       o.profileDumpCount = DecimalPrefix(argument());

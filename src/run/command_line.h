@@ -43,6 +43,7 @@ struct SRunnerOptions {
   char* profileDumpFile = nullptr;    // "-profiledump" file
   int32_t profileDumpCount = 0;       // and count
   bool profileDumpGiven = false;
+  int32_t debugServerPort = -1;      // "-debugserver" port; -1: no debugger link
   char* launchArgs = nullptr;         // the "vdplayer:" path
   char* outputFile = nullptr;         // "-output"
   char* debugOutputFile = nullptr;    // "-debugoutput"

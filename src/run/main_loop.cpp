@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "core/console.h"
+#include "core/instance_link.h"
 #include "core/random.h"
 #include "core/timing.h"
 #include "data/game_data.h"
@@ -109,11 +110,14 @@ int32_t Run_Frame() {
   c.targetFps = target;
   c.wallClockSeconds = static_cast<int64_t>(std::time(nullptr));
   c.elapsed = c.frameStart - c.lastFrameTime;
+  if (g_FrameServices.Profiler_PreviousOverhead != nullptr) c.elapsed -= g_FrameServices.Profiler_PreviousOverhead();
 
   c.wait = (!g_LayerFormat || GameSpeedSet()) ? Frame_ComputeWait(target, c.elapsed) : 0;
   if (g_FrameWaitEnabled) {
     if (g_LoaderSwitches.manualVSync) c.wait = 0;
+    if (g_ProfilerServices.Profiler_BeginSample != nullptr) g_ProfilerServices.Profiler_BeginSample(6, 20);
     Timing_Wait(c.wait);
+    Profiler_EndSample();
   }
 
   // A quit message during the wait ends the loop before the step.
@@ -144,7 +148,9 @@ int32_t Run_Frame() {
     }
 
     Call(g_FrameServices.Graphics_BeginFrame);
+    Call(g_FrameServices.Profiler_BeginStep);
     Call(g_RunStepServices.Run_GameStep);
+    Call(g_FrameServices.Profiler_EndStep);
     Call(g_FrameServices.IO_VirtualKey_Draw);
     const bool drawing = g_FrameServices.DrawingEnabled == nullptr || g_FrameServices.DrawingEnabled();
     if (g_FrameServices.Graphics_EndFrame != nullptr) {

@@ -46,6 +46,11 @@ struct SFrameServices {
   void (*Debug_Tick)() = nullptr;
   void (*Profiler_FrameBegin)() = nullptr;
   void (*Profiler_FrameEnd)() = nullptr;
+  // The game step's profiler block, and the time the profiler spent on
+  // itself in the previous frame (taken off the frame's elapsed time).
+  void (*Profiler_BeginStep)() = nullptr;
+  void (*Profiler_EndStep)() = nullptr;
+  int64_t (*Profiler_PreviousOverhead)() = nullptr;
   // draw_enable_drawevent. Null: drawing enabled.
   bool (*DrawingEnabled)() = nullptr;
   // Adds a debug tag of the kind for this frame ("Room switch from a to b").

@@ -477,6 +477,7 @@ bool Runner_StartUp() {
   Label("Part Create Textures\n");
   Call(g_RunnerStartupServices.Particle_CreateTextures);
   Label("Debug Init Remote Interface\n");
+  Call(g_RunnerStartupServices.Debug_InitRemote);
   Label("VM Init\n");
   Label("Create Score Form\n");
   Label("Create Load Form\n");
@@ -485,6 +486,7 @@ bool Runner_StartUp() {
 }
 
 void Run_Start() {
+  Call(g_RunnerStartupServices.Profiler_Init);
   if (!g_Runner.running) {
     g_Runner.running = true;
     Call(g_RunStepServices.Run_StartFirstRoom);

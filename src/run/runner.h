@@ -68,6 +68,11 @@ struct SRunnerServices2 {
   void (*Graphics_BeginFrame)() = nullptr;
   void (*Particle_CreateTextures)() = nullptr;
   void (*Sound_HardwareQuit)() = nullptr;
+  // The remote debugger link's start-up (its server, when asked for).
+  void (*Debug_InitRemote)() = nullptr;
+  // Run start: the profiler set up when the game data allows it.
+  void (*Profiler_Init)() = nullptr;
+  // The end of a run: the profiler's last dump.
   void (*Profiler_Dump)() = nullptr;
   // Every release step of the shut-down that belongs to a module not built
   // here is reached through this one call, with the step's name; null:

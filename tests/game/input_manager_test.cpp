@@ -261,14 +261,6 @@ TEST_F(Vibration, TheDeviceScriptsActOnlyWithinTheirSwitches) {
   });
 }
 
-// os_get_info answering a map whose "DEVICE" entry is the given text.
-const char* s_device = nullptr;
-void FakeInfo(SValue* result, CInstance* self, CInstance*, int, SValue*) {
-  const Val map = ex_input::FnNamed({self, self}, "ds_map_create", {});
-  ex_input::FnNamed({self, self}, "ds_map_add", {map, S("DEVICE"), S(s_device)});
-  ex_input::Assign(result, map);
-}
-
 TEST(InputDevice, TheDesktopIsNoMobileNoBrowserAndHasNoTilt) {
   GameRun run;
   GameRun::Options o;
@@ -282,10 +274,10 @@ TEST(InputDevice, TheDesktopIsNoMobileNoBrowserAndHasNoTilt) {
     const double maps = ex_input::Num(ex_input::FnNamed({Self(), Self()}, "ds_map_create", {}));
     int32_t id = -1;
     ASSERT_TRUE(Function_ResolveName("os_get_info", &id));
-    Function_Row(id)->implementation = &FakeInfo;
+    Function_Row(id)->implementation = &FakeDeviceInfo;
     for (const auto& [device, ouya] : std::vector<std::pair<const char*, double>>{
              {"ouya", 1}, {"cardhu", 1}, {"ouya_1_1", 1}, {"OUYA", 0}, {"pixel", 0}}) {
-      s_device = device;
+      FakeDevice = device;
       EXPECT_EQ(Number(code::ex_input_os_is_ouya, {}), ouya) << device;
       EXPECT_EQ(Number(code::ex_input_os_is_mobile, {}), 0) << "the desktop is never mobile";
     }

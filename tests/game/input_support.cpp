@@ -92,6 +92,14 @@ std::vector<std::string> PlaybackArguments(GameRun& run, const Keys& keys) {
   return {"-playback", run.GameFolder() + "/keys.rec"};
 }
 
+const char* FakeDevice = "pixel";
+
+void FakeDeviceInfo(SValue* result, CInstance* self, CInstance*, int, SValue*) {
+  const Val map = ex_input::FnNamed({self, self}, "ds_map_create", {});
+  ex_input::FnNamed({self, self}, "ds_map_add", {map, Val("DEVICE"), Val(FakeDevice)});
+  ex_input::Assign(result, map);
+}
+
 DebugLines::DebugLines() : previous_(g_DebugConsole) { g_DebugConsole = &console_; }
 DebugLines::~DebugLines() { g_DebugConsole = previous_; }
 

@@ -50,6 +50,10 @@ struct Keys {
 };
 std::vector<std::string> PlaybackArguments(test_support::GameRun& run, const Keys& keys);
 
+// os_get_info answering a new map whose "DEVICE" entry is FakeDevice.
+extern const char* FakeDevice;
+void FakeDeviceInfo(SValue* result, CInstance* self, CInstance* other, int argc, SValue* args);
+
 // The debug output while it lives (show_debug_message's lines).
 class DebugLines {
  public:

@@ -158,6 +158,11 @@ int Socket_BindAny(SocketHandle handle, int32_t port) {
   return bind(handle, reinterpret_cast<const sockaddr*>(&in), sizeof in) == 0 ? 0 : Fail();
 }
 
+int Socket_Bind(SocketHandle handle, const SocketAddress& local) {
+  const sockaddr_in in = ToSockaddr(local);
+  return bind(handle, reinterpret_cast<const sockaddr*>(&in), sizeof in) == 0 ? 0 : Fail();
+}
+
 int Socket_Listen(SocketHandle handle, int backlog) { return listen(handle, backlog) == 0 ? 0 : Fail(); }
 
 SocketHandle Socket_Accept(SocketHandle handle) {

@@ -58,6 +58,8 @@ int Socket_LookUpHost(const char* host, uint32_t* ip);
 // nothing is there or it failed); connect (0, or -1 with the code; a
 // connect under way on a non-blocking handle is kSockWouldBlock).
 int Socket_BindAny(SocketHandle handle, int32_t port);
+// bind to one local address (the loopback for a local-only server).
+int Socket_Bind(SocketHandle handle, const SocketAddress& local);
 int Socket_Listen(SocketHandle handle, int backlog);
 SocketHandle Socket_Accept(SocketHandle handle);
 int Socket_Connect(SocketHandle handle, const SocketAddress& to);

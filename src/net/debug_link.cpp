@@ -1,0 +1,710 @@
+#include "net/debug_link.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "core/code.h"
+#include "core/console.h"
+#include "core/debug_data.h"
+#include "core/service_check.h"
+#include "core/timing.h"
+#include "core/vm_exec.h"
+#include "core/vm_listing.h"
+#include "data/game_data.h"
+#include "data/general_info.h"
+#include "net/debug_game_data.h"
+#include "net/debug_views.h"
+#include "net/profiler.h"
+#include "net/vx_socket.h"
+#include "platform/net/sockets.h"
+#include "run/command_line.h"
+#include "run/main_loop.h"
+#include "run/main_window.h"
+#include "run/room_run.h"
+#include "run/runner.h"
+#include "run/runner_error.h"
+#include "run/step_seam.h"
+#include "storage/buffer.h"
+
+// ------------------------------------------------------------- wire writers
+
+void DebugWriter::U16(uint16_t v) {
+  U8(static_cast<uint8_t>(v));
+  U8(static_cast<uint8_t>(v >> 8));
+}
+void DebugWriter::U32(uint32_t v) {
+  for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
+}
+void DebugWriter::U64(uint64_t v) {
+  for (int i = 0; i < 8; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
+}
+void DebugWriter::F32(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  U32(bits);
+}
+void DebugWriter::F64(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  U64(bits);
+}
+void DebugWriter::Raw(const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  bytes.insert(bytes.end(), p, p + size);
+}
+void DebugWriter::String(const char* text) {
+  if (text == nullptr) text = "<null>";
+  const size_t n = std::strlen(text) + 1;
+  U32(static_cast<uint32_t>(n));
+  Raw(text, n);
+}
+void DebugWriter::Block(const void* data, uint32_t size) {
+  U32(size);
+  if (size > 0) Raw(data, size);
+  while (bytes.size() % 4 != 0) U8(0);
+}
+void DebugWriter::PatchU32(size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool DebugReader::Take(void* out, size_t n) {
+  if (m_failed || m_size - m_at < n) {
+    m_failed = true;
+    std::memset(out, 0, n);
+    return false;
+  }
+  std::memcpy(out, m_data + m_at, n);
+  m_at += n;
+  return true;
+}
+uint32_t DebugReader::U32() {
+  uint8_t b[4];
+  Take(b, 4);
+  return Net_ReadU32(b);
+}
+uint64_t DebugReader::U64() {
+  const uint64_t low = U32();
+  return low | static_cast<uint64_t>(U32()) << 32;
+}
+double DebugReader::F64() {
+  const uint64_t bits = U64();
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+std::string DebugReader::Block() {
+  const uint32_t n = U32();
+  if (m_failed || n > m_size - m_at) {
+    m_failed = true;
+    return {};
+  }
+  std::string bytes(reinterpret_cast<const char*>(m_data + m_at), n);
+  m_at += n;
+  return bytes;
+}
+
+// ------------------------------------------------------------- link state
+
+namespace {
+
+struct Tag {
+  int32_t kind;
+  std::string text;
+};
+
+struct Client {
+  net::SocketHandle handle = net::kNoSocket;
+  int32_t state = 0;  // 1 greeted, 2 handshake done, 3 logged in
+  std::vector<uint8_t> inbox;
+  char address[64] = {};
+};
+
+struct Link {
+  net::SocketHandle listen = net::kNoSocket;
+  int32_t port = 0;
+  std::string token;
+  Client client;
+  bool connected = false;
+  bool quitRequested = false;
+  bool paused = false;
+  bool breakpointsReceived = false;
+  int32_t pickedInstance = -1;
+  std::vector<float> samples;
+  int32_t sampleCount = 0;
+  float sampleSum = 0;
+  std::string output;
+  bool outputAllocated = false;
+  std::vector<Tag> tags;
+  bool tagOverflowReported = false;
+  std::string pendingError;
+  bool hasPendingError = false;
+  int32_t polling = 0;
+};
+
+Link s;
+
+constexpr int32_t kReceiveBufferSize = 65536;
+constexpr int32_t kReplyBufferSize = 131072;
+constexpr int32_t kSampleCapacity = 128;
+// The largest request taken (the socket reader's own limit).
+constexpr uint32_t kMaxRequest = 1u << 20;
+
+std::string NewToken() {
+  std::random_device device;
+  static const char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t word = device();
+    for (int j = 0; j < 8; j += 2) {
+      token += kHex[(word >> (j * 4)) & 15];
+      token += kHex[(word >> (j * 4 + 4)) & 15];
+    }
+  }
+  return token.substr(0, 32);
+}
+
+void SendAll(const std::vector<uint8_t>& bytes) {
+  if (s.client.handle == net::kNoSocket || bytes.empty()) return;
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    const int32_t n = net::Socket_Send(s.client.handle, bytes.data() + sent, static_cast<int32_t>(bytes.size() - sent));
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (net::Socket_LastError() == net::kSockWouldBlock && net::Socket_WaitWritable(s.client.handle, 1000) == 1)
+      continue;
+    return;
+  }
+}
+
+void SetConnected(bool on) {
+  s.connected = on;
+  if (on) {
+    g_RunnerLog->Output("Debugger connected\n");
+  } else {
+    g_RunnerLog->Output("Debugger disconnected\n");
+    g_FrameWaitEnabled = true;
+    profiler::SetEnabled(false);
+  }
+}
+
+void DropClient(const char* why) {
+  Client& c = s.client;
+  if (c.handle == net::kNoSocket) return;
+  if (why != nullptr) g_RunnerLog->Output("Debugger client %s: %s\n", c.address, why);
+  net::Socket_Close(c.handle);
+  const bool wasLoggedIn = c.state == 3;
+  c = Client{};
+  if (wasLoggedIn) {
+    VM_ClearBreakpoints();
+    Debug_SetPaused(false);
+    SetConnected(false);
+  }
+}
+
+uint32_t MemoryInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  const int64_t used = static_cast<int64_t>(info.uordblks) + static_cast<int64_t>(info.hblkhd) - kReceiveBufferSize -
+                       kReplyBufferSize - kDebugOutputCapacity;
+  return static_cast<uint32_t>(std::clamp<int64_t>(used, 0, UINT32_MAX));
+}
+
+// ------------------------------------------------------------- commands
+
+void WriteStatus(DebugReader& in, DebugWriter& out) {
+  const uint32_t echo = in.U32();
+  const int32_t options = in.S32();
+  out.U32(s.paused ? 1 : 0);
+  out.U32(echo);
+  if (!g_LayerFormat) {
+    // No frame since the last reply reports 0 rather than dividing by 0.
+    out.S32(s.sampleCount > 0 ? static_cast<int32_t>(s.sampleSum / static_cast<float>(s.sampleCount)) : 0);
+    s.sampleSum = 0;
+    s.sampleCount = 0;
+  } else {
+    out.U32(static_cast<uint32_t>(s.samples.size()));
+    for (float f : s.samples) out.F32(f);
+    out.S32(g_FrameClock.fps);
+    s.samples.clear();
+  }
+  out.U32(MemoryInUse());
+  out.U64(0);
+  if (g_LayerFormat) {
+    out.U16(static_cast<uint16_t>(s.tags.size()));
+    for (const Tag& tag : s.tags) {
+      out.U16(static_cast<uint16_t>(tag.kind));
+      out.U32(static_cast<uint32_t>(tag.text.size() + 1));
+      out.Raw(tag.text.c_str(), tag.text.size() + 1);
+    }
+    s.tags.clear();
+    s.tagOverflowReported = false;
+  }
+  // The captured output.
+  if (s.outputAllocated) {
+    out.U32(static_cast<uint32_t>(s.output.size() + 1));
+    out.Raw(s.output.c_str(), s.output.size() + 1);
+    s.output.clear();
+  } else {
+    out.String("");
+  }
+  profiler::SetEnabled((options & 1) != 0);
+  g_FrameWaitEnabled = (options & 2) == 0;
+  profiler::SendReport(&out.bytes);
+}
+
+void WriteBuffers(DebugReader& in, DebugWriter& out) {
+  const int32_t n = std::max(in.S32(), 0);
+  out.U32(static_cast<uint32_t>(n));
+  for (int32_t i = 0; i < n && !in.Failed(); ++i) {
+    const int32_t index = in.S32();
+    const uint32_t page = in.U32();
+    out.U32(static_cast<uint32_t>(index));
+    Buffer_Standard* buffer = Buffer_At(index);
+    if (buffer == nullptr) {
+      out.U32(0xFFFFFFFF);
+      continue;
+    }
+    const int64_t size = buffer->GetSize();
+    int64_t offset = static_cast<int64_t>(page) * 1024;
+    if (offset >= size) offset = size > 0 ? ((size - 1) / 1024) * 1024 : 0;
+    const int64_t length = std::clamp<int64_t>(size - offset, 0, 1024);
+    out.U32(static_cast<uint32_t>(size));
+    out.U32(static_cast<uint32_t>(buffer->GetType()));
+    out.U32(static_cast<uint32_t>(buffer->m_alignment));
+    out.U32(static_cast<uint32_t>(buffer->Tell()));
+    out.U32(static_cast<uint32_t>(offset));
+    out.U32(static_cast<uint32_t>(length));
+    if (length > 0) out.Raw(buffer->GetData() + offset, static_cast<size_t>(length));
+  }
+}
+
+// The readable commands: status, the data views and the picked instance.
+void ReadCommand(uint32_t command, DebugWriter& out, DebugReader& in) {
+  switch (command) {
+    case 1:
+      WriteStatus(in, out);
+      break;
+    case 7:
+      Debug_WriteInstanceBuiltins(in, out);
+      break;
+    case 8:
+      Debug_WriteObjectVariables(in, out);
+      break;
+    case 10:
+      Debug_WriteWatches(in, out);
+      break;
+    case 12:
+      Debug_WriteArrays(in, out);
+      break;
+    case 11:
+      Debug_WriteWatchData(in, out, s.paused, MemoryInUse());
+      break;
+    case 13:
+      Debug_WriteDataStructures(in, out);
+      break;
+    case 15:
+      out.U32(static_cast<uint32_t>(s.pickedInstance));
+      break;
+    case 16:
+      WriteBuffers(in, out);
+      break;
+    case 17:
+      Debug_WriteSetElement(in, out);
+      break;
+    default:
+      g_RunnerLog->Output("Debug_ReadCommand: unknown command %d\n", static_cast<int32_t>(command));
+      break;
+  }
+}
+
+void Pause() {
+  profiler::SetPaused(true);
+  s.paused = true;
+  g_DebuggerPause = true;
+  g_VMStep.source = nullptr;
+  g_VMStep.line = -1;
+}
+
+void Step(uint32_t mode) {
+  const VMExec* frame = g_VMCurrent;
+  if (frame != nullptr) {
+    int32_t depth = 0;
+    for (const VMExec* run = frame; run != nullptr; run = run->previous) depth += run->callDepth + 1;
+    // The line the step starts on: the interpreter stays quiet until the
+    // source or the line changes.
+    int32_t line = -1;
+    if (frame->debug != nullptr && frame->source != nullptr) {
+      const SDebugLineEntry* record = DebugInfo_FindLineEntry(
+          reinterpret_cast<const SDebugLineEntry*>(frame->debug->m_code), frame->debug->m_size, frame->currentPC);
+      line = DebugInfo_GetSourceLine(record, frame->source, nullptr);
+    }
+    g_VMStep.source = frame->source;
+    g_VMStep.line = line;
+    g_VMStep.depth = depth;
+  } else {
+    g_VMStep.source = nullptr;
+    g_VMStep.line = -1;
+    g_VMStep.depth = 0;
+  }
+  s.paused = false;
+  g_DebuggerPause = false;
+  profiler::SetPaused(false);
+  g_VMStep.mode = static_cast<int32_t>(mode);
+}
+
+std::vector<uint8_t> Reply(uint32_t command, DebugWriter& out) {
+  out.PatchU32(4, static_cast<uint32_t>(out.Size()));
+  (void)command;
+  return std::move(out.bytes);
+}
+
+DebugWriter ReplyHeader(uint32_t command) {
+  DebugWriter out;
+  out.bytes.reserve(256);
+  out.U32(kDebugMagic);
+  out.U32(0);
+  out.U32(command);
+  return out;
+}
+
+void HandleClientPacket(const uint8_t* packet, size_t size) {
+  Client& c = s.client;
+  const uint32_t command = Net_ReadU32(packet + 12);
+  if (c.state == 2) {
+    DebugReader in(packet + 16, size - 16);
+    const std::string token = in.Block();
+    if (command != kDebugLoginCommand || in.Failed() || token != s.token) {
+      DropClient("login refused");
+      return;
+    }
+    c.state = 3;
+    SetConnected(true);
+    DebugWriter out = ReplyHeader(kDebugLoginCommand);
+    out.U32(1);
+    SendAll(Reply(kDebugLoginCommand, out));
+    return;
+  }
+  SendAll(Debug_ProcessPacket(packet, size));
+}
+
+// Takes what the client has sent: the hello, then whole packets.
+void ReadClient() {
+  Client& c = s.client;
+  uint8_t chunk[4096];
+  for (;;) {
+    if (c.handle == net::kNoSocket) return;
+    if (net::Socket_WaitReadable(c.handle, 0) != 1) break;
+    const int32_t n = net::Socket_Recv(c.handle, chunk, sizeof chunk, 0);
+    if (n <= 0) {
+      if (n < 0 && net::Socket_LastError() == net::kSockWouldBlock) break;
+      DropClient("closed");
+      return;
+    }
+    c.inbox.insert(c.inbox.end(), chunk, chunk + n);
+    if (c.inbox.size() > kMaxRequest + 16) {
+      DropClient("request too large");
+      return;
+    }
+  }
+  while (c.handle != net::kNoSocket) {
+    if (c.state == 1) {
+      if (c.inbox.size() < static_cast<size_t>(kHelloSize)) return;
+      if (Net_ReadU32(c.inbox.data()) != kHelloWord1 || Net_ReadU32(c.inbox.data() + 4) != kHelloWord2 ||
+          Net_ReadU32(c.inbox.data() + 8) != static_cast<uint32_t>(kHelloSize)) {
+        DropClient("handshake failed");
+        return;
+      }
+      c.inbox.erase(c.inbox.begin(), c.inbox.begin() + kHelloSize);
+      uint8_t answer[kAnswerSize];
+      Net_WriteU32(answer, kAnswerWord1);
+      Net_WriteU32(answer + 4, kAnswerWord2);
+      Net_WriteU32(answer + 8, kAnswerSize);
+      SendAll(std::vector<uint8_t>(answer, answer + kAnswerSize));
+      c.state = 2;
+      continue;
+    }
+    if (c.inbox.size() < 16) return;
+    const uint32_t magic = Net_ReadU32(c.inbox.data());
+    const uint32_t word = Net_ReadU32(c.inbox.data() + 4);
+    const uint32_t total = Net_ReadU32(c.inbox.data() + 8);
+    if (magic != kDebugMagic || word != kDebugRequestWord || total < 16 || total > kMaxRequest) {
+      DropClient("not a debugger request");
+      return;
+    }
+    if (c.inbox.size() < total) return;
+    const std::vector<uint8_t> packet(c.inbox.begin(), c.inbox.begin() + total);
+    c.inbox.erase(c.inbox.begin(), c.inbox.begin() + total);
+    HandleClientPacket(packet.data(), packet.size());
+  }
+}
+
+void Accept() {
+  const net::SocketHandle accepted = net::Socket_Accept(s.listen);
+  if (accepted == net::kNoSocket) return;
+  net::SocketAddress peer;
+  char address[64] = "?";
+  if (net::Socket_PeerAddress(accepted, &peer))
+    std::snprintf(address, sizeof address, "%s", net::Socket_AddressText(peer.ip).c_str());
+  if (s.client.handle != net::kNoSocket) {
+    g_RunnerLog->Output("Debugger client refused (one is attached): %s\n", address);
+    net::Socket_Send(accepted, kRefusal, sizeof kRefusal);
+    net::Socket_Close(accepted);
+    return;
+  }
+  net::Socket_SetNonBlocking(accepted, true);
+  net::Socket_SetNoDelay(accepted, true);
+  s.client.handle = accepted;
+  s.client.state = 1;
+  std::memcpy(s.client.address, address, sizeof address);
+  g_RunnerLog->Output("Debugger client accepted: %s\n", address);
+  SendAll(std::vector<uint8_t>(kHandshakeGreeting, kHandshakeGreeting + kGreetingSize));
+}
+
+void PollServer() {
+  if (s.listen == net::kNoSocket) return;
+  ++s.polling;
+  while (net::Socket_WaitReadable(s.listen, 0) == 1) {
+    const net::SocketHandle before = s.client.handle;
+    Accept();
+    if (s.client.handle == before) break;
+  }
+  ReadClient();
+  --s.polling;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- entry points
+
+std::vector<uint8_t> Debug_ProcessPacket(const uint8_t* packet, size_t size) {
+  if (size < 16) return {};
+  const uint32_t command = Net_ReadU32(packet + 12);
+  DebugReader in(packet + 16, size - 16);
+  switch (command) {
+    case 1:
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 15:
+    case 16:
+    case 17: {
+      DebugWriter out = ReplyHeader(command);
+      ReadCommand(command, out, in);
+      return Reply(command, out);
+    }
+    case 19: {
+      DebugWriter out = ReplyHeader(command);
+      const int32_t n = std::max(in.S32(), 0);
+      const size_t countAt = out.Size();
+      out.U32(0);
+      int32_t done = 0;
+      for (int32_t i = 0; i < n && !in.Failed(); ++i, ++done) {
+        const uint32_t sub = in.U32();
+        if (in.Failed()) break;
+        out.U32(sub);
+        ReadCommand(sub, out, in);
+      }
+      out.PatchU32(countAt, static_cast<uint32_t>(done));
+      return Reply(command, out);
+    }
+    case 2:
+      return Debug_BuildGameStructure();
+    case 3:
+      Pause();
+      return {};
+    case 4:
+      Debug_SetPaused(false);
+      return {};
+    case 6:
+      Step(in.U32());
+      return {};
+    case 9:
+      Debug_ReadBreakpoints(in, g_LayerFormat);
+      s.breakpointsReceived = true;
+      return {};
+    case 14:
+      Run_SetRoomRequest(ROOM_REQUEST_RESTART);
+      return {};
+    case 20:
+      s.quitRequested = true;
+      g_RunnerLog->Output("Got Debugger quit command\n");
+      return {};
+    case 21: {
+      DebugWriter out;
+      out.U32(kDebugMagic);
+      out.U32(0);
+      if (g_GameData.debugBytes != nullptr && g_GameData.debugSize > 0) {
+        out.Raw(g_GameData.debugBytes, g_GameData.debugSize);
+      } else {
+        out.U32(0);
+      }
+      out.PatchU32(4, static_cast<uint32_t>(out.Size()));
+      g_RunnerLog->Output("Debug_SendVXDebug: packet size %d\n", static_cast<int32_t>(out.Size()));
+      return std::move(out.bytes);
+    }
+    default:
+      g_RunnerLog->Output("ProcessDebugPacket called with unknown command %d\n", static_cast<int32_t>(command));
+      return {};
+  }
+}
+
+bool Debug_StartServer(int32_t port) {
+  Debug_StopServer();
+  const net::SocketHandle handle = net::Socket_OpenStream();
+  if (handle == net::kNoSocket) return false;
+  net::Socket_SetReuseAddress(handle, true);
+  const net::SocketAddress loopback{0x7F000001u, port};
+  if (net::Socket_Bind(handle, loopback) != 0 || net::Socket_Listen(handle, 4) != 0) {
+    g_RunnerLog->Output("Debugger server could not listen on 127.0.0.1:%d\n", port);
+    net::Socket_Close(handle);
+    return false;
+  }
+  net::Socket_SetNonBlocking(handle, true);
+  s.listen = handle;
+  s.port = net::Socket_LocalPort(handle);
+  s.token = NewToken();
+  g_RunnerLog->Output("Debugger server listening on 127.0.0.1:%d, login token %s\n", s.port, s.token.c_str());
+  return true;
+}
+
+void Debug_StopServer() {
+  DropClient(nullptr);
+  Debug_FreeEvaluationInstance();
+  if (s.listen != net::kNoSocket) net::Socket_Close(s.listen);
+  s = Link{};
+  g_DebuggerPause = false;
+}
+
+bool Debug_HasServer() { return s.listen != net::kNoSocket; }
+int32_t Debug_ServerPort() { return s.port; }
+const std::string& Debug_Token() { return s.token; }
+bool Debug_IsConnected() { return s.connected; }
+bool Debug_IsPaused() { return s.paused; }
+
+void Debug_SetPaused(bool paused) {
+  profiler::SetPaused(paused);
+  s.paused = paused;
+  g_DebuggerPause = paused;
+  g_VMStep.line = -1;
+  g_VMStep.source = nullptr;
+  if (!paused) Win32_BringWindowToFront();
+}
+
+void Debug_Tick() {
+  if (s.listen == net::kNoSocket || s.polling > 0) return;
+  VM_RestoreBreakpoints();
+  PollServer();
+  VM_InstallBreakpoints();
+  if (!s.paused) {
+    const float frame = static_cast<float>(g_FrameClock.elapsed) / 1000.0f;
+    if (g_LayerFormat) {
+      if (static_cast<int32_t>(s.samples.size()) < kSampleCapacity) s.samples.push_back(frame);
+    } else {
+      s.sampleSum += frame;
+      ++s.sampleCount;
+    }
+  }
+  if (!s.connected && s.quitRequested) {
+    g_RunnerLog->Output("Killing debug server\n");
+    Debug_StopServer();
+  }
+}
+
+bool Debug_PausedLoop() {
+  if (s.listen == net::kNoSocket) return false;
+  s.paused = true;
+  g_DebuggerPause = true;
+  for (;;) {
+    Win32_ProcessMessages();
+    PollServer();
+    if (g_VMStep.mode >= 0) return true;
+    if (!s.paused || !g_Runner.running) return false;
+    // Wait for the debugger's next bytes rather than spinning.
+    if (s.client.handle != net::kNoSocket) {
+      net::Socket_WaitReadable(s.client.handle, 16);
+    } else {
+      net::Socket_WaitReadable(s.listen, 16);
+    }
+  }
+}
+
+void Debug_AddEventTag(int32_t kind, const char* text) {
+  if (!s.connected) return;
+  if (static_cast<int32_t>(s.tags.size()) >= kDebugMaxTags) {
+    if (!s.tagOverflowReported) {
+      g_RunnerLog->Output(
+          "Tag name array exceeds max length of %i per frame "
+          "(reduce calls to debug_event)\n",
+          kDebugMaxTags);
+      s.tagOverflowReported = true;
+    }
+    return;
+  }
+  std::string copy = text != nullptr ? text : "";
+  if (copy.size() > 511) copy.resize(511);
+  s.tags.push_back(Tag{kind, std::move(copy)});
+}
+
+void Debug_CaptureOutput(const char* text) {
+  if (text == nullptr) return;
+  s.outputAllocated = true;
+  const size_t n = std::strlen(text);
+  if (s.output.size() + n < static_cast<size_t>(kDebugOutputCapacity - 1)) s.output += text;
+}
+
+bool Debug_TakeError(const char* text) {
+  if (!s.connected) return false;
+  s.pendingError = text != nullptr ? text : "";
+  s.hasPendingError = true;
+  Debug_PausedLoop();
+  s.pendingError.clear();
+  s.hasPendingError = false;
+  return true;
+}
+
+namespace {
+
+void InitRemote() {
+  if (g_RunnerOptions.debugServerPort >= 0) Debug_StartServer(g_RunnerOptions.debugServerPort);
+}
+
+}  // namespace
+
+void Debug_Install() {
+  g_FrameServices.Debug_Tick = &Debug_Tick;
+  SERVICES_DECLARE_RANGE("frame", "debugger link", g_FrameServices, Debug_Tick, Debug_Tick);
+  g_FrameServices.Debug_AddEventTag = &Debug_AddEventTag;
+  SERVICES_DECLARE_RANGE("frame", "debugger link", g_FrameServices, Debug_AddEventTag, Debug_AddEventTag);
+  g_VMServices.Debug_Server = [] { return Debug_HasServer(); };
+  g_VMServices.Debug_Tick = &Debug_Tick;
+  SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices, Debug_Server, Debug_Tick);
+  g_VMServices.DebuggerString = &Debug_EvaluationString;
+  SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices, DebuggerString, DebuggerString);
+  g_VMServices.Debug_SupportsConditions = [] { return g_LayerFormat; };
+  g_VMServices.Debug_EvaluateCondition = &Debug_EvaluateCondition;
+  g_VMServices.Debug_Paused = [] { Pause(); };
+  g_VMServices.Debug_PausedLoop = [] { Debug_PausedLoop(); };
+  SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices, Debug_SupportsConditions, Debug_PausedLoop);
+  g_ErrorReportSources.debuggerTakesError = &Debug_TakeError;
+  // The watch packet's texts: the captured output and the error waiting
+  // for the debugger, each sent once.
+  g_DebuggerLinkServices.Debug_SendConsoleText = [](IBuffer* buffer) {
+    Debug_WriteString(buffer, s.output.c_str());
+    s.output.clear();
+  };
+  g_DebuggerLinkServices.Debug_SendPendingMessage = [](IBuffer* buffer) {
+    Debug_WriteString(buffer, s.hasPendingError ? s.pendingError.c_str() : "");
+    s.pendingError.clear();
+    s.hasPendingError = false;
+  };
+  g_RunnerStartupServices.Debug_InitRemote = &InitRemote;
+  SERVICES_DECLARE_RANGE("start-up", "debugger link", g_RunnerStartupServices, Debug_InitRemote, Debug_InitRemote);
+}

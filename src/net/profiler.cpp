@@ -1,0 +1,441 @@
+#include "net/profiler.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/builtin_registry.h"
+#include "core/code.h"
+#include "core/console.h"
+#include "core/instance_link.h"
+#include "core/service_check.h"
+#include "core/timing.h"
+#include "data/game_data.h"
+#include "data/general_info.h"
+#include "data/save_area.h"
+#include "run/command_line.h"
+#include "run/main_loop.h"
+#include "run/runner.h"
+
+namespace profiler {
+namespace {
+
+const char* const kStageNames[kStageCount] = {"HandleCollision",
+                                              "Collision_Instance",
+                                              "Compute_BoundingBox",
+                                              "PreciseCollision",
+                                              "HandleStep",
+                                              "HandleInstanceMovement",
+                                              "PhysicsWorldUpdate",
+                                              "UpdateActiveLists",
+                                              "HandleAlarm",
+                                              "HandleMouse",
+                                              "HandleOther",
+                                              "ParticleSystem_UpdateAll",
+                                              "DrawRoom",
+                                              "DrawTheRoom",
+                                              "GraphicsFlush",
+                                              "SpriteDraw",
+                                              "SpriteDrawSimple",
+                                              "SoundTick",
+                                              "ProcessMessages",
+                                              "Mainloop_Process",
+                                              "RoomSpeedSync",
+                                              "DoAStep",
+                                              "RoundTrip",
+                                              "ProfileCode",
+                                              "TickDebugger",
+                                              "Start_Frame",
+                                              "End_Frame"};
+
+const char* const kOsNames[] = {
+    "Win32", "MacOSX", "PSP",    "iOS",  "Android", "Symbian", "Linux", "WindowsPhone", "Tizen",      "Windows8Native",
+    "WiiU",  "3DS",    "PSVita", "BB10", "PS4",     "XboxOne", "PS3",   "Xbox360",      "Windows UWP"};
+constexpr int32_t kOsNameCount = static_cast<int32_t>(sizeof kOsNames / sizeof kOsNames[0]);
+
+struct OpenBlock {
+  uint32_t kind;
+  uint32_t id;
+  int32_t node;
+  uint64_t start;
+};
+
+struct State {
+  uint64_t overhead = 0;
+  uint64_t previousOverhead = 0;
+  std::vector<OpenBlock> stack;
+  std::vector<Node> nodes;
+  bool valid = false;
+  bool enabled = false;
+  bool paused = false;
+  bool inFrame = false;
+  bool active = false;
+  bool sampleStreamOn = false;
+  bool dumpToFile = false;
+  std::string dumpPath;
+  uint64_t lastDumpTime = 0;
+  std::vector<std::string> codeNames;
+  bool codeNamesBuilt = false;
+  int32_t dumpInterval = 0;
+  int32_t frameCount = 0;
+  int32_t builtinCount = 0;
+  int32_t codeCount = 0;
+  uint64_t frameStart = 0;
+  uint64_t totalFrameTime = 0;
+  uint64_t totalWallTime = 0;
+  uint64_t stepStart = 0;
+  uint64_t totalStepTime = 0;
+  uint64_t stepTime = 0;
+  int32_t current = 0;
+  std::vector<uint32_t> samples;
+};
+
+State s;
+
+uint64_t DefaultClock() { return static_cast<uint64_t>(Timing_GetMicroseconds()); }
+Clock s_clock = &DefaultClock;
+
+uint32_t Key(uint32_t kind, uint32_t id) { return kind << 28 | (id & 0x0FFFFFFFu); }
+uint32_t KeyCode(uint32_t key) { return (key >> 28) * 100000u + (key & 0x0FFFFFFFu); }
+
+void ResetTree() {
+  s.stack.clear();
+  s.nodes.clear();
+  s.nodes.push_back(Node{});
+  s.current = 0;
+}
+
+void PutU32(std::vector<uint8_t>* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutF32(std::vector<uint8_t>* out, float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  PutU32(out, bits);
+}
+
+std::string BlockName(uint32_t key) {
+  const uint32_t kind = key >> 28;
+  const int32_t id = static_cast<int32_t>(key & 0x0FFFFFFFu);
+  if (kind == kKindStage) {
+    const char* name = StageName(id);
+    if (name == nullptr) return "<?>";
+    return "[" + std::string(name).substr(0, 256) + "]";
+  }
+  if (kind == kKindCode) {
+    if (id < static_cast<int32_t>(s.codeNames.size()) && !s.codeNames[static_cast<size_t>(id)].empty())
+      return s.codeNames[static_cast<size_t>(id)];
+    return "<?>";
+  }
+  if (kind == kKindBuiltin) {
+    const char* name = id < s.builtinCount ? Function_GetName(id) : nullptr;
+    return name != nullptr ? name : "<?>";
+  }
+  return "<?>";
+}
+
+void BuildCodeNames() {
+  if (s.codeNamesBuilt) return;
+  s.codeNamesBuilt = true;
+  s.codeNames.assign(static_cast<size_t>(std::max(s.codeCount, 0)), std::string());
+  for (CCode* code = g_CodeList; code != nullptr; code = code->m_next) {
+    if (code->m_codeIndex >= 0 && code->m_codeIndex < s.codeCount && code->m_name != nullptr)
+      s.codeNames[static_cast<size_t>(code->m_codeIndex)] = code->m_name;
+  }
+}
+
+// One line of the report: at most 1022 characters, then the newline.
+void Line(std::string* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Line(std::string* text, const char* format, ...) {
+  char line[1023];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  *text += line;
+  *text += '\n';
+}
+
+}  // namespace
+
+const char* StageName(int32_t id) { return id >= 0 && id < kStageCount ? kStageNames[id] : nullptr; }
+const char* OsName(int32_t type) { return type >= 0 && type < kOsNameCount ? kOsNames[type] : "?"; }
+
+void SetClock(Clock clock) { s_clock = clock != nullptr ? clock : &DefaultClock; }
+
+void Init(const char* dumpPath, int32_t dumpInterval, bool layerFormat) {
+  s = State{};
+  s.dumpToFile = dumpPath != nullptr;
+  s.valid = true;
+  s.sampleStreamOn = dumpPath == nullptr && !layerFormat;
+  s.dumpInterval = dumpInterval;
+  s.stack.reserve(10);
+  s.builtinCount = g_BuiltinFunctionCount;
+  s.codeCount = g_CodeListCount;
+  s.nodes.reserve(128);
+  ResetTree();
+  if (s.sampleStreamOn) s.samples.reserve(32768);
+  if (dumpPath != nullptr) {
+    s.enabled = true;
+    if (std::strchr(dumpPath, '/') == nullptr && std::strchr(dumpPath, '\\') == nullptr) {
+      char mapped[1024];
+      s.dumpPath = SaveArea_MapWritePath(mapped, sizeof mapped, dumpPath) ? mapped : dumpPath;
+    } else {
+      s.dumpPath = dumpPath;
+    }
+  }
+}
+
+void Shutdown() { s = State{}; }
+
+void FrameStart() {
+  if (s.enabled && !s.paused) {
+    s.active = true;
+    s.inFrame = true;
+    s.previousOverhead = s.overhead;
+    s.overhead = 0;
+    s.stack.clear();
+    s.current = 0;
+    const uint64_t now = s_clock();
+    if (s.frameStart != 0) s.totalWallTime += now - s.frameStart;
+    s.frameStart = now;
+  } else {
+    s.active = false;
+    s.frameStart = 0;
+  }
+}
+
+void Begin(uint32_t kind, uint32_t id) {
+  const uint64_t t0 = s_clock();
+  const uint32_t key = Key(kind, id);
+  int32_t node = s.nodes[static_cast<size_t>(s.current)].firstChild;
+  int32_t last = -1;
+  while (node >= 0 && s.nodes[static_cast<size_t>(node)].key != key) {
+    last = node;
+    node = s.nodes[static_cast<size_t>(node)].nextSibling;
+  }
+  if (node < 0) {
+    Node added;
+    added.key = key;
+    node = static_cast<int32_t>(s.nodes.size());
+    s.nodes.push_back(added);
+    if (last < 0) {
+      s.nodes[static_cast<size_t>(s.current)].firstChild = node;
+    } else {
+      s.nodes[static_cast<size_t>(last)].nextSibling = node;
+    }
+  }
+  s.stack.push_back(OpenBlock{kind, id, node, 0});
+  s.current = node;
+  const uint64_t t1 = s_clock();
+  s.overhead += t1 - t0;
+  s.stack.back().start = t1 - s.overhead;
+}
+
+void End() {
+  if (s.stack.empty()) return;
+  const uint64_t t = s_clock() - s.overhead;
+  const OpenBlock block = s.stack.back();
+  s.stack.pop_back();
+  const uint64_t elapsed = t - block.start;
+  Node& node = s.nodes[static_cast<size_t>(block.node)];
+  node.calls += 1;
+  node.totalTime += elapsed;
+  node.frameTime += static_cast<uint32_t>(elapsed);
+  s.current = s.stack.empty() ? 0 : s.stack.back().node;
+}
+
+void BeginStep() {
+  s.stepStart = s_clock() - s.overhead;
+  s.stepTime = 0;
+  Begin(kKindStage, kStageDoAStep);
+}
+
+void EndStep() {
+  End();
+  const uint64_t step = s_clock() - s.overhead - s.stepStart;
+  s.totalStepTime += step;
+  s.stepTime = step;
+}
+
+void FrameEnd() {
+  s.inFrame = false;
+  if (!s.active) return;
+  s.frameCount += 1;
+  const uint64_t now = s_clock();
+  const uint64_t frame = now - s.overhead - s.frameStart;
+  s.totalFrameTime += frame;
+  if (s.sampleStreamOn) {
+    const size_t n = s.nodes.size();
+    s.samples.push_back(static_cast<uint32_t>(frame));
+    s.samples.push_back(static_cast<uint32_t>(s.stepTime));
+    s.samples.push_back(static_cast<uint32_t>(n));
+    if (n > 1) {
+      for (Node& node : s.nodes) {
+        s.samples.push_back(KeyCode(node.key));
+        s.samples.push_back(node.frameTime);
+        node.frameTime = 0;
+        s.samples.push_back((static_cast<uint32_t>(node.nextSibling) & 0xFFFFu) << 16 |
+                            (static_cast<uint32_t>(node.firstChild) & 0xFFFFu));
+      }
+    }
+  }
+  if (s.dumpToFile && s.dumpInterval > 0) {
+    if (s.lastDumpTime == 0) s.lastDumpTime = now;
+    if (now - s.lastDumpTime > static_cast<uint64_t>(s.dumpInterval) * 1000000u) {
+      Dump();
+      s.lastDumpTime = now;
+    }
+  }
+}
+
+void SetEnabled(bool on) {
+  s.enabled = on && s.valid;  // nothing to measure into before set-up
+  if (!on) s.active = false;
+}
+
+void SetPaused(bool on) {
+  s.paused = on;
+  if (on) s.active = false;
+}
+
+void SendReport(std::vector<uint8_t>* out) {
+  if (s.inFrame || s.frameCount == 0) {
+    PutU32(out, 0);
+    return;
+  }
+  PutU32(out, static_cast<uint32_t>(s.frameCount));
+  PutF32(out, static_cast<float>(static_cast<double>(s.totalFrameTime) / 1000.0));
+  PutF32(out, static_cast<float>(static_cast<double>(s.totalStepTime) / 1000.0));
+  PutF32(out, static_cast<float>(static_cast<double>(s.totalWallTime) / 1000.0));
+  PutU32(out, static_cast<uint32_t>(s.nodes.size()));
+  if (s.nodes.size() > 1) {
+    for (const Node& node : s.nodes) {
+      PutU32(out, KeyCode(node.key));
+      PutU32(out, static_cast<uint32_t>(node.calls));
+      PutU32(out, static_cast<uint32_t>(node.totalTime));
+      PutU32(out, static_cast<uint32_t>(node.firstChild));
+      PutU32(out, static_cast<uint32_t>(node.nextSibling));
+    }
+  }
+  if (s.sampleStreamOn) {
+    PutU32(out, 1);
+    for (uint32_t v : s.samples) PutU32(out, v);
+    s.samples.clear();
+  } else {
+    PutU32(out, 0);
+  }
+  s.frameCount = 0;
+  s.totalFrameTime = 0;
+  s.totalWallTime = 0;
+  s.totalStepTime = 0;
+  ResetTree();
+}
+
+std::string DumpText() {
+  BuildCodeNames();
+  struct Merged {
+    uint32_t key;
+    uint64_t calls;
+    uint64_t time;
+  };
+  std::vector<Merged> merged;
+  for (size_t i = 1; i < s.nodes.size(); ++i) {
+    const Node& node = s.nodes[i];
+    auto it = std::find_if(merged.begin(), merged.end(), [&](const Merged& m) { return m.key == node.key; });
+    if (it != merged.end()) {
+      it->calls += node.calls;
+      it->time += node.totalTime;
+    } else {
+      merged.push_back(Merged{node.key, node.calls, node.totalTime});
+    }
+  }
+  std::stable_sort(merged.begin(), merged.end(), [](const Merged& a, const Merged& b) { return a.time > b.time; });
+
+  const double frames = static_cast<double>(s.frameCount);
+  const double frameMs = static_cast<double>(s.totalFrameTime) / 1000.0;
+  const double stepMs = static_cast<double>(s.totalStepTime) / 1000.0;
+  const float milli = 0.001f;
+  std::string text;
+  Line(&text, "%s (%s)\n", g_GameData.fileName != nullptr ? g_GameData.fileName : "", OsName(kThisOsType));
+  Line(&text, "%-30s %d", "Frame Count:", s.frameCount);
+  Line(&text, "%-30s %d", "Frame total ms:", static_cast<int32_t>(frameMs));
+  Line(&text, "%-30s %.2f", "Average frame time(ms):", frameMs / frames);
+  Line(&text, "%-30s %.2f", "Average step time(ms):", stepMs / frames);
+  Line(&text, "%s", "");
+  Line(&text, "%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
+  for (const Merged& m : merged) {
+    const double time = static_cast<double>(m.time);
+    const double calls = static_cast<double>(m.calls);
+    const float perFrame = static_cast<float>(time * milli / frames);
+    const float perCall = static_cast<float>(time / calls * milli);
+    const float callsPerFrame = static_cast<float>(calls / frames);
+    Line(&text, "%-50s %-12.3f %-12.3f %.3f", BlockName(m.key).c_str(), static_cast<double>(perFrame),
+         static_cast<double>(perCall), static_cast<double>(callsPerFrame));
+  }
+  return text;
+}
+
+void Dump() {
+  g_RunnerLog->Output("Dumping profile data to %s\n", s.dumpPath.c_str());
+  std::FILE* file = std::fopen(s.dumpPath.c_str(), "w");
+  if (file == nullptr) {
+    g_RunnerLog->Output("...FAILED to open file\n");
+    return;
+  }
+  const std::string text = DumpText();
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+}
+
+void EndRun() {
+  if (s.valid && s.dumpToFile && !s.dumpPath.empty()) Dump();
+}
+
+bool Valid() { return s.valid; }
+bool Enabled() { return s.enabled; }
+bool Active() { return s.active; }
+uint64_t PreviousOverhead() { return s.previousOverhead; }
+const std::vector<Node>& Nodes() { return s.nodes; }
+int32_t FrameCount() { return s.frameCount; }
+const std::string& DumpPath() { return s.dumpPath; }
+
+}  // namespace profiler
+
+namespace {
+
+void BeginSample(int32_t category, int32_t index) {
+  if (profiler::Active()) profiler::Begin(static_cast<uint32_t>(category), static_cast<uint32_t>(index));
+}
+void EndSample() {
+  if (profiler::Active()) profiler::End();
+}
+
+// Run start: only a game whose data allows debugging is profiled.
+void InitForRun() {
+  if (g_GeneralInfo.debugByte != 0) return;
+  const SRunnerOptions& o = g_RunnerOptions;
+  profiler::Init(o.profileDumpGiven ? o.profileDumpFile : nullptr, o.profileDumpCount, g_LayerFormat);
+}
+
+}  // namespace
+
+void Profiler_Install() {
+  g_ProfilerServices.Profiler_BeginSample = &BeginSample;
+  g_ProfilerServices.Profiler_EndSample = &EndSample;
+  Services_DeclareTable("profiler", "networking", g_ProfilerServices);
+  g_FrameServices.Profiler_FrameBegin = &profiler::FrameStart;
+  g_FrameServices.Profiler_FrameEnd = &profiler::FrameEnd;
+  g_FrameServices.Profiler_BeginStep = [] {
+    if (profiler::Active()) profiler::BeginStep();
+  };
+  g_FrameServices.Profiler_EndStep = [] {
+    if (profiler::Active()) profiler::EndStep();
+  };
+  g_FrameServices.Profiler_PreviousOverhead = [] { return static_cast<int64_t>(profiler::PreviousOverhead()); };
+  SERVICES_DECLARE_RANGE("frame", "profiler", g_FrameServices, Profiler_FrameBegin, Profiler_PreviousOverhead);
+  g_RunnerStartupServices.Profiler_Init = &InitForRun;
+  g_RunnerStartupServices.Profiler_Dump = &profiler::EndRun;
+  SERVICES_DECLARE_RANGE("start-up", "profiler", g_RunnerStartupServices, Profiler_Init, Profiler_Dump);
+}
