@@ -13,6 +13,7 @@
 #include "jsobjects/js_internal.h"
 #include "jsobjects/js_object.h"
 #include "jsobjects/js_primitive.h"
+#include "jsobjects/js_string.h"
 
 namespace {
 
@@ -69,11 +70,13 @@ void JS_Init() {
       &JS_InitGlobal,
       &JS_InitObject,
       &JS_InitArray,
+      &JS_InitString,
       &JS_InitMath,
       &JS_InitBoolean,
       &JS_InitErrors,
       &JS_InitNumber,
       &JS_InitDate,
+      &JS_InitRegExp,
       &JS_InitJSON,
   };
   for (void (*step)() : kSteps) step();
@@ -95,6 +98,7 @@ void JS_ClearGlobalRoots() {
   g_JSDateConstructor = nullptr;
   g_JSVdObject = nullptr;
   JS_ResetErrors();
+  JS_ResetStrings();
 }
 
 void JSObjects_Install() {
@@ -108,9 +112,11 @@ void JSObjects_Install() {
   objects.NewAccessorHolder = &JS_NewBuiltinAccessor;
   objects.NextProperty = &JS_NextOwnProperty;
   objects.IsReservedGlobalName = &JS_IsGlobalBuiltinVariable;
+  objects.FreeRegex = &JS_FreeRegex;
   SERVICES_DECLARE_RANGE("script objects", kOwner, objects, GetProperty, NewAccessorHolder);
   SERVICES_DECLARE_RANGE("script objects", kOwner, objects, ClearGlobalRoots, ObjectToPrimitive);
   SERVICES_DECLARE_RANGE("script objects", kOwner, objects, IsReservedGlobalName, IsReservedGlobalName);
+  SERVICES_DECLARE_RANGE("script objects", kOwner, objects, FreeRegex, FreeRegex);
 
   SVMScriptServices& vm = g_VMScriptServices;
   vm.ThrowTypeError = &JS_ThrowTypeError;

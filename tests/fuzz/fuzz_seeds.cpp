@@ -760,6 +760,19 @@ void NetworkSeeds() {
 
 }  // namespace
 
+// regexp: pattern, flags and subject separated by zero bytes.
+void RegExpSeeds() {
+  const std::string seeds[] = {
+      std::string("(\\w+)\\s(\\w+)\0gi\0John Smith", 26),
+      std::string("a*\0g\0aaa", 8),
+      std::string("(a)|(b)\0gm\0ab\nba", 16),
+      std::string("^\\G.\0xg\0h\xC3\xA9llo", 14),
+      std::string("(?:)\0\0abc", 9),
+  };
+  int n = 0;
+  for (const std::string& seed : seeds) Save("regexp", "seed_" + std::to_string(n++), Text(seed));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -767,6 +780,7 @@ int main(int argc, char** argv) {
   }
   s_root = argv[1];
   GameDataSeeds();
+  RegExpSeeds();
   WorldSeeds();
   ValueSeeds();
   VectorSeeds();
