@@ -17,15 +17,7 @@ class PhysicsDebugDraw : public PhysicsTest {
  protected:
   void SetUp() override {
     PhysicsTest::SetUp();
-    ResetRendererGlobals();
-    gfx::PresentParameters params;
-    params.backBufferWidth = 64;
-    params.backBufferHeight = 48;
-    device = new RecordingDevice(nullptr, params);
-    g_Display.device = device;
-    g_Display.caps = device->Caps();
-    g_Display.backBufferWidth = 64;
-    g_Display.backBufferHeight = 48;
+    device = InstallRecordingDevice();
     Draw_ResetState();
     Draw_InitCirclePrecision();
     StandardWorld();

@@ -378,13 +378,7 @@ class ParticleQuads : public Particles {
   };
   void SetUp() override {
     Particles::SetUp();
-    ResetRendererGlobals();
-    gfx::PresentParameters params;
-    params.backBufferWidth = 64;
-    params.backBufferHeight = 48;
-    device = new RecordingDevice(nullptr, params);
-    g_Display.device = device;
-    g_Display.caps = device->Caps();
+    device = InstallRecordingDevice();
     pageTexture.width = 16;
     pageTexture.height = 8;
     page = Texture_CreateFromDevice(&pageTexture, 16, 8);

@@ -83,19 +83,27 @@ inline void PutQuad(ColourVertex* v, float x0, float y0, float x1, float y1, uin
   std::memcpy(v, q, sizeof q);
 }
 
+// The renderer's globals reset and a recording device without a GL device
+// beneath it made the display's device, with a back buffer of the given
+// size. The caller deletes the device.
+inline RecordingDevice* InstallRecordingDevice(int32_t width = 64, int32_t height = 48) {
+  ResetRendererGlobals();
+  gfx::PresentParameters params;
+  params.backBufferWidth = width;
+  params.backBufferHeight = height;
+  auto* device = new RecordingDevice(nullptr, params);
+  g_Display.device = device;
+  g_Display.caps = device->Caps();
+  g_Display.backBufferWidth = width;
+  g_Display.backBufferHeight = height;
+  return device;
+}
+
 class RenderStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MemoryManager::Init();
-    ResetRendererGlobals();
-    gfx::PresentParameters params;
-    params.backBufferWidth = 64;
-    params.backBufferHeight = 48;
-    device = new RecordingDevice(nullptr, params);
-    g_Display.device = device;
-    g_Display.caps = device->Caps();
-    g_Display.backBufferWidth = 64;
-    g_Display.backBufferHeight = 48;
+    device = InstallRecordingDevice();
   }
   void TearDown() override {
     Graphics_FreeVertexBuffers();
