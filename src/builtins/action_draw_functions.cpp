@@ -51,21 +51,6 @@ float AtY(const BuiltinArgs& a, int i, const CInstance* self) {
   return g_ActionRelative && self != nullptr ? a.Float(i) + self->y : a.Float(i);
 }
 
-// The text form of a value in an engine buffer, freed with the object.
-class ValueText {
- public:
-  explicit ValueText(const SValue* value) : m_text(value != nullptr ? Value_ToNewText(value) : nullptr) {}
-  ~ValueText() {
-    if (m_text != nullptr) VD_FREE(m_text);
-  }
-  ValueText(const ValueText&) = delete;
-  ValueText& operator=(const ValueText&) = delete;
-  const char* get() const { return m_text != nullptr ? m_text : ""; }
-
- private:
-  char* m_text;
-};
-
 // ------------------------------------------------------------ drawing
 
 void F_DrawSprite(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
@@ -94,13 +79,13 @@ void F_DrawBackground(SValue*, CInstance* self, CInstance*, int argc, SValue* ar
 void F_DrawText(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const ValueText text(a.At(0));
-  Text_Draw(AtX(a, 1, self), AtY(a, 2, self), text.get(), -1, -1);
+  Text_Draw(AtX(a, 1, self), AtY(a, 2, self), text.str(), -1, -1);
 }
 
 void F_DrawTextTransformed(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const ValueText text(a.At(0));
-  Text_DrawTransformed(AtX(a, 1, self), AtY(a, 2, self), text.get(), -1, -1, a.Float(3), a.Float(4), a.Float(5));
+  Text_DrawTransformed(AtX(a, 1, self), AtY(a, 2, self), text.str(), -1, -1, a.Float(3), a.Float(4), a.Float(5));
 }
 
 void F_DrawRectangle(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
@@ -158,7 +143,7 @@ void DrawCaptioned(const BuiltinArgs& a, const CInstance* self, double number) {
   const ValueText caption(a.At(2));
   char digits[16];
   std::snprintf(digits, sizeof digits, "%d", static_cast<int32_t>(number));
-  const std::string text = std::string(caption.get()) + digits;
+  const std::string text = std::string(caption.str()) + digits;
   Text_Draw(AtX(a, 0, self), AtY(a, 1, self), text.c_str(), -1, -1);
 }
 
@@ -260,7 +245,7 @@ void F_SetCaption(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
                            &g_GameDefaults.healthCaption};
   for (int i = 0; i < 3; ++i) {
     const ValueText text(a.At(2 * i + 1));
-    Caption_Set(captions[i], text.get());
+    Caption_Set(captions[i], text.str());
   }
 }
 

@@ -15,21 +15,6 @@
 
 namespace {
 
-// The text form of a drawing row's value, freed with the object.
-class DrawnText {
- public:
-  explicit DrawnText(const SValue* value) : m_text(value != nullptr ? Value_ToNewText(value) : nullptr) {}
-  ~DrawnText() {
-    if (m_text != nullptr) VD_FREE(m_text);
-  }
-  DrawnText(const DrawnText&) = delete;
-  DrawnText& operator=(const DrawnText&) = delete;
-  const char* get() const { return m_text; }
-
- private:
-  char* m_text;
-};
-
 void F_DrawSetFont(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   Direct_DrawSetFont(BuiltinArgs(argc, args).Int32(0));
 }
@@ -62,7 +47,7 @@ template <bool kExt, bool kTransformed, bool kColour>
 void F_DrawText(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const float x = a.Float(0), y = a.Float(1);
-  const DrawnText text(a.At(2));
+  const ValueText text(a.At(2));
   int n = 3;
   int32_t sep = -1, width = -1;
   if constexpr (kExt) {
