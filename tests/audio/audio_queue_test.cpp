@@ -155,7 +155,9 @@ TEST_F(BufferSounds, ThreeChunksPlayedGiveThreeEventsWithTheirBuffers) {
   for (int32_t chunk : chunks) {
     const int32_t id = Audio_QueueSound(queue, chunk, 0, 0);
     ASSERT_GT(id, AUDIO_INSTANCE_BASE);
-    if (instance != -1) EXPECT_EQ(id, instance);  // one voice for every chunk
+    if (instance != -1) {
+      EXPECT_EQ(id, instance);  // one voice for every chunk
+    }
     instance = id;
   }
   EXPECT_EQ(Buffer_At(chunks[0])->m_inUse, 1);

@@ -395,7 +395,9 @@ TEST(Shard, EightPiecesWithSpeedDrawnBeforeDirection) {
         EXPECT_EQ(piece->image_xscale, piece->hspeed < 0 ? -1.0f : 1.0f);
         mirrored += piece->hspeed < 0 ? 1 : 0;
       }
-      if (c.mode >= 0) EXPECT_EQ(mirrored > 0, true) << "directions past 90 move left";
+      if (c.mode >= 0) {
+        EXPECT_EQ(mirrored > 0, true) << "directions past 90 move left";
+      }
     });
   }
 }

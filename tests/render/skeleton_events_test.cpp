@@ -118,7 +118,9 @@ TEST_F(SkeletonEvents, AnEventMayDropTheStateBeingPosed) {
     });
     Skeleton_CurrentInstance = instance;
     Skeleton_Pose(state, 14, 50, 50, 1, 1, 0, instance);
-    if (row == kUpdateRow) EXPECT_EQ(runs, 1);
+    if (row == kUpdateRow) {
+      EXPECT_EQ(runs, 1);
+    }
     state = instance->GetSkeletonInstance();
     Skeleton_SetAnimation(state, "walk", 0);
     Skeleton_DrawInstance(static_cast<SSkeletonSprite*>(Sprite_Data(0)->m_skeletonData), 16, 50, 50, 1, 1, 0,
