@@ -40,6 +40,7 @@
 #include "run/collision_queries.h"
 #include "run/collision_tree.h"
 #include "run/event_dispatch.h"
+#include "bench_world.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -106,11 +107,7 @@ struct World {
     link.codeCount = 1;
     link.codeEntries = rows;
     g_GameLink = &link;
-    GameResources_Init();
-    Sprite_Init();
-    GameData_SetImage(image.data(), static_cast<uint32_t>(image.size()));
-    Code_Load(image.data(), static_cast<uint32_t>(image.size()));
-    loaded = LoadGameData() && Object_PrepareAll();
+    loaded = Bench_LoadImage(image);
     Collision_RegisterServices();
     room = new CRoom();
     Run_CurrentRoom = room;
@@ -129,13 +126,7 @@ struct World {
     }
   }
   ~World() {
-    while (room->m_active.first != nullptr) {
-      CInstance* instance = room->m_active.first;
-      g_InstanceHash.Remove(instance->id);
-      InstanceList_Remove(&room->m_active, instance, HASH_DELETE);
-    }
-    Run_CurrentRoom = nullptr;
-    delete room;
+    Bench_DeleteRoom(room);
     Collision_FreeAll();
     Collision_FreePairs();
     ObjectLists_Free();

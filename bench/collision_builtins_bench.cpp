@@ -23,6 +23,7 @@
 #include "data/room.h"
 #include "data/sprite.h"
 #include "gamedata/writer.h"
+#include "bench_world.h"
 #include "ratio_reporter.h"
 #include "run/collision_events.h"
 #include "run/collision_tree.h"
@@ -64,11 +65,7 @@ struct World {
     g_RunnerLog = &quiet;
     g_StartupConsole = &quiet;
     g_GameLink = &link;
-    GameResources_Init();
-    Sprite_Init();
-    GameData_SetImage(image.data(), static_cast<uint32_t>(image.size()));
-    Code_Load(image.data(), static_cast<uint32_t>(image.size()));
-    loaded = LoadGameData() && Object_PrepareAll();
+    loaded = Bench_LoadImage(image);
     Collision_RegisterServices();
     Function_FreeAll();
     Game_InitFunctions();
@@ -93,13 +90,7 @@ struct World {
   }
   ~World() {
     delete caller;
-    while (room->m_active.first != nullptr) {
-      CInstance* instance = room->m_active.first;
-      g_InstanceHash.Remove(instance->id);
-      InstanceList_Remove(&room->m_active, instance, HASH_DELETE);
-    }
-    Run_CurrentRoom = nullptr;
-    delete room;
+    Bench_DeleteRoom(room);
     Function_FreeAll();
     Collision_FreeAll();
     Collision_FreePairs();
