@@ -1,0 +1,575 @@
+// The parent objects in runs of the real image: each test builds a small
+// room of solids, platforms, slopes, water and blocks in the first room,
+// places the objects with the variables it needs (the hero included: the
+// hero's own events are held still, so it stays where the test puts it),
+// runs game steps and reads a trace after each.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "builtins/direct_calls.h"
+#include "core/builtin_registry.h"
+#include "core/function_call.h"
+#include "core/instance_lists.h"
+#include "core/memory_manager.h"
+#include "core/variables.h"
+#include "core/vm_exec.h"
+#include "framework/framework.h"
+#include "framework/script_values.h"
+#include "game_constants.h"
+#include "game_entries.h"
+#include "render/readback.h"
+#include "render/surfaces.h"
+#include "render/textures.h"
+#include "support/game_run.h"
+
+namespace {
+
+using test_support::GameRun;
+namespace obj = game::obj;
+namespace spr = game::spr;
+namespace iv = game::iv;
+
+SValue Num(double d) {
+  SValue v{};
+  v.real = d;
+  v.kind = VALUE_REAL;
+  return v;
+}
+
+// A built-in by name with number arguments, called as self; the result as a
+// number (NaN for another kind).
+double Builtin(CInstance* self, const char* name, std::vector<double> numbers = {}) {
+  int32_t id = -1;
+  EXPECT_TRUE(Function_ResolveName(name, &id)) << name;
+  std::vector<SValue> args;
+  for (double n : numbers) args.push_back(Num(n));
+  std::vector<SValue*> pointers;
+  for (SValue& a : args) pointers.push_back(&a);
+  SValue result = Num(0);
+  result.kind = VALUE_UNDEFINED;
+  Function_CallByIndex(self, self, &result, static_cast<int32_t>(pointers.size()), id, pointers.data());
+  const double out = (result.kind & 0xffffff) == VALUE_REAL ? result.real : std::nan("");
+  Value_Free(&result);
+  return out;
+}
+
+void Nothing(CInstance*, CInstance*) {}
+
+// Every event row of the named objects does nothing while the object lives:
+// the controller, the hero and its spin attack keep still, so that only the
+// parents act on what the test placed.
+class Still {
+ public:
+  explicit Still(std::vector<std::string> objects) {
+    for (int32_t k = 0; k < game::kCodeCount; ++k) {
+      SCodeEntry& row = g_GameCodeEntries[k];
+      if (row.name == nullptr) continue;
+      for (const std::string& o : objects) {
+        const std::string prefix = "vdl_Object_" + o + "_";
+        if (std::string(row.name).rfind(prefix, 0) == 0) {
+          kept_.push_back({&row, row.function});
+          row.function = &Nothing;
+        }
+      }
+    }
+  }
+  ~Still() {
+    for (auto& [row, function] : kept_) row->function = function;
+  }
+  Still(const Still&) = delete;
+  Still& operator=(const Still&) = delete;
+
+ private:
+  std::vector<std::pair<SCodeEntry*, CodeEventFunction>> kept_;
+};
+
+// One row of the code table replaced for the life of the object.
+class Row {
+ public:
+  Row(const char* name, CodeEventFunction function) {
+    for (int32_t k = 0; k < game::kCodeCount; ++k)
+      if (g_GameCodeEntries[k].name != nullptr && std::string(g_GameCodeEntries[k].name) == name)
+        row_ = &g_GameCodeEntries[k];
+    EXPECT_NE(row_, nullptr) << name;
+    if (row_ == nullptr) return;
+    kept_ = row_->function;
+    row_->function = function;
+  }
+  ~Row() {
+    if (row_ != nullptr) row_->function = kept_;
+  }
+  Row(const Row&) = delete;
+  Row& operator=(const Row&) = delete;
+
+ private:
+  SCodeEntry* row_ = nullptr;
+  CodeEventFunction kept_ = nullptr;
+};
+
+// A new instance (its Create has run), with a 16 x 16 square as sprite and
+// mask unless told otherwise.
+CInstance* Make(double x, double y, int32_t object, int32_t sprite = spr::spr_square) {
+  const int32_t id = Direct_InstanceCreate(static_cast<float>(x), static_cast<float>(y), object);
+  CInstance* i = Instance_FindById(id);
+  EXPECT_NE(i, nullptr);
+  if (i != nullptr && sprite >= 0) i->SetSpriteIndex(sprite);
+  return i;
+}
+// A row of 16 x 16 solids from x1 to x2 (exclusive) at y.
+void Floor(double x1, double x2, double y) {
+  for (double x = x1; x < x2; x += 16) Make(x, y, obj::obj_solid);
+}
+// The hero at (x, y): the small mask puts its box at x - 5 .. x + 4 and
+// y + 6 .. y + 15.
+CInstance* Hero(double x, double y, double state = 0) {
+  CInstance* h = Make(x, y, obj::obj_player, -1);
+  h->SetMaskIndex(spr::spr_playermask_small);
+  for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) h->SetAlarm(a, -1);
+  game::AssignReal(game::Slot(h, iv::state), state);
+  return h;
+}
+double Var(CInstance* i, int32_t slot) { return Value_ToReal(i->GetSlot(slot)); }
+bool Alive(int32_t id) {
+  CInstance* i = Instance_FindById(id);
+  return i != nullptr && i->m_marked == 0;
+}
+SBoundingBox BoxOf(CInstance* i) {
+  if (i->m_bboxDirty) i->ComputeBoundingBox(true);
+  return i->m_bbox;
+}
+
+using Rows = std::vector<std::pair<const char*, CodeEventFunction>>;
+
+// Runs the first room with the controller, the hero and the spinner held
+// still (rows names stand-ins for some of their events): setup builds the
+// scene at the end of step 1, and each is called after every further step
+// with its number counted from 1.
+void Scene(int32_t steps, const std::function<void()>& setup, const std::function<void(int32_t)>& each,
+           const Rows& rows = {}, GameRun* given = nullptr) {
+  Still still({"obj_persistent", "obj_player", "obj_spinner"});
+  std::vector<std::unique_ptr<Row>> standIns;
+  for (const auto& [name, function] : rows) standIns.push_back(std::make_unique<Row>(name, function));
+  GameRun own;
+  GameRun& run = given != nullptr ? *given : own;
+  GameRun::Options o;
+  o.steps = steps + 1;
+  const double epsilon = g_MathEpsilon;
+  o.after_step = [&](int32_t step) {
+    if (step == 1) {
+      g_MathEpsilon = 0.00001;
+      SValue zero = Num(0);
+      Value_Copy(game::GlobalSlot(game::gv::frames), &zero);
+      setup();
+      return;
+    }
+    each(step - 1);
+  };
+  EXPECT_EQ(run.Run(o), 0);
+  g_MathEpsilon = epsilon;
+}
+
+// ------------------------------------------------------------ physics parent
+
+// An object of the physics family without events of its own.
+CInstance* Loose(double x, double y, double hspeed = 0, double vspeed = 0) {
+  CInstance* i = Make(x, y, obj::obj_custom_physics);
+  i->SetHSpeed(static_cast<float>(hspeed));
+  i->SetVSpeed(static_cast<float>(vspeed));
+  return i;
+}
+
+struct After {
+  double y, vspeed;
+};
+
+TEST(PhysicsParent, LandingBouncesAtHalfSpeedOrStopsOnTheNextWholeRow) {
+  struct Case {
+    const char* what;
+    bool thick;  // a semisolid platform 16 rows deep instead of a solid floor at 160
+    double y, vspeed;
+    After after;
+  };
+  const Case cases[] = {
+      // Snapped onto the row above the floor (y 144), then bounced: -2.
+      {"falling at 4 onto a floor", false, 141, 4, {142, -2}},
+      // Below 1: stopped, and y raised to the next whole number.
+      {"falling at 0.75 onto a floor", false, 143.6, 0.75, {144, 0}},
+      // The bottom edge 164 is above the platform's previous y + 5: landed.
+      {"bottom 4 rows into a semisolid", true, 149, 2, {143, -1}},
+      // At 165 it is not: it goes on through the platform under gravity.
+      {"bottom 5 rows into a semisolid", true, 150, 2, {152.25, 2.25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t id = -1;
+    After got{0, 0};
+    Scene(1, [&] {
+      if (c.thick) {
+        Make(96, 160, obj::obj_semisolid, spr::spr_square_b);
+      } else {
+        Floor(64, 160, 160);
+      }
+      id = Loose(100, c.y, 0, c.vspeed)->id;
+    }, [&](int32_t) {
+      CInstance* i = Instance_FindById(id);
+      got = {i->y, i->vspeed};
+    });
+    EXPECT_FLOAT_EQ(got.y, c.after.y);
+    EXPECT_FLOAT_EQ(got.vspeed, c.after.vspeed);
+  }
+}
+
+// The fall is capped at 4 before the motion stage adds the gravity: 4.25
+// pixels a step in the air, 1.0625 in water, where the top row's entry
+// halves hspeed once and stops the fall.
+TEST(PhysicsParent, FallSpeedsInAirAndWaterAndTheEntryAndExitOfWater) {
+  int32_t id = -1;
+  std::vector<double> dy, hspeed, swimming;
+  Scene(60, [&] {
+    CInstance* water = Make(0, 120, obj::obj_swim, spr::spr_square_d);
+    water->SetImageXScale(26);
+    water->SetImageYScale(8);
+    id = Loose(100, 0, 2, 0)->id;
+  }, [&](int32_t) {
+    CInstance* i = Instance_FindById(id);
+    dy.push_back(i->y - i->yprevious);
+    hspeed.push_back(i->hspeed);
+    swimming.push_back(Var(i, iv::swimming));
+  });
+  ASSERT_EQ(dy.size(), 60u);
+  // In the air: 0.25 more each step up to 4.25 (step 17), then steady.
+  EXPECT_FLOAT_EQ(dy[0], 0.25);
+  EXPECT_FLOAT_EQ(dy[15], 4.0);
+  EXPECT_FLOAT_EQ(dy[16], 4.25);
+  EXPECT_FLOAT_EQ(dy[20], 4.25);
+  size_t entry = 0;
+  while (entry < swimming.size() && swimming[entry] == 0) ++entry;
+  ASSERT_LT(entry, swimming.size());
+  // The top row reached the water: hspeed halved once, the fall stopped.
+  EXPECT_FLOAT_EQ(hspeed[entry - 1], 2);
+  EXPECT_FLOAT_EQ(hspeed[entry], 1);
+  EXPECT_FLOAT_EQ(dy[entry], 0);
+  EXPECT_FLOAT_EQ(hspeed.back(), 1);
+  // Then at most 1 + 0.0625 a step.
+  EXPECT_FLOAT_EQ(dy[entry + 1], 0.0625);
+  EXPECT_FLOAT_EQ(dy.back(), 1.0625);
+
+  // Leaving: the top row out of the water doubles hspeed once; feet alone
+  // in the water are not swimming.
+  int32_t out = -1, feet = -1;
+  std::vector<double> outH, feetH, feetSwim;
+  Scene(2, [&] {
+    Floor(0, 416, 160);
+    CInstance* water = Make(0, 150, obj::obj_swim, spr::spr_square_d);
+    water->SetImageXScale(26);
+    CInstance* o = Loose(100, 144, 1, 0);  // top row 144 above the water
+    game::AssignReal(game::Slot(o, iv::swimming), 1);
+    out = o->id;
+    feet = Loose(200, 144, 1, 0)->id;
+  }, [&](int32_t) {
+    outH.push_back(Instance_FindById(out)->hspeed);
+    feetH.push_back(Instance_FindById(feet)->hspeed);
+    feetSwim.push_back(Var(Instance_FindById(feet), iv::swimming));
+  });
+  EXPECT_EQ(outH, (std::vector<double>{2, 2}));
+  EXPECT_EQ(feetH, (std::vector<double>{1, 1}));
+  EXPECT_EQ(feetSwim, (std::vector<double>{0, 0}));
+}
+
+// Right: found before the move into the wall. Left: found the step after the
+// object has moved up to |hspeed| pixels into it, then pushed out and turned.
+TEST(PhysicsParent, WallsOnTheRightStopAheadAndOnTheLeftAfterAnOverlap) {
+  struct Case {
+    const char* what;
+    double x, hspeed, wall;
+    int32_t wallObject;
+    std::vector<double> x_trace, h_trace;
+  };
+  const Case cases[] = {
+      {"solid on the right", 100, 2, 118, obj::obj_solid, {102, 100, 98}, {2, -2, -2}},
+      {"walking enemy on the right", 100, 2, 118, obj::obj_custom_enemy_physics, {102, 100, 98}, {2, -2, -2}},
+      {"solid on the left", 120, -2, 100, obj::obj_solid, {118, 116, 114, 118}, {-2, -2, -2, 2}},
+      // No probe at all when still: an overlapping solid is left alone.
+      {"standing still in a solid's rows", 110, 0, 120, obj::obj_solid, {110, 110}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t id = -1;
+    std::vector<double> xs, hs;
+    Scene(static_cast<int32_t>(c.x_trace.size()), [&] {
+      Floor(0, 416, 160);
+      Make(c.wall, 144, c.wallObject);
+      id = Loose(c.x, 144, c.hspeed)->id;
+    }, [&](int32_t) {
+      xs.push_back(Instance_FindById(id)->x);
+      hs.push_back(Instance_FindById(id)->hspeed);
+    });
+    EXPECT_EQ(xs, c.x_trace);
+    ASSERT_EQ(hs.size(), c.h_trace.size());
+    // The motion stage recomputes the speeds from direction and speed.
+    for (size_t k = 0; k < hs.size(); ++k) EXPECT_NEAR(hs[k], c.h_trace[k], 1e-6) << k;
+  }
+}
+
+// On each slope piece an object put 2 pixels above the surface is pushed 4
+// down and lifted until its bottom row rests on the highest point under it;
+// one 8 rows or more into a slope is left where it is.
+TEST(PhysicsParent, SlopesAreFollowedDownUnlessTheyReachEightRowsIntoTheBox) {
+  struct Case {
+    const char* what;
+    int32_t slope;
+    double slopeX, x, y, restY;
+  };
+  // Pieces at y 160: the gentle ones rise 1 row per 2 columns over 32, the
+  // steep ones 1 per column over 16.
+  const Case cases[] = {
+      {"gentle, rising right", obj::obj_slope_r, 160, 168, 146, 148},
+      {"gentle, rising left", obj::obj_slope_l, 160, 168, 146, 148},
+      {"steep, rising right", obj::obj_slope_sr, 160, 168, 142, 144},
+      {"steep, rising left", obj::obj_slope_sl, 160, 152, 142, 144},
+      // The bottom row 7 rows below the slope's top (row 160) is lifted out;
+      // 8 below, where the row 8 above the bottom is in the slope, is not.
+      {"bottom 7 rows below the top", obj::obj_slope_sr, 160, 168, 152, 144},
+      {"bottom 8 rows below the top", obj::obj_slope_sr, 160, 168, 153, 153},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t id = -1;
+    double y = 0, vspeed = 1, gravity = 1;
+    Scene(1, [&] {
+      Make(c.slopeX, 160, c.slope, -1);
+      id = Loose(c.x, c.y)->id;
+    }, [&](int32_t) {
+      CInstance* i = Instance_FindById(id);
+      y = i->y;
+      vspeed = i->vspeed;
+      gravity = i->gravity;
+    });
+    EXPECT_FLOAT_EQ(y, c.restY);
+    EXPECT_FLOAT_EQ(vspeed, 0);
+    EXPECT_FLOAT_EQ(gravity, 0);  // on the ground
+  }
+
+  // Walking down the steep slope: one row lower for every column it leaves.
+  int32_t id = -1;
+  std::vector<double> ys;
+  Scene(5, [&] {
+    Make(160, 160, obj::obj_slope_sr, -1);
+    id = Loose(160, 144, -1)->id;  // box 160..175: the slope's top row 160 is under it
+  }, [&](int32_t) { ys.push_back(Instance_FindById(id)->y); });
+  EXPECT_EQ(ys, (std::vector<double>{144, 145, 146, 147, 148}));
+}
+
+// A rising object stops under a solid; a direct child of the holdable parent
+// leaves one block bumper per hit, at x + 8, with the 10-pixel mask.
+TEST(PhysicsParent, CeilingHitsMakeOneBumperForDirectHoldableChildrenOnly) {
+  struct Seen {
+    double y = 0, vspeed = 1;
+    int32_t bumpers = -1, second = -1;
+    double bx = 0, by = 0;
+    int32_t sprite = -1;
+  };
+  auto hit = [](int32_t object) {
+    Seen seen;
+    Scene(1, [&] {
+      Make(96, 104, obj::obj_solid);
+      CInstance* i = Make(100, 120, object);
+      i->SetVSpeed(-3);
+      // The holdable's own Step belongs to it; its vertical step is the
+      // physics parent's.
+      Builtin(i, "event_user", {4});
+      seen.y = i->y;
+      seen.vspeed = i->vspeed;
+      std::vector<CInstance*> made = GameRun::Instances(obj::obj_blockbumper);
+      seen.bumpers = static_cast<int32_t>(made.size());
+      if (!made.empty()) {
+        seen.bx = made[0]->x;
+        seen.by = made[0]->y;
+        seen.sprite = made[0]->sprite_index;
+      }
+      Builtin(i, "event_user", {4});  // no longer rising: nothing more
+      seen.second = static_cast<int32_t>(GameRun::Instances(obj::obj_blockbumper).size());
+    }, [](int32_t) {});
+    return seen;
+  };
+  const Seen holdable = hit(obj::obj_custom_holdable);
+  EXPECT_FLOAT_EQ(holdable.y, 120);
+  EXPECT_FLOAT_EQ(holdable.vspeed, 0);
+  EXPECT_EQ(holdable.bumpers, 1);
+  EXPECT_EQ(holdable.second, 1);
+  EXPECT_FLOAT_EQ(holdable.bx, 108);
+  EXPECT_FLOAT_EQ(holdable.by, 120);
+  EXPECT_EQ(holdable.sprite, spr::spr_mask_10);
+
+  const Seen plain = hit(obj::obj_custom_physics);
+  EXPECT_FLOAT_EQ(plain.vspeed, 0);
+  EXPECT_EQ(plain.bumpers, 0);
+
+  // A semisolid never stops a rising object.
+  double vspeed = 0;
+  Scene(1, [&] {
+    Make(96, 104, obj::obj_semisolid, spr::spr_square_b);
+    CInstance* i = Loose(100, 120, 0, -3);
+    Builtin(i, "event_user", {4});
+    vspeed = i->vspeed;
+  }, [](int32_t) {});
+  EXPECT_FLOAT_EQ(vspeed, -3);
+}
+
+TEST(PhysicsParent, DestroyedOnceTheTopIsBelowTheRoom) {
+  int32_t at = -1, below = -1;
+  bool atAlive = false, belowAlive = true;
+  Scene(1, [&] {
+    at = Loose(100, 240)->id;     // top exactly at room_height (240)
+    below = Loose(200, 241)->id;  // one row lower
+  }, [&](int32_t) {
+    atAlive = Alive(at);
+    belowAlive = Alive(below);
+  });
+  EXPECT_TRUE(atAlive);
+  EXPECT_FALSE(belowAlive);
+}
+
+// ------------------------------------------------------------ block parent
+
+struct BlockTrace {
+  std::vector<double> offset;  // y - ystart after each step
+  double ready = -1, vspeed = -1;
+};
+
+// The bump that the hero's head gives a block in its Step: speed -1 for 8
+// steps. The hero's Step row stands in for the hero here.
+CInstance* g_Bumped = nullptr;
+void HeadBump(CInstance*, CInstance*) {
+  if (g_Bumped == nullptr) return;
+  game::AssignReal(game::Slot(g_Bumped, iv::ready), 1);
+  g_Bumped->SetVSpeed(-1);
+  g_Bumped->SetAlarm(0, 8);
+  g_Bumped = nullptr;
+}
+void PoundBump(CInstance*, CInstance*) {
+  if (g_Bumped == nullptr) return;
+  game::AssignReal(game::Slot(g_Bumped, iv::ready), 1);
+  g_Bumped->SetVSpeed(2);
+  g_Bumped->SetAlarm(0, 8);
+  g_Bumped = nullptr;
+}
+
+TEST(BlockParent, BumpsGoOutAndComeBackByThemselves) {
+  auto run = [](CodeEventFunction heroStep, bool fromCollision, int32_t steps, double* alarmSpeed) {
+    BlockTrace t;
+    int32_t id = -1;
+    Rows rows;
+    if (heroStep != nullptr) rows.push_back({"vdl_Object_obj_player_Step_0", heroStep});
+    Scene(steps, [&] {
+      CInstance* b = Make(160, 100, obj::obj_blockparent, -1);
+      id = b->id;
+      if (heroStep != nullptr) {
+        Hero(300, 100);
+        g_Bumped = b;
+      }
+      if (fromCollision) {
+        // After the collision stage, as a block bumper does it.
+        game::AssignReal(game::Slot(b, iv::ready), 1);
+        b->SetVSpeed(-2);
+        b->SetAlarm(0, 4);
+        b->SetAlarm(11, 4);
+      }
+    }, [&](int32_t step) {
+      CInstance* b = Instance_FindById(id);
+      t.offset.push_back(b->y - b->ystart);
+      if (alarmSpeed != nullptr && step == (fromCollision ? 4 : 9)) *alarmSpeed = b->vspeed;
+      t.ready = Var(b, iv::ready);
+      t.vspeed = b->vspeed;
+    }, rows);
+    return t;
+  };
+  // From below in the hero's Step: moved in that step already, 8 pixels up
+  // when Alarm 0 fires, back at 1 a step, at rest 16 steps after the hit.
+  {
+    double back = 0;
+    const BlockTrace t = run(&HeadBump, false, 17, &back);
+    EXPECT_EQ(t.offset, (std::vector<double>{-1, -2, -3, -4, -5, -6, -7, -8, -7, -6, -5, -4, -3, -2, -1, 0, 0}));
+    EXPECT_FLOAT_EQ(back, 1);
+    EXPECT_EQ(t.ready, 0);
+    EXPECT_EQ(t.vspeed, 0);
+  }
+  // From a collision event (after the motion stage): moved from the next
+  // step only, so 6 pixels up and back at 0.75 a step.
+  {
+    double back = 0;
+    const BlockTrace t = run(nullptr, true, 12, &back);
+    EXPECT_EQ(t.offset, (std::vector<double>{-2, -4, -6, -5.25, -4.5, -3.75, -3, -2.25, -1.5, -0.75, 0, 0}));
+    EXPECT_FLOAT_EQ(back, 0.75);
+    EXPECT_EQ(t.ready, 0);
+    EXPECT_EQ(t.vspeed, 0);
+  }
+  // A ground pound presses it 16 pixels down; Alarm 0 then sets -2.
+  {
+    double back = 0;
+    const BlockTrace t = run(&PoundBump, false, 17, &back);
+    ASSERT_EQ(t.offset.size(), 17u);
+    EXPECT_EQ(t.offset[7], 16);
+    EXPECT_EQ(t.offset[8], 14);
+    EXPECT_FLOAT_EQ(back, -2);
+    EXPECT_EQ(t.offset.back(), 0);
+  }
+}
+
+// Its own solid stands where it was made and goes with it; the frame follows
+// the global counter; a displaced block is drawn in front; a rising block
+// throws the hero touching it upwards, one at rest does not.
+TEST(BlockParent, SolidFrameDepthAndTheHeroOnARisingBlock) {
+  int32_t block = -1, solid = -1, hero = -1, restHero = -1;
+  std::vector<double> depth, frame, heroV, restV;
+  bool solidGone = false;
+  Scene(3, [&] {
+    CInstance* b = Make(160, 100, obj::obj_blockparent, -1);
+    block = b->id;
+    solid = static_cast<int32_t>(Var(b, iv::mysolid));
+    EXPECT_TRUE(Alive(solid));
+    CInstance* s = Instance_FindById(solid);
+    EXPECT_EQ(s->object_index, obj::obj_solid);
+    EXPECT_FLOAT_EQ(s->x, 160);
+    EXPECT_FLOAT_EQ(s->y, 100);
+    EXPECT_EQ(Value_ToReal(b->GetSlot(iv::bumpsprite)), spr::spr_qblock);
+    EXPECT_EQ(Var(b, iv::ready), 0);
+    EXPECT_EQ(b->mask_index, spr::spr_square);
+    b->image_speed = 0.5f;
+    SValue frames = Num(6);
+    Value_Copy(game::GlobalSlot(game::gv::frames), &frames);
+    game::AssignReal(game::Slot(b, iv::ready), 1);
+    b->SetVSpeed(-1);
+    b->SetAlarm(0, 8);
+    hero = Hero(165, 90)->id;  // box 160..169 x 96..105: on the block
+    CInstance* rest = Make(260, 100, obj::obj_blockparent, -1);
+    (void)rest;
+    restHero = Hero(265, 90)->id;
+  }, [&](int32_t step) {
+    CInstance* b = Instance_FindById(block);
+    depth.push_back(b->depth);
+    frame.push_back(b->image_index);
+    heroV.push_back(Instance_FindById(hero)->vspeed);
+    restV.push_back(Instance_FindById(restHero)->vspeed);
+    Instance_FindById(hero)->SetVSpeed(0);
+    if (step == 3) {
+      Direct_InstanceDestroy(b, b, 0, nullptr);
+      solidGone = !Alive(solid) && !Alive(block);
+    }
+  });
+  // Begin Step sees y = ystart in the first step (-1), displaced after.
+  EXPECT_EQ(depth, (std::vector<double>{-1, -2, -2}));
+  EXPECT_EQ(frame, (std::vector<double>{3, 3, 3}));
+  EXPECT_EQ(heroV, (std::vector<double>{-2, -2, -2}));
+  EXPECT_EQ(restV, (std::vector<double>{0, 0, 0}));
+  EXPECT_TRUE(solidGone);
+}
+
+}  // namespace
