@@ -27,6 +27,7 @@
 #include "render/readback.h"
 #include "render/surfaces.h"
 #include "render/textures.h"
+#include "support/console_capture.h"
 #include "support/game_run.h"
 
 namespace {
@@ -140,9 +141,11 @@ bool Alive(int32_t id) {
   CInstance* i = Instance_FindById(id);
   return i != nullptr && i->m_marked == 0;
 }
-SBoundingBox BoxOf(CInstance* i) {
-  if (i->m_bboxDirty) i->ComputeBoundingBox(true);
-  return i->m_bbox;
+
+std::string GameSound(const char* name) {
+  std::ifstream in(std::string(VD_GAME_BUILD_DIR) + "/sounds/" + name + ".ogg", std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 using Rows = std::vector<std::pair<const char*, CodeEventFunction>>;
@@ -158,7 +161,10 @@ void Scene(int32_t steps, const std::function<void()>& setup, const std::functio
   for (const auto& [name, function] : rows) standIns.push_back(std::make_unique<Row>(name, function));
   GameRun own;
   GameRun& run = given != nullptr ? *given : own;
+  // The sounds the parents play, loaded as the controller does at start.
+  run.WriteGameFile("sounds/bump.ogg", GameSound("bump"));
   GameRun::Options o;
+  o.from_file = true;  // the game folder is the working directory
   o.steps = steps + 1;
   const double epsilon = g_MathEpsilon;
   o.after_step = [&](int32_t step) {
@@ -166,12 +172,17 @@ void Scene(int32_t steps, const std::function<void()>& setup, const std::functio
       g_MathEpsilon = 0.00001;
       SValue zero = Num(0);
       Value_Copy(game::GlobalSlot(game::gv::frames), &zero);
+      SValue none = Num(0);
+      CInstance* controller = GameRun::Instances(obj::obj_persistent).at(0);
+      game::CallScript(game::code::init_sounds, controller, controller, &none, {});
+      Value_Free(&none);
       setup();
       return;
     }
     each(step - 1);
   };
-  EXPECT_EQ(run.Run(o), 0);
+  test_support::ConsoleCapture log(g_RunnerLog);
+  EXPECT_EQ(run.Run(o), 0) << log.text;
   g_MathEpsilon = epsilon;
 }
 
@@ -572,4 +583,306 @@ TEST(BlockParent, SolidFrameDepthAndTheHeroOnARisingBlock) {
   EXPECT_TRUE(solidGone);
 }
 
+
+// Drawn through the real device into a surface of its own: the block at
+// (40, 40) with its start there, displaced to dy from it.
+struct Drawn {
+  int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+Drawn DrawBlock(CInstance* b, double dy, double vspeed) {
+  b->SetPosition(40, static_cast<float>(40 + dy));
+  b->SetVSpeed(static_cast<float>(vspeed));
+  const int32_t surface = static_cast<int32_t>(Builtin(b, "surface_create", {96, 96}));
+  Builtin(b, "surface_set_target", {static_cast<double>(surface)});
+  Builtin(b, "draw_clear_alpha", {0, 1});
+  Builtin(b, "event_perform", {8, 0});
+  Builtin(b, "surface_reset_target");
+  uint32_t* pixels = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(surface)), 0, 0, 96, 96);
+  Drawn d;
+  for (int32_t k = 0; k < 96 * 96; ++k) {
+    if ((pixels[k] & 0xFFFFFF) == 0) continue;
+    d.left = std::min(d.left, k % 96);
+    d.right = std::max(d.right, k % 96);
+    d.top = std::min(d.top, k / 96);
+    d.bottom = std::max(d.bottom, k / 96);
+  }
+  MemoryManager::Free(pixels);
+  Builtin(b, "surface_free", {static_cast<double>(surface)});
+  return d;
+}
+
+// At rest the 16 x 16 sprite as it is; displaced by 8 it is drawn at 1.25:
+// raised it grows up from its bottom edge, pressed down from its start.
+TEST(BlockParent, TheBumpIsDrawnSquashedAndStretched) {
+  Drawn rest, raised, pressed;
+  Scene(1, [&] {
+    CInstance* b = Make(40, 40, obj::obj_blockparent, -1);
+    rest = DrawBlock(b, 0, 0);
+    raised = DrawBlock(b, -8, -1);
+    pressed = DrawBlock(b, 8, 1);
+    DrawBlock(b, 0, 0);
+  }, [](int32_t) {});
+  auto box = [](const Drawn& d) { return std::vector<int32_t>{d.left, d.top, d.right, d.bottom}; };
+  EXPECT_EQ(box(rest), (std::vector<int32_t>{40, 40, 55, 55}));
+  // x - 8 * 8 / 32 = 38, y - 16 * 8 / 32 = 28, 20 pixels each way.
+  EXPECT_EQ(box(raised), (std::vector<int32_t>{38, 28, 57, 47}));
+  EXPECT_EQ(box(pressed), (std::vector<int32_t>{38, 40, 57, 59}));
+}
+
+// ------------------------------------------------------------ platform parent
+
+TEST(PlatformParent, AHeroStandingOnAMovingPlatformIsHeldAndCarried) {
+  struct Case {
+    const char* what;
+    double hspeed, vspeed;      // the platform's, at (100, 160)
+    double heroY, heroV, state; // the hero at x 108
+    bool wall;                  // a solid beside the hero's right side, from x 116
+    std::vector<double> xs, ys;
+  };
+  const Case cases[] = {
+      {"rising", 0, -1, 145, 0, 0, false, {108, 108, 108}, {144, 143, 142}},
+      {"sinking", 0, 1, 145, 0, 1, false, {108, 108, 108}, {146, 147, 148}},
+      {"moving right", 1, 0, 145, 0, 0, false, {109, 110, 111}, {145, 145, 145}},
+      {"moving left", -1, 0, 145, 0, 0, false, {107, 106, 105}, {145, 145, 145}},
+      {"a wall stops the carry", 1, 0, 145, 0, 0, true, {109, 110, 111, 111}, {145, 145, 145, 145}},
+      // Rising by its own speed: not held down on the platform.
+      {"the hero jumping", 0, 0, 145, -1, 0, false, {108, 108, 108}, {144, 143, 142}},
+      {"the hero in the air state", 1, -1, 145, 0, 2, false, {108, 108, 108}, {145, 145, 145}},
+      // The origin 11 pixels above the top: sunk in, not snapped.
+      {"11 pixels above the top", 1, 0, 149, 0, 0, false, {108, 108, 108}, {149, 149, 149}},
+      {"12 pixels above the top", 0, 0, 148, 0, 0, false, {108, 108, 108}, {145, 145, 145}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t hero = -1;
+    std::vector<double> xs, ys;
+    Scene(static_cast<int32_t>(c.xs.size()), [&] {
+      CInstance* p = Make(100, 160, obj::obj_platformparent, -1);
+      p->SetHSpeed(static_cast<float>(c.hspeed));
+      p->SetVSpeed(static_cast<float>(c.vspeed));
+      if (c.wall) Make(116, 144, obj::obj_solid);
+      CInstance* h = Hero(108, c.heroY, c.state);
+      h->SetVSpeed(static_cast<float>(c.heroV));
+      hero = h->id;
+    }, [&](int32_t) {
+      xs.push_back(Instance_FindById(hero)->x);
+      ys.push_back(Instance_FindById(hero)->y);
+    });
+    EXPECT_EQ(xs, c.xs);
+    EXPECT_EQ(ys, c.ys);
+  }
+}
+
+// ------------------------------------------------------------ power-up parent
+
+TEST(PowerupParent, ANewPowerupPopsUp) {
+  double vspeed = 0, speed = 0, swimming = 1;
+  Scene(1, [&] {
+    CInstance* p = Make(100, 100, obj::obj_powerupparent, -1);
+    vspeed = p->vspeed;
+    speed = p->image_speed;
+    swimming = Var(p, iv::swimming);
+    EXPECT_EQ(p->sprite_index, spr::spr_emberbloom);
+  }, [](int32_t) {});
+  EXPECT_FLOAT_EQ(vspeed, -2);
+  EXPECT_FLOAT_EQ(speed, 0.25);
+  EXPECT_EQ(swimming, 0);
+}
+
+// A power-up standing on a block at (160, 100) that a bumper knocks up
+// (-2 for 4 steps): the block rises into it in the next step.
+TEST(PowerupParent, ARisingBlockKicksItUpAndAway) {
+  struct Case {
+    const char* what;
+    int32_t sprite;
+    double hspeed, offset;  // the power-up's x - the block's x, after its own move
+    double facing;          // the hero's image_xscale
+    bool water, bump;
+    double vspeed_after, hspeed_after;
+  };
+  const Case cases[] = {
+      {"still, the hero facing right", spr::spr_mushroom, 0, 0, 1, false, true, -4, 1},
+      {"still, the hero facing left", spr::spr_mushroom, 0, 0, -1, false, true, -4, -1},
+      {"moving left, right of the centre", spr::spr_mushroom, -1, 4, 1, false, true, -4, 1},
+      {"moving right, left of the centre", spr::spr_mushroom, 1, -4, 1, false, true, -4, -1},
+      {"moving, exactly centred", spr::spr_mushroom, 1, 0, -1, false, true, -4, 1},
+      {"an emberbloom only hops", spr::spr_emberbloom, -1, 4, 1, false, true, -4, -1},
+      {"in water, still", spr::spr_mushroom, 0, 0, 1, true, true, -1.25, 0.5},
+      {"in water, right of the centre", spr::spr_mushroom, -0.5, 4, 1, true, true, -1.25, 0.5},
+      // Inside the block's solid it only falls on under gravity.
+      {"a block at rest", spr::spr_mushroom, 1, 4, 1, false, false, 0.25, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t id = -1;
+    double v = 99, h = 99;
+    Scene(1, [&] {
+      CInstance* b = Make(160, 100, obj::obj_blockparent, -1);
+      if (c.water) {
+        CInstance* water = Make(0, 64, obj::obj_swim, spr::spr_square_d);
+        water->SetImageXScale(26);
+        water->SetImageYScale(2);
+      }
+      // Placed where its own move of the step brings it to the offset.
+      CInstance* p = Make(160 + c.offset - c.hspeed, c.bump ? 84 : 90, obj::obj_powerupparent, c.sprite);
+      p->SetVSpeed(0);
+      p->SetHSpeed(static_cast<float>(c.hspeed));
+      if (c.water) game::AssignReal(game::Slot(p, iv::swimming), 1);
+      Hero(300, 40)->SetImageXScale(static_cast<float>(c.facing));
+      id = p->id;
+      if (c.bump) {
+        game::AssignReal(game::Slot(b, iv::ready), 1);
+        b->SetVSpeed(-2);
+        b->SetAlarm(0, 4);
+      }
+    }, [&](int32_t) {
+      CInstance* p = Instance_FindById(id);
+      v = p->vspeed;
+      h = p->hspeed;
+    });
+    EXPECT_NEAR(v, c.vspeed_after, 1e-6);
+    EXPECT_NEAR(h, c.hspeed_after, 1e-6);
+  }
+}
+
+TEST(PowerupParent, TheSpinAttackKicksHarderAndTheInvincibilityItemIgnoresIt) {
+  struct Case {
+    const char* what;
+    int32_t sprite;
+    double hspeed, vspeed_after, hspeed_after;
+  };
+  // The spinner's centre is right of the power-up's.
+  const Case cases[] = {
+      {"a mushroom", spr::spr_mushroom, 1, -5, -1},
+      {"an emberbloom", spr::spr_emberbloom, 1, -5, 1},
+      {"the invincibility item", spr::spr_glimmerkin, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t id = -1;
+    double v = 99, h = 99;
+    Scene(1, [&] {
+      Floor(64, 256, 160);
+      CInstance* p = Make(99, 144, obj::obj_powerupparent, c.sprite);
+      p->SetVSpeed(0);
+      p->SetHSpeed(static_cast<float>(c.hspeed));
+      Make(106, 140, obj::obj_spinner);
+      id = p->id;
+    }, [&](int32_t) {
+      CInstance* p = Instance_FindById(id);
+      v = p->vspeed;
+      h = p->hspeed;
+    });
+    EXPECT_NEAR(v, c.vspeed_after, 1e-6);
+    EXPECT_NEAR(h, c.hspeed_after, 1e-6);
+  }
+}
+
+// ------------------------------------------------------------ projectile parent
+
+CInstance* Projectile(double x, double y, double hspeed) {
+  CInstance* p = Make(x, y, obj::obj_custom_projectile);
+  p->SetHSpeed(static_cast<float>(hspeed));
+  return p;
+}
+
+
+double GlobalNamed(CInstance* self, const char* name) {
+  int32_t id = -1;
+  EXPECT_TRUE(Function_ResolveName("variable_global_get", &id));
+  SValue text{};
+  Value_InitString(&text, name);
+  SValue* args[] = {&text};
+  SValue result = Num(0);
+  Function_CallByIndex(self, self, &result, 1, id, args);
+  const double out = (result.kind & 0xffffff) == VALUE_REAL ? result.real : std::nan("");
+  Value_Free(&result);
+  Value_Free(&text);
+  return out;
+}
+
+// On flat ground a projectile sets off again at -2 whenever it has come to
+// rest, in a regular rhythm, and vanishes 150 steps after its creation with
+// the "bump" sound and a puff at (x - 8, y - 8).
+TEST(ProjectileParent, HopsAlongTheGroundAndVanishesAfterItsLifetime) {
+  GameRun run;
+  int32_t id = -1;
+  std::vector<int32_t> hops;
+  std::vector<double> hopY;
+  double lastX = 0, lastY = 0, soundBefore = 0, soundAfter = std::nan("");
+  bool aliveAt149 = false, goneAt150 = false;
+  std::vector<std::pair<double, double>> puffs;
+  Scene(150, [&] {
+    Floor(0, 416, 160);
+    CInstance* p = Projectile(100, 144, 0);
+    id = p->id;
+    EXPECT_EQ(p->GetAlarm(1), 150);
+    EXPECT_FLOAT_EQ(p->image_speed, 0.25);
+    EXPECT_EQ(Var(p, iv::bouncyness), 0);
+    soundBefore = GlobalNamed(p, "sound_playing");
+  }, [&](int32_t step) {
+    CInstance* p = Instance_FindById(id);
+    if (step < 150) {
+      if (std::fabs(p->vspeed + 2) < 1e-6) {
+        hops.push_back(step);
+        hopY.push_back(p->y + 2);  // set off from the ground this step
+      }
+      lastX = p->x;
+      lastY = p->y;
+      aliveAt149 = Alive(id);
+      return;
+    }
+    goneAt150 = !Alive(id);
+    for (CInstance* puff : GameRun::Instances(obj::obj_smoke)) puffs.push_back({puff->x, puff->y});
+    soundAfter = GlobalNamed(p != nullptr ? p : GameRun::Instances(obj::obj_solid)[0], "sound_playing");
+  }, {}, &run);
+  // Every 32 steps: the hop of 2 lands at 2 and bounces at -1, lands at 1
+  // and bounces at -0.5, and lands below 1, at rest, setting off again.
+  EXPECT_EQ(hops, (std::vector<int32_t>{1, 33, 65, 97, 129}));
+  for (double y : hopY) EXPECT_FLOAT_EQ(y, 144);
+  EXPECT_TRUE(aliveAt149);
+  EXPECT_TRUE(goneAt150);
+  EXPECT_EQ(puffs, (std::vector<std::pair<double, double>>{{lastX - 8, lastY - 8}}));
+  EXPECT_TRUE(std::isnan(soundBefore));
+  EXPECT_GE(soundAfter, 0);
+}
+
+TEST(ProjectileParent, WallsAndSolidsInsideMakeItVanish) {
+  struct Case {
+    const char* what;
+    double x, hspeed, wall;
+    int32_t stepsAlive;  // steps after which it still exists
+    double nearest;      // the box edge closest to the wall while it lived
+  };
+  const Case cases[] = {
+      // Right: gone before its right edge (x + 15) reaches the wall at 118.
+      {"moving right", 100, 2, 118, 1, 117},
+      // Left: in the wall (up to 115) by 2 columns for a step, then gone.
+      {"moving left", 120, -2, 100, 3, 114},
+      // Made inside a solid: gone in its first Step.
+      {"made inside a solid", 200, 0, 200, 0, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t id = -1, alive = 0;
+    double nearest = c.x;
+    size_t puffs = 0;
+    Scene(5, [&] {
+      Floor(0, 416, 160);
+      Make(c.wall, 144, obj::obj_solid);
+      id = Projectile(c.x, 144, c.hspeed)->id;
+    }, [&](int32_t) {
+      if (!Alive(id)) {
+        puffs = GameRun::Instances(obj::obj_smoke).size();
+        return;
+      }
+      ++alive;
+      CInstance* p = Instance_FindById(id);
+      nearest = c.hspeed > 0 ? p->x + 15 : p->x;
+    });
+    EXPECT_EQ(alive, c.stepsAlive);
+    EXPECT_FLOAT_EQ(nearest, c.nearest);
+    EXPECT_EQ(puffs, 1u);
+  }
+}
 }  // namespace
