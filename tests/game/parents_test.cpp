@@ -859,6 +859,9 @@ TEST(ProjectileParent, WallsAndSolidsInsideMakeItVanish) {
       {"moving right", 100, 2, 118, 1, 117},
       // Left: in the wall (up to 115) by 2 columns for a step, then gone.
       {"moving left", 120, -2, 100, 3, 114},
+      // Fast enough to be 5 columns in: the inner test would find the wall
+      // too, but one vanish makes one puff.
+      {"moving left fast", 123, -6, 100, 2, 111},
       // Made inside a solid: gone in its first Step.
       {"made inside a solid", 200, 0, 200, 0, 200},
   };
