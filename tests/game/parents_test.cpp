@@ -455,21 +455,23 @@ struct BlockTrace {
   double ready = -1, vspeed = -1;
 };
 
-// The bump that the hero's head gives a block in its Step: speed -1 for 8
-// steps. The hero's Step row stands in for the hero here.
+// The bump protocol without the hit reaction, which the children own.
+void StartBump(CInstance* block, double speed, int32_t steps) {
+  game::AssignReal(game::Slot(block, iv::ready), 1);
+  block->SetVSpeed(static_cast<float>(speed));
+  block->SetAlarm(0, steps);
+}
+
+// The bumps that the hero's head (-1 for 8 steps) and its ground pound (2
+// for 8) give a block in its Step. The hero's Step row stands in for the
+// hero here.
 CInstance* g_Bumped = nullptr;
 void HeadBump(CInstance*, CInstance*) {
-  if (g_Bumped == nullptr) return;
-  game::AssignReal(game::Slot(g_Bumped, iv::ready), 1);
-  g_Bumped->SetVSpeed(-1);
-  g_Bumped->SetAlarm(0, 8);
+  if (g_Bumped != nullptr) StartBump(g_Bumped, -1, 8);
   g_Bumped = nullptr;
 }
 void PoundBump(CInstance*, CInstance*) {
-  if (g_Bumped == nullptr) return;
-  game::AssignReal(game::Slot(g_Bumped, iv::ready), 1);
-  g_Bumped->SetVSpeed(2);
-  g_Bumped->SetAlarm(0, 8);
+  if (g_Bumped != nullptr) StartBump(g_Bumped, 2, 8);
   g_Bumped = nullptr;
 }
 
@@ -488,9 +490,7 @@ TEST(BlockParent, BumpsGoOutAndComeBackByThemselves) {
       }
       if (fromCollision) {
         // After the collision stage, as a block bumper does it.
-        game::AssignReal(game::Slot(b, iv::ready), 1);
-        b->SetVSpeed(-2);
-        b->SetAlarm(0, 4);
+        StartBump(b, -2, 4);
         b->SetAlarm(11, 4);
       }
     }, [&](int32_t step) {
@@ -556,9 +556,7 @@ TEST(BlockParent, SolidFrameDepthAndTheHeroOnARisingBlock) {
     b->image_speed = 0.5f;
     SValue frames = Num(6);
     Value_Copy(game::GlobalSlot(game::gv::frames), &frames);
-    game::AssignReal(game::Slot(b, iv::ready), 1);
-    b->SetVSpeed(-1);
-    b->SetAlarm(0, 8);
+    StartBump(b, -1, 8);
     hero = Hero(165, 90)->id;  // box 160..169 x 96..105: on the block
     CInstance* rest = Make(260, 100, obj::obj_blockparent, -1);
     (void)rest;
@@ -689,6 +687,17 @@ TEST(PowerupParent, ANewPowerupPopsUp) {
   EXPECT_EQ(swimming, 0);
 }
 
+// The vertical and horizontal speeds of what place() made, after one step.
+std::pair<double, double> SpeedsAfterAStep(const std::function<CInstance*()>& place) {
+  int32_t id = -1;
+  std::pair<double, double> speeds{99, 99};
+  Scene(1, [&] { id = place()->id; }, [&](int32_t) {
+    CInstance* p = Instance_FindById(id);
+    speeds = {p->vspeed, p->hspeed};
+  });
+  return speeds;
+}
+
 // A power-up standing on a block at (160, 100) that a bumper knocks up
 // (-2 for 4 steps): the block rises into it in the next step.
 TEST(PowerupParent, ARisingBlockKicksItUpAndAway) {
@@ -714,9 +723,7 @@ TEST(PowerupParent, ARisingBlockKicksItUpAndAway) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    int32_t id = -1;
-    double v = 99, h = 99;
-    Scene(1, [&] {
+    const auto [v, h] = SpeedsAfterAStep([&] {
       CInstance* b = Make(160, 100, obj::obj_blockparent, -1);
       if (c.water) {
         CInstance* water = Make(0, 64, obj::obj_swim, spr::spr_square_d);
@@ -729,16 +736,8 @@ TEST(PowerupParent, ARisingBlockKicksItUpAndAway) {
       p->SetHSpeed(static_cast<float>(c.hspeed));
       if (c.water) game::AssignReal(game::Slot(p, iv::swimming), 1);
       Hero(300, 40)->SetImageXScale(static_cast<float>(c.facing));
-      id = p->id;
-      if (c.bump) {
-        game::AssignReal(game::Slot(b, iv::ready), 1);
-        b->SetVSpeed(-2);
-        b->SetAlarm(0, 4);
-      }
-    }, [&](int32_t) {
-      CInstance* p = Instance_FindById(id);
-      v = p->vspeed;
-      h = p->hspeed;
+      if (c.bump) StartBump(b, -2, 4);
+      return p;
     });
     EXPECT_NEAR(v, c.vspeed_after, 1e-6);
     EXPECT_NEAR(h, c.hspeed_after, 1e-6);
@@ -759,19 +758,13 @@ TEST(PowerupParent, TheSpinAttackKicksHarderAndTheInvincibilityItemIgnoresIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    int32_t id = -1;
-    double v = 99, h = 99;
-    Scene(1, [&] {
+    const auto [v, h] = SpeedsAfterAStep([&] {
       Floor(64, 256, 160);
       CInstance* p = Make(99, 144, obj::obj_powerupparent, c.sprite);
       p->SetVSpeed(0);
       p->SetHSpeed(static_cast<float>(c.hspeed));
       Make(106, 140, obj::obj_spinner);
-      id = p->id;
-    }, [&](int32_t) {
-      CInstance* p = Instance_FindById(id);
-      v = p->vspeed;
-      h = p->hspeed;
+      return p;
     });
     EXPECT_NEAR(v, c.vspeed_after, 1e-6);
     EXPECT_NEAR(h, c.hspeed_after, 1e-6);
