@@ -329,6 +329,36 @@ TEST(PhysicsParent, WallsOnTheRightStopAheadAndOnTheLeftAfterAnOverlap) {
   }
 }
 
+// Walking enemies run the physics Step from their own: of two that meet, the
+// one moving right turns in front of the other, the faster one moving left
+// once it has run into it; one alone never finds itself in its left strip,
+// which lies inside its own box.
+TEST(PhysicsParent, WalkingEnemiesTurnEachOtherButNeverThemselves) {
+  int32_t a = -1, b = -1, lone = -1;
+  std::vector<double> ha, hb, hl;
+  Scene(12, [&] {
+    Floor(0, 416, 160);
+    CInstance* e1 = Make(100, 144, obj::obj_custom_enemy_physics);
+    CInstance* e2 = Make(124, 144, obj::obj_custom_enemy_physics);
+    CInstance* e3 = Make(300, 144, obj::obj_custom_enemy_physics);
+    e1->SetHSpeed(1);
+    e2->SetHSpeed(-2);
+    e3->SetHSpeed(-1);
+    a = e1->id;
+    b = e2->id;
+    lone = e3->id;
+  }, [&](int32_t) {
+    // Between steps, as their own Step would run it.
+    for (int32_t id : {a, b, lone}) Builtin(Instance_FindById(id), "event_perform_object", {obj::obj_physicsparent, 3, 0});
+    ha.push_back(std::round(Instance_FindById(a)->hspeed));
+    hb.push_back(std::round(Instance_FindById(b)->hspeed));
+    hl.push_back(std::round(Instance_FindById(lone)->hspeed));
+  });
+  EXPECT_EQ(ha.back(), -1);
+  EXPECT_EQ(hb.back(), 2);
+  EXPECT_EQ(hl, std::vector<double>(12, -1));
+}
+
 // On each slope piece an object put 2 pixels above the surface is pushed 4
 // down and lifted until its bottom row rests on the highest point under it;
 // one 8 rows or more into a slope is left where it is.
@@ -378,7 +408,7 @@ TEST(PhysicsParent, SlopesAreFollowedDownUnlessTheyReachEightRowsIntoTheBox) {
   EXPECT_EQ(ys, (std::vector<double>{144, 145, 146, 147, 148}));
 }
 
-// A rising object stops under a solid; a direct child of the holdable parent
+// A rising object is pushed out below a solid and stops; a direct child of the holdable parent
 // leaves one block bumper per hit, at x + 8, with the 10-pixel mask.
 TEST(PhysicsParent, CeilingHitsMakeOneBumperForDirectHoldableChildrenOnly) {
   struct Seen {
@@ -391,7 +421,7 @@ TEST(PhysicsParent, CeilingHitsMakeOneBumperForDirectHoldableChildrenOnly) {
     Seen seen;
     Scene(1, [&] {
       Make(96, 104, obj::obj_solid);
-      CInstance* i = Make(100, 120, object);
+      CInstance* i = Make(100, 118, object);  // 2 rows into the ceiling's bottom
       i->SetVSpeed(-3);
       // The holdable's own Step belongs to it; its vertical step is the
       // physics parent's.
