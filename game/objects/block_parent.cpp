@@ -74,7 +74,8 @@ void vdl_Object_obj_blockparent_Draw_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_blockparent_Draw_0");
   VD_LINE(1);
   if (Eq(self->vspeed, 0)) {
-    fx::CallReal(self, other, fn::draw_sprite, {Num(self->sprite_index), Num(self->image_index), Num(self->x), Num(self->y)});
+    fx::CallReal(self, other, fn::draw_sprite,
+                 {Num(self->sprite_index), Num(self->image_index), Num(self->x), Num(self->y)});
     return;
   }
   VD_LINE(2);

@@ -349,7 +349,8 @@ TEST(PhysicsParent, WalkingEnemiesTurnEachOtherButNeverThemselves) {
     lone = e3->id;
   }, [&](int32_t) {
     // Between steps, as their own Step would run it.
-    for (int32_t id : {a, b, lone}) Builtin(Instance_FindById(id), "event_perform_object", {obj::obj_physicsparent, 3, 0});
+    for (int32_t id : {a, b, lone})
+      Builtin(Instance_FindById(id), "event_perform_object", {obj::obj_physicsparent, 3, 0});
     ha.push_back(std::round(Instance_FindById(a)->hspeed));
     hb.push_back(std::round(Instance_FindById(b)->hspeed));
     hl.push_back(std::round(Instance_FindById(lone)->hspeed));
@@ -359,16 +360,16 @@ TEST(PhysicsParent, WalkingEnemiesTurnEachOtherButNeverThemselves) {
   EXPECT_EQ(hl, std::vector<double>(12, -1));
 }
 
-// On each slope piece an object put 2 pixels above the surface is pushed 4
-// down and lifted until its bottom row rests on the highest point under it;
-// one 8 rows or more into a slope is left where it is.
+// On each of the four slopes an object put 2 pixels above the surface is
+// pushed 4 down and lifted until its bottom row rests on the highest point
+// under it; one whose row 8 above the bottom is in the slope is left alone.
 TEST(PhysicsParent, SlopesAreFollowedDownUnlessTheyReachEightRowsIntoTheBox) {
   struct Case {
     const char* what;
     int32_t slope;
     double slopeX, x, y, restY;
   };
-  // Pieces at y 160: the gentle ones rise 1 row per 2 columns over 32, the
+  // Slopes at y 160: the gentle ones rise 1 row per 2 columns over 32, the
   // steep ones 1 per column over 16.
   const Case cases[] = {
       {"gentle, rising right", obj::obj_slope_r, 160, 168, 146, 148},
