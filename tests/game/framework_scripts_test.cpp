@@ -304,6 +304,16 @@ bool DoorsVisible() {
 
 TEST(CoinAndBrickSwitch, SwapsBricksAndCoinsAndIsItsOwnInverse) {
   using P = std::vector<std::pair<float, float>>;
+  // The bricks made here and by the switch have no solid of their own (the
+  // brick's Create, which makes it through the block parent's, is not part
+  // of this test), so the block parent's Destroy, which removes it, is held
+  // back while the switch changes them.
+  SCodeEntry* destroy = nullptr;
+  for (int32_t k = 0; k < game::kCodeCount; ++k)
+    if (g_GameCodeEntries[k].function == &vdl_Object_obj_blockparent_Destroy_0) destroy = &g_GameCodeEntries[k];
+  ASSERT_NE(destroy, nullptr);
+  const CodeEventFunction kept = destroy->function;
+  destroy->function = [](CInstance*, CInstance*) {};
   GameRun run;
   GameRun::Options o;
   o.steps = 4;
@@ -347,6 +357,7 @@ TEST(CoinAndBrickSwitch, SwapsBricksAndCoinsAndIsItsOwnInverse) {
     }
   };
   EXPECT_EQ(run.Run(o), 0);
+  destroy->function = kept;
 }
 
 // ------------------------------------------------------------ effects

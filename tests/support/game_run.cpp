@@ -12,6 +12,7 @@
 #include "core/object_model.h"
 #include "data/game_data.h"
 #include "framework/game_link.h"
+#include "game_constants.h"
 #include "program/program.h"
 #include "run/game_step.h"
 #include "run/main_loop.h"
@@ -43,7 +44,19 @@ void Step() {
   if (*s_steps >= s_options->steps) Run_SetRoomRequest(ROOM_REQUEST_QUIT);
 }
 
+// The controller's step counter starts at 0 in its room start; until the
+// controller's events are written, every run starts it there, so that the
+// objects animated by it (the blocks) can be run.
+void StartStepCounter() {
+  SValue* frames = g_GlobalObject != nullptr ? g_GlobalObject->GetSlot(game::gv::frames) : nullptr;
+  if (frames == nullptr || (frames->kind & 0xffffff) != VALUE_UNSET) return;
+  frames->kind = VALUE_REAL;
+  frames->flags = 0;
+  frames->real = 0.0;
+}
+
 void StartFirstRoom() {
+  StartStepCounter();
   if (!Run_StartFirstRoom()) {
     if (g_Runner.exitCode == 0) g_Runner.exitCode = 1;
     Run_SetRoomRequest(ROOM_REQUEST_QUIT);
