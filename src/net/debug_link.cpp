@@ -595,6 +595,16 @@ void Accept() {
   SendAll(std::vector<uint8_t>(kHandshakeGreeting, kHandshakeGreeting + kGreetingSize));
 }
 
+// Waits at most 16 ms for the debugger's next bytes (or a connection)
+// rather than spinning.
+void WaitForTraffic() {
+  if (s.client.handle != net::kNoSocket) {
+    net::Socket_WaitReadable(s.client.handle, 16);
+  } else if (s.listen != net::kNoSocket) {
+    net::Socket_WaitReadable(s.listen, 16);
+  }
+}
+
 void PollServer() {
   if (s.listen == net::kNoSocket) return;
   ++s.polling;
@@ -729,7 +739,9 @@ void Debug_SetPaused(bool paused) {
   g_DebuggerPause = paused;
   g_VMStep.line = -1;
   g_VMStep.source = nullptr;
-  if (!paused) Win32_BringWindowToFront();
+  // The window belongs to the main thread (the server thread may resume
+  // the game, for a debugger leaving during a modal dialog).
+  if (!paused && Thread_IsMainThread()) Win32_BringWindowToFront();
 }
 
 void Debug_Tick() {
@@ -769,12 +781,7 @@ bool Debug_PausedLoop() {
     PollServer();
     if (g_VMStep.mode >= 0) return true;
     if (!s.paused || !g_Runner.running) return false;
-    // Wait for the debugger's next bytes rather than spinning.
-    if (s.client.handle != net::kNoSocket) {
-      net::Socket_WaitReadable(s.client.handle, 16);
-    } else {
-      net::Socket_WaitReadable(s.listen, 16);
-    }
+    WaitForTraffic();
   }
 }
 
@@ -837,11 +844,7 @@ void Debug_StartupWait() {
   while ((s.waitAtStart || !s.breakpointsReceived) && !g_Runner.quitMessage && s.listen != net::kNoSocket) {
     Debug_Tick();
     Win32_ProcessMessages();
-    if (s.client.handle != net::kNoSocket) {
-      net::Socket_WaitReadable(s.client.handle, 16);
-    } else if (s.listen != net::kNoSocket) {
-      net::Socket_WaitReadable(s.listen, 16);
-    }
+    WaitForTraffic();
   }
   s.waitAtStart = false;
   s.paused = false;
@@ -863,11 +866,7 @@ uint32_t ServerThreadBody(CThread* thread) {
     const bool stop = thread->m_stop.load();
     Mutex_Unlock(&thread->m_termMutex);
     if (stop) return 0;
-    if (s.client.handle != net::kNoSocket) {
-      net::Socket_WaitReadable(s.client.handle, 16);
-    } else {
-      Thread_Sleep(16);
-    }
+    WaitForTraffic();
   }
 }
 

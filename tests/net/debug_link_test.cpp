@@ -206,6 +206,26 @@ TEST(DebugLinkOff, WithoutTheSettingNothingListensAndEveryEntryAnswersNoDebugger
   EXPECT_FALSE(Debug_ServerThreadRunning());
 }
 
+TEST(DebugLinkSettings, TheCommandLineTurnsOnTheWaitTheCaptureAndThePing) {
+  const SRunnerOptions saved = g_RunnerOptions;
+  ConsoleCapture log;
+  Runner_ParseCommandLine("runner -debugserver 0 -debugwait -debugcapture -debugping 9");
+  EXPECT_EQ(g_RunnerOptions.debugServerPort, 0);
+  EXPECT_TRUE(g_RunnerOptions.debugWait);
+  EXPECT_TRUE(g_RunnerOptions.debugCapture);
+  EXPECT_EQ(g_RunnerOptions.debugPingPort, 9);
+  Debug_Install();
+  g_RunnerStartupServices.Debug_InitRemote();
+  EXPECT_TRUE(Debug_HasServer());
+  EXPECT_TRUE(Debug_IsWaitingAtStart());
+  EXPECT_NE(g_GameOutputCapture, nullptr);
+  EXPECT_TRUE(Debug_IsPinging());
+  Debug_StopServer();
+  EXPECT_FALSE(Debug_IsPinging());
+  EXPECT_FALSE(Debug_IsWaitingAtStart());
+  g_RunnerOptions = saved;
+}
+
 TEST_F(DebugLinkTest, TheServerListensOnTheLoopbackOnlyAndLogsItsToken) {
   EXPECT_EQ(Debug_Token().size(), 32u);
   EXPECT_TRUE(log_.Has("127.0.0.1:" + std::to_string(port_) + ", login token " + Debug_Token())) << log_.text;
