@@ -21,6 +21,7 @@
 #include "run/step_events.h"
 #include "storage/ds_functions.h"
 #include "storage/ds_map.h"
+#include "storage/ds_sequence.h"
 #include "support/console_capture.h"
 #include "support/net_recorder.h"
 #include "support/temp_dir.h"
@@ -138,6 +139,7 @@ class Steam : public ::testing::Test {
 struct SteamEvent {
   std::map<std::string, std::string> text;
   std::map<std::string, uint32_t> kind;
+  std::vector<SteamEvent> list;  // the maps of the list a key holds (one list per event)
   std::string operator[](const std::string& key) const {
     const auto it = text.find(key);
     return it != text.end() ? it->second : "<absent>";
@@ -160,6 +162,11 @@ inline SteamEvent Snapshot(int32_t index) {
       event.text[key] = std::to_string(entry->value.v64);
     } else if (const char* string = Value_GetText(&entry->value)) {
       event.text[key] = string;
+    }
+    if ((entry->value.kind & VALUE_MARK_LIST) != 0) {
+      CDS_List* list = DsList_Get(static_cast<int32_t>(entry->value.real));
+      for (int32_t j = 0; list != nullptr && j < list->Size(); ++j)
+        event.list.push_back(Snapshot(static_cast<int32_t>(list->GetValue(j)->real)));
     }
   }
   return event;
