@@ -897,7 +897,6 @@ TEST(SteamBlackBox, LeaderboardResultsReachTheAsynchronousEvent) {
 
 // ------------------------------------- leaderboards, overlay and personas
 
-
 TEST_F(SteamEvents, UploadsBeforeTheFindWaitAndAreSentInCallOrderWithTheirMethod) {
   Boards(R"({"boards": [{"name": "points", "sort": 2, "entries": []}]})");
   Start(480);
