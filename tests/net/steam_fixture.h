@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "builtins/blackbox_calls.h"
 #include "builtins/builtin.h"
 #include "core/async_request.h"
 #include "core/builtin_registry.h"
 #include "data/general_info.h"
+#include "data/object.h"
 #include "net/steam.h"
 #include "net/steam_modules.h"
 #include "run/step_events.h"
@@ -24,6 +26,8 @@
 #include "storage/ds_sequence.h"
 #include "support/console_capture.h"
 #include "support/net_recorder.h"
+#include "support/runner_process.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/value_builders.h"
 
@@ -212,5 +216,29 @@ class SteamEvents : public Steam {
 
   NetRecorder m_services;
 };
+
+// A run of the built runner over the local service in the folder (as a
+// negative application id, so no id file is written): one object runs the
+// create code and, for each asynchronous Steam event, the event code with
+// its "event_type" on top of the stack; its step event ends the game after
+// 600 steps, so that no run waits for an event forever.
+inline RunnerRun RunSteamGame(const std::string& folder, const std::string& create, const std::string& event) {
+  const std::string setting = "local:" + folder;
+  ScopedEnvironment service("VD_STEAM_SERVICE", setting.c_str());
+  TestGame game;
+  game.info().steam_app_id = -480;
+  game.RunSteps();
+  const int32_t watcher = game.AddObject("obj_steam");
+  const blackbox::Arg map{"push.v self.async_load\n"};
+  game.AddEvent(watcher, EVENT_CREATE, 0, "push.d 0\nconv.d.v\npop.v.v self.steps\n" + create);
+  game.AddEvent(watcher, EVENT_OTHER, 69,
+                ".builtin async_load\n" + blackbox::Call("ds_map_find_value", {map, blackbox::S("event_type")}) + event);
+  game.AddEvent(watcher, EVENT_STEP, 0,
+                "push.v self.steps\npush.d 1\nadd.d.v\npop.v.v self.steps\npush.v self.steps\npush.d 600\n"
+                "set.d.v lt\nbt go_on\n" +
+                    blackbox::Do("game_end", {}) + "go_on: push.d 0\npopz.d\n");
+  game.PlaceInstance(watcher);
+  return game.Run();
+}
 
 }  // namespace steam_fixture

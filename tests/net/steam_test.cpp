@@ -859,34 +859,19 @@ TEST(SteamBlackBox, LeaderboardResultsReachTheAsynchronousEvent) {
   TempDir root;
   WriteFile(root.File("leaderboards.json"), R"({"boards": [{"name": "pts", "sort": 2, "entries": []}]})");
   WriteFile(root.File("profile.json"), R"({"persona_name": "Ann"})");
-  const std::string setting = "local:" + root.path();
-  ScopedEnvironment service("VD_STEAM_SERVICE", setting.c_str());
   using blackbox::Do;
   using blackbox::N;
   using blackbox::S;
   using blackbox::Show;
-  TestGame game;
-  game.info().steam_app_id = -480;
-  game.RunSteps();
-  const int32_t watcher = game.AddObject("obj_scores");
   const blackbox::Arg map{"push.v self.async_load\n"};
-  game.AddEvent(watcher, EVENT_CREATE, 0,
-                "push.d 0\nconv.d.v\npop.v.v self.steps\n" + Show("steam_upload_score", {S("pts"), N(42)}));
   // The upload's event asks for the board; the download's event ends the game.
-  game.AddEvent(watcher, EVENT_OTHER, 69,
-                ".builtin async_load\n" + Show("ds_map_find_value", {map, S("event_type")}) +
-                    blackbox::Call("ds_map_find_value", {map, S("event_type")}) +
-                    "push.s \"leaderboard_upload\"\nset.s.v eq\nbf download\n" +
-                    Show("ds_map_find_value", {map, S("post_id")}) +
-                    Do("steam_download_scores", {S("pts"), N(1), N(10)}) + "b done\n" +
-                    "download: push.d 0\npopz.d\n" + Show("ds_map_find_value", {map, S("num_entries")}) +
-                    Show("ds_map_find_value", {map, S("entries")}) + Do("game_end", {}) + "done: push.d 0\npopz.d\n");
-  game.AddEvent(watcher, EVENT_STEP, 0,
-                "push.v self.steps\npush.d 1\nadd.d.v\npop.v.v self.steps\npush.v self.steps\npush.d 600\n"
-                "set.d.v lt\nbt go_on\n" +
-                    Do("game_end", {}) + "go_on: push.d 0\npopz.d\n");
-  game.PlaceInstance(watcher);
-  const RunnerRun run = game.Run();
+  const RunnerRun run = RunSteamGame(
+      root.path(), Show("steam_upload_score", {S("pts"), N(42)}),
+      "call.i show_debug_message(argc=1)\npopz.v\n" + blackbox::Call("ds_map_find_value", {map, S("event_type")}) +
+          "push.s \"leaderboard_upload\"\nset.s.v eq\nbf download\n" + Show("ds_map_find_value", {map, S("post_id")}) +
+          Do("steam_download_scores", {S("pts"), N(1), N(10)}) + "b done\n" + "download: push.d 0\npopz.d\n" +
+          Show("ds_map_find_value", {map, S("num_entries")}) + Show("ds_map_find_value", {map, S("entries")}) +
+          Do("game_end", {}) + "done: push.d 0\npopz.d\n");
   EXPECT_EQ(run.status, 0) << run.err << run.log;
   EXPECT_EQ(run.output,
             "1\nleaderboard_upload\n1\nleaderboard_download\n1\n"

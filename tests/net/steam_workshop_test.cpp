@@ -691,37 +691,22 @@ TEST(SteamWorkshopBlackBox, CloudFilesAndAnInstalledItemReachTheGame) {
   mkdir(root.File("workshop").c_str(), 0755);
   mkdir(root.File("workshop/7001").c_str(), 0755);
   WriteFile(root.File("workshop/7001/a.txt"), "castle\n");
-  const std::string setting = "local:" + root.path();
-  ScopedEnvironment service("VD_STEAM_SERVICE", setting.c_str());
   using blackbox::Do;
   using blackbox::G;
   using blackbox::N;
   using blackbox::S;
   using blackbox::Show;
-  TestGame game;
-  game.info().steam_app_id = -480;
-  game.RunSteps();
-  const int32_t watcher = game.AddObject("obj_workshop");
-  const blackbox::Arg map{"push.v self.async_load\n"};
   const std::string file = Canonical(root.File("workshop/7001")) + "/a.txt";
-  game.AddEvent(watcher, EVENT_CREATE, 0,
-                "push.d 0\nconv.d.v\npop.v.v self.steps\n" +
-                    Show("steam_file_write", {S("note.txt"), S("hello world"), N(5)}) +
-                    Show("steam_file_read", {S("note.txt")}) + Show("steam_file_exists", {S("none.txt")}) +
-                    Do("steam_ugc_subscribe_item", {N(7001)}));
   // Each event's type; the installation's reads the item's file and ends.
-  game.AddEvent(watcher, EVENT_OTHER, 69,
-                ".builtin async_load\n" + Show("ds_map_find_value", {map, S("event_type")}) +
-                    blackbox::Call("ds_map_find_value", {map, S("event_type")}) +
-                    "push.s \"ugc_item_installed\"\nset.s.v eq\nbf done\n" +
-                    blackbox::Store("f", "file_text_open_read", {S(file)}) +
-                    Show("file_text_read_string", {G("f")}) + Do("game_end", {}) + "done: push.d 0\npopz.d\n");
-  game.AddEvent(watcher, EVENT_STEP, 0,
-                "push.v self.steps\npush.d 1\nadd.d.v\npop.v.v self.steps\npush.v self.steps\npush.d 600\n"
-                "set.d.v lt\nbt go_on\n" +
-                    Do("game_end", {}) + "go_on: push.d 0\npopz.d\n");
-  game.PlaceInstance(watcher);
-  const RunnerRun run = game.Run();
+  const RunnerRun run = RunSteamGame(
+      root.path(),
+      Show("steam_file_write", {S("note.txt"), S("hello world"), N(5)}) + Show("steam_file_read", {S("note.txt")}) +
+          Show("steam_file_exists", {S("none.txt")}) + Do("steam_ugc_subscribe_item", {N(7001)}),
+      "call.i show_debug_message(argc=1)\npopz.v\n" +
+          blackbox::Call("ds_map_find_value", {{"push.v self.async_load\n"}, S("event_type")}) +
+          "push.s \"ugc_item_installed\"\nset.s.v eq\nbf done\n" +
+          blackbox::Store("f", "file_text_open_read", {S(file)}) + Show("file_text_read_string", {G("f")}) +
+          Do("game_end", {}) + "done: push.d 0\npopz.d\n");
   EXPECT_EQ(run.status, 0) << run.err << run.log;
   EXPECT_EQ(run.output, "1\nhello\n0\nugc_subscribe_item\nugc_item_subscribed\nugc_item_installed\ncastle\n") << run.log;
   EXPECT_EQ(ReadFileBytes(root.File("cloud/note.txt")), "hello");

@@ -214,6 +214,18 @@ bool ParseSteamId(const char* text, uint64_t* id) {
   return true;
 }
 
+// Writes the JSON (released) as the root's file; the old file is replaced
+// only by a complete new one. False when the file-failure fault is on.
+bool WriteRootJson(const char* name, json_object* root) {
+  const std::string path = RootFile(name);
+  const std::string temporary = path + ".new";
+  bool ok = !S().faults.fileFailure && json_object_to_file_ext(temporary.c_str(), root, JSON_C_TO_STRING_PRETTY) == 0;
+  json_object_put(root);
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(temporary.c_str());
+  return ok;
+}
+
 void LoadProfile() {
   Profile profile;
   if (json_object* root = ReadJsonObject(RootFile("profile.json"))) {
@@ -308,14 +320,7 @@ bool SaveStats() {
   for (const auto& [name, achieved] : s.achievements)
     json_object_object_add(achievements, name.c_str(), json_object_new_boolean(achieved));
   json_object_object_add(root, "achievements", achievements);
-  const std::string path = RootFile("stats.json");
-  const std::string temporary = path + ".new";
-  bool ok = json_object_to_file_ext(temporary.c_str(), root, JSON_C_TO_STRING_PRETTY) == 0;
-  json_object_put(root);
-  // The old file is replaced only by a complete new one.
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
+  return WriteRootJson("stats.json", root);
 }
 
 template <typename Record>
@@ -427,13 +432,7 @@ bool SaveBoards() {
     json_object_array_add(boards, item);
   }
   json_object_object_add(root, "boards", boards);
-  const std::string path = RootFile("leaderboards.json");
-  const std::string temporary = path + ".new";
-  bool ok = !S().faults.fileFailure && json_object_to_file_ext(temporary.c_str(), root, JSON_C_TO_STRING_PRETTY) == 0;
-  json_object_put(root);
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
+  return WriteRootJson("leaderboards.json", root);
 }
 
 Board* BoardOf(SteamLeaderboard_t handle) {
@@ -853,7 +852,6 @@ void LoadWorkshop() {
 }
 
 bool SaveWorkshop() {
-  if (S().faults.fileFailure) return false;
   json_object* root = json_object_new_object();
   json_object* items = json_object_new_array();
   for (const WorkshopItem& item : S().items) {
@@ -877,13 +875,7 @@ bool SaveWorkshop() {
     json_object_array_add(items, entry);
   }
   json_object_object_add(root, "items", items);
-  const std::string path = RootFile("workshop.json");
-  const std::string temporary = path + ".new";
-  bool ok = json_object_to_file_ext(temporary.c_str(), root, JSON_C_TO_STRING_PRETTY) == 0;
-  json_object_put(root);
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
+  return WriteRootJson("workshop.json", root);
 }
 
 uint64_t NewItemId() {
