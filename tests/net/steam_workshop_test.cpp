@@ -505,6 +505,13 @@ TEST_F(SteamItems, SubscriptionsPostTheirResultsAndNotificationsOfThisApplicatio
   EXPECT_EQ(events[0]["event_type"], "ugc_unsubscribe_item");
   EXPECT_EQ(events[1]["event_type"], "ugc_item_unsubscribed");
 
+  // Ids beyond 32 bits are logged whole.
+  RemoteStoragePublishedFileSubscribed_t wide{0x100000001ull, 480};
+  steam::Broadcast(RemoteStoragePublishedFileSubscribed_t::kCallbackId, &wide, sizeof wide);
+  EXPECT_EQ(TickLog(&events), "Steam UGC - an item was subscribed (4294967297)\n");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["published_file_id"], "4294967297");
+
   // Broadcasts for another application are passed over.
   ItemInstalled_t installed{999, 7001};
   steam::Broadcast(ItemInstalled_t::kCallbackId, &installed, sizeof installed);
