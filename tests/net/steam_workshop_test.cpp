@@ -294,6 +294,27 @@ TEST_F(SteamCloud, AShareWithoutACallFailsThePublishAtOnce) {
   EXPECT_TRUE(steam::RegisteredCallResults().empty());
 }
 
+TEST_F(SteamCloud, APublishWhosePreviewShareOrPublishCallIsNotMadeEndsAtOnce) {
+  Cloud("f.dat", "data");
+  Cloud("p.png", "pic");
+  steam::Faults faults;
+  faults.answeredCalls = 1;  // the file's share is made, the preview's is not
+  Begin(faults);
+  m_log.text.clear();
+  EXPECT_EQ(Real("steam_publish_workshop_file", {Text("f.dat"), Text("p.png"), Text("T"), Text("D")}), 0);
+  EXPECT_EQ(m_log.text, "workshop publish - uploading to cloud...\nFile share failed: the share call was not made\n");
+  EXPECT_EQ(TickLog(), "");  // the file's share is no longer waited for
+  Steam_Reset();
+
+  faults.answeredCalls = 1;  // the share is made, the publish call is not
+  Begin(faults);
+  EXPECT_EQ(Real("steam_publish_workshop_file", {Text("f.dat"), Text(""), Text("T"), Text("D")}), 1);
+  EXPECT_EQ(TickLog(), "File share success\nError publishing to workshop - the publish call was not made\n");
+  m_log.text.clear();
+  EXPECT_EQ(Real("steam_publish_workshop_file", {Text("f.dat"), Text(""), Text("T"), Text("D")}), 0);
+  EXPECT_EQ(m_log.text, "workshop publish - uploading to cloud...\nFile share failed: the share call was not made\n");
+}
+
 // ---------------------------------------------------------------- workshop
 
 TEST_F(SteamCloud, TagsAreTheStringsOfRowZero) {

@@ -335,7 +335,8 @@ void Post(const Record& record) {
 // An asynchronous call that completes with the record at the next delivery.
 SteamAPICall_t PostCall(int32_t callbackId, const void* record, size_t size, bool ioFailure) {
   Service& s = S();
-  if (s.faults.zeroCallHandles) return 0;
+  if (s.faults.zeroCallHandles || s.faults.answeredCalls == 0) return 0;
+  if (s.faults.answeredCalls > 0) --s.faults.answeredCalls;
   Pending pending;
   pending.isCall = true;
   pending.callbackId = callbackId;

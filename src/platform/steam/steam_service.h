@@ -75,6 +75,7 @@ struct Faults {
   // The version string of an interface the client does not hand out.
   std::string refusedInterface;
   bool zeroCallHandles = false;  // asynchronous calls answer handle 0 and complete nothing
+  int32_t answeredCalls = -1;    // only so many asynchronous calls get a handle, later ones 0 (-1: all)
   bool ioFailure = false;        // call results arrive with the transport-failure flag
   int32_t ioFailureCalls = 0;    // so many asynchronous calls fail in transport first
   bool fileFailure = false;      // stats.json cannot be written: stores report result 2
