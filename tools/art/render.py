@@ -368,8 +368,21 @@ def render(manifest, content):
 
     packer = Packer()
     items.sort(key=lambda it: (-it[0], -it[1]))
+    own = {s["name"] for s in manifest.get("sprites", []) if s.get("own_page")}
+    placed = []  # (page, x, y, image, kind, name, frame)
     for h, w, (kind, name, k), img in items:
+        if kind == "sprite" and name in own:
+            continue
         page, x, y = packer.place(w, h)
+        placed.append((page, x, y, img, kind, name, k))
+    # Frames of a sprite whose texture is sampled whole (for example a
+    # shader's noise image) get pages of their own size, after the shared ones.
+    for h, w, (kind, name, k), img in items:
+        if kind == "sprite" and name in own:
+            packer.pages.append(Image.new("RGBA", (w, h), (0, 0, 0, 0)))
+            placed.append((len(packer.pages) - 1, 0, 0, img, kind, name, k))
+    for page, x, y, img, kind, name, k in placed:
+        w, h = img.width, img.height
         packer.pages[page].paste(img, (x, y))
         place = [page, x, y, w, h]
         if kind == "sprite":
