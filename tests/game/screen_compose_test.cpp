@@ -531,3 +531,70 @@ TEST(ScreenComposition, OneFrameWithStatusLineFadeAndHalfCoveredWipe) {
 }
 
 }  // namespace
+
+namespace {
+
+// The event drawn into a surface the size of a 416 x 240 GUI layer, over a
+// room picture of grey with a white block.
+Pixels Compose(CInstance* self) {
+  const int32_t app = static_cast<int32_t>(game::BuiltinReal(self, game::bv::application_surface));
+  Do("surface_set_target", {N(app)});
+  Do("draw_clear_alpha", {N(0x404040), N(1)});
+  Do("draw_set_colour", {N(0xFFFFFF)});
+  Do("draw_rectangle", {N(100), N(100), N(140), N(120), N(0)});
+  Do("surface_reset_target");
+  const int32_t target = Target(416, 240);
+  vdl_Object_obj_persistent_Draw_64(self, self);
+  return Finish(target);
+}
+
+// Pixels of the top-left corner (where the status line goes) that are
+// neither black nor the room's grey.
+int StatusPixels(const Pixels& p) {
+  int n = 0;
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 120; ++x) {
+      const uint32_t c = p[size_t(y) * 416 + size_t(x)] & 0xFFFFFF;
+      n += c != 0 && Difference(c, 0x404040) > 8;
+    }
+  return n;
+}
+
+TEST(ScreenComposition, WhatHidesWhat) {
+  InGame(416, 240, [](CInstance* self) {
+    auto set = [&](int32_t slot, double v) { SetReal(self->GetSlot(slot), v); };
+    SetReal(GameRun::Global(game::gv::frames), 12);  // time 3/32: the glitch shows
+
+    // With the colour fringe on, the glitch does not shape the frame.
+    SetReal(GameRun::Global(game::gv::glitch), 1);
+    const Pixels glitchOnly = Compose(self);
+    set(game::iv::zoom, 4);
+    const Pixels both = Compose(self);
+    SetReal(GameRun::Global(game::gv::glitch), 0);
+    const Pixels fringeOnly = Compose(self);
+    set(game::iv::zoom, 0);
+    const Pixels plain = Compose(self);
+    EXPECT_EQ(both, fringeOnly);
+    EXPECT_NE(both, glitchOnly);
+    EXPECT_NE(glitchOnly, plain);
+    EXPECT_NE(fringeOnly, plain);
+
+    // A message hides the frame-rate counter; without one the counter shows.
+    EXPECT_EQ(StatusPixels(plain), 0);
+    set(game::iv::showfps, 1);
+    EXPECT_GT(StatusPixels(Compose(self)), 20);
+    SetText(self->GetSlot(game::iv::message), "HI");
+    const Pixels messageAndCounter = Compose(self);
+    set(game::iv::showfps, 0);
+    EXPECT_EQ(Compose(self), messageAndCounter);
+    EXPECT_GT(StatusPixels(messageAndCounter), 20);
+
+    // A full fade hides the frame but not the status line drawn after it.
+    set(game::iv::fade, 1);
+    const Pixels faded = Compose(self);
+    EXPECT_EQ(faded[110 * 416 + 120] & 0xFFFFFF, 0u);
+    EXPECT_EQ(StatusPixels(faded), StatusPixels(messageAndCounter));
+  });
+}
+
+}  // namespace
