@@ -401,6 +401,9 @@ TEST(ScreenShaders, TheGlitchAtFixedTimesOverTheNoiseImage) {
     const double resolution = Real("shader_get_uniform", {N(game::shd::shd_glitch), *resolutionName.get()});
     TestValue texture;
     Value_Copy(texture.get(), CallRegistered("sprite_get_texture", {N(game::spr::spr_glitch), N(0)})->get());
+    // The noise is a texture of its own: coordinates 0..1 span its 64 texels.
+    EXPECT_EQ(Real("texture_get_texel_width", {*texture.get()}), 1.0 / 64);
+    EXPECT_EQ(Real("texture_get_width", {*texture.get()}), 1.0);
     // Times from round(frames / 4) / 32: 0 (both thresholds 0: the plain
     // picture) and four with block and line thresholds of different
     // strengths. The noise sampler clamps (the renderer's default), so past

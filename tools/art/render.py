@@ -20,6 +20,10 @@ box of its own colour with a frame marker) so that every record exists; a
 font is drawn from the glyphs at its whole-pixel scale, and spr_font holds
 the glyphs from code 33 as its frames.
 
+A sprite marked "own_page" in the manifest has each frame on a page of the
+frame's own size, after the shared pages, so that a shader can sample its
+texture whole (coordinates 0..1 span the frame).
+
 Writes DIR/page<N>.png and DIR/atlas.json: for every sprite its frames'
 places and collision masks (rows of ceil(w/8) bytes, the leftmost pixel in
 the top bit, base64), whether it is plain; for every background and font its
