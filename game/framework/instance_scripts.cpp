@@ -76,6 +76,20 @@ SValue* vdl_Script_restart(CInstance* self, CInstance* other, SValue* result, in
   return result;
 }
 
+// next(): the request 1, the next room of the room order.
+SValue* vdl_Script_next(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
+  (void)self;
+  (void)other;
+  (void)argc;
+  (void)args;
+  VD_FRAME("vdl_Script_next");
+  game::SetResultReal(result, 0.0);
+  VD_LINE(1);
+  Value one(1.0);
+  StoreRequest(game::iv::transition, one.get());
+  return result;
+}
+
 // fade_in(): uncover the screen from full cover.
 SValue* vdl_Script_fade_in(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
   (void)argc;

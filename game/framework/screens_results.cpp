@@ -33,6 +33,7 @@ void vdl_Object_obj_results_Create_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_results_Create_0");
   const Ctx ctx{self, other};
   Set(self, iv::ready, 0);
+  Set(self, iv::armed, 0);
   VD_LINE(2);
   const double ogScale = GuiHeight(ctx) / Builtin(self, game::bv::view_hview);
   Set(self, iv::og_scale, ogScale);

@@ -142,6 +142,8 @@ TEST(RoomRequests, StoreTheRequestInTheControllerAsGiven) {
     EXPECT_EQ(Num(transition), 0.5);
     Script(vdl_Script_restart, self);
     EXPECT_EQ(Num(transition), 2);
+    Script(vdl_Script_next, self);
+    EXPECT_EQ(Num(transition), 1);
     Script(vdl_Script_fade_in, self);
     EXPECT_EQ(Num(transition), -1);
     auto w = CallRegistered("display_get_gui_width");
