@@ -92,10 +92,10 @@ void vdl_Object_obj_ending_Step_0(CInstance* self, CInstance* other) {
     Add(self, iv::alpha, kFade);
   }
   VD_LINE(2);
-  const double frames = Num(game::GlobalSlot(game::gv::frames)) / 4;
+  auto frames = [] { return Num(game::GlobalSlot(game::gv::frames)) / 4; };
   if (Equal(Real(self, iv::solenne), 1)) {
     Add(self, iv::solenne_x, 1);
-    Set(self, iv::solenne_anim, frames);
+    Set(self, iv::solenne_anim, frames());
     if (AtLeast(Real(self, iv::solenne_x), Builtin(self, game::bv::room_width) / 4)) {
       Set(self, iv::solenne, 2);
       SetBuiltin(self, game::bv::gravity, 0.125);
@@ -105,8 +105,8 @@ void vdl_Object_obj_ending_Step_0(CInstance* self, CInstance* other) {
   if (Equal(Real(self, iv::solenne), 2)) {
     Add(self, iv::solenne_x, 0.5);
     Set(self, iv::solenne_sprite, game::spr::spr_solenne_fall);
-    Set(self, iv::solenne_anim, frames);
-    if (Less(frames, Frames(ctx, game::spr::spr_solenne) - 1)) Set(self, iv::solenne_anim, 1);
+    Set(self, iv::solenne_anim, frames());
+    if (Less(Real(self, iv::solenne_anim), Frames(ctx, game::spr::spr_solenne) - 1)) Set(self, iv::solenne_anim, 1);
     if (AtLeast(Builtin(self, game::bv::y), 64)) {
       SetBuiltin(self, game::bv::y, 64);
       SetBuiltin(self, game::bv::gravity, 0);
@@ -233,5 +233,7 @@ void vdl_Object_obj_text_Draw_0(CInstance* self, CInstance* other) {
   Call(ctx, game::fn::draw_set_valign, {1});
   Fn(ctx, game::fn::draw_set_colour, {Var(self, iv::color)});
   Val text(ex_input::Text(ctx, Var(self, iv::text)));
-  DrawText(ctx, std::round(Builtin(self, game::bv::x)), std::round(Builtin(self, game::bv::y)), text);
+  const double x = Num(Call(ctx, game::fn::round, {Builtin(self, game::bv::x)}));
+  const double y = Num(Call(ctx, game::fn::round, {Builtin(self, game::bv::y)}));
+  DrawText(ctx, x, y, text);
 }
