@@ -81,12 +81,7 @@ void vdl_Object_obj_ending_Step_0(CInstance* self, CInstance* other) {
     if (Above(Real(self, iv::alpha), 0)) {
       Add(self, iv::alpha, -kFade);
     } else {
-      Direct_InstanceDestroy(self, other, 0, nullptr);
-      if (!ControlsFileExists(ctx)) {
-        Direct_InstanceCreate(0, 0, game::obj::obj_firsttimesetup);
-      } else {
-        Direct_RoomGotoNext();
-      }
+      LeaveScreen(self, other);
     }
   } else if (Less(Real(self, iv::alpha), 1)) {
     Add(self, iv::alpha, kFade);

@@ -39,17 +39,6 @@ void FadeOutNow(CInstance* self) {
   SetAlarm(self, 0, 0);
 }
 
-// Destroys the screen and continues the game: the controls set-up in this
-// room while no controls file exists, else the next room.
-void LeaveScreen(CInstance* self, CInstance* other) {
-  Direct_InstanceDestroy(self, other, 0, nullptr);
-  if (!ControlsFileExists({self, other})) {
-    Direct_InstanceCreate(0, 0, game::obj::obj_firsttimesetup);
-  } else {
-    Direct_RoomGotoNext();
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- intro

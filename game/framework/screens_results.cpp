@@ -33,7 +33,7 @@ void vdl_Object_obj_results_Create_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_results_Create_0");
   const Ctx ctx{self, other};
   Set(self, iv::ready, 0);
-  Set(self, iv::armed, 0);
+  Set(self, iv::done, 0);
   VD_LINE(2);
   const double ogScale = GuiHeight(ctx) / Builtin(self, game::bv::view_hview);
   Set(self, iv::og_scale, ogScale);
@@ -85,10 +85,10 @@ void vdl_Object_obj_results_Step_0(CInstance* self, CInstance* other) {
   const Ctx ctx{self, other};
   // Armed once: while the alarm counts, and after it ran, the hero's
   // animation coming back to 0 does not start the pose over.
-  if (!Truthy(Var(self, iv::armed)) && !(Alarm(self, 0) > 0.5) &&
+  if (!Truthy(Var(self, iv::done)) && !(Alarm(self, 0) > 0.5) &&
       Equal(Num(SlotOf(game::obj::obj_player, iv::animation)), 0)) {
     SetAlarm(self, 0, 60);
-    Set(self, iv::armed, 1);
+    Set(self, iv::done, 1);
   }
   VD_LINE(2);
   if (!Truthy(Var(self, iv::ready))) return;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "builtins/direct_calls.h"
+
 namespace screens {
 
 Val Call(const Ctx& ctx, int32_t position, std::initializer_list<double> numbers) {
@@ -47,8 +49,13 @@ double BuiltinOf(int32_t target, int32_t position) {
   return Num(out);
 }
 
-bool ControlsFileExists(const Ctx& ctx) {
-  return Truthy(Fn(ctx, game::fn::file_exists, {game::GlobalSlot(game::gv::controls_file)}));
+void LeaveScreen(CInstance* self, CInstance* other) {
+  Direct_InstanceDestroy(self, other, 0, nullptr);
+  if (!Truthy(Fn({self, other}, game::fn::file_exists, {game::GlobalSlot(game::gv::controls_file)}))) {
+    Direct_InstanceCreate(0, 0, game::obj::obj_firsttimesetup);
+  } else {
+    Direct_RoomGotoNext();
+  }
 }
 
 }  // namespace screens

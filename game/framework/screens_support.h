@@ -74,7 +74,8 @@ double GuiHeight(const Ctx& ctx);
 Val SlotOf(int32_t target, int32_t slot);
 void SetSlotOn(int32_t target, int32_t slot, double number);
 double BuiltinOf(int32_t target, int32_t position);
-// file_exists(global.controls_file).
-bool ControlsFileExists(const Ctx& ctx);
+// Destroys the screen and continues the game: the controls set-up in this
+// room while no controls file exists, else the next room.
+void LeaveScreen(CInstance* self, CInstance* other);
 
 }  // namespace screens

@@ -29,7 +29,7 @@ struct BoxState {
   bool exists = false;
   double a = 0, anim = 0, showing = 0;
   std::string text, newtext;
-  bool heroActive = false, shiftPressed = false;
+  bool heroActive = false, shiftPressed = false, jumpPressed = false;
 };
 
 double Named(const char* name, std::initializer_list<const SValue*> args) {
@@ -85,6 +85,7 @@ struct Box {
       const std::vector<CInstance*> heroes = GameRun::Instances(obj::obj_player);
       s.heroActive = !heroes.empty() && !heroes.front()->m_deactivated;
       s.shiftPressed = CallNamed("keyboard_check_pressed", {kShift}) > 0.5;
+      s.jumpPressed = CallNamed("keyboard_check_pressed", {kJumpKey}) > 0.5;
       states[step] = s;
       if (body) body(step, box);
     };
@@ -167,6 +168,8 @@ TEST(Dialogue, ShiftAndTheBoundJumpSkipTurnAndClose) {
     EXPECT_FALSE(st.at(40).exists) << key;
     EXPECT_TRUE(st.at(40).heroActive) << key;
     EXPECT_FALSE(st.at(40).shiftPressed) << "the closing press reaches no one after the box";
+    EXPECT_FALSE(st.at(40).jumpPressed) << "the closing press reaches no one after the box";
+    EXPECT_TRUE(st.at(20).shiftPressed || st.at(20).jumpPressed) << "a page turn keeps the press";
   }
 }
 
