@@ -24,9 +24,9 @@ using test_support::GameRun;
 
 namespace {
 
-void CallNamed(CInstance* self, const char* name, std::initializer_list<double> numbers) {
+double CallNamed(CInstance* self, const char* name, std::initializer_list<double> numbers) {
   int32_t id = -1;
-  ASSERT_TRUE(Function_ResolveName(name, &id)) << name;
+  EXPECT_TRUE(Function_ResolveName(name, &id)) << name;
   std::vector<game::Value> values(numbers.size());
   std::vector<SValue*> pointers;
   size_t k = 0;
@@ -36,6 +36,7 @@ void CallNamed(CInstance* self, const char* name, std::initializer_list<double> 
   }
   game::Value result;
   Function_CallByIndex(self, self, result.get(), static_cast<int32_t>(pointers.size()), id, pointers.data());
+  return result.Real();
 }
 
 void RunScript(int32_t code, CInstance* self, std::initializer_list<input_test::Val> args) {
@@ -68,6 +69,8 @@ void Build(Scene& scene) {
                                                       {"down", kDown}, {"jump", kJump}, {"run", kRun}};
   for (const auto& [name, key] : bindings)
     RunScript(game::code::ex_input_create, hero, {input_test::Val(name), input_test::Val(key), input_test::Val(-1)});
+  // The mask the sprite choice gives a standing hero, from the first step.
+  Set(hero, game::bv::mask_index, game::spr::spr_playermask_big);
   if (scene.prepare) scene.prepare(hero);
 }
 
@@ -128,5 +131,13 @@ void Set(CInstance* instance, int32_t position, double value) {
   game::WriteBuiltin(instance, position, ARRAY_INDEX_WHOLE, value);
 }
 std::vector<CInstance*> Instances(int32_t object) { return GameRun::Instances(object); }
+
+bool SoundPlaying(CInstance* self, const char* name) {
+  game::Value sound(name), handle;
+  game::CallScript(game::code::sound, self, self, handle.get(), {sound.get()});
+  return CallNamed(self, "audio_is_playing", {handle.Real()}) > 0.5;
+}
+
+void RunScript(int32_t code, CInstance* self) { RunScript(code, self, {}); }
 
 }  // namespace hero_test
