@@ -4,6 +4,9 @@
 // start of the step, the position and speeds those after the motion stage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "game/hero_support.h"
 #include "game_constants.h"
 
@@ -327,6 +330,119 @@ TEST(HeroFloor, LedgeCatchesUpToFourPixelsDeep) {
   }
 }
 
+// The gravity of the jump: spin, the light gravity of a held fast rise
+// (which ends for good once the rise is 2 or slower), else the normal one;
+// the top of a charge jump; the fall-speed cap before this step's gravity.
+TEST(HeroJump, GravityChoice) {
+  struct Case {
+    double style, vspeed, jumping;
+    double gravity, jumping_after, style_after, animation;
+  };
+  const Case cases[] = {
+      {3, -3, 1, 0.125, 1, 3, 0},      {0, -3, 1, 0.078125, 1, 0, 0}, {0, -2, 1, 0.25, 2, 0, 0},
+      {0, 1, 0, 0.25, 0, 0, 0},        {5, -0.4, 2, 0.25, 2, 0, 5},   {5, -0.6, 2, 0.25, 2, 5, 0},
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    scene.hero_y = 60;
+    scene.steps = 1;
+    scene.prepare = [&](CInstance* hero) {
+      SetVar(hero, iv::jump_style, c.style);
+      SetVar(hero, iv::jumping, c.jumping);
+      Set(hero, bv::vspeed, c.vspeed);
+    };
+    double gravity = -1, jumping = -1, style = -1, animation = -1;
+    scene.after_step = [&](int32_t, CInstance* hero) {
+      gravity = Get(hero, bv::gravity);
+      jumping = Var(hero, iv::jumping);
+      style = Var(hero, iv::jump_style);
+      animation = Var(hero, iv::animation);
+    };
+    const std::vector<Row> trace = Play(scene);
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_NEAR(gravity, c.gravity, 1e-6) << c.style << " " << c.vspeed;
+    EXPECT_NEAR(trace[0].vspeed, c.vspeed + c.gravity, 1e-6) << c.style << " " << c.vspeed;
+    EXPECT_EQ(jumping, c.jumping_after) << c.style << " " << c.vspeed;
+    EXPECT_EQ(style, c.style_after) << c.style << " " << c.vspeed;
+    EXPECT_EQ(animation, c.animation) << c.style << " " << c.vspeed;
+  }
+  Scene falling;
+  falling.hero_y = 60;
+  falling.steps = 1;
+  falling.prepare = [](CInstance* hero) { Set(hero, bv::vspeed, 6); };
+  const std::vector<Row> trace = Play(falling);
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0].vspeed, 4.25 + 0.25);
+}
+
+// The takeoff puffs beside the feet, the right one mirrored; the lift off a
+// ledge that is rising.
+TEST(HeroJump, PuffsAndTheLiftOffARisingLedge) {
+  Scene scene = OnFloor(1);
+  HoldKeys(scene.keys, {kJump}, 1, 1);
+  std::vector<std::array<double, 5>> puffs;
+  scene.after_step = [&](int32_t, CInstance*) {
+    for (CInstance* p : Instances(obj::obj_smoke))
+      puffs.push_back({Get(p, bv::x), Get(p, bv::y), Get(p, bv::sprite_index), Get(p, bv::image_speed),
+                       Get(p, bv::image_xscale)});
+  };
+  Play(scene);
+  ASSERT_EQ(puffs.size(), 2u);
+  std::sort(puffs.begin(), puffs.end());
+  EXPECT_EQ(puffs[0], (std::array<double, 5>{94, 161, double(spr::spr_smoke_jump), 0.25, 1}));
+  EXPECT_EQ(puffs[1], (std::array<double, 5>{106, 161, double(spr::spr_smoke_jump), 0.25, -1}));
+
+  for (const auto& [rising, lift] : {std::pair{false, 0.0}, {true, 4.0}}) {
+    Scene ledge;
+    ledge.pieces = Floor(64, 144, 160, obj::obj_semisolid);
+    ledge.steps = 1;
+    ledge.prepare = [r = rising](CInstance*) {
+      if (r)
+        for (CInstance* piece : Instances(obj::obj_semisolid)) Set(piece, bv::vspeed, -1);
+    };
+    HoldKeys(ledge.keys, {kJump}, 1, 1);
+    const std::vector<Row> trace = Play(ledge);
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_DOUBLE_EQ(trace[0].y, 144 - lift - 3.75 + 0.078125) << rising;
+  }
+}
+
+// A standing hero that starts to move on a press throws a puff behind it.
+TEST(HeroWalk, StartUpSmoke) {
+  Scene scene = OnFloor(2);
+  HoldKeys(scene.keys, {kLeft}, 1, 2);
+  std::vector<std::array<double, 4>> puffs;
+  scene.after_step = [&](int32_t step, CInstance*) {
+    if (step == 1)
+      for (CInstance* p : Instances(obj::obj_smoke))
+        puffs.push_back({Get(p, bv::x), Get(p, bv::y), Get(p, bv::sprite_index), Get(p, bv::image_xscale)});
+  };
+  Play(scene);
+  ASSERT_EQ(puffs.size(), 1u);
+  EXPECT_EQ(puffs[0], (std::array<double, 4>{104, 161, double(spr::spr_smoke_walk), -1}));
+}
+
+// Moving platforms: a hero falling onto a platform is put on top of it; one
+// rising through it is not.
+TEST(HeroFloor, MovingPlatformCatchesAFallingHero) {
+  for (const auto& [vspeed, caught] : {std::pair{2.0, true}, {-2.0, false}}) {
+    Scene scene;
+    scene.pieces = {{obj::obj_platformparent, 96, 128}};
+    scene.hero_y = 128 + 2 - 15;
+    scene.steps = 1;
+    scene.prepare = [v = vspeed](CInstance* hero) { Set(hero, bv::vspeed, v); };
+    const std::vector<Row> trace = Play(scene);
+    ASSERT_EQ(trace.size(), 1u);
+    if (caught) {
+      EXPECT_EQ(trace[0].y, 112);
+      EXPECT_EQ(trace[0].vspeed, 0);
+    } else {
+      EXPECT_LT(trace[0].y, 128 + 2 - 15);
+      EXPECT_EQ(trace[0].state, 2);
+    }
+  }
+}
+
 // ------------------------------------------------------------ slopes
 
 // The top speed while moving over a slope with run held: uphill on the
@@ -394,14 +510,16 @@ TEST(HeroSlope, WalksUpAndDownASlope) {
 // is clear; with (x, top + 4) inside the wall it is not moved.
 TEST(HeroWall, StopAndPushBack) {
   struct Case {
-    double wall_x, hero_x, hero_after;
+    double hspeed, wall_x, hero_x, hero_after;
   };
-  // The hero's box reaches x + 4; the wall's first column is wall_x.
-  for (const Case& c : {Case{110, 105, 105}, Case{110, 108, 105}, Case{110, 111, 111}}) {
+  // The hero's box runs from x - 5 to x + 4; the wall covers wall_x to
+  // wall_x + 15.
+  for (const Case& c : {Case{2, 110, 105, 105}, Case{2, 110, 108, 105}, Case{2, 110, 111, 111},
+                        Case{-2, 80, 101, 101}, Case{-2, 80, 98, 101}, Case{-2, 80, 95, 95}}) {
     Scene scene = OnFloor(1, c.hero_x);
     // Rows 137-152: from the box's top + 4 down, clear of its top row.
     scene.pieces.push_back({obj::obj_solid, c.wall_x, 137});
-    scene.prepare = [](CInstance* hero) { Set(hero, bv::hspeed, 2); };
+    scene.prepare = [&](CInstance* hero) { Set(hero, bv::hspeed, c.hspeed); };
     const std::vector<Row> trace = Play(scene);
     ASSERT_EQ(trace.size(), 1u);
     EXPECT_EQ(trace[0].hspeed, 0) << c.hero_x;
