@@ -1,7 +1,7 @@
-// The hero's cost in a crowded room: one game step of a room of 2,000 walls
-// with the hero standing among them (its upkeep, movement and sprite choice
-// probe the walls every step) against the same step with the hero
-// deactivated. The game runs in-process on the offscreen GL device with the
+// The hero's cost in a crowded room: one step of the hero standing on the
+// floor of a room of 2,000 walls (its upkeep, movement and sprite choice,
+// which probe the walls) against one whole game step of that room with the
+// hero deactivated. The game runs in-process on the offscreen GL device with the
 // tests' stand-in of the hero object; the benchmarks run inside its first
 // step.
 #include <benchmark/benchmark.h>
@@ -17,8 +17,10 @@
 #include "framework/script_values.h"
 #include "game_constants.h"
 #include "ratio_reporter.h"
+#include "game_entries.h"
 #include "run/game_step.h"
 #include "run/room_run.h"
+#include "run/step_seam.h"
 #include "support/game_run.h"
 
 namespace {
@@ -68,10 +70,14 @@ void Build() {
   }
 }
 
-void BM_StepWithTheHero(benchmark::State& state) {
-  for (auto _ : state) Run_GameStep();
+void BM_HeroStep(benchmark::State& state) {
+  for (auto _ : state) {
+    Script(game::code::player_step_general, s_hero, {});
+    Script(game::code::handle_action, s_hero, {});
+    Script(game::code::tobbin_animations, s_hero, {});
+  }
 }
-BENCHMARK(BM_StepWithTheHero)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeroStep)->Unit(benchmark::kMicrosecond);
 
 void BM_StepWithoutTheHero(benchmark::State& state) {
   Call(s_hero, "instance_deactivate_object", {game::obj::obj_player});
@@ -95,8 +101,8 @@ int main(int argc, char** argv) {
   };
   const int code = run.Run(options);
   const RatioRow rows[] = {
-      {"step of 2,000 walls, hero over none", "BM_StepWithTheHero", "BM_StepWithoutTheHero"}};
-  PrintRatioTable(reporter, 40, "ratio", 8, rows, 2);
+      {"hero step over a game step, 2,000 walls", "BM_HeroStep", "BM_StepWithoutTheHero"}};
+  PrintRatioTable(reporter, 40, "ratio", 8, rows, 3);
   benchmark::Shutdown();
   return code;
 }

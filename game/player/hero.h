@@ -5,6 +5,7 @@
 // shortly; none adds behaviour of its own.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/instance.h"

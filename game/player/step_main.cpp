@@ -4,6 +4,8 @@
 // and release, steering or friction, the start-up smoke) unless the
 // controls are locked or the hero is wedged in a wall, in which case only
 // friction acts; then the gravity of the jump and the fall-speed cap.
+#include <algorithm>
+
 #include "builtins/direct_calls.h"
 #include "game_entries.h"
 #include "player/hero.h"
@@ -222,12 +224,16 @@ SValue* vdl_Script_player_step_main(CInstance* self, CInstance* other, SValue* r
     Run(code::toggle_movement, self, other);
     Steering(self, other);
     StartSmoke(self, other);
+    // Climbing, ducking and sliding, the charge moves, the ground-pound
+    // start and the glide and wall slide follow here.
   } else {
     VD_LINE(6);
     Friction(self, other);
   }
   VD_LINE(7);
   Gravity(self);
+  // The skid dust and takeoff trail come before the fall cap; the dash
+  // gauge and the shot after it.
   VD_LINE(9);
   Set(self, bv::vspeed, std::min(Get(self, bv::vspeed), Var(self, iv::spd_fall)));
   return result;

@@ -80,7 +80,9 @@ void Check(CInstance* hero, const Case& c) {
   EXPECT_EQ(got.sprite, c.look.sprite) << c.what;
   EXPECT_EQ(got.mask, c.look.mask) << c.what;
   EXPECT_NEAR(got.speed, c.look.speed, 1e-6) << c.what;
-  if (c.look.frame >= 0) EXPECT_NEAR(got.frame, c.look.frame, 1e-6) << c.what;
+  if (c.look.frame >= 0) {
+    EXPECT_NEAR(got.frame, c.look.frame, 1e-6) << c.what;
+  }
 }
 
 Hero With(std::function<void(Hero&)> edit) {

@@ -11,10 +11,7 @@
 #include <vector>
 
 #include "builtins/png_file.h"
-#include "core/builtin_registry.h"
-#include "core/function_call.h"
 #include "core/memory_manager.h"
-#include "framework/script_values.h"
 #include "game/hero_support.h"
 #include "game_constants.h"
 #include "render/readback.h"
@@ -25,21 +22,6 @@ namespace hero_test {
 namespace {
 
 using namespace game;
-
-double CallNamed(const char* name, std::initializer_list<double> numbers, CInstance* self) {
-  int32_t id = -1;
-  EXPECT_TRUE(Function_ResolveName(name, &id)) << name;
-  std::vector<game::Value> values(numbers.size());
-  std::vector<SValue*> pointers;
-  size_t k = 0;
-  for (double n : numbers) {
-    values[k].SetReal(n);
-    pointers.push_back(values[k++].get());
-  }
-  game::Value result;
-  Function_CallByIndex(self, self, result.get(), static_cast<int32_t>(pointers.size()), id, pointers.data());
-  return result.Real();
-}
 
 // Where a sprite's frame lies on the rendered pages: page, x, y, w, h.
 std::vector<int> AtlasFrame(const std::string& sprite, int frame) {
@@ -66,19 +48,18 @@ std::vector<int> AtlasFrame(const std::string& sprite, int frame) {
 // The hero's sprite and frame drawn at (16, 16) on a cleared 32 x 32
 // surface, read back as 0xAARRGGBB.
 std::vector<uint32_t> DrawHero(CInstance* hero) {
-  const double surface = CallNamed("surface_create", {32, 32}, hero);
-  CallNamed("surface_set_target", {surface}, hero);
-  CallNamed("draw_clear_alpha", {0, 0}, hero);
-  CallNamed("draw_sprite_ext",
-            {Get(hero, bv::sprite_index), std::floor(Get(hero, bv::image_index)), 16, 16,
-             Get(hero, bv::image_xscale), 1, 0, 16777215, 1},
-            hero);
-  CallNamed("surface_reset_target", {}, hero);
+  const double surface = Builtin(hero, "surface_create", {32, 32});
+  Builtin(hero, "surface_set_target", {surface});
+  Builtin(hero, "draw_clear_alpha", {0, 0});
+  Builtin(hero, "draw_sprite_ext",
+          {Get(hero, bv::sprite_index), std::floor(Get(hero, bv::image_index)), 16, 16,
+           Get(hero, bv::image_xscale), 1, 0, 16777215, 1});
+  Builtin(hero, "surface_reset_target", {});
   const int32_t id = static_cast<int32_t>(surface);
   uint32_t* block = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, 32, 32);
   std::vector<uint32_t> out(block, block + 32 * 32);
   MemoryManager::Free(block);
-  CallNamed("surface_free", {surface}, hero);
+  Builtin(hero, "surface_free", {surface});
   return out;
 }
 

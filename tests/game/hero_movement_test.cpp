@@ -93,7 +93,9 @@ TEST(HeroWalk, SkidThenKickStartTheOtherWay) {
     EXPECT_DOUBLE_EQ(trace[k].hspeed, 2 - kAccSkid * double(k + 1)) << "step " << k + 1;
     // The turn pose for the four steps of alarm 3, then the skid.
     const int32_t pose = k < 4 ? spr::spr_tobbin_turn : spr::spr_tobbin_skid;
-    if (k < 15) EXPECT_EQ(trace[k].sprite, pose) << "step " << k + 1;
+    if (k < 15) {
+      EXPECT_EQ(trace[k].sprite, pose) << "step " << k + 1;
+    }
   }
   EXPECT_DOUBLE_EQ(trace[16].hspeed, -0.375);
   EXPECT_DOUBLE_EQ(trace[17].hspeed, -0.375 - kAcc);
@@ -285,7 +287,9 @@ TEST(HeroJump, Refusals) {
     trace = Play(scene);
     ASSERT_EQ(trace.size(), 1u);
     EXPECT_EQ(trace[0].vspeed < 0, c.jumps) << c.what;
-    if (std::string(c.what) == "duck charge 32") EXPECT_EQ(style, 98);
+    if (std::string(c.what) == "duck charge 32") {
+      EXPECT_EQ(style, 98);
+    }
   }
 }
 
@@ -494,8 +498,12 @@ TEST(HeroSlope, WalksUpAndDownASlope) {
   double highest = 144;
   for (size_t k = 1; k < trace.size(); ++k) {
     // Past the slope the low floor lies a pixel below the slope's last row.
-    if (trace[k].x < 256) EXPECT_NE(trace[k].state, 2) << "step " << k + 1 << " " << trace[k];
-    if (trace[k].x > 165 && trace[k].x < 190) EXPECT_LE(trace[k].hspeed, 1.5 + kAcc + 1e-9) << trace[k];
+    if (trace[k].x < 256) {
+      EXPECT_NE(trace[k].state, 2) << "step " << k + 1 << " " << trace[k];
+    }
+    if (trace[k].x > 165 && trace[k].x < 190) {
+      EXPECT_LE(trace[k].hspeed, 1.5 + kAcc + 1e-9) << trace[k];
+    }
     highest = std::min(highest, trace[k].y);
   }
   EXPECT_LE(highest, 144 - 14);

@@ -14,17 +14,15 @@
 #include "framework/script_values.h"
 #include "game_entries.h"
 #include "run/room_run.h"
-#include "support/console_capture.h"
 #include "run/step_seam.h"
+#include "support/console_capture.h"
 #include "support/game_run.h"
 
 namespace hero_test {
 
 using test_support::GameRun;
 
-namespace {
-
-double CallNamed(CInstance* self, const char* name, std::initializer_list<double> numbers) {
+double Builtin(CInstance* self, const char* name, std::initializer_list<double> numbers) {
   int32_t id = -1;
   EXPECT_TRUE(Function_ResolveName(name, &id)) << name;
   std::vector<game::Value> values(numbers.size());
@@ -38,6 +36,8 @@ double CallNamed(CInstance* self, const char* name, std::initializer_list<double
   Function_CallByIndex(self, self, result.get(), static_cast<int32_t>(pointers.size()), id, pointers.data());
   return result.Real();
 }
+
+namespace {
 
 void RunScript(int32_t code, CInstance* self, std::initializer_list<input_test::Val> args) {
   std::vector<SValue*> pointers;
@@ -56,13 +56,13 @@ CInstance* Hero() {
 // The room as the test builds it, before the first step.
 void Build(Scene& scene) {
   CInstance* first = Run_ActiveList()->first;
-  if (first != nullptr) CallNamed(first, "instance_deactivate_all", {0});
+  if (first != nullptr) Builtin(first, "instance_deactivate_all", {0});
   Run_SetRoomRequest(ROOM_REQUEST_NONE);
   for (const Piece& p : scene.pieces) Direct_InstanceCreate(float(p.x), float(p.y), p.object);
   CInstance* hero = Instance_FindById(
       Direct_InstanceCreate(float(scene.hero_x), float(scene.hero_y), game::obj::obj_player));
   ASSERT_NE(hero, nullptr);
-  CallNamed(hero, "math_set_epsilon", {0.00001});
+  Builtin(hero, "math_set_epsilon", {0.00001});
   RunScript(game::code::init_sounds, hero, {});
   RunScript(game::code::ex_input_initialize, hero, {});
   const std::pair<const char*, int32_t> bindings[] = {{"left", kLeft}, {"up", kUp},     {"right", kRight},
@@ -135,7 +135,7 @@ std::vector<CInstance*> Instances(int32_t object) { return GameRun::Instances(ob
 bool SoundPlaying(CInstance* self, const char* name) {
   game::Value sound(name), handle;
   game::CallScript(game::code::sound, self, self, handle.get(), {sound.get()});
-  return CallNamed(self, "audio_is_playing", {handle.Real()}) > 0.5;
+  return Builtin(self, "audio_is_playing", {handle.Real()}) > 0.5;
 }
 
 void RunScript(int32_t code, CInstance* self) { RunScript(code, self, {}); }

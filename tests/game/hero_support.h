@@ -57,6 +57,9 @@ double Get(CInstance* instance, int32_t position);
 void Set(CInstance* instance, int32_t position, double value);
 // The active instances of an object (exactly that object).
 std::vector<CInstance*> Instances(int32_t object);
+// A built-in by name with number arguments, on the instance; its result as
+// a number.
+double Builtin(CInstance* self, const char* name, std::initializer_list<double> numbers);
 // Whether the game's sound of that name is playing.
 bool SoundPlaying(CInstance* self, const char* name);
 // A game script by its code index on the instance, without arguments.

@@ -5,8 +5,8 @@
 // sprite choice and the squash), the alarms the movement relies on, and
 // physics_tobbin, handle_action, player_land, player_skid, check_noteblock
 // and toggle_movement. The effects the real hero adds (the landing smoke,
-// the trail and lines, the ground-pound landing, the wall-slide upkeep) are
-// left out: the movement scripts neither read nor need them.
+// the trail and lines, the ground-pound landing) are left out: the movement
+// scripts neither read nor need them.
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game_entries.h"
@@ -40,6 +40,7 @@ void vdl_Object_obj_player_Step_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_player_Step_0");
   Run(code::player_step_general, self, other);
   Run(code::handle_action, self, other);
+  Run(code::handle_jump_style, self, other);
 }
 
 void vdl_Object_obj_player_Step_2(CInstance* self, CInstance* other) {
