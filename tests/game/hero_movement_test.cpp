@@ -535,6 +535,17 @@ TEST(HeroWall, StopAndPushBack) {
   }
 }
 
+// A solid moving platform stops the hero from the side as a wall does.
+TEST(HeroWall, SolidPlatformAsAWall) {
+  Scene scene = OnFloor(1, 108);
+  scene.pieces.push_back({obj::obj_platformparent_solid, 110, 137});
+  scene.prepare = [](CInstance* hero) { Set(hero, bv::hspeed, 2); };
+  const std::vector<Row> trace = Play(scene);
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0].hspeed, 0);
+  EXPECT_EQ(trace[0].x, 105);
+}
+
 // A wall that only reaches into the top four rows of the box does not stop
 // the hero; steering into a wall turns it but keeps its speed.
 TEST(HeroWall, LowWallsAndSteeringIntoAWall) {
@@ -607,6 +618,34 @@ TEST(HeroCeiling, BlockHitAlreadyBumpingAndPlainCeiling) {
       EXPECT_EQ(ready, 1);
       EXPECT_EQ(blockSpeed, c.ready > 0.5 ? 0 : -1);
     }
+  }
+}
+
+// A ceiling hit after a step on the ground only stops the rise (no push out
+// of the ceiling); a climbing hero keeps its jump phase.
+TEST(HeroCeiling, FromTheGroundAndWhileClimbing) {
+  struct Case {
+    double state, action, y, jumping;
+  };
+  // Climbing (action 5) runs no movement script of its own yet, so nothing
+  // after the upkeep changes the jump phase or applies gravity.
+  for (const Case& c : {Case{0, 0, 126.25, 2}, Case{2, 5, 128, 1}}) {
+    Scene scene;
+    scene.pieces = {{obj::obj_solid, 96, 100}};
+    scene.hero_y = 126;
+    scene.steps = 1;
+    scene.prepare = [&](CInstance* hero) {
+      Set(hero, bv::vspeed, -2);
+      SetVar(hero, iv::state, c.state);
+      SetVar(hero, iv::action, c.action);
+      SetVar(hero, iv::jumping, 1);
+    };
+    double jumping = -1;
+    scene.after_step = [&](int32_t, CInstance* hero) { jumping = Var(hero, iv::jumping); };
+    const std::vector<Row> trace = Play(scene);
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_EQ(trace[0].y, c.y) << c.state << " " << c.action;
+    EXPECT_EQ(jumping, c.jumping) << c.state << " " << c.action;
   }
 }
 
