@@ -50,6 +50,7 @@ void StartFirstRoom() {
     return;
   }
   if (s_options->room >= 0) SwitchRoom(s_options->room);
+  if (s_options->room_started) s_options->room_started();
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ class GameRun {
     int32_t steps = 1;                   // game steps before the program ends
     bool from_file = false;              // the image written into the game folder and named with "-game"
     std::function<void(int32_t step)> after_step;  // step counts from 1
+    std::function<void()> room_started;             // the chosen room has started, before step 1
   };
 
   GameRun();
