@@ -697,6 +697,36 @@ TEST(LevelLoader, TestModeBuildsTheRoomAndTheLoaderGoes) {
   }
 }
 
+TEST(LevelLoader, TheShippedSampleLevelLoads) {
+  GameRun run;
+  std::filesystem::copy(VD_GAME_BUILD_DIR "/levels", run.GameFolder() + "/levels",
+                        std::filesystem::copy_options::recursive);
+  GameRun::Options o;
+  o.from_file = true;
+  o.steps = 2;
+  o.after_step = [&](int32_t step) {
+    if (step == 1) {
+      GameStartInTestMode("sample", "0", "0");
+      CallRegistered("room_goto", {MakeReal(game::rm::rm_loadedlevel)}, Controller());
+      return;
+    }
+    ASSERT_EQ(game::BuiltinReal(Controller(), game::bv::room), game::rm::rm_loadedlevel);
+    EXPECT_EQ(Run_CurrentRoom->m_width, 640);
+    EXPECT_EQ(Run_CurrentRoom->m_tileCount, 49);
+    for (const Tile& t : TilesFrom(0)) EXPECT_GE(t.background, 0);
+    EXPECT_GE(Stored("bgr_meadow"), 0);
+    EXPECT_GE(Stored("bgr_test_solid"), 0);
+    EXPECT_EQ(GameRun::Instances(obj::obj_solid).size(), 41u);  // the ground and the pipe
+    EXPECT_EQ(GameRun::Instances(obj::obj_semisolid).size(), 4u);
+    EXPECT_EQ(GameRun::Instances(obj::obj_slope_r).size(), 1u);
+    EXPECT_EQ(GameRun::Instances(obj::obj_coin).size(), 2u);
+    ASSERT_EQ(GameRun::Instances(obj::obj_qblock).size(), 1u);
+    EXPECT_EQ(Num(GameRun::Instances(obj::obj_qblock)[0]->GetSlot(game::iv::sprout)), 1);
+    EXPECT_EQ(GameRun::Instances(obj::obj_mubbin).size(), 1u);
+  };
+  EXPECT_EQ(run.Run(o), 0);
+}
+
 TEST(LevelLoader, MissingFilesAreNotedInTheStatusLine) {
   GameRun run;
   Write(run, "levels/tiles_only/room0.zttls", "end\n");
