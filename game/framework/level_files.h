@@ -54,4 +54,9 @@ class TextFile {
   CInstance* other_;
 };
 
+// Reads the chosen level's tile or object list with the reader script (by
+// its code index) through the caller's `file`; false when the list is
+// missing or its name refused.
+bool ReadList(CInstance* self, CInstance* other, LevelFile list, int32_t reader);
+
 }  // namespace game::levels

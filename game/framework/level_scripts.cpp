@@ -207,6 +207,20 @@ double TextFile::Number() {
   return r.Real();
 }
 
+bool ReadList(CInstance* self, CInstance* other, LevelFile list, int32_t reader) {
+  std::string path;
+  if (!LevelPath(self, list, &path, nullptr)) return false;
+  Value name(path), exists;
+  game::Call(self, other, exists.get(), game::fn::file_exists, {name.get()});
+  if (exists.Real() <= 0.5) return false;
+  TextFile file(self, other);
+  file.Open(path);
+  Value r;
+  game::CallScript(reader, self, other, r.get(), {});
+  file.Close();
+  return true;
+}
+
 bool TextFile::RecordStart(Value* line, const char* list) {
   if (AtEnd()) {
     Log(std::string("the ") + list + " ends without its \"end\" line");
@@ -482,22 +496,8 @@ SValue* vdl_Script_lv_load_tiles(CInstance* self, CInstance* other, SValue* resu
   VD_FRAME("vdl_Script_lv_load_tiles");
   game::SetResultReal(result, 0.0);
   VD_LINE(1);
-  std::string path;
-  Value exists;
-  if (lv::LevelPath(self, lv::LevelFile::Tiles, &path, nullptr)) {
-    Value name(path);
-    game::Call(self, other, exists.get(), game::fn::file_exists, {name.get()});
-  }
-  VD_LINE(2);
-  if (exists.Real() > 0.5) {
-    lv::TextFile file(self, other);
-    file.Open(path);
-    Value r;
-    game::CallScript(game::code::lv_load_tile, self, other, r.get(), {});
-    file.Close();
-  } else {
+  if (!lv::ReadList(self, other, lv::LevelFile::Tiles, game::code::lv_load_tile))
     lv::SetText(self, game::iv::loadstring, "FAILED TO LOCATE TILE DATA");
-  }
   return result;
 }
 
@@ -571,20 +571,8 @@ SValue* vdl_Script_lv_load_objects(CInstance* self, CInstance* other, SValue* re
   VD_FRAME("vdl_Script_lv_load_objects");
   game::SetResultReal(result, 0.0);
   VD_LINE(1);
-  std::string path;
-  Value exists;
-  if (lv::LevelPath(self, lv::LevelFile::Objects, &path, nullptr)) {
-    Value name(path);
-    game::Call(self, other, exists.get(), game::fn::file_exists, {name.get()});
-  }
-  VD_LINE(2);
-  if (exists.Real() > 0.5) {
-    lv::TextFile file(self, other);
-    file.Open(path);
-    Value r;
-    game::CallScript(game::code::lv_load_object, self, other, r.get(), {});
-    file.Close();
-  } else {
+  if (!lv::ReadList(self, other, lv::LevelFile::Objects, game::code::lv_load_object)) {
+    VD_LINE(2);
     Value message("could not locate .ztobjs file");
     Direct_ShowDebugMessage(message.get());
     lv::SetText(self, game::iv::loadstring, "FAILED TO LOCATE OBJECT DATA");
