@@ -122,7 +122,7 @@ bool LevelChoice(CInstance* self, LevelFile file, Choice* choice) {
         "\" is refused: a level is one folder name of the levels folder");
     return false;
   }
-  if (file == LevelFile::Folder) return true;
+  if (file == LevelFile::Folder || file == LevelFile::Info) return true;
   if (!WholeNumberText(game::GlobalSlot(game::gv::roomnumber), &choice->room)) {
     Log("the room number of level " + choice->level + " is refused: it must be a whole number of 0 or more");
     return false;
@@ -322,10 +322,10 @@ SValue* vdl_Script_lv_load_settings(CInstance* self, CInstance* other, SValue* r
     Value key("tilesize"), none(0.0), n;
     game::Call(self, other, n.get(), game::fn::ini_read_real, {section.get(), key.get(), none.get()});
     count = n.Real();
-    if (!std::isfinite(count) || count > lv::kMaxTilesets) {
+    if (std::isnan(count) || count > lv::kMaxTilesets) {
+      count = std::isnan(count) ? 0.0 : lv::kMaxTilesets;
       lv::Log("the tileset count of " + section.Text() + " is out of bounds: " +
-              std::to_string(static_cast<int64_t>(lv::kMaxTilesets)) + " names are read");
-      count = lv::kMaxTilesets;
+              std::to_string(static_cast<int64_t>(count)) + " names are read");
     }
   }
   VD_LINE(4);
