@@ -190,12 +190,18 @@ void vdl_Object_obj_level_loader_Create_0(CInstance* self, CInstance* other) {
   Value r;
   game::CallScript(game::code::lv_load_settings, self, other, r.get(), {});
   VD_LINE(4);
+  // The images are opened by their full names, which the resource loader
+  // takes as they stand: "/" between folders serves on every platform.
+  auto slashes = [](std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+  };
   std::string folder;
   if (lv::LevelPath(self, lv::LevelFile::Folder, &folder, nullptr)) {
-    Value own(folder);
+    Value own(slashes(folder));
     game::CallScript(game::code::lv_load_tilesets, self, other, r.get(), {own.get()});
   }
-  Value shared(lv::LevelsFolder(self));
+  Value shared(slashes(lv::LevelsFolder(self)));
   game::CallScript(game::code::lv_load_tilesets, self, other, r.get(), {shared.get()});
   VD_LINE(5);
   game::CallScript(game::code::lv_load_tiles, self, other, r.get(), {});

@@ -56,8 +56,7 @@ bool DefaultMapReadPath(char* out, uint32_t capacity, const char* name) {
     if (capacity > 0) out[0] = '\0';
     return false;
   }
-  // The game's names use "\" between folders, as its scripts write them.
-  for (size_t i = 0; i <= length; ++i) out[i] = name[i] == '\\' ? '/' : name[i];
+  std::memcpy(out, name, length + 1);
   return true;
 }
 
