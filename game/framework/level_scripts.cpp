@@ -16,6 +16,7 @@
 #include "builtins/direct_calls.h"
 #include "core/instance_lists.h"
 #include "core/vm_exec.h"
+#include "data/background.h"
 #include "framework/framework.h"
 #include "framework/level_files.h"
 #include "framework/script_values.h"
@@ -214,7 +215,10 @@ bool ReadList(CInstance* self, CInstance* other, LevelFile list, int32_t reader)
   game::Call(self, other, exists.get(), game::fn::file_exists, {name.get()});
   if (exists.Real() <= 0.5) return false;
   TextFile file(self, other);
-  file.Open(path);
+  if (!file.Open(path)) {
+    Log("\"" + path + "\" cannot be read");
+    return false;
+  }
   Value r;
   game::CallScript(reader, self, other, r.get(), {});
   file.Close();
@@ -549,11 +553,18 @@ SValue* vdl_Script_lv_load_tile(CInstance* self, CInstance* other, SValue* resul
     VD_LINE(4);
     Value background, r;
     game::CallScript(game::code::tileset_get_index, self, other, background.get(), {name.get()});
-    Value size(16.0);
-    game::Call(self, other, r.get(), game::fn::tile_add,
-               {background.get(), game::Slot(self, game::iv::__tlx), game::Slot(self, game::iv::__tly), size.get(),
-                size.get(), game::Slot(self, game::iv::__x), game::Slot(self, game::iv::__y),
-                game::Slot(self, game::iv::__lr)});
+    // A tileset that did not load (or a name that none answers) draws
+    // nothing; the walls under the tile are still built.
+    if (lv::IsNumber(background.get()) && Background_Exists(Real_TruncToInt32(background.Real()))) {
+      Value size(16.0);
+      game::Call(self, other, r.get(), game::fn::tile_add,
+                 {background.get(), game::Slot(self, game::iv::__tlx), game::Slot(self, game::iv::__tly), size.get(),
+                  size.get(), game::Slot(self, game::iv::__x), game::Slot(self, game::iv::__y),
+                  game::Slot(self, game::iv::__lr)});
+    } else {
+      lv::Log("the tileset \"" + game::TextOf(game::Slot(self, game::iv::namestr)) +
+              "\" has no image: the tile is not drawn");
+    }
     VD_LINE(5);
     game::CallScript(game::code::lv_generate_wall, self, other, r.get(),
                      {game::Slot(self, game::iv::__x), game::Slot(self, game::iv::__y),

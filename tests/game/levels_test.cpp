@@ -727,6 +727,33 @@ TEST(LevelLoader, TheShippedSampleLevelLoads) {
   EXPECT_EQ(run.Run(o), 0);
 }
 
+TEST(LevelLoader, ATileWithoutAnImageIsNotDrawnAndTheGameGoesOn) {
+  GameRun run;
+  // No tileset image at all, and a room far too wide.
+  Write(run, "levels/bare/info.ztnfo", "[room0]\nw=1e99\nh=240\n");
+  Write(run, "levels/bare/room0.zttls", "tiles\n0\n224\n0\n16\n8\nend\n");
+  Write(run, "levels/bare/room0_0.ztobj", "obj_qblock_brick\n1\n2\n");
+  GameRun::Options o;
+  o.from_file = true;
+  o.steps = 3;
+  DebugLines lines;
+  o.after_step = [&](int32_t step) {
+    if (step == 1) {
+      GameStartInTestMode("bare", "0", "0");
+      CallRegistered("room_goto", {MakeReal(game::rm::rm_loadedlevel)}, Controller());
+      return;
+    }
+    EXPECT_EQ(Run_CurrentRoom->m_width, 65536);
+    EXPECT_EQ(Run_CurrentRoom->m_tileCount, 0);
+    EXPECT_EQ(GameRun::Instances(obj::obj_solid).size(), 1u);
+    EXPECT_EQ(GameRun::Instances(obj::obj_qblock_brick).size(), 1u);
+  };
+  EXPECT_EQ(run.Run(o), 0);
+  EXPECT_EQ(run.StepsRun(), 3);
+  EXPECT_TRUE(Logged(lines, "has no image"));
+  EXPECT_TRUE(Logged(lines, "without its \"end\""));
+}
+
 TEST(LevelLoader, MissingFilesAreNotedInTheStatusLine) {
   GameRun run;
   Write(run, "levels/tiles_only/room0.zttls", "end\n");
