@@ -23,9 +23,11 @@
 
 namespace {
 
-std::mutex s_lock;
-std::condition_variable s_wake;
-std::string s_input;
+// Never destroyed: the game thread still waits on them when the process
+// exits.
+std::mutex& s_lock = *new std::mutex;
+std::condition_variable& s_wake = *new std::condition_variable;
+std::string& s_input = *new std::string;
 bool s_pending = false, s_done = false;
 test_support::GameRun* s_run = nullptr;
 
