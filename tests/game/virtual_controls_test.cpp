@@ -43,7 +43,12 @@ CInstance* First(int32_t object) {
 }
 
 // A manager in touch mode with the four direction inputs and "jump".
+// The inputs in a fixed mode. The persistent controller, which switches
+// the mode to the device in use in every step, is taken out of the run, and
+// the GUI layer it fixed at 1920 x 1080 is the window's again.
 void StartInputs(double mode) {
+  ex_input::FnNamed({Self(), Self()}, "instance_deactivate_object", {Val(game::obj::obj_persistent)});
+  ex_input::FnNamed({Self(), Self()}, "display_set_gui_size", {Val(-1), Val(-1)});
   FreshManager();
   for (const auto& [name, key] : std::vector<std::pair<const char*, int32_t>>{
            {"up", kUp}, {"down", kDown}, {"left", kLeft}, {"right", kRight}, {"jump", kJump}})
@@ -125,6 +130,7 @@ TEST(VirtualJoystick, DragsGiveDirectionDistanceAndStickDirection) {
     p.Release(s + 2, cx + cases[i].dx, cy + cases[i].dy);
   }
   GameRun run;
+  StartWindowed(run);
   GameRun::Options o;
   o.arguments = PlaybackArguments(run, p.keys);
   o.steps = static_cast<int32_t>(2 + 3 * std::size(cases));
@@ -190,6 +196,7 @@ TEST(VirtualJoystick, RegionEdgesKnobClampModesAndScaling) {
   p.Press(9, 60, 60);      // touch mode in full screen
   std::optional<Replaced> fullscreen, dx, dy;
   GameRun run;
+  StartWindowed(run);
   GameRun::Options o;
   o.arguments = PlaybackArguments(run, p.keys);
   o.steps = 9;
@@ -335,6 +342,7 @@ CInstance* ById(int32_t object, double id) {
 
 TEST(VirtualButton, TouchHoldsTheInputAndTheKeyEndsWithTheButton) {
   GameRun run;
+  StartWindowed(run);
   GameRun::Options o;
   o.steps = 5;
   double button = -1;
@@ -505,6 +513,7 @@ TEST(PointerScripts, ClicksReleasesHoverAndWheelWithAnInstanceBox) {
   p.At(4, 50, 40);
   p.keys.At(4).wheelUp[0] = 1;
   GameRun run;
+  StartWindowed(run);
   GameRun::Options o;
   o.arguments = PlaybackArguments(run, p.keys);
   o.steps = 4;
@@ -600,6 +609,7 @@ TEST(VirtualControlsDrawing, TheGuiPassDrawsBaseKnobAndButton) {
   p.Hold(3, 70, 40);   // 30 px right; the knob stops 8 px out
   p.Release(4, 70, 40);
   GameRun run;
+  StartWindowed(run);
   GameRun::Options o;
   o.arguments = PlaybackArguments(run, p.keys);
   o.steps = 4;
