@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ namespace iv = game::iv;
 namespace gv = game::gv;
 namespace bv = game::bv;
 
-constexpr int32_t kAlt = 18, kF11 = 122, kEnter = 13, kKeyC = 67, kKeyE = 69, kKeyF = 70, kKeyV = 86;
+constexpr int32_t kAlt = 18, kF11 = 122, kEnter = 13, kKeyF4 = 115, kKeyR = 82, kKeyC = 67, kKeyE = 69, kKeyF = 70, kKeyV = 86;
 
 CInstance* Controller() {
   const std::vector<CInstance*> found = GameRun::Instances(game::obj::obj_persistent);
@@ -272,6 +273,46 @@ TEST(ControllerWindow, ThePortFollowsTheGraphicsLevelTheResolutionAndTheWindow) 
             0);
 }
 
+bool s_focus = true;
+void FakeFocus(SValue* result, CInstance*, CInstance*, int, SValue*) {
+  Value_Free(result);
+  result->kind = VALUE_REAL;
+  result->real = s_focus ? 1 : 0;
+}
+
+TEST(ControllerWindow, RegainingTheFocusSetsTheWindowUpOnce) {
+  // The focus after each step (read by the next step), and whether that
+  // step set the window up again.
+  const struct {
+    bool focus;
+    bool setUp;
+  } steps[] = {{true, false}, {false, false}, {true, true}, {true, false}, {false, false}, {false, false}, {true, true}};
+  GameRun run;
+  std::optional<ReplacedBuiltin> focus;
+  std::vector<bool> setUp;
+  std::vector<double> focused;
+  EXPECT_EQ(RunGame(run, static_cast<int32_t>(std::size(steps)) + 1, [&](int32_t step) {
+              if (step == 1) {
+                focus.emplace("window_has_focus", &FakeFocus);
+                SetVar(iv::focused, 1);  // as with the focus in step 1
+              }
+              if (step > 1) {
+                setUp.push_back(Builtin(bv::view_hport, 0) != 1);
+                focused.push_back(Var(iv::focused));
+              }
+              // A port no set-up leaves: the sign of the next one.
+              SetBuiltin(bv::view_hport, 0, 1);
+              if (step <= static_cast<int32_t>(std::size(steps))) s_focus = steps[step - 1].focus;
+              if (step == static_cast<int32_t>(std::size(steps)) + 1) focus.reset();
+            }),
+            0);
+  ASSERT_EQ(setUp.size(), std::size(steps));
+  for (size_t k = 0; k < std::size(steps); ++k) {
+    EXPECT_EQ(setUp[k], steps[k].setUp) << k;
+    EXPECT_EQ(focused[k], steps[k].focus ? 1 : 0) << k;
+  }
+}
+
 TEST(ControllerStep, ZoomFadeAndFramesDieAwayStepByStep) {
   GameRun run;
   std::vector<double> zooms, fades, frames;
@@ -504,6 +545,37 @@ TEST(ControllerHotkeys, AltHeldAloneKeepsTheMessageUntilReleased) {
   // Held last in step 90: the message goes 60 steps later.
   EXPECT_EQ(messages[148], "VSYNC OFF");
   EXPECT_EQ(messages[149], "");
+}
+
+TEST(ControllerHotkeys, AltRStartsAgainWithTheWrittenOptionsAndAltF4Ends) {
+  GameRun run;
+  run.WriteGameFile("options.ini", "[Display]\nScreenSize=1\n");
+  Keys keys;
+  keys.Hold(2, kAlt, true);
+  keys.Hold(2, kEnter, true);  // full screen
+  keys.Hold(3, kAlt, true);
+  keys.Hold(3, kKeyE, true);  // very low graphics
+  keys.Hold(4, kAlt, true);
+  keys.Hold(4, kKeyR, true);
+  keys.At(6);
+  keys.Hold(7, kAlt, true);
+  keys.Hold(7, kKeyF4, true);
+  keys.At(9);
+  std::vector<double> sizes, levels, inputs;
+  GameRun::Options o;
+  o.steps = 9;
+  o.arguments = PlaybackArguments(run, keys);
+  o.after_step = [&](int32_t) {
+    sizes.push_back(Var(iv::screensize));
+    levels.push_back(Global(gv::effects));
+    inputs.push_back(TableHeight());
+  };
+  EXPECT_EQ(run.Run(o), 0);
+  EXPECT_EQ(run.StepsRun(), 7) << "the game ends after the step of Alt + F4";
+  EXPECT_EQ(sizes, (std::vector<double>{1, 4, 4, 4, 4, 4, 4}));
+  EXPECT_EQ(levels, (std::vector<double>{2, 2, -1, -1, 2, 2, 2})) << "the graphics level is not kept";
+  EXPECT_EQ(inputs, (std::vector<double>{2, 2, 2, 2, 2, 2, 2}));
+  EXPECT_NE(ReadFileBytes(SavedPath(run, "options.ini")).find("ScreenSize=\"4.000000\""), std::string::npos);
 }
 
 TEST(ControllerHotkeys, AltCSaysTheControlsWereResetOnlyWhenTheFileIsGone) {
