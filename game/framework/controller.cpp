@@ -74,11 +74,6 @@ bool FileExists(CInstance* self, CInstance* other, int32_t slot) {
   return controller::Truth(exists.Real());
 }
 
-void RunScript(int32_t code, CInstance* self, CInstance* other, std::initializer_list<SValue*> args) {
-  Value result;
-  game::CallScript(code, self, other, result.get(), args);
-}
-
 // The named inputs with their default key and gamepad button.
 struct InputRow {
   const char* name;
@@ -93,7 +88,7 @@ constexpr InputRow kTriggerInputs[] = {{"gp1", -1, 32775}, {"gp2", -1, 32776}};
 
 void CreateInput(CInstance* self, CInstance* other, const InputRow& row) {
   Value name(row.name), key(row.key), button(row.button);
-  RunScript(game::code::ex_input_create, self, other, {name.get(), key.get(), button.get()});
+  controller::RunScript(game::code::ex_input_create, self, other, {name.get(), key.get(), button.get()});
 }
 
 // The first values of the game's globals (besides the file paths, the game
@@ -224,13 +219,13 @@ void vdl_Object_obj_persistent_Other_2(CInstance* self, CInstance* other) {
   VD_LINE(5);
   FirstGlobals(self, other);
   VD_LINE(6);
-  RunScript(game::code::update_surf_positions, self, other, {});
-  RunScript(game::code::update_surf_dimensions, self, other, {});
+  controller::RunScript(game::code::update_surf_positions, self, other, {});
+  controller::RunScript(game::code::update_surf_dimensions, self, other, {});
   VD_LINE(7);
   SetGlobalReal(gv::lvlmusic, 0);
-  RunScript(game::code::init_sounds, self, other, {});
+  controller::RunScript(game::code::init_sounds, self, other, {});
   VD_LINE(8);
-  RunScript(game::code::ex_input_initialize, self, other, {});
+  controller::RunScript(game::code::ex_input_initialize, self, other, {});
   VD_LINE(9);
   if (FileExists(self, other, gv::controls_file))
     for (const InputRow& row : kPlayerInputs) CreateInput(self, other, row);
@@ -238,7 +233,7 @@ void vdl_Object_obj_persistent_Other_2(CInstance* self, CInstance* other) {
   for (const InputRow& row : kTriggerInputs) CreateInput(self, other, row);
   {
     Value keyboard(0.0);
-    RunScript(game::code::ex_input_set_mode, self, other, {keyboard.get()});
+    controller::RunScript(game::code::ex_input_set_mode, self, other, {keyboard.get()});
   }
   VD_LINE(11);
   controller::SetAlarm(self, 3, 1);
@@ -259,7 +254,7 @@ void vdl_Object_obj_persistent_Other_2(CInstance* self, CInstance* other) {
   VD_LINE(18);
   {
     Value shader(static_cast<double>(game::shd::shd_palette));
-    RunScript(game::code::pal_swap_init_system, self, other, {shader.get()});
+    controller::RunScript(game::code::pal_swap_init_system, self, other, {shader.get()});
   }
 }
 
@@ -267,7 +262,7 @@ void vdl_Object_obj_persistent_Alarm_3(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_persistent_Alarm_3");
   VD_LINE(1);
   if (FileExists(self, other, gv::controls_file))
-    RunScript(game::code::ex_input_config_load, self, other, {game::GlobalSlot(gv::controls_file)});
+    controller::RunScript(game::code::ex_input_config_load, self, other, {game::GlobalSlot(gv::controls_file)});
 }
 
 void vdl_Object_obj_persistent_Other_4(CInstance* self, CInstance* other) {

@@ -37,6 +37,12 @@ inline void SetAlarm(CInstance* self, int32_t alarm, double steps) {
   game::WriteBuiltin(self, game::bv::alarm, alarm, steps);
 }
 
+// A game script called for its effect.
+inline void RunScript(int32_t code, CInstance* self, CInstance* other, std::initializer_list<SValue*> args) {
+  game::Value result;
+  game::CallScript(code, self, other, result.get(), args);
+}
+
 // A built-in called for its effect, with numbers as its arguments.
 void CallNumbers(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers);
 

@@ -21,11 +21,6 @@ namespace {
 
 constexpr double kScoreCap = 9999999;
 
-void RunScript(int32_t code, CInstance* self, CInstance* other, std::initializer_list<SValue*> args) {
-  Value result;
-  game::CallScript(code, self, other, result.get(), args);
-}
-
 double CallForNumber(CInstance* self, CInstance* other, int32_t position) {
   Value result;
   game::Call(self, other, result.get(), position, {});
@@ -39,7 +34,7 @@ bool InFirstRoom(CInstance* self) { return controller::Equal(game::BuiltinReal(s
 void vdl_Object_obj_persistent_Step_1(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_persistent_Step_1");
   VD_LINE(1);
-  RunScript(game::code::ex_input_set_mode_autodetect, self, other, {});
+  controller::RunScript(game::code::ex_input_set_mode_autodetect, self, other, {});
 }
 
 void vdl_Object_obj_persistent_Step_0(CInstance* self, CInstance* other) {
@@ -49,7 +44,7 @@ void vdl_Object_obj_persistent_Step_0(CInstance* self, CInstance* other) {
     SetReal(self, iv::addcoins, Real(self, iv::addcoins) - 1);
     controller::SetGlobalReal(gv::coins, GlobalReal(gv::coins) + 1);
     Value coin("coin");
-    RunScript(game::code::play_sound, self, other, {coin.get()});
+    controller::RunScript(game::code::play_sound, self, other, {coin.get()});
   }
   VD_LINE(2);
   if (controller::Above(game::BuiltinReal(self, bv::score), kScoreCap))
@@ -76,7 +71,7 @@ void vdl_Object_obj_persistent_Step_2(CInstance* self, CInstance* other) {
   const double fade = Real(self, iv::fade);
   if (controller::Above(fade, 0)) SetReal(self, iv::fade, fade - 0.03125);
   VD_LINE(4);
-  RunScript(game::code::update_surf_positions, self, other, {});
+  controller::RunScript(game::code::update_surf_positions, self, other, {});
 }
 
 void vdl_Object_obj_persistent_Alarm_1(CInstance* self, CInstance* other) {
@@ -142,7 +137,7 @@ void vdl_Object_obj_persistent_Other_11(CInstance* self, CInstance* other) {
     game::Call(self, other, resized.get(), fn::surface_resize, {surface.get(), width.get(), height.get()});
   }
   VD_LINE(5);
-  RunScript(game::code::update_surf_dimensions, self, other, {});
+  controller::RunScript(game::code::update_surf_dimensions, self, other, {});
 }
 
 // The three display options back into the options file.
