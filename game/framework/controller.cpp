@@ -180,7 +180,7 @@ void vdl_Object_obj_persistent_Create_0(CInstance* self, CInstance* other) {
   VD_LINE(4);
   {
     Value target;
-    game::ReadBuiltin(other, game::bv::id, ARRAY_INDEX_WHOLE, &target);
+    game::ReadBuiltin(other != nullptr ? other : self, game::bv::id, ARRAY_INDEX_WHOLE, &target);
     game::With(self, other, target.Int(), [&] {
       static constexpr struct {
         int32_t slot;

@@ -269,6 +269,18 @@ TEST(ControllerWindow, ThePortFollowsTheGraphicsLevelTheResolutionAndTheWindow) 
                 EXPECT_EQ(Global(gv::surfw), 417);
                 EXPECT_EQ(Global(gv::surfh), 241);
               }
+              // In rm_init neither the view nor the window is set up.
+              SetBuiltin(bv::view_wview, 0, 100);
+              SetBuiltin(bv::view_hport, 0, 100);
+              g_MainWindow.pendingWidth = -1;
+              const int32_t room = Run_RoomIndex;
+              Run_RoomIndex = game::rm::rm_init;
+              vdl_Object_obj_persistent_Other_12(Controller(), Controller());
+              vdl_Object_obj_persistent_Other_11(Controller(), Controller());
+              Run_RoomIndex = room;
+              EXPECT_EQ(Builtin(bv::view_wview, 0), 100);
+              EXPECT_EQ(Builtin(bv::view_hport, 0), 100);
+              EXPECT_EQ(g_MainWindow.pendingWidth, -1);
             }),
             0);
 }
