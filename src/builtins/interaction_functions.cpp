@@ -13,6 +13,7 @@
 #include "core/service_check.h"
 #include "data/font.h"
 #include "data/general_info.h"
+#include "net/debug_link.h"
 #include "render/display.h"
 #include "render/window_views.h"
 #include "run/input_functions.h"
@@ -86,6 +87,7 @@ void F_ShowPresentation(SValue*, CInstance*, CInstance*, int argc, SValue* args)
 
 void F_ShowMessage(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const std::string text = ArgText(argc, args, 0);
+  const DebugModalScope served;
   if (g_RunnerServices.Win32_ShowMessage != nullptr) g_RunnerServices.Win32_ShowMessage(text.c_str());
   else g_RunnerLog->Output("%s\n", text.c_str());
   IO_Clear();
@@ -93,6 +95,7 @@ void F_ShowMessage(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 
 void F_ShowQuestion(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const std::string text = ArgText(argc, args, 0);
+  const DebugModalScope served;
   Result_SetTruth(result, InputQuery_ShowQuestion(Caption(), text.c_str()));
   IO_Clear();
 }
@@ -120,7 +123,11 @@ void F_GetText(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const char* prompt = a.String(0);
   const std::string initial = ArgText(argc, args, 1);
   char* answer = nullptr;
-  const bool ok = InputQuery_Show(Caption(), prompt, initial.c_str(), &answer);
+  bool ok = false;
+  {
+    const DebugModalScope served;
+    ok = InputQuery_Show(Caption(), prompt, initial.c_str(), &answer);
+  }
   if (kNumber) {
     if (ok) Result_SetReal(result, std::atof(answer != nullptr ? answer : ""));
   } else {

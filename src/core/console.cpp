@@ -58,6 +58,7 @@ void TConsole::Output(const char* format, ...) {
     if (g_ConsoleSettings.debugOutputGiven) AppendToLogFile(g_ConsoleSettings.debugOutputFile, text, length);
   } else {
     if (g_ConsoleSettings.outputGiven) AppendToLogFile(g_ConsoleSettings.outputFile, text, length);
+    if (g_GameOutputCapture != nullptr) g_GameOutputCapture(text);
   }
 
   if (headless || !g_LayerFormat) {
@@ -95,6 +96,7 @@ tagIConsole* g_DebugConsole = &s_debugConsole;
 tagIConsole* g_StartupConsole = &s_startupConsole;
 ConsoleSettings g_ConsoleSettings;
 bool g_LayerFormat = false;
+void (*g_GameOutputCapture)(const char* text) = nullptr;
 
 TraceFile* g_TraceFile = nullptr;
 

@@ -26,6 +26,11 @@ class DummyConsole : public tagIConsole {
   void Output(const char*, ...) override {}
 };
 
+// While set, every line of the game's console (a TConsole whose m_debug is
+// clear) is also handed to it, as formatted (the debugger link's capture
+// of the output).
+extern void (*g_GameOutputCapture)(const char* text);
+
 // The three consoles of the run.
 extern tagIConsole* g_RunnerLog;      // the runner's own messages
 extern tagIConsole* g_DebugConsole;   // the game's debug messages

@@ -10,8 +10,6 @@
 
 namespace {
 
-inline bool LineEnd(char c) { return c == '\r' || c == '\n'; }
-
 // The grid is sized from the first line and the line count alone, so a
 // short file of one long line and many line ends would ask for a huge grid.
 // A sheet's every cell costs its file at least one byte (its comma or line

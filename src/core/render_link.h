@@ -222,6 +222,16 @@ struct SRenderServices {
   // What the buffer built-ins read of a vertex buffer; false when no vertex
   // buffer has that index. Null: false (none exists).
   bool (*VertexBuffer_Describe)(int32_t index, SVertexBufferInfo* info);
+
+  // ---- what the debugger link lists of surfaces and textures
+  // The number of texture slots. Null: 0.
+  int32_t (*Texture_GetCount)();
+  // The texture a surface draws into; -1 for a missing surface or one whose
+  // texture was released. Null: -1.
+  int32_t (*Surface_GetTexture)(int32_t surface);
+  // Calls visit with every surface's id in the surface table's order. Null:
+  // none.
+  void (*Surface_ForEachId)(void (*visit)(int32_t id, void* context), void* context);
 };
 extern SRenderServices g_RenderServices;
 

@@ -60,8 +60,6 @@ void FreeStackBlock(uint8_t* block) {
   if (!g_StackPool.FreeCell(block)) MemoryManager::Free(block);
 }
 
-inline uint8_t* BlockEnd(const VMExec* frame) { return frame->stack + frame->stackSize; }
-
 inline int32_t InstructionIndexAt(const VMExec* frame, int32_t pc) {
   if (frame->wordMap == nullptr || pc < 0 || pc >= frame->codeSize) return frame->buffer->m_instructionCount;
   return frame->wordMap[pc >> 2];

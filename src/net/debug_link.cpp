@@ -5,12 +5,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
 
 #include "core/code.h"
 #include "core/console.h"
 #include "core/debug_data.h"
+#include "core/instance.h"
+#include "core/instance_link.h"
+#include "core/instance_lists.h"
+#include "core/ibuffer.h"
+#include "core/memory_manager.h"
+#include "core/render_link.h"
 #include "core/service_check.h"
+#include "core/threads.h"
 #include "core/timing.h"
 #include "core/vm_exec.h"
 #include "core/vm_listing.h"
@@ -18,10 +26,13 @@
 #include "data/general_info.h"
 #include "net/debug_game_data.h"
 #include "net/debug_views.h"
+#include "net/network.h"
 #include "net/profiler.h"
 #include "net/vx_socket.h"
 #include "platform/net/sockets.h"
 #include "run/command_line.h"
+#include "run/gesture.h"
+#include "run/io_main.h"
 #include "run/main_loop.h"
 #include "run/main_window.h"
 #include "run/room_run.h"
@@ -133,6 +144,7 @@ struct Link {
   bool paused = false;
   bool breakpointsReceived = false;
   int32_t pickedInstance = -1;
+  bool lastMouseDown = false;
   std::vector<float> samples;
   int32_t sampleCount = 0;
   float sampleSum = 0;
@@ -143,9 +155,23 @@ struct Link {
   std::string pendingError;
   bool hasPendingError = false;
   int32_t polling = 0;
+  // Hold the game before its first room until the debugger releases it.
+  bool waitAtStart = false;
+  // The game's console lines are copied into the output text.
+  bool captureOutput = false;
+  // The ping datagrams that tell a debugger on this machine that a game
+  // waits for it.
+  bool pingOn = false;
+  int32_t pingPort = -1;
+  int32_t pingSocket = -1;
+  int64_t lastPingTime = 0;
+  // Serves the debugger while the main thread sits in a modal dialog.
+  CThread* serverThread = nullptr;
 };
 
 Link s;
+// The output text: the game's console may be written from other threads.
+std::mutex s_outputMutex;
 
 constexpr int32_t kReceiveBufferSize = 65536;
 constexpr int32_t kReplyBufferSize = 131072;
@@ -214,6 +240,59 @@ uint32_t MemoryInUse() {
   return static_cast<uint32_t>(std::clamp<int64_t>(used, 0, UINT32_MAX));
 }
 
+// The ping step: at most every half second a datagram "VDS:Ping" behind
+// the engine packet header to the ping port on 127.0.0.1.
+constexpr int64_t kPingInterval = 500000;
+const char kPingText[] = "VDS:Ping";
+
+void PingStep() {
+  const int64_t now = Timing_GetMicroseconds();
+  if (s.lastPingTime != 0 && now - s.lastPingTime < kPingInterval) return;
+  s.lastPingTime = now;
+  g_RunnerLog->Output("PingIP %s Port:%d\n", "127.0.0.1", s.pingPort);
+  if (s.pingSocket < 0 || s.pingSocket >= kSocketSlots || !g_SocketTable[s.pingSocket].used) return;
+  const int32_t sent = Network_SendFramedUdp(s.pingSocket, "127.0.0.1", s.pingPort, kPingText, 8);
+  g_RunnerLog->Output("---sent= %d\n", sent);
+}
+
+bool OpenPingSocket(int32_t port) {
+  const int32_t slot = Network_CreateDatagramSocket();
+  if (slot < 0) {
+    g_RunnerLog->Output("Debugger ping: no socket could be opened\n");
+    return false;
+  }
+  s.pingSocket = slot;
+  s.pingPort = port;
+  s.pingOn = true;
+  s.lastPingTime = 0;
+  return true;
+}
+
+// While paused, a press of the window's left mouse button picks the first
+// active instance of the current room (in list order) whose collision
+// shape holds the point under the mouse, for the debugger to ask about.
+void PickInstance() {
+  const SPointerDevice& mouse = g_PointerDevices[0];
+  const bool down = (mouse.flags & IO_POINTER_DOWN) != 0;
+  if (down == s.lastMouseDown) return;
+  s.lastMouseDown = down;
+  if (!down) return;
+  s.pickedInstance = -1;
+  int32_t x = mouse.x;
+  int32_t y = mouse.y;
+  if (g_GestureServices.Window_PointToRoom != nullptr) g_GestureServices.Window_PointToRoom(mouse.x, mouse.y, &x, &y);
+  if (Run_CurrentRoom == nullptr || g_ResourceServices.CRoom_GetActiveList == nullptr) return;
+  CInstanceList* list = g_ResourceServices.CRoom_GetActiveList(Run_CurrentRoom);
+  for (CInstance* instance = list != nullptr ? list->first : nullptr; instance != nullptr;
+       instance = instance->m_next) {
+    if (instance->m_deactivated != 0 || instance->m_marked != 0) continue;
+    if (instance->CollisionPoint(static_cast<float>(x), static_cast<float>(y), true)) {
+      s.pickedInstance = instance->id;
+      return;
+    }
+  }
+}
+
 // ------------------------------------------------------------- commands
 
 void WriteStatus(DebugReader& in, DebugWriter& out) {
@@ -245,6 +324,7 @@ void WriteStatus(DebugReader& in, DebugWriter& out) {
     s.tagOverflowReported = false;
   }
   // The captured output.
+  const std::lock_guard<std::mutex> hold(s_outputMutex);
   if (s.outputAllocated) {
     out.U32(static_cast<uint32_t>(s.output.size() + 1));
     out.Raw(s.output.c_str(), s.output.size() + 1);
@@ -283,6 +363,48 @@ void WriteBuffers(DebugReader& in, DebugWriter& out) {
   }
 }
 
+// Surfaces and textures: each entry's pixels read back whole from the
+// device, after the pending batch has been drawn. A reply stops reading
+// pixels once it holds kMaxSurfaceReplyBytes of them (the entries past
+// that answer as missing), so a long request of large textures cannot
+// exhaust memory.
+constexpr uint64_t kMaxSurfaceReplyBytes = 512ull << 20;
+
+void WriteSurfaces(DebugReader& in, DebugWriter& out) {
+  const SRenderServices& r = g_RenderServices;
+  const int32_t n = std::max(in.S32(), 0);
+  out.U32(static_cast<uint32_t>(n));
+  if (n > 0 && r.Graphics_Flush != nullptr) r.Graphics_Flush();
+  uint64_t pixelBytes = 0;
+  for (int32_t i = 0; i < n && !in.Failed(); ++i) {
+    const int32_t id = in.S32();
+    const uint32_t mode = in.U32();
+    const bool surfaceMode = mode == 0;
+    int32_t texture = id;
+    if (surfaceMode) texture = r.Surface_GetTexture != nullptr ? r.Surface_GetTexture(id) : -1;
+    int32_t width = 0;
+    int32_t height = 0;
+    const bool sized = texture >= 0 && r.Texture_GetSize != nullptr && r.Texture_GetSize(texture, &width, &height) &&
+                       width > 0 && height > 0;
+    const uint64_t bytes = sized ? uint64_t(width) * uint64_t(height) * 4 : 0;
+    uint32_t* pixels = nullptr;
+    if (sized && r.Graphics_ReadSurfacePixels != nullptr && pixelBytes + bytes <= kMaxSurfaceReplyBytes)
+      pixels = r.Graphics_ReadSurfacePixels(texture, 0, 0, width, height);
+    if (pixels == nullptr) {
+      out.S32(-1);
+      continue;
+    }
+    pixelBytes += bytes;
+    out.S32(texture);
+    out.S32(surfaceMode ? id : -1);
+    out.U32(static_cast<uint32_t>(width));
+    out.U32(static_cast<uint32_t>(height));
+    out.U32(static_cast<uint32_t>(bytes));
+    out.Raw(pixels, static_cast<size_t>(bytes));
+    VD_FREE(pixels);
+  }
+}
+
 // The readable commands: status, the data views and the picked instance.
 void ReadCommand(uint32_t command, DebugWriter& out, DebugReader& in) {
   switch (command) {
@@ -315,6 +437,9 @@ void ReadCommand(uint32_t command, DebugWriter& out, DebugReader& in) {
       break;
     case 17:
       Debug_WriteSetElement(in, out);
+      break;
+    case 18:
+      WriteSurfaces(in, out);
       break;
     default:
       g_RunnerLog->Output("Debug_ReadCommand: unknown command %d\n", static_cast<int32_t>(command));
@@ -383,6 +508,7 @@ void HandleClientPacket(const uint8_t* packet, size_t size) {
       return;
     }
     c.state = 3;
+    Debug_DestroyPingSocket();
     SetConnected(true);
     DebugWriter out = ReplyHeader(kDebugLoginCommand);
     out.U32(1);
@@ -396,14 +522,17 @@ void HandleClientPacket(const uint8_t* packet, size_t size) {
 void ReadClient() {
   Client& c = s.client;
   uint8_t chunk[4096];
+  // A client that sent its last requests and closed at once still has
+  // them answered (or acted on) before the connection is dropped.
+  bool closed = false;
   for (;;) {
     if (c.handle == net::kNoSocket) return;
     if (net::Socket_WaitReadable(c.handle, 0) != 1) break;
     const int32_t n = net::Socket_Recv(c.handle, chunk, sizeof chunk, 0);
     if (n <= 0) {
       if (n < 0 && net::Socket_LastError() == net::kSockWouldBlock) break;
-      DropClient("closed");
-      return;
+      closed = true;
+      break;
     }
     c.inbox.insert(c.inbox.end(), chunk, chunk + n);
     if (c.inbox.size() > kMaxRequest + 16) {
@@ -413,7 +542,7 @@ void ReadClient() {
   }
   while (c.handle != net::kNoSocket) {
     if (c.state == 1) {
-      if (c.inbox.size() < static_cast<size_t>(kHelloSize)) return;
+      if (c.inbox.size() < static_cast<size_t>(kHelloSize)) break;
       if (Net_ReadU32(c.inbox.data()) != kHelloWord1 || Net_ReadU32(c.inbox.data() + 4) != kHelloWord2 ||
           Net_ReadU32(c.inbox.data() + 8) != static_cast<uint32_t>(kHelloSize)) {
         DropClient("handshake failed");
@@ -428,7 +557,7 @@ void ReadClient() {
       c.state = 2;
       continue;
     }
-    if (c.inbox.size() < 16) return;
+    if (c.inbox.size() < 16) break;
     const uint32_t magic = Net_ReadU32(c.inbox.data());
     const uint32_t word = Net_ReadU32(c.inbox.data() + 4);
     const uint32_t total = Net_ReadU32(c.inbox.data() + 8);
@@ -436,11 +565,12 @@ void ReadClient() {
       DropClient("not a debugger request");
       return;
     }
-    if (c.inbox.size() < total) return;
+    if (c.inbox.size() < total) break;
     const std::vector<uint8_t> packet(c.inbox.begin(), c.inbox.begin() + total);
     c.inbox.erase(c.inbox.begin(), c.inbox.begin() + total);
     HandleClientPacket(packet.data(), packet.size());
   }
+  if (closed) DropClient("closed");
 }
 
 void Accept() {
@@ -463,6 +593,16 @@ void Accept() {
   std::memcpy(s.client.address, address, sizeof address);
   g_RunnerLog->Output("Debugger client accepted: %s\n", address);
   SendAll(std::vector<uint8_t>(kHandshakeGreeting, kHandshakeGreeting + kGreetingSize));
+}
+
+// Waits at most 16 ms for the debugger's next bytes (or a connection)
+// rather than spinning.
+void WaitForTraffic() {
+  if (s.client.handle != net::kNoSocket) {
+    net::Socket_WaitReadable(s.client.handle, 16);
+  } else if (s.listen != net::kNoSocket) {
+    net::Socket_WaitReadable(s.listen, 16);
+  }
 }
 
 void PollServer() {
@@ -495,7 +635,8 @@ std::vector<uint8_t> Debug_ProcessPacket(const uint8_t* packet, size_t size) {
     case 13:
     case 15:
     case 16:
-    case 17: {
+    case 17:
+    case 18: {
       DebugWriter out = ReplyHeader(command);
       ReadCommand(command, out, in);
       return Reply(command, out);
@@ -576,6 +717,9 @@ bool Debug_StartServer(int32_t port) {
 }
 
 void Debug_StopServer() {
+  Debug_StopServerThread();
+  Debug_DestroyPingSocket();
+  g_GameOutputCapture = nullptr;
   DropClient(nullptr);
   Debug_FreeEvaluationInstance();
   if (s.listen != net::kNoSocket) net::Socket_Close(s.listen);
@@ -595,7 +739,9 @@ void Debug_SetPaused(bool paused) {
   g_DebuggerPause = paused;
   g_VMStep.line = -1;
   g_VMStep.source = nullptr;
-  if (!paused) Win32_BringWindowToFront();
+  // The window belongs to the main thread (the server thread may resume
+  // the game, for a debugger leaving during a modal dialog).
+  if (!paused && Thread_IsMainThread()) Win32_BringWindowToFront();
 }
 
 void Debug_Tick() {
@@ -603,7 +749,14 @@ void Debug_Tick() {
   VM_RestoreBreakpoints();
   PollServer();
   VM_InstallBreakpoints();
-  if (!s.paused) {
+  if (s.waitAtStart && !s.paused) {
+    s.waitAtStart = false;
+    s.paused = false;
+  }
+  if (s.pingOn) PingStep();
+  if (s.paused) {
+    PickInstance();
+  } else {
     const float frame = static_cast<float>(g_FrameClock.elapsed) / 1000.0f;
     if (g_LayerFormat) {
       if (static_cast<int32_t>(s.samples.size()) < kSampleCapacity) s.samples.push_back(frame);
@@ -623,16 +776,12 @@ bool Debug_PausedLoop() {
   s.paused = true;
   g_DebuggerPause = true;
   for (;;) {
+    PickInstance();
     Win32_ProcessMessages();
     PollServer();
     if (g_VMStep.mode >= 0) return true;
     if (!s.paused || !g_Runner.running) return false;
-    // Wait for the debugger's next bytes rather than spinning.
-    if (s.client.handle != net::kNoSocket) {
-      net::Socket_WaitReadable(s.client.handle, 16);
-    } else {
-      net::Socket_WaitReadable(s.listen, 16);
-    }
+    WaitForTraffic();
   }
 }
 
@@ -655,9 +804,130 @@ void Debug_AddEventTag(int32_t kind, const char* text) {
 
 void Debug_CaptureOutput(const char* text) {
   if (text == nullptr) return;
+  const std::lock_guard<std::mutex> hold(s_outputMutex);
   s.outputAllocated = true;
   const size_t n = std::strlen(text);
   if (s.output.size() + n < static_cast<size_t>(kDebugOutputCapacity - 1)) s.output += text;
+}
+
+void Debug_DestroyPingSocket() {
+  if (s.pingSocket >= 0) {
+    g_RunnerLog->Output("DebuggerDestroyIPSocket %d\n", s.pingSocket);
+    Network_Destroy(s.pingSocket);
+    s.pingSocket = -1;
+  }
+  s.pingOn = false;
+}
+
+bool Debug_IsPinging() { return s.pingOn; }
+int32_t Debug_PingSocket() { return s.pingSocket; }
+
+void Debug_SetOutputCapture(bool on) {
+  s.captureOutput = on && s.listen != net::kNoSocket;
+  g_GameOutputCapture = s.captureOutput ? &Debug_CaptureOutput : nullptr;
+}
+
+bool Debug_StartPing(int32_t port) {
+  if (s.listen == net::kNoSocket || port <= 0 || port > 65535) return false;
+  Debug_DestroyPingSocket();
+  return OpenPingSocket(port);
+}
+
+void Debug_SetWaitAtStart(bool wait) { s.waitAtStart = wait && s.listen != net::kNoSocket; }
+bool Debug_IsWaitingAtStart() { return s.waitAtStart; }
+
+void Debug_StartupWait() {
+  if (s.listen == net::kNoSocket || !s.waitAtStart) return;
+  s.paused = true;
+  g_DebuggerPause = true;
+  g_RunnerLog->Output("...Waiting for debugger to connect...\n");
+  while ((s.waitAtStart || !s.breakpointsReceived) && !g_Runner.quitMessage && s.listen != net::kNoSocket) {
+    Debug_Tick();
+    Win32_ProcessMessages();
+    WaitForTraffic();
+  }
+  s.waitAtStart = false;
+  s.paused = false;
+  g_DebuggerPause = false;
+}
+
+namespace {
+
+// The server thread: polls, then every 16 ms looks at its stop flag (under
+// the thread's own mutex) and polls again. The breakpoint words are put
+// back around each poll as the frame's tick does, since the debugger may
+// change the breakpoints meanwhile.
+uint32_t ServerThreadBody(CThread* thread) {
+  for (;;) {
+    VM_RestoreBreakpoints();
+    PollServer();
+    VM_InstallBreakpoints();
+    Mutex_Lock(&thread->m_termMutex);
+    const bool stop = thread->m_stop.load();
+    Mutex_Unlock(&thread->m_termMutex);
+    if (stop) return 0;
+    WaitForTraffic();
+  }
+}
+
+}  // namespace
+
+void Debug_StartServerThread() {
+  if (s.listen == net::kNoSocket) return;
+  profiler::SetPaused(true);
+  if (s.serverThread != nullptr) return;
+  auto* thread = new CThread();
+  if (!thread->Start(&ServerThreadBody, nullptr)) {
+    g_RunnerLog->Output("Debugger server thread could not start\n");
+    delete thread;
+    return;
+  }
+  s.serverThread = thread;
+}
+
+void Debug_StopServerThread() {
+  if (s.serverThread == nullptr) return;
+  profiler::SetPaused(false);
+  CThread* thread = s.serverThread;
+  Mutex_Lock(&thread->m_termMutex);
+  thread->m_stop = true;
+  Mutex_Unlock(&thread->m_termMutex);
+  CThread_WaitForExit(thread);
+  delete thread;
+  s.serverThread = nullptr;
+}
+
+bool Debug_ServerThreadRunning() { return s.serverThread != nullptr; }
+
+void Debug_SendSurfaceIds(IBuffer* buffer, bool include) {
+  if (!include) {
+    Debug_WriteNumber(buffer, 0);
+    return;
+  }
+  const SRenderServices& r = g_RenderServices;
+  const int32_t textures = r.Texture_GetCount != nullptr ? r.Texture_GetCount() : 0;
+  IBuffer_WriteInt32(buffer, textures);
+  if (textures <= 0) return;
+  IBuffer_WriteInt32(buffer, r.Surface_GetApplicationSurface != nullptr ? r.Surface_GetApplicationSurface() : -1);
+  struct Ids {
+    IBuffer* buffer;
+    int32_t written;
+  } ids{buffer, 0};
+  const int32_t countAt = buffer->Tell();
+  Debug_WriteNumber(buffer, 0);
+  if (r.Surface_ForEachId != nullptr) {
+    r.Surface_ForEachId(
+        [](int32_t id, void* context) {
+          auto* into = static_cast<Ids*>(context);
+          Debug_WriteNumber(into->buffer, id);
+          ++into->written;
+        },
+        &ids);
+  }
+  const int32_t end = buffer->Tell();
+  buffer->Seek(eSeek_Start, countAt);
+  Debug_WriteNumber(buffer, ids.written);
+  buffer->Seek(eSeek_Start, end);
 }
 
 bool Debug_TakeError(const char* text) {
@@ -673,7 +943,11 @@ bool Debug_TakeError(const char* text) {
 namespace {
 
 void InitRemote() {
-  if (g_RunnerOptions.debugServerPort >= 0) Debug_StartServer(g_RunnerOptions.debugServerPort);
+  const SRunnerOptions& o = g_RunnerOptions;
+  if (o.debugServerPort < 0 || !Debug_StartServer(o.debugServerPort)) return;
+  Debug_SetWaitAtStart(o.debugWait);
+  Debug_SetOutputCapture(o.debugCapture);
+  if (o.debugPingPort >= 0) Debug_StartPing(o.debugPingPort);
 }
 
 }  // namespace
@@ -697,6 +971,7 @@ void Debug_Install() {
   // The watch packet's texts: the captured output and the error waiting
   // for the debugger, each sent once.
   g_DebuggerLinkServices.Debug_SendConsoleText = [](IBuffer* buffer) {
+    const std::lock_guard<std::mutex> hold(s_outputMutex);
     Debug_WriteString(buffer, s.output.c_str());
     s.output.clear();
   };
@@ -705,6 +980,8 @@ void Debug_Install() {
     s.pendingError.clear();
     s.hasPendingError = false;
   };
+  g_DebuggerLinkServices.Debug_SendLinkBlock = &Debug_SendSurfaceIds;
   g_RunnerStartupServices.Debug_InitRemote = &InitRemote;
-  SERVICES_DECLARE_RANGE("start-up", "debugger link", g_RunnerStartupServices, Debug_InitRemote, Debug_InitRemote);
+  g_RunnerStartupServices.Debug_StartupWait = &Debug_StartupWait;
+  SERVICES_DECLARE_RANGE("start-up", "debugger link", g_RunnerStartupServices, Debug_InitRemote, Debug_StartupWait);
 }

@@ -98,6 +98,52 @@ void Debug_CaptureOutput(const char* text);
 // waits for it while the game is held; true then.
 bool Debug_TakeError(const char* text);
 
+// Settings of the run (the command line's "-debugwait", "-debugcapture"
+// and "-debugping PORT"); each needs the server and does nothing without
+// it.
+// Holds the game at run start (Debug_StartupWait) until the debugger has
+// sent its breakpoints and released the game with a resume or a step.
+void Debug_SetWaitAtStart(bool wait);
+bool Debug_IsWaitingAtStart();
+void Debug_StartupWait();
+// Copies every line of the game's console into the status reply's output.
+void Debug_SetOutputCapture(bool on);
+// Sends "VDS:Ping" behind the engine packet header to 127.0.0.1:port every
+// half second, from a datagram socket of the script socket table, until a
+// debugger logs in; false when the port is out of range or no socket opens.
+bool Debug_StartPing(int32_t port);
+void Debug_DestroyPingSocket();
+bool Debug_IsPinging();
+int32_t Debug_PingSocket();
+
+// Around a modal dialog: a thread serves the debugger while the main thread
+// waits in the dialog (started only with a server; the profiler is paused
+// meanwhile).
+void Debug_StartServerThread();
+void Debug_StopServerThread();
+bool Debug_ServerThreadRunning();
+// Brackets a scope with the two calls when a debugger is connected.
+class DebugModalScope {
+ public:
+  DebugModalScope() : m_on(Debug_IsConnected()) {
+    if (m_on) Debug_StartServerThread();
+  }
+  ~DebugModalScope() {
+    if (m_on) Debug_StopServerThread();
+  }
+  DebugModalScope(const DebugModalScope&) = delete;
+  DebugModalScope& operator=(const DebugModalScope&) = delete;
+
+ private:
+  bool m_on;
+};
+
+// The watch packet's surface block: u32 0 when not included; else s32 the
+// number of textures and, when positive, s32 the application surface's id,
+// u32 n and the n surface ids.
+class IBuffer;
+void Debug_SendSurfaceIds(IBuffer* buffer, bool include);
+
 // Builds the reply to one whole request packet (empty: no reply).
 std::vector<uint8_t> Debug_ProcessPacket(const uint8_t* packet, size_t size);
 

@@ -140,6 +140,9 @@ void Debug_FreeEvaluationInstance() {
   s_evaluationInstance = nullptr;
 }
 
+bool (*g_DebugWatchEvaluator)(const std::vector<uint8_t>& code, const std::vector<std::string>& strings,
+                              SValue* result) = &Evaluate;
+
 void Debug_WriteWatches(DebugReader& in, DebugWriter& out) {
   const uint32_t n = in.U32();
   const size_t countAt = out.Size();
@@ -153,7 +156,7 @@ void Debug_WriteWatches(DebugReader& in, DebugWriter& out) {
     const bool read = ReadExpression(in, &code, &strings);
     SValue result{};
     result.kind = VALUE_UNSET;
-    if (!read || !Evaluate(code, strings, &result)) {
+    if (!read || !g_DebugWatchEvaluator(code, strings, &result)) {
       Value_Free(&result);
       Value_InitString(&result, "Unable to evaluate");
     }

@@ -6,8 +6,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "net/debug_link.h"
+
+struct SValue;
+// What runs a watch's expression once its references are patched in: the
+// interpreter, with errors only recorded (false when one was raised). A
+// reader test that sends arbitrary bytes puts its own here, since such
+// bytes are no bytecode the compiler could have made.
+extern bool (*g_DebugWatchEvaluator)(const std::vector<uint8_t>& code, const std::vector<std::string>& strings,
+                                     SValue* result);
 
 void Debug_WriteInstanceBuiltins(DebugReader& in, DebugWriter& out);
 void Debug_WriteWatches(DebugReader& in, DebugWriter& out);

@@ -367,6 +367,28 @@ int32_t Network_SendUdpBytes(int32_t id, const char* url, int32_t port, const vo
   return socket->SendPacketFramed(url, port, data, size, false);
 }
 
+int32_t Network_SendFramedUdp(int32_t id, const char* url, int32_t port, const void* data, int32_t size) {
+  vxSocket* socket = Network_SlotSocket(id);
+  if (socket == nullptr) return -1;
+  return socket->SendPacketFramed(url, port, data, size, true);
+}
+
+int32_t Network_CreateDatagramSocket() {
+  EnsureStarted();
+  const int32_t slot = Network_AllocSocketSlot();
+  if (slot < 0) return -1;
+  auto* socket = new vxSocket(SOCKET_UDP);
+  g_SocketTable[slot].socket = socket;
+  socket->id = slot;
+  socket->AllocReceiveBuffer(65536);
+  socket->handle = net::Socket_OpenDatagram();
+  if (socket->handle == net::kNoSocket) {
+    Network_Destroy(slot);
+    return -1;
+  }
+  return slot;
+}
+
 void Network_Destroy(int32_t id) {
   if (!ValidId(id) || !g_SocketTable[id].used) return;
   SSocketSlot& slot = g_SocketTable[id];

@@ -52,6 +52,13 @@ vxSocket* Network_SlotSocket(int32_t id);
 // socket): the bytes sent, or a negative code; -1 for a bad slot.
 int32_t Network_SendUdpBytes(int32_t id, const char* url, int32_t port, const void* data, int32_t size);
 
+// A datagram socket in a new slot of the table, as scripts make them; its
+// id, or -1 when the table is full or no socket opens.
+int32_t Network_CreateDatagramSocket();
+// A datagram behind the engine packet header through the slot's socket:
+// the bytes sent, or a negative code; -1 for a bad slot.
+int32_t Network_SendFramedUdp(int32_t id, const char* url, int32_t port, const void* data, int32_t size);
+
 void Network_ResetEventMap();
 void Network_PostConnectEvent(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort, const char* ip,
                               bool connected);

@@ -168,6 +168,10 @@ void Render_InstallTextures() {
   };
   r.Texture_Exists = &Texture_Exists;
   SERVICES_DECLARE_RANGE("render", kOwner, r, Texture_CreateFromPixels, Texture_Exists);
+  r.Texture_GetCount = [] { return g_Textures.count; };
+  r.Surface_GetTexture = &Surface_GetTexture;
+  r.Surface_ForEachId = &Surface_ForEachId;
+  SERVICES_DECLARE_RANGE("render", kOwner, r, Texture_GetCount, Surface_ForEachId);
 }
 
 void Render_StartRun() {

@@ -206,6 +206,10 @@ void Surface_ResetTable() {
 
 int32_t Surface_Count() { return static_cast<int32_t>(s.table.size()); }
 
+void Surface_ForEachId(void (*visit)(int32_t id, void* context), void* context) {
+  for (const auto& entry : s.table) visit(entry.first, context);
+}
+
 bool Surface_IsApplicationSurface(int32_t id) { return id >= 0 && id == ApplicationId(); }
 
 void Surface_SetDepthDisabled(bool disabled) { s.depthDisabled = disabled; }

@@ -67,6 +67,8 @@ void Surface_FreeAll();
 // texture table's to free).
 void Surface_ResetTable();
 int32_t Surface_Count();
+// Calls visit with every surface's id, in ascending id order.
+void Surface_ForEachId(void (*visit)(int32_t id, void* context), void* context);
 bool Surface_IsApplicationSurface(int32_t id);
 // Whether surfaces made from now on ask for a depth buffer (every render
 // target has one on this device; the setting is kept for its getter).

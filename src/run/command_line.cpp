@@ -189,6 +189,12 @@ void Runner_ParseCommandLine(const char* commandLine) {
       g_ConsoleSettings.headless = true;
     } else if (std::strcmp(t, "-debugserver") == 0) {
       o.debugServerPort = DecimalPrefix(argument());
+    } else if (std::strcmp(t, "-debugwait") == 0) {
+      o.debugWait = true;
+    } else if (std::strcmp(t, "-debugcapture") == 0) {
+      o.debugCapture = true;
+    } else if (std::strcmp(t, "-debugping") == 0) {
+      o.debugPingPort = DecimalPrefix(argument());
     } else if (std::strcmp(t, "-profiledump") == 0) {
       Replace(&o.profileDumpFile, argument());
       o.profileDumpCount = DecimalPrefix(argument());

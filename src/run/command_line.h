@@ -44,6 +44,9 @@ struct SRunnerOptions {
   int32_t profileDumpCount = 0;       // and count
   bool profileDumpGiven = false;
   int32_t debugServerPort = -1;      // "-debugserver" port; -1: no debugger link
+  bool debugWait = false;            // "-debugwait": hold the game until the debugger releases it
+  bool debugCapture = false;         // "-debugcapture": the game's console lines go to the debugger
+  int32_t debugPingPort = -1;        // "-debugping" port on 127.0.0.1; -1: no ping
   char* launchArgs = nullptr;         // the "vdplayer:" path
   char* outputFile = nullptr;         // "-output"
   char* debugOutputFile = nullptr;    // "-debugoutput"

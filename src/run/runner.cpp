@@ -488,6 +488,7 @@ bool Runner_StartUp() {
 
 void Run_Start() {
   Call(g_RunnerStartupServices.Profiler_Init);
+  Call(g_RunnerStartupServices.Debug_StartupWait);
   if (!g_Runner.running) {
     g_Runner.running = true;
     Call(g_RunStepServices.Run_StartFirstRoom);

@@ -70,6 +70,9 @@ struct SRunnerServices2 {
   void (*Sound_HardwareQuit)() = nullptr;
   // The remote debugger link's start-up (its server, when asked for).
   void (*Debug_InitRemote)() = nullptr;
+  // Run start, before the first room: holds the game while the debugger
+  // link was asked to wait for its debugger.
+  void (*Debug_StartupWait)() = nullptr;
   // Run start: the profiler set up when the game data allows it.
   void (*Profiler_Init)() = nullptr;
   // The end of a run: the profiler's last dump.

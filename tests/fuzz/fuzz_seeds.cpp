@@ -753,6 +753,22 @@ void NetworkSeeds() {
     if (d.size() % 2 == 0) d += "x";
     return std::string(1, static_cast<char>(d.size())) + std::string(1, '\0') + d;
   };
+  // Debugger requests: the command byte (bit 6: the newer data format),
+  // then the payload.
+  auto request = [](uint8_t command, const std::string& payload) { return std::string(1, char(command)) + payload; };
+  Save("debug_packet", "status", Text(request(0x41, u32(7) + u32(3))));
+  Save("debug_packet", "status_old", Text(request(1, u32(7) + u32(0))));
+  Save("debug_packet", "batch", Text(request(0x53, u32(3) + u32(15) + u32(1) + u32(0) + u32(0) + u32(17) + u32(6) +
+                                                       u32(0) + u32(0) + u32(0) + u32(1) + u32(2) + "ab")));
+  Save("debug_packet", "arrays", Text(request(12, u32(1) + u32(0) + u32(0) + u32(0xFFFFFFFF))));
+  Save("debug_packet", "buffers", Text(request(16, u32(2) + u32(0) + u32(9) + u32(5) + u32(0))));
+  Save("debug_packet", "surfaces", Text(request(18, u32(2) + u32(0) + u32(0) + u32(1) + u32(1))));
+  Save("debug_packet", "structures", Text(request(13, u32(2) + u32(0) + u32(0) + u32(0) + u32(5) + u32(1) + u32(3))));
+  Save("debug_packet", "watch", Text(request(10, u32(1) + u32(9) + u32(1) + "x" + u32(4) + u32(0x12345678) +
+                                                     u32(1) + u32(1) + "y" + u32(1) + u32(0) + u32(0) + u32(0) +
+                                                     u32(1) + u32(1) + "s" + u32(1) + u32(4))));
+  Save("debug_packet", "breakpoints", Text(request(0x49, u32(1) + u32(16) + u32(0) + u32(1) + u32(2) + "zz")));
+  Save("debug_packet", "structure", Text(request(2, "")));
   Save("reliable_udp", "data_and_acks",
        Text(datagram(1, 1, "hello") + datagram(1, 1, "hello") + datagram(2, 2, u32(1) + u32(9)) +
             datagram(0, 0, "plain")));

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "data/object.h"
+#include "net/vx_socket.h"
+#include "platform/net/sockets.h"
 #include "support/runner_process.h"
 #include "support/temp_dir.h"
 
@@ -63,6 +65,29 @@ TEST(DebugLinkBlackBox, TheServerExistsOnlyWhenAskedFor) {
   const RunnerRun run = game.Run({"-debugserver", "0"});
   EXPECT_EQ(run.status, 0) << run.log;
   EXPECT_NE(run.log.find("Debugger server listening on 127.0.0.1:"), std::string::npos) << run.log;
+}
+
+TEST(DebugLinkBlackBox, TheRunAnnouncesItselfWithPingDatagramsOnTheLoopback) {
+  const net::SocketHandle listener = net::Socket_OpenDatagram();
+  ASSERT_EQ(net::Socket_Bind(listener, net::SocketAddress{0x7F000001u, 0}), 0);
+  const int32_t port = net::Socket_LocalPort(listener);
+  TestGame game;
+  FiveSteps(game);
+  const RunnerRun run = game.Run({"-debugserver", "0", "-debugping", std::to_string(port)});
+  EXPECT_EQ(run.status, 0) << run.log;
+  EXPECT_NE(run.log.find("PingIP 127.0.0.1 Port:" + std::to_string(port) + "\n"), std::string::npos) << run.log;
+  // The datagrams wait in the listener's queue after the run.
+  uint8_t datagram[64] = {};
+  int32_t got = -1;
+  if (net::Socket_WaitReadable(listener, 10000) == 1) {
+    net::SocketAddress from;
+    got = net::Socket_RecvFrom(listener, datagram, sizeof datagram, &from);
+  }
+  net::Socket_Close(listener);
+  ASSERT_EQ(got, 20);
+  EXPECT_EQ(Net_ReadU32(datagram), kPacketMagic);
+  EXPECT_EQ(Net_ReadU32(datagram + 8), 8u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(datagram + 12), 8), "VDS:Ping");
 }
 
 }  // namespace

@@ -14,17 +14,22 @@
 #include "core/code.h"
 #include "core/console.h"
 #include "core/ibuffer.h"
+#include "core/render_link.h"
 #include "core/instance.h"
 #include "core/memory_manager.h"
 #include "core/timing.h"
 #include "core/value.h"
 #include "core/vm_exec.h"
 #include "net/debug_views.h"
+#include "net/network.h"
 #include "net/profiler.h"
 #include "net/vx_socket.h"
 #include "platform/net/sockets.h"
 #include "run/command_line.h"
 #include "run/main_loop.h"
+#include "run/collision_world.h"
+#include "run/gesture.h"
+#include "run/io_main.h"
 #include "run/runner.h"
 #include "storage/buffer.h"
 #include "support/console_capture.h"
@@ -190,6 +195,35 @@ TEST(DebugLinkOff, WithoutTheSettingNothingListensAndEveryEntryAnswersNoDebugger
   EXPECT_FALSE(Debug_PausedLoop());
   EXPECT_FALSE(Debug_TakeError("error text"));
   EXPECT_TRUE(g_FrameWaitEnabled);
+  // The settings that ride on the server are no-ops without it.
+  Debug_SetWaitAtStart(true);
+  EXPECT_FALSE(Debug_IsWaitingAtStart());
+  Debug_StartupWait();
+  EXPECT_FALSE(Debug_StartPing(4000));
+  Debug_SetOutputCapture(true);
+  EXPECT_EQ(g_GameOutputCapture, nullptr);
+  Debug_StartServerThread();
+  EXPECT_FALSE(Debug_ServerThreadRunning());
+}
+
+TEST(DebugLinkSettings, TheCommandLineTurnsOnTheWaitTheCaptureAndThePing) {
+  const SRunnerOptions saved = g_RunnerOptions;
+  ConsoleCapture log;
+  Runner_ParseCommandLine("runner -debugserver 0 -debugwait -debugcapture -debugping 9");
+  EXPECT_EQ(g_RunnerOptions.debugServerPort, 0);
+  EXPECT_TRUE(g_RunnerOptions.debugWait);
+  EXPECT_TRUE(g_RunnerOptions.debugCapture);
+  EXPECT_EQ(g_RunnerOptions.debugPingPort, 9);
+  Debug_Install();
+  g_RunnerStartupServices.Debug_InitRemote();
+  EXPECT_TRUE(Debug_HasServer());
+  EXPECT_TRUE(Debug_IsWaitingAtStart());
+  EXPECT_NE(g_GameOutputCapture, nullptr);
+  EXPECT_TRUE(Debug_IsPinging());
+  Debug_StopServer();
+  EXPECT_FALSE(Debug_IsPinging());
+  EXPECT_FALSE(Debug_IsWaitingAtStart());
+  g_RunnerOptions = saved;
 }
 
 TEST_F(DebugLinkTest, TheServerListensOnTheLoopbackOnlyAndLogsItsToken) {
@@ -351,6 +385,19 @@ TEST_F(DebugLinkTest, UnknownCommandsAreLoggedAndTheConnectionStays) {
   EXPECT_EQ(RoundTrip(client, 19, Words({1, 98})), Words({kDebugMagic, 20, 19, 1, 98}));
   EXPECT_TRUE(log_.Has("ProcessDebugPacket called with unknown command 99\n"));
   EXPECT_TRUE(log_.Has("Debug_ReadCommand: unknown command 98\n"));
+}
+
+TEST_F(DebugLinkTest, RequestsSentJustBeforeAClientClosesAreStillTaken) {
+  {
+    TestClient client(port_);
+    client.Login(Debug_Token());
+    client.Send(Request(3));
+    client.Send(Request(20));
+  }
+  // The pause, the quit and the close all wait for one tick.
+  EXPECT_TRUE(TickUntil([] { return !Debug_HasServer(); }));
+  EXPECT_TRUE(log_.Has("Got Debugger quit command\n"));
+  EXPECT_FALSE(g_DebuggerPause) << "the disconnect resumed the game";
 }
 
 TEST_F(DebugLinkTest, AQuitEndsTheServerOnceTheDebuggerHasGone) {
@@ -590,6 +637,264 @@ TEST_F(DebugLinkTest, ReferencesOutsideAWatchsCodeAreIgnored) {
   for (uint32_t v : {kDebugMagic, 32u, 10u, 1u, 1u, 0u}) expected.U32(v);
   expected.F64(42);
   EXPECT_EQ(reply, expected.bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// Surfaces and textures the link reads through the renderer's entries: a
+// stand-in renderer with one surface (3) drawing into a 2 x 1 texture (5),
+// a texture (6) whose pixels cannot be read back, and the application
+// surface 0 without a texture.
+class DebugSurfaceTest : public DebugLinkTest {
+ protected:
+  void SetUp() override {
+    DebugLinkTest::SetUp();
+    saved_ = g_RenderServices;
+    s_flushes = 0;
+    SRenderServices& r = g_RenderServices;
+    r.Graphics_Flush = [] { ++s_flushes; };
+    r.Surface_GetTexture = [](int32_t surface) { return surface == 3 ? 5 : -1; };
+    r.Texture_GetSize = [](int32_t id, int32_t* width, int32_t* height) {
+      if (id != 5 && id != 6) return false;
+      *width = id == 5 ? 2 : 1;
+      *height = 1;
+      return true;
+    };
+    r.Graphics_ReadSurfacePixels = [](int32_t id, int32_t, int32_t, int32_t width, int32_t height) -> uint32_t* {
+      if (id != 5 || width != 2 || height != 1) return nullptr;
+      auto* pixels = static_cast<uint32_t*>(VD_MALLOC(8));
+      pixels[0] = 0x11223344;
+      pixels[1] = 0x55667788;
+      return pixels;
+    };
+    r.Texture_GetCount = [] { return s_textures; };
+    r.Surface_GetApplicationSurface = [] { return 0; };
+    r.Surface_ForEachId = [](void (*visit)(int32_t, void*), void* context) {
+      visit(0, context);
+      visit(3, context);
+    };
+  }
+  void TearDown() override {
+    g_RenderServices = saved_;
+    DebugLinkTest::TearDown();
+  }
+
+  static inline int s_flushes = 0;
+  static inline int32_t s_textures = 7;
+  SRenderServices saved_{};
+};
+
+TEST_F(DebugSurfaceTest, PixelsOfSurfacesAndTexturesAndTheMissingOnes) {
+  TestClient client(port_);
+  client.Login(Debug_Token());
+  const std::vector<uint8_t> reply = RoundTrip(client, 18, Words({5, 3, 0, 5, 1, 9, 0, 6, 1, 3, 7}));
+  DebugWriter expected;
+  for (uint32_t v : {kDebugMagic, 0u, 18u, 5u}) expected.U32(v);
+  for (int32_t v : {5, 3, 2, 1, 8}) expected.S32(v);  // surface 3 through its texture
+  expected.U32(0x11223344);
+  expected.U32(0x55667788);
+  for (int32_t v : {5, -1, 2, 1, 8}) expected.S32(v);  // texture 5 itself
+  expected.U32(0x11223344);
+  expected.U32(0x55667788);
+  expected.S32(-1);  // no surface 9
+  expected.S32(-1);  // texture 6 cannot be read back
+  expected.S32(-1);  // any mode but 0 names a texture: there is no texture 3
+  expected.PatchU32(4, static_cast<uint32_t>(expected.Size()));
+  EXPECT_EQ(reply, expected.bytes);
+  EXPECT_EQ(s_flushes, 1) << "the pending batch is drawn before the read-back";
+}
+
+TEST_F(DebugSurfaceTest, TheSurfaceBlockOfTheWatchPacket) {
+  const auto block = [](bool include) {
+    Buffer_Standard buffer(0, eBuffer_Grow, 1);
+    Debug_SendSurfaceIds(&buffer, include);
+    const uint8_t* data = buffer.GetData();
+    return std::vector<uint8_t>(data, data + buffer.Tell());
+  };
+  EXPECT_EQ(block(false), Words({0}));
+  s_textures = 7;
+  EXPECT_EQ(block(true), Words({7, 0, 2, 0, 3})) << "textures, the application surface, the surface ids";
+  s_textures = 0;
+  EXPECT_EQ(block(true), Words({0})) << "no textures: the count alone";
+  s_textures = 7;
+}
+
+// A stand-in modal dialog: while the main thread sits in it, a debugger
+// client on another thread is served by the server thread.
+TEST_F(DebugLinkTest, AModalDialogKeepsTheDebuggerServed) {
+  {
+    const DebugModalScope notConnected;
+    EXPECT_FALSE(Debug_ServerThreadRunning()) << "no debugger, no thread";
+  }
+  std::atomic<bool> loggedIn{false};
+  std::atomic<bool> answered{false};
+  std::atomic<bool> done{false};
+  std::thread debugger([&] {
+    TestClient client(port_, false);
+    client.Login(Debug_Token());
+    loggedIn = true;
+    while (!Debug_ServerThreadRunning()) std::this_thread::yield();
+    client.Send(Request(15));
+    answered = client.Reply() == Words({kDebugMagic, 16, 15, 0xFFFFFFFF});
+    done = true;
+  });
+  ASSERT_TRUE(TickUntil([&] { return loggedIn.load() && Debug_IsConnected(); }));
+  {
+    const DebugModalScope dialog;
+    EXPECT_TRUE(Debug_ServerThreadRunning());
+    // The dialog: the main thread neither ticks nor polls until it closes.
+    const int64_t end = Timing_GetMicroseconds() + 30'000'000;
+    while (!done.load() && Timing_GetMicroseconds() < end) std::this_thread::yield();
+  }
+  debugger.join();
+  EXPECT_TRUE(answered.load());
+  EXPECT_FALSE(Debug_ServerThreadRunning());
+}
+
+// The start-up wait holds the run until the debugger has released the game
+// and sent its breakpoints; a status request is answered meanwhile.
+TEST_F(DebugLinkTest, TheStartupWaitEndsWithTheReleaseAndTheBreakpoints) {
+  Debug_SetWaitAtStart(true);
+  std::atomic<bool> waitEnded{false};
+  std::atomic<bool> stillWaitingAfterResume{false};
+  std::thread debugger([&] {
+    TestClient client(port_, false);
+    client.Login(Debug_Token());
+    client.Send(Request(4));  // resume, but no breakpoints yet
+    client.Send(Request(1, Words({0, 0})));
+    const std::vector<uint8_t> status = client.Reply();
+    stillWaitingAfterResume = status.size() > 16 && Net_ReadU32(status.data() + 12) == 0 && !waitEnded.load();
+    client.Send(Request(9, Words({0})));  // an empty breakpoint list, then gone at once
+  });
+  Debug_StartupWait();
+  waitEnded = true;
+  debugger.join();
+  EXPECT_TRUE(stillWaitingAfterResume.load());
+  EXPECT_FALSE(Debug_IsWaitingAtStart());
+  EXPECT_FALSE(Debug_IsPaused());
+  EXPECT_FALSE(g_DebuggerPause);
+  EXPECT_TRUE(log_.Has("...Waiting for debugger to connect...\n"));
+}
+
+TEST_F(DebugLinkTest, PingDatagramsUntilADebuggerLogsIn) {
+  EXPECT_FALSE(Debug_StartPing(0));
+  EXPECT_FALSE(Debug_StartPing(70000));
+  const net::SocketHandle listener = net::Socket_OpenDatagram();
+  ASSERT_EQ(net::Socket_Bind(listener, net::SocketAddress{0x7F000001u, 0}), 0);
+  const int32_t port = net::Socket_LocalPort(listener);
+  ASSERT_TRUE(Debug_StartPing(port));
+  const int32_t socket = Debug_PingSocket();
+  EXPECT_TRUE(socket >= 0 && g_SocketTable[socket].used) << "a socket of the script table";
+  uint8_t datagram[64];
+  int32_t got = -1;
+  const int64_t end = Timing_GetMicroseconds() + 10'000'000;
+  while (got < 0 && Timing_GetMicroseconds() < end) {
+    Debug_Tick();
+    if (net::Socket_WaitReadable(listener, 5) != 1) continue;
+    net::SocketAddress from;
+    got = net::Socket_RecvFrom(listener, datagram, sizeof datagram, &from);
+  }
+  net::Socket_Close(listener);
+  ASSERT_EQ(got, 20);
+  EXPECT_EQ(std::vector<uint8_t>(datagram, datagram + 12), Words({kPacketMagic, kPacketHeaderSize, 8}));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(datagram + 12), 8), "VDS:Ping");
+  EXPECT_TRUE(log_.Has("PingIP 127.0.0.1 Port:" + std::to_string(port) + "\n"));
+  EXPECT_TRUE(log_.Has("---sent= 20\n"));
+
+  TestClient client(port_);
+  client.Login(Debug_Token());
+  EXPECT_FALSE(Debug_IsPinging());
+  EXPECT_EQ(Debug_PingSocket(), -1);
+  EXPECT_FALSE(g_SocketTable[socket].used);
+  EXPECT_TRUE(log_.Has("DebuggerDestroyIPSocket " + std::to_string(socket) + "\n"));
+}
+
+TEST_F(DebugLinkTest, CapturedGameOutputTravelsInTheNextStatusOnly) {
+  TConsole game(false);
+  TConsole runner(true);
+  game.Output("before the capture\n");
+  Debug_SetOutputCapture(true);
+  game.Output("line %d\n", 1);
+  runner.Output("a runner message\n");
+  game.Output("100%% kept as formatted\n");
+  TestClient client(port_);
+  client.Login(Debug_Token());
+  const auto outputOf = [](const std::vector<uint8_t>& reply) {
+    Cursor c{reply};
+    c.at = 20;
+    c.at += 4 * c.U32() + 4 + 12;
+    const uint16_t tags = c.U16();
+    for (uint16_t i = 0; i < tags; ++i) {
+      c.U16();
+      c.at += c.U32();
+    }
+    const uint32_t length = c.U32();
+    return std::string(reinterpret_cast<const char*>(reply.data() + c.at), length - 1);
+  };
+  EXPECT_EQ(outputOf(RoundTrip(client, 1, Words({0, 0}))), "line 1\n100% kept as formatted\n");
+  EXPECT_EQ(outputOf(RoundTrip(client, 1, Words({0, 0}))), "");
+  Debug_StopServer();
+  EXPECT_EQ(g_GameOutputCapture, nullptr) << "the capture ends with the server";
+}
+
+}  // namespace
+
+namespace {
+
+// Instance picking while paused, in a room of 16 x 16 boxes.
+class DebugPickTest : public CollisionWorld {
+ protected:
+  void SetUp() override {
+    CollisionWorld::SetUp();
+    Debug_Install();
+    ASSERT_TRUE(Debug_StartServer(0));
+    savedPointToRoom_ = g_GestureServices.Window_PointToRoom;
+    g_GestureServices.Window_PointToRoom = nullptr;  // window and room coincide
+  }
+  void TearDown() override {
+    g_PointerDevices[0] = SPointerDevice{};
+    g_GestureServices.Window_PointToRoom = savedPointToRoom_;
+    Debug_StopServer();
+    CollisionWorld::TearDown();
+  }
+  static void Mouse(bool down, int32_t x, int32_t y) {
+    g_PointerDevices[0].flags = down ? IO_POINTER_DOWN | 3 : 0;
+    g_PointerDevices[0].x = x;
+    g_PointerDevices[0].y = y;
+    Debug_Tick();
+  }
+  static uint32_t Picked() {
+    const std::vector<uint8_t> reply = Debug_ProcessPacket(Request(15).data(), 16);
+    return reply.size() == 16 ? Net_ReadU32(reply.data() + 12) : 0xDEAD;
+  }
+
+  ConsoleCapture log_;
+  void (*savedPointToRoom_)(int32_t, int32_t, int32_t*, int32_t*) = nullptr;
+};
+
+TEST_F(DebugPickTest, APressWhilePausedPicksTheFirstInstanceUnderTheMouse) {
+  TestRoom room;
+  CInstance* first = Make(kObjA, 0, 0);
+  CInstance* second = Make(kObjA, 8, 8);
+  CInstance* marked = Make(kObjA, 40, 40);
+  marked->m_marked = 1;
+  Mouse(true, 10, 10);
+  EXPECT_EQ(Picked(), 0xFFFFFFFFu) << "nothing is picked while the game runs";
+  Mouse(false, 10, 10);
+  Debug_SetPaused(true);
+  Mouse(true, 10, 10);
+  EXPECT_EQ(Picked(), static_cast<uint32_t>(first->id)) << "the earlier of two in list order";
+  Mouse(true, 20, 20);
+  EXPECT_EQ(Picked(), static_cast<uint32_t>(first->id)) << "held: no new press";
+  Mouse(false, 20, 20);
+  Mouse(true, 20, 20);
+  EXPECT_EQ(Picked(), static_cast<uint32_t>(second->id));
+  Mouse(false, 41, 41);
+  Mouse(true, 41, 41);
+  EXPECT_EQ(Picked(), 0xFFFFFFFFu) << "one marked for destruction is passed over";
+  Debug_SetPaused(false);
 }
 
 }  // namespace

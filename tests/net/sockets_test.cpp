@@ -445,7 +445,9 @@ TEST_F(Sockets, ArgumentsAreChecked) {
     std::vector<SValue> args;
     for (double a : c.args) args.push_back(N(a));
     EXPECT_EQ(Call(c.name, args), c.result) << c.name;
-    if (c.message != nullptr) EXPECT_TRUE(LogHas(c.message)) << c.name << ": " << log.text;
+    if (c.message != nullptr) {
+      EXPECT_TRUE(LogHas(c.message)) << c.name << ": " << log.text;
+    }
   }
   log.text.clear();
   EXPECT_EQ(Call("network_connect", {N(0), S("x")}), 0);

@@ -1133,7 +1133,9 @@ TEST_F(SteamEvents, UploadDataIsTheBufferUpToItsPositionInLittleEndianValues) {
     m_log.text.clear();
     Real("steam_upload_score_buffer_ext", {Text("b"), MakeReal(score++), MakeReal(c.bytes >= 0 ? buffer : 77), MakeReal(1)});
     EXPECT_EQ(CallsOf("ISteamUserStats::UploadLeaderboardScore"), std::vector<std::string>{c.call});
-    if (c.line != nullptr) EXPECT_EQ(m_log.text, c.line);
+    if (c.line != nullptr) {
+      EXPECT_EQ(m_log.text, c.line);
+    }
     Step();
     if (c.bytes == 5) {
       // The fifth byte and three zero bytes make the second value.
