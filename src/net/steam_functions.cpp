@@ -1,9 +1,6 @@
 // The steam_* rows: Steam is started first, then every row registers in
 // its fixed order. Each row tests whether Steam is on before anything else
-// and, when it is off, answers its fall-back value and calls nothing. The
-// rows of the cloud and workshop features answer as for a feature that is
-// missing, on or off: -1, an empty text for the text answers, and the
-// 64-bit -1 (no handle) for the handle answers.
+// and, when it is off, answers its fall-back value and calls nothing.
 #include "builtins/builtin.h"
 #include "net/steam_modules.h"
 
@@ -52,10 +49,6 @@ void F_SteamAvailableLanguages(SValue* result, CInstance*, CInstance*, int, SVal
   Result_SetString(result, apps != nullptr ? apps->GetAvailableGameLanguages() : "");
 }
 
-void F_SteamUnbuiltMinusOne(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetReal(result, -1); }
-void F_SteamUnbuiltText(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetString(result, ""); }
-void F_SteamUnbuiltInt64(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetInt64(result, -1); }
-
 // The rows before the statistics rows, and those after them.
 const SBuiltinRow kSteamRowsBefore[] = {
     {"steam_activate_overlay", &F_SteamActivateOverlay, 1, 0},
@@ -63,19 +56,19 @@ const SBuiltinRow kSteamRowsBefore[] = {
     {"steam_is_overlay_activated", &F_SteamIsOverlayActivated, 0, 0},
     {"steam_get_persona_name", &F_SteamGetPersonaName, 0, 0},
     {"steam_initialised", &F_SteamInitialised, 0, 0},
-    {"steam_is_cloud_enabled_for_app", &F_SteamUnbuiltMinusOne, 0, 0},
-    {"steam_is_cloud_enabled_for_account", &F_SteamUnbuiltMinusOne, 0, 0},
-    {"steam_file_persisted", &F_SteamUnbuiltMinusOne, 1, 0},
-    {"steam_get_quota_total", &F_SteamUnbuiltMinusOne, 0, 0},
-    {"steam_get_quota_free", &F_SteamUnbuiltMinusOne, 0, 0},
-    {"steam_file_write", &F_SteamUnbuiltMinusOne, 3, 0},
-    {"steam_file_write_file", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_file_read", &F_SteamUnbuiltText, 1, 0},
-    {"steam_file_delete", &F_SteamUnbuiltMinusOne, 1, 0},
-    {"steam_file_exists", &F_SteamUnbuiltMinusOne, 1, 0},
-    {"steam_file_size", &F_SteamUnbuiltMinusOne, 1, 0},
-    {"steam_file_share", &F_SteamUnbuiltMinusOne, 1, 0},
-    {"steam_publish_workshop_file", &F_SteamUnbuiltMinusOne, 4, 0},
+    {"steam_is_cloud_enabled_for_app", &F_SteamIsCloudEnabledForApp, 0, 0},
+    {"steam_is_cloud_enabled_for_account", &F_SteamIsCloudEnabledForAccount, 0, 0},
+    {"steam_file_persisted", &F_SteamFilePersisted, 1, 0},
+    {"steam_get_quota_total", &F_SteamGetQuotaTotal, 0, 0},
+    {"steam_get_quota_free", &F_SteamGetQuotaFree, 0, 0},
+    {"steam_file_write", &F_SteamFileWrite, 3, 0},
+    {"steam_file_write_file", &F_SteamFileWriteFile, 2, 0},
+    {"steam_file_read", &F_SteamFileRead, 1, 0},
+    {"steam_file_delete", &F_SteamFileDelete, 1, 0},
+    {"steam_file_exists", &F_SteamFileExists, 1, 0},
+    {"steam_file_size", &F_SteamFileSize, 1, 0},
+    {"steam_file_share", &F_SteamFileShare, 1, 0},
+    {"steam_publish_workshop_file", &F_SteamPublishWorkshopFile, 4, 0},
     {"steam_is_screenshot_requested", &F_SteamIsScreenshotRequested, 0, 0},
     {"steam_send_screenshot", &F_SteamSendScreenshot, 3, 0},
     {"steam_is_user_logged_on", &F_SteamIsUserLoggedOn, 0, 0},
@@ -98,38 +91,38 @@ const SBuiltinRow kSteamRowsAfter[] = {
     {"steam_upload_score_buffer_ext", &F_SteamUploadScoreBufferExt, 4, 0},
     {"steam_get_app_id", &F_SteamGetAppId, 0, 0},
     {"steam_get_user_account_id", &F_SteamGetUserAccountId, 0, 0},
-    {"steam_ugc_download", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_create_item", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_start_item_update", &F_SteamUnbuiltInt64, 2, 0},
-    {"steam_ugc_set_item_title", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_set_item_description", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_set_item_visibility", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_set_item_tags", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_set_item_content", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_set_item_preview", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_submit_item_update", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_get_item_update_progress", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_subscribe_item", &F_SteamUnbuiltMinusOne, 1, 0},
-    {"steam_ugc_unsubscribe_item", &F_SteamUnbuiltMinusOne, 1, 0},
-    {"steam_ugc_num_subscribed_items", &F_SteamUnbuiltMinusOne, 0, 0},
-    {"steam_ugc_get_subscribed_items", &F_SteamUnbuiltMinusOne, 1, 0},
-    {"steam_ugc_get_item_install_info", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_get_item_update_info", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_request_item_details", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_create_query_user", &F_SteamUnbuiltInt64, 4, 0},
-    {"steam_ugc_create_query_user_ex", &F_SteamUnbuiltInt64, 7, 0},
-    {"steam_ugc_create_query_all", &F_SteamUnbuiltInt64, 3, 0},
-    {"steam_ugc_create_query_all_ex", &F_SteamUnbuiltInt64, 5, 0},
-    {"steam_ugc_query_set_cloud_filename_filter", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_query_set_match_any_tag", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_query_set_search_text", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_query_set_ranked_by_trend_days", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_query_add_required_tag", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_query_add_excluded_tag", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_query_set_return_long_description", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_query_set_return_total_only", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_query_set_allow_cached_response", &F_SteamUnbuiltMinusOne, 2, 0},
-    {"steam_ugc_send_query", &F_SteamUnbuiltMinusOne, 1, 0},
+    {"steam_ugc_download", &F_SteamUGCDownload, 2, 0},
+    {"steam_ugc_create_item", &F_SteamUGCCreateItem, 2, 0},
+    {"steam_ugc_start_item_update", &F_SteamUGCStartItemUpdate, 2, 0},
+    {"steam_ugc_set_item_title", &F_SteamUGCSetItemTitle, 2, 0},
+    {"steam_ugc_set_item_description", &F_SteamUGCSetItemDescription, 2, 0},
+    {"steam_ugc_set_item_visibility", &F_SteamUGCSetItemVisibility, 2, 0},
+    {"steam_ugc_set_item_tags", &F_SteamUGCSetItemTags, 2, 0},
+    {"steam_ugc_set_item_content", &F_SteamUGCSetItemContent, 2, 0},
+    {"steam_ugc_set_item_preview", &F_SteamUGCSetItemPreview, 2, 0},
+    {"steam_ugc_submit_item_update", &F_SteamUGCSubmitItemUpdate, 2, 0},
+    {"steam_ugc_get_item_update_progress", &F_SteamUGCGetItemUpdateProgress, 2, 0},
+    {"steam_ugc_subscribe_item", &F_SteamUGCSubscribeItem, 1, 0},
+    {"steam_ugc_unsubscribe_item", &F_SteamUGCUnsubscribeItem, 1, 0},
+    {"steam_ugc_num_subscribed_items", &F_SteamUGCNumSubscribedItems, 0, 0},
+    {"steam_ugc_get_subscribed_items", &F_SteamUGCGetSubscribedItems, 1, 0},
+    {"steam_ugc_get_item_install_info", &F_SteamUGCGetItemInstallInfo, 2, 0},
+    {"steam_ugc_get_item_update_info", &F_SteamUGCGetItemUpdateInfo, 2, 0},
+    {"steam_ugc_request_item_details", &F_SteamUGCRequestItemDetails, 2, 0},
+    {"steam_ugc_create_query_user", &F_SteamUGCCreateQueryUser, 4, 0},
+    {"steam_ugc_create_query_user_ex", &F_SteamUGCCreateQueryUserEx, 7, 0},
+    {"steam_ugc_create_query_all", &F_SteamUGCCreateQueryAll, 3, 0},
+    {"steam_ugc_create_query_all_ex", &F_SteamUGCCreateQueryAllEx, 5, 0},
+    {"steam_ugc_query_set_cloud_filename_filter", &F_SteamUGCQuerySetCloudFilenameFilter, 2, 0},
+    {"steam_ugc_query_set_match_any_tag", &F_SteamUGCQuerySetMatchAnyTag, 2, 0},
+    {"steam_ugc_query_set_search_text", &F_SteamUGCQuerySetSearchText, 2, 0},
+    {"steam_ugc_query_set_ranked_by_trend_days", &F_SteamUGCQuerySetRankedByTrendDays, 2, 0},
+    {"steam_ugc_query_add_required_tag", &F_SteamUGCQueryAddRequiredTag, 2, 0},
+    {"steam_ugc_query_add_excluded_tag", &F_SteamUGCQueryAddExcludedTag, 2, 0},
+    {"steam_ugc_query_set_return_long_description", &F_SteamUGCQuerySetReturnLongDescription, 2, 0},
+    {"steam_ugc_query_set_return_total_only", &F_SteamUGCQuerySetReturnTotalOnly, 2, 0},
+    {"steam_ugc_query_set_allow_cached_response", &F_SteamUGCQuerySetAllowCachedResponse, 2, 0},
+    {"steam_ugc_send_query", &F_SteamUGCSendQuery, 1, 0},
 };
 
 }  // namespace

@@ -184,9 +184,99 @@ void F_SteamGetUserPersonaName(SValue* result, CInstance*, CInstance*, int argc,
 void F_SteamIsScreenshotRequested(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
 void F_SteamSendScreenshot(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
 
-// ------------------------------------------------------------ workshop
+// ------------------------------------------------- cloud files, publish
 
+// The module operations behind the cloud rows: 1.0 or 0.0; the read gives a
+// new zero-terminated text (delete[]) or null.
+double Steam_RemoteStorage_FileWrite(const char* name, const char* data, int32_t size);
+double Steam_RemoteStorage_FileWriteFromLocal(const char* cloudName, const char* localName);
+char* Steam_RemoteStorage_FileRead(const char* name);
+double Steam_RemoteStorage_FileShare(const char* name);
+double Steam_RemoteStorage_PublishWorkshopFile(const char* file, const char* preview, const char* title,
+                                               const char* description);
 void Steam_RemoteStorage_Init();
 void Steam_RemoteStorage_Shutdown();
+
+void F_SteamIsCloudEnabledForApp(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamIsCloudEnabledForAccount(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamFilePersisted(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamGetQuotaTotal(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamGetQuotaFree(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamFileWrite(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamFileWriteFile(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamFileRead(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamFileDelete(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamFileExists(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamFileSize(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamFileShare(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamPublishWorkshopFile(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+
+// ------------------------------------------------------------ workshop
+
+// The notifications of this application's items: subscribed and
+// unsubscribed items are posted, installed ones whitelisted and posted.
+class CUGCCallbacks {
+ public:
+  CUGCCallbacks();
+  void OnSubscribed(RemoteStoragePublishedFileSubscribed_t* record);
+  void OnUnsubscribed(RemoteStoragePublishedFileUnsubscribed_t* record);
+  void OnInstalled(ItemInstalled_t* record);
+
+ private:
+  CCallback<CUGCCallbacks, RemoteStoragePublishedFileSubscribed_t, false> m_subscribed;
+  CCallback<CUGCCallbacks, RemoteStoragePublishedFileUnsubscribed_t, false> m_unsubscribed;
+  CCallback<CUGCCallbacks, ItemInstalled_t, false> m_installed;
+};
+extern CUGCCallbacks* g_SteamUGCCallbacks;
+
+// The folder a workshop item's install info names (and the one buffer
+// size it is read with).
+constexpr uint32_t kWorkshopPathCapacity = 4096;
+
 void Steam_UGC_Init();
 void Steam_UGC_Shutdown();
+// The item's install folder on the save whitelist (see AddToWhitelist).
+void Steam_UGC_WhitelistItem(uint64_t item);
+// The folder (a legacy item's: its file's directory), made canonical
+// (links resolved), goes on the save whitelist as a folder unless a folder
+// entry already covers it; a folder that does not exist adds nothing.
+void Steam_UGC_AddToWhitelist(const char* folder, uint32_t itemState);
+// A download of the content into the save area under the destination
+// name: the request id, or -1 for a name that is refused (absolute, with a
+// drive letter or a ".." part).
+int32_t Steam_UGC_Download(uint64_t content, const char* destination);
+// Adds the 27 keys of an item's details to the map.
+void Steam_UGC_DetailsToMap(int32_t map, const SteamUGCDetails_t& details);
+
+void F_SteamUGCDownload(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCCreateItem(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCStartItemUpdate(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCSetItemTitle(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCSetItemDescription(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCSetItemVisibility(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCSetItemTags(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCSetItemContent(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCSetItemPreview(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCSubmitItemUpdate(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCGetItemUpdateProgress(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCSubscribeItem(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCUnsubscribeItem(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCNumSubscribedItems(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCGetSubscribedItems(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCGetItemInstallInfo(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCGetItemUpdateInfo(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCRequestItemDetails(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCCreateQueryUser(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCCreateQueryUserEx(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCCreateQueryAll(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCCreateQueryAllEx(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCQuerySetCloudFilenameFilter(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCQuerySetMatchAnyTag(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCQuerySetSearchText(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCQuerySetRankedByTrendDays(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCQueryAddRequiredTag(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCQueryAddExcludedTag(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCQuerySetReturnLongDescription(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCQuerySetReturnTotalOnly(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCQuerySetAllowCachedResponse(SValue* result, CInstance*, CInstance*, int argc, SValue* args);
+void F_SteamUGCSendQuery(SValue* result, CInstance*, CInstance*, int argc, SValue* args);

@@ -203,6 +203,10 @@ void Render_InstallDrawPass() {
   SERVICES_DECLARE_RANGE("render", kOwner, r, Surface_GetApplicationSurface, Surface_GetApplicationSurface);
   r.Surface_GrabPixels = &Surface_GrabPixels;
   SERVICES_DECLARE_RANGE("render", kOwner, r, Surface_GrabPixels, Surface_GrabPixels);
+  r.Surface_GetSize = &Surface_GetSize;
+  r.Surface_ReadPixels = &Surface_ReadPixels;
+  r.Surface_WritePixels = &Surface_WritePixels;
+  SERVICES_DECLARE_RANGE("render", kOwner, r, Surface_GetSize, Surface_WritePixels);
 
   g_GameStepServices.Draw_Room = &Graphics_DrawFrame;
   SERVICES_DECLARE_RANGE("game step", kOwner, g_GameStepServices, Draw_Room, Draw_Room);

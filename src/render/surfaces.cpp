@@ -326,6 +326,35 @@ bool Surface_DrawTiled(int32_t id, float x, float y, float xscale, float yscale,
                                                    viewLeft, viewTop, viewWidth, viewHeight, colour, alpha);
 }
 
+bool Surface_GetSize(int32_t id, int32_t* width, int32_t* height) {
+  const SSurface* r = Surface_Find(id);
+  if (r == nullptr) return false;
+  *width = r->width;
+  *height = r->height;
+  return true;
+}
+
+bool Surface_ReadPixels(int32_t id, uint8_t* out) {
+  const SSurface* r = Surface_Find(id);
+  SDeviceTexture* record = r != nullptr ? Texture_GetDeviceTexture(r->texture) : nullptr;
+  if (Graphics_Device() == nullptr || record == nullptr || r->width <= 0 || r->height <= 0) return false;
+  Graphics_Flush();
+  uint32_t* pixels = Graphics_ReadSurfacePixels(record, 0, 0, r->width, r->height);
+  if (pixels == nullptr) return false;
+  std::memcpy(out, pixels, size_t(r->width) * size_t(r->height) * 4);
+  VD_FREE(pixels);
+  return true;
+}
+
+void Surface_WritePixels(int32_t id, const uint8_t* pixels) {
+  const SSurface* r = Surface_Find(id);
+  SDeviceTexture* record = r != nullptr ? Texture_GetDeviceTexture(r->texture) : nullptr;
+  if (Graphics_Device() == nullptr || record == nullptr) return;
+  // What was batched for the surface lands before the pixels replace it.
+  Graphics_Flush();
+  Graphics_WriteSurfacePixels(reinterpret_cast<const uint32_t*>(pixels), record, 0, 0, r->width, r->height);
+}
+
 IBitmap* Surface_GrabPixels(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
   const SSurface* r = Surface_Find(id);
   SDeviceTexture* record = r != nullptr ? Texture_GetDeviceTexture(r->texture) : nullptr;

@@ -67,6 +67,12 @@ void Surface_FreeAll();
 // texture table's to free).
 void Surface_ResetTable();
 int32_t Surface_Count();
+// The whole surface as the buffer built-ins move it: its size, and its
+// pixels (4 bytes each, rows from the top, the read-back's byte order) read
+// into out or written from pixels; false / nothing for a missing surface.
+bool Surface_GetSize(int32_t id, int32_t* width, int32_t* height);
+bool Surface_ReadPixels(int32_t id, uint8_t* out);
+void Surface_WritePixels(int32_t id, const uint8_t* pixels);
 // Calls visit with every surface's id, in ascending id order.
 void Surface_ForEachId(void (*visit)(int32_t id, void* context), void* context);
 bool Surface_IsApplicationSurface(int32_t id);

@@ -20,6 +20,12 @@ using ScreenshotHandle = uint32_t;
 using SteamLeaderboard_t = uint64_t;
 using SteamLeaderboardEntries_t = uint64_t;
 using UGCHandle_t = uint64_t;
+using PublishedFileId_t = uint64_t;
+using UGCQueryHandle_t = uint64_t;
+using UGCUpdateHandle_t = uint64_t;
+using AccountID_t = uint32_t;
+constexpr UGCQueryHandle_t k_UGCQueryHandleInvalid = ~0ull;
+constexpr UGCUpdateHandle_t k_UGCUpdateHandleInvalid = ~0ull;
 
 // A user's 64-bit id; the account id is its low word.
 struct CSteamID {
@@ -123,23 +129,112 @@ constexpr int32_t k_EPersonaChangeName = 1;
 struct ScreenshotRequested_t {
   static constexpr int32_t kCallbackId = 2302;
 };
-struct RemoteStorageAppSyncedClient_t {
-  static constexpr int32_t kCallbackId = 1321;
-  uint32_t appId;
+struct RemoteStoragePublishFileResult_t {
+  static constexpr int32_t kCallbackId = 1309;
   int32_t result;
-  int32_t numDownloads;
+  PublishedFileId_t publishedFileId;
+  uint8_t userNeedsToAcceptLegalAgreement;
 };
-struct RemoteStorageAppSyncedServer_t {
-  static constexpr int32_t kCallbackId = 1322;
-  uint32_t appId;
+struct RemoteStorageSubscribePublishedFileResult_t {
+  static constexpr int32_t kCallbackId = 1313;
   int32_t result;
-  int32_t numUploads;
+  PublishedFileId_t publishedFileId;
+};
+struct RemoteStorageUnsubscribePublishedFileResult_t {
+  static constexpr int32_t kCallbackId = 1315;
+  int32_t result;
+  PublishedFileId_t publishedFileId;
+};
+struct RemoteStorageDownloadUGCResult_t {
+  static constexpr int32_t kCallbackId = 1317;
+  int32_t result;
+  UGCHandle_t file;
+  AppId_t appId;
+  int32_t sizeInBytes;
+  char fileName[260];
+  uint64_t steamIdOwner;
+};
+// Broadcasts: an item of an application was subscribed / unsubscribed.
+struct RemoteStoragePublishedFileSubscribed_t {
+  static constexpr int32_t kCallbackId = 1321;
+  PublishedFileId_t publishedFileId;
+  AppId_t appId;
+};
+struct RemoteStoragePublishedFileUnsubscribed_t {
+  static constexpr int32_t kCallbackId = 1322;
+  PublishedFileId_t publishedFileId;
+  AppId_t appId;
+};
+// One workshop item as a query or a details request answers it.
+struct SteamUGCDetails_t {
+  PublishedFileId_t publishedFileId;
+  int32_t result;
+  int32_t fileType;
+  AppId_t creatorAppId;
+  AppId_t consumerAppId;
+  char title[129];
+  char description[8000];
+  uint64_t steamIdOwner;
+  uint32_t timeCreated;
+  uint32_t timeUpdated;
+  uint32_t timeAddedToUserList;
+  int32_t visibility;
+  uint8_t banned;
+  uint8_t acceptedForUse;
+  uint8_t tagsTruncated;
+  char tags[1025];  // comma-separated
+  UGCHandle_t file;
+  UGCHandle_t previewFile;
+  char fileName[260];
+  int32_t fileSize;
+  int32_t previewFileSize;
+  char url[256];
+  uint32_t votesUp;
+  uint32_t votesDown;
+  float score;
+  uint32_t numChildren;
+};
+struct SteamUGCQueryCompleted_t {
+  static constexpr int32_t kCallbackId = 3401;
+  UGCQueryHandle_t handle;
+  int32_t result;
+  uint32_t numResultsReturned;
+  uint32_t totalMatchingResults;
+  uint8_t cachedData;
+};
+struct SteamUGCRequestUGCDetailsResult_t {
+  static constexpr int32_t kCallbackId = 3402;
+  SteamUGCDetails_t details;
+  uint8_t cachedData;
+};
+struct CreateItemResult_t {
+  static constexpr int32_t kCallbackId = 3403;
+  int32_t result;
+  PublishedFileId_t publishedFileId;
+  uint8_t userNeedsToAcceptLegalAgreement;
+};
+struct SubmitItemUpdateResult_t {
+  static constexpr int32_t kCallbackId = 3404;
+  int32_t result;
+  uint8_t userNeedsToAcceptLegalAgreement;
 };
 struct ItemInstalled_t {
   static constexpr int32_t kCallbackId = 3405;
   uint32_t appId;
   uint64_t publishedFileId;
 };
+// A list of texts handed to the service (tags).
+struct SteamParamStringArray_t {
+  const char** strings;
+  int32_t count;
+};
+// Item states (bits of GetItemState).
+constexpr uint32_t k_EItemStateSubscribed = 1;
+constexpr uint32_t k_EItemStateLegacyItem = 2;  // the install folder is the path of the item's one file
+constexpr uint32_t k_EItemStateInstalled = 4;
+constexpr uint32_t k_EItemStateNeedsUpdate = 8;
+constexpr uint32_t k_EItemStateDownloading = 16;
+constexpr uint32_t k_EItemStateDownloadPending = 32;
 
 // ---------------------------------------------------------- interfaces
 
@@ -231,6 +326,13 @@ class ISteamRemoteStorage {
   virtual bool GetQuota(int32_t* total, int32_t* available) = 0;
   virtual bool IsCloudEnabledForAccount() = 0;
   virtual bool IsCloudEnabledForApp() = 0;
+  // A cloud file (with an optional preview, "" for none) published as a
+  // new single-file workshop item.
+  virtual SteamAPICall_t PublishWorkshopFile(const char* file, const char* preview, AppId_t consumerApp,
+                                             const char* title, const char* description, int32_t visibility,
+                                             const SteamParamStringArray_t* tags, int32_t fileType) = 0;
+  // Fetches shared content into the file at the location.
+  virtual SteamAPICall_t UGCDownloadToLocation(UGCHandle_t content, const char* location, uint32_t priority) = 0;
 
  protected:
   ~ISteamRemoteStorage() = default;
@@ -246,21 +348,64 @@ class ISteamScreenshots {
   ~ISteamScreenshots() = default;
 };
 
-// Interfaces the runner fetches but does not call (the cloud and workshop
-// ones gain their members with the rows that use them).
+// Interfaces the runner fetches but does not call.
 class ISteamMatchmaking {};
 class ISteamMatchmakingServers {};
 class ISteamNetworking {};
 class ISteamHTTP {};
 class ISteamUnifiedMessages {};
 class ISteamController {};
-class ISteamUGC {};
 class ISteamAppList {};
 class ISteamMusic {};
 class ISteamMusicRemote {};
 class ISteamHTMLSurface {};
 class ISteamInventory {};
 class ISteamVideo {};
+
+// Workshop items: queries, creation and update, subscriptions, installs.
+class ISteamUGC {
+ public:
+  virtual UGCQueryHandle_t CreateQueryUserUGCRequest(AccountID_t account, int32_t listType, int32_t matchingType,
+                                                     int32_t sortOrder, AppId_t creatorApp, AppId_t consumerApp,
+                                                     uint32_t page) = 0;
+  virtual UGCQueryHandle_t CreateQueryAllUGCRequest(int32_t queryType, int32_t matchingType, AppId_t creatorApp,
+                                                    AppId_t consumerApp, uint32_t page) = 0;
+  virtual SteamAPICall_t SendQueryUGCRequest(UGCQueryHandle_t query) = 0;
+  virtual bool GetQueryUGCResult(UGCQueryHandle_t query, uint32_t index, SteamUGCDetails_t* details) = 0;
+  virtual bool ReleaseQueryUGCRequest(UGCQueryHandle_t query) = 0;
+  virtual bool AddRequiredTag(UGCQueryHandle_t query, const char* tag) = 0;
+  virtual bool AddExcludedTag(UGCQueryHandle_t query, const char* tag) = 0;
+  virtual bool SetReturnLongDescription(UGCQueryHandle_t query, bool value) = 0;
+  virtual bool SetReturnTotalOnly(UGCQueryHandle_t query, bool value) = 0;
+  virtual bool SetAllowCachedResponse(UGCQueryHandle_t query, uint32_t maxAgeSeconds) = 0;
+  virtual bool SetCloudFileNameFilter(UGCQueryHandle_t query, const char* fileName) = 0;
+  virtual bool SetMatchAnyTag(UGCQueryHandle_t query, bool value) = 0;
+  virtual bool SetSearchText(UGCQueryHandle_t query, const char* text) = 0;
+  virtual bool SetRankedByTrendDays(UGCQueryHandle_t query, uint32_t days) = 0;
+  virtual SteamAPICall_t RequestUGCDetails(PublishedFileId_t item, uint32_t maxAgeSeconds) = 0;
+  virtual SteamAPICall_t CreateItem(AppId_t consumerApp, int32_t fileType) = 0;
+  virtual UGCUpdateHandle_t StartItemUpdate(AppId_t consumerApp, PublishedFileId_t item) = 0;
+  virtual bool SetItemTitle(UGCUpdateHandle_t update, const char* title) = 0;
+  virtual bool SetItemDescription(UGCUpdateHandle_t update, const char* description) = 0;
+  virtual bool SetItemVisibility(UGCUpdateHandle_t update, int32_t visibility) = 0;
+  virtual bool SetItemTags(UGCUpdateHandle_t update, const SteamParamStringArray_t* tags) = 0;
+  virtual bool SetItemContent(UGCUpdateHandle_t update, const char* folder) = 0;
+  virtual bool SetItemPreview(UGCUpdateHandle_t update, const char* file) = 0;
+  virtual SteamAPICall_t SubmitItemUpdate(UGCUpdateHandle_t update, const char* changeNote) = 0;
+  // The status (0 invalid .. 5 committing changes) and the bytes done.
+  virtual int32_t GetItemUpdateProgress(UGCUpdateHandle_t update, uint64_t* processed, uint64_t* total) = 0;
+  virtual SteamAPICall_t SubscribeItem(PublishedFileId_t item) = 0;
+  virtual SteamAPICall_t UnsubscribeItem(PublishedFileId_t item) = 0;
+  virtual uint32_t GetNumSubscribedItems() = 0;
+  virtual uint32_t GetSubscribedItems(PublishedFileId_t* items, uint32_t maxEntries) = 0;
+  virtual uint32_t GetItemState(PublishedFileId_t item) = 0;
+  virtual bool GetItemInstallInfo(PublishedFileId_t item, uint64_t* sizeOnDisk, char* folder, uint32_t folderSize,
+                                  uint32_t* timeStamp) = 0;
+  virtual bool GetItemDownloadInfo(PublishedFileId_t item, uint64_t* downloaded, uint64_t* total) = 0;
+
+ protected:
+  ~ISteamUGC() = default;
+};
 
 using SteamAPIWarningMessageHook_t = void (*)(int severity, const char* text);
 

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <ctime>
+#include <filesystem>
 #include <map>
 
 namespace steam {
@@ -74,6 +76,51 @@ struct Download {
   std::vector<std::vector<int32_t>> details;
 };
 
+// A workshop item of workshop.json; its content is the folder
+// "workshop/<id>" of the root (a legacy item: the one file named `file` in
+// it), its preview the file "workshop/<id>.preview".
+struct WorkshopItem {
+  uint64_t id = 0;
+  uint32_t appId = 0;
+  uint64_t owner = 0;
+  std::string title;
+  std::string description;
+  int32_t visibility = 0;
+  int32_t fileType = 0;
+  std::vector<std::string> tags;
+  bool legacy = false;
+  std::string file;  // legacy items: the file's name
+  bool subscribed = false;
+  uint32_t votesUp = 0;
+  uint32_t votesDown = 0;
+  uint32_t timeCreated = 0;
+  uint32_t timeUpdated = 0;
+};
+// An item update between StartItemUpdate and its submission.
+struct ItemUpdate {
+  uint64_t item = 0;
+  bool submitted = false;
+  SteamAPICall_t call = 0;  // the submission's answer
+  uint64_t bytes = 0;
+  bool hasTitle = false, hasDescription = false, hasVisibility = false, hasTags = false;
+  std::string title, description, content, preview;
+  int32_t visibility = 0;
+  std::vector<std::string> tags;
+};
+struct Query {
+  bool user = false;
+  AccountID_t account = 0;
+  int32_t listType = 0;
+  AppId_t creator = 0;
+  AppId_t consumer = 0;
+  uint32_t page = 1;
+  std::vector<std::string> required, excluded;
+  bool matchAny = false, longDescription = false, totalOnly = false;
+  std::string searchText, cloudFileName;
+  bool sent = false;
+  std::vector<uint64_t> results;  // the answered page
+};
+
 struct Service {
   Backend backend = Backend::NotRunning;
   bool configured = false;
@@ -97,7 +144,15 @@ struct Service {
   SteamLeaderboardEntries_t nextEntries = 1;
   // Cloud files forgotten (kept, no longer persisted) this run.
   std::vector<std::string> forgotten;
-  UGCHandle_t nextShare = 1;
+  UGCHandle_t nextShare = 1ull << 40;  // apart from the items' content handles
+  // Shared content by handle: the path of its file (cloud shares, legacy
+  // items' files and previews).
+  std::map<UGCHandle_t, std::string> content;
+  std::vector<WorkshopItem> items;
+  std::map<UGCUpdateHandle_t, ItemUpdate> updates;
+  UGCUpdateHandle_t nextUpdate = 1;
+  std::map<UGCQueryHandle_t, Query> queries;
+  UGCQueryHandle_t nextQuery = 1;
   // Other users whose names were fetched this run, and those being fetched
   // (known once their persona-change broadcast is delivered).
   std::vector<uint64_t> personasKnown;
@@ -157,6 +212,18 @@ bool ParseSteamId(const char* text, uint64_t* id) {
   if (errno != 0 || *end != '\0') return false;
   *id = value;
   return true;
+}
+
+// Writes the JSON (released) as the root's file; the old file is replaced
+// only by a complete new one. False when the file-failure fault is on.
+bool WriteRootJson(const char* name, json_object* root) {
+  const std::string path = RootFile(name);
+  const std::string temporary = path + ".new";
+  bool ok = !S().faults.fileFailure && json_object_to_file_ext(temporary.c_str(), root, JSON_C_TO_STRING_PRETTY) == 0;
+  json_object_put(root);
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(temporary.c_str());
+  return ok;
 }
 
 void LoadProfile() {
@@ -253,14 +320,7 @@ bool SaveStats() {
   for (const auto& [name, achieved] : s.achievements)
     json_object_object_add(achievements, name.c_str(), json_object_new_boolean(achieved));
   json_object_object_add(root, "achievements", achievements);
-  const std::string path = RootFile("stats.json");
-  const std::string temporary = path + ".new";
-  bool ok = json_object_to_file_ext(temporary.c_str(), root, JSON_C_TO_STRING_PRETTY) == 0;
-  json_object_put(root);
-  // The old file is replaced only by a complete new one.
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
+  return WriteRootJson("stats.json", root);
 }
 
 template <typename Record>
@@ -275,7 +335,8 @@ void Post(const Record& record) {
 // An asynchronous call that completes with the record at the next delivery.
 SteamAPICall_t PostCall(int32_t callbackId, const void* record, size_t size, bool ioFailure) {
   Service& s = S();
-  if (s.faults.zeroCallHandles) return 0;
+  if (s.faults.zeroCallHandles || s.faults.answeredCalls == 0) return 0;
+  if (s.faults.answeredCalls > 0) --s.faults.answeredCalls;
   Pending pending;
   pending.isCall = true;
   pending.callbackId = callbackId;
@@ -372,13 +433,7 @@ bool SaveBoards() {
     json_object_array_add(boards, item);
   }
   json_object_object_add(root, "boards", boards);
-  const std::string path = RootFile("leaderboards.json");
-  const std::string temporary = path + ".new";
-  bool ok = !S().faults.fileFailure && json_object_to_file_ext(temporary.c_str(), root, JSON_C_TO_STRING_PRETTY) == 0;
-  json_object_put(root);
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
+  return WriteRootJson("leaderboards.json", root);
 }
 
 Board* BoardOf(SteamLeaderboard_t handle) {
@@ -690,6 +745,272 @@ class LocalUserStats final : public ISteamUserStats {
   }
 };
 
+// ------------------------------------------------------------ workshop
+
+constexpr uint64_t kFirstItemId = 100000;
+constexpr UGCHandle_t kPreviewHandleBit = 1ull << 62;
+constexpr uint32_t kQueryPageSize = 50;
+constexpr int32_t kResultOk = 1;
+constexpr int32_t kResultFail = 2;
+constexpr int32_t kResultFileNotFound = 9;
+constexpr int32_t kResultNotLoggedOn = 21;
+
+std::string ItemFolder(uint64_t id) { return RootFile("workshop") + "/" + std::to_string(id); }
+std::string PreviewPath(uint64_t id) { return ItemFolder(id) + ".preview"; }
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+int64_t RegularFileBytes(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+// The bytes of every regular file below the folder (links not followed).
+uint64_t TreeBytes(const std::string& folder) {
+  std::error_code error;
+  uint64_t total = 0;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (it->is_regular_file(error) && !it->is_symlink(error)) total += it->file_size(error);
+  }
+  return total;
+}
+
+// A plain file name of at most 259 bytes: no folder part, not "." or "..".
+bool PlainName(const std::string& name) {
+  return !name.empty() && name.size() < 260 && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string::npos;
+}
+
+WorkshopItem* ItemOf(uint64_t id) {
+  for (WorkshopItem& item : S().items)
+    if (item.id == id) return &item;
+  return nullptr;
+}
+
+bool ItemInstalled(const WorkshopItem& item) {
+  if (!item.subscribed || !IsDirectory(ItemFolder(item.id))) return false;
+  return !item.legacy || RegularFileBytes(ItemFolder(item.id) + "/" + item.file) >= 0;
+}
+
+// The content handles of the items' files and previews.
+void IndexItemContent(const WorkshopItem& item) {
+  auto& content = S().content;
+  if (item.legacy) content[item.id] = ItemFolder(item.id) + "/" + item.file;
+  content[item.id | kPreviewHandleBit] = PreviewPath(item.id);
+}
+
+void LoadWorkshop() {
+  Service& s = S();
+  s.items.clear();
+  json_object* root = ReadJsonObject(RootFile("workshop.json"));
+  if (root == nullptr) return;
+  json_object* items = nullptr;
+  if (json_object_object_get_ex(root, "items", &items) && json_object_is_type(items, json_type_array)) {
+    for (size_t i = 0; i < json_object_array_length(items); ++i) {
+      json_object* entry = json_object_array_get_idx(items, i);
+      WorkshopItem item;
+      if (!json_object_is_type(entry, json_type_object) || !ParseSteamId(JsonString(entry, "id"), &item.id) ||
+          item.id == 0 || (item.id & kPreviewHandleBit) != 0 || ItemOf(item.id) != nullptr)
+        continue;
+      double number = 0;
+      item.appId = s.profile.appId;
+      if (JsonNumber(entry, "app_id", &number) && number >= 0 && number <= 4294967295.0)
+        item.appId = static_cast<uint32_t>(number);
+      item.owner = s.profile.steamId;
+      ParseSteamId(JsonString(entry, "owner"), &item.owner);
+      if (const char* text = JsonString(entry, "title")) item.title = text;
+      if (const char* text = JsonString(entry, "description")) item.description = text;
+      if (JsonNumber(entry, "visibility", &number)) item.visibility = static_cast<int32_t>(std::clamp(number, -1e9, 1e9));
+      if (JsonNumber(entry, "file_type", &number)) item.fileType = static_cast<int32_t>(std::clamp(number, -1e9, 1e9));
+      json_object* tags = nullptr;
+      if (json_object_object_get_ex(entry, "tags", &tags) && json_object_is_type(tags, json_type_array)) {
+        for (size_t t = 0; t < json_object_array_length(tags); ++t) {
+          json_object* tag = json_object_array_get_idx(tags, t);
+          if (json_object_is_type(tag, json_type_string)) item.tags.emplace_back(json_object_get_string(tag));
+        }
+      }
+      if (const char* file = JsonString(entry, "file")) {
+        if (!PlainName(file)) continue;  // a legacy item's file lies in its own folder
+        item.legacy = true;
+        item.file = file;
+      }
+      JsonBool(entry, "subscribed", &item.subscribed);
+      if (JsonNumber(entry, "votes_up", &number) && number >= 0 && number <= 4294967295.0)
+        item.votesUp = static_cast<uint32_t>(number);
+      if (JsonNumber(entry, "votes_down", &number) && number >= 0 && number <= 4294967295.0)
+        item.votesDown = static_cast<uint32_t>(number);
+      if (JsonNumber(entry, "time_created", &number) && number >= 0 && number <= 4294967295.0)
+        item.timeCreated = static_cast<uint32_t>(number);
+      if (JsonNumber(entry, "time_updated", &number) && number >= 0 && number <= 4294967295.0)
+        item.timeUpdated = static_cast<uint32_t>(number);
+      IndexItemContent(item);
+      s.items.push_back(std::move(item));
+    }
+  }
+  json_object_put(root);
+}
+
+bool SaveWorkshop() {
+  json_object* root = json_object_new_object();
+  json_object* items = json_object_new_array();
+  for (const WorkshopItem& item : S().items) {
+    json_object* entry = json_object_new_object();
+    json_object_object_add(entry, "id", json_object_new_string(std::to_string(item.id).c_str()));
+    json_object_object_add(entry, "app_id", json_object_new_int64(item.appId));
+    json_object_object_add(entry, "owner", json_object_new_string(std::to_string(item.owner).c_str()));
+    json_object_object_add(entry, "title", json_object_new_string(item.title.c_str()));
+    json_object_object_add(entry, "description", json_object_new_string(item.description.c_str()));
+    json_object_object_add(entry, "visibility", json_object_new_int(item.visibility));
+    json_object_object_add(entry, "file_type", json_object_new_int(item.fileType));
+    json_object* tags = json_object_new_array();
+    for (const std::string& tag : item.tags) json_object_array_add(tags, json_object_new_string(tag.c_str()));
+    json_object_object_add(entry, "tags", tags);
+    if (item.legacy) json_object_object_add(entry, "file", json_object_new_string(item.file.c_str()));
+    json_object_object_add(entry, "subscribed", json_object_new_boolean(item.subscribed));
+    json_object_object_add(entry, "votes_up", json_object_new_int64(item.votesUp));
+    json_object_object_add(entry, "votes_down", json_object_new_int64(item.votesDown));
+    json_object_object_add(entry, "time_created", json_object_new_int64(item.timeCreated));
+    json_object_object_add(entry, "time_updated", json_object_new_int64(item.timeUpdated));
+    json_object_array_add(items, entry);
+  }
+  json_object_object_add(root, "items", items);
+  return WriteRootJson("workshop.json", root);
+}
+
+uint64_t NewItemId() {
+  uint64_t id = kFirstItemId;
+  for (const WorkshopItem& item : S().items) id = std::max(id, item.id + 1);
+  return id;
+}
+
+uint32_t Now() { return static_cast<uint32_t>(std::time(nullptr)); }
+
+// Copies a regular file; the target's folders are made. False, nothing
+// left behind, on any failure.
+bool CopyRegularFile(const std::string& from, const std::string& to) {
+  if (RegularFileBytes(from) < 0) return false;
+  std::error_code error;
+  const std::filesystem::path target(to);
+  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+  const std::string temporary = to + ".new";
+  std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, error);
+  if (!error) std::filesystem::rename(temporary, to, error);
+  if (error) std::filesystem::remove(temporary, error);
+  return !error;
+}
+
+// Replaces the item's folder with a copy of the source tree (regular files
+// and folders; links are not followed), keeping the old one on failure.
+bool ReplaceItemFolder(uint64_t id, const std::string& source) {
+  std::error_code error;
+  const std::string folder = ItemFolder(id);
+  const std::string fresh = folder + ".new";
+  std::filesystem::remove_all(fresh, error);
+  std::filesystem::create_directories(fresh, error);
+  if (error) return false;
+  const std::filesystem::path from(source);
+  for (std::filesystem::recursive_directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
+    if (it->is_symlink(error)) continue;
+    const std::filesystem::path target = std::filesystem::path(fresh) / std::filesystem::relative(it->path(), from, error);
+    if (it->is_directory(error)) {
+      std::filesystem::create_directories(target, error);
+    } else if (it->is_regular_file(error)) {
+      std::filesystem::copy_file(it->path(), target, error);
+    }
+  }
+  if (error) {
+    std::filesystem::remove_all(fresh, error);
+    return false;
+  }
+  const std::string old = folder + ".old";
+  std::filesystem::remove_all(old, error);
+  if (std::filesystem::exists(folder, error)) std::filesystem::rename(folder, old, error);
+  std::filesystem::rename(fresh, folder, error);
+  if (error) return false;
+  std::filesystem::remove_all(old, error);
+  return true;
+}
+
+std::string JoinedTags(const std::vector<std::string>& tags) {
+  std::string text;
+  for (const std::string& tag : tags) text += (text.empty() ? "" : ",") + tag;
+  return text;
+}
+
+template <size_t N>
+void CopyText(char (&out)[N], const std::string& text) {
+  std::snprintf(out, N, "%s", text.c_str());
+}
+
+void FillDetails(const WorkshopItem& item, bool longDescription, SteamUGCDetails_t* details) {
+  std::memset(details, 0, sizeof *details);
+  details->publishedFileId = item.id;
+  details->result = kResultOk;
+  details->fileType = item.fileType;
+  details->creatorAppId = item.appId;
+  details->consumerAppId = item.appId;
+  CopyText(details->title, item.title);
+  CopyText(details->description, longDescription ? item.description : item.description.substr(0, 255));
+  details->steamIdOwner = item.owner;
+  details->timeCreated = item.timeCreated;
+  details->timeUpdated = item.timeUpdated;
+  details->timeAddedToUserList = item.subscribed ? item.timeUpdated : 0;
+  details->visibility = item.visibility;
+  details->acceptedForUse = 1;
+  const std::string tags = JoinedTags(item.tags);
+  details->tagsTruncated = tags.size() >= sizeof details->tags ? 1 : 0;
+  CopyText(details->tags, tags);
+  if (item.legacy) {
+    details->file = item.id;
+    CopyText(details->fileName, item.file);
+    details->fileSize = static_cast<int32_t>(std::clamp<int64_t>(RegularFileBytes(ItemFolder(item.id) + "/" + item.file), 0, INT32_MAX));
+  } else {
+    details->fileSize = static_cast<int32_t>(std::min<uint64_t>(TreeBytes(ItemFolder(item.id)), INT32_MAX));
+  }
+  const int64_t preview = RegularFileBytes(PreviewPath(item.id));
+  if (preview >= 0) {
+    details->previewFile = item.id | kPreviewHandleBit;
+    details->previewFileSize = static_cast<int32_t>(std::min<int64_t>(preview, INT32_MAX));
+  }
+  CopyText(details->url, "");
+  details->votesUp = item.votesUp;
+  details->votesDown = item.votesDown;
+  const uint32_t votes = item.votesUp + item.votesDown;
+  details->score = votes > 0 ? static_cast<float>(item.votesUp) / static_cast<float>(votes) : 0.0f;
+}
+
+bool HasTag(const WorkshopItem& item, const std::string& tag) {
+  return std::find(item.tags.begin(), item.tags.end(), tag) != item.tags.end();
+}
+
+// Whether the item answers the query (before paging).
+bool Matches(const Query& query, const WorkshopItem& item) {
+  Service& s = S();
+  if (query.consumer != 0 && item.appId != query.consumer) return false;
+  if (query.creator != 0 && item.appId != query.creator) return false;
+  if (query.user) {
+    // List type 3: the user's subscriptions; any other: the items the user made.
+    if (query.listType == 3 ? !item.subscribed : static_cast<AccountID_t>(item.owner) != query.account) return false;
+  } else if (item.visibility != 0 && item.owner != s.profile.steamId) {
+    return false;  // all-item queries see public items and the user's own
+  }
+  if (!query.required.empty()) {
+    const auto has = [&](const std::string& tag) { return HasTag(item, tag); };
+    const bool ok = query.matchAny ? std::any_of(query.required.begin(), query.required.end(), has)
+                                   : std::all_of(query.required.begin(), query.required.end(), has);
+    if (!ok) return false;
+  }
+  for (const std::string& tag : query.excluded)
+    if (HasTag(item, tag)) return false;
+  if (!query.searchText.empty() && item.title.find(query.searchText) == std::string::npos &&
+      item.description.find(query.searchText) == std::string::npos)
+    return false;
+  if (!query.cloudFileName.empty() && (!item.legacy || item.file != query.cloudFileName)) return false;
+  return true;
+}
+
 // Cloud files live in the root's "cloud" folder under their own names; a
 // name that is not one plain file name is refused.
 class LocalRemoteStorage final : public ISteamRemoteStorage {
@@ -746,6 +1067,7 @@ class LocalRemoteStorage final : public ISteamRemoteStorage {
     record.result = there ? 1 : 9;  // 9: no such file
     if (there) {
       record.file = S().nextShare++;
+      S().content[record.file] = path;
       std::snprintf(record.fileName, sizeof record.fileName, "%s", name);
     }
     return PostCall(record);
@@ -776,6 +1098,73 @@ class LocalRemoteStorage final : public ISteamRemoteStorage {
   }
   bool IsCloudEnabledForAccount() override { return S().profile.cloudEnabled; }
   bool IsCloudEnabledForApp() override { return S().profile.cloudEnabled; }
+  // A cloud file published as a new legacy item: the file (and preview)
+  // copied into the item's folder.
+  SteamAPICall_t PublishWorkshopFile(const char* file, const char* preview, AppId_t app, const char* title,
+                                     const char* description, int32_t visibility, const SteamParamStringArray_t* tags,
+                                     int32_t fileType) override {
+    Log(std::string("ISteamRemoteStorage::PublishWorkshopFile ") + Shown(file) + " " + Shown(preview) + " " +
+        std::to_string(app) + " " + Shown(title) + " " + Shown(description) + " " + std::to_string(visibility) + " " +
+        (tags != nullptr ? std::to_string(tags->count) : std::string("(none)")) + " " + std::to_string(fileType));
+    Service& s = S();
+    RemoteStoragePublishFileResult_t record{};
+    std::string path, previewPath;
+    const bool havePreview = preview != nullptr && preview[0] != '\0';
+    if (!PathOf(file, &path) || FileBytes(path) < 0 ||
+        (havePreview && (!PathOf(preview, &previewPath) || FileBytes(previewPath) < 0))) {
+      record.result = kResultFileNotFound;
+      return PostCall(record);
+    }
+    WorkshopItem item;
+    item.id = NewItemId();
+    item.appId = app;
+    item.owner = s.profile.steamId;
+    item.title = Shown(title);
+    item.description = Shown(description);
+    item.visibility = visibility;
+    item.fileType = fileType;
+    item.legacy = true;
+    item.file = file;
+    item.timeCreated = item.timeUpdated = Now();
+    for (int32_t i = 0; tags != nullptr && tags->strings != nullptr && i < tags->count; ++i)
+      item.tags.emplace_back(Shown(tags->strings[i]));
+    bool ok = CopyRegularFile(path, ItemFolder(item.id) + "/" + file);
+    if (ok && havePreview) ok = CopyRegularFile(previewPath, PreviewPath(item.id));
+    if (ok) {
+      s.items.push_back(item);
+      ok = SaveWorkshop();
+      if (!ok) s.items.pop_back();
+    }
+    if (ok) IndexItemContent(item);
+    record.result = ok ? kResultOk : kResultFail;
+    record.publishedFileId = ok ? item.id : 0;
+    return PostCall(record);
+  }
+  // Shared content copied to the location (its folders made).
+  SteamAPICall_t UGCDownloadToLocation(UGCHandle_t content, const char* location, uint32_t priority) override {
+    Log("ISteamRemoteStorage::UGCDownloadToLocation " + std::to_string(content) + " " + Shown(location) + " " +
+        std::to_string(priority));
+    Service& s = S();
+    RemoteStorageDownloadUGCResult_t record{};
+    record.file = content;
+    record.appId = s.profile.appId;
+    auto it = s.content.find(content);
+    if (it == s.content.end() || location == nullptr || location[0] == '\0' || RegularFileBytes(it->second) < 0) {
+      record.result = kResultFileNotFound;
+      return PostCall(record);
+    }
+    const uint64_t item = content & ~kPreviewHandleBit;
+    const WorkshopItem* owner = ItemOf(item);
+    record.steamIdOwner = owner != nullptr ? owner->owner : s.profile.steamId;
+    if (owner != nullptr) record.appId = owner->appId;
+    const std::string& source = it->second;
+    const size_t slash = source.find_last_of('/');
+    std::snprintf(record.fileName, sizeof record.fileName, "%s",
+                  source.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+    record.sizeInBytes = static_cast<int32_t>(std::min<int64_t>(RegularFileBytes(source), INT32_MAX));
+    record.result = CopyRegularFile(source, location) ? kResultOk : kResultFail;
+    return PostCall(record);
+  }
 
  private:
   static std::string Shown(const char* name) { return name != nullptr ? name : "(null)"; }
@@ -811,6 +1200,355 @@ class LocalRemoteStorage final : public ISteamRemoteStorage {
   static void Unforget(const char* name) {
     auto& forgotten = S().forgotten;
     forgotten.erase(std::remove(forgotten.begin(), forgotten.end(), name), forgotten.end());
+  }
+};
+
+// Workshop items of workshop.json with their folders under "workshop".
+// Subscribing installs an item whose folder is there (the subscription and
+// install broadcasts follow); submitting an update copies the content
+// folder into the item's folder.
+class LocalUGC final : public ISteamUGC {
+ public:
+  UGCQueryHandle_t CreateQueryUserUGCRequest(AccountID_t account, int32_t listType, int32_t matchingType,
+                                             int32_t sortOrder, AppId_t creatorApp, AppId_t consumerApp,
+                                             uint32_t page) override {
+    Log("ISteamUGC::CreateQueryUserUGCRequest " + std::to_string(account) + " " + std::to_string(listType) + " " +
+        std::to_string(matchingType) + " " + std::to_string(sortOrder) + " " + std::to_string(creatorApp) + " " +
+        std::to_string(consumerApp) + " " + std::to_string(page));
+    Query query;
+    query.user = true;
+    query.account = account;
+    query.listType = listType;
+    query.creator = creatorApp;
+    query.consumer = consumerApp;
+    query.page = page;
+    return Add(std::move(query));
+  }
+  UGCQueryHandle_t CreateQueryAllUGCRequest(int32_t queryType, int32_t matchingType, AppId_t creatorApp,
+                                            AppId_t consumerApp, uint32_t page) override {
+    Log("ISteamUGC::CreateQueryAllUGCRequest " + std::to_string(queryType) + " " + std::to_string(matchingType) +
+        " " + std::to_string(creatorApp) + " " + std::to_string(consumerApp) + " " + std::to_string(page));
+    Query query;
+    query.creator = creatorApp;
+    query.consumer = consumerApp;
+    query.page = page;
+    return Add(std::move(query));
+  }
+  SteamAPICall_t SendQueryUGCRequest(UGCQueryHandle_t handle) override {
+    Log("ISteamUGC::SendQueryUGCRequest " + std::to_string(handle));
+    Query* query = Open(handle);
+    if (query == nullptr) return 0;
+    query->sent = true;
+    std::vector<uint64_t> matching;
+    for (const WorkshopItem& item : S().items)
+      if (Matches(*query, item)) matching.push_back(item.id);
+    SteamUGCQueryCompleted_t record{};
+    record.handle = handle;
+    record.result = kResultOk;
+    record.totalMatchingResults = static_cast<uint32_t>(matching.size());
+    if (!query->totalOnly && query->page >= 1) {
+      const uint64_t first = static_cast<uint64_t>(query->page - 1) * kQueryPageSize;
+      for (uint64_t i = first; i < matching.size() && i < first + kQueryPageSize; ++i)
+        query->results.push_back(matching[i]);
+    }
+    record.numResultsReturned = static_cast<uint32_t>(query->results.size());
+    return PostCall(record);
+  }
+  bool GetQueryUGCResult(UGCQueryHandle_t handle, uint32_t index, SteamUGCDetails_t* details) override {
+    auto it = S().queries.find(handle);
+    if (it == S().queries.end() || details == nullptr || index >= it->second.results.size() ||
+        static_cast<int64_t>(index) == S().faults.failedQueryResult)
+      return false;
+    const WorkshopItem* item = ItemOf(it->second.results[index]);
+    if (item == nullptr) return false;
+    FillDetails(*item, it->second.longDescription, details);
+    return true;
+  }
+  bool ReleaseQueryUGCRequest(UGCQueryHandle_t handle) override {
+    Log("ISteamUGC::ReleaseQueryUGCRequest " + std::to_string(handle));
+    return S().queries.erase(handle) > 0;
+  }
+  bool AddRequiredTag(UGCQueryHandle_t handle, const char* tag) override {
+    return Option("AddRequiredTag", handle, Text(tag), [&](Query& q) { q.required.emplace_back(Text(tag)); }, tag != nullptr);
+  }
+  bool AddExcludedTag(UGCQueryHandle_t handle, const char* tag) override {
+    return Option("AddExcludedTag", handle, Text(tag), [&](Query& q) { q.excluded.emplace_back(Text(tag)); }, tag != nullptr);
+  }
+  bool SetReturnLongDescription(UGCQueryHandle_t handle, bool value) override {
+    return Option("SetReturnLongDescription", handle, value ? "1" : "0", [&](Query& q) { q.longDescription = value; });
+  }
+  bool SetReturnTotalOnly(UGCQueryHandle_t handle, bool value) override {
+    return Option("SetReturnTotalOnly", handle, value ? "1" : "0", [&](Query& q) { q.totalOnly = value; });
+  }
+  bool SetAllowCachedResponse(UGCQueryHandle_t handle, uint32_t seconds) override {
+    return Option("SetAllowCachedResponse", handle, std::to_string(seconds), [](Query&) {});
+  }
+  bool SetCloudFileNameFilter(UGCQueryHandle_t handle, const char* name) override {
+    return Option("SetCloudFileNameFilter", handle, Text(name), [&](Query& q) { q.cloudFileName = Text(name); }, name != nullptr);
+  }
+  bool SetMatchAnyTag(UGCQueryHandle_t handle, bool value) override {
+    return Option("SetMatchAnyTag", handle, value ? "1" : "0", [&](Query& q) { q.matchAny = value; });
+  }
+  bool SetSearchText(UGCQueryHandle_t handle, const char* text) override {
+    return Option("SetSearchText", handle, Text(text), [&](Query& q) { q.searchText = Text(text); }, text != nullptr);
+  }
+  bool SetRankedByTrendDays(UGCQueryHandle_t handle, uint32_t days) override {
+    return Option("SetRankedByTrendDays", handle, std::to_string(days), [](Query&) {});
+  }
+  SteamAPICall_t RequestUGCDetails(PublishedFileId_t id, uint32_t maxAge) override {
+    Log("ISteamUGC::RequestUGCDetails " + std::to_string(id) + " " + std::to_string(maxAge));
+    SteamUGCRequestUGCDetailsResult_t record{};
+    if (const WorkshopItem* item = ItemOf(id)) {
+      FillDetails(*item, true, &record.details);
+    } else {
+      record.details.publishedFileId = id;
+      record.details.result = kResultFileNotFound;
+    }
+    return PostCall(record);
+  }
+  SteamAPICall_t CreateItem(AppId_t app, int32_t fileType) override {
+    Log("ISteamUGC::CreateItem " + std::to_string(app) + " " + std::to_string(fileType));
+    Service& s = S();
+    CreateItemResult_t record{};
+    if (!s.profile.loggedOn || s.faults.loggedOff) {
+      record.result = kResultNotLoggedOn;
+    } else {
+      WorkshopItem item;
+      item.id = NewItemId();
+      item.appId = app;
+      item.owner = s.profile.steamId;
+      item.fileType = fileType;
+      item.visibility = 2;  // private until an update says otherwise
+      item.timeCreated = item.timeUpdated = Now();
+      s.items.push_back(item);
+      if (SaveWorkshop()) {
+        record.result = kResultOk;
+        record.publishedFileId = item.id;
+        IndexItemContent(item);
+      } else {
+        s.items.pop_back();
+        record.result = kResultFail;
+      }
+    }
+    return PostCall(record);
+  }
+  UGCUpdateHandle_t StartItemUpdate(AppId_t app, PublishedFileId_t id) override {
+    Log("ISteamUGC::StartItemUpdate " + std::to_string(app) + " " + std::to_string(id));
+    ItemUpdate update;
+    update.item = id;
+    const UGCUpdateHandle_t handle = S().nextUpdate++;
+    S().updates[handle] = std::move(update);
+    return handle;
+  }
+  bool SetItemTitle(UGCUpdateHandle_t handle, const char* title) override {
+    return Change("SetItemTitle", handle, Text(title), [&](ItemUpdate& u) {
+      u.hasTitle = true;
+      u.title = Text(title);
+      return title != nullptr && std::strlen(title) < 129;
+    });
+  }
+  bool SetItemDescription(UGCUpdateHandle_t handle, const char* description) override {
+    return Change("SetItemDescription", handle, Text(description), [&](ItemUpdate& u) {
+      u.hasDescription = true;
+      u.description = Text(description);
+      return description != nullptr && std::strlen(description) < 8000;
+    });
+  }
+  bool SetItemVisibility(UGCUpdateHandle_t handle, int32_t visibility) override {
+    return Change("SetItemVisibility", handle, std::to_string(visibility), [&](ItemUpdate& u) {
+      if (visibility < 0 || visibility > 2) return false;
+      u.hasVisibility = true;
+      u.visibility = visibility;
+      return true;
+    });
+  }
+  bool SetItemTags(UGCUpdateHandle_t handle, const SteamParamStringArray_t* tags) override {
+    std::vector<std::string> list;
+    for (int32_t i = 0; tags != nullptr && tags->strings != nullptr && i < tags->count; ++i)
+      list.emplace_back(Text(tags->strings[i]));
+    std::string shown;
+    for (const std::string& tag : list) shown += "[" + tag + "]";
+    return Change("SetItemTags", handle, shown, [&](ItemUpdate& u) {
+      if (tags == nullptr || tags->count < 0) return false;
+      u.hasTags = true;
+      u.tags = list;
+      return true;
+    });
+  }
+  bool SetItemContent(UGCUpdateHandle_t handle, const char* folder) override {
+    return Change("SetItemContent", handle, Text(folder), [&](ItemUpdate& u) {
+      if (folder == nullptr || !IsDirectory(folder)) return false;
+      u.content = folder;
+      return true;
+    });
+  }
+  bool SetItemPreview(UGCUpdateHandle_t handle, const char* file) override {
+    return Change("SetItemPreview", handle, Text(file), [&](ItemUpdate& u) {
+      if (file == nullptr || RegularFileBytes(file) < 0) return false;
+      u.preview = file;
+      return true;
+    });
+  }
+  SteamAPICall_t SubmitItemUpdate(UGCUpdateHandle_t handle, const char* note) override {
+    Log("ISteamUGC::SubmitItemUpdate " + std::to_string(handle) + " " + Text(note));
+    Service& s = S();
+    auto it = s.updates.find(handle);
+    if (it == s.updates.end() || it->second.submitted) return 0;
+    ItemUpdate& update = it->second;
+    update.submitted = true;
+    SubmitItemUpdateResult_t record{};
+    WorkshopItem* item = ItemOf(update.item);
+    if (item == nullptr || item->owner != s.profile.steamId) {
+      record.result = item == nullptr ? kResultFileNotFound : kResultFail;
+    } else {
+      bool ok = true;
+      if (!update.content.empty()) {
+        ok = ReplaceItemFolder(item->id, update.content);
+        if (ok) {
+          item->legacy = false;
+          item->file.clear();
+          update.bytes = TreeBytes(ItemFolder(item->id));
+        }
+      }
+      if (ok && !update.preview.empty()) ok = CopyRegularFile(update.preview, PreviewPath(item->id));
+      if (ok) {
+        if (update.hasTitle) item->title = update.title;
+        if (update.hasDescription) item->description = update.description;
+        if (update.hasVisibility) item->visibility = update.visibility;
+        if (update.hasTags) item->tags = update.tags;
+        item->timeUpdated = Now();
+        ok = SaveWorkshop();
+      }
+      record.result = ok ? kResultOk : kResultFail;
+    }
+    update.call = PostCall(record);
+    return update.call;
+  }
+  // A submitted update commits its changes until its answer is delivered.
+  int32_t GetItemUpdateProgress(UGCUpdateHandle_t handle, uint64_t* processed, uint64_t* total) override {
+    Service& s = S();
+    auto it = s.updates.find(handle);
+    const bool committing = it != s.updates.end() && it->second.submitted && it->second.call != 0 &&
+                            std::any_of(s.pending.begin(), s.pending.end(),
+                                        [&](const Pending& p) { return p.isCall && p.handle == it->second.call; });
+    if (processed != nullptr) *processed = committing ? it->second.bytes : 0;
+    if (total != nullptr) *total = committing ? it->second.bytes : 0;
+    return committing ? 5 : 0;
+  }
+  SteamAPICall_t SubscribeItem(PublishedFileId_t id) override {
+    Log("ISteamUGC::SubscribeItem " + std::to_string(id));
+    return Subscription<RemoteStorageSubscribePublishedFileResult_t>(id, true);
+  }
+  SteamAPICall_t UnsubscribeItem(PublishedFileId_t id) override {
+    Log("ISteamUGC::UnsubscribeItem " + std::to_string(id));
+    return Subscription<RemoteStorageUnsubscribePublishedFileResult_t>(id, false);
+  }
+  uint32_t GetNumSubscribedItems() override {
+    Log("ISteamUGC::GetNumSubscribedItems");
+    return static_cast<uint32_t>(std::count_if(S().items.begin(), S().items.end(),
+                                               [](const WorkshopItem& item) { return item.subscribed; }));
+  }
+  uint32_t GetSubscribedItems(PublishedFileId_t* items, uint32_t maxEntries) override {
+    Log("ISteamUGC::GetSubscribedItems " + std::to_string(maxEntries));
+    uint32_t n = 0;
+    for (const WorkshopItem& item : S().items)
+      if (item.subscribed && items != nullptr && n < maxEntries) items[n++] = item.id;
+    return n;
+  }
+  uint32_t GetItemState(PublishedFileId_t id) override {
+    const WorkshopItem* item = ItemOf(id);
+    if (item == nullptr) return 0;
+    uint32_t state = 0;
+    if (item->subscribed) state |= k_EItemStateSubscribed;
+    if (item->legacy) state |= k_EItemStateLegacyItem;
+    if (ItemInstalled(*item)) state |= k_EItemStateInstalled;
+    return state;
+  }
+  bool GetItemInstallInfo(PublishedFileId_t id, uint64_t* size, char* folder, uint32_t folderSize,
+                          uint32_t* timeStamp) override {
+    Log("ISteamUGC::GetItemInstallInfo " + std::to_string(id) + " " + std::to_string(folderSize));
+    const WorkshopItem* item = ItemOf(id);
+    if (item == nullptr || !ItemInstalled(*item)) return false;
+    const std::string path = item->legacy ? ItemFolder(id) + "/" + item->file : ItemFolder(id);
+    if (folder == nullptr || path.size() + 1 > folderSize) return false;
+    std::memcpy(folder, path.c_str(), path.size() + 1);
+    if (size != nullptr) *size = item->legacy ? static_cast<uint64_t>(RegularFileBytes(path)) : TreeBytes(path);
+    if (timeStamp != nullptr) *timeStamp = item->timeUpdated;
+    return true;
+  }
+  bool GetItemDownloadInfo(PublishedFileId_t id, uint64_t* downloaded, uint64_t* total) override {
+    const WorkshopItem* item = ItemOf(id);
+    if (item == nullptr || !item->subscribed) return false;
+    const uint64_t bytes = ItemInstalled(*item) ? TreeBytes(ItemFolder(id)) : 0;
+    if (downloaded != nullptr) *downloaded = bytes;
+    if (total != nullptr) *total = bytes;
+    return true;
+  }
+
+ private:
+  static std::string Text(const char* text) { return text != nullptr ? text : ""; }
+  static UGCQueryHandle_t Add(Query query) {
+    const UGCQueryHandle_t handle = S().nextQuery++;
+    S().queries[handle] = std::move(query);
+    return handle;
+  }
+  // A query that can still be changed and sent.
+  static Query* Open(UGCQueryHandle_t handle) {
+    auto it = S().queries.find(handle);
+    return it != S().queries.end() && !it->second.sent ? &it->second : nullptr;
+  }
+  template <typename Apply>
+  static bool Option(const char* member, UGCQueryHandle_t handle, const std::string& shown, Apply apply,
+                     bool valid = true) {
+    Log(std::string("ISteamUGC::") + member + " " + std::to_string(handle) + " " + shown);
+    Query* query = Open(handle);
+    if (query == nullptr || !valid) return false;
+    apply(*query);
+    return true;
+  }
+  template <typename Apply>
+  static bool Change(const char* member, UGCUpdateHandle_t handle, const std::string& shown, Apply apply) {
+    Log(std::string("ISteamUGC::") + member + " " + std::to_string(handle) + " " + shown);
+    auto it = S().updates.find(handle);
+    if (it == S().updates.end() || it->second.submitted) return false;
+    return apply(it->second);
+  }
+  template <typename Record>
+  static SteamAPICall_t Subscription(PublishedFileId_t id, bool subscribe) {
+    Record record{};
+    record.publishedFileId = id;
+    WorkshopItem* item = ItemOf(id);
+    if (item == nullptr) {
+      record.result = kResultFileNotFound;
+      return PostCall(record);
+    }
+    const bool was = item->subscribed;
+    item->subscribed = subscribe;
+    if (!SaveWorkshop()) {
+      item->subscribed = was;
+      record.result = kResultFail;
+      return PostCall(record);
+    }
+    record.result = kResultOk;
+    const SteamAPICall_t call = PostCall(record);
+    if (subscribe) {
+      RemoteStoragePublishedFileSubscribed_t subscribed{};
+      subscribed.publishedFileId = id;
+      subscribed.appId = item->appId;
+      Post(subscribed);
+      if (ItemInstalled(*item)) {
+        ItemInstalled_t installed{};
+        installed.appId = item->appId;
+        installed.publishedFileId = id;
+        Post(installed);
+      }
+    } else {
+      RemoteStoragePublishedFileUnsubscribed_t unsubscribed{};
+      unsubscribed.publishedFileId = id;
+      unsubscribed.appId = item->appId;
+      Post(unsubscribed);
+    }
+    return call;
   }
 };
 
@@ -868,7 +1606,7 @@ LocalRemoteStorage g_remoteStorage;
 ISteamHTTP g_http;
 ISteamUnifiedMessages g_unifiedMessages;
 ISteamController g_controller;
-ISteamUGC g_ugc;
+LocalUGC g_ugc;
 ISteamAppList g_appList;
 ISteamMusic g_music;
 ISteamMusicRemote g_musicRemote;
@@ -953,6 +1691,7 @@ bool EntryInitSafe() {
   if (s.backend != Backend::Local) return false;
   LoadProfile();
   LoadBoards();
+  LoadWorkshop();
   s.running = true;
   return true;
 }

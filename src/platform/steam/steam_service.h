@@ -30,7 +30,20 @@
 //                friends download gives the user's own entry. Cloud files
 //                are the files of the "cloud" folder (a name is one plain
 //                file name); screenshots added to the library are copied
-//                into "screenshots". Workshop items are not kept.
+//                into "screenshots". Workshop items: workshop.json
+//                {"items": [{"id": "<decimal>", "app_id", "owner":
+//                "<decimal>", "title", "description", "visibility",
+//                "file_type", "tags": [texts], "file" (a legacy item's one
+//                file), "subscribed", "votes_up", "votes_down",
+//                "time_created", "time_updated"}]}, each item's content in
+//                the folder "workshop/<id>" (a legacy item: its file in
+//                it), its preview in "workshop/<id>.preview". A subscribed
+//                item whose folder is there is installed. Created items,
+//                submitted updates (the content folder copied in),
+//                publishes and subscriptions write workshop.json back.
+//                Content handles: a legacy item's file has the item's id,
+//                a preview the id with bit 62 set, a shared cloud file the
+//                handle its share answered.
 //
 // The environment variable VD_STEAM_SERVICE chooses the backend of a run
 // when nothing configured one: "absent", "not running" or "local:<folder>".
@@ -62,6 +75,7 @@ struct Faults {
   // The version string of an interface the client does not hand out.
   std::string refusedInterface;
   bool zeroCallHandles = false;  // asynchronous calls answer handle 0 and complete nothing
+  int32_t answeredCalls = -1;    // only so many asynchronous calls get a handle, later ones 0 (-1: all)
   bool ioFailure = false;        // call results arrive with the transport-failure flag
   int32_t ioFailureCalls = 0;    // so many asynchronous calls fail in transport first
   bool fileFailure = false;      // stats.json cannot be written: stores report result 2
@@ -69,6 +83,7 @@ struct Faults {
   int32_t storedResult = 1;      // the result of UserStatsStored_t (for an accepted store)
   int32_t storeRefusals = 0;     // so many StoreStats calls answer false first
   bool loggedOff = false;        // BLoggedOn answers false
+  int64_t failedQueryResult = -1;  // GetQueryUGCResult answers false for this index
 };
 
 // Chooses the backend (root: the local service's folder) and resets the
