@@ -1,7 +1,6 @@
 #version 330 core
-// Passes the sprite's vertices through the world-view-projection matrix.
-// The issue that gives this shader its effect replaces this stage if it
-// needs more.
+// Passes the vertices through the world-view-projection matrix, with their
+// colour and texture coordinate for the colour fringe.
 in vec3 in_Position;
 in vec4 in_Colour;
 in vec2 in_TextureCoord;

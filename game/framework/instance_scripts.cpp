@@ -1,8 +1,11 @@
 // The game's shared instance scripts: creating an instance (and telling
 // running mods about it), the room change requests the persistent controller
 // carries out behind its screen wipe, and the n-th nearest instance.
+#include <cmath>
+
 #include "builtins/direct_calls.h"
 #include "framework/framework.h"
+#include "framework/screen_compose.h"
 #include "framework/script_values.h"
 #include "game_entries.h"
 
@@ -51,14 +54,47 @@ void StoreRequest(int32_t slot, const SValue* value) {
 
 }  // namespace
 
-// goto(request): the request as given, of any kind.
+// goto(room): cover the screen, then go to that room. The room is held
+// apart from the wipe's command, so every room index can be asked for. A
+// value that names no room (room_next of the last room gives -1) is refused
+// with a log line; a cover under way then turns into a reveal from where it
+// stands, so the screen opens again.
 SValue* vdl_Script_goto(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
-  (void)self;
-  (void)other;
   VD_FRAME("vdl_Script_goto");
   game::SetResultReal(result, 0.0);
   VD_LINE(1);
-  StoreRequest(game::iv::transition, Arg(argc, args, 0));
+  int32_t room = -1;
+  if (game::Wipe_RoomOf(Arg(argc, args, 0), &room)) {
+    game::Wipe_SetGotoTarget(room);
+    Value command(game::kWipeGoto);
+    StoreRequest(game::iv::transition, command.get());
+    return result;
+  }
+  VD_LINE(2);
+  Value text, ignored;
+  game::Call(self, other, text.get(), game::fn::string, {Arg(argc, args, 0)});
+  Value line("goto: " + text.Text() + " is no room");
+  game::Call(self, other, ignored.get(), game::fn::show_debug_message, {line.get()});
+  VD_LINE(3);
+  game::With(self, other, game::obj::obj_persistent, [&] {
+    SValue* transition = game::Slot(self, game::iv::transition);
+    if (Value_Kind(transition) != VALUE_UNSET && std::trunc(Value_ToReal(transition)) >= 1.0)
+      game::AssignReal(transition, -1.0);
+  });
+  return result;
+}
+
+// next(): the request 1, the next room of the room order.
+SValue* vdl_Script_next(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
+  (void)self;
+  (void)other;
+  (void)argc;
+  (void)args;
+  VD_FRAME("vdl_Script_next");
+  game::SetResultReal(result, 0.0);
+  VD_LINE(1);
+  Value one(1.0);
+  StoreRequest(game::iv::transition, one.get());
   return result;
 }
 

@@ -23,6 +23,7 @@
 #include "core/random.h"
 #include "core/variables.h"
 #include "framework/framework.h"
+#include "framework/screen_compose.h"
 #include "framework/script_values.h"
 #include "game_constants.h"
 #include "game_entries.h"
@@ -132,14 +133,36 @@ TEST(InstanceCreateExt, ASecondCallOverwritesTheCallersInst) {
   });
 }
 
-TEST(RoomRequests, StoreTheRequestInTheControllerAsGiven) {
+TEST(RoomRequests, StoreTheWipesCommandAndHoldTheTargetRoomApart) {
   GameRun run;
   RunInFirstRoom(run, [&](CInstance* self) {
+    test_support::ConsoleCapture log(g_DebugConsole);
     SValue* transition = self->GetSlot(game::iv::transition);
-    Script(vdl_Script_goto, self, {"rm_menu"});
-    EXPECT_EQ(Text(transition), "rm_menu");
-    Script(vdl_Script_goto, self, {0.5});
-    EXPECT_EQ(Num(transition), 0.5);
+    game::Wipe_SetGotoTarget(-1);
+    // Every room index is a target, 1 and 2 too; the command stays kWipeGoto.
+    for (int room : {1, 2, 0, 4}) {
+      Script(vdl_Script_goto, self, {room});
+      EXPECT_EQ(Num(transition), game::kWipeGoto) << room;
+      EXPECT_EQ(game::Wipe_GotoTarget(), room);
+    }
+    // What names no room is refused with a log line, and the cover under
+    // way turns into a reveal; the target held before stays.
+    for (Arg refused : {Arg(-1), Arg(0.5), Arg(9), Arg("rm_menu")}) {
+      Script(vdl_Script_goto, self, {4});
+      Script(vdl_Script_goto, self, {refused});
+      EXPECT_EQ(Num(transition), -1);
+      EXPECT_EQ(game::Wipe_GotoTarget(), 4);
+    }
+    EXPECT_TRUE(log.Has("goto: -1 is no room")) << log.text;
+    EXPECT_TRUE(log.Has("goto: rm_menu is no room")) << log.text;
+    // An idle wipe stays idle.
+    SValue idle = MakeReal(0);
+    Value_Copy(transition, &idle);
+    Script(vdl_Script_goto, self, {-1});
+    EXPECT_EQ(Num(transition), 0);
+
+    Script(vdl_Script_next, self);
+    EXPECT_EQ(Num(transition), 1);
     Script(vdl_Script_restart, self);
     EXPECT_EQ(Num(transition), 2);
     Script(vdl_Script_fade_in, self);

@@ -20,6 +20,10 @@ box of its own colour with a frame marker) so that every record exists; a
 font is drawn from the glyphs at its whole-pixel scale, and spr_font holds
 the glyphs from code 33 as its frames.
 
+A sprite marked "own_page" in the manifest has each frame on a page of the
+frame's own size, after the shared pages, so that a shader can sample its
+texture whole (coordinates 0..1 span the frame).
+
 Writes DIR/page<N>.png and DIR/atlas.json: for every sprite its frames'
 places and collision masks (rows of ceil(w/8) bytes, the leftmost pixel in
 the top bit, base64), whether it is plain; for every background and font its
@@ -368,8 +372,21 @@ def render(manifest, content):
 
     packer = Packer()
     items.sort(key=lambda it: (-it[0], -it[1]))
+    own = {s["name"] for s in manifest.get("sprites", []) if s.get("own_page")}
+    placed = []  # (page, x, y, image, kind, name, frame)
     for h, w, (kind, name, k), img in items:
+        if kind == "sprite" and name in own:
+            continue
         page, x, y = packer.place(w, h)
+        placed.append((page, x, y, img, kind, name, k))
+    # Frames of a sprite whose texture is sampled whole (for example a
+    # shader's noise image) get pages of their own size, after the shared ones.
+    for h, w, (kind, name, k), img in items:
+        if kind == "sprite" and name in own:
+            packer.pages.append(Image.new("RGBA", (w, h), (0, 0, 0, 0)))
+            placed.append((len(packer.pages) - 1, 0, 0, img, kind, name, k))
+    for page, x, y, img, kind, name, k in placed:
+        w, h = img.width, img.height
         packer.pages[page].paste(img, (x, y))
         place = [page, x, y, w, h]
         if kind == "sprite":

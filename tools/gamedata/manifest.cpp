@@ -160,7 +160,7 @@ std::array<int32_t, 4> Box(const Node& n) {
 }
 
 SpriteDef Sprite(const Node& s) {
-  s.Only({"name", "index", "size", "frames", "origin", "box", "precise", "speed"});
+  s.Only({"name", "index", "size", "frames", "origin", "box", "precise", "speed", "own_page"});
   SpriteDef d;
   d.name = s.Get("name").String();
   d.index = s.Int("index", -1);
@@ -169,6 +169,7 @@ SpriteDef Sprite(const Node& s) {
   if (s.Has("origin")) s.Get("origin").Pair(&d.origin_x, &d.origin_y);
   if (s.Has("box")) d.box = Box(s.Get("box"));
   d.precise = s.Bool("precise", false);
+  d.own_page = s.Bool("own_page", false);
   d.playback_speed = static_cast<float>(s.Number("speed", 1.0));
   if (d.width < 1 || d.height < 1 || d.width > 4096 || d.height > 4096) s.Fail("has a size outside 1..4096");
   if (d.frames < 1 || d.frames > 256) s.Fail("has a frame count outside 1..256");

@@ -68,6 +68,7 @@ struct SpriteDef {
   // the frames' masks.
   std::optional<std::array<int32_t, 4>> box;
   bool precise = false;  // the masks' pixels collide, not only the box
+  bool own_page = false;  // each frame on a texture page of its own size (a texture sampled whole)
   float playback_speed = 1.0f;
 };
 
