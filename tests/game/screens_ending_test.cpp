@@ -16,7 +16,7 @@ namespace iv = game::iv;
 namespace obj = game::obj;
 
 // A run in `room` with the controller's globals; global.frames counts the
-// steps as the controller's End Step does.
+// steps (the controller's End Step raises it).
 int RunRoom(int32_t room, int32_t steps, const std::function<void(int32_t)>& body, bool controlsFile = true) {
   GameRun run;
   GameRun::Options o;
@@ -29,8 +29,9 @@ int RunRoom(int32_t room, int32_t steps, const std::function<void(int32_t)>& bod
       if (controlsFile) {
         input_test::Script(game::code::ex_input_config_save, {ex_input::Val(game::GlobalSlot(game::gv::controls_file))});
       }
+      // The controller's End Step has counted step 1.
+      game::AssignReal(game::GlobalSlot(game::gv::frames), 1);
     }
-    game::AssignReal(game::GlobalSlot(game::gv::frames), GameRun::Real(GameRun::Global(game::gv::frames)) + 1);
     if (error.empty()) error = RunError();
     body(step);
   };
