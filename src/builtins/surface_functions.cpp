@@ -81,7 +81,9 @@ void F_SurfaceResize(SValue* result, CInstance*, CInstance*, int argc, SValue* a
   const int32_t id = a.Int32(0), width = a.Int32(1), height = a.Int32(2);
   if (width < 1 || width > kMaxSurfaceSide || height < 1 || height > kMaxSurfaceSide)
     return Report("Invalid surface dimensions");
-  if (Surface_IsApplicationSurface(id)) {
+  // Between a display reset and the next frame the application surface
+  // reads -1; a size asked for it then waits for the surface as well.
+  if (Surface_IsApplicationSurface(id) || (id == -1 && Surface_ApplicationSurfaceAwaited())) {
     Graphics_RequestApplicationSurfaceSize(width, height);
     return Result_SetReal(result, 1);
   }

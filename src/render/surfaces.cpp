@@ -11,6 +11,7 @@
 #include "data/bitmap.h"
 #include "data/options.h"
 #include "platform/gfx/device.h"
+#include "render/window_views.h"
 #include "render/batch.h"
 #include "render/display.h"
 #include "render/draw_pass.h"
@@ -211,6 +212,8 @@ void Surface_ForEachId(void (*visit)(int32_t id, void* context), void* context) 
 }
 
 bool Surface_IsApplicationSurface(int32_t id) { return id >= 0 && id == ApplicationId(); }
+
+bool Surface_ApplicationSurfaceAwaited() { return ApplicationId() < 0 && g_WindowViews.appSurfaceEnabled; }
 
 void Surface_SetDepthDisabled(bool disabled) { s.depthDisabled = disabled; }
 bool Surface_GetDepthDisabled() { return s.depthDisabled; }

@@ -76,6 +76,9 @@ void Surface_WritePixels(int32_t id, const uint8_t* pixels);
 // Calls visit with every surface's id, in ascending id order.
 void Surface_ForEachId(void (*visit)(int32_t id, void* context), void* context);
 bool Surface_IsApplicationSurface(int32_t id);
+// Whether the application surface is on but not made yet (after a display
+// reset freed it and before the next frame makes it again).
+bool Surface_ApplicationSurfaceAwaited();
 // Whether surfaces made from now on ask for a depth buffer (every render
 // target has one on this device; the setting is kept for its getter).
 void Surface_SetDepthDisabled(bool disabled);

@@ -268,6 +268,24 @@ TEST_F(ShapeGL, TheApplicationSurfaceStays) {
   EXPECT_EQ(Call("surface_exists", {Num(other)}), "n:0");
 }
 
+// After a display reset freed the application surface and before the next
+// frame makes it again, application_surface reads -1: a size asked for it
+// then waits for the new surface instead of failing; with the application
+// surface off, -1 is no surface.
+TEST_F(ShapeGL, AResizeOfTheAwaitedApplicationSurfaceWaits) {
+  g_GameDefaults.appSurfaceId = SURFACE_NONE_MARKER;
+  g_GameDefaults.resizePending = false;
+  EXPECT_EQ(Call("surface_resize", {Num(-1), Num(48), Num(40)}), "n:1");
+  EXPECT_TRUE(g_GameDefaults.resizePending);
+  EXPECT_EQ(g_GameDefaults.pendingWidth, 48);
+  EXPECT_EQ(g_GameDefaults.pendingHeight, 40);
+  g_GameDefaults.resizePending = false;
+  g_WindowViews.appSurfaceEnabled = false;
+  Call("surface_resize", {Num(-1), Num(48), Num(40)});
+  g_WindowViews.appSurfaceEnabled = true;
+  EXPECT_FALSE(g_GameDefaults.resizePending);
+}
+
 // With the layer format and debugging on, the debugger's event log hears of
 // each surface made, resized and freed (the fixture puts the event log
 // back, the test its flags).

@@ -619,6 +619,12 @@ void TextSeeds() {
   const std::string records("\x01\0\0\0a\0\x05\0\0\0\x02\0\0\0bb\0\0\0\xC0\x3F", 21);
   Save("achievement_cache", "two.dat", Text(records));
   Save("achievement_cache", "cut.dat", Text(records.substr(0, 18)));
+  // A user level: its info file, tile list and object list, apart at NULs.
+  Save("level_files", "level.txt",
+       Raw("[room0]\nw=320\nh=240\n[room0layout0]\ntilesize=2\ntilename0=fv_solid\n\0"
+           "tiles1\n0\n224\n0\n16\n8\nfv_solid\r\n16\r\n0\r\n32\r\n80\r\n15\r\n1a2\n0\n0\n0\n272\n8\nend\n\0"
+           "obj_qblock\n32\n64\n3\nobj_coin\n48 px\n  -16.5\nobj_persistent\n0\n0\n\nobj_brick\n1e2\n0\nend\n"));
+  Save("level_files", "unended.txt", Raw("[room0]\nw=1e99\n\0tiles\n1\n\0obj_qblock_brick\n1\n2\n"));
   Save("text_file", "lines.txt", Raw("\x1b" "a\r\nb\rc\n12.5 abc\n-4e1 \r\n\xEF\xBB\xBFx"));
   Save("text_file", "numbers.txt", Raw("\xaa" "3 \r\n1.5e+300 \r\n.e5 +7. -\n"));
   Save("model_text", "shapes.txt",

@@ -40,7 +40,7 @@ TEST(GameLink, TheRecordHoldsTheImageTheCountsAndTheTables) {
   EXPECT_EQ(rest, link.imageSize - 8);
   EXPECT_EQ(link.globalNameCount, 448);
   EXPECT_EQ(link.instanceNameCount, 448);
-  EXPECT_EQ(link.codeCount, 966);
+  EXPECT_EQ(link.codeCount, 968);
   EXPECT_EQ(link.frameHead, &g_ScriptFrameHead);
 
   int32_t count = 0;
@@ -62,7 +62,7 @@ TEST(GameLink, TheRecordHoldsTheImageTheCountsAndTheTables) {
 
   count = 0;
   while (link.functionRefs[count] != nullptr) EXPECT_EQ(link.functionRefs[count++]->id, 0);
-  EXPECT_EQ(count, 269);
+  EXPECT_EQ(count, 275);
   EXPECT_STREQ(link.functionRefs[0]->name, "surface_exists");
   EXPECT_STREQ(link.functionRefs[256]->name, "string_insert");
   EXPECT_EQ(link.codeEntries[0].name, std::string("vdl_Script_") + "scr_z_fix");
@@ -184,23 +184,22 @@ TEST(GameLink, UnlinkedRowsRunNothingReportOnceAndADirectCallGivesZero) {
   GameRun::Options o;
   o.steps = 3;
   test_support::ConsoleCapture log(g_RunnerLog);
-  double called = -1;
+  std::vector<double> called;
   o.after_step = [&](int32_t step) {
-    if (step != 3) return;
+    if (step < 2) return;
     SValue result{};
     result.kind = VALUE_UNDEFINED;
     CInstance* self = GameRun::Instances(game::obj::obj_persistent).at(0);
     game::CallScript(game::code::wrap, self, self, &result, {});
-    called = GameRun::Real(&result);
+    called.push_back(GameRun::Real(&result));
   };
   EXPECT_EQ(run.Run(o), 0);
   EXPECT_EQ(run.StepsRun(), 3);
-  EXPECT_EQ(called, 0.0);
-  const std::string step = "code entry vdl_Object_obj_persistent_Step_0 is not linked\n";
-  const size_t first = log.text.find(step);
+  EXPECT_EQ(called, (std::vector<double>{0.0, 0.0}));
+  const std::string row = "code entry vdl_Script_wrap is not linked\n";
+  const size_t first = log.text.find(row);
   ASSERT_NE(first, std::string::npos) << log.text;
-  EXPECT_EQ(log.text.find(step, first + 1), std::string::npos) << "reported once";
-  EXPECT_NE(log.text.find("code entry vdl_Script_wrap is not linked\n"), std::string::npos);
+  EXPECT_EQ(log.text.find(row, first + 1), std::string::npos) << "reported once";
 }
 
 // ---------------------------------------------------------------------------
@@ -222,7 +221,8 @@ TEST(GameRunFixture, TheImageLoadsEmbeddedAndFromAFileNamedWithGame) {
       size = g_GameData.imageSize;
     };
     EXPECT_EQ(run.Run(o), 0);
-    EXPECT_EQ(room, 0);
+    // The controller's Game Start leaves rm_init for the next room.
+    EXPECT_EQ(room, game::rm::rm_menu);
     EXPECT_EQ(rooms, 9);
     EXPECT_EQ(size, GameLink_ImageSize());
     if (from_file) {

@@ -92,6 +92,8 @@ std::vector<std::string> PlaybackArguments(GameRun& run, const Keys& keys) {
   return {"-playback", run.GameFolder() + "/keys.rec"};
 }
 
+void StartWindowed(GameRun& run) { run.WriteGameFile("options.ini", "[Display]\nScreenSize=1\n"); }
+
 const char* FakeDevice = "pixel";
 
 void FakeDeviceInfo(SValue* result, CInstance* self, CInstance*, int, SValue*) {

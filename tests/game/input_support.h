@@ -49,6 +49,10 @@ struct Keys {
   void HoldMouse(size_t step);
 };
 std::vector<std::string> PlaybackArguments(test_support::GameRun& run, const Keys& keys);
+// An options file that starts the game in a window of the game picture's
+// size (without one the controller starts in full screen), so that pointer
+// positions are window positions.
+void StartWindowed(test_support::GameRun& run);
 
 // os_get_info answering a new map whose "DEVICE" entry is FakeDevice.
 extern const char* FakeDevice;

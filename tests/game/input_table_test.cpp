@@ -277,6 +277,8 @@ TEST(InputModes, AutodetectTestsKeyboardGamepadThenTouchAndTheLastWins) {
         pad->Button(kPadA, step == 2);
         Gamepad_Update();
         if (step == 2) {
+          // The controller's Begin Step followed the pad already.
+          Script(code::ex_input_set_mode, {N(0)});
           Script(code::ex_input_set_debug_mode, {N(1)});
           DebugLines debug;
           EXPECT_EQ(Number(code::ex_input_set_mode_autodetect, {}), 0);

@@ -95,6 +95,8 @@ TEST(Manifest, ContradictionsAreRefusedNamingThem) {
           "rooms": [{"name": "rm_a", "size": [16, 16], "instances": [{"object": "obj_a", "code": 9}]}])",
        "creation code 9 lies outside the room-code range"},
       {R"("game": 1)", "is not an object"},
+      {R"("sprites": [{"name": "spr_a"}], "level_objects": ["spr_a"])", "level_objects names the unknown object"},
+      {R"("objects": [{"name": "obj_a"}], "level_objects": ["obj_a", "obj_a"])", "level objects"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.members);

@@ -80,6 +80,11 @@ void GiveFirstValues(CInstance* self, double w, double h) {
 
 CInstance* Controller() { return GameRun::Instances(game::obj::obj_persistent).at(0); }
 
+// The runs go back to rm_init after the controller's start-up, where it
+// sets up neither view nor window, and start in a window: the frames are
+// drawn as in the first room.
+void StayInFirstRoom(GameRun& run) { run.WriteGameFile("options.ini", "[Display]\nScreenSize=2\nVSync=0\n"); }
+
 // ------------------------------------------------------------ the wipe over real frames
 
 struct Seen {
@@ -94,7 +99,9 @@ struct Seen {
 std::vector<Seen> RunFrames(int32_t frames, const std::map<int32_t, std::function<void(CInstance*)>>& actions) {
   std::vector<Seen> seen(1, Seen{0, 0, 0});
   GameRun run;
+  StayInFirstRoom(run);
   GameRun::Options o;
+  o.room = game::rm::rm_init;
   o.steps = frames + 1;
   o.after_step = [&](int32_t step) {
     CInstance* self = Controller();
@@ -267,9 +274,13 @@ uint32_t Pack(Rgba c) {
 }
 // Nearest texel of a w x h image at texture coordinate (u, v), clamped to
 // the edge as the renderer's samplers are unless a game repeats them.
-uint32_t Sample(const Pixels& image, int32_t w, int32_t h, float u, float v) {
-  auto wrap = [](float t, int32_t size) {
+uint32_t Sample(const Pixels& image, int32_t w, int32_t h, float u, float v, bool repeat = false) {
+  auto wrap = [repeat](float t, int32_t size) {
     const float k = std::floor(t * static_cast<float>(size));
+    if (repeat) {
+      const int32_t m = static_cast<int32_t>(k) % size;
+      return m < 0 ? m + size : m;
+    }
     return static_cast<int32_t>(std::clamp(k, 0.0f, static_cast<float>(size - 1)));
   };
   return image[size_t(wrap(v, h)) * size_t(w) + size_t(wrap(u, w))];
@@ -279,7 +290,9 @@ uint32_t Sample(const Pixels& image, int32_t w, int32_t h, float u, float v) {
 // values and the GUI layer at w x h.
 void InGame(double w, double h, const std::function<void(CInstance*)>& body) {
   GameRun run;
+  StayInFirstRoom(run);
   GameRun::Options o;
+  o.room = game::rm::rm_init;
   bool ran = false;
   o.after_step = [&](int32_t) {
     CInstance* self = Controller();
@@ -355,7 +368,9 @@ uint32_t GlitchModel(const Pixels& in, int32_t w, int32_t h, const Pixels& noise
   const float ny = std::floor(py / 16.0f) / 64.0f + std::floor(time * 35433.0f) / 64.0f;
   const float fb = Fract(time * 1236.0453f), fl = Fract(time * 2236.0453f);
   const float b = fb * fb * 0.2f, l = fl * fl * fl * 0.7f;
-  const Rgba block = Unpack(Sample(noise, 64, 64, nx, ny)), line = Unpack(Sample(noise, 64, 64, ny, 0.0f));
+  // The noise stage repeats: the display reset of the game's start-up
+  // applies the engine's sampler defaults anew, and those wrap.
+  const Rgba block = Unpack(Sample(noise, 64, 64, nx, ny, true)), line = Unpack(Sample(noise, 64, 64, ny, 0.0f, true));
   float rx = ux, ry = uy, gx = ux, gy = uy, bx = ux, by = uy;
   if (block.r < b || line.g < l) {
     const float dx = (Fract(nx) - 0.5f) * 0.3f, dy = (Fract(ny) - 0.5f) * 0.3f;
@@ -406,8 +421,9 @@ TEST(ScreenShaders, TheGlitchAtFixedTimesOverTheNoiseImage) {
     EXPECT_EQ(Real("texture_get_width", {*texture.get()}), 1.0);
     // Times from round(frames / 4) / 32: 0 (both thresholds 0: the plain
     // picture) and four with block and line thresholds of different
-    // strengths. The noise sampler clamps (the renderer's default), so past
-    // the image's edge every block reads the edge texels.
+    // strengths. The noise sampler wraps (the engine's default, applied anew by
+    // the start-up's display reset), so past the image's edge the blocks read
+    // the image again.
     for (int32_t k : {0, 1, 3, 11, 43}) {
       const float time = static_cast<float>(k) / 32.0f;
       const Pixels out = ThroughShader(source, w, h, [&] {

@@ -43,7 +43,12 @@ CInstance* First(int32_t object) {
 }
 
 // A manager in touch mode with the four direction inputs and "jump".
+// The inputs in a fixed mode. The persistent controller, which switches
+// the mode to the device in use in every step, is taken out of the run, and
+// the GUI layer it fixed at 1920 x 1080 is the window's again.
 void StartInputs(double mode) {
+  ex_input::FnNamed({Self(), Self()}, "instance_deactivate_object", {Val(game::obj::obj_persistent)});
+  ex_input::FnNamed({Self(), Self()}, "display_set_gui_size", {Val(-1), Val(-1)});
   FreshManager();
   for (const auto& [name, key] : std::vector<std::pair<const char*, int32_t>>{
            {"up", kUp}, {"down", kDown}, {"left", kLeft}, {"right", kRight}, {"jump", kJump}})
@@ -125,6 +130,7 @@ TEST(VirtualJoystick, DragsGiveDirectionDistanceAndStickDirection) {
     p.Release(s + 2, cx + cases[i].dx, cy + cases[i].dy);
   }
   GameRun run;
+  StartWindowed(run);
   GameRun::Options o;
   o.arguments = PlaybackArguments(run, p.keys);
   o.steps = static_cast<int32_t>(2 + 3 * std::size(cases));
@@ -190,6 +196,7 @@ TEST(VirtualJoystick, RegionEdgesKnobClampModesAndScaling) {
   p.Press(9, 60, 60);      // touch mode in full screen
   std::optional<Replaced> fullscreen, dx, dy;
   GameRun run;
+  StartWindowed(run);
   GameRun::Options o;
   o.arguments = PlaybackArguments(run, p.keys);
   o.steps = 9;
@@ -335,6 +342,7 @@ CInstance* ById(int32_t object, double id) {
 
 TEST(VirtualButton, TouchHoldsTheInputAndTheKeyEndsWithTheButton) {
   GameRun run;
+  StartWindowed(run);
   GameRun::Options o;
   o.steps = 5;
   double button = -1;
@@ -380,7 +388,11 @@ TEST(VirtualButton, TouchHoldsTheInputAndTheKeyEndsWithTheButton) {
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(Number(code::ex_input_check, {S("jump")}), 1) << "the touch holds the bound input";
         EXPECT_EQ(b->image_index, 1);
-        EXPECT_EQ(s_alphas, (std::vector<double>{0.5, 1})) << "drawn at its alpha, then the alpha put back";
+        // The controller's own GUI drawing comes first; the button's two
+        // calls are the last.
+        ASSERT_GE(s_alphas.size(), 2u);
+        EXPECT_EQ(std::vector<double>(s_alphas.end() - 2, s_alphas.end()), (std::vector<double>{0.5, 1}))
+            << "drawn at its alpha, then the alpha put back";
         alpha.reset();
         IO_MouseUp(1, 12, 22);
         break;
@@ -505,6 +517,7 @@ TEST(PointerScripts, ClicksReleasesHoverAndWheelWithAnInstanceBox) {
   p.At(4, 50, 40);
   p.keys.At(4).wheelUp[0] = 1;
   GameRun run;
+  StartWindowed(run);
   GameRun::Options o;
   o.arguments = PlaybackArguments(run, p.keys);
   o.steps = 4;
@@ -600,6 +613,7 @@ TEST(VirtualControlsDrawing, TheGuiPassDrawsBaseKnobAndButton) {
   p.Hold(3, 70, 40);   // 30 px right; the knob stops 8 px out
   p.Release(4, 70, 40);
   GameRun run;
+  StartWindowed(run);
   GameRun::Options o;
   o.arguments = PlaybackArguments(run, p.keys);
   o.steps = 4;

@@ -63,6 +63,7 @@ void StartFirstRoom() {
     return;
   }
   if (s_options->room >= 0) SwitchRoom(s_options->room);
+  if (s_options->room_started) s_options->room_started();
 }
 
 }  // namespace
@@ -99,13 +100,16 @@ int GameRun::Run(const Options& options) {
   // The game runs with the program's subsystems, as the game executable does.
   Program_InstallSubsystems();
 
-  command_line_ = "game -headless";
+  // The further words come first after the program's path, where a player
+  // gives them (test mode reads its words from there).
+  command_line_ = "game";
+  for (const std::string& word : options.arguments) command_line_ += " " + word;
+  command_line_ += " -headless";
   if (options.from_file) {
     const std::string image(reinterpret_cast<const char*>(GameLink_Image()), GameLink_ImageSize());
     WriteGameFile("data.win", image);
     command_line_ += " -game " + game_folder_ + "/data.win";
   }
-  for (const std::string& word : options.arguments) command_line_ += " " + word;
 
   g_GameDataHooks.fillLink = &GameLink_FillForPass;
   g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_gameFolder.c_str(); };

@@ -24,10 +24,11 @@ class GameRun {
  public:
   struct Options {
     int32_t room = -1;                   // the room to change to, -1: stay
-    std::vector<std::string> arguments;  // further command-line words ("test", a level folder, a room, a layout)
+    std::vector<std::string> arguments;  // command-line words after the program ("test", a level folder, a room, a layout)
     int32_t steps = 1;                   // game steps before the program ends
     bool from_file = false;              // the image written into the game folder and named with "-game"
     std::function<void(int32_t step)> after_step;  // step counts from 1
+    std::function<void()> room_started;             // the chosen room has started, before step 1
   };
 
   GameRun();

@@ -195,6 +195,13 @@ std::string Constants(const Manifest& m, const Numbering& n) {
   Block(o, "iv", "instance variables (slot of an instance)", iv);
   Block(o, "bv", "built-in variables (position in the variable-reference array)", bv);
   Block(o, "fn", "built-in and extension functions (position in the function-reference array)", fn);
+  // The allow-list of a user level's object list (an empty list still
+  // gives an array).
+  o << "// objects a user level's object list may place\n";
+  o << "constexpr int32_t kLevelObjectCount = " << n.level_objects.size() << ";\n";
+  o << "constexpr int32_t kLevelObjects[] = {";
+  for (size_t k = 0; k < n.level_objects.size(); ++k) o << (k == 0 ? "" : ", ") << n.level_objects[k];
+  o << (n.level_objects.empty() ? "-1};\n\n" : "};\n\n");
   o << "}  // namespace game\n";
   return o.str();
 }

@@ -461,7 +461,7 @@ Manifest Manifest_Parse(const std::string& text) {
   const Node root(doc.root, "manifest");
   root.Only({"comment", "game", "code_ranges", "globals", "instance_variables", "builtin_variables", "functions",
              "scripts", "bridge_scripts", "input_scripts", "sprites", "backgrounds", "fonts", "paths", "shaders",
-             "extensions", "objects", "rooms", "sounds", "music"});
+             "extensions", "objects", "rooms", "sounds", "music", "level_objects"});
   Manifest m;
   const Node game = root.Get("game");
   game.Only({"name", "display_name", "file_name", "config_name", "game_id", "window", "steam_app_id", "speed",
@@ -507,6 +507,7 @@ Manifest Manifest_Parse(const std::string& text) {
     if (!root.Has(group)) continue;
     for (const std::string& name : root.Get(group).Strings()) m.sounds.push_back({name, std::string(group) == "music"});
   }
+  if (root.Has("level_objects")) m.level_objects = root.Get("level_objects").Strings();
   return m;
 }
 
@@ -634,6 +635,9 @@ Numbering Manifest_Number(const Manifest& m) {
     if (!o.mask.empty()) find(n.sprites, o.mask, "sprite", "object " + o.name);
     if (!o.parent.empty()) find(n.objects, o.parent, "object", "object " + o.name);
   }
+  CheckUnique(m.level_objects, "level objects");
+  for (const std::string& name : m.level_objects)
+    n.level_objects.push_back(find(n.objects, name, "object", "level_objects"));
   // No object is its own ancestor.
   for (const ObjectDef& o : m.objects) {
     std::set<std::string> chain{o.name};

@@ -208,6 +208,7 @@ struct Manifest {
   std::vector<ObjectDef> objects;
   std::vector<RoomDef> rooms;
   std::vector<SoundDef> sounds;  // sounds, then music
+  std::vector<std::string> level_objects;  // the objects a user level's object list may place
 };
 
 // Reads content/manifest.json; throws ManifestError naming the place.
@@ -238,6 +239,7 @@ struct Numbering {
   std::vector<int32_t> object_index;
   std::vector<int32_t> room_index;
   std::vector<int32_t> script_index;
+  std::vector<int32_t> level_objects;     // object indices of Manifest::level_objects, in its order
   int32_t sprite_count = 0, background_count = 0, font_count = 0, path_count = 0, shader_count = 0;
   int32_t object_count = 0, room_count = 0, script_count = 0;
   std::map<std::string, int32_t> sprites, backgrounds, fonts, paths, shaders, objects, rooms, scripts;

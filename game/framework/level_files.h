@@ -1,0 +1,62 @@
+// The files of a user level under "levels\" in the game's folder, named by
+// the globals `level`, `roomnumber` and `objlayout`, and the line reader of
+// its tile and object lists.
+#pragma once
+
+#include <string>
+
+#include "core/instance.h"
+#include "framework/script_values.h"
+
+namespace game::levels {
+
+enum class LevelFile { Folder, Info, Tiles, Objects };
+
+// The chosen level as the texts its paths are built from.
+struct Choice {
+  std::string level, room, layout;
+};
+
+// working_directory + "levels\".
+std::string LevelsFolder(CInstance* self);
+// The level (and, for the tile and object lists, the room and layout) of the
+// globals when they can name files: the level one folder name, the room and
+// layout whole numbers of 0 or more (numbers or digits). False, logged,
+// otherwise.
+bool LevelChoice(CInstance* self, LevelFile file, Choice* choice);
+// The path of the chosen level's file (the folder with its trailing "\"),
+// checked to lie below the levels folder; false, logged, when refused.
+bool LevelPath(CInstance* self, LevelFile file, std::string* path, Choice* chosen);
+// True when a level's object list may place the object of that name.
+bool AllowedObject(int32_t object, const std::string& name);
+
+// The caller's open text file (its `file` variable), read as the level lists
+// are: a whole line for a name, a number line up to its end.
+class TextFile {
+ public:
+  TextFile(CInstance* self, CInstance* other);
+  bool Open(const std::string& path);
+  void Close();
+  bool AtEnd();
+  // The characters up to the line end (the end stays unread).
+  void Line(Value* out);
+  // Through the end of the line.
+  void Skip();
+  // The line's leading number (blank lines skipped), then through its end.
+  double Number();
+  // The first line of a record into `str`: false at the "end" line, and at
+  // the end of the file (logged, naming the list).
+  bool RecordStart(Value* line, const char* list);
+
+ private:
+  SValue* Id();
+  CInstance* self_;
+  CInstance* other_;
+};
+
+// Reads the chosen level's tile or object list with the reader script (by
+// its code index) through the caller's `file`; false when the list is
+// missing or its name refused.
+bool ReadList(CInstance* self, CInstance* other, LevelFile list, int32_t reader);
+
+}  // namespace game::levels

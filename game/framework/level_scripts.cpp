@@ -1,0 +1,639 @@
+// User levels: the level folders under "levels\" in the game's folder, each
+// level's info file (room size, tileset names), its tileset images, the
+// tile list of each room with the collision walls under its tiles, and the
+// object list of each room layout.
+//
+// The level, room and layout come from outside (the level-select screen's
+// globals, the "test" command-line words): a level is taken only as one
+// folder name, a room or layout only as a whole number of 0 or more, and
+// every path is built under the levels folder and checked to stay there.
+// A level's object list places only the objects of the level allow-list.
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "builtins/builtin_variables.h"
+#include "builtins/direct_calls.h"
+#include "core/instance_lists.h"
+#include "core/vm_exec.h"
+#include "data/background.h"
+#include "framework/framework.h"
+#include "framework/level_files.h"
+#include "framework/script_values.h"
+#include "game_entries.h"
+
+using game::Arg;
+using game::Value;
+
+namespace game::levels {
+
+namespace {
+
+constexpr const char* kFallbackTileset = "bgr_test_solid";
+// Bounds of what an info file may ask for.
+constexpr double kMaxRoomSide = 65536.0;
+constexpr double kMaxTilesets = 256.0;
+// A tile record's digit index longer than this is refused.
+constexpr size_t kMaxIndexDigits = 4;
+
+bool IsNumber(const SValue* v) {
+  const uint32_t kind = Value_Kind(v);
+  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+}
+double Num(const SValue* v) { return Value_ToReal(const_cast<SValue*>(v)); }
+// The script runtime's tolerant comparisons.
+bool Eq(double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; }
+bool Lt(double a, double b) { return a - b < -g_MathEpsilon; }
+bool Ge(double a, double b) { return a - b >= -g_MathEpsilon; }
+
+double GlobalReal(int32_t slot) { return Num(game::GlobalSlot(slot)); }
+
+void SetReal(CInstance* self, int32_t slot, double number) { game::AssignReal(game::Slot(self, slot), number); }
+void SetText(CInstance* self, int32_t slot, const std::string& text) {
+  Value v(text);
+  game::Assign(game::Slot(self, slot), v.get());
+}
+
+// One line of the folder's log: "levels: ...".
+void Log(const std::string& line) {
+  Value v("levels: " + line);
+  Direct_ShowDebugMessage(v.get());
+}
+
+std::string WorkingDirectory(CInstance* self) {
+  Value directory;
+  game::ReadBuiltin(self, game::bv::working_directory, ARRAY_INDEX_WHOLE, &directory);
+  return directory.Text();
+}
+
+// The level's name when it is one plain folder name.
+bool LevelName(const SValue* value, std::string* out) {
+  if (Value_Kind(value) != VALUE_STRING) return false;
+  const std::string name = game::TextOf(value);
+  if (name.empty() || name.find_first_of("/\\:") != std::string::npos || name.find("..") != std::string::npos ||
+      name == ".")
+    return false;
+  *out = name;
+  return true;
+}
+
+// A room or layout number, given as a number or as digits, as its decimal
+// text.
+bool WholeNumberText(const SValue* value, std::string* out) {
+  if (Value_Kind(value) == VALUE_STRING) {
+    const std::string text = game::TextOf(value);
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    *out = text;
+    return true;
+  }
+  if (!IsNumber(value)) return false;
+  const double number = Num(value);
+  if (!std::isfinite(number) || number < 0 || number != std::floor(number) || number > 999999999.0) return false;
+  *out = std::to_string(static_cast<int64_t>(number));
+  return true;
+}
+
+// True when the path lies below the folder: it starts with it and no part
+// after it steps up or stays.
+bool StaysBelow(const std::string& folder, const std::string& path) {
+  if (path.compare(0, folder.size(), folder) != 0 || path.size() == folder.size()) return false;
+  std::string rest = path.substr(folder.size());
+  for (char& c : rest) {
+    if (c == '\\') c = '/';
+  }
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    const std::string part = rest.substr(start, end - start);
+    if (part == ".." || part == "." || (part.empty() && end != rest.size())) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string LevelsFolder(CInstance* self) { return WorkingDirectory(self) + "levels\\"; }
+
+bool LevelChoice(CInstance* self, LevelFile file, Choice* choice) {
+  (void)self;
+  if (!LevelName(game::GlobalSlot(game::gv::level), &choice->level)) {
+    Log("the level name \"" + game::TextOf(game::GlobalSlot(game::gv::level)) +
+        "\" is refused: a level is one folder name of the levels folder");
+    return false;
+  }
+  if (file == LevelFile::Folder || file == LevelFile::Info) return true;
+  if (!WholeNumberText(game::GlobalSlot(game::gv::roomnumber), &choice->room)) {
+    Log("the room number of level " + choice->level + " is refused: it must be a whole number of 0 or more");
+    return false;
+  }
+  if (file == LevelFile::Tiles) return true;
+  if (!WholeNumberText(game::GlobalSlot(game::gv::objlayout), &choice->layout)) {
+    Log("the layout number of level " + choice->level + " is refused: it must be a whole number of 0 or more");
+    return false;
+  }
+  return true;
+}
+
+bool LevelPath(CInstance* self, LevelFile file, std::string* path, Choice* chosen) {
+  Choice choice;
+  if (!LevelChoice(self, file, &choice)) return false;
+  const std::string folder = LevelsFolder(self);
+  std::string name = choice.level + "\\";
+  switch (file) {
+    case LevelFile::Folder: break;
+    case LevelFile::Info: name += "info.ztnfo"; break;
+    case LevelFile::Tiles: name += "room" + choice.room + ".zttls"; break;
+    case LevelFile::Objects: name += "room" + choice.room + "_" + choice.layout + ".ztobj"; break;
+  }
+  if (!StaysBelow(folder, folder + name)) {
+    Log("the path \"" + name + "\" leaves the levels folder and is refused");
+    return false;
+  }
+  *path = folder + name;
+  if (chosen != nullptr) *chosen = choice;
+  return true;
+}
+
+bool AllowedObject(int32_t object, const std::string& name) {
+  bool listed = false;
+  for (int32_t k = 0; k < game::kLevelObjectCount; ++k) listed = listed || game::kLevelObjects[k] == object;
+  if (!listed) return false;
+  // The name must be the object's own, not another resource's of the same
+  // index.
+  Value index(static_cast<double>(object)), own;
+  CInstance* none = nullptr;
+  game::Call(none, none, own.get(), game::fn::object_get_name, {index.get()});
+  return own.Text() == name;
+}
+
+// ---- the text files, read through the caller's `file`
+
+TextFile::TextFile(CInstance* self, CInstance* other) : self_(self), other_(other) {}
+
+SValue* TextFile::Id() { return game::Slot(self_, game::iv::file); }
+
+bool TextFile::Open(const std::string& path) {
+  Value name(path), id;
+  game::Call(self_, other_, id.get(), game::fn::file_text_open_read, {name.get()});
+  game::Assign(Id(), id.get());
+  return id.Real() >= 0;
+}
+
+void TextFile::Close() {
+  Value r;
+  game::Call(self_, other_, r.get(), game::fn::file_text_close, {Id()});
+}
+
+bool TextFile::AtEnd() {
+  Value r;
+  game::Call(self_, other_, r.get(), game::fn::file_text_eof, {Id()});
+  return r.Real() > 0.5;
+}
+
+void TextFile::Line(Value* out) {
+  game::Call(self_, other_, out->get(), game::fn::file_text_read_string, {Id()});
+}
+
+void TextFile::Skip() {
+  Value r;
+  game::Call(self_, other_, r.get(), game::fn::file_text_readln, {Id()});
+}
+
+double TextFile::Number() {
+  Value r;
+  game::Call(self_, other_, r.get(), game::fn::file_text_read_real, {Id()});
+  Skip();
+  return r.Real();
+}
+
+bool ReadList(CInstance* self, CInstance* other, LevelFile list, int32_t reader) {
+  std::string path;
+  if (!LevelPath(self, list, &path, nullptr)) return false;
+  Value name(path), exists;
+  game::Call(self, other, exists.get(), game::fn::file_exists, {name.get()});
+  if (exists.Real() <= 0.5) return false;
+  TextFile file(self, other);
+  if (!file.Open(path)) {
+    Log("\"" + path + "\" cannot be read");
+    return false;
+  }
+  Value r;
+  game::CallScript(reader, self, other, r.get(), {});
+  file.Close();
+  return true;
+}
+
+bool TextFile::RecordStart(Value* line, const char* list) {
+  if (AtEnd()) {
+    Log(std::string("the ") + list + " ends without its \"end\" line");
+    return false;
+  }
+  Line(line);
+  game::Assign(game::Slot(self_, game::iv::str), line->get());
+  return !(line->IsString() && line->Text() == "end");
+}
+
+}  // namespace game::levels
+
+namespace lv = game::levels;
+
+// lv_get_levels(mask): the level folders the search finds (entries of the
+// save area first), each kept when levels\<name>\info.ztnfo exists, in the
+// caller's lv_list and lv_list_size; "NO FOLDERS" at index 0 when none is.
+SValue* vdl_Script_lv_get_levels(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
+  VD_FRAME("vdl_Script_lv_get_levels");
+  game::SetResultReal(result, 0.0);
+  VD_LINE(1);
+  lv::SetReal(self, game::iv::lv_list_size, 0.0);
+  Value placeholder("NO FOLDERS");
+  Value_AssignIndexed(game::Slot(self, game::iv::lv_list), placeholder.get(), 0);
+  VD_LINE(2);
+  Value attributes(16.0), found;
+  game::Call(self, other, found.get(), game::fn::file_find_first, {Arg(argc, args, 0), attributes.get()});
+  game::Assign(game::Slot(self, game::iv::lvfold), found.get());
+  const std::string levels = lv::LevelsFolder(self);
+  while (found.IsString() && !found.Text().empty()) {
+    VD_LINE(3);
+    const std::string name = found.Text();
+    // A name that cannot be a level folder is never listed.
+    std::string level;
+    if (lv::LevelName(found.get(), &level)) {
+      Value info(levels + level + "\\info.ztnfo"), exists;
+      game::Call(self, other, exists.get(), game::fn::file_exists, {info.get()});
+      if (exists.Real() > 0.5) {
+        const int32_t at = Real_TruncToInt32(lv::Num(game::Slot(self, game::iv::lv_list_size)));
+        Value_AssignIndexed(game::Slot(self, game::iv::lv_list), found.get(), at);
+        lv::SetReal(self, game::iv::lv_list_size, at + 1.0);
+      }
+    }
+    VD_LINE(4);
+    Value next;
+    game::Call(self, other, next.get(), game::fn::file_find_next, {});
+    found.Set(next.get());
+    game::Assign(game::Slot(self, game::iv::lvfold), found.get());
+  }
+  return result;
+}
+
+// lv_load_settings(): the room size from section "room<r>" of the level's
+// info file and the layout's tileset names from "room<r>layout<l>" into the
+// caller's tilesetname. A missing file (or a refused level) reads as an
+// empty one: a 400 by 400 room and no names.
+SValue* vdl_Script_lv_load_settings(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
+  (void)argc;
+  (void)args;
+  VD_FRAME("vdl_Script_lv_load_settings");
+  game::SetResultReal(result, 0.0);
+  VD_LINE(1);
+  // A refused level reads as a missing file; a refused room or layout as
+  // missing sections.
+  std::string path;
+  lv::Choice choice;
+  const bool info = lv::LevelPath(self, lv::LevelFile::Info, &path, &choice);
+  if (info) {
+    lv::Choice numbers;
+    if (lv::LevelChoice(self, lv::LevelFile::Tiles, &numbers)) choice.room = numbers.room;
+    if (!choice.room.empty() && lv::LevelChoice(self, lv::LevelFile::Objects, &numbers)) choice.layout = numbers.layout;
+  }
+  Value r;
+  if (info) {
+    Value file(path);
+    game::Call(self, other, r.get(), game::fn::ini_open, {file.get()});
+  }
+  VD_LINE(2);
+  const std::string room = "room" + choice.room;
+  for (int32_t side : {game::bv::room_width, game::bv::room_height}) {
+    Value text("400");
+    if (info && !choice.room.empty()) {
+      Value section(room), key(side == game::bv::room_width ? "w" : "h"), fallback("400");
+      game::Call(self, other, text.get(), game::fn::ini_read_string, {section.get(), key.get(), fallback.get()});
+    }
+    double pixels = Variable_Number(text.get());
+    if (!std::isfinite(pixels) || pixels < 0 || pixels > lv::kMaxRoomSide) {
+      const double bounded = std::isfinite(pixels) && pixels > 0 ? lv::kMaxRoomSide : 0.0;
+      lv::Log("the room size \"" + text.Text() + "\" of " + room + " is out of bounds and becomes " +
+              std::to_string(static_cast<int64_t>(bounded)));
+      pixels = bounded;
+    }
+    game::WriteBuiltin(self, side, ARRAY_INDEX_WHOLE, pixels);
+  }
+  VD_LINE(3);
+  double count = 0.0;
+  Value section(room + "layout" + choice.layout);
+  if (info && !choice.layout.empty()) {
+    Value key("tilesize"), none(0.0), n;
+    game::Call(self, other, n.get(), game::fn::ini_read_real, {section.get(), key.get(), none.get()});
+    count = n.Real();
+    if (std::isnan(count) || count > lv::kMaxTilesets) {
+      count = std::isnan(count) ? 0.0 : lv::kMaxTilesets;
+      lv::Log("the tileset count of " + section.Text() + " is out of bounds: " +
+              std::to_string(static_cast<int64_t>(count)) + " names are read");
+    }
+  }
+  VD_LINE(4);
+  lv::SetReal(self, game::iv::i, 0.0);
+  for (double i = 0; lv::Lt(i, count); i = lv::Num(game::Slot(self, game::iv::i))) {
+    Value key("tilename" + std::to_string(static_cast<int64_t>(i))), fallback(lv::kFallbackTileset), name;
+    game::Call(self, other, name.get(), game::fn::ini_read_string, {section.get(), key.get(), fallback.get()});
+    Value_AssignIndexed(game::Slot(self, game::iv::tilesetname), name.get(), static_cast<int32_t>(i));
+    lv::SetReal(self, game::iv::i, i + 1.0);
+  }
+  VD_LINE(5);
+  if (info) game::Call(self, other, r.get(), game::fn::ini_close, {});
+  return result;
+}
+
+// lv_load_tilesets(folder): every PNG file of the folder as a background
+// under "bgr_" + its name (-1 when the image does not load), and the
+// built-in fv_solid; a key keeps the first background stored for it.
+SValue* vdl_Script_lv_load_tilesets(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
+  VD_FRAME("vdl_Script_lv_load_tilesets");
+  game::SetResultReal(result, 0.0);
+  VD_LINE(1);
+  const std::string folder = game::TextOf(Arg(argc, args, 0));
+  Value mask(folder + "*.png"), attributes(16.0), found;
+  game::Call(self, other, found.get(), game::fn::file_find_first, {mask.get(), attributes.get()});
+  SValue* table = game::GlobalSlot(game::gv::tileset_dict);
+  VD_LINE(2);
+  {
+    Value key("fv_solid"), index(static_cast<double>(game::bg::fv_solid)), r;
+    game::Call(self, other, r.get(), game::fn::ds_map_add, {table, key.get(), index.get()});
+  }
+  while (found.IsString() && !found.Text().empty()) {
+    VD_LINE(3);
+    const std::string file = found.Text();
+    Value path(folder + file), no(0.0), background;
+    game::Call(self, other, background.get(), game::fn::background_add, {path.get(), no.get(), no.get()});
+    Value key("bgr_" + file.substr(0, file.size() >= 4 ? file.size() - 4 : 0)), r;
+    game::Call(self, other, r.get(), game::fn::ds_map_add, {table, key.get(), background.get()});
+    Value next;
+    game::Call(self, other, next.get(), game::fn::file_find_next, {});
+    found.Set(next.get());
+  }
+  VD_LINE(4);
+  Value r;
+  game::Call(self, other, r.get(), game::fn::file_find_close, {});
+  return result;
+}
+
+// tileset_get_index(name): the background stored for the name's text, else
+// the one for "bgr_test_solid" (undefined when neither is stored); the key
+// used is left in the caller's namestr.
+SValue* vdl_Script_tileset_get_index(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
+  VD_FRAME("vdl_Script_tileset_get_index");
+  game::SetResultReal(result, 0.0);
+  VD_LINE(1);
+  SValue* table = game::GlobalSlot(game::gv::tileset_dict);
+  Value key, exists;
+  game::Call(self, other, key.get(), game::fn::string, {Arg(argc, args, 0)});
+  game::Call(self, other, exists.get(), game::fn::ds_map_exists, {table, key.get()});
+  if (exists.Real() <= 0.5) key.Set(Value(lv::kFallbackTileset).get());
+  game::Assign(game::Slot(self, game::iv::namestr), key.get());
+  VD_LINE(2);
+  Value found;
+  game::Call(self, other, found.get(), game::fn::ds_map_find_value, {table, key.get()});
+  Value_Free(result);
+  Value_Copy(result, found.get());
+  return result;
+}
+
+namespace game::levels {
+
+namespace {
+
+struct Cell {
+  double left, top;
+};
+
+constexpr Cell kFullWallCells[] = {{0, 16},  {32, 16}, {48, 16}, {0, 32},  {32, 32}, {48, 32}, {0, 48},
+                                   {16, 48}, {32, 48}, {48, 48}, {0, 64},  {16, 64}, {32, 64}, {48, 64}};
+constexpr Cell kSemisolidCells[] = {{0, 16}, {16, 16}, {32, 16}, {48, 16}, {0, 64}, {16, 64}, {32, 64}, {48, 64}};
+struct SlopeCell {
+  Cell cell;
+  int32_t object;
+};
+constexpr SlopeCell kSlopeCells[] = {
+    {{0, 80}, game::obj::obj_slope_sr},    {{16, 80}, game::obj::obj_slope_sl},   {{32, 80}, game::obj::obj_slope_r},
+    {{64, 80}, game::obj::obj_slope_l},    {{0, 128}, game::obj::obj_islope_sr},  {{16, 128}, game::obj::obj_islope_sl},
+    {{32, 128}, game::obj::obj_islope_r},  {{64, 128}, game::obj::obj_islope_l},
+};
+
+template <size_t N>
+bool OneOf(const Cell (&cells)[N], double left, double top) {
+  for (const Cell& c : cells) {
+    if (Eq(left, c.left) && Eq(top, c.top)) return true;
+  }
+  return false;
+}
+
+void Create(double x, double y, int32_t object) {
+  Direct_InstanceCreate(static_cast<float>(x), static_cast<float>(y), object);
+}
+
+// A full wall; on the bottom or top row it reaches 64 pixels beyond the
+// room.
+void FullWall(CInstance* self, double x, double y) {
+  const double height = game::BuiltinReal(self, game::bv::room_height);
+  double at = y;
+  bool edge = true;
+  if (Ge(y, height - 16)) {
+    at = y;
+  } else if (Lt(y, 16)) {
+    at = y - 64;
+  } else {
+    edge = false;
+  }
+  const int32_t id = Direct_InstanceCreate(static_cast<float>(x), static_cast<float>(at), game::obj::obj_solid);
+  if (!edge) return;
+  if (CInstance* wall = Instance_FindById(id)) game::WriteBuiltin(wall, game::bv::image_yscale, ARRAY_INDEX_WHOLE, 5.0);
+}
+
+void Slopes(double x, double y, double left, double top) {
+  for (const SlopeCell& s : kSlopeCells) {
+    if (Eq(left, s.cell.left) && Eq(top, s.cell.top)) Create(x, y, s.object);
+  }
+}
+
+}  // namespace
+
+}  // namespace game::levels
+
+// lv_generate_wall(x, y, left, top, depth): the collision object under one
+// tile, chosen by its layer and by the cell of the tileset it was cut from.
+SValue* vdl_Script_lv_generate_wall(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
+  (void)other;
+  VD_FRAME("vdl_Script_lv_generate_wall");
+  game::SetResultReal(result, 0.0);
+  VD_LINE(1);
+  for (int n = 0; n < 5; ++n) {
+    if (!lv::IsNumber(Arg(argc, args, n))) return result;
+  }
+  const double x = lv::Num(Arg(argc, args, 0)), y = lv::Num(Arg(argc, args, 1));
+  const double left = lv::Num(Arg(argc, args, 2)), top = lv::Num(Arg(argc, args, 3));
+  const double depth = lv::Num(Arg(argc, args, 4));
+  VD_LINE(2);
+  if (lv::Eq(depth, lv::GlobalReal(game::gv::solid_layer))) {
+    if (lv::OneOf(lv::kFullWallCells, left, top) || lv::Ge(top, 272)) {
+      lv::FullWall(self, x, y);
+    } else {
+      if (lv::Eq(left, 16) && lv::Eq(top, 16)) lv::Create(x, y, game::obj::obj_semisolid);
+      lv::Slopes(x, y, left, top);
+    }
+  } else if (lv::Eq(depth, lv::GlobalReal(game::gv::semi_layer))) {
+    VD_LINE(3);
+    if (lv::OneOf(lv::kSemisolidCells, left, top)) lv::Create(x, y, game::obj::obj_semisolid);
+    lv::Slopes(x, y, left, top);
+  } else if (lv::Eq(depth, lv::GlobalReal(game::gv::pipe_layer))) {
+    VD_LINE(4);
+    lv::Create(x, y, game::obj::obj_solid);
+  }
+  return result;
+}
+
+// lv_load_tiles(): the tile list of the chosen room, "FAILED TO LOCATE TILE
+// DATA" in the caller's loadstring when it is missing.
+SValue* vdl_Script_lv_load_tiles(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
+  (void)argc;
+  (void)args;
+  VD_FRAME("vdl_Script_lv_load_tiles");
+  game::SetResultReal(result, 0.0);
+  VD_LINE(1);
+  if (!lv::ReadList(self, other, lv::LevelFile::Tiles, game::code::lv_load_tile))
+    lv::SetText(self, game::iv::loadstring, "FAILED TO LOCATE TILE DATA");
+  return result;
+}
+
+// lv_load_tile(): the records of the open tile list in the caller's `file`
+// up to its "end" line: each a 16 by 16 tile and the walls under it. The
+// decoration and pipe layers name their tileset; the others give an index
+// into tilesetname by the digits of the field ("1a2" is entry 12).
+SValue* vdl_Script_lv_load_tile(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
+  (void)argc;
+  (void)args;
+  VD_FRAME("vdl_Script_lv_load_tile");
+  game::SetResultReal(result, 0.0);
+  lv::TextFile file(self, other);
+  for (;;) {
+    VD_LINE(1);
+    Value line;
+    if (!file.RecordStart(&line, "tile list")) return result;
+    game::Assign(game::Slot(self, game::iv::__set), line.get());
+    file.Skip();
+    VD_LINE(2);
+    const int32_t fields[] = {game::iv::__x, game::iv::__y, game::iv::__tlx, game::iv::__tly, game::iv::__lr};
+    for (int32_t slot : fields) lv::SetReal(self, slot, file.Number());
+    const double depth = lv::Num(game::Slot(self, game::iv::__lr));
+    VD_LINE(3);
+    Value name;
+    if (lv::Eq(depth, lv::GlobalReal(game::gv::deco_layer)) || lv::Eq(depth, lv::GlobalReal(game::gv::pipe_layer))) {
+      name.Set(line.get());
+    } else {
+      Value digits;
+      game::Call(self, other, digits.get(), game::fn::string_digits, {line.get()});
+      const std::string text = digits.Text();
+      int32_t k = 0;
+      if (text.size() > lv::kMaxIndexDigits) {
+        lv::Log("the tileset index " + text + " is too long: tileset 0 is used");
+      } else if (!text.empty()) {
+        k = std::stoi(text);
+      }
+      SValue* names = game::Slot(self, game::iv::tilesetname);
+      SValue entry{{0.0}, 0, VALUE_REAL};
+      if (!Value_GetIndexed(&entry, names, k)) {
+        lv::Log("the tileset index " + std::to_string(k) + " lies past the level's tileset names: tileset 0 is used");
+        Value_Free(&entry);
+        entry = SValue{{0.0}, 0, VALUE_REAL};
+        Value_GetIndexed(&entry, names, 0);
+      }
+      name.Set(&entry);
+      Value_Free(&entry);
+    }
+    VD_LINE(4);
+    Value background, r;
+    game::CallScript(game::code::tileset_get_index, self, other, background.get(), {name.get()});
+    // A tileset that did not load (or a name that none answers) draws
+    // nothing; the walls under the tile are still built.
+    if (lv::IsNumber(background.get()) && Background_Exists(Real_TruncToInt32(background.Real()))) {
+      Value size(16.0);
+      game::Call(self, other, r.get(), game::fn::tile_add,
+                 {background.get(), game::Slot(self, game::iv::__tlx), game::Slot(self, game::iv::__tly), size.get(),
+                  size.get(), game::Slot(self, game::iv::__x), game::Slot(self, game::iv::__y),
+                  game::Slot(self, game::iv::__lr)});
+    } else {
+      lv::Log("the tileset \"" + game::TextOf(game::Slot(self, game::iv::namestr)) +
+              "\" has no image: the tile is not drawn");
+    }
+    VD_LINE(5);
+    game::CallScript(game::code::lv_generate_wall, self, other, r.get(),
+                     {game::Slot(self, game::iv::__x), game::Slot(self, game::iv::__y),
+                      game::Slot(self, game::iv::__tlx), game::Slot(self, game::iv::__tly),
+                      game::Slot(self, game::iv::__lr)});
+  }
+}
+
+// lv_load_objects(): the object list of the chosen room and layout; the
+// debug line "could not locate .ztobjs file" and "FAILED TO LOCATE OBJECT
+// DATA" in the caller's loadstring when it is missing.
+SValue* vdl_Script_lv_load_objects(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
+  (void)argc;
+  (void)args;
+  VD_FRAME("vdl_Script_lv_load_objects");
+  game::SetResultReal(result, 0.0);
+  VD_LINE(1);
+  if (!lv::ReadList(self, other, lv::LevelFile::Objects, game::code::lv_load_object)) {
+    VD_LINE(2);
+    Value message("could not locate .ztobjs file");
+    Direct_ShowDebugMessage(message.get());
+    lv::SetText(self, game::iv::loadstring, "FAILED TO LOCATE OBJECT DATA");
+  }
+  return result;
+}
+
+// lv_load_object(): the records of the open object list in the caller's
+// `file` up to its "end" line, one instance each, in file order. An item
+// block (obj_qblock or a direct child) reads one more line, its sprout.
+SValue* vdl_Script_lv_load_object(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
+  (void)argc;
+  (void)args;
+  VD_FRAME("vdl_Script_lv_load_object");
+  game::SetResultReal(result, 0.0);
+  lv::TextFile file(self, other);
+  for (;;) {
+    VD_LINE(1);
+    Value line;
+    if (!file.RecordStart(&line, "object list")) return result;
+    game::Assign(game::Slot(self, game::iv::__id), line.get());
+    file.Skip();
+    VD_LINE(2);
+    lv::SetReal(self, game::iv::__x, file.Number());
+    lv::SetReal(self, game::iv::__y, file.Number());
+    VD_LINE(3);
+    Value object;
+    game::Call(self, other, object.get(), game::fn::asset_get_index, {line.get()});
+    const int32_t index = Real_TruncToInt32(object.Real());
+    double created = -1.0;
+    if (lv::AllowedObject(index, line.Text())) {
+      Value id;
+      game::CallScript(game::code::instance_create_ext, self, other, id.get(),
+                       {game::Slot(self, game::iv::__x), game::Slot(self, game::iv::__y), object.get()});
+      created = id.Real();
+    } else {
+      lv::Log("the object list may not place \"" + line.Text() + "\"");
+    }
+    lv::SetReal(self, game::iv::__obj, created);
+    VD_LINE(4);
+    // The block's kind is the created instance's own (its create event may
+    // have changed it); a failed creation reads no sprout line.
+    CInstance* instance = created >= 0 ? Instance_FindById(Real_TruncToInt32(created)) : nullptr;
+    if (instance == nullptr) continue;
+    const int32_t kind = instance->object_index;
+    Value kindValue(static_cast<double>(kind)), parent;
+    game::Call(self, other, parent.get(), game::fn::object_get_parent, {kindValue.get()});
+    if (kind == game::obj::obj_qblock || Real_TruncToInt32(parent.Real()) == game::obj::obj_qblock) {
+      VD_LINE(5);
+      lv::SetReal(instance, game::iv::sprout, file.Number());
+    }
+  }
+}

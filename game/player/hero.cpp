@@ -1,0 +1,107 @@
+#include "player/hero.h"
+
+#include "core/instance_lists.h"
+#include "game_entries.h"
+
+namespace game::hero {
+
+namespace {
+
+double CallReal(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers) {
+  Value args[8];
+  SValue* pointers[8];
+  int32_t n = 0;
+  for (double number : numbers) {
+    args[n].SetReal(number);
+    pointers[n] = args[n].get();
+    ++n;
+  }
+  Value result(-4.0);
+  Function_CallByIndex(self, other, result.get(), n, FunctionId(position), pointers);
+  return result.Real();
+}
+
+bool Query(int32_t code, CInstance* self, CInstance* other, const char* action) {
+  Value name(action), result;
+  CallScript(code, self, other, result.get(), {name.get()});
+  return result.Real() > 0.5;
+}
+
+}  // namespace
+
+Box BoxOf(CInstance* self) {
+  return {Get(self, bv::bbox_left), Get(self, bv::bbox_top), Get(self, bv::bbox_right), Get(self, bv::bbox_bottom)};
+}
+
+double Rect(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, int32_t object,
+            bool precise, bool notme) {
+  return CallReal(self, other, fn::collision_rectangle,
+               {x1, y1, x2, y2, static_cast<double>(object), precise ? 1.0 : 0.0, notme ? 1.0 : 0.0});
+}
+
+double Point(CInstance* self, CInstance* other, double x, double y, int32_t object, bool precise, bool notme) {
+  return CallReal(self, other, fn::collision_point,
+               {x, y, static_cast<double>(object), precise ? 1.0 : 0.0, notme ? 1.0 : 0.0});
+}
+
+double Line(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, int32_t object,
+            bool precise, bool notme) {
+  return CallReal(self, other, fn::collision_line,
+               {x1, y1, x2, y2, static_cast<double>(object), precise ? 1.0 : 0.0, notme ? 1.0 : 0.0});
+}
+
+CInstance* InstanceOf(double id) {
+  if (id < 0) return nullptr;
+  return Instance_FindById(Real_TruncToInt32(id));
+}
+
+bool Held(CInstance* self, CInstance* other, const char* action) {
+  return Query(code::ex_input_check, self, other, action);
+}
+bool Pressed(CInstance* self, CInstance* other, const char* action) {
+  return Query(code::ex_input_check_pressed, self, other, action);
+}
+bool Released(CInstance* self, CInstance* other, const char* action) {
+  return Query(code::ex_input_check_released, self, other, action);
+}
+
+double Run(int32_t code, CInstance* self, CInstance* other) {
+  Value result;
+  CallScript(code, self, other, result.get(), {});
+  return result.Real();
+}
+
+double Run(int32_t code, CInstance* self, CInstance* other, double argument) {
+  Value arg(argument), result;
+  CallScript(code, self, other, result.get(), {arg.get()});
+  return result.Real();
+}
+
+void PlaySound(CInstance* self, CInstance* other, const char* name, double loop) {
+  Value sound(name), looping(loop), result;
+  CallScript(code::play_sound, self, other, result.get(), {sound.get(), looping.get()});
+}
+
+void StopSound(CInstance* self, CInstance* other, const char* name) {
+  Value sound(name), handle, result;
+  CallScript(code::sound, self, other, handle.get(), {sound.get()});
+  Call(self, other, result.get(), fn::audio_stop_sound, {handle.get()});
+}
+
+double Smoke(CInstance*& self, CInstance*& other, double x, double y, int32_t sprite, double speed, double xscale) {
+  Value px(x), py(y), object(static_cast<double>(obj::obj_smoke)), made;
+  CallScript(code::instance_create_ext, self, other, made.get(), {px.get(), py.get(), object.get()});
+  const double id = made.Real();
+  With(self, other, Real_TruncToInt32(id), [&] {
+    Set(self, bv::sprite_index, sprite);
+    Set(self, bv::image_speed, speed);
+    Set(self, bv::image_xscale, xscale);
+  });
+  return id;
+}
+
+double FrameCount(CInstance* self, CInstance* other, double sprite) {
+  return CallReal(self, other, fn::sprite_get_number, {sprite});
+}
+
+}  // namespace game::hero

@@ -1,0 +1,226 @@
+// The results screen of a level in runs of the real image: the pose and
+// next() timing, leaving by a restart, and the panel's flight, slides and
+// darkened snapshot read back from the GPU.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "builtins/direct_calls.h"
+#include "game/screens_support.h"
+#include "core/variables.h"
+#include "game_entries.h"
+#include "core/memory_manager.h"
+#include "render/readback.h"
+#include "render/surfaces.h"
+#include "render/textures.h"
+
+namespace {
+
+using namespace screens_test;
+namespace iv = game::iv;
+namespace obj = game::obj;
+
+// A level room (fv2, view 0 at the origin) with its hero at (208, 120) whose
+// animation is `animation`, and a results object created after step 1.
+// `body` runs after every step with the results object (or nullptr).
+struct Level {
+  double animation = 0;
+  std::function<void(int32_t, CInstance*, CInstance*)> body;
+  int Run(int32_t steps) {
+    GameRun run;
+    run.WriteGameFile("music/clear.ogg", ReadFile(VD_GAME_BUILD_DIR "/music/clear.ogg"));
+    GameRun::Options o;
+    o.room = game::rm::fv2;
+    o.from_file = true;  // working_directory is the game folder, with its music
+    o.steps = steps;
+    o.after_step = [&](int32_t step) {
+      if (step == 1) {
+        StartLikeGameStart(true);
+        game::AssignReal(game::GlobalSlot(game::gv::check_room), 4);
+        game::AssignReal(game::GlobalSlot(game::gv::check_obj), 100300);
+        game::AssignReal(game::GlobalSlot(game::gv::jadegem), 1);
+        SetVar(First(obj::obj_persistent), iv::transition, 0);
+        // The room's own hero, moved into view.
+        for (int32_t position : {game::bv::x, game::bv::y}) {
+          SValue v{{position == game::bv::x ? 208.0 : 120.0}, 0, VALUE_REAL};
+          Variable_SetOnTarget(obj::obj_player, game::BuiltinId(position), ARRAY_INDEX_WHOLE, &v);
+        }
+        SetAnimation(animation);
+        Direct_InstanceCreate(0, 0, obj::obj_results);
+      }
+      if (error.empty()) error = RunError();
+      body(step, First(obj::obj_results), First(obj::obj_player));
+    };
+    const int code = run.Run(o);
+    EXPECT_EQ(error, "");
+    return code;
+  }
+  std::string error;
+  static void SetAnimation(double value) {
+    SValue v{{value}, 0, VALUE_REAL};
+    Variable_SetSlotOnTarget(obj::obj_player, iv::animation, ARRAY_INDEX_WHOLE, &v);
+  }
+  static double Animation() {
+    SValue v{{0.0}, 0, VALUE_REAL};
+    Variable_GetSlotOnTarget(obj::obj_player, iv::animation, ARRAY_INDEX_WHOLE, &v);
+    const double out = Value_ToReal(&v);
+    Value_Free(&v);
+    return out;
+  }
+};
+
+double Transition() { return Var(First(obj::obj_persistent), iv::transition); }
+
+TEST(Results, CreateClearsTheCheckpointAndThePoseThenNextFollowOnce) {
+  Level level;
+  std::map<int32_t, double> transition, animation, music;
+  level.body = [&](int32_t step, CInstance* results, CInstance*) {
+    if (step == 1) {
+      ASSERT_NE(results, nullptr);
+      EXPECT_EQ(GameRun::Real(GameRun::Global(game::gv::check_room)), 0);
+      EXPECT_EQ(GameRun::Real(GameRun::Global(game::gv::check_obj)), 0);
+      EXPECT_EQ(GameRun::Real(GameRun::Global(game::gv::jadegem)), 0);
+      EXPECT_EQ(Builtin(results, game::bv::health), 3);
+      EXPECT_DOUBLE_EQ(Var(results, iv::og_scale), 4.5);
+      EXPECT_DOUBLE_EQ(Builtin(results, game::bv::x), 936);
+      EXPECT_DOUBLE_EQ(Builtin(results, game::bv::y), 540);
+    }
+    transition[step] = Transition();
+    animation[step] = Level::Animation();
+    if (step == 61 || step == 62) {
+      CInstance* self = First(obj::obj_persistent);
+      const ex_input::Val playing = ex_input::FnNamed({self, self}, "variable_global_get", {ex_input::Val("music_playing")});
+      music[step] = Value_Kind(playing) == VALUE_REAL ? ex_input::Num(playing) : -1;
+    }
+    // The hero's own code may set the animation back to 0 after the pose.
+    if (step == 100 || step == 300) Level::SetAnimation(0);
+  };
+  ASSERT_EQ(level.Run(440), 0);
+  EXPECT_EQ(animation[61], 0);
+  EXPECT_EQ(animation[62], 7) << "60 steps after the first Step saw the ordinary animation";
+  EXPECT_EQ(music[61], -1);
+  EXPECT_GE(music[62], 0) << "the \"clear\" music with the pose";
+  EXPECT_EQ(animation[162], 0) << "no second pose";
+  // Alarm 1 is armed inside Alarm 0, before the step's count reaches alarm
+  // 1, so it counts once in that step already.
+  EXPECT_EQ(transition[420], 0);
+  EXPECT_EQ(transition[421], 1) << "next() 360 steps after the pose, about 420 after creation";
+}
+
+TEST(Results, AHeroInASpecialAnimationDelaysTheWholeSequence) {
+  Level level;
+  level.animation = 3;
+  std::map<int32_t, double> transition, animation;
+  level.body = [&](int32_t step, CInstance*, CInstance*) {
+    if (step == 50) Level::SetAnimation(0);
+    transition[step] = Transition();
+    animation[step] = Level::Animation();
+  };
+  ASSERT_EQ(level.Run(480), 0);
+  EXPECT_EQ(animation[110], 0);
+  EXPECT_EQ(animation[111], 7);
+  EXPECT_EQ(transition[469], 0);
+  EXPECT_EQ(transition[470], 1);
+}
+
+TEST(Results, LeavingByARestartEndsItWithoutNextAndFreesTheSnapshot) {
+  Level level;
+  double surf = -1;
+  bool gone = false;
+  std::map<int32_t, double> transition;
+  level.body = [&](int32_t step, CInstance* results, CInstance*) {
+    if (step == 1) surf = Var(results, iv::surf);
+    if (step == 100) CallNamed("room_restart", {});
+    if (step == 1) {
+      EXPECT_EQ(CallNamed("surface_exists", {surf}), 1);
+    }
+    if (step == 102) {
+      gone = results == nullptr;
+      EXPECT_EQ(CallNamed("surface_exists", {surf}), 0);
+    }
+    transition[step] = Transition();
+  };
+  ASSERT_EQ(level.Run(500), 0);
+  EXPECT_TRUE(gone);
+  for (const auto& [step, value] : transition) {
+    if (value != 0) {
+      ADD_FAILURE() << "transition " << value << " at step " << step;
+      break;
+    }
+  }
+}
+
+// The surface's row y (0xAARRGGBB).
+std::vector<uint32_t> Row(int32_t surface, int32_t y, int32_t w) {
+  uint32_t* block = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(surface)), 0, y, w, 1);
+  std::vector<uint32_t> row(block, block + w);
+  MemoryManager::Free(block);
+  return row;
+}
+
+int32_t Red(uint32_t pixel) { return static_cast<int32_t>((pixel >> 16) & 0xFF); }
+
+// The panel with `ready` set from the first step: the hero's image starts
+// level with its target (y = 540) and still flies right and grows; the
+// heading, the lines and the stars come to rest; the snapshot of an
+// all-white room frame gets the gradient from unchanged at the left edge to
+// black at the right edge. The subtracting rectangle takes the snapshot's
+// alpha to 0 as well, so the snapshot drawn over the panel covers nothing.
+TEST(Results, ThePanelFliesSlidesAndDarkensTheSnapshot) {
+  Level level;
+  std::map<int32_t, double> x, y, scale, alpha;
+  std::vector<uint32_t> frame, snapshot;
+  double slides[5] = {};
+  constexpr int32_t kLast = 320;
+  level.body = [&](int32_t step, CInstance* results, CInstance*) {
+    if (step == 1) SetVar(results, iv::ready, 1);
+    x[step] = Builtin(results, game::bv::x);
+    y[step] = Builtin(results, game::bv::y);
+    scale[step] = Var(results, iv::scale);
+    alpha[step] = Var(results, iv::alpha);
+    // The room frame the next Step copies: all white.
+    if (step == kLast - 1) Fill(static_cast<int32_t>(Builtin(results, game::bv::application_surface)), 0xFFFFFF);
+    if (step == kLast) {
+      int32_t k = 0;
+      for (int32_t slot : {iv::slide0, iv::slide1, iv::slide2, iv::slide3, iv::slide4}) slides[k++] = Var(results, slot);
+      snapshot = Row(static_cast<int32_t>(Var(results, iv::surf)), 100, 1920);
+      // The GUI drawing before the panel leaves white at full opacity.
+      CallNamed("draw_set_colour", {0xFFFFFF});
+      CallNamed("draw_set_alpha", {1});
+      frame = Capture(1920, 1080, [&] { vdl_Object_obj_results_Draw_64(results, results); });
+    }
+  };
+  ASSERT_EQ(level.Run(kLast), 0);
+  EXPECT_GT(x[2], 936);
+  EXPECT_EQ(y[2], 540);
+  EXPECT_NEAR(x[60], 1440, 1.0);
+  EXPECT_GT(scale[10], 4.5);
+  EXPECT_NEAR(scale[60], 16, 0.1);
+  EXPECT_DOUBLE_EQ(alpha[17], 0.5);
+  EXPECT_EQ(alpha[33], 0);
+  // Eased: ever closer to the rest position, never past it.
+  EXPECT_NEAR(slides[0], 112, 0.01);
+  EXPECT_LE(slides[0], 112);
+  for (int32_t k = 1; k < 5; ++k) {
+    EXPECT_NEAR(slides[k], 96, 0.01) << "slide" << k;
+    EXPECT_LE(slides[k], 96) << "slide" << k;
+  }
+  ASSERT_EQ(snapshot.size(), 1920u);
+  EXPECT_GE(Red(snapshot[2]), 250);
+  EXPECT_NEAR(Red(snapshot[960]), 128, 4);
+  EXPECT_LE(Red(snapshot[1917]), 3);
+  EXPECT_EQ(snapshot[960] >> 24, 0u);
+  ASSERT_EQ(frame.size(), 1920u * 1080u);
+  auto lit = [&](int32_t px, int32_t py) { return (frame[size_t(py) * 1920 + px] & 0xFFFFFF) != 0; };
+  EXPECT_TRUE(lit(600, 112 + 208)) << "the bar under the heading";
+  EXPECT_FALSE(lit(600, 112 + 240));
+  EXPECT_TRUE(lit(96 + 78, 760 + 72)) << "the first star";
+  EXPECT_FALSE(lit(96 + 156 + 30, 760 + 72)) << "between the stars";
+  EXPECT_TRUE(lit(320 + 78, 760 + 72)) << "the second star";
+  EXPECT_TRUE(lit(1440, 540)) << "the hero's image at its target";
+  EXPECT_FALSE(lit(1800, 1000)) << "the snapshot covers nothing";
+}
+
+}  // namespace
