@@ -438,7 +438,9 @@ TEST(HeroFloor, MovingPlatformCatchesAFallingHero) {
     const std::vector<Row> trace = Play(scene);
     ASSERT_EQ(trace.size(), 1u);
     if (caught) {
-      EXPECT_EQ(trace[0].y, 112);
+      // The hero's step lands it on the platform; the platform's End Step
+      // carry then holds it at the platform's top - 15.
+      EXPECT_EQ(trace[0].y, 113);
       EXPECT_EQ(trace[0].vspeed, 0);
     } else {
       EXPECT_LT(trace[0].y, 128 + 2 - 15);
@@ -594,6 +596,10 @@ TEST(HeroCeiling, BlockHitAlreadyBumpingAndPlainCeiling) {
       for (CInstance* block : Instances(obj::obj_qblock_empty)) {
         SetVar(block, iv::ready, c.ready);
         Set(block, bv::vspeed, 0);
+        // What the block parent's Create gives, which this block's own
+        // Create (not written yet) inherits.
+        SetVar(block, iv::bumpsprite, block->sprite_index);
+        SetVar(block, iv::bumpnumber, 0);
       }
     };
     double jumping = -1, blockSpeed = 99, ready = -1;
