@@ -404,7 +404,10 @@ TEST(ObjectList, RecordsPlaceAllowedObjectsInFileOrder) {
           if (c.logged != nullptr) {
             EXPECT_TRUE(Logged(lines, c.logged)) << c.logged;
           }
-          for (CInstance* i : made) Direct_InstanceDestroy(i, i, 0, nullptr);
+          // Cleared without their Destroy events: the item blocks' own
+          // Creates do not yet give them the solid their parent's Destroy
+          // takes along.
+          for (CInstance* i : made) CallRegistered("instance_destroy", {MakeReal(i->id), MakeReal(0)}, self);
         }
       },
       &run);
