@@ -35,6 +35,10 @@ mkdir -p "$seeds" "$build/findings"
 mkdir -p "$seeds/game_data"
 cp "$build/game/data_seed.win" "$seeds/game_data/game.win"
 
+# The targets that draw (the game runs inside them) see the software GL
+# driver's own blocks as leaks at the end of an input; those are ignored.
+export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 failed=()
 for name in "${targets[@]}"; do
   corpus="$build/corpus/$name"
