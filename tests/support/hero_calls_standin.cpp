@@ -1,0 +1,56 @@
+// Stand-ins of the hero's scripts that objects around the hero call, for the
+// tests of those objects until the hero's own scripts exist: the damage
+// (the immunity, the knock-back and the input lock, nothing else), the
+// bounce off a stomped thing, the pick-up test and the bounce lines'
+// restart. Link it beside player_standin.cpp.
+#include "framework/framework.h"
+#include "framework/script_values.h"
+#include "game_constants.h"
+#include "game_entries.h"
+#include "player/hero.h"
+
+using namespace game;
+using namespace game::hero;
+
+// Every hero that is neither immune nor in a special action is hurt: it
+// becomes immune (Alarm 0 ends that), is knocked back and loses its input.
+SValue* vdl_Script_player_damage(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
+  VD_FRAME("vdl_Script_player_damage");
+  With(self, other, obj::obj_player, [&] {
+    if (PositiveInt(Var(self, iv::invulnerable)) || !Eq(Var(self, iv::action), 0)) return;
+    SetVar(self, iv::jump_style, 1);
+    SetVar(self, iv::disable_controls, 1);
+    SetVar(self, iv::invulnerable, 1);
+    SetAlarm(self, 0, 120);
+  });
+  SetResultReal(result, 0.0);
+  return result;
+}
+
+SValue* vdl_Script_player_bounce(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
+  VD_FRAME("vdl_Script_player_bounce");
+  With(self, other, obj::obj_player, [&] {
+    Set(self, bv::vspeed, -4);
+    Set(self, bv::y, Get(self, bv::y) - 6);
+    SetVar(self, iv::jumping, Held(self, other, "jump") ? 1 : 2);
+  });
+  SetResultReal(result, 0.0);
+  return result;
+}
+
+SValue* vdl_Script_can_hold(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
+  VD_FRAME("vdl_Script_can_hold");
+  const double action = Var(self, iv::action);
+  const bool can = Held(self, other, "run") && Eq(Value_ToReal(GlobalSlot(gv::draxle)), 0) &&
+                   !Flag(Var(self, iv::holding)) && Flag(Var(self, iv::allow_hold)) &&
+                   !Flag(Var(self, iv::disable_controls)) && (Eq(action, 0) || Eq(action, 7));
+  SetResultReal(result, can ? 1 : 0);
+  return result;
+}
+
+SValue* vdl_Script_randomize_bounce_lines(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
+  VD_FRAME("vdl_Script_randomize_bounce_lines");
+  With(self, other, obj::obj_player, [&] { SetVar(self, iv::bounce_line_progress, 0); });
+  SetResultReal(result, 0.0);
+  return result;
+}
