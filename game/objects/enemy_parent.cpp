@@ -14,9 +14,6 @@ using namespace game::ob;
 
 namespace {
 
-double HeroGet(int32_t position) { return TargetBuiltin(obj::obj_player, position); }
-double HeroVar(int32_t slot) { return TargetVar(obj::obj_player, slot); }
-bool Exists(CInstance* self, CInstance* other, int32_t object) { return Direct_InstanceExists(self, other, object); }
 
 // An instance made with instance_create_ext and dressed inside a with block
 // on it, the enemy being other there.

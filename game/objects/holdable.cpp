@@ -16,9 +16,6 @@ using namespace game::ob;
 
 namespace {
 
-double HeroGet(int32_t position) { return TargetBuiltin(obj::obj_player, position); }
-double HeroVar(int32_t slot) { return TargetVar(obj::obj_player, slot); }
-bool Exists(CInstance* self, CInstance* other, int32_t object) { return Direct_InstanceExists(self, other, object); }
 void SetBuiltin(CInstance* self, int32_t position, double number) {
   WriteBuiltin(self, position, ARRAY_INDEX_WHOLE, number);
 }

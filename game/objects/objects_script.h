@@ -84,6 +84,14 @@ inline void SetTargetVar(int32_t target, int32_t slot, double number) {
   Variable_SetSlotOnTarget(target, slot, ARRAY_INDEX_WHOLE, v.get());
 }
 
+// The hero's built-in and game variables (its first instance; 0 when there
+// is none), and whether an instance of an object exists.
+inline double HeroGet(int32_t position) { return TargetBuiltin(obj::obj_player, position); }
+inline double HeroVar(int32_t slot) { return TargetVar(obj::obj_player, slot); }
+inline bool Exists(CInstance* self, CInstance* other, int32_t object) {
+  return Direct_InstanceExists(self, other, object);
+}
+
 // instance_create_ext(x, y, obj): the new instance's id (its Create event
 // has run).
 inline double CreateExt(CInstance* self, CInstance* other, double x, double y, int32_t obj) {

@@ -17,6 +17,7 @@
 #include "game/hero_support.h"
 #include "game_constants.h"
 #include "game_entries.h"
+#include "support/code_row.h"
 
 namespace hero_test {
 namespace {
@@ -39,28 +40,7 @@ CInstance* First(int32_t object) {
   return found.empty() ? nullptr : found.front();
 }
 
-// A row of the code table replaced while the object lives.
-class RowSwap {
- public:
-  RowSwap(const std::string& name, CodeEventFunction function) {
-    for (int32_t k = 0; k < kCodeCount; ++k)
-      if (g_GameCodeEntries[k].name != nullptr && name == g_GameCodeEntries[k].name) row_ = &g_GameCodeEntries[k];
-    EXPECT_NE(row_, nullptr) << name;
-    if (row_ == nullptr) return;
-    kept_ = row_->function;
-    row_->function = function;
-  }
-  ~RowSwap() {
-    if (row_ != nullptr) row_->function = kept_;
-  }
-  RowSwap(const RowSwap&) = delete;
-  RowSwap& operator=(const RowSwap&) = delete;
-  CodeEventFunction kept() const { return kept_; }
-
- private:
-  SCodeEntry* row_ = nullptr;
-  CodeEventFunction kept_ = nullptr;
-};
+using RowSwap = test_support::CodeRow;
 
 // The sounds that play_sound was asked for, by name, while it lives.
 class SoundLog {
@@ -153,6 +133,42 @@ TEST(HoldableCarry, MinimumCarryAndTheReleaseAfterAPickUp) {
     };
     Play(scene);
     EXPECT_EQ(released, c.released_at) << c.name;
+  }
+}
+
+// The pick-up needs "run", a hero free to carry and an item that may be
+// held (its enable_hold truncated); it stops the item and starts the
+// vertical carrying offset at 0.
+TEST(HoldableCarry, PickUpConditions) {
+  struct Case {
+    bool run;
+    double enable_hold, hero_holding;
+    bool picked;
+  };
+  for (const Case& c : {Case{true, 1, 0, true}, Case{false, 1, 0, false}, Case{true, 0, 0, false},
+                        Case{true, 0.9, 0, false}, Case{true, 1.5, 0, true}, Case{true, 1, 1, false}}) {
+    const std::string name = std::string(c.run ? "run" : "no run") + " enable_hold " +
+                             std::to_string(c.enable_hold) + " holding " + std::to_string(c.hero_holding);
+    Scene scene = Room(1);
+    if (c.run) HoldKeys(scene.keys, {kRun}, 1, 1);
+    CInstance* item = nullptr;
+    scene.prepare = [&](CInstance* hero) {
+      item = Make(obj::obj_holdparent, 102, 144);
+      SetVar(item, iv::enable_hold, c.enable_hold);
+      SetVar(hero, iv::holding, c.hero_holding);
+      Set(item, bv::hspeed, 0.5);
+    };
+    scene.after_step = [&](int32_t, CInstance* hero) {
+      EXPECT_EQ(Var(item, iv::held), c.picked ? 1 : 0) << name;
+      if (!c.picked) return;
+      EXPECT_EQ(Var(hero, iv::holding), 1) << name;
+      EXPECT_EQ(Get(item, bv::speed), 0) << name;
+      EXPECT_EQ(Get(item, bv::gravity), 0) << name;
+      EXPECT_EQ(Var(item, iv::ypls), -0.75) << name;  // from 0, a step towards -6
+      EXPECT_EQ(Get(item, bv::x), Get(hero, bv::x) + 2) << name;
+      EXPECT_EQ(Get(item, bv::depth), -6) << name;
+    };
+    Play(scene);
   }
 }
 
@@ -391,6 +407,29 @@ struct LandedLog {
   static inline int32_t step = 0;
   static void Record(CInstance*, CInstance*) { calls.push_back({step, Get(First(obj::obj_player), bv::vspeed)}); }
 };
+
+// An item that is not rising is lifted out of a slope it lies deep in; a
+// rising one is left to rise.
+TEST(HoldableFree, LiftedOutOfASlopeUnlessRising) {
+  for (const bool rising : {false, true}) {
+    Scene scene = Room(1);
+    scene.pieces.push_back({obj::obj_slope_r, 300, 136});
+    CInstance* item = nullptr;
+    scene.prepare = [&](CInstance*) {
+      item = Make(obj::obj_holdparent, 312, 140);
+      ASSERT_GE(Builtin(item, "collision_rectangle", {315, 140, 324, 155, double(obj::obj_slopeparent), 1, 0}), 0);
+      if (rising) Set(item, bv::vspeed, -1);
+    };
+    scene.after_step = [&](int32_t, CInstance*) {
+      const double x = Get(item, bv::x), y = Get(item, bv::y);
+      const double found =
+          Builtin(item, "collision_rectangle", {x + 3, y, x + 12, y + 15, double(obj::obj_slopeparent), 1, 0});
+      EXPECT_EQ(found >= 0, rising) << rising;
+      if (!rising) EXPECT_LT(y, 140);
+    };
+    Play(scene);
+  }
+}
 
 // The falling hero reaching the item's top raises ue_landed_on once a step;
 // a standing hero over it never does.
