@@ -38,7 +38,8 @@ inline std::vector<Look> Watch(Scene& scene) {
       l.alarm2 = Alarm(hero, 2);
       l.alarm3 = Alarm(hero, 3);
       l.alarm6 = Alarm(hero, 6);
-      for (CInstance* puff : Instances(obj::obj_smoke)) l.puffs.emplace_back(Get(puff, bv::xstart), Get(puff, bv::ystart));
+      for (CInstance* puff : Instances(obj::obj_smoke))
+        l.puffs.emplace_back(Get(puff, bv::xstart), Get(puff, bv::ystart));
       looks.push_back(l);
     }
     if (user) user(step, hero);
