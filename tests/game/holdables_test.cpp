@@ -641,6 +641,9 @@ TEST(EnemyContact, ByActionImmunityAndInvincibility) {
       {3, 0, true, Outcome::Nothing},      {0, 0, true, Outcome::Nothing},
       {5, 0, false, Outcome::Nothing},     {7, 0, false, Outcome::Nothing},
   };
+  // The hero's own step is held still: it keeps the action it is given
+  // (a climb or a swim with nothing to climb or swim in would end at once).
+  RowSwap still("vdl_Object_obj_player_Step_0", [](CInstance*, CInstance*) {});
   for (const int32_t object : {obj::obj_enemyparent, obj::obj_enemyparent_physics}) {
     for (const Case& c : cases) {
       const std::string name = std::to_string(object) + " action " + std::to_string(c.action) + " invulnerable " +
