@@ -40,10 +40,15 @@ SValue* vdl_Script_player_bounce(CInstance* self, CInstance* other, SValue* resu
 
 SValue* vdl_Script_can_hold(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
   VD_FRAME("vdl_Script_can_hold");
-  const double action = Var(self, iv::action);
-  const bool can = Held(self, other, "run") && Eq(Value_ToReal(GlobalSlot(gv::draxle)), 0) &&
-                   !Flag(Var(self, iv::holding)) && Flag(Var(self, iv::allow_hold)) &&
-                   !Flag(Var(self, iv::disable_controls)) && (Eq(action, 0) || Eq(action, 7));
+  // Items call it too: the hero is read through obj_player (the first one).
+  bool can = false, first = true;
+  With(self, other, obj::obj_player, [&] {
+    if (!first) return;
+    first = false;
+    const double action = Var(self, iv::action);
+    can = Held(self, other, "run") && Eq(Value_ToReal(GlobalSlot(gv::draxle)), 0) && !Flag(Var(self, iv::holding)) &&
+          Flag(Var(self, iv::allow_hold)) && !Flag(Var(self, iv::disable_controls)) && (Eq(action, 0) || Eq(action, 7));
+  });
   SetResultReal(result, can ? 1 : 0);
   return result;
 }
