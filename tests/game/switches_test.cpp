@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+
 #include "builtins/direct_calls.h"
+#include "core/memory_manager.h"
 #include "core/instance_lists.h"
 #include "core/vm_exec.h"
 #include "framework/framework.h"
@@ -21,6 +24,9 @@
 #include "game/hero_support.h"
 #include "game_constants.h"
 #include "game_entries.h"
+#include "render/readback.h"
+#include "render/surfaces.h"
+#include "render/textures.h"
 
 namespace hero_test {
 namespace {
@@ -71,6 +77,9 @@ SValue* Damage(CInstance*, CInstance*, SValue* result, int, SValue**) {
   SetResultReal(result, 0);
   return result;
 }
+
+// VD_LIQUID_REFERENCE_OUT=DIR writes the liquid frames as PNG files (to
+// renew tests/data/liquids after a deliberate change).
 
 // The hero's movement and the neighbours the gadgets talk to held still;
 // more swaps follow.
@@ -834,6 +843,101 @@ TEST(Wrap, WholeAndFractionalFolds) {
   const std::vector<double> want = {1, 4, 1, 2, 1.5, 3.5, 2.5, 4, 2.5, 5, 5.5, INFINITY};
   ASSERT_EQ(got.size(), want.size());
   for (size_t k = 0; k < want.size(); ++k) EXPECT_DOUBLE_EQ(got[k], want[k]) << "wrap row " << k;
+}
+
+// ---------------------------------------------------------- liquid frames
+
+constexpr int32_t kFrameW = 416, kFrameH = 240;
+
+// The liquid's Draw event on a room-sized surface cleared to dark grey,
+// read back as 0xAARRGGBB.
+std::vector<uint32_t> DrawLiquid(CInstance* liquid, CodeEventFunction draw) {
+  const double surface = Builtin(liquid, "surface_create", {kFrameW, kFrameH});
+  Builtin(liquid, "surface_set_target", {surface});
+  Builtin(liquid, "draw_clear_alpha", {0x202020, 1});
+  draw(liquid, liquid);
+  Builtin(liquid, "surface_reset_target", {});
+  const int32_t id = static_cast<int32_t>(surface);
+  uint32_t* block =
+      Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, kFrameW, kFrameH);
+  std::vector<uint32_t> out(block, block + size_t(kFrameW) * kFrameH);
+  MemoryManager::Free(block);
+  Builtin(liquid, "surface_free", {surface});
+  return out;
+}
+
+std::vector<uint32_t> ReadReference(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_BGRA;  // words 0xAARRGGBB on this machine
+  std::vector<uint32_t> pixels(PNG_IMAGE_SIZE(image) / 4);
+  const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok ? pixels : std::vector<uint32_t>{};
+}
+void WriteReference(const std::string& path, const std::vector<uint32_t>& pixels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kFrameW;
+  image.height = kFrameH;
+  image.format = PNG_FORMAT_BGRA;
+  png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr);
+}
+
+int Channel(uint32_t pixel, int shift) { return int((pixel >> shift) & 0xFF); }
+bool Near(uint32_t pixel, int r, int g, int b) {
+  return std::abs(Channel(pixel, 16) - r) <= 2 && std::abs(Channel(pixel, 8) - g) <= 2 &&
+         std::abs(Channel(pixel, 0) - b) <= 2;
+}
+
+// A lava and a tide room drawn through the GL device: the strip of surface
+// tiles at half alpha, the body from 16 rows below the surface to the
+// room's bottom-right corner in the liquid's colour (the lava twice
+// normally and once additively over dark grey: 255, 8, 8; the tide once
+// each way: 23, 64, 138), nothing above, and the whole frame as kept.
+TEST(LiquidFrames, LavaAndTideRoomsAgainstTheirReferences) {
+  struct Case {
+    const char* name;
+    int32_t object;
+    CodeEventFunction draw;
+    int r, g, b;
+  };
+  const Case cases[] = {
+      {"lava", obj::obj_lava, &vdl_Object_obj_lava_Draw_0, 255, 8, 8},
+      {"tide", obj::obj_tides, &vdl_Object_obj_tides_Draw_0, 23, 64, 138},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows rows(Still({{"vdl_Object_obj_hurtlava_", &Nothing}}));
+    std::vector<uint32_t> frame;
+    Scene scene;
+    scene.hero_x = 400;
+    scene.hero_y = 20;
+    scene.steps = 8;  // the surface on its second frame
+    scene.prepare = [&](CInstance*) { Make(48, 120, c.object); };
+    scene.after_step = [&](int32_t step, CInstance*) {
+      if (step == 8) frame = DrawLiquid(Instances(c.object).at(0), c.draw);
+    };
+    Play(scene);
+    ASSERT_EQ(frame.size(), size_t(kFrameW) * kFrameH);
+    auto at = [&](int x, int y) { return frame[size_t(y) * kFrameW + size_t(x)]; };
+    EXPECT_TRUE(Near(at(100, 100), 32, 32, 32)) << std::hex << at(100, 100);  // above the surface
+    EXPECT_TRUE(Near(at(100, 180), c.r, c.g, c.b)) << std::hex << at(100, 180);
+    EXPECT_TRUE(Near(at(415, 239), c.r, c.g, c.b)) << std::hex << at(415, 239);
+    EXPECT_TRUE(Near(at(47, 180), 32, 32, 32)) << "the body starts at the liquid's x";
+    // The tiles reach both edges of the room.
+    EXPECT_FALSE(Near(at(0, 133), 32, 32, 32));
+    EXPECT_FALSE(Near(at(415, 133), 32, 32, 32));
+    const std::string file = std::string(c.name) + ".png";
+    if (const char* out = std::getenv("VD_LIQUID_REFERENCE_OUT")) WriteReference(std::string(out) + "/" + file, frame);
+    const std::vector<uint32_t> reference = ReadReference(std::string(VD_LIQUID_REFERENCES) + "/" + file);
+    ASSERT_EQ(reference.size(), frame.size()) << file;
+    int differing = 0;
+    for (size_t k = 0; k < frame.size(); ++k)
+      differing += !Near(frame[k], Channel(reference[k], 16), Channel(reference[k], 8), Channel(reference[k], 0));
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 }  // namespace
