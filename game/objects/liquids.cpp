@@ -56,6 +56,14 @@ void Blend(CInstance* self, CInstance* other, double mode) {
   fx::CallReal(self, other, fn::draw_set_blend_mode, {Num(mode)});
 }
 
+// The drawing pass stacked: normally `normal` times, then once additively.
+void DrawStacked(CInstance* self, CInstance* other, int32_t normal) {
+  for (int32_t k = 0; k < normal; ++k) UserEvent(self, other, 0);
+  Blend(self, other, kAdditive);
+  UserEvent(self, other, 0);
+  Blend(self, other, kNormal);
+}
+
 }  // namespace
 
 // -------------------------------------------------------------------- lava
@@ -93,13 +101,7 @@ void vdl_Object_obj_lava_Other_10(CInstance* self, CInstance* other) {
 void vdl_Object_obj_lava_Draw_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_lava_Draw_0");
   VD_LINE(1);
-  UserEvent(self, other, 0);
-  UserEvent(self, other, 0);
-  VD_LINE(2);
-  Blend(self, other, kAdditive);
-  UserEvent(self, other, 0);
-  VD_LINE(3);
-  Blend(self, other, kNormal);
+  DrawStacked(self, other, 2);
 }
 
 // -------------------------------------------------------------------- tide
@@ -182,10 +184,5 @@ void vdl_Object_obj_tides_Other_10(CInstance* self, CInstance* other) {
 void vdl_Object_obj_tides_Draw_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_tides_Draw_0");
   VD_LINE(1);
-  UserEvent(self, other, 0);
-  VD_LINE(2);
-  Blend(self, other, kAdditive);
-  UserEvent(self, other, 0);
-  VD_LINE(3);
-  Blend(self, other, kNormal);
+  DrawStacked(self, other, 1);
 }
