@@ -563,13 +563,14 @@ TEST(Lava, SpeedByMarkersAndTheBodyFollows) {
 
 // The tide waits 360 steps, rises at 0.25 over its up marker, stops on the
 // 16-pixel grid at a stop marker in its top 16 rows, and waits again; its
-// swimming area follows it.
+// swimming area follows it. A tide over no marker stays for good, and one
+// standing still over a stop marker is not snapped.
 TEST(Tide, WaitMoveAndSnapAtTheStopMarker) {
   Rows rows(Still());
-  int32_t tide = -1;
+  int32_t tide = -1, bare = -1, still = -1;
   std::vector<double> ys, vs;
   std::vector<int32_t> waits;
-  bool follows = true;
+  bool follows = true, othersStay = true;
   Scene scene;
   scene.hero_x = 400;
   scene.hero_y = 20;
@@ -578,8 +579,13 @@ TEST(Tide, WaitMoveAndSnapAtTheStopMarker) {
     Make(32, 200, obj::obj_up);
     Make(32, 150, obj::obj_endmarker);
     tide = Make(32, 200, obj::obj_tides)->id;
+    bare = Make(160, 200, obj::obj_tides)->id;
+    Make(280, 200, obj::obj_endmarker);
+    still = Make(283, 203, obj::obj_tides)->id;
   };
-  scene.after_step = [&](int32_t, CInstance*) {
+  scene.after_step = [&](int32_t step, CInstance*) {
+    othersStay = othersStay && Of(bare)->y == 200 && Of(bare)->vspeed == 0 && Of(still)->y == 203 &&
+                 Of(still)->x == 283 && Of(still)->vspeed == 0 && (step <= 360 || Of(bare)->alarm[0] < 0);
     CInstance* t = Of(tide);
     ys.push_back(t->y);
     vs.push_back(t->vspeed);
@@ -603,22 +609,26 @@ TEST(Tide, WaitMoveAndSnapAtTheStopMarker) {
   EXPECT_EQ(waits[stop], 360);
   EXPECT_EQ(ys.back(), 160);
   EXPECT_TRUE(follows);
+  EXPECT_TRUE(othersStay);
 }
 
 // With the current on, a swimming hero in the water drifts 0.3 a step to
-// the left unless a solid is beside it; a hero not swimming stays. Bubbles
-// come every 7 steps, and only with the current.
+// the left unless a solid is beside it; a hero not swimming stays, and one
+// above the water is not found. Bubbles come every 7 steps, and only with
+// the current.
 TEST(Tide, TheCurrentPushesASwimmingHeroNotIntoAWallAndSendsBubbles) {
   struct Case {
     const char* what;
     bool push, swimming, wall;
     double drift;
+    double surface = 100;
   };
   const Case cases[] = {
       {"current, swimming", true, true, false, -3},
       {"current, swimming by a wall", true, true, true, 0},
       {"current, not swimming", true, false, false, 0},
       {"no current", false, true, false, 0},
+      {"current, swimming above the water", true, true, false, 0, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -631,7 +641,7 @@ TEST(Tide, TheCurrentPushesASwimmingHeroNotIntoAWallAndSendsBubbles) {
     scene.hero_y = 150;
     scene.steps = 10;
     scene.prepare = [&](CInstance* hero) {
-      CInstance* t = Make(0, 100, obj::obj_tides);
+      CInstance* t = Make(0, c.surface, obj::obj_tides);
       tide = t->id;
       SetVar(t, iv::push, c.push ? 1 : 0);
       SetVar(hero, iv::action, c.swimming ? 7 : 0);
@@ -645,7 +655,11 @@ TEST(Tide, TheCurrentPushesASwimmingHeroNotIntoAWallAndSendsBubbles) {
     };
     Play(scene);
     EXPECT_NEAR(endX - startX, c.drift, 1e-4);
-    EXPECT_GE(found, 0) << "the hero in the water is found";
+    if (c.surface > 180) {
+      EXPECT_EQ(found, -4);
+    } else {
+      EXPECT_GE(found, 0) << "the hero in the water is found";
+    }
     EXPECT_EQ(bubbles, c.push ? 1u : 0u);
   }
 }
