@@ -63,10 +63,9 @@ void vdl_Object_obj_spinner_Destroy_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_spinner_Draw_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_spinner_Draw_0");
   VD_LINE(1);
-  fx::CallReal(self, other, fn::draw_sprite_ext,
-               {Num(self->sprite_index), Num(-1), Num(self->x), Num(self->y + 1.0),
-                Num(TargetBuiltin(obj::obj_player, bv::image_xscale)), Num(1), Num(0), Num(16777215),
-                Num(self->image_alpha)});
+  CallNumbers(self, other, fn::draw_sprite_ext,
+              {double(self->sprite_index), -1, self->x, self->y + 1.0, TargetBuiltin(obj::obj_player, bv::image_xscale),
+               1, 0, 16777215, self->image_alpha});
 }
 
 namespace {

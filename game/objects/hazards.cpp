@@ -26,8 +26,8 @@ void Burn(CInstance* self, CInstance* other) {
   if (other == nullptr || !Gt(other->y, self->y - 4.0)) return;
   gd::PlaySound(self, other, "burn", 0);
   const SBoundingBox o = Box(other);
-  const double cx = fx::CallReal(self, other, fn::round, {Num(o.left + o.right)}) / 2.0;
-  const double cy = fx::CallReal(self, other, fn::round, {Num(o.top + o.bottom)}) / 2.0;
+  const double cx = CallNumbers(self, other, fn::round, {double(o.left + o.right)}) / 2.0;
+  const double cy = CallNumbers(self, other, fn::round, {double(o.top + o.bottom)}) / 2.0;
   CreateExt(self, other, cx - 8.0, cy - 8.0, obj::obj_smoke);
   const double top = Box(self).top;
   for (int32_t k = 0; k < kCinders; ++k) {

@@ -36,24 +36,22 @@ void Follow(CInstance* self, int32_t slot) {
 // The surface tiles, a sixth of the room wider than the room and a tile
 // more, shifted against the view; then the body from 16 pixels below the
 // surface to the room's bottom-right corner.
-void DrawPass(CInstance* self, CInstance* other, int32_t red, int32_t green, int32_t blue) {
+void DrawPass(CInstance* self, CInstance* other, double red, double green, double blue) {
   const double width = BuiltinReal(self, bv::room_width), height = BuiltinReal(self, bv::room_height);
   const double shift = BuiltinReal(self, bv::view_xview, 0) / 6.0;
   for (int32_t i = 0; Lt(i, (width + width / 6.0) / 16.0 + 1.0); ++i)
-    fx::CallReal(self, other, fn::draw_sprite_ext,
-                 {Num(self->sprite_index), Num(-1), Num(i * 16.0 - shift), Num(self->y), Num(1), Num(1), Num(0),
-                  Num(kWhite), Num(0.5)});
-  const double colour = fx::CallReal(self, other, fn::make_colour_rgb, {Num(red), Num(green), Num(blue)});
-  fx::CallReal(self, other, fn::draw_set_colour, {Num(colour)});
-  fx::CallReal(self, other, fn::draw_set_alpha, {Num(0.5)});
-  fx::CallReal(self, other, fn::draw_rectangle,
-               {Num(self->x), Num(self->y + 16.0), Num(width), Num(height), Num(0)});
-  fx::CallReal(self, other, fn::draw_set_alpha, {Num(1)});
-  fx::CallReal(self, other, fn::draw_set_colour, {Num(kWhite)});
+    CallNumbers(self, other, fn::draw_sprite_ext,
+                {double(self->sprite_index), -1, i * 16.0 - shift, self->y, 1, 1, 0, kWhite, 0.5});
+  const double colour = CallNumbers(self, other, fn::make_colour_rgb, {red, green, blue});
+  CallNumbers(self, other, fn::draw_set_colour, {colour});
+  CallNumbers(self, other, fn::draw_set_alpha, {0.5});
+  CallNumbers(self, other, fn::draw_rectangle, {self->x, self->y + 16.0, width, height, 0});
+  CallNumbers(self, other, fn::draw_set_alpha, {1});
+  CallNumbers(self, other, fn::draw_set_colour, {kWhite});
 }
 
 void Blend(CInstance* self, CInstance* other, double mode) {
-  fx::CallReal(self, other, fn::draw_set_blend_mode, {Num(mode)});
+  CallNumbers(self, other, fn::draw_set_blend_mode, {mode});
 }
 
 // The drawing pass stacked: normally `normal` times, then once additively.

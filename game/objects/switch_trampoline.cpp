@@ -23,7 +23,7 @@ void vdl_Object_obj_togglet_Create_0(CInstance* self, CInstance* other) {
   VD_LINE(1);
   self->image_speed = 0;
   VD_LINE(2);
-  fx::CallReal(self, other, fn::event_inherited, {});
+  CallNumbers(self, other, fn::event_inherited, {});
 }
 
 // The hero fell onto the switch: pressed once only.
@@ -70,7 +70,7 @@ void vdl_Object_obj_trampoline_Create_0(CInstance* self, CInstance* other) {
   SetVar(self, iv::ready, 0);
   SetVar(self, iv::s_ready, 0);
   VD_LINE(2);
-  fx::CallReal(self, other, fn::event_inherited, {});
+  CallNumbers(self, other, fn::event_inherited, {});
 }
 
 // The hero fell onto the trampoline: caught and held, unless it may pick
@@ -96,7 +96,7 @@ void vdl_Object_obj_trampoline_Other_11(CInstance* self, CInstance* other) {
 void vdl_Object_obj_trampoline_Step_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_trampoline_Step_0");
   VD_LINE(1);
-  fx::CallReal(self, other, fn::event_inherited, {});
+  CallNumbers(self, other, fn::event_inherited, {});
   VD_LINE(2);
   if (Real_TruncToInt32(Var(self, iv::ready)) < 1 || !Direct_InstanceExists(self, other, obj::obj_player)) return;
   gd::SetVarOnAll(obj::obj_player, iv::state, 0);
@@ -177,7 +177,7 @@ bool StartIsDeadly(CInstance* self, CInstance* other) {
 void vdl_Object_obj_trampoline_Destroy_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_trampoline_Destroy_0");
   VD_LINE(1);
-  fx::CallReal(self, other, fn::event_inherited, {});
+  CallNumbers(self, other, fn::event_inherited, {});
   VD_LINE(2);
   if (StartIsDeadly(self, other)) return;
   Direct_InstanceCreate(self->xstart, self->ystart, self->object_index);
