@@ -7,6 +7,14 @@ namespace game::hero {
 
 namespace {
 
+bool Query(int32_t code, CInstance* self, CInstance* other, const char* action) {
+  Value name(action), result;
+  CallScript(code, self, other, result.get(), {name.get()});
+  return result.Real() > 0.5;
+}
+
+}  // namespace
+
 double CallReal(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers) {
   Value args[8];
   SValue* pointers[8];
@@ -20,14 +28,6 @@ double CallReal(CInstance* self, CInstance* other, int32_t position, std::initia
   Function_CallByIndex(self, other, result.get(), n, FunctionId(position), pointers);
   return result.Real();
 }
-
-bool Query(int32_t code, CInstance* self, CInstance* other, const char* action) {
-  Value name(action), result;
-  CallScript(code, self, other, result.get(), {name.get()});
-  return result.Real() > 0.5;
-}
-
-}  // namespace
 
 Box BoxOf(CInstance* self) {
   return {Get(self, bv::bbox_left), Get(self, bv::bbox_top), Get(self, bv::bbox_right), Get(self, bv::bbox_bottom)};
@@ -98,6 +98,12 @@ double Smoke(CInstance*& self, CInstance*& other, double x, double y, int32_t sp
     Set(self, bv::image_xscale, xscale);
   });
   return id;
+}
+
+void TakeoffPuffs(CInstance*& self, CInstance*& other) {
+  const double x = Get(self, bv::x), y = Get(self, bv::bbox_bottom) + 2;
+  Smoke(self, other, x - 6, y, spr::spr_smoke_jump, 0.25, 1);
+  Smoke(self, other, x + 6, y, spr::spr_smoke_jump, 0.25, -1);
 }
 
 double FrameCount(CInstance* self, CInstance* other, double sprite) {

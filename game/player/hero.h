@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/instance.h"
 #include "core/vm_exec.h"
@@ -61,6 +62,10 @@ bool Held(CInstance* self, CInstance* other, const char* action);
 bool Pressed(CInstance* self, CInstance* other, const char* action);
 bool Released(CInstance* self, CInstance* other, const char* action);
 
+// A built-in function by its reference position (fn::) with number
+// arguments; its result as a number.
+double CallReal(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers);
+
 // A game script by its code index with number arguments; its result as a
 // number.
 double Run(int32_t code, CInstance* self, CInstance* other);
@@ -74,6 +79,10 @@ void StopSound(CInstance* self, CInstance* other, const char* name);
 // inside a with block on it (the hero being other there): its sprite, image
 // speed and facing. Gives the puff's id.
 double Smoke(CInstance*& self, CInstance*& other, double x, double y, int32_t sprite, double speed, double xscale);
+
+// The two takeoff puffs beside the feet (the right-hand one mirrored) of a
+// jump from the ground.
+void TakeoffPuffs(CInstance*& self, CInstance*& other);
 
 // sprite_get_number(sprite).
 double FrameCount(CInstance* self, CInstance* other, double sprite);

@@ -1,8 +1,9 @@
 // Stand-ins of the hero's scripts that objects around the hero call, for the
 // tests of those objects until the hero's own scripts exist: the damage
 // (the immunity, the knock-back and the input lock, nothing else), the
-// bounce off a stomped thing, the pick-up test and the bounce lines'
-// restart. Link it beside player_standin.cpp.
+// bounce off a stomped thing, the pick-up test, the bounce lines' restart
+// and the shot (which counts its calls and fires nothing). Link it beside
+// player_standin.cpp.
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game_constants.h"
@@ -51,6 +52,16 @@ SValue* vdl_Script_can_hold(CInstance* self, CInstance* other, SValue* result, i
 SValue* vdl_Script_randomize_bounce_lines(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
   VD_FRAME("vdl_Script_randomize_bounce_lines");
   With(self, other, obj::obj_player, [&] { SetVar(self, iv::bounce_line_progress, 0); });
+  SetResultReal(result, 0.0);
+  return result;
+}
+
+// The calls of the shot, which the normal movement makes last in each step.
+int g_ShootProjectileCalls = 0;
+
+SValue* vdl_Script_shoot_projectile(CInstance*, CInstance*, SValue* result, int, SValue**) {
+  VD_FRAME("vdl_Script_shoot_projectile");
+  ++g_ShootProjectileCalls;
   SetResultReal(result, 0.0);
   return result;
 }
