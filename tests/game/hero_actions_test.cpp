@@ -571,6 +571,8 @@ TEST(HeroSlide, SlopeAccelerationByKind) {
       {obj::obj_slope_l, 32, 16, 0.125},
       {obj::obj_slope_sr, 16, 16, -0.25},
       {obj::obj_slope_sl, 16, 16, 0.25},
+      {obj::obj_platform_slope_r, 32, 32, -0.25},
+      {obj::obj_platform_slope_l, 32, 32, 0.25},
   };
   for (const Case& c : cases) {
     Scene scene;
