@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 
 #include "core/instance.h"
 #include "core/vm_exec.h"
@@ -61,10 +60,6 @@ CInstance* InstanceOf(double id);
 bool Held(CInstance* self, CInstance* other, const char* action);
 bool Pressed(CInstance* self, CInstance* other, const char* action);
 bool Released(CInstance* self, CInstance* other, const char* action);
-
-// A built-in function by its reference position (fn::) with number
-// arguments; its result as a number.
-double CallReal(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers);
 
 // A game script by its code index with number arguments; its result as a
 // number.

@@ -38,9 +38,9 @@ void HitBlocks(CInstance*& self, CInstance*& other) {
              {x1.get(), y1.get(), x2.get(), y2.get(), object.get(), box.get(), notme.get()});
   const double list = made.Real();
   if (Eq(list, -4)) return;
-  for (SetVar(self, iv::i, 0); Lt(Var(self, iv::i), CallReal(self, other, fn::ds_list_size, {list}));
+  for (SetVar(self, iv::i, 0); Lt(Var(self, iv::i), CallNumbers(self, other, fn::ds_list_size, {list}));
        SetVar(self, iv::i, Var(self, iv::i) + 1)) {
-    const double block = CallReal(self, other, fn::ds_list_find_value, {list, Var(self, iv::i)});
+    const double block = CallNumbers(self, other, fn::ds_list_find_value, {list, Var(self, iv::i)}, -4.0);
     CInstance* hit = Flag(block) ? InstanceOf(block) : nullptr;
     if (hit == nullptr || Flag(Var(hit, iv::ready))) continue;
     With(self, other, Real_TruncToInt32(block), [&] {
@@ -52,7 +52,7 @@ void HitBlocks(CInstance*& self, CInstance*& other) {
     });
     Set(self, bv::vspeed, 0);
   }
-  CallReal(self, other, fn::ds_list_destroy, {list});
+  CallNumbers(self, other, fn::ds_list_destroy, {list});
 }
 
 void Drop(CInstance*& self, CInstance*& other) {
