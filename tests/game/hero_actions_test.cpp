@@ -49,6 +49,25 @@ void Prepare(Scene& scene, std::function<void(CInstance*)> more) {
   };
 }
 
+// The trace of a run and the hero's variables of the slots asked for, as
+// they stand after the last step.
+struct Played {
+  std::vector<Row> trace;
+  std::map<int32_t, double> last;
+  double operator[](int32_t slot) const { return last.at(slot); }
+};
+
+Played PlayKeeping(Scene& scene, std::initializer_list<int32_t> slots) {
+  Played out;
+  std::vector<int32_t> wanted(slots);
+  scene.after_step = [&out, wanted](int32_t, CInstance* hero) {
+    if (hero == nullptr) return;
+    for (int32_t slot : wanted) out.last[slot] = Var(hero, slot);
+  };
+  out.trace = Play(scene);
+  return out;
+}
+
 // ------------------------------------------------------------ ducking
 
 // "down" on the ground: above the running speed a cool slide at 1.25 times
@@ -74,16 +93,11 @@ TEST(HeroDuck, CoolSlideAboveRunningSpeedElseDuck) {
       SetVar(hero, iv::holding, c.holding);
     });
     HoldKeys(scene.keys, {kDown, kRight, kRun}, 1, 1);
-    double action = -1, duck = -1;
-    scene.after_step = [&](int32_t, CInstance* hero) {
-      action = Var(hero, iv::action);
-      duck = Var(hero, iv::duck);
-    };
-    const std::vector<Row> trace = Play(scene);
-    ASSERT_EQ(trace.size(), 1u);
-    EXPECT_EQ(action, c.action) << c.start << " holding " << c.holding;
-    EXPECT_EQ(duck, c.duck) << c.start << " holding " << c.holding;
-    EXPECT_NEAR(trace[0].hspeed, c.hspeed, kNear) << c.start << " holding " << c.holding;
+    const Played run = PlayKeeping(scene, {iv::action, iv::duck});
+    ASSERT_EQ(run.trace.size(), 1u);
+    EXPECT_EQ(run[iv::action], c.action) << c.start << " holding " << c.holding;
+    EXPECT_EQ(run[iv::duck], c.duck) << c.start << " holding " << c.holding;
+    EXPECT_NEAR(run.trace[0].hspeed, c.hspeed, kNear) << c.start << " holding " << c.holding;
   }
 }
 
@@ -108,15 +122,10 @@ TEST(HeroDuck, SlopeSlide) {
       HoldKeys(scene.keys, {kDown, kRight, kRun}, 1, 1);
     else
       HoldKeys(scene.keys, {kDown}, 1, 1);
-    double action = -1, duck = -1;
-    scene.after_step = [&](int32_t, CInstance* hero) {
-      action = Var(hero, iv::action);
-      duck = Var(hero, iv::duck);
-    };
-    Play(scene);
-    EXPECT_EQ(action, c.action) << c.start << " holding " << c.holding;
+    const Played run = PlayKeeping(scene, {iv::action, iv::duck});
+    EXPECT_EQ(run[iv::action], c.action) << c.start << " holding " << c.holding;
     if (c.holding > 0) {
-      EXPECT_EQ(duck, 1);
+      EXPECT_EQ(run[iv::duck], 1);
     }
   }
 }
@@ -259,18 +268,14 @@ TEST(HeroClimb, Entries) {
       Set(hero, bv::vspeed, 6);
     };
     if (c.up) HoldKeys(scene.keys, {kUp}, 1, 1);
-    double action = -1, can_hang = -1;
-    scene.after_step = [&](int32_t, CInstance* hero) {
-      action = Var(hero, iv::action);
-      can_hang = Var(hero, iv::can_hang);
-    };
     const int before = g_ShootProjectileCalls;
-    const std::vector<Row> trace = Play(scene);
+    const Played run = PlayKeeping(scene, {iv::action, iv::can_hang});
+    const std::vector<Row>& trace = run.trace;
     ASSERT_EQ(trace.size(), 1u);
     const std::string label = std::to_string(c.object) + (c.up ? " up" : "") + (c.solid ? " solid" : "") +
                               (c.holding > 0 ? " holding" : "");
-    EXPECT_EQ(action, c.action) << label;
-    EXPECT_EQ(can_hang, c.can_hang) << label;
+    EXPECT_EQ(run[iv::action], c.action) << label;
+    EXPECT_EQ(run[iv::can_hang], c.can_hang) << label;
     EXPECT_EQ(trace[0].x, c.x) << label;
     // The fall cap 4.25 (or the stop of the grab) and the gravity 0.25 of
     // the step, unless the movement ended before them.
@@ -550,14 +555,9 @@ TEST(HeroSlide, EndsInADuckWithDown) {
     Set(hero, bv::hspeed, 0.02);
   });
   HoldKeys(scene.keys, {kDown}, 1, 1);
-  double action = -1, duck = -1;
-  scene.after_step = [&](int32_t, CInstance* hero) {
-    action = Var(hero, iv::action);
-    duck = Var(hero, iv::duck);
-  };
-  Play(scene);
-  EXPECT_EQ(action, 0);
-  EXPECT_EQ(duck, 1);
+  const Played run = PlayKeeping(scene, {iv::action, iv::duck});
+  EXPECT_EQ(run[iv::action], 0);
+  EXPECT_EQ(run[iv::duck], 1);
 }
 
 // On each slope kind the slide gains its push downhill in a step.
@@ -584,12 +584,10 @@ TEST(HeroSlide, SlopeAccelerationByKind) {
       SetGlobal(gv::powerup, 0);
       SetVar(hero, iv::action, 3);
     };
-    double action = -1;
-    scene.after_step = [&](int32_t, CInstance* hero) { action = Var(hero, iv::action); };
-    const std::vector<Row> trace = Play(scene);
-    ASSERT_EQ(trace.size(), 1u);
-    EXPECT_NEAR(trace[0].hspeed, c.push, kNear) << c.slope;
-    EXPECT_EQ(action, 3) << c.slope;
+    const Played run = PlayKeeping(scene, {iv::action});
+    ASSERT_EQ(run.trace.size(), 1u);
+    EXPECT_NEAR(run.trace[0].hspeed, c.push, kNear) << c.slope;
+    EXPECT_EQ(run[iv::action], 3) << c.slope;
   }
 }
 
@@ -612,16 +610,11 @@ TEST(HeroSlide, JumpEndsTheSlideExceptOnASlope) {
       Set(hero, bv::hspeed, slope ? 0 : 3);
     };
     HoldKeys(scene.keys, {kJump}, 1, 1);
-    double action = -1, jumping = -1;
-    scene.after_step = [&](int32_t, CInstance* hero) {
-      action = Var(hero, iv::action);
-      jumping = Var(hero, iv::jumping);
-    };
-    const std::vector<Row> trace = Play(scene);
-    ASSERT_EQ(trace.size(), 1u);
-    EXPECT_EQ(action, slope ? 3 : 0) << slope;
-    EXPECT_EQ(jumping, 1);
-    EXPECT_LT(trace[0].vspeed, -3.75 + 0.25 + 1e-9) << slope;
+    const Played run = PlayKeeping(scene, {iv::action, iv::jumping});
+    ASSERT_EQ(run.trace.size(), 1u);
+    EXPECT_EQ(run[iv::action], slope ? 3 : 0) << slope;
+    EXPECT_EQ(run[iv::jumping], 1);
+    EXPECT_LT(run.trace[0].vspeed, -3.5) << slope;
   }
 }
 
@@ -642,12 +635,10 @@ TEST(HeroSlide, JumpRefused) {
       }
     });
     HoldKeys(scene.keys, {kJump}, 1, 1);
-    double action = -1;
-    scene.after_step = [&](int32_t, CInstance* hero) { action = Var(hero, iv::action); };
-    const std::vector<Row> trace = Play(scene);
-    ASSERT_EQ(trace.size(), 1u);
-    EXPECT_EQ(action, 4) << air;
-    EXPECT_NEAR(trace[0].vspeed, air ? -0.75 : 0, kNear) << air;
+    const Played run = PlayKeeping(scene, {iv::action});
+    ASSERT_EQ(run.trace.size(), 1u);
+    EXPECT_EQ(run[iv::action], 4) << air;
+    EXPECT_NEAR(run.trace[0].vspeed, air ? -0.75 : 0, kNear) << air;
   }
 }
 
@@ -898,14 +889,9 @@ TEST(HeroDash, DrainsBelowRunningSpeed) {
       SetVar(hero, iv::run, 1);
     });
     HoldKeys(scene.keys, {kRun}, 1, 1);
-    double gauge = -1, run = -1;
-    scene.after_step = [&](int32_t, CInstance* hero) {
-      gauge = Var(hero, iv::dashgauge);
-      run = Var(hero, iv::run);
-    };
-    Play(scene);
-    EXPECT_EQ(gauge, c.gauge) << c.hspeed << " " << c.air;
-    EXPECT_EQ(run, c.run) << c.hspeed << " " << c.air;
+    const Played played = PlayKeeping(scene, {iv::dashgauge, iv::run});
+    EXPECT_EQ(played[iv::dashgauge], c.gauge) << c.hspeed << " " << c.air;
+    EXPECT_EQ(played[iv::run], c.run) << c.hspeed << " " << c.air;
   }
 }
 
