@@ -286,6 +286,13 @@ TEST(HeroClimb, Entries) {
 
 // ------------------------------------------------------------ ground pound
 
+// The hero in a pound's drop, falling at `vspeed`.
+void Dropping(CInstance* hero, double vspeed = 5) {
+  SetVar(hero, iv::action, 2);
+  SetVar(hero, iv::groundpound, 1);
+  Set(hero, bv::vspeed, vspeed);
+}
+
 struct PoundStep {
   double action, groundpound, jump_style, duck, facing, hspeed, vspeed, y;
 };
@@ -366,9 +373,7 @@ TEST(HeroPound, BounceWithAndWithoutJump) {
     Scene scene = OnFloor(8);
     scene.hero_y = 130;
     Prepare(scene, [](CInstance* hero) {
-      SetVar(hero, iv::action, 2);
-      SetVar(hero, iv::groundpound, 1);
-      Set(hero, bv::vspeed, 5);
+      Dropping(hero);
     });
     if (jump) HoldKeys(scene.keys, {kJump}, 1, 8);
     const std::vector<PoundStep> trace = PoundTrace(scene);
@@ -406,9 +411,7 @@ TEST(HeroPound, LandingIntoSlideOrDuck) {
     Scene scene = OnFloor(1);
     scene.hero_y = 140;
     Prepare(scene, [&](CInstance* hero) {
-      SetVar(hero, iv::action, 2);
-      SetVar(hero, iv::groundpound, 1);
-      Set(hero, bv::vspeed, 5);
+      Dropping(hero);
       Set(hero, bv::image_xscale, c.facing0);
     });
     HoldKeys(scene.keys, c.keys, 1, 1);
@@ -431,9 +434,7 @@ TEST(HeroPound, LandingOnASlopeSlides) {
   scene.steps = 2;
   scene.prepare = [](CInstance* hero) {
     SetGlobal(gv::powerup, 0);
-    SetVar(hero, iv::action, 2);
-    SetVar(hero, iv::groundpound, 1);
-    Set(hero, bv::vspeed, 5);
+    Dropping(hero);
   };
   const std::vector<PoundStep> trace = PoundTrace(scene);
   ASSERT_FALSE(trace.empty());
@@ -455,9 +456,7 @@ TEST(HeroPound, BlocksBelowTheDrop) {
     std::vector<CInstance*> blocks;
     scene.prepare = [&](CInstance* hero) {
       SetGlobal(gv::powerup, 0);
-      SetVar(hero, iv::action, 2);
-      SetVar(hero, iv::groundpound, 1);
-      Set(hero, bv::vspeed, 5);
+      Dropping(hero);
       blocks = Instances(obj::obj_qblock_empty);
       std::sort(blocks.begin(), blocks.end(),
                 [](CInstance* a, CInstance* b) { return Get(a, bv::x) < Get(b, bv::x); });
@@ -497,9 +496,7 @@ TEST(HeroPound, NoBlockBelow) {
   scene.steps = 1;
   scene.prepare = [](CInstance* hero) {
     SetGlobal(gv::powerup, 0);
-    SetVar(hero, iv::action, 2);
-    SetVar(hero, iv::groundpound, 1);
-    Set(hero, bv::vspeed, 7);
+    Dropping(hero, 7);
   };
   const std::vector<Row> trace = Play(scene);
   ASSERT_EQ(trace.size(), 1u);
