@@ -1,7 +1,7 @@
 // The sections of player_step_main that hand the hero to another action or
 // change its posture (climbing, ducking, sliding, the charge moves, the
 // ground-pound start, the feather glide and the wall slide), and its closing
-// sections (skid dust, the takeoff trail, the dash gauge), with the pieces
+// sections (skid dust, the takeoff trail, the dash gauge), with the helpers
 // the ground pound, the slide and the wall-slide upkeep share with them.
 #pragma once
 
