@@ -1,0 +1,505 @@
+// The short-lived effect objects in runs of the real image: each test builds
+// its scene in the first room (the controller held still, view 0 turned on
+// over the room's 416 x 240), creates the effect objects with the variables
+// their creators set, runs game steps and reads a trace after each. Two
+// pictures drawn on the offscreen GL device are compared with kept
+// references.
+//
+// VD_EFFECT_REFERENCE_OUT=FOLDER writes the pictures there as PNG files (to
+// renew tests/data/effects after a deliberate change of the art or drawing).
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "builtins/direct_calls.h"
+#include "core/builtin_registry.h"
+#include "core/function_call.h"
+#include "core/instance_lists.h"
+#include "core/memory_manager.h"
+#include "core/vm_exec.h"
+#include "framework/framework.h"
+#include "framework/script_values.h"
+#include "game_constants.h"
+#include "game_entries.h"
+#include "render/readback.h"
+#include "render/surfaces.h"
+#include "render/textures.h"
+#include "support/console_capture.h"
+#include "support/game_run.h"
+
+namespace {
+
+using test_support::GameRun;
+namespace obj = game::obj;
+namespace spr = game::spr;
+namespace iv = game::iv;
+namespace bv = game::bv;
+
+SValue Num(double d) {
+  SValue v{};
+  v.real = d;
+  v.kind = VALUE_REAL;
+  return v;
+}
+
+// A built-in by name with number arguments, called as self; its result as a
+// number (NaN for another kind).
+double Builtin(CInstance* self, const char* name, std::vector<double> numbers = {}) {
+  int32_t id = -1;
+  EXPECT_TRUE(Function_ResolveName(name, &id)) << name;
+  std::vector<SValue> args;
+  for (double n : numbers) args.push_back(Num(n));
+  std::vector<SValue*> pointers;
+  for (SValue& a : args) pointers.push_back(&a);
+  SValue result = Num(0);
+  result.kind = VALUE_UNDEFINED;
+  Function_CallByIndex(self, self, &result, static_cast<int32_t>(pointers.size()), id, pointers.data());
+  const double out = (result.kind & 0xffffff) == VALUE_REAL ? result.real : std::nan("");
+  Value_Free(&result);
+  return out;
+}
+
+SCodeEntry* FindRow(const std::string& name) {
+  for (int32_t k = 0; k < game::kCodeCount; ++k)
+    if (g_GameCodeEntries[k].name != nullptr && name == g_GameCodeEntries[k].name) return &g_GameCodeEntries[k];
+  ADD_FAILURE() << name;
+  return nullptr;
+}
+
+// Rows of the code table replaced for the life of the object: a function of
+// its own, or nothing for every event row of the named objects.
+class Rows {
+ public:
+  Rows() = default;
+  Rows(const Rows&) = delete;
+  Rows& operator=(const Rows&) = delete;
+  ~Rows() {
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) it->first->function = it->second;
+  }
+  void Replace(const std::string& name, CodeEventFunction function) {
+    if (SCodeEntry* row = FindRow(name)) Keep(row, function);
+  }
+  void HoldStill(const std::string& object) {
+    const std::string prefix = "vdl_Object_" + object + "_";
+    for (int32_t k = 0; k < game::kCodeCount; ++k) {
+      SCodeEntry& row = g_GameCodeEntries[k];
+      if (row.name != nullptr && std::string(row.name).rfind(prefix, 0) == 0) Keep(&row, &Nothing);
+    }
+  }
+
+ private:
+  static void Nothing(CInstance*, CInstance*) {}
+  void Keep(SCodeEntry* row, CodeEventFunction function) {
+    kept_.push_back({row, row->function});
+    row->function = function;
+  }
+  std::vector<std::pair<SCodeEntry*, CodeEventFunction>> kept_;
+};
+
+CInstance* Make(double x, double y, int32_t object) {
+  const int32_t id = Direct_InstanceCreate(static_cast<float>(x), static_cast<float>(y), object);
+  CInstance* i = Instance_FindById(id);
+  EXPECT_NE(i, nullptr);
+  return i;
+}
+bool Alive(int32_t id) {
+  CInstance* i = Instance_FindById(id);
+  return i != nullptr && i->m_marked == 0;
+}
+double Var(CInstance* i, int32_t slot) { return Value_ToReal(i->GetSlot(slot)); }
+void SetVar(CInstance* i, int32_t slot, double value) { game::AssignReal(i->GetSlot(slot), value); }
+double Get(CInstance* i, int32_t position, int32_t index = ARRAY_INDEX_WHOLE) {
+  return game::BuiltinReal(i, position, index);
+}
+void Set(CInstance* i, int32_t position, double value, int32_t index = ARRAY_INDEX_WHOLE) {
+  game::WriteBuiltin(i, position, index, value);
+}
+
+std::string GameSound(const char* name) {
+  std::ifstream in(std::string(VD_GAME_BUILD_DIR) + "/sounds/" + name + ".ogg", std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names play_sound was asked for.
+std::vector<std::string> g_Played;
+SValue* RecordSound(CInstance*, CInstance*, SValue* result, int argc, SValue** args) {
+  g_Played.push_back(argc > 0 ? game::TextOf(args[0]) : "");
+  game::SetResultReal(result, 0);
+  return result;
+}
+
+// The first room with the controller held still and view 0 over the room
+// at (view_x, view_y): setup builds the scene at the end of step 1, and
+// each is called after every further step with its number counted from 1.
+struct Scene {
+  int32_t steps = 1;
+  double view_x = 0, view_y = 0;
+  std::function<void(CInstance* controller)> setup;
+  std::function<void(int32_t step)> each;
+  Rows rows;
+};
+
+void Play(Scene& scene) {
+  scene.rows.HoldStill("obj_persistent");
+  scene.rows.Replace("vdl_Script_play_sound", CodeEntry_FromScript(&RecordSound));
+  g_Played.clear();
+  GameRun run;
+  run.WriteGameFile("sounds/explode.ogg", GameSound("explode"));
+  GameRun::Options o;
+  o.from_file = true;
+  o.steps = scene.steps + 1;
+  const double epsilon = g_MathEpsilon;
+  o.after_step = [&](int32_t step) {
+    if (step == 1) {
+      g_MathEpsilon = 0.00001;
+      CInstance* controller = GameRun::Instances(obj::obj_persistent).at(0);
+      // What the game's start gives the globals these objects read.
+      game::AssignReal(game::GlobalSlot(game::gv::frames), 0);
+      game::AssignReal(game::GlobalSlot(game::gv::strength), 256);
+      game::AssignReal(game::GlobalSlot(game::gv::camz), 0);
+      Set(controller, bv::view_enabled, 1);
+      Set(controller, bv::view_visible, 1, 0);
+      Set(controller, bv::view_xview, scene.view_x, 0);
+      Set(controller, bv::view_yview, scene.view_y, 0);
+      Set(controller, bv::view_wview, 416, 0);
+      Set(controller, bv::view_hview, 240, 0);
+      Set(controller, bv::score, 0);
+      if (scene.setup) scene.setup(controller);
+      return;
+    }
+    if (scene.each) scene.each(step - 1);
+  };
+  test_support::ConsoleCapture log(g_RunnerLog);
+  EXPECT_EQ(run.Run(o), 0) << log.text;
+  g_MathEpsilon = epsilon;
+}
+
+// The step in which the instance went (0: it outlived the run).
+int32_t Lifetime(int32_t steps, const std::function<CInstance*(CInstance*)>& make, double view_x = 0) {
+  int32_t id = -1, gone = 0;
+  Scene scene;
+  scene.steps = steps;
+  scene.view_x = view_x;
+  scene.setup = [&](CInstance* c) { id = make(c)->id; };
+  scene.each = [&](int32_t step) {
+    if (gone == 0 && !Alive(id)) gone = step;
+  };
+  Play(scene);
+  return gone;
+}
+
+// ------------------------------------------------------------------ lifetimes
+
+TEST(EffectObjects, EachEndsItselfOnItsOwn) {
+  auto water = [](double x, double y, double w, double h) {
+    CInstance* s = Make(x, y, obj::obj_swim);
+    s->SetImageXScale(static_cast<float>(w / 16));
+    s->SetImageYScale(static_cast<float>(h / 16));
+  };
+  struct Case {
+    const char* what;
+    std::function<CInstance*(CInstance*)> make;
+    int32_t lifetime;
+    double view_x = 0;
+  };
+  const Case cases[] = {
+      {"trail", [](CInstance*) {
+         CInstance* t = Make(100, 100, obj::obj_trail);
+         t->SetSpriteIndex(spr::spr_star);
+         return t;
+       }, 13},
+      {"cinder, its three frames at 1/8", [](CInstance*) { return Make(100, 60, obj::obj_cinder); }, 24},
+      {"cinder leaving the view", [](CInstance*) { return Make(100, 60, obj::obj_cinder); }, 1, 200},
+      {"puff of seven frames at 1/2", [](CInstance*) { return Make(100, 100, obj::obj_smoke); }, 14},
+      {"star burst, divider 16", [](CInstance*) { return Make(100, 100, obj::obj_stars); }, 35},
+      {"star burst, divider 8", [](CInstance*) {
+         CInstance* s = Make(100, 100, obj::obj_stars);
+         SetVar(s, iv::divider, 8);
+         return s;
+       }, 17},
+      {"score pop-up: 64 rising, 8 fading", [](CInstance*) { return Make(100, 200, obj::obj_score); }, 72},
+      {"note outside the view, at its first check", [](CInstance*) { return Make(100, 300, obj::obj_note); }, 1},
+      // Up and out at 45 degrees, then down until its top passes 240.
+      {"note thrown up inside the view", [](CInstance*) {
+         CInstance* n = Make(100, 100, obj::obj_note);
+         Direct_MotionSet(n, 45, 1);
+         return n;
+       }, 54},
+      {"bubble in water under a solid", [&](CInstance*) {
+         water(0, 0, 416, 240);
+         Make(96, 80, obj::obj_solid);
+         return Make(100, 100, obj::obj_bubble);
+       }, 1},
+      {"bubble made above the water", [&](CInstance*) {
+         water(0, 120, 416, 120);
+         return Make(100, 100, obj::obj_bubble);
+       }, 1},
+      {"bubble carried past the view's left edge", [](CInstance*) { return Make(-8, 100, obj::obj_bubble_v); }, 1},
+      {"explosion", [](CInstance*) { return Make(200, 100, obj::obj_explosion); }, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Lifetime(80, c.make, c.view_x), c.lifetime);
+  }
+  // A bubble in open water rises in its wobble, on past the path's end,
+  // until the water ends above it.
+  std::vector<double> xs, ys;
+  int32_t id = -1;
+  Scene scene;
+  scene.steps = 400;
+  scene.setup = [&](CInstance*) {
+    water(0, 96, 416, 144);
+    id = Make(100, 220, obj::obj_bubble)->id;
+  };
+  scene.each = [&](int32_t) {
+    if (!Alive(id)) return;
+    xs.push_back(Instance_FindById(id)->x);
+    ys.push_back(Instance_FindById(id)->y);
+  };
+  Play(scene);
+  ASSERT_GT(ys.size(), 150u);
+  ASSERT_LT(ys.size(), 400u);
+  EXPECT_GT(ys[0], 199.4 + 20);  // about half a pixel a step along the path
+  EXPECT_LT(ys[0], 220);
+  // Last seen with its box (y - 4 .. y + 3) one pixel higher still just
+  // reaching the surface at 96.
+  EXPECT_GT(ys.back(), 92);
+  EXPECT_LT(ys.back(), 95);
+  double widest = 0;
+  for (double x : xs) widest = std::fmax(widest, std::fabs(x - 100));
+  EXPECT_GT(widest, 4);
+  EXPECT_LT(widest, 10);
+}
+
+TEST(EffectObjects, TheTrailFadesByAThirtySecondAStep) {
+  std::vector<double> alpha;
+  std::vector<double> left;
+  int32_t id = -1;
+  Scene scene;
+  scene.steps = 14;
+  scene.setup = [&](CInstance*) {
+    CInstance* t = Make(100, 100, obj::obj_trail);
+    t->SetSpriteIndex(spr::spr_star);
+    t->image_index = 2;
+    id = t->id;
+  };
+  scene.each = [&](int32_t) {
+    if (!Alive(id)) return;
+    CInstance* t = Instance_FindById(id);
+    alpha.push_back(t->image_alpha);
+    left.push_back(Var(t, iv::fakealpha));
+    EXPECT_EQ(t->image_index, 2) << "the copied frame stays";
+  };
+  Play(scene);
+  ASSERT_EQ(alpha.size(), 12u);
+  EXPECT_DOUBLE_EQ(alpha[0], 0.96875);
+  EXPECT_DOUBLE_EQ(alpha[11], 0.625);
+  EXPECT_EQ(left[0], 11);
+  EXPECT_EQ(left[11], 0);
+}
+
+// ------------------------------------------------------------------- shards
+
+struct ShardStep {
+  double y, dy, vspeed, hspeed, z;
+};
+
+std::vector<ShardStep> ShardRun(double y, double hspeed, double vspeed, bool platform, int32_t steps = 120) {
+  std::vector<ShardStep> trace;
+  int32_t id = -1;
+  Scene scene;
+  scene.steps = steps;
+  scene.setup = [&](CInstance*) {
+    if (platform) {
+      CInstance* p = Make(0, 100, obj::obj_semisolid);
+      p->SetImageXScale(26);
+    }
+    CInstance* s = Make(100, y, obj::obj_shard);
+    s->SetHSpeed(static_cast<float>(hspeed));
+    s->SetVSpeed(static_cast<float>(vspeed));
+    id = s->id;
+  };
+  scene.each = [&](int32_t) {
+    if (!Alive(id)) return;
+    CInstance* s = Instance_FindById(id);
+    trace.push_back({s->y, s->y - s->yprevious, s->vspeed, s->hspeed, Var(s, iv::z)});
+  };
+  Play(scene);
+  return trace;
+}
+
+// The steps whose collision turned a fall into a rise of the same speed.
+std::vector<size_t> Bounces(const std::vector<ShardStep>& t) {
+  std::vector<size_t> at;
+  for (size_t k = 0; k < t.size(); ++k)
+    if (t[k].dy > 0 && t[k].vspeed < 0) at.push_back(k);
+  return at;
+}
+
+TEST(EffectObjects, AShardBouncesOnceWhenReadyAndFallingThenFliesOut) {
+  // Through the platform (rows 100-115) in steps 2-6: not ready yet.
+  const std::vector<ShardStep> early = ShardRun(95, 0, 3, true);
+  EXPECT_TRUE(Bounces(early).empty());
+  // Up through it in steps 8-11 (ready from step 9), then back down onto
+  // it: one bounce, at the speed it fell, and no second one.
+  const std::vector<ShardStep> late = ShardRun(160, 0, -7, true);
+  const std::vector<size_t> bounces = Bounces(late);
+  ASSERT_EQ(bounces.size(), 1u);
+  const size_t b = bounces[0];
+  EXPECT_GT(b, 28u) << "after the apex";
+  EXPECT_FLOAT_EQ(late[b].vspeed, -static_cast<float>(late[b].dy));
+  // z grows by one a step from the step after the bounce.
+  EXPECT_EQ(late[b].z, 0);
+  EXPECT_EQ(late[b + 1].z, 1);
+  EXPECT_EQ(late[b + 2].z, 2);
+  // Falling, it moves at most 4.25 a step, and is gone once below 256.
+  for (const std::vector<ShardStep>* t : {&early, &late}) {
+    ASSERT_GE(t->size(), 2u);
+    double fastest = 0;
+    for (const ShardStep& s : *t) fastest = std::fmax(fastest, s.dy);
+    EXPECT_FLOAT_EQ(fastest, 4.25);
+    EXPECT_GT(t->back().y, 256);
+    EXPECT_LE((*t)[t->size() - 2].y, 256);
+    EXPECT_LT(t->size(), 120u) << "it went";
+  }
+  // Sideways: above 1 becomes exactly 1 (or -1), below stays.
+  const std::pair<double, double> sideways[] = {{4.2, 1}, {-4.2, -1}, {0.8, 0.8}};
+  for (const auto& [given, kept] : sideways) {
+    const std::vector<ShardStep> t = ShardRun(50, given, 0, false, 1);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_FLOAT_EQ(t[0].hspeed, static_cast<float>(kept)) << given;
+  }
+}
+
+// --------------------------------------------------------- leaves and rain
+
+TEST(EffectObjects, ALeafSwaysGrowsAndFollowsItsScaleWithZ) {
+  struct Row {
+    double hspeed, scale, z, max_z, depth, y;
+  };
+  std::vector<Row> trace;
+  int32_t id = -1;
+  Scene scene;
+  scene.steps = 400;
+  scene.setup = [&](CInstance*) {
+    CInstance* l = Make(200, 150, obj::obj_leaf);
+    EXPECT_EQ(l->image_xscale, 0);
+    EXPECT_GE(l->image_index, 0);
+    EXPECT_LT(l->image_index, 9);
+    l->SetHSpeed(0.1f);
+    id = l->id;
+  };
+  scene.each = [&](int32_t) {
+    if (!Alive(id)) return;
+    CInstance* l = Instance_FindById(id);
+    trace.push_back({l->hspeed, l->image_xscale, Var(l, iv::z), Var(l, iv::max_z), l->depth, l->y});
+  };
+  Play(scene);
+  ASSERT_GT(trace.size(), 20u);
+  const double alternating[] = {0.0375, -0.025, 0.0375, -0.025};
+  for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(trace[k].hspeed, alternating[k], 1e-6) << k;
+  for (size_t n = 1; n <= 20; ++n) {
+    const Row& r = trace[n - 1];
+    EXPECT_DOUBLE_EQ(r.scale, std::fmin(double(n) * 0.0625, 1)) << n;
+    EXPECT_NEAR(r.z, std::fmin(double(n - 1) * 0.0625, 1) * r.max_z, 1e-9) << n;
+  }
+  for (const Row& r : trace) {
+    EXPECT_GE(r.depth, -33);
+    EXPECT_LE(r.depth, -32);
+  }
+  EXPECT_GT(trace.back().y, 256);
+  EXPECT_LE(trace[trace.size() - 2].y, 256);
+}
+
+TEST(EffectObjects, RainDropsTakeAlphaAndDepthFromZ) {
+  std::vector<int32_t> ids;
+  int32_t front = 0, back = 0;
+  double lowest_seen = 0;
+  std::map<double, double> depths;  // z set by the test -> depth after a step
+  int32_t set64 = -1, set48 = -1;
+  Scene scene;
+  scene.steps = 110;
+  scene.setup = [&](CInstance*) {
+    for (int k = 0; k < 60; ++k) {
+      CInstance* r = Make(100 + k, 0, obj::obj_rain_particle);
+      const double z = Var(r, iv::z), alpha = r->image_alpha;
+      if (z >= 32 && z <= 128) {
+        ++front;
+        EXPECT_FLOAT_EQ(alpha, 0.5f) << z;
+      } else {
+        EXPECT_GE(z, -64);
+        EXPECT_LE(z, -32);
+        ++back;
+        EXPECT_FLOAT_EQ(alpha, static_cast<float>(1 + z / 96)) << z;
+      }
+      EXPECT_EQ(r->hspeed, -1);
+      EXPECT_EQ(r->vspeed, 3);
+      EXPECT_EQ(r->image_xscale, 0.75f);
+      ids.push_back(r->id);
+    }
+    CInstance* a = Make(300, 0, obj::obj_rain_particle);
+    SetVar(a, iv::z, 64);
+    set64 = a->id;
+    CInstance* b = Make(320, 0, obj::obj_rain_particle);
+    SetVar(b, iv::z, -48);
+    set48 = b->id;
+  };
+  scene.each = [&](int32_t step) {
+    if (step == 1) {
+      depths[64] = Instance_FindById(set64)->depth;
+      depths[-48] = Instance_FindById(set48)->depth;
+    }
+    for (int32_t id : ids)
+      if (Alive(id)) lowest_seen = std::fmax(lowest_seen, Instance_FindById(id)->y);
+  };
+  Play(scene);
+  EXPECT_GT(front, back) << "two in three in front";
+  EXPECT_GT(back, 0);
+  EXPECT_DOUBLE_EQ(depths[64], -48.5);
+  EXPECT_DOUBLE_EQ(depths[-48], 48.375);
+  // Three a step: alive at 300 (step 100), gone at 303.
+  EXPECT_EQ(lowest_seen, 303);
+}
+
+// ------------------------------------------------------------ score pop-up
+
+TEST(EffectObjects, TheScoreTableAddsItsPointsAndPicksItsNumber) {
+  const std::pair<int32_t, int32_t> table[] = {
+      {10, spr::spr_10pts},     {100, spr::spr_100pts},   {200, spr::spr_200pts},
+      {400, spr::spr_400pts},   {800, spr::spr_800pts},   {1000, spr::spr_1000pts},
+      {2000, spr::spr_2000pts}, {4000, spr::spr_4000pts}, {8000, spr::spr_8000pts}};
+  Scene scene;
+  scene.setup = [&](CInstance* c) {
+    double expected = 0;
+    for (int32_t n = 0; n < 9; ++n) {
+      CInstance* p = Make(100, 100, obj::obj_score);
+      Builtin(p, "event_user", {double(n)});
+      expected += table[n].first;
+      EXPECT_EQ(Get(c, bv::score), expected) << "user event " << n;
+      EXPECT_EQ(p->sprite_index, table[n].second) << "user event " << n;
+    }
+    // Two on one pop-up: both amounts, the last number.
+    CInstance* twice = Make(100, 100, obj::obj_score);
+    Builtin(twice, "event_user", {1});
+    Builtin(twice, "event_user", {8});
+    EXPECT_EQ(Get(c, bv::score), expected + 8100);
+    EXPECT_EQ(twice->sprite_index, spr::spr_8000pts);
+    // None: nothing added, the first number.
+    CInstance* none = Make(100, 100, obj::obj_score);
+    EXPECT_EQ(Get(c, bv::score), expected + 8100);
+    EXPECT_EQ(none->sprite_index, spr::spr_10pts);
+  };
+  Play(scene);
+}
+
+}  // namespace
