@@ -503,3 +503,125 @@ TEST(EffectObjects, TheScoreTableAddsItsPointsAndPicksItsNumber) {
 }
 
 }  // namespace
+
+// -------------------------------------------------------------- explosion
+
+namespace {
+
+// The user event 0 of a brick: the step of each hit and the hitter.
+struct Hit {
+  int32_t step, other;
+};
+std::vector<Hit> g_Hits;
+int32_t g_Step = 0;
+void CountHit(CInstance*, CInstance* other) { g_Hits.push_back({g_Step, other != nullptr ? other->object_index : -1}); }
+// The brick's own Create, as far as these tests need it: its parent's.
+void BrickCreate(CInstance* self, CInstance* other) { vdl_Object_obj_blockparent_Create_0(self, other); }
+
+struct Blast {
+  std::vector<double> xs;  // explosions
+  bool busy = false;       // the brick bouncing already
+  int32_t steps = 30;
+};
+struct BlastTrace {
+  std::vector<Hit> hits;
+  std::vector<std::string> played;
+  std::vector<double> scale, bomx, frame, brick_vspeed;
+  double brick_alarm0 = 0, brick_alarm11 = 0;
+  double hero_moved = 0;
+};
+
+BlastTrace Explode(const Blast& blast) {
+  BlastTrace t;
+  g_Hits.clear();
+  g_Step = 0;
+  int32_t brick = -1, first = -1, hero = -1;
+  Scene scene;
+  scene.steps = blast.steps;
+  scene.rows.Replace("vdl_Object_obj_brick_Create_0", &BrickCreate);
+  scene.rows.Replace("vdl_Object_obj_brick_Other_10", &CountHit);
+  scene.rows.HoldStill("obj_player");
+  scene.setup = [&](CInstance*) {
+    const double x = blast.xs.at(0);
+    CInstance* b = Make(x - 8, 100, obj::obj_brick);
+    if (blast.busy) SetVar(b, iv::ready, 1);
+    brick = b->id;
+    hero = Make(x + 16, 100, obj::obj_player)->id;
+    for (double e : blast.xs) {
+      const int32_t id = Make(e, 100, obj::obj_explosion)->id;
+      if (first < 0) first = id;
+    }
+    g_Step = 1;
+  };
+  scene.each = [&](int32_t step) {
+    g_Step = step + 1;
+    CInstance* b = Instance_FindById(brick);
+    t.brick_vspeed.push_back(b->vspeed);
+    if (step == 1) {
+      t.brick_alarm0 = Get(b, bv::alarm, 0);
+      t.brick_alarm11 = Get(b, bv::alarm, 11);
+    }
+    CInstance* h = Instance_FindById(hero);
+    t.hero_moved = std::fmax(t.hero_moved, std::fabs(h->x - h->xstart) + std::fabs(h->y - h->ystart));
+    if (!Alive(first)) return;
+    CInstance* e = Instance_FindById(first);
+    t.scale.push_back(Var(e, iv::scale));
+    t.bomx.push_back(Var(e, iv::bomx));
+    t.frame.push_back(std::floor(e->image_index));
+  };
+  Play(scene);
+  t.hits = g_Hits;
+  t.played = g_Played;
+  return t;
+}
+
+}  // namespace
+
+TEST(EffectObjects, AnExplosionKnocksUpRestingBlocksOnlyAndIsHeardOnlyInView) {
+  // One explosion over a resting brick: hit in step 1, and again each time
+  // the brick has settled: up for 4 steps, back in 8 (its alarm 1, set in
+  // the alarm 0 event, counts down in that same alarm stage), so every 11.
+  const BlastTrace one = Explode({{200}});
+  ASSERT_EQ(one.hits.size(), 3u);
+  EXPECT_EQ(one.hits[0].step, 1);
+  EXPECT_EQ(one.hits[1].step, 12);
+  EXPECT_EQ(one.hits[2].step, 23);
+  EXPECT_EQ(one.hits[0].other, obj::obj_explosion);
+  EXPECT_EQ(one.brick_vspeed[0], -2);
+  EXPECT_EQ(one.brick_alarm0, 4);
+  EXPECT_EQ(one.brick_alarm11, 4);
+  EXPECT_EQ(one.played, std::vector<std::string>{"explode"});
+  EXPECT_EQ(one.hero_moved, 0) << "the hero has no user event 0";
+  // Two over it: the first makes it busy, the second sees it busy.
+  const BlastTrace two = Explode({{200, 204}});
+  ASSERT_EQ(two.hits.size(), 3u);
+  EXPECT_EQ(two.hits[1].step, 12);
+  // A brick bouncing already is left alone.
+  Blast busy{{200}};
+  busy.busy = true;
+  busy.steps = 5;
+  const BlastTrace skipped = Explode(busy);
+  EXPECT_TRUE(skipped.hits.empty());
+  EXPECT_EQ(skipped.brick_vspeed[0], 0);
+  // Beyond the view's 16-pixel margin: silent, the brick hit all the same.
+  Blast far{{600}};
+  far.steps = 2;
+  const BlastTrace silent = Explode(far);
+  EXPECT_TRUE(silent.played.empty());
+  EXPECT_EQ(silent.hits.size(), 1u);
+  // The throb by a quarter between 0.5 and 2, each turn held one step; the
+  // blast frames 1-4 only; the core still in step 1, then a new offset
+  // every second step.
+  const double throb[] = {1.25, 1.5, 1.75, 2, 1.75, 1.5, 1.25, 1, 0.75, 0.5, 0.75, 1, 1.25};
+  ASSERT_GE(one.scale.size(), 13u);
+  for (size_t k = 0; k < 13; ++k) EXPECT_EQ(one.scale[k], throb[k]) << "step " << k + 1;
+  for (double f : one.frame) {
+    EXPECT_GE(f, 1);
+    EXPECT_LE(f, 4);
+  }
+  EXPECT_EQ(one.bomx[0], 0);
+  for (size_t k = 1; k < one.bomx.size(); ++k) {
+    EXPECT_LE(std::fabs(one.bomx[k]), 4);
+    if (k % 2 == 0) EXPECT_EQ(one.bomx[k], one.bomx[k - 1]) << "step " << k + 1;
+  }
+}
