@@ -625,3 +625,172 @@ TEST(EffectObjects, AnExplosionKnocksUpRestingBlocksOnlyAndIsHeardOnlyInView) {
     if (k % 2 == 0) EXPECT_EQ(one.bomx[k], one.bomx[k - 1]) << "step " << k + 1;
   }
 }
+
+// ------------------------------------------------------------ pictures
+
+namespace {
+
+using Pixels = std::vector<uint32_t>;  // 0xAARRGGBB, row by row
+
+// What draw() puts on a w x h surface cleared to opaque black.
+Pixels Picture(CInstance* self, int32_t w, int32_t h, const std::function<void()>& draw) {
+  const double surface = Builtin(self, "surface_create", {double(w), double(h)});
+  Builtin(self, "surface_set_target", {surface});
+  Builtin(self, "draw_clear_alpha", {0, 1});
+  draw();
+  Builtin(self, "surface_reset_target");
+  const int32_t id = static_cast<int32_t>(surface);
+  uint32_t* block = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, w, h);
+  Pixels out(block, block + size_t(w) * size_t(h));
+  MemoryManager::Free(block);
+  Builtin(self, "surface_free", {surface});
+  return out;
+}
+
+int32_t Channel(uint32_t p, int shift) { return int32_t((p >> shift) & 0xFF); }
+int32_t Difference(uint32_t a, uint32_t b) {
+  int32_t d = 0;
+  for (int shift : {0, 8, 16}) d = std::max(d, std::abs(Channel(a, shift) - Channel(b, shift)));
+  return d;
+}
+
+// The picture against its kept reference (renewed with
+// VD_EFFECT_REFERENCE_OUT=FOLDER): the number of pixels off by more than 4
+// in a channel.
+int32_t AgainstReference(const std::string& name, const Pixels& pixels, int32_t w, int32_t h) {
+  std::vector<uint8_t> rgba;
+  for (uint32_t p : pixels) {
+    rgba.push_back(uint8_t(Channel(p, 16)));
+    rgba.push_back(uint8_t(Channel(p, 8)));
+    rgba.push_back(uint8_t(Channel(p, 0)));
+    rgba.push_back(0xFF);
+  }
+  if (const char* folder = std::getenv("VD_EFFECT_REFERENCE_OUT")) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = uint32_t(w);
+    image.height = uint32_t(h);
+    image.format = PNG_FORMAT_RGBA;
+    EXPECT_TRUE(png_image_write_to_file(&image, (std::string(folder) + "/" + name).c_str(), 0, rgba.data(), 0,
+                                        nullptr));
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  const std::string path = std::string(VD_EFFECT_REFERENCES) + "/" + name;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    ADD_FAILURE() << "no reference " << path;
+    return -1;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> kept(PNG_IMAGE_SIZE(image));
+  const bool read = png_image_finish_read(&image, nullptr, kept.data(), 0, nullptr) != 0;
+  const bool same_size = image.width == uint32_t(w) && image.height == uint32_t(h);
+  png_image_free(&image);
+  EXPECT_TRUE(read && same_size) << path;
+  if (!read || !same_size) return -1;
+  int32_t differing = 0;
+  for (size_t k = 0; k < rgba.size(); k += 4) {
+    int32_t d = 0;
+    for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(int32_t(rgba[k + c]) - int32_t(kept[k + c])));
+    differing += d > 4;
+  }
+  return differing;
+}
+
+uint32_t At(const Pixels& p, int32_t w, int32_t x, int32_t y) { return p[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF; }
+
+}  // namespace
+
+// The flat glow at a sixth of the alpha in the blend colour, then added on
+// top at half the alpha in that colour a quarter toward white: over black a
+// fresh hero trail is (242, 33, 28) / 6 + (245.25, 88.5, 85.75) / 2, a white
+// one 255 / 6 + 255 / 2 grey.
+TEST(EffectObjects, TheTrailsTwoPassesOverBlack) {
+  constexpr int32_t w = 64, h = 32;
+  Pixels picture;
+  double rain_thunder_drawn = -1;
+  Scene scene;
+  scene.setup = [&](CInstance* c) {
+    CInstance* red = Make(16, 16, obj::obj_trail);
+    CInstance* white = Make(48, 16, obj::obj_trail);
+    for (CInstance* t : {red, white}) {
+      t->SetSpriteIndex(spr::spr_smoke);
+      t->image_index = 3;
+    }
+    red->image_blend = 242 + 33 * 256 + 28 * 65536;
+    white->image_blend = 16777215;
+    picture = Picture(c, w, h, [&] {
+      vdl_Object_obj_trail_Draw_0(red, red);
+      vdl_Object_obj_trail_Draw_0(white, white);
+    });
+    // While a thunder flash shows, nothing at all.
+    CInstance* rain = Make(0, 0, obj::obj_rain);
+    SetVar(rain, iv::thunder, 0.5);
+    const Pixels dark = Picture(c, w, h, [&] { vdl_Object_obj_trail_Draw_0(red, red); });
+    rain_thunder_drawn = 0;
+    for (uint32_t p : dark) rain_thunder_drawn += (p & 0xFFFFFF) != 0;
+  };
+  Play(scene);
+  ASSERT_EQ(picture.size(), size_t(w * h));
+  const uint32_t red = At(picture, w, 16, 16), white = At(picture, w, 48, 16);
+  EXPECT_LE(Difference(red, (163u << 16) | (50u << 8) | 47u), 3) << std::hex << red;
+  EXPECT_LE(Difference(white, 0xAAAAAA), 3) << std::hex << white;
+  EXPECT_EQ(At(picture, w, 1, 1), 0u) << "outside the frame's pixels";
+  EXPECT_EQ(rain_thunder_drawn, 0);
+  EXPECT_EQ(AgainstReference("trail.png", picture, w, h), 0);
+}
+
+// The pop-up's number never closer than 16 pixels to view 0's top, and a
+// full-size pop-up beside a star burst in mid-flight.
+TEST(EffectObjects, TheScoreShowsBelowTheTopLineBesideAStarBurst) {
+  constexpr int32_t w = 32, h = 160;
+  std::map<std::pair<double, double>, int32_t> top_row;  // (view y, pop-up y) -> first row drawn
+  Pixels picture;
+  constexpr int32_t pw = 96, ph = 48;
+  Scene scene;
+  scene.setup = [&](CInstance* c) {
+    CInstance* p = Make(16, 0, obj::obj_score);
+    Builtin(p, "event_user", {5});
+    p->SetImageXScale(1);
+    p->SetImageYScale(1);
+    for (const auto& [view_y, y] : std::vector<std::pair<double, double>>{
+             {0, 5}, {0, 16}, {0, 16.000001}, {0, 30}, {100, 50}, {100, 130}}) {
+      Set(c, bv::view_yview, view_y, 0);
+      p->SetPosition(16, static_cast<float>(y));
+      const Pixels shown = Picture(c, w, h, [&] { vdl_Object_obj_score_Draw_0(p, p); });
+      int32_t row = -1;
+      for (int32_t r = 0; r < h && row < 0; ++r)
+        for (int32_t x = 0; x < w; ++x)
+          if (At(shown, w, x, r) != 0) {
+            row = r;
+            break;
+          }
+      top_row[{view_y, y}] = row;
+      EXPECT_EQ(p->y, static_cast<float>(y)) << "y itself is kept";
+    }
+    Set(c, bv::view_yview, 0, 0);
+    p->SetPosition(24, 24);
+    CInstance* s = Make(64, 24, obj::obj_stars);
+    SetVar(s, iv::pos, 12);
+    s->SetImageXScale(1);
+    s->SetImageYScale(1);
+    picture = Picture(c, pw, ph, [&] {
+      vdl_Object_obj_score_Draw_0(p, p);
+      vdl_Object_obj_stars_Draw_0(s, s);
+    });
+  };
+  Play(scene);
+  auto row = [&](double view_y, double y) { return top_row[std::make_pair(view_y, y)]; };
+  const int32_t line = row(0, 16);
+  ASSERT_GE(line, 8);  // the number's top row from the line's 16 - 8
+  EXPECT_EQ(row(0, 5), line);
+  EXPECT_EQ(row(0, 16.000001), line) << "on the line within the epsilon";
+  EXPECT_EQ(row(0, 30), line + 14);
+  EXPECT_EQ(row(100, 50), line + 100);
+  EXPECT_EQ(row(100, 130), line + 114);
+  // Four stars 12 pixels out on the diagonals, none at the centre.
+  for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{12, 12}, {-12, 12}, {12, -12}, {-12, -12}})
+    EXPECT_NE(At(picture, pw, 64 + dx, 24 + dy), 0u) << dx << "," << dy;
+  EXPECT_EQ(At(picture, pw, 64, 24), 0u);
+  EXPECT_EQ(AgainstReference("score_stars.png", picture, pw, ph), 0);
+}
