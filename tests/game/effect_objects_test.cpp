@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "builtins/direct_calls.h"
-#include "core/builtin_registry.h"
 #include "core/function_call.h"
 #include "core/instance_lists.h"
 #include "core/memory_manager.h"
@@ -44,28 +43,10 @@ namespace spr = game::spr;
 namespace iv = game::iv;
 namespace bv = game::bv;
 
-SValue Num(double d) {
-  SValue v{};
-  v.real = d;
-  v.kind = VALUE_REAL;
-  return v;
-}
-
-// A built-in by name with number arguments, called as self; its result as a
-// number (NaN for another kind).
-double Builtin(CInstance* self, const char* name, std::vector<double> numbers = {}) {
-  int32_t id = -1;
-  EXPECT_TRUE(Function_ResolveName(name, &id)) << name;
-  std::vector<SValue> args;
-  for (double n : numbers) args.push_back(Num(n));
-  std::vector<SValue*> pointers;
-  for (SValue& a : args) pointers.push_back(&a);
-  SValue result = Num(0);
-  result.kind = VALUE_UNDEFINED;
-  Function_CallByIndex(self, self, &result, static_cast<int32_t>(pointers.size()), id, pointers.data());
-  const double out = (result.kind & 0xffffff) == VALUE_REAL ? result.real : std::nan("");
-  Value_Free(&result);
-  return out;
+// A built-in by its reference position with number arguments, called as
+// self; its result as a number.
+double Builtin(CInstance* self, int32_t position, std::initializer_list<double> numbers = {}) {
+  return game::CallNumbers(self, self, position, numbers);
 }
 
 SCodeEntry* FindRow(const std::string& name) {
@@ -483,15 +464,15 @@ TEST(EffectObjects, TheScoreTableAddsItsPointsAndPicksItsNumber) {
     double expected = 0;
     for (int32_t n = 0; n < 9; ++n) {
       CInstance* p = Make(100, 100, obj::obj_score);
-      Builtin(p, "event_user", {double(n)});
+      Builtin(p, game::fn::event_user, {double(n)});
       expected += table[n].first;
       EXPECT_EQ(Get(c, bv::score), expected) << "user event " << n;
       EXPECT_EQ(p->sprite_index, table[n].second) << "user event " << n;
     }
     // Two on one pop-up: both amounts, the last number.
     CInstance* twice = Make(100, 100, obj::obj_score);
-    Builtin(twice, "event_user", {1});
-    Builtin(twice, "event_user", {8});
+    Builtin(twice, game::fn::event_user, {1});
+    Builtin(twice, game::fn::event_user, {8});
     EXPECT_EQ(Get(c, bv::score), expected + 8100);
     EXPECT_EQ(twice->sprite_index, spr::spr_8000pts);
     // None: nothing added, the first number.
@@ -634,16 +615,16 @@ using Pixels = std::vector<uint32_t>;  // 0xAARRGGBB, row by row
 
 // What draw() puts on a w x h surface cleared to opaque black.
 Pixels Picture(CInstance* self, int32_t w, int32_t h, const std::function<void()>& draw) {
-  const double surface = Builtin(self, "surface_create", {double(w), double(h)});
-  Builtin(self, "surface_set_target", {surface});
-  Builtin(self, "draw_clear_alpha", {0, 1});
+  const double surface = Builtin(self, game::fn::surface_create, {double(w), double(h)});
+  Builtin(self, game::fn::surface_set_target, {surface});
+  Builtin(self, game::fn::draw_clear_alpha, {0, 1});
   draw();
-  Builtin(self, "surface_reset_target");
+  Builtin(self, game::fn::surface_reset_target);
   const int32_t id = static_cast<int32_t>(surface);
   uint32_t* block = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, w, h);
   Pixels out(block, block + size_t(w) * size_t(h));
   MemoryManager::Free(block);
-  Builtin(self, "surface_free", {surface});
+  Builtin(self, game::fn::surface_free, {surface});
   return out;
 }
 
@@ -750,7 +731,7 @@ TEST(EffectObjects, TheScoreShowsBelowTheTopLineBesideAStarBurst) {
   Scene scene;
   scene.setup = [&](CInstance* c) {
     CInstance* p = Make(16, 0, obj::obj_score);
-    Builtin(p, "event_user", {5});
+    Builtin(p, game::fn::event_user, {5});
     p->SetImageXScale(1);
     p->SetImageYScale(1);
     for (const auto& [view_y, y] : std::vector<std::pair<double, double>>{
