@@ -77,7 +77,7 @@ void vdl_Object_obj_score_Draw_0(CInstance* self, CInstance* other) {
   VD_LINE(1);
   const double top = BuiltinReal(self, bv::view_yview, 0) + 16;
   VD_LINE(2);
-  const double y = Gt(self->y, top) ? self->y : std::round(top);
+  const double y = Gt(self->y, top) ? self->y : fx::CallReal(self, other, fn::round, {Num(top)});
   DrawFrame(self, other, -1, self->x, y, self->image_xscale, self->image_yscale, 0, kWhite, self->image_alpha);
 }
 

@@ -502,6 +502,7 @@ void BrickCreate(CInstance* self, CInstance* other) { vdl_Object_obj_blockparent
 struct Blast {
   std::vector<double> xs;  // explosions
   bool busy = false;       // the brick bouncing already
+  bool ready_text = false; // the brick's ready a string, no number
   int32_t steps = 30;
 };
 struct BlastTrace {
@@ -526,6 +527,10 @@ BlastTrace Explode(const Blast& blast) {
     const double x = blast.xs.at(0);
     CInstance* b = Make(x - 8, 100, obj::obj_brick);
     if (blast.busy) SetVar(b, iv::ready, 1);
+    if (blast.ready_text) {
+      game::Value text("0");
+      game::Assign(b->GetSlot(iv::ready), text.get());
+    }
     brick = b->id;
     hero = Make(x + 16, 100, obj::obj_player)->id;
     for (double e : blast.xs) {
@@ -584,6 +589,11 @@ TEST(EffectObjects, AnExplosionKnocksUpRestingBlocksOnlyAndIsHeardOnlyInView) {
   const BlastTrace skipped = Explode(busy);
   EXPECT_TRUE(skipped.hits.empty());
   EXPECT_EQ(skipped.brick_vspeed[0], 0);
+  // So is one whose ready is no number.
+  Blast text{{200}};
+  text.ready_text = true;
+  text.steps = 3;
+  EXPECT_TRUE(Explode(text).hits.empty());
   // Beyond the view's 16-pixel margin: silent, the brick hit all the same.
   Blast far{{600}};
   far.steps = 2;
