@@ -16,20 +16,6 @@ namespace iv = game::iv;
 
 namespace controller {
 
-void CallNumbers(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers) {
-  Value args[4];
-  SValue* pointers[4];
-  int32_t count = 0;
-  for (double n : numbers) {
-    if (count == 4) break;
-    args[count].SetReal(n);
-    pointers[count] = args[count].get();
-    ++count;
-  }
-  Value result;
-  Function_CallByIndex(self, other, result.get(), count, game::FunctionId(position), pointers);
-}
-
 double BoundScreenSize(double size) {
   if (!(size >= 1.0)) return 1.0;  // a value below 1 or no number at all
   return size > 4.0 ? 4.0 : size;

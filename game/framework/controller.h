@@ -43,8 +43,8 @@ inline void RunScript(int32_t code, CInstance* self, CInstance* other, std::init
   game::CallScript(code, self, other, result.get(), args);
 }
 
-// A built-in called for its effect, with numbers as its arguments.
-void CallNumbers(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers);
+// A built-in with numbers as its arguments.
+using game::CallNumbers;
 
 // The display options as they may be used: a window size of 1 to 4 (4 and
 // more is full screen), and a fixed port height of 240 up to what the

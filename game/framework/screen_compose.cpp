@@ -15,6 +15,7 @@
 #include <string>
 
 #include "builtins/direct_calls.h"
+#include "builtins/resource_functions.h"
 #include "core/vm_exec.h"
 #include "data/room.h"
 #include "framework/framework.h"
@@ -28,18 +29,6 @@ using game::Value;
 
 int32_t g_GotoTarget = -1;
 
-bool NumberLike(const SValue* v) {
-  switch (Value_Kind(v)) {
-    case VALUE_REAL:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_BOOL:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // A variable's number; a never-written one reads as 0.
 double Num(const SValue* v) {
   if (Value_Kind(v) == VALUE_UNSET) return 0.0;
@@ -49,7 +38,7 @@ bool Truthy(const SValue* v) { return Num(v) > 0.5; }
 bool Above(double a, double b) { return a - b > g_MathEpsilon; }
 bool Below(double a, double b) { return b - a > g_MathEpsilon; }
 bool EqNum(const SValue* v, double number) {
-  if (!NumberLike(v)) return false;
+  if (!Resource_IsNumber(v)) return false;
   const Value n(number);
   return Value_Compare(v, n.get(), g_MathEpsilon) == 0;
 }
@@ -62,15 +51,7 @@ class Drawer {
   Drawer(CInstance* self, CInstance* other) : self_(self), other_(other) {}
 
   void Call(int32_t position, std::initializer_list<double> numbers) {
-    Value args[8];
-    SValue* pointers[8];
-    size_t n = 0;
-    for (double d : numbers) {
-      args[n].SetReal(d);
-      pointers[n] = args[n].get();
-      ++n;
-    }
-    CallValues(position, pointers, n);
+    game::CallNumbers(self_, other_, position, numbers);
   }
   void CallValues(int32_t position, SValue** args, size_t count) {
     Value result;
@@ -239,7 +220,7 @@ void DrawWipe(CInstance* self, Drawer& d) {
 namespace game {
 
 bool Wipe_RoomOf(const SValue* value, int32_t* room) {
-  if (!NumberLike(value)) return false;
+  if (!Resource_IsNumber(value)) return false;
   const double number = Value_ToReal(const_cast<SValue*>(value));
   if (!std::isfinite(number) || number != std::floor(number) || number < 0 || number > 2147483647.0) return false;
   const int32_t index = static_cast<int32_t>(number);

@@ -7,14 +7,8 @@
 namespace screens {
 
 Val Call(const Ctx& ctx, int32_t position, std::initializer_list<double> numbers) {
-  std::vector<Val> values;
-  values.reserve(numbers.size());
-  for (double n : numbers) values.emplace_back(n);
-  std::vector<SValue*> args;
-  for (Val& v : values) args.push_back(v.get());
   Val result(0.0);
-  Function_CallByIndex(ctx.self, ctx.other, result.get(), static_cast<int32_t>(args.size()),
-                       game::FunctionId(position), args.data());
+  game::CallNumbersInto(ctx.self, ctx.other, result.get(), position, numbers);
   return result;
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/value.h"
 #include "core/value_ops.h"
@@ -94,6 +96,41 @@ inline double BuiltinReal(CInstance* self, int32_t position, int32_t index = ARR
 inline void WriteBuiltin(CInstance* self, int32_t position, int32_t index, double number) {
   Value v(number);
   Variable_SetValue(self, BuiltinId(position), index, v.get());
+}
+
+// A built-in or extension function by its reference position with number
+// arguments. The result lands in `result`, which keeps what it held when
+// the function sets nothing (as after an argument error).
+inline void CallNumbersInto(CInstance* self, CInstance* other, SValue* result, int32_t position,
+                            std::initializer_list<double> numbers) {
+  constexpr size_t kOnStack = 16;
+  SValue stack_values[kOnStack];
+  SValue* stack_pointers[kOnStack];
+  std::vector<SValue> heap_values;
+  std::vector<SValue*> heap_pointers;
+  SValue* values = stack_values;
+  SValue** pointers = stack_pointers;
+  if (numbers.size() > kOnStack) {
+    heap_values.resize(numbers.size());
+    heap_pointers.resize(numbers.size());
+    values = heap_values.data();
+    pointers = heap_pointers.data();
+  }
+  size_t n = 0;
+  for (double number : numbers) {
+    values[n] = SValue{{number}, 0, VALUE_REAL};
+    pointers[n] = &values[n];
+    ++n;
+  }
+  Function_CallByIndex(self, other, result, static_cast<int32_t>(n), FunctionId(position), pointers);
+}
+// The same, the result read as a number; `unset` is the result when the
+// function sets none.
+inline double CallNumbers(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers,
+                          double unset = 0.0) {
+  Value result(unset);
+  CallNumbersInto(self, other, result.get(), position, numbers);
+  return result.Real();
 }
 
 }  // namespace game

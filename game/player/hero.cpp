@@ -7,18 +7,10 @@ namespace game::hero {
 
 namespace {
 
+// A built-in with number arguments, as a number; a call that sets no result
+// (an argument error) reads as noone, which the probes take as nothing found.
 double CallReal(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers) {
-  Value args[8];
-  SValue* pointers[8];
-  int32_t n = 0;
-  for (double number : numbers) {
-    args[n].SetReal(number);
-    pointers[n] = args[n].get();
-    ++n;
-  }
-  Value result(-4.0);
-  Function_CallByIndex(self, other, result.get(), n, FunctionId(position), pointers);
-  return result.Real();
+  return CallNumbers(self, other, position, numbers, -4.0);
 }
 
 bool Query(int32_t code, CInstance* self, CInstance* other, const char* action) {
