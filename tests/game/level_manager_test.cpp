@@ -406,15 +406,27 @@ TEST(Checkpoint, ItsSurfaceIsFreed) {
 TEST(LevelMusic, TheLevelsMusicStartsThreeStepsIn) {
   GameRun run;
   std::vector<std::string> playing;
-  DebugLines lines;
   test_support::ConsoleCapture log;
   EXPECT_EQ(RunRoom(run, game::rm::fv2, 4, [&](int32_t) { playing.push_back(MusicPlaying()); }), 0);
-  std::printf("LOG %s\n", log.text.c_str());
   ASSERT_EQ(playing.size(), 4u);
+  EXPECT_FALSE(log.Has("ERROR"));
   EXPECT_NE(playing[0], "fernvale");
   EXPECT_NE(playing[1], "fernvale");
   EXPECT_EQ(playing[2], "fernvale");
   EXPECT_EQ(playing[3], "fernvale");
+}
+
+// Without the game's music beside it, a level room goes on in silence.
+TEST(LevelMusic, AMissingMusicFilePlaysNothingAndTheGameGoesOn) {
+  GameRun run;
+  DebugLines lines;
+  GameRun::Options o;
+  o.room = game::rm::fv2;
+  o.from_file = true;  // the game folder, without music, is the working directory
+  o.steps = 5;
+  EXPECT_EQ(run.Run(o), 0);
+  EXPECT_EQ(run.StepsRun(), 5);
+  EXPECT_TRUE(Logged(lines, "no stream is loaded for \"fernvale\": nothing is played"));
 }
 
 TEST(LevelMusic, SwitchEffectOnAgainOffAndCarried) {

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "audio/audio_sound.h"
-#include "framework/framework.h"
 #include "audio/audio_system.h"
 #include "builtins/direct_calls.h"
 #include "core/instance_link.h"
@@ -16,30 +15,7 @@
 
 namespace level_test {
 
-namespace {
-
-// The variables that the hero's and the spotlight's own Creates give, for
-// as long as those objects have no Create of their own in the game: the
-// manager reads them every step.
-void HeroCreate(CInstance* self, CInstance*) {
-  for (int32_t slot : {game::iv::action, game::iv::state, game::iv::run, game::iv::jump_style, game::iv::holding})
-    game::AssignReal(game::Slot(self, slot), 0);
-}
-void SpotlightCreate(CInstance* self, CInstance*) { game::AssignReal(game::Slot(self, game::iv::scale), 0); }
-
-void FillMissingCreates() {
-  const std::pair<const char*, CodeEventFunction> rows[] = {{"vdl_Object_obj_player_Create_0", &HeroCreate},
-                                                            {"vdl_Object_obj_spotlight_Create_0", &SpotlightCreate}};
-  for (SCodeEntry& entry : g_GameCodeEntries)
-    for (const auto& [name, function] : rows)
-      if (entry.function == nullptr && entry.name != nullptr && std::string(entry.name) == name)
-        entry.function = function;
-}
-
-}  // namespace
-
 void CopySounds(GameRun& run) {
-  FillMissingCreates();
   for (const char* folder : {"music", "sounds"})
     std::filesystem::copy(std::string(VD_GAME_BUILD_DIR) + "/" + folder, run.GameFolder() + "/" + folder,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
