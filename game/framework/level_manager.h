@@ -39,17 +39,7 @@ inline void SetAlarm(CInstance* self, int32_t n, double steps) { SetBuiltin(self
 // A built-in by reference position with number arguments, its result as a
 // number.
 inline double Call(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers) {
-  SValue values[16];
-  SValue* pointers[16];
-  int32_t n = 0;
-  for (double d : numbers) {
-    values[n] = Num(d);
-    pointers[n] = &values[n];
-    ++n;
-  }
-  Value result;
-  Function_CallByIndex(self, other, result.get(), n, FunctionId(position), pointers);
-  return result.Real();
+  return CallNumbers(self, other, position, numbers);
 }
 
 // A game script by its code index with number arguments.
