@@ -2,11 +2,12 @@
 // movement mode, run before the movement script. Every probe looks at the
 // hero where it stands at the start of the step (the motion stage moves it
 // afterwards): the physics constants, floors, ledges and moving platforms,
-// slopes, walls, ceilings and the blocks hit from below, the escape from a
+// slopes, walls, ceilings and the blocks hit from below, the water, the escape from a
 // wall, the carrying jump style, and the room's top and bottom limits.
 #include "builtins/direct_calls.h"
 #include "game_entries.h"
 #include "player/hero.h"
+#include "player/water.h"
 
 using namespace game;
 using namespace game::hero;
@@ -201,7 +202,8 @@ SValue* vdl_Script_player_step_general(CInstance* self, CInstance* other, SValue
   }
   VD_LINE(6);
   if (Lt(Get(self, bv::vspeed), 0)) Ceiling(self, other);
-  // Water entry and exit come here, before the escape.
+  VD_LINE(7);
+  WaterEntryExit(self, other);
   VD_LINE(8);
   Escape(self, other);
   VD_LINE(9);

@@ -82,6 +82,13 @@ std::vector<Piece> Floor(double x0, double x1, double y, int32_t object) {
   return out;
 }
 
+std::vector<Piece> Area(double x0, double x1, double y0, double y1, int32_t object) {
+  std::vector<Piece> out;
+  for (double y = y0; y < y1; y += 16)
+    for (double x = x0; x < x1; x += 16) out.push_back({object, x, y});
+  return out;
+}
+
 std::ostream& operator<<(std::ostream& out, const Row& r) {
   return out << "{x " << r.x << ", y " << r.y << ", h " << r.hspeed << ", v " << r.vspeed << ", state " << r.state
              << ", sprite " << r.sprite << ", mask " << r.mask << "}";

@@ -26,6 +26,9 @@ struct Piece {
 
 // A floor of 16-pixel solids from x0 to x1 (exclusive) with its top row at y.
 std::vector<Piece> Floor(double x0, double x1, double y, int32_t object = -1);
+// A block of 16-pixel pieces of an object (water, climbable areas) covering
+// x0 to x1 and y0 to y1 (both exclusive).
+std::vector<Piece> Area(double x0, double x1, double y0, double y1, int32_t object);
 
 // The hero after a step.
 struct Row {
