@@ -1,11 +1,25 @@
 // The heads-up display drawn on the GL device and read back: the score's
 // seven digits and the coin count's three, read from the pixels of the
-// digits' own looks, and the health icon's frame.
+// digits' own looks, and two whole frames (at rest, and the death screen
+// with its sign at rest) against reference pictures.
+//
+// VD_HUD_REFERENCE_OUT=FOLDER writes the frames drawn as rest.png and
+// death.png into that folder, for renewing the references.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "data/image_decode.h"
+#include "render/readback.h"
+#include "render/surfaces.h"
+#include "render/textures.h"
+#include "support/registry_call.h"
 
 #include "game/level_support.h"
 #include "game/screens_support.h"
@@ -86,6 +100,85 @@ TEST(HeadsUpDisplay, ScoreAndCoinDigitsReadBack) {
       EXPECT_EQ(Read(frame, white, 16, 12, 7, kWhite), c.digits);
       EXPECT_EQ(Read(frame, gold, 33, 39, 3, kGold), c.coinDigits);
     }
+  });
+  EXPECT_TRUE(checked);
+}
+
+// The display drawn into a view-sized surface cleared to opaque black; its
+// pixels, and the picture saved as `name` when references are renewed.
+std::vector<uint32_t> Frame(GameRun& run, CInstance* m, const char* name) {
+  const int32_t surface = static_cast<int32_t>(screens_test::CallNamed("surface_create", {kW, kH}));
+  screens_test::Fill(surface, 0);
+  screens_test::CallNamed("surface_set_target", {double(surface)});
+  vdl_Object_obj_level_manager_Draw_0(m, m);
+  screens_test::CallNamed("surface_reset_target", {});
+  std::vector<uint32_t> out;
+  if (uint32_t* block = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(surface)), 0, 0, kW, kH)) {
+    out.assign(block, block + size_t(kW) * kH);
+    MemoryManager::Free(block);
+  }
+  if (const char* folder = std::getenv("VD_HUD_REFERENCE_OUT")) {
+    // Saved pictures land in the save area.
+    TestValue file(name);
+    CallRegistered("surface_save", {MakeReal(surface), file.value});
+    std::filesystem::copy_file(run.SaveArea() + "/VozurTobbin/" + name, std::string(folder) + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  screens_test::CallNamed("surface_free", {double(surface)});
+  return out;
+}
+
+int32_t Channel(uint32_t p, int shift) { return static_cast<int32_t>((p >> shift) & 0xFF); }
+int32_t Difference(uint32_t a, uint32_t b) {
+  int32_t most = 0;
+  for (int shift : {0, 8, 16}) most = std::max(most, std::abs(Channel(a, shift) - Channel(b, shift)));
+  return most;
+}
+
+// The share of pixels that differ from the reference picture by more than
+// a small tolerance per channel.
+void MatchesReference(const std::vector<uint32_t>& frame, const char* name) {
+  std::ifstream file(std::string(VD_HUD_REFERENCE) + "/" + name, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty()) << name;
+  int32_t rw = 0, rh = 0;
+  const uint32_t* reference = PNG_DecodeImage(bytes.data(), static_cast<uint32_t>(bytes.size()), &rw, &rh, false);
+  ASSERT_NE(reference, nullptr);
+  ASSERT_EQ(rw, kW);
+  ASSERT_EQ(rh, kH);
+  ASSERT_EQ(frame.size(), size_t(kW) * kH);
+  int32_t differing = 0;
+  for (size_t k = 0; k < frame.size(); ++k) differing += Difference(reference[k], frame[k]) > 4;
+  PNG_FreeDecoder();
+  EXPECT_LE(differing, kW * kH / 1000) << name;
+}
+
+TEST(HeadsUpDisplay, TwoFramesMatchTheirReferences) {
+  GameRun run;
+  LevelWriter level(run, "frames");
+  level.Room(0, 427, 240, {"fv_solid"});
+  bool checked = false;
+  RunLevel(run, level, 2, [&](int32_t step) {
+    if (step != 2) return;
+    checked = true;
+    CInstance* m = Manager();
+    SetBuiltin(m, bv::view_xview, 0, 0);
+    SetBuiltin(m, bv::view_yview, 0, 0);
+    for (const auto& [slot, value] : std::initializer_list<std::pair<int32_t, double>>{
+             {iv::offset, -4}, {iv::shake, 0}, {iv::coin_y, 0}, {iv::coin_yspeed, 0}})
+      SetVar(m, slot, value);
+    SetBuiltin(m, bv::score, 1234567);
+    SetBuiltin(m, bv::health, 3);
+    SetGlobal(gv::coins, 42);
+    MatchesReference(Frame(run, m, "rest.png"), "rest.png");
+    // The dying hero's sign at rest, tilted, over the darkened pattern.
+    CInstance* dead = Make(game::obj::obj_player_dead, 200, 100);
+    SetBuiltin(dead, bv::image_speed, 1);
+    SetVar(m, iv::bounce, 160);
+    SetVar(m, iv::bounce_sp, 0);
+    SetVar(m, iv::tilt, 8);
+    MatchesReference(Frame(run, m, "death.png"), "death.png");
+    EXPECT_EQ(Var(m, iv::bounce), 160);
   });
   EXPECT_TRUE(checked);
 }
