@@ -78,13 +78,37 @@ inline double TargetVar(int32_t target, int32_t slot) {
   return v.Real();
 }
 
+// `target.var = value` on every matching instance.
+inline void SetTargetVar(int32_t target, int32_t slot, double number) {
+  Value v(number);
+  Variable_SetSlotOnTarget(target, slot, ARRAY_INDEX_WHOLE, v.get());
+}
+
+// The hero's built-in and game variables (its first instance; 0 when there
+// is none), and whether an instance of an object exists.
+inline double HeroGet(int32_t position) { return TargetBuiltin(obj::obj_player, position); }
+inline double HeroVar(int32_t slot) { return TargetVar(obj::obj_player, slot); }
+inline bool Exists(CInstance* self, CInstance* other, int32_t object) {
+  return Direct_InstanceExists(self, other, object);
+}
+
 // instance_create_ext(x, y, obj): the new instance's id (its Create event
 // has run).
 inline double CreateExt(CInstance* self, CInstance* other, double x, double y, int32_t obj) {
   return fx::ScriptReal(code::instance_create_ext, self, other, {x, y, static_cast<double>(obj)});
 }
 
+// Whether the instance was destroyed in this step (it stays readable until
+// the step ends): the rest of its event has nothing left to do.
+inline bool Gone(CInstance* self) { return self->m_marked != 0; }
+
 // instance_destroy() of the instance itself, with its Destroy event.
 inline void DestroySelf(CInstance* self, CInstance* other) { Direct_InstanceDestroy(self, other, 0, nullptr); }
+
+// The physics family's wall test of a Step: the strip on the side the
+// object moves to meets a solid or another walking enemy.
+bool MeetsWall(CInstance* self, CInstance* other);
+// The physics family's water state by the top row of the box.
+void KeepWaterState(CInstance* self, CInstance* other, bool double_on_exit);
 
 }  // namespace game::ob

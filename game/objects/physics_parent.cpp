@@ -10,7 +10,7 @@
 using namespace game;
 using namespace game::ob;
 
-namespace {
+namespace game::ob {
 
 // The wall strip on the side the object moves to, without the top 4 rows and
 // the bottom row of the box: outside the box on the right (found before the
@@ -35,6 +35,26 @@ bool MeetsWall(CInstance* self, CInstance* other) {
          Hits(self, other, x1, y1, x2, y2, obj::obj_enemyparent_physics, Mode::Precise, true);
 }
 
+// Water by the top row of the box only: entering halves the horizontal
+// speed and stops a fall; leaving doubles it again where asked.
+void KeepWaterState(CInstance* self, CInstance* other, bool double_on_exit) {
+  const SBoundingBox b = Box(self);
+  const bool water = Hits(self, other, b.left, b.top, b.right, b.top, obj::obj_swim, Mode::Box);
+  if (!Truthy(self, iv::swimming) && water) {
+    SetVar(self, iv::swimming, 1);
+    self->SetHSpeed(static_cast<float>(self->hspeed / 2.0));
+    self->gravity = 0;
+    if (Gt(self->vspeed, 0)) self->SetVSpeed(0);
+  } else if (Truthy(self, iv::swimming) && !water) {
+    SetVar(self, iv::swimming, 0);
+    if (double_on_exit) self->SetHSpeed(static_cast<float>(self->hspeed * 2.0));
+  }
+}
+
+}  // namespace game::ob
+
+namespace {
+
 void SetY(CInstance* self, double y) { self->SetPosition(self->x, static_cast<float>(y)); }
 
 }  // namespace
@@ -53,18 +73,7 @@ void vdl_Object_obj_physicsparent_Step_0(CInstance* self, CInstance* other) {
   VD_LINE(2);
   UserEvent(self, other, 4);
   VD_LINE(3);
-  // Water by the top row of the box only.
-  const SBoundingBox b = Box(self);
-  const bool water = Hits(self, other, b.left, b.top, b.right, b.top, obj::obj_swim, Mode::Box);
-  if (!Truthy(self, iv::swimming) && water) {
-    SetVar(self, iv::swimming, 1);
-    self->SetHSpeed(static_cast<float>(self->hspeed / 2.0));
-    self->gravity = 0;
-    if (Gt(self->vspeed, 0)) self->SetVSpeed(0);
-  } else if (Truthy(self, iv::swimming) && !water) {
-    SetVar(self, iv::swimming, 0);
-    self->SetHSpeed(static_cast<float>(self->hspeed * 2.0));
-  }
+  KeepWaterState(self, other, true);
 }
 
 // ue_wall_hit: turn, then out of the solid: right while the left column is

@@ -10,9 +10,6 @@ namespace {
 
 constexpr int32_t kLifetime = 150;
 
-// Once vanished, the rest of the step has nothing left to do.
-bool Gone(CInstance* self) { return self->m_marked != 0; }
-
 }  // namespace
 
 void vdl_Object_obj_projectileparent_Create_0(CInstance* self, CInstance* other) {

@@ -38,16 +38,16 @@ TEST(GameLink, TheRecordHoldsTheImageTheCountsAndTheTables) {
   uint32_t rest = 0;
   std::memcpy(&rest, link.image + 4, 4);
   EXPECT_EQ(rest, link.imageSize - 8);
-  EXPECT_EQ(link.globalNameCount, 448);
-  EXPECT_EQ(link.instanceNameCount, 448);
+  EXPECT_EQ(link.globalNameCount, 449);
+  EXPECT_EQ(link.instanceNameCount, 449);
   EXPECT_EQ(link.codeCount, 970);
   EXPECT_EQ(link.frameHead, &g_ScriptFrameHead);
 
   int32_t count = 0;
   std::set<const SVariableRef*> records;
   while (link.variableRefs[count] != nullptr) records.insert(link.variableRefs[count++]);
-  EXPECT_EQ(count, 515);
-  EXPECT_EQ(records.size(), 508u);
+  EXPECT_EQ(count, 516);
+  EXPECT_EQ(records.size(), 509u);
   for (const auto& [instance, global] : kShared) {
     EXPECT_EQ(link.variableRefs[instance], link.variableRefs[global]) << instance;
     EXPECT_EQ(link.variableRefs[instance]->id, global);
@@ -55,10 +55,11 @@ TEST(GameLink, TheRecordHoldsTheImageTheCountsAndTheTables) {
   EXPECT_STREQ(link.variableRefs[0]->name, "strength");
   EXPECT_EQ(link.variableRefs[63]->id, 63);
   EXPECT_STREQ(link.variableRefs[64]->name, "wall_surf");
-  EXPECT_EQ(link.variableRefs[447]->id, 447);
-  for (int32_t k = 448; k < 515; ++k) EXPECT_EQ(link.variableRefs[k]->id, -1) << link.variableRefs[k]->name;
-  EXPECT_STREQ(link.variableRefs[448]->name, "view_wview");
-  EXPECT_STREQ(link.variableRefs[514]->name, "_gpcodes_array");
+  EXPECT_EQ(link.variableRefs[448]->id, 448);
+  for (int32_t k = 449; k < 516; ++k) EXPECT_EQ(link.variableRefs[k]->id, -1) << link.variableRefs[k]->name;
+  EXPECT_STREQ(link.variableRefs[448]->name, "kick_heard");
+  EXPECT_STREQ(link.variableRefs[449]->name, "view_wview");
+  EXPECT_STREQ(link.variableRefs[515]->name, "_gpcodes_array");
 
   count = 0;
   while (link.functionRefs[count] != nullptr) EXPECT_EQ(link.functionRefs[count++]->id, 0);

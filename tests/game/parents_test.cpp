@@ -27,6 +27,7 @@
 #include "render/readback.h"
 #include "render/surfaces.h"
 #include "render/textures.h"
+#include "support/code_row.h"
 #include "support/console_capture.h"
 #include "support/game_run.h"
 
@@ -91,28 +92,7 @@ class Still {
   std::vector<std::pair<SCodeEntry*, CodeEventFunction>> kept_;
 };
 
-// One row of the code table replaced for the life of the object.
-class Row {
- public:
-  Row(const char* name, CodeEventFunction function) {
-    for (int32_t k = 0; k < game::kCodeCount; ++k)
-      if (g_GameCodeEntries[k].name != nullptr && std::string(g_GameCodeEntries[k].name) == name)
-        row_ = &g_GameCodeEntries[k];
-    EXPECT_NE(row_, nullptr) << name;
-    if (row_ == nullptr) return;
-    kept_ = row_->function;
-    row_->function = function;
-  }
-  ~Row() {
-    if (row_ != nullptr) row_->function = kept_;
-  }
-  Row(const Row&) = delete;
-  Row& operator=(const Row&) = delete;
-
- private:
-  SCodeEntry* row_ = nullptr;
-  CodeEventFunction kept_ = nullptr;
-};
+using Row = test_support::CodeRow;
 
 // A new instance (its Create has run), with a 16 x 16 square as sprite and
 // mask unless told otherwise.

@@ -2,7 +2,9 @@
 // tests of those objects until the hero's own scripts exist: the damage
 // (the immunity, the knock-back and the input lock, nothing else), the
 // bounce off a stomped thing, the pick-up test and the bounce lines'
-// restart. Link it beside player_standin.cpp.
+// restart; and the Create events of the hero's pipe and door forms (their
+// carrying variables). Link it beside player_standin.cpp.
+#include "core/variables.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game_constants.h"
@@ -38,12 +40,18 @@ SValue* vdl_Script_player_bounce(CInstance* self, CInstance* other, SValue* resu
   return result;
 }
 
+// Called from the items too: it reads the hero through its object.
 SValue* vdl_Script_can_hold(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
   VD_FRAME("vdl_Script_can_hold");
-  const double action = Var(self, iv::action);
+  const auto hero = [](int32_t slot) {
+    Value v;
+    if (!Variable_GetSlotOnTarget(obj::obj_player, slot, ARRAY_INDEX_WHOLE, v.get())) return 0.0;
+    return v.Real();
+  };
+  const double action = hero(iv::action);
   const bool can = Held(self, other, "run") && Eq(Value_ToReal(GlobalSlot(gv::draxle)), 0) &&
-                   !Flag(Var(self, iv::holding)) && Flag(Var(self, iv::allow_hold)) &&
-                   !Flag(Var(self, iv::disable_controls)) && (Eq(action, 0) || Eq(action, 7));
+                   !Flag(hero(iv::holding)) && PositiveInt(hero(iv::allow_hold)) &&
+                   !Flag(hero(iv::disable_controls)) && (Eq(action, 0) || Eq(action, 7));
   SetResultReal(result, can ? 1 : 0);
   return result;
 }
@@ -54,3 +62,12 @@ SValue* vdl_Script_randomize_bounce_lines(CInstance* self, CInstance* other, SVa
   SetResultReal(result, 0.0);
   return result;
 }
+
+// The pipe and door forms carry nothing yet.
+static void FormCreate(CInstance* self) {
+  SetVar(self, iv::holding, 0);
+  SetVar(self, iv::myitem, -1);
+  SetVar(self, iv::myframe, 0);
+}
+void vdl_Object_obj_player_warp_Create_0(CInstance* self, CInstance*) { FormCreate(self); }
+void vdl_Object_obj_player_door_Create_0(CInstance* self, CInstance*) { FormCreate(self); }
