@@ -255,12 +255,15 @@ TEST(LevelSetUp, ACheckpointInAnotherRoomKeepsTheCarriedItem) {
   o.arguments = level.TestMode(0, 0);
   o.steps = 12;
   bool asked = false, arrived = false;
+  // The hand-over does not depend on the item's kind: an object without
+  // steps of its own stands in for a holdable here.
+  const int32_t item = obj::obj_checkpoint_front;
   o.after_step = [&](int32_t) {
     if (!asked && Run_RoomIndex == game::rm::rm_loadedlevel) {
       asked = true;
       SetGlobal(gv::check_room, game::rm::fv2);
       SetGlobal(gv::check_obj, 999999);
-      SetGlobal(gv::carrieditem, obj::obj_shell);
+      SetGlobal(gv::carrieditem, item);
       SetGlobal(gv::togglet, 100);
       SetGlobal(gv::postchange, 0);
       CallRegistered("room_goto", {MakeReal(game::rm::rm_loadedlevel)});
@@ -268,7 +271,7 @@ TEST(LevelSetUp, ACheckpointInAnotherRoomKeepsTheCarriedItem) {
     }
     if (!asked || arrived || Run_RoomIndex != game::rm::fv2) return;
     arrived = true;
-    const std::vector<CInstance*> items = All(obj::obj_shell);
+    const std::vector<CInstance*> items = All(item);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(Var(items[0], iv::held), 1);
     CInstance* m = Manager();
