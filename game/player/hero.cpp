@@ -92,6 +92,12 @@ double Smoke(CInstance*& self, CInstance*& other, double x, double y, int32_t sp
   return id;
 }
 
+void TakeoffPuffs(CInstance*& self, CInstance*& other) {
+  const double x = Get(self, bv::x), y = Get(self, bv::bbox_bottom) + 2;
+  Smoke(self, other, x - 6, y, spr::spr_smoke_jump, 0.25, 1);
+  Smoke(self, other, x + 6, y, spr::spr_smoke_jump, 0.25, -1);
+}
+
 double FrameCount(CInstance* self, CInstance* other, double sprite) {
   return CallReal(self, other, fn::sprite_get_number, {sprite});
 }

@@ -75,6 +75,10 @@ void StopSound(CInstance* self, CInstance* other, const char* name);
 // speed and facing. Gives the puff's id.
 double Smoke(CInstance*& self, CInstance*& other, double x, double y, int32_t sprite, double speed, double xscale);
 
+// The two takeoff puffs beside the feet (the right-hand one mirrored) of a
+// jump from the ground.
+void TakeoffPuffs(CInstance*& self, CInstance*& other);
+
 // sprite_get_number(sprite).
 double FrameCount(CInstance* self, CInstance* other, double sprite);
 

@@ -3,12 +3,16 @@
 // over-speed reduction on the ground, then the controlled block (jump start
 // and release, steering or friction, the start-up smoke) unless the
 // controls are locked or the hero is wedged in a wall, in which case only
-// friction acts; then the gravity of the jump and the fall-speed cap.
+// friction acts (the block ends with the climbing entries, ducking and
+// sliding, the charge moves, the ground-pound start, the glide and the
+// wall slide); then the gravity of the jump, the skid dust, the fall-speed
+// cap, the dash gauge and the shot.
 #include <algorithm>
 
 #include "builtins/direct_calls.h"
 #include "game_entries.h"
 #include "player/hero.h"
+#include "player/step_actions.h"
 
 using namespace game;
 using namespace game::hero;
@@ -60,13 +64,6 @@ void OverSpeed(CInstance* self) {
     Set(self, bv::hspeed, hspeed - acc);
   else if (Lt(hspeed, -top))
     Set(self, bv::hspeed, hspeed + acc);
-}
-
-// The two takeoff puffs beside the feet, the right-hand one mirrored.
-void TakeoffPuffs(CInstance*& self, CInstance*& other) {
-  const double x = Get(self, bv::x), y = Get(self, bv::bbox_bottom) + 2;
-  Smoke(self, other, x - 6, y, spr::spr_smoke_jump, 0.25, 1);
-  Smoke(self, other, x + 6, y, spr::spr_smoke_jump, 0.25, -1);
 }
 
 // The jump start; true when the hero took off this step.
@@ -224,17 +221,24 @@ SValue* vdl_Script_player_step_main(CInstance* self, CInstance* other, SValue* r
     Run(code::toggle_movement, self, other);
     Steering(self, other);
     StartSmoke(self, other);
-    // Climbing, ducking and sliding, the charge moves, the ground-pound
-    // start and the glide and wall slide follow here.
+    if (!ClimbEntry(self, other)) return result;
+    DuckAndSlide(self, other);
+    Charge(self, other);
+    PoundEntry(self, other);
+    GlideAndWallSlide(self, other);
   } else {
     VD_LINE(6);
     Friction(self, other);
   }
   VD_LINE(7);
   Gravity(self);
-  // The skid dust and takeoff trail come before the fall cap; the dash
-  // gauge and the shot after it.
+  VD_LINE(8);
+  SkidDust(self, other);
   VD_LINE(9);
   Set(self, bv::vspeed, std::min(Get(self, bv::vspeed), Var(self, iv::spd_fall)));
+  VD_LINE(10);
+  DashGauge(self, other);
+  VD_LINE(11);
+  Run(code::shoot_projectile, self, other);
   return result;
 }

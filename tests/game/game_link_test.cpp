@@ -181,6 +181,10 @@ TEST(GameLink, ARunTimeErrorThreeScriptsDeepNamesTheFramesInOrder) {
 }
 
 TEST(GameLink, UnlinkedRowsRunNothingReportOnceAndADirectCallGivesZero) {
+  // wrap's row, unlinked for the test.
+  SCodeEntry& wrap = g_GameCodeEntries[game::code::wrap];
+  const CodeEventFunction linked = wrap.function;
+  wrap.function = nullptr;
   GameRun run;
   GameRun::Options o;
   o.steps = 3;
@@ -195,6 +199,7 @@ TEST(GameLink, UnlinkedRowsRunNothingReportOnceAndADirectCallGivesZero) {
     called.push_back(GameRun::Real(&result));
   };
   EXPECT_EQ(run.Run(o), 0);
+  wrap.function = linked;
   EXPECT_EQ(run.StepsRun(), 3);
   EXPECT_EQ(called, (std::vector<double>{0.0, 0.0}));
   const std::string row = "code entry vdl_Script_wrap is not linked\n";

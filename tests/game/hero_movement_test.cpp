@@ -137,6 +137,8 @@ TEST(HeroFriction, StopFromPointThreeAndTheDuckingThreshold) {
       Set(hero, bv::hspeed, 0.3);
       SetVar(hero, iv::duck, c.duck ? 1 : 0);
     };
+    // A ducking hero holds "down"; let go, it would stand up.
+    if (c.duck) HoldKeys(scene.keys, {kDown}, 1, 2);
     const std::vector<Row> trace = Play(scene);
     ASSERT_EQ(trace.size(), 2u);
     // Speeds are kept in single precision.
@@ -715,6 +717,7 @@ TEST(HeroEscape, EndsWhenClearAndNotWhileDucking) {
   Scene ducking = OnFloor(2);
   ducking.pieces.push_back({obj::obj_solid, 96, 118});
   ducking.prepare = [](CInstance* hero) { SetVar(hero, iv::duck, 1); };
+  HoldKeys(ducking.keys, {kDown}, 1, 2);
   double wedged = -1;
   ducking.after_step = [&](int32_t, CInstance* hero) { wedged = Var(hero, iv::inwall); };
   const std::vector<Row> still = Play(ducking);

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "audio/audio_sound.h"
+#include "audio/audio_system.h"
 #include "builtins/direct_calls.h"
 #include "core/builtin_registry.h"
 #include "core/function_call.h"
@@ -143,6 +145,15 @@ bool SoundPlaying(CInstance* self, const char* name) {
   game::Value sound(name), handle;
   game::CallScript(game::code::sound, self, self, handle.get(), {sound.get()});
   return Builtin(self, "audio_is_playing", {handle.Real()}) > 0.5;
+}
+
+bool SoundSounding(CInstance* self, const char* name) {
+  game::Value sound(name), handle;
+  game::CallScript(game::code::sound, self, self, handle.get(), {sound.get()});
+  const int32_t id = static_cast<int32_t>(handle.Real());
+  for (const SAudioVoice* voice : g_AudioSystem.voices)
+    if (voice->soundId == id && voice->active != 0 && voice->stopping == 0 && voice->stopRequested == 0) return true;
+  return false;
 }
 
 void RunScript(int32_t code, CInstance* self) { RunScript(code, self, {}); }

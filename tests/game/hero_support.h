@@ -65,6 +65,9 @@ std::vector<CInstance*> Instances(int32_t object);
 double Builtin(CInstance* self, const char* name, std::initializer_list<double> numbers);
 // Whether the game's sound of that name is playing.
 bool SoundPlaying(CInstance* self, const char* name);
+// Whether a voice of that sound plays with no stop asked of it (a stopped
+// stream's voice stays active, and so playing, until it is reused).
+bool SoundSounding(CInstance* self, const char* name);
 // A game script by its code index on the instance, without arguments.
 void RunScript(int32_t code, CInstance* self);
 

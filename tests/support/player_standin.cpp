@@ -5,8 +5,8 @@
 // sprite choice and the squash), the alarms the movement relies on, and
 // physics_tobbin, handle_action, player_land, player_skid, check_noteblock
 // and toggle_movement. The effects the real hero adds (the landing smoke,
-// the trail and lines, the ground-pound landing) are left out: the movement
-// scripts neither read nor need them.
+// the trail and lines, the pound landing's shake, smoke and stars) are left
+// out: the movement scripts neither read nor need them.
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game_entries.h"
@@ -106,6 +106,11 @@ SValue* vdl_Script_player_land(CInstance* self, CInstance* other, SValue* result
       SetVar(self, iv::disable_controls, 0);
     }
     SetVar(self, iv::jump_style, 0);
+    // A pound's drop ends here: the landing phase its script counts up.
+    if (Eq(Var(self, iv::action), 2) && Ge(Var(self, iv::groundpound), 1)) {
+      PlaySound(self, other, "groundpound");
+      SetVar(self, iv::groundpound, -4);
+    }
   });
   SetResultReal(result, 0.0);
   return result;
