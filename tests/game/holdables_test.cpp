@@ -6,6 +6,8 @@
 // instances of the two enemy parents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -210,19 +212,17 @@ TEST(HoldableCarry, SwingAcrossAndTheRoundedOffset) {
 // Ducking lowers the item 6 pixels in 8 steps of 0.75; the turning pose
 // carries it centred.
 TEST(HoldableCarry, DuckLowersAndTheTurnCentres) {
-  // The hero ducks for 9 End Steps, then stands up.
+  // The hero ducks on "down" for 9 steps, then stands up.
   Scene scene = Room(12);
   HoldKeys(scene.keys, {kRun}, 1, 12);
+  HoldKeys(scene.keys, {kDown}, 1, 9);
   CInstance* item = nullptr;
   std::vector<double> ypls;
-  scene.prepare = [&](CInstance* hero) {
-    item = HeldItem(hero);
-    SetVar(hero, iv::duck, 1);
-  };
+  scene.prepare = [&](CInstance* hero) { item = HeldItem(hero); };
   scene.after_step = [&](int32_t step, CInstance* hero) {
+    EXPECT_EQ(Var(hero, iv::duck), step <= 9 ? 1 : 0) << step;
     EXPECT_EQ(Get(item, bv::y) - Get(hero, bv::y), std::nearbyint(Var(item, iv::ypls))) << step;
     ypls.push_back(Var(item, iv::ypls));
-    if (step == 9) SetVar(hero, iv::duck, 0);
   };
   Play(scene);
   EXPECT_EQ(ypls, (std::vector<double>{-5.25, -4.5, -3.75, -3, -2.25, -1.5, -0.75, 0, 0, -0.75, -1.5, -2.25}));
@@ -555,7 +555,10 @@ TEST(HoldableRelease, ByInputWaterSlopeAndTheHerosSpeed) {
       EXPECT_EQ(Var(item, iv::inwall), 0) << c.name;
       EXPECT_EQ(sounds.Count("kick"), c.lifted ? 1 : 0) << c.name;
       EXPECT_EQ(Var(hero, iv::animation) == 3, c.lifted) << c.name;
-      EXPECT_EQ(Get(item, bv::y), y_before - (c.lifted ? 8 : 0)) << c.name;
+      // Holding "down" on the ground the hero ducks, and its hands come
+      // 0.75 lower, rounded to 1, before the release.
+      const bool ducked = std::find(c.keys.begin(), c.keys.end(), kDown) != c.keys.end();
+      EXPECT_EQ(Get(item, bv::y), y_before - (c.lifted ? 8 : 0) + (ducked ? 1 : 0)) << c.name;
       CInstance* puff = First(obj::obj_smoke);
       ASSERT_EQ(puff != nullptr, c.lifted) << c.name;
       if (puff != nullptr) {

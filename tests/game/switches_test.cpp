@@ -360,6 +360,42 @@ TEST(Trampoline, ADestroyedOneComesBackAtItsStartUnlessThatIsDeadly) {
   }
 }
 
+// A held trampoline that is destroyed lets go of the hero through the
+// holdable parent's Destroy, and comes back at its start.
+TEST(Trampoline, ADestroyedHeldOneFreesTheHerosHands) {
+  Rows rows(Still({{"vdl_Object_obj_holdparent_Destroy_0", &vdl_Object_obj_holdparent_Destroy_0}}));
+  int32_t tramp = -1;
+  double holding = -1;
+  struct Made {
+    int32_t id;
+    double x, y;
+  };
+  std::vector<Made> after;
+  Scene scene;
+  scene.pieces = Floor(0, 416, 160);
+  scene.hero_x = 300;
+  scene.steps = 2;
+  scene.prepare = [&](CInstance* hero) {
+    CInstance* t = Make(96, 144, obj::obj_trampoline);
+    tramp = t->id;
+    t->SetPosition(300, 138);
+    SetVar(t, iv::held, 1);
+    SetVar(hero, iv::holding, 1);
+  };
+  scene.after_step = [&](int32_t step, CInstance* hero) {
+    if (step != 1) return;
+    Builtin(Of(tramp), "instance_destroy", {});
+    holding = Var(hero, iv::holding);
+    for (CInstance* t : Instances(obj::obj_trampoline)) after.push_back({t->id, t->x, t->y});
+  };
+  Play(scene);
+  EXPECT_EQ(holding, 0);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_NE(after[0].id, tramp);
+  EXPECT_EQ(after[0].x, 96);
+  EXPECT_EQ(after[0].y, 144);
+}
+
 // ---------------------------------------------------------------- strikers
 
 // Shock blocks whose hit reaction the test counts, resting on their solids.
