@@ -11,7 +11,9 @@
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "data/game_data.h"
+#include "framework/framework.h"
 #include "framework/game_link.h"
+#include "framework/script_values.h"
 #include "game_constants.h"
 #include "program/program.h"
 #include "run/game_step.h"
@@ -47,6 +49,24 @@ void Step() {
 // The controller's step counter starts at 0 in its room start; until the
 // controller's events are written, every run starts it there, so that the
 // objects animated by it (the blocks) can be run.
+// The variables that the hero's and the opening spotlight's own Creates
+// give, while those objects have none in the game: the level manager reads
+// them in every level room.
+void HeroCreate(CInstance* self, CInstance*) {
+  for (int32_t slot : {game::iv::action, game::iv::state, game::iv::run, game::iv::jump_style, game::iv::holding})
+    if (Value_Kind(self->GetSlot(slot)) == VALUE_UNSET) game::AssignReal(self->GetSlot(slot), 0);
+}
+void SpotlightCreate(CInstance* self, CInstance*) { game::AssignReal(self->GetSlot(game::iv::scale), 0); }
+
+void FillMissingCreates() {
+  const std::pair<const char*, CodeEventFunction> rows[] = {{"vdl_Object_obj_player_Create_0", &HeroCreate},
+                                                            {"vdl_Object_obj_spotlight_Create_0", &SpotlightCreate}};
+  for (SCodeEntry& entry : g_GameCodeEntries)
+    for (const auto& [name, function] : rows)
+      if (entry.function == nullptr && entry.name != nullptr && std::strcmp(entry.name, name) == 0)
+        entry.function = function;
+}
+
 void StartStepCounter() {
   SValue* frames = g_GlobalObject != nullptr ? g_GlobalObject->GetSlot(game::gv::frames) : nullptr;
   if (frames == nullptr || (frames->kind & 0xffffff) != VALUE_UNSET) return;
@@ -87,6 +107,7 @@ void GameRun::WriteGameFile(const std::string& relative, const std::string& byte
 int GameRun::Run(const Options& options) {
   options_ = options;
   steps_run_ = 0;
+  FillMissingCreates();
   s_run = this;
   s_options = &options_;
   s_steps = &steps_run_;
