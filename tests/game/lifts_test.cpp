@@ -433,6 +433,15 @@ struct Balance {
   CInstance* pivot = nullptr;
   CInstance* platform = nullptr;
 };
+// The hero on a ledge far from the balance platform.
+Scene HeroAway() {
+  Scene scene;
+  scene.hero_x = 40;
+  scene.hero_y = 144;
+  scene.pieces = Floor(0, 96, 160);
+  return scene;
+}
+
 Balance MakeBalance() {
   Balance b;
   b.pivot = Make(kCellX, kCellY, obj::obj_platform_balance);
@@ -445,10 +454,7 @@ Balance MakeBalance() {
 // platform its own; after a frame the platform sits on the chain's end and
 // has no speed, so it carries nothing.
 TEST(BalancePlatform, StandsUprightAndStillWithoutTheHero) {
-  Scene scene;
-  scene.hero_x = 40;
-  scene.hero_y = 144;
-  scene.pieces = Floor(0, 96, 160);
+  Scene scene = HeroAway();
   scene.steps = 30;
   Balance b;
   scene.prepare = [&](CInstance*) { b = MakeBalance(); };
@@ -594,10 +600,7 @@ TEST(BalancePlatform, TheSpeedLimitAndTheLatch) {
   }
   {
     SCOPED_TRACE("the latch");
-    Scene scene;
-    scene.hero_x = 40;
-    scene.hero_y = 144;
-    scene.pieces = Floor(0, 96, 160);
+    Scene scene = HeroAway();
     scene.steps = 12;
     Balance b;
     scene.prepare = [&](CInstance*) { b = MakeBalance(); };
@@ -730,10 +733,7 @@ bool Near(uint32_t a, uint32_t b) {
 // VD_LIFTS_REFERENCE_OUT=DIR writes the picture (to renew the reference
 // after a deliberate change).
 TEST(BalancePlatform, ATiltedPlatformWithItsChainAgainstItsReference) {
-  Scene scene;
-  scene.hero_x = 40;
-  scene.hero_y = 144;
-  scene.pieces = Floor(0, 96, 160);
+  Scene scene = HeroAway();
   scene.steps = 3;
   Balance b;
   scene.prepare = [&](CInstance*) { b = MakeBalance(); };
