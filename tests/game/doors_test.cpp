@@ -1,4 +1,4 @@
-// Doors, the locked door and the switch door in rooms the tests build on
+// Doors, the locked door, the switch door, the key and the one-way gates in rooms the tests build on
 // the real image, with the stand-in hero held still (its own movement does
 // not run) and "up" pressed from the recorded keys. A door at (96, 144)
 // stands on a floor whose top row is 160; the hero stands in front of it.
@@ -350,6 +350,121 @@ TEST(SwitchDoor, EnteredOnlyWhileShown) {
       EXPECT_EQ(p.heroes, 1u);
     }
     EXPECT_EQ(p.restFrame, 1);
+  }
+}
+
+// ------------------------------------------------------------ the key
+
+// The key's platform stays one pixel below the key, also when the key is
+// moved, and goes with it; the key shows frame 0 facing right, 1 otherwise.
+TEST(Key, PlatformFollowsAndVanishes) {
+  StillRows still({"vdl_Object_obj_player_Step_"});
+  int32_t key = -1, top = -1;
+  bool followed = true, framed = true, vanished = false;
+  Scene scene;
+  scene.pieces = Floor(0, 416, 160);
+  scene.hero_x = 300;
+  scene.steps = 12;
+  scene.prepare = [&](CInstance*) {
+    CInstance* k = Make(100, 144, obj::obj_key);
+    key = k->id;
+    top = static_cast<int32_t>(Var(k, iv::mytop));
+  };
+  scene.after_step = [&](int32_t step, CInstance*) {
+    CInstance* k = Of(key);
+    if (k == nullptr) {
+      vanished = Of(top) == nullptr;
+      return;
+    }
+    CInstance* t = Of(top);
+    if (t == nullptr || t->object_index != obj::obj_platformparent || t->x != k->x || t->y != k->y + 1)
+      followed = false;
+    if (k->image_index != (Var(k, iv::dir) == 1 ? 0 : 1)) framed = false;
+    if (step == 3) k->SetPosition(200, 144);
+    if (step == 5) SetVar(k, iv::dir, Var(k, iv::dir) == 1 ? -1 : 1);
+    if (step == 8) Builtin(k, "instance_destroy", {});
+  };
+  Play(scene);
+  EXPECT_TRUE(followed);
+  EXPECT_TRUE(framed);
+  EXPECT_TRUE(vanished);
+}
+
+// ------------------------------------------------------------------ gates
+
+// Each gate lets a mover through one way and stops it the other: the hero
+// is stopped, a physics object turned back, a fireball passes the side
+// gates. The gates stand at (160, 96); their strips are x 160-161 (left),
+// x 190-191 (right) and y 126-127 (down).
+TEST(OneWayGate, PassAndBlock) {
+  enum Mover { Hero, Item, Fireball };
+  struct Case {
+    const char* name;
+    int32_t gate;
+    Mover mover;
+    double x, y, hspeed, vspeed;
+    bool blocked;
+  } cases[] = {
+      {"left gate, hero walking right", obj::obj_onewaygate_left, Hero, 140, 112, 2, 0, true},
+      {"left gate, hero walking left", obj::obj_onewaygate_left, Hero, 190, 112, -2, 0, false},
+      {"left gate, item moving right", obj::obj_onewaygate_left, Item, 130, 104, 2, 0, true},
+      {"left gate, item moving left", obj::obj_onewaygate_left, Item, 190, 104, -2, 0, false},
+      {"left gate, fireball", obj::obj_onewaygate_left, Fireball, 140, 112, 2, 0, false},
+      {"right gate, hero walking left", obj::obj_onewaygate_right, Hero, 210, 112, -2, 0, true},
+      {"right gate, hero walking right", obj::obj_onewaygate_right, Hero, 150, 112, 2, 0, false},
+      {"right gate, item moving left", obj::obj_onewaygate_right, Item, 200, 104, -2, 0, true},
+      {"right gate, fireball", obj::obj_onewaygate_right, Fireball, 210, 112, -2, 0, false},
+      {"down gate, hero rising", obj::obj_onewaygate_down, Hero, 176, 150, 0, -2, true},
+      {"down gate, hero falling", obj::obj_onewaygate_down, Hero, 176, 70, 0, 2, false},
+      {"down gate, item rising", obj::obj_onewaygate_down, Item, 170, 140, 0, -2, true},
+      {"down gate, fireball rising", obj::obj_onewaygate_down, Fireball, 176, 150, 0, -2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StillRows still({"vdl_Object_obj_player_Step_", "vdl_Object_obj_key_", "vdl_Object_obj_holdparent_",
+                     "vdl_Object_obj_physicsparent_", "vdl_Object_obj_fireball_", "vdl_Object_obj_projectileparent_"});
+    int32_t mover = -1;
+    bool bumped = false;
+    double hs = NAN, vs = NAN, x = NAN, y = NAN;
+    Scene scene;
+    scene.hero_x = c.mover == Hero ? c.x : 400;
+    scene.hero_y = c.mover == Hero ? c.y : 20;
+    scene.steps = 30;
+    scene.prepare = [&](CInstance* hero) {
+      Make(160, 96, c.gate);
+      CInstance* m = c.mover == Hero ? hero : Make(c.x, c.y, c.mover == Item ? obj::obj_key : obj::obj_fireball);
+      mover = m->id;
+      if (c.mover == Hero) Set(hero, bv::gravity, 0);
+      m->SetHSpeed(float(c.hspeed));
+      m->SetVSpeed(float(c.vspeed));
+    };
+    scene.after_step = [&](int32_t, CInstance* hero) {
+      CInstance* m = Of(mover);
+      if (m == nullptr) return;
+      if (hero != nullptr && SoundPlaying(hero, "bump")) bumped = true;
+      hs = m->hspeed, vs = m->vspeed, x = m->x, y = m->y;
+    };
+    Play(scene);
+    const double travel = 30 * 2;
+    if (!c.blocked) {
+      EXPECT_EQ(hs, c.hspeed);
+      EXPECT_EQ(vs, c.vspeed);
+      EXPECT_EQ(x, c.x + travel * (c.hspeed > 0 ? 1 : c.hspeed < 0 ? -1 : 0));
+      EXPECT_EQ(y, c.y + travel * (c.vspeed > 0 ? 1 : c.vspeed < 0 ? -1 : 0));
+      EXPECT_FALSE(bumped);
+      continue;
+    }
+    if (c.gate == obj::obj_onewaygate_down) {
+      EXPECT_EQ(vs, 0);
+      EXPECT_GT(y, c.y - travel);
+      EXPECT_EQ(bumped, c.mover == Hero);
+    } else if (c.mover == Hero) {
+      EXPECT_EQ(hs, 0);
+      EXPECT_LT(std::fabs(x - c.x), 40);
+    } else {
+      EXPECT_EQ(hs, -c.hspeed) << "turned back";
+      EXPECT_LT(std::fabs(x - c.x), travel) << "never passed";
+    }
   }
 }
 
