@@ -186,6 +186,14 @@ void vdl_Object_obj_postchange_Create_0(CInstance* self, CInstance* other) {
   SetVar(self, iv::posty, 0);
 }
 
+// The far end of a pipe that leaves the room: it only holds the
+// destination, which the hero's pipe-travel form reads when it touches it.
+void vdl_Object_obj_warproom_Create_0(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_warproom_Create_0");
+  VD_LINE(1);
+  DestinationDefaults(self, other);
+}
+
 // ------------------------------------------------------------ locked door
 
 void vdl_Object_obj_door_key_Create_0(CInstance* self, CInstance* other) {

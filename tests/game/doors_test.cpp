@@ -1,7 +1,8 @@
-// Doors, the locked door, the switch door, the key and the one-way gates in rooms the tests build on
-// the real image, with the stand-in hero held still (its own movement does
-// not run) and "up" pressed from the recorded keys. A door at (96, 144)
-// stands on a floor whose top row is 160; the hero stands in front of it.
+// Doors, the locked door, the switch door, the key, the one-way gates and
+// the warp pipes' mouths in rooms the tests build on the real image, with
+// the stand-in hero held still (its own movement does not run) and the
+// inputs pressed from recorded keys. A door at (96, 144) stands on a floor
+// whose top row is 160; the hero stands in front of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -466,6 +467,101 @@ TEST(OneWayGate, PassAndBlock) {
       EXPECT_LT(std::fabs(x - c.x), travel) << "never passed";
     }
   }
+}
+
+// ------------------------------------------------------------ warp pipes
+
+// Each mouth at (160, 96): whether the hero enters with that input and
+// motion, and where the travel form starts, which way it goes and faces,
+// and whether it goes fast. Every hero (two here) is removed on entry.
+TEST(WarpPipe, MouthTable) {
+  struct Case {
+    const char* name;
+    int32_t mouth;
+    double x, y, vspeed;
+    int32_t key;  // pressed in step 2; 0 none
+    double powerup, draxle, groundpound;
+    bool enters;
+    double formX, formY, direction, facing, fast;
+  } cases[] = {
+      {"bottom, rising with up", obj::obj_warpbottom, 176, 128, -1, kUp, 0, 0, 0, true, 176, 112, 90, -1, 0},
+      {"bottom, big hero", obj::obj_warpbottom, 176, 128, -1, kUp, 1, 0, 0, true, 176, 128, 90, -1, 0},
+      {"bottom, rider", obj::obj_warpbottom, 176, 128, -1, kUp, 0, 1, 0, true, 176, 128, 90, -1, 0},
+      {"bottom, standing with up", obj::obj_warpbottom, 176, 128, 0, kUp, 0, 0, 0, false, 0, 0, 0, 0, 0},
+      {"bottom, rising without up", obj::obj_warpbottom, 176, 128, -1, 0, 0, 0, 0, false, 0, 0, 0, 0, 0},
+      {"right-facing, walking in", obj::obj_warpright, 182, 112, 0, kLeft, 0, 0, 0, true, 184, 112, 180, 1, 0},
+      {"right-facing, jumping", obj::obj_warpright, 182, 112, -1, kLeft, 0, 0, 0, false, 0, 0, 0, 0, 0},
+      {"left-facing, walking in", obj::obj_warpleft, 154, 112, 0, kRight, 0, 0, 0, true, 152, 112, 0, 1, 0},
+      {"left-facing, other key", obj::obj_warpleft, 154, 112, 0, kLeft, 0, 0, 0, false, 0, 0, 0, 0, 0},
+      {"top, feet on it with down", obj::obj_warptop, 176, 81, 0, kDown, 0, 0, 0, true, 176, 80, 270, -1, 0},
+      {"top, above it with down", obj::obj_warptop, 176, 70, 0, kDown, 0, 0, 0, false, 0, 0, 0, 0, 0},
+      {"top, ground pound above it", obj::obj_warptop, 176, 70, 0, 0, 0, 0, 1, true, 176, 80, 270, -1, 1},
+      {"glinting top, down", obj::obj_glintpipe, 176, 81, 0, kDown, 0, 0, 0, true, 176, 80, 270, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StillRows still = HeldStill();
+    int32_t second = -1;
+    size_t forms = 0, heroes = 99;
+    double fx = NAN, fy = NAN, dir = NAN, facing = NAN, fast = NAN, alarm = NAN;
+    bool sounded = false, secondGone = false;
+    Scene scene;
+    scene.hero_x = c.x;
+    scene.hero_y = c.y;
+    scene.steps = 3;
+    if (c.key != 0) HoldKeys(scene.keys, {c.key}, 2, 2);
+    scene.prepare = [&](CInstance* hero) {
+      AssignReal(GlobalSlot(gv::powerup), c.powerup);
+      AssignReal(GlobalSlot(gv::draxle), c.draxle);
+      Set(hero, bv::gravity, 0);
+      hero->SetImageXScale(-1);
+      SetVar(hero, iv::groundpound, c.groundpound);
+      second = Make(40, 40, obj::obj_player)->id;
+      Make(160, 96, c.mouth);
+      // The rise is the hero's own; the still movement keeps its speed.
+      hero->SetVSpeed(float(c.vspeed));
+    };
+    scene.after_step = [&](int32_t step, CInstance*) {
+      const std::vector<CInstance*> made = Instances(obj::obj_player_warp);
+      if (made.size() == 1 && std::isnan(fx)) {  // the step of the entry
+        CInstance* f = made[0];
+        fx = f->x, fy = f->y, dir = f->direction, facing = f->image_xscale, alarm = f->alarm[0];
+        fast = Var(f, iv::fast_enter);
+        sounded = SoundPlaying(f, "powerdown");
+        secondGone = Of(second) == nullptr;
+      }
+      if (step == 3) forms = made.size(), heroes = Instances(obj::obj_player).size();
+    };
+    Play(scene);
+    EXPECT_EQ(forms, c.enters ? 1u : 0u);
+    EXPECT_EQ(heroes, c.enters ? 0u : 2u);
+    if (!c.enters) continue;
+    EXPECT_TRUE(sounded);
+    EXPECT_TRUE(secondGone);
+    EXPECT_EQ(fx, c.formX);
+    EXPECT_EQ(fy, c.formY);
+    EXPECT_EQ(dir, c.direction);
+    EXPECT_EQ(facing, c.facing);
+    EXPECT_EQ(fast, c.fast);
+    EXPECT_EQ(alarm, 64);
+  }
+}
+
+// The far end of a pipe starts with the destination defaults of a door.
+TEST(WarpPipe, WarpRoomDefaults) {
+  StillRows still = HeldStill();
+  double change = NAN, px = NAN, py = NAN, room = NAN, next = NAN;
+  Scene scene;
+  scene.prepare = [&](CInstance* hero) {
+    CInstance* w = Make(200, 100, obj::obj_warproom);
+    change = Var(w, iv::postchange), px = Var(w, iv::postx), py = Var(w, iv::posty), room = Var(w, iv::myroom);
+    next = Builtin(hero, "room_next", {Get(hero, bv::room)});
+  };
+  Play(scene);
+  EXPECT_EQ(change, -1);
+  EXPECT_EQ(px, 0);
+  EXPECT_EQ(py, 0);
+  EXPECT_EQ(room, next);
 }
 
 }  // namespace
