@@ -74,9 +74,7 @@ bool GoToOtherRoom(CInstance* self, CInstance* other) {
 // The entry test and the start of the passage, shared by the door and the
 // switch door (which also has to be shown).
 void Enter(CInstance* self, CInstance* other, bool needs_visible) {
-  Value up("up"), pressed;
-  CallScript(code::ex_input_check_pressed, self, other, pressed.get(), {up.get()});
-  if (!fx::Truth(*pressed.get())) return;
+  if (!gd::Pressed(self, other, "up")) return;
   if (!Exists(self, other, obj::obj_player)) return;
   const SBoundingBox b = Box(self);
   if (!Hits(self, other, b.left, b.top, b.right, b.bottom, obj::obj_player, Mode::Box)) return;
@@ -99,6 +97,13 @@ void Enter(CInstance* self, CInstance* other, bool needs_visible) {
   With(s, o, obj::obj_player, [&] { DestroySelf(s, o); });
 }
 
+// A new door: the destination defaults, at rest on frame 1.
+void DoorAtRest(CInstance* self, CInstance* other) {
+  DestinationDefaults(self, other);
+  self->image_speed = 0;
+  self->image_index = 1;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------- door
@@ -106,11 +111,7 @@ void Enter(CInstance* self, CInstance* other, bool needs_visible) {
 void vdl_Object_obj_door_Create_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_door_Create_0");
   VD_LINE(1);
-  DestinationDefaults(self, other);
-  VD_LINE(5);
-  self->image_speed = 0;
-  VD_LINE(6);
-  self->image_index = 1;
+  DoorAtRest(self, other);
 }
 
 void vdl_Object_obj_door_Step_0(CInstance* self, CInstance* other) {
@@ -243,14 +244,11 @@ void vdl_Object_obj_door_key_Draw_0(CInstance* self, CInstance* other) {
 
 // ------------------------------------------------------------ switch door
 
+// Its own Create, the same as the door's: the defaults, at rest.
 void vdl_Object_obj_door_p_Create_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_door_p_Create_0");
   VD_LINE(1);
-  DestinationDefaults(self, other);
-  VD_LINE(5);
-  self->image_speed = 0;
-  VD_LINE(6);
-  self->image_index = 1;
+  DoorAtRest(self, other);
 }
 
 void vdl_Object_obj_door_p_Step_0(CInstance* self, CInstance* other) {

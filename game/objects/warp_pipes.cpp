@@ -22,12 +22,6 @@ double HeroAt(CInstance* self, CInstance* other, double x1, double y1, double x2
 }
 bool FoundHero(double id) { return Real_TruncToInt32(id) > 0; }
 
-bool Pressed(CInstance* self, CInstance* other, const char* action) {
-  Value name(action), result;
-  CallScript(code::ex_input_check_pressed, self, other, result.get(), {name.get()});
-  return fx::Truth(*result.get());
-}
-
 // Makes the travel form at (x, y) heading `direction`, then removes every
 // hero; `dress` sets the rest on the new form.
 template <typename Dress>
@@ -49,7 +43,7 @@ double Enter(CInstance* self, CInstance* other, double x, double y, double direc
 // (no vertical speed) against the strip beside the marker.
 void SideMouth(CInstance* self, CInstance* other, const char* action, double strip_x, double form_x,
                double direction) {
-  if (!Pressed(self, other, action)) return;
+  if (!gd::Pressed(self, other, action)) return;
   const double found = HeroAt(self, other, strip_x, self->y, strip_x + 4, self->y + 31, true, true);
   SetVar(self, iv::myplayer, found);
   CInstance* hero = FoundHero(found) ? gd::Live(found) : nullptr;
@@ -105,7 +99,7 @@ void vdl_Object_obj_warptop_Step_0(CInstance* self, CInstance* other) {
   SetVar(self, iv::player2, feet);
   VD_LINE(3);
   CInstance* long_hero = FoundHero(along) ? gd::Live(along) : nullptr;
-  const bool asked = FoundHero(feet) && Pressed(self, other, "down");
+  const bool asked = FoundHero(feet) && gd::Pressed(self, other, "down");
   const bool pounding = !asked && long_hero != nullptr && Truthy(long_hero, iv::groundpound);
   if (!asked && !pounding) return;
   VD_LINE(4);
