@@ -250,6 +250,37 @@ TEST(ItemBlock, HeadHitTimelineOfAPowerUp) {
   EXPECT_FLOAT_EQ(itemY, 80);
 }
 
+// The brick and flip looks keep still at frame 0 of their own sprite and
+// bump with the item block's bump sprite; a block pressed down by a ground
+// pound sends its item out through its underside.
+TEST(ItemBlock, LooksAndAPoundFromAbove) {
+  Scene(1, [&] {
+    const struct {
+      int32_t object, sprite;
+      float image_speed;
+    } looks[] = {{obj::obj_qblock, spr::spr_qblock, 0.5f},
+                 {obj::obj_qblock_brick, spr::spr_brick, 0},
+                 {obj::obj_qblock_flip, spr::spr_flipblock, 0}};
+    double x = 100;
+    for (const auto& look : looks) {
+      CInstance* b = Make(x += 32, 96, look.object);
+      EXPECT_EQ(b->sprite_index, look.sprite);
+      EXPECT_FLOAT_EQ(b->image_speed, look.image_speed);
+      EXPECT_EQ(Var(b, iv::bumpsprite), spr::spr_qblock_bump);
+      EXPECT_EQ(Var(b, iv::bumpnumber), 0);
+      EXPECT_EQ(Var(b, iv::sprout), -1);
+    }
+  }, [](int32_t) {});
+  double dir = 0, firstV = 0;
+  Scene(24, [&] { Hit(Block(160, 96, -11), 2, 8); }, [&](int32_t) {
+    const auto sprouts = All(obj::obj_powerupsprout);
+    if (dir == 0 && !sprouts.empty()) dir = Var(sprouts[0], iv::default_dir);
+    if (firstV == 0 && !sprouts.empty()) firstV = sprouts[0]->vspeed;
+  });
+  EXPECT_EQ(dir, 1);
+  EXPECT_FLOAT_EQ(firstV, 0.5);
+}
+
 // The multi-coin block: a coin for every hit; the first hit opens a window
 // of 240 steps; the block spends itself at the end of the first bump after
 // the window closed, with a bonus item only for ten coins and a code that
