@@ -1,0 +1,164 @@
+// The mods' API of the game itself in a run of the real game: the error
+// handler and on-screen print, the object-name lookup, the camera shake, the
+// thumpa shock wave, the frame rate and the names that do nothing; from Lua
+// through the real library as well as called directly.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "builtins/direct_calls.h"
+#include "core/instance_lists.h"
+#include "framework/framework.h"
+#include "framework/script_values.h"
+#include "game_entries.h"
+#include "support/game_run.h"
+
+namespace {
+
+using game::Value;
+using test_support::GameRun;
+using Script = SValue* (*)(CInstance*, CInstance*, SValue*, int, SValue**);
+
+CInstance* Controller() { return GameRun::Instances(game::obj::obj_persistent).at(0); }
+
+// Runs an API script with the controller as caller; the result as a number.
+double Api(Script script, std::vector<SValue*> args, CInstance* self = nullptr) {
+  if (self == nullptr) self = Controller();
+  Value result(99.0);
+  script(self, self, result.get(), static_cast<int>(args.size()), args.data());
+  return result.Real();
+}
+
+std::string Message() {
+  Value text(game::Slot(Controller(), game::iv::message));
+  return text.Text();
+}
+
+// One game run with the Lua library beside the game, the body after step 1.
+void WithGame(const std::function<void()>& body) {
+  GameRun run;
+  std::ifstream in(VD_ZAVAVO_PATH, std::ios::binary);
+  ASSERT_TRUE(in) << VD_ZAVAVO_PATH;
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  run.WriteGameFile("Zavavo.so", bytes.str());
+  GameRun::Options o;
+  o.steps = 2;
+  o.from_file = true;
+  bool ran = false;
+  o.after_step = [&](int32_t step) {
+    if (step != 1) return;
+    ran = true;
+    body();
+  };
+  EXPECT_EQ(run.Run(o), 0);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(run.StepsRun(), 2) << "the game went on";
+}
+
+TEST(LuaApiGame, NamesTurnIntoStrictDescendantsOfTheRootObjectOnly) {
+  WithGame([] {
+    struct Case {
+      const char* name;
+      double expected;
+    } cases[] = {
+        {"coin", game::obj::obj_coin},
+        {"coin_hidden", game::obj::obj_coin_hidden},
+        {"gameobject", -4},  // the root itself does not count
+        {"lua", -4},         // no parent
+        {"Coin", -4},
+        {"no_such_thing", -4},
+        {"", -4},
+    };
+    for (const Case& c : cases) {
+      Value name(c.name);
+      EXPECT_EQ(Api(vdl_Script_lua_name_to_id, {name.get()}), c.expected) << c.name;
+    }
+    Value number(static_cast<double>(game::obj::obj_coin));
+    EXPECT_EQ(Api(vdl_Script_lua_name_to_id, {number.get()}), -4) << "a number is no name";
+  });
+}
+
+TEST(LuaApiGame, ErrorsAndPrintsGoToTheControllersLineForSixtySteps) {
+  WithGame([] {
+    Value boom("boom"), code(2.0), seven(7.0);
+    EXPECT_EQ(Api(vdl_Script_lua_handle_error, {boom.get(), code.get()}), 0);
+    EXPECT_EQ(Message(), "A Lua error occurred: boom");
+    EXPECT_EQ(game::BuiltinReal(Controller(), game::bv::alarm, 1), 60);
+    Api(vdl_Script_lua_handle_error, {seven.get(), code.get()});
+    EXPECT_EQ(Message(), "A Lua error occurred: ");
+
+    // A print takes any value as it is and starts the 60 steps again.
+    game::WriteBuiltin(Controller(), game::bv::alarm, 1, 30.0);
+    EXPECT_EQ(Api(vdl_Script_lua_debug_print, {seven.get()}), 0);
+    EXPECT_EQ(Value_ToReal(game::Slot(Controller(), game::iv::message)), 7);
+    EXPECT_EQ(game::BuiltinReal(Controller(), game::bv::alarm, 1), 60);
+
+    // A mod's error, through the library and the installed handler; the
+    // mod's print reaches the same line.
+    Value state;
+    game::Call(Controller(), Controller(), state.get(), game::fn::lua_state_create, {});
+    ASSERT_GT(state.Real(), 0);
+    Value handler(static_cast<double>(game::scr::lua_handle_error));
+    game::Assign(game::GlobalSlot(game::gv::g_lua_error_handler), handler.get());
+    Value bad("error('the mod broke', 0)");
+    Api(vdl_Script_lua_add_code, {state.get(), bad.get()});
+    EXPECT_EQ(Message().rfind("A Lua error occurred: the mod broke", 0), 0u) << Message();
+    Value print("debug_print('hello')");
+    Api(vdl_Script_lua_add_code, {state.get(), print.get()});
+    EXPECT_EQ(Message(), "hello");
+    game::AssignReal(game::GlobalSlot(game::gv::g_lua_error_handler), -1);
+  });
+}
+
+TEST(LuaApiGame, CameraShakeSetsTheLevelManagersTimerAndNeverLeavesItStuck) {
+  WithGame([] {
+    Value steps(5.0);
+    EXPECT_EQ(Api(vdl_Script_lua_camera_shake, {steps.get()}), 0) << "no level manager: nothing happens";
+
+    const int32_t id = Direct_InstanceCreate(0, 0, game::obj::obj_level_manager);
+    CInstance* manager = Instance_FindById(id);
+    ASSERT_NE(manager, nullptr);
+    struct Case {
+      double given, alarm;
+    } cases[] = {{5, 5}, {12.4, 12}, {0, 1}, {-3, 1}, {0.2, 1}};
+    for (const Case& c : cases) {
+      Value given(c.given);
+      Api(vdl_Script_lua_camera_shake, {given.get()});
+      EXPECT_EQ(game::BuiltinReal(manager, game::bv::alarm, 1), c.alarm) << c.given;
+    }
+  });
+}
+
+TEST(LuaApiGame, ThumpaFpsAndTheNamesThatDoNothing) {
+  WithGame([] {
+    CInstance* self = Controller();
+    game::AssignReal(game::Slot(self, game::iv::inst), 12345);
+    const size_t before = GameRun::Instances(game::obj::obj_thumpakiller).size();
+    Value x(40.0), y(72.0);
+    EXPECT_EQ(Api(vdl_Script_lua_game_thumpa, {x.get(), y.get()}), 0) << "the id is not returned";
+    std::vector<CInstance*> waves = GameRun::Instances(game::obj::obj_thumpakiller);
+    ASSERT_EQ(waves.size(), before + 1);
+    EXPECT_EQ(game::BuiltinReal(waves.back(), game::bv::x), 40);
+    EXPECT_EQ(game::BuiltinReal(waves.back(), game::bv::y), 72);
+    EXPECT_EQ(Value_ToReal(game::Slot(self, game::iv::inst)), 12345) << "the caller's variables stay";
+
+    Value yes(1.0), no(0.0), half(0.5);
+    EXPECT_EQ(Api(vdl_Script_lua_game_fps, {yes.get()}), game::BuiltinReal(self, game::bv::fps_real));
+    EXPECT_EQ(Api(vdl_Script_lua_game_fps, {no.get()}), game::BuiltinReal(self, game::bv::fps));
+    EXPECT_EQ(Api(vdl_Script_lua_game_fps, {half.get()}), game::BuiltinReal(self, game::bv::fps));
+
+    const std::string before_message = Message();
+    Value text("x");
+    for (Script empty : {vdl_Script_lua_api, vdl_Script_lua_camera_instance, vdl_Script_lua_game_pause,
+                         vdl_Script_lua_game_load_section, vdl_Script_lua_game_togglet, vdl_Script_lua_game_message})
+      EXPECT_EQ(Api(empty, {text.get(), yes.get()}), 0);
+    EXPECT_EQ(Message(), before_message);
+  });
+}
+
+}  // namespace
