@@ -3,17 +3,18 @@
 // scripts share, the camera shake, the thumpa shock wave and the frame rate.
 // Every API script starts with the number 0 as its result and leaves the
 // calling instance's variables as they were.
+#include "builtins/direct_calls.h"
+#include "core/instance_lists.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game_entries.h"
+#include "modding/api_support.h"
 
 using game::Arg;
 using game::Value;
 
-namespace {
+namespace modding {
 
-// The object index named "obj_" + name when it strictly descends from
-// obj_gameobject, else noone. A name that is not a string looks up "obj_".
 int32_t NameToObject(CInstance* self, CInstance* other, const SValue* name) {
   Value full("obj_" + game::TextOf(name));
   Value object(-1.0);
@@ -23,6 +24,18 @@ int32_t NameToObject(CInstance* self, CInstance* other, const SValue* name) {
   game::Call(self, other, ancestor.get(), game::fn::object_is_ancestor, {object.get(), family.get()});
   return ancestor.Real() > 0.5 ? object.Int() : -4;
 }
+
+CInstance* TargetInstance(CInstance* self, CInstance* other, const SValue* target) {
+  const int32_t id = Value_ToInt32(const_cast<SValue*>(target));
+  if (id >= 100000) return Direct_InstanceExists(self, other, id) ? Instance_FindById(id) : nullptr;
+  if (id < 0 && id != -3) return nullptr;
+  const double found = game::CallNumbers(self, other, game::fn::instance_find, {static_cast<double>(id), 0.0}, -4.0);
+  return found >= 100000 ? Instance_FindById(static_cast<int32_t>(found)) : nullptr;
+}
+
+}  // namespace modding
+
+namespace {
 
 SValue* Empty(SValue* result) {
   game::SetResultReal(result, 0.0);
@@ -66,7 +79,7 @@ SValue* vdl_Script_lua_name_to_id(CInstance* self, CInstance* other, SValue* res
   VD_FRAME("vdl_Script_lua_name_to_id");
   game::SetResultReal(result, 0.0);
   VD_LINE(1);
-  game::SetResultReal(result, NameToObject(self, other, Arg(argc, args, 0)));
+  game::SetResultReal(result, modding::NameToObject(self, other, Arg(argc, args, 0)));
   return result;
 }
 

@@ -161,4 +161,94 @@ TEST(LuaApiGame, ThumpaFpsAndTheNamesThatDoNothing) {
   });
 }
 
+double Coin(double x, double y, int32_t object = game::obj::obj_coin) { return Direct_InstanceCreate(x, y, object); }
+
+// Coins have 16 x 16 boxes from their top-left corner: (0, 0) covers 0..15.
+TEST(LuaApiGame, CollisionsOfTargetsAndOfExactlyNamedObjects) {
+  WithGame([] {
+    const double c1 = Coin(0, 0), c2 = Coin(100, 0), hidden = Coin(0, 0, game::obj::obj_coin_hidden);
+    const double lone_hidden = Coin(300, 300, game::obj::obj_coin_hidden);
+    const double gone = Coin(500, 500);
+    {
+      Value target(gone);
+      SValue* destroy[] = {target.get()};
+      Direct_InstanceDestroy(Controller(), Controller(), 1, destroy);
+    }
+    struct Case {
+      const char* what;
+      Script script;
+      std::vector<double> numbers;  // the arguments after the subject
+      const char* name;             // the subject as a name, or null for `subject`
+      double subject;
+      double expected;
+    } cases[] = {
+        {"a box lies inside itself", vdl_Script_lua_collision_basic, {c1}, nullptr, c1, 1},
+        {"same box, other object", vdl_Script_lua_collision_basic, {hidden}, nullptr, c1, 1},
+        {"apart", vdl_Script_lua_collision_basic, {c2}, nullptr, c1, 0},
+        {"inside a bigger rectangle", vdl_Script_lua_collision_rectangle, {-10, 30, -10, 30}, nullptr, c1, 1},
+        {"corners swapped", vdl_Script_lua_collision_rectangle, {30, -10, 30, -10}, nullptr, c1, 1},
+        {"both x first: x 0..15, y 0..15", vdl_Script_lua_collision_rectangle, {0, 15, 0, 15}, nullptr, c1, 1},
+        {"shared edge", vdl_Script_lua_collision_rectangle, {15, 40, 0, 10}, nullptr, c1, 2},
+        {"one pixel apart", vdl_Script_lua_collision_rectangle, {16, 40, 0, 10}, nullptr, c1, 0},
+        {"bigger than the rectangle", vdl_Script_lua_collision_rectangle, {4, 8, 4, 8}, nullptr, c1, 2},
+        {"circle centre inside", vdl_Script_lua_collision_circle, {7, 7, 1}, nullptr, c1, 2},
+        {"circle holds all corners", vdl_Script_lua_collision_circle, {7.5, 7.5, 11}, nullptr, c1, 1},
+        {"circle apart", vdl_Script_lua_collision_circle, {100, 100, 5}, nullptr, c1, 0},
+        {"an object index: its oldest instance", vdl_Script_lua_collision_rectangle, {0, 15, 0, 15}, nullptr,
+         static_cast<double>(game::obj::obj_coin), 1},
+        {"a stale id has no box", vdl_Script_lua_collision_basic, {c1}, nullptr, gone, 0},
+        {"a stale id as the other", vdl_Script_lua_collision_basic, {gone}, nullptr, c1, 0},
+        {"-4 names nothing", vdl_Script_lua_collision_circle, {0, 0, 50}, nullptr, -4, 0},
+        // Names walk exactly their object, and an earlier hit is not lost
+        // to a later miss (c1 touches, c2 after it does not).
+        {"name: first of two touches", vdl_Script_lua_collision_rectangle, {0, 15, 0, 15}, "coin", 0, 1},
+        {"name: last of two touches", vdl_Script_lua_collision_rectangle, {100, 115, 0, 15}, "coin", 0, 1},
+        {"name: descendants are skipped", vdl_Script_lua_collision_rectangle, {300, 315, 300, 315}, "coin", 0, 0},
+        {"name: its own instances", vdl_Script_lua_collision_rectangle, {300, 315, 300, 315}, "coin_hidden", 0, 1},
+        {"name against a target", vdl_Script_lua_collision_basic, {c2}, "coin", 0, 1},
+        {"no such name", vdl_Script_lua_collision_circle, {0, 0, 1000}, "", 0, 0},
+        {"the root is no name", vdl_Script_lua_collision_circle, {0, 0, 1000}, "gameobject", 0, 0},
+    };
+    for (const Case& c : cases) {
+      Value subject(c.subject);
+      if (c.name != nullptr) subject.Set(Value(c.name).get());
+      std::vector<Value*> held;
+      std::vector<SValue*> args = {subject.get()};
+      for (double n : c.numbers) {
+        held.push_back(new Value(n));
+        args.push_back(held.back()->get());
+      }
+      EXPECT_EQ(Api(c.script, args), c.expected) << c.what;
+      for (Value* v : held) delete v;
+    }
+
+    // Name against name: every pair until one touches; the target side of
+    // a name is never read as a number.
+    Value coin("coin"), hidden_name("coin_hidden"), lone(lone_hidden);
+    EXPECT_EQ(Api(vdl_Script_lua_collision_basic, {coin.get(), hidden_name.get()}), 1);
+    EXPECT_EQ(Api(vdl_Script_lua_collision_basic, {hidden_name.get(), lone.get()}), 1);
+    EXPECT_EQ(Api(vdl_Script_lua_collision_basic, {lone.get(), coin.get()}), 0);
+  });
+}
+
+TEST(LuaApiGame, ObjectNamesOfInstancesWithoutThePrefix) {
+  WithGame([] {
+    const double coin = Coin(0, 0), hidden = Coin(0, 0, game::obj::obj_coin_hidden), gone = Coin(9, 9);
+    Value target(gone);
+    SValue* destroy[] = {target.get()};
+    Direct_InstanceDestroy(Controller(), Controller(), 1, destroy);
+    struct Case {
+      double target;
+      const char* expected;
+    } cases[] = {{coin, "coin"}, {hidden, "coin_hidden"}, {gone, ""}, {-4, ""},
+                 {static_cast<double>(game::obj::obj_persistent), "persistent"}};
+    for (const Case& c : cases) {
+      Value arg(c.target), result;
+      SValue* args[] = {arg.get()};
+      vdl_Script_lua_object_get(Controller(), Controller(), result.get(), 1, args);
+      EXPECT_EQ(result.Text(), c.expected) << c.target;
+    }
+  });
+}
+
 }  // namespace
