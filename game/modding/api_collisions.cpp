@@ -10,8 +10,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "builtins/direct_calls.h"
-#include "core/instance_lists.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game_entries.h"
@@ -55,17 +53,12 @@ bool IsName(const SValue* value) { return Value_Kind(value) == VALUE_STRING; }
 // test gives a non-zero answer; 0 when none does or there are none.
 double WalkNamed(CInstance* self, CInstance* other, const SValue* name,
                  const std::function<double(CInstance*)>& test) {
-  const int32_t object = modding::NameToObject(self, other, name);
-  if (object < 0) return 0.0;
-  for (int32_t i = 0; i < Direct_InstanceNumber(self, other, object); ++i) {
-    const double id = game::CallNumbers(self, other, game::fn::instance_find, {static_cast<double>(object),
-                                                                              static_cast<double>(i)}, -4.0);
-    CInstance* instance = id >= 100000 ? Instance_FindById(static_cast<int32_t>(id)) : nullptr;
-    if (instance == nullptr || instance->object_index != object) continue;
-    const double answer = test(instance);
-    if (answer != 0.0) return answer;
-  }
-  return 0.0;
+  double answer = 0.0;
+  modding::WalkExact(self, other, modding::NameToObject(self, other, name), [&](CInstance* instance) {
+    answer = test(instance);
+    return answer == 0.0;
+  });
+  return answer;
 }
 
 // Runs `test` on the subject's box: each exact instance of a name, or the

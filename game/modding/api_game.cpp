@@ -33,6 +33,17 @@ CInstance* TargetInstance(CInstance* self, CInstance* other, const SValue* targe
   return found >= 100000 ? Instance_FindById(static_cast<int32_t>(found)) : nullptr;
 }
 
+void WalkExact(CInstance* self, CInstance* other, int32_t object, const std::function<bool(CInstance*)>& visit) {
+  if (object < 0) return;
+  for (int32_t i = 0; i < Direct_InstanceNumber(self, other, object); ++i) {
+    const double found = game::CallNumbers(self, other, game::fn::instance_find,
+                                           {static_cast<double>(object), static_cast<double>(i)}, -4.0);
+    CInstance* instance = found >= 100000 ? Instance_FindById(static_cast<int32_t>(found)) : nullptr;
+    if (instance == nullptr || instance->object_index != object) continue;
+    if (!visit(instance)) return;
+  }
+}
+
 }  // namespace modding
 
 namespace {

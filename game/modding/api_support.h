@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/instance.h"
 #include "core/value.h"
@@ -19,5 +20,10 @@ int32_t NameToObject(CInstance* self, CInstance* other, const SValue* name);
 // or a descendant's, oldest first), -3 the first instance in the room.
 // Null for a target that names no live instance.
 CInstance* TargetInstance(CInstance* self, CInstance* other, const SValue* target);
+
+// Visits the live instances of exactly that object (not its descendants'),
+// oldest first, recounting them before each step as the instance list may
+// change; `visit` returns false to stop.
+void WalkExact(CInstance* self, CInstance* other, int32_t object, const std::function<bool(CInstance*)>& visit);
 
 }  // namespace modding

@@ -251,4 +251,135 @@ TEST(LuaApiGame, ObjectNamesOfInstancesWithoutThePrefix) {
   });
 }
 
+double Read(CInstance* instance, int32_t builtin) { return game::BuiltinReal(instance, builtin); }
+
+std::string VarGet(double target, const char* key) {
+  Value t(target), k(key), result;
+  SValue* args[] = {t.get(), k.get()};
+  vdl_Script_lua_var_get(Controller(), Controller(), result.get(), 2, args);
+  return result.IsString() ? result.Text() : std::to_string(static_cast<int64_t>(result.Real()));
+}
+
+void VarSet(const SValue* target, const char* key, const SValue* value) {
+  Value k(key), result(99.0);
+  SValue* args[] = {const_cast<SValue*>(target), k.get(), const_cast<SValue*>(value)};
+  vdl_Script_lua_var_set(Controller(), Controller(), result.get(), 3, args);
+  EXPECT_EQ(result.Real(), 0) << key;
+}
+
+TEST(LuaApiGame, GuardedVariablesAreRefusedFromLuaAndNothingIsTouched) {
+  WithGame([] {
+    const double coin = Coin(0, 0);
+    Value state;
+    game::Call(Controller(), Controller(), state.get(), game::fn::lua_state_create, {});
+    ASSERT_GT(state.Real(), 0);
+    Value handler(static_cast<double>(game::scr::lua_handle_error));
+    game::Assign(game::GlobalSlot(game::gv::g_lua_error_handler), handler.get());
+    const std::string id = std::to_string(static_cast<int64_t>(coin));
+    auto lua = [&](const std::string& code) {
+      game::AssignReal(game::Slot(Controller(), game::iv::message), 0);
+      Value text(code);
+      Api(vdl_Script_lua_add_code, {state.get(), text.get()});
+      return Message();
+    };
+    const double depth = Read(Instance_FindById(static_cast<int32_t>(coin)), game::bv::depth);
+    struct Case {
+      const char* key;
+      const char* refusal;
+      bool on_read;
+    } cases[] = {
+        {"persistent", "You're not allowed to change the persistency of in-game objects.", true},
+        {"depth", "You're not allowed to access depth directly.", true},
+        {"alarm", "Nice try, loser. You're not allowed to mess with the alarms.", true},
+        {"object_index", "object_index variable does not work with OmbrelLua. Try object_name.", true},
+        {"sprite_index", "sprite_index variable does not work with OmbrelLua. Try sprite_name.", true},
+        {"mask_index", "mask_index variable does not work with OmbrelLua. Try mask_name.", true},
+        {"object_name", "object_name is a read only variable.", false},
+    };
+    // The refusal is a Lua error at the mod's line, on the controller's line.
+    auto refused = [](const std::string& shown, const char* refusal) {
+      return shown.rfind("A Lua error occurred: code:1: ", 0) == 0 && shown.find(refusal) != std::string::npos;
+    };
+    for (const Case& c : cases) {
+      const std::string key = c.key;
+      EXPECT_TRUE(refused(lua("var_set(" + id + ", '" + key + "', 3)"), c.refusal)) << key << ": " << Message();
+      if (c.on_read)
+        EXPECT_TRUE(refused(lua("var_get(" + id + ", '" + key + "')"), c.refusal)) << key << ": " << Message();
+      else
+        EXPECT_EQ(lua("assert(var_get(" + id + ", '" + key + "') == 'coin')"), "") << key;
+    }
+    // A refused key with a handle that names nothing only refuses.
+    EXPECT_TRUE(refused(lua("var_get(5, 'alarm')"), "Nice try")) << Message();
+    EXPECT_EQ(Read(Instance_FindById(static_cast<int32_t>(coin)), game::bv::depth), depth);
+
+    // Letter case matters: "Depth" is an ordinary variable.
+    EXPECT_EQ(lua("var_set(" + id + ", 'Depth', 5); assert(var_get(" + id + ", 'Depth') == 5)"), "");
+    EXPECT_EQ(Read(Instance_FindById(static_cast<int32_t>(coin)), game::bv::depth), depth);
+    game::AssignReal(game::GlobalSlot(game::gv::g_lua_error_handler), -1);
+  });
+}
+
+TEST(LuaApiGame, VariablesByHandleByObjectIndexAndByExactObjectName) {
+  WithGame([] {
+    const double c1 = Coin(0, 0), c2 = Coin(20, 0), hidden = Coin(40, 0, game::obj::obj_coin_hidden);
+    const double gone = Coin(60, 0);
+    Value dead(gone);
+    SValue* destroy[] = {dead.get()};
+    Direct_InstanceDestroy(Controller(), Controller(), 1, destroy);
+    auto count = [](double id) {
+      return Value_ToReal(game::Slot(Instance_FindById(static_cast<int32_t>(id)), game::iv::count));
+    };
+    for (double id : {c1, c2, hidden}) game::AssignReal(game::Slot(Instance_FindById(static_cast<int32_t>(id)), game::iv::count), 0);
+
+    Value coin("coin"), seven(7.0), three(3.0), nine(9.0), by_index(static_cast<double>(game::obj::obj_coin));
+    VarSet(coin.get(), "count", seven.get());
+    EXPECT_EQ(count(c1), 7);
+    EXPECT_EQ(count(c2), 7);
+    EXPECT_EQ(count(hidden), 0) << "a descendant's instance is not the named object";
+    VarSet(by_index.get(), "count", three.get());
+    EXPECT_EQ(count(c1), 3) << "below 100000: the first instance only";
+    EXPECT_EQ(count(c2), 7);
+    Value hidden_id(hidden);
+    VarSet(hidden_id.get(), "count", nine.get());
+    EXPECT_EQ(count(hidden), 9);
+    EXPECT_EQ(VarGet(hidden, "count"), "9");
+    EXPECT_EQ(VarGet(game::obj::obj_coin, "count"), "3");
+
+    // An object name reads as no instance; a dead handle reads as nothing
+    // and writes nothing, without stopping the game.
+    Value name_target("coin"), k("count"), result;
+    SValue* args[] = {name_target.get(), k.get()};
+    vdl_Script_lua_var_get(Controller(), Controller(), result.get(), 2, args);
+    EXPECT_EQ(result.Real(), -4);
+    EXPECT_EQ(VarGet(gone, "x"), "0");
+    EXPECT_EQ(VarGet(gone, "sprite_name"), "");
+    EXPECT_EQ(VarGet(gone, "object_name"), "");
+    VarSet(dead.get(), "count", seven.get());
+    VarSet(dead.get(), "sprite_name", coin.get());
+
+    // Sprite and mask names without the prefix, "" for none.
+    EXPECT_EQ(VarGet(c1, "object_name"), "coin");
+    EXPECT_EQ(VarGet(c1, "sprite_name"), "coin");
+    EXPECT_EQ(VarGet(c1, "mask_name"), "square");
+    EXPECT_EQ(VarGet(hidden, "sprite_name"), "coin_hidden");
+    CInstance* first = Instance_FindById(static_cast<int32_t>(c1));
+    Value c1_id(c1), none(""), qblock("qblock"), nothing("no_such_sprite");
+    VarSet(c1_id.get(), "sprite_name", none.get());
+    EXPECT_EQ(Read(first, game::bv::sprite_index), -1);
+    EXPECT_EQ(VarGet(c1, "sprite_name"), "");
+    EXPECT_EQ(VarGet(c1, "mask_name"), "square") << "the mask is its own";
+    VarSet(c1_id.get(), "sprite_name", qblock.get());
+    EXPECT_EQ(Read(first, game::bv::sprite_index), game::spr::spr_qblock);
+    VarSet(c1_id.get(), "sprite_name", nothing.get());
+    EXPECT_EQ(Read(first, game::bv::sprite_index), -1);
+    // A sprite or mask write through an object index goes to every instance
+    // of it and its descendants.
+    VarSet(by_index.get(), "mask_name", qblock.get());
+    for (double id : {c1, c2, hidden})
+      EXPECT_EQ(Read(Instance_FindById(static_cast<int32_t>(id)), game::bv::mask_index), game::spr::spr_qblock);
+    VarSet(c1_id.get(), "mask_name", none.get());
+    EXPECT_EQ(VarGet(c1, "mask_name"), "");
+  });
+}
+
 }  // namespace
