@@ -382,4 +382,28 @@ TEST(LuaApiGame, VariablesByHandleByObjectIndexAndByExactObjectName) {
   });
 }
 
+TEST(LuaApiGame, SoundStopBeforeAnySoundMousePositionAndTheQuietSoundNames) {
+  WithGame([] {
+    Value yes(1.0), no(0.0), jump("jump");
+    EXPECT_EQ(Api(vdl_Script_lua_sound_stop, {yes.get()}), 0) << "no music yet: nothing to stop";
+    EXPECT_EQ(Api(vdl_Script_lua_sound_stop, {no.get()}), 0);
+    for (Script quiet : {vdl_Script_lua_sound_add, vdl_Script_lua_sound_replace, vdl_Script_lua_sound_play,
+                         vdl_Script_lua_debug_dump_instance_vars})
+      EXPECT_EQ(Api(quiet, {jump.get()}), 0);
+
+    // Two results reach Lua, x first.
+    Value state;
+    game::Call(Controller(), Controller(), state.get(), game::fn::lua_state_create, {});
+    ASSERT_GT(state.Real(), 0);
+    Value code(
+        "function where() local x, y = debug_get_mouse_position(); assert(y ~= nil); return x * 100000 + y end");
+    Api(vdl_Script_lua_add_code, {state.get(), code.get()});
+    Value name("where"), answer;
+    SValue* call[] = {state.get(), name.get()};
+    vdl_Script_lua_call(Controller(), Controller(), answer.get(), 2, call);
+    EXPECT_EQ(answer.Real(), game::BuiltinReal(Controller(), game::bv::mouse_x) * 100000 +
+                                 game::BuiltinReal(Controller(), game::bv::mouse_y));
+  });
+}
+
 }  // namespace
