@@ -14,6 +14,7 @@
 #include "core/instance_lists.h"
 #include "core/random.h"
 #include "core/vm_exec.h"
+#include "effects/weather.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game_constants.h"
@@ -343,6 +344,64 @@ TEST(Rain, StrikesComeFromStep240OnlyAtTheHigherLevels) {
       EXPECT_LE(strikes[k] - strikes[k - 1], 240u);
     }
     EXPECT_EQ(g_Played.size(), strikes.size());
+  }
+}
+
+// ------------------------------------------------------------ fog
+
+// The light fog's look against its progress, and the progress where the
+// fog stands so far right that no way is left to the room's end.
+TEST(Fog, LightFogThickensWithTheViewsProgress) {
+  using game::weather::FogProgress;
+  using game::weather::LightFogLook;
+  struct Case {
+    double p, merge, streak, veil;
+  } const looks[] = {{-0.5, 0, 0.03125, 0},          {0, 0, 0.03125, 0},        {0.25, 0.125, 0.03125, 0.0546875},
+                     {0.5, 0.25, 0.0625, 0.109375}, {1, 0.5, 0.125, 0.21875}};
+  for (const Case& c : looks) {
+    const game::weather::FogLook look = LightFogLook(c.p);
+    EXPECT_EQ(look.merge, c.merge) << c.p;
+    EXPECT_EQ(look.streak_alpha, c.streak) << c.p;
+    EXPECT_EQ(look.veil_alpha, c.veil) << c.p;
+  }
+  struct Way {
+    double view_x, start, p;
+  } const ways[] = {
+      // Room 1600, view 416: the way runs from the start to 1184.
+      {100, 100, 0}, {50, 100, 0}, {371, 100, 0.25}, {642, 100, 0.5}, {1184, 100, 1},
+      // At or right of the room's end less a view: nothing to divide by.
+      {1184, 1184, 0}, {1185, 1184, 1}, {1300, 1500, 0}, {1501, 1500, 1},
+  };
+  for (const Way& w : ways) EXPECT_EQ(FogProgress(w.view_x, 416, 1600, w.start), w.p) << w.view_x << " " << w.start;
+}
+
+// Drops in 24 steps with the view at places along a fog that starts at 100
+// in a room 1600 wide: none up to a quarter of the way, one per 12 steps
+// past it, one per 2 past halfway, one per step at the end; none at the
+// lower graphics levels.
+TEST(Fog, DrizzleComesInThreeStages) {
+  struct Case {
+    double effects, view_x;
+    size_t drops;
+  } const cases[] = {{2, 50, 0},   {2, 371, 0},   {2, 400, 2},   {2, 642, 2},  {1, 700, 12},
+                     {2, 1184, 24}, {0, 1184, 0}, {-1, 1184, 0}};
+  for (const Case& c : cases) {
+    size_t drops = 0;
+    Scene scene;
+    scene.steps = 24;
+    scene.effects = c.effects;
+    scene.setup = [&](CInstance* controller) {
+      Set(controller, bv::room_width, 1600);
+      Set(controller, bv::view_xview, c.view_x, 0);
+      Make(100, 200, obj::obj_fog_light);
+      Make(0, 200, obj::obj_fog_strong);
+    };
+    scene.each = [&](int32_t step) {
+      SetGlobal(gv::frames, step);
+      drops = GameRun::Instances(obj::obj_rain_particle).size();
+    };
+    Play(scene);
+    EXPECT_EQ(drops, c.drops) << c.effects << " at " << c.view_x;
   }
 }
 
