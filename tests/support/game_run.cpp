@@ -46,9 +46,6 @@ void Step() {
   if (*s_steps >= s_options->steps) Run_SetRoomRequest(ROOM_REQUEST_QUIT);
 }
 
-// The controller's step counter starts at 0 in its room start; until the
-// controller's events are written, every run starts it there, so that the
-// objects animated by it (the blocks) can be run.
 // The variables that the hero's and the opening spotlight's own Creates
 // give, while those objects have none in the game: the level manager reads
 // them in every level room.
@@ -67,6 +64,9 @@ void FillMissingCreates() {
         entry.function = function;
 }
 
+// The controller's step counter starts at 0 in its room start; until the
+// controller's events are written, every run starts it there, so that the
+// objects animated by it (the blocks) can be run.
 void StartStepCounter() {
   SValue* frames = g_GlobalObject != nullptr ? g_GlobalObject->GetSlot(game::gv::frames) : nullptr;
   if (frames == nullptr || (frames->kind & 0xffffff) != VALUE_UNSET) return;
