@@ -22,6 +22,7 @@
 #include "support/code_row.h"
 #include "support/console_capture.h"
 #include "support/game_run.h"
+#include "support/surface_picture.h"
 
 namespace {
 
@@ -282,6 +283,45 @@ TEST(DepthParticles, DrawnAboveLevelZeroWithDepthAlphaAndFacing) {
     };
     for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(drawn[k], want[k]) << effects << " particle " << k;
   }
+}
+
+using test_support::Pixels;
+
+// A butterfly drawn at the view's centre faces the way it flies: the
+// picture moving left is the one moving right mirrored; with no x speed it
+// is not seen at all.
+TEST(DepthParticles, ButterflyFacesTheWayItFlies) {
+  constexpr int32_t w = 64, h = 32;
+  Pixels right, left, still;
+  Scene scene;
+  scene.setup = [&](CInstance* controller) {
+    Set(controller, bv::view_wview, w, 0);
+    Set(controller, bv::view_hview, h, 0);
+    CInstance* p = Make(0, 0, obj::obj_particles);
+    SetVar(p, iv::part_num, 1);
+    Put(p, iv::part_sprite, 0, spr::spr_butterfly);
+    Put(p, iv::part_x, 0, w / 2);
+    Put(p, iv::part_y, 0, h / 2);
+    Put(p, iv::part_z, 0, 256);
+    for (auto [speed, out] : {std::pair{0.25, &right}, std::pair{-0.25, &left}, std::pair{0.0, &still}}) {
+      Put(p, iv::part_xspeed, 0, speed);
+      *out = test_support::SurfacePicture(controller, w, h, [&] { vdl_Object_obj_particles_Draw_0(p, p); });
+    }
+  };
+  Play(scene);
+  ASSERT_EQ(right.size(), size_t(w * h));
+  ASSERT_EQ(left.size(), right.size());
+  int32_t lit = 0, unmirrored = 0, seen_still = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t r = right[size_t(y * w + x)] & 0xFFFFFF;
+      lit += r != 0;
+      unmirrored += r != (left[size_t(y * w + (w - 1 - x))] & 0xFFFFFF);
+      seen_still += (still[size_t(y * w + x)] & 0xFFFFFF) != 0;
+    }
+  EXPECT_GT(lit, 20);
+  EXPECT_EQ(unmirrored, 0);
+  EXPECT_EQ(seen_still, 0);
 }
 
 // ------------------------------------------------------------ rain

@@ -34,6 +34,7 @@
 #include "render/textures.h"
 #include "support/console_capture.h"
 #include "support/game_run.h"
+#include "support/surface_picture.h"
 
 namespace {
 
@@ -621,22 +622,8 @@ TEST(EffectObjects, AnExplosionKnocksUpRestingBlocksOnlyAndIsHeardOnlyInView) {
 
 namespace {
 
-using Pixels = std::vector<uint32_t>;  // 0xAARRGGBB, row by row
-
-// What draw() puts on a w x h surface cleared to opaque black.
-Pixels Picture(CInstance* self, int32_t w, int32_t h, const std::function<void()>& draw) {
-  const double surface = Builtin(self, game::fn::surface_create, {double(w), double(h)});
-  Builtin(self, game::fn::surface_set_target, {surface});
-  Builtin(self, game::fn::draw_clear_alpha, {0, 1});
-  draw();
-  Builtin(self, game::fn::surface_reset_target);
-  const int32_t id = static_cast<int32_t>(surface);
-  uint32_t* block = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, w, h);
-  Pixels out(block, block + size_t(w) * size_t(h));
-  MemoryManager::Free(block);
-  Builtin(self, game::fn::surface_free, {surface});
-  return out;
-}
+using test_support::Pixels;
+constexpr auto& Picture = test_support::SurfacePicture;
 
 int32_t Channel(uint32_t p, int shift) { return int32_t((p >> shift) & 0xFF); }
 int32_t Difference(uint32_t a, uint32_t b) {
