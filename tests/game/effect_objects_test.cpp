@@ -701,7 +701,9 @@ TEST(EffectObjects, TheTrailsTwoPassesOverBlack) {
       vdl_Object_obj_trail_Draw_0(red, red);
       vdl_Object_obj_trail_Draw_0(white, white);
     });
-    // While a thunder flash shows, nothing at all.
+    // While a thunder flash shows, nothing at all. The rain's own Step reads
+    // the graphics level that the game's start sets.
+    game::AssignReal(game::GlobalSlot(game::gv::effects), 2);
     CInstance* rain = Make(0, 0, obj::obj_rain);
     SetVar(rain, iv::thunder, 0.5);
     const Pixels dark = Picture(c, w, h, [&] { vdl_Object_obj_trail_Draw_0(red, red); });
