@@ -16,16 +16,13 @@
 
 #include "builtins/direct_calls.h"
 #include "core/instance_lists.h"
-#include "core/memory_manager.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game/hero_support.h"
 #include "game/level_support.h"
 #include "game_constants.h"
 #include "game_entries.h"
-#include "render/readback.h"
-#include "render/surfaces.h"
-#include "render/textures.h"
+#include "support/surface_picture.h"
 
 namespace hero_test {
 namespace {
@@ -741,20 +738,12 @@ TEST(BalancePlatform, ATiltedPlatformWithItsChainAgainstItsReference) {
   scene.after_step = [&](int32_t step, CInstance* hero) {
     if (step == 1) b.pivot->SetDirection(60);
     if (step != 3) return;
-    // The room's top-left corner on a dark surface: the chain and the
-    // platform at its end, drawn as the draw pass does.
-    const double surface = Builtin(hero, "surface_create", {kFrameW, kFrameH});
-    Builtin(hero, "surface_set_target", {surface});
-    Builtin(hero, "draw_clear_alpha", {0x202020, 1});
-    vdl_Object_obj_platform_balance_Draw_0(b.pivot, b.pivot);
-    Builtin(b.platform, "draw_self", {});
-    Builtin(hero, "surface_reset_target", {});
-    const int32_t id = static_cast<int32_t>(surface);
-    uint32_t* block =
-        Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, kFrameW, kFrameH);
-    frame.assign(block, block + size_t(kFrameW) * kFrameH);
-    MemoryManager::Free(block);
-    Builtin(hero, "surface_free", {surface});
+    // The room's top-left corner: the chain and the platform at its end,
+    // drawn as the draw pass does.
+    frame = test_support::SurfacePicture(hero, kFrameW, kFrameH, [&] {
+      vdl_Object_obj_platform_balance_Draw_0(b.pivot, b.pivot);
+      Builtin(b.platform, "draw_self", {});
+    });
   };
   Play(scene);
   ASSERT_EQ(frame.size(), size_t(kFrameW) * kFrameH);
@@ -762,9 +751,9 @@ TEST(BalancePlatform, ATiltedPlatformWithItsChainAgainstItsReference) {
   // less 18, the link nearest the pivot 16 pixels out.
   const double px = kPivotX + 40, py = kPivotY - 80 * std::sin(M_PI / 3) - 18;
   auto at = [&](double x, double y) { return frame[size_t(std::lround(y)) * kFrameW + size_t(std::lround(x))]; };
-  EXPECT_FALSE(Near(at(px, py + 3), 0xFF202020)) << "the platform";
-  EXPECT_FALSE(Near(at(kPivotX + 8 - 3, kPivotY - 13.86), 0xFF202020)) << "the first link";
-  EXPECT_TRUE(Near(at(5, 150), 0xFF202020)) << "nothing else";
+  EXPECT_FALSE(Near(at(px, py + 3), 0xFF000000)) << "the platform";
+  EXPECT_FALSE(Near(at(kPivotX + 8 - 3, kPivotY - 13.86), 0xFF000000)) << "the first link";
+  EXPECT_TRUE(Near(at(5, 150), 0xFF000000)) << "nothing else";
   if (const char* out = std::getenv("VD_LIFTS_REFERENCE_OUT")) WritePng(std::string(out) + "/balance.png", frame);
   const std::vector<uint32_t> reference = ReadPng(std::string(VD_LIFTS_REFERENCES) + "/balance.png");
   ASSERT_EQ(reference.size(), frame.size());
