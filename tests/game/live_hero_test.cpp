@@ -6,18 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "builtins/direct_calls.h"
+#include "core/memory_manager.h"
 #include "core/builtin_registry.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game/hero_support.h"
 #include "game_constants.h"
 #include "player/hero.h"
+#include "render/readback.h"
+#include "render/surfaces.h"
+#include "render/textures.h"
 #include "support/code_row.h"
 
 namespace hero_test {
@@ -554,6 +559,69 @@ TEST(LiveHeroDraw, PaletteSpeedLinesAndChargeGlow) {
     EXPECT_EQ(drawn.palette, c.palette) << label;
     EXPECT_EQ(drawn.lines, c.lines) << label;
     EXPECT_EQ(drawn.heroes, c.heroes) << label;
+  }
+}
+
+// The hero drawn through the GL device onto a dark frame. The palette
+// number picks the column of spr_palette (its clothes' row: a82020, d0a020,
+// 30a0b0): the power-up's own, one lower while a flash is at an odd half;
+// in a pound's drop the red trail stands above the hero.
+std::vector<uint32_t> Frame(CInstance* hero) {
+  constexpr int32_t kW = 64, kH = 96;
+  const double surface = Builtin(hero, "surface_create", {kW, kH});
+  Builtin(hero, "surface_set_target", {surface});
+  Builtin(hero, "draw_clear_alpha", {0x202020, 1});
+  RunScript(code::player_draw, hero);
+  Builtin(hero, "surface_reset_target", {});
+  const int32_t id = static_cast<int32_t>(surface);
+  uint32_t* block = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, kW, kH);
+  std::vector<uint32_t> out(block, block + size_t(kW) * kH);
+  MemoryManager::Free(block);
+  Builtin(hero, "surface_free", {surface});
+  return out;
+}
+
+bool Near(uint32_t pixel, uint32_t rgb) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((pixel >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) > 2) return false;
+  return true;
+}
+
+TEST(LiveHeroDraw, FireHeroAndPoundFrames) {
+  struct Case {
+    const char* name;
+    double powerup, flash, action;
+    uint32_t body;  // 0xRRGGBB at the hero's middle
+    bool trail;     // red 24 pixels above it
+  };
+  const Case cases[] = {
+      {"small", 0, 0, 0, 0xa82020, false},   {"big", 1, 0, 0, 0xd0a020, false},
+      {"fire", 2, 0, 0, 0x30a0b0, false},    {"fire flashing", 2, 0.75, 0, 0xd0a020, false},
+      {"pound", 1, 0, 2, 0xd0a020, true},
+  };
+  for (const Case& c : cases) {
+    Scene scene = OnFloor(2);
+    std::vector<uint32_t> frame;
+    scene.prepare = [&](CInstance*) { SetGlobal(gv::powerup, c.powerup); };
+    scene.after_step = [&](int32_t step, CInstance* hero) {
+      if (step != 2) return;
+      SetGlobal(gv::effects, 0);
+      Set(hero, bv::x, 32);
+      Set(hero, bv::y, 64);
+      Set(hero, bv::hspeed, 0);
+      Set(hero, bv::vspeed, 0);
+      SetVar(hero, iv::flash, c.flash);
+      SetVar(hero, iv::action, c.action);
+      SetVar(hero, iv::trail_alpha, c.trail ? 1 : 0);
+      frame = Frame(hero);
+    };
+    Play(scene);
+    ASSERT_EQ(frame.size(), 64u * 96u) << c.name;
+    const uint32_t body = frame[size_t(64) * 64 + 32], above = frame[size_t(40) * 64 + 32];
+    EXPECT_TRUE(Near(body, c.body)) << c.name << " " << std::hex << body;
+    const int red = int((above >> 16) & 0xFF), green = int((above >> 8) & 0xFF);
+    EXPECT_EQ(red > green + 20, c.trail) << c.name << " " << std::hex << above;
+    EXPECT_NEAR(green, 0x20, 3) << c.name;
   }
 }
 
