@@ -45,5 +45,8 @@ static void FormCreate(CInstance* self) {
   SetVar(self, iv::myitem, -1);
   SetVar(self, iv::myframe, 0);
 }
-void vdl_Object_obj_player_warp_Create_0(CInstance* self, CInstance*) { FormCreate(self); }
+void vdl_Object_obj_player_warp_Create_0(CInstance* self, CInstance*) {
+  FormCreate(self);
+  SetVar(self, iv::fast_enter, 0);  // a top mouth sets it for a ground pound
+}
 void vdl_Object_obj_player_door_Create_0(CInstance* self, CInstance*) { FormCreate(self); }
