@@ -74,16 +74,23 @@ void PlaySound(CInstance* self, CInstance* other, const char* name, double loop)
   CallScript(code::play_sound, self, other, result.get(), {sound.get(), looping.get()});
 }
 
+// A name whose file was not found beside the game has no stream, as for
+// play_sound: there is nothing to stop.
 void StopSound(CInstance* self, CInstance* other, const char* name) {
   Value sound(name), handle, result;
   CallScript(code::sound, self, other, handle.get(), {sound.get()});
+  if (Value_Kind(handle.get()) != VALUE_REAL) return;
   Call(self, other, result.get(), fn::audio_stop_sound, {handle.get()});
 }
 
+double Make(CInstance* self, CInstance* other, double x, double y, int32_t object) {
+  Value px(x), py(y), which(static_cast<double>(object)), made;
+  CallScript(code::instance_create_ext, self, other, made.get(), {px.get(), py.get(), which.get()});
+  return made.Real();
+}
+
 double Smoke(CInstance*& self, CInstance*& other, double x, double y, int32_t sprite, double speed, double xscale) {
-  Value px(x), py(y), object(static_cast<double>(obj::obj_smoke)), made;
-  CallScript(code::instance_create_ext, self, other, made.get(), {px.get(), py.get(), object.get()});
-  const double id = made.Real();
+  const double id = Make(self, other, x, y, obj::obj_smoke);
   With(self, other, Real_TruncToInt32(id), [&] {
     Set(self, bv::sprite_index, sprite);
     Set(self, bv::image_speed, speed);

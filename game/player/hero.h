@@ -70,6 +70,9 @@ double Run(int32_t code, CInstance* self, CInstance* other, double argument);
 void PlaySound(CInstance* self, CInstance* other, const char* name, double loop = 0);
 void StopSound(CInstance* self, CInstance* other, const char* name);
 
+// instance_create_ext(x, y, object): the new instance's id.
+double Make(CInstance* self, CInstance* other, double x, double y, int32_t object);
+
 // A puff of obj_smoke made with instance_create_ext at (x, y) and dressed
 // inside a with block on it (the hero being other there): its sprite, image
 // speed and facing. Gives the puff's id.

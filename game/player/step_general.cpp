@@ -171,8 +171,7 @@ void Escape(CInstance* self, CInstance* other) {
 void Limits(CInstance* self, CInstance* other) {
   if (Lt(Get(self, bv::y), -32)) Set(self, bv::y, -32);
   if (Gt(Get(self, bv::bbox_top), Get(self, bv::room_height) + 16)) {
-    Value px(Get(self, bv::x)), py(Get(self, bv::y)), dead(static_cast<double>(obj::obj_player_dead)), made;
-    CallScript(code::instance_create_ext, self, other, made.get(), {px.get(), py.get(), dead.get()});
+    Make(self, other, Get(self, bv::x), Get(self, bv::y), obj::obj_player_dead);
     Direct_InstanceDestroy(self, other, 0, nullptr);
   }
 }

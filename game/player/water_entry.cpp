@@ -12,9 +12,7 @@ namespace {
 
 // The splash: a smoke puff that jumps up and falls back.
 void Splash(CInstance*& self, CInstance*& other, double x, double y) {
-  Value px(x), py(y), object(static_cast<double>(obj::obj_smoke)), made;
-  CallScript(code::instance_create_ext, self, other, made.get(), {px.get(), py.get(), object.get()});
-  With(self, other, Real_TruncToInt32(made.Real()), [&] {
+  With(self, other, Real_TruncToInt32(Make(self, other, x, y, obj::obj_smoke)), [&] {
     Set(self, bv::vspeed, -2);
     Set(self, bv::gravity, 0.125);
   });

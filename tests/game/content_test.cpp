@@ -3,8 +3,10 @@
 // sounds and music, the levels and the non-level rooms.
 #include <gtest/gtest.h>
 #include <json-c/json.h>
+#include <png.h>
 #include <tremor/ivorbisfile.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -276,6 +278,7 @@ TEST(Content, SpritesHaveTheirFixedSizesFramesOriginsAndBoxes) {
 struct Art {
   std::map<std::string, bool> plain;
   std::map<std::string, std::vector<std::vector<uint8_t>>> masks;  // packed rows
+  std::map<std::string, std::vector<std::array<int32_t, 5>>> frames;  // page, x, y, width, height
 };
 
 const Art& Atlas() {
@@ -289,6 +292,13 @@ const Art& Atlas() {
     json_object* sprites = json_object_object_get(root, "sprites");
     json_object_object_foreach(sprites, name, s) {
       a.plain[name] = json_object_get_boolean(json_object_object_get(s, "plain"));
+      json_object* frames = json_object_object_get(s, "frames");
+      for (size_t i = 0; i < json_object_array_length(frames); ++i) {
+        json_object* f = json_object_array_get_idx(frames, i);
+        std::array<int32_t, 5> place{};
+        for (size_t k = 0; k < 5; ++k) place[k] = json_object_get_int(json_object_array_get_idx(f, k));
+        a.frames[name].push_back(place);
+      }
       json_object* masks = json_object_object_get(s, "masks");
       for (size_t i = 0; i < json_object_array_length(masks); ++i) {
         const std::string b64 = json_object_get_string(json_object_array_get_idx(masks, i));
@@ -346,6 +356,71 @@ TEST(Content, CollisionMasksAreDrawnPixelForPixel) {
       EXPECT_EQ(MaskPixel("spr_mask_platform_slope_l", x, y), std::max(0, y - 3) <= x && x <= std::min(31, y));
   // The rope strip, columns 4 to 11.
   for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(MaskPixel("spr_mask_rope", x, 7), x >= 4 && x <= 11);
+}
+
+// A rendered texture page as RGBA pixels, row by row.
+struct Page {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t* At(int32_t x, int32_t y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+Page ReadPage(int32_t number) {
+  Page page;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  const std::string path = VD_GAME_BUILD_DIR "/art/page" + std::to_string(number) + ".png";
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    ADD_FAILURE() << path;
+    return page;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  page.width = image.width;
+  page.height = image.height;
+  page.rgba.resize(PNG_IMAGE_SIZE(image));
+  EXPECT_TRUE(png_image_finish_read(&image, nullptr, page.rgba.data(), 0, nullptr)) << path;
+  return page;
+}
+
+// The palette swap recolours only the colours of the palette's first column:
+// every sprite the hero's animation shows keeps to those 17, opaque.
+TEST(Content, TheHerosSpritesUseOnlyThePalettesSourceColours) {
+  std::map<int32_t, Page> pages;
+  auto page = [&](int32_t n) -> const Page& {
+    if (pages.count(n) == 0) pages[n] = ReadPage(n);
+    return pages[n];
+  };
+  const std::array<int32_t, 5> palette = Atlas().frames.at("spr_palette").at(0);
+  std::set<uint32_t> sources;
+  for (int32_t row = 0; row < 17; ++row) {
+    const uint8_t* p = page(palette[0]).At(palette[1], palette[2] + row);
+    sources.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+  }
+  ASSERT_EQ(sources.size(), 17u);
+  const char* shown[] = {
+      "spr_tobbin_coolslide", "spr_tobbin_duck",      "spr_tobbin_duck_hold", "spr_tobbin_groundpound",
+      "spr_tobbin_jump",      "spr_tobbin_jump_hold", "spr_tobbin_jump_start", "spr_tobbin_jump_turn",
+      "spr_tobbin_kick",      "spr_tobbin_knockback", "spr_tobbin_levelstart", "spr_tobbin_lookup",
+      "spr_tobbin_roll",      "spr_tobbin_roshambo",  "spr_tobbin_run",       "spr_tobbin_shoot",
+      "spr_tobbin_skid",      "spr_tobbin_slide",     "spr_tobbin_stand",     "spr_tobbin_stand_hold",
+      "spr_tobbin_star",      "spr_tobbin_turn",      "spr_tobbin_walk",      "spr_tobbin_walk_hold",
+      "spr_tobbin_wallslide",
+  };
+  for (const char* name : shown) {
+    int32_t strays = 0, inked = 0;
+    for (const std::array<int32_t, 5>& f : Atlas().frames.at(name)) {
+      const Page& p = page(f[0]);
+      for (int32_t y = 0; y < f[4]; ++y)
+        for (int32_t x = 0; x < f[3]; ++x) {
+          const uint8_t* c = p.At(f[1] + x, f[2] + y);
+          if (c[3] == 0) continue;
+          ++inked;
+          if (c[3] != 255 || sources.count(uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]) == 0) ++strays;
+        }
+    }
+    EXPECT_GT(inked, 0) << name;
+    EXPECT_EQ(strays, 0) << name;
+  }
 }
 
 TEST(Content, SpritesInPlainFramesAndRowsNotYetLinked) {

@@ -13,9 +13,8 @@
 #include "framework/script_values.h"
 #include "game/hero_support.h"
 #include "game_constants.h"
+#include "support/code_row.h"
 
-// The calls of the shot's stand-in.
-extern int g_ShootProjectileCalls;
 void vdl_Object_obj_blockparent_Create_0(CInstance* self, CInstance* other);
 
 namespace hero_test {
@@ -29,6 +28,14 @@ constexpr double kNear = 1e-5;
 
 void SetGlobal(int32_t slot, double value) { AssignReal(GlobalSlot(slot), value); }
 double Alarm(CInstance* instance, int32_t n) { return BuiltinReal(instance, bv::alarm, n); }
+
+// The calls of the shot, counted by a row that stands in for it.
+int s_shots = 0;
+SValue* CountShot(CInstance*, CInstance*, SValue* result, int, SValue**) {
+  ++s_shots;
+  SetResultReal(result, 0.0);
+  return result;
+}
 
 // A floor across the room with its top row at 160; the hero stands at y 144.
 Scene OnFloor(int32_t steps, double x = 100) {
@@ -268,7 +275,8 @@ TEST(HeroClimb, Entries) {
       Set(hero, bv::vspeed, 6);
     };
     if (c.up) HoldKeys(scene.keys, {kUp}, 1, 1);
-    const int before = g_ShootProjectileCalls;
+    test_support::CodeRow shot("vdl_Script_shoot_projectile", CodeEntry_FromScript(&CountShot));
+    const int before = s_shots;
     const Played run = PlayKeeping(scene, {iv::action, iv::can_hang});
     const std::vector<Row>& trace = run.trace;
     ASSERT_EQ(trace.size(), 1u);
@@ -280,7 +288,7 @@ TEST(HeroClimb, Entries) {
     // The fall cap 4.25 (or the stop of the grab) and the gravity 0.25 of
     // the step, unless the movement ended before them.
     EXPECT_NEAR(trace[0].vspeed, c.vspeed, kNear) << label;
-    EXPECT_EQ(g_ShootProjectileCalls - before, c.solid ? 0 : 1) << label;
+    EXPECT_EQ(s_shots - before, c.solid ? 0 : 1) << label;
   }
 }
 

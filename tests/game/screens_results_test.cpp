@@ -15,6 +15,7 @@
 #include "render/readback.h"
 #include "render/surfaces.h"
 #include "render/textures.h"
+#include "support/code_row.h"
 
 namespace {
 
@@ -110,6 +111,9 @@ TEST(Results, CreateClearsTheCheckpointAndThePoseThenNextFollowOnce) {
 }
 
 TEST(Results, AHeroInASpecialAnimationDelaysTheWholeSequence) {
+  // The test ends the special animation itself: the hero's own sprite
+  // choice, which ends a one-shot pose at its last frame, is held still.
+  test_support::CodeRow still("vdl_Object_obj_player_Step_2", +[](CInstance*, CInstance*) {});
   Level level;
   level.animation = 3;
   std::map<int32_t, double> transition, animation;

@@ -46,18 +46,13 @@ void Step() {
   if (*s_steps >= s_options->steps) Run_SetRoomRequest(ROOM_REQUEST_QUIT);
 }
 
-// The variables that the hero's and the opening spotlight's own Creates
-// give, while those objects have none in the game: the level manager reads
-// them in every level room.
-void HeroCreate(CInstance* self, CInstance*) {
-  for (int32_t slot : {game::iv::action, game::iv::state, game::iv::run, game::iv::jump_style, game::iv::holding})
-    if (Value_Kind(self->GetSlot(slot)) == VALUE_UNSET) game::AssignReal(self->GetSlot(slot), 0);
-}
+// The variable that the opening spotlight's own Create gives, while that
+// object has none in the game: the level manager reads it in every level
+// room.
 void SpotlightCreate(CInstance* self, CInstance*) { game::AssignReal(self->GetSlot(game::iv::scale), 0); }
 
 void FillMissingCreates() {
-  const std::pair<const char*, CodeEventFunction> rows[] = {{"vdl_Object_obj_player_Create_0", &HeroCreate},
-                                                            {"vdl_Object_obj_spotlight_Create_0", &SpotlightCreate}};
+  const std::pair<const char*, CodeEventFunction> rows[] = {{"vdl_Object_obj_spotlight_Create_0", &SpotlightCreate}};
   for (SCodeEntry& entry : g_GameCodeEntries)
     for (const auto& [name, function] : rows)
       if (entry.function == nullptr && entry.name != nullptr && std::strcmp(entry.name, name) == 0)

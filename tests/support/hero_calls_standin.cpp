@@ -1,9 +1,8 @@
 // Stand-ins of the hero's scripts that objects around the hero call, for the
 // tests of those objects until the hero's own scripts exist: the damage
-// (the immunity, the knock-back and the input lock, nothing else), the
-// bounce off a stomped thing and the shot (which counts its calls and fires
-// nothing); and the Create events of the hero's pipe and door forms (their
-// carrying variables). Link it beside player_standin.cpp.
+// (the immunity, the knock-back and the input lock, nothing else) and the
+// bounce off a stomped thing; and the Create events of the hero's pipe and
+// door forms (their carrying variables).
 #include "core/variables.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
@@ -51,13 +50,3 @@ void vdl_Object_obj_player_warp_Create_0(CInstance* self, CInstance*) {
   SetVar(self, iv::fast_enter, 0);  // a top mouth sets it for a ground pound
 }
 void vdl_Object_obj_player_door_Create_0(CInstance* self, CInstance*) { FormCreate(self); }
-
-// The calls of the shot, which the normal movement makes last in each step.
-int g_ShootProjectileCalls = 0;
-
-SValue* vdl_Script_shoot_projectile(CInstance*, CInstance*, SValue* result, int, SValue**) {
-  VD_FRAME("vdl_Script_shoot_projectile");
-  ++g_ShootProjectileCalls;
-  SetResultReal(result, 0.0);
-  return result;
-}

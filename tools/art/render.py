@@ -13,6 +13,8 @@ Art sources are the *.txt files under content/art. A line that starts with
     :background NAME [palette=P]  rows of the whole picture
     :tile BACKGROUND LEFT TOP [palette=P]   rows of one cell of a tile set
     :glyph CODE [palette=P]       rows of one character of the game's font
+    :plain palette=P fill=C edge=C mark=C   lines of sprite names whose plain
+                                  frames are drawn in those colours of P
 
 "." is transparent in every palette; "#" starts a comment line. Every size
 is checked against the manifest. A sprite without art gets plain frames (a
@@ -96,9 +98,9 @@ def read_sources(folder):
                     if current is None or current["kind"] != "sprite":
                         fail(where, ":frame outside a :sprite")
                     current["frames"].append([])
-                elif kind in ("sprite", "background", "tile", "glyph"):
+                elif kind in ("sprite", "background", "tile", "glyph", "plain"):
                     current = {"kind": kind, "args": args, "palette": options.get("palette", "base"),
-                               "where": where, "rows": [], "frames": []}
+                               "options": options, "where": where, "rows": [], "frames": []}
                     blocks.append(current)
                 else:
                     fail(where, "unknown block :%s" % kind)
@@ -148,7 +150,9 @@ def colour(h, s, v, a=255):
     return (int(r * 255), int(g * 255), int(b * 255), a)
 
 
-def plain_frames(sprite):
+def plain_frames(sprite, inks=None):
+    """Placeholder frames: a box with a walking marker, in colours of the
+    sprite's name, or in the three opaque inks (fill, edge, mark) given."""
     w, h = sprite["size"]
     n = sprite.get("frames", 1)
     box = sprite.get("box")
@@ -156,7 +160,7 @@ def plain_frames(sprite):
     left, top = max(0, left), max(0, top)
     right, bottom = min(w - 1, right), min(h - 1, bottom)
     hue = hue_of(sprite["name"])
-    fill, edge, mark = colour(hue, 0.45, 0.85, 200), colour(hue, 0.7, 0.45), (255, 255, 255, 255)
+    fill, edge, mark = inks or (colour(hue, 0.45, 0.85, 200), colour(hue, 0.7, 0.45), (255, 255, 255, 255))
     frames = []
     for k in range(n):
         img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
@@ -302,8 +306,24 @@ def render(manifest, content):
 
     art_frames = {}
     bg_images = {}
+    plain_inks = {}
     for b in blocks:
-        if b["kind"] == "sprite":
+        if b["kind"] == "plain":
+            # Sprites not drawn yet whose placeholders must keep to a palette
+            # (a palette swap recolours only the colours it lists).
+            colours = palette_of(b, palettes)
+            inks = []
+            for role in ("fill", "edge", "mark"):
+                key = b["options"].get(role)
+                if key not in colours:
+                    fail(b["where"], "%s=%s is not a colour of palette %s" % (role, key, b["palette"]))
+                inks.append(colours[key][:3] + (255,))
+            for line, where in b["rows"]:
+                for name in line.split():
+                    if name not in sprites:
+                        fail(where, "sprite %s is not in the manifest" % name)
+                    plain_inks[name] = tuple(inks)
+        elif b["kind"] == "sprite":
             name = b["args"][0]
             if name not in sprites:
                 fail(b["where"], "sprite %s is not in the manifest" % name)
@@ -348,7 +368,7 @@ def render(manifest, content):
     for s in manifest.get("sprites", []):
         name = s["name"]
         plain = name not in art_frames
-        frames = plain_frames(s) if plain else art_frames[name]
+        frames = plain_frames(s, plain_inks.get(name)) if plain else art_frames[name]
         if s.get("precise"):
             masks = [mask_of(f) for f in frames]
         else:
