@@ -20,6 +20,7 @@
 #include "game_entries.h"
 #include "run/room_run.h"
 #include "run/step_seam.h"
+#include "support/code_row.h"
 #include "support/game_run.h"
 
 namespace hero_test {
@@ -27,29 +28,7 @@ namespace {
 
 using namespace game;
 
-// Every code row whose name starts with one of the prefixes does nothing
-// while the object lives.
-class StillRows {
- public:
-  explicit StillRows(std::initializer_list<const char*> prefixes) {
-    for (const char* prefix : prefixes)
-      for (int32_t k = 0; k < kCodeCount; ++k) {
-        SCodeEntry& row = g_GameCodeEntries[k];
-        if (row.name == nullptr || std::string(row.name).rfind(prefix, 0) != 0) continue;
-        kept_.push_back({&row, row.function});
-        row.function = &Nothing;
-      }
-  }
-  ~StillRows() {
-    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) it->first->function = it->second;
-  }
-  StillRows(const StillRows&) = delete;
-  StillRows& operator=(const StillRows&) = delete;
-
- private:
-  static void Nothing(CInstance*, CInstance*) {}
-  std::vector<std::pair<SCodeEntry*, CodeEventFunction>> kept_;
-};
+using StillRows = test_support::CodeRows;
 
 StillRows HeldStill() {
   return StillRows({"vdl_Object_obj_player_Step_", "vdl_Object_obj_smoke_", "vdl_Object_obj_holdparent_",
