@@ -17,6 +17,7 @@
 #include "builtins/direct_calls.h"
 #include "core/instance_lists.h"
 #include "framework/framework.h"
+#include "framework/screen_compose.h"
 #include "framework/script_values.h"
 #include "game/hero_support.h"
 #include "game/input_support.h"
@@ -465,3 +466,68 @@ TEST(DoorLevel, SwitchDoorOnlyWhileShown) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ pipe's end
+
+// The pipe form meets the far end of a pipe leaving the room: the room is
+// left through the controller's wipe; a marker left at postchange -1 keeps
+// the hand-over globals as they were, one with postchange 0 or 1 hands its
+// place on (16 added) and the level manager of the next room makes the hero
+// or its pipe form there, once.
+TEST(WarpRoomLevel, HandOverOrKeepTheGlobals) {
+  for (double change : {-1.0, 0.0, 1.0}) {
+    SCOPED_TRACE(change);
+    Level level;
+    level.heroX = 300;
+    level.objects = {{"obj_warproom", 192, 192, {}}};
+    level.steps = 200;
+    int32_t marker = -1;
+    double asked = NAN, postchange = NAN, postx = NAN, posty = NAN;
+    size_t heroes = 0, warps = 0;
+    double arrivedX = NAN, arrivedY = NAN;
+    bool newRoom = false;
+    level.after = [&](int32_t step) {
+      if (step == 1) {
+        CInstance* m = Only(obj::obj_warproom);
+        ASSERT_NE(m, nullptr);
+        marker = m->id;
+        SetVar(m, iv::postchange, change);
+        SetVar(m, iv::postx, 240);
+        SetVar(m, iv::posty, 96);
+        SetVar(m, iv::myroom, rm::rm_loadedlevel);
+        AssignReal(GameRun::Global(gv::postx), 7);
+        AssignReal(GameRun::Global(gv::posty), 9);
+        level_test::Make(obj::obj_player_warp, 200, 200);
+        return;
+      }
+      if (step == 2) {
+        asked = Var(GameRun::Instances(obj::obj_persistent).at(0), iv::transition);
+        postchange = Global(gv::postchange), postx = Global(gv::postx), posty = Global(gv::posty);
+      }
+      CInstance* m = Only(obj::obj_warproom);
+      if (newRoom || m == nullptr || m->id == marker) return;
+      newRoom = true;
+      heroes = Count(obj::obj_player), warps = Count(obj::obj_player_warp);
+      CInstance* arrived = warps == 1 ? Only(obj::obj_player_warp) : Only(obj::obj_player);
+      if (arrived != nullptr) arrivedX = arrived->xstart, arrivedY = arrived->ystart;
+    };
+    RunLevel("warproom", level);
+    EXPECT_EQ(asked, kWipeGoto) << "the room is left through the wipe";
+    EXPECT_TRUE(newRoom) << "the loaded level, which the marker names, started again";
+    if (change == -1) {
+      EXPECT_EQ(postchange, -1);
+      EXPECT_EQ(postx, 7);
+      EXPECT_EQ(posty, 9);
+      EXPECT_EQ(heroes, 1u) << "the room's own hero";
+      EXPECT_EQ(warps, 0u);
+      continue;
+    }
+    EXPECT_EQ(postchange, change);
+    EXPECT_EQ(postx, 256);
+    EXPECT_EQ(posty, 112);
+    EXPECT_EQ(heroes + warps, 1u);
+    EXPECT_EQ(warps, change == 1 ? 1u : 0u);
+    EXPECT_EQ(arrivedX, 256);
+    EXPECT_EQ(arrivedY, 112);
+  }
+}
