@@ -387,11 +387,13 @@ TEST(OneWayGate, PassAndBlock) {
   } cases[] = {
       {"left gate, hero walking right", obj::obj_onewaygate_left, Hero, 140, 112, 2, 0, true},
       {"left gate, hero walking left", obj::obj_onewaygate_left, Hero, 190, 112, -2, 0, false},
+      {"left gate, hero in the strip turning right", obj::obj_onewaygate_left, Hero, 160, 112, 2, 0, true},
       {"left gate, item moving right", obj::obj_onewaygate_left, Item, 130, 104, 2, 0, true},
       {"left gate, item moving left", obj::obj_onewaygate_left, Item, 190, 104, -2, 0, false},
       {"left gate, fireball", obj::obj_onewaygate_left, Fireball, 140, 112, 2, 0, false},
       {"right gate, hero walking left", obj::obj_onewaygate_right, Hero, 210, 112, -2, 0, true},
       {"right gate, hero walking right", obj::obj_onewaygate_right, Hero, 150, 112, 2, 0, false},
+      {"right gate, hero in the strip turning left", obj::obj_onewaygate_right, Hero, 191, 112, -2, 0, true},
       {"right gate, item moving left", obj::obj_onewaygate_right, Item, 200, 104, -2, 0, true},
       {"right gate, fireball", obj::obj_onewaygate_right, Fireball, 210, 112, -2, 0, false},
       {"down gate, hero rising", obj::obj_onewaygate_down, Hero, 176, 150, 0, -2, true},
@@ -405,7 +407,7 @@ TEST(OneWayGate, PassAndBlock) {
                      "vdl_Object_obj_physicsparent_", "vdl_Object_obj_fireball_", "vdl_Object_obj_projectileparent_"});
     int32_t mover = -1;
     bool bumped = false;
-    double hs = NAN, vs = NAN, x = NAN, y = NAN;
+    double hs = NAN, vs = NAN, x = NAN, y = NAN, left = NAN, right = NAN;
     Scene scene;
     scene.hero_x = c.mover == Hero ? c.x : 400;
     scene.hero_y = c.mover == Hero ? c.y : 20;
@@ -423,6 +425,7 @@ TEST(OneWayGate, PassAndBlock) {
       if (m == nullptr) return;
       if (hero != nullptr && SoundPlaying(hero, "bump")) bumped = true;
       hs = m->hspeed, vs = m->vspeed, x = m->x, y = m->y;
+      left = Get(m, bv::bbox_left), right = Get(m, bv::bbox_right);
     };
     Play(scene);
     const double travel = 30 * 2;
@@ -441,11 +444,42 @@ TEST(OneWayGate, PassAndBlock) {
     } else if (c.mover == Hero) {
       EXPECT_EQ(hs, 0);
       EXPECT_LT(std::fabs(x - c.x), 40);
+      // Pushed out of the strip to the gate's blocking side.
+      if (c.gate == obj::obj_onewaygate_left) {
+        EXPECT_LT(right, 160);
+      } else {
+        EXPECT_GT(left, 191);
+      }
     } else {
       EXPECT_EQ(hs, -c.hspeed) << "turned back";
       EXPECT_LT(std::fabs(x - c.x), travel) << "never passed";
     }
   }
+}
+
+// The up gate is a one-way floor for the hero's own movement: a hero rising
+// inside it goes on up through it, falls back and lands on its top.
+TEST(OneWayGate, UpGateIsAFloorFromAbove) {
+  double highest = 1e9, finalY = NAN, finalState = NAN;
+  Scene scene;
+  scene.pieces = Floor(0, 416, 160);
+  scene.hero_x = 176;
+  scene.hero_y = 112;  // the gate's rows are 96 to 125
+  scene.steps = 90;
+  scene.prepare = [&](CInstance* hero) {
+    Make(160, 96, obj::obj_onewaygate);
+    SetVar(hero, iv::state, 2);
+    hero->SetVSpeed(-5);
+  };
+  scene.after_step = [&](int32_t, CInstance* hero) {
+    if (hero == nullptr) return;
+    highest = std::min(highest, Get(hero, bv::bbox_bottom));
+    finalY = hero->y, finalState = Var(hero, iv::state);
+  };
+  Play(scene);
+  EXPECT_LT(highest, 96) << "it rose clear of the gate";
+  EXPECT_EQ(finalY + 16, 96) << "standing on the gate's top";
+  EXPECT_LT(finalState, 2);
 }
 
 // ------------------------------------------------------------ warp pipes
@@ -524,6 +558,41 @@ TEST(WarpPipe, MouthTable) {
     EXPECT_EQ(fast, c.fast);
     EXPECT_EQ(alarm, 64);
   }
+}
+
+// The glinting mouth gives off a rising sparkle in every step that follows
+// an odd count of the game's steps, within its mouth, and none otherwise.
+TEST(WarpPipe, GlintSparklesOnOddSteps) {
+  StillRows still = HeldStill();
+  std::vector<int32_t> sparkled;
+  bool shaped = true, placed = true;
+  Scene scene;
+  scene.hero_x = 400;
+  scene.hero_y = 20;
+  scene.steps = 8;
+  int32_t last = 0;
+  scene.prepare = [&](CInstance* hero) {
+    Set(hero, bv::gravity, 0);
+    Make(160, 96, obj::obj_glintpipe);
+    AssignReal(GlobalSlot(gv::frames), 0);
+  };
+  scene.after_step = [&](int32_t step, CInstance*) {
+    for (CInstance* s : Instances(obj::obj_smoke)) {
+      if (s->id <= last) continue;
+      last = s->id;
+      sparkled.push_back(step);
+      const double vspeed = s->vspeed - s->gravity;  // as made, before this step's pull
+      if (s->sprite_index != spr::spr_spark_coin || s->image_speed != 0.25f || Get(s, bv::depth) != 12 ||
+          s->gravity != 0.0625f || vspeed < -3 || vspeed > -2)
+        shaped = false;
+      if (s->xstart < 164 || s->xstart > 188 || s->ystart < 104 || s->ystart > 112) placed = false;
+    }
+    AssignReal(GlobalSlot(gv::frames), step);  // the controller's count, held still here
+  };
+  Play(scene);
+  EXPECT_EQ(sparkled, (std::vector<int32_t>{2, 4, 6, 8}));
+  EXPECT_TRUE(shaped);
+  EXPECT_TRUE(placed);
 }
 
 // The far end of a pipe starts with the destination defaults of a door.
