@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "builtins/direct_calls.h"
+#include "core/builtin_registry.h"
 #include "core/instance_lists.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
@@ -258,6 +259,68 @@ TEST(Door, HeldUpDoesNotEnter) {
   };
   Play(scene);
   EXPECT_EQ(formStep, 9);
+}
+
+// The sprites the doors draw, by the drawing instance.
+struct Drawn {
+  int32_t by;
+  double sprite, frame, x, y;
+  bool operator==(const Drawn&) const = default;
+};
+std::vector<Drawn>& DrawnSprites() {
+  static std::vector<Drawn> drawn;
+  return drawn;
+}
+void RecordDrawSprite(SValue* result, CInstance* self, CInstance*, int argc, SValue* args) {
+  if (argc >= 4)
+    DrawnSprites().push_back({self->id, Value_ToReal(&args[0]), Value_ToReal(&args[1]), Value_ToReal(&args[2]),
+                              Value_ToReal(&args[3])});
+  result->kind = VALUE_REAL;
+  result->real = 0;
+}
+
+// The door draws its doorway (frame 0) under frames 1 to 4 and frames 5 to
+// 8 alone; the locked door draws its sprite at its current frame.
+TEST(Door, DrawsTheDoorwayUnderTheFirstFrames) {
+  StillRows still = HeldStill();
+  int32_t door = -1, locked = -1;
+  BuiltinFunction kept = nullptr;
+  std::vector<std::vector<Drawn>> byFrame;
+  std::vector<Drawn> lockedDrawn;
+  Scene scene;
+  scene.hero_x = 300;
+  scene.steps = 10;
+  scene.prepare = [&](CInstance*) {
+    door = Make(kDoorX, kDoorY, obj::obj_door)->id;
+    locked = Make(200, kDoorY, obj::obj_door_key)->id;
+    int32_t id = -1;
+    ASSERT_TRUE(Function_ResolveName("draw_sprite", &id));
+    kept = Function_Row(id)->implementation;
+    Function_Replace("draw_sprite", &RecordDrawSprite);
+  };
+  scene.after_step = [&](int32_t step, CInstance*) {
+    if (step >= 2) {
+      std::vector<Drawn> mine;
+      for (const Drawn& d : DrawnSprites())
+        if (d.by == door) mine.push_back(d);
+        else if (d.by == locked && lockedDrawn.empty()) lockedDrawn.push_back(d);
+      byFrame.push_back(mine);
+    }
+    DrawnSprites().clear();
+    if (step <= 9) Of(door)->image_index = float(step - 1);  // drawn in the next step
+    if (step == 10) Function_Replace("draw_sprite", kept);
+  };
+  Play(scene);
+  ASSERT_EQ(byFrame.size(), 9u);
+  for (int32_t frame = 0; frame <= 8; ++frame) {
+    SCOPED_TRACE(frame);
+    std::vector<Drawn> expected;
+    if (frame < 5) expected.push_back({door, spr::spr_door, 0, kDoorX, kDoorY});
+    expected.push_back({door, spr::spr_door, double(frame), kDoorX, kDoorY});
+    EXPECT_EQ(byFrame[size_t(frame)], expected);
+  }
+  ASSERT_EQ(lockedDrawn.size(), 1u);
+  EXPECT_EQ(lockedDrawn[0], (Drawn{locked, spr::spr_door_key_locked, -1, 200, kDoorY}));
 }
 
 // ------------------------------------------------- locked and switch door
