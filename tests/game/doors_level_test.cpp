@@ -294,6 +294,13 @@ TEST(DoorLevel, RiderTwoStepPath) {
   EXPECT_EQ(a.x, 248);
   EXPECT_EQ(a.y, 112);
   EXPECT_EQ(a.heroes, 1u);
+
+  // A room that does not exist: the rider stays where it stood.
+  DoorCase nowhere{"rider to no room", 0, 240, 96, -1, 1};
+  const Passage n = Pass(nowhere);
+  EXPECT_TRUE(n.refusedLine);
+  EXPECT_FALSE(n.newRoom);
+  EXPECT_EQ(n.arrivalStep, -1) << "not moved";
 }
 
 // "up" held while the hero walks into the door does not enter; a press

@@ -545,6 +545,34 @@ TEST(OneWayGate, UpGateIsAFloorFromAbove) {
   EXPECT_LT(finalState, 2);
 }
 
+// So it is for a physics object (a key) by its own physics: thrown up from
+// inside the gate it rises through, and it comes to rest on the top.
+TEST(OneWayGate, UpGateHoldsAPhysicsObjectFromAbove) {
+  StillRows still({"vdl_Object_obj_player_Step_"});
+  int32_t key = -1;
+  double highest = 1e9, finalY = NAN, finalV = NAN;
+  Scene scene;
+  scene.pieces = Floor(0, 416, 160);
+  scene.hero_x = 380;
+  scene.steps = 90;
+  scene.prepare = [&](CInstance*) {
+    Make(160, 96, obj::obj_onewaygate);
+    CInstance* k = Make(170, 108, obj::obj_key);
+    key = k->id;
+    k->SetVSpeed(-5);
+  };
+  scene.after_step = [&](int32_t, CInstance*) {
+    CInstance* k = Of(key);
+    if (k == nullptr) return;
+    highest = std::min(highest, Get(k, bv::bbox_bottom));
+    finalY = k->y, finalV = k->vspeed;
+  };
+  Play(scene);
+  EXPECT_LT(highest, 96) << "it rose clear of the gate";
+  EXPECT_EQ(finalY + 16, 96) << "resting on the gate's top";
+  EXPECT_EQ(finalV, 0);
+}
+
 // ------------------------------------------------------------ warp pipes
 
 // Each mouth at (160, 96): whether the hero enters with that input and
