@@ -42,10 +42,6 @@ using test_support::LevelWriter;
 constexpr double kDoorX = 96, kDoorY = 208;
 constexpr double kHeroX = 100, kHeroY = 208;
 
-// The game's steps before the level room's first step: recorded keys are
-// shifted by them (test mode changes to the loaded level before the first).
-constexpr size_t kStepsBeforeLevel = 0;
-
 struct Level {
   std::vector<LevelObjectRecord> objects = {{"obj_door", kDoorX, kDoorY, {}}};
   double heroX = kHeroX;
@@ -63,6 +59,9 @@ CInstance* Only(int32_t object) {
   const std::vector<CInstance*> found = GameRun::Instances(object);
   return found.size() == 1 ? found[0] : nullptr;
 }
+
+// The recorded keys count from the game's first step, which is the level
+// room's first: test mode goes to the loaded level before it.
 void RunLevel(const char* name, Level& level) {
   GameRun run;
   LevelWriter writer(run, name);
@@ -71,10 +70,8 @@ void RunLevel(const char* name, Level& level) {
   for (double x = 0; x < 427; x += 16) floor.push_back({"0", x, 224, 0, 16, 8});
   writer.Tiles(0, floor);
   writer.Objects(0, 0, level.objects);
-  input_test::Keys keys;
-  for (size_t k = 0; k < kStepsBeforeLevel; ++k) keys.At(k + 1);
-  for (const SIOCommitted& state : level.keys.steps) keys.steps.push_back(state);
-  keys.At(kStepsBeforeLevel + size_t(level.steps) + 1);
+  input_test::Keys keys = level.keys;
+  keys.At(size_t(level.steps) + 1);
   level_test::CopySounds(run);
   // A controls file makes the game bind its inputs to the default keys;
   // the jump is the one it names.
@@ -83,13 +80,13 @@ void RunLevel(const char* name, Level& level) {
   o.from_file = true;
   o.arguments = writer.TestMode(0, 0);
   for (const std::string& word : input_test::PlaybackArguments(run, keys)) o.arguments.push_back(word);
-  o.steps = int32_t(kStepsBeforeLevel) + level.steps;
+  o.steps = level.steps;
   int32_t first = -1;
   o.after_step = [&](int32_t step) {
     if (first < 0 && Run_RoomIndex != rm::rm_loadedlevel) return;
     if (first < 0) {
       first = step;
-      EXPECT_EQ(size_t(first), kStepsBeforeLevel + 1) << "the recorded keys are off";
+      EXPECT_EQ(first, 1) << "the recorded keys are off";
     }
     if (step == first) {
       CInstance* hero = Only(obj::obj_player);
