@@ -1,12 +1,11 @@
 // Stand-ins of the hero's scripts that objects around the hero call, for the
 // tests of those objects until the hero's own scripts exist: the damage
 // (the immunity, the knock-back and the input lock, nothing else), the
-// bounce off a stomped thing, the pick-up test, the bounce lines' restart
-// and the shot (which counts its calls and fires nothing); and of the hero's
-// pipe and door forms the Create events (their carrying variables) and the
-// pipe form's meeting with the pipe's far end (the hand-over to the next
-// room) and with a place marker in the room. Link it beside
-// player_standin.cpp.
+// bounce off a stomped thing and the shot (which counts its calls and fires
+// nothing); and of the hero's pipe and door forms the Create events (their
+// carrying variables) and the pipe form's meeting with the pipe's far end
+// (the hand-over to the next room) and with a place marker in the room.
+// Link it beside player_standin.cpp.
 #include "core/variables.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
@@ -39,29 +38,6 @@ SValue* vdl_Script_player_bounce(CInstance* self, CInstance* other, SValue* resu
     Set(self, bv::y, Get(self, bv::y) - 6);
     SetVar(self, iv::jumping, Held(self, other, "jump") ? 1 : 2);
   });
-  SetResultReal(result, 0.0);
-  return result;
-}
-
-// Called from the items too: it reads the hero through its object.
-SValue* vdl_Script_can_hold(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
-  VD_FRAME("vdl_Script_can_hold");
-  const auto hero = [](int32_t slot) {
-    Value v;
-    if (!Variable_GetSlotOnTarget(obj::obj_player, slot, ARRAY_INDEX_WHOLE, v.get())) return 0.0;
-    return v.Real();
-  };
-  const double action = hero(iv::action);
-  const bool can = Held(self, other, "run") && Eq(Value_ToReal(GlobalSlot(gv::draxle)), 0) &&
-                   !Flag(hero(iv::holding)) && PositiveInt(hero(iv::allow_hold)) &&
-                   !Flag(hero(iv::disable_controls)) && (Eq(action, 0) || Eq(action, 7));
-  SetResultReal(result, can ? 1 : 0);
-  return result;
-}
-
-SValue* vdl_Script_randomize_bounce_lines(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
-  VD_FRAME("vdl_Script_randomize_bounce_lines");
-  With(self, other, obj::obj_player, [&] { SetVar(self, iv::bounce_line_progress, 0); });
   SetResultReal(result, 0.0);
   return result;
 }
