@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "builtins/direct_calls.h"
+#include "core/builtin_registry.h"
 #include "core/instance_lists.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
@@ -20,6 +21,7 @@
 #include "game_entries.h"
 #include "run/room_run.h"
 #include "run/step_seam.h"
+#include "support/code_row.h"
 #include "support/game_run.h"
 
 namespace hero_test {
@@ -27,29 +29,7 @@ namespace {
 
 using namespace game;
 
-// Every code row whose name starts with one of the prefixes does nothing
-// while the object lives.
-class StillRows {
- public:
-  explicit StillRows(std::initializer_list<const char*> prefixes) {
-    for (const char* prefix : prefixes)
-      for (int32_t k = 0; k < kCodeCount; ++k) {
-        SCodeEntry& row = g_GameCodeEntries[k];
-        if (row.name == nullptr || std::string(row.name).rfind(prefix, 0) != 0) continue;
-        kept_.push_back({&row, row.function});
-        row.function = &Nothing;
-      }
-  }
-  ~StillRows() {
-    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) it->first->function = it->second;
-  }
-  StillRows(const StillRows&) = delete;
-  StillRows& operator=(const StillRows&) = delete;
-
- private:
-  static void Nothing(CInstance*, CInstance*) {}
-  std::vector<std::pair<SCodeEntry*, CodeEventFunction>> kept_;
-};
+using StillRows = test_support::CodeRows;
 
 StillRows HeldStill() {
   return StillRows({"vdl_Object_obj_player_Step_", "vdl_Object_obj_smoke_", "vdl_Object_obj_holdparent_",
@@ -281,6 +261,68 @@ TEST(Door, HeldUpDoesNotEnter) {
   EXPECT_EQ(formStep, 9);
 }
 
+// The sprites the doors draw, by the drawing instance.
+struct Drawn {
+  int32_t by;
+  double sprite, frame, x, y;
+  bool operator==(const Drawn&) const = default;
+};
+std::vector<Drawn>& DrawnSprites() {
+  static std::vector<Drawn> drawn;
+  return drawn;
+}
+void RecordDrawSprite(SValue* result, CInstance* self, CInstance*, int argc, SValue* args) {
+  if (argc >= 4)
+    DrawnSprites().push_back({self->id, Value_ToReal(&args[0]), Value_ToReal(&args[1]), Value_ToReal(&args[2]),
+                              Value_ToReal(&args[3])});
+  result->kind = VALUE_REAL;
+  result->real = 0;
+}
+
+// The door draws its doorway (frame 0) under frames 1 to 4 and frames 5 to
+// 8 alone; the locked door draws its sprite at its current frame.
+TEST(Door, DrawsTheDoorwayUnderTheFirstFrames) {
+  StillRows still = HeldStill();
+  int32_t door = -1, locked = -1;
+  BuiltinFunction kept = nullptr;
+  std::vector<std::vector<Drawn>> byFrame;
+  std::vector<Drawn> lockedDrawn;
+  Scene scene;
+  scene.hero_x = 300;
+  scene.steps = 10;
+  scene.prepare = [&](CInstance*) {
+    door = Make(kDoorX, kDoorY, obj::obj_door)->id;
+    locked = Make(200, kDoorY, obj::obj_door_key)->id;
+    int32_t id = -1;
+    ASSERT_TRUE(Function_ResolveName("draw_sprite", &id));
+    kept = Function_Row(id)->implementation;
+    Function_Replace("draw_sprite", &RecordDrawSprite);
+  };
+  scene.after_step = [&](int32_t step, CInstance*) {
+    if (step >= 2) {
+      std::vector<Drawn> mine;
+      for (const Drawn& d : DrawnSprites())
+        if (d.by == door) mine.push_back(d);
+        else if (d.by == locked && lockedDrawn.empty()) lockedDrawn.push_back(d);
+      byFrame.push_back(mine);
+    }
+    DrawnSprites().clear();
+    if (step <= 9) Of(door)->image_index = float(step - 1);  // drawn in the next step
+    if (step == 10) Function_Replace("draw_sprite", kept);
+  };
+  Play(scene);
+  ASSERT_EQ(byFrame.size(), 9u);
+  for (int32_t frame = 0; frame <= 8; ++frame) {
+    SCOPED_TRACE(frame);
+    std::vector<Drawn> expected;
+    if (frame < 5) expected.push_back({door, spr::spr_door, 0, kDoorX, kDoorY});
+    expected.push_back({door, spr::spr_door, double(frame), kDoorX, kDoorY});
+    EXPECT_EQ(byFrame[size_t(frame)], expected);
+  }
+  ASSERT_EQ(lockedDrawn.size(), 1u);
+  EXPECT_EQ(lockedDrawn[0], (Drawn{locked, spr::spr_door_key_locked, -1, 200, kDoorY}));
+}
+
 // ------------------------------------------------- locked and switch door
 
 // A key touching the locked door: one door in its place with the key-door
@@ -408,11 +450,13 @@ TEST(OneWayGate, PassAndBlock) {
   } cases[] = {
       {"left gate, hero walking right", obj::obj_onewaygate_left, Hero, 140, 112, 2, 0, true},
       {"left gate, hero walking left", obj::obj_onewaygate_left, Hero, 190, 112, -2, 0, false},
+      {"left gate, hero in the strip turning right", obj::obj_onewaygate_left, Hero, 160, 112, 2, 0, true},
       {"left gate, item moving right", obj::obj_onewaygate_left, Item, 130, 104, 2, 0, true},
       {"left gate, item moving left", obj::obj_onewaygate_left, Item, 190, 104, -2, 0, false},
       {"left gate, fireball", obj::obj_onewaygate_left, Fireball, 140, 112, 2, 0, false},
       {"right gate, hero walking left", obj::obj_onewaygate_right, Hero, 210, 112, -2, 0, true},
       {"right gate, hero walking right", obj::obj_onewaygate_right, Hero, 150, 112, 2, 0, false},
+      {"right gate, hero in the strip turning left", obj::obj_onewaygate_right, Hero, 191, 112, -2, 0, true},
       {"right gate, item moving left", obj::obj_onewaygate_right, Item, 200, 104, -2, 0, true},
       {"right gate, fireball", obj::obj_onewaygate_right, Fireball, 210, 112, -2, 0, false},
       {"down gate, hero rising", obj::obj_onewaygate_down, Hero, 176, 150, 0, -2, true},
@@ -426,7 +470,7 @@ TEST(OneWayGate, PassAndBlock) {
                      "vdl_Object_obj_physicsparent_", "vdl_Object_obj_fireball_", "vdl_Object_obj_projectileparent_"});
     int32_t mover = -1;
     bool bumped = false;
-    double hs = NAN, vs = NAN, x = NAN, y = NAN;
+    double hs = NAN, vs = NAN, x = NAN, y = NAN, left = NAN, right = NAN;
     Scene scene;
     scene.hero_x = c.mover == Hero ? c.x : 400;
     scene.hero_y = c.mover == Hero ? c.y : 20;
@@ -444,6 +488,7 @@ TEST(OneWayGate, PassAndBlock) {
       if (m == nullptr) return;
       if (hero != nullptr && SoundPlaying(hero, "bump")) bumped = true;
       hs = m->hspeed, vs = m->vspeed, x = m->x, y = m->y;
+      left = Get(m, bv::bbox_left), right = Get(m, bv::bbox_right);
     };
     Play(scene);
     const double travel = 30 * 2;
@@ -462,11 +507,70 @@ TEST(OneWayGate, PassAndBlock) {
     } else if (c.mover == Hero) {
       EXPECT_EQ(hs, 0);
       EXPECT_LT(std::fabs(x - c.x), 40);
+      // Pushed out of the strip to the gate's blocking side.
+      if (c.gate == obj::obj_onewaygate_left) {
+        EXPECT_LT(right, 160);
+      } else {
+        EXPECT_GT(left, 191);
+      }
     } else {
       EXPECT_EQ(hs, -c.hspeed) << "turned back";
       EXPECT_LT(std::fabs(x - c.x), travel) << "never passed";
     }
   }
+}
+
+// The up gate is a one-way floor for the hero's own movement: a hero rising
+// inside it goes on up through it, falls back and lands on its top.
+TEST(OneWayGate, UpGateIsAFloorFromAbove) {
+  double highest = 1e9, finalY = NAN, finalState = NAN;
+  Scene scene;
+  scene.pieces = Floor(0, 416, 160);
+  scene.hero_x = 176;
+  scene.hero_y = 112;  // the gate's rows are 96 to 125
+  scene.steps = 90;
+  scene.prepare = [&](CInstance* hero) {
+    Make(160, 96, obj::obj_onewaygate);
+    SetVar(hero, iv::state, 2);
+    hero->SetVSpeed(-5);
+  };
+  scene.after_step = [&](int32_t, CInstance* hero) {
+    if (hero == nullptr) return;
+    highest = std::min(highest, Get(hero, bv::bbox_bottom));
+    finalY = hero->y, finalState = Var(hero, iv::state);
+  };
+  Play(scene);
+  EXPECT_LT(highest, 96) << "it rose clear of the gate";
+  EXPECT_EQ(finalY + 16, 96) << "standing on the gate's top";
+  EXPECT_LT(finalState, 2);
+}
+
+// So it is for a physics object (a key) by its own physics: thrown up from
+// inside the gate it rises through, and it comes to rest on the top.
+TEST(OneWayGate, UpGateHoldsAPhysicsObjectFromAbove) {
+  StillRows still({"vdl_Object_obj_player_Step_"});
+  int32_t key = -1;
+  double highest = 1e9, finalY = NAN, finalV = NAN;
+  Scene scene;
+  scene.pieces = Floor(0, 416, 160);
+  scene.hero_x = 380;
+  scene.steps = 90;
+  scene.prepare = [&](CInstance*) {
+    Make(160, 96, obj::obj_onewaygate);
+    CInstance* k = Make(170, 108, obj::obj_key);
+    key = k->id;
+    k->SetVSpeed(-5);
+  };
+  scene.after_step = [&](int32_t, CInstance*) {
+    CInstance* k = Of(key);
+    if (k == nullptr) return;
+    highest = std::min(highest, Get(k, bv::bbox_bottom));
+    finalY = k->y, finalV = k->vspeed;
+  };
+  Play(scene);
+  EXPECT_LT(highest, 96) << "it rose clear of the gate";
+  EXPECT_EQ(finalY + 16, 96) << "resting on the gate's top";
+  EXPECT_EQ(finalV, 0);
 }
 
 // ------------------------------------------------------------ warp pipes
@@ -545,6 +649,41 @@ TEST(WarpPipe, MouthTable) {
     EXPECT_EQ(fast, c.fast);
     EXPECT_EQ(alarm, 64);
   }
+}
+
+// The glinting mouth gives off a rising sparkle in every step that follows
+// an odd count of the game's steps, within its mouth, and none otherwise.
+TEST(WarpPipe, GlintSparklesOnOddSteps) {
+  StillRows still = HeldStill();
+  std::vector<int32_t> sparkled;
+  bool shaped = true, placed = true;
+  Scene scene;
+  scene.hero_x = 400;
+  scene.hero_y = 20;
+  scene.steps = 8;
+  int32_t last = 0;
+  scene.prepare = [&](CInstance* hero) {
+    Set(hero, bv::gravity, 0);
+    Make(160, 96, obj::obj_glintpipe);
+    AssignReal(GlobalSlot(gv::frames), 0);
+  };
+  scene.after_step = [&](int32_t step, CInstance*) {
+    for (CInstance* s : Instances(obj::obj_smoke)) {
+      if (s->id <= last) continue;
+      last = s->id;
+      sparkled.push_back(step);
+      const double vspeed = s->vspeed - s->gravity;  // as made, before this step's pull
+      if (s->sprite_index != spr::spr_spark_coin || s->image_speed != 0.25f || Get(s, bv::depth) != 12 ||
+          s->gravity != 0.0625f || vspeed < -3 || vspeed > -2)
+        shaped = false;
+      if (s->xstart < 164 || s->xstart > 188 || s->ystart < 104 || s->ystart > 112) placed = false;
+    }
+    AssignReal(GlobalSlot(gv::frames), step);  // the controller's count, held still here
+  };
+  Play(scene);
+  EXPECT_EQ(sparkled, (std::vector<int32_t>{2, 4, 6, 8}));
+  EXPECT_TRUE(shaped);
+  EXPECT_TRUE(placed);
 }
 
 // The far end of a pipe starts with the destination defaults of a door.

@@ -27,40 +27,15 @@
 #include "render/readback.h"
 #include "render/surfaces.h"
 #include "render/textures.h"
+#include "support/code_row.h"
 
 namespace hero_test {
 namespace {
 
 using namespace game;
 
-// Rows of the code table replaced while the object lives: every row whose
-// name starts with one of the prefixes runs the given function instead (a
-// later prefix wins over an earlier one).
-using Swaps = std::vector<std::pair<std::string, CodeEventFunction>>;
-class Rows {
- public:
-  explicit Rows(const Swaps& swaps) {
-    for (const auto& [prefix, function] : swaps) {
-      bool any = false;
-      for (int32_t k = 0; k < kCodeCount; ++k) {
-        SCodeEntry& row = g_GameCodeEntries[k];
-        if (row.name == nullptr || std::string(row.name).rfind(prefix, 0) != 0) continue;
-        kept_.push_back({&row, row.function});
-        row.function = function;
-        any = true;
-      }
-      EXPECT_TRUE(any) << prefix;
-    }
-  }
-  ~Rows() {
-    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) it->first->function = it->second;
-  }
-  Rows(const Rows&) = delete;
-  Rows& operator=(const Rows&) = delete;
-
- private:
-  std::vector<std::pair<SCodeEntry*, CodeEventFunction>> kept_;
-};
+using Swaps = test_support::CodeSwaps;
+using Rows = test_support::CodeRows;
 
 void Nothing(CInstance*, CInstance*) {}
 

@@ -1,11 +1,15 @@
 // One row of the game's code-entry table replaced for the life of the
 // object, for tests that hold an event still, count its calls or wrap a
-// script; the row's own function is kept and put back.
+// script; the row's own function is kept and put back. CodeRows does the
+// same for every row whose name starts with one of a list of prefixes.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/framework.h"
 
@@ -32,6 +36,45 @@ class CodeRow {
  private:
   SCodeEntry* row_ = nullptr;
   CodeEventFunction kept_ = nullptr;
+};
+
+// Every row whose name starts with one of the prefixes runs the given
+// function instead while the object lives (a later prefix wins over an
+// earlier one). A prefix that matches no row fails the test: it names an
+// event that does not exist.
+using CodeSwaps = std::vector<std::pair<std::string, CodeEventFunction>>;
+class CodeRows {
+ public:
+  explicit CodeRows(const CodeSwaps& swaps) {
+    for (const auto& [prefix, function] : swaps) {
+      bool any = false;
+      for (int32_t k = 0; k < game::kCodeCount; ++k) {
+        SCodeEntry& row = g_GameCodeEntries[k];
+        if (row.name == nullptr || std::string(row.name).rfind(prefix, 0) != 0) continue;
+        kept_.push_back({&row, row.function});
+        row.function = function;
+        any = true;
+      }
+      EXPECT_TRUE(any) << prefix;
+    }
+  }
+  // The rows of those prefixes do nothing.
+  explicit CodeRows(std::initializer_list<const char*> prefixes) : CodeRows(Doing(prefixes, &Nothing)) {}
+  ~CodeRows() {
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) it->first->function = it->second;
+  }
+  CodeRows(const CodeRows&) = delete;
+  CodeRows& operator=(const CodeRows&) = delete;
+
+  static void Nothing(CInstance*, CInstance*) {}
+  static CodeSwaps Doing(std::initializer_list<const char*> prefixes, CodeEventFunction function) {
+    CodeSwaps swaps;
+    for (const char* prefix : prefixes) swaps.emplace_back(prefix, function);
+    return swaps;
+  }
+
+ private:
+  std::vector<std::pair<SCodeEntry*, CodeEventFunction>> kept_;
 };
 
 }  // namespace test_support

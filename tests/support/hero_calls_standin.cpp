@@ -1,8 +1,10 @@
 // Stand-ins of the hero's scripts that objects around the hero call, for the
 // tests of those objects until the hero's own scripts exist: the damage
 // (the immunity, the knock-back and the input lock, nothing else) and the
-// bounce off a stomped thing; and the Create events of the hero's pipe and
-// door forms (their carrying variables).
+// bounce off a stomped thing; and of the hero's pipe and door forms the Create
+// events (their carrying variables) and the pipe form's meeting with the
+// pipe's far end (the hand-over to the next room) and with a place marker in
+// the room.
 #include "core/variables.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
@@ -50,3 +52,26 @@ void vdl_Object_obj_player_warp_Create_0(CInstance* self, CInstance*) {
   SetVar(self, iv::fast_enter, 0);  // a top mouth sets it for a ground pound
 }
 void vdl_Object_obj_player_door_Create_0(CInstance* self, CInstance*) { FormCreate(self); }
+
+// The pipe form stops at the far end of a pipe that leaves the room; a
+// marker with a destination hands it on; the room is left either way.
+void vdl_Object_obj_player_warp_Collision_93(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_player_warp_Collision_93");
+  self->SetSpeed(0);
+  CInstance* marker = other;
+  if (!Eq(Var(marker, iv::postchange), -1)) {
+    AssignReal(GlobalSlot(gv::postchange), Var(marker, iv::postchange));
+    AssignReal(GlobalSlot(gv::postx), Var(marker, iv::postx) + 16);
+    AssignReal(GlobalSlot(gv::posty), Var(marker, iv::posty) + 16);
+  }
+  Value room(Var(marker, iv::myroom)), result;
+  CallScript(code::goto_, marker, self, result.get(), {room.get()});
+}
+
+// A place marker in the room moves the pipe form to its destination.
+void vdl_Object_obj_player_warp_Collision_60(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_player_warp_Collision_60");
+  self->SetSpeed(0);
+  self->SetPosition(static_cast<float>(Var(other, iv::postx) + 16), static_cast<float>(Var(other, iv::posty) + 16));
+}
+
