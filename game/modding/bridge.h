@@ -28,6 +28,12 @@ IBuffer* BridgeBuffer();
 // Whether luabridge_init found the extension answering.
 bool LibraryAnswered();
 
+// The folder lua_add_file last found its file in (with a closing '/'),
+// "" when it found none: the mod's own folder, the only place its sprite
+// files are read from.
+const std::string& ModFolder();
+void SetModFolder(const std::string& folder);
+
 // The refusal mark of the current exchange.
 void BeginExchange();
 bool ExchangeRefused();

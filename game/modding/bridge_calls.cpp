@@ -426,6 +426,7 @@ SValue* vdl_Script_lua_add_file(CInstance* self, CInstance* other, SValue* resul
   const bool noDrive = driveText == nullptr || driveText[0] == '\0';
   Value_Free(&drive);
   const char* pathText = Value_Kind(args[1]) == VALUE_STRING ? Value_GetText(args[1]) : nullptr;
+  SetModFolder("");
   if (noDrive && pathText != nullptr && BuiltinReal(self, game::bv::os_type) == 0) {
     // The save area, then the game's folder; never the root of the drive.
     for (int32_t position : {game::bv::game_save_id, game::bv::working_directory}) {
@@ -440,6 +441,11 @@ SValue* vdl_Script_lua_add_file(CInstance* self, CInstance* other, SValue* resul
       Value_Free(&candidate);
       Value_Free(&exists);
       if (found) {
+        std::string own = folder;
+        for (char& c : own) {
+          if (c == '\\') c = '/';
+        }
+        SetModFolder(own);
         SValue chosen;
         chosen.flags = 0;
         Value_InitString(&chosen, folder.c_str());
