@@ -160,4 +160,222 @@ TEST(ModHost, CallbacksComeInTheirOrderToEveryHost) {
   EXPECT_EQ(logs[1], "start;load;2 destroy coin;made true;3 destroy coin;" + created + created + input);
 }
 
+// Timers of several delays set in "onStart", each logging the number of
+// "onStep" calls made before it fired; "tick" is set twice and read back.
+constexpr const char kTimerMod[] = R"(
+log = ""
+steps = 0
+function add(text) log = log .. text .. ";" end
+local delays = {{"t0", 0}, {"t1", 1}, {"t2", 2}, {"t3", 3}, {"t10", 10}, {"t1_2", 1.2}, {"t1_5", 1.5}, {"t2_5", 2.5}}
+function onStart()
+  for _, d in ipairs(delays) do
+    local name = d[1]
+    _G[name] = function() add(name .. "@" .. steps) end
+    alarm_set(name, d[2])
+  end
+  alarm_set("tick", 2)
+  alarm_set("tick", 2)
+  add("tick=" .. alarm_get("tick"))
+end
+function tick() add("tick@" .. steps .. " get=" .. alarm_get("tick")) end
+function onStep()
+  steps = steps + 1
+  if steps == 12 then
+    add("after=" .. alarm_get("tick"))
+    alarm_stop("tick")
+    add("stopped=" .. alarm_get("tick") .. " none=" .. alarm_get("none"))
+    alarm_stop_all()
+  end
+end
+)";
+
+TEST(ModHost, TimersCallAtTheirAlarmStage) {
+  ModRun r;
+  r.steps = 20;
+  std::string log;
+  size_t timers_at_start = 0, timers_at_end = 99;
+  r.after = [&](int32_t level_step, int32_t run_step) {
+    if (level_step == 1) timers_at_start = GameRun::Instances(game::obj::obj_alarm).size();
+    if (run_step != r.steps) return;
+    timers_at_end = GameRun::Instances(game::obj::obj_alarm).size();
+    log = LuaText(Hosts().at(0), "log");
+  };
+  RunMod(kTimerMod, r);
+  EXPECT_EQ(timers_at_start, 9u) << "one timer per function";
+  EXPECT_EQ(timers_at_end, 0u);
+  // s: the "onStep" calls before the first alarm stage after the set.
+  const size_t at = log.find("t0@");
+  ASSERT_NE(at, std::string::npos) << log;
+  const int s = std::stoi(log.substr(at + 3));
+  auto n = [&](int k) { return std::to_string(s + k - 1); };
+  // First stage: the delays up to 1, and those above 1 that round to no
+  // step (1.2, 1.5); then, in the same stage, the alarm 1 of 2 and "tick".
+  // Second stage: 3 and 2.5 (which rounds to 2); ninth: 10.
+  EXPECT_EQ(log, "tick=2;t0@" + n(1) + ";t1@" + n(1) + ";t1_2@" + n(1) + ";t1_5@" + n(1) + ";t2@" + n(1) +
+                     ";tick@" + n(1) + " get=2;t3@" + n(2) + ";t2_5@" + n(2) + ";t10@" + n(9) +
+                     ";after=2;stopped=0 none=0;");
+}
+
+// A level with a host and an empty mod; body(host) at the level's second
+// step, with the game's variables readable.
+void InLevel(const std::function<void(GameRun&, CInstance*)>& body, const std::string& mod = "") {
+  ModRun r;
+  r.steps = 3;
+  GameRun* current = nullptr;
+  r.prepare = [&](GameRun& run) { current = &run; };
+  bool ran = false;
+  r.after = [&](int32_t level_step, int32_t) {
+    if (level_step != 2) return;
+    ran = true;
+    body(*current, Hosts().at(0));
+  };
+  RunMod(mod, r);
+  EXPECT_TRUE(ran);
+}
+
+using Script = SValue* (*)(CInstance*, CInstance*, SValue*, int, SValue**);
+
+// An API script with the host as self; the result as a holder.
+struct Api {
+  CInstance* host;
+  template <typename... A>
+  double Real(Script script, A... args) {
+    Value result(99.0);
+    Call(script, result, args...);
+    return result.Real();
+  }
+  template <typename... A>
+  std::string Text(Script script, A... args) {
+    Value result(99.0);
+    Call(script, result, args...);
+    return result.Text();
+  }
+  template <typename... A>
+  void Call(Script script, Value& result, A... args) {
+    std::vector<Value*> held{args...};
+    std::vector<SValue*> raw;
+    for (Value* v : held) raw.push_back(v->get());
+    script(host, host, result.get(), static_cast<int>(raw.size()), raw.data());
+  }
+};
+
+double Num(CInstance* instance, int32_t position) { return game::BuiltinReal(instance, position); }
+
+TEST(ModApi, InstancesByExactObjectAndIdLists) {
+  InLevel([](GameRun&, CInstance* host) {
+    Api api{host};
+    const int32_t a = Direct_InstanceCreate(40, 40, game::obj::obj_coin);
+    const int32_t b = Direct_InstanceCreate(80, 40, game::obj::obj_coin);
+    const int32_t hidden = Direct_InstanceCreate(120, 40, game::obj::obj_coin_hidden);
+    Value coin("coin"), coin_hidden("coin_hidden"), nothing("no_such"), lua("lua"), nil;
+    Value_Free(nil.get());
+    nil.get()->kind = VALUE_UNDEFINED;
+    const std::string ids = std::to_string(a) + " " + std::to_string(b) + " ";
+    // Counts and existence see exactly the object; the id list takes its
+    // descendants too.
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_number, &coin), 2);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_number, &coin_hidden), 1);
+    EXPECT_EQ(api.Text(vdl_Script_lua_instance_get_all_string, &coin), ids + std::to_string(hidden) + " ");
+    EXPECT_EQ(api.Text(vdl_Script_lua_instance_get_all_string, &coin_hidden), std::to_string(hidden) + " ");
+    EXPECT_EQ(ids.size(), 14u) << "two six-digit ids, each with its space";
+    for (Value* none : {&nothing, &lua}) {
+      EXPECT_EQ(api.Real(vdl_Script_lua_instance_number, none), 0);
+      EXPECT_EQ(api.Real(vdl_Script_lua_instance_exists, none), 0);
+      EXPECT_EQ(api.Text(vdl_Script_lua_instance_get_all_string, none), "");
+    }
+    Value at_a(40.0 + 2), top(40.0 + 2), empty_x(400.0), id_a(static_cast<double>(a));
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_get, &at_a, &top), a);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_get, &empty_x, &top), -4);
+    const std::vector<CInstance*> heroes = GameRun::Instances(game::obj::obj_player);
+    ASSERT_FALSE(heroes.empty()) << "test mode places the hero";
+    EXPECT_EQ(api.Real(vdl_Script_lua_player_instance), heroes[0]->id);
+
+    // Motion by name leaves the descendant alone; by id moves that one.
+    Value right(0.0), two(2.0), up(90.0);
+    api.Real(vdl_Script_lua_instance_add_motion, &coin, &right, &two);
+    api.Real(vdl_Script_lua_instance_add_motion, &id_a, &up, &two);
+    EXPECT_NEAR(Num(Instance_FindById(a), game::bv::hspeed), 2, 1e-4);
+    EXPECT_NEAR(Num(Instance_FindById(a), game::bv::vspeed), -2, 1e-4);
+    EXPECT_NEAR(Num(Instance_FindById(b), game::bv::hspeed), 2, 1e-4);
+    EXPECT_EQ(Num(Instance_FindById(hidden), game::bv::hspeed), 0);
+
+    // A target that is no number and no name selects nothing (as 0 it
+    // would be the root object, and so every object of the level).
+    api.Real(vdl_Script_lua_instance_destroy, &nil);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_exists, &nil), 0);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_number, &coin), 2);
+
+    // Destroying by name takes exactly the coins; the stale ids then give 0.
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_destroy, &coin), 0);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_exists, &coin), 0);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_exists, &coin_hidden), 1);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_exists, &id_a), 0);
+    api.Real(vdl_Script_lua_instance_add_motion, &id_a, &right, &two);
+    api.Real(vdl_Script_lua_instance_destroy, &id_a);
+    EXPECT_EQ(api.Text(vdl_Script_lua_object_get, &id_a), "");
+
+    // Creating by name gives the id and keeps the caller's `inst`; a name
+    // that reaches no object gives -1.
+    game::AssignReal(game::Slot(host, game::iv::inst), 7);
+    Value x(10.0), y(10.0);
+    const double made = api.Real(vdl_Script_lua_instance_create, &coin, &x, &y);
+    EXPECT_GE(made, 100000);
+    EXPECT_EQ(Instance_FindById(static_cast<int32_t>(made))->object_index, game::obj::obj_coin);
+    EXPECT_EQ(Value_ToReal(game::Slot(host, game::iv::inst)), 7);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_create, &nothing, &x, &y), -1);
+  });
+}
+
+std::vector<int> g_userEvents;
+template <int N>
+void Record(CInstance*, CInstance*) {
+  g_userEvents.push_back(N);
+}
+
+TEST(ModApi, EnemyListsAndKillModes) {
+  InLevel([](GameRun&, CInstance* host) {
+    Api api{host};
+    const int32_t physics = Direct_InstanceCreate(200, 40, game::obj::obj_custom_enemy_physics);
+    const int32_t walker = Direct_InstanceCreate(240, 40, game::obj::obj_custom_enemy);
+    const int32_t coin = Direct_InstanceCreate(280, 40, game::obj::obj_coin);
+    EXPECT_EQ(api.Text(vdl_Script_lua_enemy_get_all_string),
+              std::to_string(walker) + " " + std::to_string(physics) + " ")
+        << "the walking enemies first";
+
+    test_support::CodeRow stomped("vdl_Object_obj_enemyparent_physics_Other_10", &Record<0>);
+    test_support::CodeRow defeated("vdl_Object_obj_enemyparent_physics_Other_11", &Record<1>);
+    test_support::CodeRow hit("vdl_Object_obj_enemyparent_physics_Other_12", &Record<2>);
+    Value id(static_cast<double>(physics)), text_mode("0"), yes, other_coin(static_cast<double>(coin));
+    Value_Free(yes.get());
+    yes.get()->kind = VALUE_BOOL;
+    yes.get()->real = 1;
+    struct Case {
+      double mode;
+      int event;
+    } cases[] = {{0, 1}, {1, 2}, {2, 0}, {3, -1}, {0.5, -1}, {-1, -1}};
+    for (const Case& c : cases) {
+      g_userEvents.clear();
+      Value mode(c.mode);
+      EXPECT_EQ(api.Real(vdl_Script_lua_enemy_kill, &id, &mode), 0);
+      EXPECT_EQ(g_userEvents, c.event < 0 ? std::vector<int>{} : std::vector<int>{c.event}) << c.mode;
+    }
+    g_userEvents.clear();
+    api.Real(vdl_Script_lua_enemy_kill, &id, &text_mode);
+    EXPECT_TRUE(g_userEvents.empty()) << "a string mode raises nothing";
+    api.Real(vdl_Script_lua_enemy_kill, &id, &yes);
+    EXPECT_EQ(g_userEvents, std::vector<int>{2}) << "true is mode 1";
+    g_userEvents.clear();
+    Value zero(0.0);
+    api.Real(vdl_Script_lua_enemy_kill, &other_coin, &zero);
+    EXPECT_TRUE(g_userEvents.empty()) << "no enemy";
+
+    // The walking enemy defeated for real; a later kill of its stale id does
+    // nothing.
+    Value walker_id(static_cast<double>(walker));
+    api.Real(vdl_Script_lua_enemy_kill, &walker_id, &zero);
+    EXPECT_FALSE(Direct_InstanceExists(host, host, walker));
+    api.Real(vdl_Script_lua_enemy_kill, &walker_id, &zero);
+  });
+}
+
 }  // namespace
