@@ -17,6 +17,7 @@
 #include "framework/script_values.h"
 #include "game/input_support.h"
 #include "game/level_support.h"
+#include "data/sprite.h"
 #include "game_entries.h"
 #include "run/room_run.h"
 #include "support/code_row.h"
@@ -376,6 +377,72 @@ TEST(ModApi, EnemyListsAndKillModes) {
     EXPECT_FALSE(Direct_InstanceExists(host, host, walker));
     api.Real(vdl_Script_lua_enemy_kill, &walker_id, &zero);
   });
+}
+
+// Lua code run in the host's state.
+void RunLua(CInstance* host, const std::string& code) {
+  Value state(game::Slot(host, game::iv::state)), text(code), result;
+  SValue* args[] = {state.get(), text.get()};
+  vdl_Script_lua_add_code(host, host, result.get(), 2, args);
+}
+
+std::string ControllerMessage() {
+  Value text(game::Slot(GameRun::Instances(game::obj::obj_persistent).at(0), game::iv::message));
+  return text.Text();
+}
+
+void CopyData(const std::string& name, const std::string& to) {
+  std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+  std::filesystem::copy_file(std::string(VD_MODDING_DATA) + "/" + name, to,
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST(ModApi, SpritesFromTheModsFolderOnly) {
+  InLevel([](GameRun& run, CInstance* host) {
+    CopyData("two_frames.png", ModFolder(run) + "art/two.png");
+    CopyData("green.png", ModFolder(run) + "art/green.png");
+    CopyData("two_frames.png", run.SaveArea() + "/two.png");  // beside the mod's folder
+    const int32_t coin = Direct_InstanceCreate(40, 40, game::obj::obj_coin);
+
+    RunLua(host, "added = sprite_add('art/two.png', 2, 0, 3, 5)");
+    const std::string added = LuaText(host, "added");
+    ASSERT_EQ(added.rfind("__newsprite", 0), 0u) << added << " / " << ControllerMessage();
+    const int32_t index = std::stoi(added.substr(11));
+    ASSERT_TRUE(Sprite_Exists(index));
+    EXPECT_EQ(Sprite_Data(index)->m_frameCount, 2);
+    EXPECT_EQ(Sprite_Data(index)->m_width, 16);
+    EXPECT_EQ(Sprite_Data(index)->m_originX, 3);
+
+    // The whole name goes to an instance and comes back unchanged.
+    RunLua(host, "c = " + std::to_string(coin) + "; var_set(c, 'sprite_name', added); back = var_get(c, 'sprite_name')");
+    EXPECT_EQ(LuaText(host, "back"), added);
+    EXPECT_EQ(Num(Instance_FindById(coin), game::bv::sprite_index), index);
+
+    // Replacing a game sprite by its short name, and the added one by its
+    // whole name.
+    RunLua(host, "sprite_replace('coin', 'art/green.png', 1, 0, 4, 4); sprite_replace(added, 'art/green.png', 1, 0, 0, 0)");
+    EXPECT_EQ(Sprite_Data(game::spr::spr_coin)->m_width, 8);
+    EXPECT_EQ(Sprite_Data(game::spr::spr_coin)->m_frameCount, 1);
+    EXPECT_EQ(Sprite_Data(game::spr::spr_coin)->m_originX, 4);
+    EXPECT_EQ(Sprite_Data(index)->m_width, 8);
+
+    RunLua(host, "missing = sprite_add('art/none.png', 1, 0, 0, 0)");
+    EXPECT_EQ(LuaText(host, "missing"), "<undefined>");
+
+    // Paths that leave the mod's folder are refused, and the mod is told.
+    const std::string outside = run.SaveArea() + "/two.png";
+    for (const std::string& path : {std::string("../two.png"), std::string("art/../../two.png"),
+                                    std::string("art\\..\\..\\two.png"), outside, std::string("C:two.png"),
+                                    std::string("C:\\two.png")}) {
+      const int32_t count = Sprite_Count();
+      RunLua(host, "refused = sprite_add([[" + path + "]], 1, 0, 0, 0)");
+      EXPECT_EQ(Sprite_Count(), count) << path;
+      EXPECT_EQ(ControllerMessage().rfind("A Lua error occurred: ", 0), 0u) << path;
+      EXPECT_NE(ControllerMessage().find("sprite file"), std::string::npos) << ControllerMessage();
+      RunLua(host, "sprite_replace('coin', [[" + path + "]], 2, 0, 0, 0)");
+      EXPECT_EQ(Sprite_Data(game::spr::spr_coin)->m_frameCount, 1) << path;
+    }
+  }, "-- a mod without code of its own\n");
 }
 
 }  // namespace
