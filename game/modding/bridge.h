@@ -55,6 +55,11 @@ bool WriteU32(CInstance* self, CInstance* other, IBuffer* buffer, double value);
 // on the debug console.
 void ReportLuaError(CInstance* self, CInstance* other, const std::string& message, int32_t code);
 
+// Closes a Lua state. The library refuses to close one that Lua is
+// running in (its host went during one of its own calls): such a state is
+// closed as soon as the request loop that runs it has finished.
+void CloseLuaState(CInstance* self, CInstance* other, double handle);
+
 // Plain values.
 SValue MakeReal(double n);
 SValue MakeUndefined();

@@ -7,7 +7,6 @@
 // Every call into Lua is made with an obj_lua instance as self, from its
 // own events or inside a with over all of them; the results are dropped.
 #include <cmath>
-#include <vector>
 
 #include "builtins/direct_calls.h"
 #include "core/instance_lists.h"
@@ -16,6 +15,7 @@
 #include "framework/script_values.h"
 #include "game_entries.h"
 #include "input/ex_input.h"
+#include "modding/bridge.h"
 #include "modding/prelude.h"
 #include "storage/value_compare.h"
 
@@ -23,30 +23,18 @@ using game::Value;
 
 namespace {
 
-// States whose host went while Lua was running in them: the library refuses
-// to close a state that is in use, so they are closed once the outermost
-// call has returned.
-std::vector<double> g_doomedStates;
-
-void CloseDoomedStates(CInstance* self, CInstance* other) {
-  for (auto it = g_doomedStates.begin(); it != g_doomedStates.end();) {
-    Value handle(*it), closed;
-    game::Call(self, other, closed.get(), game::fn::lua_state_destroy, {handle.get()});
-    it = closed.Real() > 0.5 ? g_doomedStates.erase(it) : it + 1;
-  }
-}
-
 // lua_call with the host's state, the callback's name and at most one
-// argument.
+// argument. A host whose state was closed (it was destroyed during one of
+// its own callbacks) calls nothing more.
 void CallMod(CInstance* self, CInstance* other, const SValue* callback, SValue* argument = nullptr) {
-  Value name(callback), ignored;
   SValue* state = game::Slot(self, game::iv::state);
+  if (Value_Kind(state) != VALUE_REAL || !(state->real >= 1.0)) return;
+  Value name(callback), ignored;
   if (argument != nullptr) {
     game::CallScript(game::code::lua_call, self, other, ignored.get(), {state, name.get(), argument});
   } else {
     game::CallScript(game::code::lua_call, self, other, ignored.get(), {state, name.get()});
   }
-  if (!g_doomedStates.empty()) CloseDoomedStates(self, other);
 }
 
 void CallMod(CInstance* self, CInstance* other, const char* callback, SValue* argument = nullptr) {
@@ -64,10 +52,9 @@ void CallEveryMod(CInstance* self, CInstance* other, const SValue* callback, SVa
 void CloseHostState(CInstance* self, CInstance* other) {
   SValue* state = game::Slot(self, game::iv::state);
   if (Value_Kind(state) != VALUE_REAL || !(state->real >= 1.0)) return;
-  Value handle(state), closed;
+  const double handle = state->real;
   game::AssignReal(state, 0.0);
-  game::Call(self, other, closed.get(), game::fn::lua_state_destroy, {handle.get()});
-  if (closed.Real() <= 0.5) g_doomedStates.push_back(handle.Real());
+  modding::CloseLuaState(self, other, handle);
 }
 
 bool Truth(CInstance* self, CInstance* other, int32_t script, SValue* input) {

@@ -445,4 +445,56 @@ TEST(ModApi, SpritesFromTheModsFolderOnly) {
   }, "-- a mod without code of its own\n");
 }
 
+// "function" while the state holds the prelude, "" once it is closed.
+std::string TypeOfInstanceGet(CInstance* caller, double state) {
+  Value handle(state), name("instance_get"), result;
+  SValue* args[] = {handle.get(), name.get()};
+  vdl_Script_lua_global_typeof(caller, caller, result.get(), 2, args);
+  return result.Text();
+}
+
+SValue* AlwaysHeld(CInstance*, CInstance*, SValue* result, int, SValue**) {
+  game::SetResultReal(result, 1.0);
+  return result;
+}
+
+TEST(ModHost, TheStateEndsWithItsHost) {
+  InLevel([](GameRun&, CInstance* first) {
+    CInstance* controller = GameRun::Instances(game::obj::obj_persistent).at(0);
+    auto newHost = [&] {
+      CInstance* host = Instance_FindById(Direct_InstanceCreate(0, 0, game::obj::obj_lua));
+      const double state = Value_ToReal(game::Slot(host, game::iv::state));
+      EXPECT_EQ(TypeOfInstanceGet(controller, state), "function");
+      return std::pair{host, state};
+    };
+    // Destroyed by the game.
+    const double state = Value_ToReal(game::Slot(first, game::iv::state));
+    EXPECT_EQ(TypeOfInstanceGet(controller, state), "function");
+    Value id(static_cast<double>(first->id));
+    SValue* destroyArgs[] = {id.get()};
+    Direct_InstanceDestroy(controller, controller, 1, destroyArgs);
+    EXPECT_EQ(TypeOfInstanceGet(controller, state), "");
+
+    // Destroyed by its own mod, inside its own callback: the state closes
+    // once the call has returned, and the host's end step calls no more.
+    auto [second, secondState] = newHost();
+    RunLua(second, "calls = 0; function onStep() calls = calls + 1; instance_destroy(-1) end "
+                   "function onInput() calls = calls + 1 end");
+    Value blank("");
+    game::Assign(game::Slot(controller, game::iv::message), blank.get());
+    {
+      // Every input held, so that the end step would go on to "onInput".
+      test_support::CodeRow held("vdl_Script_ex_input_check", CodeEntry_FromScript(&AlwaysHeld));
+      vdl_Object_obj_lua_Step_2(second, second);
+    }
+    EXPECT_EQ(TypeOfInstanceGet(controller, secondState), "");
+    EXPECT_EQ(ControllerMessage(), "") << "no calls into the closed state";
+
+    // The end of the room.
+    auto [third, thirdState] = newHost();
+    vdl_Object_obj_lua_Other_5(third, third);
+    EXPECT_EQ(TypeOfInstanceGet(controller, thirdState), "");
+  });
+}
+
 }  // namespace
