@@ -4,6 +4,8 @@
 // global `log`, which the test reads from each host's state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,10 +19,17 @@
 #include "framework/script_values.h"
 #include "game/input_support.h"
 #include "game/level_support.h"
+#include "game/screens_support.h"
+#include "core/memory_manager.h"
+#include "data/image_decode.h"
 #include "data/sprite.h"
 #include "game_entries.h"
 #include "run/room_run.h"
+#include "render/readback.h"
+#include "render/surfaces.h"
+#include "render/textures.h"
 #include "support/code_row.h"
+#include "support/registry_call.h"
 
 namespace {
 
@@ -495,6 +504,96 @@ TEST(ModHost, TheStateEndsWithItsHost) {
     vdl_Object_obj_lua_Other_5(third, third);
     EXPECT_EQ(TypeOfInstanceGet(controller, thirdState), "");
   });
+}
+
+// The controller's picture of the window, drawn into a surface of the GUI
+// size cleared to black; saved into `renew` (a folder) when given.
+std::vector<uint32_t> WindowPicture(GameRun& run, CInstance* controller, int32_t w, int32_t h, const char* renew) {
+  const int32_t surface = static_cast<int32_t>(screens_test::CallNamed("surface_create", {double(w), double(h)}));
+  screens_test::Fill(surface, 0);
+  screens_test::CallNamed("surface_set_target", {double(surface)});
+  vdl_Object_obj_persistent_Draw_64(controller, controller);
+  screens_test::CallNamed("surface_reset_target", {});
+  std::vector<uint32_t> out;
+  if (uint32_t* block = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(surface)), 0, 0, w, h)) {
+    out.assign(block, block + size_t(w) * size_t(h));
+    MemoryManager::Free(block);
+  }
+  if (renew != nullptr) {
+    TestValue file("error_line.png");
+    CallRegistered("surface_save", {MakeReal(surface), file.value});
+    std::filesystem::copy_file(ModFolder(run) + "error_line.png", std::string(renew) + "/error_line.png",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  screens_test::CallNamed("surface_free", {double(surface)});
+  return out;
+}
+
+int32_t Difference(uint32_t a, uint32_t b) {
+  int32_t most = 0;
+  for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF)));
+  return most;
+}
+
+// A mod that fails in its fifth step and counts its steps on.
+constexpr const char kFailingMod[] = R"(
+steps = 0
+function onStep()
+  steps = steps + 1
+  if steps == 5 then error("the mod broke", 0) end
+end
+)";
+
+// VD_MOD_REFERENCE_OUT=FOLDER writes the picture as error_line.png into
+// that folder, for renewing the reference.
+TEST(ModHost, AModErrorShowsOnTheControllersLineForSixtySteps) {
+  ModRun r;
+  r.steps = 80;
+  GameRun* current = nullptr;
+  r.prepare = [&](GameRun& run) { current = &run; };
+  std::vector<std::string> messages(81);
+  int32_t failed_at = -1;
+  double steps_at_end = 0;
+  std::vector<uint32_t> picture, reference;
+  int32_t w = 0, h = 0;
+  r.after = [&](int32_t level_step, int32_t run_step) {
+    messages[size_t(level_step)] = ControllerMessage();
+    if (failed_at < 0 && !messages[size_t(level_step)].empty()) {
+      failed_at = level_step;
+      CInstance* controller = GameRun::Instances(game::obj::obj_persistent).at(0);
+      w = static_cast<int32_t>(screens_test::CallNamed("display_get_gui_width", {}));
+      h = static_cast<int32_t>(screens_test::CallNamed("display_get_gui_height", {}));
+      picture = WindowPicture(*current, controller, w, h, std::getenv("VD_MOD_REFERENCE_OUT"));
+    }
+    if (run_step == r.steps) {
+      Value state(game::Slot(Hosts().at(0), game::iv::state)), name("steps"), result;
+      SValue* args[] = {state.get(), name.get()};
+      vdl_Script_lua_global_get(Hosts()[0], Hosts()[0], result.get(), 2, args);
+      steps_at_end = result.Real();
+    }
+  };
+  RunMod(kFailingMod, r);
+  ASSERT_GT(failed_at, 0) << "the error was shown";
+  // The library adds where the error came from after the message.
+  EXPECT_EQ(messages[size_t(failed_at)].rfind("A Lua error occurred: the mod broke", 0), 0u)
+      << messages[size_t(failed_at)];
+  EXPECT_EQ(messages[size_t(failed_at) + 59], messages[size_t(failed_at)]) << "still there 59 steps later";
+  EXPECT_EQ(messages[size_t(failed_at) + 60], "") << "gone after 60";
+  EXPECT_GE(steps_at_end, 70) << "the mod went on after its error";
+
+  std::ifstream file(std::string(VD_MODDING_DATA) + "/error_line.png", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty()) << "the reference picture";
+  int32_t rw = 0, rh = 0;
+  const uint32_t* kept = PNG_DecodeImage(bytes.data(), static_cast<uint32_t>(bytes.size()), &rw, &rh, false);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(rw, w);
+  ASSERT_EQ(rh, h);
+  ASSERT_EQ(picture.size(), size_t(w) * size_t(h));
+  int32_t differing = 0;
+  for (size_t k = 0; k < picture.size(); ++k) differing += Difference(kept[k], picture[k]) > 4;
+  PNG_FreeDecoder();
+  EXPECT_LE(differing, w * h / 1000);
 }
 
 }  // namespace
