@@ -137,7 +137,9 @@ end
 
 TEST(ModHost, CallbacksComeInTheirOrderToEveryHost) {
   ModRun r;
-  r.objects = {"obj_lua", "obj_lua"};
+  // A coin placed before the hosts is never reported; one after them is,
+  // at the first alarm stage.
+  r.objects = {"obj_coin", "obj_lua", "obj_lua", "obj_coin"};
   // "jump" held for three steps from run step 40; the level has begun by
   // then (checked below).
   r.keys.Hold(40, kShift, true);
@@ -158,16 +160,18 @@ TEST(ModHost, CallbacksComeInTheirOrderToEveryHost) {
   const std::string held2 = std::to_string(level_step_at_press + 1);
   const std::string held3 = std::to_string(level_step_at_press + 2);
   const std::string up = std::to_string(level_step_at_press + 3);
-  // Each host's state hears its own start and both coins' destroys, each
-  // while its instance still exists: the first host's coin in the first
-  // host's end step (before the second host's third "onStep"), then the
-  // second's. Both creations come one alarm stage later, with ids that no
-  // longer name anything.
-  const std::string created = "3 create exists=0 x=0 object=[] number=0;";
+  // Each host's state hears its own start; the placed coin after the hosts
+  // (not the one before them) at the first alarm stage; both made coins'
+  // destroys, each while its instance still exists: the first host's coin
+  // in the first host's end step (before the second host's third
+  // "onStep"), then the second's. Both creations come one alarm stage
+  // later, with ids that no longer name anything.
+  const std::string placed = "0 create exists=1 x=80 object=[coin] number=2;";
+  const std::string created = "3 create exists=0 x=0 object=[] number=2;";
   const std::string input = press + " held jump;" + press + " pressed jump;" + held2 + " held jump;" + held3 +
                             " held jump;" + up + " released jump;";
-  EXPECT_EQ(logs[0], "start;load;made true;3 destroy coin;3 destroy coin;" + created + created + input);
-  EXPECT_EQ(logs[1], "start;load;2 destroy coin;made true;3 destroy coin;" + created + created + input);
+  EXPECT_EQ(logs[0], "start;load;" + placed + "made true;3 destroy coin;3 destroy coin;" + created + created + input);
+  EXPECT_EQ(logs[1], "start;load;" + placed + "2 destroy coin;made true;3 destroy coin;" + created + created + input);
 }
 
 // Timers of several delays set in "onStart", each logging the number of
