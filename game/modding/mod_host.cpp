@@ -17,7 +17,6 @@
 #include "input/ex_input.h"
 #include "modding/bridge.h"
 #include "modding/prelude.h"
-#include "storage/value_compare.h"
 
 using game::Value;
 
