@@ -503,11 +503,32 @@ TEST(ModHost, TheStateEndsWithItsHost) {
     EXPECT_EQ(TypeOfInstanceGet(controller, secondState), "");
     EXPECT_EQ(ControllerMessage(), "") << "no calls into the closed state";
 
-    // The end of the room.
-    auto [third, thirdState] = newHost();
-    vdl_Object_obj_lua_Other_5(third, third);
-    EXPECT_EQ(TypeOfInstanceGet(controller, thirdState), "");
   });
+}
+
+// The library hands out the lowest free handle, so the restarted room's
+// host gets the same handle only when the old state was closed.
+TEST(ModHost, TheStateEndsWithItsRoom) {
+  ModRun r;
+  r.steps = 8;
+  double state = 0, restarted = 0;
+  std::string marker_after;
+  r.after = [&](int32_t level_step, int32_t) {
+    if (level_step == 2) {
+      state = Value_ToReal(game::Slot(Hosts().at(0), game::iv::state));
+      RunLua(Hosts()[0], "marker = 'old'");
+      ASSERT_EQ(LuaText(Hosts()[0], "marker"), "old");
+      screens_test::CallNamed("room_restart", {});
+    } else if (level_step == r.steps - 1) {
+      ASSERT_EQ(Hosts().size(), 1u);
+      restarted = Value_ToReal(game::Slot(Hosts()[0], game::iv::state));
+      marker_after = LuaText(Hosts()[0], "marker");
+    }
+  };
+  RunMod("", r);
+  EXPECT_GE(state, 1);
+  EXPECT_EQ(restarted, state) << "the old state's handle was free again";
+  EXPECT_EQ(marker_after, "") << "a new state with the prelude and mod only";
 }
 
 // The controller's picture of the window, drawn into a surface of the GUI
