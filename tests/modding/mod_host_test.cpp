@@ -554,12 +554,6 @@ std::vector<uint32_t> WindowPicture(GameRun& run, CInstance* controller, int32_t
   return out;
 }
 
-int32_t Difference(uint32_t a, uint32_t b) {
-  int32_t most = 0;
-  for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF)));
-  return most;
-}
-
 // A mod that fails in its fifth step and counts its steps on.
 constexpr const char kFailingMod[] = R"(
 steps = 0
@@ -615,10 +609,18 @@ TEST(ModHost, AModErrorShowsOnTheControllersLineForSixtySteps) {
   ASSERT_EQ(rw, w);
   ASSERT_EQ(rh, h);
   ASSERT_EQ(picture.size(), size_t(w) * size_t(h));
-  int32_t differing = 0;
-  for (size_t k = 0; k < picture.size(); ++k) differing += Difference(kept[k], picture[k]) > 4;
+  // The line's white text in the picture's top band is compared, not the
+  // level drawn behind it (its weather and tint are another part's).
+  auto text = [](uint32_t p) { return ((p >> 16) & 0xFF) >= 0xF0 && ((p >> 8) & 0xFF) >= 0xF0 && (p & 0xFF) >= 0xF0; };
+  const int32_t band = h / 6;
+  int32_t differing = 0, lit = 0;
+  for (size_t k = 0; k < size_t(w) * size_t(band); ++k) {
+    differing += text(kept[k]) != text(picture[k]);
+    lit += text(picture[k]);
+  }
   PNG_FreeDecoder();
-  EXPECT_LE(differing, w * h / 1000);
+  EXPECT_GT(lit, 1000) << "the line is drawn";
+  EXPECT_LE(differing, w * band / 1000);
 }
 
 }  // namespace
