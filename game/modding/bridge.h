@@ -28,6 +28,12 @@ IBuffer* BridgeBuffer();
 // Whether luabridge_init found the extension answering.
 bool LibraryAnswered();
 
+// The folder lua_add_file last found its file in (with a closing '/'),
+// "" when it found none: the mod's own folder, the only place its sprite
+// files are read from.
+const std::string& ModFolder();
+void SetModFolder(const std::string& folder);
+
 // The refusal mark of the current exchange.
 void BeginExchange();
 bool ExchangeRefused();
@@ -48,6 +54,11 @@ bool WriteU32(CInstance* self, CInstance* other, IBuffer* buffer, double value);
 // message and the code when it exists, else "Lua error: " and the message
 // on the debug console.
 void ReportLuaError(CInstance* self, CInstance* other, const std::string& message, int32_t code);
+
+// Closes a Lua state. The library refuses to close one that Lua is
+// running in (its host went during one of its own calls): such a state is
+// closed as soon as the request loop that runs it has finished.
+void CloseLuaState(CInstance* self, CInstance* other, double handle);
 
 // Plain values.
 SValue MakeReal(double n);

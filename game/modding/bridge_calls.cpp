@@ -206,6 +206,27 @@ SValue* vdl_Script_lua_script_execute(CInstance* self, CInstance* other, SValue*
   return result;
 }
 
+namespace {
+
+std::vector<double> g_statesToClose;
+
+bool TryClose(CInstance* self, CInstance* other, double handle) {
+  SValue h = MakeReal(handle);
+  return CallRaw(self, other, game::fn::lua_state_destroy, {&h}) > 0.5;
+}
+
+void CloseWaitingStates(CInstance* self, CInstance* other) {
+  for (auto it = g_statesToClose.begin(); it != g_statesToClose.end();) {
+    it = TryClose(self, other, *it) ? g_statesToClose.erase(it) : it + 1;
+  }
+}
+
+}  // namespace
+
+void modding::CloseLuaState(CInstance* self, CInstance* other, double handle) {
+  if (!TryClose(self, other, handle)) g_statesToClose.push_back(handle);
+}
+
 SValue* vdl_Script_luabridge_proc(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
   VD_FRAME("luabridge_proc");
   SetReal(result, 0);
@@ -235,6 +256,7 @@ SValue* vdl_Script_luabridge_proc(CInstance* self, CInstance* other, SValue* res
   SetCopy(game::GlobalSlot(game::gv::g_lua_current), &kept);
   Value_Free(&kept);
   Value_Free(&state);
+  if (!g_statesToClose.empty()) CloseWaitingStates(self, other);
   return result;
 }
 
@@ -426,6 +448,7 @@ SValue* vdl_Script_lua_add_file(CInstance* self, CInstance* other, SValue* resul
   const bool noDrive = driveText == nullptr || driveText[0] == '\0';
   Value_Free(&drive);
   const char* pathText = Value_Kind(args[1]) == VALUE_STRING ? Value_GetText(args[1]) : nullptr;
+  SetModFolder("");
   if (noDrive && pathText != nullptr && BuiltinReal(self, game::bv::os_type) == 0) {
     // The save area, then the game's folder; never the root of the drive.
     for (int32_t position : {game::bv::game_save_id, game::bv::working_directory}) {
@@ -440,6 +463,11 @@ SValue* vdl_Script_lua_add_file(CInstance* self, CInstance* other, SValue* resul
       Value_Free(&candidate);
       Value_Free(&exists);
       if (found) {
+        std::string own = folder;
+        for (char& c : own) {
+          if (c == '\\') c = '/';
+        }
+        SetModFolder(own);
         SValue chosen;
         chosen.flags = 0;
         Value_InitString(&chosen, folder.c_str());

@@ -22,6 +22,7 @@ namespace {
 
 bool s_libraryAnswered = false;
 bool s_refused = false;
+std::string s_modFolder;
 
 int32_t BufferId(const SValue* value) {
   SValue copy;
@@ -111,6 +112,8 @@ IBuffer* BridgeBuffer() {
 }
 
 bool LibraryAnswered() { return s_libraryAnswered; }
+const std::string& ModFolder() { return s_modFolder; }
+void SetModFolder(const std::string& folder) { s_modFolder = folder; }
 void BeginExchange() { s_refused = false; }
 bool ExchangeRefused() { return s_refused; }
 

@@ -1,0 +1,626 @@
+// The mod host in runs of the real game: a "mod.lua" in the save area, a
+// test level whose object list names obj_lua, the real Lua library beside
+// the game and recorded keys. The mod writes what it hears into a Lua
+// global `log`, which the test reads from each host's state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "builtins/direct_calls.h"
+#include "core/instance_lists.h"
+#include "framework/framework.h"
+#include "framework/script_values.h"
+#include "game/input_support.h"
+#include "game/level_support.h"
+#include "game/screens_support.h"
+#include "core/memory_manager.h"
+#include "data/image_decode.h"
+#include "data/sprite.h"
+#include "game_entries.h"
+#include "run/room_run.h"
+#include "render/readback.h"
+#include "render/surfaces.h"
+#include "render/textures.h"
+#include "support/code_row.h"
+#include "support/registry_call.h"
+
+namespace {
+
+using game::Value;
+using test_support::GameRun;
+using test_support::LevelWriter;
+
+constexpr int32_t kShift = 16;  // the key "jump" is bound to
+
+void AddLibrary(GameRun& run) {
+  std::ifstream in(VD_ZAVAVO_PATH, std::ios::binary);
+  ASSERT_TRUE(in) << VD_ZAVAVO_PATH;
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  run.WriteGameFile("Zavavo.so", bytes.str());
+}
+
+// The game's own folder in the save area.
+std::string ModFolder(GameRun& run) { return run.SaveArea() + "/VozurTobbin/"; }
+
+void WriteMod(GameRun& run, const std::string& text) {
+  std::filesystem::create_directories(ModFolder(run));
+  std::ofstream(ModFolder(run) + "mod.lua") << text;
+}
+
+std::vector<CInstance*> Hosts() { return GameRun::Instances(game::obj::obj_lua); }
+
+// A Lua global of a host's state as text ("" when it is no string).
+std::string LuaText(CInstance* host, const char* name) {
+  Value state(game::Slot(host, game::iv::state)), global(name), result;
+  SValue* args[] = {state.get(), global.get()};
+  vdl_Script_lua_global_get(host, host, result.get(), 2, args);
+  return result.Text();
+}
+
+struct ModRun {
+  std::vector<std::string> objects{"obj_lua"};
+  input_test::Keys keys;
+  int32_t steps = 60;
+  std::function<void(GameRun&)> prepare;
+  std::function<void(int32_t level_step, int32_t run_step)> after;
+};
+
+// The level "mod" with the objects in its list; after(level step, run step)
+// from the level's first step. Returns the run step the level began in.
+int32_t RunMod(const std::string& mod, ModRun& r) {
+  GameRun run;
+  AddLibrary(run);
+  WriteMod(run, mod);
+  // With a controls file the controller makes the game's ten named inputs.
+  run.WriteGameFile("controls.dat", R"({"input": {"keyboard": {"jump": 16}, "gamepad": {}}})");
+  if (r.prepare) r.prepare(run);
+  level_test::CopySounds(run);
+  LevelWriter level(run, "mod");
+  level.Room(0, 427, 240);
+  std::vector<test_support::LevelObjectRecord> list;
+  double x = 16;
+  for (const std::string& object : r.objects) list.push_back({object, x += 16, 64});
+  level.Objects(0, 0, list);
+  GameRun::Options o;
+  o.from_file = true;
+  o.arguments = level.TestMode(0, 0);
+  if (!r.keys.steps.empty()) {
+    for (const std::string& word : input_test::PlaybackArguments(run, r.keys)) o.arguments.push_back(word);
+  }
+  o.steps = r.steps;
+  int32_t first = -1;
+  o.after_step = [&](int32_t step) {
+    if (Run_RoomIndex != game::rm::rm_loadedlevel) return;
+    if (first < 0) first = step;
+    if (r.after) r.after(step - first + 1, step);
+  };
+  EXPECT_EQ(run.Run(o), 0);
+  EXPECT_EQ(run.StepsRun(), r.steps) << "the game went on";
+  EXPECT_GT(first, 0) << "the level never started";
+  return first;
+}
+
+// The mod the order test runs: every callback it hears, with the number of
+// "onStep" calls so far; at its third step each host makes a coin and
+// destroys it at once.
+constexpr const char kOrderMod[] = R"(
+log = ""
+steps = 0
+function add(text) log = log .. text .. ";" end
+function onStart() add("start") end
+function onLoad() add("load") end
+function onStep()
+  steps = steps + 1
+  if steps == 3 then
+    made = instance_create("coin", 100, 100)
+    add("made " .. tostring(made > 100000))
+    instance_destroy(made)
+  end
+end
+function onInput(k) add(steps .. " held " .. k) end
+function onInputPressed(k) add(steps .. " pressed " .. k) end
+function onInputReleased(k) add(steps .. " released " .. k) end
+function onDestroy(id) add(steps .. " destroy " .. var_get(id, "object_name")) end
+function onCreate(id)
+  add(steps .. " create exists=" .. instance_exists(id) .. " x=" .. var_get(id, "x") ..
+      " object=[" .. object_get(id) .. "] number=" .. instance_number("coin"))
+end
+)";
+
+TEST(ModHost, CallbacksComeInTheirOrderToEveryHost) {
+  ModRun r;
+  // A coin placed before the hosts is never reported; one after them is,
+  // at the first alarm stage.
+  r.objects = {"obj_coin", "obj_lua", "obj_lua", "obj_coin"};
+  // "jump" held for three steps from run step 40; the level has begun by
+  // then (checked below).
+  r.keys.Hold(40, kShift, true);
+  r.keys.Hold(41, kShift);
+  r.keys.Hold(42, kShift);
+  r.keys.Release(43, kShift);
+  std::vector<std::string> logs;
+  int32_t level_step_at_press = -1;
+  r.after = [&](int32_t level_step, int32_t run_step) {
+    if (run_step == 40) level_step_at_press = level_step;
+    if (run_step != r.steps) return;
+    for (CInstance* host : Hosts()) logs.push_back(LuaText(host, "log"));
+  };
+  const int32_t first = RunMod(kOrderMod, r);
+  ASSERT_LT(first, 40);
+  ASSERT_EQ(logs.size(), 2u) << "two hosts, two states";
+  const std::string press = std::to_string(level_step_at_press);
+  const std::string held2 = std::to_string(level_step_at_press + 1);
+  const std::string held3 = std::to_string(level_step_at_press + 2);
+  const std::string up = std::to_string(level_step_at_press + 3);
+  // Each host's state hears its own start; the placed coin after the hosts
+  // (not the one before them) at the first alarm stage; both made coins'
+  // destroys, each while its instance still exists: the first host's coin
+  // in the first host's end step (before the second host's third
+  // "onStep"), then the second's. Both creations come one alarm stage
+  // later, with ids that no longer name anything.
+  const std::string placed = "0 create exists=1 x=80 object=[coin] number=2;";
+  const std::string created = "3 create exists=0 x=0 object=[] number=2;";
+  const std::string input = press + " held jump;" + press + " pressed jump;" + held2 + " held jump;" + held3 +
+                            " held jump;" + up + " released jump;";
+  EXPECT_EQ(logs[0], "start;load;" + placed + "made true;3 destroy coin;3 destroy coin;" + created + created + input);
+  EXPECT_EQ(logs[1], "start;load;" + placed + "2 destroy coin;made true;3 destroy coin;" + created + created + input);
+}
+
+// Timers of several delays set in "onStart", each logging the number of
+// "onStep" calls made before it fired; "tick" is set twice and read back.
+constexpr const char kTimerMod[] = R"(
+log = ""
+steps = 0
+function add(text) log = log .. text .. ";" end
+local delays = {{"t0", 0}, {"t1", 1}, {"t2", 2}, {"t3", 3}, {"t10", 10}, {"t1_2", 1.2}, {"t1_5", 1.5}, {"t2_5", 2.5}}
+function onStart()
+  for _, d in ipairs(delays) do
+    local name = d[1]
+    _G[name] = function() add(name .. "@" .. steps) end
+    alarm_set(name, d[2])
+  end
+  alarm_set("tick", 2)
+  alarm_set("tick", 2)
+  add("tick=" .. alarm_get("tick"))
+end
+function tick() add("tick@" .. steps .. " get=" .. alarm_get("tick")) end
+function onStep()
+  steps = steps + 1
+  if steps == 12 then
+    add("after=" .. alarm_get("tick"))
+    alarm_stop("tick")
+    add("stopped=" .. alarm_get("tick") .. " none=" .. alarm_get("none"))
+    alarm_stop_all()
+  end
+end
+)";
+
+TEST(ModHost, TimersCallAtTheirAlarmStage) {
+  ModRun r;
+  r.steps = 20;
+  std::string log;
+  size_t timers_at_start = 0, timers_at_end = 99;
+  r.after = [&](int32_t level_step, int32_t run_step) {
+    if (level_step == 1) timers_at_start = GameRun::Instances(game::obj::obj_alarm).size();
+    if (run_step != r.steps) return;
+    timers_at_end = GameRun::Instances(game::obj::obj_alarm).size();
+    log = LuaText(Hosts().at(0), "log");
+  };
+  RunMod(kTimerMod, r);
+  EXPECT_EQ(timers_at_start, 9u) << "one timer per function";
+  EXPECT_EQ(timers_at_end, 0u);
+  // s: the "onStep" calls before the first alarm stage after the set.
+  const size_t at = log.find("t0@");
+  ASSERT_NE(at, std::string::npos) << log;
+  const int s = std::stoi(log.substr(at + 3));
+  auto n = [&](int k) { return std::to_string(s + k - 1); };
+  // First stage: the delays up to 1, and those above 1 that round to no
+  // step (1.2, 1.5); then, in the same stage, the alarm 1 of 2 and "tick".
+  // Second stage: 3 and 2.5 (which rounds to 2); ninth: 10.
+  EXPECT_EQ(log, "tick=2;t0@" + n(1) + ";t1@" + n(1) + ";t1_2@" + n(1) + ";t1_5@" + n(1) + ";t2@" + n(1) +
+                     ";tick@" + n(1) + " get=2;t3@" + n(2) + ";t2_5@" + n(2) + ";t10@" + n(9) +
+                     ";after=2;stopped=0 none=0;");
+}
+
+// A level with a host and an empty mod; body(host) at the level's second
+// step, with the game's variables readable.
+void InLevel(const std::function<void(GameRun&, CInstance*)>& body, const std::string& mod = "") {
+  ModRun r;
+  r.steps = 3;
+  GameRun* current = nullptr;
+  r.prepare = [&](GameRun& run) { current = &run; };
+  bool ran = false;
+  r.after = [&](int32_t level_step, int32_t) {
+    if (level_step != 2) return;
+    ran = true;
+    body(*current, Hosts().at(0));
+  };
+  RunMod(mod, r);
+  EXPECT_TRUE(ran);
+}
+
+using Script = SValue* (*)(CInstance*, CInstance*, SValue*, int, SValue**);
+
+// An API script with the host as self; the result as a holder.
+struct Api {
+  CInstance* host;
+  template <typename... A>
+  double Real(Script script, A... args) {
+    Value result(99.0);
+    Call(script, result, args...);
+    return result.Real();
+  }
+  template <typename... A>
+  std::string Text(Script script, A... args) {
+    Value result(99.0);
+    Call(script, result, args...);
+    return result.Text();
+  }
+  template <typename... A>
+  void Call(Script script, Value& result, A... args) {
+    std::vector<Value*> held{args...};
+    std::vector<SValue*> raw;
+    for (Value* v : held) raw.push_back(v->get());
+    script(host, host, result.get(), static_cast<int>(raw.size()), raw.data());
+  }
+};
+
+double Num(CInstance* instance, int32_t position) { return game::BuiltinReal(instance, position); }
+
+TEST(ModApi, InstancesByExactObjectAndIdLists) {
+  InLevel([](GameRun&, CInstance* host) {
+    Api api{host};
+    const int32_t a = Direct_InstanceCreate(40, 40, game::obj::obj_coin);
+    const int32_t b = Direct_InstanceCreate(80, 40, game::obj::obj_coin);
+    const int32_t hidden = Direct_InstanceCreate(120, 40, game::obj::obj_coin_hidden);
+    Value coin("coin"), coin_hidden("coin_hidden"), nothing("no_such"), lua("lua"), nil;
+    Value_Free(nil.get());
+    nil.get()->kind = VALUE_UNDEFINED;
+    const std::string ids = std::to_string(a) + " " + std::to_string(b) + " ";
+    // Counts and existence see exactly the object; the id list takes its
+    // descendants too.
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_number, &coin), 2);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_number, &coin_hidden), 1);
+    EXPECT_EQ(api.Text(vdl_Script_lua_instance_get_all_string, &coin), ids + std::to_string(hidden) + " ");
+    EXPECT_EQ(api.Text(vdl_Script_lua_instance_get_all_string, &coin_hidden), std::to_string(hidden) + " ");
+    EXPECT_EQ(ids.size(), 14u) << "two six-digit ids, each with its space";
+    for (Value* none : {&nothing, &lua}) {
+      EXPECT_EQ(api.Real(vdl_Script_lua_instance_number, none), 0);
+      EXPECT_EQ(api.Real(vdl_Script_lua_instance_exists, none), 0);
+      EXPECT_EQ(api.Text(vdl_Script_lua_instance_get_all_string, none), "");
+    }
+    Value at_a(40.0 + 2), top(40.0 + 2), empty_x(400.0), id_a(static_cast<double>(a));
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_get, &at_a, &top), a);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_get, &empty_x, &top), -4);
+    const std::vector<CInstance*> heroes = GameRun::Instances(game::obj::obj_player);
+    ASSERT_FALSE(heroes.empty()) << "test mode places the hero";
+    EXPECT_EQ(api.Real(vdl_Script_lua_player_instance), heroes[0]->id);
+
+    // Motion by name leaves the descendant alone; by id moves that one.
+    Value right(0.0), two(2.0), up(90.0);
+    api.Real(vdl_Script_lua_instance_add_motion, &coin, &right, &two);
+    api.Real(vdl_Script_lua_instance_add_motion, &id_a, &up, &two);
+    EXPECT_NEAR(Num(Instance_FindById(a), game::bv::hspeed), 2, 1e-4);
+    EXPECT_NEAR(Num(Instance_FindById(a), game::bv::vspeed), -2, 1e-4);
+    EXPECT_NEAR(Num(Instance_FindById(b), game::bv::hspeed), 2, 1e-4);
+    EXPECT_EQ(Num(Instance_FindById(hidden), game::bv::hspeed), 0);
+
+    // A target that is no number and no name selects nothing (as 0 it
+    // would be the root object, and so every object of the level).
+    api.Real(vdl_Script_lua_instance_destroy, &nil);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_exists, &nil), 0);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_number, &coin), 2);
+
+    // Destroying by name takes exactly the coins; the stale ids then give 0.
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_destroy, &coin), 0);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_exists, &coin), 0);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_exists, &coin_hidden), 1);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_exists, &id_a), 0);
+    api.Real(vdl_Script_lua_instance_add_motion, &id_a, &right, &two);
+    api.Real(vdl_Script_lua_instance_destroy, &id_a);
+    EXPECT_EQ(api.Text(vdl_Script_lua_object_get, &id_a), "");
+
+    // Creating by name gives the id and keeps the caller's `inst`; a name
+    // that reaches no object gives -1.
+    game::AssignReal(game::Slot(host, game::iv::inst), 7);
+    Value x(10.0), y(10.0);
+    const double made = api.Real(vdl_Script_lua_instance_create, &coin, &x, &y);
+    EXPECT_GE(made, 100000);
+    EXPECT_EQ(Instance_FindById(static_cast<int32_t>(made))->object_index, game::obj::obj_coin);
+    EXPECT_EQ(Value_ToReal(game::Slot(host, game::iv::inst)), 7);
+    EXPECT_EQ(api.Real(vdl_Script_lua_instance_create, &nothing, &x, &y), -1);
+  });
+}
+
+std::vector<int> g_userEvents;
+template <int N>
+void Record(CInstance*, CInstance*) {
+  g_userEvents.push_back(N);
+}
+
+TEST(ModApi, EnemyListsAndKillModes) {
+  InLevel([](GameRun&, CInstance* host) {
+    Api api{host};
+    const int32_t physics = Direct_InstanceCreate(200, 40, game::obj::obj_custom_enemy_physics);
+    const int32_t walker = Direct_InstanceCreate(240, 40, game::obj::obj_custom_enemy);
+    const int32_t coin = Direct_InstanceCreate(280, 40, game::obj::obj_coin);
+    EXPECT_EQ(api.Text(vdl_Script_lua_enemy_get_all_string),
+              std::to_string(walker) + " " + std::to_string(physics) + " ")
+        << "the walking enemies first";
+
+    test_support::CodeRow stomped("vdl_Object_obj_enemyparent_physics_Other_10", &Record<0>);
+    test_support::CodeRow defeated("vdl_Object_obj_enemyparent_physics_Other_11", &Record<1>);
+    test_support::CodeRow hit("vdl_Object_obj_enemyparent_physics_Other_12", &Record<2>);
+    Value id(static_cast<double>(physics)), text_mode("0"), yes, other_coin(static_cast<double>(coin));
+    Value_Free(yes.get());
+    yes.get()->kind = VALUE_BOOL;
+    yes.get()->real = 1;
+    struct Case {
+      double mode;
+      int event;
+    } cases[] = {{0, 1}, {1, 2}, {2, 0}, {3, -1}, {0.5, -1}, {-1, -1}};
+    for (const Case& c : cases) {
+      g_userEvents.clear();
+      Value mode(c.mode);
+      EXPECT_EQ(api.Real(vdl_Script_lua_enemy_kill, &id, &mode), 0);
+      EXPECT_EQ(g_userEvents, c.event < 0 ? std::vector<int>{} : std::vector<int>{c.event}) << c.mode;
+    }
+    g_userEvents.clear();
+    api.Real(vdl_Script_lua_enemy_kill, &id, &text_mode);
+    EXPECT_TRUE(g_userEvents.empty()) << "a string mode raises nothing";
+    api.Real(vdl_Script_lua_enemy_kill, &id, &yes);
+    EXPECT_EQ(g_userEvents, std::vector<int>{2}) << "true is mode 1";
+    g_userEvents.clear();
+    Value zero(0.0);
+    api.Real(vdl_Script_lua_enemy_kill, &other_coin, &zero);
+    EXPECT_TRUE(g_userEvents.empty()) << "no enemy";
+
+    // The walking enemy defeated for real; a later kill of its stale id does
+    // nothing.
+    Value walker_id(static_cast<double>(walker));
+    api.Real(vdl_Script_lua_enemy_kill, &walker_id, &zero);
+    EXPECT_FALSE(Direct_InstanceExists(host, host, walker));
+    api.Real(vdl_Script_lua_enemy_kill, &walker_id, &zero);
+  });
+}
+
+// Lua code run in the host's state.
+void RunLua(CInstance* host, const std::string& code) {
+  Value state(game::Slot(host, game::iv::state)), text(code), result;
+  SValue* args[] = {state.get(), text.get()};
+  vdl_Script_lua_add_code(host, host, result.get(), 2, args);
+}
+
+std::string ControllerMessage() {
+  Value text(game::Slot(GameRun::Instances(game::obj::obj_persistent).at(0), game::iv::message));
+  return text.Text();
+}
+
+void CopyData(const std::string& name, const std::string& to) {
+  std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+  std::filesystem::copy_file(std::string(VD_MODDING_DATA) + "/" + name, to,
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST(ModApi, SpritesFromTheModsFolderOnly) {
+  InLevel([](GameRun& run, CInstance* host) {
+    CopyData("two_frames.png", ModFolder(run) + "art/two.png");
+    CopyData("green.png", ModFolder(run) + "art/green.png");
+    CopyData("two_frames.png", run.SaveArea() + "/two.png");  // beside the mod's folder
+    const int32_t coin = Direct_InstanceCreate(40, 40, game::obj::obj_coin);
+
+    RunLua(host, "added = sprite_add('art/two.png', 2, 0, 3, 5)");
+    const std::string added = LuaText(host, "added");
+    ASSERT_EQ(added.rfind("__newsprite", 0), 0u) << added << " / " << ControllerMessage();
+    const int32_t index = std::stoi(added.substr(11));
+    ASSERT_TRUE(Sprite_Exists(index));
+    EXPECT_EQ(Sprite_Data(index)->m_frameCount, 2);
+    EXPECT_EQ(Sprite_Data(index)->m_width, 16);
+    EXPECT_EQ(Sprite_Data(index)->m_originX, 3);
+
+    // The whole name goes to an instance and comes back unchanged.
+    RunLua(host, "c = " + std::to_string(coin) + "; var_set(c, 'sprite_name', added); back = var_get(c, 'sprite_name')");
+    EXPECT_EQ(LuaText(host, "back"), added);
+    EXPECT_EQ(Num(Instance_FindById(coin), game::bv::sprite_index), index);
+
+    // Replacing a game sprite by its short name, and the added one by its
+    // whole name.
+    RunLua(host, "sprite_replace('coin', 'art/green.png', 1, 0, 4, 4); sprite_replace(added, 'art/green.png', 1, 0, 0, 0)");
+    EXPECT_EQ(Sprite_Data(game::spr::spr_coin)->m_width, 8);
+    EXPECT_EQ(Sprite_Data(game::spr::spr_coin)->m_frameCount, 1);
+    EXPECT_EQ(Sprite_Data(game::spr::spr_coin)->m_originX, 4);
+    EXPECT_EQ(Sprite_Data(index)->m_width, 8);
+
+    RunLua(host, "missing = sprite_add('art/none.png', 1, 0, 0, 0)");
+    EXPECT_EQ(LuaText(host, "missing"), "<undefined>");
+
+    // Paths that leave the mod's folder are refused, and the mod is told.
+    const std::string outside = run.SaveArea() + "/two.png";
+    for (const std::string& path : {std::string("../two.png"), std::string("art/../../two.png"),
+                                    std::string("art\\..\\..\\two.png"), outside, std::string("C:two.png"),
+                                    std::string("C:\\two.png")}) {
+      const int32_t count = Sprite_Count();
+      RunLua(host, "refused = sprite_add([[" + path + "]], 1, 0, 0, 0)");
+      EXPECT_EQ(Sprite_Count(), count) << path;
+      EXPECT_EQ(ControllerMessage().rfind("A Lua error occurred: ", 0), 0u) << path;
+      EXPECT_NE(ControllerMessage().find("sprite file"), std::string::npos) << ControllerMessage();
+      RunLua(host, "sprite_replace('coin', [[" + path + "]], 2, 0, 0, 0)");
+      EXPECT_EQ(Sprite_Data(game::spr::spr_coin)->m_frameCount, 1) << path;
+    }
+  }, "-- a mod without code of its own\n");
+}
+
+// "function" while the state holds the prelude, "" once it is closed.
+std::string TypeOfInstanceGet(CInstance* caller, double state) {
+  Value handle(state), name("instance_get"), result;
+  SValue* args[] = {handle.get(), name.get()};
+  vdl_Script_lua_global_typeof(caller, caller, result.get(), 2, args);
+  return result.Text();
+}
+
+SValue* AlwaysHeld(CInstance*, CInstance*, SValue* result, int, SValue**) {
+  game::SetResultReal(result, 1.0);
+  return result;
+}
+
+TEST(ModHost, TheStateEndsWithItsHost) {
+  InLevel([](GameRun&, CInstance* first) {
+    CInstance* controller = GameRun::Instances(game::obj::obj_persistent).at(0);
+    auto newHost = [&] {
+      CInstance* host = Instance_FindById(Direct_InstanceCreate(0, 0, game::obj::obj_lua));
+      const double state = Value_ToReal(game::Slot(host, game::iv::state));
+      EXPECT_EQ(TypeOfInstanceGet(controller, state), "function");
+      return std::pair{host, state};
+    };
+    // Destroyed by the game.
+    const double state = Value_ToReal(game::Slot(first, game::iv::state));
+    EXPECT_EQ(TypeOfInstanceGet(controller, state), "function");
+    Value id(static_cast<double>(first->id));
+    SValue* destroyArgs[] = {id.get()};
+    Direct_InstanceDestroy(controller, controller, 1, destroyArgs);
+    EXPECT_EQ(TypeOfInstanceGet(controller, state), "");
+
+    // Destroyed by its own mod, inside its own callback: the state closes
+    // once the call has returned, and the host's end step calls no more.
+    auto [second, secondState] = newHost();
+    RunLua(second, "calls = 0; function onStep() calls = calls + 1; instance_destroy(-1) end "
+                   "function onInput() calls = calls + 1 end");
+    Value blank("");
+    game::Assign(game::Slot(controller, game::iv::message), blank.get());
+    {
+      // Every input held, so that the end step would go on to "onInput".
+      test_support::CodeRow held("vdl_Script_ex_input_check", CodeEntry_FromScript(&AlwaysHeld));
+      vdl_Object_obj_lua_Step_2(second, second);
+    }
+    EXPECT_EQ(TypeOfInstanceGet(controller, secondState), "");
+    EXPECT_EQ(ControllerMessage(), "") << "no calls into the closed state";
+
+  });
+}
+
+// The library hands out the lowest free handle, so the restarted room's
+// host gets the same handle only when the old state was closed.
+TEST(ModHost, TheStateEndsWithItsRoom) {
+  ModRun r;
+  r.steps = 8;
+  double state = 0, restarted = 0;
+  std::string marker_after;
+  r.after = [&](int32_t level_step, int32_t) {
+    if (level_step == 2) {
+      state = Value_ToReal(game::Slot(Hosts().at(0), game::iv::state));
+      RunLua(Hosts()[0], "marker = 'old'");
+      ASSERT_EQ(LuaText(Hosts()[0], "marker"), "old");
+      screens_test::CallNamed("room_restart", {});
+    } else if (level_step == r.steps - 1) {
+      ASSERT_EQ(Hosts().size(), 1u);
+      restarted = Value_ToReal(game::Slot(Hosts()[0], game::iv::state));
+      marker_after = LuaText(Hosts()[0], "marker");
+    }
+  };
+  RunMod("", r);
+  EXPECT_GE(state, 1);
+  EXPECT_EQ(restarted, state) << "the old state's handle was free again";
+  EXPECT_EQ(marker_after, "") << "a new state with the prelude and mod only";
+}
+
+// The controller's picture of the window, drawn into a surface of the GUI
+// size cleared to black; saved into `renew` (a folder) when given.
+std::vector<uint32_t> WindowPicture(GameRun& run, CInstance* controller, int32_t w, int32_t h, const char* renew) {
+  const int32_t surface = static_cast<int32_t>(screens_test::CallNamed("surface_create", {double(w), double(h)}));
+  screens_test::Fill(surface, 0);
+  screens_test::CallNamed("surface_set_target", {double(surface)});
+  vdl_Object_obj_persistent_Draw_64(controller, controller);
+  screens_test::CallNamed("surface_reset_target", {});
+  std::vector<uint32_t> out;
+  if (uint32_t* block = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(surface)), 0, 0, w, h)) {
+    out.assign(block, block + size_t(w) * size_t(h));
+    MemoryManager::Free(block);
+  }
+  if (renew != nullptr) {
+    TestValue file("error_line.png");
+    CallRegistered("surface_save", {MakeReal(surface), file.value});
+    std::filesystem::copy_file(ModFolder(run) + "error_line.png", std::string(renew) + "/error_line.png",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  screens_test::CallNamed("surface_free", {double(surface)});
+  return out;
+}
+
+// A mod that fails in its fifth step and counts its steps on.
+constexpr const char kFailingMod[] = R"(
+steps = 0
+function onStep()
+  steps = steps + 1
+  if steps == 5 then error("the mod broke", 0) end
+end
+)";
+
+// VD_MOD_REFERENCE_OUT=FOLDER writes the picture as error_line.png into
+// that folder, for renewing the reference.
+TEST(ModHost, AModErrorShowsOnTheControllersLineForSixtySteps) {
+  ModRun r;
+  r.steps = 80;
+  GameRun* current = nullptr;
+  r.prepare = [&](GameRun& run) { current = &run; };
+  std::vector<std::string> messages(81);
+  int32_t failed_at = -1;
+  double steps_at_end = 0;
+  std::vector<uint32_t> picture, reference;
+  int32_t w = 0, h = 0;
+  r.after = [&](int32_t level_step, int32_t run_step) {
+    messages[size_t(level_step)] = ControllerMessage();
+    if (failed_at < 0 && !messages[size_t(level_step)].empty()) {
+      failed_at = level_step;
+      CInstance* controller = GameRun::Instances(game::obj::obj_persistent).at(0);
+      w = static_cast<int32_t>(screens_test::CallNamed("display_get_gui_width", {}));
+      h = static_cast<int32_t>(screens_test::CallNamed("display_get_gui_height", {}));
+      picture = WindowPicture(*current, controller, w, h, std::getenv("VD_MOD_REFERENCE_OUT"));
+    }
+    if (run_step == r.steps) {
+      Value state(game::Slot(Hosts().at(0), game::iv::state)), name("steps"), result;
+      SValue* args[] = {state.get(), name.get()};
+      vdl_Script_lua_global_get(Hosts()[0], Hosts()[0], result.get(), 2, args);
+      steps_at_end = result.Real();
+    }
+  };
+  RunMod(kFailingMod, r);
+  ASSERT_GT(failed_at, 0) << "the error was shown";
+  // The library adds where the error came from after the message.
+  EXPECT_EQ(messages[size_t(failed_at)].rfind("A Lua error occurred: the mod broke", 0), 0u)
+      << messages[size_t(failed_at)];
+  EXPECT_EQ(messages[size_t(failed_at) + 59], messages[size_t(failed_at)]) << "still there 59 steps later";
+  EXPECT_EQ(messages[size_t(failed_at) + 60], "") << "gone after 60";
+  EXPECT_GE(steps_at_end, 70) << "the mod went on after its error";
+
+  std::ifstream file(std::string(VD_MODDING_DATA) + "/error_line.png", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty()) << "the reference picture";
+  int32_t rw = 0, rh = 0;
+  const uint32_t* kept = PNG_DecodeImage(bytes.data(), static_cast<uint32_t>(bytes.size()), &rw, &rh, false);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(rw, w);
+  ASSERT_EQ(rh, h);
+  ASSERT_EQ(picture.size(), size_t(w) * size_t(h));
+  // The line's white text in the picture's top band is compared, not the
+  // level drawn behind it (its weather and tint are another part's).
+  auto text = [](uint32_t p) { return ((p >> 16) & 0xFF) >= 0xF0 && ((p >> 8) & 0xFF) >= 0xF0 && (p & 0xFF) >= 0xF0; };
+  const int32_t band = h / 6;
+  int32_t differing = 0, lit = 0;
+  for (size_t k = 0; k < size_t(w) * size_t(band); ++k) {
+    differing += text(kept[k]) != text(picture[k]);
+    lit += text(picture[k]);
+  }
+  PNG_FreeDecoder();
+  EXPECT_GT(lit, 1000) << "the line is drawn";
+  EXPECT_LE(differing, w * band / 1000);
+}
+
+}  // namespace
