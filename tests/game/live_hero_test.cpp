@@ -202,7 +202,7 @@ TEST(LiveHero, StepCountersAndAfterimages) {
     EXPECT_DOUBLE_EQ(progress, 0.25 + 1.0 / 512);
     EXPECT_NEAR(trail, 0.5 - 0.166666666666667, 1e-12);
     EXPECT_EQ(trails, frame == 0 ? 1 : 0) << frame;
-    if (frame == 0) EXPECT_EQ(blend, 242 + 33 * 256 + 28 * 65536);
+    if (frame == 0) { EXPECT_EQ(blend, 242 + 33 * 256 + 28 * 65536); }
   }
 }
 
@@ -446,7 +446,7 @@ TEST(LiveHeroFireball, BouncesHigherWhenThrownUp) {
   for (const double bouncyness : {-1.0, 0.0, 1.0}) {
     const BallRun run = Ball(Floor(0, 416, 160), 200, 148, 0, bouncyness, 40);
     const double fastest_rise = *std::min_element(run.vspeed.begin(), run.vspeed.end());
-    if (bouncyness > -1) EXPECT_LT(fastest_rise, previous) << bouncyness;
+    if (bouncyness > -1) { EXPECT_LT(fastest_rise, previous) << bouncyness; }
     previous = fastest_rise;
   }
 }

@@ -87,7 +87,7 @@ int32_t RunMod(const std::string& mod, ModRun& r) {
   level.Room(0, 427, 240);
   std::vector<test_support::LevelObjectRecord> list;
   double x = 16;
-  for (const std::string& object : r.objects) list.push_back({object, x += 16, 64});
+  for (const std::string& object : r.objects) list.push_back({object, x += 16, 64, {}});
   level.Objects(0, 0, list);
   GameRun::Options o;
   o.from_file = true;
@@ -140,6 +140,9 @@ TEST(ModHost, CallbacksComeInTheirOrderToEveryHost) {
   // A coin placed before the hosts is never reported; one after them is,
   // at the first alarm stage.
   r.objects = {"obj_coin", "obj_lua", "obj_lua", "obj_coin"};
+  // The level has no floor: the run ends before the hero falls out of the
+  // room, since its death makes an instance that the hosts hear of.
+  r.steps = 46;
   // "jump" held for three steps from run step 40; the level has begun by
   // then (checked below).
   r.keys.Hold(40, kShift, true);
