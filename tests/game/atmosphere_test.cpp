@@ -983,4 +983,92 @@ TEST(Underground, BricksAndTheMapsEnd) {
   EXPECT_FALSE(after_destroy);
 }
 
+// ------------------------------------------------------------ frames
+
+// Whole frames of the atmosphere against kept pictures (renewed with
+// VD_ATMOSPHERE_REFERENCE_OUT=FOLDER): the objects' Draw events in their
+// depth order over a 416 x 240 view at the room's corner. What stands for
+// the level's own things is drawn as plain shapes, so that the pictures
+// show only the atmosphere's own art.
+int32_t FrameAgainstReference(const char* name, const Pixels& frame) {
+  return test_support::AgainstReference(VD_ATMOSPHERE_REFERENCES, "VD_ATMOSPHERE_REFERENCE_OUT", name, frame, 416, 240);
+}
+
+void Box(CInstance* self, double x1, double y1, double x2, double y2, double colour) {
+  Call(self, fn::draw_set_colour, {colour});
+  Call(self, fn::draw_rectangle, {x1, y1, x2, y2, 0});
+  Call(self, fn::draw_set_colour, {16777215});
+}
+
+// Underground: the cave layers, a hero and a row of coins (plain shapes at
+// the lit instances' places), then the darkness with their lights.
+TEST(AtmosphereFrames, UndergroundWithALitHeroAndCoins) {
+  Pixels frame;
+  Scene scene;
+  scene.setup = [&](CInstance* controller) {
+    SetGlobal(gv::frames, 40);
+    CInstance* u = Make(16, 0, obj::obj_underground);
+    CInstance* scenery = Make(0, 0, obj::obj_parallax);
+    CInstance* hero = Make(120, 160, obj::obj_player);
+    hero->x = 120;
+    hero->y = 160;
+    const double coins[][2] = {{200, 120}, {232, 120}, {264, 120}, {330, 60}};
+    for (const auto& c : coins) {
+      CInstance* coin = Make(c[0], c[1], obj::obj_coin);
+      coin->x = static_cast<float>(c[0]);
+      coin->y = static_cast<float>(c[1]);
+    }
+    vdl_Object_obj_underground_Step_0(u, u);
+    frame = test_support::SurfacePicture(controller, 416, 240, [&] {
+      vdl_Object_obj_parallax_Draw_0(scenery, scenery);
+      Box(controller, 112, 144, 128, 176, 255 + 200 * 256 + 160 * 65536);
+      for (const auto& c : coins) Box(controller, c[0] + 4, c[1] + 2, c[0] + 12, c[1] + 14, 255 + 208 * 256 + 64 * 65536);
+      Box(controller, 0, 192, 416, 240, 40 + 30 * 256 + 24 * 65536);
+      vdl_Object_obj_underground_Draw_0(u, u);
+    });
+  };
+  Play(scene);
+  EXPECT_EQ(FrameAgainstReference("underground.png", frame), 0);
+}
+
+// Rain in a lightning flash: the scenery hidden under the flash, and what
+// is drawn after it (a butterfly four times its size) black against it.
+TEST(AtmosphereFrames, RainyOutdoorsInAFlash) {
+  Pixels frame;
+  Scene scene;
+  scene.setup = [&](CInstance* controller) {
+    CInstance* rain = Make(0, 0, obj::obj_rain);
+    SetVar(rain, iv::thunder, 1.5);
+    CInstance* scenery = Make(0, 0, obj::obj_parallax);
+    frame = test_support::SurfacePicture(controller, 416, 240, [&] {
+      vdl_Object_obj_parallax_Draw_0(scenery, scenery);
+      Call(controller, fn::draw_sprite_ext, {double(spr::spr_butterfly), 0, 208, 150, 4, 4, 0, 16777215, 1});
+      game::Value off(0.0), result;
+      game::CallScript(game::code::draw_set_silhouette, controller, controller, result.get(), {off.get()});
+      vdl_Object_obj_rain_Draw_0(rain, rain);
+    });
+  };
+  Play(scene);
+  EXPECT_EQ(FrameAgainstReference("rain_flash.png", frame), 0);
+}
+
+// Light fog well along its way: the scenery greyed, then the fog's streaks
+// and veil over it.
+TEST(AtmosphereFrames, FoggyScenery) {
+  Pixels frame;
+  Scene scene;
+  scene.setup = [&](CInstance* controller) {
+    Set(controller, bv::room_width, 1600);
+    SetGlobal(gv::frames, 100);
+    CInstance* light = Make(-2000, 0, obj::obj_fog_light);
+    CInstance* scenery = Make(0, 0, obj::obj_parallax);
+    frame = test_support::SurfacePicture(controller, 416, 240, [&] {
+      vdl_Object_obj_parallax_Draw_0(scenery, scenery);
+      vdl_Object_obj_fog_light_Draw_0(light, light);
+    });
+  };
+  Play(scene);
+  EXPECT_EQ(FrameAgainstReference("fog.png", frame), 0);
+}
+
 }  // namespace
