@@ -983,6 +983,88 @@ TEST(Underground, BricksAndTheMapsEnd) {
   EXPECT_FALSE(after_destroy);
 }
 
+// ------------------------------------------------------------ veils
+
+// One cloud layer as the weather draws it at frame 0 with the view at the
+// room's corner: the background tiled from 0, added in the tint at the
+// alpha.
+struct Clouds {
+  int32_t background;
+  double tint, alpha;
+};
+
+// The weather's veils over black and over white, against the cloud layers
+// drawn alone: the view is the layers kept at 1 - alpha under the veil's
+// colour at its alpha. The rain's grey at 0.4375 only between strikes (in a
+// strike nothing is drawn), the strong fog's white at 0.1875, the light
+// fog's grey at its progress (1 when the view is past a fog with no way
+// left, 0 before it). Outside the view nothing is veiled.
+TEST(Weather, VeilsCoverTheViewBetweenStrikes) {
+  constexpr double kGrey64 = 64 * 65793.0, kWhite = 16777215;
+  struct Case {
+    const char* name;
+    int32_t object;
+    double x, thunder;
+    double veil, alpha;  // the veil's channel value and alpha
+    std::vector<Clouds> clouds;
+  } const cases[] = {
+      {"rain", obj::obj_rain, 0, 0, 128, 0.4375, {{bg::bgr_fog, kGrey64, 0.25}}},
+      {"rain in a strike", obj::obj_rain, 0, 0.5, 0, 0, {}},
+      {"strong fog", obj::obj_fog_strong, 0, 0, 255, 0.1875, {{bg::bgr_fog, kWhite, 0.046875}, {bg::bgr_fog2, kWhite, 0.0625}}},
+      // The streaks' tint at progress 1: halfway from white to dark grey.
+      {"light fog passed", obj::obj_fog_light, -1, 0, 128, 0.21875, {{bg::bgr_fog, -1, 0.125}}},
+      {"light fog ahead", obj::obj_fog_light, 1, 0, 128, 0, {{bg::bgr_fog, kWhite, 0.03125}}},
+  };
+  constexpr int32_t w = 432, h = 256;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pixels black, white, clouds;
+    Scene scene;
+    scene.setup = [&](CInstance* controller) {
+      // In a room narrower than the view a light fog has no way left: the
+      // view at 0 is past one that starts at -1, not past one at 1.
+      Set(controller, bv::room_width, 400);
+      CInstance* i = Make(c.x, 0, c.object);
+      if (c.object == obj::obj_rain) SetVar(i, iv::thunder, c.thunder);
+      const auto draw = [&] {
+        if (c.object == obj::obj_rain) vdl_Object_obj_rain_Draw_0(i, i);
+        if (c.object == obj::obj_fog_strong) vdl_Object_obj_fog_strong_Draw_0(i, i);
+        if (c.object == obj::obj_fog_light) vdl_Object_obj_fog_light_Draw_0(i, i);
+      };
+      black = test_support::SurfacePicture(controller, w, h, draw);
+      white = test_support::SurfacePicture(controller, w, h, [&] {
+        Call(controller, fn::draw_clear, {kWhite});
+        draw();
+      });
+      clouds = test_support::SurfacePicture(controller, w, h, [&] {
+        Call(controller, fn::draw_set_blend_mode, {1});
+        for (const Clouds& layer : c.clouds)
+          Call(controller, fn::draw_background_tiled_ext,
+               {double(layer.background), 0, 0, 1, 1,
+                layer.tint >= 0 ? layer.tint : Call(controller, fn::merge_color, {kWhite, kGrey64, 0.5}), layer.alpha});
+        Call(controller, fn::draw_set_blend_mode, {0});
+      });
+    };
+    Play(scene);
+    ASSERT_EQ(black.size(), size_t(w * h));
+    ASSERT_EQ(white.size(), size_t(w * h));
+    ASSERT_EQ(clouds.size(), size_t(w * h));
+    int32_t off = 0, lit = 0;
+    for (int32_t y = 0; y < 240; y += 3)
+      for (int32_t x = 0; x < 416; x += 3) {
+        const double under = Red(At(clouds, w, x, y));
+        lit += under > 0;
+        off += std::fabs(Red(At(black, w, x, y)) - (under * (1 - c.alpha) + c.veil * c.alpha)) > 2;
+        off += std::fabs(Red(At(white, w, x, y)) - (255 * (1 - c.alpha) + c.veil * c.alpha)) > 2;
+      }
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(lit > 0, !c.clouds.empty());
+    // Past the view only the cloud layers, which cover the room.
+    EXPECT_EQ(At(white, w, 420, 100) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(At(white, w, 100, 250) & 0xFFFFFF, 0xFFFFFFu);
+  }
+}
+
 // ------------------------------------------------------------ frames
 
 // Whole frames of the atmosphere against kept pictures (renewed with
