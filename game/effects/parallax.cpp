@@ -26,24 +26,12 @@ void Layer(CInstance* self, CInstance* other, int32_t background, double x, doub
   CallScript(code::draw_background_layer, self, other, result.get(), {b.get(), vx.get(), vy.get(), vn.get()});
 }
 
-void Silhouette(CInstance* self, CInstance* other, double on) {
-  Value flag(on), result;
-  CallScript(code::draw_set_silhouette, self, other, result.get(), {flag.get()});
-}
-
-// The view, filled, in the draw colour and alpha.
-void Cover(CInstance* self, CInstance* other) {
-  const double x = View(self, bv::view_xview), y = View(self, bv::view_yview);
-  fx::CallReal(self, other, fn::draw_rectangle,
-               {Num(x), Num(y), Num(x + View(self, bv::view_wview)), Num(y + View(self, bv::view_hview)), Num(0)});
-}
-
 // A faint white layer over the view while strong fog lies over the level.
 void Wash(CInstance* self, CInstance* other) {
   if (!Exists(self, other, obj::obj_fog_strong)) return;
   fx::CallReal(self, other, fn::draw_set_colour, {Num(kWhite)});
   fx::CallReal(self, other, fn::draw_set_alpha, {Num(0.0625)});
-  Cover(self, other);
+  weather::CoverView(self, other);
   fx::CallReal(self, other, fn::draw_set_alpha, {Num(1)});
 }
 
@@ -163,15 +151,15 @@ void vdl_Object_obj_parallax_Draw_0(CInstance* self, CInstance* other) {
     const double thunder = TargetVar(obj::obj_rain, iv::thunder);
     if (Gt(thunder, 0)) {
       fx::CallReal(self, other, fn::draw_set_colour, {Num(kBlack)});
-      Cover(self, other);
+      weather::CoverView(self, other);
       fx::CallReal(self, other, fn::draw_set_colour, {Num(kWhite)});
-      Silhouette(self, other, 0);
+      weather::Silhouette(self, other, 0);
       VD_LINE(10);
       const double alpha = fx::CallReal(self, other, fn::sqrt, {Num(Gt(thunder, 1) ? 2 - thunder : thunder)});
       fx::CallReal(self, other, fn::draw_set_alpha, {Num(alpha)});
-      Cover(self, other);
+      weather::CoverView(self, other);
       fx::CallReal(self, other, fn::draw_set_alpha, {Num(1)});
-      Silhouette(self, other, 1);
+      weather::Silhouette(self, other, 1);
     }
   }
   VD_LINE(11);

@@ -8,6 +8,7 @@
 // Whatever the level, bricks show their second frame and a faint fog drifts
 // over the view.
 #include "builtins/direct_calls.h"
+#include "effects/weather.h"
 #include "objects/objects_script.h"
 
 using namespace game;
@@ -189,7 +190,7 @@ void vdl_Object_obj_underground_Draw_0(CInstance* self, CInstance* other) {
     VD_LINE(7);
     fx::CallReal(self, other, fn::draw_set_colour, {Num(kBlack)});
     fx::CallReal(self, other, fn::draw_set_alpha, {Num(0.375)});
-    fx::CallReal(self, other, fn::draw_rectangle, {Num(vx), Num(vy), Num(vx + w), Num(vy + h), Num(0)});
+    weather::CoverView(self, other);
     fx::CallReal(self, other, fn::draw_set_alpha, {Num(1)});
     fx::CallReal(self, other, fn::draw_set_colour, {Num(kWhite)});
   }
