@@ -829,7 +829,8 @@ TEST(Underground, LightTableDarkensTheMapUnderEachLight) {
       {obj::obj_blockcoin, 72, 72, -1, 0x7F7FBF},              {obj::obj_coinstack, 152, 72, -1, 0x7F7FBF},
       {obj::obj_mushroom, 232, 72, -1, 0x7F7F7F},              {obj::obj_mubbin, 320, 80, -1, 0xBFBFBF},
       {obj::obj_fireball, 0, 160, -1, 0x005FBF},               {obj::obj_jadegem, 112, 152, -1, 0xFF7FFF},
-      {obj::obj_grandgem, 272, 152, -1, 0x7F7FFF},
+      {obj::obj_grandgem, 272, 152, -1, 0x7F7FFF},           {obj::obj_blockcoin_b, 0, 240, -1, 0x7F7FBF},
+      {obj::obj_snapvinplant, 80, 240, -1, 0xBFBFBF},          {obj::obj_qblock_multicoin, 160, 240, -1, 0x7F7FBF},
   };
   std::vector<uint32_t> got;
   Scene scene;
@@ -845,7 +846,8 @@ TEST(Underground, LightTableDarkensTheMapUnderEachLight) {
     const Pixels map = ReadSurface(Map(u));
     ASSERT_EQ(map.size(), size_t(1248 * 720));
     for (const Lit& l : lit) {
-      const bool offset = l.object != obj::obj_smoke && l.object != obj::obj_mubbin && l.object != obj::obj_fireball;
+      const bool offset = l.object != obj::obj_smoke && l.object != obj::obj_mubbin && l.object != obj::obj_fireball &&
+                          l.object != obj::obj_snapvinplant;
       const double px = l.x + (offset ? 8 : 0), py = l.y + (offset ? 8 : 0);
       const int32_t sx = static_cast<int32_t>((px + 416 / 1.5 / 2) * 2), sy = static_cast<int32_t>((py + 240 / 1.5 / 2) * 2);
       got.push_back(At(map, 1248, sx, sy) & 0xFFFFFF);
