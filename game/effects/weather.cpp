@@ -39,12 +39,6 @@ void Drop(CInstance* self) {
   Direct_InstanceCreate(static_cast<float>(x), static_cast<float>(vy - 32), obj::obj_rain_particle);
 }
 
-// view_xview .. + view_wview by view_yview .. + view_hview, filled.
-void Veil(CInstance* self, CInstance* other) {
-  const double vx = View(self, bv::view_xview), vy = View(self, bv::view_yview);
-  const double vw = View(self, bv::view_wview), vh = View(self, bv::view_hview);
-  fx::CallReal(self, other, fn::draw_rectangle, {Num(vx), Num(vy), Num(vx + vw), Num(vy + vh), Num(0)});
-}
 
 // A cloud layer tiled over the room through ((view x + frames) x drift,
 // view y), added in the colour at the alpha.
@@ -54,12 +48,19 @@ void Clouds(CInstance* self, CInstance* other, double background, double drift, 
                {Num(background), Num(x), Num(View(self, bv::view_yview)), Num(1), Num(1), Num(colour), Num(alpha)});
 }
 
-void Silhouette(CInstance* self, CInstance* other, double on) {
+}  // namespace
+
+// view_xview .. + view_wview by view_yview .. + view_hview, filled.
+void game::weather::CoverView(CInstance* self, CInstance* other) {
+  const double vx = View(self, bv::view_xview), vy = View(self, bv::view_yview);
+  const double vw = View(self, bv::view_wview), vh = View(self, bv::view_hview);
+  fx::CallReal(self, other, fn::draw_rectangle, {Num(vx), Num(vy), Num(vx + vw), Num(vy + vh), Num(0)});
+}
+
+void game::weather::Silhouette(CInstance* self, CInstance* other, double on) {
   Value flag(on), result;
   CallScript(code::draw_set_silhouette, self, other, result.get(), {flag.get()});
 }
-
-}  // namespace
 
 void vdl_Object_obj_rain_Create_0(CInstance* self, CInstance* other) {
   (void)other;
@@ -97,7 +98,7 @@ void vdl_Object_obj_rain_Step_0(CInstance* self, CInstance* other) {
     SetVar(self, iv::thunder, Var(self, iv::thunder) - kFade);
   } else {
     SetVar(self, iv::thunder, 0);
-    Silhouette(self, other, 0);
+    weather::Silhouette(self, other, 0);
   }
 }
 
@@ -116,7 +117,7 @@ void vdl_Object_obj_rain_Draw_0(CInstance* self, CInstance* other) {
   fx::CallReal(self, other, fn::draw_set_alpha, {Num(0.4375)});
   fx::CallReal(self, other, fn::draw_set_colour, {Num(kGrey128)});
   VD_LINE(5);
-  Veil(self, other);
+  weather::CoverView(self, other);
   VD_LINE(6);
   fx::CallReal(self, other, fn::draw_set_colour, {Num(kWhite)});
   fx::CallReal(self, other, fn::draw_set_alpha, {Num(1)});
@@ -148,7 +149,7 @@ void vdl_Object_obj_fog_strong_Draw_0(CInstance* self, CInstance* other) {
   fx::CallReal(self, other, fn::draw_set_colour, {Num(kWhite)});
   fx::CallReal(self, other, fn::draw_set_alpha, {Num(0.1875)});
   VD_LINE(6);
-  Veil(self, other);
+  weather::CoverView(self, other);
   VD_LINE(7);
   fx::CallReal(self, other, fn::draw_set_alpha, {Num(1)});
 }
@@ -203,7 +204,7 @@ void vdl_Object_obj_fog_light_Draw_0(CInstance* self, CInstance* other) {
   VD_LINE(5);
   fx::CallReal(self, other, fn::draw_set_colour, {Num(kGrey128)});
   VD_LINE(6);
-  Veil(self, other);
+  weather::CoverView(self, other);
   VD_LINE(7);
   fx::CallReal(self, other, fn::draw_set_colour, {Num(kWhite)});
   fx::CallReal(self, other, fn::draw_set_alpha, {Num(1)});

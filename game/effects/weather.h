@@ -1,5 +1,6 @@
 // What the scenery shares with the weather objects: the light fog's
-// progress and the look it gives at that progress.
+// progress and the look it gives at that progress, the filled view and the
+// silhouette switch.
 #pragma once
 
 #include "core/instance.h"
@@ -18,5 +19,10 @@ struct FogLook {
   double merge, streak_alpha, veil_alpha;
 };
 FogLook LightFogLook(double p);
+
+// View 0 filled in the draw colour and alpha.
+void CoverView(CInstance* self, CInstance* other);
+// The silhouette fog on or off for what is drawn next.
+void Silhouette(CInstance* self, CInstance* other, double on);
 
 }  // namespace game::weather

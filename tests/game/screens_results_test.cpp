@@ -30,6 +30,10 @@ struct Level {
   double animation = 0;
   std::function<void(int32_t, CInstance*, CInstance*)> body;
   int Run(int32_t steps) {
+    // The room's scenery plays no part in these tests and, on a software
+    // renderer, costs most of each frame: left out.
+    static const auto no_scenery = [](CInstance*, CInstance*) {};
+    test_support::CodeRow scenery("vdl_Object_obj_parallax_Draw_0", +no_scenery);
     GameRun run;
     run.WriteGameFile("music/clear.ogg", ReadFile(VD_GAME_BUILD_DIR "/music/clear.ogg"));
     GameRun::Options o;

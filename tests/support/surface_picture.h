@@ -3,8 +3,14 @@
 // the GL device is up).
 #pragma once
 
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/memory_manager.h"
@@ -33,6 +39,52 @@ inline Pixels SurfacePicture(CInstance* self, int32_t w, int32_t h, const std::f
   MemoryManager::Free(block);
   game::CallNumbers(self, self, fn::surface_free, {surface});
   return out;
+}
+
+// The picture against the PNG file `name` in `folder`: the number of pixels
+// off by more than 4 in a channel (-1, with a failure, when the file is
+// missing or of another size). With the environment variable `renew` set to
+// a folder, the picture is first written there under the same name, for
+// renewing the kept pictures.
+inline int32_t AgainstReference(const std::string& folder, const char* renew, const std::string& name,
+                                const Pixels& pixels, int32_t w, int32_t h) {
+  const auto channel = [](uint32_t p, int shift) { return static_cast<int32_t>((p >> shift) & 0xFF); };
+  std::vector<uint8_t> rgba;
+  for (uint32_t p : pixels) {
+    rgba.push_back(uint8_t(channel(p, 16)));
+    rgba.push_back(uint8_t(channel(p, 8)));
+    rgba.push_back(uint8_t(channel(p, 0)));
+    rgba.push_back(0xFF);
+  }
+  if (const char* out = std::getenv(renew)) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = uint32_t(w);
+    image.height = uint32_t(h);
+    image.format = PNG_FORMAT_RGBA;
+    EXPECT_TRUE(png_image_write_to_file(&image, (std::string(out) + "/" + name).c_str(), 0, rgba.data(), 0, nullptr));
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  const std::string path = folder + "/" + name;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    ADD_FAILURE() << "no reference " << path;
+    return -1;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> kept(PNG_IMAGE_SIZE(image));
+  const bool read = png_image_finish_read(&image, nullptr, kept.data(), 0, nullptr) != 0;
+  const bool same_size = image.width == uint32_t(w) && image.height == uint32_t(h);
+  png_image_free(&image);
+  EXPECT_TRUE(read && same_size) << path;
+  if (!read || !same_size) return -1;
+  int32_t differing = 0;
+  for (size_t k = 0; k < rgba.size(); k += 4) {
+    int32_t d = 0;
+    for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(int32_t(rgba[k + c]) - int32_t(kept[k + c])));
+    differing += d > 4;
+  }
+  return differing;
 }
 
 }  // namespace test_support
