@@ -17,6 +17,7 @@
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game/hero_support.h"
+#include "game/level_support.h"
 #include "game_constants.h"
 #include "game_entries.h"
 #include "render/readback.h"
@@ -803,6 +804,39 @@ TEST(TimedPlatform, WindowShowsTheCountModuloTen) {
   EXPECT_EQ(drawn[10], drawn[0]);
   EXPECT_EQ(drawn[12], drawn[2]);
   EXPECT_NE(drawn[2], drawn[0]);
+}
+
+// ------------------------------------------------------------ user levels
+
+// Ferris hubs, slope and timed platforms reach the game only from user
+// levels: a level's object list places them by name and they run there.
+TEST(PlatformLevels, AUserLevelPlacesThemByName) {
+  level_test::GameRun run;
+  level_test::LevelWriter level(run, "lifts");
+  level.Room(0, 427, 240, {"fv_solid"});
+  level.Tiles(0, {{"0", 0, 224, 0, 16, 8}, {"0", 16, 224, 0, 16, 8}});
+  level.Objects(0, 0,
+                {{"obj_platform_ferris_3x", 160, 96, {}},
+                 {"obj_platform_slope_r", 320, 64, {}},
+                 {"obj_platform_timed", 48, 160, {}},
+                 {"obj_platform_pulley", 240, 160, {}},
+                 {"obj_platform_pulley", 288, 160, {}}});
+  bool checked = false;
+  EXPECT_EQ(level_test::RunLevel(run, level, 20,
+                                 [&](int32_t step) {
+                                   if (step != 5) return;
+                                   checked = true;
+                                   EXPECT_EQ(Instances(obj::obj_ferrisplat).size(), 3u);
+                                   ASSERT_EQ(Instances(obj::obj_platform_ferris_3x).size(), 1u);
+                                   EXPECT_EQ(Instances(obj::obj_platform_ferris_3x)[0]->x, 168);
+                                   EXPECT_EQ(Instances(obj::obj_platform_slope_r).size(), 1u);
+                                   EXPECT_EQ(Instances(obj::obj_platform_timed).size(), 1u);
+                                   const std::vector<CInstance*> pulleys = Instances(kPlain);
+                                   ASSERT_EQ(pulleys.size(), 2u);
+                                   EXPECT_EQ(Var(pulleys[0], iv::secondary) + Var(pulleys[1], iv::secondary), 1);
+                                 }),
+            0);
+  EXPECT_TRUE(checked);
 }
 
 }  // namespace
