@@ -3,8 +3,6 @@
 // hero_support standing on them or held in a chosen state.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -13,16 +11,13 @@
 
 #include "builtins/direct_calls.h"
 #include "core/instance_lists.h"
-#include "core/memory_manager.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game/hero_support.h"
 #include "game/level_support.h"
+#include "game/room_frame.h"
 #include "game_constants.h"
 #include "game_entries.h"
-#include "render/readback.h"
-#include "render/surfaces.h"
-#include "render/textures.h"
 #include "support/code_row.h"
 
 void vdl_Object_obj_platform_pulley_Draw_0(CInstance* self, CInstance* other);
@@ -90,44 +85,6 @@ void HeroAside(Scene& scene) {
   for (const Piece& p : Floor(352, 416, 160)) scene.pieces.push_back(p);
   scene.hero_x = 384;
   scene.hero_y = 144;
-}
-
-// An instance drawn by its Draw event on a room-sized surface cleared to
-// dark grey, read back as 0xAARRGGBB.
-constexpr int32_t kFrameW = 416, kFrameH = 240;
-std::vector<uint32_t> DrawInstances(const std::vector<CInstance*>& instances, CodeEventFunction draw) {
-  CInstance* first = instances.at(0);
-  const double surface = Builtin(first, "surface_create", {kFrameW, kFrameH});
-  Builtin(first, "surface_set_target", {surface});
-  Builtin(first, "draw_clear_alpha", {0x202020, 1});
-  for (CInstance* i : instances) draw(i, i);
-  Builtin(first, "surface_reset_target", {});
-  const int32_t id = static_cast<int32_t>(surface);
-  uint32_t* block =
-      Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, kFrameW, kFrameH);
-  std::vector<uint32_t> out(block, block + size_t(kFrameW) * kFrameH);
-  MemoryManager::Free(block);
-  Builtin(first, "surface_free", {surface});
-  return out;
-}
-
-std::vector<uint32_t> ReadPicture(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_BGRA;  // words 0xAARRGGBB on this machine
-  std::vector<uint32_t> pixels(PNG_IMAGE_SIZE(image) / 4);
-  const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok ? pixels : std::vector<uint32_t>{};
-}
-void WritePicture(const std::string& path, const std::vector<uint32_t>& pixels) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kFrameW;
-  image.height = kFrameH;
-  image.format = PNG_FORMAT_BGRA;
-  png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr);
 }
 
 // --------------------------------------------------------------- pulleys
@@ -378,13 +335,13 @@ TEST(PulleyPairs, SeeSawPictureMatchesItsReference) {
     CInstance* primary = At(kBlue, 80);
     rope_x = primary->x + 23;
     rope_y = (primary->ystart - 64 + Var(primary, iv::platy)) / 2;
-    frame = DrawInstances(Pulleys(), &vdl_Object_obj_platform_pulley_Draw_0);
+    frame = DrawFrame(Pulleys(), &vdl_Object_obj_platform_pulley_Draw_0);
   });
   ASSERT_EQ(frame.size(), size_t(kFrameW) * kFrameH);
   EXPECT_NE(frame[size_t(rope_y) * kFrameW + size_t(rope_x)], 0xFF202020u) << "the rope hangs from the wheel";
   const std::string file = "seesaw.png";
-  if (const char* out = std::getenv("VD_PULLEY_REFERENCE_OUT")) WritePicture(std::string(out) + "/" + file, frame);
-  const std::vector<uint32_t> reference = ReadPicture(std::string(VD_PULLEY_REFERENCES) + "/" + file);
+  if (const char* out = std::getenv("VD_PULLEY_REFERENCE_OUT")) WriteFrame(std::string(out) + "/" + file, frame);
+  const std::vector<uint32_t> reference = ReadFrame(std::string(VD_PULLEY_REFERENCES) + "/" + file);
   ASSERT_EQ(reference.size(), frame.size());
   int differing = 0;
   for (size_t k = 0; k < frame.size(); ++k) differing += (frame[k] & 0xFFFFFFu) != (reference[k] & 0xFFFFFFu);
@@ -797,7 +754,7 @@ TEST(TimedPlatform, WindowShowsTheCountModuloTen) {
     CInstance* p = Instances(kTimed).at(0);
     for (int count : {0, 2, 10, 12}) {
       SetVar(p, iv::time, count);
-      drawn[count] = DrawInstances({p}, &vdl_Object_obj_platform_timed_Draw_0);
+      drawn[count] = DrawFrame({p}, &vdl_Object_obj_platform_timed_Draw_0);
     }
   };
   Play(scene);
