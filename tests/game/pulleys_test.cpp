@@ -256,6 +256,46 @@ TEST(PulleyPairs, PushByTheHerosState) {
   }
 }
 
+// A pulley without a partner, or whose partner another pulley has taken
+// and replaced, still sinks under the hero: the missing partner is left
+// alone and the game goes on.
+TEST(PulleyPairs, APulleyWithoutItsPartnerSinksAlone) {
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;
+  };
+  const Case cases[] = {
+      {"a lone pulley", {{kPlain, 80, 160}}},
+      // The third pulley, on another row, takes the first pair's new
+      // secondary as its own partner.
+      {"a partner taken", {{kPlain, 80, 160}, {kPlain, 240, 160}, {kPlain, 280, 200}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hold hold;
+    hold.x = 100;
+    hold.then = [](CInstance* hero) { Set(hero, bv::y, At(kPlain, 80)->y - 16); };
+    HeldHero held(hold);
+    Scene scene;
+    scene.pieces = c.pieces;
+    scene.hero_x = 100;
+    scene.hero_y = 144;
+    scene.steps = 8;
+    std::vector<double> v;
+    bool partner_gone = false;
+    scene.after_step = [&](int32_t step, CInstance*) {
+      CInstance* primary = At(kPlain, 80);
+      v.push_back(primary->vspeed);
+      if (step == 2) partner_gone = Instance_FindById(int32_t(Var(primary, iv::otherplat))) == nullptr;
+    };
+    Play(scene);
+    EXPECT_TRUE(partner_gone);
+    ASSERT_EQ(v.size(), 8u);
+    EXPECT_NEAR(v[1], 0.1875, kTol);
+    EXPECT_NEAR(v[7], 0.1875 + 6 * 0.15625, kTol);
+  }
+}
+
 // Sinking past ystart + limit the rope gives way: gravity 0.125, no
 // friction, the rope drawn down to where it broke; once the primary is
 // 512 pixels below the room, a new pair stands at the start and pairs
