@@ -34,6 +34,7 @@
 #include "render/textures.h"
 #include "support/console_capture.h"
 #include "support/game_run.h"
+#include "support/surface_picture.h"
 
 namespace {
 
@@ -623,22 +624,8 @@ TEST(EffectObjects, AnExplosionKnocksUpRestingBlocksOnlyAndIsHeardOnlyInView) {
 
 namespace {
 
-using Pixels = std::vector<uint32_t>;  // 0xAARRGGBB, row by row
-
-// What draw() puts on a w x h surface cleared to opaque black.
-Pixels Picture(CInstance* self, int32_t w, int32_t h, const std::function<void()>& draw) {
-  const double surface = Builtin(self, game::fn::surface_create, {double(w), double(h)});
-  Builtin(self, game::fn::surface_set_target, {surface});
-  Builtin(self, game::fn::draw_clear_alpha, {0, 1});
-  draw();
-  Builtin(self, game::fn::surface_reset_target);
-  const int32_t id = static_cast<int32_t>(surface);
-  uint32_t* block = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, w, h);
-  Pixels out(block, block + size_t(w) * size_t(h));
-  MemoryManager::Free(block);
-  Builtin(self, game::fn::surface_free, {surface});
-  return out;
-}
+using test_support::Pixels;
+constexpr auto& Picture = test_support::SurfacePicture;
 
 int32_t Channel(uint32_t p, int shift) { return int32_t((p >> shift) & 0xFF); }
 int32_t Difference(uint32_t a, uint32_t b) {
@@ -716,7 +703,9 @@ TEST(EffectObjects, TheTrailsTwoPassesOverBlack) {
       vdl_Object_obj_trail_Draw_0(red, red);
       vdl_Object_obj_trail_Draw_0(white, white);
     });
-    // While a thunder flash shows, nothing at all.
+    // While a thunder flash shows, nothing at all. The rain's own Step reads
+    // the graphics level that the game's start sets.
+    game::AssignReal(game::GlobalSlot(game::gv::effects), 2);
     CInstance* rain = Make(0, 0, obj::obj_rain);
     SetVar(rain, iv::thunder, 0.5);
     const Pixels dark = Picture(c, w, h, [&] { vdl_Object_obj_trail_Draw_0(red, red); });

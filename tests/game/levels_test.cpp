@@ -339,6 +339,20 @@ TEST(TileList, RecordsBecomeTilesWithTheirWalls) {
 
 // ---- the object list
 
+// The instances less the solids that item blocks make for themselves: what
+// the level itself placed. (A test below makes the coin stack a grandchild
+// of the item block: it gets a solid of its own too.)
+std::vector<CInstance*> WithoutBlockSolids(std::vector<CInstance*> list) {
+  std::vector<double> own;
+  for (int32_t block : {obj::obj_qblock, obj::obj_qblock_brick, obj::obj_qblock_flip, obj::obj_qblock_multicoin,
+                        obj::obj_qblock_empty, obj::obj_coinstack})
+    for (CInstance* b : GameRun::Instances(block)) own.push_back(Value_ToReal(b->GetSlot(game::iv::mysolid)));
+  std::erase_if(list, [&](CInstance* i) {
+    return i->object_index == obj::obj_solid && std::find(own.begin(), own.end(), i->id) != own.end();
+  });
+  return list;
+}
+
 TEST(ObjectList, RecordsPlaceAllowedObjectsInFileOrder) {
   GameRun run;
   struct Placed {
@@ -388,7 +402,7 @@ TEST(ObjectList, RecordsPlaceAllowedObjectsInFileOrder) {
           const int32_t mark = LastId();
           CInstance* loader = RunLoader();
           ASSERT_NE(loader, nullptr);
-          std::vector<CInstance*> made = Since(mark);
+          std::vector<CInstance*> made = WithoutBlockSolids(Since(mark));
           ASSERT_EQ(made.size(), c.placed.size());
           for (size_t n = 0; n < made.size(); ++n) {
             EXPECT_EQ(made[n]->object_index, c.placed[n].object) << n;
@@ -675,7 +689,7 @@ TEST(LevelLoader, TestModeBuildsTheRoomAndTheLoaderGoes) {
       EXPECT_TRUE(GameRun::Instances(obj::obj_level_loader).empty());
       EXPECT_EQ(Run_CurrentRoom->m_width, 640);
       EXPECT_EQ(Run_CurrentRoom->m_height, 320);
-      const std::vector<CInstance*> walls = GameRun::Instances(obj::obj_solid);
+      const std::vector<CInstance*> walls = WithoutBlockSolids(GameRun::Instances(obj::obj_solid));
       ASSERT_EQ(walls.size(), 2u);
       EXPECT_EQ(walls[0]->image_yscale, 5);  // on the bottom row
       // The room keeps its tiles in its own order.
@@ -719,7 +733,7 @@ TEST(LevelLoader, TheShippedSampleLevelLoads) {
     for (const Tile& t : TilesFrom(0)) EXPECT_GE(t.background, 0);
     EXPECT_GE(Stored("bgr_meadow"), 0);
     EXPECT_GE(Stored("bgr_test_solid"), 0);
-    EXPECT_EQ(GameRun::Instances(obj::obj_solid).size(), 41u);  // the ground and the pipe
+    EXPECT_EQ(WithoutBlockSolids(GameRun::Instances(obj::obj_solid)).size(), 41u);  // the ground and the pipe
     EXPECT_EQ(GameRun::Instances(obj::obj_semisolid).size(), 4u);
     EXPECT_EQ(GameRun::Instances(obj::obj_slope_r).size(), 1u);
     EXPECT_EQ(GameRun::Instances(obj::obj_coin).size(), 2u);
@@ -748,7 +762,7 @@ TEST(LevelLoader, ATileWithoutAnImageIsNotDrawnAndTheGameGoesOn) {
     }
     EXPECT_EQ(Run_CurrentRoom->m_width, 65536);
     EXPECT_EQ(Run_CurrentRoom->m_tileCount, 0);
-    EXPECT_EQ(GameRun::Instances(obj::obj_solid).size(), 1u);
+    EXPECT_EQ(WithoutBlockSolids(GameRun::Instances(obj::obj_solid)).size(), 1u);
     EXPECT_EQ(GameRun::Instances(obj::obj_qblock_brick).size(), 1u);
   };
   EXPECT_EQ(run.Run(o), 0);

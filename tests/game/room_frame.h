@@ -11,11 +11,8 @@
 #include <vector>
 
 #include "core/game_link.h"
-#include "core/memory_manager.h"
 #include "game/hero_support.h"
-#include "render/readback.h"
-#include "render/surfaces.h"
-#include "render/textures.h"
+#include "support/surface_picture.h"
 
 namespace hero_test {
 
@@ -24,18 +21,10 @@ constexpr int32_t kFrameW = 416, kFrameH = 240;
 // Each instance's Draw event, in turn, on one frame.
 inline std::vector<uint32_t> DrawFrame(const std::vector<CInstance*>& instances, CodeEventFunction draw) {
   CInstance* first = instances.at(0);
-  const double surface = Builtin(first, "surface_create", {kFrameW, kFrameH});
-  Builtin(first, "surface_set_target", {surface});
-  Builtin(first, "draw_clear_alpha", {0x202020, 1});
-  for (CInstance* i : instances) draw(i, i);
-  Builtin(first, "surface_reset_target", {});
-  const int32_t id = static_cast<int32_t>(surface);
-  uint32_t* block =
-      Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, kFrameW, kFrameH);
-  std::vector<uint32_t> out(block, block + size_t(kFrameW) * kFrameH);
-  MemoryManager::Free(block);
-  Builtin(first, "surface_free", {surface});
-  return out;
+  return test_support::SurfacePicture(first, kFrameW, kFrameH, [&] {
+    Builtin(first, "draw_clear_alpha", {0x202020, 1});
+    for (CInstance* i : instances) draw(i, i);
+  });
 }
 
 // A kept frame; empty when the file is missing or unreadable.

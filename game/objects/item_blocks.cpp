@@ -1,0 +1,373 @@
+// The item block family and the power-up sprout. An item block holds a
+// content code in `sprout`: coins and holdables come out at the hit (User
+// Event 0); power-ups come out at the end of the bump (User Event 1) through
+// a sprout that slides one block's length out of the block and then turns
+// into the item. A spent block changes into the empty block in place. The
+// multi-coin block gives a coin per hit while its window is open; the
+// hidden block is passable and invisible until the hero rises into it.
+#include "objects/gadgets_script.h"
+
+using namespace game;
+using namespace game::ob;
+
+namespace {
+
+constexpr int kMulticoinWindow = 240;
+
+// The content codes of the hit and of the reaction.
+constexpr double kCoin = -1;
+constexpr double kCoinSpray = -2;
+constexpr double kTrampoline = -13;
+constexpr double kTogglet = -14;
+constexpr double kKey = -15;
+constexpr double kRandomEgg = -100;
+
+void Inherited(CInstance* self, CInstance* other) { fx::CallReal(self, other, fn::event_inherited, {}); }
+
+// A holdable thrown up out of the block with a puff of smoke.
+void GiveHoldable(CInstance* self, CInstance* other, double puff_x, int32_t object) {
+  gd::PlaySound(self, other, "sprout");
+  CreateExt(self, other, puff_x, self->ystart - 8.0, obj::obj_smoke);
+  if (CInstance* held = gd::Live(CreateExt(self, other, self->x, self->ystart - 17.0, object))) held->SetVSpeed(-2.5f);
+}
+
+// The sprite the sprout carries for a reaction code; -1 for a code that
+// names no item.
+int32_t SproutSprite(double code) {
+  struct Row {
+    double code;
+    int32_t sprite;
+  };
+  static const Row kRows[] = {
+      {1, spr::spr_mushroom},    {2, spr::spr_emberbloom}, {3, spr::spr_feather},    {-10, spr::spr_1up},
+      {-11, spr::spr_poison},    {-12, spr::spr_glimmerkin}, {-16, spr::spr_beanstalk},
+  };
+  for (const Row& row : kRows)
+    if (Eq(code, row.code)) return row.sprite;
+  return -1;
+}
+
+// The end of a spent block's bump: at rest, exactly at its start height, and
+// changed into the empty block (the old solid goes, the new one comes).
+void BecomeEmpty(CInstance* self) {
+  self->SetVSpeed(0);
+  self->SetPosition(self->x, self->ystart);
+  Direct_InstanceChange(self, obj::obj_qblock_empty, true);
+}
+
+// The item made from a sprout keeps the sprout's horizontal sense at one
+// pixel a step; a sprout that slid vertically leaves the item's own speed.
+void CarryHSpeed(CInstance* sprout, CInstance* item) {
+  if (Gt(sprout->hspeed, 0))
+    item->SetHSpeed(1);
+  else if (Lt(sprout->hspeed, 0))
+    item->SetHSpeed(-1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- item block
+
+void vdl_Object_obj_qblock_Create_0(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_Create_0");
+  VD_LINE(1);
+  SetVar(self, iv::sprout, -1);
+  self->image_speed = 0.5f;
+  VD_LINE(2);
+  Inherited(self, other);
+  VD_LINE(3);
+  SetVar(self, iv::bumpsprite, spr::spr_qblock_bump);
+}
+
+// The hit: what the content code gives at once.
+void vdl_Object_obj_qblock_Other_10(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_Other_10");
+  VD_LINE(1);
+  const double code = Var(self, iv::sprout);
+  if (Eq(code, kCoin)) {
+    CreateExt(self, other, self->x, self->ystart - 16.0, obj::obj_blockcoin);
+    return;
+  }
+  VD_LINE(2);
+  if (Eq(code, kCoinSpray)) {
+    gd::PlaySound(self, other, "coin");
+    for (int i = 0; i < 10; ++i) {
+      const double id = CreateExt(self, other, self->x, self->ystart - 17.0, obj::obj_blockcoin_b);
+      SetVar(self, iv::ID, id);
+      if (CInstance* coin = gd::Live(id)) {
+        coin->SetHSpeed(static_cast<float>(Direct_RandomRange(1.5, -1.5)));
+        coin->SetVSpeed(static_cast<float>(Direct_RandomRange(-1, -6)));
+      }
+    }
+    return;
+  }
+  VD_LINE(3);
+  if (Eq(code, kTrampoline)) {
+    GiveHoldable(self, other, self->x + 8.0, obj::obj_trampoline);
+    return;
+  }
+  if (Eq(code, kTogglet)) {
+    GiveHoldable(self, other, self->x, obj::obj_togglet);
+    return;
+  }
+  if (Eq(code, kKey)) {
+    GiveHoldable(self, other, self->x, obj::obj_key);
+    return;
+  }
+  VD_LINE(4);
+  if (Le(code, kRandomEgg)) {
+    if (Eq(code, kRandomEgg)) {
+      Value a(-101.0), b(-102.0), c(-103.0), d(-104.0), drawn;
+      SValue* args[] = {a.get(), b.get(), c.get(), d.get()};
+      Direct_Choose(drawn.get(), 4, args);
+      SetVar(self, iv::sprout, drawn.Real());
+    }
+    VD_LINE(5);
+    gd::PlaySound(self, other, "sprout");
+    CInstance* egg = gd::Live(CreateExt(self, other, self->x, self->ystart - 17.0, obj::obj_egg));
+    const double drawn = Var(self, iv::sprout);
+    for (int colour = 0; colour < 4 && egg != nullptr; ++colour)
+      if (Eq(drawn, -101.0 - colour)) SetVar(egg, iv::colour, colour);
+  }
+}
+
+// The reaction: a sprout for a power-up code, gone at once for any other.
+void vdl_Object_obj_qblock_Other_11(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_Other_11");
+  VD_LINE(1);
+  CInstance* sprout = gd::Live(CreateExt(self, other, self->xstart, self->ystart, obj::obj_powerupsprout));
+  if (sprout == nullptr) return;
+  VD_LINE(2);
+  const int32_t sprite = SproutSprite(Var(self, iv::sprout));
+  if (sprite < 0) {
+    CInstance* s = sprout;
+    CInstance* o = self;
+    DestroySelf(s, o);
+    return;
+  }
+  sprout->SetSpriteIndex(sprite);
+  VD_LINE(3);
+  // The block still moves back with its return speed: down after a bump
+  // from below, so the item rises; up after a bump from above.
+  SetVar(sprout, iv::default_dir, -Direct_Sign(self->vspeed));
+}
+
+void vdl_Object_obj_qblock_Alarm_1(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_Alarm_1");
+  VD_LINE(1);
+  UserEvent(self, other, 1);
+  VD_LINE(2);
+  BecomeEmpty(self);
+}
+
+// ---------------------------------------------------------- multi-coin block
+
+void vdl_Object_obj_qblock_multicoin_Create_0(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_multicoin_Create_0");
+  VD_LINE(1);
+  SetVar(self, iv::sprout, -1);
+  SetVar(self, iv::coiny, 0);
+  SetVar(self, iv::coins, 0);
+  self->image_speed = 0.5f;
+  VD_LINE(2);
+  Inherited(self, other);
+  VD_LINE(3);
+  SetVar(self, iv::bumpsprite, spr::spr_qblock_bump);
+}
+
+// Every hit gives a coin; the first opens the window.
+void vdl_Object_obj_qblock_multicoin_Other_10(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_multicoin_Other_10");
+  VD_LINE(1);
+  if (Eq(Var(self, iv::coiny), 0)) {
+    SetVar(self, iv::coiny, 1);
+    self->SetAlarm(2, kMulticoinWindow);
+  }
+  VD_LINE(2);
+  SetVar(self, iv::coins, Var(self, iv::coins) + 1);
+  CreateExt(self, other, self->x, self->ystart - 16.0, obj::obj_blockcoin);
+}
+
+void vdl_Object_obj_qblock_multicoin_Alarm_2(CInstance* self, CInstance* other) {
+  (void)other;
+  VD_FRAME("vdl_Object_obj_qblock_multicoin_Alarm_2");
+  VD_LINE(1);
+  SetVar(self, iv::coiny, 2);
+}
+
+// While the window is open a bump ends with the block ready again; the
+// first bump that ends after it closed spends the block, with a bonus item
+// for ten coins or more.
+void vdl_Object_obj_qblock_multicoin_Alarm_1(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_multicoin_Alarm_1");
+  VD_LINE(1);
+  if (Eq(Var(self, iv::coiny), 2)) {
+    if (!Eq(Var(self, iv::sprout), kCoin) && Ge(Var(self, iv::coins), 10)) UserEvent(self, other, 1);
+    VD_LINE(2);
+    BecomeEmpty(self);
+    return;
+  }
+  VD_LINE(3);
+  self->SetVSpeed(0);
+  self->SetPosition(self->x, self->ystart);
+  SetVar(self, iv::ready, 0);
+}
+
+// ----------------------------------------------------- brick and flip looks
+
+// They show frame 0 of their own sprite and do not animate.
+void vdl_Object_obj_qblock_brick_Create_0(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_brick_Create_0");
+  VD_LINE(1);
+  Inherited(self, other);
+  self->image_speed = 0;
+}
+
+void vdl_Object_obj_qblock_flip_Create_0(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_flip_Create_0");
+  VD_LINE(1);
+  Inherited(self, other);
+  self->image_speed = 0;
+}
+
+// -------------------------------------------------------------- hidden block
+
+void vdl_Object_obj_qblock_hidden_Create_0(CInstance* self, CInstance* other) {
+  (void)other;
+  VD_FRAME("vdl_Object_obj_qblock_hidden_Create_0");
+  VD_LINE(1);
+  SetVar(self, iv::sprout, -1);
+}
+
+// Only a hero rising into it from below, whose top edge was under the
+// block's bottom edge one step of motion ago, reveals it: a real item block
+// takes its place, already hit.
+void vdl_Object_obj_qblock_hidden_Collision_25(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_hidden_Collision_25");
+  VD_LINE(1);
+  if (other == nullptr || !Lt(other->vspeed, 0)) return;
+  if (!Gt(Box(other).top, Box(self).bottom + other->vspeed)) return;
+  VD_LINE(2);
+  const double block = CreateExt(self, other, self->x, self->y, obj::obj_qblock);
+  VD_LINE(3);
+  const double code = Var(self, iv::sprout);
+  CInstance* s = self;
+  CInstance* o = other;
+  With(s, o, Real_TruncToInt32(block), [&] {
+    if (!Eq(Var(s, iv::ready), 0)) return;
+    SetVar(s, iv::sprout, code);
+    SetVar(s, iv::ready, 1);
+    s->SetAlarm(0, 4);
+    s->SetVSpeed(-2);
+    UserEvent(s, o, 0);
+  });
+  VD_LINE(4);
+  DestroySelf(self, other);
+}
+
+// --------------------------------------------------------------- empty block
+
+void vdl_Object_obj_qblock_empty_Create_0(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_empty_Create_0");
+  VD_LINE(1);
+  Inherited(self, other);
+  VD_LINE(2);
+  SetVar(self, iv::bumpsprite, spr::spr_qblock_bump);
+  SetVar(self, iv::bumpnumber, 1);
+}
+
+// ------------------------------------------------------------ power-up sprout
+
+void vdl_Object_obj_powerupsprout_Create_0(CInstance* self, CInstance* other) {
+  (void)other;
+  VD_FRAME("vdl_Object_obj_powerupsprout_Create_0");
+  VD_LINE(1);
+  self->image_speed = 0.125f;
+  self->SetAlarm(0, 33);
+  self->SetAlarm(1, 1);
+  SetVar(self, iv::default_dir, -1);
+}
+
+// The way out of the block: up or down when the cell above is free, else
+// sideways away from a wall (toward the hero when both sides are free), and
+// down through the block when it is walled in. The feather and the
+// beanstalk come out at once.
+void vdl_Object_obj_powerupsprout_Alarm_1(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_powerupsprout_Alarm_1");
+  VD_LINE(1);
+  const auto solid_at = [&](double x, double y) {
+    return Direct_PositionMeeting(self, other, static_cast<float>(x), static_cast<float>(y), obj::obj_solid);
+  };
+  if (solid_at(self->x + 8, self->y - 8)) {
+    const bool left = solid_at(self->x - 8, self->y + 8);
+    const bool right = solid_at(self->x + 24, self->y + 8);
+    if (left && right)
+      self->SetVSpeed(0.5f);
+    else if (left)
+      self->SetHSpeed(0.5f);
+    else if (right)
+      self->SetHSpeed(-0.5f);
+    else if (Exists(self, other, obj::obj_player))
+      self->SetHSpeed(Gt(HeroGet(bv::x), self->x) ? 0.5f : -0.5f);
+    else
+      self->SetHSpeed(-0.5f);
+  } else {
+    self->SetVSpeed(static_cast<float>(0.5 * Var(self, iv::default_dir)));
+  }
+  VD_LINE(2);
+  if (self->sprite_index == spr::spr_feather) {
+    CreateExt(self, other, self->xstart, self->ystart, obj::obj_feather);
+    DestroySelf(self, other);
+    return;
+  }
+  VD_LINE(3);
+  if (self->sprite_index == spr::spr_beanstalk) {
+    gd::PlaySound(self, other, "vinesprout", 0);
+    CreateExt(self, other, self->xstart, self->ystart, obj::obj_beanstalk);
+    DestroySelf(self, other);
+    return;
+  }
+  VD_LINE(4);
+  gd::PlaySound(self, other, "sprout");
+  if (self->sprite_index == spr::spr_glimmerkin) self->image_speed = 0.5f;
+}
+
+// One block's length out: the item itself.
+void vdl_Object_obj_powerupsprout_Alarm_0(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_powerupsprout_Alarm_0");
+  VD_LINE(1);
+  const int32_t sprite = self->sprite_index;
+  int32_t object = -1;
+  if (sprite == spr::spr_mushroom)
+    object = obj::obj_mushroom;
+  else if (sprite == spr::spr_emberbloom)
+    object = obj::obj_emberbloom;
+  else if (sprite == spr::spr_1up)
+    object = obj::obj_1up;
+  else if (sprite == spr::spr_poison)
+    object = obj::obj_poison;
+  else if (sprite == spr::spr_glimmerkin)
+    object = obj::obj_glimmerkin;
+  VD_LINE(2);
+  if (object >= 0) {
+    CInstance* item = gd::Live(CreateExt(self, other, self->x, self->y, object));
+    if (item != nullptr && object == obj::obj_glimmerkin && Lt(self->vspeed, 0)) {
+      // Out of the top with a jump, or a slow rise in water.
+      CInstance* s = item;
+      CInstance* o = self;
+      const bool water = fx::CallReal(s, o, fn::place_meeting, {Num(item->x), Num(item->y), Num(obj::obj_swim)}) > 0.5;
+      item->SetVSpeed(water ? -1.25f : -5.0f);
+    }
+    if (item != nullptr && object != obj::obj_emberbloom) CarryHSpeed(self, item);
+  }
+  VD_LINE(3);
+  DestroySelf(self, other);
+}
+
+// One pixel below its position, behind the block.
+void vdl_Object_obj_powerupsprout_Draw_0(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_powerupsprout_Draw_0");
+  VD_LINE(1);
+  fx::CallReal(self, other, fn::draw_sprite,
+               {Num(self->sprite_index), Num(self->image_index), Num(self->x), Num(self->y + 1)});
+}
