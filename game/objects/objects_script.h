@@ -105,6 +105,10 @@ inline bool Gone(CInstance* self) { return self->m_marked != 0; }
 // instance_destroy() of the instance itself, with its Destroy event.
 inline void DestroySelf(CInstance* self, CInstance* other) { Direct_InstanceDestroy(self, other, 0, nullptr); }
 
+// The hero pushed sideways by the platform's move of this step (x -
+// xprevious), unless a solid touches the hero's side in that direction.
+void CarryHeroSideways(CInstance* self, CInstance* other);
+
 // The physics family's wall test of a Step: the strip on the side the
 // object moves to meets a solid or another walking enemy.
 bool MeetsWall(CInstance* self, CInstance* other);

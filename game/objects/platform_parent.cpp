@@ -19,6 +19,11 @@ void vdl_Object_obj_platformparent_Step_2(CInstance* self, CInstance* other) {
   VD_LINE(2);
   SetTargetBuiltin(hero, bv::y, b.top - 15);
   VD_LINE(3);
+  CarryHeroSideways(self, other);
+}
+
+void game::ob::CarryHeroSideways(CInstance* self, CInstance* other) {
+  constexpr int32_t hero = obj::obj_player;
   const double dx = self->x - self->xprevious;
   const double left = TargetBuiltin(hero, bv::bbox_left), right = TargetBuiltin(hero, bv::bbox_right);
   const double top = TargetBuiltin(hero, bv::bbox_top), bottom = TargetBuiltin(hero, bv::bbox_bottom);

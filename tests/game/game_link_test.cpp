@@ -63,7 +63,7 @@ TEST(GameLink, TheRecordHoldsTheImageTheCountsAndTheTables) {
 
   count = 0;
   while (link.functionRefs[count] != nullptr) EXPECT_EQ(link.functionRefs[count++]->id, 0);
-  EXPECT_EQ(count, 276);
+  EXPECT_EQ(count, 277);
   EXPECT_STREQ(link.functionRefs[0]->name, "surface_exists");
   EXPECT_STREQ(link.functionRefs[256]->name, "string_insert");
   EXPECT_EQ(link.codeEntries[0].name, std::string("vdl_Script_") + "scr_z_fix");

@@ -22,6 +22,7 @@
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game/hero_support.h"
+#include "game/room_frame.h"
 #include "game_constants.h"
 #include "game_entries.h"
 #include "render/readback.h"
@@ -872,43 +873,8 @@ TEST(Wrap, WholeAndFractionalFolds) {
 
 // ---------------------------------------------------------- liquid frames
 
-constexpr int32_t kFrameW = 416, kFrameH = 240;
-
-// The liquid's Draw event on a room-sized surface cleared to dark grey,
-// read back as 0xAARRGGBB.
-std::vector<uint32_t> DrawLiquid(CInstance* liquid, CodeEventFunction draw) {
-  const double surface = Builtin(liquid, "surface_create", {kFrameW, kFrameH});
-  Builtin(liquid, "surface_set_target", {surface});
-  Builtin(liquid, "draw_clear_alpha", {0x202020, 1});
-  draw(liquid, liquid);
-  Builtin(liquid, "surface_reset_target", {});
-  const int32_t id = static_cast<int32_t>(surface);
-  uint32_t* block =
-      Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, kFrameW, kFrameH);
-  std::vector<uint32_t> out(block, block + size_t(kFrameW) * kFrameH);
-  MemoryManager::Free(block);
-  Builtin(liquid, "surface_free", {surface});
-  return out;
-}
-
-std::vector<uint32_t> ReadReference(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_BGRA;  // words 0xAARRGGBB on this machine
-  std::vector<uint32_t> pixels(PNG_IMAGE_SIZE(image) / 4);
-  const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok ? pixels : std::vector<uint32_t>{};
-}
-void WriteReference(const std::string& path, const std::vector<uint32_t>& pixels) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kFrameW;
-  image.height = kFrameH;
-  image.format = PNG_FORMAT_BGRA;
-  png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr);
-}
+// The liquid's Draw event on a room-sized frame.
+std::vector<uint32_t> DrawLiquid(CInstance* liquid, CodeEventFunction draw) { return DrawFrame({liquid}, draw); }
 
 int Channel(uint32_t pixel, int shift) { return int((pixel >> shift) & 0xFF); }
 bool Near(uint32_t pixel, int r, int g, int b) {
@@ -955,8 +921,8 @@ TEST(LiquidFrames, LavaAndTideRoomsAgainstTheirReferences) {
     EXPECT_FALSE(Near(at(0, 133), 32, 32, 32));
     EXPECT_FALSE(Near(at(415, 133), 32, 32, 32));
     const std::string file = std::string(c.name) + ".png";
-    if (const char* out = std::getenv("VD_LIQUID_REFERENCE_OUT")) WriteReference(std::string(out) + "/" + file, frame);
-    const std::vector<uint32_t> reference = ReadReference(std::string(VD_LIQUID_REFERENCES) + "/" + file);
+    if (const char* out = std::getenv("VD_LIQUID_REFERENCE_OUT")) WriteFrame(std::string(out) + "/" + file, frame);
+    const std::vector<uint32_t> reference = ReadFrame(std::string(VD_LIQUID_REFERENCES) + "/" + file);
     ASSERT_EQ(reference.size(), frame.size()) << file;
     int differing = 0;
     for (size_t k = 0; k < frame.size(); ++k)
