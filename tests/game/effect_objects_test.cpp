@@ -613,7 +613,9 @@ TEST(EffectObjects, AnExplosionKnocksUpRestingBlocksOnlyAndIsHeardOnlyInView) {
   EXPECT_EQ(one.bomx[0], 0);
   for (size_t k = 1; k < one.bomx.size(); ++k) {
     EXPECT_LE(std::fabs(one.bomx[k]), 4);
-    if (k % 2 == 0) EXPECT_EQ(one.bomx[k], one.bomx[k - 1]) << "step " << k + 1;
+    if (k % 2 == 0) {
+      EXPECT_EQ(one.bomx[k], one.bomx[k - 1]) << "step " << k + 1;
+    }
   }
 }
 
