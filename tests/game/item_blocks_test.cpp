@@ -62,12 +62,13 @@ void HeadHit(CInstance*, CInstance*) {
 }
 
 // Runs the first room with the controller, the hero and the spinner held
-// still: setup builds the scene at the end of step 1, each is called after
+// still (its start done for it): setup builds the scene at the end of step 1, each is called after
 // every further step with its number counted from 1.
 void Scene(int32_t steps, const std::function<void()>& setup, const std::function<void(int32_t)>& each,
            const Rows& rows = {}) {
   test_support::SceneOptions options;
   options.rows = rows;
+  options.controller_start = true;
   test_support::PlayScene(steps, setup, each, options);
 }
 
