@@ -203,3 +203,235 @@ TEST(PowerUps, WalkersMove) {
   }, [](int32_t) {});
   EXPECT_FALSE(Alive(id));
 }
+
+// ------------------------------------------------------------------ feather
+
+namespace {
+
+std::string PhaseOf(CInstance* feather) {
+  SValue* cell = game::Slot(feather, iv::action);
+  return Value_Kind(cell) == VALUE_STRING ? Value_GetText(cell) : "?";
+}
+
+}  // namespace
+
+// The rise ends on the step after the 26th move, 36.0425 pixels up; then a
+// 5-step pause and the swings, the first one to the right, each turned by
+// the x the step started from, each after a pause without acceleration.
+TEST(Feather, RiseAndSway) {
+  struct Trace {
+    std::string phase;
+    double x, y, hspeed, vspeed, depth, frame;
+  };
+  std::vector<Trace> trace;
+  double xstart = 0, ystart = 0;
+  Scene(200, [&] {
+    Make(160, 60, obj::obj_solid);  // a ceiling it passes through
+    CInstance* f = Make(160, 96, obj::obj_feather);
+    xstart = f->xstart;
+    ystart = f->ystart;
+    trace.push_back({PhaseOf(f), f->x, f->y, f->hspeed, f->vspeed, f->depth, f->image_index});
+  }, [&](int32_t) {
+    CInstance* f = All(obj::obj_feather).at(0);
+    trace.push_back({PhaseOf(f), f->x, f->y, f->hspeed, f->vspeed, f->depth, f->image_index});
+  });
+  ASSERT_EQ(trace.size(), 201u);
+  EXPECT_EQ(trace[0].phase, "sprout");
+  EXPECT_EQ(trace[0].depth, 0);
+  EXPECT_NEAR(ystart - trace[26].y, 36.0425, 1e-3);
+  EXPECT_EQ(trace[26].phase, "sprout");
+  EXPECT_EQ(trace[27].phase, "nright");
+  EXPECT_EQ(trace[27].depth, -2);
+  EXPECT_FLOAT_EQ(trace[27].vspeed, 0);
+  EXPECT_FLOAT_EQ(trace[27].y, trace[26].y) << "stopped before the move";
+  // Alarm 0 of 5 from step 27 ends the pause in step 32.
+  EXPECT_EQ(trace[31].phase, "nright");
+  EXPECT_EQ(trace[32].phase, "right");
+  EXPECT_FLOAT_EQ(trace[32].hspeed, 0.5f + 0.06f);
+  EXPECT_NEAR(trace[32].vspeed, 1.75 - 0.08, 1e-5);
+  int32_t turnsLeft = 0, turnsRight = 0;
+  for (size_t k = 1; k < trace.size(); ++k) {
+    const Trace& was = trace[k - 1];
+    const Trace& now = trace[k];
+    if (now.phase == "right") {
+      EXPECT_EQ(now.frame, 0);
+    }
+    if (now.phase == "left") {
+      EXPECT_EQ(now.frame, 1);
+    }
+    if (was.phase == "right" && now.phase == "nleft") {
+      ++turnsLeft;
+      EXPECT_GT(was.x, xstart + 32) << k;
+      EXPECT_NEAR(now.hspeed, 0, 1e-6);
+    } else if (was.phase == "right") {
+      EXPECT_LE(was.x, xstart + 32) << k;
+    }
+    if (was.phase == "left" && now.phase == "nright") {
+      ++turnsRight;
+      EXPECT_LT(was.x, xstart) << k;
+    } else if (was.phase == "left") {
+      EXPECT_GE(was.x, xstart) << k;
+    }
+    if (was.phase == now.phase && (now.phase == "nleft" || now.phase == "nright") && k > 28) {
+      EXPECT_NEAR(now.hspeed, 0, 1e-6) << k;
+      EXPECT_NEAR(now.vspeed, was.vspeed, 1e-6) << k;
+    }
+  }
+  EXPECT_GE(turnsLeft, 1);
+  EXPECT_GE(turnsRight, 1);
+}
+
+// --------------------------------------------------------------------- star
+
+// The star hops off every floor at 5 a step, walks at 1 toward the hero's
+// side from its first landing and turns at walls.
+TEST(Star, BouncesAndTurns) {
+  std::vector<double> landings;
+  double firstH = 9;
+  bool turned = false, inWall = false;
+  Scene(120, [&] {
+    Floor(96, 256, 112);
+    for (double y = 0; y < 112; y += 16) Make(208, y, obj::obj_solid);  // a wall it cannot hop over
+    test_support::PlaceHero(170, 300);
+    CInstance* star = Make(160, 60, obj::obj_glimmerkin);
+    EXPECT_FLOAT_EQ(star->image_speed, 0.5f);
+    EXPECT_FLOAT_EQ(star->hspeed, 0);
+  }, [&](int32_t) {
+    CInstance* star = All(obj::obj_glimmerkin).at(0);
+    if (star->vspeed == -5.0f) {
+      landings.push_back(star->y);
+      if (firstH == 9) firstH = star->hspeed;
+    }
+    turned = turned || star->hspeed < -0.5f;
+    inWall = inWall || star->x + 15 >= 208;
+  });
+  ASSERT_GE(landings.size(), 2u);
+  for (double y : landings) EXPECT_FLOAT_EQ(y, 96 - 5) << "bounced from the floor's top";
+  EXPECT_FLOAT_EQ(firstH, 1);
+  EXPECT_TRUE(turned);
+  EXPECT_FALSE(inWall);
+}
+
+// One star: 640 steps of its music, then 89 more of the tail with the level
+// music back; the hero is held invulnerable throughout and freed at the
+// end; the effect stays on the hero.
+TEST(Star, InvincibilityTimeline) {
+  int32_t managerAlarm = -9, endStep = -1;
+  std::vector<double> invulnerable;
+  double followX = 0, followY = 0;
+  int32_t stopsAtStart = -1, stopsAtEnd = -1;
+  std::vector<std::string> musicAtStart;
+  Scene(740, [&] {
+    Make(0, 0, obj::obj_level_manager);
+    test_support::PlaceHero(100, 100);
+    Make(0, 0, obj::obj_invincibility);
+    stopsAtStart = g_Stops;
+    musicAtStart = g_Music;
+  }, [&](int32_t step) {
+    CInstance* hero = All(obj::obj_player).at(0);
+    const auto effect = All(obj::obj_invincibility);
+    if (step == 10) hero->SetPosition(200, 50);
+    if (step == 11) {
+      followX = effect.at(0)->x;
+      followY = effect.at(0)->y;
+      EXPECT_EQ(effect.at(0)->mask_index, spr::spr_playermask_small);
+    }
+    if (step == 640) {
+      managerAlarm = All(obj::obj_level_manager).at(0)->GetAlarm(0);
+      stopsAtEnd = g_Stops;
+    }
+    if (endStep < 0 && effect.empty()) endStep = step;
+    invulnerable.push_back(Var(hero, iv::invulnerable));
+  }, {"obj_level_manager"});
+  EXPECT_EQ(musicAtStart, std::vector<std::string>{"invincibility"});
+  EXPECT_EQ(stopsAtStart, 1) << "the music playing is stopped first";
+  EXPECT_EQ(stopsAtEnd, 2);
+  EXPECT_EQ(managerAlarm, 1) << "the level music comes back next step";
+  EXPECT_EQ(endStep, 729);
+  EXPECT_EQ(std::count(invulnerable.begin(), invulnerable.begin() + 728, 1.0), 728);
+  EXPECT_EQ(invulnerable[728], 0);
+  EXPECT_FLOAT_EQ(followX, 200);
+  EXPECT_FLOAT_EQ(followY, 50);
+}
+
+// A further star restarts the time and the music, during the music or in
+// the tail (where it also cancels the end); there is never a second effect.
+TEST(Star, SecondStar) {
+  struct Case {
+    const char* what;
+    int32_t left;  // the effect's alarm 0 when the test starts
+    int32_t starAt;
+  };
+  const Case cases[] = {{"during the music", 200, 50}, {"in the tail", 20, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t most = 0;
+    int32_t alarm0 = -9, alarm1 = -9;
+    std::vector<std::string> music;
+    bool alive = false;
+    Scene(c.starAt + 150, [&] {
+      Make(0, 0, obj::obj_level_manager);
+      test_support::PlaceHero(100, 100);
+      Make(0, 0, obj::obj_invincibility)->SetAlarm(0, c.left);
+    }, [&](int32_t step) {
+      const auto effect = All(obj::obj_invincibility);
+      most = std::max(most, effect.size());
+      if (step == c.starAt) {
+        g_Music.clear();
+        Make(96, 100, obj::obj_glimmerkin);
+      }
+      if (step == c.starAt + 2) {
+        alarm0 = effect.at(0)->GetAlarm(0);
+        alarm1 = effect.at(0)->GetAlarm(1);
+        music = g_Music;
+      }
+      if (step == c.starAt + 150) alive = !effect.empty();
+    }, {"obj_level_manager"});
+    EXPECT_EQ(most, 1u);
+    EXPECT_EQ(alarm0, 639) << "640 from the step after the star";
+    EXPECT_EQ(alarm1, -1);
+    EXPECT_EQ(music, std::vector<std::string>{"invincibility"});
+    EXPECT_TRUE(alive);
+  }
+}
+
+// Inside a pipe the effect follows the hero's pipe form; leaving the room
+// carries the time left over when more than 5 steps are left, else stops
+// the music.
+TEST(Star, WarpAndRoomEnd) {
+  double x = 0, y = 0;
+  Scene(2, [&] {
+    Make(50, 60, obj::obj_player_warp);
+    Make(0, 0, obj::obj_invincibility);
+  }, [&](int32_t step) {
+    if (step != 2) return;
+    x = All(obj::obj_invincibility).at(0)->x;
+    y = All(obj::obj_invincibility).at(0)->y;
+  }, {"obj_player_warp"});
+  EXPECT_FLOAT_EQ(x, 50);
+  EXPECT_FLOAT_EQ(y, 60);
+
+  struct Case {
+    int32_t left;
+    double carried;
+    int32_t stops;
+  };
+  const Case cases[] = {{300, 300, 0}, {6, 6, 0}, {5, 0, 1}, {-1, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left);
+    double carried = -1;
+    int32_t stops = -1;
+    Scene(1, [&] {
+      SetGlobal(gv::glimmerkin, 0);
+      CInstance* effect = Make(0, 0, obj::obj_invincibility);
+      effect->SetAlarm(0, c.left);
+      g_Stops = 0;
+      vdl_Object_obj_invincibility_Other_5(effect, effect);
+      carried = Global(gv::glimmerkin);
+      stops = g_Stops;
+      SetGlobal(gv::glimmerkin, 0);
+    }, [](int32_t) {});
+    EXPECT_EQ(carried, c.carried);
+    EXPECT_EQ(stops, c.stops);
+  }
+}
