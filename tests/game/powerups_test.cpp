@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -433,5 +434,65 @@ TEST(Star, WarpAndRoomEnd) {
     }, [](int32_t) {});
     EXPECT_EQ(carried, c.carried);
     EXPECT_EQ(stops, c.stops);
+  }
+}
+
+// ----------------------------------------------------------------- beanstalk
+
+// The stalk rises a pixel a step out of its block and lays a segment at its
+// start every 16 steps; a wall above stops it right under the wall, and the
+// segments stop with it on the 16-pixel grid and sway. Without a wall it
+// lays no more once its head is wholly above the room's top.
+TEST(Beanstalk, GrowsToTheWallOrTheTop) {
+  struct Case {
+    const char* what;
+    bool wall;
+    size_t segments;
+  };
+  const Case cases[] = {{"under a wall", true, 4}, {"to the room's top", false, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t firstSegment = -1;
+    double headY = 0, headV = 9;
+    int32_t headSprite = -1;
+    std::vector<double> ys;
+    bool snapped = true, swaying = true;
+    size_t segments = 0;
+    Scene(250, [&] {
+      Make(160, 96, obj::obj_solid);  // the block it grows out of
+      if (c.wall) Make(160, 16, obj::obj_solid);
+      Make(160, 96, obj::obj_beanstalk);
+    }, [&](int32_t step) {
+      const auto vines = All(obj::obj_beanstalk_vine);
+      if (firstSegment < 0 && !vines.empty()) {
+        firstSegment = step;
+        EXPECT_FLOAT_EQ(vines[0]->xstart, 160);
+        EXPECT_FLOAT_EQ(vines[0]->ystart, 96);
+      }
+      segments = vines.size();
+      if (step != 250) return;
+      CInstance* head = All(obj::obj_beanstalk).at(0);
+      headY = head->y;
+      headV = head->vspeed;
+      headSprite = head->sprite_index;
+      for (CInstance* v : vines) {
+        ys.push_back(v->y);
+        snapped = snapped && std::fmod(v->y, 16) == 0 && v->vspeed == 0;
+        swaying = swaying && v->image_speed == 0.25f;
+      }
+    });
+    EXPECT_EQ(firstSegment, 16);
+    EXPECT_EQ(segments, c.segments);
+    if (c.wall) {
+      EXPECT_FLOAT_EQ(headY, 32);
+      EXPECT_FLOAT_EQ(headV, 0);
+      EXPECT_EQ(headSprite, spr::spr_beanstalk_vine);
+      EXPECT_TRUE(snapped);
+      EXPECT_TRUE(swaying);
+      std::sort(ys.begin(), ys.end());
+      EXPECT_EQ(ys, (std::vector<double>{48, 64, 80, 96})) << "a column without gaps below the head";
+    } else {
+      EXPECT_FLOAT_EQ(headV, -1);
+    }
   }
 }
