@@ -155,6 +155,28 @@ void CarryHSpeed(CInstance* sprout, CInstance* item) {
     item->SetHSpeed(-1);
 }
 
+// A hidden block that the hero (other) rises into from below, its top edge
+// under the block's bottom edge one step of motion ago, turns into the full
+// block: a new one in its place, handed the contents and hit at once as a
+// striker hits (up at 2 a step for 4 steps); the hidden one goes.
+void RevealWhenRisenInto(CInstance* self, CInstance* other, int32_t full,
+                         const std::function<void(CInstance*)>& hand_over) {
+  if (other == nullptr || !Lt(other->vspeed, 0)) return;
+  if (!Gt(Box(other).top, Box(self).bottom + other->vspeed)) return;
+  const double block = CreateExt(self, other, self->x, self->y, full);
+  CInstance* s = self;
+  CInstance* o = other;
+  With(s, o, Real_TruncToInt32(block), [&] {
+    if (!Eq(Var(s, iv::ready), 0)) return;
+    hand_over(s);
+    SetVar(s, iv::ready, 1);
+    s->SetAlarm(0, 4);
+    s->SetVSpeed(-2);
+    UserEvent(s, o, 0);
+  });
+  DestroySelf(self, other);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- item block
@@ -277,24 +299,8 @@ void vdl_Object_obj_qblock_hidden_Create_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_qblock_hidden_Collision_25(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_qblock_hidden_Collision_25");
   VD_LINE(1);
-  if (other == nullptr || !Lt(other->vspeed, 0)) return;
-  if (!Gt(Box(other).top, Box(self).bottom + other->vspeed)) return;
-  VD_LINE(2);
-  const double block = CreateExt(self, other, self->x, self->y, obj::obj_qblock);
-  VD_LINE(3);
   const double code = Var(self, iv::sprout);
-  CInstance* s = self;
-  CInstance* o = other;
-  With(s, o, Real_TruncToInt32(block), [&] {
-    if (!Eq(Var(s, iv::ready), 0)) return;
-    SetVar(s, iv::sprout, code);
-    SetVar(s, iv::ready, 1);
-    s->SetAlarm(0, 4);
-    s->SetVSpeed(-2);
-    UserEvent(s, o, 0);
-  });
-  VD_LINE(4);
-  DestroySelf(self, other);
+  RevealWhenRisenInto(self, other, obj::obj_qblock, [&](CInstance* block) { SetVar(block, iv::sprout, code); });
 }
 
 // --------------------------------------------------------------- empty block
@@ -364,24 +370,10 @@ void vdl_Object_obj_qblock_triple_hidden_Create_0(CInstance* self, CInstance* ot
 void vdl_Object_obj_qblock_triple_hidden_Collision_25(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_qblock_triple_hidden_Collision_25");
   VD_LINE(1);
-  if (other == nullptr || !Lt(other->vspeed, 0)) return;
-  if (!Gt(Box(other).top, Box(self).bottom + other->vspeed)) return;
-  VD_LINE(2);
-  const double block = CreateExt(self, other, self->x, self->y, obj::obj_qblock_triple);
-  VD_LINE(3);
   const double codes[3] = {Column(self, 0), Column(self, 1), Column(self, 2)};
-  CInstance* s = self;
-  CInstance* o = other;
-  With(s, o, Real_TruncToInt32(block), [&] {
-    if (!Eq(Var(s, iv::ready), 0)) return;
-    for (int32_t k = 0; k < 3; ++k) SetColumn(s, k, codes[k]);
-    SetVar(s, iv::ready, 1);
-    s->SetAlarm(0, 4);
-    s->SetVSpeed(-2);
-    UserEvent(s, o, 0);
+  RevealWhenRisenInto(self, other, obj::obj_qblock_triple, [&](CInstance* block) {
+    for (int32_t k = 0; k < 3; ++k) SetColumn(block, k, codes[k]);
   });
-  VD_LINE(4);
-  DestroySelf(self, other);
 }
 
 void vdl_Object_obj_qblock_triple_empty_Create_0(CInstance* self, CInstance* other) {

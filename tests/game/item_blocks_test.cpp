@@ -20,6 +20,7 @@
 #include "objects/objects_script.h"
 #include "support/game_run.h"
 #include "support/object_scene.h"
+#include "support/picture_check.h"
 
 namespace {
 
@@ -588,4 +589,44 @@ TEST(TripleBlock, HiddenRevealedFromBelow) {
       EXPECT_EQ(sproutStep, revealStep + 11);
     }
   }
+}
+
+// ------------------------------------------------------------------ picture
+
+// A spent block with its mushroom sprout half out of its top (drawn behind
+// it, a pixel low) beside a block in mid-bump, swollen with its bump frame,
+// against the kept reference (renewed with VD_ITEM_REFERENCE_OUT=FOLDER).
+TEST(ItemBlockPicture, BumpedBlockWithItsSproutRising) {
+  constexpr int32_t w = 64, h = 48;
+  test_support::Pixels picture;
+  int32_t a = -1, b = -1;
+  double sproutY = 0, bumpY = 0;
+  Scene(23, [&] {
+    CInstance* first = Block(8, 24, 1);
+    a = first->id;
+    b = Block(40, 24, -1)->id;
+    Hit(first);
+  }, [&](int32_t step) {
+    if (step == 19) Hit(Instance_FindById(b));
+    if (step != 23) return;
+    CInstance* first = Instance_FindById(a);
+    CInstance* second = Instance_FindById(b);
+    CInstance* sprout = All(obj::obj_powerupsprout).at(0);
+    sproutY = sprout->y;
+    bumpY = second->y;
+    CInstance* controller = All(obj::obj_persistent).at(0);
+    picture = test_support::Picture(controller, w, h, [&] {
+      vdl_Object_obj_powerupsprout_Draw_0(sprout, sprout);
+      vdl_Object_obj_blockparent_Draw_0(first, first);
+      vdl_Object_obj_blockparent_Draw_0(second, second);
+    });
+  });
+  EXPECT_FLOAT_EQ(sproutY, 24 - 4);
+  EXPECT_FLOAT_EQ(bumpY, 24 - 4);
+  ASSERT_EQ(picture.size(), size_t(w * h));
+  EXPECT_NE(test_support::PixelAt(picture, w, 16, 22), 0u) << "the sprout shows above the block";
+  EXPECT_EQ(test_support::PixelAt(picture, w, 16, 8), 0u);
+  EXPECT_EQ(test_support::AgainstReference(VD_ITEM_REFERENCES, "bump_sprout.png", "VD_ITEM_REFERENCE_OUT", picture, w,
+                                           h),
+            0);
 }
