@@ -55,10 +55,12 @@ void StarStands(CInstance* self, CInstance* other) {
 
 void StaticCreate(CInstance* self) { SetVar(self, iv::swimming, 0); }
 
-// Stops the music playing now.
+// Stops the music playing now. Before any music has played (a level
+// without music of its own) there is no handle, and nothing to stop.
 void StopMusic(CInstance* self, CInstance* other) {
   Value which("playing"), playing, result;
   CallScript(code::music, self, other, playing.get(), {which.get()});
+  if (!fx::IsNumber(*playing.get())) return;
   Call(self, other, result.get(), fn::audio_stop_sound, {playing.get()});
 }
 

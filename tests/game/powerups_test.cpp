@@ -284,6 +284,23 @@ TEST(Feather, RiseAndSway) {
 
 // --------------------------------------------------------------------- star
 
+// A star in a level that has played no music yet (a user level without
+// music of its own): there is no music to stop, at the start or at the end
+// of the music time, and the run goes on.
+TEST(Star, InvincibilityBeforeAnyMusic) {
+  size_t effects = 0;
+  test_support::StillObjects manager({"obj_level_manager"});
+  test_support::SceneOptions o;
+  o.controller_start = true;
+  test_support::PlayScene(3, [&] {
+    Make(0, 0, obj::obj_level_manager);
+    test_support::PlaceHero(100, 100);
+    Make(0, 0, obj::obj_invincibility)->SetAlarm(0, 2);
+  }, [&](int32_t) { effects = All(obj::obj_invincibility).size(); }, o);
+  EXPECT_EQ(effects, 1u) << "the end of the music, in its tail";
+}
+
+
 // The star hops off every floor at 5 a step, walks at 1 toward the hero's
 // side from its first landing and turns at walls.
 TEST(Star, BouncesAndTurns) {
