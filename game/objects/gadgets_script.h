@@ -28,6 +28,13 @@ inline bool Held(CInstance* self, CInstance* other, const char* action) {
   return fx::Truth(*result.get());
 }
 
+// ex_input_check_pressed(action): the action went down in this step.
+inline bool Pressed(CInstance* self, CInstance* other, const char* action) {
+  Value name(action), result;
+  CallScript(code::ex_input_check_pressed, self, other, result.get(), {name.get()});
+  return fx::Truth(*result.get());
+}
+
 // A game script without arguments; its result as a number.
 inline double Run(int32_t script, CInstance* self, CInstance* other) {
   Value result;

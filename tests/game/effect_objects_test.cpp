@@ -31,6 +31,7 @@
 #include "support/console_capture.h"
 #include "support/game_run.h"
 #include "support/picture_check.h"
+#include "support/surface_picture.h"
 
 namespace {
 
@@ -620,8 +621,8 @@ TEST(EffectObjects, AnExplosionKnocksUpRestingBlocksOnlyAndIsHeardOnlyInView) {
 
 namespace {
 
-using test_support::Picture;
 using test_support::Pixels;
+constexpr auto& Picture = test_support::SurfacePicture;
 
 int32_t Difference(uint32_t a, uint32_t b) { return test_support::ColourDifference(a, b); }
 
@@ -657,7 +658,9 @@ TEST(EffectObjects, TheTrailsTwoPassesOverBlack) {
       vdl_Object_obj_trail_Draw_0(red, red);
       vdl_Object_obj_trail_Draw_0(white, white);
     });
-    // While a thunder flash shows, nothing at all.
+    // While a thunder flash shows, nothing at all. The rain's own Step reads
+    // the graphics level that the game's start sets.
+    game::AssignReal(game::GlobalSlot(game::gv::effects), 2);
     CInstance* rain = Make(0, 0, obj::obj_rain);
     SetVar(rain, iv::thunder, 0.5);
     const Pixels dark = Picture(c, w, h, [&] { vdl_Object_obj_trail_Draw_0(red, red); });

@@ -127,7 +127,7 @@ TEST(HoldableCarry, MinimumCarryAndTheReleaseAfterAPickUp) {
       SetVar(item, iv::delay, c.delay);
     };
     scene.after_step = [&](int32_t step, CInstance* hero) {
-      if (step == 1) EXPECT_EQ(Var(item, iv::held), 1) << c.name;
+      if (step == 1) { EXPECT_EQ(Var(item, iv::held), 1) << c.name; }
       if (released == 0 && Var(item, iv::held) == 0) {
         released = step;
         EXPECT_EQ(Var(hero, iv::holding), 0) << c.name;
@@ -425,7 +425,7 @@ TEST(HoldableFree, LiftedOutOfASlopeUnlessRising) {
       const double found =
           Builtin(item, "collision_rectangle", {x + 3, y, x + 12, y + 15, double(obj::obj_slopeparent), 1, 0});
       EXPECT_EQ(found >= 0, rising) << rising;
-      if (!rising) EXPECT_LT(y, 140);
+      if (!rising) { EXPECT_LT(y, 140); }
     };
     Play(scene);
   }
@@ -454,7 +454,7 @@ TEST(HoldableFree, LandedOnOncePerStepWhileTheHeroFalls) {
     ASSERT_FALSE(LandedLog::calls.empty());
     for (size_t k = 0; k < LandedLog::calls.size(); ++k) {
       EXPECT_GT(LandedLog::calls[k].second, 0);
-      if (k > 0) EXPECT_NE(LandedLog::calls[k].first, LandedLog::calls[k - 1].first);
+      if (k > 0) { EXPECT_NE(LandedLog::calls[k].first, LandedLog::calls[k - 1].first); }
     }
   }
 }
@@ -484,7 +484,7 @@ TEST(HoldableFree, RisingBlockKicksAFreeItem) {
     if (water) scene.pieces.push_back({obj::obj_swim, 300, 140});
     CInstance* item = nullptr;
     CInstance* held = nullptr;
-    scene.prepare = [&](CInstance* hero) {
+    scene.prepare = [&](CInstance*) {
       item = Make(obj::obj_holdparent, 300, 144);
       SetVar(item, iv::swimming, water ? 1 : 0);
       Set(First(obj::obj_blockparent), bv::vspeed, -1);
@@ -707,7 +707,7 @@ TEST(EnemyContact, InvincibilityAndRisingBlockKnockOut) {
         EXPECT_EQ(sounds.Count("kick"), knocked ? 1 : 0) << knocker;
         CInstance* body = First(obj::obj_enemyfly);
         ASSERT_EQ(body != nullptr, knocked);
-        if (knocked) EXPECT_EQ(Get(body, bv::hspeed), 0);  // the enemy stood still
+        if (knocked) { EXPECT_EQ(Get(body, bv::hspeed), 0); }  // the enemy stood still
       };
       Play(scene);
     }
@@ -768,7 +768,7 @@ TEST(EnemyProjectile, ByType) {
     };
     Play(scene);
     // Type 2: two projectiles over several steps of overlap each.
-    if (type != 0) EXPECT_EQ(sounds.Count("kick"), 2) << name;
+    if (type != 0) { EXPECT_EQ(sounds.Count("kick"), 2) << name; }
   }
 }
 

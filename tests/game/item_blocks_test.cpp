@@ -615,7 +615,7 @@ TEST(ItemBlockPicture, BumpedBlockWithItsSproutRising) {
     sproutY = sprout->y;
     bumpY = second->y;
     CInstance* controller = All(obj::obj_persistent).at(0);
-    picture = test_support::Picture(controller, w, h, [&] {
+    picture = test_support::SurfacePicture(controller, w, h, [&] {
       vdl_Object_obj_powerupsprout_Draw_0(sprout, sprout);
       vdl_Object_obj_blockparent_Draw_0(first, first);
       vdl_Object_obj_blockparent_Draw_0(second, second);

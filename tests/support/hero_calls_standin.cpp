@@ -1,10 +1,9 @@
 // Stand-ins of the hero's scripts that objects around the hero call, for the
 // tests of those objects until the hero's own scripts exist: the damage
 // (the immunity, the knock-back and the input lock, nothing else), the
-// bounce off a stomped thing, the pick-up test, the bounce lines' restart
-// and the shot (which counts its calls and fires nothing); and the Create
-// events of the hero's pipe and door forms (their carrying variables). Link
-// it beside player_standin.cpp.
+// bounce off a stomped thing and the shot (which counts its calls and fires
+// nothing); and the Create events of the hero's pipe and door forms (their
+// carrying variables). Link it beside player_standin.cpp.
 #include "core/variables.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
@@ -41,36 +40,16 @@ SValue* vdl_Script_player_bounce(CInstance* self, CInstance* other, SValue* resu
   return result;
 }
 
-// Called from the items too: it reads the hero through its object.
-SValue* vdl_Script_can_hold(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
-  VD_FRAME("vdl_Script_can_hold");
-  const auto hero = [](int32_t slot) {
-    Value v;
-    if (!Variable_GetSlotOnTarget(obj::obj_player, slot, ARRAY_INDEX_WHOLE, v.get())) return 0.0;
-    return v.Real();
-  };
-  const double action = hero(iv::action);
-  const bool can = Held(self, other, "run") && Eq(Value_ToReal(GlobalSlot(gv::draxle)), 0) &&
-                   !Flag(hero(iv::holding)) && PositiveInt(hero(iv::allow_hold)) &&
-                   !Flag(hero(iv::disable_controls)) && (Eq(action, 0) || Eq(action, 7));
-  SetResultReal(result, can ? 1 : 0);
-  return result;
-}
-
-SValue* vdl_Script_randomize_bounce_lines(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
-  VD_FRAME("vdl_Script_randomize_bounce_lines");
-  With(self, other, obj::obj_player, [&] { SetVar(self, iv::bounce_line_progress, 0); });
-  SetResultReal(result, 0.0);
-  return result;
-}
-
 // The pipe and door forms carry nothing yet.
 static void FormCreate(CInstance* self) {
   SetVar(self, iv::holding, 0);
   SetVar(self, iv::myitem, -1);
   SetVar(self, iv::myframe, 0);
 }
-void vdl_Object_obj_player_warp_Create_0(CInstance* self, CInstance*) { FormCreate(self); }
+void vdl_Object_obj_player_warp_Create_0(CInstance* self, CInstance*) {
+  FormCreate(self);
+  SetVar(self, iv::fast_enter, 0);  // a top mouth sets it for a ground pound
+}
 void vdl_Object_obj_player_door_Create_0(CInstance* self, CInstance*) { FormCreate(self); }
 
 // The calls of the shot, which the normal movement makes last in each step.

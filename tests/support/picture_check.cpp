@@ -6,39 +6,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/memory_manager.h"
-#include "framework/framework.h"
-#include "framework/script_values.h"
-#include "game_constants.h"
-#include "render/readback.h"
-#include "render/surfaces.h"
-#include "render/textures.h"
-
 namespace test_support {
 
 namespace {
 
-double Builtin(CInstance* self, int32_t position, std::initializer_list<double> numbers = {}) {
-  return game::CallNumbers(self, self, position, numbers);
-}
-
 int32_t Channel(uint32_t p, int shift) { return int32_t((p >> shift) & 0xFF); }
 
 }  // namespace
-
-Pixels Picture(CInstance* self, int32_t w, int32_t h, const std::function<void()>& draw) {
-  const double surface = Builtin(self, game::fn::surface_create, {double(w), double(h)});
-  Builtin(self, game::fn::surface_set_target, {surface});
-  Builtin(self, game::fn::draw_clear_alpha, {0, 1});
-  draw();
-  Builtin(self, game::fn::surface_reset_target);
-  const int32_t id = static_cast<int32_t>(surface);
-  uint32_t* block = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, w, h);
-  Pixels out(block, block + size_t(w) * size_t(h));
-  MemoryManager::Free(block);
-  Builtin(self, game::fn::surface_free, {surface});
-  return out;
-}
 
 uint32_t PixelAt(const Pixels& p, int32_t w, int32_t x, int32_t y) {
   return p[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF;

@@ -1,22 +1,14 @@
-// Pictures the game draws, read back from an offscreen surface, and their
-// comparison with kept reference PNG files. Link picture_check.cpp with the
-// game's libraries and libpng.
+// Pictures the game drew (test_support::SurfacePicture) compared with kept
+// reference PNG files, and readers of their pixels. Link picture_check.cpp
+// with libpng.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <vector>
 
-#include "core/instance.h"
+#include "support/surface_picture.h"
 
 namespace test_support {
-
-using Pixels = std::vector<uint32_t>;  // 0xAARRGGBB, row by row
-
-// What draw() puts on a w x h surface cleared to opaque black, drawn with
-// self as the calling instance.
-Pixels Picture(CInstance* self, int32_t w, int32_t h, const std::function<void()>& draw);
 
 // The pixel at (x, y) without its alpha.
 uint32_t PixelAt(const Pixels& p, int32_t w, int32_t x, int32_t y);

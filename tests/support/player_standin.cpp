@@ -3,10 +3,9 @@
 // exists: the Create event's variable set, the Step event (the upkeep of
 // every step, then the movement script of the action), the End Step (the
 // sprite choice and the squash), the alarms the movement relies on, and
-// physics_tobbin, handle_action, player_land, player_skid, check_noteblock
-// and toggle_movement. The effects the real hero adds (the landing smoke,
-// the trail and lines, the pound landing's shake, smoke and stars) are left
-// out: the movement scripts neither read nor need them.
+// player_land. The effects the real hero adds (the landing smoke, the trail
+// and lines, the pound landing's shake, smoke and stars) are left out: the
+// movement scripts neither read nor need them.
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game_entries.h"
@@ -62,39 +61,6 @@ void vdl_Object_obj_player_Alarm_6(CInstance* self, CInstance*) {
 }
 void vdl_Object_obj_player_Alarm_8(CInstance* self, CInstance*) { SetVar(self, iv::disable_controls, 0); }
 
-SValue* vdl_Script_physics_tobbin(CInstance* self, CInstance*, SValue* result, int, SValue**) {
-  VD_FRAME("vdl_Script_physics_tobbin");
-  const std::pair<int32_t, double> rows[] = {
-      {iv::str_jump, 3.75},       {iv::str_walljump, 5.5},   {iv::str_walljump_hor, 2.25},
-      {iv::acc, 0.09375},         {iv::acc_skid, 0.125},     {iv::dec, 0.171875},
-      {iv::dec_skid, 0.09375},    {iv::grav, 0.25},          {iv::grav_alt, 0.078125},
-      {iv::grav_spin, 0.125},     {iv::grav_wallslide, 0.046875}, {iv::spd_walk, 2},
-      {iv::spd_run, 3},           {iv::spd_fall, 4.25},      {iv::spd_pound, 5},
-      {iv::spd_wallslide, 1.75},  {iv::spd_dashgauge, 3.75},
-  };
-  for (const auto& [slot, value] : rows) SetVar(self, slot, value);
-  SetResultReal(result, 0.0);
-  return result;
-}
-
-SValue* vdl_Script_handle_action(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
-  VD_FRAME("vdl_Script_handle_action");
-  switch (Real_TruncToInt32(Var(self, iv::action))) {
-    case 0: Run(code::player_step_main, self, other); break;
-    case 1: Run(code::player_step_groundpound, self, other, 1); break;
-    case 2: Run(code::player_step_groundpound, self, other, 0); break;
-    case 3: Run(code::player_step_slide, self, other, 0); break;
-    case 4: Run(code::player_step_slide, self, other, 1); break;
-    case 5: Run(code::player_step_climb, self, other); break;
-    case 6: Run(code::player_step_climb_alt, self, other); break;
-    case 7: Run(code::player_step_swim, self, other); break;
-    default: break;
-  }
-  if (!Eq(Var(self, iv::action), 0)) Run(code::decrement_dashgauge, self, other);
-  SetResultReal(result, 0.0);
-  return result;
-}
-
 SValue* vdl_Script_player_land(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
   VD_FRAME("vdl_Script_player_land");
   With(self, other, obj::obj_player, [&] {
@@ -112,39 +78,6 @@ SValue* vdl_Script_player_land(CInstance* self, CInstance* other, SValue* result
       SetVar(self, iv::groundpound, -4);
     }
   });
-  SetResultReal(result, 0.0);
-  return result;
-}
-
-SValue* vdl_Script_player_skid(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
-  VD_FRAME("vdl_Script_player_skid");
-  if (Eq(Get(self, bv::sprite_index), Value_ToReal(Arg(argc, args, 0)))) {
-    if (!Flag(Var(self, iv::skidnow))) {
-      SetVar(self, iv::skidnow, 1);
-      StopSound(self, other, "skid");
-      PlaySound(self, other, "skid", 1);
-    }
-  } else {
-    SetVar(self, iv::skidnow, 0);
-    StopSound(self, other, "skid");
-  }
-  SetResultReal(result, 0.0);
-  return result;
-}
-
-SValue* vdl_Script_check_noteblock(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
-  VD_FRAME("vdl_Script_check_noteblock");
-  const Box b = BoxOf(self);
-  const double reach = b.bottom + 1 + Get(self, bv::vspeed);
-  const bool found = Found(Rect(self, other, b.left, b.bottom + 1, b.right, reach, obj::obj_trampoline, false)) ||
-                     Found(Rect(self, other, b.left, b.bottom + 1, b.right, reach, obj::obj_noteblock, false));
-  SetResultReal(result, found ? 1 : 0);
-  return result;
-}
-
-SValue* vdl_Script_toggle_movement(CInstance* self, CInstance*, SValue* result, int, SValue**) {
-  VD_FRAME("vdl_Script_toggle_movement");
-  SetVar(self, iv::move, Flag(Var(self, iv::duck)) && !Eq(Var(self, iv::state), 2) ? 0 : 1);
   SetResultReal(result, 0.0);
   return result;
 }
