@@ -5,6 +5,8 @@
 // into the item. A spent block changes into the empty block in place. The
 // multi-coin block gives a coin per hit while its window is open; the
 // hidden block is passable and invisible until the hero rises into it.
+#include <functional>
+
 #include "objects/gadgets_script.h"
 
 using namespace game;
@@ -25,10 +27,63 @@ constexpr double kRandomEgg = -100;
 void Inherited(CInstance* self, CInstance* other) { fx::CallReal(self, other, fn::event_inherited, {}); }
 
 // A holdable thrown up out of the block with a puff of smoke.
-void GiveHoldable(CInstance* self, CInstance* other, double puff_x, int32_t object) {
+void GiveHoldable(CInstance* self, CInstance* other, double x, double puff_x, int32_t object) {
   gd::PlaySound(self, other, "sprout");
   CreateExt(self, other, puff_x, self->ystart - 8.0, obj::obj_smoke);
-  if (CInstance* held = gd::Live(CreateExt(self, other, self->x, self->ystart - 17.0, object))) held->SetVSpeed(-2.5f);
+  if (CInstance* held = gd::Live(CreateExt(self, other, x, self->ystart - 17.0, object))) held->SetVSpeed(-2.5f);
+}
+
+// Ten loose coins scattered up out of the block at x, with one coin sound.
+void GiveCoinSpray(CInstance* self, CInstance* other, double x) {
+  gd::PlaySound(self, other, "coin");
+  for (int i = 0; i < 10; ++i) {
+    const double id = CreateExt(self, other, x, self->ystart - 17.0, obj::obj_blockcoin_b);
+    SetVar(self, iv::ID, id);
+    if (CInstance* coin = gd::Live(id)) {
+      coin->SetHSpeed(static_cast<float>(Direct_RandomRange(1.5, -1.5)));
+      coin->SetVSpeed(static_cast<float>(Direct_RandomRange(-1, -6)));
+    }
+  }
+}
+
+// An egg code: the random one is drawn once, for good (kept through
+// store); the egg's colour follows the code, and a code below the four
+// colours leaves the egg's own.
+void GiveEgg(CInstance* self, CInstance* other, double x, double code, const std::function<void(double)>& store) {
+  if (Eq(code, kRandomEgg)) {
+    Value a(-101.0), b(-102.0), c(-103.0), d(-104.0), drawn;
+    SValue* args[] = {a.get(), b.get(), c.get(), d.get()};
+    Direct_Choose(drawn.get(), 4, args);
+    code = drawn.Real();
+    store(code);
+  }
+  gd::PlaySound(self, other, "sprout");
+  CInstance* egg = gd::Live(CreateExt(self, other, x, self->ystart - 17.0, obj::obj_egg));
+  for (int colour = 0; colour < 4 && egg != nullptr; ++colour)
+    if (Eq(code, -101.0 - colour)) SetVar(egg, iv::colour, colour);
+}
+
+// What a hit code gives at once above the column at x; false for a code
+// that gives nothing at the hit.
+// The trampoline's puff stands trampoline_puff to the right of x.
+bool GiveAtHit(CInstance* self, CInstance* other, double x, double code, double trampoline_puff,
+               const std::function<void(double)>& store) {
+  if (Eq(code, kCoin)) {
+    CreateExt(self, other, x, self->ystart - 16.0, obj::obj_blockcoin);
+  } else if (Eq(code, kCoinSpray)) {
+    GiveCoinSpray(self, other, x);
+  } else if (Eq(code, kTrampoline)) {
+    GiveHoldable(self, other, x, x + trampoline_puff, obj::obj_trampoline);
+  } else if (Eq(code, kTogglet)) {
+    GiveHoldable(self, other, x, x, obj::obj_togglet);
+  } else if (Eq(code, kKey)) {
+    GiveHoldable(self, other, x, x, obj::obj_key);
+  } else if (Le(code, kRandomEgg)) {
+    GiveEgg(self, other, x, code, store);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // The sprite the sprout carries for a reaction code; -1 for a code that
@@ -49,10 +104,46 @@ int32_t SproutSprite(double code) {
 
 // The end of a spent block's bump: at rest, exactly at its start height, and
 // changed into the empty block (the old solid goes, the new one comes).
-void BecomeEmpty(CInstance* self) {
+void BecomeEmpty(CInstance* self, int32_t empty = obj::obj_qblock_empty) {
   self->SetVSpeed(0);
   self->SetPosition(self->x, self->ystart);
-  Direct_InstanceChange(self, obj::obj_qblock_empty, true);
+  Direct_InstanceChange(self, empty, true);
+}
+
+// A sprout at (x, y) for a reaction code; one for a code that names no item
+// is gone at once. It leaves the way the block came from: the block still
+// moves back with its return speed, down after a bump from below (the item
+// rises), up after a bump from above.
+void GiveSprout(CInstance* self, CInstance* other, double x, double y, double code) {
+  CInstance* sprout = gd::Live(CreateExt(self, other, x, y, obj::obj_powerupsprout));
+  if (sprout == nullptr) return;
+  const int32_t sprite = SproutSprite(code);
+  if (sprite < 0) {
+    CInstance* s = sprout;
+    CInstance* o = self;
+    DestroySelf(s, o);
+  } else {
+    sprout->SetSpriteIndex(sprite);
+  }
+  SetVar(sprout, iv::default_dir, -Direct_Sign(self->vspeed));
+}
+
+// The triple block's code of column k, and a write of it.
+double Column(CInstance* self, int32_t k) {
+  Value part;
+  if (!Value_GetIndexed(part.get(), Slot(self, iv::sprout), k)) return 0;
+  return part.Real();
+}
+void SetColumn(CInstance* self, int32_t k, double code) {
+  Value v(code);
+  Value_AssignIndexed(Slot(self, iv::sprout), v.get(), k);
+}
+
+// A triple block's solid: one instance three cells wide.
+void PlaceWideSolid(CInstance* self, CInstance* other) {
+  const double solid = CreateExt(self, other, self->x, self->y, obj::obj_solid);
+  SetVar(self, iv::mysolid, solid);
+  if (CInstance* wide = gd::Live(solid)) wide->SetImageXScale(3);
 }
 
 // The item made from a sprout keeps the sprout's horizontal sense at one
@@ -62,6 +153,28 @@ void CarryHSpeed(CInstance* sprout, CInstance* item) {
     item->SetHSpeed(1);
   else if (Lt(sprout->hspeed, 0))
     item->SetHSpeed(-1);
+}
+
+// A hidden block that the hero (other) rises into from below, its top edge
+// under the block's bottom edge one step of motion ago, turns into the full
+// block: a new one in its place, handed the contents and hit at once as a
+// striker hits (up at 2 a step for 4 steps); the hidden one goes.
+void RevealWhenRisenInto(CInstance* self, CInstance* other, int32_t full,
+                         const std::function<void(CInstance*)>& hand_over) {
+  if (other == nullptr || !Lt(other->vspeed, 0)) return;
+  if (!Gt(Box(other).top, Box(self).bottom + other->vspeed)) return;
+  const double block = CreateExt(self, other, self->x, self->y, full);
+  CInstance* s = self;
+  CInstance* o = other;
+  With(s, o, Real_TruncToInt32(block), [&] {
+    if (!Eq(Var(s, iv::ready), 0)) return;
+    hand_over(s);
+    SetVar(s, iv::ready, 1);
+    s->SetAlarm(0, 4);
+    s->SetVSpeed(-2);
+    UserEvent(s, o, 0);
+  });
+  DestroySelf(self, other);
 }
 
 }  // namespace
@@ -83,73 +196,14 @@ void vdl_Object_obj_qblock_Create_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_qblock_Other_10(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_qblock_Other_10");
   VD_LINE(1);
-  const double code = Var(self, iv::sprout);
-  if (Eq(code, kCoin)) {
-    CreateExt(self, other, self->x, self->ystart - 16.0, obj::obj_blockcoin);
-    return;
-  }
-  VD_LINE(2);
-  if (Eq(code, kCoinSpray)) {
-    gd::PlaySound(self, other, "coin");
-    for (int i = 0; i < 10; ++i) {
-      const double id = CreateExt(self, other, self->x, self->ystart - 17.0, obj::obj_blockcoin_b);
-      SetVar(self, iv::ID, id);
-      if (CInstance* coin = gd::Live(id)) {
-        coin->SetHSpeed(static_cast<float>(Direct_RandomRange(1.5, -1.5)));
-        coin->SetVSpeed(static_cast<float>(Direct_RandomRange(-1, -6)));
-      }
-    }
-    return;
-  }
-  VD_LINE(3);
-  if (Eq(code, kTrampoline)) {
-    GiveHoldable(self, other, self->x + 8.0, obj::obj_trampoline);
-    return;
-  }
-  if (Eq(code, kTogglet)) {
-    GiveHoldable(self, other, self->x, obj::obj_togglet);
-    return;
-  }
-  if (Eq(code, kKey)) {
-    GiveHoldable(self, other, self->x, obj::obj_key);
-    return;
-  }
-  VD_LINE(4);
-  if (Le(code, kRandomEgg)) {
-    if (Eq(code, kRandomEgg)) {
-      Value a(-101.0), b(-102.0), c(-103.0), d(-104.0), drawn;
-      SValue* args[] = {a.get(), b.get(), c.get(), d.get()};
-      Direct_Choose(drawn.get(), 4, args);
-      SetVar(self, iv::sprout, drawn.Real());
-    }
-    VD_LINE(5);
-    gd::PlaySound(self, other, "sprout");
-    CInstance* egg = gd::Live(CreateExt(self, other, self->x, self->ystart - 17.0, obj::obj_egg));
-    const double drawn = Var(self, iv::sprout);
-    for (int colour = 0; colour < 4 && egg != nullptr; ++colour)
-      if (Eq(drawn, -101.0 - colour)) SetVar(egg, iv::colour, colour);
-  }
+  GiveAtHit(self, other, self->x, Var(self, iv::sprout), 8.0, [&](double code) { SetVar(self, iv::sprout, code); });
 }
 
 // The reaction: a sprout for a power-up code, gone at once for any other.
 void vdl_Object_obj_qblock_Other_11(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_qblock_Other_11");
   VD_LINE(1);
-  CInstance* sprout = gd::Live(CreateExt(self, other, self->xstart, self->ystart, obj::obj_powerupsprout));
-  if (sprout == nullptr) return;
-  VD_LINE(2);
-  const int32_t sprite = SproutSprite(Var(self, iv::sprout));
-  if (sprite < 0) {
-    CInstance* s = sprout;
-    CInstance* o = self;
-    DestroySelf(s, o);
-    return;
-  }
-  sprout->SetSpriteIndex(sprite);
-  VD_LINE(3);
-  // The block still moves back with its return speed: down after a bump
-  // from below, so the item rises; up after a bump from above.
-  SetVar(sprout, iv::default_dir, -Direct_Sign(self->vspeed));
+  GiveSprout(self, other, self->xstart, self->ystart, Var(self, iv::sprout));
 }
 
 void vdl_Object_obj_qblock_Alarm_1(CInstance* self, CInstance* other) {
@@ -245,24 +299,8 @@ void vdl_Object_obj_qblock_hidden_Create_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_qblock_hidden_Collision_25(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_qblock_hidden_Collision_25");
   VD_LINE(1);
-  if (other == nullptr || !Lt(other->vspeed, 0)) return;
-  if (!Gt(Box(other).top, Box(self).bottom + other->vspeed)) return;
-  VD_LINE(2);
-  const double block = CreateExt(self, other, self->x, self->y, obj::obj_qblock);
-  VD_LINE(3);
   const double code = Var(self, iv::sprout);
-  CInstance* s = self;
-  CInstance* o = other;
-  With(s, o, Real_TruncToInt32(block), [&] {
-    if (!Eq(Var(s, iv::ready), 0)) return;
-    SetVar(s, iv::sprout, code);
-    SetVar(s, iv::ready, 1);
-    s->SetAlarm(0, 4);
-    s->SetVSpeed(-2);
-    UserEvent(s, o, 0);
-  });
-  VD_LINE(4);
-  DestroySelf(self, other);
+  RevealWhenRisenInto(self, other, obj::obj_qblock, [&](CInstance* block) { SetVar(block, iv::sprout, code); });
 }
 
 // --------------------------------------------------------------- empty block
@@ -273,6 +311,78 @@ void vdl_Object_obj_qblock_empty_Create_0(CInstance* self, CInstance* other) {
   Inherited(self, other);
   VD_LINE(2);
   SetVar(self, iv::bumpsprite, spr::spr_qblock_bump);
+  SetVar(self, iv::bumpnumber, 1);
+}
+
+// -------------------------------------------------------------- triple block
+
+// Three contents, one a column: a single hit gives every column's hit code
+// above it, and the end of the bump every column's sprout.
+void vdl_Object_obj_qblock_triple_Create_0(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_triple_Create_0");
+  VD_LINE(1);
+  for (int32_t k = 0; k < 3; ++k) SetColumn(self, k, kCoin);
+  self->image_speed = 0.25f;
+  SetVar(self, iv::ready, 0);
+  VD_LINE(2);
+  PlaceWideSolid(self, other);
+  VD_LINE(3);
+  SetVar(self, iv::bumpsprite, spr::spr_qblock_triple_bump);
+  SetVar(self, iv::bumpnumber, 0);
+}
+
+void vdl_Object_obj_qblock_triple_Other_10(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_triple_Other_10");
+  for (int32_t k = 0; k < 3; ++k) {
+    VD_LINE(1);
+    SetVar(self, iv::i, k);
+    GiveAtHit(self, other, self->x + 16.0 * k, Column(self, k), 0.0, [&](double code) { SetColumn(self, k, code); });
+  }
+  SetVar(self, iv::i, 3);
+}
+
+void vdl_Object_obj_qblock_triple_Other_11(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_triple_Other_11");
+  for (int32_t k = 0; k < 3; ++k) {
+    VD_LINE(1);
+    SetVar(self, iv::i, k);
+    GiveSprout(self, other, self->x + 16.0 * k, self->ystart, Column(self, k));
+  }
+  SetVar(self, iv::i, 3);
+}
+
+void vdl_Object_obj_qblock_triple_Alarm_1(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_triple_Alarm_1");
+  VD_LINE(1);
+  UserEvent(self, other, 1);
+  VD_LINE(2);
+  BecomeEmpty(self, obj::obj_qblock_triple_empty);
+}
+
+void vdl_Object_obj_qblock_triple_hidden_Create_0(CInstance* self, CInstance* other) {
+  (void)other;
+  VD_FRAME("vdl_Object_obj_qblock_triple_hidden_Create_0");
+  VD_LINE(1);
+  for (int32_t k = 0; k < 3; ++k) SetColumn(self, k, kCoin);
+}
+
+// As the single hidden block: only a hero rising into it from below.
+void vdl_Object_obj_qblock_triple_hidden_Collision_25(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_triple_hidden_Collision_25");
+  VD_LINE(1);
+  const double codes[3] = {Column(self, 0), Column(self, 1), Column(self, 2)};
+  RevealWhenRisenInto(self, other, obj::obj_qblock_triple, [&](CInstance* block) {
+    for (int32_t k = 0; k < 3; ++k) SetColumn(block, k, codes[k]);
+  });
+}
+
+void vdl_Object_obj_qblock_triple_empty_Create_0(CInstance* self, CInstance* other) {
+  VD_FRAME("vdl_Object_obj_qblock_triple_empty_Create_0");
+  VD_LINE(1);
+  SetVar(self, iv::ready, 0);
+  PlaceWideSolid(self, other);
+  VD_LINE(2);
+  SetVar(self, iv::bumpsprite, spr::spr_qblock_triple_bump);
   SetVar(self, iv::bumpnumber, 1);
 }
 

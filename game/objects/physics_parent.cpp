@@ -92,9 +92,12 @@ void vdl_Object_obj_physicsparent_Other_13(CInstance* self, CInstance* other) {
     self->SetPosition(self->x - 1, self->y);
 }
 
-// ue_vertical_step: landing, the fall cap, slopes, ground contact with the
-// bounce or stop, gravity, the ceiling and falling out of the room.
-void vdl_Object_obj_physicsparent_Other_14(CInstance* self, CInstance* other) {
+namespace game::ob {
+
+// The vertical step: landing, the fall cap, slopes, ground contact (what
+// standing does is the caller's), gravity, the ceiling and falling out of
+// the room.
+void VerticalStep(CInstance* self, CInstance* other, void (*stand)(CInstance* self, CInstance* other)) {
   VD_FRAME("vdl_Object_obj_physicsparent_Other_14");
   const bool swimming = Truthy(self, iv::swimming);
   // Landing on a platform that the bottom edge sweeps this step, when the
@@ -149,14 +152,7 @@ void vdl_Object_obj_physicsparent_Other_14(CInstance* self, CInstance* other) {
         Hits(self, other, b.left, b.bottom + 1, b.right, b.bottom + 1, obj::obj_slopeparent, Mode::Precise);
     if (ground) {
       self->gravity = 0;
-      if (Gt(self->vspeed, 0)) {
-        if (Lt(self->vspeed, 1)) {
-          self->SetVSpeed(0);
-          SetY(self, std::ceil(self->y));
-        } else {
-          self->SetVSpeed(static_cast<float>(self->vspeed * -0.5));
-        }
-      }
+      stand(self, other);
     } else {
       self->gravity = swimming ? 0.0625f : 0.25f;
     }
@@ -184,4 +180,28 @@ void vdl_Object_obj_physicsparent_Other_14(CInstance* self, CInstance* other) {
   // Wholly below the room.
   VD_LINE(9);
   if (Gt(Box(self).top, BuiltinReal(self, bv::room_height))) DestroySelf(self, other);
+}
+
+}  // namespace game::ob
+
+namespace {
+
+// A loose object stops on the ground when it comes down slowly, else it
+// bounces back at half its speed.
+void SettleOrBounce(CInstance* self, CInstance* other) {
+  (void)other;
+  if (!Gt(self->vspeed, 0)) return;
+  if (Lt(self->vspeed, 1)) {
+    self->SetVSpeed(0);
+    SetY(self, std::ceil(self->y));
+  } else {
+    self->SetVSpeed(static_cast<float>(self->vspeed * -0.5));
+  }
+}
+
+}  // namespace
+
+// ue_vertical_step of the loose objects.
+void vdl_Object_obj_physicsparent_Other_14(CInstance* self, CInstance* other) {
+  VerticalStep(self, other, &SettleOrBounce);
 }

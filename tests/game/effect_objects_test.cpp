@@ -28,9 +28,6 @@
 #include "framework/script_values.h"
 #include "game_constants.h"
 #include "game_entries.h"
-#include "render/readback.h"
-#include "render/surfaces.h"
-#include "render/textures.h"
 #include "support/console_capture.h"
 #include "support/game_run.h"
 #include "support/surface_picture.h"
@@ -626,21 +623,15 @@ namespace {
 using test_support::Pixels;
 constexpr auto& Picture = test_support::SurfacePicture;
 
-int32_t Channel(uint32_t p, int shift) { return int32_t((p >> shift) & 0xFF); }
-int32_t Difference(uint32_t a, uint32_t b) {
-  int32_t d = 0;
-  for (int shift : {0, 8, 16}) d = std::max(d, std::abs(Channel(a, shift) - Channel(b, shift)));
-  return d;
-}
+int32_t Difference(uint32_t a, uint32_t b) { return test_support::ColourDifference(a, b); }
 
 // The picture against its kept reference (renewed with
-// VD_EFFECT_REFERENCE_OUT=FOLDER): the number of pixels off by more than 4
-// in a channel.
+// VD_EFFECT_REFERENCE_OUT=FOLDER).
 int32_t AgainstReference(const std::string& name, const Pixels& pixels, int32_t w, int32_t h) {
   return test_support::AgainstReference(VD_EFFECT_REFERENCES, "VD_EFFECT_REFERENCE_OUT", name, pixels, w, h);
 }
 
-uint32_t At(const Pixels& p, int32_t w, int32_t x, int32_t y) { return p[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF; }
+uint32_t At(const Pixels& p, int32_t w, int32_t x, int32_t y) { return test_support::PixelAt(p, w, x, y); }
 
 }  // namespace
 

@@ -647,6 +647,9 @@ TEST(EnemyContact, ByActionImmunityAndInvincibility) {
   // The hero's own step is held still: it keeps the action it is given
   // (a climb or a swim with nothing to climb or swim in would end at once).
   RowSwap still("vdl_Object_obj_player_Step_0", [](CInstance*, CInstance*) {});
+  // The invincibility stays where it is put, away from the enemy, rather
+  // than on the hero: only the enemy's own check of it is seen here.
+  RowSwap stay("vdl_Object_obj_invincibility_Step_0", [](CInstance*, CInstance*) {});
   for (const int32_t object : {obj::obj_enemyparent, obj::obj_enemyparent_physics}) {
     for (const Case& c : cases) {
       const std::string name = std::to_string(object) + " action " + std::to_string(c.action) + " invulnerable " +
@@ -682,6 +685,9 @@ TEST(EnemyContact, ByActionImmunityAndInvincibility) {
 // Touching the invincibility box knocks an enemy out with "kick"; so does a
 // rising block, while a block at rest does nothing.
 TEST(EnemyContact, InvincibilityAndRisingBlockKnockOut) {
+  // The invincibility box stays where it is put instead of following the
+  // hero.
+  RowSwap stay("vdl_Object_obj_invincibility_Step_0", [](CInstance*, CInstance*) {});
   for (const int32_t knocker : {obj::obj_invincibility, obj::obj_blockparent}) {
     for (const double block_speed : {-1.0, 0.0}) {
       if (knocker == obj::obj_invincibility && block_speed == 0) continue;

@@ -4,6 +4,7 @@
 // hitters do and reads what the blocks made after each step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,9 +18,9 @@
 #include "game_constants.h"
 #include "game_entries.h"
 #include "objects/objects_script.h"
-#include "support/code_row.h"
-#include "support/console_capture.h"
 #include "support/game_run.h"
+#include "support/object_scene.h"
+#include "support/surface_picture.h"
 
 namespace {
 
@@ -28,53 +29,13 @@ namespace obj = game::obj;
 namespace spr = game::spr;
 namespace iv = game::iv;
 
-void Nothing(CInstance*, CInstance*) {}
+using test_support::Alive;
+using Rows = test_support::SceneRows;
 
-// Every event row of the named objects does nothing while the object lives.
-class Still {
- public:
-  explicit Still(const std::vector<std::string>& objects) {
-    for (int32_t k = 0; k < game::kCodeCount; ++k) {
-      SCodeEntry& row = g_GameCodeEntries[k];
-      if (row.name == nullptr) continue;
-      for (const std::string& o : objects) {
-        if (std::string(row.name).rfind("vdl_Object_" + o + "_", 0) == 0) {
-          kept_.push_back({&row, row.function});
-          row.function = &Nothing;
-        }
-      }
-    }
-  }
-  ~Still() {
-    for (auto& [row, function] : kept_) row->function = function;
-  }
-  Still(const Still&) = delete;
-  Still& operator=(const Still&) = delete;
-
- private:
-  std::vector<std::pair<SCodeEntry*, CodeEventFunction>> kept_;
-};
-
-CInstance* Make(double x, double y, int32_t object) {
-  const int32_t id = Direct_InstanceCreate(static_cast<float>(x), static_cast<float>(y), object);
-  CInstance* i = Instance_FindById(id);
-  EXPECT_NE(i, nullptr);
-  return i;
-}
-// The hero at (x, y) with the small mask: its box is x - 5 .. x + 4 and
-// y + 6 .. y + 15.
-CInstance* Hero(double x, double y) {
-  CInstance* h = Make(x, y, obj::obj_player);
-  h->SetMaskIndex(spr::spr_playermask_small);
-  for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) h->SetAlarm(a, -1);
-  return h;
-}
-double Var(CInstance* i, int32_t slot) { return Value_ToReal(i->GetSlot(slot)); }
-void SetVar(CInstance* i, int32_t slot, double v) { game::AssignReal(game::Slot(i, slot), v); }
-bool Alive(int32_t id) {
-  CInstance* i = Instance_FindById(id);
-  return i != nullptr && i->m_marked == 0;
-}
+CInstance* Make(double x, double y, int32_t object) { return test_support::Place(x, y, object); }
+CInstance* Hero(double x, double y) { return test_support::PlaceHero(x, y); }
+double Var(CInstance* i, int32_t slot) { return test_support::VarOf(i, slot); }
+void SetVar(CInstance* i, int32_t slot, double v) { test_support::SetVarOf(i, slot, v); }
 std::vector<CInstance*> All(int32_t object) { return GameRun::Instances(object); }
 
 // A block with a content code.
@@ -101,28 +62,15 @@ void HeadHit(CInstance*, CInstance*) {
   g_Struck = nullptr;
 }
 
-using Rows = std::vector<std::pair<const char*, CodeEventFunction>>;
-
 // Runs the first room with the controller, the hero and the spinner held
-// still: setup builds the scene at the end of step 1, each is called after
+// still (its start done for it): setup builds the scene at the end of step 1, each is called after
 // every further step with its number counted from 1.
 void Scene(int32_t steps, const std::function<void()>& setup, const std::function<void(int32_t)>& each,
            const Rows& rows = {}) {
-  Still still({"obj_persistent", "obj_player", "obj_spinner"});
-  std::vector<std::unique_ptr<test_support::CodeRow>> standIns;
-  for (const auto& [name, function] : rows) standIns.push_back(std::make_unique<test_support::CodeRow>(name, function));
-  GameRun run;
-  GameRun::Options o;
-  o.steps = steps + 1;
-  o.after_step = [&](int32_t step) {
-    if (step == 1) {
-      setup();
-      return;
-    }
-    each(step - 1);
-  };
-  test_support::ConsoleCapture log(g_RunnerLog);
-  EXPECT_EQ(run.Run(o), 0) << log.text;
+  test_support::SceneOptions options;
+  options.rows = rows;
+  options.controller_start = true;
+  test_support::PlayScene(steps, setup, each, options);
 }
 
 }  // namespace
@@ -468,4 +416,217 @@ TEST(PowerupSprout, ImmediateItemsAndTheSidewaysSpeed) {
   });
   EXPECT_FLOAT_EQ(itemX, 176);
   EXPECT_FLOAT_EQ(itemH, 1);
+}
+
+// ------------------------------------------------------------- triple block
+
+namespace {
+
+void SetColumns(CInstance* block, std::vector<double> codes) {
+  for (int32_t k = 0; k < 3; ++k) {
+    SValue v{};
+    v.real = codes[static_cast<size_t>(k)];
+    v.kind = VALUE_REAL;
+    Value_AssignIndexed(game::Slot(block, iv::sprout), &v, k);
+  }
+}
+double ColumnOf(CInstance* block, int32_t k) {
+  SValue v{};
+  v.kind = VALUE_REAL;
+  EXPECT_TRUE(Value_GetIndexed(&v, game::Slot(block, iv::sprout), k));
+  const double out = Value_ToReal(&v);
+  Value_Free(&v);
+  return out;
+}
+std::vector<double> Xs(int32_t object) {
+  std::vector<double> xs;
+  for (CInstance* i : All(object)) xs.push_back(i->xstart);
+  std::sort(xs.begin(), xs.end());
+  return xs;
+}
+
+}  // namespace
+
+// One head hit gives every column: the coins at the hit, each above its own
+// column, the sprout when the block settles; the block owns one solid three
+// cells wide at every step, and ends empty.
+TEST(TripleBlock, OneHitGivesEveryColumn) {
+  int32_t id = -1;
+  std::vector<double> spray, coins, sprouts;
+  std::vector<size_t> solids;
+  bool wide = true;
+  int32_t sproutStep = -1;
+  Scene(20, [&] {
+    CInstance* b = Make(160, 96, obj::obj_qblock_triple);
+    EXPECT_EQ(ColumnOf(b, 0), -1);
+    EXPECT_EQ(ColumnOf(b, 2), -1);
+    SetColumns(b, {1, -2, -1});
+    id = b->id;
+    Hit(b);
+  }, [&](int32_t step) {
+    CInstance* b = Instance_FindById(id);
+    if (step == 1) {
+      spray = Xs(obj::obj_blockcoin_b);
+      coins = Xs(obj::obj_blockcoin);
+      EXPECT_EQ(All(obj::obj_powerupsprout).size(), 0u);
+    }
+    if (sproutStep < 0 && !All(obj::obj_powerupsprout).empty()) {
+      sproutStep = step;
+      sprouts = Xs(obj::obj_powerupsprout);
+      for (CInstance* s : All(obj::obj_powerupsprout)) EXPECT_EQ(s->sprite_index, spr::spr_mushroom);
+    }
+    solids.push_back(All(obj::obj_solid).size());
+    for (CInstance* s : All(obj::obj_solid)) wide = wide && s->image_xscale == 3 && s->x == 160;
+    if (step == 20) {
+      EXPECT_EQ(b->object_index, obj::obj_qblock_triple_empty);
+      EXPECT_EQ(Var(b, iv::bumpnumber), 1);
+      EXPECT_EQ(Var(b, iv::bumpsprite), spr::spr_qblock_triple_bump);
+      EXPECT_EQ(Var(b, iv::i), 3);
+    }
+  });
+  EXPECT_EQ(spray, std::vector<double>(10, 176));
+  EXPECT_EQ(coins, std::vector<double>{192});
+  EXPECT_EQ(sproutStep, 15) << "hit before step 1: Alarm 0 in step 8, Alarm 1 in step 15";
+  EXPECT_EQ(sprouts, std::vector<double>{160}) << "the other columns' sprouts are gone at once";
+  EXPECT_EQ(solids, std::vector<size_t>(20, 1));
+  EXPECT_TRUE(wide);
+}
+
+// A block without codes gives three coins; eggs take their own column's
+// colour, and a random egg keeps the colour drawn; a ground pound sends the
+// sprouts down through the block; codes that name nothing give nothing.
+TEST(TripleBlock, ColumnsEggsAndAPound) {
+  struct Case {
+    const char* what;
+    std::vector<double> codes;
+    double speed;  // of the hit: -1 from below, 2 from above
+    std::vector<double> coins, eggColours, sproutDirs;
+  };
+  const Case cases[] = {
+      {"no codes", {-1, -1, -1}, -1, {160, 176, 192}, {}, {}},
+      {"eggs", {-101, -104, -102}, -1, {}, {0, 3, 1}, {}},
+      {"pounded", {1, 3, -11}, 2, {}, {}, {1}},
+      {"nothing", {0, 4, -50}, -1, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> coins, colours, dirs;
+    size_t sprouts = 0, feathers = 0, other = 0;
+    Scene(20, [&] {
+      CInstance* b = Make(160, 96, obj::obj_qblock_triple);
+      SetColumns(b, c.codes);
+      Hit(b, c.speed, 8);
+    }, [&](int32_t step) {
+      if (step == 1) {
+        coins = Xs(obj::obj_blockcoin);
+        std::vector<CInstance*> eggs = All(obj::obj_egg);
+        std::sort(eggs.begin(), eggs.end(), [](CInstance* a, CInstance* b) { return a->x < b->x; });
+        for (CInstance* e : eggs) colours.push_back(Var(e, iv::colour));
+        other = All(obj::obj_blockcoin_b).size() + All(obj::obj_smoke).size();
+      }
+      for (CInstance* s : All(obj::obj_powerupsprout)) {
+        if (sprouts == 0) dirs.push_back(Var(s, iv::default_dir));
+      }
+      sprouts = std::max(sprouts, All(obj::obj_powerupsprout).size());
+      feathers = std::max(feathers, All(obj::obj_feather).size());
+    });
+    EXPECT_EQ(coins, c.coins);
+    EXPECT_EQ(colours, c.eggColours);
+    EXPECT_EQ(other, 0u);
+    if (c.sproutDirs.empty()) {
+      EXPECT_EQ(sprouts + feathers, 0u);
+    } else {
+      EXPECT_EQ(feathers, 1u) << "the feather comes out at once";
+      ASSERT_FALSE(dirs.empty());
+      for (double d : dirs) EXPECT_EQ(d, c.sproutDirs[0]);
+    }
+  }
+  // The random egg: the code drawn stays in its column.
+  int32_t id = -1;
+  Scene(2, [&] {
+    CInstance* b = Make(160, 96, obj::obj_qblock_triple);
+    SetColumns(b, {-1, -100, -1});
+    id = b->id;
+    Hit(b);
+  }, [&](int32_t step) {
+    if (step != 2) return;
+    const double drawn = ColumnOf(Instance_FindById(id), 1);
+    EXPECT_TRUE(drawn <= -101 && drawn >= -104) << drawn;
+    ASSERT_EQ(All(obj::obj_egg).size(), 1u);
+    EXPECT_EQ(Var(All(obj::obj_egg)[0], iv::colour), -101 - drawn);
+  });
+}
+
+// The hidden triple: a hero rising into it from below turns it into a full
+// block already hit (rising at 2 a step, its hit codes out at once, its
+// sprouts 12 steps later); from above it stays hidden.
+TEST(TripleBlock, HiddenRevealedFromBelow) {
+  for (const bool below : {true, false}) {
+    SCOPED_TRACE(below ? "from below" : "from above");
+    size_t blocks = 0, coins = 0;
+    int32_t sproutStep = -1, revealStep = -1;
+    double speed = 0;
+    Scene(16, [&] {
+      CInstance* h = Make(160, 96, obj::obj_qblock_triple_hidden);
+      EXPECT_FALSE(h->visible);
+      SetColumns(h, {-1, 1, -1});
+      CInstance* hero = Hero(180, below ? 108 : 70);
+      hero->SetVSpeed(below ? -2.0f : 2.0f);
+    }, [&](int32_t step) {
+      const auto found = All(obj::obj_qblock_triple);
+      if (revealStep < 0 && !found.empty()) {
+        revealStep = step;
+        speed = found[0]->vspeed;
+        coins = All(obj::obj_blockcoin).size();
+      }
+      blocks = std::max(blocks, found.size() + All(obj::obj_qblock_triple_empty).size());
+      if (sproutStep < 0 && !All(obj::obj_powerupsprout).empty()) sproutStep = step;
+    });
+    EXPECT_EQ(blocks, below ? 1u : 0u);
+    if (below) {
+      EXPECT_FLOAT_EQ(speed, -2);
+      EXPECT_EQ(coins, 2u);
+      EXPECT_EQ(sproutStep, revealStep + 11);
+    }
+  }
+}
+
+// ------------------------------------------------------------------ picture
+
+// A spent block with its mushroom sprout half out of its top (drawn behind
+// it, a pixel low) beside a block in mid-bump, swollen with its bump frame,
+// against the kept reference (renewed with VD_ITEM_REFERENCE_OUT=FOLDER).
+TEST(ItemBlockPicture, BumpedBlockWithItsSproutRising) {
+  constexpr int32_t w = 64, h = 48;
+  test_support::Pixels picture;
+  int32_t a = -1, b = -1;
+  double sproutY = 0, bumpY = 0;
+  Scene(23, [&] {
+    CInstance* first = Block(8, 24, 1);
+    a = first->id;
+    b = Block(40, 24, -1)->id;
+    Hit(first);
+  }, [&](int32_t step) {
+    if (step == 19) Hit(Instance_FindById(b));
+    if (step != 23) return;
+    CInstance* first = Instance_FindById(a);
+    CInstance* second = Instance_FindById(b);
+    CInstance* sprout = All(obj::obj_powerupsprout).at(0);
+    sproutY = sprout->y;
+    bumpY = second->y;
+    CInstance* controller = All(obj::obj_persistent).at(0);
+    picture = test_support::SurfacePicture(controller, w, h, [&] {
+      vdl_Object_obj_powerupsprout_Draw_0(sprout, sprout);
+      vdl_Object_obj_blockparent_Draw_0(first, first);
+      vdl_Object_obj_blockparent_Draw_0(second, second);
+    });
+  });
+  EXPECT_FLOAT_EQ(sproutY, 24 - 4);
+  EXPECT_FLOAT_EQ(bumpY, 24 - 4);
+  ASSERT_EQ(picture.size(), size_t(w * h));
+  EXPECT_NE(test_support::PixelAt(picture, w, 16, 22), 0u) << "the sprout shows above the block";
+  EXPECT_EQ(test_support::PixelAt(picture, w, 16, 8), 0u);
+  EXPECT_EQ(test_support::AgainstReference(VD_ITEM_REFERENCES, "VD_ITEM_REFERENCE_OUT", "bump_sprout.png", picture, w,
+                                           h),
+            0);
 }

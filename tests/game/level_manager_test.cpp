@@ -231,7 +231,9 @@ TEST(LevelSetUp, CompanionCarriedItemSwitchTimeAndInvincibility) {
       RoomStart(m);
       EXPECT_EQ(Var(m, iv::toggleton), 1);
       EXPECT_EQ(Builtin(m, bv::alarm, 7), t.left);
-      EXPECT_EQ(MusicPlaying(), "togglet");
+      // The invincibility made after the switch effect stops the switch
+      // music for its own.
+      EXPECT_EQ(MusicPlaying(), "invincibility");
       EXPECT_EQ(Global(gv::togglet), 0);
       const std::vector<CInstance*> stars = Since(mark, obj::obj_invincibility);
       ASSERT_EQ(stars.size(), 1u);

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +28,7 @@
 #include "support/code_row.h"
 #include "support/console_capture.h"
 #include "support/game_run.h"
+#include "support/object_scene.h"
 
 namespace {
 
@@ -62,108 +61,34 @@ double Builtin(CInstance* self, const char* name, std::vector<double> numbers = 
   return out;
 }
 
-void Nothing(CInstance*, CInstance*) {}
-
-// Every event row of the named objects does nothing while the object lives:
-// the controller, the hero and its spin attack keep still, so that only the
-// parents act on what the test placed.
-class Still {
- public:
-  explicit Still(std::vector<std::string> objects) {
-    for (int32_t k = 0; k < game::kCodeCount; ++k) {
-      SCodeEntry& row = g_GameCodeEntries[k];
-      if (row.name == nullptr) continue;
-      for (const std::string& o : objects) {
-        const std::string prefix = "vdl_Object_" + o + "_";
-        if (std::string(row.name).rfind(prefix, 0) == 0) {
-          kept_.push_back({&row, row.function});
-          row.function = &Nothing;
-        }
-      }
-    }
-  }
-  ~Still() {
-    for (auto& [row, function] : kept_) row->function = function;
-  }
-  Still(const Still&) = delete;
-  Still& operator=(const Still&) = delete;
-
- private:
-  std::vector<std::pair<SCodeEntry*, CodeEventFunction>> kept_;
-};
-
-using Row = test_support::CodeRow;
+using test_support::Alive;
 
 // A new instance (its Create has run), with a 16 x 16 square as sprite and
 // mask unless told otherwise.
 CInstance* Make(double x, double y, int32_t object, int32_t sprite = spr::spr_square) {
-  const int32_t id = Direct_InstanceCreate(static_cast<float>(x), static_cast<float>(y), object);
-  CInstance* i = Instance_FindById(id);
-  EXPECT_NE(i, nullptr);
-  if (i != nullptr && sprite >= 0) i->SetSpriteIndex(sprite);
-  return i;
+  return test_support::Place(x, y, object, sprite);
 }
 // A row of 16 x 16 solids from x1 to x2 (exclusive) at y.
 void Floor(double x1, double x2, double y) {
   for (double x = x1; x < x2; x += 16) Make(x, y, obj::obj_solid);
 }
-// The hero at (x, y): the small mask puts its box at x - 5 .. x + 4 and
-// y + 6 .. y + 15.
-CInstance* Hero(double x, double y, double state = 0) {
-  CInstance* h = Make(x, y, obj::obj_player, -1);
-  h->SetMaskIndex(spr::spr_playermask_small);
-  for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) h->SetAlarm(a, -1);
-  game::AssignReal(game::Slot(h, iv::state), state);
-  return h;
-}
-double Var(CInstance* i, int32_t slot) { return Value_ToReal(i->GetSlot(slot)); }
-bool Alive(int32_t id) {
-  CInstance* i = Instance_FindById(id);
-  return i != nullptr && i->m_marked == 0;
-}
+CInstance* Hero(double x, double y, double state = 0) { return test_support::PlaceHero(x, y, state); }
+double Var(CInstance* i, int32_t slot) { return test_support::VarOf(i, slot); }
 
-std::string GameSound(const char* name) {
-  std::ifstream in(std::string(VD_GAME_BUILD_DIR) + "/sounds/" + name + ".ogg", std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-using Rows = std::vector<std::pair<const char*, CodeEventFunction>>;
+using Rows = test_support::SceneRows;
 
 // Runs the first room with the controller, the hero and the spinner held
-// still (rows names stand-ins for some of their events): setup builds the
-// scene at the end of step 1, and each is called after every further step
-// with its number counted from 1.
+// still (rows names stand-ins for some of their events) and the sounds the
+// parents play loaded: setup builds the scene at the end of step 1, and each
+// is called after every further step with its number counted from 1.
 void Scene(int32_t steps, const std::function<void()>& setup, const std::function<void(int32_t)>& each,
            const Rows& rows = {}, GameRun* given = nullptr) {
-  Still still({"obj_persistent", "obj_player", "obj_spinner"});
-  std::vector<std::unique_ptr<Row>> standIns;
-  for (const auto& [name, function] : rows) standIns.push_back(std::make_unique<Row>(name, function));
-  GameRun own;
-  GameRun& run = given != nullptr ? *given : own;
-  // The sounds the parents play, loaded as the controller does at start.
-  run.WriteGameFile("sounds/bump.ogg", GameSound("bump"));
-  GameRun::Options o;
-  o.from_file = true;  // the game folder is the working directory
-  o.steps = steps + 1;
-  const double epsilon = g_MathEpsilon;
-  o.after_step = [&](int32_t step) {
-    if (step == 1) {
-      g_MathEpsilon = 0.00001;
-      SValue zero = Num(0);
-      Value_Copy(game::GlobalSlot(game::gv::frames), &zero);
-      SValue none = Num(0);
-      CInstance* controller = GameRun::Instances(obj::obj_persistent).at(0);
-      game::CallScript(game::code::init_sounds, controller, controller, &none, {});
-      Value_Free(&none);
-      setup();
-      return;
-    }
-    each(step - 1);
-  };
-  test_support::ConsoleCapture log(g_RunnerLog);
-  EXPECT_EQ(run.Run(o), 0) << log.text;
-  g_MathEpsilon = epsilon;
+  test_support::SceneOptions o;
+  o.rows = rows;
+  o.sounds = {"bump"};
+  o.controller_start = true;
+  o.run = given;
+  test_support::PlayScene(steps, setup, each, o);
 }
 
 // ------------------------------------------------------------ physics parent

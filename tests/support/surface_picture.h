@@ -41,6 +41,20 @@ inline Pixels SurfacePicture(CInstance* self, int32_t w, int32_t h, const std::f
   return out;
 }
 
+// The pixel at (x, y) without its alpha.
+inline uint32_t PixelAt(const Pixels& p, int32_t w, int32_t x, int32_t y) {
+  return p[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF;
+}
+
+// The largest difference of the two colours in one channel.
+inline int32_t ColourDifference(uint32_t a, uint32_t b) {
+  int32_t d = 0;
+  for (int shift : {0, 8, 16}) {
+    d = std::max(d, std::abs(static_cast<int32_t>((a >> shift) & 0xFF) - static_cast<int32_t>((b >> shift) & 0xFF)));
+  }
+  return d;
+}
+
 // The picture against the PNG file `name` in `folder`: the number of pixels
 // off by more than 4 in a channel (-1, with a failure, when the file is
 // missing or of another size). With the environment variable `renew` set to
