@@ -88,10 +88,16 @@ struct Scene {
 void Play(const Scene& scene) {
   std::vector<std::unique_ptr<CodeRow>> held;
   static const auto nothing = [](CInstance*, CInstance*) {};
+  // The controller stands still, and a hero the scene makes neither moves
+  // nor draws itself: it is only a lit instance here, in a room without the
+  // game's input set up.
   for (int32_t k = 0; k < game::kCodeCount; ++k) {
     const char* name = g_GameCodeEntries[k].name;
-    if (name != nullptr && std::string(name).rfind("vdl_Object_obj_persistent_", 0) == 0)
-      held.push_back(std::make_unique<CodeRow>(name, +nothing));
+    if (name == nullptr) continue;
+    for (const char* prefix : {"vdl_Object_obj_persistent_", "vdl_Object_obj_player_Step_", "vdl_Object_obj_player_Alarm_",
+                               "vdl_Object_obj_player_Draw_"}) {
+      if (std::string(name).rfind(prefix, 0) == 0) held.push_back(std::make_unique<CodeRow>(name, +nothing));
+    }
   }
   CodeRow sound("vdl_Script_play_sound", CodeEntry_FromScript(&RecordSound));
   g_Played.clear();

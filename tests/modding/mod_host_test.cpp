@@ -569,6 +569,10 @@ end
 // VD_MOD_REFERENCE_OUT=FOLDER writes the picture as error_line.png into
 // that folder, for renewing the reference.
 TEST(ModHost, AModErrorShowsOnTheControllersLineForSixtySteps) {
+  // The level's scenery is left out: its clouds are as white as the line's
+  // text, and the picture is about the line.
+  static const auto no_scenery = [](CInstance*, CInstance*) {};
+  test_support::CodeRow scenery("vdl_Object_obj_parallax_Draw_0", +no_scenery);
   ModRun r;
   r.steps = 80;
   GameRun* current = nullptr;
