@@ -823,27 +823,35 @@ TEST(ExpandingPlatforms, TheCycleTheShovesAndTheHeldHero) {
 }
 
 // The x-then-y platform: never off both axes at once, a cycle of 601 steps.
+// Its first Extend (120 steps after Create, as for the x platform above) is
+// brought forward to step 2; every later alarm is its own.
 TEST(ExpandingPlatforms, TheTwoAxisCycle) {
   Level level;
   level.objects = {{"obj_platform_expand_hv", 300, 100, {}}};
-  level.steps = 602;
+  level.steps = 484;
   struct At {
     int32_t step;
     std::array<double, 4> x, y;
   };
   const At table[] = {
-      {119, kIn, kIn},    {120, kFirst, kIn}, {150, kLast, kIn},  {151, kOut, kIn},  {270, kLast, kIn},
-      {301, kIn, kIn},    {419, kIn, kIn},    {420, kIn, kFirst}, {421, kIn, kSecond}, {451, kIn, kOut},
-      {569, kIn, kOut},   {570, kIn, kLast},  {600, kIn, kFirst}, {601, kIn, kIn},   {602, kIn, kIn},
+      {1, kIn, kIn},      {2, kFirst, kIn},   {32, kLast, kIn},   {33, kOut, kIn},     {152, kLast, kIn},
+      {183, kIn, kIn},    {301, kIn, kIn},    {302, kIn, kFirst}, {303, kIn, kSecond}, {333, kIn, kOut},
+      {451, kIn, kOut},   {452, kIn, kLast},  {482, kIn, kFirst}, {483, kIn, kIn},     {484, kIn, kIn},
   };
   std::map<int32_t, Offsets> seen;
+  double pending = NAN;
   level.after = [&](int32_t step) {
     const Pieces hv = PiecesOf(obj::obj_platform_expand_hv, 300, 100);
     ASSERT_NE(hv.square, nullptr);
     for (CInstance* b : hv.blocks) ASSERT_NE(b, nullptr);
     seen[step] = OffsetsOf(hv);
+    if (step == 1) {
+      pending = hv.square->GetAlarm(0);
+      hv.square->SetAlarm(0, 1);
+    }
   };
   RunLevel(level);
+  EXPECT_EQ(pending, 119);
   for (const At& a : table) {
     SCOPED_TRACE("step " + std::to_string(a.step));
     ASSERT_TRUE(seen.count(a.step));
