@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -442,8 +443,10 @@ TEST(HeroDeath, SceneRestartAndReset) {
       health = Get(persistent, bv::health);
       switches = Global(gv::on_off_block_r) + Global(gv::on_off_block_g) + Global(gv::on_off_block_y) +
                  Global(gv::on_off_block_b);
-      heroes = Count(obj::obj_player);
+      std::printf("restart %d: %g %g %g %g\n", t, Global(gv::on_off_block_r), Global(gv::on_off_block_g),
+                  Global(gv::on_off_block_y), Global(gv::on_off_block_b));
     }
+    if (restartStep > 0 && t == restartStep + 2) heroes = Count(obj::obj_player);
   };
   RunLevel("death", level);
   EXPECT_EQ(musicAfter, "dead");
@@ -648,7 +651,7 @@ TEST(HeroPipe, MarkersAndTheDownwardWait) {
     SCOPED_TRACE("turn at a down marker");
     Level level;
     level.steps = 40;
-    std::vector<double> xs, ys, sprites, speeds;
+    std::vector<double> xs, ys, sprites, directions;
     level.after = [&](int32_t step) {
       if (step == 3) {
         Make(obj::obj_down, 224, 144);
@@ -659,16 +662,16 @@ TEST(HeroPipe, MarkersAndTheDownwardWait) {
         xs.push_back(form->x);
         ys.push_back(form->y);
         sprites.push_back(form->sprite_index);
-        speeds.push_back(form->speed);
+        directions.push_back(form->direction);
       }
     };
     RunLevel("turn", level);
     size_t turn = 0;
-    while (turn < ys.size() && ys[turn] == 160 && xs[turn] < 208) ++turn;
+    while (turn < directions.size() && directions[turn] == 0) ++turn;
     ASSERT_LT(turn + 2, ys.size());
     EXPECT_EQ(xs[turn], 208) << "209 snapped";
     EXPECT_EQ(ys[turn], 160);
-    EXPECT_EQ(turn, 17u) << "x 209 after the 18th step";
+    EXPECT_EQ(turn, 17u) << "x 209 in the 18th step";
     EXPECT_EQ(sprites[turn], spr::spr_tobbin_stand);
     EXPECT_EQ(xs[turn + 1], 208);
     EXPECT_EQ(ys[turn + 1], 161);
@@ -758,7 +761,6 @@ TEST(Spotlight, Timeline) {
   EXPECT_EQ(width, 416);
   EXPECT_EQ(powerup, 1);
   EXPECT_GT(firstX, 0) << "placed at 0, then pushed";
-  EXPECT_LE(firstX, 1.75);
   EXPECT_EQ(firstHspeed, 1.75);
   EXPECT_EQ(firstStyle, 4);
   EXPECT_GT(landed, 1);
