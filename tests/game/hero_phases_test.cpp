@@ -790,3 +790,34 @@ TEST(Spotlight, Timeline) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a live hero the opening keeps its timeline and only darkens the
+// view: nothing of a hero is read, moved or drawn.
+TEST(Spotlight, WithoutAHero) {
+  Level level;
+  level.opening = true;
+  level.steps = 52;
+  double scale = NAN;
+  uint32_t centre = 1;
+  level.after = [&](int32_t step) {
+    if (step == 2) {
+      for (CInstance* hero : GameRun::Instances(obj::obj_player)) Destroy(hero);
+      return;
+    }
+    CInstance* s = Only(obj::obj_spotlight);
+    if (step != 50 || s == nullptr) return;
+    scale = Scale(s);
+    const test_support::Pixels p = test_support::SurfacePicture(s, kW, kH, [&] {
+      hero_test::Builtin(s, "draw_clear_alpha", {0x4080c0, 1});
+      vdl_Object_obj_spotlight_Draw_0(s, s);
+    });
+    centre = test_support::PixelAt(p, kW, kW / 2, kH / 2);
+  };
+  RunLevel("nohero", level);
+  EXPECT_EQ(scale, 6);
+  EXPECT_EQ(centre, 0u) << "the whole view dark";
+}
+
+}  // namespace
