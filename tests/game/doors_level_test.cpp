@@ -2,10 +2,11 @@
 // mode on level folders the tests write, with recorded keys: the loader
 // builds the room from the level's files, the level manager places the
 // hero at the start and again after a passage to another room, and the
-// stand-in hero walks and jumps by its own movement. The level is one room
-// 427 by 240 with a floor whose top row is 224; the door stands at
-// (96, 208). The loaded-level room's own hero is put in front of the door
-// (or where the test says) after the first step.
+// hero walks and jumps by its own movement. The level is one room 427 by
+// 240 with a floor whose top row is 224; the door stands at (96, 208). The
+// level's opening spotlight is taken away and the loaded-level room's own
+// hero put in front of the door (or where the test says) after the first
+// step.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -89,10 +90,15 @@ void RunLevel(const char* name, Level& level) {
       EXPECT_EQ(first, 1) << "the recorded keys are off";
     }
     if (step == first) {
+      // The level's opening steers the hero for its first steps; these
+      // tests start it on the floor with its controls.
+      for (CInstance* s : GameRun::Instances(obj::obj_spotlight)) Direct_InstanceDestroy(s, s, 0, nullptr);
       CInstance* hero = Only(obj::obj_player);
       ASSERT_NE(hero, nullptr);
       hero->SetPosition(float(level.heroX), float(kHeroY));
       hero->SetVSpeed(0);
+      hero->SetHSpeed(0);
+      for (int32_t slot : {iv::disable_controls, iv::jumping, iv::jump_style, iv::state}) AssignReal(Slot(hero, slot), 0);
     }
     if (level.after) level.after(step - first + 1);
   };

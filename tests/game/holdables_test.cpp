@@ -292,15 +292,17 @@ TEST(HoldableCarry, RoomEndRemembersAHeldItemOnly) {
   }
 }
 
-// The hero's pipe form carries the item hidden and draws it; the item's
-// end clears the form's hold, and a form that vanishes drops the item where
-// it was, seen again.
+// The hero's pipe form carries the item hidden and draws it (the item keeps
+// to the form, which travels on at half a pixel a step); the item's end
+// clears the form's hold, and a form that vanishes drops the item where it
+// was, seen again.
 TEST(HoldableCarry, PipeFormCarriesAndLetsGo) {
   for (const bool destroy_item : {true, false}) {
     Scene scene = Room(4);
     HoldKeys(scene.keys, {kRun}, 1, 4);
     CInstance* item = nullptr;
     CInstance* warp = nullptr;
+    double carriedX = 0;
     scene.prepare = [&](CInstance* hero) { item = HeldItem(hero); };
     scene.after_step = [&](int32_t step, CInstance* hero) {
       if (step == 1) {
@@ -308,7 +310,9 @@ TEST(HoldableCarry, PipeFormCarriesAndLetsGo) {
         Direct_InstanceDestroy(hero, hero, 0, nullptr);
       }
       if (step == 2) {
-        EXPECT_EQ(Get(item, bv::x), 240);
+        carriedX = Get(warp, bv::x);
+        EXPECT_EQ(carriedX, 240.5);
+        EXPECT_EQ(Get(item, bv::x), carriedX);
         EXPECT_EQ(Get(item, bv::y), 96);
         EXPECT_EQ(Get(item, bv::visible), 0);
         EXPECT_EQ(Var(warp, iv::holding), 1);
@@ -325,7 +329,7 @@ TEST(HoldableCarry, PipeFormCarriesAndLetsGo) {
         EXPECT_EQ(Var(item, iv::held), 0);
         EXPECT_EQ(Var(item, iv::delay), 8);
         EXPECT_EQ(Get(item, bv::visible), 1);
-        EXPECT_EQ(Get(item, bv::x), 240);
+        EXPECT_EQ(Get(item, bv::x), carriedX);
       }
     };
     Play(scene);

@@ -769,7 +769,8 @@ using level_test::LevelWriter;
 
 // A user level's object list places the lifts, the falling platform and
 // the balance platform by their names; the hero, who starts at (96, 96) in
-// test mode, drops onto a lift, which shakes and, 30 steps later, drops.
+// test mode (the level's opening spotlight taken away), drops onto a lift,
+// which shakes and, 30 steps later, drops.
 TEST(LevelFolder, PlacesThePlatformsAndTheHeroDropsALift) {
   GameRun run;
   LevelWriter level(run, "lifts");
@@ -788,6 +789,17 @@ TEST(LevelFolder, PlacesThePlatformsAndTheHeroDropsALift) {
                                  [&](int32_t step) {
                                    CInstance* lift = First(obj::obj_donut);
                                    if (step == 1) {
+                                     // The level's opening has taken the hero to the room's
+                                     // left edge; it goes, and the hero starts where it stood.
+                                     for (CInstance* s : GameRun::Instances(obj::obj_spotlight))
+                                       Direct_InstanceDestroy(s, s, 0, nullptr);
+                                     if (CInstance* hero = First(obj::obj_player)) {
+                                       hero->SetPosition(96, 96);
+                                       hero->SetHSpeed(0);
+                                       hero->SetVSpeed(0);
+                                       for (int32_t slot : {iv::disable_controls, iv::jumping, iv::jump_style})
+                                         game::AssignReal(game::Slot(hero, slot), 0);
+                                     }
                                      placed = lift != nullptr && lift->x == 88 && lift->y == 160 &&
                                               First(obj::obj_donut_triple) != nullptr &&
                                               First(obj::obj_platform_falling) != nullptr &&

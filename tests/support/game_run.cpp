@@ -46,19 +46,6 @@ void Step() {
   if (*s_steps >= s_options->steps) Run_SetRoomRequest(ROOM_REQUEST_QUIT);
 }
 
-// The variable that the opening spotlight's own Create gives, while that
-// object has none in the game: the level manager reads it in every level
-// room.
-void SpotlightCreate(CInstance* self, CInstance*) { game::AssignReal(self->GetSlot(game::iv::scale), 0); }
-
-void FillMissingCreates() {
-  const std::pair<const char*, CodeEventFunction> rows[] = {{"vdl_Object_obj_spotlight_Create_0", &SpotlightCreate}};
-  for (SCodeEntry& entry : g_GameCodeEntries)
-    for (const auto& [name, function] : rows)
-      if (entry.function == nullptr && entry.name != nullptr && std::strcmp(entry.name, name) == 0)
-        entry.function = function;
-}
-
 // The controller's step counter starts at 0 in its room start; until the
 // controller's events are written, every run starts it there, so that the
 // objects animated by it (the blocks) can be run.
@@ -102,7 +89,6 @@ void GameRun::WriteGameFile(const std::string& relative, const std::string& byte
 int GameRun::Run(const Options& options) {
   options_ = options;
   steps_run_ = 0;
-  FillMissingCreates();
   s_run = this;
   s_options = &options_;
   s_steps = &steps_run_;
