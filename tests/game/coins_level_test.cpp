@@ -200,51 +200,63 @@ TEST(CoinsLevel, ASmallHeroBumpsABrickABigOneBreaksIt) {
 }
 
 // A taken jade gem is not there when the room starts again after the
-// hero's death (the controller's restart); once a results screen has
-// cleared the flag, the next start has it again.
+// hero's death (the controller's restart, which rebuilds the level room);
+// once a results screen has cleared the flag, the next start has it again.
 TEST(CoinsLevel, ATakenJadeGemStaysGoneThroughARestartUntilTheResults) {
   Level level;
   level.objects = {{"obj_jadegem", 120, 200, {}}};
   hero_test::HoldKeys(level.keys, {kRight}, 2, 60);
-  level.steps = 360;
+  level.steps = 280;
   SoundCount sounds;
-  int32_t taken = -1, restarted = -1, results = -1, again = -1, manager = -1;
-  bool gemAfterRestart = false;
+  int32_t taken = -1, restarted = -1, results = -1, again = -1;
+  bool covering = false, gemAfterRestart = false;
+  size_t gemsAgain = 0;
+  const auto restart = [] {
+    CInstance* hero = Only(obj::obj_player);
+    Value result;
+    CallScript(code::restart, hero, hero, result.get(), {});
+  };
+  // The restart asked for has run: the wipe's command is back to idle.
+  const auto restartDone = [&] {
+    CInstance* controller = Only(obj::obj_persistent);
+    const double transition = Value_ToReal(Slot(controller, iv::transition));
+    if (transition == 2) covering = true;
+    if (!covering || transition != 0) return false;
+    covering = false;
+    return true;
+  };
   level.after = [&](int32_t step) {
-    CInstance* m = Only(obj::obj_level_manager);
     if (step == 1) {
       EXPECT_EQ(Global(gv::jadegem), 0);
-      manager = m != nullptr ? m->id : -1;
       return;
     }
-    if (taken < 0 && Global(gv::jadegem) == 1) {
+    if (taken < 0) {
+      if (Global(gv::jadegem) != 1) return;
       taken = step;
-      CInstance* hero = Only(obj::obj_player);
-      Value result;
-      CallScript(code::restart, hero, hero, result.get(), {});
+      restart();
       return;
     }
-    if (taken > 0 && restarted < 0 && m != nullptr && m->id != manager) {
-      restarted = step;
-      manager = m->id;
+    if (restarted < 0) {
+      if (restartDone()) restarted = step;
+      return;
     }
-    if (restarted > 0 && results < 0) {
+    if (results < 0) {
       gemAfterRestart = gemAfterRestart || Count(obj::obj_jadegem) > 0;
-      if (step == restarted + 20) {
-        results = step;
-        Direct_InstanceCreate(0, 0, obj::obj_results);
-        EXPECT_EQ(Global(gv::jadegem), 0);
-        CInstance* hero = Only(obj::obj_player);
-        Value result;
-        CallScript(code::restart, hero, hero, result.get(), {});
-      }
+      if (step < restarted + 20) return;
+      results = step;
+      Direct_InstanceCreate(0, 0, obj::obj_results);
+      EXPECT_EQ(Global(gv::jadegem), 0);
+      restart();
+      return;
     }
-    if (results > 0 && again < 0 && m != nullptr && m->id != manager && Count(obj::obj_jadegem) == 1) again = step;
+    if (again < 0 && restartDone()) again = step;
+    if (again > 0 && step == again + 2) gemsAgain = Count(obj::obj_jadegem);
   };
   RunLevel("jade", level);
   EXPECT_GT(taken, 0);
   EXPECT_EQ(sounds["jadegem"], 1);
   ASSERT_GT(restarted, taken);
   EXPECT_FALSE(gemAfterRestart);
-  EXPECT_GT(again, results);
+  ASSERT_GT(again, results);
+  EXPECT_EQ(gemsAgain, 1u);
 }
