@@ -190,7 +190,7 @@ TEST(Content, FixedIndicesAreTheManifestsAndTheImagesAlike) {
 TEST(Content, CodeRowsFollowTheirRangesAndNamesAndEveryStoredIndexIsARow) {
   const Loaded& image = Image();
   ASSERT_TRUE(image.loaded);
-  ASSERT_EQ(game::kCodeCount, 972);
+  ASSERT_EQ(game::kCodeCount, 976);
   for (int32_t k = 0; k < game::kCodeCount; ++k) EXPECT_STREQ(g_GameCodeEntries[k].name, N().code[k].name.c_str());
   auto starts = [](int32_t k, const char* prefix) {
     return std::string(g_GameCodeEntries[k].name).rfind(prefix, 0) == 0;

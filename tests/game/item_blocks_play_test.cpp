@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/direct_calls.h"
 #include "core/instance.h"
 #include "core/instance_lists.h"
 #include "framework/framework.h"
@@ -94,6 +95,9 @@ TEST(ItemBlocksPlayed, TheHeroJumpsIntoOneBlockOfEachCode) {
       hero->SetPosition(static_cast<float>(BlockX(k + 1) + 8), 144);
       hero->SetHSpeed(0);
       hero->SetVSpeed(0);
+      // The spray's loose coins live on, and the hero walking on would take
+      // them: they are cleared before the next block's window.
+      for (CInstance* loose : Instances(obj::obj_blockcoin_b)) Direct_InstanceDestroy(loose, loose, 0, nullptr);
     }
     for (int32_t object : kWatched)
       for (CInstance* i : Instances(object))

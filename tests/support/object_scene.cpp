@@ -101,6 +101,10 @@ void PlayScene(int32_t steps, const std::function<void()>& setup, const std::fun
       g_MathEpsilon = 0.00001;
       SValue zero = Number(0);
       Value_Copy(game::GlobalSlot(game::gv::frames), &zero);
+      for (int32_t counter : {game::gv::coins, game::gv::jadegem}) {
+        SValue none_yet = Number(0);
+        Value_Copy(game::GlobalSlot(counter), &none_yet);
+      }
       SValue none = Number(0);
       CInstance* controller = GameRun::Instances(game::obj::obj_persistent).at(0);
       game::CallScript(game::code::init_sounds, controller, controller, &none, {});

@@ -45,7 +45,7 @@ using SceneRows = std::vector<std::pair<const char*, CodeEventFunction>>;
 struct SceneOptions {
   SceneRows rows;                   // code rows replaced for the run (stand-ins)
   std::vector<std::string> sounds;  // game sounds written beside the image, which then runs from there
-  bool controller_start = false;    // the held controller's start done: epsilon, `frames` 0, the sounds loaded
+  bool controller_start = false;    // the held controller's start done: epsilon, sounds, `frames`, `coins`, `jadegem` 0
   GameRun* run = nullptr;           // the run to use, else one of its own
 };
 
