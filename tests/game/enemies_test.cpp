@@ -318,15 +318,13 @@ struct Outcome {
   bool survives;
 };
 
-// What each cause leaves of each walking enemy.
-TEST(EnemyOutcomes, StompDiveSlideBlockAndFireball) {
-  struct Case {
-    int32_t enemy;
-    Cause cause;
-    Outcome out;
-  };
-  const double none = -1;
-  const Case cases[] = {
+struct OutcomeCase {
+  int32_t enemy;
+  Cause cause;
+  Outcome out;
+};
+constexpr double none = -1;
+const OutcomeCase kOutcomes[] = {
       {obj::obj_mubbin, Cause::Stomp, {obj::obj_enemystomped, spr::spr_mubbin_stomped, 0, none, 1, false, false, "stomp", false}},
       {obj::obj_mubbin, Cause::Dive, {obj::obj_enemystomped, spr::spr_mubbin_stomped, 0, none, 1, false, false, "stomp", false}},
       {obj::obj_mubbin, Cause::Slide, {-1, none, 1, spr::spr_mubbin_dead, 1, false, false, "stomp", false}},
@@ -347,15 +345,19 @@ TEST(EnemyOutcomes, StompDiveSlideBlockAndFireball) {
       {obj::obj_drumblybeetle, Cause::Slide, {-1, none, 1, spr::spr_drumblybeetle, 1, false, false, "stomp", false}},
       {obj::obj_drumblybeetle, Cause::Block, {-1, none, 1, spr::spr_drumblybeetle, 1, false, false, "kick", false}},
       {obj::obj_drumblybeetle, Cause::Fireball, {-1, none, 0, none, 0, false, false, "kick", true}},
-  };
+};
+
+// What each cause leaves of each enemy of the list.
+void Outcomes(bool shelled) {
   const char* causes[] = {"stomp", "dive", "slide", "block", "fireball"};
   // The block stays where it is put, rising.
   RowSwap blockStill("vdl_Object_obj_blockparent_Step_1", [](CInstance*, CInstance*) {});
-  for (const Case& c : cases) {
+  for (const OutcomeCase& c : kOutcomes) {
+    if ((c.enemy == obj::obj_skrell || c.enemy == obj::obj_drumblybeetle) != shelled) continue;
     const std::string name = std::to_string(c.enemy) + " " + causes[static_cast<int>(c.cause)];
     SCOPED_TRACE(name);
     const bool heroNear = c.cause == Cause::Stomp || c.cause == Cause::Dive || c.cause == Cause::Slide;
-    Scene scene = Room(40, heroNear ? 150 : 400);
+    Scene scene = Room(c.cause == Cause::Stomp ? 30 : 3, heroNear ? 150 : 400);
     if (c.cause == Cause::Stomp) scene.hero_y = 110;
     if (c.cause == Cause::Dive) scene.hero_y = 134;
     // Made before the hero, so it steps first (and walks right).
@@ -443,6 +445,10 @@ TEST(EnemyOutcomes, StompDiveSlideBlockAndFireball) {
     EXPECT_EQ(bounced, c.cause == Cause::Stomp);
   }
 }
+
+// The walker and the shelled walker; the turtle and the beetle.
+TEST(EnemyOutcomes, WalkerAndShelledWalker) { Outcomes(false); }
+TEST(EnemyOutcomes, TurtleAndBeetle) { Outcomes(true); }
 
 // ------------------------------------------------------------------ shells
 
