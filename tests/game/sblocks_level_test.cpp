@@ -118,14 +118,6 @@ void RunLevel(const char* name, Level& level) {
   EXPECT_GT(first, 0);
 }
 
-// Whether the code row of that name has its function in this build.
-bool Linked(const std::string& name) {
-  for (int32_t k = 0; k < kCodeCount; ++k)
-    if (g_GameCodeEntries[k].name != nullptr && name == g_GameCodeEntries[k].name)
-      return g_GameCodeEntries[k].function != nullptr;
-  return false;
-}
-
 // Counts the plays of each sound by name while the object lives.
 class SoundCount {
  public:
@@ -290,8 +282,6 @@ TEST(SwitchBlocksPlayed, AStateHoldsWhenTheLevelIsEnteredAgain) {
 // After the hero's death the room starts again with all four states at 0:
 // the platforms in their first form, the blocks at frame 0.
 TEST(SwitchBlocksPlayed, DeathResetsAllFour) {
-  if (!Linked("vdl_Script_player_die") || !Linked("vdl_Object_obj_player_dead_Other_5"))
-    GTEST_SKIP() << "the hero's death is not linked in this build";
   Level level;
   level.objects = SwitchLevel();
   level.steps = 400;

@@ -39,14 +39,6 @@ void UserEvent(CInstance* instance, int32_t n) { Builtin(instance, "event_user",
 double Global(int32_t slot) { return Value_ToReal(GlobalSlot(slot)); }
 void SetGlobal(int32_t slot, double number) { AssignReal(GlobalSlot(slot), number); }
 
-// Whether the code row of that name has its function in this build.
-bool Linked(const std::string& name) {
-  for (int32_t k = 0; k < kCodeCount; ++k)
-    if (g_GameCodeEntries[k].name != nullptr && name == g_GameCodeEntries[k].name)
-      return g_GameCodeEntries[k].function != nullptr;
-  return false;
-}
-
 // A floor whose top row is 160, without the cells given.
 std::vector<Piece> FloorWithout(std::initializer_list<double> gaps) {
   std::vector<Piece> floor = Floor(0, 416, 160);
@@ -413,8 +405,6 @@ TEST(ShockBlock, AChainOfTwoUsedOnceSkippingMessageAndSwitchBlocks) {
 // The wave breaks a brick for a small hero and turns a placed coin into a
 // loose, uncounted one.
 TEST(ShockBlock, BricksBreakForASmallHeroAndCoinsTurnLoose) {
-  if (!Linked("vdl_Object_obj_brick_Alarm_11") || !Linked("vdl_Object_obj_coin_Collision_obj_thumpakiller"))
-    GTEST_SKIP() << "bricks and coins are not linked in this build";
   Scene scene;
   scene.pieces = Floor(0, 416, 160);
   scene.pieces.push_back({obj::obj_thumpablock, 96, 96});

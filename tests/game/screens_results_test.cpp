@@ -42,6 +42,9 @@ struct Level {
     o.steps = steps;
     o.after_step = [&](int32_t step) {
       if (step == 1) {
+        // The level's opening steers the hero for its first steps; these
+        // tests pose the hero themselves.
+        for (CInstance* s : GameRun::Instances(obj::obj_spotlight)) Direct_InstanceDestroy(s, s, 0, nullptr);
         StartLikeGameStart(true);
         game::AssignReal(game::GlobalSlot(game::gv::check_room), 4);
         game::AssignReal(game::GlobalSlot(game::gv::check_obj), 100300);
