@@ -115,6 +115,8 @@ void Play(const Scene& scene) {
       SetGlobal(gv::effects, scene.effects);
       SetGlobal(gv::strength, 256);
       SetGlobal(gv::camz, 0);
+      SetGlobal(gv::coins, 0);
+      SetGlobal(gv::jadegem, 0);
       Set(controller, bv::view_enabled, 1);
       Set(controller, bv::view_visible, 1, 0);
       Set(controller, bv::view_xview, 0, 0);

@@ -16,6 +16,7 @@
 #include "framework/script_values.h"
 #include "game/hero_support.h"
 #include "game/input_support.h"
+#include "game/level_play.h"
 #include "game/level_support.h"
 #include "game_constants.h"
 #include "game_entries.h"
@@ -34,12 +35,8 @@ using test_support::LevelWriter;
 
 constexpr double kHeroY = 208;
 
-struct Level {
-  std::vector<LevelObjectRecord> objects;
-  double heroX = 60;
-  input_test::Keys keys;  // by level step, from 1
-  int32_t steps = 60;
-  std::function<void(int32_t step)> after;  // by level step
+struct Level : level_test::PlayedLevel {
+  Level() { heroX = 60; }
 };
 
 // The instances of an object that are not being destroyed.
@@ -57,43 +54,7 @@ CInstance* Only(int32_t object) {
 double Global(int32_t slot) { return Value_ToReal(GameRun::Global(slot)); }
 double Score() { return BuiltinReal(Only(obj::obj_persistent), bv::score); }
 
-// The recorded keys count from the game's first step, which is the level
-// room's first: test mode goes to the loaded level before it.
-void RunLevel(const char* name, Level& level) {
-  GameRun run;
-  LevelWriter writer(run, name);
-  writer.Room(0, 427, 240, {"fv_solid"});
-  std::vector<test_support::LevelTileRecord> floor;
-  for (double x = 0; x < 427; x += 16) floor.push_back({"0", x, 224, 0, 16, 8});
-  writer.Tiles(0, floor);
-  writer.Objects(0, 0, level.objects);
-  input_test::Keys keys = level.keys;
-  keys.At(size_t(level.steps) + 1);
-  level_test::CopySounds(run);
-  run.WriteGameFile("controls.dat", R"({"input": {"keyboard": {"jump": 90}, "gamepad": {"jump": 32770}}})");
-  GameRun::Options o;
-  o.from_file = true;
-  o.arguments = writer.TestMode(0, 0);
-  for (const std::string& word : input_test::PlaybackArguments(run, keys)) o.arguments.push_back(word);
-  o.steps = level.steps;
-  int32_t first = -1;
-  o.after_step = [&](int32_t step) {
-    if (first < 0 && Run_RoomIndex != rm::rm_loadedlevel) return;
-    if (first < 0) {
-      first = step;
-      EXPECT_EQ(first, 1) << "the recorded keys are off";
-    }
-    if (step == first) {
-      CInstance* hero = Only(obj::obj_player);
-      ASSERT_NE(hero, nullptr);
-      hero->SetPosition(float(level.heroX), float(kHeroY));
-      hero->SetVSpeed(0);
-    }
-    if (level.after) level.after(step - first + 1);
-  };
-  EXPECT_EQ(run.Run(o), 0);
-  EXPECT_GT(first, 0);
-}
+void RunLevel(const char* name, const Level& level) { level_test::PlayLevel(name, level); }
 
 // Counts the plays of each sound by name while it lives.
 class SoundCount {

@@ -495,6 +495,7 @@ int32_t g_Step = 0;
 void CountHit(CInstance*, CInstance* other) { g_Hits.push_back({g_Step, other != nullptr ? other->object_index : -1}); }
 // The brick's own Create, as far as these tests need it: its parent's.
 void BrickCreate(CInstance* self, CInstance* other) { vdl_Object_obj_blockparent_Create_0(self, other); }
+void NoBreak(CInstance*, CInstance*) {}
 
 struct Blast {
   std::vector<double> xs;  // explosions
@@ -519,6 +520,9 @@ BlastTrace Explode(const Blast& blast) {
   scene.steps = blast.steps;
   scene.rows.Replace("vdl_Object_obj_brick_Create_0", &BrickCreate);
   scene.rows.Replace("vdl_Object_obj_brick_Other_10", &CountHit);
+  // The break that the explosion sets for four steps on is the brick's own
+  // business: held back, so that the brick stays to be hit again.
+  scene.rows.Replace("vdl_Object_obj_brick_Alarm_11", &NoBreak);
   scene.rows.HoldStill("obj_player");
   scene.setup = [&](CInstance*) {
     const double x = blast.xs.at(0);

@@ -19,6 +19,7 @@
 #include "framework/script_values.h"
 #include "game/hero_support.h"
 #include "game/input_support.h"
+#include "game/level_play.h"
 #include "game/level_support.h"
 #include "game_constants.h"
 #include "game_entries.h"
@@ -41,12 +42,8 @@ using test_support::LevelWriter;
 constexpr double kHeroX = 100, kHeroY = 208;
 constexpr int32_t kW = 416, kH = 240;
 
-struct Level {
-  std::vector<LevelObjectRecord> objects;
-  bool opening = false;  // keep the spotlight
-  input_test::Keys keys;  // by level step, from 1
-  int32_t steps = 10;
-  std::function<void(int32_t step)> after;  // by level step
+struct Level : level_test::PlayedLevel {
+  Level() { steps = 10; }
 };
 
 CInstance* Only(int32_t object) {
@@ -82,46 +79,7 @@ SValue* RecordDraw(CInstance*, CInstance*, SValue* result, int argc, SValue** ar
   return result;
 }
 
-// The recorded keys count from the game's first step, which is the level
-// room's first: test mode goes to the loaded level before it.
-void RunLevel(const char* name, Level& level) {
-  GameRun run;
-  LevelWriter writer(run, name);
-  writer.Room(0, 427, 240, {"fv_solid"});
-  std::vector<test_support::LevelTileRecord> floor;
-  for (double x = 0; x < 427; x += 16) floor.push_back({"0", x, 224, 0, 16, 8});
-  writer.Tiles(0, floor);
-  writer.Objects(0, 0, level.objects);
-  input_test::Keys keys = level.keys;
-  keys.At(size_t(level.steps) + 1);
-  level_test::CopySounds(run);
-  run.WriteGameFile("controls.dat", R"({"input": {"keyboard": {"jump": 90}, "gamepad": {"jump": 32770}}})");
-  GameRun::Options o;
-  o.from_file = true;
-  o.arguments = writer.TestMode(0, 0);
-  for (const std::string& word : input_test::PlaybackArguments(run, keys)) o.arguments.push_back(word);
-  o.steps = level.steps;
-  int32_t first = -1;
-  o.after_step = [&](int32_t step) {
-    if (first < 0 && Run_RoomIndex != rm::rm_loadedlevel) return;
-    if (first < 0) {
-      first = step;
-      EXPECT_EQ(first, 1) << "the recorded keys are off";
-      if (!level.opening) {
-        for (CInstance* s : GameRun::Instances(obj::obj_spotlight)) Destroy(s);
-        CInstance* hero = Only(obj::obj_player);
-        ASSERT_NE(hero, nullptr);
-        hero->SetPosition(float(kHeroX), float(kHeroY));
-        hero->SetVSpeed(0);
-        hero->SetHSpeed(0);
-        for (int32_t slot : {iv::disable_controls, iv::jumping, iv::jump_style, iv::state}) SetVar(hero, slot, 0);
-      }
-    }
-    if (level.after) level.after(step - first + 1);
-  };
-  EXPECT_EQ(run.Run(o), 0);
-  EXPECT_GT(first, 0);
-}
+void RunLevel(const char* name, const Level& level) { level_test::PlayLevel(name, level); }
 
 // The plays of sounds and music by name while the object lives; each still
 // plays.

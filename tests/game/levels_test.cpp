@@ -339,13 +339,13 @@ TEST(TileList, RecordsBecomeTilesWithTheirWalls) {
 
 // ---- the object list
 
-// The instances less the solids that item blocks make for themselves: what
-// the level itself placed. (A test below makes the coin stack a grandchild
+// The instances less the solids that item blocks and bricks make for
+// themselves: what the level itself placed. (A test below makes the coin stack a grandchild
 // of the item block: it gets a solid of its own too.)
 std::vector<CInstance*> WithoutBlockSolids(std::vector<CInstance*> list) {
   std::vector<double> own;
   for (int32_t block : {obj::obj_qblock, obj::obj_qblock_brick, obj::obj_qblock_flip, obj::obj_qblock_multicoin,
-                        obj::obj_qblock_empty, obj::obj_coinstack})
+                        obj::obj_qblock_empty, obj::obj_brick, obj::obj_flipblock, obj::obj_coinstack})
     for (CInstance* b : GameRun::Instances(block)) own.push_back(Value_ToReal(b->GetSlot(game::iv::mysolid)));
   std::erase_if(list, [&](CInstance* i) {
     return i->object_index == obj::obj_solid && std::find(own.begin(), own.end(), i->id) != own.end();

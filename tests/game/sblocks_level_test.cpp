@@ -18,6 +18,7 @@
 #include "framework/script_values.h"
 #include "game/hero_support.h"
 #include "game/input_support.h"
+#include "game/level_play.h"
 #include "game/level_support.h"
 #include "game_constants.h"
 #include "game_entries.h"
@@ -40,12 +41,8 @@ using test_support::LevelWriter;
 constexpr double kBlockY = 160;
 constexpr double kHeroY = 208;
 
-struct Level {
-  std::vector<LevelObjectRecord> objects;
-  double heroX = 104;
-  input_test::Keys keys;  // by level step, from 1
-  int32_t steps = 60;
-  std::function<void(int32_t step)> after;  // by level step
+struct Level : level_test::PlayedLevel {
+  Level() { heroX = 104; }
 };
 
 void Hold(Level& level, std::initializer_list<int32_t> codes, size_t from, size_t to) {
@@ -79,44 +76,7 @@ bool Solid(CInstance* platform) {
          wall->y == platform->y;
 }
 
-// The recorded keys count from the level room's first step (test mode goes
-// to the loaded level before it); the room's own hero is put at heroX on
-// the floor in that step.
-void RunLevel(const char* name, Level& level) {
-  GameRun run;
-  LevelWriter writer(run, name);
-  writer.Room(0, 427, 240, {"fv_solid"});
-  std::vector<test_support::LevelTileRecord> floor;
-  for (double x = 0; x < 427; x += 16) floor.push_back({"0", x, 224, 0, 16, 8});
-  writer.Tiles(0, floor);
-  writer.Objects(0, 0, level.objects);
-  input_test::Keys keys = level.keys;
-  keys.At(size_t(level.steps) + 1);
-  level_test::CopySounds(run);
-  run.WriteGameFile("controls.dat", R"({"input": {"keyboard": {"jump": 90}, "gamepad": {"jump": 32770}}})");
-  GameRun::Options o;
-  o.from_file = true;
-  o.arguments = writer.TestMode(0, 0);
-  for (const std::string& word : input_test::PlaybackArguments(run, keys)) o.arguments.push_back(word);
-  o.steps = level.steps;
-  int32_t first = -1;
-  o.after_step = [&](int32_t step) {
-    if (first < 0 && Run_RoomIndex != rm::rm_loadedlevel) return;
-    if (first < 0) {
-      first = step;
-      EXPECT_EQ(first, 1) << "the recorded keys are off";
-    }
-    if (step == first) {
-      const std::vector<CInstance*> heroes = Active(obj::obj_player);
-      ASSERT_EQ(heroes.size(), 1u);
-      heroes[0]->SetPosition(float(level.heroX), float(kHeroY));
-      heroes[0]->SetVSpeed(0);
-    }
-    if (level.after) level.after(step - first + 1);
-  };
-  EXPECT_EQ(run.Run(o), 0);
-  EXPECT_GT(first, 0);
-}
+void RunLevel(const char* name, const Level& level) { level_test::PlayLevel(name, level); }
 
 // Counts the plays of each sound by name while the object lives.
 class SoundCount {

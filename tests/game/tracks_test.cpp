@@ -21,6 +21,7 @@
 #include "framework/script_values.h"
 #include "game/hero_support.h"
 #include "game/input_support.h"
+#include "game/level_play.h"
 #include "game/level_support.h"
 #include "game_constants.h"
 #include "game_entries.h"
@@ -62,45 +63,15 @@ CInstance* Live(double id) {
   return i != nullptr && i->m_marked == 0 ? i : nullptr;
 }
 
-struct Level {
-  std::vector<LevelObjectRecord> objects;
-  double width = 427;
-  input_test::Keys keys;  // by level step, from 1
-  int32_t steps = 2;
-  std::function<void(int32_t step)> after;  // by level step
+// The hero stands at the level's start, (96, 208).
+struct Level : level_test::PlayedLevel {
+  Level() {
+    steps = 2;
+    heroX = 96;
+  }
 };
 
-// The recorded keys count from the game's first step, which is the level
-// room's first: test mode goes to the loaded level before it.
-void RunLevel(Level& level) {
-  GameRun run;
-  LevelWriter writer(run, "tracks");
-  writer.Room(0, level.width, 240, {"fv_solid"});
-  std::vector<test_support::LevelTileRecord> floor;
-  for (double x = 0; x < level.width; x += 16) floor.push_back({"0", x, 224, 0, 16, 8});
-  writer.Tiles(0, floor);
-  writer.Objects(0, 0, level.objects);
-  input_test::Keys keys = level.keys;
-  keys.At(size_t(level.steps) + 1);
-  level_test::CopySounds(run);
-  run.WriteGameFile("controls.dat", R"({"input": {"keyboard": {"jump": 90}, "gamepad": {"jump": 32770}}})");
-  GameRun::Options o;
-  o.from_file = true;
-  o.arguments = writer.TestMode(0, 0);
-  for (const std::string& word : input_test::PlaybackArguments(run, keys)) o.arguments.push_back(word);
-  o.steps = level.steps;
-  int32_t first = -1;
-  o.after_step = [&](int32_t step) {
-    if (first < 0 && Run_RoomIndex != rm::rm_loadedlevel) return;
-    if (first < 0) {
-      first = step;
-      EXPECT_EQ(first, 1) << "the recorded keys are off";
-    }
-    if (level.after) level.after(step - first + 1);
-  };
-  EXPECT_EQ(run.Run(o), 0);
-  EXPECT_GT(first, 0);
-}
+void RunLevel(const Level& level) { level_test::PlayLevel("tracks", level); }
 
 // A straight piece's line: the bottom row of obj_path_h, the right column
 // of obj_path_v.
