@@ -33,8 +33,6 @@ using test_support::GameRun;
 using test_support::LevelObjectRecord;
 using test_support::LevelWriter;
 
-constexpr double kHeroY = 208;
-
 struct Level : level_test::PlayedLevel {
   Level() { heroX = 60; }
 };

@@ -39,7 +39,6 @@ using test_support::GameRun;
 using test_support::LevelObjectRecord;
 using test_support::LevelWriter;
 
-constexpr double kHeroX = 100, kHeroY = 208;
 constexpr int32_t kW = 416, kH = 240;
 
 struct Level : level_test::PlayedLevel {

@@ -39,7 +39,6 @@ using test_support::LevelObjectRecord;
 using test_support::LevelWriter;
 
 constexpr double kBlockY = 160;
-constexpr double kHeroY = 208;
 
 struct Level : level_test::PlayedLevel {
   Level() { heroX = 104; }
