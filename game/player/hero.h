@@ -85,4 +85,8 @@ void TakeoffPuffs(CInstance*& self, CInstance*& other);
 // sprite_get_number(sprite).
 double FrameCount(CInstance* self, CInstance* other, double sprite);
 
+// Whether the hero's pictures take the power-up palette: not while a
+// thunder flash lights the scene, nor with effects off.
+bool Recolours(CInstance* self, CInstance* other);
+
 }  // namespace game::hero

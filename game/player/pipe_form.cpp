@@ -41,18 +41,6 @@ void Turn(CInstance* self, double direction) {
   Direct_MoveSnap(self, 16, 16);
 }
 
-// The palette of the power-up, unless a thunder flash lights the scene or
-// effects are off.
-bool Recolours(CInstance* self, CInstance* other) {
-  if (Direct_InstanceExists(self, other, obj::obj_rain)) {
-    Value thunder;
-    if (Variable_GetSlotOnTarget(obj::obj_rain, iv::thunder, ARRAY_INDEX_WHOLE, thunder.get()) &&
-        Gt(thunder.Real(), 0))
-      return false;
-  }
-  return Ge(Value_ToReal(GlobalSlot(gv::effects)), 0);
-}
-
 void DrawItem(CInstance* self, CInstance* other, double x, double y) {
   Draw(self, other, fn::draw_sprite_ext, {Var(self, iv::myitem), Var(self, iv::myframe), x, y, 1, 1, 0, kWhite, 1});
 }

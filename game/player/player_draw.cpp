@@ -39,18 +39,6 @@ void Line(CInstance* self, CInstance* other, double x1, double y1, double x2, do
   Draw(self, other, fn::draw_line_width_colour, {x1, y1, x2, y2, 1, c1, c2});
 }
 
-// The palette swap is skipped while a thunder flash lights the scene and
-// when effects are off.
-bool Recolours(CInstance* self, CInstance* other) {
-  if (Direct_InstanceExists(self, other, obj::obj_rain)) {
-    Value thunder;
-    if (Variable_GetSlotOnTarget(obj::obj_rain, iv::thunder, ARRAY_INDEX_WHOLE, thunder.get()) &&
-        Gt(thunder.Real(), 0))
-      return false;
-  }
-  return Ge(Value_ToReal(GlobalSlot(gv::effects)), 0);
-}
-
 void DrawHero(CInstance* self, CInstance* other, double alpha) {
   const double squash = Var(self, iv::squash);
   Draw(self, other, fn::draw_sprite_ext,
@@ -128,4 +116,14 @@ SValue* vdl_Script_player_draw(CInstance* self, CInstance* other, SValue* result
 void vdl_Object_obj_player_Draw_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_player_Draw_0");
   Run(code::player_draw, self, other);
+}
+
+bool game::hero::Recolours(CInstance* self, CInstance* other) {
+  if (Direct_InstanceExists(self, other, obj::obj_rain)) {
+    Value thunder;
+    if (Variable_GetSlotOnTarget(obj::obj_rain, iv::thunder, ARRAY_INDEX_WHOLE, thunder.get()) &&
+        Gt(thunder.Real(), 0))
+      return false;
+  }
+  return Ge(Value_ToReal(GlobalSlot(gv::effects)), 0);
 }
