@@ -361,7 +361,7 @@ TEST(LuaApiGame, VariablesByHandleByObjectIndexAndByExactObjectName) {
     EXPECT_EQ(VarGet(c1, "object_name"), "coin");
     EXPECT_EQ(VarGet(c1, "sprite_name"), "coin");
     EXPECT_EQ(VarGet(c1, "mask_name"), "square");
-    EXPECT_EQ(VarGet(hidden, "sprite_name"), "coin_hidden");
+    EXPECT_EQ(VarGet(hidden, "sprite_name"), "coin") << "a hidden coin wears the plain coin's sprite";
     CInstance* first = Instance_FindById(static_cast<int32_t>(c1));
     Value c1_id(c1), none(""), qblock("qblock"), nothing("no_such_sprite");
     VarSet(c1_id.get(), "sprite_name", none.get());

@@ -171,10 +171,14 @@ TEST(ModHost, CallbacksComeInTheirOrderToEveryHost) {
   // later, with ids that no longer name anything.
   const std::string placed = "0 create exists=1 x=80 object=[coin] number=2;";
   const std::string created = "3 create exists=0 x=0 object=[] number=2;";
+  // The hero, falling from the level's start, takes the first coin: its
+  // destroy is heard in that step, the block coin it turns into one alarm
+  // stage later, while it still exists.
+  const std::string taken = "18 destroy coin;19 create exists=1 x=32 object=[blockcoin] number=1;";
   const std::string input = press + " held jump;" + press + " pressed jump;" + held2 + " held jump;" + held3 +
                             " held jump;" + up + " released jump;";
-  EXPECT_EQ(logs[0], "start;load;" + placed + "made true;3 destroy coin;3 destroy coin;" + created + created + input);
-  EXPECT_EQ(logs[1], "start;load;" + placed + "2 destroy coin;made true;3 destroy coin;" + created + created + input);
+  EXPECT_EQ(logs[0], "start;load;" + placed + "made true;3 destroy coin;3 destroy coin;" + created + created + taken + input);
+  EXPECT_EQ(logs[1], "start;load;" + placed + "2 destroy coin;made true;3 destroy coin;" + created + created + taken + input);
 }
 
 // Timers of several delays set in "onStart", each logging the number of
