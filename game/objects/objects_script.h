@@ -115,7 +115,9 @@ bool MeetsWall(CInstance* self, CInstance* other);
 // The physics family's water state by the top row of the box.
 void KeepWaterState(CInstance* self, CInstance* other, bool double_on_exit);
 // The physics family's vertical step (User Event 4); stand runs, after the
-// gravity is cleared, on a step that finds the object on the ground.
-void VerticalStep(CInstance* self, CInstance* other, void (*stand)(CInstance* self, CInstance* other));
+// gravity is cleared, on a step that finds the object on the ground; head
+// false leaves out the ceiling test of a rising object.
+void VerticalStep(CInstance* self, CInstance* other, void (*stand)(CInstance* self, CInstance* other),
+                  bool head = true);
 
 }  // namespace game::ob

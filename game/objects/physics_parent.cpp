@@ -97,7 +97,7 @@ namespace game::ob {
 // The vertical step: landing, the fall cap, slopes, ground contact (what
 // standing does is the caller's), gravity, the ceiling and falling out of
 // the room.
-void VerticalStep(CInstance* self, CInstance* other, void (*stand)(CInstance* self, CInstance* other)) {
+void VerticalStep(CInstance* self, CInstance* other, void (*stand)(CInstance* self, CInstance* other), bool head) {
   VD_FRAME("vdl_Object_obj_physicsparent_Other_14");
   const bool swimming = Truthy(self, iv::swimming);
   // Landing on a platform that the bottom edge sweeps this step, when the
@@ -159,7 +159,7 @@ void VerticalStep(CInstance* self, CInstance* other, void (*stand)(CInstance* se
   }
   // The ceiling stops a rising object; semisolids never do.
   VD_LINE(7);
-  if (Lt(self->vspeed, 0)) {
+  if (head && Lt(self->vspeed, 0)) {
     const SBoundingBox b = Box(self);
     if (Hits(self, other, b.left + 1, b.top - 1, b.right - 1, b.top - 1, obj::obj_solid, Mode::Precise)) {
       for (SBoundingBox c = Box(self);
