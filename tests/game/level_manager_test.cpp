@@ -198,11 +198,14 @@ TEST(LevelSetUp, CompanionCarriedItemSwitchTimeAndInvincibility) {
       EXPECT_EQ(companions[0]->x, m->x);
       EXPECT_EQ(companions[0]->y, m->y);
       EXPECT_TRUE(Since(mark, obj::obj_shell).empty());
-      EXPECT_EQ(Global(gv::carrieditem), obj::obj_shell);
+      // The companion takes the item into its mouth.
+      EXPECT_EQ(Var(companions[0], iv::mouthholder), obj::obj_shell);
+      EXPECT_EQ(Global(gv::carrieditem), kNone);
     }
     {
       SCOPED_TRACE("a carried item with its sprite");
       SetGlobal(gv::draxle, 0);
+      SetGlobal(gv::carrieditem, obj::obj_shell);
       SetGlobal(gv::carriedsprite, sprite);
       CInstance* hero = GameRun::Instances(obj::obj_player).at(0);
       SetVar(hero, iv::holding, 0);
