@@ -36,6 +36,7 @@
 #include "support/game_run.h"
 #include "support/code_row.h"
 #include "support/route_playback.h"
+#include "support/surface_picture.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ const char* const kRoomFiles[] = {"", "", "fv1", "fv2", "fv2_2", "fv3"};
 
 std::string RoutePath(const std::string& room) { return std::string(VD_TEST_DATA_DIR "/levels/") + room + ".route"; }
 
-// What a route's header promises about the end of its run.
+// What a route's header promises about its level: the score and coins
+// gained from the level's first step to the next room's, and the health
+// there.
 struct Expected {
   double score = -1, coins = -1, health = -1;
 };
@@ -61,7 +64,7 @@ Expected ReadExpected(const std::string& text) {
     std::istringstream words(line);
     std::string hash, word;
     words >> hash >> word;
-    if (hash != "#" || word != "end:") continue;
+    if (hash != "#" || word != "gains:") continue;
     std::string name;
     double value = 0;
     while (words >> name >> value) {
@@ -240,10 +243,15 @@ void RecordRoute(int32_t room, int32_t next, int32_t limit, double dieFrom) {
   o.from_file = true;
   o.room = room;
   o.steps = limit;
-  int32_t after = 0;
-  double score = -1, coins = -1, health = -1;
+  int32_t after = 0, inRoom = 0;
+  double score = -1, coins = -1, health = -1, score0 = 0, coins0 = 0;
   bool reached = false;
   o.after_step = [&](int32_t step) {
+    if (Run_RoomIndex == room && ++inRoom == 2) {
+      score0 = Score();
+      coins0 = Coins();
+    }
+    if (step % 500 == 0 && Hero() != nullptr) std::fprintf(stderr, "step %d x %g\n", step, Hero()->x);
     if (step == 1) {
       // Step 1 ran without keys; the pilot decides from step 2 on.
       s_pilot = &pilot;
@@ -257,8 +265,8 @@ void RecordRoute(int32_t room, int32_t next, int32_t limit, double dieFrom) {
     }
     if (Run_RoomIndex == next) reached = true;
     if (reached && ++after == 2) {
-      score = Score();
-      coins = Coins();
+      score = Score() - score0;
+      coins = Coins() - coins0;
       health = Health();
       Run_SetRoomRequest(ROOM_REQUEST_QUIT);
     }
@@ -273,8 +281,20 @@ void RecordRoute(int32_t room, int32_t next, int32_t limit, double dieFrom) {
   std::ofstream out(RoutePath(name));
   out << "# " << name << ": recorded by the route pilot (VD_RECORD_ROUTES=" << name
       << "); per line a step count, then the keys held\n";
-  out << "# end: score " << score << " coins " << coins << " health " << health << "\n";
+  out << "# gains: score " << score << " coins " << coins << " health " << health << "\n";
   out << RouteText(pilot.held, from, to);
+}
+
+// The last frame the game drew (its application surface), top row first.
+test_support::Pixels Frame(int32_t* w, int32_t* h) {
+  const std::vector<CInstance*> c = GameRun::Instances(obj::obj_persistent);
+  const int32_t app = static_cast<int32_t>(game::BuiltinReal(c.at(0), game::bv::application_surface));
+  *w = Surface_GetWidth(app);
+  *h = Surface_GetHeight(app);
+  uint32_t* block = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(app)), 0, 0, *w, *h);
+  test_support::Pixels out(block, block + size_t(*w) * size_t(*h));
+  MemoryManager::Free(block);
+  return out;
 }
 
 struct Level {
@@ -310,7 +330,7 @@ TEST(Playthrough, RecordRoutes) {
 
 // Steps of the run from rm_init through the intro and the title (the
 // controls file is there, so no set-up) before fv1's first step.
-constexpr int32_t kTitleSteps = 0;
+constexpr int32_t kTitleSteps = 986;
 
 // From rm_init through the title, the four levels from their routes, each
 // to its results screen and the next room, to rm_ending. After each switch
@@ -338,15 +358,37 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
   o.steps = static_cast<int32_t>(steps.size()) + 200;
   std::string error;
   std::map<int32_t, int32_t> firstStep;  // room: the run's first step in it
-  std::map<int32_t, std::array<double, 3>> seen;
+  std::map<int32_t, std::array<double, 3>> seen;  // room: score, coins, health in its second step
   bool died = false, wasDead = false, resultsInFv3 = false;
   double restartX = -1, checkpointX = -1;
   int32_t endingSteps = 0;
+  // Pictures of each level: the start once the spotlight has gone, the
+  // middle of the route, and the results panel in place. The depth
+  // particles and the results' snapshot may move a few pixels; the rest
+  // must match within the tolerance.
+  std::map<std::string, int32_t> pictureSteps;
+  {
+    int32_t from = kTitleSteps + 1;
+    for (const Level& l : kLevels) {
+      const std::string name = kRoomFiles[l.room];
+      pictureSteps[name + "_start.png"] = from + 150;
+      pictureSteps[name + "_middle.png"] = from + lengths[l.room] / 2;
+      pictureSteps[name + "_results.png"] = from + lengths[l.room] - 150;
+      from += lengths[l.room];
+    }
+  }
+  std::map<std::string, int32_t> differing;
   o.after_step = [&](int32_t step) {
+    for (const auto& [picture, at] : pictureSteps) {
+      if (at != step) continue;
+      int32_t w = 0, h = 0;
+      const test_support::Pixels frame = Frame(&w, &h);
+      differing[picture] = test_support::AgainstReference(VD_TEST_DATA_DIR "/levels", "VD_RENEW_LEVEL_PICTURES",
+                                                          picture, frame, w, h);
+    }
     if (error.empty() && g_RunnerError.errorLast != nullptr) error = g_RunnerError.errorLast;
     if (firstStep.count(Run_RoomIndex) == 0) firstStep[Run_RoomIndex] = step;
-    if (step == firstStep[Run_RoomIndex] + 1 && expected.count(Run_RoomIndex) != 0)
-      seen[Run_RoomIndex] = {Score(), Coins(), Health()};
+    if (step == firstStep[Run_RoomIndex] + 1) seen[Run_RoomIndex] = {Score(), Coins(), Health()};
     if (Run_RoomIndex == game::rm::fv2) {
       const bool dead = !GameRun::Instances(obj::obj_player_dead).empty();
       if (dead) died = wasDead = true;
@@ -367,8 +409,8 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
     ASSERT_EQ(firstStep.count(l.next), 1u) << "the next room is reached";
     EXPECT_EQ(firstStep[l.next], at) << "the level ends where its route does";
     const Expected& e = expected[l.next];
-    EXPECT_EQ(seen[l.next][0], e.score);
-    EXPECT_EQ(seen[l.next][1], e.coins);
+    EXPECT_EQ(seen[l.next][0] - seen[l.room][0], e.score);
+    EXPECT_EQ(seen[l.next][1] - seen[l.room][1], e.coins);
     EXPECT_EQ(seen[l.next][2], e.health);
   }
   EXPECT_TRUE(resultsInFv3);
@@ -376,6 +418,11 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
   EXPECT_TRUE(died) << "the hero loses a life in fv2";
   EXPECT_NEAR(restartX, checkpointX, 40) << "and starts again at the checkpoint";
   EXPECT_GT(checkpointX, 0);
+  for (const auto& [picture, at] : pictureSteps) {
+    ASSERT_EQ(differing.count(picture), 1u) << picture;
+    EXPECT_GE(differing[picture], 0) << picture;
+    EXPECT_LT(differing[picture], 416 * 240 / 100) << picture << " at step " << at;
+  }
 }
 
 }  // namespace
