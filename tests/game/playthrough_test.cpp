@@ -251,7 +251,13 @@ void RecordRoute(int32_t room, int32_t next, int32_t limit, double dieFrom) {
       score0 = Score();
       coins0 = Coins();
     }
-    if (step % 500 == 0 && Hero() != nullptr) std::fprintf(stderr, "step %d x %g\n", step, Hero()->x);
+    if (std::getenv("VD_ROUTE_TRACE") != nullptr && step % 20 == 0) {
+      std::fprintf(stderr, "step %d room %d heroes %zu dead %zu", step, Run_RoomIndex,
+                   GameRun::Instances(obj::obj_player).size(), GameRun::Instances(obj::obj_player_dead).size());
+      if (Hero() != nullptr)
+        std::fprintf(stderr, " x %g y %g state %g", Hero()->x, Hero()->y, GameRun::Real(game::Slot(Hero(), iv::state)));
+      std::fprintf(stderr, "\n");
+    }
     if (step == 1) {
       // Step 1 ran without keys; the pilot decides from step 2 on.
       s_pilot = &pilot;
