@@ -383,12 +383,13 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
       from += lengths[l.room];
     }
   }
-  std::map<std::string, int32_t> differing;
+  std::map<std::string, int32_t> differing, sizes;
   o.after_step = [&](int32_t step) {
     for (const auto& [picture, at] : pictureSteps) {
       if (at != step) continue;
       int32_t w = 0, h = 0;
       const test_support::Pixels frame = Frame(&w, &h);
+      sizes[picture] = w * h;
       differing[picture] = test_support::AgainstReference(VD_TEST_DATA_DIR "/levels", "VD_RENEW_LEVEL_PICTURES",
                                                           picture, frame, w, h);
     }
@@ -427,7 +428,7 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
   for (const auto& [picture, at] : pictureSteps) {
     ASSERT_EQ(differing.count(picture), 1u) << picture;
     EXPECT_GE(differing[picture], 0) << picture;
-    EXPECT_LT(differing[picture], 416 * 240 / 100) << picture << " at step " << at;
+    EXPECT_LT(differing[picture], sizes[picture] / 100) << picture << " at step " << at;
   }
 }
 
