@@ -1,7 +1,8 @@
 // The game's frame cost in its busiest level: one whole game step with its
 // draw pass of fv1, the view over the meadow's enemies, pulleys and coins
 // with the scenery, 400 depth particles and the HUD, against the same of an
-// empty 416 x 240 room (rm_init, the controller alone). The game runs
+// empty 416 x 240 room (rm_ending without its ending object: the controller
+// alone). The game runs
 // in-process on the offscreen GL device; each benchmark runs inside a step
 // of its own run.
 #include <benchmark/benchmark.h>
