@@ -25,6 +25,7 @@
 #include "game_constants.h"
 #include "gamedata/level.h"
 #include "gamedata/manifest.h"
+#include "run/room_run.h"
 #include "support/game_run.h"
 
 extern SCodeEntry g_GameCodeEntries[game::kCodeCount];
@@ -583,6 +584,51 @@ TEST(Content, EachLevelLintsClean) {
     (void)fixed;
   }
   EXPECT_EQ(std::size(placements), 24u);
+}
+
+// The placed atmosphere and platforms the levels need: one scenery object
+// each, the depth particles in fv1, the underground and god rays in fv2_2,
+// the 17 falling platforms of fv3, and fv1's particles counted in a run.
+TEST(Content, TheLevelsHoldTheirAtmosphereAndFallingPlatforms) {
+  const Loaded& image = Image();
+  ASSERT_TRUE(image.loaded);
+  auto count = [&](size_t room, const std::string& object) {
+    int32_t n = 0;
+    for (const auto& [name, xyid] : image.rooms.at(room).instances) n += name == object;
+    return n;
+  };
+  for (size_t room = 2; room <= 5; ++room) {
+    SCOPED_TRACE(image.rooms.at(room).name);
+    EXPECT_EQ(count(room, "obj_parallax"), 1);
+    EXPECT_EQ(count(room, "obj_player"), 1);
+    EXPECT_EQ(count(room, "obj_grandgem"), 1);
+  }
+  EXPECT_EQ(count(2, "obj_particles"), 1);
+  EXPECT_GE(count(2, "obj_platform_pulley"), 2);
+  EXPECT_EQ(count(5, "obj_platform_falling"), 17);
+  EXPECT_EQ(count(4, "obj_godrays"), 1);
+  bool underground = false;
+  for (const auto& [name, xyid] : image.rooms.at(4).instances)
+    if (name == "obj_underground") underground = xyid[0] == 16 && xyid[1] == 0;
+  EXPECT_TRUE(underground) << "obj_underground at (16, 0) in fv2_2";
+
+  test_support::GameRun run;
+  test_support::GameRun::Options o;
+  o.room = game::rm::fv1;
+  o.steps = 2;
+  int32_t particles = -1;
+  double partNum = -1;
+  o.after_step = [&](int32_t) {
+    if (Run_RoomIndex != game::rm::fv1) return;
+    const std::vector<CInstance*> found = test_support::GameRun::Instances(game::obj::obj_particles);
+    ASSERT_EQ(found.size(), 1u);
+    partNum = test_support::GameRun::Real(found[0]->GetSlot(game::iv::part_num));
+    const SValue* xs = found[0]->GetSlot(game::iv::part_x);
+    particles = Value_Kind(xs) == VALUE_ARRAY && xs->arr != nullptr && xs->arr->rowCount > 0 ? xs->arr->rows[0].length : 0;
+  };
+  EXPECT_EQ(run.Run(o), 0);
+  EXPECT_EQ(partNum, 400);
+  EXPECT_EQ(particles, 400);
 }
 
 TEST(Content, TheRoomsAroundPlayAreWhole) {

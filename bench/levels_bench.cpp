@@ -1,0 +1,74 @@
+// The game's frame cost in its busiest level: one whole game step with its
+// draw pass of fv1, the view over the meadow's enemies, pulleys and coins
+// with the scenery, 400 depth particles and the HUD, against the same of an
+// empty 416 x 240 room (rm_ending without its ending object: the controller
+// alone). The game runs
+// in-process on the offscreen GL device; each benchmark runs inside a step
+// of its own run.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "builtins/direct_calls.h"
+#include "core/instance.h"
+#include "framework/framework.h"
+#include "framework/script_values.h"
+#include "game_constants.h"
+#include "ratio_reporter.h"
+#include "run/game_step.h"
+#include "run/room_run.h"
+#include "support/game_run.h"
+
+namespace {
+
+void BM_EmptyRoomFrame(benchmark::State& state) {
+  for (auto _ : state) Run_GameStep();
+}
+BENCHMARK(BM_EmptyRoomFrame)->Unit(benchmark::kMillisecond);
+
+void BM_Fv1BusiestFrame(benchmark::State& state) {
+  for (auto _ : state) Run_GameStep();
+}
+BENCHMARK(BM_Fv1BusiestFrame)->Unit(benchmark::kMillisecond);
+
+// Runs the game until `ready` says the room is set, then the benchmarks
+// that `spec` names.
+int RunIn(int32_t room, int32_t settle, RatioReporter& reporter, const std::string& spec) {
+  test_support::GameRun run;
+  for (const char* folder : {"/sounds", "/music"})
+    symlink((std::string(VD_GAME_BUILD_DIR) + folder).c_str(), (run.GameFolder() + folder).c_str());
+  test_support::GameRun::Options options;
+  options.from_file = true;
+  options.room = room;
+  options.steps = settle + 1;
+  int32_t inRoom = 0;
+  options.after_step = [&](int32_t) {
+    if (Run_RoomIndex != room) return;
+    ++inRoom;
+    if (room == game::rm::fv1 && inRoom == 1) {
+      // The hero by the pulley pair and the walkers of the meadow; the
+      // camera has the settling steps to follow.
+      for (CInstance* hero : test_support::GameRun::Instances(game::obj::obj_player)) hero->SetPosition(2560, 192);
+      for (CInstance* s : test_support::GameRun::Instances(game::obj::obj_spotlight)) s->SetPosition(2560, 192);
+    }
+    if (room == game::rm::rm_ending && inRoom == 1)
+      for (CInstance* e : test_support::GameRun::Instances(game::obj::obj_ending)) Direct_InstanceDestroy(e, e, 0, nullptr);
+    if (inRoom == settle) benchmark::RunSpecifiedBenchmarks(&reporter, spec);
+  };
+  return run.Run(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  int code = RunIn(game::rm::rm_ending, 2, reporter, "BM_EmptyRoomFrame");
+  if (code == 0) code = RunIn(game::rm::fv1, 180, reporter, "BM_Fv1BusiestFrame");
+  const RatioRow rows[] = {{"fv1's busiest frame over an empty room's", "BM_Fv1BusiestFrame", "BM_EmptyRoomFrame"}};
+  PrintRatioTable(reporter, 44, "ratio", 8, rows, 1);
+  benchmark::Shutdown();
+  return code;
+}
