@@ -261,8 +261,9 @@ TEST(LevelSetUp, ACheckpointInAnotherRoomKeepsTheCarriedItem) {
   o.steps = 12;
   bool asked = false, arrived = false;
   // The hand-over does not depend on the item's kind: an object without
-  // steps of its own stands in for a holdable here.
-  const int32_t item = obj::obj_checkpoint_front;
+  // events of its own, which the room does not hold, stands in for a
+  // holdable.
+  const int32_t item = obj::obj_endmarker;
   o.after_step = [&](int32_t) {
     if (!asked && Run_RoomIndex == game::rm::rm_loadedlevel) {
       asked = true;
