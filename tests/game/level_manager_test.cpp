@@ -446,6 +446,10 @@ TEST(LevelMusic, SwitchEffectOnAgainOffAndCarried) {
     checked = true;
     CInstance* m = Manager();
     ASSERT_NE(m, nullptr);
+    // The room's own bricks and coins go first, so that the swap counts
+    // only the coin made here.
+    for (int32_t kind : {obj::obj_brick, obj::obj_coin})
+      for (CInstance* i : GameRun::Instances(kind)) Remove(i);
     CInstance* coin = Make(obj::obj_coin, 64, 64);
     const size_t bricks = GameRun::Instances(obj::obj_brick).size();
     auto press = [&] {  // what the switch item does to the manager
