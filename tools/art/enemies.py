@@ -334,23 +334,29 @@ SPRITES = [
 ]
 
 
-def main():
-    out = []
-    out.append("# The walking enemies: the walker with its tower pose, squash and")
-    out.append("# knocked-out body, the shelled walker, the turtle, the beetle, the")
-    out.append("# shells upright, upside down and flying off, and the bird.")
-    out.append("# Written by tools/art/enemies.py; change that and run it again.")
+def write_art(path, script, comment, palette_name, palette, sprites):
+    """Writes an art file: the comment lines, the palette and every sprite."""
+    out = ["# " + line for line in comment]
+    out.append("# Written by tools/art/%s; change that and run it again." % script)
     out.append("")
-    out.append(":palette enemy")
-    out.extend("%s %s" % (c, rgb) for c, rgb in PALETTE)
-    for name, frames in SPRITES:
+    out.append(":palette %s" % palette_name)
+    out.extend("%s %s" % (c, rgb) for c, rgb in palette)
+    for name, frames in sprites:
         out.append("")
-        out.append(":sprite %s palette=enemy" % name)
+        out.append(":sprite %s palette=%s" % (name, palette_name))
         for rows in frames:
             out.append(":frame")
             out.extend(rows)
-    with open(sys.argv[1], "w") as f:
+    with open(path, "w") as f:
         f.write("\n".join(out) + "\n")
+
+
+def main():
+    write_art(sys.argv[1], "enemies.py", [
+        "The walking enemies: the walker with its tower pose, squash and",
+        "knocked-out body, the shelled walker, the turtle, the beetle, the",
+        "shells upright, upside down and flying off, and the bird.",
+    ], "enemy", PALETTE, SPRITES)
 
 
 if __name__ == "__main__":

@@ -252,22 +252,11 @@ SPRITES = [
 
 
 def main():
-    out = []
-    out.append("# The pipe plants (green and red), the hammer thrower and its hammer,")
-    out.append("# the hopping and the flying turtle, the wing feather and the four")
-    out.append("# looks of the stationary biter.")
-    out.append("# Written by tools/art/plants.py; change that and run it again.")
-    out.append("")
-    out.append(":palette biters")
-    out.extend("%s %s" % (c, rgb) for c, rgb in PALETTE)
-    for name, frames in SPRITES:
-        out.append("")
-        out.append(":sprite %s palette=biters" % name)
-        for rows in frames:
-            out.append(":frame")
-            out.extend(rows)
-    with open(sys.argv[1], "w") as f:
-        f.write("\n".join(out) + "\n")
+    enemies.write_art(sys.argv[1], "plants.py", [
+        "The pipe plants (green and red), the hammer thrower and its hammer,",
+        "the hopping and the flying turtle, the wing feather and the four",
+        "looks of the stationary biter.",
+    ], "biters", PALETTE, SPRITES)
 
 
 if __name__ == "__main__":
