@@ -28,6 +28,9 @@
 #include "game/level_support.h"
 #include "game_constants.h"
 #include "gamedata/level.h"
+#include "platform/gfx/device.h"
+#include "render/batch.h"
+#include "render/display.h"
 #include "run/io_main.h"
 #include "run/io_record.h"
 #include "run/room_run.h"
@@ -221,12 +224,19 @@ std::string RouteText(const std::vector<std::set<int32_t>>& held, size_t from, s
 // ---- the runs
 
 // The level's scenery plays no part in the play and, on the software
-// renderer, costs most of each frame: the runs leave it out.
+// renderer, costs most of each frame: the runs leave it out, except in the
+// frames that are kept as pictures (it keeps no state between frames).
 void NoScenery(CInstance*, CInstance*) {}
+
+CodeEventFunction s_sceneryDraw = nullptr;  // the scenery's own Draw, in a picture's frame
+void SceneryInPictures(CInstance* self, CInstance* other) {
+  if (s_sceneryDraw != nullptr) s_sceneryDraw(self, other);
+}
 
 void WriteControls(GameRun& run) {
   CopySounds(run);
   run.WriteGameFile("controls.dat", R"({"input": {"keyboard": {"jump": 16}, "gamepad": {"jump": 32769}}})");
+  run.WriteGameFile("options.ini", "[Display]\nScreenSize=1\nVSync=0\nResolution=240\n");
 }
 
 // Records the route of one level with the pilot: the run starts in the
@@ -291,15 +301,20 @@ void RecordRoute(int32_t room, int32_t next, int32_t limit, double dieFrom) {
   out << RouteText(pilot.held, from, to);
 }
 
-// The last frame the game drew (its application surface), top row first.
+// The last frame as shown: the back buffer, with the application surface
+// and the GUI pass (heads-up display, results panel) drawn on it, top row
+// first.
 test_support::Pixels Frame(int32_t* w, int32_t* h) {
-  const std::vector<CInstance*> c = GameRun::Instances(obj::obj_persistent);
-  const int32_t app = static_cast<int32_t>(game::BuiltinReal(c.at(0), game::bv::application_surface));
-  *w = Surface_GetWidth(app);
-  *h = Surface_GetHeight(app);
-  uint32_t* block = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(app)), 0, 0, *w, *h);
-  test_support::Pixels out(block, block + size_t(*w) * size_t(*h));
-  MemoryManager::Free(block);
+  *w = *h = 0;
+  gfx::Device* device = Graphics_Device();
+  if (device == nullptr) {
+    ADD_FAILURE() << "no graphics device";
+    return {};
+  }
+  Graphics_Flush();
+  device->GetBackBufferSize(w, h);
+  test_support::Pixels out(size_t(*w) * size_t(*h));
+  EXPECT_TRUE(device->ReadBackBuffer(0, 0, *w, *h, out.data())) << "the back buffer could not be read";
   return out;
 }
 
@@ -343,7 +358,7 @@ constexpr int32_t kTitleSteps = 986;
 // the score, coins and health are those the level's route holds; on fv2's
 // way the hero dies after the checkpoint and starts again there.
 TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
-  test_support::CodeRow scenery("vdl_Object_obj_parallax_Draw_0", &NoScenery);
+  test_support::CodeRow scenery("vdl_Object_obj_parallax_Draw_0", &SceneryInPictures);
   GameRun run;
   WriteControls(run);
   std::vector<SIOCommitted> steps(kTitleSteps, SIOCommitted{});
@@ -368,16 +383,16 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
   bool died = false, wasDead = false, resultsInFv3 = false;
   double restartX = -1, checkpointX = -1;
   int32_t endingSteps = 0;
-  // Pictures of each level: the start once the spotlight has gone, the
-  // middle of the route, and the results panel in place. The depth
-  // particles and the results' snapshot may move a few pixels; the rest
-  // must match within the tolerance.
+  // Pictures of each level as shown, with its scenery and heads-up
+  // display: the start once the opening spotlight has gone, the middle of
+  // the route, and the hero's star pose at the results. The depth particles
+  // may move a few pixels; the rest must match within the tolerance.
   std::map<std::string, int32_t> pictureSteps;
   {
     int32_t from = kTitleSteps + 1;
     for (const Level& l : kLevels) {
       const std::string name = kRoomFiles[l.room];
-      pictureSteps[name + "_start.png"] = from + 150;
+      pictureSteps[name + "_start.png"] = from + 200;
       pictureSteps[name + "_middle.png"] = from + lengths[l.room] / 2;
       pictureSteps[name + "_results.png"] = from + lengths[l.room] - 150;
       from += lengths[l.room];
@@ -385,6 +400,9 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
   }
   std::map<std::string, int32_t> differing, sizes;
   o.after_step = [&](int32_t step) {
+    s_sceneryDraw = nullptr;
+    for (const auto& [picture, at] : pictureSteps)
+      if (at == step + 1) s_sceneryDraw = scenery.kept();
     for (const auto& [picture, at] : pictureSteps) {
       if (at != step) continue;
       int32_t w = 0, h = 0;
