@@ -90,6 +90,7 @@ TEST(ControllerStartUp, DisplayOptionsFromTheOptionsFile) {
     SCOPED_TRACE(c.name);
     GameRun run;
     if (c.options != nullptr) run.WriteGameFile("options.ini", c.options);
+    else run.RemoveGameFile("options.ini");
     double vsyncShown = -1;
     EXPECT_EQ(RunGame(run, 1, [&](int32_t) {
                 ASSERT_NE(Controller(), nullptr);
@@ -395,6 +396,7 @@ TEST(ControllerStep, GameEndWritesTheThreeOptions) {
             "[Display]\r\nVSync=\"1.000000\"\r\nResolution=\"480.000000\"\r\nScreenSize=\"2.000000\"\r\n");
 
   GameRun first;
+  first.RemoveGameFile("options.ini");
   EXPECT_EQ(RunGame(first, 1, [](int32_t) {}), 0);
   EXPECT_EQ(ReadFileBytes(SavedPath(first, "options.ini")),
             "[Display]\r\nResolution=\"-1.000000\"\r\nVSync=\"0.000000\"\r\nScreenSize=\"4.000000\"\r\n");

@@ -236,7 +236,6 @@ void SceneryInPictures(CInstance* self, CInstance* other) {
 void WriteControls(GameRun& run) {
   CopySounds(run);
   run.WriteGameFile("controls.dat", R"({"input": {"keyboard": {"jump": 16}, "gamepad": {"jump": 32769}}})");
-  run.WriteGameFile("options.ini", "[Display]\nScreenSize=1\nVSync=0\nResolution=240\n");
 }
 
 // Records the route of one level with the pilot: the run starts in the

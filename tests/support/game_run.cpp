@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -75,9 +76,12 @@ GameRun::GameRun() {
   save_area_ = dir_.File("save");
   mkdir(game_folder_.c_str(), 0755);
   mkdir(save_area_.c_str(), 0755);
+  WriteGameFile("options.ini", kSmallPort);
 }
 
 GameRun::~GameRun() = default;
+
+void GameRun::RemoveGameFile(const std::string& relative) { std::remove((game_folder_ + "/" + relative).c_str()); }
 
 void GameRun::WriteGameFile(const std::string& relative, const std::string& bytes) {
   const std::string path = game_folder_ + "/" + relative;

@@ -40,6 +40,15 @@ class GameRun {
   const std::string& SaveArea() const { return save_area_; }
   // Writes a file below the game folder, making the folders on the way.
   void WriteGameFile(const std::string& relative, const std::string& bytes);
+  void RemoveGameFile(const std::string& relative);
+
+  // The options file every run starts with: full screen without vertical
+  // sync, as with no file (so no window resize during the run, which would
+  // reset the device and free every surface), and a port of 240 lines, the
+  // view's own size, so that the room is drawn into a 416 x 240 surface and
+  // not one of the screen's height. A test of the display options writes
+  // its own file over it or removes it.
+  static constexpr const char* kSmallPort = "[Display]\nScreenSize=4\nVSync=0\nResolution=240\n";
 
   // One pass of the program; returns its exit code. Everything the pass
   // left is put back afterwards, except what the test reads in after_step.
