@@ -92,14 +92,15 @@ double Health() {
 }
 double Coins() { return GameRun::Real(GameRun::Global(game::gv::coins)); }
 
-// Each level starts with the same random draws and frame count, whether the
-// run began in it (a recording) or came through the title and the levels
-// before (the chained replay): what the hammer thrower throws, or anything
-// else drawn at random or by the frame count, then replays as recorded.
-// Called after the level's first step.
-void SameLevelStart() {
-  Random_SetSeed(1);
-  game::AssignReal(game::GlobalSlot(game::gv::frames), 0);
+// Each step of a level draws the same random numbers, and the level starts
+// at the same frame count, whether the run began in it (a recording) or came
+// through the title and the levels before (the chained replay): what the
+// hammer thrower throws, or anything else drawn at random or by the frame
+// count, then replays as recorded. Called after each of the level's steps,
+// with the steps run in it before.
+void SameLevelStep(int32_t before) {
+  if (before == 0) game::AssignReal(game::GlobalSlot(game::gv::frames), 0);
+  Random_SetSeed(static_cast<uint32_t>(1 + before));
 }
 
 // ---- the pilot that records routes
@@ -130,7 +131,7 @@ int HazardAheadFv1Fv2(CInstance* hero, bool ground) {
     if (b->x + 8 > x + 8 && b->x + 8 < x + 64 && std::fabs(b->y - y) < 20) return 1;
   for (CInstance* q : GameRun::Instances(obj::obj_qblock)) {
     if (GameRun::Real(game::Slot(q, iv::sprout)) > -100) continue;
-    if (q->x + 8 > x + 16 && q->x + 8 < x + 48 && q->y < y && q->y > y - 80) return 1;
+    if (q->x + 8 > x + 2 && q->x + 8 < x + 18 && q->y < y && q->y > y - 80) return 1;
   }
   return 0;
 }
@@ -288,7 +289,7 @@ void RecordRoute(int32_t room, int32_t next, int32_t limit, double dieFrom) {
   double score = -1, coins = -1, health = -1, score0 = 0, coins0 = 0;
   bool reached = false;
   o.after_step = [&](int32_t step) {
-    if (Run_RoomIndex == room && inRoom == 0) SameLevelStart();
+    if (Run_RoomIndex == room) SameLevelStep(inRoom);
     if (Run_RoomIndex == room && ++inRoom == 2) {
       score0 = Score();
       coins0 = Coins();
@@ -437,7 +438,7 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
     }
     if (error.empty() && g_RunnerError.errorLast != nullptr) error = g_RunnerError.errorLast;
     if (firstStep.count(Run_RoomIndex) == 0) firstStep[Run_RoomIndex] = step;
-    if (step == firstStep[Run_RoomIndex] && Run_RoomIndex >= 2 && Run_RoomIndex <= 5) SameLevelStart();
+    if (Run_RoomIndex >= 2 && Run_RoomIndex <= 5) SameLevelStep(step - firstStep[Run_RoomIndex]);
     if (step == firstStep[Run_RoomIndex] + 1) seen[Run_RoomIndex] = {Score(), Coins(), Health()};
     if (Run_RoomIndex == game::rm::fv2) {
       const bool dead = !GameRun::Instances(obj::obj_player_dead).empty();
