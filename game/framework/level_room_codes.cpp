@@ -194,3 +194,12 @@ void vdl_RoomCC_fv3_887_Create(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_RoomCC_fv3_887_Create");
   SetPart(self, iv::sprout, 2, 1);
 }
+
+// fv1, instance 100900 (obj_qblock): sprout = -100, an egg of any colour.
+// Not one of the fixed placements: our own layout adds it, in the row after
+// the late events.
+void vdl_RoomCC_fv1_976_Create(CInstance* self, CInstance* other) {
+  (void)other;
+  VD_FRAME("vdl_RoomCC_fv1_976_Create");
+  SetNumber(self, iv::sprout, -100);
+}

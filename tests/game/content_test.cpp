@@ -191,7 +191,7 @@ TEST(Content, FixedIndicesAreTheManifestsAndTheImagesAlike) {
 TEST(Content, CodeRowsFollowTheirRangesAndNamesAndEveryStoredIndexIsARow) {
   const Loaded& image = Image();
   ASSERT_TRUE(image.loaded);
-  ASSERT_EQ(game::kCodeCount, 976);
+  ASSERT_EQ(game::kCodeCount, 977);
   for (int32_t k = 0; k < game::kCodeCount; ++k) EXPECT_STREQ(g_GameCodeEntries[k].name, N().code[k].name.c_str());
   auto starts = [](int32_t k, const char* prefix) {
     return std::string(g_GameCodeEntries[k].name).rfind(prefix, 0) == 0;
@@ -207,6 +207,8 @@ TEST(Content, CodeRowsFollowTheirRangesAndNamesAndEveryStoredIndexIsARow) {
   EXPECT_STREQ(g_GameCodeEntries[887].name, "vdl_RoomCC_fv3_887_Create");
   EXPECT_STREQ(g_GameCodeEntries[888].name, "vdl_Script_luabridge_init");
   EXPECT_STREQ(g_GameCodeEntries[149].name, "vdl_Script_wrap");
+  // Our own layout's egg block in fv1, after the late events.
+  EXPECT_STREQ(g_GameCodeEntries[976].name, "vdl_RoomCC_fv1_976_Create");
 
   // The loaded events run the row named after them; scripts likewise.
   ASSERT_GT(image.event_codes.size(), 700u);
@@ -516,6 +518,9 @@ TEST(Content, EachLevelLintsClean) {
       {"fv3", 100789, "obj_qblock_hidden", 1104, 80, 884},   {"fv3", 100832, "obj_qblock_brick", 4768, 48, 885},
       {"fv3", 100882, "obj_qblock", 5856, 80, 886},          {"fv3", 100892, "obj_qblock_triple", 6192, 80, 887},
   };
+  // Placements with creation codes that our own layout adds to the fixed
+  // ones: fv1's egg block.
+  const Placement extras[] = {{"fv1", 100900, "obj_qblock", 8960, 144, 976}};
   const std::map<std::string, int32_t> widths = {{"fv1", 9600}, {"fv2", 2080}, {"fv2_2", 8896}, {"fv3", 7168}};
   std::set<std::string> music;
   for (const auto& s : M().sounds)
@@ -539,6 +544,8 @@ TEST(Content, EachLevelLintsClean) {
       const gamedata::InstanceDef& inst = room.instances[i];
       const Placement* p = nullptr;
       for (const Placement& q : placements)
+        if (q.room == room.name && q.id == inst.id) p = &q;
+      for (const Placement& q : extras)
         if (q.room == room.name && q.id == inst.id) p = &q;
       ASSERT_NE(p, nullptr) << inst.object << " " << inst.id;
       EXPECT_EQ(inst.object, p->object);

@@ -611,6 +611,7 @@ TEST(RoomCreationCodes, EachUnitSetsItsInstanceBeforeTheFirstStep) {
       {game::rm::fv3, 100757, -1, -2, nullptr},   {game::rm::fv3, 100768, 0, 1, nullptr},
       {game::rm::fv3, 100789, -1, -2, nullptr},   {game::rm::fv3, 100832, -1, 2, nullptr},
       {game::rm::fv3, 100882, -1, 2, nullptr},    {game::rm::fv3, 100892, 2, 1, nullptr},
+      {game::rm::fv1, 100900, -1, -100, nullptr},  // our own layout's egg block, beside the 24
   };
   // What a triple block's Create gives the parts no code names.
   const bool tripleCreate = &vdl_Object_obj_qblock_triple_Create_0 != nullptr;

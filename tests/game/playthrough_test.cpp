@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/random.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game/level_support.h"
@@ -94,9 +95,49 @@ double Health() {
 }
 double Coins() { return GameRun::Real(GameRun::Global(game::gv::coins)); }
 
+// Each step of a level draws the same random numbers, and the level starts
+// at the same frame count, whether the run began in it (a recording) or came
+// through the title and the levels before (the chained replay): what the
+// hammer thrower throws, or anything else drawn at random or by the frame
+// count, then replays as recorded. Called after each of the level's steps,
+// with the steps run in it before.
+void SameLevelStep(int32_t before) {
+  if (before == 0) game::AssignReal(game::GlobalSlot(game::gv::frames), 0);
+  Random_SetSeed(static_cast<uint32_t>(1 + before));
+}
+
 // ---- the pilot that records routes
 
 constexpr int32_t kRight = 39, kJump = 16, kRun = 17;
+
+// What fv1 and fv2 add to the pilot's choice on the ground: 2 to wait while
+// a pipe plant just ahead is out, on its way or soon to rise (a green one
+// with the hero beside it stays in), 1 to jump at a turtle, hammer thrower
+// or biter ahead and under an egg block just ahead, 0 for neither.
+int HazardAheadFv1Fv2(CInstance* hero, bool ground) {
+  if ((Run_RoomIndex != game::rm::fv1 && Run_RoomIndex != game::rm::fv2) || !ground) return 0;
+  const double x = hero->x, y = hero->y;
+  for (int32_t kind : {obj::obj_snapvinplant, obj::obj_snapvinplant_red}) {
+    for (CInstance* p : GameRun::Instances(kind)) {
+      const double ahead = p->x - x;
+      if (ahead < -8 || ahead > 96 || std::fabs(p->ystart - y) > 96) continue;
+      const bool green = kind == obj::obj_snapvinplant;
+      const int32_t hidden = p->alarm[0];  // the steps it stays in; 0 while out or on its way
+      if (!(hidden > 40 || (green && hidden > 0 && std::fabs(ahead) < 32))) return 2;
+    }
+  }
+  for (int32_t kind : {obj::obj_skrell, obj::obj_skrell_jump, obj::obj_malletkin}) {
+    for (CInstance* e : GameRun::Instances(kind))
+      if (e->x > x + 8 && e->x < x + 64 && std::fabs(e->y - y) < 28) return 1;
+  }
+  for (CInstance* b : GameRun::Instances(obj::obj_gnashwort))
+    if (b->x + 8 > x + 8 && b->x + 8 < x + 64 && std::fabs(b->y - y) < 20) return 1;
+  for (CInstance* q : GameRun::Instances(obj::obj_qblock)) {
+    if (GameRun::Real(game::Slot(q, iv::sprout)) > -100) continue;
+    if (q->x + 8 > x + 2 && q->x + 8 < x + 18 && q->y < y && q->y > y - 80) return 1;
+  }
+  return 0;
+}
 
 struct Pilot {
   std::map<int32_t, std::set<std::pair<int32_t, int32_t>>> solid;  // room: cells that stop the hero
@@ -140,6 +181,7 @@ struct Pilot {
     const int32_t feet = static_cast<int32_t>(std::floor((y + 16) / 16));
     const int32_t column = static_cast<int32_t>(std::floor(x / 16));
     bool jump = false;
+    if (const int hazard = jumpLeft == 0 ? HazardAheadFv1Fv2(hero, ground) : 0; hazard == 2) return {}; else jump = hazard == 1;
     if (ground && rest == 0) {
       for (int32_t c = column + 1; c <= column + 2; ++c) {
         const bool dying = dieFrom >= 0 && !died && x > dieFrom;
@@ -256,6 +298,7 @@ void RecordRoute(int32_t room, int32_t next, int32_t limit, double dieFrom) {
   double score = -1, coins = -1, health = -1, score0 = 0, coins0 = 0;
   bool reached = false;
   o.after_step = [&](int32_t step) {
+    if (Run_RoomIndex == room) SameLevelStep(inRoom);
     if (Run_RoomIndex == room && ++inRoom == 2) {
       score0 = Score();
       coins0 = Coins();
@@ -412,6 +455,7 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
     }
     if (error.empty() && g_RunnerError.errorLast != nullptr) error = g_RunnerError.errorLast;
     if (firstStep.count(Run_RoomIndex) == 0) firstStep[Run_RoomIndex] = step;
+    if (Run_RoomIndex >= 2 && Run_RoomIndex <= 5) SameLevelStep(step - firstStep[Run_RoomIndex]);
     if (step == firstStep[Run_RoomIndex] + 1) seen[Run_RoomIndex] = {Score(), Coins(), Health()};
     if (Run_RoomIndex == game::rm::fv2) {
       const bool dead = !GameRun::Instances(obj::obj_player_dead).empty();
