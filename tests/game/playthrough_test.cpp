@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/random.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game/level_support.h"
@@ -119,6 +120,45 @@ struct Pilot {
     return cells;
   }
 
+  // The hazards of fv2_2 and fv3: the pilot waits short of a pipe while its
+  // plant is out (or a red one is about to rise), and under a ceiling
+  // beetle's stretch until the beetle has dropped and its shell has landed;
+  // it jumps onto a pipe whose plant is in, over a biter, and at hammer
+  // throwers and turtles ahead. True: wait this step (no right key).
+  bool HazardAheadFv2_2Fv3(CInstance* hero, std::set<int32_t>& keys, bool& jump) {
+    if (Run_RoomIndex != game::rm::fv2_2 && Run_RoomIndex != game::rm::fv3) return false;
+    const double x = hero->x, y = hero->y;
+    const bool ground = GameRun::Real(game::Slot(hero, iv::state)) < 1.5;
+    if (!ground || jumpLeft > 0) return false;
+    bool wait = false;
+    for (int32_t kind : {obj::obj_snapvinplant, obj::obj_snapvinplant_red}) {
+      for (CInstance* p : GameRun::Instances(kind)) {
+        if (p->x < x || p->x > x + 96 || y < p->ystart + 24) continue;  // not on the pipe itself
+        const bool in = p->y >= p->ystart + 35 - 0.01;
+        const bool heroNear = kind == obj::obj_snapvinplant && p->x - x < 32;
+        const bool rising = !heroNear && game::BuiltinReal(p, game::bv::alarm, 0) < 60;
+        if (!in || rising) wait = true;
+        else if (p->x - x < 48 && rest == 0) jump = true;
+      }
+    }
+    for (CInstance* b : GameRun::Instances(obj::obj_drumblybeetle_ceiling))
+      if (b->x > x - 8 && b->x < x + 120) wait = true;
+    for (CInstance* s : GameRun::Instances(obj::obj_shell_move))
+      if (s->x > x && s->x < x + 100 && s->y < y && std::fabs(s->vspeed) > 0.01) wait = true;
+    if (rest == 0) {
+      for (CInstance* b : GameRun::Instances(obj::obj_gnashwort))
+        if (b->x > x && b->x < x + 40 && std::fabs(b->y - y) < 24) jump = true;
+      for (int32_t kind : {obj::obj_malletkin, obj::obj_skrell, obj::obj_skrell_jump, obj::obj_skrell_fly})
+        for (CInstance* e : GameRun::Instances(kind))
+          if (e->x > x + 8 && e->x < x + 64 && std::fabs(e->y - y) < 28) jump = true;
+    }
+    if (!wait || jump) return false;
+    keys.erase(kRight);
+    stuckSteps = 0;
+    lastX = x;
+    return true;
+  }
+
   // The keys of the next step, from the state the last one left.
   std::set<int32_t> Decide() {
     std::set<int32_t> keys;
@@ -137,6 +177,7 @@ struct Pilot {
     const int32_t feet = static_cast<int32_t>(std::floor((y + 16) / 16));
     const int32_t column = static_cast<int32_t>(std::floor(x / 16));
     bool jump = false;
+    if (HazardAheadFv2_2Fv3(hero, keys, jump)) return keys;
     if (ground && rest == 0) {
       for (int32_t c = column + 1; c <= column + 2; ++c) {
         const bool dying = dieFrom >= 0 && !died && x > dieFrom;
@@ -220,6 +261,14 @@ std::string RouteText(const std::vector<std::set<int32_t>>& held, size_t from, s
 
 // ---- the runs
 
+// The game seeds its random numbers from the clock. Each level starts again
+// from a seed of its own, in the recording and in the replay alike, so that
+// what its objects draw at random (a hammer thrower's throws) repeats.
+void SeedLevelOnEntry(int32_t* lastRoom) {
+  if (Run_RoomIndex != *lastRoom && Run_RoomIndex >= 2 && Run_RoomIndex <= 5) Random_SetSeed(1000 + Run_RoomIndex);
+  *lastRoom = Run_RoomIndex;
+}
+
 // The level's scenery plays no part in the play and, on the software
 // renderer, costs most of each frame: the runs leave it out.
 void NoScenery(CInstance*, CInstance*) {}
@@ -246,7 +295,9 @@ void RecordRoute(int32_t room, int32_t next, int32_t limit, double dieFrom) {
   int32_t after = 0, inRoom = 0;
   double score = -1, coins = -1, health = -1, score0 = 0, coins0 = 0;
   bool reached = false;
+  int32_t lastRoom = -1;
   o.after_step = [&](int32_t step) {
+    SeedLevelOnEntry(&lastRoom);
     if (Run_RoomIndex == room && ++inRoom == 2) {
       score0 = Score();
       coins0 = Coins();
@@ -384,7 +435,9 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
     }
   }
   std::map<std::string, int32_t> differing, sizes;
+  int32_t lastRoom = -1;
   o.after_step = [&](int32_t step) {
+    SeedLevelOnEntry(&lastRoom);
     for (const auto& [picture, at] : pictureSteps) {
       if (at != step) continue;
       int32_t w = 0, h = 0;
