@@ -124,7 +124,8 @@ struct Pilot {
   // plant is out (or a red one is about to rise), and under a ceiling
   // beetle's stretch until the beetle has dropped and its shell has landed;
   // it jumps onto a pipe whose plant is in, over a biter, and at hammer
-  // throwers and turtles ahead. True: wait this step (no right key).
+  // throwers and turtles ahead, but not over the grand gem. True: wait this
+  // step (no right key).
   bool HazardAheadFv2_2Fv3(CInstance* hero, std::set<int32_t>& keys, bool& jump) {
     if (Run_RoomIndex != game::rm::fv2_2 && Run_RoomIndex != game::rm::fv3) return false;
     const double x = hero->x, y = hero->y;
@@ -152,7 +153,11 @@ struct Pilot {
         for (CInstance* e : GameRun::Instances(kind))
           if (e->x > x + 8 && e->x < x + 64 && std::fabs(e->y - y) < 28) jump = true;
     }
-    if (!wait || jump) return false;
+    // The grand gem just ahead: run straight into it rather than over it.
+    for (CInstance* g : GameRun::Instances(obj::obj_grandgem))
+      if (g->x > x && g->x < x + 160 && std::fabs(g->y - y) < 40) jump = false;
+    if (!wait) return false;
+    jump = false;
     keys.erase(kRight);
     stuckSteps = 0;
     lastX = x;
@@ -177,7 +182,6 @@ struct Pilot {
     const int32_t feet = static_cast<int32_t>(std::floor((y + 16) / 16));
     const int32_t column = static_cast<int32_t>(std::floor(x / 16));
     bool jump = false;
-    if (HazardAheadFv2_2Fv3(hero, keys, jump)) return keys;
     if (ground && rest == 0) {
       for (int32_t c = column + 1; c <= column + 2; ++c) {
         const bool dying = dieFrom >= 0 && !died && x > dieFrom;
@@ -195,6 +199,7 @@ struct Pilot {
         stuckSteps = 0;
       }
     }
+    if (HazardAheadFv2_2Fv3(hero, keys, jump)) return keys;
     lastX = x;
     if (jump && jumpLeft == 0) jumpLeft = 24;
     if (jumpLeft > 0) {
