@@ -6,6 +6,7 @@
 #include <png.h>
 #include <tremor/ivorbisfile.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -618,6 +619,24 @@ TEST(Content, TheLevelsHoldTheirAtmosphereAndFallingPlatforms) {
   for (const auto& [name, xyid] : image.rooms.at(4).instances)
     if (name == "obj_underground") underground = xyid[0] == 16 && xyid[1] == 0;
   EXPECT_TRUE(underground) << "obj_underground at (16, 0) in fv2_2";
+  // fv2_2's marker lifts: three on one column, 64 pixels apart, each over an
+  // up marker of its own (the marker's square inside the lift's 48 x 16).
+  std::vector<std::array<int32_t, 3>> lifts, ups;
+  for (const auto& [name, xyid] : image.rooms.at(4).instances) {
+    if (name == "obj_platform_moving") lifts.push_back(xyid);
+    if (name == "obj_up") ups.push_back(xyid);
+  }
+  ASSERT_EQ(lifts.size(), 3u);
+  ASSERT_EQ(ups.size(), 3u);
+  std::sort(lifts.begin(), lifts.end(), [](const auto& a, const auto& b) { return a[1] < b[1]; });
+  std::sort(ups.begin(), ups.end(), [](const auto& a, const auto& b) { return a[1] < b[1]; });
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(lifts[k][0], lifts[0][0]) << "one column";
+    EXPECT_EQ(lifts[k][1], lifts[0][1] + 64 * static_cast<int32_t>(k)) << "64 apart";
+    EXPECT_EQ(ups[k][1], lifts[k][1]) << "on its marker";
+    EXPECT_GE(ups[k][0], lifts[k][0]);
+    EXPECT_LE(ups[k][0] + 16, lifts[k][0] + 48);
+  }
 
   test_support::GameRun run;
   test_support::GameRun::Options o;

@@ -163,6 +163,50 @@ struct Pilot {
     return cells;
   }
 
+  // The hazards of fv2_2 and fv3: the pilot waits short of a pipe while its
+  // plant is out (or a red one is about to rise), and under a ceiling
+  // beetle's stretch until the beetle has dropped and its shell has landed;
+  // it jumps onto a pipe whose plant is in, over a biter, and at hammer
+  // throwers and turtles ahead, but not over the grand gem. True: wait this
+  // step (no right key).
+  bool HazardAheadFv2_2Fv3(CInstance* hero, std::set<int32_t>& keys, bool& jump) {
+    if (Run_RoomIndex != game::rm::fv2_2 && Run_RoomIndex != game::rm::fv3) return false;
+    const double x = hero->x, y = hero->y;
+    const bool ground = GameRun::Real(game::Slot(hero, iv::state)) < 1.5;
+    if (!ground || jumpLeft > 0) return false;
+    bool wait = false;
+    for (int32_t kind : {obj::obj_snapvinplant, obj::obj_snapvinplant_red}) {
+      for (CInstance* p : GameRun::Instances(kind)) {
+        if (p->x < x || p->x > x + 96 || y < p->ystart + 24) continue;  // not on the pipe itself
+        const bool in = p->y >= p->ystart + 35 - 0.01;
+        const bool heroNear = kind == obj::obj_snapvinplant && p->x - x < 32;
+        const bool rising = !heroNear && game::BuiltinReal(p, game::bv::alarm, 0) < 60;
+        if (!in || rising) wait = true;
+        else if (p->x - x < 48 && rest == 0) jump = true;
+      }
+    }
+    for (CInstance* b : GameRun::Instances(obj::obj_drumblybeetle_ceiling))
+      if (b->x > x - 8 && b->x < x + 120) wait = true;
+    for (CInstance* s : GameRun::Instances(obj::obj_shell_move))
+      if (s->x > x && s->x < x + 100 && s->y < y && std::fabs(s->vspeed) > 0.01) wait = true;
+    if (rest == 0) {
+      for (CInstance* b : GameRun::Instances(obj::obj_gnashwort))
+        if (b->x > x && b->x < x + 40 && std::fabs(b->y - y) < 24) jump = true;
+      for (int32_t kind : {obj::obj_malletkin, obj::obj_skrell, obj::obj_skrell_jump, obj::obj_skrell_fly})
+        for (CInstance* e : GameRun::Instances(kind))
+          if (e->x > x + 8 && e->x < x + 64 && std::fabs(e->y - y) < 28) jump = true;
+    }
+    // The grand gem just ahead: run straight into it rather than over it.
+    for (CInstance* g : GameRun::Instances(obj::obj_grandgem))
+      if (g->x > x && g->x < x + 160 && std::fabs(g->y - y) < 40) jump = false;
+    if (!wait) return false;
+    jump = false;
+    keys.erase(kRight);
+    stuckSteps = 0;
+    lastX = x;
+    return true;
+  }
+
   // The keys of the next step, from the state the last one left.
   std::set<int32_t> Decide() {
     std::set<int32_t> keys;
@@ -181,7 +225,9 @@ struct Pilot {
     const int32_t feet = static_cast<int32_t>(std::floor((y + 16) / 16));
     const int32_t column = static_cast<int32_t>(std::floor(x / 16));
     bool jump = false;
-    if (const int hazard = jumpLeft == 0 ? HazardAheadFv1Fv2(hero, ground) : 0; hazard == 2) return {}; else jump = hazard == 1;
+    const int hazard = jumpLeft == 0 ? HazardAheadFv1Fv2(hero, ground) : 0;
+    if (hazard == 2) return {};
+    jump = hazard == 1;
     if (ground && rest == 0) {
       for (int32_t c = column + 1; c <= column + 2; ++c) {
         const bool dying = dieFrom >= 0 && !died && x > dieFrom;
@@ -199,6 +245,7 @@ struct Pilot {
         stuckSteps = 0;
       }
     }
+    if (HazardAheadFv2_2Fv3(hero, keys, jump)) return keys;
     lastX = x;
     if (jump && jumpLeft == 0) jumpLeft = 24;
     if (jumpLeft > 0) {
