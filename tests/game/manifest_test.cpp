@@ -152,7 +152,16 @@ TEST(Level, SlopesPipesObjectsAndTheirWalls) {
   EXPECT_EQ(at.at({2, 0}).background, "pipes");
   EXPECT_EQ(at.at({2, 0}).left, 0);   // mouth, left half
   EXPECT_EQ(at.at({3, 0}).left, 16);
+  EXPECT_EQ(at.at({2, 0}).top, 0);    // standing on the slope: opens upwards
   EXPECT_EQ(at.at({3, 1}).top, 16);   // body
+  // A pipe hanging from the room's top row opens downwards at its lower end.
+  const Level hanging = Level_Parse(Grid("..PP..\n..PP..\n......\n######\n"), "grid");
+  std::map<std::pair<int32_t, int32_t>, gamedata::LevelTile> cell;
+  for (const auto& t : hanging.tiles) cell[{t.x / 16, t.y / 16}] = t;
+  EXPECT_EQ(cell.at({2, 0}).top, 16);
+  EXPECT_EQ(cell.at({2, 1}).top, 32);
+  EXPECT_EQ(cell.at({3, 1}).left, 16);
+  EXPECT_EQ(cell.at({3, 1}).top, 32);
   ASSERT_EQ(level.objects.size(), 1u);
   EXPECT_EQ(level.objects[0].object, "obj_player");
   EXPECT_EQ(level.objects[0].x, 8);

@@ -390,9 +390,9 @@ void RecordRoute(int32_t room, int32_t next, int32_t limit, double dieFrom) {
   out << RouteText(pilot.held, from, to);
 }
 
-// The last frame as shown: the back buffer, with the application surface
-// and the GUI pass (heads-up display, results panel) drawn on it, top row
-// first.
+// The last frame as shown: the back buffer (the screen's size), with the
+// application surface stretched over it and the GUI pass (the heads-up
+// display) drawn on top, top row first.
 test_support::Pixels Frame(int32_t* w, int32_t* h) {
   *w = *h = 0;
   gfx::Device* device = Graphics_Device();

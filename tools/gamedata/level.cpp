@@ -221,12 +221,21 @@ Level Level_Parse(const std::string& text, const std::string& where) {
           case Kind::Stones: tile.left = 48; tile.top = 0; break;
           case Kind::Pipe: {
             // Two cells wide: the left half unless a pipe lies to the left
-            // that is itself a left half; the mouth where no pipe is above.
+            // that is itself a left half; the mouth where no pipe is above,
+            // or, for a pipe that hangs from the room's top row over empty
+            // space, where no pipe is below (the downward mouth, row 32).
             int32_t start = c;
             while (start > 0 && kind_at(g, start - 1, r) == Kind::Pipe) --start;
+            int32_t top = r, bottom = r;
+            while (top > 0 && kind_at(g, c, top - 1) == Kind::Pipe) --top;
+            while (kind_at(g, c, bottom + 1) == Kind::Pipe) ++bottom;
+            const bool hangs = top == 0 && bottom + 1 < g.rows && kind_at(g, c, bottom + 1) == Kind::None;
             tile.background = "pipes";
             tile.left = (c - start) % 2 == 0 ? 0 : 16;
-            tile.top = kind_at(g, c, r - 1) == Kind::Pipe ? 16 : 0;
+            if (hangs)
+              tile.top = r == bottom ? 32 : 16;
+            else
+              tile.top = kind_at(g, c, r - 1) == Kind::Pipe ? 16 : 0;
             break;
           }
           default:
