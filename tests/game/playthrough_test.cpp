@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -110,6 +111,15 @@ void SameLevelStep(int32_t before) {
 
 constexpr int32_t kRight = 39, kJump = 16, kRun = 17;
 
+// Whether an instance of one of the kinds stands 8 to 64 pixels ahead of
+// (x, y), at about the same height: the pilot jumps at it.
+bool EnemyAhead(std::initializer_list<int32_t> kinds, double x, double y) {
+  for (int32_t kind : kinds)
+    for (CInstance* e : GameRun::Instances(kind))
+      if (e->x > x + 8 && e->x < x + 64 && std::fabs(e->y - y) < 28) return true;
+  return false;
+}
+
 // What fv1 and fv2 add to the pilot's choice on the ground: 2 to wait while
 // a pipe plant just ahead is out, on its way or soon to rise (a green one
 // with the hero beside it stays in), 1 to jump at a turtle, hammer thrower
@@ -126,10 +136,7 @@ int HazardAheadFv1Fv2(CInstance* hero, bool ground) {
       if (!(hidden > 40 || (green && hidden > 0 && std::fabs(ahead) < 32))) return 2;
     }
   }
-  for (int32_t kind : {obj::obj_skrell, obj::obj_skrell_jump, obj::obj_malletkin}) {
-    for (CInstance* e : GameRun::Instances(kind))
-      if (e->x > x + 8 && e->x < x + 64 && std::fabs(e->y - y) < 28) return 1;
-  }
+  if (EnemyAhead({obj::obj_skrell, obj::obj_skrell_jump, obj::obj_malletkin}, x, y)) return 1;
   for (CInstance* b : GameRun::Instances(obj::obj_gnashwort))
     if (b->x + 8 > x + 8 && b->x + 8 < x + 64 && std::fabs(b->y - y) < 20) return 1;
   for (CInstance* q : GameRun::Instances(obj::obj_qblock)) {
@@ -192,9 +199,8 @@ struct Pilot {
     if (rest == 0) {
       for (CInstance* b : GameRun::Instances(obj::obj_gnashwort))
         if (b->x > x && b->x < x + 40 && std::fabs(b->y - y) < 24) jump = true;
-      for (int32_t kind : {obj::obj_malletkin, obj::obj_skrell, obj::obj_skrell_jump, obj::obj_skrell_fly})
-        for (CInstance* e : GameRun::Instances(kind))
-          if (e->x > x + 8 && e->x < x + 64 && std::fabs(e->y - y) < 28) jump = true;
+      if (EnemyAhead({obj::obj_malletkin, obj::obj_skrell, obj::obj_skrell_jump, obj::obj_skrell_fly}, x, y))
+        jump = true;
     }
     // The grand gem just ahead: run straight into it rather than over it.
     for (CInstance* g : GameRun::Instances(obj::obj_grandgem))
@@ -234,11 +240,7 @@ struct Pilot {
         if (!dying && cells.count({c, feet}) == 0 && cells.count({c, feet + 1}) == 0) jump = true;  // a pit
         if (cells.count({c, feet - 1}) != 0) jump = true;                                // a wall
       }
-      for (int32_t kind : {obj::obj_mubbin, obj::obj_shell, obj::obj_shell_move}) {
-        for (CInstance* e : GameRun::Instances(kind)) {
-          if (e->x > x + 8 && e->x < x + 64 && std::fabs(e->y - y) < 28) jump = true;
-        }
-      }
+      if (EnemyAhead({obj::obj_mubbin, obj::obj_shell, obj::obj_shell_move}, x, y)) jump = true;
       if (std::fabs(x - lastX) < 0.01) {
         if (++stuckSteps > 6) jump = true;
       } else {
