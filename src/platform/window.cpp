@@ -2,15 +2,13 @@
 #include "platform/window.h"
 
 #include "platform/display.h"
+#include "platform/leak_check.h"
 
 #include <SDL2/SDL.h>
 
 #include <cstring>
 #include <deque>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace gui {
 
@@ -31,12 +29,7 @@ Window* s_windows[kMaxWindows] = {};
 
 // The system's OpenGL driver keeps allocations from its start-up after it
 // is unloaded; the leak check is paused around the calls that load it.
-struct [[maybe_unused]] DriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-  DriverAllocations() { __lsan_disable(); }
-  ~DriverAllocations() { __lsan_enable(); }
-#endif
-};
+using DriverAllocations = platform::LeakCheckPause;
 
 Window* FindWindow(uint32_t id) {
   for (Window* w : s_windows) {
