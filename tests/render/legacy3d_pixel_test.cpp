@@ -152,4 +152,21 @@ TEST_F(Legacy3DPixelTest, FogCoversAFarWallAndSparesANearOne) {
   EXPECT_EQ(Pixel(48, 24), 0xFF0000FFu);
 }
 
+// The device compiles its built-in program once for each combination of
+// states it is drawn with; a program met again gets the states set since.
+TEST_F(Legacy3DPixelTest, EachDrawKeepsTheFogItWasDrawnWithAcrossProgramChanges) {
+  GPU_SetFog(true, 0xFF0000, 50, 100);  // blue
+  Face(-100, -100, 0, 148, 200);        // the left far wall, 264 away
+  Graphics_Flush();
+  GPU_SetFog(false, 0, 0, 0);
+  Face(0, -100, 64, 148, 200);  // the middle: no fog
+  Graphics_Flush();
+  GPU_SetFog(true, 0x0000FF, 50, 100);  // red, in the program the first wall used
+  Face(64, -100, 300, 148, 200);
+  Graphics_Flush();
+  EXPECT_EQ(Pixel(2, 24), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(32, 24), 0xFFFFFFFEu);
+  EXPECT_EQ(Pixel(62, 24), 0xFFFF0000u);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,11 +10,8 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/gl.h"
 #include "platform/gfx/program_source.h"
+#include "platform/leak_check.h"
 #include "platform/window.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace gfx {
 
@@ -45,15 +43,8 @@ struct Texture {
 
 namespace {
 
-// The GL driver builds and caches its own objects at the first use of each
-// kind of work and keeps some of them past its unloading; the leak check is
-// paused while the driver works.
-struct [[maybe_unused]] DriverWork {
-#if defined(__SANITIZE_ADDRESS__)
-  DriverWork() { __lsan_disable(); }
-  ~DriverWork() { __lsan_enable(); }
-#endif
-};
+// The leak check is paused while the driver works.
+using DriverWork = platform::LeakCheckPause;
 
 constexpr int32_t kMaxTextureUnits = 16;
 // The unit texture uploads bind to, so the stages keep their textures.
@@ -87,7 +78,6 @@ layout(location = 2) in vec2 a_texcoord;
 layout(location = 3) in vec3 a_normal;
 uniform mat4 u_wvp;
 uniform mat4 u_world;
-uniform int u_lighting;       // light the vertices
 uniform int u_normalize;      // unit normals after the world transform
 uniform int u_hasColour;      // the vertices carry a diffuse colour
 uniform vec4 u_ambient;       // the ambient state
@@ -122,7 +112,8 @@ void main() {
     clip = u_wvp * vec4(a_position.xyz, 1.0);
   }
   vec4 colour = a_colour;
-  if (u_lighting != 0 && u_pretransformed == 0) {
+#if VDX_LIGHTING
+  if (u_pretransformed == 0) {
     vec4 diffuse = u_hasColour != 0 ? a_colour : u_matDiffuse;
     vec3 p = (u_world * vec4(a_position.xyz, 1.0)).xyz;
     vec3 n = transpose(inverse(mat3(u_world))) * a_normal;
@@ -148,6 +139,7 @@ void main() {
     }
     colour = vec4(clamp(rgb, 0.0, 1.0), diffuse.a);
   }
+#endif
   v_colour = colour;
   v_flatColour = colour;
   v_texcoord = a_texcoord;
@@ -167,30 +159,48 @@ flat in vec4 v_flatColour;
 in vec2 v_texcoord;
 in float v_fog;
 uniform sampler2D u_texture;
-uniform int u_colourOp;   // 0 modulate, 1 texture, 2 diffuse
-uniform int u_alphaOp;
-uniform int u_flat;
-uniform int u_alphaFunc;  // 0: no alpha test; else the compare function 1..8
 uniform float u_alphaRef;
-uniform int u_fog;        // fog on
-uniform int u_tableFog;   // 0: the vertex's factor; else the per-pixel mode
-uniform int u_fogOnW;     // per-pixel fog on w (perspective) rather than z
 uniform vec4 u_fogParams;  // start, end, density
 uniform vec4 u_fogColour;
 layout(location = 0, index = 0) out vec4 o_colour;
 layout(location = 0, index = 1) out vec4 o_colour2;
 
 void main() {
-  vec4 diffuse = u_flat != 0 ? v_flatColour : v_colour;
+#if VDX_FLAT
+  vec4 diffuse = v_flatColour;
+#else
+  vec4 diffuse = v_colour;
+#endif
+#if VDX_COLOUR_OP != 2 || VDX_ALPHA_OP != 2
   vec4 texel = texture(u_texture, v_texcoord);
-  vec3 rgb = u_colourOp == 0 ? texel.rgb * diffuse.rgb : (u_colourOp == 1 ? texel.rgb : diffuse.rgb);
-  float a = u_alphaOp == 0 ? texel.a * diffuse.a : (u_alphaOp == 1 ? texel.a : diffuse.a);
-  if (u_alphaFunc != 0 && !vdx_passes(u_alphaFunc, floor(a * 255.0 + 0.5), u_alphaRef)) discard;
-  if (u_fog != 0) {
-    float f = v_fog;
-    if (u_tableFog != 0) f = FogFactor(u_tableFog, u_fogOnW != 0 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z, u_fogParams.xyz);
-    rgb = mix(u_fogColour.rgb, rgb, f);
-  }
+#endif
+#if VDX_COLOUR_OP == 0
+  vec3 rgb = texel.rgb * diffuse.rgb;
+#elif VDX_COLOUR_OP == 1
+  vec3 rgb = texel.rgb;
+#else
+  vec3 rgb = diffuse.rgb;
+#endif
+#if VDX_ALPHA_OP == 0
+  float a = texel.a * diffuse.a;
+#elif VDX_ALPHA_OP == 1
+  float a = texel.a;
+#else
+  float a = diffuse.a;
+#endif
+#if VDX_ALPHA_FUNC != 0
+  if (!vdx_passes(VDX_ALPHA_FUNC, floor(a * 255.0 + 0.5), u_alphaRef)) discard;
+#endif
+#if VDX_FOG == 1
+  rgb = mix(u_fogColour.rgb, rgb, v_fog);
+#elif VDX_FOG > 1
+#if VDX_FOG_ON_W
+  float depth = 1.0 / gl_FragCoord.w;
+#else
+  float depth = gl_FragCoord.z;
+#endif
+  rgb = mix(u_fogColour.rgb, rgb, FogFactor(VDX_FOG - 1, depth, u_fogParams.xyz));
+#endif
   o_colour = vec4(rgb, a);
   o_colour2 = o_colour;
 }
@@ -296,10 +306,36 @@ GLuint CompileStage(GLenum kind, GLsizei count, const char* const* sources, std:
   return shader;
 }
 
-// A stage of the built-in program.
-GLuint CompileShader(GLenum kind, const char* source, std::string* log) {
-  const char* sources[3] = {kCommonSource, kAlphaTestSource, source};
-  return CompileStage(kind, 3, sources, log);
+// The states the built-in program is compiled for, packed in one key: each
+// variant holds only the work its states ask for, since a software driver
+// runs both sides of a branch on a uniform for every pixel.
+struct BuiltinStates {
+  int32_t colourOp = 0;   // OpCode of the colour and alpha operations
+  int32_t alphaOp = 1;
+  bool flat = false;      // flat shading
+  int32_t alphaFunc = 0;  // 0: no alpha test, else the compare function 1..8
+  int32_t fog = 0;        // 0 none, 1 the vertex's factor, 2..4 the per-pixel mode + 1
+  bool fogOnW = false;    // per-pixel fog on w rather than z
+  bool lighting = false;  // vertex lighting
+
+  uint32_t Key() const {
+    return static_cast<uint32_t>(colourOp) | static_cast<uint32_t>(alphaOp) << 2 | (flat ? 1u : 0u) << 4 |
+           static_cast<uint32_t>(alphaFunc) << 5 | static_cast<uint32_t>(fog) << 9 | (fogOnW ? 1u : 0u) << 12 |
+           (lighting ? 1u : 0u) << 13;
+  }
+  std::string Defines() const {
+    return "#define VDX_COLOUR_OP " + std::to_string(colourOp) + "\n#define VDX_ALPHA_OP " + std::to_string(alphaOp) +
+           "\n#define VDX_FLAT " + std::to_string(flat ? 1 : 0) + "\n#define VDX_ALPHA_FUNC " +
+           std::to_string(alphaFunc) + "\n#define VDX_FOG " + std::to_string(fog) + "\n#define VDX_FOG_ON_W " +
+           std::to_string(fogOnW ? 1 : 0) + "\n#define VDX_LIGHTING " + std::to_string(lighting ? 1 : 0) + "\n";
+  }
+};
+
+// A stage of the built-in program for the given states.
+GLuint CompileShader(GLenum kind, const char* source, const BuiltinStates& states, std::string* log) {
+  const std::string defines = states.Defines();
+  const char* sources[4] = {kCommonSource, defines.c_str(), kAlphaTestSource, source};
+  return CompileStage(kind, 4, sources, log);
 }
 
 // The attribute names a program of the game's shaders is linked with, and
@@ -496,13 +532,13 @@ class GLDevice final : public Device {
   void SetTransform(Transform kind, const float matrix[16]) override;
   void SetMaterial(const Material& material) override {
     m_material = material;
-    m_lightsDirty = true;
+    ++m_lightsSerial;
   }
   Material GetMaterial() const override { return m_material; }
   bool SetLight(int32_t index, const Light& light) override {
     if (index < 0 || index >= kMaxLights) return false;
     m_lights[index] = light;
-    m_lightsDirty = true;
+    ++m_lightsSerial;
     return true;
   }
   bool GetLight(int32_t index, Light* out) const override {
@@ -513,7 +549,7 @@ class GLDevice final : public Device {
   bool LightEnable(int32_t index, bool on) override {
     if (index < 0 || index >= kMaxLights) return false;
     m_lightEnabled[index] = on;
-    m_lightsDirty = true;
+    ++m_lightsSerial;
     return true;
   }
   bool GetLightEnable(int32_t index) const override {
@@ -565,9 +601,18 @@ class GLDevice final : public Device {
  private:
   struct Uniforms {
     GLint wvp, worldView, pretransformed, viewport, vertexFog, rangeFog, fogParams;
-    GLint texture, colourOp, alphaOp, flat, alphaFunc, alphaRef, fog, tableFog, fogOnW, fogColour;
-    GLint world, lighting, normalize, hasColour, ambient, matDiffuse, matAmbient, matEmissive;
+    GLint texture, alphaRef, fogColour;
+    GLint world, normalize, hasColour, ambient, matDiffuse, matAmbient, matEmissive;
     GLint lightOn, lightDiffuse, lightAmbient, lightPosition, lightDirection, lightAttenuation;
+  };
+  // One compiled variant of the built-in program, with the serials of the
+  // transforms, lights and states it was last given (uniforms belong to a
+  // program, so each variant is brought up to date when it is next used).
+  struct Builtin {
+    uint32_t key = 0;
+    GLuint name = 0;
+    Uniforms u{};
+    uint64_t transforms = 0, lights = 0, states = 0;
   };
 
   void SetDefaults();
@@ -583,16 +628,21 @@ class GLDevice final : public Device {
   // Uploads what changed since the last draw and points the attributes at
   // `buffer` from `base` bytes; false when nothing can be drawn.
   bool PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride);
+  // The states the built-in program is compiled for, as they stand now.
+  BuiltinStates CurrentBuiltinStates() const;
+  // The variant of the built-in program for `states`, compiled at its first
+  // use; null (with GL's log) when it does not compile or link.
+  Builtin* BuiltinFor(const BuiltinStates& states, std::string* log);
   // The material and the lights to the built-in program.
-  void UploadLights();
+  void UploadLights(const Uniforms& u);
   bool SetUniform(Program* program, int32_t index, int32_t count, const float* floats, const int32_t* ints);
 
   gui::Window* m_window;
   DeviceCaps m_caps;
   PresentParameters m_params;
   BackBuffer m_back;
-  GLuint m_program = 0;
-  Uniforms m_u{};
+  std::vector<std::unique_ptr<Builtin>> m_builtins;  // the variants compiled so far
+  Builtin* m_lastBuiltin = nullptr;
   Program* m_userProgram = nullptr;   // the game's program later draws use
   std::vector<Program*> m_programs;   // every program made and not released
   GLuint m_vao = 0;
@@ -606,14 +656,15 @@ class GLDevice final : public Device {
   TextureOp m_colourOp = TextureOp::Modulate;
   TextureOp m_alphaOp = TextureOp::SelectTexture;
   float m_world[16], m_view[16], m_projection[16];
-  bool m_transformsDirty = true;
-  bool m_uniformsDirty = true;
+  // Bumped at each change of what the built-in program's uniforms hold.
+  uint64_t m_transformsSerial = 1;
+  uint64_t m_statesSerial = 1;
   Viewport m_viewport;
   // The lighting inputs; they stay across resets.
   Material m_material;
   Light m_lights[kMaxLights];
   bool m_lightEnabled[kMaxLights] = {};
-  bool m_lightsDirty = true;
+  uint64_t m_lightsSerial = 1;
 
   uint32_t m_fvf = 0;
   VertexLayout m_fvfLayout;
@@ -634,7 +685,7 @@ class GLDevice final : public Device {
 GLDevice::~GLDevice() {
   while (!m_programs.empty()) ReleaseProgram(m_programs.back());
   FreeBackBuffer(&m_back);
-  if (m_program != 0) gl.DeleteProgram(m_program);
+  for (const std::unique_ptr<Builtin>& b : m_builtins) gl.DeleteProgram(b->name);
   if (m_vao != 0) gl.DeleteVertexArrays(1, &m_vao);
   if (m_upBuffer != 0) gl.DeleteBuffers(1, &m_upBuffer);
   gl.DeleteSamplers(kMaxSamplers, m_samplers);
@@ -645,38 +696,19 @@ GLDevice::~GLDevice() {
 
 bool GLDevice::Start(const PresentParameters& params, const char** error) {
   DriverWork paused;
+  // Every part of the built-in program compiles: the variant with all of
+  // its work.
+  BuiltinStates all;
+  all.colourOp = all.alphaOp = 0;
+  all.flat = all.fogOnW = all.lighting = true;
+  all.alphaFunc = CMP_LESSEQUAL;
+  all.fog = 2;
   std::string log;
-  const GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexSource, &log);
-  const GLuint fs = vs != 0 ? CompileShader(GL_FRAGMENT_SHADER, kFragmentSource, &log) : 0;
-  if (vs == 0 || fs == 0) {
-    if (vs != 0) gl.DeleteShader(vs);
+  if (BuiltinFor(all, &log) == nullptr) {
     std::fprintf(stderr, "The built-in GL program does not compile: %s\n", log.c_str());
     *error = "the built-in GL program does not compile";
     return false;
   }
-  m_program = gl.CreateProgram();
-  gl.AttachShader(m_program, vs);
-  gl.AttachShader(m_program, fs);
-  gl.LinkProgram(m_program);
-  gl.DeleteShader(vs);
-  gl.DeleteShader(fs);
-  GLint linked = GL_FALSE;
-  gl.GetProgramiv(m_program, GL_LINK_STATUS, &linked);
-  if (linked != GL_TRUE) {
-    *error = "the built-in GL program does not link";
-    return false;
-  }
-  gl.UseProgram(m_program);
-  auto at = [&](const char* name) { return gl.GetUniformLocation(m_program, name); };
-  m_u = Uniforms{at("u_wvp"),      at("u_worldView"), at("u_pretransformed"), at("u_viewport"),
-                 at("u_vertexFog"), at("u_rangeFog"), at("u_fogParams"),      at("u_texture"),
-                 at("u_colourOp"), at("u_alphaOp"),   at("u_flat"),           at("u_alphaFunc"),
-                 at("u_alphaRef"), at("u_fog"),       at("u_tableFog"),       at("u_fogOnW"),
-                 at("u_fogColour"), at("u_world"),        at("u_lighting"),       at("u_normalize"),
-                 at("u_hasColour"), at("u_ambient"),      at("u_matDiffuse"),     at("u_matAmbient"),
-                 at("u_matEmissive"), at("u_lightOn"),    at("u_lightDiffuse"),   at("u_lightAmbient"),
-                 at("u_lightPosition"), at("u_lightDirection"), at("u_lightAttenuation")};
-  gl.Uniform1i(m_u.texture, 0);
 
   GLint value = 0;
   gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
@@ -782,8 +814,8 @@ void GLDevice::SetDefaults() {
   Identity(m_world);
   Identity(m_view);
   Identity(m_projection);
-  m_transformsDirty = true;
-  m_uniformsDirty = true;
+  ++m_transformsSerial;
+  ++m_statesSerial;
   m_fvf = 0;
   m_layout = nullptr;
   m_stream = nullptr;
@@ -859,8 +891,9 @@ void GLDevice::ApplyGLState(RenderState state) {
       break;
     case RS::StencilWriteMask: gl.StencilMask(v(RS::StencilWriteMask)); break;
     default:
-      // The rest reach the built-in program as uniforms, or are recorded.
-      m_uniformsDirty = true;
+      // The rest reach the built-in program as uniforms or variants, or
+      // are recorded.
+      ++m_statesSerial;
       break;
   }
 }
@@ -997,7 +1030,7 @@ uint32_t GLDevice::GetSamplerState(int32_t sampler, SamplerState state) const {
 void GLDevice::SetTextureStageOps(TextureOp colour, TextureOp alpha) {
   m_colourOp = colour;
   m_alphaOp = alpha;
-  m_uniformsDirty = true;
+  ++m_statesSerial;
 }
 
 void GLDevice::SetTexture(int32_t stage, Texture* texture) {
@@ -1009,15 +1042,15 @@ void GLDevice::SetTexture(int32_t stage, Texture* texture) {
 void GLDevice::SetTransform(Transform kind, const float matrix[16]) {
   float* slot = kind == Transform::World ? m_world : kind == Transform::View ? m_view : m_projection;
   std::memcpy(slot, matrix, 16 * sizeof(float));
-  m_transformsDirty = true;
-  if (kind == Transform::Projection) m_uniformsDirty = true;
+  ++m_transformsSerial;
+  if (kind == Transform::Projection) ++m_statesSerial;
 }
 
 void GLDevice::SetViewport(const Viewport& viewport) {
   m_viewport = viewport;
   gl.Viewport(viewport.x, viewport.y, viewport.width, viewport.height);
   gl.DepthRange(viewport.minZ, viewport.maxZ);
-  m_uniformsDirty = true;
+  ++m_statesSerial;
 }
 
 void GLDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
@@ -1132,7 +1165,13 @@ void GLDevice::SetStreamSource(VertexBuffer* buffer, uint32_t offset, uint32_t s
 
 bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
   if (m_layout == nullptr) return false;
-  gl.UseProgram(m_userProgram != nullptr ? m_userProgram->name : m_program);
+  Builtin* builtin = nullptr;
+  if (m_userProgram == nullptr) {
+    std::string log;
+    builtin = BuiltinFor(CurrentBuiltinStates(), &log);
+    if (builtin == nullptr) return false;
+  }
+  gl.UseProgram(m_userProgram != nullptr ? m_userProgram->name : builtin->name);
   gl.BindVertexArray(m_vao);
   gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
   uint32_t enabled = 0;
@@ -1185,68 +1224,122 @@ bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
     return true;
   }
 
-  if (m_transformsDirty) {
+  const Uniforms& u = builtin->u;
+  if (builtin->transforms != m_transformsSerial) {
     float worldView[16], wvp[16];
     Multiply(worldView, m_world, m_view);
     Multiply(wvp, worldView, m_projection);
     // GL reads the rows of these row-vector matrices as columns, so M * v
     // in the program is the engine's v x M.
-    gl.UniformMatrix4fv(m_u.wvp, 1, GL_FALSE, wvp);
-    gl.UniformMatrix4fv(m_u.worldView, 1, GL_FALSE, worldView);
-    gl.UniformMatrix4fv(m_u.world, 1, GL_FALSE, m_world);
-    m_transformsDirty = false;
+    gl.UniformMatrix4fv(u.wvp, 1, GL_FALSE, wvp);
+    gl.UniformMatrix4fv(u.worldView, 1, GL_FALSE, worldView);
+    gl.UniformMatrix4fv(u.world, 1, GL_FALSE, m_world);
+    builtin->transforms = m_transformsSerial;
   }
-  gl.Uniform1i(m_u.hasColour, (enabled & (1u << kColourLocation)) != 0 ? 1 : 0);
-  if (m_lightsDirty) {
-    UploadLights();
-    m_lightsDirty = false;
+  gl.Uniform1i(u.hasColour, (enabled & (1u << kColourLocation)) != 0 ? 1 : 0);
+  if (builtin->lights != m_lightsSerial) {
+    UploadLights(u);
+    builtin->lights = m_lightsSerial;
   }
-  gl.Uniform1i(m_u.pretransformed, pretransformed ? 1 : 0);
-  if (m_uniformsDirty) {
+  gl.Uniform1i(u.pretransformed, pretransformed ? 1 : 0);
+  if (builtin->states != m_statesSerial) {
     using RS = RenderState;
     auto v = [this](RS s) { return m_rs[static_cast<int>(s)]; };
-    gl.Uniform4f(m_u.viewport, static_cast<float>(m_viewport.x), static_cast<float>(m_viewport.y),
+    gl.Uniform4f(u.viewport, static_cast<float>(m_viewport.x), static_cast<float>(m_viewport.y),
                  static_cast<float>(m_viewport.width), static_cast<float>(m_viewport.height));
-    gl.Uniform1i(m_u.colourOp, OpCode(m_colourOp));
-    gl.Uniform1i(m_u.alphaOp, OpCode(m_alphaOp));
-    gl.Uniform1i(m_u.flat, v(RS::ShadeMode) == SHADE_FLAT ? 1 : 0);
-    gl.Uniform1i(m_u.alphaFunc, v(RS::AlphaTestEnable) != 0 ? static_cast<GLint>(v(RS::AlphaFunc) >= CMP_NEVER &&
-                                                                                 v(RS::AlphaFunc) <= CMP_ALWAYS
-                                                                             ? v(RS::AlphaFunc)
-                                                                             : CMP_ALWAYS)
-                                                           : 0);
-    gl.Uniform1f(m_u.alphaRef, static_cast<float>(v(RS::AlphaRef) & 0xFF));
-    // Per-pixel fog when a table mode is set, else per-vertex fog.
-    const uint32_t table = v(RS::FogTableMode) <= FOG_LINEAR ? v(RS::FogTableMode) : FOG_NONE;
+    gl.Uniform1f(u.alphaRef, static_cast<float>(v(RS::AlphaRef) & 0xFF));
+    // Per-vertex fog only when no per-pixel (table) mode is set.
+    const BuiltinStates states = CurrentBuiltinStates();
     const uint32_t vertex = v(RS::FogVertexMode) <= FOG_LINEAR ? v(RS::FogVertexMode) : FOG_NONE;
-    const bool fog = v(RS::FogEnable) != 0 && (table != FOG_NONE || vertex != FOG_NONE);
-    gl.Uniform1i(m_u.fog, fog ? 1 : 0);
-    gl.Uniform1i(m_u.tableFog, static_cast<GLint>(table));
-    gl.Uniform1i(m_u.vertexFog, fog && table == FOG_NONE ? static_cast<GLint>(vertex) : 0);
-    gl.Uniform1i(m_u.rangeFog, v(RS::RangeFogEnable) != 0 ? 1 : 0);
-    gl.Uniform1i(m_u.lighting, v(RS::Lighting) != 0 ? 1 : 0);
-    gl.Uniform1i(m_u.normalize, v(RS::NormalizeNormals) != 0 ? 1 : 0);
+    gl.Uniform1i(u.vertexFog, states.fog == 1 ? static_cast<GLint>(vertex) : 0);
+    gl.Uniform1i(u.rangeFog, v(RS::RangeFogEnable) != 0 ? 1 : 0);
+    gl.Uniform1i(u.normalize, v(RS::NormalizeNormals) != 0 ? 1 : 0);
     const uint32_t ambient = v(RS::Ambient);
-    gl.Uniform4f(m_u.ambient, static_cast<float>((ambient >> 16) & 0xFF) / 255.0f,
+    gl.Uniform4f(u.ambient, static_cast<float>((ambient >> 16) & 0xFF) / 255.0f,
                  static_cast<float>((ambient >> 8) & 0xFF) / 255.0f, static_cast<float>(ambient & 0xFF) / 255.0f,
                  static_cast<float>(ambient >> 24) / 255.0f);
-    // A projection with a w column (perspective) fogs on w, others on z.
-    gl.Uniform1i(m_u.fogOnW, m_projection[11] != 0.0f ? 1 : 0);
-    gl.Uniform4f(m_u.fogParams, StateFloat(v(RS::FogStart)), StateFloat(v(RS::FogEnd)), StateFloat(v(RS::FogDensity)),
+    gl.Uniform4f(u.fogParams, StateFloat(v(RS::FogStart)), StateFloat(v(RS::FogEnd)), StateFloat(v(RS::FogDensity)),
                  0.0f);
     const uint32_t c = v(RS::FogColour);
-    gl.Uniform4f(m_u.fogColour, static_cast<float>((c >> 16) & 0xFF) / 255.0f,
+    gl.Uniform4f(u.fogColour, static_cast<float>((c >> 16) & 0xFF) / 255.0f,
                  static_cast<float>((c >> 8) & 0xFF) / 255.0f, static_cast<float>(c & 0xFF) / 255.0f, 0.0f);
-    m_uniformsDirty = false;
+    builtin->states = m_statesSerial;
   }
   return true;
 }
 
-void GLDevice::UploadLights() {
+BuiltinStates GLDevice::CurrentBuiltinStates() const {
+  using RS = RenderState;
+  auto v = [this](RS s) { return m_rs[static_cast<int>(s)]; };
+  BuiltinStates states;
+  states.colourOp = OpCode(m_colourOp);
+  states.alphaOp = OpCode(m_alphaOp);
+  states.flat = v(RS::ShadeMode) == SHADE_FLAT;
+  if (v(RS::AlphaTestEnable) != 0) {
+    const uint32_t func = v(RS::AlphaFunc);
+    states.alphaFunc = static_cast<int32_t>(func >= CMP_NEVER && func <= CMP_ALWAYS ? func : CMP_ALWAYS);
+  }
+  // Per-pixel fog when a table mode is set, else per-vertex fog.
+  const uint32_t table = v(RS::FogTableMode) <= FOG_LINEAR ? v(RS::FogTableMode) : FOG_NONE;
+  const uint32_t vertex = v(RS::FogVertexMode) <= FOG_LINEAR ? v(RS::FogVertexMode) : FOG_NONE;
+  if (v(RS::FogEnable) != 0 && (table != FOG_NONE || vertex != FOG_NONE)) {
+    states.fog = table != FOG_NONE ? static_cast<int32_t>(table) + 1 : 1;
+    // A projection with a w column (perspective) fogs on w, others on z.
+    states.fogOnW = table != FOG_NONE && m_projection[11] != 0.0f;
+  }
+  states.lighting = v(RS::Lighting) != 0;
+  return states;
+}
+
+GLDevice::Builtin* GLDevice::BuiltinFor(const BuiltinStates& states, std::string* log) {
+  const uint32_t key = states.Key();
+  if (m_lastBuiltin != nullptr && m_lastBuiltin->key == key) return m_lastBuiltin;
+  for (const std::unique_ptr<Builtin>& b : m_builtins) {
+    if (b->key == key) return m_lastBuiltin = b.get();
+  }
+  const GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexSource, states, log);
+  const GLuint fs = vs != 0 ? CompileShader(GL_FRAGMENT_SHADER, kFragmentSource, states, log) : 0;
+  if (vs == 0 || fs == 0) {
+    if (vs != 0) gl.DeleteShader(vs);
+    return nullptr;
+  }
+  const GLuint name = gl.CreateProgram();
+  gl.AttachShader(name, vs);
+  gl.AttachShader(name, fs);
+  gl.LinkProgram(name);
+  gl.DeleteShader(vs);
+  gl.DeleteShader(fs);
+  GLint linked = GL_FALSE;
+  gl.GetProgramiv(name, GL_LINK_STATUS, &linked);
+  if (linked != GL_TRUE) {
+    *log = InfoLog(name, gl.GetProgramiv, gl.GetProgramInfoLog);
+    gl.DeleteProgram(name);
+    return nullptr;
+  }
+  auto b = std::make_unique<Builtin>();
+  b->key = key;
+  b->name = name;
+  auto at = [&](const char* uniform) { return gl.GetUniformLocation(name, uniform); };
+  b->u = Uniforms{at("u_wvp"),         at("u_worldView"),    at("u_pretransformed"), at("u_viewport"),
+                  at("u_vertexFog"),   at("u_rangeFog"),     at("u_fogParams"),      at("u_texture"),
+                  at("u_alphaRef"),    at("u_fogColour"),    at("u_world"),          at("u_normalize"),
+                  at("u_hasColour"),   at("u_ambient"),      at("u_matDiffuse"),     at("u_matAmbient"),
+                  at("u_matEmissive"), at("u_lightOn"),      at("u_lightDiffuse"),   at("u_lightAmbient"),
+                  at("u_lightPosition"), at("u_lightDirection"), at("u_lightAttenuation")};
+  GLint current = 0;
+  gl.GetIntegerv(GL_CURRENT_PROGRAM, &current);
+  gl.UseProgram(name);
+  gl.Uniform1i(b->u.texture, 0);
+  gl.UseProgram(static_cast<GLuint>(current));
+  m_builtins.push_back(std::move(b));
+  return m_lastBuiltin = m_builtins.back().get();
+}
+
+void GLDevice::UploadLights(const Uniforms& u) {
   auto colour = [](GLint at, const ColourValue& c) { gl.Uniform4f(at, c.r, c.g, c.b, c.a); };
-  colour(m_u.matDiffuse, m_material.diffuse);
-  colour(m_u.matAmbient, m_material.ambient);
-  colour(m_u.matEmissive, m_material.emissive);
+  colour(u.matDiffuse, m_material.diffuse);
+  colour(u.matAmbient, m_material.ambient);
+  colour(u.matEmissive, m_material.emissive);
   GLint on[kMaxLights];
   float diffuse[kMaxLights][4], ambient[kMaxLights][4], position[kMaxLights][4], direction[kMaxLights][3],
       attenuation[kMaxLights][3];
@@ -1265,12 +1358,12 @@ void GLDevice::UploadLights() {
     attenuation[i][1] = l.attenuation1;
     attenuation[i][2] = l.attenuation2;
   }
-  gl.Uniform1iv(m_u.lightOn, kMaxLights, on);
-  gl.Uniform4fv(m_u.lightDiffuse, kMaxLights, &diffuse[0][0]);
-  gl.Uniform4fv(m_u.lightAmbient, kMaxLights, &ambient[0][0]);
-  gl.Uniform4fv(m_u.lightPosition, kMaxLights, &position[0][0]);
-  gl.Uniform3fv(m_u.lightDirection, kMaxLights, &direction[0][0]);
-  gl.Uniform3fv(m_u.lightAttenuation, kMaxLights, &attenuation[0][0]);
+  gl.Uniform1iv(u.lightOn, kMaxLights, on);
+  gl.Uniform4fv(u.lightDiffuse, kMaxLights, &diffuse[0][0]);
+  gl.Uniform4fv(u.lightAmbient, kMaxLights, &ambient[0][0]);
+  gl.Uniform4fv(u.lightPosition, kMaxLights, &position[0][0]);
+  gl.Uniform3fv(u.lightDirection, kMaxLights, &direction[0][0]);
+  gl.Uniform3fv(u.lightAttenuation, kMaxLights, &attenuation[0][0]);
 }
 
 void GLDevice::DrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primitives) {
