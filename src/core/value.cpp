@@ -803,50 +803,108 @@ int32_t NextCapacity(int32_t current, int32_t limit, size_t itemSize) {
   return static_cast<int32_t>(next);
 }
 
+// Makes room for row `r` of the array, whose rows grow as they arrive up to
+// the announced `rowCount`, and starts it empty; false when the rows would
+// not fit an allocation.
+bool StartRow(SArrayRef* array, int32_t r, int32_t rowCount, int32_t* rowCapacity) {
+  if (r >= *rowCapacity) {
+    *rowCapacity = NextCapacity(*rowCapacity, rowCount, sizeof(SArrayRow));
+    if (*rowCapacity == 0) return false;
+    array->rows = static_cast<SArrayRow*>(VD_REALLOC(array->rows, sizeof(SArrayRow) * static_cast<size_t>(*rowCapacity)));
+  }
+  array->rows[r].length = 0;
+  array->rows[r].values = nullptr;
+  array->rowCount = r + 1;
+  return true;
+}
+
+// Appends an element read to the row, which grows up to its announced
+// `length`; false (the element freed) when it would not fit an allocation.
+bool AppendElement(SArrayRow* row, int32_t length, int32_t* capacity, SValue* element) {
+  if (row->length >= *capacity) {
+    *capacity = NextCapacity(*capacity, length, sizeof(SValue));
+    if (*capacity == 0) {
+      Value_Free(element);
+      return false;
+    }
+    row->values = static_cast<SValue*>(VD_REALLOC(row->values, sizeof(SValue) * static_cast<size_t>(*capacity)));
+  }
+  row->values[row->length] = *element;
+  row->length += 1;
+  return true;
+}
+
+// Reads the `length` elements of one row. Inner arrays made by the reader
+// are owned by their final places.
+bool ReadRow(SArrayRow* row, int32_t length, IBuffer* buffer, int depth) {
+  int32_t capacity = 0;
+  for (int32_t c = 0; c < length; ++c) {
+    SValue element;
+    element.v64 = 0;
+    element.flags = 0;
+    element.kind = VALUE_UNDEFINED;
+    if (!ReadValue(&element, buffer, depth + 1) || !AppendElement(row, length, &capacity, &element)) return false;
+  }
+  for (int32_t c = 0; c < row->length; ++c) {
+    SValue* element = &row->values[c];
+    if (Value_Kind(element) == VALUE_ARRAY && element->arr != nullptr) element->arr->owner = element;
+  }
+  return true;
+}
+
 // Reads the array payload into value (which already holds an empty owned
 // array). Rows and elements are sized as they arrive, so a lying count
-// cannot make the reader allocate more than the data holds.
+// cannot make the reader allocate more than the data holds. The reader
+// recurses through nested arrays; its frames are kept small.
 bool ReadArrayPayload(SValue* value, IBuffer* buffer, int depth) {
   int32_t rowCount = 0;
   if (!ReadInt32(buffer, &rowCount) || rowCount < 0) return false;
-  SArrayRef* array = value->arr;
   int32_t rowCapacity = 0;
   for (int32_t r = 0; r < rowCount; ++r) {
     int32_t length = 0;
     if (!ReadInt32(buffer, &length) || length < 0) return false;
-    if (r >= rowCapacity) {
-      rowCapacity = NextCapacity(rowCapacity, rowCount, sizeof(SArrayRow));
-      if (rowCapacity == 0) return false;
-      array->rows = static_cast<SArrayRow*>(VD_REALLOC(array->rows, sizeof(SArrayRow) * static_cast<size_t>(rowCapacity)));
-    }
-    array->rows[r].length = 0;
-    array->rows[r].values = nullptr;
-    array->rowCount = r + 1;
-    SArrayRow* row = &array->rows[r];
-    int32_t capacity = 0;
-    for (int32_t c = 0; c < length; ++c) {
-      SValue element;
-      element.v64 = 0;
-      element.flags = 0;
-      element.kind = VALUE_UNDEFINED;
-      if (!ReadValue(&element, buffer, depth + 1)) return false;
-      if (c >= capacity) {
-        capacity = NextCapacity(capacity, length, sizeof(SValue));
-        if (capacity == 0) {
-          Value_Free(&element);
-          return false;
-        }
-        row->values = static_cast<SValue*>(VD_REALLOC(row->values, sizeof(SValue) * static_cast<size_t>(capacity)));
-      }
-      row->values[c] = element;
-      row->length = c + 1;
-    }
-    // Inner arrays made by the reader are owned by their final places.
-    for (int32_t c = 0; c < row->length; ++c) {
-      SValue* element = &row->values[c];
-      if (Value_Kind(element) == VALUE_ARRAY && element->arr != nullptr) element->arr->owner = element;
-    }
+    if (!StartRow(value->arr, r, rowCount, &rowCapacity)) return false;
+    if (!ReadRow(&value->arr->rows[r], length, buffer, depth)) return false;
   }
+  return true;
+}
+
+// The payloads of the kinds that hold no other values. They are read in
+// functions of their own so that the frames of the reader's recursion
+// through nested arrays stay small.
+bool ReadStringPayload(SValue* value, IBuffer* buffer) {
+  SValue item;
+  item.v64 = 0;
+  item.flags = 0;
+  item.kind = VALUE_UNDEFINED;
+  const bool ok = buffer->Read(eBuffer_String, &item) && Value_Kind(&item) == VALUE_STRING;
+  // The kind word keeps its marks, so the holder is stored directly.
+  if (ok) value->str = StringRef_Create(Value_GetText(&item));
+  Value_Free(&item);
+  return ok;
+}
+
+bool ReadPointerPayload(SValue* value, IBuffer* buffer) {
+  int64_t number = 0;
+  const bool ok = ReadInt64(buffer, &number);
+  value->ptr = reinterpret_cast<void*>(static_cast<intptr_t>(number));
+  // A pointer read back from a file is never owned by the value.
+  value->flags &= ~VALUE_FLAG_OWNED;
+  return ok;
+}
+
+bool ReadInt32Payload(SValue* value, IBuffer* buffer) {
+  int32_t number = 0;
+  const bool ok = ReadInt32(buffer, &number);
+  value->v64 = 0;
+  value->v32 = number;
+  return ok;
+}
+
+bool ReadKindWord(SValue* value, IBuffer* buffer) {
+  int32_t kindWord = 0;
+  if (!ReadInt32(buffer, &kindWord)) return false;
+  value->kind = static_cast<uint32_t>(kindWord);
   return true;
 }
 
@@ -856,48 +914,29 @@ bool ReadValue(SValue* value, IBuffer* buffer, int depth) {
     return false;
   }
   value->real = 0.0;
-  int32_t kindWord = 0;
-  if (!ReadInt32(buffer, &kindWord)) {
+  if (!ReadKindWord(value, buffer)) {
     ResetValue(value);
     return false;
   }
-  value->kind = static_cast<uint32_t>(kindWord);
   bool ok = true;
   switch (Value_Kind(value)) {
     case VALUE_REAL:
     case VALUE_BOOL:
       ok = ReadDouble(buffer, &value->real);
       break;
-    case VALUE_STRING: {
-      SValue item;
-      item.v64 = 0;
-      item.flags = 0;
-      item.kind = VALUE_UNDEFINED;
-      ok = buffer->Read(eBuffer_String, &item) && Value_Kind(&item) == VALUE_STRING;
-      // The kind word keeps its marks, so the holder is stored directly.
-      if (ok) value->str = StringRef_Create(Value_GetText(&item));
-      Value_Free(&item);
+    case VALUE_STRING:
+      ok = ReadStringPayload(value, buffer);
       break;
-    }
     case VALUE_ARRAY:
       value->arr = ArrayRef_Create(value);
       ok = ReadArrayPayload(value, buffer, depth);
       break;
-    case VALUE_PTR: {
-      int64_t number = 0;
-      ok = ReadInt64(buffer, &number);
-      value->ptr = reinterpret_cast<void*>(static_cast<intptr_t>(number));
-      // A pointer read back from a file is never owned by the value.
-      value->flags &= ~VALUE_FLAG_OWNED;
+    case VALUE_PTR:
+      ok = ReadPointerPayload(value, buffer);
       break;
-    }
-    case VALUE_INT32: {
-      int32_t number = 0;
-      ok = ReadInt32(buffer, &number);
-      value->v64 = 0;
-      value->v32 = number;
+    case VALUE_INT32:
+      ok = ReadInt32Payload(value, buffer);
       break;
-    }
     case VALUE_INT64:
       ok = ReadInt64(buffer, &value->v64);
       break;
