@@ -712,7 +712,9 @@ TEST(EffectsPalette, ASpritePaletteSwapsTheHerosColours) {
       for (int y = 0; y < 17; ++y) column.push_back(out[size_t(y) * 3]);
       return std::pair{out, column};
     };
-    const auto [plain, keys] = draw(-2);
+    const std::pair<std::vector<uint32_t>, std::vector<uint32_t>> unswapped = draw(-2);
+    const std::vector<uint32_t>& plain = unswapped.first;
+    const std::vector<uint32_t>& keys = unswapped.second;
     auto column = [&](int k) {
       std::vector<uint32_t> out;
       for (int y = 0; y < 17; ++y) out.push_back(plain[size_t(y) * 3 + size_t(k)]);

@@ -623,13 +623,13 @@ TEST(ShellMove, TrailColoursByShell) {
     int32_t shell = -1;
     std::vector<int32_t> trailSteps;
     std::set<int32_t> ids;
-    scene.prepare = [&](CInstance*) {
+    scene.prepare = [&, sprite = sprite](CInstance*) {
       CInstance* s = Make(obj::obj_shell_move, 100, 144);
       s->SetSpriteIndex(sprite);
       shell = s->id;
       SetFrames(1);
     };
-    scene.after_step = [&](int32_t step, CInstance*) {
+    scene.after_step = [&, sprite = sprite, colour = colour](int32_t step, CInstance*) {
       for (CInstance* t : Instances(obj::obj_trail)) {
         if (!ids.insert(t->id).second) continue;
         trailSteps.push_back(step);

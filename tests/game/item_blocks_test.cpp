@@ -381,11 +381,11 @@ TEST(PowerupSprout, ImmediateItemsAndTheSidewaysSpeed) {
     bool gone = false;
     size_t made = 0;
     double x = -1, y = -1;
-    Scene(2, [&] {
+    Scene(2, [&, sprite = sprite] {
       CInstance* s = Make(160, 96, obj::obj_powerupsprout);
       s->SetSpriteIndex(sprite);
       id = s->id;
-    }, [&](int32_t step) {
+    }, [&, object = object](int32_t step) {
       if (step != 1) return;
       gone = !Alive(id);
       const auto items = All(object);

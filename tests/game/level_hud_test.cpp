@@ -70,7 +70,7 @@ TEST(HeadsUpDisplay, ScoreAndCoinDigitsReadBack) {
     for (int32_t d = 0; d < 10; ++d) {
       for (auto [sprite, colour, table] : {std::tuple{game::spr::spr_hud_numbers, kWhite, &white},
                                            std::tuple{game::spr::spr_hud_numbers_gold, kGold, &gold}}) {
-        const std::vector<uint32_t> alone = screens_test::Capture(kW, kH, [&] {
+        const std::vector<uint32_t> alone = screens_test::Capture(kW, kH, [&, sprite = sprite] {
           screens_test::CallNamed("draw_sprite", {double(sprite), double(d), 0, 0});
         });
         (*table)[Shape(alone, 0, 0, colour)] = static_cast<char>('0' + d);

@@ -213,7 +213,7 @@ TEST(LiveHero, DestroyStopsItsLoopingSounds) {
   for (const auto& [name, slot] : cases) {
     Scene scene = OnFloor(1);
     bool before = false, after = true;
-    scene.after_step = [&](int32_t, CInstance* hero) {
+    scene.after_step = [&, name = name, slot = slot](int32_t, CInstance* hero) {
       CInstance* self = hero;
       game::hero::PlaySound(self, self, name, 1);
       before = SoundSounding(hero, name);

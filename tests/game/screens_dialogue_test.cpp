@@ -60,7 +60,7 @@ struct Box {
         input_test::Script(game::code::ex_input_destroy, {Val("jump")});
         input_test::Script(game::code::ex_input_create, {Val("jump"), Val(double(kJumpKey)), Val(32769.0)});
         CInstance* self = input_test::Self();
-        Val x(0.0), y(0.0), object(double(obj::obj_dialogue)), made;
+        Val x(0.0), y(0.0), object(static_cast<double>(obj::obj_dialogue)), made;
         game::CallScript(game::code::instance_create_ext, self, self, made.get(), {x.get(), y.get(), object.get()});
         CInstance* other = self;
         game::With(self, other, static_cast<int32_t>(ex_input::Num(made)), [&] {
