@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build/fuzz, writes their seed
-# corpora (the game-data target also gets the game's own image, packed with
-# one-pixel texture pages) and runs every target in turn, sharing the given
-# number of seconds (default 60) between them; names after the seconds run
-# only those targets (fuzz_<name>, see tests/fuzz/CMakeLists.txt). Fails when
-# a target finds anything; the failing input is left in
-# build/fuzz/findings/<name>-*.
+# Builds the libFuzzer targets (they are part of the test build, build/dev,
+# which clang compiles with the fuzzers' coverage), writes their seed corpora
+# (the game-data target also gets the game's own image, packed with
+# one-pixel texture pages) and runs every target, one per core at a time, so
+# that the whole run takes the given number of seconds (default 60) of wall
+# time shared between them; names after the seconds run only those targets
+# (fuzz_<name>, see tests/fuzz/CMakeLists.txt). Fails when a target finds
+# anything; the failing input is left in build/fuzz/findings/<name>-*, the
+# corpora grow in build/fuzz/corpus/<name>.
 #   bash scripts/fuzz.sh 60               # every target, 60 seconds in all
 #   bash scripts/fuzz.sh 600 saved_game   # one target for ten minutes
 set -euo pipefail
@@ -13,11 +15,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds="${1:-60}"
 shift || true
 bash scripts/install-deps.sh
-build=build/fuzz
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVD_FUZZ=ON -DVD_BUILD_TESTS=OFF -DVD_BUILD_BENCH=OFF
-cmake --build "$build" -j "$(nproc)" --target fuzz_all game_data_seed
+cmake --preset dev
+cmake --build --preset dev -j "$(nproc)" --target fuzz_all game_data_seed
+build=build/dev
+out=build/fuzz
 
 if [ "$#" -gt 0 ]; then
   targets=("$@")
@@ -25,12 +26,14 @@ else
   # The target list of the build, in its order.
   mapfile -t targets < <(sed -n 's/^VD_FUZZ_TARGETS:INTERNAL=//p' "$build/CMakeCache.txt" | tr ';' '\n')
 fi
-each=$((seconds / ${#targets[@]}))
+workers="$(nproc)"
+((workers <= ${#targets[@]})) || workers=${#targets[@]}
+each=$((seconds * workers / ${#targets[@]}))
 [ "$each" -ge 1 ] || each=1
 
-seeds="$build/seeds"
+seeds="$out/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds" "$build/findings"
+mkdir -p "$seeds" "$out/findings"
 "$build/tests/fuzz/fuzz_seeds" "$seeds"
 mkdir -p "$seeds/game_data"
 cp "$build/game/data_seed.win" "$seeds/game_data/game.win"
@@ -39,23 +42,42 @@ cp "$build/game/data_seed.win" "$seeds/game_data/game.win"
 # driver's own blocks as leaks at the end of an input; those are ignored.
 export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
+# One target's run; its exit status says whether it found anything.
+fuzz_one() {
+  local name="$1"
+  mkdir -p "$out/corpus/$name" "$seeds/$name"
+  "$build/tests/fuzz/fuzz_$name" -max_total_time="$each" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$out/findings/$name-" "$out/corpus/$name" "$seeds/$name" \
+    > "$out/findings/$name.log" 2>&1
+}
+
+echo "== ${#targets[@]} targets, $each s each, $workers at a time"
+declare -A running=()  # pid: target
 failed=()
-for name in "${targets[@]}"; do
-  corpus="$build/corpus/$name"
-  mkdir -p "$corpus" "$seeds/$name"
-  echo "== fuzz_$name: $each s"
-  if ! "$build/tests/fuzz/fuzz_$name" -max_total_time="$each" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$build/findings/$name-" "$corpus" "$seeds/$name" \
-      > "$build/findings/$name.log" 2>&1; then
-    tail -n 40 "$build/findings/$name.log"
+report() {  # the target whose run ended with status $2
+  local name="$1" status="$2"
+  if [ "$status" -ne 0 ]; then
+    echo "== fuzz_$name found something"
+    tail -n 40 "$out/findings/$name.log"
     failed+=("$name")
   else
-    grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/findings/$name.log" | tr '\n' ' '
-    echo
+    echo "== fuzz_$name: $(grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$out/findings/$name.log" | tr '\n' ' ')"
   fi
+}
+wait_one() {
+  local pid status=0
+  wait -n -p pid "${!running[@]}" || status=$?
+  report "${running[$pid]}" "$status"
+  unset "running[$pid]"
+}
+for name in "${targets[@]}"; do
+  while ((${#running[@]} >= workers)); do wait_one; done
+  fuzz_one "$name" &
+  running[$!]="$name"
 done
+while ((${#running[@]} > 0)); do wait_one; done
 if [ "${#failed[@]}" -gt 0 ]; then
-  echo "fuzzing found faults in: ${failed[*]} (inputs in $build/findings/)" >&2
+  echo "fuzzing found faults in: ${failed[*]} (inputs in $out/findings/)" >&2
   exit 1
 fi
 echo "fuzzing found nothing in ${#targets[@]} targets"
