@@ -98,7 +98,13 @@ void PlaceStart(ALsource* s, int32_t frames, int64_t lastMixTime, int32_t* first
   s->startOffsetFrames = 0;
   s->startDelayed = false;
   if (s->positionFrames != 0 || lastMixTime <= 0) return;
-  const int64_t d = (s->playStamp - lastMixTime) * s->currentBuffer->frequency / 1000000;
+  // A play before the last block's end starts at once. A later one counts
+  // its delay in frames of the buffer's rate, saturated: a far start at a
+  // huge rate is only "beyond this block".
+  const int64_t late = s->playStamp - lastMixTime;
+  const int64_t frequency = s->currentBuffer->frequency;
+  if (late <= 0 || frequency <= 0) return;
+  const int64_t d = late > INT64_MAX / frequency ? INT64_MAX : late * frequency / 1000000;
   if (d >= frames) {
     // Starts beyond this block: nothing rendered, nothing advanced, and the
     // next block places it again from its own last mix time.

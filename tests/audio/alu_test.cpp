@@ -198,6 +198,23 @@ TEST_F(Mixer, AStartBeyondTheBlockCarriesIntoTheNextOne) {
   EXPECT_EQ(Record(s)->positionFrames, 800u);
 }
 
+// A buffer at a rate of over a billion frames a second, played hours before
+// or after the last block ended: the delay in frames does not overflow.
+TEST_F(Mixer, AFarStartAtAHugeRateStartsAtOnceOrWaits) {
+  const ALuint b = Keep(AL_FORMAT_MONO16, Constant(4800, 16384), 1224780868);
+  Alu_SetLastMixTime(10000000000);
+  Alu_SetPlayStamp(1);  // hours before
+  const ALuint early = Playing(b);
+  EXPECT_NE(L(Render(16, 10000000000), 0), 0) << "heard from the block's first frame";
+  alSourceStop(early);
+  Alu_SetLastMixTime(1);
+  Alu_SetPlayStamp(10000000000);  // hours after
+  const ALuint late = Playing(b);
+  const auto out = Render(16, 2);
+  for (int16_t v : out) ASSERT_EQ(v, 0);
+  EXPECT_EQ(Record(late)->positionFrames, 0u);
+}
+
 TEST_F(Mixer, TheAdvanceMovesByTheStepThatRendered) {
   // A Doppler-shifted source: the position after a block is where the
   // rendering stopped, so the next block goes on from the next sample.
