@@ -279,6 +279,15 @@ CEvent* CObject::FindEventHandler(int32_t type, int32_t number) const {
   return nullptr;
 }
 
+int32_t CObject::ChainEventBound(int32_t type) const {
+  if (type < 0 || type >= EVENT_TYPE_COUNT) return 0;
+  int32_t bound = 0;
+  for (const CObject* at = this; at != nullptr; at = at->m_parent) {
+    if (at->m_events[type].count > bound) bound = at->m_events[type].count;
+  }
+  return bound;
+}
+
 bool CObject::HasEvent(int32_t type, int32_t number) const {
   if (!ValidEvent(type, number)) {
     ReportInvalidEvent();

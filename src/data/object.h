@@ -138,6 +138,9 @@ class CObject {
   CEvent* FindEventHandler(int32_t type, int32_t number) const;
   // A present handler on this object or an ancestor.
   bool HasEvent(int32_t type, int32_t number) const;
+  // The numbers of `type` at or past this bound have no handler on this
+  // object or an ancestor: the longest own list of the type on the chain.
+  int32_t ChainEventBound(int32_t type) const;
   // The index is on the chain of ancestors (the object itself not counted).
   bool InheritsFrom(int32_t index) const;
 

@@ -1,6 +1,8 @@
 // Event dispatch, the per-event object lists and the collision pair table.
 #include "run/event_dispatch.h"
 
+#include <vector>
+
 #include "core/error_report.h"
 #include "core/instance.h"
 #include "core/instance_lists.h"
@@ -180,10 +182,17 @@ void ObjectLists_BuildType(int32_t type, int32_t highest) {
   if (type < 0 || type >= EVENT_TYPE_COUNT) return;
   if (highest > kHighest[type]) highest = kHighest[type];
   const int32_t objects = Object_NextIndex();
+  // Each object's bound of the type: past it no number is handled, so the
+  // lists ask only the objects that may handle a number.
+  std::vector<int32_t> bounds(static_cast<size_t>(objects > 0 ? objects : 0), 0);
+  for (int32_t index = 0; index < objects; ++index) {
+    if (const CObject* object = Object_FindByIndex(index)) bounds[static_cast<size_t>(index)] = object->ChainEventBound(type);
+  }
   for (int32_t number = 0; number <= highest; ++number) {
     SEventObjectList& list = s_lists[type][number];
     list.count = 0;
     for (int32_t index = 0; index < objects; ++index) {
+      if (number >= bounds[static_cast<size_t>(index)]) continue;
       const CObject* object = Object_FindByIndex(index);
       if (object == nullptr || object->FindEventHandler(type, number) == nullptr) continue;
       if (list.count == list.capacity) {
@@ -232,7 +241,8 @@ void CollisionPairs_Build() {
   const bool treeHandlesPairs = (g_OptionFlags & OPTION_COLLISION_TREE) != 0 && anyWithoutPhysics;
   for (int32_t a = 0; a < objects; ++a) {
     CObject* objectA = Object_FindByIndex(a);
-    if (objectA == nullptr) continue;
+    // An object whose chain has no collision handler pairs with none.
+    if (objectA == nullptr || objectA->ChainEventBound(EVENT_COLLISION) == 0) continue;
     for (int32_t b = 0; b < objects; ++b) {
       CObject* objectB = Object_FindByIndex(b);
       if (objectB == nullptr) continue;
