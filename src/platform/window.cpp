@@ -299,6 +299,11 @@ const char* VideoDriver() {
   return name != nullptr ? name : "";
 }
 
+bool DriverShowsWindows() {
+  const char* name = VideoDriver();
+  return s_started && std::strcmp(name, "offscreen") != 0 && std::strcmp(name, "dummy") != 0;
+}
+
 bool ScreenSize(int32_t* width, int32_t* height) {
   SDL_DisplayMode mode;
   if (!s_started || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;

@@ -87,6 +87,10 @@ void Quit();
 bool IsStarted();
 // The video driver in use ("" when not started).
 const char* VideoDriver();
+// Whether the driver in use shows its windows: false when not started and
+// for the drivers that draw off screen ("offscreen", "dummy"), whose window
+// contents nobody sees.
+bool DriverShowsWindows();
 
 // The size of the first display; false when it cannot be read.
 bool ScreenSize(int32_t* width, int32_t* height);

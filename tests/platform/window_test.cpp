@@ -20,6 +20,17 @@ TEST(WindowClipboard, TextRoundTripsAndEmptyLeavesNone) {
   gui::Quit();
 }
 
+TEST(WindowDriver, TheOffScreenDriversShowNoWindow) {
+  EXPECT_FALSE(gui::DriverShowsWindows());
+  for (const char* driver : {"dummy", "offscreen"}) {
+    const char* error = nullptr;
+    ASSERT_TRUE(gui::Init(driver, &error)) << error;
+    EXPECT_STREQ(gui::VideoDriver(), driver);
+    EXPECT_FALSE(gui::DriverShowsWindows()) << driver;
+    gui::Quit();
+  }
+}
+
 TEST(WindowHandles, AWindowWithoutAContextHasOnlyItsHandle) {
   EXPECT_EQ(gui::NativeWindowHandle(nullptr), nullptr);
   EXPECT_EQ(gui::NativeGLContext(nullptr), nullptr);

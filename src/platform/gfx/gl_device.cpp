@@ -989,14 +989,18 @@ bool GLDevice::Present() {
   gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl.Disable(GL_SCISSOR_TEST);
   Resolve();
-  int32_t w = 0, h = 0;
-  gui::GetDrawableSize(m_window, &w, &h);
-  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_back.resolveFbo);
-  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  const bool scaled = w != m_back.width || h != m_back.height;
-  gl.BlitFramebuffer(0, 0, m_back.width, m_back.height, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
-                     scaled ? GL_LINEAR : GL_NEAREST);
-  gui::SwapBuffers(m_window);
+  // A window that nobody sees (the off-screen drivers) is not copied to:
+  // the frame stays in the back buffer, where the read-backs find it.
+  if (gui::DriverShowsWindows()) {
+    int32_t w = 0, h = 0;
+    gui::GetDrawableSize(m_window, &w, &h);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_back.resolveFbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const bool scaled = w != m_back.width || h != m_back.height;
+    gl.BlitFramebuffer(0, 0, m_back.width, m_back.height, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+                       scaled ? GL_LINEAR : GL_NEAREST);
+    gui::SwapBuffers(m_window);
+  }
   BindTargets();
   ApplyGLState(RenderState::ColourWriteEnable);
   return gl.GetError() == GL_NO_ERROR;
