@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -51,6 +52,53 @@ struct PNGDecoder {
 };
 
 PNGDecoder* g_PNGDecoder = nullptr;
+
+// The images kept by PNG_KeepDecodedImages, the most recent last: the PNG
+// data and the pixels it decoded to (before any halving).
+struct KeptImage {
+  std::vector<uint8_t> data;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> pixels;
+};
+bool s_keepDecoded = false;
+std::vector<KeptImage> s_kept;
+
+const KeptImage* FindKept(const uint8_t* data, uint32_t size) {
+  for (auto it = s_kept.rbegin(); it != s_kept.rend(); ++it) {
+    if (it->data.size() == size && std::memcmp(it->data.data(), data, size) == 0) return &*it;
+  }
+  return nullptr;
+}
+
+void Keep(const uint8_t* data, uint32_t size, const PNGDecoder* d) {
+  const uint64_t bytes = uint64_t(d->width) * uint64_t(d->height) * 4;
+  if (bytes + size > kKeptDecodedBytes) return;
+  uint64_t total = bytes + size;
+  for (const KeptImage& k : s_kept) total += k.pixels.size() + k.data.size();
+  while (!s_kept.empty() && total > kKeptDecodedBytes) {
+    total -= s_kept.front().pixels.size() + s_kept.front().data.size();
+    s_kept.erase(s_kept.begin());
+  }
+  KeptImage k;
+  k.data.assign(data, data + size);
+  k.width = d->width;
+  k.height = d->height;
+  k.pixels.assign(d->pixels, d->pixels + bytes);
+  s_kept.push_back(std::move(k));
+}
+
+// The kept pixels of the data into the decoder; false when none are kept.
+bool ReadKept(PNGDecoder* d) {
+  const KeptImage* k = s_keepDecoded ? FindKept(d->data, d->size) : nullptr;
+  if (k == nullptr) return false;
+  d->pixels = static_cast<uint8_t*>(std::malloc(k->pixels.size()));
+  if (d->pixels == nullptr) return false;
+  std::memcpy(d->pixels, k->pixels.data(), k->pixels.size());
+  d->width = k->width;
+  d->height = k->height;
+  return true;
+}
 
 void PNG_ErrorHandler(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PNG_WarningHandler(png_structp, png_const_charp) {}
@@ -294,13 +342,15 @@ void PNGWrite_FlushStream(png_structp) {}
 uint32_t* PNG_DecodeImage(const void* data, uint32_t size, int32_t* width, int32_t* height, bool scale) {
   if (g_PNGDecoder == nullptr) {
     g_PNGDecoder = PNG_NewDecoder(data, size);
-    if (g_PNGDecoder == nullptr || !PNG_Read(g_PNGDecoder, true)) {
+    const bool kept = g_PNGDecoder != nullptr && ReadKept(g_PNGDecoder);
+    if (g_PNGDecoder == nullptr || (!kept && !PNG_Read(g_PNGDecoder, true))) {
       PNG_FreeDecoder();
       if (width != nullptr) *width = -1;
       if (height != nullptr) *height = -1;
       return nullptr;
     }
     PNGDecoder* d = g_PNGDecoder;
+    if (s_keepDecoded && !kept) Keep(static_cast<const uint8_t*>(data), size, d);
     uint32_t* pixels = reinterpret_cast<uint32_t*>(d->pixels);
     for (int32_t factor = TextureScale(scale); factor > 1 && d->width >= 2 && d->height >= 2; factor /= 2) {
       PNG_HalveImage(d->width / 2, d->height / 2, pixels, d->width, d->height, pixels);
@@ -326,6 +376,14 @@ bool PNG_GetImageSize(const void* data, uint32_t size, int32_t* width, int32_t* 
 void PNG_FreeDecoder() {
   PNG_DeleteDecoder(g_PNGDecoder);
   g_PNGDecoder = nullptr;
+}
+
+void PNG_KeepDecodedImages(bool keep) {
+  s_keepDecoded = keep;
+  if (!keep) {
+    s_kept.clear();
+    s_kept.shrink_to_fit();
+  }
 }
 
 void PNG_HalveImage(int32_t newWidth, int32_t newHeight, uint32_t* destination, int32_t oldWidth, int32_t oldHeight,

@@ -31,6 +31,14 @@ inline bool PNG_ReadSize(const void* data, uint32_t size, int32_t* width, int32_
 }
 // Frees the shared decoder: library structures, pixels and row array.
 void PNG_FreeDecoder();
+// Whether PNG_DecodeImage keeps what it decodes (off by default): data
+// decoded before, byte for byte, then gives a copy of the kept pixels
+// without decoding again. For a process that starts the game many times
+// (the tests' game runs decode the same texture pages at every start); the
+// few most recent images are kept, in at most kKeptDecodedBytes. Switching
+// it off frees them.
+constexpr uint64_t kKeptDecodedBytes = 96ull << 20;
+void PNG_KeepDecodedImages(bool keep);
 // Box filter of 2 x 2 source pixels per destination pixel at 16.16 fixed
 // point steps; the destination may be the source (in place).
 void PNG_HalveImage(int32_t newWidth, int32_t newHeight, uint32_t* destination, int32_t oldWidth, int32_t oldHeight,

@@ -110,6 +110,47 @@ TEST(PngDecode, SharedDecoderKeepsItsImageUntilFreed) {
   PNG_FreeDecoder();  // freeing twice is harmless
 }
 
+// Decoded images kept across decodes: the same data gives the same pixels
+// again (in memory of its own, halved as asked), other data is decoded, and
+// data that fails is never kept.
+TEST(PngDecode, KeptImagesComeBackForTheSameDataOnly) {
+  const std::string a = FixtureBytes("png_interlaced.png");
+  std::string b = a;
+  b[45] = static_cast<char>(b[45] ^ 0x5A);  // the same size, broken pixel data
+  int32_t w = 0, h = 0;
+  uint32_t* plain = PNG_DecodeImage(Bytes(a), Size(a), &w, &h, false);
+  ASSERT_NE(plain, nullptr);
+  const std::vector<uint32_t> expected(plain, plain + w * h);
+  PNG_FreeDecoder();
+
+  PNG_KeepDecodedImages(true);
+  for (int pass = 0; pass < 3; ++pass) {
+    uint32_t* pixels = PNG_DecodeImage(Bytes(a), Size(a), &w, &h, false);
+    ASSERT_NE(pixels, nullptr) << pass;
+    ASSERT_EQ(w, 9);
+    EXPECT_EQ(std::vector<uint32_t>(pixels, pixels + w * h), expected) << pass;
+    pixels[0] = 0x12345678;  // the caller's copy only
+    PNG_FreeDecoder();
+    CaptureConsole log;
+    EXPECT_EQ(PNG_DecodeImage(Bytes(b), Size(b), &w, &h, false), nullptr) << pass;
+    EXPECT_TRUE(log.Has("ReadPNG :: a PNG error occured")) << pass;
+  }
+  const int32_t saved = g_TextureGlobalScale;
+  g_TextureGlobalScale = 2;
+  uint32_t* halved = PNG_DecodeImage(Bytes(a), Size(a), &w, &h, true);
+  g_TextureGlobalScale = saved;
+  ASSERT_NE(halved, nullptr);
+  std::vector<uint32_t> small(4 * 4);
+  PNG_HalveImage(4, 4, small.data(), 9, 9, expected.data());
+  EXPECT_EQ(std::vector<uint32_t>(halved, halved + 16), small);
+  PNG_FreeDecoder();
+  PNG_KeepDecodedImages(false);
+  uint32_t* again = PNG_DecodeImage(Bytes(a), Size(a), &w, &h, false);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(std::vector<uint32_t>(again, again + w * h), expected);
+  PNG_FreeDecoder();
+}
+
 TEST(PngDecode, TextureScaleHalvesWhenAsked) {
   const std::string png = FixtureBytes("png_interlaced.png");
   int32_t w = 0, h = 0;

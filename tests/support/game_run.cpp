@@ -12,6 +12,7 @@
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "data/game_data.h"
+#include "data/image_decode.h"
 #include "framework/framework.h"
 #include "framework/game_link.h"
 #include "framework/script_values.h"
@@ -101,6 +102,8 @@ int GameRun::Run(const Options& options) {
   setenv("XDG_DATA_HOME", save_area_.c_str(), 1);
   // The save area is worked out once per process: this run's is its own.
   Runner_ResetSavePrePend();
+  // Every run loads the same texture pages: decoded once in the process.
+  PNG_KeepDecodedImages(true);
   MemoryManager::Init();
   RunnerError_Install();
   // The game runs with the program's subsystems, as the game executable does.
