@@ -52,6 +52,8 @@ bool Function_AddFamily(const char* label, BuiltinFamilyRegistrar registrar) {
   return true;
 }
 
+void Function_ClearFamilies() { s_familyCount = 0; }
+
 void InitVDLFunctions() {
   for (const char* label : kFixedLabels) {
     g_StartupConsole->Output("%s", label);

@@ -22,6 +22,10 @@ using BuiltinFamilyRegistrar = void (*)();
 // cut).
 bool Function_AddFamily(const char* label, BuiltinFamilyRegistrar registrar);
 
+// Forgets every added registrar: the next InitVDLFunctions runs only those
+// added after (the subsystems add theirs again at their initialisation).
+void Function_ClearFamilies();
+
 // Writes each label of the fixed list and of the added ones on the start-up
 // console (as given, without a line end), runs that label's registrars, and
 // ends with "Fini\n".

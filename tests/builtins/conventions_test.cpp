@@ -104,6 +104,8 @@ TEST_F(Conventions, ArgumentsThatWereNotPassedReadAsNeutralValues) {
 }
 
 TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
+  // Only the families added here: earlier tests' subsystems added theirs.
+  Function_ClearFamilies();
   Function_FreeAll();
   Builtins_Init();
   Files_Init();

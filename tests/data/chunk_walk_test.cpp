@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/audio_group.h"
+#include "core/builtin_registry.h"
 #include "core/game_link.h"
 #include "core/variables.h"
 #include "data/game_data_fixtures.h"
@@ -414,12 +415,18 @@ uint64_t MemoryInUse() {
 TEST_F(ChunkWalk, RepeatedGameStartsKeepNoMemory) {
   ScopedHandler z("ZZZZ", {&RecordRead});
   ExactBytes image(WellFormedImage());
+  // A start ends as the runner's shut-down ends it: the data and the
+  // built-in rows the start registered (for the families added so far).
+  auto end = [] {
+    Runner_FreeGameData();
+    Function_FreeAll();
+  };
   ASSERT_TRUE(LoadImage(image));
-  Runner_FreeGameData();
+  end();
   const uint64_t before = MemoryInUse();
   for (int start = 0; start < 3; ++start) {
     ASSERT_TRUE(LoadImage(image));
-    Runner_FreeGameData();
+    end();
   }
   EXPECT_EQ(MemoryInUse(), before);
 }
