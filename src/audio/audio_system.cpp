@@ -286,10 +286,11 @@ void Audio_Tick() {
   // 5. The Ogg player releases the voices of stopped channels and frees
   // destroyed streams.
   if (a.ogg != nullptr) a.ogg->Tick(a.voices.data(), static_cast<int32_t>(a.voices.size()));
-  // 6. Sound fades (streams have none).
-  for (std::vector<SAudioSound*>* list : {&a.assets, &a.bufferSounds, &a.queues}) {
+  // 6. Sound fades, streams made from files included (a destroyed stream
+  // waiting to be freed no longer fades).
+  for (std::vector<SAudioSound*>* list : {&a.assets, &a.bufferSounds, &a.queues, &a.streams}) {
     for (SAudioSound* sound : *list) {
-      if (sound == nullptr || sound->gainFrames <= 0) continue;
+      if (sound == nullptr || sound->destroyed != 0 || sound->gainFrames <= 0) continue;
       AudioSound_SetGain(sound, FadeStep(AudioSound_GetGain(sound), sound->gainStep));
       --sound->gainFrames;
     }

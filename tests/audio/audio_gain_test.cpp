@@ -63,6 +63,28 @@ TEST_F(AudioSystem, AGainSetAtOnceMayPassOneAFadeStopsAtOne) {
   EXPECT_EQ(Audio_GetSoundGain(12345), 0.0f);
 }
 
+TEST_F(AudioSystem, AStreamsGainFadesOverItsFramesAndReachesItsVoice) {
+  ASSERT_TRUE(StartDefault());
+  g_RunStepServices.CurrentRoomSpeed = [] { return 60; };
+  const int32_t stream = Audio_CreateStream("music.ogg");
+  Audio_PlaySoundSimple(stream, 1.0, 1);
+  StreamPasses();
+  // 1000 ms at 60 frames a second: 62 frames down to 0.
+  Audio_SoundGain(stream, 0.0f, 1000);
+  Audio_Tick();
+  EXPECT_NEAR(Audio_GetSoundGain(stream), 1.0f - 1.0f / 62, 1e-6);
+  EXPECT_NEAR(SourceFloat(Voice(0), AL_GAIN), 1.0f - 1.0f / 62, 1e-6);
+  for (int i = 0; i < 70; ++i) Audio_Tick();
+  // 62 steps of the rounded step: within a rounding of 0.
+  EXPECT_NEAR(Audio_GetSoundGain(stream), 0.0f, 1e-5);
+  EXPECT_NEAR(SourceFloat(Voice(0), AL_GAIN), 0.0f, 1e-5);
+  EXPECT_EQ(Audio_GetSound(stream)->gainFrames, 0);
+  // A streamed asset fades the same way.
+  Audio_SoundGain(2, 0.5f, 50);
+  for (int i = 0; i < 3; ++i) Audio_Tick();
+  EXPECT_NEAR(Audio_GetSoundGain(2), 0.5f, 1e-6);
+}
+
 TEST_F(AudioSystem, PitchIsHeldToItsRange) {
   ASSERT_TRUE(StartDefault());
   const int32_t id = Audio_PlaySoundSimple(0, 1.0, 1);
