@@ -220,7 +220,9 @@ bool Audio_VoicePlays(const SAudioVoice* voice) {
   if (voice == nullptr || voice->active == 0) return false;
   const SAudioSound* sound = Audio_GetSound(voice->soundId);
   if (sound == nullptr) return false;
-  if (Audio_IsStreamed(sound)) return true;
+  // A stopped stream stays active until the Ogg player's update sees its
+  // channel closed, but it plays no more from the stop.
+  if (Audio_IsStreamed(sound)) return voice->stopRequested == 0;
   const ALint state = SourceState(Audio_VoiceSource(voice));
   return state == AL_PLAYING || state == AL_PAUSED;
 }

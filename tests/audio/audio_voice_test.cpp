@@ -67,6 +67,40 @@ TEST_F(AudioSystem, AFadeOutStopEndsInTheSecondTick) {
   EXPECT_EQ(SourceInt(Voice(0), AL_BUFFER), 0);
 }
 
+TEST_F(AudioSystem, AStoppedStreamPlaysNoMoreFromTheStop) {
+  ASSERT_TRUE(StartDefault());
+  const int32_t stream = Audio_CreateStream("music.ogg");
+  // A fade-out stop: the stream plays on through the first tick; the second
+  // stops it, and from then neither its id nor the instance plays, though the
+  // voice waits for the stream pass to close its channel.
+  const int32_t faded = Audio_PlaySoundSimple(stream, 1.0, 1);
+  StreamPasses();
+  Audio_StopSound(stream);
+  Audio_Tick();
+  EXPECT_TRUE(Audio_IsPlaying(stream));
+  Audio_Tick();
+  EXPECT_EQ(Voice(0)->active, 1);
+  EXPECT_FALSE(Audio_IsPlaying(stream));
+  EXPECT_FALSE(Audio_IsPlaying(faded));
+  // A stop at once (as a steal or a destroyed stream makes one): on the
+  // instance and on the sound.
+  const int32_t id = Audio_PlaySoundSimple(2, 1.0, 1);
+  StreamPasses();
+  ASSERT_TRUE(Audio_IsPlaying(id));
+  Audio_StopVoice(Audio_FindVoice(id), true);
+  EXPECT_FALSE(Audio_IsPlaying(id));
+  EXPECT_FALSE(Audio_IsPlaying(2));
+  EXPECT_FALSE(Audio_SoundExists(id));
+  // Released once the channels have closed; a new play plays again.
+  StreamPasses();
+  Audio_Tick();
+  EXPECT_EQ(Voice(0)->active, 0);
+  EXPECT_EQ(Voice(1)->active, 0);
+  const int32_t again = Audio_PlaySoundSimple(stream, 1.0, 1);
+  EXPECT_TRUE(Audio_IsPlaying(again));
+  EXPECT_TRUE(Audio_IsPlaying(stream));
+}
+
 TEST_F(AudioSystem, ChannelCountsRoundUpToFourAndTheSameCountStopsNothing) {
   ASSERT_TRUE(StartDefault());
   const int32_t id = Audio_PlaySoundSimple(0, 1.0, 1);
