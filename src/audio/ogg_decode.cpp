@@ -326,6 +326,14 @@ void COggAudio::ProbeStream(SAudioSound* sound) {
   sound->totalSamples = total;
 }
 
+namespace {
+// The most frames per channel that `bytes` of Ogg data can decode to: every
+// audio packet takes at least one byte and yields at most a quarter of the
+// block before it and a quarter of its own, blocks being at most 8192
+// samples long: 4096 frames a byte.
+int64_t OggMaxFrames(uint32_t bytes) { return static_cast<int64_t>(bytes) * 4096; }
+}  // namespace
+
 ALuint COggAudio::DecodeSound(SAudioSound* sound) {
   if (sound == nullptr || sound->compressedData == nullptr || sound->compressedSize == 0) return 0;
   const char* name = sound->fileName != nullptr ? sound->fileName : "";
@@ -342,11 +350,14 @@ ALuint COggAudio::DecodeSound(SAudioSound* sound) {
   const int32_t rate = info != nullptr ? static_cast<int32_t>(info->rate) : 0;
   const ALenum format = mono ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
   const int64_t total = ov_pcm_total(&channel.decoder, -1);
-  // The block's size comes from the file: one that is negative or does not
-  // fit a buffer's 32-bit size is refused like a failed allocation.
+  // The block's size comes from the file: one that is negative, does not
+  // fit a buffer's 32-bit size, or claims more samples than the data could
+  // hold (a damaged end page) is refused like a failed allocation, before
+  // anything is allocated.
   const int64_t expected = total * (mono ? 2 : 4);
   void* block = nullptr;
-  if (total >= 0 && total <= INT32_MAX / 4 && expected <= INT32_MAX) {
+  if (total >= 0 && total <= OggMaxFrames(sound->compressedSize) && total <= INT32_MAX / 4 &&
+      expected <= INT32_MAX) {
     block = MemoryManager::Alloc(static_cast<uint32_t>(expected), __FILE__, __LINE__, true);
   }
   if (block == nullptr) {

@@ -116,6 +116,31 @@ TEST_F(OggDecode, AStreamClaimingMoreThanABufferHoldsIsRefused) {
   EXPECT_EQ(context->bufferHead, nullptr);
 }
 
+TEST_F(OggDecode, AStreamClaimingMoreThanItsBytesCanHoldIsRefusedBeforeAnyAllocation) {
+  // The stereo fixture's 8300 bytes hold at most 8300 x 4096 frames; its
+  // last page may claim no more.
+  const Bytes whole = Fixture(kStereo);
+  ASSERT_EQ(whole.size(), 8300u);
+  const int64_t most = int64_t(8300) * 4096;
+  MemorySound m(LastPageEndsAt(whole, most + 1), "damaged");
+  const uint64_t before = MemoryManager::GetTotal();
+  EXPECT_EQ(COggAudio::DecodeSound(&m.sound), 0u);
+  EXPECT_EQ(MemoryManager::GetTotal(), before);
+  EXPECT_TRUE(log.Has("ERROR: failed to allocate buffer of " + std::to_string((most + 1) * 4) +
+                      " bytes for sound damaged\n"))
+      << log.text;
+  EXPECT_EQ(context->bufferHead, nullptr);
+  // A claim the bytes can hold is decoded: what is there (the end no longer
+  // trimmed to the claim), and the message.
+  log.text.clear();
+  MemorySound fits(LastPageEndsAt(whole, 2 * 88200), "fits");
+  const ALuint buffer = COggAudio::DecodeSound(&fits.sound);
+  ASSERT_NE(buffer, 0u);
+  EXPECT_TRUE(log.Has("(expected: 705600)\n")) << log.text;
+  EXPECT_GE(BufferInt(buffer, AL_SIZE), 88200 * 4);
+  alDeleteBuffers(1, &buffer);
+}
+
 TEST_F(OggDecode, BrokenDataGivesTheOpenErrorAndNoBuffer) {
   const Bytes whole = Fixture(kMono);
   struct Case {
