@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 // True when the condition holds; otherwise reports the expression (through
 // the run-time error report once Physics_InstallAssertHandler has run, on
@@ -27,5 +28,14 @@ void Physics_ReportError(const char* text);
 void Physics_ReportErrorf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A fatal run-time error report (the game ends after it).
 void Physics_ReportFatal(const char* text);
+
+struct b2Vec2;
+
+// Whether the library can make a polygon of the points: enough of them once
+// the ones closer than half the linear slop are welded, a hull of three
+// corners at least, and an area above the library's epsilon (with room for
+// its own rounding). The library itself falls back to a 1 m box for points
+// that fail this; a failed check is reported as above.
+bool Physics_PolygonPointsUsable(const b2Vec2* points, int32_t count);
 
 inline bool Physics_IsValid(float value) { return std::isfinite(value); }

@@ -3,7 +3,6 @@
 #include "physics/physics_fixture.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -27,41 +26,6 @@ CHash<CPhysicsFixture>& Table() {
   return *table;
 }
 int32_t s_lastId = 0;
-
-float Cross(const b2Vec2& o, const b2Vec2& a, const b2Vec2& b) { return b2Cross(a - o, b - o); }
-
-// Whether the library can make a polygon of the points: enough of them once
-// the ones closer than half the linear slop are welded, a hull of three
-// corners at least, and an area above the library's epsilon (with room for
-// its own rounding).
-bool PolygonPointsUsable(const b2Vec2* points, int32_t count) {
-  std::vector<b2Vec2> unique;
-  const float weld = 0.5f * b2_linearSlop;
-  for (int32_t i = 0; i < count; ++i) {
-    bool near = false;
-    for (const b2Vec2& u : unique) near = near || b2DistanceSquared(points[i], u) < weld * weld;
-    if (!near) unique.push_back(points[i]);
-  }
-  if (!Physics_Check(unique.size() >= 3, "n >= 3")) return false;
-  // The hull (monotone chain, collinear points left out) and its area.
-  std::sort(unique.begin(), unique.end(),
-            [](const b2Vec2& a, const b2Vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-  std::vector<b2Vec2> hull(2 * unique.size());
-  size_t k = 0;
-  for (size_t i = 0; i < unique.size(); ++i) {
-    while (k >= 2 && Cross(hull[k - 2], hull[k - 1], unique[i]) <= 0.0f) --k;
-    hull[k++] = unique[i];
-  }
-  for (size_t i = unique.size() - 1, t = k + 1; i > 0; --i) {
-    while (k >= t && Cross(hull[k - 2], hull[k - 1], unique[i - 1]) <= 0.0f) --k;
-    hull[k++] = unique[i - 1];
-  }
-  const size_t corners = k > 0 ? k - 1 : 0;
-  if (!Physics_Check(corners >= 3, "m >= 3")) return false;
-  float area = 0.0f;
-  for (size_t i = 1; i + 1 < corners; ++i) area += 0.5f * Cross(hull[0], hull[i], hull[i + 1]);
-  return Physics_Check(area > 2.0f * FLT_EPSILON, "area > b2_epsilon");
-}
 
 // Whether the library's checks for a chain of these points hold: enough
 // points, and no two neighbours within the linear slop.
@@ -198,12 +162,12 @@ bool CPhysicsFixture::BuildShape(const CInstance* instance) {
         Physics_ReportFatal(text);
         return false;
       }
-      if (!PolygonPointsUsable(m_points, m_pointCount)) return false;
+      if (!Physics_PolygonPointsUsable(m_points, m_pointCount)) return false;
       m_polygon.Set(m_points, m_pointCount);
       return true;
     }
     case EPhysicsShape::Box:
-      return PolygonPointsUsable(m_polygon.m_vertices, m_polygon.m_count);
+      return Physics_PolygonPointsUsable(m_polygon.m_vertices, m_polygon.m_count);
     case EPhysicsShape::Chain:
       return ChainPointsUsable(m_points, m_pointCount, m_closed);
     default:

@@ -89,9 +89,11 @@ bool MakePolygon(const b2Vec2* points, int32_t n, b2PolygonShape* polygon) {
     if (!Physics_Check(Physics_IsValid(points[i].x) && Physics_IsValid(points[i].y), "points[i].IsValid()"))
       return false;
   }
+  // The library would make a 1 m box of points that span no area
+  // (collinear, or welded into fewer than three).
+  if (!Physics_PolygonPointsUsable(points, n)) return false;
   polygon->Set(points, n);
-  // The library falls back to a unit box when the points span no area.
-  return Physics_Check(polygon->m_count >= 3, "hull count >= 3");
+  return true;
 }
 
 }  // namespace

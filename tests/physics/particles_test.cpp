@@ -122,6 +122,29 @@ TEST_F(Particles, GroupShapes) {
   Call("physics_particle_group_add_point", {10, 0});
   EXPECT_EQ(Call("physics_particle_group_end"), -1);
   EXPECT_EQ(Reports().size(), 1u);
+
+  // Points that span no area are refused the same way, not made a 1 m box.
+  const struct {
+    const char* what;
+    std::vector<std::pair<double, double>> points;
+  } flat[] = {
+      {"three on a line", {{0, 0}, {10, 0}, {20, 0}}},
+      {"four on a slanted line, one twice", {{0, 0}, {10, 10}, {10, 10}, {-30, -30}}},
+      {"two of three welded into one", {{0, 0}, {10, 0}, {10, 0.001}}},
+  };
+  for (const auto& c : flat) {
+    const int32_t before = Count();
+    const size_t reports = Reports().size();
+    Call("physics_particle_group_polygon", {});
+    for (const auto& [x, y] : c.points) Call("physics_particle_group_add_point", {x, y});
+    EXPECT_EQ(Call("physics_particle_group_end"), -1) << c.what;
+    EXPECT_EQ(Count(), before) << c.what;
+    EXPECT_EQ(Reports().size(), reports + 1) << c.what;
+  }
+  // A polygon of area is still made.
+  Call("physics_particle_group_polygon", {});
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {20.0, 0.0}, {0.0, 20.0}}) Call("physics_particle_group_add_point", {x, y});
+  EXPECT_GE(Call("physics_particle_group_end"), 0);
 }
 
 TEST_F(Particles, GroupReadOuts) {
