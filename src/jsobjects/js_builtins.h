@@ -180,6 +180,7 @@ constexpr int32_t JS_GLOBAL_BUILTIN_VARIABLES = 127;
 // allowed); NaN when nothing is read.
 double JS_ParseFloat(const char* text);
 double JS_ParseInt(const char* text, int32_t radix);
-// JSON.parse of a text into out: -1 done, -2 malformed, or the offset at
-// which the tokener stopped before the end of the text.
+// JSON.parse of a text into out, read by the JSON reader of json_decode
+// (storage/json_tokener.h): -1 done, -2 malformed, or the byte offset at
+// which the reader stopped before the end of the text.
 int JS_JsonParseText(const char* text, SValue* out);

@@ -20,6 +20,7 @@
 #include "jsobjects/js_internal.h"
 #include "jsobjects/js_object.h"
 #include "storage/json_convert.h"
+#include "storage/json_tokener.h"
 
 VXObjectBase* g_JSVdObject = nullptr;
 
@@ -252,24 +253,18 @@ double JS_ParseInt(const char* text, int32_t radix) {
 }
 
 int JS_JsonParseText(const char* text, SValue* out) {
+  // The reader of json_decode and the secure map load, so that one text
+  // gives the same data through every built-in. It reads up to the
+  // terminating zero, which ends a top-level number or literal; the
+  // position tells where it stopped.
   const int length = static_cast<int>(std::strlen(text));
-  json_tokener* tokener = json_tokener_new();
-  if (tokener == nullptr) return -2;
-  // The terminating zero is handed over too: it ends a top-level number,
-  // which the tokener would otherwise wait to see continued.
-  json_object* json = json_tokener_parse_ex(tokener, text, length + 1);
-  const int offset = static_cast<int>(json_tokener_get_parse_end(tokener));
-  const json_tokener_error error = json_tokener_get_error(tokener);
-  if (offset < length) {
-    json_tokener_free(tokener);
+  JsonTokener tokener;
+  json_object* json = JsonTokenerUtf8(&tokener, text, -1);
+  if (tokener.position < length) {
     json_object_put(json);
-    return offset;
+    return tokener.position;
   }
-  json_tokener_free(tokener);
-  if (error != json_tokener_success) {
-    json_object_put(json);
-    return -2;
-  }
+  if (tokener.error != JSON_TOKENER_SUCCESS) return -2;
   JS_JsonToValue(json, out);
   json_object_put(json);
   return -1;

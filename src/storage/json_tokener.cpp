@@ -47,6 +47,7 @@ bool IsWhiteSpace(uint16_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 int HexValue(uint16_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
@@ -222,7 +223,7 @@ class Parser {
     JsonTokener& tok = *m_tok;
     const int32_t start = tok.position;
     while (IsNumberChar(c)) {
-      if (c == '.' || c == 'e') tok.isDouble = 1;
+      if (c == '.' || c == 'e' || c == 'E') tok.isDouble = 1;
       tok.position += 1;  // number characters are single bytes
       if (tok.position == m_length) {
         tok.buffer.append(m_text + start, static_cast<size_t>(tok.position - start));
@@ -231,14 +232,13 @@ class Parser {
       c = Decode(tok.position, &m_step);
     }
     tok.buffer.append(m_text + start, static_cast<size_t>(tok.position - start));
+    // Every form is read as a double in one go: an integer beyond 64 bits
+    // keeps its magnitude and -0 its sign, and an exponent counts in
+    // either case. A run that goes on past a number ("12-3") gives the
+    // number it starts with.
     const char* text = tok.buffer.c_str();
     char* end = nullptr;
-    double number = 0;
-    if (tok.isDouble == 0) {
-      number = static_cast<double>(std::strtoll(text, &end, 10));
-    } else {
-      number = std::strtod(text, &end);
-    }
+    const double number = std::strtod(text, &end);
     if (end == text) return Fail(JSON_TOKENER_NUMBER);
     SetCurrent(json_object_new_double(number));
     ToWhiteSpaceThen(State::Finish);
@@ -347,6 +347,7 @@ class Parser {
           case '/':
           case '\\': tok.buffer.push_back(static_cast<char>(c)); break;
           case 'b': tok.buffer.push_back('\b'); break;
+          case 'f': tok.buffer.push_back('\f'); break;
           case 'n': tok.buffer.push_back('\n'); break;
           case 'r': tok.buffer.push_back('\r'); break;
           case 't': tok.buffer.push_back('\t'); break;

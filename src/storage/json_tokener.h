@@ -5,12 +5,15 @@
 //     "/* ... */" and "// ... line end" comments stand wherever white space
 //     may;
 //   - strings and member names are quoted with '"' or '\''; escapes are
-//     \" \/ \\ \b \n \r \t and \u with four lower-case hex digits (pairs of
-//     halves are not combined; \u0000 ends the text of the string there);
+//     \" \/ \\ \b \f \n \r \t and \u with four hex digits in either case
+//     (runner text holds 16-bit characters, so the halves of a pair are not
+//     combined: each is written in its own three-byte form; \u0000 ends the
+//     text of the string there);
 //   - null, true and false in any case;
-//   - numbers are runs of "0123456789.+-eE"; every number becomes a double,
-//     read as a double only when it holds "." or a lower-case "e" and as a
-//     64-bit integer otherwise (so "1E5" reads as 1);
+//   - numbers are runs of "0123456789.+-eE"; every number becomes a double
+//     read whole from the run's start ("1E5" is 100000, "-0" keeps its
+//     sign, an integer beyond 64 bits keeps its magnitude); characters of
+//     the run after the number are passed over;
 //   - a comma may stand before a closing bracket or brace;
 //   - the parse stops once the top-level value is complete: the text after
 //     it is not read beyond white space and comments.
@@ -93,7 +96,7 @@ struct JsonTokener {
 
   std::string buffer;             // the token being read
   int32_t depth = 0;              // the current level, 0 at the top
-  int32_t isDouble = 0;           // the number holds "." or "e"
+  int32_t isDouble = 0;           // the number holds ".", "e" or "E"
   int32_t literalPosition = 0;    // characters of a literal matched, or hex digits read
   int32_t position = 0;           // bytes consumed so far
   int32_t error = JSON_TOKENER_SUCCESS;

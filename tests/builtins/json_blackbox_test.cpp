@@ -21,8 +21,8 @@ TEST(JsonBlackBox, EncodeDecodeAndSecureFiles) {
       // map 0 = {name: "p/1"}, encoded
       "call.i ds_map_create(argc=0)\npopz.v\n" + Text("p/1") + Text("name") + Number(0) +
       "call.i ds_map_add(argc=3)\npopz.v\n" + Number(0) + "call.i json_encode(argc=1)\n" + kShow +
-      // map 1 from a text with single quotes, a capital literal and a
-      // trailing comma; encoded
+      // map 1 from a text with single quotes, a capital literal, a
+      // trailing comma and an upper-case exponent; encoded
       Text("{'a': [1, TRUE,], /* note */ 'b': 1E5}") + "call.i json_decode(argc=1)\n" +
       "call.i json_encode(argc=1)\n" + kShow +
       // map 1 saved (the result 0), loaded back as a new map, encoded
@@ -34,9 +34,9 @@ TEST(JsonBlackBox, EncodeDecodeAndSecureFiles) {
   EXPECT_EQ(run.status, 0) << run.err << run.log;
   EXPECT_EQ(run.output,
             "{ \"name\": \"p\\/1\" }\n"
-            "{ \"b\": 1.000000, \"a\": [ 1.000000, 1.000000 ] }\n"  // the map's order
+            "{ \"b\": 100000.000000, \"a\": [ 1.000000, 1.000000 ] }\n"  // the map's order
             "0\n"
-            "{ \"b\": 1.000000, \"a\": [ 1.000000, 1.000000 ] }\n"
+            "{ \"b\": 100000.000000, \"a\": [ 1.000000, 1.000000 ] }\n"
             "-1\n")
       << run.err << run.log;
 }

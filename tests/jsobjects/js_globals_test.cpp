@@ -4,7 +4,9 @@
 // global object, the "vd" object and the shared generator.
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,17 +14,27 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
+#include "core/digest.h"
 #include "core/js_convert.h"
+#include "core/memory_manager.h"
 #include "core/random.h"
 #include "core/variables.h"
 #include "data/code_constant.h"
 #include "js_fixture.h"
 #include "jsobjects/js_builtins.h"
 #include "jsobjects/js_call.h"
+#include "jsobjects/js_enumerate.h"
 #include "jsobjects/js_exception.h"
 #include "jsobjects/js_internal.h"
 #include "jsobjects/js_primitive.h"
 #include "jsobjects/jsobjects.h"
+#include "storage/buffer.h"
+#include "storage/ds_map.h"
+#include "storage/ds_secure.h"
+#include "storage/ds_sequence.h"
+#include "storage/ds_tables.h"
+#include "storage/json_convert.h"
+#include "support/registry_call.h"
 
 namespace {
 
@@ -303,6 +315,157 @@ TEST(JSGlobals, JsonObjectsArraysAndIntegers) {
   opaque->m_prototype = nullptr;
   EXPECT_EQ(CallPath(library, "JSON.parse", {Obj(opaque)}, &message), "throw:TypeError");
   EXPECT_EQ(message, "Could not convert JSON.parse argument to string before parsing");
+}
+
+// What one of the JSON readers made, in one form for all of them: numbers
+// with 17 digits (the sign of zero kept), strings quoted with the bytes
+// outside printable ASCII in hex, members sorted by name.
+std::string ReaderNumber(double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", x);
+  return text;
+}
+std::string ReaderString(const char* text) {
+  std::string out = "'";
+  for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "<%02X>", byte);
+    out += byte >= 0x20 && byte < 0x7F ? std::string(1, *p) : std::string(hex);
+  }
+  return out + "'";
+}
+std::string ReaderSorted(std::vector<std::string> members, const char* open, const char* close) {
+  std::sort(members.begin(), members.end());
+  std::string out = open;
+  for (size_t i = 0; i < members.size(); ++i) out += (i > 0 ? "," : "") + members[i];
+  return out + close;
+}
+// A script value that JSON.parse made.
+std::string ReaderScriptValue(const SValue& value) {
+  switch (Value_Kind(&value)) {
+    case VALUE_REAL: return ReaderNumber(value.real);
+    case VALUE_STRING: return ReaderString(Value_GetText(&value));
+    case VALUE_OBJECT: break;
+    default: return Show(value);
+  }
+  VXObjectBase* object = value.obj;
+  std::vector<std::string> parts;
+  if (object->m_className != nullptr && std::strcmp(object->m_className, "Array") == 0) {
+    SValue length;
+    JS_SetUnset(&length);
+    JS_Get(object, &length, "length");
+    std::string out = "[";
+    for (int32_t i = 0; i < static_cast<int32_t>(length.real); ++i) {
+      SValue element;
+      JS_SetUnset(&element);
+      JS_Get(object, &element, std::to_string(i).c_str());
+      out += (i > 0 ? "," : "") + ReaderScriptValue(element);
+      Value_Free(&element);
+    }
+    return out + "]";
+  }
+  JS_PropertyIterator it;
+  JS_PropertyIterator_InitEnumerable(&it, object);
+  SValue name;
+  while (JS_PropertyIterator_Next(&it, &name)) {
+    SValue member;
+    JS_SetUnset(&member);
+    JS_Get(object, &member, Value_GetText(&name));
+    parts.push_back(ReaderString(Value_GetText(&name)) + ":" + ReaderScriptValue(member));
+    Value_Free(&member);
+    Value_Free(&name);
+  }
+  return ReaderSorted(parts, "{", "}");
+}
+// A value that json_decode or the secure load stored in a map or a list.
+std::string ReaderStoredValue(const SValue& value) {
+  const bool marked = Value_Kind(&value) == VALUE_REAL && (value.kind & (VALUE_MARK_MAP | VALUE_MARK_LIST)) != 0;
+  const int32_t index = marked ? static_cast<int32_t>(value.real) : -1;
+  if (marked && (value.kind & VALUE_MARK_MAP) != 0) {
+    std::vector<std::string> parts;
+    g_DsMaps.Get(index)->ForEach([&](const SDsMapEntry* e) {
+      parts.push_back(ReaderString(Value_GetText(&e->key)) + ":" + ReaderStoredValue(e->value));
+    });
+    return ReaderSorted(parts, "{", "}");
+  }
+  if (marked) {
+    const CDS_List* list = g_DsLists.Get(index);
+    std::string out = "[";
+    for (int32_t i = 0; i < list->Size(); ++i) out += (i > 0 ? "," : "") + ReaderStoredValue(list->m_elements[i]);
+    return out + "]";
+  }
+  if (Value_Kind(&value) == VALUE_REAL) return ReaderNumber(value.real);
+  if (Value_Kind(&value) == VALUE_STRING) return ReaderString(Value_GetText(&value));
+  return Value_KindName(&value);
+}
+std::string ReaderStoredMap(double index) {
+  if (index < 0) return "refused";
+  SValue marked = MakeReal(index, VALUE_REAL | VALUE_MARK_MAP);
+  return ReaderStoredValue(marked);
+}
+
+// The texts that any JSON writer produces read alike by JSON.parse,
+// json_decode and the secure map load (from a buffer), each as the member
+// "v" of an object.
+TEST(JSGlobals, JsonReadersGiveTheSameValues) {
+  ScriptLibrary library;
+  Json_InitFunctions();
+  const struct {
+    std::string text;
+    std::string want;
+  } rows[] = {
+      {"[[1, [2, [true, false]]], {\"a\": {\"b\": [{}]}}, [], {}]",
+       "[[1,[2,[1,0]]],{'a':{'b':[{}]}},[],{}]"},
+      {" \t\n\r[ \t\n\r1 \t\n\r, \t\n\r{ \t\n\r\"k\" \t\n\r: \t\n\r2 \t\n\r} \t\n\r] \t\n\r", "[1,{'k':2}]"},
+      {"\"\\\" \\\\ \\/ \\b \\f \\n \\r \\t\"", "'\" \\ / <08> <0C> <0A> <0D> <09>'"},
+      {"\"\\u0041\\u00e9\\u00E9\\uabcd\\uABCD\\u20Ac\"", "'A<C3><A9><C3><A9><EA><AF><8D><EA><AF><8D><E2><82><AC>'"},
+      // a pair of halves: each half in its own three-byte form
+      {"[\"\\ud83d\\ude00\", \"\\uD83D\\uDE00\"]", "['<ED><A0><BD><ED><B8><80>','<ED><A0><BD><ED><B8><80>']"},
+      {"[\"a/b\", \"http:\\/\\/host\\/path\", \"\\\\\\\\share\\\\dir\", \"\xE6\x97\xA5\"]",
+       "['a/b','http://host/path','\\\\share\\dir','<E6><97><A5>']"},
+      {"[0, -0, 1E5, 1e+5, 1E-5, -0.5E-3, 123.456e78, 1.5, -12, 9007199254740993, 12345678901234567890, "
+       "-99999999999999999999]",
+       "[" + ReaderNumber(0.0) + "," + ReaderNumber(-0.0) + "," + ReaderNumber(1E5) + "," + ReaderNumber(1e+5) + "," +
+           ReaderNumber(1E-5) + "," + ReaderNumber(-0.5E-3) + "," + ReaderNumber(123.456e78) + "," +
+           ReaderNumber(1.5) + "," + ReaderNumber(-12) + "," + ReaderNumber(9007199254740993.0) + "," +
+           ReaderNumber(12345678901234567890.0) + "," + ReaderNumber(-99999999999999999999.0) + "]"},
+      // the lenient dialect, and what none of them takes
+      {"{'a': [1, TRUE,], /* c */ 'b': 1E5, // d\n 'c': 'say \"hi\"'}",
+       "{'a':[1,1],'b':100000,'c':'say \"hi\"'}"},
+      {"[1 2]", "refused"},
+      {"\"\\q\"", "refused"},
+      {"\"open", "refused"},
+  };
+  for (const auto& row : rows) {
+    const std::string text = "{\"v\": " + row.text + "}";
+    const std::string want = row.want == "refused" ? row.want : "{'v':" + row.want + "}";
+
+    SValue parsed;
+    JS_SetUnset(&parsed);
+    const int outcome = JS_JsonParseText(text.c_str(), &parsed);
+    EXPECT_EQ(outcome == -1 ? ReaderScriptValue(parsed) : "refused", want) << "JSON.parse of " << text;
+    Value_Free(&parsed);
+
+    TestValue argument(text.c_str());
+    EXPECT_EQ(ReaderStoredMap(CallRegistered("json_decode", {argument.value})->value.real), want)
+        << "json_decode of " << text;
+
+    char* header = SecureSave_MakeHeader();
+    std::string content(header);
+    VD_FREE(header);
+    std::string base64(4 * ((text.size() + 1 + 2) / 3) + 1, '\0');
+    Base64_Encode(text.c_str(), static_cast<int64_t>(text.size()) + 1, base64.data());
+    content += base64.c_str();
+    const int32_t buffer = Buffer_CreateOverMemory(content.data(), static_cast<int32_t>(content.size()), false);
+    SValue index = MakeReal(buffer);
+    TestValue loaded;
+    F_DsMapSecureLoadBuffer(loaded.get(), nullptr, nullptr, 1, &index);
+    EXPECT_EQ(ReaderStoredMap(loaded.value.real), want) << "secure load of " << text;
+    Buffer_Free(buffer);
+  }
+  DsShutdown();
+  Function_FreeAll();
 }
 
 TEST(JSGlobals, ParseIntRadixRules) {

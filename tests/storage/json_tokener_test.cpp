@@ -35,14 +35,22 @@ TEST(JsonTokener, DialectAndErrors) {
       // trailing commas
       {"[1, 2,]", -1, 0, "[ 1.000000, 2.000000 ]"},
       {"{\"a\": [],}", -1, 0, "{ \"a\": [ ] }"},
-      // numbers: doubles only with "." or a lower-case "e"
+      // numbers: every form read whole, the exponent in either case
       {"12345678901", -1, 0, "12345678901.000000"},
-      {"1E5", -1, 0, "1.000000"},
+      {"1E5", -1, 0, "100000.000000"},
       {"1e5", -1, 0, "100000.000000"},
+      {"1e+5", -1, 0, "100000.000000"},
+      {"1E+5", -1, 0, "100000.000000"},
+      {"-0.5E-3", -1, 0, "-0.000500"},
       {"-2.5e-1", -1, 0, "-0.250000"},
+      {"[2E1, 1E-1]", -1, 0, "[ 20.000000, 0.100000 ]"},
+      {"-0", -1, 0, "-0.000000"},
+      {"99999999999999999999", -1, 0, "100000000000000000000.000000"},
       {"12-3", -1, 0, "12.000000"},
-      // escapes: lower-case hex only, no pairing, \u0000 ends the text
+      // escapes: hex digits in either case, no pairing, \u0000 ends the text
       {"\"\\u00e9\"", -1, 0, "\"\xC3\xA9\""},
+      {"\"\\u00E9\\uABCD\\uabcd\"", -1, 0, "\"\xC3\xA9\xEA\xAF\x8D\xEA\xAF\x8D\""},
+      {"\"\\f\\\"\\\\\\r\\n\"", -1, 0, "\"\\u000c\\\"\\\\\\r\\n\""},
       {"\"\\ud83d\\ude00\"", -1, 0, "\"\xED\xA0\xBD\xED\xB8\x80\""},
       {"\"ab\\u0000cd\"", -1, 0, "\"ab\""},
       {"\"\\/\\b\\t\"", -1, 0, "\"\\/\\b\\t\""},
@@ -76,8 +84,8 @@ TEST(JsonTokener, DialectAndErrors) {
       {"{1: 2}", -1, JSON_TOKENER_OBJECT_NAME, ""},
       {"{\"a\" 1}", -1, JSON_TOKENER_OBJECT_COLON, ""},
       {"{\"a\": 1 \"b\": 2}", -1, JSON_TOKENER_OBJECT_VALUE, ""},
-      {"\"\\u00E9\"", -1, JSON_TOKENER_ESCAPE, ""},
-      {"\"\\f\"", -1, JSON_TOKENER_ESCAPE, ""},
+      {"\"\\u00G9\"", -1, JSON_TOKENER_ESCAPE, ""},
+      {"\"\\x\"", -1, JSON_TOKENER_ESCAPE, ""},
       {"/x 1", -1, JSON_TOKENER_COMMENT, ""},
       // depths: 31 and 32 levels parse
       {Nested(31), -1, 0, NestedPrinted(31)},
