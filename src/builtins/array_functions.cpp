@@ -210,9 +210,14 @@ void F_ArraySet2DPost(SValue* result, CInstance*, CInstance*, int argc, SValue* 
 // the value (written from the last element down).
 void F_ArrayCreate(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  const int32_t size = a.Int32(0);
+  const int32_t size = a.HeldInt32(0);
   Result_SetNewArray(result);
   if (size <= 0) return;
+  // Element indices are 32-bit: a size past INT32_MAX cannot be made.
+  if (size == INT32_MAX && a.Real(0) > 2147483647.0) {
+    Runtime_Error("array_create :: size %.0f is too large", a.Real(0));
+    return;
+  }
   if (a.Count() < 2) {
     SValue zero = Value_MakeUndefined();
     zero.kind = VALUE_REAL;

@@ -2,6 +2,8 @@
 // into the caller's array in place.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,20 @@ TEST_F(Arrays, CreateFillsFromTheEnd) {
   EXPECT_EQ(CallText("array_create", {Num(3), Str("x")}), "{ { x,x,x },  }");
   EXPECT_EQ(CallText("array_create", {Num(0)}), "{  }");
   EXPECT_EQ(CallText("array_create", {Num(-2), Num(1)}), "{  }");
+}
+
+// A size past the 32-bit element indices cannot be made: the runtime error,
+// not an array that silently is empty. Far negative sizes and NaN stay empty.
+TEST_F(Arrays, CreateReportsASizeItCannotMake) {
+  EXPECT_EQ(CallText("array_create", {Num(3e9)}), "{  }");
+  EXPECT_EQ(LastError(), "array_create :: size 3000000000 is too large");
+  ClearErrors();
+  EXPECT_EQ(CallText("array_create", {MakeInt64(int64_t{1} << 40), Num(1)}), "{  }");
+  EXPECT_EQ(LastError(), "array_create :: size 1099511627776 is too large");
+  ClearErrors();
+  EXPECT_EQ(CallText("array_create", {Num(-3e9)}), "{  }");
+  EXPECT_EQ(CallText("array_create", {Num(NAN), Num(1)}), "{  }");
+  EXPECT_TRUE(Errors().empty()) << LastError();
 }
 
 TEST_F(Arrays, GetAndItsBounds) {
