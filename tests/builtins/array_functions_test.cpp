@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "builtin_fixture.h"
+#include "core/ds_link.h"
 #include "core/value_text.h"
 #include "support/fake_data_structures.h"
 #include "support/value_builders.h"
@@ -199,6 +200,22 @@ TEST_F(Arrays, EqualsComparesWithTheTolerance) {
   EXPECT_EQ(LastError(), "array_equals :: argument 0 is not an array");
   Call("array_equals", {NumArray({1})});
   EXPECT_EQ(LastError(), "array_equals :: takes 2 arguments");
+}
+
+// Without the data-structure library installed the values are compared
+// directly, with the same tolerance.
+TEST_F(Arrays, EqualsComparesWithoutTheDataStructureLibrary) {
+  ASSERT_EQ(g_DataStructureServices.Value_Compare, nullptr);
+  EXPECT_EQ(Call("array_equals", {NumArray({1, 2}), NumArray({1.00000000001, 2})}), "b:1");
+  EXPECT_EQ(Call("array_equals", {NumArray({1, 2}), NumArray({1.001, 2})}), "b:0");
+  SValue left = NumArray({1});
+  SValue right = NumArray({1});
+  SValue text = Str("a");
+  Value_ArraySetElement(&left, &text, 1);
+  Value_ArraySetElement(&right, &text, 1);
+  Value_Free(&text);
+  EXPECT_EQ(Call("array_equals", {left, right}), "b:1");
+  EXPECT_TRUE(Errors().empty()) << LastError();
 }
 
 }  // namespace
