@@ -11,6 +11,7 @@
 #include "core/ds_link.h"
 #include "core/error_report.h"
 #include "core/vm_exec.h"
+#include "storage/value_compare.h"
 
 namespace {
 
@@ -210,9 +211,14 @@ void F_ArraySet2DPost(SValue* result, CInstance*, CInstance*, int argc, SValue* 
 // the value (written from the last element down).
 void F_ArrayCreate(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  const int32_t size = a.Int32(0);
+  const int32_t size = a.HeldInt32(0);
   Result_SetNewArray(result);
   if (size <= 0) return;
+  // Element indices are 32-bit: a size past INT32_MAX cannot be made.
+  if (size == INT32_MAX && a.Real(0) > 2147483647.0) {
+    Runtime_Error("array_create :: size %.0f is too large", a.Real(0));
+    return;
+  }
   if (a.Count() < 2) {
     SValue zero = Value_MakeUndefined();
     zero.kind = VALUE_REAL;
@@ -274,13 +280,15 @@ void F_ArrayEquals(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
   const SArrayRef* right = a.At(1)->arr;
   const int32_t rows = left != nullptr ? left->rowCount : 0;
   bool equal = rows == (right != nullptr ? right->rowCount : 0);
-  const auto compare = g_DataStructureServices.Value_Compare;
+  // The installed comparison, else the same comparison called directly.
+  auto compare = g_DataStructureServices.Value_Compare;
+  if (compare == nullptr) compare = &Value_Compare;
   for (int32_t r = 0; equal && r < rows; ++r) {
     const SArrayRow& x = left->rows[r];
     const SArrayRow& y = right->rows[r];
     equal = x.length == y.length;
     for (int32_t c = 0; equal && c < x.length; ++c) {
-      equal = compare != nullptr && compare(&x.values[c], &y.values[c], g_MathEpsilon) == 0;
+      equal = compare(&x.values[c], &y.values[c], g_MathEpsilon) == 0;
     }
   }
   Result_SetBool(result, equal);

@@ -116,6 +116,35 @@ class BuiltinArgs {
   float Float(int i) const { return Has(i) ? Arg_GetFloat(m_values, i) : 0.0f; }
   int32_t Int32(int i) const { return Has(i) ? Arg_GetInt32(m_values, i) : 0; }
   uint32_t UInt32(int i) const { return Has(i) ? Arg_GetUInt32(m_values, i) : 0u; }
+  // A count, position or size: read as Int32 reads it, except that a
+  // number beyond the 32-bit range is held at the nearer end of the range
+  // (Int32 turns it into INT32_MIN), so a far position stays past the end
+  // and a huge count stays huge. NaN and the infinities still give 0.
+  int32_t HeldInt32(int i) const {
+    if (!Has(i)) return 0;
+    const SValue* value = &m_values[i];
+    double x = 0.0;
+    switch (Value_Kind(value)) {
+      case VALUE_REAL:
+      case VALUE_BOOL:
+        x = value->real;
+        break;
+      case VALUE_STRING:
+      case VALUE_OBJECT:
+        x = Arg_GetReal(m_values, i);
+        break;
+      case VALUE_INT64:
+        return value->v64 < INT32_MIN   ? INT32_MIN
+               : value->v64 > INT32_MAX ? INT32_MAX
+                                        : static_cast<int32_t>(value->v64);
+      default:
+        return Arg_GetInt32(m_values, i);
+    }
+    if (!(x - x == 0.0)) return 0;  // NaN or an infinity
+    if (x >= 2147483647.0) return INT32_MAX;
+    if (x <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(x);
+  }
   // A colour or other bit pattern read as a 32-bit integer (Int32), its bits.
   uint32_t Bits32(int i) const { return static_cast<uint32_t>(Int32(i)); }
   int64_t Int64(int i) const { return Has(i) ? Arg_GetInt64(m_values, i) : 0; }

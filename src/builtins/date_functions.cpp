@@ -48,13 +48,17 @@ bool Split(double date, bool utc, std::tm* out) {
 }
 
 // The fields as a date value (out-of-range fields carried over by the
-// library; daylight saving decided by it in the local zone). A conversion
-// before 1970 is the runtime error, and its failed count -1 is converted
-// as it is.
+// library; daylight saving decided by it in the local zone). A moment
+// before 1970 is a negative count and converts like any other. Only a
+// conversion that fails (the library returns -1 and leaves the fields
+// unnormalised; tm_wday, which it always sets, tells the two apart from
+// the real moment one second before 1970) is the runtime error, and its
+// failed count -1 is converted as it is.
 double Build(std::tm fields, bool utc) {
   fields.tm_isdst = -1;
+  fields.tm_wday = -1;
   const std::time_t t = utc ? timegm(&fields) : std::mktime(&fields);
-  if (t < 0) {
+  if (t == static_cast<std::time_t>(-1) && fields.tm_wday == -1) {
     Runtime_Error("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
     return FromSeconds(-1);
   }

@@ -76,19 +76,24 @@ void F_StringFormat(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
     return;
   }
   const double value = a.Real(0);
-  const int64_t total = a.Int32(1), decimals = a.Int32(2);
+  const int64_t total = a.HeldInt32(1), decimals = a.HeldInt32(2);
   const int64_t width = total + decimals;
   std::string text;
+  // A negative width aligns left; a negative precision prints the default
+  // six decimals. A width or text beyond what one print can make (more than
+  // INT32_MAX characters) is reported, and the result is the empty string.
+  int length = -1;
   if (width > INT32_MIN && width <= INT32_MAX) {
-    // A negative width aligns left; a negative precision prints the default
-    // six decimals.
-    const int w = static_cast<int>(width), d = static_cast<int>(decimals);
-    const int length = std::snprintf(nullptr, 0, "%*.*f", w, d, value);
-    if (length > 0) {
-      text.resize(static_cast<size_t>(length) + 1);
-      std::snprintf(text.data(), text.size(), "%*.*f", w, d, value);
-      text.resize(static_cast<size_t>(length));
-    }
+    length = std::snprintf(nullptr, 0, "%*.*f", static_cast<int>(width), static_cast<int>(decimals), value);
+  }
+  if (length < 0) {
+    char message[128];
+    std::snprintf(message, sizeof message, "string_format : width %lld is too large", static_cast<long long>(width));
+    Builtin_ReportError(message);
+  } else if (length > 0) {
+    text.resize(static_cast<size_t>(length) + 1);
+    std::snprintf(text.data(), text.size(), "%*.*f", static_cast<int>(width), static_cast<int>(decimals), value);
+    text.resize(static_cast<size_t>(length));
   }
   Result_SetString(result, text.c_str());
 }
@@ -135,7 +140,7 @@ void F_StringByteLength(SValue* result, CInstance*, CInstance*, int argc, SValue
 // The character at n (from 1; n <= 1 gives the first), or null.
 const char* CharArgument(const BuiltinArgs& a) {
   const char* text = OrEmpty(a.String(0));
-  const int64_t position = static_cast<int64_t>(a.Int32(1)) - 1;
+  const int64_t position = static_cast<int64_t>(a.HeldInt32(1)) - 1;
   return CharAt(text, position < 0 ? 0 : static_cast<int>(position));
 }
 
@@ -160,7 +165,7 @@ void F_StringByteAt(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
     Result_SetReal(result, 0);
     return;
   }
-  int64_t index = static_cast<int64_t>(a.Int32(1)) - 1;
+  int64_t index = static_cast<int64_t>(a.HeldInt32(1)) - 1;
   if (index < 0) index = 0;
   if (index > length - 1) index = length - 1;
   Result_SetReal(result, static_cast<int8_t>(text[index]));
@@ -169,7 +174,7 @@ void F_StringByteAt(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
 void F_StringSetByteAt(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   std::string text = OrEmpty(a.String(0));
-  const int32_t n = a.Int32(1);
+  const int32_t n = a.HeldInt32(1);
   const int32_t byte = a.Int32(2);
   if (n >= 1 && static_cast<size_t>(n) <= text.size()) {
     text[static_cast<size_t>(n) - 1] = static_cast<char>(byte & 0xFF);
@@ -207,8 +212,8 @@ void F_StringCount(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
 void F_StringCopy(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const char* text = OrEmpty(a.String(0));
-  const int32_t position = std::max(a.Int32(1), 1);
-  const int32_t count = std::max(a.Int32(2), 0);
+  const int32_t position = std::max(a.HeldInt32(1), 1);
+  const int32_t count = std::max(a.HeldInt32(2), 0);
   const char* start = CharAt(text, position - 1);
   std::string part;
   if (start != nullptr) part.assign(start, static_cast<size_t>(SkipChars(start, count) - start));
@@ -218,7 +223,7 @@ void F_StringCopy(SValue* result, CInstance*, CInstance*, int argc, SValue* args
 void F_StringDelete(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const char* text = OrEmpty(a.String(0));
-  const int32_t position = a.Int32(1), count = a.Int32(2);
+  const int32_t position = a.HeldInt32(1), count = a.HeldInt32(2);
   const char* start = count >= 1 && position >= 1 ? CharAt(text, position - 1) : nullptr;
   if (start == nullptr) {
     Result_SetString(result, text);
@@ -234,7 +239,7 @@ void F_StringInsert(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
   const std::string part = OrEmpty(a.String(0));
   const char* text = OrEmpty(a.String(1));
   const int32_t length = Utf8_Length(text);
-  int64_t before = static_cast<int64_t>(a.Int32(2)) - 1;
+  int64_t before = static_cast<int64_t>(a.HeldInt32(2)) - 1;
   if (before < 0) before = 0;
   if (before > length) before = length;
   const char* cut = SkipChars(text, static_cast<int>(before));

@@ -99,7 +99,8 @@ struct SDataStructureServices {
 
   // Value_Compare (first, second, tolerance) -> -1, 0 or 1: the order of
   // two values that the structures' searches and array_equals use, 0 when
-  // they count as equal. Null: never equal (1).
+  // they count as equal. Null: array_equals compares with the storage
+  // library's Value_Compare itself.
   int32_t (*Value_Compare)(const SValue* first, const SValue* second, double tolerance);
 
   // DsMap_Destroy: under "DsMutex", the map at the index destroyed and its

@@ -88,10 +88,22 @@ double Now() { return static_cast<double>(std::time(nullptr)) * 1000.0; }
 
 double FullYear(double year) { return !std::isnan(year) && year >= 0 && year <= 99 ? year + 1900 : year; }
 
-// The time value of year, month [, date, hours, minutes, seconds, ms].
+// A date component. A number is taken as it is: the real argument getter
+// reads NaN and the infinities as 0, which would turn an invalid component
+// into a real date; kept, they make the time value NaN. Other kinds convert
+// as the getter converts them.
+double Component(SValue* args, int index) {
+  const SValue* arg = &args[index];
+  const uint32_t kind = Value_Kind(arg);
+  if (kind == VALUE_REAL || kind == VALUE_BOOL) return arg->real;
+  return Arg_GetReal(args, index);
+}
+
+// The time value of year, month [, date, hours, minutes, seconds, ms];
+// missing components are month 0, date 1 and 0 for the rest.
 double FromComponents(int argc, SValue* args) {
   double c[7] = {0, 0, 1, 0, 0, 0, 0};
-  for (int i = 0; i < argc && i < 7; ++i) c[i] = Arg_GetReal(args, i);
+  for (int i = 0; i < argc && i < 7; ++i) c[i] = Component(args, i);
   return TimeClip(MakeDate(MakeDay(FullYear(c[0]), c[1], c[2]), MakeTime(c[3], c[4], c[5], c[6])));
 }
 
@@ -119,9 +131,7 @@ JS_NATIVE(DateNow) {
 
 JS_NATIVE(DateUTC) {
   (void)self, (void)other;
-  double c[7] = {0, 0, 1, 0, 0, 0, 0};
-  for (int i = 0; i < argc && i < 7; ++i) c[i] = Arg_GetReal(args, i);
-  SetNumberResult(result, TimeClip(MakeDate(MakeDay(FullYear(c[0]), c[1], c[2]), MakeTime(c[3], c[4], c[5], c[6]))));
+  SetNumberResult(result, FromComponents(args != nullptr ? argc : 0, args));
 }
 
 JS_NATIVE(DateParse) {

@@ -2,10 +2,13 @@
 // into the caller's array in place.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "builtin_fixture.h"
+#include "core/ds_link.h"
 #include "core/value_text.h"
 #include "support/fake_data_structures.h"
 #include "support/value_builders.h"
@@ -115,6 +118,20 @@ TEST_F(Arrays, CreateFillsFromTheEnd) {
   EXPECT_EQ(CallText("array_create", {Num(-2), Num(1)}), "{  }");
 }
 
+// A size past the 32-bit element indices cannot be made: the runtime error,
+// not an array that silently is empty. Far negative sizes and NaN stay empty.
+TEST_F(Arrays, CreateReportsASizeItCannotMake) {
+  EXPECT_EQ(CallText("array_create", {Num(3e9)}), "{  }");
+  EXPECT_EQ(LastError(), "array_create :: size 3000000000 is too large");
+  ClearErrors();
+  EXPECT_EQ(CallText("array_create", {MakeInt64(int64_t{1} << 40), Num(1)}), "{  }");
+  EXPECT_EQ(LastError(), "array_create :: size 1099511627776 is too large");
+  ClearErrors();
+  EXPECT_EQ(CallText("array_create", {Num(-3e9)}), "{  }");
+  EXPECT_EQ(CallText("array_create", {Num(NAN), Num(1)}), "{  }");
+  EXPECT_TRUE(Errors().empty()) << LastError();
+}
+
 TEST_F(Arrays, GetAndItsBounds) {
   EXPECT_EQ(Call("array_get", {NumArray({7, 8, 9}), Num(1)}), "n:8");
   EXPECT_EQ(Call("array_get", {Num(1), Num(0)}), "undefined");
@@ -183,6 +200,22 @@ TEST_F(Arrays, EqualsComparesWithTheTolerance) {
   EXPECT_EQ(LastError(), "array_equals :: argument 0 is not an array");
   Call("array_equals", {NumArray({1})});
   EXPECT_EQ(LastError(), "array_equals :: takes 2 arguments");
+}
+
+// Without the data-structure library installed the values are compared
+// directly, with the same tolerance.
+TEST_F(Arrays, EqualsComparesWithoutTheDataStructureLibrary) {
+  ASSERT_EQ(g_DataStructureServices.Value_Compare, nullptr);
+  EXPECT_EQ(Call("array_equals", {NumArray({1, 2}), NumArray({1.00000000001, 2})}), "b:1");
+  EXPECT_EQ(Call("array_equals", {NumArray({1, 2}), NumArray({1.001, 2})}), "b:0");
+  SValue left = NumArray({1});
+  SValue right = NumArray({1});
+  SValue text = Str("a");
+  Value_ArraySetElement(&left, &text, 1);
+  Value_ArraySetElement(&right, &text, 1);
+  Value_Free(&text);
+  EXPECT_EQ(Call("array_equals", {left, right}), "b:1");
+  EXPECT_TRUE(Errors().empty()) << LastError();
 }
 
 }  // namespace

@@ -55,8 +55,31 @@ TEST_F(Dates, ValuesCountDaysFrom1899WithAHalfSecond) {
   // The time of day alone is the fraction of a day.
   EXPECT_EQ(Call("date_create_time", {Num(18), Num(0), Num(0)}), "n:0.75");
   EXPECT_EQ(LastError(), "");
-  // Before 1970 is the runtime error; the failed count is converted.
-  EXPECT_EQ(Make(1969, 12, 31, 23, 59, 59), 25569 - 0.5 / 86400);
+}
+
+// A moment before 1970 is a negative count of seconds, converted like any
+// other; only a conversion the library cannot make is the runtime error.
+TEST_F(Dates, DatesBefore1970AreConverted) {
+  struct Case {
+    int year, month, day, hour, minute, second;
+    double seconds;
+  };
+  const Case cases[] = {
+      {1969, 12, 31, 23, 59, 59, -1},
+      {1969, 12, 31, 0, 0, 0, -86400},
+      {1900, 1, 1, 0, 0, 0, -2208988800.0},
+      // Years before 1900 are raised to 1900.
+      {1800, 1, 1, 0, 0, 0, -2208988800.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Make(c.year, c.month, c.day, c.hour, c.minute, c.second), (c.seconds + 0.5) / 86400 + 25569)
+        << c.year << "-" << c.month << "-" << c.day;
+  }
+  EXPECT_EQ(Real("date_create_date", {Num(1969), Num(7), Num(20)}), (-14256000 + 0.5) / 86400 + 25569);
+  EXPECT_EQ(LastError(), "");
+  // A month that carries the year past what the library holds cannot be
+  // converted: the runtime error, and the failed count converted.
+  EXPECT_EQ(Make(2147483647, 2147483647, 1), 25569 - 0.5 / 86400);
   EXPECT_EQ(LastError(), "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
 }
 
@@ -163,9 +186,9 @@ TEST_F(Dates, LocalModeFollowsTheZoneAndItsSummerTime) {
             Call("date_create_datetime", {Num(2021), Num(7), Num(1), Num(11), Num(0), Num(0)}));
   Call("date_set_timezone", {Num(0)});
   EXPECT_EQ(Call("date_get_timezone"), "n:0");
-  EXPECT_EQ(Real("date_create_date", {Num(1970), Num(1), Num(1)}), 25569 - 0.5 / 86400);
-  EXPECT_EQ(LastError(), "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect")
-      << "local midnight of 1 January 1970 lies before it in UTC";
+  // Local midnight of 1 January 1970 lies an hour before it in UTC.
+  EXPECT_EQ(Real("date_create_date", {Num(1970), Num(1), Num(1)}), (-3600 + 0.5) / 86400 + 25569);
+  EXPECT_EQ(LastError(), "");
 }
 
 TEST_F(Dates, TheCurrentMomentAndItsVariables) {

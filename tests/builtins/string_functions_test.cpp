@@ -11,6 +11,7 @@
 #include "builtins/direct_calls.h"
 #include "builtins/string_functions.h"
 #include "core/memory_manager.h"
+#include "support/value_builders.h"
 
 namespace {
 
@@ -107,6 +108,40 @@ TEST_F(Strings, FormatPrintsAnyWidth) {
   ASSERT_EQ(wide.size(), 2u + 401);
   EXPECT_EQ(wide.substr(wide.size() - 4), " 7.0");
   EXPECT_EQ(Call("string_format", {Num(-2.5), Num(-6), Num(1)}), "s:-2.5 ");
+}
+
+// Positions and counts beyond the 32-bit range are held at its ends: a far
+// position is past the end, a huge count takes everything; NaN reads as 0.
+TEST_F(Strings, FarPositionsAndCountsAreHeldAtTheRange) {
+  struct Case {
+    const char* name;
+    std::vector<SValue> args;
+    std::string expected;
+  };
+  Case cases[] = {
+      {"string_char_at", {Str("abc"), Num(3e9)}, "s:"},
+      {"string_char_at", {Str("abc"), Num(-3e9)}, "s:a"},
+      {"string_char_at", {Str("abc"), Num(NAN)}, "s:a"},
+      {"string_char_at", {Str("abc"), MakeInt64((int64_t{1} << 32) + 2)}, "s:"},
+      {"string_ord_at", {Str("abc"), Num(3e9)}, "n:-1"},
+      {"string_byte_at", {Str("abc"), Num(3e9)}, "n:99"},
+      {"string_copy", {Str("hello"), Num(3e9), Num(2)}, "s:"},
+      {"string_copy", {Str("hello"), Num(2), Num(3e9)}, "s:ello"},
+      {"string_delete", {Str("hello"), Num(2), Num(3e9)}, "s:h"},
+      {"string_delete", {Str("hello"), Num(3e9), Num(1)}, "s:hello"},
+      {"string_insert", {Str("XY"), Str("hello"), Num(3e9)}, "s:helloXY"},
+      {"string_insert", {Str("XY"), Str("hello"), Num(-3e9)}, "s:XYhello"},
+  };
+  for (Case& c : cases) EXPECT_EQ(Call(c.name, std::move(c.args)), c.expected) << c.name;
+  EXPECT_TRUE(reports.empty());
+}
+
+// A width no print can make is reported instead of silently giving "".
+TEST_F(Strings, FormatReportsAWidthItCannotPrint) {
+  EXPECT_EQ(Call("string_format", {Num(1), Num(2147483647), Num(1)}), "s:");
+  EXPECT_EQ(Call("string_format", {Num(1), Num(-3e9), Num(0)}), "s:");
+  EXPECT_EQ(reports, (std::vector<std::string>{"string_format : width 2147483648 is too large",
+                                               "string_format : width -2147483648 is too large"}));
 }
 
 TEST_F(Strings, SetByteAtReportsAnIndexBeyondTheEnd) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -282,6 +283,36 @@ TEST(JSGlobals, DatesFromTheClockAndComponents) {
   // toISOString on an object without a time value.
   EXPECT_EQ(Call(library, Resolve("Date.prototype.toISOString"), library.Object(), {}, &message), "throw:RangeError");
   EXPECT_EQ(message, "NoMessage");
+}
+
+// A component that is NaN or infinite makes the time value NaN, in the
+// constructor and in Date.UTC alike; finite components still give dates.
+TEST(JSGlobals, DatesFromInvalidComponentsAreNaN) {
+  ScriptLibrary library;
+  CScriptRef* date = g_JSDateConstructor;
+  auto construct = [&](std::vector<SValue> args) {
+    SValue made;
+    JS_SetUnset(&made);
+    date->m_construct(&made, date, nullptr, static_cast<int>(args.size()), args.data());
+    SValue time;
+    JS_SetUnset(&time);
+    JS_Get(made.obj, &time, "[[PrimitiveValue]]");
+    for (SValue& arg : args) Value_Free(&arg);
+    return NumberText(time.real);
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<double>> invalid = {
+      {2020, NAN}, {NAN, 0}, {2020, 0, inf}, {2020, 0, 1, -inf}, {2020, 0, 1, 0, NAN}, {2020, 0, 1, 0, 0, 0, inf},
+  };
+  for (const std::vector<double>& components : invalid) {
+    std::vector<SValue> args;
+    for (double c : components) args.push_back(Num(c));
+    std::vector<SValue> copies = args;
+    EXPECT_EQ(construct(std::move(args)), "NaN") << components.size() << " components";
+    EXPECT_EQ(CallPath(library, "Date.UTC", std::move(copies)), "n:NaN") << components.size() << " components";
+  }
+  EXPECT_EQ(CallPath(library, "Date.UTC", {Num(2020), Num(0)}), "n:1577836800000");
+  EXPECT_EQ(construct({Num(2020), Num(0), Num(1), Num(0), Num(0), Num(0), Num(1)}), "1577836800001");
 }
 
 TEST(JSGlobals, JsonObjectsArraysAndIntegers) {
