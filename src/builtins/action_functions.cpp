@@ -169,8 +169,12 @@ void F_Path(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
   self->StartPath(a.Int32(0), a.Float(1), 1.0f, 0.0f, !a.Bool(3), a.Int32(2));
 }
 
+// Path -1 stops following before the speed is stored: the speed is made 0
+// here, so the motion of the path ends with it.
 void F_PathEnd(SValue*, CInstance* self, CInstance*, int, SValue*) {
-  if (self != nullptr) self->StartPath(-1, 0.0f, 1.0f, 0.0f, false, 0);
+  if (self == nullptr) return;
+  self->StartPath(-1, 0.0f, 1.0f, 0.0f, false, 0);
+  self->SetPathSpeed(0.0f);
 }
 
 void F_PathPosition(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {

@@ -555,6 +555,13 @@ static_assert(sizeof kD3DRows / sizeof kD3DRows[0] == 92, "the legacy 3-D rows")
 
 void D3D_AddFunctions() { Function_AddRows(kD3DRows); }
 
+void D3D_EndRun() {
+  g_LightState = SLightState{};
+  Matrix_StackReset();
+  Matrix_FrustumReset();
+  Model_DestroyAll();
+}
+
 void Function_3D_Init() {
   D3D_AddFunctions();
   Matrix_AddFunctions();

@@ -18,3 +18,10 @@ void GPU_AddFunctions();
 
 // The script-side matrix stack back to its start (the identity, depth 0).
 void Matrix_StackReset();
+// The frustum planes back to their start (as before any frustum_build).
+void Matrix_FrustumReset();
+
+// The end of a run (the game's end and a restart): the light records, the
+// script-side matrix stack and the frustum back to their start, and every
+// 3-D model of the run destroyed.
+void D3D_EndRun();

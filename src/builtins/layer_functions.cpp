@@ -140,6 +140,9 @@ void F_LayerAddInstance(SValue* result, CInstance*, CInstance*, int argc, SValue
     if (instance->m_onLayer != 0 && instance->m_layer == layer->m_id) return;
     Layer_RemoveInstance(room, instance);
     Layer_AddInstance(room, layer, instance);
+    // It took the layer's depth: sorted again at the next upkeep, as after
+    // layer_depth.
+    Run_QueueDepthChange(instance);
     return;
   }
   // Another room: an unbound element that the room's start binds.

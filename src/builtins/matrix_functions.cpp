@@ -273,3 +273,5 @@ static_assert(sizeof kMatrixRows / sizeof kMatrixRows[0] == 18, "the matrix rows
 void Matrix_AddFunctions() { Function_AddRows(kMatrixRows); }
 
 void Matrix_StackReset() { s_stack.Reset(); }
+
+void Matrix_FrustumReset() { std::memset(s_frustum, 0, sizeof s_frustum); }

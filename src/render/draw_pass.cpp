@@ -415,6 +415,8 @@ void Graphics_DrawFrame() {
 
   if (Surface_StackDepth() != 0) {
     Graphics_ShowError("Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
+    // Reported once: the next frame starts with an empty stack and draws.
+    Surface_ClearStack();
     return;
   }
   if (g_LayerFormat) GPU_SetDepth(0.0f);

@@ -280,6 +280,16 @@ int32_t Surface_GetTarget(int32_t slot) { return slot >= 0 && slot < RENDER_TARG
 
 int32_t Surface_StackDepth() { return StackEntries(); }
 
+void Surface_ClearStack() {
+  if (StackEntries() == 0) return;
+  // The bottom entry holds what was current before the first unmatched set.
+  const SSurfaceStackEntry& bottom = s.stack[0];
+  g_RenderState.cullOff = bottom.cullOff;
+  for (int32_t i = 0; i < RENDER_TARGET_SLOTS; ++i) s.current[i] = bottom.targets[i];
+  s.stackWords = 0;
+  Graphics_MarkCullRectDirty();
+}
+
 // ---------------------------------------------------------------- drawing
 
 bool Surface_Draw(int32_t id, float x, float y) {

@@ -94,6 +94,10 @@ bool Surface_SetTarget(int32_t slot, int32_t id);
 bool Surface_ResetTarget();
 int32_t Surface_GetTarget(int32_t slot);
 int32_t Surface_StackDepth();
+// Drops every surface-stack entry left by sets without their resets; the
+// target ids and the culling flag go back to what they were before the
+// first of them. The device stack is left to the end of the scene.
+void Surface_ClearStack();
 
 // ---- drawing (white and the draw alpha where no colour is given; angles
 // in degrees)

@@ -337,5 +337,6 @@ void Run_EndGame() {
   if (g_RunnerStartupServices.Audio_StopAll != nullptr) g_RunnerStartupServices.Audio_StopAll(true);
   Text_Reset();
   Call(g_RenderServices.GPUState_InitDefaults);
+  Call(g_RunnerStartupServices.Legacy3D_EndRun);
   Gc_Collect(nullptr);
 }

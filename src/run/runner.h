@@ -95,6 +95,9 @@ struct SRunnerServices2 {
   // The built-in variable table made again (the built-in library's
   // registration), in the one-time initialisation of every pass.
   void (*Variable_BuiltIn_Init)() = nullptr;
+  // The end of a run: the built-ins' legacy 3-D state (lights, matrix
+  // stack, frustum, models) back to its start.
+  void (*Legacy3D_EndRun)() = nullptr;
 };
 extern SRunnerServices2 g_RunnerStartupServices;
 

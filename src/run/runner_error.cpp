@@ -18,6 +18,7 @@
 #include "data/general_info.h"
 #include "data/object.h"
 #include "data/options.h"
+#include "data/script.h"
 #include "data/timeline.h"
 #include "platform/window.h"
 #include "run/command_line.h"
@@ -44,9 +45,11 @@ char* Copy(const char* text) {
   return copy;
 }
 
+// The copy is made first: the text may be the field's own.
 void ReplaceText(char** field, const char* text) {
+  char* copy = text != nullptr ? Copy(text) : nullptr;
   if (*field != nullptr) VD_FREE(*field);
-  *field = text != nullptr ? Copy(text) : nullptr;
+  *field = copy;
 }
 
 // Appends formatted text, keeping at most kReportSize - 1 bytes in all.
@@ -100,6 +103,13 @@ void HookExit(int code) {
   // The first code asked for wins (a "-headless" run leaving its first room
   // asks for 0, an error for 1).
   if (g_Runner.exitCode == 0) g_Runner.exitCode = code;
+  // The process does not end here, so the running code is made to stop as
+  // if it had: after the current instruction, without going back into the
+  // scripts that called it.
+  if (g_VMCurrent != nullptr) {
+    g_VMCurrent->pc = g_VMCurrent->codeSize;
+    g_VMCurrent->callDepth = 0;
+  }
   Run_SetRoomRequest(ROOM_REQUEST_QUIT);
   g_Runner.running = false;
   if (g_hMainWindow != nullptr) Win32_PostQuit();
@@ -112,6 +122,11 @@ void ShowLast() {
 }
 
 void ShowMessageForServices(const char* text) { Win32_ShowMessage(text); }
+
+// The scripts read the text Error_Show kept, and a failing bytecode script
+// replaces it with the text naming the script.
+const char* LastErrorText() { return g_RunnerError.errorLast; }
+void SetLastErrorText(const char* text) { ReplaceText(&g_RunnerError.errorLast, text); }
 
 // Output of the crash handlers: only write(2) on the standard output and
 // texts and numbers made in local buffers, since a signal may arrive inside
@@ -421,6 +436,8 @@ void RunnerError_Install() {
   g_RunnerServices.Error_Show = &ShowForServices;
   g_RunnerServices.Error_ShowLast = &ShowLast;
   g_RunnerServices.Win32_ShowMessage = &ShowMessageForServices;
+  g_ScriptHooks.lastErrorText = &LastErrorText;
+  g_ScriptHooks.setLastErrorText = &SetLastErrorText;
   MemoryManager_SetOutOfMemoryHandler(&Win32_OutOfMemory);
 }
 

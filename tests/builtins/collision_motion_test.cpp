@@ -262,6 +262,21 @@ TEST_F(CollisionBuiltins, MotionSetSnapAndWrap) {
   EXPECT_NEAR(a->direction, 270.0f, 1e-3);
 }
 
+TEST_F(CollisionBuiltins, PathEndStopsThePathAndItsSpeed) {
+  Action_InitFunctions();
+  TestRoom room;
+  CInstance* a = Make(kObjA, 24, 8);
+  for (const char* name : {"path_end", "action_path_end"}) {
+    a->path_index = 0;
+    a->path_speed = 3.0f;
+    a->path_position = 0.5f;
+    Call(a, name);
+    EXPECT_EQ(a->path_index, -1) << name;
+    EXPECT_EQ(a->path_speed, 0.0f) << name;
+    EXPECT_EQ(a->path_position, 0.5f) << name << ": the position stays";
+  }
+}
+
 TEST_F(CollisionBuiltins, PlannersAndGridsCheckTheirPathsAndGrids) {
   TestRoom room;
   CInstance* a = Make(kObjA, 0, 0);

@@ -16,8 +16,11 @@
 #include "core/render_link.h"
 #include "render/d3d_transforms.h"
 #include "render/gpu_state.h"
+#include "render/models.h"
 #include "render/shaders.h"
 #include "render/transforms.h"
+#include "run/room_run.h"
+#include "run/runner.h"
 #include "support/console_capture.h"
 #include "support/value_builders.h"
 
@@ -35,6 +38,7 @@ class D3DFunctions : public BuiltinTest {
     GPUState_InitDefaults();
     g_LightState = SLightState{};
     Matrix_StackReset();
+    Matrix_FrustumReset();
     Graphics_ResetTransforms();
   }
 
@@ -269,6 +273,39 @@ TEST_F(D3DFunctions, TheFrustumComesFromTheRenderersViewAndProjection) {
   // The planes stay until the next build.
   Matrix_Identity(g_ViewState.matrices[MATRIX_PROJECTION]);
   EXPECT_EQ(Call("frustum_test_sphere", {Num(-5000), Num(0), Num(0.5), Num(1)}), "n:0");
+}
+
+// The end of a run (a restart as much as the game's end) leaves nothing of
+// the legacy 3-D state to the next run.
+TEST_F(D3DFunctions, TheEndOfARunResetsLightsMatrixStackFrustumAndModels) {
+  Call("d3d_light_define_point", {Num(2), Num(10), Num(20), Num(30), Num(100), Num(0xFFFFFF)});
+  Call("d3d_light_enable", {Num(2), Num(1)});
+  Call("d3d_light_define_ambient", {Num(0x204060)});
+  Call("draw_set_lighting", {Num(1)});
+  Call("matrix_stack_set", {Built(10, 20, 30, 0, 0, 0, 1, 1, 1)});
+  Call("matrix_stack_push");
+  Matrix_Identity(g_ViewState.matrices[MATRIX_VIEW]);
+  Matrix_BuildOrtho(g_ViewState.matrices[MATRIX_PROJECTION], 100, 100, 1, 1000);
+  Call("frustum_build");
+  const std::string created = Call("d3d_model_create");
+  ASSERT_EQ(created.substr(0, 2), "n:");
+  const int32_t model = std::stoi(created.substr(2));
+  ASSERT_NE(Model_Get(model), nullptr);
+  const std::string before = Call("frustum_test_sphere", {Num(-5000), Num(0), Num(0.5), Num(1)});
+  ASSERT_EQ(before, "n:0");
+
+  const auto saved = g_RunnerStartupServices.Legacy3D_EndRun;
+  g_RunnerStartupServices.Legacy3D_EndRun = &D3D_EndRun;  // as the built-ins install it
+  Run_EndGame();
+  g_RunnerStartupServices.Legacy3D_EndRun = saved;
+
+  EXPECT_EQ(CallNumbers("draw_light_get", {Num(2)}), (std::vector<double>{0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Call("draw_light_get_ambient"), "n:4294967295");
+  EXPECT_EQ(Call("draw_get_lighting"), "n:0");
+  EXPECT_EQ(Call("matrix_stack_is_empty"), "n:1");
+  EXPECT_EQ(CallNumbers("matrix_stack_top"), Identity());
+  EXPECT_EQ(Call("frustum_test_sphere", {Num(-5000), Num(0), Num(0.5), Num(1)}), "n:1") << "no planes built";
+  EXPECT_EQ(Model_Get(model), nullptr);
 }
 
 }  // namespace

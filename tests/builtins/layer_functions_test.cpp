@@ -515,10 +515,15 @@ TEST_F(LayerBuiltins, LayersKnowTheirInstancesAndObjectsWithTheirChildren) {
             "layer_has_instance() - could not find specified instance\n"
             "layer_has_instance() - could not find specified layer in current room\n");
 
-  // Moved to another layer, taking its depth.
+  // Moved to another layer, taking its depth, and sorted again at the next
+  // upkeep.
+  g_DepthChangedList.count = 0;
   Call("layer_add_instance", "b", child->id);
   EXPECT_EQ(child->m_layer, other);
   EXPECT_EQ(child->depth, 10.0f);
+  ASSERT_EQ(g_DepthChangedList.count, 1);
+  EXPECT_EQ(g_DepthChangedList.items[0], child);
+  g_DepthChangedList.count = 0;
   Call("layer_add_instance", layer, 100999);
   Call("layer_add_instance", 98765, child->id);
   EXPECT_EQ(Reported(),

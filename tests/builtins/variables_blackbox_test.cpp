@@ -47,10 +47,10 @@ TEST(VariablesBlackBox, AssignmentsConvertAndIndicesFallBack) {
       Assign("room_speed", Number(30.6)) + Show("room_speed") +  //
       Assign("transition_kind", Number(3)) + Show("transition_kind") + Show("font_texture_page_size") +
       // Refused: the report, and the failed assignment is the interpreter's
-      // read-only error, which ends the run.
+      // read-only error, which ends the run: the code after it does not run.
       Assign("room_speed", Number(0.4)) + Show("room_speed"));
   const RunnerRun run = game.Run();
-  EXPECT_EQ(run.output, "10000000.15\n1\n0\n1\n13\n2\n2\n4\n4294967295\n5\n5\n3\n3\n0\n3\n30\n0\n1024\n30\n")
+  EXPECT_EQ(run.output, "10000000.15\n1\n0\n1\n13\n2\n2\n4\n4294967295\n5\n5\n3\n3\n0\n3\n30\n0\n1024\n")
       << run.log;
   EXPECT_NE(run.log.find("BUG: Room transitions don't function well - setting to 0"), std::string::npos) << run.log;
   EXPECT_EQ(run.status, 1) << run.err << run.log;

@@ -229,17 +229,34 @@ TEST_F(DrawPassTest, EqualDepthsDrawInstancesBeforeTilesAndParticlesAndParticles
   }
 }
 
-TEST_F(DrawPassTest, ASurfaceSetInADrawEventWithoutAResetReportsTheStackAndSkipsTheGUI) {
+// The frame that leaves a target set is reported and skips its GUI; the
+// stack is emptied with the report, so the next frame draws in full.
+TEST_F(DrawPassTest, ASurfaceSetInADrawEventWithoutAResetReportsTheStackAndSkipsTheGUIOnce) {
   ASSERT_TRUE(LoadWith({MakeObject("obj_leak", {{EVENT_DRAW, 0, kDraw}, {EVENT_DRAW, 64, kGui}})}));
   TestRoom room;
+  room.room.m_width = 64;
+  room.room.m_height = 48;
   room.Create(0);
   const int32_t surface = Surface_Create(8, 8, -1);
-  On(kDraw, [&](CInstance*, CInstance*) { EXPECT_TRUE(Surface_SetTarget(0, surface)); });
+  bool leak = true;
+  On(kDraw, [&](CInstance*, CInstance*) {
+    if (leak) EXPECT_TRUE(Surface_SetTarget(0, surface));
+    FillRect(0, 0, 7, 7, kEngineRed);
+  });
   ClearLog();
   Frame();
   EXPECT_EQ(Rows(), std::vector<int>{kDraw});
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
+  EXPECT_EQ(Surface_StackDepth(), 0);
+  EXPECT_EQ(Surface_GetTarget(0), -1);
+
+  leak = false;
+  ClearLog();
+  Frame();
+  EXPECT_EQ(Rows(), (std::vector<int>{kDraw, kGui}));
+  EXPECT_EQ(errors.size(), 1u) << "nothing more to report";
+  EXPECT_EQ(Pixel(3, 3), kRed) << "the application surface is copied again";
 }
 
 // In the GUI events no other target is set: nine nested sets, the ninth

@@ -10,8 +10,10 @@
 
 #include "core/error_report.h"
 #include "core/memory_manager.h"
+#include "core/vm_exec.h"
 #include "data/object.h"
 #include "data/prepare_game.h"
+#include "data/script.h"
 #include "platform/window.h"
 #include "run/runner_error.h"
 #include "run/run_fixtures.h"
@@ -122,6 +124,43 @@ TEST_F(ErrorReport, NoDialogUnderNoErrorsOrHeadlessAndEveryErrorFatalDropsIgnore
   ASSERT_EQ(s_dialogs.size(), 1u);
   EXPECT_EQ(s_dialogs[0].find("abortable"), std::string::npos);
   EXPECT_TRUE(g_RunnerError.errorExit);
+}
+
+// A script run through script_execute reports the last error text: the one
+// Error_Show kept, replaced by the text naming the failing script.
+TEST_F(ErrorReport, TheScriptsReadAndReplaceTheLastErrorText) {
+  ASSERT_NE(g_ScriptHooks.lastErrorText, nullptr);
+  ASSERT_NE(g_ScriptHooks.setLastErrorText, nullptr);
+  g_RunnerOptions.headless = true;
+  test_support::ConsoleCapture log(g_RunnerLog);
+  Error_Show("Variable not set", false);
+  EXPECT_STREQ(g_ScriptHooks.lastErrorText(), "Variable not set");
+  g_ScriptHooks.setLastErrorText("In script scr_fail:\nVariable not set");
+  EXPECT_STREQ(g_RunnerError.errorLast, "In script scr_fail:\nVariable not set");
+  g_ScriptHooks.setLastErrorText(g_ScriptHooks.lastErrorText());
+  EXPECT_STREQ(g_ScriptHooks.lastErrorText(), "In script scr_fail:\nVariable not set") << "its own text kept";
+  g_RunnerOptions = SRunnerOptions{};
+}
+
+// A fatal built-in error ends the program: the process outlives the report
+// (the game ends through its normal end), but the code that ran into it
+// stops after the failing call, its callers included.
+TEST_F(ErrorReport, AFatalRuntimeErrorStopsTheRunningCode) {
+  g_RunnerOptions.headless = true;
+  VMExec frame;
+  frame.pc = 8;
+  frame.codeSize = 40;
+  frame.callDepth = 2;
+  VMExec* const previous = g_VMCurrent;
+  g_VMCurrent = &frame;
+  test_support::ConsoleCapture log(g_RunnerLog);
+  Runtime_Error("array_get :: argument 0 is not an array");
+  g_VMCurrent = previous;
+  EXPECT_EQ(frame.pc, 40);
+  EXPECT_EQ(frame.callDepth, 0);
+  EXPECT_EQ(g_Runner.exitCode, 1);
+  EXPECT_EQ(Run_GetRoomRequest(), ROOM_REQUEST_QUIT);
+  g_RunnerOptions = SRunnerOptions{};
 }
 
 TEST_F(ErrorReport, DialogTextBreaksTabsAndCut) {

@@ -126,6 +126,28 @@ TEST_F(SavedGames, ASaveAChangeAndALoadRestoreTheRoomsByteForByte) {
   EXPECT_FALSE(Game_ApplyQueuedLoad()) << "a load is applied once";
 }
 
+TEST_F(SavedGames, ADeactivatedInstanceIsFoundByIdAfterALoad) {
+  LoadTwoRooms();
+  Instance_FindById(100003)->SetDeactivated(true);
+  Run_CurrentRoom->ApplyActivation();
+  ASSERT_EQ(Run_CurrentRoom->m_deactivated.count, 1);
+  const int32_t index = Buffer_Create(SAVED_GAME_BUFFER_SIZE, eBuffer_Grow, 1);
+  ASSERT_TRUE(Game_SaveToBuffer(index));
+  Buffer_Get(index)->Seek(eSeek_Start, 0);
+  ASSERT_TRUE(Game_QueueLoad(index));
+  ASSERT_TRUE(Game_ApplyQueuedLoad()) << log.text;
+
+  ASSERT_EQ(Run_CurrentRoom->m_deactivated.count, 1);
+  CInstance* deactivated = Run_CurrentRoom->m_deactivated.first;
+  EXPECT_EQ(Instance_FindById(100003), deactivated);
+  EXPECT_NE(deactivated->m_deactivated, 0);
+  EXPECT_EQ(Object_FindByIndex(0)->m_instances.count, 1) << "a deactivated instance stays off its object's list";
+  deactivated->SetDeactivated(false);
+  Run_CurrentRoom->ApplyActivation();
+  EXPECT_EQ(Run_CurrentRoom->m_active.count, 3);
+  EXPECT_EQ(Object_FindByIndex(0)->m_instances.count, 2);
+}
+
 TEST_F(SavedGames, ALoadedGameRebuildsTheCollisionTreeFromTheCurrentRoom) {
   Collision_RegisterServices();
   g_Options.flags[kOptionCollisionTree] = true;  // kept by the options' reset, as the chunk's flags are
