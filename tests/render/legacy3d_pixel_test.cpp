@@ -92,6 +92,40 @@ TEST_F(Legacy3DPixelTest, TheNearerBlockHidesTheFartherOneDrawnAfterIt) {
   EXPECT_EQ(Pixel(10, 24), 0xFFFF0000u);
 }
 
+// Clears of depth that no draw wrote since the last one are passed over by
+// the device; each clear must still leave the depth it asks for.
+TEST_F(Legacy3DPixelTest, EveryDepthClearHoldsAfterDrawsAndRepeatedOrChangedClears) {
+  constexpr uint32_t kAll = 1 | 2 | 4;
+  auto nearThenFar = [] {
+    Draw_SetColour(0x00FF00);
+    D3D_DrawBlock(24, 16, -20, 40, 32, -10, -1, 1, 1);
+    Draw_SetColour(0x0000FF);
+    D3D_DrawBlock(0, 0, 10, 64, 48, 30, -1, 1, 1);
+    Graphics_Flush();
+  };
+  nearThenFar();
+  ASSERT_EQ(Pixel(32, 24), 0xFF00FF00u);
+  // The near block wrote depth: after a clear the far one shows through.
+  Graphics_Clear(0, 1.0f, 0, kAll);
+  Draw_SetColour(0x0000FF);
+  D3D_DrawBlock(0, 0, 10, 64, 48, 30, -1, 1, 1);
+  Graphics_Flush();
+  EXPECT_EQ(Pixel(32, 24), 0xFFFF0000u) << "the clear after depth writes";
+  // Twice the same clear, then the pair again: the near block wins.
+  Graphics_Clear(0, 1.0f, 0, kAll);
+  Graphics_Clear(0, 1.0f, 0, kAll);
+  nearThenFar();
+  EXPECT_EQ(Pixel(32, 24), 0xFF00FF00u) << "repeated clears";
+  // Depth 0 hides everything; 1 again lets it draw.
+  Graphics_Clear(0, 1.0f, 0, kAll);
+  Graphics_Clear(0xFF000000u, 0.0f, 0, kAll);
+  nearThenFar();
+  EXPECT_EQ(Pixel(32, 24) & 0xFFFFFFu, 0u) << "a clear to depth 0";
+  Graphics_Clear(0xFF000000u, 1.0f, 0, kAll);
+  nearThenFar();
+  EXPECT_EQ(Pixel(32, 24), 0xFF00FF00u) << "back to depth 1";
+}
+
 TEST_F(Legacy3DPixelTest, DirectionalAndPointLightsLightFacesByTheirNormals) {
   gfx::Device* d = Graphics_Device();
   gfx::Material material;

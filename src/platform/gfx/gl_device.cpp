@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -680,6 +681,21 @@ class GLDevice final : public Device {
   Texture* m_depthOwner = nullptr;
   GLuint m_targetFbo = 0;   // the current render targets' attachments
   GLuint m_copyFbos[2] = {};  // read and draw sides of copies and reads
+
+  // What a depth and stencil buffer holds while nothing has drawn into it
+  // since a clear of the whole of it: a clear to the value it already
+  // holds everywhere is passed over. The software drivers fill every
+  // cleared pixel, and the runner clears depth each frame that 2-D drawing
+  // never writes. Buffers absent from the map hold unknown values.
+  struct DepthContents {
+    bool depthUniform = false;
+    float depth = 0.0f;
+    bool stencilUniform = false;
+    uint32_t stencil = 0;
+  };
+  std::unordered_map<GLuint, DepthContents> m_depthContents;
+  GLuint m_boundDepth = 0;  // the depth and stencil buffer draws and clears reach
+  int32_t m_boundDepthWidth = 0, m_boundDepthHeight = 0;
 };
 
 GLDevice::~GLDevice() {
@@ -919,6 +935,7 @@ bool GLDevice::Reset(const PresentParameters& params) {
     return false;
   }
   FreeBackBuffer(&m_back);
+  m_depthContents.clear();  // buffer names are given out again
   m_back = fresh;
   m_params = params;
   gui::SetSwapInterval(params.immediate ? 0 : 1);
@@ -937,6 +954,9 @@ bool GLDevice::Reset(const PresentParameters& params) {
 void GLDevice::BindTargets() {
   if (m_targets[0] == nullptr) {
     gl.BindFramebuffer(GL_FRAMEBUFFER, m_back.drawFbo);
+    m_boundDepth = m_back.drawFbo != 0 ? m_back.depthBuffer : 0;
+    m_boundDepthWidth = m_back.width;
+    m_boundDepthHeight = m_back.height;
     return;
   }
   gl.BindFramebuffer(GL_FRAMEBUFFER, m_targetFbo);
@@ -957,7 +977,11 @@ void GLDevice::BindTargets() {
   gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
   if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    depth = 0;
   }
+  m_boundDepth = depth;
+  m_boundDepthWidth = m_depthOwner != nullptr ? m_depthOwner->width : m_back.width;
+  m_boundDepthHeight = m_depthOwner != nullptr ? m_depthOwner->height : m_back.height;
 }
 
 void GLDevice::AttachForCopy(GLenum binding, GLuint fbo, Texture* texture) {
@@ -1063,6 +1087,28 @@ void GLDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil)
   if ((flags & CLEAR_TARGET) != 0) bits |= GL_COLOR_BUFFER_BIT;
   if ((flags & CLEAR_ZBUFFER) != 0) bits |= GL_DEPTH_BUFFER_BIT;
   if ((flags & CLEAR_STENCIL) != 0) bits |= GL_STENCIL_BUFFER_BIT;
+  if (m_boundDepth != 0 && (bits & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)) != 0) {
+    DepthContents& d = m_depthContents[m_boundDepth];
+    const bool whole = m_viewport.x <= 0 && m_viewport.y <= 0 &&
+                       int64_t{m_viewport.x} + m_viewport.width >= m_boundDepthWidth &&
+                       int64_t{m_viewport.y} + m_viewport.height >= m_boundDepthHeight;
+    if ((bits & GL_DEPTH_BUFFER_BIT) != 0) {
+      if (d.depthUniform && d.depth == z) {
+        bits &= ~GL_DEPTH_BUFFER_BIT;
+      } else {
+        d.depthUniform = whole;
+        d.depth = z;
+      }
+    }
+    if ((bits & GL_STENCIL_BUFFER_BIT) != 0) {
+      if (d.stencilUniform && d.stencil == stencil) {
+        bits &= ~GL_STENCIL_BUFFER_BIT;
+      } else {
+        d.stencilUniform = whole;
+        d.stencil = stencil;
+      }
+    }
+  }
   if (bits == 0) return;
   gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl.DepthMask(GL_TRUE);
@@ -1169,6 +1215,19 @@ void GLDevice::SetStreamSource(VertexBuffer* buffer, uint32_t offset, uint32_t s
 
 bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
   if (m_layout == nullptr) return false;
+  // A draw that may write depth or stencil leaves them unknown.
+  if (m_boundDepth != 0) {
+    const bool depthWrites = m_rs[static_cast<int>(RenderState::ZEnable)] != 0 &&
+                             m_rs[static_cast<int>(RenderState::ZWriteEnable)] != 0;
+    const bool stencilWrites = m_rs[static_cast<int>(RenderState::StencilEnable)] != 0;
+    if (depthWrites || stencilWrites) {
+      const auto it = m_depthContents.find(m_boundDepth);
+      if (it != m_depthContents.end()) {
+        if (depthWrites) it->second.depthUniform = false;
+        if (stencilWrites) it->second.stencilUniform = false;
+      }
+    }
+  }
   Builtin* builtin = nullptr;
   if (m_userProgram == nullptr) {
     std::string log;
@@ -1463,7 +1522,10 @@ void GLDevice::ReleaseTexture(Texture* t) {
     for (Texture*& target : m_targets) target = nullptr;
   }
   if (retarget) BindTargets();
-  if (t->depthStencil != 0) gl.DeleteRenderbuffers(1, &t->depthStencil);
+  if (t->depthStencil != 0) {
+    m_depthContents.erase(t->depthStencil);
+    gl.DeleteRenderbuffers(1, &t->depthStencil);
+  }
   gl.DeleteTextures(1, &t->name);
   delete t;
 }
@@ -1474,6 +1536,7 @@ Texture* GLDevice::CreateRenderTarget(int32_t width, int32_t height) {
   if (t == nullptr) return nullptr;
   t->renderTarget = true;
   gl.GenRenderbuffers(1, &t->depthStencil);
+  m_depthContents.erase(t->depthStencil);
   gl.BindRenderbuffer(GL_RENDERBUFFER, t->depthStencil);
   gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
   gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
