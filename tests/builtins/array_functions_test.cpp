@@ -205,7 +205,12 @@ TEST_F(Arrays, EqualsComparesWithTheTolerance) {
 // Without the data-structure library installed the values are compared
 // directly, with the same tolerance.
 TEST_F(Arrays, EqualsComparesWithoutTheDataStructureLibrary) {
-  ASSERT_EQ(g_DataStructureServices.Value_Compare, nullptr);
+  // Whatever an earlier test installed is put back at the end.
+  struct Without {
+    decltype(g_DataStructureServices.Value_Compare) saved = g_DataStructureServices.Value_Compare;
+    Without() { g_DataStructureServices.Value_Compare = nullptr; }
+    ~Without() { g_DataStructureServices.Value_Compare = saved; }
+  } without;
   EXPECT_EQ(Call("array_equals", {NumArray({1, 2}), NumArray({1.00000000001, 2})}), "b:1");
   EXPECT_EQ(Call("array_equals", {NumArray({1, 2}), NumArray({1.001, 2})}), "b:0");
   SValue left = NumArray({1});
