@@ -4,12 +4,14 @@
 
 namespace {
 
-// The save-area path of the name; absolute names are never in the save area
-// (its mapper would refuse them), so they are not asked for.
+// The save-area path of the name, when the file is there. An absolute name
+// is asked for too: the runner's mapper keeps a path inside the save area
+// (a user level's images are named by their full path there) and maps
+// those below the current and working directories into it.
 bool SavePath(char* out, uint32_t capacity, const char* name) {
   const SGameDataServices& files = g_GameDataServices;
-  return name[0] != '/' && files.mapWritePath != nullptr && files.mapWritePath(out, capacity, name) &&
-         files.fileExists != nullptr && files.fileExists(out);
+  return files.mapWritePath != nullptr && files.mapWritePath(out, capacity, name) && files.fileExists != nullptr &&
+         files.fileExists(out);
 }
 
 bool BundlePath(char* out, uint32_t capacity, const char* name) {
