@@ -20,7 +20,27 @@ namespace zavavo {
 namespace {
 
 constexpr size_t kMaxDepth = 64;
-constexpr size_t kMemoryLimit = 256u * 1024 * 1024;  // per Lua universe
+
+// A positive whole number from the environment variable, else the default.
+long long Setting(const char* name, long long fallback) {
+  const char* setting = std::getenv(name);
+  if (setting == nullptr || *setting == '\0') return fallback;
+  char* end = nullptr;
+  const long long n = std::strtoll(setting, &end, 10);
+  return *end == '\0' && n > 0 ? n : fallback;
+}
+
+// The memory of a Lua universe: 256 MiB, or VD_MOD_MEMORY bytes for the
+// states created while it is set.
+constexpr long long kDefaultMemoryLimit = 256LL * 1024 * 1024;
+
+// Every call, load and resume may run this many Lua instructions (counted
+// by a count hook every kHookStep of them) before it fails with an error:
+// a mod that loops would otherwise hold the game for ever. Every call of
+// the shipped mods' API tests runs fewer than 1,000; VD_MOD_INSTRUCTIONS
+// sets another budget for the states created while it is set.
+constexpr long long kDefaultInstructionBudget = 100'000'000;
+constexpr int kHookStep = 1000;
 
 // The first value an API global yields with (a request), and the first value
 // the library resumes a waiting API global with to raise an error in it.
@@ -41,6 +61,8 @@ struct Universe {
   int valuesRef = LUA_NOREF;
   uint32_t nextId = 1;
   int users = 0;  // state handles onto it
+  size_t memoryLimit = kDefaultMemoryLimit;
+  lua_Integer budget = kDefaultInstructionBudget;  // instructions per call
 };
 
 // The limit holds while mod code runs; the library's own few allocations
@@ -55,7 +77,7 @@ void* Allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
     universe->used -= oldSize;
     return nullptr;
   }
-  if (g_limitActive && newSize > oldSize && universe->used - oldSize + newSize > kMemoryLimit) return nullptr;
+  if (g_limitActive && newSize > oldSize && universe->used - oldSize + newSize > universe->memoryLimit) return nullptr;
   void* moved = std::realloc(block, newSize);
   if (moved != nullptr) universe->used = universe->used - oldSize + newSize;
   return moved;
@@ -126,8 +148,26 @@ struct Frame {
   int64_t resumable = 0;
   bool failed = false;
   std::string pendingError;  // lua_show_error while waiting
+  lua_Integer spent = 0;     // instructions run so far
 };
 std::vector<Frame> g_frames;
+
+// The count hook of every thread of a universe (threads inherit it from
+// the thread that makes them): the instructions count against the call
+// that runs, the innermost frame. Past the budget the hook raises an error
+// and from then on fires at every instruction of the threads it meets, so
+// a pcall or a coroutine that catches the error gets no further than its
+// next instruction.
+void CountHook(lua_State* T, lua_Debug* /*ar*/) {
+  if (g_frames.empty() || g_frames.back().state == nullptr) return;
+  Frame& f = g_frames.back();
+  f.spent += lua_gethookcount(T);
+  const lua_Integer budget = f.state->universe->budget;
+  if (f.spent <= budget) return;
+  lua_sethook(T, CountHook, LUA_MASKCOUNT, 1);
+  if (f.thread != nullptr && f.thread != T) lua_sethook(f.thread, CountHook, LUA_MASKCOUNT, 1);
+  luaL_error(T, "mod code took too long: more than %I Lua instructions in one call", budget);
+}
 
 ModState* StateOf(double handle) {
   if (!(handle >= 1.0 && handle <= static_cast<double>(g_states.size())) || std::trunc(handle) != handle) return nullptr;
@@ -479,6 +519,8 @@ double luabridge_continue() {
 
 double lua_state_create() {
   auto universe = std::make_shared<Universe>();
+  universe->memoryLimit = static_cast<size_t>(Setting("VD_MOD_MEMORY", kDefaultMemoryLimit));
+  universe->budget = static_cast<lua_Integer>(Setting("VD_MOD_INSTRUCTIONS", kDefaultInstructionBudget));
   lua_State* L = lua_newstate(Allocate, universe.get());
   if (L == nullptr) return 0;
   universe->L = L;
@@ -491,6 +533,7 @@ double lua_state_create() {
   lua_newtable(L);
   universe->valuesRef = luaL_ref(L, LUA_REGISTRYINDEX);
   Sandbox_Open(L, &g_requestMarker);
+  lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookStep);
   for (const LuaApiScript& row : kLuaApiScripts) AddApiGlobal(L, row.luaName, row.script);
   return AddState(universe, L, LUA_NOREF);
 }

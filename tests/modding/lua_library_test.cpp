@@ -14,6 +14,7 @@
 
 #include "library.h"
 #include "modding/lua_api_scripts.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -332,6 +333,46 @@ TEST_F(LuaLibrary, ResumableCallsRunToEachYield) {
   EXPECT_EQ(next(), std::make_pair(-1, std::vector<Value>{})) << "a finished call is gone";
   block.List({});
   EXPECT_EQ(lua_call_start_raw(state, "nothing"), 0);
+}
+
+TEST_F(LuaLibrary, ALoopingModFailsAtItsInstructionBudget) {
+  ScopedEnvironment budget("VD_MOD_INSTRUCTIONS", "100000");
+  state = lua_state_create();
+  Load(R"(
+    function plain() while true do end end
+    function inCoroutine() coroutine.resume(coroutine.create(function() while true do end end)) return 'after' end
+    function wrapped() coroutine.wrap(function() while true do end end)() end
+    function caught() while true do pcall(function() while true do end end) end end
+    function spawning() while true do coroutine.resume(coroutine.create(function() while true do end end)) end end
+    function short(n) local s = 0 for i = 1, n do s = s + i end return s end
+  )");
+  for (const char* name : {"plain", "inCoroutine", "wrapped", "caught", "spawning"}) {
+    Loop loop{block, nullptr, {}, {}};
+    EXPECT_TRUE(Call(name, {}, &loop).empty()) << name;
+    ASSERT_EQ(loop.errors.size(), 1u) << name;
+    EXPECT_NE(loop.errors[0].find("mod code took too long"), std::string::npos) << loop.errors[0];
+    // The next call has its own budget.
+    EXPECT_EQ(Call("short", {100.0}), std::vector<Value>{5050.0}) << name;
+  }
+
+  // A resume has a budget of its own too; the call is gone afterwards.
+  Load("function gen() coroutine.yield(1) while true do end end");
+  block.List({});
+  const double call = lua_call_start_raw(state, "gen");
+  Loop first{block, nullptr, {}, {}};
+  first.Run(lua_call_next_raw(call));
+  EXPECT_TRUE(first.errors.empty());
+  Loop second{block, nullptr, {}, {}};
+  second.Run(lua_call_next_raw(call));
+  ASSERT_EQ(second.errors.size(), 1u);
+  EXPECT_NE(second.errors[0].find("took too long"), std::string::npos);
+  block.at = 0;
+  EXPECT_EQ(static_cast<int8_t>(block.GetU8()), -1);
+
+  // Loading code that loops fails the same way.
+  Loop load{block, nullptr, {}, {}};
+  EXPECT_EQ(Load("while true do end", &load), Value{false});
+  EXPECT_EQ(load.errors.size(), 1u);
 }
 
 TEST_F(LuaLibrary, GlobalsAreReadWrittenAndTyped) {
