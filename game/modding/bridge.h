@@ -55,6 +55,11 @@ bool WriteU32(CInstance* self, CInstance* other, IBuffer* buffer, double value);
 // on the debug console.
 void ReportLuaError(CInstance* self, CInstance* other, const std::string& message, int32_t code);
 
+// The requests one call into Lua may make of the game (each call, load and
+// resume has its own count): 1,000,000, or the environment variable
+// VD_MOD_REQUESTS. Past it each further request fails in the mod.
+int64_t RequestLimit();
+
 // Closes a Lua state. The library refuses to close one that Lua is
 // running in (its host went during one of its own calls): such a state is
 // closed as soon as the request loop that runs it has finished.

@@ -243,8 +243,19 @@ SValue* vdl_Script_luabridge_proc(CInstance* self, CInstance* other, SValue* res
     Value_Copy(&state, given);
   }
   SetCopy(current, &state);
+  const int64_t limit = RequestLimit();
+  int64_t served = 0;
   while (status != 0) {
-    if (status == 1) {
+    if (status == 1 && served >= limit) {
+      // A mod that asks without end would hold the game in this loop: past
+      // the limit each request fails in the mod instead of being served.
+      SValue text;
+      text.flags = 0;
+      Value_InitString(&text, ("mod code made more than " + std::to_string(limit) + " requests of the game in one call").c_str());
+      CallRaw(self, other, game::fn::lua_show_error, {&text});
+      Value_Free(&text);
+    } else if (status == 1) {
+      ++served;
       ServeRequest(self, other, buffer);
     } else if (status == 2) {
       ServeErrorReport(self, other, buffer);

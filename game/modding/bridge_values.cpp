@@ -3,6 +3,7 @@
 // luabridge_result.
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -112,6 +113,15 @@ IBuffer* BridgeBuffer() {
 }
 
 bool LibraryAnswered() { return s_libraryAnswered; }
+
+int64_t RequestLimit() {
+  constexpr int64_t kDefault = 1'000'000;
+  const char* setting = std::getenv("VD_MOD_REQUESTS");
+  if (setting == nullptr || *setting == '\0') return kDefault;
+  char* end = nullptr;
+  const long long n = std::strtoll(setting, &end, 10);
+  return *end == '\0' && n > 0 ? n : kDefault;
+}
 const std::string& ModFolder() { return s_modFolder; }
 void SetModFolder(const std::string& folder) { s_modFolder = folder; }
 void BeginExchange() { s_refused = false; }

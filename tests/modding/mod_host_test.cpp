@@ -30,6 +30,7 @@
 #include "render/textures.h"
 #include "support/code_row.h"
 #include "support/registry_call.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -632,6 +633,53 @@ TEST(ModHost, AModErrorShowsOnTheControllersLineForSixtySteps) {
   PNG_FreeDecoder();
   EXPECT_GT(lit, 1000) << "the line is drawn";
   EXPECT_LE(differing, w * band / 1000);
+}
+
+// A number global of a host's state (NaN when it is no number).
+double LuaNumber(CInstance* host, const char* name) {
+  Value state(game::Slot(host, game::iv::state)), global(name), result;
+  SValue* args[] = {state.get(), global.get()};
+  vdl_Script_lua_global_get(host, host, result.get(), 2, args);
+  return GameRun::Real(result.get());
+}
+
+// The first message on the controller's line and the mod's step count at
+// the run's end, for a mod whose third "onStep" runs the code.
+struct StepsOn {
+  std::string message;
+  double steps = 0;
+};
+StepsOn RunFromThirdStep(const std::string& code, int32_t steps = 8) {
+  ModRun r;
+  r.steps = steps;
+  StepsOn out;
+  r.after = [&](int32_t, int32_t run_step) {
+    if (out.message.empty()) out.message = ControllerMessage();
+    if (run_step == r.steps) out.steps = LuaNumber(Hosts().at(0), "steps");
+  };
+  RunMod("steps = 0\nfunction onStep()\n  steps = steps + 1\n  if steps == 3 then\n" + code + "\n  end\nend\n", r);
+  return out;
+}
+
+TEST(ModHost, AModThatLoopsFailsAndTheGameStepsOn) {
+  ScopedEnvironment instructions("VD_MOD_INSTRUCTIONS", "100000");
+  ScopedEnvironment requests("VD_MOD_REQUESTS", "200");
+  const struct {
+    const char* code;
+    const char* error;
+  } cases[] = {
+      {"while true do end", "mod code took too long"},
+      {"coroutine.wrap(function() while true do end end)()", "mod code took too long"},
+      {"while true do instance_number('coin') end", "more than 200 requests of the game in one call"},
+      // Refused requests that the mod catches end at the instruction budget.
+      {"while true do pcall(instance_number, 'coin') end", "mod code took too long"},
+  };
+  for (const auto& c : cases) {
+    const StepsOn run = RunFromThirdStep(c.code);
+    EXPECT_EQ(run.message.rfind("A Lua error occurred: ", 0), 0u) << c.code << ": " << run.message;
+    EXPECT_NE(run.message.find(c.error), std::string::npos) << c.code << ": " << run.message;
+    EXPECT_EQ(run.steps, 8) << c.code << ": the mod is still called after its error";
+  }
 }
 
 }  // namespace
