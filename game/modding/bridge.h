@@ -60,6 +60,12 @@ void ReportLuaError(CInstance* self, CInstance* other, const std::string& messag
 // VD_MOD_REQUESTS. Past it each further request fails in the mod.
 int64_t RequestLimit();
 
+// A mod whose state ran out of memory is called no more: at its cap every
+// allocation makes the collector run through the whole state, so each of
+// its events would stall the game. Closing the state forgets the mark.
+void StopMod(double handle);
+bool ModStopped(double handle);
+
 // Closes a Lua state. The library refuses to close one that Lua is
 // running in (its host went during one of its own calls): such a state is
 // closed as soon as the request loop that runs it has finished.

@@ -4,6 +4,7 @@
 // lua_call_next), the replies of scripts run on a request (lua_return,
 // lua_return_w, lua_return_add), Lua globals (lua_global_get, lua_global_set,
 // lua_global_typeof) and code loading (lua_add_code, lua_add_file).
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ using namespace modding;
 namespace {
 
 constexpr int32_t kMaxScriptArguments = 24;
+constexpr int32_t kLuaMemoryError = 4;  // the error code of a failed allocation in Lua
 
 double ToReal(const SValue* value) {
   if (value == nullptr) return 0;
@@ -172,6 +174,15 @@ void ServeErrorReport(CInstance* self, CInstance* other, IBuffer* buffer) {
   char* message = buffer->ReadString();
   const std::string text = message != nullptr ? message : "";
   if (message != nullptr) VM_MemFree(message);
+  if (static_cast<int32_t>(code) == kLuaMemoryError) {
+    // Said once: the mod is called no more after it.
+    const double handle = ToReal(game::GlobalSlot(game::gv::g_lua_current));
+    if (ModStopped(handle)) return;
+    StopMod(handle);
+    ReportLuaError(self, other, text + "; the mod is out of memory, and its events are no longer called",
+                   static_cast<int32_t>(code));
+    return;
+  }
   ReportLuaError(self, other, text, static_cast<int32_t>(code));
 }
 
@@ -209,10 +220,14 @@ SValue* vdl_Script_lua_script_execute(CInstance* self, CInstance* other, SValue*
 namespace {
 
 std::vector<double> g_statesToClose;
+std::vector<double> g_stoppedStates;
 
 bool TryClose(CInstance* self, CInstance* other, double handle) {
   SValue h = MakeReal(handle);
-  return CallRaw(self, other, game::fn::lua_state_destroy, {&h}) > 0.5;
+  if (!(CallRaw(self, other, game::fn::lua_state_destroy, {&h}) > 0.5)) return false;
+  // The library hands the handle out again.
+  g_stoppedStates.erase(std::remove(g_stoppedStates.begin(), g_stoppedStates.end(), handle), g_stoppedStates.end());
+  return true;
 }
 
 void CloseWaitingStates(CInstance* self, CInstance* other) {
@@ -222,6 +237,14 @@ void CloseWaitingStates(CInstance* self, CInstance* other) {
 }
 
 }  // namespace
+
+void modding::StopMod(double handle) {
+  if (!ModStopped(handle)) g_stoppedStates.push_back(handle);
+}
+
+bool modding::ModStopped(double handle) {
+  return std::find(g_stoppedStates.begin(), g_stoppedStates.end(), handle) != g_stoppedStates.end();
+}
 
 void modding::CloseLuaState(CInstance* self, CInstance* other, double handle) {
   if (!TryClose(self, other, handle)) g_statesToClose.push_back(handle);

@@ -24,10 +24,10 @@ namespace {
 
 // lua_call with the host's state, the callback's name and at most one
 // argument. A host whose state was closed (it was destroyed during one of
-// its own callbacks) calls nothing more.
+// its own callbacks), or whose state ran out of memory, calls nothing more.
 void CallMod(CInstance* self, CInstance* other, const SValue* callback, SValue* argument = nullptr) {
   SValue* state = game::Slot(self, game::iv::state);
-  if (Value_Kind(state) != VALUE_REAL || !(state->real >= 1.0)) return;
+  if (Value_Kind(state) != VALUE_REAL || !(state->real >= 1.0) || modding::ModStopped(state->real)) return;
   Value name(callback), ignored;
   if (argument != nullptr) {
     game::CallScript(game::code::lua_call, self, other, ignored.get(), {state, name.get(), argument});

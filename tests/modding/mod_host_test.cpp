@@ -682,4 +682,12 @@ TEST(ModHost, AModThatLoopsFailsAndTheGameStepsOn) {
   }
 }
 
+TEST(ModHost, AModOutOfMemoryIsCalledNoMore) {
+  ScopedEnvironment memory("VD_MOD_MEMORY", "16777216");
+  const StepsOn run = RunFromThirdStep("hoard = {}\nwhile true do hoard[#hoard + 1] = string.rep('x', 1 << 20) end", 8);
+  EXPECT_EQ(run.message.rfind("A Lua error occurred: not enough memory", 0), 0u) << run.message;
+  EXPECT_NE(run.message.find("its events are no longer called"), std::string::npos) << run.message;
+  EXPECT_EQ(run.steps, 3) << "no step after the memory error";
+}
+
 }  // namespace
