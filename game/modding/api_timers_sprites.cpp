@@ -1,6 +1,7 @@
 // The mods' timers (one obj_alarm per function name) and their sprites:
 // replacing a sprite's frames with an image file, or adding a new sprite
 // from one. Image files are read only from inside the mod's own folder.
+#include <cstdlib>
 #include <string>
 
 #include "builtins/direct_calls.h"
@@ -30,7 +31,8 @@ void StopTimers(CInstance* self, CInstance* other, const SValue* func) {
 
 // The file a mod names, inside the mod's folder; "" (after telling the mod
 // why) when the name is no relative path below that folder: an absolute
-// path, a drive letter or a ".." part could reach any file of the machine.
+// path, a drive letter, a ".." part or a link could reach any file of the
+// machine.
 std::string ModFile(CInstance* self, CInstance* other, const SValue* name) {
   const std::string path = game::TextOf(name);
   const char* problem = nullptr;
@@ -53,14 +55,32 @@ std::string ModFile(CInstance* self, CInstance* other, const SValue* name) {
       start = end + 1;
     }
   }
+  std::string full = modding::ModFolder() + path;
+  for (char& c : full) {
+    if (c == '\\') c = '/';
+  }
+  if (problem == nullptr) {
+    // A link inside the folder may point anywhere: the file must lie inside
+    // the folder once every link is followed, and that is the path read. A
+    // name that finds no file is passed on and gives no sprite.
+    char* real = realpath(full.c_str(), nullptr);
+    if (real != nullptr) {
+      char* realFolder = realpath(modding::ModFolder().c_str(), nullptr);
+      const std::string folder = realFolder != nullptr ? std::string(realFolder) + "/" : std::string();
+      std::free(realFolder);
+      const std::string resolved = real;
+      std::free(real);
+      if (folder.empty() || resolved.compare(0, folder.size(), folder) != 0) {
+        problem = "a sprite file must lie inside the mod's folder";
+      } else {
+        full = resolved;
+      }
+    }
+  }
   if (problem != nullptr) {
     Value text(std::string(problem) + ": " + path), ignored;
     game::Call(self, other, ignored.get(), game::fn::lua_show_error, {text.get()});
     return std::string();
-  }
-  std::string full = modding::ModFolder() + path;
-  for (char& c : full) {
-    if (c == '\\') c = '/';
   }
   return full;
 }

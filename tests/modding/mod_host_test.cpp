@@ -463,6 +463,24 @@ TEST(ModApi, SpritesFromTheModsFolderOnly) {
       RunLua(host, "sprite_replace('coin', [[" + path + "]], 2, 0, 0, 0)");
       EXPECT_EQ(Sprite_Data(game::spr::spr_coin)->m_frameCount, 1) << path;
     }
+
+    // A link inside the folder is followed: to a file outside it (or into
+    // a folder outside it) it is refused, to one inside it is read.
+    std::filesystem::create_symlink(outside, ModFolder(run) + "art/away.png");
+    std::filesystem::create_directory_symlink(run.SaveArea(), ModFolder(run) + "up");
+    std::filesystem::create_symlink(ModFolder(run) + "art/two.png", ModFolder(run) + "art/near.png");
+    for (const std::string path : {"art/away.png", "up/two.png"}) {
+      const int32_t count = Sprite_Count();
+      RunLua(host, "refused = sprite_add('" + path + "', 1, 0, 0, 0)");
+      EXPECT_EQ(Sprite_Count(), count) << path;
+      EXPECT_EQ(LuaText(host, "refused"), "") << path << ": the call fails in the mod";
+      EXPECT_NE(ControllerMessage().find("a sprite file must lie inside the mod's folder: " + path), std::string::npos)
+          << ControllerMessage();
+      RunLua(host, "sprite_replace('coin', '" + path + "', 2, 0, 0, 0)");
+      EXPECT_EQ(Sprite_Data(game::spr::spr_coin)->m_frameCount, 1) << path;
+    }
+    RunLua(host, "near = sprite_add('art/near.png', 2, 0, 0, 0)");
+    EXPECT_EQ(LuaText(host, "near").rfind("__newsprite", 0), 0u) << LuaText(host, "near");
   }, "-- a mod without code of its own\n");
 }
 
