@@ -2,6 +2,7 @@
 // destroying instances by object name or target, the object name of an
 // instance, the hero, and listing and defeating the enemies.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "framework/script_values.h"
 #include "game_entries.h"
 #include "modding/api_support.h"
+#include "modding/bridge.h"
 
 using game::Arg;
 using game::Value;
@@ -92,14 +94,62 @@ SValue* SetText(SValue* result, const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+int s_callDepth = 0;
+int64_t s_created = 0;
+bool s_refusalTold = false;
+
+int64_t CreationLimit() {
+  constexpr int64_t kDefault = 5'000;
+  const char* setting = std::getenv("VD_MOD_CREATIONS");
+  if (setting == nullptr || *setting == '\0') return kDefault;
+  char* end = nullptr;
+  const long long n = std::strtoll(setting, &end, 10);
+  return *end == '\0' && n > 0 ? n : kDefault;
+}
+
+}  // namespace
+
+modding::ModCallScope::ModCallScope() {
+  if (s_callDepth++ == 0) {
+    s_created = 0;
+    s_refusalTold = false;
+  }
+}
+
+modding::ModCallScope::~ModCallScope() { --s_callDepth; }
+
+bool modding::CountCreation(CInstance* self, CInstance* other) {
+  if (s_callDepth == 0) return true;
+  const int64_t limit = CreationLimit();
+  if (s_created < limit) {
+    ++s_created;
+    return true;
+  }
+  if (!s_refusalTold) {
+    s_refusalTold = true;
+    Value text("mod code created more than " + std::to_string(limit) +
+               " instances in one callback; no more are created until its next one"),
+        ignored;
+    game::Call(self, other, ignored.get(), game::fn::lua_show_error, {text.get()});
+  }
+  return false;
+}
+
 // lua_instance_create(name, x, y): a new instance of the named object
 // through instance_create_ext (so the mods hear of it at the next alarm
-// stage); -1 when the name reaches no object. The caller's `inst`, which
-// instance_create_ext fills, stays as it was.
+// stage); -1 when the name reaches no object, or when the callback has
+// created as many as it may. The caller's `inst`, which instance_create_ext
+// fills, stays as it was.
 SValue* vdl_Script_lua_instance_create(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
   VD_FRAME("vdl_Script_lua_instance_create");
   game::SetResultReal(result, 0.0);
   VD_LINE(1);
+  if (!modding::CountCreation(self, other)) {
+    game::SetResultReal(result, -1.0);
+    return result;
+  }
   Value object(static_cast<double>(modding::NameToObject(self, other, Arg(argc, args, 0))));
   Value kept(game::Slot(self, game::iv::inst));
   game::CallScript(game::code::instance_create_ext, self, other, result,

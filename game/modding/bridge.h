@@ -66,6 +66,22 @@ int64_t RequestLimit();
 void StopMod(double handle);
 bool ModStopped(double handle);
 
+// The instances one callback of the host (with the callbacks it sets off
+// meanwhile) may create through the API: 5,000, or the environment
+// variable VD_MOD_CREATIONS. A mod that creates without end makes the game
+// unplayable. The scope spans a callback; only the outermost one starts a
+// new count. Creations outside any callback are not counted.
+class ModCallScope {
+ public:
+  ModCallScope();
+  ~ModCallScope();
+  ModCallScope(const ModCallScope&) = delete;
+  ModCallScope& operator=(const ModCallScope&) = delete;
+};
+// Counts one creation; false past the limit, when the first refusal of the
+// callback has been reported as an error in the mod.
+bool CountCreation(CInstance* self, CInstance* other);
+
 // Closes a Lua state. The library refuses to close one that Lua is
 // running in (its host went during one of its own calls): such a state is
 // closed as soon as the request loop that runs it has finished.

@@ -28,6 +28,7 @@ namespace {
 void CallMod(CInstance* self, CInstance* other, const SValue* callback, SValue* argument = nullptr) {
   SValue* state = game::Slot(self, game::iv::state);
   if (Value_Kind(state) != VALUE_REAL || !(state->real >= 1.0) || modding::ModStopped(state->real)) return;
+  modding::ModCallScope scope;
   Value name(callback), ignored;
   if (argument != nullptr) {
     game::CallScript(game::code::lua_call, self, other, ignored.get(), {state, name.get(), argument});
@@ -87,7 +88,10 @@ void vdl_Object_obj_lua_Create_0(CInstance* self, CInstance* other) {
   game::CallScript(game::code::lua_add_code, self, other, loaded.get(), {state.get(), prelude.get()});
   VD_LINE(4);
   Value file("mod.lua");
-  game::CallScript(game::code::lua_add_file, self, other, loaded.get(), {state.get(), file.get()});
+  {
+    modding::ModCallScope scope;  // the mod's own code runs as it loads
+    game::CallScript(game::code::lua_add_file, self, other, loaded.get(), {state.get(), file.get()});
+  }
   VD_LINE(5);
   CallMod(self, other, "onStart");
   VD_LINE(6);

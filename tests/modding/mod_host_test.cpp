@@ -708,4 +708,42 @@ TEST(ModHost, AModOutOfMemoryIsCalledNoMore) {
   EXPECT_EQ(run.steps, 3) << "no step after the memory error";
 }
 
+TEST(ModHost, OneCallbackCreatesABoundedNumberOfInstances) {
+  ScopedEnvironment creations("VD_MOD_CREATIONS", "50");
+  ModRun r;
+  r.steps = 8;
+  std::string message;
+  size_t coins_after_flood = 0, coins_at_end = 0;
+  double again = 0, caught = 0;
+  r.after = [&](int32_t level_step, int32_t run_step) {
+    if (message.empty()) message = ControllerMessage();
+    if (level_step == 3) coins_after_flood = GameRun::Instances(game::obj::obj_coin).size();
+    if (run_step == r.steps) {
+      coins_at_end = GameRun::Instances(game::obj::obj_coin).size();
+      again = LuaNumber(Hosts().at(0), "again");
+      caught = LuaNumber(Hosts().at(0), "caught");
+    }
+  };
+  RunMod(R"(
+steps = 0
+function flood() for i = 1, 20000 do instance_create("coin", 100, 100) end end
+function onStep()
+  steps = steps + 1
+  if steps == 1 then flood() end
+  if steps == 2 then again = instance_create("coin", 100, 100) end
+  if steps == 3 then
+    -- A mod that catches the refusal is refused again, without a report.
+    pcall(flood)
+    caught = instance_create("coin", 100, 100)
+  end
+end
+)", r);
+  EXPECT_EQ(message.rfind("A Lua error occurred: ", 0), 0u) << message;
+  EXPECT_NE(message.find("mod code created more than 50 instances in one callback"), std::string::npos) << message;
+  EXPECT_EQ(coins_after_flood, 50u + 1u + 50u);
+  EXPECT_GT(again, 100000) << "the next callback creates again";
+  EXPECT_EQ(caught, -1);
+  EXPECT_EQ(coins_at_end, coins_after_flood);
+}
+
 }  // namespace
