@@ -2,7 +2,6 @@
 // destroying instances by object name or target, the object name of an
 // instance, the hero, and listing and defeating the enemies.
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -100,14 +99,7 @@ int s_callDepth = 0;
 int64_t s_created = 0;
 bool s_refusalTold = false;
 
-int64_t CreationLimit() {
-  constexpr int64_t kDefault = 5'000;
-  const char* setting = std::getenv("VD_MOD_CREATIONS");
-  if (setting == nullptr || *setting == '\0') return kDefault;
-  char* end = nullptr;
-  const long long n = std::strtoll(setting, &end, 10);
-  return *end == '\0' && n > 0 ? n : kDefault;
-}
+int64_t CreationLimit() { return modding::LimitSetting("VD_MOD_CREATIONS", 5'000); }
 
 }  // namespace
 

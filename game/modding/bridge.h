@@ -55,6 +55,10 @@ bool WriteU32(CInstance* self, CInstance* other, IBuffer* buffer, double value);
 // on the debug console.
 void ReportLuaError(CInstance* self, CInstance* other, const std::string& message, int32_t code);
 
+// A positive whole number from the environment variable, else the
+// fallback: the mods' limits, which tests set low.
+int64_t LimitSetting(const char* name, int64_t fallback);
+
 // The requests one call into Lua may make of the game (each call, load and
 // resume has its own count): 1,000,000, or the environment variable
 // VD_MOD_REQUESTS. Past it each further request fails in the mod.

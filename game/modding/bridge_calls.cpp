@@ -274,7 +274,8 @@ SValue* vdl_Script_luabridge_proc(CInstance* self, CInstance* other, SValue* res
       // the limit each request fails in the mod instead of being served.
       SValue text;
       text.flags = 0;
-      Value_InitString(&text, ("mod code made more than " + std::to_string(limit) + " requests of the game in one call").c_str());
+      const std::string why = "mod code made more than " + std::to_string(limit) + " requests of the game in one call";
+      Value_InitString(&text, why.c_str());
       CallRaw(self, other, game::fn::lua_show_error, {&text});
       Value_Free(&text);
     } else if (status == 1) {

@@ -114,14 +114,16 @@ IBuffer* BridgeBuffer() {
 
 bool LibraryAnswered() { return s_libraryAnswered; }
 
-int64_t RequestLimit() {
-  constexpr int64_t kDefault = 1'000'000;
-  const char* setting = std::getenv("VD_MOD_REQUESTS");
-  if (setting == nullptr || *setting == '\0') return kDefault;
+int64_t LimitSetting(const char* name, int64_t fallback) {
+  const char* setting = std::getenv(name);
+  if (setting == nullptr || *setting == '\0') return fallback;
   char* end = nullptr;
   const long long n = std::strtoll(setting, &end, 10);
-  return *end == '\0' && n > 0 ? n : kDefault;
+  return *end == '\0' && n > 0 ? n : fallback;
 }
+
+int64_t RequestLimit() { return LimitSetting("VD_MOD_REQUESTS", 1'000'000); }
+
 const std::string& ModFolder() { return s_modFolder; }
 void SetModFolder(const std::string& folder) { s_modFolder = folder; }
 void BeginExchange() { s_refused = false; }
