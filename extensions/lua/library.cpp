@@ -163,7 +163,11 @@ void CountHook(lua_State* T, lua_Debug* /*ar*/) {
   Frame& f = g_frames.back();
   f.spent += lua_gethookcount(T);
   const lua_Integer budget = f.state->universe->budget;
-  if (f.spent <= budget) return;
+  if (f.spent <= budget) {
+    // A call after one that ran out counts in whole steps again.
+    if (lua_gethookcount(T) != kHookStep) lua_sethook(T, CountHook, LUA_MASKCOUNT, kHookStep);
+    return;
+  }
   lua_sethook(T, CountHook, LUA_MASKCOUNT, 1);
   if (f.thread != nullptr && f.thread != T) lua_sethook(f.thread, CountHook, LUA_MASKCOUNT, 1);
   luaL_error(T, "mod code took too long: more than %I Lua instructions in one call", budget);
