@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/console.h"
-#include "core/timing.h"
 #include "core/memory_manager.h"
+#include "core/timing.h"
 #include "net/network.h"
 #include "net/vx_socket.h"
 

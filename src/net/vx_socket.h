@@ -232,6 +232,9 @@ class vxServer {
   void HandlePacket(vxSocket* connection, const uint8_t* data, int32_t size);
   bool RemoveClient(vxSocket* socket);
   void Destroy();
+  // The receive-buffer bytes of every connection (the listening socket's
+  // own not counted).
+  int64_t HeldBytes() const;
 
   vxSocket* listenSocket = nullptr;
   SocketSet* watchSet = nullptr;
@@ -256,12 +259,6 @@ class vxServer {
   void Disconnect(vxSocket* connection);
   // Drops the connections that have not sent their hello in time.
   void DropSilent();
- public:
-  // The receive-buffer bytes of every connection (the listening socket's
-  // own not counted).
-  int64_t HeldBytes() const;
-
- private:
   // Connections whose hello failed, released once their reading is over.
   vxSocket* m_failed[SocketSet::kCapacity] = {};
   int32_t m_failedCount = 0;
