@@ -132,6 +132,7 @@ struct Client {
   int32_t state = 0;  // 1 greeted, 2 handshake done, 3 logged in
   std::vector<uint8_t> inbox;
   char address[64] = {};
+  int64_t acceptedAt = 0;  // microseconds
 };
 
 struct Link {
@@ -590,6 +591,7 @@ void Accept() {
   net::Socket_SetNoDelay(accepted, true);
   s.client.handle = accepted;
   s.client.state = 1;
+  s.client.acceptedAt = Timing_GetMicroseconds();
   std::memcpy(s.client.address, address, sizeof address);
   g_RunnerLog->Output("Debugger client accepted: %s\n", address);
   SendAll(std::vector<uint8_t>(kHandshakeGreeting, kHandshakeGreeting + kGreetingSize));
@@ -614,6 +616,11 @@ void PollServer() {
     if (s.client.handle == before) break;
   }
   ReadClient();
+  // The one place is not held by a client that does not complete the
+  // handshake and log in.
+  if (s.client.handle != net::kNoSocket && s.client.state < 3 &&
+      Timing_GetMicroseconds() - s.client.acceptedAt > static_cast<int64_t>(g_NetworkHelloTimeout) * 1000)
+    DropClient("no handshake in time");
   --s.polling;
 }
 

@@ -190,7 +190,23 @@ bool DLL_ResolvePath(const char* name, std::string* path, int* errorCode, std::s
     *why = "there is no file " + file + " in " + folder;
     return false;
   }
-  *path = folder + (folder.back() == '/' ? "" : "/") + found;
+  // The file may be a link: what is loaded is the file it leads to, and that
+  // must lie in the game's folder too.
+  const std::string inside = folder + (folder.back() == '/' ? "" : "/");
+  char* real = realpath((inside + found).c_str(), nullptr);
+  if (real == nullptr) {
+    *errorCode = ENOENT;
+    *why = "the file " + found + " in " + folder + " leads nowhere";
+    return false;
+  }
+  const std::string target = real;
+  std::free(real);
+  if (target.compare(0, inside.size(), inside) != 0) {
+    *errorCode = EACCES;
+    *why = "the file " + found + " in " + folder + " leads out of the game's folder";
+    return false;
+  }
+  *path = target;
   return true;
 }
 

@@ -15,6 +15,8 @@
 #include "platform/net/http.h"
 #include "storage/ds_functions.h"
 
+int64_t g_HttpMaxResponseBytes = int64_t{256} << 20;
+
 namespace {
 
 constexpr const char* kAgent = "Vendrik HTTP";
@@ -140,7 +142,7 @@ class RecordSink : public net::HttpSink {
     r->m_httpStatus = status;
     Http_ParseResponseHeaders(r, m_block.c_str());
     if (contentLength >= 0) {
-      if (!Fits(contentLength)) return false;
+      if (!Fits(contentLength, false)) return false;
       r->m_contentLength = static_cast<int32_t>(contentLength);
       // Room for the declared body, but only so much before the bytes are
       // there: a peer's large number alone takes no memory.
@@ -154,7 +156,7 @@ class RecordSink : public net::HttpSink {
     HTTP_REQ_CONTEXT_WIN32* r = m_record;
     const int64_t used = r->m_dataLength;
     const int64_t needed = used + static_cast<int64_t>(length);
-    if (!Fits(needed)) return false;
+    if (!Fits(needed, true)) return false;
     if (r->m_dataCapacity - used < static_cast<int64_t>(length)) {
       int64_t capacity = static_cast<int64_t>(r->m_dataCapacity) * 3 / 2;
       if (capacity < needed) capacity = needed;
@@ -172,12 +174,18 @@ class RecordSink : public net::HttpSink {
   const char* refusal = nullptr;  // why the sink stopped the transfer
 
  private:
-  // A body of this many bytes is accepted.
-  bool Fits(int64_t bytes) {
+  // A body of this many bytes is accepted. The most any reply may bring is
+  // held against the bytes that arrive, not against a declared length:
+  // what comes before the peer stops is still delivered.
+  bool Fits(int64_t bytes, bool arrived) {
     const int64_t limit = m_record->m_byteLimit;
     if (limit >= 0 && bytes > limit) {
       refusal = "the reply is larger than the request accepts";
       tooLarge = true;
+    } else if (arrived && bytes > g_HttpMaxResponseBytes) {
+      refusal = "the reply is larger than any reply may be";
+      tooLarge = true;
+      m_record->m_overMaximum = true;
     } else if (bytes > INT32_MAX - 1) {
       refusal = "the reply is too large";
       tooLarge = true;
@@ -363,6 +371,9 @@ void Http_ReapThreads() {
     delete entry.thread;
     if (record->m_errorText != nullptr && g_HttpErrorLogging)
       g_RunnerLog->Output("HttpError:%s\n", record->m_errorText);
+    if (record->m_overMaximum)
+      g_RunnerLog->Output("HTTP: request %d failed: the reply is larger than the %lld bytes allowed\n", record->m_id,
+                          static_cast<long long>(g_HttpMaxResponseBytes));
     record->m_status = ASYNC_STATUS_FINISHED;
     // The last entry takes this place; it is looked at in the next step.
     entry = s_threads[--s_threadCount];

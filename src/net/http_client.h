@@ -32,6 +32,10 @@ constexpr int32_t kHttpDataSize = 131072;
 // The most a declared body length reserves before its bytes arrive; a
 // longer body grows the block as it comes.
 constexpr int64_t kHttpReserveLimit = 16 << 20;
+// The most body bytes any reply may bring (256 MiB): a longer reply stops
+// its transfer, the request fails (status -1, nothing received) and the
+// runner log says so.
+extern int64_t g_HttpMaxResponseBytes;
 // The most worker threads that run at once.
 constexpr int32_t kHttpMaxThreads = 8;
 // The largest error text a request keeps, with its zero.
@@ -53,6 +57,8 @@ class HTTP_REQ_CONTEXT_WIN32 : public HTTP_REQ_CONTEXT {
   // The most body bytes the request accepts (-1: no limit): a larger body
   // stops the transfer, which then ends with http status 0 and no data.
   int64_t m_byteLimit = -1;
+  // The reply passed g_HttpMaxResponseBytes (logged when the worker ends).
+  bool m_overMaximum = false;
   HttpWorker m_worker = nullptr;
   std::atomic<bool> m_stop{false};  // asks the worker to stop
 };

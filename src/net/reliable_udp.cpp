@@ -16,6 +16,7 @@
 float g_RelyResendInterval = 3.0f;
 float g_RelyAckInterval = 1.0f;
 float g_RelyPeerExpiry = 60.0f;
+int32_t g_RelyMaxResends = 20;
 int64_t (*g_RelyClock)() = &Timing_GetMicroseconds;
 
 namespace {
@@ -33,6 +34,7 @@ struct SPending {
   int32_t port;
   int32_t socketId;
   int64_t sendTime;
+  int32_t resends = 0;
 };
 
 struct SPeer {
@@ -180,6 +182,11 @@ void Rely_Update() {
     if (Older(now, it->lastAckTime, g_RelyAckInterval)) FlushAcks(*it);
     // A peer gone quiet with nothing to acknowledge is forgotten.
     if (it->Waiting() == 0 && Older(now, it->lastHeard, g_RelyPeerExpiry)) {
+      // What still waits to reach it (its acknowledgement lists above all)
+      // goes with it.
+      s_pending.remove_if([&](const SPending& packet) {
+        return packet.port == it->port && packet.socketId == it->socketId && packet.address == it->address;
+      });
       it = s_peers.erase(it);
     } else {
       ++it;
@@ -189,10 +196,16 @@ void Rely_Update() {
   while (!s_pending.empty() && Older(now, s_pending.front().sendTime, g_RelyResendInterval)) {
     SPending packet = std::move(s_pending.front());
     s_pending.pop_front();
+    if (packet.resends >= g_RelyMaxResends) {
+      g_RunnerLog->Output("RELY: packet %u to %s:%d not acknowledged after %d resends, given up\n", packet.sequence,
+                          packet.address.c_str(), packet.port, packet.resends);
+      continue;
+    }
     const int32_t r = Network_SendUdpBytes(packet.socketId, packet.address.c_str(), packet.port, packet.packet.data(),
                                            static_cast<int32_t>(packet.packet.size()));
     if (r < 0) continue;  // its socket is gone or it cannot be sent: dropped
     packet.sendTime = now;
+    ++packet.resends;
     s_pending.push_back(std::move(packet));
     break;
   }

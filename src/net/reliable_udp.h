@@ -14,7 +14,9 @@
 // sequence and a window of the 1024 below it; an older one counts as a
 // repeat. A repeat is not delivered but is acknowledged again, so a lost
 // list does not leave its packets resent for ever. A peer that sent nothing
-// for g_RelyPeerExpiry seconds and has nothing waiting is forgotten.
+// for g_RelyPeerExpiry seconds and has nothing waiting is forgotten, and
+// with it every packet still waiting to reach it. A packet sent again
+// g_RelyMaxResends times without an acknowledgement is given up.
 //
 // Main thread only.
 #pragma once
@@ -25,6 +27,7 @@
 extern float g_RelyResendInterval;  // seconds, 3
 extern float g_RelyAckInterval;     // seconds, 1
 extern float g_RelyPeerExpiry;      // seconds, 60
+extern int32_t g_RelyMaxResends;    // 20
 // The clock (microseconds); Timing_GetMicroseconds unless a test puts its own.
 extern int64_t (*g_RelyClock)();
 

@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "core/memory_manager.h"
+#include "core/timing.h"
 #include "net/network.h"
 #include "net/vx_socket.h"
 
@@ -158,7 +159,31 @@ void vxServer::Poll() {
   --polling;
 }
 
+int64_t vxServer::HeldBytes() const {
+  int64_t held = 0;
+  if (watchSet == nullptr) return 0;
+  for (const vxSocket* socket : watchSet->sockets)
+    if (socket != nullptr && socket != listenSocket) held += socket->receiveCapacity;
+  return held;
+}
+
+void vxServer::DropSilent() {
+  const int64_t now = Timing_GetMicroseconds();
+  for (vxSocket* socket : watchSet->sockets) {
+    if (socket == nullptr || socket == listenSocket || socket->clientState != 1 || socket->readers != 0) continue;
+    if (now - socket->acceptedAt <= static_cast<int64_t>(g_NetworkHelloTimeout) * 1000) continue;
+    g_RunnerLog->Output("Client(%d) sent no hello within %d ms, dropped: %s\n", socket->id, g_NetworkHelloTimeout,
+                        socket->address);
+    RemoveClient(socket);
+    socket->Close();
+    socket->clientState = 3;
+    // Releasing its table entry deletes it; a debugger connection has none.
+    if (Network_FindSocketSlot(socket) < 0) delete socket;
+  }
+}
+
 void vxServer::ServerPoll() {
+  if (!raw) DropSilent();
   // The ready set: a copy of the watched places, each with the serial of the
   // socket it held, so that a place emptied or refilled meanwhile is passed
   // over.
@@ -214,6 +239,7 @@ void vxServer::Accept() {
   if (accepted == net::kNoSocket) return;
   net::Socket_SetNonBlocking(accepted, true);
   auto* connection = new vxSocket(accepted, type, true);
+  connection->acceptedAt = Timing_GetMicroseconds();
   if (clientCount >= maxClients || watchSet->Count() >= SocketSet::kCapacity) {
     Refuse(connection);
     return;

@@ -23,6 +23,8 @@ int32_t g_SocketLastResult = 0;
 int32_t g_NetworkConnectTimeout = 50000;
 bool g_NetworkNonBlocking = false;
 int32_t g_NetworkMaxPacket = 1 << 20;
+int32_t g_NetworkHelloTimeout = 5000;
+int64_t g_NetworkServerReceiveLimit = int64_t{64} << 20;
 uint32_t g_NetworkBroadcastAddress = 0xFFFFFFFFu;
 int (*g_NetworkLookUpHost)(const char* host, uint32_t* ip) = &net::Socket_LookUpHost;
 
@@ -514,8 +516,9 @@ bool vxSocket::ReadHeader() {
     Close();
     return false;
   }
+  // The buffer grows as the packet's bytes arrive, not to what the header
+  // announces.
   expectedLength = static_cast<int32_t>(expected);
-  if (expectedLength > receiveCapacity) GrowReceive(expectedLength);
   return true;
 }
 
@@ -532,18 +535,42 @@ void vxSocket::HandOver(vxServer* server) {
 
 void vxSocket::FlushPartial(vxServer* server) { HandOver(server); }
 
+bool vxSocket::GrowForPacket(vxServer* server) {
+  int64_t wanted = static_cast<int64_t>(receiveCapacity) * 2;
+  if (wanted < 4096) wanted = 4096;
+  if (expectedLength > 0 && wanted > expectedLength) wanted = expectedLength;
+  if (server != nullptr && server->HeldBytes() + (wanted - receiveCapacity) > g_NetworkServerReceiveLimit) {
+    g_RunnerLog->Output(
+        "Network: server %d would hold more than %lld bytes of packets in assembly; closing the connection from "
+        "%s\n",
+        server->id, static_cast<long long>(g_NetworkServerReceiveLimit), address);
+    streamBroken = true;
+    receivedLength = 0;
+    expectedLength = 0;
+    Close();
+    return false;
+  }
+  return GrowReceive(wanted);
+}
+
 bool vxSocket::ReceiveStream(vxServer* server) {
   if (receiveBuffer == nullptr) return false;
   bool gotData = false;
   ++readers;
   while (!destroyPending && handle != net::kNoSocket) {
-    if (expectedLength == 0) {
+    if (expectedLength == 0 && server != nullptr && clientState == 1) {
+      // The hello has no engine header: its 16 bytes are gathered across
+      // reads before the server looks at them.
+      expectedLength = kHelloSize;
+    } else if (expectedLength == 0) {
       if (!ReadHeader()) break;
       gotData = true;
       if (expectedLength == 0) continue;  // more of the header to come
     }
-    const int32_t want = expectedLength > 0 ? expectedLength - receivedLength : receiveCapacity - receivedLength;
     const bool complete = expectedLength > 0 && receivedLength >= expectedLength;
+    if (!complete && receivedLength >= receiveCapacity && !GrowForPacket(server)) break;
+    int32_t want = receiveCapacity - receivedLength;
+    if (expectedLength > 0 && expectedLength - receivedLength < want) want = expectedLength - receivedLength;
     if (!complete && Available() > 0) {
       const int32_t r = Recv(receiveBuffer + receivedLength, want, 0);
       if (r <= 0) break;
@@ -553,7 +580,6 @@ bool vxSocket::ReceiveStream(vxServer* server) {
       break;
     }
     if (expectedLength > 0 && receivedLength >= expectedLength) HandOver(server);
-    if (receivedLength >= receiveCapacity && !GrowReceive(static_cast<int64_t>(receiveCapacity) * 2)) break;
   }
   if (!destroyPending && expectedLength < 0 && receivedLength > 0) FlushPartial(server);
   --readers;

@@ -74,6 +74,13 @@ extern int32_t g_NetworkConnectTimeout;  // milliseconds, 50000
 extern bool g_NetworkNonBlocking;
 // The largest payload a header may announce (1 MiB).
 extern int32_t g_NetworkMaxPacket;
+// How long a server waits for a connection's hello before dropping it
+// (milliseconds, 5000), so that silent peers cannot hold its places.
+extern int32_t g_NetworkHelloTimeout;
+// The most receive-buffer bytes one server holds for its connections'
+// packets in assembly (64 MiB); a connection whose packet would take it
+// past that is closed.
+extern int64_t g_NetworkServerReceiveLimit;
 // Where broadcasts go (255.255.255.255; tests aim it at the loopback).
 extern uint32_t g_NetworkBroadcastAddress;
 // Name look-up of hosts other than "localhost" and dotted text: net::
@@ -165,6 +172,8 @@ class vxSocket {
   int32_t sendTimeout = 120;
   int32_t expectedLength = 0;
   int32_t receivedLength = 0;
+  // When a server accepted the connection (microseconds).
+  int64_t acceptedAt = 0;
   // State word of a destroyed socket (3).
   int32_t state = 0;
 
@@ -186,6 +195,10 @@ class vxSocket {
   // Hands a held packet to the server or to the scripts; lengths reset.
   void HandOver(vxServer* server);
   bool GrowReceive(int64_t capacity);
+  // Makes room for more of the packet in assembly (doubling, to at most
+  // its announced length); false, the stream closed, when the server would
+  // hold more than its limit.
+  bool GrowForPacket(vxServer* server);
   // The client's hello sent; whether answer bytes are the server's answer.
   void SendHello();
   static bool IsAnswer(const uint8_t* bytes);
@@ -219,6 +232,9 @@ class vxServer {
   void HandlePacket(vxSocket* connection, const uint8_t* data, int32_t size);
   bool RemoveClient(vxSocket* socket);
   void Destroy();
+  // The receive-buffer bytes of every connection (the listening socket's
+  // own not counted).
+  int64_t HeldBytes() const;
 
   vxSocket* listenSocket = nullptr;
   SocketSet* watchSet = nullptr;
@@ -241,6 +257,8 @@ class vxServer {
   void Accept();
   void Refuse(vxSocket* connection);
   void Disconnect(vxSocket* connection);
+  // Drops the connections that have not sent their hello in time.
+  void DropSilent();
   // Connections whose hello failed, released once their reading is over.
   vxSocket* m_failed[SocketSet::kCapacity] = {};
   int32_t m_failedCount = 0;

@@ -752,6 +752,12 @@ void NetworkSeeds() {
   };
   Save("stream_framing", "whole", Text(chunks(framed + framed, 36)));
   Save("stream_framing", "split", Text(chunks(framed + debug + "raw bytes", 5)));
+  // A server's connection: the hello (whole or split), then packets.
+  const std::string hello = u32(0x4C454856) + u32(0x00010000) + u32(16) + u32(0);
+  Save("socket_server", "whole", Text(chunks(hello + framed + framed, 40)));
+  Save("socket_server", "split", Text(chunks(hello + framed + "raw bytes", 7)));
+  Save("socket_server", "wrong", Text(chunks(u32(1) + u32(2) + u32(16) + u32(0) + framed, 9)));
+  Save("socket_server", "large", Text(chunks(hello + u32(0xDEADC0DE) + u32(12) + u32(60000) + std::string(200, 'x'), 40)));
   // Datagrams: a length byte, a port byte, the bytes (odd lengths get their
   // CRC made right).
   auto datagram = [&](uint32_t kind, uint32_t sequence, const std::string& body) {

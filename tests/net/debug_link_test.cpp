@@ -257,6 +257,28 @@ TEST_F(DebugLinkTest, CommandsBeforeTheTokenOrWithAWrongOneCloseTheConnection) {
   EXPECT_TRUE(Debug_IsConnected());
 }
 
+TEST_F(DebugLinkTest, AClientThatNeverLogsInLosesTheOnePlace) {
+  struct RestoreTimeout {
+    int32_t saved = g_NetworkHelloTimeout;
+    ~RestoreTimeout() { g_NetworkHelloTimeout = saved; }
+  } restore;
+  g_NetworkHelloTimeout = 50;
+  {
+    TestClient silent(port_);
+    ASSERT_EQ(silent.Read(kGreetingSize).size(), static_cast<size_t>(kGreetingSize));
+    EXPECT_TRUE(silent.Closed());
+    EXPECT_NE(log_.text.find("no handshake in time"), std::string::npos);
+    // One that shook hands but sends no token goes the same way.
+    TestClient mute(port_);
+    mute.Handshake();
+    EXPECT_TRUE(mute.Closed());
+    // The place is free for a debugger that logs in.
+    TestClient client(port_);
+    client.Login(Debug_Token());
+    EXPECT_TRUE(Debug_IsConnected());
+  }
+}
+
 TEST_F(DebugLinkTest, StatusRoundTripSizeMatchesTheBytesAndCarriesTags) {
   TestClient client(port_);
   client.Login(Debug_Token());

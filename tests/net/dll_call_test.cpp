@@ -251,16 +251,18 @@ TEST_F(DllCall, CallsThatMakeNoCallGiveRealZero) {
 }
 
 TEST_F(DllCall, LibrariesComeOnlyFromTheGameFolderByPlainName) {
-  // A copy in the save area (where downloads land), a path out of the game
-  // folder, an absolute path to the very library, a sub-folder, and a name
-  // the system's library search would find.
+  // A copy in the save area (where downloads land), a link in the game
+  // folder to it, a path out of the game folder, an absolute path to the
+  // very library, a sub-folder, and a name the system's library search
+  // would find.
   std::filesystem::copy_file(VD_EXTENSION_LIBRARY, m_save.File("saved.so"));
+  std::filesystem::create_symlink(m_save.File("saved.so"), m_game.File("linked.so"));
   std::filesystem::create_directories(m_game.File("sub"));
   std::filesystem::copy_file(VD_EXTENSION_LIBRARY, m_game.File("sub/vdext.so"));
   const std::string absolute = m_game.File("vdext.so");
   const std::vector<std::pair<std::string, int>> refused = {
       {"saved.dll", 2}, {"../vdext.so", 13}, {absolute, 13}, {"sub/vdext.so", 13}, {"sub\\vdext.so", 13},
-      {"..", 13},       {"libc.so.6", 2},    {"", 13},
+      {"..", 13},       {"libc.so.6", 2},    {"", 13},          {"linked.dll", 13},
   };
   for (const auto& [name, code] : refused) {
     m_debug.text.clear();

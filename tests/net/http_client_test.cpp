@@ -401,6 +401,36 @@ TEST_F(HttpClient, AHugeDeclaredLengthReservesNoHugeBlock) {
   EXPECT_EQ(completions[0].map.at("result"), "small") << "what arrived before the peer closed";
 }
 
+// Past the most any reply may bring, declared or not, the request fails
+// with nothing received and a line on the log.
+TEST_F(HttpClient, AReplyPastTheMaximumFailsTheRequest) {
+  g_HttpMaxResponseBytes = 1000;
+  const std::string body(1500, 'b');
+  for (const std::string& reply :
+       {TestHttpReply(200, body, {}), "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body}) {
+    SCOPED_TRACE(reply.substr(0, 40));
+    completions.clear();
+    log.text.clear();
+    TestHttpServer server([&](const TestHttpRequest&, TestHttpConnection& c) { c.Send(reply); });
+    Http_Get((server.Base() + "/").c_str(), 0, &TextResult, nullptr, nullptr);
+    const int32_t id = Http_LastRequestId();
+    ASSERT_TRUE(Done());
+    EXPECT_EQ(completions[0].map.at("status"), "-1");
+    EXPECT_EQ(completions[0].map.at("result"), "");
+    EXPECT_TRUE(log.Has("HTTP: request " + std::to_string(id) +
+                        " failed: the reply is larger than the 1000 bytes allowed\n"))
+        << log.text;
+  }
+  // Up to the maximum a reply arrives whole.
+  completions.clear();
+  TestHttpServer server([&](const TestHttpRequest&, TestHttpConnection& c) {
+    c.Send(TestHttpReply(200, std::string(1000, 'b'), {}));
+  });
+  Http_Get((server.Base() + "/").c_str(), 0, &TextResult, nullptr, nullptr);
+  ASSERT_TRUE(Done());
+  EXPECT_EQ(completions[0].map.at("result").size(), 1000u);
+}
+
 // A worker whose thread cannot start: the request still ends, with nothing
 // received, instead of vanishing after its id was handed out.
 TEST_F(HttpClient, ARequestWhoseThreadCannotStartCompletesEmpty) {

@@ -29,6 +29,7 @@ NetTest::NetTest() {
 NetTest::~NetTest() {
   Async_FreeAll();
   g_HttpErrorLogging = false;
+  g_HttpMaxResponseBytes = int64_t{256} << 20;
   s_test = nullptr;
 }
 

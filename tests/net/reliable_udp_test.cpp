@@ -23,6 +23,7 @@ class Reliable : public SocketTest {
     s_now = 0;
     g_RelyClock = &FakeClock;
   }
+  ~Reliable() override { g_RelyMaxResends = 20; }
   // A bound script datagram socket with reliable UDP on.
   int32_t ReliableSocket() {
     const int32_t id = static_cast<int32_t>(Call("network_create_socket_ext", {N(1), N(0)}));
@@ -159,6 +160,41 @@ TEST_F(Reliable, OnlyThePeerAPacketWentToCanAcknowledgeIt) {
   EXPECT_EQ(Rely_PendingCount(), 1);
   SendDatagram(peer, PortOf(a), Packet(2, 501, U32(sequence)));
   ASSERT_TRUE(UpdateUntil([&] { return Rely_PendingCount() == 0; }));
+}
+
+TEST_F(Reliable, SpoofedPeersLeaveNothingPendingOnceTheyExpire) {
+  const int32_t a = ReliableSocket();
+  for (int i = 0; i < 20; ++i) {
+    int32_t port = 0;
+    SendDatagram(Datagram(&port), PortOf(a), Packet(1, 1, "x"));
+  }
+  ASSERT_TRUE(UpdateUntil([&] { return Rely_PeerCount() == 20; }));
+  s_now = 2 * kSecond;
+  Update();  // an acknowledgement list to each, never answered
+  EXPECT_EQ(Rely_PendingCount(), 20);
+  s_now = 70 * kSecond;
+  Update();
+  EXPECT_EQ(Rely_PeerCount(), 0);
+  EXPECT_EQ(Rely_PendingCount(), 0);
+}
+
+TEST_F(Reliable, APacketIsGivenUpAfterItsResends) {
+  g_RelyMaxResends = 3;
+  const int32_t a = ReliableSocket();
+  int32_t port = 0;
+  const net::SocketHandle peer = Datagram(&port);
+  SendReliable(a, port, "lost");
+  const std::string sent = ReadDatagram(peer);
+  for (int step = 1; step <= 3; ++step) {
+    s_now = step * 4 * kSecond;
+    Update();
+    EXPECT_EQ(ReadDatagram(peer), sent) << step;
+  }
+  EXPECT_EQ(Rely_PendingCount(), 1);
+  s_now = 16 * kSecond;
+  Update();
+  EXPECT_EQ(Rely_PendingCount(), 0);
+  EXPECT_TRUE(LogHas("not acknowledged after 3 resends, given up")) << log.text;
 }
 
 TEST_F(Reliable, QuietPeersAreForgotten) {

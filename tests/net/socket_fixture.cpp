@@ -58,6 +58,8 @@ SocketTest::~SocketTest() {
   g_NetworkConnectTimeout = 50000;
   g_NetworkNonBlocking = false;
   g_NetworkMaxPacket = 1 << 20;
+  g_NetworkHelloTimeout = 5000;
+  g_NetworkServerReceiveLimit = int64_t{64} << 20;
   g_NetworkBroadcastAddress = 0xFFFFFFFFu;
   g_NetworkLookUpHost = &net::Socket_LookUpHost;
   g_RelyClock = &Timing_GetMicroseconds;

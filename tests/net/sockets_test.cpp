@@ -219,6 +219,8 @@ class Servers : public Sockets {
     EXPECT_GE(id, 0);
     return id;
   }
+  // A client's hello, as a peer of the test sends it.
+  static std::string HelloBytes() { return U32(kHelloWord1) + U32(kHelloWord2) + U32(kHelloSize) + U32(0); }
 };
 
 TEST_F(Servers, AServerAndAClientOfOneGameHandshakeWithinTheConnect) {
@@ -280,6 +282,66 @@ TEST_F(Servers, AWrongHelloFreesTheConnectionWithoutEvents) {
   net::Socket_Close(quitter);
   ASSERT_TRUE(UpdateUntil([&] { return !g_SocketTable[1].used; }));
   EXPECT_TRUE(events.empty());
+}
+
+TEST_F(Servers, AHelloSplitOverReadsIsGatheredAndThePacketBehindItKept) {
+  const int32_t server = Server(0, 4);
+  const net::SocketHandle peer = ConnectTo(PortOf(server));
+  ASSERT_TRUE(UpdateUntil([&] { return LogHas("Client(1) Connected"); }));
+  EXPECT_EQ(ReadBytes(peer, 18), std::string(kHandshakeGreeting, 18));
+  const std::string hello = HelloBytes();
+  SendAll(peer, hello.substr(0, 7));
+  ASSERT_TRUE(WaitUntil([&] { return WaitingOn(1) == 7; }));
+  Update();
+  EXPECT_TRUE(events.empty());
+  // The rest of the hello with a packet in the same write.
+  SendAll(peer, hello.substr(7) + Framed("after"));
+  ASSERT_TRUE(UpdateUntil([&] { return events.size() == 2; }));
+  EXPECT_FALSE(LogHas("ERROR: login failed"));
+  EXPECT_EQ(events[0].Number("type"), 1);
+  EXPECT_EQ(events[1].bytes, "after");
+  EXPECT_EQ(ReadBytes(peer, 12), U32(kAnswerWord1) + U32(kAnswerWord2) + U32(kAnswerSize));
+}
+
+TEST_F(Servers, SilentPeersAreDroppedAndFreeTheirPlaces) {
+  g_NetworkHelloTimeout = 50;
+  const int32_t server = Server(0, 4);
+  for (int i = 0; i < 4; ++i) ConnectTo(PortOf(server));
+  ASSERT_TRUE(UpdateUntil([&] { return LogHas("Client(4) Connected"); }));
+  ASSERT_TRUE(UpdateUntil([&] { return LogHas("Client(4) sent no hello within 50 ms, dropped"); }));
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(g_SocketTable[server].server->clientCount, 0);
+  const int32_t client = static_cast<int32_t>(Call("network_create_socket", {N(0)}));
+  EXPECT_EQ(Call("network_connect", {N(client), S("127.0.0.1"), N(PortOf(server))}), 0);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].Number("type"), 1);
+  EXPECT_FALSE(LogHas("Client Refused"));
+}
+
+TEST_F(Servers, PeersAnnouncingLargePacketsHoldOnlyWhatTheySent) {
+  const int32_t server = Server(0, 200);
+  const std::string announce = HelloBytes() + U32(0xDEADC0DE) + U32(12) + U32(1 << 20) + "x";
+  std::vector<net::SocketHandle> peers;
+  for (int i = 0; i < 100; ++i) {
+    peers.push_back(ConnectTo(PortOf(server)));
+    SendAll(peers.back(), announce);
+    Update();
+  }
+  ASSERT_TRUE(UpdateUntil([&] { return events.size() == 100; }));
+  for (int i = 0; i < 3; ++i) Update();
+  const vxServer* held = g_SocketTable[server].server;
+  EXPECT_EQ(held->clientCount, 100);
+  EXPECT_LE(held->HeldBytes(), 100 * 4096);
+  // The server's limit: a connection whose packet would take it past it is
+  // closed; the others stay.
+  g_NetworkServerReceiveLimit = held->HeldBytes() + 64 * 1024;
+  SendAll(peers[0], std::string(200 * 1024, 'y'));
+  ASSERT_TRUE(UpdateUntil([&] { return LogHas("bytes of packets in assembly; closing the connection from 127.0.0.1"); }))
+      << log.text;
+  ASSERT_TRUE(UpdateUntil([&] { return events.size() == 101; }));
+  EXPECT_EQ(events[100].Number("type"), 2);
+  EXPECT_EQ(held->clientCount, 99);
+  EXPECT_LE(held->HeldBytes(), g_NetworkServerReceiveLimit);
 }
 
 TEST_F(Servers, ARawServerTellsOfTheConnectionInTheAcceptFrame) {
