@@ -175,8 +175,27 @@ constexpr Prompt kPrompts[8] = {
     {"Jump", "jump", 32769},   {"Run", "run", 32771},   {"Start", "start", 32778}, {"Select", "select", 32777},
 };
 
-void Bind(CInstance* self, CInstance* other, const Prompt& prompt) {
-  Val name(prompt.input), key(Builtin(self, game::bv::keyboard_key)), button(prompt.button), result;
+// The first and last key codes the Key Press event reports.
+constexpr int32_t kFirstKey = 8, kLastKey = 255;
+
+// The key that went down in this step. The key held now is not enough: a
+// quick tap is already released when the step runs (no key is held, 0),
+// and a tap made while another key is held leaves that older key as the
+// held one. The held key is taken when it is itself new in this step (of
+// several new keys, the one pressed last); otherwise the lowest code that
+// went down. 0 when no key went down.
+int32_t KeyPressedNow(const Ctx& ctx) {
+  const double held = Builtin(ctx.self, game::bv::keyboard_key);
+  if (held >= kFirstKey && held <= kLastKey && Truthy(Call(ctx, game::fn::keyboard_check_pressed, {held})))
+    return static_cast<int32_t>(held);
+  for (int32_t key = kFirstKey; key <= kLastKey; ++key) {
+    if (Truthy(Call(ctx, game::fn::keyboard_check_pressed, {static_cast<double>(key)}))) return key;
+  }
+  return 0;
+}
+
+void Bind(CInstance* self, CInstance* other, const Prompt& prompt, int32_t pressed) {
+  Val name(prompt.input), key(static_cast<double>(pressed)), button(prompt.button), result;
   game::CallScript(game::code::ex_input_create, self, other, result.get(), {name.get(), key.get(), button.get()});
 }
 
@@ -202,8 +221,12 @@ void vdl_Object_obj_firsttimesetup_KeyPress_1(CInstance* self, CInstance* other)
   }
   VD_LINE(2);
   const double step = Real(self, iv::step);
+  // A prompt waits for a real key: a binding of key 0 is never made, so
+  // the controls file never holds one.
+  const int32_t pressed = AtLeast(step, 1) ? KeyPressedNow(Ctx{self, other}) : 0;
+  if (AtLeast(step, 1) && pressed == 0) return;
   if (AtLeast(step, 8)) {
-    Bind(self, other, kPrompts[7]);
+    Bind(self, other, kPrompts[7], pressed);
     Val keyboard(0.0), result;
     game::CallScript(game::code::ex_input_set_mode, self, other, result.get(), {keyboard.get()});
     game::CallScript(game::code::ex_input_config_save, self, other, result.get(),
@@ -214,7 +237,7 @@ void vdl_Object_obj_firsttimesetup_KeyPress_1(CInstance* self, CInstance* other)
   }
   VD_LINE(3);
   const int32_t asked = static_cast<int32_t>(step + g_MathEpsilon);
-  if (asked >= 1 && asked <= 7) Bind(self, other, kPrompts[asked - 1]);
+  if (asked >= 1 && asked <= 7) Bind(self, other, kPrompts[asked - 1], pressed);
   Add(self, iv::step, 1);
 }
 

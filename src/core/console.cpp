@@ -34,11 +34,13 @@ void AppendToBinaryFile(const char* fileName, const void* bytes, size_t count) {
 void TConsole::Output(const char* format, ...) {
   if (format == nullptr) return;
 
-  const bool headless = g_ConsoleSettings.headless;
+  // The runner's log (and the start-up console switched on with it) is on
+  // standard output only when "-debugoutput" or "-debug" asks for it.
+  const bool silent = g_ConsoleSettings.headless || (m_debug && !g_ConsoleSettings.showRunnerLog);
 
   // Straight to standard output, formatted from the arguments themselves, so
   // that nothing is cut there.
-  if (!g_LayerFormat && !headless) {
+  if (!g_LayerFormat && !silent) {
     va_list ap;
     va_start(ap, format);
     std::vprintf(format, ap);
@@ -61,7 +63,7 @@ void TConsole::Output(const char* format, ...) {
     if (g_GameOutputCapture != nullptr) g_GameOutputCapture(text);
   }
 
-  if (headless || !g_LayerFormat) {
+  if (silent || !g_LayerFormat) {
     std::fflush(stdout);
     return;
   }

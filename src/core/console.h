@@ -1,6 +1,7 @@
 // Console objects: every diagnostic line of the runner goes through one of
-// them. TConsole prints to standard output and optionally appends to a log
-// file; DummyConsole discards; TErrStreamConsole (error_report.h) collects.
+// them. TConsole prints to standard output (the runner's log only when asked
+// for) and optionally appends to a log file; DummyConsole discards;
+// TErrStreamConsole (error_report.h) collects.
 #pragma once
 
 #include <cstdarg>
@@ -43,6 +44,10 @@ struct ConsoleSettings {
   bool debugOutputGiven = false;  // "-debugoutput" <file>
   const char* debugOutputFile = nullptr;
   bool headless = false;          // "-headless": nothing on standard output
+  // "-debugoutput" or "-debug": the runner's log is shown on standard output
+  // too. Without them its lines are kept from a player's terminal (they
+  // still reach its file copy and whoever listens to the console).
+  bool showRunnerLog = false;
 };
 extern ConsoleSettings g_ConsoleSettings;
 

@@ -105,6 +105,7 @@ const char* Runner_NextArgument(const char* position, const char* commandLine) {
 void Runner_ParseCommandLine(const char* commandLine) {
   SRunnerOptions& o = g_RunnerOptions;
   o.debugMode = false;
+  g_ConsoleSettings.showRunnerLog = g_ConsoleSettings.debugOutputGiven;
   o.extensionCallsDisabled = false;
   o.recording = false;
   o.playback = false;
@@ -129,6 +130,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
     if (std::strcmp(t, "-debug") == 0) {
       if (GameData_GetStartupFileName() == nullptr) {
         o.debugMode = true;
+        g_ConsoleSettings.showRunnerLog = true;
         g_LoaderSwitches.debug = true;
         o.debugOverlayFlags = 2;
         o.physicsAssertReports = true;
@@ -182,6 +184,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
       Replace(&o.debugOutputFile, argument());
       g_ConsoleSettings.debugOutputGiven = true;
       g_ConsoleSettings.debugOutputFile = o.debugOutputFile;
+      g_ConsoleSettings.showRunnerLog = true;
       if (g_StartupConsole != &s_startupOutput) s_startupBefore = g_StartupConsole;
       g_StartupConsole = &s_startupOutput;
     } else if (std::strcmp(t, "-headless") == 0) {
@@ -234,6 +237,7 @@ void CommandLine_Free() {
   g_ConsoleSettings.outputFile = nullptr;
   g_ConsoleSettings.debugOutputGiven = false;
   g_ConsoleSettings.debugOutputFile = nullptr;
+  g_ConsoleSettings.showRunnerLog = false;
 }
 
 char* CommandLine_FromArguments(int argc, const char* const* argv) {

@@ -129,6 +129,9 @@ void Add(WhitelistEntry** list, const char* path, bool prefix) {
   *list = entry;
 }
 
+// A name taken from the current directory: neither "/" nor "\\" starts it.
+bool IsRelative(const char* name) { return name[0] != '/' && name[0] != '\\'; }
+
 void Clear(WhitelistEntry** list) {
   while (*list != nullptr) {
     WhitelistEntry* entry = *list;
@@ -185,10 +188,17 @@ bool LoadSave_MapReadPath(char* out, size_t capacity, const char* name) {
   const std::string working = Folder(g_LoadSaveFolders.WorkingDirectory, cwd);
   std::string remainder;
   std::string result;
-  if (Contains(cwd, full, &remainder)) {
+  // As in the write mapping: a relative name keeps its own path, a full
+  // path in the working directory is placed by its path below it whatever
+  // the current directory is, and only then do full paths below the
+  // current directory count.
+  const bool fromCwd = Contains(cwd, full, &remainder);
+  if (fromCwd && IsRelative(name)) {
     result = Contains(game, full) ? full : Join(game, remainder);
   } else if (!working.empty() && Contains(working, full, &remainder)) {
     result = Join(game, remainder);
+  } else if (fromCwd) {
+    result = Contains(game, full) ? full : Join(game, remainder);
   } else if (LoadSave_IsAllowedFile(g_ReadWhitelist, full.c_str())) {
     result = full;
   }
@@ -215,6 +225,12 @@ std::string WhitelistFolder(const std::string& full) {
   return std::string();
 }
 
+// Something (a file or a folder) is at the path.
+bool Exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
 // The write mapping of the name into *result, with the folder it was mapped
 // into (the save area, a whitelisted folder, the folder of a whitelisted
 // file, or "." for a path left relative to the current directory when no
@@ -233,14 +249,31 @@ bool MapWrite(const char* name, std::string* result, std::string* root) {
   const bool whitelisted = LoadSave_IsAllowedFile(g_SaveWhitelist, full.c_str());
   std::string remainder;
   bool mapped = true;
+  const bool relative = IsRelative(name);
   // A path already in the save area stays where it is, so mapping twice
   // changes nothing even when the current directory holds the save area.
-  // Without a save area nothing outside the two directories is taken.
+  // A relative name keeps its own path below the save area. A full path in
+  // the working directory (the game's own folder) is placed by its path
+  // below that folder, before the current directory is looked at: the
+  // current directory may hold the working directory (the game started
+  // from a folder above its own), and the game's files must land in the
+  // same place whatever folder it was started from. Without a save area the result is a path relative to the
+  // current directory, so the current directory comes first, and nothing
+  // outside the two directories is taken.
   if (!save.empty() && Contains(save, full)) {
     *result = full;
-  } else if (Contains(cwd, full, &remainder)) {
+  } else if ((relative || save.empty()) && Contains(cwd, full, &remainder)) {
     *result = Join(save, remainder);
   } else if (!working.empty() && Contains(working, full, &remainder)) {
+    *result = Join(save, remainder);
+    // Earlier starts from a folder above the game's own put the file by its
+    // path below that folder; a file they left there is still used.
+    std::string below;
+    if (Contains(cwd, full, &below)) {
+      const std::string earlier = Join(save, below);
+      if (earlier != *result && !Exists(*result) && Exists(earlier)) *result = earlier;
+    }
+  } else if (Contains(cwd, full, &remainder)) {
     *result = Join(save, remainder);
   } else {
     mapped = false;

@@ -27,9 +27,11 @@ class ConsoleTest : public testing::Test {
     g_ConsoleSettings.outputGiven = true;
     g_ConsoleSettings.outputFile = outPath_.c_str();
   }
+  // As "-debugoutput" sets it: the file, and the runner's log shown.
   void GiveDebugOutput() {
     g_ConsoleSettings.debugOutputGiven = true;
     g_ConsoleSettings.debugOutputFile = debugPath_.c_str();
+    g_ConsoleSettings.showRunnerLog = true;
   }
 
   TempDir dir_;
@@ -44,8 +46,9 @@ TEST_F(ConsoleTest, OutputFileTakesGameMessagesAndDebugOutputFileTakesRunnerMess
   testing::internal::CaptureStdout();
   g_DebugConsole->Output("line %d\n", 1);
   g_DebugConsole->Output("line %d\n", 2);
-  g_RunnerLog->Output("runner %s\n", "only on stdout");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "line 1\nline 2\nrunner only on stdout\n");
+  g_RunnerLog->Output("runner %s\n", "not shown");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "line 1\nline 2\n")
+      << "the runner's log is not on standard output unless asked for";
   EXPECT_EQ(ReadFileBytes(outPath_), "line 1\nline 2\n");
   EXPECT_FALSE(FileExists(debugPath_));
 
@@ -56,6 +59,23 @@ TEST_F(ConsoleTest, OutputFileTakesGameMessagesAndDebugOutputFileTakesRunnerMess
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Total memory used = 1000\nline 3\n");
   EXPECT_EQ(ReadFileBytes(debugPath_), "Total memory used = 1000\n");
   EXPECT_EQ(ReadFileBytes(outPath_), "line 1\nline 2\nline 3\n");
+}
+
+// "-debug" shows the runner's log on standard output without a file; in
+// the layer format too.
+TEST_F(ConsoleTest, TheRunnersLogIsShownWhenAskedFor) {
+  for (bool layer : {false, true}) {
+    g_LayerFormat = layer;
+    g_ConsoleSettings.showRunnerLog = false;
+    testing::internal::CaptureStdout();
+    g_RunnerLog->Output("GAMEPAD: %d axis values\n", 40);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "layer format " << layer;
+    g_ConsoleSettings.showRunnerLog = true;
+    testing::internal::CaptureStdout();
+    g_RunnerLog->Output("GAMEPAD: %d axis values\n", 40);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "GAMEPAD: 40 axis values\n") << "layer format " << layer;
+  }
+  EXPECT_FALSE(FileExists(debugPath_));
 }
 
 TEST_F(ConsoleTest, FileIsAppendedToNotReplaced) {

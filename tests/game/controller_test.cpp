@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -172,6 +173,33 @@ TEST(ControllerStartUp, TwoInputsWithoutTheControlsFileTenWithIt) {
     } else {
       EXPECT_EQ(names, (std::vector<std::string>{"gp1", "gp2"}));
     }
+  }
+}
+
+// The game's files lie in its one save area whatever folder it is started
+// from: a start from the program's folder finds the controls file that a
+// start from the folder above wrote, and the other way round.
+TEST(ControllerStartUp, AStartFromAnotherFolderFindsTheControlsFileTheFirstStartWrote) {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+  ASSERT_FALSE(error) << error.message();
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path orders[][2] = {{program.parent_path(), program}, {program, program.parent_path()}};
+  for (const auto& [first, second] : orders) {
+    SCOPED_TRACE(first.string() + " then " + second.string());
+    GameRun run;
+    std::filesystem::current_path(first);
+    EXPECT_EQ(RunGame(run, 1,
+                      [&](int32_t) {
+                        EXPECT_EQ(TableHeight(), 2) << "no controls file yet";
+                        Script(game::code::ex_input_config_save, {Val(GameRun::Global(gv::controls_file))});
+                      }),
+              0);
+    std::filesystem::current_path(second);
+    int32_t inputs = 0;
+    EXPECT_EQ(RunGame(run, 1, [&](int32_t) { inputs = TableHeight(); }), 0);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(inputs, 10) << "the second start found the controls file";
   }
 }
 

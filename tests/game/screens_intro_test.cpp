@@ -226,6 +226,47 @@ TEST(FirstTimeSetUp, NinePressesBindTheEightInputsAndSaveThemWithTheTriggers) {
   EXPECT_NE(gamepad.find("\"gp2\":32776"), std::string::npos) << r.saved;
 }
 
+// A key that goes down and up again between two steps, as the runner
+// records it: pressed and released in the step, not held; keyboard_key is
+// the key still held from before (`held`, 0 for none).
+void TapBetweenSteps(Keys& keys, size_t step, int32_t key, int32_t held) {
+  SIOCommitted& at = keys.At(step);
+  at.keyPressed[key] = 1;
+  at.keyReleased[key] = 1;
+  at.lastKey = key;
+  at.currentKey = held;
+  keys.At(step + 1);
+}
+
+TEST(FirstTimeSetUp, TapsReleasedBeforeTheStepBindTheKeysThatWentDown) {
+  const int32_t chosen[8] = {'W', 'S', 'A', 'D', 'J', 'K', 13, 'J'};
+  const char* names[8] = {"up", "down", "left", "right", "jump", "run", "start", "select"};
+  for (const int32_t held : {0, 16}) {  // nothing held; Shift held throughout
+    SCOPED_TRACE(held == 0 ? "quick taps" : "taps while Shift is held");
+    Keys keys;
+    TapBetweenSteps(keys, 20, ' ', held);
+    for (int32_t i = 0; i < 8; ++i) TapBetweenSteps(keys, 22 + 2 * static_cast<size_t>(i), chosen[i], held);
+    if (held != 0) {
+      for (size_t step = 20; step <= 37; ++step) {
+        keys.Hold(step, held);
+        if (keys.At(step).currentKey == 0) keys.At(step).currentKey = held;
+      }
+    }
+    SetupRun r;
+    RunSetup(keys, 40, &r);
+    EXPECT_EQ(r.step[20], 1);
+    EXPECT_EQ(r.done[36], 1);
+    const size_t pads = r.saved.find("\"gamepad\"");
+    ASSERT_NE(pads, std::string::npos) << r.saved;
+    const std::string keyboard = r.saved.substr(0, pads);
+    for (int32_t i = 0; i < 8; ++i) {
+      const std::string name = std::string("\"") + names[i] + "\":";
+      EXPECT_NE(keyboard.find(name + std::to_string(chosen[i])), std::string::npos) << names[i] << " in " << r.saved;
+    }
+    EXPECT_EQ(keyboard.find("\":0"), std::string::npos) << "no key 0 is saved: " << r.saved;
+  }
+}
+
 TEST(FirstTimeSetUp, TheClosingMessageStaysFadesAndTheRoomChangesOrAKeyCutsTheStay) {
   Keys keys;
   for (size_t i = 0; i < 9; ++i) Press(keys, 10 + 2 * i, 'Q');  // done at step 26

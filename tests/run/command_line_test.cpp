@@ -71,6 +71,29 @@ TEST_F(CommandLine, DebugCountsOnlyBeforeAGameFile) {
   EXPECT_FALSE(g_RunnerOptions.debugMode);
 }
 
+// The runner's log reaches standard output only when asked for; a player's
+// start says nothing there.
+TEST_F(CommandLine, TheRunnersLogIsShownWithDebugOutputOrDebugOnly) {
+  const struct {
+    const char* line;
+    bool shown;
+  } cases[] = {
+      {"runner -game a.win", false},
+      {"runner -game a.win -output game.txt -audiodebug", false},
+      {"runner -debug -game a.win", true},
+      {"runner -game a.win -debug", false},
+      {"runner -game a.win -debugoutput log.txt", true},
+  };
+  for (const auto& c : cases) {
+    GameData_SetStartupFileName(nullptr);
+    Runner_ParseCommandLine(c.line);
+    EXPECT_EQ(g_ConsoleSettings.showRunnerLog, c.shown) << c.line;
+    CommandLine_Free();
+    EXPECT_FALSE(g_ConsoleSettings.showRunnerLog) << c.line;
+  }
+  GameData_SetStartupFileName(nullptr);
+}
+
 TEST_F(CommandLine, OptionsAndTheirValues) {
   Runner_ParseCommandLine(
       "runner -record one.rec -playback two.rec -oldexec -inawindow -headless -sleepmargin 4 -manualvsync "

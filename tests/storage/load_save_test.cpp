@@ -112,6 +112,51 @@ TEST_F(LoadSave, NamesBelowTheWorkingDirectoryMapLikeRelativeOnes) {
   EXPECT_EQ(Read(name.c_str()), "");
 }
 
+// The game names its files by full paths in the working directory. A game
+// started from a folder above the working directory, from the working
+// directory itself or from elsewhere uses the same files.
+TEST_F(LoadSave, TheGamesFilesAreTheSameFromEveryCurrentDirectory) {
+  s_work = root + "/work/";
+  const std::string controls = root + "/work/controls.dat";
+  const std::string options = root + "/work/lv/options.ini";
+  WriteFile(root + "/game/lv/options.ini", "shipped");
+  const std::string starts[][2] = {{root, root + "/work"}, {root + "/work", root}, {root + "/cwd", root}};
+  for (const auto& [first, second] : starts) {
+    SCOPED_TRACE(first + " then " + second);
+    std::filesystem::remove(root + "/save/controls.dat");
+    EnterCwd(first);
+    ASSERT_TRUE(LoadSave_WriteSaveFile(controls.c_str(), "keys", 4));
+    EnterCwd(second);
+    EXPECT_EQ(Write(controls.c_str()), root + "/save/controls.dat");
+    EXPECT_TRUE(LoadSave_SaveFileExists(controls.c_str()));
+    int32_t size = 0;
+    uint8_t* block = LoadSave_ReadSaveFile(controls.c_str(), &size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), static_cast<size_t>(size)), "keys");
+    VD_FREE(block);
+    EXPECT_EQ(Read(options.c_str()), root + "/game/lv/options.ini");
+  }
+  // Relative names keep their own path, also from inside the working
+  // directory.
+  std::filesystem::create_directories(root + "/work/sub");
+  EnterCwd(root + "/work/sub");
+  EXPECT_EQ(Write("a.txt"), root + "/save/a.txt");
+  EXPECT_EQ(Read("a.txt"), root + "/game/a.txt");
+  EnterCwd(root);
+  EXPECT_EQ(Write("work/a.txt"), root + "/save/work/a.txt");
+
+  // A file that an earlier start from the folder above left by its path
+  // below that folder is still used there while no file of the new place
+  // exists.
+  WriteFile(root + "/save/work/old.dat", "old");
+  const std::string old = root + "/work/old.dat";
+  EXPECT_EQ(Write(old.c_str()), root + "/save/work/old.dat");
+  EXPECT_EQ(Write((root + "/work/new.dat").c_str()), root + "/save/new.dat");
+  WriteFile(root + "/save/old.dat", "new");
+  EXPECT_EQ(Write(old.c_str()), root + "/save/old.dat") << "the one place wins once it holds the file";
+  EXPECT_EQ(log.text, "");
+}
+
 TEST_F(LoadSave, PathsOutsideEveryFolderNeedTheWhitelist) {
   const std::string outside = root + "/docs/x.txt";
   EXPECT_EQ(Read(outside.c_str()), "");
