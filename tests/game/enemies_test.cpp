@@ -928,9 +928,11 @@ TEST(Bird, HopsPauseOneStepShortOfTheirCount) {
   g_birdAlarm0 = nullptr;
   ASSERT_GE(ends.size(), 2u);
   ASSERT_GE(given.size(), ends.size());
+  // random_range(64, 128) is below 128, and the alarm takes it rounded:
+  // 64 to 128 steps.
   for (size_t k = 0; k < ends.size(); ++k) {
     EXPECT_GE(given[k], 64);
-    EXPECT_LT(given[k], 128);
+    EXPECT_LE(given[k], 128);
     EXPECT_EQ(ends[k] - starts[k], given[k] - 1) << k;
   }
 }
