@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kFrameStampBack = 7;
 // The single buffer grows to twice a frame's use up to this size; beyond it
 // a frame wraps the ring in its middle.
-constexpr uint32_t kSingleFrameLimit = 64u << 20;
+constexpr uint32_t kSingleFrameLimit = 32u << 20;
 constexpr uint32_t kPoolMinimumSmall = 4096;
 
 bool ByteCounted(const SDeviceVertexBuffer* r) { return (r->flags & VB_BYTES) != 0; }
@@ -304,12 +304,7 @@ void* Graphics_AllocVerts(int32_t type, SDeviceTexture* texture, uint32_t layout
         }
         b.current = b.single;
         // The batch starts on a whole vertex of its layout.
-        const uint32_t skip = b.stride != 0 ? (b.stride - b.single->fill % b.stride) % b.stride : 0;
-        if (skip != 0 && (b.single->flags & VB_LOCKED) != 0) {
-          // A batch that drew nothing left the buffer locked from its fill.
-          VertexBuffer_Unlock(b.single);
-        }
-        b.single->fill += skip;
+        b.single->fill += b.stride != 0 ? (b.stride - b.single->fill % b.stride) % b.stride : 0;
         if (uint64_t{b.single->fill} + needed > b.single->capacity) {
           // The ring wraps. A batch that drew nothing may still hold the
           // buffer locked further on: it is locked again from the start.
@@ -318,6 +313,11 @@ void* Graphics_AllocVerts(int32_t type, SDeviceTexture* texture, uint32_t layout
         }
       } else {
         b.current = VertexBufferPool_Find(n, format);
+      }
+      // A batch that drew nothing leaves the buffer locked from where it
+      // began; this one is locked from its own start.
+      if ((b.current->flags & VB_LOCKED) != 0 && b.current->lockStart != b.current->fill) {
+        VertexBuffer_Unlock(b.current);
       }
       VertexBuffer_Lock(b.current);
       b.base = b.current->lockPointer;

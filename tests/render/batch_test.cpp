@@ -187,6 +187,29 @@ TEST_F(BatchTest, BatchesWithoutAWholePrimitiveDrawNothing) {
   EXPECT_EQ(device->CallsOf("DrawPrimitive")[0].args[2], 1);
 }
 
+// A batch that drew nothing leaves its vertices in the buffer: the next
+// batch draws its own vertices only, with every method.
+TEST_F(BatchTest, ABatchAfterOneThatDrewNothingDrawsOnlyItsOwnVertices) {
+  for (int32_t method : {0, 1, 2}) {
+    SCOPED_TRACE(method);
+    Graphics_SetVertexBufferMethod(method);
+    device->ClearCalls();
+    auto* lone = static_cast<ColourVertex*>(Graphics_AllocVerts(2, nullptr, VERTEX_LAYOUT_COLOUR, 1));
+    *lone = ColourVertex{-1, 0, 0, 0};
+    Graphics_Flush();
+    auto* line = static_cast<ColourVertex*>(Graphics_AllocVerts(2, nullptr, VERTEX_LAYOUT_COLOUR, 2));
+    line[0] = ColourVertex{1, 0, 0, 0};
+    line[1] = ColourVertex{2, 0, 0, 0};
+    Graphics_Flush();
+    ASSERT_EQ(device->drawnBytes.size(), 1u);
+    ASSERT_EQ(device->drawnBytes[0].size(), 2 * sizeof(ColourVertex));
+    ColourVertex first;
+    std::memcpy(&first, device->drawnBytes[0].data(), sizeof first);
+    EXPECT_EQ(first.x, 1.0f);
+    Graphics_BatchFrameEnd();
+  }
+}
+
 // A batch that gave back all its vertices keeps its buffer locked from where
 // it began; a later batch that wraps the ring locks it again from the start
 // rather than writing in front of that mapping.
