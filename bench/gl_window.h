@@ -1,5 +1,5 @@
 // The renderer benches' device: the memory manager and the main-thread
-// mark, then a hidden size x size window of SDL's offscreen driver with the
+// mark, then a hidden width x height (or size x size) window of SDL's offscreen driver with the
 // graphics device started on it (GR_D3D_Init). `beforeStart` runs between
 // the window and the device (a bench installs its services there). False
 // when no GL context can be had.
@@ -25,16 +25,20 @@
 #include "render/renderer.h"
 #include "run/command_line.h"
 
-inline bool Bench_StartDevice(int32_t size, void (*beforeStart)() = nullptr) {
+inline bool Bench_StartDevice(int32_t width, int32_t height, void (*beforeStart)()) {
   MemoryManager::Init();
   Thread_InitMainMarker();
   g_RunnerOptions.headless = true;
   const char* error = nullptr;
   if (!gui::Init("offscreen", &error)) return false;
-  gui::Window* window = gui::CreateWindow("bench", 0, 0, size, size, gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN, &error);
+  gui::Window* window = gui::CreateWindow("bench", 0, 0, width, height, gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN, &error);
   if (window == nullptr) return false;
   if (beforeStart != nullptr) beforeStart();
-  return GR_D3D_Init(window, size, size, 0);
+  return GR_D3D_Init(window, width, height, 0);
+}
+
+inline bool Bench_StartDevice(int32_t size, void (*beforeStart)() = nullptr) {
+  return Bench_StartDevice(size, size, beforeStart);
 }
 
 // The image must outlive the run; false when the device or the load fails.

@@ -22,9 +22,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string name = run.run_name.str();
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
         times[name] = run.GetAdjustedRealTime();
+        cpuTimes[name] = run.GetAdjustedCPUTime();
         medians.insert(name);
       } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && medians.count(name) == 0) {
         times[name] = run.GetAdjustedRealTime();
+        cpuTimes[name] = run.GetAdjustedCPUTime();
       }
     }
   }
@@ -34,7 +36,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto b = times.find(ours);
     return a == times.end() || b == times.end() || b->second <= 0.0 ? 0.0 : a->second / b->second;
   }
-  std::map<std::string, double> times;  // per iteration, in each run's time unit
+  std::map<std::string, double> times;     // per iteration, in each run's time unit
+  std::map<std::string, double> cpuTimes;  // the same, the benchmark thread's CPU time
   std::set<std::string> medians;
 };
 

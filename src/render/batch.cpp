@@ -18,6 +18,9 @@ SBatchState g_Batch;
 namespace {
 
 constexpr int32_t kFrameStampBack = 7;
+// The single buffer grows to twice a frame's use up to this size; beyond it
+// a frame wraps the ring in its middle.
+constexpr uint32_t kSingleFrameLimit = 32u << 20;
 constexpr uint32_t kPoolMinimumSmall = 4096;
 
 bool ByteCounted(const SDeviceVertexBuffer* r) { return (r->flags & VB_BYTES) != 0; }
@@ -286,13 +289,13 @@ void* Graphics_AllocVerts(int32_t type, SDeviceTexture* texture, uint32_t layout
       b.base = b.memory;
     } else {
       if (b.method == 0) {
-        if (needed > b.singleSize && b.single != nullptr) {
+        while (b.singleSize < needed) b.singleSize *= 2;
+        if (b.single != nullptr && b.single->capacity < b.singleSize) {
           Unlink(b.single);
           VertexBuffer_Release(b.single);
           delete b.single;
           b.single = nullptr;
         }
-        while (b.singleSize < needed) b.singleSize *= 2;
         if (b.single == nullptr) {
           b.single = new SDeviceVertexBuffer;
           VertexBuffer_Create(b.single, 0, b.singleSize, VB_BYTES | VB_DYNAMIC);
@@ -300,7 +303,9 @@ void* Graphics_AllocVerts(int32_t type, SDeviceTexture* texture, uint32_t layout
           b.single->frameStamp = b.frame - kFrameStampBack;
         }
         b.current = b.single;
-        if (b.single->fill + needed > b.single->capacity) {
+        // The batch starts on a whole vertex of its layout.
+        b.single->fill += b.stride != 0 ? (b.stride - b.single->fill % b.stride) % b.stride : 0;
+        if (uint64_t{b.single->fill} + needed > b.single->capacity) {
           // The ring wraps. A batch that drew nothing may still hold the
           // buffer locked further on: it is locked again from the start.
           VertexBuffer_Unlock(b.single);
@@ -308,6 +313,11 @@ void* Graphics_AllocVerts(int32_t type, SDeviceTexture* texture, uint32_t layout
         }
       } else {
         b.current = VertexBufferPool_Find(n, format);
+      }
+      // A batch that drew nothing leaves the buffer locked from where it
+      // began; this one is locked from its own start.
+      if ((b.current->flags & VB_LOCKED) != 0 && b.current->lockStart != b.current->fill) {
+        VertexBuffer_Unlock(b.current);
       }
       VertexBuffer_Lock(b.current);
       b.base = b.current->lockPointer;
@@ -324,6 +334,7 @@ void* Graphics_AllocVerts(int32_t type, SDeviceTexture* texture, uint32_t layout
   } else {
     p = b.base + (b.current->fill - b.current->lockStart);
     b.current->fill += b.stride * n;
+    b.frameBytes += uint64_t{b.stride} * n;
   }
   return p;
 }
@@ -402,6 +413,14 @@ void Graphics_BatchFrameEnd() {
       r->flags &= ~VB_LOCKED_THIS_FRAME;
     }
   }
+  // The single buffer is sized to the frame's use: twice what this frame
+  // wrote (made at the next batch), and the ring starts again when the rest
+  // would not hold another frame like this one.
+  if (b.single != nullptr && b.frameBytes > 0) {
+    while (b.singleSize < 2 * b.frameBytes && b.singleSize < kSingleFrameLimit) b.singleSize *= 2;
+    if (b.single->fill + b.frameBytes > b.single->capacity) b.single->fill = 0;
+  }
+  b.frameBytes = 0;
   ++b.frame;
   b.current = nullptr;
   b.type = -1;

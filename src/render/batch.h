@@ -8,7 +8,12 @@
 // Three ways to keep the vertices (the vertex-buffer method):
 //   0: one dynamic buffer of 0x48000 bytes shared by every layout, used as
 //      a ring (a batch that does not fit in the rest starts again at 0 on
-//      new storage) and doubled when one request does not fit at all;
+//      new storage) and doubled when one request does not fit at all. It
+//      also grows to twice what a frame wrote, and a frame whose use would
+//      not fit in the rest starts the ring again, so a run of one texture
+//      never splits where the ring wraps. Each batch starts on a whole
+//      vertex of its layout, so the device draws it from a first vertex
+//      without pointing its attributes anew;
 //   1: a pool of buffers, one layout each, a buffer reused only after it
 //      rested four whole frames;
 //   2: system memory, drawn from memory.
@@ -68,6 +73,7 @@ struct SBatchState {
   SDeviceVertexBuffer* tail = nullptr;
   SDeviceVertexBuffer* single = nullptr;
   uint32_t singleSize = 0x48000;
+  uint64_t frameBytes = 0;  // written into the single buffer this frame
   uint8_t* memory = nullptr;
   uint32_t memorySize = 0x48000;
   uint32_t memoryFill = 0;

@@ -97,6 +97,57 @@ TEST_F(BatchTest, TheRingWrapsWithDiscardAndGrowsByDoubling) {
   EXPECT_EQ(Draws(), 1);
 }
 
+// 3,000 quads of 24-byte vertices (432,000 bytes) are more than the ring
+// holds at first: the first frame wraps it in the middle of the run; from
+// the next frame on the ring holds two such frames, the run is one draw,
+// and the ring starts again between frames, never within one.
+TEST_F(BatchTest, ARunLongerThanTheRingIsOneDrawOnceTheRingHoldsTheFrame) {
+  constexpr uint32_t kFrameBytes = 3000 * 6 * 24;
+  auto frame = [&] {
+    device->ClearCalls();
+    for (int i = 0; i < 3000; ++i) Quad(kTexture, 0);
+    Graphics_Flush();
+    Graphics_BatchFrameEnd();
+    return Draws();
+  };
+  EXPECT_EQ(frame(), 2);
+  EXPECT_GE(g_Batch.singleSize, 2 * kFrameBytes);
+  struct Expected {
+    uint32_t offset, flags;
+  };
+  const Expected frames[] = {{0, gfx::LOCK_DISCARD}, {kFrameBytes, gfx::LOCK_NOOVERWRITE}, {0, gfx::LOCK_DISCARD}};
+  for (const Expected& e : frames) {
+    SCOPED_TRACE(e.offset);
+    EXPECT_EQ(frame(), 1);
+    const auto locks = device->CallsOf("Lock");
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0].args[0], e.offset);
+    EXPECT_EQ(locks[0].args[2], e.flags);
+    ASSERT_EQ(device->drawnBytes.size(), 1u);
+    EXPECT_EQ(device->drawnBytes[0].size(), kFrameBytes);
+  }
+  EXPECT_EQ(device->Count("CreateVertexBuffer"), 0) << "the ring was made once at its new size";
+}
+
+// Layouts of 16 and 24 bytes share the ring: each batch starts on a whole
+// vertex of its own layout, the bytes skipped to get there drawn by nobody.
+TEST_F(BatchTest, EachBatchStartsOnAWholeVertexOfItsLayout) {
+  auto* line = static_cast<ColourVertex*>(Graphics_AllocVerts(2, nullptr, VERTEX_LAYOUT_COLOUR, 2));  // 32 bytes
+  line[0] = line[1] = ColourVertex{1, 2, 3, 0xFF00FF00};
+  Quad(kTexture, 0);
+  Graphics_AllocVerts(2, nullptr, VERTEX_LAYOUT_COLOUR, 2);
+  Graphics_Flush();
+  const auto streams = device->CallsOf("SetStreamSource");
+  ASSERT_EQ(streams.size(), 3u);
+  EXPECT_EQ(streams[0].args[0], 0);
+  EXPECT_EQ(streams[1].args[0], 48) << "32 rounded up to a whole 24-byte vertex";
+  EXPECT_EQ(streams[2].args[0], 48 + 144);
+  ASSERT_EQ(device->drawnBytes.size(), 3u);
+  TexturedVertex first;
+  std::memcpy(&first, device->drawnBytes[1].data(), sizeof first);
+  EXPECT_EQ(first.x, 0.0f);
+}
+
 TEST_F(BatchTest, APoolBufferRestsFourWholeFrames) {
   Graphics_SetVertexBufferMethod(1);
   Graphics_AllocVerts(4, nullptr, VERTEX_LAYOUT_COLOUR, 3);
@@ -134,6 +185,29 @@ TEST_F(BatchTest, BatchesWithoutAWholePrimitiveDrawNothing) {
   Graphics_Flush();
   ASSERT_EQ(Draws(), 1);
   EXPECT_EQ(device->CallsOf("DrawPrimitive")[0].args[2], 1);
+}
+
+// A batch that drew nothing leaves its vertices in the buffer: the next
+// batch draws its own vertices only, with every method.
+TEST_F(BatchTest, ABatchAfterOneThatDrewNothingDrawsOnlyItsOwnVertices) {
+  for (int32_t method : {0, 1, 2}) {
+    SCOPED_TRACE(method);
+    Graphics_SetVertexBufferMethod(method);
+    device->ClearCalls();
+    auto* lone = static_cast<ColourVertex*>(Graphics_AllocVerts(2, nullptr, VERTEX_LAYOUT_COLOUR, 1));
+    *lone = ColourVertex{-1, 0, 0, 0};
+    Graphics_Flush();
+    auto* line = static_cast<ColourVertex*>(Graphics_AllocVerts(2, nullptr, VERTEX_LAYOUT_COLOUR, 2));
+    line[0] = ColourVertex{1, 0, 0, 0};
+    line[1] = ColourVertex{2, 0, 0, 0};
+    Graphics_Flush();
+    ASSERT_EQ(device->drawnBytes.size(), 1u);
+    ASSERT_EQ(device->drawnBytes[0].size(), 2 * sizeof(ColourVertex));
+    ColourVertex first;
+    std::memcpy(&first, device->drawnBytes[0].data(), sizeof first);
+    EXPECT_EQ(first.x, 1.0f);
+    Graphics_BatchFrameEnd();
+  }
 }
 
 // A batch that gave back all its vertices keeps its buffer locked from where

@@ -152,6 +152,49 @@ TEST_F(ShaderGLTest, UniformFloatsReachTheProgramAndOnlyTheHandleWritesZeros) {
   EXPECT_EQ(CallBuiltin("shader_current"), -1);
 }
 
+// One frame of 8 x 8 quads along the top row, no flush between them but
+// what the batch does itself: textures that alternate, a blend mode, a
+// program and its uniform, the built-in program again, and the 16- and
+// 24-byte layouts one after the other in the ring. Each draw shows its own
+// state however little changed since the last.
+TEST_F(ShaderGLTest, WhatChangesBetweenTheDrawsOfAFrameReachesEachDraw) {
+  Load({Glsl("sh_colour", kVertex, Fragment("uniform vec4 u_colour;", "u_colour"))});
+  const double u = Uniform(0, "u_colour");
+  const int32_t red = Solid(0xFFFF0000), green = Solid(0xFF00FF00);
+  auto quad = [&](int32_t texture, int32_t cell) {
+    const float x0 = 8.0f * static_cast<float>(cell), x1 = x0 + 8.0f;
+    auto* v = static_cast<TexturedVertex*>(
+        Graphics_AllocVerts(4, Texture_GetDeviceTexture(texture), VERTEX_LAYOUT_TEXTURED, 6));
+    const TexturedVertex q[6] = {{x0, 0, 0, 0xFFFFFFFF, 0, 0}, {x1, 0, 0, 0xFFFFFFFF, 1, 0},
+                                 {x1, 8, 0, 0xFFFFFFFF, 1, 1}, {x0, 0, 0, 0xFFFFFFFF, 0, 0},
+                                 {x1, 8, 0, 0xFFFFFFFF, 1, 1}, {x0, 8, 0, 0xFFFFFFFF, 0, 1}};
+    std::memcpy(v, q, sizeof q);
+  };
+  quad(red, 0);
+  quad(green, 1);
+  quad(red, 2);
+  GPU_SetBlendMode(BM_ADD);
+  quad(green, 0);  // added to the red: yellow
+  GPU_SetBlendMode(BM_NORMAL);
+  quad(green, 2);
+  CallBuiltin("shader_set", Args({0}));
+  CallBuiltin("shader_set_uniform_f", Args({u, 1, 0.5, 0, 1}));
+  quad(red, 3);
+  CallBuiltin("shader_set_uniform_f", Args({u, 0, 0, 1, 1}));
+  quad(red, 4);
+  CallBuiltin("shader_set", Args({-1}));
+  quad(red, 5);
+  PutQuad(static_cast<ColourVertex*>(Graphics_AllocVerts(4, nullptr, VERTEX_LAYOUT_COLOUR, 6)), 48, 0, 56, 8,
+          0xFF0000FF);
+  quad(green, 7);
+  Graphics_Flush();
+  EXPECT_EQ(device->Count("DrawPrimitive"), 10);
+  const uint32_t expected[8] = {0xFFFFFF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFFFF8000u,
+                                0xFF0000FFu, 0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u};
+  for (int32_t cell = 0; cell < 8; ++cell) EXPECT_EQ(Pixel(8 * cell + 4, 4), expected[cell]) << "cell " << cell;
+  EXPECT_TRUE(errors.messages.empty()) << errors.Last();
+}
+
 TEST_F(ShaderGLTest, ArraysFillWholeElementsAndTheUnderscoredNameComesFirst) {
   Load({Glsl("sh_pair", kVertex,
              Fragment("uniform vec3 u_pair[2];\nuniform float _u_tint;\nuniform float u_tint;",

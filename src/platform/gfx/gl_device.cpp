@@ -31,6 +31,9 @@ struct Program {
   std::vector<GLenum> types;
   GLint alphaFunc = -1;
   GLint alphaRef = -1;
+  // The alpha test values the program was last given (none yet: -1).
+  GLint alphaFuncValue = -1;
+  float alphaRefValue = -1.0f;
 };
 
 struct Texture {
@@ -614,6 +617,20 @@ class GLDevice final : public Device {
     GLuint name = 0;
     Uniforms u{};
     uint64_t transforms = 0, lights = 0, states = 0;
+    int32_t hasColour = -1, pretransformed = -1;  // as last given (none yet: -1)
+  };
+  // How the attributes of the vertex array point into a buffer: the
+  // buffer, the layout (by its serial), the stride and where in a vertex
+  // the draw's byte offset falls. A draw whose offset lands on the same
+  // place starts at a vertex number instead of pointing them anew.
+  struct AttributeSetup {
+    bool valid = false;
+    GLuint buffer = 0;
+    uint64_t layout = 0;
+    uint32_t stride = 0;
+    uint32_t phase = 0;
+    uint32_t enabled = 0;
+    bool pretransformed = false;
   };
 
   void SetDefaults();
@@ -627,8 +644,26 @@ class GLDevice final : public Device {
   // attachment 0 (the back buffer's own framebuffer for null).
   void AttachForCopy(GLenum binding, GLuint fbo, Texture* texture);
   // Uploads what changed since the last draw and points the attributes at
-  // `buffer` from `base` bytes; false when nothing can be drawn.
-  bool PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride);
+  // `buffer` from `base` bytes, or (when they already point there) gives
+  // the vertex `base` stands for in *first; false when nothing can be drawn.
+  bool PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride, GLint* first);
+  // Points the attributes of m_layout at `buffer` from `phase` bytes.
+  void PointAttributes(GLuint buffer, uint32_t phase, uint32_t stride);
+  // What changed of the built-in program's uniforms since it last drew.
+  bool UploadBuiltinUniforms(Builtin* builtin, uint32_t enabled, bool pretransformed);
+  // Only the GL state that changes is sent: the program in use, the
+  // texture of each stage.
+  void UseProgram(GLuint name) {
+    if (m_program == name) return;
+    gl.UseProgram(name);
+    m_program = name;
+  }
+  void BindUnit(int32_t unit, GLuint name) {
+    if (m_unitTextures[unit] == name) return;
+    gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    gl.BindTexture(GL_TEXTURE_2D, name);
+    m_unitTextures[unit] = name;
+  }
   // The states the built-in program is compiled for, as they stand now.
   BuiltinStates CurrentBuiltinStates() const;
   // The variant of the built-in program for `states`, compiled at its first
@@ -646,8 +681,14 @@ class GLDevice final : public Device {
   Builtin* m_lastBuiltin = nullptr;
   Program* m_userProgram = nullptr;   // the game's program later draws use
   std::vector<Program*> m_programs;   // every program made and not released
-  GLuint m_vao = 0;
+  GLuint m_vao = 0;  // bound for the device's life
   GLuint m_upBuffer = 0;
+  GLuint m_program = 0;                          // the program in use
+  GLuint m_unitTextures[kMaxTextureUnits] = {};  // each stage's texture
+  AttributeSetup m_attributes;
+  // The variant chosen for the states of m_statesSerial (null: none yet).
+  Builtin* m_chosenBuiltin = nullptr;
+  uint64_t m_chosenSerial = 0;
   GLuint m_samplers[kMaxSamplers] = {};
   GLuint m_white = 0;
   bool m_inScene = false;
@@ -670,6 +711,7 @@ class GLDevice final : public Device {
   uint32_t m_fvf = 0;
   VertexLayout m_fvfLayout;
   const VertexLayout* m_layout = nullptr;
+  uint64_t m_layoutSerial = 1;  // bumped at each change of m_layout or its contents
   VertexBuffer* m_stream = nullptr;
   uint32_t m_streamOffset = 0;
   uint32_t m_streamStride = 0;
@@ -757,10 +799,7 @@ bool GLDevice::Start(const PresentParameters& params, const char** error) {
   gl.BindTexture(GL_TEXTURE_2D, m_white);
   gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
   gl.BindTexture(GL_TEXTURE_2D, 0);
-  for (int32_t i = 0; i < kMaxTextureUnits - 1; ++i) {
-    gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-    gl.BindTexture(GL_TEXTURE_2D, m_white);
-  }
+  for (int32_t i = 0; i < kMaxTextureUnits - 1; ++i) BindUnit(i, m_white);
 
   gl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   gl.FrontFace(GL_CCW);
@@ -823,10 +862,7 @@ void GLDevice::SetDefaults() {
   }
   m_colourOp = TextureOp::Modulate;
   m_alphaOp = TextureOp::SelectTexture;
-  for (int32_t i = 0; i < kMaxTextureUnits - 1; ++i) {
-    gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-    gl.BindTexture(GL_TEXTURE_2D, m_white);
-  }
+  for (int32_t i = 0; i < kMaxTextureUnits - 1; ++i) BindUnit(i, m_white);
   Identity(m_world);
   Identity(m_view);
   Identity(m_projection);
@@ -834,6 +870,7 @@ void GLDevice::SetDefaults() {
   ++m_statesSerial;
   m_fvf = 0;
   m_layout = nullptr;
+  ++m_layoutSerial;
   m_stream = nullptr;
 }
 
@@ -1063,8 +1100,7 @@ void GLDevice::SetTextureStageOps(TextureOp colour, TextureOp alpha) {
 
 void GLDevice::SetTexture(int32_t stage, Texture* texture) {
   if (stage < 0 || stage >= kMaxTextureUnits - 1) return;
-  gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage));
-  gl.BindTexture(GL_TEXTURE_2D, texture != nullptr ? texture->name : m_white);
+  BindUnit(stage, texture != nullptr ? texture->name : m_white);
 }
 
 void GLDevice::SetTransform(Transform kind, const float matrix[16]) {
@@ -1184,6 +1220,8 @@ bool GLDevice::Unlock(VertexBuffer* b) {
 void GLDevice::ReleaseVertexBuffer(VertexBuffer* b) {
   if (b == nullptr) return;
   if (m_stream == b) m_stream = nullptr;
+  // Its name may be given out again.
+  if (m_attributes.buffer == b->name) m_attributes.valid = false;
   if (b->mapped) {
     gl.BindBuffer(GL_ARRAY_BUFFER, b->name);
     gl.UnmapBuffer(GL_ARRAY_BUFFER);
@@ -1193,16 +1231,20 @@ void GLDevice::ReleaseVertexBuffer(VertexBuffer* b) {
 }
 
 void GLDevice::SetFVF(uint32_t fvf) {
+  if (fvf != 0 && fvf == m_fvf && m_layout == &m_fvfLayout) return;
   m_fvf = fvf;
   if (fvf != 0) {
     LayoutOfFVF(fvf, &m_fvfLayout);
     m_layout = &m_fvfLayout;
+    ++m_layoutSerial;
   } else if (m_layout == &m_fvfLayout) {
     m_layout = nullptr;
+    ++m_layoutSerial;
   }
 }
 
 void GLDevice::SetVertexLayout(const VertexLayout* layout) {
+  if (layout != m_layout) ++m_layoutSerial;
   m_layout = layout;
   if (layout != nullptr) m_fvf = 0;
 }
@@ -1213,7 +1255,7 @@ void GLDevice::SetStreamSource(VertexBuffer* buffer, uint32_t offset, uint32_t s
   m_streamStride = stride;
 }
 
-bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
+bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride, GLint* first) {
   if (m_layout == nullptr) return false;
   // A draw that may write depth or stencil leaves them unknown.
   if (m_boundDepth != 0) {
@@ -1230,12 +1272,45 @@ bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
   }
   Builtin* builtin = nullptr;
   if (m_userProgram == nullptr) {
-    std::string log;
-    builtin = BuiltinFor(CurrentBuiltinStates(), &log);
+    if (m_chosenBuiltin == nullptr || m_chosenSerial != m_statesSerial) {
+      std::string log;
+      m_chosenBuiltin = BuiltinFor(CurrentBuiltinStates(), &log);
+      m_chosenSerial = m_statesSerial;
+    }
+    builtin = m_chosenBuiltin;
     if (builtin == nullptr) return false;
   }
-  gl.UseProgram(m_userProgram != nullptr ? m_userProgram->name : builtin->name);
-  gl.BindVertexArray(m_vao);
+  UseProgram(m_userProgram != nullptr ? m_userProgram->name : builtin->name);
+  const uint32_t phase = base % stride;
+  *first = static_cast<GLint>((base - phase) / stride);
+  const AttributeSetup& a = m_attributes;
+  if (!a.valid || a.buffer != buffer || a.layout != m_layoutSerial || a.stride != stride || a.phase != phase) {
+    PointAttributes(buffer, phase, stride);
+  }
+  if ((a.enabled & (1u << kPositionLocation)) == 0) return false;
+
+  if (m_userProgram != nullptr) {
+    // The game's program: only the alpha test is the device's. The built-in
+    // program's uniforms wait until it is used again.
+    using RS = RenderState;
+    const uint32_t func = m_rs[static_cast<int>(RS::AlphaFunc)];
+    const bool test = m_rs[static_cast<int>(RS::AlphaTestEnable)] != 0;
+    const GLint funcValue = test ? static_cast<GLint>(func >= CMP_NEVER && func <= CMP_ALWAYS ? func : CMP_ALWAYS) : 0;
+    const float refValue = static_cast<float>(m_rs[static_cast<int>(RS::AlphaRef)] & 0xFF);
+    if (m_userProgram->alphaFuncValue != funcValue) {
+      gl.Uniform1i(m_userProgram->alphaFunc, funcValue);
+      m_userProgram->alphaFuncValue = funcValue;
+    }
+    if (m_userProgram->alphaRefValue != refValue) {
+      gl.Uniform1f(m_userProgram->alphaRef, refValue);
+      m_userProgram->alphaRefValue = refValue;
+    }
+    return true;
+  }
+  return UploadBuiltinUniforms(builtin, a.enabled, a.pretransformed);
+}
+
+void GLDevice::PointAttributes(GLuint buffer, uint32_t phase, uint32_t stride) {
   gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
   uint32_t enabled = 0;
   bool pretransformed = false;
@@ -1260,7 +1335,7 @@ bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
       case VertexType::UByte4: type = GL_UNSIGNED_BYTE; break;
     }
     gl.VertexAttribPointer(static_cast<GLuint>(location), size, type, normalised, static_cast<GLsizei>(stride),
-                           reinterpret_cast<const void*>(static_cast<uintptr_t>(base + e.offset)));
+                           reinterpret_cast<const void*>(static_cast<uintptr_t>(phase + e.offset)));
     enabled |= 1u << location;
   }
   for (int32_t i = 0; i < kMaxAttributes; ++i) {
@@ -1273,20 +1348,10 @@ bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
   if ((enabled & (1u << kColourLocation)) == 0) gl.VertexAttrib4f(kColourLocation, 1.0f, 1.0f, 1.0f, 1.0f);
   if ((enabled & (1u << kTexCoordLocation)) == 0) gl.VertexAttrib4f(kTexCoordLocation, 0.0f, 0.0f, 0.0f, 1.0f);
   if ((enabled & (1u << kNormalLocation)) == 0) gl.VertexAttrib4f(kNormalLocation, 0.0f, 0.0f, 0.0f, 1.0f);
-  if ((enabled & (1u << kPositionLocation)) == 0) return false;
+  m_attributes = AttributeSetup{true, buffer, m_layoutSerial, stride, phase, enabled, pretransformed};
+}
 
-  if (m_userProgram != nullptr) {
-    // The game's program: only the alpha test is the device's. The built-in
-    // program's uniforms wait until it is used again.
-    using RS = RenderState;
-    const uint32_t func = m_rs[static_cast<int>(RS::AlphaFunc)];
-    const bool test = m_rs[static_cast<int>(RS::AlphaTestEnable)] != 0;
-    gl.Uniform1i(m_userProgram->alphaFunc,
-                 test ? static_cast<GLint>(func >= CMP_NEVER && func <= CMP_ALWAYS ? func : CMP_ALWAYS) : 0);
-    gl.Uniform1f(m_userProgram->alphaRef, static_cast<float>(m_rs[static_cast<int>(RS::AlphaRef)] & 0xFF));
-    return true;
-  }
-
+bool GLDevice::UploadBuiltinUniforms(Builtin* builtin, uint32_t enabled, bool pretransformed) {
   const Uniforms& u = builtin->u;
   if (builtin->transforms != m_transformsSerial) {
     float worldView[16], wvp[16];
@@ -1299,12 +1364,19 @@ bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride) {
     gl.UniformMatrix4fv(u.world, 1, GL_FALSE, m_world);
     builtin->transforms = m_transformsSerial;
   }
-  gl.Uniform1i(u.hasColour, (enabled & (1u << kColourLocation)) != 0 ? 1 : 0);
+  const int32_t hasColour = (enabled & (1u << kColourLocation)) != 0 ? 1 : 0;
+  if (builtin->hasColour != hasColour) {
+    gl.Uniform1i(u.hasColour, hasColour);
+    builtin->hasColour = hasColour;
+  }
   if (builtin->lights != m_lightsSerial) {
     UploadLights(u);
     builtin->lights = m_lightsSerial;
   }
-  gl.Uniform1i(u.pretransformed, pretransformed ? 1 : 0);
+  if (builtin->pretransformed != (pretransformed ? 1 : 0)) {
+    gl.Uniform1i(u.pretransformed, pretransformed ? 1 : 0);
+    builtin->pretransformed = pretransformed ? 1 : 0;
+  }
   if (builtin->states != m_statesSerial) {
     using RS = RenderState;
     auto v = [this](RS s) { return m_rs[static_cast<int>(s)]; };
@@ -1389,11 +1461,8 @@ GLDevice::Builtin* GLDevice::BuiltinFor(const BuiltinStates& states, std::string
                   at("u_hasColour"),   at("u_ambient"),      at("u_matDiffuse"),     at("u_matAmbient"),
                   at("u_matEmissive"), at("u_lightOn"),      at("u_lightDiffuse"),   at("u_lightAmbient"),
                   at("u_lightPosition"), at("u_lightDirection"), at("u_lightAttenuation")};
-  GLint current = 0;
-  gl.GetIntegerv(GL_CURRENT_PROGRAM, &current);
-  gl.UseProgram(name);
+  UseProgram(name);
   gl.Uniform1i(b->u.texture, 0);
-  gl.UseProgram(static_cast<GLuint>(current));
   m_builtins.push_back(std::move(b));
   return m_lastBuiltin = m_builtins.back().get();
 }
@@ -1434,8 +1503,9 @@ void GLDevice::DrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primit
   const uint32_t n = VerticesOfPrimitives(type, primitives);
   if (n == 0 || m_stream == nullptr || m_stream->locked) return;
   const uint32_t stride = m_streamStride != 0 ? m_streamStride : (m_layout != nullptr ? m_layout->stride : 0);
-  if (stride == 0 || !PrepareDraw(m_stream->name, m_streamOffset, stride)) return;
-  gl.DrawArrays(GLPrimitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(n));
+  GLint first = 0;
+  if (stride == 0 || !PrepareDraw(m_stream->name, m_streamOffset, stride, &first)) return;
+  gl.DrawArrays(GLPrimitive(type), first + static_cast<GLint>(startVertex), static_cast<GLsizei>(n));
 }
 
 void GLDevice::DrawPrimitiveUP(int32_t type, uint32_t primitives, const void* vertices, uint32_t stride) {
@@ -1445,8 +1515,9 @@ void GLDevice::DrawPrimitiveUP(int32_t type, uint32_t primitives, const void* ve
   if (n == 0 || vertices == nullptr || stride == 0) return;
   gl.BindBuffer(GL_ARRAY_BUFFER, m_upBuffer);
   gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n) * stride, vertices, GL_STREAM_DRAW);
-  if (!PrepareDraw(m_upBuffer, 0, stride)) return;
-  gl.DrawArrays(GLPrimitive(type), 0, static_cast<GLsizei>(n));
+  GLint first = 0;
+  if (!PrepareDraw(m_upBuffer, 0, stride, &first)) return;
+  gl.DrawArrays(GLPrimitive(type), first, static_cast<GLsizei>(n));
 }
 
 Texture* GLDevice::CreateTexture(int32_t width, int32_t height, int32_t format) {
@@ -1500,15 +1571,9 @@ bool GLDevice::UpdateTexture(Texture* t, int32_t x, int32_t y, int32_t width, in
 void GLDevice::ReleaseTexture(Texture* t) {
   if (t == nullptr) return;
   // Stages that showed it fall back to white, as GL would unbind it.
-  GLint active = 0;
-  gl.GetIntegerv(GL_ACTIVE_TEXTURE, &active);
   for (int32_t i = 0; i < kMaxTextureUnits - 1; ++i) {
-    gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-    GLint bound = 0;
-    gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    if (static_cast<GLuint>(bound) == t->name) gl.BindTexture(GL_TEXTURE_2D, m_white);
+    if (m_unitTextures[i] == t->name) BindUnit(i, m_white);
   }
-  gl.ActiveTexture(static_cast<GLenum>(active));
   bool retarget = m_depthOwner == t;
   if (m_depthOwner == t) m_depthOwner = nullptr;
   for (Texture*& target : m_targets) {
@@ -1692,7 +1757,7 @@ Program* GLDevice::CreateProgram(const char* vertexSource, const char* fragmentS
 
   Program* p = new Program;
   p->name = name;
-  gl.UseProgram(name);
+  UseProgram(name);
   p->alphaFunc = gl.GetUniformLocation(name, "vdx_alphaFunc");
   p->alphaRef = gl.GetUniformLocation(name, "vdx_alphaRef");
   GLint active = 0;
@@ -1737,6 +1802,8 @@ void GLDevice::ReleaseProgram(Program* p) {
       break;
     }
   }
+  // Its name may be given out again.
+  if (m_program == p->name) UseProgram(0);
   gl.DeleteProgram(p->name);
   delete p;
 }
@@ -1752,7 +1819,7 @@ bool GLDevice::SetUniform(Program* p, int32_t index, int32_t count, const float*
   const int32_t n = count < u->elements ? count : u->elements;
   const size_t size = static_cast<size_t>(n) * static_cast<size_t>(u->columns * u->rows);
   const GLint location = p->locations[static_cast<size_t>(index)];
-  gl.UseProgram(p->name);
+  UseProgram(p->name);
   if (u->type == UniformType::Float) {
     std::vector<float> converted;
     if (floats == nullptr) converted.assign(ints, ints + size);
