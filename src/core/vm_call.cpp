@@ -41,6 +41,14 @@ inline int32_t IndexAt(const VMExec* frame, int32_t pc) {
   return frame->wordMap[pc >> 2];
 }
 
+// The same for a body being entered, from what the caller has at hand (the
+// frame's fields were just written, and reading them back would wait on
+// those writes).
+inline int32_t IndexIn(const VMBuffer* buffer, int32_t codeSize, int32_t pc) {
+  if (buffer->m_wordMap == nullptr || pc < 0 || pc >= codeSize) return buffer->m_instructionCount;
+  return buffer->m_wordMap[pc >> 2];
+}
+
 // Aligned copies of argc stack entries for a callee that takes an SValue
 // array: the copies take over the entries' references (and arrays the
 // entries own), the entries are left as they are.
@@ -340,10 +348,12 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
 
   VMBuffer* buffer = code->m_buffer;
   ++frame->bodySwitches;
-  frame->pc = static_cast<int32_t>(code->m_codeOffset);
+  const auto pc = static_cast<int32_t>(code->m_codeOffset);
+  const int32_t codeSize = buffer->m_size > 0 && buffer->m_code != nullptr ? buffer->m_size : 0;
+  frame->pc = pc;
   frame->buffer = buffer;
   frame->code = buffer->m_code;
-  frame->codeSize = buffer->m_size > 0 && buffer->m_code != nullptr ? buffer->m_size : 0;
+  frame->codeSize = codeSize;
   frame->debug = code->m_debug;
   frame->source = code->m_source;
   frame->name = code->m_name;
@@ -351,7 +361,7 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
   if (VM_UNLIKELY(buffer->m_handlers == nullptr)) buffer->Prepare();
   frame->handlers = buffer->m_handlers;
   frame->wordMap = buffer->m_wordMap;
-  frame->index = IndexAt(frame, frame->pc);
+  frame->index = IndexIn(buffer, codeSize, pc);
 
   g_VMArgumentCount = argc;
 
@@ -416,10 +426,11 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame) {
   ++frame->bodySwitches;
   frame->self = record.self;
   frame->other = record.other;
+  const int32_t codeSize = record.buffer->m_size > 0 && record.buffer->m_code != nullptr ? record.buffer->m_size : 0;
   frame->pc = record.returnPC;
   frame->buffer = record.buffer;
   frame->code = record.buffer->m_code;
-  frame->codeSize = record.buffer->m_size > 0 && record.buffer->m_code != nullptr ? record.buffer->m_size : 0;
+  frame->codeSize = codeSize;
   frame->debug = record.debug;
   frame->source = record.source;
   frame->name = record.name;
@@ -430,8 +441,8 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame) {
   // The caller's buffer was running, so it is prepared.
   frame->handlers = record.buffer->m_handlers;
   frame->wordMap = record.buffer->m_wordMap;
-  frame->index = IndexAt(frame, frame->pc);
-  VM_FreeTryHooks(record.tryHandler);
+  frame->index = IndexIn(record.buffer, codeSize, record.returnPC);
+  if (VM_UNLIKELY(record.tryHandler != nullptr)) VM_FreeTryHooks(record.tryHandler);
   // The callee's arguments go.
   if (g_VMArguments != nullptr) {
     for (int32_t i = 0; i < g_VMArgumentCount; ++i) {

@@ -8,6 +8,7 @@
 
 #include "core/builtin_registry.h"
 #include "core/instance.h"
+#include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/variables.h"
 #include "core/vm_internal.h"
@@ -34,6 +35,21 @@ inline bool NumberAt(const uint8_t* at, double* out) {
     *out = VM_Load<double>(at);
     return true;
   }
+}
+
+// fmod(a, b) for b not 0. Whole numbers of the 32-bit range take the
+// integer remainder, which is the same value (a zero result keeps the sign
+// of a), at a fraction of the cost.
+inline double Remainder(double a, double b) {
+  if (a >= -2147483647.0 && a <= 2147483647.0 && b >= -2147483647.0 && b <= 2147483647.0) {
+    const auto whole = static_cast<int32_t>(a);
+    const auto divisor = static_cast<int32_t>(b);
+    if (whole == a && divisor == b && divisor != 0) {
+      const int32_t r = whole % divisor;
+      return r != 0 ? static_cast<double>(r) : std::copysign(0.0, a);
+    }
+  }
+  return std::fmod(a, b);
 }
 
 template <Op op>
@@ -102,7 +118,7 @@ uint8_t* FastArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* fram
   } else {
     const bool zero = R == VM_TYPE_INT32 ? b == 0.0 : std::fabs(b) < 1e-10;
     if (VM_UNLIKELY(zero)) return General<op>(word, stack, operand, frame);
-    x = std::fmod(a, b);
+    x = Remainder(a, b);
   }
   uint8_t* end = stack + kSize<R> + kSize<L>;
   if constexpr (L == VM_TYPE_VARIABLE || R == VM_TYPE_VARIABLE) {
@@ -258,7 +274,7 @@ uint8_t* FusedImmediateArith(uint32_t word, uint8_t* stack, uint8_t* operand, VM
     x = a / b;
   } else {
     if (VM_UNLIKELY(b == 0.0)) return GeneralPush<kOperand>(word, stack, operand, frame);
-    x = std::fmod(a, b);
+    x = Remainder(a, b);
   }
   VM_Store<double>(stack, x);
   if constexpr (L == VM_TYPE_VARIABLE) VM_Store<uint32_t>(stack + 12, VALUE_REAL);
@@ -467,7 +483,7 @@ uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VME
     x = a / b;
   } else {
     if (VM_UNLIKELY(constant == 0)) return SourcePush<src>(word, stack, operand, frame);
-    x = std::fmod(a, b);
+    x = Remainder(a, b);
   }
   // The pushed copy keeps the variable's flags; the result takes its place.
   const uint32_t flags = VM_Load<uint32_t>(cell + 8);
@@ -550,6 +566,68 @@ VMHandler FuseVariableForm(uint32_t op, uint32_t after, bool hasAfter, int fused
     case 0x0B: return VariableArith<src, Op::Mod, kForm>(fusedAfter);
     default: return nullptr;
   }
+}
+
+// ------------------------------------------------------------ a local into an element
+//
+// push.l.v V, push.l.v I, conv.v.i, pop.v.v local.A[] (a[i] = v over three
+// locals): the number V goes straight into column I of the first row of the
+// array A owns, when that column exists and holds nothing to release, or is
+// the one just past the row's end and the row's block has room for it
+// already. Everything else (growing the block included) is left to the
+// push of V and the instructions after it.
+
+constexpr uint32_t kConvValueToInt = 0x07250000u;
+
+inline bool IsPushLocalValue(uint32_t word) { return (word & 0xFF0F0000u) == 0xC1050000u; }
+
+// The cell of the local a push or pop operand names, in the slot array of
+// the locals (no cell is made).
+inline SValue* LocalCellOf(VXObjectBase* locals, uint32_t ref) {
+  const int32_t slot = static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE;
+  if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(locals->m_slotCount)) return nullptr;
+  return &locals->m_slots[slot];
+}
+
+// The element of row 0 that column names, for a plain store of a number.
+inline SValue* ElementForStore(SValue* arrayCell, int32_t column) {
+  if (VM_UNLIKELY(Value_Kind(arrayCell) != VALUE_ARRAY)) return nullptr;
+  SArrayRef* array = arrayCell->arr;
+  if (VM_UNLIKELY(array == nullptr || array->owner != arrayCell || array->rowCount <= 0)) return nullptr;
+  if (VM_UNLIKELY(column < 0 || column >= ARRAY_ROW_STRIDE)) return nullptr;
+  SArrayRow* row = &array->rows[0];
+  if (column < row->length) {
+    SValue* element = &row->values[column];
+    return VM_NeedsRelease(element) ? nullptr : element;
+  }
+  if (column != row->length || row->values == nullptr ||
+      MemoryManager::BlockCapacity(row->values) / sizeof(SValue) <= static_cast<uint32_t>(column))
+    return nullptr;
+  row->length = column + 1;
+  return &row->values[column];
+}
+
+uint8_t* FusedStoreElement(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  const int32_t at = frame->pc;  // the push of the index
+  VXObjectBase* locals = frame->locals;
+  if (VM_LIKELY(locals != nullptr && locals->m_slots != nullptr && !g_GcEnabled &&
+                IsPushLocalValue(WordAt(frame, at)) && (WordAt(frame, at + 8) & 0xFFFF0F00u) == kConvValueToInt &&
+                WordAt(frame, at + 12) == kPopLocalWord)) {
+    const uint32_t arrayRef = WordAt(frame, at + 16);
+    const SValue* value = LocalCellOf(locals, VM_OperandWord(operand));
+    const SValue* index = LocalCellOf(locals, WordAt(frame, at + 4));
+    SValue* arrayCell = (arrayRef & 0xE0000000u) == 0x20000000u ? LocalCellOf(locals, arrayRef) : nullptr;
+    if (VM_LIKELY(value != nullptr && index != nullptr && arrayCell != nullptr && value->kind == VALUE_REAL &&
+                  index->kind == VALUE_REAL && std::isfinite(index->real))) {
+      if (SValue* element = ElementForStore(arrayCell, Real_TruncToInt32(index->real))) {
+        std::memcpy(element, value, sizeof(SValue));
+        frame->pc = at + 20;
+        frame->index += 3;
+        return stack;
+      }
+    }
+  }
+  return DoPushLocal(word, stack, operand, frame);
 }
 
 // The instruction at `at` of the code, when it is there whole: its word
@@ -680,6 +758,12 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
   VMHandler special = nullptr;
   if (chosen == &DoPushLocal && hasOperand) {
     special = FuseVariable<Source::Local>(code, size, offset, 8);
+    if (special == nullptr && size - offset >= 28 && IsPushLocalValue(VM_Load<uint32_t>(code + offset)) &&
+        IsPushLocalValue(VM_Load<uint32_t>(code + offset + 8)) &&
+        (VM_Load<uint32_t>(code + offset + 16) & 0xFFFF0F00u) == kConvValueToInt &&
+        VM_Load<uint32_t>(code + offset + 20) == kPopLocalWord &&
+        (VM_Load<uint32_t>(code + offset + 24) & 0xE0000000u) == 0x20000000u)
+      special = &FusedStoreElement;
   } else if (chosen == &DoPushI && hasNext) {
     special = FuseImmediate<false>(next, after, hasAfter);
   } else if (chosen == &DoPush && hasNext && (right == VM_TYPE_SHORT || (right == VM_TYPE_INT32 && hasOperand))) {
