@@ -5,12 +5,14 @@
 // so each variant behaves exactly as the instruction it replaces.
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "core/builtin_registry.h"
 #include "core/instance.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/variables.h"
+#include "core/vm_call_inline.h"
 #include "core/vm_internal.h"
 
 namespace {
@@ -139,7 +141,7 @@ uint8_t* FastArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* fram
     VM_Store<uint32_t>(at + 12, VALUE_REAL);
     // Followed by the return inside a call: the caller comes back at once.
     if constexpr (kReturn) {
-      if (ReturnsNext(frame)) return VM_ReturnValue(at, frame, frame->pc);
+      if (ReturnsNext(frame)) return vmcall::ReturnValue(at, frame, frame->pc);
     }
     return at;
   } else {
@@ -172,7 +174,7 @@ uint8_t* FusedReturnArgument(uint32_t word, uint8_t* stack, uint8_t* operand, VM
     if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL) && stack - frame->stack >= 16 + 64) {
       stack -= 16;
       std::memcpy(stack, at, 16);
-      return VM_ReturnValue(stack, frame, frame->pc);
+      return vmcall::ReturnValue(stack, frame, frame->pc);
     }
   }
   return FastPushArgument(word, stack, operand, frame);
@@ -435,6 +437,22 @@ inline uint8_t* SourcePush(uint32_t word, uint8_t* stack, uint8_t* operand, VMEx
   else return FastPushInstance<false>(word, stack, operand, frame);
 }
 
+// Past the instructions a fused handler has done, `skipped` of them ending
+// at byte `end`; a branch ("b") right after them is taken at once, as its
+// own handler would (the end of a loop body: a counter stored, then back).
+inline void MovePast(VMExec* frame, int32_t end, int32_t skipped) {
+  if (VM_LIKELY(end <= frame->codeSize - 4)) {
+    const uint32_t next = WordAt(frame, end);
+    if ((next >> 24) == 0xB6u) {
+      VM_CountBranch();
+      VM_JumpTo(frame, int64_t{end} + int64_t{4} * VM_BranchOffset(next));
+      return;
+    }
+  }
+  frame->pc = end;
+  frame->index += skipped;
+}
+
 // The constant push: 0 "push.i.e" (the word's immediate), 1 "push.i" (an
 // int32 operand), 2 "push.e" (the word's immediate).
 template <int kForm>
@@ -491,8 +509,7 @@ uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VME
     const int32_t popAt = at + length + 4;
     if (SValue* slot = LocalStoreAt(frame, popAt)) {
       StoreNumber(slot, x, flags);
-      frame->pc = popAt + 8;
-      frame->index += 3;
+      MovePast(frame, popAt + 8, 3);
       return stack;
     }
   }
@@ -509,7 +526,7 @@ uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VME
       frame->currentPC = callAt;
       frame->pc = callAt + 8;
       frame->index += 3;
-      return DoCallScript(call, stack, const_cast<uint8_t*>(frame->code) + callAt + 4, frame);
+      return vmcall::CallScriptPrepared(call, stack, const_cast<uint8_t*>(frame->code) + callAt + 4, frame);
     }
   }
   frame->pc = at + length + 4;
@@ -589,12 +606,11 @@ inline SValue* LocalCellOf(VXObjectBase* locals, uint32_t ref) {
   return &locals->m_slots[slot];
 }
 
-// The element of row 0 that column names, for a plain store of a number.
+// The element at a column of row 0, for a plain store of a number.
 inline SValue* ElementForStore(SValue* arrayCell, int32_t column) {
   if (VM_UNLIKELY(Value_Kind(arrayCell) != VALUE_ARRAY)) return nullptr;
   SArrayRef* array = arrayCell->arr;
   if (VM_UNLIKELY(array == nullptr || array->owner != arrayCell || array->rowCount <= 0)) return nullptr;
-  if (VM_UNLIKELY(column < 0 || column >= ARRAY_ROW_STRIDE)) return nullptr;
   SArrayRow* row = &array->rows[0];
   if (column < row->length) {
     SValue* element = &row->values[column];
@@ -617,9 +633,10 @@ uint8_t* FusedStoreElement(uint32_t word, uint8_t* stack, uint8_t* operand, VMEx
     const SValue* value = LocalCellOf(locals, VM_OperandWord(operand));
     const SValue* index = LocalCellOf(locals, WordAt(frame, at + 4));
     SValue* arrayCell = (arrayRef & 0xE0000000u) == 0x20000000u ? LocalCellOf(locals, arrayRef) : nullptr;
+    // An index of the first row truncates as the conversion does.
     if (VM_LIKELY(value != nullptr && index != nullptr && arrayCell != nullptr && value->kind == VALUE_REAL &&
-                  index->kind == VALUE_REAL && std::isfinite(index->real))) {
-      if (SValue* element = ElementForStore(arrayCell, Real_TruncToInt32(index->real))) {
+                  index->kind == VALUE_REAL && index->real >= 0.0 && index->real < ARRAY_ROW_STRIDE)) {
+      if (SValue* element = ElementForStore(arrayCell, static_cast<int32_t>(index->real))) {
         std::memcpy(element, value, sizeof(SValue));
         frame->pc = at + 20;
         frame->index += 3;
@@ -811,4 +828,159 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
     }
   }
   return special != nullptr ? special : chosen;
+}
+
+// ------------------------------------------------------------ the fast loop's body
+//
+// The handlers met most often are called by name from one case each of the
+// loop's switch rather than through the handler array, so that the ones of
+// this file are compiled into the loop and the others are direct calls. The
+// case of each instruction is found once per body, from its prepared
+// handler; any other handler is called through the array as before, so the
+// instructions do exactly what their handlers do either way.
+
+namespace {
+
+constexpr VMHandler kDirect[] = {
+    // The general handlers.
+    &DoPushLocal, &DoPushI, &DoPush, &DoPop, &DoPopSpecial, &DoPopNull, &DoConv, &DoConvIntToReal, &DoBranch,
+    &DoBranchTrue, &DoBranchFalse, &DoCallScript, &DoCallBuiltin, &DoCall, &DoRet, &DoExit, &DoDup, &DoAdd,
+    &DoSub, &DoMul, &DoDiv, &DoSet, &DoPushGlobal, &DoPushBuiltin, &DoPushEnv, &DoPopEnv,
+    // Prepared pushes, pops and stores.
+    &FastPushArgument, &FusedReturnArgument, &FastPushInstance<false>, &FastPushInstance<true>,
+    &FastPopInstance<false>, &FastPopInstance<true>, &FusedStoreElement,
+    // A local or an argument against a constant, then the branch.
+    &FusedVariableCompareBranch<Source::Local, 0, 1>, &FusedVariableCompareBranch<Source::Local, 0, 2>,
+    &FusedVariableCompareBranch<Source::Local, 0, 3>, &FusedVariableCompareBranch<Source::Local, 0, 4>,
+    &FusedVariableCompareBranch<Source::Local, 0, 5>, &FusedVariableCompareBranch<Source::Local, 0, 6>,
+    &FusedVariableCompareBranch<Source::Local, 1, 1>, &FusedVariableCompareBranch<Source::Local, 1, 2>,
+    &FusedVariableCompareBranch<Source::Local, 1, 3>, &FusedVariableCompareBranch<Source::Local, 1, 4>,
+    &FusedVariableCompareBranch<Source::Local, 1, 5>, &FusedVariableCompareBranch<Source::Local, 1, 6>,
+    &FusedVariableCompareBranch<Source::Argument, 0, 1>, &FusedVariableCompareBranch<Source::Argument, 0, 2>,
+    &FusedVariableCompareBranch<Source::Argument, 0, 3>, &FusedVariableCompareBranch<Source::Argument, 0, 4>,
+    &FusedVariableCompareBranch<Source::Argument, 0, 5>, &FusedVariableCompareBranch<Source::Argument, 0, 6>,
+    // A local or an argument and a constant.
+    &FusedVariableArith<Source::Local, Op::Add, 0, kNothing>, &FusedVariableArith<Source::Local, Op::Add, 0, kStoreLocal>,
+    &FusedVariableArith<Source::Local, Op::Sub, 0, kNothing>, &FusedVariableArith<Source::Local, Op::Sub, 0, kStoreLocal>,
+    &FusedVariableArith<Source::Local, Op::Mul, 0, kNothing>, &FusedVariableArith<Source::Local, Op::Mul, 0, kStoreLocal>,
+    &FusedVariableArith<Source::Argument, Op::Add, 0, kNothing>,
+    &FusedVariableArith<Source::Argument, Op::Sub, 0, kNothing>,
+    &FusedVariableArith<Source::Argument, Op::Add, 0, kCallScript>,
+    &FusedVariableArith<Source::Argument, Op::Sub, 0, kCallScript>,
+    // Two values, and a value and a constant.
+    &FastArith<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>,
+    &FastArith<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true, false>,
+    &FastArith<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, true>,
+    &FastArith<Op::Sub, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>,
+    &FastArith<Op::Mul, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>,
+    &FusedImmediateArith<Op::Add, VM_TYPE_VARIABLE, false>, &FusedImmediateArith<Op::Sub, VM_TYPE_VARIABLE, false>,
+    &FusedImmediateArith<Op::Mul, VM_TYPE_VARIABLE, false>, &FusedImmediateArith<Op::Mod, VM_TYPE_VARIABLE, false>,
+    &FusedCompareBranch<1, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>, &FusedCompareBranch<2, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>,
+    &FusedCompareBranch<3, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>, &FusedCompareBranch<4, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>,
+    &FusedCompareBranch<5, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>, &FusedCompareBranch<6, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>,
+};
+constexpr int32_t kDirectCount = static_cast<int32_t>(std::size(kDirect));
+
+// The prepared script call, its common case compiled into the loop.
+uint8_t* InlineCallScript(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  return vmcall::CallScriptPrepared(word, stack, operand, frame);
+}
+// What a case runs for its handler.
+constexpr VMHandler RunnerOf(VMHandler handler) { return handler == &DoCallScript ? &InlineCallScript : handler; }
+// The case of a handler not in the list: the call through the array.
+constexpr uint8_t kThroughArray = 0xFF;
+static_assert(kDirectCount <= 96, "the loop's switch has 96 cases");
+
+constexpr int32_t kOperandBytes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// The case of every instruction of the buffer (and of the end), made once.
+const uint8_t* DispatchOf(VMBuffer* buffer) {
+  if (VM_LIKELY(buffer->m_dispatch != nullptr)) return buffer->m_dispatch;
+  const int32_t count = buffer->m_instructionCount;
+  auto* cases = static_cast<uint8_t*>(VD_MALLOC(static_cast<uint32_t>(count) + 1));
+  for (int32_t k = 0; k <= count; ++k) {
+    cases[k] = kThroughArray;
+    const VMHandler handler = k < count ? buffer->m_handlers[k] : nullptr;
+    for (int32_t d = 0; handler != nullptr && d < kDirectCount; ++d) {
+      if (kDirect[d] == handler) {
+        cases[k] = static_cast<uint8_t>(d);
+        break;
+      }
+    }
+  }
+  buffer->m_dispatch = cases;
+  return cases;
+}
+
+}  // namespace
+
+// Flattened: the handlers of this file go into the loop's cases.
+__attribute__((flatten)) int32_t VM_RunBody(VMExec* frame, uint8_t** stackInOut) {
+  uint8_t* stack = *stackInOut;
+  int32_t end = VM_BODY_ENDED;
+enter:
+  // The running body, kept in registers while it runs: a handler that
+  // changes the body (a call, a return) raises the body-switch count, and
+  // the loop takes up the new body.
+  const uint8_t* code = frame->code;
+  const int32_t codeSize = frame->codeSize;
+  VMHandler* const handlers = frame->handlers;
+  // Handlers not of the running buffer's array (none such is made) are all
+  // called through it.
+  const bool own = handlers != nullptr && frame->buffer != nullptr && frame->buffer->m_handlers == handlers;
+  const uint8_t* const cases = own ? DispatchOf(frame->buffer) : nullptr;
+  const uint32_t switches = frame->bodySwitches;
+  int32_t pc = frame->pc;
+  int32_t index = frame->index;
+  while (pc < codeSize) {
+    const VMHandler handler = handlers[index];
+    // A tail too short for a whole instruction ends the body.
+    if (VM_UNLIKELY(handler == nullptr)) break;
+    const uint32_t word = VM_Load<uint32_t>(code + pc);
+    frame->currentPC = pc;
+    int32_t next = pc + 4;
+    if (word & VM_OPERAND_FLAG) next += kOperandBytes[(word >> 16) & 0xF];
+    frame->pc = next;
+    frame->index = index + 1;
+    uint8_t* const operand = const_cast<uint8_t*>(code) + pc + 4;
+    switch (VM_LIKELY(cases != nullptr) ? cases[index] : kThroughArray) {
+#define VM_DIRECT_CASE(n)                                                         \
+  case n:                                                                         \
+    if constexpr ((n) < kDirectCount)                                             \
+      stack = RunnerOf(kDirect[(n) < kDirectCount ? (n) : 0])(word, stack, operand, frame); \
+    else                                                                          \
+      stack = handler(word, stack, operand, frame);                               \
+    break;
+#define VM_DIRECT_CASES_8(n)                                                                               \
+  VM_DIRECT_CASE(n) VM_DIRECT_CASE(n + 1) VM_DIRECT_CASE(n + 2) VM_DIRECT_CASE(n + 3) VM_DIRECT_CASE(n + 4) \
+  VM_DIRECT_CASE(n + 5) VM_DIRECT_CASE(n + 6) VM_DIRECT_CASE(n + 7)
+      VM_DIRECT_CASES_8(0)
+      VM_DIRECT_CASES_8(8)
+      VM_DIRECT_CASES_8(16)
+      VM_DIRECT_CASES_8(24)
+      VM_DIRECT_CASES_8(32)
+      VM_DIRECT_CASES_8(40)
+      VM_DIRECT_CASES_8(48)
+      VM_DIRECT_CASES_8(56)
+      VM_DIRECT_CASES_8(64)
+      VM_DIRECT_CASES_8(72)
+      VM_DIRECT_CASES_8(80)
+      VM_DIRECT_CASES_8(88)
+#undef VM_DIRECT_CASES_8
+#undef VM_DIRECT_CASE
+      default:
+        stack = handler(word, stack, operand, frame);
+        break;
+    }
+    if (VM_UNLIKELY(g_VMException.unwinding)) {
+      end = VM_BODY_UNWINDING;
+      break;
+    }
+    if (VM_UNLIKELY(frame->bodySwitches != switches)) goto enter;
+    // Branches and the fused handlers move these themselves.
+    pc = frame->pc;
+    index = frame->index;
+  }
+  *stackInOut = stack;
+  return end;
 }
