@@ -89,6 +89,7 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
   frame->base = at;
   if (VM_UNLIKELY(buffer->m_handlers == nullptr)) buffer->Prepare();
   frame->handlers = buffer->m_handlers;
+  frame->cases = buffer->m_dispatch;
   frame->wordMap = buffer->m_wordMap;
   frame->index = IndexIn(buffer, codeSize, pc);
 
@@ -150,6 +151,7 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame) {
   if (ownLocals != nullptr) ownLocals->Release();
   // The caller's buffer was running, so it is prepared.
   frame->handlers = record.buffer->m_handlers;
+  frame->cases = record.buffer->m_dispatch;
   frame->wordMap = record.buffer->m_wordMap;
   frame->index = IndexIn(record.buffer, codeSize, record.returnPC);
   if (VM_UNLIKELY(record.tryHandler != nullptr)) VM_FreeTryHooks(record.tryHandler);

@@ -523,6 +523,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
 
   buffer->Prepare();
   frame.handlers = buffer->m_handlers;
+  frame.cases = buffer->m_dispatch;
   frame.wordMap = buffer->m_wordMap;
   if (VM_UNLIKELY(g_VMListBodies) && g_RunnerLog != nullptr)
     Code_DumpBody(frame.name, frame.code, frame.codeSize, g_RunnerLog);

@@ -889,7 +889,7 @@ uint8_t* InlineCallScript(uint32_t word, uint8_t* stack, uint8_t* operand, VMExe
 constexpr VMHandler RunnerOf(VMHandler handler) { return handler == &DoCallScript ? &InlineCallScript : handler; }
 // The case of a handler not in the list: the call through the array.
 constexpr uint8_t kThroughArray = 0xFF;
-static_assert(kDirectCount <= 96, "the loop's switch has 96 cases");
+static_assert(kDirectCount < kThroughArray, "one byte per case, the last one the call through the array");
 
 constexpr int32_t kOperandBytes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
@@ -912,6 +912,37 @@ const uint8_t* DispatchOf(VMBuffer* buffer) {
   return cases;
 }
 
+// The loop over a body whose handlers have no cases: each through the
+// array, until the body ends or changes or an exception is on its way.
+int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
+  uint8_t* stack = *stackInOut;
+  const uint8_t* code = frame->code;
+  VMHandler* const handlers = frame->handlers;
+  const uint32_t switches = frame->bodySwitches;
+  int32_t end = VM_BODY_ENDED;
+  for (int32_t pc = frame->pc, index = frame->index; pc < frame->codeSize && handlers != nullptr;) {
+    const VMHandler handler = handlers[index];
+    if (handler == nullptr) break;
+    const uint32_t word = VM_Load<uint32_t>(code + pc);
+    frame->currentPC = pc;
+    frame->pc = pc + 4 + ((word & VM_OPERAND_FLAG) != 0 ? kOperandBytes[(word >> 16) & 0xF] : 0);
+    frame->index = index + 1;
+    stack = handler(word, stack, const_cast<uint8_t*>(code) + pc + 4, frame);
+    if (g_VMException.unwinding) {
+      end = VM_BODY_UNWINDING;
+      break;
+    }
+    if (frame->bodySwitches != switches) {
+      end = VM_BODY_SWITCHED;
+      break;
+    }
+    pc = frame->pc;
+    index = frame->index;
+  }
+  *stackInOut = stack;
+  return end;
+}
+
 }  // namespace
 
 // Flattened: the handlers of this file go into the loop's cases.
@@ -925,10 +956,17 @@ enter:
   const uint8_t* code = frame->code;
   const int32_t codeSize = frame->codeSize;
   VMHandler* const handlers = frame->handlers;
-  // Handlers not of the running buffer's array (none such is made) are all
-  // called through it.
-  const bool own = handlers != nullptr && frame->buffer != nullptr && frame->buffer->m_handlers == handlers;
-  const uint8_t* const cases = own ? DispatchOf(frame->buffer) : nullptr;
+  // The cases go with the handlers: the buffer's, made on its first run.
+  // (Handlers of no buffer are not made; they would all be called through
+  // the array, one body at a time.)
+  const uint8_t* cases = frame->cases;
+  if (VM_UNLIKELY(cases == nullptr)) {
+    if (handlers == nullptr || frame->buffer == nullptr || frame->buffer->m_handlers != handlers) {
+      *stackInOut = stack;
+      return RunThroughArray(frame, stackInOut);
+    }
+    cases = frame->cases = DispatchOf(frame->buffer);
+  }
   const uint32_t switches = frame->bodySwitches;
   int32_t pc = frame->pc;
   int32_t index = frame->index;
@@ -943,7 +981,7 @@ enter:
     frame->pc = next;
     frame->index = index + 1;
     uint8_t* const operand = const_cast<uint8_t*>(code) + pc + 4;
-    switch (VM_LIKELY(cases != nullptr) ? cases[index] : kThroughArray) {
+    switch (cases[index]) {
 #define VM_DIRECT_CASE(n)                                                         \
   case n:                                                                         \
     if constexpr ((n) < kDirectCount)                                             \
@@ -966,11 +1004,28 @@ enter:
       VM_DIRECT_CASES_8(72)
       VM_DIRECT_CASES_8(80)
       VM_DIRECT_CASES_8(88)
+      VM_DIRECT_CASES_8(96)
+      VM_DIRECT_CASES_8(104)
+      VM_DIRECT_CASES_8(112)
+      VM_DIRECT_CASES_8(120)
+      VM_DIRECT_CASES_8(128)
+      VM_DIRECT_CASES_8(136)
+      VM_DIRECT_CASES_8(144)
+      VM_DIRECT_CASES_8(152)
+      VM_DIRECT_CASES_8(160)
+      VM_DIRECT_CASES_8(168)
+      VM_DIRECT_CASES_8(176)
+      VM_DIRECT_CASES_8(184)
+      VM_DIRECT_CASES_8(192)
+      VM_DIRECT_CASES_8(200)
+      VM_DIRECT_CASES_8(208)
+      VM_DIRECT_CASES_8(216)
+      VM_DIRECT_CASES_8(224)
+      VM_DIRECT_CASES_8(232)
+      VM_DIRECT_CASES_8(240)
+      VM_DIRECT_CASES_8(248)
 #undef VM_DIRECT_CASES_8
 #undef VM_DIRECT_CASE
-      default:
-        stack = handler(word, stack, operand, frame);
-        break;
     }
     if (VM_UNLIKELY(g_VMException.unwinding)) {
       end = VM_BODY_UNWINDING;
