@@ -6,8 +6,8 @@
 // The bytecode is written in the assembler's text and run through
 // Code_Execute as the runner runs a body; the Lua programs are compiled once
 // and called per iteration. After the runs a table gives our time / Lua's
-// time per program (below 2 is the aim), from the fastest repetition of each
-// (run with --benchmark_repetitions=N for steadier ratios).
+// time per program (at most 1.5 is the aim), from the fastest repetition of
+// each (run with --benchmark_repetitions=N for steadier ratios).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -128,6 +128,7 @@ VMBuffer::~VMBuffer() {
   VD_FREE(m_callTargets);
   VD_FREE(m_layoutAt);
   VD_FREE(m_layoutPool);
+  VD_FREE(m_dispatch);
   // Bytes inside the game data or the debug information belong to the
   // loader; anything else was allocated for this buffer.
   if (m_code != nullptr && !GameData_ContainsPointer(m_code) &&

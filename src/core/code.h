@@ -138,6 +138,9 @@ class VMBuffer {
   int32_t m_layoutState = 0;
   int32_t* m_layoutAt = nullptr;
   char* m_layoutPool = nullptr;
+  // The fast loop's case per instruction (and the end), made from the
+  // handler array on the first run: the handlers it calls directly.
+  uint8_t* m_dispatch = nullptr;
 };
 
 // ---------------------------------------------------------- code objects

@@ -228,9 +228,15 @@ inline ptrdiff_t RegistryFind(const void* p) {
   }
 }
 
+// Raised whenever a heap block leaves the registry (freed, or moved and
+// resized by a realloc): a capacity noted before then may be stale. Pool
+// cells keep the size of their page for good.
+std::atomic<uint64_t> s_heapBlockChanges{0};
+
 // Removes the entry at position i, shifting later members of its probe run
 // back so that no search is cut short.
 void RegistryErase(size_t i) {
+  s_heapBlockChanges.store(s_heapBlockChanges.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   size_t hole = i;
   for (size_t j = (i + 1) & s_blockMask; s_blocks[j] != 0; j = (j + 1) & s_blockMask) {
     size_t home = BlockHome(s_blocks[j]);
@@ -651,10 +657,28 @@ void* MemoryManager::ReallocInPlace(void** pp, uint32_t size, const char* file, 
   return *pp;
 }
 
+// The last block whose capacity this thread asked, with the answer and the
+// registry changes at the time: a table that grows a step at a time asks
+// for the same block again and again, and the answer holds until a heap
+// block goes anywhere (the caller holds the block, so it is not freed under
+// it by another thread).
+namespace {
+struct CapacityNote {
+  const void* block = nullptr;
+  uint32_t capacity = 0;
+  uint64_t changes = 0;
+};
+constinit thread_local CapacityNote t_capacityNote;
+}  // namespace
+
 uint32_t MemoryManager::BlockCapacity(const void* p) {
   if (p == nullptr) return 0;
+  CapacityNote& note = t_capacityNote;
+  if (note.block == p && note.changes == s_heapBlockChanges.load(std::memory_order_acquire)) return note.capacity;
   LockGuard guard;
-  return BlockSize(const_cast<void*>(p));
+  const uint32_t capacity = BlockSize(const_cast<void*>(p));
+  note = {p, capacity, s_heapBlockChanges.load(std::memory_order_relaxed)};
+  return capacity;
 }
 
 bool MemoryManager::IsAllocated(const void* p) {

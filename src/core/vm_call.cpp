@@ -12,29 +12,15 @@
 #include "core/object_model.h"
 #include "core/value_text.h"
 #include "core/variables.h"
+#include "core/vm_call_inline.h"
 #include "core/vm_internal.h"
 #include "core/with_iterator.h"
+
+using namespace vmcall;
 
 namespace {
 
 constexpr int32_t kMaxArguments = 0xFFFF;
-
-inline uint8_t* BlockEnd(const VMExec* frame) { return frame->stack + frame->stackSize; }
-
-// One field of a call record on the stack.
-template <typename T>
-inline void RecordPut(uint8_t* at, size_t offset, T value) {
-  std::memcpy(at + offset, &value, sizeof value);
-}
-template <typename T>
-inline T RecordGet(const uint8_t* at, size_t offset) {
-  T value;
-  std::memcpy(&value, at + offset, sizeof value);
-  return value;
-}
-#define VM_RECORD_PUT(at, field, value) \
-  RecordPut<decltype(VMCallRecord::field)>(at, offsetof(VMCallRecord, field), value)
-#define VM_RECORD_GET(at, field) RecordGet<decltype(VMCallRecord::field)>(at, offsetof(VMCallRecord, field))
 
 inline int32_t IndexAt(const VMExec* frame, int32_t pc) {
   if (frame->wordMap == nullptr || pc < 0 || pc >= frame->codeSize) return frame->buffer->m_instructionCount;
@@ -70,9 +56,9 @@ class ArgumentCopies {
   SValue* m_values;
 };
 
-// Where a call's result goes: the slot of the deepest argument, or a new
-// slot on top when there are none.
-uint8_t* StoreCallResult(uint8_t* stack, VMExec* frame, int32_t argc, SValue* result) {
+}  // namespace
+
+uint8_t* vmcall::StoreCallResult(uint8_t* stack, VMExec* frame, int32_t argc, SValue* result) {
   uint8_t* slot;
   if (argc > 0) {
     slot = stack + 16 * static_cast<size_t>(argc - 1);
@@ -83,6 +69,8 @@ uint8_t* StoreCallResult(uint8_t* stack, VMExec* frame, int32_t argc, SValue* re
   VM_PutValue(slot, result);
   return slot;
 }
+
+namespace {
 
 enum class NativeKind { Builtin, Extension };
 
@@ -299,87 +287,6 @@ uint8_t* CallMethod(uint32_t word, uint8_t* stack, VMExec* frame) {
 
 namespace {
 
-// VM_CallScript's work, inlined into the prepared script call.
-__attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const char* name, int32_t argc, uint8_t* stack,
-                                                          VMExec* frame, VXObjectBase* locals,
-                                                          VXObjectBase* argumentsObject) {
-  if (argc < 0) argc = 0;
-  if (code == nullptr || code->m_buffer == nullptr) {
-    // Nothing to enter: the call gives the number 0 in the arguments' place.
-    for (int32_t i = 0; i < argc; ++i) VM_ReleaseEntry(stack + 16 * static_cast<size_t>(i));
-    SValue zero;
-    VM_SetNumber(&zero, 0.0);
-    return StoreCallResult(stack, frame, argc, &zero);
-  }
-  if (g_VMScriptTrace && g_RunnerLog != nullptr) g_RunnerLog->Output("script call = %s\n", name != nullptr ? name : "");
-
-  // Positions of the caller, as distances from the block's end (growth
-  // keeps them).
-  const int32_t argumentsDistance =
-      g_VMArguments != nullptr ? static_cast<int32_t>(BlockEnd(frame) - g_VMArguments) : 0;
-  const int32_t baseDistance = frame->base != nullptr ? static_cast<int32_t>(BlockEnd(frame) - frame->base) : -1;
-  g_VMArguments = stack;
-  if (VM_UNLIKELY(stack - frame->stack < VM_STACK_MARGIN)) stack = VM_GrowStack(stack, frame);
-
-  // The record is written and read field by field: each field is then
-  // read back as it was stored.
-  uint8_t* at = stack - VM_CALL_RECORD_SIZE;
-  VM_RECORD_PUT(at, returnPC, frame->pc);
-  VM_RECORD_PUT(at, argumentCount, g_VMArgumentCount);
-  VM_RECORD_PUT(at, baseDistance, baseDistance);
-  VM_RECORD_PUT(at, self, frame->self);
-  VM_RECORD_PUT(at, other, frame->other);
-  VM_RECORD_PUT(at, buffer, frame->buffer);
-  VM_RECORD_PUT(at, debug, frame->debug);
-  VM_RECORD_PUT(at, source, frame->source);
-  VM_RECORD_PUT(at, name, frame->name);
-  VM_RECORD_PUT(at, tryHandler, static_cast<void*>(nullptr));
-  VM_RECORD_PUT(at, localsSupplied, frame->localsSupplied);
-  VM_RECORD_PUT(at, locals, frame->locals);
-  VM_RECORD_PUT(at, argumentsDistance, argumentsDistance);
-
-  VMBuffer* buffer = code->m_buffer;
-  ++frame->bodySwitches;
-  frame->pc = static_cast<int32_t>(code->m_codeOffset);
-  frame->buffer = buffer;
-  frame->code = buffer->m_code;
-  frame->codeSize = buffer->m_size > 0 && buffer->m_code != nullptr ? buffer->m_size : 0;
-  frame->debug = code->m_debug;
-  frame->source = code->m_source;
-  frame->name = code->m_name;
-  frame->base = at;
-  if (VM_UNLIKELY(buffer->m_handlers == nullptr)) buffer->Prepare();
-  frame->handlers = buffer->m_handlers;
-  frame->wordMap = buffer->m_wordMap;
-  frame->index = IndexAt(frame, frame->pc);
-
-  g_VMArgumentCount = argc;
-
-  if ((code->m_callFlags & CODE_FLAG_NO_LOCALS) != 0) {
-    frame->locals = nullptr;
-    frame->localsSupplied = 1;
-  } else if (locals != nullptr) {
-    frame->locals = locals;
-    frame->localsSupplied = 1;
-  } else {
-    frame->locals = VM_CreateLocals(static_cast<int32_t>(code->m_localsCount));
-    frame->localsSupplied = 0;
-  }
-  if (g_GcEnabled && locals != nullptr && frame->locals != nullptr) {
-    VMContextEntry guard(frame->locals);
-    SValue* slot = frame->locals->GetSlot(0);
-    Value_Free(slot);
-    slot->v64 = 0;
-    slot->obj = argumentsObject;
-    slot->flags = 5;
-    slot->kind = VALUE_OBJECT;
-    if (argumentsObject != nullptr) Gc_WriteBarrier(ContextStack_Top(), argumentsObject);
-  }
-
-  ++frame->callDepth;
-  if (g_ProfilerServices.Profiler_BeginSample != nullptr) g_ProfilerServices.Profiler_BeginSample(1, code->m_codeIndex);
-  return at;
-}
 
 }  // namespace
 
@@ -387,66 +294,6 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* sta
                        VXObjectBase* locals, VXObjectBase* argumentsObject) {
   return CallScript(code, name, argc, stack, frame, locals, argumentsObject);
 }
-
-namespace {
-
-// VM_PopFrame's work, inlined into the return of a value.
-__attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame) {
-  if (g_ProfilerServices.Profiler_EndSample != nullptr) g_ProfilerServices.Profiler_EndSample();
-  --frame->callDepth;
-  const uint8_t* at = frame->base;
-  uint8_t* next = frame->base + VM_CALL_RECORD_SIZE;
-  VMCallRecord record;
-  record.buffer = VM_RECORD_GET(at, buffer);
-  if (record.buffer == nullptr) return next;
-  record.returnPC = VM_RECORD_GET(at, returnPC);
-  record.argumentCount = VM_RECORD_GET(at, argumentCount);
-  record.baseDistance = VM_RECORD_GET(at, baseDistance);
-  record.self = VM_RECORD_GET(at, self);
-  record.other = VM_RECORD_GET(at, other);
-  record.debug = VM_RECORD_GET(at, debug);
-  record.source = VM_RECORD_GET(at, source);
-  record.name = VM_RECORD_GET(at, name);
-  record.tryHandler = VM_RECORD_GET(at, tryHandler);
-  record.localsSupplied = VM_RECORD_GET(at, localsSupplied);
-  record.locals = VM_RECORD_GET(at, locals);
-  record.argumentsDistance = VM_RECORD_GET(at, argumentsDistance);
-
-  uint8_t* end = BlockEnd(frame);
-  ++frame->bodySwitches;
-  frame->self = record.self;
-  frame->other = record.other;
-  frame->pc = record.returnPC;
-  frame->buffer = record.buffer;
-  frame->code = record.buffer->m_code;
-  frame->codeSize = record.buffer->m_size > 0 && record.buffer->m_code != nullptr ? record.buffer->m_size : 0;
-  frame->debug = record.debug;
-  frame->source = record.source;
-  frame->name = record.name;
-  frame->base = record.baseDistance == -1 ? nullptr : end - record.baseDistance;
-  if (frame->localsSupplied == 0 && frame->locals != nullptr) frame->locals->Release();
-  frame->locals = record.locals;
-  frame->localsSupplied = record.localsSupplied;
-  // The caller's buffer was running, so it is prepared.
-  frame->handlers = record.buffer->m_handlers;
-  frame->wordMap = record.buffer->m_wordMap;
-  frame->index = IndexAt(frame, frame->pc);
-  VM_FreeTryHooks(record.tryHandler);
-  // The callee's arguments go.
-  if (g_VMArguments != nullptr) {
-    for (int32_t i = 0; i < g_VMArgumentCount; ++i) {
-      uint8_t* argument = g_VMArguments + 16 * static_cast<size_t>(i);
-      const uint32_t kind = VM_Load<uint32_t>(argument + 12) & VALUE_KIND_MASK;
-      if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR) VM_ReleaseEntry(argument);
-    }
-    next = g_VMArguments + 16 * static_cast<size_t>(g_VMArgumentCount > 0 ? g_VMArgumentCount : 0);
-  }
-  g_VMArguments = end - record.argumentsDistance;
-  g_VMArgumentCount = record.argumentCount;
-  return next;
-}
-
-}  // namespace
 
 uint8_t* VM_PopFrame(uint8_t* stack, VMExec* frame) {
   (void)stack;
@@ -544,20 +391,7 @@ VM_HANDLER(DoRet) {
   return next;
 }
 
-uint8_t* VM_ReturnValue(uint8_t* stack, VMExec* frame, int32_t pc) {
-  if (VM_UNLIKELY(stack + 16 != frame->base)) VM_ReleaseLeftovers(frame, stack, frame->base, pc, 1);
-  // The callee's own entries lie below its call record and stay as they are
-  // while the caller comes back, so the value moves straight from there into
-  // the slot of the deepest argument (released with the arguments first).
-  uint8_t* next = PopFrame(frame) - 16;
-  std::memcpy(next, stack, 16);
-  if (VM_UNLIKELY((VM_Load<uint32_t>(next + 12) & VALUE_KIND_MASK) == VALUE_ARRAY)) {
-    SArrayRef* array = VM_Load<SArrayRef*>(next);
-    if (array != nullptr && array->owner == reinterpret_cast<const SValue*>(stack))
-      array->owner = reinterpret_cast<const SValue*>(next);
-  }
-  return next;
-}
+uint8_t* VM_ReturnValue(uint8_t* stack, VMExec* frame, int32_t pc) { return ReturnValue(stack, frame, pc); }
 
 VM_HANDLER(DoExit) {
   (void)word;

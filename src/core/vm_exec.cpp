@@ -167,6 +167,48 @@ uint32_t DebuggerChecks(VMExec* frame, uint32_t word) {
   return kStepBreakWord;
 }
 
+// The debugging loop's inner part over the running body: the handler table
+// by the word, the debugger checks before each instruction; the same ends
+// as VM_RunBody.
+int32_t RunBodyDebugging(VMExec* frame, uint8_t** stackInOut) {
+  uint8_t* stack = *stackInOut;
+  const uint8_t* code = frame->code;
+  const int32_t codeSize = frame->codeSize;
+  VMHandler* const handlers = frame->handlers;
+  const uint32_t switches = frame->bodySwitches;
+  int32_t pc = frame->pc;
+  int32_t index = frame->index;
+  int32_t end = VM_BODY_ENDED;
+  while (pc < codeSize) {
+    // A tail too short for a whole instruction ends the body.
+    if (VM_UNLIKELY(handlers[index] == nullptr)) break;
+    uint32_t word = VM_Load<uint32_t>(code + pc);
+    frame->currentPC = pc;
+    if (g_VMServices.Debug_Server != nullptr && g_VMServices.Debug_Server()) word = DebuggerChecks(frame, word);
+    const VMHandler handler = kHandlerTable[(word >> 24) & 31];
+    int32_t next = pc + 4;
+    if (word & VM_OPERAND_FLAG) next += kOperandSize[(word >> 16) & 0xF];
+    frame->pc = next;
+    frame->index = index + 1;
+    g_VMCurrent = frame;
+    stack = handler(word, stack, const_cast<uint8_t*>(code) + pc + 4, frame);
+    g_VMCurrent = frame;
+    if (VM_UNLIKELY(g_VMException.unwinding)) {
+      end = VM_BODY_UNWINDING;
+      break;
+    }
+    if (VM_UNLIKELY(frame->bodySwitches != switches)) {
+      end = VM_BODY_SWITCHED;
+      break;
+    }
+    // Branches move these themselves.
+    pc = frame->pc;
+    index = frame->index;
+  }
+  *stackInOut = stack;
+  return end;
+}
+
 template <bool kDebug>
 void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
   const int32_t savedArgumentCount = g_VMArgumentCount;
@@ -174,54 +216,19 @@ void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
   uint8_t* stack = frame->base;
   frame->index = InstructionIndexAt(frame, frame->pc);
   for (;;) {
-    // The running body, kept in registers while it runs: a handler that
-    // changes the body raises the body-switch count.
-    const uint8_t* code = frame->code;
-    const int32_t codeSize = frame->codeSize;
-    VMHandler* const handlers = frame->handlers;
-    const uint32_t switches = frame->bodySwitches;
-    int32_t pc = frame->pc;
-    int32_t index = frame->index;
-    bool reload = false;
-    while (pc < codeSize) {
-      VMHandler handler = handlers[index];
-      // A tail too short for a whole instruction ends the body.
-      if (VM_UNLIKELY(handler == nullptr)) break;
-      uint32_t word = VM_Load<uint32_t>(code + pc);
-      frame->currentPC = pc;
-      if constexpr (kDebug) {
-        if (g_VMServices.Debug_Server != nullptr && g_VMServices.Debug_Server()) word = DebuggerChecks(frame, word);
-        handler = kHandlerTable[(word >> 24) & 31];
+    const int32_t end = kDebug ? RunBodyDebugging(frame, &stack) : VM_RunBody(frame, &stack);
+    if (end == VM_BODY_SWITCHED) continue;
+    if (end == VM_BODY_UNWINDING) {
+      if (g_VMException.handlerRun == frame) {
+        stack = ArriveAtHandler(frame);
+        continue;
       }
-      int32_t next = pc + 4;
-      if (word & VM_OPERAND_FLAG) next += kOperandSize[(word >> 16) & 0xF];
-      frame->pc = next;
-      frame->index = index + 1;
-      if constexpr (kDebug) g_VMCurrent = frame;
-      stack = handler(word, stack, const_cast<uint8_t*>(code) + pc + 4, frame);
-      if constexpr (kDebug) g_VMCurrent = frame;
-      if (VM_UNLIKELY(g_VMException.unwinding)) {
-        if (g_VMException.handlerRun == frame) {
-          stack = ArriveAtHandler(frame);
-          reload = true;
-          break;
-        }
-        // An outer run handles it: this run ends here, its calls with it,
-        // and gives no result.
-        LeaveOpenCalls(frame);
-        stack = frame->base;
-        frame->pc = frame->codeSize;
-        break;
-      }
-      if (VM_UNLIKELY(frame->bodySwitches != switches)) {
-        reload = true;
-        break;
-      }
-      // Branches and the fused handlers move these themselves.
-      pc = frame->pc;
-      index = frame->index;
+      // An outer run handles it: this run ends here, its calls with it,
+      // and gives no result.
+      LeaveOpenCalls(frame);
+      stack = frame->base;
+      frame->pc = frame->codeSize;
     }
-    if (reload) continue;
     if (frame->callDepth > 0) {
       // A called body ran off its end: the call gives the number 0, and
       // what the body left on the stack goes.
@@ -516,6 +523,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
 
   buffer->Prepare();
   frame.handlers = buffer->m_handlers;
+  frame.cases = buffer->m_dispatch;
   frame.wordMap = buffer->m_wordMap;
   if (VM_UNLIKELY(g_VMListBodies) && g_RunnerLog != nullptr)
     Code_DumpBody(frame.name, frame.code, frame.codeSize, g_RunnerLog);

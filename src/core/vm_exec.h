@@ -38,6 +38,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/code.h"
@@ -53,18 +54,20 @@ struct VMExec {
   VMExec* next = nullptr;          // a run started while this one runs
   VMExec* previous = nullptr;      // the run that was current when this one started
   uint8_t* stack = nullptr;        // the stack block
-  int32_t localsSupplied = 0;      // 1: the locals belong to somebody else
-  VXObjectBase* locals = nullptr;  // locals of the running body, or null
+  // What a script call keeps of its caller, in the order of the call
+  // record's copy (saved and restored as one block).
   CInstance* self = nullptr;
   CInstance* other = nullptr;
+  VMBuffer* buffer = nullptr;
+  VMBuffer* debug = nullptr;
+  const char* source = nullptr;
+  const char* name = nullptr;
+  VXObjectBase* locals = nullptr;  // locals of the running body, or null
+  int32_t localsSupplied = 0;      // 1: the locals belong to somebody else
   SValue* arguments = nullptr;     // the outermost body's arguments, inside the block
   int32_t argumentCount = 0;
   uint8_t* code = nullptr;         // instruction words of the running body
   uint8_t* base = nullptr;         // the running body's VMCallRecord (may be 4-byte aligned)
-  VMBuffer* buffer = nullptr;
-  const char* name = nullptr;
-  VMBuffer* debug = nullptr;
-  const char* source = nullptr;
   int32_t stackSize = 0;           // bytes of the stack block
   int32_t pc = 0;                  // byte offset of the next instruction
   int32_t index = 0;               // handler-array index of the next instruction
@@ -72,6 +75,7 @@ struct VMExec {
   int32_t codeSize = 0;            // the loop runs while pc is below this
   int32_t currentPC = 0;           // offset of the instruction being executed
   VMHandler* handlers = nullptr;   // the running body's prepared handlers
+  const uint8_t* cases = nullptr;  // the fast loop's cases of them (null: not made yet)
   int32_t* wordMap = nullptr;      // instruction index per 32-bit word
   uint32_t bodySwitches = 0;       // raised whenever the running body changes (calls, returns)
 };
@@ -82,18 +86,31 @@ struct VMCallRecord {
   int32_t returnPC;           // the caller's program counter
   int32_t argumentCount;      // the current argument count at the call
   int32_t baseDistance;       // the caller's base, or -1 for none
+  int32_t argumentsDistance;  // the caller's current-arguments pointer
+  // The caller's fields of the frame, self to localsSupplied as they lie
+  // there.
   CInstance* self;
   CInstance* other;
   VMBuffer* buffer;           // null marks the outermost record (not a call)
   VMBuffer* debug;
   const char* source;
   const char* name;
-  void* tryHandler;           // innermost try handler of the call, or null
-  int32_t localsSupplied;
   VXObjectBase* locals;
-  int32_t argumentsDistance;  // the caller's current-arguments pointer
+  int32_t localsSupplied;
+  void* tryHandler;           // innermost try handler of the call, or null
 };
 constexpr int32_t VM_CALL_RECORD_SIZE = static_cast<int32_t>(sizeof(VMCallRecord));
+// The caller's fields a call record copies from the frame in one block.
+constexpr size_t VM_CALLER_STATE_BYTES = offsetof(VMExec, localsSupplied) + sizeof(int32_t) - offsetof(VMExec, self);
+static_assert(offsetof(VMCallRecord, localsSupplied) - offsetof(VMCallRecord, self) ==
+                  offsetof(VMExec, localsSupplied) - offsetof(VMExec, self) &&
+              offsetof(VMCallRecord, buffer) - offsetof(VMCallRecord, self) == offsetof(VMExec, buffer) - offsetof(VMExec, self) &&
+              offsetof(VMCallRecord, debug) - offsetof(VMCallRecord, self) == offsetof(VMExec, debug) - offsetof(VMExec, self) &&
+              offsetof(VMCallRecord, source) - offsetof(VMCallRecord, self) == offsetof(VMExec, source) - offsetof(VMExec, self) &&
+              offsetof(VMCallRecord, name) - offsetof(VMCallRecord, self) == offsetof(VMExec, name) - offsetof(VMExec, self) &&
+              offsetof(VMCallRecord, locals) - offsetof(VMCallRecord, self) == offsetof(VMExec, locals) - offsetof(VMExec, self) &&
+              offsetof(VMCallRecord, other) - offsetof(VMCallRecord, self) == offsetof(VMExec, other) - offsetof(VMExec, self),
+              "a call record keeps the caller's fields as the frame lays them out");
 
 constexpr int32_t VM_STACK_BLOCK_SIZE = 32768;
 constexpr int32_t VM_STACK_GROWTH = 16384;

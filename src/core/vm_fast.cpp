@@ -5,11 +5,14 @@
 // so each variant behaves exactly as the instruction it replaces.
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "core/builtin_registry.h"
 #include "core/instance.h"
+#include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/variables.h"
+#include "core/vm_call_inline.h"
 #include "core/vm_internal.h"
 
 namespace {
@@ -34,6 +37,21 @@ inline bool NumberAt(const uint8_t* at, double* out) {
     *out = VM_Load<double>(at);
     return true;
   }
+}
+
+// fmod(a, b) for b not 0. Whole numbers of the 32-bit range take the
+// integer remainder, which is the same value (a zero result keeps the sign
+// of a), at a fraction of the cost.
+inline double Remainder(double a, double b) {
+  if (a >= -2147483647.0 && a <= 2147483647.0 && b >= -2147483647.0 && b <= 2147483647.0) {
+    const auto whole = static_cast<int32_t>(a);
+    const auto divisor = static_cast<int32_t>(b);
+    if (whole == a && divisor == b && divisor != 0) {
+      const int32_t r = whole % divisor;
+      return r != 0 ? static_cast<double>(r) : std::copysign(0.0, a);
+    }
+  }
+  return std::fmod(a, b);
 }
 
 template <Op op>
@@ -102,7 +120,7 @@ uint8_t* FastArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* fram
   } else {
     const bool zero = R == VM_TYPE_INT32 ? b == 0.0 : std::fabs(b) < 1e-10;
     if (VM_UNLIKELY(zero)) return General<op>(word, stack, operand, frame);
-    x = std::fmod(a, b);
+    x = Remainder(a, b);
   }
   uint8_t* end = stack + kSize<R> + kSize<L>;
   if constexpr (L == VM_TYPE_VARIABLE || R == VM_TYPE_VARIABLE) {
@@ -123,7 +141,7 @@ uint8_t* FastArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* fram
     VM_Store<uint32_t>(at + 12, VALUE_REAL);
     // Followed by the return inside a call: the caller comes back at once.
     if constexpr (kReturn) {
-      if (ReturnsNext(frame)) return VM_ReturnValue(at, frame, frame->pc);
+      if (ReturnsNext(frame)) return vmcall::ReturnValue(at, frame, frame->pc);
     }
     return at;
   } else {
@@ -156,7 +174,7 @@ uint8_t* FusedReturnArgument(uint32_t word, uint8_t* stack, uint8_t* operand, VM
     if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL) && stack - frame->stack >= 16 + 64) {
       stack -= 16;
       std::memcpy(stack, at, 16);
-      return VM_ReturnValue(stack, frame, frame->pc);
+      return vmcall::ReturnValue(stack, frame, frame->pc);
     }
   }
   return FastPushArgument(word, stack, operand, frame);
@@ -258,7 +276,7 @@ uint8_t* FusedImmediateArith(uint32_t word, uint8_t* stack, uint8_t* operand, VM
     x = a / b;
   } else {
     if (VM_UNLIKELY(b == 0.0)) return GeneralPush<kOperand>(word, stack, operand, frame);
-    x = std::fmod(a, b);
+    x = Remainder(a, b);
   }
   VM_Store<double>(stack, x);
   if constexpr (L == VM_TYPE_VARIABLE) VM_Store<uint32_t>(stack + 12, VALUE_REAL);
@@ -419,6 +437,22 @@ inline uint8_t* SourcePush(uint32_t word, uint8_t* stack, uint8_t* operand, VMEx
   else return FastPushInstance<false>(word, stack, operand, frame);
 }
 
+// Past the instructions a fused handler has done, `skipped` of them ending
+// at byte `end`; a branch ("b") right after them is taken at once, as its
+// own handler would (the end of a loop body: a counter stored, then back).
+inline void MovePast(VMExec* frame, int32_t end, int32_t skipped) {
+  if (VM_LIKELY(end <= frame->codeSize - 4)) {
+    const uint32_t next = WordAt(frame, end);
+    if ((next >> 24) == 0xB6u) {
+      VM_CountBranch();
+      VM_JumpTo(frame, int64_t{end} + int64_t{4} * VM_BranchOffset(next));
+      return;
+    }
+  }
+  frame->pc = end;
+  frame->index += skipped;
+}
+
 // The constant push: 0 "push.i.e" (the word's immediate), 1 "push.i" (an
 // int32 operand), 2 "push.e" (the word's immediate).
 template <int kForm>
@@ -467,7 +501,7 @@ uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VME
     x = a / b;
   } else {
     if (VM_UNLIKELY(constant == 0)) return SourcePush<src>(word, stack, operand, frame);
-    x = std::fmod(a, b);
+    x = Remainder(a, b);
   }
   // The pushed copy keeps the variable's flags; the result takes its place.
   const uint32_t flags = VM_Load<uint32_t>(cell + 8);
@@ -475,8 +509,7 @@ uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VME
     const int32_t popAt = at + length + 4;
     if (SValue* slot = LocalStoreAt(frame, popAt)) {
       StoreNumber(slot, x, flags);
-      frame->pc = popAt + 8;
-      frame->index += 3;
+      MovePast(frame, popAt + 8, 3);
       return stack;
     }
   }
@@ -493,7 +526,7 @@ uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VME
       frame->currentPC = callAt;
       frame->pc = callAt + 8;
       frame->index += 3;
-      return DoCallScript(call, stack, const_cast<uint8_t*>(frame->code) + callAt + 4, frame);
+      return vmcall::CallScriptPrepared(call, stack, const_cast<uint8_t*>(frame->code) + callAt + 4, frame);
     }
   }
   frame->pc = at + length + 4;
@@ -550,6 +583,68 @@ VMHandler FuseVariableForm(uint32_t op, uint32_t after, bool hasAfter, int fused
     case 0x0B: return VariableArith<src, Op::Mod, kForm>(fusedAfter);
     default: return nullptr;
   }
+}
+
+// ------------------------------------------------------------ a local into an element
+//
+// push.l.v V, push.l.v I, conv.v.i, pop.v.v local.A[] (a[i] = v over three
+// locals): the number V goes straight into column I of the first row of the
+// array A owns, when that column exists and holds nothing to release, or is
+// the one just past the row's end and the row's block has room for it
+// already. Everything else (growing the block included) is left to the
+// push of V and the instructions after it.
+
+constexpr uint32_t kConvValueToInt = 0x07250000u;
+
+inline bool IsPushLocalValue(uint32_t word) { return (word & 0xFF0F0000u) == 0xC1050000u; }
+
+// The cell of the local a push or pop operand names, in the slot array of
+// the locals (no cell is made).
+inline SValue* LocalCellOf(VXObjectBase* locals, uint32_t ref) {
+  const int32_t slot = static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE;
+  if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(locals->m_slotCount)) return nullptr;
+  return &locals->m_slots[slot];
+}
+
+// The element at a column of row 0, for a plain store of a number.
+inline SValue* ElementForStore(SValue* arrayCell, int32_t column) {
+  if (VM_UNLIKELY(Value_Kind(arrayCell) != VALUE_ARRAY)) return nullptr;
+  SArrayRef* array = arrayCell->arr;
+  if (VM_UNLIKELY(array == nullptr || array->owner != arrayCell || array->rowCount <= 0)) return nullptr;
+  SArrayRow* row = &array->rows[0];
+  if (column < row->length) {
+    SValue* element = &row->values[column];
+    return VM_NeedsRelease(element) ? nullptr : element;
+  }
+  if (column != row->length || row->values == nullptr ||
+      MemoryManager::BlockCapacity(row->values) / sizeof(SValue) <= static_cast<uint32_t>(column))
+    return nullptr;
+  row->length = column + 1;
+  return &row->values[column];
+}
+
+uint8_t* FusedStoreElement(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  const int32_t at = frame->pc;  // the push of the index
+  VXObjectBase* locals = frame->locals;
+  if (VM_LIKELY(locals != nullptr && locals->m_slots != nullptr && !g_GcEnabled &&
+                IsPushLocalValue(WordAt(frame, at)) && (WordAt(frame, at + 8) & 0xFFFF0F00u) == kConvValueToInt &&
+                WordAt(frame, at + 12) == kPopLocalWord)) {
+    const uint32_t arrayRef = WordAt(frame, at + 16);
+    const SValue* value = LocalCellOf(locals, VM_OperandWord(operand));
+    const SValue* index = LocalCellOf(locals, WordAt(frame, at + 4));
+    SValue* arrayCell = (arrayRef & 0xE0000000u) == 0x20000000u ? LocalCellOf(locals, arrayRef) : nullptr;
+    // An index of the first row truncates as the conversion does.
+    if (VM_LIKELY(value != nullptr && index != nullptr && arrayCell != nullptr && value->kind == VALUE_REAL &&
+                  index->kind == VALUE_REAL && index->real >= 0.0 && index->real < ARRAY_ROW_STRIDE)) {
+      if (SValue* element = ElementForStore(arrayCell, static_cast<int32_t>(index->real))) {
+        std::memcpy(element, value, sizeof(SValue));
+        frame->pc = at + 20;
+        frame->index += 3;
+        return stack;
+      }
+    }
+  }
+  return DoPushLocal(word, stack, operand, frame);
 }
 
 // The instruction at `at` of the code, when it is there whole: its word
@@ -680,6 +775,12 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
   VMHandler special = nullptr;
   if (chosen == &DoPushLocal && hasOperand) {
     special = FuseVariable<Source::Local>(code, size, offset, 8);
+    if (special == nullptr && size - offset >= 28 && IsPushLocalValue(VM_Load<uint32_t>(code + offset)) &&
+        IsPushLocalValue(VM_Load<uint32_t>(code + offset + 8)) &&
+        (VM_Load<uint32_t>(code + offset + 16) & 0xFFFF0F00u) == kConvValueToInt &&
+        VM_Load<uint32_t>(code + offset + 20) == kPopLocalWord &&
+        (VM_Load<uint32_t>(code + offset + 24) & 0xE0000000u) == 0x20000000u)
+      special = &FusedStoreElement;
   } else if (chosen == &DoPushI && hasNext) {
     special = FuseImmediate<false>(next, after, hasAfter);
   } else if (chosen == &DoPush && hasNext && (right == VM_TYPE_SHORT || (right == VM_TYPE_INT32 && hasOperand))) {
@@ -727,4 +828,214 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
     }
   }
   return special != nullptr ? special : chosen;
+}
+
+// ------------------------------------------------------------ the fast loop's body
+//
+// The handlers met most often are called by name from one case each of the
+// loop's switch rather than through the handler array, so that the ones of
+// this file are compiled into the loop and the others are direct calls. The
+// case of each instruction is found once per body, from its prepared
+// handler; any other handler is called through the array as before, so the
+// instructions do exactly what their handlers do either way.
+
+namespace {
+
+constexpr VMHandler kDirect[] = {
+    // The general handlers.
+    &DoPushLocal, &DoPushI, &DoPush, &DoPop, &DoPopSpecial, &DoPopNull, &DoConv, &DoConvIntToReal, &DoBranch,
+    &DoBranchTrue, &DoBranchFalse, &DoCallScript, &DoCallBuiltin, &DoCall, &DoRet, &DoExit, &DoDup, &DoAdd,
+    &DoSub, &DoMul, &DoDiv, &DoSet, &DoPushGlobal, &DoPushBuiltin, &DoPushEnv, &DoPopEnv,
+    // Prepared pushes, pops and stores.
+    &FastPushArgument, &FusedReturnArgument, &FastPushInstance<false>, &FastPushInstance<true>,
+    &FastPopInstance<false>, &FastPopInstance<true>, &FusedStoreElement,
+    // A local or an argument against a constant, then the branch.
+    &FusedVariableCompareBranch<Source::Local, 0, 1>, &FusedVariableCompareBranch<Source::Local, 0, 2>,
+    &FusedVariableCompareBranch<Source::Local, 0, 3>, &FusedVariableCompareBranch<Source::Local, 0, 4>,
+    &FusedVariableCompareBranch<Source::Local, 0, 5>, &FusedVariableCompareBranch<Source::Local, 0, 6>,
+    &FusedVariableCompareBranch<Source::Local, 1, 1>, &FusedVariableCompareBranch<Source::Local, 1, 2>,
+    &FusedVariableCompareBranch<Source::Local, 1, 3>, &FusedVariableCompareBranch<Source::Local, 1, 4>,
+    &FusedVariableCompareBranch<Source::Local, 1, 5>, &FusedVariableCompareBranch<Source::Local, 1, 6>,
+    &FusedVariableCompareBranch<Source::Argument, 0, 1>, &FusedVariableCompareBranch<Source::Argument, 0, 2>,
+    &FusedVariableCompareBranch<Source::Argument, 0, 3>, &FusedVariableCompareBranch<Source::Argument, 0, 4>,
+    &FusedVariableCompareBranch<Source::Argument, 0, 5>, &FusedVariableCompareBranch<Source::Argument, 0, 6>,
+    // A local or an argument and a constant.
+    &FusedVariableArith<Source::Local, Op::Add, 0, kNothing>, &FusedVariableArith<Source::Local, Op::Add, 0, kStoreLocal>,
+    &FusedVariableArith<Source::Local, Op::Sub, 0, kNothing>, &FusedVariableArith<Source::Local, Op::Sub, 0, kStoreLocal>,
+    &FusedVariableArith<Source::Local, Op::Mul, 0, kNothing>, &FusedVariableArith<Source::Local, Op::Mul, 0, kStoreLocal>,
+    &FusedVariableArith<Source::Argument, Op::Add, 0, kNothing>,
+    &FusedVariableArith<Source::Argument, Op::Sub, 0, kNothing>,
+    &FusedVariableArith<Source::Argument, Op::Add, 0, kCallScript>,
+    &FusedVariableArith<Source::Argument, Op::Sub, 0, kCallScript>,
+    // Two values, and a value and a constant.
+    &FastArith<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>,
+    &FastArith<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true, false>,
+    &FastArith<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, true>,
+    &FastArith<Op::Sub, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>,
+    &FastArith<Op::Mul, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>,
+    &FusedImmediateArith<Op::Add, VM_TYPE_VARIABLE, false>, &FusedImmediateArith<Op::Sub, VM_TYPE_VARIABLE, false>,
+    &FusedImmediateArith<Op::Mul, VM_TYPE_VARIABLE, false>, &FusedImmediateArith<Op::Mod, VM_TYPE_VARIABLE, false>,
+    &FusedCompareBranch<1, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>, &FusedCompareBranch<2, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>,
+    &FusedCompareBranch<3, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>, &FusedCompareBranch<4, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>,
+    &FusedCompareBranch<5, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>, &FusedCompareBranch<6, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>,
+};
+constexpr int32_t kDirectCount = static_cast<int32_t>(std::size(kDirect));
+
+// The prepared script call, its common case compiled into the loop.
+uint8_t* InlineCallScript(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  return vmcall::CallScriptPrepared(word, stack, operand, frame);
+}
+// What a case runs for its handler.
+constexpr VMHandler RunnerOf(VMHandler handler) { return handler == &DoCallScript ? &InlineCallScript : handler; }
+// The case of a handler not in the list: the call through the array.
+constexpr uint8_t kThroughArray = 0xFF;
+static_assert(kDirectCount < kThroughArray, "one byte per case, the last one the call through the array");
+
+constexpr int32_t kOperandBytes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// The case of every instruction of the buffer (and of the end), made once.
+const uint8_t* DispatchOf(VMBuffer* buffer) {
+  if (VM_LIKELY(buffer->m_dispatch != nullptr)) return buffer->m_dispatch;
+  const int32_t count = buffer->m_instructionCount;
+  auto* cases = static_cast<uint8_t*>(VD_MALLOC(static_cast<uint32_t>(count) + 1));
+  for (int32_t k = 0; k <= count; ++k) {
+    cases[k] = kThroughArray;
+    const VMHandler handler = k < count ? buffer->m_handlers[k] : nullptr;
+    for (int32_t d = 0; handler != nullptr && d < kDirectCount; ++d) {
+      if (kDirect[d] == handler) {
+        cases[k] = static_cast<uint8_t>(d);
+        break;
+      }
+    }
+  }
+  buffer->m_dispatch = cases;
+  return cases;
+}
+
+// The loop over a body whose handlers have no cases: each through the
+// array, until the body ends or changes or an exception is on its way.
+int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
+  uint8_t* stack = *stackInOut;
+  const uint8_t* code = frame->code;
+  VMHandler* const handlers = frame->handlers;
+  const uint32_t switches = frame->bodySwitches;
+  int32_t end = VM_BODY_ENDED;
+  for (int32_t pc = frame->pc, index = frame->index; pc < frame->codeSize && handlers != nullptr;) {
+    const VMHandler handler = handlers[index];
+    if (handler == nullptr) break;
+    const uint32_t word = VM_Load<uint32_t>(code + pc);
+    frame->currentPC = pc;
+    frame->pc = pc + 4 + ((word & VM_OPERAND_FLAG) != 0 ? kOperandBytes[(word >> 16) & 0xF] : 0);
+    frame->index = index + 1;
+    stack = handler(word, stack, const_cast<uint8_t*>(code) + pc + 4, frame);
+    if (g_VMException.unwinding) {
+      end = VM_BODY_UNWINDING;
+      break;
+    }
+    if (frame->bodySwitches != switches) {
+      end = VM_BODY_SWITCHED;
+      break;
+    }
+    pc = frame->pc;
+    index = frame->index;
+  }
+  *stackInOut = stack;
+  return end;
+}
+
+}  // namespace
+
+// Flattened: the handlers of this file go into the loop's cases.
+__attribute__((flatten)) int32_t VM_RunBody(VMExec* frame, uint8_t** stackInOut) {
+  uint8_t* stack = *stackInOut;
+  int32_t end = VM_BODY_ENDED;
+enter:
+  // The running body, kept in registers while it runs: a handler that
+  // changes the body (a call, a return) raises the body-switch count, and
+  // the loop takes up the new body.
+  const uint8_t* code = frame->code;
+  const int32_t codeSize = frame->codeSize;
+  VMHandler* const handlers = frame->handlers;
+  // The cases go with the handlers: the buffer's, made on its first run.
+  // (Handlers of no buffer are not made; they would all be called through
+  // the array, one body at a time.)
+  const uint8_t* cases = frame->cases;
+  if (VM_UNLIKELY(cases == nullptr)) {
+    if (handlers == nullptr || frame->buffer == nullptr || frame->buffer->m_handlers != handlers) {
+      *stackInOut = stack;
+      return RunThroughArray(frame, stackInOut);
+    }
+    cases = frame->cases = DispatchOf(frame->buffer);
+  }
+  const uint32_t switches = frame->bodySwitches;
+  int32_t pc = frame->pc;
+  int32_t index = frame->index;
+  while (pc < codeSize) {
+    const VMHandler handler = handlers[index];
+    // A tail too short for a whole instruction ends the body.
+    if (VM_UNLIKELY(handler == nullptr)) break;
+    const uint32_t word = VM_Load<uint32_t>(code + pc);
+    frame->currentPC = pc;
+    int32_t next = pc + 4;
+    if (word & VM_OPERAND_FLAG) next += kOperandBytes[(word >> 16) & 0xF];
+    frame->pc = next;
+    frame->index = index + 1;
+    uint8_t* const operand = const_cast<uint8_t*>(code) + pc + 4;
+    switch (cases[index]) {
+#define VM_DIRECT_CASE(n)                                                         \
+  case n:                                                                         \
+    if constexpr ((n) < kDirectCount)                                             \
+      stack = RunnerOf(kDirect[(n) < kDirectCount ? (n) : 0])(word, stack, operand, frame); \
+    else                                                                          \
+      stack = handler(word, stack, operand, frame);                               \
+    break;
+#define VM_DIRECT_CASES_8(n)                                                                               \
+  VM_DIRECT_CASE(n) VM_DIRECT_CASE(n + 1) VM_DIRECT_CASE(n + 2) VM_DIRECT_CASE(n + 3) VM_DIRECT_CASE(n + 4) \
+  VM_DIRECT_CASE(n + 5) VM_DIRECT_CASE(n + 6) VM_DIRECT_CASE(n + 7)
+      VM_DIRECT_CASES_8(0)
+      VM_DIRECT_CASES_8(8)
+      VM_DIRECT_CASES_8(16)
+      VM_DIRECT_CASES_8(24)
+      VM_DIRECT_CASES_8(32)
+      VM_DIRECT_CASES_8(40)
+      VM_DIRECT_CASES_8(48)
+      VM_DIRECT_CASES_8(56)
+      VM_DIRECT_CASES_8(64)
+      VM_DIRECT_CASES_8(72)
+      VM_DIRECT_CASES_8(80)
+      VM_DIRECT_CASES_8(88)
+      VM_DIRECT_CASES_8(96)
+      VM_DIRECT_CASES_8(104)
+      VM_DIRECT_CASES_8(112)
+      VM_DIRECT_CASES_8(120)
+      VM_DIRECT_CASES_8(128)
+      VM_DIRECT_CASES_8(136)
+      VM_DIRECT_CASES_8(144)
+      VM_DIRECT_CASES_8(152)
+      VM_DIRECT_CASES_8(160)
+      VM_DIRECT_CASES_8(168)
+      VM_DIRECT_CASES_8(176)
+      VM_DIRECT_CASES_8(184)
+      VM_DIRECT_CASES_8(192)
+      VM_DIRECT_CASES_8(200)
+      VM_DIRECT_CASES_8(208)
+      VM_DIRECT_CASES_8(216)
+      VM_DIRECT_CASES_8(224)
+      VM_DIRECT_CASES_8(232)
+      VM_DIRECT_CASES_8(240)
+      VM_DIRECT_CASES_8(248)
+#undef VM_DIRECT_CASES_8
+#undef VM_DIRECT_CASE
+    }
+    if (VM_UNLIKELY(g_VMException.unwinding)) {
+      end = VM_BODY_UNWINDING;
+      break;
+    }
+    if (VM_UNLIKELY(frame->bodySwitches != switches)) goto enter;
+    // Branches and the fused handlers move these themselves.
+    pc = frame->pc;
+    index = frame->index;
+  }
+  *stackInOut = stack;
+  return end;
 }

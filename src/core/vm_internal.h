@@ -382,6 +382,14 @@ VM_HANDLER(DoSet);
 // place of the chosen one (SInterpreterHooks::Specialise).
 VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHandler chosen);
 
+// The fast loop's inner part over the running body: runs its instructions
+// until the body ends (VM_BODY_ENDED), a handler changes the running body
+// (VM_BODY_SWITCHED; the fast one takes up the new body itself) or an
+// exception is on its way (VM_BODY_UNWINDING).
+// The stack pointer goes in and comes back through `stack`.
+enum : int32_t { VM_BODY_ENDED = 0, VM_BODY_SWITCHED = 1, VM_BODY_UNWINDING = 2 };
+int32_t VM_RunBody(VMExec* frame, uint8_t** stack);
+
 // Counts a branch; the window messages are pumped on every 4096th.
 inline void VM_CountBranch() {
   if (((++g_VMBranchCount) & 0xFFFu) == 0 && g_VMServices.ProcessMessages != nullptr) g_VMServices.ProcessMessages();

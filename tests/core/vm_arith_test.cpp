@@ -3,6 +3,8 @@
 // messages with the variants as with the general handlers alone.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -212,6 +214,46 @@ TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
   }
   g_InterpreterHooks = saved;
   EXPECT_GT(compared, 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// The prepared remainder of whole numbers takes the integer remainder; it
+// must give fmod's value exactly (a zero keeps the sign of the dividend)
+// and the general handler's, for dividends and divisors near and past the
+// 32-bit range, fractions, negative zero and the non-finite ones.
+TEST_F(VMArith, PreparedRemainderIsFmod) {
+  const char* forms[] = {
+      "push.v self.x\npush.v arg.0\nmod.v.v\nret.v",
+      "push.v self.x\npush.i.e -3\nmod.i.v\nret.v",
+      "push.v self.x\npush.i 2\nmod.i.v\nret.v",
+      ".local v=0\npush.v self.x\npop.v.v local.v\npush.l.v local.v\npush.i.e 7\nmod.i.v\nret.v",
+      "push.v self.x\npush.d 0\nadd.d.v\npush.i.e -2\nmod.i.v\nret.v",
+  };
+  const double dividends[] = {7,           -7,          -8,           8,    2.5, -2.5, 3e9, -3e9, 2147483647.0,
+                              -2147483648.0, -2147483647.0, 0.0, -0.0, 1e300, -6, INFINITY};
+  const double divisors[] = {3, -3, 2, -1, 0.75, 4e9, 2147483647.0, 7};
+  const SInterpreterHooks saved = g_InterpreterHooks;
+  for (const char* form : forms) {
+    for (const double x : dividends) {
+      for (const double b : divisors) {
+        g_InterpreterHooks.Specialise = saved.Specialise;
+        const Outcome prepared = Evaluate(vm, scene, self, form, MakeReal(x), MakeReal(b));
+        g_InterpreterHooks.Specialise = nullptr;
+        const Outcome general = Evaluate(vm, scene, self, form, MakeReal(x), MakeReal(b));
+        ASSERT_EQ(prepared, general) << form << "\nx = " << x << ", b = " << b;
+      }
+      if (form == forms[0] && std::isfinite(x)) {
+        g_InterpreterHooks.Specialise = saved.Specialise;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "n:%.17g", std::fmod(x, -3.0));
+        EXPECT_EQ(Evaluate(vm, scene, self, form, MakeReal(x), MakeReal(-3)).result, expected) << x;
+      }
+    }
+  }
+  g_InterpreterHooks = saved;
 }
 
 }  // namespace

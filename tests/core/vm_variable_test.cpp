@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/object_model.h"
 #include "core/variables.h"
@@ -257,6 +258,74 @@ TEST_F(VMVariables, CollectorRules) {
   EXPECT_EQ(vm.errors.Last(), "Attempting to set variable y to an invalid value");
   EXPECT_EQ(scene.Slot(a1, 1), "unset") << "nothing was stored";
   g_GcEnabled = false;
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of an array value as text ("row: e e e | row: ..."), or the
+// value's description when it is not one.
+std::string StoredArrayText(const SValue& value) {
+  if (Value_Kind(&value) != VALUE_ARRAY || value.arr == nullptr) return VMDescribe(value);
+  std::string text;
+  for (int32_t r = 0; r < value.arr->rowCount; ++r) {
+    text += r == 0 ? "" : " | ";
+    for (int32_t c = 0; c < value.arr->rows[r].length; ++c) text += (c == 0 ? "" : " ") + VMDescribe(value.arr->rows[r].values[c]);
+  }
+  return text;
+}
+
+// a[i] = v over three locals (push.l.v v, push.l.v i, conv.v.i, pop.v.v
+// local.a[]) takes a prepared path that writes the number in place or into
+// the row's spare room; every other store goes the general way. The
+// stores give the same array, the same copy and the same messages either
+// way, and appending one at a time keeps every value in its place.
+TEST_F(VMVariables, StoresIntoLocalArrayElements) {
+  auto value = [](const std::string& v) {
+    return (v[0] == '"' ? "push.s " + v + "\nconv.s.v\n" : "push.d " + v + "\nconv.d.v\n") + "pop.v.v local.v\n";
+  };
+  auto store = [&](const std::string& v, const std::string& i) {
+    return value(v) + "push.d " + i + "\nconv.d.v\npop.v.v local.i\n" +
+           "push.l.v local.v\npush.l.v local.i\nconv.v.i\npop.v.v local.a[]\n";
+  };
+  const std::string loop =
+      ".local a=0 v=1 i=2 b=3\npush.i.e 0\nconv.i.v\npop.v.v local.i\nloop:\npush.l.v local.i\npush.i 40\n"
+      "set.i.v lt\nbf done\npush.l.v local.i\npush.i.e 3\nmul.i.v\npop.v.v local.v\n"
+      "push.l.v local.v\npush.l.v local.i\nconv.v.i\npop.v.v local.a[]\n"
+      "push.l.v local.i\npush.i.e 1\nadd.i.v\npop.v.v local.i\nb loop\ndone:\n";
+  const std::string stores = ".local a=0 v=1 i=2 b=3\n" + store("7", "0") + store("8", "1") +
+                             "push.l.v local.a\npop.v.v local.b\n" + store("9", "2") + store("\"t\"", "1") +
+                             store("5", "1") + store("6", "2.7") + store("4", "6") + store("3", "-1") +
+                             store("1", "32000") + store("2", "7");
+  std::string expected_loop;
+  for (int k = 0; k < 40; ++k) expected_loop += (k == 0 ? "n:" : " n:") + std::to_string(3 * k);
+  struct Case {
+    std::string text;
+    const char* expected;  // null: as the general handlers give it
+  } cases[] = {
+      {loop + "push.l.v local.a\nret.v", expected_loop.c_str()},
+      {stores + "push.l.v local.a\nret.v", nullptr},
+      {stores + "push.l.v local.b\nret.v", nullptr},
+  };
+  const SInterpreterHooks saved = g_InterpreterHooks;
+  for (const Case& c : cases) {
+    std::string outcome[2];
+    std::vector<std::string> messages[2];
+    for (int general = 0; general < 2; ++general) {
+      g_InterpreterHooks.Specialise = general != 0 ? nullptr : saved.Specialise;
+      CCode* code = vm.Body(std::string(kSlots) + c.text, "vdl_Script_store");
+      vm.errors.Clear();
+      TestValue result;
+      g_InterpreterHooks.ExecuteCode(code, a1, a2, result.get(), nullptr, 0, nullptr, true, nullptr);
+      outcome[general] = StoredArrayText(result.value);
+      messages[general] = vm.errors.messages;
+    }
+    EXPECT_EQ(outcome[0], outcome[1]) << c.text;
+    EXPECT_EQ(messages[0], messages[1]) << c.text;
+    if (c.expected != nullptr) EXPECT_EQ(outcome[0], c.expected);
+  }
+  g_InterpreterHooks = saved;
 }
 
 }  // namespace

@@ -1,0 +1,202 @@
+// The script call and the return of the interpreter, inline for the
+// handlers that do them (vm_call.cpp) and the fast loop's cases
+// (vm_fast.cpp). Internal to the interpreter's sources.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#include "core/code.h"
+#include "core/console.h"
+#include "core/instance_link.h"
+#include "core/object_model.h"
+#include "core/vm_internal.h"
+
+namespace vmcall {
+
+inline uint8_t* BlockEnd(const VMExec* frame) { return frame->stack + frame->stackSize; }
+
+// One field of a call record on the stack.
+template <typename T>
+inline void RecordPut(uint8_t* at, size_t offset, T value) {
+  std::memcpy(at + offset, &value, sizeof value);
+}
+template <typename T>
+inline T RecordGet(const uint8_t* at, size_t offset) {
+  T value;
+  std::memcpy(&value, at + offset, sizeof value);
+  return value;
+}
+#define VM_RECORD_PUT(at, field, value) \
+  RecordPut<decltype(VMCallRecord::field)>(at, offsetof(VMCallRecord, field), value)
+#define VM_RECORD_GET(at, field) RecordGet<decltype(VMCallRecord::field)>(at, offsetof(VMCallRecord, field))
+
+// The instruction index at pc of a body being entered, from what the caller
+// has at hand (the frame's fields were just written, and reading them back
+// would wait on those writes).
+inline int32_t IndexIn(const VMBuffer* buffer, int32_t codeSize, int32_t pc) {
+  if (buffer->m_wordMap == nullptr || pc < 0 || pc >= codeSize) return buffer->m_instructionCount;
+  return buffer->m_wordMap[pc >> 2];
+}
+
+// Where a call's result goes: the slot of the deepest argument, or a new
+// slot on top when there are none.
+uint8_t* StoreCallResult(uint8_t* stack, VMExec* frame, int32_t argc, SValue* result);
+
+// VM_CallScript's work, inlined into the prepared script call.
+__attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const char* name, int32_t argc, uint8_t* stack,
+                                                          VMExec* frame, VXObjectBase* locals,
+                                                          VXObjectBase* argumentsObject) {
+  if (argc < 0) argc = 0;
+  if (code == nullptr || code->m_buffer == nullptr) {
+    // Nothing to enter: the call gives the number 0 in the arguments' place.
+    for (int32_t i = 0; i < argc; ++i) VM_ReleaseEntry(stack + 16 * static_cast<size_t>(i));
+    SValue zero;
+    VM_SetNumber(&zero, 0.0);
+    return StoreCallResult(stack, frame, argc, &zero);
+  }
+  if (g_VMScriptTrace && g_RunnerLog != nullptr) g_RunnerLog->Output("script call = %s\n", name != nullptr ? name : "");
+
+  // Positions of the caller, as distances from the block's end (growth
+  // keeps them).
+  const int32_t argumentsDistance =
+      g_VMArguments != nullptr ? static_cast<int32_t>(BlockEnd(frame) - g_VMArguments) : 0;
+  const int32_t baseDistance = frame->base != nullptr ? static_cast<int32_t>(BlockEnd(frame) - frame->base) : -1;
+  g_VMArguments = stack;
+  if (VM_UNLIKELY(stack - frame->stack < VM_STACK_MARGIN)) stack = VM_GrowStack(stack, frame);
+
+  // The record is written by its fields (the caller's fields of the frame
+  // in one block, as they lie there), each read back as it was stored.
+  uint8_t* at = stack - VM_CALL_RECORD_SIZE;
+  VM_RECORD_PUT(at, returnPC, frame->pc);
+  VM_RECORD_PUT(at, argumentCount, g_VMArgumentCount);
+  VM_RECORD_PUT(at, baseDistance, baseDistance);
+  VM_RECORD_PUT(at, argumentsDistance, argumentsDistance);
+  std::memcpy(at + offsetof(VMCallRecord, self), &frame->self, VM_CALLER_STATE_BYTES);
+  VM_RECORD_PUT(at, tryHandler, static_cast<void*>(nullptr));
+
+  VMBuffer* buffer = code->m_buffer;
+  ++frame->bodySwitches;
+  const auto pc = static_cast<int32_t>(code->m_codeOffset);
+  const int32_t codeSize = buffer->m_size > 0 && buffer->m_code != nullptr ? buffer->m_size : 0;
+  frame->pc = pc;
+  frame->buffer = buffer;
+  frame->code = buffer->m_code;
+  frame->codeSize = codeSize;
+  frame->debug = code->m_debug;
+  frame->source = code->m_source;
+  frame->name = code->m_name;
+  frame->base = at;
+  if (VM_UNLIKELY(buffer->m_handlers == nullptr)) buffer->Prepare();
+  frame->handlers = buffer->m_handlers;
+  frame->cases = buffer->m_dispatch;
+  frame->wordMap = buffer->m_wordMap;
+  frame->index = IndexIn(buffer, codeSize, pc);
+
+  g_VMArgumentCount = argc;
+
+  if ((code->m_callFlags & CODE_FLAG_NO_LOCALS) != 0) {
+    frame->locals = nullptr;
+    frame->localsSupplied = 1;
+  } else if (locals != nullptr) {
+    frame->locals = locals;
+    frame->localsSupplied = 1;
+  } else {
+    frame->locals = VM_CreateLocals(static_cast<int32_t>(code->m_localsCount));
+    frame->localsSupplied = 0;
+  }
+  if (g_GcEnabled && locals != nullptr && frame->locals != nullptr) {
+    VMContextEntry guard(frame->locals);
+    SValue* slot = frame->locals->GetSlot(0);
+    Value_Free(slot);
+    slot->v64 = 0;
+    slot->obj = argumentsObject;
+    slot->flags = 5;
+    slot->kind = VALUE_OBJECT;
+    if (argumentsObject != nullptr) Gc_WriteBarrier(ContextStack_Top(), argumentsObject);
+  }
+
+  ++frame->callDepth;
+  if (g_ProfilerServices.Profiler_BeginSample != nullptr) g_ProfilerServices.Profiler_BeginSample(1, code->m_codeIndex);
+  return at;
+}
+
+// VM_PopFrame's work, inlined into the return of a value.
+__attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame) {
+  if (g_ProfilerServices.Profiler_EndSample != nullptr) g_ProfilerServices.Profiler_EndSample();
+  --frame->callDepth;
+  const uint8_t* at = frame->base;
+  uint8_t* next = frame->base + VM_CALL_RECORD_SIZE;
+  VMCallRecord record;
+  record.buffer = VM_RECORD_GET(at, buffer);
+  if (record.buffer == nullptr) return next;
+  record.returnPC = VM_RECORD_GET(at, returnPC);
+  record.argumentCount = VM_RECORD_GET(at, argumentCount);
+  record.baseDistance = VM_RECORD_GET(at, baseDistance);
+  record.tryHandler = VM_RECORD_GET(at, tryHandler);
+  record.argumentsDistance = VM_RECORD_GET(at, argumentsDistance);
+
+  uint8_t* end = BlockEnd(frame);
+  ++frame->bodySwitches;
+  VXObjectBase* const ownLocals = frame->localsSupplied == 0 ? frame->locals : nullptr;
+  // The caller's fields come back as one block: self, other, buffer,
+  // debug, source, name, locals and localsSupplied.
+  std::memcpy(&frame->self, at + offsetof(VMCallRecord, self), VM_CALLER_STATE_BYTES);
+  const int32_t codeSize = record.buffer->m_size > 0 && record.buffer->m_code != nullptr ? record.buffer->m_size : 0;
+  frame->pc = record.returnPC;
+  frame->code = record.buffer->m_code;
+  frame->codeSize = codeSize;
+  frame->base = record.baseDistance == -1 ? nullptr : end - record.baseDistance;
+  // The callee's own locals go once the caller is back.
+  if (ownLocals != nullptr) ownLocals->Release();
+  // The caller's buffer was running, so it is prepared.
+  frame->handlers = record.buffer->m_handlers;
+  frame->cases = record.buffer->m_dispatch;
+  frame->wordMap = record.buffer->m_wordMap;
+  frame->index = IndexIn(record.buffer, codeSize, record.returnPC);
+  if (VM_UNLIKELY(record.tryHandler != nullptr)) VM_FreeTryHooks(record.tryHandler);
+  // The callee's arguments go.
+  if (g_VMArguments != nullptr) {
+    for (int32_t i = 0; i < g_VMArgumentCount; ++i) {
+      uint8_t* argument = g_VMArguments + 16 * static_cast<size_t>(i);
+      const uint32_t kind = VM_Load<uint32_t>(argument + 12) & VALUE_KIND_MASK;
+      if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR) VM_ReleaseEntry(argument);
+    }
+    next = g_VMArguments + 16 * static_cast<size_t>(g_VMArgumentCount > 0 ? g_VMArgumentCount : 0);
+  }
+  g_VMArguments = end - record.argumentsDistance;
+  g_VMArgumentCount = record.argumentCount;
+  return next;
+}
+
+// VM_ReturnValue's work.
+__attribute__((always_inline)) inline uint8_t* ReturnValue(uint8_t* stack, VMExec* frame, int32_t pc) {
+  if (VM_UNLIKELY(stack + 16 != frame->base)) VM_ReleaseLeftovers(frame, stack, frame->base, pc, 1);
+  // The callee's own entries lie below its call record and stay as they are
+  // while the caller comes back, so the value moves straight from there into
+  // the slot of the deepest argument (released with the arguments first).
+  uint8_t* next = PopFrame(frame) - 16;
+  std::memcpy(next, stack, 16);
+  if (VM_UNLIKELY((VM_Load<uint32_t>(next + 12) & VALUE_KIND_MASK) == VALUE_ARRAY)) {
+    SArrayRef* array = VM_Load<SArrayRef*>(next);
+    if (array != nullptr && array->owner == reinterpret_cast<const SValue*>(stack))
+      array->owner = reinterpret_cast<const SValue*>(next);
+  }
+  return next;
+}
+
+// DoCallScript's common case: the script its first call found, kept for the
+// instruction; else the handler itself.
+__attribute__((always_inline)) inline uint8_t* CallScriptPrepared(uint32_t word, uint8_t* stack, uint8_t* operand,
+                                                                  VMExec* frame) {
+  const VMBuffer* buffer = frame->buffer;
+  const int32_t at = frame->index - 1;
+  if (VM_LIKELY(buffer->m_callTargets != nullptr && at >= 0 && at < buffer->m_instructionCount)) {
+    const VMBuffer::SCallTarget& target = buffer->m_callTargets[at];
+    if (VM_LIKELY(target.code != nullptr))
+      return CallScript(target.code, target.name, static_cast<int32_t>(word & 0xFFFF), stack, frame, nullptr, nullptr);
+  }
+  return DoCallScript(word, stack, operand, frame);
+}
+
+}  // namespace vmcall
