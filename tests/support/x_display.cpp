@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace test_support {
 
@@ -61,6 +62,19 @@ XDisplay::~XDisplay() {
 }
 
 std::vector<uint32_t> XDisplay::Screen() const {
+  // The last picture a client sent may still be on its way to the server:
+  // the screen is read until two reads agree.
+  std::vector<uint32_t> last = ReadOnce();
+  for (int tries = 0; tries < 20 && !last.empty(); ++tries) {
+    usleep(20000);
+    std::vector<uint32_t> again = ReadOnce();
+    if (again == last) break;
+    last = std::move(again);
+  }
+  return last;
+}
+
+std::vector<uint32_t> XDisplay::ReadOnce() const {
   std::vector<uint32_t> pixels;
   if (name_.empty()) return pixels;
   const std::string command = "xwd -root -silent -display " + name_ + " | convert xwd:- -depth 8 rgb:-";

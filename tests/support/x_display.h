@@ -26,11 +26,13 @@ class XDisplay {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
 
-  // The whole screen as words 0xAARRGGBB, row by row (empty when it could
-  // not be read).
+  // The whole screen as words 0xAARRGGBB, row by row, once it holds still
+  // (empty when it could not be read).
   std::vector<uint32_t> Screen() const;
 
  private:
+  std::vector<uint32_t> ReadOnce() const;
+
   int32_t width_, height_;
   std::string name_, error_;
   pid_t server_ = -1;
