@@ -4,11 +4,16 @@
 // empty 416 x 240 room (rm_ending without its ending object: the controller
 // alone); and the same fv1 frame in full screen with the room rendered at
 // 720 lines (1248 x 720, the port a 720-line screen gets), against the
-// 240-line port. The game runs
+// 240-line port. Each fv1 benchmark also counts, in one more frame after
+// its timing, the fragments the frame draws per pixel of the port
+// ("overdraw": how many times the room's picture is filled over). The game runs
 // in-process on the offscreen GL device; each benchmark runs inside a step
 // of its own run.
 #include <benchmark/benchmark.h>
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL2/SDL.h>
 #include <unistd.h>
 
 #include <string>
@@ -30,13 +35,35 @@ void BM_EmptyRoomFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyRoomFrame)->Unit(benchmark::kMillisecond);
 
+// One game step counted with an occlusion query (no depth test is on, so
+// every fragment drawn passes), over the port's w x h pixels.
+double Overdraw(double w, double h) {
+  auto gen = reinterpret_cast<PFNGLGENQUERIESPROC>(SDL_GL_GetProcAddress("glGenQueries"));
+  auto begin = reinterpret_cast<PFNGLBEGINQUERYPROC>(SDL_GL_GetProcAddress("glBeginQuery"));
+  auto end = reinterpret_cast<PFNGLENDQUERYPROC>(SDL_GL_GetProcAddress("glEndQuery"));
+  auto result = reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(SDL_GL_GetProcAddress("glGetQueryObjectuiv"));
+  auto drop = reinterpret_cast<PFNGLDELETEQUERIESPROC>(SDL_GL_GetProcAddress("glDeleteQueries"));
+  if (gen == nullptr || begin == nullptr || end == nullptr || result == nullptr || drop == nullptr) return 0;
+  GLuint query = 0;
+  gen(1, &query);
+  begin(GL_SAMPLES_PASSED, query);
+  Run_GameStep();
+  end(GL_SAMPLES_PASSED);
+  GLuint fragments = 0;
+  result(query, GL_QUERY_RESULT, &fragments);
+  drop(1, &query);
+  return fragments / (w * h);
+}
+
 void BM_Fv1BusiestFrame(benchmark::State& state) {
   for (auto _ : state) Run_GameStep();
+  state.counters["overdraw"] = Overdraw(416, 240);
 }
 BENCHMARK(BM_Fv1BusiestFrame)->Unit(benchmark::kMillisecond);
 
 void BM_Fv1BusiestFrameFullScreen720(benchmark::State& state) {
   for (auto _ : state) Run_GameStep();
+  state.counters["overdraw"] = Overdraw(1248, 720);
 }
 BENCHMARK(BM_Fv1BusiestFrameFullScreen720)->Unit(benchmark::kMillisecond);
 
