@@ -17,6 +17,11 @@ struct Window {
   SDL_GLContext gl = nullptr;
   uint32_t id = 0;
   bool exclusiveMode = false;  // full screen takes the mode set for it
+  // The windowed rectangle and border, kept while the window covers its
+  // display, to come back to when full screen is left.
+  bool covering = false;
+  bool bordered = true;
+  int windowedX = 0, windowedY = 0, windowedW = 0, windowedH = 0;
 };
 
 namespace {
@@ -476,11 +481,40 @@ void SetClientSize(Window* window, int32_t width, int32_t height) {
   if (window != nullptr) SDL_SetWindowSize(window->sdl, width > 0 ? width : 1, height > 0 ? height : 1);
 }
 
+// Full screen is asked of the window manager; where none acts on the ask (an
+// X server without one), the window would stay where and as large as it
+// was while the video layer reports the display's size. So the window is
+// first made borderless and laid over its whole display itself, and then
+// asked into full screen; leaving it gives back the border and the
+// windowed rectangle.
 bool SetFullScreen(Window* window, bool on) {
   if (window == nullptr) return false;
-  uint32_t mode = 0;
-  if (on) mode = window->exclusiveMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
-  return SDL_SetWindowFullscreen(window->sdl, mode) == 0;
+  SDL_Window* sdl = window->sdl;
+  if (on) {
+    SDL_Rect bounds;
+    const int display = SDL_GetWindowDisplayIndex(sdl);
+    if (!window->covering && display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
+      if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN) == 0) {
+        SDL_GetWindowPosition(sdl, &window->windowedX, &window->windowedY);
+        SDL_GetWindowSize(sdl, &window->windowedW, &window->windowedH);
+        window->bordered = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_BORDERLESS) == 0;
+        window->covering = true;
+        SDL_SetWindowBordered(sdl, SDL_FALSE);
+        SDL_SetWindowPosition(sdl, bounds.x, bounds.y);
+        SDL_SetWindowSize(sdl, bounds.w, bounds.h);
+      }
+    }
+    const uint32_t mode = window->exclusiveMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return SDL_SetWindowFullscreen(sdl, mode) == 0;
+  }
+  const bool left = SDL_SetWindowFullscreen(sdl, 0) == 0;
+  if (window->covering) {
+    window->covering = false;
+    if (window->bordered) SDL_SetWindowBordered(sdl, SDL_TRUE);
+    SDL_SetWindowSize(sdl, window->windowedW > 0 ? window->windowedW : 1, window->windowedH > 0 ? window->windowedH : 1);
+    SDL_SetWindowPosition(sdl, window->windowedX, window->windowedY);
+  }
+  return left;
 }
 
 bool SetFullScreenMode(Window* window, const DisplayMode* mode) {

@@ -10,6 +10,7 @@
 #include "platform/gfx/device.h"
 #include "render/batch.h"
 #include "render/display.h"
+#include "render/draw_pass.h"
 #include "render/gpu_state.h"
 #include "render/render_hooks.h"
 
@@ -118,6 +119,15 @@ void Graphics_ComputeCullRect() {
   std::memcpy(m, g_ViewState.matrices[MATRIX_WORLD], sizeof m);
   // A world that cannot be inverted keeps the rectangle it had.
   if (!Matrix_Inverse(m)) return;
+  if (g_DrawPass.guiPass) {
+    // The GUI's visible rectangle is in GUI coordinates, which the GUI
+    // transform takes to the window's: its corners go through that
+    // transform before the inverse world (with the GUI transform as the
+    // world, the cull rectangle is the GUI area itself).
+    float local[16];
+    Matrix_Multiply(local, g_DrawPass.guiMatrix, m);
+    std::memcpy(m, local, sizeof m);
+  }
   const SViewState& v = g_ViewState;
   const float corners[4][2] = {{static_cast<float>(v.left), static_cast<float>(v.top)},
                                {static_cast<float>(v.right), static_cast<float>(v.top)},

@@ -23,6 +23,7 @@
 #include "run/room_run.h"
 #include "run/runner.h"
 #include "support/temp_dir.h"
+#include "support/x_display.h"
 
 namespace {
 
@@ -56,10 +57,11 @@ void WriteSaved(GameRun& run, const std::string& name, const std::string& bytes)
 }
 
 int RunGame(GameRun& run, int32_t steps, const std::function<void(int32_t)>& after, std::vector<std::string> words = {},
-            int32_t room = -1) {
+            int32_t room = -1, const std::string& display = "") {
   GameRun::Options o;
   o.steps = steps;
   o.room = room;
+  o.display = display;
   o.arguments = std::move(words);
   o.after_step = after;
   return run.Run(o);
@@ -434,8 +436,9 @@ TEST(ControllerStep, GameEndWritesTheThreeOptions) {
 
 // One recorded run: keys held (and pressed) per step; the callback after
 // each step.
-int RunKeys(GameRun& run, const Keys& keys, int32_t steps, const std::function<void(int32_t)>& after) {
-  return RunGame(run, steps, after, PlaybackArguments(run, keys));
+int RunKeys(GameRun& run, const Keys& keys, int32_t steps, const std::function<void(int32_t)>& after,
+            const std::string& display = "") {
+  return RunGame(run, steps, after, PlaybackArguments(run, keys), -1, display);
 }
 
 struct Seen {
@@ -649,6 +652,101 @@ TEST(ControllerHotkeys, AltCSaysTheControlsWereResetOnlyWhenTheFileIsGone) {
     EXPECT_EQ(message, c.message);
     EXPECT_FALSE(FileExists(SavedPath(run, "controls.dat")));
     EXPECT_EQ(FileExists(run.GameFolder() + "/controls.dat"), c.beside);
+  }
+}
+
+// What the hotkeys say, as the screen shows it: the game in a window of
+// the game picture's size on a virtual X display, read back after the
+// keys. Each run starts in the menu, whose picture is black but for the
+// intro's caption in the middle: the status line is what is lit in the
+// window's top part. The frame-rate line stays; a message stays 60 steps.
+struct LitBox {
+  int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, count = 0;
+};
+LitBox LitInTopPart(const std::vector<uint32_t>& screen, int32_t w, int32_t h) {
+  LitBox b;
+  for (int32_t y = 0; y < h / 3; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      if ((screen[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) == 0) continue;
+      ++b.count;
+      b.left = std::min(b.left, x);
+      b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y);
+      b.bottom = std::max(b.bottom, y);
+    }
+  return b;
+}
+
+TEST(ControllerHotkeys, TheStatusLineShowsOnTheScreen) {
+  test_support::XDisplay x(832, 480);
+  ASSERT_FALSE(x.Name().empty()) << x.Error();
+  const struct {
+    const char* name;
+    std::vector<int32_t> keys;  // held in step 2
+    int32_t seenAt;             // the step after which the screen is read
+    const char* message;
+  } cases[] = {
+      {"the frame-rate line", {kAlt, kKeyF}, 4, ""},
+      {"vertical sync", {kAlt, kKeyV}, 4, "VSYNC OFF"},
+      {"the graphics level", {kAlt, kKeyE}, 4, "VERY LOW GRAPHICS"},
+      // The window is sized one step after the key, and the display reset
+      // ten frames after that.
+      {"the window size", {kF11}, 16, "2X WINDOW"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameRun run;
+    StartWindowed(run);
+    Keys keys;
+    for (int32_t key : c.keys) keys.Hold(2, key, true);
+    keys.At(size_t(c.seenAt));
+    std::vector<uint32_t> before, after;
+    std::string message;
+    EXPECT_EQ(RunKeys(run, keys, c.seenAt,
+                      [&](int32_t step) {
+                        if (step == 1) before = x.Screen();
+                        if (step == c.seenAt) {
+                          after = x.Screen();
+                          message = Message();
+                        }
+                      },
+                      x.Name()),
+              0);
+    EXPECT_EQ(message, c.message);
+    ASSERT_EQ(after.size(), size_t(832 * 480));
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_EQ(LitInTopPart(before, 832, 480).count, 0) << "nothing in the window's top part before the key";
+    const LitBox line = LitInTopPart(after, 832, 480);
+    EXPECT_GT(line.count, 40);
+    // One line of the game's font (8 pixels high at 1x in the 416 x 240
+    // window, 16 at 2x), left-aligned at 1/60 of the window's width.
+    EXPECT_LE(line.bottom - line.top, 20);
+    EXPECT_LT(line.left, 832 / 2);
+  }
+}
+
+// Alt + F4 right after Alt + E (the very low and the low level set the
+// window and port up again) still ends the game after its step, with the
+// options file written.
+TEST(ControllerHotkeys, AltF4EndsTheGameAfterAltE) {
+  for (int32_t presses : {1, 2}) {
+    SCOPED_TRACE(presses);
+    GameRun run;
+    StartWindowed(run);
+    Keys keys;
+    for (int32_t k = 0; k < presses; ++k) {
+      keys.Hold(size_t(2 + 2 * k), kAlt, true);
+      keys.Hold(size_t(2 + 2 * k), kKeyE, true);
+    }
+    const size_t quitAt = size_t(2 + 2 * presses);
+    keys.Hold(quitAt, kAlt, true);
+    keys.Hold(quitAt, kKeyF4, true);
+    keys.At(quitAt + 3);
+    double level = 0;
+    EXPECT_EQ(RunKeys(run, keys, int32_t(quitAt + 3), [&](int32_t) { level = Global(gv::effects); }), 0);
+    EXPECT_EQ(run.StepsRun(), int32_t(quitAt));
+    EXPECT_EQ(level, presses == 1 ? -1 : 0);
+    EXPECT_NE(ReadFileBytes(SavedPath(run, "options.ini")).find("ScreenSize=\"1.000000\""), std::string::npos);
   }
 }
 

@@ -98,7 +98,11 @@ int GameRun::Run(const Options& options) {
   s_options = &options_;
   s_steps = &steps_run_;
   s_gameFolder = game_folder_ + "/";
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  const char* shownOn = std::getenv("DISPLAY");
+  const bool hadDisplay = shownOn != nullptr;
+  const std::string formerDisplay = hadDisplay ? shownOn : "";
+  setenv("SDL_VIDEODRIVER", options.display.empty() ? "offscreen" : "x11", 1);
+  if (!options.display.empty()) setenv("DISPLAY", options.display.c_str(), 1);
   setenv("XDG_DATA_HOME", save_area_.c_str(), 1);
   // The save area is worked out once per process: this run's is its own.
   Runner_ResetSavePrePend();
@@ -137,6 +141,10 @@ int GameRun::Run(const Options& options) {
   ResetRunnerState();
   unsetenv("SDL_VIDEODRIVER");
   unsetenv("XDG_DATA_HOME");
+  if (!options.display.empty()) {
+    if (hadDisplay) setenv("DISPLAY", formerDisplay.c_str(), 1);
+    else unsetenv("DISPLAY");
+  }
   s_run = nullptr;
   s_options = nullptr;
   s_steps = nullptr;

@@ -29,6 +29,7 @@ class GameRun {
     bool from_file = false;              // the image written into the game folder and named with "-game"
     std::function<void(int32_t step)> after_step;  // step counts from 1
     std::function<void()> room_started;             // the chosen room has started, before step 1
+    std::string display;  // an X display (":N") to run in a real window there, else SDL's offscreen driver
   };
 
   GameRun();

@@ -1,0 +1,151 @@
+// Full screen as a player first meets it: the game started without an
+// options file (so in full screen), in a real window on a virtual X display
+// of a given size; the whole screen the X server shows is read back and
+// compared with kept pictures (renewed with
+// VD_FULL_SCREEN_REFERENCE_OUT=FOLDER): the disclaimer and the first frame
+// of fv1, on a wide (16:9) and a square-ish (4:3) screen.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "builtins/direct_calls.h"
+#include "framework/script_values.h"
+#include "game_constants.h"
+#include "game_entries.h"
+#include "run/main_window.h"
+#include "run/room_run.h"
+#include "support/game_run.h"
+#include "support/surface_picture.h"
+#include "support/x_display.h"
+
+namespace {
+
+using test_support::GameRun;
+using test_support::Pixels;
+using test_support::XDisplay;
+
+CInstance* FirstInstanceOf(int32_t object) {
+  const std::vector<CInstance*> found = GameRun::Instances(object);
+  return found.empty() ? nullptr : found.front();
+}
+
+// The first start of a player who has set the controls up: a controls file
+// in the save area, no options file.
+void FirstStart(GameRun& run) {
+  run.RemoveGameFile("options.ini");
+  const std::string folder = run.SaveArea() + "/VozurTobbin";
+  mkdir(folder.c_str(), 0755);
+  std::ofstream(folder + "/controls.dat", std::ios::binary)
+      << R"({"input": { "keyboard": {"up":38},"gamepad": {"up":32781}}})";
+}
+
+struct Box {
+  int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+
+// The bounds of what is not black.
+Box Drawn(const Pixels& p, int32_t w, int32_t h) {
+  Box b;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      if ((p[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) == 0) continue;
+      b.left = std::min(b.left, x);
+      b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y);
+      b.bottom = std::max(b.bottom, y);
+    }
+  return b;
+}
+
+// Pixels of the row (or column) that are black.
+int32_t BlackInRow(const Pixels& p, int32_t w, int32_t y) {
+  int32_t n = 0;
+  for (int32_t x = 0; x < w; ++x) n += (p[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) == 0;
+  return n;
+}
+int32_t BlackInColumn(const Pixels& p, int32_t w, int32_t h, int32_t x) {
+  int32_t n = 0;
+  for (int32_t y = 0; y < h; ++y) n += (p[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) == 0;
+  return n;
+}
+
+int32_t AgainstKept(const std::string& name, const Pixels& screen, const XDisplay& x) {
+  return test_support::AgainstReference(VD_FULL_SCREEN_REFERENCES, "VD_FULL_SCREEN_REFERENCE_OUT", name, screen,
+                                        x.Width(), x.Height());
+}
+
+struct ScreenSize {
+  int32_t w, h;
+  const char* name;
+};
+constexpr ScreenSize kScreens[] = {{960, 540, "wide"}, {1024, 768, "square"}};
+
+// The disclaimer, shown at once at full strength, and then the first whole
+// frame of fv1, entered from the menu with its opening wipe and spotlight
+// taken away (its scenery shows from the room's second frame). The
+// disclaimer is one block of text in the middle of the whole screen, as
+// wide as it is on the GUI layer stretched over the screen; the level's
+// picture covers the whole screen, with no black border.
+TEST(FullScreenFirstStart, TheDisclaimerThenTheFirstLevelOverTheWholeScreen) {
+  for (const ScreenSize& s : kScreens) {
+    SCOPED_TRACE(s.name);
+    XDisplay x(s.w, s.h);
+    ASSERT_FALSE(x.Name().empty()) << x.Error();
+    GameRun run;
+    FirstStart(run);
+    Pixels disclaimer, level;
+    int32_t shownAt = 0, enteredAt = 0;
+    bool fullScreen = false;
+    double port = 0;
+    GameRun::Options o;
+    o.display = x.Name();
+    o.steps = 10;
+    o.after_step = [&](int32_t step) {
+      CInstance* controller = FirstInstanceOf(game::obj::obj_persistent);
+      if (controller == nullptr || !level.empty()) return;
+      if (CInstance* intro = FirstInstanceOf(game::obj::obj_intro); intro != nullptr && disclaimer.empty()) {
+        if (shownAt == 0) {
+          game::AssignReal(game::Slot(intro, game::iv::alpha), 1);
+          shownAt = step;
+        } else if (step == shownAt + 2) {
+          fullScreen = g_MainWindow.fullScreen;
+          disclaimer = x.Screen();
+          game::CallNumbers(controller, controller, game::fn::room_goto, {double(game::rm::fv1)});
+        }
+        return;
+      }
+      if (Run_RoomIndex != game::rm::fv1) return;
+      if (enteredAt == 0) {
+        enteredAt = step;
+        for (int32_t slot : {game::iv::transition, game::iv::progress}) game::AssignReal(game::Slot(controller, slot), 0);
+        for (CInstance* l : GameRun::Instances(game::obj::obj_spotlight)) Direct_InstanceDestroy(l, l, 0, nullptr);
+        port = game::BuiltinReal(controller, game::bv::view_hport, 0);
+      } else if (step == enteredAt + 2) {
+        level = x.Screen();
+      }
+    };
+    EXPECT_EQ(run.Run(o), 0);
+    EXPECT_TRUE(fullScreen);
+
+    ASSERT_EQ(disclaimer.size(), size_t(s.w) * size_t(s.h)) << "the screen was not read";
+    const Box b = Drawn(disclaimer, s.w, s.h);
+    // The text's middle is the screen's; its widest line spans about 83 %
+    // of the screen's width.
+    EXPECT_NEAR((b.left + b.right) / 2.0, s.w / 2.0, s.w / 100.0);
+    EXPECT_NEAR((b.top + b.bottom) / 2.0, s.h / 2.0, s.h / 20.0);
+    EXPECT_NEAR(double(b.right - b.left + 1) / s.w, 0.83, 0.02);
+    EXPECT_EQ(AgainstKept(std::string("disclaimer_") + s.name + ".png", disclaimer, x), 0);
+
+    EXPECT_EQ(port, s.h) << "the automatic port is as high as the screen";
+    ASSERT_EQ(level.size(), size_t(s.w) * size_t(s.h)) << "the screen was not read";
+    for (int32_t y : {0, s.h - 1}) EXPECT_LT(BlackInRow(level, s.w, y), s.w / 4) << "row " << y;
+    for (int32_t c : {0, s.w - 1}) EXPECT_LT(BlackInColumn(level, s.w, s.h, c), s.h / 4) << "column " << c;
+    // fv1 has particles placed at random: a few pixels may differ.
+    EXPECT_LE(AgainstKept(std::string("fv1_") + s.name + ".png", level, x), s.w * s.h / 200);
+  }
+}
+
+}  // namespace
