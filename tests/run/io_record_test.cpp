@@ -134,7 +134,8 @@ TEST_F(RecordedInput, APlaybackRepeatsTheRecordedStepsThenFreezesWithLiveInputKe
     lengths.push_back(g_IOStringLength);
     // Each record is on disk once its step has committed: after the header,
     // per step its (here empty) readings and its record.
-    EXPECT_EQ(ReadFileBytes(file).size(), static_cast<size_t>(IO_RECORD_HEADER_SIZE + (step + 1) * (4 + IO_RECORD_SIZE)));
+    EXPECT_EQ(ReadFileBytes(file).size(),
+              static_cast<size_t>(IO_RECORD_HEADER_SIZE + (step + 1) * (4 + IO_RECORD_SIZE)));
   }
   IO_End();
 
