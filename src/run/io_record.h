@@ -69,7 +69,9 @@
 // that, with the generators put back as they started, a playback repeats
 // the recorded run. A game that reads a different kind, or more or fewer
 // readings in a step than were recorded, has left the recorded run: that is
-// said once, and from there on every reading is taken live.
+// said once, and from there on every reading is taken live. A playback
+// that runs on past the recording's end takes them live once the last
+// readings are used, without a word.
 //
 // Playback: each step's record replaces the committed state (a text without
 // its terminator is cut at 1024 units, and device 0's window position is
@@ -118,7 +120,8 @@ bool IO_PlayingBack();
 // The next record into the committed state; false (state untouched) once
 // the file has ended or when there is no file.
 bool IO_PlaybackRead();
-// Appends the committed state as one record.
+// Appends the readings taken since the last record, then the committed
+// state as one record.
 void IO_RecordWrite();
 
 // Plays back from / records into an open stream (tests, and the fuzzer):
