@@ -11,6 +11,7 @@
 #include "builtins/builtin.h"
 #include "builtins/builtins.h"
 #include "core/error_report.h"
+#include "run/io_record.h"
 
 bool g_DateUtc = false;
 
@@ -22,6 +23,9 @@ constexpr int32_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 
 
 int64_t SystemClock() { return static_cast<int64_t>(std::time(nullptr)); }
 DateClock s_clock = &SystemClock;
+// What the date built-ins take for now: the clock's seconds, through the
+// input recording.
+int64_t NowSeconds() { return IO_Reading(EInputReading::kWallClock, s_clock()); }
 
 bool IsLeap(int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
@@ -81,7 +85,7 @@ std::tm Fields(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t m
 // ---- now and creation
 
 void F_DateCurrentDateTime(SValue* result, CInstance*, CInstance*, int, SValue*) {
-  Result_SetReal(result, FromSeconds(s_clock()));
+  Result_SetReal(result, FromSeconds(NowSeconds()));
 }
 
 void F_DateCreateDateTime(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -305,7 +309,7 @@ void F_DateLeapYear(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
 void F_DateIsToday(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   std::tm date{}, now{};
   const bool same = Split(BuiltinArgs(argc, args).Real(0), g_DateUtc, &date) &&
-                    SplitSeconds(s_clock(), g_DateUtc, &now) && date.tm_year == now.tm_year &&
+                    SplitSeconds(NowSeconds(), g_DateUtc, &now) && date.tm_year == now.tm_year &&
                     date.tm_mon == now.tm_mon && date.tm_yday == now.tm_yday;
   Result_SetTruth(result, same);
 }
@@ -322,7 +326,7 @@ void F_DateGetTimezone(SValue* result, CInstance*, CInstance*, int, SValue*) {
 
 bool Date_SplitNow(SDateFields* out) {
   std::tm t{};
-  if (!SplitSeconds(s_clock(), g_DateUtc, &t)) return false;
+  if (!SplitSeconds(NowSeconds(), g_DateUtc, &t)) return false;
   *out = SDateFields{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday, t.tm_yday};
   return true;
 }

@@ -17,6 +17,7 @@
 #include "core/random.h"
 #include "core/timing.h"
 #include "core/vm_exec.h"
+#include "run/io_record.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void F_RandomGetSeed(SValue* result, CInstance*, CInstance*, int, SValue*) {
 
 void F_Randomize(SValue* result, CInstance*, CInstance*, int, SValue*) {
   // The clock's raw reading: microseconds since start plus its start.
-  const uint64_t t = static_cast<uint64_t>(g_pfnTimingCounter());
+  const uint64_t t = static_cast<uint64_t>(IO_Reading(EInputReading::kClock, g_pfnTimingCounter()));
   const uint32_t high = static_cast<uint32_t>(t >> 32), low = static_cast<uint32_t>(t);
   const uint32_t seed = (high + low) ^ static_cast<uint32_t>((t >> 16) & 0xFFFF) ^ (low << 16);
   Random_SetSeed(seed);

@@ -29,6 +29,7 @@
 #include "run/game_change.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
+#include "run/io_record.h"
 #include "run/main_window.h"
 #include "run/platform_layer.h"
 #include "run/runner.h"
@@ -154,7 +155,7 @@ void F_UrlGetDomain(SValue* result, CInstance*, CInstance*, int, SValue*) { Resu
 // ---- the system
 
 void F_GetTimer(SValue* result, CInstance*, CInstance*, int, SValue*) {
-  Result_SetReal(result, static_cast<double>(Timing_GetMicroseconds()));
+  Result_SetReal(result, static_cast<double>(IO_Reading(EInputReading::kClock, Timing_GetMicroseconds())));
 }
 
 void F_GetPlatform(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetReal(result, 0); }
@@ -208,7 +209,7 @@ void F_OsPermission(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
 void F_CodeIsCompiled(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetReal(result, 1); }
 
 void F_WindowHasFocus(SValue* result, CInstance*, CInstance*, int, SValue*) {
-  Result_SetTruth(result, Win32_HasFocus());
+  Result_SetTruth(result, IO_Reading(EInputReading::kFocus, Win32_HasFocus() ? 1 : 0) != 0);
 }
 
 void F_OsIsNetworkConnected(SValue* result, CInstance*, CInstance*, int, SValue*) {

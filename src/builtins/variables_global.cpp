@@ -28,6 +28,7 @@
 #include "run/commands.h"
 #include "run/event_dispatch.h"
 #include "run/io_main.h"
+#include "run/io_record.h"
 #include "run/main_loop.h"
 #include "run/room_run.h"
 #include "run/runner.h"
@@ -493,18 +494,18 @@ bool SetCaption(CInstance*, int32_t, SValue* value) {
 // ---- time and events
 
 bool GetFps(CInstance*, int32_t, SValue* out) {
-  Result_SetReal(out, g_FrameClock.fps);
+  Result_SetReal(out, static_cast<double>(IO_Reading(EInputReading::kFrameRate, g_FrameClock.fps)));
   return true;
 }
 
 bool GetFpsReal(CInstance*, int32_t, SValue* out) {
   const auto fps = g_RenderServices.Graphics_GetFpsReal;
-  Result_SetReal(out, fps != nullptr ? fps() : 0.0);
+  Result_SetReal(out, IO_RealReading(EInputReading::kRealFrameRate, fps != nullptr ? fps() : 0.0));
   return true;
 }
 
 bool GetCurrentTime(CInstance*, int32_t, SValue* out) {
-  Result_SetReal(out, static_cast<double>(Timing_GetMicroseconds() / 1000));
+  Result_SetReal(out, static_cast<double>(IO_Reading(EInputReading::kClock, Timing_GetMicroseconds()) / 1000));
   return true;
 }
 

@@ -52,11 +52,28 @@ uint32_t Random_SetSeed(uint32_t seed) {
 
 uint32_t Random_GetSeed() { return s_random.seed; }
 
+SRandomState Random_Save() {
+  SRandomState out{};
+  out.seed = s_random.seed;
+  for (int i = 0; i < 16; ++i) out.words[i] = s_random.state[i];
+  out.index = s_random.index;
+  out.oldVersion = s_random.mask == kOldMask;
+  return out;
+}
+
+void Random_Restore(const SRandomState& state) {
+  s_random.seed = state.seed;
+  for (int i = 0; i < 16; ++i) s_random.state[i] = state.words[i];
+  s_random.index = state.index & 15;
+  s_random.mask = state.oldVersion ? kOldMask : kMask;
+}
+
 namespace {
 uint32_t s_crandomState = 1;
 }  // namespace
 
 void CRandom_Seed(uint32_t seed) { s_crandomState = seed; }
+uint32_t CRandom_State() { return s_crandomState; }
 
 int32_t CRandom_Next() {
   s_crandomState = s_crandomState * 214013u + 2531011u;

@@ -17,12 +17,27 @@ double Random_Real(double n);
 // Random_Next modulo |n| (n = 0 gives 0; the generator still advances).
 uint32_t Random_IntBelow(int32_t n);
 
+// The whole generator: seed, words, position and tempering. A saved state
+// restored later draws the same numbers from there on (input recordings keep
+// the state a run started with).
+struct SRandomState {
+  uint32_t seed;
+  uint32_t words[16];
+  uint32_t index;  // 0-15
+  bool oldVersion;
+};
+SRandomState Random_Save();
+// An index above 15 is taken modulo 16.
+void Random_Restore(const SRandomState& state);
+
 // The C-library style generator the runtime's rand() users share: the
 // recurrence x = x * 214013 + 2531011 (mod 2^32) and the result
 // (x >> 16) & 0x7FFF, so every value lies in 0..32767 on every platform.
 // Seeded with 1 at start-up; the runner seeds it before each game load.
 void CRandom_Seed(uint32_t seed);
 int32_t CRandom_Next();
+// The generator's whole state (what CRandom_Seed sets).
+uint32_t CRandom_State();
 constexpr int32_t CRANDOM_MAX = 0x7FFF;
 
 struct GameSpeed {

@@ -9,6 +9,7 @@
 #include "data/room.h"
 #include "render/particles.h"
 #include "run/main_loop.h"
+#include "run/io_record.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ float Effect_SpeedFactor() {
   } else if (Run_CurrentRoom != nullptr) {
     roomSpeed = Run_CurrentRoom->m_speed;
   }
-  const int32_t fps = g_FrameClock.fps;
+  const auto fps = static_cast<int32_t>(IO_Reading(EInputReading::kFrameRate, g_FrameClock.fps));
   if (roomSpeed <= 30 || fps <= 30) return 1.0f;
   if (static_cast<float>(roomSpeed) / static_cast<float>(fps) < 1.2f) return 30.0f / static_cast<float>(roomSpeed);
   return 30.0f / static_cast<float>(fps);

@@ -17,6 +17,7 @@
 #include "data/sprite.h"
 #include "run/event_dispatch.h"
 #include "run/io_main.h"
+#include "run/io_record.h"
 #include "run/main_loop.h"
 #include "run/room_run.h"
 #include "run/saved_game.h"
@@ -150,7 +151,7 @@ bool Run_DoMotion(bool anyOnPath) {
 void Run_GameStep() {
   // The step clock is the frame clock's, reset when a run enters its loop.
   const int64_t now = Timing_GetMicroseconds();
-  Run_DeltaTime = now - g_FrameClock.stepClock;
+  Run_DeltaTime = IO_Reading(EInputReading::kStepTime, now - g_FrameClock.stepClock);
   g_FrameClock.stepClock = now;
 
   Gc_Collect(nullptr);

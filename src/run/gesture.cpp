@@ -16,6 +16,7 @@
 #include "run/event_dispatch.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
+#include "run/io_record.h"
 #include "run/platform_layer.h"
 #include "run/step_events.h"
 #include "run/virtual_keys.h"
@@ -863,7 +864,7 @@ void Gesture_Update() {
   FreeEvents();
   s_dpiX = static_cast<float>(Win32_GetDpiX());
   s_dpiY = static_cast<float>(Win32_GetDpiY());
-  const int64_t now = Timing_GetMicroseconds();
+  const int64_t now = IO_Reading(EInputReading::kClock, Timing_GetMicroseconds());
   UpdateTrackers(now);
   for (size_t i = 0; i < s_gestures.size(); ++i) {
     CGesture* g = s_gestures[i].get();

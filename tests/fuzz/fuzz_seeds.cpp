@@ -33,6 +33,8 @@
 #include "gamedata/writer.h"
 #include "platform/audio_out.h"
 #include "run/camera.h"
+#include "run/io_main.h"
+#include "run/io_record.h"
 #include "run/room_run.h"
 #include "storage/highscore.h"
 #include "support/ds_text_golden.h"
@@ -647,6 +649,21 @@ void TextSeeds() {
   Save("command_line", "spaces.args", Raw(" \0\t\0-exit\0vdplayer:x\0\xC3\xA9"));
   Save("input", "mappings.txt",
        Text("# comment\r\ng1,Pad,a:b0,dpup:h12.3,lefttrigger:a5,platform:Linux,\ng2,Two,x:b1,back:h0.4,\n"));
+  {
+    // A recording with a header: one clock reading at the start, one record
+    // (a held key), no readings after it.
+    Bytes recording(IO_RECORD_HEADER_SIZE);
+    IO_RecordHeader(recording.data());
+    const Bytes start = Raw("\x01\0\0\0\x01\x40\x42\x0f\0\0\0\0\0");
+    recording.insert(recording.end(), start.begin(), start.end());
+    SIOCommitted state{};
+    state.keyDown[65] = 1;
+    Bytes record(IO_RECORD_SIZE);
+    IO_RecordEncode(state, record.data());
+    recording.insert(recording.end(), record.begin(), record.end());
+    recording.insert(recording.end(), 4, 0);
+    Save("input", "recording.rec", recording);
+  }
   Save("font", "tiny.ttf", TinyFont());
   ZipSeed("pack.zip", {{"a.txt", "alpha"}, {"sub/", ""}, {"sub/b.txt", "beta"}, {"../up.txt", "no"},
                        {"Case.txt", "1"}, {"case.txt", "2"}});

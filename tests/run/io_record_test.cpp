@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/random.h"
 #include "run/command_line.h"
 #include "run/io_main.h"
 #include "run/step_fixture.h"
@@ -130,8 +132,10 @@ TEST_F(RecordedInput, APlaybackRepeatsTheRecordedStepsThenFreezesWithLiveInputKe
     LiveStep(step);
     recorded.push_back(Encode(g_IOCommitted));
     lengths.push_back(g_IOStringLength);
-    // Each record is on disk once its step has committed.
-    EXPECT_EQ(ReadFileBytes(file).size(), static_cast<size_t>((step + 1) * IO_RECORD_SIZE));
+    // Each record is on disk once its step has committed: after the header,
+    // per step its (here empty) readings and its record.
+    EXPECT_EQ(ReadFileBytes(file).size(),
+              static_cast<size_t>(IO_RECORD_HEADER_SIZE + (step + 1) * (4 + IO_RECORD_SIZE)));
   }
   IO_End();
 
@@ -157,6 +161,135 @@ TEST_F(RecordedInput, APlaybackRepeatsTheRecordedStepsThenFreezesWithLiveInputKe
     EXPECT_STREQ(IO_GetKeyboardString(), "h");
   }
   EXPECT_EQ(log.text, "") << "a file of whole records ends without a word";
+}
+
+// Three steps that read the clock, the step time, the real frame rate and
+// the focus, after a start that read the clock once.
+struct ReadingsSeen {
+  int64_t start = 0;
+  std::vector<std::vector<int64_t>> steps;
+  std::vector<double> rates;
+};
+ReadingsSeen TakeReadings(int64_t offset, const std::function<void(int)>& step) {
+  ReadingsSeen seen;
+  seen.start = IO_Reading(EInputReading::kClock, 1000 + offset);
+  for (int i = 0; i < 3; ++i) {
+    step(i);
+    seen.steps.push_back({IO_Reading(EInputReading::kStepTime, 16000 + i + offset),
+                          IO_Reading(EInputReading::kFocus, (i + offset) % 2)});
+    seen.rates.push_back(IO_RealReading(EInputReading::kRealFrameRate, 59.5 + i + static_cast<double>(offset)));
+  }
+  return seen;
+}
+
+std::vector<uint32_t> Draws() {
+  std::vector<uint32_t> out;
+  for (int i = 0; i < 20; ++i) out.push_back(Random_Next());
+  out.push_back(static_cast<uint32_t>(CRandom_Next()));
+  return out;
+}
+
+TEST_F(RecordedInput, APlaybackGivesTheRecordedReadingsAndStartsTheGeneratorsWhereTheRecordingDid) {
+  const SRandomState saved = Random_Save();
+  const uint32_t savedC = CRandom_State();
+  const std::string file = dir.File("readings.rec");
+  Random_SetSeed(77);
+  Random_Next();
+  Random_UseOldVersion(true);
+  CRandom_Seed(5);
+  Start("-record \"" + file + "\"");
+  const std::vector<uint32_t> drawn = Draws();
+  std::vector<Record> recorded;
+  const ReadingsSeen live = TakeReadings(0, [&](int i) {
+    LiveStep(i);
+    recorded.push_back(Encode(g_IOCommitted));
+  });
+  IO_End();
+
+  Random_SetSeed(3);
+  Random_UseOldVersion(false);
+  CRandom_Seed(9);
+  Start("-playback \"" + file + "\"");
+  EXPECT_EQ(Draws(), drawn) << "both generators start where the recording's did";
+  const ReadingsSeen played = TakeReadings(100, [&](int i) {
+    IO_Update();
+    EXPECT_EQ(Encode(g_IOCommitted), recorded[static_cast<size_t>(i)]);
+  });
+  EXPECT_EQ(played.start, live.start);
+  EXPECT_EQ(played.steps, live.steps);
+  EXPECT_EQ(played.rates, live.rates);
+  IO_Update();
+  EXPECT_EQ(IO_Reading(EInputReading::kClock, 42), 42) << "after the last record the clock is live";
+  EXPECT_EQ(log.text, "");
+  Random_Restore(saved);
+  CRandom_Seed(savedC);
+}
+
+TEST_F(RecordedInput, AFileOfRecordsWithoutAHeaderStillPlaysWithLiveReadingsAndTheGeneratorsLeftAlone) {
+  const std::string file = dir.File("old.rec");
+  std::vector<Record> written;
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < 2; ++i) {
+      SIOCommitted state{};
+      state.keyDown[70 + i] = 1;
+      state.mouseX = 5 + i;
+      written.push_back(Encode(state));
+      out.write(reinterpret_cast<const char*>(written.back().data()), IO_RECORD_SIZE);
+    }
+  }
+  const SRandomState saved = Random_Save();
+  Random_SetSeed(31);
+  Start("-playback \"" + file + "\"");
+  EXPECT_EQ(Random_GetSeed(), 31u);
+  for (int i = 0; i < 2; ++i) {
+    IO_Update();
+    EXPECT_EQ(Encode(g_IOCommitted), written[static_cast<size_t>(i)]);
+    EXPECT_EQ(IO_Reading(EInputReading::kClock, 10 + i), 10 + i);
+  }
+  EXPECT_EQ(log.text, "");
+  Random_Restore(saved);
+}
+
+TEST_F(RecordedInput, APlaybackThatLeavesTheRecordedRunSaysSoOnceAndReadsLiveFromThere) {
+  const std::string file = dir.File("two.rec");
+  Start("-record \"" + file + "\"");
+  std::vector<Record> recorded;
+  for (int step = 0; step < 3; ++step) {
+    LiveStep(step);
+    recorded.push_back(Encode(g_IOCommitted));
+    IO_Reading(EInputReading::kClock, 10);
+    IO_Reading(EInputReading::kClock, 20);
+  }
+  IO_End();
+  struct LeavingCase {
+    const char* name;
+    std::vector<EInputReading> read;  // in the first step
+    int64_t lastLive;                 // what the last of them gives
+    const char* said;
+  };
+  const EInputReading clock = EInputReading::kClock;
+  const LeavingCase cases[] = {
+      {"another kind", {clock, EInputReading::kFocus}, 1, "read the window focus where the recording holds the clock"},
+      {"one more", {clock, clock, clock}, 1, "read the clock where the recording holds no more readings"},
+      {"one fewer", {clock}, 10, "read 1 of the 2 readings recorded before the next record"},
+  };
+  for (const LeavingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.text.clear();
+    Start("-playback \"" + file + "\"");
+    IO_Update();
+    int64_t last = 0;
+    for (EInputReading kind : c.read) last = IO_Reading(kind, 1);
+    EXPECT_EQ(last, c.lastLive);
+    for (int step = 1; step < 3; ++step) {
+      IO_Update();
+      EXPECT_EQ(Encode(g_IOCommitted), recorded[static_cast<size_t>(step)]) << "the input still plays";
+      EXPECT_EQ(IO_Reading(clock, 7), 7) << "the readings are live";
+    }
+    EXPECT_TRUE(log.Has(c.said)) << log.text;
+    EXPECT_EQ(log.text.find("no longer matches"), log.text.rfind("no longer matches")) << "said once";
+  }
 }
 
 TEST_F(RecordedInput, ALastRecordCutShortIsNotPlayedAndSaidSo) {
@@ -223,7 +356,21 @@ TEST_F(RecordedInput, BrokenPlaybackFilesPlayNothingKeepLiveInputOutAndSaySo) {
     std::string commandLine;
     const char* said;  // on the runner log; "" for nothing
   };
+  // Files with a header: cut short, of an unknown version, with readings
+  // that claim more than a step holds.
+  uint8_t header[IO_RECORD_HEADER_SIZE];
+  IO_RecordHeader(header);
+  const std::string whole(reinterpret_cast<const char*>(header), sizeof header);
+  std::string version1 = whole;
+  version1[8] = 1;
+  const std::string cut = dir.File("cut-header.rec"), old = dir.File("version1.rec"), many = dir.File("many.rec");
+  std::ofstream(cut, std::ios::binary) << whole.substr(0, 40);
+  std::ofstream(old, std::ios::binary) << version1 << std::string(4, '\0') << std::string(IO_RECORD_SIZE, '\0');
+  std::ofstream(many, std::ios::binary) << whole << std::string(4, '\xFF') << std::string(IO_RECORD_SIZE, '\0');
   const BrokenCase cases[] = {
+      {"-playback \"" + cut + "\"", "has a header that cannot be read: nothing is played"},
+      {"-playback \"" + old + "\"", "has a header that cannot be read: nothing is played"},
+      {"-playback \"" + many + "\"", "has readings after record 0 that cannot be read: the playback ends there"},
       {"-playback \"" + dir.File("missing.rec") + "\"", "Unable to open the input playback file"},
       {"-playback \"" + folder + "\"", "Unable to open the input playback file"},
       {"-playback", "-playback names no file"},
