@@ -564,7 +564,7 @@ TEST(LiveHeroDraw, PaletteSpeedLinesAndChargeGlow) {
 }
 
 // The hero drawn through the GL device onto a dark frame. The palette
-// number picks the column of spr_palette: 0 the hero's own green shirt and
+// number picks the column of spr_palette: 0 the hero's own purple shirt and
 // pale trousers (small, and the feather, which has no column of its own),
 // 1 the big hero's red and blue, 2 the fire hero's yellow and red; one
 // lower while a flash is at an odd half. In a pound's drop the red trail
@@ -599,8 +599,8 @@ TEST(LiveHeroDraw, EachPowerUpsOutfitAndThePoundsTrail) {
     bool trail;                // red 24 pixels above the hero
   };
   const Case cases[] = {
-      {"small", 0, 0, 0, 0x2f9a50, 0xb0a080, false},          {"big", 1, 0, 0, 0xa82020, 0x3060d0, false},
-      {"fire", 2, 0, 0, 0xd0a020, 0xd02020, false},           {"feather", 3, 0, 0, 0x2f9a50, 0xb0a080, false},
+      {"small", 0, 0, 0, 0x7030c0, 0xb0a080, false},          {"big", 1, 0, 0, 0xa82020, 0x3060d0, false},
+      {"fire", 2, 0, 0, 0xd0a020, 0xd02020, false},           {"feather", 3, 0, 0, 0x7030c0, 0xb0a080, false},
       {"fire flashing", 2, 0.75, 0, 0xa82020, 0x3060d0, false}, {"pound", 1, 0, 2, 0xa82020, 0x3060d0, true},
   };
   // The standing hero at (32, 64): its frame's top-left corner is at

@@ -143,10 +143,11 @@ HEAD_W, HEAD_H = 12, 10
 class Figure:
     """A 32 x 32 drawing made of parts; each pixel remembers its part."""
 
-    def __init__(self):
+    def __init__(self, h=H):
         self.colour = {}
         self.part = {}
         self.count = 0
+        self.h = h
 
     def lay(self, pixels, line=None, over=None):
         """Puts a part (a dict of (x, y) -> letter) over the drawing. With a
@@ -160,22 +161,23 @@ class Figure:
                     if q not in pixels and q in self.part and (over is None or self.part[q] in over):
                         self.colour[q] = line
         for q, c in pixels.items():
-            if 0 <= q[0] < W and 0 <= q[1] < H:
+            if 0 <= q[0] < W and 0 <= q[1] < self.h:
                 self.colour[q] = c
                 self.part[q] = pid
         return pid
 
     def rows(self, mirror=False):
-        grid = [["."] * W for _ in range(H)]
+        h = self.h
+        grid = [["."] * W for _ in range(h)]
         for (x, y), c in self.colour.items():
             grid[y][x] = c
         out = [row[:] for row in grid]
-        for y in range(H):
+        for y in range(h):
             for x in range(W):
                 if grid[y][x] != ".":
                     continue
                 for nx, ny in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
-                    if 0 <= nx < W and 0 <= ny < H and grid[ny][nx] != ".":
+                    if 0 <= nx < W and 0 <= ny < h and grid[ny][nx] != ".":
                         out[y][x] = OUTLINE
                         break
         if mirror:
@@ -536,6 +538,27 @@ def coolslide(k):
     return f.rows()
 
 
+def rider(f):
+    """Riding the companion creature (32 x 48, the seat on row 28 over the
+    creature's saddle): upright (frames 0 and 2) or crouched forward (1 and
+    3, which waves), the near leg over the creature's side, the hand
+    forward on its neck."""
+    g = Figure(48)
+    low = f in (1, 3)
+    x0, y0 = 11, 21 + (3 if low else 0)
+    belt = 27
+    lean = 2 if low else 0
+    hip = (x0 + 5, 28)
+    g.lay(arm((x0 + 2 + lean, y0 + 1), (x0 + 10, y0 + 4), far=True, length=(3.5, 3.5)))
+    g.lay(hips(x0 + 1, belt + 1))
+    g.lay(torso(x0, y0, belt, lean))
+    g.lay(leg(hip, (x0 + 8, 36), length=(4.5, 5)), OUTLINE)
+    g.lay(head("side", x0 - 1 + lean, y0 - HEAD_H))
+    hand = (x0 + 13, y0 - 6) if f == 3 else (x0 + 11, y0 + 4)
+    g.lay(arm((x0 + 6 + lean, y0 + 1), hand, bend=1 if f == 3 else -1, length=(3.5, 3.5)))
+    return g.rows()
+
+
 def wallslide():
     """Pressed to a wall on the right: near hand and boot against it, the
     far leg hanging, the head turned to look down."""
@@ -641,6 +664,7 @@ SPIN_VIEWS = [("side", False), ("side", False), ("front", False), ("front", Fals
 sprite("spr_tobbin_spin", [Pose(view=v, mirror=m, near_hand=(5, -1), far_hand=(-5, -1), near_bend=1, far_bend=-1,
                                 near_foot=(1, 6), far_foot=(-1, 6), swoosh=k) for k, (v, m) in enumerate(SPIN_VIEWS)])
 sprite("spr_tobbin_wallslide", [wallslide()])
+sprite("spr_tobbin_ride", [rider(f) for f in range(4)])
 # The ground pound: a tuck, a somersault, and the drop (the last frame is
 # held while falling): knees up, fists over the head, eyes shut.
 sprite("spr_tobbin_groundpound",
