@@ -4,16 +4,20 @@
     hero.py OUT.txt
 
 Every pose of the hero (32 x 32, facing right, standing on the bottom row
-with the middle of the figure on column 16) is put together from body
-parts: a drawn head (side, front or back view), a shirt, trousers with a
-belt, two-bone arms and legs placed by their end points, gloves and boots.
-Parts are laid from the back to the front; a front part gets a line where
-it covers an earlier one, and the whole figure an outline where it meets
-transparency. The far arm and leg are a shade darker than the near ones.
+with the middle of the figure on column 16; the ride is 32 x 48) is put
+together from body parts: a drawn head (side, front or back view and their
+expressions), a shirt with its belt, trousers, two-bone arms and legs
+placed by their end points, gloves and boots. Parts are laid from the back
+to the front; some front parts get a line where they cover an earlier one,
+and the whole figure an outline where it meets transparency. The far arm
+and leg are a shade darker than the near ones. The compact figures (the
+crouch, the slides, the curled-up ball of rolls and somersaults) place the
+same parts by hand.
 
 All colours are rows of the hero palette's own column (spr_palette), so
-the power-up palettes recolour every pose: the shirt's four reds and the
-trousers' three blues are the rows they swap. The output is deterministic.
+the power-up palettes recolour every pose: the shirt's four rows and the
+trousers' three are the ones the outfits change. The output is
+deterministic.
 """
 
 import math
@@ -26,10 +30,7 @@ GROUND = 30  # the lowest row of the figure; its outline is row 31
 SHIRT = ("g", "h", "i")
 SLEEVE = ("g", "i", "j")
 TROUSERS = ("k", "l", "m")
-SKIN = ("d", "e", "f")
-HAIR = ("b", "c", "d")
 BOOT = ("b", "b", "c")
-GLOVE = ("o", "n", "n")
 OUTLINE = "a"
 
 # Heads, twelve columns wide, the face on the right; "." is bare, the other
@@ -410,22 +411,28 @@ def draw(p):
     far_arm = arm(far_sh, add(far_sh, p.far_hand), far=not front, bend=p.far_bend)
     near_arm = arm(near_sh, add(near_sh, p.near_hand), bend=p.near_bend, glove=p.hand is None)
 
-    # Facing the viewer both arms hang in front of the shirt's sides, from
-    # behind both are behind it.
-    if p.view != "back":
-        f.lay(far_arm) if not front else None
+    # In profile the far arm is behind everything and the near arm in front
+    # of everything. Facing the viewer (or turned away) both arms hang over
+    # the shirt's sides with a line where they cover it, in front of the
+    # head when facing the viewer, behind it when turned away.
+    if not front:
+        f.lay(far_arm)
     back = f.lay(far_leg)
     f.lay(hips(x0 + 1, belt + 1))
     f.lay(near_leg, OUTLINE, over={back})
     body = f.lay(torso(x0, y0, belt, p.lean, buckle=p.view != "back", front=front))
+    head_part = head(p.view, x0 - 1 + p.lean + p.head[0], y0 - HEAD_H + p.head[1])
     if p.view == "back":
         f.lay(far_arm, OUTLINE, over={body})
         f.lay(near_arm, OUTLINE, over={body})
-    f.lay(head(p.view, x0 - 1 + p.lean + p.head[0], y0 - HEAD_H + p.head[1]))
-    if p.view != "back":
-        if front:
-            f.lay(far_arm, OUTLINE, over={body})
-        f.lay(near_arm, OUTLINE if front else None, over={body})
+        f.lay(head_part)
+    elif front:
+        f.lay(head_part)
+        f.lay(far_arm, OUTLINE, over={body})
+        f.lay(near_arm, OUTLINE, over={body})
+    else:
+        f.lay(head_part)
+        f.lay(near_arm)
     if p.hand:
         hx, hy = add(near_sh, p.near_hand)
         f.lay(grid_part(HANDS[p.hand], round(hx) - 1, round(hy) - 2), OUTLINE)
@@ -466,20 +473,22 @@ def ball(angle, cx=16, cy=22, r=6.5, view="side"):
     body = disc(cx, cy, r)
     shirt = shade(body, SHIRT)
     f.lay(shirt)
-    # Trousers over the lower half of the ball, in the direction of the knees.
-    kx, ky = at(150, 1)
-    legs = {q for q in body if (q[0] - cx) * (kx - cx) + (q[1] - cy) * (ky - cy) > 0.2}
-    f.lay(shade(legs, TROUSERS))
-    # Head: a round of hair with the face turned towards the direction of travel.
+    # The thighs, pulled up to the chest, from the seat to the knees.
+    seat, knees = at(200, r - 2.5), at(120, r - 2)
+    f.lay(shade(capsule(seat, knees, 2.3) & body, TROUSERS), OUTLINE)
+    # Head: a round of hair, the face turned in towards the knees, one eye.
     hx, hy = at(0, r - 1.5)
     headm = disc(hx, hy, 4.0)
-    fx, fy = at(50, r + 1)
-    face = {q: ("e" if (q[0] - hx) * (fx - hx) + (q[1] - hy) * (fy - hy) > 12 else "c") for q in headm}
+    fx, fy = at(70, r + 2)
+    dist = math.hypot(fx - hx, fy - hy)
+    face = {}
     for q in headm:
-        if face[q] == "c" and (q[0], q[1] - 1) not in headm:
-            face[q] = "d"
-    ex, ey = at(25, r + 0.5)
-    face[(round(ex), round(ey))] = "a"
+        inward = ((q[0] - hx) * (fx - hx) + (q[1] - hy) * (fy - hy)) / dist
+        face[q] = "e" if inward > 0.8 else ("d" if (q[0], q[1] - 1) not in headm else "c")
+    ux, uy = (fx - hx) / dist, (fy - hy) / dist
+    eye = (round(hx + 2 * ux - uy), round(hy + 2 * uy + ux))
+    if eye in face:
+        face[eye] = "a"
     f.lay(face, OUTLINE)
     # Boots and gloves.
     for turn, dist, part in ((140, r, BOOT), (175, r - 0.5, BOOT)):
@@ -560,10 +569,10 @@ def rider(f):
 
 
 def wallslide():
-    """Pressed to a wall on the right: near hand and boot against it, the
-    far leg hanging, the head turned to look down."""
-    return draw(Pose(dx=1, lean=0, head=(0, 0), near_hand=(4, -4), far_hand=(3, -1),
-                     near_foot=(4, 3), far_foot=(-1, 6), near_bend=-1))
+    """Clinging to a wall on the right while sliding down it: both gloves
+    flat on the wall, the near boot's toe against it, leaning out."""
+    return draw(Pose(dx=-1, lean=-1, near_hand=(6, -3), far_hand=(6, 2), near_bend=-1, far_bend=-1,
+                     near_foot=(3, 4), far_foot=(-1, 5)))
 
 
 # ---------------------------------------------------------------------------
@@ -629,7 +638,7 @@ sprite("spr_tobbin_walk_hold", [held(Pose(**walk(k))) for k in range(8)])
 sprite("spr_tobbin_run", [run(k) for k in range(4)])
 sprite("spr_tobbin_turn", [FRONT.with_(near_hand=(3, 3), far_hand=(-3, 3), near_foot=(1, 6), far_foot=(-1, 6))])
 sprite("spr_tobbin_skid", [Pose(view="squint", dx=1, lean=2, head=(1, 1), dy=1, near_foot=(3, 5), far_foot=(-6, 5),
-                                near_hand=(4, -2), far_hand=(3, -1), near_bend=1, far_bend=1)])
+                                near_hand=(5, 2), far_hand=(4, 3), near_bend=1, far_bend=1)])
 sprite("spr_tobbin_jump_start", [
     Pose(dy=1, near_foot=(1, 5), far_foot=(-1, 5), near_hand=(-2, 4), far_hand=(-3, 4)),
     Pose(dy=2, near_foot=(2, 4), far_foot=(-1, 4), near_hand=(-3, 3), far_hand=(-4, 3), lean=1),
@@ -639,7 +648,7 @@ sprite("spr_tobbin_jump", JUMP)
 sprite("spr_tobbin_jump_hold", [held(p) for p in JUMP])
 # Steering round in the air: three frames turned nearly all the way, then
 # three of the middle of the turn, facing the viewer.
-sprite("spr_tobbin_jump_turn", [p.with_(near_hand=(-3, -2), far_hand=(-4, 0), head=(-1, 0)) for p in JUMP] + JUMP_FRONT)
+sprite("spr_tobbin_jump_turn", [p.with_(near_hand=(-4, 3), far_hand=(-5, 1), head=(-1, 0)) for p in JUMP] + JUMP_FRONT)
 sprite("spr_tobbin_duck", [crouch(d) for d in range(3)])
 sprite("spr_tobbin_duck_hold", [crouch(d, holding=True) for d in range(3)])
 sprite("spr_tobbin_lookup", [Pose(head=(0, 0), near_hand=(1, 5)), Pose(view="up"),
