@@ -502,7 +502,7 @@ def ball(angle, cx=16, cy=22, r=6.5, view="side"):
 def crouch(depth, holding=False):
     """The crouch, depth 0 (knees bent) to 2 (down on the heels, the head
     low enough to pass under a block)."""
-    drop = (3, 6, 9)[depth]
+    drop = (3, 7, 11)[depth]
     f = Figure()
     x0, y0 = 11, 16 + drop
     hip = (x0 + 4, min(29, 23 + drop))
@@ -526,7 +526,7 @@ def slide(k):
     back = f.lay(leg(hip, (22, 28), far=True, length=(4, 4.5)))
     f.lay(leg((hip[0] + 1, hip[1] - 1), (24, 27 - k), length=(4.5, 4.5)), OUTLINE, over={back})
     f.lay(torso(10, 19, 26, lean=-1))
-    f.lay(head("side", 8 + (k % 2) * 0, 10))
+    f.lay(head("side", 8, 10))
     f.lay(arm((16, 21), (20, 22 - k), length=(3, 3)))
     return f.rows()
 
