@@ -387,7 +387,8 @@ Page ReadPage(int32_t number) {
 }
 
 // The palette swap recolours only the colours of the palette's first column:
-// every sprite the hero's animation shows keeps to those 17, opaque.
+// every sprite the hero's animation shows is drawn art (no plain frames) and
+// keeps to those 17, opaque.
 TEST(Content, TheHerosSpritesUseOnlyThePalettesSourceColours) {
   std::map<int32_t, Page> pages;
   auto page = [&](int32_t n) -> const Page& {
@@ -411,6 +412,7 @@ TEST(Content, TheHerosSpritesUseOnlyThePalettesSourceColours) {
       "spr_tobbin_wallslide",
   };
   for (const char* name : shown) {
+    EXPECT_FALSE(Atlas().plain.at(name)) << name;
     int32_t strays = 0, inked = 0;
     for (const std::array<int32_t, 5>& f : Atlas().frames.at(name)) {
       const Page& p = page(f[0]);

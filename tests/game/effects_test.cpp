@@ -621,7 +621,7 @@ TEST(EffectsPalette, IndexingReadsEveryColumnOnceIntoTheMap) {
     EXPECT_EQ(c.Real("ds_map_size", {Num(map)}), 1);
     // Colours as 24-bit numbers, column p, row c.
     EXPECT_EQ(c.ScriptReal(pal_swap_get_pal_color, {Num(game::spr::spr_palette), Num(0), Num(0)}), Engine(0x101018));
-    EXPECT_EQ(c.ScriptReal(pal_swap_get_pal_color, {Num(game::spr::spr_palette), Num(1), Num(6)}), Engine(0x8a5a10));
+    EXPECT_EQ(c.ScriptReal(pal_swap_get_pal_color, {Num(game::spr::spr_palette), Num(1), Num(6)}), Engine(0x5a1010));
     EXPECT_EQ(c.ScriptReal(pal_swap_get_pal_color, {Num(game::spr::spr_palette), Num(2), Num(16)}), Engine(0xf0c040));
     EXPECT_EQ(Value_Kind(&c.Script(pal_swap_get_pal_color, {Num(game::spr::spr_palette), Num(0), Num(17)})),
               VALUE_UNDEFINED);

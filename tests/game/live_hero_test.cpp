@@ -24,6 +24,7 @@
 #include "render/surfaces.h"
 #include "render/textures.h"
 #include "support/code_row.h"
+#include "support/surface_picture.h"
 
 namespace hero_test {
 namespace {
@@ -563,19 +564,22 @@ TEST(LiveHeroDraw, PaletteSpeedLinesAndChargeGlow) {
 }
 
 // The hero drawn through the GL device onto a dark frame. The palette
-// number picks the column of spr_palette (its clothes' row: a82020, d0a020,
-// 30a0b0): the power-up's own, one lower while a flash is at an odd half;
-// in a pound's drop the red trail stands above the hero.
+// number picks the column of spr_palette: 0 the hero's own purple shirt and
+// pale trousers (small, and the feather, which has no column of its own),
+// 1 the big hero's red and blue, 2 the fire hero's yellow and red; one
+// lower while a flash is at an odd half. In a pound's drop the red trail
+// stands above the hero.
+constexpr int32_t kDrawW = 64, kDrawH = 96;
+
 std::vector<uint32_t> Frame(CInstance* hero) {
-  constexpr int32_t kW = 64, kH = 96;
-  const double surface = Builtin(hero, "surface_create", {kW, kH});
+  const double surface = Builtin(hero, "surface_create", {kDrawW, kDrawH});
   Builtin(hero, "surface_set_target", {surface});
   Builtin(hero, "draw_clear_alpha", {0x202020, 1});
   RunScript(code::player_draw, hero);
   Builtin(hero, "surface_reset_target", {});
   const int32_t id = static_cast<int32_t>(surface);
-  uint32_t* block = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, kW, kH);
-  std::vector<uint32_t> out(block, block + size_t(kW) * kH);
+  uint32_t* block = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, kDrawW, kDrawH);
+  std::vector<uint32_t> out(block, block + size_t(kDrawW) * kDrawH);
   MemoryManager::Free(block);
   Builtin(hero, "surface_free", {surface});
   return out;
@@ -587,18 +591,23 @@ bool Near(uint32_t pixel, uint32_t rgb) {
   return true;
 }
 
-TEST(LiveHeroDraw, FireHeroAndPoundFrames) {
+TEST(LiveHeroDraw, EachPowerUpsOutfitAndThePoundsTrail) {
   struct Case {
     const char* name;
     double powerup, flash, action;
-    uint32_t body;  // 0xRRGGBB at the hero's middle
-    bool trail;     // red 24 pixels above it
+    uint32_t shirt, trousers;  // 0xRRGGBB
+    bool trail;                // red 24 pixels above the hero
   };
   const Case cases[] = {
-      {"small", 0, 0, 0, 0xa82020, false},   {"big", 1, 0, 0, 0xd0a020, false},
-      {"fire", 2, 0, 0, 0x30a0b0, false},    {"fire flashing", 2, 0.75, 0, 0xd0a020, false},
-      {"pound", 1, 0, 2, 0xd0a020, true},
+      {"small", 0, 0, 0, 0x7030c0, 0xb0a080, false},          {"big", 1, 0, 0, 0xa82020, 0x3060d0, false},
+      {"fire", 2, 0, 0, 0xd0a020, 0xd02020, false},           {"feather", 3, 0, 0, 0x7030c0, 0xb0a080, false},
+      {"fire flashing", 2, 0.75, 0, 0xa82020, 0x3060d0, false}, {"pound", 1, 0, 2, 0xa82020, 0x3060d0, true},
   };
+  // The standing hero at (32, 64): its frame's top-left corner is at
+  // (16, 48); the shirt's middle and the near leg's are these pixels.
+  constexpr int32_t kShirtX = 16 + 13, kShirtY = 48 + 19, kTrousersX = 16 + 16, kTrousersY = 48 + 24;
+  std::vector<uint32_t> outfits(size_t(32) * 4 * 32, 0);
+  int32_t column = 0;
   for (const Case& c : cases) {
     Scene scene = OnFloor(2);
     std::vector<uint32_t> frame;
@@ -610,19 +619,37 @@ TEST(LiveHeroDraw, FireHeroAndPoundFrames) {
       Set(hero, bv::y, 64);
       Set(hero, bv::hspeed, 0);
       Set(hero, bv::vspeed, 0);
+      Set(hero, bv::image_xscale, 1);
+      Set(hero, bv::sprite_index, spr::spr_tobbin_stand);
+      Set(hero, bv::image_index, 0);
+      SetVar(hero, iv::squash, 0);
       SetVar(hero, iv::flash, c.flash);
       SetVar(hero, iv::action, c.action);
       SetVar(hero, iv::trail_alpha, c.trail ? 1 : 0);
       frame = Frame(hero);
     };
     Play(scene);
-    ASSERT_EQ(frame.size(), 64u * 96u) << c.name;
-    const uint32_t body = frame[size_t(64) * 64 + 32], above = frame[size_t(40) * 64 + 32];
-    EXPECT_TRUE(Near(body, c.body)) << c.name << " " << std::hex << body;
+    ASSERT_EQ(frame.size(), size_t(kDrawW) * kDrawH) << c.name;
+    const uint32_t shirt = frame[size_t(kShirtY) * kDrawW + kShirtX];
+    const uint32_t trousers = frame[size_t(kTrousersY) * kDrawW + kTrousersX];
+    const uint32_t above = frame[size_t(40) * kDrawW + 32];
+    EXPECT_TRUE(Near(shirt, c.shirt)) << c.name << " " << std::hex << shirt;
+    EXPECT_TRUE(Near(trousers, c.trousers)) << c.name << " " << std::hex << trousers;
     const int red = int((above >> 16) & 0xFF), green = int((above >> 8) & 0xFF);
     EXPECT_EQ(red > green + 20, c.trail) << c.name << " " << std::hex << above;
     EXPECT_NEAR(green, 0x20, 3) << c.name;
+    // The four power-ups side by side, 32 x 32 each, for the kept picture.
+    if (c.flash == 0 && c.action == 0 && column < 4) {
+      for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+          outfits[size_t(y) * 128 + size_t(column) * 32 + x] = frame[size_t(48 + y) * kDrawW + 16 + x];
+      ++column;
+    }
   }
+  ASSERT_EQ(column, 4);
+  EXPECT_EQ(test_support::AgainstReference(VD_TEST_DATA_DIR "/hero", "VD_RENEW_HERO_PICTURES", "outfits.png", outfits,
+                                           128, 32),
+            0);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 The creature's poses (standing and walking, full mouth, jumping, ducking,
 the two licks, the pipe poses, running scared), the hatch, the egg and its
-shards, the tongue's tip and segment, and the hero riding. Each figure is
-built from filled ellipses and boxes with an outline where the fill meets
-transparency. The output is deterministic.
+shards, and the tongue's tip and segment; the hero riding it is drawn by
+tools/art/hero.py. Each figure is built from filled ellipses and boxes with
+an outline where the fill meets transparency. The output is deterministic.
 """
 
 import sys
@@ -148,28 +148,6 @@ def tongue(f):
         rect(g, 0, 3, 7, 3, 'T')
     return g
 
-# Rider (hero palette): 32 x 48, the seat at row 32, column 16.
-def rider(f):
-    g = blank(32, 48)
-    low = 3 if f in (1, 3) else 0
-    top = 14 + low
-    # head: hair c, face e, eye a
-    rect(g, 12, top, 20, top + 7, 'e')
-    rect(g, 11, top - 1, 21, top + 1, 'c')
-    rect(g, 11, top + 2, 12, top + 4, 'c')
-    put(g, 18, top + 3, 'a')
-    # body: shirt h, overalls l
-    rect(g, 11, top + 8, 20, top + 13, 'h')
-    rect(g, 12, top + 11, 19, 33, 'l')
-    # arm forward on the saddle
-    arm = top + 9 if f != 3 else top + 6
-    rect(g, 19, arm, 23, arm + 2, 'h')
-    rect(g, 23, arm, 24, arm + 2, 'f')
-    # leg over the side and boot
-    rect(g, 14, 32, 18, 38, 'l')
-    rect(g, 14, 38, 20, 40, 'b')
-    return outline(g, 'a')
-
 def grid(g):
     return '\n'.join(''.join(r) for r in g)
 
@@ -177,7 +155,7 @@ out = []
 out.append('''# Written by tools/art/mount.py. The companion creature in its poses (48 x 32, standing on the bottom
 # row, facing right with its head on the right; one drawing for every
 # colour, which is only handed on), its egg, the egg's shards, the hatch,
-# the tongue's tip and segment, and the hero riding it.
+# the tongue's tip and segment.
 
 :palette mount
 k 102010
@@ -217,7 +195,6 @@ sprite('spr_draxle_hatch', [hatch(f) for f in range(9)])
 sprite('spr_draxle_egg', [egg(False), egg(True)])
 sprite('spr_draxle_egg_shard', [shard(n) for n in range(4)])
 sprite('spr_draxle_tounge', [tongue(0), tongue(1)])
-sprite('spr_tobbin_ride', [rider(f) for f in range(4)], pal='hero')
 
 
 def main():
