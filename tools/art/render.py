@@ -464,6 +464,12 @@ def contact_sheet(manifest, atlas, pages, path):
     inner = width - 2 * margin
     layout, x, y, row_h = [], margin, margin, 0
     for name, frames in entries:
+        # Frames too wide for the sheet at 2x (the title logo) are shrunk
+        # so that they fit its width.
+        widest = max(f.width for f in frames)
+        if widest * scale + 2 > inner:
+            k = (inner - 2) / (widest * scale)
+            frames = [f.resize((max(1, int(f.width * k)), max(1, int(f.height * k))), Image.LANCZOS) for f in frames]
         # The frames of one entry, wrapped into lines no wider than the sheet.
         spots, fx, fy, line_h, w = [], 0, 0, 0, 6 * len(name) + 4
         for f in frames:
