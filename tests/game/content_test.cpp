@@ -427,7 +427,7 @@ TEST(Content, TheHerosSpritesUseOnlyThePalettesSourceColours) {
   }
 }
 
-TEST(Content, SpritesInPlainFramesAndRowsNotYetLinked) {
+TEST(Content, EverySpriteIsDrawnAndEveryCodeRowLinked) {
   std::vector<std::string> plain, unlinked;
   for (const auto& [name, is_plain] : Atlas().plain)
     if (is_plain) plain.push_back(name);
@@ -444,10 +444,9 @@ TEST(Content, SpritesInPlainFramesAndRowsNotYetLinked) {
   // The drawn ones stay drawn.
   for (const char* drawn : {"spr_font", "spr_square", "spr_linemask", "spr_slopemask_r", "spr_up"})
     EXPECT_FALSE(Atlas().plain.at(drawn)) << drawn;
-#ifdef VD_GAME_WHOLE
+  // The game is whole: every sprite drawn and every code row linked.
   EXPECT_TRUE(plain.empty()) << plain_list;
   EXPECT_TRUE(unlinked.empty()) << unlinked_list;
-#endif
 }
 
 // ---------------------------------------------------------------------------
