@@ -220,21 +220,37 @@ def pumbrel():
 
 
 def quennet():
-    """The little queen: long brown hair under a golden crown, a purple
-    gown down to the ground, her hands clasped; facing left."""
+    """The little queen: a golden crown on long brown hair that falls down
+    her back, puffed sleeves, a gold sash and a purple gown down to the
+    ground, her hands clasped in front; facing left."""
     g = Grid(32, 32)
-    cx, face = 16, -1
-    dress(g, cx, 15, 31, 3, 9, "Q", "q", "q", face)
-    g.rect(cx - 2, 15, cx + 2, 16, "Q")
-    head(g, cx, 10, face, "b", "B", smile=True)
-    g.rect(cx + 3, 11, cx + 4, 17, "b")
-    # The crown.
-    g.rect(cx - 3, 4, cx + 2, 5, "Y")
-    for x in (cx - 3, cx - 0.5, cx + 2):
-        g.put(x, 3, "Y")
-        g.put(x, 2, "y")
-    g.put(cx - 0.5, 4, "m")
-    g.rect(cx - 3, 18, cx - 1, 19, "s")
+    cx, cy = 15, 10
+    # The hair behind her, then the gown, then the head over both.
+    g.rect(cx + 1, cy, cx + 5, cy + 10, "b")
+    g.rect(cx + 4, cy + 2, cx + 5, cy + 10, "B")
+    dress(g, cx, 16, 31, 3, 9, "Q", "q", "q", -1)
+    for sx in (cx - 3.5, cx + 3.5):
+        g.ellipse(sx, 17, 2.2, 2.2, "Q")
+    g.rect(cx - 4, 21, cx + 4, 21, "Y")
+    g.rect(cx - 4, 20, cx - 2, 20, "s")
+    g.rect(cx - 5, 19, cx - 4, 20, "s")
+    g.ellipse(cx, cy, 4.5, 4.5, "s", lambda x, y, u, v: "S" if u > 0.55 and v > 0.2 else None)
+
+    def locks(x, y, u, v):
+        if v < -0.25 or (u > 0.1 and v < 0.9):
+            return "B" if v < -0.6 and u < 0.2 else "b"
+        return g.px[y][x]  # the face stays
+    g.ellipse(cx + 0.5, cy - 0.5, 5, 5, "b", locks)
+    # The eye (and its shine), a rosy cheek and the smile.
+    g.rect(cx - 2, cy, cx - 2, cy + 1, "e")
+    g.put(cx - 1, cy + 2, "P")
+    g.put(cx - 3, cy + 3, "m")
+    # The crown: a band with three points and a red stone.
+    g.rect(cx - 3, cy - 6, cx + 3, cy - 5, "Y")
+    for x in (cx - 3, cx, cx + 3):
+        g.put(x, cy - 7, "Y")
+        g.put(x, cy - 8, "y")
+    g.put(cx, cy - 6, "m")
     edge(g)
     return g.rows()
 
@@ -299,19 +315,23 @@ def skulkin_zoom(f):
     if f in (0, 4):
         return g.rows()
     head_x = [0, 90, 230, 380][f]
+    # The cloak streams out behind the hood.
+    g.ellipse(head_x - 14, 25, 16, 9, "v")
     g.ellipse(head_x, 24, 14, 16, "v", lambda x, y, u, v: "V" if u > 0.3 else None)
+    g.ellipse(head_x + 3, 22, 7, 6, "k")
     g.rect(int(head_x) + 2, 20, int(head_x) + 3, 21, "y")
     g.rect(int(head_x) + 7, 20, int(head_x) + 8, 21, "y")
+    g.rect(int(head_x) + 1, 25, int(head_x) + 8, 25, "w")
+    edge(g)
     for k, (y, length) in enumerate(((12, 0.55), (17, 0.9), (24, 1.0), (31, 0.85), (36, 0.6))):
-        x1 = head_x - 12
+        x1 = head_x - 26
         x0 = max(0, x1 - length * (60 + 40 * f))
         for x in range(int(x0), int(x1)):
             t = (x - x0) / max(1, x1 - x0)
-            if t > 0.35 or (x + k) % 3 != 0:
+            if t > 0.3 or (x + k) % 4 != 0:
                 g.put(x, y, "L" if t < 0.7 else "l")
                 if k == 2:
                     g.put(x, y + 1, "L" if t < 0.7 else "l")
-    edge(g)
     return g.rows()
 
 
