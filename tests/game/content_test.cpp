@@ -429,7 +429,7 @@ TEST(Content, TheHerosSpritesUseOnlyThePalettesSourceColours) {
   }
 }
 
-TEST(Content, SpritesInPlainFramesAndRowsNotYetLinked) {
+TEST(Content, EverySpriteIsDrawnAndEveryCodeRowLinked) {
   std::vector<std::string> plain, unlinked;
   for (const auto& [name, is_plain] : Atlas().plain)
     if (is_plain) plain.push_back(name);
@@ -443,13 +443,13 @@ TEST(Content, SpritesInPlainFramesAndRowsNotYetLinked) {
   RecordProperty("unlinked_rows", unlinked_list);
   std::printf("%zu sprites in plain frames: %s\n%zu code rows not linked yet\n", plain.size(), plain_list.c_str(),
               unlinked.size());
-  // The drawn ones stay drawn.
-  for (const char* drawn : {"spr_font", "spr_square", "spr_linemask", "spr_slopemask_r", "spr_up"})
+  // The drawn ones stay drawn (the title logo by its module of tools/art).
+  for (const char* drawn :
+       {"spr_font", "spr_square", "spr_linemask", "spr_slopemask_r", "spr_up", "spr_title", "spr_emberbloom"})
     EXPECT_FALSE(Atlas().plain.at(drawn)) << drawn;
-#ifdef VD_GAME_WHOLE
+  // The game is whole: every sprite drawn and every code row linked.
   EXPECT_TRUE(plain.empty()) << plain_list;
   EXPECT_TRUE(unlinked.empty()) << unlinked_list;
-#endif
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,9 @@ Art sources are the *.txt files under content/art. A line that starts with
     :glyph CODE [palette=P]       rows of one character of the game's font
     :plain palette=P fill=C edge=C mark=C   lines of sprite names whose plain
                                   frames are drawn in those colours of P
+    :made NAME by=MODULE [palette=P]  the sprite is drawn by make(rows, sprite,
+                                  colours) of tools/art/MODULE.py from the
+                                  block's rows (for art too big for a grid)
 
 "." is transparent in every palette; "#" starts a comment line. Every size
 is checked against the manifest. A sprite without art gets plain frames (a
@@ -36,6 +39,7 @@ import argparse
 import base64
 import colorsys
 import hashlib
+import importlib
 import json
 import os
 import sys
@@ -98,7 +102,7 @@ def read_sources(folder):
                     if current is None or current["kind"] != "sprite":
                         fail(where, ":frame outside a :sprite")
                     current["frames"].append([])
-                elif kind in ("sprite", "background", "tile", "glyph", "plain"):
+                elif kind in ("sprite", "background", "tile", "glyph", "plain", "made"):
                     current = {"kind": kind, "args": args, "palette": options.get("palette", "base"),
                                "options": options, "where": where, "rows": [], "frames": []}
                     blocks.append(current)
@@ -298,6 +302,24 @@ def palette_of(block, palettes):
     return palettes[name]["colours"]
 
 
+def made_frames(block, sprite, colours):
+    """The frames that a drawing module of tools/art makes from the rows."""
+    module = block["options"].get("by", "")
+    if not module.isidentifier():
+        fail(block["where"], "by=%r is not a module of tools/art" % module)
+    here = os.path.dirname(os.path.abspath(__file__))
+    if here not in sys.path:
+        sys.path.insert(0, here)
+    try:
+        maker = importlib.import_module(module)
+    except ImportError as e:
+        fail(block["where"], "cannot load tools/art/%s.py: %s" % (module, e))
+    try:
+        return maker.make([text for text, _ in block["rows"]], sprite, colours)
+    except ValueError as e:
+        fail(block["where"], str(e))
+
+
 def render(manifest, content):
     palettes, blocks = read_sources(os.path.join(content, "art"))
     sprites = {s["name"]: s for s in manifest.get("sprites", [])}
@@ -323,7 +345,7 @@ def render(manifest, content):
                     if name not in sprites:
                         fail(where, "sprite %s is not in the manifest" % name)
                     plain_inks[name] = tuple(inks)
-        elif b["kind"] == "sprite":
+        elif b["kind"] in ("sprite", "made"):
             name = b["args"][0]
             if name not in sprites:
                 fail(b["where"], "sprite %s is not in the manifest" % name)
@@ -331,9 +353,15 @@ def render(manifest, content):
                 fail(b["where"], "sprite %s is drawn twice" % name)
             s = sprites[name]
             w, h = s["size"]
-            if len(b["frames"]) != s.get("frames", 1):
-                fail(b["where"], "%d frames where the manifest has %d" % (len(b["frames"]), s.get("frames", 1)))
-            art_frames[name] = [grid_image(rows, palette_of(b, palettes), w, h, b["where"]) for rows in b["frames"]]
+            if b["kind"] == "made":
+                frames = made_frames(b, s, palette_of(b, palettes))
+            else:
+                frames = [grid_image(rows, palette_of(b, palettes), w, h, b["where"]) for rows in b["frames"]]
+            if len(frames) != s.get("frames", 1):
+                fail(b["where"], "%d frames where the manifest has %d" % (len(frames), s.get("frames", 1)))
+            if any(f.size != (w, h) for f in frames):
+                fail(b["where"], "a frame is not %dx%d" % (w, h))
+            art_frames[name] = frames
         elif b["kind"] in ("background", "tile"):
             name = b["args"][0]
             if name not in backgrounds:
@@ -436,6 +464,12 @@ def contact_sheet(manifest, atlas, pages, path):
     inner = width - 2 * margin
     layout, x, y, row_h = [], margin, margin, 0
     for name, frames in entries:
+        # Frames too wide for the sheet at 2x (the title logo) are shrunk
+        # so that they fit its width.
+        widest = max(f.width for f in frames)
+        if widest * scale + 2 > inner:
+            k = (inner - 2) / (widest * scale)
+            frames = [f.resize((max(1, int(f.width * k)), max(1, int(f.height * k))), Image.LANCZOS) for f in frames]
         # The frames of one entry, wrapped into lines no wider than the sheet.
         spots, fx, fy, line_h, w = [], 0, 0, 0, 6 * len(name) + 4
         for f in frames:
