@@ -386,7 +386,10 @@ struct BallRun {
   int32_t gone_at = 0;
 };
 
-BallRun Ball(std::vector<Piece> pieces, double x, double y, double hspeed, double bouncyness, int32_t steps) {
+// A floor_y above 0 sets the ball down with its box resting on that floor,
+// whatever the shape of its sprite.
+BallRun Ball(std::vector<Piece> pieces, double x, double y, double hspeed, double bouncyness, int32_t steps,
+             double floor_y = 0) {
   Scene scene;
   scene.pieces = std::move(pieces);
   scene.pieces.push_back({obj::obj_fireball, x, y});
@@ -399,6 +402,7 @@ BallRun Ball(std::vector<Piece> pieces, double x, double y, double hspeed, doubl
     for (CInstance* ball : Instances(obj::obj_fireball)) {
       Set(ball, bv::hspeed, hspeed);
       SetVar(ball, iv::bouncyness, bouncyness);
+      if (floor_y > 0) Set(ball, bv::y, Get(ball, bv::y) + (floor_y - 1 - Get(ball, bv::bbox_bottom)));
     }
   };
   BallRun run;
@@ -442,11 +446,14 @@ TEST(LiveHeroFireball, TurnsAtAWallAndVanishesInsideASolid) {
 }
 
 // The kick off the floor is bouncyness + 2: the highest rise grows with it.
+// The ball starts resting on the floor, so its first hop is the kick alone.
 TEST(LiveHeroFireball, BouncesHigherWhenThrownUp) {
   double previous = 0;
   for (const double bouncyness : {-1.0, 0.0, 1.0}) {
-    const BallRun run = Ball(Floor(0, 416, 160), 200, 148, 0, bouncyness, 40);
+    const BallRun run = Ball(Floor(0, 416, 160), 200, 150, 0, bouncyness, 40, 160);
+    ASSERT_FALSE(run.vspeed.empty());
     const double fastest_rise = *std::min_element(run.vspeed.begin(), run.vspeed.end());
+    EXPECT_EQ(run.vspeed.front(), -(bouncyness + 2)) << bouncyness;
     if (bouncyness > -1) { EXPECT_LT(fastest_rise, previous) << bouncyness; }
     previous = fastest_rise;
   }
