@@ -74,10 +74,22 @@ void vdl_Object_obj_results_Alarm_0(CInstance* self, CInstance* other) {
   SetAlarm(self, 1, 360);
 }
 
+// A built-in level goes on to the next room of the room order. A user
+// level's room is the last of that order, so it goes back instead: to the
+// level select it was chosen in, or to the title when the game was started
+// on the level ("test" after the program's path).
 void vdl_Object_obj_results_Alarm_1(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_results_Alarm_1");
+  const Ctx ctx{self, other};
   Val result;
-  game::CallScript(game::code::next, self, other, result.get(), {});
+  if (!Equal(Builtin(self, game::bv::room), game::rm::rm_loadedlevel)) {
+    game::CallScript(game::code::next, self, other, result.get(), {});
+    return;
+  }
+  const Val first = Call(ctx, game::fn::parameter_string, {1});
+  const bool started = ex_input::IsText(first.get(), "test");
+  Val room(static_cast<double>(started ? game::rm::rm_menu : game::rm::rm_levelselect));
+  game::CallScript(game::code::goto_, self, other, result.get(), {room.get()});
 }
 
 void vdl_Object_obj_results_Step_0(CInstance* self, CInstance* other) {

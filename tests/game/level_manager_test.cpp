@@ -18,6 +18,7 @@
 #include "game/input_support.h"
 #include "game/level_support.h"
 #include "run/room_run.h"
+#include "run/runner_error.h"
 #include "support/registry_call.h"
 
 namespace {
@@ -383,6 +384,48 @@ TEST(Checkpoint, ARestartPutsTheHeroThereWithTheTapeGone) {
     EXPECT_EQ(GameRun::Instances(obj::obj_leaf).size(), leaves);
   });
   EXPECT_TRUE(checked);
+}
+
+// The end of a user level: its room is the last of the room order, and the
+// results screen's wipe leaves it for the level select when the level was
+// chosen there, and for the title when the game was started on the level.
+TEST(LevelSetUp, AFinishedUserLevelGoesBackToTheLevelSelectOrTheTitle) {
+  for (const bool testMode : {false, true}) {
+    SCOPED_TRACE(testMode ? "started on the level" : "chosen in the level select");
+    GameRun run;
+    LevelWriter level(run, "finish");
+    GroundLevel(level);
+    CopySounds(run);
+    GameRun::Options o;
+    o.from_file = true;
+    if (testMode) o.arguments = level.TestMode(0, 0);
+    o.steps = 90;
+    int32_t entered = -1;
+    int32_t last = -1;
+    std::string error;
+    o.after_step = [&](int32_t step) {
+      last = Run_RoomIndex;
+      if (error.empty() && g_RunnerError.errorLast != nullptr) error = g_RunnerError.errorLast;
+      if (!testMode && step == 1) {
+        for (const auto& [slot, text] : {std::pair{gv::level, "finish"}, {gv::roomnumber, "0"}, {gv::objlayout, "0"}}) {
+          game::Value word(text);
+          game::Assign(GameRun::Global(slot), word.get());
+        }
+        CallRegistered("room_goto", {MakeReal(game::rm::rm_loadedlevel)});
+        return;
+      }
+      if (Run_RoomIndex != game::rm::rm_loadedlevel || entered >= 0) return;
+      entered = step;
+      // The results screen at its last alarm: the wipe starts next step.
+      CInstance* results = Make(obj::obj_results, 0, 0);
+      results->SetAlarm(1, 1);
+    };
+    EXPECT_EQ(run.Run(o), 0);
+    EXPECT_EQ(error, "");
+    EXPECT_GE(entered, 0);
+    EXPECT_EQ(run.StepsRun(), 90);
+    EXPECT_EQ(last, testMode ? game::rm::rm_menu : game::rm::rm_levelselect);
+  }
 }
 
 // The scratch surface goes with the checkpoint and with the room's end.
