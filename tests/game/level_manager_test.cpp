@@ -386,6 +386,42 @@ TEST(Checkpoint, ARestartPutsTheHeroThereWithTheTapeGone) {
   EXPECT_TRUE(checked);
 }
 
+// A user level's objects are made anew by its loader at every start of the
+// room, under new instance ids: the checkpoint touched before a death is
+// still the one the hero comes back to.
+TEST(Checkpoint, AUserLevelsCheckpointBringsTheHeroBackAfterARestart) {
+  GameRun run;
+  LevelWriter level(run, "comeback");
+  GroundLevel(level, {{"obj_checkpoint", 120, 224, {}}, {"obj_checkpoint", 200, 224, {}}});
+  DebugLines lines;
+  int32_t restarted = -1;
+  std::vector<std::pair<float, float>> heroes;
+  double activated[2] = {-1, -1};
+  RunLevel(run, level, 8, [&](int32_t step) {
+    const std::vector<CInstance*> posts = GameRun::Instances(obj::obj_checkpoint);
+    if (step == 2) {
+      ASSERT_EQ(posts.size(), 2u);
+      CInstance* hero = GameRun::Instances(obj::obj_player).at(0);
+      CInstance* second = posts[0]->x == 200 ? posts[0] : posts[1];
+      vdl_Object_obj_checkpoint_Collision_25(second, hero);
+      CallRegistered("room_restart", {});
+      restarted = step;
+    }
+    if (restarted > 0 && step == restarted + 1) {
+      for (CInstance* hero : GameRun::Instances(obj::obj_player)) heroes.emplace_back(hero->x, hero->y);
+      ASSERT_EQ(posts.size(), 2u);
+      for (CInstance* post : posts) activated[post->x == 200 ? 1 : 0] = Var(post, iv::activated);
+    }
+  });
+  EXPECT_FALSE(Logged(lines, "oh no"));
+  ASSERT_EQ(heroes.size(), 1u);
+  // The hero stands where it was placed at the checkpoint: 32 to the left,
+  // 16 up, and is still there after the step's own motion.
+  EXPECT_EQ(heroes[0].first, 168);
+  EXPECT_EQ(activated[1], 1) << "the touched checkpoint shows no tape";
+  EXPECT_EQ(activated[0], 0);
+}
+
 // The end of a user level: its room is the last of the room order, and the
 // results screen's wipe leaves it for the level select when the level was
 // chosen there, and for the title when the game was started on the level.
