@@ -692,8 +692,6 @@ TEST(RoomCreationCodes, EachUnitSetsItsInstanceBeforeTheFirstStep) {
       {game::rm::fv3, 100882, -1, 2, nullptr},    {game::rm::fv3, 100892, 2, 1, nullptr},
       {game::rm::fv1, 100900, -1, -100, nullptr},  // our own layout's egg block, beside the 24
   };
-  // What a triple block's Create gives the parts no code names.
-  const bool tripleCreate = &vdl_Object_obj_qblock_triple_Create_0 != nullptr;
   for (int32_t room : {game::rm::fv1, game::rm::fv2, game::rm::fv2_2, game::rm::fv3}) {
     SCOPED_TRACE("room " + std::to_string(room));
     GameRun run;
@@ -717,14 +715,10 @@ TEST(RoomCreationCodes, EachUnitSetsItsInstanceBeforeTheFirstStep) {
           for (int32_t k = 0; k < 3; ++k) {
             SValue part{{0.0}, 0, VALUE_REAL};
             const bool present = Value_GetIndexed(&part, cell, k);
-            if (k == u.part) {
-              EXPECT_EQ(Value_ToReal(&part), u.number);
-            } else if (tripleCreate) {
-              EXPECT_TRUE(present);
-              EXPECT_EQ(Value_ToReal(&part), -1) << "part " << k;
-            } else {
-              EXPECT_TRUE(!present || Value_ToReal(&part) == 0) << "part " << k;
-            }
+            // The parts no code names keep what the triple block's Create
+            // gave them: no content.
+            EXPECT_TRUE(present) << "part " << k;
+            EXPECT_EQ(Value_ToReal(&part), k == u.part ? u.number : -1) << "part " << k;
             Value_Free(&part);
           }
         }
