@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "builtins/direct_calls.h"
+#include "core/console.h"
 #include "effects/weather.h"
 #include "objects/objects_script.h"
 
@@ -118,7 +119,10 @@ void vdl_Object_obj_parallax_Draw_0(CInstance* self, CInstance* other) {
   VD_LINE(2);
   const double desaturation = Desaturation(self, other);
   VD_LINE(5);
-  {
+  // The grey of the frame, a line a frame: only while the debug output has
+  // been asked for ("-debugoutput" or "-debug"), so that a player's log
+  // does not grow by 60 lines a second.
+  if (g_ConsoleSettings.showRunnerLog) {
     Value number(desaturation), result;
     Call(self, other, result.get(), fn::show_debug_message, {number.get()});
   }

@@ -127,10 +127,14 @@ void vdl_Object_obj_spotlight_Step_0(CInstance* self, CInstance* other) {
     default:
       break;
   }
-  VD_LINE(2);
-  if (!MaskExists(self, other)) MakeMask(self, other);
-  VD_LINE(3);
-  DrawMask(self, other);
+  // An ended spotlight draws no more: its Destroy event has freed the mask,
+  // and a mask made again here would never be freed.
+  if (!Gone(self)) {
+    VD_LINE(2);
+    if (!MaskExists(self, other)) MakeMask(self, other);
+    VD_LINE(3);
+    DrawMask(self, other);
+  }
   VD_LINE(4);
   if (!Truthy(self, iv::ready)) return;
   CInstance* spotlight = self;

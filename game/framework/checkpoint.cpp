@@ -73,6 +73,10 @@ void vdl_Object_obj_checkpoint_Collision_25(CInstance* self, CInstance* other) {
   VD_LINE(5);
   SetGlobal(gv::check_room, Builtin(self, bv::room));
   SetGlobal(gv::check_obj, self->id);
+  // Its place too: a user level's loader makes its checkpoints anew, under
+  // new ids, at every start of the room.
+  SetGlobal(gv::check_x, Builtin(self, bv::x));
+  SetGlobal(gv::check_y, Builtin(self, bv::y));
   VD_LINE(6);
   const double x = Builtin(self, bv::x), y = Builtin(self, bv::y);
   for (int32_t k = 0; k < kSparkles; ++k) {

@@ -88,6 +88,7 @@ void FirstGlobals(CInstance* self, CInstance* other) {
       {gv::deco_layer, 12},     {gv::pipe_layer, 10},    {gv::solid_layer, 8},    {gv::semi_layer, 15},
       {gv::powerup, 1},         {gv::draxle, 0},         {gv::effects, 2},        {gv::check_room, 0},
       {gv::check_obj, 0},       {gv::togglet, 0},        {gv::glimmerkin, 0},     {gv::lvlmusic, 0},
+      {gv::check_x, 0},         {gv::check_y, 0},
       {gv::postchange, -1},     {gv::postx, 0},          {gv::posty, 0},          {gv::carrieditem, -4},
       {gv::carriedsprite, -4},  {gv::coins, 0},          {gv::died, 0},           {gv::ycolour, 0},
       {gv::glitch, 0},          {gv::jadegem, 0},        {gv::on_off_block_r, 0}, {gv::on_off_block_g, 0},

@@ -65,6 +65,21 @@ double CreateExt(CInstance* self, CInstance* other, double x, double y, double o
   return Script(self, other, code::instance_create_ext, {x, y, object});
 }
 
+// A user level's loader has made its checkpoints anew under new ids: the
+// remembered one is the checkpoint at the remembered place, and is
+// remembered under its new id from now on (-4 when none stands there).
+int32_t LoadedCheckpoint(CInstance* self, CInstance* other) {
+  int32_t found = -4;
+  const double px = Global(gv::check_x), py = Global(gv::check_y);
+  CInstance* s = self;
+  CInstance* o = other;
+  game::With(s, o, obj::obj_checkpoint, [&] {
+    if (found < 0 && Eq(Builtin(s, bv::x), px) && Eq(Builtin(s, bv::y), py)) found = s->id;
+  });
+  if (found >= 0) SetGlobal(gv::check_obj, found);
+  return found;
+}
+
 }  // namespace
 
 void vdl_Object_obj_level_manager_Create_0(CInstance* self, CInstance* other) {
@@ -110,7 +125,8 @@ void vdl_Object_obj_level_manager_Other_4(CInstance* self, CInstance* other) {
       SetGlobal(gv::postchange, -1);
       return;
     }
-    const int32_t id = Real_TruncToInt32(Global(gv::check_obj));
+    int32_t id = Real_TruncToInt32(Global(gv::check_obj));
+    if (!Exists(self, other, id) && Eq(Builtin(self, bv::room), game::rm::rm_loadedlevel)) id = LoadedCheckpoint(self, other);
     if (Exists(self, other, id)) {
       ob::UserEvent(self, other, 4);
       FadeIn(self, other);

@@ -2,7 +2,8 @@
 // the hero's ordinary animation, strikes the star pose with the "clear"
 // music and goes on to the next room 360 steps later. Its panel (heading,
 // lines sliding in, stars, the darkened snapshot of the level and the
-// hero's image flying to the right half) runs only while `ready` is set.
+// hero's image flying to the right half) runs from the pose on, while
+// `ready` is set.
 #include <algorithm>
 #include <cmath>
 
@@ -27,6 +28,15 @@ void Ease(CInstance* self, int32_t slot, double rest, double divisor, double mos
   Set(self, slot, std::min(s + std::min((rest - s) / divisor, most), rest));
 }
 
+// The flying image starts at the hero's place on screen, in GUI pixels.
+void FromTheHero(CInstance* self) {
+  const int32_t hero = game::obj::obj_player;
+  const double ogScale = Real(self, iv::og_scale);
+  SetBuiltin(self, game::bv::x, (BuiltinOf(hero, game::bv::x) - Builtin(self, game::bv::view_xview)) * ogScale);
+  SetBuiltin(self, game::bv::y, (BuiltinOf(hero, game::bv::y) - Builtin(self, game::bv::view_yview)) * ogScale);
+  Set(self, iv::og_distance, HeroDistance(self));
+}
+
 }  // namespace
 
 void vdl_Object_obj_results_Create_0(CInstance* self, CInstance* other) {
@@ -39,13 +49,9 @@ void vdl_Object_obj_results_Create_0(CInstance* self, CInstance* other) {
   Set(self, iv::og_scale, ogScale);
   Set(self, iv::scale, ogScale);
   VD_LINE(3);
-  const int32_t hero = game::obj::obj_player;
-  SetBuiltin(self, game::bv::x, (BuiltinOf(hero, game::bv::x) - Builtin(self, game::bv::view_xview)) * ogScale);
-  SetBuiltin(self, game::bv::y, (BuiltinOf(hero, game::bv::y) - Builtin(self, game::bv::view_yview)) * ogScale);
-  VD_LINE(4);
   Set(self, iv::xgo, 1440);
   Set(self, iv::ygo, 540);
-  Set(self, iv::og_distance, HeroDistance(self));
+  FromTheHero(self);
   VD_LINE(5);
   Set(self, iv::alpha, 1);
   VD_LINE(6);
@@ -72,12 +78,28 @@ void vdl_Object_obj_results_Alarm_0(CInstance* self, CInstance* other) {
   game::CallScript(game::code::play_music, self, other, result.get(), {name.get()});
   VD_LINE(3);
   SetAlarm(self, 1, 360);
+  // The panel comes in with the pose, its image flying from where the hero
+  // stands now.
+  Set(self, iv::ready, 1);
+  FromTheHero(self);
 }
 
+// A built-in level goes on to the next room of the room order. A user
+// level's room is the last of that order, so it goes back instead: to the
+// level select it was chosen in, or to the title when the game was started
+// on the level ("test" after the program's path).
 void vdl_Object_obj_results_Alarm_1(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_results_Alarm_1");
+  const Ctx ctx{self, other};
   Val result;
-  game::CallScript(game::code::next, self, other, result.get(), {});
+  if (!Equal(Builtin(self, game::bv::room), game::rm::rm_loadedlevel)) {
+    game::CallScript(game::code::next, self, other, result.get(), {});
+    return;
+  }
+  const Val first = Call(ctx, game::fn::parameter_string, {1});
+  const bool started = ex_input::IsText(first.get(), "test");
+  Val room(static_cast<double>(started ? game::rm::rm_menu : game::rm::rm_levelselect));
+  game::CallScript(game::code::goto_, self, other, result.get(), {room.get()});
 }
 
 void vdl_Object_obj_results_Step_0(CInstance* self, CInstance* other) {
@@ -127,6 +149,12 @@ void vdl_Object_obj_results_Draw_64(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_results_Draw_64");
   const Ctx ctx{self, other};
   if (!Truthy(Var(self, iv::ready))) return;
+  // The darkened snapshot is the panel's backdrop, under everything else. It
+  // is copied opaque: the subtracting rectangle has taken its alpha to 0.
+  VD_LINE(8);
+  Call(ctx, game::fn::draw_enable_alphablend, {0});
+  Fn(ctx, game::fn::draw_surface, {Var(self, iv::surf), Val(0.0), Val(0.0)});
+  Call(ctx, game::fn::draw_enable_alphablend, {1});
   VD_LINE(1);
   Call(ctx, game::fn::draw_set_font, {static_cast<double>(game::fnt::fnt_big)});
   const double slide0 = Real(self, iv::slide0);
@@ -146,8 +174,6 @@ void vdl_Object_obj_results_Draw_64(CInstance* self, CInstance* other) {
   const double star = game::spr::spr_results_star, slide4 = Real(self, iv::slide4);
   Call(ctx, game::fn::draw_sprite_ext, {star, 0, slide4, 760, 6, 6, 0, kWhite, 1});
   Call(ctx, game::fn::draw_sprite_ext, {star, 0, slide4 + 224, 760, 6, 6, 0, kWhite, 1});
-  VD_LINE(8);
-  Fn(ctx, game::fn::draw_surface, {Var(self, iv::surf), Val(0.0), Val(0.0)});
   VD_LINE(9);
   const int32_t hero = game::obj::obj_player;
   const double scale = Real(self, iv::scale);

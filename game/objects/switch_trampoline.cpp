@@ -82,7 +82,10 @@ void vdl_Object_obj_trampoline_Other_11(CInstance* self, CInstance* other) {
   VD_LINE(2);
   self->image_speed = 0.5f;
   VD_LINE(3);
-  SetVar(self, iv::ready, 1);
+  // The held hero, pulled by its own gravity between the steps of the hold,
+  // falls onto the trampoline again and again: a ground pound's mark (2)
+  // stays for the whole compression.
+  SetVar(self, iv::ready, std::max(Var(self, iv::ready), 1.0));
   SetVar(self, iv::s_ready, 1);
   SetVar(self, iv::enable_hold, 0);
   VD_LINE(4);

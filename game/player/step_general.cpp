@@ -18,9 +18,27 @@ namespace {
 // than 5 pixels below where L's origin was at the start of the step.
 bool AboveLedge(double bottom, CInstance* ledge) { return Lt(bottom, Get(ledge, bv::yprevious) + 5); }
 
+// Whether a slope of the family is found in the 3 pixels wide column
+// centred on the hero's x, over the rows from top to bottom.
+bool SlopeAt(CInstance* self, CInstance* other, int32_t family, double top, double bottom) {
+  const double x = Get(self, bv::x);
+  return Found(Rect(self, other, x - 1, top, x + 1, bottom, family, true));
+}
+
+// A slope under the feet: it reaches into the lowest five rows under x, and
+// not eight rows up (which would be a wall).
+bool OnSlope(CInstance* self, CInstance* other, int32_t family) {
+  const double bottom = Get(self, bv::bbox_bottom);
+  return SlopeAt(self, other, family, bottom - 4, bottom) && !SlopeAt(self, other, family, bottom - 8, bottom - 8);
+}
+
 // Floors and ledges: the strip from the bottom row down to where the bottom
 // will be after this step's fall; only the instance the probe gives counts.
+// Feet already in a slope are the slopes' to place: a floor under the slope
+// (the solid beneath a steep one-cell slope) would put them deeper in it
+// than the slope's wall test allows, and the hero would stand in the hill.
 void Floors(CInstance* self, CInstance* other) {
+  if (OnSlope(self, other, obj::obj_slopeparent) || OnSlope(self, other, obj::obj_platformparent_slope)) return;
   const Box b = BoxOf(self);
   const double vspeed = Get(self, bv::vspeed);
   CInstance* ledge = InstanceOf(Rect(self, other, b.left, b.bottom, b.right, b.bottom + 1 + vspeed,
@@ -50,15 +68,11 @@ void Platforms(CInstance*& self, CInstance*& other) {
 // hero on the ground, then the stand on a slope reaching into the lowest
 // five rows under x (and not eight rows up, which would be a wall).
 void Slopes(CInstance* self, CInstance* other, int32_t family) {
-  auto finds = [&](double top, double bottom) {
-    const double x = Get(self, bv::x);
-    return Found(Rect(self, other, x - 1, top, x + 1, bottom, family, true));
-  };
+  auto finds = [&](double top, double bottom) { return SlopeAt(self, other, family, top, bottom); };
   double bottom = Get(self, bv::bbox_bottom);
   if (finds(bottom + 1, bottom + 5) && !finds(bottom - 4, bottom - 4) && Le(Var(self, iv::state), 1))
     Set(self, bv::y, Get(self, bv::y) + 4);
-  bottom = Get(self, bv::bbox_bottom);
-  if (finds(bottom - 4, bottom) && !finds(bottom - 8, bottom - 8)) {
+  if (OnSlope(self, other, family)) {
     if (Ge(Get(self, bv::vspeed), 0)) Run(code::player_land, self, other);
     if (Gt(Get(self, bv::vspeed), -0.75)) {
       for (;;) {

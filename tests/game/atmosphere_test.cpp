@@ -645,8 +645,9 @@ struct SceneryFrame {
 };
 
 // The scenery drawn once in a room 1600 wide with the view at view_x, the
-// light fog (if any) starting at 100.
-SceneryFrame DrawScenery(const SceneryCase& c, double frames = 0, double view_y = 0) {
+// light fog (if any) starting at 100; the debug output asked for unless
+// `quiet`.
+SceneryFrame DrawScenery(const SceneryCase& c, double frames = 0, double view_y = 0, bool quiet = false) {
   CodeRow layer("vdl_Script_draw_background_layer", CodeEntry_FromScript(&RecordLayer));
   CodeRow silhouette("vdl_Script_draw_set_silhouette", CodeEntry_FromScript(&RecordSilhouette));
   SceneryFrame frame;
@@ -666,8 +667,11 @@ SceneryFrame DrawScenery(const SceneryCase& c, double frames = 0, double view_y 
     g_Layers.clear();
     g_Silhouettes.clear();
     test_support::ConsoleCapture debug(g_DebugConsole);
+    const bool shown = g_ConsoleSettings.showRunnerLog;
+    g_ConsoleSettings.showRunnerLog = !quiet;
     frame.pixels = test_support::SurfacePicture(controller, 416, 240,
                                                 [&] { vdl_Object_obj_parallax_Draw_0(scenery, scenery); });
+    g_ConsoleSettings.showRunnerLog = shown;
     frame.log = debug.text;
     frame.layers = g_Layers;
     frame.silhouettes = g_Silhouettes;
@@ -678,7 +682,16 @@ SceneryFrame DrawScenery(const SceneryCase& c, double frames = 0, double view_y 
   return frame;
 }
 
-// Which layers, which grey and which debug line each mix of weather gives.
+// The frame's grey is written to the log only while the debug output is
+// asked for: a player's game, running for hours, writes none.
+TEST(Parallax, TheDebugLineOnlyWithTheDebugOutput) {
+  const SceneryCase rain = {"rain", 2, false, true, false, false, 0, 0, 18, "1\n", 0.6875};
+  EXPECT_EQ(DrawScenery(rain, 0, 0, true).log, "");
+  EXPECT_EQ(DrawScenery(rain).log, "1\n");
+}
+
+// Which layers, which grey and which debug line each mix of weather gives
+// (with the debug output asked for).
 TEST(Parallax, BranchesOnTheWeatherAndTheGraphicsLevel) {
   const SceneryCase cases[] = {
       {"cave wins", 2, true, true, true, true, 0, 0, 4, "", 0},

@@ -515,6 +515,63 @@ TEST(HeroSlope, WalksUpAndDownASlope) {
   EXPECT_EQ(trace.back().y, 144);
 }
 
+// A hill side of two steep one-cell slopes, one on the other's corner,
+// with solid under the upper one, landed on falling fast while moving
+// uphill: the hero ends on the slope's surface, never in the hill on the
+// solid under it. The hill rises to the right (slope_sr) or to the left.
+TEST(HeroSlope, FastDiagonalLandingsOnSteepSlopesStayOnTheSurface) {
+  struct Case {
+    bool rising_right;
+    double x, vspeed;
+  };
+  std::vector<Case> cases;
+  for (double vspeed : {3.0, 4.25}) {
+    for (double x : {172, 175, 178, 181}) cases.push_back({true, x, vspeed});
+    for (double x : {179, 176, 173, 170}) cases.push_back({false, x, vspeed});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rising_right ? "rising right" : "rising left") + " x " + std::to_string(c.x) +
+                 " vspeed " + std::to_string(c.vspeed));
+    // The top row of the hill at x.
+    auto surface = [&](double x) {
+      x = std::floor(x);
+      if (c.rising_right) return x < 160 ? 160.0 : x < 192 ? 319.0 - x : 128.0;
+      return x < 160 ? 128.0 : x < 192 ? x - 32 : 160.0;
+    };
+    Scene scene;
+    const double low = c.rising_right ? 160 : 176, high = c.rising_right ? 176 : 160;
+    scene.pieces = {{c.rising_right ? obj::obj_slope_sr : obj::obj_slope_sl, low, 144},
+                    {c.rising_right ? obj::obj_slope_sr : obj::obj_slope_sl, high, 128},
+                    {obj::obj_solid, high, 144}};
+    for (const Piece& p : Floor(c.rising_right ? 0 : 192, c.rising_right ? 160 : 352, 160)) scene.pieces.push_back(p);
+    for (double y : {128, 144})
+      for (const Piece& p : Floor(c.rising_right ? 192 : 0, c.rising_right ? 352 : 160, y)) scene.pieces.push_back(p);
+    scene.hero_x = c.x;
+    scene.hero_y = surface(c.x) - 16 - 3 * c.vspeed;
+    scene.steps = 8;
+    const double hspeed = c.rising_right ? 3.75 : -3.75;
+    scene.prepare = [&](CInstance* hero) {
+      Set(hero, bv::hspeed, hspeed);
+      Set(hero, bv::vspeed, c.vspeed);
+      SetVar(hero, iv::state, 2);
+      SetVar(hero, iv::run, 1);
+    };
+    HoldKeys(scene.keys, {c.rising_right ? kRight : kLeft, kRun}, 1, 8);
+    const std::vector<Row> trace = Play(scene);
+    ASSERT_EQ(trace.size(), 8u);
+    bool landed = false;
+    for (const Row& r : trace) {
+      if (r.state == 2) continue;
+      // On the ground: the feet on the hill's surface, not in the hill
+      // (walking up, they reach at most into the lowest five rows the
+      // slope's stand probe covers before they are lifted out).
+      landed = true;
+      EXPECT_LE(r.y + 15 - surface(r.x), 4) << r;
+    }
+    EXPECT_TRUE(landed);
+  }
+}
+
 // ------------------------------------------------------------ walls
 
 // Moving right into a wall: touching it stops the hero where it is; having

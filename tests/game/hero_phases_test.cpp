@@ -23,9 +23,11 @@
 #include "game/level_support.h"
 #include "game_constants.h"
 #include "game_entries.h"
+#include "render/surfaces.h"
 #include "run/room_run.h"
 #include "support/code_row.h"
 #include "support/level_writer.h"
+#include "support/registry_call.h"
 #include "support/surface_picture.h"
 
 namespace {
@@ -749,6 +751,38 @@ TEST(Spotlight, Timeline) {
 }  // namespace
 
 namespace {
+
+// Each start of the level (and each restart after a death) makes an
+// opening with its view-sized mask; the opening that ends itself in its
+// widening leaves no surface behind, so the count of surfaces is the same
+// after every one.
+TEST(Spotlight, EndingLeavesNoSurfaceAcrossRestarts) {
+  Level level;
+  level.opening = true;
+  level.steps = 12;
+  std::vector<int32_t> after;
+  std::vector<double> masks;
+  level.after = [&](int32_t) {
+    CInstance* s = Only(obj::obj_spotlight);
+    if (s != nullptr) {
+      if (Var(s, iv::state) != 2) {
+        // Near its end: the next widening takes it past the view.
+        SetVar(s, iv::state, 2);
+        SetVar(s, iv::scale, 412);
+        masks.push_back(Var(s, iv::surf));
+      }
+      return;
+    }
+    after.push_back(Surface_Count());
+    if (after.size() % 2 == 0 && after.size() < 6) CallRegistered("room_restart", {});
+  };
+  RunLevel("masks", level);
+  ASSERT_EQ(masks.size(), 3u) << "one opening per start";
+  for (double mask : masks) EXPECT_FALSE(Surface_Exists(static_cast<int32_t>(mask)));
+  ASSERT_GE(after.size(), 6u);
+  EXPECT_EQ(after[1], after[3]);
+  EXPECT_EQ(after[3], after[5]);
+}
 
 // Without a live hero the opening keeps its timeline and only darkens the
 // view: nothing of a hero is read, moved or drawn.

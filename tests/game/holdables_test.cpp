@@ -893,5 +893,53 @@ TEST(EnemyWalk, StartTowardsTheHeroAndTurnEachOther) {
   EXPECT_EQ(end, (std::vector<double>{-0.5, 0.5, -1, 1}));
 }
 
+// ---- the trampoline, landed on
+
+// The hero comes down on a trampoline standing on the floor, falling at
+// the end of a jump or dropping in a ground pound ("down" in the air): the
+// holdable parent sees the landing, the trampoline catches the hero and
+// sinks with it, and its spring's end launches it: -4.375 after the jump,
+// -4.75 after the pound, 16 pixels up from where it sank to.
+TEST(TrampolineLanding, FromAJumpAndFromAGroundPound) {
+  for (const bool pound : {false, true}) {
+    SCOPED_TRACE(pound ? "ground pound" : "jump");
+    Scene scene = Room(pound ? 60 : 36);
+    scene.pieces.push_back({obj::obj_trampoline, 100, 144});
+    scene.hero_x = 108;
+    scene.hero_y = 96;
+    if (pound) HoldKeys(scene.keys, {kDown}, 1, 1);
+    scene.prepare = [](CInstance* hero) {
+      AssignReal(GlobalSlot(gv::powerup), 0);
+      SetVar(hero, iv::state, 2);
+      SetVar(hero, iv::jumping, 2);
+      Set(hero, bv::vspeed, 1);
+    };
+    double ready = 0, lowest = 0, launch = 0, moved = 0, launchedFrom = 0, sankTo = 0;
+    scene.after_step = [&](int32_t, CInstance* hero) {
+      CInstance* tramp = First(obj::obj_trampoline);
+      if (hero == nullptr || tramp == nullptr) return;
+      const double r = Var(tramp, iv::ready);
+      ready = std::max(ready, r);
+      if (r >= 1) sankTo = Get(hero, bv::y);
+      if (launch == 0 && Get(hero, bv::vspeed) < -4) {
+        // The speed the launch gave, before the motion stage added the
+        // step's gravity to it.
+        launch = Get(hero, bv::vspeed) - Get(hero, bv::gravity);
+        moved = Get(hero, bv::vspeed);
+        launchedFrom = Get(hero, bv::y);
+      }
+      lowest = std::max(lowest, Get(hero, bv::y));
+    };
+    Play(scene);
+    EXPECT_EQ(ready, pound ? 2 : 1) << "caught, and the pound noted";
+    // Held at 144 + 4.5 * 2 - 14 by the spring's last frame; the motion
+    // stage adds the hero's own gravity of the step.
+    EXPECT_NEAR(sankTo, 139, 0.25) << "sunk with the spring";
+    EXPECT_LE(lowest, 139.25) << "never through the trampoline";
+    EXPECT_EQ(launch, pound ? -4.75 : -4.375);
+    EXPECT_EQ(launchedFrom, sankTo - 16 + moved) << "from 16 pixels above where it sank to";
+  }
+}
+
 }  // namespace
 }  // namespace hero_test

@@ -18,6 +18,7 @@
 #include "game/input_support.h"
 #include "game/level_support.h"
 #include "run/room_run.h"
+#include "run/runner_error.h"
 #include "support/registry_call.h"
 
 namespace {
@@ -385,6 +386,84 @@ TEST(Checkpoint, ARestartPutsTheHeroThereWithTheTapeGone) {
   EXPECT_TRUE(checked);
 }
 
+// A user level's objects are made anew by its loader at every start of the
+// room, under new instance ids: the checkpoint touched before a death is
+// still the one the hero comes back to.
+TEST(Checkpoint, AUserLevelsCheckpointBringsTheHeroBackAfterARestart) {
+  GameRun run;
+  LevelWriter level(run, "comeback");
+  GroundLevel(level, {{"obj_checkpoint", 120, 224, {}}, {"obj_checkpoint", 200, 224, {}}});
+  DebugLines lines;
+  int32_t restarted = -1;
+  std::vector<std::pair<float, float>> heroes;
+  double activated[2] = {-1, -1};
+  RunLevel(run, level, 8, [&](int32_t step) {
+    const std::vector<CInstance*> posts = GameRun::Instances(obj::obj_checkpoint);
+    if (step == 2) {
+      ASSERT_EQ(posts.size(), 2u);
+      CInstance* hero = GameRun::Instances(obj::obj_player).at(0);
+      CInstance* second = posts[0]->x == 200 ? posts[0] : posts[1];
+      vdl_Object_obj_checkpoint_Collision_25(second, hero);
+      CallRegistered("room_restart", {});
+      restarted = step;
+    }
+    if (restarted > 0 && step == restarted + 1) {
+      for (CInstance* hero : GameRun::Instances(obj::obj_player)) heroes.emplace_back(hero->x, hero->y);
+      ASSERT_EQ(posts.size(), 2u);
+      for (CInstance* post : posts) activated[post->x == 200 ? 1 : 0] = Var(post, iv::activated);
+    }
+  });
+  EXPECT_FALSE(Logged(lines, "oh no"));
+  ASSERT_EQ(heroes.size(), 1u);
+  // The hero stands where it was placed at the checkpoint: 32 to the left,
+  // 16 up, and is still there after the step's own motion.
+  EXPECT_EQ(heroes[0].first, 168);
+  EXPECT_EQ(activated[1], 1) << "the touched checkpoint shows no tape";
+  EXPECT_EQ(activated[0], 0);
+}
+
+// The end of a user level: its room is the last of the room order, and the
+// results screen's wipe leaves it for the level select when the level was
+// chosen there, and for the title when the game was started on the level.
+TEST(LevelSetUp, AFinishedUserLevelGoesBackToTheLevelSelectOrTheTitle) {
+  for (const bool testMode : {false, true}) {
+    SCOPED_TRACE(testMode ? "started on the level" : "chosen in the level select");
+    GameRun run;
+    LevelWriter level(run, "finish");
+    GroundLevel(level);
+    CopySounds(run);
+    GameRun::Options o;
+    o.from_file = true;
+    if (testMode) o.arguments = level.TestMode(0, 0);
+    o.steps = 90;
+    int32_t entered = -1;
+    int32_t last = -1;
+    std::string error;
+    o.after_step = [&](int32_t step) {
+      last = Run_RoomIndex;
+      if (error.empty() && g_RunnerError.errorLast != nullptr) error = g_RunnerError.errorLast;
+      if (!testMode && step == 1) {
+        for (const auto& [slot, text] : {std::pair{gv::level, "finish"}, {gv::roomnumber, "0"}, {gv::objlayout, "0"}}) {
+          game::Value word(text);
+          game::Assign(GameRun::Global(slot), word.get());
+        }
+        CallRegistered("room_goto", {MakeReal(game::rm::rm_loadedlevel)});
+        return;
+      }
+      if (Run_RoomIndex != game::rm::rm_loadedlevel || entered >= 0) return;
+      entered = step;
+      // The results screen at its last alarm: the wipe starts next step.
+      CInstance* results = Make(obj::obj_results, 0, 0);
+      results->SetAlarm(1, 1);
+    };
+    EXPECT_EQ(run.Run(o), 0);
+    EXPECT_EQ(error, "");
+    EXPECT_GE(entered, 0);
+    EXPECT_EQ(run.StepsRun(), 90);
+    EXPECT_EQ(last, testMode ? game::rm::rm_menu : game::rm::rm_levelselect);
+  }
+}
+
 // The scratch surface goes with the checkpoint and with the room's end.
 TEST(Checkpoint, ItsSurfaceIsFreed) {
   GameRun run;
@@ -613,8 +692,6 @@ TEST(RoomCreationCodes, EachUnitSetsItsInstanceBeforeTheFirstStep) {
       {game::rm::fv3, 100882, -1, 2, nullptr},    {game::rm::fv3, 100892, 2, 1, nullptr},
       {game::rm::fv1, 100900, -1, -100, nullptr},  // our own layout's egg block, beside the 24
   };
-  // What a triple block's Create gives the parts no code names.
-  const bool tripleCreate = &vdl_Object_obj_qblock_triple_Create_0 != nullptr;
   for (int32_t room : {game::rm::fv1, game::rm::fv2, game::rm::fv2_2, game::rm::fv3}) {
     SCOPED_TRACE("room " + std::to_string(room));
     GameRun run;
@@ -638,14 +715,10 @@ TEST(RoomCreationCodes, EachUnitSetsItsInstanceBeforeTheFirstStep) {
           for (int32_t k = 0; k < 3; ++k) {
             SValue part{{0.0}, 0, VALUE_REAL};
             const bool present = Value_GetIndexed(&part, cell, k);
-            if (k == u.part) {
-              EXPECT_EQ(Value_ToReal(&part), u.number);
-            } else if (tripleCreate) {
-              EXPECT_TRUE(present);
-              EXPECT_EQ(Value_ToReal(&part), -1) << "part " << k;
-            } else {
-              EXPECT_TRUE(!present || Value_ToReal(&part) == 0) << "part " << k;
-            }
+            // The parts no code names keep what the triple block's Create
+            // gave them: no content.
+            EXPECT_TRUE(present) << "part " << k;
+            EXPECT_EQ(Value_ToReal(&part), k == u.part ? u.number : -1) << "part " << k;
             Value_Free(&part);
           }
         }

@@ -28,6 +28,10 @@ namespace obj = game::obj;
 // `body` runs after every step with the results object (or nullptr).
 struct Level {
   double animation = 0;
+  // The panel, once the pose has brought it in, is switched off again after
+  // each step's body: its full-screen snapshot plays no part in the tests
+  // of the sequence's timing and is costly on a software renderer.
+  bool panel = true;
   std::function<void(int32_t, CInstance*, CInstance*)> body;
   int Run(int32_t steps) {
     // The room's scenery plays no part in these tests and, on a software
@@ -60,6 +64,7 @@ struct Level {
       }
       if (error.empty()) error = RunError();
       body(step, First(obj::obj_results), First(obj::obj_player));
+      if (!panel && First(obj::obj_results) != nullptr) SetVar(First(obj::obj_results), iv::ready, 0);
     };
     const int code = run.Run(o);
     EXPECT_EQ(error, "");
@@ -83,8 +88,10 @@ double Transition() { return Var(First(obj::obj_persistent), iv::transition); }
 
 TEST(Results, CreateClearsTheCheckpointAndThePoseThenNextFollowOnce) {
   Level level;
-  std::map<int32_t, double> transition, animation, music;
+  level.panel = false;
+  std::map<int32_t, double> transition, animation, music, ready;
   level.body = [&](int32_t step, CInstance* results, CInstance*) {
+    if (results != nullptr) ready[step] = Var(results, iv::ready);
     if (step == 1) {
       ASSERT_NE(results, nullptr);
       EXPECT_EQ(GameRun::Real(GameRun::Global(game::gv::check_room)), 0);
@@ -110,6 +117,8 @@ TEST(Results, CreateClearsTheCheckpointAndThePoseThenNextFollowOnce) {
   EXPECT_EQ(animation[62], 7) << "60 steps after the first Step saw the ordinary animation";
   EXPECT_EQ(music[61], -1);
   EXPECT_GE(music[62], 0) << "the \"clear\" music with the pose";
+  EXPECT_EQ(ready[61], 0);
+  EXPECT_EQ(ready[62], 1) << "the panel comes in with the pose";
   EXPECT_EQ(animation[162], 0) << "no second pose";
   // Alarm 1 is armed inside Alarm 0, before the step's count reaches alarm
   // 1, so it counts once in that step already.
@@ -122,6 +131,7 @@ TEST(Results, AHeroInASpecialAnimationDelaysTheWholeSequence) {
   // choice, which ends a one-shot pose at its last frame, is held still.
   test_support::CodeRow still("vdl_Object_obj_player_Step_2", +[](CInstance*, CInstance*) {});
   Level level;
+  level.panel = false;
   level.animation = 3;
   std::map<int32_t, double> transition, animation;
   level.body = [&](int32_t step, CInstance*, CInstance*) {
@@ -177,12 +187,13 @@ int32_t Red(uint32_t pixel) { return static_cast<int32_t>((pixel >> 16) & 0xFF);
 // level with its target (y = 540) and still flies right and grows; the
 // heading, the lines and the stars come to rest; the snapshot of an
 // all-white room frame gets the gradient from unchanged at the left edge to
-// black at the right edge. The subtracting rectangle takes the snapshot's
-// alpha to 0 as well, so the snapshot drawn over the panel covers nothing.
+// black at the right edge. On screen the snapshot of a grey frame lies
+// under the panel: the level shows at the left, dark at the right, with the
+// bar, the stars and the hero's image over it.
 TEST(Results, ThePanelFliesSlidesAndDarkensTheSnapshot) {
   Level level;
   std::map<int32_t, double> x, y, scale, alpha;
-  std::vector<uint32_t> frame, snapshot;
+  std::vector<uint32_t> frame, snapshot, shown;
   double slides[5] = {};
   constexpr int32_t kLast = 320;
   level.body = [&](int32_t step, CInstance* results, CInstance*) {
@@ -197,6 +208,10 @@ TEST(Results, ThePanelFliesSlidesAndDarkensTheSnapshot) {
       int32_t k = 0;
       for (int32_t slot : {iv::slide0, iv::slide1, iv::slide2, iv::slide3, iv::slide4}) slides[k++] = Var(results, slot);
       snapshot = Row(static_cast<int32_t>(Var(results, iv::surf)), 100, 1920);
+      // A grey frame for the picture, darkened by the same Step.
+      Fill(static_cast<int32_t>(Builtin(results, game::bv::application_surface)), 0x808080);
+      vdl_Object_obj_results_Step_0(results, results);
+      shown = Row(static_cast<int32_t>(Var(results, iv::surf)), 1000, 1920);
       // The GUI drawing before the panel leaves white at full opacity.
       CallNamed("draw_set_colour", {0xFFFFFF});
       CallNamed("draw_set_alpha", {1});
@@ -222,16 +237,21 @@ TEST(Results, ThePanelFliesSlidesAndDarkensTheSnapshot) {
   EXPECT_GE(Red(snapshot[2]), 250);
   EXPECT_NEAR(Red(snapshot[960]), 128, 4);
   EXPECT_LE(Red(snapshot[1917]), 3);
-  EXPECT_EQ(snapshot[960] >> 24, 0u);
   ASSERT_EQ(frame.size(), 1920u * 1080u);
-  auto lit = [&](int32_t px, int32_t py) { return (frame[size_t(py) * 1920 + px] & 0xFFFFFF) != 0; };
-  EXPECT_TRUE(lit(600, 112 + 208)) << "the bar under the heading";
-  EXPECT_FALSE(lit(600, 112 + 240));
-  EXPECT_TRUE(lit(96 + 78, 760 + 72)) << "the first star";
-  EXPECT_FALSE(lit(96 + 156 + 30, 760 + 72)) << "between the stars";
-  EXPECT_TRUE(lit(320 + 78, 760 + 72)) << "the second star";
-  EXPECT_TRUE(lit(1440, 540)) << "the hero's image at its target";
-  EXPECT_FALSE(lit(1800, 1000)) << "the snapshot covers nothing";
+  ASSERT_EQ(shown.size(), 1920u);
+  auto at = [&](int32_t px, int32_t py) { return frame[size_t(py) * 1920 + px] & 0xFFFFFF; };
+  // Where nothing of the panel lies, the picture is the snapshot's.
+  auto backdrop = [&](int32_t px, int32_t py) { return at(px, py) == (shown[size_t(px)] & 0xFFFFFF); };
+  EXPECT_NEAR(Red(at(20, 1000)), 128, 4) << "the level shows at the left";
+  EXPECT_NEAR(Red(at(960, 1000)), 64, 4);
+  EXPECT_LE(Red(at(1910, 1000)), 3) << "and is dark at the right";
+  EXPECT_TRUE(backdrop(1800, 1000));
+  EXPECT_EQ(at(600, 112 + 208), 0xFFFFFFu) << "the bar under the heading";
+  EXPECT_TRUE(backdrop(600, 112 + 240));
+  EXPECT_FALSE(backdrop(96 + 78, 760 + 72)) << "the first star";
+  EXPECT_TRUE(backdrop(96 + 156 + 30, 760 + 72)) << "between the stars";
+  EXPECT_FALSE(backdrop(320 + 78, 760 + 72)) << "the second star";
+  EXPECT_FALSE(backdrop(1440, 540)) << "the hero's image at its target";
 }
 
 }  // namespace
