@@ -203,3 +203,19 @@ void vdl_RoomCC_fv1_976_Create(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_RoomCC_fv1_976_Create");
   SetNumber(self, iv::sprout, -100);
 }
+
+// fv1, instance 100901 (obj_msgblock): its text, the hint to the blue
+// switch just ahead. Added by our own layout, like the egg block above.
+void vdl_RoomCC_fv1_977_Create(CInstance* self, CInstance* other) {
+  (void)other;
+  VD_FRAME("vdl_RoomCC_fv1_977_Create");
+  SetText(self, iv::varmsg, "A blue switch turns the blue blocks: the solid ones open and the open ones set.");
+}
+
+// fv2_2, instance 100653 (obj_platform_timed): time = 4, four seconds of
+// ride over the long pit before it drops.
+void vdl_RoomCC_fv2_2_978_Create(CInstance* self, CInstance* other) {
+  (void)other;
+  VD_FRAME("vdl_RoomCC_fv2_2_978_Create");
+  SetNumber(self, iv::time, 4);
+}

@@ -1,0 +1,76 @@
+// What the playthrough and the route recorder (record_route) share: the four
+// built-in levels in play order, their route files, the readings they take
+// after each step and the set-up of their runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/random.h"
+#include "framework/script_values.h"
+#include "game/level_support.h"
+#include "game_constants.h"
+#include "support/game_run.h"
+
+namespace level_routes {
+
+using test_support::GameRun;
+
+// The level files by room index (rm_init and rm_menu have none).
+inline const char* const kRoomFiles[] = {"", "", "fv1", "fv2", "fv2_2", "fv3"};
+
+inline std::string RoutePath(const std::string& room) {
+  return std::string(VD_TEST_DATA_DIR "/levels/") + room + ".route";
+}
+
+struct Level {
+  int32_t room, next;
+  double dieFrom;  // where the pilot loses a life on purpose, -1: nowhere
+};
+inline const Level kLevels[] = {{game::rm::fv1, game::rm::fv2, -1},
+                                {game::rm::fv2, game::rm::fv2_2, 1000},
+                                {game::rm::fv2_2, game::rm::fv3, -1},
+                                {game::rm::fv3, game::rm::rm_ending, -1}};
+
+inline CInstance* Hero() {
+  const std::vector<CInstance*> heroes = GameRun::Instances(game::obj::obj_player);
+  return heroes.size() == 1 ? heroes[0] : nullptr;
+}
+
+inline double Score() {
+  const std::vector<CInstance*> c = GameRun::Instances(game::obj::obj_persistent);
+  return c.empty() ? -1 : game::BuiltinReal(c[0], game::bv::score);
+}
+inline double Health() {
+  const std::vector<CInstance*> c = GameRun::Instances(game::obj::obj_persistent);
+  return c.empty() ? -1 : game::BuiltinReal(c[0], game::bv::health);
+}
+inline double Coins() { return GameRun::Real(GameRun::Global(game::gv::coins)); }
+
+// Each step of a level draws the same random numbers, and the level starts
+// at the same frame count, whether the run began in it (a recording) or came
+// through the title and the levels before (the chained replay): what the
+// hammer thrower throws, or anything else drawn at random or by the frame
+// count, then replays as recorded. Called after each of the level's steps,
+// with the steps run in it before.
+inline void SameLevelStep(int32_t before) {
+  if (before == 0) game::AssignReal(game::GlobalSlot(game::gv::frames), 0);
+  Random_SetSeed(static_cast<uint32_t>(1 + before));
+}
+
+// The level's scenery plays no part in the play and, on the software
+// renderer, costs most of each frame: the runs leave it out (the code row
+// of obj_parallax's Draw), except in the frames the playthrough keeps as
+// pictures (it keeps no state between frames).
+inline void NoScenery(CInstance*, CInstance*) {}
+inline const char* const kSceneryDraw = "vdl_Object_obj_parallax_Draw_0";
+
+// The game's files of every run: its sounds and a controls file that binds
+// the jump key.
+inline void WriteControls(GameRun& run) {
+  level_test::CopySounds(run);
+  run.WriteGameFile("controls.dat", R"({"input": {"keyboard": {"jump": 16}, "gamepad": {"jump": 32769}}})");
+}
+
+}  // namespace level_routes

@@ -1,0 +1,566 @@
+// The route recorder: plays one built-in level with a simple pilot and
+// writes its keys as the level's route (tests/data/levels/<room>.route), with
+// the score, coins and health the replay then checks (see
+// playthrough_test.cpp). The pilot holds right and run and jumps at pits,
+// walls and enemies ahead; what it does at each kind of object is below.
+//
+//   record_route <room>...     record the routes of fv1, fv2, fv2_2, fv3
+//   record_route title         print the step on which fv1 starts after the title
+//
+// With --trace, the hero's place is printed every 20 steps. Run it from
+// build/<preset>/tests/game, as the tests are.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/framework.h"
+#include "framework/script_values.h"
+#include "game/level_routes.h"
+#include "game_constants.h"
+#include "gamedata/level.h"
+#include "run/io_main.h"
+#include "run/io_record.h"
+#include "run/room_run.h"
+#include "run/step_seam.h"
+#include "support/code_row.h"
+#include "support/game_run.h"
+
+namespace {
+
+using namespace level_routes;
+namespace obj = game::obj;
+namespace iv = game::iv;
+
+bool s_trace = false;
+
+constexpr int32_t kRight = 39, kUp = 38, kJump = 16, kRun = 17;
+
+// Whether an instance of one of the kinds stands `from` to `to` pixels ahead
+// of (x, y), at about the same height.
+bool KindWithin(std::initializer_list<int32_t> kinds, double x, double y, double from, double to) {
+  for (int32_t kind : kinds)
+    for (CInstance* e : GameRun::Instances(kind))
+      if (e->x > x + from && e->x < x + to && std::fabs(e->y - y) < 28) return true;
+  return false;
+}
+
+// 8 to 64 pixels ahead: the pilot jumps at it.
+bool EnemyAhead(std::initializer_list<int32_t> kinds, double x, double y) { return KindWithin(kinds, x, y, 8, 64); }
+
+// A timed platform at the hero's feet, 48 pixels ahead at most: the pilot
+// walks onto it rather than jumping the pit.
+bool TimedPlatformAhead(double x, double y) {
+  for (CInstance* p : GameRun::Instances(obj::obj_platform_timed))
+    if (p->x > x - 8 && p->x < x + 48 && std::fabs(p->y - (y + 16)) < 4) return true;
+  return false;
+}
+
+// The timed platform the hero stands on, or none.
+CInstance* RiddenPlatform(double x, double y) {
+  for (CInstance* p : GameRun::Instances(obj::obj_platform_timed))
+    if (x > p->x - 4 && x < p->x + 36 && std::fabs(p->y - (y + 16)) < 4) return p;
+  return nullptr;
+}
+
+// What fv1 and fv2 add to the pilot's choice on the ground: 2 to wait while
+// a pipe plant just ahead is out, on its way or soon to rise (a green one
+// with the hero beside it stays in), 1 to jump at a turtle, hammer thrower
+// or biter ahead and under an egg block just ahead, 0 for neither.
+int HazardAheadFv1Fv2(CInstance* hero, bool ground) {
+  if ((Run_RoomIndex != game::rm::fv1 && Run_RoomIndex != game::rm::fv2) || !ground) return 0;
+  const double x = hero->x, y = hero->y;
+  for (int32_t kind : {obj::obj_snapvinplant, obj::obj_snapvinplant_red}) {
+    for (CInstance* p : GameRun::Instances(kind)) {
+      const double ahead = p->x - x;
+      if (ahead < -8 || ahead > 96 || std::fabs(p->ystart - y) > 96) continue;
+      const bool green = kind == obj::obj_snapvinplant;
+      const int32_t hidden = p->alarm[0];  // the steps it stays in; 0 while out or on its way
+      if (!(hidden > 40 || (green && hidden > 0 && std::fabs(ahead) < 32))) return 2;
+    }
+  }
+  if (EnemyAhead({obj::obj_skrell, obj::obj_skrell_jump, obj::obj_malletkin}, x, y)) return 1;
+  for (CInstance* b : GameRun::Instances(obj::obj_gnashwort))
+    if (b->x + 8 > x + 8 && b->x + 8 < x + 64 && std::fabs(b->y - y) < 20) return 1;
+  for (CInstance* q : GameRun::Instances(obj::obj_qblock)) {
+    if (GameRun::Real(game::Slot(q, iv::sprout)) > -100) continue;
+    if (q->x + 8 > x + 2 && q->x + 8 < x + 18 && q->y < y && q->y > y - 80) return 1;
+  }
+  return 0;
+}
+
+struct Pilot {
+  std::map<int32_t, std::set<std::pair<int32_t, int32_t>>> solid;  // room: cells that stop the hero
+  std::vector<std::set<int32_t>> held;                              // by step
+  int32_t jumpLeft = 0, rest = 0, stuckSteps = 0, throwRest = 0;
+  std::set<int32_t> hit;  // the blocks jumped at
+  double riderX = -1;     // the rope rider's x in the step before
+  bool bridge = false;    // expanding platforms ahead are out: no jump at their pit
+  double lastX = -1;
+  double dieFrom = -1;  // past this x the pilot walks into the next pit, once
+  bool died = false;
+
+  const std::set<std::pair<int32_t, int32_t>>& Cells(int32_t room) {
+    auto found = solid.find(room);
+    if (found != solid.end()) return found->second;
+    std::set<std::pair<int32_t, int32_t>>& cells = solid[room];
+    if (room >= 2 && room <= 5) {
+      const gamedata::Level level =
+          gamedata::Level_Load(std::string(VD_CONTENT_DIR "/rooms/") + kRoomFiles[room] + ".txt");
+      for (const gamedata::LevelTile& t : level.tiles) {
+        if (t.depth != gamedata::kSolidDepth) continue;
+        if (t.background == "fv_solid" && t.top == 80) continue;  // slopes are walked up
+        cells.insert({t.x / 16, t.y / 16});
+      }
+    }
+    return cells;
+  }
+
+  // The hazards of fv2_2 and fv3: the pilot waits short of a pipe while its
+  // plant is out (or a red one is about to rise), and under a ceiling
+  // beetle's stretch until the beetle has dropped and its shell has landed;
+  // it jumps onto a pipe whose plant is in, over a biter, and at hammer
+  // throwers and turtles ahead, but not over the grand gem. True: wait this
+  // step (no right key).
+  bool HazardAheadFv2_2Fv3(CInstance* hero, std::set<int32_t>& keys, bool& jump) {
+    if (Run_RoomIndex != game::rm::fv2_2 && Run_RoomIndex != game::rm::fv3) return false;
+    const double x = hero->x, y = hero->y;
+    const bool ground = GameRun::Real(game::Slot(hero, iv::state)) < 1.5;
+    if (!ground || jumpLeft > 0) return false;
+    bool wait = false;
+    for (int32_t kind : {obj::obj_snapvinplant, obj::obj_snapvinplant_red}) {
+      for (CInstance* p : GameRun::Instances(kind)) {
+        if (p->x < x || p->x > x + 96 || y < p->ystart + 24) continue;  // not on the pipe itself
+        const bool in = p->y >= p->ystart + 35 - 0.01;
+        const bool heroNear = kind == obj::obj_snapvinplant && p->x - x < 32;
+        const bool rising = !heroNear && game::BuiltinReal(p, game::bv::alarm, 0) < 60;
+        if (!in || rising) wait = true;
+        else if (p->x - x < 48 && rest == 0) jump = true;
+      }
+    }
+    for (CInstance* b : GameRun::Instances(obj::obj_drumblybeetle_ceiling))
+      if (b->x > x - 8 && b->x < x + 120) wait = true;
+    for (CInstance* s : GameRun::Instances(obj::obj_shell_move))
+      if (s->x > x && s->x < x + 100 && s->y < y && std::fabs(s->vspeed) > 0.01) wait = true;
+    if (rest == 0) {
+      for (CInstance* b : GameRun::Instances(obj::obj_gnashwort))
+        if (b->x > x && b->x < x + 40 && std::fabs(b->y - y) < 24) jump = true;
+      if (EnemyAhead({obj::obj_malletkin, obj::obj_skrell, obj::obj_skrell_jump, obj::obj_skrell_fly}, x, y))
+        jump = true;
+    }
+    // The grand gem just ahead: run straight into it rather than over it.
+    for (CInstance* g : GameRun::Instances(obj::obj_grandgem))
+      if (g->x > x && g->x < x + 160 && std::fabs(g->y - y) < 40) jump = false;
+    if (!wait) return false;
+    jump = false;
+    keys.erase(kRight);
+    stuckSteps = 0;
+    lastX = x;
+    return true;
+  }
+
+  // A message or shock-wave block just ahead and above that the pilot has
+  // not jumped at before: it jumps to hit it from below, once.
+  bool BlockToHitAhead(double x, double y) {
+    for (int32_t kind : {obj::obj_msgblock, obj::obj_thumpablock}) {
+      for (CInstance* b : GameRun::Instances(kind)) {
+        if (hit.count(b->id) != 0) continue;
+        if (b->x + 8 > x + 2 && b->x + 8 < x + 18 && b->y < y && b->y > y - 80) {
+          hit.insert(b->id);
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // A rope hanging from a rider on a track: the pilot walks up to it, stands
+  // in it and climbs ("up"), which sets the rider off; it hangs on while the
+  // rider takes it along, and jumps off to the right once the rider has come
+  // to the track's end (it moves right no more) with ground under the next
+  // two cells. True: these are the step's keys.
+  bool Rope(CInstance* hero, std::set<int32_t>& keys) {
+    const double x = hero->x, y = hero->y;
+    const bool climbing = GameRun::Real(game::Slot(hero, iv::action)) == 5;
+    const bool ground = GameRun::Real(game::Slot(hero, iv::state)) < 1.5;
+    const auto& cells = Cells(Run_RoomIndex);
+    const int32_t column = static_cast<int32_t>(std::floor(x / 16));
+    const int32_t feet = static_cast<int32_t>(std::floor((y + 16) / 16));
+    for (CInstance* r : GameRun::Instances(obj::obj_movingrope)) {
+      const double ahead = r->x - x;
+      if (climbing && std::fabs(ahead) < 8) {
+        bool under = false;
+        for (int32_t row = feet; row <= feet + 6; ++row)
+          under = under || (cells.count({column + 1, row}) != 0 && cells.count({column + 2, row}) != 0);
+        const bool stopped = r->x <= riderX;  // at the track's end
+        riderX = r->x;
+        if (stopped && r->x > r->xstart + 64 && under) {
+          keys = {kRight, kJump};
+          jumpLeft = 16;
+          return false;
+        }
+        keys = {kUp};
+        return true;
+      }
+      if (!ground || GameRun::Real(game::Slot(r, iv::ready)) != 0) continue;
+      if (std::fabs(ahead) < 3) {
+        keys = {kUp};
+        return true;
+      }
+      if (ahead > 0 && ahead < 64) {
+        keys = {kRight};
+        stuckSteps = 0;
+        lastX = x;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Expanding platforms bridging a pit just ahead: the pilot waits at the
+  // edge until their blocks have slid out and have a hold of more than 60
+  // steps left, then runs over them without jumping (`bridge`). True: these
+  // are the step's keys.
+  bool ExpandingBridge(double x, double y, std::set<int32_t>& keys) {
+    const auto& cells = Cells(Run_RoomIndex);
+    const int32_t column = static_cast<int32_t>(std::floor(x / 16));
+    const int32_t feet = static_cast<int32_t>(std::floor((y + 16) / 16));
+    bool near = false, out = true;
+    for (CInstance* e : GameRun::Instances(obj::obj_platform_expand_h)) {
+      if (e->x < x - 96 || e->x > x + 112 || std::fabs(e->y - (y + 16)) > 4) continue;
+      near = true;
+      double widest = 0;
+      for (CInstance* b : GameRun::Instances(obj::obj_expandplatblock)) {
+        if (std::fabs(b->x - e->x) > 40 || b->y != e->y) continue;
+        if (b->hspeed != 0) out = false;
+        widest = std::max<double>(widest, std::fabs(b->x - e->x));
+      }
+      int32_t hold = 0;
+      for (int32_t a = 0; a < 4; ++a) hold = std::max<int32_t>(hold, e->alarm[a]);
+      if (widest < 32 || hold <= 60) out = false;
+    }
+    if (!near) return false;
+    if (out || cells.count({column, feet}) == 0) {  // out, or already on them: go on
+      bridge = true;
+      return false;
+    }
+    const bool edge = cells.count({column + 1, feet}) == 0 || cells.count({column + 2, feet}) == 0;
+    if (!edge) return false;
+    keys.clear();
+    stuckSteps = 0;
+    lastX = x;
+    return true;
+  }
+
+  // A ferris wheel over a pit: on the bank, the pilot waits until a
+  // platform rising on the wheel's left comes 20 to 48 pixels over its feet
+  // with its left end at most 40 pixels ahead, and jumps onto it; riding, it stands still until the
+  // platform has brought it over the far bank, and runs off. True: these
+  // are the step's keys.
+  bool Ferris(double x, double y, std::set<int32_t>& keys) {
+    const double feet = y + 16;
+    const auto& cells = Cells(Run_RoomIndex);
+    const int32_t column = static_cast<int32_t>(std::floor(x / 16));
+    const int32_t row = static_cast<int32_t>(std::floor(feet / 16));
+    for (CInstance* p : GameRun::Instances(obj::obj_ferrisplat)) {
+      if (x < p->x - 26 || x > p->x + 26 || std::fabs(p->y - feet) > 4) continue;
+      for (int32_t r = row; r <= row + 4; ++r)
+        if (cells.count({column + 1, r}) != 0 || cells.count({column + 2, r}) != 0) return false;
+      keys.clear();
+      stuckSteps = 0;
+      lastX = x;
+      return true;
+    }
+    for (CInstance* hub : GameRun::Instances(obj::obj_platform_ferris_3x)) {
+      if (hub->x < x || hub->x > x + 112) continue;
+      const bool bank = cells.count({column + 1, row}) != 0 && cells.count({column + 2, row}) != 0;
+      if (bank) return false;  // not yet at the bank's edge
+      for (CInstance* p : GameRun::Instances(obj::obj_ferrisplat)) {
+        const double lead = p->x - 24 - x;
+        if (p->x < hub->x && lead > -8 && lead < 40 && p->y < feet - 20 && p->y > feet - 48) {
+          keys = {kRight, kJump};
+          jumpLeft = 16;
+          return false;
+        }
+      }
+      keys.clear();
+      stuckSteps = 0;
+      lastX = x;
+      return true;
+    }
+    return false;
+  }
+
+  // What the pilot does with the gadgets in its way. Carrying a throw block,
+  // it lets go of "run" (a throw) with a walker 64 to 160 pixels ahead, and
+  // keeps "run" up for a while after so as not to pick it up again. On a
+  // timed platform it stands still until ground lies two cells ahead, then
+  // runs and jumps off. True: these are the step's keys.
+  bool Gadgets(CInstance* hero, std::set<int32_t>& keys) {
+    const double x = hero->x, y = hero->y;
+    if (Rope(hero, keys)) return true;
+    if (throwRest > 0) {
+      --throwRest;
+      keys.erase(kRun);
+    } else if (GameRun::Real(game::Slot(hero, iv::holding)) > 0.5 &&
+               KindWithin({obj::obj_mubbin, obj::obj_skrell}, x, y, 64, 160)) {
+      keys.erase(kRun);
+      throwRest = 40;
+    }
+    const bool ground = GameRun::Real(game::Slot(hero, iv::state)) < 1.5;
+    if (ground && jumpLeft == 0 && Ferris(x, y, keys)) return true;
+    bridge = false;
+    if (ground && jumpLeft == 0 && ExpandingBridge(x, y, keys)) return true;
+    if (ground && jumpLeft == 0 && RiddenPlatform(x, y) != nullptr) {
+      const auto& cells = Cells(Run_RoomIndex);
+      const int32_t feet = static_cast<int32_t>(std::floor((y + 16) / 16));
+      const int32_t column = static_cast<int32_t>(std::floor(x / 16));
+      if (cells.count({column + 2, feet}) == 0 && cells.count({column + 3, feet}) == 0) {
+        keys.clear();
+        stuckSteps = 0;
+        lastX = x;
+        return true;
+      }
+      jumpLeft = 24;
+    }
+    return false;
+  }
+
+  // The keys of the next step, from the state the last one left.
+  std::set<int32_t> Decide() {
+    std::set<int32_t> keys;
+    CInstance* hero = Hero();
+    const bool level = Run_RoomIndex >= 2 && Run_RoomIndex <= 5;
+    if (!GameRun::Instances(obj::obj_player_dead).empty()) died = true;
+    // A message box holds the level (the hero with it): jump, let go, jump
+    // again pages through it and closes it.
+    if (!GameRun::Instances(obj::obj_dialogue).empty()) {
+      jumpLeft = 0;
+      if (!held.empty() && held.back().count(kJump) != 0) return keys;
+      return {kJump};
+    }
+    if (!level || hero == nullptr || !GameRun::Instances(obj::obj_results).empty()) {
+      jumpLeft = 0;
+      return keys;
+    }
+    if (GameRun::Real(game::Slot(hero, iv::disable_controls)) > 0.5) return keys;
+    keys = {kRight, kRun};
+    if (Gadgets(hero, keys)) return keys;
+    const auto& cells = Cells(Run_RoomIndex);
+    const double x = hero->x, y = hero->y;
+    const bool ground = GameRun::Real(game::Slot(hero, iv::state)) < 1.5;
+    const int32_t feet = static_cast<int32_t>(std::floor((y + 16) / 16));
+    const int32_t column = static_cast<int32_t>(std::floor(x / 16));
+    bool jump = false;
+    const int hazard = jumpLeft == 0 ? HazardAheadFv1Fv2(hero, ground) : 0;
+    if (hazard == 2) return {};
+    jump = hazard == 1;
+    if (ground && rest == 0 && BlockToHitAhead(x, y)) jump = true;
+    if (ground && rest == 0) {
+      for (int32_t c = column + 1; c <= column + 2; ++c) {
+        const bool dying = dieFrom >= 0 && !died && x > dieFrom;
+        const bool pit = cells.count({c, feet}) == 0 && cells.count({c, feet + 1}) == 0;
+        if (!dying && pit && !bridge && !TimedPlatformAhead(x, y)) jump = true;
+        if (cells.count({c, feet - 1}) != 0) jump = true;                                // a wall
+      }
+      if (EnemyAhead({obj::obj_mubbin, obj::obj_shell, obj::obj_shell_move, obj::obj_sawblade}, x, y)) jump = true;
+      if (std::fabs(x - lastX) < 0.01) {
+        if (++stuckSteps > 6) jump = true;
+      } else {
+        stuckSteps = 0;
+      }
+    }
+    if (HazardAheadFv2_2Fv3(hero, keys, jump)) return keys;
+    lastX = x;
+    if (jump && jumpLeft == 0) jumpLeft = 24;
+    if (jumpLeft > 0) {
+      keys.insert(kJump);
+      if (--jumpLeft == 0) rest = 2;
+    } else if (rest > 0) {
+      --rest;
+    }
+    return keys;
+  }
+};
+
+Pilot* s_pilot = nullptr;
+std::string s_pending;
+std::vector<int32_t> s_readRooms;  // the room at each of the pilot's steps
+
+SIOCommitted StateOf(const std::set<int32_t>& keys, const std::set<int32_t>& before) {
+  SIOCommitted state{};
+  for (int32_t k : keys) {
+    state.keyDown[k] = 1;
+    if (before.count(k) == 0) state.keyPressed[k] = 1;
+  }
+  for (int32_t k : before)
+    if (keys.count(k) == 0) state.keyReleased[k] = 1;
+  state.currentKey = keys.empty() ? 0 : *keys.rbegin();
+  return state;
+}
+
+// The pilot's playback stream: each record is decided when the runner asks
+// for it, at the start of its step.
+ssize_t PilotRead(void*, char* buffer, size_t size) {
+  if (s_pending.empty()) {
+    const std::set<int32_t> before = s_pilot->held.empty() ? std::set<int32_t>{} : s_pilot->held.back();
+    const std::set<int32_t> keys = s_pilot->Decide();
+    s_pilot->held.push_back(keys);
+    s_readRooms.push_back(Run_RoomIndex);
+    std::vector<uint8_t> record(IO_RECORD_SIZE);
+    IO_RecordEncode(StateOf(keys, before), record.data());
+    s_pending.assign(reinterpret_cast<const char*>(record.data()), record.size());
+  }
+  const size_t n = std::min(size, s_pending.size());
+  std::memcpy(buffer, s_pending.data(), n);
+  s_pending.erase(0, n);
+  return static_cast<ssize_t>(n);
+}
+
+std::string KeyName(int32_t k) {
+  return k == kRight ? "right" : k == kUp ? "up" : k == kJump ? "jump" : k == kRun ? "run" : "k" + std::to_string(k);
+}
+
+std::string RouteText(const std::vector<std::set<int32_t>>& held, size_t from, size_t to) {
+  std::string text;
+  for (size_t i = from; i < to;) {
+    size_t j = i;
+    while (j < to && held[j] == held[i]) ++j;
+    text += std::to_string(j - i);
+    if (held[i].empty()) text += " -";
+    for (int32_t k : held[i]) text += " " + KeyName(k);
+    text += "\n";
+    i = j;
+  }
+  return text;
+}
+
+
+// Records the route of one level with the pilot: the run starts in the
+// level (after the game's start in rm_init) and ends two steps into the next
+// room; the route holds the steps run in the level.
+bool RecordRoute(int32_t room, int32_t next, int32_t limit, double dieFrom) {
+  test_support::CodeRow scenery(kSceneryDraw, &NoScenery);
+  GameRun run;
+  WriteControls(run);
+  const std::string name = kRoomFiles[room];
+  Pilot pilot;
+  pilot.dieFrom = dieFrom;
+  GameRun::Options o;
+  o.from_file = true;
+  o.room = room;
+  o.steps = limit;
+  int32_t after = 0, inRoom = 0;
+  double score = -1, coins = -1, health = -1, score0 = 0, coins0 = 0;
+  bool reached = false;
+  o.after_step = [&](int32_t step) {
+    if (Run_RoomIndex == room) SameLevelStep(inRoom);
+    if (Run_RoomIndex == room && ++inRoom == 2) {
+      score0 = Score();
+      coins0 = Coins();
+    }
+    if (s_trace && step % 20 == 0) {
+      std::fprintf(stderr, "step %d room %d heroes %zu dead %zu", step, Run_RoomIndex,
+                   GameRun::Instances(obj::obj_player).size(), GameRun::Instances(obj::obj_player_dead).size());
+      if (Hero() != nullptr)
+        std::fprintf(stderr, " x %g y %g state %g", Hero()->x, Hero()->y, GameRun::Real(game::Slot(Hero(), iv::state)));
+      std::fprintf(stderr, "\n");
+    }
+    if (step == 1) {
+      // Step 1 ran without keys; the pilot decides from step 2 on.
+      s_pilot = &pilot;
+      s_pending.clear();
+      pilot.held = {{}};
+      s_readRooms = {Run_RoomIndex};
+      static cookie_io_functions_t functions{PilotRead, nullptr, nullptr, nullptr};
+      FILE* stream = fopencookie(nullptr, "r", functions);
+      setvbuf(stream, nullptr, _IONBF, 0);
+      IO_PlaybackFrom(stream, "pilot");
+    }
+    if (Run_RoomIndex == next) reached = true;
+    if (reached && ++after == 2) {
+      score = Score() - score0;
+      coins = Coins() - coins0;
+      health = Health();
+      Run_SetRoomRequest(ROOM_REQUEST_QUIT);
+    }
+  };
+  run.Run(o);
+  s_pilot = nullptr;
+  if (!reached) {
+    std::fprintf(stderr, "%s: the pilot got to x %g and no further\n", name.c_str(), Hero() != nullptr ? Hero()->x : -1);
+    return false;
+  }
+  size_t from = 0;
+  while (from < s_readRooms.size() && s_readRooms[from] != room) ++from;
+  size_t to = from;
+  while (to < s_readRooms.size() && s_readRooms[to] == room) ++to;
+  std::ofstream out(RoutePath(name));
+  out << "# " << name << ": recorded by the route pilot (record_route " << name
+      << "); per line a step count, then the keys held\n";
+  out << "# gains: score " << score << " coins " << coins << " health " << health << "\n";
+  out << RouteText(pilot.held, from, to);
+  std::printf("%s: %zu steps, score %g coins %g health %g\n", name.c_str(), to - from, score, coins, health);
+  return true;
+}
+
+
+// The step of fv1's start in a run from rm_init, through the intro and the
+// title with the controls file there (the playthrough's kTitleSteps).
+void PrintTitleSteps() {
+  test_support::CodeRow scenery(kSceneryDraw, &NoScenery);
+  GameRun run;
+  WriteControls(run);
+  GameRun::Options o;
+  o.from_file = true;
+  o.steps = 3000;
+  o.after_step = [&](int32_t step) {
+    if (Run_RoomIndex == game::rm::fv1) {
+      std::printf("fv1's first step: %d\n", step);
+      Run_SetRoomRequest(ROOM_REQUEST_QUIT);
+    }
+  };
+  run.Run(o);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> rooms;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--trace") s_trace = true;
+    else rooms.push_back(word);
+  }
+  if (rooms.empty()) {
+    std::fprintf(stderr, "usage: record_route [--trace] <fv1|fv2|fv2_2|fv3|title>...\n");
+    return 2;
+  }
+  int failed = 0;
+  for (const std::string& which : rooms) {
+    if (which == "title") {
+      PrintTitleSteps();
+      continue;
+    }
+    bool known = false;
+    for (const Level& l : kLevels) {
+      if (which != kRoomFiles[l.room]) continue;
+      known = true;
+      if (!RecordRoute(l.room, l.next, 12000, l.dieFrom)) ++failed;
+    }
+    if (!known) {
+      std::fprintf(stderr, "record_route: no level \"%s\"\n", which.c_str());
+      ++failed;
+    }
+  }
+  return failed == 0 ? 0 : 1;
+}
