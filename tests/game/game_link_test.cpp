@@ -25,7 +25,7 @@ namespace {
 
 using test_support::GameRun;
 
-constexpr int32_t kShared[][2] = {{260, 31}, {261, 32}, {262, 33}, {282, 10}, {288, 12}, {304, 36}, {370, 41}};
+constexpr int32_t kShared[][2] = {{262, 31}, {263, 32}, {264, 33}, {284, 10}, {290, 12}, {306, 36}, {372, 41}};
 
 TEST(GameLink, TheRecordHoldsTheImageTheCountsAndTheTables) {
   SGameLink link{};
@@ -38,28 +38,28 @@ TEST(GameLink, TheRecordHoldsTheImageTheCountsAndTheTables) {
   uint32_t rest = 0;
   std::memcpy(&rest, link.image + 4, 4);
   EXPECT_EQ(rest, link.imageSize - 8);
-  EXPECT_EQ(link.globalNameCount, 449);
-  EXPECT_EQ(link.instanceNameCount, 449);
+  EXPECT_EQ(link.globalNameCount, 451);
+  EXPECT_EQ(link.instanceNameCount, 451);
   EXPECT_EQ(link.codeCount, 979);
   EXPECT_EQ(link.frameHead, &g_ScriptFrameHead);
 
   int32_t count = 0;
   std::set<const SVariableRef*> records;
   while (link.variableRefs[count] != nullptr) records.insert(link.variableRefs[count++]);
-  EXPECT_EQ(count, 516);
-  EXPECT_EQ(records.size(), 509u);
+  EXPECT_EQ(count, 518);
+  EXPECT_EQ(records.size(), 511u);
   for (const auto& [instance, global] : kShared) {
     EXPECT_EQ(link.variableRefs[instance], link.variableRefs[global]) << instance;
     EXPECT_EQ(link.variableRefs[instance]->id, global);
   }
   EXPECT_STREQ(link.variableRefs[0]->name, "strength");
   EXPECT_EQ(link.variableRefs[63]->id, 63);
-  EXPECT_STREQ(link.variableRefs[64]->name, "wall_surf");
-  EXPECT_EQ(link.variableRefs[448]->id, 448);
-  for (int32_t k = 449; k < 516; ++k) EXPECT_EQ(link.variableRefs[k]->id, -1) << link.variableRefs[k]->name;
-  EXPECT_STREQ(link.variableRefs[448]->name, "kick_heard");
-  EXPECT_STREQ(link.variableRefs[449]->name, "view_wview");
-  EXPECT_STREQ(link.variableRefs[515]->name, "_gpcodes_array");
+  EXPECT_STREQ(link.variableRefs[66]->name, "wall_surf");
+  EXPECT_EQ(link.variableRefs[450]->id, 450);
+  for (int32_t k = 451; k < 518; ++k) EXPECT_EQ(link.variableRefs[k]->id, -1) << link.variableRefs[k]->name;
+  EXPECT_STREQ(link.variableRefs[450]->name, "kick_heard");
+  EXPECT_STREQ(link.variableRefs[451]->name, "view_wview");
+  EXPECT_STREQ(link.variableRefs[517]->name, "_gpcodes_array");
 
   count = 0;
   while (link.functionRefs[count] != nullptr) EXPECT_EQ(link.functionRefs[count++]->id, 0);
@@ -88,7 +88,7 @@ TEST(GameLink, TheLoaderBindsTheReferencesByName) {
     // An instance variable named as a global is bound with the global.
     for (const auto& [instance, global] : kShared) EXPECT_EQ(g_GameVariableRefs[instance]->id, g_GameVariableRefs[global]->id);
     // Its own instance slot is still its position.
-    EXPECT_EQ(game::iv::postchange, 260);
+    EXPECT_EQ(game::iv::postchange, 262);
     EXPECT_EQ(game::gv::postchange, 31);
     for (int32_t k = 0; k < game::kFunctionRefCount; ++k) {
       const SFunctionRef* ref = g_GameFunctionRefs[k];
