@@ -601,8 +601,8 @@ TEST(Content, EachLevelLintsClean) {
   EXPECT_EQ(std::size(placements), 24u);
 }
 
-// The placed atmosphere and platforms the levels need: one scenery object
-// each, the depth particles in fv1, the underground and god rays in fv2_2,
+// The placed atmosphere and platforms the levels need: no scenery object
+// (the level manager makes the one each level draws), the depth particles in fv1, the underground and god rays in fv2_2,
 // the 17 falling platforms of fv3, and fv1's particles counted in a run.
 TEST(Content, TheLevelsHoldTheirAtmosphereAndFallingPlatforms) {
   const Loaded& image = Image();
@@ -614,7 +614,7 @@ TEST(Content, TheLevelsHoldTheirAtmosphereAndFallingPlatforms) {
   };
   for (size_t room = 2; room <= 5; ++room) {
     SCOPED_TRACE(image.rooms.at(room).name);
-    EXPECT_EQ(count(room, "obj_parallax"), 1);
+    EXPECT_EQ(count(room, "obj_parallax"), 0);
     EXPECT_EQ(count(room, "obj_player"), 1);
     EXPECT_EQ(count(room, "obj_grandgem"), 1);
   }
