@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/console.h"
 #include "framework/level_manager.h"
 #include "game_entries.h"
 
@@ -42,22 +43,27 @@ void WallCell(CInstance* self, CInstance* other, double i, double j) {
   Script(self, other, code::lv_generate_wall, {tx + dx, ty + dy, left + dx, top + dy, kSolidDepth});
 }
 
+void Log(const char* line) {
+  game::Value text(line);
+  Direct_ShowDebugMessage(text.get());
+}
+
 // Every 16 by 16 cell of the room, columns outer; a partial last column or
-// row is visited too.
+// row is visited too. Each cell writes its line to the log only while the
+// debug output has been asked for ("-debugoutput" or "-debug"): a level
+// room has thousands of cells, and a player's log is not to grow by as many
+// lines at every room start.
 void WallPass(CInstance* self, CInstance* other) {
   const double columns = Builtin(self, bv::room_width) / kCell, rows = Builtin(self, bv::room_height) / kCell;
+  const bool traced = g_ConsoleSettings.showRunnerLog;
   for (double i = 0; Lt(i, columns); i = Var(self, iv::i) + 1) {
     SetVar(self, iv::i, i);
     for (double j = 0; Lt(j, rows); j = Var(self, iv::j) + 1) {
       SetVar(self, iv::j, j);
+      if (traced) Log("ok at least this works");
       WallCell(self, other, i, j);
     }
   }
-}
-
-void Log(const char* line) {
-  game::Value text(line);
-  Direct_ShowDebugMessage(text.get());
 }
 
 void FadeIn(CInstance* self, CInstance* other) { Script(self, other, code::fade_in, {}); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "builtins/direct_calls.h"
+#include "core/console.h"
 #include "core/instance_lists.h"
 #include "data/room.h"
 #include "game/input_support.h"
@@ -110,6 +111,32 @@ TEST(LevelSetUp, TheWallPassCoversEveryCellOfThe427PixelRoom) {
     EXPECT_EQ(Var(m, iv::i), 26);  // columns 0 to 26
     EXPECT_EQ(Var(m, iv::j), 14);
     EXPECT_FALSE(Logged(lines, "ok at least this works"));
+  });
+  EXPECT_TRUE(checked);
+}
+
+// The wall pass writes a line per cell only while the debug output is asked
+// for: a player's room start writes none. The 427 by 240 room has 27 by 15
+// cells.
+TEST(LevelSetUp, TheWallPassLinesOnlyWithTheDebugOutput) {
+  GameRun run;
+  bool checked = false;
+  RunRoom(run, game::rm::fv2, 1, [&](int32_t) {
+    checked = true;
+    CInstance* m = Manager();
+    ASSERT_NE(m, nullptr);
+    CallRegistered("tile_layer_delete", {MakeReal(8)});
+    SetBuiltin(m, bv::room_width, 427);
+    const bool shown = g_ConsoleSettings.showRunnerLog;
+    for (const bool debugOutput : {false, true}) {
+      SCOPED_TRACE(debugOutput);
+      DebugLines lines;
+      g_ConsoleSettings.showRunnerLog = debugOutput;
+      RoomStart(m);
+      g_ConsoleSettings.showRunnerLog = shown;
+      const std::vector<std::string> text = lines.Text();
+      EXPECT_EQ(std::count(text.begin(), text.end(), "ok at least this works"), debugOutput ? 27 * 15 : 0);
+    }
   });
   EXPECT_TRUE(checked);
 }
