@@ -3,9 +3,7 @@
 // recordings.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,8 +15,12 @@
 #include "framework/framework.h"
 #include "game/input_support.h"
 #include "game_entries.h"
+#include "platform/gfx/device.h"
+#include "render/batch.h"
+#include "render/display.h"
 #include "run/io_main.h"
 #include "run/virtual_keys.h"
+#include "support/surface_picture.h"
 
 namespace {
 
@@ -592,69 +594,100 @@ TEST(PointerScripts, ClicksReleasesHoverAndWheelWithAnInstanceBox) {
   EXPECT_EQ(run.Run(o), 0);
 }
 
-// The draws of the GUI pass, recorded (sprite, sub-image, x, y, and the
-// draw alpha at that moment), then passed on.
-struct SpriteDraw {
-  double sprite, image, x, y, alpha;
-  bool operator==(const SpriteDraw&) const = default;
-};
-std::vector<SpriteDraw> s_draws;
-BuiltinFunction s_drawOriginal = nullptr;
-void RecordDraw(SValue* result, CInstance* self, CInstance* other, int argc, SValue* args) {
-  const double alpha = ex_input::Num(ex_input::FnNamed({self, self}, "draw_get_alpha", {}));
-  s_draws.push_back({ex_input::Num(&args[0]), ex_input::Num(&args[1]), ex_input::Num(&args[2]),
-                     ex_input::Num(&args[3]), alpha});
-  s_drawOriginal(result, self, other, argc, args);
+// The window as the player sees it after a step: the back buffer holding
+// the step's frame with the GUI pass on top, as words 0xAARRGGBB, top row
+// first.
+test_support::Pixels Screen(int32_t* w, int32_t* h) {
+  *w = *h = 0;
+  gfx::Device* device = Graphics_Device();
+  if (device == nullptr) return {};
+  Graphics_Flush();
+  device->GetBackBufferSize(w, h);
+  test_support::Pixels out(size_t(*w) * size_t(*h));
+  if (!device->ReadBackBuffer(0, 0, *w, *h, out.data())) out.clear();
+  return out;
 }
 
-TEST(VirtualControlsDrawing, TheGuiPassDrawsBaseKnobAndButton) {
+// A sprite frame drawn at a place with a draw alpha.
+struct SpriteAt {
+  int32_t sprite, frame;
+  double x, y, alpha;
+};
+
+// What the sprites, drawn in turn at their alphas, leave on a w x h
+// picture of one colour (0xRRGGBB): the screen the controls should give.
+test_support::Pixels Expected(int32_t w, int32_t h, uint32_t background, const std::vector<SpriteAt>& sprites) {
+  CInstance* self = Self();
+  const double engine = double(((background >> 16) & 0xFF) | (background & 0xFF00) | ((background & 0xFF) << 16));
+  return test_support::SurfacePicture(self, w, h, [&] {
+    ex_input::FnNamed({self, self}, "draw_clear_alpha", {Val(engine), Val(1.0)});
+    for (const SpriteAt& s : sprites) {
+      ex_input::FnNamed({self, self}, "draw_set_alpha", {Val(s.alpha)});
+      ex_input::FnNamed({self, self}, "draw_sprite", {Val(double(s.sprite)), Val(double(s.frame)), Val(s.x), Val(s.y)});
+    }
+    ex_input::FnNamed({self, self}, "draw_set_alpha", {Val(1.0)});
+  });
+}
+
+// The pixels of the two pictures that differ by more than a rounding step.
+int32_t Differing(const test_support::Pixels& a, const test_support::Pixels& b) {
+  int32_t n = 0;
+  for (size_t k = 0; k < a.size() && k < b.size(); ++k) n += test_support::ColourDifference(a[k], b[k]) > 2;
+  return n;
+}
+
+TEST(VirtualControlsDrawing, TheWindowShowsBaseKnobAndButtonAtTheirAlphas) {
+  // The joystick's base, its knob and the button, each a sprite of its own
+  // look (the star's frame 0 dark, frame 1 lit), their origins at the
+  // top-left corner.
+  constexpr int32_t kPad = game::spr::spr_hud_coin, kStick = game::spr::spr_hud_numbers;
+  constexpr int32_t kButtonSprite = game::spr::spr_hud_star;
   Pointer p;
   p.Press(2, 40, 40);
   p.Hold(3, 70, 40);   // 30 px right; the knob stops 8 px out
   p.Release(4, 70, 40);
+  p.keys.Hold(3, kJump, true);  // the real key: the button shows its frame 1
   GameRun run;
   StartWindowed(run);
   GameRun::Options o;
   o.arguments = PlaybackArguments(run, p.keys);
   o.steps = 4;
-  std::optional<Replaced> draw;
   o.after_step = [&](int32_t step) {
     if (step == 1) {
       StartInputs(2);
-      Script(code::ex_input_virtual_joystick_create, {S("up"), S("down"), S("left"), S("right"), N(kKnob), N(kBase)});
+      Script(code::ex_input_virtual_joystick_create,
+             {S("up"), S("down"), S("left"), S("right"), N(kStick), N(kPad)});
       SetVar(First(kJoystickObject), iv::_width, 8);
       Script(code::ex_input_virtual_joystick_set_alpha, {N(kJoystickObject), N(0.75)});
-      Script(code::ex_input_virtual_button_create, {S("jump"), N(kBase), N(80), N(10)});
+      Script(code::ex_input_virtual_button_create, {S("jump"), N(kButtonSprite), N(80), N(10)});
       Script(code::ex_input_virtual_button_set_alpha, {N(kButtonObject), N(0.5)});
-      int32_t id = -1;
-      ASSERT_TRUE(Function_ResolveName("draw_sprite", &id));
-      ASSERT_TRUE(Function_GetImplementation(id, &s_drawOriginal));
-      draw.emplace("draw_sprite", &RecordDraw);
-      s_draws.clear();
       return;
     }
-    std::vector<SpriteDraw> want;
-    if (step == 3) want = {{double(kBase), 0, 40, 40, 0.75}, {double(kKnob), 0, 48, 40, 0.75}};
-    if (step == 2) want = {{double(kBase), 0, 40, 40, 0.75}, {double(kKnob), 0, 40, 40, 0.75}};
-    want.push_back({double(kBase), 0, 80, 10, 0.5});  // the button, in every step
-    // Depth ties leave the order of the two objects open.
-    std::vector<SpriteDraw> got = s_draws;
-    auto key = [](const SpriteDraw& d) { return std::tie(d.x, d.y, d.alpha); };
-    std::sort(got.begin(), got.end(), [&](const SpriteDraw& a, const SpriteDraw& b) { return key(a) < key(b); });
-    std::sort(want.begin(), want.end(), [&](const SpriteDraw& a, const SpriteDraw& b) { return key(a) < key(b); });
-    ASSERT_EQ(got.size(), want.size()) << "step " << step;
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].sprite, want[i].sprite) << step;
-      EXPECT_NEAR(got[i].x, want[i].x, 1e-6) << step;
-      EXPECT_NEAR(got[i].y, want[i].y, 1e-6) << step;
-      EXPECT_EQ(got[i].image, want[i].image) << step;
-      EXPECT_NEAR(got[i].alpha, want[i].alpha, 1.0 / 255) << step;  // kept as a byte
-    }
+    SCOPED_TRACE("step " + std::to_string(step));
+    int32_t w = 0, h = 0;
+    const test_support::Pixels screen = Screen(&w, &h);
+    ASSERT_EQ(w, 416);
+    ASSERT_EQ(h, 240);
+    ASSERT_EQ(screen.size(), size_t(w) * size_t(h));
+    // Nothing draws the room's surface with the controller taken out: the
+    // window keeps one colour under the controls.
+    const uint32_t background = test_support::PixelAt(screen, w, w - 1, h - 1);
+    std::vector<SpriteAt> want;
+    if (step == 2) want = {{kPad, 0, 40, 40, 0.75}, {kStick, 0, 40, 40, 0.75}};
+    if (step == 3) want = {{kPad, 0, 40, 40, 0.75}, {kStick, 0, 48, 40, 0.75}};
+    want.push_back({kButtonSprite, step == 3 ? 1 : 0, 80, 10, 0.5});  // the button, in every step
+    const test_support::Pixels expected = Expected(w, h, background, want);
+    EXPECT_EQ(Differing(screen, expected), 0);
+    // The button is there to be seen: most of the star's pixels differ from
+    // the colour under it.
+    int32_t lit = 0;
+    for (int32_t y = 10; y < 24; ++y)
+      for (int32_t x = 80; x < 94; ++x) lit += test_support::PixelAt(screen, w, x, y) != background;
+    EXPECT_GT(lit, 50);
     EXPECT_EQ(ex_input::Num(ex_input::FnNamed({Self(), Self()}, "draw_get_alpha", {})), 1);
-    s_draws.clear();
-    if (step == 4) draw.reset();
   };
   EXPECT_EQ(run.Run(o), 0);
 }
 
 }  // namespace
+
