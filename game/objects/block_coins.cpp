@@ -117,10 +117,12 @@ void vdl_Object_obj_blockcoin_Create_0(CInstance* self, CInstance* other) {
   self->gravity = 0.1875f;
   self->image_speed = 1;
   VD_LINE(3);
-  // The HUD's coin counter jumps.
+  // The HUD's coin counter jumps; a level manager not yet made (a user
+  // level's coins come before it) has no counter to jump yet.
   CInstance* s = self;
   CInstance* o = other;
   With(s, o, obj::obj_level_manager, [&] {
+    if (!fx::IsNumber(*Slot(s, iv::coin_y))) return;
     SetVar(s, iv::coin_yspeed, 2.5);
     SetVar(s, iv::coin_y, Var(s, iv::coin_y) / 4);
   });

@@ -110,7 +110,8 @@ void vdl_Object_obj_platform_ferris_3x_Step_2(CInstance* self, CInstance* other)
 // the rim point, and the platform over it.
 void vdl_Object_obj_ferrisplat_Draw_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_ferrisplat_Draw_0");
-  const double held = Var(self, iv::platform);
+  // A platform placed on its own, without a hub, holds no platform id.
+  const double held = fx::IsNumber(*Slot(self, iv::platform)) ? Var(self, iv::platform) : -1;
   CInstance* p = held >= 100000 ? Instance_FindById(static_cast<int32_t>(held)) : nullptr;
   if (p == nullptr) p = self;
   const double hub_x = fx::CallReal(self, other, fn::round, {Num(self->xstart)});

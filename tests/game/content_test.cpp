@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -694,6 +695,71 @@ TEST(Content, TheRoomsAroundPlayAreWhole) {
   EXPECT_EQ(image.rooms.at(6).instances[0].first, "obj_ending");
   ASSERT_EQ(image.rooms.at(0).instances.size(), 1u);
   EXPECT_EQ(image.rooms.at(0).instances[0].first, "obj_persistent");
+}
+
+// Every object a level may hold is met somewhere a player can go: placed by
+// a built-in level (its grid, its fixed placements, or a wall the level
+// manager makes from its solid tiles) or by the sample user level (its
+// object lists, or a wall the loader makes from its tiles). The mod object
+// is left out: it runs the mod.lua of the save area or the game's folder,
+// not anything of a level's own.
+TEST(Content, EveryLevelObjectIsPlacedByABuiltInLevelOrTheSampleLevel) {
+  std::set<std::string> placed;
+  auto wall = [&](int32_t left, int32_t top, int32_t depth, bool pipes) {
+    if (pipes || depth == gamedata::kPipeDepth) {
+      placed.insert("obj_solid");
+      return;
+    }
+    const std::string made = gamedata::Level_WallOf(left, top);
+    if (made.empty()) return;
+    if (depth == gamedata::kSolidDepth)
+      placed.insert(made == "solid" ? "obj_solid" : made == "semisolid" ? "obj_semisolid" : made);
+    else if (depth == gamedata::kSemiDepth)
+      placed.insert(made.rfind("obj_", 0) == 0 ? made : "obj_semisolid");
+  };
+  for (const gamedata::RoomDef& room : M().rooms) {
+    if (room.level.empty()) continue;
+    for (const gamedata::InstanceDef& inst : room.instances) placed.insert(inst.object);
+    const gamedata::Level level = gamedata::Level_Load(VD_CONTENT_DIR "/" + room.level);
+    for (const gamedata::LevelObject& o : level.objects) placed.insert(o.object);
+    for (const gamedata::LevelTile& t : level.tiles)
+      if (t.depth == gamedata::kSolidDepth) wall(t.left, t.top, t.depth, t.background == "pipes");
+  }
+  // The sample level's lists: an object record is its name, x and y, and an
+  // item block (obj_qblock or a direct child) has a content line more; a
+  // tile record is its tile set, x, y, the cell's left and top and the layer.
+  std::set<std::string> qblocks = {"obj_qblock"};
+  for (const gamedata::ObjectDef& o : M().objects)
+    if (o.parent == "obj_qblock") qblocks.insert(o.name);
+  const std::string folder = VD_CONTENT_DIR "/levels/sample";
+  int32_t objectLists = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    std::ifstream in(entry.path());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    SCOPED_TRACE(name);
+    if (name.size() > 6 && name.compare(name.size() - 6, 6, ".ztobj") == 0) {
+      ++objectLists;
+      size_t i = 0;
+      while (i < lines.size() && lines[i] != "end") {
+        placed.insert(lines[i]);
+        EXPECT_TRUE(N().objects.count(lines[i]) != 0) << lines[i] << " at line " << i + 1;
+        i += qblocks.count(lines[i]) != 0 ? 4 : 3;
+      }
+      EXPECT_EQ(i < lines.size() ? lines[i] : "", "end") << "the list ends with its end line";
+    } else if (name.size() > 6 && name.compare(name.size() - 6, 6, ".zttls") == 0) {
+      size_t i = 0;
+      for (; i + 5 < lines.size() && lines[i] != "end"; i += 6)
+        wall(std::stoi(lines[i + 3]), std::stoi(lines[i + 4]), std::stoi(lines[i + 5]), false);
+      EXPECT_EQ(i < lines.size() ? lines[i] : "", "end") << "the list ends with its end line";
+    }
+  }
+  EXPECT_GT(objectLists, 0);
+  std::vector<std::string> missing;
+  for (const std::string& object : M().level_objects)
+    if (object != "obj_lua" && placed.count(object) == 0) missing.push_back(object);
+  EXPECT_TRUE(missing.empty()) << "placed by no level: " << ::testing::PrintToString(missing);
 }
 
 }  // namespace

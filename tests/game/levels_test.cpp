@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,16 @@
 #include "core/instance.h"
 #include "core/instance_link.h"
 #include "core/instance_lists.h"
+#include "data/object.h"
 #include "data/room.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game/input_support.h"
+#include "game/level_support.h"
 #include "game_constants.h"
 #include "game_entries.h"
 #include "run/room_run.h"
+#include "run/runner_error.h"
 #include "support/game_run.h"
 #include "support/registry_call.h"
 
@@ -742,6 +746,76 @@ TEST(LevelLoader, TheShippedSampleLevelLoads) {
     EXPECT_EQ(GameRun::Instances(obj::obj_mubbin).size(), 1u);
   };
   EXPECT_EQ(run.Run(o), 0);
+}
+
+// The showcase rooms of the sample level, started as a player starts them
+// ("test sample <room> 0") and played for a while with right and run held
+// and a jump now and then: no run-time error, and every kind of object the
+// room's list places is there (running, or put to sleep by the camera) in
+// the room's first step. No kind needs leave: the ferris and balance hubs
+// stay with their platforms, and none of the placed kinds ends itself in
+// its creation.
+TEST(LevelLoader, TheSampleLevelsShowcaseRoomsPlayWithoutErrors) {
+  for (const auto& [room, kSteps] : {std::pair<const char*, int32_t>{"1", 900}, {"2", 400}}) {
+    SCOPED_TRACE(std::string("room ") + room);
+    GameRun run;
+    std::filesystem::copy(VD_GAME_BUILD_DIR "/levels", run.GameFolder() + "/levels",
+                          std::filesystem::copy_options::recursive);
+    level_test::CopySounds(run);
+    run.WriteGameFile("controls.dat", R"({"input": {"keyboard": {"jump": 90}, "gamepad": {"jump": 32770}}})");
+    std::vector<std::string> lines;
+    {
+      std::ifstream in(std::string(VD_GAME_BUILD_DIR "/levels/sample/room") + room + "_0.ztobj");
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    std::set<std::string> listed;
+    input_test::Keys keys;
+    for (size_t step = 1; step <= size_t(kSteps); ++step) {
+      keys.Hold(step, 39);                      // right
+      keys.Hold(step, 88);                      // run
+      if (step % 50 < 18) keys.Hold(step, 90);  // a jump every 50 steps
+    }
+    GameRun::Options o;
+    o.from_file = true;
+    o.arguments = {"test", "sample", room, "0"};
+    for (const std::string& word : input_test::PlaybackArguments(run, keys)) o.arguments.push_back(word);
+    o.steps = kSteps;
+    std::string error;
+    std::set<std::string> seen;
+    bool started = false;
+    double farthest = 0;
+    o.after_step = [&](int32_t) {
+      if (error.empty() && g_RunnerError.errorLast != nullptr) error = g_RunnerError.errorLast;
+      for (CInstance* h : GameRun::Instances(obj::obj_player)) farthest = std::max(farthest, double(h->x));
+      if (started || Run_RoomIndex != game::rm::rm_loadedlevel) return;
+      started = true;
+      // The kinds the room's object list places: a record is a name, x and
+      // y, and an item block's (obj_qblock or a direct child) its content.
+      std::map<std::string, CObject*> objects;
+      for (int32_t k = 0; k < game::kObjectCount; ++k)
+        if (CObject* object = Object_FindByIndex(k)) objects[object->GetName()] = object;
+      for (size_t i = 0; i < lines.size() && lines[i] != "end";) {
+        listed.insert(lines[i]);
+        CObject* object = objects.count(lines[i]) != 0 ? objects[lines[i]] : nullptr;
+        ASSERT_NE(object, nullptr) << lines[i];
+        const bool block = object->m_index == obj::obj_qblock || object->m_parentIndex == obj::obj_qblock;
+        i += block ? 4 : 3;
+      }
+      for (CInstanceList* list : {Run_ActiveList(), Run_DeactivatedList()})
+        for (CInstance* i = list->first; i != nullptr; i = i->m_next)
+          if (i->m_marked == 0 && Object_FindByIndex(i->object_index) != nullptr)
+            seen.insert(Object_FindByIndex(i->object_index)->GetName());
+    };
+    EXPECT_EQ(run.Run(o), 0);
+    EXPECT_TRUE(started);
+    EXPECT_GT(listed.size(), 3u);
+    EXPECT_GT(farthest, 250) << "the hero gets on from its start at 96";
+    EXPECT_EQ(error, "") << "no run-time error on the way";
+    std::vector<std::string> missing;
+    for (const std::string& kind : listed)
+      if (seen.count(kind) == 0) missing.push_back(kind);
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+  }
 }
 
 TEST(LevelLoader, ATileWithoutAnImageIsNotDrawnAndTheGameGoesOn) {

@@ -806,7 +806,8 @@ TEST(TimedPlatform, WindowShowsTheCountModuloTen) {
 // ------------------------------------------------------------ user levels
 
 // Ferris hubs, slope and timed platforms reach the game only from user
-// levels: a level's object list places them by name and they run there.
+// levels: a level's object list places them by name and they run there. A
+// ferris platform placed on its own, without a hub, is drawn where it lies.
 TEST(PlatformLevels, AUserLevelPlacesThemByName) {
   level_test::GameRun run;
   level_test::LevelWriter level(run, "lifts");
@@ -817,13 +818,14 @@ TEST(PlatformLevels, AUserLevelPlacesThemByName) {
                  {"obj_platform_slope_r", 320, 64, {}},
                  {"obj_platform_timed", 48, 160, {}},
                  {"obj_platform_pulley", 240, 160, {}},
-                 {"obj_platform_pulley", 288, 160, {}}});
+                 {"obj_platform_pulley", 288, 160, {}},
+                 {"obj_ferrisplat", 64, 96, {}}});
   bool checked = false;
   EXPECT_EQ(level_test::RunLevel(run, level, 20,
                                  [&](int32_t step) {
                                    if (step != 5) return;
                                    checked = true;
-                                   EXPECT_EQ(Instances(obj::obj_ferrisplat).size(), 3u);
+                                   EXPECT_EQ(Instances(obj::obj_ferrisplat).size(), 4u);
                                    ASSERT_EQ(Instances(obj::obj_platform_ferris_3x).size(), 1u);
                                    EXPECT_EQ(Instances(obj::obj_platform_ferris_3x)[0]->x, 168);
                                    EXPECT_EQ(Instances(obj::obj_platform_slope_r).size(), 1u);
