@@ -25,11 +25,13 @@
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game/input_support.h"
+#include "game/level_routes.h"
 #include "game/level_support.h"
 #include "game_constants.h"
 #include "game_entries.h"
 #include "run/room_run.h"
 #include "run/runner_error.h"
+#include "support/code_row.h"
 #include "support/game_run.h"
 #include "support/registry_call.h"
 
@@ -759,6 +761,9 @@ TEST(LevelLoader, TheSampleLevelsShowcaseRoomsPlayWithoutErrors) {
   for (const auto& [room, kSteps] : {std::pair<const char*, int32_t>{"1", 900}, {"2", 400}}) {
     SCOPED_TRACE(std::string("room ") + room);
     GameRun run;
+    // The scenery plays no part and costs most of a frame on the software
+    // renderer.
+    test_support::CodeRow scenery(level_routes::kSceneryDraw, &level_routes::NoScenery);
     std::filesystem::copy(VD_GAME_BUILD_DIR "/levels", run.GameFolder() + "/levels",
                           std::filesystem::copy_options::recursive);
     level_test::CopySounds(run);
