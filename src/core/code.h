@@ -126,9 +126,14 @@ class VMBuffer {
   // The script each script-call instruction reached, by instruction index,
   // kept from its first call on (the script table does not change while the
   // game data lives); made by the first call.
+  // With it, what entering it needs that its first call worked out: its
+  // prepared buffer's instruction index at the entry and the size it runs
+  // over.
   struct SCallTarget {
     CCode* code;
     const char* name;
+    int32_t entryIndex;
+    int32_t codeSize;
   };
   SCallTarget* m_callTargets = nullptr;
   // The operand-stack layouts of the body, worked out on the first need (a

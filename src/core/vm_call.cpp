@@ -310,7 +310,8 @@ VM_HANDLER(DoCallScript) {
   const int32_t at = frame->index - 1;
   if (VM_LIKELY(buffer->m_callTargets != nullptr && at >= 0 && at < buffer->m_instructionCount)) {
     const VMBuffer::SCallTarget& target = buffer->m_callTargets[at];
-    if (VM_LIKELY(target.code != nullptr)) return CallScript(target.code, target.name, argc, stack, frame, nullptr, nullptr);
+    if (VM_LIKELY(target.code != nullptr))
+      return CallScript(target.code, target.name, argc, stack, frame, nullptr, nullptr, &target);
   }
   const auto number = static_cast<int32_t>(VM_OperandWord(operand));
   CCode* code = nullptr;
@@ -320,11 +321,15 @@ VM_HANDLER(DoCallScript) {
     VM_Error(frame, "call to non-existent script\n");
     return stack;
   }
-  if (code != nullptr && at >= 0 && at < buffer->m_instructionCount) {
+  if (code != nullptr && code->m_buffer != nullptr && at >= 0 && at < buffer->m_instructionCount) {
     if (buffer->m_callTargets == nullptr)
       buffer->m_callTargets = static_cast<VMBuffer::SCallTarget*>(
           VD_CALLOC(sizeof(VMBuffer::SCallTarget) * static_cast<uint32_t>(buffer->m_instructionCount)));
-    buffer->m_callTargets[at] = {code, name};
+    VMBuffer* callee = code->m_buffer;
+    callee->Prepare();
+    const int32_t codeSize = callee->m_size > 0 && callee->m_code != nullptr ? callee->m_size : 0;
+    buffer->m_callTargets[at] = {code, name, IndexIn(callee, codeSize, static_cast<int32_t>(code->m_codeOffset)),
+                                 codeSize};
   }
   return VM_CallScript(code, name, argc, stack, frame, nullptr, nullptr);
 }

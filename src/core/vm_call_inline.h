@@ -44,9 +44,12 @@ inline int32_t IndexIn(const VMBuffer* buffer, int32_t codeSize, int32_t pc) {
 uint8_t* StoreCallResult(uint8_t* stack, VMExec* frame, int32_t argc, SValue* result);
 
 // VM_CallScript's work, inlined into the prepared script call.
+// `target`, when given, is the call site's kept target of this code (its
+// buffer prepared).
 __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const char* name, int32_t argc, uint8_t* stack,
                                                           VMExec* frame, VXObjectBase* locals,
-                                                          VXObjectBase* argumentsObject) {
+                                                          VXObjectBase* argumentsObject,
+                                                          const VMBuffer::SCallTarget* target = nullptr) {
   if (argc < 0) argc = 0;
   if (code == nullptr || code->m_buffer == nullptr) {
     // Nothing to enter: the call gives the number 0 in the arguments' place.
@@ -73,12 +76,22 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
   VM_RECORD_PUT(at, baseDistance, baseDistance);
   VM_RECORD_PUT(at, argumentsDistance, argumentsDistance);
   std::memcpy(at + offsetof(VMCallRecord, self), &frame->self, VM_CALLER_STATE_BYTES);
+  VM_RECORD_PUT(at, returnIndex, frame->index);
   VM_RECORD_PUT(at, tryHandler, static_cast<void*>(nullptr));
 
   VMBuffer* buffer = code->m_buffer;
   ++frame->bodySwitches;
   const auto pc = static_cast<int32_t>(code->m_codeOffset);
-  const int32_t codeSize = buffer->m_size > 0 && buffer->m_code != nullptr ? buffer->m_size : 0;
+  int32_t codeSize;
+  int32_t index;
+  if (target != nullptr) {
+    codeSize = target->codeSize;
+    index = target->entryIndex;
+  } else {
+    codeSize = buffer->m_size > 0 && buffer->m_code != nullptr ? buffer->m_size : 0;
+    if (VM_UNLIKELY(buffer->m_handlers == nullptr)) buffer->Prepare();
+    index = IndexIn(buffer, codeSize, pc);
+  }
   frame->pc = pc;
   frame->buffer = buffer;
   frame->code = buffer->m_code;
@@ -87,11 +100,10 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
   frame->source = code->m_source;
   frame->name = code->m_name;
   frame->base = at;
-  if (VM_UNLIKELY(buffer->m_handlers == nullptr)) buffer->Prepare();
   frame->handlers = buffer->m_handlers;
   frame->cases = buffer->m_dispatch;
   frame->wordMap = buffer->m_wordMap;
-  frame->index = IndexIn(buffer, codeSize, pc);
+  frame->index = index;
 
   g_VMArgumentCount = argc;
 
@@ -135,6 +147,7 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame) {
   record.baseDistance = VM_RECORD_GET(at, baseDistance);
   record.tryHandler = VM_RECORD_GET(at, tryHandler);
   record.argumentsDistance = VM_RECORD_GET(at, argumentsDistance);
+  record.returnIndex = VM_RECORD_GET(at, returnIndex);
 
   uint8_t* end = BlockEnd(frame);
   ++frame->bodySwitches;
@@ -153,7 +166,7 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame) {
   frame->handlers = record.buffer->m_handlers;
   frame->cases = record.buffer->m_dispatch;
   frame->wordMap = record.buffer->m_wordMap;
-  frame->index = IndexIn(record.buffer, codeSize, record.returnPC);
+  frame->index = record.returnIndex;
   if (VM_UNLIKELY(record.tryHandler != nullptr)) VM_FreeTryHooks(record.tryHandler);
   // The callee's arguments go.
   if (g_VMArguments != nullptr) {
@@ -169,7 +182,9 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame) {
   return next;
 }
 
-// VM_ReturnValue's work.
+// VM_ReturnValue's work; kNumber: the value is known to be a plain number
+// (no array to hand on).
+template <bool kNumber = false>
 __attribute__((always_inline)) inline uint8_t* ReturnValue(uint8_t* stack, VMExec* frame, int32_t pc) {
   if (VM_UNLIKELY(stack + 16 != frame->base)) VM_ReleaseLeftovers(frame, stack, frame->base, pc, 1);
   // The callee's own entries lie below its call record and stay as they are
@@ -177,7 +192,7 @@ __attribute__((always_inline)) inline uint8_t* ReturnValue(uint8_t* stack, VMExe
   // the slot of the deepest argument (released with the arguments first).
   uint8_t* next = PopFrame(frame) - 16;
   std::memcpy(next, stack, 16);
-  if (VM_UNLIKELY((VM_Load<uint32_t>(next + 12) & VALUE_KIND_MASK) == VALUE_ARRAY)) {
+  if (!kNumber && VM_UNLIKELY((VM_Load<uint32_t>(next + 12) & VALUE_KIND_MASK) == VALUE_ARRAY)) {
     SArrayRef* array = VM_Load<SArrayRef*>(next);
     if (array != nullptr && array->owner == reinterpret_cast<const SValue*>(stack))
       array->owner = reinterpret_cast<const SValue*>(next);
@@ -194,7 +209,8 @@ __attribute__((always_inline)) inline uint8_t* CallScriptPrepared(uint32_t word,
   if (VM_LIKELY(buffer->m_callTargets != nullptr && at >= 0 && at < buffer->m_instructionCount)) {
     const VMBuffer::SCallTarget& target = buffer->m_callTargets[at];
     if (VM_LIKELY(target.code != nullptr))
-      return CallScript(target.code, target.name, static_cast<int32_t>(word & 0xFFFF), stack, frame, nullptr, nullptr);
+      return CallScript(target.code, target.name, static_cast<int32_t>(word & 0xFFFF), stack, frame, nullptr, nullptr,
+                        &target);
   }
   return DoCallScript(word, stack, operand, frame);
 }

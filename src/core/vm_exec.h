@@ -97,9 +97,13 @@ struct VMCallRecord {
   const char* name;
   VXObjectBase* locals;
   int32_t localsSupplied;
+  // The caller's handler-array index at returnPC (in the room the pointers'
+  // alignment leaves), so that the return need not look it up.
+  int32_t returnIndex;
   void* tryHandler;           // innermost try handler of the call, or null
 };
 constexpr int32_t VM_CALL_RECORD_SIZE = static_cast<int32_t>(sizeof(VMCallRecord));
+static_assert(VM_CALL_RECORD_SIZE == 4 * 4 + 8 * 7 + 4 + 4 + 8, "the return index fills the alignment gap");
 // The caller's fields a call record copies from the frame in one block.
 constexpr size_t VM_CALLER_STATE_BYTES = offsetof(VMExec, localsSupplied) + sizeof(int32_t) - offsetof(VMExec, self);
 static_assert(offsetof(VMCallRecord, localsSupplied) - offsetof(VMCallRecord, self) ==

@@ -141,7 +141,7 @@ uint8_t* FastArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* fram
     VM_Store<uint32_t>(at + 12, VALUE_REAL);
     // Followed by the return inside a call: the caller comes back at once.
     if constexpr (kReturn) {
-      if (ReturnsNext(frame)) return vmcall::ReturnValue(at, frame, frame->pc);
+      if (ReturnsNext(frame)) return vmcall::ReturnValue<true>(at, frame, frame->pc);
     }
     return at;
   } else {
@@ -174,7 +174,7 @@ uint8_t* FusedReturnArgument(uint32_t word, uint8_t* stack, uint8_t* operand, VM
     if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL) && stack - frame->stack >= 16 + 64) {
       stack -= 16;
       std::memcpy(stack, at, 16);
-      return vmcall::ReturnValue(stack, frame, frame->pc);
+      return vmcall::ReturnValue<true>(stack, frame, frame->pc);
     }
   }
   return FastPushArgument(word, stack, operand, frame);
@@ -291,7 +291,7 @@ inline bool IsConditionalBranch(uint32_t word) {
 }
 
 // After the comparison at `setAt` gave `answer`: the branch at setAt + 4.
-inline void TakeBranch(VMExec* frame, int32_t branchAt, uint32_t branch, bool answer, int32_t skipped) {
+__attribute__((always_inline)) inline void TakeBranch(VMExec* frame, int32_t branchAt, uint32_t branch, bool answer, int32_t skipped) {
   VM_CountBranch();
   const bool onTrue = (branch >> 24) == 0xB7;
   if (answer == onTrue) {
@@ -889,7 +889,10 @@ uint8_t* InlineCallScript(uint32_t word, uint8_t* stack, uint8_t* operand, VMExe
 constexpr VMHandler RunnerOf(VMHandler handler) { return handler == &DoCallScript ? &InlineCallScript : handler; }
 // The case of a handler not in the list: the call through the array.
 constexpr uint8_t kThroughArray = 0xFF;
-static_assert(kDirectCount < kThroughArray, "one byte per case, the last one the call through the array");
+// The case of a missing handler (the end, or a tail too short for a whole
+// instruction): the body ends there.
+constexpr uint8_t kEnd = 0xFE;
+static_assert(kDirectCount < kEnd, "one byte per case, the last two the call through the array and the end");
 
 constexpr int32_t kOperandBytes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
@@ -899,8 +902,8 @@ const uint8_t* DispatchOf(VMBuffer* buffer) {
   const int32_t count = buffer->m_instructionCount;
   auto* cases = static_cast<uint8_t*>(VD_MALLOC(static_cast<uint32_t>(count) + 1));
   for (int32_t k = 0; k <= count; ++k) {
-    cases[k] = kThroughArray;
     const VMHandler handler = k < count ? buffer->m_handlers[k] : nullptr;
+    cases[k] = handler != nullptr ? kThroughArray : kEnd;
     for (int32_t d = 0; handler != nullptr && d < kDirectCount; ++d) {
       if (kDirect[d] == handler) {
         cases[k] = static_cast<uint8_t>(d);
@@ -971,9 +974,10 @@ enter:
   int32_t pc = frame->pc;
   int32_t index = frame->index;
   while (pc < codeSize) {
-    const VMHandler handler = handlers[index];
-    // A tail too short for a whole instruction ends the body.
-    if (VM_UNLIKELY(handler == nullptr)) break;
+    // A missing handler (a tail too short for a whole instruction) has the
+    // case that ends the body.
+    const uint8_t which = cases[index];
+    if (VM_UNLIKELY(which == kEnd)) break;
     const uint32_t word = VM_Load<uint32_t>(code + pc);
     frame->currentPC = pc;
     int32_t next = pc + 4;
@@ -981,13 +985,13 @@ enter:
     frame->pc = next;
     frame->index = index + 1;
     uint8_t* const operand = const_cast<uint8_t*>(code) + pc + 4;
-    switch (cases[index]) {
+    switch (which) {
 #define VM_DIRECT_CASE(n)                                                         \
   case n:                                                                         \
     if constexpr ((n) < kDirectCount)                                             \
       stack = RunnerOf(kDirect[(n) < kDirectCount ? (n) : 0])(word, stack, operand, frame); \
     else                                                                          \
-      stack = handler(word, stack, operand, frame);                               \
+      stack = handlers[index](word, stack, operand, frame);                       \
     break;
 #define VM_DIRECT_CASES_8(n)                                                                               \
   VM_DIRECT_CASE(n) VM_DIRECT_CASE(n + 1) VM_DIRECT_CASE(n + 2) VM_DIRECT_CASE(n + 3) VM_DIRECT_CASE(n + 4) \
