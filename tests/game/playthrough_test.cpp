@@ -197,6 +197,14 @@ std::vector<Meeting> Meetings() {
          }
          return false;
        }},
+      // Before the switch the wall (column 326, rows 3 to 12) is solid and
+      // the bridge over the pit (row 13, columns 330 to 333) open; after it
+      // the other way round.
+      {game::rm::fv3, "the green switch block is hit and its blocks swap",
+       [] {
+         return GameRun::Real(GameRun::Global(game::gv::on_off_block_g)) == 1 && SolidsAt(13, 330, 333) == 4 &&
+                SolidsAt(9, 326, 326) == 0;
+       }},
       {game::rm::fv2_2, "the timed platform carries the hero",
        [] {
          for (CInstance* p : GameRun::Instances(obj::obj_platform_timed))
