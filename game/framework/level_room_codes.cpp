@@ -219,3 +219,13 @@ void vdl_RoomCC_fv2_2_978_Create(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_RoomCC_fv2_2_978_Create");
   SetNumber(self, iv::time, 4);
 }
+
+// fv3, instance 100910 (obj_door_key): the locked door in the wall at
+// column 135 leads to the wall's far side, the hero standing on the ground
+// at x 2216. Added by our own layout.
+void vdl_RoomCC_fv3_979_Create(CInstance* self, CInstance* other) {
+  (void)other;
+  VD_FRAME("vdl_RoomCC_fv3_979_Create");
+  SetNumber(self, iv::postx, 2208);
+  SetNumber(self, iv::posty, 176);
+}

@@ -193,7 +193,7 @@ TEST(Content, FixedIndicesAreTheManifestsAndTheImagesAlike) {
 TEST(Content, CodeRowsFollowTheirRangesAndNamesAndEveryStoredIndexIsARow) {
   const Loaded& image = Image();
   ASSERT_TRUE(image.loaded);
-  ASSERT_EQ(game::kCodeCount, 979);
+  ASSERT_EQ(game::kCodeCount, 980);
   for (int32_t k = 0; k < game::kCodeCount; ++k) EXPECT_STREQ(g_GameCodeEntries[k].name, N().code[k].name.c_str());
   auto starts = [](int32_t k, const char* prefix) {
     return std::string(g_GameCodeEntries[k].name).rfind(prefix, 0) == 0;
@@ -209,11 +209,12 @@ TEST(Content, CodeRowsFollowTheirRangesAndNamesAndEveryStoredIndexIsARow) {
   EXPECT_STREQ(g_GameCodeEntries[887].name, "vdl_RoomCC_fv3_887_Create");
   EXPECT_STREQ(g_GameCodeEntries[888].name, "vdl_Script_luabridge_init");
   EXPECT_STREQ(g_GameCodeEntries[149].name, "vdl_Script_wrap");
-  // Our own layout's egg block and message block in fv1 and timed platform
-  // in fv2_2, after the late events, in room order.
+  // Our own layout's egg block and message block in fv1, timed platform
+  // in fv2_2 and locked door in fv3, after the late events, in room order.
   EXPECT_STREQ(g_GameCodeEntries[976].name, "vdl_RoomCC_fv1_976_Create");
   EXPECT_STREQ(g_GameCodeEntries[977].name, "vdl_RoomCC_fv1_977_Create");
   EXPECT_STREQ(g_GameCodeEntries[978].name, "vdl_RoomCC_fv2_2_978_Create");
+  EXPECT_STREQ(g_GameCodeEntries[979].name, "vdl_RoomCC_fv3_979_Create");
 
   // The loaded events run the row named after them; scripts likewise.
   ASSERT_GT(image.event_codes.size(), 700u);
@@ -526,10 +527,12 @@ TEST(Content, EachLevelLintsClean) {
       {"fv3", 100882, "obj_qblock", 5856, 80, 886},          {"fv3", 100892, "obj_qblock_triple", 6192, 80, 887},
   };
   // Placements with creation codes that our own layout adds to the fixed
-  // ones: fv1's egg block and message block, fv2_2's timed platform.
+  // ones: fv1's egg block and message block, fv2_2's timed platform,
+  // fv3's locked door.
   const Placement extras[] = {{"fv1", 100900, "obj_qblock", 8960, 144, 976},
                               {"fv1", 100901, "obj_msgblock", 4624, 144, 977},
-                              {"fv2_2", 100653, "obj_platform_timed", 5696, 208, 978}};
+                              {"fv2_2", 100653, "obj_platform_timed", 5696, 208, 978},
+                              {"fv3", 100910, "obj_door_key", 2144, 192, 979}};
   const std::map<std::string, int32_t> widths = {{"fv1", 9600}, {"fv2", 2080}, {"fv2_2", 8896}, {"fv3", 7168}};
   std::set<std::string> music;
   for (const auto& s : M().sounds)
@@ -569,8 +572,19 @@ TEST(Content, EachLevelLintsClean) {
         const std::string track = inst.code_sets.substr(quote + 1, inst.code_sets.rfind('"') - quote - 1);
         EXPECT_TRUE(music.count(track) != 0) << track;
       }
+      // A door stands on the ground: a tile under it, none in its 16 x 32
+      // box (its origin is 16 pixels down its picture).
+      if (inst.object == "obj_door_key") {
+        bool under = false, inside = false;
+        for (const gamedata::LevelTile& t : level.tiles) {
+          if (t.depth != gamedata::kSolidDepth || t.x != inst.x) continue;
+          under = under || t.y == inst.y + 16;
+          inside = inside || (t.y > inst.y - 32 && t.y < inst.y + 16);
+        }
+        EXPECT_TRUE(under && !inside) << "the door at " << inst.x << "," << inst.y;
+      }
       // Blocks hang in the air with room for the hero under them.
-      if (inst.object != "obj_level_manager") {
+      if (inst.object != "obj_level_manager" && inst.object != "obj_door_key") {
         for (const gamedata::LevelTile& t : level.tiles) {
           if (t.depth != gamedata::kSolidDepth) continue;
           const int32_t width = inst.object == "obj_qblock_triple" ? 48 : 16;

@@ -40,7 +40,7 @@ TEST(GameLink, TheRecordHoldsTheImageTheCountsAndTheTables) {
   EXPECT_EQ(rest, link.imageSize - 8);
   EXPECT_EQ(link.globalNameCount, 451);
   EXPECT_EQ(link.instanceNameCount, 451);
-  EXPECT_EQ(link.codeCount, 979);
+  EXPECT_EQ(link.codeCount, 980);
   EXPECT_EQ(link.frameHead, &g_ScriptFrameHead);
 
   int32_t count = 0;

@@ -172,6 +172,39 @@ std::vector<Meeting> Meetings() {
        }},
       {game::rm::fv3, "the shock-wave block is hit and sends its wave out",
        [] { return !GameRun::Instances(obj::obj_thumpablock_active).empty(); }},
+      {game::rm::fv3, "the hero carries the key", [] { return AnyAt(obj::obj_key, iv::held, 1); }},
+      // The locked door stands before the wall at columns 135 and 136 (x
+      // 2160 to 2191), which is too high to jump; the door leads behind it.
+      {game::rm::fv3, "the key opens the locked door and the hero goes through it past the wall",
+       [entered = false]() mutable {
+         bool open = false;
+         for (CInstance* d : GameRun::Instances(obj::obj_door))
+           open = open || d->sprite_index == game::spr::spr_door_key;
+         if (open && GameRun::Instances(obj::obj_door_key).empty() && !GameRun::Instances(obj::obj_player_door).empty())
+           entered = true;
+         return entered && Hero() != nullptr && Hero()->x > 2192 && Hero()->x < 2300;
+       }},
+      // The saw's track runs along the ground from column 162 to 173 (x 2592
+      // to 2783).
+      {game::rm::fv3, "the saw runs along its track and the hero gets past its blade unhurt",
+       [before = -1.0]() mutable {  // the health with the hero short of the moving saw, -1: not yet
+         for (CInstance* m : GameRun::Instances(obj::obj_movingsaw)) {
+           const bool running = std::fabs(m->x - m->xstart) > 16 && m->y == m->ystart;
+           if (Hero() == nullptr || !running) continue;
+           const double ahead = m->x - Hero()->x;
+           if (ahead > 16 && ahead < 96) before = Health();
+           if (before >= 0 && ahead < -16 && ahead > -96 && Health() == before) return true;
+         }
+         return false;
+       }},
+      // Before the switch the wall (column 326, rows 3 to 12) is solid and
+      // the bridge over the pit (row 13, columns 330 to 333) open; after it
+      // the other way round.
+      {game::rm::fv3, "the green switch block is hit and its blocks swap",
+       [] {
+         return GameRun::Real(GameRun::Global(game::gv::on_off_block_g)) == 1 && SolidsAt(13, 330, 333) == 4 &&
+                SolidsAt(9, 326, 326) == 0;
+       }},
       {game::rm::fv2_2, "the timed platform carries the hero",
        [] {
          for (CInstance* p : GameRun::Instances(obj::obj_platform_timed))

@@ -300,6 +300,32 @@ struct Pilot {
     return false;
   }
 
+  // A locked door in a wall ahead, its key lying on the way: the pilot runs
+  // on without jumping at the wall (holding "run", it picks the key up, and
+  // the key it carries opens the door), and in the open door, on the
+  // ground, it presses "up" to go through. True: these are the step's keys.
+  bool KeyDoor(CInstance* hero, std::set<int32_t>& keys) {
+    const double x = hero->x, y = hero->y;
+    const bool ground = GameRun::Real(game::Slot(hero, iv::state)) < 1.5;
+    if (!ground || jumpLeft > 0) return false;
+    for (int32_t kind : {obj::obj_door_key, obj::obj_door}) {
+      for (CInstance* d : GameRun::Instances(kind)) {
+        const double ahead = d->x + 8 - x;
+        if (ahead < -8 || ahead > 96 || std::fabs(d->y - y) > 24) continue;
+        stuckSteps = 0;
+        lastX = x;
+        if (kind == obj::obj_door && std::fabs(ahead) < 8) {
+          const bool up = !held.empty() && held.back().count(kUp) != 0;
+          keys = up ? std::set<int32_t>{} : std::set<int32_t>{kUp};  // a fresh press each time
+          return true;
+        }
+        keys = {kRight, kRun};
+        return true;
+      }
+    }
+    return false;
+  }
+
   // What the pilot does with the gadgets in its way. Carrying a throw block,
   // it lets go of "run" (a throw) with a walker 64 to 160 pixels ahead, and
   // keeps "run" up for a while after so as not to pick it up again. On a
@@ -308,6 +334,7 @@ struct Pilot {
   bool Gadgets(CInstance* hero, std::set<int32_t>& keys) {
     const double x = hero->x, y = hero->y;
     if (Rope(hero, keys)) return true;
+    if (KeyDoor(hero, keys)) return true;
     if (throwRest > 0) {
       --throwRest;
       keys.erase(kRun);
