@@ -754,7 +754,11 @@ TEST(LevelLoader, TheShippedSampleLevelLoads) {
 // ("test sample <room> 0") and played for a while with right and run held
 // and a jump now and then: no run-time error, and every kind of object the
 // room's list places is there (running, or put to sleep by the camera) in
-// the room's first step. No kind needs leave: the ferris and balance hubs
+// the room's first step. Room 1 is too long to walk in the steps a test can
+// spend, so every 100 steps (or, the hero dying, as soon after as he is
+// back) the hero is set down at the next of its checkpoints, one at the
+// start of each stretch, and plays on from there: every stretch is woken
+// and played in. No kind needs leave: the ferris and balance hubs
 // stay with their platforms, and none of the placed kinds ends itself in
 // its creation.
 TEST(LevelLoader, TheSampleLevelsShowcaseRoomsPlayWithoutErrors) {
@@ -789,9 +793,20 @@ TEST(LevelLoader, TheSampleLevelsShowcaseRoomsPlayWithoutErrors) {
     std::set<std::string> seen;
     bool started = false;
     double farthest = 0;
-    o.after_step = [&](int32_t) {
+    size_t nextCheckpoint = 0;
+    o.after_step = [&](int32_t step) {
       if (error.empty() && g_RunnerError.errorLast != nullptr) error = g_RunnerError.errorLast;
       for (CInstance* h : GameRun::Instances(obj::obj_player)) farthest = std::max(farthest, double(h->x));
+      if (started && step >= 100 * int32_t(nextCheckpoint + 1)) {  // or as soon after as there is a hero
+        std::vector<CInstance*> checkpoints = level_test::All(obj::obj_checkpoint);
+        std::sort(checkpoints.begin(), checkpoints.end(), [](CInstance* a, CInstance* b) { return a->x < b->x; });
+        const std::vector<CInstance*> heroes = GameRun::Instances(obj::obj_player);
+        if (nextCheckpoint < checkpoints.size() && heroes.size() == 1) {
+          heroes[0]->x = checkpoints[nextCheckpoint]->x;
+          heroes[0]->y = checkpoints[nextCheckpoint]->y - 16;
+          ++nextCheckpoint;
+        }
+      }
       if (started || Run_RoomIndex != game::rm::rm_loadedlevel) return;
       started = true;
       // The kinds the room's object list places: a record is a name, x and
@@ -815,6 +830,7 @@ TEST(LevelLoader, TheSampleLevelsShowcaseRoomsPlayWithoutErrors) {
     EXPECT_TRUE(started);
     EXPECT_GT(listed.size(), 3u);
     EXPECT_GT(farthest, 250) << "the hero gets on from its start at 96";
+    EXPECT_EQ(nextCheckpoint, std::string(room) == "1" ? 8u : 0u) << "the hero is set down at each stretch";
     EXPECT_EQ(error, "") << "no run-time error on the way";
     std::vector<std::string> missing;
     for (const std::string& kind : listed)
