@@ -52,7 +52,7 @@ namespace iv = game::iv;
 
 bool s_trace = false;
 
-constexpr int32_t kRight = 39, kUp = 38, kJump = 16, kRun = 17;
+constexpr int32_t kRight = 39, kLeft = 37, kUp = 38, kJump = 16, kRun = 17;
 
 // Whether an instance of one of the kinds stands `from` to `to` pixels ahead
 // of (x, y), at about the same height.
@@ -107,10 +107,37 @@ int HazardAheadFv1Fv2(CInstance* hero, bool ground) {
   return 0;
 }
 
+// Where a hammer in the air would meet the hero over the next 40 steps (it
+// falls with its gravity, 5 pixels a step at most): 0 if he runs on (3
+// pixels a step, his box stretched up by a jump's height) and meets none, 1
+// if he would meet one running on but not standing, 2 if he would meet one
+// standing too.
+int HammerWay(CInstance* hero) {
+  const SBoundingBox& h = hero->m_bbox;
+  bool meetsRun = false, meetsStand = false;
+  for (CInstance* m : GameRun::Instances(obj::obj_hammer)) {
+    const SBoundingBox& b = m->m_bbox;
+    double dx = 0, dy = 0, vy = m->vspeed, g = m->gravity;
+    for (int t = 1; t <= 40; ++t) {
+      vy += g;
+      if (vy > 5) vy = 5, g = 0;
+      dx += m->hspeed;
+      dy += vy;
+      auto meets = [&](double shift, double rise) {
+        return b.right + dx > h.left + shift - 4 && b.left + dx < h.right + shift + 4 &&
+               b.bottom + dy > h.top - rise - 4 && b.top + dy < h.bottom + 4;
+      };
+      meetsRun = meetsRun || meets(3.0 * t, 64);
+      meetsStand = meetsStand || meets(0, 0);
+    }
+  }
+  return !meetsRun ? 0 : !meetsStand ? 1 : 2;
+}
+
 struct Pilot {
   std::map<int32_t, std::set<std::pair<int32_t, int32_t>>> solid;  // room: cells that stop the hero
   std::vector<std::set<int32_t>> held;                              // by step
-  int32_t jumpLeft = 0, rest = 0, stuckSteps = 0, throwRest = 0;
+  int32_t jumpLeft = 0, rest = 0, stuckSteps = 0, throwRest = 0, hammerWait = 0;
   std::set<int32_t> hit;  // the blocks jumped at
   double riderX = -1;     // the rope rider's x in the step before
   bool bridge = false;    // expanding platforms ahead are out: no jump at their pit
@@ -123,7 +150,7 @@ struct Pilot {
   // the keys held stay), and the level's own dieFrom applies.
   void EnterRoom(int32_t now) {
     room = now;
-    jumpLeft = rest = stuckSteps = throwRest = 0;
+    jumpLeft = rest = stuckSteps = throwRest = hammerWait = 0;
     hit.clear();
     riderX = lastX = dieFrom = -1;
     bridge = died = false;
@@ -383,6 +410,19 @@ struct Pilot {
     const bool ground = GameRun::Real(game::Slot(hero, iv::state)) < 1.5;
     const int32_t feet = static_cast<int32_t>(std::floor((y + 16) / 16));
     const int32_t column = static_cast<int32_t>(std::floor(x / 16));
+    // A hammer on its way: on the ground, the pilot stands (or backs off,
+    // with ground behind) until running on meets none, for 150 steps at most.
+    if (ground && jumpLeft == 0) {
+      const int way = HammerWay(hero);
+      if (way == 0) hammerWait = 0;
+      if (way > 0 && hammerWait < 150) {
+        ++hammerWait;
+        stuckSteps = 0;
+        lastX = x;
+        if (way == 2 && cells.count({column - 1, feet}) != 0) return {kLeft};
+        return {};
+      }
+    }
     bool jump = false;
     const int hazard = jumpLeft == 0 ? HazardAheadFv1Fv2(hero, ground) : 0;
     if (hazard == 2) return {};
@@ -450,7 +490,12 @@ ssize_t PilotRead(void*, char* buffer, size_t size) {
 }
 
 std::string KeyName(int32_t k) {
-  return k == kRight ? "right" : k == kUp ? "up" : k == kJump ? "jump" : k == kRun ? "run" : "k" + std::to_string(k);
+  return k == kRight ? "right"
+         : k == kLeft ? "left"
+         : k == kUp   ? "up"
+         : k == kJump ? "jump"
+         : k == kRun  ? "run"
+                      : "k" + std::to_string(k);
 }
 
 std::string RouteText(const std::vector<std::set<int32_t>>& held, size_t from, size_t to) {
