@@ -547,7 +547,11 @@ bool PilotRun(const Level* only, uint32_t seed) {
   std::map<int32_t, int32_t> inRoom;                   // room: the steps run in it
   std::map<int32_t, std::array<double, 3>> second;     // room: score, coins, health in its second step
   bool reached = false;
+  int32_t lastRoom = -1;  // where the pilot was in the last step (the run's rooms are gone after it)
+  double lastX = -1;
   o.after_step = [&](int32_t step) {
+    lastRoom = Run_RoomIndex;
+    lastX = Hero() != nullptr ? Hero()->x : -1;
     if (s_trace && step % 20 == 0) {
       std::fprintf(stderr, "step %d room %d heroes %zu dead %zu", step, Run_RoomIndex,
                    GameRun::Instances(obj::obj_player).size(), GameRun::Instances(obj::obj_player_dead).size());
@@ -566,8 +570,8 @@ bool PilotRun(const Level* only, uint32_t seed) {
   run.Run(o);
   s_pilot = nullptr;
   if (!reached) {
-    std::fprintf(stderr, "%s: the pilot got to x %g and no further\n", kRoomFiles[Run_RoomIndex],
-                 Hero() != nullptr ? Hero()->x : -1);
+    std::fprintf(stderr, "%s: the pilot got to x %g and no further\n",
+                 lastRoom >= 0 && lastRoom <= 5 ? kRoomFiles[lastRoom] : "?", lastX);
   }
   // The steps run in a room: from its first read on, while it lasts.
   auto span = [&](int32_t room) {
