@@ -177,6 +177,19 @@ TEST(Level, SlopesPipesObjectsAndTheirWalls) {
   }
 }
 
+TEST(Level, WaterShowsItsSurfaceOverItsBody) {
+  const Level level = Level_Parse(":size 32 48\n:legend\n~ water\n:layer deco\n.~\n~~\n~~\n", "grid");
+  std::map<std::pair<int32_t, int32_t>, gamedata::LevelTile> at;
+  for (const auto& t : level.tiles) at[{t.x / 16, t.y / 16}] = t;
+  ASSERT_EQ(at.size(), 5u);
+  EXPECT_EQ(at.at({1, 0}).left, 64);  // the surface
+  EXPECT_EQ(at.at({0, 1}).left, 64);
+  EXPECT_EQ(at.at({1, 1}).left, 80);  // the body under it
+  EXPECT_EQ(at.at({0, 2}).left, 80);
+  EXPECT_EQ(at.at({1, 2}).top, 0);
+  EXPECT_EQ(at.at({1, 2}).depth, gamedata::kDecoDepth);
+}
+
 TEST(Level, BrokenGridsAreRefusedWithTheirLine) {
   struct Case {
     const char* text;
@@ -192,6 +205,7 @@ TEST(Level, BrokenGridsAreRefusedWithTheirLine) {
       {":size 32 32\n:legend\no object coin\n", "names an object"},
       {":size 32 32\n:legend\no object obj_coin\n:layer solid\no\n", "object 'o' on the solid layer"},
       {":size 32 32\n:layer magma\n", "unknown layer"},
+      {":size 32 32\n:legend\n~ water\n:layer solid\n~\n", "belongs on the deco or back layer"},
       {"#\n", "no :size"},
   };
   for (const Case& c : cases) {

@@ -213,6 +213,31 @@ std::vector<Meeting> Meetings() {
            if (GameRun::Real(game::Slot(p, iv::ready)) == 1 && p->x > p->xstart + 100 && HeroOn(p, 32)) return true;
          return false;
        }},
+      // The pool fills columns 88 to 97 (x 1408 to 1567) from row 11 down.
+      {game::rm::fv2_2, "the hero swims across the pool",
+       [] {
+         return Hero() != nullptr && GameRun::Real(game::Slot(Hero(), iv::action)) == 7 && Hero()->x > 1500 &&
+                Hero()->x < 1568;
+       }},
+      // At rest the platform's top lies at y 134; tipped to the right it
+      // comes down towards the far bank (y 208).
+      {game::rm::fv2_2, "the balance platform tips under the hero and lowers him",
+       [] {
+         for (CInstance* b : GameRun::Instances(obj::obj_balanceplat))
+           if (GameRun::Real(game::Slot(b, iv::passenger)) == 1 && b->y > 174 && b->x > b->xstart + 40 &&
+               Hero() != nullptr && std::fabs(Hero()->y + 16 - b->y) < 4)
+             return true;
+         return false;
+       }},
+      {game::rm::fv2_2, "the hero rides the slope platform up to the ledge",
+       [] {
+         for (CInstance* p : GameRun::Instances(obj::obj_platform_slope_r))
+           if (p->vspeed < 0 && p->y < p->ystart + 40 && Hero() != nullptr && Hero()->x > p->x &&
+               Hero()->x < p->x + 32 && Hero()->y + 16 > p->y && Hero()->y + 16 < p->y + 32 &&
+               GameRun::Real(game::Slot(Hero(), iv::state)) < 1.5)
+             return true;
+         return false;
+       }},
   };
 }
 

@@ -375,6 +375,99 @@ struct Pilot {
     return false;
   }
 
+  // Water: swimming, the pilot holds right and strokes (a press of
+  // "jump", let go at once, so that the head stops at the surface) whenever
+  // its head sinks more than 12 pixels under the surface, until the bottom
+  // ahead lies at most two cells under the surface: there it sinks onto
+  // the bottom and walks out up the beach. True: these are the step's keys.
+  bool Swim(CInstance* hero, std::set<int32_t>& keys) {
+    if (GameRun::Real(game::Slot(hero, iv::action)) != 7) return false;
+    const double x = hero->x, head = game::BuiltinReal(hero, game::bv::bbox_top);
+    double surface = head;
+    for (CInstance* w : GameRun::Instances(obj::obj_swim))
+      if (x > w->x - 8 && x < w->x + 24 && w->y < surface) surface = w->y;
+    const auto& cells = Cells(Run_RoomIndex);
+    const int32_t column = static_cast<int32_t>(std::floor(x / 16));
+    int32_t bottom = static_cast<int32_t>(std::floor(surface / 16));
+    while (bottom < 15 && cells.count({column + 1, bottom}) == 0) ++bottom;
+    const bool shallow = bottom * 16 - surface <= 32;
+    keys = {kRight};
+    if (!shallow && head > surface + 12 && held.back().count(kJump) == 0) keys.insert(kJump);
+    stuckSteps = 0;
+    lastX = x;
+    return true;
+  }
+
+  // A slope platform rising to the right that slides between the bank of a
+  // pit and a high ledge: on the way it walks rather than runs; at the bank
+  // it waits until the platform
+  // rests at its low end with more than 50 steps of its wait left, walks up
+  // it to 10 pixels short of its top corner and stands there while it
+  // slides up, and jumps onto the ledge once it rests at its high end.
+  // True: these are the step's keys.
+  bool SlopeRide(CInstance* hero, std::set<int32_t>& keys) {
+    const double x = hero->x, feet = hero->y + 16;
+    const bool ground = GameRun::Real(game::Slot(hero, iv::state)) < 1.5;
+    for (CInstance* p : GameRun::Instances(obj::obj_platform_slope_r)) {
+      const double lowX = p->xstart - 80, lowY = p->ystart + 80;
+      const bool resting = p->hspeed == 0 && p->vspeed == 0;
+      if (x > p->x - 2 && x < p->x + 34 && feet > p->y - 4 && feet < p->y + 36) {
+        const bool high = resting && p->x == p->xstart;
+        keys.clear();
+        if (high)
+          keys = {kRight, kJump};  // up the last pixels from its corner to the ledge
+        else if (x < p->x + 22 && resting)
+          keys = {kRight};
+        stuckSteps = 0;
+        lastX = x;
+        return true;
+      }
+      const double ahead = lowX - x;
+      if (ahead > 64 && ahead < 240 && feet <= lowY + 36) {
+        keys.erase(kRun);  // short jumps over the pits on the way
+        return false;
+      }
+      if (!ground || ahead < -2 || ahead > 64 || std::fabs(feet - (lowY + 32)) > 6) continue;
+      const bool low = resting && p->x == lowX && p->alarm[2] > 50;
+      keys = {kRight};
+      if (!low && ahead < 10) keys.clear();
+      stuckSteps = 0;
+      lastX = x;
+      return true;
+    }
+    return false;
+  }
+
+  // A balance platform over a pit below a ledge: the pilot walks off the
+  // ledge onto it while it stands upright (no run, no jump), stands on it
+  // while it tips to the right and lowers him, and jumps off to the right
+  // once he is a cell and a half over the far bank, the platform still
+  // above it. True: these are the step's keys.
+  bool BalanceRide(CInstance* hero, std::set<int32_t>& keys) {
+    const double x = hero->x, feet = hero->y + 16;
+    const auto& cells = Cells(Run_RoomIndex);
+    for (CInstance* b : GameRun::Instances(obj::obj_balanceplat)) {
+      if (x > b->x - 44 && x < b->x + 44 && std::fabs(feet - b->y) < 4) {
+        keys.clear();
+        for (int32_t row = static_cast<int32_t>(std::floor(b->y / 16)); row < 15; ++row) {
+          if (cells.count({static_cast<int32_t>(std::floor((x - 24) / 16)), row}) == 0) continue;
+          keys = {kRight, kJump};
+          break;
+        }
+        stuckSteps = 0;
+        lastX = x;
+        return true;
+      }
+      const double ahead = b->x - x;
+      if (ahead < 0 || ahead > 160 || feet > b->y || b->y > 140) continue;
+      keys = {kRight};
+      stuckSteps = 0;
+      lastX = x;
+      return true;
+    }
+    return false;
+  }
+
   // What the pilot does with the gadgets in its way. Carrying a throw block,
   // it lets go of "run" (a throw) with a walker 64 to 160 pixels ahead, and
   // keeps "run" up for a while after so as not to pick it up again. On a
@@ -384,6 +477,7 @@ struct Pilot {
     const double x = hero->x, y = hero->y;
     if (Rope(hero, keys)) return true;
     if (KeyDoor(hero, keys)) return true;
+    if (Swim(hero, keys) || SlopeRide(hero, keys) || BalanceRide(hero, keys)) return true;
     if (throwRest > 0) {
       --throwRest;
       keys.erase(kRun);

@@ -13,7 +13,7 @@ constexpr int32_t kCell = 16;
 
 enum class Kind {
   None, Ground, Ledge, SlopeSR, SlopeSL, SlopeR, SlopeL, ISlopeSR, ISlopeSL, ISlopeR, ISlopeL, Block,
-  Grass, Flowers, Bush, Stones, Pipe, Object
+  Grass, Flowers, Bush, Stones, Pipe, Water, Object
 };
 
 struct KindName {
@@ -26,7 +26,7 @@ constexpr KindName kKinds[] = {
     {"islope_sr", Kind::ISlopeSR},  {"islope_sl", Kind::ISlopeSL},  {"islope_r", Kind::ISlopeR},
     {"islope_l", Kind::ISlopeL},    {"block", Kind::Block},         {"grass", Kind::Grass},
     {"flowers", Kind::Flowers},     {"bush", Kind::Bush},           {"stones", Kind::Stones},
-    {"pipe", Kind::Pipe},
+    {"pipe", Kind::Pipe},           {"water", Kind::Water},
 };
 
 struct Legend {
@@ -219,6 +219,8 @@ Level Level_Parse(const std::string& text, const std::string& where) {
           case Kind::Flowers: tile.left = 16; tile.top = 0; break;
           case Kind::Bush: tile.left = 32; tile.top = 0; break;
           case Kind::Stones: tile.left = 48; tile.top = 0; break;
+          // The surface where no water lies above, the body below it.
+          case Kind::Water: tile.left = kind_at(g, c, r - 1) == Kind::Water ? 80 : 64; tile.top = 0; break;
           case Kind::Pipe: {
             // Two cells wide: the left half unless a pipe lies to the left
             // that is itself a left half; the mouth where no pipe is above,
@@ -241,7 +243,11 @@ Level Level_Parse(const std::string& text, const std::string& where) {
           default:
             break;
         }
-        if (name != "solid" && entry.kind != Kind::Grass && entry.kind != Kind::Flowers && entry.kind != Kind::Bush &&
+        // Water is a picture only (the swimming areas are objects): the
+        // level manager would make walls of it on the solid layer.
+        if (name == "solid" && entry.kind == Kind::Water)
+          Fail(where, 0, std::string("water '") + ch + "' belongs on the deco or back layer");
+        if (name != "solid" && entry.kind != Kind::Water && entry.kind != Kind::Grass && entry.kind != Kind::Flowers && entry.kind != Kind::Bush &&
             entry.kind != Kind::Stones && entry.kind != Kind::Block && entry.kind != Kind::Ground)
           Fail(where, 0, std::string("'") + ch + "' belongs on the solid layer");
         level.tiles.push_back(tile);

@@ -28,6 +28,8 @@
 //   islope_sr, islope_sl, islope_r, islope_l   the same in row 128, under ceilings
 //   block       (0, 272): a whole stone block
 //   grass, flowers, bush, stones   decorations (0, 0), (16, 0), (32, 0), (48, 0)
+//   water       (64, 0) at the surface, (80, 0) below: a picture of water for
+//               the deco and back layers (swimming areas are obj_swim objects)
 //   pipe        the tile set `pipes`, cells picked from the neighbours
 // Two-cell slopes are written as two characters of their kind side by side.
 #pragma once
