@@ -48,16 +48,12 @@ inline double Health() {
 }
 inline double Coins() { return GameRun::Real(GameRun::Global(game::gv::coins)); }
 
-// Each step of a level draws the same random numbers, and the level starts
-// at the same frame count, whether the run began in it (a recording) or came
-// through the title and the levels before (the chained replay): what the
-// hammer thrower throws, or anything else drawn at random or by the frame
-// count, then replays as recorded. Called after each of the level's steps,
-// with the steps run in it before.
-inline void SameLevelStep(int32_t before) {
-  if (before == 0) game::AssignReal(game::GlobalSlot(game::gv::frames), 0);
-  Random_SetSeed(static_cast<uint32_t>(1 + before));
-}
+// Every run seeds the script generator once, when its first room has
+// started (after the game's controller has seeded it from the clock there):
+// from then on it draws as the game does, the recording of the routes
+// through the title and the four levels and their replay alike.
+constexpr uint32_t kRunSeed = 1;
+inline void SeedRun() { Random_SetSeed(kRunSeed); }
 
 // The level's scenery plays no part in the play and, on the software
 // renderer, costs most of each frame: the runs leave it out (the code row

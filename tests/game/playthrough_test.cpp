@@ -3,9 +3,11 @@
 // (tests/data/levels/<room>.route, readable per-step key lists) replayed on
 // the real image: the room reached, the score, coins and health at the end,
 // and no run-time error on the way, and each of the objects the levels
-// place for the routes to meet seen doing what it does (Meetings). The
-// routes are recorded with the record_route tool beside this program
-// (record_route.cpp).
+// place for the routes to meet seen doing what it does (Meetings). The run
+// is seeded once, at its start, and draws its random numbers as the game
+// does; the routes are recorded in one run through the same chain, seeded
+// the same way, with the record_route tool beside this program
+// (record_route.cpp: record_route chain).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -267,6 +269,7 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
   o.from_file = true;
   o.arguments = {"-playback", run.GameFolder() + "/route.rec"};
   o.steps = static_cast<int32_t>(steps.size()) + 200;
+  o.room_started = &SeedRun;  // as the routes were recorded (record_route chain)
   std::string error;
   std::map<int32_t, int32_t> firstStep;  // room: the run's first step in it
   std::map<int32_t, std::array<double, 3>> seen;  // room: score, coins, health in its second step
@@ -307,7 +310,6 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
     }
     if (error.empty() && g_RunnerError.errorLast != nullptr) error = g_RunnerError.errorLast;
     if (firstStep.count(Run_RoomIndex) == 0) firstStep[Run_RoomIndex] = step;
-    if (Run_RoomIndex >= 2 && Run_RoomIndex <= 5) SameLevelStep(step - firstStep[Run_RoomIndex]);
     if (step == firstStep[Run_RoomIndex] + 1) seen[Run_RoomIndex] = {Score(), Coins(), Health()};
     if (Run_RoomIndex == game::rm::fv2) {
       const bool dead = !GameRun::Instances(obj::obj_player_dead).empty();

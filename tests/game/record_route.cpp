@@ -1,17 +1,26 @@
-// The route recorder: plays one built-in level with a simple pilot and
-// writes its keys as the level's route (tests/data/levels/<room>.route), with
-// the score, coins and health the replay then checks (see
+// The route recorder: plays the built-in levels with a simple pilot and
+// writes its keys as the levels' routes (tests/data/levels/<room>.route),
+// with the score, coins and health the replay then checks (see
 // playthrough_test.cpp). The pilot holds right and run and jumps at pits,
 // walls and enemies ahead; what it does at each kind of object is below.
 //
-//   record_route <room>...     record the routes of fv1, fv2, fv2_2, fv3
+//   record_route chain         record the routes of fv1, fv2, fv2_2 and fv3 in
+//                              one run from rm_init through the title and the
+//                              four levels, as the playthrough replays them
+//   record_route <room>...     try the pilot on fv1, fv2, fv2_2 or fv3 started
+//                              directly; writes nothing
 //   record_route title         print the step on which fv1 starts after the title
 //
-// With --trace, the hero's place is printed every 20 steps. Run it from
+// Every run is seeded once, when its first room has started (SeedRun), so
+// the chain draws its random numbers as the playthrough does; --seed N
+// seeds a try of one level with another number, to meet other random
+// situations. With --trace, the
+// hero's place is printed every 20 steps. Run it from
 // build/<preset>/tests/game, as the tests are.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +52,7 @@ namespace iv = game::iv;
 
 bool s_trace = false;
 
-constexpr int32_t kRight = 39, kUp = 38, kJump = 16, kRun = 17;
+constexpr int32_t kRight = 39, kLeft = 37, kUp = 38, kJump = 16, kRun = 17;
 
 // Whether an instance of one of the kinds stands `from` to `to` pixels ahead
 // of (x, y), at about the same height.
@@ -98,16 +107,56 @@ int HazardAheadFv1Fv2(CInstance* hero, bool ground) {
   return 0;
 }
 
+// Where a hammer in the air would meet the hero over the next 40 steps (it
+// falls with its gravity, 5 pixels a step at most): 0 if he runs on (3
+// pixels a step, his box stretched up by a jump's height) and meets none, 1
+// if he would meet one running on but not standing, 2 if he would meet one
+// standing too.
+int HammerWay(CInstance* hero) {
+  const SBoundingBox& h = hero->m_bbox;
+  bool meetsRun = false, meetsStand = false;
+  for (CInstance* m : GameRun::Instances(obj::obj_hammer)) {
+    const SBoundingBox& b = m->m_bbox;
+    double dx = 0, dy = 0, vy = m->vspeed, g = m->gravity;
+    for (int t = 1; t <= 40; ++t) {
+      vy += g;
+      if (vy > 5) vy = 5, g = 0;
+      dx += m->hspeed;
+      dy += vy;
+      auto meets = [&](double shift, double rise) {
+        return b.right + dx > h.left + shift - 4 && b.left + dx < h.right + shift + 4 &&
+               b.bottom + dy > h.top - rise - 4 && b.top + dy < h.bottom + 4;
+      };
+      meetsRun = meetsRun || meets(3.0 * t, 64);
+      meetsStand = meetsStand || meets(0, 0);
+    }
+  }
+  return !meetsRun ? 0 : !meetsStand ? 1 : 2;
+}
+
 struct Pilot {
   std::map<int32_t, std::set<std::pair<int32_t, int32_t>>> solid;  // room: cells that stop the hero
   std::vector<std::set<int32_t>> held;                              // by step
-  int32_t jumpLeft = 0, rest = 0, stuckSteps = 0, throwRest = 0;
+  int32_t jumpLeft = 0, rest = 0, stuckSteps = 0, throwRest = 0, hammerWait = 0;
   std::set<int32_t> hit;  // the blocks jumped at
   double riderX = -1;     // the rope rider's x in the step before
   bool bridge = false;    // expanding platforms ahead are out: no jump at their pit
   double lastX = -1;
   double dieFrom = -1;  // past this x the pilot walks into the next pit, once
   bool died = false;
+  int32_t room = -1;  // the room of the last decision
+
+  // A new room: what the pilot knew of the last one goes (the cells and
+  // the keys held stay), and the level's own dieFrom applies.
+  void EnterRoom(int32_t now) {
+    room = now;
+    jumpLeft = rest = stuckSteps = throwRest = hammerWait = 0;
+    hit.clear();
+    riderX = lastX = dieFrom = -1;
+    bridge = died = false;
+    for (const Level& l : kLevels)
+      if (l.room == now) dieFrom = l.dieFrom;
+  }
 
   const std::set<std::pair<int32_t, int32_t>>& Cells(int32_t room) {
     auto found = solid.find(room);
@@ -459,6 +508,7 @@ struct Pilot {
   // The keys of the next step, from the state the last one left.
   std::set<int32_t> Decide() {
     std::set<int32_t> keys;
+    if (Run_RoomIndex != room) EnterRoom(Run_RoomIndex);
     CInstance* hero = Hero();
     const bool level = Run_RoomIndex >= 2 && Run_RoomIndex <= 5;
     if (!GameRun::Instances(obj::obj_player_dead).empty()) died = true;
@@ -481,6 +531,19 @@ struct Pilot {
     const bool ground = GameRun::Real(game::Slot(hero, iv::state)) < 1.5;
     const int32_t feet = static_cast<int32_t>(std::floor((y + 16) / 16));
     const int32_t column = static_cast<int32_t>(std::floor(x / 16));
+    // A hammer on its way: on the ground, the pilot stands (or backs off,
+    // with ground behind) until running on meets none, for 150 steps at most.
+    if (ground && jumpLeft == 0) {
+      const int way = HammerWay(hero);
+      if (way == 0) hammerWait = 0;
+      if (way > 0 && hammerWait < 150) {
+        ++hammerWait;
+        stuckSteps = 0;
+        lastX = x;
+        if (way == 2 && cells.count({column - 1, feet}) != 0) return {kLeft};
+        return {};
+      }
+    }
     bool jump = false;
     const int hazard = jumpLeft == 0 ? HazardAheadFv1Fv2(hero, ground) : 0;
     if (hazard == 2) return {};
@@ -548,7 +611,12 @@ ssize_t PilotRead(void*, char* buffer, size_t size) {
 }
 
 std::string KeyName(int32_t k) {
-  return k == kRight ? "right" : k == kUp ? "up" : k == kJump ? "jump" : k == kRun ? "run" : "k" + std::to_string(k);
+  return k == kRight ? "right"
+         : k == kLeft ? "left"
+         : k == kUp   ? "up"
+         : k == kJump ? "jump"
+         : k == kRun  ? "run"
+                      : "k" + std::to_string(k);
 }
 
 std::string RouteText(const std::vector<std::set<int32_t>>& held, size_t from, size_t to) {
@@ -566,29 +634,45 @@ std::string RouteText(const std::vector<std::set<int32_t>>& held, size_t from, s
 }
 
 
-// Records the route of one level with the pilot: the run starts in the
-// level (after the game's start in rm_init) and ends two steps into the next
-// room; the route holds the steps run in the level.
-bool RecordRoute(int32_t room, int32_t next, int32_t limit, double dieFrom) {
+constexpr int32_t kLevelLimit = 12000;  // steps in one level before the pilot gives up
+
+// One run of the pilot, which decides every step's keys from the first.
+// Through the chain (`only` null): from rm_init through the intro and the
+// title, each level to its results and into the next, to the second step
+// of rm_ending; it writes the route of each level it finished, the steps
+// run in it, and the gains from its second step to the next room's. Else
+// the run starts in the level `only` and ends in the next room's second
+// step, and writes nothing: a try of the pilot, seeded with `seed` (after
+// the level's start).
+bool PilotRun(const Level* only, uint32_t seed) {
   test_support::CodeRow scenery(kSceneryDraw, &NoScenery);
   GameRun run;
   WriteControls(run);
-  const std::string name = kRoomFiles[room];
   Pilot pilot;
-  pilot.dieFrom = dieFrom;
+  s_pilot = &pilot;
+  s_pending.clear();
+  s_readRooms.clear();
+  const int32_t end = only == nullptr ? game::rm::rm_ending : only->next;
   GameRun::Options o;
   o.from_file = true;
-  o.room = room;
-  o.steps = limit;
-  int32_t after = 0, inRoom = 0;
-  double score = -1, coins = -1, health = -1, score0 = 0, coins0 = 0;
+  o.room = only == nullptr ? -1 : only->room;
+  o.steps = only == nullptr ? 3000 + 4 * kLevelLimit : kLevelLimit;
+  o.room_started = [&] {
+    if (only == nullptr) SeedRun();
+    else Random_SetSeed(seed);
+    static cookie_io_functions_t functions{PilotRead, nullptr, nullptr, nullptr};
+    FILE* stream = fopencookie(nullptr, "r", functions);
+    setvbuf(stream, nullptr, _IONBF, 0);
+    IO_PlaybackFrom(stream, "pilot");
+  };
+  std::map<int32_t, int32_t> inRoom;                   // room: the steps run in it
+  std::map<int32_t, std::array<double, 3>> second;     // room: score, coins, health in its second step
   bool reached = false;
+  int32_t lastRoom = -1;  // where the pilot was in the last step (the run's rooms are gone after it)
+  double lastX = -1;
   o.after_step = [&](int32_t step) {
-    if (Run_RoomIndex == room) SameLevelStep(inRoom);
-    if (Run_RoomIndex == room && ++inRoom == 2) {
-      score0 = Score();
-      coins0 = Coins();
-    }
+    lastRoom = Run_RoomIndex;
+    lastX = Hero() != nullptr ? Hero()->x : -1;
     if (s_trace && step % 20 == 0) {
       std::fprintf(stderr, "step %d room %d heroes %zu dead %zu", step, Run_RoomIndex,
                    GameRun::Instances(obj::obj_player).size(), GameRun::Instances(obj::obj_player_dead).size());
@@ -596,44 +680,52 @@ bool RecordRoute(int32_t room, int32_t next, int32_t limit, double dieFrom) {
         std::fprintf(stderr, " x %g y %g state %g", Hero()->x, Hero()->y, GameRun::Real(game::Slot(Hero(), iv::state)));
       std::fprintf(stderr, "\n");
     }
-    if (step == 1) {
-      // Step 1 ran without keys; the pilot decides from step 2 on.
-      s_pilot = &pilot;
-      s_pending.clear();
-      pilot.held = {{}};
-      s_readRooms = {Run_RoomIndex};
-      static cookie_io_functions_t functions{PilotRead, nullptr, nullptr, nullptr};
-      FILE* stream = fopencookie(nullptr, "r", functions);
-      setvbuf(stream, nullptr, _IONBF, 0);
-      IO_PlaybackFrom(stream, "pilot");
-    }
-    if (Run_RoomIndex == next) reached = true;
-    if (reached && ++after == 2) {
-      score = Score() - score0;
-      coins = Coins() - coins0;
-      health = Health();
+    const int32_t n = ++inRoom[Run_RoomIndex];
+    if (n == 2) second[Run_RoomIndex] = {Score(), Coins(), Health()};
+    if (Run_RoomIndex == end && n == 2) {
+      reached = true;
       Run_SetRoomRequest(ROOM_REQUEST_QUIT);
     }
+    if (Run_RoomIndex >= 2 && Run_RoomIndex <= 5 && n > kLevelLimit) Run_SetRoomRequest(ROOM_REQUEST_QUIT);
   };
   run.Run(o);
   s_pilot = nullptr;
   if (!reached) {
-    std::fprintf(stderr, "%s: the pilot got to x %g and no further\n", name.c_str(), Hero() != nullptr ? Hero()->x : -1);
-    return false;
+    std::fprintf(stderr, "%s: the pilot got to x %g and no further\n",
+                 lastRoom >= 0 && lastRoom <= 5 ? kRoomFiles[lastRoom] : "?", lastX);
   }
-  size_t from = 0;
-  while (from < s_readRooms.size() && s_readRooms[from] != room) ++from;
-  size_t to = from;
-  while (to < s_readRooms.size() && s_readRooms[to] == room) ++to;
-  std::ofstream out(RoutePath(name));
-  out << "# " << name << ": recorded by the route pilot (record_route " << name
-      << "); per line a step count, then the keys held\n";
-  out << "# gains: score " << score << " coins " << coins << " health " << health << "\n";
-  out << RouteText(pilot.held, from, to);
-  std::printf("%s: %zu steps, score %g coins %g health %g\n", name.c_str(), to - from, score, coins, health);
-  return true;
+  // The steps run in a room: from its first read on, while it lasts.
+  auto span = [&](int32_t room) {
+    size_t from = 0;
+    while (from < s_readRooms.size() && s_readRooms[from] != room) ++from;
+    size_t to = from;
+    while (to < s_readRooms.size() && s_readRooms[to] == room) ++to;
+    return std::make_pair(from, to);
+  };
+  if (only != nullptr) {
+    const auto [from, to] = span(only->room);
+    std::printf("%s alone (seed %u): %s, %zu steps\n", kRoomFiles[only->room], seed,
+                reached ? "the next room reached" : "not finished", to - from);
+    return reached;
+  }
+  std::printf("the title: %zu steps (the playthrough's kTitleSteps)\n", span(game::rm::fv1).first);
+  for (const Level& l : kLevels) {
+    if (second.count(l.next) == 0) break;
+    const std::string name = kRoomFiles[l.room];
+    const auto [from, to] = span(l.room);
+    if (!pilot.held[to - 1].empty())
+      std::fprintf(stderr, "%s: the route ends with keys held, which its replay lets go of a step late\n", name.c_str());
+    const double score = second[l.next][0] - second[l.room][0], coins = second[l.next][1] - second[l.room][1];
+    const double health = second[l.next][2];
+    std::ofstream out(RoutePath(name));
+    out << "# " << name << ": recorded by the route pilot in one run from the title through the levels before "
+        << "(record_route chain); per line a step count, then the keys held\n";
+    out << "# gains: score " << score << " coins " << coins << " health " << health << "\n";
+    out << RouteText(pilot.held, from, to);
+    std::printf("%s: %zu steps, score %g coins %g health %g\n", name.c_str(), to - from, score, coins, health);
+  }
+  return reached;
 }
-
 
 // The step of fv1's start in a run from rm_init, through the intro and the
 // title with the controls file there (the playthrough's kTitleSteps).
@@ -644,6 +736,7 @@ void PrintTitleSteps() {
   GameRun::Options o;
   o.from_file = true;
   o.steps = 3000;
+  o.room_started = &SeedRun;
   o.after_step = [&](int32_t step) {
     if (Run_RoomIndex == game::rm::fv1) {
       std::printf("fv1's first step: %d\n", step);
@@ -656,27 +749,33 @@ void PrintTitleSteps() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> rooms;
+  std::vector<std::string> words;
+  uint32_t seed = kRunSeed;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
     if (word == "--trace") s_trace = true;
-    else rooms.push_back(word);
+    else if (word == "--seed" && i + 1 < argc) seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+    else words.push_back(word);
   }
-  if (rooms.empty()) {
-    std::fprintf(stderr, "usage: record_route [--trace] <fv1|fv2|fv2_2|fv3|title>...\n");
+  if (words.empty()) {
+    std::fprintf(stderr, "usage: record_route [--trace] [--seed N] <chain|title|fv1|fv2|fv2_2|fv3>...\n");
     return 2;
   }
   int failed = 0;
-  for (const std::string& which : rooms) {
+  for (const std::string& which : words) {
     if (which == "title") {
       PrintTitleSteps();
+      continue;
+    }
+    if (which == "chain") {
+      if (!PilotRun(nullptr, kRunSeed)) ++failed;
       continue;
     }
     bool known = false;
     for (const Level& l : kLevels) {
       if (which != kRoomFiles[l.room]) continue;
       known = true;
-      if (!RecordRoute(l.room, l.next, 12000, l.dieFrom)) ++failed;
+      if (!PilotRun(&l, seed)) ++failed;
     }
     if (!known) {
       std::fprintf(stderr, "record_route: no level \"%s\"\n", which.c_str());
