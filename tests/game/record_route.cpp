@@ -14,9 +14,8 @@
 // Every run is seeded once, when its first room has started (SeedRun), so
 // the chain draws its random numbers as the playthrough does; --seed N
 // seeds a try of one level with another number, to meet other random
-// situations. With --trace, the
-// hero's place is printed every 20 steps. Run it from
-// build/<preset>/tests/game, as the tests are.
+// situations. With --trace, the hero's place is printed every 20 steps. Run
+// it from build/<preset>/tests/game, as the tests are.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -400,11 +399,10 @@ struct Pilot {
 
   // A slope platform rising to the right that slides between the bank of a
   // pit and a high ledge: on the way it walks rather than runs; at the bank
-  // it waits until the platform
-  // rests at its low end with more than 50 steps of its wait left, walks up
-  // it to 10 pixels short of its top corner and stands there while it
-  // slides up, and jumps onto the ledge once it rests at its high end.
-  // True: these are the step's keys.
+  // it waits until the platform rests at its low end with more than 50
+  // steps of its wait left, walks up it to 10 pixels short of its top corner
+  // and stands there while it slides up, and jumps onto the ledge once it
+  // rests at its high end. True: these are the step's keys.
   bool SlopeRide(CInstance* hero, std::set<int32_t>& keys) {
     const double x = hero->x, feet = hero->y + 16;
     const bool ground = GameRun::Real(game::Slot(hero, iv::state)) < 1.5;
