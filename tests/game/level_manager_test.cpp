@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -73,7 +74,10 @@ TEST(LevelSetUp, ALoadedLevelIsWalledOnceAndPlaysNoMusic) {
   EXPECT_FALSE(Logged(lines, "ok at least this works"));
 }
 
-TEST(LevelSetUp, TheWallPassCoversEveryCellOfThe427PixelRoom) {
+// The level manager of fv2 in the room's first step, its tiles of depth 8
+// taken away and the room 427 pixels wide (27 by 15 cells), for a wall pass
+// of the test's own tiles.
+void InBare427PixelRoom(const std::function<void(CInstance* manager)>& body) {
   GameRun run;
   bool checked = false;
   RunRoom(run, game::rm::fv2, 1, [&](int32_t) {
@@ -82,6 +86,13 @@ TEST(LevelSetUp, TheWallPassCoversEveryCellOfThe427PixelRoom) {
     ASSERT_NE(m, nullptr);
     CallRegistered("tile_layer_delete", {MakeReal(8)});
     SetBuiltin(m, bv::room_width, 427);
+    body(m);
+  });
+  EXPECT_TRUE(checked);
+}
+
+TEST(LevelSetUp, TheWallPassCoversEveryCellOfThe427PixelRoom) {
+  InBare427PixelRoom([](CInstance* m) {
     struct Placed {
       double background, left, top, size, x, y, depth;
     };
@@ -112,21 +123,13 @@ TEST(LevelSetUp, TheWallPassCoversEveryCellOfThe427PixelRoom) {
     EXPECT_EQ(Var(m, iv::j), 14);
     EXPECT_FALSE(Logged(lines, "ok at least this works"));
   });
-  EXPECT_TRUE(checked);
 }
 
 // The wall pass writes a line per cell only while the debug output is asked
 // for: a player's room start writes none. The 427 by 240 room has 27 by 15
 // cells.
 TEST(LevelSetUp, TheWallPassLinesOnlyWithTheDebugOutput) {
-  GameRun run;
-  bool checked = false;
-  RunRoom(run, game::rm::fv2, 1, [&](int32_t) {
-    checked = true;
-    CInstance* m = Manager();
-    ASSERT_NE(m, nullptr);
-    CallRegistered("tile_layer_delete", {MakeReal(8)});
-    SetBuiltin(m, bv::room_width, 427);
+  InBare427PixelRoom([](CInstance* m) {
     const bool shown = g_ConsoleSettings.showRunnerLog;
     for (const bool debugOutput : {false, true}) {
       SCOPED_TRACE(debugOutput);
@@ -138,7 +141,6 @@ TEST(LevelSetUp, TheWallPassLinesOnlyWithTheDebugOutput) {
       EXPECT_EQ(std::count(text.begin(), text.end(), "ok at least this works"), debugOutput ? 27 * 15 : 0);
     }
   });
-  EXPECT_TRUE(checked);
 }
 
 // ---- where the hero starts
