@@ -6,10 +6,14 @@
 // The bytecode is written in the assembler's text and run through
 // Code_Execute as the runner runs a body; the Lua programs are compiled once
 // and called per iteration. After the runs a table gives our time / Lua's
-// time per program (at most 1.5 is the aim), from the fastest repetition of
-// each (run with --benchmark_repetitions=N for steadier ratios).
+// time per program (at most 1.5 is the aim): from the fastest repetition of
+// each (run with --benchmark_repetitions=N for steadier ratios), and from
+// the paired runs, which run the two in turn and take the median ratio of
+// the pairs (steady on a machine whose speed drifts).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -243,26 +247,70 @@ void RunBytecode(benchmark::State& state, CCode* code, double expected) {
   }
 }
 
+// A Lua program compiled once, run as often as asked.
+class LuaProgram {
+ public:
+  explicit LuaProgram(const char* source) : m_lua(luaL_newstate()) {
+    luaL_openlibs(m_lua);
+    if (luaL_loadstring(m_lua, source) == LUA_OK) m_chunk = luaL_ref(m_lua, LUA_REGISTRYINDEX);
+  }
+  ~LuaProgram() { lua_close(m_lua); }
+  LuaProgram(const LuaProgram&) = delete;
+  LuaProgram& operator=(const LuaProgram&) = delete;
+
+  bool ok() const { return m_chunk != LUA_NOREF; }
+  double Run() {
+    lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_chunk);
+    lua_call(m_lua, 0, 1);
+    const double result = lua_tonumber(m_lua, -1);
+    lua_pop(m_lua, 1);
+    return result;
+  }
+
+ private:
+  lua_State* m_lua;
+  int m_chunk = LUA_NOREF;
+};
+
 void RunLua(benchmark::State& state, const char* source, double expected) {
-  lua_State* lua = luaL_newstate();
-  luaL_openlibs(lua);
-  if (luaL_loadstring(lua, source) != LUA_OK) {
+  LuaProgram lua(source);
+  if (!lua.ok()) {
     state.SkipWithError("Lua program does not compile");
-    lua_close(lua);
     return;
   }
-  const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
   for (auto _ : state) {
-    lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
-    lua_call(lua, 0, 1);
-    const double result = lua_tonumber(lua, -1);
-    lua_pop(lua, 1);
-    if (result != expected) {
+    if (lua.Run() != expected) {
       state.SkipWithError("wrong Lua result");
       break;
     }
   }
-  lua_close(lua);
+}
+
+// Both programs in turn, each run timed on its own: the two of a pair see
+// the machine in the same state, so the median of the pairs' ratios holds
+// steady where the times of separate runs drift with the machine's speed.
+void RunPaired(benchmark::State& state, CCode* code, const char* source, double expected) {
+  LuaProgram lua(source);
+  if (!lua.ok()) {
+    state.SkipWithError("Lua program does not compile");
+    return;
+  }
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const double ours = Programs::Run(code);
+    const auto middle = std::chrono::steady_clock::now();
+    const double theirs = lua.Run();
+    const auto end = std::chrono::steady_clock::now();
+    if (ours != expected || theirs != expected) {
+      state.SkipWithError("wrong result");
+      return;
+    }
+    ratios.push_back(std::chrono::duration<double>(middle - start).count() /
+                     std::chrono::duration<double>(end - middle).count());
+  }
+  std::sort(ratios.begin(), ratios.end());
+  if (!ratios.empty()) state.counters["ratio"] = ratios[ratios.size() / 2];
 }
 
 constexpr double kFibResult = 75025;
@@ -276,6 +324,9 @@ void BytecodeLoop(benchmark::State& state) { RunBytecode(state, ThePrograms().lo
 void LuaLoop(benchmark::State& state) { RunLua(state, kLuaLoop, kLoopResult); }
 void BytecodeAppend(benchmark::State& state) { RunBytecode(state, ThePrograms().append, 10000); }
 void LuaAppend(benchmark::State& state) { RunLua(state, kLuaAppend, 10000); }
+void PairedFib(benchmark::State& state) { RunPaired(state, ThePrograms().fibMain, kLuaFib, kFibResult); }
+void PairedLoop(benchmark::State& state) { RunPaired(state, ThePrograms().loop, kLuaLoop, kLoopResult); }
+void PairedAppend(benchmark::State& state) { RunPaired(state, ThePrograms().append, kLuaAppend, 10000); }
 
 BENCHMARK(BytecodeFib)->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaFib)->Unit(benchmark::kMillisecond);
@@ -283,6 +334,9 @@ BENCHMARK(BytecodeLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BytecodeAppend)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LuaAppend)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PairedFib)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PairedLoop)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(PairedAppend)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -290,13 +344,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
+      const std::string& name = run.run_name.function_name;
       // The fastest repetition: the least disturbed by the rest of the machine.
       const double time = run.real_accumulated_time / double(run.iterations);
-      auto found = times.find(run.run_name.function_name);
-      if (found == times.end() || time < found->second) times[run.run_name.function_name] = time;
+      auto found = times.find(name);
+      if (found == times.end() || time < found->second) times[name] = time;
+      // A paired run's median ratio; with repetitions, the median of those.
+      auto ratio = run.counters.find("ratio");
+      if (ratio != run.counters.end()) pairedRatios[name].push_back(ratio->second.value);
     }
   }
   std::map<std::string, double> times;
+  std::map<std::string, std::vector<double>> pairedRatios;
 };
 
 }  // namespace
@@ -307,12 +366,22 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\n%-8s %16s\n", "program", "bytecode / Lua");
+  std::printf("\n%-8s %16s %16s\n", "program", "bytecode / Lua", "paired");
   for (const char* program : {"Fib", "Loop", "Append"}) {
     auto ours = reporter.times.find(std::string("Bytecode") + program);
     auto lua = reporter.times.find(std::string("Lua") + program);
-    if (ours == reporter.times.end() || lua == reporter.times.end()) continue;
-    std::printf("%-8s %16.2f\n", program, ours->second / lua->second);
+    const bool separate = ours != reporter.times.end() && lua != reporter.times.end();
+    auto paired = reporter.pairedRatios.find(std::string("Paired") + program);
+    if (!separate && paired == reporter.pairedRatios.end()) continue;
+    std::printf("%-8s ", program);
+    if (separate) std::printf("%16.2f", ours->second / lua->second);
+    else std::printf("%16s", "-");
+    if (paired != reporter.pairedRatios.end()) {
+      std::vector<double> ratios = paired->second;
+      std::sort(ratios.begin(), ratios.end());
+      std::printf(" %16.2f", ratios[ratios.size() / 2]);
+    }
+    std::printf("\n");
   }
   benchmark::Shutdown();
   return 0;

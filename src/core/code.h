@@ -144,8 +144,9 @@ class VMBuffer {
   int32_t* m_layoutAt = nullptr;
   char* m_layoutPool = nullptr;
   // The fast loop's case per instruction (and the end), made from the
-  // handler array on the first run: the handlers it calls directly.
-  uint8_t* m_dispatch = nullptr;
+  // handler array on the first run: the handlers it calls directly, each
+  // with its instruction's length.
+  uint16_t* m_dispatch = nullptr;
 };
 
 // ---------------------------------------------------------- code objects

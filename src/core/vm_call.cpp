@@ -58,6 +58,13 @@ class ArgumentCopies {
 
 }  // namespace
 
+__attribute__((noinline)) void vmcall::ReleaseArguments(uint8_t* arguments, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* argument = arguments + 16 * static_cast<size_t>(i);
+    if (NeedsRelease(argument)) VM_ReleaseEntry(argument);
+  }
+}
+
 uint8_t* vmcall::StoreCallResult(uint8_t* stack, VMExec* frame, int32_t argc, SValue* result) {
   uint8_t* slot;
   if (argc > 0) {

@@ -39,6 +39,15 @@ inline int32_t IndexIn(const VMBuffer* buffer, int32_t codeSize, int32_t pc) {
   return buffer->m_wordMap[pc >> 2];
 }
 
+// Whether the stack entry at `at` holds something a release must let go
+// of: a string, an array or a pointer.
+inline bool NeedsRelease(const uint8_t* at) {
+  const uint32_t kind = VM_Load<uint32_t>(at + 12) & VALUE_KIND_MASK;
+  return kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR;
+}
+// Releases those of the `count` entries from `arguments` that need it.
+void ReleaseArguments(uint8_t* arguments, int32_t count);
+
 // Where a call's result goes: the slot of the deepest argument, or a new
 // slot on top when there are none.
 uint8_t* StoreCallResult(uint8_t* stack, VMExec* frame, int32_t argc, SValue* result);
@@ -51,7 +60,8 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
                                                           VXObjectBase* argumentsObject,
                                                           const VMBuffer::SCallTarget* target = nullptr) {
   if (argc < 0) argc = 0;
-  if (code == nullptr || code->m_buffer == nullptr) {
+  // A kept target's code has its buffer (prepared when it was kept).
+  if (target == nullptr && (code == nullptr || code->m_buffer == nullptr)) {
     // Nothing to enter: the call gives the number 0 in the arguments' place.
     for (int32_t i = 0; i < argc; ++i) VM_ReleaseEntry(stack + 16 * static_cast<size_t>(i));
     SValue zero;
@@ -60,23 +70,33 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
   }
   if (g_VMScriptTrace && g_RunnerLog != nullptr) g_RunnerLog->Output("script call = %s\n", name != nullptr ? name : "");
 
+  // What the record keeps of the caller is read before anything is
+  // written: the stores into the stack block could otherwise be taken to
+  // change the frame, and each field read again after them.
+  uint8_t* const blockStart = frame->stack;
+  uint8_t* const end = blockStart + frame->stackSize;
+  uint8_t* const callerBase = frame->base;
+  uint8_t* const callerArguments = g_VMArguments;
+  const int32_t callerArgumentCount = g_VMArgumentCount;
+  const int32_t returnPC = frame->pc;
+  const int32_t returnIndex = frame->index;
+  const VMBuffer* const callerBuffer = frame->buffer;
   // Positions of the caller, as distances from the block's end (growth
   // keeps them).
-  const int32_t argumentsDistance =
-      g_VMArguments != nullptr ? static_cast<int32_t>(BlockEnd(frame) - g_VMArguments) : 0;
-  const int32_t baseDistance = frame->base != nullptr ? static_cast<int32_t>(BlockEnd(frame) - frame->base) : -1;
+  const int32_t argumentsDistance = callerArguments != nullptr ? static_cast<int32_t>(end - callerArguments) : 0;
+  const int32_t baseDistance = callerBase != nullptr ? static_cast<int32_t>(end - callerBase) : -1;
   g_VMArguments = stack;
-  if (VM_UNLIKELY(stack - frame->stack < VM_STACK_MARGIN)) stack = VM_GrowStack(stack, frame);
+  if (VM_UNLIKELY(stack - blockStart < VM_STACK_MARGIN)) stack = VM_GrowStack(stack, frame);
 
   // The record is written by its fields (the caller's fields of the frame
   // in one block, as they lie there), each read back as it was stored.
   uint8_t* at = stack - VM_CALL_RECORD_SIZE;
-  VM_RECORD_PUT(at, returnPC, frame->pc);
-  VM_RECORD_PUT(at, argumentCount, g_VMArgumentCount);
+  std::memcpy(at + offsetof(VMCallRecord, self), &frame->self, VM_CALLER_STATE_BYTES);
+  VM_RECORD_PUT(at, returnPC, returnPC);
+  VM_RECORD_PUT(at, argumentCount, callerArgumentCount);
   VM_RECORD_PUT(at, baseDistance, baseDistance);
   VM_RECORD_PUT(at, argumentsDistance, argumentsDistance);
-  std::memcpy(at + offsetof(VMCallRecord, self), &frame->self, VM_CALLER_STATE_BYTES);
-  VM_RECORD_PUT(at, returnIndex, frame->index);
+  VM_RECORD_PUT(at, returnIndex, returnIndex);
   VM_RECORD_PUT(at, tryHandler, static_cast<void*>(nullptr));
 
   VMBuffer* buffer = code->m_buffer;
@@ -93,17 +113,22 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
     index = IndexIn(buffer, codeSize, pc);
   }
   frame->pc = pc;
-  frame->buffer = buffer;
-  frame->code = buffer->m_code;
-  frame->codeSize = codeSize;
+  frame->index = index;
+  // What the frame keeps of a buffer follows from the buffer alone (its code
+  // and handlers do not change once prepared, and its cases only go from
+  // not made to made), so a call into the caller's own buffer keeps it.
+  if (buffer != callerBuffer) {
+    frame->buffer = buffer;
+    frame->code = buffer->m_code;
+    frame->codeSize = codeSize;
+    frame->handlers = buffer->m_handlers;
+    frame->cases = buffer->m_dispatch;
+    frame->wordMap = buffer->m_wordMap;
+  }
   frame->debug = code->m_debug;
   frame->source = code->m_source;
   frame->name = code->m_name;
   frame->base = at;
-  frame->handlers = buffer->m_handlers;
-  frame->cases = buffer->m_dispatch;
-  frame->wordMap = buffer->m_wordMap;
-  frame->index = index;
 
   g_VMArgumentCount = argc;
 
@@ -152,30 +177,36 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame) {
   uint8_t* end = BlockEnd(frame);
   ++frame->bodySwitches;
   VXObjectBase* const ownLocals = frame->localsSupplied == 0 ? frame->locals : nullptr;
+  const VMBuffer* const calleeBuffer = frame->buffer;
   // The caller's fields come back as one block: self, other, buffer,
   // debug, source, name, locals and localsSupplied.
   std::memcpy(&frame->self, at + offsetof(VMCallRecord, self), VM_CALLER_STATE_BYTES);
-  const int32_t codeSize = record.buffer->m_size > 0 && record.buffer->m_code != nullptr ? record.buffer->m_size : 0;
   frame->pc = record.returnPC;
-  frame->code = record.buffer->m_code;
-  frame->codeSize = codeSize;
+  frame->index = record.returnIndex;
   frame->base = record.baseDistance == -1 ? nullptr : end - record.baseDistance;
+  // The caller's buffer was running, so it is prepared; a return into the
+  // buffer that was running keeps what the frame has of it.
+  if (record.buffer != calleeBuffer) {
+    frame->code = record.buffer->m_code;
+    frame->codeSize = record.buffer->m_size > 0 && record.buffer->m_code != nullptr ? record.buffer->m_size : 0;
+    frame->handlers = record.buffer->m_handlers;
+    frame->cases = record.buffer->m_dispatch;
+    frame->wordMap = record.buffer->m_wordMap;
+  }
   // The callee's own locals go once the caller is back.
   if (ownLocals != nullptr) ownLocals->Release();
-  // The caller's buffer was running, so it is prepared.
-  frame->handlers = record.buffer->m_handlers;
-  frame->cases = record.buffer->m_dispatch;
-  frame->wordMap = record.buffer->m_wordMap;
-  frame->index = record.returnIndex;
   if (VM_UNLIKELY(record.tryHandler != nullptr)) VM_FreeTryHooks(record.tryHandler);
-  // The callee's arguments go.
-  if (g_VMArguments != nullptr) {
-    for (int32_t i = 0; i < g_VMArgumentCount; ++i) {
-      uint8_t* argument = g_VMArguments + 16 * static_cast<size_t>(i);
-      const uint32_t kind = VM_Load<uint32_t>(argument + 12) & VALUE_KIND_MASK;
-      if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR) VM_ReleaseEntry(argument);
-    }
-    next = g_VMArguments + 16 * static_cast<size_t>(g_VMArgumentCount > 0 ? g_VMArgumentCount : 0);
+  // The callee's arguments go (releasing one leaves the others where they
+  // are, so the pointer and count are read once).
+  if (uint8_t* const arguments = g_VMArguments; arguments != nullptr) {
+    const int32_t count = g_VMArgumentCount > 0 ? g_VMArgumentCount : 0;
+    // Plain numbers are the common case: they are looked at without a call
+    // in the loop, and only a string, array or pointer among them takes
+    // the releasing loop.
+    bool owned = count == 1 && NeedsRelease(arguments);
+    for (int32_t i = 0; count > 1 && i < count; ++i) owned |= NeedsRelease(arguments + 16 * static_cast<size_t>(i));
+    if (VM_UNLIKELY(owned)) ReleaseArguments(arguments, count);
+    next = arguments + 16 * static_cast<size_t>(count);
   }
   g_VMArguments = end - record.argumentsDistance;
   g_VMArgumentCount = record.argumentCount;
@@ -206,7 +237,8 @@ __attribute__((always_inline)) inline uint8_t* CallScriptPrepared(uint32_t word,
                                                                   VMExec* frame) {
   const VMBuffer* buffer = frame->buffer;
   const int32_t at = frame->index - 1;
-  if (VM_LIKELY(buffer->m_callTargets != nullptr && at >= 0 && at < buffer->m_instructionCount)) {
+  if (VM_LIKELY(buffer->m_callTargets != nullptr &&
+                static_cast<uint32_t>(at) < static_cast<uint32_t>(buffer->m_instructionCount))) {
     const VMBuffer::SCallTarget& target = buffer->m_callTargets[at];
     if (VM_LIKELY(target.code != nullptr))
       return CallScript(target.code, target.name, static_cast<int32_t>(word & 0xFFFF), stack, frame, nullptr, nullptr,

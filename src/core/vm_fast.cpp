@@ -896,20 +896,30 @@ static_assert(kDirectCount < kEnd, "one byte per case, the last two the call thr
 
 constexpr int32_t kOperandBytes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// The case of every instruction of the buffer (and of the end), made once.
-const uint8_t* DispatchOf(VMBuffer* buffer) {
+// The case of every instruction of the buffer (and of the end), made once:
+// the case in the low byte, the instruction's length in bytes (its word and
+// operand) in the high byte.
+const uint16_t* DispatchOf(VMBuffer* buffer) {
   if (VM_LIKELY(buffer->m_dispatch != nullptr)) return buffer->m_dispatch;
   const int32_t count = buffer->m_instructionCount;
-  auto* cases = static_cast<uint8_t*>(VD_MALLOC(static_cast<uint32_t>(count) + 1));
-  for (int32_t k = 0; k <= count; ++k) {
+  auto* cases = static_cast<uint16_t*>(VD_MALLOC(2 * (static_cast<uint32_t>(count) + 1)));
+  for (int32_t k = 0, offset = 0; k <= count; ++k) {
     const VMHandler handler = k < count ? buffer->m_handlers[k] : nullptr;
-    cases[k] = handler != nullptr ? kThroughArray : kEnd;
+    uint8_t which = handler != nullptr ? kThroughArray : kEnd;
     for (int32_t d = 0; handler != nullptr && d < kDirectCount; ++d) {
       if (kDirect[d] == handler) {
-        cases[k] = static_cast<uint8_t>(d);
+        which = static_cast<uint8_t>(d);
         break;
       }
     }
+    // The handlers were made by a walk over whole instructions, one each.
+    int32_t length = 0;
+    if (k < count) {
+      const uint32_t word = VM_Load<uint32_t>(buffer->m_code + offset);
+      length = 4 + ((word & VM_OPERAND_FLAG) != 0 ? kOperandBytes[(word >> 16) & 0xF] : 0);
+      offset += length;
+    }
+    cases[k] = static_cast<uint16_t>(which | length << 8);
   }
   buffer->m_dispatch = cases;
   return cases;
@@ -962,7 +972,7 @@ enter:
   // The cases go with the handlers: the buffer's, made on its first run.
   // (Handlers of no buffer are not made; they would all be called through
   // the array, one body at a time.)
-  const uint8_t* cases = frame->cases;
+  const uint16_t* cases = frame->cases;
   if (VM_UNLIKELY(cases == nullptr)) {
     if (handlers == nullptr || frame->buffer == nullptr || frame->buffer->m_handlers != handlers) {
       *stackInOut = stack;
@@ -970,19 +980,18 @@ enter:
     }
     cases = frame->cases = DispatchOf(frame->buffer);
   }
-  const uint32_t switches = frame->bodySwitches;
+  uint32_t switches = frame->bodySwitches;
   int32_t pc = frame->pc;
   int32_t index = frame->index;
   while (pc < codeSize) {
     // A missing handler (a tail too short for a whole instruction) has the
     // case that ends the body.
-    const uint8_t which = cases[index];
+    const uint32_t entry = cases[index];
+    const auto which = static_cast<uint8_t>(entry);
     if (VM_UNLIKELY(which == kEnd)) break;
     const uint32_t word = VM_Load<uint32_t>(code + pc);
     frame->currentPC = pc;
-    int32_t next = pc + 4;
-    if (word & VM_OPERAND_FLAG) next += kOperandBytes[(word >> 16) & 0xF];
-    frame->pc = next;
+    frame->pc = pc + static_cast<int32_t>(entry >> 8);
     frame->index = index + 1;
     uint8_t* const operand = const_cast<uint8_t*>(code) + pc + 4;
     switch (which) {
@@ -1035,7 +1044,13 @@ enter:
       end = VM_BODY_UNWINDING;
       break;
     }
-    if (VM_UNLIKELY(frame->bodySwitches != switches)) goto enter;
+    if (VM_UNLIKELY(frame->bodySwitches != switches)) {
+      // A call into the running buffer, or a return to it, leaves its code,
+      // handlers and cases as they are (the frame's are those of its
+      // buffer, whose handlers are its own).
+      if (frame->handlers != handlers) goto enter;
+      switches = frame->bodySwitches;
+    }
     // Branches and the fused handlers move these themselves.
     pc = frame->pc;
     index = frame->index;
