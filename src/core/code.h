@@ -146,7 +146,7 @@ class VMBuffer {
   // The fast loop's case per instruction (and the end), made from the
   // handler array on the first run: the handlers it calls directly, each
   // with its instruction's length.
-  uint16_t* m_dispatch = nullptr;
+  uint32_t* m_dispatch = nullptr;
 };
 
 // ---------------------------------------------------------- code objects

@@ -75,7 +75,7 @@ struct VMExec {
   int32_t codeSize = 0;            // the loop runs while pc is below this
   int32_t currentPC = 0;           // offset of the instruction being executed
   VMHandler* handlers = nullptr;   // the running body's prepared handlers
-  const uint16_t* cases = nullptr;  // the fast loop's cases of them (null: not made yet)
+  const uint32_t* cases = nullptr;  // the fast loop's cases of them (null: not made yet)
   int32_t* wordMap = nullptr;      // instruction index per 32-bit word
   uint32_t bodySwitches = 0;       // raised whenever the running body changes (calls, returns)
 };

@@ -411,7 +411,7 @@ enum class Source { Local, Argument, Self };
 // Where the source push would read its value; false when it would not push
 // a plain number.
 template <Source src>
-inline bool SourceCell(const VMExec* frame, const uint8_t* operand, const uint8_t** cell) {
+__attribute__((always_inline)) inline bool SourceCell(const VMExec* frame, const uint8_t* operand, const uint8_t** cell) {
   const uint32_t ref = VM_OperandWord(operand);
   if constexpr (src == Source::Local) {
     if (frame->locals == nullptr) return false;
@@ -440,7 +440,7 @@ inline uint8_t* SourcePush(uint32_t word, uint8_t* stack, uint8_t* operand, VMEx
 // Past the instructions a fused handler has done, `skipped` of them ending
 // at byte `end`; a branch ("b") right after them is taken at once, as its
 // own handler would (the end of a loop body: a counter stored, then back).
-inline void MovePast(VMExec* frame, int32_t end, int32_t skipped) {
+__attribute__((always_inline)) inline void MovePast(VMExec* frame, int32_t end, int32_t skipped) {
   if (VM_LIKELY(end <= frame->codeSize - 4)) {
     const uint32_t next = WordAt(frame, end);
     if ((next >> 24) == 0xB6u) {
@@ -887,39 +887,41 @@ uint8_t* InlineCallScript(uint32_t word, uint8_t* stack, uint8_t* operand, VMExe
 }
 // What a case runs for its handler.
 constexpr VMHandler RunnerOf(VMHandler handler) { return handler == &DoCallScript ? &InlineCallScript : handler; }
-// The case of a handler not in the list: the call through the array.
-constexpr uint8_t kThroughArray = 0xFF;
-// The case of a missing handler (the end, or a tail too short for a whole
-// instruction): the body ends there.
-constexpr uint8_t kEnd = 0xFE;
-static_assert(kDirectCount < kEnd, "one byte per case, the last two the call through the array and the end");
+// The loop has a case for each handler of the list, one for a handler not
+// in it (the call through the array) and one for a missing handler (the
+// end, or a tail too short for a whole instruction), where the body ends.
+constexpr int32_t kCaseCount = 128;
+static_assert(kDirectCount <= kCaseCount, "a case for each handler of the list");
+enum : int32_t { kThroughArray = kCaseCount, kEnd = kCaseCount + 1 };
 
 constexpr int32_t kOperandBytes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// The case of every instruction of the buffer (and of the end), made once:
-// the case in the low byte, the instruction's length in bytes (its word and
-// operand) in the high byte.
-const uint16_t* DispatchOf(VMBuffer* buffer) {
+// The entry of every instruction of the buffer (and of the end), made once:
+// where its case's code lies in the loop (as a distance from a mark, in all
+// but the low byte) and the instruction's length in bytes (its word and
+// operand, in the low byte). `caseAt` gives the code of each case.
+const uint32_t* DispatchOf(VMBuffer* buffer, const void* const* caseAt, const void* mark) {
   if (VM_LIKELY(buffer->m_dispatch != nullptr)) return buffer->m_dispatch;
   const int32_t count = buffer->m_instructionCount;
-  auto* cases = static_cast<uint16_t*>(VD_MALLOC(2 * (static_cast<uint32_t>(count) + 1)));
+  auto* cases = static_cast<uint32_t*>(VD_MALLOC(4 * (static_cast<uint32_t>(count) + 1)));
   for (int32_t k = 0, offset = 0; k <= count; ++k) {
     const VMHandler handler = k < count ? buffer->m_handlers[k] : nullptr;
-    uint8_t which = handler != nullptr ? kThroughArray : kEnd;
+    int32_t which = handler != nullptr ? kThroughArray : kEnd;
     for (int32_t d = 0; handler != nullptr && d < kDirectCount; ++d) {
       if (kDirect[d] == handler) {
-        which = static_cast<uint8_t>(d);
+        which = d;
         break;
       }
     }
     // The handlers were made by a walk over whole instructions, one each.
-    int32_t length = 0;
+    uint32_t length = 0;
     if (k < count) {
       const uint32_t word = VM_Load<uint32_t>(buffer->m_code + offset);
       length = 4 + ((word & VM_OPERAND_FLAG) != 0 ? kOperandBytes[(word >> 16) & 0xF] : 0);
-      offset += length;
+      offset += static_cast<int32_t>(length);
     }
-    cases[k] = static_cast<uint16_t>(which | length << 8);
+    const auto distance = static_cast<int32_t>(static_cast<const char*>(caseAt[which]) - static_cast<const char*>(mark));
+    cases[k] = static_cast<uint32_t>(distance) << 8 | length;
   }
   buffer->m_dispatch = cases;
   return cases;
@@ -958,103 +960,114 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 
 }  // namespace
 
-// Flattened: the handlers of this file go into the loop's cases.
+// Flattened: the handlers of this file go into the loop's cases. Each
+// instruction's entry leads straight to its case's code (a computed jump,
+// without a table between), and its case is also where its length is.
+#define VM_CASE(bits)                                                                          \
+  vm_case_##bits : if constexpr ((0b##bits) < kDirectCount) {                                  \
+    stack = RunnerOf(kDirect[(0b##bits) < kDirectCount ? (0b##bits) : 0])(word, stack, operand, frame); \
+    goto vm_after;                                                                             \
+  }                                                                                            \
+  else goto vm_through;
+#define VM_CASES_2(p) VM_CASE(p##0) VM_CASE(p##1)
+#define VM_CASES_4(p) VM_CASES_2(p##0) VM_CASES_2(p##1)
+#define VM_CASES_8(p) VM_CASES_4(p##0) VM_CASES_4(p##1)
+#define VM_CASES_16(p) VM_CASES_8(p##0) VM_CASES_8(p##1)
+#define VM_CASES_32(p) VM_CASES_16(p##0) VM_CASES_16(p##1)
+#define VM_CASES_64(p) VM_CASES_32(p##0) VM_CASES_32(p##1)
+#define VM_CASES_128 VM_CASES_64(0) VM_CASES_64(1)
+#define VM_AT(bits) &&vm_case_##bits,
+#define VM_AT_2(p) VM_AT(p##0) VM_AT(p##1)
+#define VM_AT_4(p) VM_AT_2(p##0) VM_AT_2(p##1)
+#define VM_AT_8(p) VM_AT_4(p##0) VM_AT_4(p##1)
+#define VM_AT_16(p) VM_AT_8(p##0) VM_AT_8(p##1)
+#define VM_AT_32(p) VM_AT_16(p##0) VM_AT_16(p##1)
+#define VM_AT_64(p) VM_AT_32(p##0) VM_AT_32(p##1)
+#define VM_AT_128 VM_AT_64(0) VM_AT_64(1)
 __attribute__((flatten)) int32_t VM_RunBody(VMExec* frame, uint8_t** stackInOut) {
+  // Where each case's code lies, and the mark the entries count from (the
+  // code after a case).
+  static const void* const kCaseAt[kCaseCount + 2] = {VM_AT_128 && vm_through, &&vm_end};
+  static const void* const kMark = &&vm_after;
   uint8_t* stack = *stackInOut;
   int32_t end = VM_BODY_ENDED;
+  const uint8_t* code;
+  int32_t codeSize;
+  VMHandler* handlers;
+  const uint32_t* cases;
+  uint32_t switches;
+  int32_t pc;
+  int32_t index;
+  uint32_t word;
+  uint8_t* operand;
 enter:
   // The running body, kept in registers while it runs: a handler that
   // changes the body (a call, a return) raises the body-switch count, and
   // the loop takes up the new body.
-  const uint8_t* code = frame->code;
-  const int32_t codeSize = frame->codeSize;
-  VMHandler* const handlers = frame->handlers;
+  code = frame->code;
+  codeSize = frame->codeSize;
+  handlers = frame->handlers;
   // The cases go with the handlers: the buffer's, made on its first run.
   // (Handlers of no buffer are not made; they would all be called through
   // the array, one body at a time.)
-  const uint16_t* cases = frame->cases;
+  cases = frame->cases;
   if (VM_UNLIKELY(cases == nullptr)) {
     if (handlers == nullptr || frame->buffer == nullptr || frame->buffer->m_handlers != handlers) {
       *stackInOut = stack;
       return RunThroughArray(frame, stackInOut);
     }
-    cases = frame->cases = DispatchOf(frame->buffer);
+    cases = frame->cases = DispatchOf(frame->buffer, kCaseAt, kMark);
   }
-  uint32_t switches = frame->bodySwitches;
-  int32_t pc = frame->pc;
-  int32_t index = frame->index;
-  while (pc < codeSize) {
-    // A missing handler (a tail too short for a whole instruction) has the
-    // case that ends the body.
+  switches = frame->bodySwitches;
+  pc = frame->pc;
+  index = frame->index;
+vm_next:
+  if (VM_UNLIKELY(pc >= codeSize)) goto vm_end;
+  {
     const uint32_t entry = cases[index];
-    const auto which = static_cast<uint8_t>(entry);
-    if (VM_UNLIKELY(which == kEnd)) break;
-    const uint32_t word = VM_Load<uint32_t>(code + pc);
+    word = VM_Load<uint32_t>(code + pc);
     frame->currentPC = pc;
-    frame->pc = pc + static_cast<int32_t>(entry >> 8);
+    frame->pc = pc + static_cast<int32_t>(entry & 0xFF);
     frame->index = index + 1;
-    uint8_t* const operand = const_cast<uint8_t*>(code) + pc + 4;
-    switch (which) {
-#define VM_DIRECT_CASE(n)                                                         \
-  case n:                                                                         \
-    if constexpr ((n) < kDirectCount)                                             \
-      stack = RunnerOf(kDirect[(n) < kDirectCount ? (n) : 0])(word, stack, operand, frame); \
-    else                                                                          \
-      stack = handlers[index](word, stack, operand, frame);                       \
-    break;
-#define VM_DIRECT_CASES_8(n)                                                                               \
-  VM_DIRECT_CASE(n) VM_DIRECT_CASE(n + 1) VM_DIRECT_CASE(n + 2) VM_DIRECT_CASE(n + 3) VM_DIRECT_CASE(n + 4) \
-  VM_DIRECT_CASE(n + 5) VM_DIRECT_CASE(n + 6) VM_DIRECT_CASE(n + 7)
-      VM_DIRECT_CASES_8(0)
-      VM_DIRECT_CASES_8(8)
-      VM_DIRECT_CASES_8(16)
-      VM_DIRECT_CASES_8(24)
-      VM_DIRECT_CASES_8(32)
-      VM_DIRECT_CASES_8(40)
-      VM_DIRECT_CASES_8(48)
-      VM_DIRECT_CASES_8(56)
-      VM_DIRECT_CASES_8(64)
-      VM_DIRECT_CASES_8(72)
-      VM_DIRECT_CASES_8(80)
-      VM_DIRECT_CASES_8(88)
-      VM_DIRECT_CASES_8(96)
-      VM_DIRECT_CASES_8(104)
-      VM_DIRECT_CASES_8(112)
-      VM_DIRECT_CASES_8(120)
-      VM_DIRECT_CASES_8(128)
-      VM_DIRECT_CASES_8(136)
-      VM_DIRECT_CASES_8(144)
-      VM_DIRECT_CASES_8(152)
-      VM_DIRECT_CASES_8(160)
-      VM_DIRECT_CASES_8(168)
-      VM_DIRECT_CASES_8(176)
-      VM_DIRECT_CASES_8(184)
-      VM_DIRECT_CASES_8(192)
-      VM_DIRECT_CASES_8(200)
-      VM_DIRECT_CASES_8(208)
-      VM_DIRECT_CASES_8(216)
-      VM_DIRECT_CASES_8(224)
-      VM_DIRECT_CASES_8(232)
-      VM_DIRECT_CASES_8(240)
-      VM_DIRECT_CASES_8(248)
-#undef VM_DIRECT_CASES_8
-#undef VM_DIRECT_CASE
-    }
-    if (VM_UNLIKELY(g_VMException.unwinding)) {
-      end = VM_BODY_UNWINDING;
-      break;
-    }
-    if (VM_UNLIKELY(frame->bodySwitches != switches)) {
-      // A call into the running buffer, or a return to it, leaves its code,
-      // handlers and cases as they are (the frame's are those of its
-      // buffer, whose handlers are its own).
-      if (frame->handlers != handlers) goto enter;
-      switches = frame->bodySwitches;
-    }
-    // Branches and the fused handlers move these themselves.
-    pc = frame->pc;
-    index = frame->index;
+    operand = const_cast<uint8_t*>(code) + pc + 4;
+    goto* (static_cast<const char*>(kMark) + (static_cast<int32_t>(entry) >> 8));
   }
+  VM_CASES_128
+vm_through:
+  stack = handlers[index](word, stack, operand, frame);
+vm_after:
+  if (VM_UNLIKELY(g_VMException.unwinding)) {
+    end = VM_BODY_UNWINDING;
+    goto vm_end;
+  }
+  if (VM_UNLIKELY(frame->bodySwitches != switches)) {
+    // A call into the running buffer, or a return to it, leaves its code,
+    // handlers and cases as they are (the frame's are those of its
+    // buffer, whose handlers are its own).
+    if (frame->handlers != handlers) goto enter;
+    switches = frame->bodySwitches;
+  }
+  // Branches and the fused handlers move these themselves.
+  pc = frame->pc;
+  index = frame->index;
+  goto vm_next;
+vm_end:
   *stackInOut = stack;
   return end;
 }
+#undef VM_AT_128
+#undef VM_AT_64
+#undef VM_AT_32
+#undef VM_AT_16
+#undef VM_AT_8
+#undef VM_AT_4
+#undef VM_AT_2
+#undef VM_AT
+#undef VM_CASES_128
+#undef VM_CASES_64
+#undef VM_CASES_32
+#undef VM_CASES_16
+#undef VM_CASES_8
+#undef VM_CASES_4
+#undef VM_CASES_2
+#undef VM_CASE
