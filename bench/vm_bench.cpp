@@ -5,11 +5,9 @@
 //   append: an array of 10,000 elements built by storing one past its end.
 // The bytecode is written in the assembler's text and run through
 // Code_Execute as the runner runs a body; the Lua programs are compiled once
-// and called per iteration. After the runs a table gives our time / Lua's
-// time per program (at most 1.5 is the aim): from the fastest repetition of
-// each (run with --benchmark_repetitions=N for steadier ratios), and from
-// the paired runs, which run the two in turn and take the median ratio of
-// the pairs (steady on a machine whose speed drifts).
+// and called per iteration. Each program also runs paired: ours and Lua's in
+// turn, each timed on its own. After the runs a table gives our time / Lua's
+// time per program (at most 1.5 is the aim), the median ratio of the pairs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -344,17 +342,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
-      const std::string& name = run.run_name.function_name;
-      // The fastest repetition: the least disturbed by the rest of the machine.
-      const double time = run.real_accumulated_time / double(run.iterations);
-      auto found = times.find(name);
-      if (found == times.end() || time < found->second) times[name] = time;
       // A paired run's median ratio; with repetitions, the median of those.
       auto ratio = run.counters.find("ratio");
-      if (ratio != run.counters.end()) pairedRatios[name].push_back(ratio->second.value);
+      if (ratio != run.counters.end()) pairedRatios[run.run_name.function_name].push_back(ratio->second.value);
     }
   }
-  std::map<std::string, double> times;
   std::map<std::string, std::vector<double>> pairedRatios;
 };
 
@@ -366,22 +358,15 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\n%-8s %16s %16s\n", "program", "bytecode / Lua", "paired");
+  // The separate runs' times drift with the machine's speed from one run to
+  // the next, so the ratios come from the paired runs.
+  std::printf("\n%-8s %16s\n", "program", "bytecode / Lua");
   for (const char* program : {"Fib", "Loop", "Append"}) {
-    auto ours = reporter.times.find(std::string("Bytecode") + program);
-    auto lua = reporter.times.find(std::string("Lua") + program);
-    const bool separate = ours != reporter.times.end() && lua != reporter.times.end();
     auto paired = reporter.pairedRatios.find(std::string("Paired") + program);
-    if (!separate && paired == reporter.pairedRatios.end()) continue;
-    std::printf("%-8s ", program);
-    if (separate) std::printf("%16.2f", ours->second / lua->second);
-    else std::printf("%16s", "-");
-    if (paired != reporter.pairedRatios.end()) {
-      std::vector<double> ratios = paired->second;
-      std::sort(ratios.begin(), ratios.end());
-      std::printf(" %16.2f", ratios[ratios.size() / 2]);
-    }
-    std::printf("\n");
+    if (paired == reporter.pairedRatios.end()) continue;
+    std::vector<double> ratios = paired->second;
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%-8s %16.2f\n", program, ratios[ratios.size() / 2]);
   }
   benchmark::Shutdown();
   return 0;
