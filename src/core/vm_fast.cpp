@@ -987,7 +987,7 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 __attribute__((flatten)) int32_t VM_RunBody(VMExec* frame, uint8_t** stackInOut) {
   // Where each case's code lies, and the mark the entries count from (the
   // code after a case).
-  static const void* const kCaseAt[kCaseCount + 2] = {VM_AT_128 && vm_through, &&vm_end};
+  static const void* const kCaseAt[kCaseCount + 2] = {VM_AT_128 &&vm_through, &&vm_end};
   static const void* const kMark = &&vm_after;
   uint8_t* stack = *stackInOut;
   int32_t end = VM_BODY_ENDED;
@@ -1025,6 +1025,9 @@ vm_next:
   if (VM_UNLIKELY(pc >= codeSize)) goto vm_end;
   {
     const uint32_t entry = cases[index];
+    // A missing handler (a tail too short for a whole instruction) has no
+    // length: the body ends there, the frame as the last instruction left it.
+    if (VM_UNLIKELY((entry & 0xFF) == 0)) goto vm_end;
     word = VM_Load<uint32_t>(code + pc);
     frame->currentPC = pc;
     frame->pc = pc + static_cast<int32_t>(entry & 0xFF);
