@@ -913,14 +913,15 @@ const uint32_t* DispatchOf(VMBuffer* buffer, const void* const* caseAt, const vo
         break;
       }
     }
-    // The handlers were made by a walk over whole instructions, one each,
-    // so each of them is there whole.
-    uint32_t word = 0;
-    int32_t length = 0;
-    if (k < count && InstructionAt(buffer->m_code, buffer->m_size, offset, &word, &length)) offset += length;
-    else length = 0;
+    // The handlers were made by a walk over whole instructions, one each.
+    uint32_t length = 0;
+    if (k < count) {
+      const uint32_t word = VM_Load<uint32_t>(buffer->m_code + offset);
+      length = 4 + ((word & VM_OPERAND_FLAG) != 0 ? kOperandBytes[(word >> 16) & 0xF] : 0);
+      offset += static_cast<int32_t>(length);
+    }
     const auto distance = static_cast<int32_t>(static_cast<const char*>(caseAt[which]) - static_cast<const char*>(mark));
-    cases[k] = static_cast<uint32_t>(distance) << 8 | static_cast<uint32_t>(length);
+    cases[k] = static_cast<uint32_t>(distance) << 8 | length;
   }
   buffer->m_dispatch = cases;
   return cases;
