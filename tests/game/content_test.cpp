@@ -20,6 +20,7 @@
 
 #include "core/code.h"
 #include "data/background.h"
+#include "data/texture_pages.h"
 #include "data/object.h"
 #include "data/room.h"
 #include "data/script.h"
@@ -57,8 +58,16 @@ struct RoomFacts {
   uint32_t colour;
   std::vector<std::pair<std::string, std::array<int32_t, 3>>> instances;  // object, x, y, id
 };
+// A background's size and its page entry: the stored box (left, top,
+// width, height) and the whole picture's size.
+struct BackgroundFacts {
+  int32_t width, height;
+  std::array<int32_t, 4> box;
+  int32_t full_width, full_height;
+};
 struct Loaded {
   std::map<int32_t, std::string> objects, backgrounds, scripts;
+  std::map<std::string, BackgroundFacts> background_facts;
   std::map<int32_t, SpriteFacts> sprites;
   std::vector<RoomFacts> rooms;
   std::vector<std::pair<std::string, int32_t>> event_codes;  // "obj_x Create_0" -> code index
@@ -92,8 +101,15 @@ const Loaded& Image() {
         l.sprites[i] = {Sprite_Name(i), s->m_width, s->m_height, s->m_frameCount, s->m_originX, s->m_originY,
                         s->m_bbox.left, s->m_bbox.top, s->m_bbox.right, s->m_bbox.bottom};
       }
-      for (int32_t i = 0; i < Background_Count(); ++i)
-        if (Background_Exists(i)) l.backgrounds[i] = Background_Name(i);
+      for (int32_t i = 0; i < Background_Count(); ++i) {
+        if (!Background_Exists(i)) continue;
+        l.backgrounds[i] = Background_Name(i);
+        const CBackground* b = Background_Data(i);
+        if (const STexturePageEntry* e = b->GetPageEntry())
+          l.background_facts[l.backgrounds[i]] = {b->GetWidth(), b->GetHeight(),
+                                                  {e->targetX, e->targetY, e->targetWidth, e->targetHeight},
+                                                  e->fullWidth, e->fullHeight};
+      }
       for (int32_t i = 0; i < Script_Count(); ++i) {
         if (!Script_Exists(i)) continue;
         l.scripts[i] = Script_GetName(i);
@@ -279,6 +295,30 @@ TEST(Content, SpritesHaveTheirFixedSizesFramesOriginsAndBoxes) {
                 (std::array<int32_t, 4>{f.box[0], f.box[1], f.box[2], f.box[3]}));
     }
   }
+}
+
+// A picture keeps only the box of its visible pixels on the texture pages
+// and is drawn at that box's place in the whole picture; a tile set, whose
+// cells are found by position, is stored whole.
+TEST(Content, BackgroundsAreStoredWithoutTheirClearMargins) {
+  const Loaded& image = Image();
+  ASSERT_TRUE(image.loaded);
+  for (const gamedata::BackgroundDef& def : M().backgrounds) {
+    SCOPED_TRACE(def.name);
+    ASSERT_EQ(image.background_facts.count(def.name), 1u);
+    const BackgroundFacts& b = image.background_facts.at(def.name);
+    EXPECT_EQ((std::array<int32_t, 4>{b.width, b.height, b.full_width, b.full_height}),
+              (std::array<int32_t, 4>{def.width, def.height, def.width, def.height}));
+    EXPECT_GE(b.box[0], 0);
+    EXPECT_GE(b.box[1], 0);
+    EXPECT_LE(b.box[0] + b.box[2], def.width);
+    EXPECT_LE(b.box[1] + b.box[3], def.height);
+    if (def.tile_width > 0) EXPECT_EQ(b.box, (std::array<int32_t, 4>{0, 0, def.width, def.height}));
+  }
+  // A ground strip: six visible rows of 240; the sky's gradient is opaque.
+  EXPECT_EQ(image.background_facts.at("bgr_hills1c1").box, (std::array<int32_t, 4>{0, 142, 48, 6}));
+  EXPECT_EQ(image.background_facts.at("bgr_shrooms1b").box, (std::array<int32_t, 4>{33, 117, 223, 27}));
+  EXPECT_EQ(image.background_facts.at("bgr_gradient").box, (std::array<int32_t, 4>{0, 0, 2, 240}));
 }
 
 // ---------------------------------------------------------------------------

@@ -32,7 +32,9 @@ texture whole (coordinates 0..1 span the frame).
 Writes DIR/page<N>.png and DIR/atlas.json: for every sprite its frames'
 places and collision masks (rows of ceil(w/8) bytes, the leftmost pixel in
 the top bit, base64), whether it is plain; for every background and font its
-place and glyphs.
+place and glyphs. A background other than a tile set is stored without its
+clear margins: its place is then the box of its visible pixels, and "trim"
+gives that box's left and top in the picture.
 """
 
 import argparse
@@ -412,6 +414,14 @@ def render(manifest, content):
             w, h = bg["size"]
             img = Image.new("RGBA", (w, h), colour(hue_of(name), 0.25, 0.7, 255))
         atlas["backgrounds"][name] = {"plain": plain}
+        # A picture drawn whole keeps only the box of its visible pixels on
+        # the page; the image records where that box lies in the picture,
+        # so the picture draws the same while its clear margins cost no
+        # fill. Tile sets stay whole: their cells are found by position.
+        box = None if bg.get("tile") else img.getchannel("A").getbbox()
+        if box is not None and box != (0, 0, img.width, img.height):
+            atlas["backgrounds"][name]["trim"] = [box[0], box[1]]
+            img = img.crop(box)
         items.append((img.height, img.width, ("background", name, 0), img))
     for font in manifest.get("fonts", []):
         sheet, records = font_sheet(font, glyphs)

@@ -62,6 +62,13 @@ struct SpriteArt {
   std::vector<Place> frames;
   std::vector<std::vector<uint8_t>> masks;  // unpacked, w x h bytes each
 };
+// A background's place on its page; a picture stored without its clear
+// margins also says where the stored box lies in the whole picture.
+struct BackgroundArt {
+  Place place;
+  bool trimmed = false;
+  int32_t left = 0, top = 0;
+};
 struct FontArt {
   Place place;
   std::vector<std::array<int32_t, 7>> glyphs;  // code, x, y, w, h, shift, offset
@@ -69,7 +76,7 @@ struct FontArt {
 struct Atlas {
   std::vector<std::vector<uint8_t>> pages;
   std::map<std::string, SpriteArt> sprites;
-  std::map<std::string, Place> backgrounds;
+  std::map<std::string, BackgroundArt> backgrounds;
   std::map<std::string, FontArt> fonts;
 };
 
@@ -158,9 +165,22 @@ Atlas ReadAtlas(const Manifest& m, const std::string& folder, bool tiny) {
       atlas.sprites[s.name] = std::move(art);
     }
     for (const BackgroundDef& b : m.backgrounds) {
-      Place p = ReadPlace(a.Get("backgrounds").Get(b.name.c_str()).Get("place"), atlas.pages.size());
-      if (p.w != b.width || p.h != b.height) throw PackError(path + ": background " + b.name + " has another size");
-      atlas.backgrounds[b.name] = p;
+      const Json j = a.Get("backgrounds").Get(b.name.c_str());
+      BackgroundArt art;
+      art.place = ReadPlace(j.Get("place"), atlas.pages.size());
+      if (j.Has("trim")) {
+        const Json trim = j.Get("trim");
+        if (trim.Size() != 2) throw PackError(trim.where() + ": not [left, top]");
+        if (b.tile_width > 0) throw PackError(trim.where() + ": tile set " + b.name + " is stored whole");
+        art.trimmed = true;
+        art.left = trim.At(0).Int();
+        art.top = trim.At(1).Int();
+        if (art.left < 0 || art.top < 0 || art.left > b.width - art.place.w || art.top > b.height - art.place.h)
+          throw PackError(trim.where() + ": the stored box is not inside background " + b.name);
+      } else if (art.place.w != b.width || art.place.h != b.height) {
+        throw PackError(path + ": background " + b.name + " has another size");
+      }
+      atlas.backgrounds[b.name] = art;
     }
     for (const FontDef& f : m.fonts) {
       const Json j = a.Get("fonts").Get(f.name.c_str());
@@ -426,7 +446,16 @@ std::vector<uint8_t> Pack_Image(const Manifest& m, const Numbering& n, const Pac
     Background b;
     b.name = m.backgrounds[i].name;
     b.transparent = true;
-    b.sheet = entry(atlas.backgrounds.at(b.name));
+    const BackgroundArt& art = atlas.backgrounds.at(b.name);
+    b.sheet = entry(art.place);
+    if (art.trimmed) {
+      // The stored box drawn at its place in the whole picture.
+      TexturePageEntry& e = *entries.back();
+      e.x_offset = Short(art.left);
+      e.y_offset = Short(art.top);
+      e.full_width = Short(m.backgrounds[i].width);
+      e.full_height = Short(m.backgrounds[i].height);
+    }
     backgrounds[static_cast<size_t>(n.background_index[i])] = std::move(b);
   }
   w.AddBgnd(backgrounds);
