@@ -143,12 +143,23 @@ constexpr uint32_t kReturnValueWord = 0x9C050000u;
 inline bool ReturnsNext(const VMExec* frame, const Position& pos) {
   return frame->callDepth > 0 && VM_Load<uint32_t>(frame->code + pos.pc) == kReturnValueWord;
 }
+// After a call or a return: a body of the running buffer goes on from the
+// position in registers (the loop's code, handlers and cases stay, and its
+// body-switch count is brought up to date by the next general handler's
+// check); any other is taken up from the frame.
+__attribute__((always_inline)) inline bool Resumed(const vmcall::Resume& resume, Position& pos) {
+  if (VM_UNLIKELY(!resume.sameBuffer || g_VMException.unwinding)) return false;
+  pos.pc = resume.pc;
+  pos.index = resume.index;
+  return true;
+}
 // The value entry at `stack` goes back to the caller, as that "ret.v"
-// would take it (the return moves the frame's position).
-__attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, VMExec* frame, const Position& pos) {
+// would take it.
+__attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, VMExec* frame, Position& pos) {
   frame->currentPC = pos.current;
-  stack = vmcall::ReturnValue<true>(stack, frame, pos.pc);
-  return false;
+  vmcall::Resume resume;
+  stack = vmcall::ReturnValue<true>(stack, frame, pos.pc, &resume);
+  return Resumed(resume, pos);
 }
 
 // kStore: followed by the prepared pop into a local; kReturn: followed by
@@ -631,8 +642,9 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
     if (VM_LIKELY((call >> 24) == 0xD9 && frame->handlers[pos.index + 2] == &DoCallScript)) {
       pos.current = callAt;
       Sync(frame, Position{callAt, callAt + 8, pos.index + 3});
-      stack = vmcall::CallScriptPrepared(call, stack, const_cast<uint8_t*>(frame->code) + callAt + 4, frame);
-      return false;
+      vmcall::Resume resume;
+      stack = vmcall::CallScriptPrepared(call, stack, const_cast<uint8_t*>(frame->code) + callAt + 4, frame, &resume);
+      return Resumed(resume, pos);
     }
   }
   pos.pc = at + length + 4;
