@@ -1108,7 +1108,7 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 #define VM_CASE(bits)                                                                \
   vm_case_##bits : if constexpr ((0b##bits) < kDirectCount) {                        \
     if constexpr (VM_DIRECT(bits).run != nullptr) {                                  \
-      if (VM_DIRECT(bits).run(word, stack, operand, frame, pos)) goto vm_next;       \
+      if (VM_DIRECT(bits).run(word, stack, operand, frame, pos)) goto vm_dispatch;   \
     } else {                                                                         \
       Sync(frame, pos);                                                              \
       stack = RunnerOf(VM_DIRECT(bits).handler)(word, stack, operand, frame);        \
@@ -1170,7 +1170,11 @@ enter:
   pos.pc = frame->pc;
   pos.index = frame->index;
 vm_next:
+  // The position a prepared handler gives is an instruction of the body or
+  // its end, whose entry ends the body; one from the frame may be past it
+  // (an error or the end of the game stops the body so).
   if (VM_UNLIKELY(pos.pc >= codeSize)) goto vm_end;
+vm_dispatch:
   {
     const uint32_t entry = cases[pos.index];
     // A missing handler (a tail too short for a whole instruction) has no
