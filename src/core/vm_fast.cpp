@@ -146,9 +146,12 @@ inline bool ReturnsNext(const VMExec* frame, const Position& pos) {
 // After a call or a return: a body of the running buffer goes on from the
 // position in registers (the loop's code, handlers and cases stay, and its
 // body-switch count is brought up to date by the next general handler's
-// check); any other is taken up from the frame.
+// check); any other is taken up from the frame. kReturn: a return, whose
+// releases of the callee's locals and arguments might have started an
+// exception (entering a call does nothing that could).
+template <bool kReturn>
 __attribute__((always_inline)) inline bool Resumed(const vmcall::Resume& resume, Position& pos) {
-  if (VM_UNLIKELY(!resume.sameBuffer || g_VMException.unwinding)) return false;
+  if (VM_UNLIKELY(!resume.sameBuffer || (kReturn && g_VMException.unwinding))) return false;
   pos.pc = resume.pc;
   pos.index = resume.index;
   return true;
@@ -159,7 +162,7 @@ __attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, VMExec* fr
   frame->currentPC = pos.current;
   vmcall::Resume resume;
   stack = vmcall::ReturnValue<true>(stack, frame, pos.pc, &resume);
-  return Resumed(resume, pos);
+  return Resumed<true>(resume, pos);
 }
 
 // kStore: followed by the prepared pop into a local; kReturn: followed by
@@ -644,7 +647,7 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
       Sync(frame, Position{callAt, callAt + 8, pos.index + 3});
       vmcall::Resume resume;
       stack = vmcall::CallScriptPrepared(call, stack, const_cast<uint8_t*>(frame->code) + callAt + 4, frame, &resume);
-      return Resumed(resume, pos);
+      return Resumed<false>(resume, pos);
     }
   }
   pos.pc = at + length + 4;
