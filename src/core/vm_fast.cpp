@@ -1140,7 +1140,6 @@ __attribute__((flatten)) int32_t VM_RunBody(VMExec* frame, uint8_t** stackInOut)
   static const void* const kCaseAt[kCaseCount + 2] = {VM_AT_128 &&vm_through, &&vm_end};
   static const void* const kMark = &&vm_after;
   uint8_t* stack = *stackInOut;
-  int32_t end = VM_BODY_ENDED;
   const uint8_t* code;
   int32_t codeSize;
   VMHandler* handlers;
@@ -1213,7 +1212,7 @@ vm_after:
 vm_end:
   Sync(frame, pos);
   *stackInOut = stack;
-  return end;
+  return VM_BODY_ENDED;
 }
 #undef VM_AT_128
 #undef VM_AT_64
