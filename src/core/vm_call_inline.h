@@ -39,6 +39,17 @@ inline int32_t IndexIn(const VMBuffer* buffer, int32_t codeSize, int32_t pc) {
   return buffer->m_wordMap[pc >> 2];
 }
 
+// Where a call or a return leaves the running body, for a caller that keeps
+// the position in registers: the next instruction's offset and handler
+// index, and whether the frame's buffer stayed the one that was running
+// (so that its code, handlers and cases are the same). Filled only when the
+// call entered a body, or the return left one.
+struct Resume {
+  int32_t pc = 0;
+  int32_t index = 0;
+  bool sameBuffer = false;
+};
+
 // Whether the stack entry at `at` holds something a release must let go
 // of: a string, an array or a pointer.
 inline bool NeedsRelease(const uint8_t* at) {
@@ -54,11 +65,12 @@ uint8_t* StoreCallResult(uint8_t* stack, VMExec* frame, int32_t argc, SValue* re
 
 // VM_CallScript's work, inlined into the prepared script call.
 // `target`, when given, is the call site's kept target of this code (its
-// buffer prepared).
+// buffer prepared); `resume`, when given, is told where the callee starts.
 __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const char* name, int32_t argc, uint8_t* stack,
                                                           VMExec* frame, VXObjectBase* locals,
                                                           VXObjectBase* argumentsObject,
-                                                          const VMBuffer::SCallTarget* target = nullptr) {
+                                                          const VMBuffer::SCallTarget* target = nullptr,
+                                                          Resume* resume = nullptr) {
   if (argc < 0) argc = 0;
   // A kept target's code has its buffer (prepared when it was kept).
   if (target == nullptr && (code == nullptr || code->m_buffer == nullptr)) {
@@ -117,6 +129,7 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
   // What the frame keeps of a buffer follows from the buffer alone (its code
   // and handlers do not change once prepared, and its cases only go from
   // not made to made), so a call into the caller's own buffer keeps it.
+  if (resume != nullptr) *resume = Resume{pc, index, buffer == callerBuffer};
   if (buffer != callerBuffer) {
     frame->buffer = buffer;
     frame->code = buffer->m_code;
@@ -158,8 +171,9 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
   return at;
 }
 
-// VM_PopFrame's work, inlined into the return of a value.
-__attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame) {
+// VM_PopFrame's work, inlined into the return of a value; `resume`, when
+// given, is told where the caller goes on.
+__attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* resume = nullptr) {
   if (g_ProfilerServices.Profiler_EndSample != nullptr) g_ProfilerServices.Profiler_EndSample();
   --frame->callDepth;
   const uint8_t* at = frame->base;
@@ -183,6 +197,7 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame) {
   std::memcpy(&frame->self, at + offsetof(VMCallRecord, self), VM_CALLER_STATE_BYTES);
   frame->pc = record.returnPC;
   frame->index = record.returnIndex;
+  if (resume != nullptr) *resume = Resume{record.returnPC, record.returnIndex, record.buffer == calleeBuffer};
   frame->base = record.baseDistance == -1 ? nullptr : end - record.baseDistance;
   // The caller's buffer was running, so it is prepared; a return into the
   // buffer that was running keeps what the frame has of it.
@@ -216,12 +231,13 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame) {
 // VM_ReturnValue's work; kNumber: the value is known to be a plain number
 // (no array to hand on).
 template <bool kNumber = false>
-__attribute__((always_inline)) inline uint8_t* ReturnValue(uint8_t* stack, VMExec* frame, int32_t pc) {
+__attribute__((always_inline)) inline uint8_t* ReturnValue(uint8_t* stack, VMExec* frame, int32_t pc,
+                                                           Resume* resume = nullptr) {
   if (VM_UNLIKELY(stack + 16 != frame->base)) VM_ReleaseLeftovers(frame, stack, frame->base, pc, 1);
   // The callee's own entries lie below its call record and stay as they are
   // while the caller comes back, so the value moves straight from there into
   // the slot of the deepest argument (released with the arguments first).
-  uint8_t* next = PopFrame(frame) - 16;
+  uint8_t* next = PopFrame(frame, resume) - 16;
   std::memcpy(next, stack, 16);
   if (!kNumber && VM_UNLIKELY((VM_Load<uint32_t>(next + 12) & VALUE_KIND_MASK) == VALUE_ARRAY)) {
     SArrayRef* array = VM_Load<SArrayRef*>(next);
@@ -234,7 +250,7 @@ __attribute__((always_inline)) inline uint8_t* ReturnValue(uint8_t* stack, VMExe
 // DoCallScript's common case: the script its first call found, kept for the
 // instruction; else the handler itself.
 __attribute__((always_inline)) inline uint8_t* CallScriptPrepared(uint32_t word, uint8_t* stack, uint8_t* operand,
-                                                                  VMExec* frame) {
+                                                                  VMExec* frame, Resume* resume = nullptr) {
   const VMBuffer* buffer = frame->buffer;
   const int32_t at = frame->index - 1;
   if (VM_LIKELY(buffer->m_callTargets != nullptr &&
@@ -242,7 +258,7 @@ __attribute__((always_inline)) inline uint8_t* CallScriptPrepared(uint32_t word,
     const VMBuffer::SCallTarget& target = buffer->m_callTargets[at];
     if (VM_LIKELY(target.code != nullptr))
       return CallScript(target.code, target.name, static_cast<int32_t>(word & 0xFFFF), stack, frame, nullptr, nullptr,
-                        &target);
+                        &target, resume);
   }
   return DoCallScript(word, stack, operand, frame);
 }

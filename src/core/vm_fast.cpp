@@ -19,6 +19,50 @@ namespace {
 
 enum class Op { Add, Sub, Mul, Div, Mod };
 
+// Where the running body is: the instruction being executed, the next one
+// and its handler index. Inside the fast loop the prepared handlers of this
+// file take it in registers (the loop's own variables) and the frame's
+// fields are written only for code that reads them there: a general
+// handler, a call or return, an error, the end of the body.
+struct Position {
+  int32_t current;
+  int32_t pc;
+  int32_t index;
+};
+inline void Sync(VMExec* frame, const Position& pos) {
+  frame->currentPC = pos.current;
+  frame->pc = pos.pc;
+  frame->index = pos.index;
+}
+
+// A prepared handler over the position: true when it is done and the
+// position says where to go on; false when the frame's fields say it (a
+// general handler ran, a call or a return was made, a branch went wrong,
+// the window messages were pumped), for the loop to take up as after any
+// general handler.
+using Prepared = bool (*)(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos);
+
+// The handler of the array for a prepared one: the position from the frame
+// and back.
+template <Prepared run>
+uint8_t* Framed(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+  Position pos{frame->currentPC, frame->pc, frame->index};
+  if (run(word, stack, operand, frame, pos)) {
+    frame->pc = pos.pc;
+    frame->index = pos.index;
+  }
+  return stack;
+}
+
+// The general handler in place of a prepared one, the frame given the
+// position first.
+__attribute__((always_inline)) inline bool Fallback(VMHandler general, uint32_t word, uint8_t*& stack,
+                                                    uint8_t* operand, VMExec* frame, const Position& pos) {
+  Sync(frame, pos);
+  stack = general(word, stack, operand, frame);
+  return false;
+}
+
 template <int T>
 constexpr int32_t kSize = kVMSlotSize[T];
 
@@ -55,20 +99,20 @@ inline double Remainder(double a, double b) {
 }
 
 template <Op op>
-inline uint8_t* General(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+constexpr VMHandler GeneralOf() {
   switch (op) {
     case Op::Add:
-      return DoAdd(word, stack, operand, frame);
+      return &DoAdd;
     case Op::Sub:
-      return DoSub(word, stack, operand, frame);
+      return &DoSub;
     case Op::Mul:
-      return DoMul(word, stack, operand, frame);
+      return &DoMul;
     case Op::Div:
-      return DoDiv(word, stack, operand, frame);
+      return &DoDiv;
     case Op::Mod:
-      return DoMod(word, stack, operand, frame);
+      return &DoMod;
   }
-  return stack;
+  return nullptr;
 }
 
 // Two numbers with a double result: a whole number value when either
@@ -96,18 +140,39 @@ inline void StoreNumber(SValue* slot, double x, uint32_t flags) {
 
 // "ret.v" (a return of a value entry).
 constexpr uint32_t kReturnValueWord = 0x9C050000u;
-inline bool ReturnsNext(const VMExec* frame) {
-  return frame->callDepth > 0 && VM_Load<uint32_t>(frame->code + frame->pc) == kReturnValueWord;
+inline bool ReturnsNext(const VMExec* frame, const Position& pos) {
+  return frame->callDepth > 0 && VM_Load<uint32_t>(frame->code + pos.pc) == kReturnValueWord;
+}
+// After a call or a return: a body of the running buffer goes on from the
+// position in registers (the loop's code, handlers and cases stay, and its
+// body-switch count is brought up to date by the next general handler's
+// check); any other is taken up from the frame. kReturn: a return, whose
+// releases of the callee's locals and arguments might have started an
+// exception (entering a call does nothing that could).
+template <bool kReturn>
+__attribute__((always_inline)) inline bool Resumed(const vmcall::Resume& resume, Position& pos) {
+  if (VM_UNLIKELY(!resume.sameBuffer || (kReturn && g_VMException.unwinding))) return false;
+  pos.pc = resume.pc;
+  pos.index = resume.index;
+  return true;
+}
+// The value entry at `stack` goes back to the caller, as that "ret.v"
+// would take it.
+__attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, VMExec* frame, Position& pos) {
+  frame->currentPC = pos.current;
+  vmcall::Resume resume;
+  stack = vmcall::ReturnValue<true>(stack, frame, pos.pc, &resume);
+  return Resumed<true>(resume, pos);
 }
 
 // kStore: followed by the prepared pop into a local; kReturn: followed by
 // "ret.v" (both only with a value result).
 template <Op op, int L, int R, bool kStore = false, bool kReturn = false>
-uint8_t* FastArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+bool FastArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   double b;
   double a;
   if (VM_UNLIKELY(!NumberAt<R>(stack, &b) || !NumberAt<L>(stack + kSize<R>, &a)))
-    return General<op>(word, stack, operand, frame);
+    return Fallback(GeneralOf<op>(), word, stack, operand, frame, pos);
   double x;
   if constexpr (op == Op::Add) {
     x = a + b;
@@ -119,7 +184,7 @@ uint8_t* FastArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* fram
     x = a / b;
   } else {
     const bool zero = R == VM_TYPE_INT32 ? b == 0.0 : std::fabs(b) < 1e-10;
-    if (VM_UNLIKELY(zero)) return General<op>(word, stack, operand, frame);
+    if (VM_UNLIKELY(zero)) return Fallback(GeneralOf<op>(), word, stack, operand, frame, pos);
     x = Remainder(a, b);
   }
   uint8_t* end = stack + kSize<R> + kSize<L>;
@@ -128,74 +193,82 @@ uint8_t* FastArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* fram
     const uint32_t flags = L == VM_TYPE_VARIABLE ? VM_Load<uint32_t>(at + 8) : 0;
     if constexpr (kStore) {
       // Followed by the pop into a local: stored there at once.
-      const int32_t popAt = frame->pc;
+      const int32_t popAt = pos.pc;
       if (SValue* slot = LocalStoreAt(frame, popAt)) {
         StoreNumber(slot, x, flags);
-        frame->pc = popAt + 8;
-        frame->index += 1;
-        return end;
+        pos.pc = popAt + 8;
+        pos.index += 1;
+        stack = end;
+        return true;
       }
     }
     VM_Store<double>(at, x);
     VM_Store<uint32_t>(at + 8, flags);
     VM_Store<uint32_t>(at + 12, VALUE_REAL);
+    stack = at;
     // Followed by the return inside a call: the caller comes back at once.
     if constexpr (kReturn) {
-      if (ReturnsNext(frame)) return vmcall::ReturnValue<true>(at, frame, frame->pc);
+      if (ReturnsNext(frame, pos)) return ReturnNow(stack, frame, pos);
     }
-    return at;
+    return true;
   } else {
     VM_Store<double>(end - 8, x);
-    return end - 8;
+    stack = end - 8;
+    return true;
   }
 }
+template <Op op, int L, int R, bool kStore = false, bool kReturn = false>
+constexpr VMHandler FastArith = &Framed<&FastArithAt<op, L, R, kStore, kReturn>>;
 
 // A typed comparison of two numbers.
 template <int32_t kind, int L, int R>
-uint8_t* FastSet(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+bool FastSetAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   double b;
   double a;
   if (VM_UNLIKELY(!NumberAt<R>(stack, &b) || !NumberAt<L>(stack + kSize<R>, &a)))
-    return DoSet(word, stack, operand, frame);
+    return Fallback(&DoSet, word, stack, operand, frame, pos);
   uint8_t* end = stack + kSize<R> + kSize<L> - 4;
   VM_Store<int32_t>(end, VM_Decide(kind, a - b, g_MathEpsilon) ? 1 : 0);
-  return end;
+  stack = end;
+  return true;
 }
+template <int32_t kind, int L, int R>
+constexpr VMHandler FastSet = &Framed<&FastSetAt<kind, L, R>>;
 
 // push.v arg.N at depth 0 without an index.
-uint8_t* FastPushArgument(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame);
-
-// push.v arg.N then "ret.v" inside a call: the argument goes back to the
-// caller at once.
-uint8_t* FusedReturnArgument(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
-  const int32_t index = static_cast<int32_t>(VM_OperandWord(operand) & 0xFF);
-  if (VM_LIKELY(index < g_VMArgumentCount && ReturnsNext(frame))) {
-    const uint8_t* at = g_VMArguments + 16 * static_cast<size_t>(index);
-    if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL) && stack - frame->stack >= 16 + 64) {
-      stack -= 16;
-      std::memcpy(stack, at, 16);
-      return vmcall::ReturnValue<true>(stack, frame, frame->pc);
-    }
-  }
-  return FastPushArgument(word, stack, operand, frame);
-}
-
-uint8_t* FastPushArgument(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+bool FastPushArgumentAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t index = static_cast<int32_t>(VM_OperandWord(operand) & 0xFF);
   if (VM_LIKELY(index < g_VMArgumentCount)) {
     const uint8_t* at = g_VMArguments + 16 * static_cast<size_t>(index);
     if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL) && stack - frame->stack >= 16 + 64) {
       stack -= 16;
       std::memcpy(stack, at, 16);
-      return stack;
+      return true;
     }
   }
-  return DoPush(word, stack, operand, frame);
+  return Fallback(&DoPush, word, stack, operand, frame, pos);
 }
+constexpr VMHandler FastPushArgument = &Framed<&FastPushArgumentAt>;
+
+// push.v arg.N then "ret.v" inside a call: the argument goes back to the
+// caller at once.
+bool FusedReturnArgumentAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const int32_t index = static_cast<int32_t>(VM_OperandWord(operand) & 0xFF);
+  if (VM_LIKELY(index < g_VMArgumentCount && ReturnsNext(frame, pos))) {
+    const uint8_t* at = g_VMArguments + 16 * static_cast<size_t>(index);
+    if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL) && stack - frame->stack >= 16 + 64) {
+      stack -= 16;
+      std::memcpy(stack, at, 16);
+      return ReturnNow(stack, frame, pos);
+    }
+  }
+  return FastPushArgumentAt(word, stack, operand, frame, pos);
+}
+constexpr VMHandler FusedReturnArgument = &Framed<&FusedReturnArgumentAt>;
 
 // push.v self.x / other.x of a game variable without an index.
 template <bool kOther>
-uint8_t* FastPushInstance(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+bool FastPushInstanceAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   CInstance* instance = kOther ? frame->other : frame->self;
   if (VM_LIKELY(instance != nullptr && instance->m_slotCount > 0 && stack - frame->stack >= 16 + 64)) {
     const int32_t id = static_cast<int32_t>(VM_OperandWord(operand) & 0x0FFFFFFFu);
@@ -203,15 +276,17 @@ uint8_t* FastPushInstance(uint32_t word, uint8_t* stack, uint8_t* operand, VMExe
     if (VM_LIKELY(cell->kind == VALUE_REAL)) {
       stack -= 16;
       std::memcpy(stack, cell, 16);
-      return stack;
+      return true;
     }
   }
-  return DoPush(word, stack, operand, frame);
+  return Fallback(&DoPush, word, stack, operand, frame, pos);
 }
+template <bool kOther>
+constexpr VMHandler FastPushInstance = &Framed<&FastPushInstanceAt<kOther>>;
 
 // pop.v.v self.x / other.x of a game variable without an index.
 template <bool kOther>
-uint8_t* FastPopInstance(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
+bool FastPopInstanceAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   CInstance* instance = kOther ? frame->other : frame->self;
   if (VM_LIKELY(instance != nullptr && instance->m_slotCount > 0 && !g_GcEnabled &&
                 VM_Load<uint32_t>(stack + 12) == VALUE_REAL)) {
@@ -219,11 +294,14 @@ uint8_t* FastPopInstance(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec
     SValue* cell = instance->GetSlot(id - VARIABLE_ID_BASE);
     if (VM_LIKELY(!VM_NeedsRelease(cell))) {
       std::memcpy(cell, stack, 16);
-      return stack + 16;
+      stack += 16;
+      return true;
     }
   }
-  return DoPop(word, stack, operand, frame);
+  return Fallback(&DoPop, word, stack, operand, frame, pos);
 }
+template <bool kOther>
+constexpr VMHandler FastPopInstance = &Framed<&FastPopInstanceAt<kOther>>;
 
 // ------------------------------------------------------------ fused pairs
 //
@@ -246,9 +324,9 @@ inline int32_t Immediate(uint32_t word, const uint8_t* operand) {
 }
 
 template <bool kOperand>
-inline uint8_t* GeneralPush(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
-  if constexpr (kOperand) return DoPush(word, stack, operand, frame);
-  else return ((word >> 24) & 31) == 4 ? DoPushI(word, stack, operand, frame) : DoPush(word, stack, operand, frame);
+inline bool GeneralPush(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, const Position& pos) {
+  if constexpr (kOperand) return Fallback(&DoPush, word, stack, operand, frame, pos);
+  else return Fallback(((word >> 24) & 31) == 4 ? &DoPushI : &DoPush, word, stack, operand, frame, pos);
 }
 
 // The word an arithmetic instruction of this form has, mode 0, no operand.
@@ -259,11 +337,11 @@ constexpr uint32_t kArithWord = kOpcode[static_cast<int>(op)] << 24 | uint32_t{L
 // push <int> then <op>.i.L: the left operand on the stack combined with
 // the constant.
 template <Op op, int L, bool kOperand>
-uint8_t* FusedImmediateArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
-  const int32_t next = frame->pc;
+bool FusedImmediateArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const int32_t next = pos.pc;
   double a;
   if (VM_UNLIKELY((WordAt(frame, next) & 0xFFFF0F00u) != (kArithWord<op, L>) || !NumberAt<L>(stack, &a)))
-    return GeneralPush<kOperand>(word, stack, operand, frame);
+    return GeneralPush<kOperand>(word, stack, operand, frame, pos);
   const double b = Immediate<kOperand>(word, operand);
   double x;
   if constexpr (op == Op::Add) {
@@ -275,31 +353,68 @@ uint8_t* FusedImmediateArith(uint32_t word, uint8_t* stack, uint8_t* operand, VM
   } else if constexpr (op == Op::Div) {
     x = a / b;
   } else {
-    if (VM_UNLIKELY(b == 0.0)) return GeneralPush<kOperand>(word, stack, operand, frame);
+    if (VM_UNLIKELY(b == 0.0)) return GeneralPush<kOperand>(word, stack, operand, frame, pos);
     x = Remainder(a, b);
   }
   VM_Store<double>(stack, x);
   if constexpr (L == VM_TYPE_VARIABLE) VM_Store<uint32_t>(stack + 12, VALUE_REAL);
-  frame->pc = next + 4;
-  frame->index += 1;
-  return stack;
+  pos.pc = next + 4;
+  pos.index += 1;
+  return true;
 }
+template <Op op, int L, bool kOperand>
+constexpr VMHandler FusedImmediateArith = &Framed<&FusedImmediateArithAt<op, L, kOperand>>;
 
 inline bool IsConditionalBranch(uint32_t word) {
   const uint32_t opcode = word >> 24;
   return opcode == 0xB7 || opcode == 0xB8;
 }
 
-// After the comparison at `setAt` gave `answer`: the branch at setAt + 4.
-__attribute__((always_inline)) inline void TakeBranch(VMExec* frame, int32_t branchAt, uint32_t branch, bool answer, int32_t skipped) {
-  VM_CountBranch();
-  const bool onTrue = (branch >> 24) == 0xB7;
-  if (answer == onTrue) {
-    VM_JumpTo(frame, int64_t{branchAt} + int64_t{4} * VM_BranchOffset(branch));
-  } else {
-    frame->pc = branchAt + 4;
-    frame->index += skipped;
+// VM_CountBranch over the position: true when the window messages were
+// pumped (the frame was given the position first, and is given the
+// handler's next one after it).
+__attribute__((always_inline)) inline bool CountBranch(VMExec* frame, const Position& pos) {
+  if (VM_LIKELY(((++g_VMBranchCount) & 0xFFFu) != 0 || g_VMServices.ProcessMessages == nullptr)) return false;
+  Sync(frame, pos);
+  g_VMServices.ProcessMessages();
+  return true;
+}
+// VM_JumpTo over the position; a target outside the body is left to the
+// frame's jump (its error).
+__attribute__((always_inline)) inline bool JumpTo(VMExec* frame, Position& pos, int64_t target) {
+  if (VM_LIKELY(target >= 0 && target < frame->codeSize)) {
+    pos.pc = static_cast<int32_t>(target);
+    pos.index = frame->wordMap[target >> 2];
+    return true;
   }
+  Sync(frame, pos);
+  VM_Jump(frame, target);
+  return false;
+}
+// The end of a handler that pumped the messages: the frame takes the
+// position it moved on to.
+__attribute__((always_inline)) inline bool AfterPump(VMExec* frame, const Position& pos, bool moved) {
+  if (moved) {
+    frame->pc = pos.pc;
+    frame->index = pos.index;
+  }
+  return false;
+}
+
+// After the comparison at `setAt` gave `answer`: the branch at setAt + 4.
+__attribute__((always_inline)) inline bool TakeBranch(VMExec* frame, Position& pos, int32_t branchAt, uint32_t branch,
+                                                      bool answer, int32_t skipped) {
+  const bool pumped = CountBranch(frame, pos);
+  const bool onTrue = (branch >> 24) == 0xB7;
+  bool moved = true;
+  if (answer == onTrue) {
+    moved = JumpTo(frame, pos, int64_t{branchAt} + int64_t{4} * VM_BranchOffset(branch));
+  } else {
+    pos.pc = branchAt + 4;
+    pos.index += skipped;
+  }
+  if (VM_UNLIKELY(pumped)) return AfterPump(frame, pos, moved);
+  return moved;
 }
 
 inline bool IsComparison(uint32_t word, uint32_t typeByte) {
@@ -329,37 +444,41 @@ VMHandler ForKind(int32_t kind) {
 
 // push <int>, set.i.L of comparison kind K, then bt / bf.
 template <int32_t K, int L, bool kOperand>
-uint8_t* FusedImmediateCompareBranch(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
-  const int32_t next = frame->pc;
+bool FusedImmediateCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const int32_t next = pos.pc;
   const uint32_t set = WordAt(frame, next);
   const uint32_t branch = WordAt(frame, next + 4);
   double a;
   if (VM_UNLIKELY(!IsComparisonOf<K>(set, uint32_t{L} << 4 | VM_TYPE_INT32) || !IsConditionalBranch(branch) ||
                   !NumberAt<L>(stack, &a)))
-    return GeneralPush<kOperand>(word, stack, operand, frame);
+    return GeneralPush<kOperand>(word, stack, operand, frame, pos);
   const double b = Immediate<kOperand>(word, operand);
   const bool answer = VM_Decide(K, a - b, g_MathEpsilon);
-  TakeBranch(frame, next + 4, branch, answer, 2);
-  return stack + kSize<L>;
+  stack += kSize<L>;
+  return TakeBranch(frame, pos, next + 4, branch, answer, 2);
 }
+template <int32_t K, int L, bool kOperand>
+constexpr VMHandler FusedImmediateCompareBranch = &Framed<&FusedImmediateCompareBranchAt<K, L, kOperand>>;
 
 // set of comparison kind K then bt / bf.
 template <int32_t K, int L, int R>
-uint8_t* FusedCompareBranch(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
-  const int32_t next = frame->pc;
+bool FusedCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const int32_t next = pos.pc;
   const uint32_t branch = WordAt(frame, next);
   double b;
   double a;
   if (VM_UNLIKELY(!IsConditionalBranch(branch) || !NumberAt<R>(stack, &b) || !NumberAt<L>(stack + kSize<R>, &a)))
-    return DoSet(word, stack, operand, frame);
-  TakeBranch(frame, next, branch, VM_Decide(K, a - b, g_MathEpsilon), 1);
-  return stack + kSize<R> + kSize<L>;
+    return Fallback(&DoSet, word, stack, operand, frame, pos);
+  stack += kSize<R> + kSize<L>;
+  return TakeBranch(frame, pos, next, branch, VM_Decide(K, a - b, g_MathEpsilon), 1);
 }
+template <int32_t K, int L, int R>
+constexpr VMHandler FusedCompareBranch = &Framed<&FusedCompareBranchAt<K, L, R>>;
 
 template <Op op, bool kOperand>
 VMHandler ImmediateArithFor(int32_t left) {
-  if (left == VM_TYPE_DOUBLE) return &FusedImmediateArith<op, VM_TYPE_DOUBLE, kOperand>;
-  if (left == VM_TYPE_VARIABLE) return &FusedImmediateArith<op, VM_TYPE_VARIABLE, kOperand>;
+  if (left == VM_TYPE_DOUBLE) return FusedImmediateArith<op, VM_TYPE_DOUBLE, kOperand>;
+  if (left == VM_TYPE_VARIABLE) return FusedImmediateArith<op, VM_TYPE_VARIABLE, kOperand>;
   return nullptr;
 }
 
@@ -367,7 +486,7 @@ template <int L, bool kOperand>
 struct ImmediateCompareBranchPick {
   template <int32_t K>
   struct Of {
-    static constexpr VMHandler handler = &FusedImmediateCompareBranch<K, L, kOperand>;
+    static constexpr VMHandler handler = FusedImmediateCompareBranch<K, L, kOperand>;
   };
 };
 
@@ -396,7 +515,7 @@ template <int32_t K>
 struct CompareBranchPick {
   template <int L, int R>
   struct Pick {
-    static constexpr VMHandler handler = &FusedCompareBranch<K, L, R>;
+    static constexpr VMHandler handler = FusedCompareBranch<K, L, R>;
   };
 };
 
@@ -431,26 +550,28 @@ __attribute__((always_inline)) inline bool SourceCell(const VMExec* frame, const
 }
 
 template <Source src>
-inline uint8_t* SourcePush(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
-  if constexpr (src == Source::Local) return DoPushLocal(word, stack, operand, frame);
-  else if constexpr (src == Source::Argument) return FastPushArgument(word, stack, operand, frame);
-  else return FastPushInstance<false>(word, stack, operand, frame);
+inline bool SourcePush(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  if constexpr (src == Source::Local) return Fallback(&DoPushLocal, word, stack, operand, frame, pos);
+  else if constexpr (src == Source::Argument) return FastPushArgumentAt(word, stack, operand, frame, pos);
+  else return FastPushInstanceAt<false>(word, stack, operand, frame, pos);
 }
 
 // Past the instructions a fused handler has done, `skipped` of them ending
 // at byte `end`; a branch ("b") right after them is taken at once, as its
 // own handler would (the end of a loop body: a counter stored, then back).
-__attribute__((always_inline)) inline void MovePast(VMExec* frame, int32_t end, int32_t skipped) {
+__attribute__((always_inline)) inline bool MovePast(VMExec* frame, Position& pos, int32_t end, int32_t skipped) {
   if (VM_LIKELY(end <= frame->codeSize - 4)) {
     const uint32_t next = WordAt(frame, end);
     if ((next >> 24) == 0xB6u) {
-      VM_CountBranch();
-      VM_JumpTo(frame, int64_t{end} + int64_t{4} * VM_BranchOffset(next));
-      return;
+      const bool pumped = CountBranch(frame, pos);
+      const bool moved = JumpTo(frame, pos, int64_t{end} + int64_t{4} * VM_BranchOffset(next));
+      if (VM_UNLIKELY(pumped)) return AfterPump(frame, pos, moved);
+      return moved;
     }
   }
-  frame->pc = end;
-  frame->index += skipped;
+  pos.pc = end;
+  pos.index += skipped;
+  return true;
 }
 
 // The constant push: 0 "push.i.e" (the word's immediate), 1 "push.i" (an
@@ -479,15 +600,15 @@ inline bool ConstantAt(const VMExec* frame, int32_t at, int32_t* value, int32_t*
 enum After { kNothing = 0, kStoreLocal = 1, kCallScript = 2 };
 
 template <Source src, Op op, int kForm, int kAfter>
-uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
-  const int32_t at = frame->pc;
+bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const int32_t at = pos.pc;
   const uint8_t* cell = nullptr;
   int32_t constant = 0;
   int32_t length = 0;
   if (VM_UNLIKELY(!ConstantAt<kForm>(frame, at, &constant, &length) ||
                   (WordAt(frame, at + length) & 0xFFFF0F00u) != (kArithWord<op, VM_TYPE_VARIABLE>) ||
                   stack - frame->stack < 16 + 64 || !SourceCell<src>(frame, operand, &cell)))
-    return SourcePush<src>(word, stack, operand, frame);
+    return SourcePush<src>(word, stack, operand, frame, pos);
   const double a = VM_Load<double>(cell);
   const double b = constant;
   double x;
@@ -500,7 +621,7 @@ uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VME
   } else if constexpr (op == Op::Div) {
     x = a / b;
   } else {
-    if (VM_UNLIKELY(constant == 0)) return SourcePush<src>(word, stack, operand, frame);
+    if (VM_UNLIKELY(constant == 0)) return SourcePush<src>(word, stack, operand, frame, pos);
     x = Remainder(a, b);
   }
   // The pushed copy keeps the variable's flags; the result takes its place.
@@ -509,8 +630,7 @@ uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VME
     const int32_t popAt = at + length + 4;
     if (SValue* slot = LocalStoreAt(frame, popAt)) {
       StoreNumber(slot, x, flags);
-      MovePast(frame, popAt + 8, 3);
-      return stack;
+      return MovePast(frame, pos, popAt + 8, 3);
     }
   }
   stack -= 16;
@@ -522,48 +642,52 @@ uint8_t* FusedVariableArith(uint32_t word, uint8_t* stack, uint8_t* operand, VME
     // over it, for one, is left to the loop).
     const int32_t callAt = at + length + 4;
     const uint32_t call = WordAt(frame, callAt);
-    if (VM_LIKELY((call >> 24) == 0xD9 && frame->handlers[frame->index + 2] == &DoCallScript)) {
-      frame->currentPC = callAt;
-      frame->pc = callAt + 8;
-      frame->index += 3;
-      return vmcall::CallScriptPrepared(call, stack, const_cast<uint8_t*>(frame->code) + callAt + 4, frame);
+    if (VM_LIKELY((call >> 24) == 0xD9 && frame->handlers[pos.index + 2] == &DoCallScript)) {
+      pos.current = callAt;
+      Sync(frame, Position{callAt, callAt + 8, pos.index + 3});
+      vmcall::Resume resume;
+      stack = vmcall::CallScriptPrepared(call, stack, const_cast<uint8_t*>(frame->code) + callAt + 4, frame, &resume);
+      return Resumed<false>(resume, pos);
     }
   }
-  frame->pc = at + length + 4;
-  frame->index += 2;
-  return stack;
+  pos.pc = at + length + 4;
+  pos.index += 2;
+  return true;
 }
+template <Source src, Op op, int kForm, int kAfter>
+constexpr VMHandler FusedVariableArith = &Framed<&FusedVariableArithAt<src, op, kForm, kAfter>>;
 
 template <Source src, int kForm, int32_t K>
-uint8_t* FusedVariableCompareBranch(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
-  const int32_t at = frame->pc;
+bool FusedVariableCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const int32_t at = pos.pc;
   const uint8_t* cell = nullptr;
   int32_t constant = 0;
   int32_t length = 0;
   if (VM_UNLIKELY(!ConstantAt<kForm>(frame, at, &constant, &length)))
-    return SourcePush<src>(word, stack, operand, frame);
+    return SourcePush<src>(word, stack, operand, frame, pos);
   const uint32_t set = WordAt(frame, at + length);
   const uint32_t branch = WordAt(frame, at + length + 4);
   if (VM_UNLIKELY(!IsComparisonOf<K>(set, uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32) ||
                   !IsConditionalBranch(branch) || !SourceCell<src>(frame, operand, &cell)))
-    return SourcePush<src>(word, stack, operand, frame);
+    return SourcePush<src>(word, stack, operand, frame, pos);
   const bool answer = VM_Decide(K, VM_Load<double>(cell) - constant, g_MathEpsilon);
-  TakeBranch(frame, at + length + 4, branch, answer, 3);
-  return stack;
+  return TakeBranch(frame, pos, at + length + 4, branch, answer, 3);
 }
+template <Source src, int kForm, int32_t K>
+constexpr VMHandler FusedVariableCompareBranch = &Framed<&FusedVariableCompareBranchAt<src, kForm, K>>;
 
 template <Source src, Op op, int kForm>
 VMHandler VariableArith(int after) {
-  if (after == kStoreLocal) return &FusedVariableArith<src, op, kForm, kStoreLocal>;
-  if (after == kCallScript) return &FusedVariableArith<src, op, kForm, kCallScript>;
-  return &FusedVariableArith<src, op, kForm, kNothing>;
+  if (after == kStoreLocal) return FusedVariableArith<src, op, kForm, kStoreLocal>;
+  if (after == kCallScript) return FusedVariableArith<src, op, kForm, kCallScript>;
+  return FusedVariableArith<src, op, kForm, kNothing>;
 }
 
 template <Source src, int kForm>
 struct VariableCompareBranchPick {
   template <int32_t K>
   struct Of {
-    static constexpr VMHandler handler = &FusedVariableCompareBranch<src, kForm, K>;
+    static constexpr VMHandler handler = FusedVariableCompareBranch<src, kForm, K>;
   };
 };
 
@@ -623,8 +747,8 @@ inline SValue* ElementForStore(SValue* arrayCell, int32_t column) {
   return &row->values[column];
 }
 
-uint8_t* FusedStoreElement(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
-  const int32_t at = frame->pc;  // the push of the index
+bool FusedStoreElementAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const int32_t at = pos.pc;  // the push of the index
   VXObjectBase* locals = frame->locals;
   if (VM_LIKELY(locals != nullptr && locals->m_slots != nullptr && !g_GcEnabled &&
                 IsPushLocalValue(WordAt(frame, at)) && (WordAt(frame, at + 8) & 0xFFFF0F00u) == kConvValueToInt &&
@@ -638,14 +762,15 @@ uint8_t* FusedStoreElement(uint32_t word, uint8_t* stack, uint8_t* operand, VMEx
                   index->kind == VALUE_REAL && index->real >= 0.0 && index->real < ARRAY_ROW_STRIDE)) {
       if (SValue* element = ElementForStore(arrayCell, static_cast<int32_t>(index->real))) {
         std::memcpy(element, value, sizeof(SValue));
-        frame->pc = at + 20;
-        frame->index += 3;
-        return stack;
+        pos.pc = at + 20;
+        pos.index += 3;
+        return true;
       }
     }
   }
-  return DoPushLocal(word, stack, operand, frame);
+  return Fallback(&DoPushLocal, word, stack, operand, frame, pos);
 }
+constexpr VMHandler FusedStoreElement = &Framed<&FusedStoreElementAt>;
 
 // The instruction at `at` of the code, when it is there whole: its word
 // and its length.
@@ -722,7 +847,7 @@ struct ArithPick {
   template <int L, int R>
   struct Pick {
     static constexpr bool kValue = L == VM_TYPE_VARIABLE || R == VM_TYPE_VARIABLE;
-    static constexpr VMHandler handler = &FastArith<op, L, R, kStore && kValue, kReturn && kValue>;
+    static constexpr VMHandler handler = FastArith<op, L, R, kStore && kValue, kReturn && kValue>;
   };
 };
 
@@ -737,7 +862,7 @@ template <int32_t kind>
 struct SetPick {
   template <int L, int R>
   struct Pick {
-    static constexpr VMHandler handler = &FastSet<kind, L, R>;
+    static constexpr VMHandler handler = FastSet<kind, L, R>;
   };
 };
 
@@ -780,7 +905,7 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
         (VM_Load<uint32_t>(code + offset + 16) & 0xFFFF0F00u) == kConvValueToInt &&
         VM_Load<uint32_t>(code + offset + 20) == kPopLocalWord &&
         (VM_Load<uint32_t>(code + offset + 24) & 0xE0000000u) == 0x20000000u)
-      special = &FusedStoreElement;
+      special = FusedStoreElement;
   } else if (chosen == &DoPushI && hasNext) {
     special = FuseImmediate<false>(next, after, hasAfter);
   } else if (chosen == &DoPush && hasNext && (right == VM_TYPE_SHORT || (right == VM_TYPE_INT32 && hasOperand))) {
@@ -816,15 +941,15 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
     if (plainRef && chosen == &DoPush) {
       if (scope == -13 && ((id >> 8) & 0xFF) == 0) {
         special = FuseVariable<Source::Argument>(code, size, offset, 8);
-        if (special == nullptr) special = returnNext ? &FusedReturnArgument : &FastPushArgument;
+        if (special == nullptr) special = returnNext ? FusedReturnArgument : FastPushArgument;
       } else if (scope == SCOPE_SELF && id >= VARIABLE_ID_BASE) {
         special = FuseVariable<Source::Self>(code, size, offset, 8);
-        if (special == nullptr) special = &FastPushInstance<false>;
+        if (special == nullptr) special = FastPushInstance<false>;
       }
-      else if (scope == SCOPE_OTHER && id >= VARIABLE_ID_BASE) special = &FastPushInstance<true>;
+      else if (scope == SCOPE_OTHER && id >= VARIABLE_ID_BASE) special = FastPushInstance<true>;
     } else if (plainRef && chosen == &DoPop && left == VM_TYPE_VARIABLE) {
-      if (scope == SCOPE_SELF && id >= VARIABLE_ID_BASE) special = &FastPopInstance<false>;
-      else if (scope == SCOPE_OTHER && id >= VARIABLE_ID_BASE) special = &FastPopInstance<true>;
+      if (scope == SCOPE_SELF && id >= VARIABLE_ID_BASE) special = FastPopInstance<false>;
+      else if (scope == SCOPE_OTHER && id >= VARIABLE_ID_BASE) special = FastPopInstance<true>;
     }
   }
   return special != nullptr ? special : chosen;
@@ -841,43 +966,59 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
 
 namespace {
 
-constexpr VMHandler kDirect[] = {
+// A handler of the list: a general one, or a prepared one with what the
+// loop runs of it.
+struct Direct {
+  VMHandler handler;
+  Prepared run;
+};
+constexpr Direct General(VMHandler handler) { return {handler, nullptr}; }
+template <Prepared run>
+constexpr Direct Run{&Framed<run>, run};
+
+constexpr Direct kDirect[] = {
     // The general handlers.
-    &DoPushLocal, &DoPushI, &DoPush, &DoPop, &DoPopSpecial, &DoPopNull, &DoConv, &DoConvIntToReal, &DoBranch,
-    &DoBranchTrue, &DoBranchFalse, &DoCallScript, &DoCallBuiltin, &DoCall, &DoRet, &DoExit, &DoDup, &DoAdd,
-    &DoSub, &DoMul, &DoDiv, &DoSet, &DoPushGlobal, &DoPushBuiltin, &DoPushEnv, &DoPopEnv,
+    General(&DoPushLocal), General(&DoPushI), General(&DoPush), General(&DoPop), General(&DoPopSpecial),
+    General(&DoPopNull), General(&DoConv), General(&DoConvIntToReal), General(&DoBranch), General(&DoBranchTrue),
+    General(&DoBranchFalse), General(&DoCallScript), General(&DoCallBuiltin), General(&DoCall), General(&DoRet),
+    General(&DoExit), General(&DoDup), General(&DoAdd), General(&DoSub), General(&DoMul), General(&DoDiv),
+    General(&DoSet), General(&DoPushGlobal), General(&DoPushBuiltin), General(&DoPushEnv), General(&DoPopEnv),
     // Prepared pushes, pops and stores.
-    &FastPushArgument, &FusedReturnArgument, &FastPushInstance<false>, &FastPushInstance<true>,
-    &FastPopInstance<false>, &FastPopInstance<true>, &FusedStoreElement,
+    Run<&FastPushArgumentAt>, Run<&FusedReturnArgumentAt>, Run<&FastPushInstanceAt<false>>,
+    Run<&FastPushInstanceAt<true>>,
+    Run<&FastPopInstanceAt<false>>, Run<&FastPopInstanceAt<true>>, Run<&FusedStoreElementAt>,
     // A local or an argument against a constant, then the branch.
-    &FusedVariableCompareBranch<Source::Local, 0, 1>, &FusedVariableCompareBranch<Source::Local, 0, 2>,
-    &FusedVariableCompareBranch<Source::Local, 0, 3>, &FusedVariableCompareBranch<Source::Local, 0, 4>,
-    &FusedVariableCompareBranch<Source::Local, 0, 5>, &FusedVariableCompareBranch<Source::Local, 0, 6>,
-    &FusedVariableCompareBranch<Source::Local, 1, 1>, &FusedVariableCompareBranch<Source::Local, 1, 2>,
-    &FusedVariableCompareBranch<Source::Local, 1, 3>, &FusedVariableCompareBranch<Source::Local, 1, 4>,
-    &FusedVariableCompareBranch<Source::Local, 1, 5>, &FusedVariableCompareBranch<Source::Local, 1, 6>,
-    &FusedVariableCompareBranch<Source::Argument, 0, 1>, &FusedVariableCompareBranch<Source::Argument, 0, 2>,
-    &FusedVariableCompareBranch<Source::Argument, 0, 3>, &FusedVariableCompareBranch<Source::Argument, 0, 4>,
-    &FusedVariableCompareBranch<Source::Argument, 0, 5>, &FusedVariableCompareBranch<Source::Argument, 0, 6>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 1>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 2>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 3>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 4>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 5>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 6>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 1>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 2>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 3>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 4>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 5>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 6>>,
+    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 1>>,
+    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 2>>,
+    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 3>>,
+    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 4>>,
+    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 5>>,
+    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 6>>,
     // A local or an argument and a constant.
-    &FusedVariableArith<Source::Local, Op::Add, 0, kNothing>, &FusedVariableArith<Source::Local, Op::Add, 0, kStoreLocal>,
-    &FusedVariableArith<Source::Local, Op::Sub, 0, kNothing>, &FusedVariableArith<Source::Local, Op::Sub, 0, kStoreLocal>,
-    &FusedVariableArith<Source::Local, Op::Mul, 0, kNothing>, &FusedVariableArith<Source::Local, Op::Mul, 0, kStoreLocal>,
-    &FusedVariableArith<Source::Argument, Op::Add, 0, kNothing>,
-    &FusedVariableArith<Source::Argument, Op::Sub, 0, kNothing>,
-    &FusedVariableArith<Source::Argument, Op::Add, 0, kCallScript>,
-    &FusedVariableArith<Source::Argument, Op::Sub, 0, kCallScript>,
+    Run<&FusedVariableArithAt<Source::Local, Op::Add, 0, kNothing>>, Run<&FusedVariableArithAt<Source::Local, Op::Add, 0, kStoreLocal>>,
+    Run<&FusedVariableArithAt<Source::Local, Op::Sub, 0, kNothing>>, Run<&FusedVariableArithAt<Source::Local, Op::Sub, 0, kStoreLocal>>,
+    Run<&FusedVariableArithAt<Source::Local, Op::Mul, 0, kNothing>>, Run<&FusedVariableArithAt<Source::Local, Op::Mul, 0, kStoreLocal>>,
+    Run<&FusedVariableArithAt<Source::Argument, Op::Add, 0, kNothing>>,
+    Run<&FusedVariableArithAt<Source::Argument, Op::Sub, 0, kNothing>>,
+    Run<&FusedVariableArithAt<Source::Argument, Op::Add, 0, kCallScript>>,
+    Run<&FusedVariableArithAt<Source::Argument, Op::Sub, 0, kCallScript>>,
     // Two values, and a value and a constant.
-    &FastArith<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>,
-    &FastArith<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true, false>,
-    &FastArith<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, true>,
-    &FastArith<Op::Sub, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>,
-    &FastArith<Op::Mul, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>,
-    &FusedImmediateArith<Op::Add, VM_TYPE_VARIABLE, false>, &FusedImmediateArith<Op::Sub, VM_TYPE_VARIABLE, false>,
-    &FusedImmediateArith<Op::Mul, VM_TYPE_VARIABLE, false>, &FusedImmediateArith<Op::Mod, VM_TYPE_VARIABLE, false>,
-    &FusedCompareBranch<1, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>, &FusedCompareBranch<2, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>,
-    &FusedCompareBranch<3, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>, &FusedCompareBranch<4, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>,
-    &FusedCompareBranch<5, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>, &FusedCompareBranch<6, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>,
+    Run<&FastArithAt<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>>,
+    Run<&FastArithAt<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true, false>>,
+    Run<&FastArithAt<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, true>>,
+    Run<&FastArithAt<Op::Sub, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>>,
+    Run<&FastArithAt<Op::Mul, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>>,
+    Run<&FusedImmediateArithAt<Op::Add, VM_TYPE_VARIABLE, false>>, Run<&FusedImmediateArithAt<Op::Sub, VM_TYPE_VARIABLE, false>>,
+    Run<&FusedImmediateArithAt<Op::Mul, VM_TYPE_VARIABLE, false>>, Run<&FusedImmediateArithAt<Op::Mod, VM_TYPE_VARIABLE, false>>,
+    Run<&FusedCompareBranchAt<1, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>, Run<&FusedCompareBranchAt<2, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>,
+    Run<&FusedCompareBranchAt<3, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>, Run<&FusedCompareBranchAt<4, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>,
+    Run<&FusedCompareBranchAt<5, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>, Run<&FusedCompareBranchAt<6, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>,
 };
 constexpr int32_t kDirectCount = static_cast<int32_t>(std::size(kDirect));
 
@@ -908,7 +1049,7 @@ const uint32_t* DispatchOf(VMBuffer* buffer, const void* const* caseAt, const vo
     const VMHandler handler = k < count ? buffer->m_handlers[k] : nullptr;
     int32_t which = handler != nullptr ? kThroughArray : kEnd;
     for (int32_t d = 0; handler != nullptr && d < kDirectCount; ++d) {
-      if (kDirect[d] == handler) {
+      if (kDirect[d].handler == handler) {
         which = d;
         break;
       }
@@ -962,12 +1103,21 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 
 // Flattened: the handlers of this file go into the loop's cases. Each
 // instruction's entry leads straight to its case's code (a computed jump,
-// without a table between), and its case is also where its length is.
-#define VM_CASE(bits)                                                                          \
-  vm_case_##bits : if constexpr ((0b##bits) < kDirectCount) {                                  \
-    stack = RunnerOf(kDirect[(0b##bits) < kDirectCount ? (0b##bits) : 0])(word, stack, operand, frame); \
-    goto vm_after;                                                                             \
-  }                                                                                            \
+// without a table between), and its case is also where its length is. A
+// prepared handler of this file takes the position in the loop's
+// registers; a general one finds it in the frame, and the loop takes it
+// back from there after it.
+#define VM_DIRECT(bits) kDirect[(0b##bits) < kDirectCount ? (0b##bits) : 0]
+#define VM_CASE(bits)                                                                \
+  vm_case_##bits : if constexpr ((0b##bits) < kDirectCount) {                        \
+    if constexpr (VM_DIRECT(bits).run != nullptr) {                                  \
+      if (VM_DIRECT(bits).run(word, stack, operand, frame, pos)) goto vm_dispatch;   \
+    } else {                                                                         \
+      Sync(frame, pos);                                                              \
+      stack = RunnerOf(VM_DIRECT(bits).handler)(word, stack, operand, frame);        \
+    }                                                                                \
+    goto vm_after;                                                                   \
+  }                                                                                  \
   else goto vm_through;
 #define VM_CASES_2(p) VM_CASE(p##0) VM_CASE(p##1)
 #define VM_CASES_4(p) VM_CASES_2(p##0) VM_CASES_2(p##1)
@@ -990,14 +1140,14 @@ __attribute__((flatten)) int32_t VM_RunBody(VMExec* frame, uint8_t** stackInOut)
   static const void* const kCaseAt[kCaseCount + 2] = {VM_AT_128 &&vm_through, &&vm_end};
   static const void* const kMark = &&vm_after;
   uint8_t* stack = *stackInOut;
-  int32_t end = VM_BODY_ENDED;
   const uint8_t* code;
   int32_t codeSize;
   VMHandler* handlers;
   const uint32_t* cases;
   uint32_t switches;
-  int32_t pc;
-  int32_t index;
+  // The frame's position is written where code that reads it runs (a
+  // general handler, the end); it matches this one there.
+  Position pos{frame->currentPC, 0, 0};
   uint32_t word;
   uint8_t* operand;
 enter:
@@ -1019,29 +1169,34 @@ enter:
     cases = frame->cases = DispatchOf(frame->buffer, kCaseAt, kMark);
   }
   switches = frame->bodySwitches;
-  pc = frame->pc;
-  index = frame->index;
+  pos.pc = frame->pc;
+  pos.index = frame->index;
 vm_next:
-  if (VM_UNLIKELY(pc >= codeSize)) goto vm_end;
+  // The position a prepared handler gives is an instruction of the body or
+  // its end, whose entry ends the body; one from the frame may be past it
+  // (an error or the end of the game stops the body so).
+  if (VM_UNLIKELY(pos.pc >= codeSize)) goto vm_end;
+vm_dispatch:
   {
-    const uint32_t entry = cases[index];
+    const uint32_t entry = cases[pos.index];
     // A missing handler (a tail too short for a whole instruction) has no
     // length: the body ends there, the frame as the last instruction left it.
     if (VM_UNLIKELY((entry & 0xFF) == 0)) goto vm_end;
-    word = VM_Load<uint32_t>(code + pc);
-    frame->currentPC = pc;
-    frame->pc = pc + static_cast<int32_t>(entry & 0xFF);
-    frame->index = index + 1;
-    operand = const_cast<uint8_t*>(code) + pc + 4;
+    word = VM_Load<uint32_t>(code + pos.pc);
+    operand = const_cast<uint8_t*>(code) + pos.pc + 4;
+    pos.current = pos.pc;
+    pos.pc += static_cast<int32_t>(entry & 0xFF);
+    pos.index += 1;
     goto* (static_cast<const char*>(kMark) + (static_cast<int32_t>(entry) >> 8));
   }
   VM_CASES_128
 vm_through:
-  stack = handlers[index](word, stack, operand, frame);
+  Sync(frame, pos);
+  stack = handlers[pos.index - 1](word, stack, operand, frame);
 vm_after:
   if (VM_UNLIKELY(g_VMException.unwinding)) {
-    end = VM_BODY_UNWINDING;
-    goto vm_end;
+    *stackInOut = stack;
+    return VM_BODY_UNWINDING;
   }
   if (VM_UNLIKELY(frame->bodySwitches != switches)) {
     // A call into the running buffer, or a return to it, leaves its code,
@@ -1051,12 +1206,13 @@ vm_after:
     switches = frame->bodySwitches;
   }
   // Branches and the fused handlers move these themselves.
-  pc = frame->pc;
-  index = frame->index;
+  pos.pc = frame->pc;
+  pos.index = frame->index;
   goto vm_next;
 vm_end:
+  Sync(frame, pos);
   *stackInOut = stack;
-  return end;
+  return VM_BODY_ENDED;
 }
 #undef VM_AT_128
 #undef VM_AT_64
@@ -1074,3 +1230,4 @@ vm_end:
 #undef VM_CASES_4
 #undef VM_CASES_2
 #undef VM_CASE
+#undef VM_DIRECT

@@ -394,6 +394,132 @@ TEST(VMCall, DupAndSwap) {
   EXPECT_EQ(vm.errors.Last(), "Argument type 2 currently unhandled by DoDup swap mode");
 }
 
+// The prepared handlers keep the running body's position in registers
+// across their calls and returns and give it to the frame only where other
+// code reads it there. Each program runs with the prepared handlers and
+// with the general ones alone, for arguments of every kind (a string, for
+// one, takes the fused call's hand-over to the general push): the results,
+// the messages, the call depths the message pump sees and what a built-in
+// finds in the frame (the instruction, the next one, its index, the call
+// depth) must all agree. The pump comes inside a fused handler, which
+// starts at another instruction than the general one that branches, so it
+// is checked on its own: the frame names the fused handler's first
+// instruction and the one after it.
+struct Where {
+  static inline std::vector<std::string> trace;
+  static inline std::vector<std::string> pumps;
+  static std::string Frame() {
+    const VMExec* run = g_VMCurrent;
+    return std::to_string(run->currentPC) + " " + std::to_string(run->pc) + " " + std::to_string(run->index) + " " +
+           std::to_string(run->callDepth);
+  }
+  static void Note(const char* what) { trace.push_back(std::string(what) + " " + Frame()); }
+};
+
+std::vector<std::string> RunTraced(bool prepared, const char* body, const SValue& argument) {
+  const SInterpreterHooks saved = g_InterpreterHooks;
+  if (!prepared) g_InterpreterHooks.Specialise = nullptr;
+  Where::trace.clear();
+  Where::pumps.clear();
+  std::vector<std::string> outcome;
+  {
+    VMHarness vm;
+    g_VMServices.ProcessMessages = [] {
+      Where::trace.push_back("pump at depth " + std::to_string(g_VMCurrent->callDepth));
+      Where::pumps.push_back(Where::Frame());
+    };
+    // fib(n), the built-in called in each leaf; in another buffer, a loop
+    // over a local that counts to 5000 (the pump comes every 4096
+    // branches) and calls fib.
+    vm.Script("fib", R"(
+.arguments 1
+    push.v arg.0
+    push.i.e 2
+    set.i.v lt
+    bf recurse
+    call.i where(argc=0)
+    popz.v
+    push.v arg.0
+    ret.v
+recurse:
+    push.v arg.0
+    push.i.e 1
+    sub.i.v
+    call.i fib(argc=1)
+    push.v arg.0
+    push.i.e 2
+    sub.i.v
+    call.i fib(argc=1)
+    add.v.v
+    ret.v
+)");
+    vm.Script("count", R"(
+.arguments 1
+.local i=0
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.i
+loop:
+    push.l.v local.i
+    push.i 5000
+    set.i.v lt
+    bf done
+    push.l.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    b loop
+done:
+    push.v arg.0
+    push.i.e 1
+    add.i.v
+    call.i fib(argc=1)
+    ret.v
+)");
+    g_VMBranchCount = 0;
+    TestValue result;
+    TestValue arg;
+    Value_Copy(&arg.value, &argument);
+    g_InterpreterHooks.ExecuteCode(vm.Body(body, "vdl_Script_caller"), nullptr, nullptr, result.get(), nullptr, 1,
+                                   arg.get(), false, nullptr);
+    outcome.push_back(VMDescribe(result.value));
+    outcome.insert(outcome.end(), vm.errors.messages.begin(), vm.errors.messages.end());
+  }
+  outcome.insert(outcome.end(), Where::trace.begin(), Where::trace.end());
+  g_InterpreterHooks = saved;
+  return outcome;
+}
+
+TEST(VMCall, PreparedCallsAndReturnsBehaveAsTheGeneralHandlers) {
+  Function_Add("where", [](SValue* result, CInstance*, CInstance*, int, SValue*) {
+    Where::Note("where");
+    *result = MakeReal(0);
+  }, 0, 0);
+  const char* bodies[] = {
+      "push.v arg.0\ncall.i fib(argc=1)\nret.v",
+      "push.v arg.0\ncall.i count(argc=1)\ncall.i where(argc=0)\nadd.v.v\nret.v",
+      // The body runs off its end with a value left below the result.
+      "push.i.e 1\nconv.i.v\npush.v arg.0\npush.i.e 1\nsub.i.v\ncall.i fib(argc=1)",
+  };
+  TestValue text("7");
+  const SValue arguments[] = {MakeReal(9), MakeReal(1), text.value, MakeKind(VALUE_UNDEFINED), MakeInt64(5),
+                              MakeBool(true)};
+  for (const char* body : bodies) {
+    for (const SValue& argument : arguments) {
+      const std::vector<std::string> fast = RunTraced(true, body, argument);
+      EXPECT_EQ(fast, RunTraced(false, body, argument)) << body << "\nargument " << VMDescribe(argument);
+      EXPECT_GT(fast.size(), 1u) << "the built-in ran";
+    }
+  }
+  EXPECT_EQ(RunTraced(true, bodies[0], MakeReal(9))[0], "n:34");
+  // count's 4096th and 8192nd branches (each round has two) are the
+  // "b loop" at 64 that ends the fused "push.l.v local.i" at 40 (push.i.e
+  // 1, add, the pop into i).
+  RunTraced(true, bodies[1], MakeReal(1));
+  EXPECT_EQ(Where::pumps, (std::vector<std::string>{"40 48 8 1", "40 48 8 1"}));
+  Function_FreeAll();
+}
+
 TEST(VMCall, CompiledCodeCallsScriptsByIndex) {
   static CCode s_code(-1, 0);
   static SCodeEntry s_row{"vdl_Script_twice",
