@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "builtins/direct_calls.h"
+#include "core/random.h"
 #include "framework/script_values.h"
 #include "game_constants.h"
 #include "game_entries.h"
@@ -103,6 +104,10 @@ TEST(FullScreenFirstStart, TheDisclaimerThenTheFirstLevelOverTheWholeScreen) {
     GameRun::Options o;
     o.display = x.Name();
     o.steps = 10;
+    // fv1 places its particles and fliers at random: drawn from a fixed
+    // seed (the game seeds from the clock in its first room), the frame
+    // is the one kept.
+    o.room_started = [] { Random_SetSeed(1); };
     o.after_step = [&](int32_t step) {
       CInstance* controller = FirstInstanceOf(game::obj::obj_persistent);
       if (controller == nullptr || !level.empty()) return;
@@ -143,7 +148,6 @@ TEST(FullScreenFirstStart, TheDisclaimerThenTheFirstLevelOverTheWholeScreen) {
     ASSERT_EQ(level.size(), size_t(s.w) * size_t(s.h)) << "the screen was not read";
     for (int32_t y : {0, s.h - 1}) EXPECT_LT(BlackInRow(level, s.w, y), s.w / 4) << "row " << y;
     for (int32_t c : {0, s.w - 1}) EXPECT_LT(BlackInColumn(level, s.w, s.h, c), s.h / 4) << "column " << c;
-    // fv1 has particles placed at random: a few pixels may differ.
     EXPECT_LE(AgainstKept(std::string("fv1_") + s.name + ".png", level, x), s.w * s.h / 200);
   }
 }
