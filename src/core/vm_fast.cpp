@@ -374,7 +374,7 @@ inline bool IsConditionalBranch(uint32_t word) {
 // pumped (the frame was given the position first, and is given the
 // handler's next one after it).
 __attribute__((always_inline)) inline bool CountBranch(VMExec* frame, const Position& pos) {
-  if (VM_LIKELY(((++g_VMBranchCount) & 0xFFFu) != 0 || g_VMServices.ProcessMessages == nullptr)) return false;
+  if (VM_LIKELY(!VM_CountBranchDue())) return false;
   Sync(frame, pos);
   g_VMServices.ProcessMessages();
   return true;

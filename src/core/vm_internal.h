@@ -390,9 +390,14 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
 enum : int32_t { VM_BODY_ENDED = 0, VM_BODY_SWITCHED = 1, VM_BODY_UNWINDING = 2 };
 int32_t VM_RunBody(VMExec* frame, uint8_t** stack);
 
-// Counts a branch; the window messages are pumped on every 4096th.
+// Counts a branch; true on every 4096th, when the window messages are due
+// to be pumped (and there is a pump).
+inline bool VM_CountBranchDue() {
+  return ((++g_VMBranchCount) & 0xFFFu) == 0 && g_VMServices.ProcessMessages != nullptr;
+}
+// Counts a branch and pumps the window messages when they are due.
 inline void VM_CountBranch() {
-  if (((++g_VMBranchCount) & 0xFFFu) == 0 && g_VMServices.ProcessMessages != nullptr) g_VMServices.ProcessMessages();
+  if (VM_CountBranchDue()) g_VMServices.ProcessMessages();
 }
 // The signed 23-bit word offset of a branch, relative to the branch word.
 inline int32_t VM_BranchOffset(uint32_t word) { return static_cast<int32_t>(word << 9) >> 9; }
