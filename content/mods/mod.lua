@@ -27,6 +27,5 @@ function onInputPressed(input)
         for _, enemy in ipairs(enemy_get_all()) do
             enemy_kill(enemy, 2)
         end
-        camera_shake(10)
     end
 end
