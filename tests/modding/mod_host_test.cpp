@@ -774,34 +774,33 @@ TEST(ModHost, TheShippedExampleModPlaysInTheSampleLevel) {
   std::set<std::string> messages;
   std::string error;
   int32_t first = -1;
-  size_t coins_at_start = 0, coins_before_press = 0, enemies_before_press = 0, enemies_after_press = 0;
-  bool coin_over_hero = false;
+  size_t hosts = 0, coins_at_start = 0, coins_over_hero = 0, enemies_before_press = 0, enemies_after_press = 0;
   o.after_step = [&](int32_t step) {
     if (error.empty() && g_RunnerError.errorLast != nullptr) error = g_RunnerError.errorLast;
     if (Run_RoomIndex != game::rm::rm_loadedlevel) return;
     if (first < 0) first = step;
     messages.insert(ControllerMessage());
     const std::vector<CInstance*> coins = GameRun::Instances(game::obj::obj_coin);
-    if (step == first) coins_at_start = coins.size();
+    if (step == first) {
+      coins_at_start = coins.size();
+      hosts = Hosts().size();
+    }
     if (step == kPress - 1) {
-      coins_before_press = coins.size();
       enemies_before_press = GameRun::Instances(game::obj::obj_mubbin).size();
-      const std::vector<CInstance*> heroes = GameRun::Instances(game::obj::obj_player);
-      for (CInstance* coin : coins)
-        for (CInstance* hero : heroes)
-          coin_over_hero = coin_over_hero || (std::abs(coin->x - hero->x) < 24 && coin->y < hero->y);
+      for (CInstance* hero : GameRun::Instances(game::obj::obj_player))
+        for (CInstance* coin : coins)
+          coins_over_hero += std::abs(coin->x - hero->x) < 1 && std::abs(hero->y - 48 - coin->y) < 1;
     }
     if (step == kSteps) enemies_after_press = GameRun::Instances(game::obj::obj_mubbin).size();
   };
   EXPECT_EQ(run.Run(o), 0);
   ASSERT_GT(first, 0) << "the level never started";
   EXPECT_EQ(error, "");
-  EXPECT_EQ(Hosts().size(), 1u);
+  EXPECT_EQ(hosts, 1u);
   EXPECT_EQ(messages.count("Example mod loaded: Select stomps the enemies"), 1u) << "the greeting";
   for (const std::string& m : messages) EXPECT_EQ(m.rfind("A Lua error occurred", 0), std::string::npos) << m;
   EXPECT_EQ(coins_at_start, 2u + 9u) << "the layout's two coins and the mod's arch";
-  EXPECT_GT(coins_before_press, coins_at_start) << "coins dropped over the hero";
-  EXPECT_TRUE(coin_over_hero);
+  EXPECT_EQ(coins_over_hero, 2u) << "a coin over the standing hero in each second so far";
   EXPECT_EQ(enemies_before_press, 1u);
   EXPECT_EQ(enemies_after_press, 0u) << "Select stomped the enemy";
 }
