@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the optimised build and starts the game.
-# Without a display the game runs headless. Extra arguments go to the runner
-# (for example -game FILE to run another data image).
+# Without a display the game runs headless (no window, no sound, nothing on
+# standard output) until it is interrupted, and the script says so first.
+# Extra arguments go to the runner (for example -game FILE to run another
+# data image, or test sample 0 2 to play a user level).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh
@@ -9,6 +11,9 @@ cmake --preset release
 cmake --build --preset release -j "$(nproc)"
 args=("$@")
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  args=(-headless "${args[@]}")
+  # After the given words: the game reads its test mode from the first words
+  # after the program's path ("test", a level, a room, a layout).
+  args=("${args[@]}" -headless)
+  echo "run.sh: no display: the game runs headless, with no window or sound, until interrupted (Ctrl+C)" >&2
 fi
 exec ./build/release/game/game "${args[@]}"

@@ -754,9 +754,7 @@ TEST(Content, TheRoomsAroundPlayAreWhole) {
 // Every object a level may hold is met somewhere a player can go: placed by
 // a built-in level (its grid, its fixed placements, or a wall the level
 // manager makes from its solid tiles) or by the sample user level (its
-// object lists, or a wall the loader makes from its tiles). The mod object
-// is left out: it runs the mod.lua of the save area or the game's folder,
-// not anything of a level's own.
+// object lists, or a wall the loader makes from its tiles).
 TEST(Content, EveryLevelObjectIsPlacedByABuiltInLevelOrTheSampleLevel) {
   std::set<std::string> placed;
   auto wall = [&](int32_t left, int32_t top, int32_t depth, bool pipes) {
@@ -812,7 +810,7 @@ TEST(Content, EveryLevelObjectIsPlacedByABuiltInLevelOrTheSampleLevel) {
   EXPECT_GT(objectLists, 0);
   std::vector<std::string> missing;
   for (const std::string& object : M().level_objects)
-    if (object != "obj_lua" && placed.count(object) == 0) missing.push_back(object);
+    if (placed.count(object) == 0) missing.push_back(object);
   EXPECT_TRUE(missing.empty()) << "placed by no level: " << ::testing::PrintToString(missing);
 }
 

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "data/sprite.h"
 #include "game_entries.h"
 #include "run/room_run.h"
+#include "run/runner_error.h"
 #include "render/readback.h"
 #include "render/surfaces.h"
 #include "render/textures.h"
@@ -744,6 +747,62 @@ end
   EXPECT_GT(again, 100000) << "the next callback creates again";
   EXPECT_EQ(caught, -1);
   EXPECT_EQ(coins_at_end, coins_after_flood);
+}
+
+// The example mod the build puts beside the game, in the sample level's
+// layout that places the mod object, started as a player starts it ("test
+// sample 0 2"): it loads and runs without a Lua error, hangs its arch of
+// coins, drops a coin over the hero each second and stomps the level's
+// enemy when Select is pressed.
+TEST(ModHost, TheShippedExampleModPlaysInTheSampleLevel) {
+  constexpr int32_t kSpace = 32;  // the key "select" is bound to
+  constexpr int32_t kSteps = 200, kPress = 150;
+  GameRun run;
+  AddLibrary(run);
+  std::filesystem::copy(VD_GAME_BUILD_DIR "/levels", run.GameFolder() + "/levels",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(VD_GAME_BUILD_DIR "/mod.lua", run.GameFolder() + "/mod.lua");
+  run.WriteGameFile("controls.dat", R"({"input": {"keyboard": {"jump": 16}, "gamepad": {}}})");
+  level_test::CopySounds(run);
+  input_test::Keys keys;
+  keys.Hold(kPress, kSpace, true);
+  GameRun::Options o;
+  o.from_file = true;
+  o.arguments = {"test", "sample", "0", "2"};
+  for (const std::string& word : input_test::PlaybackArguments(run, keys)) o.arguments.push_back(word);
+  o.steps = kSteps;
+  std::set<std::string> messages;
+  std::string error;
+  int32_t first = -1;
+  size_t hosts = 0, coins_at_start = 0, coins_over_hero = 0, enemies_before_press = 0, enemies_after_press = 0;
+  o.after_step = [&](int32_t step) {
+    if (error.empty() && g_RunnerError.errorLast != nullptr) error = g_RunnerError.errorLast;
+    if (Run_RoomIndex != game::rm::rm_loadedlevel) return;
+    if (first < 0) first = step;
+    messages.insert(ControllerMessage());
+    const std::vector<CInstance*> coins = GameRun::Instances(game::obj::obj_coin);
+    if (step == first) {
+      coins_at_start = coins.size();
+      hosts = Hosts().size();
+    }
+    if (step == kPress - 1) {
+      enemies_before_press = GameRun::Instances(game::obj::obj_mubbin).size();
+      for (CInstance* hero : GameRun::Instances(game::obj::obj_player))
+        for (CInstance* coin : coins)
+          coins_over_hero += std::abs(coin->x - hero->x) < 1 && std::abs(hero->y - 48 - coin->y) < 1;
+    }
+    if (step == kSteps) enemies_after_press = GameRun::Instances(game::obj::obj_mubbin).size();
+  };
+  EXPECT_EQ(run.Run(o), 0);
+  ASSERT_GT(first, 0) << "the level never started";
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(hosts, 1u);
+  EXPECT_EQ(messages.count("Example mod loaded: Select stomps the enemies"), 1u) << "the greeting";
+  for (const std::string& m : messages) EXPECT_EQ(m.rfind("A Lua error occurred", 0), std::string::npos) << m;
+  EXPECT_EQ(coins_at_start, 2u + 9u) << "the layout's two coins and the mod's arch";
+  EXPECT_EQ(coins_over_hero, 2u) << "a coin over the standing hero in each second so far";
+  EXPECT_EQ(enemies_before_press, 1u);
+  EXPECT_EQ(enemies_after_press, 0u) << "Select stomped the enemy";
 }
 
 }  // namespace
