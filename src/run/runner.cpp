@@ -91,6 +91,11 @@ void StartupFailed(const char* why) {
   if (s_startupFailure.empty()) s_startupFailure = why;
 }
 
+std::string DamagedMessage() {
+  return std::string("Failed to load the game: the game data in \"") +
+         (g_GameData.fileName != nullptr ? g_GameData.fileName : "") + "\" is damaged";
+}
+
 void Call(void (*service)()) {
   if (service != nullptr) service();
 }
@@ -116,12 +121,15 @@ void FreeCaption(SCaption* caption) {
   *caption = SCaption{};
 }
 
+// A regular file that can be opened; anything else (a pipe, a device) is
+// not opened at all, so it cannot hold up the start.
 bool FileOpens(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
   std::fclose(f);
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return true;
 }
 
 std::string Absolute(const std::string& path) {
@@ -422,9 +430,7 @@ bool Runner_StartGame() {
   CRandom_Seed(kRunnerRandomSeed);
   if (!LoadGameData() || g_RunnerError.errorExit) {
     g_RunnerLog->Output("Failed to load the game\n");
-    const std::string what = std::string("Failed to load the game: the game data in \"") +
-                             (g_GameData.fileName != nullptr ? g_GameData.fileName : "") + "\" is damaged";
-    StartupFailed(what.c_str());
+    StartupFailed(DamagedMessage().c_str());
     return false;
   }
   Variable_InitSlotFlags();
@@ -453,6 +459,10 @@ bool Runner_StartUp() {
     return false;
   }
   RunnerLoadGame();
+  if (g_GameData.imageDamaged) {
+    StartupFailed(DamagedMessage().c_str());
+    return false;
+  }
   if (g_GameData.imageStart == nullptr) {
     // Nothing was found or read: there is no game to start.
     const char* name = GameData_GetStartupFileName();
