@@ -56,6 +56,7 @@
 #include "run/main_loop.h"
 #include "run/main_window.h"
 #include "run/motion_grid.h"
+#include "run/quit_signal.h"
 #include "run/runner_error.h"
 #include "run/saved_game.h"
 #include "run/step_events.h"
@@ -649,6 +650,7 @@ void Runner_RunPass() {
 }
 
 int Runner_Main(int argc, const char* const* argv) {
+  QuitSignal_Install();
   Thread_InitMainMarker();
   MemoryManager::Init();
   RunnerError_Install();
@@ -658,7 +660,7 @@ int Runner_Main(int argc, const char* const* argv) {
   Win32_RenameAtFiles(".");
   do {
     Runner_RunPass();
-  } while (g_Runner.restart);
+  } while (g_Runner.restart && !QuitSignal_Requested());
   VD_FREE(g_Runner.commandLine);
   g_Runner.commandLine = nullptr;
   CommandLine_Free();
