@@ -69,11 +69,12 @@ int32_t ClampedNumber(const char* option, const char* text, int32_t low, int32_t
   return held;
 }
 
-// A port argument: 1 to 65535, else -1 (refused, said on the error stream).
-int32_t PortNumber(const char* option, const char* text, const char* refusal) {
+// A port argument: `lowest` (0 lets the system choose a free port) to
+// 65535, else -1 (refused, said on the error stream).
+int32_t PortNumber(const char* option, const char* text, int32_t lowest, const char* refusal) {
   const int64_t value = DecimalPrefix(text);
-  if (value >= 1 && value <= 65535) return static_cast<int32_t>(value);
-  std::fprintf(stderr, "Command line: %s %s is not a port (1 to 65535); %s\n", option, text, refusal);
+  if (value >= lowest && value <= 65535) return static_cast<int32_t>(value);
+  std::fprintf(stderr, "Command line: %s %s is not a port (%d to 65535); %s\n", option, text, lowest, refusal);
   return -1;
 }
 
@@ -207,13 +208,13 @@ void Runner_ParseCommandLine(const char* commandLine) {
       o.headless = true;
       g_ConsoleSettings.headless = true;
     } else if (std::strcmp(t, "-debugserver") == 0) {
-      o.debugServerPort = PortNumber("-debugserver", argument(), "no debugger link is opened");
+      o.debugServerPort = PortNumber("-debugserver", argument(), 0, "no debugger link is opened");
     } else if (std::strcmp(t, "-debugwait") == 0) {
       o.debugWait = true;
     } else if (std::strcmp(t, "-debugcapture") == 0) {
       o.debugCapture = true;
     } else if (std::strcmp(t, "-debugping") == 0) {
-      o.debugPingPort = PortNumber("-debugping", argument(), "no ping is sent");
+      o.debugPingPort = PortNumber("-debugping", argument(), 1, "no ping is sent");
     } else if (std::strcmp(t, "-profiledump") == 0) {
       Replace(&o.profileDumpFile, argument());
       o.profileDumpCount = ClampedNumber("-profiledump", argument(), 0, INT32_MAX, "seconds");

@@ -154,11 +154,13 @@ TEST_F(CommandLine, NumberOptionsAreHeldToTheirRanges) {
        "Command line: -profiledump 2147483648 is outside 0 to 2147483647 seconds; 2147483647 is used\n"},
       {"-debugserver 6502", server, 6502, ""},
       {"-debugserver 65535", server, 65535, ""},
-      {"-debugserver 0", server, -1,
-       "Command line: -debugserver 0 is not a port (1 to 65535); no debugger link is opened\n"},
+      {"-debugserver 0", server, 0, ""},  // any free port
+      {"-debugserver -1", server, -1,
+       "Command line: -debugserver -1 is not a port (0 to 65535); no debugger link is opened\n"},
       {"-debugserver 65536", server, -1,
-       "Command line: -debugserver 65536 is not a port (1 to 65535); no debugger link is opened\n"},
+       "Command line: -debugserver 65536 is not a port (0 to 65535); no debugger link is opened\n"},
       {"-debugping 1", ping, 1, ""},
+      {"-debugping 0", ping, -1, "Command line: -debugping 0 is not a port (1 to 65535); no ping is sent\n"},
       {"-debugping -80", ping, -1, "Command line: -debugping -80 is not a port (1 to 65535); no ping is sent\n"},
   };
   for (const Case& c : cases) {
