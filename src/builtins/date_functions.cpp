@@ -33,10 +33,12 @@ int32_t MonthLength(int32_t month0, int64_t year) { return month0 == 1 && IsLeap
 
 double FromSeconds(int64_t t) { return (static_cast<double>(t) + 0.5) / kDaySeconds + kEpochDays; }
 
-// The seconds of a date; false when the date is no count from 1970 on.
+// The whole seconds of a date, before 1970 as well (rounded down, so a
+// moment before 1970 falls in its own second); false for a value that
+// holds no count of seconds (not a number, or beyond the 64-bit range).
 bool ToSeconds(double date, int64_t* t) {
-  const double seconds = (date - kEpochDays) * kDaySeconds;
-  if (!(seconds > -1.0 && seconds < 9.0e18)) return false;
+  const double seconds = std::floor((date - kEpochDays) * kDaySeconds);
+  if (!(seconds > -9.0e18 && seconds < 9.0e18)) return false;
   *t = static_cast<int64_t>(seconds);
   return true;
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int64_t kMaxWaitMicroseconds = 3000000;
+constexpr int64_t kMaxWaitMicroseconds = int64_t{kTimingMaxWaitMilliseconds} * 1000;
 
 // Counter value at Timing_Init. Written once at start-up, read from any thread.
 int64_t s_startCount = 0;
@@ -29,7 +29,10 @@ void Timing_WaitMicroseconds(int64_t d) {
   const int64_t start = Timing_GetMicroseconds();
   const int64_t end = start + d;
 
-  const int64_t bulk = (d - static_cast<int64_t>(g_SleepMargin) * 1000) / 1000;
+  // A negative margin (from a game's data or a script) would sleep past
+  // the end of the wait.
+  const int64_t margin = g_SleepMargin > 0 ? g_SleepMargin : 0;
+  const int64_t bulk = (d - margin * 1000) / 1000;
   if (bulk >= 1) g_pfnTimingSleep(bulk);
 
   // Spin for the rest while the window stays responsive; a clock reading

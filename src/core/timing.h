@@ -10,7 +10,9 @@ int64_t Timing_GetMicroseconds();
 
 // The frame wait: sleeps the bulk of the time and spins, pumping the window
 // messages, for the last sleep-margin milliseconds. Waits of 0 or less return
-// at once; waits are cut to 3 seconds.
+// at once; waits are cut to 3 seconds. The sleep never outlasts the wait: a
+// margin below 0 counts as 0.
+constexpr int32_t kTimingMaxWaitMilliseconds = 3000;
 void Timing_WaitMicroseconds(int64_t microseconds);
 void Timing_Wait(int64_t microseconds);
 

@@ -57,6 +57,9 @@ struct SGameData {
   uint32_t texturePagesSize = 0;
   int32_t globalCodeCount = 0;            // the GLOB count
   const uint8_t* globalCodeList = nullptr;  // the GLOB code indices (u32 each)
+  // RunnerLoadGame found the game file's head at odds with the file (too
+  // short, or its size word not the bytes after it) and read nothing.
+  bool imageDamaged = false;
 };
 extern SGameData g_GameData;
 

@@ -1,5 +1,6 @@
 // RunnerLoadGame: finding the game data and reading it into memory, with
 // "options.ini" and the debug information beside it.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +85,38 @@ uint8_t* DefaultReadFile(const char* path, uint32_t* size) {
   return block;
 }
 
+// The head of a game file checked against the file before anything is
+// read: the first chunk's size word must be the bytes after the head, so a
+// file that cannot be game data (or is 4 GB or more) is refused at once.
+// Only a regular file is looked at (opened without waiting, so a pipe or a
+// device never blocks); anything else is left to the reader.
+enum class EImageHead { kFits, kDamaged, kNotAFile };
+
+EImageHead CheckImageHead(const char* path, std::string* why) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return EImageHead::kNotAFile;
+  struct stat st;
+  uint8_t head[8];
+  EImageHead result = EImageHead::kNotAFile;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const uint64_t length = static_cast<uint64_t>(st.st_size);
+    char text[160];
+    result = EImageHead::kDamaged;
+    if (length < 8 || pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) {
+      std::snprintf(text, sizeof text, "%llu bytes cannot hold its head", static_cast<unsigned long long>(length));
+    } else {
+      uint32_t declared = 0;
+      std::memcpy(&declared, head + 4, 4);
+      result = declared == length - 8 ? EImageHead::kFits : EImageHead::kDamaged;
+      std::snprintf(text, sizeof text, "its size word %u does not match the %llu bytes after it", declared,
+                    static_cast<unsigned long long>(length - 8));
+    }
+    *why = text;
+  }
+  close(fd);
+  return result;
+}
+
 char* DefaultOpenGameFileDialog() { return nullptr; }
 
 void DefaultShowMessage(const char* text) { g_RunnerLog->Output("%s\n", text); }
@@ -129,6 +162,7 @@ bool RunnerLoadGame() {
   const SGameDataServices& sv = g_GameDataServices;
   const std::string given = s_startupName != nullptr ? s_startupName : "";
   g_StartupConsole->Output("RunnerLoadGame: %s\n", given.c_str());
+  g_GameData.imageDamaged = false;
 
   if (g_GameData.link != nullptr) VD_FREE(g_GameData.link);
   g_GameData.link = static_cast<SGameLink*>(VD_CALLOC(sizeof(SGameLink)));
@@ -155,8 +189,12 @@ bool RunnerLoadGame() {
     // not fit is not mapped, and nothing is read.
     const uint32_t capacity = 4096 + static_cast<uint32_t>(given.size());
     std::string path(capacity, '\0');
-    const bool mapped = sv.bundleFileExists(given.c_str()) ? sv.mapReadPath(path.data(), capacity, given.c_str())
-                                                           : sv.mapWritePath(path.data(), capacity, given.c_str());
+    // Without a save area (its folder is known once a game's name is) the
+    // write mapping gives a path relative to the current folder, which is
+    // not where the name points: nothing is read then.
+    const bool mapped = sv.bundleFileExists(given.c_str())
+                            ? sv.mapReadPath(path.data(), capacity, given.c_str())
+                            : sv.mapWritePath(path.data(), capacity, given.c_str()) && path[0] == '/';
     chosen = mapped ? path.c_str() : given;
     readable = mapped;
     g_StartupConsole->Output("RunnerLoadGame() - %s\n", chosen.c_str());
@@ -223,6 +261,14 @@ bool RunnerLoadGame() {
       size = link->imageSize;
     }
   } else {
+    std::string why;
+    if (readable && !chosen.empty() && CheckImageHead(chosen.c_str(), &why) == EImageHead::kDamaged) {
+      MemoryManager::PopTag();
+      g_RunnerLog->Output("Broken game data in chunk FORM of %s: %s\n", chosen.c_str(), why.c_str());
+      g_GameData.imageDamaged = true;
+      GiveUp();
+      return false;
+    }
     image = readable && !chosen.empty() ? sv.readFile(chosen.c_str(), &size) : nullptr;
     if (image != nullptr) {
       g_StartupConsole->Output("Loaded File %s(%d)\n", chosen.c_str(), static_cast<int>(size));

@@ -2,6 +2,8 @@
 #include "run/command_line.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -46,19 +48,34 @@ void ClearArguments() {
 }
 
 // Leading decimal digits (after an optional sign); anything else reads as 0.
-// Values beyond the int32 range stop at its ends.
-int32_t DecimalPrefix(const char* text) {
+// The value stops growing past any range an option takes.
+int64_t DecimalPrefix(const char* text) {
+  constexpr int64_t kBeyondAnyRange = int64_t{1} << 40;
   bool negative = false;
   if (*text == '-' || *text == '+') negative = *text++ == '-';
   int64_t value = 0;
-  while (*text >= '0' && *text <= '9') {
-    value = value * 10 + (*text++ - '0');
-    if (value > INT32_MAX) {
-      value = INT32_MAX + int64_t{negative ? 1 : 0};
-      break;
-    }
-  }
-  return static_cast<int32_t>(negative ? -value : value);
+  while (*text >= '0' && *text <= '9' && value < kBeyondAnyRange) value = value * 10 + (*text++ - '0');
+  return negative ? -value : value;
+}
+
+// The number argument of an option held to the range that makes sense for
+// it: a value outside is said on the error stream and moved to the nearest
+// end of the range.
+int32_t ClampedNumber(const char* option, const char* text, int32_t low, int32_t high, const char* unit) {
+  const int64_t value = DecimalPrefix(text);
+  if (value >= low && value <= high) return static_cast<int32_t>(value);
+  const int32_t held = value < low ? low : high;
+  std::fprintf(stderr, "Command line: %s %s is outside %d to %d %s; %d is used\n", option, text, low, high, unit, held);
+  return held;
+}
+
+// A port argument: `lowest` (0 lets the system choose a free port) to
+// 65535, else -1 (refused, said on the error stream).
+int32_t PortNumber(const char* option, const char* text, int32_t lowest, const char* refusal) {
+  const int64_t value = DecimalPrefix(text);
+  if (value >= lowest && value <= 65535) return static_cast<int32_t>(value);
+  std::fprintf(stderr, "Command line: %s %s is not a port (%d to 65535); %s\n", option, text, lowest, refusal);
+  return -1;
 }
 
 // The launch-argument path of a "vdplayer:" token.
@@ -191,21 +208,21 @@ void Runner_ParseCommandLine(const char* commandLine) {
       o.headless = true;
       g_ConsoleSettings.headless = true;
     } else if (std::strcmp(t, "-debugserver") == 0) {
-      o.debugServerPort = DecimalPrefix(argument());
+      o.debugServerPort = PortNumber("-debugserver", argument(), 0, "no debugger link is opened");
     } else if (std::strcmp(t, "-debugwait") == 0) {
       o.debugWait = true;
     } else if (std::strcmp(t, "-debugcapture") == 0) {
       o.debugCapture = true;
     } else if (std::strcmp(t, "-debugping") == 0) {
-      o.debugPingPort = DecimalPrefix(argument());
+      o.debugPingPort = PortNumber("-debugping", argument(), 1, "no ping is sent");
     } else if (std::strcmp(t, "-profiledump") == 0) {
       Replace(&o.profileDumpFile, argument());
-      o.profileDumpCount = DecimalPrefix(argument());
+      o.profileDumpCount = ClampedNumber("-profiledump", argument(), 0, INT32_MAX, "seconds");
       o.profileDumpGiven = true;
     } else if (std::strncmp(t, "vdplayer:", 9) == 0) {
       SetLaunchArgs(t);
     } else if (std::strcmp(t, "-sleepmargin") == 0) {
-      Timing_SetSleepMargin(DecimalPrefix(argument()));
+      Timing_SetSleepMargin(ClampedNumber("-sleepmargin", argument(), 0, kTimingMaxWaitMilliseconds, "milliseconds"));
       g_LoaderSwitches.sleepMarginGiven = true;
     } else if (std::strcmp(t, "-multivb") == 0) {
       g_LoaderSwitches.multiVB = true;

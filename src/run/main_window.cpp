@@ -10,6 +10,7 @@
 #include "data/general_info.h"
 #include "data/options.h"
 #include "run/main_loop.h"
+#include "run/quit_signal.h"
 #include "run/runner.h"
 
 gui::Window* g_hMainWindow = nullptr;
@@ -300,6 +301,13 @@ int64_t Win32_WindowProc(gui::Window* window, uint32_t message, uint64_t wParam,
 
 void Win32_ProcessMessages() {
   if (!Thread_IsMainThread()) return;
+  // A quit signal ends the loop as the quit message does, at every pump
+  // until the pass is over (start-up may set the running flag again).
+  if (QuitSignal_Requested()) {
+    g_Runner.running = false;
+    g_Runner.quitMessage = true;
+    return;
+  }
   gui::Message m;
   while (gui::PeekMessage(&m)) {
     if (m.message == gui::WM_QUIT) {

@@ -56,6 +56,7 @@
 #include "run/main_loop.h"
 #include "run/main_window.h"
 #include "run/motion_grid.h"
+#include "run/quit_signal.h"
 #include "run/runner_error.h"
 #include "run/saved_game.h"
 #include "run/step_events.h"
@@ -91,6 +92,11 @@ void StartupFailed(const char* why) {
   if (s_startupFailure.empty()) s_startupFailure = why;
 }
 
+std::string DamagedMessage() {
+  return std::string("Failed to load the game: the game data in \"") +
+         (g_GameData.fileName != nullptr ? g_GameData.fileName : "") + "\" is damaged";
+}
+
 void Call(void (*service)()) {
   if (service != nullptr) service();
 }
@@ -116,12 +122,15 @@ void FreeCaption(SCaption* caption) {
   *caption = SCaption{};
 }
 
+// A regular file that can be opened; anything else (a pipe, a device) is
+// not opened at all, so it cannot hold up the start.
 bool FileOpens(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
   std::fclose(f);
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return true;
 }
 
 std::string Absolute(const std::string& path) {
@@ -422,9 +431,7 @@ bool Runner_StartGame() {
   CRandom_Seed(kRunnerRandomSeed);
   if (!LoadGameData() || g_RunnerError.errorExit) {
     g_RunnerLog->Output("Failed to load the game\n");
-    const std::string what = std::string("Failed to load the game: the game data in \"") +
-                             (g_GameData.fileName != nullptr ? g_GameData.fileName : "") + "\" is damaged";
-    StartupFailed(what.c_str());
+    StartupFailed(DamagedMessage().c_str());
     return false;
   }
   Variable_InitSlotFlags();
@@ -453,6 +460,10 @@ bool Runner_StartUp() {
     return false;
   }
   RunnerLoadGame();
+  if (g_GameData.imageDamaged) {
+    StartupFailed(DamagedMessage().c_str());
+    return false;
+  }
   if (g_GameData.imageStart == nullptr) {
     // Nothing was found or read: there is no game to start.
     const char* name = GameData_GetStartupFileName();
@@ -639,6 +650,7 @@ void Runner_RunPass() {
 }
 
 int Runner_Main(int argc, const char* const* argv) {
+  QuitSignal_Install();
   Thread_InitMainMarker();
   MemoryManager::Init();
   RunnerError_Install();
@@ -648,7 +660,7 @@ int Runner_Main(int argc, const char* const* argv) {
   Win32_RenameAtFiles(".");
   do {
     Runner_RunPass();
-  } while (g_Runner.restart);
+  } while (g_Runner.restart && !QuitSignal_Requested());
   VD_FREE(g_Runner.commandLine);
   g_Runner.commandLine = nullptr;
   CommandLine_Free();

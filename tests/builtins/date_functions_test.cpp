@@ -112,8 +112,9 @@ TEST_F(Dates, SteppingCarriesOverflowingFields) {
             Call("date_create_date", {Num(2022), Num(1), Num(6)}));
   EXPECT_EQ(Call("date_inc_second", {Num(Make(2021, 12, 31, 23, 59, 59)), Num(1)}),
             Call("date_create_date", {Num(2022), Num(1), Num(1)}));
-  // A date that cannot be split gives -1.
-  EXPECT_EQ(Call("date_inc_day", {Num(10), Num(1)}), "n:-1");
+  // A date that cannot be split gives -1; one before 1970 steps as any.
+  EXPECT_EQ(Call("date_inc_day", {Num(1e300), Num(1)}), "n:-1");
+  EXPECT_EQ(Call("date_inc_day", {Num(Make(1969, 12, 31)), Num(1)}), Call("date_create_date", {Num(1970), Num(1), Num(1)}));
 }
 
 TEST_F(Dates, FieldsOfTheYearAndTheWeekRule) {
@@ -135,11 +136,20 @@ TEST_F(Dates, FieldsOfTheYearAndTheWeekRule) {
   // A value just past 25569 is 1 January 1970 like any other.
   EXPECT_EQ(Of("date_get_year", 25569.00001), "n:1970");
   EXPECT_EQ(Of("date_get_second", 25569.0001), "n:8");
-  // Before 1970 nothing can be split: -1, but 0 for the fields of the year.
-  EXPECT_EQ(Of("date_get_year", 0), "n:-1");
-  EXPECT_EQ(Of("date_get_week", 0), "n:-1");
-  EXPECT_EQ(Of("date_get_day_of_year", 0), "n:0");
-  EXPECT_EQ(Of("date_days_in_month", 0), "n:0");
+  // Day 0 is 30 December 1899, and the second before 1970 its own second.
+  EXPECT_EQ(Of("date_get_year", 0), "n:1899");
+  EXPECT_EQ(Of("date_get_day_of_year", 0), "n:364");
+  EXPECT_EQ(Of("date_get_second", 25569 - 0.5 / 86400), "n:59");
+  EXPECT_EQ(Of("date_get_year", 25569 - 0.5 / 86400), "n:1969");
+  // A value whose moment the library cannot split (its year too large to
+  // hold, or its seconds beyond 64 bits): -1, but 0 for the fields of the
+  // year.
+  for (double none : {1e13, 1e300, -1e300}) {
+    EXPECT_EQ(Of("date_get_year", none), "n:-1") << none;
+    EXPECT_EQ(Of("date_get_week", none), "n:-1") << none;
+    EXPECT_EQ(Of("date_get_day_of_year", none), "n:0") << none;
+    EXPECT_EQ(Of("date_days_in_month", none), "n:0") << none;
+  }
   EXPECT_EQ(Of("date_days_in_month", Make(2000, 2, 10)), "n:29");
   EXPECT_EQ(Of("date_days_in_month", Make(2001, 2, 10)), "n:28");
   EXPECT_EQ(Of("date_days_in_year", Make(2000, 6, 1)), "n:366");
@@ -170,7 +180,8 @@ TEST_F(Dates, TextUnderTheLocaleAndInvalidTime) {
   EXPECT_EQ(Of("date_datetime_string", d), "s:Fri Jan  2 03:04:05 1970");
   EXPECT_EQ(Of("date_date_string", d), "s:01/02/70");
   EXPECT_EQ(Of("date_time_string", d), "s:03:04:05");
-  EXPECT_EQ(Of("date_time_string", 10), "s:invalid time");
+  EXPECT_EQ(Of("date_time_string", 1e13), "s:invalid time");
+  EXPECT_EQ(Of("date_date_string", Make(1969, 7, 20)), "s:07/20/69");
 }
 
 TEST_F(Dates, LocalModeFollowsTheZoneAndItsSummerTime) {

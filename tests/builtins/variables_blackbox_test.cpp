@@ -7,6 +7,7 @@
 
 #include "data/object.h"
 #include "run/event_dispatch.h"
+#include "blackbox_calls.h"
 #include "support/runner_process.h"
 #include "support/scoped_environment.h"
 
@@ -126,6 +127,57 @@ TEST(VariablesBlackBox, DatesFollowThePinnedZoneAndLocale) {
   const RunnerRun run = game.Run();
   EXPECT_EQ(run.status, 0) << run.err << run.log;
   EXPECT_EQ(run.output, "10\nFri Jan  2 03:04:05 1970\n1\n0.75\n") << run.log;
+}
+
+// Dates before 1970 are negative counts of seconds and read back like any
+// other, in both modes: each date of the table is made and read in the same
+// mode (UTC, then the local zone, where midnight of 1 January 1970 lies
+// before 1970 in UTC), leap days included; and one made in UTC is read in
+// the local zone across the turn of 1970.
+TEST(VariablesBlackBox, DatesBefore1970ReadBackTheirFields) {
+  using blackbox::G;
+  using blackbox::N;
+  const ScopedEnvironment zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+  struct Case {
+    int year, month, day, hour, minute, second;
+    int weekday, dayOfYear, daysInMonth;
+  };
+  const Case cases[] = {
+      {1969, 12, 31, 6, 0, 0, 3, 365, 31},   {1969, 12, 31, 23, 59, 59, 3, 365, 31},
+      {1968, 2, 29, 12, 30, 45, 4, 60, 29},  {1900, 3, 1, 0, 0, 0, 4, 60, 31},
+      {1904, 1, 7, 1, 2, 3, 4, 7, 31},       {1970, 1, 1, 0, 0, 0, 4, 1, 31},
+      {2000, 2, 29, 23, 59, 59, 2, 60, 29},
+  };
+  const char* readers[] = {"date_get_year",   "date_get_month",       "date_get_day",
+                           "date_get_hour",   "date_get_minute",      "date_get_second",
+                           "date_get_weekday", "date_get_day_of_year", "date_get_week",
+                           "date_get_second_of_year", "date_days_in_month"};
+  std::string code, want;
+  for (int utc : {1, 0}) {
+    code += blackbox::Do("date_set_timezone", {N(utc)});
+    for (const Case& c : cases) {
+      code += blackbox::Store("d", "date_create_datetime",
+                              {N(c.year), N(c.month), N(c.day), N(c.hour), N(c.minute), N(c.second)});
+      for (const char* reader : readers) code += blackbox::Show(reader, {G("d")});
+      const long secondOfYear = (c.dayOfYear - 1) * 86400L + c.hour * 3600L + c.minute * 60L + c.second;
+      for (long field : {long{c.year}, long{c.month}, long{c.day}, long{c.hour}, long{c.minute}, long{c.second},
+                         long{c.weekday}, long{c.dayOfYear}, long{c.dayOfYear / 7}, secondOfYear,
+                         long{c.daysInMonth}})
+        want += std::to_string(field) + "\n";
+    }
+  }
+  // 1969-12-31 23:30 in UTC is 00:30 on 1 January 1970 in the zone.
+  code += blackbox::Do("date_set_timezone", {N(1)}) +
+          blackbox::Store("d", "date_create_datetime", {N(1969), N(12), N(31), N(23), N(30), N(0)}) +
+          blackbox::Do("date_set_timezone", {N(0)});
+  for (const char* reader : {"date_get_year", "date_get_month", "date_get_day", "date_get_hour"})
+    code += blackbox::Show(reader, {G("d")});
+  want += "1970\n1\n1\n0\n";
+  TestGame game;
+  game.RoomCreationCode(code);
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.status, 0) << run.err << run.log;
+  EXPECT_EQ(run.output, want) << run.log;
 }
 
 }  // namespace

@@ -97,6 +97,10 @@ TEST_F(FrameWaitTest, SleepsAllButTheMarginThenSpinsUntilTheEnd) {
       {10, 5000000, 3000000, 2990},
       {10, 3000000, 3000000, 2990},
       {2, 2999999, 2999999, 2997},
+      // A margin below 0 sleeps no longer than the wait itself.
+      {-1, 16666, 16666, 16},
+      {-99999999, 16666, 16666, 16},
+      {INT32_MIN, 5000000, 3000000, 3000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "margin " << c.margin << " wait " << c.wait);

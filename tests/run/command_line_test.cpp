@@ -123,6 +123,56 @@ TEST_F(CommandLine, OptionsAndTheirValues) {
   Timing_SetSleepMargin(TIMING_DEFAULT_SLEEP_MARGIN);
 }
 
+// Each number option keeps to its range: a value outside is said on the
+// error stream and held at the nearest end (the sleep margin and the dump
+// interval) or refused (the ports).
+TEST_F(CommandLine, NumberOptionsAreHeldToTheirRanges) {
+  struct Case {
+    const char* line;
+    int32_t (*read)();
+    int32_t value;
+    const char* message;  // "" when nothing is said
+  };
+  auto margin = [] { return Timing_GetSleepMargin(); };
+  auto interval = [] { return g_RunnerOptions.profileDumpCount; };
+  auto server = [] { return g_RunnerOptions.debugServerPort; };
+  auto ping = [] { return g_RunnerOptions.debugPingPort; };
+  const Case cases[] = {
+      {"-sleepmargin 0", margin, 0, ""},
+      {"-sleepmargin 3000", margin, 3000, ""},
+      {"-sleepmargin 7abc", margin, 7, ""},
+      {"-sleepmargin -99999999", margin, 0,
+       "Command line: -sleepmargin -99999999 is outside 0 to 3000 milliseconds; 0 is used\n"},
+      {"-sleepmargin 3001", margin, 3000,
+       "Command line: -sleepmargin 3001 is outside 0 to 3000 milliseconds; 3000 is used\n"},
+      {"-sleepmargin 99999999999999999999", margin, 3000,
+       "Command line: -sleepmargin 99999999999999999999 is outside 0 to 3000 milliseconds; 3000 is used\n"},
+      {"-profiledump d.txt 2147483647", interval, INT32_MAX, ""},
+      {"-profiledump d.txt -5", interval, 0,
+       "Command line: -profiledump -5 is outside 0 to 2147483647 seconds; 0 is used\n"},
+      {"-profiledump d.txt 2147483648", interval, INT32_MAX,
+       "Command line: -profiledump 2147483648 is outside 0 to 2147483647 seconds; 2147483647 is used\n"},
+      {"-debugserver 6502", server, 6502, ""},
+      {"-debugserver 65535", server, 65535, ""},
+      {"-debugserver 0", server, 0, ""},  // any free port
+      {"-debugserver -1", server, -1,
+       "Command line: -debugserver -1 is not a port (0 to 65535); no debugger link is opened\n"},
+      {"-debugserver 65536", server, -1,
+       "Command line: -debugserver 65536 is not a port (0 to 65535); no debugger link is opened\n"},
+      {"-debugping 1", ping, 1, ""},
+      {"-debugping 0", ping, -1, "Command line: -debugping 0 is not a port (1 to 65535); no ping is sent\n"},
+      {"-debugping -80", ping, -1, "Command line: -debugping -80 is not a port (1 to 65535); no ping is sent\n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    Runner_ParseCommandLine((std::string("runner ") + c.line).c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.line;
+    EXPECT_EQ(c.read(), c.value) << c.line;
+  }
+  Timing_SetSleepMargin(TIMING_DEFAULT_SLEEP_MARGIN);
+  g_RunnerOptions.debugServerPort = g_RunnerOptions.debugPingPort = -1;
+}
+
 TEST_F(CommandLine, ProgramArgumentsBecomeOneLine) {
   // An argument of quotes alone stays an (empty) argument, so later ones
   // keep their places.

@@ -2,9 +2,11 @@
 // driver): the start-up labels, the shut-down order, failed start-ups, the
 // save prefix and the "@" renames; and the built program on a broken image.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/instance.h"
 #include "core/instance_lists.h"
@@ -12,6 +14,7 @@
 #include "core/stream.h"
 #include "run/run_fixtures.h"
 #include "support/console_capture.h"
+#include "support/runner_process.h"
 
 namespace {
 
@@ -283,6 +286,71 @@ TEST(RunnerProcess, BrokenImageExitsNonZeroWithTheMessage) {
   EXPECT_NE(run.output.find("Failed to load the game: the game data in \"" + dir.File("broken.win") + "\" is damaged"),
             std::string::npos)
       << run.output;
+}
+
+// Files that cannot be game data are refused by their head, before any of
+// them is read: a size word that does not match the file (also for a file
+// of 3 GB, given sparse), a file too short for the head. A pipe named as the
+// game file is not opened to wait for a writer, and is no game.
+TEST(RunnerProcess, AGameFileIsJudgedByItsHeadBeforeItIsRead) {
+  TempDir dir;
+  std::vector<uint8_t> broken = SmallImage();
+  broken[4] ^= 0x55;
+  WriteImage(dir.File("broken.win"), broken);
+  uint32_t brokenWord = 0;
+  std::memcpy(&brokenWord, broken.data() + 4, 4);
+  WriteImage(dir.File("short.win"), {'F', 'O', 'R', 'M', 0});
+  {
+    // "FORM" and a size word of 16, then 3 GB of nothing on disk.
+    WriteImage(dir.File("huge.win"), {'F', 'O', 'R', 'M', 16, 0, 0, 0});
+    ASSERT_EQ(truncate(dir.File("huge.win").c_str(), off_t{3} << 30), 0);
+  }
+  ASSERT_EQ(mkfifo(dir.File("pipe.win").c_str(), 0600), 0);
+  struct Case {
+    const char* file;
+    std::string said;    // on the error stream
+    std::string logged;  // in the runner's log
+  };
+  const Case cases[] = {
+      {"broken.win", "is damaged",
+       "its size word " + std::to_string(brokenWord) + " does not match the " + std::to_string(broken.size() - 8) +
+           " bytes after it"},
+      {"short.win", "is damaged", "5 bytes cannot hold its head"},
+      {"huge.win", "is damaged", "its size word 16 does not match the 3221225464 bytes after it"},
+      {"pipe.win", "Unable to find game!!: " + dir.File("pipe.win"), "Unable to find game!!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir.File(c.file);
+    const std::string folder = path + ".run";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const RunnerRun run = RunRunnerOnImage(path, folder);
+    EXPECT_EQ(run.status, 1);
+    if (c.said == "is damaged") {
+      EXPECT_NE(run.err.find("Failed to load the game: the game data in \"" + path + "\" is damaged"),
+                std::string::npos)
+          << run.err;
+    } else {
+      EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+    EXPECT_NE(run.log.find(c.logged), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Loaded File"), std::string::npos) << "nothing is read";
+  }
+}
+
+// A game file named by its full path is looked for there (and, when it is
+// missing, in the save area once a game's is known), never in the current
+// folder: the run ends naming the full path, although the current folder
+// holds a game of that name.
+TEST(RunnerProcess, AMissingGameFileIsNotTakenFromTheCurrentFolder) {
+  TempDir dir;
+  WriteImage(dir.File("data.win"), SmallImage());
+  const std::string named = dir.File("elsewhere/data.win");
+  const RunnerRun run = RunRunnerOnImage(named, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Unable to find game!!: " + named), std::string::npos) << run.err;
+  EXPECT_NE(run.log.find("RunnerLoadGame() - " + named + "\n"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Loaded File"), std::string::npos) << run.log;
 }
 
 // The sample image the build writes beside the program: a headless run

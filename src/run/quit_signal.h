@@ -1,0 +1,21 @@
+// Quit requests from outside the program: SIGTERM (a desktop's or a service
+// manager's "quit") and SIGINT (Ctrl+C) end the game as closing its window
+// does. The message pump sees the request and stops the main loop, so the
+// game ends and shuts down as on a normal close (files still open are
+// written, settings saved) and the program leaves with its usual code, and
+// no other game is started after it.
+//
+// Work that does not come back to the message pump (a long load, a script
+// that never ends) cannot see the request, so a watchdog thread ends the
+// process kQuitGraceMilliseconds after the first request when it is still
+// alive, with code 128 + the signal's number (the code a shell reports for
+// a process the signal ended).
+#pragma once
+
+constexpr int kQuitGraceMilliseconds = 1000;
+
+// Puts the handlers of both signals in place and starts the watchdog; once
+// per process (later calls do nothing).
+void QuitSignal_Install();
+// A quit signal has arrived.
+bool QuitSignal_Requested();
