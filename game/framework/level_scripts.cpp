@@ -48,7 +48,7 @@ constexpr size_t kMaxIndexDigits = 4;
 // Records read from one room's tile list and from one object list (the
 // sample level's longest lists hold 1044 tiles and 186 objects).
 constexpr int32_t kMaxTiles = 16384;
-constexpr int32_t kMaxObjects = 2048;
+constexpr int32_t kMaxObjects = 1024;
 // Tileset images of one folder: as many as a layout can name, each at most
 // this wide and high (and no wider than the device's textures), all of them
 // together at most as many pixels as one such image (64 MB decoded), and

@@ -964,7 +964,7 @@ TEST(LevelLoader, PlacesNoMoreTilesAndObjectsThanItsBounds) {
   // and coins.
   std::string tiles, objects;
   for (int k = 0; k < 16384 + 50; ++k) tiles += "fv_solid\n32\n32\n0\n0\n12\n";
-  for (int k = 0; k < 2048 + 50; ++k) objects += "obj_coin\n32\n32\n";
+  for (int k = 0; k < 1024 + 50; ++k) objects += "obj_coin\n32\n32\n";
   Write(run, "levels/crowd/room0.zttls", tiles + "end\n");
   Write(run, "levels/crowd/room0_0.ztobj", objects + "end\n");
   InFirstRoom(
@@ -975,9 +975,9 @@ TEST(LevelLoader, PlacesNoMoreTilesAndObjectsThanItsBounds) {
         const size_t coinsBefore = GameRun::Instances(obj::obj_coin).size();
         CInstance* loader = RunLoader();
         EXPECT_EQ(Run_CurrentRoom->m_tileCount - tilesBefore, 16384);
-        EXPECT_EQ(GameRun::Instances(obj::obj_coin).size() - coinsBefore, 2048u);
+        EXPECT_EQ(GameRun::Instances(obj::obj_coin).size() - coinsBefore, 1024u);
         EXPECT_TRUE(Logged(lines, "the tile list holds more than 16384 tiles: the rest are not placed"));
-        EXPECT_TRUE(Logged(lines, "the object list holds more than 2048 objects: the rest are not placed"));
+        EXPECT_TRUE(Logged(lines, "the object list holds more than 1024 objects: the rest are not placed"));
         EXPECT_EQ(Text(loader->GetSlot(game::iv::loadstring)), "TOO MANY OBJECTS");
       },
       &run);
