@@ -27,6 +27,11 @@ bool LevelChoice(CInstance* self, LevelFile file, Choice* choice);
 // The path of the chosen level's file (the folder with its trailing "\"),
 // checked to lie below the levels folder; false, logged, when refused.
 bool LevelPath(CInstance* self, LevelFile file, std::string* path, Choice* chosen);
+// False when the entry `relative` below the folder `base` ("A\\room0.zttls",
+// "grass.png") exists where the game reads it (the save area, the game's
+// folder) but, once links are followed, one of its parts lies outside the
+// part above it: a linked file, or a level folder linked from elsewhere.
+bool KeptInside(const std::string& base, const std::string& relative);
 // True when a level's object list may place the object of that name.
 bool AllowedObject(int32_t object, const std::string& name);
 

@@ -6,21 +6,31 @@
 // The level, room and layout come from outside (the level-select screen's
 // globals, the "test" command-line words): a level is taken only as one
 // folder name, a room or layout only as a whole number of 0 or more, and
-// every path is built under the levels folder and checked to stay there.
-// A level's object list places only the objects of the level allow-list.
+// every path is built under the levels folder and checked to stay there,
+// links followed. A level's object list places only the objects of the
+// level allow-list, and a level places and loads only so much: the bounds
+// below, each well above what the shipped levels and the game's own rooms
+// use.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "builtins/builtin_variables.h"
 #include "builtins/direct_calls.h"
 #include "core/instance_lists.h"
 #include "core/vm_exec.h"
 #include "data/background.h"
+#include "framework/file_inside.h"
 #include "framework/framework.h"
 #include "framework/level_files.h"
 #include "framework/script_values.h"
 #include "game_entries.h"
+#include "render/textures.h"
+#include "storage/load_save.h"
 
 using game::Arg;
 using game::Value;
@@ -35,6 +45,20 @@ constexpr double kMaxRoomSide = 65536.0;
 constexpr double kMaxTilesets = 256.0;
 // A tile record's digit index longer than this is refused.
 constexpr size_t kMaxIndexDigits = 4;
+// Records read from one room's tile list and from one object list (the
+// sample level's longest lists hold 1044 tiles and 186 objects).
+constexpr int32_t kMaxTiles = 16384;
+constexpr int32_t kMaxObjects = 1024;
+// Tileset images of one folder: as many as a layout can name, each at most
+// this wide and high (and no wider than the device's textures), all of them
+// together at most as many pixels as one such image (64 MB decoded), and
+// each file at most this long.
+constexpr int32_t kMaxTilesetImages = 256;
+constexpr int32_t kMaxTilesetSide = 4096;
+constexpr int64_t kMaxTilesetPixels = int64_t{kMaxTilesetSide} * kMaxTilesetSide;
+constexpr int64_t kMaxTilesetFileBytes = int64_t{64} << 20;
+// Outside text in a log line is cut to this many bytes.
+constexpr size_t kShownBytes = 64;
 
 bool IsNumber(const SValue* v) {
   const uint32_t kind = Value_Kind(v);
@@ -58,6 +82,23 @@ void SetText(CInstance* self, int32_t slot, const std::string& text) {
 void Log(const std::string& line) {
   Value v("levels: " + line);
   Direct_ShowDebugMessage(v.get());
+}
+
+// Outside text as a log line shows it: cut to kShownBytes (at a character's
+// start) with "..." after it.
+std::string Shown(const std::string& text) {
+  if (text.size() <= kShownBytes) return text;
+  size_t cut = kShownBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
+}
+
+// A refusal the player is told of: the log line, and the loader's status
+// line.
+void Refuse(CInstance* self, const std::string& line, const char* status) {
+  Log(line);
+  Value v(status);
+  game::Assign(game::Slot(self, game::iv::loadstring), v.get());
 }
 
 std::string WorkingDirectory(CInstance* self) {
@@ -112,25 +153,98 @@ bool StaysBelow(const std::string& folder, const std::string& path) {
   return true;
 }
 
+// The parts of a path between its separators ("/" or "\\"), empty ones
+// dropped.
+std::vector<std::string> Parts(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find_first_of("/\\", start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// The PNG image's size from its header, read before anything is decoded:
+// the signature, then the IHDR chunk with the width and the height.
+bool PngSize(const std::string& path, int64_t* width, int64_t* height) {
+  FILE* file = LoadSave_OpenFile(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  unsigned char head[24];
+  const size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  static const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (got < sizeof head || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+    return false;
+  auto word = [&](int at) {
+    return (int64_t{head[at]} << 24) | (int64_t{head[at + 1]} << 16) | (int64_t{head[at + 2]} << 8) | head[at + 3];
+  };
+  *width = word(16);
+  *height = word(20);
+  return true;
+}
+
+// Why the tileset image may not be loaded ("" when it may), its pixels
+// added to the folder's count when it may.
+std::string TilesetRefusal(const std::string& name, int64_t* pixels) {
+  const std::string path = LoadSave_FoundPath(name.c_str());
+  if (path.empty()) return std::string();  // not found: fails to load as before
+  const int64_t bytes = LoadSave_FileSize(path.c_str());
+  if (bytes > kMaxTilesetFileBytes)
+    return "the file is larger than " + std::to_string(kMaxTilesetFileBytes >> 20) + " MB";
+  int64_t width = 0, height = 0;
+  if (!PngSize(path, &width, &height)) return "it is no PNG image";
+  const int64_t side = std::min<int64_t>(kMaxTilesetSide, Graphics_MaxTextureSize());
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (width < 1 || height < 1 || width > side || height > side)
+    return "its size " + size + " lies outside 1 to " + std::to_string(side) + " pixels a side";
+  if (*pixels + width * height > kMaxTilesetPixels)
+    return "with its size " + size + " the folder's images would pass " + std::to_string(kMaxTilesetPixels) +
+           " pixels";
+  *pixels += width * height;
+  return std::string();
+}
+
 }  // namespace
+
+bool KeptInside(const std::string& base, const std::string& relative) {
+  const std::vector<std::string> below = Parts(relative);
+  using Map = std::string (*)(const char*);
+  for (Map map : {&LoadSave_WritePath, &LoadSave_ReadPath}) {
+    const std::vector<std::string> mapped = Parts(map((base + relative).c_str()));
+    if (mapped.size() <= below.size()) continue;
+    std::string parent;
+    for (size_t k = 0; k + below.size() < mapped.size(); ++k) parent += "/" + mapped[k];
+    for (size_t k = mapped.size() - below.size(); k < mapped.size(); ++k) {
+      const std::string child = parent + "/" + mapped[k];
+      const game::Placement placement = game::ResolveInside(parent, child);
+      if (placement == game::Placement::Missing) break;
+      if (placement == game::Placement::Outside) return false;
+      parent = child;
+    }
+  }
+  return true;
+}
 
 std::string LevelsFolder(CInstance* self) { return WorkingDirectory(self) + "levels\\"; }
 
 bool LevelChoice(CInstance* self, LevelFile file, Choice* choice) {
   (void)self;
   if (!LevelName(game::GlobalSlot(game::gv::level), &choice->level)) {
-    Log("the level name \"" + game::TextOf(game::GlobalSlot(game::gv::level)) +
+    Log("the level name \"" + Shown(game::TextOf(game::GlobalSlot(game::gv::level))) +
         "\" is refused: a level is one folder name of the levels folder");
     return false;
   }
   if (file == LevelFile::Folder || file == LevelFile::Info) return true;
   if (!WholeNumberText(game::GlobalSlot(game::gv::roomnumber), &choice->room)) {
-    Log("the room number of level " + choice->level + " is refused: it must be a whole number of 0 or more");
+    Log("the room number of level " + Shown(choice->level) + " is refused: it must be a whole number of 0 or more");
     return false;
   }
   if (file == LevelFile::Tiles) return true;
   if (!WholeNumberText(game::GlobalSlot(game::gv::objlayout), &choice->layout)) {
-    Log("the layout number of level " + choice->level + " is refused: it must be a whole number of 0 or more");
+    Log("the layout number of level " + Shown(choice->level) + " is refused: it must be a whole number of 0 or more");
     return false;
   }
   return true;
@@ -148,7 +262,11 @@ bool LevelPath(CInstance* self, LevelFile file, std::string* path, Choice* chose
     case LevelFile::Objects: name += "room" + choice.room + "_" + choice.layout + ".ztobj"; break;
   }
   if (!StaysBelow(folder, folder + name)) {
-    Log("the path \"" + name + "\" leaves the levels folder and is refused");
+    Log("the path \"" + Shown(name) + "\" leaves the levels folder and is refused");
+    return false;
+  }
+  if (!KeptInside(folder, name)) {
+    Log("the path \"" + Shown(name) + "\" leads out of the levels folder through a link and is refused");
     return false;
   }
   *path = folder + name;
@@ -262,7 +380,9 @@ SValue* vdl_Script_lv_get_levels(CInstance* self, CInstance* other, SValue* resu
     if (lv::LevelName(found.get(), &level)) {
       Value info(levels + level + "\\info.ztnfo"), exists;
       game::Call(self, other, exists.get(), game::fn::file_exists, {info.get()});
-      if (exists.Real() > 0.5) {
+      const bool inside = exists.Real() <= 0.5 || lv::KeptInside(levels, level + "\\info.ztnfo");
+      if (!inside) lv::Log("the level " + lv::Shown(level) + " leads out of the levels folder through a link and is not listed");
+      if (exists.Real() > 0.5 && inside) {
         const int32_t at = Real_TruncToInt32(lv::Num(game::Slot(self, game::iv::lv_list_size)));
         Value_AssignIndexed(game::Slot(self, game::iv::lv_list), found.get(), at);
         lv::SetReal(self, game::iv::lv_list_size, at + 1.0);
@@ -313,7 +433,7 @@ SValue* vdl_Script_lv_load_settings(CInstance* self, CInstance* other, SValue* r
     double pixels = Variable_Number(text.get());
     if (!std::isfinite(pixels) || pixels < 0 || pixels > lv::kMaxRoomSide) {
       const double bounded = std::isfinite(pixels) && pixels > 0 ? lv::kMaxRoomSide : 0.0;
-      lv::Log("the room size \"" + text.Text() + "\" of " + room + " is out of bounds and becomes " +
+      lv::Log("the room size \"" + lv::Shown(text.Text()) + "\" of " + room + " is out of bounds and becomes " +
               std::to_string(static_cast<int64_t>(bounded)));
       pixels = bounded;
     }
@@ -361,13 +481,35 @@ SValue* vdl_Script_lv_load_tilesets(CInstance* self, CInstance* other, SValue* r
     Value key("fv_solid"), index(static_cast<double>(game::bg::fv_solid)), r;
     game::Call(self, other, r.get(), game::fn::ds_map_add, {table, key.get(), index.get()});
   }
+  int32_t images = 0;
+  int64_t pixels = 0;
   while (found.IsString() && !found.Text().empty()) {
     VD_LINE(3);
     const std::string file = found.Text();
-    Value path(folder + file), no(0.0), background;
-    game::Call(self, other, background.get(), game::fn::background_add, {path.get(), no.get(), no.get()});
-    Value key("bgr_" + file.substr(0, file.size() >= 4 ? file.size() - 4 : 0)), r;
-    game::Call(self, other, r.get(), game::fn::ds_map_add, {table, key.get(), background.get()});
+    Value key("bgr_" + file.substr(0, file.size() >= 4 ? file.size() - 4 : 0)), known, r;
+    game::Call(self, other, known.get(), game::fn::ds_map_exists, {table, key.get()});
+    // A key keeps its first background: the image is not loaded again each
+    // time the room starts.
+    if (known.Real() <= 0.5) {
+      if (images == lv::kMaxTilesetImages) {
+        lv::Refuse(self,
+                   "the folder \"" + folder + "\" holds more than " +
+                       std::to_string(lv::kMaxTilesetImages) + " tileset images: the rest are not loaded",
+                   "TOO MANY TILESET IMAGES");
+        break;
+      }
+      ++images;
+      std::string refusal = lv::KeptInside(folder, file) ? lv::TilesetRefusal(folder + file, &pixels)
+                                                         : "it leads out of its folder through a link";
+      Value path(folder + file), no(0.0), background(-1.0);
+      if (refusal.empty()) {
+        game::Call(self, other, background.get(), game::fn::background_add, {path.get(), no.get(), no.get()});
+      } else {
+        lv::Refuse(self, "the tileset image \"" + lv::Shown(file) + "\" is refused: " + refusal,
+                   "TILESET IMAGE REFUSED");
+      }
+      game::Call(self, other, r.get(), game::fn::ds_map_add, {table, key.get(), background.get()});
+    }
     Value next;
     game::Call(self, other, next.get(), game::fn::file_find_next, {});
     found.Set(next.get());
@@ -515,10 +657,16 @@ SValue* vdl_Script_lv_load_tile(CInstance* self, CInstance* other, SValue* resul
   VD_FRAME("vdl_Script_lv_load_tile");
   game::SetResultReal(result, 0.0);
   lv::TextFile file(self, other);
-  for (;;) {
+  for (int32_t records = 0;; ++records) {
     VD_LINE(1);
     Value line;
     if (!file.RecordStart(&line, "tile list")) return result;
+    if (records == lv::kMaxTiles) {
+      lv::Refuse(self,
+                 "the tile list holds more than " + std::to_string(lv::kMaxTiles) + " tiles: the rest are not placed",
+                 "TOO MANY TILES");
+      return result;
+    }
     game::Assign(game::Slot(self, game::iv::__set), line.get());
     file.Skip();
     VD_LINE(2);
@@ -535,7 +683,7 @@ SValue* vdl_Script_lv_load_tile(CInstance* self, CInstance* other, SValue* resul
       const std::string text = digits.Text();
       int32_t k = 0;
       if (text.size() > lv::kMaxIndexDigits) {
-        lv::Log("the tileset index " + text + " is too long: tileset 0 is used");
+        lv::Log("the tileset index " + lv::Shown(text) + " is too long: tileset 0 is used");
       } else if (!text.empty()) {
         k = std::stoi(text);
       }
@@ -562,7 +710,7 @@ SValue* vdl_Script_lv_load_tile(CInstance* self, CInstance* other, SValue* resul
                   size.get(), game::Slot(self, game::iv::__x), game::Slot(self, game::iv::__y),
                   game::Slot(self, game::iv::__lr)});
     } else {
-      lv::Log("the tileset \"" + game::TextOf(game::Slot(self, game::iv::namestr)) +
+      lv::Log("the tileset \"" + lv::Shown(game::TextOf(game::Slot(self, game::iv::namestr))) +
               "\" has no image: the tile is not drawn");
     }
     VD_LINE(5);
@@ -600,10 +748,17 @@ SValue* vdl_Script_lv_load_object(CInstance* self, CInstance* other, SValue* res
   VD_FRAME("vdl_Script_lv_load_object");
   game::SetResultReal(result, 0.0);
   lv::TextFile file(self, other);
-  for (;;) {
+  for (int32_t records = 0;; ++records) {
     VD_LINE(1);
     Value line;
     if (!file.RecordStart(&line, "object list")) return result;
+    if (records == lv::kMaxObjects) {
+      lv::Refuse(self,
+                 "the object list holds more than " + std::to_string(lv::kMaxObjects) +
+                     " objects: the rest are not placed",
+                 "TOO MANY OBJECTS");
+      return result;
+    }
     game::Assign(game::Slot(self, game::iv::__id), line.get());
     file.Skip();
     VD_LINE(2);
@@ -620,7 +775,7 @@ SValue* vdl_Script_lv_load_object(CInstance* self, CInstance* other, SValue* res
                        {game::Slot(self, game::iv::__x), game::Slot(self, game::iv::__y), object.get()});
       created = id.Real();
     } else {
-      lv::Log("the object list may not place \"" + line.Text() + "\"");
+      lv::Log("the object list may not place \"" + lv::Shown(line.Text()) + "\"");
     }
     lv::SetReal(self, game::iv::__obj, created);
     VD_LINE(4);

@@ -1,11 +1,11 @@
 // The mods' timers (one obj_alarm per function name) and their sprites:
 // replacing a sprite's frames with an image file, or adding a new sprite
 // from one. Image files are read only from inside the mod's own folder.
-#include <cstdlib>
 #include <string>
 
 #include "builtins/direct_calls.h"
 #include "core/vm_exec.h"
+#include "framework/file_inside.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game_entries.h"
@@ -63,18 +63,11 @@ std::string ModFile(CInstance* self, CInstance* other, const SValue* name) {
     // A link inside the folder may point anywhere: the file must lie inside
     // the folder once every link is followed, and that is the path read. A
     // name that finds no file is passed on and gives no sprite.
-    char* real = realpath(full.c_str(), nullptr);
-    if (real != nullptr) {
-      char* realFolder = realpath(modding::ModFolder().c_str(), nullptr);
-      const std::string folder = realFolder != nullptr ? std::string(realFolder) + "/" : std::string();
-      std::free(realFolder);
-      const std::string resolved = real;
-      std::free(real);
-      if (folder.empty() || resolved.compare(0, folder.size(), folder) != 0) {
-        problem = "a sprite file must lie inside the mod's folder";
-      } else {
-        full = resolved;
-      }
+    std::string resolved;
+    switch (game::ResolveInside(modding::ModFolder(), full, &resolved)) {
+      case game::Placement::Missing: break;
+      case game::Placement::Inside: full = resolved; break;
+      case game::Placement::Outside: problem = "a sprite file must lie inside the mod's folder"; break;
     }
   }
   if (problem != nullptr) {

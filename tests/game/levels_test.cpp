@@ -20,6 +20,7 @@
 #include "core/instance.h"
 #include "core/instance_link.h"
 #include "core/instance_lists.h"
+#include "data/background.h"
 #include "data/object.h"
 #include "data/room.h"
 #include "framework/framework.h"
@@ -665,6 +666,71 @@ TEST(TilesetTable, FolderImagesBecomeBackgroundsUnderTheirNames) {
       &run);
 }
 
+// A PNG file holding only its signature and its header chunk, claiming a
+// size: nothing past the header is needed to refuse it.
+std::string PngHeader(uint32_t width, uint32_t height) {
+  std::string bytes("\x89PNG\r\n\x1a\n", 8);
+  const unsigned char ihdr[] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  bytes.append(reinterpret_cast<const char*>(ihdr), sizeof ihdr);
+  for (uint32_t word : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((word >> shift) & 0xFF);
+  bytes += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, no interlace
+  bytes += std::string(4, '\0');                     // CRC, never read this far
+  return bytes;
+}
+
+// The number of keys in the tileset table.
+double TableSize() { return CallRegistered("ds_map_size", {*GameRun::Global(game::gv::tileset_dict)})->get()->real; }
+
+TEST(TilesetTable, ImagesPastTheFoldersBoundsAreRefusedBeforeDecoding) {
+  GameRun run;
+  Png(run, "big/fine.png", "green", 16, 16);
+  run.WriteGameFile("big/huge.png", PngHeader(16384, 16384));
+  run.WriteGameFile("big/flat.png", PngHeader(1, 5000));
+  run.WriteGameFile("big/empty.png", PngHeader(0, 16));
+  // Two that each fit: together they pass the folder's pixel budget.
+  run.WriteGameFile("big/full_a.png", PngHeader(4096, 4096));
+  run.WriteGameFile("big/full_b.png", PngHeader(4096, 4096));
+  ASSERT_EQ(std::system(("convert -size 16x16 xc:red 'JPG:" + run.GameFolder() + "/big/photo.png'").c_str()), 0);
+  // More images than a layout can name.
+  Png(run, "many/0.png", "green", 16, 16);
+  for (int k = 1; k < 300; ++k)
+    std::filesystem::copy_file(run.GameFolder() + "/many/0.png", run.GameFolder() + "/many/" + std::to_string(k) + ".png");
+  InFirstRoom(
+      [&](CInstance* self) {
+        game::Value directory;
+        game::ReadBuiltin(self, game::bv::working_directory, ARRAY_INDEX_WHOLE, &directory);
+        auto load = [&](const std::string& folder) {
+          game::Value path(directory.Text() + folder), r;
+          SValue* args[] = {path.get()};
+          vdl_Script_lv_load_tilesets(self, self, r.get(), 1, args);
+        };
+        GameStartInTestMode("", "0", "0");
+        DebugLines lines;
+        load("big/");
+        EXPECT_GE(Stored("bgr_fine"), 0);
+        for (const char* key : {"bgr_huge", "bgr_flat", "bgr_empty", "bgr_photo"}) EXPECT_EQ(Stored(key), -1) << key;
+        EXPECT_TRUE(Logged(lines, "\"huge.png\" is refused: its size 16384 x 16384 lies outside 1 to 4096"));
+        EXPECT_TRUE(Logged(lines, "\"flat.png\" is refused: its size 1 x 5000"));
+        EXPECT_TRUE(Logged(lines, "\"empty.png\" is refused: its size 0 x 16"));
+        EXPECT_TRUE(Logged(lines, "\"photo.png\" is refused: it is no PNG image"));
+        EXPECT_TRUE(Logged(lines, "would pass 16777216 pixels"));
+        EXPECT_EQ(Text(self->GetSlot(game::iv::loadstring)), "TILESET IMAGE REFUSED");
+        // A key already in the table is not loaded again.
+        const int32_t backgrounds = Background_Count();
+        load("big/");
+        EXPECT_EQ(Background_Count(), backgrounds);
+
+        GameStartInTestMode("", "0", "0");
+        lines.Clear();
+        load("many/");
+        EXPECT_EQ(TableSize(), 256 + 1);  // and fv_solid
+        EXPECT_TRUE(Logged(lines, "holds more than 256 tileset images: the rest are not loaded"));
+        EXPECT_EQ(Text(self->GetSlot(game::iv::loadstring)), "TOO MANY TILESET IMAGES");
+      },
+      &run);
+}
+
 // ---- the loader in rm_loadedlevel
 
 TEST(LevelLoader, TestModeBuildsTheRoomAndTheLoaderGoes) {
@@ -887,6 +953,111 @@ TEST(LevelLoader, MissingFilesAreNotedInTheStatusLine) {
           EXPECT_EQ(Logged(lines, "could not locate .ztobjs file"), std::string(status).find("OBJECT") != std::string::npos)
               << level;
           EXPECT_NE(loader->m_marked, 0) << level;
+        }
+      },
+      &run);
+}
+
+TEST(LevelLoader, PlacesNoMoreTilesAndObjectsThanItsBounds) {
+  GameRun run;
+  // Records past the bounds, all at one point: decoration tiles (no walls)
+  // and coins.
+  std::string tiles, objects;
+  for (int k = 0; k < 16384 + 50; ++k) tiles += "fv_solid\n32\n32\n0\n0\n12\n";
+  for (int k = 0; k < 1024 + 50; ++k) objects += "obj_coin\n32\n32\n";
+  Write(run, "levels/crowd/room0.zttls", tiles + "end\n");
+  Write(run, "levels/crowd/room0_0.ztobj", objects + "end\n");
+  InFirstRoom(
+      [&](CInstance*) {
+        GameStartInTestMode("crowd", "0", "0");
+        DebugLines lines;
+        const int32_t tilesBefore = Run_CurrentRoom->m_tileCount;
+        const size_t coinsBefore = GameRun::Instances(obj::obj_coin).size();
+        CInstance* loader = RunLoader();
+        EXPECT_EQ(Run_CurrentRoom->m_tileCount - tilesBefore, 16384);
+        EXPECT_EQ(GameRun::Instances(obj::obj_coin).size() - coinsBefore, 1024u);
+        EXPECT_TRUE(Logged(lines, "the tile list holds more than 16384 tiles: the rest are not placed"));
+        EXPECT_TRUE(Logged(lines, "the object list holds more than 1024 objects: the rest are not placed"));
+        EXPECT_EQ(Text(loader->GetSlot(game::iv::loadstring)), "TOO MANY OBJECTS");
+      },
+      &run);
+}
+
+// Links in the levels folder that lead out of it: a level's file linked to
+// one elsewhere, a tileset image linked out, a level folder that is a link.
+// A link that stays inside the level's folder is followed.
+TEST(LevelPaths, LinksOutOfTheLevelsFolderAreNotFollowed) {
+  GameRun run;
+  namespace fs = std::filesystem;
+  const std::string save = SaveFolder(run), game = run.GameFolder() + "/";
+  Write(run, "outside/secret.ztobj", "secret line one\n0\n0\nend\n");
+  Write(run, "outside/level/info.ztnfo", "[info]\nrooms=1\n");
+  Write(run, "outside/level/room0_0.ztobj", "obj_coin\n0\n0\nend\n");
+  Png(run, "outside/art.png", "red", 16, 16);
+  Write(run, "levels/L/info.ztnfo", "[room0layout0]\ntilesize=1\ntilename0=bgr_art\n");
+  Write(run, "levels/L/tiles.txt", "bgr_art\n0\n0\n0\n0\n12\nend\n");
+  fs::create_symlink(save + "outside/secret.ztobj", save + "levels/L/room0_0.ztobj");
+  fs::create_symlink(save + "levels/L/tiles.txt", save + "levels/L/room0.zttls");  // stays inside
+  fs::create_directories(game + "levels/L");
+  fs::create_symlink(game + "outside/art.png", game + "levels/L/art.png");
+  fs::create_symlink(save + "outside/level", save + "levels/Out");
+  InFirstRoom(
+      [&](CInstance* self) {
+        GameStartInTestMode("L", "0", "0");
+        DebugLines lines;
+        const int32_t mark = LastId();
+        const int32_t tilesBefore = Run_CurrentRoom->m_tileCount;
+        CInstance* loader = RunLoader();
+        EXPECT_TRUE(Since(mark).empty());
+        EXPECT_FALSE(Logged(lines, "secret line one"));
+        EXPECT_TRUE(Logged(lines, "\"L\\room0_0.ztobj\" leads out of the levels folder through a link"));
+        EXPECT_EQ(Text(loader->GetSlot(game::iv::loadstring)), "FAILED TO LOCATE OBJECT DATA");
+        EXPECT_EQ(Stored("bgr_art"), -1);
+        EXPECT_TRUE(Logged(lines, "\"art.png\" is refused: it leads out of its folder through a link"));
+        // The linked tile list inside the folder is read; its tile has no
+        // image.
+        EXPECT_EQ(Run_CurrentRoom->m_tileCount, tilesBefore);
+        EXPECT_TRUE(Logged(lines, "\"bgr_art\" has no image"));
+
+        lines.Clear();
+        GameStartInTestMode("Out", "0", "0");
+        RunLoader();
+        EXPECT_TRUE(Since(mark).empty());
+        EXPECT_TRUE(Logged(lines, "\"Out\\room0_0.ztobj\" leads out of the levels folder through a link"));
+        game::Value directory;
+        game::ReadBuiltin(self, game::bv::working_directory, ARRAY_INDEX_WHOLE, &directory);
+        game::Value mask(directory.Text() + "levels\\*"), r;
+        SValue* args[] = {mask.get()};
+        vdl_Script_lv_get_levels(self, self, r.get(), 1, args);
+        EXPECT_EQ(Num(self->GetSlot(game::iv::lv_list_size)), 1);
+        SValue listed{{0.0}, 0, VALUE_REAL};
+        Value_GetIndexed(&listed, self->GetSlot(game::iv::lv_list), 0);
+        EXPECT_EQ(Text(&listed), "L");
+        Value_Free(&listed);
+        EXPECT_TRUE(Logged(lines, "the level Out leads out of the levels folder through a link and is not listed"));
+      },
+      &run);
+}
+
+// Outside text that a log line repeats is cut: no line grows with the
+// level's files or names.
+TEST(LevelLoader, LogLinesCutTheOutsideTextTheyRepeat) {
+  GameRun run;
+  const std::string huge(200000, 'x');
+  Write(run, "levels/long/info.ztnfo", "[room0]\nw=" + huge + "\n");
+  Write(run, "levels/long/room0.zttls", "1" + std::string(100000, '2') + "\n0\n0\n0\n0\n8\n" + huge + "\n0\n0\n0\n0\n12\nend\n");
+  Write(run, "levels/long/room0_0.ztobj", huge + "\n0\n0\nend\n");
+  InFirstRoom(
+      [&](CInstance*) {
+        for (const std::string& level : {std::string("long"), "a/" + huge, huge}) {
+          GameStartInTestMode(level, "0", "0");
+          DebugLines lines;
+          RunLoader();
+          ASSERT_FALSE(lines.Text().empty());
+          for (const std::string& line : lines.Text()) EXPECT_LT(line.size(), 200u) << line.substr(0, 200);
+          if (level == "long") {
+            EXPECT_TRUE(Logged(lines, "may not place \"" + std::string(64, 'x') + "...\""));
+          }
         }
       },
       &run);
