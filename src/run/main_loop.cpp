@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/instance_link.h"
 #include "core/random.h"
+#include "core/render_link.h"
 #include "core/timing.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
@@ -116,7 +117,10 @@ int32_t Run_Frame() {
   if (g_FrameWaitEnabled) {
     if (g_LoaderSwitches.manualVSync) c.wait = 0;
     if (g_ProfilerServices.Profiler_BeginSample != nullptr) g_ProfilerServices.Profiler_BeginSample(6, 20);
-    Timing_Wait(c.wait);
+    {
+      const TimingSampleScope sample(0xFF804040u, "TimingWait");
+      Timing_Wait(c.wait);
+    }
     Profiler_EndSample();
   }
 
