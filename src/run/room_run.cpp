@@ -168,6 +168,15 @@ void Run_FreeRoomCopies() {
   s_carried.clear();
 }
 
+void Run_ReleaseRoomCopies() {
+  for (CRoom* room : s_roomCopies) {
+    if (room == nullptr) continue;
+    room->m_active = CInstanceList{};
+    room->m_deactivated = CInstanceList{};
+  }
+  Run_FreeRoomCopies();
+}
+
 void Room_Start(int32_t index, bool firstRoom) {
   Run_RoomRequest = ROOM_REQUEST_NONE;
   if (firstRoom) IO_Clear();
