@@ -23,14 +23,14 @@ int32_t g_DisplayResetCountdown = 0;
 SFrameServices g_FrameServices;
 SRunStepServices g_RunStepServices;
 
-void Run_AddDebugTag(const char* format, ...) {
+void Run_AddDebugTag(int32_t kind, const char* format, ...) {
   if (!g_LayerFormat || g_GeneralInfo.debugByte != 0 || g_FrameServices.Debug_AddEventTag == nullptr) return;
   char text[512];
   va_list ap;
   va_start(ap, format);
   std::vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
-  g_FrameServices.Debug_AddEventTag(DEBUG_TAG_EVENT, text);
+  g_FrameServices.Debug_AddEventTag(kind, text);
 }
 
 namespace {

@@ -300,7 +300,7 @@ void Room_End(bool endingGame) {
 }
 
 void SwitchRoom(int32_t index) {
-  Run_AddDebugTag("Room switch from %s to %s", Room_Name(Run_RoomIndex), Room_Name(index));
+  Run_AddDebugTag(DEBUG_TAG_FLOW, "Room switch from %s to %s", Room_Name(Run_RoomIndex), Room_Name(index));
   Trace_WriteEvent("SwitchRoom to %s", Room_Name(index));
   Room_End(false);
   Room_Start(index, false);
