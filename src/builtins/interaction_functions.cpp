@@ -85,8 +85,15 @@ void F_ShowPresentation(SValue*, CInstance*, CInstance*, int argc, SValue* args)
 
 // ------------------------------------------------------ messages, dialogs
 
+// show_message and show_question tell a connected debugger of their modal
+// box before it opens.
+void TagModalDialog() {
+  if (Debug_IsConnected()) Run_AddDebugTag(DEBUG_TAG_SCRIPT, "Show modal dialog");
+}
+
 void F_ShowMessage(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const std::string text = ArgText(argc, args, 0);
+  TagModalDialog();
   const DebugModalScope served;
   if (g_RunnerServices.Win32_ShowMessage != nullptr) g_RunnerServices.Win32_ShowMessage(text.c_str());
   else g_RunnerLog->Output("%s\n", text.c_str());
@@ -95,6 +102,7 @@ void F_ShowMessage(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 
 void F_ShowQuestion(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const std::string text = ArgText(argc, args, 0);
+  TagModalDialog();
   const DebugModalScope served;
   Result_SetTruth(result, InputQuery_ShowQuestion(Caption(), text.c_str()));
   IO_Clear();
@@ -112,7 +120,7 @@ void F_ShowError(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const char* text = a.String(0);
   const bool abort = a.Bool(1);
   if (g_ErrorReportHooks.reportRuntime != nullptr) g_ErrorReportHooks.reportRuntime(text != nullptr ? text : "", abort);
-  Run_AddDebugTag("Show error");
+  Run_AddDebugTag(DEBUG_TAG_SCRIPT, "Show error");
 }
 
 // get_string (false) and get_integer (true): a cancel gives "" or leaves

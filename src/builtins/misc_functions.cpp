@@ -101,7 +101,7 @@ constexpr size_t kDebugPiece = 1023;
 
 // Recorded as the frame's debug tag in the layer format of a game that may
 // be debugged.
-void AddDebugTag(const char* text) { Run_AddDebugTag("%s", text); }
+void AddDebugTag(const char* text) { Run_AddDebugTag(DEBUG_TAG_SCRIPT, "%s", text); }
 
 void F_ShowDebugMessage(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);

@@ -53,7 +53,7 @@ int32_t CreateSurface(int32_t width, int32_t height, bool special, int32_t forma
   if (width == 0 || height == 0) Runtime_Error("Can't create a surface with either a width or height of 0");
   const int32_t id =
       special ? Surface_CreateSpecial(width, height, -1, format) : Surface_Create(width, height, -1);
-  if (id >= 0) Run_AddDebugTag("Create %ix%i surface (id %i)", width, height, id);
+  if (id >= 0) Run_AddDebugTag(DEBUG_TAG_GRAPHICS, "Create %ix%i surface (id %i)", width, height, id);
   return id;
 }
 
@@ -89,7 +89,7 @@ void F_SurfaceResize(SValue* result, CInstance*, CInstance*, int argc, SValue* a
   }
   if (!Surface_Exists(id)) return Report("Surface does not exist");
   if (!Surface_Resize(id, width, height)) return;
-  Run_AddDebugTag("Resize surface to %ix%i (id %i)", width, height, id);
+  Run_AddDebugTag(DEBUG_TAG_GRAPHICS, "Resize surface to %ix%i (id %i)", width, height, id);
   Result_SetReal(result, 1);
 }
 
@@ -102,7 +102,7 @@ void F_SurfaceFree(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const int32_t id = BuiltinArgs(argc, args).Int32(0);
   if (Surface_IsApplicationSurface(id) || !Surface_Exists(id)) return;
   Surface_Free(id, false);
-  Run_AddDebugTag("Free surface (id %i)", id);
+  Run_AddDebugTag(DEBUG_TAG_GRAPHICS, "Free surface (id %i)", id);
 }
 
 // ---- queries

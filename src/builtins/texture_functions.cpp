@@ -213,7 +213,7 @@ void F_DrawFlush(SValue* result, CInstance*, CInstance*, int, SValue*) {
 
 void F_DrawTextureFlush(SValue* result, CInstance*, CInstance*, int, SValue*) {
   Texture_FlushAll();
-  Run_AddDebugTag("Flushed all textures");
+  Run_AddDebugTag(DEBUG_TAG_GRAPHICS, "Flushed all textures");
   Result_SetReal(result, 0);
 }
 

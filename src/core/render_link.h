@@ -235,6 +235,20 @@ struct SRenderServices {
 };
 extern SRenderServices g_RenderServices;
 
+// A timing sample of the frame's debug bars (engine colour, its top byte the
+// bar's alpha) for the length of a scope; nothing without the renderer.
+class TimingSampleScope {
+ public:
+  TimingSampleScope(uint32_t colour, const char* name) {
+    if (g_RenderServices.Timing_BeginSample != nullptr) g_RenderServices.Timing_BeginSample(colour, name);
+  }
+  ~TimingSampleScope() {
+    if (g_RenderServices.Timing_EndSample != nullptr) g_RenderServices.Timing_EndSample();
+  }
+  TimingSampleScope(const TimingSampleScope&) = delete;
+  TimingSampleScope& operator=(const TimingSampleScope&) = delete;
+};
+
 // The largest vertex count one Graphics_AllocVerts call may ask for.
 constexpr int32_t Graphics_MaxVertsPerAlloc = 65536;
 constexpr int32_t PRIMITIVE_TRIANGLE_LIST = 4;

@@ -823,25 +823,13 @@ CFontVD* PrepareDraw(const char* text, int32_t separation, int32_t wrapWidth, TS
   return font;
 }
 
-class TextSample {
- public:
-  TextSample() {
-    if (g_RenderServices.Timing_BeginSample != nullptr) g_RenderServices.Timing_BeginSample(0xFFFF00, "Text");
-  }
-  ~TextSample() {
-    if (g_RenderServices.Timing_EndSample != nullptr) g_RenderServices.Timing_EndSample();
-  }
-  TextSample(const TextSample&) = delete;
-  TextSample& operator=(const TextSample&) = delete;
-};
-
 uint32_t DrawColour() { return g_RenderServices.Draw_GetColour != nullptr ? g_RenderServices.Draw_GetColour() : 0; }
 float DrawAlpha() { return g_RenderServices.Draw_GetAlpha != nullptr ? g_RenderServices.Draw_GetAlpha() : 1.0f; }
 
 // Lines at whole-pixel steps; gradient selects the corner colours.
 void DrawPlain(float x, float y, const char* text, int32_t separation, int32_t wrapWidth, bool gradient,
                const uint32_t colours[4], float alpha) {
-  TextSample sample;
+  const TimingSampleScope sample(0xFFFF00, "Text");
   TStringList list;
   int32_t sep = 0;
   CFontVD* font = PrepareDraw(text, separation, wrapWidth, &list, &sep);
@@ -867,7 +855,7 @@ void DrawPlain(float x, float y, const char* text, int32_t separation, int32_t w
 // Lines along the rotated axis.
 void DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t wrapWidth, float xscale,
                      float yscale, float angle, bool gradient, const uint32_t colours[4], float alpha) {
-  TextSample sample;
+  const TimingSampleScope sample(0xFFFF00, "Text");
   TStringList list;
   int32_t sep = 0;
   CFontVD* font = PrepareDraw(text, separation, wrapWidth, &list, &sep);

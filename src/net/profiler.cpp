@@ -437,5 +437,6 @@ void Profiler_Install() {
   SERVICES_DECLARE_RANGE("frame", "profiler", g_FrameServices, Profiler_FrameBegin, Profiler_PreviousOverhead);
   g_RunnerStartupServices.Profiler_Init = &InitForRun;
   g_RunnerStartupServices.Profiler_Dump = &profiler::EndRun;
-  SERVICES_DECLARE_RANGE("start-up", "profiler", g_RunnerStartupServices, Profiler_Init, Profiler_Dump);
+  g_RunnerStartupServices.Profiler_Shutdown = &profiler::Shutdown;
+  SERVICES_DECLARE_RANGE("start-up", "profiler", g_RunnerStartupServices, Profiler_Init, Profiler_Shutdown);
 }

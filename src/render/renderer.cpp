@@ -55,12 +55,15 @@ void GetPortSize(int32_t* width, int32_t* height) {
   *height = g_Display.viewport.height;
 }
 
-// The shut-down steps of the frame statistics; other steps go on to the
-// one installed before.
+// The shut-down steps of the renderer's tables; other steps go on to the
+// one installed before. The vertex buffers and formats go while the device
+// still exists (the graphics step then finds none left).
 void (*s_nextReleaseStep)(const char* step) = nullptr;
 void ReleaseStep(const char* step) {
   if (std::strcmp(step, "frame statistics") == 0) FrameStats_Print();
   if (std::strcmp(step, "particles") == 0) Particle_Shutdown();
+  if (std::strcmp(step, "vertex buffers") == 0 && g_RendererHooks.VertexBuffers_FreeAll != nullptr)
+    g_RendererHooks.VertexBuffers_FreeAll();
   if (s_nextReleaseStep != nullptr) s_nextReleaseStep(step);
 }
 

@@ -266,7 +266,7 @@ void Command_GameEnd() {
 void Command_GameRestart() {
   Run_RoomRequest = ROOM_REQUEST_RESTART;
   Run_TransitionKind = 0;
-  Run_AddDebugTag("Game restarted");
+  Run_AddDebugTag(DEBUG_TAG_FLOW, "Game restarted");
 }
 
 // ------------------------------------------------------------------- files

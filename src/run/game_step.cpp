@@ -9,6 +9,7 @@
 #include "core/instance.h"
 #include "core/instance_lists.h"
 #include "core/random.h"
+#include "core/render_link.h"
 #include "core/timing.h"
 #include "data/general_info.h"
 #include "data/object.h"
@@ -148,25 +149,19 @@ bool Run_DoMotion(bool anyOnPath) {
   return false;
 }
 
-void Run_GameStep() {
-  // The step clock is the frame clock's, reset when a run enters its loop.
-  const int64_t now = Timing_GetMicroseconds();
-  Run_DeltaTime = IO_Reading(EInputReading::kStepTime, now - g_FrameClock.stepClock);
-  g_FrameClock.stepClock = now;
+namespace {
 
-  Gc_Collect(nullptr);
-  if (g_GameStepServices.GPUState_Resend != nullptr) g_GameStepServices.GPUState_Resend();
-  Game_ApplyQueuedLoad();
+// The colours of the step's stages in the frame's debug bars.
+constexpr uint32_t kStageCollector = 0xFF808080u;
+constexpr uint32_t kStageInput = 0xFF00FF00u;
+constexpr uint32_t kStageUpdate = 0xFF0000FFu;
+constexpr uint32_t kStageDraw = 0xFF00FFFFu;
+constexpr uint32_t kStageScroll = 0xFF008080u;
 
-  IO_Update();
-  if (g_GameStepServices.Tavrin_Step != nullptr) g_GameStepServices.Tavrin_Step();
-  if (g_Options.flags[kOptionPauseOnFocusLoss] && g_GameStepServices.Window_IsActive != nullptr &&
-      !g_GameStepServices.Window_IsActive())
-    return;
-
-  // Previous positions and image animation.
-  bool anyTimeline = false;
-  bool anyPath = false;
+// Every active instance's previous position and path position, then its
+// image animation; notes whether any has a running timeline or a path. The
+// layer format animates the layers after.
+void RememberAndAnimate(bool* anyTimeline, bool* anyPath) {
   if (CInstanceList* active = Run_ActiveList()) {
     for (CInstance* instance = active->first; instance != nullptr;) {
       CInstance* next = instance->m_next;
@@ -174,12 +169,45 @@ void Run_GameStep() {
       instance->yprevious = instance->y;
       instance->path_positionprevious = instance->path_position;
       Instance_AdvanceImage(instance);
-      if (instance->timeline_running != 0) anyTimeline = true;
-      if (instance->path_index >= 0) anyPath = true;
+      if (instance->timeline_running != 0) *anyTimeline = true;
+      if (instance->path_index >= 0) *anyPath = true;
       instance = next;
     }
   }
   if (g_LayerFormat) Run_AnimateLayers();
+}
+
+}  // namespace
+
+void Run_GameStep() {
+  // The step clock is the frame clock's, reset when a run enters its loop.
+  const int64_t now = Timing_GetMicroseconds();
+  Run_DeltaTime = IO_Reading(EInputReading::kStepTime, now - g_FrameClock.stepClock);
+  g_FrameClock.stepClock = now;
+
+  {
+    const TimingSampleScope stage(kStageCollector, "Garbage Collector");
+    Gc_Collect(nullptr);
+  }
+  if (g_GameStepServices.GPUState_Resend != nullptr) g_GameStepServices.GPUState_Resend();
+  Game_ApplyQueuedLoad();
+
+  {
+    const TimingSampleScope stage(kStageInput, "IO&Tavrin");
+    IO_Update();
+    if (g_GameStepServices.Tavrin_Step != nullptr) g_GameStepServices.Tavrin_Step();
+  }
+  if (g_Options.flags[kOptionPauseOnFocusLoss] && g_GameStepServices.Window_IsActive != nullptr &&
+      !g_GameStepServices.Window_IsActive())
+    return;
+
+  // Previous positions and image animation.
+  bool anyTimeline = false;
+  bool anyPath = false;
+  {
+    const TimingSampleScope stage(kStageUpdate, "Update");
+    RememberAndAnimate(&anyTimeline, &anyPath);
+  }
 
   Event_DoStep(EV_STEP_BEGIN);
   if (UpkeepAndCheck()) return;
@@ -214,10 +242,13 @@ void Run_GameStep() {
   if (UpkeepAndCheck()) return;
   if (g_GameStepServices.Particles_Update != nullptr) g_GameStepServices.Particles_Update();
 
-  Run_RemoveDead();
-  if (Run_DrawEnabled) {
-    if (g_GameStepServices.Draw_Room != nullptr) g_GameStepServices.Draw_Room();
-    Run_ApplyDeferred();
+  {
+    const TimingSampleScope stage(kStageDraw, "Draw");
+    Run_RemoveDead();
+    if (Run_DrawEnabled) {
+      if (g_GameStepServices.Draw_Room != nullptr) g_GameStepServices.Draw_Room();
+      Run_ApplyDeferred();
+    }
   }
   // Once per run when the game data carries a report settings record; the
   // report itself looks at its switch.
@@ -225,6 +256,7 @@ void Run_GameStep() {
     Run_UsageReportAttempted = true;
     if (g_GameStepServices.UsageReport_Send != nullptr) g_GameStepServices.UsageReport_Send();
   }
+  const TimingSampleScope stage(kStageScroll, "Scroll");
   Run_ScrollBackgrounds();
   Run_ApplyDeferred();
   ++Run_StepCounter;

@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/instance_link.h"
 #include "core/random.h"
+#include "core/render_link.h"
 #include "core/timing.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
@@ -22,14 +23,14 @@ int32_t g_DisplayResetCountdown = 0;
 SFrameServices g_FrameServices;
 SRunStepServices g_RunStepServices;
 
-void Run_AddDebugTag(const char* format, ...) {
+void Run_AddDebugTag(int32_t kind, const char* format, ...) {
   if (!g_LayerFormat || g_GeneralInfo.debugByte != 0 || g_FrameServices.Debug_AddEventTag == nullptr) return;
   char text[512];
   va_list ap;
   va_start(ap, format);
   std::vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
-  g_FrameServices.Debug_AddEventTag(DEBUG_TAG_EVENT, text);
+  g_FrameServices.Debug_AddEventTag(kind, text);
 }
 
 namespace {
@@ -116,7 +117,10 @@ int32_t Run_Frame() {
   if (g_FrameWaitEnabled) {
     if (g_LoaderSwitches.manualVSync) c.wait = 0;
     if (g_ProfilerServices.Profiler_BeginSample != nullptr) g_ProfilerServices.Profiler_BeginSample(6, 20);
-    Timing_Wait(c.wait);
+    {
+      const TimingSampleScope sample(0xFF804040u, "TimingWait");
+      Timing_Wait(c.wait);
+    }
     Profiler_EndSample();
   }
 

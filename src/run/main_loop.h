@@ -58,11 +58,15 @@ struct SFrameServices {
 };
 extern SFrameServices g_FrameServices;
 
-// The debug tag kind of room switches, restarts, saves and loads.
-constexpr int32_t DEBUG_TAG_EVENT = 2;
-// Adds a debug tag of that kind through Debug_AddEventTag when the layer
+// The debug tag kinds: script and dialog events (debug_event, the modal
+// boxes, show_error), the game's flow (room switches, restarts, saves and
+// loads), and graphics (surfaces made, resized and freed, textures flushed).
+constexpr int32_t DEBUG_TAG_SCRIPT = 1;
+constexpr int32_t DEBUG_TAG_FLOW = 2;
+constexpr int32_t DEBUG_TAG_GRAPHICS = 4;
+// Adds a debug tag of the kind through Debug_AddEventTag when the layer
 // format is on and the game data allows debugging (its debug byte is 0).
-void Run_AddDebugTag(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Run_AddDebugTag(int32_t kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Resets the frame clock at run start.
 void Run_EnterMainLoop();

@@ -168,6 +168,15 @@ void Run_FreeRoomCopies() {
   s_carried.clear();
 }
 
+void Run_ReleaseRoomCopies() {
+  for (CRoom* room : s_roomCopies) {
+    if (room == nullptr) continue;
+    room->m_active = CInstanceList{};
+    room->m_deactivated = CInstanceList{};
+  }
+  Run_FreeRoomCopies();
+}
+
 void Room_Start(int32_t index, bool firstRoom) {
   Run_RoomRequest = ROOM_REQUEST_NONE;
   if (firstRoom) IO_Clear();
@@ -291,7 +300,7 @@ void Room_End(bool endingGame) {
 }
 
 void SwitchRoom(int32_t index) {
-  Run_AddDebugTag("Room switch from %s to %s", Room_Name(Run_RoomIndex), Room_Name(index));
+  Run_AddDebugTag(DEBUG_TAG_FLOW, "Room switch from %s to %s", Room_Name(Run_RoomIndex), Room_Name(index));
   Trace_WriteEvent("SwitchRoom to %s", Room_Name(index));
   Room_End(false);
   Room_Start(index, false);

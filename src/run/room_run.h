@@ -70,6 +70,10 @@ void Run_DeleteRoomWithoutEvents(CRoom* room);
 void Run_ReplaceRoomCopies(CRoom** copies, int32_t count, int32_t current);
 // Deletes every run-time copy and the carried instances.
 void Run_FreeRoomCopies();
+// The shut-down's release of the copies, after the instance table has
+// freed every instance: a copy still held forgets its instance lists
+// instead of walking them, then goes as above.
+void Run_ReleaseRoomCopies();
 // Prepares a run (object lists, step counter, room array) and starts the
 // first room of the room order; a room request left by its start is acted
 // on at once. False when the run cannot start.

@@ -48,6 +48,7 @@
 #include "run/collision_tree.h"
 #include "run/command_line.h"
 #include "run/commands.h"
+#include "run/event_dispatch.h"
 #include "run/game_change.h"
 #include "run/game_step.h"
 #include "run/gesture.h"
@@ -542,6 +543,7 @@ void Runner_ShutDown() {
   Release("named constants", &Code_Constant_FreeAll);
   Release("built-in functions", &Function_FreeAll);
   Release("motion grids", &Grid_FreeAll);
+  // The room table goes with the game data's chunks.
   Release("rooms");
   // The cameras and their stand-by instance go before the instances.
   g_CameraManager.Free();
@@ -550,19 +552,26 @@ void Runner_ShutDown() {
     Collision_FreeAll();
     Collision_FreePairs();
   });
-  Release("run-time rooms");
+  Release("run-time rooms", &Run_ReleaseRoomCopies);
   // The collector's objects go once no room or instance can refer to them:
   // the instances are in the object table too, and releasing one that is
   // still in its lists would free it twice.
   Release("collector objects", &Gc_Shutdown);
   Release("collector pools", &Gc_ResetContextPools);
-  Release("event lists");
+  Release("event lists", &ObjectLists_Free);
   Release("objects", &Object_Shutdown);
+  // Particle systems and types, and the frame statistics' figures on the
+  // debug console, are the renderer's steps (its release hook).
   Release("particles");
   Release("sprites", &Sprite_Shutdown);
+  // The renderer's step: the vertex buffers and formats.
   Release("vertex buffers");
   Release("frame statistics");
   Release("backgrounds", &Background_Shutdown);
+  // The game's embedded image table goes with the game data's chunks; the
+  // runner's own images are part of the program, and the textures made from
+  // them go with their owners (the particle shapes with the particles, the
+  // debug font with the graphics).
   Release("embedded images");
   Release("scripts", &Script_Shutdown);
   Release("built-in variable names", &Variable_BuiltIn_Clear);
@@ -574,8 +583,9 @@ void Runner_ShutDown() {
   });
   Release("timelines", &TimeLine_FreeAll);
   Release("game data", &Runner_FreeGameData);
+  // The legacy sounds went with the game data's sound chunk just before.
   Release("legacy sounds");
-  Release("profiler");
+  Release("profiler", g_RunnerStartupServices.Profiler_Shutdown);
   Release("graphics", g_RunnerStartupServices.Graphics_Shutdown);
   Release("window", [] {
     if (g_hMainWindow != nullptr) {

@@ -77,6 +77,8 @@ struct SRunnerServices2 {
   void (*Profiler_Init)() = nullptr;
   // The end of a run: the profiler's last dump.
   void (*Profiler_Dump)() = nullptr;
+  // The shut-down's "profiler" step: its measurements released.
+  void (*Profiler_Shutdown)() = nullptr;
   // Every release step of the shut-down that belongs to a module not built
   // here is reached through this one call, with the step's name; null:
   // nothing.

@@ -258,7 +258,7 @@ bool Game_SaveToBuffer(int32_t bufferIndex) {
   IBuffer* buffer = Buffer_Get(bufferIndex);
   if (buffer == nullptr) return false;
   Game_Save(buffer);
-  Run_AddDebugTag("Save game");
+  Run_AddDebugTag(DEBUG_TAG_FLOW, "Save game");
   return true;
 }
 
@@ -267,7 +267,7 @@ bool Command_SaveGame(const char* name) {
   IBuffer* buffer = Buffer_Get(index);
   if (buffer == nullptr) return false;
   Game_Save(buffer);
-  Run_AddDebugTag("Save game");
+  Run_AddDebugTag(DEBUG_TAG_FLOW, "Save game");
   const bool written = LoadSave_WriteSaveFile(name, buffer->GetData(), buffer->GetUsedSize());
   Buffer_Free(index);
   if (!written) g_RunnerLog->Output("game_save: could not write \"%s\"\n", name != nullptr ? name : "");
@@ -322,7 +322,7 @@ bool Game_QueueLoad(int32_t bufferIndex) {
     return false;
   }
   s_pending = buffer;
-  Run_AddDebugTag("Load game");
+  Run_AddDebugTag(DEBUG_TAG_FLOW, "Load game");
   return true;
 }
 

@@ -17,9 +17,12 @@
 #include "core/builtin_registry.h"
 #include "core/instance_link.h"
 #include "data/general_info.h"
+#include "net/debug_client.h"
+#include "net/profiler.h"
 #include "render/window_views.h"
 #include "run/input_functions.h"
 #include "run/io_main.h"
+#include "run/main_loop.h"
 #include "run/runner.h"
 #include "storage/highscore.h"
 #include "storage/load_save.h"
@@ -284,6 +287,43 @@ TEST_F(InteractionDialogs, DialogsTakeTheDisplayNameAsCaption) {
   std::ifstream again(arguments);
   for (std::string line; std::getline(again, line);) lines.push_back(line);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "--title=Other"), lines.end());
+}
+
+// A connected debugger hears of the modal boxes of show_message and
+// show_question before they open; get_string's dialog is not tagged, and
+// nothing is without a debugger.
+std::vector<std::string>* s_tags = nullptr;
+TEST_F(InteractionDialogs, ModalBoxesAreTaggedForAConnectedDebugger) {
+  const bool layerFormat = g_LayerFormat;
+  const uint8_t debugByte = g_GeneralInfo.debugByte;
+  g_LayerFormat = true;
+  g_GeneralInfo.debugByte = 0;
+  ASSERT_TRUE(Debug_StartServer(0));
+  const SFrameServices frame = g_FrameServices;
+  std::vector<std::string> tags;
+  s_tags = &tags;
+  g_FrameServices.Debug_AddEventTag = [](int32_t kind, const char* text) {
+    s_tags->push_back(std::to_string(kind) + " " + text);
+  };
+  const auto boxes = [this] {
+    Call("show_message", {Str("hello")});
+    EXPECT_EQ(Call("show_question", {Str("sure?")}), "n:1");
+    EXPECT_EQ(Call("get_string", {Str("name?"), Str("Ann")}), "s:Ann");
+  };
+  boxes();
+  EXPECT_TRUE(tags.empty()) << "no debugger";
+  {
+    debug_test::TestClient client(Debug_ServerPort());
+    client.Login(Debug_Token());
+    ASSERT_TRUE(debug_test::TickUntil([] { return Debug_IsConnected(); }));
+    boxes();
+    EXPECT_EQ(tags, (std::vector<std::string>{"1 Show modal dialog", "1 Show modal dialog"}));
+  }
+  g_FrameServices = frame;
+  Debug_StopServer();
+  profiler::Shutdown();
+  g_LayerFormat = layerFormat;
+  g_GeneralInfo.debugByte = debugByte;
 }
 
 TEST_F(InteractionDialogs, ChosenFilesJoinTheirWhitelist) {

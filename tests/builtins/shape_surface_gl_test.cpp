@@ -293,7 +293,9 @@ std::vector<std::string>* s_tags = nullptr;
 TEST_F(ShapeGL, SurfaceChangesAreTaggedForTheDebugger) {
   std::vector<std::string> tags;
   s_tags = &tags;
-  g_FrameServices.Debug_AddEventTag = [](int32_t, const char* text) { s_tags->emplace_back(text); };
+  g_FrameServices.Debug_AddEventTag = [](int32_t kind, const char* text) {
+    s_tags->push_back(std::to_string(kind) + ":" + text);
+  };
   const bool layerFormat = g_LayerFormat;
   const uint8_t debugByte = g_GeneralInfo.debugByte;
   g_LayerFormat = true;
@@ -304,8 +306,8 @@ TEST_F(ShapeGL, SurfaceChangesAreTaggedForTheDebugger) {
   Call("surface_free", {Num(0)});
   Call("surface_free", {Num(0)});
   EXPECT_EQ(id, "n:0");
-  EXPECT_EQ(tags, (std::vector<std::string>{"Create 16x8 surface (id 0)", "Resize surface to 4x2 (id 0)",
-                                            "Free surface (id 0)"}));
+  EXPECT_EQ(tags, (std::vector<std::string>{"4:Create 16x8 surface (id 0)", "4:Resize surface to 4x2 (id 0)",
+                                            "4:Free surface (id 0)"}));
   // Without the layer format nothing is tagged.
   g_LayerFormat = false;
   Call("surface_create", {Num(4), Num(4)});

@@ -26,6 +26,8 @@
 #include "data/script.h"
 #include "data/sprite.h"
 #include "game_constants.h"
+#include "net/extension.h"
+#include "net/extension_class.h"
 #include "gamedata/level.h"
 #include "gamedata/manifest.h"
 #include "run/room_run.h"
@@ -72,6 +74,8 @@ struct Loaded {
   std::vector<RoomFacts> rooms;
   std::vector<std::pair<std::string, int32_t>> event_codes;  // "obj_x Create_0" -> code index
   std::map<std::string, int32_t> script_codes;
+  // Each extension package as "name: file kind init functions; ...".
+  std::vector<std::string> extensions;
   bool loaded = false;
 };
 
@@ -124,6 +128,21 @@ const Loaded& Image() {
           f.instances.push_back({Object_GetName(p.objectIndex), {p.x, p.y, p.id}});
         }
         l.rooms.push_back(f);
+      }
+      const auto text_of = [](const char* text) { return std::string(text != nullptr ? text : ""); };
+      for (int32_t i = 0; i < Extension_PackageCount(); ++i) {
+        const CExtensionPackage* package = Extension_Package(i);
+        if (package == nullptr) continue;
+        // The record's first text is the marker (kept as the package's
+        // "name"), its second the name the package goes by.
+        std::string text = text_of(package->SecondText()) + ":";
+        for (int32_t k = 0; k < package->FileCount(); ++k) {
+          const CExtensionFile* file = package->File(k);
+          if (file == nullptr) continue;
+          text += " " + text_of(file->Filename()) + " " + std::to_string(file->Kind()) + " " +
+                  text_of(file->InitFunction()) + " " + std::to_string(file->FunctionCount()) + ";";
+        }
+        l.extensions.push_back(text);
       }
     };
     EXPECT_EQ(run.Run(o), 0);
@@ -204,6 +223,13 @@ TEST(Content, FixedIndicesAreTheManifestsAndTheImagesAlike) {
     if (at == std::string::npos) continue;
     EXPECT_TRUE(image.objects.count(std::stoi(key.substr(at + 11))) != 0) << key;
   }
+}
+
+// Two extension packages: the Lua library with its bridge script, and the
+// input package that holds only its script file.
+TEST(Content, TheExtensionPackagesAreTheLuaLibraryAndTheInputScripts) {
+  EXPECT_EQ(Image().extensions, (std::vector<std::string>{"Zavavo: Zavavo.dll 1  20; Zavavo.vdl 2 luabridge_init 0;",
+                                                          "exInput: exInput.vdl 2  0;"}));
 }
 
 TEST(Content, CodeRowsFollowTheirRangesAndNamesAndEveryStoredIndexIsARow) {

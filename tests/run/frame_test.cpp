@@ -2,6 +2,7 @@
 // request actions.
 #include "core/timing.h"
 #include "run/run_fixtures.h"
+#include "run/timing_log.h"
 
 namespace {
 
@@ -93,6 +94,34 @@ TEST_F(Frame, FramesSleepUpToTheMarginAndCountFromTheLastWait) {
   s_sleeps.clear();
   Run_Frame();
   EXPECT_TRUE(s_sleeps.empty());
+}
+
+// The frame's wait is timed for the debug bars, before the step; also a
+// wait of nothing ("-manualvsync"), but not when waiting is off.
+TEST_F(Frame, TheWaitIsTimedBeforeTheStep) {
+  g_RunStepServices.CurrentRoomSpeed = [] { return 50; };
+  g_RunStepServices.Run_GameStep = [] { TimingLog::Note("step"); };
+  Run_EnterMainLoop();
+  const std::vector<std::string> timed = {"+TimingWait FF804040", "-", "step"};
+  {
+    TimingLog timing;
+    Run_Frame();
+    EXPECT_EQ(timing.lines, timed);
+  }
+  g_LoaderSwitches.manualVSync = true;
+  {
+    TimingLog timing;
+    Run_Frame();
+    EXPECT_EQ(timing.lines, timed);
+  }
+  g_LoaderSwitches.manualVSync = false;
+  g_FrameWaitEnabled = false;
+  {
+    TimingLog timing;
+    Run_Frame();
+    EXPECT_EQ(timing.lines, std::vector<std::string>{"step"});
+  }
+  g_FrameWaitEnabled = true;
 }
 
 TEST_F(Frame, FpsChangesAtWholeSecondsAndQuitDuringTheWaitSkipsTheStep) {

@@ -9,8 +9,10 @@
 
 #include "core/timing.h"
 #include "data/general_info.h"
+#include "data/options.h"
 #include "run/main_loop.h"
 #include "run/step_fixture.h"
+#include "run/timing_log.h"
 
 using gamedata::Writer;
 
@@ -287,6 +289,35 @@ TEST_F(GameStep, DeactivatedInstancesGetNoEventsAndReturnByDepth) {
   EXPECT_EQ(room.active.count, 2);
   EXPECT_EQ(room.deactivated.count, 0);
   EXPECT_EQ(Object_FindByIndex(0)->m_instances.count, 2);
+}
+
+// The step's named stages are timed for the frame's debug bars, each
+// around its own work; a step paused by the lost focus times only the
+// collector and the input.
+TEST_F(GameStep, ItsNamedStagesAreTimedAroundTheirWork) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {{EVENT_STEP, EV_STEP_NORMAL, 0}})}); }));
+  TestRoom room;
+  room.Create(0);
+  On(0, [](CInstance*, CInstance*) { TimingLog::Note("step event"); });
+  g_GameStepServices.Draw_Room = [] { TimingLog::Note("draw pass"); };
+  g_GameStepServices.Tavrin_Step = [] { TimingLog::Note("library step"); };
+  {
+    TimingLog timing;
+    Run_GameStep();
+    EXPECT_EQ(timing.lines, (std::vector<std::string>{"+Garbage Collector FF808080", "-", "+IO&Tavrin FF00FF00",
+                                                      "library step", "-", "+Update FF0000FF", "-", "step event",
+                                                      "+Draw FF00FFFF", "draw pass", "-", "+Scroll FF008080", "-"}));
+  }
+  const bool savedPause = g_Options.flags[kOptionPauseOnFocusLoss];
+  g_Options.flags[kOptionPauseOnFocusLoss] = true;
+  g_GameStepServices.Window_IsActive = [] { return false; };
+  {
+    TimingLog timing;
+    Run_GameStep();
+    EXPECT_EQ(timing.lines, (std::vector<std::string>{"+Garbage Collector FF808080", "-", "+IO&Tavrin FF00FF00",
+                                                      "library step", "-"}));
+  }
+  g_Options.flags[kOptionPauseOnFocusLoss] = savedPause;
 }
 
 // The usage report is the report's own business; the step only calls it,

@@ -12,6 +12,10 @@
 #include "core/instance_lists.h"
 #include "core/random.h"
 #include "core/stream.h"
+#include "data/object.h"
+#include "data/room.h"
+#include "run/event_dispatch.h"
+#include "run/room_run.h"
 #include "run/run_fixtures.h"
 #include "support/console_capture.h"
 #include "support/runner_process.h"
@@ -26,6 +30,7 @@ TEST_F(RunnerTest, StartUpLabelsInOrderAndShutDownInItsFixedOrder) {
   std::vector<std::string> steps;
   s_steps = &steps;
   g_RunnerStartupServices.ReleaseStep = [](const char* step) { s_steps->push_back(step); };
+  g_RunnerStartupServices.Profiler_Shutdown = [] { s_steps->push_back("(the profiler's release)"); };
   // The first room's start quits at once (a headless run with no rooms to play).
   g_RunStepServices.Run_StartFirstRoom = [] { Run_SetRoomRequest(ROOM_REQUEST_QUIT); };
   test_support::ConsoleCapture startup(g_StartupConsole);
@@ -49,7 +54,7 @@ TEST_F(RunnerTest, StartUpLabelsInOrderAndShutDownInItsFixedOrder) {
       "built-in functions", "motion grids", "rooms", "instances", "run-time rooms", "collector objects",
       "collector pools", "event lists", "objects", "particles", "sprites", "vertex buffers", "frame statistics",
       "backgrounds", "embedded images", "scripts", "built-in variable names", "fonts", "files", "timelines",
-      "game data", "legacy sounds", "profiler", "graphics", "window", "buffers"};
+      "game data", "legacy sounds", "profiler", "(the profiler's release)", "graphics", "window", "buffers"};
   EXPECT_EQ(steps, order);
   EXPECT_EQ(g_pfnProcessMessages, &Win32_ProcessMessages) << "the frame wait pumps the messages";
   EXPECT_EQ(Stream_SetFileReader(nullptr), &LoadSave_ReadGameFile) << "streams read through the save area";
@@ -90,6 +95,50 @@ TEST_F(RunnerTest, ShutDownReleasesTheCollectorsObjectsAfterTheInstances) {
   EXPECT_LE(g_ObjectTable.m_count, before);
   g_GcEnabled = false;
   VXObjectBase::FlushPool();
+}
+
+// What a run leaves behind goes at shut-down: the per-event object lists
+// and a run-time room copy the game's end did not free (its instance went
+// with the instance table before).
+TEST_F(RunnerTest, ShutDownReleasesTheEventListsAndTheRoomCopiesLeft) {
+  gamedata::Writer w;
+  gamedata::GeneralInfo info;
+  info.game_name = "lists";
+  w.AddGen8(info);
+  gamedata::Object object;
+  object.name = "obj_stepping";
+  object.events.resize(EVENT_TYPE_COUNT);
+  object.events[EVENT_STEP].push_back({EV_STEP_NORMAL, {}});
+  w.AddObjt({object});
+  w.AddStrg();
+  const std::string game = dir.File("game.win");
+  WriteImage(game, w.Build());
+  static int32_t s_listed = 0;
+  s_listed = 0;
+  // The run's start makes the lists and a copy of the room it starts. The
+  // image has no code, so the step event is given its place as a handler
+  // by hand.
+  g_RunStepServices.Run_StartFirstRoom = [] {
+    Object_FindByIndex(0)->m_events[EVENT_STEP].events[EV_STEP_NORMAL]->m_name = "";
+    ObjectLists_Rebuild();
+    s_listed = EventList_Get(EVENT_STEP, EV_STEP_NORMAL)->count;
+    auto* room = new CRoom();
+    auto* instance = new CInstance(0.0f, 0.0f, 100001, 0, false);
+    g_InstanceHash.Insert(instance->id, instance);
+    InstanceList_InsertByDepth(&room->m_active, instance);
+    CRoom* copies[] = {room};
+    Run_ReplaceRoomCopies(copies, 1, 0);
+    Run_SetRoomRequest(ROOM_REQUEST_QUIT);
+  };
+  g_RunStepServices.Run_EndGame = [] {};
+  RunPass("runner -game " + game);
+  EXPECT_EQ(g_Runner.exitCode, 0);
+  EXPECT_EQ(s_listed, 1) << "the run had a list to release";
+  const SEventObjectList* list = EventList_Get(EVENT_STEP, EV_STEP_NORMAL);
+  EXPECT_EQ(list->count, 0);
+  EXPECT_EQ(list->objects, nullptr);
+  EXPECT_EQ(Run_RoomCopyCount(), 0);
+  EXPECT_EQ(Run_CurrentRoom, nullptr);
 }
 
 TEST_F(RunnerTest, FailedStartUpsEndWithExitCodeOne) {
