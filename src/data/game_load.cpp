@@ -18,6 +18,7 @@
 #include "data/options.h"
 #include "data/options_ini.h"
 #include "data/save_area.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ bool DefaultMapWritePath(char* out, uint32_t capacity, const char* name) {
 uint8_t* DefaultReadFile(const char* path, uint32_t* size) {
   *size = 0;
   if (!DefaultFileExists(path)) return nullptr;
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = os::OpenRegularFile(path, "rb");
   if (f == nullptr) return nullptr;
   uint8_t* block = nullptr;
   struct stat st;

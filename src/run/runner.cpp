@@ -20,6 +20,7 @@
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/platform_services.h"
+#include "platform/os.h"
 #include "core/random.h"
 #include "core/service_check.h"
 #include "core/stream.h"
@@ -117,11 +118,10 @@ void FreeCaption(SCaption* caption) {
 }
 
 bool FileOpens(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = os::OpenRegularFile(path.c_str(), "rb");
   if (f == nullptr) return false;
   std::fclose(f);
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return true;
 }
 
 std::string Absolute(const std::string& path) {
