@@ -11,6 +11,7 @@
 #include "game_entries.h"
 #include "input/ex_input.h"
 #include "render/display.h"
+#include "storage/load_save.h"
 
 using game::Value;
 namespace fn = game::fn;
@@ -68,6 +69,20 @@ bool FileExists(CInstance* self, CInstance* other, int32_t slot) {
 // none: the default inputs, and the first-time set-up writes a new one.
 bool ControlsFileUsable(CInstance* self, CInstance* other) {
   return ex_input::ControlsFileUsable({self, other}, game::GlobalSlot(gv::controls_file));
+}
+
+// Says so when a controls file is there but damaged.
+void SayWhenControlsDamaged(CInstance* self, CInstance* other) {
+  const std::string name = game::TextOf(game::GlobalSlot(gv::controls_file));
+  if (ControlsFileUsable(self, other) ||
+      (!LoadSave_SaveNameTaken(name.c_str()) && !FileExists(self, other, gv::controls_file)))
+    return;
+  std::string path = LoadSave_FoundPath(name.c_str());
+  if (path.empty()) path = LoadSave_WritePath(name.c_str());
+  Value notice("The controls file \"" + path + "\" is damaged (empty, larger than " +
+               std::to_string(ex_input::kMaxControlsBytes) +
+               " bytes or no file): the default controls are used until the set-up writes new ones");
+  Direct_ShowDebugMessage(notice.get());
 }
 
 // The named inputs with their default key and gamepad button.
@@ -226,6 +241,7 @@ void vdl_Object_obj_persistent_Other_2(CInstance* self, CInstance* other) {
   VD_LINE(8);
   controller::RunScript(game::code::ex_input_initialize, self, other, {});
   VD_LINE(9);
+  SayWhenControlsDamaged(self, other);
   if (ControlsFileUsable(self, other))
     for (const InputRow& row : kPlayerInputs) CreateInput(self, other, row);
   VD_LINE(10);

@@ -62,8 +62,7 @@ bool IniFile::Parse() {
     // written over with whatever the game sets.
     if (!LoadSave_SaveFileExists(m_fileName.c_str()) && LoadSave_SaveNameTaken(m_fileName.c_str())) {
       m_mayWrite = false;
-      g_RunnerLog->Output("INI file \"%s\" could not be read: it will not be written\n",
-                          LoadSave_WritePath(m_fileName.c_str()).c_str());
+      g_RunnerLog->Output("INI file \"%s\" could not be read: it will not be written\n", SavePath().c_str());
       return false;
     }
     char path[4096];
@@ -217,19 +216,22 @@ std::string IniFile::Text() const {
   return text;
 }
 
+std::string IniFile::SavePath() const {
+  const std::string path = LoadSave_WritePath(m_fileName.c_str());
+  return path.empty() ? m_fileName : path;
+}
+
 char* IniFile::Write() {
   const std::string text = Text();
   if (m_changed && m_named) {
     if (!m_mayWrite) {
       g_RunnerLog->Output("INI file \"%s\" was not written: it could not be read whole when it was opened\n",
-                          m_fileName.c_str());
+                          SavePath().c_str());
     } else if (LoadSave_WriteSaveFile(m_fileName.c_str(), text.data(), static_cast<int32_t>(text.size()))) {
       m_changed = false;
     } else {
       const int error = errno;
-      const std::string path = LoadSave_WritePath(m_fileName.c_str());
-      g_RunnerLog->Output("INI file \"%s\" could not be written: %s\n", path.empty() ? m_fileName.c_str() : path.c_str(),
-                          std::strerror(error));
+      g_RunnerLog->Output("INI file \"%s\" could not be written: %s\n", SavePath().c_str(), std::strerror(error));
     }
   }
   return String_Duplicate(text.c_str());

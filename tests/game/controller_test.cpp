@@ -201,6 +201,7 @@ TEST(ControllerStartUp, ADamagedControlsFileCountsAsNone) {
     const char* name;
     std::function<void(const std::string& path)> make;
     std::vector<std::string> inputs;
+    bool damaged = true;  // said to be damaged at the start
   } cases[] = {
       {"empty", [](const std::string& path) { std::ofstream(path).close(); }, {"gp1", "gp2"}},
       {"3 GB of nothing",
@@ -214,7 +215,8 @@ TEST(ControllerStartUp, ADamagedControlsFileCountsAsNone) {
       // Of a size the game could write, but naming more inputs than it has:
       // read as a file of the wrong format, the defaults kept.
       {"300 inputs", [&](const std::string& path) { std::ofstream(path) << overCount; },
-       {"up", "down", "left", "right", "jump", "run", "start", "select", "gp1", "gp2"}},
+       {"up", "down", "left", "right", "jump", "run", "start", "select", "gp1", "gp2"},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,6 +227,7 @@ TEST(ControllerStartUp, ADamagedControlsFileCountsAsNone) {
     struct stat before {};
     ASSERT_EQ(lstat(SavedPath(run, "controls.dat").c_str(), &before), 0);
     FakeErrorReport errors;
+    test_support::ConsoleCapture output(g_DebugConsole);
     std::vector<std::string> names;
     EXPECT_EQ(RunGame(run, 2,
                       [&](int32_t step) {
@@ -234,6 +237,10 @@ TEST(ControllerStartUp, ADamagedControlsFileCountsAsNone) {
               0);
     EXPECT_EQ(names, c.inputs);
     EXPECT_EQ(errors.messages, std::vector<std::string>{});
+    EXPECT_EQ(output.text.find("The controls file \"" + SavedPath(run, "controls.dat") + "\" is damaged") !=
+                  std::string::npos,
+              c.damaged)
+        << output.text;
     struct stat after {};
     ASSERT_EQ(lstat(SavedPath(run, "controls.dat").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);

@@ -147,7 +147,7 @@ TEST_F(IniFiles, AFileNotReadWholeIsNeverWrittenOver) {
   std::string log = Log();
   EXPECT_NE(log.find("INI file \"broken.ini\" is broken at line 3 (a section name without \"]\")"), std::string::npos)
       << log;
-  EXPECT_NE(log.find("INI file \"broken.ini\" was not written"), std::string::npos) << log;
+  EXPECT_NE(log.find("INI file \"" + Saved("broken.ini") + "\" was not written"), std::string::npos) << log;
 
   WriteFile(Saved("huge.ini"), "");
   ASSERT_EQ(truncate(Saved("huge.ini").c_str(), kIniFileMaxBytes + 1), 0);
