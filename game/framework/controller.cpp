@@ -4,6 +4,7 @@
 // one step later, and Room Start; its Draw event draws nothing.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "builtins/direct_calls.h"
@@ -151,8 +152,15 @@ void ReadDisplayOptions(CInstance* self, CInstance* other) {
   }
   SetReal(self, iv::screensize, controller::BoundScreenSize(size));
   SetReal(self, iv::vsync, vsync);
-  SetReal(self, iv::resolution,
-          controller::BoundResolution(resolution, GlobalReal(gv::gw), GlobalReal(gv::gh), Display_GetHeight()));
+  const double bounded =
+      controller::BoundResolution(resolution, GlobalReal(gv::gw), GlobalReal(gv::gh), Display_GetHeight());
+  if (bounded != resolution && !std::isnan(resolution)) {
+    char text[160];
+    std::snprintf(text, sizeof text, "The options file's Resolution %.17g is held at %.17g lines", resolution, bounded);
+    Value notice(text);
+    Direct_ShowDebugMessage(notice.get());
+  }
+  SetReal(self, iv::resolution, bounded);
 }
 
 // Test mode plays one user level directly: the first word after the

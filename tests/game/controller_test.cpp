@@ -101,6 +101,7 @@ TEST(ControllerStartUp, DisplayOptionsFromTheOptionsFile) {
     if (c.options != nullptr) run.WriteGameFile("options.ini", c.options);
     else run.RemoveGameFile("options.ini");
     double vsyncShown = -1;
+    test_support::ConsoleCapture output(g_DebugConsole);
     EXPECT_EQ(RunGame(run, 1, [&](int32_t) {
                 ASSERT_NE(Controller(), nullptr);
                 EXPECT_EQ(Run_RoomIndex, game::rm::rm_menu);
@@ -116,6 +117,7 @@ TEST(ControllerStartUp, DisplayOptionsFromTheOptionsFile) {
               }),
               0);
     EXPECT_EQ(vsyncShown, c.vsync);
+    if (c.resolution == 1080) EXPECT_NE(output.text.find("is held at 1080 lines"), std::string::npos) << output.text;
   }
 }
 
