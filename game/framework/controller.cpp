@@ -2,12 +2,17 @@
 // rm_init): Create, Game Start (every global of the game, the sounds, the
 // inputs, the display options, the way out of rm_init), the controls loaded
 // one step later, and Room Start; its Draw event draws nothing.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "builtins/direct_calls.h"
 #include "framework/controller.h"
 #include "game_entries.h"
+#include "input/ex_input.h"
+#include "render/display.h"
+#include "storage/load_save.h"
 
 using game::Value;
 namespace fn = game::fn;
@@ -21,14 +26,15 @@ double BoundScreenSize(double size) {
   return size > 4.0 ? 4.0 : size;
 }
 
-double BoundResolution(double resolution, double gameWidth, double gameHeight) {
+double BoundResolution(double resolution, double gameWidth, double gameHeight, double displayHeight) {
   if (std::isnan(resolution)) return -1.0;
   if (resolution <= 0.5) return resolution;
   // The port is resolution / gameHeight * gameWidth wide.
   const double widest = gameWidth > gameHeight && gameWidth > 0 ? std::floor(kMaxSurfaceSide * gameHeight / gameWidth)
                                                                 : kMaxSurfaceSide;
+  const double highest = std::min(widest, std::max(kMaxResolutionFloor, displayHeight));
   if (resolution < kMinResolution) return kMinResolution;
-  return resolution > widest ? widest : resolution;
+  return resolution > highest ? highest : resolution;
 }
 
 }  // namespace controller
@@ -58,6 +64,26 @@ bool FileExists(CInstance* self, CInstance* other, int32_t slot) {
   Value exists;
   game::Call(self, other, exists.get(), fn::file_exists, {game::GlobalSlot(slot)});
   return controller::Truth(exists.Real());
+}
+
+// A damaged controls file (empty, oversized, not a regular file) counts as
+// none: the default inputs, and the first-time set-up writes a new one.
+bool ControlsFileUsable(CInstance* self, CInstance* other) {
+  return ex_input::ControlsFileUsable({self, other}, game::GlobalSlot(gv::controls_file));
+}
+
+// Says so when a controls file is there but damaged.
+void SayWhenControlsDamaged(CInstance* self, CInstance* other) {
+  const std::string name = game::TextOf(game::GlobalSlot(gv::controls_file));
+  if (ControlsFileUsable(self, other) ||
+      (!LoadSave_SaveNameTaken(name.c_str()) && !FileExists(self, other, gv::controls_file)))
+    return;
+  std::string path = LoadSave_FoundPath(name.c_str());
+  if (path.empty()) path = LoadSave_WritePath(name.c_str());
+  Value notice("The controls file \"" + path + "\" is damaged (empty, larger than " +
+               std::to_string(ex_input::kMaxControlsBytes) +
+               " bytes or no file): the default controls are used until the set-up writes new ones");
+  Direct_ShowDebugMessage(notice.get());
 }
 
 // The named inputs with their default key and gamepad button.
@@ -106,7 +132,8 @@ void FirstGlobals(CInstance* self, CInstance* other) {
 
 // The display options: from the options file when there is one (a missing
 // key gives a window three times the game picture with vertical sync), else
-// full screen without it; kept within what the window and port can be.
+// full screen without it; kept within what the window and the display can
+// show.
 void ReadDisplayOptions(CInstance* self, CInstance* other) {
   double size = 4, vsync = 0, resolution = -1;
   if (FileExists(self, other, gv::options_file)) {
@@ -125,7 +152,15 @@ void ReadDisplayOptions(CInstance* self, CInstance* other) {
   }
   SetReal(self, iv::screensize, controller::BoundScreenSize(size));
   SetReal(self, iv::vsync, vsync);
-  SetReal(self, iv::resolution, controller::BoundResolution(resolution, GlobalReal(gv::gw), GlobalReal(gv::gh)));
+  const double bounded =
+      controller::BoundResolution(resolution, GlobalReal(gv::gw), GlobalReal(gv::gh), Display_GetHeight());
+  if (bounded != resolution && !std::isnan(resolution)) {
+    char text[160];
+    std::snprintf(text, sizeof text, "The options file's Resolution %.17g is held at %.17g lines", resolution, bounded);
+    Value notice(text);
+    Direct_ShowDebugMessage(notice.get());
+  }
+  SetReal(self, iv::resolution, bounded);
 }
 
 // Test mode plays one user level directly: the first word after the
@@ -214,7 +249,8 @@ void vdl_Object_obj_persistent_Other_2(CInstance* self, CInstance* other) {
   VD_LINE(8);
   controller::RunScript(game::code::ex_input_initialize, self, other, {});
   VD_LINE(9);
-  if (FileExists(self, other, gv::controls_file))
+  SayWhenControlsDamaged(self, other);
+  if (ControlsFileUsable(self, other))
     for (const InputRow& row : kPlayerInputs) CreateInput(self, other, row);
   VD_LINE(10);
   for (const InputRow& row : kTriggerInputs) CreateInput(self, other, row);
@@ -248,7 +284,7 @@ void vdl_Object_obj_persistent_Other_2(CInstance* self, CInstance* other) {
 void vdl_Object_obj_persistent_Alarm_3(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_persistent_Alarm_3");
   VD_LINE(1);
-  if (FileExists(self, other, gv::controls_file))
+  if (ControlsFileUsable(self, other))
     controller::RunScript(game::code::ex_input_config_load, self, other, {game::GlobalSlot(gv::controls_file)});
 }
 

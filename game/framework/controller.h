@@ -16,6 +16,9 @@ namespace controller {
 inline constexpr double kMaxSurfaceSide = 8192.0;
 // The lowest port height a fixed resolution may ask for: the game picture's.
 inline constexpr double kMinResolution = 240.0;
+// The tallest port a fixed resolution may ask for on a display lower than
+// this: the GUI layer's height, over which the room's picture is stretched.
+inline constexpr double kMaxResolutionFloor = 1080.0;
 
 inline double Real(CInstance* self, int32_t slot) { return Value_ToReal(game::Slot(self, slot)); }
 inline double GlobalReal(int32_t slot) { return Value_ToReal(game::GlobalSlot(slot)); }
@@ -47,10 +50,13 @@ inline void RunScript(int32_t code, CInstance* self, CInstance* other, std::init
 using game::CallNumbers;
 
 // The display options as they may be used: a window size of 1 to 4 (4 and
-// more is full screen), and a fixed port height of 240 up to what the
-// largest surface holds at the game picture's shape (0.5 or less, automatic,
-// is kept as it is).
+// more is full screen), and a fixed port height of 240 up to the display's
+// height (at least kMaxResolutionFloor), the most the automatic port takes
+// in full screen: more lines than the screen has are never seen, and a port
+// thousands of lines high takes seconds a frame. The port's width at the
+// game picture's shape stays within the largest surface too. 0.5 or less,
+// automatic, is kept as it is.
 double BoundScreenSize(double size);
-double BoundResolution(double resolution, double gameWidth, double gameHeight);
+double BoundResolution(double resolution, double gameWidth, double gameHeight, double displayHeight);
 
 }  // namespace controller

@@ -2,11 +2,14 @@
 // followed, pending coins credited, the score capped, the window focus
 // watched, the frame counter, the opening colour pulse and the black fade
 // dying away, the view and the room's render surface sized from the
-// display options, and the options file written when the game ends.
+// display options, a failed save told on the status line, and the options
+// file written when the game ends.
 #include <algorithm>
+#include <string>
 
 #include "framework/controller.h"
 #include "game_entries.h"
+#include "storage/load_save.h"
 
 using controller::GlobalReal;
 using controller::Real;
@@ -25,6 +28,23 @@ double CallForNumber(CInstance* self, CInstance* other, int32_t position) {
   Value result;
   game::Call(self, other, result.get(), position, {});
   return result.Real();
+}
+
+// How long the status line tells of a failed save: three seconds.
+constexpr double kFailedSaveSteps = 180;
+
+// A save into the save area that failed (a full disk, a read-only folder)
+// is told once on the status line by the file's name; the runner log has
+// its full path and the reason.
+void TellFailedSave(CInstance* self) {
+  std::string path;
+  if (!LoadSave_TakeWriteFailure(&path)) return;
+  std::string name = path.substr(path.rfind('/') + 1);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  controller::SetText(self, iv::message, ("COULD NOT SAVE " + name).c_str());
+  controller::SetAlarm(self, 1, kFailedSaveSteps);
 }
 
 bool InFirstRoom(CInstance* self) { return controller::Equal(game::BuiltinReal(self, bv::room), 0); }
@@ -58,6 +78,8 @@ void vdl_Object_obj_persistent_Step_0(CInstance* self, CInstance* other) {
   VD_LINE(4);
   // The flag's integer part, as a bare operand of `||` counts it.
   if (!focus && static_cast<int64_t>(Real(self, iv::focused)) > 0) SetReal(self, iv::focused, 0);
+  VD_LINE(5);
+  TellFailedSave(self);
 }
 
 void vdl_Object_obj_persistent_Step_2(CInstance* self, CInstance* other) {

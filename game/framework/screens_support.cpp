@@ -45,7 +45,7 @@ double BuiltinOf(int32_t target, int32_t position) {
 
 void LeaveScreen(CInstance* self, CInstance* other) {
   Direct_InstanceDestroy(self, other, 0, nullptr);
-  if (!Truthy(Fn({self, other}, game::fn::file_exists, {game::GlobalSlot(game::gv::controls_file)}))) {
+  if (!ex_input::ControlsFileUsable({self, other}, game::GlobalSlot(game::gv::controls_file))) {
     Direct_InstanceCreate(0, 0, game::obj::obj_firsttimesetup);
   } else {
     Direct_RoomGotoNext();

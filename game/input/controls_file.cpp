@@ -17,6 +17,7 @@
 #include "input/ex_input.h"
 #include "storage/ds_map.h"
 #include "storage/ds_tables.h"
+#include "storage/load_save.h"
 
 using namespace ex_input;
 namespace fn = game::fn;
@@ -156,7 +157,8 @@ int32_t LoadText(const Ctx& ctx, const Val& text) {
   const Val input = NestedMap(ctx, map, "input");
   const Val keyboard = IsMap(input) ? NestedMap(ctx, input, "keyboard") : Val();
   const Val gamepad = IsMap(input) ? NestedMap(ctx, input, "gamepad") : Val();
-  if (!IsMap(keyboard) || !IsMap(gamepad)) {
+  if (!IsMap(keyboard) || !IsMap(gamepad) || Num(Fn(ctx, fn::ds_map_size, {keyboard})) > kMaxControlsInputs ||
+      Num(Fn(ctx, fn::ds_map_size, {gamepad})) > kMaxControlsInputs) {
     Say("exInput: Error while reading config, invalid file format");
     Fn(ctx, fn::ds_map_destroy, {map});
     return 0;
@@ -180,6 +182,16 @@ int32_t LoadText(const Ctx& ctx, const Val& text) {
 }
 
 }  // namespace
+
+namespace ex_input {
+
+bool ControlsFileUsable(const Ctx& ctx, const SValue* file) {
+  if (!Truthy(Fn(ctx, fn::file_exists, {file}))) return false;
+  const int64_t size = LoadSave_FileSize(LoadSave_FoundPath(Text(ctx, file).c_str()).c_str());
+  return size > 0 && size <= kMaxControlsBytes;
+}
+
+}  // namespace ex_input
 
 SValue* vdl_Script_ex_input_config_save(CInstance* self, CInstance* other, SValue* result, int argc,
                                         SValue** args) {
@@ -237,6 +249,11 @@ SValue* vdl_Script_ex_input_config_load(CInstance* self, CInstance* other, SValu
   Say("exInput: Loading config...");
   if (!Truthy(Fn(ctx, fn::file_exists, {file}))) {
     Say("exInput: Error, cannot find config file");
+    return Return(result, 0);
+  }
+  if (!ControlsFileUsable(ctx, file)) {
+    Say("exInput: Error while reading config, the file is empty or larger than " + std::to_string(kMaxControlsBytes) +
+        " bytes");
     return Return(result, 0);
   }
   const Val buffer = Fn(ctx, fn::buffer_load, {file});

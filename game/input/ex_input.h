@@ -123,6 +123,17 @@ Val BuiltinVariable(CInstance* self, int32_t position);
 // Prints the text with show_debug_message while the debug switch is on.
 void Say(const std::string& text);
 
+// A controls file names a few inputs in a few hundred bytes: one larger
+// than this, or naming more inputs, is no file the game wrote, and reading
+// it whole would hold the start.
+inline constexpr int64_t kMaxControlsBytes = 64 << 10;
+inline constexpr double kMaxControlsInputs = 256;
+// The controls file may be one the game wrote: file_exists holds for it (a
+// regular file) and it holds 1 to kMaxControlsBytes bytes where buffer_load
+// reads it. An empty, oversized or unreadable one is damaged, and the game
+// treats it as no file: the default inputs and the first-time set-up.
+bool ControlsFileUsable(const Ctx& ctx, const SValue* file);
+
 // Grid cells, as compiled code reads and writes grid[# x, y].
 Val Cell(const SValue* grid, double x, double y);
 void SetCell(const SValue* grid, double x, double y, const SValue* value);

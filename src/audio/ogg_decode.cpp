@@ -186,7 +186,7 @@ int Ogg_OpenFromMemory(SOggChannel* channel) {
 }
 
 bool Ogg_OpenFromFile(const char* path, OggVorbis_File* decoder, COggMessages* messages) {
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = LoadSave_OpenFile(path, "rb");
   if (file == nullptr) {
     Ogg_Say(messages, "Could not open Ogg file %s\n", path);
     return false;

@@ -8,6 +8,7 @@
 
 #include "core/console.h"
 #include "core/memory_manager.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -421,10 +422,10 @@ StreamFileReader Stream_SetFileReader(StreamFileReader reader) {
 uint8_t* Stream_ReadFileByPath(const char* name, uint32_t* sizeOut) {
   if (sizeOut != nullptr) *sizeOut = 0;
   if (name == nullptr) return nullptr;
-  FILE* file = std::fopen(name, "rb");
+  FILE* file = os::OpenRegularFile(name, "rb");
   if (file == nullptr) return nullptr;
   struct stat info {};
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+  if (fstat(fileno(file), &info) != 0 || info.st_size < 0 ||
       static_cast<uint64_t>(info.st_size) >= kMaxBlock) {
     std::fclose(file);
     return nullptr;

@@ -1,6 +1,5 @@
 // RunnerLoadGame: finding the game data and reading it into memory, with
 // "options.ini" and the debug information beside it.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "data/options.h"
 #include "data/options_ini.h"
 #include "data/save_area.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ bool DefaultMapWritePath(char* out, uint32_t capacity, const char* name) {
 uint8_t* DefaultReadFile(const char* path, uint32_t* size) {
   *size = 0;
   if (!DefaultFileExists(path)) return nullptr;
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = os::OpenRegularFile(path, "rb");
   if (f == nullptr) return nullptr;
   uint8_t* block = nullptr;
   struct stat st;
@@ -93,12 +93,13 @@ uint8_t* DefaultReadFile(const char* path, uint32_t* size) {
 enum class EImageHead { kFits, kDamaged, kNotAFile };
 
 EImageHead CheckImageHead(const char* path, std::string* why) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return EImageHead::kNotAFile;
+  FILE* file = os::OpenRegularFile(path, "rb");
+  if (file == nullptr) return EImageHead::kNotAFile;
+  const int fd = fileno(file);
   struct stat st;
   uint8_t head[8];
   EImageHead result = EImageHead::kNotAFile;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) == 0) {
     const uint64_t length = static_cast<uint64_t>(st.st_size);
     char text[160];
     result = EImageHead::kDamaged;
@@ -113,7 +114,7 @@ EImageHead CheckImageHead(const char* path, std::string* why) {
     }
     *why = text;
   }
-  close(fd);
+  std::fclose(file);
   return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace os {
@@ -72,6 +73,14 @@ const char* GetEnvironmentVariable(const char* name);
 // lower case with a terminating zero. False, out "", when the file cannot be
 // read or holds anything else.
 bool ReadMachineId(const char* path, char (&out)[33]);
+
+// fopen of the path ("r", "w" or "a", with "b" and "+" as fopen takes
+// them) for a regular file only: a FIFO, a device, a socket or a folder at
+// the path gives null (errno EINVAL, EISDIR for a folder) and is never waited on,
+// read, written or truncated. The path is looked at first and then opened
+// without blocking; "w" truncates only once the open file is seen to be a
+// regular one. A missing file is made for "w" and "a" as fopen makes it.
+FILE* OpenRegularFile(const char* path, const char* mode);
 
 // Writes a whole file at `relative` below `folder` and never follows a link
 // below the folder: the folder itself is taken as it is (made when missing),

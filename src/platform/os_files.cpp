@@ -1,4 +1,5 @@
-// Whole-file writes that follow no link below their folder and leave the
+// Opening regular files only (never waiting on anything else), and
+// whole-file writes that follow no link below their folder and leave the
 // old file or the new one whole at whatever moment the process is killed.
 #include <dirent.h>
 #include <fcntl.h>
@@ -197,6 +198,44 @@ int OpenParentFolder(const char* folder, const char* relative, bool make, std::s
 }
 
 }  // namespace
+
+FILE* OpenRegularFile(const char* path, const char* mode) {
+  if (path == nullptr || path[0] == '\0' || mode == nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const bool both = std::strchr(mode, '+') != nullptr;
+  int flags = both ? O_RDWR : O_WRONLY;
+  bool truncate = false;
+  switch (mode[0]) {
+    case 'r': flags = both ? O_RDWR : O_RDONLY; break;
+    case 'w': flags |= O_CREAT; truncate = true; break;
+    case 'a': flags |= O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+  }
+  // Something that is not a regular file is not even opened: opening a
+  // device may act on it.
+  struct stat info;
+  if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  // What is opened may have changed since: without O_NONBLOCK a FIFO put
+  // there would hold the open until a peer came.
+  Descriptor fd(open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (fd.get() < 0 || fstat(fd.get(), &info) != 0) return nullptr;
+  if (!S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  // Reads and writes of a regular file never wait on a peer: back to the
+  // usual blocking kind.
+  if (fcntl(fd.get(), F_SETFL, flags & O_APPEND) != 0) return nullptr;
+  if (truncate && ftruncate(fd.get(), 0) != 0) return nullptr;
+  FILE* file = fdopen(fd.get(), mode);
+  if (file != nullptr) fd.Release();
+  return file;
+}
 
 bool WriteWholeFile(const char* folder, const char* relative, const void* data, size_t size) {
   if (data == nullptr && size > 0) {

@@ -1,8 +1,6 @@
 // The input record file: opening, one record per step, closing.
 #include "run/io_record.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstddef>
@@ -13,6 +11,7 @@
 
 #include "core/console.h"
 #include "core/random.h"
+#include "platform/os.h"
 #include "run/command_line.h"
 #include "run/io_main.h"
 
@@ -308,12 +307,9 @@ void IO_RecordOpen() {
     return;
   }
   s_name = name;
-  FILE* stream = std::fopen(name, s_playback ? "rb" : "w+b");
-  struct stat info {};
-  if (stream != nullptr && fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(stream);
-    stream = nullptr;
-  }
+  // Only a regular file is taken: a FIFO or a device named here would hold
+  // the start until a peer came.
+  FILE* stream = os::OpenRegularFile(name, s_playback ? "rb" : "w+b");
   if (stream == nullptr) {
     if (s_playback) {
       Say("Unable to open the input playback file \"%s\": the game runs without keyboard and mouse input", name);

@@ -20,6 +20,7 @@
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/platform_services.h"
+#include "platform/os.h"
 #include "core/random.h"
 #include "core/service_check.h"
 #include "core/stream.h"
@@ -126,9 +127,7 @@ void FreeCaption(SCaption* caption) {
 // A regular file that can be opened; anything else (a pipe, a device) is
 // not opened at all, so it cannot hold up the start.
 bool FileOpens(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = os::OpenRegularFile(path.c_str(), "rb");
   if (f == nullptr) return false;
   std::fclose(f);
   return true;

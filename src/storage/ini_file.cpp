@@ -1,6 +1,7 @@
 // INI files and the INI built-ins.
 #include "storage/ini_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,14 @@ void IniFile::LoadFromString(const char* text) {
 bool IniFile::Parse() {
   if (!m_haveData) {
     if (!m_named) return false;
+    // A file in the save area that cannot be read (no permission, a FIFO, a
+    // folder) is the player's all the same: taken for missing, it would be
+    // written over with whatever the game sets.
+    if (!LoadSave_SaveFileExists(m_fileName.c_str()) && LoadSave_SaveNameTaken(m_fileName.c_str())) {
+      m_mayWrite = false;
+      g_RunnerLog->Output("INI file \"%s\" could not be read: it will not be written\n", SavePath().c_str());
+      return false;
+    }
     char path[4096];
     if (!LoadSave_FindFile(path, sizeof path, m_fileName.c_str())) return false;
     int32_t size = 0;
@@ -207,16 +216,22 @@ std::string IniFile::Text() const {
   return text;
 }
 
+std::string IniFile::SavePath() const {
+  const std::string path = LoadSave_WritePath(m_fileName.c_str());
+  return path.empty() ? m_fileName : path;
+}
+
 char* IniFile::Write() {
   const std::string text = Text();
   if (m_changed && m_named) {
     if (!m_mayWrite) {
       g_RunnerLog->Output("INI file \"%s\" was not written: it could not be read whole when it was opened\n",
-                          m_fileName.c_str());
+                          SavePath().c_str());
     } else if (LoadSave_WriteSaveFile(m_fileName.c_str(), text.data(), static_cast<int32_t>(text.size()))) {
       m_changed = false;
     } else {
-      g_RunnerLog->Output("INI file \"%s\" could not be written\n", m_fileName.c_str());
+      const int error = errno;
+      g_RunnerLog->Output("INI file \"%s\" could not be written: %s\n", SavePath().c_str(), std::strerror(error));
     }
   }
   return String_Duplicate(text.c_str());

@@ -82,6 +82,9 @@ class IniFile final : private IniTextReader {
   const std::list<IniSection>& Sections() const { return m_sections; }
 
  private:
+  // Where the file is written: the full path in the save area (the name as
+  // given when the name is refused).
+  std::string SavePath() const;
   void OnSection(std::string_view name) override;
   void OnKey(std::string_view key, std::string_view value) override;
   std::string Text() const;

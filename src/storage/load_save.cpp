@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ namespace {
 
 // The longest path a mapping gives, with its zero byte.
 constexpr size_t kPathCapacity = 4096;
+
+// The first save-area write that failed since the last was taken, and the
+// paths already taken: a file that keeps failing is told of once.
+std::string s_writeFailure;
+std::set<std::string> s_writeFailuresTold;
 
 // ---- path text ----
 
@@ -342,15 +348,6 @@ std::string LoadSave_FoundPath(const char* name) {
   return LoadSave_FindFile(path, sizeof path, name) ? std::string(path) : std::string();
 }
 
-namespace {
-
-bool IsDirectory(FILE* file) {
-  struct stat info;
-  return fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode);
-}
-
-}  // namespace
-
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size) {
   const std::string path = LoadSave_WritePath(name);
   return path.empty() ? nullptr : LoadSave_ReadWholeFile(path.c_str(), size);
@@ -364,6 +361,11 @@ uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size) {
 bool LoadSave_SaveFileExists(const char* name) {
   const std::string path = LoadSave_WritePath(name);
   return !path.empty() && LoadSave_FileExistsUtf8(path.c_str());
+}
+
+bool LoadSave_SaveNameTaken(const char* name) {
+  const std::string path = LoadSave_WritePath(name);
+  return !path.empty() && Exists(path);
 }
 
 bool LoadSave_BundleFileExists(const char* name) {
@@ -405,8 +407,21 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size) {
   // Below the folder the name was mapped into, no link is followed: a link
   // placed in the save area cannot lead the write outside it.
   std::string root, relative;
-  return MapBelow(name, &root, &relative) &&
-         os::WriteWholeFile(root.c_str(), relative.c_str(), data, static_cast<size_t>(size));
+  if (!MapBelow(name, &root, &relative)) return false;
+  if (os::WriteWholeFile(root.c_str(), relative.c_str(), data, static_cast<size_t>(size))) return true;
+  const int error = errno;
+  const std::string path = Join(root, relative);
+  if (s_writeFailure.empty() && s_writeFailuresTold.count(path) == 0) s_writeFailure = path;
+  errno = error;
+  return false;
+}
+
+bool LoadSave_TakeWriteFailure(std::string* path) {
+  if (s_writeFailure.empty()) return false;
+  if (path != nullptr) *path = s_writeFailure;
+  s_writeFailuresTold.insert(s_writeFailure);
+  s_writeFailure.clear();
+  return true;
 }
 
 bool LoadSave_DeleteSaveFile(const char* name) {
@@ -427,7 +442,7 @@ uint8_t* LoadSave_ReadWholeFileAtMost(const char* path, int32_t* size, int32_t m
   if (file == nullptr) return nullptr;
   uint8_t* block = nullptr;
   long length = -1;
-  if (!IsDirectory(file) && setvbuf(file, nullptr, _IOFBF, 32768) == 0 && std::fseek(file, 0, SEEK_END) == 0 &&
+  if (setvbuf(file, nullptr, _IOFBF, 32768) == 0 && std::fseek(file, 0, SEEK_END) == 0 &&
       (length = std::ftell(file)) >= 0 && length <= maxBytes && std::fseek(file, 0, SEEK_SET) == 0) {
     block = static_cast<uint8_t*>(VD_CALLOC(length > 0 ? length : 1));
     if (length > 0 && std::fread(block, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
@@ -444,7 +459,7 @@ int64_t LoadSave_FileSize(const char* path) {
   FILE* file = LoadSave_OpenFile(path, "rb");
   if (file == nullptr) return -1;
   struct stat info;
-  const bool ok = fstat(fileno(file), &info) == 0 && !S_ISDIR(info.st_mode);
+  const bool ok = fstat(fileno(file), &info) == 0;
   std::fclose(file);
   return ok ? static_cast<int64_t>(info.st_size) : -1;
 }
@@ -452,15 +467,11 @@ int64_t LoadSave_FileSize(const char* path) {
 bool LoadSave_FileExistsUtf8(const char* path) {
   FILE* file = LoadSave_OpenFile(path, "rb");
   if (file == nullptr) return false;
-  const bool directory = IsDirectory(file);
   std::fclose(file);
-  return !directory;
+  return true;
 }
 
-FILE* LoadSave_OpenFile(const char* path, const char* mode) {
-  if (path == nullptr || mode == nullptr || path[0] == '\0') return nullptr;
-  return std::fopen(path, mode);
-}
+FILE* LoadSave_OpenFile(const char* path, const char* mode) { return os::OpenRegularFile(path, mode); }
 
 void File_CreateDirectoriesFor(const char* filePath) {
   if (filePath == nullptr) return;

@@ -87,12 +87,22 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);
+// Something is at the write-mapped name, whatever it is and whether or not
+// it can be read: a file the save area holds that a write would replace.
+bool LoadSave_SaveNameTaken(const char* name);
 // Writes the bytes to the write-mapped name, creating its folders, with
 // os::WriteWholeFile below the folder the name was mapped into (the save
 // area, a whitelisted folder or a whitelisted file's folder): no link below
 // it is followed, and a failed or killed write leaves the old file as it
 // was. False on any failure.
+// A write that fails after the name was mapped keeps errno as the system
+// set it, and the first such failure is kept for LoadSave_TakeWriteFailure.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size);
+// The full path of the first save-area write that failed (a full disk, a
+// read-only save area) since the last call that gave one; false when none
+// did. A path once given is not given again, so the player is told of a
+// file once however often its writes fail.
+bool LoadSave_TakeWriteFailure(std::string* path);
 // Deletes the write-mapped file, following no link below the folder it was
 // mapped into (as the write does); true when it was deleted.
 bool LoadSave_DeleteSaveFile(const char* name);
@@ -106,18 +116,19 @@ bool LoadSave_MapWriteBelow(const char* name, std::string* root, std::string* re
 
 // Paths used unchanged.
 // The whole file in a new block (1 zero byte for an empty file), its size
-// through size; null for a missing file, a directory, a file larger than
-// 2 GB or any failed step.
+// through size; null for a missing file, anything but a regular file (a
+// folder, a FIFO, a device), a file larger than 2 GB or any failed step.
 uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size);
 // The same for a file of at most maxBytes: a larger one gives null and
 // nothing is allocated for it.
 uint8_t* LoadSave_ReadWholeFileAtMost(const char* path, int32_t* size, int32_t maxBytes);
-// The size of the file at the path, or -1 when it cannot be opened or is a
-// directory.
+// The size of the file at the path, or -1 when it cannot be opened or is
+// not a regular file.
 int64_t LoadSave_FileSize(const char* path);
-// The path can be opened for reading and is not a directory.
+// The path can be opened for reading and is a regular file.
 bool LoadSave_FileExistsUtf8(const char* path);
-// fopen of the path, or null.
+// fopen of the path when it is a regular file, never waiting on anything
+// else (os::OpenRegularFile), or null.
 FILE* LoadSave_OpenFile(const char* path, const char* mode);
 // Creates the folders the file path needs (everything before its last "/").
 void File_CreateDirectoriesFor(const char* filePath);

@@ -4,6 +4,7 @@
 // and the system keys played back from recorded input.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -22,6 +23,9 @@
 #include "run/main_window.h"
 #include "run/room_run.h"
 #include "run/runner.h"
+#include "support/console_capture.h"
+#include "support/fake_error_report.h"
+#include "support/fifo_peer.h"
 #include "support/temp_dir.h"
 #include "support/x_display.h"
 
@@ -84,9 +88,11 @@ TEST(ControllerStartUp, DisplayOptionsFromTheOptionsFile) {
       {"every key", "[Display]\nScreenSize=\"2\"\nVSync=\"0\"\nResolution=\"480\"\n", 2, 0, 480, false, 832, 480},
       {"just below four", "[Display]\nScreenSize=3.9999999\n", 3.9999999, 1, -1, true, 1663, 959},
       {"not full screen", "[Display]\nScreenSize=3.9\n", 3.9, 1, -1, false, 1622, 936},
-      // Out of bounds: a window of 1 to 4 times, a port of 240 to 4726 lines.
+      // Out of bounds: a window of 1 to 4 times, a port of 240 lines up to
+      // the display's height, at least 1080 (the display here is lower).
       {"size zero", "[Display]\nScreenSize=0\nResolution=100\n", 1, 1, 240, false, 416, 240},
-      {"size nine", "[Display]\nScreenSize=9\nResolution=100000\n", 4, 1, 4726, true, 1664, 960},
+      {"size nine", "[Display]\nScreenSize=9\nResolution=100000\n", 4, 1, 1080, true, 1664, 960},
+      {"a port of millions of lines", "[Display]\nResolution=99999999\n", 3, 1, 1080, false, 1248, 720},
       {"no number", "[Display]\nScreenSize=big\nResolution=-7\n", 1, 1, -7, false, 416, 240},
   };
   for (const StartCase& c : cases) {
@@ -95,6 +101,7 @@ TEST(ControllerStartUp, DisplayOptionsFromTheOptionsFile) {
     if (c.options != nullptr) run.WriteGameFile("options.ini", c.options);
     else run.RemoveGameFile("options.ini");
     double vsyncShown = -1;
+    test_support::ConsoleCapture output(g_DebugConsole);
     EXPECT_EQ(RunGame(run, 1, [&](int32_t) {
                 ASSERT_NE(Controller(), nullptr);
                 EXPECT_EQ(Run_RoomIndex, game::rm::rm_menu);
@@ -110,6 +117,7 @@ TEST(ControllerStartUp, DisplayOptionsFromTheOptionsFile) {
               }),
               0);
     EXPECT_EQ(vsyncShown, c.vsync);
+    if (c.resolution == 1080) EXPECT_NE(output.text.find("is held at 1080 lines"), std::string::npos) << output.text;
   }
 }
 
@@ -176,6 +184,124 @@ TEST(ControllerStartUp, TwoInputsWithoutTheControlsFileTenWithIt) {
       EXPECT_EQ(names, (std::vector<std::string>{"gp1", "gp2"}));
     }
   }
+}
+
+// A controls file the game cannot have written (empty, far too large, an
+// endless device, one naming more inputs than the game has) is a damaged
+// one: the start goes on as without a file, with the two trigger inputs,
+// no run-time error and the file left as it was for the set-up to replace.
+TEST(ControllerStartUp, ADamagedControlsFileCountsAsNone) {
+  // A file in the game's format naming that many inputs.
+  auto naming = [](int count) {
+    std::string text = R"({"input": { "keyboard": {)";
+    for (int i = 0; i < count; ++i) text += "\"i" + std::to_string(i) + "\":1,";
+    text.back() = '}';
+    return text + R"(,"gamepad": {}}})";
+  };
+  const std::string many = naming(200000), overCount = naming(300);
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    std::vector<std::string> inputs;
+    bool damaged = true;  // said to be damaged at the start
+  } cases[] = {
+      {"empty", [](const std::string& path) { std::ofstream(path).close(); }, {"gp1", "gp2"}},
+      {"3 GB of nothing",
+       [](const std::string& path) {
+         std::ofstream(path).close();
+         ASSERT_EQ(truncate(path.c_str(), 3LL << 30), 0);
+       },
+       {"gp1", "gp2"}},
+      {"200,000 inputs", [&](const std::string& path) { std::ofstream(path) << many; }, {"gp1", "gp2"}},
+      {"/dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }, {"gp1", "gp2"}},
+      // Of a size the game could write, but naming more inputs than it has:
+      // read as a file of the wrong format, the defaults kept.
+      {"300 inputs", [&](const std::string& path) { std::ofstream(path) << overCount; },
+       {"up", "down", "left", "right", "jump", "run", "start", "select", "gp1", "gp2"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameRun run;
+    WriteSaved(run, "controls.dat", "");
+    std::filesystem::remove(SavedPath(run, "controls.dat"));
+    c.make(SavedPath(run, "controls.dat"));
+    struct stat before {};
+    ASSERT_EQ(lstat(SavedPath(run, "controls.dat").c_str(), &before), 0);
+    FakeErrorReport errors;
+    test_support::ConsoleCapture output(g_DebugConsole);
+    std::vector<std::string> names;
+    EXPECT_EQ(RunGame(run, 2,
+                      [&](int32_t step) {
+                        if (step != 2) return;
+                        for (int32_t y = 0; y < TableHeight(); ++y) names.push_back(Text(TableCell(0, y)));
+                      }),
+              0);
+    EXPECT_EQ(names, c.inputs);
+    EXPECT_EQ(errors.messages, std::vector<std::string>{});
+    EXPECT_EQ(output.text.find("The controls file \"" + SavedPath(run, "controls.dat") + "\" is damaged") !=
+                  std::string::npos,
+              c.damaged)
+        << output.text;
+    struct stat after {};
+    ASSERT_EQ(lstat(SavedPath(run, "controls.dat").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+  }
+}
+
+// An options file that is there but cannot be read gives the start without
+// a file, and the end leaves it as it was, the player's settings in it.
+void ExpectOptionsLeftAlone(GameRun& run) {
+  const std::string path = SavedPath(run, "options.ini");
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  test_support::ConsoleCapture log;
+  EXPECT_EQ(RunGame(run, 1, [&](int32_t) {
+              EXPECT_EQ(Var(iv::screensize), 4);
+              EXPECT_EQ(Var(iv::vsync), 0);
+              EXPECT_EQ(Var(iv::resolution), -1);
+            }),
+            0);
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_NE(log.text.find("INI file \"" + path + "\" could not be read: it will not be written"), std::string::npos)
+      << log.text;
+}
+
+TEST(ControllerStartUp, AnOptionsFileThatCannotBeReadIsLeftAsItWas) {
+  {
+    SCOPED_TRACE("a folder");
+    GameRun run;
+    run.RemoveGameFile("options.ini");
+    WriteSaved(run, "keep", "");
+    std::filesystem::create_directory(SavedPath(run, "options.ini"));
+    ExpectOptionsLeftAlone(run);
+  }
+  {
+    SCOPED_TRACE("a FIFO");
+    GameRun run;
+    run.RemoveGameFile("options.ini");
+    WriteSaved(run, "keep", "");
+    FifoPeer fifo(SavedPath(run, "options.ini"));
+    ASSERT_TRUE(fifo.made());
+    ExpectOptionsLeftAlone(run);
+    EXPECT_EQ(fifo.opened(), 0) << "the start never waited on the FIFO";
+  }
+}
+
+TEST(ControllerStartUp, AnOptionsFileWithoutReadPermissionIsLeftAsItWas) {
+  if (geteuid() == 0) GTEST_SKIP() << "mode 000 is readable as root; a folder and a FIFO stand for it";
+  GameRun run;
+  run.RemoveGameFile("options.ini");
+  WriteSaved(run, "options.ini", "[Display]\nScreenSize=2\n");
+  ASSERT_EQ(chmod(SavedPath(run, "options.ini").c_str(), 0), 0);
+  ExpectOptionsLeftAlone(run);
+  chmod(SavedPath(run, "options.ini").c_str(), 0600);
+  EXPECT_EQ(ReadFileBytes(SavedPath(run, "options.ini")), "[Display]\nScreenSize=2\n");
 }
 
 // The game's files lie in its one save area whatever folder it is started
@@ -430,6 +556,44 @@ TEST(ControllerStep, GameEndWritesTheThreeOptions) {
   EXPECT_EQ(RunGame(first, 1, [](int32_t) {}), 0);
   EXPECT_EQ(ReadFileBytes(SavedPath(first, "options.ini")),
             "[Display]\r\nResolution=\"-1.000000\"\r\nVSync=\"0.000000\"\r\nScreenSize=\"4.000000\"\r\n");
+}
+
+// A save that fails is told once on the status line; the log names the
+// file's full path. The save area here is a file where the game's folder
+// should be, which no user, root included, can write into; a folder
+// without write permission stands for it where the tests do not run as
+// root.
+TEST(ControllerStep, AFailedSaveIsToldOnceOnTheStatusLine) {
+  const struct {
+    const char* name;
+    bool rootWrites;
+  } cases[] = {{"a file in the folder's place", false}, {"a read-only folder", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.rootWrites && geteuid() == 0) continue;
+    GameRun run;
+    const std::string folder = run.SaveArea() + "/VozurTobbin";
+    if (c.rootWrites) {
+      WriteSaved(run, "options.ini", "[Display]\nScreenSize=2\n");
+      ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    } else {
+      std::ofstream(folder) << "in the way";
+    }
+    test_support::ConsoleCapture log;
+    std::vector<std::string> messages;
+    EXPECT_EQ(RunGame(run, 4,
+                      [&](int32_t step) {
+                        // The options written as at the game's end, twice.
+                        if (step <= 2) vdl_Object_obj_persistent_Other_3(Controller(), Controller());
+                        messages.push_back(Message());
+                      }),
+              0);
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(messages, (std::vector<std::string>{"", "COULD NOT SAVE OPTIONS.INI", "COULD NOT SAVE OPTIONS.INI",
+                                                  "COULD NOT SAVE OPTIONS.INI"}));
+    EXPECT_NE(log.text.find("INI file \"" + folder + "/options.ini\" could not be written: "), std::string::npos)
+        << log.text;
+  }
 }
 
 // ------------------------------------------------------------ hotkeys

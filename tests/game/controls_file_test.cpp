@@ -200,6 +200,7 @@ TEST(ControlsFile, AKeyedFileLoadsBackAndStaysAsItWasOnDisk) {
 TEST(ControlsFile, BrokenFilesAreRefusedWithTheirMessageAndChangeNothing) {
   const char* const kJson = "exInput: Error while reading config, invalid JSON or wrong decryption key";
   const char* const kFormat = "exInput: Error while reading config, invalid file format";
+  const char* const kDamaged = "exInput: Error while reading config, the file is empty or larger than 65536 bytes";
   const struct {
     const char* text;  // null: no file
     const char* message;
@@ -207,8 +208,8 @@ TEST(ControlsFile, BrokenFilesAreRefusedWithTheirMessageAndChangeNothing) {
       {nullptr, "exInput: Error, cannot find config file"},
       {"{\"input\": {\"keyboard\": }", kJson},
       {"{\"input\": \"x}", kJson},
+      {"", kDamaged},
       // Texts that are no JSON object are read as a map of one "default".
-      {"", kFormat},
       {"{\"input\": {", kFormat},
       {"not json at all", kFormat},
       {"[1, 2]", kFormat},

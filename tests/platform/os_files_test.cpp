@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -122,6 +123,48 @@ TEST(OsFiles, FoldersRenamesAndTreeDeletionsFollowNoLinkBelowTheFolder) {
   EXPECT_TRUE(os::RemoveTreeBelow(save.c_str(), "a"));
   EXPECT_EQ(Names(save), "link two ");
   EXPECT_EQ(Names(outside), "victim.txt ");
+}
+
+// Regular files open as fopen opens them; a FIFO (with no writer, or with
+// a reader waiting), a device or a folder gives null at once, and a "w"
+// open leaves what it refused untruncated.
+TEST(OsFiles, OnlyRegularFilesOpenAndNothingElseIsWaitedOn) {
+  TempDir dir;
+  const std::string file = dir.File("f.txt"), fifo = dir.File("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  // A reader held open, so that a FIFO open for writing would not fail on
+  // its own.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), dir.path()}) {
+    for (const char* mode : {"rb", "r+b", "wb", "w+b", "ab"}) {
+      SCOPED_TRACE(path + " " + mode);
+      FILE* opened = os::OpenRegularFile(path.c_str(), mode);
+      EXPECT_EQ(opened, nullptr);
+      if (opened != nullptr) std::fclose(opened);
+    }
+  }
+  close(reader);
+  EXPECT_EQ(os::OpenRegularFile("", "rb"), nullptr);
+
+  auto put = [](const std::string& path, const char* mode, const char* text) {
+    FILE* f = os::OpenRegularFile(path.c_str(), mode);
+    ASSERT_NE(f, nullptr) << mode;
+    std::fputs(text, f);
+    std::fclose(f);
+  };
+  put(file, "wb", "first");
+  put(file, "ab", "+more");
+  EXPECT_EQ(ReadFileBytes(file), "first+more");
+  put(file, "w+b", "new");
+  EXPECT_EQ(ReadFileBytes(file), "new") << "truncated";
+  FILE* f = os::OpenRegularFile(file.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char text[8] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text, f), 3u);
+  EXPECT_STREQ(text, "new");
+  std::fclose(f);
+  EXPECT_EQ(os::OpenRegularFile(dir.File("missing").c_str(), "rb"), nullptr);
 }
 
 }  // namespace

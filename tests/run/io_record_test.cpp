@@ -16,6 +16,7 @@
 #include "run/io_main.h"
 #include "run/step_fixture.h"
 #include "support/console_capture.h"
+#include "support/fifo_peer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -352,6 +353,9 @@ TEST_F(RecordedInput, BrokenPlaybackFilesPlayNothingKeepLiveInputOutAndSaySo) {
   std::ofstream(empty).close();
   const std::string folder = dir.File("folder.rec");
   mkdir(folder.c_str(), 0700);
+  // A FIFO is never opened: a waiting open would hold the start.
+  FifoPeer fifo(dir.File("pipe.rec"));
+  ASSERT_TRUE(fifo.made());
   struct BrokenCase {
     std::string commandLine;
     const char* said;  // on the runner log; "" for nothing
@@ -373,6 +377,8 @@ TEST_F(RecordedInput, BrokenPlaybackFilesPlayNothingKeepLiveInputOutAndSaySo) {
       {"-playback \"" + many + "\"", "has readings after record 0 that cannot be read: the playback ends there"},
       {"-playback \"" + dir.File("missing.rec") + "\"", "Unable to open the input playback file"},
       {"-playback \"" + folder + "\"", "Unable to open the input playback file"},
+      {"-playback \"" + dir.File("pipe.rec") + "\"", "Unable to open the input playback file"},
+      {"-playback /dev/zero", "Unable to open the input playback file"},
       {"-playback", "-playback names no file"},
       {"-playback \"" + empty + "\"", ""},
   };
@@ -392,6 +398,7 @@ TEST_F(RecordedInput, BrokenPlaybackFilesPlayNothingKeepLiveInputOutAndSaySo) {
       EXPECT_EQ(log.text, "");
     }
   }
+  EXPECT_EQ(fifo.opened(), 0);
 }
 
 TEST_F(RecordedInput, ARecordFileThatCannotBeMadeIsSaidAndRecordsNothing) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "storage/file_fixture.h"
+#include "support/fifo_peer.h"
 
 namespace {
 
@@ -22,6 +23,19 @@ class IniFiles : public FileTest {
   }
   std::string Read(const char* section, const char* key, const SValue& fallback) {
     return Text("ini_read_string", {Str(section), Str(key), fallback});
+  }
+  // The INI of the name in the save area is opened, changed and closed: the
+  // thing at the name stays as it was and the log says why.
+  void ExpectLeftAlone(const char* name) {
+    SCOPED_TRACE(name);
+    const ino_t before = Inode(Saved(name));
+    Call("ini_open", {Str(name)});
+    Call("ini_write_real", {Str("Display"), Str("ScreenSize"), Num(4)});
+    Call("ini_close");
+    EXPECT_EQ(Inode(Saved(name)), before);
+    const std::string log = Log();
+    EXPECT_NE(log.find("INI file \"" + Saved(name) + "\" could not be read: it will not be written"), std::string::npos)
+        << log;
   }
 };
 
@@ -133,7 +147,7 @@ TEST_F(IniFiles, AFileNotReadWholeIsNeverWrittenOver) {
   std::string log = Log();
   EXPECT_NE(log.find("INI file \"broken.ini\" is broken at line 3 (a section name without \"]\")"), std::string::npos)
       << log;
-  EXPECT_NE(log.find("INI file \"broken.ini\" was not written"), std::string::npos) << log;
+  EXPECT_NE(log.find("INI file \"" + Saved("broken.ini") + "\" was not written"), std::string::npos) << log;
 
   WriteFile(Saved("huge.ini"), "");
   ASSERT_EQ(truncate(Saved("huge.ini").c_str(), kIniFileMaxBytes + 1), 0);
@@ -145,6 +159,37 @@ TEST_F(IniFiles, AFileNotReadWholeIsNeverWrittenOver) {
   EXPECT_EQ(info.st_size, kIniFileMaxBytes + 1);
   log = Log();
   EXPECT_NE(log.find("INI file \"huge.ini\" is larger than 16777216 bytes"), std::string::npos) << log;
+}
+
+// A file in the save area that exists but cannot be read is the player's
+// all the same: it is not taken for missing and written over.
+TEST_F(IniFiles, AFileThatCannotBeReadIsNeverWrittenOver) {
+  std::filesystem::create_directories(Saved("folder.ini"));
+  FifoPeer fifo(Saved("pipe.ini"));
+  ASSERT_TRUE(fifo.made());
+  for (const char* name : {"folder.ini", "pipe.ini"}) ExpectLeftAlone(name);
+  EXPECT_EQ(fifo.opened(), 0) << "the FIFO was never opened to read";
+}
+
+TEST_F(IniFiles, AFileWithoutReadPermissionIsNeverWrittenOver) {
+  if (geteuid() == 0) GTEST_SKIP() << "mode 000 is readable as root; the folder and FIFO cases stand for it";
+  WriteFile(Saved("locked.ini"), "[Display]\nScreenSize=2\n");
+  ASSERT_EQ(chmod(Saved("locked.ini").c_str(), 0), 0);
+  ExpectLeftAlone("locked.ini");
+  chmod(Saved("locked.ini").c_str(), 0600);
+  EXPECT_EQ(ReadFileBytes(Saved("locked.ini")), "[Display]\nScreenSize=2\n");
+}
+
+// A write that fails names the file it went to, with the reason.
+TEST_F(IniFiles, AFailedWriteNamesTheFullPathAndTheReason) {
+  WriteFile(Saved("taken"), "a file where a folder should be");
+  Call("ini_open", {Str("taken\\options.ini")});
+  Call("ini_write_real", {Str("Display"), Str("VSync"), Num(1)});
+  Call("ini_close");
+  const std::string log = Log();
+  EXPECT_NE(log.find("INI file \"" + Saved("taken/options.ini") + "\" could not be written: Not a directory"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(IniFiles, WithoutACurrentIniReadsAndChangesAreReported) {

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "core/memory_manager.h"
 #include "core/stream.h"
 #include "support/console_capture.h"
+#include "support/fifo_peer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -351,6 +353,52 @@ TEST_F(LoadSave, AFailedWriteLeavesTheOldFile) {
     ++files;
   }
   EXPECT_EQ(files, 1) << "the half-written temporary file is gone";
+}
+
+// A failed write is kept by the full path it went to, and each path is
+// given once however often its writes fail.
+TEST_F(LoadSave, AFailedWriteIsGivenOnceByItsFullPath) {
+  std::string path;
+  while (LoadSave_TakeWriteFailure(&path)) {
+  }
+  WriteFile(root + "/save/taken", "a file where a folder should be");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_FALSE(LoadSave_WriteSaveFile("taken/options.ini", "x", 1));
+    EXPECT_EQ(errno, ENOTDIR);
+  }
+  ASSERT_TRUE(LoadSave_TakeWriteFailure(&path));
+  EXPECT_EQ(path, root + "/save/taken/options.ini");
+  EXPECT_FALSE(LoadSave_WriteSaveFile("taken/options.ini", "x", 1));
+  EXPECT_FALSE(LoadSave_TakeWriteFailure(&path)) << "told once";
+  EXPECT_FALSE(LoadSave_WriteSaveFile("taken/controls.dat", "x", 1));
+  ASSERT_TRUE(LoadSave_TakeWriteFailure(&path));
+  EXPECT_EQ(path, root + "/save/taken/controls.dat");
+  EXPECT_FALSE(LoadSave_WriteSaveFile("", "x", 1));
+  EXPECT_FALSE(LoadSave_TakeWriteFailure(&path)) << "a refused name is no failed write";
+}
+
+// Only regular files are opened. A FIFO is never waited on (the peer
+// writer would let a waiting open go on and find it empty), and a device
+// such as /dev/zero, endless, is not read.
+TEST_F(LoadSave, OnlyRegularFilesAreOpenedAndNothingElseIsWaitedOn) {
+  FifoPeer fifo(root + "/save/pipe.ini");
+  ASSERT_TRUE(fifo.made());
+  std::filesystem::create_symlink("/dev/zero", root + "/save/zero.dat");
+  for (const std::string& path : {root + "/save/pipe.ini", root + "/save/zero.dat", std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(LoadSave_FileExistsUtf8(path.c_str()));
+    EXPECT_EQ(LoadSave_FileSize(path.c_str()), -1);
+    int32_t size = -1;
+    EXPECT_EQ(LoadSave_ReadWholeFile(path.c_str(), &size), nullptr);
+    uint32_t length = 1;
+    EXPECT_EQ(Stream_ReadFileByPath(path.c_str(), &length), nullptr);
+  }
+  for (const char* name : {"pipe.ini", "zero.dat"}) {
+    EXPECT_FALSE(LoadSave_SaveFileExists(name)) << name;
+    EXPECT_TRUE(LoadSave_SaveNameTaken(name)) << name;
+  }
+  EXPECT_FALSE(LoadSave_SaveNameTaken("missing.ini"));
+  EXPECT_EQ(fifo.opened(), 0) << "nothing opened the FIFO to read";
 }
 
 TEST_F(LoadSave, WritesAndDeletesFollowNoLinkBelowTheFolderTheNameMapsInto) {
