@@ -391,6 +391,16 @@ double Drive(int nargs) {
       return 0;
     }
     if (status == LUA_OK) {
+      // A call that went past the step's bounds without reaching a check
+      // (one long string operation, say) fails as it ends.
+      ChargeTime();
+      Universe* universe = ThisStep(f.state->universe.get());
+      if (!universe->overrun && PastStepBounds(universe)) {
+        lua_pop(T, nres);
+        universe->overrun = true;
+        universe->overrunReported = true;
+        return FailTop(StepOverrunText(universe), modding::kLuaStepOverrun);
+      }
       Cursor c = BlockCursor();
       bool fits = true;
       if (f.kind == Kind::Call) {
@@ -410,8 +420,11 @@ double Drive(int nargs) {
       PopFrame();
       return 0;
     }
-    // An error: the message, cut, with the coroutine's traceback.
+    // An error: the message, cut, with the coroutine's traceback. One
+    // that ends a call past the step's bounds reports the overrun too.
+    ChargeTime();
     Universe* universe = ThisStep(f.state->universe.get());
+    if (PastStepBounds(universe)) universe->overrun = true;
     if (universe->overrun && universe->overrunReported) {
       // The step's overrun was reported already: the frames it ends fail
       // without a report of their own.

@@ -447,6 +447,16 @@ TEST_F(LuaLibrary, AModsWorkIsBoundedAcrossTheCallsOfAStep) {
   ASSERT_EQ(slow.errors.size(), 1u);
   EXPECT_NE(slow.errors[0].find("more than 5 ms in one step"), std::string::npos) << slow.errors[0];
   EXPECT_LE(served, 4);
+
+  // A call past the step's time that reaches no check (one long string
+  // operation) fails as it ends.
+  ScopedEnvironment instant("VD_MOD_STEP_TIME", "1");
+  state = lua_state_create();
+  Load("function long() return #string.rep('x', 10000000) end");
+  luabridge_step();
+  Loop once{block, nullptr, {}, {}, {}};
+  EXPECT_TRUE(inStep("long", once).empty());
+  EXPECT_EQ(once.codes, std::vector<int32_t>{modding::kLuaStepOverrun});
 }
 
 // An error's message is cut before the traceback is added, and the whole
@@ -545,6 +555,10 @@ TEST_F(LuaLibrary, TheBlockIsNeverOverrun) {
 
 // The sandbox: each case is a reported Lua error, and the state goes on.
 TEST_F(LuaLibrary, ModsReachNothingBeyondTheGame) {
+  // The runaway allocation below takes a while in a sanitizer build; the
+  // step's time is not what this is about.
+  ScopedEnvironment time("VD_MOD_STEP_TIME", "100000");
+  state = lua_state_create();
   TempDir dir;
   const std::string mod = dir.File("mod");
   ASSERT_EQ(system(("mkdir -p " + mod + "/lib").c_str()), 0);
