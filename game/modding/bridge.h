@@ -77,7 +77,7 @@ bool ModStopped(double handle);
 // that went past them in kStepOverrunsToStop steps is stopped like one out
 // of memory.
 inline constexpr int kStepOverrunsToStop = 3;
-void NoteStep(CInstance* self, CInstance* other);
+void NoteStep();
 bool ModResting(double handle);
 // Whether the host's callbacks are called: neither stopped nor resting.
 inline bool ModCallable(double handle) { return !ModStopped(handle) && !ModResting(handle); }

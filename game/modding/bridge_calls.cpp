@@ -119,7 +119,7 @@ SValue* Call(CInstance* self, CInstance* other, SValue* result, int argc, SValue
   if (buffer == nullptr || argc < 2 || !WriteList(self, other, buffer, values)) return result;
   // Without the extension nothing answers: the call has no result.
   if (!LibraryAnswered()) return result;
-  NoteStep(self, other);
+  NoteStep();
   SValue status = MakeReal(CallRaw(self, other, game::fn::lua_call_raw, {args[0], args[1]}));
   SValue discard = MakeReal(0);
   SValue* procArgs[2] = {args[0], &status};
@@ -170,7 +170,6 @@ void ServeRequest(CInstance* self, CInstance* other, IBuffer* buffer) {
   Value_Free(&reply);
   Value_Free(&arguments);
 }
-
 
 // The steps in which each mod went past its step's bounds.
 struct Overruns {
@@ -257,7 +256,7 @@ namespace {
 
 std::vector<double> g_statesToClose;
 std::vector<double> g_stoppedStates;
-int32_t g_stepFunction = -1;   // luabridge_step, once defined
+int32_t g_stepFunction = -1;      // luabridge_step in the runner's table; -1 without the library
 int32_t g_stepNoted = INT32_MIN;  // the step the library was last told of
 
 bool TryClose(CInstance* self, CInstance* other, double handle) {
@@ -296,7 +295,7 @@ void modding::DefineStepFunction() {
   g_overruns.clear();
 }
 
-void modding::NoteStep(CInstance*, CInstance*) {
+void modding::NoteStep() {
   if (g_stepNoted == Run_StepCounter || g_stepFunction < 0) return;
   g_stepNoted = Run_StepCounter;
   SValue ignored = MakeReal(0);
@@ -385,7 +384,7 @@ SValue* vdl_Script_lua_call_next(CInstance* self, CInstance* other, SValue* resu
   SetReal(result, 0);
   IBuffer* buffer = BridgeBuffer();
   if (buffer == nullptr || argc < 1) return result;
-  NoteStep(self, other);
+  NoteStep();
   SValue status = MakeReal(CallRaw(self, other, game::fn::lua_call_next_raw, {args[0]}));
   SValue discard = MakeReal(0);
   SValue* procArgs[2] = {args[0], &status};
@@ -533,7 +532,7 @@ SValue* vdl_Script_lua_add_code(CInstance* self, CInstance* other, SValue* resul
   VD_FRAME("lua_add_code");
   SetUndefined(result);
   if (argc < 2 || BridgeBuffer() == nullptr) return result;
-  NoteStep(self, other);
+  NoteStep();
   const double status = CallRaw(self, other, game::fn::lua_add_code_raw, {args[0], args[1]});
   return FinishLoad(self, other, result, args[0], status);
 }
@@ -577,7 +576,7 @@ SValue* vdl_Script_lua_add_file(CInstance* self, CInstance* other, SValue* resul
       }
     }
   }
-  NoteStep(self, other);
+  NoteStep();
   const double status = CallRaw(self, other, game::fn::lua_add_file_raw, {args[0], args[1]});
   return FinishLoad(self, other, result, args[0], status);
 }

@@ -20,6 +20,11 @@
 
 namespace {
 
+// A mod's wall time per step is bounded (VD_MOD_STEP_TIME); on a loaded
+// machine or in a sanitizer build an ordinary test mod can pass the default,
+// so the tests here take a generous one unless they set their own.
+[[maybe_unused]] const bool kGenerousStepTime = [] { return setenv("VD_MOD_STEP_TIME", "100000", 0) == 0; }();
+
 // A value as the game side sees it.
 struct Handle {
   int tag;
@@ -555,10 +560,6 @@ TEST_F(LuaLibrary, TheBlockIsNeverOverrun) {
 
 // The sandbox: each case is a reported Lua error, and the state goes on.
 TEST_F(LuaLibrary, ModsReachNothingBeyondTheGame) {
-  // The runaway allocation below takes a while in a sanitizer build; the
-  // step's time is not what this is about.
-  ScopedEnvironment time("VD_MOD_STEP_TIME", "100000");
-  state = lua_state_create();
   TempDir dir;
   const std::string mod = dir.File("mod");
   ASSERT_EQ(system(("mkdir -p " + mod + "/lib").c_str()), 0);

@@ -38,6 +38,11 @@ using game::Value;
 using test_support::GameRun;
 using test_support::LevelWriter;
 
+// A mod's wall time per step is bounded (VD_MOD_STEP_TIME); on a loaded
+// machine or in a sanitizer build an ordinary test mod can pass the default,
+// so the tests here take a generous one unless they set their own.
+[[maybe_unused]] const bool kGenerousStepTime = [] { return setenv("VD_MOD_STEP_TIME", "100000", 0) == 0; }();
+
 constexpr int32_t kShift = 16;  // the key "jump" is bound to
 
 void AddLibrary(GameRun& run) {
@@ -796,9 +801,6 @@ TEST(ModHost, ATimerCountsAgainstTheInstancesACallbackMayCreate) {
 // to one line of the game's width; the debug console has it with its lines,
 // cut to a few kilobytes.
 TEST(ModHost, AHugeErrorIsCutToOneLineOnScreenAndKeepsItsLinesInTheLog) {
-  // Making the huge text takes a while in a sanitizer build; the step's
-  // time is not what this is about.
-  ScopedEnvironment time("VD_MOD_STEP_TIME", "100000");
   input_test::DebugLines log;
   ModRun r;
   r.steps = 6;
