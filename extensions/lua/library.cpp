@@ -1,5 +1,6 @@
 #include "library.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "bridge_codec.h"
 #include "modding/lua_api_scripts.h"
+#include "modding/lua_reports.h"
 #include "sandbox.h"
 
 namespace zavavo {
@@ -42,6 +44,23 @@ constexpr long long kDefaultMemoryLimit = 256LL * 1024 * 1024;
 constexpr long long kDefaultInstructionBudget = 100'000'000;
 constexpr int kHookStep = 1000;
 
+// A mod's work in one game step, across every call, load and resume into
+// its state in that step, the game requests they make and the coroutines
+// they resume: 10,000,000 Lua instructions (VD_MOD_STEP_INSTRUCTIONS) and
+// 50 milliseconds of wall time (VD_MOD_STEP_TIME, in milliseconds), time
+// spent by the game serving the mod's requests included. Per-call bounds
+// alone let a mod hold the game within them by making many calls, or by
+// spending the whole per-call budget in every step. The game announces
+// each new step with luabridge_step.
+constexpr long long kDefaultStepInstructions = 10'000'000;
+constexpr long long kDefaultStepMilliseconds = 50;
+
+// The error message itself is cut to this many bytes before the traceback
+// is added to it.
+constexpr size_t kMaxErrorMessage = 1024;
+
+using Clock = std::chrono::steady_clock;
+
 // The first value an API global yields with (a request), and the first value
 // the library resumes a waiting API global with to raise an error in it.
 char g_requestMarker;
@@ -63,7 +82,34 @@ struct Universe {
   int users = 0;  // state handles onto it
   size_t memoryLimit = kDefaultMemoryLimit;
   lua_Integer budget = kDefaultInstructionBudget;  // instructions per call
+  lua_Integer stepBudget = kDefaultStepInstructions;
+  long long stepMilliseconds = kDefaultStepMilliseconds;
+  // The work of the step numbered `step`.
+  uint64_t step = 0;
+  lua_Integer stepSpent = 0;
+  Clock::duration stepTime{};
+  bool overrun = false;          // past the step's bounds: nothing more runs in this step
+  bool overrunReported = false;  // its error report was written
 };
+
+uint64_t g_step = 1;  // luabridge_step
+
+// The universe with its step's work, started afresh in a new step.
+Universe* ThisStep(Universe* universe) {
+  if (universe->step != g_step) {
+    universe->step = g_step;
+    universe->stepSpent = 0;
+    universe->stepTime = {};
+    universe->overrun = false;
+    universe->overrunReported = false;
+  }
+  return universe;
+}
+
+bool PastStepBounds(const Universe* universe) {
+  return universe->stepSpent > universe->stepBudget ||
+         universe->stepTime > std::chrono::milliseconds(universe->stepMilliseconds);
+}
 
 // The limit holds while mod code runs; the library's own few allocations
 // between runs are never refused, since a failure there could not be caught.
@@ -152,6 +198,39 @@ struct Frame {
 };
 std::vector<Frame> g_frames;
 
+void CountHook(lua_State* T, lua_Debug* ar);
+
+// Wall time goes to the universe of the innermost frame: a call nested in
+// another mod's request is that mod's time, not the outer one's. Charged
+// at every change of the innermost frame and at every check.
+Clock::time_point g_clockStart;
+
+void ChargeTime() {
+  const Clock::time_point now = Clock::now();
+  if (!g_frames.empty() && g_frames.back().state != nullptr) {
+    ThisStep(g_frames.back().state->universe.get())->stepTime += now - g_clockStart;
+  }
+  g_clockStart = now;
+}
+
+// Why a universe is past its step's bounds.
+std::string StepOverrunText(const Universe* universe) {
+  if (universe->stepSpent > universe->stepBudget) {
+    return "mod code took too long: more than " + std::to_string(universe->stepBudget) +
+           " Lua instructions in one step";
+  }
+  return "mod code took too long: more than " + std::to_string(universe->stepMilliseconds) + " ms in one step";
+}
+
+// Marks the universe as past its step's bounds; from then on the hook fires
+// at every instruction of the threads it meets, so a pcall or a coroutine
+// that catches the step's error gets no further than its next instruction.
+void MarkStepOverrun(lua_State* T, Universe* universe, lua_State* frameThread) {
+  universe->overrun = true;
+  lua_sethook(T, CountHook, LUA_MASKCOUNT, 1);
+  if (frameThread != nullptr && frameThread != T) lua_sethook(frameThread, CountHook, LUA_MASKCOUNT, 1);
+}
+
 // The count hook of every thread of a universe (threads inherit it from
 // the thread that makes them): the instructions count against the call
 // that runs, the innermost frame. Past the budget the hook raises an error
@@ -162,6 +241,20 @@ void CountHook(lua_State* T, lua_Debug* /*ar*/) {
   if (g_frames.empty() || g_frames.back().state == nullptr) return;
   Frame& f = g_frames.back();
   f.spent += lua_gethookcount(T);
+  Universe* universe = ThisStep(f.state->universe.get());
+  universe->stepSpent += lua_gethookcount(T);
+  ChargeTime();
+  if (universe->overrun || PastStepBounds(universe)) {
+    MarkStepOverrun(T, universe, f.thread);
+    luaL_where(T, 1);
+    {
+      const std::string why = StepOverrunText(universe);
+      lua_pushlstring(T, why.data(), why.size());
+    }
+    lua_concat(T, 2);
+    lua_error(T);
+    return;
+  }
   const lua_Integer budget = f.state->universe->budget;
   if (f.spent <= budget) {
     // A call after one that ran out counts in whole steps again.
@@ -185,23 +278,25 @@ bool InUse(const Universe* universe) {
   return false;
 }
 
-// Writes an error report; the message is cut to what the block holds.
+// Writes an error report; the message is cut to the length error texts
+// are kept at.
 double Report(int32_t code, const std::string& message) {
   Cursor c = BlockCursor();
-  const size_t room = kBlockSize - 5;
-  const std::string text = message.size() > room ? message.substr(0, room) : message;
+  static_assert(modding::kMaxErrorText < kBlockSize - 5);
+  const std::string text = modding::CutErrorText(message.data(), message.size());
   c.PutS32(code);
   c.PutText(text.data(), text.size());
   return 2;
 }
 
 // A frame that only reports: the continue after the report ends it.
-double FailNew(Kind kind, const std::string& message) {
+double FailNew(Kind kind, const std::string& message, int32_t code = LUA_ERRRUN) {
+  ChargeTime();
   Frame f;
   f.kind = kind;
   f.failed = true;
   g_frames.push_back(f);
-  return Report(LUA_ERRRUN, message);
+  return Report(code, message);
 }
 
 // What a failed or refused frame leaves: an empty list, false, or a resume
@@ -232,6 +327,7 @@ void DropResumable(int64_t handle) {
 
 // Ends the top frame.
 void PopFrame() {
+  ChargeTime();
   Frame f = g_frames.back();
   g_frames.pop_back();
   if (f.kind == Kind::Resume) {
@@ -295,6 +391,16 @@ double Drive(int nargs) {
       return 0;
     }
     if (status == LUA_OK) {
+      // A call that went past the step's bounds without reaching a check
+      // (one long string operation, say) fails as it ends.
+      ChargeTime();
+      Universe* universe = ThisStep(f.state->universe.get());
+      if (!universe->overrun && PastStepBounds(universe)) {
+        lua_pop(T, nres);
+        universe->overrun = true;
+        universe->overrunReported = true;
+        return FailTop(StepOverrunText(universe), modding::kLuaStepOverrun);
+      }
       Cursor c = BlockCursor();
       bool fits = true;
       if (f.kind == Kind::Call) {
@@ -314,14 +420,54 @@ double Drive(int nargs) {
       PopFrame();
       return 0;
     }
-    // An error: the message with the coroutine's traceback.
-    const char* message = lua_tostring(T, -1);
-    luaL_traceback(f.state->L, T, message != nullptr ? message : "(error object is not a string)", 0);
-    std::string text = lua_tostring(f.state->L, -1);
+    // An error: the message, cut, with the coroutine's traceback. One
+    // that ends a call past the step's bounds reports the overrun too.
+    ChargeTime();
+    Universe* universe = ThisStep(f.state->universe.get());
+    if (PastStepBounds(universe)) universe->overrun = true;
+    if (universe->overrun && universe->overrunReported) {
+      // The step's overrun was reported already: the frames it ends fail
+      // without a report of their own.
+      lua_settop(T, 0);
+      if (f.kind == Kind::Resume) DropResumable(f.resumable);
+      const Kind kind = f.kind;
+      PopFrame();
+      WriteFailure(kind);
+      return 0;
+    }
+    size_t length = 0;
+    const char* message = lua_tolstring(T, -1, &length);
+    const std::string cut = message != nullptr ? modding::CutErrorText(message, length, kMaxErrorMessage)
+                                               : std::string("(error object is not a string)");
+    luaL_traceback(f.state->L, T, cut.c_str(), 0);
+    size_t tracedLength = 0;
+    const char* traced = lua_tolstring(f.state->L, -1, &tracedLength);
+    std::string text = modding::CutErrorText(traced, tracedLength);
     lua_pop(f.state->L, 1);
     lua_settop(T, 0);
+    if (universe->overrun) {
+      universe->overrunReported = true;
+      return FailTop(text, modding::kLuaStepOverrun);
+    }
     return FailTop(text, status);
   }
+}
+
+// A mod past its step's bounds runs nothing more in that step: the call,
+// load or resume fails at once, with the step's report when no Lua code
+// has noticed yet (a call that never reached a check, such as one long
+// string operation), else without one. The status to answer, or -1 to go
+// on.
+double RefusedThisStep(Kind kind, ModState* state) {
+  Universe* universe = ThisStep(state->universe.get());
+  if (!universe->overrun && !PastStepBounds(universe)) return -1;
+  if (!universe->overrun) {
+    universe->overrun = true;
+    universe->overrunReported = true;
+    return FailNew(kind, StepOverrunText(universe), modding::kLuaStepOverrun);
+  }
+  WriteFailure(kind);
+  return 0;
 }
 
 // Starts a frame of the kind on a new coroutine holding the function and
@@ -329,6 +475,8 @@ double Drive(int nargs) {
 template <typename Fill>
 double Start(Kind kind, ModState* state, Fill fill) {
   if (g_frames.size() >= kMaxDepth) return FailNew(kind, "calls into Lua nest more than 64 deep");
+  if (const double refused = RefusedThisStep(kind, state); refused >= 0) return refused;
+  ChargeTime();
   lua_State* T = lua_newthread(state->L);
   const int ref = luaL_ref(state->L, LUA_REGISTRYINDEX);
   Frame f;
@@ -495,6 +643,11 @@ double lua_chdir(const char* folder) {
   return 1;
 }
 
+double luabridge_step() {
+  ++g_step;
+  return 1;
+}
+
 double luabridge_continue() {
   if (g_frames.empty()) return 0;
   Frame& f = g_frames.back();
@@ -505,6 +658,18 @@ double luabridge_continue() {
     return 0;
   }
   lua_State* T = f.thread;
+  // The game has served a request: its time counts to the step's work.
+  ChargeTime();
+  Universe* universe = ThisStep(f.state->universe.get());
+  if (universe->overrun || PastStepBounds(universe)) {
+    // Raised in the waiting API call.
+    MarkStepOverrun(T, universe, nullptr);
+    lua_pushlightuserdata(T, &g_errorMarker);
+    const std::string why = StepOverrunText(universe);
+    lua_pushlstring(T, why.data(), why.size());
+    f.pendingError.clear();
+    return Drive(2);
+  }
   if (!f.pendingError.empty()) {
     lua_pushlightuserdata(T, &g_errorMarker);
     lua_pushstring(T, f.pendingError.c_str());
@@ -525,6 +690,8 @@ double lua_state_create() {
   auto universe = std::make_shared<Universe>();
   universe->memoryLimit = static_cast<size_t>(Setting("VD_MOD_MEMORY", kDefaultMemoryLimit));
   universe->budget = static_cast<lua_Integer>(Setting("VD_MOD_INSTRUCTIONS", kDefaultInstructionBudget));
+  universe->stepBudget = static_cast<lua_Integer>(Setting("VD_MOD_STEP_INSTRUCTIONS", kDefaultStepInstructions));
+  universe->stepMilliseconds = Setting("VD_MOD_STEP_TIME", kDefaultStepMilliseconds);
   lua_State* L = lua_newstate(Allocate, universe.get());
   if (L == nullptr) return 0;
   universe->L = L;
@@ -663,6 +830,8 @@ double lua_call_next_raw(double handle) {
   }
   if (g_frames.size() >= kMaxDepth) return FailNew(Kind::Resume, "calls into Lua nest more than 64 deep");
   Resumable& r = found->second;
+  if (const double refused = RefusedThisStep(Kind::Resume, r.state); refused >= 0) return refused;
+  ChargeTime();
   r.running = true;
   Frame f;
   f.kind = Kind::Resume;

@@ -10,7 +10,7 @@
 // the game runs on a request may call into Lua again). The finish writes
 // the results (status 0); a Lua error writes an error report with a
 // traceback (status 2), and the continue after it ends the call. Calls nest
-// at most 64 deep.
+// at most 64 deep. A mod's work is bounded per call and per game step.
 //
 // Main thread only, like everything the game calls.
 #pragma once
@@ -20,6 +20,10 @@
 ZAVAVO_EXPORT double luabridge_init_raw(const char* address);
 ZAVAVO_EXPORT double lua_chdir(const char* folder);
 ZAVAVO_EXPORT double luabridge_continue();
+// A new game step begins: every mod's work for the step starts from none
+// (see library.cpp). Not among the functions the game data declares: the
+// game's bridge defines it itself once the library has answered.
+ZAVAVO_EXPORT double luabridge_step();
 ZAVAVO_EXPORT double lua_state_create();
 ZAVAVO_EXPORT double lua_show_error(const char* message);
 ZAVAVO_EXPORT double lua_global_get_raw(double state, const char* name);

@@ -3,12 +3,16 @@
 // scripts share, the camera shake, the thumpa shock wave and the frame rate.
 // Every API script starts with the number 0 as its result and leaves the
 // calling instance's variables as they were.
+#include <string>
+
 #include "builtins/direct_calls.h"
 #include "core/instance_lists.h"
+#include "data/font.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game_entries.h"
 #include "modding/api_support.h"
+#include "modding/bridge.h"
 
 using game::Arg;
 using game::Value;
@@ -53,16 +57,64 @@ SValue* Empty(SValue* result) {
   return result;
 }
 
+// The last error text written to the debug console.
+std::string s_logged;
+
+// The first line of the text as the controller's line shows it, on one
+// line at the top left above the HUD: cut, with "..." at the end, to what
+// fits in the game's width in the line's font.
+std::string StatusLine(const std::string& text) {
+  const std::string line = text.substr(0, text.find_first_of("\r\n"));
+  const double width = Value_ToReal(game::GlobalSlot(game::gv::gw));
+  SValue* font = game::GlobalSlot(game::gv::font);
+  if (!(width > 0) || Value_Kind(font) == VALUE_UNSET) return line;
+  const int32_t kept = Font_GetCurrent();
+  Font_SetCurrent(Value_ToInt32(font));
+  auto fits = [&](const std::string& candidate) { return Text_StringWidth(candidate.c_str(), -1, -1) <= width; };
+  std::string shown = line;
+  if (!fits(shown)) {
+    // The longest start that ends at a character boundary and fits with
+    // "..." after it.
+    auto boundary = [&](size_t n) {
+      while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80) --n;
+      return n;
+    };
+    size_t low = 0, high = line.size();
+    while (low < high) {
+      const size_t middle = boundary((low + high + 1) / 2);
+      if (middle > low && fits(line.substr(0, middle) + "...")) {
+        low = middle;
+      } else {
+        high = middle > low ? middle - 1 : low;
+      }
+    }
+    shown = line.substr(0, low) + "...";
+  }
+  Font_SetCurrent(kept);
+  return shown;
+}
+
 }  // namespace
 
-// lua_handle_error(message, code): the message on the controller's line,
-// after "A Lua error occurred: "; a message that is no string shows the
-// prefix alone. The code is not shown.
+void modding::ForgetLoggedError() { s_logged.clear(); }
+
+// lua_handle_error(message, code): "A Lua error occurred: " and the
+// message; a message that is no string gives the prefix alone. The whole
+// text, with its lines (the traceback the library adds), goes to the debug
+// console, once while the same text repeats (a new host starts afresh);
+// the controller's line shows its first line (see StatusLine). The code is
+// not shown.
 SValue* vdl_Script_lua_handle_error(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
   VD_FRAME("vdl_Script_lua_handle_error");
   game::SetResultReal(result, 0.0);
   VD_LINE(1);
-  Value text("A Lua error occurred: " + game::TextOf(Arg(argc, args, 0)));
+  const std::string whole = "A Lua error occurred: " + game::TextOf(Arg(argc, args, 0));
+  if (whole != s_logged) {
+    s_logged = whole;
+    Value line(whole);
+    Direct_ShowDebugMessage(line.get());
+  }
+  Value text(StatusLine(whole));
   Value ignored;
   SValue* print_args[] = {text.get()};
   vdl_Script_lua_debug_print(self, other, ignored.get(), 1, print_args);
@@ -111,10 +163,12 @@ SValue* vdl_Script_lua_camera_shake(CInstance* self, CInstance* other, SValue* r
 
 // lua_game_thumpa(x, y): a thumpa shock wave at (x, y); the id is not
 // returned, and the caller's `inst` (which instance_create_ext fills) stays.
+// The wave counts against the instances a callback may create.
 SValue* vdl_Script_lua_game_thumpa(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
   VD_FRAME("vdl_Script_lua_game_thumpa");
   game::SetResultReal(result, 0.0);
   VD_LINE(1);
+  if (!modding::CountCreation(self, other)) return result;
   Value kept(game::Slot(self, game::iv::inst));
   Value object(static_cast<double>(game::obj::obj_thumpakiller));
   Value id;

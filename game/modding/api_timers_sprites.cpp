@@ -81,11 +81,13 @@ std::string ModFile(CInstance* self, CInstance* other, const SValue* name) {
 }  // namespace
 
 // lua_alarm_set(function, delay): a new timer for the function, replacing
-// any it had.
+// any it had. The timer's instance counts against the instances a callback
+// may create; past that bound the call changes nothing.
 SValue* vdl_Script_lua_alarm_set(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
   VD_FRAME("vdl_Script_lua_alarm_set");
   game::SetResultReal(result, 0.0);
   VD_LINE(1);
+  if (!modding::CountCreation(self, other)) return result;
   StopTimers(self, other, Arg(argc, args, 0));
   VD_LINE(2);
   const int32_t timer = Direct_InstanceCreate(0.0f, 0.0f, game::obj::obj_alarm);

@@ -51,8 +51,8 @@ uint32_t ReadU32(IBuffer* buffer);
 bool WriteU32(CInstance* self, CInstance* other, IBuffer* buffer, double value);
 
 // A Lua error for the player: the script in g_lua_error_handler with the
-// message and the code when it exists, else "Lua error: " and the message
-// on the debug console.
+// message (cut to kMaxErrorText bytes) and the code when it exists, else
+// "Lua error: " and the message on the debug console.
 void ReportLuaError(CInstance* self, CInstance* other, const std::string& message, int32_t code);
 
 // A positive whole number from the environment variable, else the
@@ -70,8 +70,24 @@ int64_t RequestLimit();
 void StopMod(double handle);
 bool ModStopped(double handle);
 
+// The library bounds a mod's work in each game step (its settings
+// VD_MOD_STEP_INSTRUCTIONS and VD_MOD_STEP_TIME); the bridge tells it of
+// every new step before the step's first call into Lua. A mod past the
+// bounds of the current step is not called again in that step, and a mod
+// that went past them in kStepOverrunsToStop steps is stopped like one out
+// of memory.
+inline constexpr int kStepOverrunsToStop = 3;
+void NoteStep();
+bool ModResting(double handle);
+// Whether the host's callbacks are called: neither stopped nor resting.
+inline bool ModCallable(double handle) { return !ModStopped(handle) && !ModResting(handle); }
+// luabridge_init makes the library's step function callable (when the
+// library answered).
+void DefineStepFunction();
+
 // The instances one callback of the host (with the callbacks it sets off
-// meanwhile) may create through the API: 5,000, or the environment
+// meanwhile) may create through the API, its objects, timers and thumpa
+// waves alike: 5,000, or the environment
 // variable VD_MOD_CREATIONS. A mod that creates without end makes the game
 // unplayable. The scope spans a callback; only the outermost one starts a
 // new count. Creations outside any callback are not counted.
@@ -85,6 +101,10 @@ class ModCallScope {
 // Counts one creation; false past the limit, when the first refusal of the
 // callback has been reported as an error in the mod.
 bool CountCreation(CInstance* self, CInstance* other);
+
+// The error handler writes an error text to the debug console once while
+// it repeats; a new host forgets the last one.
+void ForgetLoggedError();
 
 // Closes a Lua state. The library refuses to close one that Lua is
 // running in (its host went during one of its own calls): such a state is

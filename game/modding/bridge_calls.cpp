@@ -18,6 +18,9 @@
 #include "game_entries.h"
 #include "modding/bridge.h"
 #include "modding/lua_api_scripts.h"
+#include "modding/lua_reports.h"
+#include "net/dll_call.h"
+#include "run/game_step.h"
 
 using namespace modding;
 
@@ -116,6 +119,7 @@ SValue* Call(CInstance* self, CInstance* other, SValue* result, int argc, SValue
   if (buffer == nullptr || argc < 2 || !WriteList(self, other, buffer, values)) return result;
   // Without the extension nothing answers: the call has no result.
   if (!LibraryAnswered()) return result;
+  NoteStep();
   SValue status = MakeReal(CallRaw(self, other, game::fn::lua_call_raw, {args[0], args[1]}));
   SValue discard = MakeReal(0);
   SValue* procArgs[2] = {args[0], &status};
@@ -167,6 +171,31 @@ void ServeRequest(CInstance* self, CInstance* other, IBuffer* buffer) {
   Value_Free(&arguments);
 }
 
+// The steps in which each mod went past its step's bounds.
+struct Overruns {
+  int count = 0;
+  int32_t lastStep = -1;
+};
+std::vector<std::pair<double, Overruns>> g_overruns;
+
+Overruns* OverrunsOf(double handle, bool make) {
+  for (auto& entry : g_overruns) {
+    if (entry.first == handle) return &entry.second;
+  }
+  if (!make) return nullptr;
+  g_overruns.push_back({handle, Overruns{}});
+  return &g_overruns.back().second;
+}
+
+// Counts the mod's overrun of the current step; true when it is the one
+// that stops the mod.
+bool CountOverrun(double handle) {
+  Overruns* o = OverrunsOf(handle, true);
+  if (o->lastStep == Run_StepCounter) return false;
+  o->lastStep = Run_StepCounter;
+  return ++o->count >= kStepOverrunsToStop;
+}
+
 void ServeErrorReport(CInstance* self, CInstance* other, IBuffer* buffer) {
   buffer->Seek(eSeek_Start, 0);
   double code = 0;
@@ -174,12 +203,18 @@ void ServeErrorReport(CInstance* self, CInstance* other, IBuffer* buffer) {
   char* message = buffer->ReadString();
   const std::string text = message != nullptr ? message : "";
   if (message != nullptr) VM_MemFree(message);
+  const double handle = ToReal(game::GlobalSlot(game::gv::g_lua_current));
   if (static_cast<int32_t>(code) == kLuaMemoryError) {
     // Said once: the mod is called no more after it.
-    const double handle = ToReal(game::GlobalSlot(game::gv::g_lua_current));
     if (ModStopped(handle)) return;
     StopMod(handle);
-    ReportLuaError(self, other, text + "; the mod is out of memory, and its events are no longer called",
+    ReportLuaError(self, other, "the mod is stopped, it is out of memory: " + text, static_cast<int32_t>(code));
+    return;
+  }
+  if (static_cast<int32_t>(code) == kLuaStepOverrun && CountOverrun(handle)) {
+    StopMod(handle);
+    ReportLuaError(self, other,
+                   "the mod is stopped, it took too long in " + std::to_string(kStepOverrunsToStop) + " steps: " + text,
                    static_cast<int32_t>(code));
     return;
   }
@@ -221,12 +256,16 @@ namespace {
 
 std::vector<double> g_statesToClose;
 std::vector<double> g_stoppedStates;
+int32_t g_stepFunction = -1;      // luabridge_step in the runner's table; -1 without the library
+int32_t g_stepNoted = INT32_MIN;  // the step the library was last told of
 
 bool TryClose(CInstance* self, CInstance* other, double handle) {
   SValue h = MakeReal(handle);
   if (!(CallRaw(self, other, game::fn::lua_state_destroy, {&h}) > 0.5)) return false;
   // The library hands the handle out again.
   g_stoppedStates.erase(std::remove(g_stoppedStates.begin(), g_stoppedStates.end(), handle), g_stoppedStates.end());
+  g_overruns.erase(std::remove_if(g_overruns.begin(), g_overruns.end(), [&](const auto& e) { return e.first == handle; }),
+                   g_overruns.end());
   return true;
 }
 
@@ -244,6 +283,29 @@ void modding::StopMod(double handle) {
 
 bool modding::ModStopped(double handle) {
   return std::find(g_stoppedStates.begin(), g_stoppedStates.end(), handle) != g_stoppedStates.end();
+}
+
+// Defined at every luabridge_init: the runner's table of defined functions
+// is emptied at the end of a run. The step counter starts again with the
+// run, and so do the overruns.
+void modding::DefineStepFunction() {
+  g_stepFunction =
+      LibraryAnswered() ? DLL_Define("Zavavo.dll", "luabridge_step", DLL_CDECL, 0, nullptr, DLL_TYPE_REAL) : -1;
+  g_stepNoted = INT32_MIN;
+  g_overruns.clear();
+}
+
+void modding::NoteStep() {
+  if (g_stepNoted == Run_StepCounter || g_stepFunction < 0) return;
+  g_stepNoted = Run_StepCounter;
+  SValue ignored = MakeReal(0);
+  DLL_Call(g_stepFunction, 0, nullptr, &ignored);
+  Value_Free(&ignored);
+}
+
+bool modding::ModResting(double handle) {
+  const Overruns* o = OverrunsOf(handle, false);
+  return o != nullptr && o->lastStep == Run_StepCounter;
 }
 
 void modding::CloseLuaState(CInstance* self, CInstance* other, double handle) {
@@ -322,6 +384,7 @@ SValue* vdl_Script_lua_call_next(CInstance* self, CInstance* other, SValue* resu
   SetReal(result, 0);
   IBuffer* buffer = BridgeBuffer();
   if (buffer == nullptr || argc < 1) return result;
+  NoteStep();
   SValue status = MakeReal(CallRaw(self, other, game::fn::lua_call_next_raw, {args[0]}));
   SValue discard = MakeReal(0);
   SValue* procArgs[2] = {args[0], &status};
@@ -469,6 +532,7 @@ SValue* vdl_Script_lua_add_code(CInstance* self, CInstance* other, SValue* resul
   VD_FRAME("lua_add_code");
   SetUndefined(result);
   if (argc < 2 || BridgeBuffer() == nullptr) return result;
+  NoteStep();
   const double status = CallRaw(self, other, game::fn::lua_add_code_raw, {args[0], args[1]});
   return FinishLoad(self, other, result, args[0], status);
 }
@@ -512,6 +576,7 @@ SValue* vdl_Script_lua_add_file(CInstance* self, CInstance* other, SValue* resul
       }
     }
   }
+  NoteStep();
   const double status = CallRaw(self, other, game::fn::lua_add_file_raw, {args[0], args[1]});
   return FinishLoad(self, other, result, args[0], status);
 }

@@ -15,6 +15,7 @@
 #include "framework/framework.h"
 #include "game_entries.h"
 #include "modding/bridge.h"
+#include "modding/lua_reports.h"
 #include "storage/buffer.h"
 
 namespace modding {
@@ -231,7 +232,8 @@ bool WriteTagged(CInstance* self, CInstance* other, IBuffer* buffer, SValue* sou
   return true;
 }
 
-void ReportLuaError(CInstance* self, CInstance* other, const std::string& message, int32_t code) {
+void ReportLuaError(CInstance* self, CInstance* other, const std::string& whole, int32_t code) {
+  const std::string message = CutErrorText(whole.data(), whole.size());
   SValue handler;
   Value_Copy(&handler, game::GlobalSlot(game::gv::g_lua_error_handler));
   SValue exists = MakeReal(0);
@@ -279,6 +281,7 @@ SValue* vdl_Script_luabridge_init(CInstance* self, CInstance* other, SValue* res
   game::Call(self, other, &address, game::fn::buffer_get_address, {&id});
   game::Call(self, other, &answer, game::fn::luabridge_init_raw, {&address});
   s_libraryAnswered = Value_ToReal(&answer) > 0.5;
+  DefineStepFunction();
   SetCopy(game::GlobalSlot(game::gv::g_lua_buffer), &id);
   SetReal(game::GlobalSlot(game::gv::g_lua_error_handler), -1);
   SetReal(game::GlobalSlot(game::gv::g_lua_current), -1);

@@ -27,7 +27,7 @@ namespace {
 // its own callbacks), or whose state ran out of memory, calls nothing more.
 void CallMod(CInstance* self, CInstance* other, const SValue* callback, SValue* argument = nullptr) {
   SValue* state = game::Slot(self, game::iv::state);
-  if (Value_Kind(state) != VALUE_REAL || !(state->real >= 1.0) || modding::ModStopped(state->real)) return;
+  if (Value_Kind(state) != VALUE_REAL || !(state->real >= 1.0) || !modding::ModCallable(state->real)) return;
   modding::ModCallScope scope;
   Value name(callback), ignored;
   if (argument != nullptr) {
@@ -79,6 +79,7 @@ void vdl_Object_obj_gameobject_Destroy_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_lua_Create_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_lua_Create_0");
   game::AssignReal(game::GlobalSlot(game::gv::g_lua_error_handler), game::scr::lua_handle_error);
+  modding::ForgetLoggedError();
   VD_LINE(2);
   Value state;
   game::Call(self, other, state.get(), game::fn::lua_state_create, {});

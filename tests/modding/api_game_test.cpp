@@ -14,7 +14,9 @@
 #include "core/instance_lists.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
+#include "game/input_support.h"
 #include "game_entries.h"
+#include "modding/bridge.h"
 #include "support/game_run.h"
 
 namespace {
@@ -276,11 +278,22 @@ TEST(LuaApiGame, GuardedVariablesAreRefusedFromLuaAndNothingIsTouched) {
     Value handler(static_cast<double>(game::scr::lua_handle_error));
     game::Assign(game::GlobalSlot(game::gv::g_lua_error_handler), handler.get());
     const std::string id = std::to_string(static_cast<int64_t>(coin));
+    // The whole error as the debug console has it; the controller's line
+    // shows its start.
     auto lua = [&](const std::string& code) {
       game::AssignReal(game::Slot(Controller(), game::iv::message), 0);
+      input_test::DebugLines log;
+      modding::ForgetLoggedError();
       Value text(code);
       Api(vdl_Script_lua_add_code, {state.get(), text.get()});
-      return Message();
+      const std::string shown = Message();
+      for (const std::string& line : log.Text()) {
+        if (line.rfind("A Lua error occurred: ", 0) == 0) {
+          EXPECT_EQ(line.rfind(shown.substr(0, shown.size() - 3), 0), 0u) << shown;
+          return line;
+        }
+      }
+      return std::string();
     };
     const double depth = Read(Instance_FindById(static_cast<int32_t>(coin)), game::bv::depth);
     struct Case {
@@ -296,7 +309,7 @@ TEST(LuaApiGame, GuardedVariablesAreRefusedFromLuaAndNothingIsTouched) {
         {"mask_index", "mask_index variable does not work with OmbrelLua. Try mask_name.", true},
         {"object_name", "object_name is a read only variable.", false},
     };
-    // The refusal is a Lua error at the mod's line, on the controller's line.
+    // The refusal is a Lua error at the mod's line, told to the player.
     auto refused = [](const std::string& shown, const char* refusal) {
       return shown.rfind("A Lua error occurred: code:1: ", 0) == 0 && shown.find(refusal) != std::string::npos;
     };

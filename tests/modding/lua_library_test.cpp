@@ -14,10 +14,16 @@
 
 #include "library.h"
 #include "modding/lua_api_scripts.h"
+#include "modding/lua_reports.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+// A mod's wall time per step is bounded (VD_MOD_STEP_TIME); on a loaded
+// machine or in a sanitizer build an ordinary test mod can pass the default,
+// so the tests here take a generous one unless they set their own.
+[[maybe_unused]] const bool kGenerousStepTime = [] { return setenv("VD_MOD_STEP_TIME", "100000", 0) == 0; }();
 
 // A value as the game side sees it.
 struct Handle {
@@ -133,6 +139,7 @@ struct Loop {
   Block& block;
   std::function<void(const Request&)> serve;
   std::vector<std::string> errors;
+  std::vector<int32_t> codes;
   std::vector<int> statuses;
 
   double Run(double status) {
@@ -149,7 +156,7 @@ struct Loop {
           block.List({0.0});
         }
       } else if (status == 2) {
-        block.GetU32();
+        codes.push_back(static_cast<int32_t>(block.GetU32()));
         std::string message;
         while (block.bytes[block.at] != 0) message += static_cast<char>(block.bytes[block.at++]);
         errors.push_back(message);
@@ -168,8 +175,10 @@ class LuaLibrary : public ::testing::Test {
   void SetUp() override { state = lua_state_create(); }
 
   // Loads source, serving requests with `serve`; the value left at 0.
+  // Each load and call is a game step of its own.
   Value Load(const std::string& source, Loop* loop = nullptr) {
-    Loop own{block, nullptr, {}, {}};
+    luabridge_step();
+    Loop own{block, nullptr, {}, {}, {}};
     Loop& l = loop != nullptr ? *loop : own;
     l.Run(lua_add_code_raw(state, source.c_str()));
     block.at = 0;
@@ -177,7 +186,8 @@ class LuaLibrary : public ::testing::Test {
     return block.Get();
   }
   std::vector<Value> Call(const char* name, const std::vector<Value>& args, Loop* loop = nullptr) {
-    Loop own{block, nullptr, {}, {}};
+    luabridge_step();
+    Loop own{block, nullptr, {}, {}, {}};
     block.List(args);
     (loop != nullptr ? *loop : own).Run(lua_call_raw(state, name));
     return block.GetList();
@@ -218,7 +228,7 @@ TEST_F(LuaLibrary, TablesAndFunctionsTravelAsHandlesOfTheirState) {
 
 TEST_F(LuaLibrary, ApiCallsBecomeRequestsAndTheReplyIsTheResult) {
   Load("function f(a) local x, y = var_get(a, 'x'); return x + 1, y end");
-  Loop loop{block, nullptr, {}, {}};
+  Loop loop{block, nullptr, {}, {}, {}};
   loop.serve = [&](const Request& r) {
     EXPECT_EQ(r.script, static_cast<uint32_t>(game::scr::lua_var_get));
     EXPECT_EQ(r.arguments, (std::vector<Value>{100001.0, std::string("x")}));
@@ -248,15 +258,15 @@ TEST_F(LuaLibrary, CallsNestAcrossStatesAndEachResumesItsOwnCoroutine) {
   Load("function outer() local r = game_fps(); return 'outer', r end");
   Block& b = block;
   {
-    Loop setup{b, nullptr, {}, {}};
+    Loop setup{b, nullptr, {}, {}, {}};
     setup.Run(lua_add_code_raw(second, "function inner(v) return v * 2 end"));
   }
-  Loop loop{b, nullptr, {}, {}};
+  Loop loop{b, nullptr, {}, {}, {}};
   std::vector<std::string> seen;
   loop.serve = [&](const Request&) {
     // Serving the request calls into the second state first.
     b.List({21.0});
-    Loop nested{b, nullptr, {}, {}};
+    Loop nested{b, nullptr, {}, {}, {}};
     nested.Run(lua_call_raw(second, "inner"));
     const std::vector<Value> inner = b.GetList();
     EXPECT_EQ(inner, std::vector<Value>{42.0});
@@ -267,7 +277,7 @@ TEST_F(LuaLibrary, CallsNestAcrossStatesAndEachResumesItsOwnCoroutine) {
 
 TEST_F(LuaLibrary, ErrorsAreReportedWithATracebackThenTheCallEnds) {
   Load("function bad() local t = nil; return t.x end");
-  Loop loop{block, nullptr, {}, {}};
+  Loop loop{block, nullptr, {}, {}, {}};
   EXPECT_TRUE(Call("bad", {}, &loop).empty());
   ASSERT_EQ(loop.errors.size(), 1u);
   EXPECT_NE(loop.errors[0].find("attempt to index a nil value"), std::string::npos) << loop.errors[0];
@@ -275,7 +285,7 @@ TEST_F(LuaLibrary, ErrorsAreReportedWithATracebackThenTheCallEnds) {
   EXPECT_EQ(loop.statuses, (std::vector<int>{2, 0}));
 
   // A syntax error in loaded code is a report too; the load leaves false.
-  Loop load{block, nullptr, {}, {}};
+  Loop load{block, nullptr, {}, {}, {}};
   EXPECT_EQ(Load("function (", &load), Value{false});
   EXPECT_EQ(load.errors.size(), 1u);
   EXPECT_EQ(Load("return 5"), Value{5.0});
@@ -283,7 +293,7 @@ TEST_F(LuaLibrary, ErrorsAreReportedWithATracebackThenTheCallEnds) {
 }
 
 TEST_F(LuaLibrary, AMissingCallbackIsAnEmptyResultWithoutReport) {
-  Loop loop{block, nullptr, {}, {}};
+  Loop loop{block, nullptr, {}, {}, {}};
   EXPECT_TRUE(Call("onStep", {1.0}, &loop).empty());
   EXPECT_TRUE(loop.errors.empty());
   EXPECT_EQ(loop.statuses, std::vector<int>{0});
@@ -291,7 +301,7 @@ TEST_F(LuaLibrary, AMissingCallbackIsAnEmptyResultWithoutReport) {
 
 TEST_F(LuaLibrary, ShowErrorRaisesInTheWaitingCall) {
   Load("function f() local ok, e = pcall(var_get, 1, 'guarded'); return ok, e end");
-  Loop loop{block, nullptr, {}, {}};
+  Loop loop{block, nullptr, {}, {}, {}};
   loop.serve = [&](const Request&) {
     EXPECT_EQ(lua_show_error("you cannot read that"), 1);
     block.List({0.0});
@@ -308,7 +318,7 @@ TEST_F(LuaLibrary, RequestsInsideAModsOwnCoroutineReachTheGame) {
     local co = coroutine.wrap(function(a) local v = game_fps(); coroutine.yield(v + a); return 'end' end)
     return co(1), co()
   end)");
-  Loop loop{block, nullptr, {}, {}};
+  Loop loop{block, nullptr, {}, {}, {}};
   loop.serve = [&](const Request&) { block.List({59.0}); };
   EXPECT_EQ(Call("f", {}, &loop), (std::vector<Value>{60.0, std::string("end")}));
 }
@@ -319,7 +329,7 @@ TEST_F(LuaLibrary, ResumableCallsRunToEachYield) {
   const double call = lua_call_start_raw(state, "gen");
   ASSERT_GT(call, 0);
   auto next = [&]() {
-    Loop loop{block, nullptr, {}, {}};
+    Loop loop{block, nullptr, {}, {}, {}};
     loop.Run(lua_call_next_raw(call));
     block.at = 0;
     const int8_t s = static_cast<int8_t>(block.GetU8());
@@ -347,7 +357,7 @@ TEST_F(LuaLibrary, ALoopingModFailsAtItsInstructionBudget) {
     function short(n) local s = 0 for i = 1, n do s = s + i end return s end
   )");
   for (const char* name : {"plain", "inCoroutine", "wrapped", "caught", "spawning"}) {
-    Loop loop{block, nullptr, {}, {}};
+    Loop loop{block, nullptr, {}, {}, {}};
     EXPECT_TRUE(Call(name, {}, &loop).empty()) << name;
     ASSERT_EQ(loop.errors.size(), 1u) << name;
     EXPECT_NE(loop.errors[0].find("mod code took too long"), std::string::npos) << loop.errors[0];
@@ -359,10 +369,10 @@ TEST_F(LuaLibrary, ALoopingModFailsAtItsInstructionBudget) {
   Load("function gen() coroutine.yield(1) while true do end end");
   block.List({});
   const double call = lua_call_start_raw(state, "gen");
-  Loop first{block, nullptr, {}, {}};
+  Loop first{block, nullptr, {}, {}, {}};
   first.Run(lua_call_next_raw(call));
   EXPECT_TRUE(first.errors.empty());
-  Loop second{block, nullptr, {}, {}};
+  Loop second{block, nullptr, {}, {}, {}};
   second.Run(lua_call_next_raw(call));
   ASSERT_EQ(second.errors.size(), 1u);
   EXPECT_NE(second.errors[0].find("took too long"), std::string::npos);
@@ -370,9 +380,110 @@ TEST_F(LuaLibrary, ALoopingModFailsAtItsInstructionBudget) {
   EXPECT_EQ(static_cast<int8_t>(block.GetU8()), -1);
 
   // Loading code that loops fails the same way.
-  Loop load{block, nullptr, {}, {}};
+  Loop load{block, nullptr, {}, {}, {}};
   EXPECT_EQ(Load("while true do end", &load), Value{false});
   EXPECT_EQ(load.errors.size(), 1u);
+}
+
+// Every call, load and resume into a state within one game step counts
+// against the step's bounds; past them the step's first report carries
+// the overrun's code and the rest of the step runs nothing of the mod.
+TEST_F(LuaLibrary, AModsWorkIsBoundedAcrossTheCallsOfAStep) {
+  ScopedEnvironment budget("VD_MOD_STEP_INSTRUCTIONS", "200000");
+  state = lua_state_create();
+  Load(R"(
+    calls = 0
+    function spin() calls = calls + 1 for i = 1, 30000 do end end
+    function yielding()
+      local co = coroutine.wrap(function() while true do coroutine.yield() end end)
+      while true do co() end
+    end
+    function asking() while true do pcall(game_fps) end end
+    function short() return 'ran' end
+  )");
+  auto inStep = [&](const char* name, Loop& loop) {
+    block.List({});
+    loop.Run(lua_call_raw(state, name));
+    return block.GetList();
+  };
+  auto calls = [&] {
+    EXPECT_EQ(lua_global_get_raw(state, "calls"), 1);
+    block.at = 0;
+    return block.Get();
+  };
+
+  // Ten calls that each stay far below the per-call budget.
+  luabridge_step();
+  Loop spins{block, nullptr, {}, {}, {}};
+  for (int i = 0; i < 10; ++i) inStep("spin", spins);
+  EXPECT_EQ(spins.errors.size(), 1u);
+  EXPECT_EQ(spins.codes, std::vector<int32_t>{modding::kLuaStepOverrun});
+  EXPECT_NE(spins.errors.at(0).find("more than 200000 Lua instructions in one step"), std::string::npos)
+      << spins.errors[0];
+  EXPECT_EQ(calls(), Value{7.0}) << "the seventh call passed the bound; none ran after it";
+  Loop refused{block, nullptr, {}, {}, {}};
+  EXPECT_TRUE(inStep("short", refused).empty());
+  EXPECT_TRUE(refused.errors.empty()) << "said once a step";
+  luabridge_step();
+  EXPECT_EQ(inStep("short", refused), std::vector<Value>{std::string("ran")}) << "the next step runs it again";
+
+  for (const char* name : {"yielding", "asking"}) {
+    luabridge_step();
+    Loop loop{block, nullptr, {}, {}, {}};
+    inStep(name, loop);
+    ASSERT_EQ(loop.errors.size(), 1u) << name;
+    EXPECT_EQ(loop.codes.at(0), modding::kLuaStepOverrun) << name;
+    EXPECT_NE(loop.errors[0].find("in one step"), std::string::npos) << name << ": " << loop.errors[0];
+  }
+
+  // The game's time serving the mod's requests counts.
+  ScopedEnvironment time("VD_MOD_STEP_TIME", "5");
+  state = lua_state_create();
+  Load("function asking() for i = 1, 100 do game_fps() end return 'done' end");
+  luabridge_step();
+  Loop slow{block, nullptr, {}, {}, {}};
+  int served = 0;
+  slow.serve = [&](const Request&) {
+    ++served;
+    usleep(2000);
+    block.List({0.0});
+  };
+  EXPECT_TRUE(inStep("asking", slow).empty());
+  ASSERT_EQ(slow.errors.size(), 1u);
+  EXPECT_NE(slow.errors[0].find("more than 5 ms in one step"), std::string::npos) << slow.errors[0];
+  EXPECT_LE(served, 4);
+
+  // A call past the step's time that reaches no check (one long string
+  // operation) fails as it ends.
+  ScopedEnvironment instant("VD_MOD_STEP_TIME", "1");
+  state = lua_state_create();
+  Load("function long() return #string.rep('x', 10000000) end");
+  luabridge_step();
+  Loop once{block, nullptr, {}, {}, {}};
+  EXPECT_TRUE(inStep("long", once).empty());
+  EXPECT_EQ(once.codes, std::vector<int32_t>{modding::kLuaStepOverrun});
+}
+
+// An error's message is cut before the traceback is added, and the whole
+// report is cut to the length error texts are kept at.
+TEST_F(LuaLibrary, AHugeErrorMessageIsCut) {
+  Load(R"(
+    function huge() error(string.rep(string.rep('x', 1000), 50000)) end
+    _G[string.rep('f', 100000)] = function() error('deep') end
+    function longName() _G[string.rep('f', 100000)]() end
+  )");
+  for (const char* name : {"huge", "longName"}) {
+    Loop loop{block, nullptr, {}, {}, {}};
+    Call(name, {}, &loop);
+    ASSERT_EQ(loop.errors.size(), 1u);
+    const std::string& report = loop.errors[0];
+    EXPECT_LE(report.size(), modding::kMaxErrorText) << name;
+    if (std::string(name) == "huge") {
+      EXPECT_NE(report.find("xxx...\nstack traceback:\n"), std::string::npos) << report.substr(0, 2000);
+    } else {
+      EXPECT_EQ(report.substr(report.size() - 3), "...");
+    }
+  }
 }
 
 TEST_F(LuaLibrary, GlobalsAreReadWrittenAndTyped) {
@@ -399,12 +510,12 @@ TEST_F(LuaLibrary, GlobalsAreReadWrittenAndTyped) {
 TEST_F(LuaLibrary, CallsNestAtMost64Deep) {
   Load("function down(n) if n == 0 then return 0 end return game_fps() end");
   int depth = 0;
-  Loop loop{block, nullptr, {}, {}};
+  Loop loop{block, nullptr, {}, {}, {}};
   std::vector<std::string> errors;
   loop.serve = [&](const Request&) {
     ++depth;
     block.List({1.0});
-    Loop inner{block, loop.serve, {}, {}};
+    Loop inner{block, loop.serve, {}, {}, {}};
     inner.Run(lua_call_raw(state, "down"));
     for (const std::string& e : inner.errors) errors.push_back(e);
     block.List({0.0});
@@ -417,12 +528,12 @@ TEST_F(LuaLibrary, CallsNestAtMost64Deep) {
 
 TEST_F(LuaLibrary, TheBlockIsNeverOverrun) {
   Load("function big() return string.rep('x', 70000) end; function ask() return game_fps(string.rep('y', 70000)) end");
-  Loop loop{block, nullptr, {}, {}};
+  Loop loop{block, nullptr, {}, {}, {}};
   EXPECT_TRUE(Call("big", {}, &loop).empty());
   ASSERT_EQ(loop.errors.size(), 1u);
   EXPECT_NE(loop.errors[0].find("do not fit"), std::string::npos);
 
-  Loop asking{block, nullptr, {}, {}};
+  Loop asking{block, nullptr, {}, {}, {}};
   Call("ask", {}, &asking);
   EXPECT_EQ(std::count(asking.statuses.begin(), asking.statuses.end(), 1), 0) << "no request was made";
   ASSERT_EQ(asking.errors.size(), 1u);
@@ -430,7 +541,7 @@ TEST_F(LuaLibrary, TheBlockIsNeverOverrun) {
 
   // A reply whose count promises more than the block holds.
   Load("function f() return game_fps() end");
-  Loop lying{block, nullptr, {}, {}};
+  Loop lying{block, nullptr, {}, {}, {}};
   lying.serve = [&](const Request&) {
     block.Begin();
     block.U32(1000000);
@@ -442,7 +553,7 @@ TEST_F(LuaLibrary, TheBlockIsNeverOverrun) {
   std::fill(block.bytes.begin(), block.bytes.end(), 5);
   block.Begin();
   block.U32(2);
-  Loop cut{block, nullptr, {}, {}};
+  Loop cut{block, nullptr, {}, {}, {}};
   cut.Run(lua_call_raw(state, "f"));
   EXPECT_EQ(cut.errors.size(), 1u);
 }
@@ -457,7 +568,7 @@ TEST_F(LuaLibrary, ModsReachNothingBeyondTheGame) {
   std::ofstream(dir.File("outside.lua")) << "return 'escaped'\n";
   ASSERT_EQ(symlink(dir.File("outside.lua").c_str(), (mod + "/link.lua").c_str()), 0);
   lua_chdir((mod + "/").c_str());
-  Loop load{block, nullptr, {}, {}};
+  Loop load{block, nullptr, {}, {}, {}};
   load.Run(lua_add_file_raw(state, "mod.lua"));
   ASSERT_TRUE(load.errors.empty()) << load.errors[0];
 
@@ -492,7 +603,7 @@ TEST_F(LuaLibrary, ModsReachNothingBeyondTheGame) {
             (std::vector<Value>{true, true, 2.0, std::string("A")}));
 
   // Binary chunks are refused at load time as well.
-  Loop binary{block, nullptr, {}, {}};
+  Loop binary{block, nullptr, {}, {}, {}};
   EXPECT_EQ(Load("\x1bLua", &binary), Value{false});
   EXPECT_EQ(binary.errors.size(), 1u);
   // A runaway allocation is a Lua error, not the game's end.
@@ -509,7 +620,7 @@ TEST_F(LuaLibrary, ThePreludeRunsInTheSandbox) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(Load(text), Value{true});
   Load("function f() local h = instance_get(1, 2); h.speed = 3; return h.x, #color.red end");
-  Loop loop{block, nullptr, {}, {}};
+  Loop loop{block, nullptr, {}, {}, {}};
   std::vector<uint32_t> scripts;
   loop.serve = [&](const Request& r) {
     scripts.push_back(r.script);

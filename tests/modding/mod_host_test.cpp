@@ -41,6 +41,11 @@ using game::Value;
 using test_support::GameRun;
 using test_support::LevelWriter;
 
+// A mod's wall time per step is bounded (VD_MOD_STEP_TIME); on a loaded
+// machine or in a sanitizer build an ordinary test mod can pass the default,
+// so the tests here take a generous one unless they set their own.
+[[maybe_unused]] const bool kGenerousStepTime = [] { return setenv("VD_MOD_STEP_TIME", "100000", 0) == 0; }();
+
 constexpr int32_t kShift = 16;  // the key "jump" is bound to
 
 void AddLibrary(GameRun& run) {
@@ -410,9 +415,32 @@ void RunLua(CInstance* host, const std::string& code) {
   vdl_Script_lua_add_code(host, host, result.get(), 2, args);
 }
 
+// The controller's line, which shows the first line of an error, cut to
+// the line's width.
 std::string ControllerMessage() {
   Value text(game::Slot(GameRun::Instances(game::obj::obj_persistent).at(0), game::iv::message));
   return text.Text();
+}
+
+// The error texts the handler wrote to the debug console, in order (a long
+// one arrives in pieces, joined here).
+std::vector<std::string> LoggedErrors(const input_test::DebugLines& log) {
+  std::vector<std::string> errors;
+  for (const std::string& piece : log.Text()) {
+    if (piece.rfind("A Lua error occurred: ", 0) == 0) {
+      errors.push_back(piece);
+    } else if (!errors.empty()) {
+      errors.back() += piece;
+    }
+  }
+  return errors;
+}
+
+// All of them as one text.
+std::string LoggedText(const input_test::DebugLines& log) {
+  std::string all;
+  for (const std::string& e : LoggedErrors(log)) all += e + "\n";
+  return all;
 }
 
 void CopyData(const std::string& name, const std::string& to) {
@@ -422,7 +450,8 @@ void CopyData(const std::string& name, const std::string& to) {
 }
 
 TEST(ModApi, SpritesFromTheModsFolderOnly) {
-  InLevel([](GameRun& run, CInstance* host) {
+  input_test::DebugLines log;
+  InLevel([&](GameRun& run, CInstance* host) {
     CopyData("two_frames.png", ModFolder(run) + "art/two.png");
     CopyData("green.png", ModFolder(run) + "art/green.png");
     CopyData("two_frames.png", run.SaveArea() + "/two.png");  // beside the mod's folder
@@ -462,7 +491,7 @@ TEST(ModApi, SpritesFromTheModsFolderOnly) {
       RunLua(host, "refused = sprite_add([[" + path + "]], 1, 0, 0, 0)");
       EXPECT_EQ(Sprite_Count(), count) << path;
       EXPECT_EQ(ControllerMessage().rfind("A Lua error occurred: ", 0), 0u) << path;
-      EXPECT_NE(ControllerMessage().find("sprite file"), std::string::npos) << ControllerMessage();
+      EXPECT_NE(LoggedErrors(log).back().find("sprite file"), std::string::npos) << LoggedErrors(log).back();
       RunLua(host, "sprite_replace('coin', [[" + path + "]], 2, 0, 0, 0)");
       EXPECT_EQ(Sprite_Data(game::spr::spr_coin)->m_frameCount, 1) << path;
     }
@@ -477,8 +506,9 @@ TEST(ModApi, SpritesFromTheModsFolderOnly) {
       RunLua(host, "refused = sprite_add('" + path + "', 1, 0, 0, 0)");
       EXPECT_EQ(Sprite_Count(), count) << path;
       EXPECT_EQ(LuaText(host, "refused"), "") << path << ": the call fails in the mod";
-      EXPECT_NE(ControllerMessage().find("a sprite file must lie inside the mod's folder: " + path), std::string::npos)
-          << ControllerMessage();
+      EXPECT_NE(LoggedErrors(log).back().find("a sprite file must lie inside the mod's folder: " + path),
+                std::string::npos)
+          << LoggedErrors(log).back();
       RunLua(host, "sprite_replace('coin', '" + path + "', 2, 0, 0, 0)");
       EXPECT_EQ(Sprite_Data(game::spr::spr_coin)->m_frameCount, 1) << path;
     }
@@ -627,8 +657,9 @@ TEST(ModHost, AModErrorShowsOnTheControllersLineForSixtySteps) {
   RunMod(kFailingMod, r);
   ASSERT_GT(failed_at, 0) << "the error was shown";
   // The library adds where the error came from after the message.
-  EXPECT_EQ(messages[size_t(failed_at)].rfind("A Lua error occurred: the mod broke", 0), 0u)
-      << messages[size_t(failed_at)];
+  // The controller's line shows the error's first line, without the
+  // traceback that follows it: one line, above the HUD.
+  EXPECT_EQ(messages[size_t(failed_at)], "A Lua error occurred: the mod broke");
   EXPECT_EQ(messages[size_t(failed_at) + 59], messages[size_t(failed_at)]) << "still there 59 steps later";
   EXPECT_EQ(messages[size_t(failed_at) + 60], "") << "gone after 60";
   EXPECT_GE(steps_at_end, 70) << "the mod went on after its error";
@@ -664,13 +695,16 @@ double LuaNumber(CInstance* host, const char* name) {
   return GameRun::Real(result.get());
 }
 
-// The first message on the controller's line and the mod's step count at
-// the run's end, for a mod whose third "onStep" runs the code.
+// The first message on the controller's line, the errors logged and the
+// mod's step count at the run's end, for a mod whose third "onStep" runs
+// the code.
 struct StepsOn {
   std::string message;
+  std::string logged;
   double steps = 0;
 };
 StepsOn RunFromThirdStep(const std::string& code, int32_t steps = 8) {
+  input_test::DebugLines log;
   ModRun r;
   r.steps = steps;
   StepsOn out;
@@ -679,6 +713,7 @@ StepsOn RunFromThirdStep(const std::string& code, int32_t steps = 8) {
     if (run_step == r.steps) out.steps = LuaNumber(Hosts().at(0), "steps");
   };
   RunMod("steps = 0\nfunction onStep()\n  steps = steps + 1\n  if steps == 3 then\n" + code + "\n  end\nend\n", r);
+  out.logged = LoggedText(log);
   return out;
 }
 
@@ -698,21 +733,116 @@ TEST(ModHost, AModThatLoopsFailsAndTheGameStepsOn) {
   for (const auto& c : cases) {
     const StepsOn run = RunFromThirdStep(c.code);
     EXPECT_EQ(run.message.rfind("A Lua error occurred: ", 0), 0u) << c.code << ": " << run.message;
-    EXPECT_NE(run.message.find(c.error), std::string::npos) << c.code << ": " << run.message;
+    EXPECT_NE(run.logged.find(c.error), std::string::npos) << c.code << ": " << run.logged;
     EXPECT_EQ(run.steps, 8) << c.code << ": the mod is still called after its error";
   }
+}
+
+// Mods that would hold the game within per-call bounds: each is held to
+// its work for a step, and after its third step past it the mod is
+// stopped and the player told once; the game steps on.
+TEST(ModHost, AModPastItsWorkForAStepIsStoppedAfterThreeSteps) {
+  ScopedEnvironment instructions("VD_MOD_INSTRUCTIONS", "1000000");
+  ScopedEnvironment requests("VD_MOD_REQUESTS", "20000");
+  ScopedEnvironment step("VD_MOD_STEP_INSTRUCTIONS", "20000");
+  const char* cases[] = {
+      "while true do end",
+      "local co = coroutine.wrap(function() while true do coroutine.yield() end end)\n  while true do co() end",
+      "while true do pcall(instance_number, 'coin') end",
+  };
+  for (const char* code : cases) {
+    input_test::DebugLines log;
+    ModRun r;
+    r.steps = 10;
+    double steps = 0;
+    std::string message;
+    int32_t level_steps = 0;
+    r.after = [&](int32_t level_step, int32_t run_step) {
+      level_steps = level_step;
+      if (run_step == r.steps) {
+        steps = LuaNumber(Hosts().at(0), "steps");
+        message = ControllerMessage();
+      }
+    };
+    RunMod(std::string("steps = 0\nfunction onStep()\n  steps = steps + 1\n  ") + code + "\nend\n", r);
+    EXPECT_EQ(steps, 3) << code;
+    EXPECT_GE(level_steps, 8) << code;
+    EXPECT_EQ(message.rfind("A Lua error occurred: the mod is stopped", 0), 0u)
+        << code << ": " << message;
+    const std::vector<std::string> errors = LoggedErrors(log);
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [](const std::string& e) { return e.find("the mod is stopped") != std::string::npos; }),
+              1)
+        << code << ": told once";
+    ASSERT_FALSE(errors.empty()) << code;
+    EXPECT_NE(errors.back().find("the mod is stopped, it took too long in 3 steps: "), std::string::npos)
+        << code << ": " << errors.back();
+    EXPECT_NE(errors.back().find(" in one step"), std::string::npos) << code << ": " << errors.back();
+  }
+}
+
+// The timers a mod sets are instances it creates.
+TEST(ModHost, ATimerCountsAgainstTheInstancesACallbackMayCreate) {
+  ScopedEnvironment creations("VD_MOD_CREATIONS", "50");
+  input_test::DebugLines log;
+  ModRun r;
+  r.steps = 4;
+  std::string message;
+  size_t timers = 0;
+  r.after = [&](int32_t, int32_t run_step) {
+    if (message.empty()) message = ControllerMessage();
+    if (run_step == r.steps) timers = GameRun::Instances(game::obj::obj_alarm).size();
+  };
+  RunMod("function onStart() for i = 1, 100000 do alarm_set('timer' .. i, 1000) end end\n", r);
+  EXPECT_EQ(timers, 50u);
+  EXPECT_EQ(message.rfind("A Lua error occurred: ", 0), 0u) << message;
+  EXPECT_NE(LoggedText(log).find("mod code created more than 50 instances in one callback"), std::string::npos)
+      << LoggedText(log);
+}
+
+// An error of any size: the controller's line shows its first line, cut
+// to one line of the game's width; the debug console has it with its lines,
+// cut to a few kilobytes.
+TEST(ModHost, AHugeErrorIsCutToOneLineOnScreenAndKeepsItsLinesInTheLog) {
+  input_test::DebugLines log;
+  ModRun r;
+  r.steps = 6;
+  std::string message;
+  double steps = 0;
+  r.after = [&](int32_t, int32_t run_step) {
+    if (message.empty()) message = ControllerMessage();
+    if (run_step == r.steps) steps = LuaNumber(Hosts().at(0), "steps");
+  };
+  RunMod(R"(
+steps = 0
+huge = string.rep(string.rep("x", 1000), 5000)
+function onStep()
+  steps = steps + 1
+  error(huge, 0)
+end
+)", r);
+  EXPECT_EQ(message.rfind("A Lua error occurred: xxx", 0), 0u) << message.substr(0, 100);
+  EXPECT_LT(message.size(), 100u);
+  EXPECT_EQ(message.substr(message.size() - 3), "...");
+  EXPECT_EQ(steps, 6) << "an error is no overrun: the mod is still called";
+  const std::vector<std::string> errors = LoggedErrors(log);
+  ASSERT_EQ(errors.size(), 1u) << "the same error is logged once";
+  EXPECT_LE(errors[0].size(), 4200u);
+  EXPECT_NE(errors[0].find("xxx...\nstack traceback:\n"), std::string::npos) << errors[0].substr(1000, 100);
 }
 
 TEST(ModHost, AModOutOfMemoryIsCalledNoMore) {
   ScopedEnvironment memory("VD_MOD_MEMORY", "16777216");
   const StepsOn run = RunFromThirdStep("hoard = {}\nwhile true do hoard[#hoard + 1] = string.rep('x', 1 << 20) end", 8);
-  EXPECT_EQ(run.message.rfind("A Lua error occurred: not enough memory", 0), 0u) << run.message;
-  EXPECT_NE(run.message.find("its events are no longer called"), std::string::npos) << run.message;
+  EXPECT_EQ(run.message.rfind("A Lua error occurred: the mod is stopped", 0), 0u) << run.message;
+  EXPECT_NE(run.logged.find("the mod is stopped, it is out of memory: not enough memory"), std::string::npos)
+      << run.logged;
   EXPECT_EQ(run.steps, 3) << "no step after the memory error";
 }
 
 TEST(ModHost, OneCallbackCreatesABoundedNumberOfInstances) {
   ScopedEnvironment creations("VD_MOD_CREATIONS", "50");
+  input_test::DebugLines log;
   ModRun r;
   r.steps = 8;
   std::string message;
@@ -742,7 +872,8 @@ function onStep()
 end
 )", r);
   EXPECT_EQ(message.rfind("A Lua error occurred: ", 0), 0u) << message;
-  EXPECT_NE(message.find("mod code created more than 50 instances in one callback"), std::string::npos) << message;
+  EXPECT_NE(LoggedText(log).find("mod code created more than 50 instances in one callback"), std::string::npos)
+      << LoggedText(log);
   EXPECT_EQ(coins_after_flood, 50u + 1u + 50u);
   EXPECT_GT(again, 100000) << "the next callback creates again";
   EXPECT_EQ(caught, -1);
