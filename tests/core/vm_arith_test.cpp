@@ -152,7 +152,7 @@ TEST_F(VMArith, TypedErrors) {
 
 // The prepared variants against the general handlers, over the forms they
 // take (a local, an argument, a variable of self, each with a constant;
-// two values; compare-and-branch) and operands of every kind, so that both
+// two values; two locals; compare-and-branch) and operands of every kind, so that both
 // the plain-number path and the hand-over to the general handler run.
 TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
   const char* forms[] = {
@@ -176,6 +176,16 @@ TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
       "conv.i.v\nret.v\nyes:\npush.i.e 1\nconv.i.v\nret.v",
       "push.v self.x\npush.v arg.0\nCMP.v.v\nbf no\npush.i.e 1\nconv.i.v\nret.v\nno:\npush.i.e 0\nconv.i.v\nret.v",
       "push.v self.x\npush.d 3\nCMP.d.v\nconv.b.v\nret.v",
+      // Two locals combined: pushed, stored into one of them, stored over a
+      // string, the same local twice, and a local never set.
+      ".local v=0 w=1\npush.v arg.0\npop.v.v local.v\npush.v self.x\npop.v.v local.w\npush.l.v local.w\n"
+      "push.l.v local.v\nOP.v.v\nret.v",
+      ".local v=0 w=1\npush.v arg.0\npop.v.v local.v\npush.v self.x\npop.v.v local.w\npush.l.v local.w\n"
+      "push.l.v local.v\nOP.v.v\npop.v.v local.v\npush.l.v local.v\nret.v",
+      ".local v=0 w=1 u=2\npush.s \"s\"\nconv.s.v\npop.v.v local.u\npush.v arg.0\npop.v.v local.v\npush.v self.x\n"
+      "pop.v.v local.w\npush.l.v local.w\npush.l.v local.v\nOP.v.v\npop.v.v local.u\npush.l.v local.u\nret.v",
+      ".local v=0\npush.v arg.0\npop.v.v local.v\npush.l.v local.v\npush.l.v local.v\nOP.v.v\nret.v",
+      ".local v=0 w=1\npush.v arg.0\npop.v.v local.v\npush.l.v local.v\npush.l.v local.w\nOP.v.v\nret.v",
   };
   TestValue text("7");
   const SValue operands[] = {MakeReal(7), MakeReal(3), MakeReal(0), MakeBool(true), MakeInt64(7), MakeInt32(3),
