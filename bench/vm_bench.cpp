@@ -595,6 +595,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The allocator's cell pools, which the runner turns on as it starts.
+  MemoryManager::Init();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
