@@ -853,6 +853,44 @@ VMHandler FuseLocals(const uint8_t* code, int32_t size, int32_t offset) {
   return nullptr;
 }
 
+// ------------------------------------------------------------ a constant appended to a local
+//
+// push.l.v S, push.s K, conv.s.v, add.v.v, pop.v.v local.S (s = s + "k"):
+// when the local holds the only reference to its string, K goes onto the
+// end of that string where it is, which leaves the local as the store of
+// the joined string would (the same flags, a string of the joined text).
+// Anything else is left to the push of S.
+
+constexpr uint32_t kPushStringWord = 0xC0060000u;
+constexpr uint32_t kConvStringToValue = 0x07560000u;
+
+inline bool IsAppendOf(uint32_t pushString, uint32_t conv, uint32_t add, uint32_t pop, uint32_t popRef, uint32_t localRef) {
+  return (pushString & 0xFF0FFFFFu) == kPushStringWord && (conv & 0xFFFF0F00u) == kConvStringToValue &&
+         (add & 0xFFFF0F00u) == kValuesArithWord<Op::Add> && IsPopLocal(pop, popRef) &&
+         (popRef & 0x0FFFFFFFu) == (localRef & 0x0FFFFFFFu);
+}
+
+bool FusedAppendConstantAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const int32_t at = pos.pc;  // the push of K
+  VXObjectBase* locals = frame->locals;
+  const uint32_t ref = VM_OperandWord(operand);
+  if (VM_LIKELY(locals != nullptr && locals->m_slots != nullptr && !g_GcEnabled &&
+                g_VMServices.GameString != nullptr &&
+                IsAppendOf(WordAt(frame, at), WordAt(frame, at + 8), WordAt(frame, at + 12), WordAt(frame, at + 16),
+                           WordAt(frame, at + 20), ref))) {
+    const SValue* cell = LocalCellOf(locals, ref);
+    if (VM_LIKELY(cell != nullptr && cell->kind == VALUE_STRING && cell->str != nullptr && cell->str->refCount == 1 &&
+                  cell->str->text != nullptr)) {
+      if (const char* constant = g_VMServices.GameString(static_cast<int32_t>(WordAt(frame, at + 4)))) {
+        VM_AppendToString(cell->str, constant, std::strlen(constant));
+        return MovePast(frame, pos, at + 24, 4);
+      }
+    }
+  }
+  return FastPushLocalAt(word, stack, operand, frame, pos);
+}
+constexpr VMHandler FusedAppendConstant = &Framed<&FusedAppendConstantAt>;
+
 // The instruction at `at` of the code, when it is there whole: its word
 // and its length.
 inline bool InstructionAt(const uint8_t* code, int32_t size, int32_t at, uint32_t* word, int32_t* length) {
@@ -988,6 +1026,11 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
         (VM_Load<uint32_t>(code + offset + 24) & 0xE0000000u) == 0x20000000u)
       special = FusedStoreElement;
     if (special == nullptr) special = FuseLocals(code, size, offset);
+    if (special == nullptr && size - offset >= 32 &&
+        IsAppendOf(VM_Load<uint32_t>(code + offset + 8), VM_Load<uint32_t>(code + offset + 16),
+                   VM_Load<uint32_t>(code + offset + 20), VM_Load<uint32_t>(code + offset + 24),
+                   VM_Load<uint32_t>(code + offset + 28), VM_Load<uint32_t>(code + offset + 4)))
+      special = FusedAppendConstant;
     if (special == nullptr) special = FastPushLocal;
   } else if (chosen == &DoPushI && hasNext) {
     special = FuseImmediate<false>(next, after, hasAfter);
@@ -1070,6 +1113,7 @@ constexpr Direct kDirect[] = {
     Run<&FastPushLocalAt>, Run<&FastPushArgumentAt>, Run<&FusedReturnArgumentAt>, Run<&FastPushInstanceAt<false>>,
     Run<&FastPushInstanceAt<true>>,
     Run<&FastPopInstanceAt<false>>, Run<&FastPopInstanceAt<true>>, Run<&FusedStoreElementAt>,
+    Run<&FusedAppendConstantAt>,
     // Two locals combined, and stored.
     Run<&FusedLocalsArithAt<Op::Add, false>>, Run<&FusedLocalsArithAt<Op::Add, true>>,
     Run<&FusedLocalsArithAt<Op::Sub, false>>, Run<&FusedLocalsArithAt<Op::Sub, true>>,

@@ -60,6 +60,17 @@ TEST_F(VMArith, TypedRules) {
   } cases[] = {
       {"push.s \"ab\"\npush.s \"cd\"\nadd.s.s\nconv.s.v", "s:abcd"},
       {"push.s \"ab\"\nconv.s.v\npush.s \"cd\"\nadd.s.v", "s:abcd"},
+      // A string a local also holds stays as it is when it is added to,
+      // on either side; the result goes on as a string of its own length.
+      {".local t=0\npush.s \"x\"\nconv.s.v\npop.v.v local.t\npush.s \"ab\"\nconv.s.v\npush.l.v local.t\nadd.v.v\n"
+       "push.l.v local.t\nadd.v.v",
+       "s:abxx"},
+      {".local t=0\npush.s \"ab\"\nconv.s.v\npop.v.v local.t\npush.l.v local.t\npush.s \"cd\"\nconv.s.v\nadd.v.v\n"
+       "push.l.v local.t\nadd.v.v",
+       "s:abcdab"},
+      {".local t=0\npush.s \"\"\nconv.s.v\npop.v.v local.t\npush.l.v local.t\npush.s \"x\"\nconv.s.v\nadd.v.v\n"
+       "push.s \"\"\nconv.s.v\nadd.v.v\npush.l.v local.t\nadd.v.v\npush.s \"yz\"\nadd.s.v",
+       "s:xyz"},
       {"push.i 2147483647\npush.i.e 1\nadd.i.i\nconv.i.v", "n:-2147483648"},
       {"push.l 9223372036854775807\npush.i.e 1\nadd.i.l\nconv.l.v", "l:-9223372036854775808"},
       {"push.i.e 7\nconv.i.v\npush.d 0.5\nsub.d.v", "n:6.5"},
@@ -186,6 +197,12 @@ TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
       "pop.v.v local.w\npush.l.v local.w\npush.l.v local.v\nOP.v.v\npop.v.v local.u\npush.l.v local.u\nret.v",
       ".local v=0\npush.v arg.0\npop.v.v local.v\npush.l.v local.v\npush.l.v local.v\nOP.v.v\nret.v",
       ".local v=0 w=1\npush.v arg.0\npop.v.v local.v\npush.l.v local.v\npush.l.v local.w\nOP.v.v\nret.v",
+      // A constant appended to a local: a string of its own (made by the
+      // first add), the empty constant, then one another local shares.
+      ".local s=0 t=1\npush.v arg.0\npush.s \"a\"\nconv.s.v\nOP.v.v\npop.v.v local.s\npush.l.v local.s\npush.s \"k\"\n"
+      "conv.s.v\nOP.v.v\npop.v.v local.s\npush.l.v local.s\npush.s \"\"\nconv.s.v\nOP.v.v\npop.v.v local.s\n"
+      "push.l.v local.s\npop.v.v local.t\npush.l.v local.s\npush.s \"m\"\nconv.s.v\nOP.v.v\npop.v.v local.s\n"
+      "push.l.v local.s\npush.l.v local.t\nOP.v.v\nret.v",
   };
   TestValue text("7");
   const SValue operands[] = {MakeReal(7), MakeReal(3), MakeReal(0), MakeBool(true), MakeInt64(7), MakeInt32(3),
