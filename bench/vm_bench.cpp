@@ -1,8 +1,14 @@
-// The bytecode interpreter against Lua 5.4 on the same three programs:
-//   fib:    recursive fib(25) (242785 script calls);
-//   loop:   10 million iterations of  s = s + i * 2 % 7; i = i + 1  over two
-//           locals, with the loop test and the branches;
-//   append: an array of 10,000 elements built by storing one past its end.
+// The bytecode interpreter against Lua 5.4 on the same programs:
+//   fib:      recursive fib(25) (242785 script calls);
+//   fibLocals: the same without call flag 4, so that each call makes its
+//             own locals object;
+//   loop:     10 million iterations of  s = s + i * 2 % 7; i = i + 1  over
+//             two locals, with the loop test and the branches;
+//   sum:      10 million iterations of  s = s + i; i = i + 1;
+//   concat:   1.6 million short appends: 100,000 times a string built from
+//             "" by 16 appends of "x";
+//   append:   an array of 10,000 elements built by storing one past its end;
+//   store:    1 million stores into the elements of an array of 1,000.
 // The bytecode is written in the assembler's text and run through
 // Code_Execute as the runner runs a body; the Lua programs are compiled once
 // and called per iteration. Each program also runs paired: ours and Lua's in
@@ -121,6 +127,163 @@ done:
     ret.v
 )";
 
+// fib without call flag 4: each call makes a locals object.
+constexpr const char* kFibLocals = R"(
+.arguments 1
+    push.v arg.0
+    push.i.e 2
+    set.i.v lt
+    bf recurse
+    push.v arg.0
+    ret.v
+recurse:
+    push.v arg.0
+    push.i.e 1
+    sub.i.v
+    call.i fibl(argc=1)
+    push.v arg.0
+    push.i.e 2
+    sub.i.v
+    call.i fibl(argc=1)
+    add.v.v
+    ret.v
+)";
+
+constexpr const char* kFibLocalsMain = R"(
+    push.i.e 25
+    conv.i.v
+    call.i fibl(argc=1)
+    ret.v
+)";
+
+constexpr const char* kSum = R"(
+.local i=0 s=1
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.i
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.s
+loop:
+    push.l.v local.i
+    push.i 10000000
+    set.i.v lt
+    bf done
+    push.l.v local.s
+    push.l.v local.i
+    add.v.v
+    pop.v.v local.s
+    push.l.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    b loop
+done:
+    push.l.v local.s
+    ret.v
+)";
+
+// The result is the last string (its length is what Run gives).
+constexpr const char* kConcat = R"(
+.local i=0 j=1 s=2
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.i
+outer:
+    push.l.v local.i
+    push.i 100000
+    set.i.v lt
+    bf done
+    push.s ""
+    conv.s.v
+    pop.v.v local.s
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.j
+inner:
+    push.l.v local.j
+    push.i.e 16
+    set.i.v lt
+    bf next
+    push.l.v local.s
+    push.s "x"
+    conv.s.v
+    add.v.v
+    pop.v.v local.s
+    push.l.v local.j
+    push.i.e 1
+    add.i.v
+    pop.v.v local.j
+    b inner
+next:
+    push.l.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    b outer
+done:
+    push.l.v local.s
+    ret.v
+)";
+
+// a[j] = j for j < 1000, then a[j] = r for r, j < 1000; the result a[999].
+constexpr const char* kStore = R"(
+.local r=0 j=1 a=2
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.j
+fill:
+    push.l.v local.j
+    push.i.e 1000
+    set.i.v lt
+    bf filled
+    push.l.v local.j
+    push.l.v local.j
+    conv.v.i
+    pop.v.v local.a[]
+    push.l.v local.j
+    push.i.e 1
+    add.i.v
+    pop.v.v local.j
+    b fill
+filled:
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.r
+outer:
+    push.l.v local.r
+    push.i.e 1000
+    set.i.v lt
+    bf done
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.j
+inner:
+    push.l.v local.j
+    push.i.e 1000
+    set.i.v lt
+    bf next
+    push.l.v local.r
+    push.l.v local.j
+    conv.v.i
+    pop.v.v local.a[]
+    push.l.v local.j
+    push.i.e 1
+    add.i.v
+    pop.v.v local.j
+    b inner
+next:
+    push.l.v local.r
+    push.i.e 1
+    add.i.v
+    pop.v.v local.r
+    b outer
+done:
+    push.i.e 999
+    push.v local.a[]
+    ret.v
+)";
+
 constexpr const char* kLuaFib = R"(
 local function fib(n)
   if n < 2 then return n end
@@ -150,13 +313,55 @@ end
 return s
 )";
 
+constexpr const char* kLuaSum = R"(
+local i, s = 0.0, 0.0
+while i < 10000000 do
+  s = s + i
+  i = i + 1
+end
+return s
+)";
+
+constexpr const char* kLuaConcat = R"(
+local i, s = 0, ""
+while i < 100000 do
+  s = ""
+  local j = 0
+  while j < 16 do
+    s = s .. "x"
+    j = j + 1
+  end
+  i = i + 1
+end
+return #s
+)";
+
+constexpr const char* kLuaStore = R"(
+local a = {}
+local j = 0
+while j < 1000 do
+  a[j + 1] = j
+  j = j + 1
+end
+local r = 0
+while r < 1000 do
+  j = 0
+  while j < 1000 do
+    a[j + 1] = r
+    j = j + 1
+  end
+  r = r + 1
+end
+return a[1000]
+)";
+
 // The assembled bodies as code objects, with the script table the calls use.
 class Programs {
  public:
   Programs() : m_assembler(m_writer, Resolver()) {
     s_programs = this;
     g_RunnerCompiledCode = false;
-    g_VMLocalsCount = 2;
+    g_VMLocalsCount = 3;
     g_VMServices.Script_GetByIndex = [](int32_t index, CCode** code, const char** name) {
       if (index < 0 || index >= static_cast<int32_t>(s_programs->m_scripts.size())) return false;
       *code = s_programs->m_scripts[static_cast<size_t>(index)].second;
@@ -165,7 +370,17 @@ class Programs {
     };
     m_scripts.emplace_back("fib", nullptr);
     m_scripts.back().second = Make(kFib, "vdl_Script_fib");
+    m_scripts.emplace_back("fibl", nullptr);
+    m_scripts.back().second = Make(kFibLocals, "vdl_Script_fibl");
+    g_VMServices.GameString = [](int32_t index) -> const char* {
+      auto found = s_programs->m_strings.find(index);
+      return found != s_programs->m_strings.end() ? found->second.c_str() : nullptr;
+    };
     fibMain = Make(kFibMain, "vdl_Script_fib_main");
+    fibLocalsMain = Make(kFibLocalsMain, "vdl_Script_fibl_main");
+    sum = Make(kSum, "vdl_Script_sum");
+    concat = Make(kConcat, "vdl_Script_concat");
+    store = Make(kStore, "vdl_Script_store");
     loop = Make(kLoop, "vdl_Script_loop");
     append = Make(kAppend, "vdl_Script_append");
   }
@@ -183,20 +398,27 @@ class Programs {
     result.flags = 0;
     result.kind = VALUE_UNDEFINED;
     Code_Execute(nullptr, nullptr, code, &result, true);
-    const double value = Value_Kind(&result) == VALUE_REAL ? result.real : -1.0;
+    double value = -1.0;
+    if (Value_Kind(&result) == VALUE_REAL) value = result.real;
+    else if (Value_Kind(&result) == VALUE_STRING && result.str != nullptr) value = result.str->length;
     Value_Free(&result);
     return value;
   }
 
   CCode* fibMain = nullptr;
+  CCode* fibLocalsMain = nullptr;
   CCode* loop = nullptr;
+  CCode* sum = nullptr;
+  CCode* concat = nullptr;
   CCode* append = nullptr;
+  CCode* store = nullptr;
 
  private:
   static vmasm::Resolver Resolver() {
     vmasm::Resolver resolver;
     resolver.function = [](std::string_view name) -> std::optional<int32_t> {
       if (name == "fib") return FUNCTION_SCRIPT_BASE + 0;
+      if (name == "fibl") return FUNCTION_SCRIPT_BASE + 1;
       return std::nullopt;
     };
     return resolver;
@@ -212,6 +434,11 @@ class Programs {
     auto code = std::make_unique<CCode>(-1, 0);
     auto* bytes = static_cast<uint8_t*>(VD_MALLOC(body.bytecode.size()));
     std::memcpy(bytes, body.bytecode.data(), body.bytecode.size());
+    for (const vmasm::StringUse& use : body.strings) {
+      int32_t index = 0;
+      std::memcpy(&index, body.bytecode.data() + use.offset + 4, sizeof index);
+      m_strings[index] = use.text;
+    }
     code->m_buffer = new VMBuffer(bytes, static_cast<int32_t>(body.bytecode.size()), body.locals, body.arguments);
     m_names.emplace_back(name);
     code->m_name = m_names.back().c_str();
@@ -227,6 +454,7 @@ class Programs {
   std::deque<std::string> m_names;
   std::vector<std::unique_ptr<CCode>> m_codes;
   std::vector<std::pair<std::string, CCode*>> m_scripts;
+  std::map<int32_t, std::string> m_strings;
 };
 Programs* Programs::s_programs = nullptr;
 
@@ -315,6 +543,8 @@ constexpr double kFibResult = 75025;
 // s = sum over i < 10^7 of (2i mod 7): 10^7 = 7 * 1428571 + 3, and each run
 // of seven i gives 0+2+4+6+1+3+5 = 21; the last three give 0+2+4.
 constexpr double kLoopResult = 1428571.0 * 21 + 6;
+// The sum of i for i < 10^7.
+constexpr double kSumResult = 49999995000000.0;
 
 void BytecodeFib(benchmark::State& state) { RunBytecode(state, ThePrograms().fibMain, kFibResult); }
 void LuaFib(benchmark::State& state) { RunLua(state, kLuaFib, kFibResult); }
@@ -323,8 +553,14 @@ void LuaLoop(benchmark::State& state) { RunLua(state, kLuaLoop, kLoopResult); }
 void BytecodeAppend(benchmark::State& state) { RunBytecode(state, ThePrograms().append, 10000); }
 void LuaAppend(benchmark::State& state) { RunLua(state, kLuaAppend, 10000); }
 void PairedFib(benchmark::State& state) { RunPaired(state, ThePrograms().fibMain, kLuaFib, kFibResult); }
+void PairedFibLocals(benchmark::State& state) {
+  RunPaired(state, ThePrograms().fibLocalsMain, kLuaFib, kFibResult);
+}
 void PairedLoop(benchmark::State& state) { RunPaired(state, ThePrograms().loop, kLuaLoop, kLoopResult); }
+void PairedSum(benchmark::State& state) { RunPaired(state, ThePrograms().sum, kLuaSum, kSumResult); }
+void PairedConcat(benchmark::State& state) { RunPaired(state, ThePrograms().concat, kLuaConcat, 16); }
 void PairedAppend(benchmark::State& state) { RunPaired(state, ThePrograms().append, kLuaAppend, 10000); }
+void PairedStore(benchmark::State& state) { RunPaired(state, ThePrograms().store, kLuaStore, 999); }
 
 BENCHMARK(BytecodeFib)->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaFib)->Unit(benchmark::kMillisecond);
@@ -333,8 +569,12 @@ BENCHMARK(LuaLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BytecodeAppend)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LuaAppend)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PairedFib)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PairedFibLocals)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PairedLoop)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(PairedSum)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(PairedConcat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PairedAppend)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(PairedStore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -355,18 +595,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The allocator's cell pools, which the runner turns on as it starts.
+  MemoryManager::Init();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   // The separate runs' times drift with the machine's speed from one run to
   // the next, so the ratios come from the paired runs.
-  std::printf("\n%-8s %16s\n", "program", "bytecode / Lua");
-  for (const char* program : {"Fib", "Loop", "Append"}) {
+  std::printf("\n%-10s %16s\n", "program", "bytecode / Lua");
+  for (const char* program : {"Fib", "FibLocals", "Loop", "Sum", "Concat", "Append", "Store"}) {
     auto paired = reporter.pairedRatios.find(std::string("Paired") + program);
     if (paired == reporter.pairedRatios.end()) continue;
     std::vector<double> ratios = paired->second;
     std::sort(ratios.begin(), ratios.end());
-    std::printf("%-8s %16.2f\n", program, ratios[ratios.size() / 2]);
+    std::printf("%-10s %16.2f\n", program, ratios[ratios.size() / 2]);
   }
   benchmark::Shutdown();
   return 0;

@@ -673,6 +673,8 @@ constinit thread_local CapacityNote t_capacityNote;
 
 uint32_t MemoryManager::BlockCapacity(const void* p) {
   if (p == nullptr) return 0;
+  // A pool cell's size needs no lock (pages stay as they are once made).
+  if (const PageCells* cells = FindPage(p)) return IsCell(*cells, p) ? uint32_t(cells->mask + 1) : 0;
   CapacityNote& note = t_capacityNote;
   if (note.block == p && note.changes == s_heapBlockChanges.load(std::memory_order_acquire)) return note.capacity;
   LockGuard guard;

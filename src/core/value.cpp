@@ -449,12 +449,18 @@ SArrayRef* Value_CloneArray(SArrayRef* array, const SValue* newOwner) {
 
 // ---- strings ----
 
-char* String_Duplicate(const char* text) {
-  if (text == nullptr) return nullptr;
-  size_t length = std::strlen(text);
+namespace {
+// A copy of the first `length` bytes of text (its whole text), terminated.
+char* DuplicateBytes(const char* text, size_t length) {
   char* copy = static_cast<char*>(VD_MALLOC(length + 1));
   std::memcpy(copy, text, length + 1);
   return copy;
+}
+}  // namespace
+
+char* String_Duplicate(const char* text) {
+  if (text == nullptr) return nullptr;
+  return DuplicateBytes(text, std::strlen(text));
 }
 
 void String_TrimIntoField(char** field, const char* text) {
@@ -484,9 +490,10 @@ char* String_Concat(const char* a, const char* b) {
 }
 
 void StringRef_Init(SStringRef* holder, const char* text) {
-  holder->text = String_Duplicate(text);
+  const size_t length = text != nullptr ? std::strlen(text) : 0;
+  holder->text = text != nullptr ? DuplicateBytes(text, length) : nullptr;
   holder->refCount = 1;
-  holder->length = text != nullptr ? static_cast<int32_t>(std::strlen(text)) : 0;
+  holder->length = static_cast<int32_t>(length);
 }
 
 SStringRef* StringRef_Create(const char* text) {

@@ -282,16 +282,65 @@ bool NumericRule(Arith op, const Operand& left, const Operand& right, Result* ou
   }
 }
 
+// A holder's text and its length (a holder's length is that of its text).
+inline const char* TextOf(const SStringRef* holder, size_t* length) {
+  if (holder == nullptr || holder->text == nullptr) {
+    *length = 0;
+    return "";
+  }
+  *length = static_cast<size_t>(holder->length);
+  return holder->text;
+}
+
 SStringRef* Concat(const SStringRef* left, const SStringRef* right) {
-  const char* a = left != nullptr && left->text != nullptr ? left->text : "";
-  const char* b = right != nullptr && right->text != nullptr ? right->text : "";
-  const size_t la = std::strlen(a);
-  const size_t lb = std::strlen(b);
+  size_t la;
+  size_t lb;
+  const char* a = TextOf(left, &la);
+  const char* b = TextOf(right, &lb);
   auto* holder = static_cast<SStringRef*>(std::malloc(sizeof(SStringRef)));
   if (holder == nullptr) return nullptr;
   StringRef_Allocate(holder, static_cast<int32_t>(la + lb));
   std::memcpy(holder->text, a, la);
   std::memcpy(holder->text + la, b, lb + 1);
+  return holder;
+}
+
+// Whether the operand's reference is the string's only one.
+inline bool Unshared(const Operand& operand) {
+  return operand.type == VM_TYPE_STRING && operand.s != nullptr && operand.s->refCount == 1 &&
+         operand.s->text != nullptr;
+}
+
+// left + right, for the operands of an add, which are released after it. A
+// string held by nothing but its operand (one just pushed or made) becomes
+// the result, so no new holder is made; its text block takes the result
+// too when it has room for it.
+SStringRef* Join(Operand& left, Operand& right) {
+  Operand* taken = Unshared(left) ? &left : Unshared(right) ? &right : nullptr;
+  if (taken == nullptr) return Concat(left.s, right.s);
+  size_t la;
+  size_t lb;
+  const char* a = TextOf(left.s, &la);
+  const char* b = TextOf(right.s, &lb);
+  const size_t total = la + lb;
+  SStringRef* holder = taken->s;
+  taken->s = nullptr;  // the result has the operand's reference
+  if (taken == &left) {
+    VM_AppendToString(holder, b, lb);
+    return holder;
+  }
+  char* text = holder->text;
+  if (MemoryManager::BlockCapacity(text) > total) {
+    std::memmove(text + la, text, lb + 1);
+    std::memcpy(text, a, la);
+  } else {
+    auto* joined = static_cast<char*>(VD_MALLOC(total + 1));
+    std::memcpy(joined, a, la);
+    std::memcpy(joined + la, b, lb + 1);
+    VD_FREE(text);
+    holder->text = joined;
+  }
+  holder->length = static_cast<int32_t>(total);
   return holder;
 }
 
@@ -668,6 +717,20 @@ bool ShiftRule(const Operand& left, const Operand& right, Result* out, bool righ
 
 }  // namespace
 
+void VM_AppendToString(SStringRef* holder, const char* text, size_t length) {
+  const size_t start = holder->text != nullptr ? static_cast<size_t>(holder->length) : 0;
+  const size_t total = start + length;
+  if (holder->text == nullptr || MemoryManager::BlockCapacity(holder->text) <= total) {
+    auto* grown = static_cast<char*>(VD_MALLOC(total + 1));
+    if (start > 0) std::memcpy(grown, holder->text, start);
+    VD_FREE(holder->text);
+    holder->text = grown;
+  }
+  std::memcpy(holder->text + start, text, length);
+  holder->text[total] = '\0';
+  holder->length = static_cast<int32_t>(total);
+}
+
 // ------------------------------------------------------------ handlers
 
 VM_HANDLER(DoAdd) {
@@ -678,10 +741,10 @@ VM_HANDLER(DoAdd) {
                                                  "Could not convert left-hand-side of add operator to a number # 2",
                                                  "Could not convert right-hand-side of add operator to a number # 2"}, &JS_ToNumber, &JS_ToNumber,
                        [](double a, double b) { return a + b; });
-  return Binary(kAdd, word, stack, frame, [](const Operand& l, const Operand& r, Result* out) {
+  return Binary(kAdd, word, stack, frame, [](Operand& l, Operand& r, Result* out) {
     if (l.type == VM_TYPE_STRING && r.type == VM_TYPE_STRING) {
       out->type = VM_TYPE_STRING;
-      out->s = Concat(l.s, r.s);
+      out->s = Join(l, r);
       return true;
     }
     return NumericRule(Arith::Add, l, r, out);

@@ -235,6 +235,25 @@ bool FastSetAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, 
 template <int32_t kind, int L, int R>
 constexpr VMHandler FastSet = &Framed<&FastSetAt<kind, L, R>>;
 
+// push.l.v local.x of a plain number; anything else (a local not there
+// yet, another kind, the stack to grow) is the general push's.
+bool FastPushLocalAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const VXObjectBase* locals = frame->locals;
+  if (VM_LIKELY(locals != nullptr && locals->m_slots != nullptr && stack - frame->stack >= 16 + 64)) {
+    const int32_t slot = static_cast<int32_t>(VM_OperandWord(operand) & 0x0FFFFFFFu) - VARIABLE_ID_BASE;
+    if (VM_LIKELY(static_cast<uint32_t>(slot) < static_cast<uint32_t>(locals->m_slotCount))) {
+      const SValue* cell = &locals->m_slots[slot];
+      if (VM_LIKELY(cell->kind == VALUE_REAL)) {
+        stack -= 16;
+        std::memcpy(stack, cell, 16);
+        return true;
+      }
+    }
+  }
+  return Fallback(&DoPushLocal, word, stack, operand, frame, pos);
+}
+constexpr VMHandler FastPushLocal = &Framed<&FastPushLocalAt>;
+
 // push.v arg.N at depth 0 without an index.
 bool FastPushArgumentAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t index = static_cast<int32_t>(VM_OperandWord(operand) & 0xFF);
@@ -551,7 +570,7 @@ __attribute__((always_inline)) inline bool SourceCell(const VMExec* frame, const
 
 template <Source src>
 inline bool SourcePush(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
-  if constexpr (src == Source::Local) return Fallback(&DoPushLocal, word, stack, operand, frame, pos);
+  if constexpr (src == Source::Local) return FastPushLocalAt(word, stack, operand, frame, pos);
   else if constexpr (src == Source::Argument) return FastPushArgumentAt(word, stack, operand, frame, pos);
   else return FastPushInstanceAt<false>(word, stack, operand, frame, pos);
 }
@@ -768,9 +787,109 @@ bool FusedStoreElementAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExe
       }
     }
   }
-  return Fallback(&DoPushLocal, word, stack, operand, frame, pos);
+  return FastPushLocalAt(word, stack, operand, frame, pos);
 }
 constexpr VMHandler FusedStoreElement = &Framed<&FusedStoreElementAt>;
+
+// ------------------------------------------------------------ two locals
+//
+// push.l.v A, push.l.v B, then add / sub / mul / div .v.v (a + b over two
+// locals), and with kStore the prepared pop into a local after them: the
+// two numbers are combined where they lie and the result stored (or
+// pushed) at once. Anything else is left to the push of A.
+
+template <Op op>
+constexpr uint32_t kValuesArithWord = kOpcode[static_cast<int>(op)] << 24 | uint32_t{VM_TYPE_VARIABLE} << 20 |
+                                      uint32_t{VM_TYPE_VARIABLE} << 16;
+
+template <Op op, bool kStore>
+bool FusedLocalsArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const int32_t at = pos.pc;  // the push of B
+  const VXObjectBase* locals = frame->locals;
+  if (VM_LIKELY(locals != nullptr && locals->m_slots != nullptr && IsPushLocalValue(WordAt(frame, at)) &&
+                (WordAt(frame, at + 8) & 0xFFFF0F00u) == kValuesArithWord<op>)) {
+    const SValue* left = LocalCellOf(const_cast<VXObjectBase*>(locals), VM_OperandWord(operand));
+    const SValue* right = LocalCellOf(const_cast<VXObjectBase*>(locals), WordAt(frame, at + 4));
+    if (VM_LIKELY(left != nullptr && right != nullptr && left->kind == VALUE_REAL && right->kind == VALUE_REAL)) {
+      const double a = left->real;
+      const double b = right->real;
+      double x;
+      if constexpr (op == Op::Add) x = a + b;
+      else if constexpr (op == Op::Sub) x = a - b;
+      else if constexpr (op == Op::Mul) x = a * b;
+      else x = a / b;
+      // The result keeps the left-hand value's flags, as the general add does.
+      const uint32_t flags = left->flags;
+      if constexpr (kStore) {
+        if (SValue* slot = LocalStoreAt(frame, at + 12)) {
+          StoreNumber(slot, x, flags);
+          return MovePast(frame, pos, at + 20, 3);
+        }
+      }
+      if (VM_LIKELY(stack - frame->stack >= 16 + 64)) {
+        stack -= 16;
+        StoreNumber(reinterpret_cast<SValue*>(stack), x, flags);
+        pos.pc = at + 12;
+        pos.index += 2;
+        return true;
+      }
+    }
+  }
+  return FastPushLocalAt(word, stack, operand, frame, pos);
+}
+template <Op op, bool kStore>
+constexpr VMHandler FusedLocalsArith = &Framed<&FusedLocalsArithAt<op, kStore>>;
+
+// The fused handler for push.l.v at `offset` followed by a push of another
+// local and a value operation; null for any other form.
+VMHandler FuseLocals(const uint8_t* code, int32_t size, int32_t offset) {
+  if (size - offset < 16 || !IsPushLocalValue(VM_Load<uint32_t>(code + offset + 8))) return nullptr;
+  const uint32_t op = VM_Load<uint32_t>(code + offset + 16);
+  const bool store = size - offset >= 28 && IsPopLocal(VM_Load<uint32_t>(code + offset + 20), VM_Load<uint32_t>(code + offset + 24));
+  if ((op & 0xFFFF0F00u) == kValuesArithWord<Op::Add>) return store ? FusedLocalsArith<Op::Add, true> : FusedLocalsArith<Op::Add, false>;
+  if ((op & 0xFFFF0F00u) == kValuesArithWord<Op::Sub>) return store ? FusedLocalsArith<Op::Sub, true> : FusedLocalsArith<Op::Sub, false>;
+  if ((op & 0xFFFF0F00u) == kValuesArithWord<Op::Mul>) return store ? FusedLocalsArith<Op::Mul, true> : FusedLocalsArith<Op::Mul, false>;
+  if ((op & 0xFFFF0F00u) == kValuesArithWord<Op::Div>) return store ? FusedLocalsArith<Op::Div, true> : FusedLocalsArith<Op::Div, false>;
+  return nullptr;
+}
+
+// ------------------------------------------------------------ a constant appended to a local
+//
+// push.l.v S, push.s K, conv.s.v, add.v.v, pop.v.v local.S (s = s + "k"):
+// when the local holds the only reference to its string, K goes onto the
+// end of that string where it is, which leaves the local as the store of
+// the joined string would (the same flags, a string of the joined text).
+// Anything else is left to the push of S.
+
+constexpr uint32_t kPushStringWord = 0xC0060000u;
+constexpr uint32_t kConvStringToValue = 0x07560000u;
+
+inline bool IsAppendOf(uint32_t pushString, uint32_t conv, uint32_t add, uint32_t pop, uint32_t popRef, uint32_t localRef) {
+  return (pushString & 0xFF0FFFFFu) == kPushStringWord && (conv & 0xFFFF0F00u) == kConvStringToValue &&
+         (add & 0xFFFF0F00u) == kValuesArithWord<Op::Add> && IsPopLocal(pop, popRef) &&
+         (popRef & 0x0FFFFFFFu) == (localRef & 0x0FFFFFFFu);
+}
+
+bool FusedAppendConstantAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const int32_t at = pos.pc;  // the push of K
+  VXObjectBase* locals = frame->locals;
+  const uint32_t ref = VM_OperandWord(operand);
+  if (VM_LIKELY(locals != nullptr && locals->m_slots != nullptr && !g_GcEnabled &&
+                g_VMServices.GameString != nullptr &&
+                IsAppendOf(WordAt(frame, at), WordAt(frame, at + 8), WordAt(frame, at + 12), WordAt(frame, at + 16),
+                           WordAt(frame, at + 20), ref))) {
+    const SValue* cell = LocalCellOf(locals, ref);
+    if (VM_LIKELY(cell != nullptr && cell->kind == VALUE_STRING && cell->str != nullptr && cell->str->refCount == 1 &&
+                  cell->str->text != nullptr)) {
+      if (const char* constant = g_VMServices.GameString(static_cast<int32_t>(WordAt(frame, at + 4)))) {
+        VM_AppendToString(cell->str, constant, std::strlen(constant));
+        return MovePast(frame, pos, at + 24, 4);
+      }
+    }
+  }
+  return FastPushLocalAt(word, stack, operand, frame, pos);
+}
+constexpr VMHandler FusedAppendConstant = &Framed<&FusedAppendConstantAt>;
 
 // The instruction at `at` of the code, when it is there whole: its word
 // and its length.
@@ -906,6 +1025,13 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
         VM_Load<uint32_t>(code + offset + 20) == kPopLocalWord &&
         (VM_Load<uint32_t>(code + offset + 24) & 0xE0000000u) == 0x20000000u)
       special = FusedStoreElement;
+    if (special == nullptr) special = FuseLocals(code, size, offset);
+    if (special == nullptr && size - offset >= 32 &&
+        IsAppendOf(VM_Load<uint32_t>(code + offset + 8), VM_Load<uint32_t>(code + offset + 16),
+                   VM_Load<uint32_t>(code + offset + 20), VM_Load<uint32_t>(code + offset + 24),
+                   VM_Load<uint32_t>(code + offset + 28), VM_Load<uint32_t>(code + offset + 4)))
+      special = FusedAppendConstant;
+    if (special == nullptr) special = FastPushLocal;
   } else if (chosen == &DoPushI && hasNext) {
     special = FuseImmediate<false>(next, after, hasAfter);
   } else if (chosen == &DoPush && hasNext && (right == VM_TYPE_SHORT || (right == VM_TYPE_INT32 && hasOperand))) {
@@ -984,9 +1110,14 @@ constexpr Direct kDirect[] = {
     General(&DoExit), General(&DoDup), General(&DoAdd), General(&DoSub), General(&DoMul), General(&DoDiv),
     General(&DoSet), General(&DoPushGlobal), General(&DoPushBuiltin), General(&DoPushEnv), General(&DoPopEnv),
     // Prepared pushes, pops and stores.
-    Run<&FastPushArgumentAt>, Run<&FusedReturnArgumentAt>, Run<&FastPushInstanceAt<false>>,
+    Run<&FastPushLocalAt>, Run<&FastPushArgumentAt>, Run<&FusedReturnArgumentAt>, Run<&FastPushInstanceAt<false>>,
     Run<&FastPushInstanceAt<true>>,
     Run<&FastPopInstanceAt<false>>, Run<&FastPopInstanceAt<true>>, Run<&FusedStoreElementAt>,
+    Run<&FusedAppendConstantAt>,
+    // Two locals combined, and stored.
+    Run<&FusedLocalsArithAt<Op::Add, false>>, Run<&FusedLocalsArithAt<Op::Add, true>>,
+    Run<&FusedLocalsArithAt<Op::Sub, false>>, Run<&FusedLocalsArithAt<Op::Sub, true>>,
+    Run<&FusedLocalsArithAt<Op::Mul, false>>, Run<&FusedLocalsArithAt<Op::Mul, true>>,
     // A local or an argument against a constant, then the branch.
     Run<&FusedVariableCompareBranchAt<Source::Local, 0, 1>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 2>>,
     Run<&FusedVariableCompareBranchAt<Source::Local, 0, 3>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 4>>,

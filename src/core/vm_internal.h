@@ -304,6 +304,11 @@ void VM_ThrowReferenceError(VMExec* frame, const char* text);
 // library's conversion is not there.
 SStringRef* VM_ValueText(const SValue* value);
 
+// Puts `length` bytes of text (and a terminator) onto the end of a string
+// that has no other reference than the caller's: in its text block when the
+// block has room, else in a new block.
+void VM_AppendToString(SStringRef* holder, const char* text, size_t length);
+
 // ------------------------------------------------------------ handlers
 
 #define VM_HANDLER(name) uint8_t* name(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame)

@@ -60,6 +60,17 @@ TEST_F(VMArith, TypedRules) {
   } cases[] = {
       {"push.s \"ab\"\npush.s \"cd\"\nadd.s.s\nconv.s.v", "s:abcd"},
       {"push.s \"ab\"\nconv.s.v\npush.s \"cd\"\nadd.s.v", "s:abcd"},
+      // A string a local also holds stays as it is when it is added to,
+      // on either side; the result goes on as a string of its own length.
+      {".local t=0\npush.s \"x\"\nconv.s.v\npop.v.v local.t\npush.s \"ab\"\nconv.s.v\npush.l.v local.t\nadd.v.v\n"
+       "push.l.v local.t\nadd.v.v",
+       "s:abxx"},
+      {".local t=0\npush.s \"ab\"\nconv.s.v\npop.v.v local.t\npush.l.v local.t\npush.s \"cd\"\nconv.s.v\nadd.v.v\n"
+       "push.l.v local.t\nadd.v.v",
+       "s:abcdab"},
+      {".local t=0\npush.s \"\"\nconv.s.v\npop.v.v local.t\npush.l.v local.t\npush.s \"x\"\nconv.s.v\nadd.v.v\n"
+       "push.s \"\"\nconv.s.v\nadd.v.v\npush.l.v local.t\nadd.v.v\npush.s \"yz\"\nadd.s.v",
+       "s:xyz"},
       {"push.i 2147483647\npush.i.e 1\nadd.i.i\nconv.i.v", "n:-2147483648"},
       {"push.l 9223372036854775807\npush.i.e 1\nadd.i.l\nconv.l.v", "l:-9223372036854775808"},
       {"push.i.e 7\nconv.i.v\npush.d 0.5\nsub.d.v", "n:6.5"},
@@ -152,7 +163,7 @@ TEST_F(VMArith, TypedErrors) {
 
 // The prepared variants against the general handlers, over the forms they
 // take (a local, an argument, a variable of self, each with a constant;
-// two values; compare-and-branch) and operands of every kind, so that both
+// two values; two locals; compare-and-branch) and operands of every kind, so that both
 // the plain-number path and the hand-over to the general handler run.
 TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
   const char* forms[] = {
@@ -176,6 +187,22 @@ TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
       "conv.i.v\nret.v\nyes:\npush.i.e 1\nconv.i.v\nret.v",
       "push.v self.x\npush.v arg.0\nCMP.v.v\nbf no\npush.i.e 1\nconv.i.v\nret.v\nno:\npush.i.e 0\nconv.i.v\nret.v",
       "push.v self.x\npush.d 3\nCMP.d.v\nconv.b.v\nret.v",
+      // Two locals combined: pushed, stored into one of them, stored over a
+      // string, the same local twice, and a local never set.
+      ".local v=0 w=1\npush.v arg.0\npop.v.v local.v\npush.v self.x\npop.v.v local.w\npush.l.v local.w\n"
+      "push.l.v local.v\nOP.v.v\nret.v",
+      ".local v=0 w=1\npush.v arg.0\npop.v.v local.v\npush.v self.x\npop.v.v local.w\npush.l.v local.w\n"
+      "push.l.v local.v\nOP.v.v\npop.v.v local.v\npush.l.v local.v\nret.v",
+      ".local v=0 w=1 u=2\npush.s \"s\"\nconv.s.v\npop.v.v local.u\npush.v arg.0\npop.v.v local.v\npush.v self.x\n"
+      "pop.v.v local.w\npush.l.v local.w\npush.l.v local.v\nOP.v.v\npop.v.v local.u\npush.l.v local.u\nret.v",
+      ".local v=0\npush.v arg.0\npop.v.v local.v\npush.l.v local.v\npush.l.v local.v\nOP.v.v\nret.v",
+      ".local v=0 w=1\npush.v arg.0\npop.v.v local.v\npush.l.v local.v\npush.l.v local.w\nOP.v.v\nret.v",
+      // A constant appended to a local: a string of its own (made by the
+      // first add), the empty constant, then one another local shares.
+      ".local s=0 t=1\npush.v arg.0\npush.s \"a\"\nconv.s.v\nOP.v.v\npop.v.v local.s\npush.l.v local.s\npush.s \"k\"\n"
+      "conv.s.v\nOP.v.v\npop.v.v local.s\npush.l.v local.s\npush.s \"\"\nconv.s.v\nOP.v.v\npop.v.v local.s\n"
+      "push.l.v local.s\npop.v.v local.t\npush.l.v local.s\npush.s \"m\"\nconv.s.v\nOP.v.v\npop.v.v local.s\n"
+      "push.l.v local.s\npush.l.v local.t\nOP.v.v\nret.v",
   };
   TestValue text("7");
   const SValue operands[] = {MakeReal(7), MakeReal(3), MakeReal(0), MakeBool(true), MakeInt64(7), MakeInt32(3),
