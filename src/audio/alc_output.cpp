@@ -32,6 +32,12 @@ uint32_t MixerThread(CThread* thread) {
   if (updateBytes == 0) return 0;
   std::vector<uint8_t> block(static_cast<size_t>(updateBytes) * device->numUpdates);
   bool reported = false;
+  // The output holds only a few updates: on a busy machine a thread of
+  // ordinary priority can miss its turn for longer than that, and the
+  // output then plays silence. The mixer asks to run ahead of ordinary
+  // threads, as SDL's own audio thread does; where that is not allowed it
+  // runs as before.
+  audio_out::RaiseCallingThread(true);
   while (!thread->m_stop.load()) {
     const int32_t updates = ALC_UpdatesToMix(device->m_output->QueuedBytes(), updateBytes, device->numUpdates);
     if (updates == 0) {

@@ -5,6 +5,7 @@
 
 #include "audio/ogg_audio.h"
 #include "core/console.h"
+#include "platform/audio_out.h"
 #include "platform/os.h"
 
 namespace {
@@ -42,9 +43,13 @@ ALint SourceState(ALuint source) {
 }
 
 // Runs passes every 16 ms, less the time the pass took, until it says stop.
+// A stream's two buffers last little more than a pass or two on a busy
+// machine: the thread asks to run a step ahead of ordinary threads (the
+// mixer, which it feeds, runs further ahead still).
 template <class Owner>
 uint32_t PassLoop(CThread* thread) {
   auto* owner = static_cast<Owner*>(thread->m_pArgument);
+  audio_out::RaiseCallingThread(false);
   for (;;) {
     const int64_t begin = os::MonotonicMicroseconds();
     if (!owner->Pass()) break;

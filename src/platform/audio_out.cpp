@@ -221,6 +221,10 @@ class SdlSink : public Sink {
 
 }  // namespace
 
+bool RaiseCallingThread(bool critical) {
+  return SDL_SetThreadPriority(critical ? SDL_THREAD_PRIORITY_TIME_CRITICAL : SDL_THREAD_PRIORITY_HIGH) == 0;
+}
+
 void WriteWavHeader(uint8_t h[44], const Format& format, uint32_t dataBytes) {
   const uint32_t align = static_cast<uint32_t>(format.channels * format.bytesPerSample);
   std::memcpy(h, "RIFF", 4);

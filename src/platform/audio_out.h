@@ -52,6 +52,12 @@ Sink* CreateNullSink();
 // sizes are written at close; data past 4 GiB is refused.
 Sink* CreateWavFileSink(const char* path);
 
+// Asks the system to run the calling thread ahead of ordinary work, as
+// SDL's own audio thread runs: `critical` for a thread that must meet each
+// output deadline, else a step above normal. Where the program may not
+// raise a thread, it stays as it was; false then.
+bool RaiseCallingThread(bool critical);
+
 // The 44-byte header of a PCM WAV file holding dataBytes bytes.
 void WriteWavHeader(uint8_t header[44], const Format& format, uint32_t dataBytes);
 

@@ -22,6 +22,12 @@ struct Window {
   bool covering = false;
   bool bordered = true;
   int windowedX = 0, windowedY = 0, windowedW = 0, windowedH = 0;
+  // The last client size the program gave the window itself (-1: none since
+  // the window was last resized from outside). The size messages of such a
+  // change arrive only at the next look at the queue, possibly after the
+  // program has asked for yet another size: they are the program's own
+  // change coming back, not news, and are not passed on.
+  int programW = -1, programH = -1;
 };
 
 namespace {
@@ -157,25 +163,36 @@ void TranslateText(const SDL_TextInputEvent& e) {
   }
 }
 
+// SDL_SetWindowSize, remembered as the program's own size.
+void SetProgramSize(Window* w, int width, int height) {
+  w->programW = width > 0 ? width : 1;
+  w->programH = height > 0 ? height : 1;
+  SDL_SetWindowSize(w->sdl, w->programW, w->programH);
+}
+
+// A size message for the window's current size, unless the program set
+// that size itself.
+void ReportSize(Window* w, uint64_t type) {
+  int cw = 0, ch = 0;
+  SDL_GetWindowSize(w->sdl, &cw, &ch);
+  if (type == SIZE_RESTORED && cw == w->programW && ch == w->programH) return;
+  w->programW = w->programH = -1;
+  Append(w, WM_SIZE, type, PackPoint(cw, ch));
+}
+
 void TranslateWindowEvent(const SDL_WindowEvent& e) {
   Window* w = FindWindow(e.windowID);
   if (w == nullptr) return;
-  int cw = 0, ch = 0;
   switch (e.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED: {
-      const uint32_t flags = SDL_GetWindowFlags(w->sdl);
-      SDL_GetWindowSize(w->sdl, &cw, &ch);
-      const uint64_t type = (flags & SDL_WINDOW_MAXIMIZED) != 0 ? SIZE_MAXIMIZED : SIZE_RESTORED;
-      Append(w, WM_SIZE, type, PackPoint(cw, ch));
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      ReportSize(w, (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MAXIMIZED) != 0 ? SIZE_MAXIMIZED : SIZE_RESTORED);
       break;
-    }
     case SDL_WINDOWEVENT_MINIMIZED:
       Append(w, WM_SIZE, SIZE_MINIMIZED, 0);
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
-      SDL_GetWindowSize(w->sdl, &cw, &ch);
-      Append(w, WM_SIZE, e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED, PackPoint(cw, ch));
+      ReportSize(w, e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       Append(w, WM_NCACTIVATE, 1, 0);
@@ -473,12 +490,12 @@ bool GetClientPosition(const Window* window, int32_t* x, int32_t* y) {
 
 void SetClientRect(Window* window, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (window == nullptr) return;
-  SDL_SetWindowSize(window->sdl, width > 0 ? width : 1, height > 0 ? height : 1);
+  SetProgramSize(window, width, height);
   SDL_SetWindowPosition(window->sdl, x, y);
 }
 
 void SetClientSize(Window* window, int32_t width, int32_t height) {
-  if (window != nullptr) SDL_SetWindowSize(window->sdl, width > 0 ? width : 1, height > 0 ? height : 1);
+  if (window != nullptr) SetProgramSize(window, width, height);
 }
 
 // Full screen is asked of the window manager; where none acts on the ask (an
@@ -501,7 +518,7 @@ bool SetFullScreen(Window* window, bool on) {
         window->covering = true;
         SDL_SetWindowBordered(sdl, SDL_FALSE);
         SDL_SetWindowPosition(sdl, bounds.x, bounds.y);
-        SDL_SetWindowSize(sdl, bounds.w, bounds.h);
+        SetProgramSize(window, bounds.w, bounds.h);
       }
     }
     const uint32_t mode = window->exclusiveMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -511,7 +528,7 @@ bool SetFullScreen(Window* window, bool on) {
   if (window->covering) {
     window->covering = false;
     if (window->bordered) SDL_SetWindowBordered(sdl, SDL_TRUE);
-    SDL_SetWindowSize(sdl, window->windowedW > 0 ? window->windowedW : 1, window->windowedH > 0 ? window->windowedH : 1);
+    SetProgramSize(window, window->windowedW, window->windowedH);
     SDL_SetWindowPosition(sdl, window->windowedX, window->windowedY);
   }
   return left;

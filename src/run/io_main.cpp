@@ -24,6 +24,12 @@ struct SIOPending {
   uint8_t keyDown[IO_KEY_COUNT];
   uint8_t keyPressed[IO_KEY_COUNT];
   uint8_t keyReleased[IO_KEY_COUNT];
+  // Held when another key went down: the key counts as down at the next
+  // commit even if it is let go before it, so a chord played faster than
+  // a step (Alt+Enter at a low frame rate) is still seen together.
+  uint8_t keyChorded[IO_KEY_COUNT];
+  // The release of a chorded key, committed one step late.
+  uint8_t keyReleaseOwed[IO_KEY_COUNT];
   int32_t currentKey;
   int32_t lastKey;
   // The current key when the latest key went down: current again when
@@ -109,7 +115,12 @@ void IO_KeyDown(int32_t key, bool repeat) {
   s_pending.previousKey = s_pending.currentKey;
   s_pending.lastKey = k;
   s_pending.currentKey = k;
-  if (s_pending.keyDown[k] != 1 && !repeat) s_pending.keyPressed[k] = 1;
+  if (s_pending.keyDown[k] != 1 && !repeat) {
+    s_pending.keyPressed[k] = 1;
+    for (int32_t held = 0; held < IO_KEY_COUNT; ++held) {
+      if (held != k && s_pending.keyDown[held] != 0) s_pending.keyChorded[held] = 1;
+    }
+  }
   s_pending.keyDown[k] = 1;
 }
 
@@ -219,8 +230,17 @@ void IO_UpdateFromWindows() {
   std::memcpy(c.keyDown, p.keyDown, sizeof c.keyDown);
   for (int32_t k = 0; k < IO_KEY_COUNT; ++k) {
     if (p.keyPressed[k] != 0) c.keyPressed[k] = 1;
-    if (p.keyReleased[k] != 0) c.keyReleased[k] = 1;
+    const bool owed = p.keyReleaseOwed[k] != 0;
+    p.keyReleaseOwed[k] = 0;
+    if (p.keyReleased[k] != 0 && p.keyDown[k] == 0 && p.keyChorded[k] != 0) {
+      c.keyDown[k] = 1;
+      p.keyReleaseOwed[k] = 1;
+    } else if (p.keyReleased[k] != 0) {
+      c.keyReleased[k] = 1;
+    }
+    if (owed) c.keyReleased[k] = 1;
   }
+  std::memset(p.keyChorded, 0, sizeof p.keyChorded);
   c.button[0] = p.button;
   c.lastButton[0] = p.lastButton;
   std::memcpy(c.mouseDown, p.mouseDown, sizeof p.mouseDown);
@@ -302,7 +322,7 @@ void IO_ClearKeyboard() {
   s_pending.lastKey = s_pending.currentKey = s_pending.previousKey = 0;
   s_pending.lastChar = 0;
   for (uint8_t* bytes : {c.keyDown, c.keyPressed, c.keyReleased, s_pending.keyDown, s_pending.keyPressed,
-                         s_pending.keyReleased})
+                         s_pending.keyReleased, s_pending.keyChorded, s_pending.keyReleaseOwed})
     std::memset(bytes, 0, IO_KEY_COUNT);
 }
 
@@ -311,6 +331,7 @@ void IO_ClearKey(int32_t key) {
   SIOCommitted& c = g_IOCommitted;
   c.keyDown[key] = c.keyPressed[key] = c.keyReleased[key] = 0;
   s_pending.keyDown[key] = s_pending.keyPressed[key] = s_pending.keyReleased[key] = 0;
+  s_pending.keyChorded[key] = s_pending.keyReleaseOwed[key] = 0;
 }
 
 void IO_Button_Clear(int32_t button, int32_t device) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ogg_fixture.h"
+#include "thread_nice.h"
 
 using namespace ogg_test;
 
@@ -391,7 +392,11 @@ TEST_F(OggToWav, TheTrackPositionFollowsTheFramesRendered) {
 
 // ---------------------------------------------------------------- real threads
 
+// The stream and sync-group threads run on their own, a step ahead of
+// ordinary threads where the machine allows it.
 TEST_F(OggPlayer, TheStreamThreadsRunOnTheirOwn) {
+  const int raised = RaisedNice(false);
+  const int raisedBefore = ThreadsAtNice(raised);
   ogg->SetManualPasses(false);
   MemorySound m(Fixture(kMono));
   ogg->PlaySound(0, &m.sound, false, 0.0f, 1, -1);
@@ -415,6 +420,7 @@ TEST_F(OggPlayer, TheStreamThreadsRunOnTheirOwn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(ogg->Group(group)->syncPosition.load(), 2 * 8192);
+  if (raised < 0) EXPECT_EQ(ThreadsAtNice(raised), raisedBefore + 2) << "stream thread 0 and the group's thread";
   ogg->Shutdown();  // ends the stream thread with its looping channel, and the group
   EXPECT_EQ(Get(pool[4], AL_SOURCE_STATE), AL_STOPPED);
 }

@@ -1,6 +1,6 @@
 // The output device: its ring arithmetic, SDL audio on the dummy driver, the
-// null output's own clock, the WAV file and a device whose output cannot
-// open.
+// null output's own clock, the WAV file, a device whose output cannot open,
+// and the mixer thread's priority.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include "platform/os.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
+#include "thread_nice.h"
 
 namespace {
 
@@ -262,6 +263,23 @@ TEST(Output, TheWavFileHoldsTheMixAndItsSizes) {
   Library lib(choice);
   EXPECT_TRUE(log.Has("Unable to create WAV file device")) << log.text;
   EXPECT_FALSE(ALC_RenderManual(lib.device, 16, 0));
+}
+
+// Where a thread may be raised, the mixer thread runs as far ahead of
+// ordinary threads as the most urgent level allows: on a busy machine it
+// still refills the output before the output runs dry.
+TEST(Output, TheMixerThreadRunsAheadOfOrdinaryThreads) {
+  const int raised = RaisedNice(true);
+  if (raised >= 0) GTEST_SKIP() << "this machine lets no thread of the program be raised";
+  const int before = ThreadsAtNice(raised);
+  test_support::ConsoleCapture log;
+  AlcOutputChoice choice;
+  choice.kind = AlcOutputKind::Null;
+  Library lib(choice);
+  auto* out = dynamic_cast<ALCdevice_output*>(lib.device);
+  ASSERT_NE(out, nullptr);
+  ASSERT_TRUE(Eventually([&] { return out->m_mixPasses.load() > 0; }));
+  EXPECT_EQ(ThreadsAtNice(raised), before + 1);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // of a given size; the whole screen the X server shows is read back and
 // compared with kept pictures (renewed with
 // VD_FULL_SCREEN_REFERENCE_OUT=FOLDER): the disclaimer and the first frame
-// of fv1, on a wide (16:9) and a square-ish (4:3) screen.
+// of fv1, on a wide (16:9) and a square-ish (4:3) screen. Then the window
+// sizes F11 steps through, in and out of full screen.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,9 +14,11 @@
 
 #include "builtins/direct_calls.h"
 #include "core/random.h"
+#include "platform/window.h"
 #include "framework/script_values.h"
 #include "game_constants.h"
 #include "game_entries.h"
+#include "run/io_main.h"
 #include "run/main_window.h"
 #include "run/room_run.h"
 #include "support/game_run.h"
@@ -150,6 +153,58 @@ TEST(FullScreenFirstStart, TheDisclaimerThenTheFirstLevelOverTheWholeScreen) {
     for (int32_t c : {0, s.w - 1}) EXPECT_LT(BlackInColumn(level, s.w, s.h, c), s.h / 4) << "column " << c;
     EXPECT_LE(AgainstKept(std::string("fv1_") + s.name + ".png", level, x), s.w * s.h / 200);
   }
+}
+
+// F11 from a window of three times the picture goes to full screen and then
+// to the double-size window: once the status line says "2X WINDOW", the
+// window the X server shows becomes 832 x 480 within the runner's resize
+// delay, and F11 once more makes it 1248 x 720.
+TEST(FullScreenFirstStart, F11OutOfFullScreenGivesTheWindowSizeItNames) {
+  XDisplay x(1280, 720);
+  ASSERT_FALSE(x.Name().empty()) << x.Error();
+  GameRun run;
+  FirstStart(run);
+  run.WriteGameFile("options.ini", "[Display]\nScreenSize=3\nVSync=0\nResolution=240\n");
+  struct Seen {
+    std::string message;
+    std::string size;  // of the window's client area, "WxH"
+    bool fullScreen = true;
+  };
+  std::vector<Seen> seen;  // before each F11 and at the end
+  int32_t firstRoomStep = 0;
+  constexpr int32_t kSettle = 25;  // steps for a size change to reach the window
+  GameRun::Options o;
+  o.display = x.Name();
+  o.steps = 200;
+  o.after_step = [&](int32_t step) {
+    CInstance* controller = FirstInstanceOf(game::obj::obj_persistent);
+    if (controller == nullptr || Run_RoomIndex == 0 || seen.size() == 4) return;
+    if (firstRoomStep == 0) firstRoomStep = step;
+    if ((step - firstRoomStep) % kSettle != kSettle - 1) return;
+    Seen now;
+    now.message = game::TextOf(game::Slot(controller, game::iv::message));
+    int32_t w = 0, h = 0;
+    gui::GetClientSize(g_hMainWindow, &w, &h);
+    now.size = std::to_string(w) + "x" + std::to_string(h);
+    now.fullScreen = g_MainWindow.fullScreen;
+    seen.push_back(now);
+    if (seen.size() < 4) {
+      IO_KeyDown(122, false);
+      IO_KeyUp(122);
+    }
+  };
+  EXPECT_EQ(run.Run(o), 0);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_FALSE(seen[0].fullScreen);
+  EXPECT_EQ(seen[0].size, "1248x720") << "the window of the options file";
+  EXPECT_TRUE(seen[1].fullScreen);
+  EXPECT_EQ(seen[1].message, "FULLSCREEN ON");
+  EXPECT_EQ(seen[1].size, "1280x720") << "the whole screen";
+  EXPECT_FALSE(seen[2].fullScreen);
+  EXPECT_EQ(seen[2].message, "2X WINDOW");
+  EXPECT_EQ(seen[2].size, "832x480");
+  EXPECT_EQ(seen[3].message, "3X WINDOW");
+  EXPECT_EQ(seen[3].size, "1248x720");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
-// The clipboard and the raw handles of the window layer (SDL's dummy video
-// driver, whose clipboard is SDL's own).
+// The clipboard, the raw handles and the size messages of the window layer
+// (SDL's dummy and offscreen video drivers; the clipboard is SDL's own).
 #include "platform/window.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -40,6 +43,41 @@ TEST(WindowHandles, AWindowWithoutAContextHasOnlyItsHandle) {
   ASSERT_NE(window, nullptr) << error;
   EXPECT_NE(gui::NativeWindowHandle(window), nullptr);
   EXPECT_EQ(gui::NativeGLContext(window), nullptr);
+  gui::DestroyWindow(window);
+  gui::Quit();
+}
+
+// The size messages waiting, as "WxH" each.
+std::string SizeMessages() {
+  std::string sizes;
+  gui::Message m;
+  while (gui::PeekMessage(&m)) {
+    if (m.message == gui::WM_SIZE)
+      sizes += std::to_string(gui::PointX(m.lParam)) + "x" + std::to_string(gui::PointY(m.lParam)) + " ";
+  }
+  return sizes;
+}
+
+// A size the program gives the window comes back from the video layer only
+// at the next look at the queue; it is not reported as a new size. A change
+// made from outside is, even to a size the program set before.
+TEST(WindowSize, OnlyChangesFromOutsideTheProgramAreReported) {
+  const char* error = nullptr;
+  ASSERT_TRUE(gui::Init("offscreen", &error)) << error;
+  gui::Window* window = gui::CreateWindow("t", 0, 0, 64, 48, 0, &error);
+  ASSERT_NE(window, nullptr) << error;
+  auto* sdl = static_cast<SDL_Window*>(gui::NativeWindowHandle(window));
+  SizeMessages();
+  gui::SetClientSize(window, 100, 80);
+  gui::SetClientRect(window, 5, 5, 120, 90);
+  EXPECT_EQ(SizeMessages(), "");
+  SDL_SetWindowSize(sdl, 200, 150);
+  EXPECT_EQ(SizeMessages(), "200x150 ");
+  SDL_SetWindowSize(sdl, 120, 90);
+  EXPECT_EQ(SizeMessages(), "120x90 ");
+  gui::SetClientSize(window, 64, 48);
+  SDL_SetWindowSize(sdl, 70, 50);
+  EXPECT_EQ(SizeMessages(), "70x50 ") << "a change from outside before the queue is read wins";
   gui::DestroyWindow(window);
   gui::Quit();
 }
