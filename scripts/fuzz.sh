@@ -41,6 +41,9 @@ cp "$build/game/data_seed.win" "$seeds/game_data/game.win"
 # The targets that draw (the game runs inside them) see the software GL
 # driver's own blocks as leaks at the end of an input; those are ignored.
 export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# One target runs per core: the GL driver of those targets draws with one
+# thread of its own, not one per core.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-1}"
 
 # One target's run; its exit status says whether it found anything.
 fuzz_one() {

@@ -1093,14 +1093,17 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
 namespace {
 
 // A handler of the list: a general one, or a prepared one with what the
-// loop runs of it.
+// loop runs of it. `prepared` says which: the cases choose on it at compile
+// time, and a function's address compared with null is not a constant
+// expression for every compiler (g++ with the sanitizers keeps such checks).
 struct Direct {
   VMHandler handler;
   Prepared run;
+  bool prepared;
 };
-constexpr Direct General(VMHandler handler) { return {handler, nullptr}; }
+constexpr Direct General(VMHandler handler) { return {handler, nullptr, false}; }
 template <Prepared run>
-constexpr Direct Run{&Framed<run>, run};
+constexpr Direct Run{&Framed<run>, run, true};
 
 constexpr Direct kDirect[] = {
     // The general handlers.
@@ -1241,7 +1244,7 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 #define VM_DIRECT(bits) kDirect[(0b##bits) < kDirectCount ? (0b##bits) : 0]
 #define VM_CASE(bits)                                                                \
   vm_case_##bits : if constexpr ((0b##bits) < kDirectCount) {                        \
-    if constexpr (VM_DIRECT(bits).run != nullptr) {                                  \
+    if constexpr (VM_DIRECT(bits).prepared) {                                        \
       if (VM_DIRECT(bits).run(word, stack, operand, frame, pos)) goto vm_dispatch;   \
     } else {                                                                         \
       Sync(frame, pos);                                                              \
