@@ -1,5 +1,9 @@
 #include "sandbox.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -155,8 +159,20 @@ int Require(lua_State* L) {
 }  // namespace
 
 bool Sandbox_ReadSource(const std::string& path, std::string* text, std::string* why) {
-  FILE* file = std::fopen(path.c_str(), "rb");
+  // Only a regular file is read, and the open never waits: a pipe or a
+  // device put where a mod's source should be would otherwise hold the game.
+  // (This library stands on its own beside the game, so it opens the file
+  // itself rather than through the runner's file layer.)
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat info;
+  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    close(fd);
+    *why = path + " is not a file";
+    return false;
+  }
+  FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
   if (file == nullptr) {
+    if (fd >= 0) close(fd);
     *why = "cannot open " + path;
     return false;
   }

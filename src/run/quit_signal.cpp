@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <initializer_list>
@@ -23,16 +24,40 @@ void OnQuitSignal(int signal) {
   sem_post(&s_request);
 }
 
+std::atomic<bool> s_seen{false};
+
+// Sleeps up to the given time, in slices, until the main loop has seen the
+// request (when asked to look for it); says whether it has.
+bool SleepUnlessSeen(int milliseconds, bool look) {
+  constexpr int kSlice = 20;
+  for (int slept = 0; slept < milliseconds; slept += kSlice) {
+    if (look && s_seen.load()) return true;
+    timespec rest{0, kSlice * 1000000L};
+    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+    }
+  }
+  return look && s_seen.load();
+}
+
+void EndNow(const char* text, size_t length) {
+  ssize_t written = write(STDERR_FILENO, text, length);
+  (void)written;
+  _exit(128 + s_signal);
+}
+
 void* Watchdog(void*) {
   while (sem_wait(&s_request) != 0 && errno == EINTR) {
   }
-  timespec rest{kQuitGraceMilliseconds / 1000, (kQuitGraceMilliseconds % 1000) * 1000000L};
-  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  if (!SleepUnlessSeen(kQuitGraceMilliseconds, true)) {
+    static const char kText[] = "The game did not end within a second of the quit request; ending it now\n";
+    EndNow(kText, sizeof kText - 1);
   }
-  static const char kText[] = "The game did not end within a second of the quit request; ending it now\n";
-  ssize_t written = write(STDERR_FILENO, kText, sizeof kText - 1);
-  (void)written;
-  _exit(128 + s_signal);
+  // The main loop has stopped: its shut-down (settings and open files
+  // written) is given its own, longer time before the process is ended.
+  SleepUnlessSeen(kQuitShutdownMilliseconds, false);
+  static const char kText[] = "The game did not finish shutting down after the quit request; ending it now\n";
+  EndNow(kText, sizeof kText - 1);
+  return nullptr;
 }
 
 }  // namespace
@@ -58,3 +83,5 @@ void QuitSignal_Install() {
 }
 
 bool QuitSignal_Requested() { return s_signal != 0; }
+
+void QuitSignal_Seen() { s_seen.store(true); }

@@ -7,15 +7,20 @@
 //
 // Work that does not come back to the message pump (a long load, a script
 // that never ends) cannot see the request, so a watchdog thread ends the
-// process kQuitGraceMilliseconds after the first request when it is still
-// alive, with code 128 + the signal's number (the code a shell reports for
-// a process the signal ended).
+// process kQuitGraceMilliseconds after the first request when the pump has
+// not seen it by then, with code 128 + the signal's number (the code a
+// shell reports for a process the signal ended). Once the pump has seen it,
+// the shut-down is given kQuitShutdownMilliseconds before the same end, so
+// a slow machine does not cut the writing of the player's files short.
 #pragma once
 
 constexpr int kQuitGraceMilliseconds = 1000;
+constexpr int kQuitShutdownMilliseconds = 10000;
 
 // Puts the handlers of both signals in place and starts the watchdog; once
 // per process (later calls do nothing).
 void QuitSignal_Install();
 // A quit signal has arrived.
 bool QuitSignal_Requested();
+// The message pump has seen the request and stopped the main loop.
+void QuitSignal_Seen();

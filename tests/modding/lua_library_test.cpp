@@ -15,6 +15,7 @@
 #include "library.h"
 #include "modding/lua_api_scripts.h"
 #include "modding/lua_reports.h"
+#include "support/fifo_peer.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
@@ -567,6 +568,9 @@ TEST_F(LuaLibrary, ModsReachNothingBeyondTheGame) {
   std::ofstream(mod + "/lib/helper.lua") << "return {answer = 42}\n";
   std::ofstream(dir.File("outside.lua")) << "return 'escaped'\n";
   ASSERT_EQ(symlink(dir.File("outside.lua").c_str(), (mod + "/link.lua").c_str()), 0);
+  // A pipe where a module should be is not read (nor waited on).
+  FifoPeer pipe(mod + "/pipe.lua");
+  ASSERT_TRUE(pipe.made());
   lua_chdir((mod + "/").c_str());
   Loop load{block, nullptr, {}, {}, {}};
   load.Run(lua_add_file_raw(state, "mod.lua"));
@@ -584,6 +588,7 @@ TEST_F(LuaLibrary, ModsReachNothingBeyondTheGame) {
       {"return require('outside')", "not found"},
       {"return require('link')", "not found"},
       {"return require('../outside')", "not a module name"},
+      {"return require('pipe')", "is not a file"},
       {"return package.loadlib('x', 'y')", "package"},
       {"return assert(load('\\27Lua'))", "binary"},
       {"return debug.getinfo(1)", "getinfo"},
