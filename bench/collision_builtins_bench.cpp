@@ -4,7 +4,8 @@
 // query at the next instance's place, with the collision tree off (the
 // object's instance list) and on. collision_point has no tree path, so its
 // two figures should match; place_meeting searches around the caller's box.
-// The table gives the list path's time over the tree path's.
+// The table gives the list path's time over the tree path's; a second one
+// the walk of a point no post covers.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -123,13 +124,22 @@ World& TheWorld() {
   return world;
 }
 
-void Query(benchmark::State& state, bool tree, bool place) {
+// The world with the tree on or off; null, the bench skipped, when it did
+// not load.
+World* Ready(benchmark::State& state, bool tree) {
   World& world = TheWorld();
   if (!world.loaded) {
     state.SkipWithError("the world did not load");
-    return;
+    return nullptr;
   }
   world.UseTree(tree);
+  return &world;
+}
+
+void Query(benchmark::State& state, bool tree, bool place) {
+  World* ready = Ready(state, tree);
+  if (ready == nullptr) return;
+  World& world = *ready;
   size_t n = 0;
   double hits = 0;
   SValue result = Number(0);
@@ -152,6 +162,30 @@ void Query(benchmark::State& state, bool tree, bool place) {
   world.UseTree(false);
 }
 
+// collision_point where no post stands (a corner outside the room), which
+// walks the whole list, beside the same walk asking each post's full point
+// test: the built-in rejects on the boxes before the sprite is looked at.
+void PointMissWalk(benchmark::State& state, bool builtin) {
+  World* world = Ready(state, false);
+  if (world == nullptr) return;
+  double hits = 0;
+  SValue result = Number(0);
+  SValue args[5] = {Number(-50), Number(-50), Number(0), Number(0), Number(0)};
+  SValue* pointers[5] = {&args[0], &args[1], &args[2], &args[3], &args[4]};
+  for (auto _ : state) {
+    if (builtin) {
+      Function_CallByIndex(nullptr, nullptr, &result, 5, world->collisionPoint, pointers);
+      hits += result.real;
+    } else {
+      for (CInstance* post : world->posts) hits += post->CollisionPoint(-50, -50, false) ? 1 : 0;
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+}
+
+void CollisionPointMissing(benchmark::State& state) { PointMissWalk(state, true); }
+void FullPointTestsMissing(benchmark::State& state) { PointMissWalk(state, false); }
+
 void CollisionPointWithLists(benchmark::State& state) { Query(state, false, false); }
 void CollisionPointWithTree(benchmark::State& state) { Query(state, true, false); }
 void PlaceMeetingWithLists(benchmark::State& state) { Query(state, false, true); }
@@ -161,6 +195,8 @@ BENCHMARK(CollisionPointWithLists)->Unit(benchmark::kNanosecond);
 BENCHMARK(CollisionPointWithTree)->Unit(benchmark::kNanosecond);
 BENCHMARK(PlaceMeetingWithLists)->Unit(benchmark::kNanosecond);
 BENCHMARK(PlaceMeetingWithTree)->Unit(benchmark::kNanosecond);
+BENCHMARK(CollisionPointMissing)->Unit(benchmark::kNanosecond);
+BENCHMARK(FullPointTestsMissing)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
@@ -172,6 +208,8 @@ int main(int argc, char** argv) {
   const RatioRow rows[] = {{"collision_point", "CollisionPointWithLists", "CollisionPointWithTree"},
                            {"place_meeting", "PlaceMeetingWithLists", "PlaceMeetingWithTree"}};
   PrintRatioTable(reporter, 18, "lists over tree", 16, rows, 1);
+  const RatioRow missing[] = {{"collision_point", "FullPointTestsMissing", "CollisionPointMissing"}};
+  PrintRatioTable(reporter, 18, "full tests over built-in, no post at the point", 16, missing, 1);
   benchmark::Shutdown();
   return 0;
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/instance_collision.h"
+
 #include "core/instance.h"
 #include "core/value.h"
 
@@ -47,6 +49,12 @@ inline int32_t Round(double value) { return Real_TruncToInt32(std::nearbyint(val
 
 // right + 1 and bottom + 1 as floats, without integer overflow.
 inline float After(int32_t edge) { return static_cast<float>(int64_t{edge} + 1); }
+
+// The point tests' rejection on the box.
+bool PointMisses(const SBoundingBox& box, float px, float py) {
+  return !(static_cast<float>(box.left) <= px && px < After(box.right)) ||
+         !(static_cast<float>(box.top) <= py && py < After(box.bottom));
+}
 
 // The rectangle tests' rejection on the ordered extent.
 bool ExtentMisses(const SBoundingBox& box, float xmin, float ymin, float xmax, float ymax) {
@@ -114,11 +122,37 @@ void CInstance::RefreshBoundingBox() {
   if (m_bboxDirty) ComputeBoundingBox(true);
 }
 
+namespace {
+
+// RefreshBoundingBox for an instance without a skeleton; false, with
+// nothing done, when it has one.
+bool RefreshPlainBox(CInstance* instance, int32_t* plainSprite) {
+  if (instance->m_skeleton != nullptr) return false;
+  if (instance->sprite_index != *plainSprite) {
+    // Null with no skeleton made: the sprite is missing or not skeletal,
+    // which holds for every instance drawn with it.
+    if (instance->GetSkeletonInstance() != nullptr) return false;
+    *plainSprite = instance->sprite_index;
+  }
+  if (instance->m_bboxDirty) instance->ComputeBoundingBox(true);
+  return true;
+}
+
+}  // namespace
+
+bool Instance_BoxClearOfPoint(CInstance* instance, float px, float py, int32_t* plainSprite) {
+  if (!RefreshPlainBox(instance, plainSprite)) return false;
+  return PointMisses(instance->m_bbox, px, py);
+}
+
+bool Instance_BoxClearOfRectangle(CInstance* instance, float x1, float y1, float x2, float y2, int32_t* plainSprite) {
+  if (!RefreshPlainBox(instance, plainSprite)) return false;
+  return ExtentMisses(instance->m_bbox, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+}
+
 bool CInstance::CollisionPoint(float px, float py, bool precise) {
   RefreshBoundingBox();
-  if (!(static_cast<float>(m_bbox.left) <= px && px < After(m_bbox.right)) ||
-      !(static_cast<float>(m_bbox.top) <= py && py < After(m_bbox.bottom)) || m_marked)
-    return false;
+  if (PointMisses(m_bbox, px, py) || m_marked) return false;
   SSpriteInfo info;
   CSprite* sprite = FramedCollisionSprite(this, &info);
   if (sprite == nullptr) return false;

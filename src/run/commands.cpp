@@ -12,6 +12,7 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/instance.h"
+#include "core/instance_collision.h"
 #include "core/memory_manager.h"
 #include "data/image_decode.h"
 #include "data/object.h"
@@ -412,16 +413,18 @@ bool Found(CInstance* candidate) {
 }  // namespace
 
 bool Collision_VisitRectangle(CInstance* candidate) {
-  const SCollisionQuery& q = g_CollisionQuery;
+  SCollisionQuery& q = g_CollisionQuery;
   if (!Usable(candidate) || candidate == q.exclude) return true;
   if (!MatchesTarget(candidate, q.target, "not sure if this should happen")) return true;
+  if (Instance_BoxClearOfRectangle(candidate, q.x1, q.y1, q.x2, q.y2, &q.plainSprite)) return true;
   return candidate->CollisionRectangle(q.x1, q.y1, q.x2, q.y2, q.precise) ? Found(candidate) : true;
 }
 
 bool Collision_VisitPoint(CInstance* candidate) {
-  const SCollisionQuery& q = g_CollisionQuery;
+  SCollisionQuery& q = g_CollisionQuery;
   if (!Usable(candidate) || candidate == q.exclude) return true;
   if (!MatchesTarget(candidate, q.target, "not sure if this should happen")) return true;
+  if (Instance_BoxClearOfPoint(candidate, q.x1, q.y1, &q.plainSprite)) return true;
   return candidate->CollisionPoint(q.x1, q.y1, q.precise) ? Found(candidate) : true;
 }
 

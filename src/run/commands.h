@@ -103,6 +103,8 @@ struct SCollisionQuery {
   CInstance* exclude = nullptr; // the instance to leave out (rectangle and line tests)
   bool precise = false;
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  // A sprite the query found to carry no skeleton (none yet).
+  int32_t plainSprite = INT32_MIN;
 };
 extern SCollisionQuery g_CollisionQuery;
 // The instance the last search found, and the place-is-free result.
