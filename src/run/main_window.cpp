@@ -304,7 +304,6 @@ void Win32_ProcessMessages() {
   // A quit signal ends the loop as the quit message does, at every pump
   // until the pass is over (start-up may set the running flag again).
   if (QuitSignal_Requested()) {
-    QuitSignal_Seen();
     g_Runner.running = false;
     g_Runner.quitMessage = true;
     return;

@@ -24,19 +24,19 @@ void OnQuitSignal(int signal) {
   sem_post(&s_request);
 }
 
-std::atomic<bool> s_seen{false};
+std::atomic<bool> s_shuttingDown{false};
 
-// Sleeps up to the given time, in slices, until the main loop has seen the
-// request (when asked to look for it); says whether it has.
-bool SleepUnlessSeen(int milliseconds, bool look) {
+// Sleeps up to the given time, in slices, until the game is shutting down
+// (when asked to look for it); says whether it is.
+bool SleepUntilShuttingDown(int milliseconds, bool look) {
   constexpr int kSlice = 20;
   for (int slept = 0; slept < milliseconds; slept += kSlice) {
-    if (look && s_seen.load()) return true;
+    if (look && s_shuttingDown.load()) return true;
     timespec rest{0, kSlice * 1000000L};
     while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
     }
   }
-  return look && s_seen.load();
+  return look && s_shuttingDown.load();
 }
 
 void EndNow(const char* text, size_t length) {
@@ -48,13 +48,13 @@ void EndNow(const char* text, size_t length) {
 void* Watchdog(void*) {
   while (sem_wait(&s_request) != 0 && errno == EINTR) {
   }
-  if (!SleepUnlessSeen(kQuitGraceMilliseconds, true)) {
+  if (!SleepUntilShuttingDown(kQuitGraceMilliseconds, true)) {
     static const char kText[] = "The game did not end within a second of the quit request; ending it now\n";
     EndNow(kText, sizeof kText - 1);
   }
-  // The main loop has stopped: its shut-down (settings and open files
+  // The main loop has stopped: the shut-down (settings and open files
   // written) is given its own, longer time before the process is ended.
-  SleepUnlessSeen(kQuitShutdownMilliseconds, false);
+  SleepUntilShuttingDown(kQuitShutdownMilliseconds, false);
   static const char kText[] = "The game did not finish shutting down after the quit request; ending it now\n";
   EndNow(kText, sizeof kText - 1);
   return nullptr;
@@ -84,4 +84,4 @@ void QuitSignal_Install() {
 
 bool QuitSignal_Requested() { return s_signal != 0; }
 
-void QuitSignal_Seen() { s_seen.store(true); }
+void QuitSignal_ShuttingDown(bool shuttingDown) { s_shuttingDown.store(shuttingDown); }

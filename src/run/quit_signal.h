@@ -9,9 +9,10 @@
 // that never ends) cannot see the request, so a watchdog thread ends the
 // process kQuitGraceMilliseconds after the first request when the pump has
 // not seen it by then, with code 128 + the signal's number (the code a
-// shell reports for a process the signal ended). Once the pump has seen it,
-// the shut-down is given kQuitShutdownMilliseconds before the same end, so
-// a slow machine does not cut the writing of the player's files short.
+// shell reports for a process the signal ended). Once the main loop has
+// stopped, the shut-down is given kQuitShutdownMilliseconds before the same
+// end, so a slow machine does not cut the writing of the player's files
+// short.
 #pragma once
 
 constexpr int kQuitGraceMilliseconds = 1000;
@@ -22,5 +23,6 @@ constexpr int kQuitShutdownMilliseconds = 10000;
 void QuitSignal_Install();
 // A quit signal has arrived.
 bool QuitSignal_Requested();
-// The message pump has seen the request and stopped the main loop.
-void QuitSignal_Seen();
+// The main loop has stopped and the game is shutting down (true), or a new
+// pass begins (false).
+void QuitSignal_ShuttingDown(bool shuttingDown);

@@ -644,11 +644,13 @@ void Runner_RunPass() {
     std::fprintf(stderr, "%s\n", s_startupFailure.empty() ? "Failed to start the game" : s_startupFailure.c_str());
   }
 
+  QuitSignal_ShuttingDown(false);
   while (g_Runner.running) {
     IO_CopyPointerDevices();
     Run_Frame();
     Win32_ProcessMessages();
   }
+  QuitSignal_ShuttingDown(true);
   Call(g_RunStepServices.Run_EndGame);
   Runner_EndRun();
   Win32_PostQuit();
