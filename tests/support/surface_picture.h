@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -55,6 +56,46 @@ inline int32_t ColourDifference(uint32_t a, uint32_t b) {
   return d;
 }
 
+// Says where a picture differs from its kept copy, so that a failure seen
+// only on another machine can be read from the log: the box of the
+// differing pixels, a map of it in 8 x 8 cells ('#' where a cell has a
+// differing pixel) and the first differing pixels, drawn against kept.
+inline void ReportDifference(const std::vector<uint8_t>& drawn, const std::vector<uint8_t>& kept, int32_t w,
+                             const std::string& path, int32_t differing, int32_t left, int32_t top, int32_t right,
+                             int32_t bottom) {
+  std::string report = std::to_string(differing) + " pixels differ from " + path + " within x " +
+                       std::to_string(left) + ".." + std::to_string(right) + ", y " + std::to_string(top) + ".." +
+                       std::to_string(bottom) + "\n";
+  const auto off = [&](int32_t x, int32_t y) {
+    const size_t k = (size_t(y) * size_t(w) + size_t(x)) * 4;
+    int32_t d = 0;
+    for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(int32_t(drawn[k + c]) - int32_t(kept[k + c])));
+    return d > 4;
+  };
+  for (int32_t cy = top / 8; cy <= bottom / 8 && cy - top / 8 < 40; ++cy) {
+    for (int32_t cx = left / 8; cx <= right / 8 && cx - left / 8 < 80; ++cx) {
+      bool any = false;
+      for (int32_t y = cy * 8; y < cy * 8 + 8 && y <= bottom && !any; ++y)
+        for (int32_t x = cx * 8; x < cx * 8 + 8 && x <= right && !any; ++x) any = off(x, y);
+      report += any ? '#' : '.';
+    }
+    report += '\n';
+  }
+  int32_t listed = 0;
+  char line[96];
+  for (int32_t y = top; y <= bottom && listed < 8; ++y) {
+    for (int32_t x = left; x <= right && listed < 8; ++x) {
+      if (!off(x, y)) continue;
+      const size_t k = (size_t(y) * size_t(w) + size_t(x)) * 4;
+      std::snprintf(line, sizeof line, "  (%d, %d) drawn %02x%02x%02x kept %02x%02x%02x\n", x, y, drawn[k],
+                    drawn[k + 1], drawn[k + 2], kept[k], kept[k + 1], kept[k + 2]);
+      report += line;
+      ++listed;
+    }
+  }
+  ADD_FAILURE() << report;
+}
+
 // The picture against the PNG file `name` in `folder`: the number of pixels
 // off by more than 4 in a channel (-1, with a failure, when the file is
 // missing or of another size). With the environment variable `renew` set to
@@ -93,11 +134,16 @@ inline int32_t AgainstReference(const std::string& folder, const char* renew, co
   EXPECT_TRUE(read && same_size) << path;
   if (!read || !same_size) return -1;
   int32_t differing = 0;
+  int32_t left = w, top = h, right = -1, bottom = -1;
   for (size_t k = 0; k < rgba.size(); k += 4) {
     int32_t d = 0;
     for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(int32_t(rgba[k + c]) - int32_t(kept[k + c])));
-    differing += d > 4;
+    if (d <= 4) continue;
+    ++differing;
+    const int32_t x = int32_t(k / 4 % size_t(w)), y = int32_t(k / 4 / size_t(w));
+    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
   }
+  if (differing > 0) ReportDifference(rgba, kept, w, path, differing, left, top, right, bottom);
   return differing;
 }
 
