@@ -8,7 +8,9 @@
 // the body walk, what they cost beside the body (the bookkeeping of every
 // stage, finding the event, the other stages, which find nothing to do).
 // per_instance is the time per instance and step (seconds with an SI
-// prefix).
+// prefix). On a busy machine, run it with --benchmark_repetitions=10
+// --benchmark_enable_random_interleaving=true: the tables then divide
+// medians taken over the same stretch of time.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
