@@ -95,16 +95,17 @@ void PerformEventObject(CInstance* self, CInstance* other, int32_t objectIndex, 
 // PerformEventObject with self's object; nothing for a null self.
 void PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32_t number);
 
-// The handler of one (type, number) for the instances of one object, found
-// once for a stage's walk over many instances; found again when an instance
-// of another object comes or the objects' handlers may have changed
-// (EventTables_Key). Starts empty.
+// What the handlers objects get are found from: it changes whenever the
+// handler an object gets for an event may have (EventTables_Key).
 struct SEventTablesKey {
   uint64_t lists = ~uint64_t{0};  // rebuilds of the object lists
   int32_t objects = -1;           // objects in the table
   int32_t nextObject = -1;        // the index the next added object gets
   friend bool operator==(const SEventTablesKey&, const SEventTablesKey&) = default;
 };
+// The handler of one (type, number) for the instances of one object, found
+// once for a stage's walk over many instances; found again when an instance
+// of another object comes or the key has changed. Starts empty.
 struct SFoundHandler {
   int32_t object = -1;
   CEvent* event = nullptr;
