@@ -82,10 +82,11 @@ CEvent* PerformEvent_FindHandler(int32_t objectIndex, int32_t type, int32_t numb
   return nullptr;
 }
 
-void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
-  int32_t owner = objectIndex;
-  CEvent* event = PerformEvent_FindHandler(objectIndex, type, number, &owner);
-  if (event == nullptr) return;
+namespace {
+
+// Runs the handler found for (type, number) with owner as the current
+// event's object.
+void RunHandler(CInstance* self, CInstance* other, CEvent* event, int32_t owner, int32_t type, int32_t number) {
   if (++g_EventDepth > EVENT_MAX_DEPTH) {
     ShowFatal("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
     --g_EventDepth;
@@ -102,6 +103,23 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
   g_CurrentEventObject = savedObject;
   g_CurrentEventType = savedType;
   g_CurrentEventNumber = savedNumber;
+}
+
+// Bumped by every rebuild of the object lists.
+uint64_t s_listsGeneration = 0;
+
+}  // namespace
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+  int32_t owner = objectIndex;
+  CEvent* event = PerformEvent_FindHandler(objectIndex, type, number, &owner);
+  if (event != nullptr) RunHandler(self, other, event, owner, type, number);
+}
+
+SEventTablesKey EventTables_Key() {
+  // Objects are only added with a new index and deleted from the table, so
+  // the pair of the table's count and the next index changes with either.
+  return {s_listsGeneration, g_ObjectHash != nullptr ? g_ObjectHash->m_count : 0, Object_NextIndex()};
 }
 
 bool Event_PassesRoomFilter(const CInstance* self, int32_t type) {
@@ -127,6 +145,18 @@ void PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32
   // An instance of no object keeps 0 in object_index; object 0's events are not its own.
   if (self == nullptr || self->m_object == nullptr) return;
   PerformEventObject(self, other, self->object_index, type, number);
+}
+
+void PerformInstanceEventFound(CInstance* self, SFoundHandler* found, int32_t type, int32_t number) {
+  if (self == nullptr || self->m_object == nullptr || !Event_PassesRoomFilter(self, type)) return;
+  const SEventTablesKey key = EventTables_Key();
+  if (found->object != self->object_index || found->key != key) {
+    found->object = self->object_index;
+    found->key = key;
+    found->owner = self->object_index;
+    found->event = PerformEvent_FindHandler(self->object_index, type, number, &found->owner);
+  }
+  if (found->event != nullptr) RunHandler(self, self, found->event, found->owner, type, number);
 }
 
 void PerformEventAll(int32_t type, int32_t number) {
@@ -178,8 +208,20 @@ const SEventObjectList* EventList_Get(int32_t type, int32_t number) {
   return &s_lists[type][number];
 }
 
+void CListedObjects::Refresh() {
+  m_key = EventTables_Key();
+  m_listed.assign(static_cast<size_t>(Object_NextIndex() > 0 ? Object_NextIndex() : 0), 0);
+  const SEventObjectList* list = EventList_Get(m_type, m_number);
+  if (list == nullptr) return;
+  for (int32_t i = 0; i < list->count; ++i) {
+    const int32_t object = list->objects[i];
+    if (object >= 0 && object < static_cast<int32_t>(m_listed.size())) m_listed[static_cast<size_t>(object)] = 1;
+  }
+}
+
 void ObjectLists_BuildType(int32_t type, int32_t highest) {
   if (type < 0 || type >= EVENT_TYPE_COUNT) return;
+  ++s_listsGeneration;
   if (highest > kHighest[type]) highest = kHighest[type];
   const int32_t objects = Object_NextIndex();
   // Each object's bound of the type: past it no number is handled, so the
@@ -213,6 +255,7 @@ void ObjectLists_Rebuild() {
 }
 
 void ObjectLists_Free() {
+  ++s_listsGeneration;
   for (auto& byType : s_lists) {
     for (SEventObjectList& list : byType) {
       VD_FREE(list.objects);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/instance_lists.h"
 #include "data/object.h"
@@ -93,6 +94,31 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
 void PerformEventObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number);
 // PerformEventObject with self's object; nothing for a null self.
 void PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32_t number);
+
+// What the handlers objects get are found from: it changes whenever the
+// handler an object gets for an event may have (EventTables_Key).
+struct SEventTablesKey {
+  uint64_t lists = ~uint64_t{0};  // rebuilds of the object lists
+  int32_t objects = -1;           // objects in the table
+  int32_t nextObject = -1;        // the index the next added object gets
+  friend bool operator==(const SEventTablesKey&, const SEventTablesKey&) = default;
+};
+// The handler of one (type, number) for the instances of one object, found
+// once for a stage's walk over many instances; found again when an instance
+// of another object comes or the key has changed. Starts empty.
+struct SFoundHandler {
+  int32_t object = -1;
+  CEvent* event = nullptr;
+  int32_t owner = -1;
+  SEventTablesKey key;
+};
+// PerformInstanceEvent(self, self, type, number), finding the handler
+// through *found.
+void PerformInstanceEventFound(CInstance* self, SFoundHandler* found, int32_t type, int32_t number);
+// Changes whenever the handler an object gets for an event may have: the
+// object lists were rebuilt (as a parent change does), an object was added
+// or deleted.
+SEventTablesKey EventTables_Key();
 // With no room change pending: the event on every active instance that is
 // neither marked nor deactivated, head to tail, each as its own other.
 void PerformEventAll(int32_t type, int32_t number);
@@ -136,6 +162,30 @@ void EventList_ForEachInstance(int32_t type, int32_t number, Fn fn) {
     }
   }
 }
+
+// Whether an object may have a handler for the (type, number) of a list,
+// by object index: true for every object the list names, false only for
+// those that have none. Holds until the objects' handlers may change
+// (EventTables_Key), so a walk asks Update at its start and after each
+// event it performs.
+class CListedObjects {
+ public:
+  CListedObjects(int32_t type, int32_t number) : m_type(type), m_number(number) {}
+  void Update() {
+    if (!(m_key == EventTables_Key())) Refresh();
+  }
+  bool MayHandle(int32_t objectIndex) const {
+    return objectIndex < 0 || objectIndex >= static_cast<int32_t>(m_listed.size()) ||
+           m_listed[static_cast<size_t>(objectIndex)] != 0;
+  }
+
+ private:
+  void Refresh();
+  int32_t m_type;
+  int32_t m_number;
+  SEventTablesKey m_key;
+  std::vector<uint8_t> m_listed;
+};
 
 // Rebuilds every per-event list, then the collision pair table.
 void ObjectLists_Rebuild();

@@ -100,7 +100,20 @@ void Run_RemoveDead() {
 
 // ----------------------------------------------------------------- stages
 
-void Instance_AdvanceImage(CInstance* instance) {
+namespace {
+
+void EndAnimation(CInstance* instance, CListedObjects* endHandlers) {
+  if (endHandlers == nullptr) {
+    PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_ANIMATION_END);
+  } else if (endHandlers->MayHandle(instance->object_index)) {
+    PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_ANIMATION_END);
+    endHandlers->Update();  // the event may have changed a parent
+  }
+}
+
+// The image advance; when the image wraps, animation end is performed
+// unless the instance's object is known to have no handler for it.
+void AdvanceImage(CInstance* instance, CListedObjects* endHandlers) {
   CSprite* sprite = g_LayerFormat ? Sprite_Data(instance->sprite_index) : nullptr;
   if (sprite != nullptr) {
     if (sprite->m_playbackSpeedType == 1) {
@@ -116,12 +129,16 @@ void Instance_AdvanceImage(CInstance* instance) {
   const int32_t frames = instance->GetImageNumber();
   if (std::trunc(instance->image_index) >= static_cast<float>(frames)) {
     instance->image_index -= static_cast<float>(frames);
-    PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_ANIMATION_END);
+    EndAnimation(instance, endHandlers);
   } else if (instance->image_index < 0.0f) {
     instance->image_index += static_cast<float>(frames);
-    PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_ANIMATION_END);
+    EndAnimation(instance, endHandlers);
   }
 }
+
+}  // namespace
+
+void Instance_AdvanceImage(CInstance* instance) { AdvanceImage(instance, nullptr); }
 
 bool Run_DoMotion(bool anyOnPath) {
   CPhysicsWorld* world = Run_CurrentRoom != nullptr && g_ResourceServices.CRoom_GetPhysicsWorld != nullptr
@@ -137,13 +154,18 @@ bool Run_DoMotion(bool anyOnPath) {
   CInstanceList* active = Run_ActiveList();
   if (active == nullptr) return false;
   // No skip test here: an instance destroyed earlier in the step still
-  // moves and can still reach the end of its path.
+  // moves and can still reach the end of its path. Each call is made only
+  // when it can change something: friction and gravity of 0 leave the
+  // speeds, an instance on no path has none to follow, and a position that
+  // stays is not set.
   for (CInstance* instance = active->first; instance != nullptr;) {
     CInstance* next = instance->m_next;
-    instance->ApplyFrictionAndGravity();
-    if (instance->StepPath() && instance->m_creationPass <= before)
+    if (instance->friction != 0.0f || instance->gravity != 0.0f) instance->ApplyFrictionAndGravity();
+    if (instance->path_index >= 0 && instance->StepPath() && instance->m_creationPass <= before)
       PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_END_OF_PATH);
-    instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
+    const float x = instance->x + instance->hspeed;
+    const float y = instance->y + instance->vspeed;
+    if (!(x == instance->x) || !(y == instance->y)) instance->SetPosition(x, y);
     instance = next;
   }
   return false;
@@ -160,15 +182,18 @@ constexpr uint32_t kStageScroll = 0xFF008080u;
 
 // Every active instance's previous position and path position, then its
 // image animation; notes whether any has a running timeline or a path. The
-// layer format animates the layers after.
+// layer format animates the layers after. Animation end is looked up only
+// for the instances whose object may handle it.
 void RememberAndAnimate(bool* anyTimeline, bool* anyPath) {
+  static CListedObjects s_animationEnd(EVENT_OTHER, EV_OTHER_ANIMATION_END);
+  s_animationEnd.Update();
   if (CInstanceList* active = Run_ActiveList()) {
     for (CInstance* instance = active->first; instance != nullptr;) {
       CInstance* next = instance->m_next;
       instance->xprevious = instance->x;
       instance->yprevious = instance->y;
       instance->path_positionprevious = instance->path_position;
-      Instance_AdvanceImage(instance);
+      AdvanceImage(instance, &s_animationEnd);
       if (instance->timeline_running != 0) *anyTimeline = true;
       if (instance->path_index >= 0) *anyPath = true;
       instance = next;

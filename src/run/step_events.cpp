@@ -42,8 +42,9 @@ void ForListed(int32_t type, int32_t number, uint64_t before, Fn fn) {
 
 void PerformListed(int32_t type, int32_t number) {
   const uint64_t before = Run_InstancePassCounter++;
+  SFoundHandler found;
   ForListed(type, number, before,
-            [&](CInstance* instance) { PerformInstanceEvent(instance, instance, type, number); });
+            [&](CInstance* instance) { PerformInstanceEventFound(instance, &found, type, number); });
 }
 
 bool IsAsyncNumber(int32_t number) {

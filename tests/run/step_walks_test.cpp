@@ -1,0 +1,175 @@
+// What the step's walks over the instances let an event see: animation end
+// and the stage's handlers found through the parent chain as it stands when
+// the instance's turn comes, an instance changed to another object during a
+// stage, the motion stage
+// between the step and end step events, and destroyed instances removed
+// only once the end step is over.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "run/step_fixture.h"
+
+using gamedata::Writer;
+
+namespace {
+
+class StepWalks : public StepTest {};
+
+// obj_child (1) has no animation end of its own; a step event gives it the
+// parent (0) that has one, a later one takes it away again. An instance of
+// no sprite ends its animation every step while a handler is found.
+TEST_F(StepWalks, AnimationEndFollowsTheParentChainAsTheStageFindsIt) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_parent", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 2}}),
+               MakeObject("obj_child", {{EVENT_STEP, EV_STEP_NORMAL, 1}})});
+  }));
+  TestRoom room;
+  CInstance* a = room.Create(1);
+  CInstance* b = room.Create(1);
+  CObject* child = Object_FindByIndex(1);
+  CObject* parent = Object_FindByIndex(0);
+  auto setParent = [&](CObject* to) {
+    child->m_parentIndex = to != nullptr ? to->m_index : -1;
+    child->m_parent = to;
+    ObjectLists_Rebuild();  // as object_set_parent does
+  };
+  On(1, [&](CInstance* self, CInstance*) {
+    if (self == a) setParent(parent);
+  });
+  const std::string ida = std::to_string(a->id), idb = std::to_string(b->id);
+  Run_GameStep();
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + ida, "1@" + idb}));
+  ClearLog();
+  On(1, [&](CInstance* self, CInstance*) {
+    if (self == b) setParent(nullptr);
+  });
+  Run_GameStep();
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"2@" + ida, "2@" + idb, "1@" + ida, "1@" + idb}));
+  EXPECT_EQ(s_log[0].object, 0) << "the parent's handler runs as the parent's event";
+  ClearLog();
+  Run_GameStep();
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + ida, "1@" + idb}));
+}
+
+// An instance changed to another object keeps its place in the lists of
+// its old object until the upkeep, but the stage runs its new object's
+// handler; it is not visited twice.
+TEST_F(StepWalks, AnInstanceChangedDuringAStageRunsItsNewObjectsHandler) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_a", {{EVENT_STEP, EV_STEP_NORMAL, 1}}),
+               MakeObject("obj_b", {{EVENT_STEP, EV_STEP_NORMAL, 3}, {EVENT_STEP, EV_STEP_END, 4}})});
+  }));
+  TestRoom room;
+  CInstance* first = room.Create(0);
+  CInstance* second = room.Create(0);
+  On(1, [&](CInstance* self, CInstance*) {
+    if (self == first) second->SetObjectIndex(1);
+  });
+  Run_GameStep();
+  const std::string id1 = std::to_string(first->id), id2 = std::to_string(second->id);
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + id1, "3@" + id2, "4@" + id2}));
+  EXPECT_EQ(s_log[1].object, 1);
+  ClearLog();
+  Run_GameStep();
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + id1, "3@" + id2, "4@" + id2}));
+}
+
+// The parent whose step event the child's instances inherit is deleted by
+// the first of them: the second finds no handler any more.
+TEST_F(StepWalks, AHandlerLostDuringAStageIsNotRunForTheLaterInstances) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_parent", {{EVENT_STEP, EV_STEP_NORMAL, 1}}), MakeObject("obj_child", {}, 0)});
+  }));
+  TestRoom room;
+  CInstance* first = room.Create(1);
+  room.Create(1);
+  On(1, [&](CInstance* self, CInstance*) {
+    if (self == first) Object_Delete(0);
+  });
+  Run_GameStep();
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + std::to_string(first->id)}));
+}
+
+// Begin step sees the position of the step's start as the previous one;
+// the motion stage moves by the speeds the step events left, after the
+// step and before the end step; friction and gravity change the speeds
+// first. An instance without speed stays put.
+TEST_F(StepWalks, MotionMovesBetweenTheStepAndTheEndStep) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj", {{EVENT_STEP, EV_STEP_BEGIN, 1},
+                                  {EVENT_STEP, EV_STEP_NORMAL, 2},
+                                  {EVENT_STEP, EV_STEP_END, 3}})});
+  }));
+  TestRoom room;
+  CInstance* pushed = room.Create(0, 10.0f, 20.0f);
+  CInstance* braking = room.Create(0, 0.0f, 0.0f);
+  braking->SetSpeed(3.0f);
+  braking->friction = 1.0f;
+  CInstance* falling = room.Create(0, 5.0f, 5.0f);
+  falling->gravity = 2.0f;
+  falling->gravity_direction = 270.0f;
+  CInstance* still = room.Create(0, 7.0f, 8.0f);
+  std::vector<std::string> seen;
+  auto note = [&](const char* stage, CInstance* self) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %d: %g,%g prev %g,%g", stage, self->id, self->x, self->y, self->xprevious,
+                  self->yprevious);
+    seen.emplace_back(text);
+  };
+  On(1, [&](CInstance* self, CInstance*) { note("begin", self); });
+  On(2, [&](CInstance* self, CInstance*) {
+    if (self == pushed) {
+      self->hspeed = 4.0f;
+      self->x += 1.0f;  // moved by the step event itself too
+    }
+    // A later instance's step sees the earlier one not yet moved.
+    if (self == still) note("step", pushed);
+  });
+  On(3, [&](CInstance* self, CInstance*) { note("end", self); });
+  Run_GameStep();
+  const std::vector<std::string> expected = {
+      "begin 100001: 10,20 prev 10,20", "begin 100002: 0,0 prev 0,0",  "begin 100003: 5,5 prev 5,5",
+      "begin 100004: 7,8 prev 7,8",     "step 100001: 11,20 prev 10,20", "end 100001: 15,20 prev 10,20",
+      "end 100002: 2,0 prev 0,0",       "end 100003: 5,7 prev 5,5",     "end 100004: 7,8 prev 7,8"};
+  EXPECT_EQ(seen, expected);
+  EXPECT_FLOAT_EQ(braking->speed, 2.0f);
+}
+
+// Destroyed in the step: still moved by the motion stage, skipped by the
+// end step, gone once the step is over; another destroyed in the end step
+// goes with it.
+TEST_F(StepWalks, DestroyedInstancesLeaveAfterTheEndStep) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj", {{EVENT_STEP, EV_STEP_NORMAL, 1}, {EVENT_STEP, EV_STEP_END, 2}})});
+  }));
+  TestRoom room;
+  CInstance* inStep = room.Create(0);
+  inStep->hspeed = 3.0f;
+  CInstance* inEnd = room.Create(0);
+  CInstance* kept = room.Create(0);
+  const int32_t stepId = inStep->id, endId = inEnd->id;
+  float movedTo = -1.0f;
+  On(1, [&](CInstance* self, CInstance*) {
+    if (self == inStep) Run_MarkDead(self);
+  });
+  On(2, [&](CInstance* self, CInstance*) {
+    if (self == inEnd) {
+      movedTo = inStep->x;
+      Run_MarkDead(self);
+    }
+  });
+  Run_GameStep();
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + std::to_string(stepId), "1@" + std::to_string(endId),
+                                                     "1@" + std::to_string(kept->id), "2@" + std::to_string(endId),
+                                                     "2@" + std::to_string(kept->id)}));
+  EXPECT_FLOAT_EQ(movedTo, 3.0f);
+  EXPECT_EQ(Instance_FindById(stepId), nullptr);
+  EXPECT_EQ(Instance_FindById(endId), nullptr);
+  EXPECT_EQ(room.active.count, 1);
+  EXPECT_EQ(room.active.first, kept);
+}
+
+}  // namespace
