@@ -1,5 +1,8 @@
 #include "data/game_data.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -304,6 +307,27 @@ void GameData_SetImage(uint8_t* start, uint32_t size) {
   // broken image is reported by the walk.
   char error[256];
   if (start != nullptr) s_index.sound = Index_Build(start, size, error, sizeof error);
+}
+
+void GameData_PrepareWrites(const uint8_t* start, uint32_t size) {
+#ifdef MADV_POPULATE_WRITE
+  const uint8_t* image = g_GameData.imageStart;
+  if (image == nullptr || start < image || size > g_GameData.imageSize ||
+      static_cast<size_t>(start - image) > g_GameData.imageSize - size) {
+    return;
+  }
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pageSize <= 0 || size == 0) return;
+  const uintptr_t page = static_cast<uintptr_t>(pageSize);
+  // Within the image's own pages: a mapping starts on a page.
+  const uintptr_t first = std::max(reinterpret_cast<uintptr_t>(start) & ~(page - 1),
+                                   reinterpret_cast<uintptr_t>(image) & ~(page - 1));
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size + page - 1) & ~(page - 1);
+  madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)start;
+  (void)size;
+#endif
 }
 
 bool GameData_ImageIndexed() { return s_index.image != nullptr && s_index.sound; }

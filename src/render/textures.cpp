@@ -44,26 +44,6 @@ bool IsPng(const void* data, uint32_t size) {
   return size >= 4 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G';
 }
 
-uint32_t ReadBigEndian(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
-// The PNG file's chunks lie inside the block, from its head to its end
-// chunk, with pixel data before the end.
-bool PngChunksFit(const uint8_t* data, uint32_t size) {
-  uint64_t at = 8;
-  bool pixels = false;
-  while (at + 12 <= size) {
-    const uint32_t length = ReadBigEndian(data + at);
-    const uint8_t* type = data + at + 4;
-    if (length > size - at - 12) return false;
-    if (std::memcmp(type, "IDAT", 4) == 0) pixels = true;
-    if (std::memcmp(type, "IEND", 4) == 0) return pixels;
-    at += 12 + uint64_t{length};
-  }
-  return false;
-}
-
 int32_t DeviceFormat(uint32_t format) {
   switch (format) {
     case TEXTURE_FORMAT_A8R8G8B8: return gfx::FORMAT_A8R8G8B8;
@@ -496,11 +476,10 @@ SDeviceTexture* DeviceTexture_CreateFromMemory(const void* data, uint32_t size, 
   }
   if (!onDemand && IsPng(data, size) && InGameData(data)) {
     // A page of the game data is decoded when first used, at the size its
-    // header gives and as it would be decoded now. A file whose header or
-    // chunks are broken is decoded now, so that it fails now.
+    // header gives and as it would be decoded now. A file whose header is
+    // broken is decoded now, so that it fails now.
     int32_t w = -1, h = -1;
-    if (PngChunksFit(static_cast<const uint8_t*>(data), size) && PNG_GetImageSize(data, size, &w, &h, false) &&
-        w > 0 && h > 0 && w <= limit && h <= limit) {
+    if (PNG_GetImageSize(data, size, &w, &h, false) && w > 0 && h > 0 && w <= limit && h <= limit) {
       SDeviceTexture* r = NewRecord(TEXTURE_FORMAT_A8R8G8B8, w, h, 0);
       KeepSource(r, data, size);
       r->deferred = true;
