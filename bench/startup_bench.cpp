@@ -12,7 +12,9 @@
 // process, timed from the pass's start to the first room's start (the
 // shut-down after it is not part of the time). Each iteration also takes
 // the floor just before its pass: gui::Init, the window and the GL context
-// (the tear-down outside the time). The ratio is of the two medians.
+// (the tear-down outside the time). The ratio is of the two medians, by the
+// clock and by the main thread's processor time (steadier when the machine
+// is shared).
 //
 // ChunkWalk/N: the walk of the image (LoadGameData, every reader of the
 // program registered, texture pages checked but not made), against
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -301,17 +304,33 @@ const std::string& ImagePath(int megabytes) {
 
 // ------------------------------------------------------------ the runs
 
+// The main thread's processor time in seconds: on a machine whose
+// processors are shared it shows the work, where the clock also shows the
+// waits for a processor.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A span in both measures.
+struct Span {
+  double wall = -1.0, thread = -1.0;
+};
+
 Clock::time_point s_roomStarted;
+double s_roomStartedThread = 0.0;
 void StartFirstRoom() {
   const bool started = Run_StartFirstRoom();
   s_roomStarted = Clock::now();
+  s_roomStartedThread = ThreadSeconds();
   if (!started && g_Runner.exitCode == 0) g_Runner.exitCode = 1;
   Run_SetRoomRequest(ROOM_REQUEST_QUIT);
 }
 
 // One pass of the runner on the image; the seconds to its first room, or
-// a negative number when the pass failed.
-double RunPass(const std::string& path) {
+// negative ones when the pass failed.
+Span RunPass(const std::string& path) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   const std::string save = TheImages().folder + "/save";
   setenv("XDG_DATA_HOME", save.c_str(), 1);
@@ -326,17 +345,19 @@ double RunPass(const std::string& path) {
   g_Runner.commandLine = static_cast<char*>(VD_MALLOC(commandLine.size() + 1));
   std::memcpy(g_Runner.commandLine, commandLine.c_str(), commandLine.size() + 1);
   s_roomStarted = Clock::time_point{};
+  const double startThread = ThreadSeconds();
   const Clock::time_point start = Clock::now();
   Runner_RunPass();
   const int code = g_Runner.exitCode;
   g_FrameWaitEnabled = wait;
   test_support::ResetRunnerState();
-  if (code != 0 || s_roomStarted == Clock::time_point{}) return -1.0;
-  return std::chrono::duration<double>(s_roomStarted - start).count();
+  if (code != 0 || s_roomStarted == Clock::time_point{}) return {};
+  return {std::chrono::duration<double>(s_roomStarted - start).count(), s_roomStartedThread - startThread};
 }
 
 // The floor once: the seconds to a GL context, negative when there is none.
-double FloorOnce() {
+Span FloorOnce() {
+  const double startThread = ThreadSeconds();
   const Clock::time_point start = Clock::now();
   const char* error = nullptr;
   bool ok = gui::Init("offscreen", &error);
@@ -344,9 +365,11 @@ double FloorOnce() {
       ok ? gui::CreateWindow("floor", 0, 0, 640, 360, gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN, &error) : nullptr;
   ok = window != nullptr && gui::CreateGLContext(window, &error);
   const Clock::time_point end = Clock::now();
+  const double endThread = ThreadSeconds();
   if (window != nullptr) gui::DestroyWindow(window);
   gui::Quit();
-  return ok ? std::chrono::duration<double>(end - start).count() : -1.0;
+  if (!ok) return {};
+  return {std::chrono::duration<double>(end - start).count(), endThread - startThread};
 }
 
 double Median(std::vector<double> v) {
@@ -354,31 +377,37 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0.0 : v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Start-up over the floor by image size, the medians of each side.
-std::map<int, double> s_overFloor;
+// Start-up over the floor by image size, the medians of each side: by the
+// clock and by the main thread's processor time.
+std::map<int, std::pair<double, double>> s_overFloor;
 
 // Each iteration takes the floor and then a pass, so that both meet the
 // same load of the machine; the time is the pass's.
 void Startup(benchmark::State& state) {
   const int megabytes = static_cast<int>(state.range(0));
   const std::string& path = ImagePath(megabytes);
-  std::vector<double> floors, passes;
+  std::vector<double> floors, passes, floorThreads, passThreads;
   for (auto _ : state) {
-    const double floor = FloorOnce();
-    const double pass = floor >= 0 ? RunPass(path) : -1.0;
-    if (floor < 0 || pass < 0) {
-      state.SkipWithError(floor < 0 ? "no GL context" : "the pass failed");
+    const Span floor = FloorOnce();
+    const Span pass = floor.wall >= 0 ? RunPass(path) : Span{};
+    if (floor.wall < 0 || pass.wall < 0) {
+      state.SkipWithError(floor.wall < 0 ? "no GL context" : "the pass failed");
       return;
     }
-    floors.push_back(floor);
-    passes.push_back(pass);
-    state.SetIterationTime(pass);
+    floors.push_back(floor.wall);
+    passes.push_back(pass.wall);
+    floorThreads.push_back(floor.thread);
+    passThreads.push_back(pass.thread);
+    state.SetIterationTime(pass.wall);
   }
   const double floor = Median(floors), pass = Median(passes);
-  s_overFloor[megabytes] = floor > 0 ? pass / floor : 0.0;
+  const double floorThread = Median(floorThreads), passThread = Median(passThreads);
+  s_overFloor[megabytes] = {floor > 0 ? pass / floor : 0.0, floorThread > 0 ? passThread / floorThread : 0.0};
   state.counters["image_MB"] = TheImages().sizes[megabytes] / 1e6;
   state.counters["floor_ms"] = floor * 1e3;
   state.counters["median_ms"] = pass * 1e3;
+  state.counters["floor_cpu_ms"] = floorThread * 1e3;
+  state.counters["median_cpu_ms"] = passThread * 1e3;
 }
 
 // The walk and the read run on the image alone, outside a pass, with every
@@ -447,10 +476,10 @@ int main(int argc, char** argv) {
   FloorOnce();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-24s %11s\n", "workload", "over floor");
+  std::printf("\n%-24s %11s %15s\n", "workload", "over floor", "(thread time)");
   for (const auto& [megabytes, ratio] : s_overFloor) {
     const std::string what = "start-up, " + std::to_string(megabytes) + " MB";
-    std::printf("%-24s %11.2f\n", what.c_str(), ratio);
+    std::printf("%-24s %11.2f %15.2f\n", what.c_str(), ratio.first, ratio.second);
   }
   const RatioRow walk[] = {{"chunk walk, 5 MB", "ChunkWalk/5", "ReadImage/5"},
                            {"chunk walk, 20 MB", "ChunkWalk/20", "ReadImage/20"},
