@@ -3,6 +3,9 @@
 // languages of 6,000 texts, a global-code list, 20,000 texture-page entries
 // and the strings of all of them. Reported as megabytes of image per second;
 // each walk also checks the structure and indexes the strings.
+//
+// ReadImage: one plain read of every word of the same image, the floor the
+// walk is printed against.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include "data/general_info.h"
 #include "data/texture_pages.h"
 #include "gamedata/writer.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -72,4 +76,28 @@ void BM_ChunkWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_ChunkWalk)->Unit(benchmark::kMillisecond);
 
+void BM_ReadImage(benchmark::State& state) {
+  const std::vector<uint8_t> image = BigImage();
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (size_t at = 0; at + 4 <= image.size(); at += 4) {
+      uint32_t word;
+      std::memcpy(&word, image.data() + at, 4);
+      sum += word;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_ReadImage)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const RatioRow rows[] = {{"chunk walk", "BM_ChunkWalk", "BM_ReadImage"}};
+  PrintRatioTable(reporter, 12, "over read", 10, rows, 2);
+  benchmark::Shutdown();
+  return 0;
+}

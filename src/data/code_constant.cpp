@@ -22,6 +22,7 @@ namespace {
 char** s_names = nullptr;
 SValue* s_values = nullptr;
 int32_t s_count = 0;
+uint32_t s_capacity = 0;  // entries the two lists have room for
 
 enum Condition : uint8_t { kAlways, kLayerFormat, kNoLayerFormat, kExternalCalls };
 
@@ -341,9 +342,14 @@ void Code_Constant_Init() {
 }
 
 void Code_Constant_Add(const char* name, const SValue* value) {
+  // The lists grow by half again, so the thousands of built-in constants
+  // are added without copying the lists at every one.
   const auto count = static_cast<uint32_t>(s_count) + 1;
-  s_names = static_cast<char**>(VD_REALLOC(s_names, sizeof(char*) * count));
-  s_values = static_cast<SValue*>(VD_REALLOC(s_values, sizeof(SValue) * count));
+  if (count > s_capacity) {
+    s_capacity = count < 64 ? 64 : count + count / 2;
+    s_names = static_cast<char**>(VD_REALLOC(s_names, sizeof(char*) * s_capacity));
+    s_values = static_cast<SValue*>(VD_REALLOC(s_values, sizeof(SValue) * s_capacity));
+  }
   s_names[s_count] = CopyName(name != nullptr ? name : "");
   SValue* slot = &s_values[s_count];
   slot->v64 = 0;
@@ -441,6 +447,7 @@ void Code_Constant_FreeAll() {
   s_names = nullptr;
   s_values = nullptr;
   s_count = 0;
+  s_capacity = 0;
 }
 
 int32_t Code_Constant_Count() { return s_count; }

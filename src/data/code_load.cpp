@@ -340,6 +340,8 @@ bool Code_Load(const uint8_t* image, uint32_t size) {
       }
     } else if (chunk.tag == ChunkTag("CODE")) {
       g_StartupConsole->Output("Code_Load()\n");
+      // The variable and function references in the bytecode are patched.
+      GameData_PrepareWrites(chunk.body, chunk.size);
       ok = ReadCodeList(chunk.body, chunk.size);
     } else if (chunk.tag == ChunkTag("VARI")) {
       g_StartupConsole->Output("VARI_Load()\n");

@@ -1,5 +1,8 @@
 #include "data/game_data.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -31,14 +34,18 @@ uint32_t ReadU32(const uint8_t* p) {
 }
 
 // ---------------------------------------------------------------------------
-// The image being read: its bounds and a bit per image byte marking where
-// the text of a STRG entry starts, against which every string reference is
-// checked in constant time.
+// The image being read: its bounds and a bit per byte of the span where the
+// texts of the STRG entries lie, marking where each text starts, against
+// which every string reference is checked in constant time. The texts lie
+// together (in their chunk, as a rule), so the span is a small part of an
+// image that holds pictures and sounds.
 
 struct ImageIndex {
   const uint8_t* image = nullptr;
   uint32_t size = 0;
-  uint8_t* textStarts = nullptr;  // bit (offset & 7) of byte offset / 8
+  uint32_t first = 0;             // offset of the first text start the bits cover
+  uint32_t span = 0;              // offsets [first, first + span) are covered
+  uint8_t* textStarts = nullptr;  // bit (o & 7) of byte o / 8, o = offset - first
   uint32_t capacity = 0;          // bytes of textStarts
   bool sound = false;             // whole chunks and STRG entries
 };
@@ -47,7 +54,15 @@ ImageIndex s_index;
 void Index_Reset(const uint8_t* image, uint32_t size) {
   s_index.image = image;
   s_index.size = size;
-  const uint32_t bytes = size / 8 + 1;
+  s_index.first = 0;
+  s_index.span = 0;
+}
+
+// Makes the bits cover [first, first + span), all clear.
+void Index_Cover(uint32_t first, uint32_t span) {
+  s_index.first = first;
+  s_index.span = span;
+  const uint32_t bytes = span / 8 + 1;
   if (bytes > s_index.capacity) {
     if (s_index.textStarts != nullptr) VD_FREE(s_index.textStarts);
     s_index.textStarts = static_cast<uint8_t*>(VD_MALLOC(bytes));
@@ -56,10 +71,15 @@ void Index_Reset(const uint8_t* image, uint32_t size) {
   std::memset(s_index.textStarts, 0, bytes);
 }
 
-void Index_Add(uint32_t textOffset) { s_index.textStarts[textOffset / 8] |= uint8_t(1u << (textOffset & 7)); }
+void Index_Add(uint32_t textOffset) {
+  const uint32_t o = textOffset - s_index.first;
+  s_index.textStarts[o / 8] |= uint8_t(1u << (o & 7));
+}
 
-bool Index_Has(uint32_t offset) {
-  return offset < s_index.size && (s_index.textStarts[offset / 8] >> (offset & 7) & 1) != 0;
+inline bool Index_Has(uint32_t offset) {
+  if (offset >= s_index.size || offset < s_index.first) return false;
+  const uint32_t o = offset - s_index.first;
+  return o < s_index.span && (s_index.textStarts[o / 8] >> (o & 7) & 1) != 0;
 }
 
 void Index_Free() {
@@ -68,46 +88,71 @@ void Index_Free() {
 }
 
 // Checks the chunk structure and the STRG entries of the image and indexes
-// the strings. False with the fault (naming the chunk) in error.
+// the strings. False with the fault (naming the chunk) in error. The bits
+// cover the STRG bodies, where the texts lie as a rule; when some lie
+// elsewhere they are widened to cover those too and marked again.
 bool Index_Build(const uint8_t* image, uint32_t size, char* error, size_t capacity) {
   Index_Reset(image, size);
+  uint64_t coverFrom = UINT64_MAX, coverTo = 0;
   ChunkWalker walker(image, size);
   SChunkRef chunk;
   while (walker.Next(&chunk)) {
     if (chunk.tag != ChunkTag("STRG") || chunk.size == 0) continue;
-    if (chunk.size < 4) {
-      std::snprintf(error, capacity, "chunk STRG: a body of %u bytes has no count", chunk.size);
-      return false;
-    }
-    const uint32_t n = ReadU32(chunk.body);
-    if (uint64_t{n} * 4 > chunk.size - 4) {
-      std::snprintf(error, capacity, "chunk STRG: %u entry offsets run past its end (%u bytes)",
-                    n, chunk.size);
-      return false;
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t entry = ReadU32(chunk.body + 4 + 4 * uint64_t{i});
-      if (uint64_t{entry} + 4 > size) {
-        std::snprintf(error, capacity, "chunk STRG: entry %u at offset %u lies outside the image",
-                      i, entry);
-        return false;
-      }
-      const uint32_t length = ReadU32(image + entry);
-      if (uint64_t{entry} + 4 + length + 1 > size || image[uint64_t{entry} + 4 + length] != 0) {
-        std::snprintf(error, capacity,
-                      "chunk STRG: entry %u at offset %u (%u bytes) is not a NUL-terminated "
-                      "text inside the image",
-                      i, entry, length);
-        return false;
-      }
-      Index_Add(entry + 4);
-    }
+    const uint64_t body = chunk.offset + 8;
+    coverFrom = std::min(coverFrom, body);
+    coverTo = std::max(coverTo, body + chunk.size);
   }
   if (walker.broken()) {
     std::snprintf(error, capacity, "%s", walker.error());
     return false;
   }
-  return true;
+  if (coverFrom >= coverTo) return true;  // no texts
+  for (bool widened = false;; widened = true) {
+    Index_Cover(static_cast<uint32_t>(coverFrom), static_cast<uint32_t>(coverTo - coverFrom));
+    uint64_t lowest = coverFrom, highest = coverTo;  // what the texts need covered
+    ChunkWalker strings(image, size);
+    while (strings.Next(&chunk)) {
+      if (chunk.tag != ChunkTag("STRG") || chunk.size == 0) continue;
+      if (chunk.size < 4) {
+        std::snprintf(error, capacity, "chunk STRG: a body of %u bytes has no count", chunk.size);
+        return false;
+      }
+      const uint32_t n = ReadU32(chunk.body);
+      if (uint64_t{n} * 4 > chunk.size - 4) {
+        std::snprintf(error, capacity, "chunk STRG: %u entry offsets run past its end (%u bytes)",
+                      n, chunk.size);
+        return false;
+      }
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t entry = ReadU32(chunk.body + 4 + 4 * uint64_t{i});
+        if (uint64_t{entry} + 4 > size) {
+          std::snprintf(error, capacity, "chunk STRG: entry %u at offset %u lies outside the image",
+                        i, entry);
+          return false;
+        }
+        const uint32_t length = ReadU32(image + entry);
+        if (uint64_t{entry} + 4 + length + 1 > size || image[uint64_t{entry} + 4 + length] != 0) {
+          std::snprintf(error, capacity,
+                        "chunk STRG: entry %u at offset %u (%u bytes) is not a NUL-terminated "
+                        "text inside the image",
+                        i, entry, length);
+          return false;
+        }
+        // entry + 4 < size: the text start fits in 32 bits.
+        const uint32_t text = entry + 4;
+        if (text >= coverFrom && text < coverTo) {
+          Index_Add(text);
+        } else {
+          lowest = std::min<uint64_t>(lowest, text);
+          highest = std::max<uint64_t>(highest, uint64_t{text} + 1);
+        }
+      }
+    }
+    if (lowest == coverFrom && highest == coverTo) return true;
+    if (widened) return true;  // cannot happen: the widened span covers every text
+    coverFrom = lowest;
+    coverTo = highest;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -264,6 +309,27 @@ void GameData_SetImage(uint8_t* start, uint32_t size) {
   if (start != nullptr) s_index.sound = Index_Build(start, size, error, sizeof error);
 }
 
+void GameData_PrepareWrites(const uint8_t* start, uint32_t size) {
+#ifdef MADV_POPULATE_WRITE
+  const uint8_t* image = g_GameData.imageStart;
+  if (image == nullptr || start < image || size > g_GameData.imageSize ||
+      static_cast<size_t>(start - image) > g_GameData.imageSize - size) {
+    return;
+  }
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pageSize <= 0 || size == 0) return;
+  const uintptr_t page = static_cast<uintptr_t>(pageSize);
+  // Within the image's own pages: a mapping starts on a page.
+  const uintptr_t first = std::max(reinterpret_cast<uintptr_t>(start) & ~(page - 1),
+                                   reinterpret_cast<uintptr_t>(image) & ~(page - 1));
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size + page - 1) & ~(page - 1);
+  madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)start;
+  (void)size;
+#endif
+}
+
 bool GameData_ImageIndexed() { return s_index.image != nullptr && s_index.sound; }
 
 // ---------------------------------------------------------------------------
@@ -337,8 +403,8 @@ float ChunkData::F32(uint64_t at) {
 const char* ChunkData::String(uint64_t at, const char* what) {
   if (!Need(at, 4, what)) return nullptr;
   const uint32_t offset = ReadU32(m_body + at);
-  const char* text;
-  if (GameData_StringAt(offset, &text)) return text;
+  if (offset == 0) return nullptr;
+  if (s_index.image != nullptr && Index_Has(offset)) return reinterpret_cast<const char*>(s_index.image + offset);
   Fail("%s: string offset %u (at +%llu) is not on a STRG entry", what, offset, static_cast<unsigned long long>(at));
   return nullptr;
 }

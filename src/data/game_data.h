@@ -96,6 +96,11 @@ bool LoadGameData();
 // broken chunk, a broken chunk (the walk stops there) or an unknown tag (the
 // walk goes on).
 bool GameData_ProcessChunks(const uint8_t* image, uint32_t size);
+// The loader is about to write into [start, start + size) of the image in
+// use: its pages are made writable in one call where the system can (the
+// pages of a mapped game file are otherwise copied a fault at a time).
+// Nothing is written; a range outside the image is left alone.
+void GameData_PrepareWrites(const uint8_t* start, uint32_t size);
 // True when the address lies inside the image in use (the end inclusive);
 // defined with the code objects (core/code.h), which read the same image.
 bool GameData_ContainsPointer(const void* address);

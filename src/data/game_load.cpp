@@ -1,5 +1,6 @@
 // RunnerLoadGame: finding the game data and reading it into memory, with
 // "options.ini" and the debug information beside it.
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,9 +25,23 @@ namespace {
 
 char* s_startupName = nullptr;
 // The block holding the image in use when this loader allocated it (a file
-// read, or the copy of the image the program carries). It is replaced, not
-// freed, at shut-down: records may point into it until the next game start.
+// read or mapped, or the copy of the image the program carries). It is
+// replaced, not freed, at shut-down: records may point into it until the
+// next game start.
 uint8_t* s_ownedImage = nullptr;
+uint32_t s_ownedMapping = 0;  // bytes mapped when the block is a file mapping, else 0
+
+void ReleaseOwnedImage() {
+  if (s_ownedImage != nullptr) {
+    if (s_ownedMapping != 0) {
+      munmap(s_ownedImage, s_ownedMapping);
+    } else {
+      VD_FREE(s_ownedImage);
+    }
+  }
+  s_ownedImage = nullptr;
+  s_ownedMapping = 0;
+}
 
 void ReplaceText(char** field, const char* text) {
   if (*field != nullptr) VD_FREE(*field);
@@ -65,24 +80,52 @@ bool DefaultMapWritePath(char* out, uint32_t capacity, const char* name) {
   return SaveArea_MapWritePath(out, capacity, name);
 }
 
-uint8_t* DefaultReadFile(const char* path, uint32_t* size) {
-  *size = 0;
+// The regular file at the path opened for reading, with its length: null
+// unless it holds 1 byte to under 4 GB.
+FILE* OpenWhole(const char* path, uint32_t* length) {
+  *length = 0;
   if (!DefaultFileExists(path)) return nullptr;
   FILE* f = os::OpenRegularFile(path, "rb");
   if (f == nullptr) return nullptr;
-  uint8_t* block = nullptr;
   struct stat st;
   if (fstat(fileno(f), &st) == 0 && st.st_size > 0 && static_cast<uint64_t>(st.st_size) < UINT32_MAX) {
-    const uint32_t length = static_cast<uint32_t>(st.st_size);
-    block = static_cast<uint8_t*>(VD_MALLOC(length));
-    if (block != nullptr && std::fread(block, 1, length, f) != length) {
-      VD_FREE(block);
-      block = nullptr;
-    }
-    if (block != nullptr) *size = length;
+    *length = static_cast<uint32_t>(st.st_size);
+    return f;
   }
   std::fclose(f);
+  return nullptr;
+}
+
+uint8_t* DefaultReadFile(const char* path, uint32_t* size) {
+  *size = 0;
+  uint32_t length = 0;
+  FILE* f = OpenWhole(path, &length);
+  if (f == nullptr) return nullptr;
+  uint8_t* block = static_cast<uint8_t*>(VD_MALLOC(length));
+  if (block != nullptr && std::fread(block, 1, length, f) != length) {
+    VD_FREE(block);
+    block = nullptr;
+  }
+  if (block != nullptr) *size = length;
+  std::fclose(f);
   return block;
+}
+
+// The game file mapped into this process privately, as the program's own
+// code is: its pages are read as they are first touched and copied only
+// where the loader writes into them, so a start neither clears nor copies
+// the many megabytes of pictures and sounds it does not touch yet. Null
+// (nothing mapped) when the file cannot be mapped; the caller reads it then.
+uint8_t* MapGameFile(const char* path, uint32_t* size) {
+  *size = 0;
+  uint32_t length = 0;
+  FILE* f = OpenWhole(path, &length);
+  if (f == nullptr) return nullptr;
+  void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fileno(f), 0);
+  std::fclose(f);
+  if (mapped == MAP_FAILED) return nullptr;
+  *size = length;
+  return static_cast<uint8_t*>(mapped);
 }
 
 // The head of a game file checked against the file before anything is
@@ -254,6 +297,7 @@ bool RunnerLoadGame() {
   g_StartupConsole->Output("Reading File %s\n", chosen.c_str());
   uint8_t* image = nullptr;
   uint32_t size = 0;
+  uint32_t mapped = 0;
   MemoryManager::PushTag("WAD file");
   if (link->image != nullptr) {
     if (link->imageSize > 0) image = static_cast<uint8_t*>(VD_MALLOC(link->imageSize));
@@ -270,7 +314,11 @@ bool RunnerLoadGame() {
       GiveUp();
       return false;
     }
-    image = readable && !chosen.empty() ? sv.readFile(chosen.c_str(), &size) : nullptr;
+    // The default reader's files are mapped instead, when they can be.
+    const bool mappable = readable && !chosen.empty() && sv.readFile == &DefaultReadFile;
+    image = mappable ? MapGameFile(chosen.c_str(), &size) : nullptr;
+    mapped = image != nullptr ? size : 0;
+    if (image == nullptr) image = readable && !chosen.empty() ? sv.readFile(chosen.c_str(), &size) : nullptr;
     if (image != nullptr) {
       g_StartupConsole->Output("Loaded File %s(%d)\n", chosen.c_str(), static_cast<int>(size));
     } else {
@@ -285,8 +333,9 @@ bool RunnerLoadGame() {
     GiveUp();
     return false;
   }
-  if (s_ownedImage != nullptr) VD_FREE(s_ownedImage);
+  ReleaseOwnedImage();
   s_ownedImage = image;
+  s_ownedMapping = mapped;
   GameData_SetImage(image, size);
   if (size >= 4 && (std::memcmp(image, "FORM", 4) == 0 || std::memcmp(image, "MROF", 4) == 0)) {
     g_StartupConsole->Output("IFF wad found\n");

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
@@ -149,6 +150,16 @@ void Option_Free() {
   g_Options.constantCount = 0;
 }
 
+namespace {
+
+// "@@SleepMargin" and "@@DrawColour", which act when read and are not kept.
+bool IsSpecialConstant(const char* name) {
+  return name != nullptr && name[0] == '@' && name[1] == '@' &&
+         (std::strcmp(name, "@@SleepMargin") == 0 || std::strcmp(name, "@@DrawColour") == 0);
+}
+
+}  // namespace
+
 bool Option_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
   ChunkData d(body, size);
   const bool newLayout = d.I32(0) < 0;
@@ -201,11 +212,15 @@ bool Option_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
   }
   const uint32_t count = d.U32(constantsAt);
   d.Need(uint64_t{constantsAt} + 4, uint64_t{count} * 8, "constants");
+  // The texts of every pair, checked once (the list is reused walk to walk).
+  static std::vector<const char*> texts;
+  texts.resize(d.ok() ? size_t{count} * 2 : 0);
   uint32_t kept = count;
   for (uint32_t i = 0; i < count && d.ok(); ++i) {
     const char* name = d.String(constantsAt + 4 + uint64_t{i} * 8, "constant name");
-    d.String(constantsAt + 8 + uint64_t{i} * 8, "constant value");
-    if (name != nullptr && (std::strcmp(name, "@@SleepMargin") == 0 || std::strcmp(name, "@@DrawColour") == 0)) --kept;
+    texts[2 * size_t{i}] = name;
+    texts[2 * size_t{i} + 1] = d.String(constantsAt + 8 + uint64_t{i} * 8, "constant value");
+    if (IsSpecialConstant(name)) --kept;
   }
   if (!d.Report()) return false;
 
@@ -227,37 +242,27 @@ bool Option_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
   o.image = image;
   o.valueD = valueD != 0;
 
-  // First pass: the two special constants act at once and are not kept.
-  const uint8_t* pairs = body + constantsAt + 4;
-  auto text = [&](uint32_t i, uint32_t which) {
-    const char* t = nullptr;
-    uint32_t offset;
-    std::memcpy(&offset, pairs + i * 8 + which * 4, 4);
-    GameData_StringAt(offset, &t);
-    return t;
-  };
-  for (uint32_t i = 0; i < count; ++i) {
-    const char* name = text(i, 0);
-    if (name == nullptr) continue;
-    if (std::strcmp(name, "@@SleepMargin") == 0) {
-      Timing_SetSleepMargin(DecimalInt(text(i, 1)));
-    } else if (std::strcmp(name, "@@DrawColour") == 0) {
-      o.drawColourSet = true;
-      o.drawColour = CUnsigned32(text(i, 1));
-      o.startDrawColour = o.drawColour;
-    }
-  }
-  // Second pass: the rest go into the option constant list.
+  // The two special constants act at once and are not kept; the rest go
+  // into the option constant list.
   SetConstants(static_cast<int32_t>(kept));
   int32_t next = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const char* name = text(i, 0);
-    const char* value = text(i, 1);
-    if (name != nullptr && (std::strcmp(name, "@@SleepMargin") == 0 || std::strcmp(name, "@@DrawColour") == 0)) continue;
+    const char* name = texts[2 * size_t{i}];
+    const char* value = texts[2 * size_t{i} + 1];
+    if (IsSpecialConstant(name)) {
+      if (name[2] == 'S') {
+        Timing_SetSleepMargin(DecimalInt(value));
+      } else {
+        o.drawColourSet = true;
+        o.drawColour = CUnsigned32(value);
+        o.startDrawColour = o.drawColour;
+      }
+      continue;
+    }
     o.constantNames[next] = name;
     o.constantValues[next] = value;
     ++next;
-    if (name == nullptr) continue;
+    if (name == nullptr || name[0] != 'V') continue;
     if (std::strcmp(name, "VersionMajor") == 0) o.versionMajor = DecimalInt(value);
     if (std::strcmp(name, "VersionMinor") == 0) o.versionMinor = DecimalInt(value);
   }

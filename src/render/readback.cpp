@@ -22,11 +22,7 @@ gfx::Device* Prepared() {
   return device;
 }
 
-bool Usable(SDeviceTexture* r) {
-  if (r == nullptr) return false;
-  if (g_OptionsIniSettings.createTexturesOnDemand) DeviceTexture_Ensure(r);
-  return r->texture != nullptr;
-}
+bool Usable(SDeviceTexture* r) { return DeviceTexture_EnsureOnUse(r); }
 
 // The origin moved to 0 and the part inside the texture; false when empty.
 bool Clip(const SDeviceTexture* r, int32_t* x, int32_t* y, int32_t w, int32_t h, int32_t* cw, int32_t* ch) {

@@ -35,6 +35,15 @@ SImageTable s_images;
 
 bool OnDemand() { return g_OptionsIniSettings.createTexturesOnDemand; }
 
+// The record's device texture is made when it is first needed: on demand,
+// and for a deferred page.
+bool MadeOnUse(const SDeviceTexture* r) { return OnDemand() || r->deferred; }
+
+bool IsPng(const void* data, uint32_t size) {
+  const uint8_t* b = static_cast<const uint8_t*>(data);
+  return size >= 4 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G';
+}
+
 int32_t DeviceFormat(uint32_t format) {
   switch (format) {
     case TEXTURE_FORMAT_A8R8G8B8: return gfx::FORMAT_A8R8G8B8;
@@ -465,6 +474,20 @@ SDeviceTexture* DeviceTexture_CreateFromMemory(const void* data, uint32_t size, 
     }
     return r;
   }
+  if (!onDemand && IsPng(data, size) && InGameData(data)) {
+    // A page of the game data is decoded when first used, at the size its
+    // header gives and as it would be decoded now. A file whose header is
+    // broken is decoded now, so that it fails now.
+    int32_t w = -1, h = -1;
+    if (PNG_GetImageSize(data, size, &w, &h, false) && w > 0 && h > 0 && w <= limit && h <= limit) {
+      SDeviceTexture* r = NewRecord(TEXTURE_FORMAT_A8R8G8B8, w, h, 0);
+      KeepSource(r, data, size);
+      r->deferred = true;
+      r->flags |= DEVICE_TEXTURE_MANAGED_POOL;
+      *info = SImageInfo{w, h, 32, 1, TEXTURE_FORMAT_A8R8G8B8, 2};
+      return r;
+    }
+  }
   if (onDemand) {
     // Only the size is read now; the image is decoded when first used.
     int32_t w = -1, h = -1;
@@ -518,9 +541,13 @@ bool SetupD3DTexture(SDeviceTexture* r) {
     if (r->systemCopy == nullptr && !AllocSystemCopy(r)) return false;
     CopyRawPixels(r, raw);
   } else if (r->source != nullptr) {
+    // A deferred page is decoded as the load decodes (unscaled), once: a
+    // page that fails stays without a texture, as a failed one would.
+    const bool scale = !r->deferred;
+    r->deferred = false;
     int32_t w = -1, h = -1, kind = 0;
     bool owned = false;
-    uint32_t* pixels = DecodeImage(r->source, r->sourceSize, true, &w, &h, &owned, &kind);
+    uint32_t* pixels = DecodeImage(r->source, r->sourceSize, scale, &w, &h, &owned, &kind);
     if (pixels == nullptr) return false;
     bool ok = false;
     if (w == r->width && h == r->height) ok = MakeDeviceTexture(r, pixels, w);
@@ -559,6 +586,7 @@ bool DeviceTexture_Upload(SDeviceTexture* r, int32_t level, int32_t width, int32
 }
 
 bool DeviceTexture_UpdateRect(SDeviceTexture* r, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (r != nullptr && r->deferred) DeviceTexture_Ensure(r);
   if (r == nullptr || r->texture == nullptr) return true;
   if (r->systemCopy == nullptr) return false;
   int32_t right = x + width, bottom = y + height;
@@ -577,7 +605,7 @@ void DeviceTexture_Bind(int32_t stage, SDeviceTexture* r) {
     device->SetTexture(stage, nullptr);
     return;
   }
-  if (OnDemand()) DeviceTexture_Ensure(r);
+  if (MadeOnUse(r)) DeviceTexture_Ensure(r);
   if ((r->flags & DEVICE_TEXTURE_TARGET_DIRTY) != 0) DeviceTexture_ResolveTarget(r);
   device->SetTexture(stage, r->texture);
   if (r->texture != g_Textures.lastBound) {
@@ -614,7 +642,12 @@ void D3DTexture_Flush(SDeviceTexture* r) {
 bool DeviceTexture_Ensure(SDeviceTexture* r) { return r != nullptr && (r->texture != nullptr || SetupD3DTexture(r)); }
 
 void D3DTexture_Prefetch(SDeviceTexture* r) {
-  if (OnDemand()) DeviceTexture_Ensure(r);
+  if (r != nullptr && MadeOnUse(r)) DeviceTexture_Ensure(r);
+}
+
+bool DeviceTexture_EnsureOnUse(SDeviceTexture* r) {
+  if (r != nullptr && MadeOnUse(r)) DeviceTexture_Ensure(r);
+  return r != nullptr && r->texture != nullptr;
 }
 
 // ------------------------------------------------------ the runner's images

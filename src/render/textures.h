@@ -73,6 +73,10 @@ struct SDeviceTexture {
   uint32_t sourceSize = 0;
   bool ownsSource = false;
   uint32_t mipmap = 0;  // the page's mipmap setting, kept only
+  // A PNG page of the game data whose device texture is made at its first
+  // use (drawn, bound, read, updated or preloaded), exactly as the load
+  // would have made it: the record has the size the file's header gives.
+  bool deferred = false;
   // The system copy as the pixel record fonts write (32-bit records only).
   STexturePixels pixels = {};
   SDeviceTexture* next = nullptr;  // every record, newest first
@@ -172,6 +176,10 @@ void D3DTexture_Flush(SDeviceTexture* record);
 void D3DTexture_Prefetch(SDeviceTexture* record);
 // Makes a missing device texture now.
 bool DeviceTexture_Ensure(SDeviceTexture* record);
+// Before a record's device texture is read or copied: made now when it is
+// made at first use (on demand, or a deferred page). True when the record
+// has its device texture.
+bool DeviceTexture_EnsureOnUse(SDeviceTexture* record);
 // The smaller of the device's largest texture width and height; 8192
 // without a device.
 int32_t Graphics_MaxTextureSize();

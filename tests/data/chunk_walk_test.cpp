@@ -443,4 +443,31 @@ TEST_F(ChunkWalk, TheWellFormedImageLoads) {
   EXPECT_STREQ(g_Languages.languages[0].texts[1], "Bye");
 }
 
+TEST_F(ChunkWalk, StringsAreFoundWhereverTheirTextsLie) {
+  // Two texts in the string list, then the first entry pointed at a text
+  // that lies in another chunk, before the list.
+  Writer w;
+  w.AddRawChunk("DAFL", Bytes({3, 0, 0, 0, 'f', 'a', 'r', 0}));
+  w.StringRef("near");
+  w.StringRef("next");
+  w.AddStrg();
+  std::vector<uint8_t> image = w.Build();
+  const uint32_t strings = BodyOf(image, "STRG");
+  ASSERT_EQ(WordAt(image, strings), 2u);
+  const uint32_t near = WordAt(image, strings + 4) + 4, next = WordAt(image, strings + 8) + 4;
+  const uint32_t far = BodyOf(image, "DAFL") + 4;
+  PutWord(image, strings + 4, far - 4);
+  GameData_SetImage(image.data(), static_cast<uint32_t>(image.size()));
+  ASSERT_TRUE(GameData_ImageIndexed());
+  const char* text = nullptr;
+  EXPECT_TRUE(GameData_StringAt(far, &text));
+  EXPECT_STREQ(text, "far");
+  EXPECT_TRUE(GameData_StringAt(next, &text));
+  EXPECT_STREQ(text, "next");
+  for (uint32_t offset : {near, far + 1, far - 4, next - 1, next + 1, static_cast<uint32_t>(image.size())}) {
+    EXPECT_FALSE(GameData_StringAt(offset, &text)) << offset;
+  }
+  GameData_SetImage(nullptr, 0);
+}
+
 }  // namespace

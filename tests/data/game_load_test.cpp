@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -123,6 +124,11 @@ TEST_F(GameLoad, TheStartUpFileIsReadWithItsOptionsAndDebugInformation) {
   StartupPass(g_GameData.imageStart, g_GameData.imageSize);
   EXPECT_TRUE(LoadGameData());
   EXPECT_STREQ(g_GeneralInfo.gameName, "Walker");
+  // The image in memory is the program's own: what is written into it
+  // (the loader patches it) never reaches the file.
+  g_GameData.imageStart[g_GameData.imageSize - 1] ^= 0xFF;
+  std::ifstream in(game, std::ios::binary);
+  EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes);
 }
 
 TEST_F(GameLoad, ANameMissingFromTheProgramsFilesIsReadFromTheSaveArea) {

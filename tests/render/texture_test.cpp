@@ -2,13 +2,17 @@
 // RAW blocks, image files made with ImageMagick against the tool's own
 // pixel dump, creation on demand, the bind counter, freeing a texture a
 // saved render target names, and the runner's own images.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "data/game_data.h"
 #include "data/texture_pages.h"
+#include "render/readback.h"
 #include "render/render_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -275,6 +279,84 @@ TEST_F(TextureTest, TheRunnersOwnImages) {
   EXPECT_EQ(EmbeddedImage_CreateTexture(16), nullptr);
   EXPECT_EQ(EmbeddedImage_CreateTexture(18), nullptr);
   EXPECT_EQ(EmbeddedImage_CreateTexture(-1), nullptr);
+}
+
+// The bytes of one of the runner's own images (PNG files).
+std::vector<uint8_t> OwnImageFile(int32_t index) {
+  uint32_t entry[2];
+  std::memcpy(entry, g_RunnerImageTable + 4 + 8 * size_t(index), sizeof entry);
+  return std::vector<uint8_t>(g_RunnerImageTable + entry[1], g_RunnerImageTable + entry[1] + entry[0]);
+}
+
+TEST_F(TextureTest, PngPagesOfTheGameDataAreMadeAtFirstUseAsTheLoadWouldMakeThem) {
+  const std::vector<uint8_t> file = OwnImageFile(15);
+  ASSERT_TRUE(file.size() > 64 && file[1] == 'P');
+  const uint32_t size = static_cast<uint32_t>(file.size());
+  // Outside the game data a file is decoded when it is made.
+  const int32_t eager = Texture_CreateFromImageFile(file.data(), size);
+  ASSERT_GE(eager, 0);
+  SDeviceTexture* e = Texture_GetDeviceTexture(eager);
+  ASSERT_NE(e->texture, nullptr);
+  const std::vector<uint32_t> want = Texels(e, 0, 0, e->width, e->height);
+
+  // The game data: the file twice, then with its header broken (a width
+  // byte of the IHDR chunk), then with its pixel data damaged.
+  std::vector<uint8_t> image;
+  for (int copy = 0; copy < 4; ++copy) image.insert(image.end(), file.begin(), file.end());
+  image[2 * size + 18] ^= 0x40;
+  const char kData[] = "IDAT";
+  const size_t idat = std::search(file.begin(), file.end(), kData, kData + 4) - file.begin();
+  ASSERT_LT(idat + 4, file.size());
+  const uint32_t length = uint32_t{file[idat - 4]} << 24 | uint32_t{file[idat - 3]} << 16 |
+                          uint32_t{file[idat - 2]} << 8 | file[idat - 1];
+  for (uint32_t at = 0; at < 16 && at < length / 4; ++at) image[3 * size + idat + 4 + length / 2 + at] ^= 0x5A;
+  uint8_t* const formerStart = g_GameData.imageStart;
+  const uint32_t formerSize = g_GameData.imageSize;
+  g_GameData.imageStart = image.data();
+  g_GameData.imageSize = static_cast<uint32_t>(image.size());
+
+  const int32_t drawn = Texture_CreateFromImageFile(image.data(), size);
+  const int32_t read = Texture_CreateFromImageFile(image.data() + size, size);
+  ASSERT_GE(drawn, 0);
+  ASSERT_GE(read, 0);
+  for (int32_t id : {drawn, read}) {
+    SDeviceTexture* r = Texture_GetDeviceTexture(id);
+    EXPECT_TRUE(r->deferred);
+    EXPECT_EQ(r->texture, nullptr) << "nothing is decoded yet";
+    EXPECT_EQ(r->width, e->width);
+    EXPECT_EQ(r->height, e->height);
+    EXPECT_EQ(Texture_GetSlot(id)->width, Texture_GetSlot(eager)->width);
+    EXPECT_EQ(Texture_GetSlot(id)->height, Texture_GetSlot(eager)->height);
+    EXPECT_FLOAT_EQ(Texture_GetUScale(id), Texture_GetUScale(eager));
+    EXPECT_FLOAT_EQ(Texture_GetVScale(id), Texture_GetVScale(eager));
+  }
+  // Bound for drawing, or read back: either way the texels are the eager ones.
+  SDeviceTexture* d = Texture_GetDeviceTexture(drawn);
+  DeviceTexture_Bind(0, d);
+  ASSERT_NE(d->texture, nullptr);
+  EXPECT_FALSE(d->deferred);
+  EXPECT_EQ(Texels(d, 0, 0, d->width, d->height), want);
+  uint32_t* pixels = Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(read), 0, 0, e->width, e->height);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), pixels));
+  VD_FREE(pixels);
+
+  // A broken header fails at once, in the game data as outside it.
+  EXPECT_EQ(Texture_CreateFromImageFile(image.data() + 2 * size, size), -1);
+  // Damaged pixels fail when they are decoded: at once outside the game
+  // data, at first use inside it, after which the page has no texture.
+  std::vector<uint8_t> damaged(image.begin() + 3 * size, image.end());
+  EXPECT_EQ(Texture_CreateFromImageFile(damaged.data(), size), -1);
+  const int32_t late = Texture_CreateFromImageFile(image.data() + 3 * size, size);
+  ASSERT_GE(late, 0);
+  SDeviceTexture* l = Texture_GetDeviceTexture(late);
+  DeviceTexture_Bind(0, l);
+  EXPECT_EQ(l->texture, nullptr);
+  EXPECT_FALSE(l->deferred) << "a failed decode is not tried again";
+
+  for (int32_t id : {eager, drawn, read, late}) Texture_Free(id);
+  g_GameData.imageStart = formerStart;
+  g_GameData.imageSize = formerSize;
 }
 
 }  // namespace
