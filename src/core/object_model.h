@@ -64,6 +64,15 @@ class VXObjectBase : public CInstanceBase {
   static VXObjectBase* Alloc(int32_t slotCount, uint32_t defaultKind, bool wantSlots);
   // Deletes every pooled object (end of a run).
   static void FlushPool();
+  // An interpreter locals object of slotCount unset slots (a slot array
+  // when there are any), class "Locals", as Alloc makes one; one with slots
+  // is taken first from those ReleaseLocals kept.
+  static VXObjectBase* AllocLocals(int32_t slotCount);
+  // Release for a locals object the frame that made it owns: one still as
+  // AllocLocals made it, apart from its slot values, goes back the short
+  // way (keeping its slot array for the next AllocLocals); any other is
+  // released in full.
+  void ReleaseLocals();
 
   // Slot array entry n (no bounds check) or the map cell for key n, created
   // with the default kind when missing.
@@ -153,6 +162,11 @@ class VXObjectBase : public CInstanceBase {
   SValue* PrepareNamedCell(const char* name);
   void FreeSlotArray();
   void FreeRegex();
+  // A pooled object made ready for Alloc's caller.
+  void Reuse(int32_t slotCount, uint32_t defaultKind, bool wantSlots);
+  // Calls a plain object's "dispose" method, when it is slotless and
+  // dispose calls are on.
+  void CallDispose();
 };
 
 // Hooks of method objects, installed by the script object library.
