@@ -18,15 +18,6 @@ namespace {
 
 constexpr int32_t kObjectTableStart = 128;
 constexpr int32_t kInitialMapCapacity = 8;
-// The class name of interpreter locals (compared by address: a program
-// that gives the object another name has it released in full).
-constexpr const char* kLocalsClassName = "Locals";
-
-// Released objects waiting for reuse, linked through m_poolNext.
-VXObjectBase* s_pool = nullptr;
-// Released interpreter locals with a slot array, linked the same way: each
-// keeps its array (every slot cleared) for the next locals object.
-VXObjectBase* s_localsPool = nullptr;
 
 inline void SetUndefined(SValue* value) {
   value->v64 = 0;
@@ -59,34 +50,11 @@ struct ObjectTableOwner {
 }  // namespace
 
 constinit CObjectTable g_ObjectTable;
+VXObjectBase* VXObjectBase::s_freePool = nullptr;
+VXObjectBase* VXObjectBase::s_localsPool = nullptr;
 static ObjectTableOwner s_objectTableOwner;
 
 // ---------------------------------------------------------- the object table
-
-namespace {
-
-// The table's next free position is the hint's most of the time (a
-// release lowers the hint to the position it frees).
-inline int32_t RegisterObject(CObjectTable* table, VXObjectBase* object) {
-  const int32_t hint = table->m_hint;
-  if (table->m_count < table->m_capacity && hint >= 0 && hint < table->m_capacity &&
-      table->m_entries[hint] == nullptr) {
-    table->m_entries[hint] = object;
-    ++table->m_count;
-    return hint;
-  }
-  return ObjectTable_Register(table, object);
-}
-
-inline void RemoveObject(CObjectTable* table, VXObjectBase* object) {
-  const int32_t index = object->m_tableIndex;
-  if (index < 0 || index >= table->m_capacity || table->m_entries[index] != object) return;
-  table->m_entries[index] = nullptr;
-  if (index < table->m_hint) table->m_hint = index;
-  --table->m_count;
-}
-
-}  // namespace
 
 int32_t ObjectTable_Register(CObjectTable* table, VXObjectBase* object) {
   if (table->m_count >= table->m_capacity && table->m_capacity > 0) {
@@ -118,7 +86,7 @@ int32_t ObjectTable_Register(CObjectTable* table, VXObjectBase* object) {
   return -1;
 }
 
-void ObjectTable_Remove(CObjectTable* table, VXObjectBase* object) { RemoveObject(table, object); }
+void ObjectTable_Remove(CObjectTable* table, VXObjectBase* object) { ObjectTable_RemoveInline(table, object); }
 
 // ---------------------------------------------------------------- lifetime
 
@@ -141,33 +109,20 @@ VXObjectBase::~VXObjectBase() {
 }
 
 void VXObjectBase::Reuse(int32_t slotCount, uint32_t defaultKind, bool wantSlots) {
-  VXObjectBase* object = this;
-  object->m_poolNext = nullptr;
-  if (slotCount > object->m_slotCapacity) {
-    object->m_slotCapacity = slotCount;
+  if (slotCount > m_slotCapacity) {
+    m_slotCapacity = slotCount;
     if (wantSlots) {
       // Realloc clears what it adds, so no slot holds stale bytes.
-      object->m_slots = static_cast<SValue*>(
-          VD_REALLOC(object->m_slots, sizeof(SValue) * static_cast<uint32_t>(slotCount)));
+      m_slots = static_cast<SValue*>(VD_REALLOC(m_slots, sizeof(SValue) * static_cast<uint32_t>(slotCount)));
     }
   }
-  object->m_slotCount = slotCount;
-  object->m_defaultKind = defaultKind;
-  object->m_kind = OBJECT_KIND_PLAIN;
-  // What the script object library dressed the old object with does not
-  // carry over to the new one.
-  object->m_flags = OBJECT_FLAG_EXTENSIBLE;
-  object->m_getOwnProperty = nullptr;
-  object->m_deleteProperty = nullptr;
-  object->m_defineOwnProperty = nullptr;
-  object->m_mapWord = 0;
-  SetSlotKinds(object->m_slots, slotCount, defaultKind);
+  Reset(slotCount, defaultKind);
 }
 
 VXObjectBase* VXObjectBase::Alloc(int32_t slotCount, uint32_t defaultKind, bool wantSlots) {
-  VXObjectBase* object = s_pool;
+  VXObjectBase* object = s_freePool;
   if (object != nullptr) {
-    s_pool = object->m_poolNext;
+    s_freePool = object->m_poolNext;
     object->Reuse(slotCount, defaultKind, wantSlots);
   } else {
     object = new (std::nothrow) VXObjectBase(slotCount, defaultKind);
@@ -184,7 +139,7 @@ VXObjectBase* VXObjectBase::Alloc(int32_t slotCount, uint32_t defaultKind, bool 
 }
 
 void VXObjectBase::FlushPool() {
-  for (VXObjectBase** pool : {&s_pool, &s_localsPool}) {
+  for (VXObjectBase** pool : {&s_freePool, &s_localsPool}) {
     while (*pool != nullptr) {
       VXObjectBase* object = *pool;
       *pool = object->m_poolNext;
@@ -194,69 +149,24 @@ void VXObjectBase::FlushPool() {
   }
 }
 
-VXObjectBase* VXObjectBase::AllocLocals(int32_t slotCount) {
-  if (slotCount < 0) slotCount = 0;
-  // One without slots comes from the free pool as Alloc would take it; one
-  // with slots from those that kept theirs, cleared when they came back,
-  // so that it takes the kinds over them as a new slot array would.
-  VXObjectBase** pool = slotCount > 0 ? &s_localsPool : &s_pool;
+// With no pooled object, or one whose slot array is too short (it grows,
+// cleared where it grows).
+VXObjectBase* VXObjectBase::AllocLocalsSlow(int32_t slotCount) {
+  VXObjectBase** pool = slotCount > 0 ? &s_localsPool : &s_freePool;
   VXObjectBase* object = *pool;
   if (object == nullptr) {
     object = Alloc(slotCount, VALUE_UNSET, slotCount > 0);
   } else {
     *pool = object->m_poolNext;
     object->Reuse(slotCount, VALUE_UNSET, slotCount > 0);
-    object->m_tableIndex = RegisterObject(&g_ObjectTable, object);
+    object->m_tableIndex = ObjectTable_RegisterInline(&g_ObjectTable, object);
     object->m_gcAlloc = SGcRecord{0, g_GcCollectionNumber};
   }
   if (object != nullptr) {
-    object->m_className = kLocalsClassName;
+    object->m_className = kLocalsClass;
     object->m_scope = nullptr;
   }
   return object;
-}
-
-void VXObjectBase::ReleaseLocals() {
-  // Only an object still as AllocLocals gave it, apart from the values in
-  // its slots, takes the short way: anything a program dressed it with is
-  // undone by the full release.
-  const bool plain = m_kind == OBJECT_KIND_PLAIN && m_className == kLocalsClassName && m_variables == nullptr &&
-                     m_prototype == nullptr && m_regex == nullptr && m_regexStudy == nullptr &&
-                     m_flags == OBJECT_FLAG_EXTENSIBLE && m_getOwnProperty == nullptr &&
-                     m_deleteProperty == nullptr && m_defineOwnProperty == nullptr && m_mapWord == 0 &&
-                     m_defaultKind == VALUE_UNSET && m_slotCount <= m_slotCapacity;
-  if (!plain) {
-    Release();
-    return;
-  }
-  RemoveObject(&g_ObjectTable, this);
-  m_tableIndex = -1;
-  m_gcAlloc.counter = 0;
-  if (m_slots == nullptr && g_GcDisposeCalls && g_ScriptObjectServices.GetProperty != nullptr) CallDispose();
-  m_className = nullptr;
-  m_scope = nullptr;
-  if (m_slots == nullptr) {
-    // Into the free pool as the full release leaves an object (with what a
-    // dispose method may have given it gone).
-    if (m_variables != nullptr || m_regex != nullptr || m_regexStudy != nullptr) ReleaseVariables();
-    m_prototype = nullptr;
-    m_slotCount = 0;
-    m_slotCapacity = 0;
-    m_poolNext = s_pool;
-    s_pool = this;
-    return;
-  }
-  // The slot array stays, each slot freed and cleared to zero bytes as a
-  // new array's are.
-  for (int32_t i = 0; i < m_slotCount; ++i) {
-    Value_Free(&m_slots[i]);
-    m_slots[i].v64 = 0;
-    m_slots[i].flags = 0;
-    m_slots[i].kind = 0;
-  }
-  m_slotCount = 0;
-  m_poolNext = s_localsPool;
-  s_localsPool = this;
 }
 
 void VXObjectBase::CallDispose() {
@@ -297,8 +207,8 @@ void VXObjectBase::Release() {
   m_prototype = nullptr;
   ReleaseVariables();
   m_scope = nullptr;
-  m_poolNext = s_pool;
-  s_pool = this;
+  m_poolNext = s_freePool;
+  s_freePool = this;
 }
 
 void VXObjectBase::FreeVariableMap() {
