@@ -19,9 +19,6 @@ namespace {
 constexpr int32_t kObjectTableStart = 128;
 constexpr int32_t kInitialMapCapacity = 8;
 
-// Released objects waiting for reuse, linked through m_poolNext.
-VXObjectBase* s_pool = nullptr;
-
 inline void SetUndefined(SValue* value) {
   value->v64 = 0;
   value->flags = 0;
@@ -53,6 +50,8 @@ struct ObjectTableOwner {
 }  // namespace
 
 constinit CObjectTable g_ObjectTable;
+VXObjectBase* VXObjectBase::s_freePool = nullptr;
+VXObjectBase* VXObjectBase::s_localsPool = nullptr;
 static ObjectTableOwner s_objectTableOwner;
 
 // ---------------------------------------------------------- the object table
@@ -87,13 +86,7 @@ int32_t ObjectTable_Register(CObjectTable* table, VXObjectBase* object) {
   return -1;
 }
 
-void ObjectTable_Remove(CObjectTable* table, VXObjectBase* object) {
-  const int32_t index = object->m_tableIndex;
-  if (index < 0 || index >= table->m_capacity || table->m_entries[index] != object) return;
-  table->m_entries[index] = nullptr;
-  if (index < table->m_hint) table->m_hint = index;
-  --table->m_count;
-}
+void ObjectTable_Remove(CObjectTable* table, VXObjectBase* object) { ObjectTable_RemoveInline(table, object); }
 
 // ---------------------------------------------------------------- lifetime
 
@@ -115,30 +108,22 @@ VXObjectBase::~VXObjectBase() {
   Destroy();
 }
 
-VXObjectBase* VXObjectBase::Alloc(int32_t slotCount, uint32_t defaultKind, bool wantSlots) {
-  VXObjectBase* object = s_pool;
-  if (object != nullptr) {
-    s_pool = object->m_poolNext;
-    object->m_poolNext = nullptr;
-    if (slotCount > object->m_slotCapacity) {
-      object->m_slotCapacity = slotCount;
-      if (wantSlots) {
-        // Realloc clears what it adds, so no slot holds stale bytes.
-        object->m_slots = static_cast<SValue*>(
-            VD_REALLOC(object->m_slots, sizeof(SValue) * static_cast<uint32_t>(slotCount)));
-      }
+void VXObjectBase::Reuse(int32_t slotCount, uint32_t defaultKind, bool wantSlots) {
+  if (slotCount > m_slotCapacity) {
+    m_slotCapacity = slotCount;
+    if (wantSlots) {
+      // Realloc clears what it adds, so no slot holds stale bytes.
+      m_slots = static_cast<SValue*>(VD_REALLOC(m_slots, sizeof(SValue) * static_cast<uint32_t>(slotCount)));
     }
-    object->m_slotCount = slotCount;
-    object->m_defaultKind = defaultKind;
-    object->m_kind = OBJECT_KIND_PLAIN;
-    // What the script object library dressed the old object with does not
-    // carry over to the new one.
-    object->m_flags = OBJECT_FLAG_EXTENSIBLE;
-    object->m_getOwnProperty = nullptr;
-    object->m_deleteProperty = nullptr;
-    object->m_defineOwnProperty = nullptr;
-    object->m_mapWord = 0;
-    SetSlotKinds(object->m_slots, slotCount, defaultKind);
+  }
+  Reset(slotCount, defaultKind);
+}
+
+VXObjectBase* VXObjectBase::Alloc(int32_t slotCount, uint32_t defaultKind, bool wantSlots) {
+  VXObjectBase* object = s_freePool;
+  if (object != nullptr) {
+    s_freePool = object->m_poolNext;
+    object->Reuse(slotCount, defaultKind, wantSlots);
   } else {
     object = new (std::nothrow) VXObjectBase(slotCount, defaultKind);
     if (object == nullptr) return nullptr;
@@ -154,12 +139,53 @@ VXObjectBase* VXObjectBase::Alloc(int32_t slotCount, uint32_t defaultKind, bool 
 }
 
 void VXObjectBase::FlushPool() {
-  while (s_pool != nullptr) {
-    VXObjectBase* object = s_pool;
-    s_pool = object->m_poolNext;
-    object->m_poolNext = nullptr;
-    delete object;
+  for (VXObjectBase** pool : {&s_freePool, &s_localsPool}) {
+    while (*pool != nullptr) {
+      VXObjectBase* object = *pool;
+      *pool = object->m_poolNext;
+      object->m_poolNext = nullptr;
+      delete object;
+    }
   }
+}
+
+// With no pooled object, or one whose slot array is too short (it grows,
+// cleared where it grows).
+VXObjectBase* VXObjectBase::AllocLocalsSlow(int32_t slotCount) {
+  VXObjectBase** pool = slotCount > 0 ? &s_localsPool : &s_freePool;
+  VXObjectBase* object = *pool;
+  if (object == nullptr) {
+    object = Alloc(slotCount, VALUE_UNSET, slotCount > 0);
+  } else {
+    *pool = object->m_poolNext;
+    object->Reuse(slotCount, VALUE_UNSET, slotCount > 0);
+    object->m_tableIndex = ObjectTable_RegisterInline(&g_ObjectTable, object);
+    object->m_gcAlloc = SGcRecord{0, g_GcCollectionNumber};
+  }
+  if (object != nullptr) {
+    object->m_className = kLocalsClass;
+    object->m_scope = nullptr;
+  }
+  return object;
+}
+
+void VXObjectBase::CallDispose() {
+  if (m_kind != OBJECT_KIND_PLAIN || m_slots != nullptr || !g_GcDisposeCalls ||
+      g_ScriptObjectServices.GetProperty == nullptr)
+    return;
+  SValue method;
+  method.v64 = 0;
+  method.flags = 0;
+  method.kind = VALUE_UNSET;
+  g_ScriptObjectServices.GetProperty(this, &method, "dispose");
+  if (Value_Kind(&method) != VALUE_UNSET && JS_IsCallable(&method) &&
+      g_ScriptObjectServices.CallIfFunction != nullptr) {
+    SValue result;
+    SetUndefined(&result);
+    g_ScriptObjectServices.CallIfFunction(this, &result, &method, 0, nullptr);
+    Value_Free(&result);
+  }
+  Value_Free(&method);
 }
 
 void VXObjectBase::Release() {
@@ -176,28 +202,13 @@ void VXObjectBase::Release() {
   }
   m_tableIndex = -1;
   m_gcAlloc.counter = 0;
-  if (m_kind == OBJECT_KIND_PLAIN && m_slots == nullptr && g_GcDisposeCalls &&
-      g_ScriptObjectServices.GetProperty != nullptr) {
-    SValue method;
-    method.v64 = 0;
-    method.flags = 0;
-    method.kind = VALUE_UNSET;
-    g_ScriptObjectServices.GetProperty(this, &method, "dispose");
-    if (Value_Kind(&method) != VALUE_UNSET && JS_IsCallable(&method) &&
-        g_ScriptObjectServices.CallIfFunction != nullptr) {
-      SValue result;
-      SetUndefined(&result);
-      g_ScriptObjectServices.CallIfFunction(this, &result, &method, 0, nullptr);
-      Value_Free(&result);
-    }
-    Value_Free(&method);
-  }
+  CallDispose();
   m_className = nullptr;
   m_prototype = nullptr;
   ReleaseVariables();
   m_scope = nullptr;
-  m_poolNext = s_pool;
-  s_pool = this;
+  m_poolNext = s_freePool;
+  s_freePool = this;
 }
 
 void VXObjectBase::FreeVariableMap() {

@@ -64,6 +64,18 @@ class VXObjectBase : public CInstanceBase {
   static VXObjectBase* Alloc(int32_t slotCount, uint32_t defaultKind, bool wantSlots);
   // Deletes every pooled object (end of a run).
   static void FlushPool();
+  // An interpreter locals object of slotCount unset slots (a slot array
+  // when there are any), class "Locals", as Alloc makes one; one with slots
+  // is taken first from those ReleaseLocals kept. The common case is
+  // inline, for the interpreter's calls.
+  static VXObjectBase* AllocLocals(int32_t slotCount);
+  // Release for a locals object the frame that made it owns: one still as
+  // AllocLocals made it, apart from its slot values, goes back the short
+  // way (keeping its slot array for the next AllocLocals); any other is
+  // released in full.
+  void ReleaseLocals();
+  // The class name of locals objects (one address for all).
+  static constexpr char kLocalsClass[] = "Locals";
 
   // Slot array entry n (no bounds check) or the map cell for key n, created
   // with the default kind when missing.
@@ -153,6 +165,29 @@ class VXObjectBase : public CInstanceBase {
   SValue* PrepareNamedCell(const char* name);
   void FreeSlotArray();
   void FreeRegex();
+  // A pooled object made ready for Alloc's caller (Reset past the growth
+  // of a slot array too short).
+  void Reuse(int32_t slotCount, uint32_t defaultKind, bool wantSlots);
+  void Reset(int32_t slotCount, uint32_t defaultKind);
+  // Still as AllocLocals made it, apart from the values in its slots.
+  bool IsPlainLocals() const {
+    return m_kind == OBJECT_KIND_PLAIN && m_className == kLocalsClass && m_variables == nullptr &&
+           m_prototype == nullptr && m_regex == nullptr && m_regexStudy == nullptr &&
+           m_flags == OBJECT_FLAG_EXTENSIBLE && m_getOwnProperty == nullptr && m_deleteProperty == nullptr &&
+           m_defineOwnProperty == nullptr && m_mapWord == 0 && m_defaultKind == VALUE_UNSET &&
+           m_slotCount <= m_slotCapacity;
+  }
+  // AllocLocals past its inline case.
+  static VXObjectBase* AllocLocalsSlow(int32_t slotCount);
+
+  // Released objects waiting for reuse, linked through m_poolNext; and
+  // released locals objects with a slot array, linked the same way, each
+  // keeping its array (every slot cleared) for the next locals object.
+  static VXObjectBase* s_freePool;
+  static VXObjectBase* s_localsPool;
+  // Calls a plain object's "dispose" method, when it is slotless and
+  // dispose calls are on.
+  void CallDispose();
 };
 
 // Hooks of method objects, installed by the script object library.
@@ -201,3 +236,94 @@ extern uint32_t g_GcCollectionNumber; // raised at the start of every collection
 // The interpreter trace switch ("-vmtrace", debug_event "VMTraceOn"/"VMTraceOff"):
 // new objects record a back-trace and a site label.
 extern bool g_InterpreterTrace;
+
+// ObjectTable_Register where the hint's position is free, which it mostly
+// is (a release lowers the hint to the position it frees); the search
+// otherwise.
+inline int32_t ObjectTable_RegisterInline(CObjectTable* table, VXObjectBase* object) {
+  const int32_t hint = table->m_hint;
+  if (table->m_count < table->m_capacity && hint >= 0 && hint < table->m_capacity &&
+      table->m_entries[hint] == nullptr) {
+    table->m_entries[hint] = object;
+    ++table->m_count;
+    return hint;
+  }
+  return ObjectTable_Register(table, object);
+}
+// ObjectTable_Remove, inline.
+inline void ObjectTable_RemoveInline(CObjectTable* table, VXObjectBase* object) {
+  const int32_t index = object->m_tableIndex;
+  if (index < 0 || index >= table->m_capacity || table->m_entries[index] != object) return;
+  table->m_entries[index] = nullptr;
+  if (index < table->m_hint) table->m_hint = index;
+  --table->m_count;
+}
+
+inline void VXObjectBase::Reset(int32_t slotCount, uint32_t defaultKind) {
+  m_poolNext = nullptr;
+  m_slotCount = slotCount;
+  m_defaultKind = defaultKind;
+  m_kind = OBJECT_KIND_PLAIN;
+  // What the script object library dressed the old object with does not
+  // carry over to the new one.
+  m_flags = OBJECT_FLAG_EXTENSIBLE;
+  m_getOwnProperty = nullptr;
+  m_deleteProperty = nullptr;
+  m_defineOwnProperty = nullptr;
+  m_mapWord = 0;
+  // Each slot takes the kind (kind 5, undefined, leaves them).
+  if (m_slots != nullptr && defaultKind != VALUE_UNDEFINED)
+    for (int32_t i = 0; i < slotCount; ++i) m_slots[i].kind = defaultKind;
+}
+
+inline VXObjectBase* VXObjectBase::AllocLocals(int32_t slotCount) {
+  if (slotCount < 0) slotCount = 0;
+  // A pooled object whose slot array (if any) has room: one without slots
+  // comes from the free pool as Alloc would take it; one with slots from
+  // those that kept theirs, cleared when they came back, so that it takes
+  // the kinds over them as a new slot array would.
+  VXObjectBase** pool = slotCount > 0 ? &s_localsPool : &s_freePool;
+  VXObjectBase* object = *pool;
+  if (object == nullptr || slotCount > object->m_slotCapacity) return AllocLocalsSlow(slotCount);
+  *pool = object->m_poolNext;
+  object->Reset(slotCount, VALUE_UNSET);
+  object->m_tableIndex = ObjectTable_RegisterInline(&g_ObjectTable, object);
+  object->m_gcAlloc = SGcRecord{0, g_GcCollectionNumber};
+  object->m_className = kLocalsClass;
+  object->m_scope = nullptr;
+  return object;
+}
+
+inline void VXObjectBase::ReleaseLocals() {
+  // A slotless one may have a "dispose" method to call: that, and anything
+  // not plain, is the full release's.
+  if (!IsPlainLocals() || (m_slots == nullptr && g_GcDisposeCalls && g_ScriptObjectServices.GetProperty != nullptr)) {
+    Release();
+    return;
+  }
+  ObjectTable_RemoveInline(&g_ObjectTable, this);
+  m_tableIndex = -1;
+  m_gcAlloc.counter = 0;
+  m_className = nullptr;
+  m_scope = nullptr;
+  if (m_slots == nullptr) {
+    // Into the free pool as the full release leaves an object.
+    m_slotCount = 0;
+    m_slotCapacity = 0;
+    m_poolNext = s_freePool;
+    s_freePool = this;
+    return;
+  }
+  // The slot array stays, each slot freed and cleared to zero bytes as a
+  // new array's are.
+  for (int32_t i = 0; i < m_slotCount; ++i) {
+    const uint32_t kind = Value_Kind(&m_slots[i]);
+    if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR) Value_Free(&m_slots[i]);
+    m_slots[i].v64 = 0;
+    m_slots[i].flags = 0;
+    m_slots[i].kind = 0;
+  }
+  m_slotCount = 0;
+  m_poolNext = s_localsPool;
+  s_localsPool = this;
+}

@@ -258,7 +258,7 @@ uint8_t* CallMethod(uint32_t word, uint8_t* stack, VMExec* frame) {
     uint8_t* result = VM_CallScript(code, code->m_name, argc, args, frame, locals, argumentsObject);
     if (code->m_buffer == nullptr) {
       // Nothing was entered.
-      if (locals != nullptr) locals->Release();
+      if (locals != nullptr) locals->ReleaseLocals();
       return result;
     }
     if (locals != nullptr && (code->m_callFlags & CODE_FLAG_KEEP_LOCALS) == 0) frame->localsSupplied = 0;

@@ -209,7 +209,7 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* r
     frame->wordMap = record.buffer->m_wordMap;
   }
   // The callee's own locals go once the caller is back.
-  if (ownLocals != nullptr) ownLocals->Release();
+  if (ownLocals != nullptr) ownLocals->ReleaseLocals();
   if (VM_UNLIKELY(record.tryHandler != nullptr)) VM_FreeTryHooks(record.tryHandler);
   // The callee's arguments go (releasing one leaves the others where they
   // are, so the pointer and count are read once).

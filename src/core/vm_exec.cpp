@@ -67,7 +67,7 @@ inline int32_t InstructionIndexAt(const VMExec* frame, int32_t pc) {
 
 // The locals object a frame owns goes back to the pool.
 void ReleaseOwnedLocals(VMExec* frame) {
-  if (frame->localsSupplied == 0 && frame->locals != nullptr) frame->locals->Release();
+  if (frame->localsSupplied == 0 && frame->locals != nullptr) frame->locals->ReleaseLocals();
   frame->locals = nullptr;
 }
 
@@ -458,12 +458,7 @@ void VM_Run(VMExec* frame, SValue* result, bool releaseLocals) { RunLoop<true>(f
 
 VXObjectBase* VM_CreateLocals(int32_t slots) {
   // The slots are an array: locals are reached by slot number only.
-  VXObjectBase* locals = VXObjectBase::Alloc(slots > 0 ? slots : 0, VALUE_UNSET, slots > 0);
-  if (locals != nullptr) {
-    locals->m_className = "Locals";
-    locals->m_scope = nullptr;
-  }
-  return locals;
+  return VXObjectBase::AllocLocals(slots);
 }
 
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* result, VXObjectBase* locals,

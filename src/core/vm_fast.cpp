@@ -24,11 +24,29 @@ enum class Op { Add, Sub, Mul, Div, Mod };
 // file take it in registers (the loop's own variables) and the frame's
 // fields are written only for code that reads them there: a general
 // handler, a call or return, an error, the end of the body.
+// With it, the slot array of the frame's locals and its length (null and 0
+// for locals without one, or none): the prepared handlers do not change
+// which locals the frame has nor their array, so it is taken again only
+// where other code has run (a general handler, a call or a return).
 struct Position {
   int32_t current;
   int32_t pc;
   int32_t index;
+  int32_t slotCount = 0;
+  SValue* slots = nullptr;
 };
+inline void TakeLocals(const VMExec* frame, Position& pos) {
+  const VXObjectBase* locals = frame->locals;
+  pos.slots = locals != nullptr ? locals->m_slots : nullptr;
+  pos.slotCount = pos.slots != nullptr ? locals->m_slotCount : 0;
+}
+// The cell of the local a push or pop operand names, in the slot array of
+// the locals (no cell is made).
+inline SValue* LocalCellOf(const Position& pos, uint32_t ref) {
+  const int32_t slot = static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE;
+  if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(pos.slotCount)) return nullptr;
+  return &pos.slots[slot];
+}
 inline void Sync(VMExec* frame, const Position& pos) {
   frame->currentPC = pos.current;
   frame->pc = pos.pc;
@@ -47,6 +65,7 @@ using Prepared = bool (*)(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
 template <Prepared run>
 uint8_t* Framed(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
   Position pos{frame->currentPC, frame->pc, frame->index};
+  TakeLocals(frame, pos);
   if (run(word, stack, operand, frame, pos)) {
     frame->pc = pos.pc;
     frame->index = pos.index;
@@ -123,12 +142,10 @@ constexpr VMHandler GeneralOf() {
 // else null.
 constexpr uint32_t kPopLocalWord = 0x4555FFF9u;
 inline bool IsPopLocal(uint32_t word, uint32_t ref) { return word == kPopLocalWord && (ref & 0xE0000000u) == 0xA0000000u; }
-__attribute__((always_inline)) inline SValue* LocalStoreAt(const VMExec* frame, int32_t at) {
-  if (VM_UNLIKELY(!IsPopLocal(VM_Load<uint32_t>(frame->code + at), VM_Load<uint32_t>(frame->code + at + 4))) ||
-      g_GcEnabled || frame->locals == nullptr || frame->locals->m_slotCount <= 0)
-    return nullptr;
-  SValue* slot = VM_LocalSlot(frame->locals, static_cast<int32_t>(VM_Load<uint32_t>(frame->code + at + 4) & 0x0FFFFFFFu) -
-                                                 VARIABLE_ID_BASE);
+__attribute__((always_inline)) inline SValue* LocalStoreAt(const VMExec* frame, const Position& pos, int32_t at) {
+  const uint32_t ref = VM_Load<uint32_t>(frame->code + at + 4);
+  if (VM_UNLIKELY(!IsPopLocal(VM_Load<uint32_t>(frame->code + at), ref)) || g_GcEnabled) return nullptr;
+  SValue* slot = LocalCellOf(pos, ref);
   return slot != nullptr && !VM_NeedsRelease(slot) ? slot : nullptr;
 }
 inline void StoreNumber(SValue* slot, double x, uint32_t flags) {
@@ -150,10 +167,11 @@ inline bool ReturnsNext(const VMExec* frame, const Position& pos) {
 // releases of the callee's locals and arguments might have started an
 // exception (entering a call does nothing that could).
 template <bool kReturn>
-__attribute__((always_inline)) inline bool Resumed(const vmcall::Resume& resume, Position& pos) {
+__attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vmcall::Resume& resume, Position& pos) {
   if (VM_UNLIKELY(!resume.sameBuffer || (kReturn && g_VMException.unwinding))) return false;
   pos.pc = resume.pc;
   pos.index = resume.index;
+  TakeLocals(frame, pos);
   return true;
 }
 // The value entry at `stack` goes back to the caller, as that "ret.v"
@@ -162,7 +180,7 @@ __attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, VMExec* fr
   frame->currentPC = pos.current;
   vmcall::Resume resume;
   stack = vmcall::ReturnValue<true>(stack, frame, pos.pc, &resume);
-  return Resumed<true>(resume, pos);
+  return Resumed<true>(frame, resume, pos);
 }
 
 // kStore: followed by the prepared pop into a local; kReturn: followed by
@@ -194,7 +212,7 @@ bool FastArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame
     if constexpr (kStore) {
       // Followed by the pop into a local: stored there at once.
       const int32_t popAt = pos.pc;
-      if (SValue* slot = LocalStoreAt(frame, popAt)) {
+      if (SValue* slot = LocalStoreAt(frame, pos, popAt)) {
         StoreNumber(slot, x, flags);
         pos.pc = popAt + 8;
         pos.index += 1;
@@ -238,16 +256,12 @@ constexpr VMHandler FastSet = &Framed<&FastSetAt<kind, L, R>>;
 // push.l.v local.x of a plain number; anything else (a local not there
 // yet, another kind, the stack to grow) is the general push's.
 bool FastPushLocalAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
-  const VXObjectBase* locals = frame->locals;
-  if (VM_LIKELY(locals != nullptr && locals->m_slots != nullptr && stack - frame->stack >= 16 + 64)) {
-    const int32_t slot = static_cast<int32_t>(VM_OperandWord(operand) & 0x0FFFFFFFu) - VARIABLE_ID_BASE;
-    if (VM_LIKELY(static_cast<uint32_t>(slot) < static_cast<uint32_t>(locals->m_slotCount))) {
-      const SValue* cell = &locals->m_slots[slot];
-      if (VM_LIKELY(cell->kind == VALUE_REAL)) {
-        stack -= 16;
-        std::memcpy(stack, cell, 16);
-        return true;
-      }
+  if (VM_LIKELY(stack - frame->stack >= 16 + 64)) {
+    const SValue* cell = LocalCellOf(pos, VM_OperandWord(operand));
+    if (VM_LIKELY(cell != nullptr && cell->kind == VALUE_REAL)) {
+      stack -= 16;
+      std::memcpy(stack, cell, 16);
+      return true;
     }
   }
   return Fallback(&DoPushLocal, word, stack, operand, frame, pos);
@@ -549,12 +563,12 @@ enum class Source { Local, Argument, Self };
 // Where the source push would read its value; false when it would not push
 // a plain number.
 template <Source src>
-__attribute__((always_inline)) inline bool SourceCell(const VMExec* frame, const uint8_t* operand, const uint8_t** cell) {
+__attribute__((always_inline)) inline bool SourceCell(const VMExec* frame, const Position& pos, const uint8_t* operand,
+                                                      const uint8_t** cell) {
   const uint32_t ref = VM_OperandWord(operand);
   if constexpr (src == Source::Local) {
-    if (frame->locals == nullptr) return false;
-    *cell = reinterpret_cast<const uint8_t*>(
-        VM_LocalSlot(frame->locals, static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE));
+    (void)frame;
+    *cell = reinterpret_cast<const uint8_t*>(LocalCellOf(pos, ref));
     if (*cell == nullptr) return false;
   } else if constexpr (src == Source::Argument) {
     const auto index = static_cast<int32_t>(ref & 0xFF);
@@ -626,7 +640,7 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
   int32_t length = 0;
   if (VM_UNLIKELY(!ConstantAt<kForm>(frame, at, &constant, &length) ||
                   (WordAt(frame, at + length) & 0xFFFF0F00u) != (kArithWord<op, VM_TYPE_VARIABLE>) ||
-                  stack - frame->stack < 16 + 64 || !SourceCell<src>(frame, operand, &cell)))
+                  stack - frame->stack < 16 + 64 || !SourceCell<src>(frame, pos, operand, &cell)))
     return SourcePush<src>(word, stack, operand, frame, pos);
   const double a = VM_Load<double>(cell);
   const double b = constant;
@@ -647,7 +661,7 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
   const uint32_t flags = VM_Load<uint32_t>(cell + 8);
   if constexpr (kAfter == kStoreLocal) {
     const int32_t popAt = at + length + 4;
-    if (SValue* slot = LocalStoreAt(frame, popAt)) {
+    if (SValue* slot = LocalStoreAt(frame, pos, popAt)) {
       StoreNumber(slot, x, flags);
       return MovePast(frame, pos, popAt + 8, 3);
     }
@@ -666,7 +680,7 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
       Sync(frame, Position{callAt, callAt + 8, pos.index + 3});
       vmcall::Resume resume;
       stack = vmcall::CallScriptPrepared(call, stack, const_cast<uint8_t*>(frame->code) + callAt + 4, frame, &resume);
-      return Resumed<false>(resume, pos);
+      return Resumed<false>(frame, resume, pos);
     }
   }
   pos.pc = at + length + 4;
@@ -687,7 +701,7 @@ bool FusedVariableCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* opera
   const uint32_t set = WordAt(frame, at + length);
   const uint32_t branch = WordAt(frame, at + length + 4);
   if (VM_UNLIKELY(!IsComparisonOf<K>(set, uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32) ||
-                  !IsConditionalBranch(branch) || !SourceCell<src>(frame, operand, &cell)))
+                  !IsConditionalBranch(branch) || !SourceCell<src>(frame, pos, operand, &cell)))
     return SourcePush<src>(word, stack, operand, frame, pos);
   const bool answer = VM_Decide(K, VM_Load<double>(cell) - constant, g_MathEpsilon);
   return TakeBranch(frame, pos, at + length + 4, branch, answer, 3);
@@ -741,13 +755,6 @@ constexpr uint32_t kConvValueToInt = 0x07250000u;
 
 inline bool IsPushLocalValue(uint32_t word) { return (word & 0xFF0F0000u) == 0xC1050000u; }
 
-// The cell of the local a push or pop operand names, in the slot array of
-// the locals (no cell is made).
-inline SValue* LocalCellOf(VXObjectBase* locals, uint32_t ref) {
-  const int32_t slot = static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE;
-  if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(locals->m_slotCount)) return nullptr;
-  return &locals->m_slots[slot];
-}
 
 // The element at a column of row 0, for a plain store of a number.
 inline SValue* ElementForStore(SValue* arrayCell, int32_t column) {
@@ -768,14 +775,12 @@ inline SValue* ElementForStore(SValue* arrayCell, int32_t column) {
 
 bool FusedStoreElementAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t at = pos.pc;  // the push of the index
-  VXObjectBase* locals = frame->locals;
-  if (VM_LIKELY(locals != nullptr && locals->m_slots != nullptr && !g_GcEnabled &&
-                IsPushLocalValue(WordAt(frame, at)) && (WordAt(frame, at + 8) & 0xFFFF0F00u) == kConvValueToInt &&
-                WordAt(frame, at + 12) == kPopLocalWord)) {
+  if (VM_LIKELY(!g_GcEnabled && IsPushLocalValue(WordAt(frame, at)) &&
+                (WordAt(frame, at + 8) & 0xFFFF0F00u) == kConvValueToInt && WordAt(frame, at + 12) == kPopLocalWord)) {
     const uint32_t arrayRef = WordAt(frame, at + 16);
-    const SValue* value = LocalCellOf(locals, VM_OperandWord(operand));
-    const SValue* index = LocalCellOf(locals, WordAt(frame, at + 4));
-    SValue* arrayCell = (arrayRef & 0xE0000000u) == 0x20000000u ? LocalCellOf(locals, arrayRef) : nullptr;
+    const SValue* value = LocalCellOf(pos, VM_OperandWord(operand));
+    const SValue* index = LocalCellOf(pos, WordAt(frame, at + 4));
+    SValue* arrayCell = (arrayRef & 0xE0000000u) == 0x20000000u ? LocalCellOf(pos, arrayRef) : nullptr;
     // An index of the first row truncates as the conversion does.
     if (VM_LIKELY(value != nullptr && index != nullptr && arrayCell != nullptr && value->kind == VALUE_REAL &&
                   index->kind == VALUE_REAL && index->real >= 0.0 && index->real < ARRAY_ROW_STRIDE)) {
@@ -805,11 +810,9 @@ constexpr uint32_t kValuesArithWord = kOpcode[static_cast<int>(op)] << 24 | uint
 template <Op op, bool kStore>
 bool FusedLocalsArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t at = pos.pc;  // the push of B
-  const VXObjectBase* locals = frame->locals;
-  if (VM_LIKELY(locals != nullptr && locals->m_slots != nullptr && IsPushLocalValue(WordAt(frame, at)) &&
-                (WordAt(frame, at + 8) & 0xFFFF0F00u) == kValuesArithWord<op>)) {
-    const SValue* left = LocalCellOf(const_cast<VXObjectBase*>(locals), VM_OperandWord(operand));
-    const SValue* right = LocalCellOf(const_cast<VXObjectBase*>(locals), WordAt(frame, at + 4));
+  if (VM_LIKELY(IsPushLocalValue(WordAt(frame, at)) && (WordAt(frame, at + 8) & 0xFFFF0F00u) == kValuesArithWord<op>)) {
+    const SValue* left = LocalCellOf(pos, VM_OperandWord(operand));
+    const SValue* right = LocalCellOf(pos, WordAt(frame, at + 4));
     if (VM_LIKELY(left != nullptr && right != nullptr && left->kind == VALUE_REAL && right->kind == VALUE_REAL)) {
       const double a = left->real;
       const double b = right->real;
@@ -821,7 +824,7 @@ bool FusedLocalsArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec
       // The result keeps the left-hand value's flags, as the general add does.
       const uint32_t flags = left->flags;
       if constexpr (kStore) {
-        if (SValue* slot = LocalStoreAt(frame, at + 12)) {
+        if (SValue* slot = LocalStoreAt(frame, pos, at + 12)) {
           StoreNumber(slot, x, flags);
           return MovePast(frame, pos, at + 20, 3);
         }
@@ -872,13 +875,11 @@ inline bool IsAppendOf(uint32_t pushString, uint32_t conv, uint32_t add, uint32_
 
 bool FusedAppendConstantAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t at = pos.pc;  // the push of K
-  VXObjectBase* locals = frame->locals;
   const uint32_t ref = VM_OperandWord(operand);
-  if (VM_LIKELY(locals != nullptr && locals->m_slots != nullptr && !g_GcEnabled &&
-                g_VMServices.GameString != nullptr &&
+  if (VM_LIKELY(!g_GcEnabled && g_VMServices.GameString != nullptr &&
                 IsAppendOf(WordAt(frame, at), WordAt(frame, at + 8), WordAt(frame, at + 12), WordAt(frame, at + 16),
                            WordAt(frame, at + 20), ref))) {
-    const SValue* cell = LocalCellOf(locals, ref);
+    const SValue* cell = LocalCellOf(pos, ref);
     if (VM_LIKELY(cell != nullptr && cell->kind == VALUE_STRING && cell->str != nullptr && cell->str->refCount == 1 &&
                   cell->str->text != nullptr)) {
       if (const char* constant = g_VMServices.GameString(static_cast<int32_t>(WordAt(frame, at + 4)))) {
@@ -1305,6 +1306,7 @@ enter:
   switches = frame->bodySwitches;
   pos.pc = frame->pc;
   pos.index = frame->index;
+  TakeLocals(frame, pos);
 vm_next:
   // The position a prepared handler gives is an instruction of the body or
   // its end, whose entry ends the body; one from the frame may be past it
@@ -1342,6 +1344,7 @@ vm_after:
   // Branches and the fused handlers move these themselves.
   pos.pc = frame->pc;
   pos.index = frame->index;
+  TakeLocals(frame, pos);
   goto vm_next;
 vm_end:
   Sync(frame, pos);

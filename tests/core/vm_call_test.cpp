@@ -139,6 +139,72 @@ deeper:
   Function_FreeAll();
 }
 
+// A call's locals object comes back for a later call: that call finds
+// every local unset, and a locals object the body handed out (as a function
+// closing over it does) is not reused while it is held.
+TEST(VMCall, LaterCallsGetFreshLocalsAndHeldOnesKeepTheirValues) {
+  static VXObjectBase* held = nullptr;
+  held = nullptr;
+  Function_Add("hold_locals", [](SValue* result, CInstance*, CInstance*, int, SValue*) {
+    g_VMCurrent->localsSupplied += 1;
+    held = g_VMCurrent->locals;
+    result->kind = VALUE_REAL;
+    result->real = 0.0;
+  }, 0, 0);
+  // A string the test holds, handed to the setter's local.
+  static TestValue* text = nullptr;
+  TestValue shared("text");
+  text = &shared;
+  Function_Add("shared_text", [](SValue* result, CInstance*, CInstance*, int, SValue*) {
+    Value_Copy(result, text->get());
+  }, 0, 0);
+  VMHarness vm;
+  vm.Script("setter", R"(
+.local x=0 s=1
+    push.i.e 5
+    conv.i.v
+    pop.v.v local.x
+    call.i shared_text(argc=0)
+    pop.v.v local.s
+    push.i.e 0
+    conv.i.v
+    ret.v
+)");
+  vm.Script("reader", ".local x=0\npush.l.v local.x\nret.v");
+  vm.Script("keeper", R"(
+.local x=0
+    push.i.e 7
+    conv.i.v
+    pop.v.v local.x
+    call.i hold_locals(argc=0)
+    ret.v
+)");
+  CCode* code = vm.Body(R"(
+    call.i setter(argc=0)
+    popz.v
+    call.i reader(argc=0)
+    popz.v
+    call.i keeper(argc=0)
+    popz.v
+    call.i setter(argc=0)
+    popz.v
+    call.i setter(argc=0)
+    ret.v
+)");
+  EXPECT_EQ(Exec(vm, code), "n:0");
+  // The reader's read is the one that fails (the pop of what it gives, an
+  // unset value, reports too).
+  int unsetReads = 0;
+  for (const std::string& message : vm.errors.messages)
+    unsetReads += message.find("not set before reading it") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(unsetReads, 1) << vm.errors.Last();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(VMDescribe(held->m_slots[0]), "n:7");
+  EXPECT_EQ(shared.value.str->refCount, 1) << "the setter's locals let go of the string";
+  held->Release();
+  Function_FreeAll();
+}
+
 TEST(VMCall, ReturnsAndExits) {
   VMHarness vm;
   vm.Script("offend", "push.i.e 5\nconv.i.v\npopz.v");  // runs off its end
