@@ -9,7 +9,7 @@
 #include <string>
 
 #include "builtins/achievement_cache.h"
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/platform_library.h"
 #include "core/async_request.h"
 #include "core/console.h"
