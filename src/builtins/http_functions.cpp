@@ -182,8 +182,8 @@ void F_HttpRequest(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
 
   if (a.Has(3) && Value_Kind(a.At(3)) == VALUE_STRING) {
     const char* text = a.String(3);
-    Net().Http_Request(url, method.c_str(), headers.Text().c_str(), text != nullptr ? text : "", Net().Http_TextResultHandler,
-                 nullptr, nullptr, -1);
+    Net().Http_Request(url, method.c_str(), headers.Text().c_str(), text != nullptr ? text : "",
+                       Net().Http_TextResultHandler, nullptr, nullptr, -1);
     SetRequestId(result);
     return;
   }
@@ -191,7 +191,7 @@ void F_HttpRequest(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
   IBuffer* buffer = Buffer_Get(bufferIndex);
   if (buffer != nullptr && buffer->Tell() == 0) {
     Net().Http_Request(url, method.c_str(), headers.Text().c_str(), nullptr, Net().Http_BufferResultHandler, nullptr,
-                 Http_BufferUserData(bufferIndex), -1);
+                       Http_BufferUserData(bufferIndex), -1);
   } else if (buffer != nullptr && headers.contentLength >= 0) {
     int32_t length = headers.contentLength;
     int32_t sentLength = -1;
@@ -199,10 +199,11 @@ void F_HttpRequest(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
       length = buffer->GetSize();
       sentLength = length;  // the header says what is really sent
     }
-    Net().Http_Request(url, method.c_str(), headers.Text(sentLength).c_str(), buffer->GetData(), Net().Http_TextResultHandler,
-                 nullptr, nullptr, length);
+    Net().Http_Request(url, method.c_str(), headers.Text(sentLength).c_str(), buffer->GetData(),
+                       Net().Http_TextResultHandler, nullptr, nullptr, length);
   } else {
-    Net().Http_Request(url, method.c_str(), headers.Text().c_str(), nullptr, Net().Http_TextResultHandler, nullptr, nullptr, -1);
+    Net().Http_Request(url, method.c_str(), headers.Text().c_str(), nullptr, Net().Http_TextResultHandler, nullptr,
+                       nullptr, -1);
   }
   SetRequestId(result);
 }

@@ -20,7 +20,9 @@ CGamepad* PadArg(SValue* result, int argc, SValue* args) {
   return Gamepad_Get(BuiltinArgs(argc, args).Int32(0));
 }
 
-void IsSupported(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetTruth(result, Gamepad_IsSupported()); }
+void IsSupported(SValue* result, CInstance*, CInstance*, int, SValue*) {
+  Result_SetTruth(result, Gamepad_IsSupported());
+}
 
 void DeviceCount(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetReal(result, g_GamepadCount); }
 
@@ -66,31 +68,35 @@ void AxisCount(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
 
 template <bool (CGamepad::*Test)(int32_t) const>
 void ButtonTest(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   CGamepad* pad = PadArg(result, argc, args);
   if (pad == nullptr) return;
   Gamepad_WarnIfUnsupported();
-  Result_SetTruth(result, (pad->*Test)(Gamepad_MapButton(BuiltinArgs(argc, args).Int32(0), BuiltinArgs(argc, args).Int32(1))));
+  Result_SetTruth(result, (pad->*Test)(Gamepad_MapButton(a.Int32(0), a.Int32(1))));
 }
 
 void ButtonValue(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   CGamepad* pad = PadArg(result, argc, args);
   if (pad == nullptr) return;
   Gamepad_WarnIfUnsupported();
-  Result_SetReal(result, pad->ButtonValue(Gamepad_MapButton(BuiltinArgs(argc, args).Int32(0), BuiltinArgs(argc, args).Int32(1))));
+  Result_SetReal(result, pad->ButtonValue(Gamepad_MapButton(a.Int32(0), a.Int32(1))));
 }
 
 void AxisValue(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   CGamepad* pad = PadArg(result, argc, args);
   if (pad == nullptr) return;
   Gamepad_WarnIfUnsupported();
-  Result_SetReal(result, pad->AxisValue(Gamepad_MapAxis(BuiltinArgs(argc, args).Int32(0), BuiltinArgs(argc, args).Int32(1))));
+  Result_SetReal(result, pad->AxisValue(Gamepad_MapAxis(a.Int32(0), a.Int32(1))));
 }
 
 void SetVibration(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   CGamepad* pad = PadArg(result, argc, args);
   if (pad == nullptr) return;
   Gamepad_WarnIfUnsupported();
-  pad->SetVibration(static_cast<float>(BuiltinArgs(argc, args).Real(1)), static_cast<float>(BuiltinArgs(argc, args).Real(2)));
+  pad->SetVibration(static_cast<float>(a.Real(1)), static_cast<float>(a.Real(2)));
 }
 
 void SetColour(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -112,7 +118,9 @@ void MappingFromFile(SValue* result, CInstance*, CInstance*, int argc, SValue* a
   Result_SetReal(result, GamepadMapping_LoadFile(BuiltinArgs(argc, args).Text(0)));
 }
 
-void Mappings(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetString(result, GamepadMapping_List().c_str()); }
+void Mappings(SValue* result, CInstance*, CInstance*, int, SValue*) {
+  Result_SetString(result, GamepadMapping_List().c_str());
+}
 
 }  // namespace
 

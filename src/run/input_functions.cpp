@@ -77,9 +77,10 @@ void HasPov(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 void CheckButton(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   SJoystickPosition p;
-  const bool read = Joystick_GetPos(BuiltinArgs(argc, args).Int32(0), &p);
-  const int32_t button = BuiltinArgs(argc, args).Int32(1);
+  const bool read = Joystick_GetPos(a.Int32(0), &p);
+  const int32_t button = a.Int32(1);
   Result_SetTruth(result, read && button >= 1 && button <= 32 && (p.buttons & (1u << (button - 1))) != 0);
 }
 

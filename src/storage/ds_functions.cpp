@@ -37,7 +37,9 @@ void DsNote_ReadRefused(bool read, const char* builtin, const char* kind) {
 
 namespace {
 
-CDS_List* ListArg(int argc, SValue* args, int index = 0) { return Ds_StructureArg(g_DsLists, BuiltinArgs(argc, args), index); }
+CDS_List* ListArg(int argc, SValue* args, int index = 0) {
+  return Ds_StructureArg(g_DsLists, BuiltinArgs(argc, args), index);
+}
 
 // Storage that cannot grow is reported as the family's error.
 void Refused(bool done) {
@@ -51,10 +53,11 @@ void F_DsSetPrecision(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 void F_DsExists(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   DsLock lock;
-  const int32_t index = BuiltinArgs(argc, args).Index(0);
+  const int32_t index = a.Index(0);
   bool exists = false;
-  switch (BuiltinArgs(argc, args).Int32(1)) {
+  switch (a.Int32(1)) {
     case DS_TYPE_MAP: exists = g_DsMaps.Get(index) != nullptr; break;
     case DS_TYPE_LIST: exists = g_DsLists.Get(index) != nullptr; break;
     case DS_TYPE_STACK: exists = g_DsStacks.Get(index) != nullptr; break;
@@ -85,8 +88,9 @@ void F_DsListClear(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 void F_DsListCopy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  CDS_List* list = g_DsLists.Get(BuiltinArgs(argc, args).Index(0));
-  CDS_List* source = g_DsLists.Get(BuiltinArgs(argc, args).Index(1));
+  const BuiltinArgs a(argc, args);
+  CDS_List* list = g_DsLists.Get(a.Index(0));
+  CDS_List* source = g_DsLists.Get(a.Index(1));
   if (list == nullptr || source == nullptr) return Ds_ReportMissing();
   Refused(list->CopyFrom(source));
 }
@@ -110,11 +114,13 @@ void F_DsListAdd(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 void F_DsListInsert(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_List* list = ListArg(argc, args)) Refused(list->Insert(BuiltinArgs(argc, args).Int32(1), BuiltinArgs(argc, args).Value(2)));
+  const BuiltinArgs a(argc, args);
+  if (CDS_List* list = ListArg(argc, args)) Refused(list->Insert(a.Int32(1), a.Value(2)));
 }
 
 void F_DsListReplace(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_List* list = ListArg(argc, args)) list->Replace(BuiltinArgs(argc, args).Int32(1), BuiltinArgs(argc, args).Value(2));
+  const BuiltinArgs a(argc, args);
+  if (CDS_List* list = ListArg(argc, args)) list->Replace(a.Int32(1), a.Value(2));
 }
 
 void F_DsListDelete(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
@@ -170,20 +176,23 @@ void F_DsListRead(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 void F_DsListSet(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_List* list = ListArg(argc, args))
-    Refused(list->Set(BuiltinArgs(argc, args).Int32(1), BuiltinArgs(argc, args).Value(2), nullptr));
+    Refused(list->Set(a.Int32(1), a.Value(2), nullptr));
 }
 
 void F_DsListSetPost(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_List* list = ListArg(argc, args))
-    Refused(list->Set(BuiltinArgs(argc, args).Int32(1), BuiltinArgs(argc, args).Value(2), result));
+    Refused(list->Set(a.Int32(1), a.Value(2), result));
 }
 
 void F_DsListSetPre(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   CDS_List* list = ListArg(argc, args);
   if (list == nullptr) return;
-  const SValue* value = BuiltinArgs(argc, args).Value(2);
-  Refused(list->Set(BuiltinArgs(argc, args).Int32(1), value, nullptr));
+  const SValue* value = a.Value(2);
+  Refused(list->Set(a.Int32(1), value, nullptr));
   DsOut_SetCopy(result, value);
 }
 

@@ -35,7 +35,8 @@ SValue* CellOrNull(CDS_Grid* grid, int32_t x, int32_t y) {
 // -------------------------------------------------- shape and whole grid
 
 void F_DsGridCreate(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  DsOut_SetNumber(result, DsGrid_Create(BuiltinArgs(argc, args).Int32(0), BuiltinArgs(argc, args).Int32(1)));
+  const BuiltinArgs a(argc, args);
+  DsOut_SetNumber(result, DsGrid_Create(a.Int32(0), a.Int32(1)));
 }
 
 // A slot already free is an error.
@@ -46,8 +47,9 @@ void F_DsGridDestroy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 void F_DsGridCopy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  CDS_Grid* grid = g_DsGrids.Get(BuiltinArgs(argc, args).Index(0));
-  CDS_Grid* source = g_DsGrids.Get(BuiltinArgs(argc, args).Index(1));
+  const BuiltinArgs a(argc, args);
+  CDS_Grid* grid = g_DsGrids.Get(a.Index(0));
+  CDS_Grid* source = g_DsGrids.Get(a.Index(1));
   if (grid == nullptr || source == nullptr || !grid->CopyFrom(source)) Ds_ReportMissing();
 }
 
@@ -83,7 +85,8 @@ void F_DsGridShuffle(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 void F_DsGridSort(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_Grid* grid = GridArg(argc, args)) grid->Sort(BuiltinArgs(argc, args).Int32(1), BuiltinArgs(argc, args).Bool(2) ? 1 : -1);
+  const BuiltinArgs a(argc, args);
+  if (CDS_Grid* grid = GridArg(argc, args)) grid->Sort(a.Int32(1), a.Bool(2) ? 1 : -1);
 }
 
 void F_DsGridWrite(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -98,86 +101,96 @@ void F_DsGridRead(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 // ------------------------------------------------------------ one cell
 
 void F_DsGridSet(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  const int32_t index = BuiltinArgs(argc, args).Index(0);
+  const BuiltinArgs a(argc, args);
+  const int32_t index = a.Index(0);
   if (CDS_Grid* grid = GridArg(argc, args))
-    grid->CellOp(index, DS_GRID_SET, BuiltinArgs(argc, args).Int32(1), BuiltinArgs(argc, args).Int32(2), BuiltinArgs(argc, args).Value(3));
+    grid->CellOp(index, DS_GRID_SET, a.Int32(1), a.Int32(2), a.Value(3));
 }
 
 void F_DsGridSetUnchecked(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   SValue* cell =
-      CellOrNull(g_DsGrids.Get(BuiltinArgs(argc, args).Index(0)), BuiltinArgs(argc, args).Int32(1), BuiltinArgs(argc, args).Int32(2));
-  if (cell != nullptr) DsSlot_Set(cell, BuiltinArgs(argc, args).Value(3));
+      CellOrNull(g_DsGrids.Get(a.Index(0)), a.Int32(1), a.Int32(2));
+  if (cell != nullptr) DsSlot_Set(cell, a.Value(3));
 }
 
 void F_DsGridGet(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  const int32_t index = BuiltinArgs(argc, args).Index(0);
+  const BuiltinArgs a(argc, args);
+  const int32_t index = a.Index(0);
   CDS_Grid* grid = GridArg(argc, args);
   if (grid == nullptr) return;
-  const int32_t x = BuiltinArgs(argc, args).Int32(1);
-  const int32_t y = BuiltinArgs(argc, args).Int32(2);
+  const int32_t x = a.Int32(1);
+  const int32_t y = a.Int32(2);
   if (const SValue* cell = CellOrNull(grid, x, y)) return DsOut_SetCopy(result, cell);
   grid->ReportOutOfBounds("reading", index, x, y);
   DsOut_SetUndefined(result);
 }
 
 void F_DsGridGetUnchecked(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   const SValue* cell =
-      CellOrNull(g_DsGrids.Get(BuiltinArgs(argc, args).Index(0)), BuiltinArgs(argc, args).Int32(1), BuiltinArgs(argc, args).Int32(2));
+      CellOrNull(g_DsGrids.Get(a.Index(0)), a.Int32(1), a.Int32(2));
   DsOut_SetCopy(result, cell != nullptr ? cell : &g_DsUndefined);
 }
 
 // set_pre and set_post always check.
 void F_DsGridSetPre(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  const int32_t index = BuiltinArgs(argc, args).Index(0);
+  const BuiltinArgs a(argc, args);
+  const int32_t index = a.Index(0);
   CDS_Grid* grid = GridArg(argc, args);
   if (grid == nullptr) return;
-  const SValue* value = BuiltinArgs(argc, args).Value(3);
-  grid->CellOp(index, DS_GRID_SET, BuiltinArgs(argc, args).Int32(1), BuiltinArgs(argc, args).Int32(2), value);
+  const SValue* value = a.Value(3);
+  grid->CellOp(index, DS_GRID_SET, a.Int32(1), a.Int32(2), value);
   DsOut_SetCopy(result, value);
 }
 
 void F_DsGridSetPost(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  const int32_t index = BuiltinArgs(argc, args).Index(0);
+  const BuiltinArgs a(argc, args);
+  const int32_t index = a.Index(0);
   CDS_Grid* grid = GridArg(argc, args);
   if (grid == nullptr) return;
-  const int32_t x = BuiltinArgs(argc, args).Int32(1);
-  const int32_t y = BuiltinArgs(argc, args).Int32(2);
+  const int32_t x = a.Int32(1);
+  const int32_t y = a.Int32(2);
   SValue* cell = CellOrNull(grid, x, y);
   if (cell == nullptr) return grid->ReportOutOfBounds("writing", index, x, y);
   DsOut_SetCopy(result, cell);
-  DsSlot_Set(cell, BuiltinArgs(argc, args).Value(3));
+  DsSlot_Set(cell, a.Value(3));
 }
 
 template <int32_t kMode>
 void F_CellOp(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  const int32_t index = BuiltinArgs(argc, args).Index(0);
+  const BuiltinArgs a(argc, args);
+  const int32_t index = a.Index(0);
   if (CDS_Grid* grid = GridArg(argc, args))
-    grid->CellOp(index, kMode, BuiltinArgs(argc, args).Int32(1), BuiltinArgs(argc, args).Int32(2), BuiltinArgs(argc, args).Value(3));
+    grid->CellOp(index, kMode, a.Int32(1), a.Int32(2), a.Value(3));
 }
 
 // ------------------------------------------------- regions, disks, grids
 
 template <int32_t kMode>
 void F_RegionOp(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Grid* grid = GridArg(argc, args))
-    grid->RegionOp(kMode, BuiltinArgs(argc, args).Int32(1), BuiltinArgs(argc, args).Int32(2), BuiltinArgs(argc, args).Int32(3),
-                   BuiltinArgs(argc, args).Int32(4), BuiltinArgs(argc, args).Value(5));
+    grid->RegionOp(kMode, a.Int32(1), a.Int32(2), a.Int32(3),
+                   a.Int32(4), a.Value(5));
 }
 
 template <int32_t kMode>
 void F_DiskOp(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Grid* grid = GridArg(argc, args))
-    grid->DiskOp(kMode, BuiltinArgs(argc, args).Real(1), BuiltinArgs(argc, args).Real(2), BuiltinArgs(argc, args).Real(3),
-                 BuiltinArgs(argc, args).Value(4));
+    grid->DiskOp(kMode, a.Real(1), a.Real(2), a.Real(3),
+                 a.Value(4));
 }
 
 template <int32_t kMode>
 void F_GridRegionOp(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  CDS_Grid* grid = g_DsGrids.Get(BuiltinArgs(argc, args).Index(0));
-  CDS_Grid* source = g_DsGrids.Get(BuiltinArgs(argc, args).Index(1));
+  const BuiltinArgs a(argc, args);
+  CDS_Grid* grid = g_DsGrids.Get(a.Index(0));
+  CDS_Grid* source = g_DsGrids.Get(a.Index(1));
   if (grid == nullptr || source == nullptr) return Ds_ReportMissing();
-  grid->GridRegionOp(kMode, source, BuiltinArgs(argc, args).Int32(2), BuiltinArgs(argc, args).Int32(3), BuiltinArgs(argc, args).Int32(4),
-                     BuiltinArgs(argc, args).Int32(5), BuiltinArgs(argc, args).Int32(6), BuiltinArgs(argc, args).Int32(7));
+  grid->GridRegionOp(kMode, source, a.Int32(2), a.Int32(3), a.Int32(4),
+                     a.Int32(5), a.Int32(6), a.Int32(7));
 }
 
 // ---------------------------------------------- statistics and searches
@@ -189,29 +202,33 @@ using DiskSearch = void (CDS_Grid::*)(double, double, double, const SValue*, SVa
 
 template <RegionQuery kQuery>
 void F_Region(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Grid* grid = GridArg(argc, args))
-    (grid->*kQuery)(BuiltinArgs(argc, args).Int32(1), BuiltinArgs(argc, args).Int32(2), BuiltinArgs(argc, args).Int32(3),
-                    BuiltinArgs(argc, args).Int32(4), result);
+    (grid->*kQuery)(a.Int32(1), a.Int32(2), a.Int32(3),
+                    a.Int32(4), result);
 }
 
 template <DiskQuery kQuery>
 void F_Disk(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Grid* grid = GridArg(argc, args))
-    (grid->*kQuery)(BuiltinArgs(argc, args).Real(1), BuiltinArgs(argc, args).Real(2), BuiltinArgs(argc, args).Real(3), result);
+    (grid->*kQuery)(a.Real(1), a.Real(2), a.Real(3), result);
 }
 
 template <RegionSearch kSearch>
 void F_RegionSearch(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Grid* grid = GridArg(argc, args))
-    (grid->*kSearch)(BuiltinArgs(argc, args).Int32(1), BuiltinArgs(argc, args).Int32(2), BuiltinArgs(argc, args).Int32(3),
-                     BuiltinArgs(argc, args).Int32(4), BuiltinArgs(argc, args).Value(5), result);
+    (grid->*kSearch)(a.Int32(1), a.Int32(2), a.Int32(3),
+                     a.Int32(4), a.Value(5), result);
 }
 
 template <DiskSearch kSearch>
 void F_DiskSearch(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Grid* grid = GridArg(argc, args))
-    (grid->*kSearch)(BuiltinArgs(argc, args).Real(1), BuiltinArgs(argc, args).Real(2), BuiltinArgs(argc, args).Real(3),
-                     BuiltinArgs(argc, args).Value(4), result);
+    (grid->*kSearch)(a.Real(1), a.Real(2), a.Real(3),
+                     a.Value(4), result);
 }
 
 constexpr SBuiltinRow kGridRows[] = {

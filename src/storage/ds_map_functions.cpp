@@ -56,9 +56,10 @@ void F_DsMapClear(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 void F_DsMapCopy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   DsLock lock;
-  CDS_Map* map = g_DsMaps.Get(BuiltinArgs(argc, args).Index(0));
-  CDS_Map* source = g_DsMaps.Get(BuiltinArgs(argc, args).Index(1));
+  CDS_Map* map = g_DsMaps.Get(a.Index(0));
+  CDS_Map* source = g_DsMaps.Get(a.Index(1));
   if (map == nullptr || source == nullptr) return Ds_ReportMissing();
   map->CopyFrom(source);
 }
@@ -74,27 +75,31 @@ void F_DsMapEmpty(SValue* result, CInstance*, CInstance*, int argc, SValue* args
 }
 
 void F_DsMapAdd(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   DsLock lock;
   DsOut_SetNumber(result, 0.0);
   if (CDS_Map* map = MapArg(argc, args))
-    if (map->Add(BuiltinArgs(argc, args).Value(1), BuiltinArgs(argc, args).Value(2))) DsOut_SetNumber(result, 1.0);
+    if (map->Add(a.Value(1), a.Value(2))) DsOut_SetNumber(result, 1.0);
 }
 
 void F_DsMapSet(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   DsLock lock;
-  if (CDS_Map* map = MapArg(argc, args)) map->Set(BuiltinArgs(argc, args).Value(1), BuiltinArgs(argc, args).Value(2), nullptr);
+  if (CDS_Map* map = MapArg(argc, args)) map->Set(a.Value(1), a.Value(2), nullptr);
 }
 
 void F_DsMapSetPre(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   DsLock lock;
-  const SValue* value = BuiltinArgs(argc, args).Value(2);
+  const SValue* value = a.Value(2);
   DsOut_SetCopy(result, value);  // also when the map proves missing
-  if (CDS_Map* map = MapArg(argc, args)) map->Set(BuiltinArgs(argc, args).Value(1), value, nullptr);
+  if (CDS_Map* map = MapArg(argc, args)) map->Set(a.Value(1), value, nullptr);
 }
 
 void F_DsMapSetPost(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   DsLock lock;
-  if (CDS_Map* map = MapArg(argc, args)) map->Set(BuiltinArgs(argc, args).Value(1), BuiltinArgs(argc, args).Value(2), result);
+  if (CDS_Map* map = MapArg(argc, args)) map->Set(a.Value(1), a.Value(2), result);
 }
 
 // ds_map_add_list / ds_map_add_map: the value must be a plain number (kind
@@ -123,10 +128,11 @@ void F_DsMapAddMap(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
 }
 
 void F_DsMapReplace(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   DsLock lock;
   DsOut_SetNumber(result, 0.0);
   if (CDS_Map* map = MapArg(argc, args))
-    if (map->Replace(BuiltinArgs(argc, args).Value(1), BuiltinArgs(argc, args).Value(2))) DsOut_SetNumber(result, 1.0);
+    if (map->Replace(a.Value(1), a.Value(2))) DsOut_SetNumber(result, 1.0);
 }
 
 // ds_map_replace_list / ds_map_replace_map: the index is read as an integer
@@ -164,7 +170,8 @@ void F_DsMapDelete(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 
 void F_DsMapExists(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   DsLock lock;
-  if (CDS_Map* map = MapArg(argc, args)) DsOut_SetNumber(result, map->Exists(BuiltinArgs(argc, args).Value(1)) ? 1.0 : 0.0);
+  if (CDS_Map* map = MapArg(argc, args))
+    DsOut_SetNumber(result, map->Exists(BuiltinArgs(argc, args).Value(1)) ? 1.0 : 0.0);
 }
 
 void F_DsMapFindValue(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -177,12 +184,14 @@ void F_DsMapFindValue(SValue* result, CInstance*, CInstance*, int argc, SValue* 
 
 void F_DsMapFindPrevious(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   DsLock lock;
-  if (CDS_Map* map = MapArg(argc, args)) SetUnmarkedOrUndefined(result, map->FindPrevious(BuiltinArgs(argc, args).Value(1)));
+  if (CDS_Map* map = MapArg(argc, args))
+    SetUnmarkedOrUndefined(result, map->FindPrevious(BuiltinArgs(argc, args).Value(1)));
 }
 
 void F_DsMapFindNext(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   DsLock lock;
-  if (CDS_Map* map = MapArg(argc, args)) SetUnmarkedOrUndefined(result, map->FindNext(BuiltinArgs(argc, args).Value(1)));
+  if (CDS_Map* map = MapArg(argc, args))
+    SetUnmarkedOrUndefined(result, map->FindNext(BuiltinArgs(argc, args).Value(1)));
 }
 
 void F_DsMapFindFirst(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {

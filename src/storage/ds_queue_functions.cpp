@@ -34,8 +34,9 @@ void F_Clear(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 
 template <class T, DsIndexTable<T>* kTable>
 void F_Copy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  T* structure = kTable->Get(BuiltinArgs(argc, args).Index(0));
-  T* source = kTable->Get(BuiltinArgs(argc, args).Index(1));
+  const BuiltinArgs a(argc, args);
+  T* structure = kTable->Get(a.Index(0));
+  T* source = kTable->Get(a.Index(1));
   if (structure == nullptr || source == nullptr || !structure->CopyFrom(source)) Ds_ReportMissing();
 }
 
@@ -46,7 +47,8 @@ void F_Size(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
 
 template <class T, DsIndexTable<T>* kTable>
 void F_Empty(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  if (T* structure = Ds_StructureArg(*kTable, BuiltinArgs(argc, args))) DsOut_SetNumber(result, structure->Empty() ? 1.0 : 0.0);
+  if (T* structure = Ds_StructureArg(*kTable, BuiltinArgs(argc, args)))
+    DsOut_SetNumber(result, structure->Empty() ? 1.0 : 0.0);
 }
 
 // A copy of what the container hands back, or undefined for null.
@@ -153,13 +155,15 @@ constexpr SBuiltinRow kQueueRows[] = {
 CDS_Priority* PriorityArg(int argc, SValue* args) { return Ds_StructureArg(g_DsPriorities, BuiltinArgs(argc, args)); }
 
 void F_DsPriorityAdd(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Priority* p = PriorityArg(argc, args))
-    if (!p->Add(BuiltinArgs(argc, args).Value(1), BuiltinArgs(argc, args).Value(2))) Ds_ReportMissing();
+    if (!p->Add(a.Value(1), a.Value(2))) Ds_ReportMissing();
 }
 
 void F_DsPriorityChangePriority(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Priority* p = PriorityArg(argc, args))
-    p->ChangePriority(BuiltinArgs(argc, args).Value(1), BuiltinArgs(argc, args).Value(2));
+    p->ChangePriority(a.Value(1), a.Value(2));
 }
 
 void F_DsPriorityFindPriority(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -194,7 +198,8 @@ void F_DsPriorityWrite(SValue* result, CInstance*, CInstance*, int argc, SValue*
 
 void F_DsPriorityRead(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   if (CDS_Priority* p = PriorityArg(argc, args))
-    Ds_ReadBuiltin(p, BuiltinArgs(argc, args).String(1), Ds_LegacyBoolFlag(argc, args), "ds_priority_read", "priority queue");
+    Ds_ReadBuiltin(p, BuiltinArgs(argc, args).String(1), Ds_LegacyBoolFlag(argc, args), "ds_priority_read",
+                   "priority queue");
 }
 
 constexpr SBuiltinRow kPriorityRows[] = {

@@ -132,10 +132,11 @@ void F_DsMapSecureLoadBuffer(SValue* result, CInstance*, CInstance*, int argc, S
 }
 
 void F_DsMapSecureSaveBuffer(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  const std::string content = SecureContent(BuiltinArgs(argc, args).Index(0));
+  const BuiltinArgs a(argc, args);
+  const std::string content = SecureContent(a.Index(0));
   SValue text = g_DsUndefined;
   Value_SetString(&text, content.c_str());
-  const int written = Buffer_WriteByIndex(BuiltinArgs(argc, args).Index(1), eBuffer_Text, &text);
+  const int written = Buffer_WriteByIndex(a.Index(1), eBuffer_Text, &text);
   Value_Free(&text);
   DsOut_SetNumber(result, written);
 }

@@ -464,7 +464,8 @@ void F_JsonEncode(SValue* result, CInstance*, CInstance*, int argc, SValue* args
 }
 
 void F_JsonDecode(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  const SValue* given = BuiltinArgs(argc, args).Value(0);
+  const BuiltinArgs a(argc, args);
+  const SValue* given = a.Value(0);
   const char* text = Value_Kind(given) == VALUE_STRING ? Value_GetText(given) : nullptr;
   int32_t map;
   if (text != nullptr) {
@@ -472,7 +473,7 @@ void F_JsonDecode(SValue* result, CInstance*, CInstance*, int argc, SValue* args
   } else {
     // A number is kept as its text with two decimals.
     char number[400];
-    std::snprintf(number, sizeof number, "%.2f", BuiltinArgs(argc, args).Real(0));
+    std::snprintf(number, sizeof number, "%.2f", a.Real(0));
     map = DefaultMap(StringValue(number));
   }
   DsOut_SetNumber(result, map);
