@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/ibuffer.h"
 #include "core/variables.h"
 #include "core/vm_exec.h"

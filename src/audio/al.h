@@ -229,5 +229,6 @@ void alcCaptureStart(ALCdevice* device);
 void alcCaptureStop(ALCdevice* device);
 void alcCaptureSamples(ALCdevice* device, ALCvoid* buffer, ALCsizei samples);
 
-// The audio debug display (al_debug.h has the drawing it uses).
+// The audio debug display (g_AudioDebugDraw, core/sound_link.h, has the
+// drawing it uses).
 void AudioDebugOverlay();

@@ -1,12 +1,11 @@
 // The audio debug display: the playing sources, one line each, with their
 // buffers and queues.
-#include "audio/al_debug.h"
+#include "core/sound_link.h"
 
 #include <cstring>
 
+#include "audio/al.h"
 #include "audio/al_records.h"
-
-SAudioDebugDraw g_AudioDebugDraw = {};
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "audio/media_player.h"
 #include "audio/ogg_audio.h"
 #include "audio/sound_legacy.h"
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/action_sound_link.h"
 #include "core/service_check.h"
 #include "core/memory_manager.h"
@@ -555,7 +555,7 @@ int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId) {
 }
 
 void Audio_InitFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"sound_play", &F_SoundPlay, 1, 0},
       {"sound_loop", &F_SoundLoop, 1, 0},
       {"sound_stop", &F_SoundStop, 1, 0},

@@ -8,7 +8,7 @@
 #include "audio/al_records.h"
 #include "audio/audio_error.h"
 #include "audio/audio_system.h"
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/async_request.h"
 #include "core/console.h"
 #include "core/ds_link.h"

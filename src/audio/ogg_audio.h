@@ -311,7 +311,7 @@ class COggAudio {
   // Seconds: (frames handed over + the group source's sample offset) / the
   // first member's rate; -1 for no group.
   double GetSyncTrackPosition(int32_t group);
-  // The sync-group debug display (through g_AudioDebugDraw, al_debug.h).
+  // The sync-group debug display (through g_AudioDebugDraw, core/sound_link.h).
   void DrawSyncDebug();
   COggSyncGroup* Group(int32_t group);
 

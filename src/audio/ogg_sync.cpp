@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/al_debug.h"
+#include "core/sound_link.h"
 #include "audio/ogg_audio.h"
 #include "core/console.h"
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "audio/al.h"
 #include "audio/alc_output.h"
 #include "audio/alut.h"
 #include "audio/audio_functions.h"
@@ -135,6 +136,9 @@ void Audio_Install() {
   g_ConstantLookupServices.Audio_FindSound = &Audio_FindSound;
   SERVICES_DECLARE_RANGE("constant look-ups", kOwner, g_ConstantLookupServices, Audio_FindSound, Audio_FindSound);
 
+  g_SoundServices.AudioDebugOverlay = &AudioDebugOverlay;
+  g_SoundServices.Audio_DrawSyncDebug = &Audio_DrawSyncDebug;
+  SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, AudioDebugOverlay, Audio_DrawSyncDebug);
   g_SoundServices.Audio_SoundExists = &Audio_SoundExists;
   g_SoundServices.Audio_GetName = &Audio_GetName;
   SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Audio_SoundExists, Audio_GetName);

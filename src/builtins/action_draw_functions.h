@@ -3,7 +3,7 @@
 // table (builtins/action_functions.cpp).
 #pragma once
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 
 // The implementation of the action row of that name, or null when it is
 // not one of these actions. Empties the action particle system's slots

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "builtins/action_draw_functions.h"
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtins.h"
 #include "builtins/direct_calls.h"
 #include "builtins/interaction_functions.h"
@@ -487,7 +487,7 @@ void Action_InitFunctions() {
   constexpr uint8_t F = 1;
   // Every row of the family in order; a null implementation is one of the
   // drawing, score, particle and window actions.
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"action_path_old", &F_Nothing, 3, 0},
       {"action_set_sprite", &F_SetSprite, 2, 0},
       {"action_draw_font", nullptr, 1, 0},

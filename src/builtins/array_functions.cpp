@@ -6,7 +6,7 @@
 // into it in place, as scripts expect of them.
 #include <cstdint>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtins.h"
 #include "core/ds_link.h"
 #include "core/error_report.h"
@@ -297,7 +297,7 @@ void F_ArrayEquals(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
 }  // namespace
 
 void Array_AddFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"is_bool", &F_IsKind<VALUE_BOOL>, 1, 0},
       {"is_real", &F_IsKind<VALUE_REAL>, 1, 0},
       {"is_string", &F_IsKind<VALUE_STRING>, 1, 0},

@@ -11,12 +11,11 @@
 #include "builtins/platform_library.h"
 #include "builtins/resource_functions.h"
 #include "core/builtin_families.h"
+#include "core/net_link.h"
 #include "core/service_check.h"
 #include "data/sprite.h"
 #include "run/runner.h"
 #include "run/runner_error.h"
-#include "net/iap.h"
-#include "net/steam.h"
 #include "storage/file_functions.h"
 
 void Game_InitFunctions() {
@@ -55,7 +54,7 @@ void Misc_InitFunctions() {
 void Tavrin_InitFunctions() {
   // The in-app purchase rows, then the maker library's rows, then the stubs
   // of other platforms' built-ins.
-  IAP_RegisterFunctions();
+  if (g_NetBuiltinServices.IAP_RegisterFunctions != nullptr) g_NetBuiltinServices.IAP_RegisterFunctions();
   Function_Tavrin_Init();
   Platform_AddStoreRuntimeStubs();
   Function_Layer_Init();
@@ -74,6 +73,15 @@ void Resource_InitFunctions() {
   Resource_AddAssetFunctions();
 }
 
+namespace {
+
+// The steam_* rows, which networking gives.
+void Steam_AddFunctions() {
+  if (g_NetBuiltinServices.Steam_InitFunctions != nullptr) g_NetBuiltinServices.Steam_InitFunctions();
+}
+
+}  // namespace
+
 void Builtins_Init() {
   Function_AddFamily("Game..", &Game_InitFunctions);
   Function_AddFamily("Math..", &Math_InitFunctions);
@@ -85,7 +93,7 @@ void Builtins_Init() {
   // After the shader and vertex-format rows and the store service's rows,
   // which register under the same label from their own start-up routines
   // before this one: the steam_* rows, then the notifications.
-  Function_AddFamily("Shaders..", &Steam_InitFunctions);
+  Function_AddFamily("Shaders..", &Steam_AddFunctions);
   Function_AddFamily("Shaders..", &Push_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
   // The "File.." family (storage) adds the HTTP rows where they stand in it.

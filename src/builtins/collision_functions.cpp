@@ -6,7 +6,7 @@
 // and other where the built-in does, and shape the results.
 #include <cmath>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtins.h"
 #include "builtins/direct_calls.h"
 #include "builtins/instance_functions.h"
@@ -240,7 +240,7 @@ bool Direct_PositionMeeting(CInstance* self, CInstance* other, float x, float y,
 }
 
 void Collision_AddFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"collision_point", &F_CollisionPoint, 5, 0},
       {"collision_rectangle", &F_CollisionShape<&Command_CollisionRectangle>, 7, 0},
       {"collision_circle", &F_CollisionCircle, 6, 0},

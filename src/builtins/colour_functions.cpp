@@ -5,7 +5,7 @@
 //
 // The HSV and merge arithmetic is the renderer's (render/colour.h), which
 // the particles and fonts share.
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/graphic_functions.h"
 #include "core/render_link.h"
 #include "render/colour.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/error_report.h"
 #include "core/matrix.h"
 #include "platform/gfx/device.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtins.h"
 #include "core/error_report.h"
 #include "run/io_record.h"
@@ -340,7 +340,7 @@ DateClock Date_SetClock(DateClock clock) {
 }
 
 void Misc_AddDateFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       // All three give the whole current moment.
       {"date_current_datetime", &F_DateCurrentDateTime, 0, 0},
       {"date_current_date", &F_DateCurrentDateTime, 0, 0},

@@ -9,7 +9,7 @@
 // its reset countdown (1 a device reset, 10 a window resize). Sizes,
 // positions, codes, depths and frequencies are read as 32-bit integers,
 // switches as booleans, texts as text.
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/graphic_functions.h"
 #include "core/console.h"
 #include "core/memory_manager.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/graphic_functions.h"
 #include "core/error_report.h"
 #include "core/instance.h"

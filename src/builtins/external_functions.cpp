@@ -1,7 +1,7 @@
 // The "Misc.." family's external-call built-ins: scripts define functions of
 // the native libraries the game ships (external_define and its fixed
 // forms), call them (external_call and its fixed forms) and unload a
-// library (external_free), over the library-call table of net/dll_call.h.
+// library (external_free), over the library calls of networking (core/net_link.h).
 //
 // A script may define functions only of a library that one of the game
 // data's extension packages declares, found in the game's own folder by its
@@ -11,12 +11,11 @@
 #include <cstdint>
 #include <string>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtins.h"
 #include "core/console.h"
+#include "core/net_link.h"
 #include "data/general_info.h"
-#include "net/dll_call.h"
-#include "net/extension.h"
 
 namespace {
 
@@ -33,13 +32,14 @@ int32_t KindOf(const BuiltinArgs& a, int i) { return a.Real(i) == 1.0 ? DLL_TYPE
 int32_t Define(const BuiltinArgs& a, int32_t callType, int32_t count, const int32_t* kinds, int32_t resultKind) {
   const char* library = a.String(0);
   const char* name = a.String(1);
-  if (!Extension_DeclaresLibrary(library)) {
+  const SNetBuiltinServices& net = g_NetBuiltinServices;
+  if (net.Extension_DeclaresLibrary == nullptr || !net.Extension_DeclaresLibrary(library)) {
     g_RunnerLog->Output("external_define: \"%s\" is not a library of the game's extension packages in its folder\n",
                         library != nullptr ? library : "");
     Builtin_ReportError(kDefineFailed);
     return -1;
   }
-  const int32_t id = DLL_Define(library, name, callType, count, kinds, resultKind);
+  const int32_t id = net.DLL_Define != nullptr ? net.DLL_Define(library, name, callType, count, kinds, resultKind) : -1;
   if (id < 0) Builtin_ReportError(kDefineFailed);
   return id;
 }
@@ -95,8 +95,8 @@ void Call(SValue* result, int32_t id, int32_t n, const SValue* values) {
     return;
   }
   Result_SetReal(result, 0);
-  if (n < 0 || n > DLL_MAX_ARGUMENTS) return;
-  DLL_Call(id, n, values, result);
+  if (n < 0 || n > DLL_MAX_ARGUMENTS || g_NetBuiltinServices.DLL_Call == nullptr) return;
+  g_NetBuiltinServices.DLL_Call(id, n, values, result);
 }
 
 // external_call(id, argument 1, ..., argument n)
@@ -124,7 +124,7 @@ void F_ExternalCallFixed(SValue* result, CInstance*, CInstance*, int argc, SValu
 
 // external_free(library)
 void F_ExternalFree(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  DLL_Free(BuiltinArgs(argc, args).String(0));
+  if (g_NetBuiltinServices.DLL_Free != nullptr) g_NetBuiltinServices.DLL_Free(BuiltinArgs(argc, args).String(0));
 }
 
 constexpr SBuiltinRow kExternalRows[] = {

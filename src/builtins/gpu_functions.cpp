@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/d3d_functions.h"
 #include "core/error_report.h"
 #include "platform/gfx/device.h"

@@ -8,7 +8,7 @@
 // next upkeep, which moves it between the active and deactivated lists.
 #include "builtins/instance_functions.h"
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtins.h"
 #include "builtins/direct_calls.h"
 #include "core/object_link.h"
@@ -417,7 +417,7 @@ void Direct_InstanceChange(CInstance* self, int32_t object, bool perform) {
 // ------------------------------------------------------------ registration
 
 void Instance_AddFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"instance_create", &F_InstanceCreate, 3, 0},
       {"instance_create_depth", &F_InstanceCreateDepth, 4, 0},
       {"instance_create_layer", &F_InstanceCreateLayer, 4, 0},

@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/string_functions.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
+#include "core/net_link.h"
 #include "core/platform_services.h"
 #include "core/service_check.h"
 #include "data/font.h"
 #include "data/general_info.h"
-#include "net/debug_link.h"
 #include "render/display.h"
 #include "render/window_views.h"
 #include "run/input_functions.h"
@@ -88,7 +88,8 @@ void F_ShowPresentation(SValue*, CInstance*, CInstance*, int argc, SValue* args)
 // show_message and show_question tell a connected debugger of their modal
 // box before it opens.
 void TagModalDialog() {
-  if (Debug_IsConnected()) Run_AddDebugTag(DEBUG_TAG_SCRIPT, "Show modal dialog");
+  if (g_NetBuiltinServices.Debug_IsConnected != nullptr && g_NetBuiltinServices.Debug_IsConnected())
+    Run_AddDebugTag(DEBUG_TAG_SCRIPT, "Show modal dialog");
 }
 
 void F_ShowMessage(SValue*, CInstance*, CInstance*, int argc, SValue* args) {

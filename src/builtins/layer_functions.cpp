@@ -853,7 +853,7 @@ constexpr SBuiltinRow PropertyRow() {
 
 // --------------------------------------------------------- the registrar
 
-const SBuiltinRow kLayerRows[] = {
+constexpr SBuiltinRow kLayerRows[] = {
     // Layers.
     {"layer_get_id", &F_LayerGetId, 1, kFlag},
     {"layer_get_id_at_depth", &F_LayerGetIdAtDepth, 1, kFlag},

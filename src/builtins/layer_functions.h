@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 
 class CLayer;
 class CRoom;

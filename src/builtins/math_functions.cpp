@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtins.h"
 #include "builtins/direct_calls.h"
 #include "core/function_call.h"
@@ -485,7 +485,7 @@ void Direct_Choose(SValue* result, int32_t argc, SValue** args) {
 
 // Registration order of the maths rows ("Math..", first of the family).
 void Math_AddFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"random", &F_Random, 1, 0},
       {"random_range", &F_RandomRange, 2, 0},
       {"irandom", &F_IRandom, 1, 0},

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/d3d_functions.h"
 #include "core/error_report.h"
 #include "core/matrix.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtins.h"
 #include "builtins/direct_calls.h"
 #include "builtins/string_functions.h"
@@ -377,7 +377,7 @@ void Direct_ShowDebugMessage(const SValue* value) {
 }
 
 void Misc_AddEventFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"event_inherited", &F_EventInherited, 0, 0},
       {"event_perform", &F_EventPerform, 2, 0},
       {"event_user", &F_EventUser, 1, 0},
@@ -387,7 +387,7 @@ void Misc_AddEventFunctions() {
 }
 
 void Misc_AddDebugFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"window_handle", &F_WindowHandle, 0, 0},
       {"window_device", &F_WindowDevice, 0, 0},
       {"show_debug_message", &F_ShowDebugMessage, 1, 0},

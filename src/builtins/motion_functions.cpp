@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtins.h"
 #include "builtins/direct_calls.h"
 #include "builtins/instance_functions.h"
@@ -259,7 +259,7 @@ void Direct_MotionSet(CInstance* self, float direction, float speed) {
 
 void Motion_AddFunctions() {
   constexpr uint8_t F = 1;
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"motion_set", &F_MotionSet, 2, 0},
       {"motion_add", &F_MotionAdd, 2, 0},
       {"move_towards_point", &F_MoveTowardsPoint, 3, 0},

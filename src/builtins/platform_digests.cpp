@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/platform_library.h"
 #include "core/digest.h"
 #include "core/memory_manager.h"

@@ -11,17 +11,17 @@
 #include <string>
 
 #include "builtins/achievement_cache.h"
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtin_variables.h"
 #include "core/console.h"
 #include "core/ds_link.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
+#include "core/net_link.h"
 #include "core/platform_services.h"
 #include "core/service_check.h"
 #include "core/timing.h"
 #include "data/general_info.h"
-#include "net/async_calls.h"
 #include "render/draw_pass.h"
 #include "render/vertex_buffers.h"
 #include "render/window_views.h"
@@ -394,21 +394,21 @@ bool GetBrowserHeight(CInstance*, int32_t, SValue* out) {
 
 // ---- the registration
 
-const SBuiltinRow kVirtualKeyRows[] = {
+constexpr SBuiltinRow kVirtualKeyRows[] = {
     {"Tavrin_AddVirtualKey", &F_VirtualKeyAdd, 5, 0},     {"Tavrin_DeleteVirtualKey", &F_VirtualKeyDelete, 1, 0},
     {"Tavrin_ShowVirtualKey", &F_VirtualKeyShow, 1, 0},   {"Tavrin_HideVirtualKey", &F_VirtualKeyHide, 1, 0},
     {"virtual_key_add", &F_VirtualKeyAdd, 5, 0},          {"virtual_key_delete", &F_VirtualKeyDelete, 1, 0},
     {"virtual_key_show", &F_VirtualKeyShow, 1, 0},        {"virtual_key_hide", &F_VirtualKeyHide, 1, 0},
 };
 
-const SBuiltinRow kUrlRows[] = {
+constexpr SBuiltinRow kUrlRows[] = {
     {"Tavrin_OpenURL", &F_UrlOpen<false>, 1, 0}, {"Tavrin_OpenURL_ext", &F_UrlOpen<true>, 2, 0},
     {"Tavrin_OpenURL_full", &F_UrlOpen<true>, 3, 0}, {"url_open", &F_UrlOpen<false>, 1, 0},
     {"url_open_ext", &F_UrlOpen<true>, 2, 0}, {"url_open_full", &F_UrlOpen<true>, 3, 0},
     {"url_get_domain", &F_UrlGetDomain, 1, 0},
 };
 
-const SBuiltinRow kSystemRows[] = {
+constexpr SBuiltinRow kSystemRows[] = {
     {"Tavrin_GetTimer", &F_GetTimer, 0, 0},
     {"Tavrin_GetPlatform", &F_GetPlatform, 0, 0},
     {"Tavrin_GetDevice", &F_PlatformNumber<kGetDevice>, 0, 0},
@@ -424,7 +424,7 @@ const SBuiltinRow kSystemRows[] = {
     {"code_is_compiled", &F_CodeIsCompiled, 0, 0},
 };
 
-const SBuiltinRow kDisplayRows[] = {
+constexpr SBuiltinRow kDisplayRows[] = {
     {"display_get_dpi_x", &F_DisplayGetDpiX, 0, 0},
     {"display_get_dpi_y", &F_DisplayGetDpiY, 0, 0},
     {"display_set_gui_size", &F_DisplaySetGuiSize, 2, 0},
@@ -433,7 +433,7 @@ const SBuiltinRow kDisplayRows[] = {
     {"display_set_gui_maximise", &F_DisplaySetGuiMaximise, 2, 0},
 };
 
-const SBuiltinRow kDeviceRows[] = {
+constexpr SBuiltinRow kDeviceRows[] = {
     {"Tavrin_MouseCheckButton", &F_DeviceMouseCheck<&IO_MouseCheckButton>, 2, 0},
     {"Tavrin_MouseCheckButtonPressed", &F_DeviceMouseCheck<&IO_MouseCheckButtonPressed>, 2, 0},
     {"Tavrin_MouseCheckButtonReleased", &F_DeviceMouseCheck<&IO_MouseCheckButtonReleased>, 2, 0},
@@ -460,7 +460,7 @@ const SBuiltinRow kDeviceRows[] = {
     {"device_is_keypad_open", &F_DeviceIsKeypadOpen, 0, 0},
 };
 
-const SBuiltinRow kPauseDigestRows[] = {
+constexpr SBuiltinRow kPauseDigestRows[] = {
     {"Tavrin_OSPauseEvent", &F_OsIsPaused, 0, 0},
     {"os_is_paused", &F_OsIsPaused, 0, 0},
     {"window_has_focus", &F_WindowHasFocus, 0, 0},
@@ -477,7 +477,7 @@ const SBuiltinRow kPauseDigestRows[] = {
     {"os_lock_orientation", &F_OsLockOrientation, 1, 0},
 };
 
-const SBuiltinRow kSwitchPlayerRows[] = {
+constexpr SBuiltinRow kSwitchPlayerRows[] = {
     {"vdl_release_mode", &F_VdlReleaseMode, 1, 1},
     {"application_surface_draw_enable", &F_ApplicationSurfaceDrawEnable, 1, 1},
     {"application_get_position", &F_ApplicationGetPosition, 0, 0},
@@ -513,7 +513,7 @@ void Tavrin_PlatformAnswer(SValue* result, const char* name) {
 
 void Function_Tavrin_Init() {
   AchievementCache_Init();
-  Async_InitScriptCalls();
+  if (g_NetBuiltinServices.Async_InitScriptCalls != nullptr) g_NetBuiltinServices.Async_InitScriptCalls();
   AchievementCache_Load();
   bool enabled = false;
   Win32_AchievementsInit(&enabled);

@@ -3,7 +3,7 @@
 // runtime, and local push notifications. Games written for those platforms
 // still run: each answers with a fixed number, and most say so on the
 // runner log.
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtins.h"
 
 namespace {
@@ -24,7 +24,7 @@ void F_PushNoNotification(SValue* result, CInstance*, CInstance*, int, SValue*) 
 }  // namespace
 
 void Platform_AddStoreRuntimeStubs() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"win8_livetile_tile_notification", &F_StoreRuntimeStub, 4, 0},
       {"win8_livetile_tile_clear", &F_StoreRuntimeStub, 0, 0},
       {"win8_livetile_badge_notification", &F_StoreRuntimeStub, 1, 0},
@@ -64,7 +64,7 @@ void Platform_AddStoreRuntimeStubs() {
 
 void Push_InitFunctions() {
   g_StartupConsole->Output("InitPushFunctions...");
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"push_local_notification", &F_PushLocalNotification, 4, 0},
       {"push_get_first_local_notification", &F_PushNoNotification, 1, 0},
       {"push_get_next_local_notification", &F_PushNoNotification, 1, 0},

@@ -205,7 +205,7 @@ void F_BackgroundFlushMulti(SValue* result, CInstance*, CInstance*, int argc, SV
 }  // namespace
 
 void Resource_AddBackgroundFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"background_exists", &Resource_Exists<&Background_Exists>, 1, 0},
       {"background_name", &Resource_Name<&Background_Name>, 1, 0},
       {"background_get_name", &Resource_Name<&Background_Name>, 1, 0},

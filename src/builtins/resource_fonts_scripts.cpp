@@ -263,7 +263,7 @@ void Script_RunWithArguments(SValue* result, int32_t index, CInstance* self, CIn
 }
 
 void Resource_AddSoundFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"sound_exists", &F_SoundExists, 1, 0},
       {"sound_name", &F_SoundName, 1, 0},
       {"sound_get_name", &F_SoundName, 1, 0},
@@ -280,7 +280,7 @@ void Resource_AddSoundFunctions() {
 }
 
 void Resource_AddFontFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"font_exists", &Resource_Exists<&Font_Exists>, 1, 0},
       {"font_name", &Resource_Name<&Font_Name>, 1, 0},
       {"font_get_name", &Resource_Name<&Font_Name>, 1, 0},
@@ -305,7 +305,7 @@ void Resource_AddFontFunctions() {
 }
 
 void Resource_AddScriptFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"script_exists", &Resource_Exists<&Script_Exists>, 1, 0},
       {"script_name", &Resource_Name<&Script_GetName>, 1, 0},
       {"script_get_name", &Resource_Name<&Script_GetName>, 1, 0},

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 
 // The rows, in the family's order: sprites (with font_set_cache_size among
 // them), backgrounds, legacy sounds, fonts, paths, scripts, timelines,

@@ -325,88 +325,105 @@ void F_AssetGetType(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
 
 }  // namespace
 
+constexpr SBuiltinRow kObjectRows[] = {
+    {"object_exists", &F_ObjectExists, 1, 0},
+    {"object_name", &Resource_Name<&Object_GetName>, 1, 0},
+    {"object_get_name", &Resource_Name<&Object_GetName>, 1, 0},
+    {"object_get_sprite", F_ObjectGet<[](const CObject& o) { return o.m_spriteIndex; }>, 1, 0},
+    {"object_get_solid", &F_ObjectGetFlag<OBJECT_FLAG_SOLID>, 1, 0},
+    {"object_get_visible", &F_ObjectGetFlag<OBJECT_FLAG_VISIBLE>, 1, 0},
+};
+// Without the layer format only.
+constexpr SBuiltinRow kObjectDepthRows[] = {
+    {"object_get_depth", F_ObjectGet<[](const CObject& o) { return o.m_depth; }>, 1, 0},
+    {"object_set_depth", &F_ObjectSet<[](CObject& o, int32_t v) { o.m_depth = v; }>, 2, 1},
+};
+constexpr SBuiltinRow kObjectMoreRows[] = {
+    {"object_get_persistent", &F_ObjectGetFlag<OBJECT_FLAG_PERSISTENT>, 1, 0},
+    {"object_get_mask", F_ObjectGet<[](const CObject& o) { return o.m_maskIndex; }>, 1, 0},
+    {"object_get_parent", F_ObjectGet<[](const CObject& o) { return o.m_parentIndex; }>, 1, 0},
+    {"object_get_physics", &F_ObjectGetPhysics, 1, 0},
+    {"object_is_ancestor", &F_ObjectIsAncestor, 2, 0},
+    {"object_set_sprite", &F_ObjectSet<[](CObject& o, int32_t v) { o.m_spriteIndex = v; }>, 2, 1},
+    {"object_set_solid", &F_ObjectSetFlag<OBJECT_FLAG_SOLID>, 2, 1},
+    {"object_set_visible", &F_ObjectSetFlag<OBJECT_FLAG_VISIBLE>, 2, 1},
+    {"object_set_persistent", &F_ObjectSetFlag<OBJECT_FLAG_PERSISTENT>, 2, 1},
+    {"object_set_mask", &F_ObjectSet<[](CObject& o, int32_t v) { o.m_maskIndex = v; }>, 2, 1},
+    {"object_set_parent", &F_ObjectSetParent, 2, 1},
+    {"object_set_collisions", &F_ObjectSetFlag<OBJECT_FLAG_COLLISIONS>, 2, 1},
+    {"object_add", &F_ObjectAdd, 0, 1},
+    {"object_delete", &F_ObjectDelete, 1, 1},
+    {"object_event_clear", &F_ObjectEventClear, 3, 1},
+    {"object_event_add", &F_ObjectEventAdd, 4, 1},
+};
+
+// Both names of the colour setter share one implementation.
+constexpr auto kSetColour = &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) {
+  r.m_colour = static_cast<uint32_t>(a.Int32(1));
+  r.m_showColour = a.Bool(2);
+}>;
+
+constexpr SBuiltinRow kRoomRows[] = {
+    {"room_exists", &Resource_Exists<&Room_Exists>, 1, 0},
+    {"room_name", &Resource_Name<&Room_Name>, 1, 0},
+    {"room_get_name", &Resource_Name<&Room_Name>, 1, 0},
+    {"room_set_width", &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) { r.m_width = a.Int32(1); }>, 2, 1},
+    {"room_set_height", &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) { r.m_height = a.Int32(1); }>, 2, 1},
+    {"room_set_caption", &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) { ReplaceText(&r.m_caption, a.String(1)); }>,
+     2, 1},
+    {"room_set_persistent", &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) { r.m_persistent = a.Bool(1); }>, 2, 1},
+    {"room_set_code", &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) { ReplaceText(&r.m_extraText, a.String(1)); }>,
+     2, 1},
+    {"room_set_background_color", kSetColour, 3, 1},
+    {"room_set_background_colour", kSetColour, 3, 1},
+    {"room_set_background", &F_RoomSet<&SetBackground>, 12, 1},
+};
+// Without the layer format only.
+constexpr SBuiltinRow kRoomViewRows[] = {
+    {"room_set_view", &F_RoomSet<&SetView>, 16, 1},
+};
+// With the layer format only.
+constexpr SBuiltinRow kRoomViewportRows[] = {
+    {"room_set_viewport", &F_RoomSet<&SetViewport>, 7, 1},
+    {"room_get_viewport", &F_RoomGetViewport, 2, 1},
+};
+constexpr SBuiltinRow kRoomMoreRows[] = {
+    {"room_set_view_enabled", &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) { r.m_enableViews = a.Bool(1); }>, 2, 1},
+    {"room_add", &F_RoomAdd, 0, 1},
+    {"room_duplicate", &F_RoomDuplicate, 1, 1},
+    {"room_assign", &F_RoomAssign, 2, 1},
+    {"room_instance_add", &F_RoomInstanceAdd, 4, 1},
+    {"room_instance_clear", &F_RoomInstanceClear, 1, 1},
+    {"room_tile_add", &F_RoomTileAdd, 9, 1},
+    {"room_tile_add_ext", &F_RoomTileAddExt, 12, 1},
+    {"room_tile_clear", &F_RoomSet<[](CRoom& r, const BuiltinArgs&) { r.ClearTiles(); }>, 1, 1},
+};
+// With the layer format only.
+constexpr SBuiltinRow kRoomCameraRows[] = {
+    {"room_get_camera", &F_RoomGetCamera, 2, 1},
+    {"room_set_camera",
+     &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) {
+       if (SRoomView* v = ViewRecord(r, a)) v->cameraId = a.Int32(2);
+     }>,
+     3, 1},
+};
+
 void Resource_AddObjectFunctions() {
-  Function_Add("object_exists", &F_ObjectExists, 1, 0);
-  Function_Add("object_name", &Resource_Name<&Object_GetName>, 1, 0);
-  Function_Add("object_get_name", &Resource_Name<&Object_GetName>, 1, 0);
-  Function_Add("object_get_sprite", F_ObjectGet<[](const CObject& o) { return o.m_spriteIndex; }>, 1, 0);
-  Function_Add("object_get_solid", &F_ObjectGetFlag<OBJECT_FLAG_SOLID>, 1, 0);
-  Function_Add("object_get_visible", &F_ObjectGetFlag<OBJECT_FLAG_VISIBLE>, 1, 0);
-  if (!g_LayerFormat) {
-    Function_Add("object_get_depth", F_ObjectGet<[](const CObject& o) { return o.m_depth; }>, 1, 0);
-    Function_Add("object_set_depth", &F_ObjectSet<[](CObject& o, int32_t v) { o.m_depth = v; }>, 2, 1);
-  }
-  static const SBuiltinRow kRows[] = {
-      {"object_get_persistent", &F_ObjectGetFlag<OBJECT_FLAG_PERSISTENT>, 1, 0},
-      {"object_get_mask", F_ObjectGet<[](const CObject& o) { return o.m_maskIndex; }>, 1, 0},
-      {"object_get_parent", F_ObjectGet<[](const CObject& o) { return o.m_parentIndex; }>, 1, 0},
-      {"object_get_physics", &F_ObjectGetPhysics, 1, 0},
-      {"object_is_ancestor", &F_ObjectIsAncestor, 2, 0},
-      {"object_set_sprite", &F_ObjectSet<[](CObject& o, int32_t v) { o.m_spriteIndex = v; }>, 2, 1},
-      {"object_set_solid", &F_ObjectSetFlag<OBJECT_FLAG_SOLID>, 2, 1},
-      {"object_set_visible", &F_ObjectSetFlag<OBJECT_FLAG_VISIBLE>, 2, 1},
-      {"object_set_persistent", &F_ObjectSetFlag<OBJECT_FLAG_PERSISTENT>, 2, 1},
-      {"object_set_mask", &F_ObjectSet<[](CObject& o, int32_t v) { o.m_maskIndex = v; }>, 2, 1},
-      {"object_set_parent", &F_ObjectSetParent, 2, 1},
-      {"object_set_collisions", &F_ObjectSetFlag<OBJECT_FLAG_COLLISIONS>, 2, 1},
-      {"object_add", &F_ObjectAdd, 0, 1},
-      {"object_delete", &F_ObjectDelete, 1, 1},
-      {"object_event_clear", &F_ObjectEventClear, 3, 1},
-      {"object_event_add", &F_ObjectEventAdd, 4, 1},
-  };
-  Function_AddRows(kRows);
+  Function_AddRows(kObjectRows);
+  if (!g_LayerFormat) Function_AddRows(kObjectDepthRows);
+  Function_AddRows(kObjectMoreRows);
 }
 
 void Resource_AddRoomFunctions() {
-  static const SBuiltinRow kRows[] = {
-      {"room_exists", &Resource_Exists<&Room_Exists>, 1, 0},
-      {"room_name", &Resource_Name<&Room_Name>, 1, 0},
-      {"room_get_name", &Resource_Name<&Room_Name>, 1, 0},
-      {"room_set_width", &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) { r.m_width = a.Int32(1); }>, 2, 1},
-      {"room_set_height", &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) { r.m_height = a.Int32(1); }>, 2, 1},
-      {"room_set_caption", &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) { ReplaceText(&r.m_caption, a.String(1)); }>,
-       2, 1},
-      {"room_set_persistent", &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) { r.m_persistent = a.Bool(1); }>, 2, 1},
-      {"room_set_code", &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) { ReplaceText(&r.m_extraText, a.String(1)); }>,
-       2, 1},
-  };
-  Function_AddRows(kRows);
-  // Both names of the colour setter share one implementation.
-  constexpr auto kSetColour = &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) {
-    r.m_colour = static_cast<uint32_t>(a.Int32(1));
-    r.m_showColour = a.Bool(2);
-  }>;
-  Function_Add("room_set_background_color", kSetColour, 3, 1);
-  Function_Add("room_set_background_colour", kSetColour, 3, 1);
-  Function_Add("room_set_background", &F_RoomSet<&SetBackground>, 12, 1);
-  if (!g_LayerFormat) Function_Add("room_set_view", &F_RoomSet<&SetView>, 16, 1);
-  if (g_LayerFormat) {
-    Function_Add("room_set_viewport", &F_RoomSet<&SetViewport>, 7, 1);
-    Function_Add("room_get_viewport", &F_RoomGetViewport, 2, 1);
-  }
-  static const SBuiltinRow kMoreRows[] = {
-      {"room_set_view_enabled", &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) { r.m_enableViews = a.Bool(1); }>, 2, 1},
-      {"room_add", &F_RoomAdd, 0, 1},
-      {"room_duplicate", &F_RoomDuplicate, 1, 1},
-      {"room_assign", &F_RoomAssign, 2, 1},
-      {"room_instance_add", &F_RoomInstanceAdd, 4, 1},
-      {"room_instance_clear", &F_RoomInstanceClear, 1, 1},
-      {"room_tile_add", &F_RoomTileAdd, 9, 1},
-      {"room_tile_add_ext", &F_RoomTileAddExt, 12, 1},
-      {"room_tile_clear", &F_RoomSet<[](CRoom& r, const BuiltinArgs&) { r.ClearTiles(); }>, 1, 1},
-  };
-  Function_AddRows(kMoreRows);
-  if (!g_LayerFormat) return;
-  Function_Add("room_get_camera", &F_RoomGetCamera, 2, 1);
-  Function_Add("room_set_camera",
-               &F_RoomSet<[](CRoom& r, const BuiltinArgs& a) {
-                 if (SRoomView* v = ViewRecord(r, a)) v->cameraId = a.Int32(2);
-               }>,
-               3, 1);
+  Function_AddRows(kRoomRows);
+  if (!g_LayerFormat) Function_AddRows(kRoomViewRows);
+  if (g_LayerFormat) Function_AddRows(kRoomViewportRows);
+  Function_AddRows(kRoomMoreRows);
+  if (g_LayerFormat) Function_AddRows(kRoomCameraRows);
 }
 
 void Resource_AddAssetFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"asset_get_index", &F_AssetGetIndex, 1, 1},
       {"asset_get_type", &F_AssetGetType, 1, 1},
   };

@@ -173,7 +173,7 @@ void F_TimelineMomentAdd(SValue*, CInstance*, CInstance*, int, SValue*) {
 }  // namespace
 
 void Resource_AddPathFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"path_exists", &Resource_Exists<&Path_Exists>, 1, 0},
       {"path_name", &Resource_Name<&Path_Name>, 1, 0},
       {"path_get_name", &Resource_Name<&Path_Name>, 1, 0},
@@ -213,7 +213,7 @@ void Resource_AddPathFunctions() {
 }
 
 void Resource_AddTimelineFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"timeline_exists", &Resource_Exists<&TimeLine_Exists>, 1, 0},
       {"timeline_name", &Resource_Name<&TimeLine_Name>, 1, 0},
       {"timeline_get_name", &Resource_Name<&TimeLine_Name>, 1, 0},

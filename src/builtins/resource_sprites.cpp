@@ -564,7 +564,7 @@ void Sprite_RefreshInstanceBBoxes(int32_t index) {
 }
 
 void Resource_AddSpriteFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"sprite_exists", &Resource_Exists<&Sprite_Exists>, 1, 0},
       {"sprite_name", &Resource_Name<&Sprite_Name>, 1, 0},
       {"sprite_get_name", &Resource_Name<&Sprite_Name>, 1, 0},
@@ -617,7 +617,7 @@ void Resource_AddSpriteFunctions() {
   };
   Function_AddRows(kRows);
   if (!g_LayerFormat) return;
-  static const SBuiltinRow kLayerRows[] = {
+  static constexpr SBuiltinRow kLayerRows[] = {
       {"sprite_set_speed", &F_SpriteSetSpeed, 3, 1},
       {"sprite_get_speed_type", &F_SpriteGetSpeed<[](const CSprite& s) { return s.m_playbackSpeedType; }>, 1, 1},
       {"sprite_get_speed", &F_SpriteGetSpeed<[](const CSprite& s) { return s.m_playbackSpeed; }>, 1, 1},

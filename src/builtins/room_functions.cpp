@@ -3,7 +3,7 @@
 // speed; with the direct-call forms of room_goto_next, game_end and
 // game_restart. A room change is never made here: the request is set and
 // the frame acts on it after the current stage.
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtins.h"
 #include "builtins/direct_calls.h"
 #include "core/random.h"
@@ -103,7 +103,7 @@ void Direct_GameEnd() { Command_GameEnd(); }
 void Direct_GameRestart() { Command_GameRestart(); }
 
 void Room_AddFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"room_goto", &F_RoomGoto, 1, 0},
       {"room_goto_previous", &F_RoomGotoPrevious, 0, 0},
       {"room_goto_next", &F_RoomGotoNext, 0, 0},
@@ -124,7 +124,7 @@ void Room_AddFunctions() {
 }
 
 void Misc_AddGameSpeedFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"game_set_speed", &F_GameSetSpeed, 2, kFlag},
       {"game_get_speed", &F_GameGetSpeed, 2, kFlag},
   };

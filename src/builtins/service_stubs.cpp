@@ -9,7 +9,7 @@
 #include <string>
 
 #include "builtins/achievement_cache.h"
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/platform_library.h"
 #include "core/async_request.h"
 #include "core/console.h"
@@ -355,7 +355,7 @@ struct SOtherPlatformName {
   const char* name;
   int32_t argumentCount;
 };
-const SOtherPlatformName kOtherPlatforms[] = {
+constexpr SOtherPlatformName kOtherPlatforms[] = {
     {"ps4_share_screenshot_enable", 1}, {"ps4_share_video_enable", 1}, {"xboxone_get_user_count", 0},
     {"xboxone_get_user", 1}, {"xboxone_get_activating_user", 1}, {"xboxone_user_is_active", 1},
     {"xboxone_user_is_guest", 1}, {"xboxone_user_is_signed_in", 1}, {"xboxone_user_is_remote", 1},
@@ -431,7 +431,7 @@ struct SStubRow {
 
 // Every stubbed row, group by group in registration order (the other
 // platforms' names follow from kOtherPlatforms).
-const SStubRow kStubRows[] = {
+constexpr SStubRow kStubRows[] = {
     {TAVRIN_STUBS_ACHIEVEMENTS, {"Tavrin_LoginAchievements", &F_AchievementNothing, 0, 0}},
     {TAVRIN_STUBS_ACHIEVEMENTS, {"Tavrin_LogoutAchievements", &F_AchievementNothing, 0, 0}},
     {TAVRIN_STUBS_ACHIEVEMENTS, {"Tavrin_PostAchievement", &F_AchievementPost<2>, 2, 0}},

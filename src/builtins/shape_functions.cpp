@@ -10,7 +10,7 @@
 // indices as 32-bit integers, outline and flag arguments as booleans (a
 // number above 0.5), except the outline of draw_roundrect_ext, which
 // outlines for any number above 0.
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/graphic_functions.h"
 #include "core/error_report.h"
 #include "data/path.h"

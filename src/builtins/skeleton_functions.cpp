@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtins.h"
 #include "core/ds_link.h"
 #include "core/error_report.h"
@@ -282,7 +282,7 @@ void F_SkeletonSlotData(SValue* result, CInstance*, CInstance*, int argc, SValue
 }  // namespace
 
 void Skeleton_AddFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"skeleton_animation_set", &F_SkeletonAnimationSet, 1, 0},
       {"skeleton_animation_set_ext", &F_SkeletonAnimationSetExt, 2, 0},
       {"skeleton_animation_get", &F_SkeletonAnimationGet, 0, 0},

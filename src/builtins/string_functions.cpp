@@ -15,7 +15,7 @@
 
 #include <locale.h>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtins.h"
 #include "builtins/direct_calls.h"
 #include "core/memory_manager.h"
@@ -383,7 +383,7 @@ char* Value_ToNewText(const SValue* value) {
 int32_t Direct_Ord(const char* text) { return text != nullptr && text[0] != '\0' ? Utf8_Decode(text) : 0; }
 
 void String_AddFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"string", &F_String, 1, 0},
       {"string_format", &F_StringFormat, 3, 0},
       {"chr", &F_Chr, 1, 0},

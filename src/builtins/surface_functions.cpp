@@ -12,7 +12,7 @@
 // saving, reading and copying row, which then does nothing.
 #include <cstring>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/graphic_functions.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"

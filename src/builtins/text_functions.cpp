@@ -7,7 +7,7 @@
 // text form. The plain forms pass -1 for the separation (the font's line
 // height) and the wrap width (none); the colour forms draw with their own
 // colours and alpha, not the draw colour's.
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/graphic_functions.h"
 #include "builtins/string_functions.h"
 #include "core/memory_manager.h"

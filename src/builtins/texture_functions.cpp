@@ -9,7 +9,7 @@
 // one is refused and never read through.
 #include <cmath>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/graphic_functions.h"
 #include "core/error_report.h"
 #include "core/instance.h"

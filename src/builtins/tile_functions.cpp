@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtins.h"
 #include "core/error_report.h"
 #include "data/background.h"
@@ -213,7 +213,7 @@ void F_TileGetIdsAtDepth(SValue* result, CInstance*, CInstance*, int argc, SValu
 }  // namespace
 
 void Tile_AddFunctions() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"tile_add", &F_TileAdd, 8, 0},
       {"tile_delete", &F_TileDelete, 1, 0},
       {"tile_exists", &F_TileExists, 1, 0},

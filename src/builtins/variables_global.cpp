@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtin_variables.h"
 #include "builtins/platform_library.h"
 #include "builtins/builtins.h"

@@ -4,7 +4,7 @@
 // six values of the game state registered among them.
 #include <cmath>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtin_variables.h"
 #include "builtins/builtins.h"
 #include "core/instance.h"

@@ -16,7 +16,7 @@
 // raises the error naming its object. The world is checked first.
 #include <cmath>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtin_variables.h"
 #include "core/error_report.h"
 #include "core/instance.h"

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/async_request.h"
 #include "core/ds_link.h"  // DsMap_CreateFromPairs for the event maps
 
 // A finished request as the result handler sees it.
@@ -51,3 +52,84 @@ extern int32_t g_IapDataMap;
 
 // The image-loaded asynchronous event.
 constexpr int32_t ASYNC_EVENT_IMAGE_LOADED = 60;
+
+// ---- what the built-in families use of networking
+
+// The calling conventions of an external definition (accepted, not used: the
+// convention follows from the name the export was found under).
+constexpr int32_t DLL_CDECL = 0;
+constexpr int32_t DLL_STDCALL = 1;
+// Argument and result types of an external definition.
+constexpr int32_t DLL_TYPE_REAL = 0;
+constexpr int32_t DLL_TYPE_STRING = 1;
+constexpr int32_t DLL_MAX_ARGUMENTS = 16;
+
+// The user data of a request whose body goes into a buffer: the buffer's
+// index, looked up when the result arrives.
+inline void* Http_BufferUserData(int32_t buffer) { return reinterpret_cast<void*>(static_cast<intptr_t>(buffer)); }
+
+// The external calls, the HTTP requests with their result handlers, the
+// debugger link, the script-call queue and the rows networking adds to the
+// built-in families. The built-ins are below networking, so they reach these
+// through the table, which networking fills when it is installed (the entry
+// names are those routines' names, where they are described). A null entry
+// means networking is absent: no library is declared or defined, a call
+// gives the real 0, no request is made (the last request id is -1), no
+// debugger is connected, and the families get no rows from it.
+struct SNetBuiltinServices {
+  // ---- external calls (net/dll_call.h, net/extension.h)
+  bool (*Extension_DeclaresLibrary)(const char* name);
+  int32_t (*DLL_Define)(const char* dllName, const char* functionName, int32_t callingConvention,
+                        int32_t argumentCount, const int32_t* argumentTypes, int32_t returnType);
+  void (*DLL_Call)(int32_t index, int32_t argc, const SValue* args, SValue* result);
+  void (*DLL_Free)(const char* dllName);
+
+  // ---- HTTP requests (net/http_client.h) and their result handlers
+  // (net/http_results.h)
+  bool (*Http_Get)(const char* url, int32_t unused, AsyncResultFunction onResult, AsyncCleanupFunction onCleanup,
+                   void* userData);
+  bool (*Http_PostString)(const char* url, const char* body, AsyncResultFunction onResult,
+                          AsyncCleanupFunction onCleanup, void* userData);
+  bool (*Http_Request)(const char* url, const char* method, const char* headers, const void* body,
+                       AsyncResultFunction onResult, AsyncCleanupFunction onCleanup, void* userData,
+                       int32_t bodyLength);
+  int32_t (*Http_LastRequestId)();
+  AsyncResultFunction Http_TextResultHandler;
+  AsyncResultFunction Http_FileResultHandler;
+  AsyncCleanupFunction Http_FileResultCleanup;
+  AsyncResultFunction Http_BufferResultHandler;
+
+  // ---- the debugger link (net/debug_link.h) and the script-call queue
+  // (net/async_calls.h)
+  bool (*Debug_IsConnected)();
+  void (*Debug_StartServerThread)();
+  void (*Debug_StopServerThread)();
+  void (*Async_InitScriptCalls)();
+
+  // ---- rows of the families: the in-app purchase rows ("Tavrin..") and the
+  // steam_* rows ("Shaders..")
+  void (*IAP_RegisterFunctions)();
+  void (*Steam_InitFunctions)();
+};
+extern SNetBuiltinServices g_NetBuiltinServices;
+
+// Brackets a modal dialog: while a debugger is connected, its server thread
+// serves it until the dialog closes (Debug_StartServerThread and
+// Debug_StopServerThread). Nothing without networking.
+class DebugModalScope {
+ public:
+  DebugModalScope() {
+    const SNetBuiltinServices& net = g_NetBuiltinServices;
+    m_on = net.Debug_IsConnected != nullptr && net.Debug_IsConnected() && net.Debug_StartServerThread != nullptr &&
+           net.Debug_StopServerThread != nullptr;
+    if (m_on) net.Debug_StartServerThread();
+  }
+  ~DebugModalScope() {
+    if (m_on) g_NetBuiltinServices.Debug_StopServerThread();
+  }
+  DebugModalScope(const DebugModalScope&) = delete;
+  DebugModalScope& operator=(const DebugModalScope&) = delete;
+
+ private:
+  bool m_on = false;
+};

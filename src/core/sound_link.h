@@ -1,4 +1,5 @@
-// What the resource built-ins use of the sound layer: the legacy sound table
+// What the resource built-ins and the renderer's debug overlay use of the
+// sound layer: the legacy sound table
 // (its look-ups and its add, replace, delete, discard and restore workers)
 // and the two questions they ask of the new audio system. The sound layer is
 // built on top of these libraries, so they reach it through the table below,
@@ -40,5 +41,28 @@ struct SSoundServices {
   // count-1), missing entries included. Null: 0.
   int32_t (*Sound_Count)();
   int32_t (*Audio_SoundCount)();
+
+  // ---- the debug overlay's audio displays (drawn with g_AudioDebugDraw)
+  // The playing sources, one line each, with their buffers and queues.
+  void (*AudioDebugOverlay)();
+  // The sync groups.
+  void (*Audio_DrawSyncDebug)();
 };
 extern SSoundServices g_SoundServices;
+
+// What the audio debug displays draw with: the debug overlay's font and
+// rectangles. The renderer's debug overlay fills the table when it starts and
+// calls the displays above while its audio flags are set; until it is filled
+// the displays draw nothing.
+struct SAudioDebugDraw {
+  // The width of the text (at most maxChars characters) in the debug font.
+  float (*DebugFont_StringWidth)(const char* text, int32_t maxChars);
+  // Formatted debug-font text with a one-pixel outline.
+  void (*DebugOverlay_DrawTextf)(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...);
+  // A filled rectangle in a device colour (0xAARRGGBB).
+  void (*DebugOverlay_FillRect)(float x, float y, float width, float height, uint32_t colour);
+  // The debug font's line height (14 at start).
+  float (*DebugFont_GetLineHeight)();
+};
+
+extern SAudioDebugDraw g_AudioDebugDraw;

@@ -2,6 +2,7 @@
 // hooks, and their registration.
 #include <cstdio>
 
+#include "core/builtin.h"
 #include "core/builtin_registry.h"
 #include "core/code.h"
 #include "core/console.h"
@@ -333,39 +334,34 @@ JS_NATIVE(F_JS_ScriptRef) {
 }
 
 void JS_RegisterOperators() {
-  struct Row {
-    const char* name;
-    BuiltinFunction function;
-    int32_t count;
-  };
-  static constexpr Row kRows[] = {
-      {"$PRINT", &F_JS_Print, 1},
-      {"$FAIL", &F_JS_Fail, 1},
-      {"$ERROR", &F_JS_Fail, 1},
-      {"ERROR", &F_JS_Fail, 1},
-      {"testFailed", &F_JS_Fail, 1},
-      {"@@typeof@@", &F_JS_Typeof, 1},
-      {"@@new@@", &F_JS_New, 1},
-      {"@@delete@@", &F_JS_Delete, 1},
-      {"@@try_hook@@", &F_JS_TryHook, 2},
-      {"@@try_unhook@@", &F_JS_TryUnhook, 0},
-      {"@@throw@@", &F_JS_Throw, 1},
-      {"@@finish_catch@@", &F_JS_FinishCatch, 0},
-      {"@@finish_finally@@", &F_JS_FinishFinally, 0},
-      {"@@script_ref@@", &F_JS_ScriptRef, 0},
-      {"@@instanceof@@", &F_JS_InstanceOf, 2},
-      {"@@This@@", &F_JS_This, 0},
-      {"@@Null@@", &F_JS_Null, 0},
-      {"@@Other@@", &F_JS_Other, 0},
-      {"@@GlobalScope@@", &F_JS_GlobalScope, 0},
-      {"@@NewVDLArray@@", &F_JS_NewVDLArray, 0},
-      {"@@NewArray@@", &F_JS_NewArray, 0},
-      {"@@NewObject@@", &F_JS_NewObject, 0},
-      {"@@NewProperty@@", &F_JS_NewProperty, 0},
-      {"@@ForInIterator@@", &F_JS_ForInIterator, 0},
-      {"@@ForInIteratorGetNext@@", &F_JS_ForInIteratorGetNext, 0},
-      {"@@ForInIteratorDelete@@", &F_JS_ForInIteratorDelete, 0},
+  static constexpr SBuiltinRow kRows[] = {
+      {"$PRINT", &F_JS_Print, 1, 1},
+      {"$FAIL", &F_JS_Fail, 1, 1},
+      {"$ERROR", &F_JS_Fail, 1, 1},
+      {"ERROR", &F_JS_Fail, 1, 1},
+      {"testFailed", &F_JS_Fail, 1, 1},
+      {"@@typeof@@", &F_JS_Typeof, 1, 1},
+      {"@@new@@", &F_JS_New, 1, 1},
+      {"@@delete@@", &F_JS_Delete, 1, 1},
+      {"@@try_hook@@", &F_JS_TryHook, 2, 1},
+      {"@@try_unhook@@", &F_JS_TryUnhook, 0, 1},
+      {"@@throw@@", &F_JS_Throw, 1, 1},
+      {"@@finish_catch@@", &F_JS_FinishCatch, 0, 1},
+      {"@@finish_finally@@", &F_JS_FinishFinally, 0, 1},
+      {"@@script_ref@@", &F_JS_ScriptRef, 0, 1},
+      {"@@instanceof@@", &F_JS_InstanceOf, 2, 1},
+      {"@@This@@", &F_JS_This, 0, 1},
+      {"@@Null@@", &F_JS_Null, 0, 1},
+      {"@@Other@@", &F_JS_Other, 0, 1},
+      {"@@GlobalScope@@", &F_JS_GlobalScope, 0, 1},
+      {"@@NewVDLArray@@", &F_JS_NewVDLArray, 0, 1},
+      {"@@NewArray@@", &F_JS_NewArray, 0, 1},
+      {"@@NewObject@@", &F_JS_NewObject, 0, 1},
+      {"@@NewProperty@@", &F_JS_NewProperty, 0, 1},
+      {"@@ForInIterator@@", &F_JS_ForInIterator, 0, 1},
+      {"@@ForInIteratorGetNext@@", &F_JS_ForInIteratorGetNext, 0, 1},
+      {"@@ForInIteratorDelete@@", &F_JS_ForInIteratorDelete, 0, 1},
   };
   static_assert(sizeof kRows / sizeof kRows[0] == JS_OPERATOR_ROWS);
-  for (const Row& row : kRows) Function_Add(row.name, row.function, row.count, 1);
+  Function_AddRows(kRows);
 }

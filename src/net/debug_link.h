@@ -122,21 +122,7 @@ int32_t Debug_PingSocket();
 void Debug_StartServerThread();
 void Debug_StopServerThread();
 bool Debug_ServerThreadRunning();
-// Brackets a scope with the two calls when a debugger is connected.
-class DebugModalScope {
- public:
-  DebugModalScope() : m_on(Debug_IsConnected()) {
-    if (m_on) Debug_StartServerThread();
-  }
-  ~DebugModalScope() {
-    if (m_on) Debug_StopServerThread();
-  }
-  DebugModalScope(const DebugModalScope&) = delete;
-  DebugModalScope& operator=(const DebugModalScope&) = delete;
-
- private:
-  bool m_on;
-};
+// (DebugModalScope, core/net_link.h, brackets a modal dialog with the two.)
 
 // The watch packet's surface block: u32 0 when not included; else s32 the
 // number of textures and, when positive, s32 the application surface's id,

@@ -26,16 +26,9 @@
 #include <cstdint>
 #include <string>
 
-struct SValue;
+#include "core/net_link.h"  // the calling conventions, the types, DLL_MAX_ARGUMENTS
 
-// The calling conventions of a definition (accepted, not used: the
-// convention follows from the name the export was found under).
-constexpr int32_t DLL_CDECL = 0;
-constexpr int32_t DLL_STDCALL = 1;
-// Argument and result types.
-constexpr int32_t DLL_TYPE_REAL = 0;
-constexpr int32_t DLL_TYPE_STRING = 1;
-constexpr int32_t DLL_MAX_ARGUMENTS = 16;
+struct SValue;
 
 struct DllRecord {
   char* path = nullptr;          // the absolute path the library was loaded from

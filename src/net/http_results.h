@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/async_request.h"
+#include "core/net_link.h"  // Http_BufferUserData
 
 // The body as text (up to its first zero byte): {"id", "url", "result",
 // "http_status", "response_headers", "status"}, status 0 when at least one
@@ -24,11 +25,10 @@ void Http_FileResultCleanup(HTTP_REQ_CONTEXT* record);
 
 // The body copied into a buffer at its position (the buffer grows to hold
 // it), after which the buffer stands at the end of the copied bytes. The
-// user data is the buffer's index (Http_BufferUserData), looked up when the
+// user data is the buffer's index (Http_BufferUserData, core/net_link.h), looked up when the
 // result arrives: a buffer deleted meanwhile gets nothing. The map:
 // {"id", "url", "result" (the buffer's new position, -1 without buffer),
 // "http_status", "response_headers", "contentLength" and "sizeDownloaded"
 // (both the bytes received), "status"} with status 0 when bytes arrived and
 // reached the buffer, else -1.
 int32_t Http_BufferResultHandler(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap);
-inline void* Http_BufferUserData(int32_t buffer) { return reinterpret_cast<void*>(static_cast<intptr_t>(buffer)); }

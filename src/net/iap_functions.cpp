@@ -1,5 +1,5 @@
 // The iap_* built-ins over the in-app purchase tables and requests.
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/error_report.h"
 #include "net/iap.h"
 #include "storage/ds_map.h"

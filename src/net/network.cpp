@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/console.h"
 #include "core/instance.h"
 #include "core/instance_lists.h"

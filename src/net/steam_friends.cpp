@@ -7,7 +7,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/async_request.h"
 #include "core/console.h"
 #include "core/ds_link.h"

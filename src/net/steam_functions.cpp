@@ -1,7 +1,7 @@
 // The steam_* rows: Steam is started first, then every row registers in
 // its fixed order. Each row tests whether Steam is on before anything else
 // and, when it is off, answers its fall-back value and calls nothing.
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "net/steam_modules.h"
 
 namespace {
@@ -50,7 +50,7 @@ void F_SteamAvailableLanguages(SValue* result, CInstance*, CInstance*, int, SVal
 }
 
 // The rows before the statistics rows, and those after them.
-const SBuiltinRow kSteamRowsBefore[] = {
+constexpr SBuiltinRow kSteamRowsBefore[] = {
     {"steam_activate_overlay", &F_SteamActivateOverlay, 1, 0},
     {"steam_is_overlay_enabled", &F_SteamIsOverlayEnabled, 0, 0},
     {"steam_is_overlay_activated", &F_SteamIsOverlayActivated, 0, 0},
@@ -80,7 +80,7 @@ const SBuiltinRow kSteamRowsBefore[] = {
     {"steam_activate_overlay_store", &F_SteamActivateOverlayStore, 1, 0},
     {"steam_get_user_persona_name", &F_SteamGetUserPersonaName, 1, 0},
 };
-const SBuiltinRow kSteamRowsAfter[] = {
+constexpr SBuiltinRow kSteamRowsAfter[] = {
     {"steam_create_leaderboard", &F_SteamCreateLeaderboard, 3, 0},
     {"steam_upload_score", &F_SteamUploadScore, 2, 0},
     {"steam_download_scores_around_user", &F_SteamDownloadScoresAroundUser, 3, 0},

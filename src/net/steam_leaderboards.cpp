@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/async_request.h"
 #include "core/console.h"
 #include "core/digest.h"

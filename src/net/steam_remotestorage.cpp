@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/console.h"
 #include "net/steam_modules.h"
 #include "storage/load_save.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/console.h"
 #include "core/timing.h"
 #include "net/steam_modules.h"
@@ -195,7 +195,7 @@ void F_SteamStatsReady(SValue* result, CInstance*, CInstance*, int, SValue*) {
   Result_SetTruth(result, g_SteamUserStats.statsReceived);
 }
 
-const SBuiltinRow kUserStatsRows[] = {
+constexpr SBuiltinRow kUserStatsRows[] = {
     {"steam_set_achievement", &F_SteamSetAchievement, 1, 0},
     {"steam_get_achievement", &F_SteamGetAchievement, 1, 0},
     {"steam_clear_achievement", &F_SteamClearAchievement, 1, 0},

@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/async_request.h"
 #include "core/console.h"
 #include "core/ds_link.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/instance.h"
 #include "core/random.h"
 #include "data/object.h"
@@ -343,7 +343,7 @@ PHYSICS_BUILTIN(F_PhysicsSetFixtureValue) {
 #undef PHYSICS_BUILTIN
 
 // The rows in their order: world 6, fixture definitions 19, instance 16.
-const SBuiltinRow kRows[] = {
+constexpr SBuiltinRow kRows[] = {
     {"physics_world_create", &F_PhysicsWorldCreate, 1, 1},
     {"physics_world_gravity", &F_PhysicsWorldGravity, 2, 1},
     {"physics_world_update_speed", &F_PhysicsWorldUpdateSpeed, 1, 1},

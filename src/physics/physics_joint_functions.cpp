@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/instance.h"
 #include "core/instance_lists.h"
 #include "data/object.h"
@@ -282,7 +282,7 @@ PHYSICS_BUILTIN(F_PhysicsJointDelete) {
 
 #undef PHYSICS_BUILTIN
 
-const SBuiltinRow kJointRows[] = {
+constexpr SBuiltinRow kJointRows[] = {
     {"physics_joint_distance_create", &F_PhysicsJointDistanceCreate, 7, 1},
     {"physics_joint_rope_create", &F_PhysicsJointRopeCreate, 8, 1},
     {"physics_joint_revolute_create", &F_PhysicsJointRevoluteCreate, 11, 1},

@@ -2,7 +2,7 @@
 // settings, in the order they are registered after the joint rows.
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/ibuffer.h"
 #include "physics/physics_check.h"
 #include "physics/physics_functions.h"
@@ -271,7 +271,7 @@ PHYSICS_BUILTIN(F_SetGravityScale) {
 
 #undef PHYSICS_BUILTIN
 
-const SBuiltinRow kParticleRows[] = {
+constexpr SBuiltinRow kParticleRows[] = {
     {"physics_particle_create", &F_ParticleCreate, 8, 1},
     {"physics_particle_delete", &F_ParticleDelete, 1, 1},
     {"physics_particle_delete_region_circle", &F_ParticleDeleteRegionCircle, 3, 0},

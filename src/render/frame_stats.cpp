@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio/al.h"
-#include "audio/sound_layer.h"
 #include "core/console.h"
 #include "core/instance_link.h"
 #include "core/matrix.h"
 #include "core/render_link.h"
+#include "core/sound_link.h"
 #include "core/timing.h"
 #include "data/debug_font_glyphs.h"
 #include "data/general_info.h"
@@ -158,8 +157,9 @@ void DebugOverlay_EndFrame() {
   }
   if (Has(DEBUG_OVERLAY_PANEL)) DebugOverlay_DrawPanel();
   // The audio displays (bits 4 and 5): the playing sources, the sync group.
-  if (Has(DEBUG_OVERLAY_AUDIO)) AudioDebugOverlay();
-  if (Has(DEBUG_OVERLAY_AUDIO_SYNC)) Audio_DrawSyncDebug();
+  const SSoundServices& sound = g_SoundServices;
+  if (Has(DEBUG_OVERLAY_AUDIO) && sound.AudioDebugOverlay != nullptr) sound.AudioDebugOverlay();
+  if (Has(DEBUG_OVERLAY_AUDIO_SYNC) && sound.Audio_DrawSyncDebug != nullptr) sound.Audio_DrawSyncDebug();
   DebugOverlay_EndState();
   f.started = false;
 }

@@ -8,7 +8,7 @@
 // row has the flag 1; the three layer rows exist only in the layer format.
 #include "render/particle_functions.h"
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/console.h"
 #include "render/effects.h"
 #include "render/particles.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/console.h"
 #include "core/instance_link.h"
 #include "core/memory_manager.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "audio/al_debug.h"
+#include "core/sound_link.h"
 #include "core/render_link.h"
 #include "core/service_check.h"
 #include "render/batch.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/error_report.h"
 #include "core/render_link.h"
 #include "core/service_check.h"
@@ -223,7 +223,7 @@ void SetMatrices(const float store[5][16]) {
 }  // namespace
 
 void Function_Shaders_Init() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"shader_set", &F_ShaderSet, 1, 0},
       {"shader_reset", &F_ShaderReset, 1, 0},
       {"shader_current", &F_ShaderCurrent, 0, 0},

@@ -1,8 +1,11 @@
 // The vertex format and vertex buffer built-ins, checked and unchecked.
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/error_report.h"
 #include "core/ibuffer.h"
 #include "render/transforms.h"
@@ -431,7 +434,7 @@ struct SwappedRow {
   BuiltinFunction unchecked;
   int32_t argumentCount;
 };
-const SwappedRow kSwapped[] = {
+constexpr SwappedRow kSwapped[] = {
     {"vertex_position", &F_VertexWriteChecked<WRITE_POSITION>, &F_VertexWriteUnchecked<WRITE_POSITION>, 3},
     {"vertex_position_3d", &F_VertexWriteChecked<WRITE_POSITION_3D>, &F_VertexWriteUnchecked<WRITE_POSITION_3D>, 4},
     {"vertex_colour", &F_VertexWriteChecked<WRITE_COLOUR>, &F_VertexWriteUnchecked<WRITE_COLOUR>, 3},
@@ -448,6 +451,28 @@ const SwappedRow kSwapped[] = {
     {"vertex_freeze", &F_VertexFreezeChecked, &F_VertexFreezeUnchecked, 1},
 };
 
+// Registration installs the checked forms.
+template <size_t... N>
+constexpr std::array<SBuiltinRow, sizeof...(N)> SwappedRows(std::index_sequence<N...>) {
+  return {{{kSwapped[N].name, kSwapped[N].checked, kSwapped[N].argumentCount, 0}...}};
+}
+
+constexpr auto kBufferRows =
+    BuiltinRows_Join(std::to_array<SBuiltinRow>({
+                         {"vertex_create_buffer", &F_VertexCreateBuffer, 0, 0},
+                         {"vertex_create_buffer_ext", &F_VertexCreateBufferExt, 1, 0},
+                         {"vertex_delete_buffer", &F_VertexDeleteBuffer, 1, 0},
+                         {"vertex_begin", &F_VertexBegin, 2, 0},
+                         {"vertex_end", &F_VertexEnd, 1, 0},
+                     }),
+                     SwappedRows(std::make_index_sequence<std::size(kSwapped)>{}),
+                     std::to_array<SBuiltinRow>({
+                         {"vertex_get_number", &F_VertexGetNumber, 1, 0},
+                         {"vertex_get_buffer_size", &F_VertexGetBufferSize, 1, 0},
+                         {"vertex_create_buffer_from_buffer", &F_VertexCreateBufferFromBuffer<false>, 2, 0},
+                         {"vertex_create_buffer_from_buffer_ext", &F_VertexCreateBufferFromBuffer<true>, 4, 0},
+                     }));
+
 }  // namespace
 
 void UserVB_ReportFatal(const char* text) {
@@ -459,7 +484,7 @@ void UserVB_SetChecked(bool checked) {
 }
 
 void Function_VertexFormat_Init() {
-  static const SBuiltinRow kRows[] = {
+  static constexpr SBuiltinRow kRows[] = {
       {"vertex_format_begin", &F_VertexFormatBegin, 0, 0},
       {"vertex_format_add_position", &F_VertexFormatAdd<0>, 0, 0},
       {"vertex_format_add_position_3d", &F_VertexFormatAdd<1>, 0, 0},
@@ -475,16 +500,4 @@ void Function_VertexFormat_Init() {
   Function_AddRows(kRows);
 }
 
-void Function_VertexBuffer_Init() {
-  Function_Add("vertex_create_buffer", &F_VertexCreateBuffer, 0, 0);
-  Function_Add("vertex_create_buffer_ext", &F_VertexCreateBufferExt, 1, 0);
-  Function_Add("vertex_delete_buffer", &F_VertexDeleteBuffer, 1, 0);
-  Function_Add("vertex_begin", &F_VertexBegin, 2, 0);
-  Function_Add("vertex_end", &F_VertexEnd, 1, 0);
-  // Registration installs the checked forms.
-  for (const SwappedRow& row : kSwapped) Function_Add(row.name, row.checked, row.argumentCount, 0);
-  Function_Add("vertex_get_number", &F_VertexGetNumber, 1, 0);
-  Function_Add("vertex_get_buffer_size", &F_VertexGetBufferSize, 1, 0);
-  Function_Add("vertex_create_buffer_from_buffer", &F_VertexCreateBufferFromBuffer<false>, 2, 0);
-  Function_Add("vertex_create_buffer_from_buffer_ext", &F_VertexCreateBufferFromBuffer<true>, 4, 0);
-}
+void Function_VertexBuffer_Init() { Function_AddRows(kBufferRows); }

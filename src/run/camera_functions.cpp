@@ -1,12 +1,14 @@
 // The `camera_` and `view_` built-ins. Each first sets its result to -1; a
 // camera id that names no camera makes a setter do nothing and a getter
 // answer -1.
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <utility>
 
+#include "core/builtin.h"
 #include "core/builtin_registry.h"
 #include "core/instance_link.h"
 #include "core/value.h"
@@ -152,7 +154,7 @@ struct SCameraGetter {
   double (*get)(const CCamera* camera);
 };
 
-const SCameraSetter kSetters[] = {
+constexpr SCameraSetter kSetters[] = {
     {"camera_set_update_script", 2, [](CCamera* c, const SValue* a) { c->SetUpdateScript(Arg_GetInt32(a, 1)); }},
     {"camera_set_begin_script", 2, [](CCamera* c, const SValue* a) { c->SetBeginScript(Arg_GetInt32(a, 1)); }},
     {"camera_set_end_script", 2, [](CCamera* c, const SValue* a) { c->SetEndScript(Arg_GetInt32(a, 1)); }},
@@ -179,7 +181,7 @@ const SCameraSetter kSetters[] = {
     {"camera_set_view_target", 2, [](CCamera* c, const SValue* a) { c->SetTarget(Arg_GetInt32(a, 1)); }},
 };
 
-const SCameraGetter kGetters[] = {
+constexpr SCameraGetter kGetters[] = {
     {"camera_get_view_target", [](const CCamera* c) -> double { return c->GetTarget(); }},
     {"camera_get_update_script", [](const CCamera* c) -> double { return c->GetUpdateScript(); }},
     {"camera_get_begin_script", [](const CCamera* c) -> double { return c->GetBeginScript(); }},
@@ -235,7 +237,7 @@ struct SViewField {
   int32_t SRoomView::*field;  // null: the visible flag
 };
 
-const SViewField kViewFields[] = {
+constexpr SViewField kViewFields[] = {
     {"view_get_visible", "view_set_visible", nullptr},
     {"view_get_xport", "view_set_xport", &SRoomView::portX},
     {"view_get_yport", "view_set_yport", &SRoomView::portY},
@@ -267,34 +269,41 @@ void ViewSet(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 template <int... N>
-void AddSetters(std::integer_sequence<int, N...>) {
-  (Function_Add(kSetters[N].name, &SetterFunction<N>, kSetters[N].count, kFlag), ...);
+constexpr std::array<SBuiltinRow, sizeof...(N)> SetterRows(std::integer_sequence<int, N...>) {
+  return {{{kSetters[N].name, &SetterFunction<N>, kSetters[N].count, kFlag}...}};
 }
 template <int... N>
-void AddGetters(std::integer_sequence<int, N...>) {
-  (Function_Add(kGetters[N].name, &GetterFunction<N>, 1, kFlag), ...);
+constexpr std::array<SBuiltinRow, sizeof...(N)> GetterRows(std::integer_sequence<int, N...>) {
+  return {{{kGetters[N].name, &GetterFunction<N>, 1, kFlag}...}};
 }
+// Every view getter, then every view setter.
 template <int... N>
-void AddViewFunctions(std::integer_sequence<int, N...>) {
-  (Function_Add(kViewFields[N].getName, &ViewGet<N>, 1, kFlag), ...);
-  (Function_Add(kViewFields[N].setName, &ViewSet<N>, 2, kFlag), ...);
+constexpr std::array<SBuiltinRow, 2 * sizeof...(N)> ViewRows(std::integer_sequence<int, N...>) {
+  return {{{kViewFields[N].getName, &ViewGet<N>, 1, kFlag}..., {kViewFields[N].setName, &ViewSet<N>, 2, kFlag}...}};
 }
+template <size_t N>
+constexpr auto Sequence(const auto (&)[N]) {
+  return std::make_integer_sequence<int, static_cast<int>(N)>{};
+}
+
+constexpr auto kCameraRows = BuiltinRows_Join(std::to_array<SBuiltinRow>({
+                                                  {"camera_create", &Create, 0, kFlag},
+                                                  {"camera_create_view", &CreateView, 4, kFlag},
+                                                  {"camera_destroy", &Destroy, 1, kFlag},
+                                                  {"camera_apply", &Apply, 1, kFlag},
+                                                  {"camera_get_active", &GetActive, 0, kFlag},
+                                                  {"camera_get_default", &GetDefault, 0, kFlag},
+                                                  {"camera_set_default", &SetDefault, 1, kFlag},
+                                                  {"camera_set_view_mat", &SetMatrix<true>, 2, kFlag},
+                                                  {"camera_set_proj_mat", &SetMatrix<false>, 2, kFlag},
+                                              }),
+                                              SetterRows(Sequence(kSetters)),
+                                              std::to_array<SBuiltinRow>({
+                                                  {"camera_get_view_mat", &GetMatrix<true>, 1, kFlag},
+                                                  {"camera_get_proj_mat", &GetMatrix<false>, 1, kFlag},
+                                              }),
+                                              GetterRows(Sequence(kGetters)), ViewRows(Sequence(kViewFields)));
 
 }  // namespace
 
-void Camera_InitFunctions() {
-  Function_Add("camera_create", &Create, 0, kFlag);
-  Function_Add("camera_create_view", &CreateView, 4, kFlag);
-  Function_Add("camera_destroy", &Destroy, 1, kFlag);
-  Function_Add("camera_apply", &Apply, 1, kFlag);
-  Function_Add("camera_get_active", &GetActive, 0, kFlag);
-  Function_Add("camera_get_default", &GetDefault, 0, kFlag);
-  Function_Add("camera_set_default", &SetDefault, 1, kFlag);
-  Function_Add("camera_set_view_mat", &SetMatrix<true>, 2, kFlag);
-  Function_Add("camera_set_proj_mat", &SetMatrix<false>, 2, kFlag);
-  AddSetters(std::make_integer_sequence<int, static_cast<int>(std::size(kSetters))>{});
-  Function_Add("camera_get_view_mat", &GetMatrix<true>, 1, kFlag);
-  Function_Add("camera_get_proj_mat", &GetMatrix<false>, 1, kFlag);
-  AddGetters(std::make_integer_sequence<int, static_cast<int>(std::size(kGetters))>{});
-  AddViewFunctions(std::make_integer_sequence<int, static_cast<int>(std::size(kViewFields))>{});
-}
+void Camera_InitFunctions() { Function_AddRows(kCameraRows); }

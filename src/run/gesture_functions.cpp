@@ -3,73 +3,73 @@
 // microseconds), the rest as single-precision numbers.
 #include <cstdint>
 
+#include "core/builtin.h"
 #include "core/builtin_registry.h"
 #include "core/console.h"
 #include "run/gesture.h"
-#include "run/input_args.h"
-
-using namespace input_args;
 
 namespace {
 
 constexpr uint8_t kFlag = 0;
 
-float Float(int argc, const SValue* args) { return argc > 0 ? Arg_GetFloat(args, 0) : 0.0f; }
-
 template <int64_t SGestureSettings::*Time>
 void SetTime(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  g_GestureSettings.*Time = static_cast<int64_t>(Real(argc, args, 0) * 1000000.0);
+  g_GestureSettings.*Time = static_cast<int64_t>(BuiltinArgs(argc, args).Real(0) * 1000000.0);
 }
 
 template <int64_t SGestureSettings::*Time>
 void GetTime(SValue* result, CInstance*, CInstance*, int, SValue*) {
-  SetReal(result, static_cast<double>(g_GestureSettings.*Time) / 1000000.0);
+  Result_SetReal(result, static_cast<double>(g_GestureSettings.*Time) / 1000000.0);
 }
 
 template <float SGestureSettings::*Setting>
 void SetFloat(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  g_GestureSettings.*Setting = Float(argc, args);
+  g_GestureSettings.*Setting = BuiltinArgs(argc, args).Float(0);
 }
 
 template <float SGestureSettings::*Setting>
 void GetFloat(SValue* result, CInstance*, CInstance*, int, SValue*) {
-  SetReal(result, g_GestureSettings.*Setting);
+  Result_SetReal(result, g_GestureSettings.*Setting);
 }
 
 void SetTapCount(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  g_GestureSettings.tapCount = Bool(argc, args, 0);
+  g_GestureSettings.tapCount = BuiltinArgs(argc, args).Bool(0);
 }
 
 void GetTapCount(SValue* result, CInstance*, CInstance*, int, SValue*) {
-  SetBool(result, g_GestureSettings.tapCount);
+  Result_SetTruth(result, g_GestureSettings.tapCount);
 }
 
 using S = SGestureSettings;
 
 }  // namespace
 
+constexpr SBuiltinRow kGestureRows[] = {
+    {"gesture_drag_time", &SetTime<&S::dragTime>, 1, kFlag},
+    {"gesture_drag_distance", &SetFloat<&S::dragDistance>, 1, kFlag},
+    {"gesture_flick_speed", &SetFloat<&S::flickSpeed>, 1, kFlag},
+    {"gesture_double_tap_time", &SetTime<&S::doubleTapTime>, 1, kFlag},
+    {"gesture_double_tap_distance", &SetFloat<&S::doubleTapDistance>, 1, kFlag},
+    {"gesture_pinch_distance", &SetFloat<&S::pinchDistance>, 1, kFlag},
+    {"gesture_pinch_angle_towards", &SetFloat<&S::pinchAngleTowards>, 1, kFlag},
+    {"gesture_pinch_angle_away", &SetFloat<&S::pinchAngleAway>, 1, kFlag},
+    {"gesture_rotate_time", &SetTime<&S::rotateTime>, 1, kFlag},
+    {"gesture_rotate_angle", &SetFloat<&S::rotateAngle>, 1, kFlag},
+    {"gesture_tap_count", &SetTapCount, 1, kFlag},
+    {"gesture_get_drag_time", &GetTime<&S::dragTime>, 0, kFlag},
+    {"gesture_get_double_tap_time", &GetTime<&S::doubleTapTime>, 0, kFlag},
+    {"gesture_get_rotate_time", &GetTime<&S::rotateTime>, 0, kFlag},
+    {"gesture_get_drag_distance", &GetFloat<&S::dragDistance>, 0, kFlag},
+    {"gesture_get_flick_speed", &GetFloat<&S::flickSpeed>, 0, kFlag},
+    {"gesture_get_double_tap_distance", &GetFloat<&S::doubleTapDistance>, 0, kFlag},
+    {"gesture_get_pinch_distance", &GetFloat<&S::pinchDistance>, 0, kFlag},
+    {"gesture_get_pinch_angle_towards", &GetFloat<&S::pinchAngleTowards>, 0, kFlag},
+    {"gesture_get_pinch_angle_away", &GetFloat<&S::pinchAngleAway>, 0, kFlag},
+    {"gesture_get_rotate_angle", &GetFloat<&S::rotateAngle>, 0, kFlag},
+    {"gesture_get_tap_count", &GetTapCount, 0, kFlag},
+};
+
 void Gesture_InitFunctions() {
   if (!g_LayerFormat) return;
-  Function_Add("gesture_drag_time", &SetTime<&S::dragTime>, 1, kFlag);
-  Function_Add("gesture_drag_distance", &SetFloat<&S::dragDistance>, 1, kFlag);
-  Function_Add("gesture_flick_speed", &SetFloat<&S::flickSpeed>, 1, kFlag);
-  Function_Add("gesture_double_tap_time", &SetTime<&S::doubleTapTime>, 1, kFlag);
-  Function_Add("gesture_double_tap_distance", &SetFloat<&S::doubleTapDistance>, 1, kFlag);
-  Function_Add("gesture_pinch_distance", &SetFloat<&S::pinchDistance>, 1, kFlag);
-  Function_Add("gesture_pinch_angle_towards", &SetFloat<&S::pinchAngleTowards>, 1, kFlag);
-  Function_Add("gesture_pinch_angle_away", &SetFloat<&S::pinchAngleAway>, 1, kFlag);
-  Function_Add("gesture_rotate_time", &SetTime<&S::rotateTime>, 1, kFlag);
-  Function_Add("gesture_rotate_angle", &SetFloat<&S::rotateAngle>, 1, kFlag);
-  Function_Add("gesture_tap_count", &SetTapCount, 1, kFlag);
-  Function_Add("gesture_get_drag_time", &GetTime<&S::dragTime>, 0, kFlag);
-  Function_Add("gesture_get_double_tap_time", &GetTime<&S::doubleTapTime>, 0, kFlag);
-  Function_Add("gesture_get_rotate_time", &GetTime<&S::rotateTime>, 0, kFlag);
-  Function_Add("gesture_get_drag_distance", &GetFloat<&S::dragDistance>, 0, kFlag);
-  Function_Add("gesture_get_flick_speed", &GetFloat<&S::flickSpeed>, 0, kFlag);
-  Function_Add("gesture_get_double_tap_distance", &GetFloat<&S::doubleTapDistance>, 0, kFlag);
-  Function_Add("gesture_get_pinch_distance", &GetFloat<&S::pinchDistance>, 0, kFlag);
-  Function_Add("gesture_get_pinch_angle_towards", &GetFloat<&S::pinchAngleTowards>, 0, kFlag);
-  Function_Add("gesture_get_pinch_angle_away", &GetFloat<&S::pinchAngleAway>, 0, kFlag);
-  Function_Add("gesture_get_rotate_angle", &GetFloat<&S::rotateAngle>, 0, kFlag);
-  Function_Add("gesture_get_tap_count", &GetTapCount, 0, kFlag);
+  Function_AddRows(kGestureRows);
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/render_link.h"
 #include "storage/buffer.h"
 #include "storage/buffer_async.h"
@@ -380,7 +380,7 @@ void F_BUFFER_Copy_From_Vertex_Buffer(SValue*, CInstance*, CInstance*, int argc,
                     destination->m_type == eBuffer_Wrap, false);
 }
 
-const SBuiltinRow kRows[] = {
+constexpr SBuiltinRow kRows[] = {
     {"buffer_create", &F_BUFFER_Create, 3, 0},
     {"buffer_delete", &F_BUFFER_Delete, 1, 0},
     {"buffer_write", &F_BUFFER_Write, 3, 0},

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <span>
 
+#include "core/builtin.h"
 #include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
@@ -36,7 +37,9 @@ void DsNote_ReadRefused(bool read, const char* builtin, const char* kind) {
 
 namespace {
 
-CDS_List* ListArg(int argc, const SValue* args, int index = 0) { return DsArg_Structure(g_DsLists, argc, args, index); }
+CDS_List* ListArg(int argc, SValue* args, int index = 0) {
+  return Ds_StructureArg(g_DsLists, BuiltinArgs(argc, args), index);
+}
 
 // Storage that cannot grow is reported as the family's error.
 void Refused(bool done) {
@@ -46,14 +49,15 @@ void Refused(bool done) {
 // --------------------------------------------------------------- common
 
 void F_DsSetPrecision(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  g_DsTolerance = std::fabs(DsArg_Real(argc, args, 0));
+  g_DsTolerance = std::fabs(BuiltinArgs(argc, args).Real(0));
 }
 
 void F_DsExists(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   DsLock lock;
-  const int32_t index = DsArg_Index(argc, args, 0);
+  const int32_t index = a.Index(0);
   bool exists = false;
-  switch (DsArg_Int(argc, args, 1)) {
+  switch (a.Int32(1)) {
     case DS_TYPE_MAP: exists = g_DsMaps.Get(index) != nullptr; break;
     case DS_TYPE_LIST: exists = g_DsLists.Get(index) != nullptr; break;
     case DS_TYPE_STACK: exists = g_DsStacks.Get(index) != nullptr; break;
@@ -72,7 +76,7 @@ void F_DsListCreate(SValue* result, CInstance*, CInstance*, int, SValue*) {
 }
 
 void F_DsListDestroy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  const int32_t index = DsArg_Index(argc, args, 0);
+  const int32_t index = BuiltinArgs(argc, args).Index(0);
   // A slot already free is passed over; only an index outside the table is
   // an error.
   if (!g_DsLists.InRange(index)) return Ds_ReportMissing();
@@ -84,8 +88,9 @@ void F_DsListClear(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 void F_DsListCopy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  CDS_List* list = g_DsLists.Get(DsArg_Index(argc, args, 0));
-  CDS_List* source = g_DsLists.Get(DsArg_Index(argc, args, 1));
+  const BuiltinArgs a(argc, args);
+  CDS_List* list = g_DsLists.Get(a.Index(0));
+  CDS_List* source = g_DsLists.Get(a.Index(1));
   if (list == nullptr || source == nullptr) return Ds_ReportMissing();
   Refused(list->CopyFrom(source));
 }
@@ -109,25 +114,27 @@ void F_DsListAdd(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 void F_DsListInsert(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_List* list = ListArg(argc, args)) Refused(list->Insert(DsArg_Int(argc, args, 1), DsArg_Value(argc, args, 2)));
+  const BuiltinArgs a(argc, args);
+  if (CDS_List* list = ListArg(argc, args)) Refused(list->Insert(a.Int32(1), a.Value(2)));
 }
 
 void F_DsListReplace(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_List* list = ListArg(argc, args)) list->Replace(DsArg_Int(argc, args, 1), DsArg_Value(argc, args, 2));
+  const BuiltinArgs a(argc, args);
+  if (CDS_List* list = ListArg(argc, args)) list->Replace(a.Int32(1), a.Value(2));
 }
 
 void F_DsListDelete(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_List* list = ListArg(argc, args)) list->Delete(DsArg_Int(argc, args, 1));
+  if (CDS_List* list = ListArg(argc, args)) list->Delete(BuiltinArgs(argc, args).Int32(1));
 }
 
 void F_DsListFindIndex(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_List* list = ListArg(argc, args)) DsOut_SetNumber(result, list->FindIndex(DsArg_Value(argc, args, 1)));
+  if (CDS_List* list = ListArg(argc, args)) DsOut_SetNumber(result, list->FindIndex(BuiltinArgs(argc, args).Value(1)));
 }
 
 void F_DsListFindValue(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   CDS_List* list = ListArg(argc, args);
   if (list == nullptr) return;
-  const SValue* element = list->GetValue(DsArg_Int(argc, args, 1));
+  const SValue* element = list->GetValue(BuiltinArgs(argc, args).Int32(1));
   if (element != nullptr) DsOut_SetCopy(result, element);
   else DsOut_SetUndefined(result);
 }
@@ -136,7 +143,7 @@ void F_DsListFindValue(SValue* result, CInstance*, CInstance*, int argc, SValue*
 void MarkElement(SValue* result, int argc, SValue* args, uint32_t mark) {
   CDS_List* list = ListArg(argc, args);
   if (list == nullptr) return;
-  SValue* element = list->GetValue(DsArg_Int(argc, args, 1));
+  SValue* element = list->GetValue(BuiltinArgs(argc, args).Int32(1));
   if (element == nullptr) return DsOut_SetUndefined(result);
   element->kind |= mark;
   DsOut_SetCopy(result, element);
@@ -152,7 +159,7 @@ void F_DsListMarkAsMap(SValue* result, CInstance*, CInstance*, int argc, SValue*
 }
 
 void F_DsListSort(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_List* list = ListArg(argc, args)) list->Sort(DsArg_Bool(argc, args, 1));
+  if (CDS_List* list = ListArg(argc, args)) list->Sort(BuiltinArgs(argc, args).Bool(1));
 }
 
 void F_DsListShuffle(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
@@ -165,64 +172,70 @@ void F_DsListWrite(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
 
 void F_DsListRead(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   if (CDS_List* list = ListArg(argc, args))
-    Ds_ReadBuiltin(list, DsArg_Text(argc, args, 1), DsArg_LegacyInt(argc, args), "ds_list_read", "list");
+    Ds_ReadBuiltin(list, BuiltinArgs(argc, args).String(1), Ds_LegacyIntFlag(argc, args), "ds_list_read", "list");
 }
 
 void F_DsListSet(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_List* list = ListArg(argc, args))
-    Refused(list->Set(DsArg_Int(argc, args, 1), DsArg_Value(argc, args, 2), nullptr));
+    Refused(list->Set(a.Int32(1), a.Value(2), nullptr));
 }
 
 void F_DsListSetPost(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_List* list = ListArg(argc, args))
-    Refused(list->Set(DsArg_Int(argc, args, 1), DsArg_Value(argc, args, 2), result));
+    Refused(list->Set(a.Int32(1), a.Value(2), result));
 }
 
 void F_DsListSetPre(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   CDS_List* list = ListArg(argc, args);
   if (list == nullptr) return;
-  const SValue* value = DsArg_Value(argc, args, 2);
-  Refused(list->Set(DsArg_Int(argc, args, 1), value, nullptr));
+  const SValue* value = a.Value(2);
+  Refused(list->Set(a.Int32(1), value, nullptr));
   DsOut_SetCopy(result, value);
 }
 
-constexpr SDsRow kCommonRows[] = {
-    {"ds_set_precision", &F_DsSetPrecision, 1},
-    {"ds_exists", &F_DsExists, 2},
+constexpr SBuiltinRow kCommonRows[] = {
+    {"ds_set_precision", &F_DsSetPrecision, 1, 1},
+    {"ds_exists", &F_DsExists, 2, 1},
 };
 
-constexpr SDsRow kListRows[] = {
-    {"ds_list_create", &F_DsListCreate, 0},
-    {"ds_list_destroy", &F_DsListDestroy, 1},
-    {"ds_list_clear", &F_DsListClear, 1},
-    {"ds_list_copy", &F_DsListCopy, 2},
-    {"ds_list_size", &F_DsListSize, 1},
-    {"ds_list_empty", &F_DsListEmpty, 1},
-    {"ds_list_add", &F_DsListAdd, -1},
-    {"ds_list_insert", &F_DsListInsert, 3},
-    {"ds_list_replace", &F_DsListReplace, 3},
-    {"ds_list_delete", &F_DsListDelete, 2},
-    {"ds_list_find_index", &F_DsListFindIndex, 2},
-    {"ds_list_find_value", &F_DsListFindValue, 2},
-    {"ds_list_mark_as_list", &F_DsListMarkAsList, 2},
-    {"ds_list_mark_as_map", &F_DsListMarkAsMap, 2},
-    {"ds_list_sort", &F_DsListSort, 2},
-    {"ds_list_shuffle", &F_DsListShuffle, 1},
-    {"ds_list_write", &F_DsListWrite, 1},
-    {"ds_list_read", &F_DsListRead, 2},
-    {"ds_list_set", &F_DsListSet, 3},
-    {"ds_list_set_post", &F_DsListSetPost, 3},
-    {"ds_list_set_pre", &F_DsListSetPre, 3},
+constexpr SBuiltinRow kListRows[] = {
+    {"ds_list_create", &F_DsListCreate, 0, 1},
+    {"ds_list_destroy", &F_DsListDestroy, 1, 1},
+    {"ds_list_clear", &F_DsListClear, 1, 1},
+    {"ds_list_copy", &F_DsListCopy, 2, 1},
+    {"ds_list_size", &F_DsListSize, 1, 1},
+    {"ds_list_empty", &F_DsListEmpty, 1, 1},
+    {"ds_list_add", &F_DsListAdd, -1, 1},
+    {"ds_list_insert", &F_DsListInsert, 3, 1},
+    {"ds_list_replace", &F_DsListReplace, 3, 1},
+    {"ds_list_delete", &F_DsListDelete, 2, 1},
+    {"ds_list_find_index", &F_DsListFindIndex, 2, 1},
+    {"ds_list_find_value", &F_DsListFindValue, 2, 1},
+    {"ds_list_mark_as_list", &F_DsListMarkAsList, 2, 1},
+    {"ds_list_mark_as_map", &F_DsListMarkAsMap, 2, 1},
+    {"ds_list_sort", &F_DsListSort, 2, 1},
+    {"ds_list_shuffle", &F_DsListShuffle, 1, 1},
+    {"ds_list_write", &F_DsListWrite, 1, 1},
+    {"ds_list_read", &F_DsListRead, 2, 1},
+    {"ds_list_set", &F_DsListSet, 3, 1},
+    {"ds_list_set_post", &F_DsListSetPost, 3, 1},
+    {"ds_list_set_pre", &F_DsListSetPre, 3, 1},
 };
 
 }  // namespace
 
 void DsFunctions_Register() {
   // The families in registration order, which fixes the built-ins' ids.
-  const std::span<const SDsRow> families[] = {kCommonRows,  DsStack_Rows(),    DsQueue_Rows(), kListRows,
-                                              DsMap_Rows(), DsPriority_Rows(), DsGrid_Rows()};
-  for (std::span<const SDsRow> family : families)
-    for (const SDsRow& row : family) Function_Add(row.name, row.implementation, row.argumentCount, 1);
+  Function_AddRows(kCommonRows);
+  Function_AddRows(DsStack_Rows());
+  Function_AddRows(DsQueue_Rows());
+  Function_AddRows(kListRows);
+  Function_AddRows(DsMap_Rows());
+  Function_AddRows(DsPriority_Rows());
+  Function_AddRows(DsGrid_Rows());
   DsGrid_SelectAccessors(Ds_RuntimeChecks());
 }
 

@@ -19,8 +19,8 @@
 
 namespace {
 
-CDS_Grid* GridArg(int argc, const SValue* args, int index = 0) {
-  return DsArg_Structure(g_DsGrids, argc, args, index);
+CDS_Grid* GridArg(int argc, SValue* args, int index = 0) {
+  return Ds_StructureArg(g_DsGrids, BuiltinArgs(argc, args), index);
 }
 
 // The cell when the grid exists and holds it; the one bounds test of the
@@ -35,27 +35,29 @@ SValue* CellOrNull(CDS_Grid* grid, int32_t x, int32_t y) {
 // -------------------------------------------------- shape and whole grid
 
 void F_DsGridCreate(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  DsOut_SetNumber(result, DsGrid_Create(DsArg_Int(argc, args, 0), DsArg_Int(argc, args, 1)));
+  const BuiltinArgs a(argc, args);
+  DsOut_SetNumber(result, DsGrid_Create(a.Int32(0), a.Int32(1)));
 }
 
 // A slot already free is an error.
 void F_DsGridDestroy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  const int32_t index = DsArg_Index(argc, args, 0);
+  const int32_t index = BuiltinArgs(argc, args).Index(0);
   if (g_DsGrids.Get(index) == nullptr) return Ds_ReportMissing();
   DsTable_Destroy(g_DsGrids, index);
 }
 
 void F_DsGridCopy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  CDS_Grid* grid = g_DsGrids.Get(DsArg_Index(argc, args, 0));
-  CDS_Grid* source = g_DsGrids.Get(DsArg_Index(argc, args, 1));
+  const BuiltinArgs a(argc, args);
+  CDS_Grid* grid = g_DsGrids.Get(a.Index(0));
+  CDS_Grid* source = g_DsGrids.Get(a.Index(1));
   if (grid == nullptr || source == nullptr || !grid->CopyFrom(source)) Ds_ReportMissing();
 }
 
 void F_DsGridResize(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   CDS_Grid* grid = GridArg(argc, args);
   if (grid == nullptr) return;
-  const int32_t width = DsArg_Int(argc, args, 1);
-  const int32_t height = DsArg_Int(argc, args, 2);
+  const int32_t width = BuiltinArgs(argc, args).Int32(1);
+  const int32_t height = BuiltinArgs(argc, args).Int32(2);
   if (width < 1 || height < 1) {
     if (g_ErrorReportHooks.reportRuntime != nullptr)
       g_ErrorReportHooks.reportRuntime("Error: Can not resize a grid with a dimension of <=0\n", true);
@@ -75,7 +77,7 @@ void F_DsGridHeight(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
 }
 
 void F_DsGridClear(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_Grid* grid = GridArg(argc, args)) grid->Clear(DsArg_Value(argc, args, 1));
+  if (CDS_Grid* grid = GridArg(argc, args)) grid->Clear(BuiltinArgs(argc, args).Value(1));
 }
 
 void F_DsGridShuffle(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
@@ -83,7 +85,8 @@ void F_DsGridShuffle(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 void F_DsGridSort(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_Grid* grid = GridArg(argc, args)) grid->Sort(DsArg_Int(argc, args, 1), DsArg_Bool(argc, args, 2) ? 1 : -1);
+  const BuiltinArgs a(argc, args);
+  if (CDS_Grid* grid = GridArg(argc, args)) grid->Sort(a.Int32(1), a.Bool(2) ? 1 : -1);
 }
 
 void F_DsGridWrite(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -92,92 +95,102 @@ void F_DsGridWrite(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
 
 void F_DsGridRead(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   if (CDS_Grid* grid = GridArg(argc, args))
-    Ds_ReadBuiltin(grid, DsArg_Text(argc, args, 1), DsArg_LegacyInt(argc, args), "ds_grid_read", "grid");
+    Ds_ReadBuiltin(grid, BuiltinArgs(argc, args).String(1), Ds_LegacyIntFlag(argc, args), "ds_grid_read", "grid");
 }
 
 // ------------------------------------------------------------ one cell
 
 void F_DsGridSet(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  const int32_t index = DsArg_Index(argc, args, 0);
+  const BuiltinArgs a(argc, args);
+  const int32_t index = a.Index(0);
   if (CDS_Grid* grid = GridArg(argc, args))
-    grid->CellOp(index, DS_GRID_SET, DsArg_Int(argc, args, 1), DsArg_Int(argc, args, 2), DsArg_Value(argc, args, 3));
+    grid->CellOp(index, DS_GRID_SET, a.Int32(1), a.Int32(2), a.Value(3));
 }
 
 void F_DsGridSetUnchecked(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   SValue* cell =
-      CellOrNull(g_DsGrids.Get(DsArg_Index(argc, args, 0)), DsArg_Int(argc, args, 1), DsArg_Int(argc, args, 2));
-  if (cell != nullptr) DsSlot_Set(cell, DsArg_Value(argc, args, 3));
+      CellOrNull(g_DsGrids.Get(a.Index(0)), a.Int32(1), a.Int32(2));
+  if (cell != nullptr) DsSlot_Set(cell, a.Value(3));
 }
 
 void F_DsGridGet(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  const int32_t index = DsArg_Index(argc, args, 0);
+  const BuiltinArgs a(argc, args);
+  const int32_t index = a.Index(0);
   CDS_Grid* grid = GridArg(argc, args);
   if (grid == nullptr) return;
-  const int32_t x = DsArg_Int(argc, args, 1);
-  const int32_t y = DsArg_Int(argc, args, 2);
+  const int32_t x = a.Int32(1);
+  const int32_t y = a.Int32(2);
   if (const SValue* cell = CellOrNull(grid, x, y)) return DsOut_SetCopy(result, cell);
   grid->ReportOutOfBounds("reading", index, x, y);
   DsOut_SetUndefined(result);
 }
 
 void F_DsGridGetUnchecked(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   const SValue* cell =
-      CellOrNull(g_DsGrids.Get(DsArg_Index(argc, args, 0)), DsArg_Int(argc, args, 1), DsArg_Int(argc, args, 2));
+      CellOrNull(g_DsGrids.Get(a.Index(0)), a.Int32(1), a.Int32(2));
   DsOut_SetCopy(result, cell != nullptr ? cell : &g_DsUndefined);
 }
 
 // set_pre and set_post always check.
 void F_DsGridSetPre(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  const int32_t index = DsArg_Index(argc, args, 0);
+  const BuiltinArgs a(argc, args);
+  const int32_t index = a.Index(0);
   CDS_Grid* grid = GridArg(argc, args);
   if (grid == nullptr) return;
-  const SValue* value = DsArg_Value(argc, args, 3);
-  grid->CellOp(index, DS_GRID_SET, DsArg_Int(argc, args, 1), DsArg_Int(argc, args, 2), value);
+  const SValue* value = a.Value(3);
+  grid->CellOp(index, DS_GRID_SET, a.Int32(1), a.Int32(2), value);
   DsOut_SetCopy(result, value);
 }
 
 void F_DsGridSetPost(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  const int32_t index = DsArg_Index(argc, args, 0);
+  const BuiltinArgs a(argc, args);
+  const int32_t index = a.Index(0);
   CDS_Grid* grid = GridArg(argc, args);
   if (grid == nullptr) return;
-  const int32_t x = DsArg_Int(argc, args, 1);
-  const int32_t y = DsArg_Int(argc, args, 2);
+  const int32_t x = a.Int32(1);
+  const int32_t y = a.Int32(2);
   SValue* cell = CellOrNull(grid, x, y);
   if (cell == nullptr) return grid->ReportOutOfBounds("writing", index, x, y);
   DsOut_SetCopy(result, cell);
-  DsSlot_Set(cell, DsArg_Value(argc, args, 3));
+  DsSlot_Set(cell, a.Value(3));
 }
 
 template <int32_t kMode>
 void F_CellOp(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  const int32_t index = DsArg_Index(argc, args, 0);
+  const BuiltinArgs a(argc, args);
+  const int32_t index = a.Index(0);
   if (CDS_Grid* grid = GridArg(argc, args))
-    grid->CellOp(index, kMode, DsArg_Int(argc, args, 1), DsArg_Int(argc, args, 2), DsArg_Value(argc, args, 3));
+    grid->CellOp(index, kMode, a.Int32(1), a.Int32(2), a.Value(3));
 }
 
 // ------------------------------------------------- regions, disks, grids
 
 template <int32_t kMode>
 void F_RegionOp(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Grid* grid = GridArg(argc, args))
-    grid->RegionOp(kMode, DsArg_Int(argc, args, 1), DsArg_Int(argc, args, 2), DsArg_Int(argc, args, 3),
-                   DsArg_Int(argc, args, 4), DsArg_Value(argc, args, 5));
+    grid->RegionOp(kMode, a.Int32(1), a.Int32(2), a.Int32(3),
+                   a.Int32(4), a.Value(5));
 }
 
 template <int32_t kMode>
 void F_DiskOp(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Grid* grid = GridArg(argc, args))
-    grid->DiskOp(kMode, DsArg_Real(argc, args, 1), DsArg_Real(argc, args, 2), DsArg_Real(argc, args, 3),
-                 DsArg_Value(argc, args, 4));
+    grid->DiskOp(kMode, a.Real(1), a.Real(2), a.Real(3),
+                 a.Value(4));
 }
 
 template <int32_t kMode>
 void F_GridRegionOp(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  CDS_Grid* grid = g_DsGrids.Get(DsArg_Index(argc, args, 0));
-  CDS_Grid* source = g_DsGrids.Get(DsArg_Index(argc, args, 1));
+  const BuiltinArgs a(argc, args);
+  CDS_Grid* grid = g_DsGrids.Get(a.Index(0));
+  CDS_Grid* source = g_DsGrids.Get(a.Index(1));
   if (grid == nullptr || source == nullptr) return Ds_ReportMissing();
-  grid->GridRegionOp(kMode, source, DsArg_Int(argc, args, 2), DsArg_Int(argc, args, 3), DsArg_Int(argc, args, 4),
-                     DsArg_Int(argc, args, 5), DsArg_Int(argc, args, 6), DsArg_Int(argc, args, 7));
+  grid->GridRegionOp(kMode, source, a.Int32(2), a.Int32(3), a.Int32(4),
+                     a.Int32(5), a.Int32(6), a.Int32(7));
 }
 
 // ---------------------------------------------- statistics and searches
@@ -189,77 +202,81 @@ using DiskSearch = void (CDS_Grid::*)(double, double, double, const SValue*, SVa
 
 template <RegionQuery kQuery>
 void F_Region(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Grid* grid = GridArg(argc, args))
-    (grid->*kQuery)(DsArg_Int(argc, args, 1), DsArg_Int(argc, args, 2), DsArg_Int(argc, args, 3),
-                    DsArg_Int(argc, args, 4), result);
+    (grid->*kQuery)(a.Int32(1), a.Int32(2), a.Int32(3),
+                    a.Int32(4), result);
 }
 
 template <DiskQuery kQuery>
 void F_Disk(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Grid* grid = GridArg(argc, args))
-    (grid->*kQuery)(DsArg_Real(argc, args, 1), DsArg_Real(argc, args, 2), DsArg_Real(argc, args, 3), result);
+    (grid->*kQuery)(a.Real(1), a.Real(2), a.Real(3), result);
 }
 
 template <RegionSearch kSearch>
 void F_RegionSearch(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Grid* grid = GridArg(argc, args))
-    (grid->*kSearch)(DsArg_Int(argc, args, 1), DsArg_Int(argc, args, 2), DsArg_Int(argc, args, 3),
-                     DsArg_Int(argc, args, 4), DsArg_Value(argc, args, 5), result);
+    (grid->*kSearch)(a.Int32(1), a.Int32(2), a.Int32(3),
+                     a.Int32(4), a.Value(5), result);
 }
 
 template <DiskSearch kSearch>
 void F_DiskSearch(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Grid* grid = GridArg(argc, args))
-    (grid->*kSearch)(DsArg_Real(argc, args, 1), DsArg_Real(argc, args, 2), DsArg_Real(argc, args, 3),
-                     DsArg_Value(argc, args, 4), result);
+    (grid->*kSearch)(a.Real(1), a.Real(2), a.Real(3),
+                     a.Value(4), result);
 }
 
-constexpr SDsRow kGridRows[] = {
-    {"ds_grid_create", &F_DsGridCreate, 2},
-    {"ds_grid_destroy", &F_DsGridDestroy, 1},
-    {"ds_grid_copy", &F_DsGridCopy, 2},
-    {"ds_grid_resize", &F_DsGridResize, 3},
-    {"ds_grid_width", &F_DsGridWidth, 1},
-    {"ds_grid_height", &F_DsGridHeight, 1},
-    {"ds_grid_clear", &F_DsGridClear, 2},
-    {"ds_grid_set", &F_DsGridSet, 4},
-    {"ds_grid_set_pre", &F_DsGridSetPre, 4},
-    {"ds_grid_set_post", &F_DsGridSetPost, 4},
-    {"ds_grid_add", &F_CellOp<DS_GRID_ADD>, 4},
-    {"ds_grid_multiply", &F_CellOp<DS_GRID_MULTIPLY>, 4},
-    {"ds_grid_set_region", &F_RegionOp<DS_GRID_SET>, 6},
-    {"ds_grid_add_region", &F_RegionOp<DS_GRID_ADD>, 6},
-    {"ds_grid_multiply_region", &F_RegionOp<DS_GRID_MULTIPLY>, 6},
-    {"ds_grid_set_disk", &F_DiskOp<DS_GRID_SET>, 5},
-    {"ds_grid_add_disk", &F_DiskOp<DS_GRID_ADD>, 5},
-    {"ds_grid_multiply_disk", &F_DiskOp<DS_GRID_MULTIPLY>, 5},
-    {"ds_grid_set_grid_region", &F_GridRegionOp<DS_GRID_SET>, 8},
-    {"ds_grid_add_grid_region", &F_GridRegionOp<DS_GRID_ADD>, 8},
-    {"ds_grid_multiply_grid_region", &F_GridRegionOp<DS_GRID_MULTIPLY>, 8},
-    {"ds_grid_get", &F_DsGridGet, 3},
-    {"ds_grid_get_sum", &F_Region<&CDS_Grid::GetSum>, 5},
-    {"ds_grid_get_max", &F_Region<&CDS_Grid::GetMax>, 5},
-    {"ds_grid_get_min", &F_Region<&CDS_Grid::GetMin>, 5},
-    {"ds_grid_get_mean", &F_Region<&CDS_Grid::GetMean>, 5},
-    {"ds_grid_get_disk_sum", &F_Disk<&CDS_Grid::GetDiskSum>, 4},
-    {"ds_grid_get_disk_max", &F_Disk<&CDS_Grid::GetDiskMax>, 4},
-    {"ds_grid_get_disk_min", &F_Disk<&CDS_Grid::GetDiskMin>, 4},
-    {"ds_grid_get_disk_mean", &F_Disk<&CDS_Grid::GetDiskMean>, 4},
-    {"ds_grid_value_exists", &F_RegionSearch<&CDS_Grid::ValueExists>, 6},
-    {"ds_grid_value_x", &F_RegionSearch<&CDS_Grid::ValueX>, 6},
-    {"ds_grid_value_y", &F_RegionSearch<&CDS_Grid::ValueY>, 6},
-    {"ds_grid_value_disk_exists", &F_DiskSearch<&CDS_Grid::ValueDiskExists>, 5},
-    {"ds_grid_value_disk_x", &F_DiskSearch<&CDS_Grid::ValueDiskX>, 5},
-    {"ds_grid_value_disk_y", &F_DiskSearch<&CDS_Grid::ValueDiskY>, 5},
-    {"ds_grid_shuffle", &F_DsGridShuffle, 1},
-    {"ds_grid_write", &F_DsGridWrite, 1},
-    {"ds_grid_read", &F_DsGridRead, 2},
-    {"ds_grid_sort", &F_DsGridSort, 3},
+constexpr SBuiltinRow kGridRows[] = {
+    {"ds_grid_create", &F_DsGridCreate, 2, 1},
+    {"ds_grid_destroy", &F_DsGridDestroy, 1, 1},
+    {"ds_grid_copy", &F_DsGridCopy, 2, 1},
+    {"ds_grid_resize", &F_DsGridResize, 3, 1},
+    {"ds_grid_width", &F_DsGridWidth, 1, 1},
+    {"ds_grid_height", &F_DsGridHeight, 1, 1},
+    {"ds_grid_clear", &F_DsGridClear, 2, 1},
+    {"ds_grid_set", &F_DsGridSet, 4, 1},
+    {"ds_grid_set_pre", &F_DsGridSetPre, 4, 1},
+    {"ds_grid_set_post", &F_DsGridSetPost, 4, 1},
+    {"ds_grid_add", &F_CellOp<DS_GRID_ADD>, 4, 1},
+    {"ds_grid_multiply", &F_CellOp<DS_GRID_MULTIPLY>, 4, 1},
+    {"ds_grid_set_region", &F_RegionOp<DS_GRID_SET>, 6, 1},
+    {"ds_grid_add_region", &F_RegionOp<DS_GRID_ADD>, 6, 1},
+    {"ds_grid_multiply_region", &F_RegionOp<DS_GRID_MULTIPLY>, 6, 1},
+    {"ds_grid_set_disk", &F_DiskOp<DS_GRID_SET>, 5, 1},
+    {"ds_grid_add_disk", &F_DiskOp<DS_GRID_ADD>, 5, 1},
+    {"ds_grid_multiply_disk", &F_DiskOp<DS_GRID_MULTIPLY>, 5, 1},
+    {"ds_grid_set_grid_region", &F_GridRegionOp<DS_GRID_SET>, 8, 1},
+    {"ds_grid_add_grid_region", &F_GridRegionOp<DS_GRID_ADD>, 8, 1},
+    {"ds_grid_multiply_grid_region", &F_GridRegionOp<DS_GRID_MULTIPLY>, 8, 1},
+    {"ds_grid_get", &F_DsGridGet, 3, 1},
+    {"ds_grid_get_sum", &F_Region<&CDS_Grid::GetSum>, 5, 1},
+    {"ds_grid_get_max", &F_Region<&CDS_Grid::GetMax>, 5, 1},
+    {"ds_grid_get_min", &F_Region<&CDS_Grid::GetMin>, 5, 1},
+    {"ds_grid_get_mean", &F_Region<&CDS_Grid::GetMean>, 5, 1},
+    {"ds_grid_get_disk_sum", &F_Disk<&CDS_Grid::GetDiskSum>, 4, 1},
+    {"ds_grid_get_disk_max", &F_Disk<&CDS_Grid::GetDiskMax>, 4, 1},
+    {"ds_grid_get_disk_min", &F_Disk<&CDS_Grid::GetDiskMin>, 4, 1},
+    {"ds_grid_get_disk_mean", &F_Disk<&CDS_Grid::GetDiskMean>, 4, 1},
+    {"ds_grid_value_exists", &F_RegionSearch<&CDS_Grid::ValueExists>, 6, 1},
+    {"ds_grid_value_x", &F_RegionSearch<&CDS_Grid::ValueX>, 6, 1},
+    {"ds_grid_value_y", &F_RegionSearch<&CDS_Grid::ValueY>, 6, 1},
+    {"ds_grid_value_disk_exists", &F_DiskSearch<&CDS_Grid::ValueDiskExists>, 5, 1},
+    {"ds_grid_value_disk_x", &F_DiskSearch<&CDS_Grid::ValueDiskX>, 5, 1},
+    {"ds_grid_value_disk_y", &F_DiskSearch<&CDS_Grid::ValueDiskY>, 5, 1},
+    {"ds_grid_shuffle", &F_DsGridShuffle, 1, 1},
+    {"ds_grid_write", &F_DsGridWrite, 1, 1},
+    {"ds_grid_read", &F_DsGridRead, 2, 1},
+    {"ds_grid_sort", &F_DsGridSort, 3, 1},
 };
 
 }  // namespace
 
-std::span<const SDsRow> DsGrid_Rows() { return kGridRows; }
+std::span<const SBuiltinRow> DsGrid_Rows() { return kGridRows; }
 
 void DsGrid_SelectAccessors(bool checks) {
   Function_FindByName("ds_grid_set", checks ? &F_DsGridSet : &F_DsGridSetUnchecked);

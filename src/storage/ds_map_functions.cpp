@@ -15,7 +15,7 @@
 
 namespace {
 
-CDS_Map* MapArg(int argc, const SValue* args) { return DsArg_Structure(g_DsMaps, argc, args); }
+CDS_Map* MapArg(int argc, SValue* args) { return Ds_StructureArg(g_DsMaps, BuiltinArgs(argc, args)); }
 
 void Report(const char* message) {
   if (g_ErrorReportHooks.reportRuntime != nullptr) g_ErrorReportHooks.reportRuntime(message, false);
@@ -45,7 +45,7 @@ void F_DsMapCreate(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
 // error.
 void F_DsMapDestroy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   DsLock lock;
-  const int32_t index = DsArg_Index(argc, args, 0);
+  const int32_t index = BuiltinArgs(argc, args).Index(0);
   if (!g_DsMaps.InRange(index)) return Ds_ReportMissing();
   DsMap_DestroyAt(index);
 }
@@ -56,9 +56,10 @@ void F_DsMapClear(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 void F_DsMapCopy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   DsLock lock;
-  CDS_Map* map = g_DsMaps.Get(DsArg_Index(argc, args, 0));
-  CDS_Map* source = g_DsMaps.Get(DsArg_Index(argc, args, 1));
+  CDS_Map* map = g_DsMaps.Get(a.Index(0));
+  CDS_Map* source = g_DsMaps.Get(a.Index(1));
   if (map == nullptr || source == nullptr) return Ds_ReportMissing();
   map->CopyFrom(source);
 }
@@ -74,27 +75,31 @@ void F_DsMapEmpty(SValue* result, CInstance*, CInstance*, int argc, SValue* args
 }
 
 void F_DsMapAdd(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   DsLock lock;
   DsOut_SetNumber(result, 0.0);
   if (CDS_Map* map = MapArg(argc, args))
-    if (map->Add(DsArg_Value(argc, args, 1), DsArg_Value(argc, args, 2))) DsOut_SetNumber(result, 1.0);
+    if (map->Add(a.Value(1), a.Value(2))) DsOut_SetNumber(result, 1.0);
 }
 
 void F_DsMapSet(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   DsLock lock;
-  if (CDS_Map* map = MapArg(argc, args)) map->Set(DsArg_Value(argc, args, 1), DsArg_Value(argc, args, 2), nullptr);
+  if (CDS_Map* map = MapArg(argc, args)) map->Set(a.Value(1), a.Value(2), nullptr);
 }
 
 void F_DsMapSetPre(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   DsLock lock;
-  const SValue* value = DsArg_Value(argc, args, 2);
+  const SValue* value = a.Value(2);
   DsOut_SetCopy(result, value);  // also when the map proves missing
-  if (CDS_Map* map = MapArg(argc, args)) map->Set(DsArg_Value(argc, args, 1), value, nullptr);
+  if (CDS_Map* map = MapArg(argc, args)) map->Set(a.Value(1), value, nullptr);
 }
 
 void F_DsMapSetPost(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   DsLock lock;
-  if (CDS_Map* map = MapArg(argc, args)) map->Set(DsArg_Value(argc, args, 1), DsArg_Value(argc, args, 2), result);
+  if (CDS_Map* map = MapArg(argc, args)) map->Set(a.Value(1), a.Value(2), result);
 }
 
 // ds_map_add_list / ds_map_add_map: the value must be a plain number (kind
@@ -107,11 +112,11 @@ void AddMarked(SValue* result, int argc, SValue* args, const DsIndexTable<T>& ot
   DsOut_SetNumber(result, 0.0);
   CDS_Map* map = MapArg(argc, args);
   if (map == nullptr) return;
-  const SValue* value = DsArg_Value(argc, args, 2);
+  const SValue* value = BuiltinArgs(argc, args).Value(2);
   if (value->kind != VALUE_REAL || other.Get(Real_TruncToInt32(value->real)) == nullptr) return Report(invalid);
   SValue marked = *value;
   marked.kind = mark;
-  if (map->Add(DsArg_Value(argc, args, 1), &marked)) DsOut_SetNumber(result, 1.0);
+  if (map->Add(BuiltinArgs(argc, args).Value(1), &marked)) DsOut_SetNumber(result, 1.0);
 }
 
 void F_DsMapAddList(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -123,10 +128,11 @@ void F_DsMapAddMap(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
 }
 
 void F_DsMapReplace(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   DsLock lock;
   DsOut_SetNumber(result, 0.0);
   if (CDS_Map* map = MapArg(argc, args))
-    if (map->Replace(DsArg_Value(argc, args, 1), DsArg_Value(argc, args, 2))) DsOut_SetNumber(result, 1.0);
+    if (map->Replace(a.Value(1), a.Value(2))) DsOut_SetNumber(result, 1.0);
 }
 
 // ds_map_replace_list / ds_map_replace_map: the index is read as an integer
@@ -139,14 +145,14 @@ void ReplaceMarked(SValue* result, int argc, SValue* args, const DsIndexTable<T>
   DsOut_SetNumber(result, 0.0);
   CDS_Map* map = MapArg(argc, args);
   if (map == nullptr) return;
-  const int32_t index = DsArg_Int(argc, args, 2);
-  if (mark == VALUE_MARK_MAP && index == DsArg_Index(argc, args, 0))
+  const int32_t index = BuiltinArgs(argc, args).Int32(2);
+  if (mark == VALUE_MARK_MAP && index == BuiltinArgs(argc, args).Index(0))
     return Report("Unable to use same map for replace");
   if (other.Get(index) == nullptr) return Report(invalid);
-  const SValue* given = DsArg_Value(argc, args, 2);
+  const SValue* given = BuiltinArgs(argc, args).Value(2);
   SValue marked = Ds_Number(Value_Kind(given) == VALUE_REAL ? given->real : index);
   marked.kind = mark;
-  if (map->Replace(DsArg_Value(argc, args, 1), &marked)) DsOut_SetNumber(result, 1.0);
+  if (map->Replace(BuiltinArgs(argc, args).Value(1), &marked)) DsOut_SetNumber(result, 1.0);
 }
 
 void F_DsMapReplaceList(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -159,30 +165,33 @@ void F_DsMapReplaceMap(SValue* result, CInstance*, CInstance*, int argc, SValue*
 
 void F_DsMapDelete(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   DsLock lock;
-  if (CDS_Map* map = MapArg(argc, args)) map->Delete(DsArg_Value(argc, args, 1));
+  if (CDS_Map* map = MapArg(argc, args)) map->Delete(BuiltinArgs(argc, args).Value(1));
 }
 
 void F_DsMapExists(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   DsLock lock;
-  if (CDS_Map* map = MapArg(argc, args)) DsOut_SetNumber(result, map->Exists(DsArg_Value(argc, args, 1)) ? 1.0 : 0.0);
+  if (CDS_Map* map = MapArg(argc, args))
+    DsOut_SetNumber(result, map->Exists(BuiltinArgs(argc, args).Value(1)) ? 1.0 : 0.0);
 }
 
 void F_DsMapFindValue(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   DsLock lock;
   if (CDS_Map* map = MapArg(argc, args)) {
-    const SDsMapEntry* entry = map->Find(DsArg_Value(argc, args, 1));
+    const SDsMapEntry* entry = map->Find(BuiltinArgs(argc, args).Value(1));
     SetUnmarkedOrUndefined(result, entry != nullptr ? &entry->value : nullptr);
   }
 }
 
 void F_DsMapFindPrevious(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   DsLock lock;
-  if (CDS_Map* map = MapArg(argc, args)) SetUnmarkedOrUndefined(result, map->FindPrevious(DsArg_Value(argc, args, 1)));
+  if (CDS_Map* map = MapArg(argc, args))
+    SetUnmarkedOrUndefined(result, map->FindPrevious(BuiltinArgs(argc, args).Value(1)));
 }
 
 void F_DsMapFindNext(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   DsLock lock;
-  if (CDS_Map* map = MapArg(argc, args)) SetUnmarkedOrUndefined(result, map->FindNext(DsArg_Value(argc, args, 1)));
+  if (CDS_Map* map = MapArg(argc, args))
+    SetUnmarkedOrUndefined(result, map->FindNext(BuiltinArgs(argc, args).Value(1)));
 }
 
 void F_DsMapFindFirst(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -206,40 +215,40 @@ void F_DsMapRead(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   DsLock lock;
   CDS_Map* map = MapArg(argc, args);
   if (map == nullptr) return;
-  const char* text = DsArg_Text(argc, args, 1);
-  (void)DsArg_LegacyInt(argc, args);
+  const char* text = BuiltinArgs(argc, args).String(1);
+  (void)Ds_LegacyIntFlag(argc, args);
   if (text != nullptr) DsNote_ReadRefused(map->Read(text), "ds_map_read", "map");
 }
 
-constexpr SDsRow kMapRows[] = {
-    {"ds_map_create", &F_DsMapCreate, 0},
-    {"ds_map_destroy", &F_DsMapDestroy, 1},
-    {"ds_map_clear", &F_DsMapClear, 1},
-    {"ds_map_copy", &F_DsMapCopy, 2},
-    {"ds_map_size", &F_DsMapSize, 1},
-    {"ds_map_empty", &F_DsMapEmpty, 1},
-    {"ds_map_add", &F_DsMapAdd, 3},
-    {"ds_map_set", &F_DsMapSet, 3},
-    {"ds_map_set_pre", &F_DsMapSetPre, 3},
-    {"ds_map_set_post", &F_DsMapSetPost, 3},
-    {"ds_map_add_list", &F_DsMapAddList, 3},
-    {"ds_map_add_map", &F_DsMapAddMap, 3},
-    {"ds_map_replace", &F_DsMapReplace, 3},
-    {"ds_map_replace_list", &F_DsMapReplaceList, 3},
-    {"ds_map_replace_map", &F_DsMapReplaceMap, 3},
-    {"ds_map_delete", &F_DsMapDelete, 2},
-    {"ds_map_exists", &F_DsMapExists, 2},
-    {"ds_map_find_value", &F_DsMapFindValue, 2},
-    {"ds_map_find_previous", &F_DsMapFindPrevious, 2},
-    {"ds_map_find_next", &F_DsMapFindNext, 2},
-    {"ds_map_find_first", &F_DsMapFindFirst, 1},
-    {"ds_map_find_last", &F_DsMapFindLast, 1},
-    {"ds_map_write", &F_DsMapWrite, 1},
-    {"ds_map_read", &F_DsMapRead, 2},
-    {"ds_map_secure_save", &F_DsMapSecureSave, 2},
-    {"ds_map_secure_load", &F_DsMapSecureLoad, 1},
-    {"ds_map_secure_load_buffer", &F_DsMapSecureLoadBuffer, 1},
-    {"ds_map_secure_save_buffer", &F_DsMapSecureSaveBuffer, 2},
+constexpr SBuiltinRow kMapRows[] = {
+    {"ds_map_create", &F_DsMapCreate, 0, 1},
+    {"ds_map_destroy", &F_DsMapDestroy, 1, 1},
+    {"ds_map_clear", &F_DsMapClear, 1, 1},
+    {"ds_map_copy", &F_DsMapCopy, 2, 1},
+    {"ds_map_size", &F_DsMapSize, 1, 1},
+    {"ds_map_empty", &F_DsMapEmpty, 1, 1},
+    {"ds_map_add", &F_DsMapAdd, 3, 1},
+    {"ds_map_set", &F_DsMapSet, 3, 1},
+    {"ds_map_set_pre", &F_DsMapSetPre, 3, 1},
+    {"ds_map_set_post", &F_DsMapSetPost, 3, 1},
+    {"ds_map_add_list", &F_DsMapAddList, 3, 1},
+    {"ds_map_add_map", &F_DsMapAddMap, 3, 1},
+    {"ds_map_replace", &F_DsMapReplace, 3, 1},
+    {"ds_map_replace_list", &F_DsMapReplaceList, 3, 1},
+    {"ds_map_replace_map", &F_DsMapReplaceMap, 3, 1},
+    {"ds_map_delete", &F_DsMapDelete, 2, 1},
+    {"ds_map_exists", &F_DsMapExists, 2, 1},
+    {"ds_map_find_value", &F_DsMapFindValue, 2, 1},
+    {"ds_map_find_previous", &F_DsMapFindPrevious, 2, 1},
+    {"ds_map_find_next", &F_DsMapFindNext, 2, 1},
+    {"ds_map_find_first", &F_DsMapFindFirst, 1, 1},
+    {"ds_map_find_last", &F_DsMapFindLast, 1, 1},
+    {"ds_map_write", &F_DsMapWrite, 1, 1},
+    {"ds_map_read", &F_DsMapRead, 2, 1},
+    {"ds_map_secure_save", &F_DsMapSecureSave, 2, 1},
+    {"ds_map_secure_load", &F_DsMapSecureLoad, 1, 1},
+    {"ds_map_secure_load_buffer", &F_DsMapSecureLoadBuffer, 1, 1},
+    {"ds_map_secure_save_buffer", &F_DsMapSecureSaveBuffer, 2, 1},
 };
 
 // The services run the built-ins with their arguments as a script passes
@@ -267,7 +276,7 @@ bool AddLocked(int32_t index, const char* key, SValue value) {
 
 }  // namespace
 
-std::span<const SDsRow> DsMap_Rows() { return kMapRows; }
+std::span<const SBuiltinRow> DsMap_Rows() { return kMapRows; }
 
 bool DsMap_AddValue(int32_t index, const SValue* key, const SValue* value) {
   DsLock lock;

@@ -22,31 +22,33 @@ void F_Create(SValue* result, CInstance*, CInstance*, int, SValue*) {
 // Unlike lists and maps, a slot already free is an error.
 template <class T, DsIndexTable<T>* kTable>
 void F_Destroy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  const int32_t index = DsArg_Index(argc, args, 0);
+  const int32_t index = BuiltinArgs(argc, args).Index(0);
   if (kTable->Get(index) == nullptr) return Ds_ReportMissing();
   DsTable_Destroy(*kTable, index);
 }
 
 template <class T, DsIndexTable<T>* kTable>
 void F_Clear(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (T* structure = DsArg_Structure(*kTable, argc, args)) structure->Clear();
+  if (T* structure = Ds_StructureArg(*kTable, BuiltinArgs(argc, args))) structure->Clear();
 }
 
 template <class T, DsIndexTable<T>* kTable>
 void F_Copy(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  T* structure = kTable->Get(DsArg_Index(argc, args, 0));
-  T* source = kTable->Get(DsArg_Index(argc, args, 1));
+  const BuiltinArgs a(argc, args);
+  T* structure = kTable->Get(a.Index(0));
+  T* source = kTable->Get(a.Index(1));
   if (structure == nullptr || source == nullptr || !structure->CopyFrom(source)) Ds_ReportMissing();
 }
 
 template <class T, DsIndexTable<T>* kTable>
 void F_Size(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  if (T* structure = DsArg_Structure(*kTable, argc, args)) DsOut_SetNumber(result, structure->Size());
+  if (T* structure = Ds_StructureArg(*kTable, BuiltinArgs(argc, args))) DsOut_SetNumber(result, structure->Size());
 }
 
 template <class T, DsIndexTable<T>* kTable>
 void F_Empty(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  if (T* structure = DsArg_Structure(*kTable, argc, args)) DsOut_SetNumber(result, structure->Empty() ? 1.0 : 0.0);
+  if (T* structure = Ds_StructureArg(*kTable, BuiltinArgs(argc, args)))
+    DsOut_SetNumber(result, structure->Empty() ? 1.0 : 0.0);
 }
 
 // A copy of what the container hands back, or undefined for null.
@@ -57,7 +59,7 @@ void SetCopyOrUndefined(SValue* result, const SValue* value) {
 
 // ----------------------------------------------------------------- stack
 
-CDS_Stack* StackArg(int argc, const SValue* args) { return DsArg_Structure(g_DsStacks, argc, args); }
+CDS_Stack* StackArg(int argc, SValue* args) { return Ds_StructureArg(g_DsStacks, BuiltinArgs(argc, args)); }
 
 void F_DsStackPush(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   // Nothing to push is reported as a missing stack, whatever argument 0 names.
@@ -82,26 +84,26 @@ void F_DsStackWrite(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
 
 void F_DsStackRead(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   if (CDS_Stack* stack = StackArg(argc, args))
-    Ds_ReadBuiltin(stack, DsArg_Text(argc, args, 1), DsArg_LegacyInt(argc, args), "ds_stack_read", "stack");
+    Ds_ReadBuiltin(stack, BuiltinArgs(argc, args).String(1), Ds_LegacyIntFlag(argc, args), "ds_stack_read", "stack");
 }
 
-constexpr SDsRow kStackRows[] = {
-    {"ds_stack_create", &F_Create<CDS_Stack, &g_DsStacks>, 0},
-    {"ds_stack_destroy", &F_Destroy<CDS_Stack, &g_DsStacks>, 1},
-    {"ds_stack_clear", &F_Clear<CDS_Stack, &g_DsStacks>, 1},
-    {"ds_stack_copy", &F_Copy<CDS_Stack, &g_DsStacks>, 2},
-    {"ds_stack_size", &F_Size<CDS_Stack, &g_DsStacks>, 1},
-    {"ds_stack_empty", &F_Empty<CDS_Stack, &g_DsStacks>, 1},
-    {"ds_stack_push", &F_DsStackPush, -1},
-    {"ds_stack_pop", &F_DsStackPop, 1},
-    {"ds_stack_top", &F_DsStackTop, 1},
-    {"ds_stack_write", &F_DsStackWrite, 1},
-    {"ds_stack_read", &F_DsStackRead, 2},
+constexpr SBuiltinRow kStackRows[] = {
+    {"ds_stack_create", &F_Create<CDS_Stack, &g_DsStacks>, 0, 1},
+    {"ds_stack_destroy", &F_Destroy<CDS_Stack, &g_DsStacks>, 1, 1},
+    {"ds_stack_clear", &F_Clear<CDS_Stack, &g_DsStacks>, 1, 1},
+    {"ds_stack_copy", &F_Copy<CDS_Stack, &g_DsStacks>, 2, 1},
+    {"ds_stack_size", &F_Size<CDS_Stack, &g_DsStacks>, 1, 1},
+    {"ds_stack_empty", &F_Empty<CDS_Stack, &g_DsStacks>, 1, 1},
+    {"ds_stack_push", &F_DsStackPush, -1, 1},
+    {"ds_stack_pop", &F_DsStackPop, 1, 1},
+    {"ds_stack_top", &F_DsStackTop, 1, 1},
+    {"ds_stack_write", &F_DsStackWrite, 1, 1},
+    {"ds_stack_read", &F_DsStackRead, 2, 1},
 };
 
 // ----------------------------------------------------------------- queue
 
-CDS_Queue* QueueArg(int argc, const SValue* args) { return DsArg_Structure(g_DsQueues, argc, args); }
+CDS_Queue* QueueArg(int argc, SValue* args) { return Ds_StructureArg(g_DsQueues, BuiltinArgs(argc, args)); }
 
 void F_DsQueueEnqueue(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   // Only the index: nothing to do, and nothing said.
@@ -130,45 +132,47 @@ void F_DsQueueWrite(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
 
 void F_DsQueueRead(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   if (CDS_Queue* queue = QueueArg(argc, args))
-    Ds_ReadBuiltin(queue, DsArg_Text(argc, args, 1), DsArg_LegacyInt(argc, args), "ds_queue_read", "queue");
+    Ds_ReadBuiltin(queue, BuiltinArgs(argc, args).String(1), Ds_LegacyIntFlag(argc, args), "ds_queue_read", "queue");
 }
 
-constexpr SDsRow kQueueRows[] = {
-    {"ds_queue_create", &F_Create<CDS_Queue, &g_DsQueues>, 0},
-    {"ds_queue_destroy", &F_Destroy<CDS_Queue, &g_DsQueues>, 1},
-    {"ds_queue_clear", &F_Clear<CDS_Queue, &g_DsQueues>, 1},
-    {"ds_queue_copy", &F_Copy<CDS_Queue, &g_DsQueues>, 2},
-    {"ds_queue_size", &F_Size<CDS_Queue, &g_DsQueues>, 1},
-    {"ds_queue_empty", &F_Empty<CDS_Queue, &g_DsQueues>, 1},
-    {"ds_queue_enqueue", &F_DsQueueEnqueue, -1},
-    {"ds_queue_dequeue", &F_DsQueueDequeue, 1},
-    {"ds_queue_head", &F_DsQueueHead, 1},
-    {"ds_queue_tail", &F_DsQueueTail, 1},
-    {"ds_queue_write", &F_DsQueueWrite, 1},
-    {"ds_queue_read", &F_DsQueueRead, 2},
+constexpr SBuiltinRow kQueueRows[] = {
+    {"ds_queue_create", &F_Create<CDS_Queue, &g_DsQueues>, 0, 1},
+    {"ds_queue_destroy", &F_Destroy<CDS_Queue, &g_DsQueues>, 1, 1},
+    {"ds_queue_clear", &F_Clear<CDS_Queue, &g_DsQueues>, 1, 1},
+    {"ds_queue_copy", &F_Copy<CDS_Queue, &g_DsQueues>, 2, 1},
+    {"ds_queue_size", &F_Size<CDS_Queue, &g_DsQueues>, 1, 1},
+    {"ds_queue_empty", &F_Empty<CDS_Queue, &g_DsQueues>, 1, 1},
+    {"ds_queue_enqueue", &F_DsQueueEnqueue, -1, 1},
+    {"ds_queue_dequeue", &F_DsQueueDequeue, 1, 1},
+    {"ds_queue_head", &F_DsQueueHead, 1, 1},
+    {"ds_queue_tail", &F_DsQueueTail, 1, 1},
+    {"ds_queue_write", &F_DsQueueWrite, 1, 1},
+    {"ds_queue_read", &F_DsQueueRead, 2, 1},
 };
 
 // -------------------------------------------------------- priority queue
 
-CDS_Priority* PriorityArg(int argc, const SValue* args) { return DsArg_Structure(g_DsPriorities, argc, args); }
+CDS_Priority* PriorityArg(int argc, SValue* args) { return Ds_StructureArg(g_DsPriorities, BuiltinArgs(argc, args)); }
 
 void F_DsPriorityAdd(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Priority* p = PriorityArg(argc, args))
-    if (!p->Add(DsArg_Value(argc, args, 1), DsArg_Value(argc, args, 2))) Ds_ReportMissing();
+    if (!p->Add(a.Value(1), a.Value(2))) Ds_ReportMissing();
 }
 
 void F_DsPriorityChangePriority(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
+  const BuiltinArgs a(argc, args);
   if (CDS_Priority* p = PriorityArg(argc, args))
-    p->ChangePriority(DsArg_Value(argc, args, 1), DsArg_Value(argc, args, 2));
+    p->ChangePriority(a.Value(1), a.Value(2));
 }
 
 void F_DsPriorityFindPriority(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   if (CDS_Priority* p = PriorityArg(argc, args))
-    SetCopyOrUndefined(result, p->FindPriority(DsArg_Value(argc, args, 1)));
+    SetCopyOrUndefined(result, p->FindPriority(BuiltinArgs(argc, args).Value(1)));
 }
 
 void F_DsPriorityDeleteValue(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (CDS_Priority* p = PriorityArg(argc, args)) p->DeleteValue(DsArg_Value(argc, args, 1));
+  if (CDS_Priority* p = PriorityArg(argc, args)) p->DeleteValue(BuiltinArgs(argc, args).Value(1));
 }
 
 // An empty queue gives the number 0, not undefined.
@@ -194,26 +198,27 @@ void F_DsPriorityWrite(SValue* result, CInstance*, CInstance*, int argc, SValue*
 
 void F_DsPriorityRead(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   if (CDS_Priority* p = PriorityArg(argc, args))
-    Ds_ReadBuiltin(p, DsArg_Text(argc, args, 1), DsArg_LegacyBool(argc, args), "ds_priority_read", "priority queue");
+    Ds_ReadBuiltin(p, BuiltinArgs(argc, args).String(1), Ds_LegacyBoolFlag(argc, args), "ds_priority_read",
+                   "priority queue");
 }
 
-constexpr SDsRow kPriorityRows[] = {
-    {"ds_priority_create", &F_Create<CDS_Priority, &g_DsPriorities>, 0},
-    {"ds_priority_destroy", &F_Destroy<CDS_Priority, &g_DsPriorities>, 1},
-    {"ds_priority_clear", &F_Clear<CDS_Priority, &g_DsPriorities>, 1},
-    {"ds_priority_copy", &F_Copy<CDS_Priority, &g_DsPriorities>, 2},
-    {"ds_priority_size", &F_Size<CDS_Priority, &g_DsPriorities>, 1},
-    {"ds_priority_empty", &F_Empty<CDS_Priority, &g_DsPriorities>, 1},
-    {"ds_priority_add", &F_DsPriorityAdd, 3},
-    {"ds_priority_change_priority", &F_DsPriorityChangePriority, 3},
-    {"ds_priority_find_priority", &F_DsPriorityFindPriority, 2},
-    {"ds_priority_delete_value", &F_DsPriorityDeleteValue, 2},
-    {"ds_priority_delete_min", &F_DsPriorityDeleteMin, 1},
-    {"ds_priority_find_min", &F_DsPriorityFindMin, 1},
-    {"ds_priority_delete_max", &F_DsPriorityDeleteMax, 1},
-    {"ds_priority_find_max", &F_DsPriorityFindMax, 1},
-    {"ds_priority_write", &F_DsPriorityWrite, 1},
-    {"ds_priority_read", &F_DsPriorityRead, 2},
+constexpr SBuiltinRow kPriorityRows[] = {
+    {"ds_priority_create", &F_Create<CDS_Priority, &g_DsPriorities>, 0, 1},
+    {"ds_priority_destroy", &F_Destroy<CDS_Priority, &g_DsPriorities>, 1, 1},
+    {"ds_priority_clear", &F_Clear<CDS_Priority, &g_DsPriorities>, 1, 1},
+    {"ds_priority_copy", &F_Copy<CDS_Priority, &g_DsPriorities>, 2, 1},
+    {"ds_priority_size", &F_Size<CDS_Priority, &g_DsPriorities>, 1, 1},
+    {"ds_priority_empty", &F_Empty<CDS_Priority, &g_DsPriorities>, 1, 1},
+    {"ds_priority_add", &F_DsPriorityAdd, 3, 1},
+    {"ds_priority_change_priority", &F_DsPriorityChangePriority, 3, 1},
+    {"ds_priority_find_priority", &F_DsPriorityFindPriority, 2, 1},
+    {"ds_priority_delete_value", &F_DsPriorityDeleteValue, 2, 1},
+    {"ds_priority_delete_min", &F_DsPriorityDeleteMin, 1, 1},
+    {"ds_priority_find_min", &F_DsPriorityFindMin, 1, 1},
+    {"ds_priority_delete_max", &F_DsPriorityDeleteMax, 1, 1},
+    {"ds_priority_find_max", &F_DsPriorityFindMax, 1, 1},
+    {"ds_priority_write", &F_DsPriorityWrite, 1, 1},
+    {"ds_priority_read", &F_DsPriorityRead, 2, 1},
 };
 
 // The queue services run the built-ins with number arguments, as a script
@@ -222,9 +227,9 @@ SValue IndexValue(int32_t index) { return Ds_Number(index); }
 
 }  // namespace
 
-std::span<const SDsRow> DsStack_Rows() { return kStackRows; }
-std::span<const SDsRow> DsQueue_Rows() { return kQueueRows; }
-std::span<const SDsRow> DsPriority_Rows() { return kPriorityRows; }
+std::span<const SBuiltinRow> DsStack_Rows() { return kStackRows; }
+std::span<const SBuiltinRow> DsQueue_Rows() { return kQueueRows; }
+std::span<const SBuiltinRow> DsPriority_Rows() { return kPriorityRows; }
 
 int32_t DsQueue_Create() { return DsTable_Adopt(g_DsQueues, new CDS_Queue); }
 

@@ -91,8 +91,8 @@ int32_t MapFromContent(const char* base64, size_t length) {
 
 void F_DsMapSecureSave(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   DsOut_SetNumber(result, 0.0);
-  const int32_t map = DsArg_Index(argc, args, 0);
-  const char* name = DsArg_Text(argc, args, 1);
+  const int32_t map = BuiltinArgs(argc, args).Index(0);
+  const char* name = BuiltinArgs(argc, args).String(1);
   const std::string content = SecureContent(map);
   // The result stays 0; a write that fails is only logged.
   if (!LoadSave_WriteSaveFile(name, content.data(), static_cast<int32_t>(content.size())))
@@ -101,7 +101,7 @@ void F_DsMapSecureSave(SValue* result, CInstance*, CInstance*, int argc, SValue*
 
 void F_DsMapSecureLoad(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   DsOut_SetNumber(result, -1.0);
-  const char* name = DsArg_Text(argc, args, 0);
+  const char* name = BuiltinArgs(argc, args).String(0);
   char path[kPathCapacity];
   // Found where the save put it: through the write mapping.
   if (name == nullptr || !LoadSave_MapWritePath(path, sizeof path, name)) return;
@@ -118,7 +118,7 @@ void F_DsMapSecureLoad(SValue* result, CInstance*, CInstance*, int argc, SValue*
 
 void F_DsMapSecureLoadBuffer(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   DsOut_SetNumber(result, -1.0);
-  IBuffer* buffer = Buffer_Get(DsArg_Index(argc, args, 0));
+  IBuffer* buffer = Buffer_Get(BuiltinArgs(argc, args).Index(0));
   if (buffer == nullptr) return;
   uint8_t header[kHeaderLength];
   if (buffer->ReadBlock(header, 1, kHeaderLength) != kHeaderLength || !SecureSave_CheckHeader(header)) return;
@@ -132,10 +132,11 @@ void F_DsMapSecureLoadBuffer(SValue* result, CInstance*, CInstance*, int argc, S
 }
 
 void F_DsMapSecureSaveBuffer(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  const std::string content = SecureContent(DsArg_Index(argc, args, 0));
+  const BuiltinArgs a(argc, args);
+  const std::string content = SecureContent(a.Index(0));
   SValue text = g_DsUndefined;
   Value_SetString(&text, content.c_str());
-  const int written = Buffer_WriteByIndex(DsArg_Index(argc, args, 1), eBuffer_Text, &text);
+  const int written = Buffer_WriteByIndex(a.Index(1), eBuffer_Text, &text);
   Value_Free(&text);
   DsOut_SetNumber(result, written);
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/error_report.h"
 #include "core/ibuffer.h"
 #include "platform/os.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/memory_manager.h"
 #include "platform/os.h"
 #include "platform/os_shell.h"

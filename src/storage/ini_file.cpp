@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/memory_manager.h"
 #include "storage/file_functions.h"
 #include "storage/load_save.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/memory_manager.h"
 #include "core/object_link.h"
 #include "core/value.h"
@@ -460,11 +460,12 @@ void F_JsonEncode(SValue* result, CInstance*, CInstance*, int argc, SValue* args
   result->kind = VALUE_STRING;
   result->str = nullptr;
   std::string text;
-  if (MapText(DsArg_Index(argc, args, 0), &text)) Value_SetString(result, text.c_str());
+  if (MapText(BuiltinArgs(argc, args).Index(0), &text)) Value_SetString(result, text.c_str());
 }
 
 void F_JsonDecode(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  const SValue* given = DsArg_Value(argc, args, 0);
+  const BuiltinArgs a(argc, args);
+  const SValue* given = a.Value(0);
   const char* text = Value_Kind(given) == VALUE_STRING ? Value_GetText(given) : nullptr;
   int32_t map;
   if (text != nullptr) {
@@ -472,7 +473,7 @@ void F_JsonDecode(SValue* result, CInstance*, CInstance*, int argc, SValue* args
   } else {
     // A number is kept as its text with two decimals.
     char number[400];
-    std::snprintf(number, sizeof number, "%.2f", DsArg_Real(argc, args, 0));
+    std::snprintf(number, sizeof number, "%.2f", a.Real(0));
     map = DefaultMap(StringValue(number));
   }
   DsOut_SetNumber(result, map);

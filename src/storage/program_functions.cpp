@@ -2,7 +2,7 @@
 // file family.
 #include <string>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/csv.h"
 #include "core/memory_manager.h"
 #include "core/platform_services.h"

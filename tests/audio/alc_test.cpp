@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "audio/al_debug.h"
+#include "core/sound_link.h"
 #include "audio_fixture.h"
 #include "support/fake_debug_overlay.h"
 

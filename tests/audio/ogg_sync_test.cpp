@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <regex>
 
-#include "audio/al_debug.h"
+#include "core/sound_link.h"
 #include "ogg_fixture.h"
 
 using namespace ogg_test;

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "audio/al_debug.h"
 #include "audio/alut.h"
 #include "audio_system_fixture.h"
 #include "core/service_check.h"

@@ -5,9 +5,10 @@
 #include <cmath>
 
 #include "builtin_fixture.h"
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/builtins.h"
 #include "core/builtin_families.h"
+#include "net/net.h"
 #include "net/network.h"
 #include "storage/file_functions.h"
 #include "support/console_capture.h"
@@ -108,6 +109,7 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   Function_ClearFamilies();
   Function_FreeAll();
   Builtins_Init();
+  NetBuiltins_Install();
   Files_Init();
   Network_InitFunctions();
   test_support::ConsoleCapture startup(g_StartupConsole);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "builtins/direct_calls.h"
 #include "core/instance.h"
 #include "core/random.h"

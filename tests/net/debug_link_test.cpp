@@ -17,11 +17,13 @@
 #include "core/render_link.h"
 #include "core/instance.h"
 #include "core/memory_manager.h"
+#include "core/net_link.h"
 #include "core/timing.h"
 #include "core/value.h"
 #include "core/vm_exec.h"
 #include "net/debug_client.h"
 #include "net/debug_views.h"
+#include "net/net.h"
 #include "net/network.h"
 #include "net/profiler.h"
 #include "net/vx_socket.h"
@@ -631,6 +633,7 @@ TEST_F(DebugSurfaceTest, TheSurfaceBlockOfTheWatchPacket) {
 // A stand-in modal dialog: while the main thread sits in it, a debugger
 // client on another thread is served by the server thread.
 TEST_F(DebugLinkTest, AModalDialogKeepsTheDebuggerServed) {
+  NetBuiltins_Install();
   {
     const DebugModalScope notConnected;
     EXPECT_FALSE(Debug_ServerThreadRunning()) << "no debugger, no thread";

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/builtin_registry.h"
 #include "data/object.h"
 #include "net/iap.h"

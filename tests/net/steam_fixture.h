@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "builtins/blackbox_calls.h"
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/async_request.h"
 #include "core/builtin_registry.h"
 #include "data/general_info.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/builtin_registry.h"
 #include "data/general_info.h"
 #include "data/object.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "core/builtin.h"
 #include "core/builtin_registry.h"
 #include "core/error_report.h"
 #include "data/code_load.h"

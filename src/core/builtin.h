@@ -1,22 +1,28 @@
 // How a built-in function is written: the conventions every family of
 // built-ins follows, wherever it lives. Header-only over the runtime core, so
-// any library may include it (the data structures, sound, ...) without
-// linking src/builtins.
+// any library may include it (the data structures, the input, sound, ...)
+// without linking src/builtins.
 //
 // Registering a family
-//   A family is one registrar, a function that adds the family's rows in its
-//   own order with Function_AddRows (or Function_Add): name, implementation,
-//   registered argument count (-1 for any number) and the flag byte. The
-//   family's start-up routine hands the registrar over once per process:
+//   A family is a constexpr table of rows (SBuiltinRow: name,
+//   implementation, registered argument count, -1 for any number, and the
+//   flag byte, written in each row), and a registrar that adds it with one
+//   Function_AddRows call. A family whose rows depend on the game's format
+//   splits its table where they do and adds the parts in order; a table
+//   partly generated from a record of fields is joined with
+//   BuiltinRows_Join. The family's start-up routine hands the registrar over
+//   once per process:
 //
-//     Function_AddFamily("DS..", &DsList_InitFunctions);
+//     Function_AddFamily("DS..", &DsFunctions_Register);
 //
 //   InitVDLFunctions (core/builtin_families.h) runs every registrar at each
 //   game load, label after label in the fixed order, the registrars of one
 //   label in the order they were added. A row's position is its function
 //   id; nothing outside the run depends on ids (the game's references are
 //   bound by name). Rows that the runner itself registers before every
-//   family (the cameras) use Function_Add from its one-time initialisation.
+//   family (the cameras) are added from its one-time initialisation.
+//   tests/data/builtin_table.txt is the whole table after start-up, one row
+//   per line, checked by the game's tests (BuiltinTable).
 //
 // The implementation
 //   void F_Name(SValue* result, CInstance* self, CInstance* other, int argc, SValue* args)
@@ -44,6 +50,9 @@
 //   read through BuiltinArgs: an argument that was not passed gives the
 //   reader's after-error value (0, 0, 0, 0, 0, false, null, -1 in the order
 //   of the readers) without a message and without reading past the values.
+//   A family whose missing argument means something else reads it with
+//   Index (-1, no structure or device), Value (an undefined value) or Text
+//   ("").
 //   A passed argument of a kind the reader does not take is the runtime
 //   core's error, naming the running built-in and counting from 1:
 //     "%s argument %d incorrect type (%s) expecting a Number (VXGR)"
@@ -60,8 +69,11 @@
 // Main thread only.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/builtin_families.h"
 #include "core/builtin_registry.h"
@@ -84,6 +96,15 @@ inline void Builtin_Report(const char* text, bool fatal) {
 inline void Builtin_ReportError(const char* text) { Builtin_Report(text, false); }
 inline void Builtin_ReportFatal(const char* text) { Builtin_Report(text, true); }
 
+// An empty value (undefined, no payload) to build a value in.
+inline SValue Value_MakeUndefined() {
+  SValue value;
+  value.v64 = 0;
+  value.flags = 0;
+  value.kind = VALUE_UNDEFINED;
+  return value;
+}
+
 // One row of a family's table.
 struct SBuiltinRow {
   const char* name;
@@ -92,9 +113,18 @@ struct SBuiltinRow {
   uint8_t flag;           // kept in the row; nothing acts on it
 };
 
-// Registers the rows in the order given.
-template <size_t N>
-inline void Function_AddRows(const SBuiltinRow (&rows)[N]) {
+// One table made of parts in order, for a family whose rows are partly
+// generated (a row per field of a record, ...).
+template <size_t... N>
+constexpr std::array<SBuiltinRow, (N + ... + 0)> BuiltinRows_Join(const std::array<SBuiltinRow, N>&... parts) {
+  std::array<SBuiltinRow, (N + ... + 0)> rows{};
+  size_t at = 0;
+  ((std::copy(parts.begin(), parts.end(), rows.begin() + static_cast<std::ptrdiff_t>(at)), at += N), ...);
+  return rows;
+}
+
+// Registers the rows in the order given (a family's table, or a part of it).
+inline void Function_AddRows(std::span<const SBuiltinRow> rows) {
   for (const SBuiltinRow& row : rows) Function_Add(row.name, row.implementation, row.argumentCount, row.flag);
 }
 
@@ -154,19 +184,30 @@ class BuiltinArgs {
   const char* String(int i) const { return Has(i) ? Arg_GetString(m_values, i) : nullptr; }
   intptr_t PtrOrReal(int i) const { return Has(i) ? Arg_GetPtrOrReal(m_values, i) : -1; }
 
+  // Readers for the families whose missing argument means something else
+  // than 0 or no text.
+  // An index (of a structure, a device, ...) read as Int32; -1 when it was
+  // not passed, which names nothing.
+  int32_t Index(int i) const { return Has(i) ? Arg_GetInt32(m_values, i) : -1; }
+  // The value itself, or an undefined value when it was not passed.
+  const SValue* Value(int i) const { return Has(i) ? &m_values[i] : &Undefined(); }
+  // The text as String reads it, with "" in place of no text (not passed,
+  // or a string without text).
+  const char* Text(int i) const {
+    const char* text = String(i);
+    return text != nullptr ? text : "";
+  }
+
  private:
+  static const SValue& Undefined() {
+    static const SValue undefined = Value_MakeUndefined();
+    return undefined;
+  }
+
   int m_count;
   SValue* m_values;
 };
 
-// An empty value (undefined, no payload) to build a value in.
-inline SValue Value_MakeUndefined() {
-  SValue value;
-  value.v64 = 0;
-  value.flags = 0;
-  value.kind = VALUE_UNDEFINED;
-  return value;
-}
 
 // ---- results; each releases what the result held first
 
