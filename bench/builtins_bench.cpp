@@ -22,7 +22,7 @@
 #include "core/function_call.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "gamedata/writer.h"
 #include "vmasm/vmasm.h"
 

@@ -37,7 +37,7 @@ extern "C" {
 #include "core/code.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "gamedata/writer.h"
 #include "vmasm/vmasm.h"
 

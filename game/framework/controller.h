@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 

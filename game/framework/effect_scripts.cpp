@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "builtins/direct_calls.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game_entries.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "builtins/direct_calls.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "framework/framework.h"
 #include "framework/level_files.h"
 #include "framework/script_values.h"

@@ -22,7 +22,7 @@
 #include "builtins/builtin_variables.h"
 #include "builtins/direct_calls.h"
 #include "core/instance_lists.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/background.h"
 #include "framework/file_inside.h"
 #include "framework/framework.h"

@@ -16,7 +16,7 @@
 
 #include "builtins/direct_calls.h"
 #include "builtins/resource_functions.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/room.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"

@@ -10,7 +10,7 @@
 
 #include "core/value.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game_constants.h"

@@ -2,7 +2,7 @@
 // first view that the game's view surface covers.
 #include <string>
 
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game_entries.h"

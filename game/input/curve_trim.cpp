@@ -4,7 +4,7 @@
 // as the string built-ins count them.
 #include <string>
 
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "game_entries.h"
 #include "input/ex_input.h"
 

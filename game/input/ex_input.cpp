@@ -9,7 +9,7 @@
 #include "core/builtin_registry.h"
 #include "core/function_call.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "storage/ds_functions.h"
 #include "storage/ds_tables.h"
 #include "storage/value_compare.h"

@@ -13,7 +13,7 @@
 #include "core/builtin_registry.h"
 #include "core/function_call.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "game_entries.h"
 #include "input/ex_input.h"
 

@@ -6,7 +6,7 @@
 #include "input/input_table.h"
 
 #include "builtins/direct_calls.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 
 using namespace ex_input;
 namespace fn = game::fn;

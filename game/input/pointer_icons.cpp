@@ -3,7 +3,7 @@
 // pointer position; the cursor's visibility), and the icons an input can
 // carry, one per kind of device, chosen by the platform and the input mode.
 #include "builtins/direct_calls.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "game_entries.h"
 #include "input/ex_input.h"
 #include "input/input_table.h"

@@ -13,7 +13,7 @@
 
 #include "builtins/direct_calls.h"
 #include "core/builtin_registry.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "game_entries.h"
 #include "input/ex_input.h"
 #include "input/input_table.h"

@@ -7,7 +7,7 @@
 
 #include "builtins/direct_calls.h"
 #include "core/instance_lists.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 
 #include "framework/framework.h"
 #include "framework/script_values.h"

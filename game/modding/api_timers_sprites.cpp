@@ -4,7 +4,7 @@
 #include <string>
 
 #include "builtins/direct_calls.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "framework/file_inside.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game_entries.h"

@@ -10,7 +10,7 @@
 #include "builtins/direct_calls.h"
 #include "core/ibuffer.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/script.h"
 #include "framework/framework.h"
 #include "game_entries.h"

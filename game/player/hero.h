@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/instance.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 

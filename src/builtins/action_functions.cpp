@@ -25,7 +25,7 @@
 #include "core/instance.h"
 #include "core/random.h"
 #include "core/timing.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/object.h"
 #include "data/room.h"
 #include "run/collision_queries.h"

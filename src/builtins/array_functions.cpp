@@ -10,7 +10,7 @@
 #include "builtins/builtins.h"
 #include "core/ds_link.h"
 #include "core/error_report.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "storage/value_compare.h"
 
 namespace {

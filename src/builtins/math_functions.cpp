@@ -16,7 +16,7 @@
 #include "core/function_call.h"
 #include "core/random.h"
 #include "core/timing.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "run/io_record.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "core/object_model.h"
 #include "core/variable_map.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/object.h"
 #include "platform/os.h"
 #include "platform/window.h"

@@ -12,7 +12,7 @@
 #include "core/instance.h"
 #include "core/object_link.h"
 #include "core/sound_link.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/font.h"
 #include "data/general_info.h"
 #include "data/options.h"

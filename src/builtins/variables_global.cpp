@@ -19,7 +19,7 @@
 #include "core/timing.h"
 #include "core/utf8.h"
 #include "core/value.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/background.h"
 #include "data/font.h"
 #include "data/general_info.h"

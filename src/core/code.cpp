@@ -13,7 +13,7 @@
 #include "core/object_link.h"
 #include "core/object_model.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "core/with_iterator.h"
 
 SGameCodeData g_GameCodeData;

@@ -16,7 +16,7 @@
 #include "core/value.h"
 #include "core/value_text.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 
 SDebuggerLinkServices g_DebuggerLinkServices = {};
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/memory_manager.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 
 bool g_ErrorCapture = false;
 bool g_ErrorRaised = false;

@@ -9,7 +9,7 @@
 #include "core/error_report.h"
 #include "core/object_link.h"
 #include "core/object_model.h"
-#include "core/vm_internal.h"
+#include "core/vm/vm_internal.h"
 
 namespace {
 

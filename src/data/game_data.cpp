@@ -13,7 +13,7 @@
 #include "core/code.h"
 #include "core/game_link.h"
 #include "core/memory_manager.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/code_load.h"
 #include "data/debug_info.h"
 #include "data/general_info.h"

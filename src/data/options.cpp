@@ -9,7 +9,7 @@
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "core/timing.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
 #include "data/options_ini.h"

@@ -14,7 +14,7 @@
 #include "core/stream.h"
 #include "core/value.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/code_load.h"
 #include "data/game_data.h"
 #include "data/general_info.h"

@@ -10,7 +10,7 @@
 #include "core/js_convert.h"
 #include "core/memory_manager.h"
 #include "core/value_text.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "jsobjects/js_builtins.h"
 #include "jsobjects/js_call.h"
 #include "jsobjects/js_exception.h"

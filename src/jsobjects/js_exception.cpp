@@ -11,7 +11,7 @@
 #include "core/memory_manager.h"
 #include "core/value_text.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "jsobjects/js_internal.h"
 #include "jsobjects/js_object.h"
 

@@ -6,7 +6,7 @@
 #include "core/error_report.h"
 #include "core/js_convert.h"
 #include "core/value_text.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "core/variables.h"
 #include "jsobjects/js_builtins.h"
 #include "jsobjects/js_call.h"

@@ -10,7 +10,7 @@
 #include "core/js_convert.h"
 #include "core/value_text.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "jsobjects/js_exception.h"
 #include "jsobjects/js_internal.h"
 #include "jsobjects/js_string.h"

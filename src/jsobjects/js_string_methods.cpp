@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/js_convert.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "jsobjects/js_exception.h"
 #include "jsobjects/js_internal.h"
 #include "jsobjects/js_string.h"

@@ -9,7 +9,7 @@
 #include "core/utf8.h"
 #include "core/value_text.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "jsobjects/js_call.h"
 #include "jsobjects/js_exception.h"
 #include "jsobjects/js_internal.h"

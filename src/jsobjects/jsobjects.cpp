@@ -4,7 +4,7 @@
 #include "core/js_convert.h"
 #include "core/object_link.h"
 #include "core/service_check.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/game_data.h"
 #include "jsobjects/js_builtins.h"
 #include "jsobjects/js_call.h"

@@ -18,7 +18,7 @@
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/script.h"
 #include "net/vx_socket.h"
 #include "storage/buffer.h"

@@ -13,7 +13,7 @@
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/timing.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/game_data.h"
 #include "platform/os_shell.h"
 

@@ -27,7 +27,7 @@
 #include "core/threads.h"
 #include "core/timing.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/background.h"
 #include "data/code_constant.h"
 #include "data/code_load.h"

@@ -6,7 +6,7 @@
 #include "core/csv.h"
 #include "core/memory_manager.h"
 #include "core/platform_services.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "platform/os_shell.h"
 #include "storage/file_functions.h"
 #include "storage/load_save.h"

@@ -9,7 +9,7 @@
 #include "builtin_fixture.h"
 #include "builtins/direct_calls.h"
 #include "core/random.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 
 namespace {
 

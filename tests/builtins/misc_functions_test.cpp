@@ -12,7 +12,7 @@
 #include "core/collector.h"
 #include "core/error_report.h"
 #include "core/object_model.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "platform/window.h"
 #include "run/command_line.h"
 #include "run/main_window.h"

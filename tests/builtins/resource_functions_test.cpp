@@ -22,7 +22,7 @@
 #include "core/object_link.h"
 #include "core/object_model.h"
 #include "core/sound_link.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/background.h"
 #include "data/bitmap.h"
 #include "data/bitmap32.h"

@@ -9,7 +9,7 @@
 #include "core/error_report.h"
 #include "core/object_model.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "support/console_capture.h"
 #include "support/fake_buffer.h"
 #include "support/fake_renderer.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "support/fake_error_report.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/code.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"
 

@@ -12,7 +12,7 @@
 #include "core/object_model.h"
 #include "core/value_text.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"
 

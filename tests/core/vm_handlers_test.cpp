@@ -15,7 +15,7 @@
 
 #include "core/error_report.h"
 #include "core/object_link.h"
-#include "core/vm_internal.h"
+#include "core/vm/vm_internal.h"
 #include "support/fake_error_report.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"

@@ -8,7 +8,7 @@
 #include "core/builtin_registry.h"
 #include "core/memory_manager.h"
 #include "core/variables.h"
-#include "core/vm_listing.h"
+#include "core/vm/vm_listing.h"
 
 namespace {
 

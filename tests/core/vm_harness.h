@@ -18,7 +18,7 @@
 #include "core/code.h"
 #include "core/instance.h"
 #include "core/value.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "gamedata/writer.h"
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"

@@ -10,7 +10,7 @@
 
 #include "core/object_model.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"
 

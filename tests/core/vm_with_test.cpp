@@ -8,7 +8,7 @@
 #include "core/builtin_registry.h"
 #include "core/instance.h"
 #include "core/object_model.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"
 

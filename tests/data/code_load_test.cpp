@@ -14,7 +14,7 @@
 #include "core/game_link.h"
 #include "core/instance_link.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/code_load.h"
 #include "data/game_data_fixtures.h"
 #include "gamedata/debug_info.h"

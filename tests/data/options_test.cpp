@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/instance_link.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/game_data_fixtures.h"
 
 using gamedata::Format;

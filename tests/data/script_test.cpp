@@ -14,7 +14,7 @@
 #include "core/object_model.h"
 #include "core/stream.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/resource_fixtures.h"
 #include "data/script.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/console.h"
 #include "core/value.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "fuzz_support.h"
 #include "net/debug_link.h"
 #include "net/debug_views.h"

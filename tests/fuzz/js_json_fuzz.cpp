@@ -14,7 +14,7 @@
 #include "core/object_model.h"
 #include "core/value.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "fuzz_support.h"
 #include "jsobjects/js_builtins.h"
 #include "jsobjects/js_exception.h"

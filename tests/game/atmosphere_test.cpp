@@ -13,7 +13,7 @@
 #include "builtins/direct_calls.h"
 #include "core/instance_lists.h"
 #include "core/random.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "effects/effects_script.h"
 #include "effects/weather.h"
 #include "framework/framework.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "game/input_support.h"
 #include "game_entries.h"
 #include "render/display.h"

@@ -13,7 +13,7 @@
 #include "core/function_call.h"
 #include "core/memory_manager.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "framework/framework.h"
 #include "game_constants.h"
 #include "render/readback.h"

@@ -10,7 +10,7 @@
 
 #include "core/builtin_registry.h"
 #include "core/timing.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "game/input_support.h"
 #include "run/game_step.h"
 #include "run/main_loop.h"

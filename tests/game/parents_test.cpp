@@ -17,7 +17,7 @@
 #include "core/instance_lists.h"
 #include "core/memory_manager.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game_constants.h"

@@ -25,7 +25,7 @@
 
 #include "core/memory_manager.h"
 #include "core/variables.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/image_decode.h"
 #include "framework/framework.h"
 #include "framework/screen_compose.h"

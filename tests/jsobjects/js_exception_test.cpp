@@ -9,7 +9,7 @@
 
 #include "core/builtin_registry.h"
 #include "core/code.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "core/vm_harness.h"
 #include "js_fixture.h"
 #include "jsobjects/js_internal.h"

@@ -12,7 +12,7 @@
 
 #include "core/object_link.h"
 #include "core/value.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "jsobjects/js_object.h"
 #include "support/fake_error_report.h"
 #include "support/variable_tables.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/js_convert.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "js_fixture.h"
 #include "jsobjects/js_internal.h"
 

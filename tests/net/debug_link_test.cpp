@@ -20,7 +20,7 @@
 #include "core/net_link.h"
 #include "core/timing.h"
 #include "core/value.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "net/debug_client.h"
 #include "net/debug_views.h"
 #include "net/net.h"

@@ -10,7 +10,7 @@
 
 #include "core/error_report.h"
 #include "core/memory_manager.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "data/object.h"
 #include "data/prepare_game.h"
 #include "data/script.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/console.h"
-#include "core/vm_listing.h"
+#include "core/vm/vm_listing.h"
 #include "image_reader.h"
 #include "support/console_capture.h"
 

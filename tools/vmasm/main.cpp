@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/console.h"
-#include "core/vm_listing.h"
+#include "core/vm/vm_listing.h"
 #include "vmasm/vmasm.h"
 
 namespace {

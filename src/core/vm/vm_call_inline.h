@@ -10,7 +10,7 @@
 #include "core/console.h"
 #include "core/instance_link.h"
 #include "core/object_model.h"
-#include "core/vm_internal.h"
+#include "core/vm/vm_internal.h"
 
 namespace vmcall {
 

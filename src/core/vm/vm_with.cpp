@@ -13,7 +13,7 @@
 #include "core/instance_lists.h"
 #include "core/memory_manager.h"
 #include "core/variables.h"
-#include "core/vm_internal.h"
+#include "core/vm/vm_internal.h"
 #include "core/with_iterator.h"
 
 namespace {

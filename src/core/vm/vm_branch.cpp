@@ -1,7 +1,7 @@
 // The branch instructions. Every branch counts; on every 4096th the window
 // messages are pumped, so a long-running script keeps the window alive.
 #include "core/error_report.h"
-#include "core/vm_internal.h"
+#include "core/vm/vm_internal.h"
 
 namespace {
 

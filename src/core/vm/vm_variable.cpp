@@ -8,7 +8,7 @@
 #include "core/object_model.h"
 #include "core/value_text.h"
 #include "core/variables.h"
-#include "core/vm_internal.h"
+#include "core/vm/vm_internal.h"
 #include "core/with_iterator.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/js_number.h"
 #include "core/object_link.h"
 #include "core/value_text.h"
-#include "core/vm_internal.h"
+#include "core/vm/vm_internal.h"
 
 namespace {
 

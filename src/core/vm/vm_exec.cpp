@@ -1,6 +1,6 @@
 // The interpreter's entry, its two loops, stack growth, the handler table,
 // the short pushes and the break instruction.
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -13,8 +13,8 @@
 #include "core/object_model.h"
 #include "core/variable_map.h"
 #include "core/variables.h"
-#include "core/vm_internal.h"
-#include "core/vm_listing.h"
+#include "core/vm/vm_internal.h"
+#include "core/vm/vm_listing.h"
 #include "core/with_iterator.h"
 
 VMExec* g_VMCurrent = nullptr;

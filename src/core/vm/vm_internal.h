@@ -7,7 +7,7 @@
 
 #include "core/object_model.h"
 #include "core/value.h"
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "core/with_iterator.h"
 
 #define VM_LIKELY(x) __builtin_expect(!!(x), 1)

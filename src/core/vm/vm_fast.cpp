@@ -12,8 +12,8 @@
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/variables.h"
-#include "core/vm_call_inline.h"
-#include "core/vm_internal.h"
+#include "core/vm/vm_call_inline.h"
+#include "core/vm/vm_internal.h"
 
 namespace {
 

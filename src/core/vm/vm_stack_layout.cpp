@@ -11,7 +11,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/variables.h"
-#include "core/vm_internal.h"
+#include "core/vm/vm_internal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/vm_listing.h"
+#include "core/vm/vm_listing.h"
 
 #include <cinttypes>
 #include <cstdarg>
