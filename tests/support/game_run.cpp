@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "core/instance_lists.h"
 #include "core/memory_manager.h"
@@ -18,6 +22,7 @@
 #include "framework/script_values.h"
 #include "game_constants.h"
 #include "program/program.h"
+#include "render/display.h"
 #include "run/game_step.h"
 #include "run/main_loop.h"
 #include "run/room_run.h"
@@ -25,6 +30,7 @@
 #include "run/runner_error.h"
 #include "run/step_seam.h"
 #include "storage/load_save.h"
+#include "support/no_read_back_device.h"
 #include "support/runner_reset.h"
 
 namespace test_support {
@@ -59,6 +65,47 @@ void StartStepCounter() {
   frames->real = 0.0;
 }
 
+// The image of the run: the one the program carries, or the same records
+// with one-pixel texture pages (the build writes it beside the game), read
+// once in the process.
+const std::string& TinyPagesImage() {
+  static const std::string image = [] {
+    std::ifstream in(VD_GAME_BUILD_DIR "/data_seed.win", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  return image;
+}
+bool s_tinyPages = false;
+
+void FillLink(SGameLink* link) {
+  GameLink_FillForPass(link);
+  if (link->image == nullptr || !s_tinyPages) return;
+  link->image = reinterpret_cast<const uint8_t*>(TinyPagesImage().data());
+  link->imageSize = static_cast<uint32_t>(TinyPagesImage().size());
+}
+
+gfx::Device* GuardedDevice(gui::Window* window, const gfx::PresentParameters& params, const char** error) {
+  gfx::Device* inner = gfx::CreateGLDevice(window, params, error);
+  return inner != nullptr ? new NoReadBackDevice(inner) : nullptr;
+}
+
+// Whether the running test draws from one-pixel texture pages: CTest names,
+// in VD_FULL_PAGE_TESTS, the tests that look at pictures (every other game
+// test then draws from the small pages); without it (a program started by
+// hand) every test draws from the full pages. A run in a real window is
+// looked at too.
+bool UseTinyPages(const GameRun::Options& options) {
+  const char* full = std::getenv("VD_FULL_PAGE_TESTS");
+  if (full == nullptr || !options.display.empty()) return false;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (test == nullptr) return false;
+  const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  std::istringstream names(full);
+  for (std::string listed; std::getline(names, listed, ':');)
+    if (listed == name) return false;
+  return true;
+}
+
 void StartFirstRoom() {
   StartStepCounter();
   if (!Run_StartFirstRoom()) {
@@ -71,6 +118,12 @@ void StartFirstRoom() {
 }
 
 }  // namespace
+
+bool NoReadBackDevice::Refuse() {
+  ADD_FAILURE() << "pixels were read back in a run that draws from one-pixel texture pages: the test looks at "
+                   "pictures, and its file belongs in VD_GAME_PICTURE_FILES (tests/game/CMakeLists.txt)";
+  return false;
+}
 
 GameRun::GameRun() {
   game_folder_ = dir_.File("game");
@@ -118,13 +171,19 @@ int GameRun::Run(const Options& options) {
   command_line_ = "game";
   for (const std::string& word : options.arguments) command_line_ += " " + word;
   command_line_ += " -headless";
+  s_tinyPages = UseTinyPages(options);
+  if (s_tinyPages && TinyPagesImage().empty()) ADD_FAILURE() << VD_GAME_BUILD_DIR "/data_seed.win cannot be read";
   if (options.from_file) {
-    const std::string image(reinterpret_cast<const char*>(GameLink_Image()), GameLink_ImageSize());
+    const std::string image = s_tinyPages ? TinyPagesImage()
+                                          : std::string(reinterpret_cast<const char*>(GameLink_Image()),
+                                                        GameLink_ImageSize());
     WriteGameFile("data.win", image);
     command_line_ += " -game " + game_folder_ + "/data.win";
   }
 
-  g_GameDataHooks.fillLink = &GameLink_FillForPass;
+  g_GameDataHooks.fillLink = &FillLink;
+  auto* const createDevice = g_CreateGraphicsDevice;
+  if (s_tinyPages) g_CreateGraphicsDevice = &GuardedDevice;
   g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_gameFolder.c_str(); };
   g_RunStepServices.Run_GameStep = &Step;
   g_RunStepServices.Run_StartFirstRoom = &StartFirstRoom;
@@ -137,6 +196,8 @@ int GameRun::Run(const Options& options) {
 
   g_FrameWaitEnabled = wait;
   g_GameDataHooks.fillLink = nullptr;
+  g_CreateGraphicsDevice = createDevice;
+  s_tinyPages = false;
   g_LoadSaveFolders = SLoadSaveFolders{};
   ResetRunnerState();
   unsetenv("SDL_VIDEODRIVER");
