@@ -438,9 +438,21 @@ TEST_F(LuaLibrary, AModsWorkIsBoundedAcrossTheCallsOfAStep) {
   }
 
   // The game's time serving the mod's requests counts.
+  // Loading under a bound this tight can itself pass it on a loaded machine;
+  // each try is a step of its own, and the chunk only defines a function.
+  auto loadTimed = [&](const char* source) {
+    for (int tries = 0; tries < 100; ++tries) {
+      luabridge_step();
+      Loop loop{block, nullptr, {}, {}, {}};
+      loop.Run(lua_add_code_raw(state, source));
+      if (loop.errors.empty()) return true;
+      EXPECT_EQ(loop.codes, std::vector<int32_t>{modding::kLuaStepOverrun}) << loop.errors[0];
+    }
+    return false;
+  };
   ScopedEnvironment time("VD_MOD_STEP_TIME", "5");
   state = lua_state_create();
-  Load("function asking() for i = 1, 100 do game_fps() end return 'done' end");
+  ASSERT_TRUE(loadTimed("function asking() for i = 1, 100 do game_fps() end return 'done' end"));
   luabridge_step();
   Loop slow{block, nullptr, {}, {}, {}};
   int served = 0;
@@ -458,7 +470,7 @@ TEST_F(LuaLibrary, AModsWorkIsBoundedAcrossTheCallsOfAStep) {
   // operation) fails as it ends.
   ScopedEnvironment instant("VD_MOD_STEP_TIME", "1");
   state = lua_state_create();
-  Load("function long() return #string.rep('x', 10000000) end");
+  ASSERT_TRUE(loadTimed("function long() return #string.rep('x', 10000000) end"));
   luabridge_step();
   Loop once{block, nullptr, {}, {}, {}};
   EXPECT_TRUE(inStep("long", once).empty());
