@@ -293,3 +293,12 @@ macro(vd_without_fuzz_coverage)
     unset(_vd_options)
   endif()
 endmacro()
+# vd_target_without_fuzz_coverage(TARGET): TARGET alone compiled without
+# the fuzzers' coverage, in a folder whose other targets have it.
+function(vd_target_without_fuzz_coverage target)
+  if(VD_FUZZ_COVERAGE)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    list(REMOVE_ITEM options ${VD_FUZZ_COVERAGE})
+    set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "${options}")
+  endif()
+endfunction()
