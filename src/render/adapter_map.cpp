@@ -51,13 +51,13 @@ int32_t Display_BuildAdapterMap() {
   if (g_DataStructureServices.DsMap_CreateFromPairs == nullptr) return -1;
   const SDisplayState& d = g_Display;
   uint32_t high = 0, low = 0;
-  Display_DriverVersion(gfx::ContextVersionText(), &high, &low);
+  Display_DriverVersion(g_GraphicsBackend.versionText(), &high, &low);
   // One GPU drives every display: its identifier is a digest of its vendor
   // and renderer names, the same on every run.
   Sha1Context sha;
   Sha1Init(&sha);
-  const char* vendor = gfx::ContextVendorName();
-  const char* renderer = gfx::ContextRendererName();
+  const char* vendor = g_GraphicsBackend.vendorName();
+  const char* renderer = g_GraphicsBackend.rendererName();
   Sha1Update(&sha, vendor, std::strlen(vendor));
   Sha1Update(&sha, "\n", 1);
   Sha1Update(&sha, renderer, std::strlen(renderer));

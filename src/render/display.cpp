@@ -34,8 +34,7 @@
 #include "run/runner_error.h"
 
 SDisplayState g_Display;
-gfx::Device* (*g_CreateGraphicsDevice)(gui::Window*, const gfx::PresentParameters&, const char**) =
-    &gfx::CreateGLDevice;
+SGraphicsBackend g_GraphicsBackend;
 
 namespace {
 
@@ -188,7 +187,7 @@ bool Graphics_CreateDevice(gui::Window* window, int32_t width, int32_t height, u
 
   g_StartupConsole->Output("Create D3D9Ex interface\n");
   const char* error = nullptr;
-  if (!gfx::OpenContext(window, &error)) {
+  if (!g_GraphicsBackend.openContext(window, &error)) {
     g_RunnerLog->Output("No OpenGL 3.3 core context: %s\n", error != nullptr ? error : "");
     Display_MessageBox("Failed to create Direct3D 9ex device");
     return false;
@@ -223,20 +222,20 @@ bool Graphics_CreateDevice(gui::Window* window, int32_t width, int32_t height, u
   p.immediate = immediate;
   g_StartupConsole->Output("Creating D3D device - ARGB=32bit, D24S8, SwapEffect=Copy, %s\n",
                            d.softwareVertexProcessing ? "Software vertex processing" : "Hardware vertex processing");
-  d.device = g_CreateGraphicsDevice(window, p, &error);
+  d.device = g_GraphicsBackend.createDevice(window, p, &error);
   if (d.device == nullptr && d.alternateSync) {
     d.alternateSync = false;
     p.immediate = !d.vsync;
     p.backBufferCount = 1;
     d.swapEffect = p.swapEffect = gfx::SWAP_COPY;
-    d.device = g_CreateGraphicsDevice(window, p, &error);
+    d.device = g_GraphicsBackend.createDevice(window, p, &error);
   }
   if (d.device == nullptr) {
     p.depthStencilFormat = gfx::FORMAT_D16;
     d.swapEffect = p.swapEffect = gfx::SWAP_DISCARD;
     d.softwareVertexProcessing = true;
     g_StartupConsole->Output("Creating D3D device - ARGB=32bit, D16, SwapEffect=Discard, Software Vertex Processing\n");
-    d.device = g_CreateGraphicsDevice(window, p, &error);
+    d.device = g_GraphicsBackend.createDevice(window, p, &error);
   }
   if (d.device == nullptr) {
     g_RunnerLog->Output("The graphics device cannot be made: %s\n", error != nullptr ? error : "");
@@ -285,7 +284,7 @@ void Display_EnumerateAdapters() {
     gui::DisplayInfo info;
     const bool readable = gui::GetDisplay(i, &info);
     // One GPU drives every display: its name is each adapter's description.
-    std::snprintf(a.description, sizeof a.description, "%s", gfx::ContextRendererName());
+    std::snprintf(a.description, sizeof a.description, "%s", g_GraphicsBackend.rendererName());
     std::snprintf(a.deviceName, sizeof a.deviceName, "%s", info.name);
     a.ordinal = static_cast<uint32_t>(i);
     a.monitor = i;

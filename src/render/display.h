@@ -90,9 +90,21 @@ struct SDisplayState {
 };
 extern SDisplayState g_Display;
 
-// How the device is made (tests put a recording device in its place).
-extern gfx::Device* (*g_CreateGraphicsDevice)(gui::Window* window, const gfx::PresentParameters& params,
-                                              const char** error);
+// What the display draws with: the main window's OpenGL context, opened
+// first (the adapters carry its renderer's name, the adapter map its
+// vendor and version), and the GL device in it. Tests put other devices in
+// its place: the GL device recorded, or a device that draws nothing and
+// opens no context (with a main window made without one, see
+// g_MainWindowOpenGL).
+struct SGraphicsBackend {
+  bool (*openContext)(gui::Window* window, const char** error) = &gfx::OpenContext;
+  gfx::Device* (*createDevice)(gui::Window* window, const gfx::PresentParameters& params,
+                               const char** error) = &gfx::CreateGLDevice;
+  const char* (*rendererName)() = &gfx::ContextRendererName;
+  const char* (*vendorName)() = &gfx::ContextVendorName;
+  const char* (*versionText)() = &gfx::ContextVersionText;
+};
+extern SGraphicsBackend g_GraphicsBackend;
 
 // The device, or null.
 gfx::Device* Graphics_Device();

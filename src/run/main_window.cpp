@@ -14,6 +14,7 @@
 #include "run/runner.h"
 
 gui::Window* g_hMainWindow = nullptr;
+bool g_MainWindowOpenGL = true;
 SMainWindowState g_MainWindow;
 SWindowInputHooks g_WindowInputHooks;
 
@@ -97,7 +98,8 @@ void Win32_CreateMainWindow(int32_t width, int32_t height) {
   g_StartupConsole->Output("CreateWindowEx\n");
 
   // The window is shown by the first present (or the first message box).
-  uint32_t windowFlags = gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN;
+  uint32_t windowFlags = gui::WINDOW_HIDDEN;
+  if (g_MainWindowOpenGL) windowFlags |= gui::WINDOW_OPENGL;
   if (g_MainWindow.style == WINDOW_STYLE_POPUP) windowFlags |= gui::WINDOW_BORDERLESS;
   if (g_MainWindow.style == WINDOW_STYLE_SIZEABLE) windowFlags |= gui::WINDOW_RESIZABLE;
   if (g_MainWindow.fullScreen) windowFlags |= gui::WINDOW_FULLSCREEN;

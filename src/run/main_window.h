@@ -13,6 +13,10 @@
 #include "platform/window.h"
 
 extern gui::Window* g_hMainWindow;
+// Whether the main window is made for an OpenGL context, as the GL device
+// needs (true). Tests whose device draws nothing make it without one, so
+// that no GL library is loaded for their runs.
+extern bool g_MainWindowOpenGL;
 
 struct SMainWindowState {
   uint32_t style = 0;           // 0x80000000 pop-up, 0xCF0000 sizeable, 0xCA0000 fixed

@@ -73,7 +73,8 @@ TEST_F(DisplayTest, StartUpFitsTheClientAreaAndSendsTheWholeState) {
 TEST_F(DisplayTest, CreationDropsTheAlternateSyncThenEndsWithExitCodeMinusOne) {
   static int s_attempts = 0;
   s_attempts = 0;
-  g_CreateGraphicsDevice = [](gui::Window* w, const gfx::PresentParameters& p, const char** e) -> gfx::Device* {
+  g_GraphicsBackend.createDevice = [](gui::Window* w, const gfx::PresentParameters& p,
+                                      const char** e) -> gfx::Device* {
     ++s_attempts;
     if (p.swapEffect == gfx::SWAP_FLIPEX) return nullptr;
     return RecordedGLDevice(w, p, e);
@@ -91,7 +92,7 @@ TEST_F(DisplayTest, CreationDropsTheAlternateSyncThenEndsWithExitCodeMinusOne) {
 
   FakeErrorReport errors;
   test_support::ConsoleCapture log;
-  g_CreateGraphicsDevice = [](gui::Window*, const gfx::PresentParameters&, const char**) -> gfx::Device* {
+  g_GraphicsBackend.createDevice = [](gui::Window*, const gfx::PresentParameters&, const char**) -> gfx::Device* {
     return nullptr;
   };
   EXPECT_FALSE(GR_D3D_Init(window, 64, 48, 0));

@@ -67,7 +67,8 @@ inline void ResetRendererGlobals() {
   GPUState_InitDefaults();
   g_MainWindow = SMainWindowState{};
   g_DisplayResetCountdown = 0;
-  g_CreateGraphicsDevice = &gfx::CreateGLDevice;
+  g_GraphicsBackend = SGraphicsBackend{};
+  g_MainWindowOpenGL = true;
   g_LoaderSwitches = SLoaderSwitches{};
   g_OptionsIniSettings = SOptionsIniSettings{};
   g_RunnerOptions = SRunnerOptions{};
@@ -138,7 +139,7 @@ inline void OpenTestWindow(gui::Window** window, int32_t width = 64, int32_t hei
   *window = gui::CreateWindow("render test", 0, 0, width, height, gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN, &error);
   ASSERT_NE(*window, nullptr) << error;
   g_hMainWindow = *window;
-  g_CreateGraphicsDevice = &RecordedGLDevice;
+  g_GraphicsBackend.createDevice = &RecordedGLDevice;
 }
 
 // The device shut down (every texture with it), the window and the video

@@ -26,6 +26,7 @@
 #include "run/runner_error.h"
 #include "support/console_capture.h"
 #include "support/fake_error_report.h"
+#include "support/null_device.h"
 
 namespace {
 
@@ -423,6 +424,47 @@ TEST_F(ShaderGLTest, TheGamesOwnShadersBuild) {
     EXPECT_EQ(Shader_Get(i)->errorText, nullptr) << Shader_Get(i)->name;
     EXPECT_GE(Shader_Get(i)->uniforms[SHADER_UNIFORM_MATRICES], 0) << Shader_Get(i)->name;
   }
+}
+
+// The device that draws nothing (the game tests' runs that read no pixels)
+// lists the same uniforms of the game's shaders as the GL device, in the
+// same order and shapes, so that the game finds its uniforms and samplers
+// there as it does here.
+TEST_F(ShaderGLTest, ADeviceThatDrawsNothingListsTheGamesUniformsAsTheGLDeviceDoes) {
+  auto read = [](const std::filesystem::path& path) {
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+  };
+  NullDevice drawsNothing;
+  int32_t compared = 0;
+  for (const auto& file : std::filesystem::directory_iterator(VD_CONTENT_SHADERS_DIR)) {
+    if (file.path().extension() != ".vsh") continue;
+    std::filesystem::path fragmentPath = file.path();
+    fragmentPath.replace_extension(".fsh");
+    const std::string vertex = read(file.path()), fragment = read(fragmentPath);
+    SCOPED_TRACE(file.path().stem().string());
+    gfx::ProgramError error;
+    gfx::Program* gl = device->CreateProgram(vertex.c_str(), fragment.c_str(), &error);
+    ASSERT_NE(gl, nullptr) << error.log;
+    gfx::Program* null = drawsNothing.CreateProgram(vertex.c_str(), fragment.c_str(), nullptr);
+    ASSERT_NE(null, nullptr);
+    ASSERT_EQ(drawsNothing.ProgramUniformCount(null), device->ProgramUniformCount(gl));
+    for (int32_t i = 0; i < device->ProgramUniformCount(gl); ++i) {
+      const gfx::UniformInfo& a = *device->ProgramUniform(gl, i);
+      const gfx::UniformInfo& b = *drawsNothing.ProgramUniform(null, i);
+      EXPECT_STREQ(b.name, a.name) << i;
+      EXPECT_EQ(b.type, a.type) << a.name;
+      EXPECT_EQ(b.columns, a.columns) << a.name;
+      EXPECT_EQ(b.rows, a.rows) << a.name;
+      EXPECT_EQ(b.elements, a.elements) << a.name;
+      EXPECT_EQ(b.unit, a.unit) << a.name;
+    }
+    device->ReleaseProgram(gl);
+    drawsNothing.ReleaseProgram(null);
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
 }
 
 // What the report of a failed shader saw.

@@ -25,12 +25,13 @@
 #include "render/display.h"
 #include "run/game_step.h"
 #include "run/main_loop.h"
+#include "run/main_window.h"
 #include "run/room_run.h"
 #include "run/runner.h"
 #include "run/runner_error.h"
 #include "run/step_seam.h"
 #include "storage/load_save.h"
-#include "support/no_read_back_device.h"
+#include "support/null_device.h"
 #include "support/runner_reset.h"
 
 namespace test_support {
@@ -84,22 +85,38 @@ void FillLink(SGameLink* link) {
   link->imageSize = static_cast<uint32_t>(TinyPagesImage().size());
 }
 
-gfx::Device* GuardedDevice(gui::Window* window, const gfx::PresentParameters& params, const char** error) {
-  gfx::Device* inner = gfx::CreateGLDevice(window, params, error);
-  return inner != nullptr ? new NoReadBackDevice(inner) : nullptr;
+// The running test's full name ("Suite.Name"), "" outside a test.
+std::string CurrentTestName() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "";
 }
 
-// Whether the running test draws from one-pixel texture pages: CTest names,
-// in VD_FULL_PAGE_TESTS, the tests that look at pictures (every other game
-// test then draws from the small pages); without it (a program started by
-// hand) every test draws from the full pages. A run in a real window is
-// looked at too.
+// A run on the small pages draws nothing: a read of pixels fails the test.
+bool RefuseReadBack() {
+  ADD_FAILURE() << "pixels were read back in a run that draws from one-pixel texture pages: the test looks at "
+                   "pictures, and its name ("
+                << CurrentTestName() << ") belongs in VD_GAME_PICTURE_TESTS (tests/game/CMakeLists.txt)";
+  return false;
+}
+
+// The runs on the small pages draw with a device that draws nothing, in a
+// main window without an OpenGL context: no GL library is loaded for them.
+gfx::Device* NullDeviceFor(gui::Window*, const gfx::PresentParameters& params, const char**) {
+  return new NullDevice(params, &RefuseReadBack);
+}
+const SGraphicsBackend kDrawsNothing = {[](gui::Window*, const char**) { return true; }, &NullDeviceFor,
+                                        &NullDevice::RendererName, &NullDevice::VendorName, &NullDevice::VersionText};
+
+// Whether the running test draws from one-pixel texture pages, with a
+// device that draws nothing: CTest names, in VD_FULL_PAGE_TESTS, the tests
+// that look at pictures (every other game test then draws from the small
+// pages); without it (a program started by hand) every test draws from the
+// full pages. A run in a real window is looked at too.
 bool UseTinyPages(const GameRun::Options& options) {
   const char* full = std::getenv("VD_FULL_PAGE_TESTS");
   if (full == nullptr || !options.display.empty()) return false;
-  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  if (test == nullptr) return false;
-  const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  const std::string name = CurrentTestName();
+  if (name.empty()) return false;
   std::istringstream names(full);
   for (std::string listed; std::getline(names, listed, ':');)
     if (listed == name) return false;
@@ -118,12 +135,6 @@ void StartFirstRoom() {
 }
 
 }  // namespace
-
-bool NoReadBackDevice::Refuse() {
-  ADD_FAILURE() << "pixels were read back in a run that draws from one-pixel texture pages: the test looks at "
-                   "pictures, and its file belongs in VD_GAME_PICTURE_FILES (tests/game/CMakeLists.txt)";
-  return false;
-}
 
 GameRun::GameRun() {
   game_folder_ = dir_.File("game");
@@ -182,8 +193,11 @@ int GameRun::Run(const Options& options) {
   }
 
   g_GameDataHooks.fillLink = &FillLink;
-  auto* const createDevice = g_CreateGraphicsDevice;
-  if (s_tinyPages) g_CreateGraphicsDevice = &GuardedDevice;
+  const SGraphicsBackend backend = g_GraphicsBackend;
+  if (s_tinyPages) {
+    g_GraphicsBackend = kDrawsNothing;
+    g_MainWindowOpenGL = false;
+  }
   g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_gameFolder.c_str(); };
   g_RunStepServices.Run_GameStep = &Step;
   g_RunStepServices.Run_StartFirstRoom = &StartFirstRoom;
@@ -196,7 +210,8 @@ int GameRun::Run(const Options& options) {
 
   g_FrameWaitEnabled = wait;
   g_GameDataHooks.fillLink = nullptr;
-  g_CreateGraphicsDevice = createDevice;
+  g_GraphicsBackend = backend;
+  g_MainWindowOpenGL = true;
   s_tinyPages = false;
   g_LoadSaveFolders = SLoadSaveFolders{};
   ResetRunnerState();

@@ -1,8 +1,8 @@
 // A graphics device that writes down every call made to it, in order, and
-// passes it on to an inner device (a real GL device, for tests that also
-// read pixels back). Without an inner device it stands alone: it keeps the
-// states it is given, its vertex buffers are plain memory (so a test can
-// read back what a draw would have read), and a draw only records.
+// passes it on to an inner device: a real GL device, for tests that also
+// read pixels back, or (without one) a NullDevice, which keeps the states
+// it is given, draws nothing and reads no pixels back; there the device
+// also keeps the vertex bytes each draw read.
 //
 // Set `failLocks` to make every Lock answer null, `failResets` to make
 // Reset fail (after the inner device is left alone).
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gfx/device.h"
+#include "support/null_device.h"
 
 struct DeviceCall {
   std::string name;
@@ -28,7 +29,7 @@ class RecordingDevice final : public gfx::Device {
   std::vector<DeviceCall> calls;
   bool failLocks = false;
   int failResets = 0;  // resets still to fail
-  // What a draw read, one entry per draw: the vertex bytes (standalone only).
+  // What a draw read, one entry per draw: the vertex bytes (over a NullDevice only).
   std::vector<std::vector<uint8_t>> drawnBytes;
 
   // The calls of one name, in order, and their count.
@@ -86,7 +87,6 @@ class RecordingDevice final : public gfx::Device {
   bool ReadTexture(gfx::Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
                    uint32_t* out) override;
   bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) override;
-  // Programs are the inner device's (none without one).
   gfx::Program* CreateProgram(const char* vertexSource, const char* fragmentSource, gfx::ProgramError* error) override;
   void ReleaseProgram(gfx::Program* program) override;
   void SetProgram(gfx::Program* program) override;
@@ -96,21 +96,11 @@ class RecordingDevice final : public gfx::Device {
   bool SetUniformInts(gfx::Program* program, int32_t index, int32_t count, const int32_t* values) override;
 
  private:
-  struct Buffer;
   void Note(const char* name, std::vector<int64_t> args);
-  Buffer* Own(gfx::VertexBuffer* buffer) const;
 
   std::unique_ptr<gfx::Device> m_inner;
-  gfx::PresentParameters m_params;
-  gfx::DeviceCaps m_caps;
-  gfx::Viewport m_viewport;
-  uint32_t m_rs[static_cast<int>(gfx::RenderState::Count)] = {};
-  uint32_t m_ss[gfx::kMaxSamplers][static_cast<int>(gfx::SamplerState::Count)] = {};
-  gfx::Material m_material;
-  gfx::Light m_lights[gfx::kMaxLights];
-  bool m_lightEnabled[gfx::kMaxLights] = {};
-  std::vector<std::unique_ptr<Buffer>> m_buffers;
-  Buffer* m_stream = nullptr;
+  NullDevice* m_null = nullptr;  // the inner device when none was given
+  gfx::VertexBuffer* m_stream = nullptr;
   uint32_t m_streamOffset = 0;
   uint32_t m_streamStride = 0;
 };

@@ -173,6 +173,18 @@ enum class SamplerState : int32_t {
 };
 constexpr int32_t kMaxSamplers = 8;
 
+// What a reset puts back: these render states take these values (the
+// others, the ambient light, keep theirs), and every sampler's states
+// take kResetSamplerStates (in SamplerState order).
+struct RenderStateValue {
+  RenderState state;
+  uint32_t value;
+};
+extern const RenderStateValue kResetRenderStates[];
+extern const int32_t kResetRenderStateCount;
+constexpr uint32_t kResetSamplerStates[static_cast<int>(SamplerState::Count)] = {FILTER_POINT, FILTER_POINT,
+                                                                                  ADDRESS_WRAP, ADDRESS_WRAP};
+
 // Stage 0's colour and alpha operations.
 enum class TextureOp : int32_t { Modulate, SelectTexture, SelectDiffuse };
 

@@ -815,49 +815,12 @@ bool GLDevice::Start(const PresentParameters& params, const char** error) {
 }
 
 void GLDevice::SetDefaults() {
-  using RS = RenderState;
-  const std::pair<RS, uint32_t> defaults[] = {
-      {RS::ZEnable, 1},
-      {RS::FillMode, FILL_SOLID},
-      {RS::ShadeMode, SHADE_GOURAUD},
-      {RS::ZWriteEnable, 1},
-      {RS::AlphaTestEnable, 0},
-      {RS::SrcBlend, BLEND_ONE},
-      {RS::DestBlend, BLEND_ZERO},
-      {RS::CullMode, CULL_CCW},
-      {RS::ZFunc, CMP_LESSEQUAL},
-      {RS::AlphaRef, 0},
-      {RS::AlphaFunc, CMP_ALWAYS},
-      {RS::AlphaBlendEnable, 0},
-      {RS::FogEnable, 0},
-      {RS::FogColour, 0},
-      {RS::FogTableMode, FOG_NONE},
-      {RS::FogStart, FloatState(0.0f)},
-      {RS::FogEnd, FloatState(1.0f)},
-      {RS::FogDensity, FloatState(1.0f)},
-      {RS::RangeFogEnable, 0},
-      {RS::Lighting, 1},
-      {RS::FogVertexMode, FOG_NONE},
-      {RS::ColourWriteEnable, 15},
-      {RS::StencilEnable, 0},
-      {RS::StencilFail, STENCILOP_KEEP},
-      {RS::StencilZFail, STENCILOP_KEEP},
-      {RS::StencilPass, STENCILOP_KEEP},
-      {RS::StencilFunc, CMP_ALWAYS},
-      {RS::StencilRef, 0},
-      {RS::StencilMask, 0xFFFFFFFFu},
-      {RS::StencilWriteMask, 0xFFFFFFFFu},
-      {RS::NormalizeNormals, 0},
-  };
-  for (const auto& d : defaults) {
-    m_rs[static_cast<int>(d.first)] = d.second;
-    ApplyGLState(d.first);
+  for (int32_t i = 0; i < kResetRenderStateCount; ++i) {
+    m_rs[static_cast<int>(kResetRenderStates[i].state)] = kResetRenderStates[i].value;
+    ApplyGLState(kResetRenderStates[i].state);
   }
   for (int32_t s = 0; s < kMaxSamplers; ++s) {
-    m_ss[s][static_cast<int>(SamplerState::MagFilter)] = FILTER_POINT;
-    m_ss[s][static_cast<int>(SamplerState::MinFilter)] = FILTER_POINT;
-    m_ss[s][static_cast<int>(SamplerState::AddressU)] = ADDRESS_WRAP;
-    m_ss[s][static_cast<int>(SamplerState::AddressV)] = ADDRESS_WRAP;
+    std::memcpy(m_ss[s], kResetSamplerStates, sizeof kResetSamplerStates);
     ApplySampler(s);
   }
   m_colourOp = TextureOp::Modulate;

@@ -1,4 +1,5 @@
-// Primitive counts, flexible vertex formats and attribute locations.
+// Primitive counts, flexible vertex formats, attribute locations and the
+// states a reset puts back.
 #include "platform/gfx/device.h"
 
 namespace gfx {
@@ -63,5 +64,40 @@ void LayoutOfFVF(uint32_t fvf, VertexLayout* out) {
   for (uint32_t i = 0; i < pairs; ++i) add(VertexUsage::TexCoord, static_cast<int32_t>(i), VertexType::Float2, 8);
   out->stride = offset;
 }
+
+const RenderStateValue kResetRenderStates[] = {
+    {RenderState::ZEnable, 1},
+    {RenderState::FillMode, FILL_SOLID},
+    {RenderState::ShadeMode, SHADE_GOURAUD},
+    {RenderState::ZWriteEnable, 1},
+    {RenderState::AlphaTestEnable, 0},
+    {RenderState::SrcBlend, BLEND_ONE},
+    {RenderState::DestBlend, BLEND_ZERO},
+    {RenderState::CullMode, CULL_CCW},
+    {RenderState::ZFunc, CMP_LESSEQUAL},
+    {RenderState::AlphaRef, 0},
+    {RenderState::AlphaFunc, CMP_ALWAYS},
+    {RenderState::AlphaBlendEnable, 0},
+    {RenderState::FogEnable, 0},
+    {RenderState::FogColour, 0},
+    {RenderState::FogTableMode, FOG_NONE},
+    {RenderState::FogStart, FloatState(0.0f)},
+    {RenderState::FogEnd, FloatState(1.0f)},
+    {RenderState::FogDensity, FloatState(1.0f)},
+    {RenderState::RangeFogEnable, 0},
+    {RenderState::Lighting, 1},
+    {RenderState::FogVertexMode, FOG_NONE},
+    {RenderState::ColourWriteEnable, 15},
+    {RenderState::StencilEnable, 0},
+    {RenderState::StencilFail, STENCILOP_KEEP},
+    {RenderState::StencilZFail, STENCILOP_KEEP},
+    {RenderState::StencilPass, STENCILOP_KEEP},
+    {RenderState::StencilFunc, CMP_ALWAYS},
+    {RenderState::StencilRef, 0},
+    {RenderState::StencilMask, 0xFFFFFFFFu},
+    {RenderState::StencilWriteMask, 0xFFFFFFFFu},
+    {RenderState::NormalizeNormals, 0},
+};
+const int32_t kResetRenderStateCount = static_cast<int32_t>(sizeof kResetRenderStates / sizeof kResetRenderStates[0]);
 
 }  // namespace gfx
