@@ -279,7 +279,8 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
   test_support::CodeRow scenery(kSceneryDraw, &SceneryInPictures);
   GameRun run;
   WriteControls(run);
-  std::vector<SIOCommitted> steps(kTitleSteps, SIOCommitted{});
+  std::string playback = test_support::Route_PlaybackBytes(std::vector<SIOCommitted>(kTitleSteps, SIOCommitted{}));
+  int32_t steps = kTitleSteps;
   std::map<int32_t, Expected> expected;
   std::map<int32_t, int32_t> lengths;
   for (const Level& l : kLevels) {
@@ -287,14 +288,16 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
     const std::string text = test_support::Route_Read(RoutePath(name));
     const std::vector<SIOCommitted> route = test_support::Route_Steps(text, name);
     lengths[l.room] = static_cast<int32_t>(route.size());
-    steps.insert(steps.end(), route.begin(), route.end());
+    steps += lengths[l.room];
+    playback += test_support::Route_PlaybackBytes(route);
     expected[l.next] = ReadExpected(text);
   }
-  run.WriteGameFile("route.rec", test_support::Route_PlaybackBytes(steps));
+  run.WriteGameFile("route.rec", playback);
+  playback = std::string();
   GameRun::Options o;
   o.from_file = true;
   o.arguments = {"-playback", run.GameFolder() + "/route.rec"};
-  o.steps = static_cast<int32_t>(steps.size()) + 200;
+  o.steps = steps + 200;
   o.room_started = &SeedRun;  // as the routes were recorded (record_route chain)
   std::string error;
   std::map<int32_t, int32_t> firstStep;  // room: the run's first step in it
