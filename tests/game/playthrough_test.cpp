@@ -25,12 +25,16 @@
 #include "platform/gfx/device.h"
 #include "render/batch.h"
 #include "render/display.h"
+#include "render/surfaces.h"
+#include "render/textures.h"
 #include "run/io_main.h"
 #include "run/room_run.h"
+#include "run/runner.h"
 #include "run/runner_error.h"
 #include "run/step_seam.h"
 #include "support/game_run.h"
 #include "support/code_row.h"
+#include "support/frame_gate_device.h"
 #include "support/route_playback.h"
 #include "support/surface_picture.h"
 
@@ -70,6 +74,28 @@ Expected ReadExpected(const std::string& text) {
 CodeEventFunction s_sceneryDraw = nullptr;  // the scenery's own Draw, in a picture's frame
 void SceneryInPictures(CInstance* self, CInstance* other) {
   if (s_sceneryDraw != nullptr) s_sceneryDraw(self, other);
+}
+
+// The run draws through a gate (support/frame_gate_device.h) that leaves
+// out the drawing into the back buffer and the application surface in the
+// frames nobody looks at: those open before each picture and while the
+// level's grand gem and results screen are there (the results screen
+// copies the application surface every step). The gate fails the test if
+// a frame it left out was used.
+test_support::FrameGateDevice* s_gate = nullptr;
+constexpr int32_t kOpenBeforePicture = 4;  // frames drawn in full up to a picture's
+
+gfx::Texture* ApplicationSurfaceTexture() {
+  const int32_t id = static_cast<int32_t>(g_GameDefaults.appSurfaceId);
+  const SDeviceTexture* t = Surface_Exists(id) ? Texture_GetDeviceTexture(Surface_GetTexture(id)) : nullptr;
+  return t != nullptr ? t->texture : nullptr;
+}
+
+gfx::Device* GatedDevice(gui::Window* window, const gfx::PresentParameters& params, const char** error) {
+  gfx::Device* inner = gfx::CreateGLDevice(window, params, error);
+  if (inner == nullptr) return nullptr;
+  s_gate = new test_support::FrameGateDevice(inner, &ApplicationSurfaceTexture);
+  return s_gate;
 }
 
 // The last frame as shown: the back buffer (the screen's size), with the
@@ -253,7 +279,8 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
   test_support::CodeRow scenery(kSceneryDraw, &SceneryInPictures);
   GameRun run;
   WriteControls(run);
-  std::vector<SIOCommitted> steps(kTitleSteps, SIOCommitted{});
+  std::string playback = test_support::Route_PlaybackBytes(std::vector<SIOCommitted>(kTitleSteps, SIOCommitted{}));
+  int32_t steps = kTitleSteps;
   std::map<int32_t, Expected> expected;
   std::map<int32_t, int32_t> lengths;
   for (const Level& l : kLevels) {
@@ -261,14 +288,16 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
     const std::string text = test_support::Route_Read(RoutePath(name));
     const std::vector<SIOCommitted> route = test_support::Route_Steps(text, name);
     lengths[l.room] = static_cast<int32_t>(route.size());
-    steps.insert(steps.end(), route.begin(), route.end());
+    steps += lengths[l.room];
+    playback += test_support::Route_PlaybackBytes(route);
     expected[l.next] = ReadExpected(text);
   }
-  run.WriteGameFile("route.rec", test_support::Route_PlaybackBytes(steps));
+  run.WriteGameFile("route.rec", playback);
+  playback = std::string();
   GameRun::Options o;
   o.from_file = true;
   o.arguments = {"-playback", run.GameFolder() + "/route.rec"};
-  o.steps = static_cast<int32_t>(steps.size()) + 200;
+  o.steps = steps + 200;
   o.room_started = &SeedRun;  // as the routes were recorded (record_route chain)
   std::string error;
   std::map<int32_t, int32_t> firstStep;  // room: the run's first step in it
@@ -295,6 +324,11 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
   const std::vector<Meeting> meetings = Meetings();
   std::vector<bool> met(meetings.size(), false);
   o.after_step = [&](int32_t step) {
+    if (s_gate != nullptr) {
+      bool open = !GameRun::Instances(obj::obj_blockgrandgem).empty() || !GameRun::Instances(obj::obj_results).empty();
+      for (const auto& [picture, at] : pictureSteps) open = open || (at > step && at <= step + kOpenBeforePicture);
+      s_gate->SetOpen(open);
+    }
     for (size_t k = 0; k < meetings.size(); ++k)
       if (!met[k] && Run_RoomIndex == meetings[k].room) met[k] = meetings[k].seen();
     s_sceneryDraw = nullptr;
@@ -320,7 +354,11 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
     if (Run_RoomIndex == game::rm::fv3 && !GameRun::Instances(obj::obj_results).empty()) resultsInFv3 = true;
     if (Run_RoomIndex == game::rm::rm_ending && ++endingSteps == 60) Run_SetRoomRequest(ROOM_REQUEST_QUIT);
   };
+  auto* const createDevice = g_CreateGraphicsDevice;
+  g_CreateGraphicsDevice = &GatedDevice;
   EXPECT_EQ(run.Run(o), 0);
+  g_CreateGraphicsDevice = createDevice;
+  s_gate = nullptr;
   EXPECT_EQ(error, "") << "no run-time error on the way";
   EXPECT_EQ(firstStep[game::rm::fv1], kTitleSteps + 1) << "the title's length";
   int32_t at = kTitleSteps + 1;

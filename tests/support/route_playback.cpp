@@ -88,11 +88,13 @@ std::string Route_Read(const std::string& path) {
 }
 
 std::string Route_PlaybackBytes(const std::vector<SIOCommitted>& steps) {
-  std::string bytes;
-  std::vector<uint8_t> record(IO_RECORD_SIZE);
+  // Some 3 KB a step: the records are written in place, in a string of
+  // their whole size, for the long routes.
+  std::string bytes(steps.size() * IO_RECORD_SIZE, '\0');
+  auto* out = reinterpret_cast<uint8_t*>(bytes.data());
   for (const SIOCommitted& state : steps) {
-    IO_RecordEncode(state, record.data());
-    bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+    IO_RecordEncode(state, out);
+    out += IO_RECORD_SIZE;
   }
   return bytes;
 }
