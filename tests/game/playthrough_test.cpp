@@ -354,10 +354,10 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
     if (Run_RoomIndex == game::rm::fv3 && !GameRun::Instances(obj::obj_results).empty()) resultsInFv3 = true;
     if (Run_RoomIndex == game::rm::rm_ending && ++endingSteps == 60) Run_SetRoomRequest(ROOM_REQUEST_QUIT);
   };
-  auto* const createDevice = g_CreateGraphicsDevice;
-  g_CreateGraphicsDevice = &GatedDevice;
+  auto* const createDevice = g_GraphicsBackend.createDevice;
+  g_GraphicsBackend.createDevice = &GatedDevice;
   EXPECT_EQ(run.Run(o), 0);
-  g_CreateGraphicsDevice = createDevice;
+  g_GraphicsBackend.createDevice = createDevice;
   s_gate = nullptr;
   EXPECT_EQ(error, "") << "no run-time error on the way";
   EXPECT_EQ(firstStep[game::rm::fv1], kTitleSteps + 1) << "the title's length";
