@@ -188,16 +188,22 @@ void RememberAndAnimate(bool* anyTimeline, bool* anyPath) {
   static CListedObjects s_animationEnd(EVENT_OTHER, EV_OTHER_ANIMATION_END);
   s_animationEnd.Update();
   if (CInstanceList* active = Run_ActiveList()) {
+    // Noted in locals: stores through the flags' pointers would be made
+    // again for every instance.
+    bool timeline = false;
+    bool path = false;
     for (CInstance* instance = active->first; instance != nullptr;) {
       CInstance* next = instance->m_next;
       instance->xprevious = instance->x;
       instance->yprevious = instance->y;
       instance->path_positionprevious = instance->path_position;
       AdvanceImage(instance, &s_animationEnd);
-      if (instance->timeline_running != 0) *anyTimeline = true;
-      if (instance->path_index >= 0) *anyPath = true;
+      timeline |= instance->timeline_running != 0;
+      path |= instance->path_index >= 0;
       instance = next;
     }
+    *anyTimeline |= timeline;
+    *anyPath |= path;
   }
   if (g_LayerFormat) Run_AnimateLayers();
 }
