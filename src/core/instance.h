@@ -163,11 +163,13 @@ class CInstance : public VXObjectBase {
   float gravity = 0.0f;
   float hspeed = 0.0f;
   float vspeed = 0.0f;
-  SBoundingBox m_bbox = {0, 0, 0, 0};
-  int32_t alarm[INSTANCE_ALARM_COUNT];
+  // With the position and the speeds: the animation and motion walks read
+  // these too.
   int32_t path_index = -1;
   float path_position = 0.0f;
   float path_positionprevious = 0.0f;
+  SBoundingBox m_bbox = {0, 0, 0, 0};
+  int32_t alarm[INSTANCE_ALARM_COUNT];
   float path_speed = 0.0f;
   float path_scale = 1.0f;
   float path_orientation = 0.0f;
