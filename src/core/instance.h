@@ -62,7 +62,10 @@ class CInstance : public VXObjectBase {
 
   void SetSpriteIndex(int32_t sprite);
   void SetMaskIndex(int32_t mask);
-  int32_t GetImageNumber();
+  // The frame count. *shared, when given, tells whether it is the same for
+  // every instance of this sprite index while the sprites stay as they are
+  // (a skeleton's count is the instance's own).
+  int32_t GetImageNumber(bool* shared = nullptr);
   CSkeletonInstance* GetSkeletonInstance();
 
   void SetImageXScale(float value);
