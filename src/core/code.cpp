@@ -313,6 +313,10 @@ namespace {
 // Code_Execute with the arguments a bytecode body reads (argument0, ...).
 bool ExecuteWithArguments(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag,
                           int32_t argc, SValue* args) {
+  if (CodeEventFunction function = Code_LinkedFunction(code)) {
+    Code_ExecuteLinked(self, other, function);
+    return true;
+  }
   if (g_RunnerOldExec) return true;
   g_ErrorRaised = false;
   if (code == nullptr) return true;

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "core/error_report.h"
 #include "core/game_link.h"
 #include "core/value.h"
 
@@ -209,6 +210,21 @@ void Code_FreeTable();
 // of its value. A row of the code-entry table whose function the program
 // does not link runs nothing (Code_ReportUnlinked). True on every path.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag);
+// The native function of a body whose compiled code is linked, else null.
+// Such a body fills no result: Code_ExecuteLinked runs it as Code_Execute
+// would, without the scratch result the other kinds need.
+inline CodeEventFunction Code_LinkedFunction(const CCode* code) {
+  if (code == nullptr || code->m_native == nullptr) return nullptr;
+  if (code->m_kind != CODE_KIND_BODY && code->m_kind != CODE_KIND_BODY_2) return nullptr;
+  return code->m_native->function;
+}
+// Code_Execute of a body whose linked function Code_LinkedFunction gave:
+// nothing with "-oldexec", else the error flag cleared and the call.
+inline void Code_ExecuteLinked(CInstance* self, CInstance* other, CodeEventFunction function) {
+  if (g_RunnerOldExec) return;
+  g_ErrorRaised = false;
+  function(self, other);
+}
 // Code_Execute; a false result reports the last error text without ending
 // the program and clears the error flag.
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag);

@@ -240,10 +240,12 @@ CSkeletonInstance* CInstance::GetSkeletonInstance() {
   return m_skeleton;
 }
 
-int32_t CInstance::GetImageNumber() {
+int32_t CInstance::GetImageNumber(bool* shared) {
+  if (shared != nullptr) *shared = true;
   SSpriteInfo info;
   if (!SpriteInfo(sprite_index, &info)) return 0;
   if (info.type == SPRITE_TYPE_SKELETON) {
+    if (shared != nullptr) *shared = false;
     CSkeletonInstance* state = GetSkeletonInstance();
     if (state == nullptr || g_SkeletonServices.Skeleton_GetFrameCount == nullptr) return 0;
     return g_SkeletonServices.Skeleton_GetFrameCount(state, 0);

@@ -62,7 +62,10 @@ class CInstance : public VXObjectBase {
 
   void SetSpriteIndex(int32_t sprite);
   void SetMaskIndex(int32_t mask);
-  int32_t GetImageNumber();
+  // The frame count. *shared, when given, tells whether it is the same for
+  // every instance of this sprite index while the sprites stay as they are
+  // (a skeleton's count is the instance's own).
+  int32_t GetImageNumber(bool* shared = nullptr);
   CSkeletonInstance* GetSkeletonInstance();
 
   void SetImageXScale(float value);
@@ -126,6 +129,14 @@ class CInstance : public VXObjectBase {
   uint8_t m_marked = 0;       // marked for destruction
   uint8_t m_deactivated = 0;
   uint8_t m_roomStartFlags[3] = {0, 0, 0};  // [1]: persistent instance carried into a new room
+  // The timeline flags and the room list links sit beside the destroy mark:
+  // the step's walks over every instance read them all, so they share one
+  // cache line.
+  uint8_t timeline_running = 0;
+  uint8_t timeline_loop = 0;
+  uint8_t m_timelineFlag = 0;
+  CInstance* m_next = nullptr;         // room list links
+  CInstance* m_previous = nullptr;
   uint64_t m_creationPass = 0;
   int32_t id = 0;
   int32_t object_index = 0;
@@ -155,11 +166,13 @@ class CInstance : public VXObjectBase {
   float gravity = 0.0f;
   float hspeed = 0.0f;
   float vspeed = 0.0f;
-  SBoundingBox m_bbox = {0, 0, 0, 0};
-  int32_t alarm[INSTANCE_ALARM_COUNT];
+  // With the position and the speeds: the animation and motion walks read
+  // these too.
   int32_t path_index = -1;
   float path_position = 0.0f;
   float path_positionprevious = 0.0f;
+  SBoundingBox m_bbox = {0, 0, 0, 0};
+  int32_t alarm[INSTANCE_ALARM_COUNT];
   float path_speed = 0.0f;
   float path_scale = 1.0f;
   float path_orientation = 0.0f;
@@ -170,16 +183,11 @@ class CInstance : public VXObjectBase {
   float m_timelineValue = 0.0f;
   float timeline_position = 0.0f;
   float timeline_speed = 1.0f;
-  uint8_t timeline_running = 0;
-  uint8_t timeline_loop = 0;
-  uint8_t m_timelineFlag = 0;
   int32_t m_words[2] = {0, 0};         // copied with the instance, not saved
   CObject* m_previousObject = nullptr; // object left by an object change, until relinked
   int32_t m_word2 = 2;
   int32_t m_layer = -1;
   uint8_t m_onLayer = 0;
-  CInstance* m_next = nullptr;         // room list links
-  CInstance* m_previous = nullptr;
   float depth = 0.0f;
   float m_sortDepth = 0.0f;            // depth when inserted into the room list
   int32_t m_wordMinus1 = -1;

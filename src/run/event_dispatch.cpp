@@ -148,7 +148,9 @@ void PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32
 }
 
 void PerformInstanceEventFound(CInstance* self, SFoundHandler* found, int32_t type, int32_t number) {
-  if (self == nullptr || self->m_object == nullptr || !Event_PassesRoomFilter(self, type)) return;
+  if (self == nullptr || self->m_object == nullptr) return;
+  // With no room change pending every event but clean up passes.
+  if ((type == EVENT_CLEANUP || Run_RoomRequest != ROOM_REQUEST_NONE) && !Event_PassesRoomFilter(self, type)) return;
   const SEventTablesKey key = EventTables_Key();
   if (found->object != self->object_index || found->key != key) {
     found->object = self->object_index;

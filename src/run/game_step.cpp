@@ -102,18 +102,33 @@ void Run_RemoveDead() {
 
 namespace {
 
-void EndAnimation(CInstance* instance, CListedObjects* endHandlers) {
-  if (endHandlers == nullptr) {
-    PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_ANIMATION_END);
-  } else if (endHandlers->MayHandle(instance->object_index)) {
-    PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_ANIMATION_END);
-    endHandlers->Update();  // the event may have changed a parent
-  }
+// The frame count the animation walk last found for a sprite index, kept
+// while it is the same for every instance of that index and no game code
+// has run since: only game code changes the sprites.
+struct SFrameCount {
+  bool valid = false;
+  int32_t sprite = 0;
+  int32_t frames = 0;
+};
+
+int32_t FramesOf(CInstance* instance, SFrameCount* known) {
+  if (known->valid && known->sprite == instance->sprite_index) return known->frames;
+  bool shared = false;
+  const int32_t frames = instance->GetImageNumber(&shared);
+  *known = SFrameCount{shared, instance->sprite_index, frames};
+  return frames;
+}
+
+void EndAnimation(CInstance* instance, CListedObjects* endHandlers, SFrameCount* known) {
+  if (endHandlers != nullptr && !endHandlers->MayHandle(instance->object_index)) return;
+  known->valid = false;  // the event may change the sprites
+  PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_ANIMATION_END);
+  if (endHandlers != nullptr) endHandlers->Update();  // the event may have changed a parent
 }
 
 // The image advance; when the image wraps, animation end is performed
 // unless the instance's object is known to have no handler for it.
-void AdvanceImage(CInstance* instance, CListedObjects* endHandlers) {
+void AdvanceImage(CInstance* instance, CListedObjects* endHandlers, SFrameCount* known) {
   CSprite* sprite = g_LayerFormat ? Sprite_Data(instance->sprite_index) : nullptr;
   if (sprite != nullptr) {
     if (sprite->m_playbackSpeedType == 1) {
@@ -126,19 +141,22 @@ void AdvanceImage(CInstance* instance, CListedObjects* endHandlers) {
   } else {
     instance->image_index += instance->image_speed;
   }
-  const int32_t frames = instance->GetImageNumber();
+  const int32_t frames = FramesOf(instance, known);
   if (std::trunc(instance->image_index) >= static_cast<float>(frames)) {
     instance->image_index -= static_cast<float>(frames);
-    EndAnimation(instance, endHandlers);
+    EndAnimation(instance, endHandlers, known);
   } else if (instance->image_index < 0.0f) {
     instance->image_index += static_cast<float>(frames);
-    EndAnimation(instance, endHandlers);
+    EndAnimation(instance, endHandlers, known);
   }
 }
 
 }  // namespace
 
-void Instance_AdvanceImage(CInstance* instance) { AdvanceImage(instance, nullptr); }
+void Instance_AdvanceImage(CInstance* instance) {
+  SFrameCount known;
+  AdvanceImage(instance, nullptr, &known);
+}
 
 bool Run_DoMotion(bool anyOnPath) {
   CPhysicsWorld* world = Run_CurrentRoom != nullptr && g_ResourceServices.CRoom_GetPhysicsWorld != nullptr
@@ -188,16 +206,23 @@ void RememberAndAnimate(bool* anyTimeline, bool* anyPath) {
   static CListedObjects s_animationEnd(EVENT_OTHER, EV_OTHER_ANIMATION_END);
   s_animationEnd.Update();
   if (CInstanceList* active = Run_ActiveList()) {
+    // Noted in locals: stores through the flags' pointers would be made
+    // again for every instance.
+    bool timeline = false;
+    bool path = false;
+    SFrameCount known;
     for (CInstance* instance = active->first; instance != nullptr;) {
       CInstance* next = instance->m_next;
       instance->xprevious = instance->x;
       instance->yprevious = instance->y;
       instance->path_positionprevious = instance->path_position;
-      AdvanceImage(instance, &s_animationEnd);
-      if (instance->timeline_running != 0) *anyTimeline = true;
-      if (instance->path_index >= 0) *anyPath = true;
+      AdvanceImage(instance, &s_animationEnd, &known);
+      timeline |= instance->timeline_running != 0;
+      path |= instance->path_index >= 0;
       instance = next;
     }
+    *anyTimeline |= timeline;
+    *anyPath |= path;
   }
   if (g_LayerFormat) Run_AnimateLayers();
 }

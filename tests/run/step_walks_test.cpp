@@ -1,9 +1,9 @@
 // What the step's walks over the instances let an event see: animation end
 // and the stage's handlers found through the parent chain as it stands when
-// the instance's turn comes, an instance changed to another object during a
-// stage, the motion stage
-// between the step and end step events, and destroyed instances removed
-// only once the end step is over.
+// the instance's turn comes, a sprite's frames as an earlier animation end
+// left them, an instance changed to another object during a stage, the
+// motion stage between the step and end step events, and destroyed
+// instances removed only once the end step is over.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -52,6 +52,44 @@ TEST_F(StepWalks, AnimationEndFollowsTheParentChainAsTheStageFindsIt) {
   ClearLog();
   Run_GameStep();
   EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + ida, "1@" + idb}));
+}
+
+// The frames of a sprite come from the sprite services; the animation
+// end of the first instance gives the sprite both share more frames, so
+// the second no longer wraps.
+int32_t s_frames = 1;
+CSprite* FakeSpriteData(int32_t index) { return index == 0 ? reinterpret_cast<CSprite*>(0x1000) : nullptr; }
+void FakeSpriteInfo(const CSprite*, SSpriteInfo* out) {
+  out->frameCount = s_frames;
+}
+
+TEST_F(StepWalks, AnimationEndThatChangesASpriteIsSeenByTheNextInstance) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}})}); }));
+  const SResourceServices saved = g_ResourceServices;
+  g_ResourceServices.Sprite_Data = &FakeSpriteData;
+  g_ResourceServices.CSprite_GetInfo = &FakeSpriteInfo;
+  s_frames = 1;
+  TestRoom room;
+  CInstance* first = room.Create(0);
+  CInstance* second = room.Create(0);
+  CInstance* third = room.Create(0);
+  for (CInstance* instance : {first, second, third}) {
+    instance->sprite_index = 0;
+    instance->image_index = 0.0f;
+    instance->image_speed = 1.0f;
+  }
+  third->image_index = 4.0f;
+  On(1, [&](CInstance* self, CInstance*) {
+    if (self == first) s_frames = 5;
+  });
+  Run_GameStep();
+  g_ResourceServices = saved;
+  // 1 frame: the first wraps to 0; then 5: the second stays at 1, the third wraps from 5 to 0.
+  EXPECT_EQ(RowsWithIds(),
+            (std::vector<std::string>{"1@" + std::to_string(first->id), "1@" + std::to_string(third->id)}));
+  EXPECT_FLOAT_EQ(first->image_index, 0.0f);
+  EXPECT_FLOAT_EQ(second->image_index, 1.0f);
+  EXPECT_FLOAT_EQ(third->image_index, 0.0f);
 }
 
 // An instance changed to another object keeps its place in the lists of
