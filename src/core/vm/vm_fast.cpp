@@ -28,12 +28,16 @@ enum class Op { Add, Sub, Mul, Div, Mod };
 // for locals without one, or none): the prepared handlers do not change
 // which locals the frame has nor their array, so it is taken again only
 // where other code has run (a general handler, a call or a return).
+// The branch count goes with them: a register copy of g_VMBranchCount,
+// written back wherever the frame is given the position (and by the
+// handler of the array), taken again with it.
 struct Position {
   int32_t current;
   int32_t pc;
   int32_t index;
   int32_t slotCount = 0;
   SValue* slots = nullptr;
+  uint32_t branches = g_VMBranchCount;
 };
 inline void TakeLocals(const VMExec* frame, Position& pos) {
   const VXObjectBase* locals = frame->locals;
@@ -51,7 +55,15 @@ inline void Sync(VMExec* frame, const Position& pos) {
   frame->currentPC = pos.current;
   frame->pc = pos.pc;
   frame->index = pos.index;
+  g_VMBranchCount = pos.branches;
 }
+
+// The code is as it was when the handlers were made: no break word stands
+// in it. A fused handler then knows the words after its own are the ones it
+// was made for, and reads of them only what it takes from them (operands,
+// constants, branch offsets); while break words are out it checks them all
+// again before it does their work.
+__attribute__((always_inline)) inline bool CodeAsMade() { return VM_LIKELY(g_VMBreakWordsOut == 0); }
 
 // A prepared handler over the position: true when it is done and the
 // position says where to go on; false when the frame's fields say it (a
@@ -69,6 +81,7 @@ uint8_t* Framed(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) 
   if (run(word, stack, operand, frame, pos)) {
     frame->pc = pos.pc;
     frame->index = pos.index;
+    g_VMBranchCount = pos.branches;
   }
   return stack;
 }
@@ -144,7 +157,7 @@ constexpr uint32_t kPopLocalWord = 0x4555FFF9u;
 inline bool IsPopLocal(uint32_t word, uint32_t ref) { return word == kPopLocalWord && (ref & 0xE0000000u) == 0xA0000000u; }
 __attribute__((always_inline)) inline SValue* LocalStoreAt(const VMExec* frame, const Position& pos, int32_t at) {
   const uint32_t ref = VM_Load<uint32_t>(frame->code + at + 4);
-  if (VM_UNLIKELY(!IsPopLocal(VM_Load<uint32_t>(frame->code + at), ref)) || g_GcEnabled) return nullptr;
+  if (VM_UNLIKELY(!CodeAsMade() && !IsPopLocal(VM_Load<uint32_t>(frame->code + at), ref)) || g_GcEnabled) return nullptr;
   SValue* slot = LocalCellOf(pos, ref);
   return slot != nullptr && !VM_NeedsRelease(slot) ? slot : nullptr;
 }
@@ -158,7 +171,7 @@ inline void StoreNumber(SValue* slot, double x, uint32_t flags) {
 // "ret.v" (a return of a value entry).
 constexpr uint32_t kReturnValueWord = 0x9C050000u;
 inline bool ReturnsNext(const VMExec* frame, const Position& pos) {
-  return frame->callDepth > 0 && VM_Load<uint32_t>(frame->code + pos.pc) == kReturnValueWord;
+  return frame->callDepth > 0 && (CodeAsMade() || VM_Load<uint32_t>(frame->code + pos.pc) == kReturnValueWord);
 }
 // After a call or a return: a body of the running buffer goes on from the
 // position in registers (the loop's code, handlers and cases stay, and its
@@ -171,6 +184,7 @@ __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vm
   if (VM_UNLIKELY(!resume.sameBuffer || (kReturn && g_VMException.unwinding))) return false;
   pos.pc = resume.pc;
   pos.index = resume.index;
+  pos.branches = g_VMBranchCount;
   TakeLocals(frame, pos);
   return true;
 }
@@ -178,6 +192,7 @@ __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vm
 // would take it.
 __attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, VMExec* frame, Position& pos) {
   frame->currentPC = pos.current;
+  g_VMBranchCount = pos.branches;
   vmcall::Resume resume;
   stack = vmcall::ReturnValue<true>(stack, frame, pos.pc, &resume);
   return Resumed<true>(frame, resume, pos);
@@ -373,7 +388,7 @@ template <Op op, int L, bool kOperand>
 bool FusedImmediateArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t next = pos.pc;
   double a;
-  if (VM_UNLIKELY((WordAt(frame, next) & 0xFFFF0F00u) != (kArithWord<op, L>) || !NumberAt<L>(stack, &a)))
+  if (VM_UNLIKELY((!CodeAsMade() && (WordAt(frame, next) & 0xFFFF0F00u) != (kArithWord<op, L>)) || !NumberAt<L>(stack, &a)))
     return GeneralPush<kOperand>(word, stack, operand, frame, pos);
   const double b = Immediate<kOperand>(word, operand);
   double x;
@@ -406,8 +421,8 @@ inline bool IsConditionalBranch(uint32_t word) {
 // VM_CountBranch over the position: true when the window messages were
 // pumped (the frame was given the position first, and is given the
 // handler's next one after it).
-__attribute__((always_inline)) inline bool CountBranch(VMExec* frame, const Position& pos) {
-  if (VM_LIKELY(!VM_CountBranchDue())) return false;
+__attribute__((always_inline)) inline bool CountBranch(VMExec* frame, Position& pos) {
+  if (VM_LIKELY(!VM_BranchPumpDue(++pos.branches))) return false;
   Sync(frame, pos);
   g_VMServices.ProcessMessages();
   return true;
@@ -479,10 +494,10 @@ VMHandler ForKind(int32_t kind) {
 template <int32_t K, int L, bool kOperand>
 bool FusedImmediateCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t next = pos.pc;
-  const uint32_t set = WordAt(frame, next);
   const uint32_t branch = WordAt(frame, next + 4);
   double a;
-  if (VM_UNLIKELY(!IsComparisonOf<K>(set, uint32_t{L} << 4 | VM_TYPE_INT32) || !IsConditionalBranch(branch) ||
+  if (VM_UNLIKELY((!CodeAsMade() && (!IsComparisonOf<K>(WordAt(frame, next), uint32_t{L} << 4 | VM_TYPE_INT32) ||
+                                     !IsConditionalBranch(branch))) ||
                   !NumberAt<L>(stack, &a)))
     return GeneralPush<kOperand>(word, stack, operand, frame, pos);
   const double b = Immediate<kOperand>(word, operand);
@@ -500,7 +515,8 @@ bool FusedCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
   const uint32_t branch = WordAt(frame, next);
   double b;
   double a;
-  if (VM_UNLIKELY(!IsConditionalBranch(branch) || !NumberAt<R>(stack, &b) || !NumberAt<L>(stack + kSize<R>, &a)))
+  if (VM_UNLIKELY((!CodeAsMade() && !IsConditionalBranch(branch)) || !NumberAt<R>(stack, &b) ||
+                  !NumberAt<L>(stack + kSize<R>, &a)))
     return Fallback(&DoSet, word, stack, operand, frame, pos);
   stack += kSize<R> + kSize<L>;
   return TakeBranch(frame, pos, next, branch, VM_Decide(K, a - b, g_MathEpsilon), 1);
@@ -611,17 +627,19 @@ __attribute__((always_inline)) inline bool MovePast(VMExec* frame, Position& pos
 // int32 operand), 2 "push.e" (the word's immediate).
 template <int kForm>
 inline bool ConstantAt(const VMExec* frame, int32_t at, int32_t* value, int32_t* length) {
-  const uint32_t word = WordAt(frame, at);
-  if constexpr (kForm == 0) {
-    if ((word >> 24) != 0x84) return false;
-    *value = VM_Short(word);
-    *length = 4;
-  } else if constexpr (kForm == 1) {
-    if ((word >> 16) != 0xC002u) return false;
+  if constexpr (kForm == 1) {
+    if (!CodeAsMade() && (WordAt(frame, at) >> 16) != 0xC002u) return false;
     *value = VM_Load<int32_t>(frame->code + at + 4);
     *length = 8;
+    return true;
+  }
+  const uint32_t word = WordAt(frame, at);
+  if constexpr (kForm == 0) {
+    if (!CodeAsMade() && (word >> 24) != 0x84) return false;
+    *value = VM_Short(word);
+    *length = 4;
   } else {
-    if ((word >> 16) != 0xC00Fu) return false;
+    if (!CodeAsMade() && (word >> 16) != 0xC00Fu) return false;
     *value = VM_Short(word);
     *length = 4;
   }
@@ -639,7 +657,7 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
   int32_t constant = 0;
   int32_t length = 0;
   if (VM_UNLIKELY(!ConstantAt<kForm>(frame, at, &constant, &length) ||
-                  (WordAt(frame, at + length) & 0xFFFF0F00u) != (kArithWord<op, VM_TYPE_VARIABLE>) ||
+                  (!CodeAsMade() && (WordAt(frame, at + length) & 0xFFFF0F00u) != (kArithWord<op, VM_TYPE_VARIABLE>)) ||
                   stack - frame->stack < 16 + 64 || !SourceCell<src>(frame, pos, operand, &cell)))
     return SourcePush<src>(word, stack, operand, frame, pos);
   const double a = VM_Load<double>(cell);
@@ -677,7 +695,9 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
     const uint32_t call = WordAt(frame, callAt);
     if (VM_LIKELY((call >> 24) == 0xD9 && frame->handlers[pos.index + 2] == &DoCallScript)) {
       pos.current = callAt;
-      Sync(frame, Position{callAt, callAt + 8, pos.index + 3});
+      Position callPosition{callAt, callAt + 8, pos.index + 3};
+      callPosition.branches = pos.branches;
+      Sync(frame, callPosition);
       vmcall::Resume resume;
       stack = vmcall::CallScriptPrepared(call, stack, const_cast<uint8_t*>(frame->code) + callAt + 4, frame, &resume);
       return Resumed<false>(frame, resume, pos);
@@ -698,10 +718,10 @@ bool FusedVariableCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* opera
   int32_t length = 0;
   if (VM_UNLIKELY(!ConstantAt<kForm>(frame, at, &constant, &length)))
     return SourcePush<src>(word, stack, operand, frame, pos);
-  const uint32_t set = WordAt(frame, at + length);
   const uint32_t branch = WordAt(frame, at + length + 4);
-  if (VM_UNLIKELY(!IsComparisonOf<K>(set, uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32) ||
-                  !IsConditionalBranch(branch) || !SourceCell<src>(frame, pos, operand, &cell)))
+  if (VM_UNLIKELY((!CodeAsMade() && (!IsComparisonOf<K>(WordAt(frame, at + length), uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32) ||
+                                     !IsConditionalBranch(branch))) ||
+                  !SourceCell<src>(frame, pos, operand, &cell)))
     return SourcePush<src>(word, stack, operand, frame, pos);
   const bool answer = VM_Decide(K, VM_Load<double>(cell) - constant, g_MathEpsilon);
   return TakeBranch(frame, pos, at + length + 4, branch, answer, 3);
@@ -775,12 +795,13 @@ inline SValue* ElementForStore(SValue* arrayCell, int32_t column) {
 
 bool FusedStoreElementAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t at = pos.pc;  // the push of the index
-  if (VM_LIKELY(!g_GcEnabled && IsPushLocalValue(WordAt(frame, at)) &&
-                (WordAt(frame, at + 8) & 0xFFFF0F00u) == kConvValueToInt && WordAt(frame, at + 12) == kPopLocalWord)) {
+  if (VM_LIKELY(!g_GcEnabled && (CodeAsMade() || (IsPushLocalValue(WordAt(frame, at)) &&
+                                                  (WordAt(frame, at + 8) & 0xFFFF0F00u) == kConvValueToInt &&
+                                                  WordAt(frame, at + 12) == kPopLocalWord)))) {
     const uint32_t arrayRef = WordAt(frame, at + 16);
     const SValue* value = LocalCellOf(pos, VM_OperandWord(operand));
     const SValue* index = LocalCellOf(pos, WordAt(frame, at + 4));
-    SValue* arrayCell = (arrayRef & 0xE0000000u) == 0x20000000u ? LocalCellOf(pos, arrayRef) : nullptr;
+    SValue* arrayCell = CodeAsMade() || (arrayRef & 0xE0000000u) == 0x20000000u ? LocalCellOf(pos, arrayRef) : nullptr;
     // An index of the first row truncates as the conversion does.
     if (VM_LIKELY(value != nullptr && index != nullptr && arrayCell != nullptr && value->kind == VALUE_REAL &&
                   index->kind == VALUE_REAL && index->real >= 0.0 && index->real < ARRAY_ROW_STRIDE)) {
@@ -810,7 +831,8 @@ constexpr uint32_t kValuesArithWord = kOpcode[static_cast<int>(op)] << 24 | uint
 template <Op op, bool kStore>
 bool FusedLocalsArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t at = pos.pc;  // the push of B
-  if (VM_LIKELY(IsPushLocalValue(WordAt(frame, at)) && (WordAt(frame, at + 8) & 0xFFFF0F00u) == kValuesArithWord<op>)) {
+  if (VM_LIKELY(CodeAsMade() ||
+                (IsPushLocalValue(WordAt(frame, at)) && (WordAt(frame, at + 8) & 0xFFFF0F00u) == kValuesArithWord<op>))) {
     const SValue* left = LocalCellOf(pos, VM_OperandWord(operand));
     const SValue* right = LocalCellOf(pos, WordAt(frame, at + 4));
     if (VM_LIKELY(left != nullptr && right != nullptr && left->kind == VALUE_REAL && right->kind == VALUE_REAL)) {
@@ -1306,6 +1328,7 @@ enter:
   switches = frame->bodySwitches;
   pos.pc = frame->pc;
   pos.index = frame->index;
+  pos.branches = g_VMBranchCount;
   TakeLocals(frame, pos);
 vm_next:
   // The position a prepared handler gives is an instruction of the body or
@@ -1344,6 +1367,7 @@ vm_after:
   // Branches and the fused handlers move these themselves.
   pos.pc = frame->pc;
   pos.index = frame->index;
+  pos.branches = g_VMBranchCount;
   TakeLocals(frame, pos);
   goto vm_next;
 vm_end:
