@@ -38,6 +38,7 @@ VM_HANDLER(DoBranchFalse) {
 // ------------------------------------------------------------ breakpoints
 
 VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_COUNT] = {};
+uint32_t g_VMBreakWordsOut = 0;
 
 namespace {
 
@@ -65,6 +66,7 @@ void VM_AddBreakpoint(uint8_t* address, int32_t conditionSize, uint8_t* conditio
 
 void VM_RemoveBreakpoint(uint8_t* address) {
   if (VMBreakpoint* record = VM_FindBreakpoint(address)) {
+    if (g_VMBreakWordsOut != 0) g_VMBreakWordsOut = 2;  // its word stays in the code
     record->address = VM_BreakpointFree();
     record->savedWord = 0;
   }
@@ -78,6 +80,7 @@ VMBreakpoint* VM_FindBreakpoint(const uint8_t* address) {
 }
 
 void VM_ClearBreakpoints() {
+  if (g_VMBreakWordsOut != 0) g_VMBreakWordsOut = 2;  // the words out stay in the code
   for (VMBreakpoint& record : g_VMBreakpoints) {
     record.address = VM_BreakpointFree();
     record.savedWord = 0;
@@ -90,13 +93,17 @@ void VM_ResetBreakpoints() {
 }
 
 void VM_InstallBreakpoints() {
-  for (VMBreakpoint& record : g_VMBreakpoints)
-    if (InUse(record)) VM_Store<uint32_t>(record.address, VM_BREAKPOINT_WORD);
+  for (VMBreakpoint& record : g_VMBreakpoints) {
+    if (!InUse(record)) continue;
+    if (g_VMBreakWordsOut == 0) g_VMBreakWordsOut = 1;
+    VM_Store<uint32_t>(record.address, VM_BREAKPOINT_WORD);
+  }
 }
 
 void VM_RestoreBreakpoints() {
   for (int32_t i = VM_BREAKPOINT_COUNT - 1; i >= 0; --i)
     if (InUse(g_VMBreakpoints[i])) VM_Store<uint32_t>(g_VMBreakpoints[i].address, g_VMBreakpoints[i].savedWord);
+  if (g_VMBreakWordsOut == 1) g_VMBreakWordsOut = 0;
 }
 
 uint8_t* VM_BreakpointHit(uint8_t* stack, VMExec* frame, bool reexecute) {

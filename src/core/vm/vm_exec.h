@@ -249,6 +249,13 @@ constexpr int32_t VM_BREAKPOINT_COUNT = 256;
 constexpr uint32_t VM_BREAKPOINT_WORD = 0xFFFF0000u;  // "break", sub-operation 0
 inline uint8_t* VM_BreakpointFree() { return reinterpret_cast<uint8_t*>(~uintptr_t{0}); }
 extern VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_COUNT];
+// Whether break words may stand in the loaded code: 0 while none does (the
+// code of every body is as it was when its handlers were made, so the
+// prepared handlers need not read again the words they were made for); 1
+// from an install that wrote any until the restore that puts them back; 2
+// for good once a record was freed while its word was out (that word stays
+// in the code).
+extern uint32_t g_VMBreakWordsOut;
 
 // Records a breakpoint at an instruction word (its current word saved):
 // nothing when the address has one already, ignored when all 256 are used.

@@ -28,12 +28,17 @@ enum class Op { Add, Sub, Mul, Div, Mod };
 // for locals without one, or none): the prepared handlers do not change
 // which locals the frame has nor their array, so it is taken again only
 // where other code has run (a general handler, a call or a return).
+// The branch count goes with them: a register copy of g_VMBranchCount,
+// written back wherever the frame is given the position (and by the
+// handler of the array), taken again with it.
 struct Position {
   int32_t current;
   int32_t pc;
   int32_t index;
   int32_t slotCount = 0;
   SValue* slots = nullptr;
+  uint32_t branches = g_VMBranchCount;
+  const uint8_t* code = nullptr;  // the running body's
 };
 inline void TakeLocals(const VMExec* frame, Position& pos) {
   const VXObjectBase* locals = frame->locals;
@@ -51,7 +56,15 @@ inline void Sync(VMExec* frame, const Position& pos) {
   frame->currentPC = pos.current;
   frame->pc = pos.pc;
   frame->index = pos.index;
+  g_VMBranchCount = pos.branches;
 }
+
+// The code is as it was when the handlers were made: no break word stands
+// in it. A fused handler then knows the words after its own are the ones it
+// was made for, and reads of them only what it takes from them (operands,
+// constants, branch offsets); while break words are out it checks them all
+// again before it does their work.
+__attribute__((always_inline)) inline bool CodeAsMade() { return VM_LIKELY(g_VMBreakWordsOut == 0); }
 
 // A prepared handler over the position: true when it is done and the
 // position says where to go on; false when the frame's fields say it (a
@@ -65,10 +78,12 @@ using Prepared = bool (*)(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
 template <Prepared run>
 uint8_t* Framed(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
   Position pos{frame->currentPC, frame->pc, frame->index};
+  pos.code = frame->code;
   TakeLocals(frame, pos);
   if (run(word, stack, operand, frame, pos)) {
     frame->pc = pos.pc;
     frame->index = pos.index;
+    g_VMBranchCount = pos.branches;
   }
   return stack;
 }
@@ -142,9 +157,9 @@ constexpr VMHandler GeneralOf() {
 // else null.
 constexpr uint32_t kPopLocalWord = 0x4555FFF9u;
 inline bool IsPopLocal(uint32_t word, uint32_t ref) { return word == kPopLocalWord && (ref & 0xE0000000u) == 0xA0000000u; }
-__attribute__((always_inline)) inline SValue* LocalStoreAt(const VMExec* frame, const Position& pos, int32_t at) {
-  const uint32_t ref = VM_Load<uint32_t>(frame->code + at + 4);
-  if (VM_UNLIKELY(!IsPopLocal(VM_Load<uint32_t>(frame->code + at), ref)) || g_GcEnabled) return nullptr;
+__attribute__((always_inline)) inline SValue* LocalStoreAt(const Position& pos, int32_t at) {
+  const uint32_t ref = VM_Load<uint32_t>(pos.code + at + 4);
+  if (VM_UNLIKELY(!CodeAsMade() && !IsPopLocal(VM_Load<uint32_t>(pos.code + at), ref)) || g_GcEnabled) return nullptr;
   SValue* slot = LocalCellOf(pos, ref);
   return slot != nullptr && !VM_NeedsRelease(slot) ? slot : nullptr;
 }
@@ -158,7 +173,7 @@ inline void StoreNumber(SValue* slot, double x, uint32_t flags) {
 // "ret.v" (a return of a value entry).
 constexpr uint32_t kReturnValueWord = 0x9C050000u;
 inline bool ReturnsNext(const VMExec* frame, const Position& pos) {
-  return frame->callDepth > 0 && VM_Load<uint32_t>(frame->code + pos.pc) == kReturnValueWord;
+  return frame->callDepth > 0 && (CodeAsMade() || VM_Load<uint32_t>(pos.code + pos.pc) == kReturnValueWord);
 }
 // After a call or a return: a body of the running buffer goes on from the
 // position in registers (the loop's code, handlers and cases stay, and its
@@ -171,6 +186,7 @@ __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vm
   if (VM_UNLIKELY(!resume.sameBuffer || (kReturn && g_VMException.unwinding))) return false;
   pos.pc = resume.pc;
   pos.index = resume.index;
+  pos.branches = g_VMBranchCount;
   TakeLocals(frame, pos);
   return true;
 }
@@ -178,6 +194,7 @@ __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vm
 // would take it.
 __attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, VMExec* frame, Position& pos) {
   frame->currentPC = pos.current;
+  g_VMBranchCount = pos.branches;
   vmcall::Resume resume;
   stack = vmcall::ReturnValue<true>(stack, frame, pos.pc, &resume);
   return Resumed<true>(frame, resume, pos);
@@ -212,7 +229,7 @@ bool FastArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame
     if constexpr (kStore) {
       // Followed by the pop into a local: stored there at once.
       const int32_t popAt = pos.pc;
-      if (SValue* slot = LocalStoreAt(frame, pos, popAt)) {
+      if (SValue* slot = LocalStoreAt(pos, popAt)) {
         StoreNumber(slot, x, flags);
         pos.pc = popAt + 8;
         pos.index += 1;
@@ -347,7 +364,7 @@ constexpr VMHandler FastPopInstance = &Framed<&FastPopInstanceAt<kOther>>;
 // on with the following ones as usual. A branch into the middle still finds
 // those instructions' own handlers.
 
-inline uint32_t WordAt(const VMExec* frame, int32_t pc) { return VM_Load<uint32_t>(frame->code + pc); }
+inline uint32_t WordAt(const Position& pos, int32_t pc) { return VM_Load<uint32_t>(pos.code + pc); }
 
 // The 32-bit immediate of a push: the word's low 16 bits, or the operand.
 template <bool kOperand>
@@ -373,7 +390,7 @@ template <Op op, int L, bool kOperand>
 bool FusedImmediateArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t next = pos.pc;
   double a;
-  if (VM_UNLIKELY((WordAt(frame, next) & 0xFFFF0F00u) != (kArithWord<op, L>) || !NumberAt<L>(stack, &a)))
+  if (VM_UNLIKELY((!CodeAsMade() && (WordAt(pos, next) & 0xFFFF0F00u) != (kArithWord<op, L>)) || !NumberAt<L>(stack, &a)))
     return GeneralPush<kOperand>(word, stack, operand, frame, pos);
   const double b = Immediate<kOperand>(word, operand);
   double x;
@@ -406,8 +423,8 @@ inline bool IsConditionalBranch(uint32_t word) {
 // VM_CountBranch over the position: true when the window messages were
 // pumped (the frame was given the position first, and is given the
 // handler's next one after it).
-__attribute__((always_inline)) inline bool CountBranch(VMExec* frame, const Position& pos) {
-  if (VM_LIKELY(!VM_CountBranchDue())) return false;
+__attribute__((always_inline)) inline bool CountBranch(VMExec* frame, Position& pos) {
+  if (VM_LIKELY(!VM_BranchPumpDue(++pos.branches))) return false;
   Sync(frame, pos);
   g_VMServices.ProcessMessages();
   return true;
@@ -434,20 +451,51 @@ __attribute__((always_inline)) inline bool AfterPump(VMExec* frame, const Positi
   return false;
 }
 
+// A branch a fused handler takes at the position `at`: to `target` when
+// `jump`, else on to `fallPc`, `skipped` instructions further. Counted, the
+// messages pumped first when due; false when the frame says where to go.
+// The rare cases (the pump, a target outside the body) are worked out of
+// line, so that the common one keeps nothing across a call.
+// (The position is taken by value: the loop's stays in its registers.)
+[[gnu::noinline]] bool BranchSlowly(VMExec* frame, Position at, bool jump, int64_t target, int32_t fallPc,
+                                    int32_t skipped) {
+  const bool pumped = CountBranch(frame, at);
+  bool moved = true;
+  if (jump) {
+    moved = JumpTo(frame, at, target);
+  } else {
+    at.pc = fallPc;
+    at.index += skipped;
+  }
+  if (pumped) return AfterPump(frame, at, moved);
+  // Not due: the target lay outside the body, and the frame's jump took it.
+  return false;
+}
+__attribute__((always_inline)) inline bool Branch(VMExec* frame, Position& pos, bool jump, int64_t target,
+                                                  int32_t fallPc, int32_t skipped) {
+  if (VM_LIKELY(!VM_BranchPumpDue(pos.branches + 1))) {
+    if (!jump) {
+      pos.pc = fallPc;
+      pos.index += skipped;
+      ++pos.branches;
+      return true;
+    }
+    if (VM_LIKELY(target >= 0 && target < frame->codeSize)) {
+      pos.pc = static_cast<int32_t>(target);
+      pos.index = frame->wordMap[target >> 2];
+      ++pos.branches;
+      return true;
+    }
+  }
+  return BranchSlowly(frame, pos, jump, target, fallPc, skipped);
+}
+
 // After the comparison at `setAt` gave `answer`: the branch at setAt + 4.
 __attribute__((always_inline)) inline bool TakeBranch(VMExec* frame, Position& pos, int32_t branchAt, uint32_t branch,
                                                       bool answer, int32_t skipped) {
-  const bool pumped = CountBranch(frame, pos);
   const bool onTrue = (branch >> 24) == 0xB7;
-  bool moved = true;
-  if (answer == onTrue) {
-    moved = JumpTo(frame, pos, int64_t{branchAt} + int64_t{4} * VM_BranchOffset(branch));
-  } else {
-    pos.pc = branchAt + 4;
-    pos.index += skipped;
-  }
-  if (VM_UNLIKELY(pumped)) return AfterPump(frame, pos, moved);
-  return moved;
+  return Branch(frame, pos, answer == onTrue, int64_t{branchAt} + int64_t{4} * VM_BranchOffset(branch), branchAt + 4,
+                skipped);
 }
 
 inline bool IsComparison(uint32_t word, uint32_t typeByte) {
@@ -479,10 +527,10 @@ VMHandler ForKind(int32_t kind) {
 template <int32_t K, int L, bool kOperand>
 bool FusedImmediateCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t next = pos.pc;
-  const uint32_t set = WordAt(frame, next);
-  const uint32_t branch = WordAt(frame, next + 4);
+  const uint32_t branch = WordAt(pos, next + 4);
   double a;
-  if (VM_UNLIKELY(!IsComparisonOf<K>(set, uint32_t{L} << 4 | VM_TYPE_INT32) || !IsConditionalBranch(branch) ||
+  if (VM_UNLIKELY((!CodeAsMade() && (!IsComparisonOf<K>(WordAt(pos, next), uint32_t{L} << 4 | VM_TYPE_INT32) ||
+                                     !IsConditionalBranch(branch))) ||
                   !NumberAt<L>(stack, &a)))
     return GeneralPush<kOperand>(word, stack, operand, frame, pos);
   const double b = Immediate<kOperand>(word, operand);
@@ -497,10 +545,11 @@ constexpr VMHandler FusedImmediateCompareBranch = &Framed<&FusedImmediateCompare
 template <int32_t K, int L, int R>
 bool FusedCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t next = pos.pc;
-  const uint32_t branch = WordAt(frame, next);
+  const uint32_t branch = WordAt(pos, next);
   double b;
   double a;
-  if (VM_UNLIKELY(!IsConditionalBranch(branch) || !NumberAt<R>(stack, &b) || !NumberAt<L>(stack + kSize<R>, &a)))
+  if (VM_UNLIKELY((!CodeAsMade() && !IsConditionalBranch(branch)) || !NumberAt<R>(stack, &b) ||
+                  !NumberAt<L>(stack + kSize<R>, &a)))
     return Fallback(&DoSet, word, stack, operand, frame, pos);
   stack += kSize<R> + kSize<L>;
   return TakeBranch(frame, pos, next, branch, VM_Decide(K, a - b, g_MathEpsilon), 1);
@@ -594,13 +643,8 @@ inline bool SourcePush(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec*
 // own handler would (the end of a loop body: a counter stored, then back).
 __attribute__((always_inline)) inline bool MovePast(VMExec* frame, Position& pos, int32_t end, int32_t skipped) {
   if (VM_LIKELY(end <= frame->codeSize - 4)) {
-    const uint32_t next = WordAt(frame, end);
-    if ((next >> 24) == 0xB6u) {
-      const bool pumped = CountBranch(frame, pos);
-      const bool moved = JumpTo(frame, pos, int64_t{end} + int64_t{4} * VM_BranchOffset(next));
-      if (VM_UNLIKELY(pumped)) return AfterPump(frame, pos, moved);
-      return moved;
-    }
+    const uint32_t next = WordAt(pos, end);
+    if ((next >> 24) == 0xB6u) return Branch(frame, pos, true, int64_t{end} + int64_t{4} * VM_BranchOffset(next), 0, 0);
   }
   pos.pc = end;
   pos.index += skipped;
@@ -610,18 +654,20 @@ __attribute__((always_inline)) inline bool MovePast(VMExec* frame, Position& pos
 // The constant push: 0 "push.i.e" (the word's immediate), 1 "push.i" (an
 // int32 operand), 2 "push.e" (the word's immediate).
 template <int kForm>
-inline bool ConstantAt(const VMExec* frame, int32_t at, int32_t* value, int32_t* length) {
-  const uint32_t word = WordAt(frame, at);
+inline bool ConstantAt(const Position& pos, int32_t at, int32_t* value, int32_t* length) {
+  if constexpr (kForm == 1) {
+    if (!CodeAsMade() && (WordAt(pos, at) >> 16) != 0xC002u) return false;
+    *value = VM_Load<int32_t>(pos.code + at + 4);
+    *length = 8;
+    return true;
+  }
+  const uint32_t word = WordAt(pos, at);
   if constexpr (kForm == 0) {
-    if ((word >> 24) != 0x84) return false;
+    if (!CodeAsMade() && (word >> 24) != 0x84) return false;
     *value = VM_Short(word);
     *length = 4;
-  } else if constexpr (kForm == 1) {
-    if ((word >> 16) != 0xC002u) return false;
-    *value = VM_Load<int32_t>(frame->code + at + 4);
-    *length = 8;
   } else {
-    if ((word >> 16) != 0xC00Fu) return false;
+    if (!CodeAsMade() && (word >> 16) != 0xC00Fu) return false;
     *value = VM_Short(word);
     *length = 4;
   }
@@ -638,8 +684,8 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
   const uint8_t* cell = nullptr;
   int32_t constant = 0;
   int32_t length = 0;
-  if (VM_UNLIKELY(!ConstantAt<kForm>(frame, at, &constant, &length) ||
-                  (WordAt(frame, at + length) & 0xFFFF0F00u) != (kArithWord<op, VM_TYPE_VARIABLE>) ||
+  if (VM_UNLIKELY(!ConstantAt<kForm>(pos, at, &constant, &length) ||
+                  (!CodeAsMade() && (WordAt(pos, at + length) & 0xFFFF0F00u) != (kArithWord<op, VM_TYPE_VARIABLE>)) ||
                   stack - frame->stack < 16 + 64 || !SourceCell<src>(frame, pos, operand, &cell)))
     return SourcePush<src>(word, stack, operand, frame, pos);
   const double a = VM_Load<double>(cell);
@@ -661,7 +707,7 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
   const uint32_t flags = VM_Load<uint32_t>(cell + 8);
   if constexpr (kAfter == kStoreLocal) {
     const int32_t popAt = at + length + 4;
-    if (SValue* slot = LocalStoreAt(frame, pos, popAt)) {
+    if (SValue* slot = LocalStoreAt(pos, popAt)) {
       StoreNumber(slot, x, flags);
       return MovePast(frame, pos, popAt + 8, 3);
     }
@@ -674,10 +720,12 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
     // The call runs at once, as its own handler would (a break word put
     // over it, for one, is left to the loop).
     const int32_t callAt = at + length + 4;
-    const uint32_t call = WordAt(frame, callAt);
+    const uint32_t call = WordAt(pos, callAt);
     if (VM_LIKELY((call >> 24) == 0xD9 && frame->handlers[pos.index + 2] == &DoCallScript)) {
       pos.current = callAt;
-      Sync(frame, Position{callAt, callAt + 8, pos.index + 3});
+      Position callPosition{callAt, callAt + 8, pos.index + 3};
+      callPosition.branches = pos.branches;
+      Sync(frame, callPosition);
       vmcall::Resume resume;
       stack = vmcall::CallScriptPrepared(call, stack, const_cast<uint8_t*>(frame->code) + callAt + 4, frame, &resume);
       return Resumed<false>(frame, resume, pos);
@@ -696,12 +744,12 @@ bool FusedVariableCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* opera
   const uint8_t* cell = nullptr;
   int32_t constant = 0;
   int32_t length = 0;
-  if (VM_UNLIKELY(!ConstantAt<kForm>(frame, at, &constant, &length)))
+  if (VM_UNLIKELY(!ConstantAt<kForm>(pos, at, &constant, &length)))
     return SourcePush<src>(word, stack, operand, frame, pos);
-  const uint32_t set = WordAt(frame, at + length);
-  const uint32_t branch = WordAt(frame, at + length + 4);
-  if (VM_UNLIKELY(!IsComparisonOf<K>(set, uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32) ||
-                  !IsConditionalBranch(branch) || !SourceCell<src>(frame, pos, operand, &cell)))
+  const uint32_t branch = WordAt(pos, at + length + 4);
+  if (VM_UNLIKELY((!CodeAsMade() && (!IsComparisonOf<K>(WordAt(pos, at + length), uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32) ||
+                                     !IsConditionalBranch(branch))) ||
+                  !SourceCell<src>(frame, pos, operand, &cell)))
     return SourcePush<src>(word, stack, operand, frame, pos);
   const bool answer = VM_Decide(K, VM_Load<double>(cell) - constant, g_MathEpsilon);
   return TakeBranch(frame, pos, at + length + 4, branch, answer, 3);
@@ -775,12 +823,13 @@ inline SValue* ElementForStore(SValue* arrayCell, int32_t column) {
 
 bool FusedStoreElementAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t at = pos.pc;  // the push of the index
-  if (VM_LIKELY(!g_GcEnabled && IsPushLocalValue(WordAt(frame, at)) &&
-                (WordAt(frame, at + 8) & 0xFFFF0F00u) == kConvValueToInt && WordAt(frame, at + 12) == kPopLocalWord)) {
-    const uint32_t arrayRef = WordAt(frame, at + 16);
+  if (VM_LIKELY(!g_GcEnabled && (CodeAsMade() || (IsPushLocalValue(WordAt(pos, at)) &&
+                                                  (WordAt(pos, at + 8) & 0xFFFF0F00u) == kConvValueToInt &&
+                                                  WordAt(pos, at + 12) == kPopLocalWord)))) {
+    const uint32_t arrayRef = WordAt(pos, at + 16);
     const SValue* value = LocalCellOf(pos, VM_OperandWord(operand));
-    const SValue* index = LocalCellOf(pos, WordAt(frame, at + 4));
-    SValue* arrayCell = (arrayRef & 0xE0000000u) == 0x20000000u ? LocalCellOf(pos, arrayRef) : nullptr;
+    const SValue* index = LocalCellOf(pos, WordAt(pos, at + 4));
+    SValue* arrayCell = CodeAsMade() || (arrayRef & 0xE0000000u) == 0x20000000u ? LocalCellOf(pos, arrayRef) : nullptr;
     // An index of the first row truncates as the conversion does.
     if (VM_LIKELY(value != nullptr && index != nullptr && arrayCell != nullptr && value->kind == VALUE_REAL &&
                   index->kind == VALUE_REAL && index->real >= 0.0 && index->real < ARRAY_ROW_STRIDE)) {
@@ -810,9 +859,10 @@ constexpr uint32_t kValuesArithWord = kOpcode[static_cast<int>(op)] << 24 | uint
 template <Op op, bool kStore>
 bool FusedLocalsArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t at = pos.pc;  // the push of B
-  if (VM_LIKELY(IsPushLocalValue(WordAt(frame, at)) && (WordAt(frame, at + 8) & 0xFFFF0F00u) == kValuesArithWord<op>)) {
+  if (VM_LIKELY(CodeAsMade() ||
+                (IsPushLocalValue(WordAt(pos, at)) && (WordAt(pos, at + 8) & 0xFFFF0F00u) == kValuesArithWord<op>))) {
     const SValue* left = LocalCellOf(pos, VM_OperandWord(operand));
-    const SValue* right = LocalCellOf(pos, WordAt(frame, at + 4));
+    const SValue* right = LocalCellOf(pos, WordAt(pos, at + 4));
     if (VM_LIKELY(left != nullptr && right != nullptr && left->kind == VALUE_REAL && right->kind == VALUE_REAL)) {
       const double a = left->real;
       const double b = right->real;
@@ -824,7 +874,7 @@ bool FusedLocalsArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec
       // The result keeps the left-hand value's flags, as the general add does.
       const uint32_t flags = left->flags;
       if constexpr (kStore) {
-        if (SValue* slot = LocalStoreAt(frame, pos, at + 12)) {
+        if (SValue* slot = LocalStoreAt(pos, at + 12)) {
           StoreNumber(slot, x, flags);
           return MovePast(frame, pos, at + 20, 3);
         }
@@ -877,12 +927,12 @@ bool FusedAppendConstantAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VME
   const int32_t at = pos.pc;  // the push of K
   const uint32_t ref = VM_OperandWord(operand);
   if (VM_LIKELY(!g_GcEnabled && g_VMServices.GameString != nullptr &&
-                IsAppendOf(WordAt(frame, at), WordAt(frame, at + 8), WordAt(frame, at + 12), WordAt(frame, at + 16),
-                           WordAt(frame, at + 20), ref))) {
+                IsAppendOf(WordAt(pos, at), WordAt(pos, at + 8), WordAt(pos, at + 12), WordAt(pos, at + 16),
+                           WordAt(pos, at + 20), ref))) {
     const SValue* cell = LocalCellOf(pos, ref);
     if (VM_LIKELY(cell != nullptr && cell->kind == VALUE_STRING && cell->str != nullptr && cell->str->refCount == 1 &&
                   cell->str->text != nullptr)) {
-      if (const char* constant = g_VMServices.GameString(static_cast<int32_t>(WordAt(frame, at + 4)))) {
+      if (const char* constant = g_VMServices.GameString(static_cast<int32_t>(WordAt(pos, at + 4)))) {
         VM_AppendToString(cell->str, constant, std::strlen(constant));
         return MovePast(frame, pos, at + 24, 4);
       }
@@ -1289,7 +1339,7 @@ enter:
   // The running body, kept in registers while it runs: a handler that
   // changes the body (a call, a return) raises the body-switch count, and
   // the loop takes up the new body.
-  code = frame->code;
+  code = pos.code = frame->code;
   codeSize = frame->codeSize;
   handlers = frame->handlers;
   // The cases go with the handlers: the buffer's, made on its first run.
@@ -1306,6 +1356,7 @@ enter:
   switches = frame->bodySwitches;
   pos.pc = frame->pc;
   pos.index = frame->index;
+  pos.branches = g_VMBranchCount;
   TakeLocals(frame, pos);
 vm_next:
   // The position a prepared handler gives is an instruction of the body or
@@ -1344,6 +1395,7 @@ vm_after:
   // Branches and the fused handlers move these themselves.
   pos.pc = frame->pc;
   pos.index = frame->index;
+  pos.branches = g_VMBranchCount;
   TakeLocals(frame, pos);
   goto vm_next;
 vm_end:

@@ -395,11 +395,13 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
 enum : int32_t { VM_BODY_ENDED = 0, VM_BODY_SWITCHED = 1, VM_BODY_UNWINDING = 2 };
 int32_t VM_RunBody(VMExec* frame, uint8_t** stack);
 
-// Counts a branch; true on every 4096th, when the window messages are due
-// to be pumped (and there is a pump).
-inline bool VM_CountBranchDue() {
-  return ((++g_VMBranchCount) & 0xFFFu) == 0 && g_VMServices.ProcessMessages != nullptr;
+// The window messages are due to be pumped at every 4096th branch (and
+// when there is a pump); `count` is the branch count with that branch.
+inline bool VM_BranchPumpDue(uint32_t count) {
+  return (count & 0xFFFu) == 0 && g_VMServices.ProcessMessages != nullptr;
 }
+// Counts a branch; true when the window messages are due.
+inline bool VM_CountBranchDue() { return VM_BranchPumpDue(++g_VMBranchCount); }
 // Counts a branch and pumps the window messages when they are due.
 inline void VM_CountBranch() {
   if (VM_CountBranchDue()) g_VMServices.ProcessMessages();
