@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/gfx/gl.h"
 #include "render/render_fixtures.h"
 
 namespace {
@@ -29,6 +30,18 @@ TEST_F(DrawTest, AQuadFromTenToTwentyOneLightsExactlyPixelsTenToTwenty) {
     EXPECT_EQ(Pixel(i, 15), inside ? kRed : kBlack) << "column " << i;
     EXPECT_EQ(Pixel(15, i), inside ? kRed : kBlack) << "row " << i;
   }
+}
+
+// The device is made without compiling its built-in program: the first
+// draw compiles the variant it needs and draws with it.
+TEST_F(DrawTest, TheBuiltInProgramIsCompiledAtTheFirstDraw) {
+  GLint current = -1;
+  gfx::gl.GetIntegerv(GL_CURRENT_PROGRAM, &current);
+  EXPECT_EQ(current, 0) << "a program was made before anything was drawn";
+  DrawQuad(10, 10, 21, 21, kRed);
+  gfx::gl.GetIntegerv(GL_CURRENT_PROGRAM, &current);
+  EXPECT_NE(current, 0);
+  EXPECT_EQ(Pixel(15, 15), kRed);
 }
 
 TEST_F(DrawTest, AClearInAViewportLeavesTheRestAndIgnoresTheWriteMasks) {

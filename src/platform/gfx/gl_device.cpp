@@ -1,4 +1,5 @@
 // The graphics device over OpenGL 3.3 core.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -667,7 +668,8 @@ class GLDevice final : public Device {
   // The states the built-in program is compiled for, as they stand now.
   BuiltinStates CurrentBuiltinStates() const;
   // The variant of the built-in program for `states`, compiled at its first
-  // use; null (with GL's log) when it does not compile or link.
+  // use; null (with GL's log, also written to stderr the first time) when
+  // it does not compile or link.
   Builtin* BuiltinFor(const BuiltinStates& states, std::string* log);
   // The material and the lights to the built-in program.
   void UploadLights(const Uniforms& u);
@@ -678,6 +680,7 @@ class GLDevice final : public Device {
   PresentParameters m_params;
   BackBuffer m_back;
   std::vector<std::unique_ptr<Builtin>> m_builtins;  // the variants compiled so far
+  std::vector<uint32_t> m_failedBuiltins;           // keys of the variants that did not compile
   Builtin* m_lastBuiltin = nullptr;
   Program* m_userProgram = nullptr;   // the game's program later draws use
   std::vector<Program*> m_programs;   // every program made and not released
@@ -754,20 +757,8 @@ GLDevice::~GLDevice() {
 
 bool GLDevice::Start(const PresentParameters& params, const char** error) {
   DriverWork paused;
-  // Every part of the built-in program compiles: the variant with all of
-  // its work.
-  BuiltinStates all;
-  all.colourOp = all.alphaOp = 0;
-  all.flat = all.fogOnW = all.lighting = true;
-  all.alphaFunc = CMP_LESSEQUAL;
-  all.fog = 2;
-  std::string log;
-  if (BuiltinFor(all, &log) == nullptr) {
-    std::fprintf(stderr, "The built-in GL program does not compile: %s\n", log.c_str());
-    *error = "the built-in GL program does not compile";
-    return false;
-  }
-
+  // The built-in program is compiled variant by variant as draws first ask
+  // for one (BuiltinFor), none of them here.
   GLint value = 0;
   gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
   m_caps.maxTextureWidth = m_caps.maxTextureHeight = value;
@@ -1395,11 +1386,19 @@ GLDevice::Builtin* GLDevice::BuiltinFor(const BuiltinStates& states, std::string
   for (const std::unique_ptr<Builtin>& b : m_builtins) {
     if (b->key == key) return m_lastBuiltin = b.get();
   }
+  // A variant that failed fails again: it is reported once and not
+  // compiled anew.
+  if (std::find(m_failedBuiltins.begin(), m_failedBuiltins.end(), key) != m_failedBuiltins.end()) return nullptr;
+  auto fail = [&] {
+    std::fprintf(stderr, "The built-in GL program does not compile: %s\n", log->c_str());
+    m_failedBuiltins.push_back(key);
+    return nullptr;
+  };
   const GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexSource, states, log);
   const GLuint fs = vs != 0 ? CompileShader(GL_FRAGMENT_SHADER, kFragmentSource, states, log) : 0;
   if (vs == 0 || fs == 0) {
     if (vs != 0) gl.DeleteShader(vs);
-    return nullptr;
+    return fail();
   }
   const GLuint name = gl.CreateProgram();
   gl.AttachShader(name, vs);
@@ -1412,7 +1411,7 @@ GLDevice::Builtin* GLDevice::BuiltinFor(const BuiltinStates& states, std::string
   if (linked != GL_TRUE) {
     *log = InfoLog(name, gl.GetProgramiv, gl.GetProgramInfoLog);
     gl.DeleteProgram(name);
-    return nullptr;
+    return fail();
   }
   auto b = std::make_unique<Builtin>();
   b->key = key;
