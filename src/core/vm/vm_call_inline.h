@@ -152,7 +152,7 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
     frame->locals = locals;
     frame->localsSupplied = 1;
   } else {
-    frame->locals = VM_CreateLocals(static_cast<int32_t>(code->m_localsCount));
+    frame->locals = VXObjectBase::AllocLocals(static_cast<int32_t>(code->m_localsCount));
     frame->localsSupplied = 0;
   }
   if (g_GcEnabled && locals != nullptr && frame->locals != nullptr) {
