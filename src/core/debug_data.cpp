@@ -151,13 +151,13 @@ int32_t WriteCallRecords(IBuffer* buffer, const VMExec* frame) {
     WriteU32(buffer, record.returnPC);
     WriteU32(buffer, InstanceId(record.self));
     WriteU32(buffer, InstanceId(record.other));
-    const uint8_t* arguments = end - record.argumentsDistance;
-    const bool argumentsInside = record.argumentsDistance > 0 && arguments >= frame->stack &&
+    const uint8_t* arguments = at + record.argumentsOffset;
+    const bool argumentsInside = record.argumentsOffset > 0 && arguments >= frame->stack &&
                                  arguments + static_cast<size_t>(record.argumentCount) * sizeof(SValue) <= end;
     WriteArguments(buffer, arguments, argumentsInside ? record.argumentCount : 0);
     Debug_SendVariableMap(buffer, record.locals, true);
     ++written;
-    at = record.baseDistance < 0 ? nullptr : end - record.baseDistance;
+    at = record.baseOffset <= 0 ? nullptr : at + record.baseOffset;
   }
   return written;
 }

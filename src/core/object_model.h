@@ -170,12 +170,16 @@ class VXObjectBase : public CInstanceBase {
   void Reuse(int32_t slotCount, uint32_t defaultKind, bool wantSlots);
   void Reset(int32_t slotCount, uint32_t defaultKind);
   // Still as AllocLocals made it, apart from the values in its slots.
+  // (The fields that must be null are tested together, in one branch.)
   bool IsPlainLocals() const {
-    return m_kind == OBJECT_KIND_PLAIN && m_className == kLocalsClass && m_variables == nullptr &&
-           m_prototype == nullptr && m_regex == nullptr && m_regexStudy == nullptr &&
-           m_flags == OBJECT_FLAG_EXTENSIBLE && m_getOwnProperty == nullptr && m_deleteProperty == nullptr &&
-           m_defineOwnProperty == nullptr && m_mapWord == 0 && m_defaultKind == VALUE_UNSET &&
-           m_slotCount <= m_slotCapacity;
+    const uintptr_t dressed =
+        reinterpret_cast<uintptr_t>(m_variables) | reinterpret_cast<uintptr_t>(m_prototype) |
+        reinterpret_cast<uintptr_t>(m_regex) | reinterpret_cast<uintptr_t>(m_regexStudy) |
+        reinterpret_cast<uintptr_t>(m_getOwnProperty) | reinterpret_cast<uintptr_t>(m_deleteProperty) |
+        reinterpret_cast<uintptr_t>(m_defineOwnProperty) | static_cast<uint32_t>(m_mapWord) |
+        (m_flags ^ OBJECT_FLAG_EXTENSIBLE) | (m_defaultKind ^ VALUE_UNSET) |
+        static_cast<uint32_t>(m_kind ^ OBJECT_KIND_PLAIN);
+    return dressed == 0 && m_className == kLocalsClass && m_slotCount <= m_slotCapacity;
   }
   // AllocLocals past its inline case.
   static VXObjectBase* AllocLocalsSlow(int32_t slotCount);
@@ -237,16 +241,27 @@ extern uint32_t g_GcCollectionNumber; // raised at the start of every collection
 // new objects record a back-trace and a site label.
 extern bool g_InterpreterTrace;
 
-// ObjectTable_Register where the hint's position is free, which it mostly
-// is (a release lowers the hint to the position it frees); the search
-// otherwise.
+// ObjectTable_Register where the hint's position or the one after it is
+// free, which they mostly are (a release lowers the hint to the position it
+// frees, and objects made one after another take positions one after
+// another); the search otherwise. The position after the hint is the one
+// the search would try next, and it becomes the hint as the search would
+// make it.
 inline int32_t ObjectTable_RegisterInline(CObjectTable* table, VXObjectBase* object) {
   const int32_t hint = table->m_hint;
-  if (table->m_count < table->m_capacity && hint >= 0 && hint < table->m_capacity &&
-      table->m_entries[hint] == nullptr) {
-    table->m_entries[hint] = object;
-    ++table->m_count;
-    return hint;
+  if (table->m_count < table->m_capacity && hint >= 0 && hint < table->m_capacity) {
+    if (table->m_entries[hint] == nullptr) {
+      table->m_entries[hint] = object;
+      ++table->m_count;
+      return hint;
+    }
+    const int32_t next = hint + 1;
+    if (next < table->m_capacity && table->m_entries[next] == nullptr) {
+      table->m_entries[next] = object;
+      ++table->m_count;
+      table->m_hint = next;
+      return next;
+    }
   }
   return ObjectTable_Register(table, object);
 }

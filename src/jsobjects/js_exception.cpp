@@ -38,11 +38,11 @@ void SetHookHead(uint8_t* record, TryHook* head) {
 
 // The record of the body that called the one whose record this is, or null
 // for the run's outermost body.
-uint8_t* CallerRecord(const VMExec* run, const uint8_t* record) {
-  int32_t distance = -1;
-  std::memcpy(&distance, record + offsetof(VMCallRecord, baseDistance), sizeof distance);
-  if (distance < 0) return nullptr;
-  return run->stack + run->stackSize - distance;
+uint8_t* CallerRecord(uint8_t* record) {
+  int32_t offset = 0;
+  std::memcpy(&offset, record + offsetof(VMCallRecord, baseOffset), sizeof offset);
+  if (offset <= 0) return nullptr;
+  return record + offset;
 }
 
 // Reads an int32 operator argument; a missing one is -1.
@@ -190,7 +190,7 @@ void JS_FindExceptionHandler() {
     uint8_t* record = run->base;
     int32_t leave = 0;
     while (leave < run->callDepth && record != nullptr && HookHead(record) == nullptr) {
-      record = CallerRecord(run, record);
+      record = CallerRecord(record);
       ++leave;
     }
     g_VMException.unwinding = true;

@@ -329,6 +329,73 @@ TEST_F(ObjectTableTest, TheHintDecidesWhichFreePositionIsTaken) {
   EXPECT_EQ(table.m_count, 4);
 }
 
+// The inline registration hands out the position the search would, and
+// leaves the hint where the search leaves it: a table of each, put through
+// the same registrations and removals, stays the same.
+TEST(ObjectTableInline, TakesThePositionsTheSearchTakes) {
+  CObjectTable searched;
+  CObjectTable inlined;
+  for (CObjectTable* table : {&searched, &inlined}) {
+    table->m_capacity = 4;
+    table->m_entries = static_cast<VXObjectBase**>(VD_CALLOC(sizeof(VXObjectBase*) * 4));
+  }
+  std::unique_ptr<VXObjectBase> objects[2][8];
+  for (auto& row : objects)
+    for (auto& object : row) object = std::make_unique<VXObjectBase>(0, VALUE_UNSET);
+  auto add = [&](int i) {
+    objects[0][i]->m_tableIndex = ObjectTable_Register(&searched, objects[0][i].get());
+    objects[1][i]->m_tableIndex = ObjectTable_RegisterInline(&inlined, objects[1][i].get());
+    return std::pair{objects[0][i]->m_tableIndex, objects[1][i]->m_tableIndex};
+  };
+  auto remove = [&](int i) {
+    ObjectTable_Remove(&searched, objects[0][i].get());
+    ObjectTable_Remove(&inlined, objects[1][i].get());
+  };
+  auto same = [&](const char* step) {
+    EXPECT_EQ(searched.m_hint, inlined.m_hint) << step;
+    EXPECT_EQ(searched.m_count, inlined.m_count) << step;
+    EXPECT_EQ(searched.m_capacity, inlined.m_capacity) << step;
+  };
+  // Taken one after another: the hint's position, then the one after it.
+  for (int i = 0; i < 3; ++i) {
+    auto [s, n] = add(i);
+    EXPECT_EQ(n, s) << "new object " << i;
+    same("in a row");
+  }
+  // The hint's position and the next are taken: the search from the hint.
+  remove(0);
+  same("lowered");
+  {
+    auto [s, n] = add(3);
+    EXPECT_EQ(n, s);
+    EXPECT_EQ(n, 0);
+    same("at the lowered hint");
+  }
+  {
+    auto [s, n] = add(4);
+    EXPECT_EQ(n, s) << "past two taken positions";
+    EXPECT_EQ(n, 3);
+    same("searched on");
+  }
+  // The hint at the last position with the first free: the search wraps.
+  remove(3);
+  searched.m_hint = inlined.m_hint = 3;
+  {
+    auto [s, n] = add(5);
+    EXPECT_EQ(n, s) << "wrapped to the start";
+    EXPECT_EQ(n, 0);
+    same("wrapped");
+  }
+  // Full: both grow the same way.
+  {
+    auto [s, n] = add(6);
+    EXPECT_EQ(n, s);
+    EXPECT_EQ(n, 4);
+    same("grown");
+  }
+  for (CObjectTable* table : {&searched, &inlined}) VD_FREE(table->m_entries);
+}
+
 TEST(ObjectTableFailure, AFailedRegistrationIsNotCounted) {
   // A table without storage can store nothing: each refusal leaves the
   // count at the number of occupied positions (0), so a release loop that

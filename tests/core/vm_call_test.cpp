@@ -3,16 +3,19 @@
 // method values, returns and exits, and dup / swap.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/builtin_registry.h"
+#include "core/debug_data.h"
 #include "core/error_report.h"
 #include "core/function_call.h"
 #include "core/object_model.h"
 #include "core/value_text.h"
 #include "core/variables.h"
 #include "core/vm/vm_exec.h"
+#include "support/fake_buffer.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"
 
@@ -84,6 +87,81 @@ done:
     EXPECT_DOUBLE_EQ(77 - result, std::stod(std::string(c.expected).substr(2))) << c.argc;
   }
   EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+}
+
+// The debugger's call stack, taken at the bottom of a recursion deep enough
+// to grow the block: each script call's record names the caller's body and
+// its position after the call, and holds the caller's arguments, the
+// innermost first, up to 100 of them.
+struct CallStackSnap {
+  static inline FakeBuffer* buffer = nullptr;
+};
+
+TEST(VMCall, TheDebuggerReadsEveryCallRecordAfterTheBlockGrew) {
+  VariableTables names;
+  FakeBuffer snap;
+  CallStackSnap::buffer = &snap;
+  Function_Add("snap_call_stack", [](SValue*, CInstance*, CInstance*, int, SValue*) {
+    Debug_SendCallStack(CallStackSnap::buffer, g_VMCurrent, true);
+  }, 0, 0);
+  VMHarness vm;
+  CCode* down = vm.Script("down", R"(
+.arguments 1
+    push.v arg.0
+    push.i.e 0
+    set.i.v eq
+    bf deeper
+    call.i snap_call_stack(argc=0)
+    ret.v
+deeper:
+    push.v arg.0
+    push.i.e 1
+    sub.i.v
+    call.i down(argc=1)
+    ret.v
+)");
+  CCode* start = vm.Body("push.i 600\nconv.i.v\ncall.i down(argc=1)\nret.v");
+  ASSERT_NE(down, nullptr);
+  ASSERT_NE(start, nullptr);
+  TestValue result;
+  vm.Run(start, result.get());
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+
+  size_t at = 0;
+  auto take = [&](size_t size) {
+    uint64_t value = 0;
+    EXPECT_LE(at + size, snap.bytes.size());
+    if (at + size <= snap.bytes.size()) std::memcpy(&value, snap.bytes.data() + at, size);
+    at += size;
+    return value;
+  };
+  // A number value: its kind word and its bits.
+  auto number = [&]() {
+    const auto kind = static_cast<uint32_t>(take(4));
+    const uint64_t bits = take(8);
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return kind == VALUE_REAL ? value : -1.0;
+  };
+  // The innermost body's own arguments: down(0).
+  ASSERT_EQ(take(4), 1u);
+  EXPECT_EQ(number(), 0.0);
+  ASSERT_EQ(take(4), 100u) << "the records written";
+  const uint64_t downCode = reinterpret_cast<uintptr_t>(down->m_buffer->m_code);
+  uint64_t returnPC = 0;
+  for (int i = 1; i <= 100; ++i) {
+    EXPECT_EQ(take(8), downCode) << "record " << i;
+    const uint64_t pc = take(4);
+    if (i == 1) returnPC = pc;
+    EXPECT_EQ(pc, returnPC) << "every call returns past the same call";
+    take(8);  // self and other
+    ASSERT_EQ(take(4), 1u) << "the caller's one argument, record " << i;
+    EXPECT_EQ(number(), static_cast<double>(i)) << "record " << i;
+    EXPECT_EQ(take(4), 0u) << "no named locals";
+  }
+  EXPECT_GT(returnPC, 0u);
+  EXPECT_EQ(at, snap.bytes.size());
+  Function_FreeAll();
 }
 
 // depth(n) = n == 0 ? 0 : argument0 + depth(argument0 - 1), reading its own

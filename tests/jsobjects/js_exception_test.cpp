@@ -88,7 +88,8 @@ std::string RunBody(VMHarness& vm, CCode* body) {
 }
 
 // try { throw 5 } catch (e) { return e }: the thrower is the body itself
-// (no call to leave) or a script it calls (one call left).
+// (no call to leave), a script it calls (one call left) or one that script
+// calls with an argument (two left).
 const char* const kCatchBody =
     "push.i.e -1\nconv.i.v\npush.i.e {catch}\nconv.i.v\ncall.i @@try_hook@@(argc=2)\npopz.v\n"
     "THROW\n"
@@ -109,9 +110,12 @@ TEST(JSExceptions, ACatchReceivesTheThrownValue) {
   VMHarness vm;
   vm.Script("thrower", Operators::Numbered("push.i.e 5\nconv.i.v\ncall.i @@throw@@(argc=1)\npopz.v\n"
                                            "call.i after_throw(argc=0)\npopz.v\npush.i.e 1\nconv.i.v\nret.v"));
+  vm.Script("middle", ".arguments 1\ncall.i thrower(argc=0)\npopz.v\ncall.i after_throw(argc=0)\npopz.v\n"
+                      "push.v arg.0\nret.v");
   const char* const throwers[] = {
       "push.i.e 5\nconv.i.v\ncall.i @@throw@@(argc=1)\npopz.v",
       "call.i thrower(argc=0)\npopz.v",
+      "push.i.e 7\nconv.i.v\ncall.i middle(argc=1)\npopz.v",
   };
   for (const char* thrower : throwers) {
     CCode* body = vm.Body(Operators::Numbered(WithOffsets(vm, CatchBody(thrower), {"catch"})));

@@ -86,28 +86,30 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
   // written: the stores into the stack block could otherwise be taken to
   // change the frame, and each field read again after them.
   uint8_t* const blockStart = frame->stack;
-  uint8_t* const end = blockStart + frame->stackSize;
   uint8_t* const callerBase = frame->base;
   uint8_t* const callerArguments = g_VMArguments;
   const int32_t callerArgumentCount = g_VMArgumentCount;
   const int32_t returnPC = frame->pc;
   const int32_t returnIndex = frame->index;
   const VMBuffer* const callerBuffer = frame->buffer;
-  // Positions of the caller, as distances from the block's end (growth
-  // keeps them).
-  const int32_t argumentsDistance = callerArguments != nullptr ? static_cast<int32_t>(end - callerArguments) : 0;
-  const int32_t baseDistance = callerBase != nullptr ? static_cast<int32_t>(end - callerBase) : -1;
+  // Positions of the caller, as offsets from the record (growth keeps
+  // them); the record goes right below the arguments.
+  uint8_t* at = stack - VM_CALL_RECORD_SIZE;
+  const int32_t argumentsOffset = callerArguments != nullptr ? static_cast<int32_t>(callerArguments - at) : 0;
+  const int32_t baseOffset = callerBase != nullptr ? static_cast<int32_t>(callerBase - at) : 0;
   g_VMArguments = stack;
-  if (VM_UNLIKELY(stack - blockStart < VM_STACK_MARGIN)) stack = VM_GrowStack(stack, frame);
+  if (VM_UNLIKELY(stack - blockStart < VM_STACK_MARGIN)) {
+    stack = VM_GrowStack(stack, frame);
+    at = stack - VM_CALL_RECORD_SIZE;
+  }
 
   // The record is written by its fields (the caller's fields of the frame
   // in one block, as they lie there), each read back as it was stored.
-  uint8_t* at = stack - VM_CALL_RECORD_SIZE;
   std::memcpy(at + offsetof(VMCallRecord, self), &frame->self, VM_CALLER_STATE_BYTES);
   VM_RECORD_PUT(at, returnPC, returnPC);
   VM_RECORD_PUT(at, argumentCount, callerArgumentCount);
-  VM_RECORD_PUT(at, baseDistance, baseDistance);
-  VM_RECORD_PUT(at, argumentsDistance, argumentsDistance);
+  VM_RECORD_PUT(at, baseOffset, baseOffset);
+  VM_RECORD_PUT(at, argumentsOffset, argumentsOffset);
   VM_RECORD_PUT(at, returnIndex, returnIndex);
   VM_RECORD_PUT(at, tryHandler, static_cast<void*>(nullptr));
 
@@ -152,7 +154,7 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
     frame->locals = locals;
     frame->localsSupplied = 1;
   } else {
-    frame->locals = VM_CreateLocals(static_cast<int32_t>(code->m_localsCount));
+    frame->locals = VXObjectBase::AllocLocals(static_cast<int32_t>(code->m_localsCount));
     frame->localsSupplied = 0;
   }
   if (g_GcEnabled && locals != nullptr && frame->locals != nullptr) {
@@ -183,12 +185,11 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* r
   if (record.buffer == nullptr) return next;
   record.returnPC = VM_RECORD_GET(at, returnPC);
   record.argumentCount = VM_RECORD_GET(at, argumentCount);
-  record.baseDistance = VM_RECORD_GET(at, baseDistance);
+  record.baseOffset = VM_RECORD_GET(at, baseOffset);
   record.tryHandler = VM_RECORD_GET(at, tryHandler);
-  record.argumentsDistance = VM_RECORD_GET(at, argumentsDistance);
+  record.argumentsOffset = VM_RECORD_GET(at, argumentsOffset);
   record.returnIndex = VM_RECORD_GET(at, returnIndex);
 
-  uint8_t* end = BlockEnd(frame);
   ++frame->bodySwitches;
   VXObjectBase* const ownLocals = frame->localsSupplied == 0 ? frame->locals : nullptr;
   const VMBuffer* const calleeBuffer = frame->buffer;
@@ -198,7 +199,7 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* r
   frame->pc = record.returnPC;
   frame->index = record.returnIndex;
   if (resume != nullptr) *resume = Resume{record.returnPC, record.returnIndex, record.buffer == calleeBuffer};
-  frame->base = record.baseDistance == -1 ? nullptr : end - record.baseDistance;
+  frame->base = record.baseOffset == 0 ? nullptr : const_cast<uint8_t*>(at) + record.baseOffset;
   // The caller's buffer was running, so it is prepared; a return into the
   // buffer that was running keeps what the frame has of it.
   if (record.buffer != calleeBuffer) {
@@ -223,7 +224,7 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* r
     if (VM_UNLIKELY(owned)) ReleaseArguments(arguments, count);
     next = arguments + 16 * static_cast<size_t>(count);
   }
-  g_VMArguments = end - record.argumentsDistance;
+  g_VMArguments = const_cast<uint8_t*>(at) + record.argumentsOffset;
   g_VMArgumentCount = record.argumentCount;
   return next;
 }

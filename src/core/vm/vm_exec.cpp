@@ -502,7 +502,6 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
   }
   frame.arguments = reinterpret_cast<SValue*>(arguments);
   VMCallRecord outermost{};
-  outermost.baseDistance = -1;
   frame.base = arguments - VM_CALL_RECORD_SIZE;
   VM_Store(frame.base, outermost);
 

@@ -80,13 +80,14 @@ struct VMExec {
   uint32_t bodySwitches = 0;       // raised whenever the running body changes (calls, returns)
 };
 
-// What a script call saves of its caller. Positions are distances from the
-// end of the stack block, which growing the block keeps.
+// What a script call saves of its caller. Positions in the stack block are
+// byte offsets from the record itself, which growing the block keeps (the
+// whole block moves), and which the return adds to the base it has at hand.
 struct VMCallRecord {
   int32_t returnPC;           // the caller's program counter
   int32_t argumentCount;      // the current argument count at the call
-  int32_t baseDistance;       // the caller's base, or -1 for none
-  int32_t argumentsDistance;  // the caller's current-arguments pointer
+  int32_t baseOffset;         // the caller's base (above the record), or 0 for none
+  int32_t argumentsOffset;    // the caller's current-arguments pointer (never null inside a run)
   // The caller's fields of the frame, self to localsSupplied as they lie
   // there.
   CInstance* self;
