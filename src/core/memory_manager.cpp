@@ -334,9 +334,12 @@ enum class CacheState : uint8_t { kDetached, kAttached, kGone };
 
 struct ThreadCaches {
   CellCache caches[kPoolCount];
-  // The cell area of the general pool page this thread last freed into, so
-  // that a run of frees into one page skips the page table.
+  // The cell areas of the two general pool pages this thread last freed
+  // into, the latest first, so that a run of frees into one page, or into
+  // two pages in turn (a text that moves to a larger cell frees the old one
+  // beside cells of the new size), skips the page table.
   PageCells lastPage;
+  PageCells previousPage;
   ThreadCaches* next = nullptr;  // attached threads, under the lock
   ThreadCaches* prev = nullptr;
   CacheState state = CacheState::kDetached;
@@ -482,7 +485,10 @@ __attribute__((noinline)) void FreeSlow(void* p) {
     return;
   }
   ThreadCaches& t = t_caches;
-  t.lastPage = *cells;
+  if (t.lastPage.first != cells->first) {
+    t.previousPage = t.lastPage;
+    t.lastPage = *cells;
+  }
   CellCache& cache = t.caches[cells->index];
   const uint32_t count = cache.count.load(std::memory_order_relaxed);
   if (count < cache.capacity) {
@@ -600,26 +606,40 @@ void* MemoryManager::Alloc(uint32_t size, const char*, int, bool clear) {
   return clear ? std::memset(p, 0, 8u << index) : p;
 }
 
+namespace {
+// Puts a cell of the page into the thread's cache when that has room.
+inline bool CacheFreedCell(ThreadCaches& t, const PageCells& page, void* p) {
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(p) - page.first;
+  if (offset >= page.span || (offset & page.mask) != 0) return false;
+  CellCache& cache = t.caches[page.index];
+  const uint32_t count = cache.count.load(std::memory_order_relaxed);
+  if (count >= cache.capacity) return false;
+  cache.cells[count] = p;
+  cache.count.store(count + 1, std::memory_order_relaxed);
+  return true;
+}
+}  // namespace
+
 void MemoryManager::Free(void* p) {
-  // Quick case: a cell of the page this thread last freed into, with room
-  // in the cache. Every pointer on a cell boundary of that page's cell area
-  // is a cell; null never matches (nor anything while the span is still 0).
+  // Quick case: a cell of one of the two pages this thread last freed into,
+  // with room in the cache. Every pointer on a cell boundary of a page's
+  // cell area is a cell; null never matches (nor anything while a span is
+  // still 0).
   ThreadCaches& t = t_caches;
-  const uintptr_t offset = reinterpret_cast<uintptr_t>(p) - t.lastPage.first;
-  if (offset < t.lastPage.span && (offset & t.lastPage.mask) == 0) {
-    CellCache& cache = t.caches[t.lastPage.index];
-    const uint32_t count = cache.count.load(std::memory_order_relaxed);
-    if (count < cache.capacity) {
-      cache.cells[count] = p;
-      cache.count.store(count + 1, std::memory_order_relaxed);
-      return;
-    }
-  }
+  if (CacheFreedCell(t, t.lastPage, p) || CacheFreedCell(t, t.previousPage, p)) return;
   FreeSlow(p);
 }
 
 void* MemoryManager::Realloc(void* p, uint32_t size, const char* file, int line) {
-  if (p == nullptr) return size == 0 ? nullptr : Alloc(size, file, line, true);
+  return Resize(p, size, file, line, true);
+}
+
+void* MemoryManager::Grow(void* p, uint32_t size, const char* file, int line) {
+  return Resize(p, size, file, line, false);
+}
+
+void* MemoryManager::Resize(void* p, uint32_t size, const char* file, int line, bool clear) {
+  if (p == nullptr) return size == 0 ? nullptr : Alloc(size, file, line, clear);
   ArmCacheOwner();  // Alloc and Free below may attach the caches
   {
     LockGuard guard;
@@ -627,21 +647,22 @@ void* MemoryManager::Realloc(void* p, uint32_t size, const char* file, int line)
     if (current != 0) {
       if (size <= current) return p;  // blocks never shrink
       // A heap block that stays a heap block grows in place through the C
-      // heap (no copy when the heap can extend it), the new bytes cleared.
+      // heap (no copy when the heap can extend it), the new bytes cleared
+      // when asked.
       const bool heapToHeap = size - 1 >= 256 && size != CellBytes(kPool16384);
       if (ptrdiff_t slot = heapToHeap ? RegistryFind(p) : -1; slot >= 0 && size < 0xFFFFFFFFu - kHeaderSize) {
         RegistryErase(size_t(slot));
         const size_t bytes = size_t(size) + kHeaderSize;
         auto* header = static_cast<uint32_t*>(std::realloc(HeaderOf(p), bytes));
         if (header == nullptr) MemoryManager_OutOfMemory(bytes);
-        std::memset(reinterpret_cast<uint8_t*>(header + 4) + current, 0, size - current);
+        if (clear) std::memset(reinterpret_cast<uint8_t*>(header + 4) + current, 0, size - current);
         header[0] = size;
         s_total += size - current;
         void* grown = header + 4;
         RegistryInsert(reinterpret_cast<uintptr_t>(grown));
         return grown;
       }
-      void* q = Alloc(size, file, line, true);
+      void* q = Alloc(size, file, line, clear);
       if (q == nullptr) return nullptr;  // size overflows; the old block stays
       std::memcpy(q, p, current);
       Free(p);
@@ -658,10 +679,11 @@ void* MemoryManager::ReallocInPlace(void** pp, uint32_t size, const char* file, 
 }
 
 // The last block whose capacity this thread asked, with the answer and the
-// registry changes at the time: a table that grows a step at a time asks
-// for the same block again and again, and the answer holds until a heap
-// block goes anywhere (the caller holds the block, so it is not freed under
-// it by another thread).
+// registry changes at the time: a table or text that grows a step at a time
+// asks for the same block again and again. A pool cell's answer holds for
+// good (pool pages are never given back, so the address stays a cell of the
+// same size); a heap block's until a heap block goes anywhere (the caller
+// holds the block, so it is not freed under it by another thread).
 namespace {
 struct CapacityNote {
   const void* block = nullptr;
@@ -673,10 +695,15 @@ constinit thread_local CapacityNote t_capacityNote;
 
 uint32_t MemoryManager::BlockCapacity(const void* p) {
   if (p == nullptr) return 0;
-  // A pool cell's size needs no lock (pages stay as they are once made).
-  if (const PageCells* cells = FindPage(p)) return IsCell(*cells, p) ? uint32_t(cells->mask + 1) : 0;
   CapacityNote& note = t_capacityNote;
   if (note.block == p && note.changes == s_heapBlockChanges.load(std::memory_order_acquire)) return note.capacity;
+  // A pool cell's size needs no lock (pages stay as they are once made).
+  if (const PageCells* cells = FindPage(p)) {
+    if (!IsCell(*cells, p)) return 0;
+    const uint32_t capacity = uint32_t(cells->mask + 1);
+    note = {p, capacity, s_heapBlockChanges.load(std::memory_order_relaxed)};
+    return capacity;
+  }
   LockGuard guard;
   const uint32_t capacity = BlockSize(const_cast<void*>(p));
   note = {p, capacity, s_heapBlockChanges.load(std::memory_order_relaxed)};

@@ -33,6 +33,9 @@ class MemoryManager {
   static void* Alloc(uint32_t size, const char* file, int line, bool clear);
   // The block to use from now on; blocks never shrink.
   static void* Realloc(void* p, uint32_t size, const char* file, int line);
+  // Realloc without clearing: the bytes past the block's old capacity are
+  // left as they come, for tables that write their room before reading it.
+  static void* Grow(void* p, uint32_t size, const char* file, int line);
   static void* ReallocInPlace(void** pp, uint32_t size, const char* file, int line);
   static void Free(void* p);
   // True only for a heap block handed out by the manager.
@@ -58,6 +61,9 @@ class MemoryManager {
   // The manager's recursive lock ("MemoryManagerMutex").
   static void Lock();
   static void Unlock();
+
+ private:
+  static void* Resize(void* p, uint32_t size, const char* file, int line, bool clear);
 };
 
 #define VD_MALLOC(size) MemoryManager::Alloc((uint32_t)(size), __FILE__, __LINE__, false)

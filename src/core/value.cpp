@@ -132,7 +132,8 @@ void AssignWhole(SValue* destination, const SValue* source) {
 // Makes room for `needed` items of `itemSize` bytes in a block that holds
 // `used` of them: a block with room enough stays; else it grows by half of
 // what it holds, or to the need when that is more, so that appending one
-// item at a time costs no copy per item.
+// item at a time costs no copy per item. The room is not cleared: rows and
+// row tables clear their items as their length takes them in.
 template <typename T>
 T* RoomFor(T* block, int64_t used, int64_t needed) {
   const int64_t room = static_cast<int64_t>(MemoryManager::BlockCapacity(block)) / static_cast<int64_t>(sizeof(T));
@@ -141,7 +142,8 @@ T* RoomFor(T* block, int64_t used, int64_t needed) {
   int64_t grown = used + used / 2;
   if (grown < needed) grown = needed;
   if (grown > kLimit) grown = needed;
-  return static_cast<T*>(VD_REALLOC(block, sizeof(T) * static_cast<size_t>(grown)));
+  return static_cast<T*>(MemoryManager::Grow(block, static_cast<uint32_t>(sizeof(T) * static_cast<size_t>(grown)),
+                                             __FILE__, __LINE__));
 }
 
 // Grows the row table to rows + 1 rows when row is past its end; new rows

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
@@ -190,6 +191,33 @@ TEST_F(MemoryManagerTest, ReallocGrowsKeepingContentsAndZeroingTheRest) {
     EXPECT_EQ(MemoryManager::GetTotal(), total - (wasHeap ? c.size : 0) + (c.onHeap ? c.newSize : 0));
     MemoryManager::Free(q);
   }
+}
+
+// Grow moves and sizes blocks as Realloc does, without the clearing.
+TEST_F(MemoryManagerTest, GrowKeepsContentsAndCountsAsRealloc) {
+  struct Case {
+    uint32_t size, newSize, kept;
+    bool onHeap;
+  };
+  const Case cases[] = {{100, 300, 128, true}, {5, 200, 8, false}, {1000, 5000, 1000, true}, {1000, 10, 1000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " -> " << c.newSize);
+    auto* p = static_cast<unsigned char*>(VD_MALLOC(c.size));
+    for (uint32_t i = 0; i < c.kept; ++i) p[i] = static_cast<unsigned char>(i * 7 + 1);
+    const uint64_t total = MemoryManager::GetTotal();
+    const bool wasHeap = MemoryManager::IsAllocated(p);
+    auto* q = static_cast<unsigned char*>(MemoryManager::Grow(p, c.newSize, __FILE__, __LINE__));
+    ASSERT_NE(q, nullptr);
+    const uint32_t capacity = std::max(c.newSize, c.kept);
+    EXPECT_EQ(MemoryManager::IsAllocated(q), c.onHeap);
+    EXPECT_EQ(MemoryManager::BlockCapacity(q), c.onHeap ? capacity : 256u);
+    for (uint32_t i = 0; i < c.kept; ++i) ASSERT_EQ(q[i], static_cast<unsigned char>(i * 7 + 1)) << i;
+    const uint32_t grownBy = c.onHeap && wasHeap ? capacity - c.size : 0;
+    EXPECT_EQ(MemoryManager::GetTotal(), total + grownBy + (c.onHeap && !wasHeap ? capacity : 0) -
+                                             (wasHeap && !c.onHeap ? c.size : 0));
+    MemoryManager::Free(q);
+  }
+  EXPECT_EQ(MemoryManager::Grow(nullptr, 0, __FILE__, __LINE__), nullptr);
 }
 
 TEST_F(MemoryManagerTest, ReallocOfNullAllocatesZeroFilled) {

@@ -717,11 +717,17 @@ bool ShiftRule(const Operand& left, const Operand& right, Result* out, bool righ
 
 }  // namespace
 
+// A text that outgrows a small block moves to one of twice its need (still
+// a pool cell), so that a string built by short appends moves a few times
+// only; a longer text gets a block of its exact size.
+constexpr size_t kDoubledTextLimit = 128;
+
 void VM_AppendToString(SStringRef* holder, const char* text, size_t length) {
   const size_t start = holder->text != nullptr ? static_cast<size_t>(holder->length) : 0;
   const size_t total = start + length;
   if (holder->text == nullptr || MemoryManager::BlockCapacity(holder->text) <= total) {
-    auto* grown = static_cast<char*>(VD_MALLOC(total + 1));
+    const size_t need = total + 1;
+    auto* grown = static_cast<char*>(VD_MALLOC(need <= kDoubledTextLimit ? 2 * need : need));
     if (start > 0) std::memcpy(grown, holder->text, start);
     VD_FREE(holder->text);
     holder->text = grown;
