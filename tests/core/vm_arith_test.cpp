@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/code.h"
+#include "core/object_model.h"
 #include "core/vm/vm_exec.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"
@@ -243,6 +244,86 @@ TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
   EXPECT_GT(compared, 1000);
 }
 
+
+// Loops whose counter step ends in the branch back to the loop's test, run
+// with the prepared handlers and with the general ones alone, from starts
+// of several kinds (counters and tested locals that are not plain numbers
+// go the general way): the results, the messages and where
+// the window messages are pumped (the count, and the counter's value each
+// time) must agree. The tested local may be another than the counter, one
+// the body moves; the test may branch either way, count up or down, and
+// take a long constant.
+struct LoopPumps {
+  static inline std::vector<std::string> seen;
+};
+
+TEST_F(VMArith, CounterLoopsBehaveAsTheGeneralHandlers) {
+  const char* loops[] = {
+      // i from the start, s = s + i, i = i OP 1 while i CMP 12 (or 0 counting down).
+      (".local i=0 s=1\npush.v arg.0\npop.v.v local.i\npush.i.e 0\nconv.i.v\npop.v.v local.s\n"
+       "loop:\npush.l.v local.i\npush.i.e LIMIT\nset.i.v CMP\nBRANCH done\npush.l.v local.s\npush.l.v local.i\n"
+       "add.v.v\npop.v.v local.s\npush.l.v local.i\npush.i.e 1\nOP.i.v\npop.v.v local.i\nb loop\n"
+       "done:\npush.l.v local.s\npush.l.v local.i\nadd.v.v\nret.v"),
+      // The tested local j moves in the body; i counts the passes.
+      (".local i=0 j=1\npush.v arg.0\npop.v.v local.j\npush.i.e 0\nconv.i.v\npop.v.v local.i\n"
+       "loop:\npush.l.v local.j\npush.i.e LIMIT\nset.i.v CMP\nBRANCH done\npush.l.v local.j\npush.i.e 1\nOP.i.v\n"
+       "pop.v.v local.j\npush.l.v local.i\npush.i.e 1\nadd.i.v\npop.v.v local.i\nb loop\n"
+       "done:\npush.l.v local.i\nret.v"),
+      // A long constant and thousands of passes: the messages are pumped
+      // inside the loop.
+      (".local i=0\npush.v arg.0\npop.v.v local.i\nloop:\npush.l.v local.i\npush.i LONG\nset.i.v CMP\nBRANCH done\n"
+       "push.l.v local.i\npush.i.e 1\nOP.i.v\npop.v.v local.i\nb loop\ndone:\npush.l.v local.i\nret.v"),
+  };
+  // Each direction with the tests that end it, as bf and as the opposite bt.
+  struct Shape {
+    const char* op;
+    const char* limit;
+    const char* longLimit;
+    const char* compare;
+    const char* opposite;
+  } shapes[] = {
+      {"add", "12", "5000", "lt", "ge"}, {"add", "12", "5000", "le", "gt"}, {"add", "12", "5000", "ne", "eq"},
+      {"sub", "0", "-5000", "gt", "le"}, {"sub", "0", "-5000", "ge", "lt"}, {"add", "7", "5000", "eq", "ne"},
+  };
+  const SValue starts[] = {MakeReal(7), MakeReal(3), MakeReal(-2), MakeBool(true), MakeInt64(7), MakeInt32(3)};
+  const SInterpreterHooks saved = g_InterpreterHooks;
+  const SVMServices savedServices = g_VMServices;
+  g_VMServices.ProcessMessages = [] {
+    const VXObjectBase* locals = g_VMCurrent->locals;
+    const SValue* i = locals != nullptr && locals->m_slots != nullptr ? &locals->m_slots[0] : nullptr;
+    LoopPumps::seen.push_back(i == nullptr ? "no locals" : VMDescribe(*i));
+  };
+  const auto replace = [](std::string program, const std::string& what, const std::string& with) {
+    for (size_t at; (at = program.find(what)) != std::string::npos;) program.replace(at, what.size(), with);
+    return program;
+  };
+  for (const char* loop : loops) {
+    for (const Shape& shape : shapes) {
+      for (const bool onFalse : {true, false}) {
+        std::string program = replace(loop, "OP", shape.op);
+        program = replace(program, "LIMIT", shape.limit);
+        program = replace(program, "LONG", shape.longLimit);
+        program = replace(program, "CMP", onFalse ? shape.compare : shape.opposite);
+        program = replace(program, "BRANCH", onFalse ? "bf" : "bt");
+        for (const SValue& start : starts) {
+          std::vector<std::string> pumps[2];
+          Outcome outcomes[2];
+          for (const bool prepared : {true, false}) {
+            g_InterpreterHooks.Specialise = prepared ? saved.Specialise : nullptr;
+            g_VMBranchCount = 4096 - 5;
+            LoopPumps::seen.clear();
+            outcomes[prepared] = Evaluate(vm, scene, self, program, MakeReal(0), start);
+            pumps[prepared] = LoopPumps::seen;
+          }
+          ASSERT_EQ(outcomes[true], outcomes[false]) << program << "\nstart " << VMDescribe(start);
+          ASSERT_EQ(pumps[true], pumps[false]) << program << "\nstart " << VMDescribe(start);
+        }
+      }
+    }
+  }
+  g_InterpreterHooks = saved;
+  g_VMServices = savedServices;
+}
 }  // namespace
 
 namespace {

@@ -845,6 +845,114 @@ bool FusedStoreElementAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExe
 }
 constexpr VMHandler FusedStoreElement = &Framed<&FusedStoreElementAt>;
 
+// ------------------------------------------------------------ a counter step and the loop's test
+//
+// push.l.v I, push.i.e C, add / sub .i.v, pop.v.v local.I, b L, where L
+// begins the loop's test (push.l.v X, a constant, set.i.v K, bt / bf, made
+// into its fused handler): the counter is stored, the branch back and the
+// test and its branch are done at once, both branches counted. Only the
+// plain case is done so, while the code is as made and neither branch is
+// the one the window messages are pumped at; anything else goes as the
+// step's own fused handler does, and the test runs after it by itself.
+
+// The loop's test at byte `at` of the code: push.l.v, a constant ("push.i.e",
+// form 0, or "push.i", form 1), set.i.v of a comparison kind, bt / bf. Its
+// form and kind, or false.
+inline bool LoopTestAt(const uint8_t* code, int32_t size, int32_t at, int* form, int32_t* kind) {
+  if (at < 0 || size - at < 20 || !IsPushLocalValue(VM_Load<uint32_t>(code + at))) return false;
+  const uint32_t constant = VM_Load<uint32_t>(code + at + 8);
+  int32_t length = 4;
+  if ((constant >> 24) == 0x84 && (constant & VM_OPERAND_FLAG) == 0) {
+    *form = 0;
+  } else if ((constant >> 16) == 0xC002u) {
+    *form = 1;
+    length = 8;
+  } else {
+    return false;
+  }
+  if (size - at < 16 + length) return false;
+  const uint32_t set = VM_Load<uint32_t>(code + at + 8 + length);
+  const uint32_t branch = VM_Load<uint32_t>(code + at + 12 + length);
+  *kind = VM_Mode(set);
+  return IsComparison(set, uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32) && IsConditionalBranch(branch) &&
+         (branch & VM_OPERAND_FLAG) == 0;
+}
+
+template <Op op, int kTestForm, int32_t K>
+bool FusedCountLoopAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const int32_t at = pos.pc;  // the constant of the step
+  if (VM_LIKELY(CodeAsMade() && !VM_BranchPumpDue(pos.branches + 1) && !VM_BranchPumpDue(pos.branches + 2))) {
+    const SValue* counter = LocalCellOf(pos, VM_OperandWord(operand));
+    SValue* slot = LocalStoreAt(pos, at + 8);
+    const int64_t test = int64_t{at + 16} + int64_t{4} * VM_BranchOffset(WordAt(pos, at + 16));
+    if (VM_LIKELY(counter != nullptr && counter->kind == VALUE_REAL && slot != nullptr && test >= 0 &&
+                  test < frame->codeSize && stack - frame->stack >= 16 + 64)) {
+      const int32_t testAt = static_cast<int32_t>(test);
+      const int32_t testIndex = frame->wordMap[testAt >> 2];
+      const SValue* tested = LocalCellOf(pos, WordAt(pos, testAt + 4));
+      int32_t limit = 0;
+      int32_t length = 0;
+      ConstantAt<kTestForm>(pos, testAt + 8, &limit, &length);
+      const int32_t branchAt = testAt + 8 + length + 4;
+      const uint32_t branch = WordAt(pos, branchAt);
+      const int64_t exit = int64_t{branchAt} + int64_t{4} * VM_BranchOffset(branch);
+      // The stored counter may be the tested local.
+      if (VM_LIKELY(frame->handlers[testIndex] == (FusedVariableCompareBranch<Source::Local, kTestForm, K>) &&
+                    tested != nullptr && (tested == slot || tested->kind == VALUE_REAL) && exit >= 0 &&
+                    exit < frame->codeSize)) {
+        const double step = VM_Short(WordAt(pos, at));
+        const double x = op == Op::Add ? counter->real + step : counter->real - step;
+        const double value = tested == slot ? x : tested->real;
+        StoreNumber(slot, x, counter->flags);
+        const bool onTrue = (branch >> 24) == 0xB7;
+        pos.branches += 2;
+        if (VM_Decide(K, value - limit, g_MathEpsilon) == onTrue) {
+          pos.pc = static_cast<int32_t>(exit);
+          pos.index = frame->wordMap[exit >> 2];
+        } else {
+          pos.pc = branchAt + 4;
+          pos.index = testIndex + 4;
+        }
+        return true;
+      }
+    }
+  }
+  return FusedVariableArithAt<Source::Local, op, 0, kStoreLocal>(word, stack, operand, frame, pos);
+}
+
+template <Op op, int kTestForm>
+struct CountLoopPick {
+  template <int32_t K>
+  struct Of {
+    static constexpr VMHandler handler = &Framed<&FusedCountLoopAt<op, kTestForm, K>>;
+  };
+};
+
+// The fused handler for push.l.v at `offset` of a counter step ending in a
+// branch back to the loop's test; null for any other form.
+VMHandler FuseCountLoop(const uint8_t* code, int32_t size, int32_t offset) {
+  if (size - offset < 28) return nullptr;
+  const uint32_t constant = VM_Load<uint32_t>(code + offset + 8);
+  const uint32_t step = VM_Load<uint32_t>(code + offset + 12);
+  const uint32_t back = VM_Load<uint32_t>(code + offset + 24);
+  if ((constant >> 24) != 0x84 || (constant & VM_OPERAND_FLAG) != 0 ||
+      !IsPopLocal(VM_Load<uint32_t>(code + offset + 16), VM_Load<uint32_t>(code + offset + 20)) ||
+      (back >> 24) != 0xB6u || (back & VM_OPERAND_FLAG) != 0)
+    return nullptr;
+  const bool add = (step & 0xFFFF0F00u) == kArithWord<Op::Add, VM_TYPE_VARIABLE>;
+  if (!add && (step & 0xFFFF0F00u) != kArithWord<Op::Sub, VM_TYPE_VARIABLE>) return nullptr;
+  const int64_t target = int64_t{offset + 24} + int64_t{4} * VM_BranchOffset(back);
+  int form = 0;
+  int32_t kind = 0;
+  if (target < 0 || target >= size || !LoopTestAt(code, size, static_cast<int32_t>(target), &form, &kind)) return nullptr;
+  if (add) {
+    return form == 0 ? ForKind<CountLoopPick<Op::Add, 0>::template Of>(kind)
+                     : ForKind<CountLoopPick<Op::Add, 1>::template Of>(kind);
+  }
+  return form == 0 ? ForKind<CountLoopPick<Op::Sub, 0>::template Of>(kind)
+                   : ForKind<CountLoopPick<Op::Sub, 1>::template Of>(kind);
+}
+
 // ------------------------------------------------------------ two locals
 //
 // push.l.v A, push.l.v B, then add / sub / mul / div .v.v (a + b over two
@@ -1069,7 +1177,8 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
   const bool plainMode = VM_Mode(word) == 0;
   VMHandler special = nullptr;
   if (chosen == &DoPushLocal && hasOperand) {
-    special = FuseVariable<Source::Local>(code, size, offset, 8);
+    special = FuseCountLoop(code, size, offset);
+    if (special == nullptr) special = FuseVariable<Source::Local>(code, size, offset, 8);
     if (special == nullptr && size - offset >= 28 && IsPushLocalValue(VM_Load<uint32_t>(code + offset)) &&
         IsPushLocalValue(VM_Load<uint32_t>(code + offset + 8)) &&
         (VM_Load<uint32_t>(code + offset + 16) & 0xFFFF0F00u) == kConvValueToInt &&
@@ -1193,6 +1302,11 @@ constexpr Direct kDirect[] = {
     Run<&FusedVariableArithAt<Source::Argument, Op::Sub, 0, kNothing>>,
     Run<&FusedVariableArithAt<Source::Argument, Op::Add, 0, kCallScript>>,
     Run<&FusedVariableArithAt<Source::Argument, Op::Sub, 0, kCallScript>>,
+    // A counter step, the branch back and the loop's test.
+    Run<&FusedCountLoopAt<Op::Add, 0, 1>>, Run<&FusedCountLoopAt<Op::Add, 0, 2>>, Run<&FusedCountLoopAt<Op::Add, 0, 3>>, Run<&FusedCountLoopAt<Op::Add, 0, 4>>, Run<&FusedCountLoopAt<Op::Add, 0, 5>>, Run<&FusedCountLoopAt<Op::Add, 0, 6>>,
+    Run<&FusedCountLoopAt<Op::Add, 1, 1>>, Run<&FusedCountLoopAt<Op::Add, 1, 2>>, Run<&FusedCountLoopAt<Op::Add, 1, 3>>, Run<&FusedCountLoopAt<Op::Add, 1, 4>>, Run<&FusedCountLoopAt<Op::Add, 1, 5>>, Run<&FusedCountLoopAt<Op::Add, 1, 6>>,
+    Run<&FusedCountLoopAt<Op::Sub, 0, 1>>, Run<&FusedCountLoopAt<Op::Sub, 0, 2>>, Run<&FusedCountLoopAt<Op::Sub, 0, 3>>, Run<&FusedCountLoopAt<Op::Sub, 0, 4>>, Run<&FusedCountLoopAt<Op::Sub, 0, 5>>, Run<&FusedCountLoopAt<Op::Sub, 0, 6>>,
+    Run<&FusedCountLoopAt<Op::Sub, 1, 1>>, Run<&FusedCountLoopAt<Op::Sub, 1, 2>>, Run<&FusedCountLoopAt<Op::Sub, 1, 3>>, Run<&FusedCountLoopAt<Op::Sub, 1, 4>>, Run<&FusedCountLoopAt<Op::Sub, 1, 5>>, Run<&FusedCountLoopAt<Op::Sub, 1, 6>>,
     // Two values, and a value and a constant.
     Run<&FastArithAt<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>>,
     Run<&FastArithAt<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true, false>>,
