@@ -25,8 +25,6 @@
 #include "platform/gfx/device.h"
 #include "render/batch.h"
 #include "render/display.h"
-#include "render/surfaces.h"
-#include "render/textures.h"
 #include "run/io_main.h"
 #include "run/room_run.h"
 #include "run/runner.h"
@@ -34,7 +32,6 @@
 #include "run/step_seam.h"
 #include "support/game_run.h"
 #include "support/code_row.h"
-#include "support/frame_gate_device.h"
 #include "support/route_playback.h"
 #include "support/surface_picture.h"
 
@@ -76,27 +73,21 @@ void SceneryInPictures(CInstance* self, CInstance* other) {
   if (s_sceneryDraw != nullptr) s_sceneryDraw(self, other);
 }
 
-// The run draws through a gate (support/frame_gate_device.h) that leaves
-// out the drawing into the back buffer and the application surface in the
-// frames nobody looks at: those open before each picture and while the
-// level's grand gem and results screen are there (the results screen
-// copies the application surface every step). The gate fails the test if
-// a frame it left out was used.
-test_support::FrameGateDevice* s_gate = nullptr;
+// The depth sprites (specks, butterflies, leaves, shards, rain drops) are
+// drawn only where the drawing is kept: the script's work feeds the one
+// draw and writes nothing but its own scratch variable.
+CodeScriptFunction s_depthSprite = nullptr;
+SValue* DepthSpriteWhereDrawn(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
+  if (!GameRun::DrawingLeftOut()) return s_depthSprite(self, other, result, argc, args);
+  game::SetResultReal(result, 0);
+  return result;
+}
+
+// The run draws its frames in full (GameRun::Options::drawn) only in the
+// frames before each picture and while the level's grand gem and results
+// screen are there (the results screen copies the application surface
+// every step); the others are left out, and a test that used one fails.
 constexpr int32_t kOpenBeforePicture = 4;  // frames drawn in full up to a picture's
-
-gfx::Texture* ApplicationSurfaceTexture() {
-  const int32_t id = static_cast<int32_t>(g_GameDefaults.appSurfaceId);
-  const SDeviceTexture* t = Surface_Exists(id) ? Texture_GetDeviceTexture(Surface_GetTexture(id)) : nullptr;
-  return t != nullptr ? t->texture : nullptr;
-}
-
-gfx::Device* GatedDevice(gui::Window* window, const gfx::PresentParameters& params, const char** error) {
-  gfx::Device* inner = gfx::CreateGLDevice(window, params, error);
-  if (inner == nullptr) return nullptr;
-  s_gate = new test_support::FrameGateDevice(inner, &ApplicationSurfaceTexture);
-  return s_gate;
-}
 
 // The last frame as shown: the back buffer (the screen's size), with the
 // application surface stretched over it and the GUI pass (the heads-up
@@ -277,6 +268,8 @@ constexpr int32_t kTitleSteps = 986;
 // way the hero dies after the checkpoint and starts again there.
 TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
   test_support::CodeRow scenery(kSceneryDraw, &SceneryInPictures);
+  test_support::CodeRow depthSprite("vdl_Script_draw_sprite_3d_ext", CodeEntry_FromScript(&DepthSpriteWhereDrawn));
+  s_depthSprite = reinterpret_cast<CodeScriptFunction>(reinterpret_cast<void (*)()>(depthSprite.kept()));
   GameRun run;
   WriteControls(run);
   std::string playback = test_support::Route_PlaybackBytes(std::vector<SIOCommitted>(kTitleSteps, SIOCommitted{}));
@@ -323,12 +316,14 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
   std::map<std::string, int32_t> differing, sizes;
   const std::vector<Meeting> meetings = Meetings();
   std::vector<bool> met(meetings.size(), false);
+  o.drawn = [&](int32_t step) {
+    if (!GameRun::Instances(obj::obj_blockgrandgem).empty() || !GameRun::Instances(obj::obj_results).empty())
+      return true;
+    for (const auto& [picture, at] : pictureSteps)
+      if (at >= step && at < step + kOpenBeforePicture) return true;
+    return false;
+  };
   o.after_step = [&](int32_t step) {
-    if (s_gate != nullptr) {
-      bool open = !GameRun::Instances(obj::obj_blockgrandgem).empty() || !GameRun::Instances(obj::obj_results).empty();
-      for (const auto& [picture, at] : pictureSteps) open = open || (at > step && at <= step + kOpenBeforePicture);
-      s_gate->SetOpen(open);
-    }
     for (size_t k = 0; k < meetings.size(); ++k)
       if (!met[k] && Run_RoomIndex == meetings[k].room) met[k] = meetings[k].seen();
     s_sceneryDraw = nullptr;
@@ -354,11 +349,7 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
     if (Run_RoomIndex == game::rm::fv3 && !GameRun::Instances(obj::obj_results).empty()) resultsInFv3 = true;
     if (Run_RoomIndex == game::rm::rm_ending && ++endingSteps == 60) Run_SetRoomRequest(ROOM_REQUEST_QUIT);
   };
-  auto* const createDevice = g_GraphicsBackend.createDevice;
-  g_GraphicsBackend.createDevice = &GatedDevice;
   EXPECT_EQ(run.Run(o), 0);
-  g_GraphicsBackend.createDevice = createDevice;
-  s_gate = nullptr;
   EXPECT_EQ(error, "") << "no run-time error on the way";
   EXPECT_EQ(firstStep[game::rm::fv1], kTitleSteps + 1) << "the title's length";
   int32_t at = kTitleSteps + 1;

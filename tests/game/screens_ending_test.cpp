@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "builtins/direct_calls.h"
@@ -16,12 +17,15 @@ namespace iv = game::iv;
 namespace obj = game::obj;
 
 // A run in `room` with the controller's globals; global.frames counts the
-// steps (the controller's End Step raises it).
-int RunRoom(int32_t room, int32_t steps, const std::function<void(int32_t)>& body, bool controlsFile = true) {
+// steps (the controller's End Step raises it). `drawn` chooses the frames
+// drawn in full (GameRun::Options::drawn).
+int RunRoom(int32_t room, int32_t steps, const std::function<void(int32_t)>& body, bool controlsFile = true,
+            std::function<bool(int32_t)> drawn = nullptr) {
   GameRun run;
   GameRun::Options o;
   o.room = room;
   o.steps = steps;
+  o.drawn = std::move(drawn);
   std::string error;
   o.after_step = [&](int32_t step) {
     if (step == 1) {
@@ -62,7 +66,8 @@ TEST(Ending, FadeInFloatFallLandingStreakAndFigure) {
                       t.zoom[step] = Var(e, iv::zoom_anim);
                       t.skulkin[step] = Var(e, iv::skulkin_anim);
                       if (step == 1889) frame = Capture(416, 240, [&] { vdl_Object_obj_ending_Draw_0(e, e); });
-                    }),
+                    },
+                    true, [](int32_t) { return false; }),  // the picture is drawn into a surface of its own
             0);
   EXPECT_DOUBLE_EQ(t.alpha[32], 0.5);
   EXPECT_EQ(t.alpha[64], 1);

@@ -33,6 +33,7 @@ struct Level {
   // of the sequence's timing and is costly on a software renderer.
   bool panel = true;
   std::function<void(int32_t, CInstance*, CInstance*)> body;
+  std::function<bool(int32_t)> drawn;  // the frames drawn in full (GameRun::Options::drawn)
   int Run(int32_t steps) {
     // The room's scenery plays no part in these tests and, on a software
     // renderer, costs most of each frame: left out.
@@ -44,6 +45,7 @@ struct Level {
     o.room = game::rm::fv2;
     o.from_file = true;  // working_directory is the game folder, with its music
     o.steps = steps;
+    o.drawn = drawn;
     o.after_step = [&](int32_t step) {
       if (step == 1) {
         // The level's opening steers the hero for its first steps; these
@@ -202,8 +204,12 @@ TEST(Results, ThePanelFliesSlidesAndDarkensTheSnapshot) {
     y[step] = Builtin(results, game::bv::y);
     scale[step] = Var(results, iv::scale);
     alpha[step] = Var(results, iv::alpha);
-    // The room frame the next Step copies: all white.
-    if (step == kLast - 1) Fill(static_cast<int32_t>(Builtin(results, game::bv::application_surface)), 0xFFFFFF);
+    // The room frame the next Step copies: all white; the snapshot it
+    // copies into cleared to black, so that the copy is all it shows.
+    if (step == kLast - 1) {
+      Fill(static_cast<int32_t>(Builtin(results, game::bv::application_surface)), 0xFFFFFF);
+      Fill(static_cast<int32_t>(Var(results, iv::surf)), 0);
+    }
     if (step == kLast) {
       int32_t k = 0;
       for (int32_t slot : {iv::slide0, iv::slide1, iv::slide2, iv::slide3, iv::slide4}) slides[k++] = Var(results, slot);
@@ -218,6 +224,8 @@ TEST(Results, ThePanelFliesSlidesAndDarkensTheSnapshot) {
       frame = Capture(1920, 1080, [&] { vdl_Object_obj_results_Draw_64(results, results); });
     }
   };
+  // Only the last two frames are drawn: the test reads nothing drawn before.
+  level.drawn = [](int32_t step) { return step >= kLast - 1; };
   ASSERT_EQ(level.Run(kLast), 0);
   EXPECT_GT(x[2], 936);
   EXPECT_EQ(y[2], 540);

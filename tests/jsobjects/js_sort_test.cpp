@@ -104,10 +104,10 @@ TEST(JSSort, AComparatorDecidesTheOrder) {
 
 // Sorted, reversed and organ-pipe inputs: the middle pivot meets its
 // worst case in the organ pipe (each pass splits off one element), which
-// must neither exhaust the stack nor lose an element. The sort runs on a
-// thread with a 256 KiB stack, which a recursion as deep as the input would
-// overflow many times over. The organ pipe costs n * n / 4 comparisons, so
-// it is kept at 30,000 elements.
+// must neither exhaust the stack nor lose an element. The organ pipe costs
+// n * n / 4 comparisons, so it is kept at 8,000 elements, and the sort runs
+// on a thread with a 64 KiB stack, which a recursion as deep as that input
+// (thousands of calls) would still overflow many times over.
 namespace {
 
 struct SortJob {
@@ -126,7 +126,7 @@ int SortOnASmallStack(std::vector<SValue>& values) {
   SortJob job{&values, -1};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_attr_setstacksize(&attributes, 64 * 1024);
   pthread_t thread;
   const int started = pthread_create(&thread, &attributes, &RunSort, &job);
   pthread_attr_destroy(&attributes);
@@ -145,7 +145,7 @@ TEST(JSSort, LargeInputsOfEveryShape) {
   } rows[] = {
       {"ascending", 100000, [](int i, int) { return static_cast<double>(i); }},
       {"descending", 100000, [](int i, int count) { return static_cast<double>(count - i); }},
-      {"organ pipe", 30000, [](int i, int count) { return static_cast<double>(i < count / 2 ? i : count - i); }},
+      {"organ pipe", 8000, [](int i, int count) { return static_cast<double>(i < count / 2 ? i : count - i); }},
   };
   for (const auto& row : rows) {
     std::vector<SValue> values;

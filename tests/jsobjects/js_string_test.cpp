@@ -81,9 +81,12 @@ std::string FromCharCode(ScriptLibrary& library, std::vector<double> codes) {
 }
 
 // The text a method call gives, "s:" taken off.
-std::string Text(ScriptLibrary& library, const std::string& self, const char* method, std::vector<SValue> args) {
-  const std::string got = CallMethod(library, StringObject(self), method, std::move(args));
+std::string Text(ScriptLibrary& library, VXObjectBase* self, const char* method, std::vector<SValue> args) {
+  const std::string got = CallMethod(library, self, method, std::move(args));
   return got.rfind("s:", 0) == 0 ? got.substr(2) : got;
+}
+std::string Text(ScriptLibrary& library, const std::string& self, const char* method, std::vector<SValue> args) {
+  return Text(library, StringObject(self), method, std::move(args));
 }
 
 std::string Own(VXObjectBase* object, const char* name) {
@@ -353,12 +356,16 @@ TEST(JSStrings, ReplacementFunctions) {
   EXPECT_EQ(g_calls[0], "global s:l n:3 s:h\xC3\xA9llo");
 }
 
+// The methods on one String object of a text past a million units, wrapped
+// once: the object holds a cell for each unit's index, which costs far more
+// to make than any of the calls.
 TEST(JSStrings, LongTexts) {
   ScriptLibrary library;
   const std::string big(1 << 20, 'a');
-  EXPECT_EQ(Text(library, big, "toUpperCase", {}), std::string(1 << 20, 'A'));
-  EXPECT_EQ(Text(library, "  " + big + "  ", "trim", {}).size(), big.size());
-  EXPECT_EQ(Text(library, big, "slice", {Num(1)}).size(), big.size() - 1);
-  EXPECT_EQ(CallMethod(library, StringObject(big + "b"), "search", {Obj(NewRegExp(library, "b", ""))}),
-            "n:" + std::to_string(big.size()));
+  VXObjectBase* text = StringObject("  " + big + "b  ");
+  EXPECT_EQ(Text(library, text, "toUpperCase", {}), "  " + std::string(1 << 20, 'A') + "B  ");
+  EXPECT_EQ(Text(library, text, "trim", {}), big + "b");
+  EXPECT_EQ(Text(library, text, "slice", {Num(1)}).size(), big.size() + 4);
+  EXPECT_EQ(CallMethod(library, text, "search", {Obj(NewRegExp(library, "b", ""))}),
+            "n:" + std::to_string(big.size() + 2));
 }

@@ -11,9 +11,11 @@
 // frames before each picture and shuts it for the rest, which spares the
 // driver the rasterising of every other frame. What a shut gate left out is
 // tracked: a gated target is stale from a skipped drawing into it until a
-// clear of its whole area while the gate is open, and a stale target that
-// is read back, or drawn from into a target that is drawn, fails the
-// running test (the gate was shut in a frame whose pixels were used).
+// clear of its whole area while the gate is open. A draw or copy from a
+// stale target, or into one (which stays stale whatever is drawn into it),
+// is left out too and leaves its target stale, and a stale target that is
+// read back fails the running test (the gate was shut in a frame whose
+// pixels were used).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,6 +39,10 @@ class FrameGateDevice final : public ForwardingDevice {
 
   // Open: everything is drawn. Shut: the gated targets are not.
   void SetOpen(bool open) { m_open = open; }
+  // Whether a draw into the current target would be left out now, for a
+  // caller that spares the work that only feeds such a draw (the target is
+  // then stale, as after a draw left out).
+  bool LeavesOut() { return Skipped(); }
 
   bool Reset(const gfx::PresentParameters& params) override {
     const bool done = Inner().Reset(params);
@@ -54,16 +60,14 @@ class FrameGateDevice final : public ForwardingDevice {
     if ((flags & gfx::CLEAR_TARGET) != 0 && CoversTarget(Inner().GetViewport())) m_stale.erase(m_target);
   }
   void DrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primitives) override {
-    if (Skipped()) return;
-    CheckSources();
+    if (Skipped() || StaleDraw()) return;
     Inner().DrawPrimitive(type, startVertex, primitives);
   }
   void DrawPrimitiveUP(int32_t type, uint32_t primitives, const void* vertices, uint32_t stride) override {
-    if (Skipped()) {
+    if (Skipped() || StaleDraw()) {
       Inner().SetStreamSource(nullptr, 0, 0);  // as the draw leaves it
       return;
     }
-    CheckSources();
     Inner().DrawPrimitiveUP(type, primitives, vertices, stride);
   }
   void ReleaseTexture(gfx::Texture* texture) override {
@@ -89,11 +93,10 @@ class FrameGateDevice final : public ForwardingDevice {
   }
   bool StretchRect(gfx::Texture* source, const gfx::Rect& from, gfx::Texture* destination, const gfx::Rect& to,
                    bool linear) override {
-    if (!m_open && IsGated(destination)) {
+    if ((!m_open && IsGated(destination)) || m_stale.count(source) != 0 || m_stale.count(destination) != 0) {
       m_stale.insert(destination);
       return true;
     }
-    CheckRead(source);
     return Inner().StretchRect(source, from, destination, to, linear);
   }
   bool ReadTexture(gfx::Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -146,9 +149,17 @@ class FrameGateDevice final : public ForwardingDevice {
                      "clear: the gate must be open in the frames before";
   }
 
-  void CheckSources() {
-    for (gfx::Texture* shown : m_stages)
-      if (shown != nullptr) CheckRead(shown);
+  // Whether a draw is left out for a stale texture it shows or a stale
+  // target it draws into: its targets are then stale.
+  bool StaleDraw() {
+    bool stale = m_stale.count(m_target) != 0;
+    for (gfx::Texture* further : m_further) stale = stale || (further != nullptr && m_stale.count(further) != 0);
+    for (gfx::Texture* shown : m_stages) stale = stale || (shown != nullptr && m_stale.count(shown) != 0);
+    if (!stale) return false;
+    m_stale.insert(m_target);
+    for (gfx::Texture* further : m_further)
+      if (further != nullptr) m_stale.insert(further);
+    return true;
   }
 
   std::function<gfx::Texture*()> m_gated;

@@ -31,6 +31,9 @@
 #include "run/runner_error.h"
 #include "run/step_seam.h"
 #include "storage/load_save.h"
+#include "render/surfaces.h"
+#include "render/textures.h"
+#include "support/frame_gate_device.h"
 #include "support/null_device.h"
 #include "support/runner_reset.h"
 
@@ -48,10 +51,29 @@ void MakeFolders(const std::string& path) {
     mkdir(path.substr(0, at).c_str(), 0755);
 }
 
+// The gate of a run whose options choose the frames drawn, over the device
+// the backend made.
+FrameGateDevice* s_gate = nullptr;
+gfx::Device* (*s_ungatedDevice)(gui::Window*, const gfx::PresentParameters&, const char**) = nullptr;
+
+gfx::Texture* ApplicationSurfaceTexture() {
+  const int32_t id = static_cast<int32_t>(g_GameDefaults.appSurfaceId);
+  const SDeviceTexture* t = Surface_Exists(id) ? Texture_GetDeviceTexture(Surface_GetTexture(id)) : nullptr;
+  return t != nullptr ? t->texture : nullptr;
+}
+
+gfx::Device* GatedDevice(gui::Window* window, const gfx::PresentParameters& params, const char** error) {
+  gfx::Device* inner = s_ungatedDevice(window, params, error);
+  if (inner == nullptr) return nullptr;
+  s_gate = new FrameGateDevice(inner, &ApplicationSurfaceTexture);  // open until the first step has ended
+  return s_gate;
+}
+
 void Step() {
   Run_GameStep();
   ++*s_steps;
   if (s_options->after_step) s_options->after_step(*s_steps);
+  if (s_gate != nullptr) s_gate->SetOpen(s_options->drawn(*s_steps + 1));
   if (*s_steps >= s_options->steps) Run_SetRoomRequest(ROOM_REQUEST_QUIT);
 }
 
@@ -197,6 +219,9 @@ int GameRun::Run(const Options& options) {
   if (s_tinyPages) {
     g_GraphicsBackend = kDrawsNothing;
     g_MainWindowOpenGL = false;
+  } else if (options.drawn) {
+    s_ungatedDevice = g_GraphicsBackend.createDevice;
+    g_GraphicsBackend.createDevice = &GatedDevice;
   }
   g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_gameFolder.c_str(); };
   g_RunStepServices.Run_GameStep = &Step;
@@ -211,6 +236,8 @@ int GameRun::Run(const Options& options) {
   g_FrameWaitEnabled = wait;
   g_GameDataHooks.fillLink = nullptr;
   g_GraphicsBackend = backend;
+  s_gate = nullptr;
+  s_ungatedDevice = nullptr;
   g_MainWindowOpenGL = true;
   s_tinyPages = false;
   g_LoadSaveFolders = SLoadSaveFolders{};
@@ -226,6 +253,8 @@ int GameRun::Run(const Options& options) {
   s_steps = nullptr;
   return code;
 }
+
+bool GameRun::DrawingLeftOut() { return s_gate != nullptr && s_gate->LeavesOut(); }
 
 SValue* GameRun::Global(int32_t slot) { return g_GlobalObject->GetSlot(slot); }
 

@@ -30,6 +30,13 @@ class GameRun {
     std::function<void(int32_t step)> after_step;  // step counts from 1
     std::function<void()> room_started;             // the chosen room has started, before step 1
     std::string display;  // an X display (":N") to run in a real window there, else SDL's offscreen driver
+    // Whether the frame of a step (counted from 2) is drawn in full, asked
+    // once the step before has ended (step 1 is drawn). In the other steps
+    // the drawing into the back buffer and the application surface is left
+    // out (support/frame_gate_device.h), which spares a run on the GL
+    // device the rasterising of frames the test does not look at; a test
+    // that uses pixels of a frame left out fails. Empty: every frame.
+    std::function<bool(int32_t step)> drawn;
   };
 
   GameRun();
@@ -56,6 +63,11 @@ class GameRun {
   int Run(const Options& options);
   int32_t StepsRun() const { return steps_run_; }
   const std::string& CommandLine() const { return command_line_; }
+
+  // Whether a draw into the current drawing target is left out now (in a
+  // step whose frame Options::drawn does not draw in full), for a test that
+  // spares the work feeding such draws.
+  static bool DrawingLeftOut();
 
   // Readers for after_step.
   static SValue* Global(int32_t slot);
