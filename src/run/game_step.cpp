@@ -50,10 +50,7 @@ void Run_QueueDepthChange(CInstance* instance) { InstanceVector_Add(&g_DepthChan
 
 void Run_QueueActivation() { ++Run_ActivationCount; }
 
-void Run_MarkDead(CInstance* instance) {
-  instance->m_marked = 1;
-  ++Run_DestroyedInstanceCount;
-}
+void Run_MarkDead(CInstance* instance) { instance->SetMarked(true); }
 
 void Run_ForgetDeferred(const CInstance* instance) { Instance_ForgetDeferred(instance); }
 
@@ -94,7 +91,8 @@ void Run_ApplyDeferred() {
 }
 
 void Run_RemoveDead() {
-  if (Run_CurrentRoom != nullptr) Run_CurrentRoom->RemoveDeadInstances();
+  // With no instance marked since the last removal, none is to be found.
+  if (Run_CurrentRoom != nullptr && Run_DestroyedInstanceCount > 0) Run_CurrentRoom->RemoveDeadInstances();
   Run_DestroyedInstanceCount = 0;
 }
 

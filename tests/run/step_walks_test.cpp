@@ -237,7 +237,9 @@ TEST_F(StepWalks, InstancesMarkedAnyWayLeaveAtTheEndOfTheStep) {
   Run_GameStep();
 
   CInstance* copy = room.Create(0);
+  const int32_t copyId = copy->id;
   copy->AssignFrom(&outside, false);
+  copy->id = copyId;  // as instance_copy keeps it
   leavesWithTheStep(copy);
 
   Run_GameStep();
