@@ -10,6 +10,7 @@
 #include "core/value.h"
 #include "data/script.h"
 #include "data/timeline.h"
+#include "run/game_step.h"
 #include "run/room_run.h"
 
 int32_t g_EventDepth = 0;
@@ -159,6 +160,14 @@ void PerformInstanceEventFound(CInstance* self, SFoundHandler* found, int32_t ty
     found->event = PerformEvent_FindHandler(self->object_index, type, number, &found->owner);
   }
   if (found->event != nullptr) RunHandler(self, self, found->event, found->owner, type, number);
+}
+
+void Event_PerformListed(int32_t type, int32_t number) {
+  const uint64_t before = Run_InstancePassCounter++;
+  SFoundHandler found;
+  EventList_ForEachInstance(type, number, [&](CInstance* instance) {
+    if (Run_Qualifies(instance, before)) PerformInstanceEventFound(instance, &found, type, number);
+  });
 }
 
 void PerformEventAll(int32_t type, int32_t number) {
