@@ -117,11 +117,18 @@ int32_t FramesOf(CInstance* instance, SFrameCount* known) {
   return frames;
 }
 
-void EndAnimation(CInstance* instance, CListedObjects* endHandlers, SFrameCount* known) {
-  if (endHandlers != nullptr && !endHandlers->MayHandle(instance->object_index)) return;
+void PerformAnimationEnd(CInstance* instance, CListedObjects* endHandlers, SFrameCount* known) {
   known->valid = false;  // the event may change the sprites
   PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_ANIMATION_END);
   if (endHandlers != nullptr) endHandlers->Update();  // the event may have changed a parent
+}
+
+// Asked for every instance whose image wraps, which an instance of no
+// sprite does every step: the lookup is inlined, the event is not.
+__attribute__((always_inline)) inline void EndAnimation(CInstance* instance, CListedObjects* endHandlers,
+                                                        SFrameCount* known) {
+  if (endHandlers != nullptr && !endHandlers->MayHandle(instance->object_index)) return;
+  PerformAnimationEnd(instance, endHandlers, known);
 }
 
 // The image advance; when the image wraps, animation end is performed
