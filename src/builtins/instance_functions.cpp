@@ -181,7 +181,7 @@ void F_InstanceCopy(SValue* result, CInstance* self, CInstance*, int argc, SValu
   copy->id = id;
   copy->m_layer = layer;
   copy->m_onLayer = onLayer;
-  copy->m_marked = 0;
+  copy->SetMarked(false);
   copy->m_deactivated = 0;
   Run_QueueDepthChange(copy);
   if (perform) {

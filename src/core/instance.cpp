@@ -549,6 +549,13 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
   Profiler_EndSample();
 }
 
+int32_t Run_DestroyedInstanceCount = 0;
+
+void CInstance::SetMarked(bool flag) {
+  m_marked = flag ? 1 : 0;
+  if (flag) ++Run_DestroyedInstanceCount;
+}
+
 void CInstance::SetDeactivated(bool flag) {
   m_deactivated = flag ? 1 : 0;
   if (g_LayerFormat && g_RunnerServices.Layer_OnInstanceActivation != nullptr)
@@ -671,7 +678,7 @@ void CInstance::AssignFrom(const CInstance* source, bool join) {
   for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) alarm[i] = source->alarm[i];
   FreeVariableMap();
   CopyVariableMap(source);
-  m_marked = source->m_marked;
+  SetMarked(source->m_marked != 0);
   m_deactivated = source->m_deactivated;
   path_index = source->path_index;
   path_position = source->path_position;

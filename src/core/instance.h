@@ -42,6 +42,12 @@ enum : int32_t {
   PATH_END_REVERSE = 3,
 };
 
+// The instances given the destroy mark since the room last removed its
+// marked ones, raised also for a marked instance that comes back from
+// deactivation: while it is 0, no instance of the room's active list is
+// marked.
+extern int32_t Run_DestroyedInstanceCount;
+
 class CInstance : public VXObjectBase {
  public:
   // Attaches to the object (joining its instance lists when join), takes the
@@ -93,6 +99,9 @@ class CInstance : public VXObjectBase {
 
   void ComputeBoundingBox(bool updateTree);
   void SetDeactivated(bool flag);
+  // The destroy mark; every writer of it comes here, so that setting it
+  // always counts in Run_DestroyedInstanceCount.
+  void SetMarked(bool flag);
 
   // Shape tests against this instance (instance_collision.cpp). Each makes
   // the box current, rejects on it and on the destroy mark, and asks the

@@ -181,7 +181,7 @@ bool CInstance::Deserialise(IBuffer* buffer, bool join) {
   solid = nextFlag();
   persistent = nextFlag();
   for (int32_t& a : alarm) a = nextInt();
-  m_marked = nextFlag();
+  SetMarked(nextFlag() != 0);
   path_index = nextInt();
   for (float* v : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation})
     *v = nextFloat();

@@ -65,21 +65,15 @@ void CEvent::Load(bool hasAction, int32_t codeIndex) {
   m_code = new CCode(codeIndex, 0);
 }
 
-bool CEvent::Execute(CInstance* self, CInstance* other) {
+bool CEvent::ExecuteCode(CInstance* self, CInstance* other) {
   const bool relative = g_ActionRelative;
   g_ActionRelative = false;
-  bool ok = true;
-  // A linked compiled body fills no result and always succeeds.
-  if (CodeEventFunction function = Code_LinkedFunction(m_code)) {
-    Code_ExecuteLinked(self, other, function);
-  } else {
-    SValue result;
-    result.v64 = 0;
-    result.flags = 0;
-    result.kind = VALUE_UNDEFINED;
-    ok = Code_ExecuteChecked(self, other, m_code, &result, true);
-    Value_Free(&result);
-  }
+  SValue result;
+  result.v64 = 0;
+  result.flags = 0;
+  result.kind = VALUE_UNDEFINED;
+  const bool ok = Code_ExecuteChecked(self, other, m_code, &result, true);
+  Value_Free(&result);
   g_ActionRelative = relative;
   return ok;
 }

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "core/code.h"
 #include "core/linked_list.h"
 
 class CCode;
@@ -84,12 +85,25 @@ class CEvent {
   // index; an event without actions stays as it was.
   void Load(bool hasAction, int32_t codeIndex);
   // Runs the code with (self, other) and a scratch result, the actions'
-  // relative flag cleared for the run. The run's result.
-  bool Execute(CInstance* self, CInstance* other);
+  // relative flag cleared for the run. The run's result. A linked compiled
+  // body fills no result and always succeeds: it is called from here.
+  bool Execute(CInstance* self, CInstance* other) {
+    CodeEventFunction function = Code_LinkedFunction(m_code);
+    if (function == nullptr) return ExecuteCode(self, other);
+    const bool relative = g_ActionRelative;
+    g_ActionRelative = false;
+    Code_ExecuteLinked(self, other, function);
+    g_ActionRelative = relative;
+    return true;
+  }
   bool IsPresent() const { return m_name != nullptr; }
 
   CCode* m_code = nullptr;        // owned
   const char* m_name = nullptr;   // set ("") when the event has code
+
+ private:
+  // Execute of the code that needs the scratch result.
+  bool ExecuteCode(CInstance* self, CInstance* other);
 };
 
 struct SEventList {

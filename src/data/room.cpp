@@ -24,7 +24,6 @@
 #include "data/room_internal.h"
 
 SRoomServices g_RoomServices{};
-int32_t Run_DestroyedInstanceCount = 0;
 
 // ------------------------------------------------------------ record lists
 

@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "core/hash_map.h"
+#include "core/instance.h"
 #include "core/instance_lists.h"
 
 class CCode;
@@ -320,9 +321,8 @@ struct SRoomServices {
 };
 extern SRoomServices g_RoomServices;
 
-// Instances destroyed since the last upkeep; the destroy built-ins raise
-// it, CRoom::RemoveDeadInstances compares it with the limit and resets it.
-extern int32_t Run_DestroyedInstanceCount;
+// Run_DestroyedInstanceCount (core/instance.h): CRoom::RemoveDeadInstances
+// compares it with the limit and resets it.
 
 // ---------------------------------------------------------------- the table
 

@@ -257,6 +257,8 @@ void CRoom::ApplyActivation() {
     if (i->m_deactivated == 0) {
       InstanceList_Unlink(&m_deactivated, i);
       InstanceList_InsertByDepth(&m_active, i);
+      // Marked while deactivated: the next removal must walk to find it.
+      if (i->m_marked != 0) ++Run_DestroyedInstanceCount;
       if (i->m_object != nullptr && s.CObject_AddInstance != nullptr) s.CObject_AddInstance(i->m_object, i);
     }
     i = next;

@@ -10,6 +10,7 @@
 #include "core/value.h"
 #include "data/script.h"
 #include "data/timeline.h"
+#include "run/game_step.h"
 #include "run/room_run.h"
 
 int32_t g_EventDepth = 0;
@@ -147,10 +148,16 @@ void PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32
   PerformEventObject(self, other, self->object_index, type, number);
 }
 
-void PerformInstanceEventFound(CInstance* self, SFoundHandler* found, int32_t type, int32_t number) {
-  if (self == nullptr || self->m_object == nullptr) return;
+namespace {
+
+// The handler PerformInstanceEventFound runs for self, null when none or
+// when the room-change filter holds the event back. Inlined: the step's
+// walks ask it once per instance.
+__attribute__((always_inline)) inline CEvent* FoundHandler(CInstance* self, SFoundHandler* found, int32_t type, int32_t number) {
+  if (self == nullptr || self->m_object == nullptr) return nullptr;
   // With no room change pending every event but clean up passes.
-  if ((type == EVENT_CLEANUP || Run_RoomRequest != ROOM_REQUEST_NONE) && !Event_PassesRoomFilter(self, type)) return;
+  if ((type == EVENT_CLEANUP || Run_RoomRequest != ROOM_REQUEST_NONE) && !Event_PassesRoomFilter(self, type))
+    return nullptr;
   const SEventTablesKey key = EventTables_Key();
   if (found->object != self->object_index || found->key != key) {
     found->object = self->object_index;
@@ -158,7 +165,45 @@ void PerformInstanceEventFound(CInstance* self, SFoundHandler* found, int32_t ty
     found->owner = self->object_index;
     found->event = PerformEvent_FindHandler(self->object_index, type, number, &found->owner);
   }
-  if (found->event != nullptr) RunHandler(self, self, found->event, found->owner, type, number);
+  return found->event;
+}
+
+}  // namespace
+
+void PerformInstanceEventFound(CInstance* self, SFoundHandler* found, int32_t type, int32_t number) {
+  if (CEvent* event = FoundHandler(self, found, type, number)) RunHandler(self, self, event, found->owner, type, number);
+}
+
+void Event_PerformListed(int32_t type, int32_t number) {
+  const uint64_t before = Run_InstancePassCounter++;
+  SFoundHandler found;
+  if (g_EventDepth >= EVENT_MAX_DEPTH) {  // each handler refused as RunHandler says
+    EventList_ForEachInstance(type, number, [&](CInstance* instance) {
+      if (Run_Qualifies(instance, before)) PerformInstanceEventFound(instance, &found, type, number);
+    });
+    return;
+  }
+  // RunHandler for each: the nesting depth and the current event are set
+  // for every handler, and nothing between two handlers reads them, so
+  // they are put back once, after the walk.
+  const int32_t depth = g_EventDepth;
+  const int32_t savedObject = g_CurrentEventObject;
+  const int32_t savedType = g_CurrentEventType;
+  const int32_t savedNumber = g_CurrentEventNumber;
+  EventList_ForEachInstance(type, number, [&](CInstance* instance) {
+    if (!Run_Qualifies(instance, before)) return;
+    CEvent* event = FoundHandler(instance, &found, type, number);
+    if (event == nullptr) return;
+    g_EventDepth = depth + 1;
+    g_CurrentEventObject = found.owner;
+    g_CurrentEventType = type;
+    g_CurrentEventNumber = number;
+    event->Execute(instance, instance);
+  });
+  g_EventDepth = depth;
+  g_CurrentEventObject = savedObject;
+  g_CurrentEventType = savedType;
+  g_CurrentEventNumber = savedNumber;
 }
 
 void PerformEventAll(int32_t type, int32_t number) {

@@ -115,6 +115,11 @@ struct SFoundHandler {
 // PerformInstanceEvent(self, self, type, number), finding the handler
 // through *found.
 void PerformInstanceEventFound(CInstance* self, SFoundHandler* found, int32_t type, int32_t number);
+// The event for every instance of the own lists of the objects listed for
+// (type, number) that was made before the walk and is neither marked nor
+// deactivated when its turn comes, each as its own other, through
+// PerformInstanceEventFound.
+void Event_PerformListed(int32_t type, int32_t number);
 // Changes whenever the handler an object gets for an event may have: the
 // object lists were rebuilt (as a parent change does), an object was added
 // or deleted.

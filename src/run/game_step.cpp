@@ -50,10 +50,7 @@ void Run_QueueDepthChange(CInstance* instance) { InstanceVector_Add(&g_DepthChan
 
 void Run_QueueActivation() { ++Run_ActivationCount; }
 
-void Run_MarkDead(CInstance* instance) {
-  instance->m_marked = 1;
-  ++Run_DestroyedInstanceCount;
-}
+void Run_MarkDead(CInstance* instance) { instance->SetMarked(true); }
 
 void Run_ForgetDeferred(const CInstance* instance) { Instance_ForgetDeferred(instance); }
 
@@ -94,7 +91,8 @@ void Run_ApplyDeferred() {
 }
 
 void Run_RemoveDead() {
-  if (Run_CurrentRoom != nullptr) Run_CurrentRoom->RemoveDeadInstances();
+  // With no instance marked since the last removal, none is to be found.
+  if (Run_CurrentRoom != nullptr && Run_DestroyedInstanceCount > 0) Run_CurrentRoom->RemoveDeadInstances();
   Run_DestroyedInstanceCount = 0;
 }
 
@@ -119,11 +117,18 @@ int32_t FramesOf(CInstance* instance, SFrameCount* known) {
   return frames;
 }
 
-void EndAnimation(CInstance* instance, CListedObjects* endHandlers, SFrameCount* known) {
-  if (endHandlers != nullptr && !endHandlers->MayHandle(instance->object_index)) return;
+void PerformAnimationEnd(CInstance* instance, CListedObjects* endHandlers, SFrameCount* known) {
   known->valid = false;  // the event may change the sprites
   PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_ANIMATION_END);
   if (endHandlers != nullptr) endHandlers->Update();  // the event may have changed a parent
+}
+
+// Asked for every instance whose image wraps, which an instance of no
+// sprite does every step: the lookup is inlined, the event is not.
+__attribute__((always_inline)) inline void EndAnimation(CInstance* instance, CListedObjects* endHandlers,
+                                                        SFrameCount* known) {
+  if (endHandlers != nullptr && !endHandlers->MayHandle(instance->object_index)) return;
+  PerformAnimationEnd(instance, endHandlers, known);
 }
 
 // The image advance; when the image wraps, animation end is performed

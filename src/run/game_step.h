@@ -37,8 +37,8 @@ extern int64_t Run_DeltaTime;
 void Run_QueueDepthChange(CInstance* instance);
 // Counts one activation request.
 void Run_QueueActivation();
-// Marks the instance for destruction and counts it dead
-// (Run_DestroyedInstanceCount of the rooms); it stays in the lists, skipped
+// Marks the instance for destruction, counting it dead
+// (Run_DestroyedInstanceCount); it stays in the lists, skipped
 // by every stage, until the dead are removed.
 void Run_MarkDead(CInstance* instance);
 

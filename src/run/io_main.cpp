@@ -196,6 +196,18 @@ void IO_OnWheelDown(int32_t, int32_t, bool* handled) {
 
 void IO_CopyPointerDevices() { std::memcpy(g_PointerDevicesCopy, g_PointerDevices, sizeof g_PointerDevices); }
 
+namespace {
+
+// The eight bytes from bytes[first] are all 0.
+bool GroupClear(const uint8_t* bytes, int32_t first) {
+  uint64_t word;
+  std::memcpy(&word, bytes + first, sizeof word);
+  return word == 0;
+}
+static_assert(IO_KEY_GROUP == sizeof(uint64_t) && IO_KEY_COUNT % IO_KEY_GROUP == 0);
+
+}  // namespace
+
 void IO_UpdateFromWindows() {
   SIOCommitted& c = g_IOCommitted;
   SIOPending& p = s_pending;
@@ -229,6 +241,13 @@ void IO_UpdateFromWindows() {
   c.lastChar = p.lastChar;
   std::memcpy(c.keyDown, p.keyDown, sizeof c.keyDown);
   for (int32_t k = 0; k < IO_KEY_COUNT; ++k) {
+    // A group of keys neither pressed nor released nor owed a release has
+    // nothing to commit beyond the copy above.
+    if (k % IO_KEY_GROUP == 0 && GroupClear(p.keyPressed, k) && GroupClear(p.keyReleased, k) &&
+        GroupClear(p.keyReleaseOwed, k)) {
+      k += IO_KEY_GROUP - 1;
+      continue;
+    }
     if (p.keyPressed[k] != 0) c.keyPressed[k] = 1;
     const bool owed = p.keyReleaseOwed[k] != 0;
     p.keyReleaseOwed[k] = 0;
@@ -347,6 +366,11 @@ void IO_Button_Clear(int32_t button, int32_t device) {
 bool IO_KeyIsDown(int32_t key) { return KeyInRange(key) && g_IOCommitted.keyDown[key] != 0; }
 bool IO_KeyWasPressed(int32_t key) { return KeyInRange(key) && g_IOCommitted.keyPressed[key] != 0; }
 bool IO_KeyWasReleased(int32_t key) { return KeyInRange(key) && g_IOCommitted.keyReleased[key] != 0; }
+bool IO_KeyGroupIdle(int32_t first) {
+  const SIOCommitted& c = g_IOCommitted;
+  return first >= 0 && first <= IO_KEY_COUNT - IO_KEY_GROUP && first % IO_KEY_GROUP == 0 &&
+         GroupClear(c.keyDown, first) && GroupClear(c.keyPressed, first) && GroupClear(c.keyReleased, first);
+}
 int32_t IO_GetCurrentKey() { return g_IOCommitted.currentKey; }
 int32_t IO_GetLastKey() { return g_IOCommitted.lastKey; }
 int32_t IO_GetLastChar() { return g_IOCommitted.lastChar; }

@@ -126,6 +126,10 @@ void IO_Button_Clear(int32_t button, int32_t device);
 bool IO_KeyIsDown(int32_t key);
 bool IO_KeyWasPressed(int32_t key);
 bool IO_KeyWasReleased(int32_t key);
+// The keys of a group of IO_KEY_GROUP from first (a multiple of it) are
+// none of them down, pressed or released.
+constexpr int32_t IO_KEY_GROUP = 8;
+bool IO_KeyGroupIdle(int32_t first);
 int32_t IO_GetCurrentKey();
 int32_t IO_GetLastKey();
 int32_t IO_GetLastChar();

@@ -40,12 +40,7 @@ void ForListed(int32_t type, int32_t number, uint64_t before, Fn fn) {
   });
 }
 
-void PerformListed(int32_t type, int32_t number) {
-  const uint64_t before = Run_InstancePassCounter++;
-  SFoundHandler found;
-  ForListed(type, number, before,
-            [&](CInstance* instance) { PerformInstanceEventFound(instance, &found, type, number); });
-}
+void PerformListed(int32_t type, int32_t number) { Event_PerformListed(type, number); }
 
 bool IsAsyncNumber(int32_t number) {
   return (number >= 60 && number <= 64) || number == 67 || (number >= 69 && number <= 75);
@@ -161,6 +156,11 @@ void Event_DoTimelines() {
 void Event_DoKeyboard() {
   bool anyHeld = false, anyPressed = false, anyReleased = false;
   for (int32_t k = 8; k < IO_KEY_COUNT; ++k) {
+    // Keys are read as their turn comes: an event may change later ones.
+    if (k % IO_KEY_GROUP == 0 && IO_KeyGroupIdle(k)) {
+      k += IO_KEY_GROUP - 1;
+      continue;
+    }
     const bool pressed = IO_KeyWasPressed(k);
     if (IO_KeyIsDown(k) || pressed) {
       anyHeld = true;

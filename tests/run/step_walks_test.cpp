@@ -3,7 +3,8 @@
 // the instance's turn comes, a sprite's frames as an earlier animation end
 // left them, an instance changed to another object during a stage, the
 // motion stage between the step and end step events, and destroyed
-// instances removed only once the end step is over.
+// instances removed only once the end step is over, however they got the
+// destroy mark.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "run/step_fixture.h"
+#include "support/fake_buffer.h"
 
 using gamedata::Writer;
 
@@ -208,6 +210,57 @@ TEST_F(StepWalks, DestroyedInstancesLeaveAfterTheEndStep) {
   EXPECT_EQ(Instance_FindById(endId), nullptr);
   EXPECT_EQ(room.active.count, 1);
   EXPECT_EQ(room.active.first, kept);
+}
+
+// The destroy mark reaches an instance of the room in other ways than a
+// destroy: a copy of a marked instance, a saved record that carries the
+// mark, a marked instance coming back from deactivation. Each is removed at
+// the end of the step that follows, one way at a time, after a step that
+// had nothing to remove.
+TEST_F(StepWalks, InstancesMarkedAnyWayLeaveAtTheEndOfTheStep) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {{EVENT_STEP, EV_STEP_NORMAL, 1}})}); }));
+  TestRoom room;
+  CInstance* kept = room.Create(0);
+  // Marked outside the room: its record and its copies carry the mark.
+  CInstance outside(0, 0, 99, 0, false);
+  Run_MarkDead(&outside);
+  FakeBuffer record;
+  outside.Serialise(&record);
+  auto leavesWithTheStep = [&](CInstance* marked) {
+    EXPECT_EQ(room.active.count + room.deactivated.count, 2);
+    EXPECT_EQ(marked->m_marked, 1);
+    Run_GameStep();
+    EXPECT_EQ(room.active.count, 1);
+    EXPECT_EQ(room.active.first, kept);
+    EXPECT_EQ(room.deactivated.count, 0);
+  };
+  Run_GameStep();
+
+  CInstance* copy = room.Create(0);
+  const int32_t copyId = copy->id;
+  copy->AssignFrom(&outside, false);
+  copy->id = copyId;  // as instance_copy keeps it
+  leavesWithTheStep(copy);
+
+  Run_GameStep();
+  auto* loaded = new CInstance(0, 0, 0, 0, false);
+  ASSERT_TRUE(loaded->Deserialise(&record, true));
+  InstanceList_InsertByDepth(&room.active, loaded);
+  g_InstanceHash.Insert(loaded->id, loaded);
+  leavesWithTheStep(loaded);
+
+  // Marked while deactivated: out of the walk's reach until it is back.
+  CInstance* asleep = room.Create(0);
+  asleep->SetDeactivated(true);
+  Run_QueueActivation();
+  Run_GameStep();
+  ASSERT_EQ(room.deactivated.first, asleep);
+  Run_MarkDead(asleep);
+  Run_GameStep();
+  ASSERT_EQ(room.deactivated.first, asleep);
+  asleep->SetDeactivated(false);
+  Run_QueueActivation();
+  leavesWithTheStep(asleep);
 }
 
 }  // namespace
