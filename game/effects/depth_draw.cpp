@@ -16,7 +16,7 @@ namespace {
 // The depth factor through the script, as every caller of it does.
 double DepthFactor(CInstance* self, CInstance* other, double z) { return ScriptReal(code::scr_z_fix, self, other, {z}); }
 
-double Sign(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
+double DepthDrawSign(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
 
 }  // namespace
 
@@ -65,8 +65,8 @@ SValue* vdl_Script_draw_sprite_3d_ext(CInstance* self, CInstance* other, SValue*
   const double cx = BuiltinReal(self, bv::view_xview, view) + BuiltinReal(self, bv::view_wview, view) / 2;
   const double cy = BuiltinReal(self, bv::view_yview, view) + BuiltinReal(self, bv::view_hview, view) / 2;
   VD_LINE(3);
-  const double xs = xscale + Sign(xscale) * k;
-  const double ys = yscale + Sign(yscale) * k;
+  const double xs = xscale + DepthDrawSign(xscale) * k;
+  const double ys = yscale + DepthDrawSign(yscale) * k;
   const double yy = y + k * (y - cy);
   const double xx = x + k * (x - cx);
   VD_LINE(5);

@@ -13,7 +13,7 @@ using namespace game::ob;
 
 namespace {
 
-constexpr double kWhite = 16777215;
+constexpr double kDepthParticlesWhite = 16777215;
 constexpr double kMaxZ = 512;
 
 // Element k of the instance's array in `slot`; 0 where the row is shorter.
@@ -38,10 +38,10 @@ int32_t Count(CInstance* self) {
 
 bool IsSpeck(CInstance* self, int32_t k) { return Eq(At(self, iv::part_sprite, k), spr::spr_particle); }
 
-void Draw3d(CInstance* self, CInstance* other, double sprite, double sub, double x, double y, double z, double xs,
+void DepthParticlesDraw3d(CInstance* self, CInstance* other, double sprite, double sub, double x, double y, double z, double xs,
             double ys, double alpha) {
   SValue a[10] = {Num(sprite), Num(sub), Num(x),  Num(y),      Num(z),
-                  Num(xs),     Num(ys),  Num(0),  Num(kWhite), Num(alpha)};
+                  Num(xs),     Num(ys),  Num(0),  Num(kDepthParticlesWhite), Num(alpha)};
   Value result;
   CallScript(code::draw_sprite_3d_ext, self, other, result.get(),
              {&a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6], &a[7], &a[8], &a[9]});
@@ -109,9 +109,9 @@ void vdl_Object_obj_particles_Draw_0(CInstance* self, CInstance* other) {
   for (int32_t k = 0; k < n; ++k) {
     const double x = At(self, iv::part_x, k), y = At(self, iv::part_y, k), z = At(self, iv::part_z, k);
     if (IsSpeck(self, k)) {
-      Draw3d(self, other, spr::spr_particle, 0, x, y, z, 0.25, 0.25, (maxz - z) / maxz / 2 + 0.5);
+      DepthParticlesDraw3d(self, other, spr::spr_particle, 0, x, y, z, 0.25, 0.25, (maxz - z) / maxz / 2 + 0.5);
     } else {
-      Draw3d(self, other, spr::spr_butterfly, fx::GlobalReal(gv::frames) / 8, x, y, z,
+      DepthParticlesDraw3d(self, other, spr::spr_butterfly, fx::GlobalReal(gv::frames) / 8, x, y, z,
              Direct_Sign(At(self, iv::part_xspeed, k)) * 0.5, 0.5, 1);
     }
   }

@@ -314,3 +314,7 @@ VD_EASE_VALUE(scr_ease_step) {
   return static_cast<double>(Real_TruncToInt64(levels * p)) * k;
 }
 VD_EASE(scr_ease_step)
+
+// Its macros end with the file, which shares a translation unit with others.
+#undef VD_EASE
+#undef VD_EASE_VALUE

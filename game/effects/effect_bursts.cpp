@@ -12,7 +12,7 @@ using namespace game::ob;
 
 namespace {
 
-constexpr double kWhite = 16777215;
+constexpr double kEffectBurstsWhite = 16777215;
 
 double Grow(double v) { return std::fmin(v + 0.0625, 1.0); }
 
@@ -78,7 +78,7 @@ void vdl_Object_obj_score_Draw_0(CInstance* self, CInstance* other) {
   const double top = BuiltinReal(self, bv::view_yview, 0) + 16;
   VD_LINE(2);
   const double y = Gt(self->y, top) ? self->y : fx::CallReal(self, other, fn::round, {Num(top)});
-  DrawFrame(self, other, -1, self->x, y, self->image_xscale, self->image_yscale, 0, kWhite, self->image_alpha);
+  DrawFrame(self, other, -1, self->x, y, self->image_xscale, self->image_yscale, 0, kEffectBurstsWhite, self->image_alpha);
 }
 
 // ------------------------------------------------------------------ explosion
@@ -182,9 +182,9 @@ void vdl_Object_obj_explosion_Draw_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_explosion_Draw_0");
   VD_LINE(1);
   const double scale = Var(self, iv::scale);
-  DrawFrame(self, other, -1, self->x, self->y, scale, scale, 0, kWhite, 1);
+  DrawFrame(self, other, -1, self->x, self->y, scale, scale, 0, kEffectBurstsWhite, 1);
   VD_LINE(2);
-  DrawFrame(self, other, 0, self->x + Var(self, iv::bomx), self->y + Var(self, iv::bomy), 1, 1, 0, kWhite, 1);
+  DrawFrame(self, other, 0, self->x + Var(self, iv::bomx), self->y + Var(self, iv::bomy), 1, 1, 0, kEffectBurstsWhite, 1);
 }
 
 // ----------------------------------------------------------------------- note

@@ -12,12 +12,12 @@ using namespace game::ob;
 
 namespace {
 
-constexpr double kWhite = 16777215;
+constexpr double kEffectObjectsWhite = 16777215;
 
 double Sign(double x) { return Direct_Sign(x); }
 
 // min(v + 0.0625, 1): the growth of the scales.
-double Grow(double v) { return std::fmin(v + 0.0625, 1.0); }
+double EffectObjectsGrow(double v) { return std::fmin(v + 0.0625, 1.0); }
 
 void SetDepth(CInstance* self, double depth) { WriteBuiltin(self, bv::depth, ARRAY_INDEX_WHOLE, depth); }
 
@@ -93,7 +93,7 @@ void vdl_Object_obj_trail_Draw_0(CInstance* self, CInstance* other) {
   VD_LINE(4);
   fx::CallReal(self, other, fn::draw_set_blend_mode, {Num(1)});
   VD_LINE(5);
-  const double light = fx::CallReal(self, other, fn::merge_color, {Num(blend), Num(kWhite), Num(0.25)});
+  const double light = fx::CallReal(self, other, fn::merge_color, {Num(blend), Num(kEffectObjectsWhite), Num(0.25)});
   fx::CallReal(self, other, fn::d3d_set_fog, {Num(1), Num(light), Num(0), Num(0)});
   VD_LINE(6);
   draw(self->image_alpha / 2.0);
@@ -267,8 +267,8 @@ void vdl_Object_obj_leaf_Step_0(CInstance* self, CInstance* other) {
   VD_LINE(6);
   SetVar(self, iv::z, self->image_xscale * Var(self, iv::max_z));
   VD_LINE(7);
-  self->SetImageXScale(static_cast<float>(Grow(self->image_xscale)));
-  self->SetImageYScale(static_cast<float>(Grow(self->image_yscale)));
+  self->SetImageXScale(static_cast<float>(EffectObjectsGrow(self->image_xscale)));
+  self->SetImageYScale(static_cast<float>(EffectObjectsGrow(self->image_yscale)));
   VD_LINE(8);
   if (Gt(self->y, RoomHeight(self) + 16)) DestroySelf(self, other);
 }

@@ -10,14 +10,14 @@ using namespace game::fx;
 
 namespace {
 
-constexpr double kBlendNormal = 0, kBlendAdd = 1;
+constexpr double kGodRaysBlendNormal = 0, kGodRaysBlendAdd = 1;
 
 double Uniform(CInstance* self, CInstance* other, const char* name) {
   Value text(name);
   return CallReal(self, other, fn::shader_get_uniform, {Num(shd::shd_godrays), *text.get()});
 }
 
-double View(CInstance* self, int32_t position) { return BuiltinReal(self, position, 0); }
+double GodRaysView(CInstance* self, int32_t position) { return BuiltinReal(self, position, 0); }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ void vdl_Object_obj_godrays_Draw_0(CInstance* self, CInstance* other) {
   VD_LINE(1);
   const SValue* effects = GlobalSlot(gv::effects);
   if (!IsNumber(*effects) || !Eq(Value_ToReal(const_cast<SValue*>(effects)), 2)) return;
-  const double w = View(self, bv::view_wview), h = View(self, bv::view_hview);
+  const double w = GodRaysView(self, bv::view_wview), h = GodRaysView(self, bv::view_hview);
   CallReal(self, other, fn::shader_set, {Num(shd::shd_godrays)});
   VD_LINE(2);
   CallReal(self, other, fn::shader_set_uniform_f, {*Slot(self, iv::u_resolution), Num(w), Num(h)});
@@ -48,16 +48,16 @@ void vdl_Object_obj_godrays_Draw_0(CInstance* self, CInstance* other) {
   VD_LINE(4);
   CallReal(self, other, fn::shader_set_uniform_f, {*Slot(self, iv::u_power), Num(self->x / 64)});
   VD_LINE(5);
-  CallReal(self, other, fn::draw_set_blend_mode, {Num(kBlendAdd)});
+  CallReal(self, other, fn::draw_set_blend_mode, {Num(kGodRaysBlendAdd)});
   VD_LINE(6);
   CallReal(self, other, fn::d3d_transform_set_translation,
-           {Num(View(self, bv::view_xview)), Num(View(self, bv::view_yview)), Num(0)});
+           {Num(GodRaysView(self, bv::view_xview)), Num(GodRaysView(self, bv::view_yview)), Num(0)});
   VD_LINE(7);
   CallReal(self, other, fn::draw_rectangle, {Num(0), Num(0), Num(w), Num(h), Num(0)});
   VD_LINE(8);
   CallReal(self, other, fn::d3d_transform_set_identity, {});
   VD_LINE(9);
-  CallReal(self, other, fn::draw_set_blend_mode, {Num(kBlendNormal)});
+  CallReal(self, other, fn::draw_set_blend_mode, {Num(kGodRaysBlendNormal)});
   VD_LINE(10);
   CallReal(self, other, fn::shader_reset, {});
 }

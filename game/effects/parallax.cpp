@@ -18,9 +18,9 @@ using namespace game::ob;
 
 namespace {
 
-constexpr double kWhite = 16777215, kBlack = 0;
+constexpr double kParallaxWhite = 16777215, kParallaxBlack = 0;
 
-double View(CInstance* self, int32_t position) { return BuiltinReal(self, position, 0); }
+double ParallaxView(CInstance* self, int32_t position) { return BuiltinReal(self, position, 0); }
 
 void Layer(CInstance* self, CInstance* other, int32_t background, double x, double y, double n) {
   Value b(static_cast<double>(background)), vx(x), vy(y), vn(n), result;
@@ -30,7 +30,7 @@ void Layer(CInstance* self, CInstance* other, int32_t background, double x, doub
 // A faint white layer over the view while strong fog lies over the level.
 void Wash(CInstance* self, CInstance* other) {
   if (!Exists(self, other, obj::obj_fog_strong)) return;
-  fx::CallReal(self, other, fn::draw_set_colour, {Num(kWhite)});
+  fx::CallReal(self, other, fn::draw_set_colour, {Num(kParallaxWhite)});
   fx::CallReal(self, other, fn::draw_set_alpha, {Num(0.0625)});
   weather::CoverView(self, other);
   fx::CallReal(self, other, fn::draw_set_alpha, {Num(1)});
@@ -86,7 +86,7 @@ double Desaturation(CInstance* self, CInstance* other) {
   if (Exists(self, other, obj::obj_rain) && Eq(TargetVar(obj::obj_rain, iv::thunder), 0) && greys)
     desaturation = 1;
   if (Exists(self, other, obj::obj_fog_light) && greys)
-    desaturation = weather::FogProgress(View(self, bv::view_xview), View(self, bv::view_wview),
+    desaturation = weather::FogProgress(ParallaxView(self, bv::view_xview), ParallaxView(self, bv::view_wview),
                                         BuiltinReal(self, bv::room_width),
                                         TargetVar(obj::obj_fog_light, iv::start_point)) *
                    0.75;
@@ -113,7 +113,7 @@ void vdl_Object_obj_parallax_Draw_0(CInstance* self, CInstance* other) {
   VD_LINE(1);
   if (Exists(self, other, obj::obj_underground)) {
     for (const CaveRow& row : kCave)
-      Layer(self, other, row.background, View(self, bv::view_xview), View(self, bv::view_yview), row.n);
+      Layer(self, other, row.background, ParallaxView(self, bv::view_xview), ParallaxView(self, bv::view_yview), row.n);
     return;
   }
   VD_LINE(2);
@@ -141,22 +141,22 @@ void vdl_Object_obj_parallax_Draw_0(CInstance* self, CInstance* other) {
     if (k >= rows - kRainBands && !bands) break;
     if (row.fade > 0 && grey)
       fx::CallReal(self, other, fn::shader_set_uniform_f, {*Slot(self, iv::saturation), Num(desaturation * row.fade)});
-    Layer(self, other, row.background, View(self, bv::view_xview) + frames * row.drift + row.shift,
-          View(self, bv::view_yview) + row.y, row.n);
+    Layer(self, other, row.background, ParallaxView(self, bv::view_xview) + frames * row.drift + row.shift,
+          ParallaxView(self, bv::view_yview) + row.y, row.n);
     if (row.wash) Wash(self, other);
   }
   VD_LINE(8);
   if (grey) {
-    fx::CallReal(self, other, fn::draw_set_colour, {Num(kWhite)});
+    fx::CallReal(self, other, fn::draw_set_colour, {Num(kParallaxWhite)});
     fx::CallReal(self, other, fn::shader_reset, {});
   }
   VD_LINE(9);
   if (Exists(self, other, obj::obj_rain)) {
     const double thunder = TargetVar(obj::obj_rain, iv::thunder);
     if (Gt(thunder, 0)) {
-      fx::CallReal(self, other, fn::draw_set_colour, {Num(kBlack)});
+      fx::CallReal(self, other, fn::draw_set_colour, {Num(kParallaxBlack)});
       weather::CoverView(self, other);
-      fx::CallReal(self, other, fn::draw_set_colour, {Num(kWhite)});
+      fx::CallReal(self, other, fn::draw_set_colour, {Num(kParallaxWhite)});
       weather::Silhouette(self, other, 0);
       VD_LINE(10);
       const double alpha = fx::CallReal(self, other, fn::sqrt, {Num(Gt(thunder, 1) ? 2 - thunder : thunder)});

@@ -15,8 +15,8 @@ using namespace game::fx;
 
 namespace {
 
-constexpr double kWhite = 16777215;
-constexpr double kBlendNormal = 0, kBlendAdd = 1, kBlendSubtract = 3;
+constexpr double kSceneDrawWhite = 16777215;
+constexpr double kSceneDrawBlendNormal = 0, kSceneDrawBlendAdd = 1, kSceneDrawBlendSubtract = 3;
 
 // The pieces of the tiled rectangle (x1, y1)-(x2, y2), every edge inclusive,
 // with copies of the sw x sh image whose grid passes through (gx, gy). The
@@ -182,7 +182,7 @@ SValue* vdl_Script_draw_starburst(CInstance* self, CInstance* other, SValue* res
     VD_LINE(2);
     CallReal(self, other, fn::draw_set_colour, {colour});
     Rays(self, other, cx, cy, rays, radius, angle);
-    CallReal(self, other, fn::draw_set_colour, {Num(kWhite)});
+    CallReal(self, other, fn::draw_set_colour, {Num(kSceneDrawWhite)});
     return ReturnReal(result, 0);
   }
   VD_LINE(3);
@@ -201,23 +201,23 @@ SValue* vdl_Script_draw_starburst(CInstance* self, CInstance* other, SValue* res
   const uint32_t colourWrite = GPUState_GetRenderState(GPU_RS_COLOURWRITE);
   GPU_SetColourWriteEnable(true, true, true, false);
   VD_LINE(5);
-  CallReal(self, other, fn::draw_set_blend_mode, {Num(kBlendSubtract)});
-  CallReal(self, other, fn::draw_circle_colour, {Num(cx), Num(cy), Num(radius + 2), Num(0), Num(kWhite), Num(0)});
+  CallReal(self, other, fn::draw_set_blend_mode, {Num(kSceneDrawBlendSubtract)});
+  CallReal(self, other, fn::draw_circle_colour, {Num(cx), Num(cy), Num(radius + 2), Num(0), Num(kSceneDrawWhite), Num(0)});
   VD_LINE(6);
-  CallReal(self, other, fn::draw_set_blend_mode, {Num(kBlendNormal)});
+  CallReal(self, other, fn::draw_set_blend_mode, {Num(kSceneDrawBlendNormal)});
   CallReal(self, other, fn::draw_set_alpha, {ArgValue(argc, args, 6)});
   CallReal(self, other, fn::draw_set_colour, {Num(0)});
   CallReal(self, other, fn::draw_rectangle, {Num(0), Num(0), Num(vw), Num(vh), Num(0)});
   GPUState_SetRenderState(GPU_RS_COLOURWRITE, colourWrite);
   VD_LINE(7);
-  CallReal(self, other, fn::draw_set_colour, {Num(kWhite)});
+  CallReal(self, other, fn::draw_set_colour, {Num(kSceneDrawWhite)});
   CallReal(self, other, fn::draw_set_alpha, {Num(1)});
   CallReal(self, other, fn::surface_reset_target, {});
   VD_LINE(8);
-  CallReal(self, other, fn::draw_set_blend_mode, {Num(kBlendAdd)});
+  CallReal(self, other, fn::draw_set_blend_mode, {Num(kSceneDrawBlendAdd)});
   CallReal(self, other, fn::draw_surface_ext,
            {*Slot(self, iv::starburst_surf), Num(vx), Num(vy), Num(1), Num(1), Num(0), colour, Num(0.5)});
-  CallReal(self, other, fn::draw_set_blend_mode, {Num(kBlendNormal)});
+  CallReal(self, other, fn::draw_set_blend_mode, {Num(kSceneDrawBlendNormal)});
   return ReturnReal(result, 0);
 }
 

@@ -17,13 +17,13 @@ using namespace game::ob;
 
 namespace {
 
-constexpr double kWhite = 16777215;
-constexpr double kBlendNormal = 0, kBlendSubtract = 3;
+constexpr double kSpotlightWhite = 16777215;
+constexpr double kSpotlightBlendNormal = 0, kSpotlightBlendSubtract = 3;
 constexpr double kOpenTo = 48, kHoldTo = 49;             // iris radii ending the opening and the hold
 constexpr double kOpen = 2, kHold = 0.015625, kWiden = 8;  // growth a step in each phase
 constexpr double kDrift = 1.75;                             // the hero's push while in the air
 
-double View(CInstance* self, int32_t position) { return BuiltinReal(self, position, 0); }
+double SpotlightView(CInstance* self, int32_t position) { return BuiltinReal(self, position, 0); }
 
 bool HeroExists(CInstance* self, CInstance* other) { return Direct_InstanceExists(self, other, obj::obj_player); }
 
@@ -33,7 +33,7 @@ bool MaskExists(CInstance* self, CInstance* other) {
 
 void MakeMask(CInstance* self, CInstance* other) {
   SetVar(self, iv::surf,
-         fx::CallReal(self, other, fn::surface_create, {Num(View(self, bv::view_wview)), Num(View(self, bv::view_hview))}));
+         fx::CallReal(self, other, fn::surface_create, {Num(SpotlightView(self, bv::view_wview)), Num(SpotlightView(self, bv::view_hview))}));
 }
 
 void FreeMask(CInstance* self, CInstance* other) {
@@ -48,13 +48,13 @@ void Blend(CInstance* self, CInstance* other, double mode) {
 // disc, relative to the view, subtracted.
 void DrawMask(CInstance* self, CInstance* other) {
   fx::CallReal(self, other, fn::surface_set_target, {*Slot(self, iv::surf)});
-  fx::CallReal(self, other, fn::draw_clear, {Num(kWhite - Var(self, iv::surf_colour))});
+  fx::CallReal(self, other, fn::draw_clear, {Num(kSpotlightWhite - Var(self, iv::surf_colour))});
   if (HeroExists(self, other)) {
-    Blend(self, other, kBlendSubtract);
-    const double cx = HeroGet(bv::x) - View(self, bv::view_xview), cy = HeroGet(bv::y) - View(self, bv::view_yview);
+    Blend(self, other, kSpotlightBlendSubtract);
+    const double cx = HeroGet(bv::x) - SpotlightView(self, bv::view_xview), cy = HeroGet(bv::y) - SpotlightView(self, bv::view_yview);
     fx::CallReal(self, other, fn::draw_circle_colour,
-                 {Num(cx), Num(cy), Num(Var(self, iv::scale)), Num(kWhite), Num(kWhite), Num(0)});
-    Blend(self, other, kBlendNormal);
+                 {Num(cx), Num(cy), Num(Var(self, iv::scale)), Num(kSpotlightWhite), Num(kSpotlightWhite), Num(0)});
+    Blend(self, other, kSpotlightBlendNormal);
   }
   fx::CallReal(self, other, fn::surface_reset_target, {});
 }
@@ -122,7 +122,7 @@ void vdl_Object_obj_spotlight_Step_0(CInstance* self, CInstance* other) {
     case 2:
       SetVar(self, iv::scale, scale + kWiden);
       // The rest of the step still runs on the ended spotlight.
-      if (Gt(scale + kWiden, View(self, bv::view_wview))) DestroySelf(self, other);
+      if (Gt(scale + kWiden, SpotlightView(self, bv::view_wview))) DestroySelf(self, other);
       break;
     default:
       break;
@@ -157,13 +157,13 @@ void vdl_Object_obj_spotlight_Step_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_spotlight_Draw_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_spotlight_Draw_0");
   VD_LINE(1);
-  Blend(self, other, kBlendSubtract);
+  Blend(self, other, kSpotlightBlendSubtract);
   fx::CallReal(self, other, fn::draw_surface,
-               {*Slot(self, iv::surf), Num(View(self, bv::view_xview)), Num(View(self, bv::view_yview))});
-  Blend(self, other, kBlendNormal);
+               {*Slot(self, iv::surf), Num(SpotlightView(self, bv::view_xview)), Num(SpotlightView(self, bv::view_yview))});
+  Blend(self, other, kSpotlightBlendNormal);
   VD_LINE(2);
   if (!HeroExists(self, other)) return;
-  const double width = View(self, bv::view_wview);
+  const double width = SpotlightView(self, bv::view_wview);
   const double alpha = 1 - std::clamp((Var(self, iv::scale) - kHoldTo) / (width - kHoldTo), 0.0, 1.0);
   fx::ScriptReal(code::player_draw, self, other, {alpha});
 }

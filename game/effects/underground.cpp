@@ -16,16 +16,16 @@ using namespace game::ob;
 
 namespace {
 
-constexpr double kWhite = 16777215, kBlack = 0;
+constexpr double kUndergroundWhite = 16777215, kBlack = 0;
 constexpr double kSilver = 12632256, kDarkGrey = 4210752, kGrey = 8421504;
 constexpr double kOlive = 32896, kGreen = 32768, kOrange = 4235519;
-constexpr double kBlendNormal = 0, kBlendAdd = 1, kBlendSubtract = 3;
+constexpr double kUndergroundBlendNormal = 0, kUndergroundBlendAdd = 1, kBlendSubtract = 3;
 
-double View(CInstance* self, int32_t position) { return BuiltinReal(self, position, 0); }
+double UndergroundView(CInstance* self, int32_t position) { return BuiltinReal(self, position, 0); }
 
 // The map's size in surface pixels at the instance's resolution.
-double MapWidth(CInstance* self) { return View(self, bv::view_wview) * 1.5 * Var(self, iv::resolution); }
-double MapHeight(CInstance* self) { return View(self, bv::view_hview) * 1.5 * Var(self, iv::resolution); }
+double MapWidth(CInstance* self) { return UndergroundView(self, bv::view_wview) * 1.5 * Var(self, iv::resolution); }
+double MapHeight(CInstance* self) { return UndergroundView(self, bv::view_hview) * 1.5 * Var(self, iv::resolution); }
 
 bool MapExists(CInstance* self, CInstance* other) {
   return fx::CallReal(self, other, fn::surface_exists, {*Slot(self, iv::surf)}) > 0.5;
@@ -39,7 +39,7 @@ void MakeMap(CInstance* self, CInstance* other) {
   SetVar(self, iv::surf, surface);
   if (!MapExists(self, other)) return;
   fx::CallReal(self, other, fn::surface_set_target, {Num(surface)});
-  fx::CallReal(self, other, fn::draw_clear_alpha, {Num(kWhite), Num(1)});
+  fx::CallReal(self, other, fn::draw_clear_alpha, {Num(kUndergroundWhite), Num(1)});
   fx::CallReal(self, other, fn::surface_reset_target, {});
 }
 
@@ -94,13 +94,13 @@ bool Lit(CInstance* visited, Test test) {
 // Every light of the table subtracted from the map, each a filled circle
 // from its colour at the centre to black at the rim.
 void LightPass(CInstance* self, CInstance* other) {
-  const double w = View(self, bv::view_wview), h = View(self, bv::view_hview);
+  const double w = UndergroundView(self, bv::view_wview), h = UndergroundView(self, bv::view_hview);
   for (const Light& light : kLights) {
     With(self, other, light.object, [&] {
       if (!Lit(self, light.test)) return;
       const double r = TargetVar(obj::obj_underground, iv::resolution);
-      const double sx = (self->x + light.dx - View(self, bv::view_xview) + w / 1.5 / 2) * r;
-      const double sy = (self->y + light.dy - View(self, bv::view_yview) + h / 1.5 / 2) * r;
+      const double sx = (self->x + light.dx - UndergroundView(self, bv::view_xview) + w / 1.5 / 2) * r;
+      const double sy = (self->y + light.dy - UndergroundView(self, bv::view_yview) + h / 1.5 / 2) * r;
       const double centre = light.merged_with < 0 ? light.centre : Merge(self, other, light.centre, light.merged_with);
       fx::CallReal(self, other, fn::draw_circle_colour,
                    {Num(sx), Num(sy), Num(light.radius * r), Num(centre), Num(kBlack), Num(0)});
@@ -150,13 +150,13 @@ void vdl_Object_obj_underground_Step_0(CInstance* self, CInstance* other) {
     VD_LINE(2);
     fx::CallReal(self, other, fn::surface_set_target, {*Slot(self, iv::surf)});
     VD_LINE(3);
-    fx::CallReal(self, other, fn::draw_clear_alpha, {Num(kWhite), Num(1)});
+    fx::CallReal(self, other, fn::draw_clear_alpha, {Num(kUndergroundWhite), Num(1)});
     VD_LINE(4);
     fx::CallReal(self, other, fn::draw_set_blend_mode, {Num(kBlendSubtract)});
     VD_LINE(5);
     LightPass(self, other);
     VD_LINE(6);
-    fx::CallReal(self, other, fn::draw_set_blend_mode, {Num(kBlendNormal)});
+    fx::CallReal(self, other, fn::draw_set_blend_mode, {Num(kUndergroundBlendNormal)});
     VD_LINE(7);
     fx::CallReal(self, other, fn::surface_reset_target, {});
   }
@@ -169,8 +169,8 @@ void vdl_Object_obj_underground_Step_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_underground_Draw_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_underground_Draw_0");
   VD_LINE(1);
-  const double vx = View(self, bv::view_xview), vy = View(self, bv::view_yview);
-  const double w = View(self, bv::view_wview), h = View(self, bv::view_hview);
+  const double vx = UndergroundView(self, bv::view_xview), vy = UndergroundView(self, bv::view_yview);
+  const double w = UndergroundView(self, bv::view_wview), h = UndergroundView(self, bv::view_hview);
   if (fx::Truth(*GlobalSlot(gv::effects))) {
     if (!MapExists(self, other)) MakeMap(self, other);
     VD_LINE(2);
@@ -181,27 +181,27 @@ void vdl_Object_obj_underground_Draw_0(CInstance* self, CInstance* other) {
     const double scale = 1 / Var(self, iv::resolution);
     fx::CallReal(self, other, fn::draw_surface_ext,
                  {*Slot(self, iv::surf), Num(vx - w / 1.5 / 2), Num(vy - h / 1.5 / 2), Num(scale), Num(scale), Num(0),
-                  Num(kWhite), Num(0.625)});
+                  Num(kUndergroundWhite), Num(0.625)});
     VD_LINE(5);
     fx::CallReal(self, other, fn::texture_set_interpolation, {Num(0)});
     VD_LINE(6);
-    fx::CallReal(self, other, fn::draw_set_blend_mode, {Num(kBlendNormal)});
+    fx::CallReal(self, other, fn::draw_set_blend_mode, {Num(kUndergroundBlendNormal)});
   } else {
     VD_LINE(7);
     fx::CallReal(self, other, fn::draw_set_colour, {Num(kBlack)});
     fx::CallReal(self, other, fn::draw_set_alpha, {Num(0.375)});
     weather::CoverView(self, other);
     fx::CallReal(self, other, fn::draw_set_alpha, {Num(1)});
-    fx::CallReal(self, other, fn::draw_set_colour, {Num(kWhite)});
+    fx::CallReal(self, other, fn::draw_set_colour, {Num(kUndergroundWhite)});
   }
   VD_LINE(8);
-  fx::CallReal(self, other, fn::draw_set_blend_mode, {Num(kBlendAdd)});
+  fx::CallReal(self, other, fn::draw_set_blend_mode, {Num(kUndergroundBlendAdd)});
   VD_LINE(9);
   fx::CallReal(self, other, fn::draw_background_tiled_ext,
-               {Num(bg::bgr_fog), Num((vx + fx::GlobalReal(gv::frames)) * -0.25), Num(vy), Num(1), Num(1), Num(kWhite),
+               {Num(bg::bgr_fog), Num((vx + fx::GlobalReal(gv::frames)) * -0.25), Num(vy), Num(1), Num(1), Num(kUndergroundWhite),
                 Num(0.03125)});
   VD_LINE(10);
-  fx::CallReal(self, other, fn::draw_set_blend_mode, {Num(kBlendNormal)});
+  fx::CallReal(self, other, fn::draw_set_blend_mode, {Num(kUndergroundBlendNormal)});
 }
 
 void vdl_Object_obj_underground_Destroy_0(CInstance* self, CInstance* other) {

@@ -17,7 +17,7 @@ using game::Value;
 namespace {
 
 // instance_create_ext(x, y, object) in the scope of self; the new id.
-double CreateExt(CInstance* self, CInstance* other, double x, double y, int32_t object) {
+double EffectScriptsCreateExt(CInstance* self, CInstance* other, double x, double y, int32_t object) {
   Value vx(x), vy(y), vo(static_cast<double>(object)), id;
   game::CallScript(game::code::instance_create_ext, self, other, id.get(), {vx.get(), vy.get(), vo.get()});
   return id.Real();
@@ -27,7 +27,7 @@ double CreateExt(CInstance* self, CInstance* other, double x, double y, int32_t 
 // at the same place.
 void Replace(CInstance*& self, CInstance*& other, int32_t from, int32_t to) {
   game::With(self, other, from, [&] {
-    CreateExt(self, other, game::BuiltinReal(self, game::bv::x), game::BuiltinReal(self, game::bv::y), to);
+    EffectScriptsCreateExt(self, other, game::BuiltinReal(self, game::bv::x), game::BuiltinReal(self, game::bv::y), to);
     Direct_InstanceDestroy(self, other, 0, nullptr);
   });
 }
@@ -174,7 +174,7 @@ SValue* vdl_Script_shard(CInstance* self, CInstance* other, SValue* result, int 
   for (int piece = 0; piece < 8; ++piece) {
     VD_LINE(1);
     const double id =
-        CreateExt(self, other, Value_ToReal(Arg(argc, args, 0)), Value_ToReal(Arg(argc, args, 1)), game::obj::obj_shard);
+        EffectScriptsCreateExt(self, other, Value_ToReal(Arg(argc, args, 0)), Value_ToReal(Arg(argc, args, 1)), game::obj::obj_shard);
     game::With(self, other, Real_TruncToInt32(id), [&] {
       VD_LINE(2);
       Variable_SetValue(self, game::BuiltinId(game::bv::sprite_index), ARRAY_INDEX_WHOLE, Arg(argc, args, 2));

@@ -20,10 +20,10 @@ namespace spr = game::spr;
 
 namespace {
 
-constexpr double kWhite = 16777215;
+constexpr double kLevelHudWhite = 16777215;
 
 // draw_hud_element(sprite, frame, outline, from_right, from_bottom, x, y).
-void Element(CInstance* self, CInstance* other, double sprite, double frame, double outline, double x, double y,
+void LevelHudElement(CInstance* self, CInstance* other, double sprite, double frame, double outline, double x, double y,
              bool right = false) {
   Script(self, other, game::code::draw_hud_element, {sprite, frame, outline, right ? 1.0 : 0.0, 0.0, x, y});
 }
@@ -44,7 +44,7 @@ void DeathScreen(CInstance* self, CInstance* other, double vw, double vh) {
   Call(self, other, fn::draw_set_colour, {0});
   Call(self, other, fn::draw_rectangle, {0, 0, vw, vh, 0});
   Script(self, other, game::code::draw_sprite_tiled_area, {static_cast<double>(spr::spr_pattern), 0, 0, 0, 0, 0, vw, vh});
-  Call(self, other, fn::draw_set_colour, {kWhite});
+  Call(self, other, fn::draw_set_colour, {kLevelHudWhite});
   Call(self, other, fn::draw_set_alpha, {1});
   SetVar(self, iv::bounce_sp, Var(self, iv::bounce_sp) + 0.125);
   SetVar(self, iv::bounce, Var(self, iv::bounce) + Var(self, iv::bounce_sp));
@@ -60,7 +60,7 @@ void DeathScreen(CInstance* self, CInstance* other, double vw, double vh) {
   }
   const double tilt = Var(self, iv::tilt);
   Call(self, other, fn::draw_sprite_ext,
-       {static_cast<double>(spr::spr_toobad), 0, vw / 2, Var(self, iv::bounce) + tilt, 1, 1, -tilt, kWhite, 1});
+       {static_cast<double>(spr::spr_toobad), 0, vw / 2, Var(self, iv::bounce) + tilt, 1, 1, -tilt, kLevelHudWhite, 1});
 }
 
 }  // namespace
@@ -92,32 +92,32 @@ void vdl_Object_obj_level_manager_Draw_0(CInstance* self, CInstance* other) {
   const double b = Direct_RandomRange(-shake, shake);
   double hy = 12 + b;
   if (Le(health, 1)) hy += -4 * std::fabs(std::sin(Global(gv::frames) / 8));
-  Element(self, other, spr::spr_hud_health, health + 1, -1, 12 + a, hy, true);
+  LevelHudElement(self, other, spr::spr_hud_health, health + 1, -1, 12 + a, hy, true);
   VD_LINE(4);
   Translate(self, other, vx - offset, vy);
   VD_LINE(5);
   const double score = Builtin(self, bv::score);
   for (int32_t i = 0; i <= 6; ++i) {
     SetVar(self, iv::i, i);
-    Element(self, other, spr::spr_hud_numbers, score / std::pow(10, 6 - i), spr::spr_hud_numbers_shadow, 12 + i * 9, 12);
+    LevelHudElement(self, other, spr::spr_hud_numbers, score / std::pow(10, 6 - i), spr::spr_hud_numbers_shadow, 12 + i * 9, 12);
   }
   VD_LINE(6);
-  Element(self, other, spr::spr_hud_line, 1, -1, 12, 25);
+  LevelHudElement(self, other, spr::spr_hud_line, 1, -1, 12, 25);
   VD_LINE(7);
   SetVar(self, iv::coin_yspeed, std::max(Var(self, iv::coin_yspeed) - 0.5, -2.0));
   SetVar(self, iv::coin_y, std::max(Var(self, iv::coin_y) + Var(self, iv::coin_yspeed), 0.0));
   const double coinY = Var(self, iv::coin_y);
   VD_LINE(8);
-  Element(self, other, spr::spr_hud_coin, 1, -1, 12, 32 - coinY);
+  LevelHudElement(self, other, spr::spr_hud_coin, 1, -1, 12, 32 - coinY);
   VD_LINE(9);
   const double coins = Global(gv::coins);
   for (int32_t i = 0; i <= 2; ++i) {
     SetVar(self, iv::i, i);
-    Element(self, other, spr::spr_hud_numbers_gold, coins / std::pow(10, 2 - i), spr::spr_hud_numbers_shadow,
+    LevelHudElement(self, other, spr::spr_hud_numbers_gold, coins / std::pow(10, 2 - i), spr::spr_hud_numbers_shadow,
             29 + i * 9, 39 - coinY);
   }
   VD_LINE(10);
-  Element(self, other, spr::spr_hud_star, Exists(self, other, obj::obj_jadegem) ? 0 : 1, spr::spr_hud_star_shadow, 60,
+  LevelHudElement(self, other, spr::spr_hud_star, Exists(self, other, obj::obj_jadegem) ? 0 : 1, spr::spr_hud_star_shadow, 60,
           34);
   VD_LINE(11);
   Translate(self, other, vx, vy);

@@ -43,7 +43,7 @@ void WallCell(CInstance* self, CInstance* other, double i, double j) {
   Script(self, other, code::lv_generate_wall, {tx + dx, ty + dy, left + dx, top + dy, kSolidDepth});
 }
 
-void Log(const char* line) {
+void LevelManagerLog(const char* line) {
   game::Value text(line);
   Direct_ShowDebugMessage(text.get());
 }
@@ -60,14 +60,14 @@ void WallPass(CInstance* self, CInstance* other) {
     SetVar(self, iv::i, i);
     for (double j = 0; Lt(j, rows); j = Var(self, iv::j) + 1) {
       SetVar(self, iv::j, j);
-      if (traced) Log("ok at least this works");
+      if (traced) LevelManagerLog("ok at least this works");
       WallCell(self, other, i, j);
     }
   }
 }
 
 void FadeIn(CInstance* self, CInstance* other) { Script(self, other, code::fade_in, {}); }
-double CreateExt(CInstance* self, CInstance* other, double x, double y, double object) {
+double LevelManagerCreateExt(CInstance* self, CInstance* other, double x, double y, double object) {
   return Script(self, other, code::instance_create_ext, {x, y, object});
 }
 
@@ -108,7 +108,7 @@ void vdl_Object_obj_level_manager_Create_0(CInstance* self, CInstance* other) {
                 {iv::coin_y, 0},   {iv::coin_yspeed, 0}, {iv::offset, 96}};
   for (const auto& f : kFirst) SetVar(self, f.slot, f.value);
   VD_LINE(4);
-  CreateExt(self, other, 0, 0, obj::obj_parallax);
+  LevelManagerCreateExt(self, other, 0, 0, obj::obj_parallax);
 }
 
 void vdl_Object_obj_level_manager_Other_4(CInstance* self, CInstance* other) {
@@ -136,11 +136,11 @@ void vdl_Object_obj_level_manager_Other_4(CInstance* self, CInstance* other) {
     if (Exists(self, other, id)) {
       ob::UserEvent(self, other, 4);
       FadeIn(self, other);
-      CreateExt(self, other, ob::TargetBuiltin(id, bv::x) - 32, ob::TargetBuiltin(id, bv::y) - 16, obj::obj_player);
+      LevelManagerCreateExt(self, other, ob::TargetBuiltin(id, bv::x) - 32, ob::TargetBuiltin(id, bv::y) - 16, obj::obj_player);
       game::Value one(1.0);
       Variable_SetSlotOnTarget(id, iv::activated, ARRAY_INDEX_WHOLE, one.get());
     } else {
-      Log("oh no");
+      LevelManagerLog("oh no");
     }
   }
   VD_LINE(4);
@@ -149,8 +149,8 @@ void vdl_Object_obj_level_manager_Other_4(CInstance* self, CInstance* other) {
     FadeIn(self, other);
     const int32_t how = Real_TruncToInt32(Global(gv::postchange));
     const double px = Global(gv::postx), py = Global(gv::posty);
-    if (how == 0) CreateExt(self, other, px, py, obj::obj_player);
-    if (how == 1) CreateExt(self, other, px, py, obj::obj_player_warp);
+    if (how == 0) LevelManagerCreateExt(self, other, px, py, obj::obj_player);
+    if (how == 1) LevelManagerCreateExt(self, other, px, py, obj::obj_player_warp);
     SetGlobal(gv::postchange, -1);
   } else if (!checkpoint && Exists(self, other, obj::obj_player)) {
     Direct_InstanceCreate(0, 0, obj::obj_spotlight);
@@ -160,9 +160,9 @@ void vdl_Object_obj_level_manager_Other_4(CInstance* self, CInstance* other) {
   VD_LINE(6);
   const double x = Builtin(self, bv::x), y = Builtin(self, bv::y);
   if (Eq(Global(gv::draxle), 1)) {
-    CreateExt(self, other, x, y, obj::obj_draxle);
+    LevelManagerCreateExt(self, other, x, y, obj::obj_draxle);
   } else if (!Eq(Global(gv::carrieditem), kNone)) {
-    const int32_t item = Real_TruncToInt32(CreateExt(self, other, x, y, Global(gv::carrieditem)));
+    const int32_t item = Real_TruncToInt32(LevelManagerCreateExt(self, other, x, y, Global(gv::carrieditem)));
     game::With(self, other, item, [&] {
       SetVar(self, iv::held, 1);
       if (!Eq(Global(gv::carriedsprite), kNone)) {
@@ -184,7 +184,7 @@ void vdl_Object_obj_level_manager_Other_4(CInstance* self, CInstance* other) {
   }
   VD_LINE(8);
   if (Gt(Global(gv::glimmerkin), 0)) {
-    const int32_t star = Real_TruncToInt32(CreateExt(self, other, 0, 0, obj::obj_invincibility));
+    const int32_t star = Real_TruncToInt32(LevelManagerCreateExt(self, other, 0, 0, obj::obj_invincibility));
     const double steps = std::max(Global(gv::glimmerkin), 30.0);
     game::With(self, other, star, [&] { SetAlarm(self, 0, steps); });
     SetGlobal(gv::glimmerkin, 0);

@@ -12,7 +12,7 @@ namespace iv = game::iv;
 
 void SetNumber(CInstance* self, int32_t slot, double number) { game::AssignReal(game::Slot(self, slot), number); }
 
-void SetText(CInstance* self, int32_t slot, const char* text) {
+void LevelRoomCodesSetText(CInstance* self, int32_t slot, const char* text) {
   game::Value value(text);
   game::Assign(game::Slot(self, slot), value.get());
 }
@@ -52,7 +52,7 @@ void vdl_RoomCC_fv1_866_Create(CInstance* self, CInstance* other) {
 void vdl_RoomCC_fv1_867_Create(CInstance* self, CInstance* other) {
   (void)other;
   VD_FRAME("vdl_RoomCC_fv1_867_Create");
-  SetText(self, iv::levelmusic, "fernvale");
+  LevelRoomCodesSetText(self, iv::levelmusic, "fernvale");
 }
 
 // fv1, instance 100137 (obj_qblock): sprout = 1
@@ -87,7 +87,7 @@ void vdl_RoomCC_fv1_871_Create(CInstance* self, CInstance* other) {
 void vdl_RoomCC_fv2_872_Create(CInstance* self, CInstance* other) {
   (void)other;
   VD_FRAME("vdl_RoomCC_fv2_872_Create");
-  SetText(self, iv::levelmusic, "fernvale");
+  LevelRoomCodesSetText(self, iv::levelmusic, "fernvale");
 }
 
 // fv2, instance 100293 (obj_qblock): sprout = 2
@@ -129,7 +129,7 @@ void vdl_RoomCC_fv2_2_877_Create(CInstance* self, CInstance* other) {
 void vdl_RoomCC_fv2_2_878_Create(CInstance* self, CInstance* other) {
   (void)other;
   VD_FRAME("vdl_RoomCC_fv2_2_878_Create");
-  SetText(self, iv::levelmusic, "fernvale2");
+  LevelRoomCodesSetText(self, iv::levelmusic, "fernvale2");
 }
 
 // fv2_2, instance 100652 (obj_qblock_triple): sprout[1] = 1
@@ -143,7 +143,7 @@ void vdl_RoomCC_fv2_2_879_Create(CInstance* self, CInstance* other) {
 void vdl_RoomCC_fv3_880_Create(CInstance* self, CInstance* other) {
   (void)other;
   VD_FRAME("vdl_RoomCC_fv3_880_Create");
-  SetText(self, iv::levelmusic, "fernvale");
+  LevelRoomCodesSetText(self, iv::levelmusic, "fernvale");
 }
 
 // fv3, instance 100748 (obj_qblock): sprout = 2
@@ -209,7 +209,7 @@ void vdl_RoomCC_fv1_976_Create(CInstance* self, CInstance* other) {
 void vdl_RoomCC_fv1_977_Create(CInstance* self, CInstance* other) {
   (void)other;
   VD_FRAME("vdl_RoomCC_fv1_977_Create");
-  SetText(self, iv::varmsg, "A blue switch turns the blue blocks: the solid ones open and the open ones set.");
+  LevelRoomCodesSetText(self, iv::varmsg, "A blue switch turns the blue blocks: the solid ones open and the open ones set.");
 }
 
 // fv2_2, instance 100653 (obj_platform_timed): time = 4, four seconds of

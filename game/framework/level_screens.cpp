@@ -19,10 +19,10 @@ namespace {
 
 namespace lv = game::levels;
 
-double Num(CInstance* self, int32_t slot) { return Value_ToReal(game::Slot(self, slot)); }
-void SetReal(CInstance* self, int32_t slot, double number) { game::AssignReal(game::Slot(self, slot), number); }
+double LevelScreensNum(CInstance* self, int32_t slot) { return Value_ToReal(game::Slot(self, slot)); }
+void LevelScreensSetReal(CInstance* self, int32_t slot, double number) { game::AssignReal(game::Slot(self, slot), number); }
 
-bool Pressed(CInstance* self, CInstance* other, const char* input) {
+bool LevelScreensPressed(CInstance* self, CInstance* other, const char* input) {
   Value name(input), r;
   game::CallScript(game::code::ex_input_check_pressed, self, other, r.get(), {name.get()});
   return r.Real() > 0.5;
@@ -54,8 +54,8 @@ double LastRow(double last, const char* key) {
 
 // Fills a column's labels "<label> 0" up to "<label> <last>".
 void Labels(CInstance* self, int32_t slot, const char* label, double last) {
-  for (double i = 0; i - last <= g_MathEpsilon; i = Num(self, game::iv::i) + 1.0) {
-    SetReal(self, game::iv::i, i);
+  for (double i = 0; i - last <= g_MathEpsilon; i = LevelScreensNum(self, game::iv::i) + 1.0) {
+    LevelScreensSetReal(self, game::iv::i, i);
     Value n(i), text;
     game::Call(self, self, text.get(), game::fn::string, {n.get()});
     Value row(std::string(label) + " " + text.Text());
@@ -68,9 +68,9 @@ void Labels(CInstance* self, int32_t slot, const char* label, double last) {
 void Column(CInstance* self, CInstance* other, int32_t slot, double last, double x, double halign, bool active) {
   Value align(halign), r;
   game::Call(self, other, r.get(), game::fn::draw_set_halign, {align.get()});
-  for (double i = 0; i - last <= g_MathEpsilon; i = Num(self, game::iv::i) + 1.0) {
-    SetReal(self, game::iv::i, i);
-    const bool cursor = active && std::fabs(Num(self, game::iv::gen_select) - i) <= g_MathEpsilon;
+  for (double i = 0; i - last <= g_MathEpsilon; i = LevelScreensNum(self, game::iv::i) + 1.0) {
+    LevelScreensSetReal(self, game::iv::i, i);
+    const bool cursor = active && std::fabs(LevelScreensNum(self, game::iv::gen_select) - i) <= g_MathEpsilon;
     Value colour(cursor ? 255.0 : 16777215.0);
     game::Call(self, other, r.get(), game::fn::draw_set_colour, {colour.get()});
     SValue text{{0.0}, 0, VALUE_REAL};
@@ -90,71 +90,71 @@ void vdl_Object_obj_levelselect_Create_0(CInstance* self, CInstance* other) {
   Value mask(lv::LevelsFolder(self) + "*"), r;
   game::CallScript(game::code::lv_get_levels, self, other, r.get(), {mask.get()});
   VD_LINE(2);
-  SetReal(self, game::iv::lv_rooms, 0.0);
+  LevelScreensSetReal(self, game::iv::lv_rooms, 0.0);
   Value room("ROOM 0");
   Value_AssignIndexed(game::Slot(self, game::iv::lv_room), room.get(), 0);
   VD_LINE(3);
-  SetReal(self, game::iv::lv_objlayouts, 0.0);
+  LevelScreensSetReal(self, game::iv::lv_objlayouts, 0.0);
   Value layout("LAYOUT 0");
   Value_AssignIndexed(game::Slot(self, game::iv::lv_objlayout), layout.get(), 0);
   VD_LINE(4);
-  SetReal(self, game::iv::gen_select, 0.0);
-  SetReal(self, game::iv::menu_mode, 0.0);
+  LevelScreensSetReal(self, game::iv::gen_select, 0.0);
+  LevelScreensSetReal(self, game::iv::menu_mode, 0.0);
 }
 
 void vdl_Object_obj_levelselect_Step_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_levelselect_Step_0");
   VD_LINE(1);
   // The column's globals from the cursor as the step begins.
-  const double mode = Num(self, game::iv::menu_mode);
-  const double select = Num(self, game::iv::gen_select);
+  const double mode = LevelScreensNum(self, game::iv::menu_mode);
+  const double select = LevelScreensNum(self, game::iv::gen_select);
   auto is = [](double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; };
   if (is(mode, 0)) {
-    SetReal(self, game::iv::gen_select_max, Num(self, game::iv::lv_list_size) - 1.0);
+    LevelScreensSetReal(self, game::iv::gen_select_max, LevelScreensNum(self, game::iv::lv_list_size) - 1.0);
     SValue name{{0.0}, 0, VALUE_REAL};
     Value_GetIndexed(&name, game::Slot(self, game::iv::lv_list), Real_TruncToInt32(select));
     game::Assign(game::GlobalSlot(game::gv::level), &name);
     Value_Free(&name);
   } else if (is(mode, 1)) {
-    SetReal(self, game::iv::gen_select_max, Num(self, game::iv::lv_rooms));
+    LevelScreensSetReal(self, game::iv::gen_select_max, LevelScreensNum(self, game::iv::lv_rooms));
     game::AssignReal(game::GlobalSlot(game::gv::roomnumber), select);
   } else if (is(mode, 2)) {
-    SetReal(self, game::iv::gen_select_max, Num(self, game::iv::lv_objlayouts));
+    LevelScreensSetReal(self, game::iv::gen_select_max, LevelScreensNum(self, game::iv::lv_objlayouts));
     game::AssignReal(game::GlobalSlot(game::gv::objlayout), select);
   }
   VD_LINE(2);
-  if (Pressed(self, other, "up") && select > g_MathEpsilon) {
-    SetReal(self, game::iv::gen_select, select - 1.0);
-  } else if (Pressed(self, other, "down") && select - Num(self, game::iv::gen_select_max) < -g_MathEpsilon) {
-    SetReal(self, game::iv::gen_select, select + 1.0);
+  if (LevelScreensPressed(self, other, "up") && select > g_MathEpsilon) {
+    LevelScreensSetReal(self, game::iv::gen_select, select - 1.0);
+  } else if (LevelScreensPressed(self, other, "down") && select - LevelScreensNum(self, game::iv::gen_select_max) < -g_MathEpsilon) {
+    LevelScreensSetReal(self, game::iv::gen_select, select + 1.0);
   }
   VD_LINE(3);
-  if (Pressed(self, other, "jump")) {
+  if (LevelScreensPressed(self, other, "jump")) {
     if (mode - 2.0 < -g_MathEpsilon) {
       const double next = mode + 1.0;
-      SetReal(self, game::iv::menu_mode, next);
+      LevelScreensSetReal(self, game::iv::menu_mode, next);
       if (is(next, 1)) {
         VD_LINE(4);
-        SetReal(self, game::iv::lv_rooms, LastRow(InfoNumber(self, other, "info", "rooms"), "rooms"));
-        Labels(self, game::iv::lv_room, "ROOM", Num(self, game::iv::lv_rooms));
+        LevelScreensSetReal(self, game::iv::lv_rooms, LastRow(InfoNumber(self, other, "info", "rooms"), "rooms"));
+        Labels(self, game::iv::lv_room, "ROOM", LevelScreensNum(self, game::iv::lv_rooms));
       } else if (is(next, 2)) {
         VD_LINE(5);
         Value text;
         game::Call(self, other, text.get(), game::fn::string, {game::GlobalSlot(game::gv::roomnumber)});
-        SetReal(self, game::iv::lv_objlayouts,
+        LevelScreensSetReal(self, game::iv::lv_objlayouts,
                 LastRow(InfoNumber(self, other, "room" + text.Text(), "objlayouts"), "objlayouts"));
-        Labels(self, game::iv::lv_objlayout, "LAYOUT", Num(self, game::iv::lv_objlayouts));
+        Labels(self, game::iv::lv_objlayout, "LAYOUT", LevelScreensNum(self, game::iv::lv_objlayouts));
       }
-      SetReal(self, game::iv::gen_select, 0.0);
+      LevelScreensSetReal(self, game::iv::gen_select, 0.0);
     } else {
       VD_LINE(6);
       Value loaded(static_cast<double>(game::rm::rm_loadedlevel)), r;
       game::Call(self, other, r.get(), game::fn::room_goto, {loaded.get()});
     }
-  } else if (Pressed(self, other, "run") && mode > g_MathEpsilon) {
+  } else if (LevelScreensPressed(self, other, "run") && mode > g_MathEpsilon) {
     VD_LINE(7);
-    SetReal(self, game::iv::menu_mode, mode - 1.0);
-    SetReal(self, game::iv::gen_select, 0.0);
+    LevelScreensSetReal(self, game::iv::menu_mode, mode - 1.0);
+    LevelScreensSetReal(self, game::iv::gen_select, 0.0);
   }
 }
 
@@ -164,15 +164,15 @@ void vdl_Object_obj_levelselect_Draw_0(CInstance* self, CInstance* other) {
   Value font(static_cast<double>(game::fnt::fnt_debug)), top(0.0), r;
   game::Call(self, other, r.get(), game::fn::draw_set_font, {font.get()});
   game::Call(self, other, r.get(), game::fn::draw_set_valign, {top.get()});
-  const double mode = Num(self, game::iv::menu_mode);
+  const double mode = LevelScreensNum(self, game::iv::menu_mode);
   const double width = game::BuiltinReal(self, game::bv::room_width);
   auto is = [&](double m) { return std::fabs(mode - m) <= g_MathEpsilon; };
   VD_LINE(2);
-  Column(self, other, game::iv::lv_list, Num(self, game::iv::lv_list_size) - 1.0, 10.0, 0.0, is(0));
+  Column(self, other, game::iv::lv_list, LevelScreensNum(self, game::iv::lv_list_size) - 1.0, 10.0, 0.0, is(0));
   VD_LINE(3);
-  Column(self, other, game::iv::lv_room, Num(self, game::iv::lv_rooms), width / 2.0, 1.0, is(1));
+  Column(self, other, game::iv::lv_room, LevelScreensNum(self, game::iv::lv_rooms), width / 2.0, 1.0, is(1));
   VD_LINE(4);
-  Column(self, other, game::iv::lv_objlayout, Num(self, game::iv::lv_objlayouts), width - 10.0, 2.0, is(2));
+  Column(self, other, game::iv::lv_objlayout, LevelScreensNum(self, game::iv::lv_objlayouts), width - 10.0, 2.0, is(2));
 }
 
 // The loader: the level's settings, its tilesets (the level's own images,

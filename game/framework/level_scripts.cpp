@@ -60,20 +60,20 @@ constexpr int64_t kMaxTilesetFileBytes = int64_t{64} << 20;
 // Outside text in a log line is cut to this many bytes.
 constexpr size_t kShownBytes = 64;
 
-bool IsNumber(const SValue* v) {
+bool LevelScriptsIsNumber(const SValue* v) {
   const uint32_t kind = Value_Kind(v);
   return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
 }
-double Num(const SValue* v) { return Value_ToReal(const_cast<SValue*>(v)); }
+double LevelScriptsNum(const SValue* v) { return Value_ToReal(const_cast<SValue*>(v)); }
 // The script runtime's tolerant comparisons.
-bool Eq(double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; }
-bool Lt(double a, double b) { return a - b < -g_MathEpsilon; }
-bool Ge(double a, double b) { return a - b >= -g_MathEpsilon; }
+bool LevelScriptsEq(double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; }
+bool LevelScriptsLt(double a, double b) { return a - b < -g_MathEpsilon; }
+bool LevelScriptsGe(double a, double b) { return a - b >= -g_MathEpsilon; }
 
-double GlobalReal(int32_t slot) { return Num(game::GlobalSlot(slot)); }
+double LevelScriptsGlobalReal(int32_t slot) { return LevelScriptsNum(game::GlobalSlot(slot)); }
 
-void SetReal(CInstance* self, int32_t slot, double number) { game::AssignReal(game::Slot(self, slot), number); }
-void SetText(CInstance* self, int32_t slot, const std::string& text) {
+void LevelScriptsSetReal(CInstance* self, int32_t slot, double number) { game::AssignReal(game::Slot(self, slot), number); }
+void LevelScriptsSetText(CInstance* self, int32_t slot, const std::string& text) {
   Value v(text);
   game::Assign(game::Slot(self, slot), v.get());
 }
@@ -127,8 +127,8 @@ bool WholeNumberText(const SValue* value, std::string* out) {
     *out = text;
     return true;
   }
-  if (!IsNumber(value)) return false;
-  const double number = Num(value);
+  if (!LevelScriptsIsNumber(value)) return false;
+  const double number = LevelScriptsNum(value);
   if (!std::isfinite(number) || number < 0 || number != std::floor(number) || number > 999999999.0) return false;
   *out = std::to_string(static_cast<int64_t>(number));
   return true;
@@ -364,7 +364,7 @@ SValue* vdl_Script_lv_get_levels(CInstance* self, CInstance* other, SValue* resu
   VD_FRAME("vdl_Script_lv_get_levels");
   game::SetResultReal(result, 0.0);
   VD_LINE(1);
-  lv::SetReal(self, game::iv::lv_list_size, 0.0);
+  lv::LevelScriptsSetReal(self, game::iv::lv_list_size, 0.0);
   Value placeholder("NO FOLDERS");
   Value_AssignIndexed(game::Slot(self, game::iv::lv_list), placeholder.get(), 0);
   VD_LINE(2);
@@ -383,9 +383,9 @@ SValue* vdl_Script_lv_get_levels(CInstance* self, CInstance* other, SValue* resu
       const bool inside = exists.Real() <= 0.5 || lv::KeptInside(levels, level + "\\info.ztnfo");
       if (!inside) lv::Log("the level " + lv::Shown(level) + " leads out of the levels folder through a link and is not listed");
       if (exists.Real() > 0.5 && inside) {
-        const int32_t at = Real_TruncToInt32(lv::Num(game::Slot(self, game::iv::lv_list_size)));
+        const int32_t at = Real_TruncToInt32(lv::LevelScriptsNum(game::Slot(self, game::iv::lv_list_size)));
         Value_AssignIndexed(game::Slot(self, game::iv::lv_list), found.get(), at);
-        lv::SetReal(self, game::iv::lv_list_size, at + 1.0);
+        lv::LevelScriptsSetReal(self, game::iv::lv_list_size, at + 1.0);
       }
     }
     VD_LINE(4);
@@ -453,12 +453,12 @@ SValue* vdl_Script_lv_load_settings(CInstance* self, CInstance* other, SValue* r
     }
   }
   VD_LINE(4);
-  lv::SetReal(self, game::iv::i, 0.0);
-  for (double i = 0; lv::Lt(i, count); i = lv::Num(game::Slot(self, game::iv::i))) {
+  lv::LevelScriptsSetReal(self, game::iv::i, 0.0);
+  for (double i = 0; lv::LevelScriptsLt(i, count); i = lv::LevelScriptsNum(game::Slot(self, game::iv::i))) {
     Value key("tilename" + std::to_string(static_cast<int64_t>(i))), fallback(lv::kFallbackTileset), name;
     game::Call(self, other, name.get(), game::fn::ini_read_string, {section.get(), key.get(), fallback.get()});
     Value_AssignIndexed(game::Slot(self, game::iv::tilesetname), name.get(), static_cast<int32_t>(i));
-    lv::SetReal(self, game::iv::i, i + 1.0);
+    lv::LevelScriptsSetReal(self, game::iv::i, i + 1.0);
   }
   VD_LINE(5);
   if (info) game::Call(self, other, r.get(), game::fn::ini_close, {});
@@ -545,15 +545,15 @@ namespace game::levels {
 
 namespace {
 
-struct Cell {
+struct LevelScriptsCell {
   double left, top;
 };
 
-constexpr Cell kFullWallCells[] = {{0, 16},  {32, 16}, {48, 16}, {0, 32},  {32, 32}, {48, 32}, {0, 48},
+constexpr LevelScriptsCell kFullWallCells[] = {{0, 16},  {32, 16}, {48, 16}, {0, 32},  {32, 32}, {48, 32}, {0, 48},
                                    {16, 48}, {32, 48}, {48, 48}, {0, 64},  {16, 64}, {32, 64}, {48, 64}};
-constexpr Cell kSemisolidCells[] = {{0, 16}, {16, 16}, {32, 16}, {48, 16}, {0, 64}, {16, 64}, {32, 64}, {48, 64}};
+constexpr LevelScriptsCell kSemisolidCells[] = {{0, 16}, {16, 16}, {32, 16}, {48, 16}, {0, 64}, {16, 64}, {32, 64}, {48, 64}};
 struct SlopeCell {
-  Cell cell;
+  LevelScriptsCell cell;
   int32_t object;
 };
 constexpr SlopeCell kSlopeCells[] = {
@@ -563,9 +563,9 @@ constexpr SlopeCell kSlopeCells[] = {
 };
 
 template <size_t N>
-bool OneOf(const Cell (&cells)[N], double left, double top) {
-  for (const Cell& c : cells) {
-    if (Eq(left, c.left) && Eq(top, c.top)) return true;
+bool OneOf(const LevelScriptsCell (&cells)[N], double left, double top) {
+  for (const LevelScriptsCell& c : cells) {
+    if (LevelScriptsEq(left, c.left) && LevelScriptsEq(top, c.top)) return true;
   }
   return false;
 }
@@ -580,9 +580,9 @@ void FullWall(CInstance* self, double x, double y) {
   const double height = game::BuiltinReal(self, game::bv::room_height);
   double at = y;
   bool edge = true;
-  if (Ge(y, height - 16)) {
+  if (LevelScriptsGe(y, height - 16)) {
     at = y;
-  } else if (Lt(y, 16)) {
+  } else if (LevelScriptsLt(y, 16)) {
     at = y - 64;
   } else {
     edge = false;
@@ -594,7 +594,7 @@ void FullWall(CInstance* self, double x, double y) {
 
 void Slopes(double x, double y, double left, double top) {
   for (const SlopeCell& s : kSlopeCells) {
-    if (Eq(left, s.cell.left) && Eq(top, s.cell.top)) Create(x, y, s.object);
+    if (LevelScriptsEq(left, s.cell.left) && LevelScriptsEq(top, s.cell.top)) Create(x, y, s.object);
   }
 }
 
@@ -610,24 +610,24 @@ SValue* vdl_Script_lv_generate_wall(CInstance* self, CInstance* other, SValue* r
   game::SetResultReal(result, 0.0);
   VD_LINE(1);
   for (int n = 0; n < 5; ++n) {
-    if (!lv::IsNumber(Arg(argc, args, n))) return result;
+    if (!lv::LevelScriptsIsNumber(Arg(argc, args, n))) return result;
   }
-  const double x = lv::Num(Arg(argc, args, 0)), y = lv::Num(Arg(argc, args, 1));
-  const double left = lv::Num(Arg(argc, args, 2)), top = lv::Num(Arg(argc, args, 3));
-  const double depth = lv::Num(Arg(argc, args, 4));
+  const double x = lv::LevelScriptsNum(Arg(argc, args, 0)), y = lv::LevelScriptsNum(Arg(argc, args, 1));
+  const double left = lv::LevelScriptsNum(Arg(argc, args, 2)), top = lv::LevelScriptsNum(Arg(argc, args, 3));
+  const double depth = lv::LevelScriptsNum(Arg(argc, args, 4));
   VD_LINE(2);
-  if (lv::Eq(depth, lv::GlobalReal(game::gv::solid_layer))) {
-    if (lv::OneOf(lv::kFullWallCells, left, top) || lv::Ge(top, 272)) {
+  if (lv::LevelScriptsEq(depth, lv::LevelScriptsGlobalReal(game::gv::solid_layer))) {
+    if (lv::OneOf(lv::kFullWallCells, left, top) || lv::LevelScriptsGe(top, 272)) {
       lv::FullWall(self, x, y);
     } else {
-      if (lv::Eq(left, 16) && lv::Eq(top, 16)) lv::Create(x, y, game::obj::obj_semisolid);
+      if (lv::LevelScriptsEq(left, 16) && lv::LevelScriptsEq(top, 16)) lv::Create(x, y, game::obj::obj_semisolid);
       lv::Slopes(x, y, left, top);
     }
-  } else if (lv::Eq(depth, lv::GlobalReal(game::gv::semi_layer))) {
+  } else if (lv::LevelScriptsEq(depth, lv::LevelScriptsGlobalReal(game::gv::semi_layer))) {
     VD_LINE(3);
     if (lv::OneOf(lv::kSemisolidCells, left, top)) lv::Create(x, y, game::obj::obj_semisolid);
     lv::Slopes(x, y, left, top);
-  } else if (lv::Eq(depth, lv::GlobalReal(game::gv::pipe_layer))) {
+  } else if (lv::LevelScriptsEq(depth, lv::LevelScriptsGlobalReal(game::gv::pipe_layer))) {
     VD_LINE(4);
     lv::Create(x, y, game::obj::obj_solid);
   }
@@ -643,7 +643,7 @@ SValue* vdl_Script_lv_load_tiles(CInstance* self, CInstance* other, SValue* resu
   game::SetResultReal(result, 0.0);
   VD_LINE(1);
   if (!lv::ReadList(self, other, lv::LevelFile::Tiles, game::code::lv_load_tile))
-    lv::SetText(self, game::iv::loadstring, "FAILED TO LOCATE TILE DATA");
+    lv::LevelScriptsSetText(self, game::iv::loadstring, "FAILED TO LOCATE TILE DATA");
   return result;
 }
 
@@ -671,11 +671,11 @@ SValue* vdl_Script_lv_load_tile(CInstance* self, CInstance* other, SValue* resul
     file.Skip();
     VD_LINE(2);
     const int32_t fields[] = {game::iv::__x, game::iv::__y, game::iv::__tlx, game::iv::__tly, game::iv::__lr};
-    for (int32_t slot : fields) lv::SetReal(self, slot, file.Number());
-    const double depth = lv::Num(game::Slot(self, game::iv::__lr));
+    for (int32_t slot : fields) lv::LevelScriptsSetReal(self, slot, file.Number());
+    const double depth = lv::LevelScriptsNum(game::Slot(self, game::iv::__lr));
     VD_LINE(3);
     Value name;
-    if (lv::Eq(depth, lv::GlobalReal(game::gv::deco_layer)) || lv::Eq(depth, lv::GlobalReal(game::gv::pipe_layer))) {
+    if (lv::LevelScriptsEq(depth, lv::LevelScriptsGlobalReal(game::gv::deco_layer)) || lv::LevelScriptsEq(depth, lv::LevelScriptsGlobalReal(game::gv::pipe_layer))) {
       name.Set(line.get());
     } else {
       Value digits;
@@ -703,7 +703,7 @@ SValue* vdl_Script_lv_load_tile(CInstance* self, CInstance* other, SValue* resul
     game::CallScript(game::code::tileset_get_index, self, other, background.get(), {name.get()});
     // A tileset that did not load (or a name that none answers) draws
     // nothing; the walls under the tile are still built.
-    if (lv::IsNumber(background.get()) && Background_Exists(Real_TruncToInt32(background.Real()))) {
+    if (lv::LevelScriptsIsNumber(background.get()) && Background_Exists(Real_TruncToInt32(background.Real()))) {
       Value size(16.0);
       game::Call(self, other, r.get(), game::fn::tile_add,
                  {background.get(), game::Slot(self, game::iv::__tlx), game::Slot(self, game::iv::__tly), size.get(),
@@ -734,7 +734,7 @@ SValue* vdl_Script_lv_load_objects(CInstance* self, CInstance* other, SValue* re
     VD_LINE(2);
     Value message("could not locate .ztobjs file");
     Direct_ShowDebugMessage(message.get());
-    lv::SetText(self, game::iv::loadstring, "FAILED TO LOCATE OBJECT DATA");
+    lv::LevelScriptsSetText(self, game::iv::loadstring, "FAILED TO LOCATE OBJECT DATA");
   }
   return result;
 }
@@ -762,8 +762,8 @@ SValue* vdl_Script_lv_load_object(CInstance* self, CInstance* other, SValue* res
     game::Assign(game::Slot(self, game::iv::__id), line.get());
     file.Skip();
     VD_LINE(2);
-    lv::SetReal(self, game::iv::__x, file.Number());
-    lv::SetReal(self, game::iv::__y, file.Number());
+    lv::LevelScriptsSetReal(self, game::iv::__x, file.Number());
+    lv::LevelScriptsSetReal(self, game::iv::__y, file.Number());
     VD_LINE(3);
     Value object;
     game::Call(self, other, object.get(), game::fn::asset_get_index, {line.get()});
@@ -777,7 +777,7 @@ SValue* vdl_Script_lv_load_object(CInstance* self, CInstance* other, SValue* res
     } else {
       lv::Log("the object list may not place \"" + lv::Shown(line.Text()) + "\"");
     }
-    lv::SetReal(self, game::iv::__obj, created);
+    lv::LevelScriptsSetReal(self, game::iv::__obj, created);
     VD_LINE(4);
     // The block's kind is the created instance's own (its create event may
     // have changed it); a failed creation reads no sprout line.
@@ -788,7 +788,7 @@ SValue* vdl_Script_lv_load_object(CInstance* self, CInstance* other, SValue* res
     game::Call(self, other, parent.get(), game::fn::object_get_parent, {kindValue.get()});
     if (kind == game::obj::obj_qblock || Real_TruncToInt32(parent.Real()) == game::obj::obj_qblock) {
       VD_LINE(5);
-      lv::SetReal(instance, game::iv::sprout, file.Number());
+      lv::LevelScriptsSetReal(instance, game::iv::sprout, file.Number());
     }
   }
 }

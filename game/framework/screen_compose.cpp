@@ -30,12 +30,12 @@ using game::Value;
 int32_t g_GotoTarget = -1;
 
 // A variable's number; a never-written one reads as 0.
-double Num(const SValue* v) {
+double ScreenComposeNum(const SValue* v) {
   if (Value_Kind(v) == VALUE_UNSET) return 0.0;
   return Value_ToReal(const_cast<SValue*>(v));
 }
-bool Truthy(const SValue* v) { return Num(v) > 0.5; }
-bool Above(double a, double b) { return a - b > g_MathEpsilon; }
+bool ScreenComposeTruthy(const SValue* v) { return ScreenComposeNum(v) > 0.5; }
+bool ScreenComposeAbove(double a, double b) { return a - b > g_MathEpsilon; }
 bool Below(double a, double b) { return b - a > g_MathEpsilon; }
 bool EqNum(const SValue* v, double number) {
   if (!Resource_IsNumber(v)) return false;
@@ -43,7 +43,7 @@ bool EqNum(const SValue* v, double number) {
   return Value_Compare(v, n.get(), g_MathEpsilon) == 0;
 }
 // The integer part is 1 or more.
-bool WholePartPositive(const SValue* v) { return std::trunc(Num(v)) >= 1.0; }
+bool WholePartPositive(const SValue* v) { return std::trunc(ScreenComposeNum(v)) >= 1.0; }
 
 // Calls a built-in by reference position with numbers for arguments.
 class Drawer {
@@ -77,18 +77,18 @@ class Drawer {
 };
 
 constexpr double kBlack = 0;
-constexpr double kWhite = 16777215;
+constexpr double kScreenComposeWhite = 16777215;
 
 // Steps 1-4: the room's picture over the whole GUI, through a shader when
 // one is on; the colour fringe replaces the glitch when both are.
 void DrawFrame(CInstance* self, Drawer& d) {
   SValue* glitch = game::GlobalSlot(game::gv::glitch);
-  const double zoom = Num(game::Slot(self, game::iv::zoom));
-  if (Truthy(glitch)) {
+  const double zoom = ScreenComposeNum(game::Slot(self, game::iv::zoom));
+  if (ScreenComposeTruthy(glitch)) {
     d.Call(game::fn::shader_set, {static_cast<double>(game::shd::shd_glitch)});
     SValue* stage[] = {game::Slot(self, game::iv::uni_iNoise), game::Slot(self, game::iv::tex_iNoise)};
     d.CallValues(game::fn::texture_set_stage, stage, 2);
-    const double time = std::round(Num(game::GlobalSlot(game::gv::frames)) / 4) / 32;
+    const double time = std::round(ScreenComposeNum(game::GlobalSlot(game::gv::frames)) / 4) / 32;
     Value t(time);
     SValue* timeArgs[] = {game::Slot(self, game::iv::uni_iGlobalTime), t.get()};
     d.CallValues(game::fn::shader_set_uniform_f, timeArgs, 2);
@@ -96,7 +96,7 @@ void DrawFrame(CInstance* self, Drawer& d) {
     SValue* resolution[] = {game::Slot(self, game::iv::uni_iResolution), w.get(), h.get()};
     d.CallValues(game::fn::shader_set_uniform_f, resolution, 3);
   }
-  if (Above(zoom, 0)) {
+  if (ScreenComposeAbove(zoom, 0)) {
     d.Call(game::fn::shader_set, {static_cast<double>(game::shd::shd_aberration)});
     Value z(zoom);
     SValue* distance[] = {game::Slot(self, game::iv::zoom_distance), z.get()};
@@ -110,18 +110,18 @@ void DrawFrame(CInstance* self, Drawer& d) {
   SValue* stretched[] = {surface.get(), x.get(), y.get(), w.get(), h.get()};
   d.CallValues(game::fn::draw_surface_stretched, stretched, 5);
   d.Call(game::fn::draw_enable_alphablend, {1});
-  if (WholePartPositive(glitch) || Above(zoom, 0)) d.Call(game::fn::shader_reset, {});
+  if (WholePartPositive(glitch) || ScreenComposeAbove(zoom, 0)) d.Call(game::fn::shader_reset, {});
 }
 
 // Step 5: the black fade over the whole screen.
 void DrawFade(CInstance* self, Drawer& d) {
-  const double fade = Num(game::Slot(self, game::iv::fade));
-  if (!Above(fade, 0)) return;
+  const double fade = ScreenComposeNum(game::Slot(self, game::iv::fade));
+  if (!ScreenComposeAbove(fade, 0)) return;
   d.Call(game::fn::draw_set_colour, {kBlack});
   d.Call(game::fn::draw_set_alpha, {fade});
   d.Rectangle(0, 0, d.GuiW(), d.GuiH());
   d.Call(game::fn::draw_set_alpha, {1});
-  d.Call(game::fn::draw_set_colour, {kWhite});
+  d.Call(game::fn::draw_set_colour, {kScreenComposeWhite});
 }
 
 // Steps 6-7: the status message, else the frame-rate counter, at the size
@@ -129,8 +129,8 @@ void DrawFade(CInstance* self, Drawer& d) {
 void DrawStatus(CInstance* self, Drawer& d) {
   SValue* font = game::GlobalSlot(game::gv::font);
   if (Value_Kind(font) != VALUE_UNSET) d.CallValues(game::fn::draw_set_font, &font, 1);
-  d.Call(game::fn::draw_set_colour, {kWhite});
-  const double gw = Num(game::GlobalSlot(game::gv::gw)), gh = Num(game::GlobalSlot(game::gv::gh));
+  d.Call(game::fn::draw_set_colour, {kScreenComposeWhite});
+  const double gw = ScreenComposeNum(game::GlobalSlot(game::gv::gw)), gh = ScreenComposeNum(game::GlobalSlot(game::gv::gh));
   if (gw == 0 || gh == 0) return;  // no game size yet: nothing to scale by
   SValue* message = game::Slot(self, game::iv::message);
   const bool hasMessage = Value_Kind(message) == VALUE_STRING ? game::TextOf(message) != ""
@@ -145,7 +145,7 @@ void DrawStatus(CInstance* self, Drawer& d) {
     SValue* args[] = {vx.get(), vy.get(), text.get(), sep.get(), width.get(), vxs.get(), vys.get(), angle.get()};
     d.CallValues(game::fn::draw_text_ext_transformed, args, 8);
     d.Call(game::fn::draw_set_alpha, {1});
-  } else if (Truthy(game::Slot(self, game::iv::showfps))) {
+  } else if (ScreenComposeTruthy(game::Slot(self, game::iv::showfps))) {
     Value fps, fpsReal, shown, rounded, line;
     game::ReadBuiltin(self, game::bv::fps, ARRAY_INDEX_WHOLE, &fps);
     game::ReadBuiltin(self, game::bv::fps_real, ARRAY_INDEX_WHOLE, &fpsReal);
@@ -188,28 +188,28 @@ void DrawWipe(CInstance* self, Drawer& d) {
   SValue* transition = game::Slot(self, game::iv::transition);
   if (!WholePartPositive(transition) && !EqNum(transition, -1)) return;
   SValue* progress = game::Slot(self, game::iv::progress);
-  const bool covering = Truthy(transition);
+  const bool covering = ScreenComposeTruthy(transition);
   const double step = d.GuiW() / 40;
-  game::AssignReal(progress, Num(progress) + (covering ? step : -step));
+  game::AssignReal(progress, ScreenComposeNum(progress) + (covering ? step : -step));
 
   d.Call(game::fn::draw_set_colour, {kBlack});
-  const double box = Num(game::Slot(self, game::iv::box_size));
+  const double box = ScreenComposeNum(game::Slot(self, game::iv::box_size));
   SValue* counter = game::Slot(self, game::iv::i);
   game::AssignReal(counter, 0);
   const double bands = box > 0 ? std::ceil(d.GuiH() / box) : 0;
-  while (Below(Num(counter), bands)) {
-    const double i = Num(counter), top = box * i, bottom = box * i + box - 1;
+  while (Below(ScreenComposeNum(counter), bands)) {
+    const double i = ScreenComposeNum(counter), top = box * i, bottom = box * i + box - 1;
     if (covering) {
-      d.Rectangle(d.GuiW() - Num(progress) + box * i, top, d.GuiW(), bottom);
+      d.Rectangle(d.GuiW() - ScreenComposeNum(progress) + box * i, top, d.GuiW(), bottom);
     } else {
-      d.Rectangle(0, top, Num(progress) + box * i, bottom);
+      d.Rectangle(0, top, ScreenComposeNum(progress) + box * i, bottom);
     }
     game::AssignReal(counter, i + 1);
   }
-  d.Call(game::fn::draw_set_colour, {kWhite});
+  d.Call(game::fn::draw_set_colour, {kScreenComposeWhite});
 
-  if (Above(Num(progress), d.GuiW() + d.GuiH())) ChangeRoom(self, d, transition);
-  if (Below(Num(progress), -d.GuiH())) {
+  if (ScreenComposeAbove(ScreenComposeNum(progress), d.GuiW() + d.GuiH())) ChangeRoom(self, d, transition);
+  if (Below(ScreenComposeNum(progress), -d.GuiH())) {
     game::AssignReal(progress, 0);
     game::AssignReal(transition, 0);
   }

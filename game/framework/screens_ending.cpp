@@ -14,8 +14,8 @@ namespace iv = game::iv;
 
 namespace {
 
-constexpr double kFade = 0.015625;
-constexpr double kWhite = 16777215;
+constexpr double kScreensEndingFade = 0.015625;
+constexpr double kScreensEndingWhite = 16777215;
 
 double Frames(const Ctx& ctx, int32_t sprite) {
   return Num(Call(ctx, game::fn::sprite_get_number, {static_cast<double>(sprite)}));
@@ -79,12 +79,12 @@ void vdl_Object_obj_ending_Step_0(CInstance* self, CInstance* other) {
   const Ctx ctx{self, other};
   if (Truthy(Var(self, iv::phase))) {
     if (Above(Real(self, iv::alpha), 0)) {
-      Add(self, iv::alpha, -kFade);
+      Add(self, iv::alpha, -kScreensEndingFade);
     } else {
       LeaveScreen(self, other);
     }
   } else if (Less(Real(self, iv::alpha), 1)) {
-    Add(self, iv::alpha, kFade);
+    Add(self, iv::alpha, kScreensEndingFade);
   }
   VD_LINE(2);
   auto frames = [] { return Num(game::GlobalSlot(game::gv::frames)) / 4; };
@@ -125,7 +125,7 @@ void vdl_Object_obj_ending_Draw_0(CInstance* self, CInstance* other) {
   const double w = Builtin(self, game::bv::room_width), h = Builtin(self, game::bv::room_height);
   const double alpha = Real(self, iv::alpha);
   auto sprite = [&](double index, double frame, double x, double y, double xscale, double yscale) {
-    Call(ctx, game::fn::draw_sprite_ext, {index, frame, x, y, xscale, yscale, 0, kWhite, alpha});
+    Call(ctx, game::fn::draw_sprite_ext, {index, frame, x, y, xscale, yscale, 0, kScreensEndingWhite, alpha});
   };
   sprite(game::spr::spr_quennet, 0, w / 2 + 32, 160, 1.5, 1.5);
   sprite(game::spr::spr_pumbrel, 0, w / 2 - 32, 160, -1.5, 1.5);
@@ -139,7 +139,7 @@ void vdl_Object_obj_ending_Draw_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_ending_Draw_64(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_ending_Draw_64");
   const Ctx ctx{self, other};
-  TextState(ctx, kWhite, game::fnt::fnt_ending, 1, 1);
+  TextState(ctx, kScreensEndingWhite, game::fnt::fnt_ending, 1, 1);
   Call(ctx, game::fn::draw_set_alpha, {Real(self, iv::alpha)});
   VD_LINE(2);
   DrawText(ctx, GuiWidth(ctx) / 2, GuiHeight(ctx) / 4, Val("YOU ARE A"));
@@ -198,7 +198,7 @@ void vdl_Object_obj_credits_Alarm_0(CInstance* self, CInstance* other) {
   const double colour = Num(Element(self, iv::tcol, line));
   game::With(self, other, static_cast<int32_t>(Num(made)), [&] {
     SetValue(self, iv::text, text);
-    Set(self, iv::color, Equal(colour, 0) ? kWhite : colour);
+    Set(self, iv::color, Equal(colour, 0) ? kScreensEndingWhite : colour);
   });
   VD_LINE(4);
   SetAlarm(self, 0, 64);

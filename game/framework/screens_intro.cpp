@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kFade = 0.015625;  // 1/64 of opacity per step
 constexpr double kStay = 180;
-constexpr double kWhite = 16777215;
+constexpr double kScreensIntroWhite = 16777215;
 
 const char* const kDisclaimer =
     "- Disclaimer -\r\n\r\n"
@@ -92,7 +92,7 @@ void vdl_Object_obj_intro_Step_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_intro_Draw_64(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_intro_Draw_64");
   const Ctx ctx{self, other};
-  TextState(ctx, kWhite, game::fnt::fnt_small, 1, 1);
+  TextState(ctx, kScreensIntroWhite, game::fnt::fnt_small, 1, 1);
   Call(ctx, game::fn::draw_set_alpha, {Real(self, iv::alpha)});
   VD_LINE(2);
   const Val caption = Element(self, iv::text, static_cast<int32_t>(Real(self, iv::text_no)));
@@ -149,7 +149,7 @@ void vdl_Object_obj_titlescreen_Draw_64(CInstance* self, CInstance* other) {
   Call(ctx, game::fn::texture_set_interpolation, {1});
   Call(ctx, game::fn::draw_sprite_ext,
        {static_cast<double>(game::spr::spr_title), 0, 960, 540, Builtin(self, game::bv::image_xscale),
-        Builtin(self, game::bv::image_yscale), 0, kWhite, Real(self, iv::alpha)});
+        Builtin(self, game::bv::image_yscale), 0, kScreensIntroWhite, Real(self, iv::alpha)});
   Call(ctx, game::fn::texture_set_interpolation, {0});
 }
 
@@ -269,7 +269,7 @@ void vdl_Object_obj_firsttimesetup_Step_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_firsttimesetup_Draw_64(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_firsttimesetup_Draw_64");
   const Ctx ctx{self, other};
-  TextState(ctx, kWhite, game::fnt::fnt_small, 1, 1);
+  TextState(ctx, kScreensIntroWhite, game::fnt::fnt_small, 1, 1);
   const double slide = Real(self, iv::slide);
   const double middle = GuiHeight(ctx) / 2;
   VD_LINE(2);

@@ -16,7 +16,7 @@ namespace iv = game::iv;
 
 namespace {
 
-constexpr double kWhite = 16777215;
+constexpr double kScreensResultsWhite = 16777215;
 
 double HeroDistance(CInstance* self) {
   return std::hypot(Real(self, iv::xgo) - Builtin(self, game::bv::x), Real(self, iv::ygo) - Builtin(self, game::bv::y));
@@ -139,7 +139,7 @@ void vdl_Object_obj_results_Step_0(CInstance* self, CInstance* other) {
   if (Truthy(Fn(ctx, game::fn::surface_exists, {app})))
     Fn(ctx, game::fn::draw_surface_stretched, {app, Val(0.0), Val(0.0), Val(GuiWidth(ctx)), Val(GuiHeight(ctx))});
   Call(ctx, game::fn::draw_set_blend_mode, {3});
-  const double right = Num(Call(ctx, game::fn::merge_color, {kWhite, 0, Real(self, iv::alpha)}));
+  const double right = Num(Call(ctx, game::fn::merge_color, {kScreensResultsWhite, 0, Real(self, iv::alpha)}));
   Call(ctx, game::fn::draw_rectangle_colour, {0, 0, GuiWidth(ctx), GuiHeight(ctx), 0, right, right, 0, 0});
   Call(ctx, game::fn::draw_set_blend_mode, {0});
   Fn(ctx, game::fn::surface_reset_target, {});
@@ -172,14 +172,14 @@ void vdl_Object_obj_results_Draw_64(CInstance* self, CInstance* other) {
   DrawText(ctx, Real(self, iv::slide3), 600, Val("Score: " + ex_input::Text(ctx, score)));
   VD_LINE(7);
   const double star = game::spr::spr_results_star, slide4 = Real(self, iv::slide4);
-  Call(ctx, game::fn::draw_sprite_ext, {star, 0, slide4, 760, 6, 6, 0, kWhite, 1});
-  Call(ctx, game::fn::draw_sprite_ext, {star, 0, slide4 + 224, 760, 6, 6, 0, kWhite, 1});
+  Call(ctx, game::fn::draw_sprite_ext, {star, 0, slide4, 760, 6, 6, 0, kScreensResultsWhite, 1});
+  Call(ctx, game::fn::draw_sprite_ext, {star, 0, slide4 + 224, 760, 6, 6, 0, kScreensResultsWhite, 1});
   VD_LINE(9);
   const int32_t hero = game::obj::obj_player;
   const double scale = Real(self, iv::scale);
   Call(ctx, game::fn::draw_sprite_ext,
        {BuiltinOf(hero, game::bv::sprite_index), BuiltinOf(hero, game::bv::image_index), Builtin(self, game::bv::x),
-        Builtin(self, game::bv::y), scale * BuiltinOf(hero, game::bv::image_xscale), scale, 0, kWhite, 1});
+        Builtin(self, game::bv::y), scale * BuiltinOf(hero, game::bv::image_xscale), scale, 0, kScreensResultsWhite, 1});
 }
 
 // The snapshot surface goes with the room.

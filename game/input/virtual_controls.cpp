@@ -24,7 +24,7 @@ namespace iv = game::iv;
 
 namespace {
 
-constexpr int32_t kJoystick = game::obj::obj_ex_input_joystick;
+constexpr int32_t kVirtualControlsJoystick = game::obj::obj_ex_input_joystick;
 constexpr int32_t kButton = game::obj::obj_ex_input_button;
 
 void Set(CInstance* self, int32_t slot, const SValue* value) { Assign(game::Slot(self, slot), value); }
@@ -32,7 +32,7 @@ template <typename N, std::enable_if_t<std::is_arithmetic_v<N>, int> = 0>
 void Set(CInstance* self, int32_t slot, N number) {
   Set(self, slot, Val(static_cast<double>(number)).get());
 }
-double Get(CInstance* self, int32_t slot) { return Num(game::Slot(self, slot)); }
+double VirtualControlsGet(CInstance* self, int32_t slot) { return Num(game::Slot(self, slot)); }
 
 // Whether the point lies in the rectangle given by its far corners, all
 // four edges included.
@@ -153,7 +153,7 @@ void vdl_Object_obj_ex_input_joystick_Step_0(CInstance* self, CInstance* other) 
   if (Truthy(Fn(ctx, fn::window_get_fullscreen, {}))) {
     Val mobile(0.0);
     vdl_Script_ex_input_os_is_mobile(self, other, mobile.get(), 0, nullptr);
-    const double scale = Get(self, iv::_display_scale);
+    const double scale = VirtualControlsGet(self, iv::_display_scale);
     if (Truthy(mobile)) {
       mx = Num(Fn(ctx, fn::device_mouse_raw_x, {Val(0.0)})) * scale;
       my = Num(Fn(ctx, fn::device_mouse_raw_y, {Val(0.0)})) * scale;
@@ -167,13 +167,13 @@ void vdl_Object_obj_ex_input_joystick_Step_0(CInstance* self, CInstance* other) 
   }
   const Val left(1.0);
   if (Truthy(Fn(ctx, fn::mouse_check_button_pressed, {left})) &&
-      InRectangle(mx, my, Get(self, iv::_region_x), Get(self, iv::_region_y), Get(self, iv::_region_width),
-                  Get(self, iv::_region_height))) {
+      InRectangle(mx, my, VirtualControlsGet(self, iv::_region_x), VirtualControlsGet(self, iv::_region_y), VirtualControlsGet(self, iv::_region_width),
+                  VirtualControlsGet(self, iv::_region_height))) {
     Set(self, iv::_xstart, mx);
     Set(self, iv::_ystart, my);
     Set(self, iv::_is_pressed, 1);
   }
-  const double xs = Get(self, iv::_xstart), ys = Get(self, iv::_ystart);
+  const double xs = VirtualControlsGet(self, iv::_xstart), ys = VirtualControlsGet(self, iv::_ystart);
   if (EqNum(game::Slot(self, iv::_is_pressed), 1)) {
     const Val angle = Fn(ctx, fn::arctan2, {Val(my - ys), Val(mx - xs + 0.000001)});
     Set(self, iv::_direction, Fn(ctx, fn::radtodeg, {angle}));
@@ -185,7 +185,7 @@ void vdl_Object_obj_ex_input_joystick_Step_0(CInstance* self, CInstance* other) 
     Set(self, iv::_distance, -1);
   }
   Set(self, iv::_rel_distance, -1);
-  if (std::fabs(Get(self, iv::_distance)) > 15 + g_MathEpsilon) {
+  if (std::fabs(VirtualControlsGet(self, iv::_distance)) > 15 + g_MathEpsilon) {
     Set(self, iv::_rel_distance, Direct_PointDirection(static_cast<float>(xs), static_cast<float>(ys),
                                                        static_cast<float>(mx), static_cast<float>(my)));
   }
@@ -201,11 +201,11 @@ void vdl_Object_obj_ex_input_joystick_Draw_64(CInstance* self, CInstance* other)
   if (!TouchMode(ctx) || EqNum(game::Slot(self, iv::_visible), 0) || !EqNum(game::Slot(self, iv::_is_pressed), 1))
     return;
   SetAlpha(ctx, game::Slot(self, iv::_alpha));
-  const double xs = Get(self, iv::_xstart), ys = Get(self, iv::_ystart);
+  const double xs = VirtualControlsGet(self, iv::_xstart), ys = VirtualControlsGet(self, iv::_ystart);
   DrawSprite(ctx, game::Slot(self, iv::_sprite_bottom), 0, xs, ys);
-  if (Get(self, iv::_distance) > Get(self, iv::_width) + g_MathEpsilon) Set(self, iv::_distance, game::Slot(self, iv::_width));
-  const double a = Get(self, iv::_direction) * 3.14159265358979 / 180;
-  const double d = Get(self, iv::_distance);
+  if (VirtualControlsGet(self, iv::_distance) > VirtualControlsGet(self, iv::_width) + g_MathEpsilon) Set(self, iv::_distance, game::Slot(self, iv::_width));
+  const double a = VirtualControlsGet(self, iv::_direction) * 3.14159265358979 / 180;
+  const double d = VirtualControlsGet(self, iv::_distance);
   DrawSprite(ctx, game::Slot(self, iv::_sprite_top), 0, xs + std::cos(a) * d, ys + std::sin(a) * d);
   SetAlpha(ctx, Val(1.0));
 }
@@ -230,7 +230,7 @@ void vdl_Object_obj_ex_input_button_Draw_64(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_ex_input_button_Draw_64");
   const Ctx ctx{self, other};
   SetAlpha(ctx, game::Slot(self, iv::_alpha));
-  DrawSprite(ctx, game::Slot(self, iv::_sprite), self->image_index, Get(self, iv::_x), Get(self, iv::_y));
+  DrawSprite(ctx, game::Slot(self, iv::_sprite), self->image_index, VirtualControlsGet(self, iv::_x), VirtualControlsGet(self, iv::_y));
   SetAlpha(ctx, Val(1.0));
 }
 
@@ -293,7 +293,7 @@ SValue* vdl_Script_ex_input_virtual_joystick_create(CInstance* self, CInstance* 
                                                     SValue** args) {
   VD_FRAME("vdl_Script_ex_input_virtual_joystick_create");
   const Ctx ctx{self, other};
-  const int32_t id = Direct_InstanceCreate(0, 0, kJoystick);
+  const int32_t id = Direct_InstanceCreate(0, 0, kVirtualControlsJoystick);
   bool complete = false;
   ForEach(ctx, Val(id), [&](const Ctx& c) {
     Set(c.self, iv::_sprite_top, Arg(argc, args, 4));

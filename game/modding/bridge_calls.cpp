@@ -518,7 +518,7 @@ std::string BuiltinText(CInstance* self, int32_t position) {
   return out;
 }
 
-double BuiltinReal(CInstance* self, int32_t position) {
+double BridgeCallsBuiltinReal(CInstance* self, int32_t position) {
   SValue v = MakeReal(0);
   Variable_GetValue(self, game::BuiltinId(position), ARRAY_INDEX_WHOLE, &v);
   const double n = Value_ToReal(&v);
@@ -548,7 +548,7 @@ SValue* vdl_Script_lua_add_file(CInstance* self, CInstance* other, SValue* resul
   Value_Free(&drive);
   const char* pathText = Value_Kind(args[1]) == VALUE_STRING ? Value_GetText(args[1]) : nullptr;
   SetModFolder("");
-  if (noDrive && pathText != nullptr && BuiltinReal(self, game::bv::os_type) == 0) {
+  if (noDrive && pathText != nullptr && BridgeCallsBuiltinReal(self, game::bv::os_type) == 0) {
     // The save area, then the game's folder; never the root of the drive.
     for (int32_t position : {game::bv::game_save_id, game::bv::working_directory}) {
       std::string folder = BuiltinText(self, position);

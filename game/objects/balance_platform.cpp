@@ -15,7 +15,7 @@ using namespace game::ob;
 
 namespace {
 
-constexpr int32_t hero = obj::obj_player;
+constexpr int32_t balancePlatformHero = obj::obj_player;
 
 constexpr double kLink = 16;           // length of one chain link
 constexpr double kPlatformRise = 18;   // the platform's top above the chain's end
@@ -195,7 +195,7 @@ void vdl_Object_obj_balanceplat_Step_2(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_balanceplat_Step_2");
   VD_LINE(1);
   const SBoundingBox b = Box(self);
-  const bool on = Hits(self, other, b.left, b.top - 5, b.right, b.top + 4, hero, Mode::Box) &&
+  const bool on = Hits(self, other, b.left, b.top - 5, b.right, b.top + 4, balancePlatformHero, Mode::Box) &&
                   Ge(HeroGet(bv::vspeed), 0) && Lt(HeroGet(bv::y), self->y - 11) && Lt(HeroVar(iv::state), 2);
   if (!on) {
     SetVar(self, iv::passenger, 0);
@@ -212,15 +212,15 @@ void vdl_Object_obj_balanceplat_Step_2(CInstance* self, CInstance* other) {
   VD_LINE(3);
   SetVar(self, iv::passenger, 1);
   VD_LINE(4);
-  SetTargetBuiltin(hero, bv::y, b.top - 15);
+  SetTargetBuiltin(balancePlatformHero, bv::y, b.top - 15);
   VD_LINE(5);
   // Carried sideways unless a solid touches the hero on that side; the
   // floor under his feet and a ceiling at his head do not count.
   const double left = HeroGet(bv::bbox_left), right = HeroGet(bv::bbox_right);
   const double top = HeroGet(bv::bbox_top), bottom = HeroGet(bv::bbox_bottom);
   if (Gt(self->hspeed, 0) && !Hits(self, other, right, top + 4, right + 1, bottom - 1, obj::obj_solid, Mode::Box, true))
-    SetTargetBuiltin(hero, bv::x, HeroGet(bv::x) + self->hspeed);
+    SetTargetBuiltin(balancePlatformHero, bv::x, HeroGet(bv::x) + self->hspeed);
   else if (Lt(self->x - self->xprevious, 0) &&
            !Hits(self, other, left - 1, top + 4, left, bottom - 1, obj::obj_solid, Mode::Box, true))
-    SetTargetBuiltin(hero, bv::x, HeroGet(bv::x) + self->hspeed);
+    SetTargetBuiltin(balancePlatformHero, bv::x, HeroGet(bv::x) + self->hspeed);
 }

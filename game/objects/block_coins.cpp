@@ -16,7 +16,7 @@ constexpr int32_t kLooseBlink = 480;  // it blinks from here
 constexpr int32_t kLooseGone = 600;   // and is gone here
 constexpr int32_t kCreatorGap = 16;
 
-void SetY(CInstance* self, double y) { self->SetPosition(self->x, static_cast<float>(y)); }
+void BlockCoinsSetY(CInstance* self, double y) { self->SetPosition(self->x, static_cast<float>(y)); }
 
 // A spark puff at a random place over the 16-pixel cell at (x, y).
 void Sparkles(CInstance* self, CInstance* other, int count) {
@@ -44,7 +44,7 @@ void LooseVerticalStep(CInstance* self, CInstance* other) {
     const double found =
         Probe(self, other, b.left, b.bottom, b.right, b.bottom + self->vspeed, obj::obj_semisolid, Mode::Box);
     CInstance* platform = Found(found) ? Instance_FindById(static_cast<int32_t>(found)) : nullptr;
-    if (platform != nullptr && Lt(b.bottom, platform->yprevious + 5.0)) SetY(self, Box(platform).top - 16.0);
+    if (platform != nullptr && Lt(b.bottom, platform->yprevious + 5.0)) BlockCoinsSetY(self, Box(platform).top - 16.0);
     VD_LINE(2);
     if (!swimming && Gt(self->vspeed, 4))
       self->SetVSpeed(4);
@@ -57,7 +57,7 @@ void LooseVerticalStep(CInstance* self, CInstance* other) {
     if (Hits(self, other, b.left, b.bottom, b.right, b.bottom + 4, obj::obj_slopeparent, Mode::Precise) &&
         !Hits(self, other, b.left, b.bottom - 4, b.right, b.bottom - 4, obj::obj_slopeparent, Mode::Precise) &&
         Eq(self->vspeed, 0))
-      SetY(self, self->y + 4.0);
+      BlockCoinsSetY(self, self->y + 4.0);
   }
   VD_LINE(4);
   {
@@ -67,7 +67,7 @@ void LooseVerticalStep(CInstance* self, CInstance* other) {
       for (SBoundingBox c = Box(self);
            Hits(self, other, c.left, c.bottom - 4, c.right, c.bottom, obj::obj_slopeparent, Mode::Precise);
            c = Box(self))
-        SetY(self, self->y - 1.0);
+        BlockCoinsSetY(self, self->y - 1.0);
     }
   }
   VD_LINE(5);
@@ -95,7 +95,7 @@ void LooseVerticalStep(CInstance* self, CInstance* other) {
              Mode::Precise)) {
       for (SBoundingBox c = Box(self);
            Hits(self, other, c.left + 1, c.top, c.right - 1, c.top, obj::obj_solid, Mode::Precise); c = Box(self))
-        SetY(self, self->y + 1.0);
+        BlockCoinsSetY(self, self->y + 1.0);
       self->SetVSpeed(0);
     }
   }

@@ -13,7 +13,7 @@ namespace {
 constexpr double kBrickPoints = 50;
 constexpr double kFlipTurns = 8;  // turns after the first before it may settle
 
-void Inherited(CInstance* self, CInstance* other) { fx::CallReal(self, other, fn::event_inherited, {}); }
+void BricksInherited(CInstance* self, CInstance* other) { fx::CallReal(self, other, fn::event_inherited, {}); }
 
 // "brick" or "brick2", one at random.
 void BreakSound(CInstance* self, CInstance* other) {
@@ -31,7 +31,7 @@ void BreakSound(CInstance* self, CInstance* other) {
 void vdl_Object_obj_brick_Create_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_brick_Create_0");
   VD_LINE(1);
-  Inherited(self, other);
+  BricksInherited(self, other);
   self->image_speed = 0;
 }
 
@@ -74,7 +74,7 @@ void vdl_Object_obj_flipblock_Create_0(CInstance* self, CInstance* other) {
   self->image_speed = 0;
   self->image_index = 0;
   VD_LINE(2);
-  Inherited(self, other);
+  BricksInherited(self, other);
   VD_LINE(3);
   SetVar(self, iv::bumpsprite, spr::spr_flipblock_flip);
 }

@@ -13,15 +13,15 @@ using namespace game::ob;
 
 namespace {
 
-void SetBuiltin(CInstance* self, int32_t position, double number) {
+void CeilingBeetleSetBuiltin(CInstance* self, int32_t position, double number) {
   WriteBuiltin(self, position, ARRAY_INDEX_WHOLE, number);
 }
 
 // Backs off four steps' worth of its walk and turns.
-void Turn(CInstance* self) {
+void CeilingBeetleTurn(CInstance* self) {
   self->SetPosition(static_cast<float>(self->x - self->hspeed * 4), self->y);
   self->SetHSpeed(-self->hspeed);
-  SetBuiltin(self, bv::image_xscale, -self->image_xscale);
+  CeilingBeetleSetBuiltin(self, bv::image_xscale, -self->image_xscale);
 }
 
 }  // namespace
@@ -29,8 +29,8 @@ void Turn(CInstance* self) {
 void vdl_Object_obj_drumblybeetle_ceiling_Create_0(CInstance* self, CInstance*) {
   VD_FRAME("vdl_Object_obj_drumblybeetle_ceiling_Create_0");
   VD_LINE(1);
-  SetBuiltin(self, bv::image_xscale, -1);
-  SetBuiltin(self, bv::image_yscale, -1);
+  CeilingBeetleSetBuiltin(self, bv::image_xscale, -1);
+  CeilingBeetleSetBuiltin(self, bv::image_yscale, -1);
   self->SetHSpeed(-0.5f);
   self->image_speed = 0.25f;
 }
@@ -58,11 +58,11 @@ void vdl_Object_obj_drumblybeetle_ceiling_Step_0(CInstance* self, CInstance* oth
 void vdl_Object_obj_drumblybeetle_ceiling_Collision_276(CInstance* self, CInstance*) {
   VD_FRAME("vdl_Object_obj_drumblybeetle_ceiling_Collision_276");
   VD_LINE(1);
-  Turn(self);
+  CeilingBeetleTurn(self);
 }
 
 void vdl_Object_obj_drumblybeetle_ceiling_Collision_50(CInstance* self, CInstance*) {
   VD_FRAME("vdl_Object_obj_drumblybeetle_ceiling_Collision_50");
   VD_LINE(1);
-  Turn(self);
+  CeilingBeetleTurn(self);
 }

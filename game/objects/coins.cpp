@@ -16,7 +16,7 @@ constexpr double kNear = 16;  // the pull starts this close to the coin's box
 constexpr double kPullStart = 2;
 constexpr double kPullGain = 0.125;
 
-void Inherited(CInstance* self, CInstance* other) { fx::CallReal(self, other, fn::event_inherited, {}); }
+void CoinsInherited(CInstance* self, CInstance* other) { fx::CallReal(self, other, fn::event_inherited, {}); }
 
 bool TouchesHero(CInstance* self, CInstance* other, double grow = 0) {
   const SBoundingBox b = Box(self);
@@ -29,7 +29,7 @@ void Collect(CInstance* self, CInstance* other) {
   DestroySelf(self, other);
 }
 
-void Sparkles(CInstance* self, CInstance* other) {
+void CoinsSparkles(CInstance* self, CInstance* other) {
   for (int k = 0; k < 8; ++k) {
     const double px = self->x + Direct_RandomRange(-4, 20);
     const double py = self->y + Direct_RandomRange(-4, 20);
@@ -107,7 +107,7 @@ void vdl_Object_obj_coin_Collision_70(CInstance* self, CInstance* other) {
 void vdl_Object_obj_coin_hidden_Create_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_coin_hidden_Create_0");
   VD_LINE(1);
-  Inherited(self, other);
+  CoinsInherited(self, other);
   self->SetSpriteIndex(spr::spr_coin);
 }
 
@@ -115,19 +115,19 @@ void vdl_Object_obj_coin_hidden_Create_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_coin_hidden_Step_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_coin_hidden_Step_0");
   VD_LINE(1);
-  if (self->visible != 0) Inherited(self, other);
+  if (self->visible != 0) CoinsInherited(self, other);
 }
 
 void vdl_Object_obj_coin_hidden_Collision_261(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_coin_hidden_Collision_261");
   VD_LINE(1);
-  if (self->visible != 0) Inherited(self, other);
+  if (self->visible != 0) CoinsInherited(self, other);
 }
 
 void vdl_Object_obj_coin_hidden_Collision_70(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_coin_hidden_Collision_70");
   VD_LINE(1);
-  if (self->visible != 0) Inherited(self, other);
+  if (self->visible != 0) CoinsInherited(self, other);
 }
 
 // Shown or hidden again (the togglet's start and end).
@@ -147,7 +147,7 @@ void vdl_Object_obj_coinstack_Step_0(CInstance* self, CInstance* other) {
   if (!TouchesHero(self, other)) return;
   CreateExt(self, other, self->x, self->y, obj::obj_coincreator);
   VD_LINE(2);
-  Sparkles(self, other);
+  CoinsSparkles(self, other);
   VD_LINE(3);
   fx::ScriptReal(code::ring_effect, self, other, {self->x + 8.0, self->y + 8.0, 1, 0.0625});
   VD_LINE(4);

@@ -73,7 +73,7 @@ bool GoToOtherRoom(CInstance* self, CInstance* other) {
 
 // The entry test and the start of the passage, shared by the door and the
 // switch door (which also has to be shown).
-void Enter(CInstance* self, CInstance* other, bool needs_visible) {
+void DoorsEnter(CInstance* self, CInstance* other, bool needs_visible) {
   if (!gd::Pressed(self, other, "up")) return;
   if (!Exists(self, other, obj::obj_player)) return;
   const SBoundingBox b = Box(self);
@@ -117,7 +117,7 @@ void vdl_Object_obj_door_Create_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_door_Step_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_door_Step_0");
   VD_LINE(1);
-  Enter(self, other, false);
+  DoorsEnter(self, other, false);
 }
 
 // The rider's passage: the hero stays itself and is moved, or stays until
@@ -254,5 +254,5 @@ void vdl_Object_obj_door_p_Create_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_door_p_Step_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_door_p_Step_0");
   VD_LINE(1);
-  Enter(self, other, true);
+  DoorsEnter(self, other, true);
 }

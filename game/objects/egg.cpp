@@ -11,15 +11,15 @@ using namespace game::ob;
 
 namespace {
 
-constexpr double kWhite = 16777215;
+constexpr double kEggWhite = 16777215;
 constexpr int kStage = 16;
 
-void Inherited(CInstance* self, CInstance* other) { fx::CallReal(self, other, fn::event_inherited, {}); }
+void EggInherited(CInstance* self, CInstance* other) { fx::CallReal(self, other, fn::event_inherited, {}); }
 
 void DrawBelow(CInstance* self, CInstance* other) {
   fx::CallReal(self, other, fn::draw_sprite_ext,
                {Num(self->sprite_index), Num(self->image_index), Num(self->x), Num(self->y + 1), Num(1), Num(1),
-                Num(0), Num(kWhite), Num(1)});
+                Num(0), Num(kEggWhite), Num(1)});
 }
 
 // The shards of the burst: frame and direction, all at 6 pixels a step.
@@ -41,14 +41,14 @@ void vdl_Object_obj_egg_Create_0(CInstance* self, CInstance* other) {
   self->gravity = 0.25f;
   SetVar(self, iv::ready, 0);
   VD_LINE(3);
-  Inherited(self, other);
+  EggInherited(self, other);
 }
 
 // The countdown starts at the top of the rise, or at a ceiling.
 void vdl_Object_obj_egg_Step_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_egg_Step_0");
   VD_LINE(1);
-  Inherited(self, other);
+  EggInherited(self, other);
   if (Gone(self)) return;
   VD_LINE(2);
   if (!Truthy(self, iv::ready) && Eq(self->vspeed, 0)) {

@@ -20,7 +20,7 @@ constexpr double kGrey = 8421504;  // red, green and blue 128
 
 // A puff of the default smoke at (x, y), made by instance_create or
 // instance_create_ext, with its image speed.
-void Puff(CInstance* self, CInstance* other, double x, double y, bool ext) {
+void EnemyRemainsPuff(CInstance* self, CInstance* other, double x, double y, bool ext) {
   CInstance* puff = nullptr;
   if (ext) {
     puff = Instance_FindById(Real_TruncToInt32(CreateExt(self, other, x, y, obj::obj_smoke)));
@@ -73,7 +73,7 @@ void vdl_Object_obj_enemystomped_Other_7(CInstance* self, CInstance* other) {
 void vdl_Object_obj_enemystomped_Alarm_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_enemystomped_Alarm_0");
   VD_LINE(1);
-  Puff(self, other, self->x, self->y + 8, true);
+  EnemyRemainsPuff(self, other, self->x, self->y + 8, true);
   VD_LINE(2);
   DestroySelf(self, other);
 }
@@ -107,7 +107,7 @@ void vdl_Object_obj_enemyfly_Step_0(CInstance* self, CInstance* other) {
   VD_LINE(3);
   if (Truthy(self, iv::burn)) {
     WriteBuiltin(self, bv::image_blend, ARRAY_INDEX_WHOLE, kGrey);
-    if (Eq(std::fmod(fx::GlobalReal(gv::frames), 4.0), 0)) Puff(self, other, self->x, self->y, false);
+    if (Eq(std::fmod(fx::GlobalReal(gv::frames), 4.0), 0)) EnemyRemainsPuff(self, other, self->x, self->y, false);
   }
   VD_LINE(4);
   if (BelowRoom(self)) DestroySelf(self, other);
@@ -120,7 +120,7 @@ void vdl_Object_obj_enemyfly_Collision_49(CInstance* self, CInstance* other) {
   if (!Truthy(self, iv::ready) || !Gt(self->vspeed, 0) || Gone(self)) return;
   DestroySelf(self, other);
   VD_LINE(2);
-  Puff(self, other, self->x, self->y, false);
+  EnemyRemainsPuff(self, other, self->x, self->y, false);
 }
 
 // ---- obj_shell_fly

@@ -96,7 +96,7 @@ void PlatformCreate(CInstance* self, CInstance* other) {
   }
 }
 
-constexpr int32_t hero = obj::obj_player;
+constexpr int32_t expandingPlatformsHero = obj::obj_player;
 
 }  // namespace
 
@@ -168,13 +168,13 @@ void vdl_Object_obj_expandplatblock_Step_0(CInstance* self, CInstance* other) {
   const double h = self->hspeed;
   bool shove = false;
   if (Lt(h, 0)) {
-    shove = Hits(self, other, b.left - 2 - h, b.top + 1, b.left - 2, b.bottom, hero, Mode::Box);
+    shove = Hits(self, other, b.left - 2 - h, b.top + 1, b.left - 2, b.bottom, expandingPlatformsHero, Mode::Box);
   } else if (Gt(h, 0)) {
-    shove = Hits(self, other, b.right + 2, b.top + 1, b.right + 2 + h, b.bottom, hero, Mode::Box);
+    shove = Hits(self, other, b.right + 2, b.top + 1, b.right + 2 + h, b.bottom, expandingPlatformsHero, Mode::Box);
   }
   if (!shove) return;
   VD_LINE(2);
-  SetTargetBuiltin(hero, bv::x, HeroGet(bv::x) + h);
+  SetTargetBuiltin(expandingPlatformsHero, bv::x, HeroGet(bv::x) + h);
 }
 
 // After the move: a hero standing on the block is put on its top; on a
@@ -184,12 +184,12 @@ void vdl_Object_obj_expandplatblock_Step_2(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_expandplatblock_Step_2");
   VD_LINE(1);
   const SBoundingBox b = Box(self);
-  if (!Hits(self, other, b.left, b.top - 5, b.right, b.top + 4, hero, Mode::Box)) return;
+  if (!Hits(self, other, b.left, b.top - 5, b.right, b.top + 4, expandingPlatformsHero, Mode::Box)) return;
   if (!Lt(HeroVar(iv::state), 2)) return;
   VD_LINE(2);
   if (!Eq(self->vspeed, 0) && Hits(self, other, HeroGet(bv::bbox_left), b.top - 5, HeroGet(bv::bbox_right),
                                    b.top + 1, obj::obj_semisolid, Mode::Box, true))
     return;
   VD_LINE(3);
-  SetTargetBuiltin(hero, bv::y, std::ceil(b.top - 15));
+  SetTargetBuiltin(expandingPlatformsHero, bv::y, std::ceil(b.top - 15));
 }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979;
 
-CInstance* Platform(CInstance* hub, int32_t i) {
+CInstance* FerrisPlatform(CInstance* hub, int32_t i) {
   Value held;
   if (!Value_GetIndexed(held.get(), Slot(hub, iv::platform), i)) return nullptr;
   const double id = held.Real();
@@ -31,7 +31,7 @@ void MakePlatforms(CInstance* self, CInstance* other, int32_t count) {
     const double made = CreateExt(self, other, self->x, self->y, obj::obj_ferrisplat);
     SValue id = Num(made);
     Value_AssignIndexed(Slot(self, iv::platform), &id, i);
-    if (CInstance* p = Platform(self, i)) SetVar(p, iv::platform, made);
+    if (CInstance* p = FerrisPlatform(self, i)) SetVar(p, iv::platform, made);
   }
   SetVar(self, iv::active, 1);
 }
@@ -45,7 +45,7 @@ void Turn(CInstance* self, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
       SetVar(self, iv::i, i);
       const double theta = (angle + i * 360.0 / count) * kPi / 180;
-      CInstance* p = Platform(self, i);
+      CInstance* p = FerrisPlatform(self, i);
       if (p == nullptr) continue;
       p->SetPosition(static_cast<float>(self->x + size * Direct_Cos(theta)), p->y);
       p->SetPosition(p->x, static_cast<float>(self->y - 8 - size * std::sin(theta)));

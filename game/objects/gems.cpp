@@ -14,11 +14,11 @@ using namespace game::ob;
 
 namespace {
 
-constexpr double kWhite = 16777215;
+constexpr double kGemsWhite = 16777215;
 constexpr double kRayTurn = 0.703125;  // degrees a step
 constexpr double kNoSurface = -1;
 
-bool TouchesHero(CInstance* self, CInstance* other) {
+bool GemsTouchesHero(CInstance* self, CInstance* other) {
   const SBoundingBox b = Box(self);
   return Hits(self, other, b.left, b.top, b.right, b.bottom, obj::obj_player, Mode::Box);
 }
@@ -49,7 +49,7 @@ void Sparks(CInstance* self, CInstance* other, int count, double from, double to
 // The rays about (cx, cy) through the gem's surface, then the gem.
 void DrawGem(CInstance* self, CInstance* other, double cx, double cy) {
   const double angle = fx::GlobalReal(gv::frames) * kRayTurn;
-  fx::ScriptReal(code::draw_starburst, self, other, {cx, cy, 6, 128, angle, kWhite, 0.5, 1});
+  fx::ScriptReal(code::draw_starburst, self, other, {cx, cy, 6, 128, angle, kGemsWhite, 0.5, 1});
   fx::CallReal(self, other, fn::draw_self, {});
 }
 
@@ -63,7 +63,7 @@ void FreeSurface(CInstance* self, CInstance* other) {
 
 // Stops the music playing now; there is none to stop before any has
 // played.
-void StopMusic(CInstance* self, CInstance* other) {
+void GemsStopMusic(CInstance* self, CInstance* other) {
   Value which("playing"), playing, result;
   CallScript(code::music, self, other, playing.get(), {which.get()});
   if (!fx::IsNumber(*playing.get())) return;
@@ -88,7 +88,7 @@ void vdl_Object_obj_jadegem_Step_0(CInstance* self, CInstance* other) {
   VD_LINE(1);
   self->image_index = static_cast<float>(fx::GlobalReal(gv::frames) / 4);
   VD_LINE(2);
-  if (!TouchesHero(self, other)) return;
+  if (!GemsTouchesHero(self, other)) return;
   CreateExt(self, other, self->x, self->y, obj::obj_blockjadegem);
   DestroySelf(self, other);
 }
@@ -133,7 +133,7 @@ void vdl_Object_obj_grandgem_Step_0(CInstance* self, CInstance* other) {
   VD_LINE(1);
   self->image_index = static_cast<float>(fx::GlobalReal(gv::frames) / 4);
   VD_LINE(2);
-  if (!TouchesHero(self, other)) return;
+  if (!GemsTouchesHero(self, other)) return;
   const double gem = CreateExt(self, other, self->x, self->y, obj::obj_blockgrandgem);
   const SValue surface = *Slot(self, iv::starburst_surf);
   CInstance* s = self;
@@ -171,7 +171,7 @@ void vdl_Object_obj_grandgem_Other_5(CInstance* self, CInstance* other) {
 void vdl_Object_obj_blockgrandgem_Create_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_blockgrandgem_Create_0");
   VD_LINE(1);
-  StopMusic(self, other);
+  GemsStopMusic(self, other);
   VD_LINE(2);
   gd::PlaySound(self, other, "starget");
   VD_LINE(3);

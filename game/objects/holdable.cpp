@@ -16,7 +16,7 @@ using namespace game::ob;
 
 namespace {
 
-void SetBuiltin(CInstance* self, int32_t position, double number) {
+void HoldableSetBuiltin(CInstance* self, int32_t position, double number) {
   WriteBuiltin(self, position, ARRAY_INDEX_WHOLE, number);
 }
 
@@ -44,7 +44,7 @@ double Round(CInstance* self, CInstance* other, double value) {
 // form draws it.
 void FollowForm(CInstance* self, int32_t form) {
   self->SetPosition(static_cast<float>(TargetBuiltin(form, bv::x)), static_cast<float>(TargetBuiltin(form, bv::y)));
-  SetBuiltin(self, bv::visible, 0);
+  HoldableSetBuiltin(self, bv::visible, 0);
   SetTargetVar(form, iv::holding, 1);
   SetTargetVar(form, iv::myitem, self->sprite_index);
   SetTargetVar(form, iv::myframe, BuiltinReal(self, bv::image_index));
@@ -74,7 +74,7 @@ void StuckInWall(CInstance* self, CInstance* other) {
     return;
   }
   if (!Truthy(self, iv::inwall) && !Eq(self->vspeed, 0)) {
-    SetBuiltin(self, bv::speed, 0);
+    HoldableSetBuiltin(self, bv::speed, 0);
     self->gravity = 0;
     SetVar(self, iv::inwall, 1);
   } else if (Truthy(self, iv::inwall)) {
@@ -94,7 +94,7 @@ void PickUp(CInstance* self, CInstance* other) {
     return;
   SetTargetVar(obj::obj_player, iv::holding, 1);
   SetVar(self, iv::held, 1);
-  SetBuiltin(self, bv::speed, 0);
+  HoldableSetBuiltin(self, bv::speed, 0);
   self->gravity = 0;
 }
 
@@ -173,7 +173,7 @@ void vdl_Object_obj_holdparent_Step_0(CInstance* self, CInstance* other) {
     PickUp(self, other);
   }
   VD_LINE(7);
-  SetBuiltin(self, bv::depth, -2);
+  HoldableSetBuiltin(self, bv::depth, -2);
   // Where the vertical carrying offset starts at the next pick-up.
   VD_LINE(8);
   const double v = self->vspeed;
@@ -226,7 +226,7 @@ void vdl_Object_obj_holdparent_Step_2(CInstance* self, CInstance* other) {
       SetVar(self, iv::swimming, 0);
       SetVar(self, iv::dir, HeroGet(bv::image_xscale));
     }
-    SetBuiltin(self, bv::visible, 1);
+    HoldableSetBuiltin(self, bv::visible, 1);
   } else if (Exists(self, other, obj::obj_player_warp)) {
     VD_LINE(7);
     FollowForm(self, obj::obj_player_warp);
@@ -239,10 +239,10 @@ void vdl_Object_obj_holdparent_Step_2(CInstance* self, CInstance* other) {
     VD_LINE(9);
     SetVar(self, iv::held, 0);
     SetVar(self, iv::delay, 8);
-    SetBuiltin(self, bv::visible, 1);
+    HoldableSetBuiltin(self, bv::visible, 1);
   }
   VD_LINE(10);
-  SetBuiltin(self, bv::depth, -6);
+  HoldableSetBuiltin(self, bv::depth, -6);
 }
 
 // A held item that goes away clears its carrier's hold.

@@ -15,7 +15,7 @@ using namespace game::ob;
 
 namespace {
 
-constexpr int32_t hero = obj::obj_player;
+constexpr int32_t liftsHero = obj::obj_player;
 
 constexpr double kLiftGravity = 0.1, kLiftCap = 2;
 constexpr double kLiftTimer = 30;
@@ -29,7 +29,7 @@ constexpr double kTickerWait = 180, kTickerGrowth = 0.05;
 // only when the ones before it held.
 bool RiderOn(CInstance* self, CInstance* other, double top, double bottom, bool not_rising) {
   const SBoundingBox b = Box(self);
-  if (!Hits(self, other, b.left, top, b.right, bottom, hero, Mode::Box)) return false;
+  if (!Hits(self, other, b.left, top, b.right, bottom, liftsHero, Mode::Box)) return false;
   if (not_rising && !Ge(HeroGet(bv::vspeed), 0)) return false;
   if (!Lt(HeroGet(bv::y), self->y - 11)) return false;
   return Lt(HeroVar(iv::state), 2);
@@ -38,7 +38,7 @@ bool RiderOn(CInstance* self, CInstance* other, double top, double bottom, bool 
 // platform lies under his feet: it yields to all of them.
 bool FallingRiderOn(CInstance* self, CInstance* other, double top, double bottom) {
   const SBoundingBox b = Box(self);
-  if (!Hits(self, other, b.left, top, b.right, bottom, hero, Mode::Box)) return false;
+  if (!Hits(self, other, b.left, top, b.right, bottom, liftsHero, Mode::Box)) return false;
   if (Hits(self, other, HeroGet(bv::bbox_left), b.top - 5, HeroGet(bv::bbox_right), b.top + 1, obj::obj_semisolid,
            Mode::Box, true))
     return false;
@@ -49,7 +49,7 @@ bool FallingRiderOn(CInstance* self, CInstance* other, double top, double bottom
   return Lt(HeroVar(iv::state), 2);
 }
 
-void PutHeroOn(CInstance* self) { SetTargetBuiltin(hero, bv::y, std::ceil(Box(self).top - 15)); }
+void PutHeroOn(CInstance* self) { SetTargetBuiltin(liftsHero, bv::y, std::ceil(Box(self).top - 15)); }
 
 // ------------------------------------------------------------ the lifts
 

@@ -10,13 +10,13 @@ using namespace game::ob;
 
 namespace {
 
-constexpr double kWhite = 16777215;
+constexpr double kMountDrawWhite = 16777215;
 
-bool True(double v) { return v > 0.5; }
+bool MountDrawTrue(double v) { return v > 0.5; }
 
 void DrawAt(CInstance* self, CInstance* other, double sprite, double frame, double facing, double alpha) {
   fx::CallReal(self, other, fn::draw_sprite_ext,
-               {Num(sprite), Num(frame), Num(self->x), Num(self->y + 1), Num(facing), Num(1), Num(0), Num(kWhite),
+               {Num(sprite), Num(frame), Num(self->x), Num(self->y + 1), Num(facing), Num(1), Num(0), Num(kMountDrawWhite),
                 Num(alpha)});
 }
 
@@ -47,7 +47,7 @@ void MountPose(CInstance* self, CInstance* other) {
     } else if (Truthy(self, iv::licking)) {
       show(spr::spr_draxle_lick_alt, 0);
       self->image_index = static_cast<float>(Var(self, iv::anim));
-    } else if (True(HeroVar(iv::duck)) || Eq(HeroVar(iv::action), 3)) {
+    } else if (MountDrawTrue(HeroVar(iv::duck)) || Eq(HeroVar(iv::action), 3)) {
       show(spr::spr_draxle_idle, 0);
       self->image_index = full ? 2.0f : 0.0f;
     } else if (Eq(state, 0)) {
@@ -103,7 +103,7 @@ void vdl_Object_obj_draxle_Other_20(CInstance* self, CInstance* other) {
   if (Truthy(self, iv::licking))
     frame = self->sprite_index == spr::spr_draxle_lick ? 0 : 1;
   else
-    frame = True(HeroVar(iv::duck)) || Eq(HeroVar(iv::action), 3) ? 1 : 0;
+    frame = MountDrawTrue(HeroVar(iv::duck)) || Eq(HeroVar(iv::action), 3) ? 1 : 0;
   VD_LINE(2);
   DrawAt(self, other, spr::spr_tobbin_ride, frame, HeroGet(bv::image_xscale), HeroGet(bv::image_alpha));
 }

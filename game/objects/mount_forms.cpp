@@ -10,15 +10,15 @@ using namespace game::ob;
 
 namespace {
 
-constexpr double kWhite = 16777215;
+constexpr double kMountFormsWhite = 16777215;
 constexpr int kGrace = 80, kBlinkOn = 60, kBlinkOff = 76;
 
-void Inherited(CInstance* self, CInstance* other) { fx::CallReal(self, other, fn::event_inherited, {}); }
+void MountFormsInherited(CInstance* self, CInstance* other) { fx::CallReal(self, other, fn::event_inherited, {}); }
 
 void DrawForm(CInstance* self, CInstance* other) {
   fx::CallReal(self, other, fn::draw_sprite_ext,
                {Num(self->sprite_index), Num(self->image_index), Num(self->x), Num(self->y + 1),
-                Num(self->image_xscale), Num(1), Num(0), Num(kWhite), Num(self->image_alpha)});
+                Num(self->image_xscale), Num(1), Num(0), Num(kMountFormsWhite), Num(self->image_alpha)});
 }
 
 // The hero (other) comes down on the creature with empty hands and shown:
@@ -37,7 +37,7 @@ void Remount(CInstance* self, CInstance* other) {
 }
 
 // The waiting creature stands: it hops again unless it is rising.
-void Hop(CInstance* self, CInstance*) {
+void MountFormsHop(CInstance* self, CInstance*) {
   if (!Lt(self->vspeed, 0)) self->SetVSpeed(Truthy(self, iv::swimming) ? -0.5f : -1.5f);
 }
 
@@ -70,7 +70,7 @@ void vdl_Object_obj_draxle_runaway_Create_0(CInstance* self, CInstance* other) {
   SetVar(self, iv::ready, 0);
   self->SetAlarm(0, kGrace);
   VD_LINE(5);
-  Inherited(self, other);
+  MountFormsInherited(self, other);
 }
 
 // The grace is over: it may be caught.
@@ -85,7 +85,7 @@ void vdl_Object_obj_draxle_runaway_Alarm_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_draxle_runaway_Step_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_draxle_runaway_Step_0");
   VD_LINE(1);
-  Inherited(self, other);
+  MountFormsInherited(self, other);
   if (Gone(self)) return;
   VD_LINE(2);
   self->SetImageXScale(Gt(self->hspeed, 0) ? 1.0f : -1.0f);
@@ -117,7 +117,7 @@ void vdl_Object_obj_draxle_abandon_Create_0(CInstance* self, CInstance* other) {
   self->SetAlarm(0, kBlinkOn);
   self->SetAlarm(1, kBlinkOff);
   VD_LINE(3);
-  Inherited(self, other);
+  MountFormsInherited(self, other);
 }
 
 // The blink: frame 1 for 16 steps after 60 of frame 0, over and over.
@@ -147,7 +147,7 @@ void vdl_Object_obj_draxle_abandon_Collision_25(CInstance* self, CInstance* othe
 void vdl_Object_obj_draxle_abandon_Other_14(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_draxle_abandon_Other_14");
   VD_LINE(1);
-  VerticalStep(self, other, Hop);
+  VerticalStep(self, other, MountFormsHop);
 }
 
 void vdl_Object_obj_draxle_abandon_Draw_0(CInstance* self, CInstance* other) {

@@ -108,9 +108,9 @@ void vdl_Object_obj_platform_slope_r_Step_2(CInstance* self, CInstance* other) {
 
 namespace {
 
-enum Phase { kWaiting = 0, kRiding = 1, kFalling = 2, kBelow = 3 };
+enum MovingPlatformsPhase { kWaiting = 0, kRiding = 1, kFalling = 2, kBelow = 3 };
 
-bool Meets(CInstance* self, CInstance* other, int32_t marker) {
+bool MovingPlatformsMeets(CInstance* self, CInstance* other, int32_t marker) {
   return fx::CallReal(self, other, fn::place_meeting, {Num(self->x), Num(self->y), Num(marker)}) > 0.5;
 }
 
@@ -137,11 +137,11 @@ void vdl_Object_obj_platform_timed_Create_0(CInstance* self, CInstance* other) {
   SetVar(self, iv::prevtime, 0);
   VD_LINE(4);
   float direction = 0;
-  if (Meets(self, other, obj::obj_up)) {
+  if (MovingPlatformsMeets(self, other, obj::obj_up)) {
     direction = 90;
-  } else if (Meets(self, other, obj::obj_down)) {
+  } else if (MovingPlatformsMeets(self, other, obj::obj_down)) {
     direction = 270;
-  } else if (Meets(self, other, obj::obj_left)) {
+  } else if (MovingPlatformsMeets(self, other, obj::obj_left)) {
     direction = 180;
   }
   self->SetDirection(direction);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kDepthInPipe = 35;
 
-void SetY(CInstance* self, double y) { self->SetPosition(self->x, static_cast<float>(y)); }
+void PlantsSetY(CInstance* self, double y) { self->SetPosition(self->x, static_cast<float>(y)); }
 
 double Direct(CInstance* self) { return Var(self, iv::direct); }
 
@@ -63,7 +63,7 @@ void vdl_Object_obj_snapvinplant_Create_0(CInstance* self, CInstance* other) {
   fx::CallReal(self, other, fn::event_inherited, {});
   VD_LINE(2);
   SetVar(self, iv::direct, 1);
-  SetY(self, self->y + kDepthInPipe);
+  PlantsSetY(self, self->y + kDepthInPipe);
   hero::SetAlarm(self, 0, 90);
 }
 
@@ -89,7 +89,7 @@ void vdl_Object_obj_snapvinplant_Alarm_1(CInstance* self, CInstance*) {
   VD_FRAME("vdl_Object_obj_snapvinplant_Alarm_1");
   VD_LINE(1);
   self->SetVSpeed(0);
-  SetY(self, self->ystart);
+  PlantsSetY(self, self->ystart);
   hero::SetAlarm(self, 2, 90);
 }
 
@@ -106,7 +106,7 @@ void vdl_Object_obj_snapvinplant_Alarm_3(CInstance* self, CInstance*) {
   VD_FRAME("vdl_Object_obj_snapvinplant_Alarm_3");
   VD_LINE(1);
   self->SetVSpeed(0);
-  SetY(self, self->ystart + kDepthInPipe * Direct(self));
+  PlantsSetY(self, self->ystart + kDepthInPipe * Direct(self));
   hero::SetAlarm(self, 0, 90);
 }
 
@@ -137,7 +137,7 @@ namespace {
 
 void Hang(CInstance* self, CInstance* other) {
   fx::CallReal(self, other, fn::event_inherited, {});
-  SetY(self, self->y - 2 * kDepthInPipe);
+  PlantsSetY(self, self->y - 2 * kDepthInPipe);
   SetVar(self, iv::direct, -1);
   WriteBuiltin(self, bv::image_yscale, ARRAY_INDEX_WHOLE, -1);
 }

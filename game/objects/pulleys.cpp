@@ -18,24 +18,24 @@ using namespace game::ob;
 
 namespace {
 
-constexpr double kPush = 0.1875, kPoundPush = 0.75, kCap = 2, kFallCap = 2.5, kFallGravity = 0.125;
+constexpr double kPulleysPush = 0.1875, kPoundPush = 0.75, kCap = 2, kFallCap = 2.5, kFallGravity = 0.125;
 
 // The live instance an id names, or null: ids below 100000 (the 0 of an
 // unpaired pulley, noone) are no instance.
-CInstance* Live(double id) {
+CInstance* PulleysLive(double id) {
   if (id < 100000) return nullptr;
   CInstance* found = Instance_FindById(static_cast<int32_t>(id));
   if (found == nullptr || found->m_marked != 0 || found->m_deactivated != 0) return nullptr;
   return found;
 }
 
-CInstance* Partner(CInstance* self) { return Live(Var(self, iv::otherplat)); }
+CInstance* Partner(CInstance* self) { return PulleysLive(Var(self, iv::otherplat)); }
 
-void SetY(CInstance* instance, double y) { instance->SetPosition(instance->x, static_cast<float>(y)); }
+void PulleysSetY(CInstance* instance, double y) { instance->SetPosition(instance->x, static_cast<float>(y)); }
 
 // The instance the ranking of this pulley's object gives at rank n.
 CInstance* Ranked(CInstance* self, CInstance* other, int32_t n) {
-  return Live(fx::ScriptReal(code::instance_nth_nearest, self, other,
+  return PulleysLive(fx::ScriptReal(code::instance_nth_nearest, self, other,
                              {self->x, self->y, static_cast<double>(self->object_index), static_cast<double>(n)}));
 }
 
@@ -84,7 +84,7 @@ void vdl_Object_obj_platform_pulley_Alarm_0(CInstance* self, CInstance* other) {
   if (!Eq(Var(self, iv::secondary), 1)) {
     VD_LINE(2);
     const SBoundingBox b = Box(self);
-    if (CInstance* marker = Live(Probe(self, other, b.left, 0, b.right, b.top, obj::obj_endmarker, Mode::Box)))
+    if (CInstance* marker = PulleysLive(Probe(self, other, b.left, 0, b.right, b.top, obj::obj_endmarker, Mode::Box)))
       SetVar(self, iv::limit, self->y - marker->y);
     VD_LINE(3);
     CInstance* found = FindPartner(self, other);
@@ -102,7 +102,7 @@ void vdl_Object_obj_platform_pulley_Alarm_0(CInstance* self, CInstance* other) {
       const double made = CreateExt(self, other, self->x + distance, self->y, self->object_index);
       SetVar(self, iv::otherplat, made);
       VD_LINE(8);
-      if (CInstance* secondary = Live(made)) {
+      if (CInstance* secondary = PulleysLive(made)) {
         SetVar(secondary, iv::otherplat, self->id);
         SetVar(secondary, iv::limit, Var(self, iv::limit));
         SetVar(secondary, iv::distance, distance);
@@ -128,8 +128,8 @@ void vdl_Object_obj_platform_pulley_Step_2(CInstance* self, CInstance* other) {
     if (Hits(self, other, b.left, b.top - 1, b.right, b.top, hero, Mode::Box) && Lt(HeroGet(bv::y), self->y - 11)) {
       CInstance* partner = Partner(self);
       if (Lt(HeroVar(iv::state), 2) || Eq(HeroVar(iv::jumping), 0)) {
-        self->SetVSpeed(static_cast<float>(self->vspeed + kPush));
-        if (partner != nullptr) partner->SetVSpeed(static_cast<float>(partner->vspeed - kPush));
+        self->SetVSpeed(static_cast<float>(self->vspeed + kPulleysPush));
+        if (partner != nullptr) partner->SetVSpeed(static_cast<float>(partner->vspeed - kPulleysPush));
       }
       if (Eq(HeroVar(iv::action), 2)) {
         self->SetVSpeed(static_cast<float>(self->vspeed + kPoundPush));
@@ -147,7 +147,7 @@ void vdl_Object_obj_platform_pulley_Step_2(CInstance* self, CInstance* other) {
   VD_LINE(4);
   if (Eq(Var(self, iv::secondary), 0) && Gt(Box(self).top, BuiltinReal(self, bv::room_height) + 512)) {
     CInstance* partner = Partner(self);
-    if (CInstance* first = Live(CreateExt(self, other, self->xstart, self->ystart, self->object_index))) {
+    if (CInstance* first = PulleysLive(CreateExt(self, other, self->xstart, self->ystart, self->object_index))) {
       SetVar(first, iv::limit, limit);
       SetVar(first, iv::distance, Var(self, iv::distance));
     }
@@ -181,8 +181,8 @@ void vdl_Object_obj_platform_pulley_blue_Step_2(CInstance* self, CInstance* othe
     CInstance* partner = Partner(self);
     self->SetVSpeed(0);
     if (partner != nullptr) partner->SetVSpeed(0);
-    SetY(self, self->yprevious);
-    if (partner != nullptr) SetY(partner, partner->yprevious);
+    PulleysSetY(self, self->yprevious);
+    if (partner != nullptr) PulleysSetY(partner, partner->yprevious);
   }
 }
 

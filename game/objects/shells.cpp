@@ -21,7 +21,7 @@ constexpr double kKickSpeed = 2.75;
 constexpr double kBeetleTrail = 41 + 84 * 256 + 221 * 65536;  // make_colour_rgb(41, 84, 221)
 constexpr double kGreenTrail = 116 + 177 * 256 + 32 * 65536;  // make_colour_rgb(116, 177, 32)
 
-void SetBuiltin(CInstance* self, int32_t position, double number) {
+void ShellsSetBuiltin(CInstance* self, int32_t position, double number) {
   WriteBuiltin(self, position, ARRAY_INDEX_WHOLE, number);
 }
 
@@ -168,7 +168,7 @@ void vdl_Object_obj_shell_Other_12(CInstance* self, CInstance* other) {
     CInstance* o = other;
     With(s, o, Real_TruncToInt32(body), [&] {
       s->SetSpriteIndex(Real_TruncToInt32(sprite));
-      SetBuiltin(s, bv::image_xscale, facing);
+      ShellsSetBuiltin(s, bv::image_xscale, facing);
       s->SetHSpeed(static_cast<float>(back));
     });
   }
@@ -247,11 +247,11 @@ void vdl_Object_obj_shell_move_Step_0(CInstance* self, CInstance* other) {
     CInstance* o = other;
     With(s, o, Real_TruncToInt32(trail), [&] {
       s->SetSpriteIndex(Real_TruncToInt32(sprite));
-      SetBuiltin(s, bv::image_index, frame);
-      SetBuiltin(s, bv::image_xscale, xs);
-      SetBuiltin(s, bv::image_yscale, ys);
-      SetBuiltin(s, bv::image_alpha, alpha);
-      SetBuiltin(s, bv::image_blend, beetle ? kBeetleTrail : kGreenTrail);
+      ShellsSetBuiltin(s, bv::image_index, frame);
+      ShellsSetBuiltin(s, bv::image_xscale, xs);
+      ShellsSetBuiltin(s, bv::image_yscale, ys);
+      ShellsSetBuiltin(s, bv::image_alpha, alpha);
+      ShellsSetBuiltin(s, bv::image_blend, beetle ? kBeetleTrail : kGreenTrail);
     });
   }
 }

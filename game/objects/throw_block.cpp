@@ -16,7 +16,7 @@ constexpr float kSlide = 2.75f;
 
 bool CanHold(CInstance* self, CInstance* other) { return gd::Run(code::can_hold, self, other) > 0.5; }
 
-void Inherited(CInstance* self, CInstance* other) { fx::CallReal(self, other, fn::event_inherited, {}); }
+void ThrowBlockInherited(CInstance* self, CInstance* other) { fx::CallReal(self, other, fn::event_inherited, {}); }
 
 // The hero's kick pose, a flash beside the block.
 void KickFlash(CInstance* self, CInstance* other) {
@@ -71,7 +71,7 @@ void vdl_Object_obj_throwblock_th_Create_0(CInstance* self, CInstance* other) {
   VD_LINE(1);
   self->image_speed = 0;
   VD_LINE(2);
-  Inherited(self, other);
+  ThrowBlockInherited(self, other);
 }
 
 // Still while carried; free, it breaks when it was left in a wall, and
@@ -79,7 +79,7 @@ void vdl_Object_obj_throwblock_th_Create_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_throwblock_th_Step_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_throwblock_th_Step_0");
   VD_LINE(1);
-  Inherited(self, other);
+  ThrowBlockInherited(self, other);
   if (Gone(self)) return;
   VD_LINE(2);
   if (Truthy(self, iv::held)) {
@@ -96,7 +96,7 @@ void vdl_Object_obj_throwblock_th_Step_0(CInstance* self, CInstance* other) {
 void vdl_Object_obj_throwblock_th_Other_10(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_throwblock_th_Other_10");
   VD_LINE(1);
-  Inherited(self, other);
+  ThrowBlockInherited(self, other);
   VD_LINE(2);
   if (gd::Held(self, other, "up") || gd::Held(self, other, "down")) return;
   self->SetHSpeed(static_cast<float>(kSlide * HeroGet(bv::image_xscale)));
@@ -142,7 +142,7 @@ void vdl_Object_obj_throwblock_th_Other_13(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_throwblock_th_Other_13");
   VD_LINE(1);
   if (!Truthy(self, iv::slide)) {
-    Inherited(self, other);
+    ThrowBlockInherited(self, other);
     return;
   }
   VD_LINE(2);
@@ -164,7 +164,7 @@ void vdl_Object_obj_throwblock_th_Destroy_0(CInstance* self, CInstance* other) {
   VD_LINE(1);
   CreateExt(self, other, self->x + 8, self->y, obj::obj_blockbumper);
   VD_LINE(2);
-  Inherited(self, other);
+  ThrowBlockInherited(self, other);
 }
 
 // Carried by a hero facing left it is drawn mirrored about its cell.

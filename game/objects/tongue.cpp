@@ -11,11 +11,11 @@ using namespace game::ob;
 
 namespace {
 
-constexpr double kWhite = 16777215;
+constexpr double kTongueWhite = 16777215;
 constexpr int kHold = 8;
 constexpr double kStep = 4;
 
-bool True(double v) { return v > 0.5; }
+bool TongueTrue(double v) { return v > 0.5; }
 
 double Mount(int32_t position) { return TargetBuiltin(obj::obj_draxle, position); }
 double MountVar(int32_t slot) { return TargetVar(obj::obj_draxle, slot); }
@@ -31,7 +31,7 @@ void Catch(CInstance* self, double sprite) {
 }
 
 void CatchPowerup(CInstance* self, CInstance* other) {
-  if (other == nullptr || True(Var(self, iv::hunger))) return;
+  if (other == nullptr || TongueTrue(Var(self, iv::hunger))) return;
   Catch(self, other->sprite_index);
   SetVar(self, iv::powerup, other->object_index);
   DestroySelf(other, self);
@@ -39,7 +39,7 @@ void CatchPowerup(CInstance* self, CInstance* other) {
 
 // Into the mouth at once as the object and sprite given.
 void CatchIntoMouth(CInstance* self, CInstance* other, double object, double sprite) {
-  if (other == nullptr || True(Var(self, iv::hunger))) return;
+  if (other == nullptr || TongueTrue(Var(self, iv::hunger))) return;
   Catch(self, sprite);
   SetTargetVar(obj::obj_draxle, iv::mouthholder, object);
   SetTargetVar(obj::obj_draxle, iv::mouthsprite, sprite);
@@ -182,7 +182,7 @@ void vdl_Object_obj_tounge_Draw_0(CInstance* self, CInstance* other) {
   auto piece = [&](double x, double frame) {
     fx::CallReal(self, other, fn::draw_sprite_ext,
                  {Num(spr::spr_draxle_tounge), Num(frame), Num(x + 3 - 3 * d), Num(self->y), Num(d), Num(1), Num(0),
-                  Num(kWhite), Num(1)});
+                  Num(kTongueWhite), Num(1)});
   };
   for (int32_t slot : {iv::tongue1x, iv::tongue2x, iv::tongue3x, iv::tongue4x}) piece(Var(self, slot), 1);
   VD_LINE(3);

@@ -18,12 +18,12 @@ namespace {
 
 // --------------------------------------------------------- track following
 
-struct Probe {
+struct TracksProbe {
   double dx, dy;
 };
 struct Heading {
   double h;
-  Probe straight, diagonal1, diagonal2, side1, side2;
+  TracksProbe straight, diagonal1, diagonal2, side1, side2;
   double turn1, turn2, back;
 };
 
@@ -41,14 +41,14 @@ constexpr Heading kHeadings[] = {
 
 // A single pixel of any active track piece's mask under the point at
 // (dx, dy) from the middle of the rider's sprite.
-bool OnTrack(CInstance* self, CInstance* other, const Probe& p) {
+bool OnTrack(CInstance* self, CInstance* other, const TracksProbe& p) {
   const double cx = self->x + p.dx;
   const double cy = self->y + BuiltinReal(self, bv::sprite_height) / 2.0 + p.dy;
   return fx::CallReal(self, other, fn::collision_point,
                       {Num(cx), Num(cy), Num(obj::obj_pathparent), Num(1), Num(0)}) > 0.5;
 }
 
-void MoveBy(CInstance* self, const Probe& p) {
+void MoveBy(CInstance* self, const TracksProbe& p) {
   self->SetPosition(static_cast<float>(self->x + p.dx), self->y);
   self->SetPosition(self->x, static_cast<float>(self->y + p.dy));
 }

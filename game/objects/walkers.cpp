@@ -17,7 +17,7 @@ using namespace game::ob;
 
 namespace {
 
-void SetBuiltin(CInstance* self, int32_t position, double number) {
+void WalkersSetBuiltin(CInstance* self, int32_t position, double number) {
   WriteBuiltin(self, position, ARRAY_INDEX_WHOLE, number);
 }
 
@@ -58,7 +58,7 @@ void BaseGone(CInstance* self, CInstance* other) {
 // walkers stacked below at 16-pixel steps, and sets the sway and the depth.
 void RideStep(CInstance* self, CInstance* other, CInstance* base) {
   self->SetPosition(base->x, static_cast<float>(Box(base).top - 16));
-  SetBuiltin(self, bv::image_xscale, base->image_xscale);
+  WalkersSetBuiltin(self, bv::image_xscale, base->image_xscale);
   if (Eq(self->sprite_index, spr::spr_mubbin)) self->SetSpriteIndex(spr::spr_mubbin_tower);
   int32_t n = 1;
   while (fx::CallReal(self, other, fn::place_meeting, {Num(self->x), Num(self->y + 16.0 * n), Num(obj::obj_mubbin)}) >
@@ -66,7 +66,7 @@ void RideStep(CInstance* self, CInstance* other, CInstance* base) {
     ++n;
   const double frames = fx::GlobalReal(gv::frames);
   SetVar(self, iv::offset, std::sin((frames - 6.0 * n) / 8.0) * (n - 1) * 1.5);
-  SetBuiltin(self, bv::depth, -2 - n);
+  WalkersSetBuiltin(self, bv::depth, -2 - n);
   UserEvent(self, other, 5);
 }
 
@@ -76,7 +76,7 @@ void ShellFlies(CInstance* self, CInstance* other, double x, double y, double fa
   CInstance* s = self;
   CInstance* o = other;
   With(s, o, Real_TruncToInt32(id), [&] {
-    SetBuiltin(s, bv::image_xscale, facing);
+    WalkersSetBuiltin(s, bv::image_xscale, facing);
     s->SetHSpeed(static_cast<float>(-hspeed));
   });
 }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kDrift = 0.03125;
 
-void SetBuiltin(CInstance* self, int32_t position, double number) {
+void WingedTurtlesSetBuiltin(CInstance* self, int32_t position, double number) {
   WriteBuiltin(self, position, ARRAY_INDEX_WHOLE, number);
 }
 
@@ -84,7 +84,7 @@ void vdl_Object_obj_skrell_jump_Other_14(CInstance* self, CInstance* other) {
         Hits(self, other, b.left, b.bottom, b.right, bottom, obj::obj_slopeparent, Mode::Box)) {
       self->SetVSpeed(-4);
       self->SetPosition(self->x, self->yprevious);
-      SetBuiltin(self, bv::image_index, 0);
+      WingedTurtlesSetBuiltin(self, bv::image_index, 0);
     }
   }
   VD_LINE(2);
@@ -99,7 +99,7 @@ void vdl_Object_obj_skrell_jump_Step_2(CInstance* self, CInstance*) {
   VD_FRAME("vdl_Object_obj_skrell_jump_Step_2");
   VD_LINE(1);
   const double last = Lt(self->vspeed, 1) ? 5 : BuiltinReal(self, bv::image_number) - 1;
-  if (Ge(self->image_index, last)) SetBuiltin(self, bv::image_index, last);
+  if (Ge(self->image_index, last)) WingedTurtlesSetBuiltin(self, bv::image_index, last);
 }
 
 void vdl_Object_obj_skrell_jump_Other_10(CInstance* self, CInstance* other) {
@@ -138,7 +138,7 @@ void vdl_Object_obj_skrell_fly_Step_0(CInstance* self, CInstance* other) {
   VD_LINE(2);
   const bool right =
       Exists(self, other, obj::obj_playerparent) && Ge(TargetBuiltin(obj::obj_playerparent, bv::x), self->x);
-  SetBuiltin(self, bv::image_xscale, right ? 1 : -1);
+  WingedTurtlesSetBuiltin(self, bv::image_xscale, right ? 1 : -1);
   VD_LINE(3);
   const SBoundingBox b = Box(self);
   const double bottom = self->y + BuiltinReal(self, bv::sprite_height);

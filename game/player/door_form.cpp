@@ -14,11 +14,11 @@ using namespace game::hero;
 
 namespace {
 
-constexpr double kWhite = 16777215;
+constexpr double kDoorFormWhite = 16777215;
 constexpr double kBehindDoor = 2;  // the depth behind the doors (1)
 constexpr double kStepIn = 19;     // steps until it is behind the door
 
-void Draw(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers) {
+void DoorFormDraw(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers) {
   CallNumbers(self, other, position, numbers);
 }
 
@@ -53,12 +53,12 @@ void vdl_Object_obj_player_door_Draw_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_player_door_Draw_0");
   const double x = Get(self, bv::x), y = Get(self, bv::y);
   VD_LINE(1);
-  if (Eq(Get(self, bv::depth), kBehindDoor)) Draw(self, other, fn::draw_sprite, {Var(self, iv::doorsprite), 0, x - 8, y});
+  if (Eq(Get(self, bv::depth), kBehindDoor)) DoorFormDraw(self, other, fn::draw_sprite, {Var(self, iv::doorsprite), 0, x - 8, y});
   VD_LINE(2);
   if (Gt(Var(self, iv::holding), 0))
-    Draw(self, other, fn::draw_sprite_ext, {Var(self, iv::myitem), Var(self, iv::myframe), x - 8, y - 6, 1, 1, 0, kWhite, 1});
+    DoorFormDraw(self, other, fn::draw_sprite_ext, {Var(self, iv::myitem), Var(self, iv::myframe), x - 8, y - 6, 1, 1, 0, kDoorFormWhite, 1});
   VD_LINE(3);
-  Draw(self, other, fn::draw_sprite_ext,
-       {Get(self, bv::sprite_index), Get(self, bv::image_index), x, y + 1, Get(self, bv::image_xscale), 1, 0, kWhite,
+  DoorFormDraw(self, other, fn::draw_sprite_ext,
+       {Get(self, bv::sprite_index), Get(self, bv::image_index), x, y + 1, Get(self, bv::image_xscale), 1, 0, kDoorFormWhite,
         Get(self, bv::image_alpha)});
 }

@@ -9,7 +9,7 @@ namespace {
 
 // A built-in with number arguments, as a number; a call that sets no result
 // (an argument error) reads as noone, which the probes take as nothing found.
-double CallReal(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers) {
+double HeroCallReal(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers) {
   return CallNumbers(self, other, position, numbers, -4.0);
 }
 
@@ -27,18 +27,18 @@ Box BoxOf(CInstance* self) {
 
 double Rect(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, int32_t object,
             bool precise, bool notme) {
-  return CallReal(self, other, fn::collision_rectangle,
+  return HeroCallReal(self, other, fn::collision_rectangle,
                {x1, y1, x2, y2, static_cast<double>(object), precise ? 1.0 : 0.0, notme ? 1.0 : 0.0});
 }
 
 double Point(CInstance* self, CInstance* other, double x, double y, int32_t object, bool precise, bool notme) {
-  return CallReal(self, other, fn::collision_point,
+  return HeroCallReal(self, other, fn::collision_point,
                {x, y, static_cast<double>(object), precise ? 1.0 : 0.0, notme ? 1.0 : 0.0});
 }
 
 double Line(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, int32_t object,
             bool precise, bool notme) {
-  return CallReal(self, other, fn::collision_line,
+  return HeroCallReal(self, other, fn::collision_line,
                {x1, y1, x2, y2, static_cast<double>(object), precise ? 1.0 : 0.0, notme ? 1.0 : 0.0});
 }
 
@@ -106,7 +106,7 @@ void TakeoffPuffs(CInstance*& self, CInstance*& other) {
 }
 
 double FrameCount(CInstance* self, CInstance* other, double sprite) {
-  return CallReal(self, other, fn::sprite_get_number, {sprite});
+  return HeroCallReal(self, other, fn::sprite_get_number, {sprite});
 }
 
 }  // namespace game::hero

@@ -27,7 +27,7 @@ constexpr double kDown = 270, kUp = 90, kLeft = 180, kRight = 0;
 constexpr double kHidden = 2, kVertical = 1, kSideways = 0.5;  // pixels a step
 constexpr double kDownWait = 8;  // steps a downward trip waits after its first
 
-void Draw(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers) {
+void PipeFormDraw(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers) {
   CallNumbers(self, other, position, numbers);
 }
 
@@ -42,7 +42,7 @@ void Turn(CInstance* self, double direction) {
 }
 
 void DrawItem(CInstance* self, CInstance* other, double x, double y) {
-  Draw(self, other, fn::draw_sprite_ext, {Var(self, iv::myitem), Var(self, iv::myframe), x, y, 1, 1, 0, kWhite, 1});
+  PipeFormDraw(self, other, fn::draw_sprite_ext, {Var(self, iv::myitem), Var(self, iv::myframe), x, y, 1, 1, 0, kWhite, 1});
 }
 
 }  // namespace
@@ -220,7 +220,7 @@ void vdl_Object_obj_player_warp_Draw_0(CInstance* self, CInstance* other) {
     CallScript(code::pal_swap_set, self, other, result.get(), {palette.get(), number.get(), surface.get()});
   }
   VD_LINE(3);
-  Draw(self, other, fn::draw_sprite_ext,
+  PipeFormDraw(self, other, fn::draw_sprite_ext,
        {Get(self, bv::sprite_index), Get(self, bv::image_index), x, y + 1, Get(self, bv::image_xscale), 1, 0, kWhite,
         Get(self, bv::image_alpha)});
   VD_LINE(4);

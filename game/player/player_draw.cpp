@@ -16,7 +16,7 @@ using namespace game::hero;
 
 namespace {
 
-constexpr double kRed = 255, kDarkGrey = 4210752, kWhite = 16777215, kBlack = 0;
+constexpr double kRed = 255, kDarkGrey = 4210752, kPlayerDrawWhite = 16777215, kBlack = 0;
 
 double Draw(CInstance* self, CInstance* other, int32_t position, std::initializer_list<double> numbers) {
   return CallNumbers(self, other, position, numbers);
@@ -35,7 +35,7 @@ void EachLine(CInstance* self, int32_t count_slot, Body body) {
     body(Var(self, iv::i));
 }
 
-void Line(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, double c1, double c2) {
+void PlayerDrawLine(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, double c1, double c2) {
   Draw(self, other, fn::draw_line_width_colour, {x1, y1, x2, y2, 1, c1, c2});
 }
 
@@ -43,7 +43,7 @@ void DrawHero(CInstance* self, CInstance* other, double alpha) {
   const double squash = Var(self, iv::squash);
   Draw(self, other, fn::draw_sprite_ext,
        {Get(self, bv::sprite_index), Get(self, bv::image_index), Get(self, bv::x), Get(self, bv::y),
-        Get(self, bv::image_xscale) * (1 + 2 * squash), Get(self, bv::image_yscale) * (1 - squash), 0, kWhite,
+        Get(self, bv::image_xscale) * (1 + 2 * squash), Get(self, bv::image_yscale) * (1 - squash), 0, kPlayerDrawWhite,
         alpha});
 }
 
@@ -64,24 +64,24 @@ void DrawOne(CInstance* self, CInstance* other, double a) {
     EachLine(self, iv::line_no, [&](double i) {
       const double length = (std::abs(hspeed) - std::abs(vspeed) * 0.5 - threshold) * Entry(self, iv::line_width, i);
       const double ly = Entry(self, iv::line_y, i);
-      if (Gt(length, 0)) Line(self, other, x, y + ly, x - hspeed * length, y - vspeed * length + ly, kDarkGrey, kBlack);
+      if (Gt(length, 0)) PlayerDrawLine(self, other, x, y + ly, x - hspeed * length, y - vspeed * length + ly, kDarkGrey, kBlack);
     });
   }
   // Falling lines in a pound's drop.
   if (Eq(action, 2)) {
     EachLine(self, iv::line_no, [&](double i) {
       const double lx = x + Entry(self, iv::line_x, i);
-      Line(self, other, lx, y, lx, y - vspeed * Entry(self, iv::line_width2, i) * trail, kDarkGrey, kBlack);
+      PlayerDrawLine(self, other, lx, y, lx, y - vspeed * Entry(self, iv::line_width2, i) * trail, kDarkGrey, kBlack);
     });
   }
   // The bounce burst moving out and up from the stomp point, fading.
   const double p = Var(self, iv::bounce_line_progress);
   if (Lt(p, 1)) {
     const double tx = Var(self, iv::temp_x), ty = Var(self, iv::temp_y);
-    const double fade = Draw(self, other, fn::merge_colour, {kWhite, kBlack, std::sqrt(p)});
+    const double fade = Draw(self, other, fn::merge_colour, {kPlayerDrawWhite, kBlack, std::sqrt(p)});
     EachLine(self, iv::bounce_line_no, [&](double i) {
       const double b = Entry(self, iv::bounce_line_x, i), s = Direct_Sign(b);
-      Line(self, other, tx + b + s * (16 * p + 8), ty - 12 * p, tx + b + s * 16 * p, ty - 12 * p + 8, fade, kBlack);
+      PlayerDrawLine(self, other, tx + b + s * (16 * p + 8), ty - 12 * p, tx + b + s * 16 * p, ty - 12 * p + 8, fade, kBlack);
     });
   }
   Draw(self, other, fn::draw_set_blend_mode, {0});

@@ -19,7 +19,7 @@ namespace {
 constexpr double kAcc = 0.03125, kDec = 0.007, kGrav = 0.03125;
 
 // Friction that ends in an exact 0 once less than one step of it is left.
-void Friction(CInstance* self) {
+void StepSwimFriction(CInstance* self) {
   const double dec = Var(self, iv::dec);
   double hspeed = Get(self, bv::hspeed);
   hspeed = Direct_Sign(hspeed) * std::max(0.0, std::abs(hspeed) - dec);
@@ -108,7 +108,7 @@ SValue* vdl_Script_player_step_swim(CInstance* self, CInstance* other, SValue* r
   VD_LINE(5);
   const bool locked = Flag(Var(self, iv::disable_controls));
   if (locked || Flag(Var(self, iv::inwall))) {
-    if (locked) Friction(self);
+    if (locked) StepSwimFriction(self);
   } else {
     VD_LINE(6);
     Stroke(self, other);
@@ -119,7 +119,7 @@ SValue* vdl_Script_player_step_swim(CInstance* self, CInstance* other, SValue* r
     else if (left && !right)
       Push(self, other, -1);
     else if (Eq(Get(self, bv::vspeed), 0))
-      Friction(self);
+      StepSwimFriction(self);
   }
   VD_LINE(8);
   const double hspeed = Get(self, bv::hspeed), top = Var(self, iv::hspeedmax);

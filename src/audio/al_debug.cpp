@@ -10,7 +10,7 @@
 namespace {
 
 constexpr uint32_t kText = 0xFFFFFFFFu;
-constexpr uint32_t kOutline = 0x0FF00000u;
+constexpr uint32_t kAlDebugOutline = 0x0FF00000u;
 constexpr uint32_t kBoxText = 0xFF0000FFu;
 constexpr float kBoxWidth = 100.0f;
 constexpr float kBoxSpacing = 105.0f;
@@ -44,31 +44,31 @@ void AudioDebugOverlay() {
   const float line = d.DebugFont_GetLineHeight();
 
   float y = 100.0f;
-  d.DebugOverlay_DrawTextf(10.0f, y, kOutline, kText, "Audio Debug!");
+  d.DebugOverlay_DrawTextf(10.0f, y, kAlDebugOutline, kText, "Audio Debug!");
   y += line;
-  d.DebugOverlay_DrawTextf(10.0f, y, kOutline, kText, "Active Sources");
+  d.DebugOverlay_DrawTextf(10.0f, y, kAlDebugOutline, kText, "Active Sources");
   y += line;
   for (const ALsource* s = c->sourceHead; s != nullptr; s = s->next) {
     if (s->state != AL_PLAYING) continue;
     const ALbuffer* current = s->currentBuffer;
     float x = 10.0f;
-    d.DebugOverlay_DrawTextf(x, y, kOutline, kText, "%d", static_cast<int>(s->id));
+    d.DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%d", static_cast<int>(s->id));
     x += narrow + 10.0f;
-    d.DebugOverlay_DrawTextf(x, y, kOutline, kText, "%d", current != nullptr ? static_cast<int>(current->id) : -1);
+    d.DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%d", current != nullptr ? static_cast<int>(current->id) : -1);
     x += narrow;
-    d.DebugOverlay_DrawTextf(x, y, kOutline, kText, "%d", s->buffersProcessed);
+    d.DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%d", s->buffersProcessed);
     x += narrow;
-    d.DebugOverlay_DrawTextf(x, y, kOutline, kText, "%d", s->buffersQueued);
+    d.DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%d", s->buffersQueued);
     x += narrow;
-    d.DebugOverlay_DrawTextf(x, y, kOutline, kText, "%d", GainAsInteger(s->gain));
+    d.DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%d", GainAsInteger(s->gain));
     x += middle;
-    d.DebugOverlay_DrawTextf(x, y, kOutline, kText, "%-10s", current != nullptr ? current->name : "none");
+    d.DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%-10s", current != nullptr ? current->name : "none");
     x += wide;
-    d.DebugOverlay_DrawTextf(x, y, kOutline, kText, "%08x", s->positionFrames);
+    d.DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%08x", s->positionFrames);
     x += wide;
     for (const ALbuffer* b = s->queueHead; b != nullptr; b = b->queueNext) {
       d.DebugOverlay_FillRect(x, y, kBoxWidth, line, kText);
-      d.DebugOverlay_DrawTextf(x + 40.0f, y, kOutline, kBoxText, "%d", static_cast<int>(b->id));
+      d.DebugOverlay_DrawTextf(x + 40.0f, y, kAlDebugOutline, kBoxText, "%d", static_cast<int>(b->id));
       if (b == current && b->frames > 0) {
         const float marker = static_cast<float>(static_cast<double>(s->positionFrames) * kBoxWidth / b->frames);
         d.DebugOverlay_FillRect(x + marker, y, 1.0f, line, kBoxText);

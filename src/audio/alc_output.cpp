@@ -59,7 +59,7 @@ uint32_t MixerThread(CThread* thread) {
   return 0;
 }
 
-char* Copy(const std::string& text) { return String_Duplicate(text.c_str()); }
+char* AlcOutputCopy(const std::string& text) { return String_Duplicate(text.c_str()); }
 
 }  // namespace
 
@@ -111,7 +111,7 @@ ALCdevice_output::ALCdevice_output(const AlcOutputChoice& choice)
     if (own == nullptr) continue;
     char name[1024];
     std::snprintf(name, sizeof(name), "%s via %s", own, m_output->KindName());
-    m_entries[m_entryCount++] = {Copy(name), Copy(own)};
+    m_entries[m_entryCount++] = {AlcOutputCopy(name), AlcOutputCopy(own)};
   }
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kPi = 3.1415927410125732;  // single precision, as the panning uses
+constexpr double kAluPi = 3.1415927410125732;  // single precision, as the panning uses
 constexpr int32_t kMaxBlockFrames = 1 << 22;
 
 float* s_accumulation = nullptr;
@@ -347,7 +347,7 @@ void Alu_UpdateSourceGains3D(ALsource* s, const ALCcontext* context, const ALCde
 
   const float inner = s->coneInnerAngle;
   const float outer = s->coneOuterAngle;
-  const float angle = static_cast<float>(std::acos(Dot(direction, toListener)) * 180.0 / kPi);
+  const float angle = static_cast<float>(std::acos(Dot(direction, toListener)) * 180.0 / kAluPi);
   float cone = 1.0f;
   if (angle >= inner && angle <= outer) {
     cone = outer > inner ? 1.0f + (s->coneOuterGain - 1.0f) * (angle - inner) / (outer - inner) : 1.0f;

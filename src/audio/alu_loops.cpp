@@ -10,7 +10,7 @@ inline double Sample(uint8_t v) { return (static_cast<int>(v) - 128) * 0.0078125
 inline double Sample(int16_t v) { return v * 3.0517578125e-5; }
 inline double Sample(float v) { return v; }
 
-inline void Add(float* out, double value) { *out = static_cast<float>(*out + value); }
+inline void AluLoopsAdd(float* out, double value) { *out = static_cast<float>(*out + value); }
 
 template <int OutC, typename T, int SrcC>
 void MixLoop(const AluMixJob& job) {
@@ -28,27 +28,27 @@ void MixLoop(const AluMixJob& job) {
     const T* s = data + static_cast<size_t>(position) * SrcC;
     if constexpr (SrcC == 1) {
       const double m = Sample(s[0]);
-      for (int k = 0; k < OutC; ++k) Add(out + k, m * g[k]);
+      for (int k = 0; k < OutC; ++k) AluLoopsAdd(out + k, m * g[k]);
     } else {
       const double l = Sample(s[0]);
       const double r = Sample(s[1]);
       if constexpr (OutC == 1) {
-        Add(out, l * g[0] + r * g[0]);
+        AluLoopsAdd(out, l * g[0] + r * g[0]);
       } else if constexpr (OutC == 2 || OutC == 4) {
         for (int k = 0; k < OutC; k += 2) {
-          Add(out + k, l * g[k]);
-          Add(out + k + 1, r * g[k + 1]);
+          AluLoopsAdd(out + k, l * g[k]);
+          AluLoopsAdd(out + k + 1, r * g[k + 1]);
         }
       } else {
         // 5.1 and 7.1: the centre and low-frequency channels get the middle.
         const double m = (l + r) * 0.5;
-        Add(out + 0, l * g[0]);
-        Add(out + 1, r * g[1]);
-        Add(out + 2, m * g[2]);
-        Add(out + 3, m * g[3]);
+        AluLoopsAdd(out + 0, l * g[0]);
+        AluLoopsAdd(out + 1, r * g[1]);
+        AluLoopsAdd(out + 2, m * g[2]);
+        AluLoopsAdd(out + 3, m * g[3]);
         for (int k = 4; k < OutC; k += 2) {
-          Add(out + k, l * g[k]);
-          Add(out + k + 1, r * g[k + 1]);
+          AluLoopsAdd(out + k, l * g[k]);
+          AluLoopsAdd(out + k + 1, r * g[k + 1]);
         }
       }
     }

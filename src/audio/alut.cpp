@@ -11,7 +11,7 @@ ALCdevice* s_device = nullptr;
 ALCcontext* s_context = nullptr;
 std::atomic<ALenum> s_error{ALUT_ERROR_NO_ERROR};
 
-bool Fail(ALenum error) {
+bool AlutFail(ALenum error) {
   s_error.store(error);
   return false;
 }
@@ -22,7 +22,7 @@ ALuint NoBuffer(ALenum error) {
 }
 
 uint32_t U16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return U16(p) | U16(p + 2) << 16; }
+uint32_t AlutU32(const uint8_t* p) { return U16(p) | U16(p + 2) << 16; }
 
 // The tail shared by the sub-format identifiers of the extensible header.
 const uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -38,7 +38,7 @@ ALenum ReadFormat(const uint8_t* body, uint32_t size, WavFormat* f) {
   if (size < 16) return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
   f->tag = U16(body);
   f->channels = U16(body + 2);
-  f->rate = U32(body + 4);
+  f->rate = AlutU32(body + 4);
   f->bits = U16(body + 14);
   if (f->tag == 0xFFFE) {
     if (size < 40 || U16(body + 16) < 22) return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
@@ -65,7 +65,7 @@ ALenum Alut_ReadWav(const void* data, size_t length, AlutWavImage* out) {
   if (image == nullptr || length < 4 || std::memcmp(image, "RIFF", 4) != 0) return ALUT_ERROR_UNSUPPORTED_FILE_TYPE;
   if (length < 12) return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
   if (std::memcmp(image + 8, "WAVE", 4) != 0) return ALUT_ERROR_UNSUPPORTED_FILE_TYPE;
-  const uint32_t riffSize = U32(image + 4);
+  const uint32_t riffSize = AlutU32(image + 4);
   if (riffSize < 4 || riffSize > length - 8) return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
   const size_t end = 8 + static_cast<size_t>(riffSize);
 
@@ -76,7 +76,7 @@ ALenum Alut_ReadWav(const void* data, size_t length, AlutWavImage* out) {
   size_t at = 12;
   while (end - at >= 8) {
     const uint8_t* chunk = image + at;
-    const uint32_t size = U32(chunk + 4);
+    const uint32_t size = AlutU32(chunk + 4);
     const size_t body = at + 8;
     if (size > end - body) return ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
     if (!haveFormat && std::memcmp(chunk, "fmt ", 4) == 0) {
@@ -106,18 +106,18 @@ ALenum Alut_ReadWav(const void* data, size_t length, AlutWavImage* out) {
 }
 
 ALboolean alutInit(int*, char**) {
-  if (s_device != nullptr) return Fail(ALUT_ERROR_INVALID_OPERATION);
+  if (s_device != nullptr) return AlutFail(ALUT_ERROR_INVALID_OPERATION);
   ALCdevice* device = alcOpenDevice(nullptr);
-  if (device == nullptr) return Fail(ALUT_ERROR_OPEN_DEVICE);
+  if (device == nullptr) return AlutFail(ALUT_ERROR_OPEN_DEVICE);
   ALCcontext* context = alcCreateContext(device, nullptr);
   if (context == nullptr) {
     alcCloseDevice(device);
-    return Fail(ALUT_ERROR_CREATE_CONTEXT);
+    return AlutFail(ALUT_ERROR_CREATE_CONTEXT);
   }
   if (!alcMakeContextCurrent(context)) {
     alcDestroyContext(context);
     alcCloseDevice(device);
-    return Fail(ALUT_ERROR_MAKE_CONTEXT_CURRENT);
+    return AlutFail(ALUT_ERROR_MAKE_CONTEXT_CURRENT);
   }
   s_device = device;
   s_context = context;
@@ -125,7 +125,7 @@ ALboolean alutInit(int*, char**) {
 }
 
 ALboolean alutExit() {
-  if (s_device == nullptr) return Fail(ALUT_ERROR_INVALID_OPERATION);
+  if (s_device == nullptr) return AlutFail(ALUT_ERROR_INVALID_OPERATION);
   alcMakeContextCurrent(nullptr);
   alcDestroyContext(s_context);
   alcCloseDevice(s_device);

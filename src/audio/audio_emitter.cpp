@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t kEmitterGrowth = 8;
 
-ALint SourceState(ALuint source) {
+ALint AudioEmitterSourceState(ALuint source) {
   ALint state = AL_INITIAL;
   alGetSourcei(source, AL_SOURCE_STATE, &state);
   return state;
@@ -187,7 +187,7 @@ void Audio_UpdateEmitters() {
       const ALuint source = Audio_VoiceSource(voice);
       bool finished = voice->active == 0;
       if (!finished && voice->streamed == 0) {
-        const ALint state = SourceState(source);
+        const ALint state = AudioEmitterSourceState(source);
         finished = state != AL_PLAYING && state != AL_PAUSED;
       }
       if (finished) {

@@ -742,3 +742,15 @@ void AudioFunctions_Install() {
   g_ActionSoundServices.CdPlaying = &CD_Playing;
   SERVICES_DECLARE_RANGE("action sounds", "audio functions", g_ActionSoundServices, Play, CdPlaying);
 }
+
+// Its macros end with the file, which shares a translation unit with others.
+#undef AUDIO_FN
+#undef AUDIO_ON
+#undef LEGACY_ON
+#undef ARGS
+#undef CD_QUERY
+#undef CD_COMMAND
+#undef EMITTER_GET
+#undef AUDIO_ID_ACTION
+#undef DEPRECATED
+#undef SYNC_ACTION

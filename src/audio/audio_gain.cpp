@@ -17,7 +17,7 @@ constexpr float kPitchLow = 0.0039f;
 constexpr float kPitchHigh = 256.0f;
 const char kUndefined[] = "<undefined>";
 
-ALint SourceState(ALuint source) {
+ALint AudioGainSourceState(ALuint source) {
   ALint state = AL_INITIAL;
   alGetSourcei(source, AL_SOURCE_STATE, &state);
   return state;
@@ -171,7 +171,7 @@ bool Audio_IsPlaying(int32_t id) {
 bool Audio_IsPaused(int32_t id) {
   if (Audio_NoAudio() || !Audio_NewSystem()) return false;
   auto paused = [](const SAudioVoice* voice) {
-    return voice != nullptr && voice->active != 0 && SourceState(Audio_VoiceSource(voice)) == AL_PAUSED;
+    return voice != nullptr && voice->active != 0 && AudioGainSourceState(Audio_VoiceSource(voice)) == AL_PAUSED;
   };
   if (Audio_IsInstanceId(id)) return paused(Audio_FindVoice(id));
   for (const SAudioVoice* voice : g_AudioSystem.voices) {

@@ -43,7 +43,7 @@ SAudioSound* Slot(std::vector<SAudioSound*>& list, int32_t id, int32_t base) {
   return list[static_cast<size_t>(slot)];
 }
 
-ALint SourceInt(ALuint source, ALenum param) {
+ALint AudioQueueSourceInt(ALuint source, ALenum param) {
   ALint value = 0;
   alGetSourcei(source, param, &value);
   return value;
@@ -280,7 +280,7 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferIndex, int32_t offset, i
 void Audio_UnqueueProcessed(SAudioVoice* voice, int32_t queueId, bool shutdown) {
   if (voice == nullptr) return;
   const ALuint source = Audio_VoiceSource(voice);
-  const ALint processed = SourceInt(source, AL_BUFFERS_PROCESSED);
+  const ALint processed = AudioQueueSourceInt(source, AL_BUFFERS_PROCESSED);
   for (ALint i = 0; i < processed; ++i) {
     const int32_t buffer = UnqueueOne(source);
     if (Audio_IsQueueId(voice->soundId)) PostPlayback(queueId, buffer, shutdown);
@@ -296,7 +296,7 @@ int32_t Audio_FreePlayQueue(int32_t queueId) {
     // Stopping marks every queued buffer processed.
     alSourcePlay(source);
     alSourceStop(source);
-    const ALint processed = SourceInt(source, AL_BUFFERS_PROCESSED);
+    const ALint processed = AudioQueueSourceInt(source, AL_BUFFERS_PROCESSED);
     for (ALint i = 0; i < processed; ++i) {
       const int32_t buffer = UnqueueOne(source);
       if (Audio_IsQueueId(voice->soundId)) PostPlayback(queueId, buffer, true);

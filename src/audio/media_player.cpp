@@ -302,7 +302,7 @@ void CloseMedia() {
   for (ALuint& b : g_media.buffers) b = 0;
 }
 
-ALint SourceState() {
+ALint MediaPlayerSourceState() {
   ALint state = AL_INITIAL;
   alGetSourcei(g_media.source, AL_SOURCE_STATE, &state);
   return state;
@@ -313,7 +313,7 @@ ALint SourceState() {
 // plays.
 const char* Mode() {
   if (g_media.alias == 0 || g_media.source == 0) return "";
-  const ALint state = SourceState();
+  const ALint state = MediaPlayerSourceState();
   if (state == AL_PLAYING) return "playing";
   if (state == AL_PAUSED) return "paused";
   return g_media.ended ? "stopped" : "playing";
@@ -363,7 +363,7 @@ void MP3_Update() {
     }
   }
   // A source that ran dry goes on with the new samples.
-  if (queued && SourceState() == AL_STOPPED) alSourcePlay(g_media.source);
+  if (queued && MediaPlayerSourceState() == AL_STOPPED) alSourcePlay(g_media.source);
 }
 
 void MP3_SetVolume(float volume) {

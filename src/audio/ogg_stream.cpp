@@ -36,7 +36,7 @@ void UnqueueAll(ALuint source) {
   }
 }
 
-ALint SourceState(ALuint source) {
+ALint OggStreamSourceState(ALuint source) {
   ALint state = AL_INITIAL;
   alGetSourcei(source, AL_SOURCE_STATE, &state);
   return state;
@@ -167,7 +167,7 @@ void COggStreamThread::Refill(SOggChannel* c) {
       alSourceQueueBuffers(c->source, 1, &buffer);
     }
   }
-  if (SourceState(c->source) != AL_STOPPED) return;
+  if (OggStreamSourceState(c->source) != AL_STOPPED) return;
   if (c->streamState == OGG_STATE_ENDED) {
     Close(c);
     Finished(&mutex, c);
@@ -187,7 +187,7 @@ void COggStreamThread::Close(SOggChannel* c) {
 
 void COggStreamThread::Seek(SOggChannel* c) {
   if (c->streamState == OGG_STATE_IDLE) return;
-  const bool paused = SourceState(c->source) == AL_PAUSED;
+  const bool paused = OggStreamSourceState(c->source) == AL_PAUSED;
   alSourceStop(c->source);
   UnqueueAll(c->source);
   c->buffersConsumed = 0;
@@ -306,7 +306,7 @@ void COggAudio::SetTrackPosition(int32_t channel, float seconds) {
 void COggAudio::PauseSound(int32_t channel) {
   if (m_threads == nullptr || channel < 0 || channel >= m_channelTotal) return;
   const ALuint source = m_poolSources[channel];
-  const ALint state = SourceState(source);
+  const ALint state = OggStreamSourceState(source);
   if (state == AL_PLAYING) {
     alSourcePause(source);
     return;
@@ -323,7 +323,7 @@ void COggAudio::PauseSound(int32_t channel) {
 void COggAudio::ResumeSound(int32_t channel) {
   if (m_threads == nullptr || channel < 0 || channel >= m_channelTotal) return;
   const ALuint source = m_poolSources[channel];
-  const ALint state = SourceState(source);
+  const ALint state = OggStreamSourceState(source);
   COggStreamThread* thread = &m_threads[channel % m_threadCount];
   if (state == AL_PLAYING) return;
   if (state == AL_PAUSED) {

@@ -65,13 +65,13 @@ void LogBrokenEntry(int32_t codeIndex) {
   if (g_RunnerLog != nullptr) g_RunnerLog->Output("Code entry %d lies outside the game data\n", codeIndex);
 }
 
-inline void SetUnset(SValue* value) {
+inline void CodeSetUnset(SValue* value) {
   value->v64 = 0;
   value->flags = 0;
   value->kind = VALUE_UNSET;
 }
 
-inline bool HasSlots(const VXObjectBase* object) { return object != nullptr && object->m_slotCount > 0; }
+inline bool CodeHasSlots(const VXObjectBase* object) { return object != nullptr && object->m_slotCount > 0; }
 
 // An object of the library's accessor-holder kind.
 inline bool IsAccessorHolder(const SValue* value) {
@@ -399,11 +399,11 @@ void Code_Shutdown() {}
 // ------------------------------------------------- the global scope chain
 
 bool VM_GetVariableWithGetter(int32_t id, int32_t index, SValue* result) {
-  SetUnset(result);
+  CodeSetUnset(result);
   bool found = false;
   VXObjectBase* holderOwner = nullptr;
   for (VXObjectBase* object = g_GlobalScope; object != nullptr; object = object->m_scope) {
-    if (!HasSlots(object)) continue;
+    if (!CodeHasSlots(object)) continue;
     SValue* slot = object->GetSlot(id - VARIABLE_ID_BASE);
     if (Value_Kind(slot) == VALUE_UNSET) continue;
     Value_GetIndexed(result, slot, index);
@@ -430,14 +430,14 @@ void VM_SetVariableWithSetter(int32_t id, int32_t index, SValue* value) {
   const int32_t slotNumber = id - VARIABLE_ID_BASE;
   VXObjectBase* target = nullptr;
   for (VXObjectBase* object = g_GlobalScope; object != nullptr; object = object->m_scope) {
-    if (!HasSlots(object)) continue;
+    if (!CodeHasSlots(object)) continue;
     if (Value_Kind(object->GetSlot(slotNumber)) != VALUE_UNSET) {
       target = object;
       break;
     }
   }
   if (target == nullptr) {
-    if (!HasSlots(g_GlobalScope)) return;
+    if (!CodeHasSlots(g_GlobalScope)) return;
     target = g_GlobalScope;
   }
   SValue* slot = target->GetSlot(slotNumber);
@@ -455,14 +455,14 @@ void VM_SetVariableWithSetter(int32_t id, int32_t index, SValue* value) {
 bool VM_DeleteScopeVariable(int32_t id, int32_t index) {
   const int32_t slotNumber = id - VARIABLE_ID_BASE;
   for (VXObjectBase* object = g_GlobalScope; object != nullptr; object = object->m_scope) {
-    if (!HasSlots(object)) continue;
+    if (!CodeHasSlots(object)) continue;
     SValue* slot = object->GetSlot(slotNumber);
     SValue* element = ElementAt(slot, index);
     if (element == nullptr || Value_Kind(element) == VALUE_UNSET) continue;
     if ((slot->flags & VALUE_FLAG_CONFIGURABLE) == 0) return false;
     ContextStackGuard guard(object);
     Value_Free(element);
-    SetUnset(element);
+    CodeSetUnset(element);
     return true;
   }
   return true;

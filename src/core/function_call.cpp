@@ -14,7 +14,7 @@ namespace {
 
 constexpr int32_t kStackArguments = 16;
 
-inline void SetUndefined(SValue* value) {
+inline void FunctionCallSetUndefined(SValue* value) {
   value->v64 = 0;
   value->flags = 0;
   value->kind = VALUE_UNDEFINED;
@@ -46,7 +46,7 @@ void CallScript(int32_t script, CInstance* self, CInstance* other, SValue* resul
   const int32_t count = argc > first ? argc - first : 0;
   ArgumentCopies copies(count);
   for (int32_t i = 0; i < count; ++i) {
-    SetUndefined(&copies.data()[i]);
+    FunctionCallSetUndefined(&copies.data()[i]);
     Value_Copy(&copies.data()[i], args[first + i]);
   }
   SArrayRow row{count, count > 0 ? copies.data() : nullptr};
@@ -71,7 +71,7 @@ BuiltinCallScope::~BuiltinCallScope() {
 void Function_CallDirect(const char* name, BuiltinFunction function, CInstance* self, CInstance* other,
                          SValue* result, int32_t argc, SValue* args) {
   Value_Free(result);
-  SetUndefined(result);
+  FunctionCallSetUndefined(result);
   if (function == nullptr) return;
   BuiltinCallScope scope(name);
   function(result, self, other, argc, args);
@@ -115,7 +115,7 @@ void Extension_CallFunction(CInstance*, CInstance*, SValue* result, int32_t argc
   result->kind = VALUE_REAL;
   ArgumentCopies copies(argc);
   for (int32_t i = 0; i < argc; ++i) {
-    SetUndefined(&copies.data()[i]);
+    FunctionCallSetUndefined(&copies.data()[i]);
     Value_Copy(&copies.data()[i], args[i]);
   }
   if (g_FunctionCallServices.Extension_CallByIndex != nullptr)

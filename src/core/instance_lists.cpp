@@ -61,7 +61,7 @@ void InstanceList_InsertByDepth(CInstanceList* list, CInstance* instance) {
 
 namespace {
 
-void Unlink(CInstanceList* list, CInstance* instance) {
+void InstanceListsUnlink(CInstanceList* list, CInstance* instance) {
   if (instance->m_previous != nullptr) instance->m_previous->m_next = instance->m_next;
   else if (list->first == instance) list->first = instance->m_next;
   if (instance->m_next != nullptr) instance->m_next->m_previous = instance->m_previous;
@@ -73,14 +73,14 @@ void Unlink(CInstanceList* list, CInstance* instance) {
 }  // namespace
 
 bool InstanceList_Remove(CInstanceList* list, CInstance* instance, int mode) {
-  Unlink(list, instance);
+  InstanceListsUnlink(list, instance);
   if (mode == HASH_DELETE) delete instance;
   else if (mode == HASH_FREE) VD_FREE(instance);
   return true;
 }
 
 bool InstanceList_Unlink(CInstanceList* list, CInstance* instance) {
-  Unlink(list, instance);
+  InstanceListsUnlink(list, instance);
   return true;
 }
 

@@ -12,7 +12,7 @@ struct SServiceRange {
   size_t bytes;
 };
 
-std::vector<SServiceRange>& Ranges() {
+std::vector<SServiceRange>& ServiceCheckRanges() {
   static std::vector<SServiceRange> ranges;
   return ranges;
 }
@@ -20,20 +20,20 @@ std::vector<SServiceRange>& Ranges() {
 }  // namespace
 
 void Services_Declare(const char* table, const char* owner, const void* first, size_t bytes) {
-  for (SServiceRange& range : Ranges()) {
+  for (SServiceRange& range : ServiceCheckRanges()) {
     if (range.first == first && range.bytes == bytes) {
       range.table = table;
       range.owner = owner;
       return;
     }
   }
-  Ranges().push_back(SServiceRange{table, owner, first, bytes});
+  ServiceCheckRanges().push_back(SServiceRange{table, owner, first, bytes});
 }
 
 int Services_CheckAll(std::string* report) {
   using Entry = void (*)();
   int empty = 0;
-  for (const SServiceRange& range : Ranges()) {
+  for (const SServiceRange& range : ServiceCheckRanges()) {
     const size_t count = range.bytes / sizeof(Entry);
     const unsigned char* bytes = static_cast<const unsigned char*>(range.first);
     for (size_t i = 0; i < count; ++i) {
@@ -55,4 +55,4 @@ int Services_CheckAll(std::string* report) {
   return empty;
 }
 
-void Services_Clear() { Ranges().clear(); }
+void Services_Clear() { ServiceCheckRanges().clear(); }

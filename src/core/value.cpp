@@ -729,7 +729,7 @@ namespace {
 // crafted file from exhausting the machine stack.
 constexpr int kMaxReadDepth = 4096;
 
-void WriteInt32(IBuffer* buffer, int32_t number) {
+void ValueWriteInt32(IBuffer* buffer, int32_t number) {
   SValue item;
   item.v64 = 0;
   item.flags = 0;
@@ -738,7 +738,7 @@ void WriteInt32(IBuffer* buffer, int32_t number) {
   buffer->Write(eBuffer_S32, &item);
 }
 
-void WriteInt64(IBuffer* buffer, int64_t number) {
+void ValueWriteInt64(IBuffer* buffer, int64_t number) {
   SValue item;
   item.flags = 0;
   item.kind = VALUE_INT64;
@@ -746,7 +746,7 @@ void WriteInt64(IBuffer* buffer, int64_t number) {
   buffer->Write(eBuffer_U64, &item);
 }
 
-void WriteDouble(IBuffer* buffer, double number) {
+void ValueWriteDouble(IBuffer* buffer, double number) {
   SValue item;
   item.flags = 0;
   item.kind = VALUE_REAL;
@@ -764,7 +764,7 @@ bool ItemInt64(const SValue* item, int64_t* out) {
   }
 }
 
-bool ReadInt32(IBuffer* buffer, int32_t* out) {
+bool ValueReadInt32(IBuffer* buffer, int32_t* out) {
   SValue item;
   item.v64 = 0;
   item.flags = 0;
@@ -778,7 +778,7 @@ bool ReadInt32(IBuffer* buffer, int32_t* out) {
   return true;
 }
 
-bool ReadInt64(IBuffer* buffer, int64_t* out) {
+bool ValueReadInt64(IBuffer* buffer, int64_t* out) {
   SValue item;
   item.v64 = 0;
   item.flags = 0;
@@ -789,7 +789,7 @@ bool ReadInt64(IBuffer* buffer, int64_t* out) {
   return ok;
 }
 
-bool ReadDouble(IBuffer* buffer, double* out) {
+bool ValueReadDouble(IBuffer* buffer, double* out) {
   SValue item;
   item.v64 = 0;
   item.flags = 0;
@@ -867,11 +867,11 @@ bool ReadRow(SArrayRow* row, int32_t length, IBuffer* buffer, int depth) {
 // recurses through nested arrays; its frames are kept small.
 bool ReadArrayPayload(SValue* value, IBuffer* buffer, int depth) {
   int32_t rowCount = 0;
-  if (!ReadInt32(buffer, &rowCount) || rowCount < 0) return false;
+  if (!ValueReadInt32(buffer, &rowCount) || rowCount < 0) return false;
   int32_t rowCapacity = 0;
   for (int32_t r = 0; r < rowCount; ++r) {
     int32_t length = 0;
-    if (!ReadInt32(buffer, &length) || length < 0) return false;
+    if (!ValueReadInt32(buffer, &length) || length < 0) return false;
     if (!StartRow(value->arr, r, rowCount, &rowCapacity)) return false;
     if (!ReadRow(&value->arr->rows[r], length, buffer, depth)) return false;
   }
@@ -895,7 +895,7 @@ bool ReadStringPayload(SValue* value, IBuffer* buffer) {
 
 bool ReadPointerPayload(SValue* value, IBuffer* buffer) {
   int64_t number = 0;
-  const bool ok = ReadInt64(buffer, &number);
+  const bool ok = ValueReadInt64(buffer, &number);
   value->ptr = reinterpret_cast<void*>(static_cast<intptr_t>(number));
   // A pointer read back from a file is never owned by the value.
   value->flags &= ~VALUE_FLAG_OWNED;
@@ -904,7 +904,7 @@ bool ReadPointerPayload(SValue* value, IBuffer* buffer) {
 
 bool ReadInt32Payload(SValue* value, IBuffer* buffer) {
   int32_t number = 0;
-  const bool ok = ReadInt32(buffer, &number);
+  const bool ok = ValueReadInt32(buffer, &number);
   value->v64 = 0;
   value->v32 = number;
   return ok;
@@ -912,7 +912,7 @@ bool ReadInt32Payload(SValue* value, IBuffer* buffer) {
 
 bool ReadKindWord(SValue* value, IBuffer* buffer) {
   int32_t kindWord = 0;
-  if (!ReadInt32(buffer, &kindWord)) return false;
+  if (!ValueReadInt32(buffer, &kindWord)) return false;
   value->kind = static_cast<uint32_t>(kindWord);
   return true;
 }
@@ -931,7 +931,7 @@ bool ReadValue(SValue* value, IBuffer* buffer, int depth) {
   switch (Value_Kind(value)) {
     case VALUE_REAL:
     case VALUE_BOOL:
-      ok = ReadDouble(buffer, &value->real);
+      ok = ValueReadDouble(buffer, &value->real);
       break;
     case VALUE_STRING:
       ok = ReadStringPayload(value, buffer);
@@ -947,7 +947,7 @@ bool ReadValue(SValue* value, IBuffer* buffer, int depth) {
       ok = ReadInt32Payload(value, buffer);
       break;
     case VALUE_INT64:
-      ok = ReadInt64(buffer, &value->v64);
+      ok = ValueReadInt64(buffer, &value->v64);
       break;
     case VALUE_OBJECT:
       value->obj = nullptr;
@@ -965,11 +965,11 @@ bool ReadValue(SValue* value, IBuffer* buffer, int depth) {
 }  // namespace
 
 void Value_WriteToBuffer(const SValue* value, IBuffer* buffer) {
-  WriteInt32(buffer, static_cast<int32_t>(value->kind));
+  ValueWriteInt32(buffer, static_cast<int32_t>(value->kind));
   switch (Value_Kind(value)) {
     case VALUE_REAL:
     case VALUE_BOOL:
-      WriteDouble(buffer, value->real);
+      ValueWriteDouble(buffer, value->real);
       break;
     case VALUE_STRING: {
       SValue item = *value;  // read only by the buffer; no count taken
@@ -981,25 +981,25 @@ void Value_WriteToBuffer(const SValue* value, IBuffer* buffer) {
       // An array without rows is written with a row count of 0, so that the
       // reader, which always expects a count, stays in step.
       if (array == nullptr) {
-        WriteInt32(buffer, 0);
+        ValueWriteInt32(buffer, 0);
         break;
       }
-      WriteInt32(buffer, array->rowCount);
+      ValueWriteInt32(buffer, array->rowCount);
       for (int32_t r = 0; r < array->rowCount; ++r) {
         const SArrayRow* row = &array->rows[r];
-        WriteInt32(buffer, row->length);
+        ValueWriteInt32(buffer, row->length);
         for (int32_t c = 0; c < row->length; ++c) Value_WriteToBuffer(&row->values[c], buffer);
       }
       break;
     }
     case VALUE_PTR:
-      WriteInt64(buffer, static_cast<int64_t>(reinterpret_cast<intptr_t>(value->ptr)));
+      ValueWriteInt64(buffer, static_cast<int64_t>(reinterpret_cast<intptr_t>(value->ptr)));
       break;
     case VALUE_INT32:
-      WriteInt32(buffer, value->v32);
+      ValueWriteInt32(buffer, value->v32);
       break;
     case VALUE_INT64:
-      WriteInt64(buffer, value->v64);
+      ValueWriteInt64(buffer, value->v64);
       break;
     default:
       break;

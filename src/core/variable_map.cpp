@@ -8,7 +8,7 @@ constinit CStackPool g_StackPool;
 
 namespace {
 
-inline uint32_t ProbeDistance(uint32_t hash, uint32_t position, uint32_t capacity, uint32_t mask) {
+inline uint32_t VariableMapProbeDistance(uint32_t hash, uint32_t position, uint32_t capacity, uint32_t mask) {
   return (capacity - (hash & mask) + position) & mask;
 }
 
@@ -40,7 +40,7 @@ void CVariableMap::Insert(int32_t key, SValue* value) {
       resident = carried;
       return;
     }
-    const uint32_t residentDistance = ProbeDistance(resident.hash, position, capacity, mask);
+    const uint32_t residentDistance = VariableMapProbeDistance(resident.hash, position, capacity, mask);
     if (residentDistance < distance) {
       std::swap(carried, resident);
       distance = residentDistance;
@@ -98,7 +98,7 @@ SValue* CVariableMap::Delete(int32_t key) {
   for (;;) {
     const uint32_t next = (position + 1) & mask;
     const uint32_t hash = m_entries[next].hash;
-    if (hash == 0 || ProbeDistance(hash, next, capacity, mask) == 0) break;
+    if (hash == 0 || VariableMapProbeDistance(hash, next, capacity, mask) == 0) break;
     m_entries[position] = m_entries[next];
     position = next;
   }

@@ -278,13 +278,13 @@ const SValue* PeekSlot(VXObjectBase* object, int32_t slot) {
   return cell != nullptr ? *cell : nullptr;
 }
 
-inline void SetUnset(SValue* value) {
+inline void VariablesSetUnset(SValue* value) {
   value->v64 = 0;
   value->flags = 0;
   value->kind = VALUE_UNSET;
 }
 
-inline void SetUndefined(SValue* value) {
+inline void VariablesSetUndefined(SValue* value) {
   value->v64 = 0;
   value->flags = 0;
   value->kind = VALUE_UNDEFINED;
@@ -723,7 +723,7 @@ void Variable_SaveGlobals(IBuffer* buffer) {
   for (int32_t i = 0; i < count; ++i) {
     const SValue* cell = PeekSlot(g_GlobalObject, i);
     SValue unset;
-    SetUnset(&unset);
+    VariablesSetUnset(&unset);
     Value_WriteToBuffer(cell != nullptr ? cell : &unset, buffer);
   }
   WriteS32(buffer, s_slotFlagCount);
@@ -745,7 +745,7 @@ bool Variable_LoadGlobals(IBuffer* buffer) {
   bool ok = true;
   int32_t read = 0;
   for (; read < count && ok; ++read) {
-    SetUndefined(&values[static_cast<size_t>(read)]);
+    VariablesSetUndefined(&values[static_cast<size_t>(read)]);
     ok = Value_ReadFromBuffer(&values[static_cast<size_t>(read)], buffer);
   }
   std::vector<uint8_t> flags;

@@ -58,7 +58,7 @@ void AppendLink(SInstanceLink* link) {
 
 inline bool IsEligible(const CInstance* instance) { return instance->m_deactivated == 0 && instance->m_marked == 0; }
 
-CInstanceList* RoomActiveList() {
+CInstanceList* WithIteratorRoomActiveList() {
   if (Run_CurrentRoom == nullptr || g_ResourceServices.CRoom_GetActiveList == nullptr) return nullptr;
   return g_ResourceServices.CRoom_GetActiveList(Run_CurrentRoom);
 }
@@ -177,7 +177,7 @@ int32_t With_Begin(SWithIterator* it, CInstance** self, CInstance** other, int32
       *other = it->savedSelf;
       return 1;
     case SCOPE_ALL: {
-      CInstanceList* room = RoomActiveList();
+      CInstanceList* room = WithIteratorRoomActiveList();
       int32_t count = 0;
       if (room != nullptr)
         for (CInstance* instance = room->first; instance != nullptr; instance = instance->m_next)

@@ -22,7 +22,7 @@ CBackground** g_Backgrounds = nullptr;
 char** g_BackgroundNames = nullptr;
 int32_t g_BackgroundCount = 0;
 
-char* CopyText(const char* s) {
+char* BackgroundCopyText(const char* s) {
   size_t n = strlen(s) + 1;
   char* c = static_cast<char*>(malloc(n));
   memcpy(c, s, n);
@@ -43,11 +43,11 @@ void NameSlot(int32_t index) {
   free(g_BackgroundNames[index]);
   char buf[40];
   snprintf(buf, sizeof buf, "__newbackground%d", index);
-  g_BackgroundNames[index] = CopyText(buf);
+  g_BackgroundNames[index] = BackgroundCopyText(buf);
 }
 
-constexpr float kPi = 3.1415927f;
-float Radians(float degrees) { return degrees * kPi / 180.0f; }
+constexpr float kBackgroundPi = 3.1415927f;
+float BackgroundRadians(float degrees) { return degrees * kBackgroundPi / 180.0f; }
 
 // A bitmap of 32-bit pixels for the converting constructors.
 IBitmap* BitmapOf(const uint32_t* pixels, int32_t width, int32_t height) {
@@ -309,7 +309,7 @@ void CBackground::Draw(float x, float y) const {
 void CBackground::DrawExt(float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                           float alpha) const {
   const SRenderServices& r = g_RenderServices;
-  const float a = Radians(angle);
+  const float a = BackgroundRadians(angle);
   if (m_pageEntry != nullptr) {
     if (r.Graphics_DrawPageEntryExt != nullptr)
       r.Graphics_DrawPageEntryExt(m_pageEntry, 0, 0, x, y, xscale, yscale, a, colour, alpha);
@@ -338,7 +338,7 @@ void CBackground::DrawGeneral(float left, float top, float width, float height, 
                               float yscale, float angle, uint32_t colour1, uint32_t colour2, uint32_t colour3,
                               uint32_t colour4, float alpha) const {
   const SRenderServices& r = g_RenderServices;
-  const float a = Radians(angle);
+  const float a = BackgroundRadians(angle);
   if (m_pageEntry != nullptr) {
     if (r.Graphics_DrawPageEntryGeneral != nullptr)
       r.Graphics_DrawPageEntryGeneral(m_pageEntry, left, top, width, height, x, y, xscale, yscale, a, colour1,
@@ -387,7 +387,7 @@ bool Background_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
       return false;
     }
     g_Backgrounds[i] = bg;
-    g_BackgroundNames[i] = CopyText(name != nullptr ? name : "");
+    g_BackgroundNames[i] = BackgroundCopyText(name != nullptr ? name : "");
   }
   return true;
 }
@@ -415,7 +415,7 @@ int32_t Background_AddEmpty() {
 
 namespace {
 
-constexpr uint32_t kFlagTransparent = 1, kFlagSmooth = 2, kFlagPreload = 4, kFlagPlain = 8;
+constexpr uint32_t kFlagTransparent = 1, kBackgroundFlagSmooth = 2, kFlagPreload = 4, kFlagPlain = 8;
 
 // The request data of an address load (owned by the request).
 struct SBackgroundLoadRequest {
@@ -433,7 +433,7 @@ int32_t AsyncLoadDone(SHttpRequest* request, void* requestData, int32_t* outMap)
   const uint32_t f = data->flags;
   background->Free();
   background->CreateFromFileData(request->data, request->dataSize, request->url, (f & kFlagTransparent) != 0,
-                                 (f & kFlagSmooth) != 0, (f & kFlagPreload) != 0, (f & kFlagPlain) != 0,
+                                 (f & kBackgroundFlagSmooth) != 0, (f & kFlagPreload) != 0, (f & kFlagPlain) != 0,
                                  "Failed to decode data in Sprite_Add %s\n");
   return ASYNC_EVENT_IMAGE_LOADED;
 }
@@ -442,10 +442,10 @@ void AsyncLoadFree(void* requestData) {
   if (requestData != nullptr) VD_FREE(requestData);
 }
 
-void StartAddressLoad(const char* url, int32_t index, bool transparent, bool smooth, bool preload, bool plain) {
+void BackgroundStartAddressLoad(const char* url, int32_t index, bool transparent, bool smooth, bool preload, bool plain) {
   auto* request = static_cast<SBackgroundLoadRequest*>(VD_MALLOC(sizeof(SBackgroundLoadRequest)));
   request->index = index;
-  request->flags = (transparent ? kFlagTransparent : 0) | (smooth ? kFlagSmooth : 0) | (preload ? kFlagPreload : 0) |
+  request->flags = (transparent ? kFlagTransparent : 0) | (smooth ? kBackgroundFlagSmooth : 0) | (preload ? kFlagPreload : 0) |
                    (plain ? kFlagPlain : 0);
   AddressLoad_Start("Background_Add", url, &AsyncLoadDone, &AsyncLoadFree, request);
 }
@@ -454,7 +454,7 @@ int32_t AddFile(const char* path, bool transparent, bool smooth, bool preload, b
   if (path == nullptr) return -1;
   if (AddressLoad_IsAddress(path)) {
     const int32_t index = Background_AddEmpty();
-    StartAddressLoad(path, index, transparent, smooth, preload, plain);
+    BackgroundStartAddressLoad(path, index, transparent, smooth, preload, plain);
     return index;
   }
   if (!ResourceFile_Exists(path)) return -1;
@@ -472,7 +472,7 @@ bool ReplaceFile(int32_t index, const char* path, bool transparent, bool smooth,
     NameSlot(index);
   }
   if (address) {
-    StartAddressLoad(path, index, transparent, smooth, preload, plain);
+    BackgroundStartAddressLoad(path, index, transparent, smooth, preload, plain);
     return false;
   }
   g_Backgrounds[index]->LoadFromFile(path, transparent, smooth, preload, plain);

@@ -10,11 +10,11 @@
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) {
+uint32_t BitmapReadU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
 }
-int32_t ReadI32(const uint8_t* p) { return static_cast<int32_t>(ReadU32(p)); }
+int32_t ReadI32(const uint8_t* p) { return static_cast<int32_t>(BitmapReadU32(p)); }
 uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 void WriteU32(uint8_t* p, uint32_t v) {
@@ -179,7 +179,7 @@ bool TBitmap::ParseHeader() {
     DropBlock();
     return false;
   }
-  const uint32_t offset = ReadU32(m_block + kBitmapOffPixelOffset);
+  const uint32_t offset = BitmapReadU32(m_block + kBitmapOffPixelOffset);
   const int32_t width = ReadI32(m_block + kBitmapOffWidth);
   const int32_t height = ReadI32(m_block + kBitmapOffHeight);
   const int32_t format = Bitmap_FormatFromBitCount(ReadU16(m_block + kBitmapOffBitCount));
@@ -229,7 +229,7 @@ void TBitmap::Attach(void* block, uint32_t size) {
   int32_t width = 0, height = 0;
   uint32_t offset = 0;
   if (ok) {
-    offset = ReadU32(bytes + kBitmapOffPixelOffset);
+    offset = BitmapReadU32(bytes + kBitmapOffPixelOffset);
     width = ReadI32(bytes + kBitmapOffWidth);
     height = ReadI32(bytes + kBitmapOffHeight);
     const uint64_t end =
@@ -264,8 +264,8 @@ bool TBitmap::LoadFromStream(CStream* stream) {
     g_RunnerLog->Output("TBitmap :: the bitmap header is truncated\n");
     return false;
   }
-  const uint32_t infoSize = ReadU32(data + kBitmapOffInfoSize);
-  const uint32_t fileOffset = ReadU32(data + kBitmapOffPixelOffset);
+  const uint32_t infoSize = BitmapReadU32(data + kBitmapOffInfoSize);
+  const uint32_t fileOffset = BitmapReadU32(data + kBitmapOffPixelOffset);
   const int32_t width = ReadI32(data + kBitmapOffWidth);
   const int32_t height = ReadI32(data + kBitmapOffHeight);
   const int32_t format = Bitmap_FormatFromBitCount(ReadU16(data + kBitmapOffBitCount));
@@ -282,7 +282,7 @@ bool TBitmap::LoadFromStream(CStream* stream) {
   }
   // Run-length (1, 2) and other packed encodings are not read; plain pixels
   // with or without colour masks (0, 3) are.
-  const uint32_t compression = ReadU32(data + kBitmapOffCompression);
+  const uint32_t compression = BitmapReadU32(data + kBitmapOffCompression);
   if (compression != 0 && compression != 3) {
     g_RunnerLog->Output("TBitmap :: compressed bitmaps (method %u) are not supported\n", compression);
     return false;

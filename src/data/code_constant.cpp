@@ -19,9 +19,9 @@ SConstantLookupServices g_ConstantLookupServices = {};
 
 namespace {
 
-char** s_names = nullptr;
+char** s_codeConstantNames = nullptr;
 SValue* s_values = nullptr;
-int32_t s_count = 0;
+int32_t s_codeConstantCount = 0;
 uint32_t s_capacity = 0;  // entries the two lists have room for
 
 enum Condition : uint8_t { kAlways, kLayerFormat, kNoLayerFormat, kExternalCalls };
@@ -293,7 +293,7 @@ constexpr BuiltinConstant kBuiltins[] = {
     {"buffer_seek_relative", 1, kAlways}, {"buffer_seek_end", 2, kAlways},
 };
 
-char* CopyName(const char* name) {
+char* CodeConstantCopyName(const char* name) {
   const size_t length = std::strlen(name);
   char* copy = static_cast<char*>(VD_MALLOC(length + 1));
   std::memcpy(copy, name, length + 1);
@@ -344,19 +344,19 @@ void Code_Constant_Init() {
 void Code_Constant_Add(const char* name, const SValue* value) {
   // The lists grow by half again, so the thousands of built-in constants
   // are added without copying the lists at every one.
-  const auto count = static_cast<uint32_t>(s_count) + 1;
+  const auto count = static_cast<uint32_t>(s_codeConstantCount) + 1;
   if (count > s_capacity) {
     s_capacity = count < 64 ? 64 : count + count / 2;
-    s_names = static_cast<char**>(VD_REALLOC(s_names, sizeof(char*) * s_capacity));
+    s_codeConstantNames = static_cast<char**>(VD_REALLOC(s_codeConstantNames, sizeof(char*) * s_capacity));
     s_values = static_cast<SValue*>(VD_REALLOC(s_values, sizeof(SValue) * s_capacity));
   }
-  s_names[s_count] = CopyName(name != nullptr ? name : "");
-  SValue* slot = &s_values[s_count];
+  s_codeConstantNames[s_codeConstantCount] = CodeConstantCopyName(name != nullptr ? name : "");
+  SValue* slot = &s_values[s_codeConstantCount];
   slot->v64 = 0;
   slot->flags = 0;
   slot->kind = VALUE_UNDEFINED;
   if (value != nullptr) Value_Copy(slot, value);
-  ++s_count;
+  ++s_codeConstantCount;
 }
 
 void Code_Constant_AddReal(const char* name, double value) {
@@ -369,8 +369,8 @@ void Code_Constant_AddReal(const char* name, double value) {
 
 SValue* Code_Constant_Find(const char* name) {
   if (name == nullptr) return nullptr;
-  for (int32_t i = s_count - 1; i >= 0; --i) {
-    if (EqualIgnoringCase(s_names[i], name)) return &s_values[i];
+  for (int32_t i = s_codeConstantCount - 1; i >= 0; --i) {
+    if (EqualIgnoringCase(s_codeConstantNames[i], name)) return &s_values[i];
   }
   return nullptr;
 }
@@ -393,8 +393,8 @@ bool Code_Constant_Lookup(const char* name, SValue* out) {
       return true;
     }
   }
-  for (int32_t i = s_count - 1; i >= 0; --i) {
-    if (std::strcmp(s_names[i], name) != 0) continue;
+  for (int32_t i = s_codeConstantCount - 1; i >= 0; --i) {
+    if (std::strcmp(s_codeConstantNames[i], name) != 0) continue;
     Value_Free(out);
     out->v64 = 0;
     out->flags = 0;
@@ -438,22 +438,22 @@ bool Code_Constant_Prepare() {
 }
 
 void Code_Constant_FreeAll() {
-  for (int32_t i = 0; i < s_count; ++i) {
+  for (int32_t i = 0; i < s_codeConstantCount; ++i) {
     Value_Free(&s_values[i]);
-    VD_FREE(s_names[i]);
+    VD_FREE(s_codeConstantNames[i]);
   }
-  if (s_names != nullptr) VD_FREE(s_names);
+  if (s_codeConstantNames != nullptr) VD_FREE(s_codeConstantNames);
   if (s_values != nullptr) VD_FREE(s_values);
-  s_names = nullptr;
+  s_codeConstantNames = nullptr;
   s_values = nullptr;
-  s_count = 0;
+  s_codeConstantCount = 0;
   s_capacity = 0;
 }
 
-int32_t Code_Constant_Count() { return s_count; }
+int32_t Code_Constant_Count() { return s_codeConstantCount; }
 
 const SValue* Code_Constant_At(int32_t index, const char** name) {
-  if (index < 0 || index >= s_count) return nullptr;
-  *name = s_names[index];
+  if (index < 0 || index >= s_codeConstantCount) return nullptr;
+  *name = s_codeConstantNames[index];
   return &s_values[index];
 }

@@ -9,7 +9,7 @@ SDebugInfo g_DebugInfo;
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) {
+uint32_t DebugInfoReadU32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
   return v;
@@ -24,7 +24,7 @@ bool TakeList(const SChunkRef& chunk, const uint8_t** list, uint32_t* count) {
     g_RunnerLog->Output("Broken debug information in chunk %s: too small for its count\n", tag);
     return false;
   }
-  const uint32_t n = ReadU32(chunk.body);
+  const uint32_t n = DebugInfoReadU32(chunk.body);
   if (uint64_t{n} * 4 > chunk.size - 4) {
     g_RunnerLog->Output("Broken debug information in chunk %s: its %u offsets run past its end\n", tag, n);
     return false;
@@ -55,7 +55,7 @@ bool DebugInfo_Load(const uint8_t* file, uint32_t size) {
       TakeList(chunk, &g_DebugInfo.sources, &g_DebugInfo.sourceCount);
     } else if (chunk.tag == ChunkTag("INST")) {
       if (chunk.size >= 4) {
-        g_DebugInfo.debuggerCount = ReadU32(chunk.body);
+        g_DebugInfo.debuggerCount = DebugInfoReadU32(chunk.body);
         g_DebugInfo.debuggerList = chunk.body + 4;
         g_DebugInfo.debuggerListSize = chunk.size - 4;
       }
@@ -71,9 +71,9 @@ SDebugCodeInfo DebugInfo_ForCode(int32_t codeIndex) {
   if (d.base == nullptr || codeIndex < 0) return info;
   const uint32_t index = static_cast<uint32_t>(codeIndex);
   if (d.lineTables != nullptr && index < d.lineTableCount) {
-    const uint32_t at = ReadU32(d.lineTables + 4 * index);
+    const uint32_t at = DebugInfoReadU32(d.lineTables + 4 * index);
     if (at != 0 && uint64_t{at} + 4 <= d.size) {
-      const uint32_t n = ReadU32(d.base + at);
+      const uint32_t n = DebugInfoReadU32(d.base + at);
       if (uint64_t{n} * 4 <= d.size - at - 4) {
         info.lineWords = d.base + at + 4;
         info.wordCount = n;
@@ -81,9 +81,9 @@ SDebugCodeInfo DebugInfo_ForCode(int32_t codeIndex) {
     }
   }
   if (d.sources != nullptr && index < d.sourceCount) {
-    const uint32_t record = ReadU32(d.sources + 4 * index);
+    const uint32_t record = DebugInfoReadU32(d.sources + 4 * index);
     if (record != 0 && uint64_t{record} + 4 <= d.size) {
-      const uint32_t text = ReadU32(d.base + record);
+      const uint32_t text = DebugInfoReadU32(d.base + record);
       if (text != 0 && text < d.size && std::memchr(d.base + text, 0, d.size - text) != nullptr) {
         info.source = reinterpret_cast<const char*>(d.base + text);
       }

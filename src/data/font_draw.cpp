@@ -21,7 +21,7 @@ namespace {
 
 constexpr uint32_t kClearTexel = 0x00FFFFFFu;  // white, alpha 0
 
-int32_t RoundUp(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
+int32_t FontDrawRoundUp(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
 
 // Loads and renders the glyph of a character; the bitmap stays the face's
 // until its next glyph load. *top: the rows between the line's top and the
@@ -29,7 +29,7 @@ int32_t RoundUp(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
 const FT_Bitmap* RenderGlyph(FT_Face face, uint16_t c, bool antialiased, int32_t* top) {
   if (face == nullptr || FT_Load_Glyph(face, FT_Get_Char_Index(face, c), 0) != 0) return nullptr;
   if (FT_Render_Glyph(face->glyph, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return nullptr;
-  *top = RoundUp(face->size->metrics.ascender) - RoundUp(face->glyph->metrics.horiBearingY);
+  *top = FontDrawRoundUp(face->size->metrics.ascender) - FontDrawRoundUp(face->glyph->metrics.horiBearingY);
   return &face->glyph->bitmap;
 }
 
@@ -52,8 +52,8 @@ bool GlyphCache::Init(int32_t textureWidth, int32_t textureHeight, FT_FaceRec_* 
   m_textureWidth = textureWidth;
   m_textureHeight = textureHeight;
   if (face == nullptr || face->size == nullptr) return false;
-  m_cellWidth = RoundUp(face->size->metrics.max_advance);
-  m_cellHeight = RoundUp(face->size->metrics.height);
+  m_cellWidth = FontDrawRoundUp(face->size->metrics.max_advance);
+  m_cellHeight = FontDrawRoundUp(face->size->metrics.height);
   if (m_cellWidth <= 0 || m_cellHeight <= 0) {
     g_RunnerLog->Output("FreeType :: glyph cell of %dx%d holds no pixels\n", m_cellWidth, m_cellHeight);
     return false;
@@ -209,7 +209,7 @@ namespace {
 // An engine colour 0x00BBGGRR with alpha 0..1 as a device word 0xAARRGGBB;
 // with corner ids the corner's number goes into the low bits of blue and
 // green.
-uint32_t DeviceColour(uint32_t colour, float alpha, int corner) {
+uint32_t FontDrawDeviceColour(uint32_t colour, float alpha, int corner) {
   const float a = std::clamp(alpha * 255.0f, 0.0f, 255.0f);
   uint32_t out = (static_cast<uint32_t>(a) << 24) | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) |
                  ((colour >> 16) & 0xFFu);
@@ -321,10 +321,10 @@ void CFontVD::DrawLineWith(float x, float y, const uint16_t* text, float sx, flo
       const float v1 = (baseY + g->y + g->height + tm) / textureHeight;
       const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
       uint32_t col[4];
-      col[0] = DeviceColour(cornerColour(0, along), alpha, 0);
-      col[1] = DeviceColour(cornerColour(1, along + shift), alpha, 1);
-      col[2] = DeviceColour(cornerColour(2, along + shift), alpha, 2);
-      col[3] = DeviceColour(cornerColour(3, along), alpha, 3);
+      col[0] = FontDrawDeviceColour(cornerColour(0, along), alpha, 0);
+      col[1] = FontDrawDeviceColour(cornerColour(1, along + shift), alpha, 1);
+      col[2] = FontDrawDeviceColour(cornerColour(2, along + shift), alpha, 2);
+      col[3] = FontDrawDeviceColour(cornerColour(3, along), alpha, 3);
       static const int kOrder[6] = {0, 1, 2, 2, 3, 0};
       for (int i = 0; i < 6; ++i) {
         const int k = kOrder[i];

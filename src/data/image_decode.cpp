@@ -71,7 +71,7 @@ const KeptImage* FindKept(const uint8_t* data, uint32_t size) {
   return nullptr;
 }
 
-void Keep(const uint8_t* data, uint32_t size, const PNGDecoder* d) {
+void ImageDecodeKeep(const uint8_t* data, uint32_t size, const PNGDecoder* d) {
   const uint64_t bytes = uint64_t(d->width) * uint64_t(d->height) * 4;
   if (bytes + size > kKeptDecodedBytes) return;
   uint64_t total = bytes + size;
@@ -350,7 +350,7 @@ uint32_t* PNG_DecodeImage(const void* data, uint32_t size, int32_t* width, int32
       return nullptr;
     }
     PNGDecoder* d = g_PNGDecoder;
-    if (s_keepDecoded && !kept) Keep(static_cast<const uint8_t*>(data), size, d);
+    if (s_keepDecoded && !kept) ImageDecodeKeep(static_cast<const uint8_t*>(data), size, d);
     uint32_t* pixels = reinterpret_cast<uint32_t*>(d->pixels);
     for (int32_t factor = TextureScale(scale); factor > 1 && d->width >= 2 && d->height >= 2; factor /= 2) {
       PNG_HalveImage(d->width / 2, d->height / 2, pixels, d->width, d->height, pixels);

@@ -26,7 +26,7 @@ namespace {
 
 int32_t s_nextIndex = 0;
 
-bool CodeAvailable() { return g_RunnerCompiledCode || g_GameCodeData.hasBytecode; }
+bool ObjectCodeAvailable() { return g_RunnerCompiledCode || g_GameCodeData.hasBytecode; }
 
 void ReportInvalidEvent() {
   if (g_ErrorReportHooks.reportRuntime != nullptr) g_ErrorReportHooks.reportRuntime("Invalid event argument", true);
@@ -45,7 +45,7 @@ void ForEachObject(Fn fn) {
   }
 }
 
-char* CopyName(const char* name) {
+char* ObjectCopyName(const char* name) {
   const size_t length = std::strlen(name);
   char* copy = static_cast<char*>(VD_MALLOC(length + 1));
   std::memcpy(copy, name, length + 1);
@@ -59,7 +59,7 @@ char* CopyName(const char* name) {
 CEvent::~CEvent() { delete m_code; }
 
 void CEvent::Load(bool hasAction, int32_t codeIndex) {
-  if (!CodeAvailable() || !hasAction) return;
+  if (!ObjectCodeAvailable() || !hasAction) return;
   m_name = "";
   delete m_code;
   m_code = new CCode(codeIndex, 0);
@@ -128,7 +128,7 @@ void CObject::Free() { Clear(); }
 
 void CObject::SetName(const char* name) {
   if (m_name != nullptr) VD_FREE(m_name);
-  m_name = name != nullptr && name[0] != '\0' ? CopyName(name) : nullptr;
+  m_name = name != nullptr && name[0] != '\0' ? ObjectCopyName(name) : nullptr;
 }
 
 bool CObject::LoadFromChunk(ChunkData& image, uint32_t entry) {

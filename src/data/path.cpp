@@ -14,14 +14,14 @@ SPathDrawServices g_PathDrawServices = {};
 
 namespace {
 
-constexpr float kPiSingle = 3.1415927410125732f;
+constexpr float kPathPiSingle = 3.1415927410125732f;
 constexpr int32_t kDrawLineStrip = 3;
 
 // The table: paths (owned) and their names (owned copies), of equal length.
 cARRAY_CLASS<CPath> s_paths(8);
 cARRAY_MEMORY<char> s_names(8);
 
-char* CopyName(const char* name) {
+char* PathCopyName(const char* name) {
   const size_t length = name != nullptr ? std::strlen(name) : 0;
   char* copy = static_cast<char*>(VD_MALLOC(length + 1));
   if (length > 0) std::memcpy(copy, name, length);
@@ -323,7 +323,7 @@ void CPath::Flip() {
 void CPath::Rotate(float degrees) {
   float cx, cy;
   GetCentre(&cx, &cy);
-  const float angle = degrees * kPiSingle / 180.0f;
+  const float angle = degrees * kPathPiSingle / 180.0f;
   const float c = std::cos(angle);
   const float s = std::sin(angle);
   for (int32_t i = 0; i < m_count; ++i) {
@@ -398,7 +398,7 @@ bool Path_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
       return false;
     }
     s_paths.SetAt(index, path);
-    s_names.SetAt(index, CopyName(name));
+    s_names.SetAt(index, PathCopyName(name));
   }
   return true;
 }
@@ -442,7 +442,7 @@ int32_t AppendPath(CPath* path) {
     delete path;
     return -1;
   }
-  char* copy = CopyName(name);
+  char* copy = PathCopyName(name);
   s_names.SetLength(s_paths.Capacity());
   if (!s_names.SetAt(index, copy)) VD_FREE(copy);
   return index;

@@ -15,10 +15,10 @@
 namespace {
 
 std::vector<CRoom*> s_rooms;
-std::vector<char*> s_names;  // MemoryManager texts
+std::vector<char*> s_roomTableNames;  // MemoryManager texts
 std::vector<int32_t> s_order;
 
-char* CopyText(const char* text) {
+char* RoomTableCopyText(const char* text) {
   const size_t n = std::strlen(text) + 1;
   char* copy = static_cast<char*>(VD_MALLOC(n));
   std::memcpy(copy, text, n);
@@ -27,18 +27,18 @@ char* CopyText(const char* text) {
 
 void FreeTable() {
   for (CRoom* room : s_rooms) delete room;
-  for (char* name : s_names) {
+  for (char* name : s_roomTableNames) {
     if (name != nullptr) VD_FREE(name);
   }
   std::vector<CRoom*>().swap(s_rooms);
-  std::vector<char*>().swap(s_names);
+  std::vector<char*>().swap(s_roomTableNames);
 }
 
 int32_t AppendRoom(CRoom* room) {
-  const int32_t index = static_cast<int32_t>(s_names.size());
+  const int32_t index = static_cast<int32_t>(s_roomTableNames.size());
   char name[128];
   std::snprintf(name, sizeof name, "__newroom%d", index);
-  s_names.push_back(CopyText(name));
+  s_roomTableNames.push_back(RoomTableCopyText(name));
   s_rooms.push_back(room);
   return index;
 }
@@ -65,7 +65,7 @@ bool Room_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t* image) {
   // positions.
   RoomInternal_SetCodeMapping(g_CodeLoad.roomCodesMapped != image);
   s_rooms.assign(count, nullptr);
-  s_names.assign(count, nullptr);
+  s_roomTableNames.assign(count, nullptr);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t offset = d.U32(4 + 4 * uint64_t{i});
     if (offset == 0) continue;
@@ -78,7 +78,7 @@ bool Room_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t* image) {
       return false;
     }
     s_rooms[i] = room;
-    s_names[i] = CopyText(room->m_name);
+    s_roomTableNames[i] = RoomTableCopyText(room->m_name);
   }
   g_CodeLoad.roomCodesMapped = image;
   return true;
@@ -99,7 +99,7 @@ int32_t Room_Count() { return static_cast<int32_t>(s_rooms.size()); }
 bool Room_Exists(int32_t index) { return index >= 0 && index < Room_Count() && s_rooms[index] != nullptr; }
 
 const char* Room_Name(int32_t index) {
-  return Room_Exists(index) && s_names[index] != nullptr ? s_names[index] : "<undefined>";
+  return Room_Exists(index) && s_roomTableNames[index] != nullptr ? s_roomTableNames[index] : "<undefined>";
 }
 
 CRoom* Room_Data(int32_t index) { return index >= 0 && index < Room_Count() ? s_rooms[index] : nullptr; }
@@ -107,7 +107,7 @@ CRoom* Room_Data(int32_t index) { return index >= 0 && index < Room_Count() ? s_
 int32_t Room_Find(const char* name) {
   if (name == nullptr) return -1;
   for (int32_t i = 0; i < Room_Count(); ++i) {
-    if (s_rooms[i] != nullptr && s_names[i] != nullptr && std::strcmp(s_names[i], name) == 0) return i;
+    if (s_rooms[i] != nullptr && s_roomTableNames[i] != nullptr && std::strcmp(s_roomTableNames[i], name) == 0) return i;
   }
   return -1;
 }

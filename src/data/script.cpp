@@ -24,13 +24,13 @@ SScriptHooks g_ScriptHooks = {};
 namespace {
 
 CScript** s_scripts = nullptr;
-char** s_names = nullptr;
+char** s_scriptNames = nullptr;
 int32_t s_count = 0;
 
 bool CompiledMode() { return g_RunnerCompiledCode; }
 bool BytecodeMode() { return !g_RunnerCompiledCode && g_GameCodeData.hasBytecode; }
 
-char* CopyText(const char* text) {
+char* ScriptCopyText(const char* text) {
   const size_t length = text != nullptr ? std::strlen(text) : 0;
   char* copy = static_cast<char*>(VD_MALLOC(length + 1));
   if (length > 0) std::memcpy(copy, text, length);
@@ -58,12 +58,12 @@ void ShowError(const char* text, bool abort) {
 void ClearTable() {
   for (int32_t i = 0; i < s_count; ++i) {
     delete s_scripts[i];
-    if (s_names[i] != nullptr) VD_FREE(s_names[i]);
+    if (s_scriptNames[i] != nullptr) VD_FREE(s_scriptNames[i]);
   }
   if (s_scripts != nullptr) VD_FREE(s_scripts);
-  if (s_names != nullptr) VD_FREE(s_names);
+  if (s_scriptNames != nullptr) VD_FREE(s_scriptNames);
   s_scripts = nullptr;
-  s_names = nullptr;
+  s_scriptNames = nullptr;
   s_count = 0;
 }
 
@@ -108,7 +108,7 @@ bool CScript::Load(const char* name, int32_t codeIndex, const char* text) {
   m_state = 0;
   m_name = name;
   if (!CompiledMode() && !BytecodeMode()) {
-    if (text != nullptr) m_text = CopyText(text);
+    if (text != nullptr) m_text = ScriptCopyText(text);
   } else {
     m_codeIndex = codeIndex;
   }
@@ -142,7 +142,7 @@ const char* CScript::GetText() {
   copy.SetPosition(0);
   char* text = nullptr;
   copy.ReadString(&text);
-  m_text = text != nullptr ? text : CopyText("");
+  m_text = text != nullptr ? text : ScriptCopyText("");
   return m_text;
 }
 
@@ -156,7 +156,7 @@ bool Script_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
   if (!d.Report()) return false;
   if (count == 0) return true;
   s_scripts = static_cast<CScript**>(VD_CALLOC(sizeof(CScript*) * count));
-  s_names = static_cast<char**>(VD_CALLOC(sizeof(char*) * count));
+  s_scriptNames = static_cast<char**>(VD_CALLOC(sizeof(char*) * count));
   s_count = static_cast<int32_t>(count);
   const bool sourceText = !CompiledMode() && !BytecodeMode();
   for (uint32_t i = 0; i < count; ++i) {
@@ -182,7 +182,7 @@ bool Script_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
     auto* script = new CScript();
     script->Load(name, static_cast<int32_t>(codeIndex), text);
     s_scripts[i] = script;
-    s_names[i] = CopyText(name);
+    s_scriptNames[i] = ScriptCopyText(name);
   }
   return d.Report();
 }
@@ -195,12 +195,12 @@ int32_t Script_Count() { return s_count; }
 
 bool Script_Exists(int32_t index) { return index >= 0 && index < s_count && s_scripts[index] != nullptr; }
 
-const char* Script_GetName(int32_t index) { return Script_Exists(index) ? s_names[index] : "<undefined>"; }
+const char* Script_GetName(int32_t index) { return Script_Exists(index) ? s_scriptNames[index] : "<undefined>"; }
 
 int32_t Script_FindIndex(const char* name) {
   if (name == nullptr) return -1;
   for (int32_t i = s_count - 1; i >= 0; --i) {
-    if (s_scripts[i] != nullptr && std::strcmp(s_names[i], name) == 0) return i;
+    if (s_scripts[i] != nullptr && std::strcmp(s_scriptNames[i], name) == 0) return i;
   }
   return -1;
 }
@@ -227,7 +227,7 @@ bool Script_PrepareAll() {
     CScript* script = s_scripts[i];
     if (script == nullptr || script->PrepareCode()) continue;
     char text[1024];
-    std::snprintf(text, sizeof text, "COMPILATION ERROR in Script: %s\n%s", s_names[i], LastErrorText());
+    std::snprintf(text, sizeof text, "COMPILATION ERROR in Script: %s\n%s", s_scriptNames[i], LastErrorText());
     ShowError(text, true);
     return false;
   }
@@ -290,7 +290,7 @@ void Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t ar
     CodeEntry_AsScript(script->m_codeEntry)(self, other, result, count, pointers);
   } else if (!Code_ExecuteScriptBody(self, other, code, result, self != nullptr, count, values)) {
     char text[1024];
-    std::snprintf(text, sizeof text, "In script %s:\n%s", s_names[index], LastErrorText());
+    std::snprintf(text, sizeof text, "In script %s:\n%s", s_scriptNames[index], LastErrorText());
     if (g_ScriptHooks.setLastErrorText != nullptr) g_ScriptHooks.setLastErrorText(text);
   }
 

@@ -14,7 +14,7 @@ SShaderHooks g_ShaderHooks;
 namespace {
 
 SShader** s_shaders = nullptr;
-int32_t s_count = 0;
+int32_t s_shaderCount = 0;
 
 constexpr uint32_t kExtendedBit = 0x80000000u;
 
@@ -111,7 +111,7 @@ SShader* Shader_Add(const char* name, int32_t kind, const char* const sources[SH
                     const uint8_t* const code[SHADER_CODE_COUNT], const uint32_t codeSize[SHADER_CODE_SIZES],
                     int32_t attributeCount, const char* const* attributeNames) {
   auto* s = new SShader();
-  s->id = s_count;
+  s->id = s_shaderCount;
   s->name = name;
   s->kind = kind;
   for (int32_t i = 0; i < SHADER_SOURCE_COUNT; ++i) s->sources[i] = sources != nullptr ? sources[i] : nullptr;
@@ -123,18 +123,18 @@ SShader* Shader_Add(const char* name, int32_t kind, const char* const sources[SH
     for (int32_t i = 0; i < s->attributeCount; ++i) s->attributeNames[i] = attributeNames[i];
   }
   // The table grows by one entry per shader.
-  s_shaders = static_cast<SShader**>(VD_REALLOC(s_shaders, sizeof(SShader*) * uint64_t(s_count + 1)));
-  s_shaders[s_count++] = s;
+  s_shaders = static_cast<SShader**>(VD_REALLOC(s_shaders, sizeof(SShader*) * uint64_t(s_shaderCount + 1)));
+  s_shaders[s_shaderCount++] = s;
   return s;
 }
 
-SShader* Shader_Get(int32_t id) { return id >= 0 && id < s_count ? s_shaders[id] : nullptr; }
+SShader* Shader_Get(int32_t id) { return id >= 0 && id < s_shaderCount ? s_shaders[id] : nullptr; }
 bool Shader_Exists(int32_t id) { return Shader_Get(id) != nullptr; }
-int32_t Shader_Count() { return s_count; }
+int32_t Shader_Count() { return s_shaderCount; }
 
 int32_t Shader_FindByName(const char* name) {
   if (name == nullptr) return -1;
-  for (int32_t i = 0; i < s_count; ++i) {
+  for (int32_t i = 0; i < s_shaderCount; ++i) {
     if (s_shaders[i]->name != nullptr && std::strcmp(s_shaders[i]->name, name) == 0) return i;
   }
   return -1;
@@ -147,10 +147,10 @@ void Shader_SetError(SShader* s, const char* text, uint8_t stage) {
 }
 
 void Shader_FreeAll() {
-  for (int32_t i = 0; i < s_count; ++i) FreeRecord(s_shaders[i]);
+  for (int32_t i = 0; i < s_shaderCount; ++i) FreeRecord(s_shaders[i]);
   if (s_shaders != nullptr) VD_FREE(s_shaders);
   s_shaders = nullptr;
-  s_count = 0;
+  s_shaderCount = 0;
 }
 
 void Shader_Init() {

@@ -44,7 +44,7 @@ CNameMap s_nameMap;
 
 void ClearNameMap() { s_nameMap.Free(); }
 
-char* CopyText(const char* text) {
+char* SpriteCopyText(const char* text) {
   if (text == nullptr) text = "";
   const size_t length = std::strlen(text);
   char* copy = static_cast<char*>(VD_MALLOC(length + 1));
@@ -143,7 +143,7 @@ int32_t Sprite_AppendSlot(CSprite* sprite) {
   s_table.sprites[index] = sprite;
   char name[32];
   std::snprintf(name, sizeof name, "__newsprite%d", index);
-  s_table.names[index] = CopyText(name);
+  s_table.names[index] = SpriteCopyText(name);
   if (s_nameMap.m_capacity == 0) s_nameMap.Init(128);
   s_nameMap.Insert(s_table.names[index], index);
   if (sprite != nullptr) {
@@ -628,7 +628,7 @@ bool Sprite_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
       Sprite_FreeAll();
       return false;
     }
-    s_table.names[i] = CopyText(name);
+    s_table.names[i] = SpriteCopyText(name);
     sprite->m_name = s_table.names[i];
     sprite->m_index = static_cast<int32_t>(i);
     s_table.sprites[i] = sprite;

@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr float kPiSingle = 3.1415927f;
+constexpr float kSpriteDrawPiSingle = 3.1415927f;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-inline float Radians(float degrees) { return degrees * kPiSingle / 180.0f; }
+inline float Radians(float degrees) { return degrees * kSpriteDrawPiSingle / 180.0f; }
 
 class DrawSample {
  public:

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr uint32_t kFlagPrecise = 1, kFlagRemoveback = 2, kFlagSmooth = 4, kFlagPreload = 8;
+constexpr uint32_t kFlagPrecise = 1, kFlagRemoveback = 2, kFlagSmooth = 4, kSpriteRuntimeFlagPreload = 8;
 
 // The extension from the last "." is ".vxs", in any case.
 bool IsVectorFile(const char* name) {
@@ -45,7 +45,7 @@ void StartAddressLoad(const char* url, int32_t index, int32_t frames, bool preci
   request->originX = originX;
   request->originY = originY;
   request->flags = (precise ? kFlagPrecise : 0) | (removeback ? kFlagRemoveback : 0) | (smooth ? kFlagSmooth : 0) |
-                   (preload ? kFlagPreload : 0);
+                   (preload ? kSpriteRuntimeFlagPreload : 0);
   AddressLoad_Start("Sprite_Add", url, &Sprite_AsyncLoadDone, &Sprite_AsyncLoadFree, request);
 }
 

@@ -104,11 +104,11 @@ class VectorReader {
   char m_error[200] = {};
 };
 
-void* Alloc(uint64_t bytes) { return bytes == 0 ? nullptr : VD_CALLOC(bytes); }
+void* SpriteVectorAlloc(uint64_t bytes) { return bytes == 0 ? nullptr : VD_CALLOC(bytes); }
 
 float* ReadPoints(VectorReader& r, uint32_t count, const char* what) {
   if (!r.Need(uint64_t(count) * 8, what) || count == 0) return nullptr;
-  auto* out = static_cast<float*>(Alloc(uint64_t(count) * 8));
+  auto* out = static_cast<float*>(SpriteVectorAlloc(uint64_t(count) * 8));
   for (uint64_t i = 0; i < uint64_t(count) * 2; ++i) out[i] = r.F32(what);
   return out;
 }
@@ -117,7 +117,7 @@ float* ReadPoints(VectorReader& r, uint32_t count, const char* what) {
 uint16_t* ReadIndices(VectorReader& r, uint32_t count, uint32_t per, uint32_t limit, const char* what) {
   const uint64_t n = uint64_t(count) * per;
   if (!r.Need(n * 4, what) || n == 0) return nullptr;
-  auto* out = static_cast<uint16_t*>(Alloc(n * 2));
+  auto* out = static_cast<uint16_t*>(SpriteVectorAlloc(n * 2));
   for (uint64_t i = 0; i < n && r.ok(); ++i) {
     out[i] = static_cast<uint16_t>(r.U32(what) & 0xFFFF);
     if (out[i] >= limit) r.Fail("%s: index %u beyond %u vertices", what, out[i], limit);
@@ -135,13 +135,13 @@ SWFFillStyle* ReadFillStyle(VectorReader& r, uint32_t version) {
   const int32_t kind = r.I32("fill style");
   if (!r.ok()) return nullptr;
   if (kind == SWF_FILL_SOLID) {
-    auto* f = static_cast<SWFFillSolid*>(Alloc(sizeof(SWFFillSolid)));
+    auto* f = static_cast<SWFFillSolid*>(SpriteVectorAlloc(sizeof(SWFFillSolid)));
     f->kind = kind;
     f->colour = r.Colour("solid fill");
     return reinterpret_cast<SWFFillStyle*>(f);
   }
   if (kind == SWF_FILL_GRADIENT) {
-    auto* f = static_cast<SWFFillGradient*>(Alloc(sizeof(SWFFillGradient)));
+    auto* f = static_cast<SWFFillGradient*>(SpriteVectorAlloc(sizeof(SWFFillGradient)));
     f->kind = kind;
     f->textureId = -1;
     f->gradientKind = r.I32("gradient kind");
@@ -149,7 +149,7 @@ SWFFillStyle* ReadFillStyle(VectorReader& r, uint32_t version) {
     ReadMatrix(r, f->matrix, "gradient matrix");
     for (int i = 0; i < 3; ++i) r.U32("gradient");
     const uint32_t stops = r.Count(8, "gradient stops");
-    f->stops = static_cast<SWFGradientStop*>(Alloc(uint64_t(stops) * sizeof(SWFGradientStop)));
+    f->stops = static_cast<SWFGradientStop*>(SpriteVectorAlloc(uint64_t(stops) * sizeof(SWFGradientStop)));
     f->stopCount = static_cast<int32_t>(stops);
     for (uint32_t i = 0; i < stops && r.ok(); ++i) {
       f->stops[i].ratio = r.U32("gradient stop");
@@ -158,7 +158,7 @@ SWFFillStyle* ReadFillStyle(VectorReader& r, uint32_t version) {
     return reinterpret_cast<SWFFillStyle*>(f);
   }
   if (kind == SWF_FILL_BITMAP) {
-    auto* f = static_cast<SWFFillBitmap*>(Alloc(sizeof(SWFFillBitmap)));
+    auto* f = static_cast<SWFFillBitmap*>(SpriteVectorAlloc(sizeof(SWFFillBitmap)));
     f->kind = kind;
     f->fillMode = r.I32("bitmap fill mode");
     f->bitmapId = r.I32("bitmap fill id");
@@ -193,12 +193,12 @@ void ReadSubShape(VectorReader& r, uint32_t version, SWFSubShape* s) {
 }
 
 SWFShape* ReadShape(VectorReader& r, uint32_t version, int32_t id) {
-  auto* shape = static_cast<SWFShape*>(Alloc(sizeof(SWFShape)));
+  auto* shape = static_cast<SWFShape*>(SpriteVectorAlloc(sizeof(SWFShape)));
   shape->kind = SWF_ITEM_SHAPE;
   shape->id = id;
   for (float& b : shape->bounds) b = r.F32("shape bounds");
   const uint32_t groups = r.Count(12, "shape groups");
-  shape->groups = static_cast<SWFShapeGroup*>(Alloc(uint64_t(groups) * sizeof(SWFShapeGroup)));
+  shape->groups = static_cast<SWFShapeGroup*>(SpriteVectorAlloc(uint64_t(groups) * sizeof(SWFShapeGroup)));
   shape->groupCount = static_cast<int32_t>(groups);
   for (uint32_t g = 0; g < groups && r.ok(); ++g) {
     SWFShapeGroup& group = shape->groups[g];
@@ -209,13 +209,13 @@ SWFShape* ReadShape(VectorReader& r, uint32_t version, int32_t id) {
              static_cast<unsigned long long>(r.remaining()));
       break;
     }
-    group.fillStyles = static_cast<SWFFillStyle**>(Alloc(uint64_t(fills) * sizeof(SWFFillStyle*)));
+    group.fillStyles = static_cast<SWFFillStyle**>(SpriteVectorAlloc(uint64_t(fills) * sizeof(SWFFillStyle*)));
     group.fillStyleCount = static_cast<int32_t>(fills);
     for (uint32_t i = 0; i < fills && r.ok(); ++i) group.fillStyles[i] = ReadFillStyle(r, version);
-    group.lineColours = static_cast<uint32_t*>(Alloc(uint64_t(lines) * 4));
+    group.lineColours = static_cast<uint32_t*>(SpriteVectorAlloc(uint64_t(lines) * 4));
     group.lineStyleCount = static_cast<int32_t>(lines);
     for (uint32_t i = 0; i < lines && r.ok(); ++i) group.lineColours[i] = r.Colour("line style");
-    group.subshapes = static_cast<SWFSubShape*>(Alloc(uint64_t(subs) * sizeof(SWFSubShape)));
+    group.subshapes = static_cast<SWFSubShape*>(SpriteVectorAlloc(uint64_t(subs) * sizeof(SWFSubShape)));
     group.subshapeCount = static_cast<int32_t>(subs);
     for (uint32_t i = 0; i < subs && r.ok(); ++i) ReadSubShape(r, version, &group.subshapes[i]);
   }
@@ -314,7 +314,7 @@ uint32_t* DecodeBitmap(uint32_t kind, const uint8_t* a, uint32_t aLength, const 
 }
 
 SWFBitmap* ReadBitmap(VectorReader& r, uint32_t version, int32_t id, const uint8_t* tables, uint32_t tablesLength) {
-  auto* bitmap = static_cast<SWFBitmap*>(Alloc(sizeof(SWFBitmap)));
+  auto* bitmap = static_cast<SWFBitmap*>(SpriteVectorAlloc(sizeof(SWFBitmap)));
   bitmap->kind = SWF_ITEM_BITMAP;
   bitmap->id = id;
   bitmap->textureId = -1;
@@ -493,7 +493,7 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint32_t size, int32_t originX
   r.Pad();
 
   const uint32_t items = r.Count(8, "items");
-  m_vectorItems = static_cast<SWFItem**>(Alloc(uint64_t(items) * sizeof(SWFItem*)));
+  m_vectorItems = static_cast<SWFItem**>(SpriteVectorAlloc(uint64_t(items) * sizeof(SWFItem*)));
   m_vectorItemCount = static_cast<int32_t>(items);
   for (uint32_t i = 0; i < items && r.ok(); ++i) {
     const int32_t kind = r.I32("item kind");
@@ -520,14 +520,14 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint32_t size, int32_t originX
     } else if (kind == SWF_ITEM_BITMAP) {
       item = reinterpret_cast<SWFItem*>(ReadBitmap(r, version, id, tables, tablesLength));
     } else {
-      item = static_cast<SWFItem*>(Alloc(sizeof(SWFItem)));
+      item = static_cast<SWFItem*>(SpriteVectorAlloc(sizeof(SWFItem)));
       item->kind = kind;
       item->id = id;
     }
     m_vectorItems[i] = item;
   }
 
-  auto* timeline = static_cast<SWFTimeline*>(Alloc(sizeof(SWFTimeline)));
+  auto* timeline = static_cast<SWFTimeline*>(SpriteVectorAlloc(sizeof(SWFTimeline)));
   m_vectorTimeline = timeline;
   timeline->unused = r.U32("timeline");
   const uint32_t frames = r.U32("frame count");
@@ -539,7 +539,7 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint32_t size, int32_t originX
   if (r.ok() && maskCount > 0 && (!Bitmap_SizeIsValid(maskWidth, maskHeight) || maskWidth == 0 || maskHeight == 0))
     r.Fail("mask size %u x %u", maskWidth, maskHeight);
   if (r.ok()) {
-    timeline->frames = static_cast<SWFFrame*>(Alloc(uint64_t(frames) * sizeof(SWFFrame)));
+    timeline->frames = static_cast<SWFFrame*>(SpriteVectorAlloc(uint64_t(frames) * sizeof(SWFFrame)));
     timeline->frameCount = static_cast<int32_t>(frames);
   }
   for (uint32_t f = 0; f < frames && r.ok(); ++f) {
@@ -551,7 +551,7 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint32_t size, int32_t originX
       r.Fail("%u placements cannot fit in %llu bytes", placements, static_cast<unsigned long long>(r.remaining()));
       break;
     }
-    frame.placements = static_cast<SWFFramePlacement*>(Alloc(uint64_t(placements) * sizeof(SWFFramePlacement)));
+    frame.placements = static_cast<SWFFramePlacement*>(SpriteVectorAlloc(uint64_t(placements) * sizeof(SWFFramePlacement)));
     frame.placementCount = static_cast<int32_t>(placements);
     for (uint32_t p = 0; p < placements && r.ok(); ++p) {
       SWFFramePlacement& pl = frame.placements[p];

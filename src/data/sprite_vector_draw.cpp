@@ -33,7 +33,7 @@ void Translate(float m[16], float x, float y) {
   t[13] = y;
   Then(m, t);
 }
-void Scale(float m[16], float x, float y) {
+void SpriteVectorDrawScale(float m[16], float x, float y) {
   float s[16];
   Matrix_Identity(s);
   s[0] = x;
@@ -212,7 +212,7 @@ void WriteVertex(uint8_t* at, bool textured, float x, float y, float z, uint32_t
   }
 }
 
-void* Alloc(int32_t texture, bool textured, int32_t count) {
+void* SpriteVectorDrawAlloc(int32_t texture, bool textured, int32_t count) {
   if (g_RenderServices.Graphics_AllocVerts == nullptr) return nullptr;
   return g_RenderServices.Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, texture, textured ? 24 : 16, count);
 }
@@ -223,7 +223,7 @@ void EmitTriangles(const Scratch& s, bool textured, int32_t texture, const uint1
   const int32_t size = textured ? 24 : 16;
   for (int32_t start = 0; start < count; start += perBatch) {
     const int32_t n = std::min(perBatch, count - start);
-    auto* out = static_cast<uint8_t*>(Alloc(texture, textured, n * 3));
+    auto* out = static_cast<uint8_t*>(SpriteVectorDrawAlloc(texture, textured, n * 3));
     if (out == nullptr) return;
     for (int32_t t = 0; t < n * 3; ++t) {
       const uint16_t i = triangles[size_t(start) * 3 + size_t(t)];
@@ -239,7 +239,7 @@ void EmitFringe(const Scratch& s, bool textured, int32_t texture, const uint16_t
   const int32_t size = textured ? 24 : 16;
   for (int32_t start = 0; start < count; start += perBatch) {
     const int32_t n = std::min(perBatch, count - start);
-    auto* out = static_cast<uint8_t*>(Alloc(texture, textured, n * 6));
+    auto* out = static_cast<uint8_t*>(SpriteVectorDrawAlloc(texture, textured, n * 6));
     if (out == nullptr) return;
     for (int32_t e = 0; e < n; ++e) {
       const uint16_t i = edges[2 * size_t(start + e)], j = edges[2 * size_t(start + e) + 1];
@@ -262,7 +262,7 @@ void EmitFringe(const Scratch& s, bool textured, int32_t texture, const uint16_t
 
 // Transforms count points (and, with vectors, their fringe points) and
 // their texture coordinates.
-void Prepare(Scratch& s, const float* points, int32_t count, const float* vectors, int32_t vectorCount,
+void SpriteVectorDrawPrepare(Scratch& s, const float* points, int32_t count, const float* vectors, int32_t vectorCount,
              const SWFRenderArgs& a, const TexMapping* mapping) {
   s.points.resize(size_t(count) * 2);
   for (int32_t i = 0; i < count; ++i)
@@ -468,7 +468,7 @@ void CSprite::RenderShape(const SWFShape* shape, const SWFRenderArgs& a) {
         }
         if (draw) {
           const bool fringe = a.antialias && sub.fillAAVectors != nullptr;
-          Prepare(s, sub.fillVertices, v, fringe ? sub.fillAAVectors : nullptr, sub.words[SWF_SUB_FILL_AA_VECTORS],
+          SpriteVectorDrawPrepare(s, sub.fillVertices, v, fringe ? sub.fillAAVectors : nullptr, sub.words[SWF_SUB_FILL_AA_VECTORS],
                   a, textured ? &mapping : nullptr);
           const uint32_t inner = Shade(style, textured, a.drawColour, a.multiply, a.add);
           EmitTriangles(s, textured, texture, sub.fillTriangles, sub.words[SWF_SUB_FILL_TRIANGLES], inner, z);
@@ -489,7 +489,7 @@ void CSprite::RenderShape(const SWFShape* shape, const SWFRenderArgs& a) {
         mapping.v = a.pageV;
         const bool fringe = a.antialias && sub.lineAAVectors != nullptr &&
                             sub.words[SWF_SUB_LINE_AA_VECTORS] <= kScratchVertices;
-        Prepare(s, sub.lineVertices, sub.words[SWF_SUB_LINE_VERTS], fringe ? sub.lineAAVectors : nullptr,
+        SpriteVectorDrawPrepare(s, sub.lineVertices, sub.words[SWF_SUB_LINE_VERTS], fringe ? sub.lineAAVectors : nullptr,
                 sub.words[SWF_SUB_LINE_AA_VECTORS], a, textured ? &mapping : nullptr);
         const uint32_t style = group.lineColours[lineIndex];
         const int32_t texture = textured ? a.pageTexture : -1;
@@ -541,12 +541,12 @@ void VectorSprite_DrawFrame(CSprite* sprite, int32_t frame, float originX, float
   float world[16];
   Matrix_Identity(world);
   Translate(world, -originX / 0.05f, -originY / 0.05f);
-  Scale(world, 0.05f * xscale, 0.05f * yscale);
+  SpriteVectorDrawScale(world, 0.05f * xscale, 0.05f * yscale);
   RotateZ(world, angle);
   Translate(world, x, y);
   float gradientMap[16];
   Matrix_Identity(gradientMap);
-  Scale(gradientMap, 1.0f / 32768.0f, 1.0f / 32768.0f);
+  SpriteVectorDrawScale(gradientMap, 1.0f / 32768.0f, 1.0f / 32768.0f);
   Translate(gradientMap, 0.5f, 0.5f);
 
   std::vector<const SWFFramePlacement*> clips;
@@ -611,11 +611,11 @@ void CSprite::DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, f
   const auto* shape = reinterpret_cast<const SWFShape*>(item);
   SWFRenderArgs a;
   Matrix_Identity(a.matrix);
-  Scale(a.matrix, 0.05f * xscale, 0.05f * yscale);
+  SpriteVectorDrawScale(a.matrix, 0.05f * xscale, 0.05f * yscale);
   RotateZ(a.matrix, angle);
   Translate(a.matrix, x, y);
   Matrix_Identity(a.gradientMap);
-  Scale(a.gradientMap, 1.0f / 32768.0f, 1.0f / 32768.0f);
+  SpriteVectorDrawScale(a.gradientMap, 1.0f / 32768.0f, 1.0f / 32768.0f);
   Translate(a.gradientMap, 0.5f, 0.5f);
   DeviceColour(colour1, alpha, a.drawColour);
   DeviceColour(colour2, alpha, a.fringeColour);
@@ -647,7 +647,7 @@ bool CSprite::CollisionShape(int32_t id, float x, float y, float angle, float xs
                              float py) {
   float m[16];
   Matrix_Identity(m);
-  Scale(m, 0.05f * xscale, 0.05f * yscale);
+  SpriteVectorDrawScale(m, 0.05f * xscale, 0.05f * yscale);
   RotateZ(m, angle);
   Translate(m, x, y);
   const SWFItem* item = FindItemById(id);

@@ -14,7 +14,7 @@ namespace {
 // The table: timelines (owned) and their names (owned copies), always of
 // equal length.
 cARRAY_CLASS<CTimeLine> s_timelines(8);
-cARRAY_MEMORY<char> s_names(8);
+cARRAY_MEMORY<char> s_timelineNames(8);
 
 char* CopyName(const char* name) {
   const size_t length = name != nullptr ? std::strlen(name) : 0;
@@ -158,8 +158,8 @@ bool TimeLine_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
   if (!d.Report()) return false;
   if (count == 0) return true;
   s_timelines.SetLength(static_cast<int32_t>(count));
-  s_names.SetLength(static_cast<int32_t>(count));
-  if (s_timelines.Capacity() < static_cast<int32_t>(count) || s_names.Capacity() < static_cast<int32_t>(count)) {
+  s_timelineNames.SetLength(static_cast<int32_t>(count));
+  if (s_timelines.Capacity() < static_cast<int32_t>(count) || s_timelineNames.Capacity() < static_cast<int32_t>(count)) {
     GameData_ChunkError("%u timelines do not fit the table", count);
     return false;
   }
@@ -169,7 +169,7 @@ bool TimeLine_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
     const uint32_t entry = d.U32(4 + 4 * uint64_t{i});
     if (entry == 0) {
       s_timelines.SetAt(index, nullptr);
-      s_names.SetAt(index, nullptr);
+      s_timelineNames.SetAt(index, nullptr);
       continue;
     }
     const char* name = image.String(entry, "timeline name");
@@ -180,14 +180,14 @@ bool TimeLine_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
       return false;
     }
     s_timelines.SetAt(index, timeline);
-    s_names.SetAt(index, CopyName(name));
+    s_timelineNames.SetAt(index, CopyName(name));
   }
   return true;
 }
 
 void TimeLine_ResetAll() {
   s_timelines.SetLength(0);
-  s_names.SetLength(0);
+  s_timelineNames.SetLength(0);
 }
 
 void TimeLine_FreeAll() { TimeLine_ResetAll(); }
@@ -197,7 +197,7 @@ int32_t TimeLine_Count() { return s_timelines.Count(); }
 bool TimeLine_Exists(int32_t index) { return s_timelines.GetAt(index) != nullptr; }
 
 const char* TimeLine_Name(int32_t index) {
-  const char* name = TimeLine_Exists(index) ? s_names.GetAt(index) : nullptr;
+  const char* name = TimeLine_Exists(index) ? s_timelineNames.GetAt(index) : nullptr;
   return name != nullptr ? name : "<undefined>";
 }
 
@@ -206,7 +206,7 @@ CTimeLine* TimeLine_Data(int32_t index) { return s_timelines.GetAt(index); }
 int32_t TimeLine_FindIndex(const char* name) {
   if (name == nullptr) return -1;
   for (int32_t i = 0; i < s_timelines.Count(); ++i) {
-    const char* own = s_names.GetAt(i);
+    const char* own = s_timelineNames.GetAt(i);
     if (s_timelines.GetAt(i) != nullptr && own != nullptr && std::strcmp(own, name) == 0) return i;
   }
   return -1;
@@ -218,7 +218,7 @@ int32_t TimeLine_Create() {
   std::snprintf(name, sizeof name, "__newtimeline%d", index);
   auto* timeline = new CTimeLine();
   char* copy = CopyName(name);
-  if (s_timelines.Append(timeline) < 0 || s_names.Append(copy) < 0) {
+  if (s_timelines.Append(timeline) < 0 || s_timelineNames.Append(copy) < 0) {
     // The arrays could not grow: leave the table as it was.
     if (s_timelines.GetAt(index) == timeline) s_timelines.SetAt(index, nullptr);
     delete timeline;
@@ -233,8 +233,8 @@ bool TimeLine_Delete(int32_t index) {
   if (timeline == nullptr) return false;
   delete timeline;
   s_timelines.SetAt(index, nullptr);
-  if (char* name = s_names.GetAt(index)) VD_FREE(name);
-  s_names.SetAt(index, nullptr);
+  if (char* name = s_timelineNames.GetAt(index)) VD_FREE(name);
+  s_timelineNames.SetAt(index, nullptr);
   return true;
 }
 

@@ -84,12 +84,12 @@ void Move(VXObjectBase* object, uint64_t from, uint64_t to) {
   }
 }
 
-void SetNumberResult(SValue* result, double number) {
+void JsArrayMethodsSetNumberResult(SValue* result, double number) {
   Value_Free(result);
   JS_SetNumber(result, number);
 }
 
-void SetObjectResult(SValue* result, VXObjectBase* object) {
+void JsArrayMethodsSetObjectResult(SValue* result, VXObjectBase* object) {
   Value_Free(result);
   JS_SetObject(result, object);
 }
@@ -233,7 +233,7 @@ void Iterate(Iteration kind, SValue* result, CInstance* self, int argc, SValue* 
   if (kind == Iteration::Map || kind == Iteration::Filter) {
     SValue array = NewArray(kind == Iteration::Map ? length : 0);
     made = array.obj;
-    SetObjectResult(result, made);
+    JsArrayMethodsSetObjectResult(result, made);
   }
   for (int32_t i = 0; i < length; ++i) {
     if (i >= StoreLength(store)) continue;
@@ -403,12 +403,12 @@ JS_NATIVE(JS_Array_push) {
   if (argc == 1 && JS_HasClass(object, "Array")) {
     VXObjectBase* store = JS_ElementStore(object);
     if (store == nullptr || !JS_ArrayStore_Set(store, store->m_slotCount, &args[0])) return;
-    SetNumberResult(result, static_cast<uint32_t>(store->m_slotCount));
+    JsArrayMethodsSetNumberResult(result, static_cast<uint32_t>(store->m_slotCount));
     return;
   }
   uint32_t n = Length(object);
   for (int i = 0; i < argc; ++i, ++n) Put(object, IndexName(n).text, &args[i]);
-  SetNumberResult(result, n);
+  JsArrayMethodsSetNumberResult(result, n);
   PutLength(object, n);
 }
 
@@ -418,7 +418,7 @@ JS_NATIVE(JS_Array_reverse) {
   if (object == nullptr) return;
   const uint32_t length = Length(object);
   const uint32_t middle = length / 2;
-  SetObjectResult(result, object);
+  JsArrayMethodsSetObjectResult(result, object);
   for (uint32_t lower = 0; lower != middle; ++lower) {
     const IndexName low(lower);
     const IndexName high(length - lower - 1);
@@ -476,7 +476,7 @@ JS_NATIVE(JS_Array_slice) {
     DefineOwn(array.obj, IndexName(static_cast<uint64_t>(n)).text, &value);
     Value_Free(&value);
   }
-  SetObjectResult(result, array.obj);
+  JsArrayMethodsSetObjectResult(result, array.obj);
 }
 
 JS_NATIVE(JS_Array_splice) {
@@ -506,7 +506,7 @@ JS_NATIVE(JS_Array_splice) {
   }
   for (int64_t j = 0; j < itemCount; ++j) Put(object, IndexName(static_cast<uint64_t>(start + j)).text, &args[2 + j]);
   PutLength(object, static_cast<double>(length - deleteCount + itemCount));
-  SetObjectResult(result, array.obj);
+  JsArrayMethodsSetObjectResult(result, array.obj);
 }
 
 // ------------------------------------------------------------ store
@@ -517,7 +517,7 @@ JS_NATIVE(JS_Array_unshift) {
   const int64_t length = StoreLength(store);
   const int64_t grown = length + (argc > 0 ? argc : 0);
   if (argc <= 0 || store == nullptr) {
-    SetNumberResult(result, static_cast<double>(grown));
+    JsArrayMethodsSetNumberResult(result, static_cast<double>(grown));
     return;
   }
   JSContextGuard guard(store);
@@ -531,14 +531,14 @@ JS_NATIVE(JS_Array_unshift) {
     store->m_slots[i].flags = JS_ATTRS_HIDDEN;
   }
   store->m_slotCount = static_cast<int32_t>(grown);
-  SetNumberResult(result, static_cast<double>(grown));
+  JsArrayMethodsSetNumberResult(result, static_cast<double>(grown));
 }
 
 JS_NATIVE(JS_Array_indexOf) {
   (void)other;
   VXObjectBase* store = StoreOf(self);
   const int32_t length = StoreLength(store);
-  SetNumberResult(result, -1.0);
+  JsArrayMethodsSetNumberResult(result, -1.0);
   if (length == 0) return;
   SValue undefined;
   JS_SetUndefined(&undefined);
@@ -556,7 +556,7 @@ JS_NATIVE(JS_Array_lastIndexOf) {
   (void)other;
   VXObjectBase* store = StoreOf(self);
   const int32_t length = StoreLength(store);
-  SetNumberResult(result, -1.0);
+  JsArrayMethodsSetNumberResult(result, -1.0);
   if (length == 0) return;
   SValue undefined;
   JS_SetUndefined(&undefined);
@@ -607,7 +607,7 @@ JS_NATIVE(JS_Array_sort) {
     return;
   }
   if (code == JS_SORT_UNWINDING) return;
-  SetObjectResult(result, AsObject(self));
+  JsArrayMethodsSetObjectResult(result, AsObject(self));
 }
 
 JS_NATIVE(JS_Array_every) {
@@ -648,7 +648,7 @@ JS_NATIVE(JS_Array_reduceRight) {
 JS_NATIVE(JS_Array_concat) {
   (void)other;
   SValue array = NewArray(0);
-  SetObjectResult(result, array.obj);
+  JsArrayMethodsSetObjectResult(result, array.obj);
   VXObjectBase* target = JS_ElementStore(array.obj);
   int32_t n = 0;
   const int count = (argc > 0 ? argc : 0) + 1;

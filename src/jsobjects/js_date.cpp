@@ -107,7 +107,7 @@ double FromComponents(int argc, SValue* args) {
   return TimeClip(MakeDate(MakeDay(FullYear(c[0]), c[1], c[2]), MakeTime(c[3], c[4], c[5], c[6])));
 }
 
-void SetNumberResult(SValue* result, double x) {
+void JsDateSetNumberResult(SValue* result, double x) {
   Value_Free(result);
   JS_SetNumber(result, x);
 }
@@ -126,18 +126,18 @@ bool ReadDigits(Utf8Cursor* cursor, int n, int* value) {
 
 JS_NATIVE(DateNow) {
   (void)self, (void)other, (void)argc, (void)args;
-  SetNumberResult(result, Now());
+  JsDateSetNumberResult(result, Now());
 }
 
 JS_NATIVE(DateUTC) {
   (void)self, (void)other;
-  SetNumberResult(result, FromComponents(args != nullptr ? argc : 0, args));
+  JsDateSetNumberResult(result, FromComponents(args != nullptr ? argc : 0, args));
 }
 
 JS_NATIVE(DateParse) {
   (void)self, (void)other;
   const char* text = argc > 0 && args != nullptr ? Arg_GetString(args, 0) : nullptr;
-  SetNumberResult(result, JS_DateParse(text != nullptr ? text : ""));
+  JsDateSetNumberResult(result, JS_DateParse(text != nullptr ? text : ""));
 }
 
 JS_NATIVE(DateToISOString) {

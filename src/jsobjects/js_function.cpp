@@ -23,7 +23,7 @@ namespace {
 // interpreter's own bound for an argument list).
 constexpr double kMaxApplyArguments = 0xFFFF;
 
-inline VXObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<VXObjectBase*>(instance); }
+inline VXObjectBase* JsFunctionAsObject(CInstance* instance) { return reinterpret_cast<VXObjectBase*>(instance); }
 
 // The this value of call, apply and bind: an object as it is, a primitive
 // as its wrapper object, anything else the global object.
@@ -40,7 +40,7 @@ VXObjectBase* ThisFrom(int argc, const SValue* args) {
 }
 
 CScriptRef* CallableSelf(CInstance* self, const char* message) {
-  VXObjectBase* object = AsObject(self);
+  VXObjectBase* object = JsFunctionAsObject(self);
   if (object == nullptr || object->m_kind != JS_KIND_FUNCTION) {
     JS_ThrowTypeError(message);
     return nullptr;
@@ -66,7 +66,7 @@ void JS_AddMethod(VXObjectBase* object, const char* name, BuiltinFunction functi
 
 JS_NATIVE(F_JS_Function_toString) {
   (void)other, (void)argc, (void)args;
-  VXObjectBase* object = AsObject(self);
+  VXObjectBase* object = JsFunctionAsObject(self);
   if (!JS_HasClass(object, "Function")) {
     JS_ThrowTypeError("NoMessage");
     return;

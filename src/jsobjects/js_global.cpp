@@ -26,7 +26,7 @@ VXObjectBase* g_JSVdObject = nullptr;
 
 namespace {
 
-void SetNumberResult(SValue* result, double x) {
+void JsGlobalSetNumberResult(SValue* result, double x) {
   Value_Free(result);
   JS_SetNumber(result, x);
 }
@@ -109,17 +109,17 @@ const char* SkipBlanks(const char* text) {
 
 JS_NATIVE(GlobalParseFloat) {
   (void)self, (void)other;
-  if (argc < 1 || args == nullptr) return SetNumberResult(result, JS_NaN());
+  if (argc < 1 || args == nullptr) return JsGlobalSetNumberResult(result, JS_NaN());
   SValue text;
   if (!TextArgument(args, &text, "parseFloat expects a string as the first argument")) return;
   const double x = JS_ParseFloat(Value_GetText(&text));
   Value_Free(&text);
-  SetNumberResult(result, x);
+  JsGlobalSetNumberResult(result, x);
 }
 
 JS_NATIVE(GlobalParseInt) {
   (void)self, (void)other;
-  if (argc < 1 || args == nullptr) return SetNumberResult(result, JS_NaN());
+  if (argc < 1 || args == nullptr) return JsGlobalSetNumberResult(result, JS_NaN());
   SValue text;
   if (!TextArgument(args, &text, "parseInt expects a string as the first argument")) return;
   SValue radix;
@@ -129,7 +129,7 @@ JS_NATIVE(GlobalParseInt) {
   JS_ToInt32(&radix, argc > 1 ? &args[1] : &undefined);
   const double x = JS_ParseInt(Value_GetText(&text), static_cast<int32_t>(radix.real));
   Value_Free(&text);
-  SetNumberResult(result, x);
+  JsGlobalSetNumberResult(result, x);
 }
 
 // ------------------------------------------------------------------- JSON

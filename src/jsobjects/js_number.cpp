@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kPrimitive = "[[PrimitiveValue]]";
 
-VXObjectBase* AsObject(CInstance* self) { return reinterpret_cast<VXObjectBase*>(self); }
+VXObjectBase* JsNumberAsObject(CInstance* self) { return reinterpret_cast<VXObjectBase*>(self); }
 
 void SetNumberResult(SValue* result, double x) {
   Value_Free(result);
@@ -99,7 +99,7 @@ void BooleanConstruct(SValue* result, VXObjectBase*, CInstance*, int argc, SValu
 
 JS_NATIVE(BooleanToString) {
   (void)other, (void)argc, (void)args;
-  VXObjectBase* object = AsObject(self);
+  VXObjectBase* object = JsNumberAsObject(self);
   if (!JS_HasClass(object, "Boolean")) {
     JS_ThrowTypeError("Boolean.toString : object is not a Boolean");
     return;
@@ -111,7 +111,7 @@ JS_NATIVE(BooleanToString) {
 
 JS_NATIVE(BooleanValueOf) {
   (void)other, (void)argc, (void)args;
-  VXObjectBase* object = AsObject(self);
+  VXObjectBase* object = JsNumberAsObject(self);
   if (!JS_HasClass(object, "Boolean")) {
     JS_ThrowTypeError("Boolean.valueOf : object is not a Boolean");
     return;
@@ -148,7 +148,7 @@ void NumberConstruct(SValue* result, VXObjectBase*, CInstance*, int argc, SValue
 // The number of a Number wrapper for the methods that need one; false (and
 // a TypeError with the message) for any other self.
 bool ThisNumber(CInstance* self, double* x, const char* message) {
-  VXObjectBase* object = AsObject(self);
+  VXObjectBase* object = JsNumberAsObject(self);
   SValue view;
   const SValue* primitive = JS_HasClass(object, "Number") ? OwnPrimitive(object, &view) : nullptr;
   if (primitive == nullptr) {
@@ -162,7 +162,7 @@ bool ThisNumber(CInstance* self, double* x, const char* message) {
 // The formatting methods read the primitive of any self that has one.
 bool FormatSelf(CInstance* self, double* x) {
   SValue view;
-  const SValue* primitive = OwnPrimitive(AsObject(self), &view);
+  const SValue* primitive = OwnPrimitive(JsNumberAsObject(self), &view);
   if (primitive == nullptr) {
     JS_ThrowTypeError("NoMessage");
     return false;

@@ -20,7 +20,7 @@ CScriptRef* g_JSObjectConstructor = nullptr;
 
 namespace {
 
-inline VXObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<VXObjectBase*>(instance); }
+inline VXObjectBase* JsBuiltinsAsObject(CInstance* instance) { return reinterpret_cast<VXObjectBase*>(instance); }
 
 // Argument 0 as an object, or null after throwing TypeError "NoMessage".
 VXObjectBase* RequireObject(int argc, SValue* args) {
@@ -319,7 +319,7 @@ JS_NATIVE(Object_isExtensible) {
 
 JS_NATIVE(ObjectProto_toString) {
   (void)other, (void)argc, (void)args;
-  VXObjectBase* object = AsObject(self);
+  VXObjectBase* object = JsBuiltinsAsObject(self);
   const char* className = object != nullptr && object->m_className != nullptr ? object->m_className : "";
   char text[256];
   std::snprintf(text, sizeof text, "%s%s%s", "[object ", className, "]");
@@ -330,7 +330,7 @@ JS_NATIVE(ObjectProto_toString) {
 
 JS_NATIVE(ObjectProto_toLocaleString) {
   (void)other, (void)argc, (void)args;
-  VXObjectBase* object = AsObject(self);
+  VXObjectBase* object = JsBuiltinsAsObject(self);
   SValue method;
   JS_SetUnset(&method);
   if (object != nullptr) JS_GetProperty(object, &method, "toString");
@@ -343,12 +343,12 @@ JS_NATIVE(ObjectProto_toLocaleString) {
 
 JS_NATIVE(ObjectProto_valueOf) {
   (void)other, (void)argc, (void)args;
-  SetObjectResult(result, AsObject(self));
+  SetObjectResult(result, JsBuiltinsAsObject(self));
 }
 
 JS_NATIVE(ObjectProto_hasOwnProperty) {
   (void)other;
-  VXObjectBase* object = AsObject(self);
+  VXObjectBase* object = JsBuiltinsAsObject(self);
   SValue name;
   if (NameArgument(argc, args, 0, &name) != 0) return;
   SValue cell;
@@ -365,7 +365,7 @@ JS_NATIVE(ObjectProto_isPrototypeOf) {
   int32_t guard = 0;
   if (object != nullptr)
     for (VXObjectBase* at = object->m_prototype; at != nullptr && guard < kJSChainLimit; at = at->m_prototype, ++guard)
-      if (at == AsObject(self)) {
+      if (at == JsBuiltinsAsObject(self)) {
         found = true;
         break;
       }
@@ -374,7 +374,7 @@ JS_NATIVE(ObjectProto_isPrototypeOf) {
 
 JS_NATIVE(ObjectProto_propertyIsEnumerable) {
   (void)other;
-  VXObjectBase* object = AsObject(self);
+  VXObjectBase* object = JsBuiltinsAsObject(self);
   SValue name;
   if (NameArgument(argc, args, 0, &name) != 0) return;
   SValue cell;

@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kForInMisuse =
     "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point";
 
-inline VXObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<VXObjectBase*>(instance); }
+inline VXObjectBase* JsOperatorsAsObject(CInstance* instance) { return reinterpret_cast<VXObjectBase*>(instance); }
 
 // Argument i, or an unset value when fewer were passed.
 const SValue* ArgOrUnset(int argc, const SValue* args, int i) {
@@ -174,13 +174,13 @@ JS_NATIVE(F_JS_InstanceOf) {
 JS_NATIVE(F_JS_This) {
   (void)other, (void)argc, (void)args;
   Value_Free(result);
-  JS_SetObject(result, AsObject(self));
+  JS_SetObject(result, JsOperatorsAsObject(self));
 }
 
 JS_NATIVE(F_JS_Other) {
   (void)self, (void)argc, (void)args;
   Value_Free(result);
-  JS_SetObject(result, AsObject(other));
+  JS_SetObject(result, JsOperatorsAsObject(other));
 }
 
 JS_NATIVE(F_JS_Null) {

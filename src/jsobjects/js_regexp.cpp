@@ -20,7 +20,7 @@ CScriptRef* g_JSRegExpConstructor = nullptr;
 
 namespace {
 
-VXObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<VXObjectBase*>(instance); }
+VXObjectBase* JsRegexpAsObject(CInstance* instance) { return reinterpret_cast<VXObjectBase*>(instance); }
 
 bool GetBool(VXObjectBase* object, const char* name) {
   SValue value;
@@ -54,7 +54,7 @@ std::string GetText(VXObjectBase* object, const char* name) {
   return answer;
 }
 
-void PutNumber(VXObjectBase* object, const char* name, double number, bool throwFlag) {
+void JsRegexpPutNumber(VXObjectBase* object, const char* name, double number, bool throwFlag) {
   SValue value;
   JS_SetNumber(&value, number);
   JS_Put(object, &value, name, throwFlag);
@@ -114,7 +114,7 @@ int SearchFrom(VXObjectBase* regexp, const std::string& subject, int64_t start, 
 // starts at "lastIndex". False when the method must end.
 bool BeginSearch(CInstance* self, int argc, SValue* args, VXObjectBase** regexp, std::string* subject,
                  int64_t* start) {
-  *regexp = AsObject(self);
+  *regexp = JsRegexpAsObject(self);
   if (!IsRegExp(*regexp)) {
     JS_ThrowTypeError("NoMessage");
     return false;
@@ -260,14 +260,14 @@ JS_NATIVE(JS_RegExp_exec) {
   std::vector<int64_t> offsets;
   const int pairs = SearchFrom(regexp, subject, start, &offsets);
   if (pairs == 0) {
-    PutNumber(regexp, "lastIndex", 0, false);
+    JsRegexpPutNumber(regexp, "lastIndex", 0, false);
     Value_Free(result);
     JS_SetUndefined(result);
     result->kind = VALUE_NULL;
     return;
   }
   const int32_t captures = JS_RegExp_CaptureCount(regexp);
-  PutNumber(regexp, "lastIndex", static_cast<double>(offsets[1]), true);
+  JsRegexpPutNumber(regexp, "lastIndex", static_cast<double>(offsets[1]), true);
   if (g_VMException.unwinding) return;
 
   SValue array;
@@ -277,7 +277,7 @@ JS_NATIVE(JS_RegExp_exec) {
   JSContextGuard guard(made);
   made->AddReal("index", static_cast<double>(offsets[0]), JS_ATTRS_ALL);
   made->AddString("input", subject.c_str(), JS_ATTRS_ALL);
-  PutNumber(made, "length", captures + 1, false);
+  JsRegexpPutNumber(made, "length", captures + 1, false);
   for (int32_t j = 0; j <= captures; ++j) {
     SValue element;
     if (j < pairs) {
@@ -311,7 +311,7 @@ JS_NATIVE(JS_RegExp_test) {
 
 JS_NATIVE(JS_RegExp_toString) {
   (void)other, (void)argc, (void)args;
-  VXObjectBase* regexp = AsObject(self);
+  VXObjectBase* regexp = JsRegexpAsObject(self);
   if (!IsRegExp(regexp)) {
     JS_ThrowTypeError("NoMessage");
     return;
@@ -340,3 +340,6 @@ void JS_InitRegExp() {
   g_JSRegExpConstructor = constructor;
   if (g_GlobalObject != nullptr) g_GlobalObject->AddObject("RegExp", constructor, 0);
 }
+
+// Its macros end with the file, which shares a translation unit with others.
+#undef PCRE2_CODE_UNIT_WIDTH

@@ -52,7 +52,7 @@ int32_t CountUnits(const char* text) {
 
 void Unimplemented(SValue*, CInstance*, CInstance*, int, SValue*) { JS_ThrowReferenceError("unimplemented function"); }
 
-VXObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<VXObjectBase*>(instance); }
+VXObjectBase* JsStringAsObject(CInstance* instance) { return reinterpret_cast<VXObjectBase*>(instance); }
 
 }  // namespace
 
@@ -282,7 +282,7 @@ JS_NATIVE(JS_String_fromCharCode) {
 
 JS_NATIVE(JS_String_toString) {
   (void)other, (void)argc, (void)args;
-  VXObjectBase* object = AsObject(self);
+  VXObjectBase* object = JsStringAsObject(self);
   if (!JS_HasClass(object, "String")) {
     JS_ThrowTypeError("NoMessage");
     return;

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool IsRegExp(const SValue* value) { return JS_HasClass(JS_ObjectOf(value), "RegExp"); }
+bool JsStringPatternIsRegExp(const SValue* value) { return JS_HasClass(JS_ObjectOf(value), "RegExp"); }
 
 const SValue* ArgOr(int argc, SValue* args, int index, const SValue* fallback) {
   return index < argc && args != nullptr ? &args[index] : fallback;
@@ -26,7 +26,7 @@ const SValue* ArgOr(int argc, SValue* args, int index, const SValue* fallback) {
 
 // A value's text: false (after a TypeError for a failed conversion) when
 // the method must end.
-bool TextOf(const SValue* value, std::string* text) {
+bool JsStringPatternTextOf(const SValue* value, std::string* text) {
   SValue converted;
   JS_SetUnset(&converted);
   const int status = JS_ToString(&converted, value);
@@ -49,7 +49,7 @@ bool ThisSubject(CInstance* self, std::string* text) {
     JS_SetObject(&subject, object);
   else
     JS_SetUndefined(&subject);
-  return TextOf(&subject, text);
+  return JsStringPatternTextOf(&subject, text);
 }
 
 // A value as the runtime writes it as text.
@@ -62,7 +62,7 @@ std::string WrittenText(SValue* value) {
 // The RegExp of a pattern argument: the argument itself, or a new one made
 // from it (null when construction gave no object). holder keeps it.
 VXObjectBase* RegExpOf(const SValue* pattern, SValue* holder) {
-  if (IsRegExp(pattern)) return pattern->obj;
+  if (JsStringPatternIsRegExp(pattern)) return pattern->obj;
   JS_SetUndefined(holder);
   SValue argument;
   Value_Copy(&argument, pattern);
@@ -202,7 +202,7 @@ void ReplaceRegExp(SValue* result, VXObjectBase* regexp, const std::string& subj
   const bool global = GetGlobal(regexp);
   const bool isFunction = JS_IsCallable(replaceValue);
   std::string replacement;
-  if (!isFunction && !TextOf(replaceValue, &replacement)) return;
+  if (!isFunction && !JsStringPatternTextOf(replaceValue, &replacement)) return;
   std::vector<MatchRecord> matches;
   if (!global) {
     MatchRecord record;
@@ -234,7 +234,7 @@ void ReplaceRegExp(SValue* result, VXObjectBase* regexp, const std::string& subj
 
 void ReplaceText(SValue* result, const std::string& subject, const SValue* searchValue, SValue* replaceValue) {
   std::string pattern;
-  if (!TextOf(searchValue, &pattern)) return;
+  if (!JsStringPatternTextOf(searchValue, &pattern)) return;
   const char* found = Utf8_FindSubstring(subject.c_str(), pattern.c_str());
   if (found == nullptr) {
     Value_Free(result);
@@ -262,7 +262,7 @@ void ReplaceText(SValue* result, const std::string& subject, const SValue* searc
     Value_Free(&answer);
   } else {
     std::string replacement;
-    if (!TextOf(replaceValue, &replacement)) return;
+    if (!JsStringPatternTextOf(replaceValue, &replacement)) return;
     const size_t n = replacement.size();
     for (size_t i = 0; i < n; ++i) {
       const char c = replacement[i];
@@ -451,7 +451,7 @@ JS_NATIVE(JS_String_replace) {
   const SValue* searchValue = ArgOr(argc, args, 0, &undefined);
   SValue replaceValue;
   Value_Copy(&replaceValue, ArgOr(argc, args, 1, &undefined));
-  if (IsRegExp(searchValue))
+  if (JsStringPatternIsRegExp(searchValue))
     ReplaceRegExp(result, searchValue->obj, subject, &replaceValue);
   else
     ReplaceText(result, subject, searchValue, &replaceValue);
@@ -481,13 +481,13 @@ JS_NATIVE(JS_String_split) {
     finish();
     return;
   }
-  if (IsRegExp(&args[0])) {
+  if (JsStringPatternIsRegExp(&args[0])) {
     if (lim != 0) SplitRegExp(&array, args[0].obj, subject, lim);
     finish();
     return;
   }
   std::string separator;
-  if (!TextOf(&args[0], &separator)) return;
+  if (!JsStringPatternTextOf(&args[0], &separator)) return;
   if (lim != 0) SplitText(&array, subject, separator, lim);
   finish();
 }

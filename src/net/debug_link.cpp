@@ -127,7 +127,7 @@ struct Tag {
   std::string text;
 };
 
-struct Client {
+struct DebugLinkClient {
   net::SocketHandle handle = net::kNoSocket;
   int32_t state = 0;  // 1 greeted, 2 handshake done, 3 logged in
   std::vector<uint8_t> inbox;
@@ -139,7 +139,7 @@ struct Link {
   net::SocketHandle listen = net::kNoSocket;
   int32_t port = 0;
   std::string token;
-  Client client;
+  DebugLinkClient client;
   bool connected = false;
   bool quitRequested = false;
   bool paused = false;
@@ -221,12 +221,12 @@ void SetConnected(bool on) {
 }
 
 void DropClient(const char* why) {
-  Client& c = s.client;
+  DebugLinkClient& c = s.client;
   if (c.handle == net::kNoSocket) return;
   if (why != nullptr) g_RunnerLog->Output("Debugger client %s: %s\n", c.address, why);
   net::Socket_Close(c.handle);
   const bool wasLoggedIn = c.state == 3;
-  c = Client{};
+  c = DebugLinkClient{};
   if (wasLoggedIn) {
     VM_ClearBreakpoints();
     Debug_SetPaused(false);
@@ -499,7 +499,7 @@ DebugWriter ReplyHeader(uint32_t command) {
 }
 
 void HandleClientPacket(const uint8_t* packet, size_t size) {
-  Client& c = s.client;
+  DebugLinkClient& c = s.client;
   const uint32_t command = Net_ReadU32(packet + 12);
   if (c.state == 2) {
     DebugReader in(packet + 16, size - 16);
@@ -521,7 +521,7 @@ void HandleClientPacket(const uint8_t* packet, size_t size) {
 
 // Takes what the client has sent: the hello, then whole packets.
 void ReadClient() {
-  Client& c = s.client;
+  DebugLinkClient& c = s.client;
   uint8_t chunk[4096];
   // A client that sent its last requests and closed at once still has
   // them answered (or acted on) before the connection is dropped.
@@ -574,7 +574,7 @@ void ReadClient() {
   if (closed) DropClient("closed");
 }
 
-void Accept() {
+void DebugLinkAccept() {
   const net::SocketHandle accepted = net::Socket_Accept(s.listen);
   if (accepted == net::kNoSocket) return;
   net::SocketAddress peer;
@@ -612,7 +612,7 @@ void PollServer() {
   ++s.polling;
   while (net::Socket_WaitReadable(s.listen, 0) == 1) {
     const net::SocketHandle before = s.client.handle;
-    Accept();
+    DebugLinkAccept();
     if (s.client.handle == before) break;
   }
   ReadClient();

@@ -223,9 +223,9 @@ std::vector<std::string> HeaderLines(const char* text) {
   return lines;
 }
 
-enum class Kind { kGet, kPost, kRequest };
+enum class HttpClientKind { kGet, kPost, kRequest };
 
-int32_t RunRequest(HTTP_REQ_CONTEXT_WIN32* record, Kind kind) {
+int32_t RunRequest(HTTP_REQ_CONTEXT_WIN32* record, HttpClientKind kind) {
   SHttpUrlParts parts;
   if (!Http_ParseUrl(record->m_name, &parts)) {
     Http_SetErrorText(record, "HttpConnect", "the URL cannot be read", parts);
@@ -243,14 +243,14 @@ int32_t RunRequest(HTTP_REQ_CONTEXT_WIN32* record, Kind kind) {
   }
   int32_t status = ASYNC_STATUS_SENT;
   switch (kind) {
-    case Kind::kGet:
+    case HttpClientKind::kGet:
       options.method = "GET";
       break;
-    case Kind::kPost:
+    case HttpClientKind::kPost:
       options.method = "POST";
       options.headers.push_back("Content-Type: application/x-www-form-urlencoded");
       break;
-    case Kind::kRequest: {
+    case HttpClientKind::kRequest: {
       const auto* full = static_cast<const HTTP_REQ_CONTEXT_FULL*>(record);
       options.method = full->m_method != nullptr ? full->m_method : "";
       options.headers = HeaderLines(full->m_headers);
@@ -262,8 +262,8 @@ int32_t RunRequest(HTTP_REQ_CONTEXT_WIN32* record, Kind kind) {
   }
   // A plain GET offers no accept types; everything else offers "*/*".
   if (!net::HasHeader(options.headers, "Accept"))
-    options.headers.push_back(status == ASYNC_STATUS_SENT && kind != Kind::kPost ? "Accept:" : "Accept: */*");
-  options.hasBody = kind == Kind::kPost || record->m_bodyLength > 0 || status == ASYNC_STATUS_SENT_POST;
+    options.headers.push_back(status == ASYNC_STATUS_SENT && kind != HttpClientKind::kPost ? "Accept:" : "Accept: */*");
+  options.hasBody = kind == HttpClientKind::kPost || record->m_bodyLength > 0 || status == ASYNC_STATUS_SENT_POST;
   options.body = record->m_data;
   options.bodyLength = static_cast<size_t>(record->m_bodyLength);
   record->m_status = status;
@@ -278,9 +278,9 @@ int32_t RunRequest(HTTP_REQ_CONTEXT_WIN32* record, Kind kind) {
   return -1;
 }
 
-int32_t Http_GetThread(HTTP_REQ_CONTEXT_WIN32* record) { return RunRequest(record, Kind::kGet); }
-int32_t Http_PostThread(HTTP_REQ_CONTEXT_WIN32* record) { return RunRequest(record, Kind::kPost); }
-int32_t Http_RequestThread(HTTP_REQ_CONTEXT_WIN32* record) { return RunRequest(record, Kind::kRequest); }
+int32_t Http_GetThread(HTTP_REQ_CONTEXT_WIN32* record) { return RunRequest(record, HttpClientKind::kGet); }
+int32_t Http_PostThread(HTTP_REQ_CONTEXT_WIN32* record) { return RunRequest(record, HttpClientKind::kPost); }
+int32_t Http_RequestThread(HTTP_REQ_CONTEXT_WIN32* record) { return RunRequest(record, HttpClientKind::kRequest); }
 
 }  // namespace
 

@@ -91,7 +91,7 @@ struct State {
   std::vector<uint32_t> samples;
 };
 
-State s;
+State s_profile;
 
 uint64_t DefaultClock() { return static_cast<uint64_t>(Timing_GetMicroseconds()); }
 Clock s_clock = &DefaultClock;
@@ -100,10 +100,10 @@ uint32_t Key(uint32_t kind, uint32_t id) { return kind << 28 | (id & 0x0FFFFFFFu
 uint32_t KeyCode(uint32_t key) { return (key >> 28) * 100000u + (key & 0x0FFFFFFFu); }
 
 void ResetTree() {
-  s.stack.clear();
-  s.nodes.clear();
-  s.nodes.push_back(Node{});
-  s.current = 0;
+  s_profile.stack.clear();
+  s_profile.nodes.clear();
+  s_profile.nodes.push_back(Node{});
+  s_profile.current = 0;
 }
 
 void PutU32(std::vector<uint8_t>* out, uint32_t v) {
@@ -124,24 +124,24 @@ std::string BlockName(uint32_t key) {
     return "[" + std::string(name).substr(0, 256) + "]";
   }
   if (kind == kKindCode) {
-    if (id < static_cast<int32_t>(s.codeNames.size()) && !s.codeNames[static_cast<size_t>(id)].empty())
-      return s.codeNames[static_cast<size_t>(id)];
+    if (id < static_cast<int32_t>(s_profile.codeNames.size()) && !s_profile.codeNames[static_cast<size_t>(id)].empty())
+      return s_profile.codeNames[static_cast<size_t>(id)];
     return "<?>";
   }
   if (kind == kKindBuiltin) {
-    const char* name = id < s.builtinCount ? Function_GetName(id) : nullptr;
+    const char* name = id < s_profile.builtinCount ? Function_GetName(id) : nullptr;
     return name != nullptr ? name : "<?>";
   }
   return "<?>";
 }
 
 void BuildCodeNames() {
-  if (s.codeNamesBuilt) return;
-  s.codeNamesBuilt = true;
-  s.codeNames.assign(static_cast<size_t>(std::max(s.codeCount, 0)), std::string());
+  if (s_profile.codeNamesBuilt) return;
+  s_profile.codeNamesBuilt = true;
+  s_profile.codeNames.assign(static_cast<size_t>(std::max(s_profile.codeCount, 0)), std::string());
   for (CCode* code = g_CodeList; code != nullptr; code = code->m_next) {
-    if (code->m_codeIndex >= 0 && code->m_codeIndex < s.codeCount && code->m_name != nullptr)
-      s.codeNames[static_cast<size_t>(code->m_codeIndex)] = code->m_name;
+    if (code->m_codeIndex >= 0 && code->m_codeIndex < s_profile.codeCount && code->m_name != nullptr)
+      s_profile.codeNames[static_cast<size_t>(code->m_codeIndex)] = code->m_name;
   }
 }
 
@@ -165,153 +165,153 @@ const char* OsName(int32_t type) { return type >= 0 && type < kOsNameCount ? kOs
 void SetClock(Clock clock) { s_clock = clock != nullptr ? clock : &DefaultClock; }
 
 void Init(const char* dumpPath, int32_t dumpInterval, bool layerFormat) {
-  s = State{};
-  s.dumpToFile = dumpPath != nullptr;
-  s.valid = true;
-  s.sampleStreamOn = dumpPath == nullptr && !layerFormat;
-  s.dumpInterval = dumpInterval;
-  s.stack.reserve(10);
-  s.builtinCount = g_BuiltinFunctionCount;
-  s.codeCount = g_CodeListCount;
-  s.nodes.reserve(128);
+  s_profile = State{};
+  s_profile.dumpToFile = dumpPath != nullptr;
+  s_profile.valid = true;
+  s_profile.sampleStreamOn = dumpPath == nullptr && !layerFormat;
+  s_profile.dumpInterval = dumpInterval;
+  s_profile.stack.reserve(10);
+  s_profile.builtinCount = g_BuiltinFunctionCount;
+  s_profile.codeCount = g_CodeListCount;
+  s_profile.nodes.reserve(128);
   ResetTree();
-  if (s.sampleStreamOn) s.samples.reserve(32768);
+  if (s_profile.sampleStreamOn) s_profile.samples.reserve(32768);
   if (dumpPath != nullptr) {
-    s.enabled = true;
+    s_profile.enabled = true;
     if (std::strchr(dumpPath, '/') == nullptr && std::strchr(dumpPath, '\\') == nullptr) {
       char mapped[1024];
-      s.dumpPath = SaveArea_MapWritePath(mapped, sizeof mapped, dumpPath) ? mapped : dumpPath;
+      s_profile.dumpPath = SaveArea_MapWritePath(mapped, sizeof mapped, dumpPath) ? mapped : dumpPath;
     } else {
-      s.dumpPath = dumpPath;
+      s_profile.dumpPath = dumpPath;
     }
   }
 }
 
-void Shutdown() { s = State{}; }
+void Shutdown() { s_profile = State{}; }
 
 void FrameStart() {
-  if (s.enabled && !s.paused) {
-    s.active = true;
-    s.inFrame = true;
-    s.previousOverhead = s.overhead;
-    s.overhead = 0;
-    s.stack.clear();
-    s.current = 0;
+  if (s_profile.enabled && !s_profile.paused) {
+    s_profile.active = true;
+    s_profile.inFrame = true;
+    s_profile.previousOverhead = s_profile.overhead;
+    s_profile.overhead = 0;
+    s_profile.stack.clear();
+    s_profile.current = 0;
     const uint64_t now = s_clock();
-    if (s.frameStart != 0) s.totalWallTime += now - s.frameStart;
-    s.frameStart = now;
+    if (s_profile.frameStart != 0) s_profile.totalWallTime += now - s_profile.frameStart;
+    s_profile.frameStart = now;
   } else {
-    s.active = false;
-    s.frameStart = 0;
+    s_profile.active = false;
+    s_profile.frameStart = 0;
   }
 }
 
 void Begin(uint32_t kind, uint32_t id) {
   const uint64_t t0 = s_clock();
   const uint32_t key = Key(kind, id);
-  int32_t node = s.nodes[static_cast<size_t>(s.current)].firstChild;
+  int32_t node = s_profile.nodes[static_cast<size_t>(s_profile.current)].firstChild;
   int32_t last = -1;
-  while (node >= 0 && s.nodes[static_cast<size_t>(node)].key != key) {
+  while (node >= 0 && s_profile.nodes[static_cast<size_t>(node)].key != key) {
     last = node;
-    node = s.nodes[static_cast<size_t>(node)].nextSibling;
+    node = s_profile.nodes[static_cast<size_t>(node)].nextSibling;
   }
   if (node < 0) {
     Node added;
     added.key = key;
-    node = static_cast<int32_t>(s.nodes.size());
-    s.nodes.push_back(added);
+    node = static_cast<int32_t>(s_profile.nodes.size());
+    s_profile.nodes.push_back(added);
     if (last < 0) {
-      s.nodes[static_cast<size_t>(s.current)].firstChild = node;
+      s_profile.nodes[static_cast<size_t>(s_profile.current)].firstChild = node;
     } else {
-      s.nodes[static_cast<size_t>(last)].nextSibling = node;
+      s_profile.nodes[static_cast<size_t>(last)].nextSibling = node;
     }
   }
-  s.stack.push_back(OpenBlock{kind, id, node, 0});
-  s.current = node;
+  s_profile.stack.push_back(OpenBlock{kind, id, node, 0});
+  s_profile.current = node;
   const uint64_t t1 = s_clock();
-  s.overhead += t1 - t0;
-  s.stack.back().start = t1 - s.overhead;
+  s_profile.overhead += t1 - t0;
+  s_profile.stack.back().start = t1 - s_profile.overhead;
 }
 
 void End() {
-  if (s.stack.empty()) return;
-  const uint64_t t = s_clock() - s.overhead;
-  const OpenBlock block = s.stack.back();
-  s.stack.pop_back();
+  if (s_profile.stack.empty()) return;
+  const uint64_t t = s_clock() - s_profile.overhead;
+  const OpenBlock block = s_profile.stack.back();
+  s_profile.stack.pop_back();
   const uint64_t elapsed = t - block.start;
-  Node& node = s.nodes[static_cast<size_t>(block.node)];
+  Node& node = s_profile.nodes[static_cast<size_t>(block.node)];
   node.calls += 1;
   node.totalTime += elapsed;
   node.frameTime += static_cast<uint32_t>(elapsed);
-  s.current = s.stack.empty() ? 0 : s.stack.back().node;
+  s_profile.current = s_profile.stack.empty() ? 0 : s_profile.stack.back().node;
 }
 
 void BeginStep() {
-  s.stepStart = s_clock() - s.overhead;
-  s.stepTime = 0;
+  s_profile.stepStart = s_clock() - s_profile.overhead;
+  s_profile.stepTime = 0;
   Begin(kKindStage, kStageDoAStep);
 }
 
 void EndStep() {
   End();
-  const uint64_t step = s_clock() - s.overhead - s.stepStart;
-  s.totalStepTime += step;
-  s.stepTime = step;
+  const uint64_t step = s_clock() - s_profile.overhead - s_profile.stepStart;
+  s_profile.totalStepTime += step;
+  s_profile.stepTime = step;
 }
 
 void FrameEnd() {
-  s.inFrame = false;
-  if (!s.active) return;
-  s.frameCount += 1;
+  s_profile.inFrame = false;
+  if (!s_profile.active) return;
+  s_profile.frameCount += 1;
   const uint64_t now = s_clock();
-  const uint64_t frame = now - s.overhead - s.frameStart;
-  s.totalFrameTime += frame;
-  if (s.sampleStreamOn) {
-    const size_t n = s.nodes.size();
-    s.samples.push_back(static_cast<uint32_t>(frame));
-    s.samples.push_back(static_cast<uint32_t>(s.stepTime));
-    s.samples.push_back(static_cast<uint32_t>(n));
+  const uint64_t frame = now - s_profile.overhead - s_profile.frameStart;
+  s_profile.totalFrameTime += frame;
+  if (s_profile.sampleStreamOn) {
+    const size_t n = s_profile.nodes.size();
+    s_profile.samples.push_back(static_cast<uint32_t>(frame));
+    s_profile.samples.push_back(static_cast<uint32_t>(s_profile.stepTime));
+    s_profile.samples.push_back(static_cast<uint32_t>(n));
     if (n > 1) {
-      for (Node& node : s.nodes) {
-        s.samples.push_back(KeyCode(node.key));
-        s.samples.push_back(node.frameTime);
+      for (Node& node : s_profile.nodes) {
+        s_profile.samples.push_back(KeyCode(node.key));
+        s_profile.samples.push_back(node.frameTime);
         node.frameTime = 0;
-        s.samples.push_back((static_cast<uint32_t>(node.nextSibling) & 0xFFFFu) << 16 |
+        s_profile.samples.push_back((static_cast<uint32_t>(node.nextSibling) & 0xFFFFu) << 16 |
                             (static_cast<uint32_t>(node.firstChild) & 0xFFFFu));
       }
     }
   }
-  if (s.dumpToFile && s.dumpInterval > 0) {
-    if (s.lastDumpTime == 0) s.lastDumpTime = now;
-    if (now - s.lastDumpTime > static_cast<uint64_t>(s.dumpInterval) * 1000000u) {
+  if (s_profile.dumpToFile && s_profile.dumpInterval > 0) {
+    if (s_profile.lastDumpTime == 0) s_profile.lastDumpTime = now;
+    if (now - s_profile.lastDumpTime > static_cast<uint64_t>(s_profile.dumpInterval) * 1000000u) {
       Dump();
-      s.lastDumpTime = now;
+      s_profile.lastDumpTime = now;
     }
   }
 }
 
 void SetEnabled(bool on) {
-  s.enabled = on && s.valid;  // nothing to measure into before set-up
-  if (!on) s.active = false;
+  s_profile.enabled = on && s_profile.valid;  // nothing to measure into before set-up
+  if (!on) s_profile.active = false;
 }
 
 void SetPaused(bool on) {
-  s.paused = on;
-  if (on) s.active = false;
+  s_profile.paused = on;
+  if (on) s_profile.active = false;
 }
 
 void SendReport(std::vector<uint8_t>* out) {
-  if (s.inFrame || s.frameCount == 0) {
+  if (s_profile.inFrame || s_profile.frameCount == 0) {
     PutU32(out, 0);
     return;
   }
-  PutU32(out, static_cast<uint32_t>(s.frameCount));
-  PutF32(out, static_cast<float>(static_cast<double>(s.totalFrameTime) / 1000.0));
-  PutF32(out, static_cast<float>(static_cast<double>(s.totalStepTime) / 1000.0));
-  PutF32(out, static_cast<float>(static_cast<double>(s.totalWallTime) / 1000.0));
-  PutU32(out, static_cast<uint32_t>(s.nodes.size()));
-  if (s.nodes.size() > 1) {
-    for (const Node& node : s.nodes) {
+  PutU32(out, static_cast<uint32_t>(s_profile.frameCount));
+  PutF32(out, static_cast<float>(static_cast<double>(s_profile.totalFrameTime) / 1000.0));
+  PutF32(out, static_cast<float>(static_cast<double>(s_profile.totalStepTime) / 1000.0));
+  PutF32(out, static_cast<float>(static_cast<double>(s_profile.totalWallTime) / 1000.0));
+  PutU32(out, static_cast<uint32_t>(s_profile.nodes.size()));
+  if (s_profile.nodes.size() > 1) {
+    for (const Node& node : s_profile.nodes) {
       PutU32(out, KeyCode(node.key));
       PutU32(out, static_cast<uint32_t>(node.calls));
       PutU32(out, static_cast<uint32_t>(node.totalTime));
@@ -319,17 +319,17 @@ void SendReport(std::vector<uint8_t>* out) {
       PutU32(out, static_cast<uint32_t>(node.nextSibling));
     }
   }
-  if (s.sampleStreamOn) {
+  if (s_profile.sampleStreamOn) {
     PutU32(out, 1);
-    for (uint32_t v : s.samples) PutU32(out, v);
-    s.samples.clear();
+    for (uint32_t v : s_profile.samples) PutU32(out, v);
+    s_profile.samples.clear();
   } else {
     PutU32(out, 0);
   }
-  s.frameCount = 0;
-  s.totalFrameTime = 0;
-  s.totalWallTime = 0;
-  s.totalStepTime = 0;
+  s_profile.frameCount = 0;
+  s_profile.totalFrameTime = 0;
+  s_profile.totalWallTime = 0;
+  s_profile.totalStepTime = 0;
   ResetTree();
 }
 
@@ -341,8 +341,8 @@ std::string DumpText() {
     uint64_t time;
   };
   std::vector<Merged> merged;
-  for (size_t i = 1; i < s.nodes.size(); ++i) {
-    const Node& node = s.nodes[i];
+  for (size_t i = 1; i < s_profile.nodes.size(); ++i) {
+    const Node& node = s_profile.nodes[i];
     auto it = std::find_if(merged.begin(), merged.end(), [&](const Merged& m) { return m.key == node.key; });
     if (it != merged.end()) {
       it->calls += node.calls;
@@ -353,13 +353,13 @@ std::string DumpText() {
   }
   std::stable_sort(merged.begin(), merged.end(), [](const Merged& a, const Merged& b) { return a.time > b.time; });
 
-  const double frames = static_cast<double>(s.frameCount);
-  const double frameMs = static_cast<double>(s.totalFrameTime) / 1000.0;
-  const double stepMs = static_cast<double>(s.totalStepTime) / 1000.0;
+  const double frames = static_cast<double>(s_profile.frameCount);
+  const double frameMs = static_cast<double>(s_profile.totalFrameTime) / 1000.0;
+  const double stepMs = static_cast<double>(s_profile.totalStepTime) / 1000.0;
   const float milli = 0.001f;
   std::string text;
   Line(&text, "%s (%s)\n", g_GameData.fileName != nullptr ? g_GameData.fileName : "", OsName(kThisOsType));
-  Line(&text, "%-30s %d", "Frame Count:", s.frameCount);
+  Line(&text, "%-30s %d", "Frame Count:", s_profile.frameCount);
   Line(&text, "%-30s %d", "Frame total ms:", static_cast<int32_t>(frameMs));
   Line(&text, "%-30s %.2f", "Average frame time(ms):", frameMs / frames);
   Line(&text, "%-30s %.2f", "Average step time(ms):", stepMs / frames);
@@ -378,8 +378,8 @@ std::string DumpText() {
 }
 
 void Dump() {
-  g_RunnerLog->Output("Dumping profile data to %s\n", s.dumpPath.c_str());
-  std::FILE* file = std::fopen(s.dumpPath.c_str(), "w");
+  g_RunnerLog->Output("Dumping profile data to %s\n", s_profile.dumpPath.c_str());
+  std::FILE* file = std::fopen(s_profile.dumpPath.c_str(), "w");
   if (file == nullptr) {
     g_RunnerLog->Output("...FAILED to open file\n");
     return;
@@ -390,16 +390,16 @@ void Dump() {
 }
 
 void EndRun() {
-  if (s.valid && s.dumpToFile && !s.dumpPath.empty()) Dump();
+  if (s_profile.valid && s_profile.dumpToFile && !s_profile.dumpPath.empty()) Dump();
 }
 
-bool Valid() { return s.valid; }
-bool Enabled() { return s.enabled; }
-bool Active() { return s.active; }
-uint64_t PreviousOverhead() { return s.previousOverhead; }
-const std::vector<Node>& Nodes() { return s.nodes; }
-int32_t FrameCount() { return s.frameCount; }
-const std::string& DumpPath() { return s.dumpPath; }
+bool Valid() { return s_profile.valid; }
+bool Enabled() { return s_profile.enabled; }
+bool Active() { return s_profile.active; }
+uint64_t PreviousOverhead() { return s_profile.previousOverhead; }
+const std::vector<Node>& Nodes() { return s_profile.nodes; }
+int32_t FrameCount() { return s_profile.frameCount; }
+const std::string& DumpPath() { return s_profile.dumpPath; }
 
 }  // namespace profiler
 

@@ -20,7 +20,7 @@ ScreenshotCallbacks* g_SteamScreenshotCallbacks = nullptr;
 
 namespace {
 
-constexpr int32_t kSteamAsyncEvent = 69;
+constexpr int32_t kFriendsSteamAsyncEvent = 69;
 
 ISteamFriends* Friends() { return g_SteamState.interfaces != nullptr ? g_SteamState.interfaces->friends : nullptr; }
 
@@ -33,7 +33,7 @@ void PostPersonaName(int32_t requestId, uint64_t user, const char* name) {
   };
   const int32_t map = DsMap_CreateFromPairs(static_cast<int32_t>(std::size(pairs)), pairs);
   DsMap_AddInt64(map, "steamid", static_cast<int64_t>(user));
-  Async_PostEvent(map, kSteamAsyncEvent);
+  Async_PostEvent(map, kFriendsSteamAsyncEvent);
 }
 
 }  // namespace

@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr int32_t kSteamAsyncEvent = 69;
+constexpr int32_t kLeaderboardsSteamAsyncEvent = 69;
 
-ISteamUserStats* Stats() { return g_SteamState.interfaces != nullptr ? g_SteamState.interfaces->userStats : nullptr; }
+ISteamUserStats* SteamLeaderboardsStats() { return g_SteamState.interfaces != nullptr ? g_SteamState.interfaces->userStats : nullptr; }
 SLeaderboardTable& Table() { return g_SteamUserStats.leaderboards; }
 
 int32_t s_nextPostId = 1;
@@ -134,7 +134,7 @@ class CLeaderboardFindHandler final : public LeaderboardHandler {
   // not take (no handle) counts as one that failed in transport. May delete
   // the handler.
   void Ask() {
-    ISteamUserStats* stats = Stats();
+    ISteamUserStats* stats = SteamLeaderboardsStats();
     const SteamAPICall_t call =
         m_create != 0 ? stats->FindOrCreateLeaderboard(m_name, m_sort, m_display) : stats->FindLeaderboard(m_name);
     if (call == 0) return OnFound(nullptr, true);
@@ -165,14 +165,14 @@ void StartFind(const char* name, uint8_t create, int32_t sort, int32_t display) 
 void SendUpload(SteamLeaderboard_t handle, bool force, int32_t score, const int32_t* details, int32_t count,
                 int32_t postId) {
   const SteamAPICall_t call =
-      Stats()->UploadLeaderboardScore(handle, force ? 2 : 1, score, count > 0 ? details : nullptr, count);
+      SteamLeaderboardsStats()->UploadLeaderboardScore(handle, force ? 2 : 1, score, count > 0 ? details : nullptr, count);
   if (call == 0) return;  // nothing will answer
   auto* handler = new CLeaderboardUploadHandler(postId);
   handler->m_call.Set(call, handler, &CLeaderboardUploadHandler::OnUploaded);
 }
 
 void SendDownload(SteamLeaderboard_t handle, int32_t type, int32_t start, int32_t end, int32_t requestId) {
-  const SteamAPICall_t call = Stats()->DownloadLeaderboardEntries(handle, type, start, end);
+  const SteamAPICall_t call = SteamLeaderboardsStats()->DownloadLeaderboardEntries(handle, type, start, end);
   if (call == 0) {
     FailRecord(requestId);
     return;
@@ -211,7 +211,7 @@ void SendQueue() {
         SendUpload(handle, request->force != 0, request->score, request->details, request->detailsCount,
                    request->postId);
       } else {
-        const char* name = Stats()->GetLeaderboardName(handle);
+        const char* name = SteamLeaderboardsStats()->GetLeaderboardName(handle);
         g_RunnerLog->Output("Sending queued LB get: %s, %d, %d, %d, %d \n", name != nullptr ? name : "",
                             request->requestId, request->requestType, request->rangeStart, request->rangeEnd);
         SendDownload(handle, request->requestType, request->rangeStart, request->rangeEnd, request->requestId);
@@ -268,7 +268,7 @@ void CLeaderboardFindHandler::OnFound(LeaderboardFindResult_t* record, bool ioFa
 }
 
 void CLeaderboardUploadHandler::OnUploaded(LeaderboardScoreUploaded_t* record, bool ioFailure) {
-  const char* name = Stats() != nullptr ? Stats()->GetLeaderboardName(record->leaderboard) : nullptr;
+  const char* name = SteamLeaderboardsStats() != nullptr ? SteamLeaderboardsStats()->GetLeaderboardName(record->leaderboard) : nullptr;
   if (name == nullptr) name = "";
   int32_t success = 0;
   int32_t updated = 0;
@@ -288,7 +288,7 @@ void CLeaderboardUploadHandler::OnUploaded(LeaderboardScoreUploaded_t* record, b
       {"updated", static_cast<double>(updated), nullptr}, {"post_id", static_cast<double>(m_postId), nullptr},
       {"score", static_cast<double>(record->score), nullptr},
   };
-  Async_PostEvent(DsMap_CreateFromPairs(static_cast<int32_t>(std::size(pairs)), pairs), kSteamAsyncEvent);
+  Async_PostEvent(DsMap_CreateFromPairs(static_cast<int32_t>(std::size(pairs)), pairs), kLeaderboardsSteamAsyncEvent);
   delete this;
 }
 
@@ -309,7 +309,7 @@ void CLeaderboardDownloadHandler::OnDownloaded(LeaderboardScoresDownloaded_t* re
   }
   const int32_t count = std::clamp(record->entryCount, 0, kLeaderboardMaxEntries);
   download->handle = record->leaderboard;
-  const char* name = Stats()->GetLeaderboardName(record->leaderboard);
+  const char* name = SteamLeaderboardsStats()->GetLeaderboardName(record->leaderboard);
   std::memset(download->name, 0, sizeof download->name);
   if (name != nullptr) std::strncpy(download->name, name, sizeof download->name - 1);
   download->count = count;
@@ -318,7 +318,7 @@ void CLeaderboardDownloadHandler::OnDownloaded(LeaderboardScoresDownloaded_t* re
     LeaderboardEntry_t entry{};
     SLeaderboardDetails& details = download->details[i];
     std::memset(&details, 0, sizeof details);
-    Stats()->GetDownloadedLeaderboardEntry(record->entries, i, &entry, details.values, kLeaderboardMaxDetails);
+    SteamLeaderboardsStats()->GetDownloadedLeaderboardEntry(record->entries, i, &entry, details.values, kLeaderboardMaxDetails);
     details.count = std::clamp(entry.details, 0, kLeaderboardMaxDetails);
     download->entries[i] = SLeaderboardDownloadEntry{entry.user.ConvertToUint64(), entry.globalRank, entry.score,
                                                      details.count, entry.ugc};
@@ -338,7 +338,7 @@ int32_t BuildDownloadEvent(HTTP_REQ_CONTEXT* record, void*, int32_t* outMap) {
         {"lb_name", 0, nullptr},      {"num_entries", 0, nullptr},             {"entries", 0, nullptr},
     };
     *outMap = DsMap_CreateFromPairs(static_cast<int32_t>(std::size(pairs)), pairs);
-    return kSteamAsyncEvent;
+    return kLeaderboardsSteamAsyncEvent;
   }
   const std::string text = Steam_LeaderboardEntriesText(*download);
   const SDsMapPair pairs[] = {
@@ -350,7 +350,7 @@ int32_t BuildDownloadEvent(HTTP_REQ_CONTEXT* record, void*, int32_t* outMap) {
       {"entries", 0, text.c_str()},
   };
   *outMap = DsMap_CreateFromPairs(static_cast<int32_t>(std::size(pairs)), pairs);
-  return kSteamAsyncEvent;
+  return kLeaderboardsSteamAsyncEvent;
 }
 
 // The name as JSON text: the quote and the backslash escaped, control
@@ -373,7 +373,7 @@ void AppendEscaped(std::string* out, const char* name) {
 
 bool LoggedOn(const char* refusal) {
   ISteamUser* user = g_SteamState.interfaces->user;
-  if (user != nullptr && user->BLoggedOn() && Stats() != nullptr) return true;
+  if (user != nullptr && user->BLoggedOn() && SteamLeaderboardsStats() != nullptr) return true;
   g_RunnerLog->Output("%s", refusal);
   return false;
 }

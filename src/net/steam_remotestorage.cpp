@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr size_t kLocalPathCapacity = 1024;
+constexpr size_t kSteamRemotestorageLocalPathCapacity = 1024;
 
 ISteamRemoteStorage* Cloud() { return g_SteamState.interfaces->remoteStorage; }
-bool LoggedOn() {
+bool SteamRemotestorageLoggedOn() {
   ISteamUser* user = g_SteamState.interfaces->user;
   return user != nullptr && user->BLoggedOn();
 }
@@ -228,7 +228,7 @@ double Steam_RemoteStorage_FileWrite(const char* name, const char* data, int32_t
 }
 
 double Steam_RemoteStorage_FileWriteFromLocal(const char* cloudName, const char* localName) {
-  char path[kLocalPathCapacity];
+  char path[kSteamRemotestorageLocalPathCapacity];
   if (LoadSave_SaveFileExists(localName)) {
     LoadSave_MapWritePath(path, sizeof path, localName);
   } else if (LoadSave_BundleFileExists(localName)) {
@@ -277,7 +277,7 @@ char* Steam_RemoteStorage_FileRead(const char* name) {
 }
 
 double Steam_RemoteStorage_FileShare(const char* name) {
-  if (!LoggedOn()) {
+  if (!SteamRemotestorageLoggedOn()) {
     g_RunnerLog->Output("File share failed: must be logged on\n");
     return 0.0;
   }
@@ -308,7 +308,7 @@ double Steam_RemoteStorage_PublishWorkshopFile(const char* file, const char* pre
     g_RunnerLog->Output("Write file \"%s\" to remote storage first\n", preview);
     return 0.0;
   }
-  if (!LoggedOn()) {
+  if (!SteamRemotestorageLoggedOn()) {
     g_RunnerLog->Output("Workshop publish error - user must be logged on\n");
     return 0.0;
   }
@@ -345,3 +345,6 @@ void Steam_RemoteStorage_Shutdown() {
   g_Publish = WorkshopPublishState{};
   while (!CFileShareResultHandler::Live().empty()) delete CFileShareResultHandler::Live().back();
 }
+
+// Its macros end with the file, which shares a translation unit with others.
+#undef CLOUD_OFF_MINUS_ONE

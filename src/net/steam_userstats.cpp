@@ -112,7 +112,7 @@ void Steam_StoreStatsIfPending() {
 namespace {
 
 // Steam off: -1; statistics not arrived: 0. Otherwise the operation runs.
-bool Ready(SValue* result) {
+bool SteamUserstatsReady(SValue* result) {
   if (!Steam_IsInitialised()) {
     Result_SetReal(result, -1);
     return false;
@@ -132,12 +132,12 @@ void Changed(SValue* result, bool taken) {
 void F_SteamSetAchievement(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const char* name = a.String(0);
-  if (Ready(result)) Changed(result, Stats()->SetAchievement(name != nullptr ? name : ""));
+  if (SteamUserstatsReady(result)) Changed(result, Stats()->SetAchievement(name != nullptr ? name : ""));
 }
 void F_SteamGetAchievement(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const char* name = a.String(0);
-  if (!Ready(result)) return;
+  if (!SteamUserstatsReady(result)) return;
   bool achieved = false;
   const bool known = Stats()->GetAchievement(name != nullptr ? name : "", &achieved);
   Result_SetTruth(result, known && achieved);
@@ -145,48 +145,48 @@ void F_SteamGetAchievement(SValue* result, CInstance*, CInstance*, int argc, SVa
 void F_SteamClearAchievement(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const char* name = a.String(0);
-  if (Ready(result)) Changed(result, Stats()->ClearAchievement(name != nullptr ? name : ""));
+  if (SteamUserstatsReady(result)) Changed(result, Stats()->ClearAchievement(name != nullptr ? name : ""));
 }
 void F_SteamSetStatInt(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const char* name = a.String(0);
   const int32_t value = a.Int32(1);
-  if (Ready(result)) Changed(result, Stats()->SetStat(name != nullptr ? name : "", value));
+  if (SteamUserstatsReady(result)) Changed(result, Stats()->SetStat(name != nullptr ? name : "", value));
 }
 void F_SteamSetStatFloat(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const char* name = a.String(0);
   const float value = static_cast<float>(a.Real(1));
-  if (Ready(result)) Changed(result, Stats()->SetStat(name != nullptr ? name : "", value));
+  if (SteamUserstatsReady(result)) Changed(result, Stats()->SetStat(name != nullptr ? name : "", value));
 }
 void F_SteamSetStatAvgRate(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const char* name = a.String(0);
   const float count = static_cast<float>(a.Real(1));
   const double seconds = a.Real(2);
-  if (Ready(result)) Changed(result, Stats()->UpdateAvgRateStat(name != nullptr ? name : "", count, seconds));
+  if (SteamUserstatsReady(result)) Changed(result, Stats()->UpdateAvgRateStat(name != nullptr ? name : "", count, seconds));
 }
 void F_SteamGetStatInt(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const char* name = a.String(0);
-  if (!Ready(result)) return;
+  if (!SteamUserstatsReady(result)) return;
   int32_t value = 0;
   Result_SetReal(result, Stats()->GetStat(name != nullptr ? name : "", &value) ? value : 0);
 }
 void F_SteamGetStatFloat(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const char* name = a.String(0);
-  if (!Ready(result)) return;
+  if (!SteamUserstatsReady(result)) return;
   float value = 0;
   Result_SetReal(result, Stats()->GetStat(name != nullptr ? name : "", &value) ? static_cast<double>(value) : 0.0);
 }
 // The reset rows leave the result as the caller preset it.
-void Reset(bool achievementsToo) {
+void SteamUserstatsReset(bool achievementsToo) {
   if (!Steam_IsInitialised() || !g_SteamUserStats.statsReceived || Stats() == nullptr) return;
   if (Stats()->ResetAllStats(achievementsToo)) g_SteamUserStats.storePending = true;
 }
-void F_SteamResetAllStats(SValue*, CInstance*, CInstance*, int, SValue*) { Reset(false); }
-void F_SteamResetAllStatsAchievements(SValue*, CInstance*, CInstance*, int, SValue*) { Reset(true); }
+void F_SteamResetAllStats(SValue*, CInstance*, CInstance*, int, SValue*) { SteamUserstatsReset(false); }
+void F_SteamResetAllStatsAchievements(SValue*, CInstance*, CInstance*, int, SValue*) { SteamUserstatsReset(true); }
 void F_SteamStatsReady(SValue* result, CInstance*, CInstance*, int, SValue*) {
   if (!Steam_IsInitialised()) {
     Result_SetReal(result, -1);

@@ -652,3 +652,10 @@ void F_SteamUGCSendQuery(SValue* result, CInstance*, CInstance*, int argc, SValu
   const uint64_t query = static_cast<uint64_t>(BuiltinArgs(argc, args).Int64(0));
   Result_SetReal(result, Request<SteamUGCQueryCompleted_t>([&] { return UGC()->SendQueryUGCRequest(query); }));
 }
+
+// Its macros end with the file, which shares a translation unit with others.
+#undef UGC_OFF_MINUS_ONE
+#undef UGC_OFF_NO_HANDLE
+#undef UGC_QUERY_TEXT_OPTION
+#undef UGC_QUERY_FLAG_OPTION
+#undef UGC_QUERY_NUMBER_OPTION

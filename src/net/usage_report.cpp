@@ -56,7 +56,7 @@ const uint8_t* SettingsRecord() {
   return at + kSettingsSize <= g.bodySize ? g.reportTail : nullptr;
 }
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t UsageReportU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 void Append(std::string* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Append(std::string* text, const char* format, ...) {
@@ -166,7 +166,7 @@ SUsageReportFacts UsageReport_CollectFacts() {
   if (settings != nullptr) f.gameId = Hex(settings + 8, 16);
   f.gameName = g.gameName != nullptr ? g.gameName : "";
   if (g.body != nullptr && g.bodySize >= 60)
-    for (int i = 0; i < 4; ++i) f.version[i] = static_cast<int32_t>(U32(g.body + 44 + 4 * i));
+    for (int i = 0; i < 4; ++i) f.version[i] = static_cast<int32_t>(UsageReportU32(g.body + 44 + 4 * i));
   f.osType = kOsLinux;
   f.osVersion = Win32_GetOSVersion();
   f.language = Win32_GetLanguage();
@@ -207,7 +207,7 @@ char* Url_Escape(const char* text) {
 
 void UsageReport_Send() {
   const uint8_t* settings = SettingsRecord();
-  if (settings == nullptr || U32(settings + 4) == 0) return;
+  if (settings == nullptr || UsageReportU32(settings + 4) == 0) return;
   SUsageReportSetting setting;
   if (!UsageReport_ReadSetting(&setting)) return;
 

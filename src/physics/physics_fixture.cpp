@@ -21,7 +21,7 @@ constexpr int32_t kTableBuckets = 1024;
 constexpr int32_t kPolygonPoints = 8;
 constexpr int32_t kChainCapacity = 8;
 
-CHash<CPhysicsFixture>& Table() {
+CHash<CPhysicsFixture>& PhysicsFixtureTable() {
   static auto* table = new CHash<CPhysicsFixture>(kTableBuckets);
   return *table;
 }
@@ -51,17 +51,17 @@ const char* ObjectName(const CInstance* instance) { return Object_GetName(instan
 CPhysicsFixture* CPhysicsFixture::Create() {
   auto* fixture = new CPhysicsFixture();
   fixture->m_id = ++s_lastId;
-  Table().Insert(fixture->m_id, fixture);
+  PhysicsFixtureTable().Insert(fixture->m_id, fixture);
   return fixture;
 }
 
-CPhysicsFixture* CPhysicsFixture::Find(int32_t id) { return Table().Find(id); }
+CPhysicsFixture* CPhysicsFixture::Find(int32_t id) { return PhysicsFixtureTable().Find(id); }
 
-bool CPhysicsFixture::Delete(int32_t id) { return Table().RemoveAndDelete(id, HASH_DELETE); }
+bool CPhysicsFixture::Delete(int32_t id) { return PhysicsFixtureTable().RemoveAndDelete(id, HASH_DELETE); }
 
-void CPhysicsFixture::DeleteAll() { Table().DeleteAll(HASH_DELETE); }
+void CPhysicsFixture::DeleteAll() { PhysicsFixtureTable().DeleteAll(HASH_DELETE); }
 
-int32_t CPhysicsFixture::Count() { return Table().m_count; }
+int32_t CPhysicsFixture::Count() { return PhysicsFixtureTable().m_count; }
 
 CPhysicsFixture::~CPhysicsFixture() { DropShape(); }
 

@@ -10,19 +10,19 @@
 
 namespace {
 
-constexpr int32_t kTableBuckets = 512;
+constexpr int32_t kPhysicsJointTableBuckets = 512;
 // The longest a soft distance joint may stretch before its upper limit
 // acts: far beyond any room.
 constexpr float kUnboundedLength = 100000.0f;
 
 CHash<CPhysicsJoint>& Table() {
-  static auto* table = new CHash<CPhysicsJoint>(kTableBuckets);
+  static auto* table = new CHash<CPhysicsJoint>(kPhysicsJointTableBuckets);
   return *table;
 }
-int32_t s_lastId = 0;
+int32_t s_physicsJointLastId = 0;
 
 float Degrees(float radians) { return radians * 180.0f / PHYSICS_PI; }
-float Radians(float degrees) { return degrees * PHYSICS_PI / 180.0f; }
+float PhysicsJointRadians(float degrees) { return degrees * PHYSICS_PI / 180.0f; }
 
 void WakeBodies(b2Joint* joint) {
   for (b2Body* body : {joint->GetBodyA(), joint->GetBodyB()}) {
@@ -64,7 +64,7 @@ void Physics_DestroyJoint(CPhysicsWorld* world, b2Joint* joint) {
 
 CPhysicsJoint* CPhysicsWorld::CreateJoint(const b2JointDef& definition, int32_t kind) {
   b2Joint* joint = m_world->CreateJoint(&definition);
-  auto* record = new CPhysicsJoint(this, joint, ++s_lastId, kind);
+  auto* record = new CPhysicsJoint(this, joint, ++s_physicsJointLastId, kind);
   joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(record);
   Table().Insert(record->m_id, record);
   return record;
@@ -251,8 +251,8 @@ void CPhysicsJoint::SetValue(int32_t value, float v) {
       auto* r = static_cast<b2RevoluteJoint*>(j);
       if (value == 10) r->SetMaxMotorTorque(v);
       if (value == 19 || value == 20) {
-        const float lower = value == 19 ? Radians(v) : r->GetLowerLimit();
-        const float upper = value == 20 ? Radians(v) : r->GetUpperLimit();
+        const float lower = value == 19 ? PhysicsJointRadians(v) : r->GetLowerLimit();
+        const float upper = value == 20 ? PhysicsJointRadians(v) : r->GetUpperLimit();
         if (Physics_Check(lower <= upper, "lower <= upper")) r->SetLimits(lower, upper);
       }
       if (value == 21) r->EnableLimit(v > 0.5f);

@@ -7,7 +7,7 @@
 
 namespace {
 
-float Radians(float degrees) { return degrees * PHYSICS_PI / 180.0f; }
+float PhysicsObjectRadians(float degrees) { return degrees * PHYSICS_PI / 180.0f; }
 
 }  // namespace
 
@@ -35,7 +35,7 @@ void CPhysicsObject::SetPosition(float x, float y) {
 }
 
 void CPhysicsObject::SetRotation(float degrees) {
-  m_body->SetTransform(m_body->GetPosition(), Radians(degrees));
+  m_body->SetTransform(m_body->GetPosition(), PhysicsObjectRadians(degrees));
   Wake();
 }
 
@@ -50,7 +50,7 @@ void CPhysicsObject::SetLinearVelocity(float vx, float vy) {
 }
 
 void CPhysicsObject::SetAngularVelocity(float degreesPerSecond) {
-  const float w = Radians(degreesPerSecond);
+  const float w = PhysicsObjectRadians(degreesPerSecond);
   if (m_body->GetType() != b2_staticBody) {
     if (w * w > 0.0f) Wake();
     m_body->SetAngularVelocity(w);

@@ -25,7 +25,7 @@ constexpr uint32_t kPoolMinimumSmall = 4096;
 
 bool ByteCounted(const SDeviceVertexBuffer* r) { return (r->flags & VB_BYTES) != 0; }
 
-void Append(SDeviceVertexBuffer* r) {
+void BatchAppend(SDeviceVertexBuffer* r) {
   SBatchState& b = g_Batch;
   r->previous = b.tail;
   r->next = nullptr;
@@ -37,7 +37,7 @@ void Append(SDeviceVertexBuffer* r) {
   b.tail = r;
 }
 
-void Unlink(SDeviceVertexBuffer* r) {
+void BatchUnlink(SDeviceVertexBuffer* r) {
   SBatchState& b = g_Batch;
   if (r->previous != nullptr) {
     r->previous->next = r->next;
@@ -121,7 +121,7 @@ SDeviceVertexBuffer* PoolNew(uint32_t format, uint32_t count) {
   // Without a device there is nothing to make buffers on: the vertices go
   // to the scratch block and nothing is drawn.
   if (r->buffer == nullptr && device != nullptr) FatalCannotCreate(length);
-  Append(r);
+  BatchAppend(r);
   r->frameStamp = b.frame - kFrameStampBack;
   ++b.buffersCreated;
   b.totalBytes += length;
@@ -291,7 +291,7 @@ void* Graphics_AllocVerts(int32_t type, SDeviceTexture* texture, uint32_t layout
       if (b.method == 0) {
         while (b.singleSize < needed) b.singleSize *= 2;
         if (b.single != nullptr && b.single->capacity < b.singleSize) {
-          Unlink(b.single);
+          BatchUnlink(b.single);
           VertexBuffer_Release(b.single);
           delete b.single;
           b.single = nullptr;
@@ -299,7 +299,7 @@ void* Graphics_AllocVerts(int32_t type, SDeviceTexture* texture, uint32_t layout
         if (b.single == nullptr) {
           b.single = new SDeviceVertexBuffer;
           VertexBuffer_Create(b.single, 0, b.singleSize, VB_BYTES | VB_DYNAMIC);
-          Append(b.single);
+          BatchAppend(b.single);
           b.single->frameStamp = b.frame - kFrameStampBack;
         }
         b.current = b.single;
@@ -432,7 +432,7 @@ void Graphics_FreeVertexBuffers() {
   SBatchState& b = g_Batch;
   while (b.head != nullptr) {
     SDeviceVertexBuffer* r = b.head;
-    Unlink(r);
+    BatchUnlink(r);
     VertexBuffer_Release(r);
     delete r;
   }

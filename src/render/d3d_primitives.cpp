@@ -46,7 +46,7 @@ uint32_t DrawColour() { return g_DrawState.colour & ~1u; }
 
 void Split();
 
-void Put(float x, float y, float z, float nx, float ny, float nz, uint32_t colour, float u, float v) {
+void D3dPrimitivesPut(float x, float y, float z, float nx, float ny, float nz, uint32_t colour, float u, float v) {
   SPrimitive3D& p = s_prim;
   if (p.count >= p.limit) Split();
   if (p.count >= D3D_PRIMITIVE_VERTICES) return;  // a kind without room (limit 0) keeps its one vertex
@@ -79,7 +79,7 @@ void Split() {
   p.count = kept;
 }
 
-void SetTexture(int64_t texture) {
+void D3dPrimitivesSetTexture(int64_t texture) {
   SPrimitive3D& p = s_prim;
   p.texture = -1;
   p.entry = nullptr;
@@ -145,8 +145,8 @@ struct Box {
 // The base fan of cylinders and cones at z1, facing -z.
 void BaseFan(const Box& b, float z1, const AngleTable& t, int32_t steps, int64_t texture, uint32_t colour) {
   D3D_PrimitiveBegin(gfx::PRIMITIVE_TRIANGLE_FAN, texture);
-  Put(b.cx, b.cy, z1, 0, 0, -1, colour, 0, 0);
-  for (int32_t i = steps; i >= 0; --i) Put(t.c[i] * b.rx + b.cx, t.s[i] * b.ry + b.cy, z1, 0, 0, -1, colour, 0, 0);
+  D3dPrimitivesPut(b.cx, b.cy, z1, 0, 0, -1, colour, 0, 0);
+  for (int32_t i = steps; i >= 0; --i) D3dPrimitivesPut(t.c[i] * b.rx + b.cx, t.s[i] * b.ry + b.cy, z1, 0, 0, -1, colour, 0, 0);
   D3D_PrimitiveEnd();
 }
 
@@ -158,37 +158,37 @@ void D3D_PrimitiveBegin(int32_t kind, int64_t texture) {
   SPrimitive3D& p = s_prim;
   p.count = 0;
   p.kind = kind;
-  SetTexture(texture);
+  D3dPrimitivesSetTexture(texture);
   p.limit = LimitOf(kind);
 }
 
-void D3D_Vertex(float x, float y, float z) { Put(x, y, z, 0, 0, 0, DrawColour(), 0, 0); }
+void D3D_Vertex(float x, float y, float z) { D3dPrimitivesPut(x, y, z, 0, 0, 0, DrawColour(), 0, 0); }
 
 void D3D_VertexColour(float x, float y, float z, uint32_t colour, float alpha) {
-  Put(x, y, z, 0, 0, 0, ExplicitColour(colour, alpha), 0, 0);
+  D3dPrimitivesPut(x, y, z, 0, 0, 0, ExplicitColour(colour, alpha), 0, 0);
 }
 
-void D3D_VertexTexture(float x, float y, float z, float u, float v) { Put(x, y, z, 0, 0, 0, DrawColour(), u, v); }
+void D3D_VertexTexture(float x, float y, float z, float u, float v) { D3dPrimitivesPut(x, y, z, 0, 0, 0, DrawColour(), u, v); }
 
 void D3D_VertexTextureColour(float x, float y, float z, float u, float v, uint32_t colour, float alpha) {
-  Put(x, y, z, 0, 0, 0, ExplicitColour(colour, alpha), u, v);
+  D3dPrimitivesPut(x, y, z, 0, 0, 0, ExplicitColour(colour, alpha), u, v);
 }
 
 void D3D_VertexNormal(float x, float y, float z, float nx, float ny, float nz) {
-  Put(x, y, z, nx, ny, nz, DrawColour(), 0, 0);
+  D3dPrimitivesPut(x, y, z, nx, ny, nz, DrawColour(), 0, 0);
 }
 
 void D3D_VertexNormalColour(float x, float y, float z, float nx, float ny, float nz, uint32_t colour, float alpha) {
-  Put(x, y, z, nx, ny, nz, ExplicitColour(colour, alpha), 0, 0);
+  D3dPrimitivesPut(x, y, z, nx, ny, nz, ExplicitColour(colour, alpha), 0, 0);
 }
 
 void D3D_VertexNormalTexture(float x, float y, float z, float nx, float ny, float nz, float u, float v) {
-  Put(x, y, z, nx, ny, nz, DrawColour(), u, v);
+  D3dPrimitivesPut(x, y, z, nx, ny, nz, DrawColour(), u, v);
 }
 
 void D3D_VertexNormalTextureColour(float x, float y, float z, float nx, float ny, float nz, float u, float v,
                                    uint32_t colour, float alpha) {
-  Put(x, y, z, nx, ny, nz, ExplicitColour(colour, alpha), u, v);
+  D3dPrimitivesPut(x, y, z, nx, ny, nz, ExplicitColour(colour, alpha), u, v);
 }
 
 void D3D_PrimitiveEnd() {
@@ -236,7 +236,7 @@ void D3D_DrawBlock(float x1, float y1, float z1, float x2, float y2, float z2, i
         y = q.a;
         z = q.b;
       }
-      Put(x, y, z, nx, ny, nz, c, q.u, q.v);
+      D3dPrimitivesPut(x, y, z, nx, ny, nz, c, q.u, q.v);
     }
   };
   face({{x1, y1, 0, 0}, {x1, y2, 0, V}, {x2, y2, H, V}, {x2, y2, H, V}, {x2, y1, H, 0}, {x1, y1, 0, 0}}, 2, z1, 0, 0,
@@ -263,16 +263,16 @@ void D3D_DrawCylinder(float x1, float y1, float z1, float x2, float y2, float z2
   const uint32_t c = DrawColour();
   if (closed) {
     D3D_PrimitiveBegin(gfx::PRIMITIVE_TRIANGLE_FAN, texture);
-    Put(b.cx, b.cy, z2, 0, 0, 1, c, 0, V);
-    for (int32_t i = 0; i <= steps; ++i) Put(t.c[i] * b.rx + b.cx, t.s[i] * b.ry + b.cy, z2, 0, 0, 1, c, 0, V);
+    D3dPrimitivesPut(b.cx, b.cy, z2, 0, 0, 1, c, 0, V);
+    for (int32_t i = 0; i <= steps; ++i) D3dPrimitivesPut(t.c[i] * b.rx + b.cx, t.s[i] * b.ry + b.cy, z2, 0, 0, 1, c, 0, V);
     D3D_PrimitiveEnd();
   }
   D3D_PrimitiveBegin(gfx::PRIMITIVE_TRIANGLE_STRIP, texture);
   for (int32_t i = 0; i <= steps; ++i) {
     const float x = t.c[i] * b.rx + b.cx, y = t.s[i] * b.ry + b.cy;
     const float u = static_cast<float>(i) * H / static_cast<float>(steps);
-    Put(x, y, z2, t.c[i], t.s[i], 0, c, u, V);
-    Put(x, y, z1, t.c[i], t.s[i], 0, c, u, 0);
+    D3dPrimitivesPut(x, y, z2, t.c[i], t.s[i], 0, c, u, V);
+    D3dPrimitivesPut(x, y, z1, t.c[i], t.s[i], 0, c, u, 0);
   }
   D3D_PrimitiveEnd();
   if (closed) BaseFan(b, z1, t, steps, texture, c);
@@ -288,8 +288,8 @@ void D3D_DrawCone(float x1, float y1, float z1, float x2, float y2, float z2, in
   D3D_PrimitiveBegin(gfx::PRIMITIVE_TRIANGLE_STRIP, texture);
   for (int32_t i = 0; i <= steps; ++i) {
     const float u = static_cast<float>(i) * H / static_cast<float>(steps);
-    Put(b.cx, b.cy, z2, 0, 0, 1, c, u, V);
-    Put(t.c[i] * b.rx + b.cx, t.s[i] * b.ry + b.cy, z1, t.c[i], t.s[i], 0, c, u, 0);
+    D3dPrimitivesPut(b.cx, b.cy, z2, 0, 0, 1, c, u, V);
+    D3dPrimitivesPut(t.c[i] * b.rx + b.cx, t.s[i] * b.ry + b.cy, z1, t.c[i], t.s[i], 0, c, u, 0);
   }
   D3D_PrimitiveEnd();
   if (closed) BaseFan(b, z1, t, steps, texture, c);
@@ -312,9 +312,9 @@ void D3D_DrawEllipsoid(float x1, float y1, float z1, float x2, float y2, float z
     D3D_PrimitiveBegin(gfx::PRIMITIVE_TRIANGLE_STRIP, texture);
     for (int32_t i = 0; i <= steps; ++i) {
       const float u = static_cast<float>(i) * H / static_cast<float>(steps);
-      Put(t.c[i] * sa * b.rx + b.cx, t.s[i] * sa * b.ry + b.cy, ca * b.rz + b.cz, t.c[i] * sa, t.s[i] * sa, ca, c, u,
+      D3dPrimitivesPut(t.c[i] * sa * b.rx + b.cx, t.s[i] * sa * b.ry + b.cy, ca * b.rz + b.cz, t.c[i] * sa, t.s[i] * sa, ca, c, u,
           va);
-      Put(t.c[i] * se * b.rx + b.cx, t.s[i] * se * b.ry + b.cy, ce * b.rz + b.cz, t.c[i] * se, t.s[i] * se, ce, c, u,
+      D3dPrimitivesPut(t.c[i] * se * b.rx + b.cx, t.s[i] * se * b.ry + b.cy, ce * b.rz + b.cz, t.c[i] * se, t.s[i] * se, ce, c, u,
           ve);
     }
     D3D_PrimitiveEnd();
@@ -329,7 +329,7 @@ void FlatQuad(float length, const float (&corners)[4][5], float nx, float ny, fl
   if (length == 0.0f) return;
   const uint32_t c = DrawColour();
   D3D_PrimitiveBegin(gfx::PRIMITIVE_TRIANGLE_FAN, texture);
-  for (const auto& k : corners) Put(k[0], k[1], k[2], nx / length, ny / length, nz / length, c, k[3], k[4]);
+  for (const auto& k : corners) D3dPrimitivesPut(k[0], k[1], k[2], nx / length, ny / length, nz / length, c, k[3], k[4]);
   D3D_PrimitiveEnd();
 }
 

@@ -51,7 +51,7 @@ constexpr float kBackgroundDepth = 12000.0f;
 constexpr float kForegroundDepth = -12000.0f;
 constexpr float kAfterForegroundDepth = -13000.0f;
 constexpr float kItemDepthCap = 11000.0f;
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kDrawPassWhite = 0xFFFFFF;
 
 int32_t WindowWidth() { return g_Display.backBufferWidth; }
 int32_t WindowHeight() { return g_Display.backBufferHeight; }
@@ -269,7 +269,7 @@ void DrawCursor() {
   const bool cullOff = g_RenderState.cullOff;
   g_RenderState.cullOff = true;
   const_cast<CSprite*>(sprite)->DrawExt(g_DrawPass.cursorFrame, static_cast<float>(IO_MouseX()),
-                                        static_cast<float>(IO_MouseY()), 1.0f, 1.0f, 0.0f, kWhite, 1.0f);
+                                        static_cast<float>(IO_MouseY()), 1.0f, 1.0f, 0.0f, kDrawPassWhite, 1.0f);
   Graphics_Flush();
   g_RenderState.cullOff = cullOff;
 }
@@ -556,7 +556,7 @@ void Room_DrawInstance(CInstance* instance) {
   } else if (CSprite* sprite = Sprite_Data(instance->sprite_index)) {
     const int32_t frame = static_cast<int32_t>(instance->image_index);
     if (instance->image_xscale == 1.0f && instance->image_yscale == 1.0f && instance->image_angle == 0.0f &&
-        (instance->image_blend & 0xFFFFFF) == kWhite && instance->image_alpha == 1.0f) {
+        (instance->image_blend & 0xFFFFFF) == kDrawPassWhite && instance->image_alpha == 1.0f) {
       sprite->Draw(frame, instance->x, instance->y);
     } else {
       sprite->DrawExt(frame, instance->x, instance->y, instance->image_xscale, instance->image_yscale,
@@ -589,7 +589,7 @@ void Graphics_DrawApplicationSurface(float x, float y, float width, float height
       width = w;
     }
   }
-  Surface_DrawStretched(id, x, y, width, height, kWhite, 1.0f);
+  Surface_DrawStretched(id, x, y, width, height, kDrawPassWhite, 1.0f);
   Graphics_Flush();
   if (resetStates) GPUState_ApplyAll();
 }

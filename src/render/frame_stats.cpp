@@ -68,7 +68,7 @@ void Strip(float x0, float y0, float x1, float y1, uint32_t colour) {
 }
 
 void Flip(uint32_t bit) { g_RunnerOptions.debugOverlayFlags ^= bit; }
-bool Has(uint32_t bit) { return (g_RunnerOptions.debugOverlayFlags & bit) != 0; }
+bool FrameStatsHas(uint32_t bit) { return (g_RunnerOptions.debugOverlayFlags & bit) != 0; }
 
 }  // namespace
 
@@ -150,16 +150,16 @@ void DebugOverlay_EndFrame() {
   ++g_RenderState.frameCounter;
   DebugOverlay_HandleInput();
   DebugOverlay_BeginState();
-  if (Has(DEBUG_OVERLAY_FPS)) {
+  if (FrameStatsHas(DEBUG_OVERLAY_FPS)) {
     DebugOverlay_DrawTimingBars();
     DebugOverlay_DrawTextf(0, 0, 0xFF000000u, kWhite, "%dfps\t\t(%d)(%d)", f.fps, f.textureSwitches,
                            g_Batch.drawCalls);
   }
-  if (Has(DEBUG_OVERLAY_PANEL)) DebugOverlay_DrawPanel();
+  if (FrameStatsHas(DEBUG_OVERLAY_PANEL)) DebugOverlay_DrawPanel();
   // The audio displays (bits 4 and 5): the playing sources, the sync group.
   const SSoundServices& sound = g_SoundServices;
-  if (Has(DEBUG_OVERLAY_AUDIO) && sound.AudioDebugOverlay != nullptr) sound.AudioDebugOverlay();
-  if (Has(DEBUG_OVERLAY_AUDIO_SYNC) && sound.Audio_DrawSyncDebug != nullptr) sound.Audio_DrawSyncDebug();
+  if (FrameStatsHas(DEBUG_OVERLAY_AUDIO) && sound.AudioDebugOverlay != nullptr) sound.AudioDebugOverlay();
+  if (FrameStatsHas(DEBUG_OVERLAY_AUDIO_SYNC) && sound.Audio_DrawSyncDebug != nullptr) sound.Audio_DrawSyncDebug();
   DebugOverlay_EndState();
   f.started = false;
 }
@@ -194,14 +194,14 @@ void DebugOverlay_HandleInput() {
   }
   if (!IO_Button_Released(1, 0)) return;
   const int32_t w = g_Display.windowedWidth;
-  if (!Has(DEBUG_OVERLAY_PANEL)) {
+  if (!FrameStatsHas(DEBUG_OVERLAY_PANEL)) {
     if (DebugOverlay_MatchGesture(kGestureShow, kGestureShowLength)) g_RunnerOptions.debugOverlayFlags |= DEBUG_OVERLAY_PANEL;
     return;
   }
   if (f.pointerX > w - 80 && f.pointerX < w - 16 && f.pointerY >= 81 && f.pointerY <= 95) {
     g_RunnerOptions.debugOverlayFlags &= ~(DEBUG_OVERLAY_PANEL | DEBUG_OVERLAY_UNLOCKED);
   }
-  if (!Has(DEBUG_OVERLAY_UNLOCKED)) {
+  if (!FrameStatsHas(DEBUG_OVERLAY_UNLOCKED)) {
     if (DebugOverlay_MatchGesture(kGestureUnlock, kGestureUnlockLength)) {
       g_RunnerOptions.debugOverlayFlags |= DEBUG_OVERLAY_UNLOCKED;
     }
@@ -288,9 +288,9 @@ void DebugOverlay_DrawPanel() {
                             g_Options.versionMinor);
   }
   DebugFont_Printf(static_cast<float>(w - 80), 80.0f, kWhite, "CLOSE");
-  if (Has(DEBUG_OVERLAY_UNLOCKED)) {
-    DebugFont_Printf(10.0f, 10.0f, kWhite, Has(DEBUG_OVERLAY_FPS) ? "FPS : ON" : "FPS : OFF");
-    DebugFont_Printf(10.0f, 30.0f, kWhite, Has(DEBUG_OVERLAY_AUDIO) ? "AUDIO : ON" : "AUDIO : OFF");
+  if (FrameStatsHas(DEBUG_OVERLAY_UNLOCKED)) {
+    DebugFont_Printf(10.0f, 10.0f, kWhite, FrameStatsHas(DEBUG_OVERLAY_FPS) ? "FPS : ON" : "FPS : OFF");
+    DebugFont_Printf(10.0f, 30.0f, kWhite, FrameStatsHas(DEBUG_OVERLAY_AUDIO) ? "AUDIO : ON" : "AUDIO : OFF");
   }
 }
 

@@ -40,14 +40,14 @@ constexpr uint32_t kTileRotate = 1u << 30;
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 // Quads per vertex request of a tilemap.
 constexpr int32_t kQuadsPerPiece = Graphics_MaxVertsPerAlloc / 6;
-constexpr int32_t kEventDraw = 8;
+constexpr int32_t kLayerEventDraw = 8;
 
 struct TexturedVertex {
   float x, y, z;
   uint32_t colour;
   float u, v;
 };
-struct ColourVertex {
+struct LayerDrawColourVertex {
   float x, y, z;
   uint32_t colour;
 };
@@ -264,16 +264,16 @@ void FillTarget(uint32_t colour, float alpha) {
     for (int i = 0; i < 4; ++i)
       v[i] = TexturedVertex{xs[i], ys[i], z, device, xs[i] * 0.5f + 0.5f, 0.5f - ys[i] * 0.5f};
   } else {
-    auto* v = static_cast<ColourVertex*>(
+    auto* v = static_cast<LayerDrawColourVertex*>(
         Graphics_AllocVerts(gfx::PRIMITIVE_TRIANGLE_STRIP, nullptr, VERTEX_LAYOUT_COLOUR, 4));
-    for (int i = 0; i < 4; ++i) v[i] = ColourVertex{xs[i], ys[i], z, device};
+    for (int i = 0; i < 4; ++i) v[i] = LayerDrawColourVertex{xs[i], ys[i], z, device};
   }
   Graphics_Flush();
   for (int i = 0; i < 3; ++i) Graphics_SetMatrix(kinds[i], saved[i]);
   GPUState_Pop();
 }
 
-SDrawRect VisibleRect() { return SDrawRect{g_ViewState.left, g_ViewState.top, g_ViewState.right, g_ViewState.bottom}; }
+SDrawRect LayerDrawVisibleRect() { return SDrawRect{g_ViewState.left, g_ViewState.top, g_ViewState.right, g_ViewState.bottom}; }
 
 }  // namespace
 
@@ -438,7 +438,7 @@ void Layer_Draw(const SDrawRect* rectangle) {
     GPU_SetDepth(static_cast<float>(g_LayerSystem.forceDrawDepth ? g_LayerSystem.forcedDrawDepth : layer->m_depth));
     const bool shader = layer->m_shader != -1 && services.Shader_Set != nullptr;
     if (shader) services.Shader_Set(layer->m_shader);
-    Layer_RunScript(layer->m_id, layer->m_beginScript, kEventDraw, 0);
+    Layer_RunScript(layer->m_id, layer->m_beginScript, kLayerEventDraw, 0);
     for (CLayerElement* element = layer->m_elementsFirst; element != nullptr;) {
       CLayerElement* next = element->m_next;
       switch (element->m_kind) {
@@ -473,7 +473,7 @@ void Layer_Draw(const SDrawRect* rectangle) {
       }
       element = next;
     }
-    Layer_RunScript(layer->m_id, layer->m_endScript, kEventDraw, 0);
+    Layer_RunScript(layer->m_id, layer->m_endScript, kLayerEventDraw, 0);
     if (shader && services.Shader_Reset != nullptr) services.Shader_Reset();
   }
   Graphics_Flush();
@@ -486,7 +486,7 @@ void LayerDraw_Install() {
   SERVICES_DECLARE_RANGE("draw pass", "layer drawing", d, Layer_Draw, Layer_RunScript);
   SLayerDrawServices& l = g_LayerDrawServices;
   l.Tilemap_Draw = [](CLayerTilemapElement* tilemap, float x, float y, float depth) {
-    Tilemap_Draw(VisibleRect(), nullptr, tilemap, x, y, depth);
+    Tilemap_Draw(LayerDrawVisibleRect(), nullptr, tilemap, x, y, depth);
   };
   l.Tile_Draw = &Tile_Draw;
   Services_DeclareTable("layer drawing", "layer drawing", l);

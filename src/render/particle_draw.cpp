@@ -25,7 +25,7 @@ constexpr float kDegToRadDrawn = 0.017453292f;
 // Half the side of a shape image at size 1.
 constexpr float kShapeHalf = 32.0f;
 
-float Fold(float v) { return v > 2.0f ? 4.0f - v : v; }
+float ParticleDrawFold(float v) { return v > 2.0f ? 4.0f - v : v; }
 
 bool AdditiveOn() {
   return GPUState_GetRenderState(GPU_RS_SRCBLEND) == 5 && GPUState_GetRenderState(GPU_RS_DESTBLEND) == 2;
@@ -130,8 +130,8 @@ void ParticleSystem_Draw(int32_t index) {
     }
 
     float angle = p.angle + (t->relative != 0 ? p.direction : 0.0f);
-    angle += (Fold(static_cast<float>((p.age + 2 * p.seed) % 16) * 0.25f) - 1.0f) * t->orientationWiggle;
-    const float size = p.size + (Fold(static_cast<float>((p.age + p.seed) % 16) * 0.25f) - 1.0f) * t->sizeWiggle;
+    angle += (ParticleDrawFold(static_cast<float>((p.age + 2 * p.seed) % 16) * 0.25f) - 1.0f) * t->orientationWiggle;
+    const float size = p.size + (ParticleDrawFold(static_cast<float>((p.age + p.seed) % 16) * 0.25f) - 1.0f) * t->sizeWiggle;
 
     if (t->additive != 0 && !additive) {
       GPU_SetBlendMode(BM_ADD);

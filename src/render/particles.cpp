@@ -23,7 +23,7 @@
 
 namespace {
 
-SParticleType** s_types = nullptr;
+SParticleType** s_particlesTypes = nullptr;
 int32_t s_typeCount = 0;
 SParticleSystem** s_systems = nullptr;
 int32_t s_systemCount = 0;
@@ -32,8 +32,8 @@ int32_t s_systemCount = 0;
 // allocator's 32-bit sizes with room to spare).
 constexpr int64_t kMaxParticles = 0x7FFFFFFF / static_cast<int64_t>(sizeof(SParticle));
 
-constexpr float kPi = 3.1415927f;
-constexpr float kDegToRad = kPi / 180.0f;
+constexpr float kParticlesPi = 3.1415927f;
+constexpr float kDegToRad = kParticlesPi / 180.0f;
 
 // A float truncated toward zero into int32; NaN gives 0, values beyond the
 // range its nearest end.
@@ -135,21 +135,21 @@ bool PlaceOnLayer(int32_t index, SParticleSystem* s, CLayer* layer) {
   return true;
 }
 
-int32_t DepthOf(const SParticleSystem* s) { return TruncInt(s->depth); }
+int32_t ParticlesDepthOf(const SParticleSystem* s) { return TruncInt(s->depth); }
 
 }  // namespace
 
 // ------------------------------------------------------------------ types
 
-SParticleType* ParticleType_Get(int32_t index) { return index >= 0 && index < s_typeCount ? s_types[index] : nullptr; }
+SParticleType* ParticleType_Get(int32_t index) { return index >= 0 && index < s_typeCount ? s_particlesTypes[index] : nullptr; }
 
 int32_t ParticleType_Count() { return s_typeCount; }
 
 bool ParticleType_Exists(int32_t index) { return ParticleType_Get(index) != nullptr; }
 
 int32_t ParticleType_Create() {
-  const int32_t index = TakeSlot(s_types, s_typeCount);
-  s_types[index] = static_cast<SParticleType*>(VD_CALLOC(sizeof(SParticleType)));
+  const int32_t index = TakeSlot(s_particlesTypes, s_typeCount);
+  s_particlesTypes[index] = static_cast<SParticleType*>(VD_CALLOC(sizeof(SParticleType)));
   ParticleType_Clear(index);
   return index;
 }
@@ -183,15 +183,15 @@ void ParticleType_Clear(int32_t index) {
 void ParticleType_Destroy(int32_t index) {
   if (!ParticleType_Exists(index)) return;
   ParticleType_Clear(index);
-  VD_FREE(s_types[index]);
-  s_types[index] = nullptr;
+  VD_FREE(s_particlesTypes[index]);
+  s_particlesTypes[index] = nullptr;
 }
 
 void ParticleType_FreeAll() {
   for (int32_t i = 0; i < s_typeCount; ++i)
-    if (s_types[i] != nullptr) VD_FREE(s_types[i]);
-  if (s_types != nullptr) VD_FREE(s_types);
-  s_types = nullptr;
+    if (s_particlesTypes[i] != nullptr) VD_FREE(s_particlesTypes[i]);
+  if (s_particlesTypes != nullptr) VD_FREE(s_particlesTypes);
+  s_particlesTypes = nullptr;
   s_typeCount = 0;
   Effect_TypesFreed();
 }
@@ -327,7 +327,7 @@ float Particle_RandomInRange(float min, float max, int32_t distribution) {
 
 void Particle_VectorToDirectionSpeed(float vx, float vy, float* direction, float* speed) {
   if (vx != 0.0f) {
-    const float a = std::atan2(vy, vx) * 180.0f / kPi;
+    const float a = std::atan2(vy, vx) * 180.0f / kParticlesPi;
     *direction = a > 0.0f ? 360.0f - a : -a;
   } else if (vy > 0.0f) {
     *direction = 270.0f;
@@ -574,7 +574,7 @@ void ParticleSystem_SetDepth(int32_t index, float depth) {
   if (!LayerMode()) return;
   RemoveElement(s);
   s->layerId = -1;
-  PlaceAtDepth(index, s, DepthOf(s));
+  PlaceAtDepth(index, s, ParticlesDepthOf(s));
 }
 
 void ParticleSystem_SetPosition(int32_t index, float x, float y) {
@@ -601,7 +601,7 @@ void ParticleSystem_SetLayer(int32_t index, int32_t layerId) {
   if (room == nullptr) return;
   CLayer* layer = Layer_GetFromID(room, layerId);
   if (layer != nullptr && room == Run_CurrentRoom && PlaceOnLayer(index, s, layer)) return;
-  PlaceAtDepth(index, s, DepthOf(s));
+  PlaceAtDepth(index, s, ParticlesDepthOf(s));
 }
 
 int32_t ParticleSystem_GetLayer(int32_t index) {
@@ -717,7 +717,7 @@ void ParticleSystem_AttachAllToLayers() {
     CLayer* layer =
         s->layerId != -1 && Run_CurrentRoom != nullptr ? Layer_GetFromID(Run_CurrentRoom, s->layerId) : nullptr;
     if (layer != nullptr && PlaceOnLayer(i, s, layer)) continue;
-    PlaceAtDepth(i, s, DepthOf(s));
+    PlaceAtDepth(i, s, ParticlesDepthOf(s));
   }
 }
 
@@ -856,3 +856,6 @@ void Particle_Install() {
   g_GameDataHooks.findParticleImages = &Particle_FindShapeImages;
   Function_AddFamily("Particle..", &Function_Particle_Init);
 }
+
+// Its macros end with the file, which shares a translation unit with others.
+#undef TYPE_OR_RETURN

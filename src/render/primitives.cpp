@@ -17,7 +17,7 @@ SDrawState g_DrawState;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;  // the single-precision value
+constexpr float kPrimitivesPi = 3.1415927f;  // the single-precision value
 constexpr int32_t kMaxPrecision = 64;
 
 struct SColourVertex {
@@ -35,7 +35,7 @@ struct SCircleTables {
   void Fill(int32_t p) {
     precision = p;
     for (int32_t i = 0; i <= p; ++i) {
-      const float angle = static_cast<float>(2.0 * i * static_cast<double>(kPi) / p);
+      const float angle = static_cast<float>(2.0 * i * static_cast<double>(kPrimitivesPi) / p);
       cosine[i] = std::cos(angle);
       sine[i] = std::sin(angle);
     }
@@ -53,7 +53,7 @@ struct SUserPrimitive {
 };
 SUserPrimitive s_user;
 
-float Depth() { return g_RenderState.depth; }
+float PrimitivesDepth() { return g_RenderState.depth; }
 
 SDeviceTexture* White() { return Texture_GetDeviceTexture(g_Textures.whiteTexture); }
 
@@ -65,10 +65,10 @@ STexVertex* AllocTextured(int32_t type, int32_t count) {
   return static_cast<STexVertex*>(Graphics_AllocVerts(type, White(), VERTEX_LAYOUT_TEXTURED, count));
 }
 
-void Put(SColourVertex* v, float x, float y, uint32_t colour) { *v = SColourVertex{x, y, Depth(), colour}; }
+void Put(SColourVertex* v, float x, float y, uint32_t colour) { *v = SColourVertex{x, y, PrimitivesDepth(), colour}; }
 
 // u and v are not used by untextured drawing; they are written as 0.
-void Put(STexVertex* v, float x, float y, uint32_t colour) { *v = STexVertex{x, y, Depth(), colour, 0.0f, 0.0f}; }
+void Put(STexVertex* v, float x, float y, uint32_t colour) { *v = STexVertex{x, y, PrimitivesDepth(), colour, 0.0f, 0.0f}; }
 
 void Order(float* a, float* b) {
   if (*a > *b) {
@@ -168,7 +168,7 @@ void AddUserVertex(float x, float y, float u, float v, uint32_t colour) {
     u = (static_cast<float>(p.entry->x) + static_cast<float>(p.entry->targetWidth) * u) / p.pageWidth;
     v = (static_cast<float>(p.entry->y) + static_cast<float>(p.entry->targetHeight) * v) / p.pageHeight;
   }
-  p.vertices[p.count++] = STexVertex{x, y, Depth(), colour, u, v};
+  p.vertices[p.count++] = STexVertex{x, y, PrimitivesDepth(), colour, u, v};
 }
 
 }  // namespace

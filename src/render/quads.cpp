@@ -17,7 +17,7 @@ namespace {
 
 constexpr float kAngleThreshold = 0.001f;
 constexpr float kGeneralThreshold = 0.0001f;
-enum Corner { TL = 0, TR = 1, BR = 2, BL = 3 };
+enum QuadsCorner { TL = 0, TR = 1, BR = 2, BL = 3 };
 
 // The corner's marks: bit 0 (blue) for top-right and bottom-left, bit 16
 // (red) for the bottom corners.
@@ -66,7 +66,7 @@ void Corners(float x, float y, float dx0, float dy0, float dx1, float dy1, float
   Place(x, y, dx0, dy1, c, s, rotate, &px[BL], &py[BL]);
 }
 
-SVertexTextured Vertex(const float px[4], const float py[4], int corner, float u, float v, uint32_t colour) {
+SVertexTextured QuadsVertex(const float px[4], const float py[4], int corner, float u, float v, uint32_t colour) {
   return SVertexTextured{px[corner], py[corner], g_RenderState.depth, colour, u, v};
 }
 
@@ -80,7 +80,7 @@ bool Emit(SDeviceTexture* texture, const float px[4], const float py[4], float u
   const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
   for (int i = 0; i < 6; ++i) {
     const int c = order[i];
-    out[i] = Vertex(px, py, c, us[c], vs[c], colours[c]);
+    out[i] = QuadsVertex(px, py, c, us[c], vs[c], colours[c]);
   }
   return true;
 }

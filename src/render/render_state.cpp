@@ -12,7 +12,7 @@ namespace {
 
 using RS = gfx::RenderState;
 
-enum class Convert { None, Fill, Shade, Blend, Cull, Compare, FogMode, ColourMask, StencilOp };
+enum class Convert { RenderStateNone, RenderStateFill, Shade, Blend, Cull, Compare, FogMode, ColourMask, StencilOp };
 
 struct StateMapping {
   bool sent;
@@ -22,48 +22,48 @@ struct StateMapping {
 
 // Engine render-state id -> device render state.
 constexpr StateMapping kMappings[GPU_RENDER_STATE_COUNT] = {
-    {false, RS::ZEnable, Convert::None},              // 0
-    {true, RS::ZEnable, Convert::None},               // 1
-    {true, RS::FillMode, Convert::Fill},              // 2
+    {false, RS::ZEnable, Convert::RenderStateNone},              // 0
+    {true, RS::ZEnable, Convert::RenderStateNone},               // 1
+    {true, RS::FillMode, Convert::RenderStateFill},              // 2
     {true, RS::ShadeMode, Convert::Shade},            // 3
-    {true, RS::ZWriteEnable, Convert::None},          // 4
-    {true, RS::AlphaTestEnable, Convert::None},       // 5
+    {true, RS::ZWriteEnable, Convert::RenderStateNone},          // 4
+    {true, RS::AlphaTestEnable, Convert::RenderStateNone},       // 5
     {true, RS::SrcBlend, Convert::Blend},             // 6
     {true, RS::DestBlend, Convert::Blend},            // 7
     {true, RS::CullMode, Convert::Cull},              // 8
     {true, RS::ZFunc, Convert::Compare},              // 9
-    {true, RS::AlphaRef, Convert::None},              // 10
+    {true, RS::AlphaRef, Convert::RenderStateNone},              // 10
     {true, RS::AlphaFunc, Convert::Compare},          // 11
-    {true, RS::AlphaBlendEnable, Convert::None},      // 12
-    {true, RS::FogEnable, Convert::None},             // 13
-    {false, RS::ZEnable, Convert::None},              // 14
-    {true, RS::FogColour, Convert::None},             // 15
+    {true, RS::AlphaBlendEnable, Convert::RenderStateNone},      // 12
+    {true, RS::FogEnable, Convert::RenderStateNone},             // 13
+    {false, RS::ZEnable, Convert::RenderStateNone},              // 14
+    {true, RS::FogColour, Convert::RenderStateNone},             // 15
     {true, RS::FogTableMode, Convert::FogMode},       // 16
-    {true, RS::FogStart, Convert::None},              // 17
-    {true, RS::FogEnd, Convert::None},                // 18
-    {false, RS::ZEnable, Convert::None},              // 19
-    {true, RS::RangeFogEnable, Convert::None},        // 20
-    {true, RS::Lighting, Convert::None},              // 21
-    {false, RS::ZEnable, Convert::None},              // 22
+    {true, RS::FogStart, Convert::RenderStateNone},              // 17
+    {true, RS::FogEnd, Convert::RenderStateNone},                // 18
+    {false, RS::ZEnable, Convert::RenderStateNone},              // 19
+    {true, RS::RangeFogEnable, Convert::RenderStateNone},        // 20
+    {true, RS::Lighting, Convert::RenderStateNone},              // 21
+    {false, RS::ZEnable, Convert::RenderStateNone},              // 22
     {true, RS::FogVertexMode, Convert::FogMode},      // 23
     {true, RS::ColourWriteEnable, Convert::ColourMask},  // 24
-    {true, RS::StencilEnable, Convert::None},         // 25
+    {true, RS::StencilEnable, Convert::RenderStateNone},         // 25
     {true, RS::StencilFail, Convert::StencilOp},      // 26
     {true, RS::StencilZFail, Convert::StencilOp},     // 27
     {true, RS::StencilPass, Convert::StencilOp},      // 28
     {true, RS::StencilFunc, Convert::Compare},        // 29
-    {true, RS::StencilRef, Convert::None},            // 30
-    {true, RS::StencilMask, Convert::None},           // 31
-    {true, RS::StencilWriteMask, Convert::None},      // 32
-    {false, RS::ZEnable, Convert::None},              // 33
-    {false, RS::ZEnable, Convert::None},              // 34
-    {false, RS::ZEnable, Convert::None},              // 35
+    {true, RS::StencilRef, Convert::RenderStateNone},            // 30
+    {true, RS::StencilMask, Convert::RenderStateNone},           // 31
+    {true, RS::StencilWriteMask, Convert::RenderStateNone},      // 32
+    {false, RS::ZEnable, Convert::RenderStateNone},              // 33
+    {false, RS::ZEnable, Convert::RenderStateNone},              // 34
+    {false, RS::ZEnable, Convert::RenderStateNone},              // 35
 };
 
 uint32_t Converted(Convert c, uint32_t value) {
   const int32_t v = static_cast<int32_t>(value);
   switch (c) {
-    case Convert::Fill: return static_cast<uint32_t>(RenderState_ConvertFill(v));
+    case Convert::RenderStateFill: return static_cast<uint32_t>(RenderState_ConvertFill(v));
     case Convert::Shade: return static_cast<uint32_t>(RenderState_ConvertShade(v));
     case Convert::Blend: return static_cast<uint32_t>(RenderState_ConvertBlend(v));
     case Convert::Cull: return static_cast<uint32_t>(RenderState_ConvertCull(v));

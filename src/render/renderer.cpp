@@ -42,7 +42,7 @@ extern const uint8_t g_RunnerImageTable[];
 
 namespace {
 
-constexpr const char* kOwner = "renderer";
+constexpr const char* kRendererOwner = "renderer";
 
 void* AllocVertsById(int32_t type, int32_t texture, int32_t vertexSize, int32_t count) {
   SDeviceTexture* record = nullptr;
@@ -95,7 +95,7 @@ void Render_InstallTextures() {
   audio.DebugOverlay_DrawTextf = &DebugOverlay_DrawTextf;
   audio.DebugOverlay_FillRect = &DebugOverlay_FillRect;
   audio.DebugFont_GetLineHeight = [] { return g_FrameStats.lineHeight; };
-  Services_DeclareTable("audio debug display", kOwner, audio);
+  Services_DeclareTable("audio debug display", kRendererOwner, audio);
 
   SRenderServices& r = g_RenderServices;
   r.Texture_CreateFromImageFile = [](const void* data, uint32_t bound, int32_t, uint32_t) {
@@ -127,7 +127,7 @@ void Render_InstallTextures() {
     return Graphics_DrawPageEntryTiled(entry, originX, originY, x, y, xscale, yscale, across, down, colour, alpha);
   };
   r.Graphics_DrawPageEntryPos = &Graphics_DrawPageEntryPos;
-  SERVICES_DECLARE_RANGE("render", kOwner, r, Texture_CreateFromImageFile, Graphics_DrawPageEntryPos);
+  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Texture_CreateFromImageFile, Graphics_DrawPageEntryPos);
 
   r.Texture_Create = [](int32_t width, int32_t height, bool target, bool special, int32_t format) {
     return Texture_Create(width, height, target, special, format);
@@ -155,26 +155,26 @@ void Render_InstallTextures() {
   r.Graphics_ReadSurfacePixels = [](int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
     return Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(id), x, y, width, height);
   };
-  SERVICES_DECLARE_RANGE("render", kOwner, r, Texture_Create, Graphics_ReadSurfacePixels);
+  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Texture_Create, Graphics_ReadSurfacePixels);
 
   r.Draw_SetColour = [](uint32_t colour) { Draw_SetColour(colour & 0xFFFFFF); };
   r.Draw_GetColour = [] { return Draw_GetColour() & 0xFFFFFF; };
   r.Draw_SetAlpha = &Draw_SetAlpha;
   r.Draw_GetAlpha = &Draw_GetAlpha;
   r.Draw_RectangleColour = &Draw_RectangleColour;
-  SERVICES_DECLARE_RANGE("render", kOwner, r, Draw_SetColour, Draw_RectangleColour);
+  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Draw_SetColour, Draw_RectangleColour);
   r.Timing_BeginSample = &Timing_BeginSample;
   r.Timing_EndSample = &Timing_EndSample;
-  SERVICES_DECLARE_RANGE("render", kOwner, r, Timing_BeginSample, Timing_EndSample);
+  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Timing_BeginSample, Timing_EndSample);
   r.Texture_CreateFromPixels = [](int32_t width, int32_t height, const uint32_t* pixels, uint32_t bytes) {
     return Texture_CreateFromPixels(width, height, pixels, bytes);
   };
   r.Texture_Exists = &Texture_Exists;
-  SERVICES_DECLARE_RANGE("render", kOwner, r, Texture_CreateFromPixels, Texture_Exists);
+  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Texture_CreateFromPixels, Texture_Exists);
   r.Texture_GetCount = [] { return g_Textures.count; };
   r.Surface_GetTexture = &Surface_GetTexture;
   r.Surface_ForEachId = &Surface_ForEachId;
-  SERVICES_DECLARE_RANGE("render", kOwner, r, Texture_GetCount, Surface_ForEachId);
+  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Texture_GetCount, Surface_ForEachId);
 }
 
 void Render_StartRun() {
@@ -198,28 +198,28 @@ void Render_InstallDrawPass() {
   SRenderServices& r = g_RenderServices;
   r.Window_ViewsMouseGetX = &Window_ViewsMouseGetX;
   r.Window_ViewsMouseGetY = &Window_ViewsMouseGetY;
-  SERVICES_DECLARE_RANGE("render", kOwner, r, Window_ViewsMouseGetX, Window_ViewsMouseGetY);
+  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Window_ViewsMouseGetX, Window_ViewsMouseGetY);
   r.Surface_GetApplicationSurface = [] {
     const int32_t id = static_cast<int32_t>(g_GameDefaults.appSurfaceId);
     return id >= 0 ? id : -1;
   };
-  SERVICES_DECLARE_RANGE("render", kOwner, r, Surface_GetApplicationSurface, Surface_GetApplicationSurface);
+  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Surface_GetApplicationSurface, Surface_GetApplicationSurface);
   r.Surface_GrabPixels = &Surface_GrabPixels;
-  SERVICES_DECLARE_RANGE("render", kOwner, r, Surface_GrabPixels, Surface_GrabPixels);
+  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Surface_GrabPixels, Surface_GrabPixels);
   r.Surface_GetSize = &Surface_GetSize;
   r.Surface_ReadPixels = &Surface_ReadPixels;
   r.Surface_WritePixels = &Surface_WritePixels;
-  SERVICES_DECLARE_RANGE("render", kOwner, r, Surface_GetSize, Surface_WritePixels);
+  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Surface_GetSize, Surface_WritePixels);
 
   g_GameStepServices.Draw_Room = &Graphics_DrawFrame;
-  SERVICES_DECLARE_RANGE("game step", kOwner, g_GameStepServices, Draw_Room, Draw_Room);
+  SERVICES_DECLARE_RANGE("game step", kRendererOwner, g_GameStepServices, Draw_Room, Draw_Room);
   g_RoomServices.Graphics_ComputeWindowScaling = &Graphics_ComputeWindowScaling;
-  SERVICES_DECLARE_RANGE("rooms", kOwner, g_RoomServices, Graphics_ComputeWindowScaling,
+  SERVICES_DECLARE_RANGE("rooms", kRendererOwner, g_RoomServices, Graphics_ComputeWindowScaling,
                          Graphics_ComputeWindowScaling);
   g_RoomServices.Draw_ResetViewGlobals = &Draw_ResetViewGlobals;
-  SERVICES_DECLARE_RANGE("rooms", kOwner, g_RoomServices, Draw_ResetViewGlobals, Draw_ResetViewGlobals);
+  SERVICES_DECLARE_RANGE("rooms", kRendererOwner, g_RoomServices, Draw_ResetViewGlobals, Draw_ResetViewGlobals);
   g_RunnerStartupServices.Window_SetCursor = &Window_SetCursor;
-  SERVICES_DECLARE_RANGE("startup", kOwner, g_RunnerStartupServices, Window_SetCursor, Window_SetCursor);
+  SERVICES_DECLARE_RANGE("startup", kRendererOwner, g_RunnerStartupServices, Window_SetCursor, Window_SetCursor);
 
   SVirtualKeyServices& keys = g_VirtualKeyServices;
   keys.Graphics_GetWindowToGUIMatrix = &Graphics_GetWindowToGUIMatrix;
@@ -234,13 +234,13 @@ void Render_InstallDrawPass() {
   };
   keys.DebugOverlay_BeginState = &DebugOverlay_BeginState;
   keys.DebugOverlay_EndState = &DebugOverlay_EndState;
-  Services_DeclareTable("virtual keys", kOwner, keys);
+  Services_DeclareTable("virtual keys", kRendererOwner, keys);
 
   SGestureServices& gestures = g_GestureServices;
   gestures.Window_WindowToView = &Window_WindowToView;
   gestures.Window_PointToRoom = &Window_PointToRoom;
   gestures.Window_ViewAtPoint = &Window_ViewAtPoint;
-  Services_DeclareTable("gestures", kOwner, gestures);
+  Services_DeclareTable("gestures", kRendererOwner, gestures);
 
   SPlatformLayerServices& platform = g_PlatformLayerServices;
   platform.Display_GetBackBufferSize = [](int32_t* width, int32_t* height) {
@@ -248,7 +248,7 @@ void Render_InstallDrawPass() {
     *height = g_Display.backBufferHeight;
   };
   platform.Display_BuildAdapterMap = &Display_BuildAdapterMap;
-  Services_DeclareTable("platform layer", kOwner, platform);
+  Services_DeclareTable("platform layer", kRendererOwner, platform);
 }
 
 void Render_Install() {
@@ -273,31 +273,31 @@ void Render_Install() {
     Surface_ResetTable();
     Window_ResetState();
   };
-  SERVICES_DECLARE_RANGE("startup", kOwner, startup, Runner_InitGraphics, Runner_InitGraphics);
-  SERVICES_DECLARE_RANGE("startup", kOwner, startup, Graphics_BeginFrame, Graphics_BeginFrame);
-  SERVICES_DECLARE_RANGE("startup", kOwner, startup, Graphics_Shutdown, Graphics_Shutdown);
+  SERVICES_DECLARE_RANGE("startup", kRendererOwner, startup, Runner_InitGraphics, Runner_InitGraphics);
+  SERVICES_DECLARE_RANGE("startup", kRendererOwner, startup, Graphics_BeginFrame, Graphics_BeginFrame);
+  SERVICES_DECLARE_RANGE("startup", kRendererOwner, startup, Graphics_Shutdown, Graphics_Shutdown);
 
   SFrameServices& frame = g_FrameServices;
   frame.Graphics_BeginFrame = [] { Graphics_BeginFrame(); };
   frame.Graphics_EndFrame = [](bool present) { Graphics_EndFrame(present); };
   frame.Window_ApplyPendingSize = &Window_ApplyPendingSize;
   frame.Graphics_ResetAfterDisplayChange = [] { Graphics_ResetAfterDisplayChange(); };
-  SERVICES_DECLARE_RANGE("frame", kOwner, frame, Graphics_BeginFrame, Graphics_ResetAfterDisplayChange);
+  SERVICES_DECLARE_RANGE("frame", kRendererOwner, frame, Graphics_BeginFrame, Graphics_ResetAfterDisplayChange);
 
   g_GameStepServices.GPUState_Resend = [] {
     Graphics_Flush();
     GPUState_ApplyAll();
   };
-  SERVICES_DECLARE_RANGE("game step", kOwner, g_GameStepServices, GPUState_Resend, GPUState_Resend);
+  SERVICES_DECLARE_RANGE("game step", kRendererOwner, g_GameStepServices, GPUState_Resend, GPUState_Resend);
 
   // Paths draw as untextured line strips of the user primitive.
   g_PathDrawServices.Draw_PrimitiveBegin = [](int32_t kind, int32_t texture) { Draw_PrimitiveBegin(kind, texture); };
   g_PathDrawServices.Draw_Vertex = &Draw_Vertex;
   g_PathDrawServices.Draw_PrimitiveEnd = &Draw_PrimitiveEnd;
-  Services_DeclareTable("path drawing", kOwner, g_PathDrawServices);
+  Services_DeclareTable("path drawing", kRendererOwner, g_PathDrawServices);
 
   g_ErrorReportSources.ensureShown = [] { Display_EnsureShownAndReset(); };
-  SERVICES_DECLARE_RANGE("error report", kOwner, g_ErrorReportSources, ensureShown, ensureShown);
+  SERVICES_DECLARE_RANGE("error report", kRendererOwner, g_ErrorReportSources, ensureShown, ensureShown);
 
   SRenderServices& r = g_RenderServices;
   r.Graphics_ComputeCullRect = &Graphics_ComputeCullRect;
@@ -320,9 +320,9 @@ void Render_Install() {
   r.Graphics_SetMatrix = &Graphics_SetMatrix;
   r.GPUState_InitDefaults = &GPUState_InitDefaults;
   r.GPU_SetTextureInterpolation = &GPU_SetTextureInterpolation;
-  SERVICES_DECLARE_RANGE("render", kOwner, r, Graphics_ComputeCullRect, Graphics_ComputeCullRect);
-  SERVICES_DECLARE_RANGE("render", kOwner, r, Graphics_AllocVerts, Graphics_Flush);
-  SERVICES_DECLARE_RANGE("render", kOwner, r, GPU_GetRenderStateWords, GPU_GetRenderStateWords);
-  SERVICES_DECLARE_RANGE("render", kOwner, r, GPUState_SetRenderState, Graphics_GetPortSize);
-  SERVICES_DECLARE_RANGE("render", kOwner, r, Graphics_SetViewArea, GPU_SetTextureInterpolation);
+  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Graphics_ComputeCullRect, Graphics_ComputeCullRect);
+  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Graphics_AllocVerts, Graphics_Flush);
+  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, GPU_GetRenderStateWords, GPU_GetRenderStateWords);
+  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, GPUState_SetRenderState, Graphics_GetPortSize);
+  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Graphics_SetViewArea, GPU_SetTextureInterpolation);
 }

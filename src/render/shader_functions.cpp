@@ -23,14 +23,14 @@
 
 namespace {
 
-constexpr const char* kOwner = "renderer";
+constexpr const char* kShaderOwner = "renderer";
 
-void ReportError(const char* text) { g_ErrorReportHooks.reportRuntime(text, false); }
+void ShaderReportError(const char* text) { g_ErrorReportHooks.reportRuntime(text, false); }
 
 // The shader an argument names; "Illegal shader handle" and null otherwise.
 SShader* ShaderArg(const BuiltinArgs& a, int i) {
   SShader* s = Shader_Get(a.Int32(i));
-  if (s == nullptr) ReportError("Illegal shader handle");
+  if (s == nullptr) ShaderReportError("Illegal shader handle");
   return s;
 }
 
@@ -41,7 +41,7 @@ void FlushAndApply() {
   if (g_ShaderState.dirty) Shader_Apply();
 }
 
-double Number(SValue* v) { return Value_Kind(v) == VALUE_ARRAY ? 0.0 : Value_ToReal(v); }
+double ShaderNumber(SValue* v) { return Value_Kind(v) == VALUE_ARRAY ? 0.0 : Value_ToReal(v); }
 
 int32_t ToInt32(double v) {
   if (std::isnan(v)) return 0;
@@ -54,7 +54,7 @@ const SArrayRow* ArrayRowArg(const BuiltinArgs& a, int i, int32_t* length) {
   SValue* v = a.At(i);
   *length = 0;
   if (v == nullptr || Value_Kind(v) != VALUE_ARRAY) {
-    ReportError("Illegal argument type");
+    ShaderReportError("Illegal argument type");
     return nullptr;
   }
   static const SArrayRow kEmpty = {0, nullptr};
@@ -68,7 +68,7 @@ template <typename T>
 std::vector<T> RowValues(const SArrayRow* row, int32_t length) {
   std::vector<T> out(static_cast<size_t>(length));
   for (int32_t i = 0; i < length; ++i) {
-    const double v = Number(&row->values[i]);
+    const double v = ShaderNumber(&row->values[i]);
     if constexpr (std::is_same_v<T, float>) {
       out[static_cast<size_t>(i)] = static_cast<float>(v);
     } else {
@@ -95,7 +95,7 @@ void F_ShaderSet(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 
 void F_ShaderReset(SValue*, CInstance*, CInstance*, int argc, SValue*) {
   if (argc != 0) {
-    ReportError("shader_set: Illegal argument count");
+    ShaderReportError("shader_set: Illegal argument count");
     return;
   }
   Graphics_Flush();
@@ -140,7 +140,7 @@ void F_ShaderSetUniformArray(SValue*, CInstance*, CInstance*, int argc, SValue* 
   if (row == nullptr) return;
   FlushAndApply();
   if (length == 0) {
-    ReportError("Illegal array count");
+    ShaderReportError("Illegal array count");
     return;
   }
   if (kInteger) {
@@ -165,7 +165,7 @@ void F_ShaderSetUniformMatrixArray(SValue*, CInstance*, CInstance*, int argc, SV
   if (row == nullptr) return;
   length -= length % 16;
   if (length == 0) {
-    ReportError("Illegal array count");
+    ShaderReportError("Illegal array count");
     return;
   }
   FlushAndApply();
@@ -247,7 +247,7 @@ void Function_Shaders_Init() {
 void Shaders_Install() {
   g_ShaderHooks.Shader_Compile = &Shader_Compile;
   g_ShaderHooks.Shader_FreeNative = &Shader_Release;
-  Services_DeclareTable("shader hooks", kOwner, g_ShaderHooks);
+  Services_DeclareTable("shader hooks", kShaderOwner, g_ShaderHooks);
 
   SRendererHooks& h = g_RendererHooks;
   h.Shader_BaseTextureStage = [] { return g_ShaderState.baseTextureStage; };
@@ -271,12 +271,12 @@ void Shaders_Install() {
     Shader_SetCurrent(nullptr);
     if (g_ShaderState.dirty) Shader_Apply();
   };
-  SERVICES_DECLARE_RANGE("draw pass", kOwner, g_DrawPassServices, Shader_Set, Shader_Reset);
+  SERVICES_DECLARE_RANGE("draw pass", kShaderOwner, g_DrawPassServices, Shader_Set, Shader_Reset);
 
   g_RenderServices.Shader_IsSet = [] { return g_ShaderState.applied != nullptr; };
-  SERVICES_DECLARE_RANGE("render", kOwner, g_RenderServices, Shader_IsSet, Shader_IsSet);
+  SERVICES_DECLARE_RANGE("render", kShaderOwner, g_RenderServices, Shader_IsSet, Shader_IsSet);
   g_RenderServices.VertexBuffer_Describe = &VertexBuffer_Describe;
-  SERVICES_DECLARE_RANGE("render", kOwner, g_RenderServices, VertexBuffer_Describe, VertexBuffer_Describe);
+  SERVICES_DECLARE_RANGE("render", kShaderOwner, g_RenderServices, VertexBuffer_Describe, VertexBuffer_Describe);
 
   // Under "Buffers.." the script buffers' rows come first, then the vertex
   // buffers'.

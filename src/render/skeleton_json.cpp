@@ -32,7 +32,7 @@ bool IsNumber(json_object* v) {
   return v != nullptr && (json_object_is_type(v, json_type_double) || json_object_is_type(v, json_type_int));
 }
 
-float Float(json_object* object, const char* key, float fallback) {
+float SkeletonJsonFloat(json_object* object, const char* key, float fallback) {
   json_object* v = Get(object, key);
   if (v == nullptr || json_object_is_type(v, json_type_null)) return fallback;
   if (!IsNumber(v)) Fail(std::string("\"") + key + "\" is not a number");
@@ -42,12 +42,12 @@ float Float(json_object* object, const char* key, float fallback) {
 }
 
 int32_t Int(json_object* object, const char* key, int32_t fallback) {
-  const float f = Float(object, key, static_cast<float>(fallback));
+  const float f = SkeletonJsonFloat(object, key, static_cast<float>(fallback));
   if (f < -2147483648.0f || f >= 2147483648.0f) Fail(std::string("\"") + key + "\" is out of range");
   return static_cast<int32_t>(f);
 }
 
-std::string String(json_object* object, const char* key, const std::string& fallback, bool* present = nullptr) {
+std::string SkeletonJsonString(json_object* object, const char* key, const std::string& fallback, bool* present = nullptr) {
   json_object* v = Get(object, key);
   if (present != nullptr) *present = false;
   if (v == nullptr || json_object_is_type(v, json_type_null)) return fallback;
@@ -92,9 +92,9 @@ std::vector<float> Floats(json_object* array, const char* what) {
 }
 
 // "RRGGBBAA" hex.
-void Colour(json_object* object, const char* key, float* r, float* g, float* b, float* a) {
+void SkeletonJsonColour(json_object* object, const char* key, float* r, float* g, float* b, float* a) {
   bool present = false;
-  const std::string text = String(object, key, "", &present);
+  const std::string text = SkeletonJsonString(object, key, "", &present);
   if (!present) return;
   if (text.size() != 8 && text.size() != 6) Fail(std::string("\"") + key + "\" is not a colour");
   float* out[4] = {r, g, b, a};
@@ -126,10 +126,10 @@ Curve ReadCurve(json_object* key) {
     if (v.size() < 4) Fail("\"curve\" needs four numbers");
     for (int i = 0; i < 4; ++i) p[i] = v[static_cast<size_t>(i)];
   } else {
-    p[0] = Float(key, "curve", 0);
-    p[1] = Float(key, "c2", 0);
-    p[2] = Float(key, "c3", 1);
-    p[3] = Float(key, "c4", 1);
+    p[0] = SkeletonJsonFloat(key, "curve", 0);
+    p[1] = SkeletonJsonFloat(key, "c2", 0);
+    p[2] = SkeletonJsonFloat(key, "c3", 1);
+    p[3] = SkeletonJsonFloat(key, "c4", 1);
   }
   curve.kind = Curve::BEZIER;
   // The control points' x must stay within the key's span.
@@ -141,7 +141,7 @@ Curve ReadCurve(json_object* key) {
 }
 
 float KeyTime(json_object* key, const Timeline& timeline) {
-  const float time = Float(key, "time", 0);
+  const float time = SkeletonJsonFloat(key, "time", 0);
   if (time < 0) Fail("a key time is negative");
   if (!timeline.times.empty() && time < timeline.times.back()) Fail("key times decrease");
   return time;
@@ -156,23 +156,23 @@ struct Reader {
     for (size_t i = 0; i < Length(bones); ++i) {
       json_object* b = ObjectAt(bones, i, "a bone");
       BoneData bone;
-      bone.name = String(b, "name", "");
+      bone.name = SkeletonJsonString(b, "name", "");
       if (bone.name.empty()) Fail("a bone has no name");
       if (data->FindBone(bone.name) >= 0) Fail("bone \"" + bone.name + "\" appears twice");
       bool hasParent = false;
-      const std::string parent = String(b, "parent", "", &hasParent);
+      const std::string parent = SkeletonJsonString(b, "parent", "", &hasParent);
       if (hasParent) {
         bone.parent = data->FindBone(parent);
         if (bone.parent < 0) Fail("parent bone not found: " + parent);
       } else if (!data->bones.empty()) {
         Fail("bone \"" + bone.name + "\" has no parent");
       }
-      bone.length = Float(b, "length", 0);
-      bone.x = Float(b, "x", 0);
-      bone.y = Float(b, "y", 0);
-      bone.rotation = Float(b, "rotation", 0);
-      bone.scaleX = Float(b, "scaleX", 1);
-      bone.scaleY = Float(b, "scaleY", 1);
+      bone.length = SkeletonJsonFloat(b, "length", 0);
+      bone.x = SkeletonJsonFloat(b, "x", 0);
+      bone.y = SkeletonJsonFloat(b, "y", 0);
+      bone.rotation = SkeletonJsonFloat(b, "rotation", 0);
+      bone.scaleX = SkeletonJsonFloat(b, "scaleX", 1);
+      bone.scaleY = SkeletonJsonFloat(b, "scaleY", 1);
       data->bones.push_back(std::move(bone));
     }
     if (data->bones.empty()) Fail("the skeleton has no bones");
@@ -183,14 +183,14 @@ struct Reader {
     for (size_t i = 0; i < Length(slots); ++i) {
       json_object* s = ObjectAt(slots, i, "a slot");
       SlotData slot;
-      slot.name = String(s, "name", "");
+      slot.name = SkeletonJsonString(s, "name", "");
       if (slot.name.empty()) Fail("a slot has no name");
       if (data->FindSlot(slot.name) >= 0) Fail("slot \"" + slot.name + "\" appears twice");
-      const std::string bone = String(s, "bone", "");
+      const std::string bone = SkeletonJsonString(s, "bone", "");
       slot.bone = data->FindBone(bone);
       if (slot.bone < 0) Fail("slot bone not found: " + bone);
-      Colour(s, "color", &slot.r, &slot.g, &slot.b, &slot.a);
-      slot.attachment = String(s, "attachment", "");
+      SkeletonJsonColour(s, "color", &slot.r, &slot.g, &slot.b, &slot.a);
+      slot.attachment = SkeletonJsonString(s, "attachment", "");
       data->slots.push_back(std::move(slot));
     }
   }
@@ -229,19 +229,19 @@ struct Reader {
 
   std::unique_ptr<Attachment> ReadAttachment(json_object* a, const std::string& key) {
     auto out = std::make_unique<Attachment>();
-    out->name = String(a, "name", key);
-    out->path = String(a, "path", out->name);
-    const std::string type = String(a, "type", "region");
-    Colour(a, "color", &out->r, &out->g, &out->b, &out->a);
+    out->name = SkeletonJsonString(a, "name", key);
+    out->path = SkeletonJsonString(a, "path", out->name);
+    const std::string type = SkeletonJsonString(a, "type", "region");
+    SkeletonJsonColour(a, "color", &out->r, &out->g, &out->b, &out->a);
     if (type == "region") {
       out->type = ATTACHMENT_REGION;
-      out->x = Float(a, "x", 0);
-      out->y = Float(a, "y", 0);
-      out->scaleX = Float(a, "scaleX", 1);
-      out->scaleY = Float(a, "scaleY", 1);
-      out->rotation = Float(a, "rotation", 0);
-      out->width = Float(a, "width", 32);
-      out->height = Float(a, "height", 32);
+      out->x = SkeletonJsonFloat(a, "x", 0);
+      out->y = SkeletonJsonFloat(a, "y", 0);
+      out->scaleX = SkeletonJsonFloat(a, "scaleX", 1);
+      out->scaleY = SkeletonJsonFloat(a, "scaleY", 1);
+      out->rotation = SkeletonJsonFloat(a, "rotation", 0);
+      out->width = SkeletonJsonFloat(a, "width", 32);
+      out->height = SkeletonJsonFloat(a, "height", 32);
     } else if (type == "mesh") {
       out->type = ATTACHMENT_MESH;
       out->meshUVs = Floats(Array(a, "uvs"), "\"uvs\"");
@@ -304,7 +304,7 @@ struct Reader {
     if (json_object_is_type(skins, json_type_array)) {
       for (size_t i = 0; i < Length(skins); ++i) {
         json_object* s = ObjectAt(skins, i, "a skin");
-        add(String(s, "name", ""), Object(s, "attachments"));
+        add(SkeletonJsonString(s, "name", ""), Object(s, "attachments"));
       }
     } else if (json_object_is_type(skins, json_type_object)) {
       json_object_object_foreach(skins, name, attachments) add(name, attachments);
@@ -322,8 +322,8 @@ struct Reader {
       EventData event;
       event.name = name;
       event.intValue = Int(value, "int", 0);
-      event.floatValue = Float(value, "float", 0);
-      event.stringValue = String(value, "string", "");
+      event.floatValue = SkeletonJsonFloat(value, "float", 0);
+      event.stringValue = SkeletonJsonString(value, "string", "");
       data->events.push_back(std::move(event));
     }
   }
@@ -339,9 +339,9 @@ struct Reader {
       for (int k = 0; k < count; ++k) {
         // Rotation keys name their value "angle", or "value" in later files.
         if (timeline.type == TIMELINE_ROTATE && Get(key, "angle") == nullptr)
-          timeline.values.push_back(Float(key, "value", defaults[k]));
+          timeline.values.push_back(SkeletonJsonFloat(key, "value", defaults[k]));
         else
-          timeline.values.push_back(Float(key, names[k], defaults[k]));
+          timeline.values.push_back(SkeletonJsonFloat(key, names[k], defaults[k]));
       }
     }
   }
@@ -392,7 +392,7 @@ struct Reader {
           for (size_t i = 0; i < Length(keys); ++i) {
             json_object* key = ObjectAt(keys, i, "a key");
             timeline.times.push_back(KeyTime(key, timeline));
-            timeline.names.push_back(String(key, "name", ""));
+            timeline.names.push_back(SkeletonJsonString(key, "name", ""));
           }
         } else if (std::strcmp(kind, "color") == 0) {
           timeline.type = TIMELINE_COLOUR;
@@ -401,7 +401,7 @@ struct Reader {
             timeline.times.push_back(KeyTime(key, timeline));
             timeline.curves.push_back(ReadCurve(key));
             float c[4] = {1, 1, 1, 1};
-            Colour(key, "color", &c[0], &c[1], &c[2], &c[3]);
+            SkeletonJsonColour(key, "color", &c[0], &c[1], &c[2], &c[3]);
             timeline.values.insert(timeline.values.end(), c, c + 4);
           }
         } else {
@@ -430,7 +430,7 @@ struct Reader {
         int32_t original = 0;
         for (size_t k = 0; k < Length(offsets); ++k) {
           json_object* o = ObjectAt(offsets, k, "a draw-order offset");
-          const std::string name = String(o, "slot", "");
+          const std::string name = SkeletonJsonString(o, "slot", "");
           const int32_t slot = data->FindSlot(name);
           if (slot < 0) Fail("draw-order slot not found: " + name);
           if (slot < original) Fail("draw-order offsets are not in slot order");
@@ -460,7 +460,7 @@ struct Reader {
     for (size_t i = 0; i < Length(keys); ++i) {
       json_object* key = ObjectAt(keys, i, "an event key");
       timeline.times.push_back(KeyTime(key, timeline));
-      const std::string name = String(key, "name", "");
+      const std::string name = SkeletonJsonString(key, "name", "");
       EventKey event;
       event.data = -1;
       for (size_t e = 0; e < data->events.size(); ++e)
@@ -468,8 +468,8 @@ struct Reader {
       if (event.data < 0) Fail("event not found: " + name);
       const EventData& defaults = data->events[static_cast<size_t>(event.data)];
       event.intValue = Int(key, "int", defaults.intValue);
-      event.floatValue = Float(key, "float", defaults.floatValue);
-      event.stringValue = String(key, "string", "", &event.hasString);
+      event.floatValue = SkeletonJsonFloat(key, "float", defaults.floatValue);
+      event.stringValue = SkeletonJsonString(key, "string", "", &event.hasString);
       timeline.events.push_back(std::move(event));
     }
     animation.timelines.push_back(std::move(timeline));
@@ -526,9 +526,9 @@ std::unique_ptr<SkeletonData> SkeletonJson_Read(const Atlas* atlas, const char* 
     if (end != length) Fail("text after the JSON value");
     if (!json_object_is_type(root, json_type_object)) Fail("the skeleton is not an object");
     json_object* skeleton = Object(root, "skeleton");
-    data->hash = String(skeleton, "hash", "");
-    data->width = Float(skeleton, "width", 0);
-    data->height = Float(skeleton, "height", 0);
+    data->hash = SkeletonJsonString(skeleton, "hash", "");
+    data->width = SkeletonJsonFloat(skeleton, "width", 0);
+    data->height = SkeletonJsonFloat(skeleton, "height", 0);
     Reader reader{atlas, data.get()};
     reader.Bones(root);
     reader.Slots(root);

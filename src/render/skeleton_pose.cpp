@@ -20,7 +20,7 @@ int32_t KeyAt(const std::vector<float>& times, float time) {
 
 // The timeline's `count` values at `time` into out; false before its first
 // key.
-bool Sample(const Timeline& t, float time, int count, float* out) {
+bool SkeletonPoseSample(const Timeline& t, float time, int count, float* out) {
   const int32_t k = KeyAt(t.times, time);
   if (k < 0) return false;
   const size_t base = static_cast<size_t>(k) * static_cast<size_t>(count);
@@ -340,27 +340,27 @@ void Animation_Apply(const Animation& animation, Skeleton& skeleton, float lastT
     float v[4];
     switch (t.type) {
       case TIMELINE_ROTATE: {
-        if (!Sample(t, at, 1, v)) break;
+        if (!SkeletonPoseSample(t, at, 1, v)) break;
         Bone& bone = skeleton.bones[static_cast<size_t>(t.target)];
         bone.rotation = MixAngle(bone.rotation, bone.data->rotation + v[0], alpha);
         break;
       }
       case TIMELINE_TRANSLATE: {
-        if (!Sample(t, at, 2, v)) break;
+        if (!SkeletonPoseSample(t, at, 2, v)) break;
         Bone& bone = skeleton.bones[static_cast<size_t>(t.target)];
         bone.x = Mix(bone.x, bone.data->x + v[0], alpha);
         bone.y = Mix(bone.y, bone.data->y + v[1], alpha);
         break;
       }
       case TIMELINE_SCALE: {
-        if (!Sample(t, at, 2, v)) break;
+        if (!SkeletonPoseSample(t, at, 2, v)) break;
         Bone& bone = skeleton.bones[static_cast<size_t>(t.target)];
         bone.scaleX = Mix(bone.scaleX, bone.data->scaleX * v[0], alpha);
         bone.scaleY = Mix(bone.scaleY, bone.data->scaleY * v[1], alpha);
         break;
       }
       case TIMELINE_COLOUR: {
-        if (!Sample(t, at, 4, v)) break;
+        if (!SkeletonPoseSample(t, at, 4, v)) break;
         Slot& slot = skeleton.slots[static_cast<size_t>(t.target)];
         slot.r = Mix(slot.r, v[0], alpha), slot.g = Mix(slot.g, v[1], alpha);
         slot.b = Mix(slot.b, v[2], alpha), slot.a = Mix(slot.a, v[3], alpha);

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
+constexpr float kSurfacesDegreesToRadians = 3.14159265358979323846f / 180.0f;
 
 struct SSurfaceStackEntry {
   int32_t viewport[4];
@@ -50,9 +50,9 @@ struct SSurfaces {
   SDeviceTexture* currentRecord[RENDER_TARGET_SLOTS] = {};
   bool depthDisabled = false;
 };
-SSurfaces s;
+SSurfaces surfacesS;
 
-int32_t StackEntries() { return s.stackWords / SURFACE_STACK_WORDS_PER_ENTRY; }
+int32_t StackEntries() { return surfacesS.stackWords / SURFACE_STACK_WORDS_PER_ENTRY; }
 
 int32_t ApplicationId() { return static_cast<int32_t>(g_GameDefaults.appSurfaceId); }
 
@@ -91,18 +91,18 @@ void MarkDrawnInto(SDeviceTexture* record) {
 namespace {
 
 int32_t CreateSurface(int32_t width, int32_t height, int32_t id, bool special, int32_t formatKind) {
-  if (id >= 0 && s.table.find(id) == s.table.end()) return -1;
+  if (id >= 0 && surfacesS.table.find(id) == surfacesS.table.end()) return -1;
   if (id < 0) {
-    id = s.nextId;
-    while (s.table.find(id) != s.table.end()) ++id;
-    s.nextId = id + 1;
-    s.table[id] = SSurface{id, -1, 0, 0};
+    id = surfacesS.nextId;
+    while (surfacesS.table.find(id) != surfacesS.table.end()) ++id;
+    surfacesS.nextId = id + 1;
+    surfacesS.table[id] = SSurface{id, -1, 0, 0};
   }
-  SSurface& record = s.table[id];
+  SSurface& record = surfacesS.table[id];
   const bool application = id == ApplicationId();
   const int32_t texture = Texture_Create(width, height, true, special, formatKind);
   if (texture < 0) {
-    s.table.erase(id);
+    surfacesS.table.erase(id);
     if (application) {
       g_GameDefaults.appSurfaceWidth = 1;
       g_GameDefaults.appSurfaceHeight = 1;
@@ -127,11 +127,11 @@ int32_t Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t
   return CreateSurface(width, height, id, true, formatKind);
 }
 
-bool Surface_Exists(int32_t id) { return s.table.find(id) != s.table.end(); }
+bool Surface_Exists(int32_t id) { return surfacesS.table.find(id) != surfacesS.table.end(); }
 
 SSurface* Surface_Find(int32_t id) {
-  auto it = s.table.find(id);
-  return it != s.table.end() ? &it->second : nullptr;
+  auto it = surfacesS.table.find(id);
+  return it != surfacesS.table.end() ? &it->second : nullptr;
 }
 
 int32_t Surface_GetWidth(int32_t id) {
@@ -155,7 +155,7 @@ SSurface* Surface_ReleaseTexture(int32_t id) {
   SSurface* r = Surface_Find(id);
   if (r == nullptr) return nullptr;
   for (int32_t slot = 0; slot < RENDER_TARGET_SLOTS; ++slot) {
-    if (s.current[slot] == id) {
+    if (surfacesS.current[slot] == id) {
       Surface_ResetTarget();
       break;
     }
@@ -169,7 +169,7 @@ void Surface_Free(int32_t id, bool force) {
   if (!force && id == ApplicationId()) return;
   Graphics_Flush();
   if (Surface_ReleaseTexture(id) == nullptr) return;
-  s.table.erase(id);
+  surfacesS.table.erase(id);
 }
 
 bool Surface_Resize(int32_t id, int32_t width, int32_t height) {
@@ -186,37 +186,37 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height) {
 
 void Surface_FreeAll() {
   Graphics_Flush();
-  for (auto& [id, record] : s.table) {
+  for (auto& [id, record] : surfacesS.table) {
     if (record.texture >= 0) Texture_Free(record.texture);
     record.texture = -1;
   }
-  s.table.clear();
-  for (int32_t& target : s.current) target = -1;
+  surfacesS.table.clear();
+  for (int32_t& target : surfacesS.current) target = -1;
   g_GameDefaults.appSurfaceId = SURFACE_NONE_MARKER;
 }
 
 void Surface_ResetTable() {
-  s.table.clear();
-  s.nextId = 0;
-  for (int32_t& target : s.current) target = -1;
-  s.stackWords = 0;
-  s.deviceDepth = 0;
-  for (SDeviceTexture*& record : s.currentRecord) record = nullptr;
-  s.depthDisabled = false;
+  surfacesS.table.clear();
+  surfacesS.nextId = 0;
+  for (int32_t& target : surfacesS.current) target = -1;
+  surfacesS.stackWords = 0;
+  surfacesS.deviceDepth = 0;
+  for (SDeviceTexture*& record : surfacesS.currentRecord) record = nullptr;
+  surfacesS.depthDisabled = false;
 }
 
-int32_t Surface_Count() { return static_cast<int32_t>(s.table.size()); }
+int32_t Surface_Count() { return static_cast<int32_t>(surfacesS.table.size()); }
 
 void Surface_ForEachId(void (*visit)(int32_t id, void* context), void* context) {
-  for (const auto& entry : s.table) visit(entry.first, context);
+  for (const auto& entry : surfacesS.table) visit(entry.first, context);
 }
 
 bool Surface_IsApplicationSurface(int32_t id) { return id >= 0 && id == ApplicationId(); }
 
 bool Surface_ApplicationSurfaceAwaited() { return ApplicationId() < 0 && g_WindowViews.appSurfaceEnabled; }
 
-void Surface_SetDepthDisabled(bool disabled) { s.depthDisabled = disabled; }
-bool Surface_GetDepthDisabled() { return s.depthDisabled; }
+void Surface_SetDepthDisabled(bool disabled) { surfacesS.depthDisabled = disabled; }
+bool Surface_GetDepthDisabled() { return surfacesS.depthDisabled; }
 
 // ---------------------------------------------------------------- targets
 
@@ -225,22 +225,22 @@ bool Surface_SetTarget(int32_t slot, int32_t id) {
   Graphics_Flush();
   const SSurface* r = Surface_Find(id);
   SDeviceTexture* record = r != nullptr ? Texture_GetDeviceTexture(r->texture) : nullptr;
-  if (record == nullptr || s.stackWords >= SURFACE_STACK_WORD_LIMIT) return false;
+  if (record == nullptr || surfacesS.stackWords >= SURFACE_STACK_WORD_LIMIT) return false;
   if (slot != 0) {
-    s.current[slot] = id;
+    surfacesS.current[slot] = id;
     return RenderTarget_Set(slot, record);
   }
-  SSurfaceStackEntry& e = s.stack[StackEntries()];
+  SSurfaceStackEntry& e = surfacesS.stack[StackEntries()];
   const gfx::Viewport& v = g_Display.viewport;
   e = SSurfaceStackEntry{{v.x, v.y, v.width, v.height},
                          {g_ViewState.x, g_ViewState.y, g_ViewState.width, g_ViewState.height, g_ViewState.angle},
                          g_RenderState.cullOff,
-                         {s.current[0], s.current[1], s.current[2], s.current[3]}};
-  s.stackWords += SURFACE_STACK_WORDS_PER_ENTRY;
+                         {surfacesS.current[0], surfacesS.current[1], surfacesS.current[2], surfacesS.current[3]}};
+  surfacesS.stackWords += SURFACE_STACK_WORDS_PER_ENTRY;
   if (!RenderTarget_Push()) {
     // The entry goes again: a set that failed must not leave the stack
     // unbalanced for every later frame.
-    s.stackWords -= SURFACE_STACK_WORDS_PER_ENTRY;
+    surfacesS.stackWords -= SURFACE_STACK_WORDS_PER_ENTRY;
     Graphics_ShowError(
         "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
     return false;
@@ -249,7 +249,7 @@ bool Surface_SetTarget(int32_t slot, int32_t id) {
   const float w = static_cast<float>(r->width), h = static_cast<float>(r->height);
   Graphics_SetViewport(0, 0, r->width, r->height);
   SetWholeView(0.0f, 0.0f, w, h, 0.0f);
-  s.current[0] = id;
+  surfacesS.current[0] = id;
   Graphics_MarkCullRectDirty();
   return true;
 }
@@ -259,13 +259,13 @@ bool Surface_ResetTarget() {
   Graphics_Flush();
   if (!RenderTarget_Pop()) return false;
   if (StackEntries() == 0) {
-    s.current[0] = -1;
+    surfacesS.current[0] = -1;
     return false;
   }
-  s.stackWords -= SURFACE_STACK_WORDS_PER_ENTRY;
-  const SSurfaceStackEntry& e = s.stack[StackEntries()];
+  surfacesS.stackWords -= SURFACE_STACK_WORDS_PER_ENTRY;
+  const SSurfaceStackEntry& e = surfacesS.stack[StackEntries()];
   g_RenderState.cullOff = e.cullOff;
-  for (int32_t i = 0; i < RENDER_TARGET_SLOTS; ++i) s.current[i] = e.targets[i];
+  for (int32_t i = 0; i < RENDER_TARGET_SLOTS; ++i) surfacesS.current[i] = e.targets[i];
   if (Graphics_InGUIPass() && StackEntries() == 0) {
     Graphics_BeginGUI();
   } else {
@@ -276,17 +276,17 @@ bool Surface_ResetTarget() {
   return true;
 }
 
-int32_t Surface_GetTarget(int32_t slot) { return slot >= 0 && slot < RENDER_TARGET_SLOTS ? s.current[slot] : -1; }
+int32_t Surface_GetTarget(int32_t slot) { return slot >= 0 && slot < RENDER_TARGET_SLOTS ? surfacesS.current[slot] : -1; }
 
 int32_t Surface_StackDepth() { return StackEntries(); }
 
 void Surface_ClearStack() {
   if (StackEntries() == 0) return;
   // The bottom entry holds what was current before the first unmatched set.
-  const SSurfaceStackEntry& bottom = s.stack[0];
+  const SSurfaceStackEntry& bottom = surfacesS.stack[0];
   g_RenderState.cullOff = bottom.cullOff;
-  for (int32_t i = 0; i < RENDER_TARGET_SLOTS; ++i) s.current[i] = bottom.targets[i];
-  s.stackWords = 0;
+  for (int32_t i = 0; i < RENDER_TARGET_SLOTS; ++i) surfacesS.current[i] = bottom.targets[i];
+  surfacesS.stackWords = 0;
   Graphics_MarkCullRectDirty();
 }
 
@@ -301,7 +301,7 @@ bool Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, f
                      float alpha) {
   const SSurface* r = Surface_Find(id);
   return r != nullptr && Graphics_DrawTextureExt(r->texture, 0.0f, 0.0f, x, y, xscale, yscale,
-                                                 angle * kDegreesToRadians, colour, alpha);
+                                                 angle * kSurfacesDegreesToRadians, colour, alpha);
 }
 
 bool Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha) {
@@ -329,7 +329,7 @@ bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float h
   const SSurface* r = Surface_Find(id);
   return r != nullptr &&
          Graphics_DrawTextureGeneral(r->texture, left, top, width, height, x, y, xscale, yscale,
-                                     angle * kDegreesToRadians, colour1, colour2, colour3, colour4, alpha);
+                                     angle * kSurfacesDegreesToRadians, colour1, colour2, colour3, colour4, alpha);
 }
 
 bool Surface_DrawTiled(int32_t id, float x, float y, float xscale, float yscale, bool tileAcross, bool tileDown,
@@ -423,29 +423,29 @@ IBitmap* Surface_GrabPixels(int32_t id, int32_t x, int32_t y, int32_t width, int
 
 bool RenderTarget_Push() {
   gfx::Device* device = Graphics_Device();
-  if (device == nullptr || s.deviceDepth >= RENDER_TARGET_STACK_DEPTH) return false;
-  SRenderTargetEntry& e = s.devices[s.deviceDepth];
+  if (device == nullptr || surfacesS.deviceDepth >= RENDER_TARGET_STACK_DEPTH) return false;
+  SRenderTargetEntry& e = surfacesS.devices[surfacesS.deviceDepth];
   e = SRenderTargetEntry{};
   for (int32_t slot = 0; slot < SlotCount(); ++slot) {
     e.targets[slot] = device->GetRenderTarget(slot);
-    e.records[slot] = s.currentRecord[slot];
+    e.records[slot] = surfacesS.currentRecord[slot];
   }
   e.depth = device->GetDepthStencil();
-  ++s.deviceDepth;
+  ++surfacesS.deviceDepth;
   return true;
 }
 
 bool RenderTarget_Pop() {
   gfx::Device* device = Graphics_Device();
-  if (device == nullptr || s.deviceDepth == 0) return false;
+  if (device == nullptr || surfacesS.deviceDepth == 0) return false;
   Graphics_Flush();
-  --s.deviceDepth;
-  const SRenderTargetEntry& e = s.devices[s.deviceDepth];
+  --surfacesS.deviceDepth;
+  const SRenderTargetEntry& e = surfacesS.devices[surfacesS.deviceDepth];
   bool ok = true;
   // Slot 0 first: the further slots may show a target only beside one.
   for (int32_t slot = 0; slot < SlotCount() && ok; ++slot) {
     ok = device->SetRenderTarget(slot, e.targets[slot]);
-    s.currentRecord[slot] = e.records[slot];
+    surfacesS.currentRecord[slot] = e.records[slot];
     MarkDrawnInto(e.records[slot]);
   }
   if (ok) ok = device->SetDepthStencil(e.depth);
@@ -455,11 +455,11 @@ bool RenderTarget_Pop() {
 }
 
 void RenderTarget_PopAll() {
-  while (s.deviceDepth > 0) RenderTarget_Pop();
+  while (surfacesS.deviceDepth > 0) RenderTarget_Pop();
 }
 
 void RenderTarget_Settle() {
-  if (s.deviceDepth > 1) s.deviceDepth = 1;
+  if (surfacesS.deviceDepth > 1) surfacesS.deviceDepth = 1;
   RenderTarget_Pop();
 }
 
@@ -472,21 +472,21 @@ bool RenderTarget_Set(int32_t slot, SDeviceTexture* record) {
   gfx::Texture* target = record != nullptr ? record->texture : nullptr;
   bool ok = device->SetRenderTarget(slot, target);
   if (slot == 0) ok = device->SetDepthStencil(target);
-  s.currentRecord[slot] = record;
+  surfacesS.currentRecord[slot] = record;
   if (record != nullptr) record->flags |= DEVICE_TEXTURE_TARGET_DIRTY;
   return ok;
 }
 
-int32_t RenderTarget_StackDepth() { return s.deviceDepth; }
+int32_t RenderTarget_StackDepth() { return surfacesS.deviceDepth; }
 
 SDeviceTexture* RenderTarget_Current(int32_t slot) {
-  return slot >= 0 && slot < RENDER_TARGET_SLOTS ? s.currentRecord[slot] : nullptr;
+  return slot >= 0 && slot < RENDER_TARGET_SLOTS ? surfacesS.currentRecord[slot] : nullptr;
 }
 
 bool RenderTarget_IsSaved(const SDeviceTexture* texture) {
   if (texture == nullptr) return false;
-  for (int32_t i = 0; i < s.deviceDepth; ++i) {
-    for (const SDeviceTexture* record : s.devices[i].records) {
+  for (int32_t i = 0; i < surfacesS.deviceDepth; ++i) {
+    for (const SDeviceTexture* record : surfacesS.devices[i].records) {
       if (record == texture) return true;
     }
   }
@@ -496,8 +496,8 @@ bool RenderTarget_IsSaved(const SDeviceTexture* texture) {
 void RenderTarget_Forget(SDeviceTexture* texture) {
   if (texture == nullptr) return;
   for (int32_t slot = 0; slot < RENDER_TARGET_SLOTS; ++slot) {
-    if (s.currentRecord[slot] != texture) continue;
-    s.currentRecord[slot] = nullptr;
+    if (surfacesS.currentRecord[slot] != texture) continue;
+    surfacesS.currentRecord[slot] = nullptr;
     // The device takes the texture off its slots itself when it releases
     // it; the back buffer shows in slot 0 again.
   }

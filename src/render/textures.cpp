@@ -65,7 +65,7 @@ void Link(SDeviceTexture* record) {
   g_Textures.records = record;
 }
 
-void Unlink(SDeviceTexture* record) {
+void TexturesUnlink(SDeviceTexture* record) {
   for (SDeviceTexture** p = &g_Textures.records; *p != nullptr; p = &(*p)->next) {
     if (*p == record) {
       *p = record->next;
@@ -210,7 +210,7 @@ void DeleteRecord(SDeviceTexture* r) {
   r->texture = nullptr;
   if (r->ownsSource && r->source != nullptr) VD_FREE(const_cast<uint8_t*>(r->source));
   FreeSystemCopy(r);
-  Unlink(r);
+  TexturesUnlink(r);
   delete r;
 }
 

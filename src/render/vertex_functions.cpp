@@ -172,7 +172,7 @@ struct ElementValues {
   uint32_t size;
 };
 
-ElementValues Floats(const BuiltinArgs& a, int first, int count) {
+ElementValues VertexFloats(const BuiltinArgs& a, int first, int count) {
   ElementValues v{};
   for (int i = 0; i < count; ++i) {
     const float f = a.Float(first + i);
@@ -190,7 +190,7 @@ ElementValues Word(uint32_t word) {
 }
 
 // A device colour from an engine colour and an alpha.
-uint32_t DeviceColour(const BuiltinArgs& a) {
+uint32_t VertexDeviceColour(const BuiltinArgs& a) {
   const uint32_t colour = a.UInt32(1);
   const double alpha = a.Real(2) * 255.0;
   const uint32_t byte = alpha >= 255.0 ? 255u : alpha > 0.0 ? static_cast<uint32_t>(alpha) : 0u;
@@ -235,10 +235,10 @@ constexpr WriterSpec kWriters[] = {
 
 ElementValues ValuesOf(int writer, const BuiltinArgs& a) {
   switch (writer) {
-    case WRITE_COLOUR: return Word(DeviceColour(a));
+    case WRITE_COLOUR: return Word(VertexDeviceColour(a));
     case WRITE_ARGB: return Word(a.UInt32(1));
     case WRITE_UBYTE4: return UBytes(a);
-    default: return Floats(a, 1, VertexFormat_ElementSize(kWriters[writer].type) / 4);
+    default: return VertexFloats(a, 1, VertexFormat_ElementSize(kWriters[writer].type) / 4);
   }
 }
 

@@ -58,7 +58,7 @@ void ToSurface(int32_t wx, int32_t wy, bool subtractOrigin, float* px, float* py
   *py = std::trunc(ah / spanY / g_WindowViews.portScaleY * dy);
 }
 
-const SWindowViewEntry* Entry(int32_t view) {
+const SWindowViewEntry* WindowViewsEntry(int32_t view) {
   if (view < 0 || view >= WINDOW_VIEW_ENTRIES) return nullptr;
   const SWindowViewEntry& e = g_WindowViews.entries[view];
   return e.active ? &e : nullptr;
@@ -68,7 +68,7 @@ const SWindowViewEntry* Entry(int32_t view) {
 // current room and drawing to the screen.
 bool Qualifies(int32_t view) {
   const CRoom* room = Run_CurrentRoom;
-  if (room == nullptr || view >= ROOM_VIEW_COUNT || Entry(view) == nullptr) return false;
+  if (room == nullptr || view >= ROOM_VIEW_COUNT || WindowViewsEntry(view) == nullptr) return false;
   const SRoomView* v = room->m_views[view];
   return v != nullptr && v->visible && v->reserved == -1;
 }
@@ -310,7 +310,7 @@ void Window_ClearViewEntry(int32_t index) {
 }
 
 void Window_WindowToView(int32_t view, int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
-  const SWindowViewEntry* e = Entry(view);
+  const SWindowViewEntry* e = WindowViewsEntry(view);
   if (e == nullptr || e->portW == 0.0f || e->portH == 0.0f) return;
   float px = 0, py = 0;
   ToSurface(wx, wy, true, &px, &py);
@@ -341,7 +341,7 @@ void Window_WindowToView(int32_t view, int32_t wx, int32_t wy, int32_t* x, int32
 void Window_ViewToWindow(int32_t view, float x, float y, int32_t* wx, int32_t* wy) {
   *wx = Nearest(x);
   *wy = Nearest(y);
-  const SWindowViewEntry* e = Entry(view);
+  const SWindowViewEntry* e = WindowViewsEntry(view);
   if (e == nullptr || e->viewW == 0.0f || e->viewH == 0.0f) return;
   if (!g_LayerFormat) {
     if (std::fabs(e->angle) < 0.01f) {

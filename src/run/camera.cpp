@@ -27,7 +27,7 @@ int32_t g_DefaultCameraID = -1;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831854820251465f;
+constexpr float kCameraTwoPi = 6.2831854820251465f;
 constexpr float kNear = 1.0f;
 constexpr float kFar = 32000.0f;
 constexpr int32_t kInstanceIdBase = 100000;
@@ -211,8 +211,8 @@ void CCamera::ApplyMatrices() {
     if (uy > 1.0f) uy = 1.0f;
     if (uy < -1.0f) uy = -1.0f;
     angle = std::acos(uy);
-    if (ux < 0.0f) angle = kTwoPi - angle;
-    angle = angle / kTwoPi * 360.0f;
+    if (ux < 0.0f) angle = kCameraTwoPi - angle;
+    angle = angle / kCameraTwoPi * 360.0f;
   } else {
     const bool room = Run_CurrentRoom != nullptr;
     width = room ? static_cast<float>(Run_RoomWidth()) : 1.0f;
@@ -236,8 +236,8 @@ void CCamera::GetInvViewProjMat(float out[16]) const { std::memcpy(out, m_invVie
 
 namespace {
 
-void PutInt(IBuffer* b, int32_t v) { IBuffer_WriteNumber(b, eBuffer_S32, v); }
-void PutFloat(IBuffer* b, float v) { IBuffer_WriteNumber(b, eBuffer_F32, v); }
+void CameraPutInt(IBuffer* b, int32_t v) { IBuffer_WriteNumber(b, eBuffer_S32, v); }
+void CameraPutFloat(IBuffer* b, float v) { IBuffer_WriteNumber(b, eBuffer_F32, v); }
 
 bool GetInt(IBuffer* b, int32_t* out) {
   double number;
@@ -246,7 +246,7 @@ bool GetInt(IBuffer* b, int32_t* out) {
   return true;
 }
 
-bool GetFloat(IBuffer* b, float* out) {
+bool CameraGetFloat(IBuffer* b, float* out) {
   double number;
   if (!IBuffer_ReadNumber(b, eBuffer_F32, &number)) return false;
   *out = static_cast<float>(number);
@@ -256,24 +256,24 @@ bool GetFloat(IBuffer* b, float* out) {
 }  // namespace
 
 void CCamera::SerialiseMatrix(IBuffer* buffer, const float matrix[16]) {
-  for (int i = 0; i < 16; ++i) PutFloat(buffer, matrix[i]);
+  for (int i = 0; i < 16; ++i) CameraPutFloat(buffer, matrix[i]);
 }
 
 bool CCamera::DeserialiseMatrix(IBuffer* buffer, float matrix[16]) {
   for (int i = 0; i < 16; ++i) {
-    if (!GetFloat(buffer, &matrix[i])) return false;
+    if (!CameraGetFloat(buffer, &matrix[i])) return false;
   }
   return true;
 }
 
 void CCamera::Serialise(IBuffer* buffer) const {
-  PutInt(buffer, m_id);
+  CameraPutInt(buffer, m_id);
   for (const float* m : {m_proj, m_view, m_viewProj, m_invProj, m_invView, m_invViewProj}) SerialiseMatrix(buffer, m);
   for (float v : {m_viewX, m_viewY, m_viewWidth, m_viewHeight, m_speedX, m_speedY, m_borderX, m_borderY, m_angle})
-    PutFloat(buffer, v);
-  for (int32_t v : {m_target, m_beginScript, m_endScript, m_updateScript}) PutInt(buffer, v);
-  PutInt(buffer, m_rectangle ? 1 : 0);
-  PutInt(buffer, m_viewDirty ? 1 : 0);
+    CameraPutFloat(buffer, v);
+  for (int32_t v : {m_target, m_beginScript, m_endScript, m_updateScript}) CameraPutInt(buffer, v);
+  CameraPutInt(buffer, m_rectangle ? 1 : 0);
+  CameraPutInt(buffer, m_viewDirty ? 1 : 0);
 }
 
 bool CCamera::Deserialise(IBuffer* buffer) {
@@ -284,7 +284,7 @@ bool CCamera::Deserialise(IBuffer* buffer) {
     ok = ok && DeserialiseMatrix(buffer, m);
   for (float* v : {&read.m_viewX, &read.m_viewY, &read.m_viewWidth, &read.m_viewHeight, &read.m_speedX,
                    &read.m_speedY, &read.m_borderX, &read.m_borderY, &read.m_angle})
-    ok = ok && GetFloat(buffer, v);
+    ok = ok && CameraGetFloat(buffer, v);
   for (int32_t* v : {&read.m_target, &read.m_beginScript, &read.m_endScript, &read.m_updateScript})
     ok = ok && GetInt(buffer, v);
   int32_t rectangle = 0, dirty = 0;
@@ -422,9 +422,9 @@ void CCameraManager::Free() {
 }
 
 void CCameraManager::Serialise(IBuffer* buffer) const {
-  PutInt(buffer, Count());
+  CameraPutInt(buffer, Count());
   for (const CCamera* camera : m_cameras) {
-    PutInt(buffer, camera != nullptr ? 1 : 0);
+    CameraPutInt(buffer, camera != nullptr ? 1 : 0);
     if (camera != nullptr) camera->Serialise(buffer);
   }
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint8_t kFlag = 1;
+constexpr uint8_t kCameraFlag = 1;
 
 void SetNumber(SValue* result, double number) {
   result->kind = VALUE_REAL;
@@ -42,7 +42,7 @@ CCamera* CameraArg(int argc, SValue* args, int expected, const char* name) {
   return g_CameraManager.GetCamera(Arg_GetInt32(args, 0));
 }
 
-void Create(SValue* result, CInstance*, CInstance*, int argc, SValue*) {
+void CameraCreate(SValue* result, CInstance*, CInstance*, int argc, SValue*) {
   SetNumber(result, -1);
   if (argc != 0) {
     Error_Show("camera_create() - doesn't take any arguments", false);
@@ -72,7 +72,7 @@ void CreateView(SValue* result, CInstance*, CInstance*, int argc, SValue* args) 
   SetNumber(result, camera->GetID());
 }
 
-void Destroy(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
+void CameraDestroy(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   SetNumber(result, -1);
   if (!CountIs(argc, 1, "camera_destroy")) return;
   g_CameraManager.DestroyCamera(Arg_GetInt32(args, 0));
@@ -270,16 +270,16 @@ void ViewSet(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
 
 template <int... N>
 constexpr std::array<SBuiltinRow, sizeof...(N)> SetterRows(std::integer_sequence<int, N...>) {
-  return {{{kSetters[N].name, &SetterFunction<N>, kSetters[N].count, kFlag}...}};
+  return {{{kSetters[N].name, &SetterFunction<N>, kSetters[N].count, kCameraFlag}...}};
 }
 template <int... N>
 constexpr std::array<SBuiltinRow, sizeof...(N)> GetterRows(std::integer_sequence<int, N...>) {
-  return {{{kGetters[N].name, &GetterFunction<N>, 1, kFlag}...}};
+  return {{{kGetters[N].name, &GetterFunction<N>, 1, kCameraFlag}...}};
 }
 // Every view getter, then every view setter.
 template <int... N>
 constexpr std::array<SBuiltinRow, 2 * sizeof...(N)> ViewRows(std::integer_sequence<int, N...>) {
-  return {{{kViewFields[N].getName, &ViewGet<N>, 1, kFlag}..., {kViewFields[N].setName, &ViewSet<N>, 2, kFlag}...}};
+  return {{{kViewFields[N].getName, &ViewGet<N>, 1, kCameraFlag}..., {kViewFields[N].setName, &ViewSet<N>, 2, kCameraFlag}...}};
 }
 template <size_t N>
 constexpr auto Sequence(const auto (&)[N]) {
@@ -287,20 +287,20 @@ constexpr auto Sequence(const auto (&)[N]) {
 }
 
 constexpr auto kCameraRows = BuiltinRows_Join(std::to_array<SBuiltinRow>({
-                                                  {"camera_create", &Create, 0, kFlag},
-                                                  {"camera_create_view", &CreateView, 4, kFlag},
-                                                  {"camera_destroy", &Destroy, 1, kFlag},
-                                                  {"camera_apply", &Apply, 1, kFlag},
-                                                  {"camera_get_active", &GetActive, 0, kFlag},
-                                                  {"camera_get_default", &GetDefault, 0, kFlag},
-                                                  {"camera_set_default", &SetDefault, 1, kFlag},
-                                                  {"camera_set_view_mat", &SetMatrix<true>, 2, kFlag},
-                                                  {"camera_set_proj_mat", &SetMatrix<false>, 2, kFlag},
+                                                  {"camera_create", &CameraCreate, 0, kCameraFlag},
+                                                  {"camera_create_view", &CreateView, 4, kCameraFlag},
+                                                  {"camera_destroy", &CameraDestroy, 1, kCameraFlag},
+                                                  {"camera_apply", &Apply, 1, kCameraFlag},
+                                                  {"camera_get_active", &GetActive, 0, kCameraFlag},
+                                                  {"camera_get_default", &GetDefault, 0, kCameraFlag},
+                                                  {"camera_set_default", &SetDefault, 1, kCameraFlag},
+                                                  {"camera_set_view_mat", &SetMatrix<true>, 2, kCameraFlag},
+                                                  {"camera_set_proj_mat", &SetMatrix<false>, 2, kCameraFlag},
                                               }),
                                               SetterRows(Sequence(kSetters)),
                                               std::to_array<SBuiltinRow>({
-                                                  {"camera_get_view_mat", &GetMatrix<true>, 1, kFlag},
-                                                  {"camera_get_proj_mat", &GetMatrix<false>, 1, kFlag},
+                                                  {"camera_get_view_mat", &GetMatrix<true>, 1, kCameraFlag},
+                                                  {"camera_get_proj_mat", &GetMatrix<false>, 1, kCameraFlag},
                                               }),
                                               GetterRows(Sequence(kGetters)), ViewRows(Sequence(kViewFields)));
 

@@ -17,7 +17,7 @@
 namespace {
 
 // The motion code's single-precision pi.
-constexpr float kPi = 3.1415927410125732f;
+constexpr float kCollisionQueriesPi = 3.1415927410125732f;
 constexpr int32_t kDefaultSteps = 1000;
 constexpr int32_t kBounceTests = 35;
 
@@ -168,7 +168,7 @@ CInstance* Extreme(float x, float y, int32_t target) {
 
 // The unit step along a direction in degrees, y pointing down.
 void UnitStep(float direction, float* dx, float* dy) {
-  const float radians = direction * kPi / 180.0f;
+  const float radians = direction * kCollisionQueriesPi / 180.0f;
   *dx = std::cos(radians);
   *dy = -std::sin(radians);
 }
@@ -407,7 +407,7 @@ void Command_MoveBounce(CInstance* self, bool advanced, bool all) {
     float angle = d0 + step;
     *foundFree = false;
     for (int32_t test = 0; test < kBounceTests; ++test) {
-      const float radians = angle * kPi / 180.0f;
+      const float radians = angle * kCollisionQueriesPi / 180.0f;
       if (PlaceIsFree(self, x + std::cos(radians) * s, y - std::sin(radians) * s, all)) {
         *foundFree = true;
         break;

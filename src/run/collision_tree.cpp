@@ -443,9 +443,9 @@ CCollisionTree* g_CollisionTree = nullptr;
 namespace {
 
 SInstanceLink s_bboxDirty{&s_bboxDirty, &s_bboxDirty, nullptr};
-SInstanceLink s_pending{&s_pending, &s_pending, nullptr};
+SInstanceLink s_collisionTreePending{&s_collisionTreePending, &s_collisionTreePending, nullptr};
 
-SInstanceLink* Sentinel(CollisionRing ring) { return ring == CollisionRing::kBBoxDirty ? &s_bboxDirty : &s_pending; }
+SInstanceLink* Sentinel(CollisionRing ring) { return ring == CollisionRing::kBBoxDirty ? &s_bboxDirty : &s_collisionTreePending; }
 
 SInstanceLink* LinkOf(CollisionRing ring, CInstance* instance) {
   return ring == CollisionRing::kBBoxDirty ? &instance->m_bboxDirtyLink : &instance->m_pendingCollisionLink;

@@ -30,7 +30,7 @@ int32_t s_argumentCount = 0;
 TConsole s_startupOutput(true);
 tagIConsole* s_startupBefore = nullptr;
 
-char* Copy(const char* text) {
+char* CommandLineCopy(const char* text) {
   const size_t length = std::strlen(text);
   char* copy = static_cast<char*>(VD_MALLOC(length + 1));
   std::memcpy(copy, text, length + 1);
@@ -39,7 +39,7 @@ char* Copy(const char* text) {
 
 void Replace(char** field, const char* text) {
   if (*field != nullptr) VD_FREE(*field);
-  *field = text != nullptr ? Copy(text) : nullptr;
+  *field = text != nullptr ? CommandLineCopy(text) : nullptr;
 }
 
 void ClearArguments() {
@@ -115,7 +115,7 @@ const char* Runner_NextArgument(const char* position, const char* commandLine) {
     }
   }
   s_token[length] = '\0';
-  if (s_argumentCount < kCommandMaxArguments) s_arguments[s_argumentCount++] = Copy(s_token);
+  if (s_argumentCount < kCommandMaxArguments) s_arguments[s_argumentCount++] = CommandLineCopy(s_token);
   return end;
 }
 

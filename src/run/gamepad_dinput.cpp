@@ -29,7 +29,7 @@ constexpr int32_t kButtonOffset = 48;
 CGamepad* s_objects[DINPUT_SLOTS] = {};
 CGamepad* s_free[DINPUT_SLOTS] = {};
 int32_t s_freeCount = 0;
-bool s_started = false;  // the joystick layer, started by DirectInputLoad
+bool s_gamepadDinputStarted = false;  // the joystick layer, started by DirectInputLoad
 
 char* Copy(const char* text) {
   const size_t length = std::strlen(text);
@@ -47,7 +47,7 @@ void FreeRecord(SDInputPad* record) {
 
 CGamepad* TakeObject() { return s_freeCount > 0 ? s_free[--s_freeCount] : nullptr; }
 
-void GiveBack(CGamepad* pad) {
+void GamepadDinputGiveBack(CGamepad* pad) {
   if (pad != nullptr && s_freeCount < DINPUT_SLOTS) s_free[s_freeCount++] = pad;
 }
 
@@ -208,8 +208,8 @@ void DirectInputLoad() {
   }
   DInput_Release();
   const char* error = nullptr;
-  s_started = pad::Init(&error);
-  if (s_started) {
+  s_gamepadDinputStarted = pad::Init(&error);
+  if (s_gamepadDinputStarted) {
     SDInputPad* kept = nullptr;
     SDInputPad** tail = &kept;
     for (SDInputPad* r = Enumerate(); r != nullptr;) {
@@ -245,7 +245,7 @@ void DInput_Update() {
 }
 
 void DInput_Rescan() {
-  if (!s_started) return;
+  if (!s_gamepadDinputStarted) return;
   SDInputPad* surviving = nullptr;
   SDInputPad** tail = &surviving;
   const auto keep = [&](SDInputPad* r) {
@@ -281,7 +281,7 @@ void DInput_Rescan() {
     if (gone->gamepad != nullptr) {
       gone->gamepad->SetConnected(false);
       gone->gamepad->SetDescription("");
-      GiveBack(gone->gamepad);
+      GamepadDinputGiveBack(gone->gamepad);
     }
     FreeRecord(gone);
   }
@@ -294,8 +294,8 @@ void DInput_Release() {
     FreeRecord(g_DInputPads);
     g_DInputPads = next;
   }
-  if (s_started) pad::Quit();
-  s_started = false;
+  if (s_gamepadDinputStarted) pad::Quit();
+  s_gamepadDinputStarted = false;
 }
 
 void DInput_FreePadObjects() {

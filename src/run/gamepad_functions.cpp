@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint8_t kFlag = 1;
+constexpr uint8_t kGamepadFlag = 1;
 
 // The pad of the first argument; null (the result left 0) for a slot
 // outside the table or without a pad.
@@ -24,7 +24,7 @@ void IsSupported(SValue* result, CInstance*, CInstance*, int, SValue*) {
   Result_SetTruth(result, Gamepad_IsSupported());
 }
 
-void DeviceCount(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetReal(result, g_GamepadCount); }
+void GamepadDeviceCount(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetReal(result, g_GamepadCount); }
 
 void IsConnected(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   if (CGamepad* pad = PadArg(result, argc, args)) Result_SetTruth(result, pad->IsConnected());
@@ -125,27 +125,27 @@ void Mappings(SValue* result, CInstance*, CInstance*, int, SValue*) {
 }  // namespace
 
 constexpr SBuiltinRow kGamepadRows[] = {
-    {"gamepad_is_supported", &IsSupported, 0, kFlag},
-    {"gamepad_get_device_count", &DeviceCount, 0, kFlag},
-    {"gamepad_is_connected", &IsConnected, 1, kFlag},
-    {"gamepad_get_description", &Description, 1, kFlag},
-    {"gamepad_get_button_threshold", &GetThreshold, 1, kFlag},
-    {"gamepad_set_button_threshold", &SetSetting<&CGamepad::m_buttonThreshold>, 2, kFlag},
-    {"gamepad_get_axis_deadzone", &GetDeadzone, 1, kFlag},
-    {"gamepad_set_axis_deadzone", &SetSetting<&CGamepad::m_axisDeadzone>, 2, kFlag},
-    {"gamepad_button_count", &ButtonCount, 1, kFlag},
-    {"gamepad_button_check", &ButtonTest<&CGamepad::ButtonDown>, 2, kFlag},
-    {"gamepad_button_check_pressed", &ButtonTest<&CGamepad::ButtonPressed>, 2, kFlag},
-    {"gamepad_button_check_released", &ButtonTest<&CGamepad::ButtonReleased>, 2, kFlag},
-    {"gamepad_button_value", &ButtonValue, 2, kFlag},
-    {"gamepad_axis_count", &AxisCount, 1, kFlag},
-    {"gamepad_axis_value", &AxisValue, 2, kFlag},
-    {"gamepad_set_vibration", &SetVibration, 3, kFlag},
-    {"gamepad_set_color", &SetColour, 2, kFlag},
-    {"gamepad_set_colour", &SetColour, 2, kFlag},
-    {"gamepad_add_hardware_mapping_from_string", &MappingFromString, 1, kFlag},
-    {"gamepad_add_hardware_mapping_from_file", &MappingFromFile, 1, kFlag},
-    {"gamepad_get_hardware_mappings", &Mappings, 0, kFlag},
+    {"gamepad_is_supported", &IsSupported, 0, kGamepadFlag},
+    {"gamepad_get_device_count", &GamepadDeviceCount, 0, kGamepadFlag},
+    {"gamepad_is_connected", &IsConnected, 1, kGamepadFlag},
+    {"gamepad_get_description", &Description, 1, kGamepadFlag},
+    {"gamepad_get_button_threshold", &GetThreshold, 1, kGamepadFlag},
+    {"gamepad_set_button_threshold", &SetSetting<&CGamepad::m_buttonThreshold>, 2, kGamepadFlag},
+    {"gamepad_get_axis_deadzone", &GetDeadzone, 1, kGamepadFlag},
+    {"gamepad_set_axis_deadzone", &SetSetting<&CGamepad::m_axisDeadzone>, 2, kGamepadFlag},
+    {"gamepad_button_count", &ButtonCount, 1, kGamepadFlag},
+    {"gamepad_button_check", &ButtonTest<&CGamepad::ButtonDown>, 2, kGamepadFlag},
+    {"gamepad_button_check_pressed", &ButtonTest<&CGamepad::ButtonPressed>, 2, kGamepadFlag},
+    {"gamepad_button_check_released", &ButtonTest<&CGamepad::ButtonReleased>, 2, kGamepadFlag},
+    {"gamepad_button_value", &ButtonValue, 2, kGamepadFlag},
+    {"gamepad_axis_count", &AxisCount, 1, kGamepadFlag},
+    {"gamepad_axis_value", &AxisValue, 2, kGamepadFlag},
+    {"gamepad_set_vibration", &SetVibration, 3, kGamepadFlag},
+    {"gamepad_set_color", &SetColour, 2, kGamepadFlag},
+    {"gamepad_set_colour", &SetColour, 2, kGamepadFlag},
+    {"gamepad_add_hardware_mapping_from_string", &MappingFromString, 1, kGamepadFlag},
+    {"gamepad_add_hardware_mapping_from_file", &MappingFromFile, 1, kGamepadFlag},
+    {"gamepad_get_hardware_mappings", &Mappings, 0, kGamepadFlag},
 };
 
 void Gamepad_InitBuiltins() {

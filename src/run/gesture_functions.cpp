@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint8_t kFlag = 0;
+constexpr uint8_t kGestureFlag = 0;
 
 template <int64_t SGestureSettings::*Time>
 void SetTime(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
@@ -18,7 +18,7 @@ void SetTime(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 template <int64_t SGestureSettings::*Time>
-void GetTime(SValue* result, CInstance*, CInstance*, int, SValue*) {
+void GestureGetTime(SValue* result, CInstance*, CInstance*, int, SValue*) {
   Result_SetReal(result, static_cast<double>(g_GestureSettings.*Time) / 1000000.0);
 }
 
@@ -45,28 +45,28 @@ using S = SGestureSettings;
 }  // namespace
 
 constexpr SBuiltinRow kGestureRows[] = {
-    {"gesture_drag_time", &SetTime<&S::dragTime>, 1, kFlag},
-    {"gesture_drag_distance", &SetFloat<&S::dragDistance>, 1, kFlag},
-    {"gesture_flick_speed", &SetFloat<&S::flickSpeed>, 1, kFlag},
-    {"gesture_double_tap_time", &SetTime<&S::doubleTapTime>, 1, kFlag},
-    {"gesture_double_tap_distance", &SetFloat<&S::doubleTapDistance>, 1, kFlag},
-    {"gesture_pinch_distance", &SetFloat<&S::pinchDistance>, 1, kFlag},
-    {"gesture_pinch_angle_towards", &SetFloat<&S::pinchAngleTowards>, 1, kFlag},
-    {"gesture_pinch_angle_away", &SetFloat<&S::pinchAngleAway>, 1, kFlag},
-    {"gesture_rotate_time", &SetTime<&S::rotateTime>, 1, kFlag},
-    {"gesture_rotate_angle", &SetFloat<&S::rotateAngle>, 1, kFlag},
-    {"gesture_tap_count", &SetTapCount, 1, kFlag},
-    {"gesture_get_drag_time", &GetTime<&S::dragTime>, 0, kFlag},
-    {"gesture_get_double_tap_time", &GetTime<&S::doubleTapTime>, 0, kFlag},
-    {"gesture_get_rotate_time", &GetTime<&S::rotateTime>, 0, kFlag},
-    {"gesture_get_drag_distance", &GetFloat<&S::dragDistance>, 0, kFlag},
-    {"gesture_get_flick_speed", &GetFloat<&S::flickSpeed>, 0, kFlag},
-    {"gesture_get_double_tap_distance", &GetFloat<&S::doubleTapDistance>, 0, kFlag},
-    {"gesture_get_pinch_distance", &GetFloat<&S::pinchDistance>, 0, kFlag},
-    {"gesture_get_pinch_angle_towards", &GetFloat<&S::pinchAngleTowards>, 0, kFlag},
-    {"gesture_get_pinch_angle_away", &GetFloat<&S::pinchAngleAway>, 0, kFlag},
-    {"gesture_get_rotate_angle", &GetFloat<&S::rotateAngle>, 0, kFlag},
-    {"gesture_get_tap_count", &GetTapCount, 0, kFlag},
+    {"gesture_drag_time", &SetTime<&S::dragTime>, 1, kGestureFlag},
+    {"gesture_drag_distance", &SetFloat<&S::dragDistance>, 1, kGestureFlag},
+    {"gesture_flick_speed", &SetFloat<&S::flickSpeed>, 1, kGestureFlag},
+    {"gesture_double_tap_time", &SetTime<&S::doubleTapTime>, 1, kGestureFlag},
+    {"gesture_double_tap_distance", &SetFloat<&S::doubleTapDistance>, 1, kGestureFlag},
+    {"gesture_pinch_distance", &SetFloat<&S::pinchDistance>, 1, kGestureFlag},
+    {"gesture_pinch_angle_towards", &SetFloat<&S::pinchAngleTowards>, 1, kGestureFlag},
+    {"gesture_pinch_angle_away", &SetFloat<&S::pinchAngleAway>, 1, kGestureFlag},
+    {"gesture_rotate_time", &SetTime<&S::rotateTime>, 1, kGestureFlag},
+    {"gesture_rotate_angle", &SetFloat<&S::rotateAngle>, 1, kGestureFlag},
+    {"gesture_tap_count", &SetTapCount, 1, kGestureFlag},
+    {"gesture_get_drag_time", &GestureGetTime<&S::dragTime>, 0, kGestureFlag},
+    {"gesture_get_double_tap_time", &GestureGetTime<&S::doubleTapTime>, 0, kGestureFlag},
+    {"gesture_get_rotate_time", &GestureGetTime<&S::rotateTime>, 0, kGestureFlag},
+    {"gesture_get_drag_distance", &GetFloat<&S::dragDistance>, 0, kGestureFlag},
+    {"gesture_get_flick_speed", &GetFloat<&S::flickSpeed>, 0, kGestureFlag},
+    {"gesture_get_double_tap_distance", &GetFloat<&S::doubleTapDistance>, 0, kGestureFlag},
+    {"gesture_get_pinch_distance", &GetFloat<&S::pinchDistance>, 0, kGestureFlag},
+    {"gesture_get_pinch_angle_towards", &GetFloat<&S::pinchAngleTowards>, 0, kGestureFlag},
+    {"gesture_get_pinch_angle_away", &GetFloat<&S::pinchAngleAway>, 0, kGestureFlag},
+    {"gesture_get_rotate_angle", &GetFloat<&S::rotateAngle>, 0, kGestureFlag},
+    {"gesture_get_tap_count", &GetTapCount, 0, kGestureFlag},
 };
 
 void Gesture_InitFunctions() {

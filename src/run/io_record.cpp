@@ -37,13 +37,13 @@ size_t s_readingsUsed = 0;
 bool s_readingsFull = false;  // recording: a step read more than a step holds (said once)
 // Playback: the start not yet read (a stream handed over mid-run), and
 // whether the file carries readings and the run still follows them.
-bool s_started = false;
+bool s_ioRecordStarted = false;
 bool s_withReadings = false;  // the file has a header: readings follow every record
 bool s_replaying = false;
 bool s_lastReadings = false;  // the file ends after these: a run past the recording reads live from there
 // The bytes read to tell the format, when they turned out to start the first
 // record of a file without a header.
-std::string s_carried;
+std::string s_ioRecordCarried;
 
 constexpr uint8_t kMagic[8] = {0xFF, 0xFF, 'r', 'e', 'p', 'l', 'a', 'y'};
 constexpr uint32_t kVersion = 2;
@@ -114,9 +114,9 @@ const char* KindName(EInputReading kind) {
 size_t ReadBytes(void* out, size_t size) {
   if (size == 0) return 0;
   auto* bytes = static_cast<uint8_t*>(out);
-  const size_t carried = std::min(size, s_carried.size());
-  std::memcpy(bytes, s_carried.data(), carried);
-  s_carried.erase(0, carried);
+  const size_t carried = std::min(size, s_ioRecordCarried.size());
+  std::memcpy(bytes, s_ioRecordCarried.data(), carried);
+  s_ioRecordCarried.erase(0, carried);
   if (carried == size) return size;
   return carried + std::fread(bytes + carried, 1, size - carried, s_stream);
 }
@@ -165,7 +165,7 @@ void ReadReadings() {
   }
   uint8_t next = 0;
   if (ReadBytes(&next, 1) == 1) {
-    s_carried.assign(1, static_cast<char>(next));
+    s_ioRecordCarried.assign(1, static_cast<char>(next));
   } else {
     s_lastReadings = true;
   }
@@ -174,11 +174,11 @@ void ReadReadings() {
 // Playback: tells the format from the first bytes; with a header, puts the
 // generators back and reads the readings of the start.
 void StartPlayback() {
-  s_started = true;
+  s_ioRecordStarted = true;
   uint8_t head[IO_RECORD_HEADER_SIZE];
   const size_t got = ReadBytes(head, sizeof kMagic);
   if (got != sizeof kMagic || std::memcmp(head, kMagic, sizeof kMagic) != 0) {
-    s_carried.assign(reinterpret_cast<const char*>(head), got);
+    s_ioRecordCarried.assign(reinterpret_cast<const char*>(head), got);
     return;
   }
   bool whole = ReadBytes(head + 8, 8) == 8;
@@ -232,7 +232,7 @@ void StartRecording() {
   if (std::fwrite(header, 1, sizeof header, s_stream) != sizeof header) WriteFailed();
 }
 
-void Take(FILE* stream, const char* name, bool playback) {
+void IoRecordTake(FILE* stream, const char* name, bool playback) {
   IO_RecordClose();
   s_stream = stream;
   s_name = name != nullptr ? name : "";
@@ -337,12 +337,12 @@ void IO_RecordClose() {
   s_records = 0;
   s_readings.clear();
   s_readingsUsed = 0;
-  s_readingsFull = s_started = s_withReadings = s_replaying = s_lastReadings = false;
-  s_carried.clear();
+  s_readingsFull = s_ioRecordStarted = s_withReadings = s_replaying = s_lastReadings = false;
+  s_ioRecordCarried.clear();
 }
 
-void IO_PlaybackFrom(FILE* stream, const char* name) { Take(stream, name, true); }
-void IO_RecordInto(FILE* stream, const char* name) { Take(stream, name, false); }
+void IO_PlaybackFrom(FILE* stream, const char* name) { IoRecordTake(stream, name, true); }
+void IO_RecordInto(FILE* stream, const char* name) { IoRecordTake(stream, name, false); }
 
 bool IO_Recording() { return s_recording; }
 bool IO_PlayingBack() { return s_playback; }
@@ -389,7 +389,7 @@ double IO_RealReading(EInputReading kind, double live) {
 
 bool IO_PlaybackRead() {
   if (s_stream == nullptr || s_ended) return false;
-  if (!s_started) StartPlayback();
+  if (!s_ioRecordStarted) StartPlayback();
   if (s_ended) return false;
   // The readings after the last record may include the recording's ending,
   // which a playback that runs on does not reach.

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t kFree = 0;
 constexpr int32_t kForbidden = -1;
-constexpr float kPointSpeed = 100.0f;
+constexpr float kMotionGridPointSpeed = 100.0f;
 constexpr uint32_t kForbiddenColour = 255;  // red
 constexpr uint32_t kFreeColour = 32768;     // dark green
 constexpr int32_t kFirstQueueCapacity = 4096;
@@ -220,7 +220,7 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
     path->Clear();
     path->SetKind(0);
     path->SetClosed(false);
-    path->AddPoint(static_cast<float>(xg), static_cast<float>(yg), kPointSpeed);
+    path->AddPoint(static_cast<float>(xg), static_cast<float>(yg), kMotionGridPointSpeed);
     // A step back along the distances: the straight neighbours first, then
     // the diagonal ones whose shared corner cells are not forbidden, so the
     // route never cuts a forbidden corner.
@@ -255,10 +255,10 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
       if (!stepped) break;  // cannot happen: the cell's own predecessor qualifies
       if (i * m_vertical + j != start) {
         path->AddPoint(static_cast<float>(int64_t{m_left} + int64_t{i} * m_cellWidth + m_cellWidth / 2),
-                       static_cast<float>(int64_t{m_top} + int64_t{j} * m_cellHeight + m_cellHeight / 2), kPointSpeed);
+                       static_cast<float>(int64_t{m_top} + int64_t{j} * m_cellHeight + m_cellHeight / 2), kMotionGridPointSpeed);
       }
     }
-    path->AddPoint(static_cast<float>(xs), static_cast<float>(ys), kPointSpeed);
+    path->AddPoint(static_cast<float>(xs), static_cast<float>(ys), kMotionGridPointSpeed);
     path->Reverse();
   }
   ResetDistances();

@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927410125732f;
+constexpr float kMotionPlanningPi = 3.1415927410125732f;
 constexpr float kPointSpeed = 100.0f;
 constexpr int32_t kStepsWithoutProgress = 100;
 
 SPotentialSettings s_settings;
 
-float Distance(const CInstance* self, float x, float y) {
+float MotionPlanningDistance(const CInstance* self, float x, float y) {
   const float dx = x - self->x, dy = y - self->y;
   return std::sqrt(dx * dx + dy * dy);
 }
@@ -91,7 +91,7 @@ float Motion_PointDirection(float x1, float y1, float x2, float y2) {
     if (dy < 0.0f) return 90.0f;
     return 0.0f;
   }
-  const float a = std::atan2(dy, dx) * 180.0f / kPi;
+  const float a = std::atan2(dy, dx) * 180.0f / kMotionPlanningPi;
   return a <= 0.0f ? -a : 360.0f - a;
 }
 
@@ -107,7 +107,7 @@ float Motion_AngleDifference(float a, float b) {
 bool Motion_LinearStep(CInstance* self, float x, float y, float stepSize, int32_t target, bool checkAll) {
   if (self == nullptr) return false;
   if (AtGoal(self, x, y)) return true;
-  const float distance = Distance(self, x, y);
+  const float distance = MotionPlanningDistance(self, x, y);
   float nx = x, ny = y;
   const bool reached = stepSize >= distance;
   if (!reached) {
@@ -138,7 +138,7 @@ bool Motion_LinearPath(CInstance* self, CPath* path, float x, float y, float ste
 
 bool Motion_PotentialTryDir(float d, CInstance* self, float stepSize, int32_t target, bool checkAll) {
   if (Motion_AngleDifference(d, self->direction) > s_settings.maxRotation) return false;
-  const float r = d * kPi / 180.0f;
+  const float r = d * kMotionPlanningPi / 180.0f;
   const float ux = std::cos(r), uy = -std::sin(r);
   const float ahead = s_settings.lookAhead * stepSize;
   if (!Motion_PlaceFree(self, self->x + ux * ahead, self->y + uy * ahead, target, checkAll)) return false;
@@ -152,7 +152,7 @@ bool Motion_PotentialTryDir(float d, CInstance* self, float stepSize, int32_t ta
 bool Motion_PotentialStep(CInstance* self, float x, float y, float stepSize, int32_t target, bool checkAll) {
   if (self == nullptr) return false;
   if (AtGoal(self, x, y)) return true;
-  if (stepSize >= Distance(self, x, y)) {
+  if (stepSize >= MotionPlanningDistance(self, x, y)) {
     if (Motion_PlaceFree(self, x, y, target, checkAll)) MoveTowards(self, x, y);
     return true;
   }
@@ -169,7 +169,7 @@ bool Motion_PotentialPath(CInstance* self, CPath* path, float x, float y, float 
                           int32_t target, bool checkAll) {
   if (self == nullptr || path == nullptr) return false;
   if (!(factor >= 1.0f) || !(stepSize > 0.0f) || !FinitePlan(x, y, stepSize) || !std::isfinite(factor)) return false;
-  const float limit = Distance(self, x, y) * factor;
+  const float limit = MotionPlanningDistance(self, x, y) * factor;
   SavedPlace saved(self);
   StartPath(path, self);
   if (Motion_PotentialStep(self, x, y, stepSize, target, checkAll)) {

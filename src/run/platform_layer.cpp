@@ -218,7 +218,7 @@ namespace {
 
 constexpr PlatformStubResult kNothing = PLATFORM_STUB_NOTHING;
 constexpr PlatformStubResult kNumber = PLATFORM_STUB_NUMBER;
-constexpr PlatformStubResult kText = PLATFORM_STUB_TEXT;
+constexpr PlatformStubResult kPlatformLayerText = PLATFORM_STUB_TEXT;
 
 constexpr SPlatformStub kStubs[] = {
     {"achievement_login", kNothing, 0, nullptr},
@@ -248,7 +248,7 @@ constexpr SPlatformStub kStubs[] = {
     {"openfeint_send_social", kNothing, 0, nullptr},
     {"openfeint_set_url", kNothing, 0, nullptr},
     {"openfeint_send_result", kNothing, 0, nullptr},
-    {"openfeint_accept_challenge", kText, 0, ""},
+    {"openfeint_accept_challenge", kPlatformLayerText, 0, ""},
     {"facebook_init", kNumber, 0, nullptr},
     {"facebook_login", kNumber, 0, nullptr},
     {"facebook_logout", kNumber, 0, nullptr},
@@ -256,9 +256,9 @@ constexpr SPlatformStub kStubs[] = {
     {"facebook_dialog", kNumber, 0, nullptr},
     {"facebook_post_message", kNumber, 0, nullptr},
     {"facebook_send_invite", kNumber, 0, nullptr},
-    {"facebook_user_id", kText, 0, ""},
-    {"facebook_accesstoken", kText, 0, ""},
-    {"facebook_status", kText, 0, "IDLE"},
+    {"facebook_user_id", kPlatformLayerText, 0, ""},
+    {"facebook_accesstoken", kPlatformLayerText, 0, ""},
+    {"facebook_status", kPlatformLayerText, 0, "IDLE"},
     {"ads_setup", kNothing, 0, nullptr},
     {"ads_move", kNothing, 0, nullptr},
     {"ads_event", kNothing, 0, nullptr},

@@ -65,7 +65,7 @@ void CallRoom(void (*service)(CRoom*), CRoom* room) {
   if (service != nullptr) service(room);
 }
 
-void Call(void (*service)()) {
+void RoomRunCall(void (*service)()) {
   if (service != nullptr) service();
 }
 
@@ -180,7 +180,7 @@ void Run_ReleaseRoomCopies() {
 void Room_Start(int32_t index, bool firstRoom) {
   Run_RoomRequest = ROOM_REQUEST_NONE;
   if (firstRoom) IO_Clear();
-  Call(g_RoomServices.Effect_ClearAll);
+  RoomRunCall(g_RoomServices.Effect_ClearAll);
   if (index >= static_cast<int32_t>(s_roomCopies.size())) s_roomCopies.resize(static_cast<size_t>(index) + 1, nullptr);
   Run_RoomIndex = index;
   CRoom* room = s_roomCopies[index];
@@ -200,8 +200,8 @@ void Room_Start(int32_t index, bool firstRoom) {
   }
   if (g_LayerFormat) g_CameraManager.CreateScriptInstance();
   CallRoom(g_RoomServices.Room_StartLayers, room);
-  Call(g_RoomServices.ParticleSystem_AttachAllToLayers);
-  Call(g_RoomServices.Graphics_ComputeWindowScaling);
+  RoomRunCall(g_RoomServices.ParticleSystem_AttachAllToLayers);
+  RoomRunCall(g_RoomServices.Graphics_ComputeWindowScaling);
   TakeCarried(room);
   if (!entered) {
     for (int32_t i = 0; i < room->m_createdCount; ++i) {
@@ -260,8 +260,8 @@ void Room_End(bool endingGame) {
     RemoveDeadForgettingDeferred();
   }
   Run_RoomRequest = request;
-  Call(g_RoomServices.ParticleSystem_DetachAllFromLayers);
-  Call(g_RoomServices.IO_VirtualKey_DeleteAll);
+  RoomRunCall(g_RoomServices.ParticleSystem_DetachAllFromLayers);
+  RoomRunCall(g_RoomServices.IO_VirtualKey_DeleteAll);
   s_carried.reserve(10);
   for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next) {
     if (at->persistent == 0 || at->m_marked || at->m_deactivated) continue;
@@ -345,7 +345,7 @@ void Run_EndGame() {
   if (g_RunnerStartupServices.Window_SetCursor != nullptr) g_RunnerStartupServices.Window_SetCursor(0);
   if (g_RunnerStartupServices.Audio_StopAll != nullptr) g_RunnerStartupServices.Audio_StopAll(true);
   Text_Reset();
-  Call(g_RenderServices.GPUState_InitDefaults);
-  Call(g_RunnerStartupServices.Legacy3D_EndRun);
+  RoomRunCall(g_RenderServices.GPUState_InitDefaults);
+  RoomRunCall(g_RunnerStartupServices.Legacy3D_EndRun);
   Gc_Collect(nullptr);
 }

@@ -99,7 +99,7 @@ std::string DamagedMessage() {
          (g_GameData.fileName != nullptr ? g_GameData.fileName : "") + "\" is damaged";
 }
 
-void Call(void (*service)()) {
+void RunnerCall(void (*service)()) {
   if (service != nullptr) service();
 }
 
@@ -162,7 +162,7 @@ void Splash_Show() {
   if (g_GameDataServices.bundleFileExists == nullptr || !g_GameDataServices.bundleFileExists("splash.png")) return;
   // The splash frames: drawn by the renderer's frame begin and end.
   for (int i = 0; i < 5; ++i) {
-    Call(g_RunnerStartupServices.Graphics_BeginFrame);
+    RunnerCall(g_RunnerStartupServices.Graphics_BeginFrame);
     if (g_hMainWindow != nullptr) gui::SwapBuffers(g_hMainWindow);
     Win32_ProcessMessages();
   }
@@ -405,7 +405,7 @@ bool Runner_Init() {
   Sprite_Init();
   GameResources_Init();
   Code_Constant_Init();
-  Call(g_RunnerStartupServices.Variable_BuiltIn_Init);
+  RunnerCall(g_RunnerStartupServices.Variable_BuiltIn_Init);
   Score_InitCaptions();
   Path_Init();
   Camera_RegisterServices();
@@ -479,17 +479,17 @@ bool Runner_StartUp() {
   Label("Init Graphics\n");
   if (!InitGraphics()) return false;
   Label("IO Init\n");
-  Call(g_RunnerStartupServices.IO_Init);
+  RunnerCall(g_RunnerStartupServices.IO_Init);
   Label("Process Messages\n");
   Win32_ProcessMessages();
   Label("Splash!\n");
   Splash_Show();
   Label("Start Frame\n");
-  Call(g_RunnerStartupServices.Graphics_BeginFrame);
+  RunnerCall(g_RunnerStartupServices.Graphics_BeginFrame);
   Label("Part Create Textures\n");
-  Call(g_RunnerStartupServices.Particle_CreateTextures);
+  RunnerCall(g_RunnerStartupServices.Particle_CreateTextures);
   Label("Debug Init Remote Interface\n");
-  Call(g_RunnerStartupServices.Debug_InitRemote);
+  RunnerCall(g_RunnerStartupServices.Debug_InitRemote);
   Label("VM Init\n");
   Label("Create Score Form\n");
   Label("Create Load Form\n");
@@ -498,11 +498,11 @@ bool Runner_StartUp() {
 }
 
 void Run_Start() {
-  Call(g_RunnerStartupServices.Profiler_Init);
-  Call(g_RunnerStartupServices.Debug_StartupWait);
+  RunnerCall(g_RunnerStartupServices.Profiler_Init);
+  RunnerCall(g_RunnerStartupServices.Debug_StartupWait);
   if (!g_Runner.running) {
     g_Runner.running = true;
-    Call(g_RunStepServices.Run_StartFirstRoom);
+    RunnerCall(g_RunStepServices.Run_StartFirstRoom);
   }
   // A fatal error while the first room started has already asked to quit,
   // and so has the exit of a headless run after the room's creation code.
@@ -523,9 +523,9 @@ void Runner_EndRun() {
   // So do asynchronous requests not yet delivered (transfers still running
   // are stopped first).
   Async_FreeAll();
-  Call(g_RunnerStartupServices.IO_End);
-  Call(g_RunnerStartupServices.Sound_HardwareQuit);
-  Call(g_RunnerStartupServices.Profiler_Dump);
+  RunnerCall(g_RunnerStartupServices.IO_End);
+  RunnerCall(g_RunnerStartupServices.Sound_HardwareQuit);
+  RunnerCall(g_RunnerStartupServices.Profiler_Dump);
 }
 
 void Runner_ShutDown() {
@@ -651,11 +651,11 @@ void Runner_RunPass() {
     Win32_ProcessMessages();
   }
   QuitSignal_ShuttingDown(true);
-  Call(g_RunStepServices.Run_EndGame);
+  RunnerCall(g_RunStepServices.Run_EndGame);
   Runner_EndRun();
   Win32_PostQuit();
   Runner_ShutDown();
-  Call(g_RunStepServices.Runner_CheckGameChange);
+  RunnerCall(g_RunStepServices.Runner_CheckGameChange);
   Runner_ReleaseGlobals();
   g_Runner.firstPass = false;
 }

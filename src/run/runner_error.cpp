@@ -38,7 +38,7 @@ const char kHashLine[] =
 const char kDashLine[] =
     "--------------------------------------------------------------------------------------------\n";
 
-char* Copy(const char* text) {
+char* RunnerErrorCopy(const char* text) {
   const size_t length = std::strlen(text);
   char* copy = static_cast<char*>(VD_MALLOC(length + 1));
   std::memcpy(copy, text, length + 1);
@@ -47,14 +47,14 @@ char* Copy(const char* text) {
 
 // The copy is made first: the text may be the field's own.
 void ReplaceText(char** field, const char* text) {
-  char* copy = text != nullptr ? Copy(text) : nullptr;
+  char* copy = text != nullptr ? RunnerErrorCopy(text) : nullptr;
   if (*field != nullptr) VD_FREE(*field);
   *field = copy;
 }
 
 // Appends formatted text, keeping at most kReportSize - 1 bytes in all.
-void Append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Append(std::string& out, const char* format, ...) {
+void RunnerErrorAppend(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void RunnerErrorAppend(std::string& out, const char* format, ...) {
   char piece[kReportSize];
   va_list ap;
   va_start(ap, format);
@@ -244,9 +244,9 @@ void Error_ReportRuntime(const char* message, bool fatal) {
   for (const SScriptFrame* f = g_ScriptFrameHead; f != nullptr; f = f->previous) {
     const char* name = f->name != nullptr ? f->name : "";
     if (f->line >= 0) {
-      Append(stack, "called from - %s (line %d)\n", name, f->line);
+      RunnerErrorAppend(stack, "called from - %s (line %d)\n", name, f->line);
     } else {
-      Append(stack, "called from - %s\n", name);
+      RunnerErrorAppend(stack, "called from - %s\n", name);
     }
   }
 
@@ -256,30 +256,30 @@ void Error_ReportRuntime(const char* message, bool fatal) {
     const std::string head = std::string(prefix) + (g_ErrorReportSources.fragmentShader
                                                         ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
                                                         : "FATAL ERROR in Vertex Shader compilation\n\nShaderName: ");
-    Append(body, "%s%s\n\n\n%s\n", head.c_str(), shader, message);
+    RunnerErrorAppend(body, "%s%s\n\n\n%s\n", head.c_str(), shader, message);
   } else if (g_CurrentEventType == kTimelineEventType) {
     const CTimeLine* timeline = TimeLine_Data(g_CurrentEventObject);
     const int32_t time = timeline != nullptr ? timeline->GetTime(g_CurrentEventNumber) : 0;
     const char* name = TimeLine_Name(g_CurrentEventObject);
-    Append(body, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, action, time,
+    RunnerErrorAppend(body, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, action, time,
            name != nullptr ? name : "<undefined>", message);
   } else {
     const char* event = g_ErrorReportSources.eventName != nullptr
                             ? g_ErrorReportSources.eventName(g_CurrentEventType, g_CurrentEventNumber)
                             : Error_DefaultEventName(g_CurrentEventType, g_CurrentEventNumber);
-    Append(body, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action,
+    RunnerErrorAppend(body, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action,
            event != nullptr ? event : "<Unknown Event>", Object_GetName(g_CurrentEventObject), message);
   }
 
   std::string text = kHashLine;
-  Append(text, "%s\n", body.c_str());
+  RunnerErrorAppend(text, "%s\n", body.c_str());
   if (haveLine) {
-    Append(text, " at %s (line %d) - %s\n", codeName, line, lineText != nullptr ? lineText : "");
+    RunnerErrorAppend(text, " at %s (line %d) - %s\n", codeName, line, lineText != nullptr ? lineText : "");
   } else {
-    Append(text, "at %s\n", codeName);
+    RunnerErrorAppend(text, "at %s\n", codeName);
   }
-  Append(text, "%s", kHashLine);
-  Append(text, "%s", stack.c_str());
+  RunnerErrorAppend(text, "%s", kHashLine);
+  RunnerErrorAppend(text, "%s", stack.c_str());
 
   if (!g_RunnerError.errorExit) Error_Show(text.c_str(), fatal);
 }
@@ -323,7 +323,7 @@ char* Error_ReformatForDialog(const char* text) {
   }
   out += lineText;
   if (out.size() > limit) out.resize(limit);
-  return Copy(out.c_str());
+  return RunnerErrorCopy(out.c_str());
 }
 
 bool Error_ShowDialog(const char* text, bool abortable) {

@@ -32,7 +32,7 @@ namespace {
 // The buffer that game_load made (freed once applied), -1 when none, and
 // the buffer the next step applies.
 int32_t s_queuedIndex = -1;
-IBuffer* s_pending = nullptr;
+IBuffer* s_savedGamePending = nullptr;
 
 struct SSavedHeader {
   int32_t gameId = 0;
@@ -54,30 +54,30 @@ struct SSavedHeader {
   bool drawEnabled = true;
 };
 
-void PutInt(IBuffer* buffer, int32_t n) { IBuffer_WriteNumber(buffer, eBuffer_S32, n); }
-void PutFlag(IBuffer* buffer, bool flag) { PutInt(buffer, flag ? 1 : 0); }
+void SavedGamePutInt(IBuffer* buffer, int32_t n) { IBuffer_WriteNumber(buffer, eBuffer_S32, n); }
+void SavedGamePutFlag(IBuffer* buffer, bool flag) { SavedGamePutInt(buffer, flag ? 1 : 0); }
 void PutText(IBuffer* buffer, const char* text) { buffer->WriteString(text != nullptr ? text : ""); }
 
 void WriteHeader(IBuffer* buffer) {
   const SGameDefaults& d = g_GameDefaults;
-  PutInt(buffer, SAVED_GAME_FORMAT);
-  PutInt(buffer, g_GeneralInfo.gameId);
-  PutInt(buffer, Run_RoomIndex);
-  PutInt(buffer, Run_RoomRequest);
-  PutInt(buffer, Run_TransitionKind);
-  PutInt(buffer, static_cast<int32_t>(d.score));
-  PutFlag(buffer, d.showScore);
-  PutFlag(buffer, d.captionSet);
+  SavedGamePutInt(buffer, SAVED_GAME_FORMAT);
+  SavedGamePutInt(buffer, g_GeneralInfo.gameId);
+  SavedGamePutInt(buffer, Run_RoomIndex);
+  SavedGamePutInt(buffer, Run_RoomRequest);
+  SavedGamePutInt(buffer, Run_TransitionKind);
+  SavedGamePutInt(buffer, static_cast<int32_t>(d.score));
+  SavedGamePutFlag(buffer, d.showScore);
+  SavedGamePutFlag(buffer, d.captionSet);
   PutText(buffer, d.scoreCaption.text);
-  PutInt(buffer, static_cast<int32_t>(d.lives));
-  PutFlag(buffer, d.showLives);
+  SavedGamePutInt(buffer, static_cast<int32_t>(d.lives));
+  SavedGamePutFlag(buffer, d.showLives);
   PutText(buffer, d.livesCaption.text);
   IBuffer_WriteNumber(buffer, eBuffer_F64, d.health);
-  PutFlag(buffer, d.showHealth);
+  SavedGamePutFlag(buffer, d.showHealth);
   PutText(buffer, d.healthCaption.text);
-  PutInt(buffer, d.cursorSprite);
-  PutInt(buffer, Run_StepCounter);
-  PutFlag(buffer, Run_DrawEnabled);
+  SavedGamePutInt(buffer, d.cursorSprite);
+  SavedGamePutInt(buffer, Run_StepCounter);
+  SavedGamePutFlag(buffer, Run_DrawEnabled);
 }
 
 // False for another format, a short header or a room request the game
@@ -130,12 +130,12 @@ void ApplyHeader(const SSavedHeader& h) {
 
 void WriteRooms(IBuffer* buffer) {
   const int32_t count = Run_RoomCopyCount();
-  PutInt(buffer, count);
-  PutInt(buffer, Instance_GetLastId());
-  PutInt(buffer, Tile_GetLastId());
+  SavedGamePutInt(buffer, count);
+  SavedGamePutInt(buffer, Instance_GetLastId());
+  SavedGamePutInt(buffer, Tile_GetLastId());
   for (int32_t i = 0; i < count; ++i) {
     CRoom* room = Run_RoomCopy(i);
-    PutFlag(buffer, room != nullptr);
+    SavedGamePutFlag(buffer, room != nullptr);
     if (room != nullptr) room->Serialise(buffer);
   }
 }
@@ -312,7 +312,7 @@ bool Command_LoadGame(const char* name) {
 bool Game_QueueLoad(int32_t bufferIndex) {
   // One load per step: a queued buffer, game_load's or the game's own, is
   // not replaced.
-  if (s_pending != nullptr || s_queuedIndex != -1) {
+  if (s_savedGamePending != nullptr || s_queuedIndex != -1) {
     g_RunnerLog->Output("WARNING: Load game being ignored due to load game already queued\n");
     return false;
   }
@@ -321,15 +321,15 @@ bool Game_QueueLoad(int32_t bufferIndex) {
     g_RunnerLog->Output("WARNING: No buffer available for %d\n", bufferIndex);
     return false;
   }
-  s_pending = buffer;
+  s_savedGamePending = buffer;
   Run_AddDebugTag(DEBUG_TAG_FLOW, "Load game");
   return true;
 }
 
 bool Game_ApplyQueuedLoad() {
-  if (s_pending == nullptr) return false;
-  IBuffer* buffer = s_pending;
-  s_pending = nullptr;
+  if (s_savedGamePending == nullptr) return false;
+  IBuffer* buffer = s_savedGamePending;
+  s_savedGamePending = nullptr;
   // The state before the load, so that a file refused part-way leaves the
   // game exactly as it was.
   const int32_t snapshotIndex = Buffer_Create(SAVED_GAME_BUFFER_SIZE, eBuffer_Grow, 1);
@@ -358,7 +358,7 @@ bool Game_ApplyQueuedLoad() {
 }
 
 void Game_ClearQueuedLoad() {
-  s_pending = nullptr;
+  s_savedGamePending = nullptr;
   if (s_queuedIndex != -1) Buffer_Free(s_queuedIndex);
   s_queuedIndex = -1;
 }

@@ -46,7 +46,7 @@ bool IsAsyncNumber(int32_t number) {
   return (number >= 60 && number <= 64) || number == 67 || (number >= 69 && number <= 75);
 }
 
-void DestroyMap(int32_t map) {
+void StepEventsDestroyMap(int32_t map) {
   if (map >= 0 && g_DataStructureServices.DsMap_Destroy != nullptr) g_DataStructureServices.DsMap_Destroy(map);
 }
 
@@ -54,7 +54,7 @@ void DestroyMap(int32_t map) {
 // it left in async_load, then destroys that map.
 void PerformAndFree(int32_t number) {
   if (number >= EV_OTHER_ASYNC_FIRST) Event_PerformAsyncOther(number);
-  DestroyMap(g_AsyncLoad);
+  StepEventsDestroyMap(g_AsyncLoad);
   g_AsyncLoad = -1;
 }
 

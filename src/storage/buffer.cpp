@@ -50,7 +50,7 @@ T Load(const uint8_t* bytes) {
 
 // The value of a fixed-size data type from its bytes; false (value left as
 // it is) for buffer_f16, the text types and unknown types.
-bool Decode(int type, const uint8_t* bytes, SValue* value) {
+bool BufferDecode(int type, const uint8_t* bytes, SValue* value) {
   switch (type) {
     case eBuffer_U8: SetInt32(value, bytes[0]); return true;
     case eBuffer_S8: SetInt32(value, static_cast<int8_t>(bytes[0])); return true;
@@ -310,7 +310,7 @@ bool Buffer_Standard::Read(int type, SValue* value) {
   }
   uint8_t bytes[8];
   ReadAtPosition(bytes, n);
-  return Decode(type, bytes, value);
+  return BufferDecode(type, bytes, value);
 }
 
 void Buffer_Standard::Peek(int32_t offset, int type, SValue* value) {
@@ -329,7 +329,7 @@ void Buffer_Standard::Peek(int32_t offset, int type, SValue* value) {
     if (static_cast<int64_t>(offset) > static_cast<int64_t>(m_size) - n) return;
     std::memcpy(bytes, m_pData + offset, static_cast<size_t>(n));
   }
-  Decode(type, bytes, value);
+  BufferDecode(type, bytes, value);
 }
 
 void Buffer_Standard::Poke(int32_t offset, int type, SValue* value) {

@@ -24,14 +24,14 @@ struct SAsyncState {
 };
 SAsyncState s_async;
 
-char* Copy(const char* text) { return String_Duplicate(text != nullptr ? text : ""); }
+char* BufferAsyncCopy(const char* text) { return String_Duplicate(text != nullptr ? text : ""); }
 
-void Replace(char** field, const char* text) {
+void BufferAsyncReplace(char** field, const char* text) {
   if (*field != nullptr) VD_FREE(*field);
   *field = text != nullptr ? String_Duplicate(text) : nullptr;
 }
 
-void FreeEntries(SAsyncSaveLoadEntry* entry) {
+void BufferAsyncFreeEntries(SAsyncSaveLoadEntry* entry) {
   while (entry != nullptr) {
     SAsyncSaveLoadEntry* next = entry->next;
     if (entry->fileName != nullptr) VD_FREE(entry->fileName);
@@ -77,15 +77,15 @@ ASYNC_SAVE_LOAD_REQ_CONTEXT::ASYNC_SAVE_LOAD_REQ_CONTEXT()
     : HTTP_REQ_CONTEXT(nullptr, 0, &AsyncSaveLoad_MakeEventMap, nullptr, nullptr, true) {}
 
 ASYNC_SAVE_LOAD_REQ_CONTEXT::~ASYNC_SAVE_LOAD_REQ_CONTEXT() {
-  FreeEntries(m_entries);
+  BufferAsyncFreeEntries(m_entries);
   if (m_groupName != nullptr) VD_FREE(m_groupName);
 }
 
 int32_t AsyncSaveLoad_Start(bool isSave, SAsyncSaveLoadEntry* entries, const char* groupName, bool fromGroup) {
   // The entries belong to the request from here; whatever else was pending
   // (only after a mixing error the game carried on from) goes.
-  if (s_async.saves != entries) FreeEntries(s_async.saves);
-  if (s_async.loads != entries) FreeEntries(s_async.loads);
+  if (s_async.saves != entries) BufferAsyncFreeEntries(s_async.saves);
+  if (s_async.loads != entries) BufferAsyncFreeEntries(s_async.loads);
   s_async.saves = s_async.loads = nullptr;
   if (!isSave) {
     int32_t files = 0, bundleFiles = 0;
@@ -97,7 +97,7 @@ int32_t AsyncSaveLoad_Start(bool isSave, SAsyncSaveLoadEntry* entries, const cha
     g_RunnerLog->Output("LOAD: numFiles %d, numBundleFiles %d\n", files, bundleFiles);
     if (bundleFiles > 0 && bundleFiles < files) {
       Runtime_Error("Do not mix buffer loads from bundle and savedata in one group.");
-      FreeEntries(entries);
+      BufferAsyncFreeEntries(entries);
       return -1;
     }
   }
@@ -106,7 +106,7 @@ int32_t AsyncSaveLoad_Start(bool isSave, SAsyncSaveLoadEntry* entries, const cha
   auto* request = new ASYNC_SAVE_LOAD_REQ_CONTEXT();
   request->m_poll = &AsyncSaveLoad_Process;
   request->m_entries = entries;
-  request->m_groupName = Copy(groupName);
+  request->m_groupName = BufferAsyncCopy(groupName);
   request->m_isSave = isSave;
   request->m_fromGroup = fromGroup;
   return request->m_id;
@@ -146,14 +146,14 @@ int32_t AsyncSaveLoad_MakeEventMap(HTTP_REQ_CONTEXT* base, void* /*userData*/, i
 const SAsyncGroupOptions& AsyncSaveLoad_Options() { return s_async.options; }
 
 void AsyncSaveLoad_Reset() {
-  Replace(&s_async.group, nullptr);
-  FreeEntries(s_async.saves);
-  FreeEntries(s_async.loads);
+  BufferAsyncReplace(&s_async.group, nullptr);
+  BufferAsyncFreeEntries(s_async.saves);
+  BufferAsyncFreeEntries(s_async.loads);
   s_async.saves = s_async.loads = nullptr;
   SAsyncGroupOptions& o = s_async.options;
-  Replace(&o.subtitle, nullptr);
-  Replace(&o.slotTitle, nullptr);
-  Replace(&o.temporaryLocation, nullptr);
+  BufferAsyncReplace(&o.subtitle, nullptr);
+  BufferAsyncReplace(&o.slotTitle, nullptr);
+  BufferAsyncReplace(&o.temporaryLocation, nullptr);
   o = SAsyncGroupOptions{};
 }
 
@@ -169,7 +169,7 @@ void F_BUFFER_Save_Async(SValue* result, CInstance*, CInstance*, int argc, SValu
   // What the buffer holds now is what is saved: the region as buffer_save_ext
   // takes it, so it never reaches outside the buffer.
   auto* entry = new SAsyncSaveLoadEntry();
-  entry->fileName = Copy(a.String(1));
+  entry->fileName = BufferAsyncCopy(a.String(1));
   entry->offset = a.Int32(2);
   buffer->ExtractRegion(&entry->bytes, &entry->size, entry->offset, a.Int32(3), false);
   entry->next = s_async.saves;
@@ -186,7 +186,7 @@ void F_BUFFER_Load_Async(SValue* result, CInstance*, CInstance*, int argc, SValu
   auto* entry = new SAsyncSaveLoadEntry();
   entry->buffer = a.Int32(0);
   entry->bufferSerial = buffer->m_serial;
-  entry->fileName = Copy(a.String(1));
+  entry->fileName = BufferAsyncCopy(a.String(1));
   entry->offset = a.Int32(2);
   entry->size = a.Int32(3);
   entry->next = s_async.loads;
@@ -215,7 +215,7 @@ void F_BUFFER_Async_Group_End(SValue* result, CInstance*, CInstance*, int, SValu
   } else {
     Runtime_Error("no content in group to save");
   }
-  Replace(&s_async.group, nullptr);
+  BufferAsyncReplace(&s_async.group, nullptr);
 }
 
 void F_BUFFER_Async_Group_Option(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -226,16 +226,16 @@ void F_BUFFER_Async_Group_Option(SValue* result, CInstance*, CInstance*, int arg
   SAsyncGroupOptions& o = s_async.options;
   const std::string name = option;
   if (name == "subtitle") {
-    Replace(&o.subtitle, a.String(1));
+    BufferAsyncReplace(&o.subtitle, a.String(1));
     Result_SetReal(result, 1);
   } else if (name == "slottitle") {
-    Replace(&o.slotTitle, a.String(1));
+    BufferAsyncReplace(&o.slotTitle, a.String(1));
     Result_SetReal(result, 1);
   } else if (name == "showdialog") {
     o.showDialog = a.Bool(1);
     Result_SetReal(result, 1);
   } else if (name == "temprloc") {
-    Replace(&o.temporaryLocation, a.String(1));
+    BufferAsyncReplace(&o.temporaryLocation, a.String(1));
   } else if (name == "savepadindex") {
     o.savePadIndex = a.Int32(1);
   } else if (name == "saveslotsize") {

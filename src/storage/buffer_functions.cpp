@@ -14,11 +14,11 @@ constexpr const char* kIllegalIndex = "Illegal Buffer Index";
 
 // The buffer argument i names; null (nothing reported) when it was not
 // passed or names no buffer.
-Buffer_Standard* Find(const BuiltinArgs& a, int i) { return Buffer_At(a.Has(i) ? a.Int32(i) : -1); }
+Buffer_Standard* BufferFind(const BuiltinArgs& a, int i) { return Buffer_At(a.Has(i) ? a.Int32(i) : -1); }
 
 // The same, with the family's report when there is none.
 Buffer_Standard* BufferArg(const BuiltinArgs& a, int i = 0) {
-  Buffer_Standard* buffer = Find(a, i);
+  Buffer_Standard* buffer = BufferFind(a, i);
   if (buffer == nullptr) Buffer_ReportError(kIllegalIndex);
   return buffer;
 }
@@ -33,7 +33,7 @@ Buffer_Standard* QuietBufferArg(const BuiltinArgs& a) {
     case VALUE_INT32:
     case VALUE_INT64:
     case VALUE_BOOL:
-      return Find(a, 0);
+      return BufferFind(a, 0);
     default:
       return nullptr;
   }
@@ -54,7 +54,7 @@ void F_BUFFER_Create(SValue* result, CInstance*, CInstance*, int argc, SValue* a
 
 void F_BUFFER_Delete(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  Buffer_Standard* buffer = Find(a, 0);
+  Buffer_Standard* buffer = BufferFind(a, 0);
   if (buffer == nullptr) return;
   if (buffer->m_inUse > 0) return Buffer_ReportError("Cannot delete buffer, it's in use");
   Buffer_Free(a.Int32(0));
@@ -136,7 +136,7 @@ void F_BUFFER_Sizeof(SValue* result, CInstance*, CInstance*, int argc, SValue* a
 
 void F_BUFFER_Get_Address(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   Result_SetPtr(result, nullptr);
-  Buffer_Standard* buffer = Find(BuiltinArgs(argc, args), 0);
+  Buffer_Standard* buffer = BufferFind(BuiltinArgs(argc, args), 0);
   if (buffer == nullptr) return Buffer_ReportError("buffer_get_address: Illegal Buffer Index");
   Result_SetPtr(result, buffer->GetData());
 }
@@ -152,8 +152,8 @@ void F_BUFFER_Fill(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 void F_BUFFER_Copy(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   Result_SetReal(result, 0);
   const BuiltinArgs a(argc, args);
-  Buffer_Standard* source = Find(a, 0);
-  Buffer_Standard* destination = Find(a, 3);
+  Buffer_Standard* source = BufferFind(a, 0);
+  Buffer_Standard* destination = BufferFind(a, 3);
   if (source == nullptr || destination == nullptr) return Buffer_ReportError("Illegal Source Buffer Index");
   if (source == destination) return Buffer_ReportError("Source and Destination buffers can't be the same");
   source->Copy(a.Int32(1), a.Int32(2), destination, a.Int32(4));
@@ -235,7 +235,7 @@ bool SurfaceExists(int32_t surface) {
 
 void F_BUFFER_Get_Surface(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  Buffer_Standard* buffer = Find(a, 0);
+  Buffer_Standard* buffer = BufferFind(a, 0);
   if (buffer == nullptr) return Buffer_ReportError("Error in buffer_get_surface(): Illegal Buffer Index");
   if (!SurfaceExists(a.Int32(1))) return Buffer_ReportError("Error in buffer_get_surface(): surface does not exist");
   buffer->GetSurface(a.Int32(1), a.Int32(2), a.Int32(3), a.Int32(4));
@@ -243,7 +243,7 @@ void F_BUFFER_Get_Surface(SValue*, CInstance*, CInstance*, int argc, SValue* arg
 
 void F_BUFFER_Set_Surface(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  Buffer_Standard* buffer = Find(a, 0);
+  Buffer_Standard* buffer = BufferFind(a, 0);
   if (buffer == nullptr) return Buffer_ReportError("Error in buffer_set_surface(): Illegal Buffer Index");
   if (!SurfaceExists(a.Int32(1))) return Buffer_ReportError("Error in buffer_set_surface(): surface does not exist");
   buffer->SetSurface(a.Int32(1), a.Int32(3), a.Int32(4));
@@ -371,7 +371,7 @@ void F_BUFFER_Copy_From_Vertex_Buffer(SValue*, CInstance*, CInstance*, int argc,
   int32_t count = a.Int32(2);
   SVertexBufferInfo info;
   if (!VertexArg(a, 0, kMessages, 1, start, &count, &info)) return;
-  Buffer_Standard* destination = Find(a, 3);
+  Buffer_Standard* destination = BufferFind(a, 3);
   if (destination == nullptr)
     return Buffer_ReportError("buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index");
   Buffer_CopyRegion(destination, info.data, VertexBytes(info, info.vertexCount), VertexBytes(info, start),
@@ -380,7 +380,7 @@ void F_BUFFER_Copy_From_Vertex_Buffer(SValue*, CInstance*, CInstance*, int argc,
                     destination->m_type == eBuffer_Wrap, false);
 }
 
-constexpr SBuiltinRow kRows[] = {
+constexpr SBuiltinRow kBufferRows[] = {
     {"buffer_create", &F_BUFFER_Create, 3, 0},
     {"buffer_delete", &F_BUFFER_Delete, 1, 0},
     {"buffer_write", &F_BUFFER_Write, 3, 0},
@@ -422,7 +422,7 @@ constexpr SBuiltinRow kRows[] = {
 
 }  // namespace
 
-void Buffer_InitFunctions() { Function_AddRows(kRows); }
+void Buffer_InitFunctions() { Function_AddRows(kBufferRows); }
 
 void Buffers_Init() { Function_AddFamily("Buffers..", &Buffer_InitFunctions); }
 

@@ -154,7 +154,7 @@ namespace {
 
 // The start and length of a region as ExtractRegion and the digests take it
 // (see ExtractRegion in buffer.h); a buffer of size 0 has none.
-void Region(int32_t bufferSize, int32_t offset, int32_t size, bool wraps, int32_t* start, int64_t* length) {
+void BufferRegion(int32_t bufferSize, int32_t offset, int32_t size, bool wraps, int32_t* start, int64_t* length) {
   *start = 0;
   *length = 0;
   if (bufferSize <= 0) return;
@@ -187,7 +187,7 @@ bool Buffer_Standard::ExtractRegion(uint8_t** bytes, int32_t* length, int32_t of
   if (bytes == nullptr || length == nullptr) return false;
   int32_t start = 0;
   int64_t n = 0;
-  Region(m_size, offset, size, wraps, &start, &n);
+  BufferRegion(m_size, offset, size, wraps, &start, &n);
   n = std::min<int64_t>(n, INT32_MAX);
   uint8_t* block = static_cast<uint8_t*>(VD_CALLOC(static_cast<size_t>(std::max<int64_t>(n, 1))));
   uint8_t* to = block;
@@ -264,7 +264,7 @@ template <class F>
 void DigestRegion(const Buffer_Standard& buffer, int32_t offset, int32_t size, F&& update) {
   int32_t start = 0;
   int64_t n = 0;
-  Region(buffer.m_size, offset, size, buffer.m_type == eBuffer_Wrap, &start, &n);
+  BufferRegion(buffer.m_size, offset, size, buffer.m_type == eBuffer_Wrap, &start, &n);
   ForEachPiece(buffer.m_pData, buffer.m_size, start, n, update);
 }
 

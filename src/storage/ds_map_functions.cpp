@@ -28,7 +28,7 @@ void SetUnmarkedOrUndefined(SValue* result, const SValue* value) {
   result->kind &= VALUE_KIND_MASK;
 }
 
-SValue StringValue(const char* text) {
+SValue DsMapStringValue(const char* text) {
   SValue value = g_DsUndefined;
   Value_SetString(&value, text);
   return value;
@@ -254,7 +254,7 @@ constexpr SBuiltinRow kMapRows[] = {
 // The services run the built-ins with their arguments as a script passes
 // them: ds_map_add with a string key.
 bool AddWithStringKey(int32_t index, const char* key, SValue value) {
-  SValue args[3] = {Ds_Number(index), StringValue(key), value};
+  SValue args[3] = {Ds_Number(index), DsMapStringValue(key), value};
   SValue result = Ds_Zero();
   F_DsMapAdd(&result, nullptr, nullptr, 3, args);
   Value_Free(&args[1]);
@@ -267,7 +267,7 @@ bool AddWithStringKey(int32_t index, const char* key, SValue value) {
 bool AddLocked(int32_t index, const char* key, SValue value) {
   DsLock lock;
   CDS_Map* map = g_DsMaps.Get(index);
-  SValue keyValue = StringValue(key);
+  SValue keyValue = DsMapStringValue(key);
   const bool added = map != nullptr && map->Add(&keyValue, &value);
   Value_Free(&keyValue);
   Value_Free(&value);
@@ -305,11 +305,11 @@ void DsMap_AddInt64(int32_t index, const char* key, int64_t number) {
 }
 
 void DsMap_AddString(int32_t index, const char* key, const char* text) {
-  AddWithStringKey(index, key, StringValue(text));
+  AddWithStringKey(index, key, DsMapStringValue(text));
 }
 
 void DsMap_AddList(int32_t index, const char* key, int32_t list) {
-  SValue args[3] = {Ds_Number(index), StringValue(key), Ds_Number(list)};
+  SValue args[3] = {Ds_Number(index), DsMapStringValue(key), Ds_Number(list)};
   SValue result = Ds_Zero();
   F_DsMapAddList(&result, nullptr, nullptr, 3, args);
   Value_Free(&args[1]);
@@ -320,7 +320,7 @@ bool DsMap_AddRealLocked(int32_t index, const char* key, double number) {
 }
 
 bool DsMap_AddStringLocked(int32_t index, const char* key, const char* text) {
-  return AddLocked(index, key, StringValue(text));
+  return AddLocked(index, key, DsMapStringValue(text));
 }
 
 int32_t DsMap_CreateFromPairs(int32_t count, const SDsMapPair* pairs) {

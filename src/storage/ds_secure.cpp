@@ -21,7 +21,7 @@ namespace {
 
 constexpr int32_t kHeaderLength = 80;
 // The longest mapped path a load looks at.
-constexpr size_t kPathCapacity = 1024;
+constexpr size_t kDsSecurePathCapacity = 1024;
 
 }  // namespace
 
@@ -102,7 +102,7 @@ void F_DsMapSecureSave(SValue* result, CInstance*, CInstance*, int argc, SValue*
 void F_DsMapSecureLoad(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   DsOut_SetNumber(result, -1.0);
   const char* name = BuiltinArgs(argc, args).String(0);
-  char path[kPathCapacity];
+  char path[kDsSecurePathCapacity];
   // Found where the save put it: through the write mapping.
   if (name == nullptr || !LoadSave_MapWritePath(path, sizeof path, name)) return;
   int32_t size = 0;

@@ -29,7 +29,7 @@ namespace {
 
 constexpr int32_t kFileSlots = 32;  // numbers 1..31; text number 0 is the legacy file
 constexpr int32_t kLegacyReadLimit = 1024;
-constexpr int32_t kPathCapacity = 4096;
+constexpr int32_t kFilePathCapacity = 4096;
 constexpr const char* kMaximumExceeded = "Cannot open another file (maximum exceeded).";
 constexpr const char* kNotForReading = "File is not opened for reading.";
 constexpr const char* kNotForWriting = "File not opened for writing.";
@@ -81,7 +81,7 @@ void CloseAll() {
 // The write mapping of the name ("" when it is refused, which the mapping
 // logs), with the folders the file needs made below the save area.
 std::string WritePathWithFolders(const char* name) {
-  char path[kPathCapacity];
+  char path[kFilePathCapacity];
   if (!LoadSave_MapWritePath(path, sizeof path, name)) return std::string();
   std::string root, relative;
   if (LoadSave_MapWriteBelow(path, &root, &relative)) {
@@ -196,7 +196,7 @@ void F_FileTextClose(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 }
 
 // Bytes up to a CR or LF (left unread) or the end.
-std::string ReadString(SLoadSaveStream* stream) {
+std::string FileReadString(SLoadSaveStream* stream) {
   std::string text;
   for (;;) {
     const int c = LoadSave_FGetc(stream);
@@ -224,7 +224,7 @@ std::string ReadLine(SLoadSaveStream* stream) {
 
 void F_FileTextReadString(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   STextFile* file = TextIn(BuiltinArgs(argc, args), kReading, kNotForReading);
-  Result_SetString(result, file != nullptr ? ReadString(file->stream).c_str() : "");
+  Result_SetString(result, file != nullptr ? FileReadString(file->stream).c_str() : "");
 }
 
 void F_FileTextReadln(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
@@ -494,7 +494,7 @@ void F_FileWriteln(SValue*, CInstance*, CInstance*, int, SValue*) {
   if (STextFile* file = LegacyIn(kWriting, kNotForWriting)) LoadSave_FPuts(file->stream, "\n");
 }
 
-constexpr SBuiltinRow kRows[] = {
+constexpr SBuiltinRow kFileRows[] = {
     {"file_bin_open", &F_FileBinOpen, 2, 0},
     {"file_bin_rewrite", &F_FileBinRewrite, 1, 0},
     {"file_bin_close", &F_FileBinClose, 1, 0},
@@ -531,7 +531,7 @@ constexpr SBuiltinRow kRows[] = {
 
 }  // namespace
 
-void File_AddStreamFunctions() { Function_AddRows(kRows); }
+void File_AddStreamFunctions() { Function_AddRows(kFileRows); }
 
 void File_InitFunctions() {
   CloseAll();

@@ -22,7 +22,7 @@ struct SHighscoreEntry {
 SHighscoreEntry s_table[HIGHSCORE_PLACES];
 bool s_changed = false;
 
-bool InRange(int32_t place) { return place >= 1 && place <= HIGHSCORE_PLACES; }
+bool HighscoreInRange(int32_t place) { return place >= 1 && place <= HIGHSCORE_PLACES; }
 
 void PutU32(std::vector<uint8_t>& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -38,7 +38,7 @@ size_t Padded(size_t length) { return (length + 3) & ~static_cast<size_t>(3); }
 }  // namespace
 
 void Highscore_Set(int32_t place, const char* name, int32_t score) {
-  if (!InRange(place)) return;
+  if (!HighscoreInRange(place)) return;
   s_table[place - 1].name = name != nullptr ? name : "";
   s_table[place - 1].score = score;
 }
@@ -52,9 +52,9 @@ void Highscore_Add(const char* name, int32_t score) {
   s_changed = true;
 }
 
-int32_t Highscore_GetValue(int32_t place) { return InRange(place) ? s_table[place - 1].score : 0; }
+int32_t Highscore_GetValue(int32_t place) { return HighscoreInRange(place) ? s_table[place - 1].score : 0; }
 
-const char* Highscore_GetName(int32_t place) { return InRange(place) ? s_table[place - 1].name.c_str() : ""; }
+const char* Highscore_GetName(int32_t place) { return HighscoreInRange(place) ? s_table[place - 1].name.c_str() : ""; }
 
 void Highscore_Clear() {
   for (int32_t p = 1; p <= HIGHSCORE_PLACES; ++p) Highscore_Set(p, g_HighscoreSettings.nobody.c_str(), 0);

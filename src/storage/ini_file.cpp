@@ -347,7 +347,7 @@ void F_IniSectionDelete(SValue*, CInstance*, CInstance*, int argc, SValue* args)
   if (IniFile* ini = ForChanging()) ini->DeleteSection(a.String(0));
 }
 
-constexpr SBuiltinRow kRows[] = {
+constexpr SBuiltinRow kIniFileRows[] = {
     {"ini_open_from_string", &F_IniOpenFromString, 1, 0},
     {"ini_open", &F_IniOpen, 1, 0},
     {"ini_close", &F_IniClose, 0, 0},
@@ -363,7 +363,7 @@ constexpr SBuiltinRow kRows[] = {
 
 }  // namespace
 
-void Ini_AddFunctions() { Function_AddRows(kRows); }
+void Ini_AddFunctions() { Function_AddRows(kIniFileRows); }
 
 void Ini_Shutdown() { CloseCurrent(); }
 

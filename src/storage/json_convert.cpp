@@ -307,7 +307,7 @@ SValue MarkedIndex(int32_t index, uint32_t mark) {
 
 // What a JSON value becomes as a map member (false: the member is left out)
 // or as a list element.
-bool Decode(json_object* json, bool member, SValue* out) {
+bool JsonConvertDecode(json_object* json, bool member, SValue* out) {
   if (json == nullptr) {
     if (member) return false;
     *out = Ds_Zero();
@@ -334,7 +334,7 @@ void JsonDecode_FillMap(CDS_Map* map, json_object* object) {
   DsLock lock;
   for (lh_entry* entry = json_object_get_object(object)->head; entry != nullptr; entry = entry->next) {
     SValue value;
-    if (!Decode(static_cast<json_object*>(lh_entry_v(entry)), true, &value)) continue;
+    if (!JsonConvertDecode(static_cast<json_object*>(lh_entry_v(entry)), true, &value)) continue;
     SValue key = StringValue(static_cast<const char*>(lh_entry_k(entry)));
     map->Add(&key, &value);
     Value_Free(&key);
@@ -348,7 +348,7 @@ void JsonDecode_ArrayIntoList(CDS_List* list, json_object* array) {
   const size_t count = json_object_array_length(array);
   for (size_t i = 0; i < count; ++i) {
     SValue value;
-    Decode(json_object_array_get_idx(array, i), false, &value);
+    JsonConvertDecode(json_object_array_get_idx(array, i), false, &value);
     list->Add(&value);
     Value_Free(&value);
   }
@@ -376,7 +376,7 @@ void JsonDecode_Scalar(json_object* value, SValue* out) {
     case json_type_boolean:
     case json_type_double:
     case json_type_int:
-    case json_type_string: Decode(value, false, out); break;
+    case json_type_string: JsonConvertDecode(value, false, out); break;
     case json_type_object:
     case json_type_array: break;
   }

@@ -84,7 +84,7 @@ std::string Trimmed(const std::string& folder) {
 
 // True when the folder contains the path (the path equals the folder or
 // continues it with "/"); remainder gets the rest, "" or starting with "/".
-bool Contains(const std::string& folder, const std::string& path, std::string* remainder = nullptr) {
+bool LoadSaveContains(const std::string& folder, const std::string& path, std::string* remainder = nullptr) {
   const std::string base = Trimmed(folder);
   if (path.compare(0, base.size(), base) != 0) return false;
   if (path.size() != base.size() && path[base.size()] != '/') return false;
@@ -125,7 +125,7 @@ bool Put(char* out, size_t capacity, const std::string& text) {
 
 // ---- whitelists ----
 
-void Add(WhitelistEntry** list, const char* path, bool prefix) {
+void LoadSaveAdd(WhitelistEntry** list, const char* path, bool prefix) {
   std::string cwd;
   if (path == nullptr || path[0] == '\0' || !CurrentDirectory(&cwd)) return;
   WhitelistEntry* entry = static_cast<WhitelistEntry*>(VD_MALLOC(sizeof(WhitelistEntry)));
@@ -138,7 +138,7 @@ void Add(WhitelistEntry** list, const char* path, bool prefix) {
 // A name taken from the current directory: neither "/" nor "\\" starts it.
 bool IsRelative(const char* name) { return name[0] != '/' && name[0] != '\\'; }
 
-void Clear(WhitelistEntry** list) {
+void LoadSaveClear(WhitelistEntry** list) {
   while (*list != nullptr) {
     WhitelistEntry* entry = *list;
     *list = entry->next;
@@ -149,13 +149,13 @@ void Clear(WhitelistEntry** list) {
 
 }  // namespace
 
-void LoadSave_AddReadWhitelist(const char* path) { Add(&g_ReadWhitelist, path, false); }
+void LoadSave_AddReadWhitelist(const char* path) { LoadSaveAdd(&g_ReadWhitelist, path, false); }
 
-void LoadSave_AddSaveWhitelist(const char* path, bool prefix) { Add(&g_SaveWhitelist, path, prefix); }
+void LoadSave_AddSaveWhitelist(const char* path, bool prefix) { LoadSaveAdd(&g_SaveWhitelist, path, prefix); }
 
 void LoadSave_ClearWhitelists() {
-  Clear(&g_ReadWhitelist);
-  Clear(&g_SaveWhitelist);
+  LoadSaveClear(&g_ReadWhitelist);
+  LoadSaveClear(&g_SaveWhitelist);
 }
 
 bool LoadSave_IsAllowedFile(const WhitelistEntry* whitelist, const char* fullPath) {
@@ -163,21 +163,21 @@ bool LoadSave_IsAllowedFile(const WhitelistEntry* whitelist, const char* fullPat
   const std::string path(fullPath);
   for (const WhitelistEntry* entry = whitelist; entry != nullptr; entry = entry->next) {
     if (entry->text == nullptr) continue;
-    if (entry->prefix != 0 ? Contains(entry->text, path) : path == entry->text) return true;
+    if (entry->prefix != 0 ? LoadSaveContains(entry->text, path) : path == entry->text) return true;
   }
   return false;
 }
 
-void LoadSave_AllowName(WhitelistEntry** list, const char* name, bool prefix) { Add(list, name, prefix); }
+void LoadSave_AllowName(WhitelistEntry** list, const char* name, bool prefix) { LoadSaveAdd(list, name, prefix); }
 
-void LoadSave_ClearList(WhitelistEntry** list) { Clear(list); }
+void LoadSave_ClearList(WhitelistEntry** list) { LoadSaveClear(list); }
 
 bool LoadSave_IsInAllowedFolder(const WhitelistEntry* list, const char* name) {
   std::string cwd;
   if (name == nullptr || name[0] == '\0' || !CurrentDirectory(&cwd)) return false;
   const std::string full = FullPath(name, cwd);
   for (const WhitelistEntry* entry = list; entry != nullptr; entry = entry->next) {
-    if (entry->prefix != 0 && entry->text != nullptr && Contains(entry->text, full)) return true;
+    if (entry->prefix != 0 && entry->text != nullptr && LoadSaveContains(entry->text, full)) return true;
   }
   return false;
 }
@@ -198,13 +198,13 @@ bool LoadSave_MapReadPath(char* out, size_t capacity, const char* name) {
   // path in the working directory is placed by its path below it whatever
   // the current directory is, and only then do full paths below the
   // current directory count.
-  const bool fromCwd = Contains(cwd, full, &remainder);
+  const bool fromCwd = LoadSaveContains(cwd, full, &remainder);
   if (fromCwd && IsRelative(name)) {
-    result = Contains(game, full) ? full : Join(game, remainder);
-  } else if (!working.empty() && Contains(working, full, &remainder)) {
+    result = LoadSaveContains(game, full) ? full : Join(game, remainder);
+  } else if (!working.empty() && LoadSaveContains(working, full, &remainder)) {
     result = Join(game, remainder);
   } else if (fromCwd) {
-    result = Contains(game, full) ? full : Join(game, remainder);
+    result = LoadSaveContains(game, full) ? full : Join(game, remainder);
   } else if (LoadSave_IsAllowedFile(g_ReadWhitelist, full.c_str())) {
     result = full;
   }
@@ -219,7 +219,7 @@ std::string WhitelistFolder(const std::string& full) {
   for (const WhitelistEntry* entry = g_SaveWhitelist; entry != nullptr; entry = entry->next) {
     if (entry->text == nullptr) continue;
     std::string folder;
-    if (entry->prefix != 0 && Contains(entry->text, full)) {
+    if (entry->prefix != 0 && LoadSaveContains(entry->text, full)) {
       folder = Trimmed(entry->text);
     } else if (entry->prefix == 0 && full == entry->text) {
       folder = full.substr(0, full.rfind('/'));
@@ -232,7 +232,7 @@ std::string WhitelistFolder(const std::string& full) {
 }
 
 // Something (a file or a folder) is at the path.
-bool Exists(const std::string& path) {
+bool LoadSaveExists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
 }
@@ -266,20 +266,20 @@ bool MapWrite(const char* name, std::string* result, std::string* root) {
   // same place whatever folder it was started from. Without a save area the result is a path relative to the
   // current directory, so the current directory comes first, and nothing
   // outside the two directories is taken.
-  if (!save.empty() && Contains(save, full)) {
+  if (!save.empty() && LoadSaveContains(save, full)) {
     *result = full;
-  } else if ((relative || save.empty()) && Contains(cwd, full, &remainder)) {
+  } else if ((relative || save.empty()) && LoadSaveContains(cwd, full, &remainder)) {
     *result = Join(save, remainder);
-  } else if (!working.empty() && Contains(working, full, &remainder)) {
+  } else if (!working.empty() && LoadSaveContains(working, full, &remainder)) {
     *result = Join(save, remainder);
     // Earlier starts from a folder above the game's own put the file by its
     // path below that folder; a file they left there is still used.
     std::string below;
-    if (Contains(cwd, full, &below)) {
+    if (LoadSaveContains(cwd, full, &below)) {
       const std::string earlier = Join(save, below);
-      if (earlier != *result && !Exists(*result) && Exists(earlier)) *result = earlier;
+      if (earlier != *result && !LoadSaveExists(*result) && LoadSaveExists(earlier)) *result = earlier;
     }
-  } else if (Contains(cwd, full, &remainder)) {
+  } else if (LoadSaveContains(cwd, full, &remainder)) {
     *result = Join(save, remainder);
   } else {
     mapped = false;
@@ -365,7 +365,7 @@ bool LoadSave_SaveFileExists(const char* name) {
 
 bool LoadSave_SaveNameTaken(const char* name) {
   const std::string path = LoadSave_WritePath(name);
-  return !path.empty() && Exists(path);
+  return !path.empty() && LoadSaveExists(path);
 }
 
 bool LoadSave_BundleFileExists(const char* name) {

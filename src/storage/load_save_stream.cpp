@@ -22,7 +22,7 @@ SLoadSaveStream* NewStream(Buffer_Standard* buffer) {
 
 // The data the stream holds: its end and its first byte.
 int32_t End(const SLoadSaveStream* s) { return s->buffer->GetUsedSize(); }
-const uint8_t* Data(const SLoadSaveStream* s) { return s->buffer->m_pData; }
+const uint8_t* LoadSaveStreamData(const SLoadSaveStream* s) { return s->buffer->m_pData; }
 int32_t Position(const SLoadSaveStream* s) { return s->buffer->m_position; }
 void SetPosition(SLoadSaveStream* s, int64_t position) {
   s->buffer->m_position = static_cast<int32_t>(std::clamp<int64_t>(position, 0, INT32_MAX));
@@ -84,7 +84,7 @@ bool LoadSave_FClose(SLoadSaveStream* stream) {
   if (stream == nullptr) return true;
   bool written = true;
   if (stream->write != 0 && stream->path != nullptr) {
-    written = LoadSave_WriteSaveFile(stream->path, Data(stream), End(stream));
+    written = LoadSave_WriteSaveFile(stream->path, LoadSaveStreamData(stream), End(stream));
     if (!written) g_RunnerLog->Output("Could not write the file \"%s\"\n", stream->path);
   }
   if (stream->path != nullptr) VD_FREE(stream->path);
@@ -118,19 +118,19 @@ bool LoadSave_FEof(const SLoadSaveStream* stream) { return Position(stream) >= E
 
 bool LoadSave_FEoln(const SLoadSaveStream* stream) {
   if (LoadSave_FEof(stream)) return true;
-  const uint8_t c = Data(stream)[Position(stream)];
+  const uint8_t c = LoadSaveStreamData(stream)[Position(stream)];
   return c == '\r' || c == '\n';
 }
 
 int LoadSave_FGetc(SLoadSaveStream* stream) {
   const int32_t at = Position(stream);
   SetPosition(stream, static_cast<int64_t>(at) + 1);
-  return at < End(stream) ? Data(stream)[at] : -1;
+  return at < End(stream) ? LoadSaveStreamData(stream)[at] : -1;
 }
 
 int32_t LoadSave_FReadReal(SLoadSaveStream* stream, double* number) {
   *number = 0.0;
-  const uint8_t* data = Data(stream);
+  const uint8_t* data = LoadSaveStreamData(stream);
   const int32_t end = End(stream);
   int32_t at = Position(stream);
   while (at < end && IsSpace(data[at])) ++at;
@@ -167,7 +167,7 @@ int32_t LoadSave_FRead(void* destination, int32_t size, int32_t count, SLoadSave
   const int32_t at = Position(stream);
   if (destination == nullptr || wanted <= 0 || at >= End(stream)) return 0;
   const int32_t n = static_cast<int32_t>(std::min<int64_t>(wanted, End(stream) - at));
-  std::memcpy(destination, Data(stream) + at, static_cast<size_t>(n));
+  std::memcpy(destination, LoadSaveStreamData(stream) + at, static_cast<size_t>(n));
   SetPosition(stream, static_cast<int64_t>(at) + n);
   return n;
 }

@@ -14,7 +14,7 @@
 namespace {
 
 // The current directory, which the started program gets as its own.
-std::string CurrentDirectory() {
+std::string ProgramCurrentDirectory() {
   char* cwd = File_GetWorkingDirectory();
   std::string text = cwd != nullptr ? cwd : "";
   if (cwd != nullptr) VD_FREE(cwd);
@@ -26,7 +26,7 @@ std::string CurrentDirectory() {
 void F_ExecuteProgram(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const char* program = a.String(0);
-  const std::string directory = CurrentDirectory();
+  const std::string directory = ProgramCurrentDirectory();
   const bool started = Win32_ExecuteProgram(program, a.String(1), directory.empty() ? nullptr : directory.c_str(),
                                             a.Bool(2), g_VMServices.ProcessMessages);
   if (!started) g_RunnerLog->Output("Cannot execute %s\n", program != nullptr ? program : "");
@@ -38,7 +38,7 @@ void F_ExecuteShell(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
   const BuiltinArgs a(argc, args);
   const char* file = a.String(0);
   if (file == nullptr) return;
-  const std::string directory = CurrentDirectory();
+  const std::string directory = ProgramCurrentDirectory();
   if (!Win32_ExecuteShell(file, a.String(1), directory.empty() ? nullptr : directory.c_str())) {
     g_RunnerLog->Output("Cannot execute %s\n", file);
     Result_SetReal(result, -1);
