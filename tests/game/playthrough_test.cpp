@@ -38,6 +38,8 @@
 #include "support/route_playback.h"
 #include "support/surface_picture.h"
 
+namespace playthrough_test {
+
 namespace {
 
 using namespace level_routes;
@@ -388,3 +390,4 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
 }
 
 }  // namespace
+}  // namespace playthrough_test

@@ -15,6 +15,8 @@
 #include "js_fixture.h"
 #include "jsobjects/js_internal.h"
 
+namespace js_convert_test {
+
 namespace {
 
 json_object* Fixture() {
@@ -403,3 +405,4 @@ TEST(JSConvert, EqualityFollowsTheTable) {
   }
   Value_Free(&text);
 }
+}  // namespace js_convert_test

@@ -8,6 +8,8 @@
 
 #include "render/render_fixtures.h"
 
+namespace draw_test {
+
 namespace {
 
 using DrawTest = RenderGLTest;
@@ -209,3 +211,4 @@ TEST_F(DrawTest, FlatShadingTakesTheFirstVertexColour) {
 }
 
 }  // namespace
+}  // namespace draw_test
