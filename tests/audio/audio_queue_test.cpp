@@ -10,6 +10,8 @@
 #include "audio_system_fixture.h"
 #include "storage/buffer.h"
 
+namespace audio_queue_test {
+
 using namespace audio_test;
 
 namespace {
@@ -233,3 +235,4 @@ TEST_F(BufferSounds, TheLibraryOffersNoRecorderSoRecordingNeverStarts) {
 }
 
 }  // namespace
+}  // namespace audio_queue_test

@@ -11,6 +11,8 @@
 #include "core/builtin_registry.h"
 #include "core/vm_harness.h"
 
+namespace audio_script_test {
+
 using namespace audio_test;
 
 namespace {
@@ -100,3 +102,4 @@ TEST_F(AudioScript, AStreamPlaysItsToneAtTheGainsTheScriptSets) {
 }
 
 }  // namespace
+}  // namespace audio_script_test

@@ -7,6 +7,8 @@
 
 #include "audio_system_fixture.h"
 
+namespace audio_voice_test {
+
 using namespace audio_test;
 
 namespace {
@@ -248,3 +250,4 @@ TEST_F(AudioToWav, AStreamPlayedOnAVoiceCarriesTheFixturesTone) {
 }
 
 }  // namespace
+}  // namespace audio_voice_test

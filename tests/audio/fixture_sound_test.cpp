@@ -17,6 +17,8 @@
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 
+namespace fixture_sound_test {
+
 namespace {
 
 struct Channel {
@@ -166,3 +168,4 @@ TEST(FixtureSound, Stereo8PlaysOnBothSides) {
 }
 
 }  // namespace
+}  // namespace fixture_sound_test

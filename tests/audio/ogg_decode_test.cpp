@@ -12,6 +12,8 @@
 #include "ogg_fixture.h"
 #include "storage/load_save.h"
 
+namespace ogg_decode_test {
+
 using namespace ogg_test;
 
 namespace {
@@ -225,3 +227,4 @@ TEST_F(OggDecode, TheErrorCheckNamesItsLabel) {
 }
 
 }  // namespace
+}  // namespace ogg_decode_test

@@ -11,6 +11,8 @@
 #include "ogg_fixture.h"
 #include "thread_nice.h"
 
+namespace ogg_stream_test {
+
 using namespace ogg_test;
 
 namespace {
@@ -426,3 +428,4 @@ TEST_F(OggPlayer, TheStreamThreadsRunOnTheirOwn) {
 }
 
 }  // namespace
+}  // namespace ogg_stream_test

@@ -7,6 +7,8 @@
 #include "core/sound_link.h"
 #include "ogg_fixture.h"
 
+namespace ogg_sync_test {
+
 using namespace ogg_test;
 
 namespace {
@@ -309,3 +311,4 @@ TEST_F(OggSync, TheDebugDisplayShowsTheGroupAndItsMembers) {
 }
 
 }  // namespace
+}  // namespace ogg_sync_test

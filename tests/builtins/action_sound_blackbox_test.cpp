@@ -10,6 +10,8 @@
 #include "gamedata/writer.h"
 #include "support/runner_process.h"
 
+namespace action_sound_blackbox_test {
+
 using namespace blackbox;
 
 namespace {
@@ -55,3 +57,4 @@ TEST(ActionSoundBlackBox, TheLegacySystemPlaysAndReportsAMissingSound) {
 }
 
 }  // namespace
+}  // namespace action_sound_blackbox_test

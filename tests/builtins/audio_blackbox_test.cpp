@@ -12,6 +12,8 @@
 #include "gamedata/writer.h"
 #include "support/runner_process.h"
 
+namespace audio_blackbox_test {
+
 using namespace blackbox;
 
 namespace {
@@ -81,3 +83,4 @@ TEST(AudioBlackBox, TheLegacySystemPlaysAddedSoundsAndReportsAMissingOne) {
 }
 
 }  // namespace
+}  // namespace audio_blackbox_test

@@ -9,6 +9,8 @@
 
 #include "support/runner_process.h"
 
+namespace buffer_blackbox_test {
+
 namespace {
 
 constexpr const char* kShow = "call.i show_debug_message(argc=1)\npopz.v\n";
@@ -63,3 +65,4 @@ TEST(BufferBlackBox, ValuesDigestsAndFilesThroughTheRunner) {
 }
 
 }  // namespace
+}  // namespace buffer_blackbox_test

@@ -9,6 +9,8 @@
 #include "blackbox_calls.h"
 #include "support/runner_process.h"
 
+namespace d3d_blackbox_test {
+
 namespace {
 
 using namespace blackbox;
@@ -51,3 +53,4 @@ TEST(D3DBlackBox, MatricesTransformsGpuStatesAndModelsInTheRunner) {
 }
 
 }  // namespace
+}  // namespace d3d_blackbox_test

@@ -9,6 +9,8 @@
 
 #include "support/runner_process.h"
 
+namespace external_blackbox_test {
+
 namespace {
 
 constexpr const char* kShow = "call.i show_debug_message(argc=1)\npopz.v\n";
@@ -70,3 +72,4 @@ TEST(ExternalBlackBox, UnderSteamTheBuiltInsAreNotRegistered) {
 }
 
 }  // namespace
+}  // namespace external_blackbox_test

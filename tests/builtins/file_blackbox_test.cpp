@@ -15,6 +15,8 @@
 #include "support/runner_process.h"
 #include "support/temp_dir.h"
 
+namespace file_blackbox_test {
+
 namespace {
 
 using namespace blackbox;
@@ -84,3 +86,4 @@ TEST(FileBlackBox, TextIniSearchArchivesAndParametersThroughTheRunner) {
 }
 
 }  // namespace
+}  // namespace file_blackbox_test

@@ -13,6 +13,8 @@
 #include "support/runner_process.h"
 #include "support/temp_dir.h"
 
+namespace gesture_blackbox_test {
+
 namespace {
 
 constexpr const char* kShow = "call.i show_debug_message(argc=1)\npopz.v\n";
@@ -81,3 +83,4 @@ TEST(GestureBlackBox, APlayedBackClickReachesTheGlobalTapHandler) {
 }
 
 }  // namespace
+}  // namespace gesture_blackbox_test

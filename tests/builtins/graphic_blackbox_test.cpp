@@ -10,6 +10,8 @@
 #include "graphic_image.h"
 #include "support/runner_process.h"
 
+namespace graphic_blackbox_test {
+
 namespace {
 
 using namespace blackbox;
@@ -48,3 +50,4 @@ TEST(GraphicBlackBox, ColoursTextAndTexturesInTheRunner) {
 }
 
 }  // namespace
+}  // namespace graphic_blackbox_test

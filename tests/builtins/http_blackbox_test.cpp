@@ -11,6 +11,8 @@
 #include "support/http_test_server.h"
 #include "support/runner_process.h"
 
+namespace http_blackbox_test {
+
 namespace {
 
 constexpr const char* kShow = "call.i show_debug_message(argc=1)\npopz.v\n";
@@ -38,3 +40,4 @@ TEST(HttpBlackBox, TheIdsAndRefusalsScriptsSee) {
 }
 
 }  // namespace
+}  // namespace http_blackbox_test

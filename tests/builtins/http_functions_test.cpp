@@ -34,6 +34,8 @@
 #include "support/net_recorder.h"
 #include "support/temp_dir.h"
 
+namespace http_functions_test {
+
 namespace {
 
 constexpr int kRowHttpEvent = 1;
@@ -339,3 +341,4 @@ TEST_F(HttpBuiltins, HttpsChecksTheServersCertificate) {
 }
 
 }  // namespace
+}  // namespace http_functions_test

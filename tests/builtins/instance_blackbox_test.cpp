@@ -9,6 +9,8 @@
 #include "data/object.h"
 #include "support/runner_process.h"
 
+namespace instance_blackbox_test {
+
 namespace {
 
 constexpr const char* kShow = "call.i show_debug_message(argc=1)\npopz.v\n";
@@ -85,3 +87,4 @@ TEST(InstanceBlackBox, BytecodeCreatesChangesDestroysAndCounts) {
 }
 
 }  // namespace
+}  // namespace instance_blackbox_test

@@ -10,6 +10,8 @@
 #include "support/runner_process.h"
 #include "support/temp_dir.h"
 
+namespace interaction_blackbox_test {
+
 namespace {
 
 using namespace blackbox;
@@ -75,3 +77,4 @@ TEST(InteractionBlackBox, HeadlessAsynchronousDialogsArriveCancelledInOrder) {
 }
 
 }  // namespace
+}  // namespace interaction_blackbox_test

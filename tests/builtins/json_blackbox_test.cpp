@@ -8,6 +8,8 @@
 
 #include "support/runner_process.h"
 
+namespace json_blackbox_test {
+
 namespace {
 
 constexpr const char* kShow = "call.i show_debug_message(argc=1)\npopz.v\n";
@@ -42,3 +44,4 @@ TEST(JsonBlackBox, EncodeDecodeAndSecureFiles) {
 }
 
 }  // namespace
+}  // namespace json_blackbox_test

@@ -25,6 +25,8 @@
 #include "support/runner_process.h"
 #include "support/value_builders.h"
 
+namespace layer_functions_test {
+
 namespace {
 
 // The built-in by name as compiled code calls it; the result described.
@@ -906,3 +908,4 @@ TEST(LayerBuiltinsBlackBox, ALayerGameAsksAboutItsLayersTilemapAndInstances) {
 }
 
 }  // namespace
+}  // namespace layer_functions_test

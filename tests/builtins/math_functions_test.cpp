@@ -11,6 +11,8 @@
 #include "core/random.h"
 #include "core/vm/vm_exec.h"
 
+namespace math_functions_test {
+
 namespace {
 
 using Maths = BuiltinTest;
@@ -181,3 +183,4 @@ TEST_F(Maths, DirectFormsGiveWhatTheirBuiltinsGive) {
 }
 
 }  // namespace
+}  // namespace math_functions_test

@@ -14,6 +14,8 @@
 #include "support/runner_process.h"
 #include "support/temp_dir.h"
 
+namespace resource_blackbox_test {
+
 namespace {
 
 using namespace blackbox;
@@ -59,3 +61,4 @@ TEST(ResourceBlackBox, SpritesPathsAndLookUpsInTheRunner) {
 }
 
 }  // namespace
+}  // namespace resource_blackbox_test

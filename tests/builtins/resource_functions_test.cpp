@@ -49,6 +49,8 @@
 #include "support/value_builders.h"
 #include "../core/vm_harness.h"
 
+namespace resource_functions_test {
+
 using gamedata::Writer;
 
 namespace {
@@ -867,3 +869,4 @@ TEST_F(Resources, AssetLookUpOrderAndConstants) {
 }
 
 }  // namespace
+}  // namespace resource_functions_test

@@ -9,6 +9,8 @@
 
 #include "support/runner_process.h"
 
+namespace shader_blackbox_test {
+
 namespace {
 
 constexpr const char* kShow = "call.i show_debug_message(argc=1)\npopz.v\n";
@@ -47,3 +49,4 @@ TEST(ShaderBlackBox, ACompiledShaderIsSetAndABrokenOneEndsTheGame) {
 }
 
 }  // namespace
+}  // namespace shader_blackbox_test

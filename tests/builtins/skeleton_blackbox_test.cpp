@@ -11,6 +11,8 @@
 #define VD_SKELETON_FIXTURE_DIR VD_TEST_DATA_DIR "/../data/skeleton"
 #include "render/skeleton_fixture.h"
 
+namespace skeleton_blackbox_test {
+
 namespace {
 
 constexpr const char* kShow = "call.i show_debug_message(argc=1)\npopz.v\n";
@@ -82,3 +84,4 @@ TEST(SkeletonBlackBox, ListsOfABitmapSpriteAreAnError) {
 }
 
 }  // namespace
+}  // namespace skeleton_blackbox_test

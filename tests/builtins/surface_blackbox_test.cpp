@@ -10,6 +10,8 @@
 #include "blackbox_calls.h"
 #include "support/runner_process.h"
 
+namespace surface_blackbox_test {
+
 namespace {
 
 using namespace blackbox;
@@ -52,3 +54,4 @@ TEST(SurfaceBlackBox, SurfacesShapesAndTheScreenInTheRunner) {
 }
 
 }  // namespace
+}  // namespace surface_blackbox_test

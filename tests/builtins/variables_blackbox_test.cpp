@@ -11,6 +11,8 @@
 #include "support/runner_process.h"
 #include "support/scoped_environment.h"
 
+namespace variables_blackbox_test {
+
 namespace {
 
 constexpr const char* kShow = "call.i show_debug_message(argc=1)\npopz.v\n";
@@ -181,3 +183,4 @@ TEST(VariablesBlackBox, DatesBefore1970ReadBackTheirFields) {
 }
 
 }  // namespace
+}  // namespace variables_blackbox_test

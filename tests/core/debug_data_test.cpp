@@ -17,6 +17,8 @@
 #include "support/fake_game_world.h"
 #include "support/value_builders.h"
 
+namespace debug_data_test {
+
 namespace {
 
 // The expected byte image, built field by field.
@@ -290,3 +292,4 @@ TEST(DebugData, DebugGetCallstackNamesEachFrame) {
 }
 
 }  // namespace
+}  // namespace debug_data_test

@@ -11,6 +11,8 @@
 #include "support/fake_error_report.h"
 #include "support/value_builders.h"
 
+namespace value_ops_test {
+
 namespace {
 
 using Member = std::function<SValue*(SValue* result, const SValue* left, const SValue* right)>;
@@ -225,3 +227,4 @@ TEST(ValueOperators, UnsetOperandReportsItsTextFirst) {
 }
 
 }  // namespace
+}  // namespace value_ops_test

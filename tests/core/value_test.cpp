@@ -15,6 +15,8 @@
 #include "support/fake_objects.h"
 #include "support/value_builders.h"
 
+namespace value_test {
+
 namespace {
 
 TEST(TrimIntoField, BlanksGoFromBothEndsAndTheFieldTakesAFreshCopy) {
@@ -669,3 +671,4 @@ TEST(ValueRecord, ReadPointerIsNeverOwned) {
 }
 
 }  // namespace
+}  // namespace value_test

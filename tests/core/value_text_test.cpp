@@ -15,6 +15,8 @@
 #include "support/fake_objects.h"
 #include "support/value_builders.h"
 
+namespace value_text_test {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -372,3 +374,4 @@ TEST(JsNumber, StringRule) {
 }
 
 }  // namespace
+}  // namespace value_text_test

@@ -20,6 +20,8 @@
 #include "support/value_builders.h"
 #include "vm_harness.h"
 
+namespace vm_handlers_test {
+
 namespace {
 
 // An operand: a typed entry or a value entry.
@@ -978,3 +980,4 @@ TEST_F(VMBreakpoints, BreakWordsInsideFusedInstructionsOfALoopThatRan) {
 }
 
 }  // namespace
+}  // namespace vm_handlers_test

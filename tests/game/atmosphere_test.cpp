@@ -26,6 +26,8 @@
 #include "render/surfaces.h"
 #include "support/surface_picture.h"
 
+namespace atmosphere_test {
+
 namespace {
 
 using test_support::CodeRow;
@@ -1177,3 +1179,4 @@ TEST(AtmosphereFrames, FoggyScenery) {
 }
 
 }  // namespace
+}  // namespace atmosphere_test

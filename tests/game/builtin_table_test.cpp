@@ -23,6 +23,8 @@
 #include "support/console_capture.h"
 #include "support/game_run.h"
 
+namespace builtin_table_test {
+
 namespace {
 
 using test_support::GameRun;
@@ -135,3 +137,4 @@ TEST(BuiltinTable, TheTableAfterStartUpIsTheKeptOne) {
 }
 
 }  // namespace
+}  // namespace builtin_table_test

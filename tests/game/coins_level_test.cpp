@@ -24,6 +24,8 @@
 #include "support/code_row.h"
 #include "support/level_writer.h"
 
+namespace coins_level_test {
+
 namespace {
 
 using namespace game;
@@ -219,3 +221,4 @@ TEST(CoinsLevel, ATakenJadeGemStaysGoneThroughARestartUntilTheResults) {
   ASSERT_GT(again, results);
   EXPECT_EQ(gemsAgain, 1u);
 }
+}  // namespace coins_level_test

@@ -24,6 +24,8 @@
 #include "support/object_scene.h"
 #include "support/surface_picture.h"
 
+namespace coins_test {
+
 namespace {
 
 using test_support::Alive;
@@ -708,3 +710,4 @@ TEST(GrandGemPicture, StarBurstInGlowMode) {
 }
 
 }  // namespace
+}  // namespace coins_test

@@ -35,6 +35,8 @@
 
 extern SCodeEntry g_GameCodeEntries[game::kCodeCount];
 
+namespace content_test {
+
 namespace {
 
 using gamedata::Manifest;
@@ -841,3 +843,4 @@ TEST(Content, EveryLevelObjectIsPlacedByABuiltInLevelOrTheSampleLevel) {
 }
 
 }  // namespace
+}  // namespace content_test

@@ -29,6 +29,8 @@
 #include "support/temp_dir.h"
 #include "support/x_display.h"
 
+namespace controller_test {
+
 namespace {
 
 using namespace input_test;
@@ -915,3 +917,4 @@ TEST(ControllerHotkeys, AltF4EndsTheGameAfterAltE) {
 }
 
 }  // namespace
+}  // namespace controller_test

@@ -10,6 +10,8 @@
 #include "game/input_support.h"
 #include "support/temp_dir.h"
 
+namespace controls_file_test {
+
 namespace {
 
 using namespace input_test;
@@ -246,3 +248,4 @@ TEST(ControlsFile, BrokenFilesAreRefusedWithTheirMessageAndChangeNothing) {
 }
 
 }  // namespace
+}  // namespace controls_file_test

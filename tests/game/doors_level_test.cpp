@@ -30,6 +30,8 @@
 #include "support/code_row.h"
 #include "support/level_writer.h"
 
+namespace doors_level_test {
+
 namespace {
 
 using namespace game;
@@ -498,3 +500,4 @@ TEST(WarpRoomLevel, HandOverOrKeepTheGlobals) {
     EXPECT_EQ(arrivedY, 112);
   }
 }
+}  // namespace doors_level_test

@@ -25,6 +25,7 @@
 #include "support/game_run.h"
 
 namespace hero_test {
+namespace doors_test {
 namespace {
 
 using namespace game;
@@ -704,4 +705,5 @@ TEST(WarpPipe, WarpRoomDefaults) {
 }
 
 }  // namespace
+}  // namespace doors_test
 }  // namespace hero_test

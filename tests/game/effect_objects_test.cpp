@@ -32,6 +32,8 @@
 #include "support/game_run.h"
 #include "support/surface_picture.h"
 
+namespace effect_objects_test {
+
 namespace {
 
 using test_support::GameRun;
@@ -734,3 +736,4 @@ TEST(EffectObjects, TheScoreShowsBelowTheTopLineBesideAStarBurst) {
   EXPECT_EQ(At(picture, pw, 64, 24), 0u);
   EXPECT_EQ(AgainstReference("score_stars.png", picture, pw, ph), 0);
 }
+}  // namespace effect_objects_test

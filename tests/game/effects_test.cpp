@@ -22,6 +22,8 @@
 #include "support/console_capture.h"
 #include "support/game_run.h"
 
+namespace effects_test {
+
 namespace {
 
 using test_support::GameRun;
@@ -729,3 +731,4 @@ TEST(EffectsPalette, ASpritePaletteSwapsTheHerosColours) {
 }
 
 }  // namespace
+}  // namespace effects_test

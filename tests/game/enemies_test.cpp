@@ -27,6 +27,7 @@
 #include "support/surface_picture.h"
 
 namespace hero_test {
+namespace enemies_test {
 namespace {
 
 using namespace game;
@@ -1021,4 +1022,5 @@ TEST(WalkerTowerPicture, SwayingTowerOfThree) {
 }
 
 }  // namespace
+}  // namespace enemies_test
 }  // namespace hero_test

@@ -33,6 +33,8 @@
 #include "support/registry_call.h"
 #include "support/temp_dir.h"
 
+namespace framework_scripts_test {
+
 namespace {
 
 using test_support::GameRun;
@@ -575,3 +577,4 @@ TEST(ViewRectangle, OnePixelAroundTheFirstView) {
 }
 
 }  // namespace
+}  // namespace framework_scripts_test

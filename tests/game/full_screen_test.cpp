@@ -25,6 +25,8 @@
 #include "support/surface_picture.h"
 #include "support/x_display.h"
 
+namespace full_screen_test {
+
 namespace {
 
 using test_support::GameRun;
@@ -208,3 +210,4 @@ TEST(FullScreenFirstStart, F11OutOfFullScreenGivesTheWindowSizeItNames) {
 }
 
 }  // namespace
+}  // namespace full_screen_test

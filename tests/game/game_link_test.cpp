@@ -21,6 +21,8 @@
 #include "support/console_capture.h"
 #include "support/game_run.h"
 
+namespace game_link_test {
+
 namespace {
 
 using test_support::GameRun;
@@ -274,3 +276,4 @@ TEST(GameRunFixture, GamedataDumpListsTheImage) {
 }
 
 }  // namespace
+}  // namespace game_link_test

@@ -18,6 +18,7 @@
 void vdl_Object_obj_blockparent_Create_0(CInstance* self, CInstance* other);
 
 namespace hero_test {
+namespace hero_actions_test {
 namespace {
 
 using namespace game;
@@ -954,4 +955,5 @@ TEST(HeroDust, TakeoffTrailOnOddFrames) {
 }
 
 }  // namespace
+}  // namespace hero_actions_test
 }  // namespace hero_test

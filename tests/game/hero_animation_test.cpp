@@ -12,6 +12,7 @@
 #include "game_constants.h"
 
 namespace hero_test {
+namespace hero_animation_test {
 namespace {
 
 using namespace game;
@@ -278,4 +279,5 @@ TEST(HeroDashGauge, Decay) {
 }
 
 }  // namespace
+}  // namespace hero_animation_test
 }  // namespace hero_test

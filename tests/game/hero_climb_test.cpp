@@ -7,6 +7,7 @@
 #include "game/hero_water_support.h"
 
 namespace hero_test {
+namespace hero_climb_test {
 namespace {
 
 using namespace game;
@@ -245,4 +246,5 @@ TEST(HeroClimbAlt, EndsOfTheObject) {
 }
 
 }  // namespace
+}  // namespace hero_climb_test
 }  // namespace hero_test

@@ -19,6 +19,7 @@
 #include "render/textures.h"
 
 namespace hero_test {
+namespace hero_frame_test {
 namespace {
 
 using namespace game;
@@ -144,4 +145,5 @@ TEST(HeroFrames, RunningAndMidJump) {
 }
 
 }  // namespace
+}  // namespace hero_frame_test
 }  // namespace hero_test

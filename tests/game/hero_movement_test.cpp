@@ -11,6 +11,7 @@
 #include "game_constants.h"
 
 namespace hero_test {
+namespace hero_movement_test {
 namespace {
 
 using namespace game;
@@ -836,4 +837,5 @@ TEST(HeroLimits, FallingOutOfTheRoom) {
 }
 
 }  // namespace
+}  // namespace hero_movement_test
 }  // namespace hero_test

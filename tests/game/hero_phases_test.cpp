@@ -30,6 +30,8 @@
 #include "support/registry_call.h"
 #include "support/surface_picture.h"
 
+namespace hero_phases_test {
+
 namespace {
 
 using namespace game;
@@ -812,3 +814,4 @@ TEST(Spotlight, WithoutAHero) {
 }
 
 }  // namespace
+}  // namespace hero_phases_test

@@ -17,6 +17,7 @@
 #include "support/code_row.h"
 
 namespace hero_test {
+namespace hero_scripts_test {
 namespace {
 
 using namespace game;
@@ -355,4 +356,5 @@ TEST(HeroChecks, CanTrailTable) {
 }
 
 }  // namespace
+}  // namespace hero_scripts_test
 }  // namespace hero_test

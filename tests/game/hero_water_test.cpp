@@ -9,6 +9,7 @@
 #include "game/hero_water_support.h"
 
 namespace hero_test {
+namespace hero_water_test {
 namespace {
 
 using namespace game;
@@ -316,4 +317,5 @@ TEST(HeroSwim, LockedControlsOnlyBrake) {
 }
 
 }  // namespace
+}  // namespace hero_water_test
 }  // namespace hero_test

@@ -22,6 +22,7 @@
 #include "support/code_row.h"
 
 namespace hero_test {
+namespace holdables_test {
 namespace {
 
 using namespace game;
@@ -942,4 +943,5 @@ TEST(TrampolineLanding, FromAJumpAndFromAGroundPound) {
 }
 
 }  // namespace
+}  // namespace holdables_test
 }  // namespace hero_test

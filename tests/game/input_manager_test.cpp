@@ -16,6 +16,8 @@
 #include "run/main_loop.h"
 #include "support/virtual_pads.h"
 
+namespace input_manager_test {
+
 namespace {
 
 using namespace input_test;
@@ -325,3 +327,4 @@ TEST(InputCurves, SmoothstepAndTheRightTrimFollowTheirTables) {
 }
 
 }  // namespace
+}  // namespace input_manager_test

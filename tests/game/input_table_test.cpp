@@ -12,6 +12,8 @@
 #include "run/gamepad.h"
 #include "support/virtual_pads.h"
 
+namespace input_table_test {
+
 namespace {
 
 using namespace input_test;
@@ -336,3 +338,4 @@ TEST(InputManager, StartsOnceAndItsSwitchesHoldAnyValue) {
 }
 
 }  // namespace
+}  // namespace input_table_test

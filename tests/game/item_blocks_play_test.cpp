@@ -17,6 +17,8 @@
 #include "game/hero_support.h"
 #include "game_constants.h"
 
+namespace item_blocks_play_test {
+
 namespace {
 
 using namespace hero_test;
@@ -134,3 +136,4 @@ TEST(ItemBlocksPlayed, TheHeroJumpsIntoOneBlockOfEachCode) {
     }
   }
 }
+}  // namespace item_blocks_play_test

@@ -22,6 +22,8 @@
 #include "support/object_scene.h"
 #include "support/surface_picture.h"
 
+namespace item_blocks_test {
+
 namespace {
 
 using test_support::GameRun;
@@ -630,3 +632,4 @@ TEST(ItemBlockPicture, BumpedBlockWithItsSproutRising) {
                                            h),
             0);
 }
+}  // namespace item_blocks_test

@@ -12,6 +12,8 @@
 #include "run/io_main.h"
 #include "run/room_run.h"
 
+namespace level_camera_test {
+
 namespace {
 
 using namespace level_test;
@@ -251,3 +253,4 @@ TEST(LevelCamera, OnlyTheViewsNeighbourhoodRuns) {
 }
 
 }  // namespace
+}  // namespace level_camera_test

@@ -24,6 +24,8 @@
 #include "game/level_support.h"
 #include "game/screens_support.h"
 
+namespace level_hud_test {
+
 namespace {
 
 using namespace level_test;
@@ -184,3 +186,4 @@ TEST(HeadsUpDisplay, TwoFramesMatchTheirReferences) {
 }
 
 }  // namespace
+}  // namespace level_hud_test

@@ -23,6 +23,8 @@
 #include "run/runner_error.h"
 #include "support/registry_call.h"
 
+namespace level_manager_test {
+
 namespace {
 
 using namespace level_test;
@@ -758,3 +760,4 @@ TEST(RoomCreationCodes, EachUnitSetsItsInstanceBeforeTheFirstStep) {
 }
 
 }  // namespace
+}  // namespace level_manager_test

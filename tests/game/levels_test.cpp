@@ -36,6 +36,8 @@
 #include "support/game_run.h"
 #include "support/registry_call.h"
 
+namespace levels_test {
+
 namespace {
 
 using input_test::DebugLines;
@@ -1191,3 +1193,4 @@ TEST(LevelSelect, WithoutLevelsTheCursorStays) {
 }
 
 }  // namespace
+}  // namespace levels_test

@@ -25,6 +25,7 @@
 #include "support/surface_picture.h"
 
 namespace hero_test {
+namespace lifts_test {
 namespace {
 
 namespace obj = game::obj;
@@ -821,4 +822,5 @@ TEST(LevelFolder, PlacesThePlatformsAndTheHeroDropsALift) {
 }  // namespace level_run
 
 }  // namespace
+}  // namespace lifts_test
 }  // namespace hero_test

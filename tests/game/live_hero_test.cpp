@@ -27,6 +27,7 @@
 #include "support/surface_picture.h"
 
 namespace hero_test {
+namespace live_hero_test {
 namespace {
 
 using namespace game;
@@ -660,4 +661,5 @@ TEST(LiveHeroDraw, EachPowerUpsOutfitAndThePoundsTrail) {
 }
 
 }  // namespace
+}  // namespace live_hero_test
 }  // namespace hero_test

@@ -7,6 +7,8 @@
 #include "gamedata/level.h"
 #include "gamedata/manifest.h"
 
+namespace manifest_test {
+
 namespace {
 
 using gamedata::CodeKind;
@@ -220,3 +222,4 @@ TEST(Level, BrokenGridsAreRefusedWithTheirLine) {
 }
 
 }  // namespace
+}  // namespace manifest_test

@@ -30,6 +30,8 @@
 #include "support/code_row.h"
 #include "support/surface_picture.h"
 
+namespace mount_test {
+
 namespace {
 
 using namespace game;
@@ -792,3 +794,4 @@ TEST(MountPicture, TongueOut) {
                                            picture, kW, kH),
             0);
 }
+}  // namespace mount_test

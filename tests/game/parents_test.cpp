@@ -30,6 +30,8 @@
 #include "support/game_run.h"
 #include "support/object_scene.h"
 
+namespace parents_test {
+
 namespace {
 
 using test_support::GameRun;
@@ -818,3 +820,4 @@ TEST(ProjectileParent, WallsAndSolidsInsideMakeItVanish) {
   }
 }
 }  // namespace
+}  // namespace parents_test

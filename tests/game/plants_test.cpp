@@ -25,6 +25,7 @@
 #include "support/surface_picture.h"
 
 namespace hero_test {
+namespace plants_test {
 namespace {
 
 using namespace game;
@@ -875,4 +876,5 @@ TEST(PlantsPicture, PlantHalfOutAndAHammer) {
 }
 
 }  // namespace
+}  // namespace plants_test
 }  // namespace hero_test

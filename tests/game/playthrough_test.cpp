@@ -35,6 +35,8 @@
 #include "support/route_playback.h"
 #include "support/surface_picture.h"
 
+namespace playthrough_test {
+
 namespace {
 
 using namespace level_routes;
@@ -379,3 +381,4 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
 }
 
 }  // namespace
+}  // namespace playthrough_test

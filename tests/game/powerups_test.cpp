@@ -20,6 +20,8 @@
 #include "support/game_run.h"
 #include "support/object_scene.h"
 
+namespace powerups_test {
+
 namespace {
 
 using test_support::Alive;
@@ -513,3 +515,4 @@ TEST(Beanstalk, GrowsToTheWallOrTheTop) {
     }
   }
 }
+}  // namespace powerups_test

@@ -24,6 +24,7 @@ void vdl_Object_obj_platform_pulley_Draw_0(CInstance* self, CInstance* other);
 void vdl_Object_obj_platform_timed_Draw_0(CInstance* self, CInstance* other);
 
 namespace hero_test {
+namespace pulleys_test {
 namespace {
 
 using namespace game;
@@ -839,4 +840,5 @@ TEST(PlatformLevels, AUserLevelPlacesThemByName) {
 }
 
 }  // namespace
+}  // namespace pulleys_test
 }  // namespace hero_test

@@ -30,6 +30,8 @@
 #include "support/level_writer.h"
 #include "support/surface_picture.h"
 
+namespace sblocks_level_test {
+
 namespace {
 
 using namespace game;
@@ -380,3 +382,4 @@ TEST(MessageBlockPlayed, DefaultTextPortraitAndNoReopenWhileBumpingOpenOrLocked)
 }
 
 }  // namespace
+}  // namespace sblocks_level_test

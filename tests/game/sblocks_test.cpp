@@ -21,6 +21,7 @@
 #include "game_entries.h"
 
 namespace hero_test {
+namespace sblocks_test {
 namespace {
 
 using namespace game;
@@ -503,4 +504,5 @@ TEST(OnOffPlatforms, TheInvariantTable) {
 }
 
 }  // namespace
+}  // namespace sblocks_test
 }  // namespace hero_test

@@ -39,6 +39,8 @@
 #include "support/game_run.h"
 #include "support/registry_call.h"
 
+namespace screen_compose_test {
+
 namespace {
 
 using test_support::GameRun;
@@ -617,3 +619,4 @@ TEST(ScreenComposition, WhatHidesWhat) {
 }
 
 }  // namespace
+}  // namespace screen_compose_test

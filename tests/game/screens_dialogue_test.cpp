@@ -14,6 +14,8 @@
 #include "game/screens_support.h"
 #include "game_entries.h"
 
+namespace screens_dialogue_test {
+
 namespace {
 
 using namespace screens_test;
@@ -246,3 +248,4 @@ TEST(Dialogue, AnOpenBoxFrame) {
 }
 
 }  // namespace
+}  // namespace screens_dialogue_test

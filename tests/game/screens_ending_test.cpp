@@ -10,6 +10,8 @@
 #include "game/screens_support.h"
 #include "game_entries.h"
 
+namespace screens_ending_test {
+
 namespace {
 
 using namespace screens_test;
@@ -189,3 +191,4 @@ TEST(Credits, LinesAreReleasedEvery64StepsOnlyWhileTheTableHasThem) {
 }
 
 }  // namespace
+}  // namespace screens_ending_test

@@ -10,6 +10,8 @@
 #include "builtins/direct_calls.h"
 #include "game/screens_support.h"
 
+namespace screens_intro_test {
+
 namespace {
 
 using namespace screens_test;
@@ -289,3 +291,4 @@ TEST(FirstTimeSetUp, TheClosingMessageStaysFadesAndTheRoomChangesOrAKeyCutsTheSt
 }
 
 }  // namespace
+}  // namespace screens_intro_test

@@ -17,6 +17,8 @@
 #include "render/textures.h"
 #include "support/code_row.h"
 
+namespace screens_results_test {
+
 namespace {
 
 using namespace screens_test;
@@ -263,3 +265,4 @@ TEST(Results, ThePanelFliesSlidesAndDarkensTheSnapshot) {
 }
 
 }  // namespace
+}  // namespace screens_results_test

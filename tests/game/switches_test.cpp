@@ -31,6 +31,7 @@
 #include "support/code_row.h"
 
 namespace hero_test {
+namespace switches_test {
 namespace {
 
 using namespace game;
@@ -932,4 +933,5 @@ TEST(LiquidFrames, LavaAndTideRoomsAgainstTheirReferences) {
 }
 
 }  // namespace
+}  // namespace switches_test
 }  // namespace hero_test

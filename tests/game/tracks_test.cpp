@@ -34,6 +34,8 @@ void vdl_Object_obj_expandplatblock_Step_0(CInstance* self, CInstance* other);
 void vdl_Object_obj_expandplatblock_Step_2(CInstance* self, CInstance* other);
 void vdl_Object_obj_movingrope_Draw_0(CInstance* self, CInstance* other);
 
+namespace tracks_test {
+
 namespace {
 
 using namespace game;
@@ -906,3 +908,4 @@ TEST(ExpandingPlatforms, TheBlocksShoveGapsAndVerticalHold) {
 }
 
 }  // namespace
+}  // namespace tracks_test

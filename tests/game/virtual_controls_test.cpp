@@ -22,6 +22,8 @@
 #include "run/virtual_keys.h"
 #include "support/surface_picture.h"
 
+namespace virtual_controls_test {
+
 namespace {
 
 using namespace input_test;
@@ -690,4 +692,4 @@ TEST(VirtualControlsDrawing, TheWindowShowsBaseKnobAndButtonAtTheirAlphas) {
 }
 
 }  // namespace
-
+}  // namespace virtual_controls_test

@@ -15,6 +15,8 @@
 #include "js_fixture.h"
 #include "jsobjects/js_internal.h"
 
+namespace js_convert_test {
+
 namespace {
 
 json_object* Fixture() {
@@ -29,7 +31,7 @@ json_object* Table(const char* name) {
   return table;
 }
 
-const char* Field(json_object* row, const char* name) {
+const char* FieldText(json_object* row, const char* name) {
   json_object* field = nullptr;
   return json_object_object_get_ex(row, name, &field) ? json_object_get_string(field) : "";
 }
@@ -84,8 +86,8 @@ TEST(JSConvert, TextsConvertToNumbersByTheTable) {
   ASSERT_NE(table, nullptr);
   for (size_t i = 0; i < json_object_array_length(table); ++i) {
     json_object* row = json_object_array_get_idx(table, i);
-    const char* text = Field(row, "in");
-    const double want = ParseNumber(Field(row, "want"));
+    const char* text = FieldText(row, "in");
+    const double want = ParseNumber(FieldText(row, "want"));
     EXPECT_TRUE(SameNumber(JS_StringToNumber(text), want)) << RowText(row) << " got " << JS_StringToNumber(text);
     SValue value = Str(text);
     SValue out = Num(123.0);
@@ -138,7 +140,7 @@ TEST(JSConvert, IntegerConversionsFollowTheTables) {
       SValue value = Typed(Member(row, "in"));
       SValue out = Num(-99.0);
       ASSERT_EQ(isSigned ? JS_ToInt32(&out, &value) : JS_ToUint32(&out, &value), 0) << RowText(row);
-      EXPECT_TRUE(SameNumber(out.real + 0.0, ParseNumber(Field(row, "want")) + 0.0))
+      EXPECT_TRUE(SameNumber(out.real + 0.0, ParseNumber(FieldText(row, "want")) + 0.0))
           << name << " " << RowText(row) << " got " << out.real;
       Value_Free(&value);
     }
@@ -214,10 +216,10 @@ TEST(JSConvert, NumbersBecomeTextsByTheTable) {
   ASSERT_NE(table, nullptr);
   for (size_t i = 0; i < json_object_array_length(table); ++i) {
     json_object* row = json_object_array_get_idx(table, i);
-    SValue number = Num(ParseNumber(Field(row, "in")));
+    SValue number = Num(ParseNumber(FieldText(row, "in")));
     SValue out;
     ASSERT_EQ(JS_ToString(&out, &number), 0);
-    EXPECT_EQ(Show(out), std::string("s:") + Field(row, "want")) << RowText(row);
+    EXPECT_EQ(Show(out), std::string("s:") + FieldText(row, "want")) << RowText(row);
     Value_Free(&out);
   }
 }
@@ -361,7 +363,7 @@ TEST(JSConvert, RelationalComparisonsFollowTheTable) {
     SValue y = Typed(json_object_array_get_idx(pair, 1));
     SValue out = Num(-1);
     ASSERT_EQ(JS_RelationalCompare(&out, &x, &y, true), 0) << RowText(row);
-    const std::string want = Field(row, "want");
+    const std::string want = FieldText(row, "want");
     EXPECT_EQ(Show(out), want == "true" ? "n:1" : (want == "false" ? "n:0" : "undefined")) << RowText(row);
     Value_Free(&x);
     Value_Free(&y);
@@ -403,3 +405,4 @@ TEST(JSConvert, EqualityFollowsTheTable) {
   }
   Value_Free(&text);
 }
+}  // namespace js_convert_test

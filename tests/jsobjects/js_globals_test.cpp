@@ -37,6 +37,8 @@
 #include "storage/json_convert.h"
 #include "support/registry_call.h"
 
+namespace js_globals_test {
+
 namespace {
 
 json_object* Fixture() {
@@ -606,3 +608,4 @@ TEST(JSGlobals, TheSharedGeneratorFollowsItsRecurrence) {
 }
 
 }  // namespace
+}  // namespace js_globals_test

@@ -13,6 +13,8 @@
 #include "jsobjects/js_exception.h"
 #include "jsobjects/js_internal.h"
 
+namespace js_object_test {
+
 namespace {
 
 // A property cell read directly: kind text and flags.
@@ -422,3 +424,4 @@ TEST(JSResources, EveryAssetByNameAndTheLaterKindWins) {
   Object_Shutdown();
   g_SoundServices = SSoundServices{};
 }
+}  // namespace js_object_test

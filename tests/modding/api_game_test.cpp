@@ -19,6 +19,8 @@
 #include "modding/bridge.h"
 #include "support/game_run.h"
 
+namespace api_game_test {
+
 namespace {
 
 using game::Value;
@@ -420,3 +422,4 @@ TEST(LuaApiGame, SoundStopBeforeAnySoundMousePositionAndTheQuietSoundNames) {
 }
 
 }  // namespace
+}  // namespace api_game_test

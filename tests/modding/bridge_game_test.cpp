@@ -24,6 +24,8 @@
 #include "support/console_capture.h"
 #include "support/game_run.h"
 
+namespace bridge_game_test {
+
 namespace {
 
 using test_support::GameRun;
@@ -571,3 +573,4 @@ TEST(LuaBridgeGame, WithoutTheLibraryCallsGiveNothing) {
 }
 
 }  // namespace
+}  // namespace bridge_game_test

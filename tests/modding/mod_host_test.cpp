@@ -35,6 +35,8 @@
 #include "support/registry_call.h"
 #include "support/scoped_environment.h"
 
+namespace mod_host_test {
+
 namespace {
 
 using game::Value;
@@ -937,3 +939,4 @@ TEST(ModHost, TheShippedExampleModPlaysInTheSampleLevel) {
 }
 
 }  // namespace
+}  // namespace mod_host_test

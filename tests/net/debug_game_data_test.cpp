@@ -11,6 +11,8 @@
 #include "net/vx_socket.h"
 #include "run/step_fixture.h"
 
+namespace debug_game_data_test {
+
 namespace {
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
@@ -92,3 +94,4 @@ TEST_F(GameStructureTest, AScriptWithoutCodeSendsNoAddresses) {
 }
 
 }  // namespace
+}  // namespace debug_game_data_test

@@ -38,6 +38,8 @@
 #include "support/console_capture.h"
 #include "vmasm/vmasm.h"
 
+namespace debug_link_test {
+
 namespace {
 
 using test_support::ConsoleCapture;
@@ -808,3 +810,4 @@ TEST_F(DebugPickTest, APressWhilePausedPicksTheFirstInstanceUnderTheMouse) {
 }
 
 }  // namespace
+}  // namespace debug_link_test

@@ -7,6 +7,8 @@
 
 #include "support/runner_process.h"
 
+namespace extension_blackbox_test {
+
 namespace {
 
 constexpr const char* kShow = "call.i show_debug_message(argc=1)\npopz.v\n";
@@ -111,3 +113,4 @@ TEST(ExtensionBlackBox, AMissingInitFunctionStopsTheRun) {
 }
 
 }  // namespace
+}  // namespace extension_blackbox_test

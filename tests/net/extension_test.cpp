@@ -26,6 +26,8 @@
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 
+namespace extension_test {
+
 namespace {
 
 using gamedata::ExtensionFile;
@@ -448,3 +450,4 @@ TEST_F(Extensions, TheCallbacksPostAnEventWithAMapForTheNextAsynchronousStage) {
 }
 
 }  // namespace
+}  // namespace extension_test

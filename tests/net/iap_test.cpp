@@ -20,6 +20,8 @@
 #include "support/console_capture.h"
 #include "support/runner_process.h"
 
+namespace iap_test {
+
 namespace {
 
 std::vector<std::string> s_storeCalls;
@@ -318,3 +320,4 @@ TEST(IapBlackBox, ADeprecatedRowEndsTheGame) {
 }
 
 }  // namespace
+}  // namespace iap_test

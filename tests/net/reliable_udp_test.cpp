@@ -10,6 +10,8 @@
 #include "net/reliable_udp.h"
 #include "net/socket_fixture.h"
 
+namespace reliable_udp_test {
+
 namespace {
 
 int64_t s_now = 0;
@@ -209,3 +211,4 @@ TEST_F(Reliable, QuietPeersAreForgotten) {
 }
 
 }  // namespace
+}  // namespace reliable_udp_test

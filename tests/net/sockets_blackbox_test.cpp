@@ -12,6 +12,8 @@
 #include "support/http_test_server.h"
 #include "support/runner_process.h"
 
+namespace sockets_blackbox_test {
+
 namespace {
 
 using blackbox::Arg;
@@ -87,3 +89,4 @@ TEST(SocketsBlackBox, TheStepsServiceDatagramsAndNonBlockingConnects) {
 }
 
 }  // namespace
+}  // namespace sockets_blackbox_test

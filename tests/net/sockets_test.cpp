@@ -12,6 +12,8 @@
 #include "net/socket_fixture.h"
 #include "storage/buffer.h"
 
+namespace sockets_test {
+
 namespace {
 
 class Sockets : public SocketTest {
@@ -524,3 +526,4 @@ TEST_F(Sockets, ArgumentsAreChecked) {
 }
 
 }  // namespace
+}  // namespace sockets_test

@@ -33,6 +33,8 @@
 #include "storage/load_save.h"
 #include "steam_fixture.h"
 
+namespace steam_test {
+
 namespace {
 
 using namespace steam_fixture;
@@ -1206,3 +1208,4 @@ TEST_F(SteamEvents, ScreenshotsPreferTheSaveAreaAndAnswerUnsignedHandles) {
 }
 
 }  // namespace
+}  // namespace steam_test

@@ -23,6 +23,8 @@
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
+namespace steam_workshop_test {
+
 namespace {
 
 using namespace steam_fixture;
@@ -744,3 +746,4 @@ TEST(SteamWorkshopBlackBox, CloudFilesAndAnInstalledItemReachTheGame) {
 }
 
 }  // namespace
+}  // namespace steam_workshop_test

@@ -10,6 +10,8 @@
 #include "data/object.h"
 #include "support/runner_process.h"
 
+namespace physics_blackbox_test {
+
 namespace {
 
 constexpr const char* kShow = "call.i show_debug_message(argc=1)\npopz.v\n";
@@ -80,3 +82,4 @@ TEST(PhysicsBlackBox, ACrateRestsOnTheFloorAndAnObjectWithoutEventsFallsThrough)
 }
 
 }  // namespace
+}  // namespace physics_blackbox_test

@@ -9,6 +9,8 @@
 #include "platform/gfx/gl.h"
 #include "render/render_fixtures.h"
 
+namespace draw_test {
+
 namespace {
 
 using DrawTest = RenderGLTest;
@@ -222,3 +224,4 @@ TEST_F(DrawTest, FlatShadingTakesTheFirstVertexColour) {
 }
 
 }  // namespace
+}  // namespace draw_test

@@ -16,6 +16,8 @@
 #include "render/particles.h"
 #include "run/layers.h"
 
+namespace layer_draw_test {
+
 namespace {
 
 // Device colours.
@@ -426,3 +428,4 @@ TEST_F(LayerDrawTest, ALayersBeginAndEndScriptsRunAsItsOwnForTheDrawEvent) {
 }
 
 }  // namespace
+}  // namespace layer_draw_test

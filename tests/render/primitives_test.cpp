@@ -9,6 +9,8 @@
 #include "render/render_fixtures.h"
 #include "support/fake_error_report.h"
 
+namespace primitives_test {
+
 namespace {
 
 // One draw call: its primitive type, the vertices it read and their size.
@@ -244,3 +246,4 @@ TEST_F(PrimitivePixelTest, AFilledRectangleFromTenToTwentyLightsTenToTwenty) {
 }
 
 }  // namespace
+}  // namespace primitives_test

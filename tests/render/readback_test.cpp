@@ -4,6 +4,8 @@
 #include "render/readback.h"
 #include "render/render_fixtures.h"
 
+namespace readback_test {
+
 namespace {
 
 using ReadBackTest = TextureGLTest;
@@ -121,3 +123,4 @@ TEST_F(ReadBackTest, WritesLandOnTheirPartOfTheTexture) {
 }
 
 }  // namespace
+}  // namespace readback_test

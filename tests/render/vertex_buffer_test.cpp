@@ -15,6 +15,8 @@
 #include "storage/buffer_functions.h"
 #include "support/fake_error_report.h"
 
+namespace vertex_buffer_test {
+
 namespace {
 
 // The format and buffer built-ins registered, the renderer's vertex entries
@@ -453,3 +455,4 @@ TEST_F(VertexBufferGLTest, AFrozenBufferDrawsThePixelsOfTheUnfrozenOneInOneCall)
 }
 
 }  // namespace
+}  // namespace vertex_buffer_test

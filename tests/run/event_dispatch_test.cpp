@@ -9,6 +9,8 @@
 
 #include "run/step_fixture.h"
 
+namespace event_dispatch_test {
+
 using gamedata::Writer;
 
 namespace {
@@ -165,3 +167,4 @@ TEST_F(Dispatch, ObjectListsAndCollisionPairs) {
 }
 
 }  // namespace
+}  // namespace event_dispatch_test

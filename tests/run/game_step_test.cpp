@@ -14,6 +14,8 @@
 #include "run/step_fixture.h"
 #include "run/timing_log.h"
 
+namespace game_step_test {
+
 using gamedata::Writer;
 
 namespace {
@@ -384,3 +386,4 @@ TEST_F(GameStep, ImageIndexWrapsOnceByTheFrameCount) {
 }
 
 }  // namespace
+}  // namespace game_step_test

@@ -20,6 +20,8 @@
 #include "run/step_fixture.h"
 #include "storage/ds_tables.h"
 
+namespace gesture_test {
+
 namespace {
 
 constexpr int kLocalRow = 1;    // rows 1..13: local events 0..12
@@ -373,3 +375,4 @@ TEST_F(Gestures, EventsGoOnlyToInstancesThatStillQualify) {
 }
 
 }  // namespace
+}  // namespace gesture_test

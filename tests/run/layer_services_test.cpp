@@ -12,6 +12,8 @@
 #include "storage/buffer.h"
 #include "support/value_builders.h"
 
+namespace layer_services_test {
+
 namespace {
 
 // A buffer of the type holding the s32 and f32 fields in record order and
@@ -105,3 +107,4 @@ TEST_F(LayerTargetRoom, TheTargetIndexNamesARoomOrFallsBackToTheRunningOne) {
 }
 
 }  // namespace
+}  // namespace layer_services_test

@@ -16,6 +16,8 @@
 #include "storage/buffer.h"
 #include "support/value_builders.h"
 
+namespace buffer_region_test {
+
 namespace {
 
 // A buffer holding the bytes of the text (its size the text's length),
@@ -387,3 +389,4 @@ TEST(BufferRegion, SurfacePixelsGoByRowsWithTheModulo) {
 }
 
 }  // namespace
+}  // namespace buffer_region_test

@@ -22,6 +22,8 @@
 #include "support/ds_text_golden.h"
 #include "support/value_builders.h"
 
+namespace ds_families_test {
+
 namespace {
 
 using test_support::ConsoleCapture;
@@ -436,3 +438,4 @@ TEST_F(DsFamilies, TheServiceTableNamesCreateFromPairs) {
 }
 
 }  // namespace
+}  // namespace ds_families_test

@@ -15,6 +15,8 @@
 #include "support/fake_error_report.h"
 #include "support/value_builders.h"
 
+namespace ds_grid_test {
+
 namespace {
 
 using test_support::ConsoleCapture;
@@ -316,3 +318,4 @@ TEST(DsGrid, RefusedSizesMakeNoGrid) {
 }
 
 }  // namespace
+}  // namespace ds_grid_test

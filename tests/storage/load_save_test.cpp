@@ -24,6 +24,8 @@
 #include "support/fifo_peer.h"
 #include "support/temp_dir.h"
 
+namespace load_save_test {
+
 namespace {
 
 std::string s_game;
@@ -523,3 +525,4 @@ TEST(LoadSaveTemp, TempDirectoryComesFromTheEnvironment) {
 }
 
 }  // namespace
+}  // namespace load_save_test
