@@ -44,10 +44,15 @@ inline int32_t IndexIn(const VMBuffer* buffer, int32_t codeSize, int32_t pc) {
 // index, and whether the frame's buffer stayed the one that was running
 // (so that its code, handlers and cases are the same). Filled only when the
 // call entered a body, or the return left one.
+// With it, for a call, the locals the callee runs with, and for a return,
+// whether it let go of anything (locals, try blocks, arguments that hold
+// references), which is the only way a return can start an exception.
 struct Resume {
   int32_t pc = 0;
   int32_t index = 0;
   bool sameBuffer = false;
+  bool released = false;
+  VXObjectBase* locals = nullptr;
 };
 
 // Whether the stack entry at `at` holds something a release must let go
@@ -66,11 +71,14 @@ uint8_t* StoreCallResult(uint8_t* stack, VMExec* frame, int32_t argc, SValue* re
 // VM_CallScript's work, inlined into the prepared script call.
 // `target`, when given, is the call site's kept target of this code (its
 // buffer prepared); `resume`, when given, is told where the callee starts.
-__attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const char* name, int32_t argc, uint8_t* stack,
-                                                          VMExec* frame, VXObjectBase* locals,
-                                                          VXObjectBase* argumentsObject,
-                                                          const VMBuffer::SCallTarget* target = nullptr,
-                                                          Resume* resume = nullptr) {
+// The caller goes on at byte returnPC, handler index returnIndex, after the
+// return. A call is made inside a run only, whose frame has a base and
+// whose current arguments lie in the block.
+__attribute__((always_inline)) inline uint8_t* Enter(CCode* code, const char* name, int32_t argc, uint8_t* stack,
+                                                     VMExec* frame, VXObjectBase* locals,
+                                                     VXObjectBase* argumentsObject,
+                                                     const VMBuffer::SCallTarget* target, Resume* resume,
+                                                     int32_t returnPC, int32_t returnIndex) {
   if (argc < 0) argc = 0;
   // A kept target's code has its buffer (prepared when it was kept).
   if (target == nullptr && (code == nullptr || code->m_buffer == nullptr)) {
@@ -89,14 +97,13 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
   uint8_t* const callerBase = frame->base;
   uint8_t* const callerArguments = g_VMArguments;
   const int32_t callerArgumentCount = g_VMArgumentCount;
-  const int32_t returnPC = frame->pc;
-  const int32_t returnIndex = frame->index;
   const VMBuffer* const callerBuffer = frame->buffer;
   // Positions of the caller, as offsets from the record (growth keeps
-  // them); the record goes right below the arguments.
+  // them); the record goes right below the arguments. Both lie above it,
+  // so neither offset is 0, which marks no base.
   uint8_t* at = stack - VM_CALL_RECORD_SIZE;
-  const int32_t argumentsOffset = callerArguments != nullptr ? static_cast<int32_t>(callerArguments - at) : 0;
-  const int32_t baseOffset = callerBase != nullptr ? static_cast<int32_t>(callerBase - at) : 0;
+  const auto argumentsOffset = static_cast<int32_t>(callerArguments - at);
+  const auto baseOffset = static_cast<int32_t>(callerBase - at);
   g_VMArguments = stack;
   if (VM_UNLIKELY(stack - blockStart < VM_STACK_MARGIN)) {
     stack = VM_GrowStack(stack, frame);
@@ -147,16 +154,18 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
 
   g_VMArgumentCount = argc;
 
+  VXObjectBase* calleeLocals = nullptr;
   if ((code->m_callFlags & CODE_FLAG_NO_LOCALS) != 0) {
     frame->locals = nullptr;
     frame->localsSupplied = 1;
   } else if (locals != nullptr) {
-    frame->locals = locals;
+    frame->locals = calleeLocals = locals;
     frame->localsSupplied = 1;
   } else {
-    frame->locals = VXObjectBase::AllocLocals(static_cast<int32_t>(code->m_localsCount));
+    frame->locals = calleeLocals = VXObjectBase::AllocLocals(static_cast<int32_t>(code->m_localsCount));
     frame->localsSupplied = 0;
   }
+  if (resume != nullptr) resume->locals = calleeLocals;
   if (g_GcEnabled && locals != nullptr && frame->locals != nullptr) {
     VMContextEntry guard(frame->locals);
     SValue* slot = frame->locals->GetSlot(0);
@@ -173,16 +182,29 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
   return at;
 }
 
+// The same for a caller whose position is the frame's.
+__attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const char* name, int32_t argc, uint8_t* stack,
+                                                          VMExec* frame, VXObjectBase* locals,
+                                                          VXObjectBase* argumentsObject,
+                                                          const VMBuffer::SCallTarget* target = nullptr,
+                                                          Resume* resume = nullptr) {
+  return Enter(code, name, argc, stack, frame, locals, argumentsObject, target, resume, frame->pc, frame->index);
+}
+
 // VM_PopFrame's work, inlined into the return of a value; `resume`, when
-// given, is told where the caller goes on.
+// given, is told where the caller goes on. kInCall: the running body is
+// known to be a script call (the call depth is above 0), so the record at
+// the base is a call's, and the current arguments are the callee's, right
+// above it.
+template <bool kInCall = false>
 __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* resume = nullptr) {
   if (g_ProfilerServices.Profiler_EndSample != nullptr) g_ProfilerServices.Profiler_EndSample();
   --frame->callDepth;
-  const uint8_t* at = frame->base;
-  uint8_t* next = frame->base + VM_CALL_RECORD_SIZE;
+  uint8_t* const at = frame->base;
+  uint8_t* next = at + VM_CALL_RECORD_SIZE;
   VMCallRecord record;
   record.buffer = VM_RECORD_GET(at, buffer);
-  if (record.buffer == nullptr) return next;
+  if (!kInCall && record.buffer == nullptr) return next;
   record.returnPC = VM_RECORD_GET(at, returnPC);
   record.argumentCount = VM_RECORD_GET(at, argumentCount);
   record.baseOffset = VM_RECORD_GET(at, baseOffset);
@@ -193,52 +215,66 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* r
   ++frame->bodySwitches;
   VXObjectBase* const ownLocals = frame->localsSupplied == 0 ? frame->locals : nullptr;
   const VMBuffer* const calleeBuffer = frame->buffer;
+  const bool sameBuffer = record.buffer == calleeBuffer;
   // The caller's fields come back as one block: self, other, buffer,
   // debug, source, name, locals and localsSupplied.
   std::memcpy(&frame->self, at + offsetof(VMCallRecord, self), VM_CALLER_STATE_BYTES);
   frame->pc = record.returnPC;
   frame->index = record.returnIndex;
-  if (resume != nullptr) *resume = Resume{record.returnPC, record.returnIndex, record.buffer == calleeBuffer};
-  frame->base = record.baseOffset == 0 ? nullptr : const_cast<uint8_t*>(at) + record.baseOffset;
+  // A call record's base offset is never 0 (the caller's base lies above it).
+  frame->base = kInCall || record.baseOffset != 0 ? at + record.baseOffset : nullptr;
   // The caller's buffer was running, so it is prepared; a return into the
   // buffer that was running keeps what the frame has of it.
-  if (record.buffer != calleeBuffer) {
+  if (!sameBuffer) {
     frame->code = record.buffer->m_code;
     frame->codeSize = record.buffer->m_size > 0 && record.buffer->m_code != nullptr ? record.buffer->m_size : 0;
     frame->handlers = record.buffer->m_handlers;
     frame->cases = record.buffer->m_dispatch;
     frame->wordMap = record.buffer->m_wordMap;
   }
+  bool released = false;
   // The callee's own locals go once the caller is back.
-  if (ownLocals != nullptr) ownLocals->ReleaseLocals();
-  if (VM_UNLIKELY(record.tryHandler != nullptr)) VM_FreeTryHooks(record.tryHandler);
+  if (ownLocals != nullptr) {
+    ownLocals->ReleaseLocals();
+    released = true;
+  }
+  if (VM_UNLIKELY(record.tryHandler != nullptr)) {
+    VM_FreeTryHooks(record.tryHandler);
+    released = true;
+  }
   // The callee's arguments go (releasing one leaves the others where they
-  // are, so the pointer and count are read once).
-  if (uint8_t* const arguments = g_VMArguments; arguments != nullptr) {
-    const int32_t count = g_VMArgumentCount > 0 ? g_VMArgumentCount : 0;
+  // are, so the pointer and count are read once). Inside a call they are
+  // the call's own, right above its record, and their count was set from
+  // an instruction's 16-bit field or a non-negative count.
+  if (uint8_t* const arguments = kInCall ? next : g_VMArguments; kInCall || arguments != nullptr) {
+    const int32_t count = kInCall || g_VMArgumentCount > 0 ? g_VMArgumentCount : 0;
     // Plain numbers are the common case: they are looked at without a call
     // in the loop, and only a string, array or pointer among them takes
     // the releasing loop.
     bool owned = count == 1 && NeedsRelease(arguments);
     for (int32_t i = 0; count > 1 && i < count; ++i) owned |= NeedsRelease(arguments + 16 * static_cast<size_t>(i));
-    if (VM_UNLIKELY(owned)) ReleaseArguments(arguments, count);
+    if (VM_UNLIKELY(owned)) {
+      ReleaseArguments(arguments, count);
+      released = true;
+    }
     next = arguments + 16 * static_cast<size_t>(count);
   }
-  g_VMArguments = const_cast<uint8_t*>(at) + record.argumentsOffset;
+  g_VMArguments = at + record.argumentsOffset;
   g_VMArgumentCount = record.argumentCount;
+  if (resume != nullptr) *resume = Resume{record.returnPC, record.returnIndex, sameBuffer, released};
   return next;
 }
 
 // VM_ReturnValue's work; kNumber: the value is known to be a plain number
-// (no array to hand on).
-template <bool kNumber = false>
+// (no array to hand on); kInCall as for PopFrame.
+template <bool kNumber = false, bool kInCall = false>
 __attribute__((always_inline)) inline uint8_t* ReturnValue(uint8_t* stack, VMExec* frame, int32_t pc,
                                                            Resume* resume = nullptr) {
   if (VM_UNLIKELY(stack + 16 != frame->base)) VM_ReleaseLeftovers(frame, stack, frame->base, pc, 1);
   // The callee's own entries lie below its call record and stay as they are
   // while the caller comes back, so the value moves straight from there into
   // the slot of the deepest argument (released with the arguments first).
-  uint8_t* next = PopFrame(frame, resume) - 16;
+  uint8_t* next = PopFrame<kInCall>(frame, resume) - 16;
   std::memcpy(next, stack, 16);
   if (!kNumber && VM_UNLIKELY((VM_Load<uint32_t>(next + 12) & VALUE_KIND_MASK) == VALUE_ARRAY)) {
     SArrayRef* array = VM_Load<SArrayRef*>(next);

@@ -180,23 +180,32 @@ inline bool ReturnsNext(const VMExec* frame, const Position& pos) {
 // body-switch count is brought up to date by the next general handler's
 // check); any other is taken up from the frame. kReturn: a return, whose
 // releases of the callee's locals and arguments might have started an
-// exception (entering a call does nothing that could).
+// exception (entering a call does nothing that could). The branch count
+// was written back before either: neither changes it unless a return let
+// go of something.
 template <bool kReturn>
 __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vmcall::Resume& resume, Position& pos) {
-  if (VM_UNLIKELY(!resume.sameBuffer || (kReturn && g_VMException.unwinding))) return false;
+  if (VM_UNLIKELY(!resume.sameBuffer || (kReturn && resume.released && g_VMException.unwinding))) return false;
   pos.pc = resume.pc;
   pos.index = resume.index;
-  pos.branches = g_VMBranchCount;
-  TakeLocals(frame, pos);
+  if constexpr (kReturn) {
+    if (VM_UNLIKELY(resume.released)) pos.branches = g_VMBranchCount;
+    TakeLocals(frame, pos);
+  } else {
+    // The callee's locals, as the call gave them to the frame.
+    const VXObjectBase* locals = resume.locals;
+    pos.slots = locals != nullptr ? locals->m_slots : nullptr;
+    pos.slotCount = pos.slots != nullptr ? locals->m_slotCount : 0;
+  }
   return true;
 }
 // The value entry at `stack` goes back to the caller, as that "ret.v"
-// would take it.
+// would take it (inside a call: ReturnsNext said so).
 __attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, VMExec* frame, Position& pos) {
   frame->currentPC = pos.current;
   g_VMBranchCount = pos.branches;
   vmcall::Resume resume;
-  stack = vmcall::ReturnValue<true>(stack, frame, pos.pc, &resume);
+  stack = vmcall::ReturnValue<true, true>(stack, frame, pos.pc, &resume);
   return Resumed<true>(frame, resume, pos);
 }
 
@@ -720,8 +729,22 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
     // The call runs at once, as its own handler would (a break word put
     // over it, for one, is left to the loop).
     const int32_t callAt = at + length + 4;
+    const int32_t callIndex = pos.index + 2;
     const uint32_t call = WordAt(pos, callAt);
-    if (VM_LIKELY((call >> 24) == 0xD9 && frame->handlers[pos.index + 2] == &DoCallScript)) {
+    // Its kept target, once its first call found one: only the prepared
+    // call's own handler keeps one, so the call's handler is that.
+    const VMBuffer::SCallTarget* targets = frame->buffer->m_callTargets;
+    if (VM_LIKELY(targets != nullptr && targets[callIndex].code != nullptr &&
+                  (CodeAsMade() || (call >> 24) == 0xD9))) {
+      const VMBuffer::SCallTarget& target = targets[callIndex];
+      frame->currentPC = callAt;
+      g_VMBranchCount = pos.branches;
+      vmcall::Resume resume;
+      stack = vmcall::Enter(target.code, target.name, static_cast<int32_t>(call & 0xFFFF), stack, frame, nullptr,
+                            nullptr, &target, &resume, callAt + 8, callIndex + 1);
+      return Resumed<false>(frame, resume, pos);
+    }
+    if (VM_LIKELY((call >> 24) == 0xD9 && frame->handlers[callIndex] == &DoCallScript)) {
       pos.current = callAt;
       Position callPosition{callAt, callAt + 8, pos.index + 3};
       callPosition.branches = pos.branches;
