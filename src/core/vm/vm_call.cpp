@@ -65,6 +65,11 @@ __attribute__((noinline)) void vmcall::ReleaseArguments(uint8_t* arguments, int3
   }
 }
 
+__attribute__((noinline)) void vmcall::ReleaseCallee(void* tryHandler, uint8_t* arguments, int32_t count) {
+  if (tryHandler != nullptr) VM_FreeTryHooks(tryHandler);
+  if (count > 0) ReleaseArguments(arguments, count);
+}
+
 uint8_t* vmcall::StoreCallResult(uint8_t* stack, VMExec* frame, int32_t argc, SValue* result) {
   uint8_t* slot;
   if (argc > 0) {

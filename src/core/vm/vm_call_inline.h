@@ -63,6 +63,9 @@ inline bool NeedsRelease(const uint8_t* at) {
 }
 // Releases those of the `count` entries from `arguments` that need it.
 void ReleaseArguments(uint8_t* arguments, int32_t count);
+// What a return lets go of past the callee's locals: its try blocks (a
+// stack's head, or null) and those of `count` arguments that need it.
+void ReleaseCallee(void* tryHandler, uint8_t* arguments, int32_t count);
 
 // Where a call's result goes: the slot of the deepest argument, or a new
 // slot on top when there are none.
@@ -206,10 +209,8 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* r
   record.buffer = VM_RECORD_GET(at, buffer);
   if (!kInCall && record.buffer == nullptr) return next;
   record.returnPC = VM_RECORD_GET(at, returnPC);
-  record.argumentCount = VM_RECORD_GET(at, argumentCount);
   record.baseOffset = VM_RECORD_GET(at, baseOffset);
   record.tryHandler = VM_RECORD_GET(at, tryHandler);
-  record.argumentsOffset = VM_RECORD_GET(at, argumentsOffset);
   record.returnIndex = VM_RECORD_GET(at, returnIndex);
 
   ++frame->bodySwitches;
@@ -232,36 +233,27 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* r
     frame->cases = record.buffer->m_dispatch;
     frame->wordMap = record.buffer->m_wordMap;
   }
-  bool released = false;
-  // The callee's own locals go once the caller is back.
-  if (ownLocals != nullptr) {
-    ownLocals->ReleaseLocals();
-    released = true;
-  }
-  if (VM_UNLIKELY(record.tryHandler != nullptr)) {
-    VM_FreeTryHooks(record.tryHandler);
-    released = true;
-  }
   // The callee's arguments go (releasing one leaves the others where they
   // are, so the pointer and count are read once). Inside a call they are
   // the call's own, right above its record, and their count was set from
   // an instruction's 16-bit field or a non-negative count.
-  if (uint8_t* const arguments = kInCall ? next : g_VMArguments; kInCall || arguments != nullptr) {
-    const int32_t count = kInCall || g_VMArgumentCount > 0 ? g_VMArgumentCount : 0;
-    // Plain numbers are the common case: they are looked at without a call
-    // in the loop, and only a string, array or pointer among them takes
-    // the releasing loop.
-    bool owned = count == 1 && NeedsRelease(arguments);
-    for (int32_t i = 0; count > 1 && i < count; ++i) owned |= NeedsRelease(arguments + 16 * static_cast<size_t>(i));
-    if (VM_UNLIKELY(owned)) {
-      ReleaseArguments(arguments, count);
-      released = true;
-    }
-    next = arguments + 16 * static_cast<size_t>(count);
-  }
-  g_VMArguments = at + record.argumentsOffset;
-  g_VMArgumentCount = record.argumentCount;
-  if (resume != nullptr) *resume = Resume{record.returnPC, record.returnIndex, sameBuffer, released};
+  uint8_t* const arguments = kInCall ? next : g_VMArguments;
+  const int32_t count = kInCall || (arguments != nullptr && g_VMArgumentCount > 0) ? g_VMArgumentCount : 0;
+  if (kInCall || arguments != nullptr) next = arguments + 16 * static_cast<size_t>(count);
+  // Plain numbers are the common case: they are looked at without a call
+  // in the loop, and only a string, array or pointer among them takes the
+  // releasing loop.
+  bool owned = count == 1 && NeedsRelease(arguments);
+  for (int32_t i = 0; count > 1 && i < count; ++i) owned |= NeedsRelease(arguments + 16 * static_cast<size_t>(i));
+  // The callee's own locals go once the caller is back, then its try
+  // blocks and its arguments. The record is read again after them, so that
+  // nothing of it is held across those calls.
+  const bool released = ownLocals != nullptr || record.tryHandler != nullptr || owned;
+  if (ownLocals != nullptr) ownLocals->ReleaseLocals();
+  if (VM_UNLIKELY(record.tryHandler != nullptr || owned)) ReleaseCallee(record.tryHandler, arguments, owned ? count : 0);
+  g_VMArguments = at + VM_RECORD_GET(at, argumentsOffset);
+  g_VMArgumentCount = VM_RECORD_GET(at, argumentCount);
+  if (resume != nullptr) *resume = Resume{VM_RECORD_GET(at, returnPC), VM_RECORD_GET(at, returnIndex), sameBuffer, released};
   return next;
 }
 
@@ -281,6 +273,23 @@ __attribute__((always_inline)) inline uint8_t* ReturnValue(uint8_t* stack, VMExe
     if (array != nullptr && array->owner == reinterpret_cast<const SValue*>(stack))
       array->owner = reinterpret_cast<const SValue*>(next);
   }
+  return next;
+}
+
+// The same for a plain number the caller has at hand (not on the stack):
+// `stack` is the callee's stack without it, which holds nothing else of
+// the callee unless it left entries behind (those go as before, the value
+// put on top first).
+template <bool kInCall = false>
+__attribute__((always_inline)) inline uint8_t* ReturnNumber(uint8_t* stack, const SValue& value, VMExec* frame,
+                                                            int32_t pc, Resume* resume = nullptr) {
+  if (VM_UNLIKELY(stack != frame->base)) {
+    stack = VM_Reserve(stack, frame, 16) - 16;
+    std::memcpy(stack, &value, 16);
+    return ReturnValue<true, kInCall>(stack, frame, pc, resume);
+  }
+  uint8_t* next = PopFrame<kInCall>(frame, resume) - 16;
+  std::memcpy(next, &value, 16);
   return next;
 }
 

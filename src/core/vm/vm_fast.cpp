@@ -199,13 +199,15 @@ __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vm
   }
   return true;
 }
-// The value entry at `stack` goes back to the caller, as that "ret.v"
-// would take it (inside a call: ReturnsNext said so).
-__attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, VMExec* frame, Position& pos) {
+// A plain number goes back to the caller, as that "ret.v" would take it
+// from the top of the stack (inside a call: ReturnsNext said so); `stack`
+// is the callee's stack without it.
+__attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, const SValue& value, VMExec* frame,
+                                                     Position& pos) {
   frame->currentPC = pos.current;
   g_VMBranchCount = pos.branches;
   vmcall::Resume resume;
-  stack = vmcall::ReturnValue<true, true>(stack, frame, pos.pc, &resume);
+  stack = vmcall::ReturnNumber<true>(stack, value, frame, pos.pc, &resume);
   return Resumed<true>(frame, resume, pos);
 }
 
@@ -246,14 +248,19 @@ bool FastArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame
         return true;
       }
     }
+    // Followed by the return inside a call: the caller comes back at once.
+    if constexpr (kReturn) {
+      if (ReturnsNext(frame, pos)) {
+        SValue value;
+        StoreNumber(&value, x, flags);
+        stack = end;
+        return ReturnNow(stack, value, frame, pos);
+      }
+    }
     VM_Store<double>(at, x);
     VM_Store<uint32_t>(at + 8, flags);
     VM_Store<uint32_t>(at + 12, VALUE_REAL);
     stack = at;
-    // Followed by the return inside a call: the caller comes back at once.
-    if constexpr (kReturn) {
-      if (ReturnsNext(frame, pos)) return ReturnNow(stack, frame, pos);
-    }
     return true;
   } else {
     VM_Store<double>(end - 8, x);
@@ -315,10 +322,10 @@ bool FusedReturnArgumentAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VME
   const int32_t index = static_cast<int32_t>(VM_OperandWord(operand) & 0xFF);
   if (VM_LIKELY(index < g_VMArgumentCount && ReturnsNext(frame, pos))) {
     const uint8_t* at = g_VMArguments + 16 * static_cast<size_t>(index);
-    if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL) && stack - frame->stack >= 16 + 64) {
-      stack -= 16;
-      std::memcpy(stack, at, 16);
-      return ReturnNow(stack, frame, pos);
+    if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL)) {
+      SValue value;
+      std::memcpy(&value, at, 16);
+      return ReturnNow(stack, value, frame, pos);
     }
   }
   return FastPushArgumentAt(word, stack, operand, frame, pos);
