@@ -358,6 +358,11 @@ TEST(VMCall, ValuesLeftOnTheStackAreReleased) {
   vm.Script("inSwitch", std::string(pushG) + "dup.v 0\nconv.v.i\npopz.i\nexit.i");
   vm.Script("inWith", ".global g=3\npush.i.e -1\npushenv done\nbody: push.g.v global.g\nexit.i\n"
                      "done: popenv body\nexit.i");
+  // Returns straight after an argument's push or a sum, with an entry left
+  // below, and a plain first argument returned past a held second one.
+  vm.Script("leavesThenEchoes", std::string(pushG) + "push.v arg.0\nret.v");
+  vm.Script("leavesThenSums", std::string(pushG) + "push.v arg.0\npush.v arg.0\nadd.v.v\nret.v");
+  vm.Script("first", "push.v arg.0\nret.v");
   struct Case {
     const char* body;
     const char* expected;
@@ -367,6 +372,12 @@ TEST(VMCall, ValuesLeftOnTheStackAreReleased) {
       {"call.i returnsOne(argc=0)\nret.v", "s:kept"},
       {"call.i inSwitch(argc=0)\nret.v", "n:0"},
       {"call.i inWith(argc=0)\nret.v", "n:0"},
+      {"push.i.e 4\nconv.i.v\ncall.i leavesThenEchoes(argc=1)\nret.v", "n:4"},
+      {"push.i.e 4\nconv.i.v\ncall.i leavesThenSums(argc=1)\nret.v", "n:8"},
+      {".global g=3\npush.g.v global.g\npush.i.e 4\nconv.i.v\ncall.i first(argc=2)\nret.v", "n:4"},
+      {".global g=3\npush.g.v global.g\npush.i.e 4\nconv.i.v\ncall.i first(argc=2)\npopz.v\n"
+       "push.g.v global.g\npush.i.e 5\nconv.i.v\ncall.i leavesThenSums(argc=2)\nret.v",
+       "n:10"},
       // At depth 0 the top value is the result and the rest goes.
       {".global g=3\npush.g.v global.g\npush.s \"x\"\npush.g.v global.g\nexit.i", "s:kept"},
       {".global g=3\npush.g.v global.g\npush.g.v global.g\nret.v", "s:kept"},
