@@ -248,9 +248,12 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* r
   // The callee's own locals go once the caller is back, then its try
   // blocks and its arguments. The record is read again after them, so that
   // nothing of it is held across those calls.
-  const bool released = ownLocals != nullptr || record.tryHandler != nullptr || owned;
-  if (ownLocals != nullptr) ownLocals->ReleaseLocals();
-  if (VM_UNLIKELY(record.tryHandler != nullptr || owned)) ReleaseCallee(record.tryHandler, arguments, owned ? count : 0);
+  const bool released =
+      (reinterpret_cast<uintptr_t>(ownLocals) | reinterpret_cast<uintptr_t>(record.tryHandler) | uintptr_t{owned}) != 0;
+  if (VM_UNLIKELY(released)) {
+    if (ownLocals != nullptr) ownLocals->ReleaseLocals();
+    if (record.tryHandler != nullptr || owned) ReleaseCallee(record.tryHandler, arguments, owned ? count : 0);
+  }
   g_VMArguments = at + VM_RECORD_GET(at, argumentsOffset);
   g_VMArgumentCount = VM_RECORD_GET(at, argumentCount);
   if (resume != nullptr) *resume = Resume{VM_RECORD_GET(at, returnPC), VM_RECORD_GET(at, returnIndex), sameBuffer, released};
@@ -276,20 +279,23 @@ __attribute__((always_inline)) inline uint8_t* ReturnValue(uint8_t* stack, VMExe
   return next;
 }
 
-// The same for a plain number the caller has at hand (not on the stack):
-// `stack` is the callee's stack without it, which holds nothing else of
-// the callee unless it left entries behind (those go as before, the value
-// put on top first).
+// The same for a plain number whose 16 bytes lie at `from`, where the pop
+// leaves them as they are (an entry of the callee's own below its record,
+// or an argument that needs no release): `stack` is the callee's stack
+// without them, which holds nothing else of the callee unless it left
+// entries behind (those go as before, the value put on top first).
 template <bool kInCall = false>
-__attribute__((always_inline)) inline uint8_t* ReturnNumber(uint8_t* stack, const SValue& value, VMExec* frame,
+__attribute__((always_inline)) inline uint8_t* ReturnNumber(uint8_t* stack, const uint8_t* from, VMExec* frame,
                                                             int32_t pc, Resume* resume = nullptr) {
   if (VM_UNLIKELY(stack != frame->base)) {
+    SValue value;
+    std::memcpy(&value, from, 16);
     stack = VM_Reserve(stack, frame, 16) - 16;
     std::memcpy(stack, &value, 16);
     return ReturnValue<true, kInCall>(stack, frame, pc, resume);
   }
   uint8_t* next = PopFrame<kInCall>(frame, resume) - 16;
-  std::memcpy(next, &value, 16);
+  std::memmove(next, from, 16);
   return next;
 }
 

@@ -201,13 +201,13 @@ __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vm
 }
 // A plain number goes back to the caller, as that "ret.v" would take it
 // from the top of the stack (inside a call: ReturnsNext said so); `stack`
-// is the callee's stack without it.
-__attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, const SValue& value, VMExec* frame,
+// is the callee's stack without it, `from` where its 16 bytes are.
+__attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, const uint8_t* from, VMExec* frame,
                                                      Position& pos) {
   frame->currentPC = pos.current;
   g_VMBranchCount = pos.branches;
   vmcall::Resume resume;
-  stack = vmcall::ReturnNumber<true>(stack, value, frame, pos.pc, &resume);
+  stack = vmcall::ReturnNumber<true>(stack, from, frame, pos.pc, &resume);
   return Resumed<true>(frame, resume, pos);
 }
 
@@ -248,19 +248,17 @@ bool FastArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame
         return true;
       }
     }
-    // Followed by the return inside a call: the caller comes back at once.
-    if constexpr (kReturn) {
-      if (ReturnsNext(frame, pos)) {
-        SValue value;
-        StoreNumber(&value, x, flags);
-        stack = end;
-        return ReturnNow(stack, value, frame, pos);
-      }
-    }
     VM_Store<double>(at, x);
     VM_Store<uint32_t>(at + 8, flags);
     VM_Store<uint32_t>(at + 12, VALUE_REAL);
     stack = at;
+    // Followed by the return inside a call: the caller comes back at once.
+    if constexpr (kReturn) {
+      if (ReturnsNext(frame, pos)) {
+        stack = end;
+        return ReturnNow(stack, at, frame, pos);
+      }
+    }
     return true;
   } else {
     VM_Store<double>(end - 8, x);
@@ -322,11 +320,7 @@ bool FusedReturnArgumentAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VME
   const int32_t index = static_cast<int32_t>(VM_OperandWord(operand) & 0xFF);
   if (VM_LIKELY(index < g_VMArgumentCount && ReturnsNext(frame, pos))) {
     const uint8_t* at = g_VMArguments + 16 * static_cast<size_t>(index);
-    if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL)) {
-      SValue value;
-      std::memcpy(&value, at, 16);
-      return ReturnNow(stack, value, frame, pos);
-    }
+    if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL)) return ReturnNow(stack, at, frame, pos);
   }
   return FastPushArgumentAt(word, stack, operand, frame, pos);
 }
