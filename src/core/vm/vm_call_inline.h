@@ -27,6 +27,11 @@ inline T RecordGet(const uint8_t* at, size_t offset) {
   std::memcpy(&value, at + offset, sizeof value);
   return value;
 }
+// A plain 32-bit store of its own. Adjacent stores of values worked out
+// apart would otherwise be packed into one vector store, whose assembly
+// takes more instructions than the stores it saves.
+inline void ScalarPut(int32_t* at, int32_t value) { *static_cast<volatile int32_t*>(at) = value; }
+inline void ScalarPut(uint8_t* at, int32_t value) { ScalarPut(reinterpret_cast<int32_t*>(at), value); }
 #define VM_RECORD_PUT(at, field, value) \
   RecordPut<decltype(VMCallRecord::field)>(at, offsetof(VMCallRecord, field), value)
 #define VM_RECORD_GET(at, field) RecordGet<decltype(VMCallRecord::field)>(at, offsetof(VMCallRecord, field))
@@ -76,12 +81,13 @@ uint8_t* StoreCallResult(uint8_t* stack, VMExec* frame, int32_t argc, SValue* re
 // buffer prepared); `resume`, when given, is told where the callee starts.
 // The caller goes on at byte returnPC, handler index returnIndex, after the
 // return. A call is made inside a run only, whose frame has a base and
-// whose current arguments lie in the block.
+// whose current arguments lie in the block. roomMade: the caller saw to it
+// that the growth margin is left below the stack.
 __attribute__((always_inline)) inline uint8_t* Enter(CCode* code, const char* name, int32_t argc, uint8_t* stack,
                                                      VMExec* frame, VXObjectBase* locals,
                                                      VXObjectBase* argumentsObject,
                                                      const VMBuffer::SCallTarget* target, Resume* resume,
-                                                     int32_t returnPC, int32_t returnIndex) {
+                                                     int32_t returnPC, int32_t returnIndex, bool roomMade = false) {
   if (argc < 0) argc = 0;
   // A kept target's code has its buffer (prepared when it was kept).
   if (target == nullptr && (code == nullptr || code->m_buffer == nullptr)) {
@@ -108,7 +114,7 @@ __attribute__((always_inline)) inline uint8_t* Enter(CCode* code, const char* na
   const auto argumentsOffset = static_cast<int32_t>(callerArguments - at);
   const auto baseOffset = static_cast<int32_t>(callerBase - at);
   g_VMArguments = stack;
-  if (VM_UNLIKELY(stack - blockStart < VM_STACK_MARGIN)) {
+  if (!roomMade && VM_UNLIKELY(stack - blockStart < VM_STACK_MARGIN)) {
     stack = VM_GrowStack(stack, frame);
     at = stack - VM_CALL_RECORD_SIZE;
   }
@@ -116,10 +122,10 @@ __attribute__((always_inline)) inline uint8_t* Enter(CCode* code, const char* na
   // The record is written by its fields (the caller's fields of the frame
   // in one block, as they lie there), each read back as it was stored.
   std::memcpy(at + offsetof(VMCallRecord, self), &frame->self, VM_CALLER_STATE_BYTES);
-  VM_RECORD_PUT(at, returnPC, returnPC);
-  VM_RECORD_PUT(at, argumentCount, callerArgumentCount);
-  VM_RECORD_PUT(at, baseOffset, baseOffset);
-  VM_RECORD_PUT(at, argumentsOffset, argumentsOffset);
+  ScalarPut(at + offsetof(VMCallRecord, returnPC), returnPC);
+  ScalarPut(at + offsetof(VMCallRecord, argumentCount), callerArgumentCount);
+  ScalarPut(at + offsetof(VMCallRecord, baseOffset), baseOffset);
+  ScalarPut(at + offsetof(VMCallRecord, argumentsOffset), argumentsOffset);
   VM_RECORD_PUT(at, returnIndex, returnIndex);
   VM_RECORD_PUT(at, tryHandler, static_cast<void*>(nullptr));
 
@@ -136,8 +142,8 @@ __attribute__((always_inline)) inline uint8_t* Enter(CCode* code, const char* na
     if (VM_UNLIKELY(buffer->m_handlers == nullptr)) buffer->Prepare();
     index = IndexIn(buffer, codeSize, pc);
   }
-  frame->pc = pc;
-  frame->index = index;
+  ScalarPut(&frame->pc, pc);
+  ScalarPut(&frame->index, index);
   // What the frame keeps of a buffer follows from the buffer alone (its code
   // and handlers do not change once prepared, and its cases only go from
   // not made to made), so a call into the caller's own buffer keeps it.

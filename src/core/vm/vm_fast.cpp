@@ -694,9 +694,12 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
   const uint8_t* cell = nullptr;
   int32_t constant = 0;
   int32_t length = 0;
+  // Room for the result, and before a call the room the call needs below
+  // it (it would grow the block otherwise).
+  constexpr int64_t kRoom = kAfter == kCallScript ? 16 + VM_STACK_MARGIN : 16 + 64;
   if (VM_UNLIKELY(!ConstantAt<kForm>(pos, at, &constant, &length) ||
                   (!CodeAsMade() && (WordAt(pos, at + length) & 0xFFFF0F00u) != (kArithWord<op, VM_TYPE_VARIABLE>)) ||
-                  stack - frame->stack < 16 + 64 || !SourceCell<src>(frame, pos, operand, &cell)))
+                  stack - frame->stack < kRoom || !SourceCell<src>(frame, pos, operand, &cell)))
     return SourcePush<src>(word, stack, operand, frame, pos);
   const double a = VM_Load<double>(cell);
   const double b = constant;
@@ -742,7 +745,7 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
       g_VMBranchCount = pos.branches;
       vmcall::Resume resume;
       stack = vmcall::Enter(target.code, target.name, static_cast<int32_t>(call & 0xFFFF), stack, frame, nullptr,
-                            nullptr, &target, &resume, callAt + 8, callIndex + 1);
+                            nullptr, &target, &resume, callAt + 8, callIndex + 1, true);
       return Resumed<false>(frame, resume, pos);
     }
     if (VM_LIKELY((call >> 24) == 0xD9 && frame->handlers[callIndex] == &DoCallScript)) {
