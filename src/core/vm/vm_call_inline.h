@@ -130,7 +130,9 @@ __attribute__((always_inline)) inline uint8_t* Enter(CCode* code, const char* na
   VM_RECORD_PUT(at, tryHandler, static_cast<void*>(nullptr));
 
   VMBuffer* buffer = code->m_buffer;
-  ++frame->bodySwitches;
+  // A caller told where the callee starts goes on in it itself when it is
+  // in the running buffer: the loops need to hear of any other change.
+  if (resume == nullptr || buffer != callerBuffer) ++frame->bodySwitches;
   const auto pc = static_cast<int32_t>(code->m_codeOffset);
   int32_t codeSize;
   int32_t index;
@@ -219,10 +221,12 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* r
   record.tryHandler = VM_RECORD_GET(at, tryHandler);
   record.returnIndex = VM_RECORD_GET(at, returnIndex);
 
-  ++frame->bodySwitches;
   VXObjectBase* const ownLocals = frame->localsSupplied == 0 ? frame->locals : nullptr;
   const VMBuffer* const calleeBuffer = frame->buffer;
   const bool sameBuffer = record.buffer == calleeBuffer;
+  // As for the call: a caller told where to go on does so itself when it
+  // stays in the running buffer.
+  if (resume == nullptr || !sameBuffer) ++frame->bodySwitches;
   // The caller's fields come back as one block: self, other, buffer,
   // debug, source, name, locals and localsSupplied.
   std::memcpy(&frame->self, at + offsetof(VMCallRecord, self), VM_CALLER_STATE_BYTES);

@@ -77,7 +77,10 @@ struct VMExec {
   VMHandler* handlers = nullptr;   // the running body's prepared handlers
   const uint32_t* cases = nullptr;  // the fast loop's cases of them (null: not made yet)
   int32_t* wordMap = nullptr;      // instruction index per 32-bit word
-  uint32_t bodySwitches = 0;       // raised whenever the running body changes (calls, returns)
+  // Raised whenever the running body changes (calls, returns), but for a
+  // call or return inside the running buffer made by a handler that goes on
+  // in it itself.
+  uint32_t bodySwitches = 0;
 };
 
 // What a script call saves of its caller. Positions in the stack block are

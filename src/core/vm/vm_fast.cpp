@@ -176,9 +176,9 @@ inline bool ReturnsNext(const VMExec* frame, const Position& pos) {
   return frame->callDepth > 0 && (CodeAsMade() || VM_Load<uint32_t>(pos.code + pos.pc) == kReturnValueWord);
 }
 // After a call or a return: a body of the running buffer goes on from the
-// position in registers (the loop's code, handlers and cases stay, and its
-// body-switch count is brought up to date by the next general handler's
-// check); any other is taken up from the frame. kReturn: a return, whose
+// position in registers (the loop's code, handlers and cases stay, and the
+// body-switch count was left as it was); any other is taken up from the
+// frame. kReturn: a return, whose
 // releases of the callee's locals and arguments might have started an
 // exception (entering a call does nothing that could). The branch count
 // was written back before either: neither changes it unless a return let
