@@ -319,6 +319,18 @@ TEST(VMCall, ReturnsRightAfterAnArgumentOrASum) {
   // passed straight into the call.
   vm.Script("sumTo", "push.v arg.0\npush.i.e 1\nset.i.v lt\nbf more\npush.i.e 0\nconv.i.v\nret.v\n"
                      "more: push.v arg.0\npush.i.e 1\nsub.i.v\ncall.i sumTo(argc=1)\npush.v arg.0\nadd.v.v\nret.v");
+  // Computed arguments passed straight into a call of another script, and
+  // returns straight after an argument or a sum into it: every such call
+  // and return changes the running body. plusSum(n) = n + sumTo(n - 1),
+  // below(n) = plusSum(n - 1), echoLess(n) = echo(n - 1).
+  const auto calling = [](const char* callee, const char* after) {
+    return std::string("push.v arg.0\npush.i.e 1\nset.i.v lt\nbf more\npush.i.e 0\nconv.i.v\nret.v\n"
+                       "more: push.v arg.0\npush.i.e 1\nsub.i.v\ncall.i ") +
+           callee + "(argc=1)\n" + after;
+  };
+  vm.Script("plusSum", calling("sumTo", "push.v arg.0\nadd.v.v\nret.v"));
+  vm.Script("below", calling("plusSum", "ret.v"));
+  vm.Script("echoLess", calling("echo", "ret.v"));
   struct Case {
     const char* body;
     const char* expected;
@@ -328,6 +340,9 @@ TEST(VMCall, ReturnsRightAfterAnArgumentOrASum) {
       {"push.i.e 2\nconv.i.v\npush.i.e 3\nconv.i.v\ncall.i plus(argc=2)\nret.v", "n:5"},
       {"push.s \"b\"\nconv.s.v\npush.s \"a\"\nconv.s.v\ncall.i plus(argc=2)\nret.v", "s:ab"},
       {"push.i.e 100\nconv.i.v\ncall.i sumTo(argc=1)\nret.v", "n:5050"},
+      {"push.i.e 100\nconv.i.v\ncall.i plusSum(argc=1)\nret.v", "n:5050"},
+      {"push.i.e 101\nconv.i.v\ncall.i below(argc=1)\nret.v", "n:5050"},
+      {"push.i.e 5\nconv.i.v\ncall.i echoLess(argc=1)\nret.v", "n:4"},
       // The same call site three times: 1 + 2 + 3.
       {"push.i.e 0\nconv.i.v\npop.v.v local.n\npush.i.e 0\nconv.i.v\npop.v.v local.s\n"
        "loop: push.l.v local.n\npush.i.e 3\nset.i.v lt\nbf done\n"
