@@ -49,14 +49,11 @@ inline int32_t IndexIn(const VMBuffer* buffer, int32_t codeSize, int32_t pc) {
 // index, and whether the frame's buffer stayed the one that was running
 // (so that its code, handlers and cases are the same). Filled only when the
 // call entered a body, or the return left one.
-// With it, for a call, the locals the callee runs with, and for a return,
-// whether it let go of anything (locals, try blocks, arguments that hold
-// references), which is the only way a return can start an exception.
+// With it, for a call, the locals the callee runs with.
 struct Resume {
   int32_t pc = 0;
   int32_t index = 0;
   bool sameBuffer = false;
-  bool released = false;
   VXObjectBase* locals = nullptr;
 };
 
@@ -258,15 +255,14 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* r
   // The callee's own locals go once the caller is back, then its try
   // blocks and its arguments. The record is read again after them, so that
   // nothing of it is held across those calls.
-  const bool released =
-      (reinterpret_cast<uintptr_t>(ownLocals) | reinterpret_cast<uintptr_t>(record.tryHandler) | uintptr_t{owned}) != 0;
-  if (VM_UNLIKELY(released)) {
+  if (VM_UNLIKELY((reinterpret_cast<uintptr_t>(ownLocals) | reinterpret_cast<uintptr_t>(record.tryHandler) |
+                   uintptr_t{owned}) != 0)) {
     if (ownLocals != nullptr) ownLocals->ReleaseLocals();
     if (record.tryHandler != nullptr || owned) ReleaseCallee(record.tryHandler, arguments, owned ? count : 0);
   }
   g_VMArguments = at + VM_RECORD_GET(at, argumentsOffset);
   g_VMArgumentCount = VM_RECORD_GET(at, argumentCount);
-  if (resume != nullptr) *resume = Resume{VM_RECORD_GET(at, returnPC), VM_RECORD_GET(at, returnIndex), sameBuffer, released};
+  if (resume != nullptr) *resume = Resume{VM_RECORD_GET(at, returnPC), VM_RECORD_GET(at, returnIndex), sameBuffer};
   return next;
 }
 

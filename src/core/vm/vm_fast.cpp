@@ -181,15 +181,14 @@ inline bool ReturnsNext(const VMExec* frame, const Position& pos) {
 // frame. kReturn: a return, whose
 // releases of the callee's locals and arguments might have started an
 // exception (entering a call does nothing that could). The branch count
-// was written back before either: neither changes it unless a return let
-// go of something.
+// was written back before either: entering a call does not change it.
 template <bool kReturn>
 __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vmcall::Resume& resume, Position& pos) {
-  if (VM_UNLIKELY(!resume.sameBuffer || (kReturn && resume.released && g_VMException.unwinding))) return false;
+  if (VM_UNLIKELY(!resume.sameBuffer || (kReturn && g_VMException.unwinding))) return false;
   pos.pc = resume.pc;
   pos.index = resume.index;
   if constexpr (kReturn) {
-    if (VM_UNLIKELY(resume.released)) pos.branches = g_VMBranchCount;
+    pos.branches = g_VMBranchCount;
     TakeLocals(frame, pos);
   } else {
     // The callee's locals, as the call gave them to the frame.
