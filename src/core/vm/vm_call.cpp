@@ -65,7 +65,9 @@ __attribute__((noinline)) void vmcall::ReleaseArguments(uint8_t* arguments, int3
   }
 }
 
-__attribute__((noinline)) void vmcall::ReleaseCallee(void* tryHandler, uint8_t* arguments, int32_t count) {
+__attribute__((noinline)) void vmcall::ReleaseCallee(VXObjectBase* locals, void* tryHandler, uint8_t* arguments,
+                                                     int32_t count) {
+  if (locals != nullptr) locals->ReleaseLocals();
   if (tryHandler != nullptr) VM_FreeTryHooks(tryHandler);
   if (count > 0) ReleaseArguments(arguments, count);
 }

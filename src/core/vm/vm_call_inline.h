@@ -65,9 +65,10 @@ inline bool NeedsRelease(const uint8_t* at) {
 }
 // Releases those of the `count` entries from `arguments` that need it.
 void ReleaseArguments(uint8_t* arguments, int32_t count);
-// What a return lets go of past the callee's locals: its try blocks (a
-// stack's head, or null) and those of `count` arguments that need it.
-void ReleaseCallee(void* tryHandler, uint8_t* arguments, int32_t count);
+// What a return lets go of, out of line: the callee's own locals (or
+// null), its try blocks (a stack's head, or null) and those of `count`
+// arguments that need it.
+void ReleaseCallee(VXObjectBase* locals, void* tryHandler, uint8_t* arguments, int32_t count);
 
 // Where a call's result goes: the slot of the deepest argument, or a new
 // slot on top when there are none.
@@ -257,8 +258,7 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* r
   // nothing of it is held across those calls.
   if (VM_UNLIKELY((reinterpret_cast<uintptr_t>(ownLocals) | reinterpret_cast<uintptr_t>(record.tryHandler) |
                    uintptr_t{owned}) != 0)) {
-    if (ownLocals != nullptr) ownLocals->ReleaseLocals();
-    if (record.tryHandler != nullptr || owned) ReleaseCallee(record.tryHandler, arguments, owned ? count : 0);
+    ReleaseCallee(ownLocals, record.tryHandler, arguments, owned ? count : 0);
   }
   g_VMArguments = at + VM_RECORD_GET(at, argumentsOffset);
   g_VMArgumentCount = VM_RECORD_GET(at, argumentCount);
