@@ -178,10 +178,10 @@ inline bool ReturnsNext(const VMExec* frame, const Position& pos) {
 // After a call or a return: a body of the running buffer goes on from the
 // position in registers (the loop's code, handlers and cases stay, and the
 // body-switch count was left as it was); any other is taken up from the
-// frame. kReturn: a return, whose
-// releases of the callee's locals and arguments might have started an
-// exception (entering a call does nothing that could). The branch count
-// was written back before either: entering a call does not change it.
+// frame. kReturn: a return, whose releases of the callee's locals and
+// arguments might have started an exception (entering a call does nothing
+// that could). The branch count was written back before either: entering
+// a call does not change it.
 template <bool kReturn>
 __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vmcall::Resume& resume, Position& pos) {
   if (VM_UNLIKELY(!resume.sameBuffer || (kReturn && g_VMException.unwinding))) return false;
