@@ -461,6 +461,12 @@ VXObjectBase* VM_CreateLocals(int32_t slots) {
   return VXObjectBase::AllocLocals(slots);
 }
 
+void VM_MakeLocals(VMExec* frame) {
+  frame->localsDeferred = false;
+  frame->locals = VM_CreateLocals(g_VMLocalsCount);
+  frame->localsSupplied = 0;
+}
+
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* result, VXObjectBase* locals,
                     int32_t argc, SValue* args, bool /*eventFlag*/, VXObjectBase* argumentsObject) {
   if (code == nullptr || code->m_buffer == nullptr) return;
@@ -515,16 +521,24 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
   frame.previous = previous;
   g_VMCurrent = &frame;
 
-  buffer->Prepare();
+  if (VM_UNLIKELY(buffer->m_handlers == nullptr)) buffer->Prepare();
   frame.handlers = buffer->m_handlers;
   frame.cases = buffer->m_dispatch;
   frame.wordMap = buffer->m_wordMap;
   if (VM_UNLIKELY(g_VMListBodies) && g_RunnerLog != nullptr)
     Code_DumpBody(frame.name, frame.code, frame.codeSize, g_RunnerLog);
 
+  const bool debugging = g_VMServices.Debug_Server != nullptr && g_VMServices.Debug_Server();
   if (locals != nullptr) {
     frame.locals = locals;
     frame.localsSupplied = 1;
+  } else if (!debugging && !g_GcEnabled) {
+    // Made when code other than the fast loop's prepared handlers first
+    // runs, if it does: a body of plain instance variables and numbers ends
+    // without one.
+    frame.locals = nullptr;
+    frame.localsSupplied = 0;
+    frame.localsDeferred = true;
   } else {
     frame.locals = VM_CreateLocals(g_VMLocalsCount);
     frame.localsSupplied = 0;
@@ -540,7 +554,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
     if (argumentsObject != nullptr) Gc_WriteBarrier(ContextStack_Top(), argumentsObject);
   }
 
-  if (g_VMServices.Debug_Server != nullptr && g_VMServices.Debug_Server()) {
+  if (debugging) {
     VM_Run(&frame, result, false);
     ReleaseOwnedLocals(&frame);
   } else {
