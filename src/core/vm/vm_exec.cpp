@@ -102,7 +102,7 @@ uint8_t* ArriveAtHandler(VMExec* frame) {
 }
 
 // The end of a run: the result, the stack block and (when asked) the locals.
-void FinishRun(VMExec* frame, uint8_t* stack, SValue* result, bool releaseLocals) {
+__attribute__((always_inline)) inline void FinishRun(VMExec* frame, uint8_t* stack, SValue* result, bool releaseLocals) {
   // The outermost body's try blocks that were never left.
   if (frame->base != nullptr) {
     void* hooks = nullptr;
@@ -209,8 +209,9 @@ int32_t RunBodyDebugging(VMExec* frame, uint8_t** stackInOut) {
   return end;
 }
 
+// Inlined into the entry, which runs the fast loop, and into VM_Run.
 template <bool kDebug>
-void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
+__attribute__((always_inline)) inline void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
   const int32_t savedArgumentCount = g_VMArgumentCount;
   g_VMCurrent = frame;
   uint8_t* stack = frame->base;
@@ -558,7 +559,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
     VM_Run(&frame, result, false);
     ReleaseOwnedLocals(&frame);
   } else {
-    VM_RunPrepared(&frame, result);
+    RunLoop<false>(&frame, result, true);
   }
   if (previous != nullptr) previous->next = nullptr;
   g_VMCurrent = previous;

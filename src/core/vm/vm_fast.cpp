@@ -1374,6 +1374,10 @@ constexpr Direct kDirect[] = {
     Run<&FastArithAt<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, true>>,
     Run<&FastArithAt<Op::Sub, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>>,
     Run<&FastArithAt<Op::Mul, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>>,
+    Run<&FastArithAt<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false>>,
+    Run<&FastArithAt<Op::Sub, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false>>,
+    Run<&FastArithAt<Op::Mul, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false>>,
+    Run<&FastArithAt<Op::Div, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false>>,
     Run<&FusedImmediateArithAt<Op::Add, VM_TYPE_VARIABLE, false>>, Run<&FusedImmediateArithAt<Op::Sub, VM_TYPE_VARIABLE, false>>,
     Run<&FusedImmediateArithAt<Op::Mul, VM_TYPE_VARIABLE, false>>, Run<&FusedImmediateArithAt<Op::Mod, VM_TYPE_VARIABLE, false>>,
     Run<&FusedCompareBranchAt<1, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>, Run<&FusedCompareBranchAt<2, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>,
@@ -1502,7 +1506,15 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 #define VM_AT_32(p) VM_AT_16(p##0) VM_AT_16(p##1)
 #define VM_AT_64(p) VM_AT_32(p##0) VM_AT_32(p##1)
 #define VM_AT_128 VM_AT_64(0) VM_AT_64(1)
-__attribute__((flatten)) int32_t VM_RunBody(VMExec* frame, uint8_t** stackInOut) {
+// The loop keeps the position in scalar registers: gcc's straight-line
+// vectoriser would pack its fields into a vector register at every
+// dispatch and take them apart again in every case.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VM_LOOP_ATTRIBUTES flatten, optimize("no-tree-slp-vectorize")
+#else
+#define VM_LOOP_ATTRIBUTES flatten
+#endif
+__attribute__((VM_LOOP_ATTRIBUTES)) int32_t VM_RunBody(VMExec* frame, uint8_t** stackInOut) {
   // Where each case's code lies, and the mark the entries count from (the
   // code after a case).
   static const void* const kCaseAt[kCaseCount + 3] = {VM_AT_128 &&vm_through, &&vm_through_prepared, &&vm_end};
@@ -1607,3 +1619,4 @@ vm_end:
 #undef VM_CASES_2
 #undef VM_CASE
 #undef VM_DIRECT
+#undef VM_LOOP_ATTRIBUTES
