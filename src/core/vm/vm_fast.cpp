@@ -325,14 +325,18 @@ constexpr VMHandler FusedReturnArgument = &Framed<&FusedReturnArgumentAt>;
 // The cell of an instance's game variable, as GetSlot gives it: an
 // instance keeps its variables in its map, where a variable mostly sits at
 // its key's own position, which is looked at first.
+// Out of line, so that the loop's case keeps nothing for it.
+__attribute__((noinline)) SValue* InstanceCellElsewhere(CInstance* instance, int32_t slot) {
+  return instance->GetSlot(slot);
+}
 __attribute__((always_inline)) inline SValue* InstanceCell(CInstance* instance, int32_t slot) {
   const CVariableMap* map = instance->m_variables;
-  if (VM_LIKELY(instance->m_slots == nullptr && map != nullptr)) {
+  if (VM_LIKELY(map != nullptr && instance->m_slots == nullptr)) {
     const uint32_t hash = VariableMap_Hash(slot);
     const SVariableMapEntry& entry = map->m_entries[hash & static_cast<uint32_t>(map->m_mask)];
     if (VM_LIKELY(entry.hash == hash && hash != 0)) return entry.value;
   }
-  return instance->GetSlot(slot);
+  return InstanceCellElsewhere(instance, slot);
 }
 
 // push.v self.x / other.x of a game variable without an index.
