@@ -344,4 +344,42 @@ TEST(VMLoop, EachRunHasItsOwnLocalsWhateverItRunsFirst) {
   Function_FreeAll();
 }
 
+
+// Every game variable of an instance is found, wherever its map keeps it:
+// slots 1, 9, 17 and 25 all have the map's second position as their own
+// while it has 8 positions, so three of them sit further on.
+TEST(VMLoop, InstanceVariablesAreFoundWhereverTheMapKeepsThem) {
+  VMScene scene;
+  scene.world.AddObject(0, "obj_a");
+  CInstance* self = scene.Make(0);
+  for (int32_t slot : {25, 17, 9, 1}) scene.SetSlot(self, slot, MakeReal(slot));
+  VMHarness vm;
+  CCode* code = vm.Body(R"(
+.instance a=1 b=9 c=17 d=25
+    push.v self.b
+    push.v self.c
+    add.v.v
+    pop.v.v self.a
+    push.v self.a
+    push.v self.d
+    sub.v.v
+    pop.v.v self.d
+    push.v self.a
+    push.v self.b
+    add.v.v
+    push.v self.c
+    add.v.v
+    push.v self.d
+    add.v.v
+    ret.v
+)");
+  TestValue result;
+  vm.Run(code, result.get(), self);
+  EXPECT_EQ(VMDescribe(result.value), "n:53") << "26 + 9 + 17 + (26 - 25)";
+  EXPECT_EQ(scene.Slot(self, 1), "n:26");
+  EXPECT_EQ(scene.Slot(self, 25), "n:1");
+  EXPECT_EQ(scene.Slot(self, 9), "n:9");
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+}
+
 }  // namespace
