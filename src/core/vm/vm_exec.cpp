@@ -101,6 +101,20 @@ uint8_t* ArriveAtHandler(VMExec* frame) {
   return stack;
 }
 
+// Zeroes a call record's bytes in 16-byte pieces (a block clear of this
+// size would be a string instruction, slow to start).
+inline void ClearRecord(uint8_t* at) {
+  struct Piece {
+    uint64_t low;
+    uint64_t high;
+  };
+  static_assert(VM_CALL_RECORD_SIZE % 8 == 0, "the record is whole words");
+  constexpr Piece kZero{0, 0};
+  int32_t offset = 0;
+  for (; offset + 16 <= VM_CALL_RECORD_SIZE; offset += 16) std::memcpy(at + offset, &kZero, 16);
+  if (offset < VM_CALL_RECORD_SIZE) std::memcpy(at + offset, &kZero, 8);
+}
+
 // The end of a run: the result, the stack block and (when asked) the locals.
 __attribute__((always_inline)) inline void FinishRun(VMExec* frame, uint8_t* stack, SValue* result, bool releaseLocals) {
   // The outermost body's try blocks that were never left.
@@ -508,9 +522,9 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
     VM_PutValue(arguments + 16 * static_cast<size_t>(i), &copy);
   }
   frame.arguments = reinterpret_cast<SValue*>(arguments);
-  VMCallRecord outermost{};
+  // The outermost record: all zero (no buffer marks it as not a call).
   frame.base = arguments - VM_CALL_RECORD_SIZE;
-  VM_Store(frame.base, outermost);
+  ClearRecord(frame.base);
 
   const int32_t savedArgumentCount = g_VMArgumentCount;
   uint8_t* const savedArguments = g_VMArguments;
