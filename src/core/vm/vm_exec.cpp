@@ -55,6 +55,12 @@ constexpr VMHandler kHandlerTable[32] = {
 
 int64_t s_lastDebugTick = 0;
 
+// A frame as it starts, never written: each run's frame is copied from it.
+// (Made in place, the frame would be cleared as one block, which the
+// compiler does with a string instruction that is slow to start; the copy
+// of an object it cannot see is zero is a few vector moves.)
+VMExec s_freshFrame;
+
 void FreeStackBlock(uint8_t* block) {
   if (block == nullptr) return;
   if (!g_StackPool.FreeCell(block)) MemoryManager::Free(block);
@@ -490,7 +496,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
   if (argc < 0 || args == nullptr) argc = 0;
 
   VMBuffer* buffer = code->m_buffer;
-  VMExec frame;
+  VMExec frame = s_freshFrame;
   // The pool's block, or a larger one when the arguments need it.
   const int64_t needed = int64_t{16} * argc + 16 + VM_CALL_RECORD_SIZE + VM_STACK_MARGIN + VM_STACK_GROWTH;
   if (needed <= VM_STACK_BLOCK_SIZE) {
