@@ -1420,8 +1420,10 @@ const uint32_t* DispatchOf(VMBuffer* buffer, const void* const* caseAt, const vo
     int32_t which = kEnd;
     if (handler != nullptr) {
       // A handler other than the one the instruction's word gives is the
-      // specialiser's, which is one of this file's prepared handlers.
-      which = handler == VM_GeneralHandler(buffer->m_code, offset) ? kThroughArray : kThroughPrepared;
+      // specialiser's, which is one of this file's prepared handlers (while
+      // break words stand in the code, the words say nothing of that).
+      const bool general = !CodeAsMade() || handler == VM_GeneralHandler(buffer->m_code, offset);
+      which = general ? kThroughArray : kThroughPrepared;
     }
     for (int32_t d = 0; handler != nullptr && d < kDirectCount; ++d) {
       if (kDirect[d].handler == handler) {
