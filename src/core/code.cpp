@@ -156,31 +156,37 @@ void VMBuffer::Prepare() {
   for (int32_t offset = 0; k < count; ++k) {
     const uint32_t word = LoadU32(m_code + offset);
     m_wordMap[offset / 4] = k;
-    const int32_t handlerIndex = static_cast<int32_t>((word >> 24) & 31);
-    const uint32_t type1 = (word >> 16) & 0xF;
-    const uint32_t type2 = (word >> 20) & 0xF;
-    const bool hasOperand = (word & kOperandFlag) != 0;
-    VMHandler handler = g_InterpreterHooks.handlers[handlerIndex];
-    VMHandler special = nullptr;
-    if (handlerIndex == kHandlerPop && hasOperand && type1 == 5 && type2 == 5 && (word & 0xFFFF) == 0xFFF9) {
-      special = g_InterpreterHooks.popSpecial;
-    } else if (handlerIndex == kHandlerConv && ((word >> 8) & 0xF) == 0 && ((word >> 16) & 0xFF) == 0x52) {
-      special = g_InterpreterHooks.convIntToReal;
-    } else if (handlerIndex == kHandlerCall && type1 == 2 && hasOperand) {
-      // Extension functions start at 500000 itself, so function 500000 (the
-      // first extension function) goes to the generic call with 499999.
-      const auto function = static_cast<int32_t>(LoadU32(m_code + offset + 4));
-      if (function < 100000) special = g_InterpreterHooks.callBuiltin;
-      else if (function >= 500000 || function == 499999) special = nullptr;
-      else special = g_InterpreterHooks.callScript;
-    }
-    VMHandler chosen = special != nullptr ? special : handler;
+    VMHandler chosen = VM_GeneralHandler(m_code, offset);
     if (g_InterpreterHooks.Specialise != nullptr && chosen != nullptr)
       chosen = g_InterpreterHooks.Specialise(m_code, size, offset, chosen);
     m_handlers[k] = chosen;
     offset += 4;
-    if (hasOperand) offset += kOperandSize[type1];
+    if ((word & kOperandFlag) != 0) offset += kOperandSize[(word >> 16) & 0xF];
   }
+}
+
+VMHandler VM_GeneralHandler(const uint8_t* code, int32_t offset) {
+  const uint32_t word = LoadU32(code + offset);
+  const int32_t handlerIndex = static_cast<int32_t>((word >> 24) & 31);
+  const uint32_t type1 = (word >> 16) & 0xF;
+  const uint32_t type2 = (word >> 20) & 0xF;
+  const bool hasOperand = (word & kOperandFlag) != 0;
+  if (handlerIndex == kHandlerPop && hasOperand && type1 == 5 && type2 == 5 && (word & 0xFFFF) == 0xFFF9 &&
+      g_InterpreterHooks.popSpecial != nullptr)
+    return g_InterpreterHooks.popSpecial;
+  if (handlerIndex == kHandlerConv && ((word >> 8) & 0xF) == 0 && ((word >> 16) & 0xFF) == 0x52 &&
+      g_InterpreterHooks.convIntToReal != nullptr)
+    return g_InterpreterHooks.convIntToReal;
+  if (handlerIndex == kHandlerCall && type1 == 2 && hasOperand) {
+    // Extension functions start at 500000 itself, so function 500000 (the
+    // first extension function) goes to the generic call with 499999.
+    const auto function = static_cast<int32_t>(LoadU32(code + offset + 4));
+    VMHandler special = nullptr;
+    if (function < 100000) special = g_InterpreterHooks.callBuiltin;
+    else if (function < 500000 && function != 499999) special = g_InterpreterHooks.callScript;
+    if (special != nullptr) return special;
+  }
+  return g_InterpreterHooks.handlers[handlerIndex];
 }
 
 // ---------------------------------------------------------- code objects

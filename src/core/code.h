@@ -101,6 +101,10 @@ int32_t VM_OperandSize(int32_t typeNibble);
 // ---------------------------------------------------------- buffers
 
 // One buffer of instruction words.
+// The handler the table and the dedicated handlers give the instruction at
+// byte `offset` of the code (whole there), before any specialisation.
+VMHandler VM_GeneralHandler(const uint8_t* code, int32_t offset);
+
 class VMBuffer {
  public:
   // Over `size` bytes of code (not copied).

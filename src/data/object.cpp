@@ -73,7 +73,8 @@ bool CEvent::ExecuteCode(CInstance* self, CInstance* other) {
   result.flags = 0;
   result.kind = VALUE_UNDEFINED;
   const bool ok = Code_ExecuteChecked(self, other, m_code, &result, true);
-  Value_Free(&result);
+  // An event body mostly leaves no value: nothing to release then.
+  if (Value_Kind(&result) != VALUE_UNDEFINED) Value_Free(&result);
   g_ActionRelative = relative;
   return ok;
 }

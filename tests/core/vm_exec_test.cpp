@@ -268,4 +268,118 @@ TEST(VMLoop, StackEntriesAsValues) {
   for (int32_t type = 0; type < 16; ++type) EXPECT_EQ(VM_StackSlotSize(type), sizes[type]) << type;
 }
 
+
+// A run has locals of its own from its first instruction to its end,
+// whatever instructions come first: a built-in called after instance
+// variables and numbers finds them (every slot of the game's count), a run
+// started from inside keeps its own, the caller's local survives it, every
+// run starts with its locals unset, and each gives its locals back.
+struct LocalsSeen {
+  static inline VXObjectBase* locals = nullptr;
+  static inline int32_t slots = -1;
+  static inline CCode* inner = nullptr;
+};
+
+TEST(VMLoop, EachRunHasItsOwnLocalsWhateverItRunsFirst) {
+  LocalsSeen::locals = nullptr;
+  LocalsSeen::slots = -1;
+  VMScene scene;
+  scene.world.AddObject(0, "obj_a");
+  CInstance* self = scene.Make(0);
+  scene.SetSlot(self, 0, MakeReal(3));
+  scene.SetSlot(self, 1, MakeReal(4));
+  VMHarness vm;
+  vm.RegisterNames();
+  Function_Add("see_locals", [](SValue* result, CInstance*, CInstance*, int, SValue*) {
+    LocalsSeen::locals = g_VMCurrent != nullptr ? g_VMCurrent->locals : nullptr;
+    LocalsSeen::slots = LocalsSeen::locals != nullptr ? LocalsSeen::locals->m_slotCount : -1;
+    result->kind = VALUE_REAL;
+    result->real = 0.0;
+  }, 0, 0);
+  Function_Add("run_inner", [](SValue* result, CInstance* self, CInstance* other, int, SValue*) {
+    g_InterpreterHooks.ExecuteCode(LocalsSeen::inner, self, other, result, nullptr, 0, nullptr, true, nullptr);
+  }, 0, 0);
+  constexpr const char* kSlots = ".instance a=0 b=1 c=2\n.local t=0\n";
+  LocalsSeen::inner = vm.Body(std::string(kSlots) + R"(
+    push.v self.b
+    pop.v.v self.c
+    push.d 9
+    pop.v.d local.t
+    push.v local.t
+    ret.v
+)", "vdl_Script_inner");
+  CCode* outer = vm.Body(std::string(kSlots) + R"(
+    push.v self.a
+    push.d 2
+    mul.d.v
+    pop.v.v self.a
+    call.i see_locals(argc=0)
+    popz.v
+    push.d 5
+    pop.v.d local.t
+    call.i run_inner(argc=0)
+    popz.v
+    push.v local.t
+    push.v self.c
+    add.v.v
+    ret.v
+)");
+  const int32_t objects = g_ObjectTable.m_count;
+  TestValue result;
+  vm.Run(outer, result.get(), self);
+  EXPECT_EQ(VMDescribe(result.value), "n:9") << "the caller's local 5 and b as the inner run stored it";
+  EXPECT_EQ(scene.Slot(self, 0), "n:6");
+  EXPECT_NE(LocalsSeen::locals, nullptr);
+  EXPECT_EQ(LocalsSeen::slots, 8) << "the harness's local count";
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+  EXPECT_EQ(g_ObjectTable.m_count, objects) << "both runs gave their locals back";
+
+  // Locals start unset in every run, after a run that set them too.
+  CCode* reader = vm.Body(std::string(kSlots) + "push.v self.a\npop.v.v self.b\npush.l.v local.t\nret.v");
+  TestValue unset;
+  vm.Run(reader, unset.get(), self);
+  EXPECT_EQ(vm.errors.Last(), "local variable <unknown variable>(100000, -2147483648) not set before reading it.");
+  EXPECT_EQ(scene.Slot(self, 1), "n:6");
+  EXPECT_EQ(g_ObjectTable.m_count, objects);
+  Function_FreeAll();
+}
+
+
+// Every game variable of an instance is found, wherever its map keeps it:
+// slots 1, 9, 17 and 25 all have the map's second position as their own
+// while it has 8 positions, so three of them sit further on.
+TEST(VMLoop, InstanceVariablesAreFoundWhereverTheMapKeepsThem) {
+  VMScene scene;
+  scene.world.AddObject(0, "obj_a");
+  CInstance* self = scene.Make(0);
+  for (int32_t slot : {25, 17, 9, 1}) scene.SetSlot(self, slot, MakeReal(slot));
+  VMHarness vm;
+  CCode* code = vm.Body(R"(
+.instance a=1 b=9 c=17 d=25
+    push.v self.b
+    push.v self.c
+    add.v.v
+    pop.v.v self.a
+    push.v self.a
+    push.v self.d
+    sub.v.v
+    pop.v.v self.d
+    push.v self.a
+    push.v self.b
+    add.v.v
+    push.v self.c
+    add.v.v
+    push.v self.d
+    add.v.v
+    ret.v
+)");
+  TestValue result;
+  vm.Run(code, result.get(), self);
+  EXPECT_EQ(VMDescribe(result.value), "n:53") << "26 + 9 + 17 + (26 - 25)";
+  EXPECT_EQ(scene.Slot(self, 1), "n:26");
+  EXPECT_EQ(scene.Slot(self, 25), "n:1");
+  EXPECT_EQ(scene.Slot(self, 9), "n:9");
+  EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+}
+
 }  // namespace

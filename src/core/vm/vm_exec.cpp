@@ -55,6 +55,12 @@ constexpr VMHandler kHandlerTable[32] = {
 
 int64_t s_lastDebugTick = 0;
 
+// A frame as it starts, never written: each run's frame is copied from it.
+// (Made in place, the frame would be cleared as one block, which the
+// compiler does with a string instruction that is slow to start; the copy
+// of an object it cannot see is zero is a few vector moves.)
+VMExec s_freshFrame;
+
 void FreeStackBlock(uint8_t* block) {
   if (block == nullptr) return;
   if (!g_StackPool.FreeCell(block)) MemoryManager::Free(block);
@@ -101,8 +107,22 @@ uint8_t* ArriveAtHandler(VMExec* frame) {
   return stack;
 }
 
+// Zeroes a call record's bytes in 16-byte pieces (a block clear of this
+// size would be a string instruction, slow to start).
+inline void ClearRecord(uint8_t* at) {
+  struct Piece {
+    uint64_t low;
+    uint64_t high;
+  };
+  static_assert(VM_CALL_RECORD_SIZE % 8 == 0, "the record is whole words");
+  constexpr Piece kZero{0, 0};
+  int32_t offset = 0;
+  for (; offset + 16 <= VM_CALL_RECORD_SIZE; offset += 16) std::memcpy(at + offset, &kZero, 16);
+  if (offset < VM_CALL_RECORD_SIZE) std::memcpy(at + offset, &kZero, 8);
+}
+
 // The end of a run: the result, the stack block and (when asked) the locals.
-void FinishRun(VMExec* frame, uint8_t* stack, SValue* result, bool releaseLocals) {
+__attribute__((always_inline)) inline void FinishRun(VMExec* frame, uint8_t* stack, SValue* result, bool releaseLocals) {
   // The outermost body's try blocks that were never left.
   if (frame->base != nullptr) {
     void* hooks = nullptr;
@@ -209,8 +229,9 @@ int32_t RunBodyDebugging(VMExec* frame, uint8_t** stackInOut) {
   return end;
 }
 
+// Inlined into the entry, which runs the fast loop, and into VM_Run.
 template <bool kDebug>
-void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
+__attribute__((always_inline)) inline void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
   const int32_t savedArgumentCount = g_VMArgumentCount;
   g_VMCurrent = frame;
   uint8_t* stack = frame->base;
@@ -461,6 +482,12 @@ VXObjectBase* VM_CreateLocals(int32_t slots) {
   return VXObjectBase::AllocLocals(slots);
 }
 
+void VM_MakeLocals(VMExec* frame) {
+  frame->localsDeferred = false;
+  frame->locals = VM_CreateLocals(g_VMLocalsCount);
+  frame->localsSupplied = 0;
+}
+
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* result, VXObjectBase* locals,
                     int32_t argc, SValue* args, bool /*eventFlag*/, VXObjectBase* argumentsObject) {
   if (code == nullptr || code->m_buffer == nullptr) return;
@@ -469,7 +496,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
   if (argc < 0 || args == nullptr) argc = 0;
 
   VMBuffer* buffer = code->m_buffer;
-  VMExec frame;
+  VMExec frame = s_freshFrame;
   // The pool's block, or a larger one when the arguments need it.
   const int64_t needed = int64_t{16} * argc + 16 + VM_CALL_RECORD_SIZE + VM_STACK_MARGIN + VM_STACK_GROWTH;
   if (needed <= VM_STACK_BLOCK_SIZE) {
@@ -501,9 +528,9 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
     VM_PutValue(arguments + 16 * static_cast<size_t>(i), &copy);
   }
   frame.arguments = reinterpret_cast<SValue*>(arguments);
-  VMCallRecord outermost{};
+  // The outermost record: all zero (no buffer marks it as not a call).
   frame.base = arguments - VM_CALL_RECORD_SIZE;
-  VM_Store(frame.base, outermost);
+  ClearRecord(frame.base);
 
   const int32_t savedArgumentCount = g_VMArgumentCount;
   uint8_t* const savedArguments = g_VMArguments;
@@ -515,16 +542,24 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
   frame.previous = previous;
   g_VMCurrent = &frame;
 
-  buffer->Prepare();
+  if (VM_UNLIKELY(buffer->m_handlers == nullptr)) buffer->Prepare();
   frame.handlers = buffer->m_handlers;
   frame.cases = buffer->m_dispatch;
   frame.wordMap = buffer->m_wordMap;
   if (VM_UNLIKELY(g_VMListBodies) && g_RunnerLog != nullptr)
     Code_DumpBody(frame.name, frame.code, frame.codeSize, g_RunnerLog);
 
+  const bool debugging = g_VMServices.Debug_Server != nullptr && g_VMServices.Debug_Server();
   if (locals != nullptr) {
     frame.locals = locals;
     frame.localsSupplied = 1;
+  } else if (!debugging && !g_GcEnabled) {
+    // Made when code other than the fast loop's prepared handlers first
+    // runs, if it does: a body of plain instance variables and numbers ends
+    // without one.
+    frame.locals = nullptr;
+    frame.localsSupplied = 0;
+    frame.localsDeferred = true;
   } else {
     frame.locals = VM_CreateLocals(g_VMLocalsCount);
     frame.localsSupplied = 0;
@@ -540,11 +575,11 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
     if (argumentsObject != nullptr) Gc_WriteBarrier(ContextStack_Top(), argumentsObject);
   }
 
-  if (g_VMServices.Debug_Server != nullptr && g_VMServices.Debug_Server()) {
+  if (debugging) {
     VM_Run(&frame, result, false);
     ReleaseOwnedLocals(&frame);
   } else {
-    VM_RunPrepared(&frame, result);
+    RunLoop<false>(&frame, result, true);
   }
   if (previous != nullptr) previous->next = nullptr;
   g_VMCurrent = previous;

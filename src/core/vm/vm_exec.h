@@ -81,6 +81,10 @@ struct VMExec {
   // call or return inside the running buffer made by a handler that goes on
   // in it itself.
   uint32_t bodySwitches = 0;
+  // The run's own locals object is not made yet: the fast loop's prepared
+  // handlers neither read nor write the locals of the frame, so a run makes
+  // the object only before code other than theirs runs (VM_MakeLocals).
+  bool localsDeferred = false;
 };
 
 // What a script call saves of its caller. Positions in the stack block are
@@ -312,6 +316,14 @@ extern SVMScriptServices g_VMScriptServices;
 // values stay as they are). The event flag is not read.
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* result, VXObjectBase* locals,
                     int32_t argc, SValue* args, bool eventFlag, VXObjectBase* argumentsObject);
+
+// Makes the locals object of a run that deferred it (as the entry would
+// have made it), before code other than the fast loop's prepared handlers
+// runs: nothing else has happened in between that those could see.
+void VM_MakeLocals(VMExec* frame);
+inline void VM_TakeDeferredLocals(VMExec* frame) {
+  if (__builtin_expect(frame->localsDeferred, 0)) VM_MakeLocals(frame);
+}
 
 // The two loops: the fast one over the prepared handler array, and the
 // debugging one (handler table, debugger checks) used while the remote

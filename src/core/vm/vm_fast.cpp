@@ -52,11 +52,17 @@ inline SValue* LocalCellOf(const Position& pos, uint32_t ref) {
   if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(pos.slotCount)) return nullptr;
   return &pos.slots[slot];
 }
-inline void Sync(VMExec* frame, const Position& pos) {
+inline void Place(VMExec* frame, const Position& pos) {
   frame->currentPC = pos.current;
   frame->pc = pos.pc;
   frame->index = pos.index;
   g_VMBranchCount = pos.branches;
+}
+// The frame given the position for other code that runs next, which finds
+// the run's locals made.
+inline void Sync(VMExec* frame, const Position& pos) {
+  Place(frame, pos);
+  VM_TakeDeferredLocals(frame);
 }
 
 // The code is as it was when the handlers were made: no break word stands
@@ -325,13 +331,30 @@ bool FusedReturnArgumentAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VME
 }
 constexpr VMHandler FusedReturnArgument = &Framed<&FusedReturnArgumentAt>;
 
+// The cell of an instance's game variable, as GetSlot gives it: an
+// instance keeps its variables in its map, where a variable mostly sits at
+// its key's own position, which is looked at first.
+// Out of line, so that the loop's case keeps nothing for it.
+__attribute__((noinline)) SValue* InstanceCellElsewhere(CInstance* instance, int32_t slot) {
+  return instance->GetSlot(slot);
+}
+__attribute__((always_inline)) inline SValue* InstanceCell(CInstance* instance, int32_t slot) {
+  const CVariableMap* map = instance->m_variables;
+  if (VM_LIKELY(map != nullptr && instance->m_slots == nullptr)) {
+    const uint32_t hash = VariableMap_Hash(slot);
+    const SVariableMapEntry& entry = map->m_entries[hash & static_cast<uint32_t>(map->m_mask)];
+    if (VM_LIKELY(entry.hash == hash && hash != 0)) return entry.value;
+  }
+  return InstanceCellElsewhere(instance, slot);
+}
+
 // push.v self.x / other.x of a game variable without an index.
 template <bool kOther>
 bool FastPushInstanceAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   CInstance* instance = kOther ? frame->other : frame->self;
   if (VM_LIKELY(instance != nullptr && instance->m_slotCount > 0 && stack - frame->stack >= 16 + 64)) {
     const int32_t id = static_cast<int32_t>(VM_OperandWord(operand) & 0x0FFFFFFFu);
-    const SValue* cell = instance->GetSlot(id - VARIABLE_ID_BASE);
+    const SValue* cell = InstanceCell(instance, id - VARIABLE_ID_BASE);
     if (VM_LIKELY(cell->kind == VALUE_REAL)) {
       stack -= 16;
       std::memcpy(stack, cell, 16);
@@ -350,7 +373,7 @@ bool FastPopInstanceAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec*
   if (VM_LIKELY(instance != nullptr && instance->m_slotCount > 0 && !g_GcEnabled &&
                 VM_Load<uint32_t>(stack + 12) == VALUE_REAL)) {
     const int32_t id = static_cast<int32_t>(VM_OperandWord(operand) & 0x0FFFFFFFu);
-    SValue* cell = instance->GetSlot(id - VARIABLE_ID_BASE);
+    SValue* cell = InstanceCell(instance, id - VARIABLE_ID_BASE);
     if (VM_LIKELY(!VM_NeedsRelease(cell))) {
       std::memcpy(cell, stack, 16);
       stack += 16;
@@ -361,6 +384,45 @@ bool FastPopInstanceAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec*
 }
 template <bool kOther>
 constexpr VMHandler FastPopInstance = &Framed<&FastPopInstanceAt<kOther>>;
+
+// A push of a constant of the instruction itself (a number, a boolean);
+// the others are the general push's.
+bool FastPushConstantAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  if (VM_LIKELY(stack - frame->stack >= 8 + 64)) {
+    switch (VM_Type1(word)) {
+      case VM_TYPE_DOUBLE:
+      case VM_TYPE_INT64:
+        stack -= 8;
+        std::memcpy(stack, operand, 8);
+        return true;
+      case VM_TYPE_FLOAT:
+      case VM_TYPE_INT32:
+      case VM_TYPE_BOOL:
+        stack -= 4;
+        std::memcpy(stack, operand, 4);
+        return true;
+      case VM_TYPE_SHORT:
+        stack -= 4;
+        VM_Store<int32_t>(stack, VM_Short(word));
+        return true;
+      default:
+        break;
+    }
+  }
+  return Fallback(&DoPush, word, stack, operand, frame, pos);
+}
+
+// "exit" and "ret" of the run's own body end it (a called body's are the
+// general handlers', which go back to the caller).
+template <VMHandler general>
+bool FastEndAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  if (VM_LIKELY(frame->callDepth <= 0)) {
+    pos.pc = frame->codeSize;
+    pos.index = frame->buffer->m_instructionCount;
+    return true;
+  }
+  return Fallback(general, word, stack, operand, frame, pos);
+}
 
 // ------------------------------------------------------------ fused pairs
 //
@@ -635,7 +697,7 @@ __attribute__((always_inline)) inline bool SourceCell(const VMExec* frame, const
   } else {
     CInstance* self = frame->self;
     if (self == nullptr || self->m_slotCount <= 0) return false;
-    *cell = reinterpret_cast<const uint8_t*>(self->GetSlot(static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE));
+    *cell = reinterpret_cast<const uint8_t*>(InstanceCell(self, static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE));
   }
   return VM_Load<uint32_t>(*cell + 12) == VALUE_REAL;
 }
@@ -1288,15 +1350,18 @@ struct Direct {
   bool prepared;
 };
 constexpr Direct General(VMHandler handler) { return {handler, nullptr, false}; }
+// A general handler of the array whose case runs a prepared form of it.
+template <VMHandler general, Prepared run>
+constexpr Direct Instead{general, run, true};
 template <Prepared run>
 constexpr Direct Run{&Framed<run>, run, true};
 
 constexpr Direct kDirect[] = {
     // The general handlers.
-    General(&DoPushLocal), General(&DoPushI), General(&DoPush), General(&DoPop), General(&DoPopSpecial),
+    General(&DoPushLocal), General(&DoPushI), Instead<&DoPush, &FastPushConstantAt>, General(&DoPop), General(&DoPopSpecial),
     General(&DoPopNull), General(&DoConv), General(&DoConvIntToReal), General(&DoBranch), General(&DoBranchTrue),
-    General(&DoBranchFalse), General(&DoCallScript), General(&DoCallBuiltin), General(&DoCall), General(&DoRet),
-    General(&DoExit), General(&DoDup), General(&DoAdd), General(&DoSub), General(&DoMul), General(&DoDiv),
+    General(&DoBranchFalse), General(&DoCallScript), General(&DoCallBuiltin), General(&DoCall), Instead<&DoRet, &FastEndAt<&DoRet>>,
+    Instead<&DoExit, &FastEndAt<&DoExit>>, General(&DoDup), General(&DoAdd), General(&DoSub), General(&DoMul), General(&DoDiv),
     General(&DoSet), General(&DoPushGlobal), General(&DoPushBuiltin), General(&DoPushEnv), General(&DoPopEnv),
     // Prepared pushes, pops and stores.
     Run<&FastPushLocalAt>, Run<&FastPushArgumentAt>, Run<&FusedReturnArgumentAt>, Run<&FastPushInstanceAt<false>>,
@@ -1339,6 +1404,10 @@ constexpr Direct kDirect[] = {
     Run<&FastArithAt<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, true>>,
     Run<&FastArithAt<Op::Sub, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>>,
     Run<&FastArithAt<Op::Mul, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false>>,
+    Run<&FastArithAt<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false>>,
+    Run<&FastArithAt<Op::Sub, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false>>,
+    Run<&FastArithAt<Op::Mul, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false>>,
+    Run<&FastArithAt<Op::Div, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false>>,
     Run<&FusedImmediateArithAt<Op::Add, VM_TYPE_VARIABLE, false>>, Run<&FusedImmediateArithAt<Op::Sub, VM_TYPE_VARIABLE, false>>,
     Run<&FusedImmediateArithAt<Op::Mul, VM_TYPE_VARIABLE, false>>, Run<&FusedImmediateArithAt<Op::Mod, VM_TYPE_VARIABLE, false>>,
     Run<&FusedCompareBranchAt<1, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>, Run<&FusedCompareBranchAt<2, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>,
@@ -1358,7 +1427,9 @@ constexpr VMHandler RunnerOf(VMHandler handler) { return handler == &DoCallScrip
 // end, or a tail too short for a whole instruction), where the body ends.
 constexpr int32_t kCaseCount = 128;
 static_assert(kDirectCount <= kCaseCount, "a case for each handler of the list");
-enum : int32_t { kThroughArray = kCaseCount, kEnd = kCaseCount + 1 };
+// Through the array: a general handler (the frame made whole for it first),
+// or a prepared one of this file (which takes the frame as it is).
+enum : int32_t { kThroughArray = kCaseCount, kThroughPrepared = kCaseCount + 1, kEnd = kCaseCount + 2 };
 
 constexpr int32_t kOperandBytes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
@@ -1372,7 +1443,14 @@ const uint32_t* DispatchOf(VMBuffer* buffer, const void* const* caseAt, const vo
   auto* cases = static_cast<uint32_t*>(VD_MALLOC(4 * (static_cast<uint32_t>(count) + 1)));
   for (int32_t k = 0, offset = 0; k <= count; ++k) {
     const VMHandler handler = k < count ? buffer->m_handlers[k] : nullptr;
-    int32_t which = handler != nullptr ? kThroughArray : kEnd;
+    int32_t which = kEnd;
+    if (handler != nullptr) {
+      // A handler other than the one the instruction's word gives is the
+      // specialiser's, which is one of this file's prepared handlers (while
+      // break words stand in the code, the words say nothing of that).
+      const bool general = !CodeAsMade() || handler == VM_GeneralHandler(buffer->m_code, offset);
+      which = general ? kThroughArray : kThroughPrepared;
+    }
     for (int32_t d = 0; handler != nullptr && d < kDirectCount; ++d) {
       if (kDirect[d].handler == handler) {
         which = d;
@@ -1396,6 +1474,7 @@ const uint32_t* DispatchOf(VMBuffer* buffer, const void* const* caseAt, const vo
 // The loop over a body whose handlers have no cases: each through the
 // array, until the body ends or changes or an exception is on its way.
 int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
+  VM_TakeDeferredLocals(frame);
   uint8_t* stack = *stackInOut;
   const uint8_t* code = frame->code;
   VMHandler* const handlers = frame->handlers;
@@ -1459,10 +1538,18 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 #define VM_AT_32(p) VM_AT_16(p##0) VM_AT_16(p##1)
 #define VM_AT_64(p) VM_AT_32(p##0) VM_AT_32(p##1)
 #define VM_AT_128 VM_AT_64(0) VM_AT_64(1)
-__attribute__((flatten)) int32_t VM_RunBody(VMExec* frame, uint8_t** stackInOut) {
+// The loop keeps the position in scalar registers: gcc's straight-line
+// vectoriser would pack its fields into a vector register at every
+// dispatch and take them apart again in every case.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VM_LOOP_ATTRIBUTES flatten, optimize("no-tree-slp-vectorize")
+#else
+#define VM_LOOP_ATTRIBUTES flatten
+#endif
+__attribute__((VM_LOOP_ATTRIBUTES)) int32_t VM_RunBody(VMExec* frame, uint8_t** stackInOut) {
   // Where each case's code lies, and the mark the entries count from (the
   // code after a case).
-  static const void* const kCaseAt[kCaseCount + 2] = {VM_AT_128 &&vm_through, &&vm_end};
+  static const void* const kCaseAt[kCaseCount + 3] = {VM_AT_128 &&vm_through, &&vm_through_prepared, &&vm_end};
   static const void* const kMark = &&vm_after;
   uint8_t* stack = *stackInOut;
   const uint8_t* code;
@@ -1520,6 +1607,10 @@ vm_dispatch:
 vm_through:
   Sync(frame, pos);
   stack = handlers[pos.index - 1](word, stack, operand, frame);
+  goto vm_after;
+vm_through_prepared:
+  Place(frame, pos);
+  stack = handlers[pos.index - 1](word, stack, operand, frame);
 vm_after:
   if (VM_UNLIKELY(g_VMException.unwinding)) {
     *stackInOut = stack;
@@ -1539,7 +1630,7 @@ vm_after:
   TakeLocals(frame, pos);
   goto vm_next;
 vm_end:
-  Sync(frame, pos);
+  Place(frame, pos);
   *stackInOut = stack;
   return VM_BODY_ENDED;
 }
@@ -1560,3 +1651,4 @@ vm_end:
 #undef VM_CASES_2
 #undef VM_CASE
 #undef VM_DIRECT
+#undef VM_LOOP_ATTRIBUTES
