@@ -345,6 +345,40 @@ TEST(VMLoop, EachRunHasItsOwnLocalsWhateverItRunsFirst) {
 }
 
 
+// A run whose first code beyond the fast loop is a script call, the call
+// fused with the sum that makes its argument: once the site keeps its target,
+// a later run enters the callee from there at once. The run's locals are
+// still made before the callee's, and the callee's own are its own.
+TEST(VMLoop, ARunThatFirstCallsAScriptStillHasItsLocalsAfterTheCall) {
+  VMScene scene;
+  scene.world.AddObject(0, "obj_a");
+  CInstance* self = scene.Make(0);
+  scene.SetSlot(self, 0, MakeReal(7));
+  VMHarness vm;
+  vm.Script("keepsOwn", ".local k=0\npush.v arg.0\npop.v.v local.k\npush.v local.k\npush.v local.k\nadd.v.v\nret.v");
+  CCode* body = vm.Body(R"(
+.instance a=0
+.local t=0
+    push.v self.a
+    push.i.e 1
+    sub.i.v
+    call.i keepsOwn(argc=1)
+    pop.v.v local.t
+    push.v local.t
+    push.i.e 1
+    add.i.v
+    ret.v
+)");
+  const int32_t objects = g_ObjectTable.m_count;
+  for (int32_t run = 0; run < 3; ++run) {
+    TestValue result;
+    vm.Run(body, result.get(), self);
+    EXPECT_EQ(VMDescribe(result.value), "n:13") << "run " << run;
+    EXPECT_TRUE(vm.errors.messages.empty()) << "run " << run << ": " << vm.errors.Last();
+    EXPECT_EQ(g_ObjectTable.m_count, objects) << "run " << run << " gave every locals object back";
+  }
+}
+
 // Every game variable of an instance is found, wherever its map keeps it:
 // slots 1, 9, 17 and 25 all have the map's second position as their own
 // while it has 8 positions, so three of them sit further on.

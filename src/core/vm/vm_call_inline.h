@@ -96,6 +96,10 @@ __attribute__((always_inline)) inline uint8_t* Enter(CCode* code, const char* na
     return StoreCallResult(stack, frame, argc, &zero);
   }
   if (g_VMScriptTrace && g_RunnerLog != nullptr) g_RunnerLog->Output("script call = %s\n", name != nullptr ? name : "");
+  // A run that put off making its locals makes them now, before the
+  // callee's: the record keeps the caller's, and the callee's code may be
+  // other than the fast loop's own.
+  VM_TakeDeferredLocals(frame);
 
   // What the record keeps of the caller is read before anything is
   // written: the stores into the stack block could otherwise be taken to
