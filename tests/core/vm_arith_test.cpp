@@ -324,6 +324,117 @@ TEST_F(VMArith, CounterLoopsBehaveAsTheGeneralHandlers) {
   g_InterpreterHooks = saved;
   g_VMServices = savedServices;
 }
+
+// Counter loops whose body is one operation over two locals stored into
+// the left-hand one (s = s OP r, with r the counter or a local the loop does
+// not write), and near forms that differ in one local (s = s + s,
+// s = i + s, the counter stored, another local stored), run with the
+// prepared handlers and with the general ones alone: the results, the
+// messages, the values the loop leaves in both locals and where the window
+// messages are pumped (the count, and every local each time) must agree,
+// with the messages pumped or not at all, from branch counts that put the
+// pump on either branch of a pass, and from starts that are not plain
+// numbers.
+TEST_F(VMArith, WholeCounterLoopsBehaveAsTheGeneralHandlers) {
+  const char* bodies[] = {
+      "push.l.v local.s\npush.l.v local.i\nOP.v.v\npop.v.v local.s",
+      "push.l.v local.s\npush.l.v local.o\nOP.v.v\npop.v.v local.s",
+      "push.l.v local.s\npush.l.v local.s\nadd.v.v\npop.v.v local.s",
+      "push.l.v local.i\npush.l.v local.s\nadd.v.v\npop.v.v local.s",
+      "push.l.v local.i\npush.l.v local.z\nadd.v.v\npop.v.v local.i",
+      "push.l.v local.s\npush.l.v local.i\nadd.v.v\npop.v.v local.o",
+  };
+  struct Shape {
+    const char* step;
+    const char* limit;
+    const char* longLimit;
+    const char* compare;
+    const char* opposite;
+  } shapes[] = {
+      {"add.i.v", "12", "2100", "lt", "ge"},
+      {"add.i.v", "12", "2100", "ne", "eq"},
+      {"sub.i.v", "0", "-2100", "gt", "le"},
+      {"add.i.v", "7", "2100", "le", "gt"},
+  };
+  TestValue text("7");
+  // (A string doubled by s = s + s thousands of times would not fit.)
+  struct Start {
+    SValue i;
+    SValue s;
+    bool everyPhase;  // from each of the branch counts, or the first alone
+    bool shortOnly;
+  } starts[] = {
+      {MakeReal(0), MakeReal(1.5), true, false},
+      {MakeReal(-3), MakeInt64(2), false, false},
+      {MakeReal(0), text.value, false, true},
+      {MakeBool(true), MakeReal(1.5), false, false},
+  };
+  // The first test's branch is the 4092nd .. 4095th.
+  const uint32_t phases[] = {4096 - 5, 4096 - 4, 4096 - 3, 4096 - 2};
+  const char* ops[] = {"add", "sub", "mul", "div"};
+  const SInterpreterHooks saved = g_InterpreterHooks;
+  const SVMServices savedServices = g_VMServices;
+  const auto pump = [] {
+    const VXObjectBase* locals = g_VMCurrent->locals;
+    std::string seen;
+    for (int32_t slot = 0; slot < 4; ++slot)
+      seen += locals != nullptr && locals->m_slots != nullptr && slot < locals->m_slotCount ? VMDescribe(locals->m_slots[slot]) + " " : "- ";
+    LoopPumps::seen.push_back(seen);
+  };
+  const auto replace = [](std::string program, const std::string& what, const std::string& with) {
+    for (size_t at; (at = program.find(what)) != std::string::npos;) program.replace(at, what.size(), with);
+    return program;
+  };
+  for (const char* body : bodies) {
+    const bool anyOp = std::string(body).find("OP") != std::string::npos;
+    for (size_t op = 0; op < (anyOp ? std::size(ops) : 1); ++op) {
+      for (const Shape& shape : shapes) {
+        for (const bool onFalse : {true, false}) {
+          // Long loops, which pump the messages twice: the whole loops, with
+          // the first operation.
+          for (const bool longLoop : {false, true}) {
+            if (longLoop && (op > 0 || !anyOp)) continue;
+            std::string program =
+                std::string(".local i=0 s=1 o=2 z=3\npush.v arg.0\npop.v.v local.i\npush.v self.x\npop.v.v local.s\n"
+                            "push.i.e 3\nconv.i.v\npop.v.v local.o\npush.i.e 0\nconv.i.v\npop.v.v local.z\nloop:\npush.l.v local.i\n") +
+                (longLoop ? std::string("push.i ") + shape.longLimit : std::string("push.i.e ") + shape.limit) +
+                "\nset.i.v " + (onFalse ? shape.compare : shape.opposite) + "\n" + (onFalse ? "bf" : "bt") +
+                " done\n" + replace(body, "OP", ops[op]) + "\npush.l.v local.i\npush.i.e 1\n" + shape.step +
+                "\npop.v.v local.i\nb loop\ndone:\npush.l.v local.i\npop.v.v self.x\npush.l.v local.s\nret.v";
+            for (const Start& start : starts) {
+              for (const uint32_t phase : phases) {
+                for (const bool pumped : {true, false}) {
+                  if ((!start.everyPhase && (phase != phases[0] || !pumped)) || (!pumped && phase != phases[0]) ||
+                      (start.shortOnly && longLoop))
+                    continue;
+                  g_VMServices.ProcessMessages = pumped ? +pump : nullptr;
+                  Outcome outcomes[2];
+                  std::string counters[2];
+                  std::vector<std::string> pumps[2];
+                  for (const bool prepared : {true, false}) {
+                    g_InterpreterHooks.Specialise = prepared ? saved.Specialise : nullptr;
+                    g_VMBranchCount = phase;
+                    LoopPumps::seen.clear();
+                    outcomes[prepared] = Evaluate(vm, scene, self, program, start.s, start.i);
+                    counters[prepared] = scene.Slot(self, 0);
+                    pumps[prepared] = LoopPumps::seen;
+                  }
+                  const std::string where = program + "\ni = " + VMDescribe(start.i) + ", s = " + VMDescribe(start.s) +
+                                            ", from branch " + std::to_string(phase) + (pumped ? ", pumped" : "");
+                  ASSERT_EQ(outcomes[true], outcomes[false]) << where;
+                  ASSERT_EQ(counters[true], counters[false]) << where;
+                  ASSERT_EQ(pumps[true], pumps[false]) << where;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  g_InterpreterHooks = saved;
+  g_VMServices = savedServices;
+}
 }  // namespace
 
 namespace {

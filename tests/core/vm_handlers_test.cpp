@@ -911,72 +911,105 @@ TEST_F(VMBreakpoints, BreakWordStopsByItsConditionAndRunsTheReplacedWord) {
   EXPECT_TRUE(vm.errors.messages.empty());
 }
 
-// A loop whose instructions the fast loop runs fused (the test and its
-// branch, s = s + i, a[i] = i, i = i + 1 and the branch back), run there
-// first. A break word put over a word inside one of those groups then stops
-// the debugging loop on every pass; restored, the fast loop runs the loop
-// as before.
+// Loops whose instructions the fast loop runs fused (the test and its
+// branch, s = s + i, a[i] = i, i = i + 1 and the branch back; or the whole
+// loop of s = s + i at once), run there first. A break word put over a
+// word inside one of those groups then stops the debugging loop on every
+// pass; restored, the fast loop runs the loop as before.
 TEST_F(VMBreakpoints, BreakWordsInsideFusedInstructionsOfALoopThatRan) {
-  VMHarness vm(3);
-  CCode* body = vm.Body(
-      ".local i=0 s=1 a=2\n"
-      "push.i.e 0\nconv.i.v\npop.v.v local.i\npush.i.e 0\nconv.i.v\npop.v.v local.s\n"
-      "loop:\npush.l.v local.i\npush.i.e 3\nset.i.v lt\nbf done\n"
-      "push.l.v local.s\npush.l.v local.i\nadd.v.v\npop.v.v local.s\n"
-      "push.l.v local.i\npush.l.v local.i\nconv.v.i\npop.v.v local.a[]\n"
-      "push.l.v local.i\npush.i.e 1\nadd.i.v\npop.v.v local.i\nb loop\n"
-      "done:\npush.l.v local.s\npush.i.e 2\npush.v local.a[]\nadd.v.v\nret.v\n");
-  ASSERT_NE(body, nullptr);
-  const auto run = [&] {
-    TestValue result;
-    vm.Run(body, result.get());
-    return VMDescribe(result.value);
-  };
-  ASSERT_EQ(run(), "n:5") << "s = 0 + 1 + 2, a[2] = 2";
-  // The word of the first instruction at or after byte 32 of the form.
-  const auto find = [&](uint32_t mask, uint32_t form) -> uint8_t* {
-    for (int32_t at = 32; at + 4 <= body->m_buffer->m_size;) {
-      const uint32_t word = VM_Load<uint32_t>(body->m_buffer->m_code + at);
-      if ((word & mask) == form) return body->m_buffer->m_code + at;
-      at += 4 + ((word & VM_OPERAND_FLAG) != 0 ? VM_OperandSize(VM_Type1(word)) : 0);
-    }
-    return nullptr;
-  };
   struct Case {
     const char* what;
     uint32_t mask;
     uint32_t form;
     int pauses;
-  } cases[] = {
-      {"the comparison", 0xFFFFFF00u, 0x15520100u, 4},
-      {"the branch out", 0xFF000000u, 0xB8000000u, 4},
-      {"the constant of the test", 0xFF000000u, 0x84000000u, 4},
-      {"the push of i into s + i", 0xFFFF0000u, 0xC1050000u, 4},
-      {"the add of s + i", 0xFFFF0000u, 0x0C550000u, 3},
-      {"the pop into s", 0xFFFFFFFFu, 0x4555FFF9u, 3},
-      {"the conversion of the index", 0xFFFF0000u, 0x07250000u, 3},
-      {"the add of i + 1", 0xFFFF0000u, 0x0C520000u, 3},
-      {"the branch back", 0xFF000000u, 0xB6000000u, 3},
+    int nth = 0;  // the first word of the form at or after byte 32, or a later one
+  };
+  struct Loop {
+    const char* text;
+    const char* result;
+    std::vector<Case> cases;
+  } loops[] = {
+      {".local i=0 s=1 a=2\n"
+       "push.i.e 0\nconv.i.v\npop.v.v local.i\npush.i.e 0\nconv.i.v\npop.v.v local.s\n"
+       "loop:\npush.l.v local.i\npush.i.e 3\nset.i.v lt\nbf done\n"
+       "push.l.v local.s\npush.l.v local.i\nadd.v.v\npop.v.v local.s\n"
+       "push.l.v local.i\npush.l.v local.i\nconv.v.i\npop.v.v local.a[]\n"
+       "push.l.v local.i\npush.i.e 1\nadd.i.v\npop.v.v local.i\nb loop\n"
+       "done:\npush.l.v local.s\npush.i.e 2\npush.v local.a[]\nadd.v.v\nret.v\n",
+       "n:5",  // s = 0 + 1 + 2, a[2] = 2
+       {
+           {"the comparison", 0xFFFFFF00u, 0x15520100u, 4},
+           {"the branch out", 0xFF000000u, 0xB8000000u, 4},
+           {"the constant of the test", 0xFF000000u, 0x84000000u, 4},
+           {"the push of i into s + i", 0xFFFF0000u, 0xC1050000u, 4},
+           {"the add of s + i", 0xFFFF0000u, 0x0C550000u, 3},
+           {"the pop into s", 0xFFFFFFFFu, 0x4555FFF9u, 3},
+           {"the conversion of the index", 0xFFFF0000u, 0x07250000u, 3},
+           {"the add of i + 1", 0xFFFF0000u, 0x0C520000u, 3},
+           {"the branch back", 0xFF000000u, 0xB6000000u, 3},
+       }},
+      {".local i=0 s=1\n"
+       "push.i.e 0\nconv.i.v\npop.v.v local.i\npush.i.e 0\nconv.i.v\npop.v.v local.s\n"
+       "loop:\npush.l.v local.i\npush.i 3\nset.i.v lt\nbf done\n"
+       "push.l.v local.s\npush.l.v local.i\nadd.v.v\npop.v.v local.s\n"
+       "push.l.v local.i\npush.i.e 1\nadd.i.v\npop.v.v local.i\nb loop\n"
+       "done:\npush.l.v local.s\nret.v\n",
+       "n:3",
+       {
+           {"the push of i in the test", 0xFFFF0000u, 0xC1050000u, 4},
+           {"the constant of the test", 0xFFFF0000u, 0xC0020000u, 4},
+           {"the comparison", 0xFFFFFF00u, 0x15520100u, 4},
+           {"the branch out", 0xFF000000u, 0xB8000000u, 4},
+           {"the push of s", 0xFFFF0000u, 0xC1050000u, 3, 1},
+           {"the push of i into s + i", 0xFFFF0000u, 0xC1050000u, 3, 2},
+           {"the add of s + i", 0xFFFF0000u, 0x0C550000u, 3},
+           {"the pop into s", 0xFFFFFFFFu, 0x4555FFF9u, 3},
+           {"the push of i in its step", 0xFFFF0000u, 0xC1050000u, 3, 3},
+           {"the constant of the step", 0xFF000000u, 0x84000000u, 3},
+           {"the add of i + 1", 0xFFFF0000u, 0x0C520000u, 3},
+           {"the pop into i", 0xFFFFFFFFu, 0x4555FFF9u, 3, 1},
+           {"the branch back", 0xFF000000u, 0xB6000000u, 3},
+       }},
   };
   g_VMServices.Debug_Paused = [] { ++Debugger::pauses; };
-  for (const Case& c : cases) {
-    uint8_t* at = find(c.mask, c.form);
-    ASSERT_NE(at, nullptr) << c.what;
-    const uint32_t word = VM_Load<uint32_t>(at);
-    Debugger::pauses = 0;
-    VM_AddBreakpoint(at, 0, nullptr);
-    VM_InstallBreakpoints();
-    g_VMServices.Debug_Server = [] { return true; };
-    EXPECT_EQ(run(), "n:5") << c.what << ": the debugging loop";
-    EXPECT_EQ(Debugger::pauses, c.pauses) << c.what;
-    g_VMServices.Debug_Server = nullptr;
-    VM_RestoreBreakpoints();
-    VM_ClearBreakpoints();
-    EXPECT_EQ(VM_Load<uint32_t>(at), word) << c.what;
-    EXPECT_EQ(run(), "n:5") << c.what << ": restored";
-    EXPECT_EQ(Debugger::pauses, c.pauses) << c.what;
+  for (const Loop& loop : loops) {
+    VMHarness vm(3);
+    CCode* body = vm.Body(loop.text);
+    ASSERT_NE(body, nullptr);
+    const auto run = [&] {
+      TestValue result;
+      vm.Run(body, result.get());
+      return VMDescribe(result.value);
+    };
+    ASSERT_EQ(run(), loop.result);
+    // The word of the nth instruction at or after byte 32 of the form.
+    const auto find = [&](uint32_t mask, uint32_t form, int nth) -> uint8_t* {
+      for (int32_t at = 32; at + 4 <= body->m_buffer->m_size;) {
+        const uint32_t word = VM_Load<uint32_t>(body->m_buffer->m_code + at);
+        if ((word & mask) == form && nth-- == 0) return body->m_buffer->m_code + at;
+        at += 4 + ((word & VM_OPERAND_FLAG) != 0 ? VM_OperandSize(VM_Type1(word)) : 0);
+      }
+      return nullptr;
+    };
+    for (const Case& c : loop.cases) {
+      uint8_t* at = find(c.mask, c.form, c.nth);
+      ASSERT_NE(at, nullptr) << c.what;
+      const uint32_t word = VM_Load<uint32_t>(at);
+      Debugger::pauses = 0;
+      VM_AddBreakpoint(at, 0, nullptr);
+      VM_InstallBreakpoints();
+      g_VMServices.Debug_Server = [] { return true; };
+      EXPECT_EQ(run(), loop.result) << c.what << ": the debugging loop";
+      EXPECT_EQ(Debugger::pauses, c.pauses) << c.what;
+      g_VMServices.Debug_Server = nullptr;
+      VM_RestoreBreakpoints();
+      VM_ClearBreakpoints();
+      EXPECT_EQ(VM_Load<uint32_t>(at), word) << c.what;
+      EXPECT_EQ(run(), loop.result) << c.what << ": restored";
+      EXPECT_EQ(Debugger::pauses, c.pauses) << c.what;
+    }
+    EXPECT_TRUE(vm.errors.messages.empty());
   }
-  EXPECT_TRUE(vm.errors.messages.empty());
 }
 
 }  // namespace

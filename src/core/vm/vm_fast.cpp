@@ -1102,6 +1102,198 @@ VMHandler FuseLocals(const uint8_t* code, int32_t size, int32_t offset) {
   return nullptr;
 }
 
+// ------------------------------------------------------------ a whole counter loop
+//
+// loop: push.l.v I, a constant, set.i.v K, bt / bf out   (the loop's test)
+//       push.l.v S, push.l.v R, OP.v.v, pop.v.v local.S  (s = s OP r)
+//       push.l.v I, push.i.e C, add / sub .i.v, pop.v.v local.I, b loop
+// with the body right after the test's branch, S another local than I, and
+// R the counter I or a local the loop does not write. Made for the body's
+// first push: the passes run here at once, s and i in registers, and are
+// written back when the loop's test sends it out, or before the first pass
+// one of whose two branches is the one the window messages are pumped at
+// (that pass then runs as the handlers of its instructions do). Between
+// the passes nothing else runs, so nothing could read the locals or the
+// branch count there. Only while the code is as made and the locals hold
+// plain numbers; anything else goes as the body's own fused handler does.
+
+// The passes that may run from the branch count `branches` before one of
+// their branches (two each) is the one the messages are pumped at.
+inline uint32_t PassesBeforePump(uint32_t branches) {
+  if (g_VMServices.ProcessMessages == nullptr) return UINT32_MAX;
+  return ((0u - (branches + 1)) & 0xFFFu) / 2;
+}
+
+struct CountedPasses {
+  double s;
+  double i;
+  double r;        // the right operand, when it is not the counter
+  double step;     // signed: a step down adds the constant's negation, which is the same
+  double limit;
+  double epsilon;
+  uint32_t budget;  // the passes at most, at least one
+  bool onTrue;      // the test's branch goes out when the comparison gives this
+  uint32_t passes;  // the passes run
+};
+
+// The passes over the values in registers; true when the loop's test sent
+// it out, false when the budget ran out first.
+template <Op op, int32_t K, bool kCounterRight>
+[[gnu::noinline]] bool RunPasses(CountedPasses& run) {
+  double s = run.s;
+  double i = run.i;
+  const double r = run.r;
+  const double step = run.step;
+  const double limit = run.limit;
+  const double epsilon = run.epsilon;
+  const bool onTrue = run.onTrue;
+  const uint32_t budget = run.budget;
+  uint32_t passes = 0;
+  bool out = false;
+  do {
+    const double b = kCounterRight ? i : r;
+    if constexpr (op == Op::Add) s = s + b;
+    else if constexpr (op == Op::Sub) s = s - b;
+    else if constexpr (op == Op::Mul) s = s * b;
+    else s = s / b;
+    i = i + step;
+    ++passes;
+    if (VM_Decide(K, i - limit, epsilon) == onTrue) {
+      out = true;
+      break;
+    }
+  } while (passes < budget);
+  run.s = s;
+  run.i = i;
+  run.passes = passes;
+  return out;
+}
+
+using PassesRun = bool (*)(CountedPasses&);
+template <Op op, bool kCounterRight>
+PassesRun PassesFor(int32_t kind) {
+  switch (kind) {
+    case 1: return &RunPasses<op, 1, kCounterRight>;
+    case 2: return &RunPasses<op, 2, kCounterRight>;
+    case 3: return &RunPasses<op, 3, kCounterRight>;
+    case 4: return &RunPasses<op, 4, kCounterRight>;
+    case 5: return &RunPasses<op, 5, kCounterRight>;
+    default: return &RunPasses<op, 6, kCounterRight>;
+  }
+}
+
+// The fused handler of the loop's test at `at` (its constant of form 0 or
+// 1, its comparison of kind 1..6), as the buffer's handlers have it there.
+inline VMHandler LoopTestHandler(int form, int32_t kind) {
+  return form == 0 ? ForKind<VariableCompareBranchPick<Source::Local, 0>::template Of>(kind)
+                   : ForKind<VariableCompareBranchPick<Source::Local, 1>::template Of>(kind);
+}
+
+// Where the passes left the loop: its position, and false when they could
+// not run there (nothing was done). Small enough to come back in registers.
+struct AfterPasses {
+  int32_t pc;
+  int32_t index;
+  uint32_t branches;
+  uint32_t ran;
+};
+
+// The passes of the loop whose body begins at the position's instruction,
+// at most `budget` of them. (The position is taken by value: the loop's
+// stays in its registers.)
+template <Op op>
+[[gnu::noinline]] AfterPasses RunCountedLoop(VMExec* frame, const Position pos, const uint8_t* stack,
+                                             const uint8_t* operand, uint32_t budget) {
+  const AfterPasses none{0, 0, 0, 0};
+  const int32_t bodyAt = pos.current;
+  const int32_t stepAt = bodyAt + 28;
+  SValue* s = LocalStoreAt(pos, bodyAt + 20);
+  SValue* i = LocalStoreAt(pos, stepAt + 16);
+  const SValue* left = LocalCellOf(pos, VM_OperandWord(operand));
+  const SValue* right = LocalCellOf(pos, WordAt(pos, bodyAt + 12));
+  const SValue* counter = LocalCellOf(pos, WordAt(pos, stepAt + 4));
+  if (s == nullptr || i == nullptr || left != s || counter != i || right == nullptr || right == s ||
+      s->kind != VALUE_REAL || i->kind != VALUE_REAL || right->kind != VALUE_REAL || stack - frame->stack < 16 + 64)
+    return none;
+  const int64_t test = int64_t{stepAt + 24} + int64_t{4} * VM_BranchOffset(WordAt(pos, stepAt + 24));
+  if (test < 0 || test >= frame->codeSize) return none;
+  const auto testAt = static_cast<int32_t>(test);
+  const int32_t testIndex = frame->wordMap[testAt >> 2];
+  const int form = (WordAt(pos, testAt + 8) >> 24) == 0x84 ? 0 : 1;
+  const int32_t length = form == 0 ? 4 : 8;
+  const int32_t kind = VM_Mode(WordAt(pos, testAt + 8 + length));
+  const int32_t branchAt = testAt + 8 + length + 4;
+  const uint32_t branch = WordAt(pos, branchAt);
+  const int64_t exit = int64_t{branchAt} + int64_t{4} * VM_BranchOffset(branch);
+  if (frame->handlers[testIndex] != LoopTestHandler(form, kind) || branchAt + 4 != bodyAt ||
+      LocalCellOf(pos, WordAt(pos, testAt + 4)) != i || exit < 0 || exit >= frame->codeSize)
+    return none;
+  int32_t limit = 0;
+  int32_t ignored = 0;
+  if (form == 0) ConstantAt<0>(pos, testAt + 8, &limit, &ignored);
+  else ConstantAt<1>(pos, testAt + 8, &limit, &ignored);
+  const double constant = VM_Short(WordAt(pos, stepAt + 8));
+  const bool down = (WordAt(pos, stepAt + 12) & 0xFFFF0F00u) == kArithWord<Op::Sub, VM_TYPE_VARIABLE>;
+  CountedPasses run{s->real, i->real, right->real, down ? -constant : constant, static_cast<double>(limit),
+                    g_MathEpsilon, budget, (branch >> 24) == 0xB7, 0};
+  const bool out = right == i ? PassesFor<op, true>(kind)(run) : PassesFor<op, false>(kind)(run);
+  // Each local keeps its flags: s is the left-hand value, i the counter.
+  StoreNumber(s, run.s, s->flags);
+  StoreNumber(i, run.i, i->flags);
+  const uint32_t branches = pos.branches + 2 * run.passes;
+  if (out) return {static_cast<int32_t>(exit), frame->wordMap[exit >> 2], branches, 1};
+  return {bodyAt, pos.index - 1, branches, 1};
+}
+
+template <Op op>
+bool FusedCountedBodyAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  if (VM_LIKELY(CodeAsMade())) {
+    const uint32_t budget = PassesBeforePump(pos.branches);
+    if (budget > 0) {
+      const AfterPasses after = RunCountedLoop<op>(frame, pos, stack, operand, budget);
+      if (after.ran != 0) {
+        pos.pc = after.pc;
+        pos.index = after.index;
+        pos.branches = after.branches;
+        return true;
+      }
+    }
+  }
+  return FusedLocalsArithAt<op, true>(word, stack, operand, frame, pos);
+}
+
+// The fused handler for push.l.v at `offset` that begins such a loop's
+// body; null for any other form.
+VMHandler FuseCountedBody(const uint8_t* code, int32_t size, int32_t offset) {
+  const auto word = [&](int32_t at) { return VM_Load<uint32_t>(code + at); };
+  if (size - offset < 56 || !IsPushLocalValue(word(offset)) || !IsPushLocalValue(word(offset + 8)) ||
+      !IsPopLocal(word(offset + 20), word(offset + 24)) || !IsPushLocalValue(word(offset + 28)) ||
+      FuseCountLoop(code, size, offset + 28) == nullptr)
+    return nullptr;
+  // The step's branch back leads to the loop's test (FuseCountLoop found it
+  // there); its branch must come right before the body.
+  const int64_t test = int64_t{offset + 52} + int64_t{4} * VM_BranchOffset(word(offset + 52));
+  int form = 0;
+  int32_t kind = 0;
+  if (!LoopTestAt(code, size, static_cast<int32_t>(test), &form, &kind) || test + 16 + 4 * form + 4 != offset)
+    return nullptr;
+  // The locals by their slots: S the left-hand value and the store, I the
+  // counter and the tested local, R either I or another than S.
+  const auto local = [&](int32_t at) { return word(at) & 0x0FFFFFFFu; };
+  const uint32_t s = local(offset + 24);
+  const uint32_t i = local(offset + 48);
+  const uint32_t r = local(offset + 12);
+  if (local(offset + 4) != s || local(offset + 32) != i || local(static_cast<int32_t>(test) + 4) != i || s == i ||
+      r == s)
+    return nullptr;
+  const uint32_t op = word(offset + 16) & 0xFFFF0F00u;
+  if (op == kValuesArithWord<Op::Add>) return &Framed<&FusedCountedBodyAt<Op::Add>>;
+  if (op == kValuesArithWord<Op::Sub>) return &Framed<&FusedCountedBodyAt<Op::Sub>>;
+  if (op == kValuesArithWord<Op::Mul>) return &Framed<&FusedCountedBodyAt<Op::Mul>>;
+  if (op == kValuesArithWord<Op::Div>) return &Framed<&FusedCountedBodyAt<Op::Div>>;
+  return nullptr;
+}
+
 // ------------------------------------------------------------ a constant appended to a local
 //
 // push.l.v S, push.s K, conv.s.v, add.v.v, pop.v.v local.S (s = s + "k"):
@@ -1273,6 +1465,7 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
         VM_Load<uint32_t>(code + offset + 20) == kPopLocalWord &&
         (VM_Load<uint32_t>(code + offset + 24) & 0xE0000000u) == 0x20000000u)
       special = FusedStoreElement;
+    if (special == nullptr) special = FuseCountedBody(code, size, offset);
     if (special == nullptr) special = FuseLocals(code, size, offset);
     if (special == nullptr && size - offset >= 32 &&
         IsAppendOf(VM_Load<uint32_t>(code + offset + 8), VM_Load<uint32_t>(code + offset + 16),
@@ -1372,6 +1565,9 @@ constexpr Direct kDirect[] = {
     Run<&FusedLocalsArithAt<Op::Add, false>>, Run<&FusedLocalsArithAt<Op::Add, true>>,
     Run<&FusedLocalsArithAt<Op::Sub, false>>, Run<&FusedLocalsArithAt<Op::Sub, true>>,
     Run<&FusedLocalsArithAt<Op::Mul, false>>, Run<&FusedLocalsArithAt<Op::Mul, true>>,
+    // A whole counter loop over two locals.
+    Run<&FusedCountedBodyAt<Op::Add>>, Run<&FusedCountedBodyAt<Op::Sub>>, Run<&FusedCountedBodyAt<Op::Mul>>,
+    Run<&FusedCountedBodyAt<Op::Div>>,
     // A local or an argument against a constant, then the branch.
     Run<&FusedVariableCompareBranchAt<Source::Local, 0, 1>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 2>>,
     Run<&FusedVariableCompareBranchAt<Source::Local, 0, 3>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 4>>,
