@@ -162,6 +162,36 @@ TEST_F(VMArith, TypedErrors) {
   }
 }
 
+// A join longer than a string can hold is an error and copies nothing. The
+// string in x claims a length near the limit over a block of a few bytes,
+// so a copy of it would run far past that block: the sum of two shared
+// holders, and the fused append of a constant to a local holding the only
+// reference.
+TEST_F(VMArith, AJoinTooLongForAStringIsAnError) {
+  struct Case {
+    const char* text;
+    int32_t claimed;
+    const char* message;
+  } cases[] = {
+      {"push.v self.x\npush.v self.x\nadd.v.v\nret.v", 0x40000000,
+       "DoAdd :: string concatenation of 2147483648 bytes is too long"},
+      {".local s=0\npush.v self.x\npop.v.v local.s\npush.i.e 0\nconv.i.v\npop.v.v self.x\n"
+       "push.l.v local.s\npush.s \"yz\"\nconv.s.v\nadd.v.v\npop.v.v local.s\npush.l.v local.s\nret.v",
+       0x7FFFFFF0 - 1, "DoAdd :: string concatenation of 2147483633 bytes is too long"},
+  };
+  for (const Case& c : cases) {
+    TestValue text("abc");
+    SStringRef* holder = text.value.str;
+    holder->length = c.claimed;
+    const Outcome outcome = Evaluate(vm, scene, self, c.text, text.value, MakeReal(0));
+    holder->length = 3;  // its true length, for the release
+    ASSERT_FALSE(outcome.messages.empty()) << c.text;
+    EXPECT_EQ(outcome.messages.front(), c.message) << c.text;
+    EXPECT_EQ(std::string(holder->text), "abc") << c.text;
+    scene.SetSlot(self, 0, MakeReal(0));
+  }
+}
+
 // The prepared variants against the general handlers, over the forms they
 // take (a local, an argument, a variable of self, each with a constant;
 // two values; two locals; compare-and-branch) and operands of every kind, so that both

@@ -292,6 +292,11 @@ inline const char* TextOf(const SStringRef* holder, size_t* length) {
   return holder->text;
 }
 
+// A holder's length, 0 for none.
+inline size_t LengthOf(const SStringRef* holder) {
+  return holder != nullptr && holder->text != nullptr ? static_cast<size_t>(holder->length) : 0;
+}
+
 SStringRef* Concat(const SStringRef* left, const SStringRef* right) {
   size_t la;
   size_t lb;
@@ -349,7 +354,7 @@ SStringRef* Repeat(VMExec* frame, int32_t count, const SStringRef* text) {
   const size_t length = std::strlen(piece);
   if (count <= 0 || length == 0) return StringRef_Create("");
   const uint64_t total = uint64_t{length} * static_cast<uint64_t>(count);
-  if (total > 0x7FFFFFF0u) {
+  if (total > VM_LONGEST_TEXT) {
     // Longer than a string's length can say.
     VM_Error(frame, "DoMul :: string repetition of %llu bytes is too long", static_cast<unsigned long long>(total));
     return StringRef_Create("");
@@ -528,7 +533,8 @@ uint8_t* AddMode1(uint32_t word, uint8_t* stack, VMExec* frame) {
         result.flags = 0;
         result.kind = VALUE_STRING;
         result.v64 = 0;
-        result.str = Concat(sl.str, sr.str);
+        result.str = VM_JoinFits(frame, LengthOf(sl.str), LengthOf(sr.str)) ? Concat(sl.str, sr.str)
+                                                                             : StringRef_Create("");
         ok = true;
       }
       Value_Free(&sl);
@@ -737,6 +743,13 @@ void VM_AppendToString(SStringRef* holder, const char* text, size_t length) {
   holder->length = static_cast<int32_t>(total);
 }
 
+bool VM_JoinFits(VMExec* frame, size_t left, size_t right) {
+  if (VM_LIKELY(left + right <= VM_LONGEST_TEXT)) return true;  // each under 2^31: no wrap
+  VM_Error(frame, "DoAdd :: string concatenation of %llu bytes is too long",
+           static_cast<unsigned long long>(left) + right);
+  return false;
+}
+
 // ------------------------------------------------------------ handlers
 
 VM_HANDLER(DoAdd) {
@@ -747,10 +760,10 @@ VM_HANDLER(DoAdd) {
                                                  "Could not convert left-hand-side of add operator to a number # 2",
                                                  "Could not convert right-hand-side of add operator to a number # 2"}, &JS_ToNumber, &JS_ToNumber,
                        [](double a, double b) { return a + b; });
-  return Binary(kAdd, word, stack, frame, [](Operand& l, Operand& r, Result* out) {
+  return Binary(kAdd, word, stack, frame, [frame](Operand& l, Operand& r, Result* out) {
     if (l.type == VM_TYPE_STRING && r.type == VM_TYPE_STRING) {
       out->type = VM_TYPE_STRING;
-      out->s = Join(l, r);
+      out->s = VM_JoinFits(frame, LengthOf(l.s), LengthOf(r.s)) ? Join(l, r) : StringRef_Create("");
       return true;
     }
     return NumericRule(Arith::Add, l, r, out);

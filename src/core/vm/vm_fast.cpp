@@ -1320,8 +1320,11 @@ bool FusedAppendConstantAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VME
     const SValue* cell = LocalCellOf(pos, ref);
     if (VM_LIKELY(cell != nullptr && cell->kind == VALUE_STRING && cell->str != nullptr && cell->str->refCount == 1 &&
                   cell->str->text != nullptr)) {
-      if (const char* constant = g_VMServices.GameString(static_cast<int32_t>(WordAt(pos, at + 4)))) {
-        VM_AppendToString(cell->str, constant, std::strlen(constant));
+      const char* constant = g_VMServices.GameString(static_cast<int32_t>(WordAt(pos, at + 4)));
+      const size_t length = constant != nullptr ? std::strlen(constant) : 0;
+      // A join too long for a string is the add's to report.
+      if (constant != nullptr && static_cast<size_t>(cell->str->length) + length <= VM_LONGEST_TEXT) {
+        VM_AppendToString(cell->str, constant, length);
         return MovePast(frame, pos, at + 24, 4);
       }
     }

@@ -309,6 +309,12 @@ SStringRef* VM_ValueText(const SValue* value);
 // block has room, else in a new block.
 void VM_AppendToString(SStringRef* holder, const char* text, size_t length);
 
+// The longest text a string holds: its length is a signed 32-bit count.
+constexpr size_t VM_LONGEST_TEXT = 0x7FFFFFF0u;
+// Whether the join of two texts of these lengths can be made; when it
+// cannot, the add is reported as a run-time error.
+bool VM_JoinFits(VMExec* frame, size_t left, size_t right);
+
 // ------------------------------------------------------------ handlers
 
 #define VM_HANDLER(name) uint8_t* name(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame)
