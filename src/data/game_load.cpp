@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,7 +30,7 @@ char* s_startupName = nullptr;
 // replaced, not freed, at shut-down: records may point into it until the
 // next game start.
 uint8_t* s_ownedImage = nullptr;
-uint32_t s_ownedMapping = 0;  // bytes mapped when the block is a file mapping, else 0
+size_t s_ownedMapping = 0;  // bytes mapped when the block is a file mapping, else 0
 
 void ReleaseOwnedImage() {
   if (s_ownedImage != nullptr) {
@@ -111,21 +112,132 @@ uint8_t* DefaultReadFile(const char* path, uint32_t* size) {
   return block;
 }
 
+// The part of a game file that start-up reads through: from the first to
+// the end of the last chunk that is neither the texture pages ("TXTR") nor
+// the audio ("AUDO"), whose pictures and sounds are only looked at one
+// header at a time until they are used. Found from the chunk heads alone;
+// {0, 0} when the heads do not make a sound chunk list (the walk reports
+// that) or every chunk holds pictures or sounds.
+struct SFileSpan {
+  uint32_t start = 0, end = 0;
+};
+
+SFileSpan DenselyReadSpan(int fd, uint32_t length) {
+  SFileSpan span;
+  uint32_t at = 8;
+  while (length >= at && length - at >= 8) {
+    uint8_t head[8];
+    if (pread(fd, head, sizeof head, at) != static_cast<ssize_t>(sizeof head)) return {};
+    uint32_t tag, size;
+    std::memcpy(&tag, head, 4);
+    std::memcpy(&size, head + 4, 4);
+    if (size > length - at - 8) return {};
+    const uint32_t end = at + 8 + size;
+    if (tag != ChunkTag("TXTR") && tag != ChunkTag("AUDO")) {
+      if (span.end == 0) span.start = at;
+      span.end = end;
+    }
+    at = end;
+  }
+  return span;
+}
+
+// Anonymous memory given in 2 MB pages where the system allows it (the
+// setting is read once).
+bool LargePagesAllowed() {
+  static const bool allowed = [] {
+    FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (f == nullptr) return false;
+    char text[128] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    return std::strstr(text, "[always]") != nullptr || std::strstr(text, "[madvise]") != nullptr;
+  }();
+  return allowed;
+}
+
+constexpr size_t kLargePage = size_t{2} << 20;
+
+size_t RoundUp(size_t value, size_t unit) { return (value + unit - 1) / unit * unit; }
+
+// Reads [from, from + bytes) of the file into memory.
+bool ReadAt(int fd, uint8_t* to, size_t bytes, size_t from) {
+  while (bytes > 0) {
+    const ssize_t n = pread(fd, to, bytes, static_cast<off_t>(from));
+    if (n <= 0) return false;
+    to += n;
+    bytes -= static_cast<size_t>(n);
+    from += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The file mapped privately with its densely read span (DenselyReadSpan)
+// read into anonymous 2 MB pages at the same place. Each 4 KB page of a
+// file mapping costs a fault of its own when it is first touched, and a
+// copy when the loader first writes into it (the bytecode is bound in
+// place); a large page costs one fault for 512 of them, and reading the
+// file into it copies only once. The mapping is laid out so that the span
+// starts on a large page (its last large page holds the bytes after it
+// too, of the file or zeros past its end). Null when no such layout can be
+// made; *mappedBytes is what to unmap.
+uint8_t* MapWithLargePages(int fd, uint32_t length, size_t* mappedBytes) {
+  const SFileSpan span = DenselyReadSpan(fd, length);
+  if (span.end == 0) return nullptr;
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pageSize <= 0 || kLargePage % static_cast<size_t>(pageSize) != 0) return nullptr;
+  const size_t page = static_cast<size_t>(pageSize);
+  const size_t first = span.start / page * page;  // file offset of the span's first page
+  const size_t spanBytes = RoundUp(span.end - first, kLargePage);
+  const size_t total = std::max(RoundUp(length, page), first + spanBytes);
+  // Address room for the layout and a large page to align it with.
+  void* room = mmap(nullptr, total + kLargePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) return nullptr;
+  const uintptr_t roomStart = reinterpret_cast<uintptr_t>(room);
+  const uintptr_t base = RoundUp(roomStart + first, kLargePage) - first;
+  if (base > roomStart) munmap(room, base - roomStart);
+  const uintptr_t roomEnd = roomStart + total + kLargePage;
+  if (roomEnd > base + total) munmap(reinterpret_cast<void*>(base + total), roomEnd - (base + total));
+  uint8_t* image = reinterpret_cast<uint8_t*>(base);
+  uint8_t* large = image + first;
+  const bool laid =
+      mmap(image, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED &&
+      mmap(large, spanBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED &&
+      madvise(large, spanBytes, MADV_HUGEPAGE) == 0 &&
+      ReadAt(fd, large, std::min<size_t>(spanBytes, length - first), first);
+  if (!laid) {
+    munmap(image, total);
+    return nullptr;
+  }
+  *mappedBytes = total;
+  return image;
+}
+
 // The game file mapped into this process privately, as the program's own
 // code is: its pages are read as they are first touched and copied only
 // where the loader writes into them, so a start neither clears nor copies
-// the many megabytes of pictures and sounds it does not touch yet. Null
-// (nothing mapped) when the file cannot be mapped; the caller reads it then.
-uint8_t* MapGameFile(const char* path, uint32_t* size) {
+// the many megabytes of pictures and sounds it does not touch yet; the
+// part that start-up reads through comes in large pages where it can
+// (MapWithLargePages). Null (nothing mapped) when the file cannot be
+// mapped; the caller reads it then. *mappedBytes is what to unmap.
+uint8_t* MapGameFile(const char* path, uint32_t* size, size_t* mappedBytes) {
   *size = 0;
+  *mappedBytes = 0;
   uint32_t length = 0;
   FILE* f = OpenWhole(path, &length);
   if (f == nullptr) return nullptr;
-  void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fileno(f), 0);
+  uint8_t* image = LargePagesAllowed() ? MapWithLargePages(fileno(f), length, mappedBytes) : nullptr;
+  if (image == nullptr) {
+    void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fileno(f), 0);
+    if (mapped != MAP_FAILED) {
+      image = static_cast<uint8_t*>(mapped);
+      *mappedBytes = length;
+    }
+  }
   std::fclose(f);
-  if (mapped == MAP_FAILED) return nullptr;
-  *size = length;
-  return static_cast<uint8_t*>(mapped);
+  if (image != nullptr) *size = length;
+  return image;
 }
 
 // The head of a game file checked against the file before anything is
@@ -297,7 +409,7 @@ bool RunnerLoadGame() {
   g_StartupConsole->Output("Reading File %s\n", chosen.c_str());
   uint8_t* image = nullptr;
   uint32_t size = 0;
-  uint32_t mapped = 0;
+  size_t mapped = 0;
   MemoryManager::PushTag("WAD file");
   if (link->image != nullptr) {
     if (link->imageSize > 0) image = static_cast<uint8_t*>(VD_MALLOC(link->imageSize));
@@ -316,8 +428,7 @@ bool RunnerLoadGame() {
     }
     // The default reader's files are mapped instead, when they can be.
     const bool mappable = readable && !chosen.empty() && sv.readFile == &DefaultReadFile;
-    image = mappable ? MapGameFile(chosen.c_str(), &size) : nullptr;
-    mapped = image != nullptr ? size : 0;
+    image = mappable ? MapGameFile(chosen.c_str(), &size, &mapped) : nullptr;
     if (image == nullptr) image = readable && !chosen.empty() ? sv.readFile(chosen.c_str(), &size) : nullptr;
     if (image != nullptr) {
       g_StartupConsole->Output("Loaded File %s(%d)\n", chosen.c_str(), static_cast<int>(size));

@@ -15,6 +15,7 @@ namespace gui {
 struct Window {
   SDL_Window* sdl = nullptr;
   SDL_GLContext gl = nullptr;
+  uint64_t glSerial = 0;  // GLContextSerial
   uint32_t id = 0;
   bool exclusiveMode = false;  // full screen takes the mode set for it
   // The windowed rectangle and border, kept while the window covers its
@@ -577,10 +578,14 @@ bool CreateGLContext(Window* window, const char** error) {
     if (error != nullptr) *error = SDL_GetError();
     return false;
   }
+  static uint64_t s_contextsMade = 0;
+  window->glSerial = ++s_contextsMade;
   return true;
 }
 
 bool HasGLContext(const Window* window) { return window != nullptr && window->gl != nullptr; }
+
+uint64_t GLContextSerial(const Window* window) { return window != nullptr && window->gl != nullptr ? window->glSerial : 0; }
 
 bool HasCurrentGLContext() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GL_GetCurrentContext() != nullptr; }
 

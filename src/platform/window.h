@@ -158,6 +158,10 @@ bool SetFullScreenMode(Window* window, const DisplayMode* mode);
 // OpenGL 3.3 core context of the window, made current.
 bool CreateGLContext(Window* window, const char** error);
 bool HasGLContext(const Window* window);
+// The window's context among every context made in this process (from 1;
+// 0 without one): a context made after another was deleted has a serial of
+// its own even where it reuses the other's address.
+uint64_t GLContextSerial(const Window* window);
 // Whether any OpenGL context is current on this thread.
 bool HasCurrentGLContext();
 void SwapBuffers(Window* window);

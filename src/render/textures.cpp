@@ -474,10 +474,12 @@ SDeviceTexture* DeviceTexture_CreateFromMemory(const void* data, uint32_t size, 
     }
     return r;
   }
-  if (!onDemand && IsPng(data, size) && InGameData(data)) {
-    // A page of the game data is decoded when first used, at the size its
-    // header gives and as it would be decoded now. A file whose header is
-    // broken is decoded now, so that it fails now.
+  if (!onDemand && IsPng(data, size) && (InGameData(data) || EmbeddedImage_Contains(data))) {
+    // A page of the game data, or one of the runner's own images (the
+    // particle shapes and the fonts, which many games never draw), is
+    // decoded when first used, at the size its header gives and as it
+    // would be decoded now. A file whose header is broken is decoded now,
+    // so that it fails now.
     int32_t w = -1, h = -1;
     if (PNG_GetImageSize(data, size, &w, &h, false) && w > 0 && h > 0 && w <= limit && h <= limit) {
       SDeviceTexture* r = NewRecord(TEXTURE_FORMAT_A8R8G8B8, w, h, 0);

@@ -3,6 +3,8 @@
 // "options.ini" and the debug information beside it; the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -15,6 +17,7 @@
 #include "data/save_area.h"
 #include "gamedata/debug_info.h"
 #include "support/fake_error_report.h"
+#include "support/temp_dir.h"
 
 using gamedata::Writer;
 
@@ -129,6 +132,70 @@ TEST_F(GameLoad, TheStartUpFileIsReadWithItsOptionsAndDebugInformation) {
   g_GameData.imageStart[g_GameData.imageSize - 1] ^= 0xFF;
   std::ifstream in(game, std::ios::binary);
   EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes);
+}
+
+// A game file is mapped with the chunks start-up reads through in large
+// pages and the pictures and sounds as file pages: whatever the layout, the
+// image holds the file's bytes, what is written into it stays in memory,
+// and the next game's load unmaps all of it.
+TEST_F(GameLoad, TheMappedImageHoldsTheFileWhateverItsChunkLayout) {
+  g_GameDataServices = GameData_DefaultServices();
+  struct Chunk {
+    const char* tag;
+    size_t bytes;
+  };
+  struct Layout {
+    const char* what;
+    std::vector<Chunk> chunks;
+    bool breakLast;  // the last chunk's size word runs past the end
+  };
+  const size_t mb = size_t{1} << 20;
+  const Layout layouts[] = {
+      {"read chunks, then pictures and sounds", {{"GEN8", 100}, {"CODE", 2 * mb + 5}, {"TXTR", 3 * mb}, {"AUDO", 4097}}, false},
+      {"pictures first, sounds between", {{"TXTR", mb + 777}, {"CODE", mb}, {"AUDO", mb}, {"STRG", 4097}}, false},
+      {"read chunks only, an odd length", {{"GEN8", 100}, {"CODE", mb + 13}}, false},
+      {"pictures and sounds only", {{"TXTR", 65536}, {"AUDO", 65539}}, false},
+      {"a broken chunk list", {{"GEN8", 100}, {"CODE", mb}}, true},
+  };
+  TempDir dir;
+  uint32_t seed = 12345;
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    Writer w;
+    for (const Chunk& chunk : layout.chunks) {
+      std::vector<uint8_t> body(chunk.bytes);
+      for (size_t at = 0; at < body.size(); at += 4) {
+        seed = seed * 1664525u + 1013904223u;
+        std::memcpy(body.data() + at, &seed, std::min<size_t>(4, body.size() - at));
+      }
+      w.AddRawChunk(chunk.tag, body);
+    }
+    std::vector<uint8_t> bytes = w.Build();
+    if (layout.breakLast) PutWord(bytes, bytes.size() - layout.chunks.back().bytes - 4, 0x7FFFFFFF);
+    const std::string game = dir.File(std::string("game_") + std::to_string(&layout - layouts) + ".win");
+    WriteFile(game, bytes);
+    GameData_SetStartupFileName(game.c_str());
+    RunnerLoadGame();
+    ASSERT_NE(g_GameData.imageStart, nullptr);
+    ASSERT_EQ(g_GameData.imageSize, bytes.size());
+    EXPECT_EQ(std::memcmp(bytes.data(), g_GameData.imageStart, bytes.size()), 0);
+    // Written at both ends and at every megabyte, across where the large
+    // pages end.
+    for (size_t at = 0; at < bytes.size(); at += mb) g_GameData.imageStart[at] ^= 0xFF;
+    g_GameData.imageStart[bytes.size() - 1] ^= 0xFF;
+    std::vector<uint8_t> onDisk(bytes.size() + 1);
+    std::ifstream in(game, std::ios::binary);
+    in.read(reinterpret_cast<char*>(onDisk.data()), static_cast<std::streamsize>(onDisk.size()));
+    EXPECT_EQ(static_cast<size_t>(in.gcount()), bytes.size());
+    EXPECT_EQ(std::memcmp(onDisk.data(), bytes.data(), bytes.size()), 0);
+    Runner_FreeGameData();
+    // The next load releases this mapping whole.
+    GameData_SetStartupFileName(dir.File("next.win").c_str());
+    WriteFile(dir.File("next.win"), SmallImage("Next"));
+    RunnerLoadGame();
+    EXPECT_EQ(ReadFileBytes("/proc/self/maps").find(game), std::string::npos);
+    Runner_FreeGameData();
+  }
 }
 
 TEST_F(GameLoad, ANameMissingFromTheProgramsFilesIsReadFromTheSaveArea) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +46,30 @@ TEST(WindowHandles, AWindowWithoutAContextHasOnlyItsHandle) {
   EXPECT_EQ(gui::NativeGLContext(window), nullptr);
   gui::DestroyWindow(window);
   gui::Quit();
+}
+
+// The graphics layer looks the GL entry points up again only for a context
+// with a new serial: every context made has one of its own, also after the
+// video layer started again.
+TEST(WindowContexts, EachContextMadeHasASerialOfItsOwn) {
+  EXPECT_EQ(gui::GLContextSerial(nullptr), 0u);
+  std::vector<uint64_t> serials;
+  for (int start = 0; start < 2; ++start) {
+    const char* error = nullptr;
+    ASSERT_TRUE(gui::Init("offscreen", &error)) << error;
+    gui::Window* window = gui::CreateWindow("t", 0, 0, 32, 32, gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN, &error);
+    ASSERT_NE(window, nullptr) << error;
+    EXPECT_EQ(gui::GLContextSerial(window), 0u) << "no context yet";
+    ASSERT_TRUE(gui::CreateGLContext(window, &error)) << error;
+    const uint64_t serial = gui::GLContextSerial(window);
+    ASSERT_TRUE(gui::CreateGLContext(window, &error));
+    EXPECT_EQ(gui::GLContextSerial(window), serial) << "the window keeps its context";
+    serials.push_back(serial);
+    gui::DestroyWindow(window);
+    gui::Quit();
+  }
+  EXPECT_NE(serials[0], 0u);
+  EXPECT_NE(serials[1], serials[0]);
 }
 
 // The size messages waiting, as "WxH" each.

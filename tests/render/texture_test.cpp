@@ -262,6 +262,10 @@ TEST_F(TextureTest, TheRunnersOwnImages) {
   EXPECT_EQ(font->height, 128);
   EXPECT_TRUE(EmbeddedImage_Contains(g_RunnerImageTable + 0x100));
   EXPECT_FALSE(EmbeddedImage_Contains(font));
+  // Decoded when first drawn with, not when made.
+  EXPECT_EQ(font->texture, nullptr);
+  DeviceTexture_Bind(0, font);
+  ASSERT_NE(font->texture, nullptr);
   // The glyph of "A" has coverage; the space between glyphs has none.
   const SDebugGlyph* a = DebugFont_Glyph('A');
   const std::vector<uint32_t> cell = Texels(font, a->u, a->v, a->width, a->height);
@@ -274,6 +278,7 @@ TEST_F(TextureTest, TheRunnersOwnImages) {
   SDeviceTexture* pixel = EmbeddedImage_CreateTexture(1);
   ASSERT_NE(pixel, nullptr);
   EXPECT_EQ(pixel->width, 64);
+  ASSERT_TRUE(DeviceTexture_EnsureOnUse(pixel));
   EXPECT_EQ(Texels(pixel, 31, 32, 3, 1), (std::vector<uint32_t>{0x00FFFFFFu, 0xFFFFFFFFu, 0x00FFFFFFu}));
   DeviceTexture_Free(pixel);
   EXPECT_EQ(EmbeddedImage_CreateTexture(16), nullptr);

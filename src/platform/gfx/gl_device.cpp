@@ -1810,12 +1810,19 @@ bool OpenContext(gui::Window* window, const char** error) {
     return false;
   }
   if (!gui::CreateGLContext(window, error)) return false;
+  // The entry points are looked up once for each context (the graphics
+  // start-up opens the context before it makes the device, which opens it
+  // again).
+  static uint64_t s_loadedFor = 0;
+  const uint64_t context = gui::GLContextSerial(window);
+  if (context == s_loadedFor) return true;
   const char* missing = nullptr;
   if (!LoadGLFunctions(&missing)) {
     *error = "the GL context lacks an OpenGL 3.3 entry point";
     std::fprintf(stderr, "OpenGL entry point missing: %s\n", missing != nullptr ? missing : "");
     return false;
   }
+  s_loadedFor = context;
   return true;
 }
 
