@@ -124,6 +124,11 @@ class VMBuffer {
   VMHandler* m_handlers = nullptr;
   int32_t* m_wordMap = nullptr;
   int32_t m_instructionCount = 0;  // set by Prepare
+  // Whether an instruction of the body may reach the locals object of a
+  // call: 0 not yet worked out, 1 none can (a script call into it may put
+  // off making the object), 2 some may. Worked out by the interpreter on
+  // the first call that would make one.
+  int32_t m_localsReach = 0;
   // The script each script-call instruction reached, by instruction index,
   // kept from its first call on (the script table does not change while the
   // game data lives); made by the first call.

@@ -154,8 +154,19 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
     frame->locals = locals;
     frame->localsSupplied = 1;
   } else {
-    frame->locals = VXObjectBase::AllocLocals(static_cast<int32_t>(code->m_localsCount));
-    frame->localsSupplied = 0;
+    if (VM_UNLIKELY(buffer->m_localsReach == 0)) VM_LearnLocalsReach(buffer);
+    const auto slots = static_cast<int32_t>(code->m_localsCount);
+    if (buffer->m_localsReach == VM_LOCALS_UNREACHED) {
+      // Made only when something could tell (vm_locals.cpp).
+      frame->locals = nullptr;
+      frame->localsSupplied = -1 - (slots > 0 ? slots : 0);
+      ++g_DeferredLocals;
+    } else {
+      // The flag first: the frame's locals field still holds the caller's,
+      // which the record keeps, and making deferred ones must see it once.
+      frame->localsSupplied = 0;
+      frame->locals = VXObjectBase::AllocLocals(slots);
+    }
   }
   if (g_GcEnabled && locals != nullptr && frame->locals != nullptr) {
     VMContextEntry guard(frame->locals);
@@ -191,7 +202,9 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* r
   record.returnIndex = VM_RECORD_GET(at, returnIndex);
 
   ++frame->bodySwitches;
-  VXObjectBase* const ownLocals = frame->localsSupplied == 0 ? frame->locals : nullptr;
+  const int32_t supplied = frame->localsSupplied;
+  VXObjectBase* const ownLocals = supplied == 0 ? frame->locals : nullptr;
+  if (supplied < 0) --g_DeferredLocals;  // never made
   const VMBuffer* const calleeBuffer = frame->buffer;
   // The caller's fields come back as one block: self, other, buffer,
   // debug, source, name, locals and localsSupplied.
