@@ -124,11 +124,6 @@ class VMBuffer {
   VMHandler* m_handlers = nullptr;
   int32_t* m_wordMap = nullptr;
   int32_t m_instructionCount = 0;  // set by Prepare
-  // Whether an instruction of the body may reach the locals object of a
-  // call: 0 not yet worked out, 1 none can (a script call into it may put
-  // off making the object), 2 some may. Worked out by the interpreter on
-  // the first call that would make one.
-  int32_t m_localsReach = 0;
   // The script each script-call instruction reached, by instruction index,
   // kept from its first call on (the script table does not change while the
   // game data lives); made by the first call.
@@ -194,6 +189,12 @@ class CCode {
   uint32_t m_localsCount = 0;
   uint32_t m_argumentCount = 0;       // low 13 bits of the argument field
   uint32_t m_callFlags = 0;           // top 3 bits of the argument field
+  // What a script call that makes this body's locals object does with it,
+  // worked out by the interpreter on the first such call from the body's
+  // instructions: 0 not yet known, 1 makes it, negative: puts it off (no
+  // instruction of the body can reach it), the frame's supplied flag for
+  // that (-1 - the slot count).
+  int32_t m_callLocals = 0;
 };
 
 // The list of all code objects (newest first) and its length.

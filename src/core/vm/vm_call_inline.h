@@ -154,18 +154,18 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
     frame->locals = locals;
     frame->localsSupplied = 1;
   } else {
-    if (VM_UNLIKELY(buffer->m_localsReach == 0)) VM_LearnLocalsReach(buffer);
-    const auto slots = static_cast<int32_t>(code->m_localsCount);
-    if (buffer->m_localsReach == VM_LOCALS_UNREACHED) {
+    int32_t callLocals = code->m_callLocals;
+    if (VM_UNLIKELY(callLocals == 0)) callLocals = VM_LearnCallLocals(code);
+    if (callLocals < 0) {
       // Made only when something could tell (vm_locals.cpp).
       frame->locals = nullptr;
-      frame->localsSupplied = -1 - (slots > 0 ? slots : 0);
+      frame->localsSupplied = callLocals;
       ++g_DeferredLocals;
     } else {
       // The flag first: the frame's locals field still holds the caller's,
       // which the record keeps, and making deferred ones must see it once.
       frame->localsSupplied = 0;
-      frame->locals = VXObjectBase::AllocLocals(slots);
+      frame->locals = VXObjectBase::AllocLocals(static_cast<int32_t>(code->m_localsCount));
     }
   }
   if (g_GcEnabled && locals != nullptr && frame->locals != nullptr) {

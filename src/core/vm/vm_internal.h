@@ -260,12 +260,10 @@ inline void VM_JumpTo(VMExec* frame, int64_t target) {
   VM_Jump(frame, target);
 }
 
-// VMBuffer::m_localsReach once worked out (VM_LearnLocalsReach, from the
-// buffer's instruction words): whether a script call into the body must
-// make its locals object, or may put it off (vm_locals.cpp).
-constexpr int32_t VM_LOCALS_UNREACHED = 1;
-constexpr int32_t VM_LOCALS_REACHED = 2;
-void VM_LearnLocalsReach(VMBuffer* buffer);
+// Works out CCode::m_callLocals from the body's instruction words (whether
+// a script call into it must make its locals object, vm_locals.cpp) and
+// returns it.
+int32_t VM_LearnCallLocals(CCode* code);
 
 // A local variable's cell: the slot array entry of the interpreter's own
 // locals (null outside the array), else the object's cell for the slot.

@@ -3,7 +3,7 @@
 // A script call into a body none of whose instructions can reach the
 // call's locals object does not make the object at the call: the frame's
 // locals field stays null and its supplied flag holds -1 - the slot count
-// (negative: deferred), counted in g_DeferredLocals. Such a body reads only
+// (negative: deferred, CCode::m_callLocals), counted in g_DeferredLocals. Such a body reads only
 // constants and its own arguments, computes on the stack, branches, calls
 // scripts by number and returns; every way out of that (a conversion that
 // runs a method, an error, a callee that makes objects of its own) reaches
@@ -85,7 +85,8 @@ bool LeavesLocalsAlone(uint32_t word, const uint8_t* operand) {
 }  // namespace
 }  // namespace vmlocals
 
-void VM_LearnLocalsReach(VMBuffer* buffer) {
+int32_t VM_LearnCallLocals(CCode* code) {
+  const VMBuffer* buffer = code->m_buffer;
   const int32_t size = buffer->m_size > 0 && buffer->m_code != nullptr ? buffer->m_size : 0;
   // Every instruction of the buffer counts: a branch may go anywhere in it.
   bool reached = false;
@@ -96,7 +97,10 @@ void VM_LearnLocalsReach(VMBuffer* buffer) {
     reached = !vmlocals::LeavesLocalsAlone(word, buffer->m_code + offset + 4);
     offset += length;
   }
-  buffer->m_localsReach = reached ? VM_LOCALS_REACHED : VM_LOCALS_UNREACHED;
+  // The slot count as AllocLocals takes it.
+  const auto slots = static_cast<int32_t>(code->m_localsCount);
+  code->m_callLocals = reached ? 1 : -1 - (slots > 0 ? slots : 0);
+  return code->m_callLocals;
 }
 
 void VM_MakeDeferredLocals() {
