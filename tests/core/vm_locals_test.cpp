@@ -11,6 +11,7 @@
 
 #include "core/builtin_registry.h"
 #include "core/debug_data.h"
+#include "core/error_report.h"
 #include "core/object_link.h"
 #include "core/object_model.h"
 #include "core/vm/vm_exec.h"
@@ -123,6 +124,35 @@ TEST_F(VMLocals, ObjectsMadeBelowSuchCallsTakeThePositionsTheCallsLeave) {
     EXPECT_EQ(FreePositions(12), before) << c.script << c.depth;
   }
   EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
+}
+
+// An error inside such calls, reported or (under capture) stopping the
+// run: every call it leaves gives its locals back, so that the table is as
+// it was before the run.
+TEST_F(VMLocals, AnErrorInsideSuchCallsLeavesTheTableAsItWas) {
+  VMHarness vm;
+  vm.Script("divide", ".local a=0\npush.i.e 1\npush.i.e 0\ndiv.i.i\nconv.i.v\nret.v");
+  vm.Script("down", Down("down", "", "divide"));
+  CCode* code = vm.Body("push.i.e 3\nconv.i.v\ncall.i down(argc=1)\nret.v");
+  for (const bool capture : {false, true}) {
+    const int32_t count = g_ObjectTable.m_count;
+    const std::vector<int32_t> before = FreePositions(12);
+    g_ErrorCapture = capture;
+    g_ErrorRaised = false;
+    TestValue result;
+    vm.Run(code, result.get());
+    g_ErrorCapture = false;
+    EXPECT_TRUE(g_ErrorRaised) << capture;
+    g_ErrorRaised = false;
+    EXPECT_EQ(g_ObjectTable.m_count, count) << capture;
+    EXPECT_EQ(FreePositions(12), before) << capture;
+    // An object made afterwards takes the first free position.
+    VXObjectBase* object = VXObjectBase::Alloc(0, VALUE_UNSET, false);
+    EXPECT_EQ(object->m_tableIndex, before[0]) << capture;
+    object->Release();
+  }
+  ASSERT_EQ(vm.errors.messages.size(), 1u) << "reported once, when not captured";
+  EXPECT_NE(vm.errors.messages[0].find("Divide by zero"), std::string::npos) << vm.errors.messages[0];
 }
 
 // A conversion of an object argument runs the object's own code in the
