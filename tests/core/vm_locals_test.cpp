@@ -15,7 +15,6 @@
 #include "core/object_link.h"
 #include "core/object_model.h"
 #include "core/vm/vm_exec.h"
-#include "core/vm/vm_internal.h"
 #include "support/fake_buffer.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"

@@ -3,12 +3,13 @@
 // A script call into a body none of whose instructions can reach the
 // call's locals object does not make the object at the call: the frame's
 // locals field stays null and its supplied flag holds -1 - the slot count
-// (negative: deferred, CCode::m_callLocals), counted in g_DeferredLocals. Such a body reads only
-// constants and its own arguments, computes on the stack, branches, calls
-// scripts by number and returns; every way out of that (a conversion that
-// runs a method, an error, a callee that makes objects of its own) reaches
-// the object table or the pools first, or the debugger, and each of those
-// makes the deferred objects before it goes on. Nothing else looks at the
+// (negative: deferred; CCode::m_callLocals keeps it), counted in
+// g_DeferredLocals. Such a body reads only constants and its own
+// arguments, computes on the stack, branches, calls scripts by number and
+// returns; every way out of that (a conversion that runs a method, an
+// error, a callee that makes objects of its own) reaches the object table
+// or the pools first, or the debugger, and each of those makes the
+// deferred objects before it goes on. Nothing else looks at the
 // table, the pools or the locals of a running frame, so every object gets
 // the position and the pooled object it would have had, and a call whose
 // body returns before any of that never makes its object at all.
