@@ -193,6 +193,12 @@ class CCode {
   uint32_t m_localsCount = 0;
   uint32_t m_argumentCount = 0;       // low 13 bits of the argument field
   uint32_t m_callFlags = 0;           // top 3 bits of the argument field
+  // What a script call that makes this body's locals object does with it,
+  // worked out by the interpreter on the first such call from the body's
+  // instructions: 0 not yet known, 1 makes it, negative: puts it off (no
+  // instruction of the body can reach it), the frame's supplied flag for
+  // that (-1 - the slot count).
+  int32_t m_callLocals = 0;
 };
 
 // The list of all code objects (newest first) and its length.

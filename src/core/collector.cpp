@@ -167,6 +167,8 @@ void Gc_MarkValue(const SValue* value, uint32_t* bits, int32_t capacity) {
 
 bool Gc_Collect(VXObjectBase* probe) {
   if (!g_GcEnabled) return false;
+  // Deferred locals objects are made before the collection number moves on.
+  ObjectTable_Settle();
   ++g_GcCollectionNumber;
   const int32_t capacity = g_ObjectTable.m_capacity;
   const int32_t words = (capacity + 31) / 32;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/memory_manager.h"
+#include "core/object_model.h"
 #include "core/vm/vm_exec.h"
 
 bool g_ErrorCapture = false;
@@ -66,6 +67,8 @@ void Runtime_Error(const char* format, ...) {
 
 void VM_Error(VMExec* frame, const char* format, ...) {
   g_ErrorRaised = true;
+  // The report, and code it runs, may look at the frames' locals.
+  ObjectTable_Settle();
   if (g_ErrorCapture) {
     // Stop the run after the current instruction, without going back into
     // the calling scripts.

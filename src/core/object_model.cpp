@@ -13,6 +13,7 @@ bool g_GcEnabled = false;
 bool g_GcDisposeCalls = true;
 uint32_t g_GcCollectionNumber = 0;
 bool g_InterpreterTrace = false;
+int32_t g_DeferredLocals = 0;
 
 namespace {
 
@@ -57,6 +58,7 @@ static ObjectTableOwner s_objectTableOwner;
 // ---------------------------------------------------------- the object table
 
 int32_t ObjectTable_Register(CObjectTable* table, VXObjectBase* object) {
+  ObjectTable_Settle();
   if (table->m_count >= table->m_capacity && table->m_capacity > 0) {
     const int32_t capacity = table->m_capacity * 3 / 2;
     auto* entries = static_cast<VXObjectBase**>(
@@ -86,7 +88,10 @@ int32_t ObjectTable_Register(CObjectTable* table, VXObjectBase* object) {
   return -1;
 }
 
-void ObjectTable_Remove(CObjectTable* table, VXObjectBase* object) { ObjectTable_RemoveInline(table, object); }
+void ObjectTable_Remove(CObjectTable* table, VXObjectBase* object) {
+  ObjectTable_Settle();
+  ObjectTable_RemoveInline(table, object);
+}
 
 // ---------------------------------------------------------------- lifetime
 
@@ -120,6 +125,7 @@ void VXObjectBase::Reuse(int32_t slotCount, uint32_t defaultKind, bool wantSlots
 }
 
 VXObjectBase* VXObjectBase::Alloc(int32_t slotCount, uint32_t defaultKind, bool wantSlots) {
+  ObjectTable_Settle();
   VXObjectBase* object = s_freePool;
   if (object != nullptr) {
     s_freePool = object->m_poolNext;
@@ -139,6 +145,7 @@ VXObjectBase* VXObjectBase::Alloc(int32_t slotCount, uint32_t defaultKind, bool 
 }
 
 void VXObjectBase::FlushPool() {
+  ObjectTable_Settle();
   for (VXObjectBase** pool : {&s_freePool, &s_localsPool}) {
     while (*pool != nullptr) {
       VXObjectBase* object = *pool;
@@ -189,6 +196,7 @@ void VXObjectBase::CallDispose() {
 }
 
 void VXObjectBase::Release() {
+  ObjectTable_Settle();
   // Instances and method values are never pooled: an instance is owned by
   // its room and lists and is deleted whole (its destructor leaves the table).
   if (m_kind == OBJECT_KIND_INSTANCE) {

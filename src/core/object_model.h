@@ -227,11 +227,23 @@ extern CObjectTable g_ObjectTable;
 // Stores the object at the first free position from the hint on (wrapping),
 // growing the table by half when it is full; the index, or -1 (not
 // counted) when no position can be had. The object's own index field is the
-// caller's.
+// caller's. Both settle the deferred locals first (below).
 int32_t ObjectTable_Register(CObjectTable* table, VXObjectBase* object);
 // Clears the object's position (when it holds the object), lowers the hint
 // to it and counts it out.
 void ObjectTable_Remove(CObjectTable* table, VXObjectBase* object);
+
+// Interpreter calls whose body has no instruction that reaches its locals
+// object put off making it: this counts those calls. Before anything takes
+// or gives back a table position or a pooled object, the interpreter makes
+// every one of them, in call order (VM_MakeDeferredLocals); so each object
+// still ends up at the position, and with the pooled object, it would have
+// had, had they been made at their calls.
+extern int32_t g_DeferredLocals;
+void VM_MakeDeferredLocals();
+inline void ObjectTable_Settle() {
+  if (__builtin_expect(g_DeferredLocals != 0, 0)) VM_MakeDeferredLocals();
+}
 
 // The collector's switches and counter, read here.
 extern bool g_GcEnabled;              // the game data switches the collector on
@@ -246,7 +258,7 @@ extern bool g_InterpreterTrace;
 // frees, and objects made one after another take positions one after
 // another); the search otherwise. The position after the hint is the one
 // the search would try next, and it becomes the hint as the search would
-// make it.
+// make it. Its callers settle the deferred locals first.
 inline int32_t ObjectTable_RegisterInline(CObjectTable* table, VXObjectBase* object) {
   const int32_t hint = table->m_hint;
   if (table->m_count < table->m_capacity && hint >= 0 && hint < table->m_capacity) {
@@ -265,7 +277,7 @@ inline int32_t ObjectTable_RegisterInline(CObjectTable* table, VXObjectBase* obj
   }
   return ObjectTable_Register(table, object);
 }
-// ObjectTable_Remove, inline.
+// ObjectTable_Remove, inline; its callers settle the deferred locals first.
 inline void ObjectTable_RemoveInline(CObjectTable* table, VXObjectBase* object) {
   const int32_t index = object->m_tableIndex;
   if (index < 0 || index >= table->m_capacity || table->m_entries[index] != object) return;
@@ -292,6 +304,7 @@ inline void VXObjectBase::Reset(int32_t slotCount, uint32_t defaultKind) {
 }
 
 inline VXObjectBase* VXObjectBase::AllocLocals(int32_t slotCount) {
+  ObjectTable_Settle();
   if (slotCount < 0) slotCount = 0;
   // A pooled object whose slot array (if any) has room: one without slots
   // comes from the free pool as Alloc would take it; one with slots from
@@ -310,6 +323,7 @@ inline VXObjectBase* VXObjectBase::AllocLocals(int32_t slotCount) {
 }
 
 inline void VXObjectBase::ReleaseLocals() {
+  ObjectTable_Settle();
   // A slotless one may have a "dispose" method to call: that, and anything
   // not plain, is the full release's.
   if (!IsPlainLocals() || (m_slots == nullptr && g_GcDisposeCalls && g_ScriptObjectServices.GetProperty != nullptr)) {

@@ -107,6 +107,8 @@ void VM_RestoreBreakpoints() {
 }
 
 uint8_t* VM_BreakpointHit(uint8_t* stack, VMExec* frame, bool reexecute) {
+  // The condition and the debugger may look at the frames' locals.
+  ObjectTable_Settle();
   // Whether to stop: a breakpoint's condition decides when the debugger
   // takes conditions; a step break, a record without condition, or a
   // condition that fails to evaluate stops.

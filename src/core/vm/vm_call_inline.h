@@ -175,8 +175,19 @@ __attribute__((always_inline)) inline uint8_t* Enter(CCode* code, const char* na
     frame->locals = calleeLocals = locals;
     frame->localsSupplied = 1;
   } else {
-    frame->locals = calleeLocals = VXObjectBase::AllocLocals(static_cast<int32_t>(code->m_localsCount));
-    frame->localsSupplied = 0;
+    int32_t callLocals = code->m_callLocals;
+    if (VM_UNLIKELY(callLocals == 0)) callLocals = VM_LearnCallLocals(code);
+    if (callLocals < 0) {
+      // Made only when something could tell (vm_locals.cpp).
+      frame->locals = nullptr;
+      frame->localsSupplied = callLocals;
+      ++g_DeferredLocals;
+    } else {
+      // The flag first: the frame's locals field still holds the caller's,
+      // which the record keeps, and making deferred ones must see it once.
+      frame->localsSupplied = 0;
+      frame->locals = calleeLocals = VXObjectBase::AllocLocals(static_cast<int32_t>(code->m_localsCount));
+    }
   }
   if (resume != nullptr) resume->locals = calleeLocals;
   if (g_GcEnabled && locals != nullptr && frame->locals != nullptr) {
@@ -223,7 +234,9 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* r
   record.tryHandler = VM_RECORD_GET(at, tryHandler);
   record.returnIndex = VM_RECORD_GET(at, returnIndex);
 
-  VXObjectBase* const ownLocals = frame->localsSupplied == 0 ? frame->locals : nullptr;
+  const int32_t supplied = frame->localsSupplied;
+  VXObjectBase* const ownLocals = supplied == 0 ? frame->locals : nullptr;
+  if (supplied < 0) --g_DeferredLocals;  // never made
   const VMBuffer* const calleeBuffer = frame->buffer;
   const bool sameBuffer = record.buffer == calleeBuffer;
   // As for the call: a caller told where to go on does so itself when it

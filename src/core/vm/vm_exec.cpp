@@ -153,6 +153,8 @@ uint32_t DebuggerChecks(VMExec* frame, uint32_t word) {
       const int64_t now = g_VMServices.Microseconds != nullptr ? g_VMServices.Microseconds() : 0;
       if (now - s_lastDebugTick > kDebugTickMicroseconds) {
         s_lastDebugTick = now;
+        // The debugger may look at the frames' locals.
+        ObjectTable_Settle();
         if (g_VMServices.Debug_Tick != nullptr) g_VMServices.Debug_Tick();
       }
     }
@@ -366,11 +368,14 @@ void VM_FreeTryHooks(void* head) {
 }
 
 void VM_ThrowTypeError(VMExec* frame, const char* text) {
+  // What handles it may look at the frames' locals.
+  ObjectTable_Settle();
   if (g_VMScriptServices.ThrowTypeError != nullptr) g_VMScriptServices.ThrowTypeError(text);
   else VM_Error(frame, "%s", text);
 }
 
 void VM_ThrowReferenceError(VMExec* frame, const char* text) {
+  ObjectTable_Settle();
   if (g_VMScriptServices.ThrowReferenceError != nullptr) g_VMScriptServices.ThrowReferenceError(text);
   else VM_Error(frame, "%s", text);
 }

@@ -63,7 +63,8 @@ struct VMExec {
   const char* source = nullptr;
   const char* name = nullptr;
   VXObjectBase* locals = nullptr;  // locals of the running body, or null
-  int32_t localsSupplied = 0;      // 1: the locals belong to somebody else
+  int32_t localsSupplied = 0;      // 1: the locals belong to somebody else;
+                                   // negative: not made yet (vm_locals.cpp)
   SValue* arguments = nullptr;     // the outermost body's arguments, inside the block
   int32_t argumentCount = 0;
   uint8_t* code = nullptr;         // instruction words of the running body

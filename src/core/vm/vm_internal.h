@@ -260,6 +260,11 @@ inline void VM_JumpTo(VMExec* frame, int64_t target) {
   VM_Jump(frame, target);
 }
 
+// Works out CCode::m_callLocals from the body's instruction words (whether
+// a script call into it must make its locals object, vm_locals.cpp) and
+// returns it.
+int32_t VM_LearnCallLocals(CCode* code);
+
 // A local variable's cell: the slot array entry of the interpreter's own
 // locals (null outside the array), else the object's cell for the slot.
 inline SValue* VM_LocalSlot(VXObjectBase* locals, int32_t slot) {
