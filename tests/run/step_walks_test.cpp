@@ -7,6 +7,7 @@
 // destroy mark.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -176,6 +177,39 @@ TEST_F(StepWalks, MotionMovesBetweenTheStepAndTheEndStep) {
       "end 100002: 2,0 prev 0,0",       "end 100003: 5,7 prev 5,5",     "end 100004: 7,8 prev 7,8"};
   EXPECT_EQ(seen, expected);
   EXPECT_FLOAT_EQ(braking->speed, 2.0f);
+}
+
+// Motion leaves a position alone only when adding the speeds leaves it
+// equal: speeds of -0 too, but a position that is not a number is set
+// again (and its box marked for recomputation) by speeds of 0 as well.
+TEST_F(StepWalks, MotionSetsAPositionAgainUnlessTheSpeedsLeaveItEqual) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {})}); }));
+  TestRoom room;
+  const float nan = std::nanf("");
+  struct Case {
+    float x, y, hspeed, vspeed;
+    bool set;
+  };
+  const Case cases[] = {{3.0f, 4.0f, 0.0f, 0.0f, false}, {3.0f, 4.0f, -0.0f, -0.0f, false},
+                        {-0.0f, 0.0f, 0.0f, -0.0f, false}, {3.0f, 4.0f, 0.5f, 0.0f, true},
+                        {3.0f, 4.0f, 0.0f, -2.0f, true},  {nan, 4.0f, 0.0f, 0.0f, true},
+                        {3.0f, nan, -0.0f, 0.0f, true},   {1e30f, 4.0f, 1.0f, 0.0f, false}};
+  for (const Case& c : cases) {
+    CInstance* instance = room.Create(0);
+    instance->x = c.x;
+    instance->y = c.y;
+    instance->hspeed = c.hspeed;
+    instance->vspeed = c.vspeed;
+  }
+  for (CInstance* instance = room.active.first; instance != nullptr; instance = instance->m_next)
+    instance->m_bboxDirty = 0;
+  Run_DoMotion(false);
+  int32_t row = 0;
+  for (CInstance* instance = room.active.first; instance != nullptr; instance = instance->m_next, ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(instance->m_bboxDirty, cases[row].set ? 1 : 0);
+  }
+  EXPECT_EQ(row, 8);
 }
 
 // Destroyed in the step: still moved by the motion stage, skipped by the
