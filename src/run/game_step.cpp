@@ -143,8 +143,8 @@ __attribute__((always_inline)) inline void WalkActive(CInstanceList* list, Fn fn
   CInstance* instance = Successor(order.empty() ? nullptr : order[0], list->first);
   while (instance != nullptr) {
     CInstance* next = instance->m_next;
-    if (at < order.size()) order[at] = instance;
-    else order.push_back(instance);
+    if (at >= order.size()) order.push_back(instance);
+    else if (order[at] != instance) order[at] = instance;
     ++at;
     fn(instance);
     instance = Successor(at < order.size() ? order[at] : nullptr, next);
