@@ -179,6 +179,62 @@ TEST_F(StepWalks, MotionMovesBetweenTheStepAndTheEndStep) {
   EXPECT_FLOAT_EQ(braking->speed, 2.0f);
 }
 
+// The walks over the room's list follow it as it stands when each
+// instance's turn comes, across steps and within one: an instance removed
+// at the end of a step is not visited in the next, one created in an
+// earlier stage or behind the current instance in the same walk is (the
+// animation walk's end events show its order; motion moves every instance).
+TEST_F(StepWalks, TheWalksFollowTheListAsItChanges) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_walker", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}, {EVENT_STEP, EV_STEP_NORMAL, 2}}),
+               MakeObject("obj_front", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}}, -100, false, -10),
+               MakeObject("obj_back", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}}, -100, false, 10),
+               MakeObject("obj_middle", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}}, -100, false, 5)});
+  }));
+  TestRoom room;
+  CInstance* a = room.Create(0);
+  CInstance* b = room.Create(0);
+  CInstance* c = room.Create(0);
+  CInstance *d = nullptr, *e = nullptr, *f = nullptr;
+  for (CInstance* instance : {a, b, c}) instance->hspeed = 1.0f;
+  int step = 1;
+  On(2, [&](CInstance* self, CInstance*) {
+    if (self != a) return;
+    if (step == 1) {
+      Run_MarkDead(b);
+      d = room.Create(1);
+    } else {
+      f = room.Create(3);
+      f->hspeed = 1.0f;
+    }
+  });
+  On(1, [&](CInstance* self, CInstance*) {
+    if (step == 2 && self == d) {
+      e = room.Create(2);
+      e->hspeed = 1.0f;
+    }
+  });
+  auto id = [](const CInstance* instance) { return std::to_string(instance->id); };
+  const std::string ia = id(a), ib = id(b), ic = id(c);
+  Run_GameStep();
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + ia, "1@" + ib, "1@" + ic, "2@" + ia, "2@" + ic}));
+  ASSERT_NE(d, nullptr);
+  ClearLog();
+  step = 2;
+  d->hspeed = 1.0f;
+  Run_GameStep();
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(RowsWithIds(),
+            (std::vector<std::string>{"1@" + id(d), "1@" + ia, "1@" + ic, "1@" + id(e), "2@" + ia, "2@" + ic}));
+  std::vector<CInstance*> order;
+  for (CInstance* at = room.active.first; at != nullptr; at = at->m_next) order.push_back(at);
+  EXPECT_EQ(order, (std::vector<CInstance*>{d, a, c, f, e}));
+  EXPECT_FLOAT_EQ(a->x, 2.0f);
+  EXPECT_FLOAT_EQ(c->x, 2.0f);
+  for (CInstance* moved : {d, e, f}) EXPECT_FLOAT_EQ(moved->x, 1.0f);
+}
+
 // Motion leaves a position alone only when adding the speeds leaves it
 // equal: speeds of -0 too, but a position that is not a number is set
 // again (and its box marked for recomputation) by speeds of 0 as well.
