@@ -22,9 +22,9 @@ int32_t g_CurrentEventNumber = -1;
 bool g_ActionRelative = false;
 uint32_t g_ObjectSpriteMarker = 0;
 
-namespace {
+int32_t g_ObjectNextIndex = 0;
 
-int32_t s_nextIndex = 0;
+namespace {
 
 bool ObjectCodeAvailable() { return g_RunnerCompiledCode || g_GameCodeData.hasBytecode; }
 
@@ -328,7 +328,7 @@ void CObject::ClearInstanceLists() {
 void ObjectHash_Create() {
   Object_Shutdown();
   g_ObjectHash = new CHash<CObject>(512);
-  s_nextIndex = 0;
+  g_ObjectNextIndex = 0;
 }
 
 void Object_Shutdown() {
@@ -337,10 +337,8 @@ void Object_Shutdown() {
     delete g_ObjectHash;
   }
   g_ObjectHash = nullptr;
-  s_nextIndex = 0;
+  g_ObjectNextIndex = 0;
 }
-
-int32_t Object_NextIndex() { return s_nextIndex; }
 
 bool Object_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
   ObjectHash_Create();
@@ -351,7 +349,7 @@ bool Object_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
     d.Fail("%u objects (object indices stay below %u)", count, OBJECT_INDEX_LIMIT);
   }
   if (!d.Report()) return false;
-  s_nextIndex = static_cast<int32_t>(count);
+  g_ObjectNextIndex = static_cast<int32_t>(count);
   ChunkData image = GameData_ImageData();
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t entry = d.U32(4 + 4 * uint64_t{i});
@@ -415,7 +413,7 @@ int32_t Object_FindByName(const char* name) {
 
 int32_t Object_CreateRuntime() {
   if (g_ObjectHash == nullptr) ObjectHash_Create();
-  const int32_t index = s_nextIndex++;
+  const int32_t index = g_ObjectNextIndex++;
   char name[64];
   std::snprintf(name, sizeof name, "__newobject%d", index);
   auto* object = new CObject();
@@ -433,7 +431,7 @@ bool Object_Delete(int32_t index) {
 }
 
 bool Object_PrepareAll() {
-  g_StartupConsole->Output("Preparing %d objects:\n", s_nextIndex);
+  g_StartupConsole->Output("Preparing %d objects:\n", g_ObjectNextIndex);
   ForEachObject([](CObject* object) {
     g_StartupConsole->Output("\tObjects %d: %s\n", object->m_index, object->m_name != nullptr ? object->m_name : "");
     g_CurrentEventObject = object->m_index;

@@ -229,8 +229,10 @@ bool Object_PrepareAll();
 void Object_ResetInstanceLists();
 // Deletes every object and the table; the next index becomes 0.
 void Object_Shutdown();
-// The next object index (the count of loaded and added objects).
-int32_t Object_NextIndex();
+// The next object index (the count of loaded and added objects). Inline:
+// the step's listed walks ask it for every instance.
+extern int32_t g_ObjectNextIndex;
+inline int32_t Object_NextIndex() { return g_ObjectNextIndex; }
 
 // ---------------------------------------------------------------- iteration
 

@@ -3,6 +3,8 @@
 #include "run/game_step.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "core/collector.h"
 #include "core/console.h"
@@ -100,67 +102,129 @@ void Run_RemoveDead() {
 
 namespace {
 
-// The frame count the animation walk last found for a sprite index, kept
-// while it is the same for every instance of that index and no game code
-// has run since: only game code changes the sprites.
+// A float's bits; those of kMagnitudeBits are all 0 only for +0 and -0.
+inline uint32_t FloatBits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+constexpr uint32_t kMagnitudeBits = 0x7fffffffu;
+
+// The active list's order as the last walk over it found it. A walk takes
+// each instance's successor from here, checked against the instance's own
+// next link: the instances are then reached by index rather than each
+// through the link of the one before, so that reading one instance need not
+// wait for the last. Wherever the two differ (the list changed), the link
+// wins; every walk records the order it took for the next.
+std::vector<CInstance*> s_walkOrder;
+
+// The successor the walk goes on with: the recorded one when it is the
+// link. The comparison and its branch are hidden from the compiler, which
+// would otherwise take the link it knows to be equal, or select between
+// the two without a branch, and so wait for the link again.
+inline CInstance* Successor(CInstance* recorded, CInstance* next) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  asm goto("cmpq %0, %1\n\tjne %l[differ]" : : "r"(recorded), "r"(next) : "cc" : differ);
+  return recorded;
+differ:
+  return next;
+#else
+  (void)recorded;
+  return next;
+#endif
+}
+
+// fn(instance) for each instance of the list from first to last, the
+// successor taken before fn runs, as a walk by the links does.
+template <typename Fn>
+__attribute__((always_inline)) inline void WalkActive(CInstanceList* list, Fn fn) {
+  std::vector<CInstance*>& order = s_walkOrder;
+  size_t at = 0;
+  CInstance* instance = Successor(order.empty() ? nullptr : order[0], list->first);
+  while (instance != nullptr) {
+    CInstance* next = instance->m_next;
+    if (at >= order.size()) order.push_back(instance);
+    else if (order[at] != instance) order[at] = instance;
+    ++at;
+    fn(instance);
+    instance = Successor(at < order.size() ? order[at] : nullptr, next);
+  }
+  if (at < order.size()) order.resize(at);
+}
+
+// What the animation walk last found for a sprite index: its frame count
+// and (layer format) its sprite record, kept while the next instance has
+// the same index and no game code has run since: only game code changes
+// the sprites. A skeletal sprite's count is each instance's own, so it is
+// not kept.
 struct SFrameCount {
   bool valid = false;
   int32_t sprite = 0;
   int32_t frames = 0;
+  const CSprite* data = nullptr;
 };
 
-int32_t FramesOf(CInstance* instance, SFrameCount* known) {
-  if (known->valid && known->sprite == instance->sprite_index) return known->frames;
+// The frame count of an instance whose sprite index is not the known one.
+__attribute__((noinline)) int32_t LearnFrames(CInstance* instance, const CSprite* data, SFrameCount* known) {
   bool shared = false;
   const int32_t frames = instance->GetImageNumber(&shared);
-  *known = SFrameCount{shared, instance->sprite_index, frames};
+  *known = SFrameCount{shared, instance->sprite_index, frames, data};
   return frames;
 }
 
-void PerformAnimationEnd(CInstance* instance, CListedObjects* endHandlers, SFrameCount* known) {
+__attribute__((noinline)) void PerformAnimationEnd(CInstance* instance, CListedObjects* endHandlers,
+                                                   SFrameCount* known) {
   known->valid = false;  // the event may change the sprites
   PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_ANIMATION_END);
   if (endHandlers != nullptr) endHandlers->Update();  // the event may have changed a parent
 }
 
-// Asked for every instance whose image wraps, which an instance of no
-// sprite does every step: the lookup is inlined, the event is not.
-__attribute__((always_inline)) inline void EndAnimation(CInstance* instance, CListedObjects* endHandlers,
-                                                        SFrameCount* known) {
-  if (endHandlers != nullptr && !endHandlers->MayHandle(instance->object_index)) return;
-  PerformAnimationEnd(instance, endHandlers, known);
+// The image index after the image speed for a sprite record counted in the
+// layer format (frames per game frame or per second).
+__attribute__((noinline)) float AdvanceBySprite(const CInstance* instance, const CSprite* sprite) {
+  if (sprite->m_playbackSpeedType == 1) return instance->image_index + instance->image_speed * sprite->m_playbackSpeed;
+  const double fps = GameSpeed_GetFPS(&g_GameSpeed);
+  if (fps != 0.0 && !std::isnan(fps))
+    return instance->image_index + static_cast<float>(instance->image_speed * sprite->m_playbackSpeed / fps);
+  return instance->image_index;
+}
+
+// Whether the image index truncated towards zero is the frame count or
+// more: for a count above 0 the index itself is, for 0 it is above -1.
+inline bool ReachesFrames(float index, int32_t frames) {
+  if (frames > 0) return index >= static_cast<float>(frames);
+  if (frames == 0) return index > -1.0f;
+  return std::trunc(index) >= static_cast<float>(frames);
 }
 
 // The image advance; when the image wraps, animation end is performed
-// unless the instance's object is known to have no handler for it.
-void AdvanceImage(CInstance* instance, CListedObjects* endHandlers, SFrameCount* known) {
-  CSprite* sprite = g_LayerFormat ? Sprite_Data(instance->sprite_index) : nullptr;
-  if (sprite != nullptr) {
-    if (sprite->m_playbackSpeedType == 1) {
-      instance->image_index += instance->image_speed * sprite->m_playbackSpeed;
-    } else {
-      const double fps = GameSpeed_GetFPS(&g_GameSpeed);
-      if (fps != 0.0 && !std::isnan(fps))
-        instance->image_index += static_cast<float>(instance->image_speed * sprite->m_playbackSpeed / fps);
-    }
+// unless the instance's object is known to have no handler for it (an
+// instance of no sprite wraps every step, so the common case is inline).
+__attribute__((always_inline)) inline void AdvanceImage(CInstance* instance, bool layerFormat,
+                                                        CListedObjects* endHandlers, SFrameCount* known) {
+  const bool same = known->valid && known->sprite == instance->sprite_index;
+  const CSprite* sprite = nullptr;
+  if (layerFormat) sprite = same ? known->data : Sprite_Data(instance->sprite_index);
+  float index = sprite != nullptr ? AdvanceBySprite(instance, sprite) : instance->image_index + instance->image_speed;
+  instance->image_index = index;
+  const int32_t frames = same ? known->frames : LearnFrames(instance, sprite, known);
+  if (ReachesFrames(index, frames)) {
+    index -= static_cast<float>(frames);
+  } else if (index < 0.0f) {
+    index += static_cast<float>(frames);
   } else {
-    instance->image_index += instance->image_speed;
+    return;
   }
-  const int32_t frames = FramesOf(instance, known);
-  if (std::trunc(instance->image_index) >= static_cast<float>(frames)) {
-    instance->image_index -= static_cast<float>(frames);
-    EndAnimation(instance, endHandlers, known);
-  } else if (instance->image_index < 0.0f) {
-    instance->image_index += static_cast<float>(frames);
-    EndAnimation(instance, endHandlers, known);
-  }
+  instance->image_index = index;
+  if (endHandlers == nullptr || endHandlers->MayHandle(instance->object_index))
+    PerformAnimationEnd(instance, endHandlers, known);
 }
 
 }  // namespace
 
 void Instance_AdvanceImage(CInstance* instance) {
   SFrameCount known;
-  AdvanceImage(instance, nullptr, &known);
+  AdvanceImage(instance, g_LayerFormat, nullptr, &known);
 }
 
 bool Run_DoMotion(bool anyOnPath) {
@@ -181,16 +245,20 @@ bool Run_DoMotion(bool anyOnPath) {
   // when it can change something: friction and gravity of 0 leave the
   // speeds, an instance on no path has none to follow, and a position that
   // stays is not set.
-  for (CInstance* instance = active->first; instance != nullptr;) {
-    CInstance* next = instance->m_next;
-    if (instance->friction != 0.0f || instance->gravity != 0.0f) instance->ApplyFrictionAndGravity();
+  WalkActive(active, [&](CInstance* instance) {
+    if (((FloatBits(instance->friction) | FloatBits(instance->gravity)) & kMagnitudeBits) != 0)
+      instance->ApplyFrictionAndGravity();
     if (instance->path_index >= 0 && instance->StepPath() && instance->m_creationPass <= before)
       PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_END_OF_PATH);
-    const float x = instance->x + instance->hspeed;
-    const float y = instance->y + instance->vspeed;
-    if (!(x == instance->x) || !(y == instance->y)) instance->SetPosition(x, y);
-    instance = next;
-  }
+    // Speeds of 0 leave a position that is a number where it is.
+    const bool still = ((FloatBits(instance->hspeed) | FloatBits(instance->vspeed)) & kMagnitudeBits) == 0 &&
+                       instance->x == instance->x && instance->y == instance->y;
+    if (!still) {
+      const float x = instance->x + instance->hspeed;
+      const float y = instance->y + instance->vspeed;
+      if (!(x == instance->x) || !(y == instance->y)) instance->SetPosition(x, y);
+    }
+  });
   return false;
 }
 
@@ -216,16 +284,15 @@ void RememberAndAnimate(bool* anyTimeline, bool* anyPath) {
     bool timeline = false;
     bool path = false;
     SFrameCount known;
-    for (CInstance* instance = active->first; instance != nullptr;) {
-      CInstance* next = instance->m_next;
+    const bool layerFormat = g_LayerFormat;
+    WalkActive(active, [&](CInstance* instance) {
       instance->xprevious = instance->x;
       instance->yprevious = instance->y;
       instance->path_positionprevious = instance->path_position;
-      AdvanceImage(instance, &s_animationEnd, &known);
+      AdvanceImage(instance, layerFormat, &s_animationEnd, &known);
       timeline |= instance->timeline_running != 0;
       path |= instance->path_index >= 0;
-      instance = next;
-    }
+    });
     *anyTimeline |= timeline;
     *anyPath |= path;
   }

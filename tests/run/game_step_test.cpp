@@ -4,6 +4,7 @@
 // list changes and image animation.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -372,17 +373,31 @@ TEST_F(GameStep, ImageIndexWrapsOnceByTheFrameCount) {
     float index, speed, after;
     bool ends;
   };
-  const Case cases[] = {{0.0f, -1.0f, 2.0f, true}, {5.0f, 0.5f, 2.5f, true}, {1.0f, 1.0f, 2.0f, false},
-                        {2.5f, 0.25f, 2.75f, false}, {2.5f, 0.5f, 0.0f, true}};
-  for (const Case& c : cases) {
+  // The index truncated towards zero is what reaches the frame count; below
+  // 0 wraps the other way, also from above -1. An instance of no sprite has
+  // 0 frames: any index that is a number ends its animation, unchanged.
+  CInstance* none = room.Create(0);
+  none->SetSpriteIndex(-1);
+  ASSERT_EQ(none->GetImageNumber(), 0);
+  const float nan = std::nanf("");
+  const Case cases[] = {{0.0f, -1.0f, 2.0f, true},  {5.0f, 0.5f, 2.5f, true},    {1.0f, 1.0f, 2.0f, false},
+                        {2.5f, 0.25f, 2.75f, false}, {2.5f, 0.5f, 0.0f, true},    {2.9999f, 0.0f, 2.9999f, false},
+                        {3.0f, 0.0f, 0.0f, true},    {-0.5f, 0.0f, 2.5f, true},   {-1.0f, 0.0f, 2.0f, true},
+                        {nan, 1.0f, nan, false}};
+  const Case noSprite[] = {{0.0f, 0.0f, 0.0f, true}, {-0.5f, 0.0f, -0.5f, true}, {-1.0f, 0.0f, -1.0f, true},
+                           {7.5f, 1.0f, 8.5f, true}, {nan, 0.0f, nan, false}};
+  auto check = [&](CInstance* instance, const Case& c) {
     SCOPED_TRACE(c.index);
     ClearLog();
-    a->image_index = c.index;
-    a->image_speed = c.speed;
-    Instance_AdvanceImage(a);
-    EXPECT_FLOAT_EQ(a->image_index, c.after) << "reduced once, not to its remainder";
+    instance->image_index = c.index;
+    instance->image_speed = c.speed;
+    Instance_AdvanceImage(instance);
+    if (std::isnan(c.after)) EXPECT_TRUE(std::isnan(instance->image_index));
+    else EXPECT_FLOAT_EQ(instance->image_index, c.after) << "reduced once, not to its remainder";
     EXPECT_EQ(s_log.size(), c.ends ? 1u : 0u);
-  }
+  };
+  for (const Case& c : cases) check(a, c);
+  for (const Case& c : noSprite) check(none, c);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // destroy mark.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -176,6 +177,95 @@ TEST_F(StepWalks, MotionMovesBetweenTheStepAndTheEndStep) {
       "end 100002: 2,0 prev 0,0",       "end 100003: 5,7 prev 5,5",     "end 100004: 7,8 prev 7,8"};
   EXPECT_EQ(seen, expected);
   EXPECT_FLOAT_EQ(braking->speed, 2.0f);
+}
+
+// The walks over the room's list follow it as it stands when each
+// instance's turn comes, across steps and within one: an instance removed
+// at the end of a step is not visited in the next, one created in an
+// earlier stage or behind the current instance in the same walk is (the
+// animation walk's end events show its order; motion moves every instance).
+TEST_F(StepWalks, TheWalksFollowTheListAsItChanges) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_walker", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}, {EVENT_STEP, EV_STEP_NORMAL, 2}}),
+               MakeObject("obj_front", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}}, -100, false, -10),
+               MakeObject("obj_back", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}}, -100, false, 10),
+               MakeObject("obj_middle", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}}, -100, false, 5)});
+  }));
+  TestRoom room;
+  CInstance* a = room.Create(0);
+  CInstance* b = room.Create(0);
+  CInstance* c = room.Create(0);
+  CInstance *d = nullptr, *e = nullptr, *f = nullptr;
+  for (CInstance* instance : {a, b, c}) instance->hspeed = 1.0f;
+  int step = 1;
+  On(2, [&](CInstance* self, CInstance*) {
+    if (self != a) return;
+    if (step == 1) {
+      Run_MarkDead(b);
+      d = room.Create(1);
+    } else {
+      f = room.Create(3);
+      f->hspeed = 1.0f;
+    }
+  });
+  On(1, [&](CInstance* self, CInstance*) {
+    if (step == 2 && self == d) {
+      e = room.Create(2);
+      e->hspeed = 1.0f;
+    }
+  });
+  auto id = [](const CInstance* instance) { return std::to_string(instance->id); };
+  const std::string ia = id(a), ib = id(b), ic = id(c);
+  Run_GameStep();
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + ia, "1@" + ib, "1@" + ic, "2@" + ia, "2@" + ic}));
+  ASSERT_NE(d, nullptr);
+  ClearLog();
+  step = 2;
+  d->hspeed = 1.0f;
+  Run_GameStep();
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(RowsWithIds(),
+            (std::vector<std::string>{"1@" + id(d), "1@" + ia, "1@" + ic, "1@" + id(e), "2@" + ia, "2@" + ic}));
+  std::vector<CInstance*> order;
+  for (CInstance* at = room.active.first; at != nullptr; at = at->m_next) order.push_back(at);
+  EXPECT_EQ(order, (std::vector<CInstance*>{d, a, c, f, e}));
+  EXPECT_FLOAT_EQ(a->x, 2.0f);
+  EXPECT_FLOAT_EQ(c->x, 2.0f);
+  for (CInstance* moved : {d, e, f}) EXPECT_FLOAT_EQ(moved->x, 1.0f);
+}
+
+// Motion leaves a position alone only when adding the speeds leaves it
+// equal: speeds of -0 too, but a position that is not a number is set
+// again (and its box marked for recomputation) by speeds of 0 as well.
+TEST_F(StepWalks, MotionSetsAPositionAgainUnlessTheSpeedsLeaveItEqual) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {})}); }));
+  TestRoom room;
+  const float nan = std::nanf("");
+  struct Case {
+    float x, y, hspeed, vspeed;
+    bool set;
+  };
+  const Case cases[] = {{3.0f, 4.0f, 0.0f, 0.0f, false}, {3.0f, 4.0f, -0.0f, -0.0f, false},
+                        {-0.0f, 0.0f, 0.0f, -0.0f, false}, {3.0f, 4.0f, 0.5f, 0.0f, true},
+                        {3.0f, 4.0f, 0.0f, -2.0f, true},  {nan, 4.0f, 0.0f, 0.0f, true},
+                        {3.0f, nan, -0.0f, 0.0f, true},   {1e30f, 4.0f, 1.0f, 0.0f, false}};
+  for (const Case& c : cases) {
+    CInstance* instance = room.Create(0);
+    instance->x = c.x;
+    instance->y = c.y;
+    instance->hspeed = c.hspeed;
+    instance->vspeed = c.vspeed;
+  }
+  for (CInstance* instance = room.active.first; instance != nullptr; instance = instance->m_next)
+    instance->m_bboxDirty = 0;
+  Run_DoMotion(false);
+  int32_t row = 0;
+  for (CInstance* instance = room.active.first; instance != nullptr; instance = instance->m_next, ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(instance->m_bboxDirty, cases[row].set ? 1 : 0);
+  }
+  EXPECT_EQ(row, 8);
 }
 
 // Destroyed in the step: still moved by the motion stage, skipped by the
