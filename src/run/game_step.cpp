@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "core/collector.h"
 #include "core/console.h"
@@ -110,46 +109,16 @@ inline uint32_t FloatBits(float value) {
 }
 constexpr uint32_t kMagnitudeBits = 0x7fffffffu;
 
-// The active list's order as the last walk over it found it. A walk takes
-// each instance's successor from here, checked against the instance's own
-// next link: the instances are then reached by index rather than each
-// through the link of the one before, so that reading one instance need not
-// wait for the last. Wherever the two differ (the list changed), the link
-// wins; every walk records the order it took for the next.
-std::vector<CInstance*> s_walkOrder;
-
-// The successor the walk goes on with: the recorded one when it is the
-// link. The comparison and its branch are hidden from the compiler, which
-// would otherwise take the link it knows to be equal, or select between
-// the two without a branch, and so wait for the link again.
-inline CInstance* Successor(CInstance* recorded, CInstance* next) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  asm goto("cmpq %0, %1\n\tjne %l[differ]" : : "r"(recorded), "r"(next) : "cc" : differ);
-  return recorded;
-differ:
-  return next;
-#else
-  (void)recorded;
-  return next;
-#endif
-}
-
 // fn(instance) for each instance of the list from first to last, the
-// successor taken before fn runs, as a walk by the links does.
+// successor taken before fn runs: an instance fn removes or moves on is
+// passed over as a walk by the links does.
 template <typename Fn>
 __attribute__((always_inline)) inline void WalkActive(CInstanceList* list, Fn fn) {
-  std::vector<CInstance*>& order = s_walkOrder;
-  size_t at = 0;
-  CInstance* instance = Successor(order.empty() ? nullptr : order[0], list->first);
-  while (instance != nullptr) {
+  for (CInstance* instance = list->first; instance != nullptr;) {
     CInstance* next = instance->m_next;
-    if (at >= order.size()) order.push_back(instance);
-    else if (order[at] != instance) order[at] = instance;
-    ++at;
     fn(instance);
-    instance = Successor(at < order.size() ? order[at] : nullptr, next);
+    instance = next;
   }
-  if (at < order.size()) order.resize(at);
 }
 
 // What the animation walk last found for a sprite index: its frame count
