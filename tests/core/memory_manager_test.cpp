@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/memory_capacity_note.h"
 #include "platform/os.h"
 #include "support/console_capture.h"
 
@@ -222,9 +223,14 @@ TEST_F(MemoryManagerTest, GrowKeepsContentsAndCountsAsRealloc) {
 
 // A capacity asked again is answered from the last answer while it holds:
 // it follows a heap block through growth, and a block freed and made again
-// (perhaps at the same address, with another size) has its own.
+// (perhaps at the same address, with another size) has its own. The note
+// read inline gives the same answers.
 TEST_F(MemoryManagerTest, CapacityAskedAgainFollowsTheBlock) {
-  const auto capacity = [](const void* p) { return MemoryManager::BlockCapacity(p); };
+  const auto capacity = [](const void* p) {
+    const uint32_t noted = MemoryManager_BlockCapacityNoted(p);
+    EXPECT_EQ(noted, MemoryManager::BlockCapacity(p));
+    return noted;
+  };
   void* p = VD_MALLOC(20000);
   EXPECT_EQ(capacity(p), 20000u);
   EXPECT_EQ(capacity(p), 20000u);
