@@ -4,6 +4,7 @@
 // size. Heap blocks, pool lists and pages are kept under one recursive lock;
 // a thread's own cell caches are touched by that thread only.
 #include "core/memory_manager.h"
+#include "core/memory_capacity_note.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -228,10 +229,9 @@ inline ptrdiff_t RegistryFind(const void* p) {
   }
 }
 
-// Raised whenever a heap block leaves the registry (freed, or moved and
-// resized by a realloc): a capacity noted before then may be stale. Pool
-// cells keep the size of their page for good.
-std::atomic<uint64_t> s_heapBlockChanges{0};
+// Raised whenever a heap block leaves the registry (declared with the
+// capacity note). Pool cells keep the size of their page for good.
+using memory_note::s_heapBlockChanges;
 
 // Removes the entry at position i, shifting later members of its probe run
 // back so that no search is cut short.
@@ -678,20 +678,14 @@ void* MemoryManager::ReallocInPlace(void** pp, uint32_t size, const char* file, 
   return *pp;
 }
 
-// The last block whose capacity this thread asked, with the answer and the
-// registry changes at the time: a table or text that grows a step at a time
-// asks for the same block again and again. A pool cell's answer holds for
-// good (pool pages are never given back, so the address stays a cell of the
-// same size); a heap block's until a heap block goes anywhere (the caller
-// holds the block, so it is not freed under it by another thread).
-namespace {
-struct CapacityNote {
-  const void* block = nullptr;
-  uint32_t capacity = 0;
-  uint64_t changes = 0;
-};
+// The capacity note (core/memory_capacity_note.h) and the change count
+// that dates it.
+namespace memory_note {
 constinit thread_local CapacityNote t_capacityNote;
-}  // namespace
+std::atomic<uint64_t> s_heapBlockChanges{0};
+}  // namespace memory_note
+using memory_note::CapacityNote;
+using memory_note::t_capacityNote;
 
 uint32_t MemoryManager::BlockCapacity(const void* p) {
   if (p == nullptr) return 0;

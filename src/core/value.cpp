@@ -41,12 +41,18 @@ inline bool IsPlainKind(uint32_t kind) { return kind < 32 && ((1u << kind) & kPl
 void DestroyArray(SArrayRef* array) {
   for (int32_t r = 0; r < array->rowCount; ++r) {
     SArrayRow* row = &array->rows[r];
-    for (int32_t c = 0; c < row->length; ++c) {
-      SValue* element = &row->values[c];
+    // No element holds this array (its count is gone), so freeing one
+    // leaves the row as it is.
+    SValue* const values = row->values;
+    const int32_t length = row->length;
+    for (int32_t c = 0; c < length; ++c) {
+      SValue* element = &values[c];
+      if (element->kind == VALUE_REAL) [[likely]]
+        continue;
       uint32_t kind = Value_Kind(element);
       if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR) Value_Free(element);
     }
-    VD_FREE(row->values);
+    VD_FREE(values);
   }
   VD_FREE(array->rows);
   VD_FREE(array);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/memory_capacity_note.h"
 #include "platform/os.h"
 #include "support/console_capture.h"
 
@@ -218,6 +219,33 @@ TEST_F(MemoryManagerTest, GrowKeepsContentsAndCountsAsRealloc) {
     MemoryManager::Free(q);
   }
   EXPECT_EQ(MemoryManager::Grow(nullptr, 0, __FILE__, __LINE__), nullptr);
+}
+
+// A capacity asked again is answered from the last answer while it holds:
+// it follows a heap block through growth, and a block freed and made again
+// (perhaps at the same address, with another size) has its own. The note
+// read inline gives the same answers.
+TEST_F(MemoryManagerTest, CapacityAskedAgainFollowsTheBlock) {
+  const auto capacity = [](const void* p) {
+    const uint32_t noted = MemoryManager_BlockCapacityNoted(p);
+    EXPECT_EQ(noted, MemoryManager::BlockCapacity(p));
+    return noted;
+  };
+  void* p = VD_MALLOC(20000);
+  EXPECT_EQ(capacity(p), 20000u);
+  EXPECT_EQ(capacity(p), 20000u);
+  p = MemoryManager::Grow(p, 30000, __FILE__, __LINE__);
+  EXPECT_EQ(capacity(p), 30000u);
+  p = MemoryManager::Realloc(p, 40000, __FILE__, __LINE__);
+  EXPECT_EQ(capacity(p), 40000u);
+  MemoryManager::Free(p);
+  for (uint32_t size : {40000u, 17000u, 50000u, 100u}) {
+    SCOPED_TRACE(size);
+    void* q = VD_MALLOC(size);
+    EXPECT_EQ(capacity(q), size == 100u ? 128u : size);
+    MemoryManager::Free(q);
+  }
+  EXPECT_EQ(capacity(nullptr), 0u);
 }
 
 TEST_F(MemoryManagerTest, ReallocOfNullAllocatesZeroFilled) {

@@ -285,9 +285,9 @@ TEST_F(VMVariables, StoresIntoLocalArrayElements) {
   auto value = [](const std::string& v) {
     return (v[0] == '"' ? "push.s " + v + "\nconv.s.v\n" : "push.d " + v + "\nconv.d.v\n") + "pop.v.v local.v\n";
   };
-  auto store = [&](const std::string& v, const std::string& i) {
+  auto store = [&](const std::string& v, const std::string& i, const char* array = "a") {
     return value(v) + "push.d " + i + "\nconv.d.v\npop.v.v local.i\n" +
-           "push.l.v local.v\npush.l.v local.i\nconv.v.i\npop.v.v local.a[]\n";
+           "push.l.v local.v\npush.l.v local.i\nconv.v.i\npop.v.v local." + array + "[]\n";
   };
   const std::string loop =
       ".local a=0 v=1 i=2 b=3\npush.i.e 0\nconv.i.v\npop.v.v local.i\nloop:\npush.l.v local.i\npush.i 40\n"
@@ -298,6 +298,17 @@ TEST_F(VMVariables, StoresIntoLocalArrayElements) {
                              "push.l.v local.a\npop.v.v local.b\n" + store("9", "2") + store("\"t\"", "1") +
                              store("5", "1") + store("6", "2.7") + store("4", "6") + store("3", "-1") +
                              store("1", "32000") + store("2", "7");
+  // Indices the conversion truncates toward zero (into column 0 from
+  // above -1), past the integer range, and at the end of the first row
+  // and just past it (the second row) while the first row has room.
+  const std::string indices = ".local a=0 v=1 i=2 b=3\n" + store("7", "0") + store("8", "-0.5") + store("9", "-0.99") +
+                              store("4", "1.5") + store("5", "1e10") + store("6", "-1e10") + store("2", "2147483648") +
+                              store("0", "31000") + store("3", "31999.5") + store("1", "32000.5");
+  // A store through the holder that does not own the shared array copies it
+  // first; later stores through either holder change only its own array.
+  const std::string shared = ".local a=0 v=1 i=2 b=3\n" + store("7", "0") + store("8", "1") +
+                             "push.l.v local.a\npop.v.v local.b\n" + store("9", "1", "b") + store("5", "2", "b") +
+                             store("6", "0") + store("4", "3") + store("3", "0", "b");
   std::string expected_loop;
   for (int k = 0; k < 40; ++k) expected_loop += (k == 0 ? "n:" : " n:") + std::to_string(3 * k);
   struct Case {
@@ -307,6 +318,9 @@ TEST_F(VMVariables, StoresIntoLocalArrayElements) {
       {loop + "push.l.v local.a\nret.v", expected_loop.c_str()},
       {stores + "push.l.v local.a\nret.v", nullptr},
       {stores + "push.l.v local.b\nret.v", nullptr},
+      {indices + "push.l.v local.a\nret.v", nullptr},
+      {shared + "push.l.v local.a\nret.v", "n:6 n:8 n:0 n:4"},
+      {shared + "push.l.v local.b\nret.v", "n:3 n:9 n:5"},
   };
   const SInterpreterHooks saved = g_InterpreterHooks;
   for (const Case& c : cases) {

@@ -6,9 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/builtin_registry.h"
 #include "core/instance.h"
+#include "core/memory_capacity_note.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/variables.h"
@@ -892,40 +896,76 @@ constexpr uint32_t kConvValueToInt = 0x07250000u;
 inline bool IsPushLocalValue(uint32_t word) { return (word & 0xFF0F0000u) == 0xC1050000u; }
 
 
-// The element at a column of row 0, for a plain store of a number.
-inline SValue* ElementForStore(SValue* arrayCell, int32_t column) {
-  if (VM_UNLIKELY(Value_Kind(arrayCell) != VALUE_ARRAY)) return nullptr;
-  SArrayRef* array = arrayCell->arr;
-  if (VM_UNLIKELY(array == nullptr || array->owner != arrayCell || array->rowCount <= 0)) return nullptr;
-  SArrayRow* row = &array->rows[0];
-  if (column < row->length) {
-    SValue* element = &row->values[column];
-    return VM_NeedsRelease(element) ? nullptr : element;
-  }
-  if (column != row->length || row->values == nullptr ||
-      MemoryManager::BlockCapacity(row->values) / sizeof(SValue) <= static_cast<uint32_t>(column))
+// The words after the push of V are still those of the store (while break
+// words are out any of them may have been replaced): the push of I, the
+// conversion and the indexed pop into a local. `at` is the push of I.
+[[gnu::noinline]] bool StoreFormStands(const Position& pos, int32_t at) {
+  return IsPushLocalValue(WordAt(pos, at)) && (WordAt(pos, at + 8) & 0xFFFF0F00u) == kConvValueToInt &&
+         WordAt(pos, at + 12) == kPopLocalWord && (WordAt(pos, at + 16) & 0xE0000000u) == 0x20000000u;
+}
+
+// The element just past the end of row 0, for a plain store of a number,
+// when the row's block has room for it already (the row then takes it in);
+// else null. Appending one at a time asks for the same block's room each
+// time: the allocator's note answers.
+inline SValue* ElementPastEnd(SArrayRow* row, uint32_t column) {
+  if (column != static_cast<uint32_t>(row->length) || row->values == nullptr ||
+      MemoryManager_BlockCapacityNoted(row->values) / sizeof(SValue) <= column)
     return nullptr;
-  row->length = column + 1;
+  row->length = static_cast<int32_t>(column) + 1;
   return &row->values[column];
 }
 
+// The element at a column of row 0 (below ARRAY_ROW_STRIDE) of the array a
+// local holds, for a plain store of a number: one that holds nothing to
+// release, in an array the local owns; else null. (A value marked as a ds
+// id goes the general way.)
+__attribute__((always_inline)) inline SValue* ElementForStore(SValue* arrayCell, uint32_t column) {
+  if (VM_UNLIKELY(arrayCell->kind != VALUE_ARRAY)) return nullptr;
+  SArrayRef* array = arrayCell->arr;
+  if (VM_UNLIKELY(array == nullptr || array->owner != arrayCell || array->rowCount <= 0)) return nullptr;
+  SArrayRow* row = array->rows;
+  if (VM_UNLIKELY(column >= static_cast<uint32_t>(row->length))) return ElementPastEnd(row, column);
+  SValue* element = row->values + column;
+  // Most often a plain number is written over another.
+  return VM_LIKELY(element->kind == VALUE_REAL) || !VM_NeedsRelease(element) ? element : nullptr;
+}
+
+// The integer an index converts to, truncated toward zero as the
+// conversion truncates (NaN and numbers outside the integer range give the
+// lowest integer), taken unsigned: a negative one is past every column.
+__attribute__((always_inline)) inline uint32_t ColumnOf(double index) {
+#if defined(__SSE2__)
+  return static_cast<uint32_t>(_mm_cvttsd_si32(_mm_set_sd(index)));
+#else
+  return static_cast<uint32_t>(Real_TruncToInt32(index));
+#endif
+}
+
 bool FusedStoreElementAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
-  const int32_t at = pos.pc;  // the push of the index
-  if (VM_LIKELY(!g_GcEnabled && (CodeAsMade() || (IsPushLocalValue(WordAt(pos, at)) &&
-                                                  (WordAt(pos, at + 8) & 0xFFFF0F00u) == kConvValueToInt &&
-                                                  WordAt(pos, at + 12) == kPopLocalWord)))) {
-    const uint32_t arrayRef = WordAt(pos, at + 16);
-    const SValue* value = LocalCellOf(pos, VM_OperandWord(operand));
-    const SValue* index = LocalCellOf(pos, WordAt(pos, at + 4));
-    SValue* arrayCell = CodeAsMade() || (arrayRef & 0xE0000000u) == 0x20000000u ? LocalCellOf(pos, arrayRef) : nullptr;
-    // An index of the first row truncates as the conversion does.
-    if (VM_LIKELY(value != nullptr && index != nullptr && arrayCell != nullptr && value->kind == VALUE_REAL &&
-                  index->kind == VALUE_REAL && index->real >= 0.0 && index->real < ARRAY_ROW_STRIDE)) {
-      if (SValue* element = ElementForStore(arrayCell, static_cast<int32_t>(index->real))) {
-        std::memcpy(element, value, sizeof(SValue));
-        pos.pc = at + 20;
-        pos.index += 3;
-        return true;
+  // The operands of the push of I and of the pop lie 8 and 20 bytes after
+  // that of the push of V.
+  if (VM_LIKELY(!g_GcEnabled && (CodeAsMade() || StoreFormStands(pos, pos.pc)))) {
+    // The three locals' slots, each checked once against the slot count.
+    const auto slot = [&](int32_t at) { return (VM_OperandWord(operand + at) & 0x0FFFFFFFu) - VARIABLE_ID_BASE; };
+    const auto count = static_cast<uint32_t>(pos.slotCount);
+    const uint32_t v = slot(0);
+    const uint32_t i = slot(8);
+    const uint32_t a = slot(20);
+    if (VM_LIKELY(v < count && i < count && a < count)) {
+      const SValue* value = &pos.slots[v];
+      const SValue* index = &pos.slots[i];
+      // Two plain numbers (kind words both 0); an index of the first row.
+      if (VM_LIKELY((value->kind | index->kind) == VALUE_REAL)) {
+        const uint32_t column = ColumnOf(index->real);
+        if (VM_LIKELY(column < static_cast<uint32_t>(ARRAY_ROW_STRIDE))) {
+          if (SValue* element = ElementForStore(&pos.slots[a], column)) {
+            std::memcpy(element, value, sizeof(SValue));
+            pos.pc += 20;
+            pos.index += 3;
+            return true;
+          }
+        }
       }
     }
   }
