@@ -127,14 +127,8 @@ deeper:
   vm.Run(start, result.get());
   EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
 
-  size_t at = 0;
-  auto take = [&](size_t size) {
-    uint64_t value = 0;
-    EXPECT_LE(at + size, snap.bytes.size());
-    if (at + size <= snap.bytes.size()) std::memcpy(&value, snap.bytes.data() + at, size);
-    at += size;
-    return value;
-  };
+  snap.position = 0;  // read back from the start
+  auto take = [&](size_t size) { return snap.TakeBits(size); };
   // A number value: its kind word and its bits.
   auto number = [&]() {
     const auto kind = static_cast<uint32_t>(take(4));
@@ -160,7 +154,7 @@ deeper:
     EXPECT_EQ(take(4), 0u) << "no named locals";
   }
   EXPECT_GT(returnPC, 0u);
-  EXPECT_EQ(at, snap.bytes.size());
+  EXPECT_EQ(snap.position, snap.bytes.size());
   Function_FreeAll();
 }
 

@@ -222,23 +222,17 @@ TEST_F(VMLocals, TheDebuggerStoppedInsideSuchCallsSeesTheirLocals) {
   EXPECT_EQ(s_seen.made, Seen::free[4]);
   // The stack: the current arguments (none), then four call records, each
   // with its caller's arguments and an empty map of named locals.
-  size_t at = 0;
-  auto take = [&](size_t size) {
-    uint64_t value = 0;
-    EXPECT_LE(at + size, stack.bytes.size());
-    if (at + size <= stack.bytes.size()) std::memcpy(&value, stack.bytes.data() + at, size);
-    at += size;
-    return value;
-  };
+  stack.position = 0;  // read back from the start
+  auto take = [&](size_t size) { return stack.TakeBits(size); };
   EXPECT_EQ(take(4), 0u);
   ASSERT_EQ(take(4), 4u) << "the records";
   for (int record = 0; record < 4; ++record) {
-    at += 8 + 4 + 8;  // code, pc, self and other
+    stack.position += 8 + 4 + 8;  // code, pc, self and other
     const uint64_t arguments = take(4);
-    at += static_cast<size_t>(arguments) * 12;  // each a kind word and 8 bytes
+    stack.position += static_cast<size_t>(arguments) * 12;  // each a kind word and 8 bytes
     EXPECT_EQ(take(4), 0u) << "no named locals, record " << record;
   }
-  EXPECT_EQ(at, stack.bytes.size());
+  EXPECT_EQ(stack.position, stack.bytes.size());
   EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
 }
 

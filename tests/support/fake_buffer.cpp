@@ -1,5 +1,7 @@
 #include "support/fake_buffer.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 
@@ -121,6 +123,17 @@ void FakeBuffer::Put(T number) {
 
 void FakeBuffer::PutInt32(int32_t number) { Put(number); }
 void FakeBuffer::PutDouble(double number) { Put(number); }
+
+uint64_t FakeBuffer::TakeBits(size_t size) {
+  uint64_t value = 0;
+  if (size <= sizeof value && position <= bytes.size() && size <= bytes.size() - position) {
+    std::memcpy(&value, bytes.data() + position, size);
+  } else {
+    ADD_FAILURE() << "a read of " << size << " bytes at " << position << " of " << bytes.size();
+  }
+  position += size;
+  return value;
+}
 
 int32_t FakeBuffer::Seek(int base, int32_t offset) {
   int64_t at = offset;

@@ -35,6 +35,10 @@ class FakeBuffer : public IBuffer {
   // Appends raw bytes (for building broken records).
   void PutInt32(int32_t number);
   void PutDouble(double number);
+  // For reading back what was written: the next `size` bytes (1 to 8) from
+  // the read position as a little-endian number, moving past them. A read
+  // past the end fails the test, gives 0 and moves past the end.
+  uint64_t TakeBits(size_t size);
 
   std::vector<uint8_t> bytes;
   size_t position = 0;       // read position
