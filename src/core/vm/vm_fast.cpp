@@ -35,10 +35,11 @@ enum class Op { Add, Sub, Mul, Div, Mod };
 // The branch count goes with them: a register copy of g_VMBranchCount,
 // written back wherever the frame is given the position (and by the
 // handler of the array), taken again with it.
+// The index is a full register's width: the loop indexes its cases by it.
 struct Position {
   int32_t current;
   int32_t pc;
-  int32_t index;
+  intptr_t index;
   int32_t slotCount = 0;
   SValue* slots = nullptr;
   uint32_t branches = g_VMBranchCount;
@@ -188,17 +189,15 @@ inline bool ReturnsNext(const VMExec* frame, const Position& pos) {
 // After a call or a return: a body of the running buffer goes on from the
 // position in registers (the loop's code, handlers and cases stay, and the
 // body-switch count was left as it was); any other is taken up from the
-// frame. kReturn: a return, whose releases of the callee's locals and
-// arguments might have started an exception (entering a call does nothing
-// that could). The branch count was written back before either: entering
-// a call does not change it.
+// frame, as is a return that let go of the callee's locals, try blocks or
+// arguments (what that runs might raise an exception). Neither runs code
+// that branches otherwise, so the branch count in the registers holds.
 template <bool kReturn>
 __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vmcall::Resume& resume, Position& pos) {
-  if (VM_UNLIKELY(!resume.sameBuffer || (kReturn && g_VMException.unwinding))) return false;
+  if (VM_UNLIKELY(!resume.sameBuffer)) return false;
   pos.pc = resume.pc;
   pos.index = resume.index;
   if constexpr (kReturn) {
-    pos.branches = g_VMBranchCount;
     TakeLocals(frame, pos);
   } else {
     // The callee's locals, as the call gave them to the frame.
@@ -213,10 +212,12 @@ __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vm
 // is the callee's stack without it, `from` where its 16 bytes are.
 __attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, const uint8_t* from, VMExec* frame,
                                                      Position& pos) {
-  frame->currentPC = pos.current;
-  g_VMBranchCount = pos.branches;
+  const auto sync = [frame, &pos] {
+    frame->currentPC = pos.current;
+    g_VMBranchCount = pos.branches;
+  };
   vmcall::Resume resume;
-  stack = vmcall::ReturnNumber<true>(stack, from, frame, pos.pc, &resume);
+  stack = vmcall::ReturnNumber<true>(stack, from, frame, pos.pc, &resume, sync);
   return Resumed<true>(frame, resume, pos);
 }
 
@@ -806,11 +807,14 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
     if (VM_LIKELY(targets != nullptr && targets[callIndex].code != nullptr &&
                   (CodeAsMade() || (call >> 24) == 0xD9))) {
       const VMBuffer::SCallTarget& target = targets[callIndex];
-      frame->currentPC = callAt;
-      g_VMBranchCount = pos.branches;
+      // Where other code could look, the frame is at the call.
+      const auto sync = [frame, &pos, callAt] {
+        frame->currentPC = callAt;
+        g_VMBranchCount = pos.branches;
+      };
       vmcall::Resume resume;
       stack = vmcall::Enter(target.code, target.name, static_cast<int32_t>(call & 0xFFFF), stack, frame, nullptr,
-                            nullptr, &target, &resume, callAt + 8, callIndex + 1, true);
+                            nullptr, &target, &resume, callAt + 8, callIndex + 1, true, sync);
       return Resumed<false>(frame, resume, pos);
     }
     if (VM_LIKELY((call >> 24) == 0xD9 && frame->handlers[callIndex] == &DoCallScript)) {
@@ -1282,7 +1286,7 @@ template <Op op>
   StoreNumber(i, run.i, i->flags);
   const uint32_t branches = pos.branches + 2 * run.passes;
   if (out) return {static_cast<int32_t>(exit), frame->wordMap[exit >> 2], branches, 1};
-  return {bodyAt, pos.index - 1, branches, 1};
+  return {bodyAt, static_cast<int32_t>(pos.index - 1), branches, 1};
 }
 
 template <Op op>
@@ -1673,13 +1677,14 @@ enum : int32_t { kThroughArray = kCaseCount, kThroughPrepared = kCaseCount + 1, 
 constexpr int32_t kOperandBytes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // The entry of every instruction of the buffer (and of the end), made once:
-// where its case's code lies in the loop (as a distance from a mark, in all
-// but the low byte) and the instruction's length in bytes (its word and
-// operand, in the low byte). `caseAt` gives the code of each case.
-const uint32_t* DispatchOf(VMBuffer* buffer, const void* const* caseAt, const void* mark) {
+// the address of its case's code in the loop (in all but the low byte; user
+// addresses leave the top byte free) and the instruction's length in bytes
+// (its word and operand, in the low byte). `caseAt` gives the code of each
+// case.
+const uint64_t* DispatchOf(VMBuffer* buffer, const void* const* caseAt) {
   if (VM_LIKELY(buffer->m_dispatch != nullptr)) return buffer->m_dispatch;
   const int32_t count = buffer->m_instructionCount;
-  auto* cases = static_cast<uint32_t*>(VD_MALLOC(4 * (static_cast<uint32_t>(count) + 1)));
+  auto* cases = static_cast<uint64_t*>(VD_MALLOC(8 * (static_cast<uint32_t>(count) + 1)));
   for (int32_t k = 0, offset = 0; k <= count; ++k) {
     const VMHandler handler = k < count ? buffer->m_handlers[k] : nullptr;
     int32_t which = kEnd;
@@ -1703,8 +1708,9 @@ const uint32_t* DispatchOf(VMBuffer* buffer, const void* const* caseAt, const vo
       length = 4 + ((word & VM_OPERAND_FLAG) != 0 ? kOperandBytes[(word >> 16) & 0xF] : 0);
       offset += static_cast<int32_t>(length);
     }
-    const auto distance = static_cast<int32_t>(static_cast<const char*>(caseAt[which]) - static_cast<const char*>(mark));
-    cases[k] = static_cast<uint32_t>(distance) << 8 | length;
+    const auto address = reinterpret_cast<uintptr_t>(caseAt[which]);
+    static_assert(sizeof address == 8, "a case's address and a length share one entry");
+    cases[k] = uint64_t{address} << 8 | length;
   }
   buffer->m_dispatch = cases;
   return cases;
@@ -1751,8 +1757,17 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 // registers; a general one finds it in the frame, and the loop takes it
 // back from there after it.
 #define VM_DIRECT(bits) kDirect[(0b##bits) < kDirectCount ? (0b##bits) : 0]
+// Each case starts by taking up its instruction (VM_TAKE): the dispatch
+// only jumps, so that a case keeps no more than it uses.
+#define VM_TAKE                                                    \
+  word = VM_Load<uint32_t>(code + pos.pc);                         \
+  operand = const_cast<uint8_t*>(code) + pos.pc + 4;               \
+  pos.current = pos.pc;                                            \
+  pos.pc += static_cast<int32_t>(entry & 0xFF);                    \
+  pos.index += 1;
 #define VM_CASE(bits)                                                                \
   vm_case_##bits : if constexpr ((0b##bits) < kDirectCount) {                        \
+    VM_TAKE                                                                          \
     if constexpr (VM_DIRECT(bits).prepared) {                                        \
       if (VM_DIRECT(bits).run(word, stack, operand, frame, pos)) goto vm_dispatch;   \
     } else {                                                                         \
@@ -1786,19 +1801,18 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 #define VM_LOOP_ATTRIBUTES flatten
 #endif
 __attribute__((VM_LOOP_ATTRIBUTES)) int32_t VM_RunBody(VMExec* frame, uint8_t** stackInOut) {
-  // Where each case's code lies, and the mark the entries count from (the
-  // code after a case).
+  // Where each case's code lies.
   static const void* const kCaseAt[kCaseCount + 3] = {VM_AT_128 &&vm_through, &&vm_through_prepared, &&vm_end};
-  static const void* const kMark = &&vm_after;
   uint8_t* stack = *stackInOut;
   const uint8_t* code;
   int32_t codeSize;
   VMHandler* handlers;
-  const uint32_t* cases;
+  const uint64_t* cases;
   uint32_t switches;
   // The frame's position is written where code that reads it runs (a
   // general handler, the end); it matches this one there.
   Position pos{frame->currentPC, 0, 0};
+  uint64_t entry;
   uint32_t word;
   uint8_t* operand;
 enter:
@@ -1817,7 +1831,7 @@ enter:
       *stackInOut = stack;
       return RunThroughArray(frame, stackInOut);
     }
-    cases = frame->cases = DispatchOf(frame->buffer, kCaseAt, kMark);
+    cases = frame->cases = DispatchOf(frame->buffer, kCaseAt);
   }
   switches = frame->bodySwitches;
   pos.pc = frame->pc;
@@ -1830,24 +1844,19 @@ vm_next:
   // (an error or the end of the game stops the body so).
   if (VM_UNLIKELY(pos.pc >= codeSize)) goto vm_end;
 vm_dispatch:
-  {
-    const uint32_t entry = cases[pos.index];
-    // A missing handler (a tail too short for a whole instruction) has no
-    // length: the body ends there, the frame as the last instruction left it.
-    if (VM_UNLIKELY((entry & 0xFF) == 0)) goto vm_end;
-    word = VM_Load<uint32_t>(code + pos.pc);
-    operand = const_cast<uint8_t*>(code) + pos.pc + 4;
-    pos.current = pos.pc;
-    pos.pc += static_cast<int32_t>(entry & 0xFF);
-    pos.index += 1;
-    goto* (static_cast<const char*>(kMark) + (static_cast<int32_t>(entry) >> 8));
-  }
+  // A missing handler (a tail too short for a whole instruction) has the
+  // end's case, which takes up nothing: the body ends there, the frame as
+  // the last instruction left it.
+  entry = cases[pos.index];
+  goto* reinterpret_cast<void*>(static_cast<uintptr_t>(entry >> 8));
   VM_CASES_128
 vm_through:
+  VM_TAKE
   Sync(frame, pos);
   stack = handlers[pos.index - 1](word, stack, operand, frame);
   goto vm_after;
 vm_through_prepared:
+  VM_TAKE
   Place(frame, pos);
   stack = handlers[pos.index - 1](word, stack, operand, frame);
 vm_after:
@@ -1889,5 +1898,6 @@ vm_end:
 #undef VM_CASES_4
 #undef VM_CASES_2
 #undef VM_CASE
+#undef VM_TAKE
 #undef VM_DIRECT
 #undef VM_LOOP_ATTRIBUTES
