@@ -136,8 +136,8 @@ class VMBuffer {
   // leaves them, in the frame's order (the code's buffer, debug words,
   // source and name, no locals object yet, and the flag: 1 the body needs
   // none, negative put off as CCode::m_callLocals says, 0 made at the
-  // call), its prepared buffer's instruction index at the entry and the
-  // size it runs over.
+  // call), the entry's offset, its prepared buffer's instruction index
+  // there and the size it runs over.
   struct SCallTarget {
     CCode* code;
     const char* name;
@@ -147,6 +147,7 @@ class VMBuffer {
     const char* codeName;
     VXObjectBase* locals;
     int32_t localsSupplied;
+    int32_t entryPC;
     int32_t entryIndex;
     int32_t codeSize;
   };

@@ -348,9 +348,10 @@ VM_HANDLER(DoCallScript) {
       const int32_t callLocals = code->m_callLocals != 0 ? code->m_callLocals : VM_LearnCallLocals(code);
       supplied = callLocals < 0 ? callLocals : 0;
     }
-    buffer->m_callTargets[at] = {code,    name,     callee,   code->m_debug,
-                                 code->m_source, code->m_name, nullptr, supplied,
-                                 IndexIn(callee, codeSize, static_cast<int32_t>(code->m_codeOffset)), codeSize};
+    const auto entry = static_cast<int32_t>(code->m_codeOffset);
+    buffer->m_callTargets[at] = {code,         name,    callee,   code->m_debug, code->m_source,
+                                 code->m_name, nullptr, supplied, entry,         IndexIn(callee, codeSize, entry),
+                                 codeSize};
   }
   return VM_CallScript(code, name, argc, stack, frame, nullptr, nullptr);
 }

@@ -260,6 +260,56 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
   return Enter(code, name, argc, stack, frame, locals, argumentsObject, target, resume, frame->pc, frame->index);
 }
 
+// Enter's common case, for a caller told where the callee starts (which
+// saw to the growth margin): a kept target whose locals object the call
+// does not make, from a run whose own locals are made, while neither the
+// trace nor the profiler looks at calls. Everything else is Enter's.
+template <typename Sync>
+__attribute__((always_inline)) inline uint8_t* EnterKept(const VMBuffer::SCallTarget* target, int32_t argc,
+                                                         uint8_t* stack, VMExec* frame, Resume* resume,
+                                                         int32_t returnPC, int32_t returnIndex, const Sync& sync) {
+  if (VM_UNLIKELY(g_VMScriptTrace || frame->localsDeferred || target->localsSupplied == 0 ||
+                  g_ProfilerServices.Profiler_BeginSample != nullptr))
+    return Enter(target->code, target->name, argc, stack, frame, nullptr, nullptr, target, resume, returnPC,
+                 returnIndex, true, sync);
+  // The record right below the arguments: the caller's fields of the frame
+  // in one block, then its position, and its base and arguments as offsets
+  // from the record (both lie above it).
+  uint8_t* const at = stack - VM_CALL_RECORD_SIZE;
+  std::memcpy(at + offsetof(VMCallRecord, self), &frame->self, VM_CALLER_STATE_BYTES);
+  ScalarPut(at + offsetof(VMCallRecord, returnPC), returnPC);
+  ScalarPut(at + offsetof(VMCallRecord, argumentCount), g_VMArgumentCount);
+  ScalarPut(at + offsetof(VMCallRecord, baseOffset), static_cast<int32_t>(frame->base - at));
+  ScalarPut(at + offsetof(VMCallRecord, argumentsOffset), static_cast<int32_t>(g_VMArguments - at));
+  VM_RECORD_PUT(at, returnIndex, returnIndex);
+  VM_RECORD_PUT(at, tryHandler, static_cast<void*>(nullptr));
+  g_VMArguments = stack;
+  g_VMArgumentCount = argc;
+  frame->base = at;
+  ++frame->callDepth;
+  // The callee's fields, from its buffer to its locals' flag, in one block.
+  VMBuffer* const buffer = target->buffer;
+  const bool sameBuffer = buffer == frame->buffer;
+  std::memcpy(&frame->buffer, &target->buffer, VM_CALLEE_STATE_BYTES);
+  // Made only when something could tell (vm_locals.cpp).
+  if (target->localsSupplied < 0) ++g_DeferredLocals;
+  const int32_t pc = target->entryPC;
+  const int32_t index = target->entryIndex;
+  if (VM_UNLIKELY(!sameBuffer)) {
+    sync();
+    ++frame->bodySwitches;
+    frame->pc = pc;
+    frame->index = index;
+    frame->code = buffer->m_code;
+    frame->codeSize = target->codeSize;
+    frame->handlers = buffer->m_handlers;
+    frame->cases = buffer->m_dispatch;
+    frame->wordMap = buffer->m_wordMap;
+  }
+  *resume = Resume{pc, index, sameBuffer, nullptr};
+  return at;
+}
+
 // VM_PopFrame's work, inlined into the return of a value; `resume`, when
 // given, is told where the caller goes on. kInCall: the running body is
 // known to be a script call (the call depth is above 0), so the record at
@@ -389,6 +439,41 @@ __attribute__((always_inline)) inline uint8_t* ReturnNumber(uint8_t* stack, cons
   }
   uint8_t* next = PopFrame<kInCall>(frame, resume, sync) - 16;
   std::memmove(next, from, 16);
+  return next;
+}
+
+// ReturnNumber's common case inside a call, for a caller told where it
+// goes on: the callee left nothing below the value, has no locals object
+// of its own, no try blocks and no argument that holds a reference, and
+// returns into the running buffer, while the profiler does not look at
+// calls. Everything else is ReturnNumber's.
+template <typename Sync>
+__attribute__((always_inline)) inline uint8_t* ReturnKept(uint8_t* stack, const uint8_t* from, VMExec* frame,
+                                                          int32_t pc, Resume* resume, const Sync& sync) {
+  uint8_t* const at = frame->base;
+  const int32_t supplied = frame->localsSupplied;
+  uint8_t* const arguments = at + VM_CALL_RECORD_SIZE;
+  const int32_t count = g_VMArgumentCount;
+  bool owned = count == 1 && NeedsRelease(arguments);
+  for (int32_t i = 0; count > 1 && i < count; ++i) owned |= NeedsRelease(arguments + 16 * static_cast<size_t>(i));
+  if (VM_UNLIKELY(stack != at || owned || (supplied == 0 && frame->locals != nullptr) ||
+                  VM_RECORD_GET(at, tryHandler) != nullptr || VM_RECORD_GET(at, buffer) != frame->buffer ||
+                  g_ProfilerServices.Profiler_EndSample != nullptr))
+    return ReturnNumber<true>(stack, from, frame, pc, resume, sync);
+  SValue value;
+  std::memcpy(&value, from, 16);
+  --frame->callDepth;
+  if (supplied < 0) --g_DeferredLocals;  // never made
+  // The caller's fields come back as one block, then its base and its
+  // arguments; the callee's arguments go, the value in the deepest one's
+  // slot.
+  std::memcpy(&frame->self, at + offsetof(VMCallRecord, self), VM_CALLER_STATE_BYTES);
+  frame->base = at + VM_RECORD_GET(at, baseOffset);
+  g_VMArguments = at + VM_RECORD_GET(at, argumentsOffset);
+  g_VMArgumentCount = VM_RECORD_GET(at, argumentCount);
+  *resume = Resume{VM_RECORD_GET(at, returnPC), VM_RECORD_GET(at, returnIndex), true};
+  uint8_t* const next = arguments + 16 * static_cast<size_t>(count) - 16;
+  std::memcpy(next, &value, 16);
   return next;
 }
 

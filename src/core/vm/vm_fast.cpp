@@ -217,7 +217,7 @@ __attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, const uint
     g_VMBranchCount = pos.branches;
   };
   vmcall::Resume resume;
-  stack = vmcall::ReturnNumber<true>(stack, from, frame, pos.pc, &resume, sync);
+  stack = vmcall::ReturnKept(stack, from, frame, pos.pc, &resume, sync);
   return Resumed<true>(frame, resume, pos);
 }
 
@@ -556,7 +556,8 @@ __attribute__((always_inline)) inline bool Branch(VMExec* frame, Position& pos, 
       ++pos.branches;
       return true;
     }
-    if (VM_LIKELY(target >= 0 && target < frame->codeSize)) {
+    // Inside the body: a negative target is past every unsigned size.
+    if (VM_LIKELY(static_cast<uint64_t>(target) < static_cast<uint64_t>(frame->codeSize))) {
       pos.pc = static_cast<int32_t>(target);
       pos.index = frame->wordMap[target >> 2];
       ++pos.branches;
@@ -566,13 +567,29 @@ __attribute__((always_inline)) inline bool Branch(VMExec* frame, Position& pos, 
   return BranchSlowly(frame, pos, jump, target, fallPc, skipped);
 }
 
-// After the comparison at `setAt` gave `answer`: the branch at setAt + 4.
+// After the comparison before it gave `answer`: the branch at branchAt.
 __attribute__((always_inline)) inline bool TakeBranch(VMExec* frame, Position& pos, int32_t branchAt, uint32_t branch,
                                                       bool answer, int32_t skipped) {
   const bool onTrue = (branch >> 24) == 0xB7;
   return Branch(frame, pos, answer == onTrue, int64_t{branchAt} + int64_t{4} * VM_BranchOffset(branch), branchAt + 4,
                 skipped);
 }
+// The same for a handler made for the branch's sense: kOnTrue, "bt" (it
+// jumps when the comparison holds), else "bf".
+constexpr uint32_t kBranchTrue = 0xB7;
+constexpr uint32_t kBranchFalse = 0xB8;
+template <bool kOnTrue>
+__attribute__((always_inline)) inline bool TakeBranchOf(VMExec* frame, Position& pos, int32_t branchAt,
+                                                        uint32_t branch, bool answer, int32_t skipped) {
+  return Branch(frame, pos, answer == kOnTrue, int64_t{branchAt} + int64_t{4} * VM_BranchOffset(branch),
+                branchAt + 4, skipped);
+}
+// Whether the word is the conditional branch of that sense.
+template <bool kOnTrue>
+inline bool IsBranchOf(uint32_t word) {
+  return (word >> 24) == (kOnTrue ? kBranchTrue : kBranchFalse);
+}
+inline bool BranchesOnTrue(uint32_t word) { return (word >> 24) == kBranchTrue; }
 
 inline bool IsComparison(uint32_t word, uint32_t typeByte) {
   const int32_t kind = VM_Mode(word);
@@ -617,21 +634,21 @@ bool FusedImmediateCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* oper
 template <int32_t K, int L, bool kOperand>
 constexpr VMHandler FusedImmediateCompareBranch = &Framed<&FusedImmediateCompareBranchAt<K, L, kOperand>>;
 
-// set of comparison kind K then bt / bf.
-template <int32_t K, int L, int R>
+// set of comparison kind K then bt (kOnTrue) / bf.
+template <int32_t K, int L, int R, bool kOnTrue>
 bool FusedCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t next = pos.pc;
   const uint32_t branch = WordAt(pos, next);
   double b;
   double a;
-  if (VM_UNLIKELY((!CodeAsMade() && !IsConditionalBranch(branch)) || !NumberAt<R>(stack, &b) ||
+  if (VM_UNLIKELY((!CodeAsMade() && !IsBranchOf<kOnTrue>(branch)) || !NumberAt<R>(stack, &b) ||
                   !NumberAt<L>(stack + kSize<R>, &a)))
     return Fallback(&DoSet, word, stack, operand, frame, pos);
   stack += kSize<R> + kSize<L>;
-  return TakeBranch(frame, pos, next, branch, VM_Decide(K, a - b, g_MathEpsilon), 1);
+  return TakeBranchOf<kOnTrue>(frame, pos, next, branch, VM_Decide(K, a - b, g_MathEpsilon), 1);
 }
-template <int32_t K, int L, int R>
-constexpr VMHandler FusedCompareBranch = &Framed<&FusedCompareBranchAt<K, L, R>>;
+template <int32_t K, int L, int R, bool kOnTrue>
+constexpr VMHandler FusedCompareBranch = &Framed<&FusedCompareBranchAt<K, L, R, kOnTrue>>;
 
 template <Op op, bool kOperand>
 VMHandler ImmediateArithFor(int32_t left) {
@@ -669,11 +686,11 @@ VMHandler FuseImmediate(uint32_t next, uint32_t after, bool hasAfter) {
   }
 }
 
-template <int32_t K>
+template <int32_t K, bool kOnTrue>
 struct CompareBranchPick {
   template <int L, int R>
   struct Pick {
-    static constexpr VMHandler handler = FusedCompareBranch<K, L, R>;
+    static constexpr VMHandler handler = FusedCompareBranch<K, L, R, kOnTrue>;
   };
 };
 
@@ -754,8 +771,64 @@ inline bool ConstantAt(const Position& pos, int32_t at, int32_t* value, int32_t*
 // or a prepared script call that takes the result as its last argument.
 enum After { kNothing = 0, kStoreLocal = 1, kCallScript = 2 };
 
+// The operation and a script call whose target was kept, while the code is
+// as made (its words are the ones the handler was made for): the result
+// is the call's last argument, and the call is entered at once. False when
+// that is not so, and nothing was done.
+template <Source src, Op op, int kForm>
+__attribute__((always_inline)) inline bool ArithThenKeptCall(uint8_t*& stack, uint8_t* operand, VMExec* frame,
+                                                             Position& pos, bool* entered) {
+  constexpr int32_t kLength = kForm == 1 ? 8 : 4;
+  const int32_t at = pos.pc;
+  const int32_t callAt = at + kLength + 4;
+  const intptr_t callIndex = pos.index + 2;
+  const VMBuffer::SCallTarget* const targets = frame->buffer->m_callTargets;
+  const uint8_t* cell = nullptr;
+  // Room for the result and the growth margin the call needs below it.
+  if (VM_UNLIKELY(targets == nullptr || targets[callIndex].code == nullptr ||
+                  stack - frame->stack < 16 + VM_STACK_MARGIN || !SourceCell<src>(frame, pos, operand, &cell)))
+    return false;
+  const int32_t constant = kForm == 1 ? VM_Load<int32_t>(pos.code + at + 4) : VM_Short(WordAt(pos, at));
+  const double a = VM_Load<double>(cell);
+  const double b = constant;
+  double x;
+  if constexpr (op == Op::Add) {
+    x = a + b;
+  } else if constexpr (op == Op::Sub) {
+    x = a - b;
+  } else if constexpr (op == Op::Mul) {
+    x = a * b;
+  } else if constexpr (op == Op::Div) {
+    x = a / b;
+  } else {
+    if (VM_UNLIKELY(constant == 0)) return false;
+    x = Remainder(a, b);
+  }
+  // The pushed copy keeps the variable's flags; the result takes its place.
+  const uint32_t flags = VM_Load<uint32_t>(cell + 8);
+  stack -= 16;
+  VM_Store<double>(stack, x);
+  VM_Store<uint32_t>(stack + 8, flags);
+  VM_Store<uint32_t>(stack + 12, VALUE_REAL);
+  // Where other code could look, the frame is at the call.
+  const auto sync = [frame, &pos, callAt] {
+    frame->currentPC = callAt;
+    g_VMBranchCount = pos.branches;
+  };
+  vmcall::Resume resume;
+  stack = vmcall::EnterKept(&targets[callIndex], static_cast<int32_t>(WordAt(pos, callAt) & 0xFFFF), stack, frame,
+                            &resume, callAt + 8, static_cast<int32_t>(callIndex + 1), sync);
+  *entered = Resumed<false>(frame, resume, pos);
+  return true;
+}
+
 template <Source src, Op op, int kForm, int kAfter>
 bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  if constexpr (kAfter == kCallScript) {
+    bool resumed = false;
+    if (VM_LIKELY(CodeAsMade()) && ArithThenKeptCall<src, op, kForm>(stack, operand, frame, pos, &resumed))
+      return resumed;
+  }
   const int32_t at = pos.pc;
   const uint8_t* cell = nullptr;
   int32_t constant = 0;
@@ -813,8 +886,8 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
         g_VMBranchCount = pos.branches;
       };
       vmcall::Resume resume;
-      stack = vmcall::Enter(target.code, target.name, static_cast<int32_t>(call & 0xFFFF), stack, frame, nullptr,
-                            nullptr, &target, &resume, callAt + 8, callIndex + 1, true, sync);
+      stack = vmcall::EnterKept(&target, static_cast<int32_t>(call & 0xFFFF), stack, frame, &resume, callAt + 8,
+                                callIndex + 1, sync);
       return Resumed<false>(frame, resume, pos);
     }
     if (VM_LIKELY((call >> 24) == 0xD9 && frame->handlers[callIndex] == &DoCallScript)) {
@@ -834,7 +907,7 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
 template <Source src, Op op, int kForm, int kAfter>
 constexpr VMHandler FusedVariableArith = &Framed<&FusedVariableArithAt<src, op, kForm, kAfter>>;
 
-template <Source src, int kForm, int32_t K>
+template <Source src, int kForm, int32_t K, bool kOnTrue>
 bool FusedVariableCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t at = pos.pc;
   const uint8_t* cell = nullptr;
@@ -844,14 +917,14 @@ bool FusedVariableCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* opera
     return SourcePush<src>(word, stack, operand, frame, pos);
   const uint32_t branch = WordAt(pos, at + length + 4);
   if (VM_UNLIKELY((!CodeAsMade() && (!IsComparisonOf<K>(WordAt(pos, at + length), uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32) ||
-                                     !IsConditionalBranch(branch))) ||
+                                     !IsBranchOf<kOnTrue>(branch))) ||
                   !SourceCell<src>(frame, pos, operand, &cell)))
     return SourcePush<src>(word, stack, operand, frame, pos);
   const bool answer = VM_Decide(K, VM_Load<double>(cell) - constant, g_MathEpsilon);
-  return TakeBranch(frame, pos, at + length + 4, branch, answer, 3);
+  return TakeBranchOf<kOnTrue>(frame, pos, at + length + 4, branch, answer, 3);
 }
-template <Source src, int kForm, int32_t K>
-constexpr VMHandler FusedVariableCompareBranch = &Framed<&FusedVariableCompareBranchAt<src, kForm, K>>;
+template <Source src, int kForm, int32_t K, bool kOnTrue>
+constexpr VMHandler FusedVariableCompareBranch = &Framed<&FusedVariableCompareBranchAt<src, kForm, K, kOnTrue>>;
 
 template <Source src, Op op, int kForm>
 VMHandler VariableArith(int after) {
@@ -860,11 +933,11 @@ VMHandler VariableArith(int after) {
   return FusedVariableArith<src, op, kForm, kNothing>;
 }
 
-template <Source src, int kForm>
+template <Source src, int kForm, bool kOnTrue>
 struct VariableCompareBranchPick {
   template <int32_t K>
   struct Of {
-    static constexpr VMHandler handler = FusedVariableCompareBranch<src, kForm, K>;
+    static constexpr VMHandler handler = FusedVariableCompareBranch<src, kForm, K, kOnTrue>;
   };
 };
 
@@ -873,7 +946,8 @@ VMHandler FuseVariableForm(uint32_t op, uint32_t after, bool hasAfter, int fused
   if ((op & VM_OPERAND_FLAG) != 0 || VM_Type1(op) != VM_TYPE_INT32 || VM_Type2(op) != VM_TYPE_VARIABLE) return nullptr;
   if (IsComparison(op, uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32)) {
     if (!hasAfter || !IsConditionalBranch(after) || (after & VM_OPERAND_FLAG) != 0) return nullptr;
-    return ForKind<VariableCompareBranchPick<src, kForm>::template Of>(VM_Mode(op));
+    return BranchesOnTrue(after) ? ForKind<VariableCompareBranchPick<src, kForm, true>::template Of>(VM_Mode(op))
+                                 : ForKind<VariableCompareBranchPick<src, kForm, false>::template Of>(VM_Mode(op));
   }
   if ((op & 0x0F00) != 0) return nullptr;
   switch (op >> 24) {
@@ -1029,7 +1103,9 @@ bool FusedCountLoopAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* 
       const uint32_t branch = WordAt(pos, branchAt);
       const int64_t exit = int64_t{branchAt} + int64_t{4} * VM_BranchOffset(branch);
       // The stored counter may be the tested local.
-      if (VM_LIKELY(frame->handlers[testIndex] == (FusedVariableCompareBranch<Source::Local, kTestForm, K>) &&
+      const VMHandler fusedTest = BranchesOnTrue(branch) ? FusedVariableCompareBranch<Source::Local, kTestForm, K, true>
+                                                         : FusedVariableCompareBranch<Source::Local, kTestForm, K, false>;
+      if (VM_LIKELY(frame->handlers[testIndex] == fusedTest &&
                     tested != nullptr && (tested == slot || tested->kind == VALUE_REAL) && exit >= 0 &&
                     exit < frame->codeSize)) {
         const double step = VM_Short(WordAt(pos, at));
@@ -1227,10 +1303,14 @@ PassesRun PassesFor(int32_t kind) {
 }
 
 // The fused handler of the loop's test at `at` (its constant of form 0 or
-// 1, its comparison of kind 1..6), as the buffer's handlers have it there.
-inline VMHandler LoopTestHandler(int form, int32_t kind) {
-  return form == 0 ? ForKind<VariableCompareBranchPick<Source::Local, 0>::template Of>(kind)
-                   : ForKind<VariableCompareBranchPick<Source::Local, 1>::template Of>(kind);
+// 1, its comparison of kind 1..6, its branch's sense), as the buffer's
+// handlers have it there.
+inline VMHandler LoopTestHandler(int form, int32_t kind, bool onTrue) {
+  if (onTrue)
+    return form == 0 ? ForKind<VariableCompareBranchPick<Source::Local, 0, true>::template Of>(kind)
+                     : ForKind<VariableCompareBranchPick<Source::Local, 1, true>::template Of>(kind);
+  return form == 0 ? ForKind<VariableCompareBranchPick<Source::Local, 0, false>::template Of>(kind)
+                   : ForKind<VariableCompareBranchPick<Source::Local, 1, false>::template Of>(kind);
 }
 
 // Where the passes left the loop: its position, and false when they could
@@ -1269,7 +1349,7 @@ template <Op op>
   const int32_t branchAt = testAt + 8 + length + 4;
   const uint32_t branch = WordAt(pos, branchAt);
   const int64_t exit = int64_t{branchAt} + int64_t{4} * VM_BranchOffset(branch);
-  if (frame->handlers[testIndex] != LoopTestHandler(form, kind) || branchAt + 4 != bodyAt ||
+  if (frame->handlers[testIndex] != LoopTestHandler(form, kind, BranchesOnTrue(branch)) || branchAt + 4 != bodyAt ||
       LocalCellOf(pos, WordAt(pos, testAt + 4)) != i || exit < 0 || exit >= frame->codeSize)
     return none;
   int32_t limit = 0;
@@ -1471,6 +1551,18 @@ struct SetPick {
   };
 };
 
+template <bool kOnTrue>
+VMHandler CompareBranchFor(int32_t kind, int32_t left, int32_t right) {
+  switch (kind) {
+    case 1: return ForPair<CompareBranchPick<1, kOnTrue>::template Pick>(left, right);
+    case 2: return ForPair<CompareBranchPick<2, kOnTrue>::template Pick>(left, right);
+    case 3: return ForPair<CompareBranchPick<3, kOnTrue>::template Pick>(left, right);
+    case 4: return ForPair<CompareBranchPick<4, kOnTrue>::template Pick>(left, right);
+    case 5: return ForPair<CompareBranchPick<5, kOnTrue>::template Pick>(left, right);
+    default: return ForPair<CompareBranchPick<6, kOnTrue>::template Pick>(left, right);
+  }
+}
+
 VMHandler SetFor(int32_t kind, int32_t left, int32_t right) {
   switch (kind) {
     case 1: return ForPair<SetPick<1>::Pick>(left, right);
@@ -1536,14 +1628,8 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
     special = ArithFor<Op::Mod>(left, right, storeNext, returnNext);
   } else if (chosen == &DoSet && VM_Mode(word) >= 1 && VM_Mode(word) <= 6 && !hasOperand) {
     if (hasNext && IsConditionalBranch(next) && (next & VM_OPERAND_FLAG) == 0) {
-      switch (VM_Mode(word)) {
-        case 1: special = ForPair<CompareBranchPick<1>::Pick>(left, right); break;
-        case 2: special = ForPair<CompareBranchPick<2>::Pick>(left, right); break;
-        case 3: special = ForPair<CompareBranchPick<3>::Pick>(left, right); break;
-        case 4: special = ForPair<CompareBranchPick<4>::Pick>(left, right); break;
-        case 5: special = ForPair<CompareBranchPick<5>::Pick>(left, right); break;
-        default: special = ForPair<CompareBranchPick<6>::Pick>(left, right); break;
-      }
+      special = BranchesOnTrue(next) ? CompareBranchFor<true>(VM_Mode(word), left, right)
+                                     : CompareBranchFor<false>(VM_Mode(word), left, right);
     }
     if (special == nullptr) special = SetFor(VM_Mode(word), left, right);
   } else if ((chosen == &DoPush || chosen == &DoPop) && operand != nullptr && right == VM_TYPE_VARIABLE) {
@@ -1615,19 +1701,19 @@ constexpr Direct kDirect[] = {
     // A whole counter loop over two locals.
     Run<&FusedCountedBodyAt<Op::Add>>, Run<&FusedCountedBodyAt<Op::Sub>>, Run<&FusedCountedBodyAt<Op::Mul>>,
     Run<&FusedCountedBodyAt<Op::Div>>,
-    // A local or an argument against a constant, then the branch.
-    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 1>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 2>>,
-    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 3>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 4>>,
-    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 5>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 6>>,
-    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 1>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 2>>,
-    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 3>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 4>>,
-    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 5>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 6>>,
-    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 1>>,
-    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 2>>,
-    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 3>>,
-    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 4>>,
-    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 5>>,
-    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 6>>,
+    // A local or an argument against a constant, then the branch (bt, bf).
+    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 1, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 2, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 3, true>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 4, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 5, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 6, true>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 1, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 2, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 3, false>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 4, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 5, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 6, false>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 1, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 2, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 3, true>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 4, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 5, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 6, true>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 1, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 2, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 3, false>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 4, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 5, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 6, false>>,
+    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 1, true>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 2, true>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 3, true>>,
+    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 4, true>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 5, true>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 6, true>>,
+    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 1, false>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 2, false>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 3, false>>,
+    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 4, false>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 5, false>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 6, false>>,
     // A local or an argument and a constant.
     Run<&FusedVariableArithAt<Source::Local, Op::Add, 0, kNothing>>, Run<&FusedVariableArithAt<Source::Local, Op::Add, 0, kStoreLocal>>,
     Run<&FusedVariableArithAt<Source::Local, Op::Sub, 0, kNothing>>, Run<&FusedVariableArithAt<Source::Local, Op::Sub, 0, kStoreLocal>>,
@@ -1653,9 +1739,18 @@ constexpr Direct kDirect[] = {
     Run<&FastArithAt<Op::Div, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false>>,
     Run<&FusedImmediateArithAt<Op::Add, VM_TYPE_VARIABLE, false>>, Run<&FusedImmediateArithAt<Op::Sub, VM_TYPE_VARIABLE, false>>,
     Run<&FusedImmediateArithAt<Op::Mul, VM_TYPE_VARIABLE, false>>, Run<&FusedImmediateArithAt<Op::Mod, VM_TYPE_VARIABLE, false>>,
-    Run<&FusedCompareBranchAt<1, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>, Run<&FusedCompareBranchAt<2, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>,
-    Run<&FusedCompareBranchAt<3, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>, Run<&FusedCompareBranchAt<4, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>,
-    Run<&FusedCompareBranchAt<5, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>, Run<&FusedCompareBranchAt<6, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>,
+    Run<&FusedCompareBranchAt<1, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true>>,
+    Run<&FusedCompareBranchAt<2, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true>>,
+    Run<&FusedCompareBranchAt<3, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true>>,
+    Run<&FusedCompareBranchAt<4, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true>>,
+    Run<&FusedCompareBranchAt<5, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true>>,
+    Run<&FusedCompareBranchAt<6, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true>>,
+    Run<&FusedCompareBranchAt<1, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false>>,
+    Run<&FusedCompareBranchAt<2, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false>>,
+    Run<&FusedCompareBranchAt<3, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false>>,
+    Run<&FusedCompareBranchAt<4, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false>>,
+    Run<&FusedCompareBranchAt<5, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false>>,
+    Run<&FusedCompareBranchAt<6, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false>>,
 };
 constexpr int32_t kDirectCount = static_cast<int32_t>(std::size(kDirect));
 
@@ -1668,7 +1763,7 @@ constexpr VMHandler RunnerOf(VMHandler handler) { return handler == &DoCallScrip
 // The loop has a case for each handler of the list, one for a handler not
 // in it (the call through the array) and one for a missing handler (the
 // end, or a tail too short for a whole instruction), where the body ends.
-constexpr int32_t kCaseCount = 128;
+constexpr int32_t kCaseCount = 256;
 static_assert(kDirectCount <= kCaseCount, "a case for each handler of the list");
 // Through the array: a general handler (the frame made whole for it first),
 // or a prepared one of this file (which takes the frame as it is).
@@ -1783,7 +1878,8 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 #define VM_CASES_16(p) VM_CASES_8(p##0) VM_CASES_8(p##1)
 #define VM_CASES_32(p) VM_CASES_16(p##0) VM_CASES_16(p##1)
 #define VM_CASES_64(p) VM_CASES_32(p##0) VM_CASES_32(p##1)
-#define VM_CASES_128 VM_CASES_64(0) VM_CASES_64(1)
+#define VM_CASES_128(p) VM_CASES_64(p##0) VM_CASES_64(p##1)
+#define VM_CASES_256 VM_CASES_128(0) VM_CASES_128(1)
 #define VM_AT(bits) &&vm_case_##bits,
 #define VM_AT_2(p) VM_AT(p##0) VM_AT(p##1)
 #define VM_AT_4(p) VM_AT_2(p##0) VM_AT_2(p##1)
@@ -1791,7 +1887,8 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 #define VM_AT_16(p) VM_AT_8(p##0) VM_AT_8(p##1)
 #define VM_AT_32(p) VM_AT_16(p##0) VM_AT_16(p##1)
 #define VM_AT_64(p) VM_AT_32(p##0) VM_AT_32(p##1)
-#define VM_AT_128 VM_AT_64(0) VM_AT_64(1)
+#define VM_AT_128(p) VM_AT_64(p##0) VM_AT_64(p##1)
+#define VM_AT_256 VM_AT_128(0) VM_AT_128(1)
 // The loop keeps the position in scalar registers: gcc's straight-line
 // vectoriser would pack its fields into a vector register at every
 // dispatch and take them apart again in every case.
@@ -1802,7 +1899,7 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 #endif
 __attribute__((VM_LOOP_ATTRIBUTES)) int32_t VM_RunBody(VMExec* frame, uint8_t** stackInOut) {
   // Where each case's code lies.
-  static const void* const kCaseAt[kCaseCount + 3] = {VM_AT_128 &&vm_through, &&vm_through_prepared, &&vm_end};
+  static const void* const kCaseAt[kCaseCount + 3] = {VM_AT_256 &&vm_through, &&vm_through_prepared, &&vm_end};
   uint8_t* stack = *stackInOut;
   const uint8_t* code;
   int32_t codeSize;
@@ -1849,7 +1946,7 @@ vm_dispatch:
   // the last instruction left it.
   entry = cases[pos.index];
   goto* reinterpret_cast<void*>(static_cast<uintptr_t>(entry >> 8));
-  VM_CASES_128
+  VM_CASES_256
 vm_through:
   VM_TAKE
   Sync(frame, pos);
@@ -1882,6 +1979,7 @@ vm_end:
   *stackInOut = stack;
   return VM_BODY_ENDED;
 }
+#undef VM_AT_256
 #undef VM_AT_128
 #undef VM_AT_64
 #undef VM_AT_32
@@ -1890,6 +1988,7 @@ vm_end:
 #undef VM_AT_4
 #undef VM_AT_2
 #undef VM_AT
+#undef VM_CASES_256
 #undef VM_CASES_128
 #undef VM_CASES_64
 #undef VM_CASES_32
