@@ -268,7 +268,8 @@ template <typename Sync>
 __attribute__((always_inline)) inline uint8_t* EnterKept(const VMBuffer::SCallTarget* target, int32_t argc,
                                                          uint8_t* stack, VMExec* frame, Resume* resume,
                                                          int32_t returnPC, int32_t returnIndex, const Sync& sync) {
-  if (VM_UNLIKELY(g_VMScriptTrace || frame->localsDeferred || target->localsSupplied == 0 ||
+  const int32_t supplied = target->localsSupplied;
+  if (VM_UNLIKELY(g_VMScriptTrace || frame->localsDeferred || supplied == 0 ||
                   g_ProfilerServices.Profiler_BeginSample != nullptr))
     return Enter(target->code, target->name, argc, stack, frame, nullptr, nullptr, target, resume, returnPC,
                  returnIndex, true, sync);
@@ -292,7 +293,7 @@ __attribute__((always_inline)) inline uint8_t* EnterKept(const VMBuffer::SCallTa
   const bool sameBuffer = buffer == frame->buffer;
   std::memcpy(&frame->buffer, &target->buffer, VM_CALLEE_STATE_BYTES);
   // Made only when something could tell (vm_locals.cpp).
-  if (target->localsSupplied < 0) ++g_DeferredLocals;
+  if (supplied < 0) ++g_DeferredLocals;
   const int32_t pc = target->entryPC;
   const int32_t index = target->entryIndex;
   if (VM_UNLIKELY(!sameBuffer)) {
@@ -454,8 +455,12 @@ __attribute__((always_inline)) inline uint8_t* ReturnKept(uint8_t* stack, const 
   const int32_t supplied = frame->localsSupplied;
   uint8_t* const arguments = at + VM_CALL_RECORD_SIZE;
   const int32_t count = g_VMArgumentCount;
-  bool owned = count == 1 && NeedsRelease(arguments);
-  for (int32_t i = 0; count > 1 && i < count; ++i) owned |= NeedsRelease(arguments + 16 * static_cast<size_t>(i));
+  bool owned = false;
+  if (VM_LIKELY(count == 1)) {
+    owned = NeedsRelease(arguments);
+  } else {
+    for (int32_t i = 0; i < count; ++i) owned |= NeedsRelease(arguments + 16 * static_cast<size_t>(i));
+  }
   if (VM_UNLIKELY(stack != at || owned || (supplied == 0 && frame->locals != nullptr) ||
                   VM_RECORD_GET(at, tryHandler) != nullptr || VM_RECORD_GET(at, buffer) != frame->buffer ||
                   g_ProfilerServices.Profiler_EndSample != nullptr))

@@ -207,17 +207,18 @@ __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vm
   }
   return true;
 }
-// A plain number goes back to the caller, as that "ret.v" would take it
-// from the top of the stack (inside a call: ReturnsNext said so); `stack`
-// is the callee's stack without it, `from` where its 16 bytes are.
+// A value that is not an array goes back to the caller, as the "ret.v" at
+// `returnAt` would take it from the top of the stack (inside a call:
+// ReturnsNext said so); `stack` is the callee's stack without it, `from`
+// where its 16 bytes are.
 __attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, const uint8_t* from, VMExec* frame,
-                                                     Position& pos) {
+                                                     Position& pos, int32_t returnAt) {
   const auto sync = [frame, &pos] {
     frame->currentPC = pos.current;
     g_VMBranchCount = pos.branches;
   };
   vmcall::Resume resume;
-  stack = vmcall::ReturnKept(stack, from, frame, pos.pc, &resume, sync);
+  stack = vmcall::ReturnKept(stack, from, frame, returnAt, &resume, sync);
   return Resumed<true>(frame, resume, pos);
 }
 
@@ -266,7 +267,7 @@ bool FastArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame
     if constexpr (kReturn) {
       if (ReturnsNext(frame, pos)) {
         stack = end;
-        return ReturnNow(stack, at, frame, pos);
+        return ReturnNow(stack, at, frame, pos, pos.pc);
       }
     }
     return true;
@@ -330,7 +331,7 @@ bool FusedReturnArgumentAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VME
   const int32_t index = static_cast<int32_t>(VM_OperandWord(operand) & 0xFF);
   if (VM_LIKELY(index < g_VMArgumentCount && ReturnsNext(frame, pos))) {
     const uint8_t* at = g_VMArguments + 16 * static_cast<size_t>(index);
-    if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL)) return ReturnNow(stack, at, frame, pos);
+    if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL)) return ReturnNow(stack, at, frame, pos, pos.pc);
   }
   return FastPushArgumentAt(word, stack, operand, frame, pos);
 }
@@ -417,8 +418,9 @@ bool FastPushConstantAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec
   return Fallback(&DoPush, word, stack, operand, frame, pos);
 }
 
-// "exit" and "ret" of the run's own body end it (a called body's are the
-// general handlers', which go back to the caller).
+// "exit" and "ret" of the run's own body end it; inside a call, "ret.v"
+// of a value that is not an array goes back to the caller at once (the
+// others are the general handlers', which go back to the caller).
 template <VMHandler general>
 bool FastEndAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   if (VM_LIKELY(frame->callDepth <= 0)) {
@@ -426,7 +428,34 @@ bool FastEndAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, 
     pos.index = frame->buffer->m_instructionCount;
     return true;
   }
+  if constexpr (general == &DoRet) {
+    if (VM_LIKELY(VM_Type1(word) == VM_TYPE_VARIABLE &&
+                  (VM_Load<uint32_t>(stack + 12) & VALUE_KIND_MASK) != VALUE_ARRAY)) {
+      const uint8_t* value = stack;
+      stack += 16;
+      return ReturnNow(stack, value, frame, pos, pos.current);
+    }
+  }
   return Fallback(general, word, stack, operand, frame, pos);
+}
+
+// A call of a script by number whose target its first call kept: entered
+// at once, the position staying in the registers, when the growth margin
+// is left below the stack; anything else is the handler's.
+bool FastCallScriptAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const VMBuffer::SCallTarget* const targets = frame->buffer->m_callTargets;
+  const intptr_t at = pos.index - 1;
+  if (VM_LIKELY(targets != nullptr && targets[at].code != nullptr && stack - frame->stack >= VM_STACK_MARGIN)) {
+    const auto sync = [frame, &pos] {
+      frame->currentPC = pos.current;
+      g_VMBranchCount = pos.branches;
+    };
+    vmcall::Resume resume;
+    stack = vmcall::EnterKept(&targets[at], static_cast<int32_t>(word & 0xFFFF), stack, frame, &resume, pos.pc,
+                              static_cast<int32_t>(pos.index), sync);
+    return Resumed<false>(frame, resume, pos);
+  }
+  return Fallback(&DoCallScript, word, stack, operand, frame, pos);
 }
 
 // ------------------------------------------------------------ fused pairs
@@ -549,20 +578,21 @@ __attribute__((always_inline)) inline bool AfterPump(VMExec* frame, const Positi
 }
 __attribute__((always_inline)) inline bool Branch(VMExec* frame, Position& pos, bool jump, int64_t target,
                                                   int32_t fallPc, int32_t skipped) {
-  if (VM_LIKELY(!VM_BranchPumpDue(pos.branches + 1))) {
-    if (!jump) {
+  // Each way on its own: the comparison's outcome decides at once.
+  if (!jump) {
+    if (VM_LIKELY(!VM_BranchPumpDue(pos.branches + 1))) {
       pos.pc = fallPc;
       pos.index += skipped;
       ++pos.branches;
       return true;
     }
-    // Inside the body: a negative target is past every unsigned size.
-    if (VM_LIKELY(static_cast<uint64_t>(target) < static_cast<uint64_t>(frame->codeSize))) {
-      pos.pc = static_cast<int32_t>(target);
-      pos.index = frame->wordMap[target >> 2];
-      ++pos.branches;
-      return true;
-    }
+  } else if (VM_LIKELY(!VM_BranchPumpDue(pos.branches + 1) &&
+                       // Inside the body: a negative target is past every unsigned size.
+                       static_cast<uint64_t>(target) < static_cast<uint64_t>(frame->codeSize))) {
+    pos.pc = static_cast<int32_t>(target);
+    pos.index = frame->wordMap[target >> 2];
+    ++pos.branches;
+    return true;
   }
   return BranchSlowly(frame, pos, jump, target, fallPc, skipped);
 }
@@ -1686,7 +1716,7 @@ constexpr Direct kDirect[] = {
     // The general handlers.
     General(&DoPushLocal), General(&DoPushI), Instead<&DoPush, &FastPushConstantAt>, General(&DoPop), General(&DoPopSpecial),
     General(&DoPopNull), General(&DoConv), General(&DoConvIntToReal), General(&DoBranch), General(&DoBranchTrue),
-    General(&DoBranchFalse), General(&DoCallScript), General(&DoCallBuiltin), General(&DoCall), Instead<&DoRet, &FastEndAt<&DoRet>>,
+    General(&DoBranchFalse), Instead<&DoCallScript, &FastCallScriptAt>, General(&DoCallBuiltin), General(&DoCall), Instead<&DoRet, &FastEndAt<&DoRet>>,
     Instead<&DoExit, &FastEndAt<&DoExit>>, General(&DoDup), General(&DoAdd), General(&DoSub), General(&DoMul), General(&DoDiv),
     General(&DoSet), General(&DoPushGlobal), General(&DoPushBuiltin), General(&DoPushEnv), General(&DoPopEnv),
     // Prepared pushes, pops and stores.
@@ -1754,12 +1784,6 @@ constexpr Direct kDirect[] = {
 };
 constexpr int32_t kDirectCount = static_cast<int32_t>(std::size(kDirect));
 
-// The prepared script call, its common case compiled into the loop.
-uint8_t* InlineCallScript(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
-  return vmcall::CallScriptPrepared(word, stack, operand, frame);
-}
-// What a case runs for its handler.
-constexpr VMHandler RunnerOf(VMHandler handler) { return handler == &DoCallScript ? &InlineCallScript : handler; }
 // The loop has a case for each handler of the list, one for a handler not
 // in it (the call through the array) and one for a missing handler (the
 // end, or a tail too short for a whole instruction), where the body ends.
@@ -1867,7 +1891,7 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
       if (VM_DIRECT(bits).run(word, stack, operand, frame, pos)) goto vm_dispatch;   \
     } else {                                                                         \
       Sync(frame, pos);                                                              \
-      stack = RunnerOf(VM_DIRECT(bits).handler)(word, stack, operand, frame);        \
+      stack = VM_DIRECT(bits).handler(word, stack, operand, frame);                  \
     }                                                                                \
     goto vm_after;                                                                   \
   }                                                                                  \
