@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/code.h"
 #include "core/console.h"
@@ -27,6 +30,31 @@ inline T RecordGet(const uint8_t* at, size_t offset) {
   std::memcpy(&value, at + offset, sizeof value);
   return value;
 }
+// A block of fields (N bytes, at least 16) copied in 16-byte pieces, the
+// last one overlapping the one before: the bytes memcpy copies, in vector
+// moves the compiler keeps as they are (a block copy it takes for one on a
+// path it thinks rare may become a string instruction, slow to start). The
+// two blocks do not overlap; each is given by its start.
+template <size_t N>
+__attribute__((always_inline)) inline void CopyFields(uint8_t* out, const uint8_t* in) {
+  static_assert(N >= 16, "whole pieces");
+#if defined(__SSE2__)
+  const auto piece = [out, in](size_t at) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
+  };
+#else
+  const auto piece = [out, in](size_t at) { std::memcpy(out + at, in + at, 16); };
+#endif
+  for (size_t at = 0; at + 16 < N; at += 16) piece(at);
+  piece(N - 16);
+}
+// The frame's fields from self, and from buffer, as bytes.
+inline uint8_t* FrameFromSelf(VMExec* frame) { return reinterpret_cast<uint8_t*>(frame) + offsetof(VMExec, self); }
+inline uint8_t* FrameFromBuffer(VMExec* frame) { return reinterpret_cast<uint8_t*>(frame) + offsetof(VMExec, buffer); }
+inline const uint8_t* TargetFromBuffer(const VMBuffer::SCallTarget* target) {
+  return reinterpret_cast<const uint8_t*>(target) + offsetof(VMBuffer::SCallTarget, buffer);
+}
+
 // A plain 32-bit store of its own. Adjacent stores of values worked out
 // apart would otherwise be packed into one vector store, whose assembly
 // takes more instructions than the stores it saves.
@@ -49,12 +77,16 @@ inline int32_t IndexIn(const VMBuffer* buffer, int32_t codeSize, int32_t pc) {
 // index, and whether the frame's buffer stayed the one that was running
 // (so that its code, handlers and cases are the same). Filled only when the
 // call entered a body, or the return left one.
-// With it, for a call, the locals the callee runs with.
+// With it, for a call, the locals the callee runs with; and `moved`: the
+// body is in another buffer whose cases are made, and the caller, which
+// said it could, goes on there from its registers, the buffer's code and
+// cases taken from the frame.
 struct Resume {
   int32_t pc = 0;
   int32_t index = 0;
   bool sameBuffer = false;
   VXObjectBase* locals = nullptr;
+  bool moved = false;
 };
 
 // What a caller that keeps its position in registers gives the frame
@@ -143,7 +175,7 @@ __attribute__((always_inline)) inline uint8_t* Enter(CCode* code, const char* na
 
   // The record is written by its fields (the caller's fields of the frame
   // in one block, as they lie there), each read back as it was stored.
-  std::memcpy(at + offsetof(VMCallRecord, self), &frame->self, VM_CALLER_STATE_BYTES);
+  CopyFields<VM_CALLER_STATE_BYTES>(at + offsetof(VMCallRecord, self), FrameFromSelf(frame));
   ScalarPut(at + offsetof(VMCallRecord, returnPC), returnPC);
   ScalarPut(at + offsetof(VMCallRecord, argumentCount), callerArgumentCount);
   ScalarPut(at + offsetof(VMCallRecord, baseOffset), baseOffset);
@@ -190,7 +222,7 @@ __attribute__((always_inline)) inline uint8_t* Enter(CCode* code, const char* na
   if (target != nullptr) {
     // The buffer, the debug words, the source, the name, no locals and
     // their flag, as one block.
-    std::memcpy(&frame->buffer, &target->buffer, VM_CALLEE_STATE_BYTES);
+    CopyFields<VM_CALLEE_STATE_BYTES>(FrameFromBuffer(frame), TargetFromBuffer(target));
     const int32_t supplied = target->localsSupplied;
     if (VM_UNLIKELY(supplied <= 0)) {
       if (supplied < 0) {
@@ -264,10 +296,12 @@ __attribute__((always_inline)) inline uint8_t* CallScript(CCode* code, const cha
 // saw to the growth margin): a kept target whose locals object the call
 // does not make, from a run whose own locals are made, while neither the
 // trace nor the profiler looks at calls. Everything else is Enter's.
+// mayMove: the caller can go on in another buffer from its registers.
 template <typename Sync>
 __attribute__((always_inline)) inline uint8_t* EnterKept(const VMBuffer::SCallTarget* target, int32_t argc,
                                                          uint8_t* stack, VMExec* frame, Resume* resume,
-                                                         int32_t returnPC, int32_t returnIndex, const Sync& sync) {
+                                                         int32_t returnPC, int32_t returnIndex, const Sync& sync,
+                                                         bool mayMove) {
   const int32_t supplied = target->localsSupplied;
   if (VM_UNLIKELY(g_VMScriptTrace || frame->localsDeferred || supplied == 0 ||
                   g_ProfilerServices.Profiler_BeginSample != nullptr))
@@ -277,7 +311,7 @@ __attribute__((always_inline)) inline uint8_t* EnterKept(const VMBuffer::SCallTa
   // in one block, then its position, and its base and arguments as offsets
   // from the record (both lie above it).
   uint8_t* const at = stack - VM_CALL_RECORD_SIZE;
-  std::memcpy(at + offsetof(VMCallRecord, self), &frame->self, VM_CALLER_STATE_BYTES);
+  CopyFields<VM_CALLER_STATE_BYTES>(at + offsetof(VMCallRecord, self), FrameFromSelf(frame));
   ScalarPut(at + offsetof(VMCallRecord, returnPC), returnPC);
   ScalarPut(at + offsetof(VMCallRecord, argumentCount), g_VMArgumentCount);
   ScalarPut(at + offsetof(VMCallRecord, baseOffset), static_cast<int32_t>(frame->base - at));
@@ -291,23 +325,29 @@ __attribute__((always_inline)) inline uint8_t* EnterKept(const VMBuffer::SCallTa
   // The callee's fields, from its buffer to its locals' flag, in one block.
   VMBuffer* const buffer = target->buffer;
   const bool sameBuffer = buffer == frame->buffer;
-  std::memcpy(&frame->buffer, &target->buffer, VM_CALLEE_STATE_BYTES);
+  CopyFields<VM_CALLEE_STATE_BYTES>(FrameFromBuffer(frame), TargetFromBuffer(target));
   // Made only when something could tell (vm_locals.cpp).
   if (supplied < 0) ++g_DeferredLocals;
   const int32_t pc = target->entryPC;
   const int32_t index = target->entryIndex;
-  if (VM_UNLIKELY(!sameBuffer)) {
-    sync();
-    ++frame->bodySwitches;
-    frame->pc = pc;
-    frame->index = index;
+  bool moved = false;
+  if (!sameBuffer) {
     frame->code = buffer->m_code;
     frame->codeSize = target->codeSize;
     frame->handlers = buffer->m_handlers;
     frame->cases = buffer->m_dispatch;
     frame->wordMap = buffer->m_wordMap;
+    // A buffer whose cases are made yet is taken up by the caller itself;
+    // else the loops hear of it, and take it from the frame.
+    moved = mayMove && buffer->m_dispatch != nullptr;
+    if (VM_UNLIKELY(!moved)) {
+      sync();
+      ++frame->bodySwitches;
+      frame->pc = pc;
+      frame->index = index;
+    }
   }
-  *resume = Resume{pc, index, sameBuffer, nullptr};
+  *resume = Resume{pc, index, sameBuffer, nullptr, moved};
   return at;
 }
 
@@ -353,7 +393,7 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* r
   }
   // The caller's fields come back as one block: self, other, buffer,
   // debug, source, name, locals and localsSupplied.
-  std::memcpy(&frame->self, at + offsetof(VMCallRecord, self), VM_CALLER_STATE_BYTES);
+  CopyFields<VM_CALLER_STATE_BYTES>(FrameFromSelf(frame), at + offsetof(VMCallRecord, self));
   // A call record's base offset is never 0 (the caller's base lies above it).
   frame->base = kInCall || record.baseOffset != 0 ? at + record.baseOffset : nullptr;
   // The caller's buffer was running, so it is prepared; a return into the
@@ -446,11 +486,13 @@ __attribute__((always_inline)) inline uint8_t* ReturnNumber(uint8_t* stack, cons
 // ReturnNumber's common case inside a call, for a caller told where it
 // goes on: the callee left nothing below the value, has no locals object
 // of its own, no try blocks and no argument that holds a reference, and
-// returns into the running buffer, while the profiler does not look at
-// calls. Everything else is ReturnNumber's.
+// returns into the running buffer, or into another whose cases are made
+// when the caller can go on there from its registers (mayMove), while the
+// profiler does not look at calls. Everything else is ReturnNumber's.
 template <typename Sync>
 __attribute__((always_inline)) inline uint8_t* ReturnKept(uint8_t* stack, const uint8_t* from, VMExec* frame,
-                                                          int32_t pc, Resume* resume, const Sync& sync) {
+                                                          int32_t pc, Resume* resume, const Sync& sync,
+                                                          bool mayMove) {
   uint8_t* const at = frame->base;
   const int32_t supplied = frame->localsSupplied;
   uint8_t* const arguments = at + VM_CALL_RECORD_SIZE;
@@ -462,8 +504,11 @@ __attribute__((always_inline)) inline uint8_t* ReturnKept(uint8_t* stack, const 
     for (int32_t i = 0; i < count; ++i) owned |= NeedsRelease(arguments + 16 * static_cast<size_t>(i));
   }
   if (VM_UNLIKELY(stack != at || owned || (supplied == 0 && frame->locals != nullptr) ||
-                  VM_RECORD_GET(at, tryHandler) != nullptr || VM_RECORD_GET(at, buffer) != frame->buffer ||
-                  g_ProfilerServices.Profiler_EndSample != nullptr))
+                  VM_RECORD_GET(at, tryHandler) != nullptr || g_ProfilerServices.Profiler_EndSample != nullptr))
+    return ReturnNumber<true>(stack, from, frame, pc, resume, sync);
+  const VMBuffer* const callerBuffer = VM_RECORD_GET(at, buffer);
+  const bool sameBuffer = callerBuffer == frame->buffer;
+  if (VM_UNLIKELY(!sameBuffer && (!mayMove || callerBuffer->m_dispatch == nullptr)))
     return ReturnNumber<true>(stack, from, frame, pc, resume, sync);
   SValue value;
   std::memcpy(&value, from, 16);
@@ -472,11 +517,19 @@ __attribute__((always_inline)) inline uint8_t* ReturnKept(uint8_t* stack, const 
   // The caller's fields come back as one block, then its base and its
   // arguments; the callee's arguments go, the value in the deepest one's
   // slot.
-  std::memcpy(&frame->self, at + offsetof(VMCallRecord, self), VM_CALLER_STATE_BYTES);
+  CopyFields<VM_CALLER_STATE_BYTES>(FrameFromSelf(frame), at + offsetof(VMCallRecord, self));
+  if (!sameBuffer) {
+    // The caller's buffer was running, so it is prepared.
+    frame->code = callerBuffer->m_code;
+    frame->codeSize = callerBuffer->m_size > 0 && callerBuffer->m_code != nullptr ? callerBuffer->m_size : 0;
+    frame->handlers = callerBuffer->m_handlers;
+    frame->cases = callerBuffer->m_dispatch;
+    frame->wordMap = callerBuffer->m_wordMap;
+  }
   frame->base = at + VM_RECORD_GET(at, baseOffset);
   g_VMArguments = at + VM_RECORD_GET(at, argumentsOffset);
   g_VMArgumentCount = VM_RECORD_GET(at, argumentCount);
-  *resume = Resume{VM_RECORD_GET(at, returnPC), VM_RECORD_GET(at, returnIndex), true};
+  *resume = Resume{VM_RECORD_GET(at, returnPC), VM_RECORD_GET(at, returnIndex), sameBuffer, nullptr, !sameBuffer};
   uint8_t* const next = arguments + 16 * static_cast<size_t>(count) - 16;
   std::memcpy(next, &value, 16);
   return next;

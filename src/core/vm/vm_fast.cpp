@@ -44,6 +44,10 @@ struct Position {
   SValue* slots = nullptr;
   uint32_t branches = g_VMBranchCount;
   const uint8_t* code = nullptr;  // the running body's
+  // In the loop: a prepared handler that enters or leaves a call may go on
+  // in another buffer itself (the loop takes everything else of a buffer
+  // from the frame).
+  bool mayMove = false;
 };
 inline void TakeLocals(const VMExec* frame, Position& pos) {
   const VXObjectBase* locals = frame->locals;
@@ -194,7 +198,10 @@ inline bool ReturnsNext(const VMExec* frame, const Position& pos) {
 // that branches otherwise, so the branch count in the registers holds.
 template <bool kReturn>
 __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vmcall::Resume& resume, Position& pos) {
-  if (VM_UNLIKELY(!resume.sameBuffer)) return false;
+  if (!resume.sameBuffer) {
+    if (VM_UNLIKELY(!resume.moved)) return false;
+    pos.code = frame->code;
+  }
   pos.pc = resume.pc;
   pos.index = resume.index;
   if constexpr (kReturn) {
@@ -218,7 +225,7 @@ __attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, const uint
     g_VMBranchCount = pos.branches;
   };
   vmcall::Resume resume;
-  stack = vmcall::ReturnKept(stack, from, frame, returnAt, &resume, sync);
+  stack = vmcall::ReturnKept(stack, from, frame, returnAt, &resume, sync, pos.mayMove);
   return Resumed<true>(frame, resume, pos);
 }
 
@@ -452,7 +459,7 @@ bool FastCallScriptAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* 
     };
     vmcall::Resume resume;
     stack = vmcall::EnterKept(&targets[at], static_cast<int32_t>(word & 0xFFFF), stack, frame, &resume, pos.pc,
-                              static_cast<int32_t>(pos.index), sync);
+                              static_cast<int32_t>(pos.index), sync, pos.mayMove);
     return Resumed<false>(frame, resume, pos);
   }
   return Fallback(&DoCallScript, word, stack, operand, frame, pos);
@@ -847,7 +854,7 @@ __attribute__((always_inline)) inline bool ArithThenKeptCall(uint8_t*& stack, ui
   };
   vmcall::Resume resume;
   stack = vmcall::EnterKept(&targets[callIndex], static_cast<int32_t>(WordAt(pos, callAt) & 0xFFFF), stack, frame,
-                            &resume, callAt + 8, static_cast<int32_t>(callIndex + 1), sync);
+                            &resume, callAt + 8, static_cast<int32_t>(callIndex + 1), sync, pos.mayMove);
   *entered = Resumed<false>(frame, resume, pos);
   return true;
 }
@@ -917,7 +924,7 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
       };
       vmcall::Resume resume;
       stack = vmcall::EnterKept(&target, static_cast<int32_t>(call & 0xFFFF), stack, frame, &resume, callAt + 8,
-                                callIndex + 1, sync);
+                                callIndex + 1, sync, pos.mayMove);
       return Resumed<false>(frame, resume, pos);
     }
     if (VM_LIKELY((call >> 24) == 0xD9 && frame->handlers[callIndex] == &DoCallScript)) {
@@ -1879,8 +1886,8 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 // Each case starts by taking up its instruction (VM_TAKE): the dispatch
 // only jumps, so that a case keeps no more than it uses.
 #define VM_TAKE                                                    \
-  word = VM_Load<uint32_t>(code + pos.pc);                         \
-  operand = const_cast<uint8_t*>(code) + pos.pc + 4;               \
+  word = VM_Load<uint32_t>(pos.code + pos.pc);                     \
+  operand = const_cast<uint8_t*>(pos.code) + pos.pc + 4;           \
   pos.current = pos.pc;                                            \
   pos.pc += static_cast<int32_t>(entry & 0xFF);                    \
   pos.index += 1;
@@ -1925,34 +1932,29 @@ __attribute__((VM_LOOP_ATTRIBUTES)) int32_t VM_RunBody(VMExec* frame, uint8_t** 
   // Where each case's code lies.
   static const void* const kCaseAt[kCaseCount + 3] = {VM_AT_256 &&vm_through, &&vm_through_prepared, &&vm_end};
   uint8_t* stack = *stackInOut;
-  const uint8_t* code;
-  int32_t codeSize;
-  VMHandler* handlers;
-  const uint64_t* cases;
   uint32_t switches;
   // The frame's position is written where code that reads it runs (a
   // general handler, the end); it matches this one there.
   Position pos{frame->currentPC, 0, 0};
+  pos.mayMove = true;
   uint64_t entry;
   uint32_t word;
   uint8_t* operand;
 enter:
-  // The running body, kept in registers while it runs: a handler that
-  // changes the body (a call, a return) raises the body-switch count, and
-  // the loop takes up the new body.
-  code = pos.code = frame->code;
-  codeSize = frame->codeSize;
-  handlers = frame->handlers;
+  // The running body: its code in the position, its cases, handlers and
+  // size in the frame. A handler that changes the body (a call, a return)
+  // raises the body-switch count, and the loop takes up the new body, but
+  // for a prepared one that takes it up itself (its code in the position).
+  pos.code = frame->code;
   // The cases go with the handlers: the buffer's, made on its first run.
   // (Handlers of no buffer are not made; they would all be called through
   // the array, one body at a time.)
-  cases = frame->cases;
-  if (VM_UNLIKELY(cases == nullptr)) {
-    if (handlers == nullptr || frame->buffer == nullptr || frame->buffer->m_handlers != handlers) {
+  if (VM_UNLIKELY(frame->cases == nullptr)) {
+    if (frame->handlers == nullptr || frame->buffer == nullptr || frame->buffer->m_handlers != frame->handlers) {
       *stackInOut = stack;
       return RunThroughArray(frame, stackInOut);
     }
-    cases = frame->cases = DispatchOf(frame->buffer, kCaseAt);
+    frame->cases = DispatchOf(frame->buffer, kCaseAt);
   }
   switches = frame->bodySwitches;
   pos.pc = frame->pc;
@@ -1963,33 +1965,33 @@ vm_next:
   // The position a prepared handler gives is an instruction of the body or
   // its end, whose entry ends the body; one from the frame may be past it
   // (an error or the end of the game stops the body so).
-  if (VM_UNLIKELY(pos.pc >= codeSize)) goto vm_end;
+  if (VM_UNLIKELY(pos.pc >= frame->codeSize)) goto vm_end;
 vm_dispatch:
   // A missing handler (a tail too short for a whole instruction) has the
   // end's case, which takes up nothing: the body ends there, the frame as
   // the last instruction left it.
-  entry = cases[pos.index];
+  entry = frame->cases[pos.index];
   goto* reinterpret_cast<void*>(static_cast<uintptr_t>(entry >> 8));
   VM_CASES_256
 vm_through:
   VM_TAKE
   Sync(frame, pos);
-  stack = handlers[pos.index - 1](word, stack, operand, frame);
+  stack = frame->handlers[pos.index - 1](word, stack, operand, frame);
   goto vm_after;
 vm_through_prepared:
   VM_TAKE
   Place(frame, pos);
-  stack = handlers[pos.index - 1](word, stack, operand, frame);
+  stack = frame->handlers[pos.index - 1](word, stack, operand, frame);
 vm_after:
   if (VM_UNLIKELY(g_VMException.unwinding)) {
     *stackInOut = stack;
     return VM_BODY_UNWINDING;
   }
   if (VM_UNLIKELY(frame->bodySwitches != switches)) {
-    // A call into the running buffer, or a return to it, leaves its code,
-    // handlers and cases as they are (the frame's are those of its
-    // buffer, whose handlers are its own).
-    if (frame->handlers != handlers) goto enter;
+    // The body the frame went to: one of a buffer whose cases are made
+    // goes on here with its code.
+    if (frame->cases == nullptr) goto enter;
+    pos.code = frame->code;
     switches = frame->bodySwitches;
   }
   // Branches and the fused handlers move these themselves.
