@@ -439,9 +439,9 @@ __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* r
   return next;
 }
 
-// VM_ReturnValue's work; kNumber: the value is known to be a plain number
-// (no array to hand on); kInCall as for PopFrame.
-template <bool kNumber = false, bool kInCall = false, typename Sync = NoSync>
+// VM_ReturnValue's work; kNoArray: the value is known not to be an array
+// (whose owner would be handed on); kInCall as for PopFrame.
+template <bool kNoArray = false, bool kInCall = false, typename Sync = NoSync>
 __attribute__((always_inline)) inline uint8_t* ReturnValue(uint8_t* stack, VMExec* frame, int32_t pc,
                                                            Resume* resume = nullptr, const Sync& sync = Sync{}) {
   if (VM_UNLIKELY(stack + 16 != frame->base)) {
@@ -453,7 +453,7 @@ __attribute__((always_inline)) inline uint8_t* ReturnValue(uint8_t* stack, VMExe
   // the slot of the deepest argument (released with the arguments first).
   uint8_t* next = PopFrame<kInCall>(frame, resume, sync) - 16;
   std::memcpy(next, stack, 16);
-  if (!kNumber && VM_UNLIKELY((VM_Load<uint32_t>(next + 12) & VALUE_KIND_MASK) == VALUE_ARRAY)) {
+  if (!kNoArray && VM_UNLIKELY((VM_Load<uint32_t>(next + 12) & VALUE_KIND_MASK) == VALUE_ARRAY)) {
     SArrayRef* array = VM_Load<SArrayRef*>(next);
     if (array != nullptr && array->owner == reinterpret_cast<const SValue*>(stack))
       array->owner = reinterpret_cast<const SValue*>(next);
@@ -461,11 +461,12 @@ __attribute__((always_inline)) inline uint8_t* ReturnValue(uint8_t* stack, VMExe
   return next;
 }
 
-// The same for a plain number whose 16 bytes lie at `from`, where the pop
-// leaves them as they are (an entry of the callee's own below its record,
-// or an argument that needs no release): `stack` is the callee's stack
-// without them, which holds nothing else of the callee unless it left
-// entries behind (those go as before, the value put on top first).
+// The same for a value that is not an array (a plain number, most often)
+// whose 16 bytes lie at `from`, where the pop leaves them as they are (an
+// entry of the callee's own below its record, or an argument that needs no
+// release): `stack` is the callee's stack without them, which holds
+// nothing else of the callee unless it left entries behind (those go as
+// before, the value put on top first).
 template <bool kInCall = false, typename Sync = NoSync>
 __attribute__((always_inline)) inline uint8_t* ReturnNumber(uint8_t* stack, const uint8_t* from, VMExec* frame,
                                                             int32_t pc, Resume* resume = nullptr,
@@ -484,7 +485,7 @@ __attribute__((always_inline)) inline uint8_t* ReturnNumber(uint8_t* stack, cons
 }
 
 // ReturnNumber's common case inside a call, for a caller told where it
-// goes on: the callee left nothing below the value, has no locals object
+// goes on (the value as there): the callee left nothing below the value, has no locals object
 // of its own, no try blocks and no argument that holds a reference, and
 // returns into the running buffer, or into another whose cases are made
 // when the caller can go on there from its registers (mayMove), while the
