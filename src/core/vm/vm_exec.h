@@ -79,8 +79,9 @@ struct VMExec {
   const uint64_t* cases = nullptr;  // the fast loop's cases of them (null: not made yet)
   int32_t* wordMap = nullptr;      // instruction index per 32-bit word
   // Raised whenever the running body changes (calls, returns), but for a
-  // call or return inside the running buffer made by a handler that goes on
-  // in it itself.
+  // call or return made by a handler of the fast loop that goes on in the
+  // new body itself (inside the running buffer, or into another whose cases
+  // are made).
   uint32_t bodySwitches = 0;
   // The run's own locals object is not made yet: the fast loop's prepared
   // handlers neither read nor write the locals of the frame, so a run makes

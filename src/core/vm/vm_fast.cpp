@@ -191,11 +191,14 @@ inline bool ReturnsNext(const VMExec* frame, const Position& pos) {
   return frame->callDepth > 0 && (CodeAsMade() || VM_Load<uint32_t>(pos.code + pos.pc) == kReturnValueWord);
 }
 // After a call or a return: a body of the running buffer goes on from the
-// position in registers (the loop's code, handlers and cases stay, and the
-// body-switch count was left as it was); any other is taken up from the
-// frame, as is a return that let go of the callee's locals, try blocks or
-// arguments (what that runs might raise an exception). Neither runs code
-// that branches otherwise, so the branch count in the registers holds.
+// position in registers (the loop's code stays, and the body-switch count
+// was left as it was), and so does one of another buffer whose cases are
+// made, when the handler runs in the loop (the code is then the frame's,
+// and the loop reads the rest of a buffer from the frame); any other is
+// taken up from the frame, as is a return that let go of the callee's
+// locals, try blocks or arguments (what that runs might raise an
+// exception). Neither runs code that branches otherwise, so the branch
+// count in the registers holds.
 template <bool kReturn>
 __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vmcall::Resume& resume, Position& pos) {
   if (!resume.sameBuffer) {
