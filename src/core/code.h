@@ -130,13 +130,24 @@ class VMBuffer {
   int32_t m_instructionCount = 0;  // set by Prepare
   // The script each script-call instruction reached, by instruction index,
   // kept from its first call on (the script table does not change while the
-  // game data lives); made by the first call.
-  // With it, what entering it needs that its first call worked out: its
-  // prepared buffer's instruction index at the entry and the size it runs
-  // over.
+  // game data lives, nor a code object's fields); made by the first call.
+  // With it, what entering it needs that its first call worked out: the
+  // running frame's fields from its buffer to its locals' flag as the call
+  // leaves them, in the frame's order (the code's buffer, debug words,
+  // source and name, no locals object yet, and the flag: 1 the body needs
+  // none, negative put off as CCode::m_callLocals says, 0 made at the
+  // call), the entry's offset, its prepared buffer's instruction index
+  // there and the size it runs over.
   struct SCallTarget {
     CCode* code;
     const char* name;
+    VMBuffer* buffer;
+    VMBuffer* debug;
+    const char* source;
+    const char* codeName;
+    VXObjectBase* locals;
+    int32_t localsSupplied;
+    int32_t entryPC;
     int32_t entryIndex;
     int32_t codeSize;
   };
@@ -151,7 +162,7 @@ class VMBuffer {
   // The fast loop's case per instruction (and the end), made from the
   // handler array on the first run: the handlers it calls directly, each
   // with its instruction's length.
-  uint32_t* m_dispatch = nullptr;
+  uint64_t* m_dispatch = nullptr;
 };
 
 // ---------------------------------------------------------- code objects

@@ -275,6 +275,50 @@ TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
 }
 
 
+// The fused comparisons with their branch are made for the branch's sense
+// ("bt" or "bf"): each form, with each sense and each comparison, against
+// the general handlers, for operands that are equal, either side of the
+// constant, NaN (every comparison false) and not numbers at all.
+TEST_F(VMArith, FusedComparisonsBranchEitherWayAsTheGeneralHandlers) {
+  const char* forms[] = {
+      "push.v arg.0\npush.i.e 3\nCMP.i.v\nBRANCH yes",
+      ".local v=0\npush.v arg.0\npop.v.v local.v\npush.l.v local.v\npush.i.e 3\nCMP.i.v\nBRANCH yes",
+      ".local v=0\npush.v arg.0\npop.v.v local.v\npush.l.v local.v\npush.i 3\nCMP.i.v\nBRANCH yes",
+      "push.v self.x\npush.v arg.0\nCMP.v.v\nBRANCH yes",
+  };
+  const char* comparisons[] = {"lt", "le", "eq", "ne", "ge", "gt"};
+  TestValue text("3");
+  const SValue operands[] = {MakeReal(3), MakeReal(2), MakeReal(4), MakeReal(NAN), text.value,
+                             MakeKind(VALUE_UNDEFINED)};
+  const SInterpreterHooks saved = g_InterpreterHooks;
+  for (const char* form : forms) {
+    for (const char* branch : {"bt", "bf"}) {
+      for (const char* comparison : comparisons) {
+        std::string program = std::string(form) +
+                              "\npush.i.e 0\nconv.i.v\nret.v\nyes:\npush.i.e 1\nconv.i.v\nret.v";
+        program.replace(program.find("CMP"), 3, "set");
+        program.insert(program.find('\n', program.find("set")), std::string(" ") + comparison);
+        program.replace(program.find("BRANCH"), 6, branch);
+        for (const SValue& argument : operands) {
+          g_InterpreterHooks.Specialise = saved.Specialise;
+          const Outcome prepared = Evaluate(vm, scene, self, program, MakeReal(3), argument);
+          g_InterpreterHooks.Specialise = nullptr;
+          const Outcome general = Evaluate(vm, scene, self, program, MakeReal(3), argument);
+          ASSERT_EQ(prepared, general) << program << "\nargument " << VMDescribe(argument);
+        }
+      }
+    }
+  }
+  g_InterpreterHooks = saved;
+  // NaN is unordered: "bf" after any comparison with it jumps, "bt" never.
+  EXPECT_EQ(Evaluate(vm, scene, self, "push.v arg.0\npush.i.e 3\nset.i.v ne\nbt yes\npush.i.e 0\nconv.i.v\nret.v\n"
+                                      "yes:\npush.i.e 1\nconv.i.v\nret.v", MakeReal(0), MakeReal(NAN)).result,
+            "n:0");
+  EXPECT_EQ(Evaluate(vm, scene, self, "push.v arg.0\npush.i.e 3\nset.i.v eq\nbf yes\npush.i.e 0\nconv.i.v\nret.v\n"
+                                      "yes:\npush.i.e 1\nconv.i.v\nret.v", MakeReal(0), MakeReal(NAN)).result,
+            "n:1");
+}
+
 // Loops whose counter step ends in the branch back to the loop's test, run
 // with the prepared handlers and with the general ones alone, from starts
 // of several kinds (counters and tested locals that are not plain numbers

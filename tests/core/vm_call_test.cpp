@@ -11,10 +11,12 @@
 #include "core/debug_data.h"
 #include "core/error_report.h"
 #include "core/function_call.h"
+#include "core/instance_link.h"
 #include "core/object_model.h"
 #include "core/value_text.h"
 #include "core/variables.h"
 #include "core/vm/vm_exec.h"
+#include "support/console_capture.h"
 #include "support/fake_buffer.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"
@@ -559,15 +561,18 @@ TEST(VMCall, DupAndSwap) {
 }
 
 // The prepared handlers keep the running body's position in registers
-// across their calls and returns and give it to the frame only where other
-// code reads it there. Each program runs with the prepared handlers and
-// with the general ones alone, for arguments of every kind (a string, for
-// one, takes the fused call's hand-over to the general push): the results,
-// the messages, the call depths the message pump sees and what a built-in
-// finds in the frame (the instruction, the next one, its index, the call
-// depth) must all agree. The pump comes inside a fused handler, which
-// starts at another instruction than the general one that branches, so it
-// is checked on its own: the frame names the fused handler's first
+// across their calls and returns, in the caller's buffer and into others,
+// and give it to the frame only where other code reads it there. Each
+// program runs with the prepared handlers, with the general ones alone in
+// the fast loop, and with the handler table in the debugging loop, for
+// arguments of every kind (a string, for one, takes the fused call's
+// hand-over to the general push): the results, the messages, the call
+// depths the message pump sees and what a built-in finds in the frame (the
+// instruction, the next one, its index, the call depth, the running body's
+// name, source and debug words) must all agree; so must the script trace and what the profiler is
+// told, when they watch the calls. The pump comes inside a fused handler,
+// which starts at another instruction than the general one that branches,
+// so it is checked on its own: the frame names the fused handler's first
 // instruction and the one after it.
 struct Where {
   static inline std::vector<std::string> trace;
@@ -575,23 +580,42 @@ struct Where {
   static std::string Frame() {
     const VMExec* run = g_VMCurrent;
     return std::to_string(run->currentPC) + " " + std::to_string(run->pc) + " " + std::to_string(run->index) + " " +
-           std::to_string(run->callDepth);
+           std::to_string(run->callDepth) + " " + (run->name != nullptr ? run->name : "-") + " " +
+           std::to_string(run->source != nullptr ? std::strlen(run->source) : 0) + " " +
+           std::to_string(run->debug != nullptr ? run->debug->m_size : -1);
   }
   static void Note(const char* what) { trace.push_back(std::string(what) + " " + Frame()); }
 };
 
-std::vector<std::string> RunTraced(bool prepared, const char* body, const SValue& argument) {
+enum class Handlers { kPrepared, kGeneral, kTable };
+
+std::vector<std::string> RunTraced(Handlers handlers, const char* body, const SValue& argument,
+                                   bool watched = false) {
   const SInterpreterHooks saved = g_InterpreterHooks;
-  if (!prepared) g_InterpreterHooks.Specialise = nullptr;
+  if (handlers != Handlers::kPrepared) g_InterpreterHooks.Specialise = nullptr;
   Where::trace.clear();
   Where::pumps.clear();
   std::vector<std::string> outcome;
   {
     VMHarness vm;
+    vm.withDebug = true;
     g_VMServices.ProcessMessages = [] {
       Where::trace.push_back("pump at depth " + std::to_string(g_VMCurrent->callDepth));
       Where::pumps.push_back(Where::Frame());
     };
+    // The debugging loop runs each instruction by the handler table.
+    if (handlers == Handlers::kTable) g_VMServices.Debug_Server = [] { return true; };
+    test_support::ConsoleCapture log;
+    if (watched) {
+      g_VMScriptTrace = true;
+      g_ProfilerServices.Profiler_BeginSample = [](int32_t kind, int32_t index) {
+        Where::trace.push_back("begin " + std::to_string(kind) + " " + std::to_string(index) + " at depth " +
+                               std::to_string(g_VMCurrent->callDepth));
+      };
+      g_ProfilerServices.Profiler_EndSample = [] {
+        Where::trace.push_back("end at depth " + std::to_string(g_VMCurrent->callDepth));
+      };
+    }
     // fib(n), the built-in called in each leaf; in another buffer, a loop
     // over a local that counts to 5000 (the pump comes every 4096
     // branches) and calls fib.
@@ -640,14 +664,51 @@ done:
     call.i fib(argc=1)
     ret.v
 )");
+    // pair(a, b): a plain call of two arguments into a body that makes
+    // its locals, and a plain return; echo(a): a plain return of its
+    // argument after a built-in; list(a): an array made and returned.
+    vm.Script("pair", R"(
+.arguments 2
+.local t=0
+    push.v arg.0
+    push.v arg.1
+    add.v.v
+    pop.v.v local.t
+    call.i where(argc=0)
+    popz.v
+    push.l.v local.t
+    ret.v
+)");
+    vm.Script("echo", R"(
+.arguments 1
+.flags 4
+    push.v arg.0
+    call.i where(argc=0)
+    popz.v
+    ret.v
+)");
+    vm.Script("list", R"(
+.arguments 1
+.local a=0
+    push.v arg.0
+    push.i.e 2
+    pop.v.v local.a[]
+    call.i where(argc=0)
+    popz.v
+    push.l.v local.a
+    ret.v
+)");
     g_VMBranchCount = 0;
     TestValue result;
     TestValue arg;
     Value_Copy(&arg.value, &argument);
     g_InterpreterHooks.ExecuteCode(vm.Body(body, "vdl_Script_caller"), nullptr, nullptr, result.get(), nullptr, 1,
                                    arg.get(), false, nullptr);
+    g_VMScriptTrace = false;
+    g_ProfilerServices = SProfilerServices{};
     outcome.push_back(VMDescribe(result.value));
     outcome.insert(outcome.end(), vm.errors.messages.begin(), vm.errors.messages.end());
+    outcome.push_back(log.text);
   }
   outcome.insert(outcome.end(), Where::trace.begin(), Where::trace.end());
   g_InterpreterHooks = saved;
@@ -664,23 +725,47 @@ TEST(VMCall, PreparedCallsAndReturnsBehaveAsTheGeneralHandlers) {
       "push.v arg.0\ncall.i count(argc=1)\ncall.i where(argc=0)\nadd.v.v\nret.v",
       // The body runs off its end with a value left below the result.
       "push.i.e 1\nconv.i.v\npush.v arg.0\npush.i.e 1\nsub.i.v\ncall.i fib(argc=1)",
+      // Three rounds of plain calls into other buffers (the later ones go
+      // to the targets the first kept), then an array made and returned.
+      (".local i=0 s=1\npush.i.e 0\nconv.i.v\npop.v.v local.i\npush.v arg.0\npop.v.v local.s\n"
+       "loop:\npush.l.v local.i\npush.i.e 3\nset.i.v lt\nbf done\npush.l.v local.s\npush.i.e 3\nconv.i.v\n"
+       "call.i pair(argc=2)\ncall.i echo(argc=1)\npop.v.v local.s\npush.l.v local.i\npush.i.e 1\nadd.i.v\n"
+       "pop.v.v local.i\nb loop\ndone:\npush.l.v local.s\ncall.i list(argc=1)\npop.v.v local.s\npush.l.v local.s\n"
+       "ret.v"),
+      // Three rounds of a fused call into another buffer.
+      (".local i=0 s=1\npush.i.e 0\nconv.i.v\npop.v.v local.i\npush.i.e 0\nconv.i.v\npop.v.v local.s\n"
+       "loop:\npush.l.v local.i\npush.i.e 3\nset.i.v lt\nbf done\npush.v arg.0\npush.i.e 1\nsub.i.v\n"
+       "call.i fib(argc=1)\npush.l.v local.s\nadd.v.v\npop.v.v local.s\npush.l.v local.i\npush.i.e 1\nadd.i.v\n"
+       "pop.v.v local.i\nb loop\ndone:\npush.l.v local.s\nret.v"),
   };
   TestValue text("7");
   const SValue arguments[] = {MakeReal(9), MakeReal(1), text.value, MakeKind(VALUE_UNDEFINED), MakeInt64(5),
                               MakeBool(true)};
   for (const char* body : bodies) {
     for (const SValue& argument : arguments) {
-      const std::vector<std::string> fast = RunTraced(true, body, argument);
-      EXPECT_EQ(fast, RunTraced(false, body, argument)) << body << "\nargument " << VMDescribe(argument);
-      EXPECT_GT(fast.size(), 1u) << "the built-in ran";
+      const std::vector<std::string> fast = RunTraced(Handlers::kPrepared, body, argument);
+      EXPECT_EQ(fast, RunTraced(Handlers::kGeneral, body, argument)) << body << "\nargument " << VMDescribe(argument);
+      EXPECT_EQ(fast, RunTraced(Handlers::kTable, body, argument)) << body << "\nargument " << VMDescribe(argument);
+      EXPECT_GT(fast.size(), 2u) << "the built-in ran";
     }
+    EXPECT_EQ(RunTraced(Handlers::kPrepared, body, MakeReal(2), true),
+              RunTraced(Handlers::kTable, body, MakeReal(2), true))
+        << body << "\nwith the trace and the profiler";
   }
-  EXPECT_EQ(RunTraced(true, bodies[0], MakeReal(9))[0], "n:34");
+  EXPECT_EQ(RunTraced(Handlers::kPrepared, bodies[0], MakeReal(9))[0], "n:34");
+  EXPECT_EQ(RunTraced(Handlers::kPrepared, bodies[3], MakeReal(4))[0], "array");
+  EXPECT_EQ(RunTraced(Handlers::kPrepared, bodies[4], MakeReal(5))[0], "n:9");
+  const std::vector<std::string> watched = RunTraced(Handlers::kPrepared, bodies[3], MakeReal(4), true);
+  EXPECT_NE(watched[1].find("script call = pair\nscript call = echo\nscript call = pair\nscript call = echo\n"
+                            "script call = pair\nscript call = echo\nscript call = list\n"),
+            std::string::npos)
+      << watched[1];
   // count's 4096th and 8192nd branches (each round has two) are the
   // "b loop" at 64 that ends the fused "push.l.v local.i" at 40 (push.i.e
   // 1, add, the pop into i).
-  RunTraced(true, bodies[1], MakeReal(1));
-  EXPECT_EQ(Where::pumps, (std::vector<std::string>{"40 48 8 1", "40 48 8 1"}));
+  RunTraced(Handlers::kPrepared, bodies[1], MakeReal(1));
+  ASSERT_EQ(Where::pumps.size(), 2u);
+  for (const std::string& pump : Where::pumps) EXPECT_EQ(pump.rfind("40 48 8 1 vdl_Script_count ", 0), 0u) << pump;
   Function_FreeAll();
 }
 

@@ -342,7 +342,15 @@ VM_HANDLER(DoCallScript) {
     VMBuffer* callee = code->m_buffer;
     callee->Prepare();
     const int32_t codeSize = callee->m_size > 0 && callee->m_code != nullptr ? callee->m_size : 0;
-    buffer->m_callTargets[at] = {code, name, IndexIn(callee, codeSize, static_cast<int32_t>(code->m_codeOffset)),
+    // The flag the call gives the frame: none needed, put off, or made.
+    int32_t supplied = 1;
+    if ((code->m_callFlags & CODE_FLAG_NO_LOCALS) == 0) {
+      const int32_t callLocals = code->m_callLocals != 0 ? code->m_callLocals : VM_LearnCallLocals(code);
+      supplied = callLocals < 0 ? callLocals : 0;
+    }
+    const auto entry = static_cast<int32_t>(code->m_codeOffset);
+    buffer->m_callTargets[at] = {code,         name,    callee,   code->m_debug, code->m_source,
+                                 code->m_name, nullptr, supplied, entry,         IndexIn(callee, codeSize, entry),
                                  codeSize};
   }
   return VM_CallScript(code, name, argc, stack, frame, nullptr, nullptr);

@@ -76,11 +76,12 @@ struct VMExec {
   int32_t codeSize = 0;            // the loop runs while pc is below this
   int32_t currentPC = 0;           // offset of the instruction being executed
   VMHandler* handlers = nullptr;   // the running body's prepared handlers
-  const uint32_t* cases = nullptr;  // the fast loop's cases of them (null: not made yet)
+  const uint64_t* cases = nullptr;  // the fast loop's cases of them (null: not made yet)
   int32_t* wordMap = nullptr;      // instruction index per 32-bit word
   // Raised whenever the running body changes (calls, returns), but for a
-  // call or return inside the running buffer made by a handler that goes on
-  // in it itself.
+  // call or return made by a handler of the fast loop that goes on in the
+  // new body itself (inside the running buffer, or into another whose cases
+  // are made).
   uint32_t bodySwitches = 0;
   // The run's own locals object is not made yet: the fast loop's prepared
   // handlers neither read nor write the locals of the frame, so a run makes
@@ -115,6 +116,19 @@ constexpr int32_t VM_CALL_RECORD_SIZE = static_cast<int32_t>(sizeof(VMCallRecord
 static_assert(VM_CALL_RECORD_SIZE == 4 * 4 + 8 * 7 + 4 + 4 + 8, "the return index fills the alignment gap");
 // The caller's fields a call record copies from the frame in one block.
 constexpr size_t VM_CALLER_STATE_BYTES = offsetof(VMExec, localsSupplied) + sizeof(int32_t) - offsetof(VMExec, self);
+// The callee's fields a kept call target gives the frame in one block.
+constexpr size_t VM_CALLEE_STATE_BYTES = offsetof(VMExec, localsSupplied) + sizeof(int32_t) - offsetof(VMExec, buffer);
+static_assert(offsetof(VMBuffer::SCallTarget, localsSupplied) - offsetof(VMBuffer::SCallTarget, buffer) ==
+                  offsetof(VMExec, localsSupplied) - offsetof(VMExec, buffer) &&
+              offsetof(VMBuffer::SCallTarget, debug) - offsetof(VMBuffer::SCallTarget, buffer) ==
+                  offsetof(VMExec, debug) - offsetof(VMExec, buffer) &&
+              offsetof(VMBuffer::SCallTarget, source) - offsetof(VMBuffer::SCallTarget, buffer) ==
+                  offsetof(VMExec, source) - offsetof(VMExec, buffer) &&
+              offsetof(VMBuffer::SCallTarget, codeName) - offsetof(VMBuffer::SCallTarget, buffer) ==
+                  offsetof(VMExec, name) - offsetof(VMExec, buffer) &&
+              offsetof(VMBuffer::SCallTarget, locals) - offsetof(VMBuffer::SCallTarget, buffer) ==
+                  offsetof(VMExec, locals) - offsetof(VMExec, buffer),
+              "a call target keeps the callee's fields as the frame lays them out");
 static_assert(offsetof(VMCallRecord, localsSupplied) - offsetof(VMCallRecord, self) ==
                   offsetof(VMExec, localsSupplied) - offsetof(VMExec, self) &&
               offsetof(VMCallRecord, buffer) - offsetof(VMCallRecord, self) == offsetof(VMExec, buffer) - offsetof(VMExec, self) &&

@@ -35,14 +35,19 @@ enum class Op { Add, Sub, Mul, Div, Mod };
 // The branch count goes with them: a register copy of g_VMBranchCount,
 // written back wherever the frame is given the position (and by the
 // handler of the array), taken again with it.
+// The index is a full register's width: the loop indexes its cases by it.
 struct Position {
   int32_t current;
   int32_t pc;
-  int32_t index;
+  intptr_t index;
   int32_t slotCount = 0;
   SValue* slots = nullptr;
   uint32_t branches = g_VMBranchCount;
   const uint8_t* code = nullptr;  // the running body's
+  // In the loop: a prepared handler that enters or leaves a call may go on
+  // in another buffer itself (the loop takes everything else of a buffer
+  // from the frame).
+  bool mayMove = false;
 };
 inline void TakeLocals(const VMExec* frame, Position& pos) {
   const VXObjectBase* locals = frame->locals;
@@ -186,19 +191,23 @@ inline bool ReturnsNext(const VMExec* frame, const Position& pos) {
   return frame->callDepth > 0 && (CodeAsMade() || VM_Load<uint32_t>(pos.code + pos.pc) == kReturnValueWord);
 }
 // After a call or a return: a body of the running buffer goes on from the
-// position in registers (the loop's code, handlers and cases stay, and the
-// body-switch count was left as it was); any other is taken up from the
-// frame. kReturn: a return, whose releases of the callee's locals and
-// arguments might have started an exception (entering a call does nothing
-// that could). The branch count was written back before either: entering
-// a call does not change it.
+// position in registers (the loop's code stays, and the body-switch count
+// was left as it was), and so does one of another buffer whose cases are
+// made, when the handler runs in the loop (the code is then the frame's,
+// and the loop reads the rest of a buffer from the frame); any other is
+// taken up from the frame, as is a return that let go of the callee's
+// locals, try blocks or arguments (what that runs might raise an
+// exception). Neither runs code that branches otherwise, so the branch
+// count in the registers holds.
 template <bool kReturn>
 __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vmcall::Resume& resume, Position& pos) {
-  if (VM_UNLIKELY(!resume.sameBuffer || (kReturn && g_VMException.unwinding))) return false;
+  if (!resume.sameBuffer) {
+    if (VM_UNLIKELY(!resume.moved)) return false;
+    pos.code = frame->code;
+  }
   pos.pc = resume.pc;
   pos.index = resume.index;
   if constexpr (kReturn) {
-    pos.branches = g_VMBranchCount;
     TakeLocals(frame, pos);
   } else {
     // The callee's locals, as the call gave them to the frame.
@@ -208,15 +217,18 @@ __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vm
   }
   return true;
 }
-// A plain number goes back to the caller, as that "ret.v" would take it
-// from the top of the stack (inside a call: ReturnsNext said so); `stack`
-// is the callee's stack without it, `from` where its 16 bytes are.
+// A value that is not an array goes back to the caller, as the "ret.v" at
+// `returnAt` would take it from the top of the stack (inside a call:
+// ReturnsNext said so); `stack` is the callee's stack without it, `from`
+// where its 16 bytes are.
 __attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, const uint8_t* from, VMExec* frame,
-                                                     Position& pos) {
-  frame->currentPC = pos.current;
-  g_VMBranchCount = pos.branches;
+                                                     Position& pos, int32_t returnAt) {
+  const auto sync = [frame, &pos] {
+    frame->currentPC = pos.current;
+    g_VMBranchCount = pos.branches;
+  };
   vmcall::Resume resume;
-  stack = vmcall::ReturnNumber<true>(stack, from, frame, pos.pc, &resume);
+  stack = vmcall::ReturnKept(stack, from, frame, returnAt, &resume, sync, pos.mayMove);
   return Resumed<true>(frame, resume, pos);
 }
 
@@ -265,7 +277,7 @@ bool FastArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame
     if constexpr (kReturn) {
       if (ReturnsNext(frame, pos)) {
         stack = end;
-        return ReturnNow(stack, at, frame, pos);
+        return ReturnNow(stack, at, frame, pos, pos.pc);
       }
     }
     return true;
@@ -329,7 +341,7 @@ bool FusedReturnArgumentAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VME
   const int32_t index = static_cast<int32_t>(VM_OperandWord(operand) & 0xFF);
   if (VM_LIKELY(index < g_VMArgumentCount && ReturnsNext(frame, pos))) {
     const uint8_t* at = g_VMArguments + 16 * static_cast<size_t>(index);
-    if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL)) return ReturnNow(stack, at, frame, pos);
+    if (VM_LIKELY(VM_Load<uint32_t>(at + 12) == VALUE_REAL)) return ReturnNow(stack, at, frame, pos, pos.pc);
   }
   return FastPushArgumentAt(word, stack, operand, frame, pos);
 }
@@ -416,8 +428,9 @@ bool FastPushConstantAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec
   return Fallback(&DoPush, word, stack, operand, frame, pos);
 }
 
-// "exit" and "ret" of the run's own body end it (a called body's are the
-// general handlers', which go back to the caller).
+// "exit" and "ret" of the run's own body end it; inside a call, "ret.v"
+// of a value that is not an array goes back to the caller at once (the
+// others are the general handlers', which go back to the caller).
 template <VMHandler general>
 bool FastEndAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   if (VM_LIKELY(frame->callDepth <= 0)) {
@@ -425,7 +438,34 @@ bool FastEndAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, 
     pos.index = frame->buffer->m_instructionCount;
     return true;
   }
+  if constexpr (general == &DoRet) {
+    if (VM_LIKELY(VM_Type1(word) == VM_TYPE_VARIABLE &&
+                  (VM_Load<uint32_t>(stack + 12) & VALUE_KIND_MASK) != VALUE_ARRAY)) {
+      const uint8_t* value = stack;
+      stack += 16;
+      return ReturnNow(stack, value, frame, pos, pos.current);
+    }
+  }
   return Fallback(general, word, stack, operand, frame, pos);
+}
+
+// A call of a script by number whose target its first call kept: entered
+// at once, the position staying in the registers, when the growth margin
+// is left below the stack; anything else is the handler's.
+bool FastCallScriptAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const VMBuffer::SCallTarget* const targets = frame->buffer->m_callTargets;
+  const intptr_t at = pos.index - 1;
+  if (VM_LIKELY(targets != nullptr && targets[at].code != nullptr && stack - frame->stack >= VM_STACK_MARGIN)) {
+    const auto sync = [frame, &pos] {
+      frame->currentPC = pos.current;
+      g_VMBranchCount = pos.branches;
+    };
+    vmcall::Resume resume;
+    stack = vmcall::EnterKept(&targets[at], static_cast<int32_t>(word & 0xFFFF), stack, frame, &resume, pos.pc,
+                              static_cast<int32_t>(pos.index), sync, pos.mayMove);
+    return Resumed<false>(frame, resume, pos);
+  }
+  return Fallback(&DoCallScript, word, stack, operand, frame, pos);
 }
 
 // ------------------------------------------------------------ fused pairs
@@ -548,30 +588,48 @@ __attribute__((always_inline)) inline bool AfterPump(VMExec* frame, const Positi
 }
 __attribute__((always_inline)) inline bool Branch(VMExec* frame, Position& pos, bool jump, int64_t target,
                                                   int32_t fallPc, int32_t skipped) {
-  if (VM_LIKELY(!VM_BranchPumpDue(pos.branches + 1))) {
-    if (!jump) {
+  // Each way on its own: the comparison's outcome decides at once.
+  if (!jump) {
+    if (VM_LIKELY(!VM_BranchPumpDue(pos.branches + 1))) {
       pos.pc = fallPc;
       pos.index += skipped;
       ++pos.branches;
       return true;
     }
-    if (VM_LIKELY(target >= 0 && target < frame->codeSize)) {
-      pos.pc = static_cast<int32_t>(target);
-      pos.index = frame->wordMap[target >> 2];
-      ++pos.branches;
-      return true;
-    }
+  } else if (VM_LIKELY(!VM_BranchPumpDue(pos.branches + 1) &&
+                       // Inside the body: a negative target is past every unsigned size.
+                       static_cast<uint64_t>(target) < static_cast<uint64_t>(frame->codeSize))) {
+    pos.pc = static_cast<int32_t>(target);
+    pos.index = frame->wordMap[target >> 2];
+    ++pos.branches;
+    return true;
   }
   return BranchSlowly(frame, pos, jump, target, fallPc, skipped);
 }
 
-// After the comparison at `setAt` gave `answer`: the branch at setAt + 4.
+// After the comparison before it gave `answer`: the branch at branchAt.
 __attribute__((always_inline)) inline bool TakeBranch(VMExec* frame, Position& pos, int32_t branchAt, uint32_t branch,
                                                       bool answer, int32_t skipped) {
   const bool onTrue = (branch >> 24) == 0xB7;
   return Branch(frame, pos, answer == onTrue, int64_t{branchAt} + int64_t{4} * VM_BranchOffset(branch), branchAt + 4,
                 skipped);
 }
+// The same for a handler made for the branch's sense: kOnTrue, "bt" (it
+// jumps when the comparison holds), else "bf".
+constexpr uint32_t kBranchTrue = 0xB7;
+constexpr uint32_t kBranchFalse = 0xB8;
+template <bool kOnTrue>
+__attribute__((always_inline)) inline bool TakeBranchOf(VMExec* frame, Position& pos, int32_t branchAt,
+                                                        uint32_t branch, bool answer, int32_t skipped) {
+  return Branch(frame, pos, answer == kOnTrue, int64_t{branchAt} + int64_t{4} * VM_BranchOffset(branch),
+                branchAt + 4, skipped);
+}
+// Whether the word is the conditional branch of that sense.
+template <bool kOnTrue>
+inline bool IsBranchOf(uint32_t word) {
+  return (word >> 24) == (kOnTrue ? kBranchTrue : kBranchFalse);
+}
+inline bool BranchesOnTrue(uint32_t word) { return (word >> 24) == kBranchTrue; }
 
 inline bool IsComparison(uint32_t word, uint32_t typeByte) {
   const int32_t kind = VM_Mode(word);
@@ -616,21 +674,21 @@ bool FusedImmediateCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* oper
 template <int32_t K, int L, bool kOperand>
 constexpr VMHandler FusedImmediateCompareBranch = &Framed<&FusedImmediateCompareBranchAt<K, L, kOperand>>;
 
-// set of comparison kind K then bt / bf.
-template <int32_t K, int L, int R>
+// set of comparison kind K then bt (kOnTrue) / bf.
+template <int32_t K, int L, int R, bool kOnTrue>
 bool FusedCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t next = pos.pc;
   const uint32_t branch = WordAt(pos, next);
   double b;
   double a;
-  if (VM_UNLIKELY((!CodeAsMade() && !IsConditionalBranch(branch)) || !NumberAt<R>(stack, &b) ||
+  if (VM_UNLIKELY((!CodeAsMade() && !IsBranchOf<kOnTrue>(branch)) || !NumberAt<R>(stack, &b) ||
                   !NumberAt<L>(stack + kSize<R>, &a)))
     return Fallback(&DoSet, word, stack, operand, frame, pos);
   stack += kSize<R> + kSize<L>;
-  return TakeBranch(frame, pos, next, branch, VM_Decide(K, a - b, g_MathEpsilon), 1);
+  return TakeBranchOf<kOnTrue>(frame, pos, next, branch, VM_Decide(K, a - b, g_MathEpsilon), 1);
 }
-template <int32_t K, int L, int R>
-constexpr VMHandler FusedCompareBranch = &Framed<&FusedCompareBranchAt<K, L, R>>;
+template <int32_t K, int L, int R, bool kOnTrue>
+constexpr VMHandler FusedCompareBranch = &Framed<&FusedCompareBranchAt<K, L, R, kOnTrue>>;
 
 template <Op op, bool kOperand>
 VMHandler ImmediateArithFor(int32_t left) {
@@ -668,11 +726,11 @@ VMHandler FuseImmediate(uint32_t next, uint32_t after, bool hasAfter) {
   }
 }
 
-template <int32_t K>
+template <int32_t K, bool kOnTrue>
 struct CompareBranchPick {
   template <int L, int R>
   struct Pick {
-    static constexpr VMHandler handler = FusedCompareBranch<K, L, R>;
+    static constexpr VMHandler handler = FusedCompareBranch<K, L, R, kOnTrue>;
   };
 };
 
@@ -753,8 +811,64 @@ inline bool ConstantAt(const Position& pos, int32_t at, int32_t* value, int32_t*
 // or a prepared script call that takes the result as its last argument.
 enum After { kNothing = 0, kStoreLocal = 1, kCallScript = 2 };
 
+// The operation and a script call whose target was kept, while the code is
+// as made (its words are the ones the handler was made for): the result
+// is the call's last argument, and the call is entered at once. False when
+// that is not so, and nothing was done.
+template <Source src, Op op, int kForm>
+__attribute__((always_inline)) inline bool ArithThenKeptCall(uint8_t*& stack, uint8_t* operand, VMExec* frame,
+                                                             Position& pos, bool* entered) {
+  constexpr int32_t kLength = kForm == 1 ? 8 : 4;
+  const int32_t at = pos.pc;
+  const int32_t callAt = at + kLength + 4;
+  const intptr_t callIndex = pos.index + 2;
+  const VMBuffer::SCallTarget* const targets = frame->buffer->m_callTargets;
+  const uint8_t* cell = nullptr;
+  // Room for the result and the growth margin the call needs below it.
+  if (VM_UNLIKELY(targets == nullptr || targets[callIndex].code == nullptr ||
+                  stack - frame->stack < 16 + VM_STACK_MARGIN || !SourceCell<src>(frame, pos, operand, &cell)))
+    return false;
+  const int32_t constant = kForm == 1 ? VM_Load<int32_t>(pos.code + at + 4) : VM_Short(WordAt(pos, at));
+  const double a = VM_Load<double>(cell);
+  const double b = constant;
+  double x;
+  if constexpr (op == Op::Add) {
+    x = a + b;
+  } else if constexpr (op == Op::Sub) {
+    x = a - b;
+  } else if constexpr (op == Op::Mul) {
+    x = a * b;
+  } else if constexpr (op == Op::Div) {
+    x = a / b;
+  } else {
+    if (VM_UNLIKELY(constant == 0)) return false;
+    x = Remainder(a, b);
+  }
+  // The pushed copy keeps the variable's flags; the result takes its place.
+  const uint32_t flags = VM_Load<uint32_t>(cell + 8);
+  stack -= 16;
+  VM_Store<double>(stack, x);
+  VM_Store<uint32_t>(stack + 8, flags);
+  VM_Store<uint32_t>(stack + 12, VALUE_REAL);
+  // Where other code could look, the frame is at the call.
+  const auto sync = [frame, &pos, callAt] {
+    frame->currentPC = callAt;
+    g_VMBranchCount = pos.branches;
+  };
+  vmcall::Resume resume;
+  stack = vmcall::EnterKept(&targets[callIndex], static_cast<int32_t>(WordAt(pos, callAt) & 0xFFFF), stack, frame,
+                            &resume, callAt + 8, static_cast<int32_t>(callIndex + 1), sync, pos.mayMove);
+  *entered = Resumed<false>(frame, resume, pos);
+  return true;
+}
+
 template <Source src, Op op, int kForm, int kAfter>
 bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  if constexpr (kAfter == kCallScript) {
+    bool resumed = false;
+    if (VM_LIKELY(CodeAsMade()) && ArithThenKeptCall<src, op, kForm>(stack, operand, frame, pos, &resumed))
+      return resumed;
+  }
   const int32_t at = pos.pc;
   const uint8_t* cell = nullptr;
   int32_t constant = 0;
@@ -806,11 +920,14 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
     if (VM_LIKELY(targets != nullptr && targets[callIndex].code != nullptr &&
                   (CodeAsMade() || (call >> 24) == 0xD9))) {
       const VMBuffer::SCallTarget& target = targets[callIndex];
-      frame->currentPC = callAt;
-      g_VMBranchCount = pos.branches;
+      // Where other code could look, the frame is at the call.
+      const auto sync = [frame, &pos, callAt] {
+        frame->currentPC = callAt;
+        g_VMBranchCount = pos.branches;
+      };
       vmcall::Resume resume;
-      stack = vmcall::Enter(target.code, target.name, static_cast<int32_t>(call & 0xFFFF), stack, frame, nullptr,
-                            nullptr, &target, &resume, callAt + 8, callIndex + 1, true);
+      stack = vmcall::EnterKept(&target, static_cast<int32_t>(call & 0xFFFF), stack, frame, &resume, callAt + 8,
+                                callIndex + 1, sync, pos.mayMove);
       return Resumed<false>(frame, resume, pos);
     }
     if (VM_LIKELY((call >> 24) == 0xD9 && frame->handlers[callIndex] == &DoCallScript)) {
@@ -830,7 +947,7 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
 template <Source src, Op op, int kForm, int kAfter>
 constexpr VMHandler FusedVariableArith = &Framed<&FusedVariableArithAt<src, op, kForm, kAfter>>;
 
-template <Source src, int kForm, int32_t K>
+template <Source src, int kForm, int32_t K, bool kOnTrue>
 bool FusedVariableCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t at = pos.pc;
   const uint8_t* cell = nullptr;
@@ -840,14 +957,14 @@ bool FusedVariableCompareBranchAt(uint32_t word, uint8_t*& stack, uint8_t* opera
     return SourcePush<src>(word, stack, operand, frame, pos);
   const uint32_t branch = WordAt(pos, at + length + 4);
   if (VM_UNLIKELY((!CodeAsMade() && (!IsComparisonOf<K>(WordAt(pos, at + length), uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32) ||
-                                     !IsConditionalBranch(branch))) ||
+                                     !IsBranchOf<kOnTrue>(branch))) ||
                   !SourceCell<src>(frame, pos, operand, &cell)))
     return SourcePush<src>(word, stack, operand, frame, pos);
   const bool answer = VM_Decide(K, VM_Load<double>(cell) - constant, g_MathEpsilon);
-  return TakeBranch(frame, pos, at + length + 4, branch, answer, 3);
+  return TakeBranchOf<kOnTrue>(frame, pos, at + length + 4, branch, answer, 3);
 }
-template <Source src, int kForm, int32_t K>
-constexpr VMHandler FusedVariableCompareBranch = &Framed<&FusedVariableCompareBranchAt<src, kForm, K>>;
+template <Source src, int kForm, int32_t K, bool kOnTrue>
+constexpr VMHandler FusedVariableCompareBranch = &Framed<&FusedVariableCompareBranchAt<src, kForm, K, kOnTrue>>;
 
 template <Source src, Op op, int kForm>
 VMHandler VariableArith(int after) {
@@ -856,11 +973,11 @@ VMHandler VariableArith(int after) {
   return FusedVariableArith<src, op, kForm, kNothing>;
 }
 
-template <Source src, int kForm>
+template <Source src, int kForm, bool kOnTrue>
 struct VariableCompareBranchPick {
   template <int32_t K>
   struct Of {
-    static constexpr VMHandler handler = FusedVariableCompareBranch<src, kForm, K>;
+    static constexpr VMHandler handler = FusedVariableCompareBranch<src, kForm, K, kOnTrue>;
   };
 };
 
@@ -869,7 +986,8 @@ VMHandler FuseVariableForm(uint32_t op, uint32_t after, bool hasAfter, int fused
   if ((op & VM_OPERAND_FLAG) != 0 || VM_Type1(op) != VM_TYPE_INT32 || VM_Type2(op) != VM_TYPE_VARIABLE) return nullptr;
   if (IsComparison(op, uint32_t{VM_TYPE_VARIABLE} << 4 | VM_TYPE_INT32)) {
     if (!hasAfter || !IsConditionalBranch(after) || (after & VM_OPERAND_FLAG) != 0) return nullptr;
-    return ForKind<VariableCompareBranchPick<src, kForm>::template Of>(VM_Mode(op));
+    return BranchesOnTrue(after) ? ForKind<VariableCompareBranchPick<src, kForm, true>::template Of>(VM_Mode(op))
+                                 : ForKind<VariableCompareBranchPick<src, kForm, false>::template Of>(VM_Mode(op));
   }
   if ((op & 0x0F00) != 0) return nullptr;
   switch (op >> 24) {
@@ -1025,7 +1143,9 @@ bool FusedCountLoopAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* 
       const uint32_t branch = WordAt(pos, branchAt);
       const int64_t exit = int64_t{branchAt} + int64_t{4} * VM_BranchOffset(branch);
       // The stored counter may be the tested local.
-      if (VM_LIKELY(frame->handlers[testIndex] == (FusedVariableCompareBranch<Source::Local, kTestForm, K>) &&
+      const VMHandler fusedTest = BranchesOnTrue(branch) ? FusedVariableCompareBranch<Source::Local, kTestForm, K, true>
+                                                         : FusedVariableCompareBranch<Source::Local, kTestForm, K, false>;
+      if (VM_LIKELY(frame->handlers[testIndex] == fusedTest &&
                     tested != nullptr && (tested == slot || tested->kind == VALUE_REAL) && exit >= 0 &&
                     exit < frame->codeSize)) {
         const double step = VM_Short(WordAt(pos, at));
@@ -1223,10 +1343,14 @@ PassesRun PassesFor(int32_t kind) {
 }
 
 // The fused handler of the loop's test at `at` (its constant of form 0 or
-// 1, its comparison of kind 1..6), as the buffer's handlers have it there.
-inline VMHandler LoopTestHandler(int form, int32_t kind) {
-  return form == 0 ? ForKind<VariableCompareBranchPick<Source::Local, 0>::template Of>(kind)
-                   : ForKind<VariableCompareBranchPick<Source::Local, 1>::template Of>(kind);
+// 1, its comparison of kind 1..6, its branch's sense), as the buffer's
+// handlers have it there.
+inline VMHandler LoopTestHandler(int form, int32_t kind, bool onTrue) {
+  if (onTrue)
+    return form == 0 ? ForKind<VariableCompareBranchPick<Source::Local, 0, true>::template Of>(kind)
+                     : ForKind<VariableCompareBranchPick<Source::Local, 1, true>::template Of>(kind);
+  return form == 0 ? ForKind<VariableCompareBranchPick<Source::Local, 0, false>::template Of>(kind)
+                   : ForKind<VariableCompareBranchPick<Source::Local, 1, false>::template Of>(kind);
 }
 
 // Where the passes left the loop: its position, and false when they could
@@ -1265,7 +1389,7 @@ template <Op op>
   const int32_t branchAt = testAt + 8 + length + 4;
   const uint32_t branch = WordAt(pos, branchAt);
   const int64_t exit = int64_t{branchAt} + int64_t{4} * VM_BranchOffset(branch);
-  if (frame->handlers[testIndex] != LoopTestHandler(form, kind) || branchAt + 4 != bodyAt ||
+  if (frame->handlers[testIndex] != LoopTestHandler(form, kind, BranchesOnTrue(branch)) || branchAt + 4 != bodyAt ||
       LocalCellOf(pos, WordAt(pos, testAt + 4)) != i || exit < 0 || exit >= frame->codeSize)
     return none;
   int32_t limit = 0;
@@ -1282,7 +1406,7 @@ template <Op op>
   StoreNumber(i, run.i, i->flags);
   const uint32_t branches = pos.branches + 2 * run.passes;
   if (out) return {static_cast<int32_t>(exit), frame->wordMap[exit >> 2], branches, 1};
-  return {bodyAt, pos.index - 1, branches, 1};
+  return {bodyAt, static_cast<int32_t>(pos.index - 1), branches, 1};
 }
 
 template <Op op>
@@ -1467,6 +1591,18 @@ struct SetPick {
   };
 };
 
+template <bool kOnTrue>
+VMHandler CompareBranchFor(int32_t kind, int32_t left, int32_t right) {
+  switch (kind) {
+    case 1: return ForPair<CompareBranchPick<1, kOnTrue>::template Pick>(left, right);
+    case 2: return ForPair<CompareBranchPick<2, kOnTrue>::template Pick>(left, right);
+    case 3: return ForPair<CompareBranchPick<3, kOnTrue>::template Pick>(left, right);
+    case 4: return ForPair<CompareBranchPick<4, kOnTrue>::template Pick>(left, right);
+    case 5: return ForPair<CompareBranchPick<5, kOnTrue>::template Pick>(left, right);
+    default: return ForPair<CompareBranchPick<6, kOnTrue>::template Pick>(left, right);
+  }
+}
+
 VMHandler SetFor(int32_t kind, int32_t left, int32_t right) {
   switch (kind) {
     case 1: return ForPair<SetPick<1>::Pick>(left, right);
@@ -1532,14 +1668,8 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
     special = ArithFor<Op::Mod>(left, right, storeNext, returnNext);
   } else if (chosen == &DoSet && VM_Mode(word) >= 1 && VM_Mode(word) <= 6 && !hasOperand) {
     if (hasNext && IsConditionalBranch(next) && (next & VM_OPERAND_FLAG) == 0) {
-      switch (VM_Mode(word)) {
-        case 1: special = ForPair<CompareBranchPick<1>::Pick>(left, right); break;
-        case 2: special = ForPair<CompareBranchPick<2>::Pick>(left, right); break;
-        case 3: special = ForPair<CompareBranchPick<3>::Pick>(left, right); break;
-        case 4: special = ForPair<CompareBranchPick<4>::Pick>(left, right); break;
-        case 5: special = ForPair<CompareBranchPick<5>::Pick>(left, right); break;
-        default: special = ForPair<CompareBranchPick<6>::Pick>(left, right); break;
-      }
+      special = BranchesOnTrue(next) ? CompareBranchFor<true>(VM_Mode(word), left, right)
+                                     : CompareBranchFor<false>(VM_Mode(word), left, right);
     }
     if (special == nullptr) special = SetFor(VM_Mode(word), left, right);
   } else if ((chosen == &DoPush || chosen == &DoPop) && operand != nullptr && right == VM_TYPE_VARIABLE) {
@@ -1596,7 +1726,7 @@ constexpr Direct kDirect[] = {
     // The general handlers.
     General(&DoPushLocal), General(&DoPushI), Instead<&DoPush, &FastPushConstantAt>, General(&DoPop), General(&DoPopSpecial),
     General(&DoPopNull), General(&DoConv), General(&DoConvIntToReal), General(&DoBranch), General(&DoBranchTrue),
-    General(&DoBranchFalse), General(&DoCallScript), General(&DoCallBuiltin), General(&DoCall), Instead<&DoRet, &FastEndAt<&DoRet>>,
+    General(&DoBranchFalse), Instead<&DoCallScript, &FastCallScriptAt>, General(&DoCallBuiltin), General(&DoCall), Instead<&DoRet, &FastEndAt<&DoRet>>,
     Instead<&DoExit, &FastEndAt<&DoExit>>, General(&DoDup), General(&DoAdd), General(&DoSub), General(&DoMul), General(&DoDiv),
     General(&DoSet), General(&DoPushGlobal), General(&DoPushBuiltin), General(&DoPushEnv), General(&DoPopEnv),
     // Prepared pushes, pops and stores.
@@ -1611,19 +1741,19 @@ constexpr Direct kDirect[] = {
     // A whole counter loop over two locals.
     Run<&FusedCountedBodyAt<Op::Add>>, Run<&FusedCountedBodyAt<Op::Sub>>, Run<&FusedCountedBodyAt<Op::Mul>>,
     Run<&FusedCountedBodyAt<Op::Div>>,
-    // A local or an argument against a constant, then the branch.
-    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 1>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 2>>,
-    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 3>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 4>>,
-    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 5>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 6>>,
-    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 1>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 2>>,
-    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 3>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 4>>,
-    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 5>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 6>>,
-    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 1>>,
-    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 2>>,
-    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 3>>,
-    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 4>>,
-    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 5>>,
-    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 6>>,
+    // A local or an argument against a constant, then the branch (bt, bf).
+    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 1, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 2, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 3, true>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 4, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 5, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 6, true>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 1, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 2, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 3, false>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 0, 4, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 5, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 0, 6, false>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 1, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 2, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 3, true>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 4, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 5, true>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 6, true>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 1, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 2, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 3, false>>,
+    Run<&FusedVariableCompareBranchAt<Source::Local, 1, 4, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 5, false>>, Run<&FusedVariableCompareBranchAt<Source::Local, 1, 6, false>>,
+    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 1, true>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 2, true>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 3, true>>,
+    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 4, true>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 5, true>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 6, true>>,
+    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 1, false>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 2, false>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 3, false>>,
+    Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 4, false>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 5, false>>, Run<&FusedVariableCompareBranchAt<Source::Argument, 0, 6, false>>,
     // A local or an argument and a constant.
     Run<&FusedVariableArithAt<Source::Local, Op::Add, 0, kNothing>>, Run<&FusedVariableArithAt<Source::Local, Op::Add, 0, kStoreLocal>>,
     Run<&FusedVariableArithAt<Source::Local, Op::Sub, 0, kNothing>>, Run<&FusedVariableArithAt<Source::Local, Op::Sub, 0, kStoreLocal>>,
@@ -1649,22 +1779,25 @@ constexpr Direct kDirect[] = {
     Run<&FastArithAt<Op::Div, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false>>,
     Run<&FusedImmediateArithAt<Op::Add, VM_TYPE_VARIABLE, false>>, Run<&FusedImmediateArithAt<Op::Sub, VM_TYPE_VARIABLE, false>>,
     Run<&FusedImmediateArithAt<Op::Mul, VM_TYPE_VARIABLE, false>>, Run<&FusedImmediateArithAt<Op::Mod, VM_TYPE_VARIABLE, false>>,
-    Run<&FusedCompareBranchAt<1, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>, Run<&FusedCompareBranchAt<2, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>,
-    Run<&FusedCompareBranchAt<3, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>, Run<&FusedCompareBranchAt<4, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>,
-    Run<&FusedCompareBranchAt<5, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>, Run<&FusedCompareBranchAt<6, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE>>,
+    Run<&FusedCompareBranchAt<1, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true>>,
+    Run<&FusedCompareBranchAt<2, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true>>,
+    Run<&FusedCompareBranchAt<3, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true>>,
+    Run<&FusedCompareBranchAt<4, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true>>,
+    Run<&FusedCompareBranchAt<5, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true>>,
+    Run<&FusedCompareBranchAt<6, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true>>,
+    Run<&FusedCompareBranchAt<1, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false>>,
+    Run<&FusedCompareBranchAt<2, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false>>,
+    Run<&FusedCompareBranchAt<3, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false>>,
+    Run<&FusedCompareBranchAt<4, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false>>,
+    Run<&FusedCompareBranchAt<5, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false>>,
+    Run<&FusedCompareBranchAt<6, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false>>,
 };
 constexpr int32_t kDirectCount = static_cast<int32_t>(std::size(kDirect));
 
-// The prepared script call, its common case compiled into the loop.
-uint8_t* InlineCallScript(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame) {
-  return vmcall::CallScriptPrepared(word, stack, operand, frame);
-}
-// What a case runs for its handler.
-constexpr VMHandler RunnerOf(VMHandler handler) { return handler == &DoCallScript ? &InlineCallScript : handler; }
 // The loop has a case for each handler of the list, one for a handler not
 // in it (the call through the array) and one for a missing handler (the
 // end, or a tail too short for a whole instruction), where the body ends.
-constexpr int32_t kCaseCount = 128;
+constexpr int32_t kCaseCount = 256;
 static_assert(kDirectCount <= kCaseCount, "a case for each handler of the list");
 // Through the array: a general handler (the frame made whole for it first),
 // or a prepared one of this file (which takes the frame as it is).
@@ -1673,13 +1806,14 @@ enum : int32_t { kThroughArray = kCaseCount, kThroughPrepared = kCaseCount + 1, 
 constexpr int32_t kOperandBytes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // The entry of every instruction of the buffer (and of the end), made once:
-// where its case's code lies in the loop (as a distance from a mark, in all
-// but the low byte) and the instruction's length in bytes (its word and
-// operand, in the low byte). `caseAt` gives the code of each case.
-const uint32_t* DispatchOf(VMBuffer* buffer, const void* const* caseAt, const void* mark) {
+// the address of its case's code in the loop (in all but the low byte; user
+// addresses leave the top byte free) and the instruction's length in bytes
+// (its word and operand, in the low byte). `caseAt` gives the code of each
+// case.
+const uint64_t* DispatchOf(VMBuffer* buffer, const void* const* caseAt) {
   if (VM_LIKELY(buffer->m_dispatch != nullptr)) return buffer->m_dispatch;
   const int32_t count = buffer->m_instructionCount;
-  auto* cases = static_cast<uint32_t*>(VD_MALLOC(4 * (static_cast<uint32_t>(count) + 1)));
+  auto* cases = static_cast<uint64_t*>(VD_MALLOC(8 * (static_cast<uint32_t>(count) + 1)));
   for (int32_t k = 0, offset = 0; k <= count; ++k) {
     const VMHandler handler = k < count ? buffer->m_handlers[k] : nullptr;
     int32_t which = kEnd;
@@ -1703,8 +1837,9 @@ const uint32_t* DispatchOf(VMBuffer* buffer, const void* const* caseAt, const vo
       length = 4 + ((word & VM_OPERAND_FLAG) != 0 ? kOperandBytes[(word >> 16) & 0xF] : 0);
       offset += static_cast<int32_t>(length);
     }
-    const auto distance = static_cast<int32_t>(static_cast<const char*>(caseAt[which]) - static_cast<const char*>(mark));
-    cases[k] = static_cast<uint32_t>(distance) << 8 | length;
+    const auto address = reinterpret_cast<uintptr_t>(caseAt[which]);
+    static_assert(sizeof address == 8, "a case's address and a length share one entry");
+    cases[k] = uint64_t{address} << 8 | length;
   }
   buffer->m_dispatch = cases;
   return cases;
@@ -1751,13 +1886,22 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 // registers; a general one finds it in the frame, and the loop takes it
 // back from there after it.
 #define VM_DIRECT(bits) kDirect[(0b##bits) < kDirectCount ? (0b##bits) : 0]
+// Each case starts by taking up its instruction (VM_TAKE): the dispatch
+// only jumps, so that a case keeps no more than it uses.
+#define VM_TAKE                                                    \
+  word = VM_Load<uint32_t>(pos.code + pos.pc);                     \
+  operand = const_cast<uint8_t*>(pos.code) + pos.pc + 4;           \
+  pos.current = pos.pc;                                            \
+  pos.pc += static_cast<int32_t>(entry & 0xFF);                    \
+  pos.index += 1;
 #define VM_CASE(bits)                                                                \
   vm_case_##bits : if constexpr ((0b##bits) < kDirectCount) {                        \
+    VM_TAKE                                                                          \
     if constexpr (VM_DIRECT(bits).prepared) {                                        \
       if (VM_DIRECT(bits).run(word, stack, operand, frame, pos)) goto vm_dispatch;   \
     } else {                                                                         \
       Sync(frame, pos);                                                              \
-      stack = RunnerOf(VM_DIRECT(bits).handler)(word, stack, operand, frame);        \
+      stack = VM_DIRECT(bits).handler(word, stack, operand, frame);                  \
     }                                                                                \
     goto vm_after;                                                                   \
   }                                                                                  \
@@ -1768,7 +1912,8 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 #define VM_CASES_16(p) VM_CASES_8(p##0) VM_CASES_8(p##1)
 #define VM_CASES_32(p) VM_CASES_16(p##0) VM_CASES_16(p##1)
 #define VM_CASES_64(p) VM_CASES_32(p##0) VM_CASES_32(p##1)
-#define VM_CASES_128 VM_CASES_64(0) VM_CASES_64(1)
+#define VM_CASES_128(p) VM_CASES_64(p##0) VM_CASES_64(p##1)
+#define VM_CASES_256 VM_CASES_128(0) VM_CASES_128(1)
 #define VM_AT(bits) &&vm_case_##bits,
 #define VM_AT_2(p) VM_AT(p##0) VM_AT(p##1)
 #define VM_AT_4(p) VM_AT_2(p##0) VM_AT_2(p##1)
@@ -1776,7 +1921,8 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 #define VM_AT_16(p) VM_AT_8(p##0) VM_AT_8(p##1)
 #define VM_AT_32(p) VM_AT_16(p##0) VM_AT_16(p##1)
 #define VM_AT_64(p) VM_AT_32(p##0) VM_AT_32(p##1)
-#define VM_AT_128 VM_AT_64(0) VM_AT_64(1)
+#define VM_AT_128(p) VM_AT_64(p##0) VM_AT_64(p##1)
+#define VM_AT_256 VM_AT_128(0) VM_AT_128(1)
 // The loop keeps the position in scalar registers: gcc's straight-line
 // vectoriser would pack its fields into a vector register at every
 // dispatch and take them apart again in every case.
@@ -1786,38 +1932,32 @@ int32_t RunThroughArray(VMExec* frame, uint8_t** stackInOut) {
 #define VM_LOOP_ATTRIBUTES flatten
 #endif
 __attribute__((VM_LOOP_ATTRIBUTES)) int32_t VM_RunBody(VMExec* frame, uint8_t** stackInOut) {
-  // Where each case's code lies, and the mark the entries count from (the
-  // code after a case).
-  static const void* const kCaseAt[kCaseCount + 3] = {VM_AT_128 &&vm_through, &&vm_through_prepared, &&vm_end};
-  static const void* const kMark = &&vm_after;
+  // Where each case's code lies.
+  static const void* const kCaseAt[kCaseCount + 3] = {VM_AT_256 &&vm_through, &&vm_through_prepared, &&vm_end};
   uint8_t* stack = *stackInOut;
-  const uint8_t* code;
-  int32_t codeSize;
-  VMHandler* handlers;
-  const uint32_t* cases;
   uint32_t switches;
   // The frame's position is written where code that reads it runs (a
   // general handler, the end); it matches this one there.
   Position pos{frame->currentPC, 0, 0};
+  pos.mayMove = true;
+  uint64_t entry;
   uint32_t word;
   uint8_t* operand;
 enter:
-  // The running body, kept in registers while it runs: a handler that
-  // changes the body (a call, a return) raises the body-switch count, and
-  // the loop takes up the new body.
-  code = pos.code = frame->code;
-  codeSize = frame->codeSize;
-  handlers = frame->handlers;
+  // The running body: its code in the position, its cases, handlers and
+  // size in the frame. A handler that changes the body (a call, a return)
+  // raises the body-switch count, and the loop takes up the new body, but
+  // for a prepared one that takes it up itself (its code in the position).
+  pos.code = frame->code;
   // The cases go with the handlers: the buffer's, made on its first run.
   // (Handlers of no buffer are not made; they would all be called through
   // the array, one body at a time.)
-  cases = frame->cases;
-  if (VM_UNLIKELY(cases == nullptr)) {
-    if (handlers == nullptr || frame->buffer == nullptr || frame->buffer->m_handlers != handlers) {
+  if (VM_UNLIKELY(frame->cases == nullptr)) {
+    if (frame->handlers == nullptr || frame->buffer == nullptr || frame->buffer->m_handlers != frame->handlers) {
       *stackInOut = stack;
       return RunThroughArray(frame, stackInOut);
     }
-    cases = frame->cases = DispatchOf(frame->buffer, kCaseAt, kMark);
+    frame->cases = DispatchOf(frame->buffer, kCaseAt);
   }
   switches = frame->bodySwitches;
   pos.pc = frame->pc;
@@ -1828,38 +1968,33 @@ vm_next:
   // The position a prepared handler gives is an instruction of the body or
   // its end, whose entry ends the body; one from the frame may be past it
   // (an error or the end of the game stops the body so).
-  if (VM_UNLIKELY(pos.pc >= codeSize)) goto vm_end;
+  if (VM_UNLIKELY(pos.pc >= frame->codeSize)) goto vm_end;
 vm_dispatch:
-  {
-    const uint32_t entry = cases[pos.index];
-    // A missing handler (a tail too short for a whole instruction) has no
-    // length: the body ends there, the frame as the last instruction left it.
-    if (VM_UNLIKELY((entry & 0xFF) == 0)) goto vm_end;
-    word = VM_Load<uint32_t>(code + pos.pc);
-    operand = const_cast<uint8_t*>(code) + pos.pc + 4;
-    pos.current = pos.pc;
-    pos.pc += static_cast<int32_t>(entry & 0xFF);
-    pos.index += 1;
-    goto* (static_cast<const char*>(kMark) + (static_cast<int32_t>(entry) >> 8));
-  }
-  VM_CASES_128
+  // A missing handler (a tail too short for a whole instruction) has the
+  // end's case, which takes up nothing: the body ends there, the frame as
+  // the last instruction left it.
+  entry = frame->cases[pos.index];
+  goto* reinterpret_cast<void*>(static_cast<uintptr_t>(entry >> 8));
+  VM_CASES_256
 vm_through:
+  VM_TAKE
   Sync(frame, pos);
-  stack = handlers[pos.index - 1](word, stack, operand, frame);
+  stack = frame->handlers[pos.index - 1](word, stack, operand, frame);
   goto vm_after;
 vm_through_prepared:
+  VM_TAKE
   Place(frame, pos);
-  stack = handlers[pos.index - 1](word, stack, operand, frame);
+  stack = frame->handlers[pos.index - 1](word, stack, operand, frame);
 vm_after:
   if (VM_UNLIKELY(g_VMException.unwinding)) {
     *stackInOut = stack;
     return VM_BODY_UNWINDING;
   }
   if (VM_UNLIKELY(frame->bodySwitches != switches)) {
-    // A call into the running buffer, or a return to it, leaves its code,
-    // handlers and cases as they are (the frame's are those of its
-    // buffer, whose handlers are its own).
-    if (frame->handlers != handlers) goto enter;
+    // The body the frame went to: one of a buffer whose cases are made
+    // goes on here with its code.
+    if (frame->cases == nullptr) goto enter;
+    pos.code = frame->code;
     switches = frame->bodySwitches;
   }
   // Branches and the fused handlers move these themselves.
@@ -1873,6 +2008,7 @@ vm_end:
   *stackInOut = stack;
   return VM_BODY_ENDED;
 }
+#undef VM_AT_256
 #undef VM_AT_128
 #undef VM_AT_64
 #undef VM_AT_32
@@ -1881,6 +2017,7 @@ vm_end:
 #undef VM_AT_4
 #undef VM_AT_2
 #undef VM_AT
+#undef VM_CASES_256
 #undef VM_CASES_128
 #undef VM_CASES_64
 #undef VM_CASES_32
@@ -1889,5 +2026,6 @@ vm_end:
 #undef VM_CASES_4
 #undef VM_CASES_2
 #undef VM_CASE
+#undef VM_TAKE
 #undef VM_DIRECT
 #undef VM_LOOP_ATTRIBUTES
