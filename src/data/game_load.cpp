@@ -174,46 +174,44 @@ bool ReadAt(int fd, uint8_t* to, size_t bytes, size_t from) {
 }
 
 // The file mapped privately with its patched span (PatchedSpan) read into
-// anonymous 2 MB pages at the same place. Each 4 KB page of a file mapping
+// anonymous memory at the same place. Each 4 KB page of a file mapping
 // costs a fault of its own when it is first written, and a copy (the
-// bytecode is bound in place all over); a large page costs one fault for
-// 512 of them, and reading the file into it copies only once (a short
-// span is read into small pages, see below). Every other
-// chunk stays mapped from the file: the loader reads those, and the pages
-// it reads come from the file cache many at a fault, without a copy. The
-// mapping is laid out so that the span starts on a large page (its last
-// large page holds the bytes after it too, of the file or zeros past its
-// end). Null when no such layout can be made; *mappedBytes is what to
-// unmap.
+// bytecode is bound in place all over); anonymous memory that the file is
+// read into costs one copy, and in 2 MB pages one fault for 512 pages. A
+// span of less than half a large page is read into small pages: a large
+// page would be cleared and filled whole for it, which costs more than the
+// small pages' faults. Every other part of the file stays mapped from it:
+// the loader reads those parts, and they come from the file cache without
+// a copy. The mapping starts on a large page, so that the file's offsets
+// and their addresses agree in their large-page position and the file
+// cache can map its large pages of the file whole. Null when no such
+// layout can be made; *mappedBytes is what to unmap.
 uint8_t* MapWithLargePages(int fd, uint32_t length, size_t* mappedBytes) {
   const SFileSpan span = PatchedSpan(fd, length);
   if (span.end == 0) return nullptr;
   const long pageSize = sysconf(_SC_PAGESIZE);
   if (pageSize <= 0 || kLargePage % static_cast<size_t>(pageSize) != 0) return nullptr;
   const size_t page = static_cast<size_t>(pageSize);
-  const size_t first = span.start / page * page;  // file offset of the span's first page
-  // A span of less than half a large page is read into small pages: a
-  // large page would be cleared and filled whole for it, which costs more
-  // than the small pages' faults.
-  const bool inLarge = span.end - first >= kLargePage / 2;
+  const bool inLarge = span.end - span.start >= kLargePage / 2;
   const size_t unit = inLarge ? kLargePage : page;
-  const size_t spanBytes = RoundUp(span.end - first, unit);
-  const size_t total = std::max(RoundUp(length, page), first + spanBytes);
+  const size_t from = span.start / unit * unit;  // file offsets of the anonymous part
+  const size_t to = RoundUp(span.end, unit);
+  const size_t total = std::max(RoundUp(length, page), to);
   // Address room for the layout and a large page to align it with.
-  void* room = mmap(nullptr, total + unit, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* room = mmap(nullptr, total + kLargePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (room == MAP_FAILED) return nullptr;
   const uintptr_t roomStart = reinterpret_cast<uintptr_t>(room);
-  const uintptr_t base = RoundUp(roomStart + first, unit) - first;
+  const uintptr_t base = RoundUp(roomStart, kLargePage);
   if (base > roomStart) munmap(room, base - roomStart);
-  const uintptr_t roomEnd = roomStart + total + unit;
+  const uintptr_t roomEnd = roomStart + total + kLargePage;
   if (roomEnd > base + total) munmap(reinterpret_cast<void*>(base + total), roomEnd - (base + total));
   uint8_t* image = reinterpret_cast<uint8_t*>(base);
-  uint8_t* patched = image + first;
+  uint8_t* patched = image + from;
   const bool laid =
       mmap(image, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED &&
-      mmap(patched, spanBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED &&
-      (!inLarge || madvise(patched, spanBytes, MADV_HUGEPAGE) == 0) &&
-      ReadAt(fd, patched, std::min<size_t>(spanBytes, length - first), first);
+      mmap(patched, to - from, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED &&
+      (!inLarge || madvise(patched, to - from, MADV_HUGEPAGE) == 0) &&
+      ReadAt(fd, patched, std::min<size_t>(to, length) - from, from);
   if (!laid) {
     munmap(image, total);
     return nullptr;
