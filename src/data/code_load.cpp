@@ -77,22 +77,94 @@ void LoadError(bool throughRuntimeReport, const char* format, const char* name) 
 
 class CodeBodies {
  public:
-  // Reads the entries of the CODE body at image offset `codeAt`. Every
-  // entry and its bytecode must lie inside the body. Faults go to `d`,
-  // which reads that body.
+  // Reads the entries of the CODE body at image offset `codeAt` of the
+  // image in use. Every entry and its bytecode must lie inside the body.
+  // Faults go to `d`, which reads that body. The list read from a body is
+  // kept for the image, and a later read of the same body takes it: the
+  // body's entries and their list do not change after the first read
+  // (binding writes only inside the bytecode), unless some lie inside
+  // bytecode, when the body is read again each time.
   bool Read(ChunkData& d, uint32_t codeAt, bool newFormat) {
     m_codeAt = codeAt;
     m_codeSize = d.size();
+    uint32_t imageSize = 0;
+    const uint8_t* image = GameData_ReadImage(&imageSize);
+    Kept& kept = TheKept();
+    if (image != nullptr && g_CodeLoad.bodiesKept == image && kept.codeAt == codeAt && kept.codeSize == m_codeSize &&
+        kept.newFormat == newFormat && kept.body == d.body()) {
+      m_own = kept.own;
+      m_ranges = kept.ranges;
+      return true;
+    }
+    if (!ReadEntries(d, newFormat)) return false;
+    if (image != nullptr && !EntriesInBytecode(d, newFormat)) {
+      kept.codeAt = codeAt;
+      kept.codeSize = m_codeSize;
+      kept.newFormat = newFormat;
+      kept.body = d.body();
+      kept.own = m_own;
+      kept.ranges = m_ranges;
+      g_CodeLoad.bodiesKept = image;
+    }
+    return true;
+  }
+
+  // Each bytecode once: {image offset, length}.
+  const std::vector<std::pair<uint32_t, uint32_t>>& own() const { return m_own; }
+
+  // [at, at + bytes) lies inside one bytecode.
+  bool Contains(int64_t at, uint32_t bytes) const {
+    if (at < 0 || at > int64_t{UINT32_MAX}) return false;
+    const uint32_t a = static_cast<uint32_t>(at);
+    auto it = std::upper_bound(m_ranges.begin(), m_ranges.end(), a,
+                               [](uint32_t value, const auto& range) { return value < range.first; });
+    if (it == m_ranges.begin()) return false;
+    --it;
+    return uint64_t{a} + bytes <= it->second;
+  }
+
+  // Marks the byte at an image offset inside the chunk; false when it was
+  // marked before. The marks of one binding are cleared at its first mark;
+  // their room is kept for the next.
+  bool MarkOnce(uint32_t at) {
+    std::vector<uint8_t>& marks = TheKept().marks;
+    if (!m_marking) {
+      marks.assign(m_codeSize / 8 + 1, 0);
+      m_marking = true;
+    }
+    const uint32_t bit = at - m_codeAt;
+    uint8_t& byte = marks[bit / 8];
+    const uint8_t mask = uint8_t(1u << (bit & 7));
+    if ((byte & mask) != 0) return false;
+    byte |= mask;
+    return true;
+  }
+
+ private:
+  // The list kept from the last read of a body, and the marks' room.
+  struct Kept {
+    uint32_t codeAt = 0, codeSize = 0;
+    bool newFormat = false;
+    const uint8_t* body = nullptr;
+    std::vector<std::pair<uint32_t, uint32_t>> own, ranges;
+    std::vector<uint8_t> marks;
+  };
+  static Kept& TheKept() {
+    static Kept kept;
+    return kept;
+  }
+
+  bool ReadEntries(ChunkData& d, bool newFormat) {
     const uint32_t count = d.U32(0);
     if (!d.Need(4, uint64_t{count} * 4, "code entry list")) return false;
     const uint32_t header = newFormat ? 20 : 8;
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t entry = d.U32(4 + uint64_t{i} * 4);
-      if (entry < codeAt || uint64_t{entry} - codeAt + header > m_codeSize) {
+      if (entry < m_codeAt || uint64_t{entry} - m_codeAt + header > m_codeSize) {
         d.Fail("code entry %u at image offset %u does not lie inside the chunk", i, entry);
         return false;
       }
-      const uint32_t at = entry - codeAt;  // inside the body
+      const uint32_t at = entry - m_codeAt;  // inside the body
       d.String(at, "code name");
       const uint32_t length = d.U32(uint64_t{at} + 4);
       int64_t start = int64_t{at} + 8;
@@ -115,7 +187,7 @@ class CodeBodies {
         }
         continue;
       }
-      m_own.push_back({codeAt + static_cast<uint32_t>(start), length});
+      m_own.push_back({m_codeAt + static_cast<uint32_t>(start), length});
     }
     // One record per bytecode, and the union of them for the chains.
     std::sort(m_own.begin(), m_own.end());
@@ -133,38 +205,28 @@ class CodeBodies {
     return true;
   }
 
-  // Each bytecode once: {image offset, length}.
-  const std::vector<std::pair<uint32_t, uint32_t>>& own() const { return m_own; }
-
-  // [at, at + bytes) lies inside one bytecode.
-  bool Contains(int64_t at, uint32_t bytes) const {
-    if (at < 0 || at > int64_t{UINT32_MAX}) return false;
-    const uint32_t a = static_cast<uint32_t>(at);
-    auto it = std::upper_bound(m_ranges.begin(), m_ranges.end(), a,
-                               [](uint32_t value, const auto& range) { return value < range.first; });
-    if (it == m_ranges.begin()) return false;
-    --it;
-    return uint64_t{a} + bytes <= it->second;
+  // True when the entry list or an entry's record lies (partly) inside the
+  // bytecode (after a successful ReadEntries).
+  bool EntriesInBytecode(ChunkData& d, bool newFormat) const {
+    const uint32_t count = d.U32(0);
+    if (Overlaps(m_codeAt, 4 + uint64_t{count} * 4)) return true;
+    const uint32_t header = newFormat ? 20 : 8;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (Overlaps(d.U32(4 + uint64_t{i} * 4), header)) return true;
+    }
+    return false;
+  }
+  bool Overlaps(uint64_t at, uint64_t bytes) const {
+    auto it = std::upper_bound(m_ranges.begin(), m_ranges.end(), at + bytes,
+                               [](uint64_t value, const auto& range) { return value <= range.first; });
+    return it != m_ranges.begin() && std::prev(it)->second > at;
   }
 
-  // Marks the byte at an image offset inside the chunk; false when it was
-  // marked before.
-  bool MarkOnce(uint32_t at) {
-    if (m_marks.empty()) m_marks.assign(m_codeSize / 8 + 1, 0);
-    const uint32_t bit = at - m_codeAt;
-    uint8_t& byte = m_marks[bit / 8];
-    const uint8_t mask = uint8_t(1u << (bit & 7));
-    if ((byte & mask) != 0) return false;
-    byte |= mask;
-    return true;
-  }
-
- private:
   uint32_t m_codeAt = 0;
   uint32_t m_codeSize = 0;
+  bool m_marking = false;
   std::vector<std::pair<uint32_t, uint32_t>> m_own;
   std::vector<std::pair<uint32_t, uint32_t>> m_ranges;
-  std::vector<uint8_t> m_marks;
 };
 
 // The bytecode of the image's CODE chunk (the last one that is not empty;

@@ -47,6 +47,9 @@ struct SCodeLoadState {
   const uint8_t* variablesBound = nullptr;
   const uint8_t* functionsBound = nullptr;
   const uint8_t* codePrepared = nullptr;
+  // The image whose list of bytecode bodies (from "CODE") was read and
+  // kept, so that the readers after the first take it as it was found.
+  const uint8_t* bodiesKept = nullptr;
   // The image whose placed room instances carry code-table positions in
   // place of code indices: a second walk of it maps nothing again.
   const uint8_t* roomCodesMapped = nullptr;

@@ -302,6 +302,7 @@ void GameData_SetImage(uint8_t* start, uint32_t size) {
   g_CodeLoad.variablesBound = nullptr;
   g_CodeLoad.functionsBound = nullptr;
   g_CodeLoad.codePrepared = nullptr;
+  g_CodeLoad.bodiesKept = nullptr;
   g_CodeLoad.roomCodesMapped = nullptr;
   // The start-up pass reads strings before the walk: index them now. A
   // broken image is reported by the walk.
@@ -544,6 +545,7 @@ void Runner_FreeGameData() {
   g_CodeLoad.variablesBound = nullptr;
   g_CodeLoad.functionsBound = nullptr;
   g_CodeLoad.codePrepared = nullptr;
+  g_CodeLoad.bodiesKept = nullptr;
   g_CodeLoad.roomCodesMapped = nullptr;
   g_CodeLoad.localCount = 0;
   g_VMLocalsCount = 0;

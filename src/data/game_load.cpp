@@ -112,17 +112,17 @@ uint8_t* DefaultReadFile(const char* path, uint32_t* size) {
   return block;
 }
 
-// The part of a game file that start-up reads through: from the first to
-// the end of the last chunk that is neither the texture pages ("TXTR") nor
-// the audio ("AUDO"), whose pictures and sounds are only looked at one
-// header at a time until they are used. Found from the chunk heads alone;
-// {0, 0} when the heads do not make a sound chunk list (the walk reports
-// that) or every chunk holds pictures or sounds.
+// The part of a game file that the loader writes into: from the first to
+// the end of the last chunk of bytecode ("CODE"), whose variable and
+// function references are bound in place, or of texture-page entries
+// ("TPAG"), whose texture fields the pages' reader fills in. Found from the
+// chunk heads alone; {0, 0} when the heads do not make a sound chunk list
+// (the walk reports that) or there is neither.
 struct SFileSpan {
   uint32_t start = 0, end = 0;
 };
 
-SFileSpan DenselyReadSpan(int fd, uint32_t length) {
+SFileSpan PatchedSpan(int fd, uint32_t length) {
   SFileSpan span;
   uint32_t at = 8;
   while (length >= at && length - at >= 8) {
@@ -133,7 +133,7 @@ SFileSpan DenselyReadSpan(int fd, uint32_t length) {
     std::memcpy(&size, head + 4, 4);
     if (size > length - at - 8) return {};
     const uint32_t end = at + 8 + size;
-    if (tag != ChunkTag("TXTR") && tag != ChunkTag("AUDO")) {
+    if (tag == ChunkTag("CODE") || tag == ChunkTag("TPAG")) {
       if (span.end == 0) span.start = at;
       span.end = end;
     }
@@ -173,39 +173,45 @@ bool ReadAt(int fd, uint8_t* to, size_t bytes, size_t from) {
   return true;
 }
 
-// The file mapped privately with its densely read span (DenselyReadSpan)
-// read into anonymous 2 MB pages at the same place. Each 4 KB page of a
-// file mapping costs a fault of its own when it is first touched, and a
-// copy when the loader first writes into it (the bytecode is bound in
-// place); a large page costs one fault for 512 of them, and reading the
-// file into it copies only once. The mapping is laid out so that the span
-// starts on a large page (its last large page holds the bytes after it
-// too, of the file or zeros past its end). Null when no such layout can be
-// made; *mappedBytes is what to unmap.
+// The file mapped privately with its patched span (PatchedSpan) read into
+// anonymous memory at the same place. Each 4 KB page of a file mapping
+// costs a fault of its own when it is first written, and a copy (the
+// bytecode is bound in place all over); anonymous memory that the file is
+// read into costs one copy, and in 2 MB pages one fault for 512 pages. A
+// span of less than half a large page is read into small pages: a large
+// page would be cleared and filled whole for it, which costs more than the
+// small pages' faults. Every other part of the file stays mapped from it:
+// the loader reads those parts, and they come from the file cache without
+// a copy. The mapping starts on a large page, so that the file's offsets
+// and their addresses agree in their large-page position and the file
+// cache can map its large pages of the file whole. Null when no such
+// layout can be made; *mappedBytes is what to unmap.
 uint8_t* MapWithLargePages(int fd, uint32_t length, size_t* mappedBytes) {
-  const SFileSpan span = DenselyReadSpan(fd, length);
+  const SFileSpan span = PatchedSpan(fd, length);
   if (span.end == 0) return nullptr;
   const long pageSize = sysconf(_SC_PAGESIZE);
   if (pageSize <= 0 || kLargePage % static_cast<size_t>(pageSize) != 0) return nullptr;
   const size_t page = static_cast<size_t>(pageSize);
-  const size_t first = span.start / page * page;  // file offset of the span's first page
-  const size_t spanBytes = RoundUp(span.end - first, kLargePage);
-  const size_t total = std::max(RoundUp(length, page), first + spanBytes);
+  const bool inLarge = span.end - span.start >= kLargePage / 2;
+  const size_t unit = inLarge ? kLargePage : page;
+  const size_t from = span.start / unit * unit;  // file offsets of the anonymous part
+  const size_t to = RoundUp(span.end, unit);
+  const size_t total = std::max(RoundUp(length, page), to);
   // Address room for the layout and a large page to align it with.
   void* room = mmap(nullptr, total + kLargePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (room == MAP_FAILED) return nullptr;
   const uintptr_t roomStart = reinterpret_cast<uintptr_t>(room);
-  const uintptr_t base = RoundUp(roomStart + first, kLargePage) - first;
+  const uintptr_t base = RoundUp(roomStart, kLargePage);
   if (base > roomStart) munmap(room, base - roomStart);
   const uintptr_t roomEnd = roomStart + total + kLargePage;
   if (roomEnd > base + total) munmap(reinterpret_cast<void*>(base + total), roomEnd - (base + total));
   uint8_t* image = reinterpret_cast<uint8_t*>(base);
-  uint8_t* large = image + first;
+  uint8_t* patched = image + from;
   const bool laid =
       mmap(image, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED &&
-      mmap(large, spanBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED &&
-      madvise(large, spanBytes, MADV_HUGEPAGE) == 0 &&
-      ReadAt(fd, large, std::min<size_t>(spanBytes, length - first), first);
+      mmap(patched, to - from, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED &&
+      (!inLarge || madvise(patched, to - from, MADV_HUGEPAGE) == 0) &&
+      ReadAt(fd, patched, std::min<size_t>(to, length) - from, from);
   if (!laid) {
     munmap(image, total);
     return nullptr;
@@ -218,8 +224,8 @@ uint8_t* MapWithLargePages(int fd, uint32_t length, size_t* mappedBytes) {
 // code is: its pages are read as they are first touched and copied only
 // where the loader writes into them, so a start neither clears nor copies
 // the many megabytes of pictures and sounds it does not touch yet; the
-// part that start-up reads through comes in large pages where it can
-// (MapWithLargePages). Null (nothing mapped) when the file cannot be
+// bytecode, which the loader writes all over, comes in large pages where
+// it can (MapWithLargePages). Null (nothing mapped) when the file cannot be
 // mapped; the caller reads it then. *mappedBytes is what to unmap.
 uint8_t* MapGameFile(const char* path, uint32_t* size, size_t* mappedBytes) {
   *size = 0;

@@ -27,6 +27,15 @@ bool SameText(std::string_view a, const char* b) {
   return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
 }
 
+// The lengths of kGamepadMappingNames, so that a key is held against the
+// names of its own length only.
+struct SNameLengths {
+  size_t length[GAMEPAD_MAPPING_ENTRIES];
+  SNameLengths() {
+    for (int32_t i = 0; i < GAMEPAD_MAPPING_ENTRIES; ++i) length[i] = std::strlen(kGamepadMappingNames[i]);
+  }
+};
+
 // The decimal number at the start of the text (0 when it has no digits,
 // the largest int32 when it is larger).
 int32_t Number(std::string_view text) {
@@ -70,8 +79,9 @@ void ApplyPair(SGamepadMapping* mapping, std::string_view key, std::string_view 
     mapping->platform = PlatformCode(value);
     return;
   }
+  static const SNameLengths names;
   for (int32_t i = 0; i < GAMEPAD_MAPPING_ENTRIES; ++i) {
-    if (!SameText(key, kGamepadMappingNames[i])) continue;
+    if (key.size() != names.length[i] || strncasecmp(key.data(), kGamepadMappingNames[i], key.size()) != 0) continue;
     if (!value.empty() && !ParseEntry(value, &mapping->entries[i])) {
       const std::string text(value);
       g_RunnerLog->Output("Unable to parse gamepad mapping value - %s\n", text.c_str());
@@ -113,8 +123,8 @@ int32_t GamepadMapping_ParseText(const char* text, int32_t length) {
   int32_t added = 0;
   size_t start = 0;
   while (start < all.size()) {
-    size_t end = all.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = all.size();
+    size_t end = start;
+    while (end < all.size() && all[end] != '\r' && all[end] != '\n') ++end;
     // A line ends at a zero byte too, as a C text would.
     std::string_view line = all.substr(start, end - start);
     line = line.substr(0, line.find('\0'));
@@ -126,8 +136,8 @@ int32_t GamepadMapping_ParseText(const char* text, int32_t length) {
         g_RunnerLog->Output("Unable to parse mapping string - %s\n", copy.c_str());
       }
     }
-    start = all.find_first_not_of("\r\n", end);
-    if (start == std::string_view::npos) break;
+    start = end;
+    while (start < all.size() && (all[start] == '\r' || all[start] == '\n')) ++start;
   }
   return added;
 }

@@ -134,10 +134,11 @@ TEST_F(GameLoad, TheStartUpFileIsReadWithItsOptionsAndDebugInformation) {
   EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes);
 }
 
-// A game file is mapped with the chunks start-up reads through in large
-// pages and the pictures and sounds as file pages: whatever the layout, the
-// image holds the file's bytes, what is written into it stays in memory,
-// and the next game's load unmaps all of it.
+// A game file is mapped with its bytecode and texture-page entries read
+// into memory of its own (large pages where they take one) and the other
+// chunks as file pages: whatever the layout, the image holds the file's
+// bytes, what is written into it stays in memory, and the next game's load
+// unmaps all of it.
 TEST_F(GameLoad, TheMappedImageHoldsTheFileWhateverItsChunkLayout) {
   g_GameDataServices = GameData_DefaultServices();
   struct Chunk {
@@ -154,6 +155,10 @@ TEST_F(GameLoad, TheMappedImageHoldsTheFileWhateverItsChunkLayout) {
       {"read chunks, then pictures and sounds", {{"GEN8", 100}, {"CODE", 2 * mb + 5}, {"TXTR", 3 * mb}, {"AUDO", 4097}}, false},
       {"pictures first, sounds between", {{"TXTR", mb + 777}, {"CODE", mb}, {"AUDO", mb}, {"STRG", 4097}}, false},
       {"read chunks only, an odd length", {{"GEN8", 100}, {"CODE", mb + 13}}, false},
+      {"bytecode between read chunks", {{"GEN8", 100}, {"SPRT", 3 * mb + 3}, {"CODE", mb + 5}, {"STRG", 4097}, {"TXTR", mb}}, false},
+      {"two bytecode chunks apart", {{"CODE", 4097}, {"GEN8", 100}, {"CODE", 2 * mb + 1}, {"AUDO", 5000}}, false},
+      {"texture-page entries before the bytecode", {{"TPAG", 4099}, {"SPRT", mb}, {"CODE", 9000}, {"TXTR", 4096}}, false},
+      {"neither bytecode nor page entries", {{"GEN8", 100}, {"STRG", mb + 1}, {"TXTR", 4096}}, false},
       {"pictures and sounds only", {{"TXTR", 65536}, {"AUDO", 65539}}, false},
       {"a broken chunk list", {{"GEN8", 100}, {"CODE", mb}}, true},
   };
