@@ -164,6 +164,14 @@ void BM_GameStep(benchmark::State& state) {
   PerInstance(state);
 }
 
+// The step over an empty room: what every step costs whatever the room
+// holds (the collector, input, the keyboard scan, the stages that find no
+// handler, timing).
+void BM_GameStepEmpty(benchmark::State& state) {
+  World world(0, kNative);
+  for (auto _ : state) Run_GameStep();
+}
+
 // The instance list walked once, the body run on each instance: the native
 // function itself, or the interpreter on the bytecode.
 void BM_BodyWalk(benchmark::State& state) {
@@ -208,6 +216,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_GameStep)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameStepEmpty)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BodyWalk)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainWalk)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
@@ -238,7 +247,14 @@ int main(int argc, char** argv) {
       {"bytecode body, 10,000 instances", "BM_GameStep/instances:10000/bytecode:1",
        "BM_PlainWalk/instances:10000/bytecode:1"},
   };
+  // What a step costs over an empty room, against the plain walk of 1,000
+  // instances: the part of the first table's ratio at 1,000 that does not
+  // grow with the room.
+  constexpr RatioRow kFixed[] = {
+      {"empty room", "BM_GameStepEmpty", "BM_PlainWalk/instances:1000/bytecode:0"},
+  };
   PrintRatioTable(reporter, 32, "step / plain walk", 30, kBare, 1);
   PrintRatioTable(reporter, 32, "step / walk running the body", 30, kBody, 1);
+  PrintRatioTable(reporter, 32, "step / plain walk of 1,000", 30, kFixed, 2);
   return 0;
 }
