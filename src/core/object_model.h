@@ -87,6 +87,10 @@ class VXObjectBase : public CInstanceBase {
   // the default kind and a zero payload.
   SValue* LookupOrCreate(int32_t slot) {
     if (m_variables != nullptr) {
+      // Most variables sit at their key's own position, looked at first.
+      const uint32_t hash = VariableMap_Hash(slot);
+      const SVariableMapEntry& home = m_variables->m_entries[hash & static_cast<uint32_t>(m_variables->m_mask)];
+      if (home.hash == hash && hash != 0) return home.value;
       SValue** found = m_variables->FindValue(slot);
       if (found != nullptr) return *found;
     }
