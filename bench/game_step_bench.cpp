@@ -7,6 +7,9 @@
 // the plain walk, what the step's stages cost per instance all told; over
 // the body walk, what they cost beside the body (the bookkeeping of every
 // stage, finding the event, the other stages, which find nothing to do).
+// Two more tables give the step events and the motion stage by themselves
+// over the plain walk, and a step over an empty room (the step's fixed
+// cost) over the plain walk of 1,000 instances.
 // per_instance is the time per instance and step (seconds with an SI
 // prefix). On a busy machine, run it with --benchmark_repetitions=10
 // --benchmark_enable_random_interleaving=true: the tables then divide
@@ -35,6 +38,7 @@
 #include "run/event_dispatch.h"
 #include "run/game_step.h"
 #include "run/room_run.h"
+#include "run/step_events.h"
 #include "vmasm/vmasm.h"
 
 namespace {
@@ -164,6 +168,31 @@ void BM_GameStep(benchmark::State& state) {
   PerInstance(state);
 }
 
+// Two of the step's stages by themselves over the same room: the step
+// events (the walk of the object's instance list, each running the body)
+// and the motion stage (a walk of the room's list, where nothing moves).
+// What the step costs beyond them and the empty room's step is mostly the
+// animation walk.
+void BM_StepEvents(benchmark::State& state) {
+  World world(static_cast<int32_t>(state.range(0)), static_cast<BodyKind>(state.range(1)));
+  for (auto _ : state) Event_DoStep(EV_STEP_NORMAL);
+  PerInstance(state);
+}
+
+void BM_Motion(benchmark::State& state) {
+  World world(static_cast<int32_t>(state.range(0)), static_cast<BodyKind>(state.range(1)));
+  for (auto _ : state) Run_DoMotion(false);
+  PerInstance(state);
+}
+
+// The step over an empty room: what every step costs whatever the room
+// holds (the collector, input, the keyboard scan, the stages that find no
+// handler, timing).
+void BM_GameStepEmpty(benchmark::State& state) {
+  World world(0, kNative);
+  for (auto _ : state) Run_GameStep();
+}
+
 // The instance list walked once, the body run on each instance: the native
 // function itself, or the interpreter on the bytecode.
 void BM_BodyWalk(benchmark::State& state) {
@@ -207,7 +236,15 @@ void Sizes(benchmark::internal::Benchmark* b) {
   }
 }
 
+void NativeSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"instances", "bytecode"});
+  for (int64_t count : {1000, 10000}) b->Args({count, kNative});
+}
+
 BENCHMARK(BM_GameStep)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepEvents)->Apply(NativeSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Motion)->Apply(NativeSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameStepEmpty)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BodyWalk)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainWalk)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
@@ -238,7 +275,23 @@ int main(int argc, char** argv) {
       {"bytecode body, 10,000 instances", "BM_GameStep/instances:10000/bytecode:1",
        "BM_PlainWalk/instances:10000/bytecode:1"},
   };
+  // What a step costs over an empty room, against the plain walk of 1,000
+  // instances: the part of the first table's ratio at 1,000 that does not
+  // grow with the room.
+  constexpr RatioRow kFixed[] = {
+      {"empty room", "BM_GameStepEmpty", "BM_PlainWalk/instances:1000/bytecode:0"},
+  };
+  // Stages by themselves over the plain walk.
+  constexpr RatioRow kStages[] = {
+      {"step events, native, 1,000", "BM_StepEvents/instances:1000/bytecode:0", "BM_PlainWalk/instances:1000/bytecode:0"},
+      {"step events, native, 10,000", "BM_StepEvents/instances:10000/bytecode:0",
+       "BM_PlainWalk/instances:10000/bytecode:0"},
+      {"motion, 1,000", "BM_Motion/instances:1000/bytecode:0", "BM_PlainWalk/instances:1000/bytecode:0"},
+      {"motion, 10,000", "BM_Motion/instances:10000/bytecode:0", "BM_PlainWalk/instances:10000/bytecode:0"},
+  };
   PrintRatioTable(reporter, 32, "step / plain walk", 30, kBare, 1);
   PrintRatioTable(reporter, 32, "step / walk running the body", 30, kBody, 1);
+  PrintRatioTable(reporter, 32, "stage / plain walk", 30, kStages, 1);
+  PrintRatioTable(reporter, 32, "step / plain walk of 1,000", 30, kFixed, 2);
   return 0;
 }

@@ -48,7 +48,7 @@ enum : int32_t {
 // marked.
 extern int32_t Run_DestroyedInstanceCount;
 
-class CInstance : public VXObjectBase {
+class alignas(64) CInstance : public VXObjectBase {
  public:
   // Attaches to the object (joining its instance lists when join), takes the
   // object's defaults and registers in the object table.
@@ -131,6 +131,11 @@ class CInstance : public VXObjectBase {
   // Sets bbox dirty and queues the collision-tree update.
   void MarkDirty();
 
+  // The fields every walk of the step reads (the room list link, the skip
+  // test, the object, the image, the position, the speeds and the path)
+  // come first: with the base's variable pointers before them they fill the
+  // instance's third and fourth cache lines and no others (the instance
+  // starts on a line). The other fields follow in their usual order.
   uint8_t m_bboxDirty = 1;
   uint8_t visible = 0;
   uint8_t solid = 0;
@@ -138,23 +143,32 @@ class CInstance : public VXObjectBase {
   uint8_t m_marked = 0;       // marked for destruction
   uint8_t m_deactivated = 0;
   uint8_t m_roomStartFlags[3] = {0, 0, 0};  // [1]: persistent instance carried into a new room
-  // The timeline flags and the room list links sit beside the destroy mark:
-  // the step's walks over every instance read them all, so they share one
-  // cache line.
   uint8_t timeline_running = 0;
   uint8_t timeline_loop = 0;
   uint8_t m_timelineFlag = 0;
-  CInstance* m_next = nullptr;         // room list links
-  CInstance* m_previous = nullptr;
-  uint64_t m_creationPass = 0;
-  int32_t id = 0;
   int32_t object_index = 0;
+  CInstance* m_next = nullptr;         // room list links (m_previous below)
+  uint64_t m_creationPass = 0;
   CObject* m_object = nullptr;
-  CPhysicsObject* m_physicsObject = nullptr;
-  CSkeletonInstance* m_skeleton = nullptr;
   int32_t sprite_index = -1;
   float image_index = 0.0f;
   float image_speed = 1.0f;
+  float x = 0.0f;
+  float y = 0.0f;
+  float xprevious = 0.0f;
+  float yprevious = 0.0f;
+  float friction = 0.0f;
+  float gravity = 0.0f;
+  float hspeed = 0.0f;
+  float vspeed = 0.0f;
+  int32_t path_index = -1;
+  float path_position = 0.0f;
+  float path_positionprevious = 0.0f;
+
+  CInstance* m_previous = nullptr;
+  int32_t id = 0;
+  CPhysicsObject* m_physicsObject = nullptr;
+  CSkeletonInstance* m_skeleton = nullptr;
   float image_xscale = 1.0f;
   float image_yscale = 1.0f;
   float image_angle = 0.0f;
@@ -162,24 +176,11 @@ class CInstance : public VXObjectBase {
   uint32_t image_blend = 0xffffff;
   int32_t mask_index = -1;
   uint8_t m_precise = 0;
-  float x = 0.0f;
-  float y = 0.0f;
   float xstart = 0.0f;
   float ystart = 0.0f;
-  float xprevious = 0.0f;
-  float yprevious = 0.0f;
   float direction = 0.0f;
   float speed = 0.0f;
-  float friction = 0.0f;
   float gravity_direction = 270.0f;
-  float gravity = 0.0f;
-  float hspeed = 0.0f;
-  float vspeed = 0.0f;
-  // With the position and the speeds: the animation and motion walks read
-  // these too.
-  int32_t path_index = -1;
-  float path_position = 0.0f;
-  float path_positionprevious = 0.0f;
   SBoundingBox m_bbox = {0, 0, 0, 0};
   int32_t alarm[INSTANCE_ALARM_COUNT];
   float path_speed = 0.0f;

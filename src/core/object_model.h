@@ -87,6 +87,10 @@ class VXObjectBase : public CInstanceBase {
   // the default kind and a zero payload.
   SValue* LookupOrCreate(int32_t slot) {
     if (m_variables != nullptr) {
+      // Most variables sit at their key's own position, looked at first.
+      const uint32_t hash = VariableMap_Hash(slot);
+      const SVariableMapEntry& home = m_variables->m_entries[hash & static_cast<uint32_t>(m_variables->m_mask)];
+      if (home.hash == hash && hash != 0) return home.value;
       SValue** found = m_variables->FindValue(slot);
       if (found != nullptr) return *found;
     }
@@ -131,7 +135,6 @@ class VXObjectBase : public CInstanceBase {
   uint32_t VisitMark() const { return m_gcMark.counter; }
   void SetVisitMark(uint32_t mark) { m_gcMark.counter = mark; }
 
-  SValue* m_slots = nullptr;               // slot array, or null
   VXObjectBase* m_poolNext = nullptr;      // next in the free pool
   VXObjectBase* m_scope = nullptr;         // enclosing scope (locals, global scope chain)
   char* m_creationTrace = nullptr;         // back-trace text, only under the interpreter trace
@@ -152,6 +155,8 @@ class VXObjectBase : public CInstanceBase {
   DefineOwnPropertyHook m_defineOwnProperty = nullptr;
   uint32_t m_defaultKind = VALUE_UNSET;    // kind word of newly created cells
   int32_t m_mapWord = 0;                   // cleared when the map is created
+  // The two homes of the variables, side by side: GetSlot reads both.
+  SValue* m_slots = nullptr;               // slot array, or null
   CVariableMap* m_variables = nullptr;     // null until first needed
 
  protected:

@@ -16,11 +16,19 @@ inline bool IsLive(uint32_t hash) { return hash != 0 && (hash & VARIABLE_MAP_DEL
 
 }  // namespace
 
-CVariableMap::~CVariableMap() { VD_FREE(m_entries); }
+CVariableMap::~CVariableMap() {
+  if (m_entries != m_inline) VD_FREE(m_entries);
+}
 
 void CVariableMap::Init() {
   m_mask = m_capacity - 1;
-  m_entries = static_cast<SVariableMapEntry*>(VD_CALLOC(sizeof(SVariableMapEntry) * static_cast<uint32_t>(m_capacity)));
+  if (m_capacity == kInlineCapacity) {
+    for (SVariableMapEntry& entry : m_inline) entry = SVariableMapEntry{0, 0, nullptr};
+    m_entries = m_inline;
+  } else {
+    m_entries =
+        static_cast<SVariableMapEntry*>(VD_CALLOC(sizeof(SVariableMapEntry) * static_cast<uint32_t>(m_capacity)));
+  }
   m_count = 0;
   // The product of the single-precision 0.6, truncated: 4 for 8, 9 for 16.
   m_growThreshold = static_cast<int32_t>(static_cast<float>(m_capacity) * 0.6f);
@@ -31,7 +39,7 @@ void CVariableMap::Insert(int32_t key, SValue* value) {
   ++m_count;
   const uint32_t capacity = static_cast<uint32_t>(m_capacity);
   const uint32_t mask = static_cast<uint32_t>(m_mask);
-  SVariableMapEntry carried{key, value, VariableMap_Hash(key)};
+  SVariableMapEntry carried{key, VariableMap_Hash(key), value};
   uint32_t position = carried.hash & mask;
   uint32_t distance = 0;
   for (;;) {
@@ -62,7 +70,7 @@ void CVariableMap::Grow() {
   Init();
   for (int32_t i = 0; i < oldCapacity; ++i)
     if (IsLive(old[i].hash)) Insert(old[i].key, old[i].value);
-  VD_FREE(old);
+  if (old != m_inline) VD_FREE(old);
 }
 
 SValue** CVariableMap::GetNth(int32_t n, int32_t* key) {
@@ -102,7 +110,7 @@ SValue* CVariableMap::Delete(int32_t key) {
     m_entries[position] = m_entries[next];
     position = next;
   }
-  m_entries[position] = SVariableMapEntry{0, nullptr, 0};
+  m_entries[position] = SVariableMapEntry{0, 0, nullptr};
   --m_count;
   return cell;
 }

@@ -5,7 +5,9 @@
 // A key's hash is (key + 1) with the top bit cleared; 0 marks an empty entry
 // and a set top bit a deleted one. Look-ups compare hashes only, so keys k
 // and k + 2^31 are one key. The map grows (doubling) once its count exceeds
-// 0.6 of the capacity.
+// 0.6 of the capacity. While the capacity is the first one (8), the entries
+// live in the map itself, beside its header, so that a look-up reads one
+// block; a larger map's entries are a block of their own.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +16,11 @@
 #include "core/memory_manager.h"
 #include "core/value.h"
 
+// The key and the hash side by side: an entry is 16 bytes.
 struct SVariableMapEntry {
   int32_t key;    // variable slot number
-  SValue* value;  // the value cell
   uint32_t hash;  // 0 empty; top bit set: deleted
+  SValue* value;  // the value cell
 };
 
 constexpr uint32_t VARIABLE_MAP_DELETED = 0x80000000u;
@@ -31,8 +34,13 @@ class CVariableMap {
   CVariableMap(const CVariableMap&) = delete;
   CVariableMap& operator=(const CVariableMap&) = delete;
 
+  // The capacity whose entries live in the map.
+  static constexpr int32_t kInlineCapacity = 8;
+
   // Sets up an empty entry array for m_capacity (a power of two, set
-  // beforehand); the old array, if any, is the caller's.
+  // beforehand): the map's own entries for kInlineCapacity, else a new
+  // block. The old array, if any, is the caller's, unless it is the map's
+  // own (which is then emptied).
   void Init();
   // Stores (key, value); an entry with the same hash and key gets the new
   // value pointer (the old cell is the caller's). Grows first when the
@@ -73,7 +81,8 @@ class CVariableMap {
   int32_t m_count = 0;
   int32_t m_mask = 0;
   int32_t m_growThreshold = 0;
-  SVariableMapEntry* m_entries = nullptr;
+  SVariableMapEntry* m_entries = nullptr;  // m_inline or a block of its own
+  SVariableMapEntry m_inline[kInlineCapacity] = {};
 };
 
 // The object model's private pools: the 16-byte value cells of variable

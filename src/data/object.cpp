@@ -23,6 +23,7 @@ bool g_ActionRelative = false;
 uint32_t g_ObjectSpriteMarker = 0;
 
 int32_t g_ObjectNextIndex = 0;
+uint64_t g_ObjectTableChanges = 0;
 
 namespace {
 
@@ -327,11 +328,13 @@ void CObject::ClearInstanceLists() {
 
 void ObjectHash_Create() {
   Object_Shutdown();
+  ++g_ObjectTableChanges;
   g_ObjectHash = new CHash<CObject>(512);
   g_ObjectNextIndex = 0;
 }
 
 void Object_Shutdown() {
+  ++g_ObjectTableChanges;
   if (g_ObjectHash != nullptr) {
     g_ObjectHash->DeleteAll(HASH_DELETE);
     delete g_ObjectHash;
@@ -350,6 +353,7 @@ bool Object_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
   }
   if (!d.Report()) return false;
   g_ObjectNextIndex = static_cast<int32_t>(count);
+  ++g_ObjectTableChanges;
   ChunkData image = GameData_ImageData();
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t entry = d.U32(4 + 4 * uint64_t{i});
@@ -364,6 +368,7 @@ bool Object_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
     }
     object->SetName(name);
     g_ObjectHash->Insert(static_cast<int32_t>(i), object);
+    ++g_ObjectTableChanges;
   }
   int32_t cycle = -1;
   if (!Object_LinkParents(&cycle)) {
@@ -420,12 +425,14 @@ int32_t Object_CreateRuntime() {
   object->Init(index);
   object->SetName(name);
   g_ObjectHash->Insert(index, object);
+  ++g_ObjectTableChanges;
   return index;
 }
 
 bool Object_Delete(int32_t index) {
   if (g_ObjectHash == nullptr) return true;
   g_ObjectHash->RemoveAndDelete(index, HASH_DELETE);
+  ++g_ObjectTableChanges;
   Object_LinkParents();
   return true;
 }

@@ -233,6 +233,9 @@ void Object_Shutdown();
 // the step's listed walks ask it for every instance.
 extern int32_t g_ObjectNextIndex;
 inline int32_t Object_NextIndex() { return g_ObjectNextIndex; }
+// Raised by every change of the object table: made, freed, an object added
+// or deleted. (Whoever fills g_ObjectHash by other means raises it too.)
+extern uint64_t g_ObjectTableChanges;
 
 // ---------------------------------------------------------------- iteration
 

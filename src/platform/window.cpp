@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <array>
 #include <cstring>
 #include <deque>
 
@@ -104,8 +105,8 @@ uint32_t VirtualKey(SDL_Keycode key) {
   return 0;
 }
 
-// The SDL key of a key code; SDLK_UNKNOWN when there is none.
-SDL_Keycode SdlKey(uint32_t code) {
+// The SDL key of a key code, searched for; SDLK_UNKNOWN when there is none.
+constexpr SDL_Keycode FindSdlKey(uint32_t code) {
   for (const KeyRange& r : kKeyRanges) {
     const uint32_t count = static_cast<uint32_t>(r.last - r.first) + 1;
     if (code >= r.code && code < r.code + count) return r.first + static_cast<SDL_Keycode>(code - r.code);
@@ -115,6 +116,16 @@ SDL_Keycode SdlKey(uint32_t code) {
   }
   return SDLK_UNKNOWN;
 }
+
+// FindSdlKey of every code a key message can carry.
+constexpr auto kSdlKeys = [] {
+  std::array<SDL_Keycode, 256> keys{};
+  for (uint32_t code = 0; code < keys.size(); ++code) keys[code] = FindSdlKey(code);
+  return keys;
+}();
+
+// The SDL key of a key code; SDLK_UNKNOWN when there is none.
+SDL_Keycode SdlKey(uint32_t code) { return code < kSdlKeys.size() ? kSdlKeys[code] : FindSdlKey(code); }
 
 void Append(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
   s_queue.push_back(Message{window, message, wParam, lParam});
@@ -638,7 +649,32 @@ bool SetClipboardText(const char* utf8) { return s_started && SDL_SetClipboardTe
 
 namespace {
 
+// Whether one of the scancodes from first to end - 1 is down and has the key.
+bool AnyDownHasKey(const Uint8* state, int first, int end, SDL_Keycode key) {
+  for (int code = first; code < end; ++code) {
+    if (state[code] != 0 && code > SDL_SCANCODE_UNKNOWN &&
+        SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(code)) == key)
+      return true;
+  }
+  return false;
+}
+
+// Whether the key is down: the state of the first scancode that SDL's key
+// map gives the key (SDL_GetScancodeFromKey). That search walks the whole
+// map, and only a scancode that is down can answer yes, so the search is
+// made only when one of the scancodes down has the key; the state is read
+// 64 scancodes at a time, most of them up.
 bool ScancodeDown(const Uint8* state, int count, SDL_Keycode key) {
+  if (count > SDL_NUM_SCANCODES) count = SDL_NUM_SCANCODES;
+  bool candidate = false;
+  int first = 0;
+  for (; first + 64 <= count && !candidate; first += 64) {
+    uint64_t words[8];
+    std::memcpy(words, state + first, sizeof words);
+    const uint64_t any = (words[0] | words[1]) | (words[2] | words[3]) | (words[4] | words[5]) | (words[6] | words[7]);
+    candidate = any != 0 && AnyDownHasKey(state, first, first + 64, key);
+  }
+  if (!candidate && !AnyDownHasKey(state, first, count, key)) return false;
   const SDL_Scancode code = SDL_GetScancodeFromKey(key);
   return code > SDL_SCANCODE_UNKNOWN && code < count && state[code] != 0;
 }

@@ -117,11 +117,7 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
   if (event != nullptr) RunHandler(self, other, event, owner, type, number);
 }
 
-SEventTablesKey EventTables_Key() {
-  // Objects are only added with a new index and deleted from the table, so
-  // the pair of the table's count and the next index changes with either.
-  return {s_listsGeneration, g_ObjectHash != nullptr ? g_ObjectHash->m_count : 0, Object_NextIndex()};
-}
+SEventTablesKey EventTables_Key() { return {s_listsGeneration, g_ObjectTableChanges}; }
 
 bool Event_PassesRoomFilter(const CInstance* self, int32_t type) {
   if (type == EVENT_CLEANUP) return !(g_ErrorCapture && g_ErrorRaised);
@@ -158,12 +154,12 @@ __attribute__((always_inline)) inline CEvent* FoundHandler(CInstance* self, SFou
   // With no room change pending every event but clean up passes.
   if ((type == EVENT_CLEANUP || Run_RoomRequest != ROOM_REQUEST_NONE) && !Event_PassesRoomFilter(self, type))
     return nullptr;
-  const SEventTablesKey key = EventTables_Key();
-  if (found->object != self->object_index || found->key != key) {
+  if (found->object != self->object_index || found->key != EventTables_Key()) {
     found->object = self->object_index;
-    found->key = key;
+    found->key = EventTables_Key();
     found->owner = self->object_index;
     found->event = PerformEvent_FindHandler(self->object_index, type, number, &found->owner);
+    found->function = found->event != nullptr ? Code_LinkedFunction(found->event->m_code) : nullptr;
   }
   return found->event;
 }
@@ -176,6 +172,9 @@ void PerformInstanceEventFound(CInstance* self, SFoundHandler* found, int32_t ty
 
 void Event_PerformListed(int32_t type, int32_t number) {
   const uint64_t before = Run_InstancePassCounter++;
+  // Most lists are empty in most steps: nothing but the count then.
+  const SEventObjectList* list = EventList_Get(type, number);
+  if (list == nullptr || list->count == 0) return;
   SFoundHandler found;
   if (g_EventDepth >= EVENT_MAX_DEPTH) {  // each handler refused as RunHandler says
     EventList_ForEachInstance(type, number, [&](CInstance* instance) {
@@ -185,11 +184,13 @@ void Event_PerformListed(int32_t type, int32_t number) {
   }
   // RunHandler for each: the nesting depth and the current event are set
   // for every handler, and nothing between two handlers reads them, so
-  // they are put back once, after the walk.
+  // they are put back once, after the walk. So is the actions' relative
+  // flag, which CEvent::Execute clears for each handler's run.
   const int32_t depth = g_EventDepth;
   const int32_t savedObject = g_CurrentEventObject;
   const int32_t savedType = g_CurrentEventType;
   const int32_t savedNumber = g_CurrentEventNumber;
+  const bool relative = g_ActionRelative;
   EventList_ForEachInstance(type, number, [&](CInstance* instance) {
     if (!Run_Qualifies(instance, before)) return;
     CEvent* event = FoundHandler(instance, &found, type, number);
@@ -198,12 +199,18 @@ void Event_PerformListed(int32_t type, int32_t number) {
     g_CurrentEventObject = found.owner;
     g_CurrentEventType = type;
     g_CurrentEventNumber = number;
-    event->Execute(instance, instance);
+    if (found.function != nullptr) {
+      g_ActionRelative = false;
+      Code_ExecuteLinked(instance, instance, found.function);
+    } else {
+      event->Execute(instance, instance);
+    }
   });
   g_EventDepth = depth;
   g_CurrentEventObject = savedObject;
   g_CurrentEventType = savedType;
   g_CurrentEventNumber = savedNumber;
+  g_ActionRelative = relative;
 }
 
 void PerformEventAll(int32_t type, int32_t number) {

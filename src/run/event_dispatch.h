@@ -98,9 +98,8 @@ void PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32
 // What the handlers objects get are found from: it changes whenever the
 // handler an object gets for an event may have (EventTables_Key).
 struct SEventTablesKey {
-  uint64_t lists = ~uint64_t{0};  // rebuilds of the object lists
-  int32_t objects = -1;           // objects in the table
-  int32_t nextObject = -1;        // the index the next added object gets
+  uint64_t lists = ~uint64_t{0};    // rebuilds of the object lists
+  uint64_t objects = ~uint64_t{0};  // changes of the object table (g_ObjectTableChanges)
   friend bool operator==(const SEventTablesKey&, const SEventTablesKey&) = default;
 };
 // The handler of one (type, number) for the instances of one object, found
@@ -110,6 +109,9 @@ struct SFoundHandler {
   int32_t object = -1;
   CEvent* event = nullptr;
   int32_t owner = -1;
+  // The event's linked compiled body (Code_LinkedFunction), null for the
+  // others: it stays the same while the event does.
+  CodeEventFunction function = nullptr;
   SEventTablesKey key;
 };
 // PerformInstanceEvent(self, self, type, number), finding the handler

@@ -3,6 +3,7 @@
 #include "run/game_step.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/collector.h"
@@ -37,9 +38,11 @@ namespace {
 
 bool RoomChangeRequested() { return Run_RoomRequest != ROOM_REQUEST_NONE; }
 
-// Upkeep, then whether the step must end.
+// Upkeep, then whether the step must end. Most stages queue nothing, so
+// the upkeep is called only when something waits for it.
 bool UpkeepAndCheck() {
-  Run_ApplyDeferred();
+  if ((Run_ActivationCount | g_ActivationList.count | g_ChangedObjectList.count | g_DepthChangedList.count) != 0)
+    Run_ApplyDeferred();
   return RoomChangeRequested();
 }
 
@@ -109,6 +112,20 @@ inline uint32_t FloatBits(float value) {
 }
 constexpr uint32_t kMagnitudeBits = 0x7fffffffu;
 
+// The bits of friction, gravity, hspeed and vspeed but their signs, read
+// together: 0 only when all four are +0 or -0.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(CInstance, gravity) == offsetof(CInstance, friction) + 4 &&
+              offsetof(CInstance, hspeed) == offsetof(CInstance, friction) + 8 &&
+              offsetof(CInstance, vspeed) == offsetof(CInstance, friction) + 12);
+#pragma GCC diagnostic pop
+inline uint64_t MotionMagnitudes(const CInstance* instance) {
+  uint64_t words[2];
+  std::memcpy(words, &instance->friction, sizeof words);
+  return (words[0] | words[1]) & 0x7fffffff7fffffffu;
+}
+
 // fn(instance) for each instance of the list from first to last, the
 // successor taken before fn runs: an instance fn removes or moves on is
 // passed over as a walk by the links does.
@@ -121,29 +138,55 @@ __attribute__((always_inline)) inline void WalkActive(CInstanceList* list, Fn fn
   }
 }
 
-// What the animation walk last found for a sprite index: its frame count
-// and (layer format) its sprite record, kept while the next instance has
-// the same index and no game code has run since: only game code changes
-// the sprites. A skeletal sprite's count is each instance's own, so it is
-// not kept.
+// Whether the image index truncated towards zero is the frame count or
+// more: for a count above 0 the index itself is, for 0 it is above -1.
+inline bool ReachesFrames(float index, int32_t frames) {
+  if (frames > 0) return index >= static_cast<float>(frames);
+  if (frames == 0) return index > -1.0f;
+  return std::trunc(index) >= static_cast<float>(frames);
+}
+
+// For a frame count of 0 or more, the least image index that reaches it
+// (ReachesFrames): the count, and for 0 the float next above -1.
+constexpr float kAboveMinusOne = -0x1.fffffep-1f;
+inline float LeastReaching(int32_t frames) { return frames > 0 ? static_cast<float>(frames) : kAboveMinusOne; }
+
+// What the animation walk last found for a sprite index: its frame count,
+// the least index that reaches it and (layer format) its sprite record;
+// and for an object index whether the object may handle animation end.
+// Both are kept while the next instances have the same indices and no game
+// code has run since: only game code changes the sprites and the objects'
+// handlers. A skeletal sprite's count is each instance's own, so it is not
+// kept.
 struct SFrameCount {
   bool valid = false;
   int32_t sprite = 0;
   int32_t frames = 0;
+  float reach = 0.0f;  // for a count of 0 or more
   const CSprite* data = nullptr;
+  bool objectValid = false;
+  bool mayHandle = false;
+  int32_t object = 0;
 };
 
-// The frame count of an instance whose sprite index is not the known one.
+// The frame count of an instance whose sprite index is not the known one;
+// the reach beside it is set for the count whether or not it is kept.
 __attribute__((noinline)) int32_t LearnFrames(CInstance* instance, const CSprite* data, SFrameCount* known) {
   bool shared = false;
   const int32_t frames = instance->GetImageNumber(&shared);
-  *known = SFrameCount{shared, instance->sprite_index, frames, data};
+  known->valid = shared;
+  known->sprite = instance->sprite_index;
+  known->frames = frames;
+  known->reach = LeastReaching(frames);
+  known->data = data;
   return frames;
 }
 
 __attribute__((noinline)) void PerformAnimationEnd(CInstance* instance, CListedObjects* endHandlers,
                                                    SFrameCount* known) {
-  known->valid = false;  // the event may change the sprites
+  // The event may change the sprites and the objects' handlers.
+  known->valid = false;
+  known->objectValid = false;
   PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_ANIMATION_END);
   if (endHandlers != nullptr) endHandlers->Update();  // the event may have changed a parent
 }
@@ -158,12 +201,15 @@ __attribute__((noinline)) float AdvanceBySprite(const CInstance* instance, const
   return instance->image_index;
 }
 
-// Whether the image index truncated towards zero is the frame count or
-// more: for a count above 0 the index itself is, for 0 it is above -1.
-inline bool ReachesFrames(float index, int32_t frames) {
-  if (frames > 0) return index >= static_cast<float>(frames);
-  if (frames == 0) return index > -1.0f;
-  return std::trunc(index) >= static_cast<float>(frames);
+// Whether the instance's object may handle animation end, through the
+// object last asked about.
+inline bool MayHandleEnd(const CInstance* instance, const CListedObjects* endHandlers, SFrameCount* known) {
+  if (!known->objectValid || known->object != instance->object_index) {
+    known->objectValid = true;
+    known->object = instance->object_index;
+    known->mayHandle = endHandlers->MayHandle(instance->object_index);
+  }
+  return known->mayHandle;
 }
 
 // The image advance; when the image wraps, animation end is performed
@@ -177,7 +223,7 @@ __attribute__((always_inline)) inline void AdvanceImage(CInstance* instance, boo
   float index = sprite != nullptr ? AdvanceBySprite(instance, sprite) : instance->image_index + instance->image_speed;
   instance->image_index = index;
   const int32_t frames = same ? known->frames : LearnFrames(instance, sprite, known);
-  if (ReachesFrames(index, frames)) {
+  if (frames >= 0 ? index >= known->reach : ReachesFrames(index, frames)) {
     index -= static_cast<float>(frames);
   } else if (index < 0.0f) {
     index += static_cast<float>(frames);
@@ -185,7 +231,7 @@ __attribute__((always_inline)) inline void AdvanceImage(CInstance* instance, boo
     return;
   }
   instance->image_index = index;
-  if (endHandlers == nullptr || endHandlers->MayHandle(instance->object_index))
+  if (endHandlers == nullptr || MayHandleEnd(instance, endHandlers, known))
     PerformAnimationEnd(instance, endHandlers, known);
 }
 
@@ -215,6 +261,11 @@ bool Run_DoMotion(bool anyOnPath) {
   // speeds, an instance on no path has none to follow, and a position that
   // stays is not set.
   WalkActive(active, [&](CInstance* instance) {
+    // Friction, gravity and both speeds of 0 and no path: a position that
+    // is a number stays, and nothing else is done.
+    if (MotionMagnitudes(instance) == 0 && instance->path_index < 0 && instance->x == instance->x &&
+        instance->y == instance->y)
+      return;
     if (((FloatBits(instance->friction) | FloatBits(instance->gravity)) & kMagnitudeBits) != 0)
       instance->ApplyFrictionAndGravity();
     if (instance->path_index >= 0 && instance->StepPath() && instance->m_creationPass <= before)
@@ -249,9 +300,11 @@ void RememberAndAnimate(bool* anyTimeline, bool* anyPath) {
   s_animationEnd.Update();
   if (CInstanceList* active = Run_ActiveList()) {
     // Noted in locals: stores through the flags' pointers would be made
-    // again for every instance.
-    bool timeline = false;
-    bool path = false;
+    // again for every instance. The running flags are joined by "or", the
+    // path indices by "and", which leaves the sign bit clear when any is
+    // 0 or more.
+    uint8_t timelines = 0;
+    int32_t paths = -1;
     SFrameCount known;
     const bool layerFormat = g_LayerFormat;
     WalkActive(active, [&](CInstance* instance) {
@@ -259,11 +312,11 @@ void RememberAndAnimate(bool* anyTimeline, bool* anyPath) {
       instance->yprevious = instance->y;
       instance->path_positionprevious = instance->path_position;
       AdvanceImage(instance, layerFormat, &s_animationEnd, &known);
-      timeline |= instance->timeline_running != 0;
-      path |= instance->path_index >= 0;
+      timelines |= instance->timeline_running;
+      paths &= instance->path_index;
     });
-    *anyTimeline |= timeline;
-    *anyPath |= path;
+    *anyTimeline |= timelines != 0;
+    *anyPath |= paths >= 0;
   }
   if (g_LayerFormat) Run_AnimateLayers();
 }

@@ -204,6 +204,14 @@ bool GroupClear(const uint8_t* bytes, int32_t first) {
   std::memcpy(&word, bytes + first, sizeof word);
   return word == 0;
 }
+// The eight bytes from first are all 0 in each of the three arrays.
+bool GroupsClear(const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t first) {
+  uint64_t wa, wb, wc;
+  std::memcpy(&wa, a + first, sizeof wa);
+  std::memcpy(&wb, b + first, sizeof wb);
+  std::memcpy(&wc, c + first, sizeof wc);
+  return (wa | wb | wc) == 0;
+}
 static_assert(IO_KEY_GROUP == sizeof(uint64_t) && IO_KEY_COUNT % IO_KEY_GROUP == 0);
 
 }  // namespace
@@ -240,24 +248,22 @@ void IO_UpdateFromWindows() {
   c.lastKey = p.lastKey;
   c.lastChar = p.lastChar;
   std::memcpy(c.keyDown, p.keyDown, sizeof c.keyDown);
-  for (int32_t k = 0; k < IO_KEY_COUNT; ++k) {
+  for (int32_t first = 0; first < IO_KEY_COUNT; first += IO_KEY_GROUP) {
     // A group of keys neither pressed nor released nor owed a release has
     // nothing to commit beyond the copy above.
-    if (k % IO_KEY_GROUP == 0 && GroupClear(p.keyPressed, k) && GroupClear(p.keyReleased, k) &&
-        GroupClear(p.keyReleaseOwed, k)) {
-      k += IO_KEY_GROUP - 1;
-      continue;
+    if (GroupsClear(p.keyPressed, p.keyReleased, p.keyReleaseOwed, first)) continue;
+    for (int32_t k = first; k < first + IO_KEY_GROUP; ++k) {
+      if (p.keyPressed[k] != 0) c.keyPressed[k] = 1;
+      const bool owed = p.keyReleaseOwed[k] != 0;
+      p.keyReleaseOwed[k] = 0;
+      if (p.keyReleased[k] != 0 && p.keyDown[k] == 0 && p.keyChorded[k] != 0) {
+        c.keyDown[k] = 1;
+        p.keyReleaseOwed[k] = 1;
+      } else if (p.keyReleased[k] != 0) {
+        c.keyReleased[k] = 1;
+      }
+      if (owed) c.keyReleased[k] = 1;
     }
-    if (p.keyPressed[k] != 0) c.keyPressed[k] = 1;
-    const bool owed = p.keyReleaseOwed[k] != 0;
-    p.keyReleaseOwed[k] = 0;
-    if (p.keyReleased[k] != 0 && p.keyDown[k] == 0 && p.keyChorded[k] != 0) {
-      c.keyDown[k] = 1;
-      p.keyReleaseOwed[k] = 1;
-    } else if (p.keyReleased[k] != 0) {
-      c.keyReleased[k] = 1;
-    }
-    if (owed) c.keyReleased[k] = 1;
   }
   std::memset(p.keyChorded, 0, sizeof p.keyChorded);
   c.button[0] = p.button;
@@ -370,6 +376,19 @@ bool IO_KeyGroupIdle(int32_t first) {
   const SIOCommitted& c = g_IOCommitted;
   return first >= 0 && first <= IO_KEY_COUNT - IO_KEY_GROUP && first % IO_KEY_GROUP == 0 &&
          GroupClear(c.keyDown, first) && GroupClear(c.keyPressed, first) && GroupClear(c.keyReleased, first);
+}
+bool IO_KeysIdleFrom(int32_t first) {
+  if (first < 0 || first % IO_KEY_GROUP != 0) return false;
+  const SIOCommitted& c = g_IOCommitted;
+  uint64_t any = 0;
+  for (int32_t k = first; k < IO_KEY_COUNT; k += IO_KEY_GROUP) {
+    uint64_t down, pressed, released;
+    std::memcpy(&down, c.keyDown + k, sizeof down);
+    std::memcpy(&pressed, c.keyPressed + k, sizeof pressed);
+    std::memcpy(&released, c.keyReleased + k, sizeof released);
+    any |= down | pressed | released;
+  }
+  return any == 0;
 }
 int32_t IO_GetCurrentKey() { return g_IOCommitted.currentKey; }
 int32_t IO_GetLastKey() { return g_IOCommitted.lastKey; }

@@ -130,6 +130,9 @@ bool IO_KeyWasReleased(int32_t key);
 // none of them down, pressed or released.
 constexpr int32_t IO_KEY_GROUP = 8;
 bool IO_KeyGroupIdle(int32_t first);
+// Every key from first (a multiple of IO_KEY_GROUP) to the last is neither
+// down, pressed nor released.
+bool IO_KeysIdleFrom(int32_t first);
 int32_t IO_GetCurrentKey();
 int32_t IO_GetLastKey();
 int32_t IO_GetLastChar();

@@ -155,7 +155,9 @@ void Event_DoTimelines() {
 
 void Event_DoKeyboard() {
   bool anyHeld = false, anyPressed = false, anyReleased = false;
-  for (int32_t k = 8; k < IO_KEY_COUNT; ++k) {
+  // While every key is idle no key event runs that could change a later key.
+  const int32_t from = IO_KeysIdleFrom(8) ? IO_KEY_COUNT : 8;
+  for (int32_t k = from; k < IO_KEY_COUNT; ++k) {
     // Keys are read as their turn comes: an event may change later ones.
     if (k % IO_KEY_GROUP == 0 && IO_KeyGroupIdle(k)) {
       k += IO_KEY_GROUP - 1;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"
@@ -41,6 +42,30 @@ TEST_F(ObjectModel, SlotReadCreatesTheCellWithTheDefaultKind) {
 
   VXObjectBase* locals = VXObjectBase::Alloc(0, VALUE_UNDEFINED, false);
   EXPECT_EQ(Value_Kind(locals->GetSlot(3)), VALUE_UNDEFINED);
+}
+
+// A variable is found wherever the map keeps it: at its key's own
+// position, further along a run of keys that share a position, and once the
+// map has grown from the entries it holds itself into a block of its own.
+TEST_F(ObjectModel, EveryVariableKeepsItsCellAsTheMapFillsAndGrows) {
+  VXObjectBase* object = VXObjectBase::Alloc(448, VALUE_UNSET, false);
+  ASSERT_NE(object, nullptr);
+  // 0, 8 and 16 share position 1 of eight; 7 and 15 share position 0.
+  const int32_t keys[] = {0, 8, 16, 7, 3, 15, 1, 24, 100, 447, 31, 63, 2, 9};
+  std::vector<SValue*> cells;
+  for (size_t n = 0; n < std::size(keys); ++n) {
+    SValue* cell = object->GetSlot(keys[n]);
+    cell->kind = VALUE_REAL;
+    cell->real = keys[n];
+    cells.push_back(cell);
+    for (size_t m = 0; m <= n; ++m) {
+      ASSERT_EQ(object->GetSlot(keys[m]), cells[m]) << keys[m] << " after " << keys[n];
+      EXPECT_EQ(object->GetSlot(keys[m])->real, keys[m]);
+    }
+  }
+  EXPECT_EQ(object->m_variables->m_count, static_cast<int32_t>(std::size(keys)));
+  EXPECT_EQ(object->m_variables->m_capacity, 32);
+  object->Release();
 }
 
 TEST_F(ObjectModel, SlotArrayObjects) {

@@ -5,6 +5,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,41 @@ TEST(WindowSize, OnlyChangesFromOutsideTheProgramAreReported) {
   SDL_SetWindowSize(sdl, 70, 50);
   EXPECT_EQ(SizeMessages(), "70x50 ") << "a change from outside before the queue is read wins";
   gui::DestroyWindow(window);
+  gui::Quit();
+}
+
+// A key is down by the state of its scancode: Shift, Control and Alt (16,
+// 17, 18) by either of theirs, the left and right ones by their own, other
+// keys by their own; a key stays up while only other keys are down. The
+// scancodes sit at every place of the eight-byte words the state is read
+// in. (The state is SDL's own array, written here as key events would.)
+TEST(WindowKeys, AKeyIsDownByTheStateOfItsOwnScancode) {
+  const char* error = nullptr;
+  ASSERT_TRUE(gui::Init("dummy", &error)) << error;
+  int count = 0;
+  auto* state = const_cast<Uint8*>(SDL_GetKeyboardState(&count));
+  ASSERT_NE(state, nullptr);
+  ASSERT_GT(count, SDL_SCANCODE_RGUI);
+  struct Case {
+    std::vector<SDL_Scancode> held;
+    std::set<uint32_t> down;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{SDL_SCANCODE_LSHIFT}, {16, 0xA0}},
+      {{SDL_SCANCODE_RSHIFT}, {16, 0xA1}},
+      {{SDL_SCANCODE_LCTRL, SDL_SCANCODE_RALT}, {17, 18, 0xA2, 0xA5}},
+      {{SDL_SCANCODE_A, SDL_SCANCODE_RCTRL, SDL_SCANCODE_RGUI}, {'A', 17, 0xA3, 0x5C}},
+      {{SDL_SCANCODE_B, SDL_SCANCODE_F1, SDL_SCANCODE_LEFT, SDL_SCANCODE_SPACE}, {'B', 0x70, 0x25, 0x20}},
+      {{SDL_SCANCODE_LALT, SDL_SCANCODE_Z, SDL_SCANCODE_KP_9}, {18, 0xA4, 'Z', 0x69}},
+  };
+  const uint32_t asked[] = {16, 17, 18, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 'A', 'B', 'Z', 0x20, 0x25, 0x5C, 0x69, 0x70};
+  for (const Case& c : cases) {
+    std::memset(state, 0, static_cast<size_t>(count));
+    for (SDL_Scancode code : c.held) state[code] = 1;
+    for (uint32_t code : asked) EXPECT_EQ(gui::KeyIsDown(code), c.down.count(code) == 1) << code << " of case " << &c - cases;
+  }
+  std::memset(state, 0, static_cast<size_t>(count));
   gui::Quit();
 }
 

@@ -220,6 +220,40 @@ TEST_F(GameStep, KeyboardEventsForKeysAbove128NeverFire) {
   EXPECT_EQ(Rows(), (std::vector<int>{5, 3, 4})) << "key-code order: the release of 66 before 67 held";
 }
 
+// With no key down, pressed or released, only the no-key events run; a key
+// that is only released in a step still gets its release and any-key
+// release, and no key is then held.
+TEST_F(GameStep, KeyEventsWithNoKeyAndWithAKeyOnlyReleased) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj", {{EVENT_KEYBOARD, 0, 1}, {EVENT_KEYBOARD, 1, 2}, {EVENT_KEYBOARD, 65, 3},
+                                  {EVENT_KEYPRESS, 0, 4}, {EVENT_KEYPRESS, 1, 5}, {EVENT_KEYRELEASE, 0, 6},
+                                  {EVENT_KEYRELEASE, 1, 7}, {EVENT_KEYRELEASE, 250, 8}})});
+  }));
+  TestRoom room;
+  room.Create(0);
+  const std::vector<int> none{1, 4, 6};
+  Run_GameStep();
+  EXPECT_EQ(Rows(), none);
+  ClearLog();
+  IO_KeyDown(65, false);
+  Run_GameStep();
+  EXPECT_EQ(Rows(), (std::vector<int>{3, 2, 5, 6}));
+  ClearLog();
+  IO_KeyUp(65);
+  Run_GameStep();
+  EXPECT_EQ(Rows(), (std::vector<int>{1, 4, 7}));
+  ClearLog();
+  // The last key group too: a key above the listed numbers fires none of
+  // its own events but counts for the any-key ones.
+  IO_KeyDown(250, false);
+  IO_KeyUp(250);
+  Run_GameStep();
+  EXPECT_EQ(Rows(), (std::vector<int>{2, 5, 7}));
+  ClearLog();
+  Run_GameStep();
+  EXPECT_EQ(Rows(), none);
+}
+
 TEST_F(GameStep, ObjectAndDepthChangesWaitForTheUpkeep) {
   ASSERT_TRUE(Load([](Writer& w) {
     w.AddObjt({MakeObject("obj_a", {{EVENT_STEP, EV_STEP_NORMAL, 1}}),

@@ -95,6 +95,136 @@ TEST_F(StepWalks, AnimationEndThatChangesASpriteIsSeenByTheNextInstance) {
   EXPECT_FLOAT_EQ(third->image_index, 0.0f);
 }
 
+// The image advance of a run of instances of one sprite (three frames) and
+// of instances of none (no frames), one after another and mixed: the index
+// wraps once by the frame count when it reaches it or falls below 0, and
+// animation end runs then; for no frames every index that is a number
+// ends the animation.
+TEST_F(StepWalks, TheImageWrapsOnceAtTheFrameCountAndBelowZero) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}})}); }));
+  const SResourceServices saved = g_ResourceServices;
+  g_ResourceServices.Sprite_Data = &FakeSpriteData;
+  g_ResourceServices.CSprite_GetInfo = &FakeSpriteInfo;
+  s_frames = 3;
+  const float nan = std::nanf("");
+  struct Case {
+    int32_t sprite;
+    float index, speed, after;
+    bool ends;
+  };
+  const Case cases[] = {
+      {0, 1.5f, 1.0f, 2.5f, false},          {0, 2.0f, 1.0f, 0.0f, true},   {0, 2.9999998f, 0.0f, 2.9999998f, false},
+      {0, 5.5f, 0.0f, 2.5f, true},           {0, 0.0f, -1.0f, 2.0f, true},  {0, nan, 0.0f, nan, false},
+      {-1, -1.0f, 0.0f, -1.0f, true},        {-1, -0.5f, 0.0f, -0.5f, true}, {-1, 7.0f, 0.0f, 7.0f, true},
+      {-1, nan, 0.0f, nan, false},           {0, 3.0f, 0.0f, 0.0f, true},   {-1, -3.0f, 0.0f, -3.0f, true},
+      {0, -0.5f, 0.0f, 2.5f, true},
+  };
+  TestRoom room;
+  std::vector<CInstance*> instances;
+  for (const Case& c : cases) {
+    CInstance* instance = room.Create(0);
+    instance->sprite_index = c.sprite;
+    instance->image_index = c.index;
+    instance->image_speed = c.speed;
+    instances.push_back(instance);
+  }
+  Run_GameStep();
+  g_ResourceServices = saved;
+  std::vector<std::string> ended;
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    SCOPED_TRACE(n);
+    if (std::isnan(cases[n].after)) EXPECT_TRUE(std::isnan(instances[n]->image_index));
+    else EXPECT_FLOAT_EQ(instances[n]->image_index, cases[n].after);
+    if (cases[n].ends) ended.push_back("1@" + std::to_string(instances[n]->id));
+  }
+  EXPECT_EQ(RowsWithIds(), ended);
+}
+
+// An animation end that gives an object a parent with a handler (and the
+// next step takes it away) is seen by the instances of that object that
+// come later in the same walk, not by those before.
+TEST_F(StepWalks, AnAnimationEndThatChangesAnObjectsHandlerIsSeenLaterInTheWalk) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_parent", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 2}}),
+               MakeObject("obj_giver", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}}), MakeObject("obj_child", {})});
+  }));
+  TestRoom room;
+  CInstance* before = room.Create(2);
+  CInstance* giver = room.Create(1);
+  CInstance* after = room.Create(2);
+  CInstance* last = room.Create(2);
+  CObject* child = Object_FindByIndex(2);
+  bool give = true;
+  On(1, [&](CInstance*, CInstance*) {
+    child->m_parentIndex = give ? 0 : -1;
+    child->m_parent = give ? Object_FindByIndex(0) : nullptr;
+    ObjectLists_Rebuild();  // as object_set_parent does
+  });
+  auto id = [](const CInstance* instance) { return std::to_string(instance->id); };
+  Run_GameStep();
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + id(giver), "2@" + id(after), "2@" + id(last)}));
+  ClearLog();
+  give = false;
+  Run_GameStep();
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"2@" + id(before), "1@" + id(giver)}));
+}
+
+// Each handler of a stage starts with the actions' relative flag cleared,
+// whatever the one before left, and the stage puts back the flag it found.
+TEST_F(StepWalks, EachHandlerStartsWithTheRelativeFlagCleared) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {{EVENT_STEP, EV_STEP_NORMAL, 1}})}); }));
+  TestRoom room;
+  for (int i = 0; i < 3; ++i) room.Create(0);
+  std::vector<bool> seen;
+  On(1, [&](CInstance*, CInstance*) {
+    seen.push_back(g_ActionRelative);
+    g_ActionRelative = true;
+  });
+  for (bool found : {true, false}) {
+    SCOPED_TRACE(found);
+    seen.clear();
+    g_ActionRelative = found;
+    Event_DoStep(EV_STEP_NORMAL);
+    EXPECT_EQ(seen, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(g_ActionRelative, found);
+  }
+  g_ActionRelative = false;
+}
+
+// An instance on a path moves along it in the motion stage with no speed of
+// its own, and gets end of path when the path ends.
+CPath* FakePathData(int32_t index) { return index == 0 ? reinterpret_cast<CPath*>(0x2000) : nullptr; }
+float FakePathLength(const CPath*) { return 100.0f; }
+void FakePathPosition(const CPath*, float fraction, float* x, float* y, float* speed) {
+  *x = 100.0f * fraction;
+  *y = 0.0f;
+  *speed = 100.0f;
+}
+
+TEST_F(StepWalks, AnInstanceOnAPathMovesWithoutSpeedsOfItsOwn) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {{EVENT_OTHER, EV_OTHER_END_OF_PATH, 1}})}); }));
+  const SResourceServices saved = g_ResourceServices;
+  g_ResourceServices.Path_Data = &FakePathData;
+  g_ResourceServices.CPath_GetLength = &FakePathLength;
+  g_ResourceServices.CPath_GetPosition = &FakePathPosition;
+  TestRoom room;
+  CInstance* idle = room.Create(0, 5.0f, 5.0f);
+  CInstance* walker = room.Create(0);
+  walker->StartPath(0, 50.0f, 1.0f, 0.0f, false, PATH_END_STOP);
+  ASSERT_EQ(walker->path_index, 0);
+  ASSERT_EQ(walker->hspeed, 0.0f);
+  Run_GameStep();
+  EXPECT_FLOAT_EQ(walker->x, 50.0f);
+  EXPECT_TRUE(Rows().empty());
+  Run_GameStep();
+  g_ResourceServices = saved;
+  EXPECT_FLOAT_EQ(walker->x, 100.0f);
+  EXPECT_EQ(walker->path_index, -1);
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + std::to_string(walker->id)}));
+  EXPECT_FLOAT_EQ(idle->x, 5.0f);
+  EXPECT_FLOAT_EQ(idle->y, 5.0f);
+}
+
 // An instance changed to another object keeps its place in the lists of
 // its old object until the upkeep, but the stage runs its new object's
 // handler; it is not visited twice.
