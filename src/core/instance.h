@@ -13,7 +13,9 @@
 // Fields that scripts see as built-in variables carry the variables' names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "core/instance_link.h"
 #include "core/object_model.h"
@@ -48,8 +50,17 @@ enum : int32_t {
 // marked.
 extern int32_t Run_DestroyedInstanceCount;
 
-class alignas(64) CInstance : public VXObjectBase {
+class CInstance : public VXObjectBase {
  public:
+  // Instances are made on a cache line of their own (see the fields the
+  // step reads, below). The type itself keeps its base's alignment: a
+  // CInstance pointer also carries other objects at times (the global
+  // object as the self of a room's creation code), and those are not
+  // placed so.
+  static constexpr std::size_t kPlacement = 64;
+  static void* operator new(std::size_t size) { return ::operator new(size, std::align_val_t{kPlacement}); }
+  static void operator delete(void* block) { ::operator delete(block, std::align_val_t{kPlacement}); }
+
   // Attaches to the object (joining its instance lists when join), takes the
   // object's defaults and registers in the object table.
   CInstance(float x, float y, int32_t id, int32_t objectIndex, bool join);
