@@ -10,6 +10,7 @@
 // Two more tables give the step events and the motion stage by themselves
 // over the plain walk, and a step over an empty room (the step's fixed
 // cost) over the plain walk of 1,000 instances.
+// The memory manager's pools are on, as in the game.
 // per_instance is the time per instance and step (seconds with an SI
 // prefix). On a busy machine, run it with --benchmark_repetitions=10
 // --benchmark_enable_random_interleaving=true: the tables then divide
@@ -27,6 +28,7 @@
 #include "core/game_link.h"
 #include "core/instance.h"
 #include "core/instance_lists.h"
+#include "core/memory_manager.h"
 #include "core/value.h"
 #include "data/code_load.h"
 #include "data/game_data.h"
@@ -251,6 +253,10 @@ BENCHMARK(BM_PlainWalk)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The runner turns the memory manager's pools on before anything else:
+  // variables, list nodes and tables then come from its cells, and the
+  // instances lie in the C heap without them between, as in the game.
+  MemoryManager::Init();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
