@@ -147,6 +147,25 @@ inline double Remainder(double a, double b) {
   return std::fmod(a, b);
 }
 
+// a op b into *x. A remainder is not made (false) when the caller found its
+// divisor to be none (zero is only read for the remainder).
+template <Op op>
+__attribute__((always_inline)) inline bool Combine(double a, double b, bool zero, double* x) {
+  if constexpr (op == Op::Add) {
+    *x = a + b;
+  } else if constexpr (op == Op::Sub) {
+    *x = a - b;
+  } else if constexpr (op == Op::Mul) {
+    *x = a * b;
+  } else if constexpr (op == Op::Div) {
+    *x = a / b;
+  } else {
+    if (VM_UNLIKELY(zero)) return false;
+    *x = Remainder(a, b);
+  }
+  return true;
+}
+
 template <Op op>
 constexpr VMHandler GeneralOf() {
   switch (op) {
@@ -241,19 +260,8 @@ bool FastArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame
   if (VM_UNLIKELY(!NumberAt<R>(stack, &b) || !NumberAt<L>(stack + kSize<R>, &a)))
     return Fallback(GeneralOf<op>(), word, stack, operand, frame, pos);
   double x;
-  if constexpr (op == Op::Add) {
-    x = a + b;
-  } else if constexpr (op == Op::Sub) {
-    x = a - b;
-  } else if constexpr (op == Op::Mul) {
-    x = a * b;
-  } else if constexpr (op == Op::Div) {
-    x = a / b;
-  } else {
-    const bool zero = R == VM_TYPE_INT32 ? b == 0.0 : std::fabs(b) < 1e-10;
-    if (VM_UNLIKELY(zero)) return Fallback(GeneralOf<op>(), word, stack, operand, frame, pos);
-    x = Remainder(a, b);
-  }
+  if (VM_UNLIKELY(!Combine<op>(a, b, R == VM_TYPE_INT32 ? b == 0.0 : std::fabs(b) < 1e-10, &x)))
+    return Fallback(GeneralOf<op>(), word, stack, operand, frame, pos);
   uint8_t* end = stack + kSize<R> + kSize<L>;
   if constexpr (L == VM_TYPE_VARIABLE || R == VM_TYPE_VARIABLE) {
     uint8_t* at = end - 16;
@@ -509,18 +517,7 @@ bool FusedImmediateArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VME
     return GeneralPush<kOperand>(word, stack, operand, frame, pos);
   const double b = Immediate<kOperand>(word, operand);
   double x;
-  if constexpr (op == Op::Add) {
-    x = a + b;
-  } else if constexpr (op == Op::Sub) {
-    x = a - b;
-  } else if constexpr (op == Op::Mul) {
-    x = a * b;
-  } else if constexpr (op == Op::Div) {
-    x = a / b;
-  } else {
-    if (VM_UNLIKELY(b == 0.0)) return GeneralPush<kOperand>(word, stack, operand, frame, pos);
-    x = Remainder(a, b);
-  }
+  if (VM_UNLIKELY(!Combine<op>(a, b, b == 0.0, &x))) return GeneralPush<kOperand>(word, stack, operand, frame, pos);
   VM_Store<double>(stack, x);
   if constexpr (L == VM_TYPE_VARIABLE) VM_Store<uint32_t>(stack + 12, VALUE_REAL);
   pos.pc = next + 4;
@@ -832,18 +829,7 @@ __attribute__((always_inline)) inline bool ArithThenKeptCall(uint8_t*& stack, ui
   const double a = VM_Load<double>(cell);
   const double b = constant;
   double x;
-  if constexpr (op == Op::Add) {
-    x = a + b;
-  } else if constexpr (op == Op::Sub) {
-    x = a - b;
-  } else if constexpr (op == Op::Mul) {
-    x = a * b;
-  } else if constexpr (op == Op::Div) {
-    x = a / b;
-  } else {
-    if (VM_UNLIKELY(constant == 0)) return false;
-    x = Remainder(a, b);
-  }
+  if (VM_UNLIKELY(!Combine<op>(a, b, constant == 0, &x))) return false;
   // The pushed copy keeps the variable's flags; the result takes its place.
   const uint32_t flags = VM_Load<uint32_t>(cell + 8);
   stack -= 16;
@@ -883,18 +869,7 @@ bool FusedVariableArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMEx
   const double a = VM_Load<double>(cell);
   const double b = constant;
   double x;
-  if constexpr (op == Op::Add) {
-    x = a + b;
-  } else if constexpr (op == Op::Sub) {
-    x = a - b;
-  } else if constexpr (op == Op::Mul) {
-    x = a * b;
-  } else if constexpr (op == Op::Div) {
-    x = a / b;
-  } else {
-    if (VM_UNLIKELY(constant == 0)) return SourcePush<src>(word, stack, operand, frame, pos);
-    x = Remainder(a, b);
-  }
+  if (VM_UNLIKELY(!Combine<op>(a, b, constant == 0, &x))) return SourcePush<src>(word, stack, operand, frame, pos);
   // The pushed copy keeps the variable's flags; the result takes its place.
   const uint32_t flags = VM_Load<uint32_t>(cell + 8);
   if constexpr (kAfter == kStoreLocal) {
@@ -1222,11 +1197,9 @@ bool FusedLocalsArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec
     if (VM_LIKELY(left != nullptr && right != nullptr && left->kind == VALUE_REAL && right->kind == VALUE_REAL)) {
       const double a = left->real;
       const double b = right->real;
+      static_assert(op != Op::Mod, "two locals are combined by the four operators only");
       double x;
-      if constexpr (op == Op::Add) x = a + b;
-      else if constexpr (op == Op::Sub) x = a - b;
-      else if constexpr (op == Op::Mul) x = a * b;
-      else x = a / b;
+      Combine<op>(a, b, false, &x);
       // The result keeps the left-hand value's flags, as the general add does.
       const uint32_t flags = left->flags;
       if constexpr (kStore) {
