@@ -14,17 +14,20 @@ void CCellSlab::AddPage() {
   auto* page = static_cast<Page*>(::operator new(kLine + m_cellSize * kCellsPerPage, std::align_val_t{kLine}));
   for (uint64_t& word : page->free) word = ~uint64_t{0};
   page->freeCount = kCellsPerPage;
-  const auto at = std::upper_bound(m_pages.begin(), m_pages.end(), page, std::less<Page*>());
-  m_lowest = static_cast<std::size_t>(at - m_pages.begin());
-  m_pages.insert(at, page);
+  const std::pair<const Page*, std::size_t> entry{page, m_pages.size()};
+  m_byAddress.insert(std::upper_bound(m_byAddress.begin(), m_byAddress.end(), entry,
+                                      [](const auto& a, const auto& b) { return std::less<const Page*>()(a.first, b.first); }),
+                     entry);
+  m_lowest = m_pages.size();
+  m_pages.push_back(page);
 }
 
 std::size_t CCellSlab::PageOf(const void* cell) const {
   // The last page that starts below the cell.
-  const auto after = std::upper_bound(m_pages.begin(), m_pages.end(), cell, [](const void* c, const Page* page) {
-    return std::less<const void*>()(c, page);
+  const auto after = std::upper_bound(m_byAddress.begin(), m_byAddress.end(), cell, [](const void* c, const auto& entry) {
+    return std::less<const void*>()(c, entry.first);
   });
-  return static_cast<std::size_t>(after - m_pages.begin()) - 1;
+  return (after - 1)->second;
 }
 
 void* CCellSlab::Alloc() {

@@ -1,11 +1,12 @@
 // Cells of one size for objects that are walked often, laid out densely in
-// the order they are made. A new cell is always the free cell of lowest
-// address: cells taken one after another with no frees between them lie in
-// rising address order, one cell apart where nothing was freed before, so
-// that a walk over the objects in the order they were made reads memory at
-// a rising, mostly constant stride; and cells freed as a block (every
-// instance of a room) are taken again in the same order. Every cell starts
-// on a cache line. Pages of 256 cells come from the C heap and are kept for
+// the order they are made. A new cell is always the lowest free cell of the
+// oldest page that has one: cells taken one after another with no frees
+// between them follow one another in rising address order within a page
+// (one cell apart where nothing was freed before), so that a walk over the
+// objects in the order they were made reads memory at a rising, mostly
+// constant stride; and cells freed as a block (every instance of a room)
+// are taken again in the order they were first taken. Every cell starts on
+// a cache line. Pages of 256 cells come from the C heap and are kept for
 // reuse until the slab itself is destroyed.
 //
 // Main thread only; nothing here takes a lock.
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class CCellSlab {
@@ -50,7 +52,9 @@ class CCellSlab {
   void AddPage();
 
   const std::size_t m_cellSize;
-  std::vector<Page*> m_pages;  // in rising address order
-  std::size_t m_lowest = 0;    // no page before this position has a free cell
+  std::vector<Page*> m_pages;  // oldest first
+  // Every page with its position in m_pages, in rising address order.
+  std::vector<std::pair<const Page*, std::size_t>> m_byAddress;
+  std::size_t m_lowest = 0;  // no page before this position has a free cell
   int32_t m_inUse = 0;
 };

@@ -31,7 +31,7 @@ TEST(CellSlab, CellsTakenInTurnLieOneCellApartOnCacheLines) {
   EXPECT_EQ(slab.CellsInUse(), 0);
 }
 
-TEST(CellSlab, TheFreeCellOfLowestAddressIsTakenFirst) {
+TEST(CellSlab, TheLowestFreeCellIsTakenFirst) {
   CCellSlab slab(100);
   const std::vector<void*> cells = Take(&slab, 6);
   slab.Free(cells[4]);
@@ -45,9 +45,10 @@ TEST(CellSlab, TheFreeCellOfLowestAddressIsTakenFirst) {
   for (void* cell : cells) slab.Free(cell);
 }
 
-// A room's worth of cells over several pages, freed as a block in any
-// order, comes back in the same order; every cell holds its full size
-// without reaching a neighbour.
+// A room's worth of cells over several pages (which the C heap may give at
+// falling addresses), freed as a block in any order, comes back in the
+// order first taken; every cell holds its full size without reaching a
+// neighbour.
 TEST(CellSlab, CellsFreedAsABlockComeBackInTheSameOrder) {
   CCellSlab slab(200);
   const int count = 2 * CCellSlab::kCellsPerPage + 3;
