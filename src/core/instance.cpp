@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
+#include "core/cell_slab.h"
 #include "core/console.h"
 #include "core/instance_lists.h"
 #include "core/variables.h"
@@ -91,9 +93,44 @@ struct BoxConversion {
   }
 };
 
+// Whether instances come from the slab of cells: not under the address
+// sanitizer, which can see a use of a deleted instance only in a block the
+// C heap gave out for it alone.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kInstanceCells = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kInstanceCells = false;
+#else
+constexpr bool kInstanceCells = true;
+#endif
+#else
+constexpr bool kInstanceCells = true;
+#endif
+
+// Never destroyed: objects that outlive main (cached helper instances) may
+// still delete theirs at exit.
+CCellSlab& InstanceCells() {
+  static CCellSlab* const s_cells = new CCellSlab(sizeof(CInstance));
+  return *s_cells;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- lifetime
+
+void* CInstance::operator new(std::size_t size) {
+  if (kInstanceCells && size == sizeof(CInstance)) return InstanceCells().Alloc();
+  return ::operator new(size, std::align_val_t{kPlacement});
+}
+
+void CInstance::operator delete(void* block, std::size_t size) {
+  if (kInstanceCells && size == sizeof(CInstance)) {
+    InstanceCells().Free(block);
+  } else {
+    ::operator delete(block, std::align_val_t{kPlacement});
+  }
+}
 
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool join)
     : VXObjectBase(Variable_InstanceSlotCount(), VALUE_UNSET) {

@@ -56,10 +56,15 @@ class CInstance : public VXObjectBase {
   // step reads, below). The type itself keeps its base's alignment: a
   // CInstance pointer also carries other objects at times (the global
   // object as the self of a room's creation code), and those are not
-  // placed so.
+  // placed so. Outside the address sanitizer they come from one slab of
+  // cells (core/cell_slab.h), the lowest free cell of the oldest page
+  // first: instances made one after another lie one after another with
+  // nothing between them, and the step's walks over the room read them at
+  // a rising, mostly constant stride. Under the sanitizer each is a heap
+  // block of its own, so that a use after delete is still caught.
   static constexpr std::size_t kPlacement = 64;
-  static void* operator new(std::size_t size) { return ::operator new(size, std::align_val_t{kPlacement}); }
-  static void operator delete(void* block) { ::operator delete(block, std::align_val_t{kPlacement}); }
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size);
 
   // Attaches to the object (joining its instance lists when join), takes the
   // object's defaults and registers in the object table.

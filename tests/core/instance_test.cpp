@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/instance_lists.h"
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"
 #include "support/variable_tables.h"
@@ -126,6 +127,75 @@ TEST_F(Instances, DestructorLeavesListsTreeAndTable) {
   EXPECT_EQ(world.treeRemovals, std::vector<const CInstance*>{inst});
   EXPECT_EQ(g_ObjectTable.m_entries[position], nullptr);
   EXPECT_TRUE(world.skeletons.empty());
+}
+
+// Instances made, deleted and made again, as a room makes and destroys
+// them: ids stay as given, an instance made after a delete takes the freed
+// object-table position and the end of the lists, and starts with nothing
+// of the deleted one; a room made anew after all are gone is listed in the
+// order it was made.
+TEST_F(Instances, MadeAfterDeletesTheyAreNewAndListedInTheOrderMade) {
+  CInstanceList room;
+  auto unlinkAndDelete = [&](CInstance* inst) {
+    for (auto& owned : instances) {
+      if (owned.get() == inst) (void)owned.release();
+    }
+    InstanceList_Remove(&room, inst, HASH_DELETE);
+  };
+  auto roomOrder = [&] {
+    std::vector<int32_t> ids;
+    for (CInstance* at = room.first; at != nullptr; at = at->m_next) ids.push_back(at->id);
+    return ids;
+  };
+  auto objectOrder = [&] {
+    std::vector<int32_t> ids;
+    for (CInstance* inst : world.objects[1]->instances) ids.push_back(inst->id);
+    return ids;
+  };
+  std::vector<CInstance*> made;
+  for (int i = 0; i < 4; ++i) {
+    made.push_back(Make(static_cast<float>(i), 0));
+    InstanceList_InsertByDepth(&room, made.back());
+  }
+  CInstance* gone = made[1];
+  const int32_t gonePosition = gone->m_tableIndex;
+  gone->SetHSpeed(4.0f);
+  gone->SetAlarm(2, 30);
+  gone->image_index = 2.5f;
+  gone->GetSlot(5)->real = 9.0;
+  gone->GetSlot(5)->kind = VALUE_REAL;
+  unlinkAndDelete(gone);
+  unlinkAndDelete(made[3]);
+
+  CInstance* fresh = Make(7, 7);
+  InstanceList_InsertByDepth(&room, fresh);
+  EXPECT_EQ(fresh->id, 100004);
+  EXPECT_EQ(fresh->m_tableIndex, gonePosition);
+  EXPECT_EQ(g_ObjectTable.m_entries[gonePosition], fresh);
+  EXPECT_EQ(roomOrder(), (std::vector<int32_t>{100000, 100002, 100004}));
+  EXPECT_EQ(objectOrder(), (std::vector<int32_t>{100000, 100002, 100004}));
+  EXPECT_EQ(fresh->hspeed, 0.0f);
+  EXPECT_EQ(fresh->GetAlarm(2), -1);
+  EXPECT_EQ(fresh->image_index, 0.0f);
+  EXPECT_EQ(fresh->m_variables, nullptr);
+  EXPECT_EQ(fresh->GetSlot(5)->kind, VALUE_UNSET);
+  EXPECT_EQ(fresh->m_links[0].next, &fresh->m_links[0]);
+
+  // The whole room goes, head to tail, and a new one of six is made.
+  while (room.first != nullptr) unlinkAndDelete(room.first);
+  EXPECT_TRUE(world.objects[1]->instances.empty());
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 6; ++i) {
+    CInstance* inst = Make(static_cast<float>(i), 1);
+    InstanceList_InsertByDepth(&room, inst);
+    ids.push_back(inst->id);
+    EXPECT_EQ(inst->x, static_cast<float>(i));
+  }
+  EXPECT_EQ(ids, (std::vector<int32_t>{100005, 100006, 100007, 100008, 100009, 100010}));
+  EXPECT_EQ(roomOrder(), ids);
+  EXPECT_EQ(objectOrder(), ids);
+  EXPECT_EQ(room.count, 6);
+  while (room.first != nullptr) unlinkAndDelete(room.first);
 }
 
 TEST_F(Instances, CollectorOnAddsBuiltinVariablesAsAccessors) {
