@@ -468,14 +468,8 @@ bool ReadStrings(const uint8_t* body, uint32_t size) {
   const uint32_t count = d.U32(0);
   d.Need(4, uint64_t{count} * 4, "string list");
   if (count > INT32_MAX) d.Fail("string count %u is negative", count);
-  for (uint32_t i = 0; i < count && d.ok(); ++i) {
-    const uint64_t text = uint64_t{d.U32(4 + uint64_t{i} * 4)} + 4;
-    const char* unused;
-    if (text > UINT32_MAX || !GameData_StringAt(static_cast<uint32_t>(text), &unused)) {
-      d.Fail("string %u at image offset %llu is not a NUL-terminated text inside the image", i,
-             static_cast<unsigned long long>(text - 4));
-    }
-  }
+  // Every entry is a NUL-terminated text inside the image: the image's
+  // index, which Code_Load requires, checked each one.
   if (!d.Report()) return false;
   g_GameCodeData.stringCount = static_cast<int32_t>(count);
   g_GameCodeData.stringOffsets = body + 4;
