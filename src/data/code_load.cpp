@@ -135,22 +135,9 @@ class CodeBodies {
     return true;
   }
 
-  uint32_t codeAt() const { return m_codeAt; }
-  uint32_t codeSize() const { return m_codeSize; }
-
-  // Marks the byte at an image offset inside the chunk; false when it was
-  // marked before. The marks of one binding are cleared at its first mark;
-  // their room is kept for the next.
-  bool MarkOnce(uint32_t at) { return MarkOnce(Marks(), at); }
-  // The same with the marks' bytes at hand (Marks()).
-  bool MarkOnce(uint8_t* marks, uint32_t at) const {
-    const uint32_t bit = at - m_codeAt;
-    uint8_t& byte = marks[bit / 8];
-    const uint8_t mask = uint8_t(1u << (bit & 7));
-    if ((byte & mask) != 0) return false;
-    byte |= mask;
-    return true;
-  }
+  // The marks of the binding: bit (offset - the chunk's offset) for each
+  // image offset marked. The marks of one binding are cleared when it first
+  // asks for them; their room is kept for the next.
   uint8_t* Marks() {
     std::vector<uint8_t>& marks = TheKept().marks;
     if (!m_marking) {
@@ -158,6 +145,16 @@ class CodeBodies {
       m_marking = true;
     }
     return marks.data();
+  }
+  // Marks the byte at an image offset inside the chunk; false when it was
+  // marked before.
+  bool MarkOnce(uint8_t* marks, uint32_t at) const {
+    const uint32_t bit = at - m_codeAt;
+    uint8_t& byte = marks[bit / 8];
+    const uint8_t mask = uint8_t(1u << (bit & 7));
+    if ((byte & mask) != 0) return false;
+    byte |= mask;
+    return true;
   }
 
  private:
@@ -270,14 +267,23 @@ bool FindCodeBodies(const uint8_t* image, uint32_t imageSize, bool newFormat, Co
 bool PatchChain(ChunkData& d, CodeBodies& bodies, uint8_t* image, const char* what, const char* name,
                 uint32_t first, uint32_t occurrences, int32_t id, bool function, bool newFormat) {
   int64_t at = first;
+  // Where an instruction lies inside the bytecode range the chain was last
+  // found in: the next links mostly stay in it.
+  int64_t lo = 1, hi = 0;
+  uint8_t* marks = occurrences > 0 ? bodies.Marks() : nullptr;
   for (uint32_t k = 0; k < occurrences; ++k) {
-    if (!bodies.Contains(at, 8)) {
-      d.Fail("%s \"%s\": occurrence %u at image offset %lld is not an instruction inside the bytecode", what, name, k,
-             static_cast<long long>(at));
-      return false;
+    if (at < lo || at > hi) {
+      uint32_t from, to;
+      if (!bodies.RangeAround(at, 8, &from, &to)) {
+        d.Fail("%s \"%s\": occurrence %u at image offset %lld is not an instruction inside the bytecode", what, name,
+               k, static_cast<long long>(at));
+        return false;
+      }
+      lo = from;
+      hi = int64_t{to} - 8;
     }
     uint8_t* operand = image + at + 4;
-    if (!bodies.MarkOnce(static_cast<uint32_t>(at + 4))) {
+    if (!bodies.MarkOnce(marks, static_cast<uint32_t>(at + 4))) {
       d.Fail("%s \"%s\": occurrence %u at image offset %lld was bound already (the chain loops or crosses another)",
              what, name, k, static_cast<long long>(at));
       return false;
@@ -298,127 +304,6 @@ bool PatchChain(ChunkData& d, CodeBodies& bodies, uint8_t* image, const char* wh
   }
   return true;
 }
-
-// One reference's chain as its entry gives it.
-struct SChain {
-  uint32_t first = 0;
-  uint32_t occurrences = 0;
-};
-
-// The instructions of a binding's chains, found before any is written:
-// their image offsets, chain after chain, each chain in its own order. The
-// chains are walked several at a time, a step of each in turn: each step
-// reads the operand that leads to the next one, so a chain alone waits for
-// every read of the bytecode, and chains walked together wait at once.
-// Walk() is false when a link leaves the bytecode or reaches an
-// instruction that is not on a 4-byte boundary (or there are more
-// occurrences than the bytecode could hold); nothing has been written then,
-// and the binding walks the chains one by one as it writes them. Otherwise
-// Patch() binds each chain in the entries' order, marking each instruction
-// as the walk one by one does, so that an instruction reached twice is the
-// same fault at the same place: up to it, the chains went where they go one
-// by one, since only the operands of instructions already reached are
-// bound, and operands on 4-byte boundaries are the same or apart.
-class ChainWalk {
- public:
-  bool Walk(const CodeBodies& bodies, const uint8_t* image, const std::vector<SChain>& chains, bool function,
-            bool newFormat) {
-    m_starts.assign(chains.size() + 1, 0);
-    uint64_t total = 0;
-    for (size_t i = 0; i < chains.size(); ++i) {
-      m_starts[i] = total;
-      total += chains[i].occurrences;
-    }
-    m_starts[chains.size()] = total;
-    // Each instruction takes 8 bytes at least.
-    if (total > bodies.codeSize() / 8) return false;
-    std::vector<uint32_t>& positions = Positions();
-    if (positions.size() < total) positions.resize(total);
-    // Operands are read 28 (29 before format 15) bits wide, signed, as
-    // distances; functions' whole.
-    const int shift = function ? 0 : newFormat ? 4 : 3;
-    return WalkLanes(bodies, image, chains, shift);
-  }
-
-  // Chain `chain` (after a Walk() that was true) bound to `id` as
-  // PatchChain binds it, with the same faults.
-  bool Patch(ChunkData& d, CodeBodies& bodies, uint8_t* image, const char* what, const char* name, size_t chain,
-             int32_t id, bool function) const {
-    const uint32_t* at = Positions().data() + m_starts[chain];
-    const uint32_t occurrences = static_cast<uint32_t>(m_starts[chain + 1] - m_starts[chain]);
-    uint8_t* marks = bodies.Marks();
-    for (uint32_t k = 0; k < occurrences; ++k) {
-      if (!bodies.MarkOnce(marks, at[k] + 4)) {
-        d.Fail("%s \"%s\": occurrence %u at image offset %lld was bound already (the chain loops or crosses another)",
-               what, name, k, static_cast<long long>(at[k]));
-        return false;
-      }
-      uint8_t* operand = image + at[k] + 4;
-      if (function) {
-        StoreU32(operand, static_cast<uint32_t>(id));
-      } else {
-        StoreU32(operand, (LoadU32(operand) & 0xF0000000u) | (static_cast<uint32_t>(id) & 0x0FFFFFFFu));
-      }
-    }
-    return true;
-  }
-
- private:
-  static constexpr int kLanes = 8;
-  struct Lane {
-    int64_t at;
-    uint32_t* out;
-    const uint32_t* end;
-    int64_t lo, hi;  // where an instruction lies inside the bytecode range `at` was last found in
-  };
-
-  // The positions' room, kept between bindings.
-  static std::vector<uint32_t>& Positions() {
-    static std::vector<uint32_t> positions;
-    return positions;
-  }
-
-  bool WalkLanes(const CodeBodies& bodies, const uint8_t* image, const std::vector<SChain>& chains, int shift) {
-    uint32_t* positions = Positions().data();
-    size_t next = 0;
-    auto take = [&](Lane& lane) {
-      for (; next < chains.size(); ++next) {
-        if (chains[next].occurrences == 0) continue;
-        uint32_t* out = positions + m_starts[next];
-        lane = {chains[next].first, out, out + chains[next].occurrences, 1, 0};
-        ++next;
-        return true;
-      }
-      return false;
-    };
-    Lane lanes[kLanes];
-    int active = 0;
-    while (active < kLanes && take(lanes[active])) ++active;
-    while (active > 0) {
-      for (int i = 0; i < active;) {
-        Lane& lane = lanes[i];
-        const int64_t at = lane.at;
-        if (at < lane.lo || at > lane.hi || (at & 3) != 0) {
-          uint32_t from, to;
-          if ((at & 3) != 0 || !bodies.RangeAround(at, 8, &from, &to)) return false;
-          lane.lo = from;
-          lane.hi = int64_t{to} - 8;
-        }
-        *lane.out++ = static_cast<uint32_t>(at);
-        const uint32_t old = LoadU32(image + at + 4);
-        lane.at = at + (static_cast<int32_t>(old << shift) >> shift);
-        if (lane.out == lane.end && !take(lane)) {
-          lane = lanes[--active];
-          continue;
-        }
-        ++i;
-      }
-    }
-    return true;
-  }
-
-  std::vector<uint64_t> m_starts;
-};
 
 // The image a reader was handed must be the one its offsets are checked
 // against.
@@ -597,18 +482,6 @@ bool VARI_Load(const uint8_t* body, uint32_t size, const uint8_t* image) {
   }
 
   const uint32_t entrySize = newFormat ? 20 : 12;
-  // The chains of every entry, walked together before the entries are
-  // bound in order.
-  ChainWalk walk;
-  bool walked = false;
-  if (!again) {
-    std::vector<SChain> chains;
-    chains.reserve((size - at) / entrySize);
-    for (uint32_t e = at; size - e >= entrySize; e += entrySize) {
-      chains.push_back({LoadU32(body + e + entrySize - 4), LoadU32(body + e + entrySize - 8)});
-    }
-    walked = walk.Walk(bodies, writable, chains, false, newFormat);
-  }
   for (uint32_t entry = 0; size - at >= entrySize; ++entry, at += entrySize) {
     const char* name = d.String(at, "variable name");
     int32_t scopeCode = newFormat ? d.I32(at + 4) : 0;
@@ -638,8 +511,7 @@ bool VARI_Load(const uint8_t* body, uint32_t size, const uint8_t* image) {
       LoadError(newFormat, "Error on load\nUnable to find variable %s\n", name);
       id = -1;
     }
-    if (walked ? !walk.Patch(d, bodies, writable, "variable", name, entry, id, false)
-               : !again && !PatchChain(d, bodies, writable, "variable", name, first, occurrences, id, false, newFormat)) {
+    if (!again && !PatchChain(d, bodies, writable, "variable", name, first, occurrences, id, false, newFormat)) {
       return d.Report();
     }
   }
@@ -670,17 +542,6 @@ bool FUNC_Load(const uint8_t* body, uint32_t size, const uint8_t* image) {
       return d.Report();
     }
   }
-  // The chains of every entry, walked before the entries are bound in
-  // order (as the variables').
-  ChainWalk walk;
-  bool walked = false;
-  if (!again) {
-    std::vector<SChain> chains(count);
-    for (uint32_t e = 0; e < count; ++e) {
-      chains[e] = {LoadU32(body + at + 12 * e + 8), LoadU32(body + at + 12 * e + 4)};
-    }
-    walked = walk.Walk(bodies, writable, chains, true, newFormat);
-  }
   for (uint32_t entry = 0; entry < count; ++entry, at += 12) {
     const char* name = d.String(at, "function name");
     const uint32_t occurrences = d.U32(at + 4);
@@ -692,8 +553,7 @@ bool FUNC_Load(const uint8_t* body, uint32_t size, const uint8_t* image) {
       LoadError(false, "Error on load\nUnable to find function %s\n", name);
       id = -1;
     }
-    if (walked ? !walk.Patch(d, bodies, writable, "function", name, entry, id, true)
-               : !again && !PatchChain(d, bodies, writable, "function", name, first, occurrences, id, true, newFormat)) {
+    if (!again && !PatchChain(d, bodies, writable, "function", name, first, occurrences, id, true, newFormat)) {
       return d.Report();
     }
   }
