@@ -261,6 +261,8 @@ bool FindCodeBodies(const uint8_t* image, uint32_t imageSize, bool newFormat, Co
   return true;
 }
 
+constexpr int64_t kChainAhead = 512;
+
 // Walks one reference's chain from its first instruction, writing the id
 // into each operand. What is being bound ("variable" or "function") and
 // its name go into the fault.
@@ -301,6 +303,9 @@ bool PatchChain(ChunkData& d, CodeBodies& bodies, uint8_t* image, const char* wh
       distance = static_cast<int64_t>((old & mask) ^ sign) - static_cast<int64_t>(sign);
     }
     at += distance;
+    // Chains mostly run forwards through the bytecode: the memory some way
+    // ahead is asked for while the walk goes on.
+    if (at >= lo && at + kChainAhead + 4 <= hi) __builtin_prefetch(image + at + kChainAhead + 4);
   }
   return true;
 }
