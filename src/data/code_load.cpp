@@ -123,15 +123,32 @@ class CodeBodies {
     return uint64_t{a} + bytes <= it->second;
   }
 
-  // Marks the byte at an image offset inside the chunk; false when it was
-  // marked before. The marks of one binding are cleared at its first mark;
-  // their room is kept for the next.
-  bool MarkOnce(uint32_t at) {
+  // The bytecode range [*from, *to) (image offsets) that holds
+  // [at, at + bytes); false when none does (as Contains).
+  bool RangeAround(int64_t at, uint32_t bytes, uint32_t* from, uint32_t* to) const {
+    if (!Contains(at, bytes)) return false;
+    auto it = std::upper_bound(m_ranges.begin(), m_ranges.end(), static_cast<uint32_t>(at),
+                               [](uint32_t value, const auto& range) { return value < range.first; });
+    --it;
+    *from = it->first;
+    *to = it->second;
+    return true;
+  }
+
+  // The marks of the binding: bit (offset - the chunk's offset) for each
+  // image offset marked. The marks of one binding are cleared when it first
+  // asks for them; their room is kept for the next.
+  uint8_t* Marks() {
     std::vector<uint8_t>& marks = TheKept().marks;
     if (!m_marking) {
       marks.assign(m_codeSize / 8 + 1, 0);
       m_marking = true;
     }
+    return marks.data();
+  }
+  // Marks the byte at an image offset inside the chunk; false when it was
+  // marked before.
+  bool MarkOnce(uint8_t* marks, uint32_t at) const {
     const uint32_t bit = at - m_codeAt;
     uint8_t& byte = marks[bit / 8];
     const uint8_t mask = uint8_t(1u << (bit & 7));
@@ -244,20 +261,31 @@ bool FindCodeBodies(const uint8_t* image, uint32_t imageSize, bool newFormat, Co
   return true;
 }
 
+constexpr int64_t kChainAhead = 512;
+
 // Walks one reference's chain from its first instruction, writing the id
 // into each operand. What is being bound ("variable" or "function") and
 // its name go into the fault.
 bool PatchChain(ChunkData& d, CodeBodies& bodies, uint8_t* image, const char* what, const char* name,
                 uint32_t first, uint32_t occurrences, int32_t id, bool function, bool newFormat) {
   int64_t at = first;
+  // Where an instruction lies inside the bytecode range the chain was last
+  // found in: the next links mostly stay in it.
+  int64_t lo = 1, hi = 0;
+  uint8_t* marks = occurrences > 0 ? bodies.Marks() : nullptr;
   for (uint32_t k = 0; k < occurrences; ++k) {
-    if (!bodies.Contains(at, 8)) {
-      d.Fail("%s \"%s\": occurrence %u at image offset %lld is not an instruction inside the bytecode", what, name, k,
-             static_cast<long long>(at));
-      return false;
+    if (at < lo || at > hi) {
+      uint32_t from, to;
+      if (!bodies.RangeAround(at, 8, &from, &to)) {
+        d.Fail("%s \"%s\": occurrence %u at image offset %lld is not an instruction inside the bytecode", what, name,
+               k, static_cast<long long>(at));
+        return false;
+      }
+      lo = from;
+      hi = int64_t{to} - 8;
     }
     uint8_t* operand = image + at + 4;
-    if (!bodies.MarkOnce(static_cast<uint32_t>(at + 4))) {
+    if (!bodies.MarkOnce(marks, static_cast<uint32_t>(at + 4))) {
       d.Fail("%s \"%s\": occurrence %u at image offset %lld was bound already (the chain loops or crosses another)",
              what, name, k, static_cast<long long>(at));
       return false;
@@ -275,6 +303,9 @@ bool PatchChain(ChunkData& d, CodeBodies& bodies, uint8_t* image, const char* wh
       distance = static_cast<int64_t>((old & mask) ^ sign) - static_cast<int64_t>(sign);
     }
     at += distance;
+    // Chains mostly run forwards through the bytecode: the memory some way
+    // ahead is asked for while the walk goes on.
+    if (at >= lo && at + kChainAhead + 4 <= hi) __builtin_prefetch(image + at + kChainAhead + 4);
   }
   return true;
 }
@@ -327,14 +358,8 @@ bool ReadStrings(const uint8_t* body, uint32_t size) {
   const uint32_t count = d.U32(0);
   d.Need(4, uint64_t{count} * 4, "string list");
   if (count > INT32_MAX) d.Fail("string count %u is negative", count);
-  for (uint32_t i = 0; i < count && d.ok(); ++i) {
-    const uint64_t text = uint64_t{d.U32(4 + uint64_t{i} * 4)} + 4;
-    const char* unused;
-    if (text > UINT32_MAX || !GameData_StringAt(static_cast<uint32_t>(text), &unused)) {
-      d.Fail("string %u at image offset %llu is not a NUL-terminated text inside the image", i,
-             static_cast<unsigned long long>(text - 4));
-    }
-  }
+  // Every entry is a NUL-terminated text inside the image: the image's
+  // index, which Code_Load requires, checked each one.
   if (!d.Report()) return false;
   g_GameCodeData.stringCount = static_cast<int32_t>(count);
   g_GameCodeData.stringOffsets = body + 4;

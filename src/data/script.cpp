@@ -26,6 +26,9 @@ namespace {
 CScript** s_scripts = nullptr;
 char** s_scriptNames = nullptr;
 int32_t s_count = 0;
+// The scripts of the table and their name copies, each in one block.
+CScript* s_scriptBlock = nullptr;
+char* s_nameBlock = nullptr;
 
 bool CompiledMode() { return g_RunnerCompiledCode; }
 bool BytecodeMode() { return !g_RunnerCompiledCode && g_GameCodeData.hasBytecode; }
@@ -56,12 +59,12 @@ void ShowError(const char* text, bool abort) {
 
 // Deletes every script and name copy and frees both arrays.
 void ClearTable() {
-  for (int32_t i = 0; i < s_count; ++i) {
-    delete s_scripts[i];
-    if (s_scriptNames[i] != nullptr) VD_FREE(s_scriptNames[i]);
-  }
+  delete[] s_scriptBlock;
+  if (s_nameBlock != nullptr) VD_FREE(s_nameBlock);
   if (s_scripts != nullptr) VD_FREE(s_scripts);
   if (s_scriptNames != nullptr) VD_FREE(s_scriptNames);
+  s_scriptBlock = nullptr;
+  s_nameBlock = nullptr;
   s_scripts = nullptr;
   s_scriptNames = nullptr;
   s_count = 0;
@@ -157,8 +160,15 @@ bool Script_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
   if (count == 0) return true;
   s_scripts = static_cast<CScript**>(VD_CALLOC(sizeof(CScript*) * count));
   s_scriptNames = static_cast<char**>(VD_CALLOC(sizeof(char*) * count));
+  uint32_t listed = 0;  // entries with a record
+  for (uint32_t i = 0; i < count; ++i) listed += d.U32(4 + 4 * uint64_t{i}) != 0 ? 1 : 0;
+  s_scriptBlock = new CScript[listed > 0 ? listed : 1];
+  uint32_t made = 0;
   s_count = static_cast<int32_t>(count);
   const bool sourceText = !CompiledMode() && !BytecodeMode();
+  // The names are copied into one block after the entries are read: until
+  // then the table points at the image's texts.
+  size_t nameBytes = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* at = d.Offset(4 + 4 * uint64_t{i}, 8, "script entry");
     if (!d.ok()) break;
@@ -179,10 +189,20 @@ bool Script_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
       d.Fail("script %u: %s", i, entry.error());
       break;
     }
-    auto* script = new CScript();
+    CScript* script = &s_scriptBlock[made++];
     script->Load(name, static_cast<int32_t>(codeIndex), text);
     s_scripts[i] = script;
-    s_scriptNames[i] = ScriptCopyText(name);
+    s_scriptNames[i] = const_cast<char*>(name != nullptr ? name : "");
+    nameBytes += std::strlen(s_scriptNames[i]) + 1;
+  }
+  s_nameBlock = static_cast<char*>(VD_MALLOC(nameBytes > 0 ? nameBytes : 1));
+  char* copy = s_nameBlock;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (s_scriptNames[i] == nullptr) continue;
+    const size_t length = std::strlen(s_scriptNames[i]) + 1;
+    std::memcpy(copy, s_scriptNames[i], length);
+    s_scriptNames[i] = copy;
+    copy += length;
   }
   return d.Report();
 }

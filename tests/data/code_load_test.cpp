@@ -4,6 +4,7 @@
 // binding of the compiled code's link record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -341,6 +342,131 @@ TEST_F(CodeLoad, BrokenChainsAndCodeEntriesFailTheLoadNamingTheChunk) {
     EXPECT_TRUE(log.Has(c.log)) << log.text;
     EXPECT_TRUE(errors_.messages.empty()) << errors_.Last();
     ResetLoaderState();
+  }
+}
+
+// Forty variable chains and two function chains woven through one body of
+// 480 instructions: variable k's occurrence j is instruction 40 j + k
+// (variable 2 has twelve, variable 7 none, the others 1 to 4; every fifth
+// chain runs backwards), the functions take free instructions of column 0,
+// and a last variable nobody knows takes instruction 440.
+struct WovenChains {
+  std::vector<uint8_t> bytes;
+  uint32_t code = 0;                        // image offset of the bytecode
+  std::vector<std::vector<int>> variables;  // instruction indices, in chain order
+  std::vector<int> show, mine;              // the functions'
+  uint32_t VariEntry(int k) const { return BodyOf(bytes, "VARI") + 12 + 20 * static_cast<uint32_t>(k); }
+  uint32_t FuncEntry(int k) const { return BodyOf(bytes, "FUNC") + 4 + 12 * static_cast<uint32_t>(k); }
+  uint32_t Instruction(int index) const { return code + 8 * static_cast<uint32_t>(index); }
+};
+
+WovenChains WovenChainsImage() {
+  constexpr int kVariables = 40, kInstructions = 480;
+  WovenChains woven;
+  std::vector<uint8_t> code;
+  for (int i = 0; i < kInstructions; ++i) {
+    for (uint32_t word : {kPushVariable, kOperandBits})
+      for (int b = 0; b < 4; ++b) code.push_back(static_cast<uint8_t>(word >> (8 * b)));
+  }
+  Writer w(Format{16, false});
+  w.AddGen8(gamedata::GeneralInfo{});
+  w.AddCode({{"vdl_Script_w", code}});
+  gamedata::Variables vars;
+  vars.instances = kVariables;
+  auto occurrences = [](const std::vector<int>& indices) {
+    std::vector<gamedata::Occurrence> out;
+    for (int index : indices) out.push_back({0, 8 * static_cast<uint32_t>(index)});
+    return out;
+  };
+  for (int k = 0; k < kVariables; ++k) {
+    const int count = k == 2 ? 12 : k == 7 ? 0 : 1 + k % 4;
+    std::vector<int> indices;
+    for (int j = 0; j < count; ++j) indices.push_back(40 * j + k);
+    if (k % 5 == 1) std::reverse(indices.begin(), indices.end());
+    woven.variables.push_back(indices);
+    vars.entries.push_back({"v" + std::to_string(k), SCOPE_SELF, k, occurrences(indices)});
+  }
+  vars.entries.push_back({"nobody_knows", SCOPE_GLOBAL_OR_SELF, -6, occurrences({440})});
+  w.AddVari(vars);
+  woven.show = {40, 80, 120, 160};
+  woven.mine = {240, 200};
+  w.AddFunc({{{"show_debug_message", occurrences(woven.show)}, {"my_func", occurrences(woven.mine)}}, {}});
+  w.AddStrg();
+  woven.bytes = w.Build();
+  woven.code = BytecodeAt(woven.bytes, 0, true);
+  return woven;
+}
+
+// Many chains bound at once come out as one by one: every operand gets its
+// own chain's id, and a broken image names the fault the entries' order
+// meets first (the earlier entry's, the later chain's at a crossing), with
+// nothing said about the entries after it.
+TEST_F(CodeLoad, ManyChainsBindAsOneByOneAndNameTheFirstFaultInEntryOrder) {
+  const WovenChains woven = WovenChainsImage();
+  int32_t show = -1, mine = -1;
+  ASSERT_TRUE(Function_ResolveName("show_debug_message", &show));
+  ASSERT_TRUE(Function_ResolveName("my_func", &mine));
+  {
+    ExactBytes image(woven.bytes);
+    ASSERT_TRUE(Code_Load(image.data.get(), image.size));
+    ASSERT_TRUE(LoadGameData());
+    for (size_t k = 0; k < woven.variables.size(); ++k) {
+      for (int index : woven.variables[k]) {
+        EXPECT_EQ(At(image, woven.Instruction(index) + 4), kOperandBits | (100000 + static_cast<uint32_t>(k)))
+            << "variable " << k << " at instruction " << index;
+      }
+    }
+    EXPECT_EQ(At(image, woven.Instruction(440) + 4), kOperandBits | 0x0FFFFFFFu);
+    for (int index : woven.show) EXPECT_EQ(At(image, woven.Instruction(index) + 4), static_cast<uint32_t>(show));
+    for (int index : woven.mine) EXPECT_EQ(At(image, woven.Instruction(index) + 4), static_cast<uint32_t>(mine));
+    EXPECT_EQ(errors_.messages, std::vector<std::string>{"Error on load\nUnable to find variable nobody_knows\n"});
+    ResetLoaderState();
+    errors_.Clear();
+  }
+
+  const std::string crossed = " was bound already (the chain loops or crosses another)";
+  const std::string outside = " is not an instruction inside the bytecode";
+  auto at = [&](int index) { return std::to_string(woven.Instruction(index)); };
+  struct Broken {
+    const char* name;
+    std::vector<std::pair<uint32_t, uint32_t>> words;  // {image offset, new word}
+    bool startUp;                                      // found by the start-up pass (else by the walk)
+    std::string log;
+  } cases[] = {
+      {"a later chain starts on an earlier one's last occurrence",
+       {{woven.VariEntry(30) + 16, woven.Instruction(442)}},
+       true,
+       "Broken game data in chunk VARI: variable \"v30\": occurrence 0 at image offset " + at(442) + crossed},
+      {"an earlier chain leaves the bytecode after a later one crossed it",
+       {{woven.VariEntry(30) + 16, woven.Instruction(442)}, {woven.Instruction(402) + 4, kOperandBits | 0x00100000u}},
+       true,
+       "Broken game data in chunk VARI: variable \"v2\": occurrence 11 at image offset " +
+           std::to_string(woven.Instruction(402) + 0x00100000u) + outside},
+      {"a chain that runs into its own start",
+       {{woven.Instruction(83) + 4, kOperandBits | (0x0FFFFFFFu & static_cast<uint32_t>(-8 * 80))}},
+       true, "Broken game data in chunk VARI: variable \"v3\": occurrence 3 at image offset " + at(3) + crossed},
+      {"a count that runs past the chain's last link",
+       {{woven.VariEntry(5) + 12, 100000}},
+       true,
+       "Broken game data in chunk VARI: variable \"v5\": occurrence 2 at image offset " + at(45) + crossed},
+      {"a later function chain starts on an earlier one's occurrence",
+       {{woven.FuncEntry(1) + 8, woven.Instruction(120)}},
+       false,
+       "Broken game data in chunk FUNC: function \"my_func\": occurrence 0 at image offset " + at(120) + crossed},
+  };
+  for (const Broken& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = woven.bytes;
+    for (const auto& [offset, word] : c.words) PutWord(bytes, offset, word);
+    ExactBytes image(bytes);
+    CaptureConsole log;
+    EXPECT_EQ(Code_Load(image.data.get(), image.size), !c.startUp);
+    EXPECT_FALSE(LoadGameData());
+    EXPECT_TRUE(log.Has(c.log + "\n")) << log.text;
+    // The name nobody knows comes after a broken variable chain.
+    EXPECT_EQ(errors_.messages.size(), c.startUp ? 0u : 1u) << errors_.Last();
+    ResetLoaderState();
+    errors_.Clear();
   }
 }
 

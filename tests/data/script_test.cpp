@@ -4,7 +4,9 @@
 // script text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,50 @@ TEST_F(Scripts, SourceTextAndScrambledTextStreams) {
   streamed.m_textStream->WriteString("show_debug_message(1);");
   streamed.m_textStream->Scramble(SCRIPT_TEXT_KEY, 0, 0);
   EXPECT_STREQ(streamed.GetText(), "show_debug_message(1);");
+}
+
+// The table's names are its own copies, whatever becomes of the image's
+// texts: across an empty slot, for an entry without a name, and when a
+// later entry breaks the load (the entries before it keep theirs).
+TEST_F(Scripts, NamesAreTheTablesOwnCopies) {
+  auto scripts = [](bool broken) {
+    return [broken](Writer& w) {
+      gamedata::ChunkBuilder& c = w.BeginChunk("SCPT");
+      std::vector<gamedata::Label> slots = c.OffsetList({true, false, true, true, broken});
+      const std::optional<std::string> names[] = {"scr_first", std::nullopt, "scr_third"};
+      for (int i = 0; i < 3; ++i) {
+        c.Define(slots[i == 0 ? 0 : i + 1]);
+        c.String(names[i]);
+        c.U32(static_cast<uint32_t>(8 + i));
+      }
+      if (broken) {
+        c.Define(slots[4]);
+        c.String("scr_broken");
+        c.U32(0x80000000u);
+      }
+    };
+  };
+  for (const bool broken : {false, true}) {
+    SCOPED_TRACE(broken);
+    ExactBytes& image = Build(scripts(broken));
+    EXPECT_EQ(LoadImage(image), !broken);
+    // The image's texts change.
+    for (const char* name : {"scr_first", "scr_third"}) {
+      uint8_t* text = std::search(image.data.get(), image.data.get() + image.size, name, name + std::strlen(name));
+      ASSERT_NE(text, image.data.get() + image.size);
+      text[0] = 'z';
+    }
+    EXPECT_EQ(Script_Count(), 5);
+    EXPECT_STREQ(Script_GetName(0), "scr_first");
+    EXPECT_STREQ(Script_GetName(1), "<undefined>");
+    EXPECT_STREQ(Script_GetName(2), "");
+    EXPECT_STREQ(Script_GetName(3), "scr_third");
+    EXPECT_STREQ(Script_GetName(4), "<undefined>");
+    EXPECT_EQ(Script_FindIndex("scr_third"), 3);
+    EXPECT_EQ(Script_FindIndex(""), 2);
+    EXPECT_EQ(Script_GetByIndex(3)->m_codeIndex, 10);
+    Script_FreeAll();
+  }
 }
 
 TEST_F(Scripts, BrokenChunksFailTheLoad) {
