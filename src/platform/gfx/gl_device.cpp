@@ -1660,6 +1660,11 @@ bool GLDevice::ReadTexture(Texture* t, int32_t x, int32_t y, int32_t width, int3
   while (gl.GetError() != GL_NO_ERROR) {
   }
   AttachForCopy(GL_READ_FRAMEBUFFER, m_copyFbos[0], t);
+  // All drawing is finished first: Mesa's software rasteriser, when it
+  // rasterises on a thread of its own, can otherwise answer the read while
+  // earlier drawing into the texture is still under way, and parts of the
+  // picture are missing from what is read.
+  gl.Finish();
   gl.ReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
   gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   BindTargets();
