@@ -112,24 +112,16 @@ class CodeBodies {
   // Each bytecode once: {image offset, length}.
   const std::vector<std::pair<uint32_t, uint32_t>>& own() const { return m_own; }
 
-  // [at, at + bytes) lies inside one bytecode.
-  bool Contains(int64_t at, uint32_t bytes) const {
+  // The bytecode range [*from, *to) (image offsets) that holds
+  // [at, at + bytes); false when no one bytecode does.
+  bool RangeAround(int64_t at, uint32_t bytes, uint32_t* from, uint32_t* to) const {
     if (at < 0 || at > int64_t{UINT32_MAX}) return false;
     const uint32_t a = static_cast<uint32_t>(at);
     auto it = std::upper_bound(m_ranges.begin(), m_ranges.end(), a,
                                [](uint32_t value, const auto& range) { return value < range.first; });
     if (it == m_ranges.begin()) return false;
     --it;
-    return uint64_t{a} + bytes <= it->second;
-  }
-
-  // The bytecode range [*from, *to) (image offsets) that holds
-  // [at, at + bytes); false when none does (as Contains).
-  bool RangeAround(int64_t at, uint32_t bytes, uint32_t* from, uint32_t* to) const {
-    if (!Contains(at, bytes)) return false;
-    auto it = std::upper_bound(m_ranges.begin(), m_ranges.end(), static_cast<uint32_t>(at),
-                               [](uint32_t value, const auto& range) { return value < range.first; });
-    --it;
+    if (uint64_t{a} + bytes > it->second) return false;
     *from = it->first;
     *to = it->second;
     return true;
