@@ -38,11 +38,9 @@ namespace {
 
 bool RoomChangeRequested() { return Run_RoomRequest != ROOM_REQUEST_NONE; }
 
-// Upkeep, then whether the step must end. Most stages queue nothing, so
-// the upkeep is called only when something waits for it.
+// Upkeep, then whether the step must end.
 bool UpkeepAndCheck() {
-  if ((Run_ActivationCount | g_ActivationList.count | g_ChangedObjectList.count | g_DepthChangedList.count) != 0)
-    Run_ApplyDeferred();
+  Run_ApplyDeferred();
   return RoomChangeRequested();
 }
 
@@ -85,6 +83,8 @@ void Run_ResortDepthChanged() {
 }
 
 void Run_ApplyDeferred() {
+  // Most stages queue nothing: one test for all of it.
+  if ((Run_ActivationCount | g_ActivationList.count | g_ChangedObjectList.count | g_DepthChangedList.count) == 0) return;
   if (Run_ActivationCount > 0 || g_ActivationList.count > 0) {
     if (Run_CurrentRoom != nullptr) Run_CurrentRoom->ApplyActivation();
     Run_ActivationCount = 0;
