@@ -198,12 +198,6 @@ void IO_CopyPointerDevices() { std::memcpy(g_PointerDevicesCopy, g_PointerDevice
 
 namespace {
 
-// The eight bytes from bytes[first] are all 0.
-bool GroupClear(const uint8_t* bytes, int32_t first) {
-  uint64_t word;
-  std::memcpy(&word, bytes + first, sizeof word);
-  return word == 0;
-}
 // The eight bytes from first are all 0 in each of the three arrays.
 bool GroupsClear(const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t first) {
   uint64_t wa, wb, wc;
@@ -375,20 +369,15 @@ bool IO_KeyWasReleased(int32_t key) { return KeyInRange(key) && g_IOCommitted.ke
 bool IO_KeyGroupIdle(int32_t first) {
   const SIOCommitted& c = g_IOCommitted;
   return first >= 0 && first <= IO_KEY_COUNT - IO_KEY_GROUP && first % IO_KEY_GROUP == 0 &&
-         GroupClear(c.keyDown, first) && GroupClear(c.keyPressed, first) && GroupClear(c.keyReleased, first);
+         GroupsClear(c.keyDown, c.keyPressed, c.keyReleased, first);
 }
 bool IO_KeysIdleFrom(int32_t first) {
   if (first < 0 || first % IO_KEY_GROUP != 0) return false;
   const SIOCommitted& c = g_IOCommitted;
-  uint64_t any = 0;
   for (int32_t k = first; k < IO_KEY_COUNT; k += IO_KEY_GROUP) {
-    uint64_t down, pressed, released;
-    std::memcpy(&down, c.keyDown + k, sizeof down);
-    std::memcpy(&pressed, c.keyPressed + k, sizeof pressed);
-    std::memcpy(&released, c.keyReleased + k, sizeof released);
-    any |= down | pressed | released;
+    if (!GroupsClear(c.keyDown, c.keyPressed, c.keyReleased, k)) return false;
   }
-  return any == 0;
+  return true;
 }
 int32_t IO_GetCurrentKey() { return g_IOCommitted.currentKey; }
 int32_t IO_GetLastKey() { return g_IOCommitted.lastKey; }
