@@ -253,20 +253,20 @@ CCode::CCode(int32_t codeIndex, int32_t second) {
   m_sourceCopy = m_source;
   if (codeIndex >= 0) {
     m_next = g_CodeList;
+    if (m_next != nullptr) m_next->m_prev = this;
     g_CodeList = this;
     ++g_CodeListCount;
   }
 }
 
 CCode::~CCode() {
-  if (m_detached == 0) {
-    for (CCode** link = &g_CodeList; *link != nullptr; link = &(*link)->m_next) {
-      if (*link == this) {
-        *link = m_next;
-        --g_CodeListCount;
-        break;
-      }
-    }
+  // Linked both ways: a game's thousands of code objects leave the list
+  // in any order without a search for each.
+  if (m_detached == 0 && (m_prev != nullptr || g_CodeList == this)) {
+    (m_prev != nullptr ? m_prev->m_next : g_CodeList) = m_next;
+    if (m_next != nullptr) m_next->m_prev = m_prev;
+    m_next = m_prev = nullptr;
+    --g_CodeListCount;
   }
   delete m_buffer;
   delete m_debug;

@@ -188,6 +188,7 @@ class CCode {
   CCode& operator=(const CCode&) = delete;
 
   CCode* m_next = nullptr;            // list of all code objects, newest first
+  CCode* m_prev = nullptr;            // the one before on that list, null at its head
   int32_t m_kind = CODE_KIND_BODY;
   int32_t m_word = 1;
   const char* m_source = nullptr;     // "" with compiled code; the debug text with bytecode

@@ -71,13 +71,24 @@ TEST_F(CompiledCode, ObjectsTakeTheirRowAndJoinTheList) {
   EXPECT_EQ(g_CodeListCount, before + 3);
   delete code;
   EXPECT_EQ(second.m_next, headBefore) << "the destructor unlinks from the middle of the list";
+  if (headBefore != nullptr) EXPECT_EQ(headBefore->m_prev, &second);
   EXPECT_EQ(g_CodeListCount, before + 2);
   {
     CCode detached(2, 0);
     detached.m_detached = 1;
     g_CodeList = detached.m_next;  // whoever detaches it unlinks it
+    g_CodeList->m_prev = nullptr;
     --g_CodeListCount;
   }
+  EXPECT_EQ(g_CodeListCount, before + 2);
+  // Freed oldest first, as the tables free them: each leaves from the tail
+  // end of what it joined, the rest stay linked both ways.
+  CCode* made[3] = {new CCode(0, 0), new CCode(1, 0), new CCode(2, 0)};
+  for (CCode* c : made) delete c;
+  EXPECT_EQ(g_CodeList, &outside);
+  EXPECT_EQ(outside.m_prev, nullptr);
+  EXPECT_EQ(outside.m_next, &second);
+  EXPECT_EQ(second.m_prev, &outside);
   EXPECT_EQ(g_CodeListCount, before + 2);
 }
 
