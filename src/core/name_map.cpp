@@ -42,9 +42,12 @@ void CNameMap::Free() {
 void CNameMap::Insert(const char* key, int32_t value) {
   if (m_entries == nullptr) return;
   if (m_count > m_growThreshold) Grow();
+  InsertHashed({key, value, NameMap_Hash(key)});
+}
+
+void CNameMap::InsertHashed(SNameMapEntry carried) {
   const uint32_t capacity = static_cast<uint32_t>(m_capacity);
   const uint32_t mask = static_cast<uint32_t>(m_mask);
-  SNameMapEntry carried{key, value, NameMap_Hash(key)};
   uint32_t position = carried.hash & mask;
   uint32_t distance = 0;
   for (;;) {
@@ -72,8 +75,9 @@ void CNameMap::Grow() {
   const int32_t oldCapacity = m_capacity;
   m_entries = nullptr;
   Init(oldCapacity * 2);
+  // The stored hashes serve again: the names are not hashed anew.
   for (int32_t i = 0; i < oldCapacity; ++i)
-    if (old[i].hash != 0) Insert(old[i].key, old[i].value);
+    if (old[i].hash != 0) InsertHashed(old[i]);
   VD_FREE(old);
 }
 

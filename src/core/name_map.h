@@ -53,4 +53,8 @@ class CNameMap {
   int32_t m_mask = 0;
   int32_t m_growThreshold = 0;
   SNameMapEntry* m_entries = nullptr;
+
+ private:
+  // Insert of an entry whose hash is known (a re-insert by Grow).
+  void InsertHashed(SNameMapEntry carried);
 };

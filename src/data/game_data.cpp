@@ -491,8 +491,11 @@ bool GameData_ProcessChunks(const uint8_t* image, uint32_t size) {
     }
     return false;
   }
+  // GameData_SetImage indexed this image already; a failed or other index
+  // is built again here, where its fault is reported.
   char error[256];
-  s_index.sound = Index_Build(image, size, error, sizeof error);
+  if (!(s_index.sound && s_index.image == image && s_index.size == size))
+    s_index.sound = Index_Build(image, size, error, sizeof error);
   if (!s_index.sound) {
     g_RunnerLog->Output("Broken game data in %s\n", error);
     return false;
