@@ -248,6 +248,32 @@ TEST_F(StepWalks, AnInstanceChangedDuringAStageRunsItsNewObjectsHandler) {
   EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + id1, "3@" + id2, "4@" + id2}));
 }
 
+// A step handler that marks a later instance for destruction, deactivates
+// another or asks for a room change holds back those instances' step
+// events in the same walk; the instances before are not visited again.
+TEST_F(StepWalks, AStepHandlerHoldsBackTheLaterInstancesItMarksOrAllOnARoomChange) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {{EVENT_STEP, EV_STEP_NORMAL, 1}})}); }));
+  TestRoom room;
+  CInstance* all[5];
+  for (CInstance*& instance : all) instance = room.Create(0);
+  auto id = [](const CInstance* instance) { return "1@" + std::to_string(instance->id); };
+  On(1, [&](CInstance* self, CInstance*) {
+    if (self == all[0]) all[1]->SetMarked(true);
+    if (self == all[2]) all[3]->m_deactivated = 1;
+  });
+  Event_DoStep(EV_STEP_NORMAL);
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{id(all[0]), id(all[2]), id(all[4])}));
+  all[1]->SetMarked(false);
+  all[3]->m_deactivated = 0;
+  ClearLog();
+  On(1, [&](CInstance* self, CInstance*) {
+    if (self == all[1]) Run_RoomRequest = 3;
+  });
+  Event_DoStep(EV_STEP_NORMAL);
+  Run_RoomRequest = ROOM_REQUEST_NONE;
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{id(all[0]), id(all[1])}));
+}
+
 // The parent whose step event the child's instances inherit is deleted by
 // the first of them: the second finds no handler any more.
 TEST_F(StepWalks, AHandlerLostDuringAStageIsNotRunForTheLaterInstances) {
