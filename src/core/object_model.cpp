@@ -281,6 +281,13 @@ void VXObjectBase::CreateVariableMap() {
   m_mapWord = 0;
 }
 
+SValue* VXObjectBase::LookupAwayOrCreate(int32_t slot) {
+  if (m_variables != nullptr) {
+    if (SValue** found = m_variables->FindValue(slot)) return *found;
+  }
+  return CreateCell(slot);
+}
+
 SValue* VXObjectBase::CreateCell(int32_t slot) {
   if (m_variables == nullptr) CreateVariableMap();
   SValue* cell = ValueCell_Alloc(m_defaultKind);

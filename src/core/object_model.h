@@ -85,16 +85,16 @@ class VXObjectBase : public CInstanceBase {
   }
   // The map cell for the slot, created (with the map, when missing) with
   // the default kind and a zero payload.
+  // Most variables sit at their key's own position, which is looked at
+  // here; the search past it and the creation are out of line, so that a
+  // caller's own code holds nothing for them.
   SValue* LookupOrCreate(int32_t slot) {
-    if (m_variables != nullptr) {
-      // Most variables sit at their key's own position, looked at first.
+    if (const CVariableMap* map = m_variables) {
       const uint32_t hash = VariableMap_Hash(slot);
-      const SVariableMapEntry& home = m_variables->m_entries[hash & static_cast<uint32_t>(m_variables->m_mask)];
+      const SVariableMapEntry& home = map->m_entries[hash & static_cast<uint32_t>(map->m_mask)];
       if (home.hash == hash && hash != 0) return home.value;
-      SValue** found = m_variables->FindValue(slot);
-      if (found != nullptr) return *found;
     }
-    return CreateCell(slot);
+    return LookupAwayOrCreate(slot);
   }
 
   // Leaves the object table and joins the free pool with no variables; a
@@ -165,6 +165,8 @@ class VXObjectBase : public CInstanceBase {
 
  private:
   SValue* CreateCell(int32_t slot);
+  // LookupOrCreate past the key's own position.
+  __attribute__((noinline)) SValue* LookupAwayOrCreate(int32_t slot);
   // The named variable's cell with its old value freed and set undefined,
   // or null when nothing may be stored.
   SValue* PrepareNamedCell(const char* name);

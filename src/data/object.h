@@ -234,7 +234,9 @@ void Object_Shutdown();
 extern int32_t g_ObjectNextIndex;
 inline int32_t Object_NextIndex() { return g_ObjectNextIndex; }
 // Raised by every change of the object table: made, freed, an object added
-// or deleted. (Whoever fills g_ObjectHash by other means raises it too.)
+// or deleted (whoever fills g_ObjectHash by other means raises it too); the
+// run's per-event object lists raise it when rebuilt. What a walk found for
+// an object's handlers holds while it stays.
 extern uint64_t g_ObjectTableChanges;
 
 // ---------------------------------------------------------------- iteration

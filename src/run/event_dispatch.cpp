@@ -106,9 +106,6 @@ void RunHandler(CInstance* self, CInstance* other, CEvent* event, int32_t owner,
   g_CurrentEventNumber = savedNumber;
 }
 
-// Bumped by every rebuild of the object lists.
-uint64_t s_listsGeneration = 0;
-
 }  // namespace
 
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
@@ -116,8 +113,6 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
   CEvent* event = PerformEvent_FindHandler(objectIndex, type, number, &owner);
   if (event != nullptr) RunHandler(self, other, event, owner, type, number);
 }
-
-SEventTablesKey EventTables_Key() { return {s_listsGeneration, g_ObjectTableChanges}; }
 
 bool Event_PassesRoomFilter(const CInstance* self, int32_t type) {
   if (type == EVENT_CLEANUP) return !(g_ErrorCapture && g_ErrorRaised);
@@ -149,19 +144,29 @@ namespace {
 // The handler PerformInstanceEventFound runs for self, null when none or
 // when the room-change filter holds the event back. Inlined: the step's
 // walks ask it once per instance.
+// *found made for self's object and the tables as they are.
+__attribute__((noinline)) void FindHandlerFor(const CInstance* self, SFoundHandler* found, int32_t type, int32_t number) {
+  found->object = self->object_index;
+  found->key = EventTables_Key();
+  found->owner = self->object_index;
+  found->event = PerformEvent_FindHandler(self->object_index, type, number, &found->owner);
+  found->function = found->event != nullptr ? Code_LinkedFunction(found->event->m_code) : nullptr;
+}
+
+// The handler of *found, found again first when self is of another object
+// or the tables have changed.
+__attribute__((always_inline)) inline CEvent* CurrentHandler(const CInstance* self, SFoundHandler* found, int32_t type,
+                                                             int32_t number) {
+  if (found->object != self->object_index || found->key != EventTables_Key()) FindHandlerFor(self, found, type, number);
+  return found->event;
+}
+
 __attribute__((always_inline)) inline CEvent* FoundHandler(CInstance* self, SFoundHandler* found, int32_t type, int32_t number) {
   if (self == nullptr || self->m_object == nullptr) return nullptr;
   // With no room change pending every event but clean up passes.
   if ((type == EVENT_CLEANUP || Run_RoomRequest != ROOM_REQUEST_NONE) && !Event_PassesRoomFilter(self, type))
     return nullptr;
-  if (found->object != self->object_index || found->key != EventTables_Key()) {
-    found->object = self->object_index;
-    found->key = EventTables_Key();
-    found->owner = self->object_index;
-    found->event = PerformEvent_FindHandler(self->object_index, type, number, &found->owner);
-    found->function = found->event != nullptr ? Code_LinkedFunction(found->event->m_code) : nullptr;
-  }
-  return found->event;
+  return CurrentHandler(self, found, type, number);
 }
 
 }  // namespace
@@ -191,9 +196,12 @@ void Event_PerformListed(int32_t type, int32_t number) {
   const int32_t savedType = g_CurrentEventType;
   const int32_t savedNumber = g_CurrentEventNumber;
   const bool relative = g_ActionRelative;
+  // FoundHandler for each: the walk's instances are not null, and clean up
+  // has no list, so with no room change pending the filter passes them all.
   EventList_ForEachInstance(type, number, [&](CInstance* instance) {
-    if (!Run_Qualifies(instance, before)) return;
-    CEvent* event = FoundHandler(instance, &found, type, number);
+    if (!Run_Qualifies(instance, before) || instance->m_object == nullptr) return;
+    if (Run_RoomRequest != ROOM_REQUEST_NONE && !Event_PassesRoomFilter(instance, type)) return;
+    CEvent* event = CurrentHandler(instance, &found, type, number);
     if (event == nullptr) return;
     g_EventDepth = depth + 1;
     g_CurrentEventObject = found.owner;
@@ -275,7 +283,7 @@ void CListedObjects::Refresh() {
 
 void ObjectLists_BuildType(int32_t type, int32_t highest) {
   if (type < 0 || type >= EVENT_TYPE_COUNT) return;
-  ++s_listsGeneration;
+  ++g_ObjectTableChanges;  // the handlers found from the lists may change
   if (highest > kHighest[type]) highest = kHighest[type];
   const int32_t objects = Object_NextIndex();
   // Each object's bound of the type: past it no number is handled, so the
@@ -309,7 +317,7 @@ void ObjectLists_Rebuild() {
 }
 
 void ObjectLists_Free() {
-  ++s_listsGeneration;
+  ++g_ObjectTableChanges;  // the handlers found from the lists may change
   for (auto& byType : s_lists) {
     for (SEventObjectList& list : byType) {
       VD_FREE(list.objects);

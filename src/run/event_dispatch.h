@@ -97,9 +97,10 @@ void PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32
 
 // What the handlers objects get are found from: it changes whenever the
 // handler an object gets for an event may have (EventTables_Key).
+// One counter holds it: g_ObjectTableChanges, which the object lists' rebuilds
+// raise too, so that a walk compares one word per instance.
 struct SEventTablesKey {
-  uint64_t lists = ~uint64_t{0};    // rebuilds of the object lists
-  uint64_t objects = ~uint64_t{0};  // changes of the object table (g_ObjectTableChanges)
+  uint64_t changes = ~uint64_t{0};  // g_ObjectTableChanges when taken
   friend bool operator==(const SEventTablesKey&, const SEventTablesKey&) = default;
 };
 // The handler of one (type, number) for the instances of one object, found
@@ -125,7 +126,7 @@ void Event_PerformListed(int32_t type, int32_t number);
 // Changes whenever the handler an object gets for an event may have: the
 // object lists were rebuilt (as a parent change does), an object was added
 // or deleted.
-SEventTablesKey EventTables_Key();
+inline SEventTablesKey EventTables_Key() { return {g_ObjectTableChanges}; }
 // With no room change pending: the event on every active instance that is
 // neither marked nor deactivated, head to tail, each as its own other.
 void PerformEventAll(int32_t type, int32_t number);

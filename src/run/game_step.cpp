@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "core/collector.h"
@@ -158,6 +159,10 @@ inline float LeastReaching(int32_t frames) { return frames > 0 ? static_cast<flo
 // code has run since: only game code changes the sprites and the objects'
 // handlers. A skeletal sprite's count is each instance's own, so it is not
 // kept.
+// For the walk's quick test the same is kept as two wide words: the sprite
+// index while the count is kept, and the last object asked about while it
+// is known to have no handler; kNotKept (no 32-bit index) otherwise.
+constexpr int64_t kNotKept = INT64_MIN;
 struct SFrameCount {
   bool valid = false;
   int32_t sprite = 0;
@@ -167,6 +172,8 @@ struct SFrameCount {
   bool objectValid = false;
   bool mayHandle = false;
   int32_t object = 0;
+  int64_t keptSprite = kNotKept;
+  int64_t quietObject = kNotKept;
 };
 
 // The frame count of an instance whose sprite index is not the known one;
@@ -176,6 +183,7 @@ __attribute__((noinline)) int32_t LearnFrames(CInstance* instance, const CSprite
   const int32_t frames = instance->GetImageNumber(&shared);
   known->valid = shared;
   known->sprite = instance->sprite_index;
+  known->keptSprite = shared ? instance->sprite_index : kNotKept;
   known->frames = frames;
   known->reach = LeastReaching(frames);
   known->data = data;
@@ -187,6 +195,8 @@ __attribute__((noinline)) void PerformAnimationEnd(CInstance* instance, CListedO
   // The event may change the sprites and the objects' handlers.
   known->valid = false;
   known->objectValid = false;
+  known->keptSprite = kNotKept;
+  known->quietObject = kNotKept;
   PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_ANIMATION_END);
   if (endHandlers != nullptr) endHandlers->Update();  // the event may have changed a parent
 }
@@ -208,6 +218,7 @@ inline bool MayHandleEnd(const CInstance* instance, const CListedObjects* endHan
     known->objectValid = true;
     known->object = instance->object_index;
     known->mayHandle = endHandlers->MayHandle(instance->object_index);
+    known->quietObject = known->mayHandle ? kNotKept : instance->object_index;
   }
   return known->mayHandle;
 }
@@ -233,6 +244,26 @@ __attribute__((always_inline)) inline void AdvanceImage(CInstance* instance, boo
   instance->image_index = index;
   if (endHandlers == nullptr || MayHandleEnd(instance, endHandlers, known))
     PerformAnimationEnd(instance, endHandlers, known);
+}
+
+// AdvanceImage in the walk's common cases, for the game format (no
+// playback speed of the sprite's own), in a few tests: the instance's
+// sprite is the one whose frame count is kept and the index after the
+// speed stays inside the frames; or the sprite has no frames, so that the
+// index wraps by 0 (it is the index after the speed whatever it is) and the
+// instance's object is known to have no handler for animation end.
+__attribute__((always_inline)) inline void AdvanceImageQuick(CInstance* instance, CListedObjects* endHandlers,
+                                                             SFrameCount* known) {
+  if (instance->sprite_index == known->keptSprite) {
+    const float index = instance->image_index + instance->image_speed;
+    const int32_t frames = known->frames;
+    if (frames > 0 ? index >= 0.0f && index < known->reach
+                   : frames == 0 && instance->object_index == known->quietObject) {
+      instance->image_index = index;
+      return;
+    }
+  }
+  AdvanceImage(instance, false, endHandlers, known);
 }
 
 }  // namespace
@@ -307,14 +338,28 @@ void RememberAndAnimate(bool* anyTimeline, bool* anyPath) {
     int32_t paths = -1;
     SFrameCount known;
     const bool layerFormat = g_LayerFormat;
-    WalkActive(active, [&](CInstance* instance) {
+    const auto remember = [&](CInstance* instance) {
       instance->xprevious = instance->x;
       instance->yprevious = instance->y;
       instance->path_positionprevious = instance->path_position;
-      AdvanceImage(instance, layerFormat, &s_animationEnd, &known);
+    };
+    const auto note = [&](const CInstance* instance) {
       timelines |= instance->timeline_running;
       paths &= instance->path_index;
-    });
+    };
+    if (layerFormat) {
+      WalkActive(active, [&](CInstance* instance) {
+        remember(instance);
+        AdvanceImage(instance, true, &s_animationEnd, &known);
+        note(instance);
+      });
+    } else {
+      WalkActive(active, [&](CInstance* instance) {
+        remember(instance);
+        AdvanceImageQuick(instance, &s_animationEnd, &known);
+        note(instance);
+      });
+    }
     *anyTimeline |= timelines != 0;
     *anyPath |= paths >= 0;
   }

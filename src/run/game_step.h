@@ -16,7 +16,9 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class CInstance;
 class CRoom;
@@ -114,6 +116,17 @@ constexpr int INSTANCE_CREATED = 2;       // its creation events have run
 
 #include "core/instance.h"
 
+// The destroy mark and the deactivated flag lie side by side and are read
+// as one word.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(CInstance, m_deactivated) == offsetof(CInstance, m_marked) + 1);
+#pragma GCC diagnostic pop
 inline bool Run_Qualifies(const CInstance* instance, uint64_t before) {
-  return !instance->m_marked && !instance->m_deactivated && instance->m_creationPass <= before;
+  uint16_t flags;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  std::memcpy(&flags, reinterpret_cast<const unsigned char*>(instance) + offsetof(CInstance, m_marked), sizeof flags);
+#pragma GCC diagnostic pop
+  return flags == 0 && instance->m_creationPass <= before;
 }

@@ -140,6 +140,52 @@ TEST_F(StepWalks, TheImageWrapsOnceAtTheFrameCountAndBelowZero) {
   EXPECT_EQ(RowsWithIds(), ended);
 }
 
+// Instances of an object with no animation end and of one with it, mixed,
+// of no sprite and of a sprite of three frames: each index advances the
+// same way whichever came before, and animation end runs for the second
+// object's instances that wrap, the no-sprite ones whose index is a number.
+TEST_F(StepWalks, AnimationEndRunsForTheWrappingInstancesOfTheObjectThatHandlesIt) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_quiet", {}), MakeObject("obj_ends", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}})});
+  }));
+  const SResourceServices saved = g_ResourceServices;
+  g_ResourceServices.Sprite_Data = &FakeSpriteData;
+  g_ResourceServices.CSprite_GetInfo = &FakeSpriteInfo;
+  s_frames = 3;
+  const float nan = std::nanf("");
+  struct Case {
+    int32_t object, sprite;
+    float index, speed, after;
+    bool ends;
+  };
+  const Case cases[] = {
+      {0, -1, 0.0f, 0.0f, 0.0f, false},  {0, -1, 2.0f, 0.5f, 2.5f, false},  {1, -1, 0.0f, 0.0f, 0.0f, true},
+      {0, -1, -4.0f, 0.0f, -4.0f, false}, {1, -1, nan, 0.0f, nan, false},   {1, -1, -4.0f, 1.0f, -3.0f, true},
+      {0, 0, 2.5f, 1.0f, 0.5f, false},   {1, 0, 2.5f, 1.0f, 0.5f, true},    {1, 0, 1.0f, 0.0f, 1.0f, false},
+      {0, 0, 1.0f, -1.5f, 2.5f, false},  {1, -1, 5.0f, 0.0f, 5.0f, true},   {0, -1, 5.0f, 0.0f, 5.0f, false},
+      {0, 0, -0.0f, 0.0f, -0.0f, false}, {1, 0, -0.5f, 0.0f, 2.5f, true},
+  };
+  TestRoom room;
+  std::vector<CInstance*> instances;
+  for (const Case& c : cases) {
+    CInstance* instance = room.Create(c.object);
+    instance->sprite_index = c.sprite;
+    instance->image_index = c.index;
+    instance->image_speed = c.speed;
+    instances.push_back(instance);
+  }
+  Run_GameStep();
+  g_ResourceServices = saved;
+  std::vector<std::string> ended;
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    SCOPED_TRACE(n);
+    if (std::isnan(cases[n].after)) EXPECT_TRUE(std::isnan(instances[n]->image_index));
+    else EXPECT_FLOAT_EQ(instances[n]->image_index, cases[n].after);
+    if (cases[n].ends) ended.push_back("1@" + std::to_string(instances[n]->id));
+  }
+  EXPECT_EQ(RowsWithIds(), ended);
+}
+
 // An animation end that gives an object a parent with a handler (and the
 // next step takes it away) is seen by the instances of that object that
 // come later in the same walk, not by those before.
@@ -246,6 +292,32 @@ TEST_F(StepWalks, AnInstanceChangedDuringAStageRunsItsNewObjectsHandler) {
   ClearLog();
   Run_GameStep();
   EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + id1, "3@" + id2, "4@" + id2}));
+}
+
+// A step handler that marks a later instance for destruction, deactivates
+// another or asks for a room change holds back those instances' step
+// events in the same walk; the instances before are not visited again.
+TEST_F(StepWalks, AStepHandlerHoldsBackTheLaterInstancesItMarksOrAllOnARoomChange) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {{EVENT_STEP, EV_STEP_NORMAL, 1}})}); }));
+  TestRoom room;
+  CInstance* all[5];
+  for (CInstance*& instance : all) instance = room.Create(0);
+  auto id = [](const CInstance* instance) { return "1@" + std::to_string(instance->id); };
+  On(1, [&](CInstance* self, CInstance*) {
+    if (self == all[0]) all[1]->SetMarked(true);
+    if (self == all[2]) all[3]->m_deactivated = 1;
+  });
+  Event_DoStep(EV_STEP_NORMAL);
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{id(all[0]), id(all[2]), id(all[4])}));
+  all[1]->SetMarked(false);
+  all[3]->m_deactivated = 0;
+  ClearLog();
+  On(1, [&](CInstance* self, CInstance*) {
+    if (self == all[1]) Run_RoomRequest = 3;
+  });
+  Event_DoStep(EV_STEP_NORMAL);
+  Run_RoomRequest = ROOM_REQUEST_NONE;
+  EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{id(all[0]), id(all[1])}));
 }
 
 // The parent whose step event the child's instances inherit is deleted by
