@@ -141,9 +141,6 @@ void PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32
 
 namespace {
 
-// The handler PerformInstanceEventFound runs for self, null when none or
-// when the room-change filter holds the event back. Inlined: the step's
-// walks ask it once per instance.
 // *found made for self's object and the tables as they are.
 __attribute__((noinline)) void FindHandlerFor(const CInstance* self, SFoundHandler* found, int32_t type, int32_t number) {
   found->object = self->object_index;
@@ -161,6 +158,9 @@ __attribute__((always_inline)) inline CEvent* CurrentHandler(const CInstance* se
   return found->event;
 }
 
+// The handler PerformInstanceEventFound runs for self, null when none or
+// when the room-change filter holds the event back. Inlined: the step's
+// walks ask it once per instance.
 __attribute__((always_inline)) inline CEvent* FoundHandler(CInstance* self, SFoundHandler* found, int32_t type, int32_t number) {
   if (self == nullptr || self->m_object == nullptr) return nullptr;
   // With no room change pending every event but clean up passes.
