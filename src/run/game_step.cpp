@@ -159,20 +159,18 @@ inline float LeastReaching(int32_t frames) { return frames > 0 ? static_cast<flo
 // code has run since: only game code changes the sprites and the objects'
 // handlers. A skeletal sprite's count is each instance's own, so it is not
 // kept.
-// For the walk's quick test the same is kept as two wide words: the sprite
-// index while the count is kept, and the last object asked about while it
-// is known to have no handler; kNotKept (no 32-bit index) otherwise.
+// The sprite index is kept as a wide word, kNotKept (no 32-bit index) while
+// no count is kept; for the walk's quick test, so is the last object asked
+// about while it is known to have no handler.
 constexpr int64_t kNotKept = INT64_MIN;
 struct SFrameCount {
-  bool valid = false;
-  int32_t sprite = 0;
+  int64_t keptSprite = kNotKept;  // the sprite index whose count is kept
   int32_t frames = 0;
   float reach = 0.0f;  // for a count of 0 or more
   const CSprite* data = nullptr;
   bool objectValid = false;
   bool mayHandle = false;
   int32_t object = 0;
-  int64_t keptSprite = kNotKept;
   int64_t quietObject = kNotKept;
 };
 
@@ -181,8 +179,6 @@ struct SFrameCount {
 __attribute__((noinline)) int32_t LearnFrames(CInstance* instance, const CSprite* data, SFrameCount* known) {
   bool shared = false;
   const int32_t frames = instance->GetImageNumber(&shared);
-  known->valid = shared;
-  known->sprite = instance->sprite_index;
   known->keptSprite = shared ? instance->sprite_index : kNotKept;
   known->frames = frames;
   known->reach = LeastReaching(frames);
@@ -193,9 +189,8 @@ __attribute__((noinline)) int32_t LearnFrames(CInstance* instance, const CSprite
 __attribute__((noinline)) void PerformAnimationEnd(CInstance* instance, CListedObjects* endHandlers,
                                                    SFrameCount* known) {
   // The event may change the sprites and the objects' handlers.
-  known->valid = false;
-  known->objectValid = false;
   known->keptSprite = kNotKept;
+  known->objectValid = false;
   known->quietObject = kNotKept;
   PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_ANIMATION_END);
   if (endHandlers != nullptr) endHandlers->Update();  // the event may have changed a parent
@@ -228,7 +223,7 @@ inline bool MayHandleEnd(const CInstance* instance, const CListedObjects* endHan
 // instance of no sprite wraps every step, so the common case is inline).
 __attribute__((always_inline)) inline void AdvanceImage(CInstance* instance, bool layerFormat,
                                                         CListedObjects* endHandlers, SFrameCount* known) {
-  const bool same = known->valid && known->sprite == instance->sprite_index;
+  const bool same = instance->sprite_index == known->keptSprite;
   const CSprite* sprite = nullptr;
   if (layerFormat) sprite = same ? known->data : Sprite_Data(instance->sprite_index);
   float index = sprite != nullptr ? AdvanceBySprite(instance, sprite) : instance->image_index + instance->image_speed;
