@@ -138,10 +138,10 @@ class CodeBodies {
     }
     return marks.data();
   }
-  // Marks the byte at an image offset inside the chunk; false when it was
-  // marked before.
-  bool MarkOnce(uint8_t* marks, uint32_t at) const {
-    const uint32_t bit = at - m_codeAt;
+  // The image offset of the marks' bit 0 (the chunk's offset).
+  uint32_t MarksBase() const { return m_codeAt; }
+  // Marks bit n; false when it was marked before.
+  static bool MarkOnce(uint8_t* marks, uint32_t bit) {
     uint8_t& byte = marks[bit / 8];
     const uint8_t mask = uint8_t(1u << (bit & 7));
     if ((byte & mask) != 0) return false;
@@ -256,15 +256,24 @@ bool FindCodeBodies(const uint8_t* image, uint32_t imageSize, bool newFormat, Co
 constexpr int64_t kChainAhead = 512;
 
 // Walks one reference's chain from its first instruction, writing the id
-// into each operand. What is being bound ("variable" or "function") and
-// its name go into the fault.
-bool PatchChain(ChunkData& d, CodeBodies& bodies, uint8_t* image, const char* what, const char* name,
-                uint32_t first, uint32_t occurrences, int32_t id, bool function, bool newFormat) {
+// into each operand. A function's operand holds the link to the next
+// occurrence and takes the id whole; a variable's holds the link as a
+// signed number in its low kLinkBits and takes the id in its low 28 bits,
+// keeping its top four. What is being bound ("variable" or "function") and
+// its name go into the fault. The kind and the link width are constants of
+// the walk, so that the loop over the occurrences holds only its own work.
+template <bool kFunction, int kLinkBits>
+bool WalkChain(ChunkData& d, CodeBodies& bodies, uint8_t* image, const char* what, const char* name, uint32_t first,
+               uint32_t occurrences, int32_t id) {
+  if (occurrences == 0) return true;
   int64_t at = first;
   // Where an instruction lies inside the bytecode range the chain was last
-  // found in: the next links mostly stay in it.
-  int64_t lo = 1, hi = 0;
-  uint8_t* marks = occurrences > 0 ? bodies.Marks() : nullptr;
+  // found in (the next links mostly stay in it), and the last place in it
+  // whose memory some way ahead is still inside.
+  int64_t lo = 1, hi = 0, ahead = 0;
+  uint8_t* const marks = bodies.Marks();
+  const int64_t marksBase = bodies.MarksBase();
+  const uint32_t variableId = static_cast<uint32_t>(id) & 0x0FFFFFFFu;
   for (uint32_t k = 0; k < occurrences; ++k) {
     if (at < lo || at > hi) {
       uint32_t from, to;
@@ -275,31 +284,36 @@ bool PatchChain(ChunkData& d, CodeBodies& bodies, uint8_t* image, const char* wh
       }
       lo = from;
       hi = int64_t{to} - 8;
+      ahead = hi - kChainAhead - 4;
     }
     uint8_t* operand = image + at + 4;
-    if (!bodies.MarkOnce(marks, static_cast<uint32_t>(at + 4))) {
+    if (!CodeBodies::MarkOnce(marks, static_cast<uint32_t>(at + 4 - marksBase))) {
       d.Fail("%s \"%s\": occurrence %u at image offset %lld was bound already (the chain loops or crosses another)",
              what, name, k, static_cast<long long>(at));
       return false;
     }
     const uint32_t old = LoadU32(operand);
-    int64_t distance;
-    if (function) {
+    if constexpr (kFunction) {
       StoreU32(operand, static_cast<uint32_t>(id));
-      distance = static_cast<int32_t>(old);
+      at += static_cast<int32_t>(old);
     } else {
-      StoreU32(operand, (old & 0xF0000000u) | (static_cast<uint32_t>(id) & 0x0FFFFFFFu));
-      const int bits = newFormat ? 28 : 29;
-      const uint32_t mask = (uint32_t{1} << bits) - 1;
-      const uint32_t sign = uint32_t{1} << (bits - 1);
-      distance = static_cast<int64_t>((old & mask) ^ sign) - static_cast<int64_t>(sign);
+      constexpr uint32_t kLinkMask = (uint32_t{1} << kLinkBits) - 1;
+      constexpr uint32_t kLinkSign = uint32_t{1} << (kLinkBits - 1);
+      StoreU32(operand, (old & 0xF0000000u) | variableId);
+      at += static_cast<int64_t>((old & kLinkMask) ^ kLinkSign) - static_cast<int64_t>(kLinkSign);
     }
-    at += distance;
     // Chains mostly run forwards through the bytecode: the memory some way
     // ahead is asked for while the walk goes on.
-    if (at >= lo && at + kChainAhead + 4 <= hi) __builtin_prefetch(image + at + kChainAhead + 4);
+    if (at >= lo && at <= ahead) __builtin_prefetch(image + at + kChainAhead + 4);
   }
   return true;
+}
+
+bool PatchChain(ChunkData& d, CodeBodies& bodies, uint8_t* image, const char* what, const char* name,
+                uint32_t first, uint32_t occurrences, int32_t id, bool function, bool newFormat) {
+  if (function) return WalkChain<true, 0>(d, bodies, image, what, name, first, occurrences, id);
+  if (newFormat) return WalkChain<false, 28>(d, bodies, image, what, name, first, occurrences, id);
+  return WalkChain<false, 29>(d, bodies, image, what, name, first, occurrences, id);
 }
 
 // The image a reader was handed must be the one its offsets are checked
