@@ -1,6 +1,8 @@
 // Start-up of the runner on writer-built images of about 5, 20 and 40 MB,
-// against the floor of every start: SDL's offscreen driver, a hidden window
-// and its GL context, and nothing else.
+// against the floor of every start: SDL's offscreen driver, its game
+// controller subsystem (which the runner starts to read pads, and in which
+// SDL reads its own table of controller layouts), a hidden window and its
+// GL context, and nothing else.
 //
 // An image holds what a game's image holds, in proportion: texture pages
 // (PNG files of 512 x 512 soft art with grain) with sixteen sprites each and
@@ -11,10 +13,11 @@
 // Startup/N: one pass of the runner ("-game IMAGE -headless") in this
 // process, timed from the pass's start to the first room's start (the
 // shut-down after it is not part of the time). Each iteration also takes
-// the floor just before its pass: gui::Init, the window and the GL context
-// (the tear-down outside the time). The ratio is of the two medians, by the
-// clock and by the main thread's processor time (steadier when the machine
-// is shared).
+// the floor just before its pass: gui::Init, pad::Init, the window and the
+// GL context (the tear-down outside the time). The ratio is of the two
+// medians, by the clock and by the main thread's processor time (steadier
+// when the machine is shared); a third column gives the clock's ratio to
+// the floor without the pads' start.
 //
 // ChunkWalk/N: the walk of the image (LoadGameData, every reader of the
 // program registered, texture pages checked but not made), against
@@ -45,6 +48,7 @@
 #include "data/code_load.h"
 #include "data/game_data.h"
 #include "gamedata/writer.h"
+#include "platform/pad.h"
 #include "platform/window.h"
 #include "program/program.h"
 #include "ratio_reporter.h"
@@ -355,20 +359,27 @@ Span RunPass(const std::string& path) {
   return {std::chrono::duration<double>(s_roomStarted - start).count(), s_roomStartedThread - startThread};
 }
 
-// The floor once: the seconds to a GL context, negative when there is none.
-Span FloorOnce() {
+// The floor once: the seconds to a GL context, negative when there is none;
+// *padSeconds (when given) is the clock's share of the pads' start.
+Span FloorOnce(double* padSeconds = nullptr) {
   const double startThread = ThreadSeconds();
   const Clock::time_point start = Clock::now();
   const char* error = nullptr;
   bool ok = gui::Init("offscreen", &error);
+  const Clock::time_point padStart = Clock::now();
+  const bool pads = ok && pad::Init(&error);
+  const Clock::time_point padEnd = Clock::now();
+  ok = ok && pads;
   gui::Window* window =
       ok ? gui::CreateWindow("floor", 0, 0, 640, 360, gui::WINDOW_OPENGL | gui::WINDOW_HIDDEN, &error) : nullptr;
   ok = window != nullptr && gui::CreateGLContext(window, &error);
   const Clock::time_point end = Clock::now();
   const double endThread = ThreadSeconds();
   if (window != nullptr) gui::DestroyWindow(window);
+  if (pads) pad::Quit();
   gui::Quit();
   if (!ok) return {};
+  if (padSeconds != nullptr) *padSeconds = std::chrono::duration<double>(padEnd - padStart).count();
   return {std::chrono::duration<double>(end - start).count(), endThread - startThread};
 }
 
@@ -378,23 +389,29 @@ double Median(std::vector<double> v) {
 }
 
 // Start-up over the floor by image size, the medians of each side: by the
-// clock and by the main thread's processor time.
-std::map<int, std::pair<double, double>> s_overFloor;
+// clock, by the main thread's processor time, and by the clock over the
+// floor without the pads' start.
+struct SOverFloor {
+  double wall = 0.0, thread = 0.0, withoutPads = 0.0;
+};
+std::map<int, SOverFloor> s_overFloor;
 
 // Each iteration takes the floor and then a pass, so that both meet the
 // same load of the machine; the time is the pass's.
 void Startup(benchmark::State& state) {
   const int megabytes = static_cast<int>(state.range(0));
   const std::string& path = ImagePath(megabytes);
-  std::vector<double> floors, passes, floorThreads, passThreads;
+  std::vector<double> floors, passes, floorThreads, passThreads, windowFloors;
   for (auto _ : state) {
-    const Span floor = FloorOnce();
+    double padSeconds = 0.0;
+    const Span floor = FloorOnce(&padSeconds);
     const Span pass = floor.wall >= 0 ? RunPass(path) : Span{};
     if (floor.wall < 0 || pass.wall < 0) {
       state.SkipWithError(floor.wall < 0 ? "no GL context" : "the pass failed");
       return;
     }
     floors.push_back(floor.wall);
+    windowFloors.push_back(floor.wall - padSeconds);
     passes.push_back(pass.wall);
     floorThreads.push_back(floor.thread);
     passThreads.push_back(pass.thread);
@@ -402,11 +419,14 @@ void Startup(benchmark::State& state) {
   }
   const double floor = Median(floors), pass = Median(passes);
   const double floorThread = Median(floorThreads), passThread = Median(passThreads);
-  s_overFloor[megabytes] = {floor > 0 ? pass / floor : 0.0, floorThread > 0 ? passThread / floorThread : 0.0};
+  const double windowFloor = Median(windowFloors);
+  s_overFloor[megabytes] = {floor > 0 ? pass / floor : 0.0, floorThread > 0 ? passThread / floorThread : 0.0,
+                            windowFloor > 0 ? pass / windowFloor : 0.0};
   state.counters["image_MB"] = TheImages().sizes[megabytes] / 1e6;
   state.counters["floor_ms"] = floor * 1e3;
   state.counters["median_ms"] = pass * 1e3;
   state.counters["floor_cpu_ms"] = floorThread * 1e3;
+  state.counters["pads_ms"] = (floor - windowFloor) * 1e3;
   state.counters["median_cpu_ms"] = passThread * 1e3;
 }
 
@@ -476,10 +496,10 @@ int main(int argc, char** argv) {
   FloorOnce();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-24s %11s %15s\n", "workload", "over floor", "(thread time)");
+  std::printf("\n%-24s %11s %15s %13s\n", "workload", "over floor", "(thread time)", "(no pads)");
   for (const auto& [megabytes, ratio] : s_overFloor) {
     const std::string what = "start-up, " + std::to_string(megabytes) + " MB";
-    std::printf("%-24s %11.2f %15.2f\n", what.c_str(), ratio.first, ratio.second);
+    std::printf("%-24s %11.2f %15.2f %13.2f\n", what.c_str(), ratio.wall, ratio.thread, ratio.withoutPads);
   }
   const RatioRow walk[] = {{"chunk walk, 5 MB", "ChunkWalk/5", "ReadImage/5"},
                            {"chunk walk, 20 MB", "ChunkWalk/20", "ReadImage/20"},
