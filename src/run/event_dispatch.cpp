@@ -198,20 +198,24 @@ void Event_PerformListed(int32_t type, int32_t number) {
   const bool relative = g_ActionRelative;
   // FoundHandler for each: the walk's instances are not null, and clean up
   // has no list, so with no room change pending the filter passes them all.
-  EventList_ForEachInstance(type, number, [&](CInstance* instance) {
-    if (!Run_Qualifies(instance, before) || instance->m_object == nullptr) return;
-    if (Run_RoomRequest != ROOM_REQUEST_NONE && !Event_PassesRoomFilter(instance, type)) return;
-    CEvent* event = CurrentHandler(instance, &found, type, number);
-    if (event == nullptr) return;
+  const auto setCurrent = [&] {
     g_EventDepth = depth + 1;
     g_CurrentEventObject = found.owner;
     g_CurrentEventType = type;
     g_CurrentEventNumber = number;
+  };
+  EventList_ForEachInstance(type, number, [&](CInstance* instance) {
+    if (!Run_Qualifies(instance, before) || instance->m_object == nullptr) return;
+    if (Run_RoomRequest != ROOM_REQUEST_NONE && !Event_PassesRoomFilter(instance, type)) return;
+    CurrentHandler(instance, &found, type, number);
+    // A linked body is found only with its event, so it is asked first.
     if (found.function != nullptr) {
+      setCurrent();
       g_ActionRelative = false;
       Code_ExecuteLinked(instance, instance, found.function);
-    } else {
-      event->Execute(instance, instance);
+    } else if (found.event != nullptr) {
+      setCurrent();
+      found.event->Execute(instance, instance);
     }
   });
   g_EventDepth = depth;

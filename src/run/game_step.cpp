@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "core/collector.h"
 #include "core/console.h"
 #include "core/instance.h"
@@ -125,6 +127,18 @@ inline uint64_t MotionMagnitudes(const CInstance* instance) {
   uint64_t words[2];
   std::memcpy(words, &instance->friction, sizeof words);
   return (words[0] | words[1]) & 0x7fffffff7fffffffu;
+}
+
+// Whether x and y are both numbers (neither is a NaN), tested side by side:
+// the two floats are read as the low lanes of one vector, whose upper lanes
+// are 0.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(CInstance, y) == offsetof(CInstance, x) + 4);
+#pragma GCC diagnostic pop
+inline bool PositionIsNumber(const CInstance* instance) {
+  const __m128 position = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&instance->x)));
+  return _mm_movemask_ps(_mm_cmpunord_ps(position, position)) == 0;
 }
 
 // fn(instance) for each instance of the list from first to last, the
@@ -289,16 +303,14 @@ bool Run_DoMotion(bool anyOnPath) {
   WalkActive(active, [&](CInstance* instance) {
     // Friction, gravity and both speeds of 0 and no path: a position that
     // is a number stays, and nothing else is done.
-    if (MotionMagnitudes(instance) == 0 && instance->path_index < 0 && instance->x == instance->x &&
-        instance->y == instance->y)
-      return;
+    if (MotionMagnitudes(instance) == 0 && instance->path_index < 0 && PositionIsNumber(instance)) return;
     if (((FloatBits(instance->friction) | FloatBits(instance->gravity)) & kMagnitudeBits) != 0)
       instance->ApplyFrictionAndGravity();
     if (instance->path_index >= 0 && instance->StepPath() && instance->m_creationPass <= before)
       PerformInstanceEvent(instance, instance, EVENT_OTHER, EV_OTHER_END_OF_PATH);
     // Speeds of 0 leave a position that is a number where it is.
-    const bool still = ((FloatBits(instance->hspeed) | FloatBits(instance->vspeed)) & kMagnitudeBits) == 0 &&
-                       instance->x == instance->x && instance->y == instance->y;
+    const bool still =
+        ((FloatBits(instance->hspeed) | FloatBits(instance->vspeed)) & kMagnitudeBits) == 0 && PositionIsNumber(instance);
     if (!still) {
       const float x = instance->x + instance->hspeed;
       const float y = instance->y + instance->vspeed;

@@ -237,6 +237,45 @@ TEST_F(StepWalks, EachHandlerStartsWithTheRelativeFlagCleared) {
   g_ActionRelative = false;
 }
 
+// Every step handler of a walk over two objects' instances runs one level
+// deep as its own object's step event, whatever the handler before it left
+// in the current event and the nesting depth; once the walk is over they
+// are as before it. An instance of an object without a step event is not
+// in the walk.
+TEST_F(StepWalks, EachHandlerSeesItsOwnEventWhateverTheOneBeforeLeft) {
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddObjt({MakeObject("obj_a", {{EVENT_STEP, EV_STEP_NORMAL, 1}}),
+               MakeObject("obj_b", {{EVENT_STEP, EV_STEP_NORMAL, 2}}), MakeObject("obj_c", {})});
+  }));
+  TestRoom room;
+  for (int32_t object : {0, 1, 2, 0, 1}) room.Create(object);
+  std::vector<std::vector<int32_t>> seen;
+  const Action look = [&](CInstance* self, CInstance*) {
+    seen.push_back({self->object_index, g_EventDepth, g_CurrentEventObject, g_CurrentEventType, g_CurrentEventNumber});
+    g_EventDepth = 9;
+    g_CurrentEventObject = 7;
+    g_CurrentEventType = EVENT_DRAW;
+    g_CurrentEventNumber = 5;
+  };
+  On(1, look);
+  On(2, look);
+  g_CurrentEventObject = 2;
+  g_CurrentEventType = EVENT_OTHER;
+  g_CurrentEventNumber = 4;
+  Event_DoStep(EV_STEP_NORMAL);
+  const std::vector<std::vector<int32_t>> expected = {
+      {0, 1, 0, EVENT_STEP, EV_STEP_NORMAL},
+      {0, 1, 0, EVENT_STEP, EV_STEP_NORMAL},
+      {1, 1, 1, EVENT_STEP, EV_STEP_NORMAL},
+      {1, 1, 1, EVENT_STEP, EV_STEP_NORMAL},
+  };
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(g_EventDepth, 0);
+  EXPECT_EQ(g_CurrentEventObject, 2);
+  EXPECT_EQ(g_CurrentEventType, EVENT_OTHER);
+  EXPECT_EQ(g_CurrentEventNumber, 4);
+}
+
 // An instance on a path moves along it in the motion stage with no speed of
 // its own, and gets end of path when the path ends.
 CPath* FakePathData(int32_t index) { return index == 0 ? reinterpret_cast<CPath*>(0x2000) : nullptr; }
@@ -444,6 +483,7 @@ TEST_F(StepWalks, MotionSetsAPositionAgainUnlessTheSpeedsLeaveItEqual) {
   ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {})}); }));
   TestRoom room;
   const float nan = std::nanf("");
+  const float inf = INFINITY;
   struct Case {
     float x, y, hspeed, vspeed;
     bool set;
@@ -451,7 +491,9 @@ TEST_F(StepWalks, MotionSetsAPositionAgainUnlessTheSpeedsLeaveItEqual) {
   const Case cases[] = {{3.0f, 4.0f, 0.0f, 0.0f, false}, {3.0f, 4.0f, -0.0f, -0.0f, false},
                         {-0.0f, 0.0f, 0.0f, -0.0f, false}, {3.0f, 4.0f, 0.5f, 0.0f, true},
                         {3.0f, 4.0f, 0.0f, -2.0f, true},  {nan, 4.0f, 0.0f, 0.0f, true},
-                        {3.0f, nan, -0.0f, 0.0f, true},   {1e30f, 4.0f, 1.0f, 0.0f, false}};
+                        {3.0f, nan, -0.0f, 0.0f, true},   {1e30f, 4.0f, 1.0f, 0.0f, false},
+                        {nan, nan, 0.0f, 0.0f, true},     {-nan, 4.0f, 0.0f, 0.0f, true},
+                        {inf, -inf, 0.0f, 0.0f, false},   {3.0f, -inf, 0.0f, 0.0f, false}};
   for (const Case& c : cases) {
     CInstance* instance = room.Create(0);
     instance->x = c.x;
@@ -467,7 +509,7 @@ TEST_F(StepWalks, MotionSetsAPositionAgainUnlessTheSpeedsLeaveItEqual) {
     SCOPED_TRACE(row);
     EXPECT_EQ(instance->m_bboxDirty, cases[row].set ? 1 : 0);
   }
-  EXPECT_EQ(row, 8);
+  EXPECT_EQ(row, static_cast<int32_t>(std::size(cases)));
 }
 
 // Destroyed in the step: still moved by the motion stage, skipped by the
