@@ -163,21 +163,26 @@ void ReadDisplayOptions(CInstance* self, CInstance* other) {
   SetReal(self, iv::resolution, bounded);
 }
 
+void Parameter(CInstance* self, CInstance* other, double n, Value* out) {
+  Value index(n);
+  game::Call(self, other, out->get(), fn::parameter_string, {index.get()});
+}
+
 // Test mode plays one user level directly: the first word after the
 // program's path is "test", the next three name the level folder, the room
 // and the object layout (kept as the strings they are).
-bool EnterTestMode(CInstance* self, CInstance* other) {
-  auto parameter = [&](double n, Value* out) {
-    Value index(n);
-    game::Call(self, other, out->get(), fn::parameter_string, {index.get()});
-  };
+bool TestModeAsked(CInstance* self, CInstance* other) {
   Value first;
-  parameter(1, &first);
-  if (!first.IsString() || first.Text() != "test") return false;
+  Parameter(self, other, 1, &first);
+  return first.IsString() && first.Text() == "test";
+}
+
+bool EnterTestMode(CInstance* self, CInstance* other) {
+  if (!TestModeAsked(self, other)) return false;
   static constexpr int32_t kSlots[] = {gv::level, gv::roomnumber, gv::objlayout};
   for (int32_t k = 0; k < 3; ++k) {
     Value word;
-    parameter(2 + k, &word);
+    Parameter(self, other, 2 + k, &word);
     game::Assign(game::GlobalSlot(kSlots[k]), word.get());
   }
   controller::CallNumbers(self, other, fn::room_goto, {static_cast<double>(game::rm::rm_loadedlevel)});
@@ -250,7 +255,12 @@ void vdl_Object_obj_persistent_Other_2(CInstance* self, CInstance* other) {
   controller::RunScript(game::code::ex_input_initialize, self, other, {});
   VD_LINE(9);
   SayWhenControlsDamaged(self, other);
-  if (ControlsFileUsable(self, other))
+  // Without a controls file the first-start set-up creates the player's
+  // inputs as it asks for their keys. Test mode goes straight to a level
+  // and never shows the set-up, so there they start with their default
+  // keys; no file is written, and the set-up still runs at the next start
+  // that is not a test.
+  if (ControlsFileUsable(self, other) || TestModeAsked(self, other))
     for (const InputRow& row : kPlayerInputs) CreateInput(self, other, row);
   VD_LINE(10);
   for (const InputRow& row : kTriggerInputs) CreateInput(self, other, row);

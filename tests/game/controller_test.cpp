@@ -164,27 +164,45 @@ TEST(ControllerStartUp, GlobalsTheControllerAndTheDisplay) {
             0);
 }
 
-TEST(ControllerStartUp, TwoInputsWithoutTheControlsFileTenWithIt) {
-  for (bool file : {false, true}) {
-    SCOPED_TRACE(file ? "controls file" : "no controls file");
+// Without a controls file only the two trigger inputs exist, the set-up
+// making the others; a test-mode start, which never shows the set-up, makes
+// them with their default keys and writes no file. With a file they are
+// rebound from it one step after the start.
+TEST(ControllerStartUp, TwoInputsWithoutTheControlsFileTenWithItOrInTestMode) {
+  const std::vector<std::string> kAll = {"up", "down", "left", "right", "jump", "run", "start", "select", "gp1", "gp2"};
+  const struct {
+    const char* name;
+    bool file, test;
+    std::vector<std::string> names;
+    double jumpKey;
+  } kCases[] = {
+      {"no controls file", false, false, {"gp1", "gp2"}, -1},
+      {"controls file", true, false, kAll, 90},
+      {"test mode, no controls file", false, true, kAll, 16},
+      {"test mode, controls file", true, true, kAll, 90},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
     GameRun run;
-    if (file) run.WriteGameFile("controls.dat", R"({"input": { "keyboard": {"jump":90},"gamepad": {"jump":32770}}})");
+    if (c.file) run.WriteGameFile("controls.dat", R"({"input": { "keyboard": {"jump":90},"gamepad": {"jump":32770}}})");
+    if (c.test) run.WriteGameFile("levels/meadow/info.ztnfo", "[info]\nrooms=1\n");
+    std::vector<std::string> words;
+    if (c.test) words = {"test", "meadow", "0", "0"};
     std::vector<std::string> names;
     double jumpKey = -1;
-    EXPECT_EQ(RunGame(run, 1, [&](int32_t) {
-                for (int32_t y = 0; y < TableHeight(); ++y) {
-                  names.push_back(Text(TableCell(0, y)));
-                  if (names.back() == "jump") jumpKey = ex_input::Num(TableCell(1, y));
-                }
-              }),
+    EXPECT_EQ(RunGame(
+                  run, 1,
+                  [&](int32_t) {
+                    for (int32_t y = 0; y < TableHeight(); ++y) {
+                      names.push_back(Text(TableCell(0, y)));
+                      if (names.back() == "jump") jumpKey = ex_input::Num(TableCell(1, y));
+                    }
+                  },
+                  words),
               0);
-    if (file) {
-      EXPECT_EQ(names, (std::vector<std::string>{"up", "down", "left", "right", "jump", "run", "start", "select", "gp1",
-                                                 "gp2"}));
-      EXPECT_EQ(jumpKey, 90) << "the saved binding, loaded one step after the start";
-    } else {
-      EXPECT_EQ(names, (std::vector<std::string>{"gp1", "gp2"}));
-    }
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(jumpKey, c.jumpKey);
+    EXPECT_FALSE(FileExists(SavedPath(run, "controls.dat"))) << "no start writes the file";
   }
 }
 
