@@ -163,6 +163,7 @@ void ReadDisplayOptions(CInstance* self, CInstance* other) {
   SetReal(self, iv::resolution, bounded);
 }
 
+// The command-line word n as the game's scripts see it (0 is the program).
 void Parameter(CInstance* self, CInstance* other, double n, Value* out) {
   Value index(n);
   game::Call(self, other, out->get(), fn::parameter_string, {index.get()});
