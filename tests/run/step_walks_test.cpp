@@ -19,7 +19,43 @@ using gamedata::Writer;
 
 namespace {
 
-class StepWalks : public StepTest {};
+// A row of an image-advance table: an instance of the object and sprite at
+// the index and speed, the index it has after one step, and whether its
+// animation ends in that step.
+struct ImageCase {
+  int32_t object, sprite;
+  float index, speed, after;
+  bool ends;
+};
+
+class StepWalks : public StepTest {
+ protected:
+  // One instance per row, in order, then one step; the services saved before
+  // the rows' fakes are put back after it. Each index is the row's, and
+  // animation end has run for the rows that end, in their order.
+  template <size_t N>
+  void ExpectImageAdvance(const ImageCase (&cases)[N], const SResourceServices& saved) {
+    TestRoom room;
+    std::vector<CInstance*> instances;
+    for (const ImageCase& c : cases) {
+      CInstance* instance = room.Create(c.object);
+      instance->sprite_index = c.sprite;
+      instance->image_index = c.index;
+      instance->image_speed = c.speed;
+      instances.push_back(instance);
+    }
+    Run_GameStep();
+    g_ResourceServices = saved;
+    std::vector<std::string> ended;
+    for (size_t n = 0; n < N; ++n) {
+      SCOPED_TRACE(n);
+      if (std::isnan(cases[n].after)) EXPECT_TRUE(std::isnan(instances[n]->image_index));
+      else EXPECT_FLOAT_EQ(instances[n]->image_index, cases[n].after);
+      if (cases[n].ends) ended.push_back("1@" + std::to_string(instances[n]->id));
+    }
+    EXPECT_EQ(RowsWithIds(), ended);
+  }
+};
 
 // obj_child (1) has no animation end of its own; a step event gives it the
 // parent (0) that has one, a later one takes it away again. An instance of
@@ -107,37 +143,15 @@ TEST_F(StepWalks, TheImageWrapsOnceAtTheFrameCountAndBelowZero) {
   g_ResourceServices.CSprite_GetInfo = &FakeSpriteInfo;
   s_frames = 3;
   const float nan = std::nanf("");
-  struct Case {
-    int32_t sprite;
-    float index, speed, after;
-    bool ends;
+  // All of the one object.
+  const ImageCase cases[] = {
+      {0, 0, 1.5f, 1.0f, 2.5f, false},   {0, 0, 2.0f, 1.0f, 0.0f, true},    {0, 0, 2.9999998f, 0.0f, 2.9999998f, false},
+      {0, 0, 5.5f, 0.0f, 2.5f, true},    {0, 0, 0.0f, -1.0f, 2.0f, true},   {0, 0, nan, 0.0f, nan, false},
+      {0, -1, -1.0f, 0.0f, -1.0f, true}, {0, -1, -0.5f, 0.0f, -0.5f, true}, {0, -1, 7.0f, 0.0f, 7.0f, true},
+      {0, -1, nan, 0.0f, nan, false},    {0, 0, 3.0f, 0.0f, 0.0f, true},    {0, -1, -3.0f, 0.0f, -3.0f, true},
+      {0, 0, -0.5f, 0.0f, 2.5f, true},
   };
-  const Case cases[] = {
-      {0, 1.5f, 1.0f, 2.5f, false},          {0, 2.0f, 1.0f, 0.0f, true},   {0, 2.9999998f, 0.0f, 2.9999998f, false},
-      {0, 5.5f, 0.0f, 2.5f, true},           {0, 0.0f, -1.0f, 2.0f, true},  {0, nan, 0.0f, nan, false},
-      {-1, -1.0f, 0.0f, -1.0f, true},        {-1, -0.5f, 0.0f, -0.5f, true}, {-1, 7.0f, 0.0f, 7.0f, true},
-      {-1, nan, 0.0f, nan, false},           {0, 3.0f, 0.0f, 0.0f, true},   {-1, -3.0f, 0.0f, -3.0f, true},
-      {0, -0.5f, 0.0f, 2.5f, true},
-  };
-  TestRoom room;
-  std::vector<CInstance*> instances;
-  for (const Case& c : cases) {
-    CInstance* instance = room.Create(0);
-    instance->sprite_index = c.sprite;
-    instance->image_index = c.index;
-    instance->image_speed = c.speed;
-    instances.push_back(instance);
-  }
-  Run_GameStep();
-  g_ResourceServices = saved;
-  std::vector<std::string> ended;
-  for (size_t n = 0; n < std::size(cases); ++n) {
-    SCOPED_TRACE(n);
-    if (std::isnan(cases[n].after)) EXPECT_TRUE(std::isnan(instances[n]->image_index));
-    else EXPECT_FLOAT_EQ(instances[n]->image_index, cases[n].after);
-    if (cases[n].ends) ended.push_back("1@" + std::to_string(instances[n]->id));
-  }
-  EXPECT_EQ(RowsWithIds(), ended);
+  ExpectImageAdvance(cases, saved);
 }
 
 // Instances of an object with no animation end and of one with it, mixed,
@@ -153,37 +167,14 @@ TEST_F(StepWalks, AnimationEndRunsForTheWrappingInstancesOfTheObjectThatHandlesI
   g_ResourceServices.CSprite_GetInfo = &FakeSpriteInfo;
   s_frames = 3;
   const float nan = std::nanf("");
-  struct Case {
-    int32_t object, sprite;
-    float index, speed, after;
-    bool ends;
-  };
-  const Case cases[] = {
+  const ImageCase cases[] = {
       {0, -1, 0.0f, 0.0f, 0.0f, false},  {0, -1, 2.0f, 0.5f, 2.5f, false},  {1, -1, 0.0f, 0.0f, 0.0f, true},
       {0, -1, -4.0f, 0.0f, -4.0f, false}, {1, -1, nan, 0.0f, nan, false},   {1, -1, -4.0f, 1.0f, -3.0f, true},
       {0, 0, 2.5f, 1.0f, 0.5f, false},   {1, 0, 2.5f, 1.0f, 0.5f, true},    {1, 0, 1.0f, 0.0f, 1.0f, false},
       {0, 0, 1.0f, -1.5f, 2.5f, false},  {1, -1, 5.0f, 0.0f, 5.0f, true},   {0, -1, 5.0f, 0.0f, 5.0f, false},
       {0, 0, -0.0f, 0.0f, -0.0f, false}, {1, 0, -0.5f, 0.0f, 2.5f, true},
   };
-  TestRoom room;
-  std::vector<CInstance*> instances;
-  for (const Case& c : cases) {
-    CInstance* instance = room.Create(c.object);
-    instance->sprite_index = c.sprite;
-    instance->image_index = c.index;
-    instance->image_speed = c.speed;
-    instances.push_back(instance);
-  }
-  Run_GameStep();
-  g_ResourceServices = saved;
-  std::vector<std::string> ended;
-  for (size_t n = 0; n < std::size(cases); ++n) {
-    SCOPED_TRACE(n);
-    if (std::isnan(cases[n].after)) EXPECT_TRUE(std::isnan(instances[n]->image_index));
-    else EXPECT_FLOAT_EQ(instances[n]->image_index, cases[n].after);
-    if (cases[n].ends) ended.push_back("1@" + std::to_string(instances[n]->id));
-  }
-  EXPECT_EQ(RowsWithIds(), ended);
+  ExpectImageAdvance(cases, saved);
 }
 
 // An animation end that gives an object a parent with a handler (and the
