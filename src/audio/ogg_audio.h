@@ -130,7 +130,8 @@ struct SOggChannel {
   float previousGain;              // a member's gain of the last block
   std::atomic<int64_t> totalSamples;  // a member's ov_pcm_total
   // Kept beside the record's fields:
-  bool decoderOpen;  // the decoder holds an open stream
+  bool decoderOpen;    // the decoder holds an open stream
+  bool decoderFailed;  // it reported an error: not read or moved again until reopened
 };
 
 // Stores a play request on a stream channel or group member (the owner's
@@ -156,18 +157,30 @@ int OggMemory_Close(void* channel);
 long OggMemory_Tell(void* channel);
 
 // Opens the channel's sound from memory: the decoder's result (0 success).
-int Ogg_OpenFromMemory(SOggChannel* channel);
+// Data whose page layout the decoder cannot safely seek in is refused
+// before it is opened ("Ogg data of %s refused: ...", then OV_EBADLINK);
+// the message goes through `messages` when given, else to the console.
+int Ogg_OpenFromMemory(SOggChannel* channel, COggMessages* messages = nullptr);
 // Opens the file at the UTF-8 path into the decoder ("Could not open Ogg
-// file %s\n", "ov_open error %d\n" on failure).
+// file %s\n", "ov_open error %d\n" on failure; a refused page layout as
+// from memory, then "ov_open error -137\n").
 bool Ogg_OpenFromFile(const char* path, OggVorbis_File* decoder, COggMessages* messages);
 // Opens the channel's sound, from memory ("ov_open_callbacks error %d\n")
 // or from its resolved path; true when the decoder is open.
 bool Ogg_OpenSound(SOggChannel* channel, COggMessages* messages);
 // Clears an open decoder.
 void Ogg_CloseDecoder(SOggChannel* channel);
+// Moves the open decoder to a time (ov_time_seek) or a frame
+// (ov_pcm_seek). A decoder that reported an error is left alone: past a
+// failed read or seek its state is half torn down, and going on with it
+// crashes it. A position out of range leaves the decoder as it was.
+void Ogg_SeekMilliseconds(SOggChannel* channel, int64_t milliseconds);
+void Ogg_SeekFrame(SOggChannel* channel, int64_t frame);
 // Reads up to 16,384 bytes into the staging half of the staging index,
 // wrapping with ov_raw_seek(0) when looping, and flips the index. The bytes
-// read (0 for a decoding error or no data), the half through `half`.
+// read (0 for a decoding error or no data), the half through `half`. A
+// read or wrap that fails marks the decoder failed, and a failed decoder
+// reads nothing.
 int32_t Ogg_ReadHalf(SOggChannel* channel, bool loop, COggMessages* messages, const uint8_t** half);
 // One staging half read and handed to the library buffer; the bytes (0:
 // nothing handed over).

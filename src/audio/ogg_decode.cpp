@@ -9,6 +9,7 @@
 #include "audio/al_records.h"
 #include "audio/audio_error.h"
 #include "audio/ogg_audio.h"
+#include "audio/ogg_pages.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
@@ -86,7 +87,8 @@ SOggChannel::SOggChannel()
       seekSeconds(0.0f),
       previousGain(1.0f),
       totalSamples(INT64_MAX),
-      decoderOpen(false) {
+      decoderOpen(false),
+      decoderFailed(false) {
   std::memset(&decoder, 0, sizeof(decoder));
 }
 
@@ -177,11 +179,31 @@ long OggMemory_Tell(void* channel) { return static_cast<long>(static_cast<SOggCh
 
 // ---------------------------------------------------------------- opening
 
-int Ogg_OpenFromMemory(SOggChannel* channel) {
+namespace {
+
+// True when the page layout may be handed to the decoder; otherwise says
+// why not.
+bool PagesAccepted(const SOggPageFault& fault, const char* name, COggMessages* messages) {
+  if (fault.what == nullptr) return true;
+  Ogg_Say(messages, "Ogg data of %s refused: %s at byte %llu\n", name != nullptr ? name : "", fault.what,
+          static_cast<unsigned long long>(fault.offset));
+  return false;
+}
+
+}  // namespace
+
+int Ogg_OpenFromMemory(SOggChannel* channel, COggMessages* messages) {
   channel->readOffset = 0;
+  channel->decoderOpen = false;
+  const SAudioSound* sound = channel->sound;
+  if (sound != nullptr &&
+      !PagesAccepted(OggPages_Check(sound->compressedData, sound->compressedSize), sound->fileName, messages)) {
+    return OV_EBADLINK;
+  }
   const ov_callbacks callbacks = {OggMemory_Read, OggMemory_Seek, OggMemory_Close, OggMemory_Tell};
   const int result = ov_open_callbacks(channel, &channel->decoder, nullptr, 0, callbacks);
   channel->decoderOpen = result == 0;
+  channel->decoderFailed = false;
   return result;
 }
 
@@ -189,6 +211,11 @@ bool Ogg_OpenFromFile(const char* path, OggVorbis_File* decoder, COggMessages* m
   FILE* file = LoadSave_OpenFile(path, "rb");
   if (file == nullptr) {
     Ogg_Say(messages, "Could not open Ogg file %s\n", path);
+    return false;
+  }
+  if (!PagesAccepted(OggPages_CheckFile(file), path, messages)) {
+    std::fclose(file);
+    Ogg_Say(messages, "ov_open error %d\n", OV_EBADLINK);
     return false;
   }
   const int result = ov_open(file, decoder, nullptr, 0);
@@ -204,12 +231,13 @@ bool Ogg_OpenSound(SOggChannel* channel, COggMessages* messages) {
   const SAudioSound* sound = channel->sound;
   if (sound == nullptr) return false;
   if (sound->streamed == 0) {
-    const int result = Ogg_OpenFromMemory(channel);
+    const int result = Ogg_OpenFromMemory(channel, messages);
     if (result != 0) Ogg_Say(messages, "ov_open_callbacks error %d\n", result);
     return result == 0;
   }
   if (sound->streamPath == nullptr) return false;
   channel->decoderOpen = Ogg_OpenFromFile(sound->streamPath, &channel->decoder, messages);
+  channel->decoderFailed = false;
   return channel->decoderOpen;
 }
 
@@ -220,13 +248,30 @@ void Ogg_CloseDecoder(SOggChannel* channel) {
   channel->info = nullptr;
 }
 
+namespace {
+
+// The decoder answers these two before it touches its state.
+bool SeekLeftDecoderAsItWas(int result) { return result == 0 || result == OV_EINVAL || result == OV_ENOSEEK; }
+
+}  // namespace
+
+void Ogg_SeekMilliseconds(SOggChannel* channel, int64_t milliseconds) {
+  if (!channel->decoderOpen || channel->decoderFailed) return;
+  if (!SeekLeftDecoderAsItWas(ov_time_seek(&channel->decoder, milliseconds))) channel->decoderFailed = true;
+}
+
+void Ogg_SeekFrame(SOggChannel* channel, int64_t frame) {
+  if (!channel->decoderOpen || channel->decoderFailed) return;
+  if (!SeekLeftDecoderAsItWas(ov_pcm_seek(&channel->decoder, frame))) channel->decoderFailed = true;
+}
+
 // ---------------------------------------------------------------- fill
 
 int32_t Ogg_ReadHalf(SOggChannel* channel, bool loop, COggMessages* messages, const uint8_t** half) {
   uint8_t* target = channel->halves[channel->stagingIndex & 1];
   *half = target;
   channel->stagingIndex ^= 1;
-  if (target == nullptr || !channel->decoderOpen) return 0;
+  if (target == nullptr || !channel->decoderOpen || channel->decoderFailed) return 0;
   int32_t bytes = 0;
   bool wrapped = false;  // a wrap with nothing read since
   while (bytes < OGG_BLOCK_BYTES) {
@@ -235,6 +280,7 @@ int32_t Ogg_ReadHalf(SOggChannel* channel, bool loop, COggMessages* messages, co
                            &bitstream);
     if (n < 0) {
       Ogg_Say(messages, "ov_read error: %d\n", static_cast<int>(n));
+      channel->decoderFailed = true;
       return 0;
     }
     if (n == 0) {
@@ -243,6 +289,7 @@ int32_t Ogg_ReadHalf(SOggChannel* channel, bool loop, COggMessages* messages, co
       const int result = ov_raw_seek(&channel->decoder, 0);
       if (result != 0) {
         Ogg_Say(messages, "ov_raw_seek error %d\n", result);
+        channel->decoderFailed = !SeekLeftDecoderAsItWas(result);
         break;
       }
       wrapped = true;

@@ -134,7 +134,7 @@ void COggStreamThread::Start(SOggChannel* c, bool loop, int32_t startMillisecond
   alSourcei(c->source, AL_LOOPING, 0);
   error = alGetError();
   if (error != AL_NO_ERROR) messages.Add("AL Error %x set looping to false", error);
-  if (startMilliseconds > 0) ov_time_seek(&c->decoder, startMilliseconds);
+  if (startMilliseconds > 0) Ogg_SeekMilliseconds(c, startMilliseconds);
   if (!FillAndPlay(c, loop)) return;
   // A pause that came while the request waited: the stream starts paused.
   if (paused) alSourcePause(c->source);
@@ -191,7 +191,7 @@ void COggStreamThread::Seek(SOggChannel* c) {
   alSourceStop(c->source);
   UnqueueAll(c->source);
   c->buffersConsumed = 0;
-  ov_time_seek(&c->decoder, c->seekMilliseconds);
+  Ogg_SeekMilliseconds(c, c->seekMilliseconds);
   if (!FillAndPlay(c, c->streamState == OGG_STATE_LOOPING)) return;
   alSourcef(c->source, AL_SAMPLE_OFFSET, 0.0f);
   if (paused) alSourcePause(c->source);

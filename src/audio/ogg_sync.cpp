@@ -269,7 +269,7 @@ void COggSyncGroup::BlockStep(int16_t* block) {
         m->streamState = OGG_STATE_ENDED;
       } else {
         const int64_t target = looping != 0 && total > 0 ? sync % total : sync;
-        if (ov_pcm_tell(&m->decoder) != target) ov_pcm_seek(&m->decoder, target);
+        if (ov_pcm_tell(&m->decoder) != target) Ogg_SeekFrame(m, target);
         if (DecodeAndMix(m, block) == 0) m->streamState = OGG_STATE_ENDED;
       }
     }

@@ -165,6 +165,111 @@ TEST_F(OggDecode, BrokenDataGivesTheOpenErrorAndNoBuffer) {
   EXPECT_EQ(context->bufferHead, nullptr);
 }
 
+// The fixture's pages, as they lie one after the other.
+std::vector<Bytes> PagesOf(const Bytes& data) {
+  std::vector<Bytes> pages;
+  size_t at = 0;
+  while (at + 27 <= data.size()) {
+    size_t length = 27 + data[at + 26];
+    for (size_t i = 0; i < data[at + 26]; ++i) length += data[at + 27 + i];
+    pages.emplace_back(data.begin() + at, data.begin() + at + length);
+    at += length;
+  }
+  return pages;
+}
+
+TEST_F(OggDecode, DataWhosePagesBreakTheChainOrderNeverReachesTheDecoder) {
+  // The stereo stream's headers, the mono stream's first page (a second
+  // link begins), a damaged stereo audio page, then the stereo stream's
+  // last page: seeking in such data made the decoder corrupt its own state.
+  const std::vector<Bytes> stereo = PagesOf(Fixture(kStereo));
+  const std::vector<Bytes> mono = PagesOf(Fixture(kMono));
+  ASSERT_EQ(stereo.size(), 4u);
+  ASSERT_EQ(mono.size(), 3u);
+  Bytes damaged = stereo[2];
+  damaged[600] ^= 0x5A;
+  Bytes data;
+  for (const Bytes& piece : {stereo[0], stereo[1], mono[0], damaged}) data.insert(data.end(), piece.begin(), piece.end());
+  const size_t lastAt = data.size();
+  data.insert(data.end(), stereo[3].begin(), stereo[3].end());
+  const std::string refusal =
+      "refused: a page of an earlier chained stream at byte " + std::to_string(lastAt) + "\n";
+
+  MemorySound m(data, "mixed.ogg");
+  SOggChannel channel;
+  channel.sound = &m.sound;
+  EXPECT_EQ(Ogg_OpenFromMemory(&channel), OV_EBADLINK);
+  EXPECT_FALSE(channel.decoderOpen);
+  EXPECT_TRUE(log.Has("Ogg data of mixed.ogg " + refusal)) << log.text;
+  EXPECT_EQ(COggAudio::DecodeSound(&m.sound), 0u);
+  EXPECT_TRUE(log.Has("Error -137 opening ogg stream for mixed.ogg\n")) << log.text;
+
+  // The same bytes as a streamed file.
+  TempDir dir;
+  const std::string path = dir.File("mixed.ogg");
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(data.data(), 1, data.size(), file);
+  std::fclose(file);
+  OggVorbis_File decoder;
+  EXPECT_FALSE(Ogg_OpenFromFile(path.c_str(), &decoder, nullptr));
+  EXPECT_TRUE(log.Has("Ogg data of " + path + " " + refusal + "ov_open error -137\n")) << log.text;
+
+  // A chain in order still opens, and holds both streams' samples.
+  Bytes chain = Fixture(kMono);
+  const Bytes second = Fixture(kStereo);
+  chain.insert(chain.end(), second.begin(), second.end());
+  MemorySound chained(chain, "chain.ogg");
+  SOggChannel ordered;
+  ordered.sound = &chained.sound;
+  ASSERT_EQ(Ogg_OpenFromMemory(&ordered), 0);
+  EXPECT_EQ(ov_pcm_total(&ordered.decoder, -1), 4000 + 88200);
+  Ogg_CloseDecoder(&ordered);
+}
+
+TEST_F(OggDecode, ADecoderThatReportedAnErrorIsNeitherReadNorMovedAgain) {
+  // One bit of the stereo fixture's setup header changed, its page sealed
+  // again: the decoder opens, then fails to set up its synthesis at the
+  // first read. Its state is then half built, and a further read divided
+  // by zero inside it.
+  Bytes data = Fixture(kStereo);
+  const std::vector<Bytes> pages = PagesOf(data);
+  ASSERT_EQ(pages.size(), 4u);
+  const size_t setupPage = pages[0].size();
+  data[2234] ^= 0x01;
+  Reseal(data, setupPage, pages[1].size());
+  MemorySound m(data, "setup.ogg");
+  SOggChannel channel;
+  channel.SetUp(0, 0);
+  channel.sound = &m.sound;
+  ASSERT_EQ(Ogg_OpenFromMemory(&channel), 0);
+  const uint8_t* half = nullptr;
+  ASSERT_EQ(Ogg_ReadHalf(&channel, true, nullptr, &half), 0);
+  ASSERT_TRUE(log.Has("ov_read error: -137\n")) << log.text;
+  EXPECT_TRUE(channel.decoderFailed);
+  // What a refill of two spent buffers and a seek then ask of it.
+  log.text.clear();
+  EXPECT_EQ(Ogg_ReadHalf(&channel, true, nullptr, &half), 0);
+  Ogg_SeekMilliseconds(&channel, 500);
+  Ogg_SeekFrame(&channel, 1000);
+  EXPECT_EQ(Ogg_ReadHalf(&channel, true, nullptr, &half), 0);
+  EXPECT_EQ(log.text, "");
+  Ogg_CloseDecoder(&channel);
+
+  // A sound decoder is still moved, and a position past the end leaves it
+  // as it was.
+  MemorySound sound(Fixture(kStereo));
+  channel.sound = &sound.sound;
+  ASSERT_EQ(Ogg_OpenFromMemory(&channel), 0);
+  EXPECT_FALSE(channel.decoderFailed);
+  Ogg_SeekFrame(&channel, 88200 + 1);
+  EXPECT_EQ(ov_pcm_tell(&channel.decoder), 0);
+  Ogg_SeekMilliseconds(&channel, 1500);
+  EXPECT_EQ(ov_pcm_tell(&channel.decoder), 66150);
+  EXPECT_EQ(Ogg_ReadHalf(&channel, false, nullptr, &half), OGG_BLOCK_BYTES);
+  EXPECT_FALSE(channel.decoderFailed);
+}
+
 TEST_F(OggDecode, TheProbeReadsLengthAndFormat) {
   MemorySound m(Fixture(kStereo));
   COggAudio::ProbeStream(&m.sound);

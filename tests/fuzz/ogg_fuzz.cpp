@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Ogg_OpenFromMemory(&channel) == 0) {
       channel.info = ov_info(&channel.decoder, -1);
       for (int half = 0; half < 24; ++half) {
-        if (half == 8) ov_time_seek(&channel.decoder, static_cast<int64_t>(size % 3000));
-        if (half == 16) ov_pcm_seek(&channel.decoder, static_cast<int64_t>(size % 70000));
+        if (half == 8) Ogg_SeekMilliseconds(&channel, static_cast<int64_t>(size % 3000));
+        if (half == 16) Ogg_SeekFrame(&channel, static_cast<int64_t>(size % 70000));
         const uint8_t* at = nullptr;
         const int32_t read = Ogg_Fill(&channel, channel.buffers[half & 1], true, nullptr);
         Ogg_ReadHalf(&channel, false, nullptr, &at);
