@@ -412,7 +412,7 @@ int32_t Skeleton_GetAnimationFrames(const CSkeletonInstance* s, int32_t track) {
   const skel::TrackEntry* entry = s != nullptr && s->state != nullptr ? s->state->Current(track) : nullptr;
   const float speed = Skeleton_RoomSpeed();
   if (entry == nullptr || speed <= 0) return 0;
-  return static_cast<int32_t>(entry->animation->duration * speed + 0.5f);
+  return Real_TruncToInt32(entry->animation->duration * speed + 0.5f);
 }
 
 float Skeleton_GetTrackFrame(const CSkeletonInstance* s, int32_t track) {
@@ -450,7 +450,7 @@ int32_t Skeleton_GetAnimationFrameCount(const CSkeletonInstance* s, const char* 
   const skel::Animation* a = FindNamedAnimation(s, name);
   const float speed = Skeleton_RoomSpeed();
   if (a == nullptr || speed <= 0) return 0;
-  return static_cast<int32_t>(a->duration * speed + 0.5f);
+  return Real_TruncToInt32(a->duration * speed + 0.5f);
 }
 
 // ---------------------------------------------------- skins and attachments
@@ -733,10 +733,12 @@ bool Skeleton_GetInstanceBBox(CSkeletonInstance* s, int32_t frame, float x, floa
   if (s == nullptr || s->skeleton == nullptr || s->bounds == nullptr) return false;
   Skeleton_Pose(s, frame, x, y, xscale, yscale, angle, nullptr);
   if (s->bounds->polygons.empty()) return false;
-  out->left = static_cast<int32_t>(s->bounds->minX + 0.5f);
-  out->top = static_cast<int32_t>(s->bounds->minY + 0.5f);
-  out->right = static_cast<int32_t>(s->bounds->maxX + 0.5f);
-  out->bottom = static_cast<int32_t>(s->bounds->maxY + 0.5f);
+  // A file's coordinates can be anything: out of range gives what the
+  // processor's conversion gives.
+  out->left = Real_TruncToInt32(s->bounds->minX + 0.5f);
+  out->top = Real_TruncToInt32(s->bounds->minY + 0.5f);
+  out->right = Real_TruncToInt32(s->bounds->maxX + 0.5f);
+  out->bottom = Real_TruncToInt32(s->bounds->maxY + 0.5f);
   return true;
 }
 
@@ -805,7 +807,7 @@ void Skeleton_DrawAtTime(const SSkeletonSprite* sprite, const char* animation, c
   ApplyAnimationAndSkin(s, animation, skin);
   const float duration = s->current != nullptr ? s->current->duration : 0.0f;
   const int32_t frames = Skeleton_GetAnimationFrames(s, 0);
-  const int32_t frame = duration > 0 ? static_cast<int32_t>(time / duration * static_cast<float>(frames) + 0.5f) : 0;
+  const int32_t frame = duration > 0 ? Real_TruncToInt32(time / duration * static_cast<float>(frames) + 0.5f) : 0;
   Skeleton_Pose(s, frame, x, y, xscale, yscale, angle, nullptr);
   Skeleton_DrawSlots(*s->skeleton, colour, alpha);
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 
 #include "core/console.h"
 #include "core/random.h"
@@ -200,6 +202,14 @@ TEST_F(SkeletonStateTest, FramesAndSecondsAtTheRoomSpeed) {
   EXPECT_EQ(Skeleton_GetAnimationFrames(state.get(), 0), 30);
   g_LayerFormat = false;
   g_GameSpeed = saved;
+  // A file may give any duration: too long for a frame count gives what the
+  // processor's conversion gives, as does one that is not a number.
+  skel::Animation& idle = const_cast<skel::Animation&>(*Track0().animation);
+  for (const float duration : {1e20f, std::numeric_limits<float>::infinity(), std::nanf("")}) {
+    idle.duration = duration;
+    EXPECT_EQ(Skeleton_GetAnimationFrames(state.get(), 0), INT32_MIN) << duration;
+    EXPECT_EQ(Skeleton_GetAnimationFrameCount(state.get(), "idle"), INT32_MIN) << duration;
+  }
 }
 
 TEST_F(SkeletonStateTest, TheLastFrameToFrameZeroAdvancesOneFrame) {
