@@ -13,6 +13,10 @@ namespace {
 constexpr size_t kHeaderBytes = 27;
 constexpr uint8_t kFirstPage = 0x02;
 constexpr uint8_t kLastPage = 0x04;
+// The checksum work allowed: this many times the bytes up to the page
+// being checked, and this much more.
+constexpr uint64_t kChecksumRounds = 16;
+constexpr uint64_t kChecksumSlack = 1u << 20;
 
 uint32_t SerialOf(const uint8_t* header) {
   return static_cast<uint32_t>(header[14]) | static_cast<uint32_t>(header[15]) << 8 |
@@ -26,6 +30,17 @@ uint32_t SerialOf(const uint8_t* header) {
 class PageOrder {
  public:
   SOggPageFault fault;
+
+  // Checksumming a candidate page costs its length. A real stream pays
+  // about its own size once; data packed with false capture patterns
+  // would cost a page length for every few bytes, so the work is bounded
+  // by the data seen and such data is refused.
+  bool Afford(uint64_t offset, uint64_t end) {
+    checksummed_ += end - offset;
+    if (checksummed_ <= kChecksumRounds * end + kChecksumSlack) return true;
+    Refuse("too many false page starts", offset);
+    return false;
+  }
 
   void Page(uint64_t offset, uint64_t end, const uint8_t* header) {
     if (offset < lastEnd_) return Refuse("a page inside another page", offset);
@@ -64,6 +79,7 @@ class PageOrder {
   uint32_t link_ = 0;         // the current link, counted from 1
   bool linkOpening_ = false;  // the current link has shown first pages only
   uint64_t lastEnd_ = 0;      // where the last page found ends
+  uint64_t checksummed_ = 0;  // bytes checksummed so far
 };
 
 // True when the whole page at `at` matches its checksum.
@@ -107,6 +123,7 @@ size_t Scan(const uint8_t* data, size_t size, uint64_t base, bool atEnd, PageOrd
       if (atEnd) continue;
       return at;
     }
+    if (!order->Afford(base + at, base + at + total)) break;
     if (ChecksumMatches(data + at, segments, body)) order->Page(base + at, base + at + total, data + at);
   }
   return size;

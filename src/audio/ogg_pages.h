@@ -9,7 +9,9 @@
 // A page here is what the decoder's page sync accepts: the capture pattern,
 // a whole header and segment table, a whole body and a matching checksum,
 // at any byte offset. Damaged stretches between pages are skipped as the
-// decoder skips them, so a cut or partly damaged stream still passes.
+// decoder skips them, so a cut or partly damaged stream still passes; data
+// packed with false capture patterns, whose checksums would cost far more
+// than the data's size, is refused.
 #pragma once
 
 #include <cstddef>

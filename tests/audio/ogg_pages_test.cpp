@@ -124,6 +124,22 @@ TEST(OggPageLayout, WhatTheFramingAllowsPassesAndWhatConfusesASeekIsRefusedWhere
   for (const LayoutCase& c : cases) ExpectVerdict(c);
 }
 
+TEST(OggPageLayout, DataPackedWithFalsePageStartsIsRefusedAfterBoundedWork) {
+  // Each false start claims a page of about 9.5 KB, one every four bytes:
+  // checking every one would checksum 2.4 GB.
+  Bytes packed = Page(1, 0, kFirst);
+  const size_t stretchAt = packed.size();
+  for (int i = 0; i < (1 << 18); ++i) packed.insert(packed.end(), {'O', 'g', 'g', 'S'});
+  long position = -1;
+  for (const SOggPageFault& fault :
+       {OggPages_Check(packed.data(), packed.size()), CheckThroughFile(packed, &position)}) {
+    ASSERT_NE(fault.what, nullptr);
+    EXPECT_STREQ(fault.what, "too many false page starts");
+    EXPECT_GT(fault.offset, stretchAt);
+    EXPECT_LT(fault.offset, stretchAt + 65536);
+  }
+}
+
 TEST(OggPageLayout, TheFileReaderCarriesPagesAndRulesAcrossItsWindows) {
   // The reader takes 1 MiB at a time. Pages of 60,000 bytes up to just
   // short of that, so that the page after the next small one straddles the
