@@ -17,6 +17,9 @@ constexpr uint8_t kLastPage = 0x04;
 // being checked, and this much more.
 constexpr uint64_t kChecksumRounds = 16;
 constexpr uint64_t kChecksumSlack = 1u << 20;
+// The decoder's open looks for its first page this far into the data and
+// refuses the data when none starts there: no later page is ever read.
+constexpr uint64_t kFirstPageReach = 65535;
 
 uint32_t SerialOf(const uint8_t* header) {
   return static_cast<uint32_t>(header[14]) | static_cast<uint32_t>(header[15]) << 8 |
@@ -30,6 +33,11 @@ uint32_t SerialOf(const uint8_t* header) {
 class PageOrder {
  public:
   SOggPageFault fault;
+  bool pageFound = false;
+
+  // Nothing more to check: a fault, or no page where the decoder's open
+  // looks for the first (it then refuses the data by itself).
+  bool Done(uint64_t offset) const { return fault.what != nullptr || (!pageFound && offset >= kFirstPageReach); }
 
   // Checksumming a candidate page costs its length. A real stream pays
   // about its own size once; data packed with false capture patterns
@@ -43,6 +51,7 @@ class PageOrder {
   }
 
   void Page(uint64_t offset, uint64_t end, const uint8_t* header) {
+    pageFound = true;
     if (offset < lastEnd_) return Refuse("a page inside another page", offset);
     lastEnd_ = end;
     const uint32_t serial = SerialOf(header);
@@ -101,10 +110,11 @@ bool ChecksumMatches(const uint8_t* at, size_t segments, size_t body) {
 // far every start is settled: the caller goes on from there with more data.
 size_t Scan(const uint8_t* data, size_t size, uint64_t base, bool atEnd, PageOrder* order) {
   size_t from = 0;
-  while (order->fault.what == nullptr && from < size) {
+  while (!order->Done(base + from) && from < size) {
     const void* hit = memmem(data + from, size - from, "OggS", 4);
     if (hit == nullptr) return size >= 3 && size - 3 > from ? size - 3 : from;
     const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - data);
+    if (order->Done(base + at)) break;
     from = at + 1;
     const size_t left = size - at;
     if (left < kHeaderBytes) {
@@ -150,7 +160,7 @@ SOggPageFault OggPages_CheckFile(FILE* file) {
   size_t held = 0;
   uint64_t base = 0;
   bool atEnd = false;
-  while (!atEnd && order.fault.what == nullptr) {
+  while (!atEnd && !order.Done(base)) {
     const size_t wanted = window.size() - held;
     const size_t got = std::fread(window.data() + held, 1, wanted, file);
     if (got < wanted) {

@@ -11,7 +11,9 @@
 // at any byte offset. Damaged stretches between pages are skipped as the
 // decoder skips them, so a cut or partly damaged stream still passes; data
 // packed with false capture patterns, whose checksums would cost far more
-// than the data's size, is refused.
+// than the data's size, is refused. Data with no page in its first 64 KB
+// is left to the decoder, which refuses it without reading further, so a
+// huge file that is no Ogg stream is not read whole.
 #pragma once
 
 #include <cstddef>

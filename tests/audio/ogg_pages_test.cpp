@@ -118,6 +118,12 @@ TEST(OggPageLayout, WhatTheFramingAllowsPassesAndWhatConfusesASeekIsRefusedWhere
       // Past the outer page's header, its one lacing value and the padding.
       {"a page hidden in another's body", {Page(1, 0, kFirst), Page(1, 1, 0, 0, hidden)},
        "a page inside another page", 1, 27 + 1 + 5},
+      // The decoder's open finds no first page and reads no further.
+      {"no page in the first 64 KB, a broken layout after",
+       {Bytes(70000, 0), Page(1, 0, kFirst), Page(1, 1, kLast), Page(1, 2, 0)}},
+      {"a first page just inside the first 64 KB, a broken layout after",
+       {Bytes(65000, 0), Page(1, 0, kFirst), Page(1, 1, kLast), Page(1, 2, 0)},
+       "a page after its stream's last page", 3},
       {"a fault past a capture pattern cut short",
        {Page(1, 0, kFirst), Page(1, 1, kLast), falseStart, Page(1, 2, 0)}, "a page after its stream's last page", 3},
   };
