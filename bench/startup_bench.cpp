@@ -324,6 +324,7 @@ struct Span {
 
 Clock::time_point s_roomStarted;
 double s_roomStartedThread = 0.0;
+bool s_passRan = false;  // a pass has left the program's readers registered
 void StartFirstRoom() {
   const bool started = Run_StartFirstRoom();
   s_roomStarted = Clock::now();
@@ -355,6 +356,7 @@ Span RunPass(const std::string& path) {
   const int code = g_Runner.exitCode;
   g_FrameWaitEnabled = wait;
   test_support::ResetRunnerState();
+  s_passRan = true;
   if (code != 0 || s_roomStarted == Clock::time_point{}) return {};
   return {std::chrono::duration<double>(s_roomStarted - start).count(), s_roomStartedThread - startThread};
 }
@@ -431,8 +433,9 @@ void Startup(benchmark::State& state) {
 }
 
 // The walk and the read run on the image alone, outside a pass, with every
-// chunk reader of the program registered (left by the passes) and texture
-// pages checked but not made into textures (there is no device).
+// chunk reader and built-in of the program registered (left by a pass, which
+// runs first when the filter chose no start-up run) and texture pages checked
+// but not made into textures (there is no device).
 std::vector<uint8_t> s_loaded;
 int s_loadedSize = 0;
 
@@ -444,6 +447,10 @@ const std::vector<uint8_t>& LoadedImage(int megabytes) {
   if (in == nullptr || std::fread(s_loaded.data(), 1, s_loaded.size(), in) != s_loaded.size()) std::abort();
   std::fclose(in);
   s_loadedSize = megabytes;
+  if (!s_passRan && RunPass(path).wall < 0) {
+    std::fprintf(stderr, "startup bench: the runner's pass on %s failed\n", path.c_str());
+    std::abort();
+  }
   static DummyConsole quiet;
   g_RunnerLog = g_StartupConsole = g_DebugConsole = &quiet;
   g_RenderServices.Texture_CreateFromImageFile = nullptr;
