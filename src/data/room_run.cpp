@@ -227,9 +227,12 @@ void CRoom::RemoveDeadInstances() {
     if (g_RoomServices.Collision_DestroyTree != nullptr) g_RoomServices.Collision_DestroyTree();
     rebuild = true;
   }
+  // The walk is of the active list, so each instance leaves that list: the
+  // search of the deactivated list DeleteInstance makes (for any instance)
+  // is not needed, and would be made again for every dead one.
   for (CInstance* i = m_active.first; i != nullptr;) {
     CInstance* next = i->m_next;
-    if (i->m_marked != 0) DeleteInstance(i);
+    if (i->m_marked != 0) RemoveInstance(&m_active, i);
     i = next;
   }
   if (rebuild && g_RoomServices.Collision_RebuildTree != nullptr) g_RoomServices.Collision_RebuildTree();
