@@ -40,8 +40,14 @@ namespace game::levels {
 namespace {
 
 constexpr const char* kFallbackTileset = "bgr_test_solid";
-// Bounds of what an info file may ask for.
+// Bounds of what an info file may ask for. What a level room costs grows
+// with its area: the wall pass visits each 16 x 16 cell at the room's start,
+// and the depth particles (one per 24 x 240 pixels) are all moved and drawn
+// in every step. Two sides of the largest size would make a room of 745,000
+// particles and 16.7 million cells, which runs at a few frames a second at
+// most; the area bound is 29 times that of fv1 (9600 x 240).
 constexpr double kMaxRoomSide = 65536.0;
+constexpr double kMaxRoomArea = 67108864.0;  // 8192 x 8192, or 65536 x 1024
 constexpr double kMaxTilesets = 256.0;
 // A tile record's digit index longer than this is refused.
 constexpr size_t kMaxIndexDigits = 4;
@@ -438,6 +444,17 @@ SValue* vdl_Script_lv_load_settings(CInstance* self, CInstance* other, SValue* r
       pixels = bounded;
     }
     game::WriteBuiltin(self, side, ARRAY_INDEX_WHOLE, pixels);
+  }
+  // Past the area bound the width stays (a level runs sideways) and the
+  // height is cut to fit.
+  const double width = game::BuiltinReal(self, game::bv::room_width);
+  const double height = game::BuiltinReal(self, game::bv::room_height);
+  if (width * height > lv::kMaxRoomArea) {
+    const double bounded = std::floor(lv::kMaxRoomArea / width);
+    lv::Log("the room area " + std::to_string(static_cast<int64_t>(width)) + " x " +
+            std::to_string(static_cast<int64_t>(height)) + " of " + room +
+            " is out of bounds and its height becomes " + std::to_string(static_cast<int64_t>(bounded)));
+    game::WriteBuiltin(self, game::bv::room_height, ARRAY_INDEX_WHOLE, bounded);
   }
   VD_LINE(3);
   double count = 0.0;

@@ -588,6 +588,11 @@ TEST(LevelInfo, SettingsGiveTheRoomSizeAndTilesetNames) {
        {"bgr_r3"}, nullptr},
       {"byte-order mark", "\xEF\xBB\xBF[room0]\nw=480\nh=272\n", "0", 480, 272, {"bgr_test_solid"}, nullptr},
       {"sizes bounded", "[room0]\nw=1e12\nh=-5\n", "0", 65536, 0, {"bgr_test_solid"}, "out of bounds"},
+      {"area bounded, the height cut", "[room0]\nw=1e12\nh=1e12\n", "0", 65536, 1024, {"bgr_test_solid"},
+       "room area 65536 x 65536 of room0 is out of bounds and its height becomes 1024"},
+      {"area cut to a whole height", "[room0]\nw=60000\nh=60000\n", "0", 60000, 1118, {"bgr_test_solid"},
+       "its height becomes 1118"},
+      {"area at the bound kept", "[room0]\nw=8192\nh=8192\n", "0", 8192, 8192, {"bgr_test_solid"}, nullptr},
       {"tileset count bounded", "[room0layout0]\ntilesize=100000\n", "0", 400, 400,
        std::vector<std::string>(256, "bgr_test_solid"), "out of bounds"},
   };
