@@ -181,7 +181,6 @@ class CRoom {
   CInstance* CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex);
   void RemoveDeadInstances();
   void ApplyActivation();
-  void DeleteInstance(CInstance* instance);
   void FreeActiveInstances();
   void FreeDeactivatedInstances();
   void AnimateLayers();

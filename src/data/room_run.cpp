@@ -17,12 +17,6 @@ namespace {
 
 void ForgetInMap(CInstance* instance) { g_InstanceHash.RemoveValue(instance->id, instance); }
 
-bool InList(const CInstanceList& list, const CInstance* instance) {
-  for (const CInstance* i = list.first; i != nullptr; i = i->m_next)
-    if (i == instance) return true;
-  return false;
-}
-
 }  // namespace
 
 void RoomInstanceList_Append(CInstanceList* list, CInstance* instance) {
@@ -227,9 +221,8 @@ void CRoom::RemoveDeadInstances() {
     if (g_RoomServices.Collision_DestroyTree != nullptr) g_RoomServices.Collision_DestroyTree();
     rebuild = true;
   }
-  // The walk is of the active list, so each instance leaves that list: the
-  // search of the deactivated list DeleteInstance makes (for any instance)
-  // is not needed, and would be made again for every dead one.
+  // The walk is of the active list, so each instance it frees leaves that
+  // list: nothing searches the deactivated list for it.
   for (CInstance* i = m_active.first; i != nullptr;) {
     CInstance* next = i->m_next;
     if (i->m_marked != 0) RemoveInstance(&m_active, i);
@@ -237,12 +230,6 @@ void CRoom::RemoveDeadInstances() {
   }
   if (rebuild && g_RoomServices.Collision_RebuildTree != nullptr) g_RoomServices.Collision_RebuildTree();
   Run_DestroyedInstanceCount = 0;
-}
-
-void CRoom::DeleteInstance(CInstance* instance) {
-  if (instance == nullptr) return;
-  if (InList(m_deactivated, instance)) RemoveInstance(&m_deactivated, instance);
-  else RemoveInstance(&m_active, instance);
 }
 
 void CRoom::FreeInstanceList(CInstanceList* list) {
