@@ -19,6 +19,31 @@ namespace {
 constexpr uint32_t kSubsystems = SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
 int32_t s_starts = 0;
 
+// The start begun by StartAhead, on an SDL thread (SDL keeps data of its
+// own for each thread, which only its threads free as they end), and its
+// result once joined.
+SDL_Thread* s_ahead = nullptr;
+bool s_aheadStarted = false;
+char s_aheadError[256] = {};
+
+bool StartLayers(const char** error) {
+  // Pads are read as the game steps, focused or not.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  if (SDL_InitSubSystem(kSubsystems) != 0) {
+    if (error != nullptr) *error = SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+// Joins the start under way, if there is one; true when there was.
+bool JoinAhead() {
+  if (s_ahead == nullptr) return false;
+  SDL_WaitThread(s_ahead, nullptr);
+  s_ahead = nullptr;
+  return true;
+}
+
 SDL_GameController* Sdl(Controller* c) { return reinterpret_cast<SDL_GameController*>(c); }
 SDL_Joystick* Sdl(Joystick* j) { return reinterpret_cast<SDL_Joystick*>(j); }
 
@@ -30,16 +55,21 @@ DeviceType TypeOf(SDL_JoystickType type) {
 }  // namespace
 
 bool Init(const char** error) {
+  if (JoinAhead()) {
+    // The start ahead was this one.
+    if (!s_aheadStarted) {
+      if (error != nullptr) *error = s_aheadError;
+      return false;
+    }
+    s_aheadStarted = false;
+    s_starts = 1;
+    return true;
+  }
   if (s_starts > 0) {
     ++s_starts;
     return true;
   }
-  // Pads are read as the game steps, focused or not.
-  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  if (SDL_InitSubSystem(kSubsystems) != 0) {
-    if (error != nullptr) *error = SDL_GetError();
-    return false;
-  }
+  if (!StartLayers(error)) return false;
   s_starts = 1;
   return true;
 }
@@ -47,6 +77,29 @@ bool Init(const char** error) {
 void Quit() {
   if (s_starts == 0) return;
   if (--s_starts == 0) SDL_QuitSubSystem(kSubsystems);
+}
+
+void StartAhead() {
+  if (s_ahead != nullptr || s_starts > 0) return;
+  s_aheadStarted = false;
+  s_aheadError[0] = '\0';
+  // Without a thread, Init starts the layers itself.
+  s_ahead = SDL_CreateThread(
+      [](void*) {
+        const char* error = nullptr;
+        s_aheadStarted = StartLayers(&error);
+        // SDL keeps its error text for each thread: it is copied for the
+        // thread that takes the result.
+        if (!s_aheadStarted) std::snprintf(s_aheadError, sizeof s_aheadError, "%s", error != nullptr ? error : "");
+        return 0;
+      },
+      "pads start", nullptr);
+}
+
+void EndStartAhead() {
+  if (!JoinAhead() || !s_aheadStarted) return;
+  s_aheadStarted = false;
+  SDL_QuitSubSystem(kSubsystems);
 }
 
 bool IsStarted() { return s_starts > 0 && SDL_WasInit(kSubsystems) == kSubsystems; }

@@ -22,6 +22,17 @@ namespace pad {
 bool Init(const char** error);
 // Undoes one Init; the last one stops the layers. Safe when not started.
 void Quit();
+// Begins the layers' start on a thread of its own (when they are not
+// started), so that it runs beside work of the caller's: SDL reads the
+// system's devices and its table of controller layouts, which takes
+// milliseconds. Until EndStartAhead the caller makes no other SDL call, from
+// any thread, except Init, which waits for the start and takes it as its
+// own (its result and reason are the start's).
+void StartAhead();
+// Waits for a start begun by StartAhead. One that no Init took is undone,
+// so that the layers are as they were before StartAhead. Nothing when no
+// start is under way.
+void EndStartAhead();
 bool IsStarted();
 // Reads every open device's state.
 void Update();

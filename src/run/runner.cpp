@@ -21,6 +21,7 @@
 #include "core/object_model.h"
 #include "core/platform_services.h"
 #include "platform/os.h"
+#include "platform/pad.h"
 #include "core/random.h"
 #include "core/service_check.h"
 #include "core/stream.h"
@@ -459,6 +460,14 @@ bool Runner_StartUp() {
     StartupFailed(("Service tables are incomplete:\n" + emptyEntries).c_str());
     return false;
   }
+  // The pads' start runs on a thread of its own while the game file is
+  // mapped, its head read and the built-ins before the gamepad ones are
+  // registered (none of which calls SDL); the gamepad built-ins' start in
+  // Code_Load waits for it and takes it.
+  struct SPadsAhead {
+    SPadsAhead() { pad::StartAhead(); }
+    ~SPadsAhead() { pad::EndStartAhead(); }
+  } padsAhead;
   RunnerLoadGame();
   if (g_GameData.imageDamaged) {
     StartupFailed(DamagedMessage().c_str());
@@ -473,6 +482,9 @@ bool Runner_StartUp() {
   g_Runner.startTime = static_cast<int64_t>(std::time(nullptr));
   Label("Get Resolution\n");
   Code_Load(g_GameData.imageStart, g_GameData.imageSize);
+  // Before the next SDL call; a game whose head was not read did not take
+  // the pads' start.
+  pad::EndStartAhead();
   Label("Create Window\n");
   Win32_CreateMainWindow(g_GeneralInfo.windowWidth > 0 ? g_GeneralInfo.windowWidth : 640,
                          g_GeneralInfo.windowHeight > 0 ? g_GeneralInfo.windowHeight : 480);
