@@ -483,7 +483,10 @@ void ReadImage(benchmark::State& state) {
   state.counters["image_MB"] = image.size() / 1e6;
 }
 
-BENCHMARK(Startup)->Arg(5)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+// The window and GL context take 12 to 20 ms from one start to the next on
+// a shared machine: the medians of 41 floors and passes move by a few
+// hundredths between runs, where those of 9 moved by a tenth and more.
+BENCHMARK(Startup)->Arg(5)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(41);
 // The walk and its read side by side for each image.
 BENCHMARK(ChunkWalk)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadImage)->Arg(5)->Unit(benchmark::kMillisecond);
