@@ -102,6 +102,8 @@ void EndStartAhead() {
   SDL_QuitSubSystem(kSubsystems);
 }
 
+bool StartIsAhead() { return s_ahead != nullptr; }
+
 bool IsStarted() { return s_starts > 0 && SDL_WasInit(kSubsystems) == kSubsystems; }
 
 void Update() {

@@ -33,6 +33,8 @@ void StartAhead();
 // so that the layers are as they were before StartAhead. Nothing when no
 // start is under way.
 void EndStartAhead();
+// A start begun by StartAhead has not been waited for yet.
+bool StartIsAhead();
 bool IsStarted();
 // Reads every open device's state.
 void Update();

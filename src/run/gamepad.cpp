@@ -259,13 +259,35 @@ int32_t Gamepad_MapAxis(int32_t slot, int32_t axis) {
 
 // ------------------------------------------------------------ the run
 
-bool XInputLoad() {
-  if (s_controllersStarted) return true;
+namespace {
+
+// XInputLoad found the pads' start running ahead and left it to
+// XInputLoad_Finish.
+bool s_loadLeftAhead = false;
+
+bool StartControllers() {
   const char* error = nullptr;
   s_controllersStarted = pad::Init(&error);
   if (!s_controllersStarted)
     g_RunnerLog->Output("Unable to start the game controllers: %s\n", error != nullptr ? error : "");
   return s_controllersStarted;
+}
+
+}  // namespace
+
+bool XInputLoad() {
+  if (s_controllersStarted) return true;
+  if (pad::StartIsAhead()) {
+    s_loadLeftAhead = true;
+    return true;
+  }
+  return StartControllers();
+}
+
+void XInputLoad_Finish() {
+  if (!s_loadLeftAhead) return;
+  s_loadLeftAhead = false;
+  StartControllers();
 }
 
 bool Gamepad_IsSupported() { return s_controllersStarted; }

@@ -111,6 +111,9 @@ int32_t Gamepad_MapAxis(int32_t slot, int32_t axis);
 
 // The run of the gamepads:
 // - XInputLoad, at built-in registration: starts SDL's game controllers.
+//   While the pads' start runs ahead (pad::StartAhead), it leaves the start
+//   to XInputLoad_Finish and returns true; XInputLoad_Finish waits for it
+//   and takes it (or says why it failed), before the window is made.
 // - Gamepad_Init, when the window is made (run/gamepad_dinput.h): 4 + n
 //   slots, the four controller slots made and scanned.
 // - Gamepad_Update, every step: the joysticks, then the controllers.
@@ -119,6 +122,7 @@ int32_t Gamepad_MapAxis(int32_t slot, int32_t axis);
 //   every connected slot.
 // - Gamepad_Shutdown, at the end of the run: every slot freed.
 bool XInputLoad();
+void XInputLoad_Finish();
 void Gamepad_Init(int32_t directInputSlots);
 void Gamepad_Update();
 void XInput_Scan();

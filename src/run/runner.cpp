@@ -53,6 +53,7 @@
 #include "run/event_dispatch.h"
 #include "run/game_change.h"
 #include "run/game_step.h"
+#include "run/gamepad.h"
 #include "run/gesture.h"
 #include "run/io_main.h"
 #include "run/layers.h"
@@ -461,12 +462,16 @@ bool Runner_StartUp() {
     return false;
   }
   // The pads' start runs on a thread of its own while the game file is
-  // mapped, its head read and the built-ins before the gamepad ones are
-  // registered (none of which calls SDL); the gamepad built-ins' start in
-  // Code_Load waits for it and takes it.
+  // mapped, its head read, the built-ins registered and the bytecode bound
+  // (none of which calls SDL); the gamepad built-ins' start in Code_Load
+  // leaves it running, and it is waited for and taken after Code_Load.
   struct SPadsAhead {
     SPadsAhead() { pad::StartAhead(); }
-    ~SPadsAhead() { pad::EndStartAhead(); }
+    ~SPadsAhead() { End(); }
+    static void End() {
+      XInputLoad_Finish();
+      pad::EndStartAhead();
+    }
   } padsAhead;
   RunnerLoadGame();
   if (g_GameData.imageDamaged) {
@@ -484,7 +489,7 @@ bool Runner_StartUp() {
   Code_Load(g_GameData.imageStart, g_GameData.imageSize);
   // Before the next SDL call; a game whose head was not read did not take
   // the pads' start.
-  pad::EndStartAhead();
+  SPadsAhead::End();
   Label("Create Window\n");
   Win32_CreateMainWindow(g_GeneralInfo.windowWidth > 0 ? g_GeneralInfo.windowWidth : 640,
                          g_GeneralInfo.windowHeight > 0 ? g_GeneralInfo.windowHeight : 480);

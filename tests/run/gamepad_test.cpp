@@ -97,6 +97,28 @@ TEST(GamepadHats, HundredthsOfADegreeFallInEighthSectorsCentredOnTheDirections) 
   for (const auto& h : hats) EXPECT_EQ(DInput_HatMask(h.value), h.mask) << h.value;
 }
 
+// The runner begins the pads' start ahead of the built-ins: their start
+// leaves it running, and the finish waits for it and takes it as its own.
+TEST(GamepadStart, TheBuiltInsLeaveAStartRunningAheadToTheFinish) {
+  pad::StartAhead();
+  EXPECT_TRUE(XInputLoad());
+  EXPECT_TRUE(pad::StartIsAhead());
+  EXPECT_FALSE(Gamepad_IsSupported());
+  XInputLoad_Finish();
+  EXPECT_FALSE(pad::StartIsAhead());
+  EXPECT_TRUE(Gamepad_IsSupported());
+  // Taken: the end of the start ahead leaves the layers running, and the
+  // shut-down stops them.
+  pad::EndStartAhead();
+  EXPECT_TRUE(pad::IsStarted());
+  Gamepad_Shutdown();
+  EXPECT_FALSE(pad::IsStarted());
+  // With nothing left to it, the finish starts nothing.
+  XInputLoad_Finish();
+  EXPECT_FALSE(pad::IsStarted());
+  EXPECT_FALSE(Gamepad_IsSupported());
+}
+
 TEST_F(Gamepads, AControllerSlotReadsTheControllerLayoutThroughTheRules) {
   VirtualPad* controller = Add(VirtualPad::Controller());
   StartSlots();
