@@ -100,6 +100,8 @@ TEST(GamepadHats, HundredthsOfADegreeFallInEighthSectorsCentredOnTheDirections) 
 // The runner begins the pads' start ahead of the built-ins: their start
 // leaves it running, and the finish waits for it and takes it as its own.
 TEST(GamepadStart, TheBuiltInsLeaveAStartRunningAheadToTheFinish) {
+  Gamepad_Shutdown();  // whatever an earlier test of this program left started
+  ASSERT_FALSE(pad::IsStarted());
   pad::StartAhead();
   EXPECT_TRUE(XInputLoad());
   EXPECT_TRUE(pad::StartIsAhead());
