@@ -439,14 +439,16 @@ bool FastPushConstantAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec
 // "exit" and "ret" of the run's own body end it; inside a call, "ret.v"
 // of a value that is not an array goes back to the caller at once (the
 // others are the general handlers', which go back to the caller).
-template <VMHandler general>
+// kReturn tells "ret" from "exit": an address compared in a constant
+// expression is not one to every compiler.
+template <VMHandler general, bool kReturn>
 bool FastEndAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   if (VM_LIKELY(frame->callDepth <= 0)) {
     pos.pc = frame->codeSize;
     pos.index = frame->buffer->m_instructionCount;
     return true;
   }
-  if constexpr (general == &DoRet) {
+  if constexpr (kReturn) {
     if (VM_LIKELY(VM_Type1(word) == VM_TYPE_VARIABLE &&
                   (VM_Load<uint32_t>(stack + 12) & VALUE_KIND_MASK) != VALUE_ARRAY)) {
       const uint8_t* value = stack;
@@ -1699,8 +1701,8 @@ constexpr Direct kDirect[] = {
     // The general handlers.
     General(&DoPushLocal), General(&DoPushI), Instead<&DoPush, &FastPushConstantAt>, General(&DoPop), General(&DoPopSpecial),
     General(&DoPopNull), General(&DoConv), General(&DoConvIntToReal), General(&DoBranch), General(&DoBranchTrue),
-    General(&DoBranchFalse), Instead<&DoCallScript, &FastCallScriptAt>, General(&DoCallBuiltin), General(&DoCall), Instead<&DoRet, &FastEndAt<&DoRet>>,
-    Instead<&DoExit, &FastEndAt<&DoExit>>, General(&DoDup), General(&DoAdd), General(&DoSub), General(&DoMul), General(&DoDiv),
+    General(&DoBranchFalse), Instead<&DoCallScript, &FastCallScriptAt>, General(&DoCallBuiltin), General(&DoCall), Instead<&DoRet, &FastEndAt<&DoRet, true>>,
+    Instead<&DoExit, &FastEndAt<&DoExit, false>>, General(&DoDup), General(&DoAdd), General(&DoSub), General(&DoMul), General(&DoDiv),
     General(&DoSet), General(&DoPushGlobal), General(&DoPushBuiltin), General(&DoPushEnv), General(&DoPopEnv),
     // Prepared pushes, pops and stores.
     Run<&FastPushLocalAt>, Run<&FastPushArgumentAt>, Run<&FusedReturnArgumentAt>, Run<&FastPushInstanceAt<false>>,
