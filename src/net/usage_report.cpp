@@ -173,8 +173,11 @@ SUsageReportFacts UsageReport_CollectFacts() {
   char* region = Win32_GetRegion();
   f.region = region != nullptr ? region : "";
   VD_FREE(region);
+  f.systemInfo = Win32_DescribeMachine();
   f.windowWidth = g_MainWindow.clientWidth;
   f.windowHeight = g_MainWindow.clientHeight;
+  f.dpiX = Win32_GetDpiX();
+  f.dpiY = Win32_GetDpiY();
   // This runner has no audio devices to describe: the fields read as with
   // audio switched off.
   for (int32_t i = 0; i < g_GamepadCount; ++i) {

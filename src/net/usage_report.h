@@ -34,7 +34,7 @@ struct SUsageReportFacts {
   double osVersion = 0;
   std::string language;
   std::string region;
-  std::string systemInfo;  // "" when there is none
+  std::string systemInfo;  // the machine's description (Win32_DescribeMachine); "" for none
   double windowWidth = 0;
   double windowHeight = 0;
   double dpiX = 96;

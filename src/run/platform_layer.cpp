@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -211,6 +212,57 @@ int32_t Win32_GetVideoAdapterInfo() {
 }
 
 bool Win32_HasFocus() { return gui::HasKeyboardFocus(g_hMainWindow); }
+
+// ------------------------------------------------- the machine description
+
+namespace {
+
+// A name as the record may carry it: no quote, backslash or control byte
+// (nor any of `more`) that would end or split its field.
+std::string FieldText(const std::string& text, const char* more) {
+  std::string out = text;
+  for (char& c : out)
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F || std::strchr(more, c) != nullptr)
+      c = ' ';
+  return out;
+}
+
+}  // namespace
+
+std::string Win32_FormatMachine(const os::MachineFacts& machine, const std::vector<SMachineDisplay>& displays) {
+  std::string text = "\"cpu\" : \"" + FieldText(machine.processor, "") + "\",";
+  char field[160];
+  std::snprintf(field, sizeof field, "\"cpuN\" : \"%d,%d\",\"w64\" : \"%s\",\"phyM\" : \"0x%016llx\",\"ldM\" : \"%d\",",
+                machine.cores, machine.logical, machine.is64 ? "64" : "32",
+                static_cast<unsigned long long>(machine.memory), machine.memoryLoad);
+  text += field;
+  std::string list;
+  for (const SMachineDisplay& d : displays) {
+    std::snprintf(field, sizeof field, "(%d,%d,%d,%d,", d.width, d.height, d.refreshRate, d.bitsPerPixel);
+    list += field;
+    list += FieldText(d.name, ",()");
+    std::snprintf(field, sizeof field, ",%lld),", static_cast<long long>(d.videoMemory));
+    list += field;
+  }
+  text += "\"mon\" : \"" + std::to_string(displays.size()) + "," + list + "\",";
+  return text;
+}
+
+std::string Win32_DescribeMachine() {
+  std::vector<SMachineDisplay> displays;
+  for (int32_t i = 0; i < gui::DisplayCount(); ++i) {
+    gui::DisplayInfo info;
+    if (!gui::GetDisplay(i, &info)) continue;
+    SMachineDisplay d;
+    d.name = info.name;
+    d.width = info.current.width;
+    d.height = info.current.height;
+    d.bitsPerPixel = info.current.bitsPerPixel;
+    d.refreshRate = info.current.refreshRate;
+    displays.push_back(d);
+  }
+  return Win32_FormatMachine(os::ReadMachineFacts(), displays);
+}
 
 // ------------------------------------------------------------- the stubs
 

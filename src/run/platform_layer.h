@@ -13,6 +13,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
 
 // What the layer reads of the renderer. Null entries: the answer written
 // beside each.
@@ -70,6 +74,29 @@ bool Win32_IsNetworkConnected();
 int32_t Win32_GetVideoAdapterInfo();
 // Whether the main window has the keyboard focus.
 bool Win32_HasFocus();
+
+// ---- the machine description of the usage report (net/usage_report.h)
+
+// A display as the description gives it.
+struct SMachineDisplay {
+  std::string name;
+  int32_t width = 0, height = 0, bitsPerPixel = 0, refreshRate = 0;  // its current mode
+  int64_t videoMemory = 0;  // megabytes; 0 when unknown
+};
+// The description's text, field after field:
+//   "cpu" : "<the processor's name>",
+//   "cpuN" : "<physical cores>,<logical processors>",
+//   "w64" : "64" or "32",
+//   "phyM" : "0x<bytes of memory, 16 hexadecimal digits>",
+//   "ldM" : "<percent of memory in use>",
+//   "mon" : "<displays>,(<width>,<height>,<refresh>,<bits>,<name>,<video memory>),...",
+// with no blank after each comma. Quotes, backslashes and control bytes of
+// a name become blanks, and so do commas and brackets of a display's name.
+std::string Win32_FormatMachine(const os::MachineFacts& machine, const std::vector<SMachineDisplay>& displays);
+// This machine's description: the processor and memory as the system gives
+// them, the displays as the video layer sees them (none while it is not
+// started). Linux tells no display's video memory: 0.
+std::string Win32_DescribeMachine();
 
 // ---- services this platform does not offer
 

@@ -136,6 +136,14 @@ TEST_F(UsageReport, WhenOptedInTheRecordReachesTheServiceOverHttps) {
   EXPECT_NE(record.find("\"mUS\" : \"101112131415161718191a1b1c1d1e1f\", "), std::string::npos) << record;
   EXPECT_NE(record.find("\"mGM\" : \"f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff\", "), std::string::npos) << record;
   EXPECT_NE(record.find("\"gN\" : \"Sample\", \"gV\" : \"1.2.4.3\", "), std::string::npos) << record;
+  // The machine's description stands between the region and the window.
+  size_t at = record.find("\"osR\" : ");
+  for (const char* key : {"\"cpu\" : \"", "\",\"cpuN\" : \"", "\",\"w64\" : \"", "\",\"phyM\" : \"0x", "\",\"ldM\" : \"",
+                          "\",\"mon\" : \"", "\",\"win\" : \""}) {
+    const size_t next = record.find(key);
+    EXPECT_TRUE(next != std::string::npos && next > at) << key << " in " << record;
+    at = next;
+  }
 
   Md5Context digest;
   Md5Init(&digest);

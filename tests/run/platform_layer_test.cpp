@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/memory_manager.h"
+#include "platform/display.h"
 #include "platform/os_shell.h"
 #include "platform/window.h"
 #include "support/console_capture.h"
@@ -149,6 +150,39 @@ TEST(PlatformSystem, DpiIs96WhenTheVideoLayerCannotTell) {
   EXPECT_FALSE(Win32_HasFocus());
   gui::Quit();
   EXPECT_GE(Win32_GetOSVersion(), 2 * 65536.0);
+}
+
+// The usage report's machine description: its fields in their order, names
+// kept from ending or splitting a field.
+TEST(PlatformSystem, TheMachineDescriptionGivesItsFieldsInOrder) {
+  os::MachineFacts machine;
+  machine.processor = "Testing \"Fast\" CPU\\2";
+  machine.cores = 4;
+  machine.logical = 8;
+  machine.is64 = true;
+  machine.memory = 0x3E8000000ull;
+  machine.memoryLoad = 42;
+  std::vector<SMachineDisplay> displays(2);
+  displays[0] = {"Panel (left), 27\"", 2560, 1440, 24, 60, 0};
+  displays[1] = {"TV", 1920, 1080, 32, 0, 512};
+  EXPECT_EQ(Win32_FormatMachine(machine, displays),
+            "\"cpu\" : \"Testing  Fast  CPU 2\",\"cpuN\" : \"4,8\",\"w64\" : \"64\",\"phyM\" : \"0x00000003e8000000\","
+            "\"ldM\" : \"42\",\"mon\" : \"2,(2560,1440,60,24,Panel  left   27 ,0),(1920,1080,0,32,TV,512),\",");
+  machine.is64 = false;
+  const std::string none = Win32_FormatMachine(machine, {});
+  EXPECT_NE(none.find("\"w64\" : \"32\","), std::string::npos) << none;
+  EXPECT_EQ(none.substr(none.find("\"mon\"")), "\"mon\" : \"0,\",") << none;
+
+  // This machine: one entry per display the video layer sees.
+  EXPECT_NE(Win32_DescribeMachine().find("\"mon\" : \"0,\","), std::string::npos) << "no video layer, no display";
+  const char* error = nullptr;
+  ASSERT_TRUE(gui::Init("offscreen", &error)) << error;
+  const std::string described = Win32_DescribeMachine();
+  const int32_t count = gui::DisplayCount();
+  gui::Quit();
+  EXPECT_GE(count, 1);
+  EXPECT_EQ(described.rfind("\"cpu\" : \"", 0), 0u) << described;
+  EXPECT_NE(described.find("\"mon\" : \"" + std::to_string(count) + ",("), std::string::npos) << described;
 }
 
 TEST(PlatformUrls, TheShellHandsDocumentsAndAddressesToTheOpenerAsTheyStand) {
