@@ -735,8 +735,9 @@ bool Variable_LoadGlobals(IBuffer* buffer) {
   if (!ReadNumber(buffer, &number)) return false;
   const int32_t count = Variable_GlobalCount();
   if (number != static_cast<double>(count)) {
-    // Refused like any other broken saved game: the game goes on.
-    g_RunnerLog->Output("Save game format has changed\n");
+    // A non-fatal run-time error, and the saved game is refused even when
+    // the report returns: its records would not fit the slots.
+    if (g_ErrorReportHooks.reportRuntime != nullptr) g_ErrorReportHooks.reportRuntime("Save game format has changed", false);
     return false;
   }
   // Everything is read before anything is stored, so a broken record

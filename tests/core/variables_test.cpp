@@ -15,7 +15,6 @@
 #include "core/instance_lists.h"
 #include "core/object_model.h"
 #include "core/with_iterator.h"
-#include "support/console_capture.h"
 #include "support/fake_buffer.h"
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"
@@ -527,22 +526,22 @@ TEST_F(Globals, RefusedLoadsTouchNothing) {
   negativeFlags.bytes.resize(negativeFlags.bytes.size() - 8);
   negativeFlags.PutInt32(-1);
 
-  // None is a run-time error: the saved game is refused, the game goes on.
+  // Another global count is a non-fatal run-time error; a broken record is
+  // none. Either way the saved game is refused and the game goes on.
   const struct {
     const char* what;
     FakeBuffer* buffer;
-    const char* logged;
-  } cases[] = {{"another global count", &otherCount, "Save game format has changed\n"},
+    const char* error;
+  } cases[] = {{"another global count", &otherCount, "Save game format has changed"},
                {"a record cut short", &cutShort, ""},
                {"flags cut short", &noFlags, ""},
                {"a negative flag count", &negativeFlags, ""}};
   for (const auto& c : cases) {
     errors.Clear();
-    test_support::ConsoleCapture log;
     c.buffer->position = 0;
     EXPECT_FALSE(Variable_LoadGlobals(c.buffer)) << c.what;
-    EXPECT_EQ(errors.Last(), "") << c.what;
-    EXPECT_EQ(log.text, c.logged) << c.what;
+    EXPECT_EQ(errors.Last(), c.error) << c.what;
+    EXPECT_EQ(errors.fatal, std::vector<bool>(errors.messages.size(), false)) << c.what;
     EXPECT_EQ(g_GlobalObject->GetSlot(0)->str, holder) << c.what;
     EXPECT_EQ(holder->refCount, 2) << c.what;
     EXPECT_EQ(Variable_GetSlotFlag(100000), 0) << c.what;
