@@ -436,7 +436,7 @@ namespace {
 const skel::Animation* FindNamedAnimation(const CSkeletonInstance* s, const char* name) {
   const skel::Animation* a =
       s != nullptr && s->skeleton != nullptr && name != nullptr ? s->skeleton->data->FindAnimation(name) : nullptr;
-  if (a == nullptr) g_DebugConsole->Output("WARNING: Could not find animation \"%s\"\n", name != nullptr ? name : "");
+  if (a == nullptr) g_RunnerLog->Output("WARNING: Could not find animation \"%s\"\n", name != nullptr ? name : "");
   return a;
 }
 }  // namespace

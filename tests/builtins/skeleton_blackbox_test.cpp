@@ -43,7 +43,7 @@ TEST(SkeletonBlackBox, InstanceRowsReadAndSetTheSkeleton) {
                     Call("skeleton_animation_get", 0) + kShow +                           // idle
                     Text("walk") + Call("skeleton_animation_get_frames", 1) + kShow +     // 60 (the room speed)
                     Text("walk") + Call("skeleton_animation_get_duration", 1) + kShow +   // 1
-                    Text("run") + Call("skeleton_animation_get_frames", 1) + kShow +      // 0 + warning
+                    Text("run") + Call("skeleton_animation_get_frames", 1) + kShow +      // 0, warned on the log
                     Number(3) + "pop.v.v self.image_index\n" +                            //
                     Number(1) + Text("walk") + Call("skeleton_animation_set_ext", 2) + kShow +
                     "push.v self.image_index\n" + kShow +                                 // 3
@@ -69,9 +69,10 @@ TEST(SkeletonBlackBox, InstanceRowsReadAndSetTheSkeleton) {
   const RunnerRun run = game.Run();
   EXPECT_EQ(run.status, 0) << run.log << run.err;
   EXPECT_EQ(run.output,
-            "idle\n60\n1\nWARNING: Could not find animation \"run\"\n0\n1\n3\nwalk\n0\nblue\narm\n2\n2\nwalk\n-1\n"
+            "idle\n60\n1\n0\n1\n3\nwalk\n0\nblue\narm\n2\n2\nwalk\n-1\n"
             "[\n0\n")
       << run.log;
+  EXPECT_NE(run.log.find("WARNING: Could not find animation \"run\"\n"), std::string::npos) << run.log;
 }
 
 TEST(SkeletonBlackBox, ListsOfABitmapSpriteAreAnError) {

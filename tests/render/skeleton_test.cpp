@@ -179,14 +179,17 @@ TEST_F(SkeletonStateTest, FramesAndSecondsAtTheRoomSpeed) {
   EXPECT_STREQ(Skeleton_GetSkinName(state.get()), "default");
   EXPECT_EQ(Skeleton_GetAnimationFrames(state.get(), 0), 30);  // 1 s at 30 frames a second
   EXPECT_EQ(Skeleton_GetAnimationFrames(state.get(), 3), 0);
-  test_support::ConsoleCapture console(g_DebugConsole);
+  // A name of no animation is warned of on the runner log, not among the
+  // game's own messages.
+  test_support::ConsoleCapture log;
+  test_support::ConsoleCapture messages(g_DebugConsole);
   EXPECT_FLOAT_EQ(Skeleton_GetAnimationDuration(state.get(), "walk"), 1.0f);
   EXPECT_EQ(Skeleton_GetAnimationFrameCount(state.get(), "walk"), 30);
-  EXPECT_EQ(console.text, "");
+  EXPECT_EQ(log.text, "");
   EXPECT_EQ(Skeleton_GetAnimationFrameCount(state.get(), "run"), 0);
   EXPECT_EQ(Skeleton_GetAnimationDuration(state.get(), "run"), 0.0f);
-  EXPECT_EQ(console.text,
-            "WARNING: Could not find animation \"run\"\nWARNING: Could not find animation \"run\"\n");
+  EXPECT_EQ(log.text, "WARNING: Could not find animation \"run\"\nWARNING: Could not find animation \"run\"\n");
+  EXPECT_EQ(messages.text, "");
   // A track's frame wraps into the animation and forces the next pose.
   Skeleton_SetTrackFrame(state.get(), 0, 45);
   EXPECT_FLOAT_EQ(Track0().time, 0.5f);
