@@ -70,25 +70,25 @@ void Lookup(CInstance* self, CInstance* other, SValue* result, const char* prefi
 
 // Stops every instance of the named stream, plays it once more at priority
 // 0 (looping when asked) and keeps the handle in the "last played" global;
-// -1 when no stream has that name.
+// -1 when no stream has that name, and that -1 is kept too.
 void Play(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args, int32_t lookup,
           const char* playing) {
   Value loop(0.0);
   if (argc > 1) loop.Set(Arg(argc, args, 1));
   Value stream;
   game::CallScript(lookup, self, other, stream.get(), {Arg(argc, args, 0)});
+  Value handle(-1.0);
   // A name whose file was not found beside the game has no stream: nothing
   // plays (the game goes on, without that sound).
   if (Value_Kind(stream.get()) != VALUE_REAL) {
     Value notice("no stream is loaded for \"" + game::TextOf(Arg(argc, args, 0)) + "\": nothing is played");
     Direct_ShowDebugMessage(notice.get());
-    game::SetResultReal(result, -1.0);
-    return;
+  } else {
+    Value stopped, priority(0.0);
+    game::Call(self, other, stopped.get(), game::fn::audio_stop_sound, {stream.get()});
+    game::Call(self, other, handle.get(), game::fn::audio_play_sound, {stream.get(), priority.get(), loop.get()});
   }
-  Value stopped, handle, r, priority(0.0);
-  game::Call(self, other, stopped.get(), game::fn::audio_stop_sound, {stream.get()});
-  game::Call(self, other, handle.get(), game::fn::audio_play_sound, {stream.get(), priority.get(), loop.get()});
-  Value global(playing);
+  Value global(playing), r;
   game::Call(self, other, r.get(), game::fn::variable_global_set, {global.get(), handle.get()});
   Value_Free(result);
   Value_Copy(result, handle.get());

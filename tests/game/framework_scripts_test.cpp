@@ -308,6 +308,11 @@ TEST(SoundsByName, PlayingStopsTheSoundFirstAndLoopsByArgument) {
     EXPECT_EQ(Audio_FindVoice(static_cast<int32_t>(once))->loop, 0);
     TestValue musicName("music_playing");
     EXPECT_EQ(Num(CallRegistered("variable_global_get", {musicName.value})->get()), once);
+    // A name with no stream plays nothing, and its -1 is the last played.
+    EXPECT_EQ(Num(Script(vdl_Script_play_sound, self, {"none"})->get()), -1);
+    EXPECT_EQ(Num(CallRegistered("variable_global_get", {name.value})->get()), -1);
+    EXPECT_EQ(Num(Script(vdl_Script_play_music, self, {"none"})->get()), -1);
+    EXPECT_EQ(Num(CallRegistered("variable_global_get", {musicName.value})->get()), -1);
   }, nullptr, true);
 }
 
