@@ -85,8 +85,8 @@ void F_ShowPresentation(SValue*, CInstance*, CInstance*, int argc, SValue* args)
 
 // ------------------------------------------------------ messages, dialogs
 
-// show_message and show_question tell a connected debugger of their modal
-// box before it opens.
+// show_message, show_question, get_string and get_integer tell a connected
+// debugger of their modal box before it opens.
 void TagModalDialog() {
   if (g_NetBuiltinServices.Debug_IsConnected != nullptr && g_NetBuiltinServices.Debug_IsConnected())
     Run_AddDebugTag(DEBUG_TAG_SCRIPT, "Show modal dialog");
@@ -133,6 +133,7 @@ void F_GetText(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const std::string initial = ArgText(argc, args, 1);
   char* answer = nullptr;
   bool ok = false;
+  TagModalDialog();
   {
     const DebugModalScope served;
     ok = InputQuery_Show(Caption(), prompt, initial.c_str(), &answer);

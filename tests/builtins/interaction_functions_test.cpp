@@ -290,9 +290,9 @@ TEST_F(InteractionDialogs, DialogsTakeTheDisplayNameAsCaption) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "--title=Other"), lines.end());
 }
 
-// A connected debugger hears of the modal boxes of show_message and
-// show_question before they open; get_string's dialog is not tagged, and
-// nothing is without a debugger.
+// A connected debugger hears of the modal boxes of show_message,
+// show_question, get_string and get_integer before they open; nothing is
+// tagged without a debugger.
 std::vector<std::string>* s_tags = nullptr;
 TEST_F(InteractionDialogs, ModalBoxesAreTaggedForAConnectedDebugger) {
   const bool layerFormat = g_LayerFormat;
@@ -311,6 +311,7 @@ TEST_F(InteractionDialogs, ModalBoxesAreTaggedForAConnectedDebugger) {
     Call("show_message", {Str("hello")});
     EXPECT_EQ(Call("show_question", {Str("sure?")}), "n:1");
     EXPECT_EQ(Call("get_string", {Str("name?"), Str("Ann")}), "s:Ann");
+    EXPECT_EQ(Call("get_integer", {Str("age?"), Num(7)}), "n:7");
   };
   boxes();
   EXPECT_TRUE(tags.empty()) << "no debugger";
@@ -319,7 +320,7 @@ TEST_F(InteractionDialogs, ModalBoxesAreTaggedForAConnectedDebugger) {
     client.Login(Debug_Token());
     ASSERT_TRUE(debug_test::TickUntil([] { return Debug_IsConnected(); }));
     boxes();
-    EXPECT_EQ(tags, (std::vector<std::string>{"1 Show modal dialog", "1 Show modal dialog"}));
+    EXPECT_EQ(tags, std::vector<std::string>(4, "1 Show modal dialog"));
   }
   g_FrameServices = frame;
   Debug_StopServer();
