@@ -47,22 +47,31 @@ void ClearArguments() {
   s_argumentCount = 0;
 }
 
-// Leading decimal digits (after an optional sign); anything else reads as 0.
-// The value stops growing past any range an option takes.
-int64_t DecimalPrefix(const char* text) {
+// Leading decimal digits (after an optional sign) into *value; false, and
+// 0, when the text does not start with one ("nan", "", "-"). The value
+// stops growing past any range an option takes.
+bool DecimalPrefix(const char* text, int64_t* value) {
   constexpr int64_t kBeyondAnyRange = int64_t{1} << 40;
   bool negative = false;
   if (*text == '-' || *text == '+') negative = *text++ == '-';
-  int64_t value = 0;
-  while (*text >= '0' && *text <= '9' && value < kBeyondAnyRange) value = value * 10 + (*text++ - '0');
-  return negative ? -value : value;
+  const bool digits = *text >= '0' && *text <= '9';
+  int64_t number = 0;
+  while (*text >= '0' && *text <= '9' && number < kBeyondAnyRange) number = number * 10 + (*text++ - '0');
+  *value = negative ? -number : number;
+  return digits;
 }
 
 // The number argument of an option held to the range that makes sense for
 // it: a value outside is said on the error stream and moved to the nearest
-// end of the range.
+// end of the range; a text that is no number is said too and gives the
+// lowest.
 int32_t ClampedNumber(const char* option, const char* text, int32_t low, int32_t high, const char* unit) {
-  const int64_t value = DecimalPrefix(text);
+  int64_t value = 0;
+  if (!DecimalPrefix(text, &value)) {
+    std::fprintf(stderr, "Command line: %s %s is not a number (%d to %d %s); %d is used\n", option, text, low, high,
+                 unit, low);
+    return low;
+  }
   if (value >= low && value <= high) return static_cast<int32_t>(value);
   const int32_t held = value < low ? low : high;
   std::fprintf(stderr, "Command line: %s %s is outside %d to %d %s; %d is used\n", option, text, low, high, unit, held);
@@ -70,10 +79,11 @@ int32_t ClampedNumber(const char* option, const char* text, int32_t low, int32_t
 }
 
 // A port argument: `lowest` (0 lets the system choose a free port) to
-// 65535, else -1 (refused, said on the error stream).
+// 65535, else -1 (refused, said on the error stream); a text that is no
+// number is no port.
 int32_t PortNumber(const char* option, const char* text, int32_t lowest, const char* refusal) {
-  const int64_t value = DecimalPrefix(text);
-  if (value >= lowest && value <= 65535) return static_cast<int32_t>(value);
+  int64_t value = 0;
+  if (DecimalPrefix(text, &value) && value >= lowest && value <= 65535) return static_cast<int32_t>(value);
   std::fprintf(stderr, "Command line: %s %s is not a port (%d to 65535); %s\n", option, text, lowest, refusal);
   return -1;
 }

@@ -123,9 +123,10 @@ TEST_F(CommandLine, OptionsAndTheirValues) {
   Timing_SetSleepMargin(TIMING_DEFAULT_SLEEP_MARGIN);
 }
 
-// Each number option keeps to its range: a value outside is said on the
-// error stream and held at the nearest end (the sleep margin and the dump
-// interval) or refused (the ports).
+// Each number option keeps to its range: a value outside, or a text that is
+// no number, is said on the error stream and held at the nearest end (the
+// sleep margin and the dump interval; the lowest for no number) or refused
+// (the ports).
 TEST_F(CommandLine, NumberOptionsAreHeldToTheirRanges) {
   struct Case {
     const char* line;
@@ -147,6 +148,11 @@ TEST_F(CommandLine, NumberOptionsAreHeldToTheirRanges) {
        "Command line: -sleepmargin 3001 is outside 0 to 3000 milliseconds; 3000 is used\n"},
       {"-sleepmargin 99999999999999999999", margin, 3000,
        "Command line: -sleepmargin 99999999999999999999 is outside 0 to 3000 milliseconds; 3000 is used\n"},
+      {"-sleepmargin nan", margin, 0, "Command line: -sleepmargin nan is not a number (0 to 3000 milliseconds); 0 is used\n"},
+      {"-sleepmargin -", margin, 0, "Command line: -sleepmargin - is not a number (0 to 3000 milliseconds); 0 is used\n"},
+      {"-sleepmargin", margin, 0, "Command line: -sleepmargin  is not a number (0 to 3000 milliseconds); 0 is used\n"},
+      {"-profiledump d.txt x", interval, 0,
+       "Command line: -profiledump x is not a number (0 to 2147483647 seconds); 0 is used\n"},
       {"-profiledump d.txt 2147483647", interval, INT32_MAX, ""},
       {"-profiledump d.txt -5", interval, 0,
        "Command line: -profiledump -5 is outside 0 to 2147483647 seconds; 0 is used\n"},
@@ -159,6 +165,8 @@ TEST_F(CommandLine, NumberOptionsAreHeldToTheirRanges) {
        "Command line: -debugserver -1 is not a port (0 to 65535); no debugger link is opened\n"},
       {"-debugserver 65536", server, -1,
        "Command line: -debugserver 65536 is not a port (0 to 65535); no debugger link is opened\n"},
+      {"-debugserver any", server, -1,
+       "Command line: -debugserver any is not a port (0 to 65535); no debugger link is opened\n"},
       {"-debugping 1", ping, 1, ""},
       {"-debugping 0", ping, -1, "Command line: -debugping 0 is not a port (1 to 65535); no ping is sent\n"},
       {"-debugping -80", ping, -1, "Command line: -debugping -80 is not a port (1 to 65535); no ping is sent\n"},
