@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,17 +157,74 @@ TEST_F(PlatformLibrary, OlderNamesShareTheImplementationOfTheirPlainNames) {
   EXPECT_NE(Implementation("achievement_post"), Implementation("achievement_increment"));
 }
 
-// Every row with no arguments at all: no row reads an argument that was not
-// passed (the sanitizers watch), and each answers something sensible.
+// Every row with no arguments at all, compiled and interpreted. No row
+// reads an argument that was not passed (the sanitizers watch). Both calls
+// answer alike, a row that sets no result leaving the interpreter's
+// starting 0, except rows whose answer is new at every call (which then
+// grows); every number is finite. The only errors are the non-fatal reports
+// of the rows that need their argument, one per call. A missing text reads
+// as "".
 TEST_F(PlatformLibrary, EveryRowCopesWithNoArguments) {
+  const std::set<std::string> counting = {"Tavrin_AddVirtualKey", "virtual_key_add", "Tavrin_GetTimer", "get_timer",
+                                          "cloud_synchronise", "os_get_info"};
+  std::map<std::string, std::string> reporting;
+  for (const char* name : {"Tavrin_DeleteVirtualKey", "Tavrin_ShowVirtualKey", "Tavrin_HideVirtualKey",
+                           "virtual_key_delete", "virtual_key_show", "virtual_key_hide"})
+    reporting[name] = "Illegal virtual key handle";
+  for (const char* name : {"Tavrin_PostAchievement", "Tavrin_PostScore", "achievement_post", "achievement_post_score",
+                           "achievement_increment", "cloud_file_save", "cloud_string_save", "Tavrin_OpenURL",
+                           "Tavrin_OpenURL_ext", "Tavrin_OpenURL_full", "url_open", "url_open_ext", "url_open_full",
+                           "winphone_tile_cycle_images"})
+    reporting[name] = "Illegal argument count";
+  const std::map<std::string, std::string> known = {
+      {"md5_string_utf8", "s:d41d8cd98f00b204e9800998ecf8427e"},
+      {"sha1_string_unicode", "s:da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+      {"base64_encode", "s:"},
+      {"display_get_dpi_x", "n:96"},
+      {"facebook_status", "s:IDLE"},
+      {"achievement_login_status", "n:0"},
+  };
+  const auto number = [](const std::string& answer, double* out) {
+    if (answer.rfind("n:", 0) != 0) return false;
+    *out = std::strtod(answer.c_str() + 2, nullptr);
+    return true;
+  };
+
   const int32_t first = IdOf("Tavrin_AddVirtualKey");
   test_support::ConsoleCapture log;
+  size_t seen = 0;
   for (int32_t id = first; id < first + TAVRIN_FUNCTION_ROWS; ++id) {
-    const char* name = Function_GetName(id);
+    const std::string name = Function_GetName(id);
     SCOPED_TRACE(name);
-    Call(name);
-    Interpret(name, "", 0);
+    const size_t before = Errors().size();
+    const std::string compiled = Call(name.c_str());
+    const std::string interpreted = Interpret(name.c_str(), "", 0);
+
+    for (const std::string& answer : {compiled, interpreted}) {
+      double n = 0;
+      if (number(answer, &n)) EXPECT_TRUE(std::isfinite(n)) << answer;
+      else EXPECT_TRUE(answer == "undefined" || answer == "array" || answer.rfind("s:", 0) == 0) << answer;
+    }
+    double a = 0, b = 0;
+    if (counting.count(name) != 0) {
+      ASSERT_TRUE(number(compiled, &a) && number(interpreted, &b)) << compiled << " / " << interpreted;
+      EXPECT_GT(b, a);
+    } else if (compiled == "undefined") {
+      EXPECT_EQ(interpreted, "n:0");
+    } else {
+      EXPECT_EQ(interpreted, compiled);
+    }
+    if (const auto k = known.find(name); k != known.end()) {
+      EXPECT_EQ(compiled, k->second);
+      ++seen;
+    }
+
+    const std::vector<std::string> errors = ErrorsSince(before);
+    const auto r = reporting.find(name);
+    EXPECT_EQ(errors, r != reporting.end() ? std::vector<std::string>(2, r->second) : std::vector<std::string>{});
+    for (size_t i = before; i < ErrorsFatal().size(); ++i) EXPECT_FALSE(ErrorsFatal()[i]) << Errors()[i];
   }
+  EXPECT_EQ(seen, known.size());
   Game_ResetChange();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,13 +63,65 @@ TEST(OsTls, ValuesArePerThread) {
   os::TlsFree(g_slot);
 }
 
-TEST(OsMutex, IsRecursive) {
+// The holder takes the lock again: in a child process, so that a lock that
+// is not recursive fails the test instead of hanging it.
+TEST(OsMutex, TheHolderTakesItAgain) {
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    os::RecursiveMutex m;
+    m.Lock();
+    m.Lock();
+    m.Unlock();
+    m.Unlock();
+    m.Lock();
+    m.Unlock();
+    _exit(0);
+  }
+  int status = -1;
+  pid_t ended = 0;
+  for (int i = 0; i < 500 && ended == 0; ++i) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) os::SleepMilliseconds(10);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the second Lock of the holder did not return";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+struct Contender {
+  os::RecursiveMutex* mutex;
+  std::atomic<bool> holds{false};
+};
+
+uint32_t TakeAndRelease(void* argument) {
+  auto* contender = static_cast<Contender*>(argument);
+  contender->mutex->Lock();
+  contender->holds = true;
+  contender->mutex->Unlock();
+  return 0;
+}
+
+// Another thread waits until the holder has released every time it took
+// the lock.
+TEST(OsMutex, ShutsOutOtherThreadsUntilReleasedAsOftenAsTaken) {
   os::RecursiveMutex m;
+  Contender contender{&m};
   m.Lock();
   m.Lock();
+  os::ThreadHandle* other = os::ThreadStart(TakeAndRelease, &contender, nullptr);
+  ASSERT_NE(other, nullptr);
+  os::SleepMilliseconds(50);
+  EXPECT_FALSE(contender.holds) << "taken while held twice";
   m.Unlock();
+  os::SleepMilliseconds(50);
+  EXPECT_FALSE(contender.holds) << "taken while still held once";
   m.Unlock();
-  SUCCEED();
+  os::ThreadJoin(other, nullptr);
+  EXPECT_TRUE(contender.holds);
 }
 
 TEST(OsLibrary, OnlyAbsolutePathsAreLoaded) {
