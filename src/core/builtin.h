@@ -21,7 +21,7 @@
 //   id; nothing outside the run depends on ids (the game's references are
 //   bound by name). Rows that the runner itself registers before every
 //   family (the cameras) are added from its one-time initialisation.
-//   tests/data/builtin_table.txt is the whole table after start-up, one row
+//   tests/game/data/builtin_table.txt is the whole table after start-up, one row
 //   per line, checked by the game's tests (BuiltinTable).
 //
 // The implementation

@@ -1,5 +1,5 @@
 // The whole built-in table as the program has it after start-up, against the
-// kept copy tests/data/builtin_table.txt: every row's id, name, registered
+// kept copy tests/game/data/builtin_table.txt: every row's id, name, registered
 // argument count, flag and the family label it was registered under. A
 // change of any of them (a row moved, renamed or lost, an id shifted) shows
 // here first.

@@ -6,7 +6,7 @@
 // references.
 //
 // VD_EFFECT_REFERENCE_OUT=FOLDER writes the pictures there as PNG files (to
-// renew tests/data/effects after a deliberate change of the art or drawing).
+// renew tests/game/data/effects after a deliberate change of the art or drawing).
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // The four built-in levels played from their first step to the results
 // screen and the switch to the next room, from recorded routes
-// (tests/data/levels/<room>.route, readable per-step key lists) replayed on
+// (tests/game/data/levels/<room>.route, readable per-step key lists) replayed on
 // the real image: the room reached, the score, coins and health at the end,
 // and no run-time error on the way, and each of the objects the levels
 // place for the routes to meet seen doing what it does (Meetings). The run

@@ -1,5 +1,5 @@
 // The route recorder: plays the built-in levels with a simple pilot and
-// writes its keys as the levels' routes (tests/data/levels/<room>.route),
+// writes its keys as the levels' routes (tests/game/data/levels/<room>.route),
 // with the score, coins and health the replay then checks (see
 // playthrough_test.cpp). The pilot holds right and run and jumps at pits,
 // walls and enemies ahead; what it does at each kind of object is below.

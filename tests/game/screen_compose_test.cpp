@@ -8,7 +8,7 @@
 // reads their first values; each test gives them itself, the same way.
 //
 // VD_COMPOSE_REFERENCE_OUT=FILE writes the composed frame as a PNG file
-// (to renew tests/data/compose/frame.png after a deliberate change).
+// (to renew tests/game/data/compose/frame.png after a deliberate change).
 #include <gtest/gtest.h>
 #include <zlib.h>
 

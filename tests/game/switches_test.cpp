@@ -56,7 +56,7 @@ SValue* Damage(CInstance*, CInstance*, SValue* result, int, SValue**) {
 }
 
 // VD_LIQUID_REFERENCE_OUT=DIR writes the liquid frames as PNG files (to
-// renew tests/data/liquids after a deliberate change).
+// renew tests/game/data/liquids after a deliberate change).
 
 // The hero's movement and the neighbours the gadgets talk to held still;
 // more swaps follow.
