@@ -9,7 +9,9 @@
 #include "platform/gfx/device.h"
 #include "render/display.h"
 #include "render/gpu_state.h"
-#include "render/render_hooks.h"
+#include "render/shaders.h"
+#include "render/textures.h"
+#include "render/vertex_buffers.h"
 #include "render/render_state.h"
 #include "run/runner_error.h"
 
@@ -77,7 +79,7 @@ void SetVertexFormat(gfx::Device* device, uint32_t word) {
   device->SetFVF(0);
   uint32_t stride = 0;
   const gfx::VertexLayout* layout = nullptr;
-  if (g_RendererHooks.VertexFormat_Get != nullptr) g_RendererHooks.VertexFormat_Get(word, &stride, &layout);
+  VertexFormat_GetLayout(word, &stride, &layout);
   device->SetVertexLayout(layout);
 }
 
@@ -144,7 +146,7 @@ uint32_t Graphics_VertexSize(uint32_t layout) {
   if ((layout & VERTEX_FORMAT_USER) != 0) {
     uint32_t stride = 0;
     const gfx::VertexLayout* l = nullptr;
-    if (g_RendererHooks.VertexFormat_Get != nullptr && g_RendererHooks.VertexFormat_Get(layout, &stride, &l)) {
+    if (VertexFormat_GetLayout(layout, &stride, &l)) {
       return stride;
     }
     return 0;
@@ -153,15 +155,7 @@ uint32_t Graphics_VertexSize(uint32_t layout) {
 }
 
 int32_t Graphics_BaseTextureStage() {
-  return g_RendererHooks.Shader_BaseTextureStage != nullptr ? g_RendererHooks.Shader_BaseTextureStage() : 0;
-}
-
-void Graphics_BindTexture(int32_t stage, SDeviceTexture* texture) {
-  if (g_RendererHooks.DeviceTexture_Bind != nullptr) {
-    g_RendererHooks.DeviceTexture_Bind(stage, texture);
-  } else if (gfx::Device* device = Graphics_Device()) {
-    device->SetTexture(stage, nullptr);
-  }
+  return g_ShaderState.baseTextureStage;
 }
 
 void VertexBuffer_Init(SDeviceVertexBuffer* record) { *record = SDeviceVertexBuffer{}; }
@@ -375,7 +369,7 @@ void Graphics_DrawBatch(int32_t type, int32_t n, uint8_t* base, uint32_t layout)
 void Graphics_Flush() {
   SBatchState& b = g_Batch;
   if (b.type >= 0) {
-    Graphics_BindTexture(Graphics_BaseTextureStage(), b.texture);
+    DeviceTexture_Bind(Graphics_BaseTextureStage(), b.texture);
     int32_t n = 0;
     if (b.method == 2) {
       n = static_cast<int32_t>(b.memoryFill);
@@ -459,7 +453,7 @@ void Graphics_SetVertexBufferMethod(int32_t method) {
 void Graphics_DrawVertexBuffer(int32_t type, int32_t n, uint32_t format, SDeviceTexture* texture,
                                SDeviceVertexBuffer* r) {
   Graphics_Flush();
-  Graphics_BindTexture(Graphics_BaseTextureStage(), texture);
+  DeviceTexture_Bind(Graphics_BaseTextureStage(), texture);
   const int32_t primitives = PrimitiveCount(type, n);
   gfx::Device* device = Graphics_Device();
   if (primitives <= 0 || device == nullptr || r == nullptr) return;

@@ -114,8 +114,6 @@ void Graphics_SetVertexBufferMethod(int32_t method);
 // of 16, 24 and 36 (other words pass unchanged).
 uint32_t Graphics_VertexSize(uint32_t layout);
 uint32_t Graphics_SizeToFVF(uint32_t layout);
-// A texture bound to a sampler stage through the texture module (null: none).
-void Graphics_BindTexture(int32_t stage, SDeviceTexture* texture);
 // The stage the batch texture goes to.
 int32_t Graphics_BaseTextureStage();
 

@@ -25,7 +25,11 @@
 #include "platform/window.h"
 #include "render/batch.h"
 #include "render/gpu_state.h"
-#include "render/render_hooks.h"
+#include "render/frame_stats.h"
+#include "render/shaders.h"
+#include "render/surfaces.h"
+#include "render/textures.h"
+#include "render/vertex_buffers.h"
 #include "render/render_state.h"
 #include "render/transforms.h"
 #include "run/command_line.h"
@@ -156,7 +160,7 @@ bool GR_D3D_Init(gui::Window* window, int32_t width, int32_t height, uint32_t fl
   float identity[16];
   Matrix_Identity(identity);
   Graphics_SetMatrix(MATRIX_WORLD, identity);
-  if (g_RendererHooks.Texture_ClearTable != nullptr) g_RendererHooks.Texture_ClearTable();
+  Texture_FreeAll();
   GPUState_InitDefaults();
   GPUState_Reapply();
   Graphics_Clear(0, 1.0f, 0, 7);
@@ -167,7 +171,7 @@ bool GR_D3D_Init(gui::Window* window, int32_t width, int32_t height, uint32_t fl
   Graphics_SetViewArea(0.0f, 0.0f, static_cast<float>(d.backBufferWidth), static_cast<float>(d.backBufferHeight),
                        0.0f);
   Graphics_InitTimerAndDebugFont();
-  if (g_RendererHooks.WhiteTexture_Create != nullptr) g_RendererHooks.WhiteTexture_Create();
+  WhiteTexture_Create();
   return created;
 }
 
@@ -393,7 +397,7 @@ bool Graphics_ResetDevice() {
     }
     d.savedWidth = d.savedHeight = -1;
   }
-  if (g_RendererHooks.RenderTarget_PopAll != nullptr) g_RendererHooks.RenderTarget_PopAll();
+  RenderTarget_PopAll();
   if (d.device == nullptr) return false;
   gui::DisplayInfo display;
   if (!gui::GetDisplay(0, &display)) return false;
@@ -484,7 +488,7 @@ bool Graphics_ResetDevice() {
 }
 
 bool Graphics_ResetAfterDisplayChange() {
-  if (g_RendererHooks.Surface_FreeAll != nullptr) g_RendererHooks.Surface_FreeAll();
+  Surface_FreeAll();
   if (!Graphics_ResetDevice()) return false;
   Graphics_Clear(0, 1.0f, 0, 7);
   if (g_LayerFormat) {
@@ -569,29 +573,24 @@ void Graphics_BeginScene() {
   SDisplayState& d = g_Display;
   if (d.device == nullptr || d.sceneDepth != 0) return;
   d.device->BeginScene();
-  if (g_RendererHooks.RenderTarget_PopAll != nullptr) g_RendererHooks.RenderTarget_PopAll();
+  RenderTarget_PopAll();
   if (d.window != nullptr) gui::GetClientSize(d.window, &d.clientWidth, &d.clientHeight);
-  if (g_RendererHooks.FrameStats_BeginFrame != nullptr) g_RendererHooks.FrameStats_BeginFrame();
+  Timing_ResetFrame();
   d.sceneDepth = 1;
 }
 
 void Graphics_EndScene() {
   SDisplayState& d = g_Display;
   if (d.device == nullptr || d.sceneDepth != 1) return;
-  SRendererHooks& h = g_RendererHooks;
   Graphics_Flush();
-  if (h.FrameStats_EndFrame != nullptr) h.FrameStats_EndFrame();
+  DebugOverlay_EndFrame();
   d.sceneDepth = 0;
   Graphics_Flush();
-  if (h.RenderTarget_Settle != nullptr) {
-    h.RenderTarget_Settle();
-  } else if (h.RenderTarget_PopAll != nullptr) {
-    h.RenderTarget_PopAll();
-  }
+  RenderTarget_Settle();
   Graphics_Flush();
   Graphics_BatchFrameEnd();
   d.device->EndScene();
-  if (h.RenderTarget_PopAll != nullptr) h.RenderTarget_PopAll();
+  RenderTarget_PopAll();
 }
 
 bool Graphics_Present() {
@@ -704,14 +703,13 @@ void Display_MessageBox(const char* text) { Win32_ShowMessage(text); }
 // ------------------------------------------------------------ shut-down
 
 void Graphics_Shutdown() {
-  SRendererHooks& h = g_RendererHooks;
-  if (h.WhiteTexture_Free != nullptr) h.WhiteTexture_Free();
-  if (h.Surface_FreeAll != nullptr) h.Surface_FreeAll();
+  WhiteTexture_Free();
+  Surface_FreeAll();
   Graphics_FreeVertexBuffers();
   Models_ReleaseDeviceBuffers();
-  if (h.VertexBuffers_FreeAll != nullptr) h.VertexBuffers_FreeAll();
-  if (h.Shaders_ReleaseNative != nullptr) h.Shaders_ReleaseNative();
-  if (h.Texture_Shutdown != nullptr) h.Texture_Shutdown();
+  VertexBuffers_FreeAll();
+  Shader_ReleaseAllNative();
+  Texture_Shutdown();
   Graphics_ReleaseDevice();
   // A later pass (a restart into another game) starts the display afresh,
   // with a window not shown yet.
@@ -720,8 +718,9 @@ void Graphics_Shutdown() {
 
 void Graphics_ReleaseDevice() {
   SDisplayState& d = g_Display;
-  if (g_RendererHooks.RenderTarget_PopAll != nullptr) g_RendererHooks.RenderTarget_PopAll();
-  if (g_RendererHooks.DebugFont_Release != nullptr) g_RendererHooks.DebugFont_Release();
+  RenderTarget_PopAll();
+  DebugFont_ReleaseFile();
+  DebugOverlay_ReleaseFont();
   delete d.device;
   d.device = nullptr;
   d.sceneDepth = 0;

@@ -592,7 +592,7 @@ void Recorder_Draw(SGraphicsRecorder* r, float x, float y, float z) {
   const bool repeat = GPU_GetTextureRepeat();
   GPU_SetTextureRepeatExt(0, true);
   Graphics_Flush();  // sends the state the draws below need
-  Graphics_BindTexture(Graphics_BaseTextureStage(), r->texture);
+  DeviceTexture_Bind(Graphics_BaseTextureStage(), r->texture);
   DrawList(device, r->triangles, gfx::PRIMITIVE_TRIANGLE_LIST, 3);
   DrawList(device, r->lines, gfx::PRIMITIVE_LINE_LIST, 2);
   DrawList(device, r->points, gfx::PRIMITIVE_POINT_LIST, 1);

@@ -8,7 +8,7 @@
 #include "platform/gfx/device.h"
 #include "render/batch.h"
 #include "render/display.h"
-#include "render/render_hooks.h"
+#include "render/surfaces.h"
 #include "render/textures.h"
 #include "render/transforms.h"
 #include "run/runner.h"
@@ -60,7 +60,7 @@ uint32_t* Graphics_ReadScreenPixels(int32_t maxWidth, int32_t maxHeight, int32_t
   int32_t sourceW = g_Display.backBufferWidth, sourceH = g_Display.backBufferHeight;
   const int32_t surface = static_cast<int32_t>(g_GameDefaults.appSurfaceId);
   if (surface >= 0) {
-    const int32_t id = g_RendererHooks.Surface_GetTexture != nullptr ? g_RendererHooks.Surface_GetTexture(surface) : -1;
+    const int32_t id = Surface_GetTexture(surface);
     SDeviceTexture* r = Texture_GetDeviceTexture(id);
     if (!Usable(r)) return nullptr;
     source = r->texture;

@@ -6,7 +6,7 @@
 #include "render/batch.h"
 #include "render/display.h"
 #include "render/gpu_state.h"
-#include "render/render_hooks.h"
+#include "render/shaders.h"
 
 namespace {
 
@@ -159,14 +159,13 @@ void Graphics_SetTextureStageOps(bool textured) {
 
 void GPUState_Reapply() {
   if (Graphics_Device() == nullptr) return;
-  SRendererHooks& h = g_RendererHooks;
-  if (h.Shader_ResetBaseTextureStage != nullptr) h.Shader_ResetBaseTextureStage();
+  g_ShaderState.baseTextureStage = 0;
   RenderState_EnableNormalizeNormals();
   GPUState_SetRenderState(GPU_RS_BLEND, 1);
   GPUState_SetRenderState(GPU_RS_ZTEST, g_RenderState.mode3D && g_GPUCompanion.hiddenSurface ? 1 : 0);
   const GPUCompanion fog = g_GPUCompanion;
   GPU_SetFog(fog.fogEnabled, fog.fogColour, static_cast<int32_t>(fog.fogStart), static_cast<int32_t>(fog.fogEnd));
-  Graphics_BindTexture(0, nullptr);
+  DeviceTexture_Bind(0, nullptr);
   GPU_SetTextureInterpolation(g_GPUCompanion.interpolation[0] != 0);
   Graphics_Flush();
   Graphics_SetTextureStageOps(true);

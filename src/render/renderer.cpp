@@ -16,12 +16,12 @@
 #include "render/particles.h"
 #include "render/quads.h"
 #include "render/readback.h"
-#include "render/render_hooks.h"
 #include "render/render_state.h"
 #include "render/surfaces.h"
 #include "render/shaders.h"
 #include "render/skeleton.h"
 #include "render/textures.h"
+#include "render/vertex_buffers.h"
 #include "render/transforms.h"
 #include "render/window_views.h"
 #include "data/options.h"
@@ -35,8 +35,6 @@
 #include "run/runner.h"
 #include "run/runner_error.h"
 
-SRendererHooks g_RendererHooks;
-
 // The runner's own images, drawn at build time (runner-images).
 extern const uint8_t g_RunnerImageTable[];
 
@@ -46,7 +44,7 @@ constexpr const char* kRendererOwner = "renderer";
 
 void* AllocVertsById(int32_t type, int32_t texture, int32_t vertexSize, int32_t count) {
   SDeviceTexture* record = nullptr;
-  if (texture >= 0 && g_RendererHooks.Texture_GetRecord != nullptr) record = g_RendererHooks.Texture_GetRecord(texture);
+  if (texture >= 0) record = Texture_GetDeviceTexture(texture);
   return Graphics_AllocVerts(type, record, static_cast<uint32_t>(vertexSize), count);
 }
 
@@ -62,8 +60,7 @@ void (*s_nextReleaseStep)(const char* step) = nullptr;
 void ReleaseStep(const char* step) {
   if (std::strcmp(step, "frame statistics") == 0) FrameStats_Print();
   if (std::strcmp(step, "particles") == 0) Particle_Shutdown();
-  if (std::strcmp(step, "vertex buffers") == 0 && g_RendererHooks.VertexBuffers_FreeAll != nullptr)
-    g_RendererHooks.VertexBuffers_FreeAll();
+  if (std::strcmp(step, "vertex buffers") == 0) VertexBuffers_FreeAll();
   if (s_nextReleaseStep != nullptr) s_nextReleaseStep(step);
 }
 
@@ -71,22 +68,6 @@ void ReleaseStep(const char* step) {
 
 void Render_InstallTextures() {
   EmbeddedImage_Init(g_RunnerImageTable);
-  SRendererHooks& h = g_RendererHooks;
-  h.Texture_GetRecord = &Texture_GetDeviceTexture;
-  h.DeviceTexture_Bind = &DeviceTexture_Bind;
-  h.Texture_ClearTable = &Texture_FreeAll;
-  h.WhiteTexture_Create = &WhiteTexture_Create;
-  h.WhiteTexture_Free = &WhiteTexture_Free;
-  h.DebugFont_Load = &DebugFont_LoadFile;
-  h.DebugFont_Release = [] {
-    DebugFont_ReleaseFile();
-    DebugOverlay_ReleaseFont();
-  };
-  h.Texture_Shutdown = &Texture_Shutdown;
-  h.FrameStats_Reset = &FrameStats_Reset;
-  h.FrameStats_BeginFrame = &Timing_ResetFrame;
-  h.FrameStats_EndFrame = &DebugOverlay_EndFrame;
-
   // The audio debug displays draw with the overlay's font and rectangles.
   SAudioDebugDraw& audio = g_AudioDebugDraw;
   audio.DebugFont_StringWidth = [](const char* text, int32_t maxChars) {
@@ -187,14 +168,6 @@ void Render_StartRun() {
 }
 
 void Render_InstallDrawPass() {
-  SRendererHooks& h = g_RendererHooks;
-  h.Surface_GetTexture = &Surface_GetTexture;
-  h.Surface_FreeAll = &Surface_FreeAll;
-  h.RenderTarget_PopAll = &RenderTarget_PopAll;
-  h.RenderTarget_Settle = &RenderTarget_Settle;
-  h.RenderTarget_IsSaved = &RenderTarget_IsSaved;
-  h.RenderTarget_Forget = &RenderTarget_Forget;
-
   SRenderServices& r = g_RenderServices;
   r.Window_ViewsMouseGetX = &Window_ViewsMouseGetX;
   r.Window_ViewsMouseGetY = &Window_ViewsMouseGetY;

@@ -9,17 +9,15 @@
 
 void Render_Install();
 // The part of it that the texture, quad, read-back and frame-statistics
-// modules fill: their hooks of g_RendererHooks (the texture records and
-// binding, the white texture, the font textures, the statistics of the
-// frame) and their entries of g_RenderServices (textures, the quad drawers,
-// the draw colour and alpha, read-back, the timing samples). Also points
-// the runner's own image table at the images built into the program.
+// modules fill: their entries of g_RenderServices (textures, the quad
+// drawers, the draw colour and alpha, read-back, the timing samples). Also
+// points the runner's own image table at the images built into the program.
 void Render_InstallTextures();
 // The part that the surface, draw-pass, window and primitive modules fill:
-// the surface and render-target hooks, the draw pass of the game step, the
-// window scaling and view globals of the rooms, the window cursor, the
-// mouse through the views, the application surface and surface grabs of
-// the render services, and the renderer's side of the virtual buttons.
+// the draw pass of the game step, the window scaling and view globals of
+// the rooms, the window cursor, the mouse through the views, the
+// application surface and surface grabs of the render services, and the
+// renderer's side of the virtual buttons.
 void Render_InstallDrawPass();
 // What every pass starts with, before the graphics start: the window's
 // views and colour (from the options), the draw colour, alpha and circle

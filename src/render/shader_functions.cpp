@@ -12,7 +12,6 @@
 #include "render/batch.h"
 #include "render/display.h"
 #include "render/draw_pass.h"
-#include "render/render_hooks.h"
 #include "render/shaders.h"
 #include "render/texture_handles.h"
 #include "render/textures.h"
@@ -191,11 +190,11 @@ void F_TextureSetStage(SValue*, CInstance*, CInstance*, int argc, SValue* args) 
   const STextureHandle h = Texture_ResolveHandle(a.PtrOrReal(1));
   if (h.kind == STextureHandle::PageEntry) {
     // A page that is no texture (any more) changes nothing.
-    if (SDeviceTexture* page = Texture_GetDeviceTexture(h.texture)) Graphics_BindTexture(stage, page);
+    if (SDeviceTexture* page = Texture_GetDeviceTexture(h.texture)) DeviceTexture_Bind(stage, page);
     return;
   }
   // No texture, and a handle that names none, leave the stage empty.
-  Graphics_BindTexture(stage, h.kind == STextureHandle::Texture ? Texture_GetDeviceTexture(h.texture) : nullptr);
+  DeviceTexture_Bind(stage, h.kind == STextureHandle::Texture ? Texture_GetDeviceTexture(h.texture) : nullptr);
 }
 
 template <bool kWidth>
@@ -210,17 +209,17 @@ void F_TextureGetTexel(SValue* result, CInstance*, CInstance*, int argc, SValue*
 
 // ------------------------------------------------------------ renderer entries
 
-void SetCurrentAndApply(void* shader) {
-  Shader_SetCurrent(static_cast<SShader*>(shader));
+}  // namespace
+
+void Shader_SetCurrentAndApply(SShader* shader) {
+  Shader_SetCurrent(shader);
   if (g_ShaderState.dirty) Shader_Apply();
 }
 
-void SetMatrices(const float store[5][16]) {
+void Shader_SetMatrices(const float store[5][16]) {
   const SShader* s = g_ShaderState.applied;
   if (s != nullptr) Shader_SetUniformMatrixArray(s->uniforms[SHADER_UNIFORM_MATRICES], 5, &store[0][0]);
 }
-
-}  // namespace
 
 void Function_Shaders_Init() {
   static constexpr SBuiltinRow kRows[] = {
@@ -248,16 +247,6 @@ void Shaders_Install() {
   g_ShaderHooks.Shader_Compile = &Shader_Compile;
   g_ShaderHooks.Shader_FreeNative = &Shader_Release;
   Services_DeclareTable("shader hooks", kShaderOwner, g_ShaderHooks);
-
-  SRendererHooks& h = g_RendererHooks;
-  h.Shader_BaseTextureStage = [] { return g_ShaderState.baseTextureStage; };
-  h.Shader_ResetBaseTextureStage = [] { g_ShaderState.baseTextureStage = 0; };
-  h.Shader_GetCurrent = []() -> void* { return g_ShaderState.applied; };
-  h.Shader_SetCurrent = &SetCurrentAndApply;
-  h.Shader_SetMatrices = &SetMatrices;
-  h.Shaders_ReleaseNative = &Shader_ReleaseAllNative;
-  h.VertexFormat_Get = &VertexFormat_GetLayout;
-  h.VertexBuffers_FreeAll = &VertexBuffers_FreeAll;
 
   // A layer's shader around its drawing in the draw pass (an id that names
   // no shader draws without one).

@@ -100,8 +100,15 @@ bool Shader_SetUniformIArray(int32_t index, int32_t count, const int32_t* values
 bool Shader_SetUniformFArray(int32_t index, int32_t count, const float* values);
 bool Shader_SetUniformMatrixArray(int32_t index, int32_t matrices, const float* values);
 
+// Shader_SetCurrent, then Shader_Apply when that changed the shader.
+void Shader_SetCurrentAndApply(SShader* shader);
+// Hands the applied shader (none: nothing) the matrix store (view,
+// projection, world, world x view, world x view x projection) as its
+// vd_Matrices.
+void Shader_SetMatrices(const float store[5][16]);
+
 // The "Shaders.." registrar: the 16 shader built-ins.
 void Function_Shaders_Init();
-// Fills the shader hooks of the shader table, the renderer and the render
-// services (Shader_IsSet), and adds the shader and vertex families.
+// Fills the shader hooks of the shader table and the render services
+// (Shader_IsSet), and adds the shader and vertex families.
 void Shaders_Install();

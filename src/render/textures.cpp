@@ -14,7 +14,7 @@
 #include "render/batch.h"
 #include "render/display.h"
 #include "render/frame_stats.h"
-#include "render/render_hooks.h"
+#include "render/surfaces.h"
 #include "run/runner_error.h"
 #include "storage/load_save.h"
 
@@ -219,7 +219,7 @@ void ForgetAsBatchTexture(SDeviceTexture* r) {
 }
 
 bool SavedTarget(SDeviceTexture* r) {
-  return g_RendererHooks.RenderTarget_IsSaved != nullptr && g_RendererHooks.RenderTarget_IsSaved(r);
+  return RenderTarget_IsSaved(r);
 }
 
 void SetSlot(STextureSlot* s, SDeviceTexture* r, int32_t width, int32_t height) {
@@ -387,7 +387,7 @@ void Texture_FreeAll() {
 
 void Texture_Shutdown() {
   Graphics_Flush();
-  if (g_RendererHooks.Surface_FreeAll != nullptr) g_RendererHooks.Surface_FreeAll();
+  Surface_FreeAll();
   // Every record goes, those of a slot and those held elsewhere alike.
   while (g_Textures.records != nullptr) DeleteRecord(g_Textures.records);
   g_FrameStats.font = nullptr;
@@ -627,7 +627,7 @@ bool DeviceTexture_Free(SDeviceTexture* r) {
     Error_Show("Cannot free this surface - call surface_reset_target before calling surface_free\n", false);
     return false;
   }
-  if (g_RendererHooks.RenderTarget_Forget != nullptr) g_RendererHooks.RenderTarget_Forget(r);
+  RenderTarget_Forget(r);
   DeleteRecord(r);
   return true;
 }
@@ -635,7 +635,7 @@ bool DeviceTexture_Free(SDeviceTexture* r) {
 void D3DTexture_Flush(SDeviceTexture* r) {
   if (r == nullptr || !OnDemand() || r->texture == nullptr) return;
   ForgetAsBatchTexture(r);
-  if (g_RendererHooks.RenderTarget_Forget != nullptr) g_RendererHooks.RenderTarget_Forget(r);
+  RenderTarget_Forget(r);
   if (g_Textures.lastBound == r->texture) g_Textures.lastBound = nullptr;
   if (gfx::Device* device = Graphics_Device()) device->ReleaseTexture(r->texture);
   r->texture = nullptr;

@@ -12,7 +12,9 @@
 #include "render/display.h"
 #include "render/draw_pass.h"
 #include "render/gpu_state.h"
-#include "render/render_hooks.h"
+#include "render/frame_stats.h"
+#include "render/shaders.h"
+#include "render/textures.h"
 
 SViewState g_ViewState;
 
@@ -51,7 +53,7 @@ void Graphics_SetMatrix(int32_t kind, const float matrix[16]) {
   Matrix_Multiply(m[MATRIX_WORLD_VIEW_PROJECTION], m[MATRIX_WORLD_VIEW], m[MATRIX_PROJECTION]);
   device->SetTransform(DeviceTransform(kind), kind <= MATRIX_WORLD ? m[kind] : matrix);
   if (kind == MATRIX_PROJECTION) GPU_SetFogDistances();
-  if (g_RendererHooks.Shader_SetMatrices != nullptr) g_RendererHooks.Shader_SetMatrices(m);
+  Shader_SetMatrices(m);
 }
 
 void Graphics_GetMatrix(int32_t kind, float out[16]) {
@@ -173,9 +175,8 @@ void Graphics_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t fla
   float saved[3][16];
   std::memcpy(saved, g_ViewState.matrices, sizeof saved);
   GPUState_Push();
-  void* shader = nullptr;
-  if (g_RendererHooks.Shader_GetCurrent != nullptr) shader = g_RendererHooks.Shader_GetCurrent();
-  if (shader != nullptr && g_RendererHooks.Shader_SetCurrent != nullptr) g_RendererHooks.Shader_SetCurrent(nullptr);
+  SShader* shader = g_ShaderState.applied;
+  if (shader != nullptr) Shader_SetCurrentAndApply(nullptr);
   GPUState_SetRenderState(GPU_RS_ZTEST, 1);
   GPUState_SetRenderState(GPU_RS_ZFUNC, 8);
   GPUState_SetRenderState(GPU_RS_BLEND, 0);
@@ -201,11 +202,11 @@ void Graphics_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t fla
   Graphics_SetMatrix(MATRIX_VIEW, saved[MATRIX_VIEW]);
   Graphics_SetMatrix(MATRIX_PROJECTION, saved[MATRIX_PROJECTION]);
   Graphics_SetMatrix(MATRIX_WORLD, saved[MATRIX_WORLD]);
-  if (shader != nullptr && g_RendererHooks.Shader_SetCurrent != nullptr) g_RendererHooks.Shader_SetCurrent(shader);
+  if (shader != nullptr) Shader_SetCurrentAndApply(shader);
 }
 
 void Graphics_InitTimerAndDebugFont() {
   g_Display.sceneDepth = 0;
-  if (g_RendererHooks.FrameStats_Reset != nullptr) g_RendererHooks.FrameStats_Reset();
-  if (g_RendererHooks.DebugFont_Load != nullptr) g_RendererHooks.DebugFont_Load();
+  FrameStats_Reset();
+  DebugFont_LoadFile();
 }

@@ -32,7 +32,6 @@ constexpr uint32_t kBlack = 0xFF000000;
 // tests after these find what they found before.
 struct InstalledTables {
   SRenderServices render = g_RenderServices;
-  SRendererHooks hooks = g_RendererHooks;
   SGameStepServices step = g_GameStepServices;
   SRoomServices rooms = g_RoomServices;
   SRunnerServices2 startup = g_RunnerStartupServices;
@@ -42,7 +41,6 @@ struct InstalledTables {
   SPathDrawServices paths = g_PathDrawServices;
   void Restore() const {
     g_RenderServices = render;
-    g_RendererHooks = hooks;
     g_GameStepServices = step;
     g_RoomServices = rooms;
     g_RunnerStartupServices = startup;

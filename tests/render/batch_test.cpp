@@ -7,7 +7,9 @@
 
 namespace {
 
-SDeviceTexture* const kTexture = reinterpret_cast<SDeviceTexture*>(0x1000);
+// A texture record of no device texture: the batch binds it as any other.
+SDeviceTexture s_record;
+SDeviceTexture* const kTexture = &s_record;
 
 class BatchTest : public RenderStateTest {
  protected:

@@ -170,19 +170,15 @@ TEST_F(DrawTest, CullingDropsTrianglesThatWindCounterClockwiseOnTheScreen) {
 }
 
 TEST_F(DrawTest, StageZeroModulatesOrSelectsTheTextureWhoseFirstRowIsTheTop) {
-  gfx::Device* gpu = Graphics_Device();
-  gfx::Texture* texture = gpu->CreateTexture(2, 2, gfx::FORMAT_A8R8G8B8);
-  ASSERT_NE(texture, nullptr);
   const uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-  ASSERT_TRUE(gpu->UpdateTexture(texture, 0, 0, 2, 2, texels, 2));
-  g_RendererHooks.DeviceTexture_Bind = [](int32_t stage, SDeviceTexture* t) {
-    Graphics_Device()->SetTexture(stage, reinterpret_cast<gfx::Texture*>(t));
-  };
+  const int32_t id = Texture_CreateFromPixels(2, 2, texels, sizeof texels);
+  SDeviceTexture* texture = Texture_GetDeviceTexture(id);
+  ASSERT_NE(texture, nullptr);
   GPUState_SetRenderState(GPU_RS_BLEND, 0);
   GPU_SetTextureInterpolation(false);
   auto quad = [&] {
     auto* v = static_cast<TexturedVertex*>(
-        Graphics_AllocVerts(4, reinterpret_cast<SDeviceTexture*>(texture), VERTEX_LAYOUT_TEXTURED, 6));
+        Graphics_AllocVerts(4, texture, VERTEX_LAYOUT_TEXTURED, 6));
     const uint32_t grey = 0xFF808080;
     const TexturedVertex q[6] = {{0, 0, 0, grey, 0, 0},   {20, 0, 0, grey, 1, 0},  {20, 20, 0, grey, 1, 1},
                                  {0, 0, 0, grey, 0, 0},   {20, 20, 0, grey, 1, 1}, {0, 20, 0, grey, 0, 1}};
@@ -201,8 +197,7 @@ TEST_F(DrawTest, StageZeroModulatesOrSelectsTheTextureWhoseFirstRowIsTheTop) {
   GPU_SetTextureBlending(true);
   DrawQuad(30, 0, 40, 10, 0xFF123456);
   EXPECT_EQ(Pixel(35, 5), 0xFF123456u);
-  g_RendererHooks.DeviceTexture_Bind = nullptr;
-  gpu->ReleaseTexture(texture);
+  Texture_Free(id);
 }
 
 TEST_F(DrawTest, FlatShadingTakesTheFirstVertexColour) {

@@ -34,7 +34,6 @@
 #include "render/gpu_state.h"
 #include "render/primitives.h"
 #include "render/quads.h"
-#include "render/render_hooks.h"
 #include "render/render_state.h"
 #include "render/renderer.h"
 #include "render/textures.h"
@@ -60,7 +59,6 @@ struct TexturedVertex {
 inline void ResetRendererGlobals() {
   g_Display = SDisplayState{};
   g_Batch = SBatchState{};
-  g_RendererHooks = SRendererHooks{};
   g_RenderState = SRenderState{};
   g_ViewState = SViewState{};
   Graphics_ResetTransforms();

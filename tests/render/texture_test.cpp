@@ -14,6 +14,7 @@
 #include "data/texture_pages.h"
 #include "render/readback.h"
 #include "render/render_fixtures.h"
+#include "render/surfaces.h"
 #include "support/temp_dir.h"
 
 extern const uint8_t g_RunnerImageTable[];
@@ -192,19 +193,23 @@ TEST_F(TextureTest, TheBindCountCountsChangesOnly) {
   EXPECT_EQ(g_FrameStats.textureSwitches, before + 2);
 }
 
-const SDeviceTexture* s_savedTarget = nullptr;
-
 TEST_F(TextureTest, AFreedTextureThatASavedTargetNamesKeepsItsSlotUntilItCanGo) {
-  g_RendererHooks.RenderTarget_IsSaved = [](const SDeviceTexture* t) { return t == s_savedTarget; };
   const int32_t id = Texture_Create(16, 16, true, false, 0);
   ASSERT_GE(id, 0);
-  s_savedTarget = Texture_GetDeviceTexture(id);
+  SDeviceTexture* target = Texture_GetDeviceTexture(id);
+  // The target drawn into, then saved on the render-target stack under
+  // the back buffer.
+  ASSERT_TRUE(RenderTarget_Set(0, target));
+  ASSERT_TRUE(RenderTarget_Push());
+  ASSERT_TRUE(RenderTarget_Set(0, nullptr));
+  ASSERT_TRUE(RenderTarget_IsSaved(target));
   Texture_Free(id);
   EXPECT_TRUE(Texture_Exists(id)) << "refused: the slot stays with its record";
-  EXPECT_EQ(Texture_GetDeviceTexture(id), s_savedTarget);
+  EXPECT_EQ(Texture_GetDeviceTexture(id), target);
   const int32_t other = Texture_Create(8, 8, false, false, 0);
   EXPECT_NE(other, id) << "a waiting slot is not handed out";
-  s_savedTarget = nullptr;
+  RenderTarget_PopAll();
+  ASSERT_FALSE(RenderTarget_IsSaved(target));
   Texture_ReleasePending();
   EXPECT_FALSE(Texture_Exists(id));
   EXPECT_EQ(Texture_Create(8, 8, false, false, 0), id);
