@@ -18,7 +18,10 @@
 #include "render/batch.h"
 #include "render/display.h"
 #include "render/gpu_state.h"
+#include "render/layer_draw.h"
+#include "render/particles.h"
 #include "render/render_state.h"
+#include "render/shaders.h"
 #include "render/surfaces.h"
 #include "render/textures.h"
 #include "render/transforms.h"
@@ -30,7 +33,6 @@
 #include "run/runner.h"
 #include "run/runner_error.h"
 
-SDrawPassServices g_DrawPassServices;
 SDrawPassState g_DrawPass;
 CInstance* g_CurrentDrawInstance = nullptr;
 
@@ -121,13 +123,12 @@ bool LegacyDrawEvent(int32_t type, int32_t number, bool clearFirst) {
 // first; a layer's walk ends at its first deactivated instance.
 bool LayerDrawEvent(int32_t type, int32_t number, bool clearFirst) {
   CRoom* room = Run_CurrentRoom;
-  const SDrawPassServices& services = g_DrawPassServices;
   bool cleared = false;
   for (CLayer* layer = room->m_layers.last; layer != nullptr; layer = layer->m_previous) {
     if (!layer->m_visible) continue;
-    const bool shader = layer->m_shader != -1 && services.Shader_Set != nullptr;
-    if (shader) services.Shader_Set(layer->m_shader);
-    if (services.Layer_RunScript != nullptr) services.Layer_RunScript(layer->m_id, layer->m_beginScript, type, number);
+    const bool shader = layer->m_shader != -1;
+    if (shader) Shader_SetForLayer(layer->m_shader);
+    Layer_RunScript(layer->m_id, layer->m_beginScript, type, number);
     for (CLayerElement* element = layer->m_elementsFirst; element != nullptr; element = element->m_next) {
       if (element->m_kind != eLayerElementType_Instance) continue;
       CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_instance;
@@ -140,8 +141,8 @@ bool LayerDrawEvent(int32_t type, int32_t number, bool clearFirst) {
       }
       PerformInstanceEvent(instance, instance, type, number);
     }
-    if (services.Layer_RunScript != nullptr) services.Layer_RunScript(layer->m_id, layer->m_endScript, type, number);
-    if (shader && services.Shader_Reset != nullptr) services.Shader_Reset();
+    Layer_RunScript(layer->m_id, layer->m_endScript, type, number);
+    if (shader) Shader_ResetForLayer();
   }
   return cleared;
 }
@@ -176,22 +177,11 @@ void DrawTile(const SRoomTile& tile, const SDrawRect& rect) {
 
 void SetItemDepth(float depth) { GPU_SetDepth(depth < kItemDepthCap ? depth : kItemDepthCap); }
 
-float MaxParticleDepth() {
-  const SDrawPassServices& s = g_DrawPassServices;
-  return s.ParticleSystem_MaxAutoDrawDepth != nullptr ? s.ParticleSystem_MaxAutoDrawDepth() : DRAW_NO_PARTICLE_DEPTH;
-}
-
-float NextParticleDepth(float depth) {
-  const SDrawPassServices& s = g_DrawPassServices;
-  return s.ParticleSystem_MaxAutoDrawDepthBelow != nullptr ? s.ParticleSystem_MaxAutoDrawDepthBelow(depth)
-                                                           : DRAW_NO_PARTICLE_DEPTH;
-}
-
 bool ParticleDepthExists(float depth) { return depth >= -1e8f; }
 
 void DrawParticles(float depth) {
   SetItemDepth(depth);
-  if (g_DrawPassServices.ParticleSystem_DrawAtDepth != nullptr) g_DrawPassServices.ParticleSystem_DrawAtDepth(depth);
+  ParticleSystem_DrawAtDepth(depth);
 }
 
 // The next instance from `instance` back to the head that is not skipped.
@@ -211,7 +201,7 @@ void Merge(const SDrawRect* rect) {
     while (tile < tiles && !room->m_tiles[tile].visible) ++tile;
   };
   nextTile();
-  float particles = MaxParticleDepth();
+  float particles = ParticleSystem_MaxAutoDrawDepth();
   for (;;) {
     const bool haveInstance = instance != nullptr, haveTile = tile < tiles,
                haveParticles = ParticleDepthExists(particles);
@@ -219,7 +209,7 @@ void Merge(const SDrawRect* rect) {
     if (haveParticles && (!haveInstance || particles > instance->depth) &&
         (!haveTile || particles >= room->m_tiles[tile].depth)) {
       DrawParticles(particles);
-      particles = NextParticleDepth(particles);
+      particles = ParticleSystem_MaxAutoDrawDepthBelow(particles);
       continue;
     }
     if (haveTile && (!haveInstance || room->m_tiles[tile].depth > instance->depth)) {
@@ -462,7 +452,7 @@ void Room_DrawView(const SDrawRect& rect) {
   }
   Room_PerformDrawEvent(rect, kEventDraw, DRAW_BEGIN);
   if (g_LayerFormat) {
-    if (g_DrawPassServices.Layer_Draw != nullptr) g_DrawPassServices.Layer_Draw(&rect);
+    Layer_Draw(&rect);
     Room_PerformDrawEvent(rect, kEventDraw, DRAW_END);
     return;
   }
@@ -471,7 +461,7 @@ void Room_DrawView(const SDrawRect& rect) {
   if (room->m_tileCount > 0) {
     Room_DrawInstancesMerged(rect);
   } else if (room->m_active.first != nullptr) {
-    if (ParticleDepthExists(MaxParticleDepth())) {
+    if (ParticleDepthExists(ParticleSystem_MaxAutoDrawDepth())) {
       Room_DrawInstancesAndParticles();
     } else {
       Room_DrawInstances();

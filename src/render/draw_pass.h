@@ -9,7 +9,8 @@
 // targets, the GUI coordinate system and the window scaling at room start.
 //
 // The layer drawing, the layers' shaders and scripts and the particle
-// systems belong to other modules, reached through g_DrawPassServices.
+// systems belong to their own modules (layer_draw.h, shaders.h,
+// particles.h).
 //
 // Main thread only, between frame begin and frame end.
 #pragma once
@@ -23,26 +24,6 @@ class CRoom;
 struct SDrawRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
-
-// What the pass asks of the layer, shader and particle modules. Null
-// entries: that part of the picture is left out.
-struct SDrawPassServices {
-  // Draws the current room's layers within the rectangle.
-  void (*Layer_Draw)(const SDrawRect* rect) = nullptr;
-  // Runs a layer's begin or end script for the event (type, number).
-  void (*Layer_RunScript)(int32_t layerId, int32_t script, int32_t type, int32_t number) = nullptr;
-  // A layer's shader set and reset.
-  void (*Shader_Set)(int32_t shader) = nullptr;
-  void (*Shader_Reset)() = nullptr;
-  // The particle systems drawn automatically: the highest depth (-1e9 for
-  // none), the highest depth below d, and drawing every system of a depth.
-  float (*ParticleSystem_MaxAutoDrawDepth)() = nullptr;
-  float (*ParticleSystem_MaxAutoDrawDepthBelow)(float depth) = nullptr;
-  void (*ParticleSystem_DrawAtDepth)(float depth) = nullptr;
-};
-extern SDrawPassServices g_DrawPassServices;
-
-constexpr float DRAW_NO_PARTICLE_DEPTH = -1e9f;
 
 // The GUI offset that display_set_gui_maximise leaves unset.
 constexpr float GUI_OFFSET_UNSET = 2147483648.0f;

@@ -24,6 +24,7 @@
 #include "render/colour.h"
 #include "render/draw_pass.h"
 #include "render/gpu_state.h"
+#include "render/shaders.h"
 #include "render/particles.h"
 #include "render/textures.h"
 #include "render/transforms.h"
@@ -432,12 +433,11 @@ void Layer_Draw(const SDrawRect* rectangle) {
   CRoom* room = Run_CurrentRoom;
   if (room == nullptr || rectangle == nullptr) return;
   const SDrawRect rect = *rectangle;
-  const SDrawPassServices& services = g_DrawPassServices;
   for (CLayer* layer = room->m_layers.last; layer != nullptr; layer = layer->m_previous) {
     if (!layer->m_visible) continue;
     GPU_SetDepth(static_cast<float>(g_LayerSystem.forceDrawDepth ? g_LayerSystem.forcedDrawDepth : layer->m_depth));
-    const bool shader = layer->m_shader != -1 && services.Shader_Set != nullptr;
-    if (shader) services.Shader_Set(layer->m_shader);
+    const bool shader = layer->m_shader != -1;
+    if (shader) Shader_SetForLayer(layer->m_shader);
     Layer_RunScript(layer->m_id, layer->m_beginScript, kLayerEventDraw, 0);
     for (CLayerElement* element = layer->m_elementsFirst; element != nullptr;) {
       CLayerElement* next = element->m_next;
@@ -474,16 +474,12 @@ void Layer_Draw(const SDrawRect* rectangle) {
       element = next;
     }
     Layer_RunScript(layer->m_id, layer->m_endScript, kLayerEventDraw, 0);
-    if (shader && services.Shader_Reset != nullptr) services.Shader_Reset();
+    if (shader) Shader_ResetForLayer();
   }
   Graphics_Flush();
 }
 
 void LayerDraw_Install() {
-  SDrawPassServices& d = g_DrawPassServices;
-  d.Layer_Draw = &Layer_Draw;
-  d.Layer_RunScript = &Layer_RunScript;
-  SERVICES_DECLARE_RANGE("draw pass", "layer drawing", d, Layer_Draw, Layer_RunScript);
   SLayerDrawServices& l = g_LayerDrawServices;
   l.Tilemap_Draw = [](CLayerTilemapElement* tilemap, float x, float y, float depth) {
     Tilemap_Draw(LayerDrawVisibleRect(), nullptr, tilemap, x, y, depth);

@@ -841,11 +841,6 @@ void Particle_Install() {
   constexpr const char* kOwner = "particles";
   g_GameStepServices.Particles_Update = &ParticleSystem_UpdateAll;
   SERVICES_DECLARE_RANGE("game step", kOwner, g_GameStepServices, Particles_Update, Particles_Update);
-  SDrawPassServices& d = g_DrawPassServices;
-  d.ParticleSystem_MaxAutoDrawDepth = &ParticleSystem_MaxAutoDrawDepth;
-  d.ParticleSystem_MaxAutoDrawDepthBelow = &ParticleSystem_MaxAutoDrawDepthBelow;
-  d.ParticleSystem_DrawAtDepth = &ParticleSystem_DrawAtDepth;
-  SERVICES_DECLARE_RANGE("draw pass", kOwner, d, ParticleSystem_MaxAutoDrawDepth, ParticleSystem_DrawAtDepth);
   SRoomServices& r = g_RoomServices;
   r.Effect_ClearAll = &Effect_ClearAll;
   r.ParticleSystem_AttachAllToLayers = &ParticleSystem_AttachAllToLayers;

@@ -216,6 +216,16 @@ void Shader_SetCurrentAndApply(SShader* shader) {
   if (g_ShaderState.dirty) Shader_Apply();
 }
 
+void Shader_SetForLayer(int32_t shader) {
+  Graphics_Flush();
+  Shader_SetCurrentAndApply(Shader_Get(shader));
+}
+
+void Shader_ResetForLayer() {
+  Graphics_Flush();
+  Shader_SetCurrentAndApply(nullptr);
+}
+
 void Shader_SetMatrices(const float store[5][16]) {
   const SShader* s = g_ShaderState.applied;
   if (s != nullptr) Shader_SetUniformMatrixArray(s->uniforms[SHADER_UNIFORM_MATRICES], 5, &store[0][0]);
@@ -247,20 +257,6 @@ void Shaders_Install() {
   g_ShaderHooks.Shader_Compile = &Shader_Compile;
   g_ShaderHooks.Shader_FreeNative = &Shader_Release;
   Services_DeclareTable("shader hooks", kShaderOwner, g_ShaderHooks);
-
-  // A layer's shader around its drawing in the draw pass (an id that names
-  // no shader draws without one).
-  g_DrawPassServices.Shader_Set = [](int32_t shader) {
-    Graphics_Flush();
-    Shader_SetCurrent(Shader_Get(shader));
-    if (g_ShaderState.dirty) Shader_Apply();
-  };
-  g_DrawPassServices.Shader_Reset = [] {
-    Graphics_Flush();
-    Shader_SetCurrent(nullptr);
-    if (g_ShaderState.dirty) Shader_Apply();
-  };
-  SERVICES_DECLARE_RANGE("draw pass", kShaderOwner, g_DrawPassServices, Shader_Set, Shader_Reset);
 
   g_RenderServices.Shader_IsSet = [] { return g_ShaderState.applied != nullptr; };
   SERVICES_DECLARE_RANGE("render", kShaderOwner, g_RenderServices, Shader_IsSet, Shader_IsSet);

@@ -102,6 +102,11 @@ bool Shader_SetUniformMatrixArray(int32_t index, int32_t matrices, const float* 
 
 // Shader_SetCurrent, then Shader_Apply when that changed the shader.
 void Shader_SetCurrentAndApply(SShader* shader);
+// A layer's shader around its drawing: the batch flushed, then the shader
+// of that id applied (an id that names none draws without one); and back
+// to none.
+void Shader_SetForLayer(int32_t shader);
+void Shader_ResetForLayer();
 // Hands the applied shader (none: nothing) the matrix store (view,
 // projection, world, world x view, world x view x projection) as its
 // vd_Matrices.

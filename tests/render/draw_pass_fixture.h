@@ -45,7 +45,6 @@ class DrawPassTest : public StepTest {
     DrawPass_Reset();
     Draw_ResetState();
     ResetApplicationSurface();
-    g_DrawPassServices = SDrawPassServices{};
     g_GameDefaults.cursorSprite = -1;
     StepTest::TearDown();
   }

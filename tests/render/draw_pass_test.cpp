@@ -5,7 +5,11 @@
 // the views' follow of their targets.
 #include <string>
 
+#include "data/script.h"
+#include "gamedata/writer.h"
 #include "render/draw_pass_fixture.h"
+#include "render/particles.h"
+#include "render/shaders.h"
 #include "run/layers.h"
 
 namespace {
@@ -27,6 +31,7 @@ enum : int {
   kGuiBegin,
   kGui,
   kGuiEnd,
+  kLayerScript,
 };
 
 void FillRect(float x1, float y1, float x2, float y2, uint32_t engineColour) {
@@ -189,29 +194,30 @@ TEST_F(DrawPassTest, AViewDrawsInItsPortAndAViewWithASurfaceIntoThatSurface) {
 
 // Equal depths: the instance before the tile, particle systems before the
 // tile, the instance before particle systems. What is drawn later covers
-// the square (0, 0)-(7, 7); the particles go through the services.
+// the square (0, 0)-(7, 7); the particle, a green square of 15 pixels about
+// (3, 3), reaches past it to (9, 9).
 TEST_F(DrawPassTest, EqualDepthsDrawInstancesBeforeTilesAndParticlesAndParticlesBeforeTiles) {
   ASSERT_TRUE(LoadWith({MakeObject("obj_box", {{EVENT_DRAW, 0, kDraw}}, -100, false, 5)}, kBlue));
+  Particle_CreateShapeTextures();
+  const int32_t system = ParticleSystem_Create(-1, true), type = ParticleType_Create();
+  ParticleSystem_SetDepth(system, 5.0f);
+  ParticleType_SetShape(type, PT_SHAPE_SQUARE);
+  ParticleType_SetSize(type, 0.25f, 0.25f, 0.0f, 0.0f);
+  ParticleType_SetColour1(type, static_cast<int32_t>(kEngineGreen));
+  ParticleType_SetLife(type, 100, 100);
+  ParticleSystem_CreateParticles(system, 3.0f, 3.0f, type, 1);
   static std::vector<std::string> order;
-  order.clear();
-  g_DrawPassServices.ParticleSystem_MaxAutoDrawDepth = [] { return 5.0f; };
-  g_DrawPassServices.ParticleSystem_MaxAutoDrawDepthBelow = [](float) { return DRAW_NO_PARTICLE_DEPTH; };
-  g_DrawPassServices.ParticleSystem_DrawAtDepth = [](float depth) {
-    order.push_back("particles@" + std::to_string(static_cast<int>(depth)));
-    FillRect(0, 0, 7, 7, kEngineGreen);
-  };
   On(kDraw, [](CInstance* self, CInstance*) {
     order.push_back("instance@" + std::to_string(static_cast<int>(self->depth)));
     FillRect(0, 0, 7, 7, kEngineRed);
   });
   struct Case {
     bool tile, particles;
-    std::vector<std::string> order;
-    uint32_t pixel;
+    uint32_t pixel;  // at (3, 3)
   } cases[] = {
-      {true, false, {"instance@5"}, kBlue},
-      {true, true, {"instance@5", "particles@5"}, kBlue},
-      {false, true, {"instance@5", "particles@5"}, kGreen},
+      {true, false, kBlue},
+      {true, true, kBlue},
+      {false, true, kGreen},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tile ? "tile" : "") + (c.particles ? " particles" : ""));
@@ -220,13 +226,14 @@ TEST_F(DrawPassTest, EqualDepthsDrawInstancesBeforeTilesAndParticlesAndParticles
     room.room.m_height = 48;
     if (c.tile) room.room.AddLiveTile(Tile(0, 0, 8, 8, 5));
     room.Create(0)->depth = 5;
-    if (!c.particles) g_DrawPassServices.ParticleSystem_MaxAutoDrawDepth = [] { return DRAW_NO_PARTICLE_DEPTH; };
+    ParticleSystem_SetAutoDraw(system, c.particles);
     order.clear();
     Frame();
-    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(order, std::vector<std::string>{"instance@5"});
     EXPECT_EQ(Pixel(3, 3), c.pixel);
-    g_DrawPassServices.ParticleSystem_MaxAutoDrawDepth = [] { return 5.0f; };
+    EXPECT_EQ(Pixel(9, 9) == kGreen, c.particles) << "the particle seen beyond the square";
   }
+  Particle_Shutdown();
 }
 
 // The frame that leaves a target set is reported and skips its GUI; the
@@ -287,9 +294,33 @@ TEST_F(DrawPassTest, NineNestedSetsTheNinthFailsAndEightResetsKeepTheGUIDrawing)
   EXPECT_EQ(errors.size(), 1u) << "no unbalanced stack";
 }
 
+// A shader that draws in the vertex colour.
+gamedata::Shader PlainShader() {
+  gamedata::Shader s;
+  s.name = "sh_plain";
+  s.sources[gamedata::kGlslVertex] = R"(#version 330 core
+in vec3 in_Position;
+in vec4 in_Colour;
+uniform mat4 vd_Matrices[5];
+out vec4 v_colour;
+void main() {
+  gl_Position = vd_Matrices[4] * vec4(in_Position, 1.0);
+  v_colour = in_Colour;
+}
+)";
+  s.sources[gamedata::kGlslFragment] = R"(#version 330 core
+in vec4 v_colour;
+out vec4 o_colour;
+void main() { o_colour = v_colour; }
+)";
+  s.attributes = {"in_Position", "in_Colour"};
+  return s;
+}
+
 // The layer format: draw events walk the layers from the last of the
 // room's list (the largest depth) back, each layer's shader and scripts
-// around its instances; the layers themselves are drawn by the service.
+// around its instances; then the layers themselves are drawn, each again
+// with its shader and scripts.
 TEST_F(DrawPassTest, LayerFormatDrawEventsWalkTheLayersFromTheLargestDepth) {
   const SRoomServices rooms = g_RoomServices;
   Layer_RegisterServices();
@@ -297,47 +328,42 @@ TEST_F(DrawPassTest, LayerFormatDrawEventsWalkTheLayersFromTheLargestDepth) {
   ASSERT_TRUE(Load(
       [](gamedata::Writer& w) {
         w.AddObjt({MakeObject("obj_begin", {{EVENT_DRAW, 72, kBegin}})});
+        w.AddScpt({{"scr_layer", kLayerScript}});
+        w.AddShdr({PlainShader()});
       },
       gamedata::Format{16, true}));
+  ASSERT_TRUE(Script_PrepareAll());
   static std::vector<std::string> calls;
   calls.clear();
-  g_DrawPassServices.Layer_Draw = [](const SDrawRect* r) { calls.push_back("layers " + std::to_string(r->right)); };
-  g_DrawPassServices.Layer_RunScript = [](int32_t, int32_t script, int32_t type, int32_t number) {
-    calls.push_back("script " + std::to_string(script) + " " + std::to_string(type) + "/" + std::to_string(number));
-  };
-  g_DrawPassServices.Shader_Set = [](int32_t shader) { calls.push_back("shader " + std::to_string(shader)); };
-  g_DrawPassServices.Shader_Reset = [] { calls.push_back("reset"); };
+  On(kLayerScript, [](CInstance*, CInstance*) {
+    calls.push_back("script " + std::to_string(g_CurrentEventType) + "/" + std::to_string(g_CurrentEventNumber) +
+                    (g_ShaderState.applied != nullptr ? " shaded" : ""));
+  });
+  On(kBegin, [](CInstance* self, CInstance*) {
+    calls.push_back("begin " + std::to_string(self->id) + (g_ShaderState.applied != nullptr ? " shaded" : ""));
+  });
   {
     TestRoom room;
     room.room.m_width = 40;
     CLayer* front = Layer_Create(&room.room, 0, "front");
     CLayer* back = Layer_Create(&room.room, 100, "back");
-    back->m_shader = 3;
-    back->m_beginScript = 7;
+    back->m_shader = 0;
+    back->m_beginScript = 0;
     CInstance* a = room.Create(0);
     CInstance* b = room.Create(0);
     Layer_AddInstance(&room.room, front, a);
     Layer_AddInstance(&room.room, back, b);
-    On(kBegin, [](CInstance* self, CInstance*) { calls.push_back("begin " + std::to_string(self->id)); });
     Frame();
-    // Pre-Draw first (no handler), then Draw Begin and the layers.
-    const std::vector<std::string> want = {"shader 3",
-                                           "script 7 8/76",
-                                           "script -1 8/76",
-                                           "reset",
-                                           "script -1 8/76",
-                                           "script -1 8/76",
-                                           "shader 3",
-                                           "script 7 8/72",
-                                           "begin " + std::to_string(b->id),
-                                           "script -1 8/72",
-                                           "reset",
-                                           "script -1 8/72",
+    // Pre-Draw first (no handler), then Draw Begin, the layers drawn and
+    // Draw End.
+    const std::vector<std::string> want = {"script 8/76 shaded",
+                                           "script 8/72 shaded",
+                                           "begin " + std::to_string(b->id) + " shaded",
                                            "begin " + std::to_string(a->id),
-                                           "script -1 8/72",
-                                           "layers 40"};
+                                           "script 8/0 shaded",
+                                           "script 8/73 shaded"};
     const size_t n = want.size();
-    ASSERT_GE(calls.size(), n);
+    ASSERT_GE(calls.size(), n) << testing::PrintToString(calls);
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<ptrdiff_t>(n)), want);
   }
   g_LayerFormat = false;
