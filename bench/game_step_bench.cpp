@@ -11,6 +11,9 @@
 // over the plain walk, and a step over an empty room (the step's fixed
 // cost) over the plain walk of 1,000 instances.
 // The memory manager's pools are on, as in the game.
+// The first table is paired: the step and the plain walk of the same room
+// timed in turn within one benchmark (BM_StepOverWalk), the median of their
+// ratios; the other tables divide the times of separate benchmarks.
 // per_instance is the time per instance and step (seconds with an SI
 // prefix). On a busy machine, run it with --benchmark_repetitions=10
 // --benchmark_enable_random_interleaving=true: the tables then divide
@@ -157,6 +160,13 @@ class World {
   CRoom m_room;
 };
 
+// The plain walk of the instance list: the sum of the positions.
+float WalkPositions(const CInstanceList& list) {
+  float sum = 0.0f;
+  for (CInstance* instance = list.first; instance != nullptr; instance = instance->m_next) sum += instance->x;
+  return sum;
+}
+
 void PerInstance(benchmark::State& state) {
   // Seconds per instance and step, shown with its SI prefix ("45n").
   state.counters["per_instance"] = benchmark::Counter(static_cast<double>(state.range(0)),
@@ -222,12 +232,15 @@ void BM_BodyWalk(benchmark::State& state) {
 // of any walk over the instances.
 void BM_PlainWalk(benchmark::State& state) {
   World world(static_cast<int32_t>(state.range(0)), static_cast<BodyKind>(state.range(1)));
-  for (auto _ : state) {
-    float sum = 0.0f;
-    for (CInstance* instance = world.active().first; instance != nullptr; instance = instance->m_next)
-      sum += instance->x;
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(WalkPositions(world.active()));
+  PerInstance(state);
+}
+
+// The step and the plain walk in turn over one room (the ratio counter).
+void BM_StepOverWalk(benchmark::State& state) {
+  World world(static_cast<int32_t>(state.range(0)), static_cast<BodyKind>(state.range(1)));
+  RunPaired(state, [] { return SecondsOf([] { Run_GameStep(); }); },
+            [&] { return SecondsOf([&] { benchmark::DoNotOptimize(WalkPositions(world.active())); }); });
   PerInstance(state);
 }
 
@@ -243,6 +256,7 @@ void NativeSizes(benchmark::internal::Benchmark* b) {
   for (int64_t count : {1000, 10000}) b->Args({count, kNative});
 }
 
+BENCHMARK(BM_StepOverWalk)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameStep)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepEvents)->Apply(NativeSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Motion)->Apply(NativeSizes)->Unit(benchmark::kMicrosecond);
@@ -295,6 +309,13 @@ int main(int argc, char** argv) {
       {"motion, 1,000", "BM_Motion/instances:1000/bytecode:0", "BM_PlainWalk/instances:1000/bytecode:0"},
       {"motion, 10,000", "BM_Motion/instances:10000/bytecode:0", "BM_PlainWalk/instances:10000/bytecode:0"},
   };
+  constexpr PairedRow kPaired[] = {
+      {"native body, 1,000 instances", "BM_StepOverWalk/instances:1000/bytecode:0"},
+      {"native body, 10,000 instances", "BM_StepOverWalk/instances:10000/bytecode:0"},
+      {"bytecode body, 1,000 instances", "BM_StepOverWalk/instances:1000/bytecode:1"},
+      {"bytecode body, 10,000 instances", "BM_StepOverWalk/instances:10000/bytecode:1"},
+  };
+  PrintPairedTable(reporter, 32, "step / plain walk, paired", 30, kPaired, 1);
   PrintRatioTable(reporter, 32, "step / plain walk", 30, kBare, 1);
   PrintRatioTable(reporter, 32, "step / walk running the body", 30, kBody, 1);
   PrintRatioTable(reporter, 32, "stage / plain walk", 30, kStages, 1);

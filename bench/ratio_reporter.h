@@ -3,15 +3,52 @@
 // runs (benchmarks compared in one table share a time unit). With
 // repetitions the median stands for a benchmark; runs that failed are left
 // out.
+//
+// Paired runs (RunPaired below) time our work and the peer's in turn within
+// one benchmark, so that both see the machine in the same state; the
+// reporter keeps the median of their per-pair ratios by name.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+// The seconds one call of f takes.
+template <class F>
+double SecondsOf(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration runs ours() and then each peer in turn; each callable
+// returns the seconds its timed part took (SecondsOf, or its own timing when
+// it has untimed set-up). The counters "ratio" (the first peer) and
+// "ratio2", "ratio3"... (the others) are the medians of ours / peer over
+// the iterations. Google Benchmark's runs that size the iteration count
+// come first and serve as the warm-up.
+template <class Ours, class... Peers>
+void RunPaired(benchmark::State& state, Ours&& ours, Peers&&... peers) {
+  constexpr size_t kPeers = sizeof...(Peers);
+  std::vector<double> ratios[kPeers];
+  for (auto _ : state) {
+    const double mine = ours();
+    size_t at = 0;
+    ((ratios[at++].push_back(mine / std::max(peers(), 1e-12))), ...);
+  }
+  for (size_t i = 0; i < kPeers; ++i) {
+    std::vector<double>& r = ratios[i];
+    if (r.empty()) continue;
+    std::sort(r.begin(), r.end());
+    state.counters[i == 0 ? std::string("ratio") : "ratio" + std::to_string(i + 1)] = r[r.size() / 2];
+  }
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -20,6 +57,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       const std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        for (const auto& [counter, value] : run.counters) {
+          if (counter.rfind("ratio", 0) == 0) pairedRatios[name + "#" + counter].push_back(value.value);
+        }
+      }
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
         times[name] = run.GetAdjustedRealTime();
         cpuTimes[name] = run.GetAdjustedCPUTime();
@@ -36,6 +78,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto b = times.find(ours);
     return a == times.end() || b == times.end() || b->second <= 0.0 ? 0.0 : a->second / b->second;
   }
+  // The median of a paired run's ratio counter ("ratio", "ratio2"...) over
+  // its repetitions; 0 when it did not run.
+  double Paired(const std::string& name, const char* counter = "ratio") const {
+    auto found = pairedRatios.find(name + "#" + counter);
+    if (found == pairedRatios.end() || found->second.empty()) return 0.0;
+    std::vector<double> values = found->second;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  }
+  std::map<std::string, std::vector<double>> pairedRatios;
   std::map<std::string, double> times;     // per iteration, in each run's time unit
   std::map<std::string, double> cpuTimes;  // the same, the benchmark thread's CPU time
   std::set<std::string> medians;
@@ -57,6 +109,25 @@ void PrintRatioTable(const RatioReporter& reporter, int whatWidth, const char* h
   std::printf("\n%-*s %*s\n", whatWidth, "workload", ratioWidth, heading);
   for (const RatioRow& row : rows) {
     const double ratio = reporter.Ratio(row.numerator, row.denominator);
+    if (ratio > 0.0) std::printf("%-*s %*.*f\n", whatWidth, row.what, ratioWidth, decimals, ratio);
+  }
+}
+
+// One row of a table of paired ratios: the workload, the paired benchmark
+// and its counter.
+struct PairedRow {
+  const char* what;
+  const char* name;
+  const char* counter = "ratio";
+};
+
+// Prints the table under its heading: each row whose benchmark ran.
+template <size_t N>
+void PrintPairedTable(const RatioReporter& reporter, int whatWidth, const char* heading, int ratioWidth,
+                      const PairedRow (&rows)[N], int decimals) {
+  std::printf("\n%-*s %*s\n", whatWidth, "workload", ratioWidth, heading);
+  for (const PairedRow& row : rows) {
+    const double ratio = reporter.Paired(row.name, row.counter);
     if (ratio > 0.0) std::printf("%-*s %*.*f\n", whatWidth, row.what, ratioWidth, decimals, ratio);
   }
 }

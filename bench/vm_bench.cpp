@@ -6,14 +6,19 @@
 //             two locals, with the loop test and the branches;
 //   sum:      10 million iterations of  s = s + i; i = i + 1;
 //   concat:   1.6 million short appends: 100,000 times a string built from
-//             "" by 16 appends of "x";
+//             "" by 16 appends of "x", in each form a compiler writes the
+//             append s = s + "x" in: the constant made a value first
+//             (conv.s.v; add.v.v), the constant as a typed string operand
+//             (add.s.v), the constant in a local (add.v.v of two locals),
+//             and the other way round, s = "x" + s (add.v.s); Lua appends
+//             (s = s .. "x", s = s .. t) or prepends (s = "x" .. s) the same;
 //   append:   an array of 10,000 elements built by storing one past its end;
 //   store:    1 million stores into the elements of an array of 1,000.
 // The bytecode is written in the assembler's text and run through
 // Code_Execute as the runner runs a body; the Lua programs are compiled once
 // and called per iteration. Each program also runs paired: ours and Lua's in
 // turn, each timed on its own. After the runs a table gives our time / Lua's
-// time per program (at most 1.5 is the aim), the median ratio of the pairs.
+// time per program (at or under 1 is the aim), the median ratio of the pairs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -226,6 +231,133 @@ done:
     ret.v
 )";
 
+// The same appends in the other forms (see the head of the file).
+constexpr const char* kConcatTyped = R"(
+.local i=0 j=1 s=2
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.i
+outer:
+    push.l.v local.i
+    push.i 100000
+    set.i.v lt
+    bf done
+    push.s ""
+    conv.s.v
+    pop.v.v local.s
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.j
+inner:
+    push.l.v local.j
+    push.i.e 16
+    set.i.v lt
+    bf next
+    push.l.v local.s
+    push.s "x"
+    add.s.v
+    pop.v.v local.s
+    push.l.v local.j
+    push.i.e 1
+    add.i.v
+    pop.v.v local.j
+    b inner
+next:
+    push.l.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    b outer
+done:
+    push.l.v local.s
+    ret.v
+)";
+
+constexpr const char* kConcatLocals = R"(
+.local i=0 j=1 s=2 t=3
+    push.s "x"
+    conv.s.v
+    pop.v.v local.t
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.i
+outer:
+    push.l.v local.i
+    push.i 100000
+    set.i.v lt
+    bf done
+    push.s ""
+    conv.s.v
+    pop.v.v local.s
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.j
+inner:
+    push.l.v local.j
+    push.i.e 16
+    set.i.v lt
+    bf next
+    push.l.v local.s
+    push.l.v local.t
+    add.v.v
+    pop.v.v local.s
+    push.l.v local.j
+    push.i.e 1
+    add.i.v
+    pop.v.v local.j
+    b inner
+next:
+    push.l.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    b outer
+done:
+    push.l.v local.s
+    ret.v
+)";
+
+constexpr const char* kConcatPrepend = R"(
+.local i=0 j=1 s=2
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.i
+outer:
+    push.l.v local.i
+    push.i 100000
+    set.i.v lt
+    bf done
+    push.s ""
+    conv.s.v
+    pop.v.v local.s
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.j
+inner:
+    push.l.v local.j
+    push.i.e 16
+    set.i.v lt
+    bf next
+    push.s "x"
+    push.l.v local.s
+    add.v.s
+    pop.v.v local.s
+    push.l.v local.j
+    push.i.e 1
+    add.i.v
+    pop.v.v local.j
+    b inner
+next:
+    push.l.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    b outer
+done:
+    push.l.v local.s
+    ret.v
+)";
+
 // a[j] = j for j < 1000, then a[j] = r for r, j < 1000; the result a[999].
 constexpr const char* kStore = R"(
 .local r=0 j=1 a=2
@@ -336,6 +468,34 @@ end
 return #s
 )";
 
+constexpr const char* kLuaConcatLocals = R"(
+local i, s, t = 0, "", "x"
+while i < 100000 do
+  s = ""
+  local j = 0
+  while j < 16 do
+    s = s .. t
+    j = j + 1
+  end
+  i = i + 1
+end
+return #s
+)";
+
+constexpr const char* kLuaConcatPrepend = R"(
+local i, s = 0, ""
+while i < 100000 do
+  s = ""
+  local j = 0
+  while j < 16 do
+    s = "x" .. s
+    j = j + 1
+  end
+  i = i + 1
+end
+return #s
+)";
+
 constexpr const char* kLuaStore = R"(
 local a = {}
 local j = 0
@@ -361,7 +521,7 @@ class Programs {
   Programs() : m_assembler(m_writer, Resolver()) {
     s_programs = this;
     g_RunnerCompiledCode = false;
-    g_VMLocalsCount = 3;
+    g_VMLocalsCount = 4;
     g_VMServices.Script_GetByIndex = [](int32_t index, CCode** code, const char** name) {
       if (index < 0 || index >= static_cast<int32_t>(s_programs->m_scripts.size())) return false;
       *code = s_programs->m_scripts[static_cast<size_t>(index)].second;
@@ -380,6 +540,9 @@ class Programs {
     fibLocalsMain = Make(kFibLocalsMain, "vdl_Script_fibl_main");
     sum = Make(kSum, "vdl_Script_sum");
     concat = Make(kConcat, "vdl_Script_concat");
+    concatTyped = Make(kConcatTyped, "vdl_Script_concat_typed");
+    concatLocals = Make(kConcatLocals, "vdl_Script_concat_locals");
+    concatPrepend = Make(kConcatPrepend, "vdl_Script_concat_prepend");
     store = Make(kStore, "vdl_Script_store");
     loop = Make(kLoop, "vdl_Script_loop");
     append = Make(kAppend, "vdl_Script_append");
@@ -410,6 +573,9 @@ class Programs {
   CCode* loop = nullptr;
   CCode* sum = nullptr;
   CCode* concat = nullptr;
+  CCode* concatTyped = nullptr;
+  CCode* concatLocals = nullptr;
+  CCode* concatPrepend = nullptr;
   CCode* append = nullptr;
   CCode* store = nullptr;
 
@@ -559,6 +725,13 @@ void PairedFibLocals(benchmark::State& state) {
 void PairedLoop(benchmark::State& state) { RunPaired(state, ThePrograms().loop, kLuaLoop, kLoopResult); }
 void PairedSum(benchmark::State& state) { RunPaired(state, ThePrograms().sum, kLuaSum, kSumResult); }
 void PairedConcat(benchmark::State& state) { RunPaired(state, ThePrograms().concat, kLuaConcat, 16); }
+void PairedConcatTyped(benchmark::State& state) { RunPaired(state, ThePrograms().concatTyped, kLuaConcat, 16); }
+void PairedConcatLocals(benchmark::State& state) {
+  RunPaired(state, ThePrograms().concatLocals, kLuaConcatLocals, 16);
+}
+void PairedConcatPrepend(benchmark::State& state) {
+  RunPaired(state, ThePrograms().concatPrepend, kLuaConcatPrepend, 16);
+}
 void PairedAppend(benchmark::State& state) { RunPaired(state, ThePrograms().append, kLuaAppend, 10000); }
 void PairedStore(benchmark::State& state) { RunPaired(state, ThePrograms().store, kLuaStore, 999); }
 
@@ -573,6 +746,9 @@ BENCHMARK(PairedFibLocals)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PairedLoop)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(PairedSum)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(PairedConcat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PairedConcatTyped)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PairedConcatLocals)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PairedConcatPrepend)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PairedAppend)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(PairedStore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -602,13 +778,14 @@ int main(int argc, char** argv) {
 
   // The separate runs' times drift with the machine's speed from one run to
   // the next, so the ratios come from the paired runs.
-  std::printf("\n%-10s %16s\n", "program", "bytecode / Lua");
-  for (const char* program : {"Fib", "FibLocals", "Loop", "Sum", "Concat", "Append", "Store"}) {
+  std::printf("\n%-14s %16s\n", "program", "bytecode / Lua");
+  for (const char* program : {"Fib", "FibLocals", "Loop", "Sum", "Concat", "ConcatTyped", "ConcatLocals", "ConcatPrepend",
+                              "Append", "Store"}) {
     auto paired = reporter.pairedRatios.find(std::string("Paired") + program);
     if (paired == reporter.pairedRatios.end()) continue;
     std::vector<double> ratios = paired->second;
     std::sort(ratios.begin(), ratios.end());
-    std::printf("%-10s %16.2f\n", program, ratios[ratios.size() / 2]);
+    std::printf("%-14s %16.2f\n", program, ratios[ratios.size() / 2]);
   }
   benchmark::Shutdown();
   return 0;
