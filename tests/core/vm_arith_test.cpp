@@ -192,6 +192,58 @@ TEST_F(VMArith, AJoinTooLongForAStringIsAnError) {
   }
 }
 
+// s = s + k in every form an append is written in, and s = k + s, on a
+// local and on a variable of self: the string grows where it is only while
+// the variable holds it alone, so a copy taken in between (t) keeps its
+// text. Each program returns "t|s", with and without the prepared variants.
+TEST_F(VMArith, AppendsLeaveEveryOtherHolderAsItWas) {
+  // The second part of each program: t = s, then s = s + "c" (or "c" + s),
+  // then t + "|" + s.
+  const std::string localTail =
+      "push.l.v local.s\npop.v.v local.t\n"
+      "APPEND"
+      "push.l.v local.t\npush.s \"|\"\nadd.s.v\npush.l.v local.s\nadd.v.v\nret.v";
+  const std::string selfTail =
+      "push.v self.x\npop.v.v local.t\n"
+      "APPEND"
+      "push.l.v local.t\npush.s \"|\"\nadd.s.v\npush.v self.x\nadd.v.v\nret.v";
+  struct Case {
+    const char* append;  // s = s + "b" with "b" or "c" written as K
+    bool self;
+    const char* expected;
+  } cases[] = {
+      {"push.l.v local.s\npush.s \"K\"\nconv.s.v\nadd.v.v\npop.v.v local.s\n", false, "s:ab|abc"},
+      {"push.l.v local.s\npush.s \"K\"\nadd.s.v\npop.v.v local.s\n", false, "s:ab|abc"},
+      {"push.s \"K\"\nconv.s.v\npop.v.v local.u\npush.l.v local.s\npush.l.v local.u\nadd.v.v\npop.v.v local.s\n", false,
+       "s:ab|abc"},
+      {"push.s \"K\"\npush.l.v local.s\nadd.v.s\npop.v.v local.s\n", false, "s:ba|cba"},
+      {"push.v self.x\npush.s \"K\"\nadd.s.v\npop.v.v self.x\n", true, "s:ab|abc"},
+      {"push.v self.x\npush.s \"K\"\nconv.s.v\nadd.v.v\npop.v.v self.x\n", true, "s:ab|abc"},
+      {"push.v other.x\npush.s \"K\"\nadd.s.v\npop.v.v other.x\n", true, "s:ab|abc"},
+  };
+  const SInterpreterHooks saved = g_InterpreterHooks;
+  for (const Case& c : cases) {
+    const auto with = [&](const char* constant) {
+      std::string text = c.append;
+      text.replace(text.find('K'), 1, constant);
+      return text;
+    };
+    std::string tail = c.self ? selfTail : localTail;
+    tail.replace(tail.find("APPEND"), 6, with("c"));
+    // s starts as "a" and grows by "b" into a string of its own first.
+    const std::string start = c.self ? "" : "push.v self.x\npop.v.v local.s\n";
+    const std::string program = ".local s=0 t=1 u=2\n" + start + with("b") + tail;
+    for (const bool prepared : {true, false}) {
+      g_InterpreterHooks.Specialise = prepared ? saved.Specialise : nullptr;
+      TestValue a("a");
+      const Outcome outcome = Evaluate(vm, scene, self, program, a.value, MakeReal(0));
+      EXPECT_EQ(outcome.result, c.expected) << program << (prepared ? "\n(prepared)" : "\n(general)");
+      EXPECT_TRUE(outcome.messages.empty()) << program;
+    }
+  }
+  g_InterpreterHooks = saved;
+}
+
 // The prepared variants against the general handlers, over the forms they
 // take (a local, an argument, a variable of self, each with a constant;
 // two values; two locals; compare-and-branch) and operands of every kind, so that both
@@ -234,6 +286,14 @@ TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
       "conv.s.v\nOP.v.v\npop.v.v local.s\npush.l.v local.s\npush.s \"\"\nconv.s.v\nOP.v.v\npop.v.v local.s\n"
       "push.l.v local.s\npop.v.v local.t\npush.l.v local.s\npush.s \"m\"\nconv.s.v\nOP.v.v\npop.v.v local.s\n"
       "push.l.v local.s\npush.l.v local.t\nOP.v.v\nret.v",
+      // A string appended to a local in the other forms: the constant as a
+      // typed operand, another local, and the constant put in front.
+      ".local s=0\npush.v arg.0\npop.v.v local.s\npush.l.v local.s\npush.s \"k\"\nOP.s.v\npop.v.v local.s\n"
+      "push.l.v local.s\nret.v",
+      ".local s=0 t=1\npush.v arg.0\npop.v.v local.s\npush.v self.x\npop.v.v local.t\npush.l.v local.s\n"
+      "push.l.v local.t\nOP.v.v\npop.v.v local.s\npush.l.v local.s\nret.v",
+      ".local s=0\npush.v arg.0\npop.v.v local.s\npush.s \"k\"\npush.l.v local.s\nOP.v.s\npop.v.v local.s\n"
+      "push.l.v local.s\nret.v",
   };
   TestValue text("7");
   const SValue operands[] = {MakeReal(7), MakeReal(3), MakeReal(0), MakeBool(true), MakeInt64(7), MakeInt32(3),

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "core/error_report.h"
+#include "core/instance.h"
 #include "core/js_convert.h"
 #include "core/js_number.h"
 #include "core/memory_manager.h"
@@ -319,33 +320,21 @@ inline bool Unshared(const Operand& operand) {
 // left + right, for the operands of an add, which are released after it. A
 // string held by nothing but its operand (one just pushed or made) becomes
 // the result, so no new holder is made; its text block takes the result
-// too when it has room for it.
-SStringRef* Join(Operand& left, Operand& right) {
-  Operand* taken = Unshared(left) ? &left : Unshared(right) ? &right : nullptr;
+// too when it has room for it. So does a left string that the variable the
+// sum is stored into holds besides its operand (s = s + t): the store lets
+// go of that reference.
+SStringRef* Join(const VMExec* frame, Operand& left, Operand& right) {
+  const bool leftTaken = Unshared(left) || (left.type == VM_TYPE_STRING && VM_StoreNextReplaces(frame, left.s));
+  Operand* taken = leftTaken ? &left : Unshared(right) ? &right : nullptr;
   if (taken == nullptr) return Concat(left.s, right.s);
   size_t la;
   size_t lb;
   const char* a = TextOf(left.s, &la);
   const char* b = TextOf(right.s, &lb);
-  const size_t total = la + lb;
   SStringRef* holder = taken->s;
   taken->s = nullptr;  // the result has the operand's reference
-  if (taken == &left) {
-    VM_AppendToString(holder, b, lb);
-    return holder;
-  }
-  char* text = holder->text;
-  if (MemoryManager::BlockCapacity(text) > total) {
-    std::memmove(text + la, text, lb + 1);
-    std::memcpy(text, a, la);
-  } else {
-    auto* joined = static_cast<char*>(VD_MALLOC(total + 1));
-    std::memcpy(joined, a, la);
-    std::memcpy(joined + la, b, lb + 1);
-    VD_FREE(text);
-    holder->text = joined;
-  }
-  holder->length = static_cast<int32_t>(total);
+  if (taken == &left) VM_AppendToString(holder, b, lb);
+  else VM_PrependToString(holder, a, la);
   return holder;
 }
 
@@ -743,6 +732,59 @@ void VM_AppendToString(SStringRef* holder, const char* text, size_t length) {
   holder->length = static_cast<int32_t>(total);
 }
 
+void VM_PrependToString(SStringRef* holder, const char* text, size_t length) {
+  const size_t start = holder->text != nullptr ? static_cast<size_t>(holder->length) : 0;
+  const size_t total = start + length;
+  if (holder->text != nullptr && MemoryManager::BlockCapacity(holder->text) > total) {
+    std::memmove(holder->text + length, holder->text, start + 1);
+    std::memcpy(holder->text, text, length);
+  } else {
+    const size_t need = total + 1;
+    auto* grown = static_cast<char*>(VD_MALLOC(need <= kDoubledTextLimit ? 2 * need : need));
+    std::memcpy(grown, text, length);
+    if (start > 0) std::memcpy(grown + length, holder->text, start);
+    grown[total] = '\0';
+    VD_FREE(holder->text);
+    holder->text = grown;
+  }
+  holder->length = static_cast<int32_t>(total);
+}
+
+namespace {
+
+// The cell of an object's variable when it has one (none is made).
+const SValue* ExistingCell(VXObjectBase* object, int32_t slot) {
+  if (object == nullptr || slot < 0) return nullptr;
+  if (object->m_slots != nullptr)
+    return static_cast<uint32_t>(slot) < static_cast<uint32_t>(object->m_slotCount) ? &object->m_slots[slot] : nullptr;
+  if (object->m_variables == nullptr) return nullptr;
+  SValue** cell = object->m_variables->FindValue(slot);
+  return cell != nullptr ? *cell : nullptr;
+}
+
+}  // namespace
+
+bool VM_StoreNextReplaces(const VMExec* frame, const SStringRef* holder) {
+  if (holder == nullptr || holder->refCount != 2 || holder->text == nullptr || g_GcEnabled) return false;
+  const int32_t at = frame->pc;
+  if (frame->code == nullptr || at < 0 || frame->codeSize - at < 8) return false;
+  const uint32_t word = VM_Load<uint32_t>(frame->code + at);
+  const uint32_t ref = VM_Load<uint32_t>(frame->code + at + 4);
+  // pop.v.v of a whole variable whose scope the word gives.
+  if ((word & 0xFFFF0000u) != 0x45550000u || (ref & 0xE0000000u) != 0xA0000000u) return false;
+  const int32_t id = static_cast<int32_t>(ref & 0x0FFFFFFFu);
+  if (id < VARIABLE_ID_BASE) return false;
+  VXObjectBase* object = nullptr;
+  switch (static_cast<int16_t>(word & 0xFFFF)) {
+    case SCOPE_LOCAL: object = frame->locals; break;
+    case SCOPE_SELF: object = frame->self; break;
+    case SCOPE_OTHER: object = frame->other; break;
+    default: return false;
+  }
+  const SValue* cell = ExistingCell(object, id - VARIABLE_ID_BASE);
+  return cell != nullptr && Value_Kind(cell) == VALUE_STRING && cell->str == holder;
+}
+
 bool VM_JoinFits(VMExec* frame, size_t left, size_t right) {
   if (VM_LIKELY(left + right <= VM_LONGEST_TEXT)) return true;  // each under 2^31: no wrap
   VM_Error(frame, "DoAdd :: string concatenation of %llu bytes is too long",
@@ -763,7 +805,7 @@ VM_HANDLER(DoAdd) {
   return Binary(kAdd, word, stack, frame, [frame](Operand& l, Operand& r, Result* out) {
     if (l.type == VM_TYPE_STRING && r.type == VM_TYPE_STRING) {
       out->type = VM_TYPE_STRING;
-      out->s = VM_JoinFits(frame, LengthOf(l.s), LengthOf(r.s)) ? Join(l, r) : StringRef_Create("");
+      out->s = VM_JoinFits(frame, LengthOf(l.s), LengthOf(r.s)) ? Join(frame, l, r) : StringRef_Create("");
       return true;
     }
     return NumericRule(Arith::Add, l, r, out);

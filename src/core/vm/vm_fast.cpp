@@ -1189,6 +1189,8 @@ template <Op op>
 constexpr uint32_t kValuesArithWord = kOpcode[static_cast<int>(op)] << 24 | uint32_t{VM_TYPE_VARIABLE} << 20 |
                                       uint32_t{VM_TYPE_VARIABLE} << 16;
 
+bool AppendLocalAt(uint8_t* operand, VMExec* frame, Position& pos);
+
 template <Op op, bool kStore>
 bool FusedLocalsArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   const int32_t at = pos.pc;  // the push of B
@@ -1218,6 +1220,10 @@ bool FusedLocalsArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec
         return true;
       }
     }
+  }
+  // s = s + t of two strings.
+  if constexpr (op == Op::Add && kStore) {
+    if (AppendLocalAt(operand, frame, pos)) return true;
   }
   return FastPushLocalAt(word, stack, operand, frame, pos);
 }
@@ -1386,6 +1392,11 @@ template <Op op>
 
 template <Op op>
 bool FusedCountedBodyAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  // A loop that appends strings (s = s + t) takes no numbers.
+  if constexpr (op == Op::Add) {
+    const SValue* left = LocalCellOf(pos, VM_OperandWord(operand));
+    if (left != nullptr && left->kind == VALUE_STRING && AppendLocalAt(operand, frame, pos)) return true;
+  }
   if (VM_LIKELY(CodeAsMade())) {
     const uint32_t budget = PassesBeforePump(pos.branches);
     if (budget > 0) {
@@ -1433,44 +1444,127 @@ VMHandler FuseCountedBody(const uint8_t* code, int32_t size, int32_t offset) {
   return nullptr;
 }
 
-// ------------------------------------------------------------ a constant appended to a local
+// ------------------------------------------------------------ a string appended to a local
 //
-// push.l.v S, push.s K, conv.s.v, add.v.v, pop.v.v local.S (s = s + "k"):
-// when the local holds the only reference to its string, K goes onto the
-// end of that string where it is, which leaves the local as the store of
-// the joined string would (the same flags, a string of the joined text).
-// Anything else is left to the push of S.
+// s = s + "k" and s = s + t, written push.l.v S, then the string pushed in
+// one of the forms below, then pop.v.v local.S: when the local holds the
+// only reference to its string, the text goes onto the end of that string
+// where it is, which leaves the local as the store of the joined string
+// would (the same flags, a string of the joined text). Anything else is
+// left to the push of S. The forms of the string and the add:
+//   push.s K, conv.s.v, add.v.v   (the constant made a value first)
+//   push.s K, add.s.v             (the constant as a typed string operand)
+//   push.l.v T, add.v.v           (another local, which holds a string)
 
 constexpr uint32_t kPushStringWord = 0xC0060000u;
 constexpr uint32_t kConvStringToValue = 0x07560000u;
+constexpr uint32_t kAddStringToValue = 0x0C560000u;  // add.s.v
+constexpr uint32_t kAddValueToString = 0x0C650000u;  // add.v.s
 
-inline bool IsAppendOf(uint32_t pushString, uint32_t conv, uint32_t add, uint32_t pop, uint32_t popRef, uint32_t localRef) {
-  return (pushString & 0xFF0FFFFFu) == kPushStringWord && (conv & 0xFFFF0F00u) == kConvStringToValue &&
-         (add & 0xFFFF0F00u) == kValuesArithWord<Op::Add> && IsPopLocal(pop, popRef) &&
-         (popRef & 0x0FFFFFFFu) == (localRef & 0x0FFFFFFFu);
+enum class AppendForm { kNone, kConstantValue, kConstant, kLocal };
+
+// The form of the words after push.l.v S at `at` (word(at) reads the code),
+// with the bytes it spans up to the end of the pop and its instructions.
+template <class Word>
+AppendForm AppendFormAt(Word word, int32_t at, uint32_t localRef, int32_t* bytes, int32_t* count) {
+  const auto popsS = [&](int32_t popAt) {
+    return IsPopLocal(word(popAt), word(popAt + 4)) && (word(popAt + 4) & 0x0FFFFFFFu) == (localRef & 0x0FFFFFFFu);
+  };
+  const uint32_t first = word(at);
+  if ((first & 0xFF0FFFFFu) == kPushStringWord) {
+    if ((word(at + 8) & 0xFFFF0F00u) == kConvStringToValue &&
+        (word(at + 12) & 0xFFFF0F00u) == kValuesArithWord<Op::Add> && popsS(at + 16)) {
+      *bytes = 24;
+      *count = 4;
+      return AppendForm::kConstantValue;
+    }
+    if ((word(at + 8) & 0xFFFF0F00u) == kAddStringToValue && popsS(at + 12)) {
+      *bytes = 20;
+      *count = 3;
+      return AppendForm::kConstant;
+    }
+    return AppendForm::kNone;
+  }
+  if (IsPushLocalValue(first) && (word(at + 8) & 0xFFFF0F00u) == kValuesArithWord<Op::Add> && popsS(at + 12)) {
+    *bytes = 20;
+    *count = 3;
+    return AppendForm::kLocal;
+  }
+  return AppendForm::kNone;
 }
 
-bool FusedAppendConstantAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
-  const int32_t at = pos.pc;  // the push of K
+// The append whose push.l.v S has this operand, done: true when the form
+// is one of the above and the local holds a string of its own.
+bool AppendLocalAt(uint8_t* operand, VMExec* frame, Position& pos) {
+  const int32_t at = pos.pc;  // the push of the string
   const uint32_t ref = VM_OperandWord(operand);
-  if (VM_LIKELY(!g_GcEnabled && g_VMServices.GameString != nullptr &&
-                IsAppendOf(WordAt(pos, at), WordAt(pos, at + 8), WordAt(pos, at + 12), WordAt(pos, at + 16),
-                           WordAt(pos, at + 20), ref))) {
+  int32_t bytes = 0;
+  int32_t count = 0;
+  const AppendForm form =
+      g_GcEnabled ? AppendForm::kNone : AppendFormAt([&pos](int32_t pc) { return WordAt(pos, pc); }, at, ref, &bytes, &count);
+  if (VM_LIKELY(form != AppendForm::kNone)) {
     const SValue* cell = LocalCellOf(pos, ref);
     if (VM_LIKELY(cell != nullptr && cell->kind == VALUE_STRING && cell->str != nullptr && cell->str->refCount == 1 &&
                   cell->str->text != nullptr)) {
-      const char* constant = g_VMServices.GameString(static_cast<int32_t>(WordAt(pos, at + 4)));
-      const size_t length = constant != nullptr ? std::strlen(constant) : 0;
+      const char* text = nullptr;
+      size_t length = 0;
+      if (form == AppendForm::kLocal) {
+        // (s = s + s reads the text that the append moves.)
+        const SValue* other = LocalCellOf(pos, WordAt(pos, at + 4));
+        if (other != nullptr && other->kind == VALUE_STRING && other->str != nullptr && other->str != cell->str) {
+          text = other->str->text != nullptr ? other->str->text : "";
+          length = other->str->text != nullptr ? static_cast<size_t>(other->str->length) : 0;
+        }
+      } else if (g_VMServices.GameString != nullptr) {
+        text = g_VMServices.GameString(static_cast<int32_t>(WordAt(pos, at + 4)));
+        length = text != nullptr ? std::strlen(text) : 0;
+      }
       // A join too long for a string is the add's to report.
-      if (constant != nullptr && static_cast<size_t>(cell->str->length) + length <= VM_LONGEST_TEXT) {
-        VM_AppendToString(cell->str, constant, length);
-        return MovePast(frame, pos, at + 24, 4);
+      if (text != nullptr && static_cast<size_t>(cell->str->length) + length <= VM_LONGEST_TEXT) {
+        VM_AppendToString(cell->str, text, length);
+        return MovePast(frame, pos, at + bytes, count);
       }
     }
   }
-  return FastPushLocalAt(word, stack, operand, frame, pos);
+  return false;
 }
-constexpr VMHandler FusedAppendConstant = &Framed<&FusedAppendConstantAt>;
+
+// The appends of a constant; those of another local are the combination of
+// two locals' (FusedLocalsArithAt), which tries the append first.
+bool FusedAppendAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  return AppendLocalAt(operand, frame, pos) || FastPushLocalAt(word, stack, operand, frame, pos);
+}
+constexpr VMHandler FusedAppend = &Framed<&FusedAppendAt>;
+
+// s = "k" + s, written push.s K, push.l.v S, add.v.s, pop.v.v local.S:
+// when the local holds the only reference to its string, K goes in front of
+// its text where it is. The sum of a string entry and a value has flags 0,
+// which the store gives the local. Anything else is the push's.
+inline bool IsPrependOf(uint32_t pushLocal, uint32_t localRef, uint32_t add, uint32_t pop, uint32_t popRef) {
+  return IsPushLocalValue(pushLocal) && (add & 0xFFFF0F00u) == kAddValueToString && IsPopLocal(pop, popRef) &&
+         (popRef & 0x0FFFFFFFu) == (localRef & 0x0FFFFFFFu);
+}
+
+bool FusedPrependAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const int32_t at = pos.pc;  // the push of S
+  if (VM_LIKELY(!g_GcEnabled && g_VMServices.GameString != nullptr &&
+                IsPrependOf(WordAt(pos, at), WordAt(pos, at + 4), WordAt(pos, at + 8), WordAt(pos, at + 12),
+                            WordAt(pos, at + 16)))) {
+    SValue* cell = LocalCellOf(pos, WordAt(pos, at + 4));
+    const char* constant = g_VMServices.GameString(static_cast<int32_t>(VM_OperandWord(operand)));
+    if (VM_LIKELY(constant != nullptr && cell != nullptr && cell->kind == VALUE_STRING && cell->str != nullptr &&
+                  cell->str->refCount == 1 && cell->str->text != nullptr)) {
+      const size_t length = std::strlen(constant);
+      if (static_cast<size_t>(cell->str->length) + length <= VM_LONGEST_TEXT) {
+        VM_PrependToString(cell->str, constant, length);
+        cell->flags = 0;
+        return MovePast(frame, pos, at + 20, 3);
+      }
+    }
+  }
+  return FastPushConstantAt(word, stack, operand, frame, pos);
+}
+constexpr VMHandler FusedPrepend = &Framed<&FusedPrependAt>;
 
 // The instruction at `at` of the code, when it is there whole: its word
 // and its length.
@@ -1612,6 +1706,13 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
   VMHandler special = nullptr;
   if (chosen == &DoPushLocal && hasOperand) {
     special = FuseCountLoop(code, size, offset);
+    if (special == nullptr && size - offset >= 32) {
+      int32_t bytes = 0;
+      int32_t count = 0;
+      const auto word = [code](int32_t at) { return VM_Load<uint32_t>(code + at); };
+      const AppendForm form = AppendFormAt(word, offset + 8, word(offset + 4), &bytes, &count);
+      if (form == AppendForm::kConstantValue || form == AppendForm::kConstant) special = FusedAppend;
+    }
     if (special == nullptr) special = FuseVariable<Source::Local>(code, size, offset, 8);
     if (special == nullptr && size - offset >= 28 && IsPushLocalValue(VM_Load<uint32_t>(code + offset)) &&
         IsPushLocalValue(VM_Load<uint32_t>(code + offset + 8)) &&
@@ -1621,14 +1722,14 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
       special = FusedStoreElement;
     if (special == nullptr) special = FuseCountedBody(code, size, offset);
     if (special == nullptr) special = FuseLocals(code, size, offset);
-    if (special == nullptr && size - offset >= 32 &&
-        IsAppendOf(VM_Load<uint32_t>(code + offset + 8), VM_Load<uint32_t>(code + offset + 16),
-                   VM_Load<uint32_t>(code + offset + 20), VM_Load<uint32_t>(code + offset + 24),
-                   VM_Load<uint32_t>(code + offset + 28), VM_Load<uint32_t>(code + offset + 4)))
-      special = FusedAppendConstant;
     if (special == nullptr) special = FastPushLocal;
   } else if (chosen == &DoPushI && hasNext) {
     special = FuseImmediate<false>(next, after, hasAfter);
+  } else if (chosen == &DoPush && right == VM_TYPE_STRING && hasOperand && size - offset >= 28 &&
+             IsPrependOf(VM_Load<uint32_t>(code + offset + 8), VM_Load<uint32_t>(code + offset + 12),
+                         VM_Load<uint32_t>(code + offset + 16), VM_Load<uint32_t>(code + offset + 20),
+                         VM_Load<uint32_t>(code + offset + 24))) {
+    special = FusedPrepend;
   } else if (chosen == &DoPush && hasNext && (right == VM_TYPE_SHORT || (right == VM_TYPE_INT32 && hasOperand))) {
     special = right == VM_TYPE_SHORT ? FuseImmediate<false>(next, after, hasAfter) : FuseImmediate<true>(next, after, hasAfter);
   } else if (chosen == &DoAdd && plainMode) {
@@ -1708,7 +1809,7 @@ constexpr Direct kDirect[] = {
     Run<&FastPushLocalAt>, Run<&FastPushArgumentAt>, Run<&FusedReturnArgumentAt>, Run<&FastPushInstanceAt<false>>,
     Run<&FastPushInstanceAt<true>>,
     Run<&FastPopInstanceAt<false>>, Run<&FastPopInstanceAt<true>>, Run<&FusedStoreElementAt>,
-    Run<&FusedAppendConstantAt>,
+    Run<&FusedAppendAt>, Run<&FusedPrependAt>,
     // Two locals combined, and stored.
     Run<&FusedLocalsArithAt<Op::Add, false>>, Run<&FusedLocalsArithAt<Op::Add, true>>,
     Run<&FusedLocalsArithAt<Op::Sub, false>>, Run<&FusedLocalsArithAt<Op::Sub, true>>,

@@ -313,6 +313,14 @@ SStringRef* VM_ValueText(const SValue* value);
 // that has no other reference than the caller's: in its text block when the
 // block has room, else in a new block.
 void VM_AppendToString(SStringRef* holder, const char* text, size_t length);
+// The same with the text put in front of the string's own.
+void VM_PrependToString(SStringRef* holder, const char* text, size_t length);
+// Whether the string holder has two references, one of them the cell of
+// the variable that the instruction at the frame's pc stores a whole value
+// into (pop.v.v of a local, or of a variable of self or other): a sum stored
+// there may then take the holder over, as the store lets go of the cell's
+// reference. (The other reference is the caller's operand.)
+bool VM_StoreNextReplaces(const VMExec* frame, const SStringRef* holder);
 
 // The longest text a string holds: its length is a signed 32-bit count.
 constexpr size_t VM_LONGEST_TEXT = 0x7FFFFFF0u;
