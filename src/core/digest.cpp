@@ -37,22 +37,31 @@ constexpr uint32_t kMd5K[64] = {
 };
 constexpr int kMd5Shift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
-// ---- CRC-32 table, built once (thread-safe static initialisation).
-struct Crc32Table {
-  uint32_t entry[256];
-  Crc32Table() {
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      entry[n] = c;
-    }
-  }
+// ---- CRC-32 tables, made at compile time: table 0 is the byte-wise table;
+// table k gives the effect of a byte followed by k zero bytes, so that eight
+// bytes are folded in at once (slicing by eight), with the same result as
+// eight steps of table 0.
+struct Crc32Tables {
+  uint32_t entry[8][256];
 };
 
-const Crc32Table& CrcTable() {
-  static const Crc32Table table;
-  return table;
+constexpr Crc32Tables MakeCrc32Tables() {
+  Crc32Tables tables{};
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    tables.entry[0][n] = c;
+  }
+  for (uint32_t n = 0; n < 256; ++n) {
+    for (int t = 1; t < 8; ++t) {
+      const uint32_t c = tables.entry[t - 1][n];
+      tables.entry[t][n] = tables.entry[0][c & 0xFF] ^ (c >> 8);
+    }
+  }
+  return tables;
 }
+
+constexpr Crc32Tables kCrc32 = MakeCrc32Tables();
 
 // ---- Base64.
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -234,13 +243,19 @@ int Sha1Final(Sha1Context* context) {
 
 // ================================ CRC-32 ================================
 
-void Crc32_InitTable() { (void)CrcTable(); }
+void Crc32_InitTable() {}
 
 uint32_t Crc32_Update(const void* bytes, int64_t length, uint32_t crc) {
   if (bytes == nullptr || length < 1) return crc;
-  const uint32_t* table = CrcTable().entry;
   const uint8_t* p = static_cast<const uint8_t*>(bytes);
-  for (int64_t i = 0; i < length; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  const auto& t = kCrc32.entry;
+  for (; length >= 8; length -= 8, p += 8) {
+    const uint32_t low = crc ^ LoadLE32(p);
+    const uint32_t high = LoadLE32(p + 4);
+    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+          t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+  }
+  for (; length > 0; --length, ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return crc;
 }
 

@@ -41,7 +41,8 @@ void Sha1Pad(Sha1Context* context);
 void Sha1Transform(Sha1Context* context);
 
 // ---- CRC-32 ----
-// Builds the 256-entry table (also built on first use).
+// Kept for the start-up sequence, which calls it: the tables are made at
+// compile time.
 void Crc32_InitTable();
 // Table-driven reflected update, no inversion before or after; a length
 // below 1 returns crc unchanged.
