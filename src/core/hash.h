@@ -68,7 +68,13 @@ class CHash {
     Node* node = static_cast<Node*>(VD_CALLOC(sizeof(Node)));
     node->key = key;
     node->value = value;
-    Bucket& bucket = m_buckets[key & m_mask];
+    return Link(node);
+  }
+  // Appends a node the caller made (its key and value set, its links null)
+  // to its bucket's chain; the map frees it as its own from then on, so it
+  // must start a block of the engine allocator.
+  Node* Link(Node* node) {
+    Bucket& bucket = m_buckets[node->key & m_mask];
     if (bucket.head == nullptr) {
       bucket.head = bucket.tail = node;
     } else {
@@ -109,6 +115,17 @@ class CHash {
       return true;
     }
     return false;
+  }
+  // Takes a node of this map out of its chain and frees it; the value is
+  // kept.
+  void RemoveNode(Node* node) {
+    Bucket& bucket = m_buckets[node->key & m_mask];
+    if (node->previous != nullptr) node->previous->next = node->next;
+    else bucket.head = node->next;
+    if (node->next != nullptr) node->next->previous = node->previous;
+    else bucket.tail = node->previous;
+    VD_FREE(node);
+    --m_count;
   }
   // The same, treating the value by mode.
   bool RemoveAndDelete(int32_t key, int mode) {

@@ -1,6 +1,7 @@
 #include "storage/ds_map.h"
 
 #include <new>
+#include <utility>
 
 #include "core/collector.h"
 #include "storage/ds_slots.h"
@@ -11,14 +12,35 @@ namespace {
 
 using Node = CHash<SDsMapEntry>::Node;
 
-SDsMapEntry* NewEntry(const SValue* key, const SValue* value) {
-  auto* entry = new (VD_MALLOC(sizeof(SDsMapEntry))) SDsMapEntry;
+// An entry and its node in one block (one cache line): the node first, so
+// that the chains free the block with the node.
+struct SEntryCell {
+  Node node;
+  SDsMapEntry entry;
+};
+
+Node* NewNode(uint32_t hash, const SValue* key, const SValue* value) {
+  auto* cell = static_cast<SEntryCell*>(VD_MALLOC(sizeof(SEntryCell)));
+  cell->node = Node{nullptr, nullptr, static_cast<int32_t>(hash), nullptr};
+  SDsMapEntry* entry = new (&cell->entry) SDsMapEntry;
   Value_Copy(&entry->key, key);
   Value_Copy(&entry->value, value);
-  return entry;
+  cell->node.value = entry;
+  return &cell->node;
 }
 
-void FreeEntry(SDsMapEntry* entry) { CHash<SDsMapEntry>::Dispose(entry, HASH_DESTRUCT_FREE); }
+// Unlinks a node of the map and frees it with its entry.
+void FreeNode(CHash<SDsMapEntry>* hash, Node* node) {
+  node->value->~SDsMapEntry();
+  hash->RemoveNode(node);
+}
+
+// Every node freed with its entry.
+void FreeAll(CHash<SDsMapEntry>* hash) {
+  for (int32_t b = 0; b <= hash->m_mask; ++b)
+    for (Node* node = hash->m_buckets[b].head; node != nullptr; node = node->next) node->value->~SDsMapEntry();
+  hash->DeleteAll(HASH_KEEP);
+}
 
 SValue StringValue(const char* text) {
   SValue value = Ds_Zero();
@@ -41,31 +63,126 @@ CDS_Map::CDS_Map(int32_t bucketCount) : m_hash(new CHash<SDsMapEntry>(BucketCoun
 
 CDS_Map::~CDS_Map() {
   Clear();
+  IndexDrop();
   delete m_hash;
 }
 
-SDsMapEntry* CDS_Map::Find(const SValue* key) const {
-  const auto hash = static_cast<int32_t>(Value_Hash(key));
-  for (Node* node = m_hash->m_buckets[hash & m_hash->m_mask].head; node != nullptr; node = node->next)
-    if (node->key == hash && Value_Equal(&node->value->key, key, g_DsTolerance)) return node->value;
+// ---- the index
+
+namespace {
+
+// A map indexes its nodes once it holds more than this many per bucket.
+constexpr int32_t kIndexFromPerBucket = 2;
+
+// The index's capacity for n entries: a power of two at least twice n.
+uint32_t IndexCapacityFor(int32_t n) {
+  uint32_t capacity = 16;
+  while (capacity < 2u * static_cast<uint32_t>(n)) capacity <<= 1;
+  return capacity;
+}
+
+}  // namespace
+
+void CDS_Map::IndexDrop() {
+  VD_FREE(m_index);
+  m_index = nullptr;
+  m_indexMask = 0;
+  m_indexShift = 64;
+}
+
+void CDS_Map::IndexBuild(int32_t count) {
+  IndexDrop();
+  const uint32_t capacity = IndexCapacityFor(count);
+  m_index = static_cast<IndexSlot*>(VD_CALLOC(sizeof(IndexSlot) * capacity));
+  m_indexMask = capacity - 1;
+  m_indexShift = 64 - __builtin_ctz(capacity);
+  // In iteration order, so that nodes of equal hash keep their chain's.
+  for (int32_t b = 0; b <= m_hash->m_mask; ++b)
+    for (Node* node = m_hash->m_buckets[b].head; node != nullptr; node = node->next) IndexInsert(node);
+}
+
+void CDS_Map::IndexInsert(Node* node) {
+  const auto hash = static_cast<uint32_t>(node->key);
+  // Behind every node of its hash already there: linear probing leaves no
+  // empty slot between a hash's home and any node of it.
+  uint32_t at = Home(hash);
+  while (m_index[at].node != nullptr) at = (at + 1) & m_indexMask;
+  m_index[at] = {hash, node};
+}
+
+CDS_Map::IndexSlot* CDS_Map::FindSlot(const SValue* key, uint32_t hash) const {
+  for (uint32_t at = Home(hash);; at = (at + 1) & m_indexMask) {
+    IndexSlot& slot = m_index[at];
+    if (slot.node == nullptr) return nullptr;
+    if (slot.hash == hash && Value_Equal(&slot.node->value->key, key, g_DsTolerance)) return &slot;
+  }
+}
+
+// Takes the slot out, moving later slots of its run back into the hole
+// where their home allows (no deleted marks; the order of the nodes of one
+// hash stays as it was).
+void CDS_Map::IndexRemove(IndexSlot* slot) {
+  uint32_t hole = static_cast<uint32_t>(slot - m_index);
+  for (uint32_t j = (hole + 1) & m_indexMask; m_index[j].node != nullptr; j = (j + 1) & m_indexMask) {
+    const uint32_t home = Home(m_index[j].hash);
+    // The slot at j may fill the hole when its home is not in (hole, j].
+    const bool homeBetween = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+    if (!homeBetween) {
+      m_index[hole] = m_index[j];
+      hole = j;
+    }
+  }
+  m_index[hole] = {0, nullptr};
+}
+
+void CDS_Map::Swap(CDS_Map& other) {
+  std::swap(m_hash, other.m_hash);
+  std::swap(m_index, other.m_index);
+  std::swap(m_indexMask, other.m_indexMask);
+  std::swap(m_indexShift, other.m_indexShift);
+}
+
+// ---- the map
+
+SDsMapEntry* CDS_Map::FindHashed(const SValue* key, uint32_t hash) const {
+  if (m_index != nullptr) {
+    const IndexSlot* slot = FindSlot(key, hash);
+    return slot != nullptr ? slot->node->value : nullptr;
+  }
+  const auto key32 = static_cast<int32_t>(hash);
+  for (Node* node = m_hash->m_buckets[key32 & m_hash->m_mask].head; node != nullptr; node = node->next)
+    if (node->key == key32 && Value_Equal(&node->value->key, key, g_DsTolerance)) return node->value;
   return nullptr;
 }
 
-void CDS_Map::Append(const SValue* key, const SValue* value) {
-  m_hash->Insert(static_cast<int32_t>(Value_Hash(key)), NewEntry(key, value));
+SDsMapEntry* CDS_Map::Find(const SValue* key) const { return FindHashed(key, Value_Hash(key)); }
+
+void CDS_Map::AppendHashed(const SValue* key, const SValue* value, uint32_t hash) {
+  Node* node = m_hash->Link(NewNode(hash, key, value));
+  const int32_t count = m_hash->m_count;
+  if (m_index != nullptr) {
+    if (2u * static_cast<uint32_t>(count) <= m_indexMask + 1) IndexInsert(node);
+    else IndexBuild(count);  // the new node too
+  } else if (count > kIndexFromPerBucket * (m_hash->m_mask + 1)) {
+    IndexBuild(count);
+  }
 }
 
+void CDS_Map::Append(const SValue* key, const SValue* value) { AppendHashed(key, value, Value_Hash(key)); }
+
 bool CDS_Map::Add(const SValue* key, const SValue* value) {
-  if (Find(key) != nullptr) return false;
-  Append(key, value);
+  const uint32_t hash = Value_Hash(key);
+  if (FindHashed(key, hash) != nullptr) return false;
+  AppendHashed(key, value, hash);
   return true;
 }
 
 void CDS_Map::Set(const SValue* key, const SValue* value, SValue* previous) {
-  SDsMapEntry* entry = Find(key);
+  const uint32_t hash = Value_Hash(key);
+  SDsMapEntry* entry = FindHashed(key, hash);
   if (entry == nullptr) {
     if (previous != nullptr) DsOut_SetCopy(previous, value);
-    Append(key, value);
+    AppendHashed(key, value, hash);
     return;
   }
   if (previous != nullptr) DsOut_SetCopy(previous, &entry->value);
@@ -74,9 +191,10 @@ void CDS_Map::Set(const SValue* key, const SValue* value, SValue* previous) {
 }
 
 bool CDS_Map::Replace(const SValue* key, const SValue* value) {
-  SDsMapEntry* entry = Find(key);
+  const uint32_t hash = Value_Hash(key);
+  SDsMapEntry* entry = FindHashed(key, hash);
   if (entry == nullptr) {
-    Append(key, value);
+    AppendHashed(key, value, hash);
     return false;
   }
   DsSlot_Set(&entry->value, value);
@@ -84,10 +202,22 @@ bool CDS_Map::Replace(const SValue* key, const SValue* value) {
 }
 
 void CDS_Map::Delete(const SValue* key) {
-  SDsMapEntry* entry = Find(key);
-  if (entry == nullptr) return;
-  m_hash->RemoveValue(static_cast<int32_t>(Value_Hash(key)), entry);
-  FreeEntry(entry);
+  const uint32_t hash = Value_Hash(key);
+  if (m_index != nullptr) {
+    IndexSlot* slot = FindSlot(key, hash);
+    if (slot == nullptr) return;
+    Node* node = slot->node;
+    IndexRemove(slot);
+    FreeNode(m_hash, node);
+    return;
+  }
+  const auto key32 = static_cast<int32_t>(hash);
+  for (Node* node = m_hash->m_buckets[key32 & m_hash->m_mask].head; node != nullptr; node = node->next) {
+    if (node->key == key32 && Value_Equal(&node->value->key, key, g_DsTolerance)) {
+      FreeNode(m_hash, node);
+      return;
+    }
+  }
 }
 
 SValue* CDS_Map::FindFirst() const {
@@ -134,12 +264,14 @@ void CDS_Map::Clear() {
     DsClearScope clearing(this);
     ForEach([](const SDsMapEntry* entry) { Ds_DestroyMarked(&entry->value); });
   }
-  m_hash->DeleteAll(HASH_DESTRUCT_FREE);
+  IndexDrop();
+  FreeAll(m_hash);
 }
 
 void CDS_Map::CopyFrom(const CDS_Map* source) {
   if (source == this || source == nullptr) return;
-  m_hash->DeleteAll(HASH_DESTRUCT_FREE);
+  IndexDrop();
+  FreeAll(m_hash);
   source->ForEach([this](const SDsMapEntry* entry) { Append(&entry->key, &entry->value); });
 }
 

@@ -3,7 +3,14 @@
 // bucket is Value_Hash(key) & mask, and a key matches when its hash is equal
 // and Value_Compare at the data-structure tolerance gives 0. Iteration runs
 // bucket by bucket and within a bucket in insertion order, which scripts see
-// through find_first / find_next.
+// through find_first / find_next, and which the text forms keep.
+//
+// Beside the buckets, a map that holds more than twice as many entries as it
+// has buckets keeps an index of its nodes for Find (and so for Add, Set,
+// Replace and Delete): open addressing over the keys' hashes, which grows
+// with the map, so a look-up costs a probe or two however long the chains
+// are. Nodes of equal hash stand in the index in their chain's order, so
+// the index finds the entry the chain walk would. Nothing else reads it.
 //
 // A map in the map table is only touched while "DsMutex" is held (the HTTP
 // thread fills maps too); Clear takes the lock itself.
@@ -86,6 +93,8 @@ class CDS_Map {
   // any other or a damaged text. When it is read, the old entries go as
   // Clear takes them.
   bool Read(const char* text);
+  // Exchanges the entries (buckets and index) of the two maps.
+  void Swap(CDS_Map& other);
 
   // Calls f(entry) for every entry in iteration order.
   template <class F>
@@ -95,4 +104,32 @@ class CDS_Map {
   }
 
   CHash<SDsMapEntry>* m_hash;
+
+ private:
+  using Node = CHash<SDsMapEntry>::Node;
+  // A slot of the index: the node's hash and the node (null: empty). A
+  // node and its entry share a block.
+  struct IndexSlot {
+    uint32_t hash;
+    Node* node;
+  };
+  // Find and Append with the key's hash.
+  SDsMapEntry* FindHashed(const SValue* key, uint32_t hash) const;
+  void AppendHashed(const SValue* key, const SValue* value, uint32_t hash);
+  // The slot of the index that holds the key's first match, or null.
+  IndexSlot* FindSlot(const SValue* key, uint32_t hash) const;
+  // The home slot of a hash: its bits spread over the index (Fibonacci).
+  uint32_t Home(uint32_t hash) const {
+    return static_cast<uint32_t>((uint64_t{hash} * 0x9E3779B97F4A7C15ull) >> m_indexShift);
+  }
+  void IndexInsert(Node* node);
+  void IndexRemove(IndexSlot* slot);
+  // The index made from the chains (when the map is large enough for one),
+  // at a capacity for `count` entries.
+  void IndexBuild(int32_t count);
+  void IndexDrop();
+
+  IndexSlot* m_index = nullptr;  // a power of two of slots, or null
+  uint32_t m_indexMask = 0;
+  int32_t m_indexShift = 64;
 };

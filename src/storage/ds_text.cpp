@@ -557,6 +557,6 @@ bool CDS_Map::Read(const char* text) {
   // The old entries go as a Clear takes them: marked values with the
   // structures they name.
   Clear();
-  std::swap(m_hash, fresh.m_hash);
+  Swap(fresh);
   return true;
 }

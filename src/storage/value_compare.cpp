@@ -26,6 +26,7 @@ int32_t CompareStrings(const SValue* first, const SValue* second) {
   const SStringRef* a = first->str;
   const SStringRef* b = second->str;
   if (a == nullptr || b == nullptr) return 1;
+  if (a == b) return 0;  // one holder: one text
   if (a->text == nullptr || b->text == nullptr) {
     if (a->text == b->text) return 0;
     const char* present = a->text != nullptr ? a->text : b->text;

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/digest.h"
+#include "core/memory_manager.h"
 #include "storage/ds_tables.h"
 #include "storage/value_compare.h"
 #include "support/value_builders.h"
@@ -141,3 +144,131 @@ TEST(DsMap, BucketCountsRoundUpToAPowerOfTwo) {
 }
 
 }  // namespace
+
+// A map of 10,000 keys, strings and numbers, large enough for its look-up
+// index, through adds, deletes, adds again, Set (which replaces a key) and
+// Replace: its order is that of its 256 buckets and within each bucket that
+// of insertion, as a model of the buckets says; every live key is found with
+// its value, no deleted one is; find-first / find-next walk that order; and
+// the text form is the one the map wrote before it kept an index (its MD5).
+TEST(DsMap, ALargeMapKeepsTheBucketOrderAndItsText) {
+  constexpr int kKeys = 10000;
+  struct Held {
+    std::string name;  // as Key() prints it
+    double value;
+  };
+  std::vector<std::vector<Held>> buckets(256);
+  const auto keyOf = [](int i, TestValue* text) -> SValue {
+    if (i % 2 == 0) return MakeReal(i * 0.5);
+    Value_SetString(&text->value, ("k" + std::to_string(i * 7919)).c_str());
+    return text->value;
+  };
+  const auto add = [&](CDS_Map& map, int i, double value) {
+    TestValue text;
+    const SValue key = keyOf(i, &text);
+    const SValue v = MakeReal(value);
+    if (map.Add(&key, &v)) buckets[Value_Hash(&key) & 255].push_back({Key(&key), value});
+  };
+  const auto remove = [&](CDS_Map& map, int i) {
+    TestValue text;
+    const SValue key = keyOf(i, &text);
+    map.Delete(&key);
+    std::vector<Held>& chain = buckets[Value_Hash(&key) & 255];
+    for (size_t at = 0; at < chain.size(); ++at) {
+      if (chain[at].name == Key(&key)) {
+        chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(at));
+        break;
+      }
+    }
+  };
+
+  CDS_Map map;
+  for (int i = 0; i < kKeys; ++i) add(map, i, i);
+  for (int i = 0; i < kKeys; i += 7) remove(map, i);
+  for (int i = 0; i < kKeys; i += 21) add(map, i, -i);  // back, at the ends of their chains
+  const auto live = [](int i) { return i % 7 != 0 || i % 21 == 0; };
+  // Set with an int32 key in place of the number 2k (the same hash): the
+  // stored key becomes the int32; Replace keeps the key.
+  for (int i = 2; i < kKeys; i += 40) {
+    if (!live(i)) continue;
+    const SValue whole = MakeInt32(i / 2);
+    const SValue v = MakeReal(1e6 + i);
+    map.Set(&whole, &v, nullptr);
+    for (Held& held : buckets[Value_Hash(&whole) & 255]) {
+      if (held.name == Key(&whole) || held.name == std::to_string(i / 2)) held = {Key(&whole), 1e6 + i};
+    }
+  }
+  for (int i = 1; i < kKeys; i += 40) {
+    if (!live(i)) continue;
+    TestValue text;
+    const SValue key = keyOf(i, &text);
+    const SValue v = MakeReal(2e6 + i);
+    if (map.Replace(&key, &v)) {
+      for (Held& held : buckets[Value_Hash(&key) & 255])
+        if (held.name == Key(&key)) held.value = 2e6 + i;
+    }
+  }
+
+  std::vector<std::string> expected;
+  std::vector<double> values;
+  for (const std::vector<Held>& chain : buckets) {
+    for (const Held& held : chain) {
+      expected.push_back(held.name);
+      values.push_back(held.value);
+    }
+  }
+  std::vector<std::string> order;
+  std::vector<double> stored;
+  map.ForEach([&](const SDsMapEntry* entry) {
+    order.push_back(Key(&entry->key));
+    stored.push_back(entry->value.real);
+  });
+  ASSERT_EQ(order, expected);
+  EXPECT_EQ(stored, values);
+  EXPECT_EQ(map.Size(), static_cast<int32_t>(expected.size()));
+
+  // Every key found with its value, or not at all once deleted.
+  for (int i = 0; i < kKeys; ++i) {
+    TestValue text;
+    const SValue key = keyOf(i, &text);
+    ASSERT_EQ(map.Find(&key) != nullptr, live(i)) << Key(&key);
+  }
+
+  // The walkers over the first and last keys of the order.
+  const SValue* key = map.FindFirst();
+  for (size_t at = 0; at < 100; ++at, key = map.FindNext(key)) ASSERT_EQ(Key(key), expected[at]);
+  EXPECT_EQ(Key(map.FindLast()), expected.back());
+  EXPECT_EQ(Key(map.FindPrevious(map.FindLast())), expected[expected.size() - 2]);
+
+  // The text, as the map wrote it before it kept an index.
+  char* text = map.Write();
+  ASSERT_NE(text, nullptr);
+  Md5Context md5;
+  Md5Init(&md5);
+  Md5Update(&md5, text, std::strlen(text));
+  Md5Final(&md5);
+  VD_FREE(text);
+  std::string digest;
+  for (uint8_t byte : md5.digest) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", byte);
+    digest += hex;
+  }
+  EXPECT_EQ(digest, "3cc5c43029cab38459bb3ee189a7db2f");
+
+  // Read back: the same order and text.
+  char* again = map.Write();
+  CDS_Map read;
+  ASSERT_TRUE(read.Read(again));
+  std::vector<std::string> readOrder;
+  read.ForEach([&](const SDsMapEntry* entry) { readOrder.push_back(Key(&entry->key)); });
+  EXPECT_EQ(readOrder, expected);
+  TestValue probe("k7919");
+  EXPECT_NE(read.Find(probe.get()), nullptr);
+  VD_FREE(again);
+  // Emptied and filled again.
+  map.Clear();
+  EXPECT_EQ(map.FindFirst(), nullptr);
+  add(map, 1, 1);
+  EXPECT_NE(map.Find(probe.get()), nullptr);
+}
