@@ -1,7 +1,7 @@
 -- Given to every mod's Lua state before its mod.lua: instance handles that
 -- read and write game variables with field syntax, built on plain instance
--- ids, and the table of named colours. Everything here is a global, so a
--- mod can use or replace any of it.
+-- ids, and the table of named colours. What it offers is global, so a mod
+-- can use or replace any of it; what it works with is local.
 
 -- Gives numbers a fresh metatable whose fields are the game variables of
 -- the instance the number names, and hands the number back.
@@ -16,13 +16,12 @@ function instance_add_metatable(id)
     return debug.setmetatable(id, meta)
 end
 
--- Sets str to the game's list of ids and array to a new table of their
--- handles, and gives array.
+-- A new table of the handles of the ids in the game's list. Its working
+-- values are its own: a mod's globals are left alone.
 local function collect(ids)
-    str = ids
-    array = {}
-    if str ~= "" then
-        for id in str:gmatch("%w+") do
+    local array = {}
+    if ids ~= "" then
+        for id in ids:gmatch("%w+") do
             table.insert(array, instance_add_metatable(tonumber(id)))
         end
     end

@@ -39,7 +39,10 @@ local first = getmetatable(1)
 instance_create("coin", 1, 2)
 check(getmetatable(1) ~= first, "a new metatable at every installation")
 
--- Id lists: new tables per call, the globals str and array set each time.
+-- Id lists: new tables per call; a mod's own globals str and array, which
+-- the helpers once used for their work, stay as they were.
+str, array = "the mod's", {"the mod's"}
+local kept_str, kept_array = str, array
 ids = ""
 local none = instance_get_all("coin")
 check(type(none) == "table" and #none == 0, "an empty list gives an empty table")
@@ -47,10 +50,10 @@ ids = "100001 100002 "
 local two = instance_get_all("coin")
 check(#two == 2 and two[1] == 100001 and two[2] == 100002, "ids in order")
 check(two ~= none and #none == 0, "the earlier result is unchanged")
-check(array == two and str == ids, "array and str hold the latest call")
 local enemies = enemy_get_all()
 check(#enemies == 2 and enemies[2] == 100009, "enemies")
-check(array == enemies and two[1] == 100001, "a new table for the enemies")
+check(enemies ~= two and two[1] == 100001, "a new table for the enemies")
+check(str == kept_str and array == kept_array and array[1] == "the mod's", "the mod's str and array are left alone")
 
 -- The colour table.
 local n = 0
