@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "core/error_report.h"
@@ -91,6 +92,54 @@ int32_t ScreenBox(const char* title, const char* text, const char* const* button
 const SErrorDialogSeam& ScreenDialog() {
   static const SErrorDialogSeam seam{&ScreenBox, &gui::SetClipboardText};
   return seam;
+}
+
+// Non-fatal errors already shown, each by the code it came from, the place
+// in that code and its text. Code that runs into the same error every step
+// (a draw with a bad handle, say) would otherwise show a dialog and wait
+// each time, and the game could not be played: a repeat is only counted,
+// and its count goes to the log at 10, 100, 1,000 and so on. At most
+// kRepeatsKept errors are kept; past that, new ones are shown every time.
+struct SRepeatedError {
+  std::string key;
+  int64_t count;
+};
+constexpr size_t kRepeatsKept = 256;
+std::vector<SRepeatedError> s_repeats;
+
+// Where the running code stands: the interpreter's code and position, or
+// the innermost compiled function and its line.
+std::string ErrorPlace() {
+  if (g_VMCurrent != nullptr && g_VMCurrent->name != nullptr) {
+    return std::string(g_VMCurrent->name) + "@" + std::to_string(g_VMCurrent->currentPC);
+  }
+  if (g_ScriptFrameHead != nullptr && g_ScriptFrameHead->name != nullptr) {
+    return std::string(g_ScriptFrameHead->name) + ":" + std::to_string(g_ScriptFrameHead->line);
+  }
+  return std::string();
+}
+
+// Counts a non-fatal error; true when it was shown before, then it is only
+// logged when its count reaches a power of ten.
+bool CountRepeat(const char* text) {
+  std::string key = ErrorPlace();
+  key += '\n';
+  key += text;
+  for (SRepeatedError& seen : s_repeats) {
+    if (seen.key != key) continue;
+    ++seen.count;
+    int64_t power = 10;
+    while (power < seen.count && power <= INT64_MAX / 10) power *= 10;
+    if (seen.count == power) {
+      const char* end = std::strchr(text, '\n');
+      const std::string first = end != nullptr ? std::string(text, end) : std::string(text);
+      g_RunnerLog->Output("ERROR!!! :: the same error again, %lld times in all: %s\n",
+                          static_cast<long long>(seen.count), first.c_str());
+    }
+    return true;
+  }
+  if (s_repeats.size() < kRepeatsKept) s_repeats.push_back({std::move(key), 1});
+  return false;
 }
 
 void HookReport(const char* text, bool fatal) { Error_ReportRuntime(text, fatal); }
@@ -288,6 +337,11 @@ void Error_Show(const char* text, bool fatal) {
   if (g_RunnerError.errorExit) return;
   if (text == nullptr) text = "";
   if (g_Options.flags[kOptionErrorsEndGame]) fatal = true;
+  if (!fatal && CountRepeat(text)) {
+    ReplaceText(&g_RunnerError.errorLast, text);
+    g_RunnerError.errorOccurred = true;
+    return;
+  }
   if (!g_RunnerOptions.headless) {
     EnsureShown();
     if (!g_RunnerOptions.noErrors && Error_ShowDialog(text, !fatal)) fatal = true;
@@ -442,6 +496,7 @@ void RunnerError_Install() {
 }
 
 void RunnerError_Reset() {
+  s_repeats.clear();
   ReplaceText(&g_RunnerError.errorLast, nullptr);
   ReplaceText(&g_RunnerError.formText, nullptr);
   g_RunnerError = SRunnerErrorState{};

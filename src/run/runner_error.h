@@ -50,6 +50,9 @@ extern SErrorReportSources g_ErrorReportSources;
 const char* Error_DefaultEventName(int32_t type, int32_t number);
 
 void Error_ReportRuntime(const char* message, bool fatal);
+// A non-fatal error that the same code at the same place has shown before
+// is not shown again: it is counted, and its count goes to the log at 10,
+// 100, 1,000 and so on.
 void Error_Show(const char* text, bool fatal);
 bool Error_ShowDialog(const char* text, bool abortable);
 // The error form's dialog (caption "Code Error") over a message box: Abort

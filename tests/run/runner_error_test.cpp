@@ -126,6 +126,34 @@ TEST_F(ErrorReport, NoDialogUnderNoErrorsOrHeadlessAndEveryErrorFatalDropsIgnore
   EXPECT_TRUE(g_RunnerError.errorExit);
 }
 
+// Code that runs into the same error at the same place again and again (a
+// draw with a bad handle, every frame) shows it once; the repeats are only
+// counted, the count logged at each power of ten. The same text from
+// another place, or another text, is shown again.
+TEST_F(ErrorReport, ARepeatedErrorIsShownOnceThenCounted) {
+  LoadObjects();
+  g_CurrentEventObject = 0;
+  g_CurrentEventType = 3;
+  SScriptFrame draw{nullptr, "scr_draw", 4};
+  g_ScriptFrameHead = &draw;
+  test_support::ConsoleCapture log(g_RunnerLog);
+  for (int i = 0; i < 30; ++i) {
+    Error_Show("Illegal shader handle", false);
+    Error_ReportRuntime("Illegal shader handle", false);
+  }
+  EXPECT_EQ(s_dialogs.size(), 2u) << "the bare text and the report, once each";
+  EXPECT_NE(std::string(g_RunnerError.errorLast).find("\n\n\nIllegal shader handle\n"), std::string::npos)
+      << "the last error is still the last one";
+  EXPECT_TRUE(log.Has("ERROR!!! :: the same error again, 10 times in all: Illegal shader handle\n")) << log.text;
+  EXPECT_FALSE(log.Has(" 11 times")) << log.text;
+  EXPECT_FALSE(log.Has(" 30 times")) << log.text;
+
+  draw.line = 5;
+  Error_Show("Illegal shader handle", false);
+  Error_Show("Illegal sprite index", false);
+  EXPECT_EQ(s_dialogs.size(), 4u) << "another place, another text";
+}
+
 // A script run through script_execute reports the last error text: the one
 // Error_Show kept, replaced by the text naming the failing script.
 TEST_F(ErrorReport, TheScriptsReadAndReplaceTheLastErrorText) {
