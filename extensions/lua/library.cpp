@@ -12,6 +12,7 @@
 
 #include <lua.hpp>
 
+#include "api_arguments.h"
 #include "bridge_codec.h"
 #include "modding/lua_api_scripts.h"
 #include "modding/lua_reports.h"
@@ -520,8 +521,11 @@ int ApiContinue(lua_State* L, int /*status*/, lua_KContext ctx) {
   return lua_gettop(L) - base;
 }
 
+// Upvalues: the script's index, the letters of what it takes (a light
+// userdata, null for a script that is not offered) and the global's name.
 int ApiCall(lua_State* L) {
-  const int n = lua_gettop(L);
+  const char* takes = static_cast<const char*>(lua_touserdata(L, lua_upvalueindex(2)));
+  const int n = takes != nullptr ? CheckApiArguments(L, lua_tostring(L, lua_upvalueindex(3)), takes) : lua_gettop(L);
   if (!lua_checkstack(L, n + 4)) return luaL_error(L, "too many arguments");
   lua_pushlightuserdata(L, &g_requestMarker);
   lua_pushvalue(L, lua_upvalueindex(1));
@@ -550,8 +554,11 @@ void RawSetGlobal(lua_State* L, const char* name) {
 }
 
 void AddApiGlobal(lua_State* L, const char* name, int32_t script) {
+  const LuaApiScript* row = LuaApi_Find(script);
   lua_pushinteger(L, script);
-  lua_pushcclosure(L, ApiCall, 1);
+  lua_pushlightuserdata(L, const_cast<char*>(row != nullptr ? row->takes : nullptr));
+  lua_pushstring(L, name);
+  lua_pushcclosure(L, ApiCall, 3);
   RawSetGlobal(L, name);
 }
 

@@ -6,6 +6,8 @@
 // palette sprite's colours back into a ds_map of ds_lists.
 #include <string>
 
+#include "core/builtin.h"
+#include "data/shader.h"
 #include "effects/effects_script.h"
 #include "game_entries.h"
 
@@ -27,11 +29,19 @@ bool HasPaletteMap() { return Value_Kind(GlobalSlot(gv::Pal_Map)) != VALUE_UNSET
 }  // namespace
 
 // (shader, map flag): the uniform and sampler handles into the Pal_ globals;
-// a new map of indexed palettes when the flag is given and true.
+// a new map of indexed palettes when the flag is given and true. A shader
+// argument that names no shader (a mod can call this script) is reported
+// and changes nothing: kept, it would make every palette-swapped draw fail.
 SValue* vdl_Script_pal_swap_init_system(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
   VD_FRAME("vdl_Script_pal_swap_init_system");
   VD_LINE(1);
-  const SValue shader = ArgValue(argc, args, 0);
+  const SValue shader = argc > 0 ? ArgValue(argc, args, 0) : Num(-1);
+  const double index = IsNumber(shader) ? Value_ToReal(const_cast<SValue*>(&shader)) : -1.0;
+  if (!(index >= 0 && index <= 2147483647.0 && std::trunc(index) == index) ||
+      Shader_Get(static_cast<int32_t>(index)) == nullptr) {
+    Builtin_ReportError("pal_swap_init_system: the argument names no shader");
+    return ReturnReal(result, 0);
+  }
   Assign(GlobalSlot(gv::Pal_Shader), &shader);
   VD_LINE(2);
   AssignReal(GlobalSlot(gv::Pal_Texel_Size), UniformOf(self, other, fn::shader_get_uniform, shader, "texel_size"));

@@ -29,8 +29,16 @@ int32_t NameToObject(CInstance* self, CInstance* other, const SValue* name) {
   return ancestor.Real() > 0.5 ? object.Int() : -4;
 }
 
+bool TargetNumber(const SValue* target, int32_t* selected) {
+  const int kind = Value_Kind(target);
+  if (kind != VALUE_REAL && kind != VALUE_BOOL && kind != VALUE_INT32 && kind != VALUE_INT64) return false;
+  *selected = Value_ToInt32(const_cast<SValue*>(target));
+  return true;
+}
+
 CInstance* TargetInstance(CInstance* self, CInstance* other, const SValue* target) {
-  const int32_t id = Value_ToInt32(const_cast<SValue*>(target));
+  int32_t id = 0;
+  if (!TargetNumber(target, &id)) return nullptr;
   if (id >= 100000) return Direct_InstanceExists(self, other, id) ? Instance_FindById(id) : nullptr;
   if (id < 0 && id != -3) return nullptr;
   const double found = game::CallNumbers(self, other, game::fn::instance_find, {static_cast<double>(id), 0.0}, -4.0);

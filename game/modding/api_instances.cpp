@@ -59,8 +59,9 @@ std::vector<int32_t> Selected(CInstance* self, CInstance* other, const SValue* t
     });
     return ids;
   }
-  if (!IsNumber(target)) return ids;
-  game::With(self, other, Value_ToInt32(const_cast<SValue*>(target)), [&] { ids.push_back(self->id); });
+  int32_t selected = 0;
+  if (!modding::TargetNumber(target, &selected)) return ids;
+  game::With(self, other, selected, [&] { ids.push_back(self->id); });
   return ids;
 }
 
@@ -211,8 +212,8 @@ SValue* vdl_Script_lua_instance_exists(CInstance* self, CInstance* other, SValue
       found = true;
       return false;
     });
-  } else if (IsNumber(target)) {
-    found = Direct_InstanceExists(self, other, Value_ToInt32(const_cast<SValue*>(target)));
+  } else if (int32_t selected = 0; modding::TargetNumber(target, &selected)) {
+    found = Direct_InstanceExists(self, other, selected);
   }
   game::SetResultReal(result, found ? 1.0 : 0.0);
   return result;
@@ -284,7 +285,9 @@ SValue* vdl_Script_lua_enemy_kill(CInstance* self, CInstance* other, SValue* res
   for (const auto& row : kModes) {
     if (std::fabs(given - row.mode) > g_MathEpsilon) continue;
     VD_LINE(3);
-    game::With(self, other, Value_ToInt32(Arg(argc, args, 0)), [&] {
+    int32_t selected = 0;
+    modding::TargetNumber(Arg(argc, args, 0), &selected);
+    game::With(self, other, selected, [&] {
       Value event(row.event), ignored;
       game::Call(self, other, ignored.get(), game::fn::event_user, {event.get()});
     });

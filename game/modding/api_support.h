@@ -15,6 +15,10 @@ namespace modding {
 // "obj_" alone, which names nothing.
 int32_t NameToObject(CInstance* self, CInstance* other, const SValue* name);
 
+// A target that is a number, as the whole number a with block over it
+// takes; false for a value that is no number (a name, nil, a table).
+bool TargetNumber(const SValue* target, int32_t* selected);
+
 // The live instance a target names, as a variable read of the target finds
 // it: 100000 and up that instance, an object index its first instance (own
 // or a descendant's, oldest first), -3 the first instance in the room.

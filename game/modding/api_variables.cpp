@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/variables.h"
 #include "core/vm/vm_exec.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
@@ -77,6 +78,21 @@ double SpriteIndex(CInstance* self, CInstance* other, const SValue* value) {
   return index.Real();
 }
 
+// Why a value cannot be written under the key, or null: a table or a
+// function (an array on this side) has no place among the game's
+// variables, and a built-in variable holds a finite number.
+const char* RefusedValue(const SValue* key, const SValue* value) {
+  if (value == nullptr) return nullptr;
+  if (Value_Kind(value) == VALUE_ARRAY) return "var_set: a table or a function cannot be stored in a game variable";
+  if (Value_Kind(key) != VALUE_STRING || Variable_BuiltIn_Find(game::TextOf(key).c_str()) < 0) return nullptr;
+  const int kind = Value_Kind(value);
+  const bool number = kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64;
+  if (!number || !std::isfinite(Value_ToReal(const_cast<SValue*>(value)))) {
+    return "var_set: the game's built-in variables take a finite number";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // lua_var_get(instance, key): the variable of the instance, or the name of
@@ -129,11 +145,23 @@ SValue* vdl_Script_lua_var_set(CInstance* self, CInstance* other, SValue* result
     Refuse(self, other, guard->refusal);
     return result;
   }
+  if (const char* refusal = RefusedValue(key, value)) {
+    Refuse(self, other, refusal);
+    return result;
+  }
   Value ignored;
   if (guard != nullptr) {
     const int32_t builtin = guard->key == Key::kSpriteName ? game::bv::sprite_index : game::bv::mask_index;
     const double index = SpriteIndex(self, other, value);
-    game::With(self, other, Value_ToInt32(target), [&] { game::WriteBuiltin(self, builtin, ARRAY_INDEX_WHOLE, index); });
+    auto write = [&](CInstance* instance) {
+      game::WriteBuiltin(instance, builtin, ARRAY_INDEX_WHOLE, index);
+      return true;
+    };
+    if (Value_Kind(target) == VALUE_STRING) {
+      modding::WalkExact(self, other, modding::NameToObject(self, other, target), write);
+    } else if (int32_t selected = 0; modding::TargetNumber(target, &selected)) {
+      game::With(self, other, selected, [&] { write(self); });
+    }
     return result;
   }
   if (Value_Kind(target) == VALUE_STRING) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/builtin.h"
+#include "core/error_report.h"
 #include "core/ibuffer.h"
 #include "core/variables.h"
 #include "core/vm/vm_exec.h"
@@ -128,6 +129,52 @@ SValue* Call(CInstance* self, CInstance* other, SValue* result, int argc, SValue
   return result;
 }
 
+// While a script runs for a mod, the run-time errors of the game's code do
+// not end the game: the first becomes the mod's Lua error, raised in the
+// API call that asked for the script (a pcall catches it). The game's code
+// goes on with the error's neutral result, as the debugger's evaluation
+// lets it. Scopes nest with the calls into Lua that a script makes.
+class ModErrorScope {
+ public:
+  ModErrorScope() : kept_(g_ErrorDiversion), outer_(s_innermost) {
+    s_innermost = this;
+    g_ErrorDiversion = &Take;
+  }
+  ~ModErrorScope() {
+    g_ErrorDiversion = kept_;
+    s_innermost = outer_;
+  }
+  ModErrorScope(const ModErrorScope&) = delete;
+  ModErrorScope& operator=(const ModErrorScope&) = delete;
+
+  // Raises the first error in the mod's waiting call.
+  void Raise(CInstance* self, CInstance* other) const {
+    if (first_.empty()) return;
+    SValue text;
+    text.flags = 0;
+    Value_InitString(&text, first_.c_str());
+    CallRaw(self, other, game::fn::lua_show_error, {&text});
+    Value_Free(&text);
+  }
+
+ private:
+  static void Take(const char* message) {
+    ModErrorScope* scope = s_innermost;
+    if (scope == nullptr || !scope->first_.empty()) return;
+    scope->first_ = std::string("the game's code failed: ") + (message != nullptr && *message != '\0' ? message : "error");
+    if (g_ScriptFrameHead != nullptr && g_ScriptFrameHead->name != nullptr) {
+      scope->first_ += std::string(" (in ") + g_ScriptFrameHead->name;
+      if (g_ScriptFrameHead->line >= 0) scope->first_ += ", line " + std::to_string(g_ScriptFrameHead->line);
+      scope->first_ += ")";
+    }
+  }
+
+  void (*kept_)(const char*);
+  ModErrorScope* outer_;
+  std::string first_;
+  static inline ModErrorScope* s_innermost = nullptr;
+};
+
 // Serves one script request: reads it, runs the script, replies.
 void ServeRequest(CInstance* self, CInstance* other, IBuffer* buffer) {
   buffer->Seek(eSeek_Start, 0);
@@ -158,7 +205,9 @@ void ServeRequest(CInstance* self, CInstance* other, IBuffer* buffer) {
   if (!refused) {
     SValue index = MakeReal(script);
     SValue* executeArgs[2] = {&index, &arguments};
+    ModErrorScope errors;
     vdl_Script_lua_script_execute(self, other, &reply, 2, executeArgs);
+    errors.Raise(self, other);
   }
   if (buffer->Tell() == 0) {
     BeginExchange();

@@ -14,6 +14,7 @@
 bool g_ErrorCapture = false;
 bool g_ErrorRaised = false;
 bool g_ReturnToGame = false;
+void (*g_ErrorDiversion)(const char* message) = nullptr;
 SScriptFrame* g_ScriptFrameHead = nullptr;
 
 namespace {
@@ -62,6 +63,11 @@ void Runtime_Error(const char* format, ...) {
     g_ErrorRaised = true;
     return;
   }
+  if (g_ErrorDiversion != nullptr) {
+    g_ErrorRaised = true;
+    g_ErrorDiversion(message);
+    return;
+  }
   ReportAndEnd(message, 1);
 }
 
@@ -69,14 +75,14 @@ void VM_Error(VMExec* frame, const char* format, ...) {
   g_ErrorRaised = true;
   // The report, and code it runs, may look at the frames' locals.
   ObjectTable_Settle();
-  if (g_ErrorCapture) {
+  if (g_ErrorCapture || g_ErrorDiversion != nullptr) {
     // Stop the run after the current instruction, without going back into
     // the calling scripts.
     if (frame != nullptr) {
       frame->pc = frame->codeSize;
       frame->callDepth = 0;
     }
-    return;
+    if (g_ErrorCapture) return;
   }
   char message[kMessageSize];
   va_list ap;
@@ -84,6 +90,10 @@ void VM_Error(VMExec* frame, const char* format, ...) {
   std::vsnprintf(message, sizeof message, format, ap);
   va_end(ap);
   if (g_ErrorCapture) return;
+  if (g_ErrorDiversion != nullptr) {
+    g_ErrorDiversion(message);
+    return;
+  }
   ReportAndEnd(message, -1);
 }
 

@@ -23,6 +23,11 @@ extern bool g_ErrorCapture;
 extern bool g_ErrorRaised;
 // Set by the runner when this game was started with a game to return to.
 extern bool g_ReturnToGame;
+// While set, a run-time error (fatal or not) is handed to it instead of
+// being reported: the program goes on, the code that raised the error with
+// its neutral result (an interpreter frame stops, as under capture). The
+// game sets it while it runs a script for a mod, whose error it becomes.
+extern void (*g_ErrorDiversion)(const char* message);
 
 // One running compiled function on the chain of script frames. Compiled code
 // keeps it in its own stack storage: on entry name, line 0, previous = head,

@@ -269,6 +269,10 @@ const char* Error_DefaultEventName(int32_t type, int32_t number) {
 
 void Error_ReportRuntime(const char* message, bool fatal) {
   if (message == nullptr) message = "";
+  if (g_ErrorDiversion != nullptr) {
+    g_ErrorDiversion(message);
+    return;
+  }
   const char* prefix = fatal ? "FATAL " : "";
 
   // The running code and its line.
@@ -336,6 +340,10 @@ void Error_ReportRuntime(const char* message, bool fatal) {
 void Error_Show(const char* text, bool fatal) {
   if (g_RunnerError.errorExit) return;
   if (text == nullptr) text = "";
+  if (g_ErrorDiversion != nullptr) {
+    g_ErrorDiversion(text);
+    return;
+  }
   if (g_Options.flags[kOptionErrorsEndGame]) fatal = true;
   if (!fatal && CountRepeat(text)) {
     ReplaceText(&g_RunnerError.errorLast, text);

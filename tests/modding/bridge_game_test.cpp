@@ -353,13 +353,13 @@ SValue* Handler(CInstance*, CInstance*, SValue* result, int argc, SValue** args)
 
 TEST(LuaBridgeGame, TheRequestLoopServesScriptsRepliesAndNests) {
   WithGame([](GameRun&) {
-    ScriptPatch fps(game::scr::lua_game_fps, &Recorder);
+    ScriptPatch fps(game::scr::lua_api, &Recorder);
     Held state = NewState();
-    AddCode(state, "function ask(...) return game_fps(...) end");
-    std::string many = "return game_fps(";
+    AddCode(state, "function ask(...) return api(...) end");
+    std::string many = "return api(";
     for (int i = 1; i <= 24; ++i) many += std::to_string(i) + (i < 24 ? "," : ")");
     AddCode(state, "function ask24() " + many + " end");
-    AddCode(state, "function ask25() return game_fps(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25) end");
+    AddCode(state, "function ask25() return api(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25) end");
 
     // No arguments; the state is current while its request is served.
     Held zero = LuaCall(state, "ask", {});
@@ -374,11 +374,13 @@ TEST(LuaBridgeGame, TheRequestLoopServesScriptsRepliesAndNests) {
     EXPECT_EQ(g_seen.numbers.back(), 24);
     EXPECT_EQ(Value_ToReal(&r24.v), 24);
 
+    // The game's refusal is the mod's Lua error.
     g_seen = Seen{};
-    test_support::ConsoleCapture log(g_RunnerLog);
+    test_support::ConsoleCapture log(g_DebugConsole);
     Held r25 = LuaCall(state, "ask25", {});
     EXPECT_EQ(g_seen.argc, -1) << "nothing ran";
-    EXPECT_EQ(Value_ToReal(&r25.v), 0);
+    EXPECT_EQ(Value_Kind(&r25.v), VALUE_UNDEFINED);
+    EXPECT_TRUE(log.Has("Lua error: ")) << log.text;
     EXPECT_TRUE(log.Has("lua_script_execute: Too many arguments!")) << log.text;
 
     // A script that writes its own reply: lua_return's list is the result.
@@ -388,7 +390,7 @@ TEST(LuaBridgeGame, TheRequestLoopServesScriptsRepliesAndNests) {
       Held c(Num(6));
       Exec(vdl_Script_lua_return_add, {&c});
     };
-    AddCode(state, "function pair() local a, b, c = game_fps(); return b .. a .. c end");
+    AddCode(state, "function pair() local a, b, c = api(); return b .. a .. c end");
     EXPECT_EQ(Text(LuaCall(state, "pair", {}).v), "five56");
 
     // A nested call into a second state, made while a request is served.

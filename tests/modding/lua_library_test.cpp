@@ -239,6 +239,39 @@ TEST_F(LuaLibrary, ApiCallsBecomeRequestsAndTheReplyIsTheResult) {
   EXPECT_EQ(loop.statuses, (std::vector<int>{1, 0}));
 }
 
+// An API call hands its script exactly the arguments the script takes:
+// numeric text as the number where a number is taken, a number as its text
+// where a name is, absent optional ones as nil, none past them. A value
+// that does not fit is the caller's Lua error, at the mod's line, and no
+// request is made.
+TEST_F(LuaLibrary, ApiCallsHandTheirScriptsWhatTheyTakeAndRefuseTheRest) {
+  Load(R"(
+function make() return instance_create_womt("coin", "10", 2.5, "past the arguments") end
+function add() return sprite_add("a.png", 2) end
+function name() return name_to_id(5) end
+function refused() return pcall(instance_exists, {}) end
+)");
+  std::vector<Request> seen;
+  Loop loop{block, nullptr, {}, {}, {}};
+  loop.serve = [&](const Request& r) {
+    seen.push_back(r);
+    block.List({1.0});
+  };
+  Call("make", {}, &loop);
+  Call("add", {}, &loop);
+  Call("name", {}, &loop);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].script, static_cast<uint32_t>(game::scr::lua_instance_create));
+  EXPECT_EQ(seen[0].arguments, (std::vector<Value>{std::string("coin"), 10.0, 2.5}));
+  EXPECT_EQ(seen[1].arguments, (std::vector<Value>{std::string("a.png"), 2.0, std::monostate{}, std::monostate{},
+                                                   std::monostate{}}));
+  EXPECT_EQ(seen[2].arguments, (std::vector<Value>{std::string("5")}));
+  EXPECT_EQ(Call("refused", {}, &loop),
+            (std::vector<Value>{false, std::string("bad argument #1 to 'instance_exists' (instance or object name "
+                                                   "expected, got table)")}));
+  EXPECT_EQ(seen.size(), 3u) << "no request";
+}
+
 TEST_F(LuaLibrary, EveryOfferedScriptIsAGlobalAndNothingElseIsAsked) {
   Load("function count() local n = 0 for _, name in ipairs(names) do if type(_G[name]) == 'function' then n = n + 1 end end return n end");
   std::string names = "names = {";
@@ -540,7 +573,7 @@ TEST_F(LuaLibrary, CallsNestAtMost64Deep) {
 }
 
 TEST_F(LuaLibrary, TheBlockIsNeverOverrun) {
-  Load("function big() return string.rep('x', 70000) end; function ask() return game_fps(string.rep('y', 70000)) end");
+  Load("function big() return string.rep('x', 70000) end; function ask() return api(string.rep('y', 70000)) end");
   Loop loop{block, nullptr, {}, {}, {}};
   EXPECT_TRUE(Call("big", {}, &loop).empty());
   ASSERT_EQ(loop.errors.size(), 1u);

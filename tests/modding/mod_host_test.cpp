@@ -22,10 +22,12 @@
 #include "game/input_support.h"
 #include "game/level_support.h"
 #include "game/screens_support.h"
+#include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "data/image_decode.h"
 #include "data/sprite.h"
 #include "game_entries.h"
+#include "modding/lua_api_scripts.h"
 #include "run/room_run.h"
 #include "run/runner_error.h"
 #include "render/readback.h"
@@ -880,6 +882,135 @@ end
   EXPECT_GT(again, 100000) << "the next callback creates again";
   EXPECT_EQ(caught, -1);
   EXPECT_EQ(coins_at_end, coins_after_flood);
+}
+
+// Every API global is called with each kind of value that its script
+// cannot take, at each of its arguments, the arguments before it good: each
+// call is a Lua error that pcall catches, naming the argument, and nothing
+// reaches the game. Then each is called with good values only, which the
+// check lets through (whatever the game then makes of them, the game goes
+// on).
+TEST(ModApi, EveryCallRefusesWhatItsScriptCannotTake) {
+  std::string apis = "apis = {\n";
+  for (const LuaApiScript& row : kLuaApiScripts) {
+    apis += std::string("  {'") + row.luaName + "', '" + row.takes + "'},\n";
+  }
+  apis += "}\n";
+  ModRun r;
+  r.steps = 4;
+  std::string failures, passed_good;
+  double tried = 0;
+  r.after = [&](int32_t, int32_t run_step) {
+    if (run_step != r.steps) return;
+    failures = LuaText(Hosts().at(0), "failures");
+    passed_good = LuaText(Hosts().at(0), "good_failures");
+    tried = LuaNumber(Hosts().at(0), "tried");
+  };
+  RunMod(apis + R"LUA(
+local wrong = {
+  t = {{}, print, true, 0/0, 2^40, -5, 100000.5, -2^31},
+  s = {{}, print, true, false},
+  n = {{}, print, true, "x", 0/0, math.huge, -math.huge},
+  r = {{}, print, true, "x"},
+  i = {{}, print, true, "x", 0.5, 2^40, 0/0},
+  c = {{}, print, "x", 0, 16385, 1.5},
+  b = {{}, print, "x"},
+  v = {{}, print, coroutine.create(print)},
+}
+local good = {t = -4, s = "nosuch", n = 0, r = 0, i = 0, c = 1, b = false, v = 0}
+tried, failures, good_failures = 0, "", ""
+function onLoad()
+  for _, api in ipairs(apis) do
+    local name, takes = api[1], api[2]
+    local letters = {}
+    for letter, optional in takes:gmatch("(%a)(%??)") do letters[#letters + 1] = {letter, optional == "?"} end
+    if not takes:find("*", 1, true) then
+      local args = {}
+      for k, l in ipairs(letters) do
+        local cases = {}
+        for _, bad in ipairs(wrong[l[1]]) do cases[#cases + 1] = {bad} end
+        if not l[2] and l[1] ~= "b" and l[1] ~= "v" then cases[#cases + 1] = {none = true} end
+        for _, case in ipairs(cases) do
+          local n = case.none and k - 1 or k
+          args[k] = case[1]
+          tried = tried + 1
+          local ok, e = pcall(_G[name], table.unpack(args, 1, n))
+          if ok or not tostring(e):find("bad argument #" .. k .. " to '" .. name .. "'", 1, true) then
+            failures = failures .. name .. " #" .. k .. " " .. tostring(case[1]) .. ": " .. tostring(e) .. "\n"
+          end
+        end
+        args[k] = good[l[1]]
+      end
+      local ok, e = pcall(_G[name], table.unpack(args, 1, #letters))
+      if not ok and tostring(e):find("bad argument", 1, true) then
+        good_failures = good_failures .. name .. ": " .. tostring(e) .. "\n"
+      end
+    end
+  end
+end
+)LUA",
+         r);
+  EXPECT_EQ(failures, "");
+  EXPECT_EQ(passed_good, "");
+  EXPECT_GT(tried, 500);
+}
+
+// Values the library lets through that the game still cannot hold are
+// refused by the script, and a run-time error of the game's own code in a
+// mod's request is the mod's Lua error: pcall catches it, and the game
+// steps on.
+TEST(ModApi, WhatTheGameCannotHoldOrDoIsTheModsError) {
+  static const auto failing_destroy = [](CInstance*, CInstance*) { Runtime_Error("the destroy went wrong"); };
+  InLevel([](GameRun&, CInstance* host) {
+    const int32_t coin = Direct_InstanceCreate(40, 40, game::obj::obj_coin);
+    RunLua(host, "hero = player_instance(); x = hero.x\n"
+                 "local ok, e = pcall(var_set, hero, 'x', 0/0); nan_error = e\n"
+                 "local ok, e = pcall(var_set, hero, 'x', {}); table_error = e\n"
+                 "same_x = tostring(hero.x == x)");
+    EXPECT_NE(LuaText(host, "nan_error").find("the game's built-in variables take a finite number"), std::string::npos)
+        << LuaText(host, "nan_error");
+    EXPECT_NE(LuaText(host, "table_error").find("bad argument #3 to 'var_set'"), std::string::npos)
+        << LuaText(host, "table_error");
+    EXPECT_EQ(LuaText(host, "same_x"), "true");
+    // A shader the palette swap cannot use would fail every palette-swapped
+    // draw from then on.
+    const double shader = Value_ToReal(game::GlobalSlot(game::gv::Pal_Shader));
+    RunLua(host, "local ok, e = pcall(pal_swap_init_system, 1e308); huge_error = e\n"
+                 "local ok, e = pcall(pal_swap_init_system, 9999); none_error = e");
+    EXPECT_NE(LuaText(host, "huge_error").find("bad argument #1 to 'pal_swap_init_system'"), std::string::npos)
+        << LuaText(host, "huge_error");
+    EXPECT_NE(LuaText(host, "none_error").find("pal_swap_init_system: the argument names no shader"), std::string::npos)
+        << LuaText(host, "none_error");
+    EXPECT_EQ(Value_ToReal(game::GlobalSlot(game::gv::Pal_Shader)), shader);
+    {
+      test_support::CodeRow destroy("vdl_Object_obj_gameobject_Destroy_0", +failing_destroy);
+      RunLua(host, "local ok, e = pcall(instance_destroy, " + std::to_string(coin) + "); coin_error = e");
+    }
+    EXPECT_EQ(LuaText(host, "coin_error").find("the game's code failed: the destroy went wrong"), 0u)
+        << LuaText(host, "coin_error");
+    EXPECT_FALSE(Direct_InstanceExists(host, host, coin)) << "destroyed all the same";
+  });
+  // The hero destroyed by a mod as its level starts: its destroy event
+  // reads what its first step has not set yet.
+  for (const bool caught : {true, false}) {
+    ModRun r;
+    r.steps = 30;
+    std::string error, message;
+    r.after = [&](int32_t, int32_t run_step) {
+      if (message.empty()) message = ControllerMessage();
+      if (run_step == r.steps) error = LuaText(Hosts().at(0), "error");
+    };
+    RunMod(caught ? "function onStart() local ok, e = pcall(instance_destroy, player_instance()); error = e end\n"
+                  : "function onStart() instance_destroy(player_instance()) end\n",
+           r);
+    if (caught) {
+      EXPECT_EQ(error.find("the game's code failed: "), 0u) << error;
+      EXPECT_EQ(message, "");
+    } else {
+      // The line shows the start of the error, cut to the line's width.
+      EXPECT_EQ(message.rfind("A Lua error occurred: mod.lua:1: the game's code", 0), 0u) << message;
+    }
+  }
 }
 
 // The example mod the build puts beside the game, in the sample level's
