@@ -650,6 +650,11 @@ double lua_chdir(const char* folder) {
   return 1;
 }
 
+double luabridge_output_raw(const char* address) {
+  Sandbox_SetOutput(reinterpret_cast<void (*)(const char*)>(const_cast<char*>(address)));
+  return address != nullptr ? 1 : 0;
+}
+
 double luabridge_step() {
   ++g_step;
   return 1;

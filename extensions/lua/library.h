@@ -24,6 +24,10 @@ ZAVAVO_EXPORT double luabridge_continue();
 // (see library.cpp). Not among the functions the game data declares: the
 // game's bridge defines it itself once the library has answered.
 ZAVAVO_EXPORT double luabridge_step();
+// The game's writer of a mod's output lines, a function taking the line (no
+// line end), handed over as an address in place of the text. print writes
+// through it. Not among the functions the game data declares either.
+ZAVAVO_EXPORT double luabridge_output_raw(const char* address);
 ZAVAVO_EXPORT double lua_state_create();
 ZAVAVO_EXPORT double lua_show_error(const char* message);
 ZAVAVO_EXPORT double lua_global_get_raw(double state, const char* name);

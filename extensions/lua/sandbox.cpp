@@ -52,6 +52,38 @@ co.wrap = function(f)
 end
 )LUA";
 
+void (*g_output)(const char* line) = nullptr;
+
+// The longest line print hands on; the rest is cut.
+constexpr size_t kMaxPrinted = 4096;
+
+// print(...): the values as tostring gives them, a tab between two, as one
+// line to the game's output; at most kMaxPrinted bytes of it.
+int Print(lua_State* L) {
+  // On the C stack: tostring may raise an error, which leaves this
+  // function without running destructors.
+  char line[kMaxPrinted + 1];
+  size_t used = 0;
+  const int n = lua_gettop(L);
+  for (int i = 1; i <= n && used < kMaxPrinted; ++i) {
+    size_t length = 0;
+    const char* text = luaL_tolstring(L, i, &length);
+    if (i > 1) line[used++] = '\t';
+    const size_t taken = length < kMaxPrinted - used ? length : kMaxPrinted - used;
+    std::memcpy(line + used, text, taken);
+    used += taken;
+    lua_pop(L, 1);
+  }
+  line[used] = '\0';
+  if (g_output != nullptr) {
+    g_output(line);
+  } else {
+    std::printf("[mod] %s\n", line);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 // debug.setmetatable for numbers only.
 int NumberSetMetatable(lua_State* L) {
   luaL_checktype(L, 1, LUA_TNUMBER);
@@ -196,6 +228,8 @@ bool Sandbox_ReadSource(const std::string& path, std::string* text, std::string*
   return true;
 }
 
+void Sandbox_SetOutput(void (*output)(const char* line)) { g_output = output; }
+
 void Sandbox_SetModFolder(lua_State* L, const std::string& folder) {
   lua_pushlstring(L, folder.data(), folder.size());
   lua_setfield(L, LUA_REGISTRYINDEX, kFolderKey);
@@ -213,6 +247,8 @@ void Sandbox_Open(lua_State* L, void* requestMarker) {
   lua_setglobal(L, "dofile");
   lua_pushnil(L);
   lua_setglobal(L, "loadfile");
+  lua_pushcfunction(L, Print);
+  lua_setglobal(L, "print");
   lua_getglobal(L, LUA_STRLIBNAME);
   lua_pushnil(L);
   lua_setfield(L, -2, "dump");

@@ -1,6 +1,7 @@
 // The libraries a mod's Lua state gets. Mods are downloaded code, so a state
 // offers only what cannot reach the machine beyond the game:
-// - the base library without dofile and loadfile, its load taking text only;
+// - the base library without dofile and loadfile, its load taking text only,
+//   its print writing to the game's output (see Sandbox_SetOutput);
 // - string (without dump), table, math, utf8 and coroutine, whose resume and
 //   wrap pass the game's requests made inside a mod's own coroutine on to
 //   the game;
@@ -20,6 +21,11 @@ namespace zavavo {
 // The request and error markers are the light userdata the game's API
 // globals yield with (see library.cpp).
 void Sandbox_Open(lua_State* L, void* requestMarker);
+
+// Where print sends its line (without a line end): the game's writer, set
+// through luabridge_output_raw. Until one is set, the line goes to standard
+// output as "[mod] " and the line.
+void Sandbox_SetOutput(void (*output)(const char* line));
 
 // The folder require looks in ("" before any file was loaded).
 void Sandbox_SetModFolder(lua_State* L, const std::string& folder);

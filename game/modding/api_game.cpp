@@ -119,8 +119,7 @@ SValue* vdl_Script_lua_handle_error(CInstance* self, CInstance* other, SValue* r
   const std::string whole = "A Lua error occurred: " + game::TextOf(Arg(argc, args, 0));
   if (whole != s_logged) {
     s_logged = whole;
-    Value line(whole);
-    Direct_ShowDebugMessage(line.get());
+    modding::ModOutput(whole);
   }
   Value text(StatusLine(whole));
   Value ignored;

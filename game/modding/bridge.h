@@ -55,6 +55,11 @@ bool WriteU32(CInstance* self, CInstance* other, IBuffer* buffer, double value);
 // "Lua error: " and the message on the debug console.
 void ReportLuaError(CInstance* self, CInstance* other, const std::string& message, int32_t code);
 
+// A mod's output (its print, its errors with their tracebacks): each line
+// as "[mod] " and the line, on standard output with the game's messages
+// and in the "-debugoutput" file as well.
+void ModOutput(const std::string& text);
+
 // A positive whole number from the environment variable, else the
 // fallback: the mods' limits, which tests set low.
 int64_t LimitSetting(const char* name, int64_t fallback);
@@ -81,8 +86,8 @@ void NoteStep();
 bool ModResting(double handle);
 // Whether the host's callbacks are called: neither stopped nor resting.
 inline bool ModCallable(double handle) { return !ModStopped(handle) && !ModResting(handle); }
-// luabridge_init makes the library's step function callable (when the
-// library answered).
+// luabridge_init makes the library's step function callable and hands it
+// the writer of the mods' output (when the library answered).
 void DefineStepFunction();
 
 // The instances one callback of the host (with the callbacks it sets off

@@ -303,6 +303,9 @@ SValue* vdl_Script_lua_script_execute(CInstance* self, CInstance* other, SValue*
 
 namespace {
 
+// The library's print.
+void WriteModLine(const char* line) { ModOutput(line != nullptr ? line : ""); }
+
 std::vector<double> g_statesToClose;
 std::vector<double> g_stoppedStates;
 int32_t g_stepFunction = -1;      // luabridge_step in the runner's table; -1 without the library
@@ -340,6 +343,18 @@ bool modding::ModStopped(double handle) {
 void modding::DefineStepFunction() {
   g_stepFunction =
       LibraryAnswered() ? DLL_Define("Zavavo.dll", "luabridge_step", DLL_CDECL, 0, nullptr, DLL_TYPE_REAL) : -1;
+  if (LibraryAnswered()) {
+    // The writer goes over as an address in place of a text.
+    const int32_t text = DLL_TYPE_STRING;
+    const int32_t output = DLL_Define("Zavavo.dll", "luabridge_output_raw", DLL_CDECL, 1, &text, DLL_TYPE_REAL);
+    SValue writer;
+    writer.kind = VALUE_PTR;
+    writer.flags = 0;
+    writer.ptr = reinterpret_cast<void*>(&WriteModLine);
+    SValue ignored = MakeReal(0);
+    if (output >= 0) DLL_Call(output, 1, &writer, &ignored);
+    Value_Free(&ignored);
+  }
   g_stepNoted = INT32_MIN;
   g_overruns.clear();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "builtins/direct_calls.h"
+#include "core/console.h"
 #include "core/ibuffer.h"
 #include "core/variables.h"
 #include "core/vm/vm_exec.h"
@@ -232,6 +233,17 @@ bool WriteTagged(CInstance* self, CInstance* other, IBuffer* buffer, SValue* sou
   return true;
 }
 
+void ModOutput(const std::string& text) {
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('\n', start);
+    const std::string line = "[mod] " + text.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
+    Console_OutputToBoth(line.c_str());
+    if (end == std::string::npos) return;
+    start = end + 1;
+  }
+}
+
 void ReportLuaError(CInstance* self, CInstance* other, const std::string& whole, int32_t code) {
   const std::string message = CutErrorText(whole.data(), whole.size());
   SValue handler;
@@ -248,11 +260,7 @@ void ReportLuaError(CInstance* self, CInstance* other, const std::string& whole,
     Script_Execute(Value_ToInt32(&handler), self, other, 2, &result, &row);
     Value_Free(&result);
   } else {
-    SValue line;
-    line.flags = 0;
-    Value_InitString(&line, ("Lua error: " + message).c_str());
-    Direct_ShowDebugMessage(&line);
-    Value_Free(&line);
+    ModOutput("Lua error: " + message);
   }
   Value_Free(&exists);
   Value_Free(&handler);

@@ -88,6 +88,12 @@ void TConsole::Output(const char* format, ...) {
   std::fflush(stdout);
 }
 
+void Console_OutputToBoth(const char* text) {
+  if (text == nullptr) return;
+  g_DebugConsole->Output("%s", text);
+  if (g_ConsoleSettings.debugOutputGiven) AppendToLogFile(g_ConsoleSettings.debugOutputFile, text, std::strlen(text));
+}
+
 // The three consoles live for the whole run; nothing frees them.
 static TConsole s_runnerLog(true);
 static TConsole s_debugConsole(false);

@@ -32,6 +32,11 @@ class DummyConsole : public tagIConsole {
 // of the output).
 extern void (*g_GameOutputCapture)(const char* text);
 
+// A text that belongs in both logs (a mod's output): once on standard
+// output and in the "-output" file, through the game's console, and in the
+// "-debugoutput" file too.
+void Console_OutputToBoth(const char* text);
+
 // The three consoles of the run.
 extern tagIConsole* g_RunnerLog;      // the runner's own messages
 extern tagIConsole* g_DebugConsole;   // the game's debug messages

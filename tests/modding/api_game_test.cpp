@@ -290,9 +290,9 @@ TEST(LuaApiGame, GuardedVariablesAreRefusedFromLuaAndNothingIsTouched) {
       Api(vdl_Script_lua_add_code, {state.get(), text.get()});
       const std::string shown = Message();
       for (const std::string& line : log.Text()) {
-        if (line.rfind("A Lua error occurred: ", 0) == 0) {
-          EXPECT_EQ(line.rfind(shown.substr(0, shown.size() - 3), 0), 0u) << shown;
-          return line;
+        if (line.rfind("[mod] A Lua error occurred: ", 0) == 0) {
+          EXPECT_EQ(line.find(shown.substr(0, shown.size() - 3)), 6u) << shown;
+          return line.substr(6);
         }
       }
       return std::string();

@@ -84,6 +84,7 @@ struct ModRun {
   int32_t steps = 60;
   std::function<void(GameRun&)> prepare;
   std::function<void(int32_t level_step, int32_t run_step)> after;
+  std::vector<std::string> arguments;  // more words for the command line, after the test mode's
 };
 
 // The level "mod" with the objects in its list; after(level step, run step)
@@ -105,6 +106,7 @@ int32_t RunMod(const std::string& mod, ModRun& r) {
   GameRun::Options o;
   o.from_file = true;
   o.arguments = level.TestMode(0, 0);
+  o.arguments.insert(o.arguments.end(), r.arguments.begin(), r.arguments.end());
   if (!r.keys.steps.empty()) {
     for (const std::string& word : input_test::PlaybackArguments(run, r.keys)) o.arguments.push_back(word);
   }
@@ -426,15 +428,18 @@ std::string ControllerMessage() {
   return text.Text();
 }
 
-// The error texts the handler wrote to the debug console, in order (a long
-// one arrives in pieces, joined here).
+// The error texts the handler wrote to the debug console, in order, each
+// with its lines.
 std::vector<std::string> LoggedErrors(const input_test::DebugLines& log) {
   std::vector<std::string> errors;
   for (const std::string& piece : log.Text()) {
-    if (piece.rfind("A Lua error occurred: ", 0) == 0) {
-      errors.push_back(piece);
+    // Every line of a mod's output is marked as the mod's.
+    if (piece.rfind("[mod] ", 0) != 0) continue;
+    const std::string line = piece.substr(6);
+    if (line.rfind("A Lua error occurred: ", 0) == 0) {
+      errors.push_back(line);
     } else if (!errors.empty()) {
-      errors.back() += piece;
+      errors.back() += "\n" + line;
     }
   }
   return errors;
@@ -882,6 +887,42 @@ end
   EXPECT_GT(again, 100000) << "the next callback creates again";
   EXPECT_EQ(caught, -1);
   EXPECT_EQ(coins_at_end, coins_after_flood);
+}
+
+// What a mod prints and its errors with their tracebacks are the mod's
+// lines, marked "[mod] " line by line, with the game's messages on
+// standard output and in the -debugoutput file too.
+TEST(ModHost, AModsOutputIsMarkedAndWrittenToTheDebugOutputFile) {
+  input_test::DebugLines log;
+  ModRun r;
+  r.steps = 4;
+  std::string file, written;
+  r.prepare = [&](GameRun& run) {
+    file = run.SaveArea() + "/debug.txt";
+    r.arguments = {"-debugoutput", file};
+  };
+  r.after = [&](int32_t, int32_t run_step) {
+    if (run_step != r.steps) return;
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    written = text.str();
+  };
+  RunMod("print('hello', 1, true, nil)\nprint('two\\nlines')\nprint(string.rep('x', 10000))\n"
+         "function onLoad() error('the mod broke', 0) end\n",
+         r);
+  const std::vector<std::string> lines = log.Text();
+  const std::string printed = "[mod] hello\t1\ttrue\tnil";
+  const std::string cut = "[mod] " + std::string(4096, 'x');
+  for (const std::string& line : {printed, std::string("[mod] two"), std::string("[mod] lines"), cut,
+                                  std::string("[mod] A Lua error occurred: the mod broke"),
+                                  std::string("[mod] stack traceback:")}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line.substr(0, 80);
+  }
+  for (const std::string& text : {printed + "\n[mod] two\n[mod] lines\n" + cut + "\n",
+                                  std::string("[mod] A Lua error occurred: the mod broke\n[mod] stack traceback:\n")}) {
+    EXPECT_NE(written.find(text), std::string::npos) << text.substr(0, 80);
+  }
 }
 
 // Every API global is called with each kind of value that its script
