@@ -553,8 +553,6 @@ void Tavrin_UpdatePauseEvent() {
   }
 }
 
-bool Tavrin_PauseEventSet() { return s_pauseEvent; }
-
 void Tavrin_ResetPauseEvent() { s_pauseRequested = s_pauseEvent = false; }
 
 void Tavrin_FrameHook() {

@@ -50,7 +50,6 @@ void PlatformLibrary_Install();
 // set; the step after that clears it.
 void Tavrin_RequestPauseEvent();
 void Tavrin_UpdatePauseEvent();
-bool Tavrin_PauseEventSet();
 // Both pause flags clear (the start of a run, tests).
 void Tavrin_ResetPauseEvent();
 

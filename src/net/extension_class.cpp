@@ -77,9 +77,7 @@ CExtensionConstant::~CExtensionConstant() {
   FreeText(&m_value);
 }
 
-void CExtensionConstant::SetName(const char* name) { ReplaceText(&m_name, name); }
 
-void CExtensionConstant::SetValue(const char* value) { ReplaceText(&m_value, value); }
 
 // ----------------------------------------------------------- CExtensionFile
 

@@ -32,7 +32,6 @@ class CExtensionList {
   CExtensionList& operator=(const CExtensionList&) = delete;
 
   int32_t Count() const { return m_count; }
-  int32_t Capacity() const { return m_capacity; }
   // The record at i, or null outside 0 .. count - 1.
   T* At(int32_t i) const { return i >= 0 && i < m_count ? m_items[i] : nullptr; }
   void SetCount(int32_t n);
@@ -92,9 +91,7 @@ class CExtensionConstant {
   CExtensionConstant& operator=(const CExtensionConstant&) = delete;
 
   const char* Name() const { return m_name; }
-  void SetName(const char* name);
   const char* Value() const { return m_value; }
-  void SetValue(const char* value);
 
  private:
   char* m_name = nullptr;

@@ -393,8 +393,6 @@ void EndRun() {
   if (s_profile.valid && s_profile.dumpToFile && !s_profile.dumpPath.empty()) Dump();
 }
 
-bool Valid() { return s_profile.valid; }
-bool Enabled() { return s_profile.enabled; }
 bool Active() { return s_profile.active; }
 uint64_t PreviousOverhead() { return s_profile.previousOverhead; }
 const std::vector<Node>& Nodes() { return s_profile.nodes; }

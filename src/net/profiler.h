@@ -68,8 +68,6 @@ void EndRun();
 // The report's text as Dump writes it.
 std::string DumpText();
 
-bool Valid();
-bool Enabled();
 // Profiling is active this frame: callers test it before Begin and End.
 bool Active();
 // The overhead of the previous frame (the loop takes it off its wait).

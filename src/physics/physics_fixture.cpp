@@ -61,7 +61,6 @@ bool CPhysicsFixture::Delete(int32_t id) { return PhysicsFixtureTable().RemoveAn
 
 void CPhysicsFixture::DeleteAll() { PhysicsFixtureTable().DeleteAll(HASH_DELETE); }
 
-int32_t CPhysicsFixture::Count() { return PhysicsFixtureTable().m_count; }
 
 CPhysicsFixture::~CPhysicsFixture() { DropShape(); }
 

@@ -31,8 +31,6 @@ class CPhysicsFixture {
   static bool Delete(int32_t id);
   // Deletes every definition left (the counter goes on).
   static void DeleteAll();
-  // The number of definitions in the table.
-  static int32_t Count();
 
   // Through Delete (or DeleteAll) only.
   ~CPhysicsFixture();

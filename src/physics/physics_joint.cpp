@@ -101,7 +101,6 @@ void CPhysicsJoint::DeleteWorldJoints(CPhysicsWorld* world) {
 
 void CPhysicsJoint::FreeAll() { Table().DeleteAll(HASH_DELETE); }
 
-int32_t CPhysicsJoint::Count() { return Table().m_count; }
 
 // ----------------------------------------------------------------- values
 

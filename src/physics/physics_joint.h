@@ -45,7 +45,6 @@ class CPhysicsJoint {
   // Frees every record left without touching the library (end of the
   // program, tests). The counter goes on.
   static void FreeAll();
-  static int32_t Count();
 
   // The value by number; 0 for a kind the value does not name or a number
   // outside 0..24.

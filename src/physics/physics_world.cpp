@@ -36,10 +36,6 @@ b2Vec2 RotatedOffset(float ox, float oy, float angle) {
 
 CPhysicsWorld* Physics_CurrentWorld() { return Run_CurrentRoom != nullptr ? Run_CurrentRoom->m_world : nullptr; }
 
-float Physics_FrameRate() {
-  return g_LayerFormat ? static_cast<float>(GameSpeed_GetFPS(&g_GameSpeed)) : Run_RoomSpeed();
-}
-
 CInstance* CPhysicsWorld::InstanceOf(const b2Body* body) {
   return body != nullptr ? reinterpret_cast<CInstance*>(const_cast<b2Body*>(body)->GetUserData().pointer) : nullptr;
 }

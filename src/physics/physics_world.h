@@ -280,7 +280,3 @@ void Physics_LibraryStep(b2World* world, float timeStep, int32_t velocityIterati
 
 // The current room's world, or null.
 CPhysicsWorld* Physics_CurrentWorld();
-// The steps per second the world is created with and the speed variables
-// use: the game speed under the layer format, else the current room's
-// speed.
-float Physics_FrameRate();

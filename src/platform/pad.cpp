@@ -180,10 +180,6 @@ bool JoystickAttached(Joystick* joystick) {
   return joystick != nullptr && IsStarted() && SDL_JoystickGetAttached(Sdl(joystick)) == SDL_TRUE;
 }
 
-int32_t JoystickInstanceId(Joystick* joystick) {
-  return joystick != nullptr && IsStarted() ? SDL_JoystickInstanceID(Sdl(joystick)) : -1;
-}
-
 const char* JoystickName(Joystick* joystick) {
   const char* name = joystick != nullptr && IsStarted() ? SDL_JoystickName(Sdl(joystick)) : nullptr;
   return name != nullptr ? name : "";

@@ -117,7 +117,6 @@ struct Joystick;  // opaque
 Joystick* OpenJoystick(int32_t deviceIndex);
 void CloseJoystick(Joystick* joystick);
 bool JoystickAttached(Joystick* joystick);
-int32_t JoystickInstanceId(Joystick* joystick);
 const char* JoystickName(Joystick* joystick);
 int32_t JoystickAxes(Joystick* joystick);
 int32_t JoystickButtons(Joystick* joystick);

@@ -408,10 +408,6 @@ void Show(Window* window) {
   if (window != nullptr) SDL_ShowWindow(window->sdl);
 }
 
-void Hide(Window* window) {
-  if (window != nullptr) SDL_HideWindow(window->sdl);
-}
-
 void Raise(Window* window) {
   if (window != nullptr) SDL_RaiseWindow(window->sdl);
 }
@@ -593,8 +589,6 @@ bool CreateGLContext(Window* window, const char** error) {
   window->glSerial = ++s_contextsMade;
   return true;
 }
-
-bool HasGLContext(const Window* window) { return window != nullptr && window->gl != nullptr; }
 
 uint64_t GLContextSerial(const Window* window) { return window != nullptr && window->gl != nullptr ? window->glSerial : 0; }
 

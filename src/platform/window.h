@@ -116,7 +116,6 @@ Window* CreateWindow(const char* title, int32_t x, int32_t y, int32_t width, int
 void DestroyWindow(Window* window);
 void SetTitle(Window* window, const char* utf8);
 void Show(Window* window);
-void Hide(Window* window);
 void Raise(Window* window);
 bool IsShown(const Window* window);
 void GetClientSize(const Window* window, int32_t* width, int32_t* height);
@@ -157,7 +156,6 @@ bool SetFullScreenMode(Window* window, const DisplayMode* mode);
 
 // OpenGL 3.3 core context of the window, made current.
 bool CreateGLContext(Window* window, const char** error);
-bool HasGLContext(const Window* window);
 // The window's context among every context made in this process (from 1;
 // 0 without one): a context made after another was deleted has a serial of
 // its own even where it reuses the other's address.

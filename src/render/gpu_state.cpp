@@ -147,9 +147,6 @@ float GPUState_GetSamplerStateFloat(int32_t sampler, int32_t state) {
   return gfx::StateFloat(GPUState_GetSamplerState(sampler, state));
 }
 void GPUState_SetRenderStateFloat(int32_t id, float value) { GPUState_SetRenderState(id, gfx::FloatState(value)); }
-void GPUState_SetSamplerStateFloat(int32_t sampler, int32_t state, float value) {
-  GPUState_SetSamplerState(sampler, state, gfx::FloatState(value));
-}
 
 void GPUState_Push() {
   GPUState& s = g_GPUState;

@@ -121,7 +121,6 @@ uint32_t GPUState_GetSamplerState(int32_t sampler, int32_t state);
 float GPUState_GetRenderStateFloat(int32_t id);
 float GPUState_GetSamplerStateFloat(int32_t sampler, int32_t state);
 void GPUState_SetRenderStateFloat(int32_t id, float value);
-void GPUState_SetSamplerStateFloat(int32_t sampler, int32_t state, float value);
 // Saves the current values (a full stack logs and changes nothing).
 void GPUState_Push();
 // Restores the last saved values through the setters (an empty stack logs

@@ -94,10 +94,6 @@ const STexturePageEntry* Particle_ShapePageEntry(int32_t shape) {
   return shape >= 0 && shape < PT_SHAPE_COUNT ? s_shapeEntries[shape] : nullptr;
 }
 
-SDeviceTexture* Particle_ShapeTexture(int32_t shape) {
-  return shape >= 0 && shape < PT_SHAPE_COUNT ? s_shapeTextures[shape] : nullptr;
-}
-
 void ParticleSystem_Draw(int32_t index) {
   const SParticleSystem* s = ParticleSystem_Get(index);
   if (s == nullptr) return;

@@ -136,9 +136,8 @@ void Particle_FindShapeImages();
 void Particle_CreateShapeTextures();
 // Everything freed, the shape textures too.
 void Particle_Shutdown();
-// The shape's embedded image and generated texture (null when none).
+// The shape's embedded image (null when none).
 const STexturePageEntry* Particle_ShapePageEntry(int32_t shape);
-SDeviceTexture* Particle_ShapeTexture(int32_t shape);
 
 // ---- types
 int32_t ParticleType_Create();

@@ -479,10 +479,6 @@ bool RenderTarget_Set(int32_t slot, SDeviceTexture* record) {
 
 int32_t RenderTarget_StackDepth() { return surfacesS.deviceDepth; }
 
-SDeviceTexture* RenderTarget_Current(int32_t slot) {
-  return slot >= 0 && slot < RENDER_TARGET_SLOTS ? surfacesS.currentRecord[slot] : nullptr;
-}
-
 bool RenderTarget_IsSaved(const SDeviceTexture* texture) {
   if (texture == nullptr) return false;
   for (int32_t i = 0; i < surfacesS.deviceDepth; ++i) {

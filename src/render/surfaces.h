@@ -128,7 +128,5 @@ void RenderTarget_PopAll();
 void RenderTarget_Settle();
 bool RenderTarget_Set(int32_t slot, SDeviceTexture* texture);
 int32_t RenderTarget_StackDepth();
-// The record a slot shows (null: the back buffer or none).
-SDeviceTexture* RenderTarget_Current(int32_t slot);
 bool RenderTarget_IsSaved(const SDeviceTexture* texture);
 void RenderTarget_Forget(SDeviceTexture* texture);

@@ -167,8 +167,6 @@ void Collision_DoEvents() {
   Profiler_EndSample();
 }
 
-int32_t Collision_PairCount() { return s_pairCount; }
-
 void Collision_FreePairs() {
   VD_FREE(s_pairs);
   s_pairs = nullptr;

@@ -31,7 +31,5 @@ bool Collision_ObjectsCollide(const CInstance* a, const CInstance* b);
 
 // The tree-path stage number (only grows).
 extern int32_t g_CollisionPass;
-// The pairs the last tree-path stage collected.
-int32_t Collision_PairCount();
 // Frees the pair list and sets the pass number back to 0 (end of a run).
 void Collision_FreePairs();

@@ -102,8 +102,6 @@ void SetLaunchArgs(const char* token) {
 
 }  // namespace
 
-const char* Runner_TokenBuffer() { return s_token; }
-
 const char* Runner_NextArgument(const char* position, const char* commandLine) {
   (void)commandLine;
   s_token[0] = '\0';

@@ -65,8 +65,6 @@ void Runner_ParseCommandLine(const char* commandLine);
 // the byte that ended it. At the end of the text returns that position with
 // an empty token buffer and nothing appended.
 const char* Runner_NextArgument(const char* position, const char* commandLine);
-// The token last taken.
-const char* Runner_TokenBuffer();
 
 // What parameter_count and parameter_string read: the number of tokens of
 // the last parse, and token n (null when n is not below the count).

@@ -232,17 +232,6 @@ void StartRecording() {
   if (std::fwrite(header, 1, sizeof header, s_stream) != sizeof header) WriteFailed();
 }
 
-void IoRecordTake(FILE* stream, const char* name, bool playback) {
-  IO_RecordClose();
-  s_stream = stream;
-  s_name = name != nullptr ? name : "";
-  s_playback = playback;
-  s_recording = !playback;
-  if (s_stream == nullptr) return;
-  std::setvbuf(s_stream, nullptr, _IONBF, 0);
-  if (s_recording) StartRecording();
-}
-
 }  // namespace
 
 void IO_RecordHeader(uint8_t out[IO_RECORD_HEADER_SIZE]) {
@@ -341,8 +330,13 @@ void IO_RecordClose() {
   s_ioRecordCarried.clear();
 }
 
-void IO_PlaybackFrom(FILE* stream, const char* name) { IoRecordTake(stream, name, true); }
-void IO_RecordInto(FILE* stream, const char* name) { IoRecordTake(stream, name, false); }
+void IO_PlaybackFrom(FILE* stream, const char* name) {
+  IO_RecordClose();
+  s_stream = stream;
+  s_name = name != nullptr ? name : "";
+  s_playback = true;
+  if (s_stream != nullptr) std::setvbuf(s_stream, nullptr, _IONBF, 0);
+}
 
 bool IO_Recording() { return s_recording; }
 bool IO_PlayingBack() { return s_playback; }

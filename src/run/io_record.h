@@ -124,13 +124,11 @@ bool IO_PlaybackRead();
 // state as one record.
 void IO_RecordWrite();
 
-// Plays back from / records into an open stream (tests, and the fuzzer):
-// the stream becomes the module's and is closed by IO_RecordClose. A stream
-// recorded into gets its header at once; a stream played back is read from
-// its first record's step on (its header, then, puts the generators back at
-// that point).
+// Plays back from an open stream (tests, the route recorder, and the
+// fuzzer): the stream becomes the module's and is closed by IO_RecordClose.
+// It is read from its first record's step on (its header, then, puts the
+// generators back at that point).
 void IO_PlaybackFrom(FILE* stream, const char* name);
-void IO_RecordInto(FILE* stream, const char* name);
 
 // The header of a recording that starts with the generators as they now stand.
 void IO_RecordHeader(uint8_t out[IO_RECORD_HEADER_SIZE]);

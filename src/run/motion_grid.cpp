@@ -78,7 +78,6 @@ int32_t GridQueue_Pop() {
 
 void GridQueue_Clear() { s_queueRead = s_queueWrite = s_queueCount = 0; }
 int32_t GridQueue_Capacity() { return s_queueCapacity; }
-int32_t GridQueue_Count() { return s_queueCount; }
 
 // ------------------------------------------------------------------ CGrid
 

@@ -103,4 +103,3 @@ int32_t GridQueue_Pop();
 void GridQueue_Grow();
 void GridQueue_Clear();
 int32_t GridQueue_Capacity();
-int32_t GridQueue_Count();

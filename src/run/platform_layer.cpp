@@ -343,11 +343,6 @@ const SPlatformStub* Win32_FindStub(const char* name) {
   return nullptr;
 }
 
-const SPlatformStub* Win32_Stubs(int32_t* count) {
-  *count = static_cast<int32_t>(sizeof kStubs / sizeof kStubs[0]);
-  return kStubs;
-}
-
 bool Win32_PostAchievementUpdate() { return false; }
 
 const char* Win32_AchievementPlayerName() { return "player"; }

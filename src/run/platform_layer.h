@@ -117,8 +117,6 @@ struct SPlatformStub {
 // orientation, the device and processor queries); null for a name that is
 // not a stubbed service.
 const SPlatformStub* Win32_FindStub(const char* name);
-// Every stub, and their number.
-const SPlatformStub* Win32_Stubs(int32_t* count);
 // Posting a queued achievement update: never possible here.
 bool Win32_PostAchievementUpdate();
 // The player name of the achievements cache file.

@@ -71,11 +71,6 @@ void ChunkBuilder::Align(uint32_t alignment) {
   while (bytes_.size() % alignment != 0) bytes_.push_back(0);
 }
 
-void ChunkBuilder::PatchU32(uint32_t at, uint32_t v) {
-  if (uint64_t{at} + 4 > bytes_.size()) throw WriteError("PatchU32 past the end of " + tag_);
-  PutU32(bytes_, at, v);
-}
-
 void ChunkBuilder::Offset(Label target, uint32_t addend) {
   if (target) fixups_.push_back({size(), target, addend, false});
   U32(0);

@@ -80,7 +80,6 @@ class ChunkBuilder {
   void Zeros(uint32_t count);
   // Zero bytes up to the next multiple of `alignment`.
   void Align(uint32_t alignment);
-  void PatchU32(uint32_t at, uint32_t v);
 
   // u32 image offset of target + addend; 0 for a none label.
   void Offset(Label target, uint32_t addend = 0);

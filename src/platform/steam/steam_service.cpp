@@ -1817,8 +1817,6 @@ void ConfigureFromEnvironment() {
   }
 }
 
-Backend CurrentBackend() { return S().backend; }
-
 Library* LibraryLoad(int* lastError) {
   ConfigureFromEnvironment();
   if (S().backend == Backend::Absent) {
@@ -1879,7 +1877,5 @@ std::vector<SteamAPICall_t> RegisteredCallResults() {
 void SetNextScreenshotHandle(ScreenshotHandle handle) { g_screenshots.m_next = handle; }
 
 bool LocalStatInt(const char* name, int32_t* value) { return g_userStats.GetStat(name, value); }
-bool LocalStatFloat(const char* name, float* value) { return g_userStats.GetStat(name, value); }
-bool LocalAchievement(const char* name, bool* achieved) { return g_userStats.GetAchievement(name, achieved); }
 
 }  // namespace steam

@@ -91,7 +91,6 @@ struct Faults {
 void Configure(Backend backend, const std::string& root = {}, const Faults& faults = {});
 // The backend from VD_STEAM_SERVICE, when nothing configured one before.
 void ConfigureFromEnvironment();
-Backend CurrentBackend();
 
 // ----------------------------------------------------- library provider
 
@@ -128,7 +127,5 @@ std::vector<SteamAPICall_t> RegisteredCallResults();
 void SetNextScreenshotHandle(ScreenshotHandle handle);
 // The local service's statistics as they stand (not as stored).
 bool LocalStatInt(const char* name, int32_t* value);
-bool LocalStatFloat(const char* name, float* value);
-bool LocalAchievement(const char* name, bool* achieved);
 
 }  // namespace steam
