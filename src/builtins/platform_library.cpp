@@ -79,7 +79,7 @@ void F_VirtualKeyAdd(SValue* result, CInstance*, CInstance*, int argc, SValue* a
 }
 
 void F_VirtualKeyDelete(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (SVirtualKey* key = KeyOfHandle(argc, args)) key->flags = 0;
+  if (SVirtualKey* key = KeyOfHandle(argc, args)) IO_VirtualKey_Delete(key->index);
 }
 
 void F_VirtualKeyShow(SValue*, CInstance*, CInstance*, int argc, SValue* args) {

@@ -8,6 +8,7 @@
 
 #include "core/memory_manager.h"
 #include "core/variables.h"
+#include "core/vm/vm_exec.h"
 
 bool g_GcEnabled = false;
 bool g_GcDisposeCalls = true;
@@ -103,7 +104,7 @@ VXObjectBase::VXObjectBase(int32_t slotCount, uint32_t defaultKind)
       m_defaultKind(defaultKind) {
   if (g_InterpreterTrace) {
     m_creationTrace = MemoryManager::DumpStack();
-    m_creationSite = String_Duplicate("");  // no site names in this program
+    m_creationSite = String_Duplicate(ObjectTracking_GetSiteName());
   }
 }
 

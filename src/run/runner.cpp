@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
+#include "core/code.h"
 #include "core/collector.h"
 #include "core/console.h"
 #include "core/digest.h"
@@ -611,6 +612,10 @@ void Runner_ShutDown() {
     }
   });
   Release("buffers", &Buffers_Shutdown);
+  // The interpreter's and the code objects' own hooks come last; the code
+  // objects went with their owners.
+  VM_Shutdown();
+  Code_Shutdown();
 }
 
 void Runner_ReleaseGlobals() {
@@ -693,5 +698,6 @@ int Runner_Main(int argc, const char* const* argv) {
   g_Runner.commandLine = nullptr;
   CommandLine_Free();
   gui::Quit();
+  MemoryManager::Shutdown();
   return g_Runner.exitCode;
 }

@@ -8,6 +8,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/value_text.h"
+#include "core/vm/vm_exec.h"
 #include "storage/buffer_value.h"
 
 namespace {
@@ -293,10 +294,7 @@ bool Buffer_Standard::Read(int type, SValue* value) {
   if (IsText(type)) {
     int32_t length = 0;
     if (m_position < m_usedSize) {
-      const uint8_t* start = m_pData + m_position;
-      const size_t left = static_cast<size_t>(m_usedSize - m_position);
-      const void* zero = std::memchr(start, 0, left);
-      length = static_cast<int32_t>(zero != nullptr ? static_cast<const uint8_t*>(zero) - start : left);
+      length = String_BoundedLength(reinterpret_cast<const char*>(m_pData + m_position), m_usedSize - m_position);
     }
     const std::string text(reinterpret_cast<const char*>(m_pData + m_position), static_cast<size_t>(length));
     Value_SetString(value, text.c_str());

@@ -584,7 +584,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
     VM_Run(&frame, result, false);
     ReleaseOwnedLocals(&frame);
   } else {
-    RunLoop<false>(&frame, result, true);
+    VM_RunPrepared(&frame, result);
   }
   if (previous != nullptr) previous->next = nullptr;
   g_VMCurrent = previous;
