@@ -35,13 +35,6 @@ uint16_t Utf8_DecodeAdvance(const char** cursor) {
   return c;
 }
 
-uint16_t Utf8_DecodeAdvance(char** cursor) {
-  int used;
-  const uint16_t c = DecodeAt(reinterpret_cast<const unsigned char*>(*cursor), &used);
-  *cursor += used;
-  return c;
-}
-
 void Utf8_EncodeAdvance(char** cursor, uint16_t c) {
   unsigned char* out = reinterpret_cast<unsigned char*>(*cursor);
   if (c < 0x80) {

@@ -11,7 +11,6 @@
 uint16_t Utf8_Decode(const char* p);
 // The character at *cursor; the cursor moves past it (never past a terminator).
 uint16_t Utf8_DecodeAdvance(const char** cursor);
-uint16_t Utf8_DecodeAdvance(char** cursor);
 // Writes c as 1 to 3 bytes at *cursor and moves the cursor past them
 // (a 0 writes the terminating zero).
 void Utf8_EncodeAdvance(char** cursor, uint16_t c);

@@ -95,22 +95,3 @@ SValue** CVariableMap::IterateNext(CVariableMap* map, int32_t* index, int32_t* k
   }
   return nullptr;
 }
-
-SValue* CVariableMap::Delete(int32_t key) {
-  int32_t found = FindSlot(key);
-  if (found < 0) return nullptr;
-  const uint32_t capacity = static_cast<uint32_t>(m_capacity);
-  const uint32_t mask = static_cast<uint32_t>(m_mask);
-  SValue* cell = m_entries[found].value;
-  uint32_t position = static_cast<uint32_t>(found);
-  for (;;) {
-    const uint32_t next = (position + 1) & mask;
-    const uint32_t hash = m_entries[next].hash;
-    if (hash == 0 || VariableMapProbeDistance(hash, next, capacity, mask) == 0) break;
-    m_entries[position] = m_entries[next];
-    position = next;
-  }
-  m_entries[position] = SVariableMapEntry{0, 0, nullptr};
-  --m_count;
-  return cell;
-}

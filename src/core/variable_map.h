@@ -73,9 +73,6 @@ class CVariableMap {
   // From position *index on, the next live entry: its value pointer's
   // address and key, *index moved past it; null once the entries end.
   static SValue** IterateNext(CVariableMap* map, int32_t* index, int32_t* key);
-  // Takes the key's entry out (later entries of its run shift back, so no
-  // deleted mark is left) and returns its cell, or null when absent.
-  SValue* Delete(int32_t key);
 
   int32_t m_capacity = 0;
   int32_t m_count = 0;

@@ -64,24 +64,21 @@ TEST(VariableMap, KeysDifferingInTheTopBitAreOneKeyForLookups) {
   EXPECT_EQ(t.Lookup(twin), TestMap::CellFor(3));
 }
 
-TEST(VariableMap, RandomInsertsAndDeletesAgreeWithAReference) {
-  // Keys from a small range collide often, so runs form, grow and are cut
-  // by deletions; every live key must stay findable and no dead one.
+TEST(VariableMap, RandomInsertsAgreeWithAReference) {
+  // Keys from a small range collide often, so long runs form and keys are
+  // set again; every key stays findable with its latest cell.
   std::mt19937 random(1234);
   TestMap t;
   std::map<int32_t, SValue*> reference;
   for (int step = 0; step < 20000; ++step) {
     const int32_t key = static_cast<int32_t>(random() % 300);
-    if (random() % 3 == 0) {
-      SValue* removed = t.map.Delete(key);
-      auto found = reference.find(key);
-      ASSERT_EQ(removed, found != reference.end() ? found->second : nullptr) << step;
-      if (found != reference.end()) reference.erase(found);
+    SValue* cell = TestMap::CellFor(key, step % 4);
+    if (reference.count(key) != 0) {
+      *t.map.FindValue(key) = cell;
     } else {
-      SValue* cell = TestMap::CellFor(key, step % 4);
       t.map.Insert(key, cell);
-      reference[key] = cell;
     }
+    reference[key] = cell;
     ASSERT_EQ(t.map.m_count, static_cast<int32_t>(reference.size())) << step;
     if (step % 500 == 0) {
       for (int32_t k = 0; k < 300; ++k) {
@@ -112,18 +109,6 @@ TEST(VariableMap, RandomInsertsAndDeletesAgreeWithAReference) {
   int32_t unused = 0;
   EXPECT_EQ(t.map.GetNth(t.map.m_count, &unused), nullptr);
   EXPECT_EQ(t.map.GetNth(-1, &unused), nullptr);
-}
-
-TEST(VariableMap, DeleteLeavesNoMarkAndMissIsHarmless) {
-  TestMap t;
-  // 0, 8 and 16 share home position 1 (hash = key + 1): one run of three.
-  for (int32_t key : {0, 8, 16}) t.map.Insert(key, TestMap::CellFor(key));
-  EXPECT_EQ(t.map.Delete(8), TestMap::CellFor(8));
-  EXPECT_EQ(t.map.Delete(8), nullptr);
-  EXPECT_EQ(t.Lookup(16), TestMap::CellFor(16)) << "the run closed up behind the deleted entry";
-  for (int32_t i = 0; i < t.map.m_capacity; ++i)
-    EXPECT_EQ(t.map.m_entries[i].hash & VARIABLE_MAP_DELETED, 0u);
-  EXPECT_EQ(t.map.m_count, 2);
 }
 
 TEST(VariableMap, GrowDropsEntriesMarkedDeleted) {
