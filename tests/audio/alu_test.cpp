@@ -237,6 +237,28 @@ TEST_F(Mixer, TheAdvanceMovesByTheStepThatRendered) {
   device->format = AL_FORMAT_STEREO16;
 }
 
+// Advancing without mixing moves every playing source by its step; one run
+// past its data stops; with no current context nothing moves.
+TEST_F(Mixer, AdvancingAloneMovesThePlayingSources) {
+  const ALuint a = Playing(Keep(AL_FORMAT_MONO16, Constant(1000, 100), 48000));
+  const ALuint b = Playing(Keep(AL_FORMAT_MONO16, Constant(1000, 100), 24000));  // half the step
+  const ALuint paused = Playing(Keep(AL_FORMAT_MONO16, Constant(1000, 100), 48000));
+  alSourcePause(paused);
+  Alu_AdvanceSources(device, 300);
+  EXPECT_EQ(Record(a)->positionFrames, 300u);
+  EXPECT_EQ(Record(b)->positionFrames, 150u);
+  EXPECT_EQ(Record(paused)->positionFrames, 0u);
+  alcMakeContextCurrent(nullptr);
+  Alu_AdvanceSources(device, 300);
+  alcMakeContextCurrent(context);
+  EXPECT_EQ(Record(a)->positionFrames, 300u);
+  Alu_AdvanceSources(device, 800);
+  EXPECT_EQ(Get(a, AL_SOURCE_STATE), AL_STOPPED);
+  EXPECT_EQ(Record(a)->positionFrames, 0u);
+  EXPECT_EQ(Get(b, AL_SOURCE_STATE), AL_PLAYING);
+  EXPECT_EQ(Record(b)->positionFrames, 550u);
+}
+
 TEST_F(Mixer, PositionsAndStepsPastTheDataStayInsideIt) {
   // Under the address checks: no read beyond a buffer however the position
   // or the pitch is set.

@@ -356,6 +356,20 @@ class ScopeChain : public ::testing::Test {
   VXObjectBase* inner = nullptr;
 };
 
+// The compiled code's temporary text: the engine allocator's blocks, kept
+// whole by a larger realloc.
+TEST(CodeText, BlocksComeFromTheEngineAllocator) {
+  char* text = static_cast<char*>(Code_MemAlloc(6));
+  ASSERT_NE(text, nullptr);
+  EXPECT_GE(MemoryManager::BlockCapacity(text), 6u) << "one of the allocator's blocks";
+  std::memcpy(text, "hello", 6);
+  text = static_cast<char*>(Code_MemRealloc(text, 4000));
+  ASSERT_NE(text, nullptr);
+  EXPECT_GE(MemoryManager::BlockCapacity(text), 4000u);
+  EXPECT_STREQ(text, "hello");
+  Code_MemFree(text);
+}
+
 TEST_F(ScopeChain, ReadsTheFirstSetSlotAlongTheChain) {
   Set(inner, 1, 11, 7);
   Set(inner, 2, 22, 7);

@@ -240,6 +240,15 @@ TEST(DebugData, RenderStateAndAWatchPacketWithoutAFrame) {
   EXPECT_EQ(watch.bytes, expected.b);
 }
 
+// The shorthands write little-endian fields; the two u64 writers are one.
+TEST(DebugData, TheShorthandsWriteTheirFields) {
+  FakeBuffer out;
+  IBuffer_WriteInt32(&out, -2);
+  IBuffer_WriteUInt64(&out, 0x0102030405060708);
+  IBuffer_WriteUInt64B(&out, 0x0102030405060708);
+  EXPECT_EQ(out.bytes, Bytes().S32(-2).U64(0x0102030405060708).U64(0x0102030405060708).b);
+}
+
 TEST(DebugData, CallStackRecords) {
   FakeBuffer off;
   Debug_SendCallStack(&off, nullptr, false);

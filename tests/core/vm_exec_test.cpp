@@ -268,6 +268,24 @@ TEST(VMLoop, StackEntriesAsValues) {
   for (int32_t type = 0; type < 16; ++type) EXPECT_EQ(VM_StackSlotSize(type), sizes[type]) << type;
 }
 
+// The small helpers: a pointer array's item inside its count, a bounded
+// text length, the empty allocation-site name.
+TEST(VMHelpers, PointerArrayBoundedLengthAndSiteName) {
+  int a = 1, b = 2;
+  void* items[4] = {&a, &b, nullptr, &a};
+  const SPointerArray array{items, 4, 2};
+  EXPECT_EQ(PointerArray_Get(&array, 0), &a);
+  EXPECT_EQ(PointerArray_Get(&array, 1), &b);
+  for (int32_t index : {-1, 2, 3}) EXPECT_EQ(PointerArray_Get(&array, index), nullptr) << index;
+  EXPECT_EQ(PointerArray_Get(nullptr, 0), nullptr);
+  const char bytes[] = {'a', 'b', 0, 'c'};
+  EXPECT_EQ(String_BoundedLength(bytes, 4), 2);
+  EXPECT_EQ(String_BoundedLength(bytes, 2), 2);
+  EXPECT_EQ(String_BoundedLength(bytes, 0), 0);
+  EXPECT_EQ(String_BoundedLength(nullptr, 4), 0);
+  EXPECT_STREQ(ObjectTracking_GetSiteName(), "");
+}
+
 
 // A run has locals of its own from its first instruction to its end,
 // whatever instructions come first: a built-in called after instance

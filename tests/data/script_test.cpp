@@ -91,6 +91,12 @@ TEST_F(Scripts, LookUpsByIndexAndName) {
   EXPECT_EQ(Script_GetByIndex(3), nullptr);
   EXPECT_STREQ(Script_GetByIndex(0)->GetText(), "") << "a script with a code index has no text";
   EXPECT_EQ(Script_GetByIndex(0)->GetCode(), nullptr) << "compiled code has no code object";
+
+  // The shut-down deletes every script.
+  Script_ShutdownAll();
+  EXPECT_EQ(Script_Count(), 0);
+  EXPECT_EQ(Script_FindIndex("scr_b"), -1);
+  EXPECT_EQ(Script_GetByIndex(0), nullptr);
 }
 
 TEST_F(Scripts, ExecuteRunsTheCompiledBodyAndConsumesTheArguments) {

@@ -86,6 +86,15 @@ TEST_F(RunTimeSprites, SlotsAreAppendedNamedAndLeftEmptyWhenDeleted) {
   EXPECT_TRUE(Sprite_Replace(4, "pic.png", 1, true, false, false, true, 0, 0));
   EXPECT_EQ(Sprite_Data(4)->m_bitmapCount, 1);
   EXPECT_FALSE(Sprite_Replace(9, "pic.png", 1, true, false, false, true, 0, 0));
+  // The alpha form fills an emptied slot at its origin.
+  EXPECT_TRUE(Sprite_ReplaceAlpha(3, "pic.png", 1, true, false, 2, 1));
+  ASSERT_TRUE(Sprite_Exists(3));
+  EXPECT_EQ(Sprite_Data(3)->m_bitmapCount, 1);
+  EXPECT_EQ(Sprite_Data(3)->m_originX, 2);
+  EXPECT_EQ(Sprite_Data(3)->m_originY, 1);
+  EXPECT_FALSE(Sprite_ReplaceAlpha(9, "pic.png", 1, true, false, 0, 0));
+  EXPECT_FALSE(Sprite_ReplaceAlpha(3, "missing.png", 1, true, false, 0, 0));
+  EXPECT_TRUE(Sprite_Delete(3));
   EXPECT_TRUE(Sprite_Assign(3, 0));
   EXPECT_TRUE(Sprite_Exists(3));
   EXPECT_FALSE(Sprite_Assign(0, 8));

@@ -271,6 +271,9 @@ TEST_F(BatchTest, LayoutSizesAndFormats) {
 }
 
 TEST_F(BatchTest, FrozenBuffersFillWithinTheirSizeAndDrawWhole) {
+  // Every buffer can be frozen, and a frozen one drawn as any primitive.
+  EXPECT_TRUE(VertexBuffer_CanFreeze());
+  for (int32_t type = 1; type <= 6; ++type) EXPECT_TRUE(Graphics_CanDrawFrozen(type)) << type;
   SDeviceVertexBuffer record;
   VertexBuffer_Init(&record);
   ASSERT_TRUE(VertexBuffer_Create(&record, VERTEX_LAYOUT_COLOUR, 3, 0));

@@ -11,6 +11,7 @@
 #include "core/service_check.h"
 #include "render/render_fixtures.h"
 #include "render/renderer.h"
+#include "render/window_views.h"
 #include "run/game_step.h"
 #include "run/runner.h"
 #include "run/runner_error.h"
@@ -144,7 +145,8 @@ TEST_F(DisplayTest, LeavingFullScreenRestoresTheSavedSizeUnlessANewOneWasAsked) 
     ASSERT_TRUE(Graphics_ResetAfterDisplayChange());
     EXPECT_EQ(g_Display.backBufferWidth, c.wantW);
     EXPECT_EQ(g_Display.backBufferHeight, c.wantH);
-    EXPECT_EQ(g_Display.windowedWidth, c.wantW);
+    EXPECT_EQ(Graphics_GetWindowedWidth(), c.wantW);
+    EXPECT_EQ(Graphics_GetWindowedHeight(), c.wantH);
     EXPECT_EQ(g_Display.savedWidth, -1);
     int32_t w = 0, h = 0;
     Graphics_Device()->GetBackBufferSize(&w, &h);

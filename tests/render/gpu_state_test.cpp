@@ -1,7 +1,10 @@
 // The GPU state block, its stack, the converters and what the apply step
 // sends to the device.
+#include <cstring>
+
 #include "render/render_fixtures.h"
 #include "support/console_capture.h"
+#include "support/fake_buffer.h"
 
 namespace {
 
@@ -168,6 +171,19 @@ TEST_F(GPUStateTest, ReapplySendsTheScriptsFogAndSamplerZeroEvenWhenUnchanged) {
   EXPECT_EQ(device->CallsOf("SetTextureStageOps")[0].args,
             (std::vector<int64_t>{static_cast<int64_t>(gfx::TextureOp::Modulate),
                                   static_cast<int64_t>(gfx::TextureOp::Modulate)}));
+}
+
+// The debugger's drawing-state record: render states 1 to 35 as 35 words.
+TEST_F(GPUStateTest, TheRenderStatesAreWrittenAsThirtyFiveWords) {
+  GPUState_SetRenderState(GPU_RS_SRCBLEND, 2);
+  uint32_t words[35];
+  GPUState_GetRenderStateWords(words);
+  EXPECT_EQ(words[GPU_RS_SRCBLEND - 1], 2u);
+  FakeBuffer buffer;
+  EXPECT_EQ(GPUState_WriteRenderStates(&buffer), 35);
+  ASSERT_EQ(buffer.bytes.size(), sizeof words);
+  EXPECT_EQ(std::memcmp(buffer.bytes.data(), words, sizeof words), 0);
+  EXPECT_EQ(GPUState_WriteRenderStates(nullptr), 35);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Screen and surface read-back on the real GL device: the screen origin
 // clamp, reads past a surface's edge, writes, and the copy's clipping.
+#include <algorithm>
+
 #include "core/memory_manager.h"
 #include "render/readback.h"
 #include "render/render_fixtures.h"
@@ -57,6 +59,11 @@ TEST_F(ReadBackTest, ASurfaceReadPastItsEdgeKeepsItsSizeWithZerosOutside) {
       EXPECT_EQ(block[y * 10 + x], want) << x << ", " << y;
     }
   }
+  // The thunk reads alike.
+  uint32_t* again = Graphics_ReadSurfacePixelsThunk(surface, 95, 95, 10, 10);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(std::equal(block, block + 100, again));
+  MemoryManager::Free(again);
   MemoryManager::Free(block);
   EXPECT_EQ(Graphics_ReadSurfacePixels(surface, 100, 0, 4, 4), nullptr) << "nothing of it is inside";
   EXPECT_EQ(Graphics_ReadSurfacePixels(surface, 0, 0, 0, 4), nullptr);
@@ -123,4 +130,15 @@ TEST_F(ReadBackTest, WritesLandOnTheirPartOfTheTexture) {
 }
 
 }  // namespace
+TEST_F(ReadBackTest, TheDeviceViewportIsSetAsGiven) {
+  Graphics_SetDeviceViewport(3, 4, 20, 10);
+  const gfx::Viewport v = Graphics_Device()->GetViewport();
+  EXPECT_EQ(v.x, 3);
+  EXPECT_EQ(v.y, 4);
+  EXPECT_EQ(v.width, 20);
+  EXPECT_EQ(v.height, 10);
+  EXPECT_EQ(v.minZ, 0.0f);
+  EXPECT_EQ(v.maxZ, 1.0f);
+}
+
 }  // namespace readback_test

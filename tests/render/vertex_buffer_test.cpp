@@ -2,6 +2,7 @@
 // the checked and unchecked writers, submitting in pieces, freezing, buffers
 // from script buffers; against the recording device alone, and the pixels
 // of a frozen buffer on the real device.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/builtin_registry.h"
 #include "render/render_fixtures.h"
 #include "render/shaders.h"
+#include "render/vertex_buffers.h"
 #include "render/vertex_state.h"
 #include "run/builtin_call.h"
 #include "storage/buffer.h"
@@ -342,6 +344,36 @@ TEST_F(VertexBufferTest, UncheckedFormsAppendInFormatOrderAndLeaveBadBuffersAlon
   EXPECT_TRUE(VertexBuffer_Get(static_cast<int32_t>(b))->frozen);
   UserVB_SetChecked(true);
   EXPECT_TRUE(errors.messages.empty()) << errors.Last();
+}
+
+// Every 4-byte part of each element turned round, vertex after vertex; a
+// wrapping run goes on from the buffer's start, another stops at its end.
+TEST_F(VertexBufferTest, TheByteOrderTurnsPerFourBytePartOfEachElement) {
+  const SVertexFormat* f = VertexFormat_Find(static_cast<int32_t>(
+      MakeFormat({"vertex_format_add_position_3d", "vertex_format_add_colour"})));  // 12 + 4 bytes
+  ASSERT_NE(f, nullptr);
+  const auto turned = [](std::vector<uint8_t> bytes, std::initializer_list<size_t> parts) {
+    for (size_t at : parts) std::reverse(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4);
+    return bytes;
+  };
+  std::vector<uint8_t> start(32);
+  for (size_t i = 0; i < start.size(); ++i) start[i] = static_cast<uint8_t>(i);
+  struct Case {
+    int32_t count;
+    uint32_t from;
+    bool wrap;
+    std::vector<uint8_t> want;
+  } cases[] = {
+      {2, 0, false, turned(start, {0, 4, 8, 12, 16, 20, 24, 28})},
+      {1, 16, false, turned(start, {16, 20, 24, 28})},
+      {2, 16, false, turned(start, {16, 20, 24, 28})},  // the second vertex lies past the end
+      {2, 16, true, turned(start, {16, 20, 24, 28, 0, 4, 8, 12})},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = start;
+    VertexFormat_SwapEndian(f, bytes.data(), c.count, c.from, static_cast<uint32_t>(bytes.size()), c.wrap);
+    EXPECT_EQ(bytes, c.want) << c.count << " from " << c.from << (c.wrap ? " wrapping" : "");
+  }
 }
 
 TEST_F(VertexBufferTest, BuffersFromScriptBuffersCopyTheirBytes) {

@@ -254,6 +254,10 @@ TEST(HeadlessCrash, ASignalWritesTheCallStackAndEndsWithCodeOne) {
   const auto [abortCode, abortOut] = CrashInChild([] { abort(); });
   EXPECT_EQ(abortCode, 1);
   EXPECT_EQ(abortOut, "Error type 6 at <unknown> line 0 in abort");
+  // The runtime library's error report says where, in the same words.
+  const auto [reportCode, reportOut] = CrashInChild([] { Win32_CrtErrorHandler(2, "room.cpp", 41, "Room_Load"); });
+  EXPECT_EQ(reportCode, 1);
+  EXPECT_EQ(reportOut, "Error type 2 at room.cpp line 41 in Room_Load");
 }
 
 // The error dialog over a scripted box: which buttons it offers, what each

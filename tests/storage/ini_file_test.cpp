@@ -221,4 +221,17 @@ TEST_F(IniFiles, TheDirectFormsActAsTheBuiltIns) {
   EXPECT_EQ(Reported(), Messages{"Trying to read from undefined INI file"});
 }
 
+// The object's own reads: the key's text, or as atoi reads it, or the
+// default for a missing section or key.
+TEST_F(IniFiles, TheObjectReadsTextAndNumbersOrTheDefault) {
+  IniFile ini(nullptr, false);
+  ini.LoadFromString("[Windows]\nTrace=12abc\nName=\"Ann\"\n");
+  EXPECT_STREQ(ini.ReadString("Windows", "Name", "none"), "Ann");
+  EXPECT_STREQ(ini.ReadString("Windows", "Missing", "none"), "none");
+  EXPECT_STREQ(ini.ReadString("Other", "Name", "none"), "none");
+  EXPECT_EQ(ini.ReadInt("Windows", "Trace", -1), 12);
+  EXPECT_EQ(ini.ReadInt("Windows", "Name", -1), 0);
+  EXPECT_EQ(ini.ReadInt("Windows", "Missing", -1), -1);
+}
+
 }  // namespace

@@ -214,6 +214,23 @@ TEST_F(Json, ServicesForOtherCallers) {
   EXPECT_EQ(filled, -1);
   EXPECT_EQ(DescribeMap(map), "{'a'=int32,'b'=2}");
 
+  // A list and an array value each become a JSON array of their elements.
+  const int32_t list = NewList();
+  for (double n : {1.0, 2.0}) {
+    const SValue element = MakeReal(n);
+    g_DsLists.Get(list)->Add(&element);
+  }
+  json_object* listArray = JsonEncode_List(g_DsLists.Get(list));
+  EXPECT_EQ(JsonText_Print(listArray), "[ 1.000000, 2.000000 ]");
+  json_object_put(listArray);
+  SValue values = MakeKind(VALUE_UNDEFINED);
+  SetElementNumber(&values, 0, 3);
+  SetElementNumber(&values, ARRAY_ROW_STRIDE, 4);  // row 1
+  json_object* valueArray = JsonEncode_Array(&values);
+  EXPECT_EQ(JsonText_Print(valueArray), "[ 3.000000, 4.000000 ]");
+  json_object_put(valueArray);
+  Value_Free(&values);
+
   SValue out = MakeKind(VALUE_REAL);
   json_object* string = json_object_new_string("s");
   JsonDecode_Scalar(string, &out);
