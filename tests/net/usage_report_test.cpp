@@ -132,7 +132,13 @@ TEST_F(UsageReport, WhenOptedInTheRecordReachesTheServiceOverHttps) {
   compressed.resize(static_cast<size_t>(Base64_Decode(encoded.c_str(), compressed.data(),
                                                       static_cast<int64_t>(compressed.size()), false)));
   const std::string record = Inflate(compressed);
-  EXPECT_EQ(record, UsageReport_BuildRecord(UsageReport_CollectFacts()));
+  // The memory load may have moved since the record was made.
+  const auto steady = [](std::string text) {
+    const size_t at = text.find("\"ldM\" : \"");
+    if (at != std::string::npos) text.erase(at + 9, text.find('"', at + 9) - (at + 9));
+    return text;
+  };
+  EXPECT_EQ(steady(record), steady(UsageReport_BuildRecord(UsageReport_CollectFacts())));
   EXPECT_NE(record.find("\"mUS\" : \"101112131415161718191a1b1c1d1e1f\", "), std::string::npos) << record;
   EXPECT_NE(record.find("\"mGM\" : \"f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff\", "), std::string::npos) << record;
   EXPECT_NE(record.find("\"gN\" : \"Sample\", \"gV\" : \"1.2.4.3\", "), std::string::npos) << record;
