@@ -94,6 +94,14 @@ void Console_OutputToBoth(const char* text) {
   if (g_ConsoleSettings.debugOutputGiven) AppendToLogFile(g_ConsoleSettings.debugOutputFile, text, std::strlen(text));
 }
 
+void Console_NoteInLogFile(const char* text) {
+  if (text == nullptr) return;
+  const char* file = g_ConsoleSettings.debugOutputGiven ? g_ConsoleSettings.debugOutputFile
+                     : g_ConsoleSettings.outputGiven    ? g_ConsoleSettings.outputFile
+                                                        : nullptr;
+  AppendToLogFile(file, text, std::strlen(text));
+}
+
 // The three consoles live for the whole run; nothing frees them.
 static TConsole s_runnerLog(true);
 static TConsole s_debugConsole(false);

@@ -37,6 +37,11 @@ extern void (*g_GameOutputCapture)(const char* text);
 // "-debugoutput" file too.
 void Console_OutputToBoth(const char* text);
 
+// Appends the text to the log file alone: the runner log's "-debugoutput"
+// file, else the game's "-output" file; nothing when neither was given.
+// Never on standard output: for what is said about standard output itself.
+void Console_NoteInLogFile(const char* text);
+
 // The three consoles of the run.
 extern tagIConsole* g_RunnerLog;      // the runner's own messages
 extern tagIConsole* g_DebugConsole;   // the game's debug messages

@@ -17,6 +17,7 @@
 
 #include "platform/file_dialog.h"
 #include "platform/os.h"
+#include "platform/output_streams.h"
 
 namespace os {
 
@@ -101,19 +102,24 @@ constexpr int64_t kWaitStepMs = 50;
   _exit(127);
 }
 
-// The child's side: standard input from /dev/null, the default signal
-// state, none of the parent's other files, the directory, the program.
+// The child's side: standard input from /dev/null, the streams the program
+// was given (not its relays, which end with it), the default signal state,
+// none of the parent's other files, the directory, the program.
 [[noreturn]] void RunChild(const char* path, char* const* argv, const char* directory, int pipe) {
   const int null = open("/dev/null", O_RDONLY);
   if (null < 0 || dup2(null, STDIN_FILENO) < 0) ChildFailed(pipe);
   if (null != STDIN_FILENO) close(null);
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    const int target = os::OutputStreams_Target(fd);
+    if (target != fd && dup2(target, fd) < 0) ChildFailed(pipe);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
-  for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGCHLD}) sigaction(s, &standard, nullptr);
+  for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaction(s, &standard, nullptr);
   if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0) {
     for (int fd = 3; fd < 1024; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
   }

@@ -11,6 +11,8 @@
 #include <ctime>
 #include <initializer_list>
 
+#include "platform/output_streams.h"
+
 namespace {
 
 volatile sig_atomic_t s_signal = 0;
@@ -40,8 +42,7 @@ bool SleepUntilShuttingDown(int milliseconds, bool look) {
 }
 
 void EndNow(const char* text, size_t length) {
-  ssize_t written = write(STDERR_FILENO, text, length);
-  (void)written;
+  os::OutputStreams_WriteNow(STDERR_FILENO, text, length);
   _exit(128 + s_signal);
 }
 
@@ -79,7 +80,10 @@ void QuitSignal_Install() {
   action.sa_handler = &OnQuitSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int s : {SIGTERM, SIGINT}) sigaction(s, &action, nullptr);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
+  // A stream whose reader went away refuses the write instead of ending
+  // the program (the streams' relays then drop what is written to it).
+  signal(SIGPIPE, SIG_IGN);
 }
 
 bool QuitSignal_Requested() { return s_signal != 0; }

@@ -1,6 +1,6 @@
 // Quit requests from outside the program: SIGTERM (a desktop's or a service
-// manager's "quit") and SIGINT (Ctrl+C) end the game as closing its window
-// does. The message pump sees the request and stops the main loop, so the
+// manager's "quit"), SIGINT (Ctrl+C) and SIGHUP (the terminal closed) end the
+// game as closing its window does. The message pump sees the request and stops the main loop, so the
 // game ends and shuts down as on a normal close (files still open are
 // written, settings saved) and the program leaves with its usual code, and
 // no other game is started after it.
@@ -18,8 +18,10 @@
 constexpr int kQuitGraceMilliseconds = 1000;
 constexpr int kQuitShutdownMilliseconds = 10000;
 
-// Puts the handlers of both signals in place and starts the watchdog; once
-// per process (later calls do nothing).
+// Puts the handlers of the three signals in place, ignores SIGPIPE (a write
+// to a pipe or socket without a reader fails instead of ending the
+// program) and starts the watchdog; once per process (later calls do
+// nothing).
 void QuitSignal_Install();
 // A quit signal has arrived.
 bool QuitSignal_Requested();

@@ -22,6 +22,7 @@
 #include "core/object_model.h"
 #include "core/platform_services.h"
 #include "platform/os.h"
+#include "platform/output_streams.h"
 #include "platform/pad.h"
 #include "core/random.h"
 #include "core/service_check.h"
@@ -682,7 +683,27 @@ void Runner_RunPass() {
   g_Runner.firstPass = false;
 }
 
+namespace {
+
+// How long the end of the program waits for a stream that takes nothing.
+constexpr int kStreamFinishMilliseconds = 100;
+
+// What standard output or the error stream could not take is counted in
+// the log file; on the stream itself it would be lost too.
+void NoteDroppedOutput(const char* stream, uint64_t bytes, uint64_t lines) {
+  char text[256];
+  std::snprintf(text, sizeof text, "%s could not take %llu bytes (%llu lines) of output: they were dropped\n", stream,
+                static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(lines));
+  Console_NoteInLogFile(text);
+}
+
+}  // namespace
+
 int Runner_Main(int argc, const char* const* argv) {
+  // Before anything is written or any thread starts: no stream the game
+  // writes to can hold it up or end it.
+  os::OutputStreams_Install();
+  os::OutputStreams_SetDropReport(&NoteDroppedOutput);
   QuitSignal_Install();
   Thread_InitMainMarker();
   MemoryManager::Init();
@@ -694,6 +715,8 @@ int Runner_Main(int argc, const char* const* argv) {
   do {
     Runner_RunPass();
   } while (g_Runner.restart && !QuitSignal_Requested());
+  os::OutputStreams_Finish(kStreamFinishMilliseconds);
+  os::OutputStreams_SetDropReport(nullptr);
   VD_FREE(g_Runner.commandLine);
   g_Runner.commandLine = nullptr;
   CommandLine_Free();

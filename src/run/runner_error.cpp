@@ -21,6 +21,7 @@
 #include "data/options.h"
 #include "data/script.h"
 #include "data/timeline.h"
+#include "platform/output_streams.h"
 #include "platform/window.h"
 #include "run/command_line.h"
 #include "run/main_window.h"
@@ -177,18 +178,12 @@ void ShowMessageForServices(const char* text) { Win32_ShowMessage(text); }
 const char* LastErrorText() { return g_RunnerError.errorLast; }
 void SetLastErrorText(const char* text) { ReplaceText(&g_RunnerError.errorLast, text); }
 
-// Output of the crash handlers: only write(2) on the standard output and
-// texts and numbers made in local buffers, since a signal may arrive inside
-// any library call (the heap, stdio and the consoles may be half-updated).
+// Output of the crash handlers: only write(2) straight to the real standard
+// output (never waiting long on it) and texts and numbers made in local
+// buffers, since a signal may arrive inside any library call (the heap,
+// stdio and the consoles may be half-updated).
 void SafeWrite(const char* text) {
-  if (text == nullptr) return;
-  size_t left = std::strlen(text);
-  while (left > 0) {
-    const ssize_t written = write(STDOUT_FILENO, text, left);
-    if (written <= 0) return;
-    text += written;
-    left -= static_cast<size_t>(written);
-  }
+  if (text != nullptr) os::OutputStreams_WriteNow(STDOUT_FILENO, text, std::strlen(text));
 }
 
 void SafeWriteDecimal(long long value) {
