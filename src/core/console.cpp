@@ -29,7 +29,100 @@ void AppendToBinaryFile(const char* fileName, const void* bytes, size_t count) {
   std::fclose(f);
 }
 
+// The length of the valid UTF-8 character at the text that a terminal
+// shows as it is (0: the byte at the text must be escaped).
+size_t ShownCharacter(const unsigned char* p, size_t left) {
+  const unsigned char c = p[0];
+  if (c < 0x80) return (c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\r' ? 1 : 0;
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the allowed second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+    if (c == 0xC2) low = 0xA0;  // U+0080 to U+009F are the C1 controls
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) low = 0xA0;   // no overlong forms
+    if (c == 0xED) high = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (left < length || p[1] < low || p[1] > high) return 0;
+  for (size_t k = 2; k < length; ++k) {
+    if (p[k] < 0x80 || p[k] > 0xBF) return 0;
+  }
+  return length;
+}
+
+bool NeedsEscaping(const char* text, size_t length) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  for (size_t at = 0; at < length;) {
+    const size_t n = ShownCharacter(p + at, length - at);
+    if (n == 0) return true;
+    at += n;
+  }
+  return false;
+}
+
+// Hands the text, escaped when it must be, to `use` (text, length); the
+// usual clean line costs no copy.
+template <typename Use>
+void WithEscaped(const char* text, size_t length, Use use) {
+  if (!NeedsEscaping(text, length)) return use(text, length);
+  const std::string escaped = Console_Escaped(text, length);
+  use(escaped.data(), escaped.size());
+}
+
+void WriteToStream(FILE* stream, const char* text, size_t length) {
+  WithEscaped(text, length, [stream](const char* t, size_t n) { std::fwrite(t, 1, n, stream); });
+}
+
+void AppendEscapedToLogFile(const char* fileName, const char* text, size_t length) {
+  if (fileName == nullptr) return;
+  WithEscaped(text, length, [fileName](const char* t, size_t n) { AppendToLogFile(fileName, t, n); });
+}
+
 }  // namespace
+
+std::string Console_Escaped(const char* text, size_t length) {
+  std::string out;
+  out.reserve(length + 16);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  for (size_t at = 0; at < length;) {
+    const size_t n = ShownCharacter(p + at, length - at);
+    if (n > 0) {
+      out.append(text + at, n);
+      at += n;
+      continue;
+    }
+    // A C1 control written as UTF-8 shows both of its bytes.
+    const size_t bytes = p[at] == 0xC2 && at + 1 < length && p[at + 1] >= 0x80 && p[at + 1] <= 0x9F ? 2 : 1;
+    for (size_t k = 0; k < bytes; ++k) {
+      static const char kDigits[] = "0123456789abcdef";
+      const unsigned char c = p[at + k];
+      out += "\\x";
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    }
+    at += bytes;
+  }
+  return out;
+}
+
+void Console_WriteErrorStream(const char* format, ...) {
+  if (format == nullptr) return;
+  char text[kLineBufferSize];
+  va_list ap;
+  va_start(ap, format);
+  const int n = std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  if (n < 0) return;
+  WriteToStream(stderr, text, std::strlen(text));
+  std::fflush(stderr);
+}
 
 void TConsole::Output(const char* format, ...) {
   if (format == nullptr) return;
@@ -38,28 +131,34 @@ void TConsole::Output(const char* format, ...) {
   // standard output only when "-debugoutput" or "-debug" asks for it.
   const bool silent = g_ConsoleSettings.headless || (m_debug && !g_ConsoleSettings.showRunnerLog);
 
-  // Straight to standard output, formatted from the arguments themselves, so
-  // that nothing is cut there.
-  if (!g_LayerFormat && !silent) {
-    va_list ap;
-    va_start(ap, format);
-    std::vprintf(format, ap);
-    va_end(ap);
-  }
-
   char text[kLineBufferSize];
   va_list ap;
   va_start(ap, format);
+  va_list whole;
+  va_copy(whole, ap);
   int n = std::vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
   if (n < 0) text[0] = '\0';
   const size_t length = std::strlen(text);
 
+  // Standard output gets the whole text, nothing cut; a text longer than
+  // the line buffer is formatted again at its own length.
+  if (!g_LayerFormat && !silent) {
+    if (n >= 0 && static_cast<size_t>(n) >= sizeof text) {
+      std::string all(static_cast<size_t>(n) + 1, '\0');
+      std::vsnprintf(all.data(), all.size(), format, whole);
+      WriteToStream(stdout, all.data(), std::strlen(all.data()));
+    } else {
+      WriteToStream(stdout, text, length);
+    }
+  }
+  va_end(whole);
+
   // The file copy: runner messages to "-debugoutput", game messages to "-output".
   if (m_debug) {
-    if (g_ConsoleSettings.debugOutputGiven) AppendToLogFile(g_ConsoleSettings.debugOutputFile, text, length);
+    if (g_ConsoleSettings.debugOutputGiven) AppendEscapedToLogFile(g_ConsoleSettings.debugOutputFile, text, length);
   } else {
-    if (g_ConsoleSettings.outputGiven) AppendToLogFile(g_ConsoleSettings.outputFile, text, length);
+    if (g_ConsoleSettings.outputGiven) AppendEscapedToLogFile(g_ConsoleSettings.outputFile, text, length);
     if (g_GameOutputCapture != nullptr) g_GameOutputCapture(text);
   }
 
@@ -84,14 +183,15 @@ void TConsole::Output(const char* format, ...) {
     cleaned[out++] = c;
     ++i;
   }
-  std::fwrite(cleaned, 1, out, stdout);
+  WriteToStream(stdout, cleaned, out);
   std::fflush(stdout);
 }
 
 void Console_OutputToBoth(const char* text) {
   if (text == nullptr) return;
   g_DebugConsole->Output("%s", text);
-  if (g_ConsoleSettings.debugOutputGiven) AppendToLogFile(g_ConsoleSettings.debugOutputFile, text, std::strlen(text));
+  if (g_ConsoleSettings.debugOutputGiven)
+    AppendEscapedToLogFile(g_ConsoleSettings.debugOutputFile, text, std::strlen(text));
 }
 
 void Console_NoteInLogFile(const char* text) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct tagIConsole {
   virtual ~tagIConsole() = default;
@@ -36,6 +38,18 @@ extern void (*g_GameOutputCapture)(const char* text);
 // output and in the "-output" file, through the game's console, and in the
 // "-debugoutput" file too.
 void Console_OutputToBoth(const char* text);
+
+// Text from outside (a level's names, a mod's messages, the command line)
+// reaches the consoles as it was given. On the way to standard output, the
+// error stream and the log files, the bytes a terminal would act on are
+// written as "\x" and two hexadecimal digits: the C0 controls except tab,
+// line feed and carriage return, DEL, the C1 controls (U+0080 to U+009F,
+// as UTF-8 or as lone bytes) and every byte that is not part of a valid
+// UTF-8 character. The text, escaped; the text itself when nothing in it
+// needs escaping.
+std::string Console_Escaped(const char* text, size_t length);
+// The text formatted, escaped as above, on the error stream.
+void Console_WriteErrorStream(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Appends the text to the log file alone: the runner log's "-debugoutput"
 // file, else the game's "-output" file; nothing when neither was given.

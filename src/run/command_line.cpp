@@ -68,13 +68,13 @@ bool DecimalPrefix(const char* text, int64_t* value) {
 int32_t ClampedNumber(const char* option, const char* text, int32_t low, int32_t high, const char* unit) {
   int64_t value = 0;
   if (!DecimalPrefix(text, &value)) {
-    std::fprintf(stderr, "Command line: %s %s is not a number (%d to %d %s); %d is used\n", option, text, low, high,
-                 unit, low);
+    Console_WriteErrorStream("Command line: %s %s is not a number (%d to %d %s); %d is used\n", option, text, low,
+                             high, unit, low);
     return low;
   }
   if (value >= low && value <= high) return static_cast<int32_t>(value);
   const int32_t held = value < low ? low : high;
-  std::fprintf(stderr, "Command line: %s %s is outside %d to %d %s; %d is used\n", option, text, low, high, unit, held);
+  Console_WriteErrorStream("Command line: %s %s is outside %d to %d %s; %d is used\n", option, text, low, high, unit, held);
   return held;
 }
 
@@ -84,7 +84,7 @@ int32_t ClampedNumber(const char* option, const char* text, int32_t low, int32_t
 int32_t PortNumber(const char* option, const char* text, int32_t lowest, const char* refusal) {
   int64_t value = 0;
   if (DecimalPrefix(text, &value) && value >= lowest && value <= 65535) return static_cast<int32_t>(value);
-  std::fprintf(stderr, "Command line: %s %s is not a port (%d to 65535); %s\n", option, text, lowest, refusal);
+  Console_WriteErrorStream("Command line: %s %s is not a port (%d to 65535); %s\n", option, text, lowest, refusal);
   return -1;
 }
 

@@ -87,7 +87,7 @@ void Say(const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   g_RunnerLog->Output("%s\n", text);
-  std::fprintf(stderr, "%s\n", text);
+  Console_WriteErrorStream("%s\n", text);
 }
 
 void PutU32(uint8_t* out, uint32_t v) {

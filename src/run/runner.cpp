@@ -664,7 +664,7 @@ void Runner_RunPass() {
     // Said on the error stream as well, since the consoles are quiet under
     // "-headless".
     if (g_Runner.exitCode == 0) g_Runner.exitCode = 1;
-    std::fprintf(stderr, "%s\n", s_startupFailure.empty() ? "Failed to start the game" : s_startupFailure.c_str());
+    Console_WriteErrorStream("%s\n", s_startupFailure.empty() ? "Failed to start the game" : s_startupFailure.c_str());
   }
 
   QuitSignal_ShuttingDown(false);

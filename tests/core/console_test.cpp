@@ -161,6 +161,48 @@ TEST_F(ConsoleTest, LayerFormatJoinsLineEndPairsOnStandardOutputOnly) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "a\r\nb");
 }
 
+// Outside text cannot act on the terminal: control bytes and bytes that
+// are no UTF-8 are escaped on standard output, on the error stream and in
+// the log files, in both formats; readable text is written as it is.
+TEST_F(ConsoleTest, ControlBytesOfOutsideTextAreEscapedEverywhere) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {"\x1b[2J\x1b]0;title\x07 name\n", "\\x1b[2J\\x1b]0;title\\x07 name\n"},
+      {"tab\tand line ends\r\n", "tab\tand line ends\r\n"},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\n", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\n"},
+      {"c1 \xc2\x9b" "31m and \xc2\xa0\n", "c1 \\xc2\\x9b" "31m and \xc2\xa0\n"},
+      {"lone \x9b, \xff, del \x7f, bell \x07\n", "lone \\x9b, \\xff, del \\x7f, bell \\x07\n"},
+      {"overlong \xc0\xaf surrogate \xed\xa0\x80 cut \xe2\x82", "overlong \\xc0\\xaf surrogate \\xed\\xa0\\x80 cut \\xe2\\x82"},
+  };
+  GiveOutput();
+  GiveDebugOutput();
+  for (bool layer : {false, true}) {
+    g_LayerFormat = layer;
+    std::string expectedFile;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(c.text) + (layer ? " in the layer format" : ""));
+      testing::internal::CaptureStdout();
+      g_DebugConsole->Output("%s", c.text);
+      std::string shown = c.shown;
+      if (layer && shown.find("\r\n") != std::string::npos) shown.replace(shown.find("\r\n"), 2, "\n");
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), shown);
+      expectedFile += c.shown;
+      testing::internal::CaptureStderr();
+      Console_WriteErrorStream("%s", c.text);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.shown);
+    }
+    EXPECT_EQ(ReadFileBytes(outPath_), expectedFile);
+    std::remove(outPath_.c_str());
+  }
+  testing::internal::CaptureStdout();
+  g_RunnerLog->Output("level \"%s\"\n", "\x1b]2;x\x07");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ReadFileBytes(debugPath_), "level \"\\x1b]2;x\\x07\"\n");
+}
+
 TEST_F(ConsoleTest, UnopenableLogFileIsSkippedAndTheLineStillShown) {
   const std::string missing = dir_.File("no/such/folder/out.txt");
   g_ConsoleSettings.outputGiven = true;
