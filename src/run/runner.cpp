@@ -2,9 +2,11 @@
 #include "run/runner.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +88,8 @@ namespace {
 constexpr int kRevision = 1;
 
 std::string s_savePrefix;
+// Neither the environment nor the user database gives the user a home.
+bool s_noSaveArea = false;
 std::string s_gameDirectory;
 bool s_gameDirectoryKnown = false;
 std::string s_modulePath;
@@ -201,32 +205,67 @@ bool Runner_SafeComponent(const char* name, char* out, uint32_t capacity) {
   return true;
 }
 
+std::string Runner_UserDataFolder(const char* dataHome, const char* home, const char* userHome) {
+  auto trimmed = [](std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+  };
+  if (dataHome != nullptr && dataHome[0] == '/') return trimmed(dataHome);
+  const char* base = home != nullptr && home[0] == '/' ? home : userHome;
+  if (base == nullptr || base[0] != '/') return std::string();
+  const std::string folder = trimmed(base);
+  return (folder == "/" ? std::string() : folder) + "/.local/share";
+}
+
+namespace {
+
+// The home folder the user database gives the user who runs the game, or
+// "" when it gives none.
+std::string UserDatabaseHome() {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  return found != nullptr && found->pw_dir != nullptr ? std::string(found->pw_dir) : std::string();
+}
+
+}  // namespace
+
 const char* Win32_GetSavePrePend() {
   if (!s_savePrefix.empty()) return s_savePrefix.c_str();
+  if (s_noSaveArea) return nullptr;
   char component[256];
   if (!Runner_SafeComponent(g_GeneralInfo.gameName, component, sizeof component)) return "";
   // The data folder of the user (the roaming and the local folder are one
-  // here).
-  std::string folder;
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') {
-    folder = data;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') return "";
-    folder = std::string(home) + "/.local/share";
+  // here). Without one the game's files are written nowhere, never into
+  // the folder the game was started from.
+  const std::string folder =
+      Runner_UserDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), UserDatabaseHome().c_str());
+  if (folder.empty()) {
+    s_noSaveArea = true;
+    static const char kNone[] =
+        "No save area: neither XDG_DATA_HOME nor HOME is set and the user database names no home folder, so "
+        "nothing the game saves is written\n";
+    g_RunnerLog->Output("%s", kNone);
+    std::fputs(kNone, stderr);
+    return nullptr;
   }
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   s_savePrefix = folder + "/" + component + "/";
   g_StartupConsole->Output("SavePrePend = %s\n", s_savePrefix.c_str());
   return s_savePrefix.c_str();
 }
 
-void Runner_ResetSavePrePend() { s_savePrefix.clear(); }
+void Runner_ResetSavePrePend() {
+  s_savePrefix.clear();
+  s_noSaveArea = false;
+}
 
 void Runner_SetSavePrePend(const char* folder) {
   s_savePrefix = folder != nullptr ? folder : "";
   if (!s_savePrefix.empty() && s_savePrefix.back() != '/') s_savePrefix += '/';
+  s_noSaveArea = false;
 }
 
 const char* Win32_GetGameDirectory() {

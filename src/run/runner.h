@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The C random generator's seed at every game start and restart.
 constexpr unsigned kRunnerRandomSeed = 2101988;
@@ -118,8 +119,15 @@ void Runner_ShutDown();
 void Runner_ReleaseGlobals();
 void Score_InitCaptions();
 
+// The folder the user's data goes in, without a trailing "/": the data
+// home ($XDG_DATA_HOME) when it is a full path, else ".local/share" in the
+// home folder, which is `home` ($HOME) when it is a full path, else the
+// user database's `userHome` when that is one; "" when none is.
+std::string Runner_UserDataFolder(const char* dataHome, const char* home, const char* userHome);
 // The save prefix: the save area's folder of the game with a trailing "/",
-// "" until a game name is known (not cached then).
+// "" until a game name is known (not cached then), null when the user has
+// no data folder (no save area at all: said once on the runner log and the
+// error stream, and nothing is written).
 const char* Win32_GetSavePrePend();
 // Forgets the cached prefix (a game change).
 void Runner_ResetSavePrePend();

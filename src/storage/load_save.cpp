@@ -237,10 +237,16 @@ bool LoadSaveExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
+// The user has no save area at all (see SLoadSaveFolders).
+bool NoSaveArea() {
+  return g_LoadSaveFolders.Win32_GetSavePrePend != nullptr && g_LoadSaveFolders.Win32_GetSavePrePend() == nullptr;
+}
+
 // The write mapping of the name into *result, with the folder it was mapped
 // into (the save area, a whitelisted folder, the folder of a whitelisted
 // file, or "." for a path left relative to the current directory when no
-// save area is set) into *root. False (logged) when the name is refused.
+// save area is set) into *root. False when the name is refused (logged,
+// unless the user has no save area).
 bool MapWrite(const char* name, std::string* result, std::string* root) {
   result->clear();
   root->clear();
@@ -250,9 +256,17 @@ bool MapWrite(const char* name, std::string* result, std::string* root) {
     return false;
   }
   const std::string full = FullPath(name, cwd);
+  const bool whitelisted = LoadSave_IsAllowedFile(g_SaveWhitelist, full.c_str());
+  if (NoSaveArea()) {
+    // Only a file the player chose is written; the rest is refused
+    // without a word each time, since reads ask here first.
+    if (!whitelisted || full.size() + 1 > kPathCapacity) return false;
+    *result = full;
+    *root = WhitelistFolder(full);
+    return true;
+  }
   const std::string save = Folder(g_LoadSaveFolders.Win32_GetSavePrePend, cwd);
   const std::string working = Folder(g_LoadSaveFolders.WorkingDirectory, cwd);
-  const bool whitelisted = LoadSave_IsAllowedFile(g_SaveWhitelist, full.c_str());
   std::string remainder;
   bool mapped = true;
   const bool relative = IsRelative(name);

@@ -25,7 +25,9 @@ struct SLoadSaveFolders {
   const char* (*Win32_GetGameDirectory)();
   // The save area: the user's data folder and the game's name. Unset (the
   // game has no name): writes stay below the current and working
-  // directories.
+  // directories. A null result: the user has no save area at all, so
+  // nothing is written but files the player chose, and reads look only in
+  // the game's folder (the runner has said so once).
   const char* (*Win32_GetSavePrePend)();
   // The directory working_directory gives.
   const char* (*WorkingDirectory)();

@@ -290,6 +290,31 @@ TEST_F(RunnerTest, SavePrefixIsOneComponentUnderTheDataFolder) {
   unsetenv("XDG_DATA_HOME");
 }
 
+TEST(RunnerUserData, TheDataFolderComesFromTheEnvironmentElseTheUserDatabaseNeverTheCurrentFolder) {
+  struct Case {
+    const char* dataHome;
+    const char* home;
+    const char* userHome;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"/data/", "/home/p", "/home/db", "/data"},
+      {"relative", "/home/p/", "/home/db", "/home/p/.local/share"},
+      {nullptr, "/home/p", "/home/db", "/home/p/.local/share"},
+      {nullptr, nullptr, "/home/db", "/home/db/.local/share"},
+      {"", "", "/home/db", "/home/db/.local/share"},
+      {nullptr, "relative", "/", "/.local/share"},
+      {nullptr, nullptr, "", ""},
+      {nullptr, nullptr, nullptr, ""},
+      {"data", "home", "db", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dataHome ? c.dataHome : "(unset)") + " " + (c.home ? c.home : "(unset)") + " " +
+                 (c.userHome ? c.userHome : "(none)"));
+    EXPECT_EQ(Runner_UserDataFolder(c.dataHome, c.home, c.userHome), c.folder);
+  }
+}
+
 TEST_F(RunnerTest, AtRenamesStayInsideTheFolder) {
   auto touch = [&](const std::string& name) { WriteImage(dir.File(name), {1, 2, 3}); };
   touch("music@level1@song.ogg");

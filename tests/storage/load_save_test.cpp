@@ -223,6 +223,31 @@ TEST_F(LoadSave, WithoutASaveAreaWritesStayBelowTheCurrentDirectory) {
   EXPECT_EQ(ReadFileBytes(root + "/cwd/lv/c.txt"), "abc");
 }
 
+// A user without a home has no save area: nothing is written, not into
+// the current directory either, but a file the player chose; reads find
+// the game's files, and none of this fills the log.
+TEST_F(LoadSave, WithNoSaveAreaAtAllNothingIsWrittenButChosenFiles) {
+  g_LoadSaveFolders.Win32_GetSavePrePend = [] { return static_cast<const char*>(nullptr); };
+  WriteFile(root + "/game/only.txt", "game");
+  for (const char* name : {"a.txt", "sub/b.txt", "/etc/passwd"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Write(name), "");
+    EXPECT_FALSE(LoadSave_WriteSaveFile(name, "abc", 3));
+  }
+  EXPECT_FALSE(std::filesystem::exists(root + "/cwd/a.txt"));
+  EXPECT_TRUE(std::filesystem::is_empty(root + "/cwd"));
+  char out[1024];
+  ASSERT_TRUE(LoadSave_FindFile(out, sizeof out, "only.txt"));
+  EXPECT_EQ(std::string(out), root + "/game/only.txt");
+  EXPECT_FALSE(LoadSave_SaveFileExists("only.txt"));
+  const std::string chosen = root + "/docs/chosen.txt";
+  LoadSave_AddSaveWhitelist(chosen.c_str(), false);
+  std::filesystem::create_directories(root + "/docs");
+  EXPECT_TRUE(LoadSave_WriteSaveFile(chosen.c_str(), "abc", 3));
+  EXPECT_EQ(ReadFileBytes(chosen), "abc");
+  EXPECT_EQ(log.text, "") << "said once by whoever found no save area, not at every name";
+}
+
 TEST_F(LoadSave, RefusedAndOverlongNames) {
   char small[8];
   EXPECT_FALSE(LoadSave_MapWritePath(small, sizeof small, "a.txt"));

@@ -1,0 +1,105 @@
+// The built program started as a service or a sandbox may start it: no
+// HOME, no XDG_DATA_HOME, and a user the user database does not know. The
+// game has no save area then: it says so once and writes nothing, not into
+// the folder it was started from either.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/runner_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A user id that the user database has no entry for.
+uid_t UnknownUser() {
+  for (uid_t id = 54321; id < 54400; ++id) {
+    if (getpwuid(id) == nullptr) return id;
+  }
+  return 0;
+}
+
+TEST(SaveArea, WithoutAnyHomeTheGameWritesNothingAndSaysSoOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "starting the program as a user without a home needs root";
+  const uid_t user = UnknownUser();
+  ASSERT_NE(user, 0u);
+  TempDir dir;
+  TestGame game;
+  // An INI file and a text file, each written as a save would be.
+  game.RoomCreationCode(R"(
+    push.s "settings.ini"
+    conv.s.v
+    call.i ini_open(argc=1)
+    popz.v
+    push.d 7
+    conv.d.v
+    push.s "volume"
+    conv.s.v
+    push.s "audio"
+    conv.s.v
+    call.i ini_write_real(argc=3)
+    popz.v
+    call.i ini_close(argc=0)
+    popz.v
+    push.s "notes.txt"
+    conv.s.v
+    call.i file_text_open_write(argc=1)
+    pop.v.v local.handle
+    push.s "hello"
+    conv.s.v
+    push.v local.handle
+    call.i file_text_write_string(argc=2)
+    popz.v
+    push.v local.handle
+    call.i file_text_close(argc=1)
+    popz.v
+  )");
+  const std::vector<uint8_t> image = game.Build();
+  const std::string folder = dir.File("started_here");
+  std::filesystem::create_directories(folder);
+  chmod(dir.path().c_str(), 0755);
+  chmod(folder.c_str(), 0777);
+  const std::string file = dir.File("game.win");
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                               static_cast<std::streamsize>(image.size()));
+  chmod(file.c_str(), 0644);
+  const std::string err = dir.File("stderr.txt");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    unsetenv("HOME");
+    unsetenv("XDG_DATA_HOME");
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (!freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(125);
+    if (chdir(folder.c_str()) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(126);
+    execl(VD_RUNNER_PATH, VD_RUNNER_PATH, "-game", file.c_str(), "-headless", "-noaudio", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(err);
+  EXPECT_TRUE(std::filesystem::is_empty(folder)) << "nothing is written where the game was started";
+  const std::string said = ReadText(err);
+  const std::string line = "No save area: neither XDG_DATA_HOME nor HOME is set";
+  ASSERT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << "said once\n" << said;
+}
+
+}  // namespace
