@@ -49,6 +49,12 @@ class TextFile {
   void Skip();
   // The line's leading number (blank lines skipped), then through its end.
   double Number();
+  // The same, held within low to high (a number too large, infinite
+  // included, becomes high, one too small low). The first number held is
+  // said on the log, naming the field and the record; SayHeld() counts the
+  // rest once the list is read.
+  double Number(double low, double high, const char* field, int32_t record);
+  void SayHeld(const char* list);
   // The first line of a record into `str`: false at the "end" line, and at
   // the end of the file (logged, naming the list).
   bool RecordStart(Value* line, const char* list);
@@ -57,6 +63,7 @@ class TextFile {
   SValue* Id();
   CInstance* self_;
   CInstance* other_;
+  int32_t held_ = 0;
 };
 
 // Reads the chosen level's tile or object list with the reader script (by

@@ -49,6 +49,16 @@ constexpr const char* kFallbackTileset = "bgr_test_solid";
 constexpr double kMaxRoomSide = 65536.0;
 constexpr double kMaxRoomArea = 67108864.0;  // 8192 x 8192, or 65536 x 1024
 constexpr double kMaxTilesets = 256.0;
+// Where a tile or an object may lie: a room's largest side before the room
+// or beyond its largest end. The position goes into single-precision
+// fields and whole-pixel arithmetic, which far larger values overflow.
+constexpr double kMinPosition = -kMaxRoomSide;
+constexpr double kMaxPosition = 2 * kMaxRoomSide;
+// A tile's cell in its tile set (no image is wider or higher), its depth,
+// and an item block's content code (-104 to 3 are in use).
+constexpr double kMaxCellEdge = 4096.0;
+constexpr double kMaxDepth = 1000000.0;
+constexpr double kMaxContentCode = 1000.0;
 // A tile record's digit index longer than this is refused.
 constexpr size_t kMaxIndexDigits = 4;
 // Records read from one room's tile list and from one object list (the
@@ -332,6 +342,25 @@ double TextFile::Number() {
   return r.Real();
 }
 
+double TextFile::Number(double low, double high, const char* field, int32_t record) {
+  const double number = Number();
+  if (number >= low && number <= high) return number;
+  const double held = number > high ? high : low;
+  if (held_++ == 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, "the %s %g of record %d is out of bounds (%g to %g) and becomes %g", field, number,
+                  record + 1, low, high, held);
+    Log(text);
+  }
+  return held;
+}
+
+void TextFile::SayHeld(const char* list) {
+  if (held_ > 1)
+    Log("the " + std::string(list) + " held " + std::to_string(held_) + " numbers in all within their bounds");
+  held_ = 0;
+}
+
 bool ReadList(CInstance* self, CInstance* other, LevelFile list, int32_t reader) {
   std::string path;
   if (!LevelPath(self, list, &path, nullptr)) return false;
@@ -437,8 +466,10 @@ SValue* vdl_Script_lv_load_settings(CInstance* self, CInstance* other, SValue* r
       game::Call(self, other, text.get(), game::fn::ini_read_string, {section.get(), key.get(), fallback.get()});
     }
     double pixels = Variable_Number(text.get());
-    if (!std::isfinite(pixels) || pixels < 0 || pixels > lv::kMaxRoomSide) {
-      const double bounded = std::isfinite(pixels) && pixels > 0 ? lv::kMaxRoomSide : 0.0;
+    if (!(pixels >= 0 && pixels <= lv::kMaxRoomSide)) {
+      // Too large (infinite too) gives the largest side; negative or no
+      // number at all none.
+      const double bounded = pixels > 0 ? lv::kMaxRoomSide : 0.0;
       lv::Log("the room size \"" + lv::Shown(text.Text()) + "\" of " + room + " is out of bounds and becomes " +
               std::to_string(static_cast<int64_t>(bounded)));
       pixels = bounded;
@@ -677,18 +708,28 @@ SValue* vdl_Script_lv_load_tile(CInstance* self, CInstance* other, SValue* resul
   for (int32_t records = 0;; ++records) {
     VD_LINE(1);
     Value line;
-    if (!file.RecordStart(&line, "tile list")) return result;
+    if (!file.RecordStart(&line, "tile list")) break;
     if (records == lv::kMaxTiles) {
       lv::Refuse(self,
                  "the tile list holds more than " + std::to_string(lv::kMaxTiles) + " tiles: the rest are not placed",
                  "TOO MANY TILES");
-      return result;
+      break;
     }
     game::Assign(game::Slot(self, game::iv::__set), line.get());
     file.Skip();
     VD_LINE(2);
-    const int32_t fields[] = {game::iv::__x, game::iv::__y, game::iv::__tlx, game::iv::__tly, game::iv::__lr};
-    for (int32_t slot : fields) lv::LevelScriptsSetReal(self, slot, file.Number());
+    struct Field {
+      int32_t slot;
+      const char* name;
+      double low, high;
+    };
+    static constexpr Field kFields[] = {{game::iv::__x, "x", lv::kMinPosition, lv::kMaxPosition},
+                                        {game::iv::__y, "y", lv::kMinPosition, lv::kMaxPosition},
+                                        {game::iv::__tlx, "cell left", 0, lv::kMaxCellEdge},
+                                        {game::iv::__tly, "cell top", 0, lv::kMaxCellEdge},
+                                        {game::iv::__lr, "depth", -lv::kMaxDepth, lv::kMaxDepth}};
+    for (const Field& f : kFields)
+      lv::LevelScriptsSetReal(self, f.slot, file.Number(f.low, f.high, f.name, records));
     const double depth = lv::LevelScriptsNum(game::Slot(self, game::iv::__lr));
     VD_LINE(3);
     Value name;
@@ -736,6 +777,8 @@ SValue* vdl_Script_lv_load_tile(CInstance* self, CInstance* other, SValue* resul
                       game::Slot(self, game::iv::__tlx), game::Slot(self, game::iv::__tly),
                       game::Slot(self, game::iv::__lr)});
   }
+  file.SayHeld("tile list");
+  return result;
 }
 
 // lv_load_objects(): the object list of the chosen room and layout; the
@@ -768,19 +811,19 @@ SValue* vdl_Script_lv_load_object(CInstance* self, CInstance* other, SValue* res
   for (int32_t records = 0;; ++records) {
     VD_LINE(1);
     Value line;
-    if (!file.RecordStart(&line, "object list")) return result;
+    if (!file.RecordStart(&line, "object list")) break;
     if (records == lv::kMaxObjects) {
       lv::Refuse(self,
                  "the object list holds more than " + std::to_string(lv::kMaxObjects) +
                      " objects: the rest are not placed",
                  "TOO MANY OBJECTS");
-      return result;
+      break;
     }
     game::Assign(game::Slot(self, game::iv::__id), line.get());
     file.Skip();
     VD_LINE(2);
-    lv::LevelScriptsSetReal(self, game::iv::__x, file.Number());
-    lv::LevelScriptsSetReal(self, game::iv::__y, file.Number());
+    lv::LevelScriptsSetReal(self, game::iv::__x, file.Number(lv::kMinPosition, lv::kMaxPosition, "x", records));
+    lv::LevelScriptsSetReal(self, game::iv::__y, file.Number(lv::kMinPosition, lv::kMaxPosition, "y", records));
     VD_LINE(3);
     Value object;
     game::Call(self, other, object.get(), game::fn::asset_get_index, {line.get()});
@@ -805,7 +848,10 @@ SValue* vdl_Script_lv_load_object(CInstance* self, CInstance* other, SValue* res
     game::Call(self, other, parent.get(), game::fn::object_get_parent, {kindValue.get()});
     if (kind == game::obj::obj_qblock || Real_TruncToInt32(parent.Real()) == game::obj::obj_qblock) {
       VD_LINE(5);
-      lv::LevelScriptsSetReal(instance, game::iv::sprout, file.Number());
+      lv::LevelScriptsSetReal(instance, game::iv::sprout,
+                              file.Number(-lv::kMaxContentCode, lv::kMaxContentCode, "content code", records));
     }
   }
+  file.SayHeld("object list");
+  return result;
 }

@@ -310,6 +310,12 @@ TEST(TileList, RecordsBecomeTilesWithTheirWalls) {
        "without its \"end\""},
       {"End is a tileset field", "End\n0\n0\n0\n0\n12\nend\n", {{"bgr_test_solid", {0, 0, 0, 0, 0, 12}}}, {},
        nullptr},
+      {"numbers past their bounds, infinite ones too", "bgr_t1\n1e999\n-1e999\n-5\n1e300\n1e999\nend\n",
+       {{"bgr_t1", {0, 131072, -65536, 0, 4096, 1000000}}}, {},
+       "the x inf of record 1 is out of bounds (-65536 to 131072) and becomes 131072"},
+      {"each held number counted", "bgr_t1\n1e999\n0\n0\n0\n12\nbgr_t1\n0\n-1e999\n0\n0\n-1e999\nend\n",
+       {{"bgr_t1", {0, 131072, 0, 0, 0, 12}}, {"bgr_t1", {0, 0, -65536, 0, 0, -1000000}}}, {},
+       "the tile list held 3 numbers in all within their bounds"},
   };
   for (size_t k = 0; k < cases.size(); ++k) {
     TilesetLevel(run, "L" + std::to_string(k));
@@ -393,6 +399,10 @@ TEST(ObjectList, RecordsPlaceAllowedObjectsInFileOrder) {
       {"end with a blank is a name", "end \n0\n0\nobj_coin\n3\n4\nend\n", {{obj::obj_coin, 3, 4, none}},
        "may not place \"end \""},
       {"the mod's object", "obj_lua\n0\n0\nend\n", {{obj::obj_lua, 0, 0, none}}, nullptr},
+      {"numbers past their bounds, infinite ones too",
+       "obj_coin\n1e999\n-1e999\nobj_mubbin\n1e300\n100\nobj_qblock\n64\n64\n1e999\nend\n",
+       {{obj::obj_coin, 131072, -65536, none}, {obj::obj_mubbin, 131072, 100, none}, {obj::obj_qblock, 64, 64, 1000}},
+       "the object list held 4 numbers in all within their bounds"},
   };
   for (size_t k = 0; k < cases.size(); ++k) {
     Write(run, "levels/O" + std::to_string(k) + "/info.ztnfo", "");
@@ -588,6 +598,11 @@ TEST(LevelInfo, SettingsGiveTheRoomSizeAndTilesetNames) {
        {"bgr_r3"}, nullptr},
       {"byte-order mark", "\xEF\xBB\xBF[room0]\nw=480\nh=272\n", "0", 480, 272, {"bgr_test_solid"}, nullptr},
       {"sizes bounded", "[room0]\nw=1e12\nh=-5\n", "0", 65536, 0, {"bgr_test_solid"}, "out of bounds"},
+      {"infinite sizes bounded", "[room0]\nw=inf\nh=-inf\n", "0", 65536, 0, {"bgr_test_solid"},
+       "the room size \"inf\" of room0 is out of bounds and becomes 65536"},
+      {"sizes past a double and no number", "[room0]\nw=1e999\nh=nan\n", "0", 65536, 0, {"bgr_test_solid"},
+       "becomes 65536"},
+      {"infinite tileset counts", "[room0layout0]\ntilesize=-inf\n", "0", 400, 400, {"bgr_test_solid"}, nullptr},
       {"area bounded, the height cut", "[room0]\nw=1e12\nh=1e12\n", "0", 65536, 1024, {"bgr_test_solid"},
        "room area 65536 x 65536 of room0 is out of bounds and its height becomes 1024"},
       {"area cut to a whole height", "[room0]\nw=60000\nh=60000\n", "0", 60000, 1118, {"bgr_test_solid"},
