@@ -9,6 +9,7 @@
 
 #include "builtins/direct_calls.h"
 #include "framework/controller.h"
+#include "framework/level_files.h"
 #include "game_entries.h"
 #include "input/ex_input.h"
 #include "render/display.h"
@@ -126,6 +127,7 @@ void FirstGlobals(CInstance* self, CInstance* other) {
   Value map;
   game::Call(self, other, map.get(), fn::ds_map_create, {});
   game::Assign(game::GlobalSlot(gv::tileset_dict), map.get());
+  game::levels::ForgetHeldTilesets();
   game::WriteBuiltin(self, game::bv::health, ARRAY_INDEX_WHOLE, 3);
   game::WriteBuiltin(self, game::bv::score, ARRAY_INDEX_WHOLE, 0);
 }

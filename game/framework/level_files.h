@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/instance.h"
 #include "framework/script_values.h"
@@ -32,6 +33,15 @@ bool LevelPath(CInstance* self, LevelFile file, std::string* path, Choice* chose
 // folder) but, once links are followed, one of its parts lies outside the
 // part above it: a linked file, or a level folder linked from elsewhere.
 bool KeptInside(const std::string& base, const std::string& relative);
+// Lets go of the tileset images loaded from folders other than these (as
+// lv_load_tilesets was given them): their backgrounds are deleted and their
+// keys leave the tileset table. A level started after another thus finds
+// its own images under their names, and the images of the levels played
+// before take no memory.
+void ReleaseTilesetsOutside(const std::vector<std::string>& folders);
+// A new tileset table: the images held for the one before are forgotten
+// (their backgrounds end with the game that loaded them).
+void ForgetHeldTilesets();
 // True when a level's object list may place the object of that name.
 bool AllowedObject(int32_t object, const std::string& name);
 

@@ -197,11 +197,12 @@ void vdl_Object_obj_level_loader_Create_0(CInstance* self, CInstance* other) {
     return path;
   };
   std::string folder;
-  if (lv::LevelPath(self, lv::LevelFile::Folder, &folder, nullptr)) {
-    Value own(slashes(folder));
-    game::CallScript(game::code::lv_load_tilesets, self, other, r.get(), {own.get()});
-  }
-  Value shared(slashes(lv::LevelsFolder(self)));
+  const bool named = lv::LevelPath(self, lv::LevelFile::Folder, &folder, nullptr);
+  Value own(named ? slashes(folder) : std::string()), shared(slashes(lv::LevelsFolder(self)));
+  // The images of a level played before go: this level's own take their
+  // names, and their memory counts against the same bound.
+  lv::ReleaseTilesetsOutside({own.Text(), shared.Text()});
+  if (named) game::CallScript(game::code::lv_load_tilesets, self, other, r.get(), {own.get()});
   game::CallScript(game::code::lv_load_tilesets, self, other, r.get(), {shared.get()});
   VD_LINE(5);
   game::CallScript(game::code::lv_load_tiles, self, other, r.get(), {});

@@ -30,6 +30,8 @@
 #include "framework/script_values.h"
 #include "game_entries.h"
 #include "render/textures.h"
+#include "storage/ds_map.h"
+#include "storage/ds_tables.h"
 #include "storage/load_save.h"
 
 using game::Arg;
@@ -65,13 +67,16 @@ constexpr size_t kMaxIndexDigits = 4;
 // sample level's longest lists hold 1044 tiles and 186 objects).
 constexpr int32_t kMaxTiles = 16384;
 constexpr int32_t kMaxObjects = 1024;
-// Tileset images of one folder: as many as a layout can name, each at most
-// this wide and high (and no wider than the device's textures), all of them
-// together at most as many pixels as one such image (64 MB decoded), and
-// each file at most this long.
+// Tileset images: as many in one folder as a layout can name, each at most
+// this wide and high (and no wider than the device's textures) and each
+// file at most this long. All the images the tileset table holds (the
+// level's own and the shared folder's) have textures of at most as many
+// texels as one such image: what an image costs follows its texture, whose
+// sides are powers of two, not its pixels (a 257 x 257 image takes a
+// 512 x 512 texture).
 constexpr int32_t kMaxTilesetImages = 256;
 constexpr int32_t kMaxTilesetSide = 4096;
-constexpr int64_t kMaxTilesetPixels = int64_t{kMaxTilesetSide} * kMaxTilesetSide;
+constexpr int64_t kMaxTilesetTexels = int64_t{kMaxTilesetSide} * kMaxTilesetSide;
 constexpr int64_t kMaxTilesetFileBytes = int64_t{64} << 20;
 // Outside text in a log line is cut to this many bytes.
 constexpr size_t kShownBytes = 64;
@@ -202,9 +207,38 @@ bool PngSize(const std::string& path, int64_t* width, int64_t* height) {
   return true;
 }
 
-// Why the tileset image may not be loaded ("" when it may), its pixels
-// added to the folder's count when it may.
-std::string TilesetRefusal(const std::string& name, int64_t* pixels) {
+// A tileset image the table holds: the folder it was loaded from, its key
+// and background, and its texture's texels.
+struct HeldImage {
+  std::string folder, key;
+  int32_t background;
+  int64_t texels;
+};
+std::vector<HeldImage> s_heldImages;
+
+// The background the tileset table stores for the key (-1 when none).
+int32_t StoredBackground(const std::string& key) {
+  SValue* table = game::GlobalSlot(game::gv::tileset_dict);
+  Value name(key), found;
+  CInstance* none = nullptr;
+  game::Call(none, none, found.get(), game::fn::ds_map_find_value, {table, name.get()});
+  return LevelScriptsIsNumber(found.get()) ? Real_TruncToInt32(found.Real()) : -1;
+}
+
+// The images still held (a new table or a deleted background lets an
+// image go), and their texels.
+int64_t HeldTexels() {
+  std::erase_if(s_heldImages, [](const HeldImage& image) {
+    return !Background_Exists(image.background) || StoredBackground(image.key) != image.background;
+  });
+  int64_t texels = 0;
+  for (const HeldImage& image : s_heldImages) texels += image.texels;
+  return texels;
+}
+
+// Why the tileset image may not be loaded ("" when it may) with `held`
+// texels held already; its texture's texels when it may.
+std::string TilesetRefusal(const std::string& name, int64_t held, int64_t* texels) {
   const std::string path = LoadSave_FoundPath(name.c_str());
   if (path.empty()) return std::string();  // not found: fails to load as before
   const int64_t bytes = LoadSave_FileSize(path.c_str());
@@ -216,14 +250,31 @@ std::string TilesetRefusal(const std::string& name, int64_t* pixels) {
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   if (width < 1 || height < 1 || width > side || height > side)
     return "its size " + size + " lies outside 1 to " + std::to_string(side) + " pixels a side";
-  if (*pixels + width * height > kMaxTilesetPixels)
-    return "with its size " + size + " the folder's images would pass " + std::to_string(kMaxTilesetPixels) +
-           " pixels";
-  *pixels += width * height;
+  int32_t textureWidth = 0, textureHeight = 0;
+  DeviceTexture_SizeFor(static_cast<int32_t>(width), static_cast<int32_t>(height), &textureWidth, &textureHeight);
+  const int64_t cost = int64_t{textureWidth} * textureHeight;
+  if (held + cost > kMaxTilesetTexels)
+    return "its texture of " + std::to_string(textureWidth) + " x " + std::to_string(textureHeight) +
+           " would take the tileset images past " + std::to_string(kMaxTilesetTexels) + " texture pixels";
+  *texels = cost;
   return std::string();
 }
 
 }  // namespace
+
+void ForgetHeldTilesets() { s_heldImages.clear(); }
+
+void ReleaseTilesetsOutside(const std::vector<std::string>& folders) {
+  HeldTexels();
+  std::erase_if(s_heldImages, [&](const HeldImage& image) {
+    if (std::find(folders.begin(), folders.end(), image.folder) != folders.end()) return false;
+    Value key(image.key);
+    DsLock hold;
+    if (CDS_Map* table = g_DsMaps.Get(Value_ToInt32(game::GlobalSlot(game::gv::tileset_dict)))) table->Delete(key.get());
+    Background_Delete(image.background);
+    return true;
+  });
+}
 
 bool KeptInside(const std::string& base, const std::string& relative) {
   const std::vector<std::string> below = Parts(relative);
@@ -530,7 +581,7 @@ SValue* vdl_Script_lv_load_tilesets(CInstance* self, CInstance* other, SValue* r
     game::Call(self, other, r.get(), game::fn::ds_map_add, {table, key.get(), index.get()});
   }
   int32_t images = 0;
-  int64_t pixels = 0;
+  int64_t held = lv::HeldTexels();
   while (found.IsString() && !found.Text().empty()) {
     VD_LINE(3);
     const std::string file = found.Text();
@@ -547,7 +598,8 @@ SValue* vdl_Script_lv_load_tilesets(CInstance* self, CInstance* other, SValue* r
         break;
       }
       ++images;
-      std::string refusal = lv::KeptInside(folder, file) ? lv::TilesetRefusal(folder + file, &pixels)
+      int64_t texels = 0;
+      std::string refusal = lv::KeptInside(folder, file) ? lv::TilesetRefusal(folder + file, held, &texels)
                                                          : "it leads out of its folder through a link";
       Value path(folder + file), no(0.0), background(-1.0);
       if (refusal.empty()) {
@@ -557,6 +609,11 @@ SValue* vdl_Script_lv_load_tilesets(CInstance* self, CInstance* other, SValue* r
                    "TILESET IMAGE REFUSED");
       }
       game::Call(self, other, r.get(), game::fn::ds_map_add, {table, key.get(), background.get()});
+      const int32_t index = Real_TruncToInt32(background.Real());
+      if (Background_Exists(index)) {
+        lv::s_heldImages.push_back({folder, key.Text(), index, texels});
+        held += texels;
+      }
     }
     Value next;
     game::Call(self, other, next.get(), game::fn::file_find_next, {});

@@ -407,6 +407,13 @@ int32_t Graphics_MaxTextureSize() {
   return side < 16384 ? side : 16384;
 }
 
+void DeviceTexture_SizeFor(int32_t width, int32_t height, int32_t* textureWidth, int32_t* textureHeight) {
+  const int32_t limit = Graphics_MaxTextureSize();
+  const bool exact = OnDemand();
+  *textureWidth = exact ? width : PowerOfTwoAtLeast(width, limit);
+  *textureHeight = exact ? height : PowerOfTwoAtLeast(height, limit);
+}
+
 SDeviceTexture* DeviceTexture_Create(int32_t width, int32_t height, int32_t, uint32_t flags, uint32_t format) {
   const int32_t limit = Graphics_MaxTextureSize();
   if (width <= 0 || height <= 0 || width > limit || height > limit) {
@@ -415,10 +422,7 @@ SDeviceTexture* DeviceTexture_Create(int32_t width, int32_t height, int32_t, uin
   }
   const bool target = (flags & TEXTURE_CREATE_RENDER_TARGET) != 0;
   const bool onDemand = OnDemand();
-  if (!onDemand && !target) {
-    width = PowerOfTwoAtLeast(width, limit);
-    height = PowerOfTwoAtLeast(height, limit);
-  }
+  if (!target) DeviceTexture_SizeFor(width, height, &width, &height);
   SDeviceTexture* r = NewRecord(format, width, height, flags);
   if (!(target && onDemand) && !AllocSystemCopy(r)) {
     DeleteRecord(r);

@@ -152,6 +152,11 @@ void Texture_FreeAll();
 void Texture_Shutdown();
 
 // ---- device textures
+// The size DeviceTexture_Create gives a texture asked for at this size:
+// each side raised to a power of two (at most the largest texture side),
+// or the size itself when textures are made on demand. What an image's
+// texture costs is this size's texels, not the image's pixels.
+void DeviceTexture_SizeFor(int32_t width, int32_t height, int32_t* textureWidth, int32_t* textureHeight);
 // Null when the device refuses ("CreateTexture failed - %08x\n").
 SDeviceTexture* DeviceTexture_Create(int32_t width, int32_t height, int32_t levels, uint32_t flags, uint32_t format);
 SDeviceTexture* DeviceTexture_CreateFromPixels(const void* pixels, int32_t width, int32_t height, SImageInfo* info);

@@ -736,7 +736,8 @@ TEST(TilesetTable, ImagesPastTheFoldersBoundsAreRefusedBeforeDecoding) {
         EXPECT_TRUE(Logged(lines, "\"flat.png\" is refused: its size 1 x 5000"));
         EXPECT_TRUE(Logged(lines, "\"empty.png\" is refused: its size 0 x 16"));
         EXPECT_TRUE(Logged(lines, "\"photo.png\" is refused: it is no PNG image"));
-        EXPECT_TRUE(Logged(lines, "would pass 16777216 pixels"));
+        EXPECT_TRUE(Logged(lines, "\"full_b.png\" is refused: its texture of 4096 x 4096 would take the tileset images "
+                                  "past 16777216 texture pixels"));
         EXPECT_EQ(Text(self->GetSlot(game::iv::loadstring)), "TILESET IMAGE REFUSED");
         // A key already in the table is not loaded again.
         const int32_t backgrounds = Background_Count();
@@ -749,6 +750,61 @@ TEST(TilesetTable, ImagesPastTheFoldersBoundsAreRefusedBeforeDecoding) {
         EXPECT_EQ(TableSize(), 256 + 1);  // and fv_solid
         EXPECT_TRUE(Logged(lines, "holds more than 256 tileset images: the rest are not loaded"));
         EXPECT_EQ(Text(self->GetSlot(game::iv::loadstring)), "TOO MANY TILESET IMAGES");
+      },
+      &run);
+}
+
+// What a tileset image costs is its texture, whose sides are powers of two:
+// 257 x 257 pixels take 512 x 512. The bound counts those texels, for the
+// level's own folder and the shared one together, and a level started
+// after another lets the other's images go.
+TEST(TilesetTable, TheBoundCountsTexturesOfBothFoldersAndALevelLetsThePreviousOnesGo) {
+  GameRun run;
+  Png(run, "levels/a0.png", "green", 257, 257);
+  Png(run, "levels/A/a0.png", "red", 257, 257);
+  Png(run, "levels/B/a0.png", "blue", 17, 17);
+  for (int k = 1; k < 40; ++k) {
+    for (const char* folder : {"levels/", "levels/A/"}) {
+      const std::string from = run.GameFolder() + "/" + folder + "a0.png";
+      std::filesystem::copy_file(from, run.GameFolder() + "/" + folder + (folder[7] == 'A' ? "a" : "s") +
+                                           std::to_string(k) + ".png");
+    }
+  }
+  std::filesystem::rename(run.GameFolder() + "/levels/a0.png", run.GameFolder() + "/levels/s0.png");
+  for (const char* level : {"A", "B"}) Write(run, std::string("levels/") + level + "/info.ztnfo", "");
+  InFirstRoom(
+      [&](CInstance*) {
+        GameStartInTestMode("A", "0", "0");
+        DebugLines lines;
+        RunLoader();
+        // 64 textures of 512 x 512 fill the 4096 x 4096 texels: the 40 of
+        // the level's own folder, then 24 of the shared one.
+        int32_t own = 0, shared = 0;
+        for (int k = 0; k < 40; ++k) {
+          own += Stored(("bgr_a" + std::to_string(k)).c_str()) >= 0;
+          shared += Stored(("bgr_s" + std::to_string(k)).c_str()) >= 0;
+        }
+        EXPECT_EQ(own, 40);
+        EXPECT_EQ(shared, 24);
+        EXPECT_TRUE(Logged(lines, "is refused: its texture of 512 x 512 would take the tileset images past "
+                                  "16777216 texture pixels"));
+        const int32_t fromA = static_cast<int32_t>(Stored("bgr_a0"));
+        ASSERT_TRUE(Background_Exists(fromA));
+        EXPECT_EQ(CallRegistered("background_get_width", {MakeReal(fromA)})->get()->real, 257);
+
+        // Level B next: its own a0 takes the name, and level A's images go
+        // with their names; the shared ones stay.
+        const int32_t sharedImage = static_cast<int32_t>(Stored("bgr_s0"));
+        game::Value b("B");
+        game::Assign(GameRun::Global(game::gv::level), b.get());
+        RunLoader();
+        const int32_t fromB = static_cast<int32_t>(Stored("bgr_a0"));
+        ASSERT_TRUE(Background_Exists(fromB));
+        EXPECT_EQ(CallRegistered("background_get_width", {MakeReal(fromB)})->get()->real, 17);
+        EXPECT_FALSE(Background_Exists(fromA)) << "level A's image is let go";
+        EXPECT_EQ(Stored("bgr_a1"), -2) << "and its name";
+        EXPECT_EQ(Stored("bgr_s0"), sharedImage);
+        EXPECT_TRUE(Background_Exists(sharedImage));
       },
       &run);
 }
