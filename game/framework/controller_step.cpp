@@ -49,6 +49,33 @@ void TellFailedSave(CInstance* self) {
 
 bool InFirstRoom(CInstance* self) { return controller::Equal(game::BuiltinReal(self, bv::room), 0); }
 
+// The port's height by the rule of User Event 1 for the window as it is
+// now: the view itself at the lowest graphics level, else the window's
+// height (at least the view's) or the fixed resolution.
+double PortHeight(CInstance* self, CInstance* other) {
+  const double hview = game::BuiltinReal(self, bv::view_hview, 0);
+  const double resolution = Real(self, iv::resolution);
+  if (controller::Above(0, GlobalReal(gv::effects))) return hview;
+  if (controller::Above(resolution, 0.5)) return resolution;
+  return std::max(hview, CallForNumber(self, other, fn::window_get_height) / Real(self, iv::pixelsize));
+}
+
+// The port at the view's shape, the room's render surface resized to it,
+// and the level surfaces after it.
+void SetPort(CInstance* self, CInstance* other) {
+  const double wview = game::BuiltinReal(self, bv::view_wview, 0);
+  const double hview = game::BuiltinReal(self, bv::view_hview, 0);
+  const double height = PortHeight(self, other);
+  game::WriteBuiltin(self, bv::view_hport, 0, height);
+  game::WriteBuiltin(self, bv::view_wport, 0, controller::Above(0, GlobalReal(gv::effects)) ? wview : height / hview * wview);
+  Value surface, width, high, resized;
+  game::ReadBuiltin(self, bv::application_surface, ARRAY_INDEX_WHOLE, &surface);
+  game::ReadBuiltin(self, bv::view_wport, 0, &width);
+  game::ReadBuiltin(self, bv::view_hport, 0, &high);
+  game::Call(self, other, resized.get(), fn::surface_resize, {surface.get(), width.get(), high.get()});
+  controller::RunScript(game::code::update_surf_dimensions, self, other, {});
+}
+
 }  // namespace
 
 void vdl_Object_obj_persistent_Step_1(CInstance* self, CInstance* other) {
@@ -80,6 +107,13 @@ void vdl_Object_obj_persistent_Step_0(CInstance* self, CInstance* other) {
   if (!focus && static_cast<int64_t>(Real(self, iv::focused)) > 0) SetReal(self, iv::focused, 0);
   VD_LINE(5);
   TellFailedSave(self);
+  VD_LINE(6);
+  // The port follows the window. The window can reach its size steps after
+  // the port was made for it: a resize the frame loop applies later (on
+  // leaving full screen the window first returns at the size asked for
+  // while in full screen), or the size a window manager gives it.
+  if (!InFirstRoom(self) && !controller::Equal(PortHeight(self, other), game::BuiltinReal(self, bv::view_hport, 0)))
+    SetPort(self, other);
 }
 
 void vdl_Object_obj_persistent_Step_2(CInstance* self, CInstance* other) {
@@ -136,30 +170,7 @@ void vdl_Object_obj_persistent_Other_11(CInstance* self, CInstance* other) {
   const double size = Real(self, iv::screensize);
   controller::CallNumbers(self, other, fn::window_set_size, {GlobalReal(gv::gw) * size, GlobalReal(gv::gh) * size});
   VD_LINE(3);
-  const double wview = game::BuiltinReal(self, bv::view_wview, 0);
-  const double hview = game::BuiltinReal(self, bv::view_hview, 0);
-  const double resolution = Real(self, iv::resolution);
-  if (controller::Above(0, GlobalReal(gv::effects))) {
-    game::WriteBuiltin(self, bv::view_wport, 0, wview);
-    game::WriteBuiltin(self, bv::view_hport, 0, hview);
-  } else if (!controller::Above(resolution, 0.5)) {
-    const double window = CallForNumber(self, other, fn::window_get_height);
-    game::WriteBuiltin(self, bv::view_hport, 0, std::max(hview, window / Real(self, iv::pixelsize)));
-    game::WriteBuiltin(self, bv::view_wport, 0, game::BuiltinReal(self, bv::view_hport, 0) / hview * wview);
-  } else {
-    game::WriteBuiltin(self, bv::view_hport, 0, resolution);
-    game::WriteBuiltin(self, bv::view_wport, 0, resolution / hview * wview);
-  }
-  VD_LINE(4);
-  {
-    Value surface, width, height, resized;
-    game::ReadBuiltin(self, bv::application_surface, ARRAY_INDEX_WHOLE, &surface);
-    game::ReadBuiltin(self, bv::view_wport, 0, &width);
-    game::ReadBuiltin(self, bv::view_hport, 0, &height);
-    game::Call(self, other, resized.get(), fn::surface_resize, {surface.get(), width.get(), height.get()});
-  }
-  VD_LINE(5);
-  controller::RunScript(game::code::update_surf_dimensions, self, other, {});
+  SetPort(self, other);
 }
 
 // The three display options back into the options file.

@@ -486,11 +486,11 @@ TEST(ControllerWindow, RegainingTheFocusSetsTheWindowUpOnce) {
                 SetVar(iv::focused, 1);  // as with the focus in step 1
               }
               if (step > 1) {
-                setUp.push_back(Builtin(bv::view_hport, 0) != 1);
+                setUp.push_back(g_MainWindow.pendingWidth != -1);
                 focused.push_back(Var(iv::focused));
               }
-              // A port no set-up leaves: the sign of the next one.
-              SetBuiltin(bv::view_hport, 0, 1);
+              // A window size no set-up leaves: the sign of the next one.
+              g_MainWindow.pendingWidth = -1;
               if (step <= static_cast<int32_t>(std::size(steps))) s_focus = steps[step - 1].focus;
               if (step == static_cast<int32_t>(std::size(steps)) + 1) focus.reset();
             }),

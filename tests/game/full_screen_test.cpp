@@ -21,6 +21,7 @@
 #include "run/io_main.h"
 #include "run/main_window.h"
 #include "run/room_run.h"
+#include "run/runner.h"
 #include "support/game_run.h"
 #include "support/surface_picture.h"
 #include "support/x_display.h"
@@ -207,6 +208,58 @@ TEST(FullScreenFirstStart, F11OutOfFullScreenGivesTheWindowSizeItNames) {
   EXPECT_EQ(seen[2].size, "832x480");
   EXPECT_EQ(seen[3].message, "3X WINDOW");
   EXPECT_EQ(seen[3].size, "1248x720");
+}
+
+// Leaving full screen for the first time: the window comes back at the
+// size asked for while in full screen (four times the picture) and shrinks
+// to the double size a few steps later. The room's render surface follows
+// the window the player ends with, not the one seen for those steps: it is
+// as high as the 832 x 480 window, not four times the pixels.
+TEST(FullScreenFirstStart, LeavingFullScreenThePortFollowsTheWindowItEndsIn) {
+  XDisplay x(1280, 720);
+  ASSERT_FALSE(x.Name().empty()) << x.Error();
+  GameRun run;
+  FirstStart(run);
+  constexpr int32_t kSettle = 25;  // steps for a size change to reach the window
+  int32_t firstRoomStep = 0, pressedAt = 0;
+  bool fullScreenBefore = false, fullScreenAfter = true;
+  std::string window;
+  double port = 0;
+  int32_t surfaceWidth = 0, surfaceHeight = 0;
+  GameRun::Options o;
+  o.display = x.Name();
+  o.steps = 3 * kSettle;
+  // Only sizes are looked at: no frame after the first is rasterised.
+  o.drawn = [](int32_t) { return false; };
+  o.after_step = [&](int32_t step) {
+    CInstance* controller = FirstInstanceOf(game::obj::obj_persistent);
+    if (controller == nullptr || Run_RoomIndex == 0) return;
+    if (firstRoomStep == 0) firstRoomStep = step;
+    if (step == firstRoomStep + kSettle) {
+      fullScreenBefore = g_MainWindow.fullScreen;
+      IO_KeyDown(18, false);
+      IO_KeyDown(13, false);
+      pressedAt = step;
+    } else if (pressedAt != 0 && step == pressedAt + 1) {
+      IO_KeyUp(13);
+      IO_KeyUp(18);
+    } else if (pressedAt != 0 && step == pressedAt + kSettle) {
+      fullScreenAfter = g_MainWindow.fullScreen;
+      int32_t w = 0, h = 0;
+      gui::GetClientSize(g_hMainWindow, &w, &h);
+      window = std::to_string(w) + "x" + std::to_string(h);
+      port = game::BuiltinReal(controller, game::bv::view_hport, 0);
+      surfaceWidth = g_GameDefaults.appSurfaceWidth;
+      surfaceHeight = g_GameDefaults.appSurfaceHeight;
+    }
+  };
+  EXPECT_EQ(run.Run(o), 0);
+  EXPECT_TRUE(fullScreenBefore) << "a first start is full screen";
+  EXPECT_FALSE(fullScreenAfter);
+  EXPECT_EQ(window, "832x480");
+  EXPECT_EQ(port, 480);
+  EXPECT_EQ(surfaceWidth, 832);
+  EXPECT_EQ(surfaceHeight, 480);
 }
 
 }  // namespace
