@@ -407,10 +407,20 @@ bool Graphics_ResetDevice() {
   }
   gfx::PresentParameters p = d.params;
   p.immediate = !(d.alternateSync || d.vsync);
+  // The window goes into or out of full screen with this reset.
+  const bool switching = p.windowed == fullScreen;
   int32_t width = d.backBufferWidth, height = d.backBufferHeight;
   if (PendingSet()) {
     width = g_MainWindow.pendingWidth;
     height = g_MainWindow.pendingHeight;
+  }
+  // A window that changes size keeps showing its last frame, at the old
+  // size, in a corner of the new area until the next frame is presented,
+  // which after the switch and the reset comes late: it shows a black frame
+  // instead.
+  if (switching && !d.windowNotShown) {
+    d.device->Clear(gfx::CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    d.device->Present();
   }
   if (!fullScreen) {
     p.windowed = true;

@@ -154,6 +154,35 @@ TEST_F(DisplayTest, LeavingFullScreenRestoresTheSavedSizeUnlessANewOneWasAsked) 
   }
 }
 
+// Going into or out of full screen resizes the window, which would show its
+// last frame at the old size in a corner until the next frame: the reset
+// presents a cleared frame at once. A reset that keeps the mode presents
+// nothing, nor does one before the window was first shown.
+TEST_F(DisplayTest, ASwitchIntoOrOutOfFullScreenPresentsAClearedFrameAtOnce) {
+  ASSERT_TRUE(GR_D3D_Init(window, 64, 48, 0));
+  struct Case {
+    const char* name;
+    bool shown, fullScreen;
+    int presents;
+  };
+  const Case cases[] = {{"into full screen, not shown yet", false, true, 0},
+                        {"out of it, not shown yet", false, false, 0},
+                        {"into full screen", true, true, 1},
+                        {"staying in full screen", true, true, 0},
+                        {"out of full screen", true, false, 1},
+                        {"staying in a window", true, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_Display.windowNotShown = !c.shown;
+    Window_SetFullscreen(c.fullScreen);
+    Device()->ClearCalls();
+    ASSERT_TRUE(Graphics_ResetAfterDisplayChange());
+    EXPECT_EQ(Device()->Count("Present"), c.presents);
+  }
+  g_Display.windowNotShown = true;
+  g_DisplayResetCountdown = 0;
+}
+
 TEST_F(DisplayTest, MultisamplingTheDisplayCannotDoFallsBackAtTheNextReset) {
   ASSERT_TRUE(GR_D3D_Init(window, 64, 48, 0));
   Display_SetMultisample(32);
