@@ -5,6 +5,7 @@
 #include "builtins/direct_calls.h"
 #include "framework/screens_support.h"
 #include "game_entries.h"
+#include "run/io_main.h"
 
 using namespace screens;
 namespace iv = game::iv;
@@ -194,6 +195,14 @@ int32_t KeyPressedNow(const Ctx& ctx) {
   return 0;
 }
 
+// The system keys work on every screen and are never bound: Alt (either
+// one), any key pressed while Alt is held, and F11.
+constexpr int32_t kKeyAlt = 18, kKeyLeftAlt = 164, kKeyRightAlt = 165, kKeyF11 = 122;
+bool SystemKey(int32_t pressed) {
+  return pressed == kKeyAlt || pressed == kKeyLeftAlt || pressed == kKeyRightAlt || pressed == kKeyF11 ||
+         IO_KeyIsDown(kKeyAlt);
+}
+
 void Bind(CInstance* self, CInstance* other, const Prompt& prompt, int32_t pressed) {
   Val name(prompt.input), key(static_cast<double>(pressed)), button(prompt.button), result;
   game::CallScript(game::code::ex_input_create, self, other, result.get(), {name.get(), key.get(), button.get()});
@@ -215,6 +224,9 @@ void vdl_Object_obj_firsttimesetup_Create_0(CInstance* self, CInstance* other) {
 
 void vdl_Object_obj_firsttimesetup_KeyPress_1(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_firsttimesetup_KeyPress_1");
+  const Ctx ctx{self, other};
+  const int32_t pressed = KeyPressedNow(ctx);
+  if (SystemKey(pressed)) return;
   if (Truthy(Var(self, iv::done))) {
     FadeOutNow(self);
     return;
@@ -223,7 +235,6 @@ void vdl_Object_obj_firsttimesetup_KeyPress_1(CInstance* self, CInstance* other)
   const double step = Real(self, iv::step);
   // A prompt waits for a real key: a binding of key 0 is never made, so
   // the controls file never holds one.
-  const int32_t pressed = AtLeast(step, 1) ? KeyPressedNow(Ctx{self, other}) : 0;
   if (AtLeast(step, 1) && pressed == 0) return;
   if (AtLeast(step, 8)) {
     Bind(self, other, kPrompts[7], pressed);

@@ -269,6 +269,63 @@ TEST(FirstTimeSetUp, TapsReleasedBeforeTheStepBindTheKeysThatWentDown) {
   }
 }
 
+// The system keys work on the set-up's screens as on every other and are
+// never taken as a key: not Alt, nor a key pressed with Alt held, nor F11.
+// Alt+F on the greeting shows the frame-rate counter, Alt+Enter on the
+// first prompt leaves full screen and F11 goes on to the triple window;
+// the prompts stay where they were, and the keys bound are the plain ones
+// pressed after.
+TEST(FirstTimeSetUp, TheSystemKeysActAndAreNeverTaken) {
+  constexpr int32_t kAlt = 18, kLeftAlt = 164, kF11 = 122;
+  Keys keys;
+  auto altWith = [&](size_t step, int32_t key) {
+    for (size_t at : {step, step + 1}) {
+      keys.Hold(at, kAlt, at == step);
+      keys.Hold(at, kLeftAlt, at == step);
+    }
+    keys.At(step).lastKey = keys.At(step).currentKey = kLeftAlt;
+    Press(keys, step + 1, key);
+  };
+  altWith(20, 'F');      // on the greeting
+  Press(keys, 24, ' ');  // the first prompt
+  altWith(26, 13);       // Alt+Enter on it
+  Press(keys, 30, kF11);
+  const int32_t chosen[8] = {'W', 'S', 'A', 'D', 'J', 'K', 'M', 'N'};
+  for (int32_t i = 0; i < 8; ++i) Press(keys, 32 + 2 * static_cast<size_t>(i), chosen[i]);
+  SetupRun r;
+  double showfps = 0, screensize = 0;
+  GameRun run;
+  ASSERT_EQ(RunMenu(run, 50, keys,
+                    [&](int32_t step) {
+                      if (step == 1) {
+                        Direct_InstanceDestroy(First(obj::obj_intro), nullptr, 0, nullptr);
+                        Direct_InstanceCreate(0, 0, obj::obj_firsttimesetup);
+                      }
+                      if (CInstance* s = First(obj::obj_firsttimesetup)) r.step[step] = Var(s, iv::step);
+                      if (step == 31) {
+                        CInstance* controller = First(obj::obj_persistent);
+                        showfps = Var(controller, iv::showfps);
+                        screensize = Var(controller, iv::screensize);
+                      }
+                    }),
+            0);
+  r.saved = SavedControls(run);
+  EXPECT_EQ(r.step[23], 0) << "Alt+F left the greeting up";
+  EXPECT_EQ(r.step[24], 1);
+  EXPECT_EQ(r.step[31], 1) << "Alt+Enter and F11 left the first prompt up";
+  EXPECT_EQ(r.step[32], 2);
+  EXPECT_EQ(showfps, 1) << "Alt+F showed the counter";
+  EXPECT_EQ(screensize, 3) << "Alt+Enter left full screen for the double window, F11 went on to the triple";
+  const size_t pads = r.saved.find("\"gamepad\"");
+  ASSERT_NE(pads, std::string::npos) << r.saved;
+  const std::string keyboard = r.saved.substr(0, pads);
+  const char* names[8] = {"up", "down", "left", "right", "jump", "run", "start", "select"};
+  for (int32_t i = 0; i < 8; ++i) {
+    const std::string name = std::string("\"") + names[i] + "\":";
+    EXPECT_NE(keyboard.find(name + std::to_string(chosen[i])), std::string::npos) << names[i] << " in " << r.saved;
+  }
+}
+
 TEST(FirstTimeSetUp, TheClosingMessageStaysFadesAndTheRoomChangesOrAKeyCutsTheStay) {
   Keys keys;
   for (size_t i = 0; i < 9; ++i) Press(keys, 10 + 2 * i, 'Q');  // done at step 26
