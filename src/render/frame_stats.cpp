@@ -167,6 +167,9 @@ void DebugOverlay_EndFrame() {
 void FrameStats_Print() {
   static const char kDashes[] = "---------------------------------------------------------------";
   const SFrameStats& f = g_FrameStats;
+  // The figures are taken from the 101st frame on; a run that never got
+  // there (a start that failed, a run cut short) has none to give.
+  if (f.minFps > f.maxFps) return;
   g_DebugConsole->Output("%s\n", kDashes);
   g_DebugConsole->Output("minFPS, maxFPS, avgFPS\n");
   g_DebugConsole->Output("%d, %d, %d\n", f.minFps, f.maxFps, f.avgFps);

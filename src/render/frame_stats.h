@@ -95,7 +95,7 @@ void Timing_EndSample();
 // The frame's statistics, then the overlay.
 void DebugOverlay_EndFrame();
 // "minFPS, maxFPS, avgFPS" and the three figures between dash lines, on the
-// debug console.
+// debug console; nothing while no figures were taken.
 void FrameStats_Print();
 // The font texture released (device shut-down).
 void DebugOverlay_ReleaseFont();

@@ -47,7 +47,8 @@ uint32_t Window_StyleForFlags(uint32_t infoFlags) {
   return WINDOW_STYLE_FIXED;
 }
 
-bool Runner_StartVideo(bool headless) {
+bool Runner_StartVideo(bool headless, std::string* why) {
+  if (why != nullptr) why->clear();
   if (gui::IsStarted()) return true;
   const char* wanted = std::getenv("SDL_VIDEODRIVER");
   const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
@@ -58,6 +59,7 @@ bool Runner_StartVideo(bool headless) {
   const char* error = nullptr;
   if (!gui::Init(driver, &error)) {
     g_RunnerLog->Output("Unable to start the video layer: %s\n", error != nullptr ? error : "");
+    if (why != nullptr) *why = std::string("Unable to start the video layer: ") + (error != nullptr ? error : "");
     return false;
   }
   if (std::strcmp(gui::VideoDriver(), "offscreen") == 0) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/window.h"
 
@@ -99,5 +100,6 @@ int64_t Win32_OnMouseUp(uint32_t message, uint64_t wParam, int64_t lParam);
 int64_t Win32_OnMouseWheel(int32_t delta, int64_t lParam);
 
 // Starts the video layer: "-headless" (or no display) takes SDL's offscreen
-// driver; says so on the runner log. False when no driver starts.
-bool Runner_StartVideo(bool headless);
+// driver; says so on the runner log. False when no driver starts, with the
+// reason (the video driver's own) in *why.
+bool Runner_StartVideo(bool headless, std::string* why);

@@ -696,9 +696,13 @@ void Runner_RunPass() {
     GameData_SetStartupFileName(absolute.c_str());
   }
 
-  Runner_StartVideo(g_RunnerOptions.headless);
+  std::string videoFailure;
+  Runner_StartVideo(g_RunnerOptions.headless, &videoFailure);
   Runner_Init();
   s_startupFailure.clear();
+  // Without a video layer no window is made and the start fails; the
+  // driver's reason is what the player is told.
+  if (!videoFailure.empty()) StartupFailed(videoFailure.c_str());
   if (!Runner_StartUp()) {
     // Said on the error stream as well, since the consoles are quiet under
     // "-headless".

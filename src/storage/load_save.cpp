@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -416,6 +417,24 @@ bool LoadSave_MapWriteBelow(const char* name, std::string* root, std::string* re
   return true;
 }
 
+namespace {
+
+// The first write of the process that fails is said on the error stream as
+// well: a save area that cannot be written (a read-only or full disk, a
+// file where its folder should be) would otherwise show only in the
+// runner's log, the game going on without its settings. Said once.
+bool s_writeFailureSaid = false;
+void SayFirstWriteFailure(const std::string& root, const std::string& path, int error) {
+  if (s_writeFailureSaid) return;
+  s_writeFailureSaid = true;
+  const char* save = g_LoadSaveFolders.Win32_GetSavePrePend != nullptr ? g_LoadSaveFolders.Win32_GetSavePrePend() : nullptr;
+  const bool saveArea = save != nullptr && save[0] != '\0' && Trimmed(save) == root;
+  std::fprintf(stderr, "%s\"%s\": %s\n", saveArea ? "The save area cannot be written: " : "Could not write ",
+               path.c_str(), std::strerror(error));
+}
+
+}  // namespace
+
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size) {
   if (size < 0 || (data == nullptr && size > 0)) return false;
   // Below the folder the name was mapped into, no link is followed: a link
@@ -426,6 +445,7 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size) {
   const int error = errno;
   const std::string path = Join(root, relative);
   if (s_writeFailure.empty() && s_writeFailuresTold.count(path) == 0) s_writeFailure = path;
+  SayFirstWriteFailure(root, path, error);
   errno = error;
   return false;
 }

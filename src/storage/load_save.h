@@ -99,6 +99,8 @@ bool LoadSave_SaveNameTaken(const char* name);
 // was. False on any failure.
 // A write that fails after the name was mapped keeps errno as the system
 // set it, and the first such failure is kept for LoadSave_TakeWriteFailure.
+// The first failure of the process is also said on the error stream
+// ("The save area cannot be written: "PATH": REASON" for the save area).
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size);
 // The full path of the first save-area write that failed (a full disk, a
 // read-only save area) since the last call that gave one; false when none

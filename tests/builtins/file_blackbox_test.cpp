@@ -85,5 +85,29 @@ TEST(FileBlackBox, TextIniSearchArchivesAndParametersThroughTheRunner) {
   EXPECT_EQ(ReadFileBytes(save + "open.txt"), "pending");
 }
 
+// A save area that cannot be written (here a file stands where its folder
+// should be): the writes fail, the run goes on, and the first failure is
+// said once on the error stream, not only in the runner's log.
+TEST(FileBlackBox, AnUnwritableSaveAreaIsSaidOnceOnTheErrorStream) {
+  TempDir dir;
+  WriteText(dir.File("save"), "not a folder");
+  TestGame game;
+  game.info().game_name = "FileGame";
+  std::string code;
+  for (const char* name : {"a.ini", "b.ini"})
+    code += Do("ini_open", {S(name)}) + Do("ini_write_real", {S("s"), S("k"), N(1)}) + Do("ini_close", {});
+  game.RoomCreationCode(code + Show("file_exists", {S("a.ini")}));
+  const std::string image = dir.File("game.win");
+  const std::vector<uint8_t> bytes = game.Build();
+  std::ofstream(image, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const RunnerRun run = RunRunnerOnImage(image, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err << run.log;
+  EXPECT_EQ(run.output, "0\n");
+  const std::string said = "The save area cannot be written: \"" + dir.File("save/FileGame/a.ini") + "\": Not a directory\n";
+  EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("cannot be written", run.err.find(said) + said.size()), std::string::npos) << "said once: " << run.err;
+}
+
 }  // namespace
 }  // namespace file_blackbox_test

@@ -68,9 +68,9 @@ TEST(RunnerBlackBox, CreationCodePrintsValuesAndChains) {
   const RunnerRun run = game.Run();
   EXPECT_EQ(run.status, 0) << run.err << run.log;
   EXPECT_EQ(run.output, "hello\n1.50\n{ { { { 5 },  } },  }\nnumber\nW0RLD12\n") << run.err << run.log;
-  // A run of no frames has no figures yet.
-  EXPECT_EQ(run.frameStatistics, std::string(63, '-') + "\nminFPS, maxFPS, avgFPS\n2147483647, -2147483648, 30\n" +
-                                     std::string(63, '-') + "\n");
+  // A run of no frames has no figures, and prints none.
+  EXPECT_EQ(run.frameStatistics, "");
+  EXPECT_EQ(run.output.find("minFPS"), std::string::npos);
   EXPECT_EQ(run.out, "");
 }
 

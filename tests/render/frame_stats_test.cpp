@@ -56,8 +56,18 @@ class FrameStatsTest : public RenderStateTest {
 };
 
 TEST_F(FrameStatsTest, RatesCountTheFrameWaitAndTheFiguresStartAfterFrameOneHundred) {
+  // The lines the statistics print on the debug console.
+  auto printed = [] {
+    test_support::LineConsole console;
+    tagIConsole* previous = g_DebugConsole;
+    g_DebugConsole = &console;
+    FrameStats_Print();
+    g_DebugConsole = previous;
+    return console.lines;
+  };
   g_RenderState.frameCounter = 100;
   Frame(10000, 6667);  // the 101st frame: rates, but no figures yet
+  EXPECT_TRUE(printed().empty()) << "no figures: no block of the first values";
   EXPECT_EQ(g_FrameStats.fps, 59);
   EXPECT_FLOAT_EQ(g_FrameStats.fpsReal, 100.0f);
   EXPECT_EQ(g_FrameStats.minFps, 2147483647);
@@ -72,13 +82,8 @@ TEST_F(FrameStatsTest, RatesCountTheFrameWaitAndTheFiguresStartAfterFrameOneHund
   Frame(0, 0);  // no time at all still gives finite rates
   EXPECT_EQ(g_FrameStats.fps, 1000000);
 
-  test_support::LineConsole console;
-  tagIConsole* previous = g_DebugConsole;
-  g_DebugConsole = &console;
-  FrameStats_Print();
-  g_DebugConsole = previous;
   const std::string dashes(63, '-');
-  EXPECT_EQ(console.lines, (std::vector<std::string>{dashes + "\n", "minFPS, maxFPS, avgFPS\n", "40, 1000000, 500021\n",
+  EXPECT_EQ(printed(), (std::vector<std::string>{dashes + "\n", "minFPS, maxFPS, avgFPS\n", "40, 1000000, 500021\n",
                                                      dashes + "\n"}));
 }
 

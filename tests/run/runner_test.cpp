@@ -337,9 +337,9 @@ struct ProcessResult {
   int status = -1;
   std::string output;
 };
-ProcessResult RunRunner(const std::string& arguments) {
+ProcessResult RunRunner(const std::string& arguments, const std::string& driver = "offscreen") {
   const std::string command =
-      std::string("SDL_VIDEODRIVER=offscreen ") + VD_RUNNER_PATH + " -headless " + arguments + " 2>&1";
+      "SDL_VIDEODRIVER=" + driver + " " + VD_RUNNER_PATH + " -headless " + arguments + " 2>&1";
   ProcessResult result;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
@@ -360,6 +360,20 @@ TEST(RunnerProcess, BrokenImageExitsNonZeroWithTheMessage) {
   EXPECT_NE(run.output.find("Failed to load the game: the game data in \"" + dir.File("broken.win") + "\" is damaged"),
             std::string::npos)
       << run.output;
+}
+
+// A video driver that does not start ends the start with its reason on the
+// error stream (a run under "-headless" says nothing elsewhere), and no
+// frame-rate block follows a start that ran no frame.
+TEST(RunnerProcess, AVideoDriverThatDoesNotStartIsNamedWithItsReason) {
+  TempDir dir;
+  WriteImage(dir.File("game.win"), SmallImage());
+  const ProcessResult run = RunRunner("-game " + dir.File("game.win"), "nosuchdriver");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("Unable to start the video layer: nosuchdriver not available\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("Failed to start the game"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("minFPS"), std::string::npos) << run.output;
 }
 
 // Files that cannot be game data are refused by their head, before any of
@@ -409,6 +423,7 @@ TEST(RunnerProcess, AGameFileIsJudgedByItsHeadBeforeItIsRead) {
     }
     EXPECT_NE(run.log.find(c.logged), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("Loaded File"), std::string::npos) << "nothing is read";
+    EXPECT_EQ(run.frameStatistics, "") << "a start that ran no frame has no frame rates";
   }
 }
 
