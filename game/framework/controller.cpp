@@ -8,11 +8,13 @@
 #include <string>
 
 #include "builtins/direct_calls.h"
+#include "core/console.h"
 #include "framework/controller.h"
 #include "framework/level_files.h"
 #include "game_entries.h"
 #include "input/ex_input.h"
 #include "render/display.h"
+#include "run/runner.h"
 #include "storage/load_save.h"
 
 using game::Value;
@@ -187,6 +189,16 @@ bool EnterTestMode(CInstance* self, CInstance* other) {
     Value word;
     Parameter(self, other, 2 + k, &word);
     game::Assign(game::GlobalSlot(kSlots[k]), word.get());
+  }
+  // A level, room or layout that is not there is refused: the game says
+  // which and where it looked, on the error stream, and ends with code 1
+  // instead of playing an empty room.
+  if (const std::string refused = game::levels::TestModeRefusal(self, other); !refused.empty()) {
+    std::fprintf(stderr, "%s\n", refused.c_str());
+    g_RunnerLog->Output("%s\n", refused.c_str());
+    g_Runner.exitCode = 1;
+    Direct_GameEnd();
+    return true;
   }
   controller::CallNumbers(self, other, fn::room_goto, {static_cast<double>(game::rm::rm_loadedlevel)});
   return true;

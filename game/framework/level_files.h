@@ -76,6 +76,18 @@ class TextFile {
   int32_t held_ = 0;
 };
 
+// When the chosen level's file is in neither place the game reads it from,
+// where it was looked for ("not found as "SAVE" nor as "GAME""); "" when it
+// is there or its name is refused.
+std::string NotFound(CInstance* self, CInstance* other, LevelFile file);
+// A key of the chosen level's info file as a number (0 when the file or the
+// key is missing, or the level is refused).
+double InfoNumber(CInstance* self, CInstance* other, const std::string& section, const char* key);
+// Why the level a test start names cannot be played ("" when it can): a
+// refused name, a missing info file (with where it was looked for), or a
+// room or layout its info file does not offer (with what it offers).
+std::string TestModeRefusal(CInstance* self, CInstance* other);
+
 // Reads the chosen level's tile or object list with the reader script (by
 // its code index) through the caller's `file`; false when the list is
 // missing or its name refused.

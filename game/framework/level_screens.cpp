@@ -28,19 +28,6 @@ bool LevelScreensPressed(CInstance* self, CInstance* other, const char* input) {
   return r.Real() > 0.5;
 }
 
-// A key of the chosen level's info file as a number (0 when the file or the
-// key is missing, or the level is refused).
-double InfoNumber(CInstance* self, CInstance* other, const std::string& section, const char* key) {
-  std::string path;
-  if (!lv::LevelPath(self, lv::LevelFile::Info, &path, nullptr)) return 0.0;
-  Value file(path), r;
-  game::Call(self, other, r.get(), game::fn::ini_open, {file.get()});
-  Value s(section), k(key), none(0.0), n;
-  game::Call(self, other, n.get(), game::fn::ini_read_real, {s.get(), k.get(), none.get()});
-  game::Call(self, other, r.get(), game::fn::ini_close, {});
-  return n.Real();
-}
-
 // The most rows a column offers.
 constexpr double kMaxRow = 999.0;
 
@@ -135,14 +122,14 @@ void vdl_Object_obj_levelselect_Step_0(CInstance* self, CInstance* other) {
       LevelScreensSetReal(self, game::iv::menu_mode, next);
       if (is(next, 1)) {
         VD_LINE(4);
-        LevelScreensSetReal(self, game::iv::lv_rooms, LastRow(InfoNumber(self, other, "info", "rooms"), "rooms"));
+        LevelScreensSetReal(self, game::iv::lv_rooms, LastRow(lv::InfoNumber(self, other, "info", "rooms"), "rooms"));
         Labels(self, game::iv::lv_room, "ROOM", LevelScreensNum(self, game::iv::lv_rooms));
       } else if (is(next, 2)) {
         VD_LINE(5);
         Value text;
         game::Call(self, other, text.get(), game::fn::string, {game::GlobalSlot(game::gv::roomnumber)});
         LevelScreensSetReal(self, game::iv::lv_objlayouts,
-                LastRow(InfoNumber(self, other, "room" + text.Text(), "objlayouts"), "objlayouts"));
+                LastRow(lv::InfoNumber(self, other, "room" + text.Text(), "objlayouts"), "objlayouts"));
         Labels(self, game::iv::lv_objlayout, "LAYOUT", LevelScreensNum(self, game::iv::lv_objlayouts));
       }
       LevelScreensSetReal(self, game::iv::gen_select, 0.0);

@@ -412,6 +412,59 @@ void TextFile::SayHeld(const char* list) {
   held_ = 0;
 }
 
+double InfoNumber(CInstance* self, CInstance* other, const std::string& section, const char* key) {
+  std::string path;
+  if (!LevelPath(self, LevelFile::Info, &path, nullptr)) return 0.0;
+  Value file(path), r;
+  game::Call(self, other, r.get(), game::fn::ini_open, {file.get()});
+  Value s(section), k(key), none(0.0), n;
+  game::Call(self, other, n.get(), game::fn::ini_read_real, {s.get(), k.get(), none.get()});
+  game::Call(self, other, r.get(), game::fn::ini_close, {});
+  return n.Real();
+}
+
+std::string NotFound(CInstance* self, CInstance* other, LevelFile file) {
+  std::string path;
+  if (!LevelPath(self, file, &path, nullptr)) return std::string();
+  Value name(path), exists;
+  game::Call(self, other, exists.get(), game::fn::file_exists, {name.get()});
+  if (exists.Real() > 0.5) return std::string();
+  const std::string save = LoadSave_WritePath(path.c_str()), own = LoadSave_ReadPath(path.c_str());
+  std::string where = "not found as \"" + (save.empty() ? own : save) + "\"";
+  if (!save.empty() && !own.empty() && own != save) where += " nor as \"" + own + "\"";
+  return where;
+}
+
+std::string TestModeRefusal(CInstance* self, CInstance* other) {
+  Choice choice;
+  if (!LevelChoice(self, LevelFile::Objects, &choice)) {
+    return "The user level \"" + Shown(game::TextOf(game::GlobalSlot(game::gv::level))) + "\", room \"" +
+           Shown(game::TextOf(game::GlobalSlot(game::gv::roomnumber))) + "\", layout \"" +
+           Shown(game::TextOf(game::GlobalSlot(game::gv::objlayout))) +
+           "\" is refused: the level is one folder name of the levels folder, the room and the layout whole numbers "
+           "of 0 or more";
+  }
+  const std::string level = "\"" + Shown(choice.level) + "\"";
+  if (const std::string where = NotFound(self, other, LevelFile::Info); !where.empty())
+    return "No user level " + level + ": its info file is " + where;
+  std::string info;
+  LevelPath(self, LevelFile::Info, &info, nullptr);
+  const std::string file = "its info file \"" + LoadSave_FoundPath(info.c_str()) + "\"";
+  // What the level offers, as its info file tells the level-select screen.
+  auto offered = [](double last, const char* what) {
+    if (last < 0) return std::string("offers no ") + what;
+    return std::string("offers ") + what + "s 0 to " + std::to_string(static_cast<int64_t>(std::floor(last)));
+  };
+  const double rooms = InfoNumber(self, other, "info", "rooms");
+  if (std::stod(choice.room) - rooms > g_MathEpsilon)
+    return "The user level " + level + " has no room " + choice.room + ": " + file + " " + offered(rooms, "room");
+  const double layouts = InfoNumber(self, other, "room" + choice.room, "objlayouts");
+  if (std::stod(choice.layout) - layouts > g_MathEpsilon)
+    return "The user level " + level + " has no layout " + choice.layout + " in room " + choice.room + ": " + file +
+           " " + offered(layouts, "layout") + " there";
+  return std::string();
+}
+
 bool ReadList(CInstance* self, CInstance* other, LevelFile list, int32_t reader) {
   std::string path;
   if (!LevelPath(self, list, &path, nullptr)) return false;
@@ -747,8 +800,14 @@ SValue* vdl_Script_lv_load_tiles(CInstance* self, CInstance* other, SValue* resu
   VD_FRAME("vdl_Script_lv_load_tiles");
   game::SetResultReal(result, 0.0);
   VD_LINE(1);
-  if (!lv::ReadList(self, other, lv::LevelFile::Tiles, game::code::lv_load_tile))
+  if (!lv::ReadList(self, other, lv::LevelFile::Tiles, game::code::lv_load_tile)) {
+    if (const std::string where = lv::NotFound(self, other, lv::LevelFile::Tiles); !where.empty()) {
+      lv::Choice choice;
+      lv::LevelChoice(self, lv::LevelFile::Tiles, &choice);
+      lv::Log("level \"" + lv::Shown(choice.level) + "\" has no tile list for room " + choice.room + ": " + where);
+    }
     lv::LevelScriptsSetText(self, game::iv::loadstring, "FAILED TO LOCATE TILE DATA");
+  }
   return result;
 }
 
@@ -849,7 +908,15 @@ SValue* vdl_Script_lv_load_objects(CInstance* self, CInstance* other, SValue* re
   VD_LINE(1);
   if (!lv::ReadList(self, other, lv::LevelFile::Objects, game::code::lv_load_object)) {
     VD_LINE(2);
-    Value message("could not locate .ztobjs file");
+    // The line names the level, the room, the layout and where the list
+    // was looked for.
+    std::string line = "could not locate .ztobjs file";
+    if (const std::string where = lv::NotFound(self, other, lv::LevelFile::Objects); !where.empty()) {
+      lv::Choice choice;
+      lv::LevelChoice(self, lv::LevelFile::Objects, &choice);
+      line += ": level \"" + lv::Shown(choice.level) + "\", room " + choice.room + ", layout " + choice.layout + ", " + where;
+    }
+    Value message(line);
     Direct_ShowDebugMessage(message.get());
     lv::LevelScriptsSetText(self, game::iv::loadstring, "FAILED TO LOCATE OBJECT DATA");
   }

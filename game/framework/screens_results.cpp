@@ -85,9 +85,10 @@ void vdl_Object_obj_results_Alarm_0(CInstance* self, CInstance* other) {
 }
 
 // A built-in level goes on to the next room of the room order. A user
-// level's room is the last of that order, so it goes back instead: to the
-// level select it was chosen in, or to the title when the game was started
-// on the level ("test" after the program's path).
+// level's room is the last of that order, so it goes back instead to the
+// level select it was chosen in. A game started on the level ("test" after
+// the program's path) was started to play that one level: finished, the
+// game ends (code 0), as it does after the last room of the room order.
 void vdl_Object_obj_results_Alarm_1(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_results_Alarm_1");
   const Ctx ctx{self, other};
@@ -97,8 +98,11 @@ void vdl_Object_obj_results_Alarm_1(CInstance* self, CInstance* other) {
     return;
   }
   const Val first = Call(ctx, game::fn::parameter_string, {1});
-  const bool started = ex_input::IsText(first.get(), "test");
-  Val room(static_cast<double>(started ? game::rm::rm_menu : game::rm::rm_levelselect));
+  if (ex_input::IsText(first.get(), "test")) {
+    Direct_GameEnd();
+    return;
+  }
+  Val room(static_cast<double>(game::rm::rm_levelselect));
   game::CallScript(game::code::goto_, self, other, result.get(), {room.get()});
 }
 

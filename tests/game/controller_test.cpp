@@ -353,7 +353,7 @@ TEST(ControllerStartUp, AStartFromAnotherFolderFindsTheControlsFileTheFirstStart
 
 TEST(ControllerStartUp, TestModeKeepsTheWordsAsTextAndOpensTheLoadedLevel) {
   GameRun run;
-  run.WriteGameFile("levels/meadow/info.ztnfo", "[info]\nrooms=1\n");
+  run.WriteGameFile("levels/meadow/info.ztnfo", "[info]\nrooms=2\n[room2]\nobjlayouts=1\n");
   int32_t room = -1;
   std::string level, number, layout;
   EXPECT_EQ(RunGame(
@@ -375,6 +375,45 @@ TEST(ControllerStartUp, TestModeKeepsTheWordsAsTextAndOpensTheLoadedLevel) {
   GameRun plain;
   EXPECT_EQ(RunGame(plain, 1, [&](int32_t) { room = Run_RoomIndex; }, {"meadow", "test"}), 0);
   EXPECT_EQ(room, game::rm::rm_menu);
+}
+
+// A test start whose level, room or layout is not there is refused at Game
+// Start: the runner's log (and the error stream) says which, and what the
+// level offers or where its info file was looked for; the loaded level is
+// never entered and the game ends with code 1. The rooms and layouts a
+// level offers are those of its info file, as on the level-select screen.
+TEST(ControllerStartUp, TestModeRefusesALevelRoomOrLayoutThatIsNotThere) {
+  const struct {
+    std::vector<std::string> words;
+    std::string said;
+  } cases[] = {
+      {{"test", "nosuch", "0", "0"}, "No user level \"nosuch\": its info file is not found as \"SAVE/levels/nosuch/info.ztnfo\" nor as \"GAME/levels/nosuch/info.ztnfo\""},
+      {{"test", "meadow", "2", "0"}, "The user level \"meadow\" has no room 2: its info file \"GAME/levels/meadow/info.ztnfo\" offers rooms 0 to 1"},
+      {{"test", "meadow", "1", "3"}, "The user level \"meadow\" has no layout 3 in room 1: its info file \"GAME/levels/meadow/info.ztnfo\" offers layouts 0 to 2 there"},
+      {{"test", "../meadow", "0", "0"}, "The user level \"../meadow\", room \"0\", layout \"0\" is refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[1] + " " + c.words[2] + " " + c.words[3]);
+    GameRun run;
+    run.WriteGameFile("levels/meadow/info.ztnfo", "[info]\nrooms=1\n[room1]\nobjlayouts=2\n");
+    test_support::ConsoleCapture log(g_RunnerLog);
+    bool entered = false;
+    EXPECT_EQ(RunGame(run, 3, [&](int32_t) { entered = entered || Run_RoomIndex == game::rm::rm_loadedlevel; }, c.words),
+              1);
+    EXPECT_FALSE(entered);
+    EXPECT_LT(run.StepsRun(), 3);
+    std::string said = c.said;
+    for (const auto& [word, folder] : {std::pair<std::string, std::string>{"SAVE", run.SaveArea() + "/VozurTobbin"},
+                                       {"GAME", run.GameFolder()}})
+      for (size_t at; (at = said.find(word)) != std::string::npos;) said.replace(at, word.size(), folder);
+    EXPECT_NE(log.text.find(said), std::string::npos) << said << "\nin\n" << log.text;
+  }
+  // What the info file offers is played.
+  GameRun run;
+  run.WriteGameFile("levels/meadow/info.ztnfo", "[info]\nrooms=1\n[room1]\nobjlayouts=2\n");
+  int32_t room = -1;
+  EXPECT_EQ(RunGame(run, 1, [&](int32_t) { room = Run_RoomIndex; }, {"test", "meadow", "1", "2"}), 0);
+  EXPECT_EQ(room, game::rm::rm_loadedlevel);
 }
 
 // ------------------------------------------------------------ step and window

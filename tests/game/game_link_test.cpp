@@ -32,7 +32,7 @@ constexpr int32_t kShared[][2] = {{262, 31}, {263, 32}, {264, 33}, {284, 10}, {2
 TEST(GameLink, TheRecordHoldsTheImageTheCountsAndTheTables) {
   SGameLink link{};
   GameLink_Fill(&link);
-  std::ifstream in(VD_GAME_BUILD_DIR "/data.win", std::ios::binary | std::ios::ate);
+  std::ifstream in(VD_GAME_BUILD_DIR "/image/data.win", std::ios::binary | std::ios::ate);
   ASSERT_TRUE(in);
   EXPECT_EQ(link.imageSize, static_cast<uint32_t>(in.tellg()));
   ASSERT_NE(link.image, nullptr);
@@ -263,7 +263,7 @@ TEST(GameRunFixture, StartsInAChosenRoomAndPassesTestModeWords) {
 }
 
 TEST(GameRunFixture, GamedataDumpListsTheImage) {
-  const std::string command = std::string(VD_GAMEDATA_DUMP) + " " VD_GAME_BUILD_DIR "/data.win";
+  const std::string command = std::string(VD_GAMEDATA_DUMP) + " " VD_GAME_BUILD_DIR "/image/data.win";
   FILE* p = popen(command.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string text;

@@ -455,8 +455,9 @@ TEST(Checkpoint, AUserLevelsCheckpointBringsTheHeroBackAfterARestart) {
 
 // The end of a user level: its room is the last of the room order, and the
 // results screen's wipe leaves it for the level select when the level was
-// chosen there, and for the title when the game was started on the level.
-TEST(LevelSetUp, AFinishedUserLevelGoesBackToTheLevelSelectOrTheTitle) {
+// chosen there; a game started on the level ends with it (code 0), without
+// going on to the intro, the title or the set-up.
+TEST(LevelSetUp, AFinishedUserLevelGoesBackToTheLevelSelectOrEndsAGameStartedOnIt) {
   for (const bool testMode : {false, true}) {
     SCOPED_TRACE(testMode ? "started on the level" : "chosen in the level select");
     GameRun run;
@@ -490,8 +491,13 @@ TEST(LevelSetUp, AFinishedUserLevelGoesBackToTheLevelSelectOrTheTitle) {
     EXPECT_EQ(run.Run(o), 0);
     EXPECT_EQ(error, "");
     EXPECT_GE(entered, 0);
-    EXPECT_EQ(run.StepsRun(), 90);
-    EXPECT_EQ(last, testMode ? game::rm::rm_menu : game::rm::rm_levelselect);
+    if (testMode) {
+      EXPECT_EQ(run.StepsRun(), entered + 1) << "the game ends in the step of the last alarm";
+      EXPECT_EQ(last, game::rm::rm_loadedlevel);
+    } else {
+      EXPECT_EQ(run.StepsRun(), 90);
+      EXPECT_EQ(last, game::rm::rm_levelselect);
+    }
   }
 }
 

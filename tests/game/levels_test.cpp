@@ -1015,22 +1015,33 @@ TEST(LevelLoader, MissingFilesAreNotedInTheStatusLine) {
   Write(run, "levels/tiles_only/room0.zttls", "end\n");
   Write(run, "levels/objects_only/room0_0.ztobj", "end\n");
   std::filesystem::create_directories(SaveFolder(run) + "levels/empty");
-  const std::pair<const char*, const char*> cases[] = {
-      {"tiles_only", "FAILED TO LOCATE OBJECT DATA"},
-      {"objects_only", "FAILED TO LOCATE TILE DATA"},
-      {"empty", "FAILED TO LOCATE OBJECT DATA"},
-      {"no_such_level", "FAILED TO LOCATE OBJECT DATA"},
+  // The log names the level, and the file by where it was looked for: the
+  // save area, then the game's folder.
+  const struct {
+    const char* level;
+    const char* status;
+    std::string logged;
+  } cases[] = {
+      {"tiles_only", "FAILED TO LOCATE OBJECT DATA",
+       "could not locate .ztobjs file: level \"tiles_only\", room 0, layout 0, not found as \"" + SaveFolder(run) +
+           "levels/tiles_only/room0_0.ztobj\" nor as \"" + run.GameFolder() + "/levels/tiles_only/room0_0.ztobj\""},
+      {"objects_only", "FAILED TO LOCATE TILE DATA",
+       "levels: level \"objects_only\" has no tile list for room 0: not found as \"" + SaveFolder(run) +
+           "levels/objects_only/room0.zttls\" nor as \"" + run.GameFolder() + "/levels/objects_only/room0.zttls\""},
+      {"empty", "FAILED TO LOCATE OBJECT DATA", "could not locate .ztobjs file: level \"empty\""},
+      {"no_such_level", "FAILED TO LOCATE OBJECT DATA", "could not locate .ztobjs file: level \"no_such_level\""},
   };
   InFirstRoom(
       [&](CInstance*) {
-        for (const auto& [level, status] : cases) {
-          GameStartInTestMode(level, "0", "0");
+        for (const auto& c : cases) {
+          GameStartInTestMode(c.level, "0", "0");
           DebugLines lines;
           CInstance* loader = RunLoader();
-          EXPECT_EQ(Text(loader->GetSlot(game::iv::loadstring)), status) << level;
-          EXPECT_EQ(Logged(lines, "could not locate .ztobjs file"), std::string(status).find("OBJECT") != std::string::npos)
-              << level;
-          EXPECT_NE(loader->m_marked, 0) << level;
+          EXPECT_EQ(Text(loader->GetSlot(game::iv::loadstring)), c.status) << c.level;
+          EXPECT_EQ(Logged(lines, "could not locate .ztobjs file"), std::string(c.status).find("OBJECT") != std::string::npos)
+              << c.level;
+          EXPECT_TRUE(Logged(lines, c.logged)) << c.logged;
+          EXPECT_NE(loader->m_marked, 0) << c.level;
         }
       },
       &run);
