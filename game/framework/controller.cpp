@@ -194,7 +194,7 @@ bool EnterTestMode(CInstance* self, CInstance* other) {
   // which and where it looked, on the error stream, and ends with code 1
   // instead of playing an empty room.
   if (const std::string refused = game::levels::TestModeRefusal(self, other); !refused.empty()) {
-    std::fprintf(stderr, "%s\n", refused.c_str());
+    Console_WriteErrorStream("%s\n", refused.c_str());
     g_RunnerLog->Output("%s\n", refused.c_str());
     g_Runner.exitCode = 1;
     Direct_GameEnd();

@@ -429,8 +429,8 @@ void SayFirstWriteFailure(const std::string& root, const std::string& path, int 
   s_writeFailureSaid = true;
   const char* save = g_LoadSaveFolders.Win32_GetSavePrePend != nullptr ? g_LoadSaveFolders.Win32_GetSavePrePend() : nullptr;
   const bool saveArea = save != nullptr && save[0] != '\0' && Trimmed(save) == root;
-  std::fprintf(stderr, "%s\"%s\": %s\n", saveArea ? "The save area cannot be written: " : "Could not write ",
-               path.c_str(), std::strerror(error));
+  Console_WriteErrorStream("%s\"%s\": %s\n", saveArea ? "The save area cannot be written: " : "Could not write ",
+                           path.c_str(), std::strerror(error));
 }
 
 }  // namespace
