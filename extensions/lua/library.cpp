@@ -14,6 +14,7 @@
 
 #include "api_arguments.h"
 #include "bridge_codec.h"
+#include "finalisers.h"
 #include "modding/lua_api_scripts.h"
 #include "modding/lua_reports.h"
 #include "sandbox.h"
@@ -194,6 +195,9 @@ struct Frame {
   int threadRef = LUA_NOREF;
   int64_t resumable = 0;
   bool failed = false;
+  // Set while the report of a finaliser's error is out: the continue after
+  // it starts the call with this many arguments.
+  int startAfterReport = -1;
   std::string pendingError;  // lua_show_error while waiting
   lua_Integer spent = 0;     // instructions run so far
 };
@@ -471,6 +475,41 @@ double RefusedThisStep(Kind kind, ModState* state) {
   return 0;
 }
 
+// Runs the state's waiting finalisers in the top frame, before its
+// coroutine starts with nargs arguments (see finalisers.h), and answers the
+// status: the call runs on as usual; it fails when the finalisers took the
+// step past its bounds or ran out of memory; any other error of theirs is
+// reported first, and the continue after the report starts the call.
+double RunFinalisers(int nargs) {
+  Frame& f = g_frames.back();
+  std::string why;
+  g_limitActive = true;
+  const int status = Finalisers_Run(f.state->L, &why);
+  g_limitActive = false;
+  ChargeTime();
+  Universe* universe = ThisStep(f.state->universe.get());
+  if (PastStepBounds(universe)) universe->overrun = true;
+  if (universe->overrun) {
+    lua_settop(f.thread, 0);
+    if (universe->overrunReported) {
+      const Kind kind = f.kind;
+      PopFrame();
+      WriteFailure(kind);
+      return 0;
+    }
+    universe->overrunReported = true;
+    return FailTop(StepOverrunText(universe), modding::kLuaStepOverrun);
+  }
+  if (status == LUA_OK) return Drive(nargs);
+  const std::string text = "error in a __gc finaliser: " + modding::CutErrorText(why.data(), why.size(), kMaxErrorMessage);
+  if (status == LUA_ERRMEM) {
+    lua_settop(f.thread, 0);
+    return FailTop(text, status);
+  }
+  f.startAfterReport = nargs;
+  return Report(status, text);
+}
+
 // Starts a frame of the kind on a new coroutine holding the function and
 // its nargs arguments (pushed by fill onto the coroutine).
 template <typename Fill>
@@ -492,6 +531,7 @@ double Start(Kind kind, ModState* state, Fill fill) {
     lua_settop(T, 0);
     return FailTop(why, LUA_ERRRUN);
   }
+  if (Finalisers_Pending(state->L)) return RunFinalisers(nargs);
   return Drive(nargs);
 }
 
@@ -668,6 +708,11 @@ double luabridge_continue() {
     PopFrame();
     WriteFailure(kind);
     return 0;
+  }
+  if (f.startAfterReport >= 0) {
+    const int nargs = f.startAfterReport;
+    f.startAfterReport = -1;
+    return Drive(nargs);
   }
   lua_State* T = f.thread;
   // The game has served a request: its time counts to the step's work.

@@ -11,6 +11,8 @@
 
 #include <lua.hpp>
 
+#include "finalisers.h"
+
 namespace zavavo {
 
 namespace {
@@ -249,6 +251,7 @@ void Sandbox_Open(lua_State* L, void* requestMarker) {
   lua_setglobal(L, "loadfile");
   lua_pushcfunction(L, Print);
   lua_setglobal(L, "print");
+  Finalisers_Open(L);
   lua_getglobal(L, LUA_STRLIBNAME);
   lua_pushnil(L);
   lua_setfield(L, -2, "dump");

@@ -1,7 +1,8 @@
 // The libraries a mod's Lua state gets. Mods are downloaded code, so a state
 // offers only what cannot reach the machine beyond the game:
 // - the base library without dofile and loadfile, its load taking text only,
-//   its print writing to the game's output (see Sandbox_SetOutput);
+//   its print writing to the game's output (see Sandbox_SetOutput), its
+//   setmetatable keeping finalisers to the mod's bounds (finalisers.h);
 // - string (without dump), table, math, utf8 and coroutine, whose resume and
 //   wrap pass the game's requests made inside a mod's own coroutine on to
 //   the game;

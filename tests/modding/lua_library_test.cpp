@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -512,6 +515,56 @@ TEST_F(LuaLibrary, AModsWorkIsBoundedAcrossTheCallsOfAStep) {
 
 // An error's message is cut before the traceback is added, and the whole
 // report is cut to the length error texts are kept at.
+// A table's finaliser runs as the mod's own code, at the start of its next
+// call, under that call's bounds: one that loops fails at the step's bound
+// like any other code, and one that fails is reported before the call runs.
+TEST_F(LuaLibrary, FinalisersRunAtTheNextCallAsTheModsBoundedCode) {
+  ScopedEnvironment budget("VD_MOD_STEP_INSTRUCTIONS", "200000");
+  state = lua_state_create();
+  Load(R"(
+    finalised = 0
+    local function gc(mt) setmetatable({}, mt) collectgarbage() collectgarbage() end
+    function counted() gc({__gc = function(t) finalised = finalised + (type(t) == "table" and 1 or 100) end}) end
+    function failing() gc({__gc = function() error("the finaliser broke") end}) end
+    function looping() gc({__gc = function() while true do end end}) end
+    function count() return finalised end
+    function visible() local f = function() end return getmetatable(setmetatable({}, {__gc = f})).__gc == f end
+  )");
+  EXPECT_EQ(Call("counted", {}), std::vector<Value>{});
+  EXPECT_EQ(Call("count", {}), std::vector<Value>{1.0}) << "run at the start of the next call, with the table";
+  EXPECT_EQ(Call("visible", {}), std::vector<Value>{true}) << "the metatable keeps its __gc";
+
+  Call("failing", {});
+  Loop reported{block, nullptr, {}, {}, {}};
+  EXPECT_EQ(Call("count", {}, &reported), std::vector<Value>{1.0}) << "the call runs after the report";
+  ASSERT_EQ(reported.errors.size(), 1u);
+  EXPECT_NE(reported.errors[0].find("error in a __gc finaliser: "), std::string::npos) << reported.errors[0];
+  EXPECT_NE(reported.errors[0].find("the finaliser broke"), std::string::npos) << reported.errors[0];
+
+  Call("looping", {});
+  Loop overrun{block, nullptr, {}, {}, {}};
+  EXPECT_EQ(Call("count", {}, &overrun), std::vector<Value>{}) << "the step's bound ends it";
+  EXPECT_EQ(overrun.codes, std::vector<int32_t>{modding::kLuaStepOverrun});
+  EXPECT_EQ(Call("count", {}), std::vector<Value>{1.0}) << "the next step runs the mod again";
+}
+
+// Closing a state runs none of its code: a finaliser that would loop, of a
+// table still alive, does not hold the close.
+TEST_F(LuaLibrary, AStateClosesWithoutRunningItsFinalisers) {
+  Load("kept = setmetatable({}, {__gc = function() while true do end end})");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(lua_state_destroy(state) == 1 ? 0 : 2);
+  int status = -1;
+  for (int waited = 0; waited < 100 && waitpid(child, &status, WNOHANG) == 0; ++waited) usleep(50000);
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the close did not end within 5 seconds";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST_F(LuaLibrary, AHugeErrorMessageIsCut) {
   Load(R"(
     function huge() error(string.rep(string.rep('x', 1000), 50000)) end

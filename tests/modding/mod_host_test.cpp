@@ -747,6 +747,19 @@ TEST(ModHost, AModThatLoopsFailsAndTheGameStepsOn) {
   }
 }
 
+// A finaliser is the mod's code and held to its bounds: one that loops,
+// collected during play, costs the mod a step's work; one that would loop,
+// of a table alive when the level ends, is not run as the state closes.
+TEST(ModHost, AFinaliserThatLoopsIsHeldToTheModsBounds) {
+  const StepsOn collected = RunFromThirdStep(
+      "setmetatable({}, {__gc = function() while true do end end})\n  collectgarbage()");
+  EXPECT_NE(collected.logged.find("mod code took too long"), std::string::npos) << collected.logged;
+  EXPECT_GE(collected.steps, 7) << "the mod goes on after the step it lost";
+  const StepsOn kept = RunFromThirdStep("kept = setmetatable({}, {__gc = function() while true do end end})");
+  EXPECT_EQ(kept.logged, "");
+  EXPECT_EQ(kept.steps, 8);
+}
+
 // Mods that would hold the game within per-call bounds: each is held to
 // its work for a step, and after its third step past it the mod is
 // stopped and the player told once; the game steps on.
