@@ -92,6 +92,9 @@ struct Universe {
   Clock::duration stepTime{};
   bool overrun = false;          // past the step's bounds: nothing more runs in this step
   bool overrunReported = false;  // its error report was written
+  // The game stopped the mod (luabridge_stop): every step is as one past
+  // its bounds whose report was made, so nothing of the mod runs again.
+  bool stopped = false;
 };
 
 uint64_t g_step = 1;  // luabridge_step
@@ -102,8 +105,8 @@ Universe* ThisStep(Universe* universe) {
     universe->step = g_step;
     universe->stepSpent = 0;
     universe->stepTime = {};
-    universe->overrun = false;
-    universe->overrunReported = false;
+    universe->overrun = universe->stopped;
+    universe->overrunReported = universe->stopped;
   }
   return universe;
 }
@@ -693,6 +696,23 @@ double lua_chdir(const char* folder) {
 double luabridge_output_raw(const char* address) {
   Sandbox_SetOutput(reinterpret_cast<void (*)(const char*)>(const_cast<char*>(address)));
   return address != nullptr ? 1 : 0;
+}
+
+double luabridge_stop(double handle) {
+  ModState* state = StateOf(handle);
+  if (state == nullptr) return 0;
+  Universe* universe = ThisStep(state->universe.get());
+  universe->stopped = true;
+  universe->overrun = true;
+  universe->overrunReported = true;
+  // Calls of the mod in progress, waiting at requests, end at their next
+  // instruction, without a report.
+  for (const Frame& f : g_frames) {
+    if (f.state != nullptr && f.state->universe.get() == universe && f.thread != nullptr) {
+      lua_sethook(f.thread, CountHook, LUA_MASKCOUNT, 1);
+    }
+  }
+  return 1;
 }
 
 double luabridge_step() {

@@ -24,6 +24,10 @@ ZAVAVO_EXPORT double luabridge_continue();
 // (see library.cpp). Not among the functions the game data declares: the
 // game's bridge defines it itself once the library has answered.
 ZAVAVO_EXPORT double luabridge_step();
+// The game stopped the mod of the state: nothing of it runs again, neither
+// a later call nor the rest of a call in progress nor a finaliser, and
+// nothing more of it is reported. Defined by the game's bridge too.
+ZAVAVO_EXPORT double luabridge_stop(double state);
 // The game's writer of a mod's output lines, a function taking the line (no
 // line end), handed over as an address in place of the text. print writes
 // through it. Not among the functions the game data declares either.

@@ -71,7 +71,9 @@ int64_t RequestLimit();
 
 // A mod whose state ran out of memory is called no more: at its cap every
 // allocation makes the collector run through the whole state, so each of
-// its events would stall the game. Closing the state forgets the mark.
+// its events would stall the game. The library is told too, and runs
+// nothing more of it (the rest of a call in progress, its finalisers).
+// Closing the state forgets the mark.
 void StopMod(double handle);
 bool ModStopped(double handle);
 

@@ -309,6 +309,7 @@ void WriteModLine(const char* line) { ModOutput(line != nullptr ? line : ""); }
 std::vector<double> g_statesToClose;
 std::vector<double> g_stoppedStates;
 int32_t g_stepFunction = -1;      // luabridge_step in the runner's table; -1 without the library
+int32_t g_stopFunction = -1;      // luabridge_stop
 int32_t g_stepNoted = INT32_MIN;  // the step the library was last told of
 
 bool TryClose(CInstance* self, CInstance* other, double handle) {
@@ -330,7 +331,14 @@ void CloseWaitingStates(CInstance* self, CInstance* other) {
 }  // namespace
 
 void modding::StopMod(double handle) {
-  if (!ModStopped(handle)) g_stoppedStates.push_back(handle);
+  if (ModStopped(handle)) return;
+  g_stoppedStates.push_back(handle);
+  // The library runs nothing more of it either: not the rest of a call that
+  // is still on its way out, nor its finalisers.
+  if (g_stopFunction < 0) return;
+  SValue state = MakeReal(handle), ignored = MakeReal(0);
+  DLL_Call(g_stopFunction, 1, &state, &ignored);
+  Value_Free(&ignored);
 }
 
 bool modding::ModStopped(double handle) {
@@ -343,6 +351,9 @@ bool modding::ModStopped(double handle) {
 void modding::DefineStepFunction() {
   g_stepFunction =
       LibraryAnswered() ? DLL_Define("Zavavo.dll", "luabridge_step", DLL_CDECL, 0, nullptr, DLL_TYPE_REAL) : -1;
+  const int32_t real = DLL_TYPE_REAL;
+  g_stopFunction =
+      LibraryAnswered() ? DLL_Define("Zavavo.dll", "luabridge_stop", DLL_CDECL, 1, &real, DLL_TYPE_REAL) : -1;
   if (LibraryAnswered()) {
     // The writer goes over as an address in place of a text.
     const int32_t text = DLL_TYPE_STRING;

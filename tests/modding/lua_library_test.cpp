@@ -548,6 +548,36 @@ TEST_F(LuaLibrary, FinalisersRunAtTheNextCallAsTheModsBoundedCode) {
   EXPECT_EQ(Call("count", {}), std::vector<Value>{1.0}) << "the next step runs the mod again";
 }
 
+// A mod the game stops runs no more: the call that waits at the request
+// in which the game stopped it ends there, without a report, and so does
+// every later call and finaliser.
+TEST_F(LuaLibrary, AStoppedModStaysStopped) {
+  Load(R"(
+    function outer()
+      setmetatable({}, {__gc = function() finalised = true end})
+      collectgarbage()
+      while true do pcall(game_fps) after = (after or 0) + 1 end
+    end
+    function later() ran = true return 'ran' end
+  )");
+  Loop loop{block, nullptr, {}, {}, {}};
+  int requests = 0;
+  loop.serve = [&](const Request&) {
+    if (++requests == 2) EXPECT_EQ(luabridge_stop(state), 1);
+    block.List({1.0});
+  };
+  EXPECT_EQ(Call("outer", {}, &loop), std::vector<Value>{});
+  EXPECT_EQ(requests, 2) << "nothing of the mod ran after the stop";
+  EXPECT_TRUE(loop.errors.empty()) << loop.errors[0];
+  Loop next{block, nullptr, {}, {}, {}};
+  EXPECT_EQ(Call("later", {}, &next), std::vector<Value>{}) << "not in a later step either";
+  EXPECT_TRUE(next.errors.empty());
+  for (const char* name : {"ran", "finalised"}) EXPECT_EQ(lua_global_get_raw(state, name), 0) << name;
+  EXPECT_EQ(lua_global_get_raw(state, "after"), 1);
+  block.at = 0;
+  EXPECT_EQ(block.Get(), Value{1.0});
+}
+
 // Closing a state runs none of its code: a finaliser that would loop, of a
 // table still alive, does not hold the close.
 TEST_F(LuaLibrary, AStateClosesWithoutRunningItsFinalisers) {
