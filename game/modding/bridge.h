@@ -113,6 +113,10 @@ bool CountCreation(CInstance* self, CInstance* other);
 // it repeats; a new host forgets the last one.
 void ForgetLoggedError();
 
+// The most mod hosts (obj_lua) with a Lua state at once; those placed past
+// it stay idle (see mod_host.cpp).
+inline constexpr int32_t kMaxModStates = 8;
+
 // Closes a Lua state. The library refuses to close one that Lua is
 // running in (its host went during one of its own calls): such a state is
 // closed as soon as the request loop that runs it has finished.

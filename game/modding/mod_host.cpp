@@ -7,6 +7,7 @@
 // Every call into Lua is made with an obj_lua instance as self, from its
 // own events or inside a with over all of them; the results are dropped.
 #include <cmath>
+#include <string>
 
 #include "builtins/direct_calls.h"
 #include "core/instance_lists.h"
@@ -63,6 +64,32 @@ bool Truth(CInstance* self, CInstance* other, int32_t script, SValue* input) {
   return Value_ToReal(held.get()) > 0.5;
 }
 
+// Whether another host may start a state: at most kMaxModStates hosts
+// with a state live at once. Each state runs the whole mod, every callback
+// goes to each of them, and every instance one of them creates is
+// announced to all: a layout full of hosts would take the game's every
+// frame. Past the bound a host stays without a state and does nothing;
+// the first one past it says so.
+bool MayStartState(CInstance* self, CInstance* other) {
+  int32_t running = 0, idle = 0;
+  CInstance* host = self;
+  game::With(self, other, game::obj::obj_lua, [&] {
+    if (self == host) return;
+    const SValue* state = game::Slot(self, game::iv::state);
+    if (Value_Kind(state) == VALUE_REAL && state->real >= 1.0) {
+      ++running;
+    } else {
+      ++idle;
+    }
+  });
+  if (running < modding::kMaxModStates) return true;
+  if (idle == 0) {
+    modding::ModOutput("more than " + std::to_string(modding::kMaxModStates) +
+                       " mod objects: only the first " + std::to_string(modding::kMaxModStates) + " run the mod");
+  }
+  return false;
+}
+
 }  // namespace
 
 // Destroy: every mod hears of the instance while it still exists.
@@ -75,9 +102,14 @@ void vdl_Object_obj_gameobject_Destroy_0(CInstance* self, CInstance* other) {
 
 // Create: the error handler, a new state with the prelude and the mod's
 // file, then "onStart" and "onLoad". Nothing is checked: a missing file or
-// a Lua error comes out through the error handler.
+// a Lua error comes out through the error handler. A host past the bound
+// on hosts with a state stays idle.
 void vdl_Object_obj_lua_Create_0(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_lua_Create_0");
+  if (!MayStartState(self, other)) {
+    game::AssignReal(game::Slot(self, game::iv::state), 0.0);
+    return;
+  }
   game::AssignReal(game::GlobalSlot(game::gv::g_lua_error_handler), game::scr::lua_handle_error);
   modding::ForgetLoggedError();
   VD_LINE(2);
@@ -104,6 +136,8 @@ void vdl_Object_obj_lua_Create_0(CInstance* self, CInstance* other) {
 // the step it went down and "onInputReleased" in the step it came up.
 void vdl_Object_obj_lua_Step_2(CInstance* self, CInstance* other) {
   VD_FRAME("vdl_Object_obj_lua_Step_2");
+  const SValue* state = game::Slot(self, game::iv::state);
+  if (Value_Kind(state) != VALUE_REAL || !(state->real >= 1.0)) return;  // an idle host
   CallMod(self, other, "onStep");
   VD_LINE(2);
   if (!Direct_InstanceExists(self, other, game::obj::obj_ex_input)) return;

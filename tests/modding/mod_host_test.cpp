@@ -747,6 +747,37 @@ TEST(ModHost, AModThatLoopsFailsAndTheGameStepsOn) {
   }
 }
 
+// A level that places more mod objects than may run the mod: the first
+// eight start a state each and hear every callback, the rest stay idle, and
+// the player's log says so once.
+TEST(ModHost, AtMostEightModObjectsRunTheMod) {
+  input_test::DebugLines log;
+  ModRun r;
+  r.objects = std::vector<std::string>(12, "obj_lua");
+  r.objects.push_back("obj_coin");
+  r.steps = 10;
+  size_t running = 0, idle = 0;
+  std::vector<double> created;
+  r.after = [&](int32_t, int32_t run_step) {
+    if (run_step != r.steps) return;
+    for (CInstance* host : Hosts()) {
+      if (Value_ToReal(game::Slot(host, game::iv::state)) >= 1) {
+        ++running;
+        created.push_back(LuaNumber(host, "created"));
+      } else {
+        ++idle;
+      }
+    }
+  };
+  RunMod("created = 0\nfunction onCreate(id) created = created + 1 end\n", r);
+  EXPECT_EQ(running, 8u);
+  EXPECT_EQ(idle, 4u);
+  EXPECT_EQ(created, std::vector<double>(8, 1.0)) << "the coin placed after the hosts, in each running state";
+  size_t told = 0;
+  for (const std::string& line : log.Text()) told += line == "[mod] more than 8 mod objects: only the first 8 run the mod";
+  EXPECT_EQ(told, 1u);
+}
+
 // A finaliser is the mod's code and held to its bounds: one that loops,
 // collected during play, costs the mod a step's work; one that would loop,
 // of a table alive when the level ends, is not run as the state closes.
