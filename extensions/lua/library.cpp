@@ -34,8 +34,9 @@ long long Setting(const char* name, long long fallback) {
   return *end == '\0' && n > 0 ? n : fallback;
 }
 
-// The memory of a Lua universe: 256 MiB, or VD_MOD_MEMORY bytes for the
-// states created while it is set.
+// The memory of all the Lua universes together: 256 MiB, or VD_MOD_MEMORY
+// bytes for the states created while it is set. One bound for them all,
+// since a level may start several states, each running the same mod.
 constexpr long long kDefaultMemoryLimit = 256LL * 1024 * 1024;
 
 // Every call, load and resume may run this many Lua instructions (counted
@@ -73,9 +74,8 @@ std::string g_folder;  // lua_chdir's folder
 
 Cursor BlockCursor() { return Cursor(g_block, kBlockSize); }
 
-// A Lua universe (lua_newstate) with its allocation count.
+// A Lua universe (lua_newstate) with its bounds and its step's work.
 struct Universe {
-  size_t used = 0;
   lua_State* L = nullptr;
   // value -> id and id -> value of what crossed to the game as a handle.
   int idsRef = LUA_NOREF;
@@ -120,17 +120,19 @@ bool PastStepBounds(const Universe* universe) {
 // between runs are never refused, since a failure there could not be caught.
 bool g_limitActive = false;
 
+size_t g_allUsed = 0;  // the allocations of every universe
+
 void* Allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
   Universe* universe = static_cast<Universe*>(ud);
   if (block == nullptr) oldSize = 0;
   if (newSize == 0) {
     std::free(block);
-    universe->used -= oldSize;
+    g_allUsed -= oldSize;
     return nullptr;
   }
-  if (g_limitActive && newSize > oldSize && universe->used - oldSize + newSize > universe->memoryLimit) return nullptr;
+  if (g_limitActive && newSize > oldSize && g_allUsed - oldSize + newSize > universe->memoryLimit) return nullptr;
   void* moved = std::realloc(block, newSize);
-  if (moved != nullptr) universe->used = universe->used - oldSize + newSize;
+  if (moved != nullptr) g_allUsed = g_allUsed - oldSize + newSize;
   return moved;
 }
 

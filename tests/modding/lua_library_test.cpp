@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include <lua.hpp>
+
 #include "library.h"
 #include "modding/lua_api_scripts.h"
 #include "modding/lua_reports.h"
@@ -177,6 +179,8 @@ struct Loop {
 class LuaLibrary : public ::testing::Test {
  protected:
   void SetUp() override { state = lua_state_create(); }
+  // Every test starts without states: their memory counts together.
+  void TearDown() override { EXPECT_EQ(lua_reset(), 1); }
 
   // Loads source, serving requests with `serve`; the value left at 0.
   // Each load and call is a game step of its own.
@@ -546,6 +550,32 @@ TEST_F(LuaLibrary, FinalisersRunAtTheNextCallAsTheModsBoundedCode) {
   EXPECT_EQ(Call("count", {}, &overrun), std::vector<Value>{}) << "the step's bound ends it";
   EXPECT_EQ(overrun.codes, std::vector<int32_t>{modding::kLuaStepOverrun});
   EXPECT_EQ(Call("count", {}), std::vector<Value>{1.0}) << "the next step runs the mod again";
+}
+
+// The memory bound holds for all the states together: a level may start
+// several, each running the mod.
+TEST_F(LuaLibrary, TheMemoryBoundHoldsForAllStatesTogether) {
+  ScopedEnvironment memory("VD_MOD_MEMORY", "16777216");
+  const double first = lua_state_create(), second = lua_state_create();
+  const std::string hoard = "function hoard(mib) kept = {} for i = 1, mib do kept[i] = string.rep('x', 1 << 20) end end";
+  for (double s : {first, second}) {
+    state = s;
+    Load(hoard);
+  }
+  state = first;
+  Loop taken{block, nullptr, {}, {}, {}};
+  Call("hoard", {10.0}, &taken);
+  EXPECT_TRUE(taken.errors.empty()) << taken.errors[0];
+  state = second;
+  Loop refused{block, nullptr, {}, {}, {}};
+  Call("hoard", {10.0}, &refused);
+  ASSERT_EQ(refused.codes.size(), 1u);
+  EXPECT_EQ(refused.codes[0], LUA_ERRMEM) << refused.errors[0];
+  lua_state_destroy(first);
+  Loop again{block, nullptr, {}, {}, {}};
+  Call("hoard", {10.0}, &again);
+  EXPECT_TRUE(again.errors.empty()) << "the first state's memory came back as it closed";
+  lua_state_destroy(second);
 }
 
 // A mod the game stops runs no more: the call that waits at the request
