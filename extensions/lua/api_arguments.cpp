@@ -113,7 +113,18 @@ int CheckApiArguments(lua_State* L, const char* name, const char* takes) {
     if (*p == '*') return given > k ? given : k;
     ++k;
     const bool optional = p[1] == '?';
-    if (!(optional && lua_isnoneornil(L, k))) Check(L, k, name, *p);
+    if (optional && lua_isnoneornil(L, k)) {
+      // The game's built-ins take no nil where a number belongs.
+      if (k > lua_gettop(L)) lua_settop(L, k);
+      lua_pushinteger(L, 0);
+      lua_replace(L, k);
+    } else if (*p == 'b' && lua_isnoneornil(L, k)) {
+      if (k > lua_gettop(L)) lua_settop(L, k);
+      lua_pushboolean(L, 0);
+      lua_replace(L, k);
+    } else {
+      Check(L, k, name, *p);
+    }
     if (optional) ++p;
   }
   lua_settop(L, k);

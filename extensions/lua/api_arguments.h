@@ -12,10 +12,11 @@ namespace zavavo {
 
 // Checks the n arguments at stack positions 1 to n for the API global
 // `name`. A numeric string taken as a number is replaced by the number, a
-// number taken as a string by its text. Leaves on the stack exactly the
-// values to hand the script (absent optional ones as nil, those past the
-// letters dropped) and returns their count; raises the Lua error
-// "bad argument #k to 'name' (...)" for the first that does not fit.
+// number taken as a string by its text, a nil flag by false and an absent
+// optional number by 0. Leaves on the stack exactly the values to hand the
+// script (those past the letters dropped) and returns their count; raises
+// the Lua error "bad argument #k to 'name' (...)" for the first that does
+// not fit.
 int CheckApiArguments(lua_State* L, const char* name, const char* takes);
 
 }  // namespace zavavo

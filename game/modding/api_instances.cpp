@@ -132,8 +132,8 @@ bool modding::CountCreation(CInstance* self, CInstance* other) {
 
 // lua_instance_create(name, x, y): a new instance of the named object
 // through instance_create_ext (so the mods hear of it at the next alarm
-// stage); -1 when the name reaches no object, or when the callback has
-// created as many as it may. The caller's `inst`, which instance_create_ext
+// stage); -1, with nothing reported, when the name reaches no object, or
+// when the callback has created as many as it may. The caller's `inst`, which instance_create_ext
 // fills, stays as it was.
 SValue* vdl_Script_lua_instance_create(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
   VD_FRAME("vdl_Script_lua_instance_create");
@@ -143,7 +143,14 @@ SValue* vdl_Script_lua_instance_create(CInstance* self, CInstance* other, SValue
     game::SetResultReal(result, -1.0);
     return result;
   }
-  Value object(static_cast<double>(modding::NameToObject(self, other, Arg(argc, args, 0))));
+  const int32_t found = modding::NameToObject(self, other, Arg(argc, args, 0));
+  if (found < 0) {
+    // The runner would refuse the creation with an error report, which in a
+    // mod's request is the mod's error; the mod is told -1 instead.
+    game::SetResultReal(result, -1.0);
+    return result;
+  }
+  Value object(static_cast<double>(found));
   Value kept(game::Slot(self, game::iv::inst));
   game::CallScript(game::code::instance_create_ext, self, other, result,
                    {Arg(argc, args, 1), Arg(argc, args, 2), object.get()});

@@ -17,16 +17,16 @@
 // What each script takes from Lua, one letter per argument in order. The
 // library checks a call against it before the request is made: an argument
 // that does not fit is a Lua error in the mod, and the script is given
-// exactly these arguments, absent ones as nil.
+// exactly these arguments.
 //   t  a target: an object name, or a whole number from -4 to 2^31 - 1
 //   s  a string (a number is taken as its text)
 //   n  a finite number (a string that reads as one is taken as the number)
 //   r  any number, NaN and the infinities too (the easing curves' maths)
 //   i  a whole number from -2^31 to 2^31 - 1 (a resource index)
 //   c  a frame count: a whole number from 1 to kLuaMaxFrames
-//   b  a flag: a boolean, a number or nil
+//   b  a flag: a boolean, a number or nil (given as false)
 //   v  a plain value: nil, a boolean, a number or a string
-//   ?  after a letter: the argument may be nil or absent
+//   ?  after a letter: the argument may be nil or absent (a number: given as 0)
 //   *  any values, unchecked, all passed on (the scripts that ignore them
 //      and the reply scripts)
 // Arguments past the letters are not passed on.

@@ -248,7 +248,8 @@ TEST_F(LuaLibrary, ApiCallsBecomeRequestsAndTheReplyIsTheResult) {
 
 // An API call hands its script exactly the arguments the script takes:
 // numeric text as the number where a number is taken, a number as its text
-// where a name is, absent optional ones as nil, none past them. A value
+// where a name is, a nil flag as false and an absent optional number as 0,
+// none past them. A value
 // that does not fit is the caller's Lua error, at the mod's line, and no
 // request is made.
 TEST_F(LuaLibrary, ApiCallsHandTheirScriptsWhatTheyTakeAndRefuseTheRest) {
@@ -270,8 +271,7 @@ function refused() return pcall(instance_exists, {}) end
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].script, static_cast<uint32_t>(game::scr::lua_instance_create));
   EXPECT_EQ(seen[0].arguments, (std::vector<Value>{std::string("coin"), 10.0, 2.5}));
-  EXPECT_EQ(seen[1].arguments, (std::vector<Value>{std::string("a.png"), 2.0, std::monostate{}, std::monostate{},
-                                                   std::monostate{}}));
+  EXPECT_EQ(seen[1].arguments, (std::vector<Value>{std::string("a.png"), 2.0, false, 0.0, 0.0}));
   EXPECT_EQ(seen[2].arguments, (std::vector<Value>{std::string("5")}));
   EXPECT_EQ(Call("refused", {}, &loop),
             (std::vector<Value>{false, std::string("bad argument #1 to 'instance_exists' (instance or object name "

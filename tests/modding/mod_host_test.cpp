@@ -1057,6 +1057,12 @@ TEST(ModApi, WhatTheGameCannotHoldOrDoIsTheModsError) {
     EXPECT_NE(LuaText(host, "table_error").find("bad argument #3 to 'var_set'"), std::string::npos)
         << LuaText(host, "table_error");
     EXPECT_EQ(LuaText(host, "same_x"), "true");
+    // What the library fills in, and a name that reaches no object, are no
+    // errors of the game's.
+    RunLua(host, "local ok, e = pcall(sprite_add, 'none.png', 1); added = tostring(ok) .. ' ' .. tostring(e)\n"
+                 "local ok, e = pcall(instance_create, 'nosuch', 0, 0); made = tostring(ok) .. ' ' .. tostring(e)");
+    EXPECT_EQ(LuaText(host, "added"), "true <undefined>");
+    EXPECT_EQ(LuaText(host, "made"), "true -1");
     // A shader the palette swap cannot use would fail every palette-swapped
     // draw from then on.
     const double shader = Value_ToReal(game::GlobalSlot(game::gv::Pal_Shader));
