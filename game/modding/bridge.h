@@ -88,9 +88,10 @@ void NoteStep();
 bool ModResting(double handle);
 // Whether the host's callbacks are called: neither stopped nor resting.
 inline bool ModCallable(double handle) { return !ModStopped(handle) && !ModResting(handle); }
-// luabridge_init makes the library's step function callable and hands it
-// the writer of the mods' output (when the library answered).
-void DefineStepFunction();
+// luabridge_init makes the library's own functions callable (the new
+// step, a mod stopped) and hands it the writer of the mods' output, when
+// the library answered.
+void DefineLibraryFunctions();
 
 // The instances one callback of the host (with the callbacks it sets off
 // meanwhile) may create through the API, its objects, timers and thumpa

@@ -348,7 +348,7 @@ bool modding::ModStopped(double handle) {
 // Defined at every luabridge_init: the runner's table of defined functions
 // is emptied at the end of a run. The step counter starts again with the
 // run, and so do the overruns.
-void modding::DefineStepFunction() {
+void modding::DefineLibraryFunctions() {
   g_stepFunction =
       LibraryAnswered() ? DLL_Define("Zavavo.dll", "luabridge_step", DLL_CDECL, 0, nullptr, DLL_TYPE_REAL) : -1;
   const int32_t real = DLL_TYPE_REAL;

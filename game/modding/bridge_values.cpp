@@ -289,7 +289,7 @@ SValue* vdl_Script_luabridge_init(CInstance* self, CInstance* other, SValue* res
   game::Call(self, other, &address, game::fn::buffer_get_address, {&id});
   game::Call(self, other, &answer, game::fn::luabridge_init_raw, {&address});
   s_libraryAnswered = Value_ToReal(&answer) > 0.5;
-  DefineStepFunction();
+  DefineLibraryFunctions();
   SetCopy(game::GlobalSlot(game::gv::g_lua_buffer), &id);
   SetReal(game::GlobalSlot(game::gv::g_lua_error_handler), -1);
   SetReal(game::GlobalSlot(game::gv::g_lua_current), -1);
