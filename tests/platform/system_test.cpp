@@ -73,7 +73,7 @@ TEST(OsSystem, ThisMachinesFactsAgreeWithTheSystem) {
   EXPECT_LE(facts.logical, sysconf(_SC_NPROCESSORS_CONF));
   EXPECT_GE(facts.cores, 1);
   EXPECT_LE(facts.cores, facts.logical);
-  EXPECT_EQ(facts.is64, sizeof(void*) == 8);
+  if (sizeof(void*) == 8) EXPECT_TRUE(facts.is64) << "a 64-bit program runs on a 64-bit system";
   struct sysinfo memory {};
   ASSERT_EQ(sysinfo(&memory), 0);
   EXPECT_EQ(facts.memory, static_cast<uint64_t>(memory.totalram) * memory.mem_unit);
