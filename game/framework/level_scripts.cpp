@@ -208,7 +208,8 @@ bool PngSize(const std::string& path, int64_t* width, int64_t* height) {
 }
 
 // A tileset image the table holds: the folder it was loaded from, its key
-// and background, and its texture's texels.
+// and background (-1 for an image refused or not loaded, whose key is
+// still taken), and its texture's texels.
 struct HeldImage {
   std::string folder, key;
   int32_t background;
@@ -216,20 +217,22 @@ struct HeldImage {
 };
 std::vector<HeldImage> s_heldImages;
 
-// The background the tileset table stores for the key (-1 when none).
+// The background the tileset table stores for the key (-2 when the key is
+// not there).
 int32_t StoredBackground(const std::string& key) {
   SValue* table = game::GlobalSlot(game::gv::tileset_dict);
   Value name(key), found;
   CInstance* none = nullptr;
   game::Call(none, none, found.get(), game::fn::ds_map_find_value, {table, name.get()});
-  return LevelScriptsIsNumber(found.get()) ? Real_TruncToInt32(found.Real()) : -1;
+  return LevelScriptsIsNumber(found.get()) ? Real_TruncToInt32(found.Real()) : -2;
 }
 
 // The images still held (a new table or a deleted background lets an
 // image go), and their texels.
 int64_t HeldTexels() {
   std::erase_if(s_heldImages, [](const HeldImage& image) {
-    return !Background_Exists(image.background) || StoredBackground(image.key) != image.background;
+    return (image.background >= 0 && !Background_Exists(image.background)) ||
+           StoredBackground(image.key) != image.background;
   });
   int64_t texels = 0;
   for (const HeldImage& image : s_heldImages) texels += image.texels;
@@ -270,8 +273,9 @@ void ReleaseTilesetsOutside(const std::vector<std::string>& folders) {
     if (std::find(folders.begin(), folders.end(), image.folder) != folders.end()) return false;
     Value key(image.key);
     DsLock hold;
-    if (CDS_Map* table = g_DsMaps.Get(Value_ToInt32(game::GlobalSlot(game::gv::tileset_dict)))) table->Delete(key.get());
-    Background_Delete(image.background);
+    CDS_Map* table = g_DsMaps.Get(Value_ToInt32(game::GlobalSlot(game::gv::tileset_dict)));
+    if (table != nullptr) table->Delete(key.get());
+    if (image.background >= 0) Background_Delete(image.background);
     return true;
   });
 }
@@ -408,7 +412,8 @@ double TextFile::Number(double low, double high, const char* field, int32_t reco
 
 void TextFile::SayHeld(const char* list) {
   if (held_ > 1)
-    Log("the " + std::string(list) + " held " + std::to_string(held_) + " numbers in all within their bounds");
+    Log("the " + std::string(list) + " had " + std::to_string(held_) +
+        " numbers out of bounds, each held to its bound");
   held_ = 0;
 }
 
@@ -662,11 +667,11 @@ SValue* vdl_Script_lv_load_tilesets(CInstance* self, CInstance* other, SValue* r
                    "TILESET IMAGE REFUSED");
       }
       game::Call(self, other, r.get(), game::fn::ds_map_add, {table, key.get(), background.get()});
+      // Refused or not, the key is the folder's until its level is let go.
       const int32_t index = Real_TruncToInt32(background.Real());
-      if (Background_Exists(index)) {
-        lv::s_heldImages.push_back({folder, key.Text(), index, texels});
-        held += texels;
-      }
+      const bool loaded = Background_Exists(index);
+      lv::s_heldImages.push_back({folder, key.Text(), loaded ? index : -1, loaded ? texels : 0});
+      if (loaded) held += texels;
     }
     Value next;
     game::Call(self, other, next.get(), game::fn::file_find_next, {});

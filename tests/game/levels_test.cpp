@@ -315,7 +315,7 @@ TEST(TileList, RecordsBecomeTilesWithTheirWalls) {
        "the x inf of record 1 is out of bounds (-65536 to 131072) and becomes 131072"},
       {"each held number counted", "bgr_t1\n1e999\n0\n0\n0\n12\nbgr_t1\n0\n-1e999\n0\n0\n-1e999\nend\n",
        {{"bgr_t1", {0, 131072, 0, 0, 0, 12}}, {"bgr_t1", {0, 0, -65536, 0, 0, -1000000}}}, {},
-       "the tile list held 3 numbers in all within their bounds"},
+       "the tile list had 3 numbers out of bounds, each held to its bound"},
   };
   for (size_t k = 0; k < cases.size(); ++k) {
     TilesetLevel(run, "L" + std::to_string(k));
@@ -402,7 +402,7 @@ TEST(ObjectList, RecordsPlaceAllowedObjectsInFileOrder) {
       {"numbers past their bounds, infinite ones too",
        "obj_coin\n1e999\n-1e999\nobj_mubbin\n1e300\n100\nobj_qblock\n64\n64\n1e999\nend\n",
        {{obj::obj_coin, 131072, -65536, none}, {obj::obj_mubbin, 131072, 100, none}, {obj::obj_qblock, 64, 64, 1000}},
-       "the object list held 4 numbers in all within their bounds"},
+       "the object list had 4 numbers out of bounds, each held to its bound"},
   };
   for (size_t k = 0; k < cases.size(); ++k) {
     Write(run, "levels/O" + std::to_string(k) + "/info.ztnfo", "");
@@ -763,6 +763,9 @@ TEST(TilesetTable, TheBoundCountsTexturesOfBothFoldersAndALevelLetsThePreviousOn
   Png(run, "levels/a0.png", "green", 257, 257);
   Png(run, "levels/A/a0.png", "red", 257, 257);
   Png(run, "levels/B/a0.png", "blue", 17, 17);
+  // A name that level A's refused image takes is level B's when B starts.
+  run.WriteGameFile("levels/A/big.png", PngHeader(16384, 16384));
+  Png(run, "levels/B/big.png", "blue", 16, 16);
   for (int k = 1; k < 40; ++k) {
     for (const char* folder : {"levels/", "levels/A/"}) {
       const std::string from = run.GameFolder() + "/" + folder + "a0.png";
@@ -805,6 +808,7 @@ TEST(TilesetTable, TheBoundCountsTexturesOfBothFoldersAndALevelLetsThePreviousOn
         EXPECT_EQ(Stored("bgr_a1"), -2) << "and its name";
         EXPECT_EQ(Stored("bgr_s0"), sharedImage);
         EXPECT_TRUE(Background_Exists(sharedImage));
+        EXPECT_GE(Stored("bgr_big"), 0);
       },
       &run);
 }
