@@ -10,23 +10,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "builtins/blackbox_calls.h"
 #include "support/runner_process.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A user id that the user database has no entry for.
 uid_t UnknownUser() {
@@ -43,34 +36,14 @@ TEST(SaveArea, WithoutAnyHomeTheGameWritesNothingAndSaysSoOnce) {
   TempDir dir;
   TestGame game;
   // An INI file and a text file, each written as a save would be.
-  game.RoomCreationCode(R"(
-    push.s "settings.ini"
-    conv.s.v
-    call.i ini_open(argc=1)
-    popz.v
-    push.d 7
-    conv.d.v
-    push.s "volume"
-    conv.s.v
-    push.s "audio"
-    conv.s.v
-    call.i ini_write_real(argc=3)
-    popz.v
-    call.i ini_close(argc=0)
-    popz.v
-    push.s "notes.txt"
-    conv.s.v
-    call.i file_text_open_write(argc=1)
-    pop.v.v local.handle
-    push.s "hello"
-    conv.s.v
-    push.v local.handle
-    call.i file_text_write_string(argc=2)
-    popz.v
-    push.v local.handle
-    call.i file_text_close(argc=1)
-    popz.v
-  )");
+  using blackbox::Do;
+  using blackbox::G;
+  using blackbox::N;
+  using blackbox::S;
+  game.RoomCreationCode(Do("ini_open", {S("settings.ini")}) + Do("ini_write_real", {S("audio"), S("volume"), N(7)}) +
+                        Do("ini_close", {}) + blackbox::Store("notes", "file_text_open_write", {S("notes.txt")}) +
+                        Do("file_text_write_string", {G("notes"), S("hello")}) +
+                        Do("file_text_close", {G("notes")}));
   const std::vector<uint8_t> image = game.Build();
   const std::string folder = dir.File("started_here");
   std::filesystem::create_directories(folder);
@@ -94,9 +67,9 @@ TEST(SaveArea, WithoutAnyHomeTheGameWritesNothingAndSaysSoOnce) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(err);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFileBytes(err);
   EXPECT_TRUE(std::filesystem::is_empty(folder)) << "nothing is written where the game was started";
-  const std::string said = ReadText(err);
+  const std::string said = ReadFileBytes(err);
   const std::string line = "No save area: neither XDG_DATA_HOME nor HOME is set";
   ASSERT_NE(said.find(line), std::string::npos) << said;
   EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << "said once\n" << said;
