@@ -77,6 +77,11 @@ class SocketTest : public ::testing::Test {
   static std::string U32(uint32_t v);
   static std::string Framed(const std::string& payload);
   bool LogHas(const std::string& text) const { return log.text.find(text) != std::string::npos; }
+  size_t LogCount(const std::string& text) const {
+    size_t count = 0;
+    for (size_t at = log.text.find(text); at != std::string::npos; at = log.text.find(text, at + text.size())) ++count;
+    return count;
+  }
 
   std::vector<NetEvent> events;
   // Called inside each networking event, after its snapshot.

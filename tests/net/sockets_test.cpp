@@ -309,8 +309,11 @@ TEST_F(Servers, SilentPeersAreDroppedAndFreeTheirPlaces) {
   g_NetworkHelloTimeout = 50;
   const int32_t server = Server(0, 4);
   for (int i = 0; i < 4; ++i) ConnectTo(PortOf(server));
-  ASSERT_TRUE(UpdateUntil([&] { return LogHas("Client(4) Connected"); }));
-  ASSERT_TRUE(UpdateUntil([&] { return LogHas("Client(4) sent no hello within 50 ms, dropped"); }));
+  // The server takes one connection a poll, and a slow poll can drop the
+  // first before the last is taken, which then reuses its slot: count the
+  // lines, not the slots they name.
+  ASSERT_TRUE(UpdateUntil([&] { return LogCount("Connected: ") == 4; })) << log.text;
+  ASSERT_TRUE(UpdateUntil([&] { return LogCount("sent no hello within 50 ms, dropped") == 4; })) << log.text;
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(g_SocketTable[server].server->clientCount, 0);
   const int32_t client = static_cast<int32_t>(Call("network_create_socket", {N(0)}));
