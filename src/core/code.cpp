@@ -19,7 +19,6 @@
 SGameCodeData g_GameCodeData;
 SGameLink* g_GameLink = nullptr;
 bool g_RunnerOldExec = false;
-SInterpreterHooks g_InterpreterHooks = VM_InterpreterHooks();
 CCode* g_CodeList = nullptr;
 int32_t g_CodeListCount = 0;
 
@@ -29,9 +28,6 @@ namespace {
 constexpr int32_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
 constexpr uint32_t kOperandFlag = 0x40000000u;
-constexpr int32_t kHandlerPop = 5;
-constexpr int32_t kHandlerConv = 7;
-constexpr int32_t kHandlerCall = 25;
 
 struct CodeTable {
   CCode** items = nullptr;
@@ -156,38 +152,12 @@ void VMBuffer::Prepare() {
   for (int32_t offset = 0; k < count; ++k) {
     const uint32_t word = LoadU32(m_code + offset);
     m_wordMap[offset / 4] = k;
-    VMHandler chosen = VM_GeneralHandler(m_code, offset);
-    if (g_InterpreterHooks.Specialise != nullptr && chosen != nullptr)
-      chosen = g_InterpreterHooks.Specialise(m_code, size, offset, chosen);
-    m_handlers[k] = chosen;
+    m_handlers[k] = VM_ChooseHandler(m_code, size, offset);
     offset += 4;
     if ((word & kOperandFlag) != 0) offset += kOperandSize[(word >> 16) & 0xF];
   }
 }
 
-VMHandler VM_GeneralHandler(const uint8_t* code, int32_t offset) {
-  const uint32_t word = LoadU32(code + offset);
-  const int32_t handlerIndex = static_cast<int32_t>((word >> 24) & 31);
-  const uint32_t type1 = (word >> 16) & 0xF;
-  const uint32_t type2 = (word >> 20) & 0xF;
-  const bool hasOperand = (word & kOperandFlag) != 0;
-  if (handlerIndex == kHandlerPop && hasOperand && type1 == 5 && type2 == 5 && (word & 0xFFFF) == 0xFFF9 &&
-      g_InterpreterHooks.popSpecial != nullptr)
-    return g_InterpreterHooks.popSpecial;
-  if (handlerIndex == kHandlerConv && ((word >> 8) & 0xF) == 0 && ((word >> 16) & 0xFF) == 0x52 &&
-      g_InterpreterHooks.convIntToReal != nullptr)
-    return g_InterpreterHooks.convIntToReal;
-  if (handlerIndex == kHandlerCall && type1 == 2 && hasOperand) {
-    // Extension functions start at 500000 itself, so function 500000 (the
-    // first extension function) goes to the generic call with 499999.
-    const auto function = static_cast<int32_t>(LoadU32(code + offset + 4));
-    VMHandler special = nullptr;
-    if (function < 100000) special = g_InterpreterHooks.callBuiltin;
-    else if (function < 500000 && function != 499999) special = g_InterpreterHooks.callScript;
-    if (special != nullptr) return special;
-  }
-  return g_InterpreterHooks.handlers[handlerIndex];
-}
 
 // ---------------------------------------------------------- code objects
 
@@ -332,11 +302,10 @@ bool ExecuteWithArguments(CInstance* self, CInstance* other, CCode* code, SValue
       if (code->m_native != nullptr) {
         if (code->m_native->function != nullptr) code->m_native->function(self, other);
         else Code_ReportUnlinked(code->m_native);
-      } else if (code->m_buffer != nullptr && code->m_buffer->m_size > 0 &&
-                 g_InterpreterHooks.ExecuteCode != nullptr) {
+      } else if (code->m_buffer != nullptr && code->m_buffer->m_size > 0) {
         const bool profiled = g_ProfilerServices.Profiler_BeginSample != nullptr;
         if (profiled) g_ProfilerServices.Profiler_BeginSample(1, code->m_codeIndex);
-        g_InterpreterHooks.ExecuteCode(code, self, other, result, nullptr, argc, args, eventFlag, nullptr);
+        VM_ExecuteCode(code, self, other, result, nullptr, argc, args, eventFlag, nullptr);
         if (profiled) Profiler_EndSample();
       }
       break;

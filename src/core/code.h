@@ -10,9 +10,9 @@
 // object library's global scope, and the allocation calls compiled code
 // uses for temporary text.
 //
-// The interpreter itself is not part of this module: its entry and its
-// handler table reach the code objects through g_InterpreterHooks, which
-// starts as the interpreter's own (VM_InterpreterHooks, core/vm_exec.h).
+// The interpreter itself is not part of this module: the code objects
+// enter it through VM_ExecuteCode and take each instruction's handler from
+// VM_ChooseHandler (core/vm/vm_exec.h).
 //
 // Main thread only.
 #pragma once
@@ -72,28 +72,6 @@ extern bool g_RunnerOldExec;
 // frame) -> the new stack pointer.
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* stack, uint8_t* operand, VMExec* frame);
 
-struct SInterpreterHooks {
-  // VM_ExecuteCode: runs a bytecode body (code, self, other, result, locals
-  // or null, argument count, arguments, event flag, arguments object).
-  void (*ExecuteCode)(CCode* code, CInstance* self, CInstance* other, SValue* result, VXObjectBase* locals,
-                      int32_t argc, SValue* args, bool eventFlag, VXObjectBase* argumentsObject);
-  // The name of the body the interpreter is running, or null.
-  const char* (*RunningCodeName)();
-  // The handler table by handler index (bits 24-28 of the word) and the
-  // dedicated handlers preparation puts in place of some of them.
-  VMHandler handlers[32];
-  VMHandler popSpecial;     // DoPopSpecial
-  VMHandler convIntToReal;  // DoConvIntToReal
-  VMHandler callBuiltin;    // DoCallBuiltin
-  VMHandler callScript;     // DoCallScript
-  // Offered every instruction after the choice above (the instruction at
-  // byte `offset` of the `size` code bytes; it fits whole): the interpreter
-  // may put a handler of its own for that very instruction, and the ones
-  // that follow it, in place of the chosen one. Null, or an answer equal to
-  // `chosen`, keeps the choice.
-  VMHandler (*Specialise)(const uint8_t* code, int32_t size, int32_t offset, VMHandler chosen);
-};
-extern SInterpreterHooks g_InterpreterHooks;
 
 // The stack room of an instruction's operand by its first type nibble.
 int32_t VM_OperandSize(int32_t typeNibble);
@@ -101,9 +79,6 @@ int32_t VM_OperandSize(int32_t typeNibble);
 // ---------------------------------------------------------- buffers
 
 // One buffer of instruction words.
-// The handler the table and the dedicated handlers give the instruction at
-// byte `offset` of the code (whole there), before any specialisation.
-VMHandler VM_GeneralHandler(const uint8_t* code, int32_t offset);
 
 class VMBuffer {
  public:

@@ -16,6 +16,7 @@
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/value.h"
+#include "core/vm/vm_exec.h"
 #include "core/with_iterator.h"
 
 VXObjectBase* g_GlobalObject = nullptr;
@@ -636,8 +637,8 @@ int32_t Variable_FindForDebugger(const char* name, int32_t kind) {
     const int32_t slot = Variable_FindGlobalName(name);
     if (slot >= 0) return slot + VARIABLE_ID_BASE;
   }
-  if ((kind == 2 || kind == 3) && name != nullptr && g_InterpreterHooks.RunningCodeName != nullptr) {
-    if (const CodeLocals* record = CodeLocals_Find(s_codeLocals, g_InterpreterHooks.RunningCodeName())) {
+  if ((kind == 2 || kind == 3) && name != nullptr) {
+    if (const CodeLocals* record = CodeLocals_Find(s_codeLocals, VM_RunningCodeName())) {
       for (int32_t i = 0; i < record->count; ++i)
         if (record->names[i] != nullptr && std::strcmp(record->names[i], name) == 0) return i + VARIABLE_ID_BASE;
     }

@@ -11,6 +11,7 @@
 #include "core/memory_manager.h"
 #include "core/object_model.h"
 #include "core/variables.h"
+#include "core/vm/vm_internal.h"
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"
 #include "support/value_builders.h"
@@ -178,10 +179,8 @@ class Bytecode : public ::testing::Test {
   ~Bytecode() override {
     g_RunnerCompiledCode = true;
     g_GameCodeData = SGameCodeData{};
-    g_InterpreterHooks = savedHooks;
   }
   FakeErrorReport errors;
-  const SInterpreterHooks savedHooks = g_InterpreterHooks;
 };
 
 TEST_F(Bytecode, EntriesOfBothFormatsAndTheDebugInformation) {
@@ -256,40 +255,21 @@ TEST_F(Bytecode, EntriesOfBothFormatsAndTheDebugInformation) {
     EXPECT_EQ(old.m_localsCount, 0u);
     EXPECT_EQ(old.m_debug, nullptr) << "code index 2 has no line table";
 
-    // Bytecode runs in the interpreter, inside a profiler block.
-    static CCode* ran = nullptr;
+    // Bytecode runs in the interpreter (which prepares its buffer for the
+    // fast loop), inside a profiler block.
     FakeGameWorld world;
-    g_InterpreterHooks.ExecuteCode = [](CCode* c, CInstance*, CInstance*, SValue*, VXObjectBase* locals, int32_t argc,
-                                        SValue* args, bool, VXObjectBase*) {
-      ran = c;
-      EXPECT_EQ(locals, nullptr);
-      EXPECT_EQ(argc, 0);
-      EXPECT_EQ(args, nullptr);
-    };
+    ASSERT_EQ(body.m_buffer->m_handlers, nullptr);
     TestValue result;
     EXPECT_TRUE(Code_Execute(nullptr, nullptr, &body, result.get(), true));
-    EXPECT_EQ(ran, &body);
+    EXPECT_NE(body.m_buffer->m_handlers, nullptr);
     EXPECT_EQ(world.profilerBegins, 1);
     EXPECT_EQ(world.profilerEnds, 1);
     EXPECT_EQ(Code_EntryCount(), 3);
   }
 }
 
-template <int N>
-uint8_t* Handler(uint32_t, uint8_t* stack, uint8_t*, VMExec*) {
-  return stack + N;
-}
-
 TEST_F(Bytecode, PrepareChoosesHandlersAndMapsWords) {
-  for (auto& handler : g_InterpreterHooks.handlers) handler = &Handler<1000>;
-  g_InterpreterHooks.handlers[0] = &Handler<0>;
-  g_InterpreterHooks.handlers[5] = &Handler<5>;
-  g_InterpreterHooks.handlers[7] = &Handler<7>;
-  g_InterpreterHooks.handlers[25] = &Handler<25>;
-  g_InterpreterHooks.popSpecial = &Handler<100>;
-  g_InterpreterHooks.convIntToReal = &Handler<101>;
-  g_InterpreterHooks.callBuiltin = &Handler<102>;
-  g_InterpreterHooks.callScript = &Handler<103>;
+  g_VMSpecialiseHandlers = false;
   Bytes code;
   code.U32(0x4555FFF9u);  // pop.v.v with the special operand form
   code.U32(0);
@@ -310,14 +290,19 @@ TEST_F(Bytecode, PrepareChoosesHandlersAndMapsWords) {
   VMBuffer buffer(bytes, 76, 0, 0);  // owns the bytes: they lie outside the game data
   buffer.Prepare();
   ASSERT_EQ(buffer.m_instructionCount, 10);
-  const VMHandler expected[11] = {&Handler<100>, &Handler<5>,  &Handler<101>, &Handler<7>, &Handler<102>, &Handler<103>,
-                                  &Handler<25>,  &Handler<25>, &Handler<25>,  &Handler<0>, nullptr};
+  // The dedicated handlers of the special pop, the integer-to-real
+  // conversion and the calls of built-ins and scripts; the table's own for
+  // the others (function 499999 and the extension functions from 500000 on
+  // take the generic call).
+  const VMHandler expected[11] = {&DoPopSpecial, &DoPop,  &DoConvIntToReal, &DoConv,  &DoCallBuiltin, &DoCallScript,
+                                  &DoCall,       &DoCall, &DoCall,          &DoPush, nullptr};
   for (int k = 0; k < 11; ++k) EXPECT_EQ(buffer.m_handlers[k], expected[k]) << k;
   const int32_t words[20] = {0, 0, 1, 0, 2, 3, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 0, 0};
   for (int w = 0; w < 20; ++w) EXPECT_EQ(buffer.m_wordMap[w], words[w]) << "word " << w;
   VMHandler* first = buffer.m_handlers;
   buffer.Prepare();
   EXPECT_EQ(buffer.m_handlers, first) << "prepared once";
+  g_VMSpecialiseHandlers = true;
 }
 
 TEST_F(Bytecode, PrepareStopsAtAWordThatDoesNotFit) {

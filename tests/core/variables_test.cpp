@@ -14,6 +14,7 @@
 #include "core/instance.h"
 #include "core/instance_lists.h"
 #include "core/object_model.h"
+#include "core/vm/vm_exec.h"
 #include "core/with_iterator.h"
 #include "support/fake_buffer.h"
 #include "support/fake_error_report.h"
@@ -383,10 +384,12 @@ TEST(VariableNames, CodeLocalsFromTheGameData) {
   EXPECT_STREQ(Variable_GetName("walk", SCOPE_LOCAL, 100001), "step") << "with the collector: the script's name";
   g_GcEnabled = false;
 
-  const auto savedName = g_InterpreterHooks.RunningCodeName;
-  g_InterpreterHooks.RunningCodeName = [] { return "vdl_Script_walk"; };
+  // While the interpreter runs the script's body.
+  VMExec running;
+  running.name = "vdl_Script_walk";
+  g_VMCurrent = &running;
   EXPECT_EQ(Variable_FindForDebugger("step", 2), 100001);
-  g_InterpreterHooks.RunningCodeName = savedName;
+  g_VMCurrent = nullptr;
   EXPECT_EQ(Variable_FindForDebugger("step", 2), -1);
 
   // Broken blocks are refused whole; the loaded table stays.

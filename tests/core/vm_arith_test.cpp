@@ -36,7 +36,7 @@ Outcome Evaluate(VMHarness& vm, VMScene& scene, CInstance* self, const std::stri
   TestValue result;
   TestValue arg;
   Value_Copy(&arg.value, &argument);
-  g_InterpreterHooks.ExecuteCode(code, self, self, result.get(), nullptr, 1, arg.get(), true, nullptr);
+  VM_ExecuteCode(code, self, self, result.get(), nullptr, 1, arg.get(), true, nullptr);
   return Outcome{VMDescribe(result.value), vm.errors.messages};
 }
 
@@ -300,7 +300,6 @@ TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
                              text.value, MakeKind(VALUE_UNDEFINED)};
   const char* ops[] = {"add", "sub", "mul", "div", "mod"};
   const char* comparisons[] = {"set lt", "set le", "set eq", "set ne", "set ge", "set gt"};
-  const SInterpreterHooks saved = g_InterpreterHooks;
   int compared = 0;
   for (const char* form : forms) {
     const std::string shape(form);
@@ -320,9 +319,9 @@ TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
       }
       for (const SValue& x : operands) {
         for (const SValue& argument : operands) {
-          g_InterpreterHooks.Specialise = saved.Specialise;
+          g_VMSpecialiseHandlers = true;
           const Outcome prepared = Evaluate(vm, scene, self, program, x, argument);
-          g_InterpreterHooks.Specialise = nullptr;
+          g_VMSpecialiseHandlers = false;
           const Outcome general = Evaluate(vm, scene, self, program, x, argument);
           ASSERT_EQ(prepared, general) << program << "\nx = " << VMDescribe(x) << ", argument " << VMDescribe(argument);
           ++compared;
@@ -330,7 +329,7 @@ TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
       }
     }
   }
-  g_InterpreterHooks = saved;
+  g_VMSpecialiseHandlers = true;
   EXPECT_GT(compared, 1000);
 }
 
@@ -350,7 +349,6 @@ TEST_F(VMArith, FusedComparisonsBranchEitherWayAsTheGeneralHandlers) {
   TestValue text("3");
   const SValue operands[] = {MakeReal(3), MakeReal(2), MakeReal(4), MakeReal(NAN), text.value,
                              MakeKind(VALUE_UNDEFINED)};
-  const SInterpreterHooks saved = g_InterpreterHooks;
   for (const char* form : forms) {
     for (const char* branch : {"bt", "bf"}) {
       for (const char* comparison : comparisons) {
@@ -360,16 +358,16 @@ TEST_F(VMArith, FusedComparisonsBranchEitherWayAsTheGeneralHandlers) {
         program.insert(program.find('\n', program.find("set")), std::string(" ") + comparison);
         program.replace(program.find("BRANCH"), 6, branch);
         for (const SValue& argument : operands) {
-          g_InterpreterHooks.Specialise = saved.Specialise;
+          g_VMSpecialiseHandlers = true;
           const Outcome prepared = Evaluate(vm, scene, self, program, MakeReal(3), argument);
-          g_InterpreterHooks.Specialise = nullptr;
+          g_VMSpecialiseHandlers = false;
           const Outcome general = Evaluate(vm, scene, self, program, MakeReal(3), argument);
           ASSERT_EQ(prepared, general) << program << "\nargument " << VMDescribe(argument);
         }
       }
     }
   }
-  g_InterpreterHooks = saved;
+  g_VMSpecialiseHandlers = true;
   // NaN is unordered: "bf" after any comparison with it jumps, "bt" never.
   EXPECT_EQ(Evaluate(vm, scene, self, "push.v arg.0\npush.i.e 3\nset.i.v ne\nbt yes\npush.i.e 0\nconv.i.v\nret.v\n"
                                       "yes:\npush.i.e 1\nconv.i.v\nret.v", MakeReal(0), MakeReal(NAN)).result,
@@ -420,7 +418,6 @@ TEST_F(VMArith, CounterLoopsBehaveAsTheGeneralHandlers) {
       {"sub", "0", "-5000", "gt", "le"}, {"sub", "0", "-5000", "ge", "lt"}, {"add", "7", "5000", "eq", "ne"},
   };
   const SValue starts[] = {MakeReal(7), MakeReal(3), MakeReal(-2), MakeBool(true), MakeInt64(7), MakeInt32(3)};
-  const SInterpreterHooks saved = g_InterpreterHooks;
   const SVMServices savedServices = g_VMServices;
   g_VMServices.ProcessMessages = [] {
     const VXObjectBase* locals = g_VMCurrent->locals;
@@ -443,7 +440,7 @@ TEST_F(VMArith, CounterLoopsBehaveAsTheGeneralHandlers) {
           std::vector<std::string> pumps[2];
           Outcome outcomes[2];
           for (const bool prepared : {true, false}) {
-            g_InterpreterHooks.Specialise = prepared ? saved.Specialise : nullptr;
+            g_VMSpecialiseHandlers = prepared;
             g_VMBranchCount = 4096 - 5;
             LoopPumps::seen.clear();
             outcomes[prepared] = Evaluate(vm, scene, self, program, MakeReal(0), start);
@@ -455,7 +452,7 @@ TEST_F(VMArith, CounterLoopsBehaveAsTheGeneralHandlers) {
       }
     }
   }
-  g_InterpreterHooks = saved;
+  g_VMSpecialiseHandlers = true;
   g_VMServices = savedServices;
 }
 
@@ -506,7 +503,6 @@ TEST_F(VMArith, WholeCounterLoopsBehaveAsTheGeneralHandlers) {
   // The first test's branch is the 4092nd .. 4095th.
   const uint32_t phases[] = {4096 - 5, 4096 - 4, 4096 - 3, 4096 - 2};
   const char* ops[] = {"add", "sub", "mul", "div"};
-  const SInterpreterHooks saved = g_InterpreterHooks;
   const SVMServices savedServices = g_VMServices;
   const auto pump = [] {
     const VXObjectBase* locals = g_VMCurrent->locals;
@@ -546,7 +542,7 @@ TEST_F(VMArith, WholeCounterLoopsBehaveAsTheGeneralHandlers) {
                   std::string counters[2];
                   std::vector<std::string> pumps[2];
                   for (const bool prepared : {true, false}) {
-                    g_InterpreterHooks.Specialise = prepared ? saved.Specialise : nullptr;
+                    g_VMSpecialiseHandlers = prepared;
                     g_VMBranchCount = phase;
                     LoopPumps::seen.clear();
                     outcomes[prepared] = Evaluate(vm, scene, self, program, start.s, start.i);
@@ -566,7 +562,7 @@ TEST_F(VMArith, WholeCounterLoopsBehaveAsTheGeneralHandlers) {
       }
     }
   }
-  g_InterpreterHooks = saved;
+  g_VMSpecialiseHandlers = true;
   g_VMServices = savedServices;
 }
 }  // namespace
@@ -588,25 +584,24 @@ TEST_F(VMArith, PreparedRemainderIsFmod) {
   const double dividends[] = {7,           -7,          -8,           8,    2.5, -2.5, 3e9, -3e9, 2147483647.0,
                               -2147483648.0, -2147483647.0, 0.0, -0.0, 1e300, -6, INFINITY};
   const double divisors[] = {3, -3, 2, -1, 0.75, 4e9, 2147483647.0, 7};
-  const SInterpreterHooks saved = g_InterpreterHooks;
   for (const char* form : forms) {
     for (const double x : dividends) {
       for (const double b : divisors) {
-        g_InterpreterHooks.Specialise = saved.Specialise;
+        g_VMSpecialiseHandlers = true;
         const Outcome prepared = Evaluate(vm, scene, self, form, MakeReal(x), MakeReal(b));
-        g_InterpreterHooks.Specialise = nullptr;
+        g_VMSpecialiseHandlers = false;
         const Outcome general = Evaluate(vm, scene, self, form, MakeReal(x), MakeReal(b));
         ASSERT_EQ(prepared, general) << form << "\nx = " << x << ", b = " << b;
       }
       if (form == forms[0] && std::isfinite(x)) {
-        g_InterpreterHooks.Specialise = saved.Specialise;
+        g_VMSpecialiseHandlers = true;
         char expected[64];
         std::snprintf(expected, sizeof expected, "n:%.17g", std::fmod(x, -3.0));
         EXPECT_EQ(Evaluate(vm, scene, self, form, MakeReal(x), MakeReal(-3)).result, expected) << x;
       }
     }
   }
-  g_InterpreterHooks = saved;
+  g_VMSpecialiseHandlers = true;
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST(VMCall, RecursionGrowsTheStackAndKeepsEveryFrame) {
   VariableTables names;
   Function_Add("nested_run", [](SValue* result, CInstance* self, CInstance* other, int, SValue*) {
     TestValue argument("inner");
-    g_InterpreterHooks.ExecuteCode(Nested::body, self, other, result, nullptr, 1, argument.get(), false, nullptr);
+    VM_ExecuteCode(Nested::body, self, other, result, nullptr, 1, argument.get(), false, nullptr);
   }, 0, 0);
   VMHarness vm;
   Nested::body = vm.Body("push.i.e 0\nconv.i.v\nret.v", "vdl_Script_nested");
@@ -206,7 +206,7 @@ deeper:
 )");
   TestValue argument("outer");
   TestValue result;
-  g_InterpreterHooks.ExecuteCode(code, nullptr, nullptr, result.get(), nullptr, 1, argument.get(), false, nullptr);
+  VM_ExecuteCode(code, nullptr, nullptr, result.get(), nullptr, 1, argument.get(), false, nullptr);
   EXPECT_EQ(VMDescribe(result.value), "n:4501500");
   EXPECT_EQ(argument.value.str->refCount, 1) << "the run released its own copy of the argument";
   EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
@@ -591,8 +591,7 @@ enum class Handlers { kPrepared, kGeneral, kTable };
 
 std::vector<std::string> RunTraced(Handlers handlers, const char* body, const SValue& argument,
                                    bool watched = false) {
-  const SInterpreterHooks saved = g_InterpreterHooks;
-  if (handlers != Handlers::kPrepared) g_InterpreterHooks.Specialise = nullptr;
+  if (handlers != Handlers::kPrepared) g_VMSpecialiseHandlers = false;
   Where::trace.clear();
   Where::pumps.clear();
   std::vector<std::string> outcome;
@@ -702,8 +701,8 @@ done:
     TestValue result;
     TestValue arg;
     Value_Copy(&arg.value, &argument);
-    g_InterpreterHooks.ExecuteCode(vm.Body(body, "vdl_Script_caller"), nullptr, nullptr, result.get(), nullptr, 1,
-                                   arg.get(), false, nullptr);
+    VM_ExecuteCode(vm.Body(body, "vdl_Script_caller"), nullptr, nullptr, result.get(), nullptr, 1, arg.get(), false,
+                   nullptr);
     g_VMScriptTrace = false;
     g_ProfilerServices = SProfilerServices{};
     outcome.push_back(VMDescribe(result.value));
@@ -711,7 +710,7 @@ done:
     outcome.push_back(log.text);
   }
   outcome.insert(outcome.end(), Where::trace.begin(), Where::trace.end());
-  g_InterpreterHooks = saved;
+  g_VMSpecialiseHandlers = true;
   return outcome;
 }
 

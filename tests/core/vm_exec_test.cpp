@@ -315,7 +315,7 @@ TEST(VMLoop, EachRunHasItsOwnLocalsWhateverItRunsFirst) {
     result->real = 0.0;
   }, 0, 0);
   Function_Add("run_inner", [](SValue* result, CInstance* self, CInstance* other, int, SValue*) {
-    g_InterpreterHooks.ExecuteCode(LocalsSeen::inner, self, other, result, nullptr, 0, nullptr, true, nullptr);
+    VM_ExecuteCode(LocalsSeen::inner, self, other, result, nullptr, 0, nullptr, true, nullptr);
   }, 0, 0);
   constexpr const char* kSlots = ".instance a=0 b=1 c=2\n.local t=0\n";
   LocalsSeen::inner = vm.Body(std::string(kSlots) + R"(

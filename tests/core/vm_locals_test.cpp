@@ -174,7 +174,7 @@ TEST_F(VMLocals, ACallThatConvertsAnObjectSeesItsLocals) {
   argument.value.obj = object;
   CCode* code = vm.Body("call.i note_free(argc=0)\npopz.v\npush.v arg.0\ncall.i plusOne(argc=1)\nret.v");
   TestValue result;
-  g_InterpreterHooks.ExecuteCode(code, nullptr, nullptr, result.get(), nullptr, 1, argument.get(), false, nullptr);
+  VM_ExecuteCode(code, nullptr, nullptr, result.get(), nullptr, 1, argument.get(), false, nullptr);
   argument.value.kind = VALUE_UNDEFINED;
   object->Release();
   g_ScriptObjectServices = saved;

@@ -41,7 +41,7 @@ class VMVariables : public ::testing::Test {
   std::string Eval(const std::string& text, VXObjectBase* locals = nullptr) {
     CCode* code = vm.Body(std::string(kSlots) + text, "vdl_Script_v");
     TestValue result;
-    g_InterpreterHooks.ExecuteCode(code, a1, a2, result.get(), locals, 0, nullptr, true, nullptr);
+    VM_ExecuteCode(code, a1, a2, result.get(), locals, 0, nullptr, true, nullptr);
     return VMDescribe(result.value);
   }
 
@@ -157,7 +157,7 @@ TEST_F(VMVariables, DeletesAndTheStackRearrangement) {
   VXObjectBase* locals = VM_CreateLocals(4);
   *locals->GetSlot(0) = MakeKind(VALUE_UNDEFINED);
   TestValue result;
-  g_InterpreterHooks.ExecuteCode(code, a1, a2, result.get(), locals, 0, nullptr, true, nullptr);
+  VM_ExecuteCode(code, a1, a2, result.get(), locals, 0, nullptr, true, nullptr);
   EXPECT_EQ(VMDescribe(result.value), "b:1");
   // pop.v.u clears a local of an enclosing-scope body.
   locals->GetSlot(1)->kind = VALUE_REAL;
@@ -322,16 +322,15 @@ TEST_F(VMVariables, StoresIntoLocalArrayElements) {
       {shared + "push.l.v local.a\nret.v", "n:6 n:8 n:0 n:4"},
       {shared + "push.l.v local.b\nret.v", "n:3 n:9 n:5"},
   };
-  const SInterpreterHooks saved = g_InterpreterHooks;
   for (const Case& c : cases) {
     std::string outcome[2];
     std::vector<std::string> messages[2];
     for (int general = 0; general < 2; ++general) {
-      g_InterpreterHooks.Specialise = general != 0 ? nullptr : saved.Specialise;
+      g_VMSpecialiseHandlers = general == 0;
       CCode* code = vm.Body(std::string(kSlots) + c.text, "vdl_Script_store");
       vm.errors.Clear();
       TestValue result;
-      g_InterpreterHooks.ExecuteCode(code, a1, a2, result.get(), nullptr, 0, nullptr, true, nullptr);
+      VM_ExecuteCode(code, a1, a2, result.get(), nullptr, 0, nullptr, true, nullptr);
       outcome[general] = StoredArrayText(result.value);
       messages[general] = vm.errors.messages;
     }
@@ -339,7 +338,7 @@ TEST_F(VMVariables, StoresIntoLocalArrayElements) {
     EXPECT_EQ(messages[0], messages[1]) << c.text;
     if (c.expected != nullptr) EXPECT_EQ(outcome[0], c.expected);
   }
-  g_InterpreterHooks = saved;
+  g_VMSpecialiseHandlers = true;
 }
 
 }  // namespace

@@ -66,14 +66,12 @@ class Scripts : public ResourceTest {
   }
   void TearDown() override {
     g_ScriptHooks = SScriptHooks{};
-    g_InterpreterHooks = m_savedInterpreter;
     g_RunnerCompiledCode = true;
     if (g_GlobalObject != nullptr) g_GlobalObject->Release();
     g_GlobalObject = nullptr;
     ResourceTest::TearDown();
   }
   Arguments m_arguments;
-  const SInterpreterHooks m_savedInterpreter = g_InterpreterHooks;
 };
 
 TEST_F(Scripts, LookUpsByIndexAndName) {
@@ -188,16 +186,15 @@ const uint8_t* ChunkBody(const ExactBytes& image, const char* tag) {
   return nullptr;
 }
 
-std::vector<int32_t> s_interpreted;
-
 TEST_F(Scripts, BytecodeScriptsGetCodeObjectsAndTheCollectorRunsEachBodyOnce) {
   g_RunnerCompiledCode = false;
   ExactBytes& image = Build(
       [](Writer& w) {
         w.AddScpt({{"scr_owner", 0}, {"scr_shared", 1}, {"scr_own", 2}, {"scr_empty", 3}});
-        w.AddCode({{"c0", {1, 0, 0, 0, 2, 0, 0, 0}},
+        // Bodies of exit instructions; c1 shares c0's bytes.
+        w.AddCode({{"c0", {0, 0, 0, 0x9D, 0, 0, 0, 0x9D}},
                    {"c1", {}, 0, 0, 0, 4},
-                   {"c2", {3, 0, 0, 0}},
+                   {"c2", {0, 0, 0, 0x9D}},
                    {"c3", {}}});
       },
       {}, kInfoCollector);
@@ -213,9 +210,6 @@ TEST_F(Scripts, BytecodeScriptsGetCodeObjectsAndTheCollectorRunsEachBodyOnce) {
   if (known == nullptr) GameData_UnregisterChunk(ChunkTag("CODE"));
   ASSERT_TRUE(loaded);
 
-  s_interpreted.clear();
-  g_InterpreterHooks.ExecuteCode = [](CCode* code, CInstance*, CInstance*, SValue*, VXObjectBase*, int32_t, SValue*,
-                                      bool, VXObjectBase*) { s_interpreted.push_back(code->m_codeIndex); };
   // The debugger holds the game for two ticks and is ready after the third.
   static int s_ticks = 0;
   s_ticks = 0;
@@ -225,7 +219,13 @@ TEST_F(Scripts, BytecodeScriptsGetCodeObjectsAndTheCollectorRunsEachBodyOnce) {
 
   ASSERT_TRUE(Script_PrepareAll());
   EXPECT_EQ(s_ticks, 3);
-  EXPECT_EQ(s_interpreted, (std::vector<int32_t>{0, 2})) << "neither the shared body nor the empty one";
+  // A body the interpreter ran has its buffer prepared for the fast loop.
+  std::vector<int32_t> interpreted;
+  for (int32_t i = 0; i < 4; ++i) {
+    const CCode* code = Script_GetByIndex(i)->GetCode();
+    if (code != nullptr && code->m_buffer != nullptr && code->m_buffer->m_handlers != nullptr) interpreted.push_back(i);
+  }
+  EXPECT_EQ(interpreted, (std::vector<int32_t>{0, 2})) << "neither the shared body nor the empty one";
   ASSERT_NE(Script_GetByIndex(1)->GetCode(), nullptr);
   EXPECT_EQ(Script_FindBodyOwner("scr_shared"), Script_GetByIndex(0));
   EXPECT_EQ(Script_FindBodyOwner("scr_own"), Script_GetByIndex(2));

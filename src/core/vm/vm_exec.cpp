@@ -28,6 +28,7 @@ bool g_VMListBodies = true;
 bool g_VMListBodies = false;
 #endif
 bool g_VMBadRefsIgnore = false;
+bool g_VMSpecialiseHandlers = true;
 double g_MathEpsilon = 1e-10;
 uint32_t g_VMBranchCount = 0;
 SVMStepState g_VMStep;
@@ -43,6 +44,16 @@ constexpr int32_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 
 constexpr uint32_t kStepBreakWord = 0xFF0F0000u;
 constexpr int32_t kDebugTickInstructions = 20000;
 constexpr int64_t kDebugTickMicroseconds = 500000;
+
+// The handlers of the instructions with dedicated ones.
+constexpr int32_t kHandlerPop = 5;
+constexpr int32_t kHandlerConv = 7;
+constexpr int32_t kHandlerCall = 25;
+
+uint32_t LoadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
 
 // The handler table by handler index (bits 24-28 of the word).
 constexpr VMHandler kHandlerTable[32] = {
@@ -592,17 +603,29 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
   g_VMArguments = savedArguments;
 }
 
-SInterpreterHooks VM_InterpreterHooks() {
-  SInterpreterHooks hooks{};
-  hooks.ExecuteCode = &VM_ExecuteCode;
-  hooks.RunningCodeName = &VM_RunningCodeName;
-  for (int i = 0; i < 32; ++i) hooks.handlers[i] = kHandlerTable[i];
-  hooks.popSpecial = &DoPopSpecial;
-  hooks.convIntToReal = &DoConvIntToReal;
-  hooks.callBuiltin = &DoCallBuiltin;
-  hooks.callScript = &DoCallScript;
-  hooks.Specialise = &VM_Specialise;
-  return hooks;
+VMHandler VM_GeneralHandler(const uint8_t* code, int32_t offset) {
+  const uint32_t word = LoadU32(code + offset);
+  const int32_t handlerIndex = static_cast<int32_t>((word >> 24) & 31);
+  const uint32_t type1 = (word >> 16) & 0xF;
+  const uint32_t type2 = (word >> 20) & 0xF;
+  const bool hasOperand = (word & VM_OPERAND_FLAG) != 0;
+  if (handlerIndex == kHandlerPop && hasOperand && type1 == 5 && type2 == 5 && (word & 0xFFFF) == 0xFFF9)
+    return &DoPopSpecial;
+  if (handlerIndex == kHandlerConv && ((word >> 8) & 0xF) == 0 && ((word >> 16) & 0xFF) == 0x52)
+    return &DoConvIntToReal;
+  if (handlerIndex == kHandlerCall && type1 == 2 && hasOperand) {
+    // Extension functions start at 500000 itself, so function 500000 (the
+    // first extension function) goes to the generic call with 499999.
+    const auto function = static_cast<int32_t>(LoadU32(code + offset + 4));
+    if (function < 100000) return &DoCallBuiltin;
+    if (function < 500000 && function != 499999) return &DoCallScript;
+  }
+  return kHandlerTable[handlerIndex];
+}
+
+VMHandler VM_ChooseHandler(const uint8_t* code, int32_t size, int32_t offset) {
+  const VMHandler chosen = VM_GeneralHandler(code, offset);
+  return chosen != nullptr && g_VMSpecialiseHandlers ? VM_Specialise(code, size, offset, chosen) : chosen;
 }
 
 VMHandler VM_TableHandler(uint32_t word) { return kHandlerTable[(word >> 24) & 31]; }

@@ -346,9 +346,17 @@ inline void VM_TakeDeferredLocals(VMExec* frame) {
 void VM_RunPrepared(VMExec* frame, SValue* result);
 void VM_Run(VMExec* frame, SValue* result, bool releaseLocals);
 
-// The interpreter's entry points, handler table and dedicated handlers as
-// the code objects take them (g_InterpreterHooks starts as this).
-SInterpreterHooks VM_InterpreterHooks();
+// The handler of the instruction at byte `offset` of the `size` code bytes
+// (whole there) as a buffer's preparation gives it: the general one of the
+// handler table or the instruction's dedicated handler
+// (VM_GeneralHandler), then, while g_VMSpecialiseHandlers is on, the
+// prepared variant for that very instruction and the ones that follow it
+// when there is one.
+VMHandler VM_ChooseHandler(const uint8_t* code, int32_t size, int32_t offset);
+VMHandler VM_GeneralHandler(const uint8_t* code, int32_t offset);
+// On (the default) while preparation puts the prepared variants in place;
+// the tests of the general handlers turn it off.
+extern bool g_VMSpecialiseHandlers;
 
 // A new locals object of that many slots (unset by default, class "Locals").
 // Its slots are an array, so a local beyond the count has no cell: the

@@ -403,7 +403,8 @@ VM_HANDLER(DoConvIntToReal);
 VM_HANDLER(DoSet);
 
 // The prepared variants (vm_fast.cpp): the handler for this instruction in
-// place of the chosen one (SInterpreterHooks::Specialise).
+// place of the chosen one (see VM_ChooseHandler); `chosen` itself when it
+// has none.
 VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHandler chosen);
 
 // The fast loop's inner part over the running body: runs its instructions
