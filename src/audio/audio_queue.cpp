@@ -73,39 +73,6 @@ int32_t UnqueueOne(ALuint source) {
   return -1;
 }
 
-void QueueReleaseVoice(SAudioVoice* voice) { Audio_UnqueueProcessed(voice, voice->soundId, true); }
-
-void QueueTick() {
-  std::vector<SAudioSound*>& queues = g_AudioSystem.queues;
-  for (size_t i = 0; i < queues.size(); ++i) {
-    if (queues[i] == nullptr) continue;
-    const int32_t id = AUDIO_QUEUE_BASE + static_cast<int32_t>(i);
-    Audio_UnqueueProcessed(Audio_FindQueueVoice(id), id, false);
-  }
-}
-
-void RecorderTick() {
-  for (size_t i = 0; i < g_recorders.size(); ++i) {
-    SAudioRecorder* r = g_recorders[i];
-    if (r == nullptr || r->recording == 0 || r->sampleRate <= 0) continue;
-    ALCint samples = 0;
-    alcGetIntegerv(r->device, ALC_CAPTURE_SAMPLES, 1, &samples);
-    if (samples <= 0 || static_cast<double>(samples) / r->sampleRate <= 0.1) continue;
-    const int64_t bytes = static_cast<int64_t>(samples) * 2;
-    if (bytes > INT32_MAX) continue;
-    const int32_t index = Buffer_Create(static_cast<int32_t>(bytes), eBuffer_Fast, 0);
-    Buffer_Standard* buffer = Buffer_At(index);
-    if (buffer == nullptr) continue;
-    alcCaptureSamples(r->device, buffer->GetData(), samples);
-    buffer->m_usedSize = static_cast<int32_t>(bytes) <= buffer->m_size ? static_cast<int32_t>(bytes) : buffer->m_size;
-    const SDsMapPair pairs[] = {{"buffer_id", static_cast<double>(index), nullptr},
-                                {"channel_index", static_cast<double>(i), nullptr},
-                                {"data_len", static_cast<double>(bytes), nullptr}};
-    const int32_t map = DsMap_CreateFromPairs(3, pairs);
-    if (map >= 0) Async_PostEventWithBuffer(map, index, AUDIO_RECORDING_EVENT);
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- buffer sounds
@@ -424,8 +391,35 @@ void Audio_FreeRecorders() {
   g_recordDevices.clear();
 }
 
-void AudioQueue_Install() {
-  g_AudioQueueHooks.Queue_ReleaseVoice = &QueueReleaseVoice;
-  g_AudioQueueHooks.Recorder_Tick = &RecorderTick;
-  g_AudioQueueHooks.Queue_Tick = &QueueTick;
+void Audio_QueueReleaseVoice(SAudioVoice* voice) { Audio_UnqueueProcessed(voice, voice->soundId, true); }
+
+void Audio_QueueTick() {
+  std::vector<SAudioSound*>& queues = g_AudioSystem.queues;
+  for (size_t i = 0; i < queues.size(); ++i) {
+    if (queues[i] == nullptr) continue;
+    const int32_t id = AUDIO_QUEUE_BASE + static_cast<int32_t>(i);
+    Audio_UnqueueProcessed(Audio_FindQueueVoice(id), id, false);
+  }
+}
+
+void Audio_RecorderTick() {
+  for (size_t i = 0; i < g_recorders.size(); ++i) {
+    SAudioRecorder* r = g_recorders[i];
+    if (r == nullptr || r->recording == 0 || r->sampleRate <= 0) continue;
+    ALCint samples = 0;
+    alcGetIntegerv(r->device, ALC_CAPTURE_SAMPLES, 1, &samples);
+    if (samples <= 0 || static_cast<double>(samples) / r->sampleRate <= 0.1) continue;
+    const int64_t bytes = static_cast<int64_t>(samples) * 2;
+    if (bytes > INT32_MAX) continue;
+    const int32_t index = Buffer_Create(static_cast<int32_t>(bytes), eBuffer_Fast, 0);
+    Buffer_Standard* buffer = Buffer_At(index);
+    if (buffer == nullptr) continue;
+    alcCaptureSamples(r->device, buffer->GetData(), samples);
+    buffer->m_usedSize = static_cast<int32_t>(bytes) <= buffer->m_size ? static_cast<int32_t>(bytes) : buffer->m_size;
+    const SDsMapPair pairs[] = {{"buffer_id", static_cast<double>(index), nullptr},
+                                {"channel_index", static_cast<double>(i), nullptr},
+                                {"data_len", static_cast<double>(bytes), nullptr}};
+    const int32_t map = DsMap_CreateFromPairs(3, pairs);
+    if (map >= 0) Async_PostEventWithBuffer(map, index, AUDIO_RECORDING_EVENT);
+  }
 }

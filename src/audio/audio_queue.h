@@ -47,5 +47,11 @@ int32_t Audio_StopRecording(int32_t recorder);
 // Every recorder stopped and freed, the device list emptied (shut-down).
 void Audio_FreeRecorders();
 
-// Takes the audio system's queue and recorder hooks.
-void AudioQueue_Install();
+// A queue voice released: its processed buffers unqueued and reported as a
+// shut-down.
+void Audio_QueueReleaseVoice(SAudioVoice* voice);
+// Steps 9 and 10 of the audio update: the recorders' captured samples
+// posted as recording events, then every play queue's processed buffers
+// unqueued.
+void Audio_RecorderTick();
+void Audio_QueueTick();

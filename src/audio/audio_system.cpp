@@ -10,6 +10,7 @@
 #include "audio/audio_emitter.h"
 #include "audio/audio_error.h"
 #include "audio/audio_group.h"
+#include "audio/audio_queue.h"
 #include "audio/ogg_audio.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
@@ -19,7 +20,6 @@
 #include "storage/load_save.h"
 
 SAudioSystem g_AudioSystem;
-SAudioQueueHooks g_AudioQueueHooks = {};
 
 namespace {
 
@@ -320,8 +320,8 @@ void Audio_Tick() {
   }
   // 8-11. Emitters, recorders, queues, the pending error.
   Audio_UpdateEmitters();
-  if (g_AudioQueueHooks.Recorder_Tick != nullptr) g_AudioQueueHooks.Recorder_Tick();
-  if (g_AudioQueueHooks.Queue_Tick != nullptr) g_AudioQueueHooks.Queue_Tick();
+  Audio_RecorderTick();
+  Audio_QueueTick();
   Audio_CheckError("Audio_Tick End");
 }
 
@@ -539,9 +539,7 @@ void Audio_ReleaseVoice(SAudioVoice* voice) {
   voice->stopping = 0;
   voice->stopRequested = 0;
   AudioEmitter_RemoveVoice(voice);
-  if (Audio_IsQueueId(voice->soundId) && g_AudioQueueHooks.Queue_ReleaseVoice != nullptr) {
-    g_AudioQueueHooks.Queue_ReleaseVoice(voice);
-  }
+  if (Audio_IsQueueId(voice->soundId)) Audio_QueueReleaseVoice(voice);
   alSourcei(Audio_VoiceSource(voice), AL_BUFFER, 0);
 }
 

@@ -71,18 +71,6 @@ struct SAudioSystem {
 };
 extern SAudioSystem g_AudioSystem;
 
-// What the sound kinds not built here (play queues and recorders) add to
-// the voice release and to the per-frame update. Null entries: nothing.
-struct SAudioQueueHooks {
-  // A queue voice released: its processed buffers unqueued and reported as
-  // a shut-down.
-  void (*Queue_ReleaseVoice)(SAudioVoice* voice);
-  // Steps 9 and 10 of the update: the recorders, then the play queues.
-  void (*Recorder_Tick)();
-  void (*Queue_Tick)();
-};
-extern SAudioQueueHooks g_AudioQueueHooks;
-
 // ---------------------------------------------------------------- switches
 bool Audio_NoAudio();
 bool Audio_NewSystem();

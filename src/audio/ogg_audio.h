@@ -63,18 +63,6 @@ constexpr int32_t OGG_STATE_PLAYING = 1;
 constexpr int32_t OGG_STATE_LOOPING = 2;
 constexpr int32_t OGG_STATE_ENDED = 3;  // data ended, waiting for the source to finish
 
-// What the Ogg player needs of the audio system, which fills the table when
-// it starts. A null entry: that step of COggAudio::Tick is skipped.
-struct SOggAudioServices {
-  // Frees a voice whose stream channel has stopped.
-  void (*Audio_ReleaseVoice)(SAudioVoice* voice);
-  // The list of streams made from files (slots may be null) and its length.
-  SAudioSound** (*Audio_GetStreams)(int32_t* count);
-  // Frees the stream record of the slot and empties the slot.
-  void (*Audio_FreeStream)(int32_t slot);
-};
-extern SOggAudioServices g_OggAudioServices;
-
 // Messages raised on a stream or group thread wait here until the game
 // thread prints them at its next tick.
 class COggMessages {

@@ -15,7 +15,6 @@
 #include "core/value.h"
 #include "storage/load_save.h"
 
-SOggAudioServices g_OggAudioServices = {};
 
 // ---------------------------------------------------------------- messages
 

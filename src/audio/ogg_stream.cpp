@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/audio_system.h"
 #include "audio/ogg_audio.h"
 #include "core/console.h"
 #include "platform/audio_out.h"
@@ -389,19 +390,13 @@ void COggAudio::Tick(SAudioVoice* const* voices, int32_t voiceCount) {
       if (c.poolIndex >= voiceCount) break;
       SAudioVoice* voice = voices != nullptr ? voices[c.poolIndex] : nullptr;
       if (voice == nullptr || voice->active == 0 || voice->streamed == 0) continue;
-      if (!c.IsActive() && g_OggAudioServices.Audio_ReleaseVoice != nullptr) {
-        g_OggAudioServices.Audio_ReleaseVoice(voice);
-      }
+      if (!c.IsActive()) Audio_ReleaseVoice(voice);
     }
   }
-  if (g_OggAudioServices.Audio_GetStreams != nullptr && g_OggAudioServices.Audio_FreeStream != nullptr) {
-    int32_t count = 0;
-    SAudioSound** streams = g_OggAudioServices.Audio_GetStreams(&count);
-    for (int32_t i = count - 1; streams != nullptr && i >= 0; --i) {
-      if (streams[i] != nullptr && streams[i]->destroyed != 0 && !StreamInUse(streams[i])) {
-        g_OggAudioServices.Audio_FreeStream(i);
-      }
-    }
+  int32_t count = 0;
+  SAudioSound** streams = Audio_GetStreams(&count);
+  for (int32_t i = count - 1; streams != nullptr && i >= 0; --i) {
+    if (streams[i] != nullptr && streams[i]->destroyed != 0 && !StreamInUse(streams[i])) Audio_FreeStream(i);
   }
   for (int32_t g = 0; g < m_groupCount; ++g) {
     COggSyncGroup* group = m_groups[g];

@@ -111,7 +111,6 @@ void Audio_DrawSyncDebug() {
 
 void Audio_Install() {
   Audio_RegisterChunks();
-  AudioQueue_Install();
   AudioFunctions_Install();
   SoundLegacy_Install();
   SERVICES_DECLARE_RANGE("prepare game", kOwner, g_PrepareGameHooks, Sound_PrepareSystem, Sound_PrepareSystem);
@@ -144,9 +143,4 @@ void Audio_Install() {
   SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Audio_SoundExists, Audio_GetName);
   g_SoundServices.Audio_SoundCount = &Audio_GetSoundCount;
   SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Audio_SoundCount, Audio_SoundCount);
-
-  g_OggAudioServices.Audio_ReleaseVoice = &Audio_ReleaseVoice;
-  g_OggAudioServices.Audio_GetStreams = &Audio_GetStreams;
-  g_OggAudioServices.Audio_FreeStream = &Audio_FreeStream;
-  Services_DeclareTable("Ogg player", kOwner, g_OggAudioServices);
 }

@@ -49,10 +49,6 @@ TEST_F(OggPlayer, AStreamThatEndsIsFinishedThenInactiveAndItsVoiceReleased) {
   EXPECT_EQ(states[states.size() - 2], OGG_STATE_ENDED);
   EXPECT_EQ(states.back(), OGG_STATE_IDLE);
 
-  static std::vector<SAudioVoice*> s_released;
-  s_released.clear();
-  const SOggAudioServices saved = g_OggAudioServices;
-  g_OggAudioServices.Audio_ReleaseVoice = [](SAudioVoice* voice) { s_released.push_back(voice); };
   SAudioVoice voices[8];
   SAudioVoice* list[8];
   for (int i = 0; i < 8; ++i) {
@@ -62,11 +58,12 @@ TEST_F(OggPlayer, AStreamThatEndsIsFinishedThenInactiveAndItsVoiceReleased) {
   }
   ogg->Tick(list, 8);
   // Only thread 1 has started; of its channels below the voice count, only
-  // channel 1 played.
-  ASSERT_EQ(s_released.size(), 2u);
-  EXPECT_EQ(s_released[0], &voices[1]);
-  EXPECT_EQ(s_released[1], &voices[5]);
-  g_OggAudioServices = saved;
+  // channel 1 played: the voices of its stopped channels are released.
+  std::vector<int> released;
+  for (int i = 0; i < 8; ++i) {
+    if (voices[i].active == 0) released.push_back(i);
+  }
+  EXPECT_EQ(released, (std::vector<int>{1, 5}));
 }
 
 TEST_F(OggPlayer, ALoopedStreamShorterThanABufferWrapsInsideEachFill) {
@@ -259,36 +256,33 @@ TEST_F(OggPlayer, ALoopedStreamWithoutSamplesFinishes) {
 }
 
 TEST_F(OggPlayer, ADestroyedStreamIsFreedOnceNoChannelPlaysIt) {
-  MemorySound a(Fixture(kStereo));
-  MemorySound b(Fixture(kMono));
-  static SAudioSound* s_streams[2];
-  static std::vector<int32_t> s_freed;
-  s_streams[0] = &a.sound;
-  s_streams[1] = &b.sound;
-  s_freed.clear();
-  const SOggAudioServices saved = g_OggAudioServices;
-  g_OggAudioServices.Audio_GetStreams = [](int32_t* count) {
-    *count = 2;
-    return s_streams;
-  };
-  g_OggAudioServices.Audio_FreeStream = [](int32_t slot) {
-    s_freed.push_back(slot);
-    s_streams[slot] = nullptr;
-  };
-  a.sound.destroyed = b.sound.destroyed = 1;
-  ogg->PlaySound(0, &a.sound, true, 0.0f, 1, -1);
+  // Two streams of the audio system's list, destroyed while they play.
+  const Bytes stereo = Fixture(kStereo), mono = Fixture(kMono);
+  std::vector<SAudioSound*>& streams = g_AudioSystem.streams;
+  ASSERT_TRUE(streams.empty());
+  for (const Bytes* data : {&stereo, &mono}) {
+    SAudioSound* sound = new SAudioSound;
+    sound->compressed = 1;
+    sound->compressedData = data->data();
+    sound->compressedSize = static_cast<uint32_t>(data->size());
+    sound->destroyed = 1;
+    streams.push_back(sound);
+  }
+  ogg->PlaySound(0, streams[0], true, 0.0f, 1, -1);
   const int32_t group = ogg->CreateSyncGroup(true);
-  ASSERT_EQ(ogg->PlaySound(0, &b.sound, true, 0.0f, 1, group), 0);
+  ASSERT_EQ(ogg->PlaySound(0, streams[1], true, 0.0f, 1, group), 0);
   ogg->Tick(nullptr, 0);
-  EXPECT_TRUE(s_freed.empty());  // a still plays on its channel, b is in a group
+  EXPECT_NE(streams[0], nullptr) << "it still plays on its channel";
+  EXPECT_NE(streams[1], nullptr) << "it is in a group";
   ogg->StopSound(0);
   Pass(0);
   ogg->Tick(nullptr, 0);
-  EXPECT_EQ(s_freed, std::vector<int32_t>{0});
+  EXPECT_EQ(streams[0], nullptr);
+  EXPECT_NE(streams[1], nullptr);
   ogg->DestroySyncGroup(group);
   ogg->Tick(nullptr, 0);
-  EXPECT_EQ(s_freed, (std::vector<int32_t>{0, 1}));
-  g_OggAudioServices = saved;
+  EXPECT_EQ(streams[1], nullptr);
+  streams.clear();
 }
 
 TEST_F(OggPlayer, ShutDownClosesTheChannelsAndInitStartsOver) {

@@ -84,7 +84,6 @@ TEST_F(AudioSystem, InstallFillsAndDeclaresTheSoundLayersEntries) {
   const SPrepareGameHooks prepare = g_PrepareGameHooks;
   const SSoundServices sound = g_SoundServices;
   const SConstantLookupServices constants = g_ConstantLookupServices;
-  const SOggAudioServices ogg = g_OggAudioServices;
   Audio_Install();
   std::string report;
   EXPECT_EQ(Services_CheckAll(&report), 0) << report;
@@ -92,7 +91,6 @@ TEST_F(AudioSystem, InstallFillsAndDeclaresTheSoundLayersEntries) {
   EXPECT_EQ(g_RunnerStartupServices.Sound_HardwareQuit, &Sound_LayerQuit);
   EXPECT_EQ(g_PrepareGameHooks.Sound_PrepareLegacy, &Sound_LayerInit);
   EXPECT_EQ(g_ConstantLookupServices.Audio_FindSound, &Audio_FindSound);
-  EXPECT_EQ(g_OggAudioServices.Audio_ReleaseVoice, &Audio_ReleaseVoice);
   EXPECT_NE(GameData_FindChunkHandler(ChunkTag("AUDO")), nullptr);
   Services_Clear();
   g_FrameServices = frame;
@@ -100,7 +98,6 @@ TEST_F(AudioSystem, InstallFillsAndDeclaresTheSoundLayersEntries) {
   g_PrepareGameHooks = prepare;
   g_SoundServices = sound;
   g_ConstantLookupServices = constants;
-  g_OggAudioServices = ogg;
 }
 
 }  // namespace
