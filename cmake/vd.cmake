@@ -96,6 +96,18 @@ function(vd_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE vd_warnings)
 endfunction()
 
+# vd_runner: the runner's libraries as one set, which every program of the
+# whole runner links. The layers include only downwards, but a lower layer
+# calls functions that a higher one defines (declared in the lower layer's
+# own headers), so the set is a group that the linker searches until every
+# call is found; a definition missing from the program is a link error. (The
+# platform libraries below the runtime core call nothing above them and
+# follow the group.) A target links it before any of its libraries: one
+# that comes first outside the group loses its own dependencies there.
+add_library(vd_runner INTERFACE)
+target_link_libraries(vd_runner INTERFACE
+  "$<LINK_GROUP:RESCAN,program,net,physics,audio,builtins,render,jsobjects,run,storage,data,core>")
+
 # vd_without_fuzz_coverage(): the targets of the calling folder and of the
 # folders it adds are compiled without the fuzzers' coverage instrumentation
 # (see VD_FUZZ in the top CMakeLists.txt); a folder of code that no fuzz

@@ -54,7 +54,7 @@ void Misc_InitFunctions() {
 void Tavrin_InitFunctions() {
   // The in-app purchase rows, then the maker library's rows, then the stubs
   // of other platforms' built-ins.
-  if (g_NetBuiltinServices.IAP_RegisterFunctions != nullptr) g_NetBuiltinServices.IAP_RegisterFunctions();
+  IAP_RegisterFunctions();
   Function_Tavrin_Init();
   Platform_AddStoreRuntimeStubs();
   Function_Layer_Init();
@@ -73,15 +73,6 @@ void Resource_InitFunctions() {
   Resource_AddAssetFunctions();
 }
 
-namespace {
-
-// The steam_* rows, which networking gives.
-void Steam_AddFunctions() {
-  if (g_NetBuiltinServices.Steam_InitFunctions != nullptr) g_NetBuiltinServices.Steam_InitFunctions();
-}
-
-}  // namespace
-
 void Builtins_Init() {
   Function_AddFamily("Game..", &Game_InitFunctions);
   Function_AddFamily("Math..", &Math_InitFunctions);
@@ -93,7 +84,7 @@ void Builtins_Init() {
   // After the shader and vertex-format rows and the store service's rows,
   // which register under the same label from their own start-up routines
   // before this one: the steam_* rows, then the notifications.
-  Function_AddFamily("Shaders..", &Steam_AddFunctions);
+  Function_AddFamily("Shaders..", &Steam_InitFunctions);
   Function_AddFamily("Shaders..", &Push_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
   // The "File.." family (storage) adds the HTTP rows where they stand in it.

@@ -32,14 +32,13 @@ int32_t KindOf(const BuiltinArgs& a, int i) { return a.Real(i) == 1.0 ? DLL_TYPE
 int32_t Define(const BuiltinArgs& a, int32_t callType, int32_t count, const int32_t* kinds, int32_t resultKind) {
   const char* library = a.String(0);
   const char* name = a.String(1);
-  const SNetBuiltinServices& net = g_NetBuiltinServices;
-  if (net.Extension_DeclaresLibrary == nullptr || !net.Extension_DeclaresLibrary(library)) {
+  if (!Extension_DeclaresLibrary(library)) {
     g_RunnerLog->Output("external_define: \"%s\" is not a library of the game's extension packages in its folder\n",
                         library != nullptr ? library : "");
     Builtin_ReportError(kDefineFailed);
     return -1;
   }
-  const int32_t id = net.DLL_Define != nullptr ? net.DLL_Define(library, name, callType, count, kinds, resultKind) : -1;
+  const int32_t id = DLL_Define(library, name, callType, count, kinds, resultKind);
   if (id < 0) Builtin_ReportError(kDefineFailed);
   return id;
 }
@@ -95,8 +94,8 @@ void Call(SValue* result, int32_t id, int32_t n, const SValue* values) {
     return;
   }
   Result_SetReal(result, 0);
-  if (n < 0 || n > DLL_MAX_ARGUMENTS || g_NetBuiltinServices.DLL_Call == nullptr) return;
-  g_NetBuiltinServices.DLL_Call(id, n, values, result);
+  if (n < 0 || n > DLL_MAX_ARGUMENTS) return;
+  DLL_Call(id, n, values, result);
 }
 
 // external_call(id, argument 1, ..., argument n)
@@ -124,7 +123,7 @@ void F_ExternalCallFixed(SValue* result, CInstance*, CInstance*, int argc, SValu
 
 // external_free(library)
 void F_ExternalFree(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (g_NetBuiltinServices.DLL_Free != nullptr) g_NetBuiltinServices.DLL_Free(BuiltinArgs(argc, args).String(0));
+  DLL_Free(BuiltinArgs(argc, args).String(0));
 }
 
 constexpr SBuiltinRow kExternalRows[] = {

@@ -32,22 +32,19 @@ namespace {
 
 constexpr size_t kPathCapacity = 4096;
 
-const SNetBuiltinServices& Net() { return g_NetBuiltinServices; }
-
 bool IsRequestUrl(const char* url) {
   return url != nullptr && (std::strncmp(url, "http://", 7) == 0 || std::strncmp(url, "https://", 8) == 0);
 }
 
 // The common start of every request built-in: the result -1 and the HTTP
 // errors logged from now on; true when the URL may be requested.
-// Without networking no request is made.
 bool BeginRequest(SValue* result, const char* url) {
   Result_SetReal(result, -1);
   g_HttpErrorLogging = true;
-  return IsRequestUrl(url) && Net().Http_Request != nullptr;
+  return IsRequestUrl(url);
 }
 
-void SetRequestId(SValue* result) { Result_SetReal(result, Net().Http_LastRequestId()); }
+void SetRequestId(SValue* result) { Result_SetReal(result, Http_LastRequestId()); }
 
 // A token character of HTTP (method and header names).
 bool IsTokenCharacter(unsigned char c) {
@@ -126,7 +123,7 @@ bool Http_BuildHeaderBlock(int32_t mapIndex, SHeaderBlock* block, std::string* r
 void F_HttpGet(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const char* url = BuiltinArgs(argc, args).String(0);
   if (!BeginRequest(result, url)) return;
-  Net().Http_Get(url, -1, Net().Http_TextResultHandler, nullptr, nullptr);
+  Http_Get(url, -1, Http_TextResultHandler, nullptr, nullptr);
   SetRequestId(result);
 }
 
@@ -136,7 +133,7 @@ void F_HttpPostString(SValue* result, CInstance*, CInstance*, int argc, SValue* 
   const char* url = a.String(0);
   if (!BeginRequest(result, url)) return;
   const char* body = a.String(1);
-  Net().Http_PostString(url, body != nullptr ? body : "", Net().Http_TextResultHandler, nullptr, nullptr);
+  Http_PostString(url, body != nullptr ? body : "", Http_TextResultHandler, nullptr, nullptr);
   SetRequestId(result);
 }
 
@@ -151,8 +148,8 @@ void F_HttpGetFile(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
   if (!LoadSave_MapWritePath(path, sizeof path, a.String(1))) return;
   File_CreateDirectoriesFor(path);
   char* userData = String_Duplicate(path);
-  Net().Http_Get(url, -1, Net().Http_FileResultHandler, Net().Http_FileResultCleanup, userData);
-  if (Net().Http_LastRequestId() < 0) VD_FREE(userData);  // no request holds it
+  Http_Get(url, -1, Http_FileResultHandler, Http_FileResultCleanup, userData);
+  if (Http_LastRequestId() < 0) VD_FREE(userData);  // no request holds it
   SetRequestId(result);
 }
 
@@ -182,16 +179,16 @@ void F_HttpRequest(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
 
   if (a.Has(3) && Value_Kind(a.At(3)) == VALUE_STRING) {
     const char* text = a.String(3);
-    Net().Http_Request(url, method.c_str(), headers.Text().c_str(), text != nullptr ? text : "",
-                       Net().Http_TextResultHandler, nullptr, nullptr, -1);
+    Http_Request(url, method.c_str(), headers.Text().c_str(), text != nullptr ? text : "", Http_TextResultHandler,
+                 nullptr, nullptr, -1);
     SetRequestId(result);
     return;
   }
   const int32_t bufferIndex = a.Has(3) ? a.Int32(3) : -1;
   IBuffer* buffer = Buffer_Get(bufferIndex);
   if (buffer != nullptr && buffer->Tell() == 0) {
-    Net().Http_Request(url, method.c_str(), headers.Text().c_str(), nullptr, Net().Http_BufferResultHandler, nullptr,
-                       Http_BufferUserData(bufferIndex), -1);
+    Http_Request(url, method.c_str(), headers.Text().c_str(), nullptr, Http_BufferResultHandler, nullptr,
+                 Http_BufferUserData(bufferIndex), -1);
   } else if (buffer != nullptr && headers.contentLength >= 0) {
     int32_t length = headers.contentLength;
     int32_t sentLength = -1;
@@ -199,11 +196,11 @@ void F_HttpRequest(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
       length = buffer->GetSize();
       sentLength = length;  // the header says what is really sent
     }
-    Net().Http_Request(url, method.c_str(), headers.Text(sentLength).c_str(), buffer->GetData(),
-                       Net().Http_TextResultHandler, nullptr, nullptr, length);
+    Http_Request(url, method.c_str(), headers.Text(sentLength).c_str(), buffer->GetData(), Http_TextResultHandler,
+                 nullptr, nullptr, length);
   } else {
-    Net().Http_Request(url, method.c_str(), headers.Text().c_str(), nullptr, Net().Http_TextResultHandler, nullptr,
-                       nullptr, -1);
+    Http_Request(url, method.c_str(), headers.Text().c_str(), nullptr, Http_TextResultHandler, nullptr, nullptr,
+                 -1);
   }
   SetRequestId(result);
 }

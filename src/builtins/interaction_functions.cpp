@@ -88,7 +88,7 @@ void F_ShowPresentation(SValue*, CInstance*, CInstance*, int argc, SValue* args)
 // show_message, show_question, get_string and get_integer tell a connected
 // debugger of their modal box before it opens.
 void TagModalDialog() {
-  if (g_NetBuiltinServices.Debug_IsConnected != nullptr && g_NetBuiltinServices.Debug_IsConnected())
+  if (Debug_IsConnected())
     Run_AddDebugTag(DEBUG_TAG_SCRIPT, "Show modal dialog");
 }
 

@@ -513,7 +513,7 @@ void Tavrin_PlatformAnswer(SValue* result, const char* name) {
 
 void Function_Tavrin_Init() {
   AchievementCache_Init();
-  if (g_NetBuiltinServices.Async_InitScriptCalls != nullptr) g_NetBuiltinServices.Async_InitScriptCalls();
+  Async_InitScriptCalls();
   AchievementCache_Load();
   bool enabled = false;
   Win32_AchievementsInit(&enabled);

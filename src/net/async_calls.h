@@ -10,11 +10,11 @@
 
 #include <cstdint>
 
+#include "core/net_link.h"
+
 // The queue's ds_queue index; -1 when there is none.
 extern int32_t g_ScriptCallQueue;
 
-// Makes the "comsvdlcallbacks" lock (once per process).
-void Async_InitScriptCalls();
 // Under the lock, while the queue holds values: a number of 0 or more is a
 // script index, followed by its argument count and the arguments; the
 // script runs with no self and no other (a run that leaves the error flag

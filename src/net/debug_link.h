@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "core/net_link.h"
+
 // A reply being built: little-endian writers and the size patch.
 class DebugWriter {
  public:
@@ -85,7 +87,6 @@ void Debug_Tick();
 // Holds the game while the debugger keeps it paused; true when the hold
 // ended because a step was asked for.
 bool Debug_PausedLoop();
-bool Debug_IsConnected();
 bool Debug_IsPaused();
 void Debug_SetPaused(bool paused);
 // Records an event tag (text copied, truncated to 511 bytes) for the next
@@ -116,13 +117,10 @@ void Debug_DestroyPingSocket();
 bool Debug_IsPinging();
 int32_t Debug_PingSocket();
 
-// Around a modal dialog: a thread serves the debugger while the main thread
-// waits in the dialog (started only with a server; the profiler is paused
-// meanwhile).
-void Debug_StartServerThread();
-void Debug_StopServerThread();
+// Debug_IsConnected, Debug_StartServerThread and Debug_StopServerThread,
+// which the built-ins call around a modal dialog (DebugModalScope), are
+// declared in core/net_link.h.
 bool Debug_ServerThreadRunning();
-// (DebugModalScope, core/net_link.h, brackets a modal dialog with the two.)
 
 // The watch packet's surface block: u32 0 when not included; else s32 the
 // number of textures and, when positive, s32 the application surface's id,

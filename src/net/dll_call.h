@@ -41,31 +41,6 @@ struct DllRecord {
   int32_t returnType = 0;        // 0 real, 1 string
 };
 
-// Defines a function of a library: its record index, or -1 after the
-// message that says why (too many arguments: "ERROR :: DLL_Define ::
-// function %s has too many parameters (limit 16) - has %d\n"; texts among
-// more than four: "ERROR :: DLL_Define :: function %s has more than 4
-// parameters and they are not all numbers\n", both on the runner log; a
-// library that is refused or cannot be loaded: "LoadLibraryA failed with
-// error code %d\n" on the debug console, the reason on the runner log; a
-// missing export: nothing). argumentTypes holds at least argumentCount
-// entries (1 string, anything else real); a result type of 1 is a string.
-// A library already loaded from the same path is shared. A function whose
-// name contains "RegisterCallbacks" is called once, now, with the four
-// callbacks (post an asynchronous event, make a map from pairs, add a real
-// to a map, add a string to a map).
-int32_t DLL_Define(const char* dllName, const char* functionName, int32_t callingConvention, int32_t argumentCount,
-                   const int32_t* argumentTypes, int32_t returnType);
-// Calls a defined function with argc script values. The result is always
-// set: the real 0 when nothing is called (a bad index, an argument count
-// other than the definition's, a freed library, "-ext" given), else the
-// returned real, a new string of the returned text, or a string with no
-// text for a null text.
-void DLL_Call(int32_t index, int32_t argc, const SValue* args, SValue* result);
-// Unloads the library once and takes it from every definition made from
-// it (later calls give 0). The name is the path a definition stored, or a
-// library name that resolves to one. A null name does nothing.
-void DLL_Free(const char* dllName);
 // Deletes every record and the table (end of a run); the libraries stay
 // loaded.
 void DLL_ClearAll();

@@ -24,6 +24,8 @@
 
 #include <cstdint>
 
+#include "core/net_link.h"
+
 class CExtensionPackage;
 struct SValue;
 
@@ -60,12 +62,6 @@ bool Extension_CallByCallId(int32_t callId, int32_t argc, SValue* args, SValue* 
 // ("finalization"), or after showing a failing script's error text.
 bool Extension_RunInitFunctions();
 bool Extension_RunFinalFunctions();
-
-// Whether a file of the game's packages (the maker's package aside) names
-// the same library file as the name: both resolve (DLL_ResolvePath) to one
-// path in the game's own folder. Scripts define functions of these
-// libraries only.
-bool Extension_DeclaresLibrary(const char* name);
 
 // The packages as read (null slots: empty entries and the set-aside
 // package), the highest id, and the record index and kind (0 a library

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "core/async_request.h"
+#include "core/net_link.h"
 
 class HTTP_REQ_CONTEXT_WIN32;
 // A worker: runs the request on its thread; 0, or -1 when it failed.
@@ -76,27 +77,10 @@ class HTTP_REQ_CONTEXT_FULL : public HTTP_REQ_CONTEXT_WIN32 {
   char* m_headers = nullptr;
 };
 
-// The starters: false when the request has to wait for a free thread, true
-// otherwise; false too, with nothing made and the reason on the runner log,
-// when the transfer layer cannot start. Http_LastRequestId gives the new
-// record's id.
-//   Http_Get: a GET; the integer is not used.
-//   Http_PostString: a POST of the text, as a form
-//     ("Content-Type: application/x-www-form-urlencoded").
-//   Http_Request: the method as given, the header text and the body (a
-//     body length below 0 takes the body as text).
-bool Http_Get(const char* url, int32_t unused, AsyncResultFunction onResult, AsyncCleanupFunction onCleanup,
-              void* userData);
-bool Http_PostString(const char* url, const char* body, AsyncResultFunction onResult,
-                     AsyncCleanupFunction onCleanup, void* userData);
-bool Http_Request(const char* url, const char* method, const char* headers, const void* body,
-                  AsyncResultFunction onResult, AsyncCleanupFunction onCleanup, void* userData, int32_t bodyLength);
 // A GET that accepts at most maxBytes of body (-1: no limit). The record, or
 // null when nothing was made.
 HTTP_REQ_CONTEXT_WIN32* Http_GetLimited(const char* url, int64_t maxBytes, AsyncResultFunction onResult,
                                         AsyncCleanupFunction onCleanup, void* userData);
-// The id of the record the last starter made; -1 when it made none.
-int32_t Http_LastRequestId();
 
 // The upkeep, once per step before the stage walks the list: every active
 // request whose worker has ended becomes done (status 7), its error text

@@ -1,4 +1,4 @@
-#include "net/http_results.h"
+#include "core/net_link.h"
 
 #include <string>
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/net_link.h"
 #include "core/value.h"
 
 struct json_object;
@@ -157,8 +158,6 @@ void IAP_PostStoreEventJson(int32_t type, json_object* json);
 // names while the in-app purchase event runs on every instance that has it.
 void IAP_ServiceEvents();
 
-// Registers the 15 iap_* rows (the platform family's registrar calls it).
-void IAP_RegisterFunctions();
 // Fills g_IapStore with the desktop store and the asynchronous stage's
 // queue entry; declares them.
 void IAP_Install();

@@ -8,7 +8,7 @@
 #include "net/dll_call.h"
 #include "net/extension.h"
 #include "net/http_client.h"
-#include "net/http_results.h"
+#include "core/net_link.h"
 #include "net/iap.h"
 #include "net/network.h"
 #include "net/profiler.h"
@@ -53,31 +53,8 @@ int32_t LimitedGet(const char* url, uint32_t maxBytes, HttpResultHandler result,
 
 }  // namespace
 
-void NetBuiltins_Install() {
-  SNetBuiltinServices& b = g_NetBuiltinServices;
-  b.Extension_DeclaresLibrary = &Extension_DeclaresLibrary;
-  b.DLL_Define = &DLL_Define;
-  b.DLL_Call = &DLL_Call;
-  b.DLL_Free = &DLL_Free;
-  b.Http_Get = &Http_Get;
-  b.Http_PostString = &Http_PostString;
-  b.Http_Request = &Http_Request;
-  b.Http_LastRequestId = &Http_LastRequestId;
-  b.Http_TextResultHandler = &Http_TextResultHandler;
-  b.Http_FileResultHandler = &Http_FileResultHandler;
-  b.Http_FileResultCleanup = &Http_FileResultCleanup;
-  b.Http_BufferResultHandler = &Http_BufferResultHandler;
-  b.Debug_IsConnected = &Debug_IsConnected;
-  b.Debug_StartServerThread = &Debug_StartServerThread;
-  b.Debug_StopServerThread = &Debug_StopServerThread;
-  b.Async_InitScriptCalls = &Async_InitScriptCalls;
-  b.IAP_RegisterFunctions = &IAP_RegisterFunctions;
-  b.Steam_InitFunctions = &Steam_InitFunctions;
-  Services_DeclareTable("networking of the built-ins", "networking", b);
-}
 
 void Net_Install() {
-  NetBuiltins_Install();
   g_NetServices.HTTP_Get = &LimitedGet;
   Services_DeclareTable("networking", "networking", g_NetServices);
   Profiler_Install();

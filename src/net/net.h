@@ -1,14 +1,11 @@
 // The networking subsystem's start-up: the HTTP service of the resource
-// modules and what the built-in families use of networking (both
-// core/net_link.h), the asynchronous stage's upkeep (run/step_events.h) and
-// the usage report of the game step (run/game_step.h) take their places in
-// those tables, which it declares as its own.
+// modules (core/net_link.h), the asynchronous stage's upkeep
+// (run/step_events.h) and the usage report of the game step
+// (run/game_step.h) take their places in those tables, which it declares
+// as its own.
 //
 // Once per process, on the main thread, before the runner starts.
 #pragma once
 
 void Net_Install();
-// Only the built-in families' table (NetBuiltins_Install is part of
-// Net_Install): for programs and tests that run the built-ins without the
-// rest of networking.
-void NetBuiltins_Install();
+

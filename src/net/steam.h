@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/net_link.h"
 #include "platform/steam/steam_api.h"
 #include "platform/steam/steam_service.h"
 
@@ -84,10 +85,6 @@ void Steam_Tick();
 void Steam_Shutdown();
 void Steam_UnloadLibrary();
 
-// The registrar of the steam_* rows (it starts Steam first); the built-in
-// start-up adds it under "Shaders.." after the vertex formats and before the
-// local notifications.
-void Steam_InitFunctions();
 // The tick of the game step. (The runner's "steam" shut-down step reaches
 // Steam_Shutdown through the networking release steps.)
 void Steam_Install();

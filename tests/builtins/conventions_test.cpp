@@ -8,7 +8,6 @@
 #include "core/builtin.h"
 #include "builtins/builtins.h"
 #include "core/builtin_families.h"
-#include "net/net.h"
 #include "net/network.h"
 #include "storage/file_functions.h"
 #include "support/console_capture.h"
@@ -109,7 +108,6 @@ TEST_F(Conventions, FamiliesRegisterUnderTheirLabels) {
   Function_ClearFamilies();
   Function_FreeAll();
   Builtins_Init();
-  NetBuiltins_Install();
   Files_Init();
   Network_InitFunctions();
   test_support::ConsoleCapture startup(g_StartupConsole);

@@ -17,7 +17,6 @@
 #include "data/general_info.h"
 #include "net/dll_call.h"
 #include "net/extension.h"
-#include "net/net.h"
 #include "run/builtin_call.h"
 #include "run/command_line.h"
 #include "run/step_fixture.h"
@@ -70,7 +69,6 @@ class ExternalCalls : public StepTest {
   void SetUp() override {
     StepTest::SetUp();
     Extension_Init();
-    NetBuiltins_Install();
     DataStructures_Init();
     std::filesystem::create_directories(m_dir.File("game"));
     std::filesystem::create_directories(m_dir.File("save"));

@@ -18,7 +18,6 @@
 #include "core/instance_link.h"
 #include "data/general_info.h"
 #include "net/debug_client.h"
-#include "net/net.h"
 #include "net/profiler.h"
 #include "render/window_views.h"
 #include "run/input_functions.h"
@@ -299,7 +298,6 @@ TEST_F(InteractionDialogs, ModalBoxesAreTaggedForAConnectedDebugger) {
   const uint8_t debugByte = g_GeneralInfo.debugByte;
   g_LayerFormat = true;
   g_GeneralInfo.debugByte = 0;
-  NetBuiltins_Install();  // the built-ins ask networking whether a debugger is connected
   ASSERT_TRUE(Debug_StartServer(0));
   const SFrameServices frame = g_FrameServices;
   std::vector<std::string> tags;

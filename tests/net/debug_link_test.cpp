@@ -23,7 +23,6 @@
 #include "core/vm/vm_exec.h"
 #include "net/debug_client.h"
 #include "net/debug_views.h"
-#include "net/net.h"
 #include "net/network.h"
 #include "net/profiler.h"
 #include "net/vx_socket.h"
@@ -635,7 +634,6 @@ TEST_F(DebugSurfaceTest, TheSurfaceBlockOfTheWatchPacket) {
 // A stand-in modal dialog: while the main thread sits in it, a debugger
 // client on another thread is served by the server thread.
 TEST_F(DebugLinkTest, AModalDialogKeepsTheDebuggerServed) {
-  NetBuiltins_Install();
   {
     const DebugModalScope notConnected;
     EXPECT_FALSE(Debug_ServerThreadRunning()) << "no debugger, no thread";

@@ -5,7 +5,7 @@
 
 #include "core/net_link.h"
 #include "net/http_client.h"
-#include "net/http_results.h"
+#include "core/net_link.h"
 #include "run/step_events.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "core/async_request.h"
 #include "core/ds_link.h"
-#include "net/http_results.h"
+#include "core/net_link.h"
 #include "support/console_capture.h"
 #include "support/net_recorder.h"
 

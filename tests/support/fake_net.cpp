@@ -1,0 +1,30 @@
+// Networking as the built-ins find it in a program without it: no library
+// is declared or defined, a call leaves its result as the caller set it, no
+// request is made (the last request id is -1), no debugger is connected,
+// and the families get no rows from it.
+#include "core/net_link.h"
+
+bool Extension_DeclaresLibrary(const char*) { return false; }
+int32_t DLL_Define(const char*, const char*, int32_t, int32_t, const int32_t*, int32_t) { return -1; }
+void DLL_Call(int32_t, int32_t, const SValue*, SValue*) {}
+void DLL_Free(const char*) {}
+
+bool Http_Get(const char*, int32_t, AsyncResultFunction, AsyncCleanupFunction, void*) { return false; }
+bool Http_PostString(const char*, const char*, AsyncResultFunction, AsyncCleanupFunction, void*) { return false; }
+bool Http_Request(const char*, const char*, const char*, const void*, AsyncResultFunction, AsyncCleanupFunction, void*,
+                  int32_t) {
+  return false;
+}
+int32_t Http_LastRequestId() { return -1; }
+int32_t Http_TextResultHandler(HTTP_REQ_CONTEXT*, void*, int32_t*) { return 0; }
+int32_t Http_FileResultHandler(HTTP_REQ_CONTEXT*, void*, int32_t*) { return 0; }
+void Http_FileResultCleanup(HTTP_REQ_CONTEXT*) {}
+int32_t Http_BufferResultHandler(HTTP_REQ_CONTEXT*, void*, int32_t*) { return 0; }
+
+bool Debug_IsConnected() { return false; }
+void Debug_StartServerThread() {}
+void Debug_StopServerThread() {}
+void Async_InitScriptCalls() {}
+
+void IAP_RegisterFunctions() {}
+void Steam_InitFunctions() {}
