@@ -13,7 +13,10 @@
 # - only files with the same file-scope using lines share a unit, so that no
 #   file sees names another file's using lines bring in.
 # A new file whose helpers meet another file's names goes on the list (or
-# renames its helpers). Generated sources are compiled alone.
+# renames its helpers). Generated sources are compiled alone. A file that a
+# program outside the runner links by itself (core/digest.cpp, which the
+# game's packer uses) is on the list too: in a unit of its own it brings
+# none of the calls its neighbours make of the layers above.
 set(VD_OWN_UNIT
   game/framework/controller.cpp
   game/modding/bridge_calls.cpp
@@ -41,6 +44,7 @@ set(VD_OWN_UNIT
   src/builtins/variables_instance.cpp
   src/builtins/variables_physics.cpp
   src/core/code.cpp
+  src/core/digest.cpp
   src/core/function_call.cpp
   src/core/service_check.cpp
   src/core/value.cpp

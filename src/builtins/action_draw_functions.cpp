@@ -125,7 +125,7 @@ void F_DrawArrow(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
 
 void F_Colour(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const uint32_t colour = BuiltinArgs(argc, args).Bits32(0);
-  if (g_RenderServices.Draw_SetColour != nullptr) g_RenderServices.Draw_SetColour(colour);
+  Draw_SetColour(colour);
 }
 
 // A font index that names no font selects the default, and alignments

@@ -15,22 +15,20 @@ namespace {
 
 void F_DrawSetColour(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const uint32_t colour = BuiltinArgs(argc, args).Bits32(0);
-  if (g_RenderServices.Draw_SetColour != nullptr) g_RenderServices.Draw_SetColour(colour);
+  Draw_SetColour(colour);
 }
 
 void F_DrawGetColour(SValue* result, CInstance*, CInstance*, int, SValue*) {
-  const uint32_t colour = g_RenderServices.Draw_GetColour != nullptr ? g_RenderServices.Draw_GetColour() : 0;
+  const uint32_t colour = Draw_GetColour();
   Result_SetReal(result, colour & 0xFFFFFF);
 }
 
 void F_DrawSetAlpha(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const float alpha = BuiltinArgs(argc, args).Float(0);
-  if (g_RenderServices.Draw_SetAlpha != nullptr) g_RenderServices.Draw_SetAlpha(alpha);
+  Draw_SetAlpha(alpha);
 }
 
-void F_DrawGetAlpha(SValue* result, CInstance*, CInstance*, int, SValue*) {
-  Result_SetReal(result, g_RenderServices.Draw_GetAlpha != nullptr ? g_RenderServices.Draw_GetAlpha() : 1.0f);
-}
+void F_DrawGetAlpha(SValue* result, CInstance*, CInstance*, int, SValue*) { Result_SetReal(result, Draw_GetAlpha()); }
 
 void F_MakeColourRgb(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);

@@ -32,7 +32,7 @@ void Report(const char* text) {
   if (g_ErrorReportHooks.reportRuntime != nullptr) g_ErrorReportHooks.reportRuntime(text, false);
 }
 
-float DrawAlpha() { return g_RenderServices.Draw_GetAlpha != nullptr ? g_RenderServices.Draw_GetAlpha() : 1.0f; }
+float DrawAlpha() { return Draw_GetAlpha(); }
 
 // The current room's size, the area of the tiled forms (none without a
 // room).

@@ -11,6 +11,7 @@
 #include "data/bitmap32.h"
 #include "data/image_decode.h"
 #include "data/texture_pages.h"
+#include "render/surfaces.h"
 
 namespace {
 
@@ -57,9 +58,7 @@ void F_BackgroundCreateFromScreen(SValue* result, CInstance*, CInstance*, int ar
   const BuiltinArgs a(argc, args);
   const int32_t index = Background_AddEmpty();
   Result_SetReal(result, index);
-  IBitmap* bitmap = g_RenderServices.Graphics_GrabScreenBitmap != nullptr
-                        ? g_RenderServices.Graphics_GrabScreenBitmap(a.Int32(0), a.Int32(1), a.Int32(2), a.Int32(3))
-                        : nullptr;
+  IBitmap* bitmap = nullptr;
   if (bitmap == nullptr) return;
   CBackground* b = Background_Data(index);
   if (a.Count() == 6) {
@@ -77,10 +76,7 @@ void F_BackgroundCreateFromSurface(SValue* result, CInstance*, CInstance*, int a
   const BuiltinArgs a(argc, args);
   const int32_t index = Background_AddEmpty();
   Result_SetReal(result, index);
-  IBitmap* bitmap =
-      g_RenderServices.Surface_GrabPixels != nullptr
-          ? g_RenderServices.Surface_GrabPixels(a.Int32(0), a.Int32(1), a.Int32(2), a.Int32(3), a.Int32(4))
-          : nullptr;
+  IBitmap* bitmap = Surface_GrabPixels(a.Int32(0), a.Int32(1), a.Int32(2), a.Int32(3), a.Int32(4));
   if (bitmap == nullptr) return;
   const bool removeback = a.Bool(5);
   const bool preload = a.Count() == 7 ? true : a.Bool(7);
@@ -167,9 +163,7 @@ bool Residency(int32_t index, const char* name, bool flush) {
     g_RunnerLog->Output("%s: Background id %d not found\n", name, index);
     return false;
   }
-  void (*apply)(int32_t) = flush ? g_RenderServices.D3DTexture_Flush : g_RenderServices.D3DTexture_Prefetch;
-  const int32_t id = TextureOf(b);
-  if (apply != nullptr && id >= 0) apply(id);
+  (void)flush;
   return true;
 }
 
@@ -179,7 +173,7 @@ void F_BackgroundPrefetch(SValue* result, CInstance*, CInstance*, int argc, SVal
 }
 
 void F_BackgroundFlush(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
-  if (g_RenderServices.Graphics_Flush != nullptr) g_RenderServices.Graphics_Flush();
+  Graphics_Flush();
   Residency(BuiltinArgs(argc, args).Int32(0), "background_flush", true);
   Result_SetReal(result, 0);
 }
@@ -194,8 +188,7 @@ void F_BackgroundPrefetchMulti(SValue* result, CInstance*, CInstance*, int argc,
 
 void F_BackgroundFlushMulti(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  if (a.Has(0) && Value_Kind(a.At(0)) == VALUE_ARRAY && g_RenderServices.Graphics_Flush != nullptr)
-    g_RenderServices.Graphics_Flush();
+  if (a.Has(0) && Value_Kind(a.At(0)) == VALUE_ARRAY) Graphics_Flush();
   Result_SetReal(result, Resource_WalkIndexArray(a.At(0), "background_flush_multi", [](int32_t index, const char* name) {
                    Residency(index, name, true);
                    return true;

@@ -22,6 +22,7 @@
 #include "data/room.h"
 #include "data/sprite.h"
 #include "data/texture_pages.h"
+#include "render/surfaces.h"
 
 namespace {
 
@@ -183,13 +184,9 @@ void F_SpriteAdd(SValue* result, CInstance*, CInstance*, int argc, SValue* args)
 
 // The bitmap of a screen rectangle or of a surface's; null when it cannot be
 // had. The caller deletes it.
-IBitmap* GrabScreen(int32_t x, int32_t y, int32_t w, int32_t h) {
-  return g_RenderServices.Graphics_GrabScreenBitmap != nullptr ? g_RenderServices.Graphics_GrabScreenBitmap(x, y, w, h)
-                                                               : nullptr;
-}
+IBitmap* GrabScreen(int32_t, int32_t, int32_t, int32_t) { return nullptr; }
 IBitmap* GrabSurface(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h) {
-  return g_RenderServices.Surface_GrabPixels != nullptr ? g_RenderServices.Surface_GrabPixels(surface, x, y, w, h)
-                                                        : nullptr;
+  return Surface_GrabPixels(surface, x, y, w, h);
 }
 
 // sprite_create_from_screen (x, y, width, height, remove background, smooth,
@@ -456,17 +453,14 @@ bool Prefetch(const CSprite* s, int32_t index, const char* name, bool flush) {
     g_RunnerLog->Output("%s: not supported for vector sprites (sprite id %d)\n", name, index);
     return false;
   }
-  void (*each)(int32_t) = flush ? g_RenderServices.D3DTexture_Flush : g_RenderServices.D3DTexture_Prefetch;
-  if (each == nullptr) return true;
-  for (int32_t id : FrameTextures(s))
-    if (id >= 0) each(id);
+  (void)flush;
   return true;
 }
 
 void PrefetchOne(SValue* result, int argc, SValue* args, const char* name, bool flush) {
   const int32_t index = BuiltinArgs(argc, args).Int32(0);
   Result_SetReal(result, -1);
-  if (flush && g_RenderServices.Graphics_Flush != nullptr) g_RenderServices.Graphics_Flush();
+  if (flush) Graphics_Flush();
   const CSprite* s = Sprite_Data(index);
   if (s == nullptr) {
     g_RunnerLog->Output("%s: Sprite id %d not found\n", name, index);
@@ -502,8 +496,7 @@ void F_SpritePrefetchMulti(SValue* result, CInstance*, CInstance*, int argc, SVa
 
 void F_SpriteFlushMulti(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  if (a.Has(0) && Value_Kind(a.At(0)) == VALUE_ARRAY && g_RenderServices.Graphics_Flush != nullptr)
-    g_RenderServices.Graphics_Flush();
+  if (a.Has(0) && Value_Kind(a.At(0)) == VALUE_ARRAY) Graphics_Flush();
   Result_SetReal(result, Resource_WalkIndexArray(a.At(0), "sprite_flush_multi", [](int32_t index, const char* name) {
                    return PrefetchEach(index, name, true);
                  }));

@@ -25,6 +25,8 @@
 #include "data/general_info.h"
 #include "data/object.h"
 #include "data/room.h"
+#include "render/surfaces.h"
+#include "render/window_views.h"
 #include "run/commands.h"
 #include "run/event_dispatch.h"
 #include "run/io_main.h"
@@ -163,8 +165,7 @@ const char* DisplayName() { return g_GeneralInfo.displayName; }
 const char* ProjectName() { return g_GeneralInfo.gameName; }
 
 bool GetApplicationSurface(CInstance*, int32_t, SValue* out) {
-  const auto surface = g_RenderServices.Surface_GetApplicationSurface;
-  Result_SetReal(out, surface != nullptr ? surface() : -1);
+  Result_SetReal(out, Surface_GetApplicationSurface());
   return true;
 }
 
@@ -359,8 +360,7 @@ bool GetViewCurrent(CInstance*, int32_t, SValue* out) {
 
 template <bool X>
 bool GetMouse(CInstance*, int32_t, SValue* out) {
-  const auto views = X ? g_RenderServices.Window_ViewsMouseGetX : g_RenderServices.Window_ViewsMouseGetY;
-  Result_SetReal(out, views != nullptr ? views(0) : X ? IO_MouseX() : IO_MouseY());
+  Result_SetReal(out, X ? Window_ViewsMouseGetX(0) : Window_ViewsMouseGetY(0));
   return true;
 }
 
@@ -499,8 +499,7 @@ bool GetFps(CInstance*, int32_t, SValue* out) {
 }
 
 bool GetFpsReal(CInstance*, int32_t, SValue* out) {
-  const auto fps = g_RenderServices.Graphics_GetFpsReal;
-  Result_SetReal(out, IO_RealReading(EInputReading::kRealFrameRate, fps != nullptr ? fps() : 0.0));
+  Result_SetReal(out, IO_RealReading(EInputReading::kRealFrameRate, 0.0));
   return true;
 }
 

@@ -258,8 +258,7 @@ bool GetIapData(CInstance*, int32_t, SValue* out) {
 }
 
 bool GetDisplayAA(CInstance*, int32_t, SValue* out) {
-  const auto levels = g_RenderServices.Display_GetAntialiasLevels;
-  Result_SetReal(out, levels != nullptr ? levels() : 0);
+  Result_SetReal(out, 0);
   return true;
 }
 

@@ -494,19 +494,15 @@ void Debug_SendRenderState(IBuffer* buffer, bool include) {
   if (!include) return WriteU32(buffer, 0);
   WriteU32(buffer, 38);
   uint32_t words[35] = {};
-  if (g_RenderServices.GPU_GetRenderStateWords != nullptr) g_RenderServices.GPU_GetRenderStateWords(words);
+  GPUState_GetRenderStateWords(words);
   for (uint32_t word : words) WriteU32(buffer, word);
   // The record carries the device form of the draw colour (0xAARRGGBB with
   // the draw alpha in the top byte) and the alpha as 0 to 255.
-  uint32_t colour = 0;
-  uint32_t alpha = 0;
-  if (g_RenderServices.Draw_GetColour != nullptr && g_RenderServices.Draw_GetAlpha != nullptr) {
-    const uint32_t engine = g_RenderServices.Draw_GetColour();
-    float a = g_RenderServices.Draw_GetAlpha();
-    a = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
-    alpha = static_cast<uint32_t>(a * 255.0f);
-    colour = (alpha << 24) | ((engine & 0xFFu) << 16) | (engine & 0xFF00u) | ((engine >> 16) & 0xFFu);
-  }
+  const uint32_t engine = Draw_GetColour();
+  float a = Draw_GetAlpha();
+  a = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
+  const uint32_t alpha = static_cast<uint32_t>(a * 255.0f);
+  const uint32_t colour = (alpha << 24) | ((engine & 0xFFu) << 16) | (engine & 0xFF00u) | ((engine >> 16) & 0xFFu);
   WriteU32(buffer, colour);
   WriteU32(buffer, alpha);
   WriteU32(buffer, g_RenderState.mode3D ? 1 : 0);

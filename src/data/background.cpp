@@ -68,7 +68,7 @@ void CBackground::Free() {
   if (m_ownsPageEntry) free(m_pageEntry);
   m_pageEntry = nullptr;
   m_ownsPageEntry = false;
-  if (m_texture >= 0 && g_RenderServices.Texture_Free != nullptr) g_RenderServices.Texture_Free(m_texture);
+  if (m_texture >= 0) Texture_Free(m_texture);
   m_texture = -1;
   m_tileWidth = m_tileHeight = 0;
   m_tileFields[0] = m_tileFields[1] = m_tileFields[2] = 0;
@@ -114,12 +114,11 @@ intptr_t CBackground::GetTextureHandle() const {
 }
 
 void CBackground::RecreateTexture() {
-  const SRenderServices& r = g_RenderServices;
-  if (m_texture >= 0 && r.Texture_Free != nullptr) r.Texture_Free(m_texture);
+  if (m_texture >= 0) Texture_Free(m_texture);
   m_texture = -1;
-  if (m_bitmap == nullptr || r.Texture_CreateFromBitmap == nullptr) return;
-  m_texture = r.Texture_CreateFromBitmap(m_bitmap);
-  if (m_preload && m_texture >= 0 && r.Texture_Preload != nullptr) r.Texture_Preload(m_texture);
+  if (m_bitmap == nullptr) return;
+  m_texture = Texture_CreateFromBitmap(m_bitmap);
+  if (m_preload && m_texture >= 0) Texture_Preload(m_texture);
 }
 
 void CBackground::MakePageEntry() {
@@ -147,8 +146,7 @@ STexturePageEntry* CBackground::CreateFromBitmap(IBitmap* bitmap, bool transpare
   if (bitmap == nullptr) return nullptr;
   m_width = bitmap->GetWidth();
   m_height = bitmap->GetHeight();
-  const int32_t limit =
-      g_RenderServices.Texture_GetMaxSize != nullptr ? g_RenderServices.Texture_GetMaxSize() : 8192;
+  const int32_t limit = Graphics_MaxTextureSize();
   IBitmap* oversize = nullptr;
   if (m_width > limit || m_height > limit) {
     g_RunnerLog->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
@@ -258,13 +256,12 @@ bool CBackground::ReadBackBitmap() {
   if (m_pageEntry == nullptr) return false;
   if (m_bitmap != nullptr) return true;
   const STexturePageEntry e = *m_pageEntry;
-  if (e.sourceWidth <= 0 || e.sourceHeight <= 0 || g_RenderServices.Graphics_ReadSurfacePixels == nullptr)
-    return false;
+  if (e.sourceWidth <= 0 || e.sourceHeight <= 0) return false;
   const int32_t r = e.targetWidth / e.sourceWidth;
   if (r <= 0) return false;
   const int32_t cw = e.fullWidth / r, ch = e.fullHeight / r;
   if (cw <= 0 || ch <= 0) return false;
-  uint32_t* read = g_RenderServices.Graphics_ReadSurfacePixels(e.texture, e.x, e.y, e.sourceWidth, e.sourceHeight);
+  uint32_t* read = Texture_ReadPixels(e.texture, e.x, e.y, e.sourceWidth, e.sourceHeight);
   if (read == nullptr) return false;
   // The stored part goes to its place in the full image; what would fall
   // outside the canvas is left out.
@@ -298,23 +295,20 @@ bool CBackground::ReadBackBitmap() {
 }
 
 void CBackground::Draw(float x, float y) const {
-  const SRenderServices& r = g_RenderServices;
   if (m_pageEntry != nullptr) {
-    if (r.Graphics_DrawPageEntry != nullptr) r.Graphics_DrawPageEntry(m_pageEntry, x, y);
-  } else if (r.Graphics_DrawTexture != nullptr) {
-    r.Graphics_DrawTexture(m_texture, x, y);
+    Graphics_DrawPageEntry(m_pageEntry, x, y);
+  } else {
+    Graphics_DrawTexture(m_texture, x, y);
   }
 }
 
 void CBackground::DrawExt(float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                           float alpha) const {
-  const SRenderServices& r = g_RenderServices;
   const float a = BackgroundRadians(angle);
   if (m_pageEntry != nullptr) {
-    if (r.Graphics_DrawPageEntryExt != nullptr)
-      r.Graphics_DrawPageEntryExt(m_pageEntry, 0, 0, x, y, xscale, yscale, a, colour, alpha);
-  } else if (r.Graphics_DrawTextureExt != nullptr) {
-    r.Graphics_DrawTextureExt(m_texture, 0, 0, x, y, xscale, yscale, a, colour, alpha);
+    Graphics_DrawPageEntryExt(m_pageEntry, 0, 0, x, y, xscale, yscale, a, colour, alpha);
+  } else {
+    Graphics_DrawTextureExt(m_texture, 0, 0, x, y, xscale, yscale, a, colour, alpha);
   }
 }
 
@@ -325,41 +319,34 @@ void CBackground::DrawStretched(float x, float y, float width, float height, uin
 
 void CBackground::DrawPart(float left, float top, float width, float height, float x, float y, float xscale,
                            float yscale, uint32_t colour, float alpha) const {
-  const SRenderServices& r = g_RenderServices;
   if (m_pageEntry != nullptr) {
-    if (r.Graphics_DrawPageEntryPart != nullptr)
-      r.Graphics_DrawPageEntryPart(m_pageEntry, left, top, width, height, x, y, xscale, yscale, 0, colour, alpha);
-  } else if (r.Graphics_DrawTexturePart != nullptr) {
-    r.Graphics_DrawTexturePart(m_texture, left, top, width, height, x, y, xscale, yscale, 0, colour, alpha);
+    Graphics_DrawPageEntryPart(m_pageEntry, left, top, width, height, x, y, xscale, yscale, 0, colour, alpha);
+  } else {
+    Graphics_DrawTexturePart(m_texture, left, top, width, height, x, y, xscale, yscale, 0, colour, alpha);
   }
 }
 
 void CBackground::DrawGeneral(float left, float top, float width, float height, float x, float y, float xscale,
                               float yscale, float angle, uint32_t colour1, uint32_t colour2, uint32_t colour3,
                               uint32_t colour4, float alpha) const {
-  const SRenderServices& r = g_RenderServices;
   const float a = BackgroundRadians(angle);
   if (m_pageEntry != nullptr) {
-    if (r.Graphics_DrawPageEntryGeneral != nullptr)
-      r.Graphics_DrawPageEntryGeneral(m_pageEntry, left, top, width, height, x, y, xscale, yscale, a, colour1,
-                                      colour2, colour3, colour4, alpha);
-  } else if (r.Graphics_DrawTextureGeneral != nullptr) {
-    r.Graphics_DrawTextureGeneral(m_texture, left, top, width, height, x, y, xscale, yscale, a, colour1, colour2,
+    Graphics_DrawPageEntryGeneral(m_pageEntry, left, top, width, height, x, y, xscale, yscale, a, colour1, colour2,
                                   colour3, colour4, alpha);
+  } else {
+    Graphics_DrawTextureGeneral(m_texture, left, top, width, height, x, y, xscale, yscale, a, colour1, colour2, colour3,
+                                colour4, alpha);
   }
 }
 
 void CBackground::DrawTiled(float x, float y, float xscale, float yscale, bool tileAcross, bool tileDown,
                             float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
                             float alpha) const {
-  const SRenderServices& r = g_RenderServices;
   if (m_pageEntry != nullptr) {
-    if (r.Graphics_DrawPageEntryTiled != nullptr)
-      r.Graphics_DrawPageEntryTiled(m_pageEntry, 0, 0, x, y, xscale, yscale, tileAcross, tileDown, areaLeft, areaTop,
-                                    areaWidth, areaHeight, colour, alpha);
-  } else if (r.Graphics_DrawTextureTiled != nullptr) {
-    r.Graphics_DrawTextureTiled(m_texture, 0, 0, x, y, xscale, yscale, tileAcross, tileDown, areaLeft, areaTop,
-                                areaWidth, areaHeight, colour, alpha);
+    Graphics_DrawPageEntryTiled(m_pageEntry, 0, 0, x, y, xscale, yscale, tileAcross, tileDown, colour, alpha);
+  } else {
+    Graphics_DrawTextureTiled(m_texture, 0, 0, x, y, xscale, yscale, tileAcross, tileDown, areaLeft, areaTop, areaWidth,
+                              areaHeight, colour, alpha);
   }
 }
 

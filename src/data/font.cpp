@@ -264,7 +264,7 @@ void CFontVD::Clear() {
 }
 
 void CFontVD::FreeTexture() {
-  if (texture >= 0 && g_RenderServices.Texture_Free != nullptr) g_RenderServices.Texture_Free(texture);
+  if (texture >= 0) Texture_Free(texture);
   texture = -1;
   cache.DropTexture();
 }
@@ -652,11 +652,11 @@ int32_t Font_GetDynamicTextureSize() { return g_DynamicTextureSize; }
 // Text state and layout
 
 // The built-in sheet's texture, asked of the renderer while there is none;
-// -1 while no renderer can make it.
+// -1 while the renderer cannot make it.
 static int32_t DefaultSheetTexture() {
-  const SRenderServices& r = g_RenderServices;
-  if (g_DefaultSheetTexture < 0 && r.EmbeddedImage_CreateTexture != nullptr && r.Texture_Register != nullptr) {
-    if (void* device = r.EmbeddedImage_CreateTexture(15)) g_DefaultSheetTexture = r.Texture_Register(device, 256, 128);
+  if (g_DefaultSheetTexture < 0) {
+    if (SDeviceTexture* record = EmbeddedImage_CreateTexture(15))
+      g_DefaultSheetTexture = Texture_CreateFromDevice(record, 256, 128);
   }
   return g_DefaultSheetTexture;
 }
@@ -691,8 +691,8 @@ int32_t Text_GetVAlign() { return g_VAlign; }
 void Text_Reset() {
   g_CurrentFont = -1;
   g_HAlign = g_VAlign = 0;
-  if (g_RenderServices.Draw_SetColour != nullptr) g_RenderServices.Draw_SetColour(0);
-  if (g_RenderServices.Draw_SetAlpha != nullptr) g_RenderServices.Draw_SetAlpha(1.0f);
+  Draw_SetColour(0);
+  Draw_SetAlpha(1.0f);
 }
 
 void Text_Shutdown() {
@@ -823,8 +823,8 @@ CFontVD* PrepareDraw(const char* text, int32_t separation, int32_t wrapWidth, TS
   return font;
 }
 
-uint32_t DrawColour() { return g_RenderServices.Draw_GetColour != nullptr ? g_RenderServices.Draw_GetColour() : 0; }
-float DrawAlpha() { return g_RenderServices.Draw_GetAlpha != nullptr ? g_RenderServices.Draw_GetAlpha() : 1.0f; }
+uint32_t DrawColour() { return Draw_GetColour() & 0xFFFFFF; }
+float DrawAlpha() { return Draw_GetAlpha(); }
 
 // Lines at whole-pixel steps; gradient selects the corner colours.
 void DrawPlain(float x, float y, const char* text, int32_t separation, int32_t wrapWidth, bool gradient,

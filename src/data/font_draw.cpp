@@ -58,10 +58,8 @@ bool GlyphCache::Init(int32_t textureWidth, int32_t textureHeight, FT_FaceRec_* 
     g_RunnerLog->Output("FreeType :: glyph cell of %dx%d holds no pixels\n", m_cellWidth, m_cellHeight);
     return false;
   }
-  const SRenderServices& r = g_RenderServices;
-  if (r.Texture_Create != nullptr && textureWidth > 0 && textureHeight > 0)
-    m_texture = r.Texture_Create(textureWidth, textureHeight, false, false, 4);
-  if (m_texture >= 0 && r.Texture_GetPixels != nullptr) m_pixels = r.Texture_GetPixels(m_texture);
+  if (textureWidth > 0 && textureHeight > 0) m_texture = Texture_Create(textureWidth, textureHeight, false, false, 4);
+  if (m_texture >= 0) m_pixels = Texture_GetPixels(m_texture);
   if (m_pixels != nullptr && (m_pixels->width != textureWidth || m_pixels->height != textureHeight ||
                               m_pixels->pixels == nullptr))
     m_pixels = nullptr;
@@ -104,7 +102,7 @@ SGlyphCell* GlyphCache::Place(SGlyph* glyph, uint32_t frame, bool antialiased) {
   if (cell->glyph != nullptr) {
     cell->glyph->x = cell->glyph->y = 0xFFFF;
     // Quads already queued this frame read the region about to change.
-    if (cell->lastFrame == frame && g_RenderServices.Graphics_Flush != nullptr) g_RenderServices.Graphics_Flush();
+    if (cell->lastFrame == frame) Graphics_Flush();
   }
   cell->glyph = glyph;
   cell->lastFrame = frame;
@@ -126,8 +124,7 @@ SGlyphCell* GlyphCache::Place(SGlyph* glyph, uint32_t frame, bool antialiased) {
       for (uint32_t x = 0; x < columns; ++x) out[x] = (uint32_t{Coverage(*bm, x, y)} << 24) | 0xFFFFFFu;
     }
   }
-  if (g_RenderServices.Texture_UpdateRegion != nullptr)
-    g_RenderServices.Texture_UpdateRegion(m_texture, cell->x, cell->y, m_cellWidth, m_cellHeight);
+  Texture_UpdateRegion(m_texture, cell->x, cell->y, m_cellWidth, m_cellHeight);
   return cell;
 }
 
@@ -284,11 +281,10 @@ void CFontVD::DrawLineWith(float x, float y, const uint16_t* text, float sx, flo
     return;
   }
 
-  const SRenderServices& r = g_RenderServices;
   const int32_t textureId = pageEntry != nullptr ? pageEntry->texture : texture;
   int32_t textureWidth = 0, textureHeight = 0;
-  if (textureId < 0 || r.Graphics_AllocVerts == nullptr || r.Texture_GetSize == nullptr ||
-      !r.Texture_GetSize(textureId, &textureWidth, &textureHeight) || textureWidth <= 0 || textureHeight <= 0)
+  if (textureId < 0 || !Texture_GetSize(textureId, &textureWidth, &textureHeight) || textureWidth <= 0 ||
+      textureHeight <= 0)
     return;
   const float baseX = pageEntry != nullptr ? pageEntry->x : 0.0f;
   const float baseY = pageEntry != nullptr ? pageEntry->y : 0.0f;
@@ -301,7 +297,7 @@ void CFontVD::DrawLineWith(float x, float y, const uint16_t* text, float sx, flo
     const float shift = static_cast<float>(g->shift);
     // A FreeType glyph the cache refused has no pixels to draw.
     if (!(face != nullptr && g->x == 0xFFFF && g->y == 0xFFFF)) {
-      auto* v = static_cast<SVertexTextured*>(r.Graphics_AllocVerts(4, textureId, sizeof(SVertexTextured), 6));
+      auto* v = static_cast<SVertexTextured*>(Graphics_AllocVertsById(4, textureId, sizeof(SVertexTextured), 6));
       if (v == nullptr) return;
       const float ox = static_cast<float>(g->offset) * sx;
       const float w = static_cast<float>(g->width) * sx, h = static_cast<float>(g->height) * sy;

@@ -264,7 +264,7 @@ void CSprite::FreeOwnedPageEntries() {
 
 void CSprite::ReleaseTextures() {
   for (int32_t i = 0; i < m_textureCount; ++i) {
-    if (m_textures[i] >= 0 && g_RenderServices.Texture_Free != nullptr) g_RenderServices.Texture_Free(m_textures[i]);
+    if (m_textures[i] >= 0) Texture_Free(m_textures[i]);
     m_textures[i] = -1;
   }
 }
@@ -423,9 +423,8 @@ void CSprite::CreateTextures() {
   for (int32_t f = 0; f < m_textureCount; ++f) {
     const CBitmap32* bitmap = f < m_bitmapCount ? m_bitmaps[f] : nullptr;
     int32_t id = -1;
-    if (bitmap != nullptr && g_RenderServices.Texture_CreateFromBitmap != nullptr)
-      id = g_RenderServices.Texture_CreateFromBitmap(bitmap);
-    if (id >= 0 && m_preload && g_RenderServices.Texture_Preload != nullptr) g_RenderServices.Texture_Preload(id);
+    if (bitmap != nullptr) id = Texture_CreateFromBitmap(bitmap);
+    if (id >= 0 && m_preload) Texture_Preload(id);
     m_textures[f] = id;
   }
 }
@@ -659,8 +658,7 @@ void Sprite_Shutdown() {
     if (sprite == nullptr) continue;
     sprite->m_name = nullptr;
     for (int32_t t = 0; t < sprite->m_textureCount; ++t) {
-      if (sprite->m_textures[t] >= 0 && g_RenderServices.Texture_Free != nullptr)
-        g_RenderServices.Texture_Free(sprite->m_textures[t]);
+      if (sprite->m_textures[t] >= 0) Texture_Free(sprite->m_textures[t]);
       sprite->m_textures[t] = -1;
     }
   }

@@ -34,8 +34,7 @@ class DrawSample {
 };
 
 void RefreshCullRect() {
-  if (g_RenderState.cullRectStale && g_RenderServices.Graphics_ComputeCullRect != nullptr)
-    g_RenderServices.Graphics_ComputeCullRect();
+  if (g_RenderState.cullRectStale) Graphics_ComputeCullRect();
 }
 
 // A draw within r of the cull rectangle is visible; one that is not is still
@@ -47,8 +46,7 @@ bool Visible(float x, float y, float r) {
   if (radius >= static_cast<double>(s.cullTop) - y && radius >= y - static_cast<double>(s.cullBottom) &&
       radius >= static_cast<double>(s.cullLeft) - x && radius >= x - static_cast<double>(s.cullRight))
     return true;
-  return g_LayerFormat && g_RenderServices.Camera_ActiveViewNotFromRect != nullptr &&
-         g_RenderServices.Camera_ActiveViewNotFromRect();
+  return g_LayerFormat && Camera_ActiveViewNotFromRect();
 }
 
 // The frame's image for the drawers: the page-entry form applies when the
@@ -88,10 +86,8 @@ void CSprite::Draw(int32_t frame, float x, float y) {
   }
   const FrameImage image(*this, frame);
   const float left = x - static_cast<float>(m_originX), top = y - static_cast<float>(m_originY);
-  const bool drawn = image.useEntry ? g_RenderServices.Graphics_DrawPageEntry != nullptr &&
-                                    g_RenderServices.Graphics_DrawPageEntry(image.entry, left, top)
-                              : g_RenderServices.Graphics_DrawTexture != nullptr &&
-                                    g_RenderServices.Graphics_DrawTexture(image.texture, left, top);
+  const bool drawn =
+      image.useEntry ? Graphics_DrawPageEntry(image.entry, left, top) : Graphics_DrawTexture(image.texture, left, top);
   if (!drawn) ReportRefused();
 }
 
@@ -117,11 +113,9 @@ void CSprite::DrawExt(int32_t frame, float x, float y, float xscale, float yscal
   }
   const FrameImage image(*this, frame);
   const float ox = static_cast<float>(m_originX), oy = static_cast<float>(m_originY), a = Radians(angle);
-  const bool drawn =
-      image.useEntry ? g_RenderServices.Graphics_DrawPageEntryExt != nullptr &&
-                     g_RenderServices.Graphics_DrawPageEntryExt(image.entry, ox, oy, x, y, xscale, yscale, a, colour, alpha)
-               : g_RenderServices.Graphics_DrawTextureExt != nullptr &&
-                     g_RenderServices.Graphics_DrawTextureExt(image.texture, ox, oy, x, y, xscale, yscale, a, colour, alpha);
+  const bool drawn = image.useEntry
+                         ? Graphics_DrawPageEntryExt(image.entry, ox, oy, x, y, xscale, yscale, a, colour, alpha)
+                         : Graphics_DrawTextureExt(image.texture, ox, oy, x, y, xscale, yscale, a, colour, alpha);
   if (!drawn) ReportRefused();
 }
 
@@ -131,12 +125,10 @@ void CSprite::DrawPart(int32_t frame, float left, float top, float width, float 
   frame = Sprite_WrapFrame(frame, m_frameCount);
   if (m_type == SPRITE_TYPE_VECTOR || m_type == SPRITE_TYPE_SKELETON) return;
   const FrameImage image(*this, frame);
-  const bool drawn = image.useEntry ? g_RenderServices.Graphics_DrawPageEntryPart != nullptr &&
-                                    g_RenderServices.Graphics_DrawPageEntryPart(image.entry, left, top, width, height, x, y,
-                                                                               xscale, yscale, 0.0f, colour, alpha)
-                              : g_RenderServices.Graphics_DrawTexturePart != nullptr &&
-                                    g_RenderServices.Graphics_DrawTexturePart(image.texture, left, top, width, height, x, y,
-                                                                             xscale, yscale, 0.0f, colour, alpha);
+  const bool drawn = image.useEntry ? Graphics_DrawPageEntryPart(image.entry, left, top, width, height, x, y, xscale,
+                                                                 yscale, 0.0f, colour, alpha)
+                                    : Graphics_DrawTexturePart(image.texture, left, top, width, height, x, y, xscale,
+                                                               yscale, 0.0f, colour, alpha);
   if (!drawn) ReportRefused();
 }
 
@@ -156,13 +148,11 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float width, flo
     if (!Visible(cx, cy, r)) return;
   }
   const FrameImage image(*this, frame);
-  const bool drawn =
-      image.useEntry ? g_RenderServices.Graphics_DrawPageEntryGeneral != nullptr &&
-                     g_RenderServices.Graphics_DrawPageEntryGeneral(image.entry, left, top, width, height, x, y, xscale,
-                                                                   yscale, a, colour1, colour2, colour3, colour4, alpha)
-               : g_RenderServices.Graphics_DrawTextureGeneral != nullptr &&
-                     g_RenderServices.Graphics_DrawTextureGeneral(image.texture, left, top, width, height, x, y, xscale,
-                                                                 yscale, a, colour1, colour2, colour3, colour4, alpha);
+  const bool drawn = image.useEntry
+                         ? Graphics_DrawPageEntryGeneral(image.entry, left, top, width, height, x, y, xscale, yscale, a,
+                                                         colour1, colour2, colour3, colour4, alpha)
+                         : Graphics_DrawTextureGeneral(image.texture, left, top, width, height, x, y, xscale, yscale, a,
+                                                       colour1, colour2, colour3, colour4, alpha);
   if (!drawn) ReportRefused();
 }
 
@@ -180,12 +170,8 @@ void CSprite::DrawStretched(int32_t frame, float x, float y, float width, float 
   if (m_type == SPRITE_TYPE_SKELETON) return;
   const FrameImage image(*this, frame);
   const bool drawn =
-      image.useEntry ? g_RenderServices.Graphics_DrawPageEntryExt != nullptr &&
-                     g_RenderServices.Graphics_DrawPageEntryExt(image.entry, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, colour,
-                                                               alpha)
-               : g_RenderServices.Graphics_DrawTextureExt != nullptr &&
-                     g_RenderServices.Graphics_DrawTextureExt(image.texture, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, colour,
-                                                             alpha);
+      image.useEntry ? Graphics_DrawPageEntryExt(image.entry, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, colour, alpha)
+                     : Graphics_DrawTextureExt(image.texture, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, colour, alpha);
   if (!drawn) ReportRefused();
 }
 
@@ -203,14 +189,11 @@ void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float ysc
   if (m_type == SPRITE_TYPE_SKELETON) return;
   const FrameImage image(*this, frame);
   const float ox = static_cast<float>(m_originX), oy = static_cast<float>(m_originY);
-  const bool drawn = image.useEntry ? g_RenderServices.Graphics_DrawPageEntryTiled != nullptr &&
-                                    g_RenderServices.Graphics_DrawPageEntryTiled(
-                                        image.entry, ox, oy, x, y, xscale, yscale, tileAcross, tileDown, areaLeft, areaTop,
-                                        areaWidth, areaHeight, colour, alpha)
-                              : g_RenderServices.Graphics_DrawTextureTiled != nullptr &&
-                                    g_RenderServices.Graphics_DrawTextureTiled(
-                                        image.texture, ox, oy, x, y, xscale, yscale, tileAcross, tileDown, areaLeft, areaTop,
-                                        areaWidth, areaHeight, colour, alpha);
+  const bool drawn =
+      image.useEntry
+          ? Graphics_DrawPageEntryTiled(image.entry, ox, oy, x, y, xscale, yscale, tileAcross, tileDown, colour, alpha)
+          : Graphics_DrawTextureTiled(image.texture, ox, oy, x, y, xscale, yscale, tileAcross, tileDown, areaLeft,
+                                      areaTop, areaWidth, areaHeight, colour, alpha);
   if (!drawn) ReportRefused();
 }
 
@@ -220,8 +203,7 @@ void CSprite::DrawPos(int32_t frame, float x1, float y1, float x2, float y2, flo
   frame = Sprite_WrapFrame(frame, m_frameCount);
   if (m_pageEntries == nullptr) return;
   const STexturePageEntry* entry = frame < m_pageEntryCount ? m_pageEntries[frame] : nullptr;
-  const bool drawn = g_RenderServices.Graphics_DrawPageEntryPos != nullptr &&
-                     g_RenderServices.Graphics_DrawPageEntryPos(entry, x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha);
+  const bool drawn = Graphics_DrawPageEntryPos(entry, x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha);
   if (!drawn) ReportRefused();
 }
 

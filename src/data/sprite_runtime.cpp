@@ -234,8 +234,7 @@ void CSprite::Assign(const CSprite* source) {
 }
 
 bool CSprite::ReadFramesFromPages() {
-  if (m_type != SPRITE_TYPE_BITMAP || !IsGameDataSprite() || g_RenderServices.Graphics_ReadSurfacePixels == nullptr)
-    return false;
+  if (m_type != SPRITE_TYPE_BITMAP || !IsGameDataSprite()) return false;
   const int32_t frames = std::min(m_frameCount, m_pageEntryCount);
   if (frames <= 0) return false;
   auto** bitmaps = static_cast<CBitmap32**>(VD_CALLOC(uint64_t(frames) * sizeof(CBitmap32*)));
@@ -249,8 +248,7 @@ bool CSprite::ReadFramesFromPages() {
     const int32_t s = e->sourceWidth > 0 ? std::max(1, e->targetWidth / e->sourceWidth) : 1;
     const int32_t w = std::max(1, e->fullWidth / s), h = std::max(1, e->fullHeight / s);
     uint32_t* read = e->sourceWidth > 0 && e->sourceHeight > 0
-                         ? g_RenderServices.Graphics_ReadSurfacePixels(e->texture, e->x, e->y, e->sourceWidth,
-                                                                      e->sourceHeight)
+                         ? Texture_ReadPixels(e->texture, e->x, e->y, e->sourceWidth, e->sourceHeight)
                          : nullptr;
     auto* bitmap = new CBitmap32(w, h, 0);
     if (read == nullptr || !bitmap->IsValid()) {

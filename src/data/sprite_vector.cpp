@@ -336,8 +336,7 @@ SWFBitmap* ReadBitmap(VectorReader& r, uint32_t version, int32_t id, const uint8
   int32_t w = bitmap->width, h = bitmap->height;
   uint32_t* pixels = DecodeBitmap(kind, bytes, la, bytes + la, lb, bytes + la + lb, lc, tables, tablesLength, &w, &h);
   if (pixels == nullptr) return bitmap;
-  if (g_RenderServices.Texture_CreateFromPixels != nullptr)
-    bitmap->textureId = g_RenderServices.Texture_CreateFromPixels(w, h, pixels, uint32_t(w) * uint32_t(h) * 4);
+  bitmap->textureId = Texture_CreateFromPixels(w, h, pixels, uint32_t(w) * uint32_t(h) * 4);
   bitmap->width = w;
   bitmap->height = h;
   VD_FREE(pixels);
@@ -353,7 +352,7 @@ void FreeSubShape(SWFSubShape& s) {
 }
 
 void ReleaseTexture(int32_t& id) {
-  if (id >= 0 && g_RenderServices.Texture_Free != nullptr) g_RenderServices.Texture_Free(id);
+  if (id >= 0) Texture_Free(id);
   id = -1;
 }
 
@@ -450,11 +449,11 @@ uint32_t Gradient_ColourAt(const SWFFillGradient* g, int32_t position) {
 }
 
 void Gradient_MakeTexture(SWFFillGradient* g) {
-  if (g == nullptr || g_RenderServices.Texture_CreateFromPixels == nullptr) return;
+  if (g == nullptr) return;
   if (g->gradientKind == 0) {
     uint32_t texels[256];
     for (int32_t i = 0; i < 256; ++i) texels[i] = Gradient_ColourAt(g, i);
-    g->textureId = g_RenderServices.Texture_CreateFromPixels(256, 1, texels, sizeof texels);
+    g->textureId = Texture_CreateFromPixels(256, 1, texels, sizeof texels);
   } else if (g->gradientKind == 1) {
     auto* texels = static_cast<uint32_t*>(VD_MALLOC(64 * 64 * 4));
     for (int32_t y = 0; y < 64; ++y) {
@@ -463,7 +462,7 @@ void Gradient_MakeTexture(SWFFillGradient* g) {
         texels[y * 64 + x] = Gradient_ColourAt(g, static_cast<int32_t>(d / 31.0 * 255.0));
       }
     }
-    g->textureId = g_RenderServices.Texture_CreateFromPixels(64, 64, texels, 64 * 64 * 4);
+    g->textureId = Texture_CreateFromPixels(64, 64, texels, 64 * 64 * 4);
     VD_FREE(texels);
   }
 }

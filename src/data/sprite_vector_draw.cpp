@@ -61,36 +61,19 @@ inline void ApplyLinear(const float m[16], float x, float y, float* ox, float* o
   *oy = x * m[1] + y * m[5];
 }
 
-void RendererMatrix(int32_t kind, float out[16]) {
-  if (g_RenderServices.Graphics_GetMatrix != nullptr) {
-    g_RenderServices.Graphics_GetMatrix(kind, out);
-  } else {
-    Matrix_Identity(out);
-  }
-}
-
 // ---- renderer state
 
-void SetState(int32_t state, int32_t value) {
-  if (g_RenderServices.GPUState_SetRenderState != nullptr) g_RenderServices.GPUState_SetRenderState(state, value);
-}
-int32_t GetState(int32_t state) {
-  return g_RenderServices.GPUState_GetRenderState != nullptr ? g_RenderServices.GPUState_GetRenderState(state) : 0;
-}
-void SetSampler(int32_t value) {
-  if (g_RenderServices.GPUState_SetSamplerState == nullptr) return;
-  g_RenderServices.GPUState_SetSamplerState(0, SAMPLER_STATE_ADDRESS_U, value);
-  g_RenderServices.GPUState_SetSamplerState(0, SAMPLER_STATE_ADDRESS_V, value);
+void SetState(int32_t state, int32_t value) { GPUState_SetRenderState(state, static_cast<uint32_t>(value)); }
+int32_t GetState(int32_t state) { return static_cast<int32_t>(GPUState_GetRenderState(state)); }
+void SetSampler(uint32_t value) {
+  GPUState_SetSamplerState(0, SAMPLER_STATE_ADDRESS_U, value);
+  GPUState_SetSamplerState(0, SAMPLER_STATE_ADDRESS_V, value);
 }
 float Depth() { return g_RenderState.depth; }
-bool TextureLive(int32_t id) {
-  return id >= 0 && g_RenderServices.Texture_Exists != nullptr && g_RenderServices.Texture_Exists(id);
-}
+bool TextureLive(int32_t id) { return id >= 0 && Texture_Exists(id); }
 bool TextureSize(int32_t id, float* w, float* h) {
   int32_t iw = 0, ih = 0;
-  if (g_RenderServices.Texture_GetSize == nullptr || !g_RenderServices.Texture_GetSize(id, &iw, &ih) || iw <= 0 ||
-      ih <= 0)
-    return false;
+  if (!Texture_GetSize(id, &iw, &ih) || iw <= 0 || ih <= 0) return false;
   *w = static_cast<float>(iw);
   *h = static_cast<float>(ih);
   return true;
@@ -111,16 +94,14 @@ struct SavedStates {
   int32_t depthWrite() const { return states[5]; }
 };
 struct SavedSamplers {
-  int32_t u = 0, v = 0;
+  uint32_t u = 0, v = 0;
   void Read() {
-    if (g_RenderServices.GPUState_GetSamplerState == nullptr) return;
-    u = g_RenderServices.GPUState_GetSamplerState(0, SAMPLER_STATE_ADDRESS_U);
-    v = g_RenderServices.GPUState_GetSamplerState(0, SAMPLER_STATE_ADDRESS_V);
+    u = GPUState_GetSamplerState(0, SAMPLER_STATE_ADDRESS_U);
+    v = GPUState_GetSamplerState(0, SAMPLER_STATE_ADDRESS_V);
   }
   void Restore() const {
-    if (g_RenderServices.GPUState_SetSamplerState == nullptr) return;
-    g_RenderServices.GPUState_SetSamplerState(0, SAMPLER_STATE_ADDRESS_U, u);
-    g_RenderServices.GPUState_SetSamplerState(0, SAMPLER_STATE_ADDRESS_V, v);
+    GPUState_SetSamplerState(0, SAMPLER_STATE_ADDRESS_U, u);
+    GPUState_SetSamplerState(0, SAMPLER_STATE_ADDRESS_V, v);
   }
 };
 
@@ -213,8 +194,7 @@ void WriteVertex(uint8_t* at, bool textured, float x, float y, float z, uint32_t
 }
 
 void* SpriteVectorDrawAlloc(int32_t texture, bool textured, int32_t count) {
-  if (g_RenderServices.Graphics_AllocVerts == nullptr) return nullptr;
-  return g_RenderServices.Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, texture, textured ? 24 : 16, count);
+  return Graphics_AllocVertsById(PRIMITIVE_TRIANGLE_LIST, texture, textured ? 24 : 16, count);
 }
 
 void EmitTriangles(const Scratch& s, bool textured, int32_t texture, const uint16_t* triangles, int32_t count,
@@ -291,14 +271,14 @@ void SpriteVectorDrawPrepare(Scratch& s, const float* points, int32_t count, con
 // The fringe width in shape units for the matrix.
 float FringeWidth(const float matrix[16]) {
   float world[16], view[16], projection[16], all[16], tmp[16];
-  RendererMatrix(2, world);
-  RendererMatrix(0, view);
-  RendererMatrix(1, projection);
+  Graphics_GetMatrix(2, world);
+  Graphics_GetMatrix(0, view);
+  Graphics_GetMatrix(1, projection);
   Matrix_Multiply(tmp, matrix, world);
   Matrix_Multiply(all, tmp, view);
   Matrix_Multiply(tmp, all, projection);
   int32_t pw = 0, ph = 0;
-  if (g_RenderServices.Graphics_GetPortSize != nullptr) g_RenderServices.Graphics_GetPortSize(&pw, &ph);
+  Graphics_GetPortSize(&pw, &ph);
   const float z = Depth();
   float sx[3], sy[3];
   const float pts[3][2] = {{0, 0}, {1, 0}, {0, 1}};
@@ -329,7 +309,7 @@ void PageTexture(const CSprite* sprite, SWFRenderArgs* a) {
   a->pageTexture = texture;
   a->pageU = static_cast<float>(entry->x) / tw;
   a->pageV = static_cast<float>(entry->y) / th;
-  a->shaderTexture = g_RenderServices.Shader_IsSet != nullptr && g_RenderServices.Shader_IsSet();
+  a->shaderTexture = Shader_IsSet();
 }
 
 void Neutral(SWFRenderArgs* a) {

@@ -32,9 +32,7 @@ struct SPageRecord {
 };
 
 // The largest texture side the renderer takes.
-int32_t MaxTextureSide() {
-  return g_RenderServices.Texture_GetMaxSize != nullptr ? g_RenderServices.Texture_GetMaxSize() : 8192;
-}
+int32_t MaxTextureSide() { return Graphics_MaxTextureSize(); }
 
 struct SEmbeddedTable {
   int32_t count = 0;
@@ -210,16 +208,15 @@ bool TXTR_Load(const uint8_t* body, uint32_t size, const uint8_t*) {
   }
 
   int32_t* textures = count != 0 ? static_cast<int32_t*>(VD_MALLOC(uint64_t{count} * sizeof(int32_t))) : nullptr;
-  const SRenderServices& r = g_RenderServices;
   for (uint32_t i = 0; i < count; ++i) {
     const SPageRecord& p = pages[i];
     int32_t id = -1;
-    if (p.data != nullptr && r.Texture_CreateFromImageFile != nullptr) {
-      id = r.Texture_CreateFromImageFile(p.data, p.bound, 0, p.flags & 1);
+    if (p.data != nullptr) {
+      id = Texture_CreateFromImageFile(p.data, p.bound);
       if (id < 0) {
         // No page of a broken image set is left behind.
         for (uint32_t made = 0; made < i; ++made) {
-          if (textures[made] >= 0 && r.Texture_Free != nullptr) r.Texture_Free(textures[made]);
+          if (textures[made] >= 0) Texture_Free(textures[made]);
         }
         VD_FREE(textures);
         VD_FREE(pages);
@@ -227,7 +224,7 @@ bool TXTR_Load(const uint8_t* body, uint32_t size, const uint8_t*) {
         return false;
       }
     }
-    if (id >= 0 && g_LayerFormat && p.mipmap != 0 && r.Texture_SetMipmap != nullptr) r.Texture_SetMipmap(id, p.mipmap);
+    if (id >= 0 && g_LayerFormat && p.mipmap != 0) Texture_SetMipmap(id, p.mipmap);
     textures[i] = id;
   }
   VD_FREE(pages);

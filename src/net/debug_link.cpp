@@ -30,6 +30,8 @@
 #include "net/profiler.h"
 #include "net/vx_socket.h"
 #include "platform/net/sockets.h"
+#include "render/surfaces.h"
+#include "render/textures.h"
 #include "run/command_line.h"
 #include "run/gesture.h"
 #include "run/io_main.h"
@@ -372,25 +374,22 @@ void WriteBuffers(DebugReader& in, DebugWriter& out) {
 constexpr uint64_t kMaxSurfaceReplyBytes = 512ull << 20;
 
 void WriteSurfaces(DebugReader& in, DebugWriter& out) {
-  const SRenderServices& r = g_RenderServices;
   const int32_t n = std::max(in.S32(), 0);
   out.U32(static_cast<uint32_t>(n));
-  if (n > 0 && r.Graphics_Flush != nullptr) r.Graphics_Flush();
+  if (n > 0) Graphics_Flush();
   uint64_t pixelBytes = 0;
   for (int32_t i = 0; i < n && !in.Failed(); ++i) {
     const int32_t id = in.S32();
     const uint32_t mode = in.U32();
     const bool surfaceMode = mode == 0;
     int32_t texture = id;
-    if (surfaceMode) texture = r.Surface_GetTexture != nullptr ? r.Surface_GetTexture(id) : -1;
+    if (surfaceMode) texture = Surface_GetTexture(id);
     int32_t width = 0;
     int32_t height = 0;
-    const bool sized = texture >= 0 && r.Texture_GetSize != nullptr && r.Texture_GetSize(texture, &width, &height) &&
-                       width > 0 && height > 0;
+    const bool sized = texture >= 0 && Texture_GetSize(texture, &width, &height) && width > 0 && height > 0;
     const uint64_t bytes = sized ? uint64_t(width) * uint64_t(height) * 4 : 0;
     uint32_t* pixels = nullptr;
-    if (sized && r.Graphics_ReadSurfacePixels != nullptr && pixelBytes + bytes <= kMaxSurfaceReplyBytes)
-      pixels = r.Graphics_ReadSurfacePixels(texture, 0, 0, width, height);
+    if (sized && pixelBytes + bytes <= kMaxSurfaceReplyBytes) pixels = Texture_ReadPixels(texture, 0, 0, width, height);
     if (pixels == nullptr) {
       out.S32(-1);
       continue;
@@ -911,19 +910,18 @@ void Debug_SendSurfaceIds(IBuffer* buffer, bool include) {
     Debug_WriteNumber(buffer, 0);
     return;
   }
-  const SRenderServices& r = g_RenderServices;
-  const int32_t textures = r.Texture_GetCount != nullptr ? r.Texture_GetCount() : 0;
+  const int32_t textures = Texture_GetCount();
   IBuffer_WriteInt32(buffer, textures);
   if (textures <= 0) return;
-  IBuffer_WriteInt32(buffer, r.Surface_GetApplicationSurface != nullptr ? r.Surface_GetApplicationSurface() : -1);
+  IBuffer_WriteInt32(buffer, Surface_GetApplicationSurface());
   struct Ids {
     IBuffer* buffer;
     int32_t written;
   } ids{buffer, 0};
   const int32_t countAt = buffer->Tell();
   Debug_WriteNumber(buffer, 0);
-  if (r.Surface_ForEachId != nullptr) {
-    r.Surface_ForEachId(
+  {
+    Surface_ForEachId(
         [](int32_t id, void* context) {
           auto* into = static_cast<Ids*>(context);
           Debug_WriteNumber(into->buffer, id);

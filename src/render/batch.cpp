@@ -248,6 +248,11 @@ SDeviceVertexBuffer* VertexBufferPool_Find(uint32_t count, uint32_t format) {
   return PoolNew(format, count);
 }
 
+void* Graphics_AllocVertsById(int32_t type, int32_t texture, int32_t vertexSize, int32_t count) {
+  SDeviceTexture* record = texture >= 0 ? Texture_GetDeviceTexture(texture) : nullptr;
+  return Graphics_AllocVerts(type, record, static_cast<uint32_t>(vertexSize), count);
+}
+
 void* Graphics_AllocVerts(int32_t type, SDeviceTexture* texture, uint32_t layout, int32_t count) {
   if (count < 0) return nullptr;
   SBatchState& b = g_Batch;

@@ -24,6 +24,8 @@
 
 #include <cstdint>
 
+#include "core/render_link.h"  // the functions the lower layers call
+
 struct SDeviceTexture;
 namespace gfx {
 struct VertexBuffer;
@@ -98,8 +100,6 @@ void* Graphics_AllocVerts(int32_t type, SDeviceTexture* texture, uint32_t layout
 // Gives back the last `count` vertices of the current batch (never more
 // than the batch holds).
 void Graphics_ReleaseVerts(int32_t count);
-// Draws the pending batch, then sends the pending GPU state.
-void Graphics_Flush();
 // Draws n vertices from `base` (the batch's vertices) with one call.
 void Graphics_DrawBatch(int32_t type, int32_t n, uint8_t* base, uint32_t layout);
 // Once per frame, after the frame's last flush.

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+#include "core/render_link.h"  // the functions the lower layers call
+
 struct SDeviceTexture;
 
 enum : uint32_t {
@@ -90,8 +92,6 @@ extern const uint32_t kGestureUnlock[kGestureUnlockLength];
 void DebugOverlay_Init();
 void FrameStats_Reset();
 void Timing_ResetFrame();
-void Timing_BeginSample(uint32_t colour, const char* name);
-void Timing_EndSample();
 // The frame's statistics, then the overlay.
 void DebugOverlay_EndFrame();
 // "minFPS, maxFPS, avgFPS" and the three figures between dash lines, on the

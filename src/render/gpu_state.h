@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "core/render_link.h"  // the functions the lower layers call
+
 class IBuffer;
 
 constexpr int32_t GPU_RENDER_STATE_COUNT = 36;
@@ -109,14 +111,6 @@ struct GPUCompanion {
 };
 extern GPUCompanion g_GPUCompanion;
 
-// Every current and applied value to its default, everything marked
-// changed, the stack empty; the companion values to theirs.
-void GPUState_InitDefaults();
-void GPUState_SetRenderState(int32_t id, uint32_t value);
-void GPUState_SetSamplerState(int32_t sampler, int32_t state, uint32_t value);
-// The current value; 0 for an id, sampler or state out of range.
-uint32_t GPUState_GetRenderState(int32_t id);
-uint32_t GPUState_GetSamplerState(int32_t sampler, int32_t state);
 // A float state's value (fog start and end, the mip values).
 float GPUState_GetRenderStateFloat(int32_t id);
 float GPUState_GetSamplerStateFloat(int32_t sampler, int32_t state);
@@ -128,8 +122,6 @@ void GPUState_Push();
 void GPUState_Pop();
 // Render states 1 to 35 as 35 32-bit values into the buffer; returns 35.
 int32_t GPUState_WriteRenderStates(IBuffer* buffer);
-// The same 35 values into `words`.
-void GPUState_GetRenderStateWords(uint32_t words[35]);
 // Marks every render state and sampler 0's ten states changed.
 void GPUState_MarkAllChanged();
 
@@ -153,7 +145,6 @@ void GPU_SetAlphaTest(bool on);
 bool GPU_GetAlphaTest();
 void GPU_SetAlphaTestRef(uint32_t value);
 uint32_t GPU_GetAlphaTestRef();
-void GPU_SetTextureInterpolation(bool on);
 void GPU_SetTextureInterpolationExt(int32_t sampler, bool on);
 void GPU_SetTextureRepeat(bool on);
 void GPU_SetTextureRepeatExt(int32_t sampler, bool on);

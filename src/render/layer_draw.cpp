@@ -257,7 +257,7 @@ void FillTarget(uint32_t colour, float alpha) {
   const uint32_t device = Colour_ToDeviceARGB(colour, alpha);
   const float xs[4] = {-1, 1, -1, 1}, ys[4] = {1, 1, -1, -1};
   constexpr float z = 0.5f;
-  const bool shader = g_RenderServices.Shader_IsSet != nullptr && g_RenderServices.Shader_IsSet();
+  const bool shader = Shader_IsSet();
   SDeviceTexture* white = shader ? Texture_GetDeviceTexture(g_Textures.whiteTexture) : nullptr;
   if (white != nullptr) {
     auto* v = static_cast<TexturedVertex*>(

@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "core/render_link.h"  // the functions the lower layers call
+
 struct STexturePageEntry;
 
 constexpr float DRAW_PRIMITIVE_OFFSET = 1.0f;
@@ -35,12 +37,6 @@ struct SDrawState {
 extern SDrawState g_DrawState;
 
 uint32_t Draw_MakeColour(uint8_t red, uint8_t green, uint8_t blue);
-void Draw_SetColour(uint32_t colour);
-// trunc(clamp(alpha, 0, 1) x 255); the colour's alpha byte follows.
-void Draw_SetAlpha(float alpha);
-// Engine order (red in the low byte) with the alpha byte on top.
-uint32_t Draw_GetColour();
-float Draw_GetAlpha();
 // The engine colour as a device colour with the draw alpha.
 uint32_t Draw_DeviceColour(uint32_t colour);
 // Both states back to opaque black (start of a run).
@@ -65,10 +61,6 @@ void Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, b
 void Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t colour1, uint32_t colour2,
                          uint32_t colour3, bool outline);
 void Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline);
-// Corner colours left top, right top, right bottom, left bottom; a whole
-// far edge grows by 0.01.
-void Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2, uint32_t colour3,
-                          uint32_t colour4, bool outline);
 
 // ---- circles and ellipses
 // Clamped to 4..64 and cut to a multiple of 4; the tables follow.

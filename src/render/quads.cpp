@@ -320,8 +320,7 @@ bool Graphics_DrawPageEntryTiled(const STexturePageEntry* e, float originX, floa
   if (e == nullptr || xscale < kGeneralThreshold || yscale < kGeneralThreshold) return false;
   STextureSlot* s = EntrySlot(e);
   if (s == nullptr) return false;
-  const bool cameraView = g_LayerFormat && g_RenderServices.Camera_ActiveViewNotFromRect != nullptr &&
-                          g_RenderServices.Camera_ActiveViewNotFromRect();
+  const bool cameraView = g_LayerFormat && Camera_ActiveViewNotFromRect();
   if (cameraView || (!tileAcross && !tileDown)) {
     return Graphics_DrawPageEntryExt(e, originX, originY, x, y, xscale, yscale, 0.0f, colour, alpha);
   }

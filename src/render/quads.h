@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+#include "core/render_link.h"  // the functions the lower layers call
+
 struct SDeviceTexture;
 struct STexturePageEntry;
 
@@ -28,34 +30,3 @@ struct STexturePageEntry;
 // the bottom-right, and the four device colours as given.
 bool Graphics_DrawQuadRaw(SDeviceTexture* texture, const float x[4], const float y[4], float umin, float vmin,
                           float umax, float vmax, const uint32_t colours[4]);
-bool Graphics_DrawTexture(int32_t id, float x, float y);
-bool Graphics_DrawPageEntryPos(const STexturePageEntry* entry, float x1, float y1, float x2, float y2, float x3,
-                               float y3, float x4, float y4, uint32_t colour, float alpha);
-bool Graphics_DrawPageEntry(const STexturePageEntry* entry, float x, float y);
-bool Graphics_DrawTextureExt(int32_t id, float originX, float originY, float x, float y, float xscale, float yscale,
-                             float angle, uint32_t colour, float alpha);
-bool Graphics_DrawPageEntryExt(const STexturePageEntry* entry, float originX, float originY, float x, float y,
-                               float xscale, float yscale, float angle, uint32_t colour, float alpha);
-bool Graphics_DrawTexturePart(int32_t id, float left, float top, float width, float height, float x, float y,
-                              float xscale, float yscale, float angle, uint32_t colour, float alpha);
-// The part is in the full image's coordinates: where it starts in the
-// trimmed border the anchor moves by the trimmed amount; only kept pixels
-// are drawn (a part wholly outside draws nothing and is still true).
-bool Graphics_DrawPageEntryPart(const STexturePageEntry* entry, float left, float top, float width, float height,
-                                float x, float y, float xscale, float yscale, float angle, uint32_t colour,
-                                float alpha);
-bool Graphics_DrawTextureGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
-                                 float xscale, float yscale, float angle, uint32_t colour1, uint32_t colour2,
-                                 uint32_t colour3, uint32_t colour4, float alpha);
-bool Graphics_DrawPageEntryGeneral(const STexturePageEntry* entry, float left, float top, float width, float height,
-                                   float x, float y, float xscale, float yscale, float angle, uint32_t colour1,
-                                   uint32_t colour2, uint32_t colour3, uint32_t colour4, float alpha);
-// Tiles over the view rectangle; false when a tile is less than a pixel.
-bool Graphics_DrawTextureTiled(int32_t id, float originX, float originY, float x, float y, float xscale, float yscale,
-                               bool tileAcross, bool tileDown, float viewLeft, float viewTop, float viewWidth,
-                               float viewHeight, uint32_t colour, float alpha);
-// Tiles over the visible room rectangle (g_ViewState), rows top to bottom,
-// in batch requests of at most 65,532 vertices.
-bool Graphics_DrawPageEntryTiled(const STexturePageEntry* entry, float originX, float originY, float x, float y,
-                                 float xscale, float yscale, bool tileAcross, bool tileDown, uint32_t colour,
-                                 float alpha);

@@ -114,8 +114,8 @@ uint32_t* Graphics_ReadSurfacePixels(SDeviceTexture* r, int32_t x, int32_t y, in
   return block;
 }
 
-uint32_t* Graphics_ReadSurfacePixelsThunk(SDeviceTexture* r, int32_t x, int32_t y, int32_t w, int32_t h) {
-  return Graphics_ReadSurfacePixels(r, x, y, w, h);
+uint32_t* Texture_ReadPixels(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
+  return Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(id), x, y, width, height);
 }
 
 void Graphics_WriteSurfacePixels(const uint32_t* pixels, SDeviceTexture* r, int32_t x, int32_t y, int32_t w,

@@ -28,7 +28,6 @@ uint32_t* Graphics_ReadScreenPixels(int32_t maxWidth, int32_t maxHeight, int32_t
 uint32_t Graphics_GetPixel(int32_t x, int32_t y);
 // A w x h block; pixels of the rectangle outside the texture stay zero.
 uint32_t* Graphics_ReadSurfacePixels(SDeviceTexture* record, int32_t x, int32_t y, int32_t w, int32_t h);
-uint32_t* Graphics_ReadSurfacePixelsThunk(SDeviceTexture* record, int32_t x, int32_t y, int32_t w, int32_t h);
 // The part of the block that lands on the texture, from rows w x 4 bytes
 // apart.
 void Graphics_WriteSurfacePixels(const uint32_t* pixels, SDeviceTexture* record, int32_t x, int32_t y, int32_t w,

@@ -42,17 +42,6 @@ namespace {
 
 constexpr const char* kRendererOwner = "renderer";
 
-void* AllocVertsById(int32_t type, int32_t texture, int32_t vertexSize, int32_t count) {
-  SDeviceTexture* record = nullptr;
-  if (texture >= 0) record = Texture_GetDeviceTexture(texture);
-  return Graphics_AllocVerts(type, record, static_cast<uint32_t>(vertexSize), count);
-}
-
-void GetPortSize(int32_t* width, int32_t* height) {
-  *width = g_Display.viewport.width;
-  *height = g_Display.viewport.height;
-}
-
 // The shut-down steps of the renderer's tables; other steps go on to the
 // one installed before. The vertex buffers and formats go while the device
 // still exists (the graphics step then finds none left).
@@ -77,85 +66,6 @@ void Render_InstallTextures() {
   audio.DebugOverlay_FillRect = &DebugOverlay_FillRect;
   audio.DebugFont_GetLineHeight = [] { return g_FrameStats.lineHeight; };
   Services_DeclareTable("audio debug display", kRendererOwner, audio);
-
-  SRenderServices& r = g_RenderServices;
-  r.Texture_CreateFromImageFile = [](const void* data, uint32_t bound, int32_t, uint32_t) {
-    return Texture_CreateFromImageFile(data, bound);
-  };
-  r.Texture_SetMipmap = [](int32_t id, uint32_t setting) {
-    if (SDeviceTexture* record = Texture_GetDeviceTexture(id)) {
-      record->flags |= 0x10;
-      record->mipmap = setting;
-    }
-  };
-  r.Texture_CreateFromBitmap = &Texture_CreateFromBitmap;
-  r.Texture_Preload = &Texture_Preload;
-  r.Texture_Free = &Texture_Free;
-  r.Graphics_DrawTexture = &Graphics_DrawTexture;
-  r.Graphics_DrawPageEntry = &Graphics_DrawPageEntry;
-  r.Graphics_DrawTextureExt = &Graphics_DrawTextureExt;
-  r.Graphics_DrawPageEntryExt = &Graphics_DrawPageEntryExt;
-  r.Graphics_DrawTexturePart = &Graphics_DrawTexturePart;
-  r.Graphics_DrawPageEntryPart = &Graphics_DrawPageEntryPart;
-  r.Graphics_DrawTextureGeneral = &Graphics_DrawTextureGeneral;
-  r.Graphics_DrawPageEntryGeneral = &Graphics_DrawPageEntryGeneral;
-  r.Graphics_DrawTextureTiled = &Graphics_DrawTextureTiled;
-  // The page-entry tiling covers the visible room rectangle; the area the
-  // caller names is the texture form's.
-  r.Graphics_DrawPageEntryTiled = [](const STexturePageEntry* entry, float originX, float originY, float x, float y,
-                                     float xscale, float yscale, bool across, bool down, float, float, float, float,
-                                     uint32_t colour, float alpha) {
-    return Graphics_DrawPageEntryTiled(entry, originX, originY, x, y, xscale, yscale, across, down, colour, alpha);
-  };
-  r.Graphics_DrawPageEntryPos = &Graphics_DrawPageEntryPos;
-  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Texture_CreateFromImageFile, Graphics_DrawPageEntryPos);
-
-  r.Texture_Create = [](int32_t width, int32_t height, bool target, bool special, int32_t format) {
-    return Texture_Create(width, height, target, special, format);
-  };
-  r.Texture_GetPixels = [](int32_t id) -> STexturePixels* {
-    SDeviceTexture* record = Texture_GetDeviceTexture(id);
-    return record != nullptr && record->pixels.pixels != nullptr ? &record->pixels : nullptr;
-  };
-  r.Texture_UpdateRegion = [](int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
-    DeviceTexture_UpdateRect(Texture_GetDeviceTexture(id), x, y, width, height);
-  };
-  r.Texture_Register = [](void* device, int32_t width, int32_t height) {
-    return Texture_CreateFromDevice(static_cast<SDeviceTexture*>(device), width, height);
-  };
-  r.Texture_CreateFromAlpha = &Texture_CreateFromAlpha;
-  r.Texture_GetSize = [](int32_t id, int32_t* width, int32_t* height) {
-    const STextureSlot* slot = Texture_GetSlot(id);
-    if (slot == nullptr) return false;
-    *width = slot->width;
-    *height = slot->height;
-    return true;
-  };
-  r.Texture_GetMaxSize = &Graphics_MaxTextureSize;
-  r.EmbeddedImage_CreateTexture = [](int32_t number) -> void* { return EmbeddedImage_CreateTexture(number); };
-  r.Graphics_ReadSurfacePixels = [](int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
-    return Graphics_ReadSurfacePixels(Texture_GetDeviceTexture(id), x, y, width, height);
-  };
-  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Texture_Create, Graphics_ReadSurfacePixels);
-
-  r.Draw_SetColour = [](uint32_t colour) { Draw_SetColour(colour & 0xFFFFFF); };
-  r.Draw_GetColour = [] { return Draw_GetColour() & 0xFFFFFF; };
-  r.Draw_SetAlpha = &Draw_SetAlpha;
-  r.Draw_GetAlpha = &Draw_GetAlpha;
-  r.Draw_RectangleColour = &Draw_RectangleColour;
-  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Draw_SetColour, Draw_RectangleColour);
-  r.Timing_BeginSample = &Timing_BeginSample;
-  r.Timing_EndSample = &Timing_EndSample;
-  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Timing_BeginSample, Timing_EndSample);
-  r.Texture_CreateFromPixels = [](int32_t width, int32_t height, const uint32_t* pixels, uint32_t bytes) {
-    return Texture_CreateFromPixels(width, height, pixels, bytes);
-  };
-  r.Texture_Exists = &Texture_Exists;
-  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Texture_CreateFromPixels, Texture_Exists);
-  r.Texture_GetCount = [] { return g_Textures.count; };
-  r.Surface_GetTexture = &Surface_GetTexture;
-  r.Surface_ForEachId = &Surface_ForEachId;
-  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Texture_GetCount, Surface_ForEachId);
 }
 
 void Render_StartRun() {
@@ -168,22 +78,6 @@ void Render_StartRun() {
 }
 
 void Render_InstallDrawPass() {
-  SRenderServices& r = g_RenderServices;
-  r.Window_ViewsMouseGetX = &Window_ViewsMouseGetX;
-  r.Window_ViewsMouseGetY = &Window_ViewsMouseGetY;
-  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Window_ViewsMouseGetX, Window_ViewsMouseGetY);
-  r.Surface_GetApplicationSurface = [] {
-    const int32_t id = static_cast<int32_t>(g_GameDefaults.appSurfaceId);
-    return id >= 0 ? id : -1;
-  };
-  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Surface_GetApplicationSurface, Surface_GetApplicationSurface);
-  r.Surface_GrabPixels = &Surface_GrabPixels;
-  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Surface_GrabPixels, Surface_GrabPixels);
-  r.Surface_GetSize = &Surface_GetSize;
-  r.Surface_ReadPixels = &Surface_ReadPixels;
-  r.Surface_WritePixels = &Surface_WritePixels;
-  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Surface_GetSize, Surface_WritePixels);
-
   g_GameStepServices.Draw_Room = &Graphics_DrawFrame;
   SERVICES_DECLARE_RANGE("game step", kRendererOwner, g_GameStepServices, Draw_Room, Draw_Room);
   g_RoomServices.Graphics_ComputeWindowScaling = &Graphics_ComputeWindowScaling;
@@ -271,31 +165,4 @@ void Render_Install() {
 
   g_ErrorReportSources.ensureShown = [] { Display_EnsureShownAndReset(); };
   SERVICES_DECLARE_RANGE("error report", kRendererOwner, g_ErrorReportSources, ensureShown, ensureShown);
-
-  SRenderServices& r = g_RenderServices;
-  r.Graphics_ComputeCullRect = &Graphics_ComputeCullRect;
-  r.Graphics_AllocVerts = &AllocVertsById;
-  r.Graphics_Flush = &Graphics_Flush;
-  r.GPU_GetRenderStateWords = &GPUState_GetRenderStateWords;
-  r.GPUState_SetRenderState = [](int32_t id, int32_t value) {
-    GPUState_SetRenderState(id, static_cast<uint32_t>(value));
-  };
-  r.GPUState_GetRenderState = [](int32_t id) { return static_cast<int32_t>(GPUState_GetRenderState(id)); };
-  r.GPUState_SetSamplerState = [](int32_t sampler, int32_t state, int32_t value) {
-    GPUState_SetSamplerState(sampler, state, static_cast<uint32_t>(value));
-  };
-  r.GPUState_GetSamplerState = [](int32_t sampler, int32_t state) {
-    return static_cast<int32_t>(GPUState_GetSamplerState(sampler, state));
-  };
-  r.Graphics_GetMatrix = &Graphics_GetMatrix;
-  r.Graphics_GetPortSize = &GetPortSize;
-  r.Graphics_SetViewArea = &Graphics_SetViewArea;
-  r.Graphics_SetMatrix = &Graphics_SetMatrix;
-  r.GPUState_InitDefaults = &GPUState_InitDefaults;
-  r.GPU_SetTextureInterpolation = &GPU_SetTextureInterpolation;
-  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Graphics_ComputeCullRect, Graphics_ComputeCullRect);
-  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Graphics_AllocVerts, Graphics_Flush);
-  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, GPU_GetRenderStateWords, GPU_GetRenderStateWords);
-  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, GPUState_SetRenderState, Graphics_GetPortSize);
-  SERVICES_DECLARE_RANGE("render", kRendererOwner, r, Graphics_SetViewArea, GPU_SetTextureInterpolation);
 }

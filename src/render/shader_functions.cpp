@@ -211,6 +211,8 @@ void F_TextureGetTexel(SValue* result, CInstance*, CInstance*, int argc, SValue*
 
 }  // namespace
 
+bool Shader_IsSet() { return g_ShaderState.applied != nullptr; }
+
 void Shader_SetCurrentAndApply(SShader* shader) {
   Shader_SetCurrent(shader);
   if (g_ShaderState.dirty) Shader_Apply();
@@ -257,11 +259,6 @@ void Shaders_Install() {
   g_ShaderHooks.Shader_Compile = &Shader_Compile;
   g_ShaderHooks.Shader_FreeNative = &Shader_Release;
   Services_DeclareTable("shader hooks", kShaderOwner, g_ShaderHooks);
-
-  g_RenderServices.Shader_IsSet = [] { return g_ShaderState.applied != nullptr; };
-  SERVICES_DECLARE_RANGE("render", kShaderOwner, g_RenderServices, Shader_IsSet, Shader_IsSet);
-  g_RenderServices.VertexBuffer_Describe = &VertexBuffer_Describe;
-  SERVICES_DECLARE_RANGE("render", kShaderOwner, g_RenderServices, VertexBuffer_Describe, VertexBuffer_Describe);
 
   // Under "Buffers.." the script buffers' rows come first, then the vertex
   // buffers'.

@@ -151,6 +151,11 @@ int32_t Surface_GetTexture(int32_t id) {
   return r != nullptr ? r->texture : -1;
 }
 
+int32_t Surface_GetApplicationSurface() {
+  const int32_t id = static_cast<int32_t>(g_GameDefaults.appSurfaceId);
+  return id >= 0 ? id : -1;
+}
+
 SSurface* Surface_ReleaseTexture(int32_t id) {
   SSurface* r = Surface_Find(id);
   if (r == nullptr) return nullptr;

@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+#include "core/render_link.h"  // the functions the lower layers call
+
 class IBitmap;
 struct SDeviceTexture;
 
@@ -53,6 +55,8 @@ SSurface* Surface_Find(int32_t id);
 int32_t Surface_GetWidth(int32_t id);
 int32_t Surface_GetHeight(int32_t id);
 int32_t Surface_GetTexture(int32_t id);
+// The application surface's id; -1 when there is none.
+int32_t Surface_GetApplicationSurface();
 // Resets the target once when the surface is a current target, then frees
 // its texture (the record stays, texture -1). The record, or null.
 SSurface* Surface_ReleaseTexture(int32_t id);
@@ -67,12 +71,6 @@ void Surface_FreeAll();
 // texture table's to free).
 void Surface_ResetTable();
 int32_t Surface_Count();
-// The whole surface as the buffer built-ins move it: its size, and its
-// pixels (4 bytes each, rows from the top, the read-back's byte order) read
-// into out or written from pixels; false / nothing for a missing surface.
-bool Surface_GetSize(int32_t id, int32_t* width, int32_t* height);
-bool Surface_ReadPixels(int32_t id, uint8_t* out);
-void Surface_WritePixels(int32_t id, const uint8_t* pixels);
 // Calls visit with every surface's id, in ascending id order.
 void Surface_ForEachId(void (*visit)(int32_t id, void* context), void* context);
 bool Surface_IsApplicationSurface(int32_t id);

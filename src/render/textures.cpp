@@ -276,6 +276,32 @@ SDeviceTexture* Texture_GetDeviceTexture(int32_t id) {
   return s != nullptr ? s->texture : nullptr;
 }
 
+int32_t Texture_GetCount() { return g_Textures.count; }
+
+bool Texture_GetSize(int32_t id, int32_t* width, int32_t* height) {
+  const STextureSlot* slot = Texture_GetSlot(id);
+  if (slot == nullptr) return false;
+  *width = slot->width;
+  *height = slot->height;
+  return true;
+}
+
+STexturePixels* Texture_GetPixels(int32_t id) {
+  SDeviceTexture* record = Texture_GetDeviceTexture(id);
+  return record != nullptr && record->pixels.pixels != nullptr ? &record->pixels : nullptr;
+}
+
+void Texture_UpdateRegion(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
+  DeviceTexture_UpdateRect(Texture_GetDeviceTexture(id), x, y, width, height);
+}
+
+void Texture_SetMipmap(int32_t id, uint32_t setting) {
+  if (SDeviceTexture* record = Texture_GetDeviceTexture(id)) {
+    record->flags |= 0x10;
+    record->mipmap = setting;
+  }
+}
+
 int32_t Texture_Create(int32_t width, int32_t height, bool renderTarget, bool special, int32_t formatKind) {
   uint32_t flags = renderTarget ? uint32_t{TEXTURE_CREATE_RENDER_TARGET} : 0u;
   if (special) flags |= TEXTURE_CREATE_SPECIAL;

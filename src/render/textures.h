@@ -118,29 +118,16 @@ extern STextureTable g_Textures;
 
 // ---- texture table
 int32_t Texture_AllocSlot();
-// A texture for surfaces and images drawn into (format kind 1 gives code
-// 12, 2 code 13, anything else 6); its id, or -1.
-int32_t Texture_Create(int32_t width, int32_t height, bool renderTarget, bool special, int32_t formatKind);
-int32_t Texture_CreateFromDevice(SDeviceTexture* record, int32_t width, int32_t height);
-// width x height x 4 bytes are raw 0xAARRGGBB pixels; any other byte count
-// is an image file.
-int32_t Texture_CreateFromPixels(int32_t width, int32_t height, const void* pixels, uint32_t bytes);
-int32_t Texture_CreateFromImageFile(const void* data, uint32_t size);
-int32_t Texture_CreateFromBitmap(const CBitmap32* bitmap);
 // White pixels whose alpha is the map's byte.
 int32_t Texture_CreateFromAlpha(int32_t width, int32_t height, const uint8_t* alpha);
-bool Texture_Exists(int32_t id);
-// Frees the record and the slot; while a saved render target names the
-// record, the slot waits (freePending) and is freed by a later
-// Texture_ReleasePending.
-void Texture_Free(int32_t id);
 // Frees the records of waiting slots that no saved render target names now.
 void Texture_ReleasePending();
 float Texture_GetUScale(int32_t id);
 float Texture_GetVScale(int32_t id);
-void Texture_Preload(int32_t id);
 void Texture_SetPriority(int32_t id, int32_t priority);
 SDeviceTexture* Texture_GetDeviceTexture(int32_t id);
+// The number of texture slots.
+int32_t Texture_GetCount();
 // The slot of an id in use, or null.
 STextureSlot* Texture_GetSlot(int32_t id);
 // The device copies of every record released (effective on demand).
@@ -185,16 +172,11 @@ bool DeviceTexture_Ensure(SDeviceTexture* record);
 // made at first use (on demand, or a deferred page). True when the record
 // has its device texture.
 bool DeviceTexture_EnsureOnUse(SDeviceTexture* record);
-// The smaller of the device's largest texture width and height; 8192
-// without a device.
-int32_t Graphics_MaxTextureSize();
 
 // ---- the runner's own images
 // u32 count, count pairs {u32 size, u32 offset from the table's start}, the
 // image files after them.
 void EmbeddedImage_Init(const uint8_t* table);
-// A record from entry `index` (format code 0), or null.
-SDeviceTexture* EmbeddedImage_CreateTexture(int32_t index);
 bool EmbeddedImage_Contains(const void* pointer);
 
 // The white texture and the "font.png" texture.

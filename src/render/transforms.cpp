@@ -64,6 +64,11 @@ void Graphics_GetMatrix(int32_t kind, float out[16]) {
   std::memcpy(out, g_ViewState.matrices[kind], 16 * sizeof(float));
 }
 
+void Graphics_GetPortSize(int32_t* width, int32_t* height) {
+  *width = g_Display.viewport.width;
+  *height = g_Display.viewport.height;
+}
+
 void Graphics_SetViewArea(float x, float y, float w, float h, float angle) {
   SViewState& v = g_ViewState;
   v.x = x;

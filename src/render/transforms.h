@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "core/render_link.h"  // the functions the lower layers call
+
 enum : int32_t {
   MATRIX_VIEW = 0,
   MATRIX_PROJECTION = 1,
@@ -33,15 +35,6 @@ extern SViewState g_ViewState;
 
 // The store's matrices back to the identity (start of a pass).
 void Graphics_ResetTransforms();
-// Kinds 0-2 (others are stored and sent as the world matrix); flushes
-// first; only with a device.
-void Graphics_SetMatrix(int32_t kind, const float matrix[16]);
-// Any of the five stored matrices (the identity for another kind).
-void Graphics_GetMatrix(int32_t kind, float out[16]);
-void Graphics_SetViewArea(float x, float y, float width, float height, float angle);
-// The cull rectangle from the visible rectangle through the inverse world,
-// when it is marked stale.
-void Graphics_ComputeCullRect();
 void Graphics_MarkCullRectDirty();
 bool Graphics_BeginFrame();
 bool Graphics_EndFrame(bool present);

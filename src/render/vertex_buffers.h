@@ -25,6 +25,7 @@
 
 #include <cstdint>
 
+#include "core/render_link.h"  // the functions the lower layers call
 #include "platform/gfx/device.h"
 
 struct SDeviceVertexBuffer;
@@ -111,9 +112,6 @@ void VertexFormat_FreeAll();
 // A buffer of `size` zeroed bytes in the first free slot; its id.
 int32_t UserVB_New(uint32_t size);
 SUserVertexBuffer* VertexBuffer_Get(int32_t id);
-// What the buffer built-ins read of a buffer (its finished contents); false
-// for an index of no buffer.
-bool VertexBuffer_Describe(int32_t id, SVertexBufferInfo* info);
 // Draws a buffer with a primitive type and a texture handle (-1, a texture
 // id or a page entry; render/texture_handles.h): a frozen one whole, else
 // copied into the batch, in pieces only for point, line and triangle lists.

@@ -218,14 +218,14 @@ void CCamera::ApplyMatrices() {
     width = room ? static_cast<float>(Run_RoomWidth()) : 1.0f;
     height = room ? static_cast<float>(Run_RoomHeight()) : 1.0f;
   }
-  if (g_RenderServices.Graphics_SetViewArea != nullptr) g_RenderServices.Graphics_SetViewArea(x, y, width, height, angle);
-  if (g_RenderServices.Graphics_SetMatrix != nullptr) {
+  Graphics_SetViewArea(x, y, width, height, angle);
+  {
     float flip[16], proj[16];
     Matrix_Identity(flip);
     flip[E(2, 2)] = -1.0f;
     Matrix_Multiply(proj, m_proj, flip);
-    g_RenderServices.Graphics_SetMatrix(0, m_view);
-    g_RenderServices.Graphics_SetMatrix(1, proj);
+    Graphics_SetMatrix(0, m_view);
+    Graphics_SetMatrix(1, proj);
   }
 }
 
@@ -490,12 +490,12 @@ int32_t Clone(int32_t id) {
 
 void Destroy(int32_t id) { g_CameraManager.DestroyCamera(id); }
 
-bool ActiveViewNotFromRect() {
+}  // namespace
+
+bool Camera_ActiveViewNotFromRect() {
   const CCamera* camera = g_CameraManager.GetActiveCamera();
   return camera != nullptr && !camera->IsViewRectCamera();
 }
-
-}  // namespace
 
 void Camera_ResetForGame() {
   g_CameraManager.Clear();
@@ -507,6 +507,4 @@ void Camera_RegisterServices() {
   g_RoomServices.Camera_Clone = &Clone;
   g_RoomServices.Camera_Destroy = &Destroy;
   g_GameDataHooks.layerCameras = &Camera_ResetForGame;
-  if (g_RenderServices.Camera_ActiveViewNotFromRect == nullptr)
-    g_RenderServices.Camera_ActiveViewNotFromRect = &ActiveViewNotFromRect;
 }

@@ -265,15 +265,13 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
 }
 
 void CGrid::Draw() const {
-  if (g_RenderServices.Draw_RectangleColour == nullptr) return;
   for (int32_t i = 0; i < m_horizontal; ++i) {
     for (int32_t j = 0; j < m_vertical; ++j) {
       const uint32_t colour = m_cells[i * m_vertical + j] == kForbidden ? kForbiddenColour : kFreeColour;
       const double x = static_cast<double>(m_left) + static_cast<double>(i) * m_cellWidth;
       const double y = static_cast<double>(m_top) + static_cast<double>(j) * m_cellHeight;
-      g_RenderServices.Draw_RectangleColour(static_cast<float>(x), static_cast<float>(y),
-                                            static_cast<float>(x + m_cellWidth), static_cast<float>(y + m_cellHeight),
-                                            colour, colour, colour, colour, false);
+      Draw_RectangleColour(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + m_cellWidth),
+                           static_cast<float>(y + m_cellHeight), colour, colour, colour, colour, false);
     }
   }
 }

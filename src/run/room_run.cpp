@@ -307,8 +307,7 @@ void SwitchRoom(int32_t index) {
 }
 
 bool Run_StartFirstRoom() {
-  if (g_LayerFormat && g_RenderServices.Draw_SetColour != nullptr)
-    g_RenderServices.Draw_SetColour(g_Options.startDrawColour & 0xFFFFFF);
+  if (g_LayerFormat) Draw_SetColour(g_Options.startDrawColour & 0xFFFFFF);
   ObjectLists_Rebuild();
   SGameDefaults& d = g_GameDefaults;
   d.score = 0;
@@ -323,8 +322,7 @@ bool Run_StartFirstRoom() {
     return false;
   const bool showCursor = (g_GeneralInfo.infoFlags & kInfoShowCursor) != 0 && g_Options.flags[kOptionShowCursor];
   if (g_RunnerStartupServices.Window_SetCursor != nullptr) g_RunnerStartupServices.Window_SetCursor(showCursor ? 0 : -1);
-  if (g_RenderServices.GPU_SetTextureInterpolation != nullptr)
-    g_RenderServices.GPU_SetTextureInterpolation((g_GeneralInfo.infoFlags & kInfoInterpolate) != 0);
+  GPU_SetTextureInterpolation((g_GeneralInfo.infoFlags & kInfoInterpolate) != 0);
   RoomArray_SetLength(0);
   RoomArray_SetLength(Room_Count());
   for (CInstance* copy : s_carried) delete copy;
@@ -345,7 +343,7 @@ void Run_EndGame() {
   if (g_RunnerStartupServices.Window_SetCursor != nullptr) g_RunnerStartupServices.Window_SetCursor(0);
   if (g_RunnerStartupServices.Audio_StopAll != nullptr) g_RunnerStartupServices.Audio_StopAll(true);
   Text_Reset();
-  RoomRunCall(g_RenderServices.GPUState_InitDefaults);
+  GPUState_InitDefaults();
   RoomRunCall(g_RunnerStartupServices.Legacy3D_EndRun);
   Gc_Collect(nullptr);
 }

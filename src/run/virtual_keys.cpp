@@ -177,7 +177,7 @@ void IO_VirtualKey_Draw() {
     if ((s_table[i].flags & VIRTUAL_KEY_SHOWN) != 0) ++shown;
   }
   const SVirtualKeyServices& s = g_VirtualKeyServices;
-  if (shown == 0 || g_RenderServices.Graphics_AllocVerts == nullptr || s.Window_GetSize == nullptr) return;
+  if (shown == 0 || s.Window_GetSize == nullptr) return;
   int32_t windowW = 0, windowH = 0;
   s.Window_GetSize(&windowW, &windowH);
   int32_t guiW = -1, guiH = -1;
@@ -192,7 +192,7 @@ void IO_VirtualKey_Draw() {
     float u, v;
   };
   static_assert(sizeof(SVertex) == 24);
-  auto* out = static_cast<SVertex*>(g_RenderServices.Graphics_AllocVerts(4, -1, sizeof(SVertex), shown * 6));
+  auto* out = static_cast<SVertex*>(Graphics_AllocVertsById(4, -1, sizeof(SVertex), shown * 6));
   if (out != nullptr) {
     int32_t ox = 0, oy = 0;
     if (s.Window_GetApplicationPosition != nullptr) s.Window_GetApplicationPosition(&ox, &oy);

@@ -230,7 +230,7 @@ void F_BUFFER_Load_Partial(SValue*, CInstance*, CInstance*, int argc, SValue* ar
 
 bool SurfaceExists(int32_t surface) {
   int32_t width = 0, height = 0;
-  return g_RenderServices.Surface_GetSize != nullptr && g_RenderServices.Surface_GetSize(surface, &width, &height);
+  return Surface_GetSize(surface, &width, &height);
 }
 
 void F_BUFFER_Get_Surface(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
@@ -268,8 +268,7 @@ struct SVertexMessages {
 bool VertexArg(const BuiltinArgs& a, int index, const SVertexMessages& m, int32_t alignment, int32_t start,
                int32_t* count, SVertexBufferInfo* info) {
   *info = SVertexBufferInfo{};
-  const SRenderServices& r = g_RenderServices;
-  if (r.VertexBuffer_Describe == nullptr || !r.VertexBuffer_Describe(a.Int32(index), info)) {
+  if (!VertexBuffer_Describe(a.Int32(index), info)) {
     Buffer_ReportError(m.missing);
     return false;
   }

@@ -321,10 +321,7 @@ bool Buffer_Standard::Base64Decode(const char* text, int32_t destinationOffset, 
 
 void Buffer_Standard::GetSurface(int32_t surface, int32_t, int32_t offset, int32_t modulo) {
   int32_t width = 0, height = 0;
-  const SRenderServices& r = g_RenderServices;
-  if (r.Surface_GetSize == nullptr || r.Surface_ReadPixels == nullptr || !r.Surface_GetSize(surface, &width, &height) ||
-      width <= 0 || height <= 0)
-    return;
+  if (!Surface_GetSize(surface, &width, &height) || width <= 0 || height <= 0) return;
   // Every row must lie inside the buffer.
   const int64_t row = int64_t{4} * width;
   const int64_t step = row + modulo;
@@ -332,7 +329,7 @@ void Buffer_Standard::GetSurface(int32_t surface, int32_t, int32_t offset, int32
   const int64_t end = std::max<int64_t>(offset, offset + (height - 1) * step) + row;
   if (first < 0 || end > m_size) return;
   auto* pixels = static_cast<uint8_t*>(VD_MALLOC(static_cast<size_t>(row * height)));
-  if (r.Surface_ReadPixels(surface, pixels)) {
+  if (Surface_ReadPixels(surface, pixels)) {
     for (int64_t y = 0; y < height; ++y)
       std::memcpy(m_pData + offset + y * step, pixels + y * row, static_cast<size_t>(row));
   }
@@ -341,10 +338,7 @@ void Buffer_Standard::GetSurface(int32_t surface, int32_t, int32_t offset, int32
 
 void Buffer_Standard::SetSurface(int32_t surface, int32_t offset, int32_t) {
   int32_t width = 0, height = 0;
-  const SRenderServices& r = g_RenderServices;
-  if (r.Surface_GetSize == nullptr || r.Surface_WritePixels == nullptr ||
-      !r.Surface_GetSize(surface, &width, &height) || width <= 0 || height <= 0)
-    return;
+  if (!Surface_GetSize(surface, &width, &height) || width <= 0 || height <= 0) return;
   if (offset < 0 || int64_t{offset} + int64_t{4} * width * height > m_size) return;
-  r.Surface_WritePixels(surface, m_pData + offset);
+  Surface_WritePixels(surface, m_pData + offset);
 }

@@ -1,7 +1,7 @@
 // The drawing actions of the action library: positions counted from the
 // calling instance under the relative flag, the text form of drawn values,
 // captions before numbers, one life image per life, the font and colour
-// actions and the high-score table, over the fake renderer.
+// actions and the high-score table, read back from what reached the device.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,9 +28,6 @@ class ActionDraw : public GraphicTest {
     GraphicTest::SetUp();
     Action_InitFunctions();
     LoadResources();
-    FakeTexture* page = renderer.Texture(TXTR_PageTexture(0));
-    ASSERT_NE(page, nullptr);
-    page->width = page->height = kPageSide;
     MakeSelf()->SetPosition(100, 50);
     Call("draw_set_font", {Num(kFontChars)});
     s_reports = &reports;
@@ -59,10 +56,9 @@ class ActionDraw : public GraphicTest {
   // c lies at column c - 32) and the left edge of the first.
   std::string Drawn(float* left = nullptr) {
     std::string text;
-    const std::vector<SVertexTextured> v = renderer.TexturedVertices();
+    const std::vector<SVertexTextured> v = TexturedVertices();
     for (size_t i = 0; i + 6 <= v.size(); i += 6) text += static_cast<char>(std::lround(v[i].u * kPageSide) + 32);
     if (left != nullptr && !v.empty()) *left = v[0].x;
-    renderer.batches.clear();
     return text;
   }
   std::string LastReport() const { return reports.empty() ? "" : reports.back(); }
@@ -98,19 +94,18 @@ TEST_F(ActionDraw, OneLifeImagePerLife) {
     double sprite;
     std::vector<float> lefts;
   } cases[] = {{3, kSpriteTile, {20, 36, 52}}, {0, kSpriteTile, {}}, {-1, kSpriteTile, {}}, {3, 99, {}}};
+  const CSprite* tile = Sprite_Data(kSpriteTile);
   for (const Case& c : cases) {
     g_GameDefaults.lives = c.lives;
-    Call("action_draw_life_images", {Num(20), Num(5), Num(c.sprite)});
-    std::vector<float> lefts;
-    // (origin x, origin y, x, y, scales, angle, colour, alpha)
-    for (const FakeDrawCall& call : renderer.CallsOf("Graphics_DrawPageEntryExt")) {
-      ASSERT_EQ(call.args.size(), 9u);
-      lefts.push_back(static_cast<float>(call.args[2]));
-      EXPECT_EQ(call.args[3], 5);
-      EXPECT_EQ(call.args[7], 0xFFFFFF);
-    }
-    renderer.calls.clear();
-    EXPECT_EQ(lefts, c.lefts) << c.lives << " lives, sprite " << c.sprite;
+    const Drawing drawn = DrawnBy([&] { Call("action_draw_life_images", {Num(20), Num(5), Num(c.sprite)}); });
+    // Frame 0 at each left edge, y 5, in white.
+    EXPECT_EQ(drawn, DrawnBy([&] {
+                for (float x : c.lefts) {
+                  Graphics_DrawPageEntryExt(tile->m_pageEntries[0], static_cast<float>(tile->m_originX),
+                                            static_cast<float>(tile->m_originY), x, 5, 1, 1, 0, 0xFFFFFF, 1);
+                }
+              }))
+        << c.lives << " lives, sprite " << c.sprite;
   }
   EXPECT_TRUE(reports.empty()) << LastReport();
 }
@@ -120,7 +115,7 @@ TEST_F(ActionDraw, MissingResourcesAreReported) {
   EXPECT_EQ(LastReport(), "Trying to draw a non-existing sprite.");
   Call("action_draw_background", {Num(99), Num(0), Num(0), Num(0)});
   EXPECT_EQ(LastReport(), "Trying to draw a non-existing background.");
-  EXPECT_TRUE(renderer.calls.empty());
+  EXPECT_TRUE(TakeDrawing().empty());
 }
 
 TEST_F(ActionDraw, FontAlignmentColourAndTheEmptyActions) {
@@ -131,10 +126,10 @@ TEST_F(ActionDraw, FontAlignmentColourAndTheEmptyActions) {
   EXPECT_EQ(Font_GetCurrent(), -1);
   EXPECT_EQ(Text_GetHAlign(), 0);
   Call("action_colour", {Num(0x123456)});
-  EXPECT_EQ(renderer.drawColour, 0x123456u);
+  EXPECT_EQ(Draw_GetColour() & 0xFFFFFF, 0x123456u);
   for (const char* name : {"action_draw_font", "action_fill_color", "action_line_colour", "action_highscore"})
     EXPECT_EQ(Call(name, {Num(1)}), "undefined") << name;
-  EXPECT_EQ(renderer.drawColour, 0x123456u);
+  EXPECT_EQ(Draw_GetColour() & 0xFFFFFF, 0x123456u);
 }
 
 // The resource must exist and the file must be found; a replaced sprite
@@ -188,7 +183,7 @@ TEST_F(ActionDraw, TheHighScoreTableInTheMiddleOfTheRoom) {
   Call("action_highscore_clear");
   EXPECT_EQ(Highscore_GetValue(1), 0);
   Call("action_highscore_show", {Num(1), Num(2)});
-  const std::vector<SVertexTextured> v = renderer.TexturedVertices();
+  const std::vector<SVertexTextured> v = TexturedVertices();
   ASSERT_FALSE(v.empty());
   EXPECT_FLOAT_EQ(v[0].x, 108);
   EXPECT_FLOAT_EQ(v[0].y, 20);

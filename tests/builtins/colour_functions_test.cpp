@@ -15,20 +15,15 @@
 namespace graphic_test {
 namespace {
 
-class ColourRows : public GraphicTest {
+class ColourRows : public GraphicFixture {
  protected:
   void SetUp() override {
-    GraphicTest::SetUp();
+    GraphicFixture::SetUp();
     GPUState_InitDefaults();
     Draw_ResetState();
-    SRenderServices& r = g_RenderServices;
-    r.Draw_SetColour = &Draw_SetColour;
-    r.Draw_GetColour = &Draw_GetColour;
-    r.Draw_SetAlpha = &Draw_SetAlpha;
-    r.Draw_GetAlpha = &Draw_GetAlpha;
   }
   void TearDown() override {
-    GraphicTest::TearDown();
+    GraphicFixture::TearDown();
     GPUState_InitDefaults();
     Draw_ResetState();
   }

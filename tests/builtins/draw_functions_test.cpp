@@ -1,6 +1,7 @@
-// The drawing rows of the "Graphic.." family over the fake renderer: which
-// frame each row draws, what the short forms fill in, the tiled forms' room
-// area, the background rows in both formats, the refusals and reports, the
+// The drawing rows of the "Graphic.." family, each drawing compared with
+// what the renderer's drawer draws for the arguments the row should pass:
+// which frame each row draws, what the short forms fill in, the tiled
+// forms, the background rows in both formats, the refusals and reports, the
 // direct-call forms and the vector-shape calls.
 #include <gtest/gtest.h>
 
@@ -20,6 +21,29 @@ const STexturePageEntry* Frame(int32_t sprite, int32_t frame) { return Sprite_Da
 
 constexpr double kWhite = 0xFFFFFF;
 
+// Draws what a call of the renderer's page-entry drawer `name` with these
+// arguments (after the entry, in order) draws.
+void DrawAs(const std::string& name, const STexturePageEntry* e, const std::vector<double>& d) {
+  std::vector<float> a(d.begin(), d.end());
+  const auto c = [&](size_t i) { return static_cast<uint32_t>(d[i]); };
+  if (name == "Graphics_DrawPageEntry") {
+    Graphics_DrawPageEntry(e, a[0], a[1]);
+  } else if (name == "Graphics_DrawPageEntryExt") {
+    Graphics_DrawPageEntryExt(e, a[0], a[1], a[2], a[3], a[4], a[5], a[6], c(7), a[8]);
+  } else if (name == "Graphics_DrawPageEntryPart") {
+    Graphics_DrawPageEntryPart(e, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], c(9), a[10]);
+  } else if (name == "Graphics_DrawPageEntryGeneral") {
+    Graphics_DrawPageEntryGeneral(e, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], c(9), c(10), c(11), c(12),
+                                  a[13]);
+  } else if (name == "Graphics_DrawPageEntryTiled") {
+    Graphics_DrawPageEntryTiled(e, a[0], a[1], a[2], a[3], a[4], a[5], d[6] != 0, d[7] != 0, c(8), a[9]);
+  } else if (name == "Graphics_DrawPageEntryPos") {
+    Graphics_DrawPageEntryPos(e, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], c(8), a[9]);
+  } else {
+    ADD_FAILURE() << "no drawer " << name;
+  }
+}
+
 class DrawRows : public GraphicTest {
  protected:
   void SetUp() override {
@@ -27,12 +51,18 @@ class DrawRows : public GraphicTest {
     LoadResources();
     MakeSelf();
   }
-  // The one draw made since the last call, by the service's name.
-  FakeDrawCall OnlyCall() {
-    EXPECT_EQ(renderer.calls.size(), 1u);
-    FakeDrawCall call = renderer.calls.empty() ? FakeDrawCall{} : renderer.calls.back();
-    renderer.calls.clear();
-    return call;
+  // `draw` drew something, and what the drawer `name` draws of the entry
+  // with these arguments.
+  void ExpectDrawsAs(const std::function<void()>& draw, const std::string& name, const STexturePageEntry* entry,
+                     const std::vector<double>& args, const std::string& what) {
+    const Drawing drawn = DrawnBy(draw);
+    EXPECT_FALSE(drawn.empty()) << what;
+    EXPECT_EQ(drawn, DrawnBy([&] { DrawAs(name, entry, args); })) << what << ": " << name;
+  }
+  // The sprite's top-left corner for a draw at (x, y).
+  static std::vector<double> Corner(int32_t sprite, double x, double y) {
+    const CSprite* s = Sprite_Data(sprite);
+    return {x - s->m_originX, y - s->m_originY};
   }
 };
 
@@ -42,24 +72,28 @@ TEST_F(DrawRows, ANegativeSubImageIsTheInstancesImageIndexFlooredAndWrapped) {
     double subimg;
     int32_t frame;
   } cases[] = {{2.7f, -1, 2}, {5.0f, -1, 1}, {-0.5f, -1, 3}, {2.7f, 5, 1}, {0.0f, 6, 2}};
+  const std::vector<double> corner = Corner(kSpriteFour, 10, 20);
   for (const Case& c : cases) {
     self->image_index = c.imageIndex;
-    Call("draw_sprite", {Num(kSpriteFour), Num(c.subimg), Num(10), Num(20)});
-    const FakeDrawCall call = OnlyCall();
-    EXPECT_EQ(call.name, "Graphics_DrawPageEntry");
-    EXPECT_EQ(call.entry, Frame(kSpriteFour, c.frame)) << c.imageIndex << " " << c.subimg;
+    ExpectDrawsAs(
+        [&] {
+          Call("draw_sprite", {Num(kSpriteFour), Num(c.subimg), Num(10), Num(20)});
+        },
+        "Graphics_DrawPageEntry", Frame(kSpriteFour, c.frame), corner,
+        std::to_string(c.imageIndex) + " " + std::to_string(c.subimg));
   }
   // The direct-call form truncates toward zero: -0.5 is frame 0.
   self->image_index = -0.5f;
-  Direct_DrawSprite(self, kSpriteFour, -1, 10, 20);
-  EXPECT_EQ(OnlyCall().entry, Frame(kSpriteFour, 0));
+  ExpectDrawsAs([&] { Direct_DrawSprite(self, kSpriteFour, -1, 10, 20); }, "Graphics_DrawPageEntry",
+                Frame(kSpriteFour, 0), corner, "direct");
   // draw_sprite_pos takes its sub-image as given: -1 is the last frame.
   self->image_index = 2.7f;
-  Call("draw_sprite_pos",
-       {Num(kSpriteFour), Num(-1), Num(0), Num(0), Num(8), Num(0), Num(8), Num(8), Num(0), Num(8), Num(0.25)});
-  const FakeDrawCall pos = OnlyCall();
-  EXPECT_EQ(pos.entry, Frame(kSpriteFour, 3));
-  EXPECT_EQ(pos.args, (std::vector<double>{0, 0, 8, 0, 8, 8, 0, 8, kWhite, 0.25}));
+  ExpectDrawsAs(
+      [&] {
+        Call("draw_sprite_pos",
+             {Num(kSpriteFour), Num(-1), Num(0), Num(0), Num(8), Num(0), Num(8), Num(8), Num(0), Num(8), Num(0.25)});
+      },
+      "Graphics_DrawPageEntryPos", Frame(kSpriteFour, 3), {0, 0, 8, 0, 8, 8, 0, 8, kWhite, 0.25}, "draw_sprite_pos");
 }
 
 // The short forms draw in white with the draw alpha, whatever the draw
@@ -67,7 +101,7 @@ TEST_F(DrawRows, ANegativeSubImageIsTheInstancesImageIndexFlooredAndWrapped) {
 TEST_F(DrawRows, ShortFormsFillInWhiteAndTheDrawAlpha) {
   Call("draw_set_alpha", {Num(0.5)});
   Call("draw_set_colour", {Num(255)});
-  const float alpha = renderer.drawAlpha;
+  const float alpha = Draw_GetAlpha();
   EnterRoom(416, 240);
   struct Case {
     const char* row;
@@ -94,11 +128,11 @@ TEST_F(DrawRows, ShortFormsFillInWhiteAndTheDrawAlpha) {
       {"draw_sprite_tiled",
        {kSpriteTile, 0, 3, 4},
        "Graphics_DrawPageEntryTiled",
-       {0, 0, 3, 4, 1, 1, 1, 1, 0, 0, 416, 240, kWhite, alpha}},
+       {0, 0, 3, 4, 1, 1, 1, 1, kWhite, alpha}},
       {"draw_sprite_tiled_ext",
        {kSpriteTile, 0, 3, 4, 2, 3, 99, 0.75},
        "Graphics_DrawPageEntryTiled",
-       {0, 0, 3, 4, 2, 3, 1, 1, 0, 0, 416, 240, 99, 0.75}},
+       {0, 0, 3, 4, 2, 3, 1, 1, 99, 0.75}},
       {"draw_sprite_ext",
        {kSpriteUV, 0, 5, 6, 2, 3, 90, 99, 0.75},
        "Graphics_DrawPageEntryExt",
@@ -118,21 +152,20 @@ TEST_F(DrawRows, ShortFormsFillInWhiteAndTheDrawAlpha) {
       {"draw_background_tiled",
        {kBackgroundGreen, 3, 4},
        "Graphics_DrawPageEntryTiled",
-       {0, 0, 3, 4, 1, 1, 1, 1, 0, 0, 416, 240, kWhite, alpha}},
+       {0, 0, 3, 4, 1, 1, 1, 1, kWhite, alpha}},
       {"draw_background_tiled_ext",
        {kBackgroundGreen, 3, 4, 2, 3, 99, 0.75},
        "Graphics_DrawPageEntryTiled",
-       {0, 0, 3, 4, 2, 3, 1, 1, 0, 0, 416, 240, 99, 0.75}},
+       {0, 0, 3, 4, 2, 3, 1, 1, 99, 0.75}},
   };
   for (const Case& c : cases) {
     std::vector<SValue> args;
     for (double a : c.args) args.push_back(Num(a));
-    Call(c.row, args);
-    const FakeDrawCall call = OnlyCall();
-    EXPECT_EQ(call.name, c.service) << c.row;
-    ASSERT_EQ(call.args.size(), c.expected.size()) << c.row;
-    for (size_t i = 0; i < c.expected.size(); ++i)
-      EXPECT_NEAR(call.args[i], c.expected[i], 1e-6) << c.row << " argument " << i;
+    const int32_t index = static_cast<int32_t>(c.args[0]);
+    const STexturePageEntry* entry = std::string(c.row).starts_with("draw_background")
+                                         ? Background_Data(index)->m_pageEntry
+                                         : Frame(index, static_cast<int32_t>(c.args[1]));
+    ExpectDrawsAs([&] { Call(c.row, args); }, c.service, entry, c.expected, c.row);
   }
   // The direct-call form of draw_sprite_ext draws alike.
   Direct_DrawSpriteExt(self, kSpriteUV, 0, 5, 6, 2, 3, 90, 99, 0.75f);
@@ -183,12 +216,8 @@ TEST_F(DrawRows, MissingResourcesAndRefusedKindsAreReportedAndDrawNothing) {
     EXPECT_TRUE(runtimeErrors.messages.empty()) << runtimeErrors.Last();
   }
   four->m_type = SPRITE_TYPE_BITMAP;
-  EXPECT_TRUE(renderer.calls.empty()) << renderer.calls.front().name;
+  EXPECT_TRUE(TakeDrawing().empty());
 }
-
-// What the renderer saw as the drawn instance during the last ext draw.
-CInstance* s_drawnInstance = nullptr;
-decltype(SRenderServices::Graphics_DrawPageEntryExt) s_fakeEntryExt = nullptr;
 
 TEST_F(DrawRows, DrawSelfDrawsTheInstanceAsItStandsAndPublishesIt) {
   self->sprite_index = kSpriteFour;
@@ -200,30 +229,24 @@ TEST_F(DrawRows, DrawSelfDrawsTheInstanceAsItStandsAndPublishesIt) {
   self->image_angle = 180;
   self->image_blend = 0x123456;
   self->image_alpha = 0.25f;
-  s_fakeEntryExt = g_RenderServices.Graphics_DrawPageEntryExt;
-  s_drawnInstance = nullptr;
-  g_RenderServices.Graphics_DrawPageEntryExt = [](const STexturePageEntry* e, float ox, float oy, float x, float y,
-                                                  float xs, float ys, float a, uint32_t c, float alpha) {
-    s_drawnInstance = g_CurrentDrawInstance;
-    return s_fakeEntryExt(e, ox, oy, x, y, xs, ys, a, c, alpha);
-  };
   for (bool direct : {false, true}) {
-    if (direct) {
-      Direct_DrawSelf(self);
-    } else {
-      EXPECT_EQ(Call("draw_self"), "undefined");
-    }
-    EXPECT_EQ(s_drawnInstance, self);
+    ExpectDrawsAs(
+        [&] {
+          if (direct) {
+            Direct_DrawSelf(self);
+          } else {
+            EXPECT_EQ(Call("draw_self"), "undefined");
+          }
+        },
+        "Graphics_DrawPageEntryExt", Frame(kSpriteFour, 1),
+        {0, 0, 12, 34, 2, -1, static_cast<float>(M_PI), 0x123456, 0.25}, direct ? "direct" : "draw_self");
     EXPECT_EQ(g_CurrentDrawInstance, nullptr);
-    const FakeDrawCall call = OnlyCall();
-    EXPECT_EQ(call.entry, Frame(kSpriteFour, 1));
-    EXPECT_EQ(call.args, (std::vector<double>{0, 0, 12, 34, 2, -1, static_cast<float>(M_PI), 0x123456, 0.25}));
   }
   // No sprite: reported, nothing drawn.
   self->sprite_index = -1;
   Call("draw_self");
   EXPECT_EQ(runtimeErrors.Last(), "Trying to draw non-existing sprite.");
-  EXPECT_TRUE(renderer.calls.empty());
+  EXPECT_TRUE(TakeDrawing().empty());
 }
 
 // With the layer format a background index names a sprite, whose frame 0 is
@@ -237,10 +260,15 @@ class DrawRowsLayerFormat : public GraphicTest {
 };
 
 TEST_F(DrawRowsLayerFormat, BackgroundRowsDrawFrameZeroOfTheSprite) {
-  Call("draw_background_ext", {Num(kSpriteFour), Num(5), Num(6), Num(1), Num(1), Num(0), Num(7), Num(1)});
-  ASSERT_EQ(renderer.calls.size(), 1u);
-  EXPECT_EQ(renderer.calls[0].entry, Frame(kSpriteFour, 0));
-  EXPECT_EQ(renderer.calls[0].args[7], 7);
+  const Drawing drawn = DrawnBy([&] {
+    Call("draw_background_ext", {Num(kSpriteFour), Num(5), Num(6), Num(1), Num(1), Num(0), Num(7), Num(1)});
+  });
+  const CSprite* four = Sprite_Data(kSpriteFour);
+  EXPECT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn, DrawnBy([&] {
+              Graphics_DrawPageEntryExt(Frame(kSpriteFour, 0), static_cast<float>(four->m_originX),
+                                        static_cast<float>(four->m_originY), 5, 6, 1, 1, 0, 7, 1);
+            }));
   Call("draw_background", {Num(9), Num(0), Num(0)});
   EXPECT_EQ(runtimeErrors.Last(), "Trying to draw non-existing background.");
 }

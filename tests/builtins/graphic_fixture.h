@@ -3,14 +3,17 @@
 // of the test's choosing), run-time errors recorded, and the image of
 // graphic_image.h loaded.
 //
-// GraphicTest draws through the fake renderer (support/fake_renderer.h),
-// which records what each sprite, background and text operation asked of
-// it; the GL tests draw through the real renderer on SDL's offscreen GL
+// GraphicTest draws through the renderer on a recording device that draws
+// nothing (support/recording_device.h): a test reads back the vertices that
+// reached the device, or compares what a row drew with what a direct call of
+// the renderer's drawer draws. The GL tests draw on SDL's offscreen GL
 // device.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +30,10 @@
 #include "data/sprite.h"
 #include "data/texture_pages.h"
 #include "graphic_image.h"
+#include "render/render_fixtures.h"
+#include "render/textures.h"
+#include "render/transforms.h"
 #include "support/fake_error_report.h"
-#include "support/fake_renderer.h"
 #include "support/registry_call.h"
 
 namespace graphic_test {
@@ -91,10 +96,61 @@ class GraphicFixture : public ResourceTest {
   CRoom room;
 };
 
-// Through the fake renderer.
+// Through the renderer on a recording device.
 class GraphicTest : public GraphicFixture {
  protected:
-  FakeRenderer renderer;
+  void SetUp() override {
+    MemoryManager::Init();
+    device = InstallRecordingDevice(416, 240);
+    Graphics_SetViewArea(0, 0, 416, 240, 0);  // the visible room rectangle, which culling reads
+    GraphicFixture::SetUp();
+  }
+  void TearDown() override {
+    GraphicFixture::TearDown();
+    Texture_Shutdown();
+    Graphics_FreeVertexBuffers();
+    delete device;
+    ResetRendererGlobals();
+  }
+
+  // What reached the device: each draw's vertex bytes, vertex stride and
+  // texture of stage 0.
+  struct Drawing {
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<uint32_t> strides;
+    std::vector<gfx::Texture*> textures;
+    bool operator==(const Drawing&) const = default;
+    bool empty() const { return bytes.empty(); }
+  };
+  // What was drawn since the last take (the batch flushed first).
+  Drawing TakeDrawing() {
+    Graphics_Flush();
+    Drawing d{device->drawnBytes, device->drawnStrides, device->drawnTextures};
+    device->ClearCalls();
+    return d;
+  }
+  // What `draw` draws.
+  Drawing DrawnBy(const std::function<void()>& draw) {
+    TakeDrawing();
+    draw();
+    return TakeDrawing();
+  }
+  // The textured (24-byte) vertices drawn since the last take, in order.
+  std::vector<SVertexTextured> TexturedVertices() {
+    std::vector<SVertexTextured> out;
+    const Drawing d = TakeDrawing();
+    for (size_t i = 0; i < d.bytes.size(); ++i) {
+      if (d.strides[i] != sizeof(SVertexTextured)) continue;
+      for (size_t at = 0; at + sizeof(SVertexTextured) <= d.bytes[i].size(); at += sizeof(SVertexTextured)) {
+        SVertexTextured v;
+        std::memcpy(&v, d.bytes[i].data() + at, sizeof v);
+        out.push_back(v);
+      }
+    }
+    return out;
+  }
+
+  RecordingDevice* device = nullptr;
 };
 
 }  // namespace graphic_test

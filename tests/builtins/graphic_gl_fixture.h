@@ -31,7 +31,6 @@ constexpr uint32_t kBlack = 0xFF000000;
 // Every table the renderer's installation fills, put back afterwards so the
 // tests after these find what they found before.
 struct InstalledTables {
-  SRenderServices render = g_RenderServices;
   SGameStepServices step = g_GameStepServices;
   SRoomServices rooms = g_RoomServices;
   SRunnerServices2 startup = g_RunnerStartupServices;
@@ -40,7 +39,6 @@ struct InstalledTables {
   SVirtualKeyServices keys = g_VirtualKeyServices;
   SPathDrawServices paths = g_PathDrawServices;
   void Restore() const {
-    g_RenderServices = render;
     g_GameStepServices = step;
     g_RoomServices = rooms;
     g_RunnerStartupServices = startup;

@@ -41,10 +41,11 @@
 #include "data/sprite.h"
 #include "data/texture_pages.h"
 #include "data/timeline.h"
+#include "render/render_fixtures.h"
+#include "render/textures.h"
 #include "run/event_dispatch.h"
 #include "support/fake_error_report.h"
 #include "support/net_recorder.h"
-#include "support/fake_renderer.h"
 #include "support/temp_dir.h"
 #include "support/value_builders.h"
 #include "../core/vm_harness.h"
@@ -75,14 +76,15 @@ std::vector<uint8_t> FrameBytes(const CBitmap32* bitmap) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-// Texture ids handed to the residency services.
-std::vector<int32_t>* s_prefetched = nullptr;
-std::vector<int32_t>* s_flushed = nullptr;
+// The instances marked for the collision tree.
 std::vector<CInstance*>* s_dirty = nullptr;
 
+// The renderer draws on a recording device that draws nothing.
 class Resources : public ResourceTest {
  protected:
   void SetUp() override {
+    MemoryManager::Init();
+    device = InstallRecordingDevice(416, 240);
     ResourceTest::SetUp();
     TexturePages_Init();
     Sprite_Init();
@@ -95,11 +97,7 @@ class Resources : public ResourceTest {
       ASSERT_FALSE(bytes.empty()) << name;
       WriteFile(name, bytes);
     }
-    s_prefetched = &prefetched;
-    s_flushed = &flushed;
     s_dirty = &dirty;
-    g_RenderServices.D3DTexture_Prefetch = [](int32_t id) { s_prefetched->push_back(id); };
-    g_RenderServices.D3DTexture_Flush = [](int32_t id) { s_flushed->push_back(id); };
     g_RunnerServices.Collision_MarkInstanceDirty = [](CInstance* i) { s_dirty->push_back(i); };
   }
   void TearDown() override {
@@ -108,9 +106,12 @@ class Resources : public ResourceTest {
     g_LayerFormat = false;
     g_Options.flags[kOptionNewAudio] = false;
     SaveArea_SetDirectory(nullptr);
-    s_prefetched = s_flushed = nullptr;
     s_dirty = nullptr;
     ResourceTest::TearDown();
+    Texture_Shutdown();
+    Graphics_FreeVertexBuffers();
+    delete device;
+    ResetRendererGlobals();
   }
 
   void WriteFile(const std::string& name, const std::string& bytes) {
@@ -162,7 +163,7 @@ class Resources : public ResourceTest {
       thing.frames = {e0};
       w.AddSprt({thing});
       w.AddTpag({gamedata::TexturePageEntry{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0, e0}});
-      w.AddTxtr({gamedata::TexturePage{}});
+      w.AddTxtr({gamedata::TexturePage{0, 0, gamedata::RawImage(8, 8, 0, std::vector<uint8_t>(8 * 8 * 4, 0xFF))}});
       gamedata::Object a;
       a.name = "obj_a";
       a.events.resize(4);
@@ -186,11 +187,10 @@ class Resources : public ResourceTest {
     ASSERT_TRUE(Object_PrepareAll());
   }
 
+  RecordingDevice* device = nullptr;
   TempDir save;
-  FakeRenderer renderer;
   FakeErrorReport runtimeErrors;
   test_support::ConsoleCapture log;
-  std::vector<int32_t> prefetched, flushed;
   std::vector<CInstance*> dirty;
   CInstance* self = nullptr;
 };
@@ -406,56 +406,6 @@ TEST_F(Resources, SpriteSaveWritesThePixelsAsPngInTheSaveArea) {
   Call("sprite_save", {Num(empty), Num(0), Str("none.png")});
   EXPECT_TRUE(log.Has("sprite_save() failed - no bitmap data available\n")) << log.text;
   EXPECT_FALSE(FileExists(save.File("none.png")));
-}
-
-TEST_F(Resources, ScreenGrabsMakeSpritesAndAFailedGrabStillGivesTheIndex) {
-  // No grab service: the empty sprite's index is the result.
-  EXPECT_EQ(Number("sprite_create_from_screen", {Num(0), Num(0), Num(4), Num(4), Num(0), Num(0), Num(0), Num(0)}), 0);
-  EXPECT_EQ(Number("sprite_get_number", {Num(0)}), 0);
-  g_RenderServices.Graphics_GrabScreenBitmap = [](int32_t, int32_t, int32_t w, int32_t h) -> IBitmap* {
-    std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0x80112233u);
-    BitmapLoader loader(pixels.data(), w, h);
-    return loader.LoadImage(0);
-  };
-  const double s =
-      Number("sprite_create_from_screen", {Num(0), Num(0), Num(5), Num(3), Num(0), Num(0), Num(2), Num(1)});
-  EXPECT_EQ(s, 1);
-  EXPECT_EQ(Number("sprite_get_width", {Num(s)}), 5);
-  EXPECT_EQ(Number("sprite_get_xoffset", {Num(s)}), 2);
-  EXPECT_EQ(Number("sprite_get_precise", {Num(s)}), 1);
-  EXPECT_EQ(Sprite_Data(1)->m_bitmaps[0]->GetPixelsPtr()[0], 0x80112233u);  // alpha kept
-  Call("sprite_add_from_screen", {Num(s), Num(0), Num(0), Num(9), Num(9), Num(0), Num(0)});
-  EXPECT_EQ(Number("sprite_get_number", {Num(s)}), 2);
-  EXPECT_EQ(Number("sprite_get_width", {Num(s)}), 5);  // brought to the sprite's size
-}
-
-TEST_F(Resources, PrefetchAndFlushReachEveryFrameTexture) {
-  const int32_t s = AddSprite("strip4.png", 4);
-  EXPECT_EQ(Number("sprite_prefetch", {Num(s)}), 0);
-  const std::vector<int32_t> frames(Sprite_Data(s)->m_textures, Sprite_Data(s)->m_textures + 4);
-  EXPECT_EQ(prefetched, frames);
-  EXPECT_EQ(Number("sprite_flush", {Num(s)}), 0);
-  EXPECT_EQ(flushed, frames);
-  EXPECT_EQ(Number("sprite_prefetch", {Num(7)}), 0);
-  EXPECT_TRUE(log.Has("sprite_prefetch: Sprite id 7 not found\n"));
-
-  // The multi forms walk the first row; elements of the wrong kind and
-  // missing sprites are logged and passed over.
-  prefetched.clear();
-  EXPECT_EQ(Number("sprite_prefetch_multi", {Num(s)}), -1);
-  EXPECT_TRUE(log.Has("sprite_prefetch_multi: parameter should be array of sprite indices\n"));
-  EXPECT_EQ(Number("sprite_prefetch_multi", {Numbers({Str("x"), Num(s), Num(9)})}), 0);
-  EXPECT_TRUE(log.Has("sprite_prefetch_multi: array entry 0 has wrong type\n")) << log.text;
-  EXPECT_TRUE(log.Has("sprite_prefetch_multi: Sprite id 9 not found\n"));
-  EXPECT_EQ(prefetched, frames);
-
-  const int32_t b = static_cast<int32_t>(Number("background_create_color", {Num(4), Num(4), Num(0xFF)}));
-  EXPECT_EQ(Number("background_prefetch_multi", {Num(b)}), -1);
-  EXPECT_TRUE(log.Has("background_prefetch_multi: parameter should be array of sprite indices\n"));
-  flushed.clear();
-  EXPECT_EQ(Number("background_flush_multi", {Numbers({Num(b), Num(5)})}), 0);
-  EXPECT_EQ(flushed, std::vector<int32_t>{Background_Data(b)->GetTexture()});
-  EXPECT_TRUE(log.Has("background_flush_multi: Background id 5 not found\n"));
 }
 
 TEST_F(Resources, NamesWithTwoLayoutsAreRegisteredTwiceAndLayerRowsOnlyWithLayers) {

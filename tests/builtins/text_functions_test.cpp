@@ -23,10 +23,6 @@ class TextRows : public GraphicTest {
   void SetUp() override {
     GraphicTest::SetUp();
     LoadResources();
-    // The page's size, which the glyph quads' texture coordinates need.
-    FakeTexture* page = renderer.Texture(TXTR_PageTexture(0));
-    ASSERT_NE(page, nullptr);
-    page->width = page->height = kPageSide;
   }
 
   // The glyph quads drawn so far: one per character, top-left corner first.
@@ -37,7 +33,7 @@ class TextRows : public GraphicTest {
   };
   std::vector<Glyph> Glyphs() {
     std::vector<Glyph> out;
-    const std::vector<SVertexTextured> v = renderer.TexturedVertices();
+    const std::vector<SVertexTextured> v = TexturedVertices();
     for (size_t i = 0; i + 6 <= v.size(); i += 6) {
       // Corners in the order 0 1 2 2 3 0: top-left, top-right, bottom-right,
       // then bottom-left at 4.
@@ -53,7 +49,6 @@ class TextRows : public GraphicTest {
       g.colours[3] = v[i + 4].colour;
       out.push_back(g);
     }
-    renderer.batches.clear();
     return out;
   }
   std::string Drawn() {

@@ -10,6 +10,7 @@
 #include "core/memory_manager.h"
 #include "data/bitmap.h"
 #include "data/sprite_fixtures.h"
+#include "run/camera.h"
 
 using gamedata::Label;
 using gamedata::Sprite;
@@ -135,11 +136,18 @@ TEST_F(Drawing, CullingByTheRadius) {
   hero->DrawExt(0, -1000, 0, 1, 1, 0, 0xFFFFFF, 1);
   hero->Draw(0, -1000, 0);  // Draw still culls in 3-D mode
   g_RenderState.mode3D = false;
-  renderer.cameraViewNotFromRect = true;
+  // The active camera: a perspective one.
+  CCamera* camera = g_CameraManager.CreateCamera();
+  camera->SetViewWidth(640);
+  camera->SetViewHeight(480);
+  camera->Build3DView(320, 240);
+  g_CameraManager.SetActiveCamera(camera->GetID());
+  ASSERT_FALSE(camera->IsViewRectCamera());
   hero->Draw(0, -1000, 0);
   g_LayerFormat = true;
   hero->Draw(0, -1000, 0);
   g_LayerFormat = false;
+  g_CameraManager.Clear();
   EXPECT_EQ(renderer.calls.size(), 3u);
 
   // A stale rectangle is made current once.
@@ -164,7 +172,7 @@ TEST_F(Drawing, TheDrawFormsAndTheirArguments) {
   EXPECT_EQ(renderer.calls[2].name, "Graphics_DrawPageEntryGeneral");
   EXPECT_EQ(renderer.calls[2].args, (std::vector<double>{1, 2, 3, 4, 5, 6, 1, 1, a45, 1, 2, 3, 4, 0.75}));
   EXPECT_EQ(renderer.calls[3].name, "Graphics_DrawPageEntryTiled");
-  EXPECT_EQ(renderer.calls[3].args, (std::vector<double>{0, 0, 5, 6, 1, 1, 1, 0, 0, 0, 640, 480, double(0xFFFFFF), 1}));
+  EXPECT_EQ(renderer.calls[3].args, (std::vector<double>{0, 0, 5, 6, 1, 1, 1, 0, double(0xFFFFFF), 1}));
   EXPECT_EQ(renderer.calls[4].name, "Graphics_DrawPageEntryPos");
   for (const FakeDrawCall& call : renderer.calls) EXPECT_EQ(call.entry, TPAG_Entry(0));
 

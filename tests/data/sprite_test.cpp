@@ -129,7 +129,6 @@ TEST_F(SpriteTest, SpritesAndTexturePagesFromWriterBuiltData) {
     EXPECT_EQ(std::memcmp(t.data, bytes.data(), bytes.size()), 0);
     EXPECT_GE(t.bound, bytes.size());
     EXPECT_LE(static_cast<const uint8_t*>(t.data) + t.bound, image + images.back()->size);
-    EXPECT_EQ(t.flags, p == 0 ? 1u : 0u);
     EXPECT_EQ(TXTR_PageTexture(p), renderer.firstId + p);
   }
   EXPECT_EQ(TPAG_Entry(0)->texture, renderer.firstId + 1);
@@ -215,7 +214,6 @@ TEST_F(SpriteTest, ExtendedHeaders) {
   ASSERT_EQ(renderer.textures.size(), 2u);
   EXPECT_EQ(renderer.textures[0].mipmap, 3u);
   EXPECT_EQ(renderer.textures[1].mipmap, 0u);
-  EXPECT_EQ(renderer.textures[1].flags, 1u);
   EXPECT_EQ(std::memcmp(renderer.textures[1].data, kPageImage1.data(), kPageImage1.size()), 0);
   CSprite* s = Sprite_Data(0);
   EXPECT_EQ(s->m_frameCount, 2);

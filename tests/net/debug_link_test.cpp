@@ -35,6 +35,7 @@
 #include "run/runner.h"
 #include "storage/buffer.h"
 #include "support/console_capture.h"
+#include "support/fake_renderer.h"
 #include "vmasm/vmasm.h"
 
 namespace debug_link_test {
@@ -553,47 +554,30 @@ TEST_F(DebugLinkTest, ReferencesOutsideAWatchsCodeAreIgnored) {
 
 namespace {
 
-// Surfaces and textures the link reads through the renderer's entries: a
-// stand-in renderer with one surface (3) drawing into a 2 x 1 texture (5),
-// a texture (6) whose pixels cannot be read back, and the application
-// surface 0 without a texture.
+// Surfaces and textures the link reads of the renderer: a stand-in renderer
+// with one surface (3) drawing into a 2 x 1 texture (5), a texture (6) whose
+// pixels cannot be read back, and the application surface 0 without a
+// texture.
 class DebugSurfaceTest : public DebugLinkTest {
  protected:
   void SetUp() override {
     DebugLinkTest::SetUp();
-    saved_ = g_RenderServices;
-    s_flushes = 0;
-    SRenderServices& r = g_RenderServices;
-    r.Graphics_Flush = [] { ++s_flushes; };
-    r.Surface_GetTexture = [](int32_t surface) { return surface == 3 ? 5 : -1; };
-    r.Texture_GetSize = [](int32_t id, int32_t* width, int32_t* height) {
-      if (id != 5 && id != 6) return false;
-      *width = id == 5 ? 2 : 1;
-      *height = 1;
-      return true;
-    };
-    r.Graphics_ReadSurfacePixels = [](int32_t id, int32_t, int32_t, int32_t width, int32_t height) -> uint32_t* {
-      if (id != 5 || width != 2 || height != 1) return nullptr;
-      auto* pixels = static_cast<uint32_t*>(VD_MALLOC(8));
-      pixels[0] = 0x11223344;
-      pixels[1] = 0x55667788;
-      return pixels;
-    };
-    r.Texture_GetCount = [] { return s_textures; };
-    r.Surface_GetApplicationSurface = [] { return 0; };
-    r.Surface_ForEachId = [](void (*visit)(int32_t, void*), void* context) {
-      visit(0, context);
-      visit(3, context);
-    };
+    renderer_.firstId = 5;
+    FakeTexture five;
+    five.width = 2;
+    five.height = 1;
+    five.image = {0x11223344, 0x55667788};
+    FakeTexture six;
+    six.width = six.height = 1;
+    six.readable = false;
+    renderer_.textures = {five, six};
+    renderer_.surfaces[0] = FakeRenderer::Surface{};
+    renderer_.surfaces[3].texture = 5;
+    renderer_.applicationSurface = 0;
   }
-  void TearDown() override {
-    g_RenderServices = saved_;
-    DebugLinkTest::TearDown();
-  }
+  size_t Flushes() const { return renderer_.CallsOf("Graphics_Flush").size(); }
 
-  static inline int s_flushes = 0;
-  static inline int32_t s_textures = 7;
-  SRenderServices saved_{};
+  FakeRenderer renderer_;
 };
 
 TEST_F(DebugSurfaceTest, PixelsOfSurfacesAndTexturesAndTheMissingOnes) {
@@ -613,7 +597,7 @@ TEST_F(DebugSurfaceTest, PixelsOfSurfacesAndTexturesAndTheMissingOnes) {
   expected.S32(-1);  // any mode but 0 names a texture: there is no texture 3
   expected.PatchU32(4, static_cast<uint32_t>(expected.Size()));
   EXPECT_EQ(reply, expected.bytes);
-  EXPECT_EQ(s_flushes, 1) << "the pending batch is drawn before the read-back";
+  EXPECT_EQ(Flushes(), 1u) << "the pending batch is drawn before the read-back";
 }
 
 TEST_F(DebugSurfaceTest, TheSurfaceBlockOfTheWatchPacket) {
@@ -624,11 +608,10 @@ TEST_F(DebugSurfaceTest, TheSurfaceBlockOfTheWatchPacket) {
     return std::vector<uint8_t>(data, data + buffer.Tell());
   };
   EXPECT_EQ(block(false), Words({0}));
-  s_textures = 7;
   EXPECT_EQ(block(true), Words({7, 0, 2, 0, 3})) << "textures, the application surface, the surface ids";
-  s_textures = 0;
+  renderer_.firstId = 0;
+  renderer_.textures.clear();
   EXPECT_EQ(block(true), Words({0})) << "no textures: the count alone";
-  s_textures = 7;
 }
 
 // A stand-in modal dialog: while the main thread sits in it, a debugger

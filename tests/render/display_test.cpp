@@ -30,7 +30,6 @@ class DisplayTest : public ::testing::Test {
     g_FrameServices = SFrameServices{};
     g_RunnerStartupServices = SRunnerServices2{};
     g_GameStepServices = SGameStepServices{};
-    g_RenderServices = SRenderServices{};
     g_ErrorReportSources = SErrorReportSources{};
     g_Runner = SRunnerState{};
     g_FrameWaitEnabled = true;

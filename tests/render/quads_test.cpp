@@ -229,12 +229,12 @@ TEST_F(QuadPixelTest, AnEngineRedTintReadsRed) {
 
 // ----------------------------------------------- the game data's drawing
 
-// Text of the default font goes through the render services to the device:
+// Text of the default font goes through the renderer to the device:
 // the font's texture is the runner's own image 15.
 TEST_F(QuadPixelTest, TheDefaultFontDrawsWithTheRunnersDebugFontImage) {
-  g_RenderServices.Draw_SetColour(0xFFFFFF);
+  Draw_SetColour(0xFFFFFF);
   Text_Reset();
-  g_RenderServices.Draw_SetColour(0x00FF00);  // engine green
+  Draw_SetColour(0x00FF00);  // engine green
   Text_Draw(10, 20, "HI", -1, -1);
   Graphics_Flush();
   int32_t green = 0;

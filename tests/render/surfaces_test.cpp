@@ -94,29 +94,25 @@ TEST_F(SurfaceTest, AGrabOutsideTheSurfaceKeepsTheOutsideZero) {
   EXPECT_EQ(Surface_GrabPixels(55, 0, 0, 1, 1), nullptr);
 }
 
-// The buffer built-ins move a whole surface through the renderer's table:
-// pixels written come back as read, after what was batched for the surface.
-TEST_F(SurfaceTest, TheWholeSurfaceIsReadAndWrittenThroughTheServiceTable) {
-  const SRenderServices& r = g_RenderServices;
-  ASSERT_NE(r.Surface_GetSize, nullptr);
-  ASSERT_NE(r.Surface_ReadPixels, nullptr);
-  ASSERT_NE(r.Surface_WritePixels, nullptr);
+// The buffer built-ins move a whole surface: pixels written come back as
+// read, after what was batched for the surface.
+TEST_F(SurfaceTest, TheWholeSurfaceIsReadAndWritten) {
   const int32_t id = Surface_Create(3, 2, -1);
   int32_t width = 0, height = 0;
-  ASSERT_TRUE(r.Surface_GetSize(id, &width, &height));
+  ASSERT_TRUE(Surface_GetSize(id, &width, &height));
   EXPECT_EQ(width, 3);
   EXPECT_EQ(height, 2);
   Fill(id, 0xFF00FF00);
   std::vector<uint32_t> pixels(6);
-  ASSERT_TRUE(r.Surface_ReadPixels(id, reinterpret_cast<uint8_t*>(pixels.data())));
+  ASSERT_TRUE(Surface_ReadPixels(id, reinterpret_cast<uint8_t*>(pixels.data())));
   EXPECT_EQ(pixels, std::vector<uint32_t>(6, 0xFF00FF00u));
   const std::vector<uint32_t> written{0xFF000001, 0xFF000002, 0xFF000003, 0x80000004, 0x00000005, 0xFFFFFFFF};
-  r.Surface_WritePixels(id, reinterpret_cast<const uint8_t*>(written.data()));
-  ASSERT_TRUE(r.Surface_ReadPixels(id, reinterpret_cast<uint8_t*>(pixels.data())));
+  Surface_WritePixels(id, reinterpret_cast<const uint8_t*>(written.data()));
+  ASSERT_TRUE(Surface_ReadPixels(id, reinterpret_cast<uint8_t*>(pixels.data())));
   EXPECT_EQ(pixels, written);
-  EXPECT_FALSE(r.Surface_GetSize(77, &width, &height));
-  EXPECT_FALSE(r.Surface_ReadPixels(77, reinterpret_cast<uint8_t*>(pixels.data())));
-  r.Surface_WritePixels(77, reinterpret_cast<const uint8_t*>(written.data()));
+  EXPECT_FALSE(Surface_GetSize(77, &width, &height));
+  EXPECT_FALSE(Surface_ReadPixels(77, reinterpret_cast<uint8_t*>(pixels.data())));
+  Surface_WritePixels(77, reinterpret_cast<const uint8_t*>(written.data()));
 }
 
 TEST_F(SurfaceTest, FurtherSlotsPushNothingAndAResetPopsTheLastSlotZeroSet) {

@@ -22,6 +22,7 @@
 #include "run/runner_error.h"
 #include "run/step_fixture.h"
 #include "support/fake_buffer.h"
+#include "support/fake_renderer.h"
 #include "support/value_builders.h"
 
 using gamedata::Writer;
@@ -58,12 +59,13 @@ class Cameras : public StepTest {
  protected:
   void SetUp() override {
     StepTest::SetUp();
-    m_savedRender = g_RenderServices;
-    g_RenderServices.Graphics_SetViewArea = [](float x, float y, float w, float h, float angle) {
-      s_area = {x, y, w, h, angle, s_area.calls + 1};
-    };
-    g_RenderServices.Graphics_SetMatrix = [](int32_t kind, const float m[16]) {
-      std::memcpy(kind == 0 ? s_deviceView : s_deviceProj, m, 16 * sizeof(float));
+    m_renderer.onCall = [this](const FakeDrawCall& call) {
+      const std::vector<double>& a = call.args;
+      if (call.name == "Graphics_SetViewArea") {
+        s_area = {float(a[0]), float(a[1]), float(a[2]), float(a[3]), float(a[4]), s_area.calls + 1};
+      } else if (call.name == "Graphics_SetMatrix" && a[0] <= 1) {
+        std::memcpy(a[0] == 0 ? s_deviceView : s_deviceProj, m_renderer.matrices[int(a[0])], 16 * sizeof(float));
+      }
     };
     s_area = {};
     g_RunnerOptions.headless = true;  // errors go to error_last, not a dialog
@@ -76,7 +78,6 @@ class Cameras : public StepTest {
     g_CameraManager.Clear();
     g_DefaultCameraID = -1;
     Function_FreeAll();
-    g_RenderServices = m_savedRender;
     RunnerError_Reset();
     g_RunnerOptions = SRunnerOptions{};
     g_LayerFormat = false;
@@ -134,7 +135,7 @@ class Cameras : public StepTest {
     }, format);
   }
 
-  SRenderServices m_savedRender{};
+  FakeRenderer m_renderer;
 };
 
 // ------------------------------------------------------------- following

@@ -19,6 +19,7 @@
 #include "run/step_fixture.h"
 #include "run/step_seam.h"
 #include "support/console_capture.h"
+#include "support/fake_renderer.h"
 
 using gamedata::Writer;
 
@@ -35,12 +36,10 @@ class Rooms : public StepTest {
     StepTest::SetUp();
     s_calls.clear();
     m_roomServices = g_RoomServices;
-    m_renderServices = g_RenderServices;
   }
   void TearDown() override {
     Run_FreeRoomCopies();
     g_RoomServices = m_roomServices;
-    g_RenderServices = m_renderServices;
     g_RunnerStartupServices = SRunnerServices2{};
     g_FrameServices = SFrameServices{};
     g_RunStepServices = SRunStepServices{};
@@ -71,7 +70,9 @@ class Rooms : public StepTest {
 
  private:
   SRoomServices m_roomServices{};
-  SRenderServices m_renderServices{};
+
+ protected:
+  FakeRenderer m_renderer;
 };
 
 TEST_F(Rooms, PersistentRoomsAndInstancesSurviveARoomChange) {
@@ -360,8 +361,10 @@ TEST_F(Rooms, ARunStartsWithItsStateResetAndEndsWithTheDrawingStateReset) {
   };
   s.Window_SetCursor = [](int32_t cursor) { Note("cursor " + std::to_string(cursor)); };
   s.Audio_StopAll = [](bool immediate) { Note(immediate ? "sounds stopped" : "sounds faded"); };
-  g_RenderServices.GPU_SetTextureInterpolation = [](bool on) { Note(on ? "interpolation on" : "interpolation off"); };
-  g_RenderServices.GPUState_InitDefaults = [] { Note("GPU defaults"); };
+  m_renderer.onCall = [](const FakeDrawCall& call) {
+    if (call.name == "GPU_SetTextureInterpolation") Note(call.args[0] != 0 ? "interpolation on" : "interpolation off");
+    if (call.name == "GPUState_InitDefaults") Note("GPU defaults");
+  };
   g_Options.flags[kOptionShowCursor] = false;  // the options hide the cursor
   g_GeneralInfo.infoFlags = kInfoShowCursor | 0x8;
 

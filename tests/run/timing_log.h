@@ -1,4 +1,5 @@
-// Records the frame's timing samples while it lives: "+<name> <colour>" for
+// Records the frame's timing samples while it lives (through the stand-in
+// renderer): "+<name> <colour>" for
 // a sample opened (the colour in hex), "-" for one closed; tests may add
 // their own lines in between.
 #pragma once
@@ -7,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "core/render_link.h"
+#include "support/fake_renderer.h"
 
 class TimingLog {
  public:
-  TimingLog() : m_saved(g_RenderServices) {
+  TimingLog() {
     s_lines = &lines;
-    g_RenderServices.Timing_BeginSample = [](uint32_t colour, const char* name) {
-      char text[128];
-      std::snprintf(text, sizeof text, "+%s %08X", name, colour);
-      s_lines->push_back(text);
+    m_renderer.onCall = [](const FakeDrawCall& call) {
+      if (call.name == "Timing_BeginSample") {
+        char text[128];
+        std::snprintf(text, sizeof text, "+%s %08X", call.text.c_str(), static_cast<uint32_t>(call.args[0]));
+        s_lines->push_back(text);
+      } else if (call.name == "Timing_EndSample") {
+        s_lines->push_back("-");
+      }
     };
-    g_RenderServices.Timing_EndSample = [] { s_lines->push_back("-"); };
   }
-  ~TimingLog() {
-    g_RenderServices = m_saved;
-    s_lines = nullptr;
-  }
+  ~TimingLog() { s_lines = nullptr; }
   TimingLog(const TimingLog&) = delete;
   TimingLog& operator=(const TimingLog&) = delete;
 
@@ -34,6 +35,6 @@ class TimingLog {
   std::vector<std::string> lines;
 
  private:
-  SRenderServices m_saved;
+  FakeRenderer m_renderer;
   static inline std::vector<std::string>* s_lines = nullptr;
 };

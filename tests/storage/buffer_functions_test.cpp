@@ -13,6 +13,7 @@
 #include "core/render_link.h"
 #include "storage/buffer_fixture.h"
 #include "support/console_capture.h"
+#include "support/fake_renderer.h"
 
 namespace {
 
@@ -249,24 +250,21 @@ TEST_F(BufferBuiltins, AFailedSaveKeepsItsResultAndIsLogged) {
   EXPECT_TRUE(Buffer_At(b)->Save("inside.bin", 0, -1));
 }
 
-// A vertex buffer fake: index 0 holds five 4-byte vertices "v0v0".."v4v4";
-// index 1 is frozen, 2 is empty, 3 has a format that cannot be found.
+// Vertex buffers of the stand-in renderer: index 0 holds five 4-byte
+// vertices "v0v0".."v4v4"; index 1 is frozen, 2 is empty, 3 has a format
+// that cannot be found.
 struct FakeVertexBuffers {
   FakeVertexBuffers() {
-    saved = g_RenderServices;
-    g_RenderServices.VertexBuffer_Describe = [](int32_t index, SVertexBufferInfo* info) {
-      static const char kData[] = "v0v0v1v1v2v2v3v3v4v4";
-      if (index < 0 || index > 3) return false;
-      *info = SVertexBufferInfo{reinterpret_cast<const uint8_t*>(kData), 5, 4, index == 1, index != 2, index != 3};
-      return true;
-    };
+    static const char kData[] = "v0v0v1v1v2v2v3v3v4v4";
+    for (int32_t index = 0; index <= 3; ++index)
+      renderer.vertexBuffers[index] =
+          SVertexBufferInfo{reinterpret_cast<const uint8_t*>(kData), 5, 4, index == 1, index != 2, index != 3};
   }
-  ~FakeVertexBuffers() { g_RenderServices = saved; }
-  SRenderServices saved;
+  FakeRenderer renderer;
 };
 
 TEST_F(BufferBuiltins, VertexBufferRowsCheckInOrderAndCopyVertices) {
-  // Without the renderer's entry no vertex buffer exists.
+  // Without a vertex buffer of that index.
   EXPECT_EQ(Number("buffer_create_from_vertex_buffer", {Num(0), Num(eBuffer_Fixed), Num(1)}), -1);
   EXPECT_EQ(Reported(), Messages{"buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist."});
   FakeVertexBuffers vertices;

@@ -14,6 +14,7 @@
 #include "core/memory_manager.h"
 #include "core/render_link.h"
 #include "storage/buffer.h"
+#include "support/fake_renderer.h"
 #include "support/value_builders.h"
 
 namespace buffer_region_test {
@@ -342,29 +343,16 @@ TEST(BufferRegion, Base64OfRegionsAndTheDecodeSize) {
   EXPECT_FALSE(fixed->Base64Decode(nullptr, 0, -1));
 }
 
-// A fake surface of 2 x 2 pixels (ids 0 only) with pixels 1..16 as bytes.
+// A surface of the stand-in renderer: 2 x 2 pixels (id 0 only) with pixels
+// 1..16 as bytes.
 struct FakeSurfaces {
   FakeSurfaces() {
-    saved = g_RenderServices;
-    g_RenderServices.Surface_GetSize = [](int32_t id, int32_t* w, int32_t* h) {
-      if (id != 0) return false;
-      *w = *h = 2;
-      return true;
-    };
-    g_RenderServices.Surface_ReadPixels = [](int32_t, uint8_t* out) {
-      for (int i = 0; i < 16; ++i) out[i] = static_cast<uint8_t>(i + 1);
-      return true;
-    };
-    g_RenderServices.Surface_WritePixels = [](int32_t, const uint8_t* pixels) {
-      written.assign(pixels, pixels + 16);
-    };
+    FakeRenderer::Surface& s = renderer.surfaces[0];
+    s.width = s.height = 2;
+    for (int i = 0; i < 16; ++i) s.pixels.push_back(static_cast<uint8_t>(i + 1));
   }
-  ~FakeSurfaces() {
-    g_RenderServices = saved;
-    written.clear();
-  }
-  SRenderServices saved;
-  static inline std::vector<uint8_t> written;
+  const std::vector<uint8_t>& Pixels() { return renderer.surfaces[0].pixels; }
+  FakeRenderer renderer;
 };
 
 TEST(BufferRegion, SurfacePixelsGoByRowsWithTheModulo) {
@@ -381,11 +369,11 @@ TEST(BufferRegion, SurfacePixelsGoByRowsWithTheModulo) {
   EXPECT_EQ(std::vector<uint8_t>(nineteen.GetData(), nineteen.GetData() + 19), std::vector<uint8_t>(19, 0));
   // Setting takes 16 bytes from the offset, rows without gaps.
   twenty.SetSurface(0, 4, 99);
-  EXPECT_EQ(FakeSurfaces::written, std::vector<uint8_t>(rows.begin() + 4, rows.end()));
-  FakeSurfaces::written.clear();
+  const std::vector<uint8_t> written(rows.begin() + 4, rows.end());
+  EXPECT_EQ(surfaces.Pixels(), written);
   twenty.SetSurface(0, 5, 0);
   twenty.SetSurface(0, -4, 0);
-  EXPECT_TRUE(FakeSurfaces::written.empty());
+  EXPECT_EQ(surfaces.Pixels(), written) << "nothing written";
 }
 
 }  // namespace

@@ -4,105 +4,125 @@
 
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
+#include "render/surfaces.h"
+#include "render/textures.h"
 
 namespace {
 
 FakeRenderer* s_renderer = nullptr;
 
-bool Draw(const char* name, const STexturePageEntry* entry, int32_t texture, std::vector<double> args) {
-  s_renderer->calls.push_back(FakeDrawCall{name, entry, texture, std::move(args)});
+bool Draw(const char* name, const STexturePageEntry* entry, int32_t texture, std::vector<double> args,
+          const char* text = "") {
+  s_renderer->calls.push_back(FakeDrawCall{name, entry, texture, std::move(args), text});
+  if (s_renderer->onCall) s_renderer->onCall(s_renderer->calls.back());
   return s_renderer->accept;
 }
+
+// The texture of an id, while a FakeRenderer lives.
+FakeTexture* Known(int32_t id) { return s_renderer != nullptr ? s_renderer->Texture(id) : nullptr; }
 
 int32_t AddTexture(FakeTexture texture) {
   s_renderer->textures.push_back(texture);
   return s_renderer->firstId + static_cast<int32_t>(s_renderer->textures.size()) - 1;
 }
 
-int32_t FromImage(const void* data, uint32_t bound, int32_t, uint32_t flags) {
-  if (s_renderer->refuseImages) return -1;
+bool Drawn(const char* name, const STexturePageEntry* entry, int32_t texture, std::vector<double> args,
+           const char* text = "") {
+  return s_renderer != nullptr && Draw(name, entry, texture, std::move(args), text);
+}
+
+}  // namespace
+
+// ---- the renderer's functions as the lower layers call them: recorded
+// while a FakeRenderer lives, neutral otherwise (no texture is made,
+// nothing is drawn).
+
+int32_t Texture_CreateFromImageFile(const void* data, uint32_t size) {
+  if (s_renderer == nullptr || s_renderer->refuseImages) return -1;
   if (s_renderer->refuseAfter >= 0 && static_cast<int32_t>(s_renderer->textures.size()) >= s_renderer->refuseAfter) {
     return -1;
   }
   FakeTexture t;
   t.source = "image";
   t.data = data;
-  t.bound = bound;
-  t.flags = flags;
+  t.bound = size;
   return AddTexture(t);
 }
-void SetMipmap(int32_t id, uint32_t setting) {
-  if (FakeTexture* t = s_renderer->Texture(id)) t->mipmap = setting;
+void Texture_SetMipmap(int32_t id, uint32_t setting) {
+  if (FakeTexture* t = Known(id)) t->mipmap = setting;
 }
-int32_t FromBitmap(const CBitmap32* bitmap) {
-  if (bitmap == nullptr) return -1;
+int32_t Texture_CreateFromBitmap(const CBitmap32* bitmap) {
+  if (s_renderer == nullptr || bitmap == nullptr) return -1;
   FakeTexture t;
   t.source = "bitmap";
   t.data = bitmap;
   return AddTexture(t);
 }
-void Preload(int32_t id) {
-  if (FakeTexture* t = s_renderer->Texture(id)) t->preloaded = true;
+void Texture_Preload(int32_t id) {
+  if (FakeTexture* t = Known(id)) t->preloaded = true;
 }
-void Free(int32_t id) {
-  if (FakeTexture* t = s_renderer->Texture(id)) t->freed = true;
+void Texture_Free(int32_t id) {
+  if (FakeTexture* t = Known(id)) t->freed = true;
 }
 
-void DrawRectangleColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                         bool outline) {
-  Draw("Draw_RectangleColour", nullptr, -1,
-       {x1, y1, x2, y2, double(c1), double(c2), double(c3), double(c4), outline ? 1.0 : 0.0});
+void Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                          bool outline) {
+  Drawn("Draw_RectangleColour", nullptr, -1,
+        {x1, y1, x2, y2, double(c1), double(c2), double(c3), double(c4), outline ? 1.0 : 0.0});
 }
-bool DrawTexture(int32_t id, float x, float y) { return Draw("Graphics_DrawTexture", nullptr, id, {x, y}); }
-bool DrawEntry(const STexturePageEntry* e, float x, float y) { return Draw("Graphics_DrawPageEntry", e, -1, {x, y}); }
-bool DrawTextureExt(int32_t id, float ox, float oy, float x, float y, float xs, float ys, float a, uint32_t c,
-                    float alpha) {
-  return Draw("Graphics_DrawTextureExt", nullptr, id, {ox, oy, x, y, xs, ys, a, double(c), alpha});
+bool Graphics_DrawTexture(int32_t id, float x, float y) { return Drawn("Graphics_DrawTexture", nullptr, id, {x, y}); }
+bool Graphics_DrawPageEntry(const STexturePageEntry* e, float x, float y) {
+  return Drawn("Graphics_DrawPageEntry", e, -1, {x, y});
 }
-bool DrawEntryExt(const STexturePageEntry* e, float ox, float oy, float x, float y, float xs, float ys, float a,
-                  uint32_t c, float alpha) {
-  return Draw("Graphics_DrawPageEntryExt", e, -1, {ox, oy, x, y, xs, ys, a, double(c), alpha});
+bool Graphics_DrawTextureExt(int32_t id, float ox, float oy, float x, float y, float xs, float ys, float a, uint32_t c,
+                             float alpha) {
+  return Drawn("Graphics_DrawTextureExt", nullptr, id, {ox, oy, x, y, xs, ys, a, double(c), alpha});
 }
-bool DrawTexturePart(int32_t id, float l, float t, float w, float h, float x, float y, float xs, float ys, float a,
-                     uint32_t c, float alpha) {
-  return Draw("Graphics_DrawTexturePart", nullptr, id, {l, t, w, h, x, y, xs, ys, a, double(c), alpha});
+bool Graphics_DrawPageEntryExt(const STexturePageEntry* e, float ox, float oy, float x, float y, float xs, float ys,
+                               float a, uint32_t c, float alpha) {
+  return Drawn("Graphics_DrawPageEntryExt", e, -1, {ox, oy, x, y, xs, ys, a, double(c), alpha});
 }
-bool DrawEntryPart(const STexturePageEntry* e, float l, float t, float w, float h, float x, float y, float xs,
-                   float ys, float a, uint32_t c, float alpha) {
-  return Draw("Graphics_DrawPageEntryPart", e, -1, {l, t, w, h, x, y, xs, ys, a, double(c), alpha});
+bool Graphics_DrawTexturePart(int32_t id, float l, float t, float w, float h, float x, float y, float xs, float ys,
+                              float a, uint32_t c, float alpha) {
+  return Drawn("Graphics_DrawTexturePart", nullptr, id, {l, t, w, h, x, y, xs, ys, a, double(c), alpha});
 }
-bool DrawTextureGeneral(int32_t id, float l, float t, float w, float h, float x, float y, float xs, float ys, float a,
-                        uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
-  return Draw("Graphics_DrawTextureGeneral", nullptr, id,
-              {l, t, w, h, x, y, xs, ys, a, double(c1), double(c2), double(c3), double(c4), alpha});
+bool Graphics_DrawPageEntryPart(const STexturePageEntry* e, float l, float t, float w, float h, float x, float y,
+                                float xs, float ys, float a, uint32_t c, float alpha) {
+  return Drawn("Graphics_DrawPageEntryPart", e, -1, {l, t, w, h, x, y, xs, ys, a, double(c), alpha});
 }
-bool DrawEntryGeneral(const STexturePageEntry* e, float l, float t, float w, float h, float x, float y, float xs,
-                      float ys, float a, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
-  return Draw("Graphics_DrawPageEntryGeneral", e, -1,
-              {l, t, w, h, x, y, xs, ys, a, double(c1), double(c2), double(c3), double(c4), alpha});
+bool Graphics_DrawTextureGeneral(int32_t id, float l, float t, float w, float h, float x, float y, float xs, float ys,
+                                 float a, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
+  return Drawn("Graphics_DrawTextureGeneral", nullptr, id,
+               {l, t, w, h, x, y, xs, ys, a, double(c1), double(c2), double(c3), double(c4), alpha});
 }
-bool DrawTextureTiled(int32_t id, float ox, float oy, float x, float y, float xs, float ys, bool across, bool down,
-                      float al, float at, float aw, float ah, uint32_t c, float alpha) {
-  return Draw("Graphics_DrawTextureTiled", nullptr, id,
-              {ox, oy, x, y, xs, ys, double(across), double(down), al, at, aw, ah, double(c), alpha});
+bool Graphics_DrawPageEntryGeneral(const STexturePageEntry* e, float l, float t, float w, float h, float x, float y,
+                                   float xs, float ys, float a, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                                   float alpha) {
+  return Drawn("Graphics_DrawPageEntryGeneral", e, -1,
+               {l, t, w, h, x, y, xs, ys, a, double(c1), double(c2), double(c3), double(c4), alpha});
 }
-bool DrawEntryTiled(const STexturePageEntry* e, float ox, float oy, float x, float y, float xs, float ys, bool across,
-                    bool down, float al, float at, float aw, float ah, uint32_t c, float alpha) {
-  return Draw("Graphics_DrawPageEntryTiled", e, -1,
-              {ox, oy, x, y, xs, ys, double(across), double(down), al, at, aw, ah, double(c), alpha});
+bool Graphics_DrawTextureTiled(int32_t id, float ox, float oy, float x, float y, float xs, float ys, bool across,
+                               bool down, float al, float at, float aw, float ah, uint32_t c, float alpha) {
+  return Drawn("Graphics_DrawTextureTiled", nullptr, id,
+               {ox, oy, x, y, xs, ys, double(across), double(down), al, at, aw, ah, double(c), alpha});
 }
-bool DrawEntryPos(const STexturePageEntry* e, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
-                  float y4, uint32_t c, float alpha) {
-  return Draw("Graphics_DrawPageEntryPos", e, -1, {x1, y1, x2, y2, x3, y3, x4, y4, double(c), alpha});
+bool Graphics_DrawPageEntryTiled(const STexturePageEntry* e, float ox, float oy, float x, float y, float xs, float ys,
+                                 bool across, bool down, uint32_t c, float alpha) {
+  return Drawn("Graphics_DrawPageEntryTiled", e, -1, {ox, oy, x, y, xs, ys, double(across), double(down), double(c),
+                                                      alpha});
 }
-void ComputeCullRect() {
+bool Graphics_DrawPageEntryPos(const STexturePageEntry* e, float x1, float y1, float x2, float y2, float x3, float y3,
+                               float x4, float y4, uint32_t c, float alpha) {
+  return Drawn("Graphics_DrawPageEntryPos", e, -1, {x1, y1, x2, y2, x3, y3, x4, y4, double(c), alpha});
+}
+void Graphics_ComputeCullRect() {
+  if (s_renderer == nullptr) return;
   ++s_renderer->cullComputations;
   g_RenderState.cullRectStale = false;
 }
-bool CameraNotFromRect() { return s_renderer->cameraViewNotFromRect; }
 
-int32_t Create(int32_t width, int32_t height, bool, bool, int32_t format) {
-  if (width <= 0 || height <= 0 || format != 4) return -1;
+int32_t Texture_Create(int32_t width, int32_t height, bool, bool, int32_t format) {
+  if (s_renderer == nullptr || width <= 0 || height <= 0 || format != 4) return -1;
   FakeTexture t;
   t.source = "created";
   t.width = width;
@@ -114,57 +134,52 @@ int32_t Create(int32_t width, int32_t height, bool, bool, int32_t format) {
   s_renderer->pixelStores[id] = std::move(store);
   return id;
 }
-STexturePixels* GetPixels(int32_t id) { return s_renderer->Pixels(id); }
-void UpdateRegion(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
-  Draw("Texture_UpdateRegion", nullptr, id, {double(x), double(y), double(w), double(h)});
+STexturePixels* Texture_GetPixels(int32_t id) { return s_renderer != nullptr ? s_renderer->Pixels(id) : nullptr; }
+void Texture_UpdateRegion(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
+  Drawn("Texture_UpdateRegion", nullptr, id, {double(x), double(y), double(w), double(h)});
 }
-int32_t Register(void* device, int32_t width, int32_t height) {
+int32_t Texture_CreateFromDevice(SDeviceTexture* record, int32_t width, int32_t height) {
+  if (s_renderer == nullptr || record == nullptr) return -1;
   FakeTexture t;
   t.source = "registered";
-  t.data = device;
+  t.data = record;
   t.width = width;
   t.height = height;
   return AddTexture(t);
 }
-int32_t FromAlpha(int32_t width, int32_t height, const uint8_t* sheet) {
-  if (width <= 0 || height <= 0 || sheet == nullptr) return -1;
-  FakeTexture t;
-  t.source = "alpha";
-  t.data = sheet;
-  t.width = width;
-  t.height = height;
-  for (int32_t i = 0; i < width * height; ++i) t.image.push_back((uint32_t{sheet[i]} << 24) | 0xFFFFFFu);
-  return AddTexture(t);
-}
-int32_t FromPixels(int32_t width, int32_t height, const uint32_t* pixels, uint32_t bytes) {
+int32_t Texture_CreateFromPixels(int32_t width, int32_t height, const void* pixels, uint32_t bytes) {
+  if (s_renderer == nullptr) return -1;
   FakeTexture t;
   t.source = "pixels";
   t.data = pixels;
   t.width = width;
   t.height = height;
-  t.image.assign(pixels, pixels + bytes / 4);
+  const auto* words = static_cast<const uint32_t*>(pixels);
+  t.image.assign(words, words + bytes / 4);
   return AddTexture(t);
 }
-bool Exists(int32_t id) {
-  const FakeTexture* t = s_renderer->Texture(id);
+bool Texture_Exists(int32_t id) {
+  const FakeTexture* t = Known(id);
   return t != nullptr && !t->freed;
 }
-bool GetSize(int32_t id, int32_t* width, int32_t* height) {
-  FakeTexture* t = s_renderer->Texture(id);
+bool Texture_GetSize(int32_t id, int32_t* width, int32_t* height) {
+  const FakeTexture* t = Known(id);
   if (t == nullptr || t->freed) return false;
   *width = t->width;
   *height = t->height;
   return true;
 }
-int32_t MaxSize() { return s_renderer->maxTextureSize; }
-void* EmbeddedImage(int32_t number) {
+int32_t Graphics_MaxTextureSize() { return s_renderer != nullptr ? s_renderer->maxTextureSize : 8192; }
+SDeviceTexture* EmbeddedImage_CreateTexture(int32_t number) {
   static char s_device[16];
-  Draw("EmbeddedImage_CreateTexture", nullptr, -1, {double(number)});
-  return s_renderer->haveEmbeddedImages ? &s_device[number & 15] : nullptr;
+  if (!Drawn("EmbeddedImage_CreateTexture", nullptr, -1, {double(number)}) || !s_renderer->haveEmbeddedImages) {
+    return nullptr;
+  }
+  return reinterpret_cast<SDeviceTexture*>(&s_device[number & 15]);
 }
-uint32_t* ReadSurfacePixels(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
-  const FakeTexture* t = s_renderer->Texture(id);
-  if (s_renderer->refuseReadBack || t == nullptr || w <= 0 || h <= 0) return nullptr;
+uint32_t* Texture_ReadPixels(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
+  const FakeTexture* t = Known(id);
+  if (t == nullptr || !t->readable || s_renderer->refuseReadBack || w <= 0 || h <= 0) return nullptr;
   const bool hasImage = t->image.size() == static_cast<size_t>(t->width) * static_cast<size_t>(t->height);
   auto* out = static_cast<uint32_t*>(VD_MALLOC(sizeof(uint32_t) * static_cast<size_t>(w) * static_cast<size_t>(h)));
   for (int32_t j = 0; j < h; ++j) {
@@ -178,8 +193,8 @@ uint32_t* ReadSurfacePixels(int32_t id, int32_t x, int32_t y, int32_t w, int32_t
   }
   return out;
 }
-void* AllocVerts(int32_t primitive, int32_t texture, int32_t vertexSize, int32_t count) {
-  if (count <= 0 || count > s_renderer->maxBatchVertices || vertexSize <= 0) return nullptr;
+void* Graphics_AllocVertsById(int32_t primitive, int32_t texture, int32_t vertexSize, int32_t count) {
+  if (s_renderer == nullptr || count <= 0 || count > s_renderer->maxBatchVertices || vertexSize <= 0) return nullptr;
   if (s_renderer->vertexRoom >= 0) {
     if (s_renderer->vertexRoom < count) return nullptr;
     s_renderer->vertexRoom -= count;
@@ -193,34 +208,106 @@ void* AllocVerts(int32_t primitive, int32_t texture, int32_t vertexSize, int32_t
   s_renderer->batches.push_back(std::move(b));
   return s_renderer->batches.back().bytes.data();
 }
-void Flush() { Draw("Graphics_Flush", nullptr, -1, {double(s_renderer->batches.size())}); }
-void SetColour(uint32_t colour) { s_renderer->drawColour = colour; }
-uint32_t GetColour() { return s_renderer->drawColour; }
-void SetAlpha(float alpha) { s_renderer->drawAlpha = alpha; }
-float GetAlpha() { return s_renderer->drawAlpha; }
-void BeginSample(uint32_t colour, const char*) { Draw("Timing_BeginSample", nullptr, -1, {double(colour)}); }
-void EndSample() { Draw("Timing_EndSample", nullptr, -1, {}); }
-void SetRenderState(int32_t state, int32_t value) {
-  s_renderer->renderStates[state] = value;
-  s_renderer->stateLog.emplace_back(state, value);
+void Graphics_Flush() {
+  if (s_renderer != nullptr) Draw("Graphics_Flush", nullptr, -1, {double(s_renderer->batches.size())});
 }
-int32_t GetRenderState(int32_t state) { return s_renderer->RenderState(state); }
-void SetSamplerState(int32_t sampler, int32_t state, int32_t value) {
-  s_renderer->samplerStates[sampler * 256 + state] = value;
+void Draw_SetColour(uint32_t colour) {
+  if (s_renderer != nullptr) s_renderer->drawColour = colour & 0xFFFFFF;
 }
-int32_t GetSamplerState(int32_t sampler, int32_t state) {
+uint32_t Draw_GetColour() {
+  return s_renderer != nullptr ? s_renderer->drawColour | (uint32_t(s_renderer->drawAlpha * 255.0f) << 24) : 0;
+}
+void Draw_SetAlpha(float alpha) {
+  if (s_renderer != nullptr) s_renderer->drawAlpha = alpha;
+}
+float Draw_GetAlpha() { return s_renderer != nullptr ? s_renderer->drawAlpha : 1.0f; }
+void Timing_BeginSample(uint32_t colour, const char* name) {
+  Drawn("Timing_BeginSample", nullptr, -1, {double(colour)}, name != nullptr ? name : "");
+}
+void Timing_EndSample() { Drawn("Timing_EndSample", nullptr, -1, {}); }
+void GPUState_GetRenderStateWords(uint32_t words[35]) {
+  for (int i = 0; i < 35; ++i) words[i] = 0;
+}
+void GPUState_SetRenderState(int32_t state, uint32_t value) {
+  if (s_renderer == nullptr) return;
+  s_renderer->renderStates[state] = static_cast<int32_t>(value);
+  s_renderer->stateLog.emplace_back(state, static_cast<int32_t>(value));
+}
+uint32_t GPUState_GetRenderState(int32_t state) {
+  return s_renderer != nullptr ? static_cast<uint32_t>(s_renderer->RenderState(state)) : 0;
+}
+void GPUState_SetSamplerState(int32_t sampler, int32_t state, uint32_t value) {
+  if (s_renderer != nullptr) s_renderer->samplerStates[sampler * 256 + state] = static_cast<int32_t>(value);
+}
+uint32_t GPUState_GetSamplerState(int32_t sampler, int32_t state) {
+  if (s_renderer == nullptr) return 0;
   const auto it = s_renderer->samplerStates.find(sampler * 256 + state);
-  return it == s_renderer->samplerStates.end() ? 0 : it->second;
+  return it == s_renderer->samplerStates.end() ? 0 : static_cast<uint32_t>(it->second);
 }
-void GetMatrix(int32_t kind, float out[16]) {
+void Graphics_GetMatrix(int32_t kind, float out[16]) {
   if (kind < 0 || kind > 2) kind = 2;
-  std::memcpy(out, s_renderer->matrices[kind], sizeof(float) * 16);
+  for (int i = 0; i < 16; ++i) out[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  if (s_renderer != nullptr) std::memcpy(out, s_renderer->matrices[kind], sizeof(float) * 16);
 }
-void GetPortSize(int32_t* width, int32_t* height) {
-  *width = s_renderer->portWidth;
-  *height = s_renderer->portHeight;
+void Graphics_GetPortSize(int32_t* width, int32_t* height) {
+  *width = s_renderer != nullptr ? s_renderer->portWidth : 0;
+  *height = s_renderer != nullptr ? s_renderer->portHeight : 0;
 }
-bool ShaderIsSet() { return s_renderer->shaderSet; }
+bool Shader_IsSet() { return s_renderer != nullptr && s_renderer->shaderSet; }
+void Graphics_SetViewArea(float x, float y, float width, float height, float angle) {
+  Drawn("Graphics_SetViewArea", nullptr, -1, {x, y, width, height, angle});
+}
+void Graphics_SetMatrix(int32_t kind, const float matrix[16]) {
+  if (s_renderer != nullptr && kind >= 0 && kind <= 2) std::memcpy(s_renderer->matrices[kind], matrix, sizeof(float) * 16);
+  Drawn("Graphics_SetMatrix", nullptr, -1, {double(kind)});
+}
+void GPUState_InitDefaults() { Drawn("GPUState_InitDefaults", nullptr, -1, {}); }
+void GPU_SetTextureInterpolation(bool on) { Drawn("GPU_SetTextureInterpolation", nullptr, -1, {double(on)}); }
+namespace {
+FakeRenderer::Surface* KnownSurface(int32_t id) {
+  if (s_renderer == nullptr) return nullptr;
+  const auto it = s_renderer->surfaces.find(id);
+  return it != s_renderer->surfaces.end() ? &it->second : nullptr;
+}
+}  // namespace
+bool Surface_GetSize(int32_t id, int32_t* width, int32_t* height) {
+  const FakeRenderer::Surface* s = KnownSurface(id);
+  if (s == nullptr) return false;
+  *width = s->width;
+  *height = s->height;
+  return true;
+}
+bool Surface_ReadPixels(int32_t id, uint8_t* out) {
+  const FakeRenderer::Surface* s = KnownSurface(id);
+  if (s == nullptr) return false;
+  std::memcpy(out, s->pixels.data(), s->pixels.size());
+  return true;
+}
+void Surface_WritePixels(int32_t id, const uint8_t* pixels) {
+  if (FakeRenderer::Surface* s = KnownSurface(id)) std::memcpy(s->pixels.data(), pixels, s->pixels.size());
+}
+int32_t Surface_GetTexture(int32_t id) {
+  const FakeRenderer::Surface* s = KnownSurface(id);
+  return s != nullptr ? s->texture : -1;
+}
+int32_t Surface_GetApplicationSurface() { return s_renderer != nullptr ? s_renderer->applicationSurface : -1; }
+void Surface_ForEachId(void (*visit)(int32_t id, void* context), void* context) {
+  if (s_renderer == nullptr) return;
+  for (const auto& [id, surface] : s_renderer->surfaces) visit(id, context);
+}
+int32_t Texture_GetCount() {
+  return s_renderer != nullptr ? s_renderer->firstId + static_cast<int32_t>(s_renderer->textures.size()) : 0;
+}
+
+bool VertexBuffer_Describe(int32_t index, SVertexBufferInfo* info) {
+  if (s_renderer == nullptr) return false;
+  const auto it = s_renderer->vertexBuffers.find(index);
+  if (it == s_renderer->vertexBuffers.end()) return false;
+  *info = it->second;
+  return true;
+}
+
+namespace {
 
 void SkeletonDraw(void* data, int32_t frame, float x, float y, float xs, float ys, float angle, uint32_t c,
                   float alpha) {
@@ -233,53 +320,6 @@ void SkeletonDraw(void* data, int32_t frame, float x, float y, float xs, float y
 
 FakeRenderer::FakeRenderer() {
   s_renderer = this;
-  g_RenderServices = SRenderServices{};
-  SRenderServices& r = g_RenderServices;
-  r.Texture_CreateFromImageFile = &FromImage;
-  r.Texture_SetMipmap = &SetMipmap;
-  r.Texture_CreateFromBitmap = &FromBitmap;
-  r.Texture_Preload = &Preload;
-  r.Texture_Free = &Free;
-  r.Graphics_DrawTexture = &DrawTexture;
-  r.Graphics_DrawPageEntry = &DrawEntry;
-  r.Graphics_DrawTextureExt = &DrawTextureExt;
-  r.Graphics_DrawPageEntryExt = &DrawEntryExt;
-  r.Graphics_DrawTexturePart = &DrawTexturePart;
-  r.Graphics_DrawPageEntryPart = &DrawEntryPart;
-  r.Graphics_DrawTextureGeneral = &DrawTextureGeneral;
-  r.Graphics_DrawPageEntryGeneral = &DrawEntryGeneral;
-  r.Graphics_DrawTextureTiled = &DrawTextureTiled;
-  r.Graphics_DrawPageEntryTiled = &DrawEntryTiled;
-  r.Graphics_DrawPageEntryPos = &DrawEntryPos;
-  r.Graphics_ComputeCullRect = &ComputeCullRect;
-  r.Camera_ActiveViewNotFromRect = &CameraNotFromRect;
-  r.Texture_Create = &Create;
-  r.Texture_GetPixels = &GetPixels;
-  r.Texture_UpdateRegion = &UpdateRegion;
-  r.Texture_Register = &Register;
-  r.Texture_CreateFromAlpha = &FromAlpha;
-  r.Texture_GetSize = &GetSize;
-  r.Texture_GetMaxSize = &MaxSize;
-  r.EmbeddedImage_CreateTexture = &EmbeddedImage;
-  r.Graphics_ReadSurfacePixels = &ReadSurfacePixels;
-  r.Graphics_AllocVerts = &AllocVerts;
-  r.Graphics_Flush = &Flush;
-  r.Draw_SetColour = &SetColour;
-  r.Draw_RectangleColour = &DrawRectangleColour;
-  r.Draw_GetColour = &GetColour;
-  r.Draw_SetAlpha = &SetAlpha;
-  r.Draw_GetAlpha = &GetAlpha;
-  r.Timing_BeginSample = &BeginSample;
-  r.Timing_EndSample = &EndSample;
-  r.Texture_CreateFromPixels = &FromPixels;
-  r.Texture_Exists = &Exists;
-  r.GPUState_SetRenderState = &SetRenderState;
-  r.GPUState_GetRenderState = &GetRenderState;
-  r.GPUState_SetSamplerState = &SetSamplerState;
-  r.GPUState_GetSamplerState = &GetSamplerState;
-  r.Graphics_GetMatrix = &GetMatrix;
-  r.Graphics_GetPortSize = &GetPortSize;
-  r.Shader_IsSet = &ShaderIsSet;
   for (auto& m : matrices) {
     for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
   }
@@ -288,7 +328,6 @@ FakeRenderer::FakeRenderer() {
 }
 
 FakeRenderer::~FakeRenderer() {
-  g_RenderServices = SRenderServices{};
   g_RenderState = SRenderState{};
   g_SkeletonServices.Skeleton_DrawInstance = nullptr;
   s_renderer = nullptr;

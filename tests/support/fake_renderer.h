@@ -1,10 +1,12 @@
-// Stand-in for the renderer (core/render_link.h) and the skeleton glue's
-// drawing. While a FakeRenderer lives, g_RenderServices and
-// Skeleton_DrawInstance point at it: every draw is recorded with its
-// arguments and answered with `accept`; textures get ids from firstId on and
-// are recorded with what made them; the cull rectangle is what the test sets
-// (Graphics_ComputeCullRect counts its calls and clears the stale flag). Its
-// destructor empties the table and restores the view state.
+// Stand-in for the renderer as the lower layers call it (the functions of
+// core/render_link.h, defined here for the test programs that do not link
+// the renderer) and for the skeleton glue's drawing. Without a FakeRenderer
+// those functions make no texture and draw nothing. While one lives,
+// every draw is recorded with its arguments and answered with `accept`;
+// textures get ids from firstId on and are recorded with what made them;
+// the cull rectangle is what the test sets (Graphics_ComputeCullRect counts
+// its calls and clears the stale flag). Its destructor restores the view
+// state and the skeleton glue.
 //
 // Textures made with Texture_Create get a pixel record the caller writes;
 // Texture_UpdateRegion, Graphics_Flush and the timing samples are recorded
@@ -17,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,30 +27,31 @@
 
 #include "core/render_link.h"
 
-// One draw as the renderer was asked it: the service's name, the page entry
-// or texture id it was given (entry forms: texture -1; texture forms: entry
-// null), and the other arguments in order (flags as 0 or 1, colours as
-// numbers).
+// One call as the renderer was asked it: the function's name, the page
+// entry or texture id it was given (entry forms: texture -1; texture forms:
+// entry null), the other arguments in order (flags as 0 or 1, colours as
+// numbers) and a text argument (a timing sample's name).
 struct FakeDrawCall {
   std::string name;
   const STexturePageEntry* entry = nullptr;
   int32_t texture = -1;
   std::vector<double> args;
+  std::string text;
 };
 
 struct FakeTexture {
   std::string source;           // "image", "bitmap", "created", "registered" or "alpha"
   const void* data = nullptr;   // the image data, or the CBitmap32
-  uint32_t bound = 0;           // image data bound
-  uint32_t flags = 0;
+  uint32_t bound = 0;           // image data size
   uint32_t mipmap = 0;          // set through Texture_SetMipmap
   bool preloaded = false;
   bool freed = false;
   int32_t width = 0;            // created, registered, alpha and pixel textures; a
   int32_t height = 0;           // test may set them for any texture
-  // What Graphics_ReadSurfacePixels reads: width x height pixels (filled by
+  // What Texture_ReadPixels reads: width x height pixels (filled by
   // Texture_CreateFromPixels and Texture_CreateFromAlpha, or by a test).
   std::vector<uint32_t> image;
+  bool readable = true;  // Texture_ReadPixels answers null when not
 };
 
 // One Graphics_AllocVerts: its arguments and the vertex bytes written.
@@ -87,13 +91,15 @@ class FakeRenderer {
   int32_t RenderState(int32_t state) const;
 
   std::vector<FakeDrawCall> calls;
+  // Told of every call as it is recorded (a test that notes the order of
+  // the renderer's calls among others).
+  std::function<void(const FakeDrawCall&)> onCall;
   bool accept = true;              // what the drawers answer
   bool refuseImages = false;       // Texture_CreateFromImageFile answers -1
   int32_t refuseAfter = -1;        // ... once this many textures exist (-1: never)
   int32_t firstId = 100;
   std::vector<FakeTexture> textures;  // id firstId + index
   int cullComputations = 0;
-  bool cameraViewNotFromRect = false;
 
   // The pixel record of a created texture (null for others).
   STexturePixels* Pixels(int32_t id);
@@ -120,7 +126,19 @@ class FakeRenderer {
   int32_t portHeight = 480;
   bool shaderSet = false;
   int32_t maxBatchVertices = 65536;  // larger requests answer null
-  bool refuseReadBack = false;       // Graphics_ReadSurfacePixels answers null
+  bool refuseReadBack = false;       // Texture_ReadPixels answers null
+  // The surfaces by id: size, 4-byte pixels (the buffer built-ins move
+  // them; Surface_WritePixels writes into them) and the texture drawn into
+  // (-1 none); the application surface's id.
+  struct Surface {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    int32_t texture = -1;
+  };
+  std::map<int32_t, Surface> surfaces;
+  int32_t applicationSurface = -1;
+  // The vertex buffers VertexBuffer_Describe answers for, by index.
+  std::map<int32_t, SVertexBufferInfo> vertexBuffers;
   // Read-back pixels outside a texture's image (or of a texture without
   // one): 0xFF000000 | (y << 8) | x (low bytes of the texel position).
   uint32_t ReadBackPixel(int32_t x, int32_t y) const {

@@ -102,6 +102,7 @@ void RecordingDevice::SetTextureStageOps(gfx::TextureOp colour, gfx::TextureOp a
 
 void RecordingDevice::SetTexture(int32_t stage, gfx::Texture* texture) {
   Note("SetTexture", {stage, static_cast<int64_t>(reinterpret_cast<intptr_t>(texture))});
+  if (stage == 0) m_stage0 = texture;
   m_inner->SetTexture(stage, texture);
 }
 
@@ -196,6 +197,8 @@ void RecordingDevice::DrawPrimitive(int32_t type, uint32_t startVertex, uint32_t
     if (from + size <= data->size()) bytes.assign(data->begin() + from, data->begin() + from + size);
   }
   drawnBytes.push_back(std::move(bytes));
+  drawnStrides.push_back(m_streamStride);
+  drawnTextures.push_back(m_stage0);
 }
 
 void RecordingDevice::DrawPrimitiveUP(int32_t type, uint32_t primitives, const void* vertices, uint32_t stride) {
@@ -204,6 +207,8 @@ void RecordingDevice::DrawPrimitiveUP(int32_t type, uint32_t primitives, const v
   if (m_null == nullptr) return;
   const uint8_t* p = static_cast<const uint8_t*>(vertices);
   drawnBytes.emplace_back(p, p + static_cast<size_t>(VertexCount(type, primitives)) * stride);
+  drawnStrides.push_back(stride);
+  drawnTextures.push_back(m_stage0);
 }
 
 gfx::Texture* RecordingDevice::CreateTexture(int32_t width, int32_t height, int32_t format) {

@@ -29,8 +29,11 @@ class RecordingDevice final : public gfx::Device {
   std::vector<DeviceCall> calls;
   bool failLocks = false;
   int failResets = 0;  // resets still to fail
-  // What a draw read, one entry per draw: the vertex bytes (over a NullDevice only).
+  // What a draw read, one entry per draw: the vertex bytes (over a NullDevice only),
+  // and beside them the vertex stride and the texture of stage 0.
   std::vector<std::vector<uint8_t>> drawnBytes;
+  std::vector<uint32_t> drawnStrides;
+  std::vector<gfx::Texture*> drawnTextures;
 
   // The calls of one name, in order, and their count.
   std::vector<DeviceCall> CallsOf(const std::string& name) const;
@@ -38,6 +41,8 @@ class RecordingDevice final : public gfx::Device {
   void ClearCalls() {
     calls.clear();
     drawnBytes.clear();
+    drawnStrides.clear();
+    drawnTextures.clear();
   }
   gfx::Device* inner() const { return m_inner.get(); }
 
@@ -103,4 +108,5 @@ class RecordingDevice final : public gfx::Device {
   gfx::VertexBuffer* m_stream = nullptr;
   uint32_t m_streamOffset = 0;
   uint32_t m_streamStride = 0;
+  gfx::Texture* m_stage0 = nullptr;
 };
