@@ -25,6 +25,7 @@
 #include "data/general_info.h"
 #include "data/object.h"
 #include "data/room.h"
+#include "render/frame_stats.h"
 #include "render/surfaces.h"
 #include "render/window_views.h"
 #include "run/commands.h"
@@ -499,7 +500,7 @@ bool GetFps(CInstance*, int32_t, SValue* out) {
 }
 
 bool GetFpsReal(CInstance*, int32_t, SValue* out) {
-  Result_SetReal(out, IO_RealReading(EInputReading::kRealFrameRate, 0.0));
+  Result_SetReal(out, IO_RealReading(EInputReading::kRealFrameRate, g_FrameStats.fpsReal));
   return true;
 }
 

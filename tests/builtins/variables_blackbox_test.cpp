@@ -182,5 +182,24 @@ TEST(VariablesBlackBox, DatesBefore1970ReadBackTheirFields) {
   EXPECT_EQ(run.output, want) << run.log;
 }
 
+// fps_real, the frames per second that the time spent on the last frame
+// would allow, is measured from the frames drawn: above 0 after some (its
+// sign is shown).
+TEST(VariablesBlackBox, FpsRealIsMeasuredFromTheFramesDrawn) {
+  TestGame game;
+  const int32_t watcher = game.AddObject("obj_watcher");
+  game.AddEvent(watcher, EVENT_CREATE, 0, Assign("steps", Number(0)));
+  game.AddEvent(watcher, EVENT_STEP, 0,
+                ".builtin fps_real\n" + Assign("steps", "push.v self.steps\n" + Number(1) + "add.v.v\n") +
+                    "push.v self.steps\n" + Number(5) + "set.v.v lt\nbt more\n" +
+                    "push.v self.fps_real\ncall.i sign(argc=1)\n" + kShow +
+                    "call.i game_end(argc=0)\npopz.v\nmore: exit.i\n");
+  game.PlaceInstance(watcher);
+  game.RunSteps();
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.status, 0) << run.err << run.log;
+  EXPECT_EQ(run.output, "1\n") << run.log;
+}
+
 }  // namespace
 }  // namespace variables_blackbox_test
