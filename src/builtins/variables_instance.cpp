@@ -12,6 +12,7 @@
 #include "core/render_link.h"
 #include "core/value.h"
 #include "data/room.h"
+#include "render/display.h"
 #include "run/game_step.h"
 #include "run/layers.h"
 #include "run/step_events.h"
@@ -258,7 +259,7 @@ bool GetIapData(CInstance*, int32_t, SValue* out) {
 }
 
 bool GetDisplayAA(CInstance*, int32_t, SValue* out) {
-  Result_SetReal(out, 0);
+  Result_SetReal(out, g_Display.antialiasMask);
   return true;
 }
 

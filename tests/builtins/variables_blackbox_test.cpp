@@ -1,6 +1,7 @@
 // The built-in variables and the date built-ins through the built runner:
 // room creation code, object events and a script assign and read them, and
 // the printed output (or the run's end and its log) is checked.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -199,6 +200,17 @@ TEST(VariablesBlackBox, FpsRealIsMeasuredFromTheFramesDrawn) {
   const RunnerRun run = game.Run();
   EXPECT_EQ(run.status, 0) << run.err << run.log;
   EXPECT_EQ(run.output, "1\n") << run.log;
+}
+
+// display_aa is the mask of the anti-aliasing sample counts the device
+// supports: on the test machine's device, every count from 2 up to its
+// largest (2, 2 + 4, ...).
+TEST(VariablesBlackBox, DisplayAaIsTheMaskOfTheDevicesSampleCounts) {
+  TestGame game;
+  game.RoomCreationCode(".builtin display_aa\n" + Show("display_aa"));
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.status, 0) << run.err << run.log;
+  EXPECT_THAT(run.output, testing::AnyOf("2\n", "6\n", "14\n", "30\n")) << run.log;
 }
 
 }  // namespace
