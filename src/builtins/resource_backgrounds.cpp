@@ -11,6 +11,7 @@
 #include "data/bitmap32.h"
 #include "data/image_decode.h"
 #include "data/texture_pages.h"
+#include "render/readback.h"
 #include "render/surfaces.h"
 
 namespace {
@@ -58,7 +59,7 @@ void F_BackgroundCreateFromScreen(SValue* result, CInstance*, CInstance*, int ar
   const BuiltinArgs a(argc, args);
   const int32_t index = Background_AddEmpty();
   Result_SetReal(result, index);
-  IBitmap* bitmap = nullptr;
+  IBitmap* bitmap = Graphics_GrabScreenBitmap(a.Int32(0), a.Int32(1), a.Int32(2), a.Int32(3));
   if (bitmap == nullptr) return;
   CBackground* b = Background_Data(index);
   if (a.Count() == 6) {

@@ -22,6 +22,7 @@
 #include "data/room.h"
 #include "data/sprite.h"
 #include "data/texture_pages.h"
+#include "render/readback.h"
 #include "render/surfaces.h"
 
 namespace {
@@ -182,13 +183,6 @@ void F_SpriteAdd(SValue* result, CInstance*, CInstance*, int argc, SValue* args)
   Result_SetReal(result, index);
 }
 
-// The bitmap of a screen rectangle or of a surface's; null when it cannot be
-// had. The caller deletes it.
-IBitmap* GrabScreen(int32_t, int32_t, int32_t, int32_t) { return nullptr; }
-IBitmap* GrabSurface(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h) {
-  return Surface_GrabPixels(surface, x, y, w, h);
-}
-
 // sprite_create_from_screen (x, y, width, height, remove background, smooth,
 // x origin, y origin); other counts: (x, y, width, height, precise,
 // transparent, smooth, preload, x origin, y origin). The new sprite's index
@@ -197,7 +191,7 @@ void F_SpriteCreateFromScreen(SValue* result, CInstance*, CInstance*, int argc, 
   const BuiltinArgs a(argc, args);
   const int32_t index = Sprite_AddEmpty();
   Result_SetReal(result, index);
-  IBitmap* bitmap = GrabScreen(a.Int32(0), a.Int32(1), a.Int32(2), a.Int32(3));
+  IBitmap* bitmap = Graphics_GrabScreenBitmap(a.Int32(0), a.Int32(1), a.Int32(2), a.Int32(3));
   if (bitmap == nullptr) return;
   CSprite* s = Sprite_Data(index);
   if (a.Count() == 8) {
@@ -217,7 +211,7 @@ void F_SpriteCreateFromSurface(SValue* result, CInstance*, CInstance*, int argc,
   const BuiltinArgs a(argc, args);
   const int32_t index = Sprite_AddEmpty();
   Result_SetReal(result, index);
-  IBitmap* bitmap = GrabSurface(a.Int32(0), a.Int32(1), a.Int32(2), a.Int32(3), a.Int32(4));
+  IBitmap* bitmap = Surface_GrabPixels(a.Int32(0), a.Int32(1), a.Int32(2), a.Int32(3), a.Int32(4));
   if (bitmap == nullptr) return;
   CSprite* s = Sprite_Data(index);
   if (a.Count() == 9) {
@@ -251,13 +245,16 @@ void AddFrameFrom(const BuiltinArgs& a, const char* caller, IBitmap* (*grab)(con
 void F_SpriteAddFromScreen(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   AddFrameFrom(
       BuiltinArgs(argc, args), "sprite_add_from_screen",
-      [](const BuiltinArgs& a) { return GrabScreen(a.Int32(1), a.Int32(2), a.Int32(3), a.Int32(4)); }, 1);
+      [](const BuiltinArgs& a) { return Graphics_GrabScreenBitmap(a.Int32(1), a.Int32(2), a.Int32(3), a.Int32(4)); },
+      1);
 }
 
 void F_SpriteAddFromSurface(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   AddFrameFrom(
       BuiltinArgs(argc, args), "sprite_add_from_surface",
-      [](const BuiltinArgs& a) { return GrabSurface(a.Int32(1), a.Int32(2), a.Int32(3), a.Int32(4), a.Int32(5)); },
+      [](const BuiltinArgs& a) {
+        return Surface_GrabPixels(a.Int32(1), a.Int32(2), a.Int32(3), a.Int32(4), a.Int32(5));
+      },
       2);
 }
 

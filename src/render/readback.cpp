@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/memory_manager.h"
+#include "data/bitmap.h"
 #include "data/options.h"
 #include "platform/gfx/device.h"
 #include "render/batch.h"
@@ -78,6 +79,37 @@ uint32_t* Graphics_ReadScreenPixels(int32_t maxWidth, int32_t maxHeight, int32_t
     return nullptr;
   }
   return block;
+}
+
+IBitmap* Graphics_GrabScreenBitmap(int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  const int32_t visibleWidth = static_cast<int32_t>(g_ViewState.width);
+  const int32_t visibleHeight = static_cast<int32_t>(g_ViewState.height);
+  uint32_t* pixels = Graphics_ReadScreenPixels(visibleWidth, visibleHeight, x, y, &width, &height);
+  return pixels != nullptr ? Graphics_BitmapFromPixels(pixels, width, height) : nullptr;
+}
+
+IBitmap* Graphics_BitmapFromPixels(uint32_t* pixels, int32_t width, int32_t height) {
+  TBitmap* bitmap = TBitmap_Create();
+  bitmap->SetFormat(7);
+  bitmap->SetWidth(width);
+  bitmap->SetHeight(height);
+  void* row = nullptr;
+  int32_t stride = 0;
+  void* lock = bitmap->Lock(0, &row, &stride);
+  if (lock == nullptr || row == nullptr) {
+    VD_FREE(pixels);
+    delete bitmap;
+    return nullptr;
+  }
+  for (int32_t i = 0; i < height; ++i) {
+    std::memcpy(static_cast<uint8_t*>(row) + static_cast<ptrdiff_t>(i) * stride, pixels + size_t(i) * size_t(width),
+                size_t(width) * 4);
+  }
+  bitmap->Unlock(lock);
+  VD_FREE(pixels);
+  return bitmap;
 }
 
 uint32_t Graphics_GetPixel(int32_t x, int32_t y) {

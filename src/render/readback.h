@@ -14,6 +14,7 @@
 #include <cstdint>
 
 struct SDeviceTexture;
+class IBitmap;
 
 // The device viewport with depth 0 to 1, when a device exists.
 void Graphics_SetDeviceViewport(int32_t x, int32_t y, int32_t w, int32_t h);
@@ -22,6 +23,16 @@ void Graphics_SetDeviceViewport(int32_t x, int32_t y, int32_t w, int32_t h);
 // to maxW x maxH and to the source, and written back.
 uint32_t* Graphics_ReadScreenPixels(int32_t maxWidth, int32_t maxHeight, int32_t x, int32_t y, int32_t* w,
                                     int32_t* h);
+// A new 32-bit bitmap (the caller deletes it) of a rectangle of the screen
+// (the application surface while it is in use, else the back buffer, as
+// Graphics_ReadScreenPixels reads it): the origin clamped to 0, the size cut
+// to keep the rectangle inside the visible room rectangle's width and
+// height; null when nothing is left or nothing can be read.
+IBitmap* Graphics_GrabScreenBitmap(int32_t x, int32_t y, int32_t width, int32_t height);
+// A new 32-bit bitmap (the caller deletes it) of width x height pixels
+// 0xAARRGGBB, rows from the top; it takes the MemoryManager block and frees
+// it. Null, the block freed, when the bitmap cannot be made.
+IBitmap* Graphics_BitmapFromPixels(uint32_t* pixels, int32_t width, int32_t height);
 // One pixel of what Graphics_ReadScreenPixels reads, within the display
 // size: the device colour with red and blue exchanged (an engine colour with
 // the alpha byte on top); 0 for a point outside or a failed read.

@@ -402,26 +402,7 @@ IBitmap* Surface_GrabPixels(int32_t id, int32_t x, int32_t y, int32_t width, int
       }
     }
   }
-  if (pixels == nullptr) return nullptr;
-  TBitmap* bitmap = TBitmap_Create();
-  bitmap->SetFormat(7);
-  bitmap->SetWidth(width);
-  bitmap->SetHeight(height);
-  void* row = nullptr;
-  int32_t stride = 0;
-  void* lock = bitmap->Lock(0, &row, &stride);
-  if (lock == nullptr || row == nullptr) {
-    VD_FREE(pixels);
-    delete bitmap;
-    return nullptr;
-  }
-  for (int32_t i = 0; i < height; ++i) {
-    std::memcpy(static_cast<uint8_t*>(row) + static_cast<ptrdiff_t>(i) * stride, pixels + size_t(i) * size_t(width),
-                size_t(width) * 4);
-  }
-  bitmap->Unlock(lock);
-  VD_FREE(pixels);
-  return bitmap;
+  return pixels != nullptr ? Graphics_BitmapFromPixels(pixels, width, height) : nullptr;
 }
 
 // ------------------------------------------------- render-target stack

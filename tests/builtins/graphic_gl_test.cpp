@@ -12,7 +12,12 @@
 #include <vector>
 
 #include "data/background.h"
+#include "builtins/builtins.h"
+#include "core/memory_manager.h"
+#include "data/bitmap32.h"
+#include "data/sprite.h"
 #include "graphic_gl_fixture.h"
+#include "render/readback.h"
 #include "render/textures.h"
 
 namespace graphic_test {
@@ -248,6 +253,58 @@ TEST_F(GraphicGL, SamplingScaleCornerIdsAndFlushes) {
   }
   EXPECT_EQ(Call("draw_flush"), "n:0");
   EXPECT_EQ(Call("draw_texture_flush"), "n:0");
+}
+
+// ------------------------------------------------------ screen grabs
+
+// The resource rows that grab the screen, over the same device.
+class ScreenGrabGL : public GraphicGL {
+ protected:
+  void SetUp() override {
+    GraphicGL::SetUp();
+    Resource_InitFunctions();
+  }
+  // A call's numeric result.
+  double Number(const char* name, std::vector<SValue> args = {}) {
+    return CallValue(name, std::move(args))->value.real;
+  }
+  // The screen's pixel as a grab reads it.
+  static uint32_t ScreenPixel(int32_t x, int32_t y) {
+    int32_t w = 1, h = 1;
+    uint32_t* pixel = Graphics_ReadScreenPixels(64, 48, x, y, &w, &h);
+    const uint32_t value = pixel != nullptr ? *pixel : 0;
+    if (pixel != nullptr) VD_FREE(pixel);
+    return value;
+  }
+};
+
+TEST_F(ScreenGrabGL, SpritesAndBackgroundsFromTheScreenTakeItsPixels) {
+  Graphics_Clear(0xFF112233, 1.0f, 0, 7);
+  const double s =
+      Number("sprite_create_from_screen", {Num(0), Num(0), Num(5), Num(3), Num(0), Num(0), Num(2), Num(1)});
+  ASSERT_GE(s, 0);
+  const CSprite* sprite = Sprite_Data(static_cast<int32_t>(s));
+  ASSERT_EQ(sprite->m_frameCount, 1);
+  EXPECT_EQ(Number("sprite_get_width", {Num(s)}), 5);
+  EXPECT_EQ(Number("sprite_get_height", {Num(s)}), 3);
+  EXPECT_EQ(Number("sprite_get_xoffset", {Num(s)}), 2);
+  EXPECT_EQ(Number("sprite_get_precise", {Num(s)}), 1);
+  EXPECT_EQ(sprite->m_bitmaps[0]->GetPixelsPtr()[0], ScreenPixel(0, 0));
+  // A larger grab is brought to the sprite's size.
+  Call("sprite_add_from_screen", {Num(s), Num(0), Num(0), Num(9), Num(9), Num(0), Num(0)});
+  EXPECT_EQ(Number("sprite_get_number", {Num(s)}), 2);
+  EXPECT_EQ(Number("sprite_get_width", {Num(s)}), 5);
+  // A rectangle from outside the screen is cut to its part inside; one
+  // wholly outside grabs nothing, and the empty sprite is still the result.
+  const double cut =
+      Number("sprite_create_from_screen", {Num(-10), Num(-10), Num(50), Num(50), Num(0), Num(0), Num(0), Num(0)});
+  EXPECT_EQ(Number("sprite_get_width", {Num(cut)}), 50);
+  const double none =
+      Number("sprite_create_from_screen", {Num(64), Num(0), Num(8), Num(8), Num(0), Num(0), Num(0), Num(0)});
+  EXPECT_EQ(Number("sprite_get_number", {Num(none)}), 0);
+  const double b = Number("background_create_from_screen", {Num(1), Num(1), Num(4), Num(2), Num(0), Num(0)});
+  EXPECT_EQ(Number("background_get_width", {Num(b)}), 4);
+  EXPECT_EQ(Number("background_get_height", {Num(b)}), 2);
 }
 
 }  // namespace

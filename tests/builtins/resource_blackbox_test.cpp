@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/image_fixtures.h"
+#include "data/object.h"
 #include "blackbox_calls.h"
 #include "support/runner_process.h"
 #include "support/temp_dir.h"
@@ -58,6 +59,32 @@ TEST(ResourceBlackBox, SpritesPathsAndLookUpsInTheRunner) {
   EXPECT_EQ(saved.height, 16u);
   EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{0, 0xFF, 0, 0xFF}));
   png_image_free(&saved);
+}
+
+// A sprite and a background made from the screen in a draw event hold what
+// was drawn there: the red square drawn first, read back by drawing each
+// into a surface.
+TEST(ResourceBlackBox, ResourcesMadeFromTheScreenHoldWhatWasDrawn) {
+  TestGame game;
+  const int32_t painter = game.AddObject("obj_painter");
+  const auto pixelOf = [](const std::string& draw) {
+    return Store("surf", "surface_create", {N(8), N(8)}) + Do("surface_set_target", {G("surf")}) +
+           Do("draw_clear_alpha", {N(0), N(0)}) + draw + Do("surface_reset_target", {}) +
+           Show("surface_getpixel", {G("surf"), N(3), N(3)}) + Do("surface_free", {G("surf")});
+  };
+  game.AddEvent(painter, EVENT_DRAW, 0,
+                Do("draw_set_colour", {N(255)}) + Do("draw_rectangle", {N(0), N(0), N(7), N(7), N(0)}) +
+                    Store("s", "sprite_create_from_screen", {N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(0)}) +
+                    Show("sprite_get_width", {G("s")}) + Show("sprite_get_number", {G("s")}) +
+                    pixelOf(Do("draw_sprite", {G("s"), N(0), N(0), N(0)})) +
+                    Store("b", "background_create_from_screen", {N(0), N(0), N(8), N(8), N(0), N(0)}) +
+                    Show("background_get_width", {G("b")}) +
+                    pixelOf(Do("draw_background", {G("b"), N(0), N(0)})) + Do("game_end", {}));
+  game.PlaceInstance(painter);
+  game.RunSteps();
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.status, 0) << run.err << run.log;
+  EXPECT_EQ(run.output, "8\n1\n255\n8\n255\n") << run.log;
 }
 
 }  // namespace
