@@ -13,6 +13,7 @@
 #include "data/texture_pages.h"
 #include "render/readback.h"
 #include "render/surfaces.h"
+#include "render/textures.h"
 
 namespace {
 
@@ -164,7 +165,9 @@ bool Residency(int32_t index, const char* name, bool flush) {
     g_RunnerLog->Output("%s: Background id %d not found\n", name, index);
     return false;
   }
-  (void)flush;
+  const int32_t id = TextureOf(b);
+  if (id >= 0 && flush) Texture_Flush(id);
+  if (id >= 0 && !flush) Texture_Preload(id);
   return true;
 }
 

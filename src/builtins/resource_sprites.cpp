@@ -24,6 +24,7 @@
 #include "data/texture_pages.h"
 #include "render/readback.h"
 #include "render/surfaces.h"
+#include "render/textures.h"
 
 namespace {
 
@@ -450,7 +451,14 @@ bool Prefetch(const CSprite* s, int32_t index, const char* name, bool flush) {
     g_RunnerLog->Output("%s: not supported for vector sprites (sprite id %d)\n", name, index);
     return false;
   }
-  (void)flush;
+  for (int32_t id : FrameTextures(s)) {
+    if (id < 0) continue;
+    if (flush) {
+      Texture_Flush(id);
+    } else {
+      Texture_Preload(id);
+    }
+  }
   return true;
 }
 

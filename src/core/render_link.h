@@ -54,6 +54,8 @@ int32_t Texture_CreateFromImageFile(const void* data, uint32_t size);
 void Texture_SetMipmap(int32_t id, uint32_t setting);
 // A texture of the bitmap's size from its pixels; its id, -1 for null.
 int32_t Texture_CreateFromBitmap(const CBitmap32* bitmap);
+// The device copy of the texture made now (D3DTexture_Prefetch of its
+// record: effective when textures are made at first use).
 void Texture_Preload(int32_t id);
 // Frees the record and the slot; while a saved render target names the
 // record, the slot waits (freePending) and is freed by a later

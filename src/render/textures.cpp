@@ -395,6 +395,10 @@ void Texture_Preload(int32_t id) {
   if (SDeviceTexture* r = Texture_GetDeviceTexture(id)) D3DTexture_Prefetch(r);
 }
 
+void Texture_Flush(int32_t id) {
+  if (SDeviceTexture* r = Texture_GetDeviceTexture(id)) D3DTexture_Flush(r);
+}
+
 void Texture_SetPriority(int32_t, int32_t) {}
 
 void Texture_FlushAll() {

@@ -124,6 +124,9 @@ int32_t Texture_CreateFromAlpha(int32_t width, int32_t height, const uint8_t* al
 void Texture_ReleasePending();
 float Texture_GetUScale(int32_t id);
 float Texture_GetVScale(int32_t id);
+// The device copy of the texture released (D3DTexture_Flush of its record:
+// effective when textures are made at first use, which makes it again).
+void Texture_Flush(int32_t id);
 void Texture_SetPriority(int32_t id, int32_t priority);
 SDeviceTexture* Texture_GetDeviceTexture(int32_t id);
 // The number of texture slots.

@@ -87,5 +87,31 @@ TEST(ResourceBlackBox, ResourcesMadeFromTheScreenHoldWhatWasDrawn) {
   EXPECT_EQ(run.output, "8\n1\n255\n8\n255\n") << run.log;
 }
 
+// With textures made at first use (options.ini beside the game), a sprite
+// whose device copy is released by sprite_flush is made again when it is
+// drawn, and sprite_prefetch makes it before: the frame drawn into a
+// surface after each shows its pixels.
+TEST(ResourceBlackBox, FlushedAndPrefetchedSpritesDrawTheirPixels) {
+  TestGame game;
+  TempDir files;
+  std::ofstream(files.File("options.ini")) << "[Windows]\nCreateTexturesOnDemand=1\n";
+  game.AddFile("options.ini", files.File("options.ini"));
+  game.AddFile("strip4.png", std::string(VD_TEST_DATA_DIR) + "/images/strip4.png");
+  const std::string pixel = Store("surf", "surface_create", {N(8), N(8)}) + Do("surface_set_target", {G("surf")}) +
+                            Do("draw_clear_alpha", {N(0), N(0)}) + Do("draw_sprite", {G("s"), N(1), N(0), N(0)}) +
+                            Do("surface_reset_target", {}) + Show("surface_getpixel", {G("surf"), N(1), N(1)}) +
+                            Do("surface_free", {G("surf")});
+  const int32_t painter = game.AddObject("obj_painter");
+  game.AddEvent(painter, EVENT_DRAW, 0,
+                Store("s", "sprite_add", {S("strip4.png"), N(4), N(0), N(0), N(0), N(0)}) + pixel +
+                    Show("sprite_flush", {G("s")}) + pixel + Show("sprite_prefetch", {G("s")}) + pixel +
+                    Do("game_end", {}));
+  game.PlaceInstance(painter);
+  game.RunSteps();
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.status, 0) << run.err << run.log;
+  EXPECT_EQ(run.output, "65280\n0\n65280\n0\n65280\n") << run.log;
+}
+
 }  // namespace
 }  // namespace resource_blackbox_test

@@ -228,6 +228,52 @@ TEST_F(Resources, SpriteAddCutsStripsAndRefusesWhatItCannotRead) {
   EXPECT_EQ(Number("sprite_get_width", {Num(old)}), 64);
 }
 
+// With textures made at first use, a prefetch makes the device copy of
+// every frame's texture now and a flush releases it.
+TEST_F(Resources, PrefetchAndFlushReachEveryFrameTexture) {
+  g_OptionsIniSettings.createTexturesOnDemand = true;
+  const int32_t s = AddSprite("strip4.png", 4);
+  const std::vector<int32_t> frames(Sprite_Data(s)->m_textures, Sprite_Data(s)->m_textures + 4);
+  // The frames whose texture has its device copy.
+  const auto resident = [](const std::vector<int32_t>& ids) {
+    std::vector<int32_t> out;
+    for (int32_t id : ids) {
+      const SDeviceTexture* r = Texture_GetDeviceTexture(id);
+      if (r != nullptr && r->texture != nullptr) out.push_back(id);
+    }
+    return out;
+  };
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(resident(frames), frames) << "made with their pixels";
+  EXPECT_EQ(Number("sprite_flush", {Num(s)}), 0);
+  EXPECT_TRUE(resident(frames).empty());
+  EXPECT_EQ(Number("sprite_prefetch", {Num(s)}), 0);
+  EXPECT_EQ(resident(frames), frames);
+  EXPECT_EQ(Number("sprite_flush", {Num(s)}), 0);
+  EXPECT_EQ(Number("sprite_prefetch", {Num(7)}), 0);
+  EXPECT_TRUE(log.Has("sprite_prefetch: Sprite id 7 not found\n"));
+
+  // The multi forms walk the first row; elements of the wrong kind and
+  // missing sprites are logged and passed over.
+  EXPECT_EQ(Number("sprite_prefetch_multi", {Num(s)}), -1);
+  EXPECT_TRUE(log.Has("sprite_prefetch_multi: parameter should be array of sprite indices\n"));
+  EXPECT_EQ(Number("sprite_prefetch_multi", {Numbers({Str("x"), Num(s), Num(9)})}), 0);
+  EXPECT_TRUE(log.Has("sprite_prefetch_multi: array entry 0 has wrong type\n")) << log.text;
+  EXPECT_TRUE(log.Has("sprite_prefetch_multi: Sprite id 9 not found\n"));
+  EXPECT_EQ(resident(frames), frames);
+
+  const int32_t b = static_cast<int32_t>(Number("background_create_color", {Num(4), Num(4), Num(0xFF)}));
+  EXPECT_EQ(Number("background_prefetch_multi", {Num(b)}), -1);
+  EXPECT_TRUE(log.Has("background_prefetch_multi: parameter should be array of sprite indices\n"));
+  const std::vector<int32_t> background{Background_Data(b)->GetTexture()};
+  EXPECT_EQ(Number("background_flush_multi", {Numbers({Num(b), Num(5)})}), 0);
+  EXPECT_TRUE(resident(background).empty());
+  EXPECT_EQ(Number("background_prefetch", {Num(b)}), 0);
+  EXPECT_EQ(resident(background), background);
+  EXPECT_TRUE(log.Has("background_flush_multi: Background id 5 not found\n"));
+  g_OptionsIniSettings.createTexturesOnDemand = false;
+}
+
 TEST_F(Resources, DeletedSpritesLeaveTheirSlotEmptyForGood) {
   const int32_t a = AddSprite("strip4.png", 4);
   EXPECT_EQ(Number("sprite_delete", {Num(a)}), 1);
