@@ -16,7 +16,7 @@
 #include "platform/window.h"
 #include "render/batch.h"
 #include "render/display.h"
-#include "render/render_hooks.h"
+#include "render/textures.h"
 #include "render/transforms.h"
 #include "run/command_line.h"
 #include "gl_window.h"
@@ -33,7 +33,8 @@ struct Vertex {
   float u, v;
 };
 
-gfx::Texture* g_texture = nullptr;
+// The quads' texture: its record and the device texture it wraps.
+SDeviceTexture* g_texture = nullptr;
 
 bool Start() {
   static bool started = false;
@@ -43,11 +44,8 @@ bool Start() {
   if (!Bench_StartDevice(kSize)) return false;
   uint32_t texels[16];
   for (uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u | (i * 0x101010u);
-  g_texture = Graphics_Device()->CreateTexture(4, 4, gfx::FORMAT_A8R8G8B8);
-  Graphics_Device()->UpdateTexture(g_texture, 0, 0, 4, 4, texels, 4);
-  g_RendererHooks.DeviceTexture_Bind = [](int32_t stage, SDeviceTexture* t) {
-    Graphics_Device()->SetTexture(stage, reinterpret_cast<gfx::Texture*>(t));
-  };
+  g_texture = Texture_GetDeviceTexture(Texture_CreateFromPixels(4, 4, texels, sizeof texels));
+  if (g_texture == nullptr) return false;
   ok = true;
   return ok;
 }
@@ -72,7 +70,7 @@ void Batched(benchmark::State& state) {
     return;
   }
   Graphics_SetVertexBufferMethod(static_cast<int32_t>(state.range(0)));
-  SDeviceTexture* texture = reinterpret_cast<SDeviceTexture*>(g_texture);
+  SDeviceTexture* texture = g_texture;
   for (auto _ : state) {
     Graphics_BeginFrame();
     for (int32_t i = 0; i < kQuads; ++i) {
@@ -97,7 +95,7 @@ void Direct(benchmark::State& state) {
     auto* v = static_cast<Vertex*>(device->Lock(buffer, 0, bytes, gfx::LOCK_DISCARD));
     for (int32_t i = 0; i < kQuads; ++i) WriteQuad(v + 6 * i, i);
     device->Unlock(buffer);
-    device->SetTexture(0, g_texture);
+    device->SetTexture(0, g_texture->texture);
     device->SetFVF(Graphics_SizeToFVF(VERTEX_LAYOUT_TEXTURED));
     device->SetStreamSource(buffer, 0, sizeof(Vertex));
     device->DrawPrimitive(4, 0, kQuads * 2);

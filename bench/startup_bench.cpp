@@ -453,7 +453,9 @@ const std::vector<uint8_t>& LoadedImage(int megabytes) {
   }
   static DummyConsole quiet;
   g_RunnerLog = g_StartupConsole = g_DebugConsole = &quiet;
-  g_RenderServices.Texture_CreateFromImageFile = nullptr;
+  // No device: the texture pages keep their images and are made at first
+  // use, which the walk never reaches.
+  g_OptionsIniSettings.createTexturesOnDemand = true;
   GameData_SetImage(s_loaded.data(), static_cast<uint32_t>(s_loaded.size()));
   Code_Load(s_loaded.data(), static_cast<uint32_t>(s_loaded.size()));
   return s_loaded;

@@ -6,16 +6,18 @@
 // with the built-in default font (layout plus one quad per glyph into the
 // vertex batch), drawing with a FreeType font from a Debian font file (its
 // glyphs cached after the first pass), and drawing turned by 30 degrees. The
-// batch is a fixed buffer that is "flushed" (reset) whenever it is full, as
-// the renderer's is.
+// renderer's batch is drawn on a device that draws nothing.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "core/render_link.h"
 #include "data/font.h"
+#include "gl_window.h"
+#include "render/display.h"
+#include "render/renderer.h"
+#include "support/null_device.h"
 
 namespace {
 
@@ -37,53 +39,20 @@ std::string Text() {
   return text;
 }
 
-// The renderer's part: a batch of 16384 vertices, textures with pixels.
-std::vector<SVertexTextured> g_batch(16384);
-size_t g_used = 0;
-std::vector<std::vector<uint32_t>> g_textures;
-std::vector<STexturePixels> g_records;
-char g_device;
-
-void* AllocVerts(int32_t, int32_t, int32_t, int32_t count) {
-  if (g_used + static_cast<size_t>(count) > g_batch.size()) g_used = 0;
-  void* at = &g_batch[g_used];
-  g_used += static_cast<size_t>(count);
-  return at;
+// The renderer on a device that draws nothing (support/null_device.h): the
+// text's quads go into the renderer's vertex batch, which is drawn (for
+// nothing) whenever it is full.
+gfx::Device* NullDeviceFor(gui::Window*, const gfx::PresentParameters& params, const char**) {
+  return new NullDevice(params);
 }
-void Flush() { g_used = 0; }
-int32_t Create(int32_t width, int32_t height, bool, bool, int32_t) {
-  g_textures.emplace_back(static_cast<size_t>(width) * static_cast<size_t>(height));
-  g_records.push_back({width, height, g_textures.back().data()});
-  return static_cast<int32_t>(g_textures.size()) - 1;
-}
-STexturePixels* Pixels(int32_t id) { return id >= 0 && id < int32_t(g_records.size()) ? &g_records[id] : nullptr; }
-bool Size(int32_t id, int32_t* width, int32_t* height) {
-  if (id == 1000) {  // the default font's sheet
-    *width = 256;
-    *height = 128;
-    return true;
-  }
-  STexturePixels* p = Pixels(id);
-  if (p == nullptr) return false;
-  *width = p->width;
-  *height = p->height;
-  return true;
-}
-void* Embedded(int32_t) { return &g_device; }
-int32_t Register(void*, int32_t, int32_t) { return 1000; }
 
 struct Setup {
   Setup() {
-    SRenderServices& r = g_RenderServices;
-    r.Graphics_AllocVerts = &AllocVerts;
-    r.Graphics_Flush = &Flush;
-    r.Texture_Create = &Create;
-    r.Texture_GetPixels = &Pixels;
-    r.Texture_GetSize = &Size;
-    r.EmbeddedImage_CreateTexture = &Embedded;
-    r.Texture_Register = &Register;
-    g_records.reserve(16);
-    g_textures.reserve(16);
+    g_GraphicsBackend = SGraphicsBackend{[](gui::Window*, const char**) { return true; }, &NullDeviceFor,
+                                         &NullDevice::RendererName, &NullDevice::VendorName,
+                                         &NullDevice::VersionText};
+    if (!Bench_StartDevice(512, &Render_Install)) std::fprintf(stderr, "the device cannot be started\n");
+    Render_StartRun();
     Font_InitFreeType();
     freeType = Font_Add(kDejaVu, 12, false, false, 32, 255);
     if (Font_Data(freeType) == nullptr || Font_Data(freeType)->GetGlyphCount() == 0)

@@ -168,12 +168,9 @@ TEST_F(DrawRows, ShortFormsFillInWhiteAndTheDrawAlpha) {
     ExpectDrawsAs([&] { Call(c.row, args); }, c.service, entry, c.expected, c.row);
   }
   // The direct-call form of draw_sprite_ext draws alike.
-  Direct_DrawSpriteExt(self, kSpriteUV, 0, 5, 6, 2, 3, 90, 99, 0.75f);
-  const FakeDrawCall ext = OnlyCall();
-  EXPECT_EQ(ext.name, "Graphics_DrawPageEntryExt");
-  const std::vector<double> wanted = {0, 0, 5, 6, 2, 3, static_cast<float>(M_PI / 2), 99, 0.75};
-  ASSERT_EQ(ext.args.size(), wanted.size());
-  for (size_t i = 0; i < wanted.size(); ++i) EXPECT_NEAR(ext.args[i], wanted[i], 1e-6) << "argument " << i;
+  ExpectDrawsAs([&] { Direct_DrawSpriteExt(self, kSpriteUV, 0, 5, 6, 2, 3, 90, 99, 0.75f); },
+                "Graphics_DrawPageEntryExt", Frame(kSpriteUV, 0),
+                {0, 0, 5, 6, 2, 3, static_cast<float>(M_PI / 2), 99, 0.75}, "Direct_DrawSpriteExt");
   EXPECT_TRUE(runtimeErrors.messages.empty()) << runtimeErrors.Last();
 }
 

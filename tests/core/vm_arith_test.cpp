@@ -221,7 +221,6 @@ TEST_F(VMArith, AppendsLeaveEveryOtherHolderAsItWas) {
       {"push.v self.x\npush.s \"K\"\nconv.s.v\nadd.v.v\npop.v.v self.x\n", true, "s:ab|abc"},
       {"push.v other.x\npush.s \"K\"\nadd.s.v\npop.v.v other.x\n", true, "s:ab|abc"},
   };
-  const SInterpreterHooks saved = g_InterpreterHooks;
   for (const Case& c : cases) {
     const auto with = [&](const char* constant) {
       std::string text = c.append;
@@ -234,14 +233,14 @@ TEST_F(VMArith, AppendsLeaveEveryOtherHolderAsItWas) {
     const std::string start = c.self ? "" : "push.v self.x\npop.v.v local.s\n";
     const std::string program = ".local s=0 t=1 u=2\n" + start + with("b") + tail;
     for (const bool prepared : {true, false}) {
-      g_InterpreterHooks.Specialise = prepared ? saved.Specialise : nullptr;
+      g_VMSpecialiseHandlers = prepared;
       TestValue a("a");
       const Outcome outcome = Evaluate(vm, scene, self, program, a.value, MakeReal(0));
       EXPECT_EQ(outcome.result, c.expected) << program << (prepared ? "\n(prepared)" : "\n(general)");
       EXPECT_TRUE(outcome.messages.empty()) << program;
     }
   }
-  g_InterpreterHooks = saved;
+  g_VMSpecialiseHandlers = true;
 }
 
 // The prepared variants against the general handlers, over the forms they

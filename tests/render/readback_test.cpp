@@ -1,7 +1,5 @@
 // Screen and surface read-back on the real GL device: the screen origin
 // clamp, reads past a surface's edge, writes, and the copy's clipping.
-#include <algorithm>
-
 #include "core/memory_manager.h"
 #include "render/readback.h"
 #include "render/render_fixtures.h"
@@ -59,11 +57,6 @@ TEST_F(ReadBackTest, ASurfaceReadPastItsEdgeKeepsItsSizeWithZerosOutside) {
       EXPECT_EQ(block[y * 10 + x], want) << x << ", " << y;
     }
   }
-  // The thunk reads alike.
-  uint32_t* again = Graphics_ReadSurfacePixelsThunk(surface, 95, 95, 10, 10);
-  ASSERT_NE(again, nullptr);
-  EXPECT_TRUE(std::equal(block, block + 100, again));
-  MemoryManager::Free(again);
   MemoryManager::Free(block);
   EXPECT_EQ(Graphics_ReadSurfacePixels(surface, 100, 0, 4, 4), nullptr) << "nothing of it is inside";
   EXPECT_EQ(Graphics_ReadSurfacePixels(surface, 0, 0, 0, 4), nullptr);
