@@ -1,6 +1,7 @@
 #include "platform/net/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <signal.h>
 #include <strings.h>
 
@@ -10,6 +11,73 @@
 namespace net {
 
 namespace {
+
+// The transfer library is opened on first use, not at the program's start:
+// it brings some thirty libraries of its own (TLS, Kerberos, LDAP, SSH...),
+// whose loading, relocation and start-up would otherwise be paid by every
+// start, most of which make no transfer.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+struct SCurlApi {
+  CURLcode (*global_init)(long flags);
+  const char* (*easy_strerror)(CURLcode code);
+  CURL* (*easy_init)();
+  CURLcode (*easy_setopt)(CURL* curl, CURLoption option, ...);
+  CURLcode (*easy_getinfo)(CURL* curl, CURLINFO info, ...);
+  CURLcode (*easy_perform)(CURL* curl);
+  void (*easy_cleanup)(CURL* curl);
+  curl_slist* (*slist_append)(curl_slist* list, const char* text);
+  void (*slist_free_all)(curl_slist* list);
+  CURLU* (*url)();
+  CURLUcode (*url_set)(CURLU* handle, CURLUPart part, const char* text, unsigned int flags);
+  CURLUcode (*url_get)(const CURLU* handle, CURLUPart part, char** text, unsigned int flags);
+  void (*url_cleanup)(CURLU* handle);
+  const char* (*url_strerror)(CURLUcode code);
+  void (*free)(void* pointer);
+};
+
+std::once_flag s_loadOnce;
+SCurlApi s_curl{};
+std::string s_loadError;  // empty once the library and every entry were found
+
+template <class F>
+bool Entry(void* library, const char* name, F* entry) {
+  *entry = reinterpret_cast<F>(dlsym(library, name));
+  if (*entry != nullptr) return true;
+  s_loadError = std::string(kCurlLibrary) + " has no " + name;
+  return false;
+}
+
+// The library's entries, found once per process; false, with the reason,
+// when the library or one of them is missing.
+bool LoadCurl(std::string* error) {
+  std::call_once(s_loadOnce, [] {
+    void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      const char* why = dlerror();
+      s_loadError = std::string("cannot load ") + kCurlLibrary + (why != nullptr ? std::string(": ") + why : "");
+      return;
+    }
+    SCurlApi& c = s_curl;
+    const bool all = Entry(library, "curl_global_init", &c.global_init) &&
+                     Entry(library, "curl_easy_strerror", &c.easy_strerror) &&
+                     Entry(library, "curl_easy_init", &c.easy_init) &&
+                     Entry(library, "curl_easy_setopt", &c.easy_setopt) &&
+                     Entry(library, "curl_easy_getinfo", &c.easy_getinfo) &&
+                     Entry(library, "curl_easy_perform", &c.easy_perform) &&
+                     Entry(library, "curl_easy_cleanup", &c.easy_cleanup) &&
+                     Entry(library, "curl_slist_append", &c.slist_append) &&
+                     Entry(library, "curl_slist_free_all", &c.slist_free_all) && Entry(library, "curl_url", &c.url) &&
+                     Entry(library, "curl_url_set", &c.url_set) && Entry(library, "curl_url_get", &c.url_get) &&
+                     Entry(library, "curl_url_cleanup", &c.url_cleanup) &&
+                     Entry(library, "curl_url_strerror", &c.url_strerror) && Entry(library, "curl_free", &c.free);
+    // The library stays loaded for the rest of the process either way.
+    if (!all) s_curl = SCurlApi{};
+  });
+  if (s_loadError.empty()) return true;
+  if (error != nullptr) *error = s_loadError;
+  return false;
+}
 
 std::once_flag s_startOnce;
 CURLcode s_startResult = CURLE_OK;
@@ -37,13 +105,13 @@ std::string Canonical(const char* url) {
 // One part of a cracked URL; false when it is absent.
 bool Part(CURLU* handle, CURLUPart part, unsigned flags, std::string* out) {
   char* text = nullptr;
-  const CURLUcode rc = curl_url_get(handle, part, &text, flags);
+  const CURLUcode rc = s_curl.url_get(handle, part, &text, flags);
   if (rc != CURLUE_OK || text == nullptr) {
     out->clear();
     return false;
   }
   *out = text;
-  curl_free(text);
+  s_curl.free(text);
   return true;
 }
 
@@ -69,9 +137,9 @@ class Transfer {
     if (m_done) return true;
     m_done = true;
     long code = 0;
-    curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
+    s_curl.easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
     curl_off_t length = -1;
-    if (curl_easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+    if (s_curl.easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
     return m_sink->OnHeadersDone(static_cast<int32_t>(code), length >= 0 ? static_cast<int64_t>(length) : -1);
   }
 
@@ -92,9 +160,9 @@ class Transfer {
     // The end of a header block: interim responses and redirects that are
     // followed are not the last.
     long code = 0;
-    curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
+    s_curl.easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
     char* next = nullptr;
-    curl_easy_getinfo(m_curl, CURLINFO_REDIRECT_URL, &next);
+    s_curl.easy_getinfo(m_curl, CURLINFO_REDIRECT_URL, &next);
     if (code >= 100 && code < 200) return true;
     if (code >= 300 && code < 400 && next != nullptr) return true;
     return FinishHeaders();
@@ -117,15 +185,16 @@ bool HasHeader(const std::vector<std::string>& lines, const char* name) {
 }
 
 bool HttpStartup(std::string* error) {
+  if (!LoadCurl(error)) return false;
   std::call_once(s_startOnce, [] {
     // A peer that closes a TLS connection while it is written to must not
     // end the process: the transfer fails instead.
     struct sigaction current {};
     if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
-    s_startResult = curl_global_init(CURL_GLOBAL_DEFAULT);
+    s_startResult = s_curl.global_init(CURL_GLOBAL_DEFAULT);
   });
   if (s_startResult == CURLE_OK) return true;
-  if (error != nullptr) *error = curl_easy_strerror(s_startResult);
+  if (error != nullptr) *error = s_curl.easy_strerror(s_startResult);
   return false;
 }
 
@@ -140,16 +209,17 @@ bool CrackUrl(const char* url, UrlParts* out, std::string* error) {
     if (error != nullptr) *error = "no URL";
     return false;
   }
-  CURLU* handle = curl_url();
+  if (!LoadCurl(error)) return false;
+  CURLU* handle = s_curl.url();
   if (handle == nullptr) {
     if (error != nullptr) *error = "out of memory";
     return false;
   }
   const std::string canonical = Canonical(url);
-  const CURLUcode rc = curl_url_set(handle, CURLUPART_URL, canonical.c_str(), 0);
+  const CURLUcode rc = s_curl.url_set(handle, CURLUPART_URL, canonical.c_str(), 0);
   bool ok = rc == CURLUE_OK;
   if (!ok) {
-    if (error != nullptr) *error = curl_url_strerror(rc);
+    if (error != nullptr) *error = s_curl.url_strerror(rc);
   } else {
     Part(handle, CURLUPART_SCHEME, 0, &out->scheme);
     ok = Part(handle, CURLUPART_HOST, 0, &out->host);
@@ -161,78 +231,78 @@ bool CrackUrl(const char* url, UrlParts* out, std::string* error) {
     Part(handle, CURLUPART_PATH, 0, &out->path);
     out->hasQuery = Part(handle, CURLUPART_QUERY, 0, &out->query);
   }
-  curl_url_cleanup(handle);
+  s_curl.url_cleanup(handle);
   return ok;
 }
 
 bool HttpPerform(const HttpRequestOptions& options, HttpSink* sink, std::string* error) {
   if (!HttpStartup(error)) return false;
-  CURL* curl = curl_easy_init();
+  CURL* curl = s_curl.easy_init();
   if (curl == nullptr) {
     if (error != nullptr) *error = "cannot start a transfer";
     return false;
   }
   char message[CURL_ERROR_SIZE] = {};
   Transfer transfer(curl, sink);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-  curl_easy_setopt(curl, CURLOPT_URL, options.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 30L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  s_curl.easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+  s_curl.easy_setopt(curl, CURLOPT_URL, options.url.c_str());
+  s_curl.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  s_curl.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  s_curl.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  s_curl.easy_setopt(curl, CURLOPT_MAXREDIRS, 30L);
+  s_curl.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  s_curl.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  s_curl.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   std::string trust;
   {
     std::lock_guard<std::mutex> lock(s_trustMutex);
     trust = s_trustFile;
   }
-  if (!trust.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, trust.c_str());
-  if (!options.agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, options.agent.c_str());
+  if (!trust.empty()) s_curl.easy_setopt(curl, CURLOPT_CAINFO, trust.c_str());
+  if (!options.agent.empty()) s_curl.easy_setopt(curl, CURLOPT_USERAGENT, options.agent.c_str());
   if (options.user != nullptr) {
-    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-    curl_easy_setopt(curl, CURLOPT_USERNAME, options.user);
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, options.password != nullptr ? options.password : "");
+    s_curl.easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    s_curl.easy_setopt(curl, CURLOPT_USERNAME, options.user);
+    s_curl.easy_setopt(curl, CURLOPT_PASSWORD, options.password != nullptr ? options.password : "");
   }
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(options.receiveChunk));
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::Header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::Body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  s_curl.easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(options.receiveChunk));
+  s_curl.easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::Header);
+  s_curl.easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  s_curl.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::Body);
+  s_curl.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  s_curl.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  s_curl.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
+  s_curl.easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
   std::vector<std::string> headers = options.headers;
   if (options.hasBody) {
     // A copy: the caller may reuse its block while the response arrives.
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(options.bodyLength));
-    curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS,
+    s_curl.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(options.bodyLength));
+    s_curl.easy_setopt(curl, CURLOPT_COPYPOSTFIELDS,
                      options.body != nullptr ? reinterpret_cast<const char*>(options.body) : "");
-    if (options.method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, options.method.c_str());
+    if (options.method != "POST") s_curl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, options.method.c_str());
     // The body goes as it is, with the caller's headers only.
     if (!HasHeader(headers, "Content-Type")) headers.push_back("Content-Type:");
     if (!HasHeader(headers, "Expect")) headers.push_back("Expect:");
   } else if (options.method == "HEAD") {
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    s_curl.easy_setopt(curl, CURLOPT_NOBODY, 1L);
   } else if (options.method == "GET") {
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    s_curl.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   } else {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, options.method.c_str());
+    s_curl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, options.method.c_str());
   }
   curl_slist* list = nullptr;
   for (const std::string& line : headers) {
-    curl_slist* grown = curl_slist_append(list, line.c_str());
+    curl_slist* grown = s_curl.slist_append(list, line.c_str());
     if (grown != nullptr) list = grown;
   }
-  if (list != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+  if (list != nullptr) s_curl.easy_setopt(curl, CURLOPT_HTTPHEADER, list);
 
-  CURLcode rc = curl_easy_perform(curl);
+  CURLcode rc = s_curl.easy_perform(curl);
   if (rc == CURLE_OK && transfer.SawResponse() && !transfer.FinishHeaders()) rc = CURLE_WRITE_ERROR;
-  if (rc != CURLE_OK && error != nullptr) *error = message[0] != 0 ? message : curl_easy_strerror(rc);
-  curl_slist_free_all(list);
-  curl_easy_cleanup(curl);
+  if (rc != CURLE_OK && error != nullptr) *error = message[0] != 0 ? message : s_curl.easy_strerror(rc);
+  s_curl.slist_free_all(list);
+  s_curl.easy_cleanup(curl);
   return rc == CURLE_OK;
 }
 

@@ -1,5 +1,7 @@
-// HTTP and HTTPS transfers over libcurl: URL cracking and one blocking
-// transfer on the calling thread, reported piece by piece to a sink. TLS
+// HTTP and HTTPS transfers over libcurl, which is loaded on first use
+// ("libcurl.so.4"; a call made without it fails, saying so): URL cracking
+// and one blocking transfer on the calling thread, reported piece by piece
+// to a sink. TLS
 // peers are always verified (certificate chain and host name), against the
 // system's certificate store or the file given to SetTrustedCertificates.
 // Proxies come from the environment (http_proxy, https_proxy, no_proxy).
