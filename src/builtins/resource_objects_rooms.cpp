@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "builtins/resource_functions.h"
+#include "core/instance_index.h"
 #include "core/instance_lists.h"
 #include "core/memory_manager.h"
 #include "data/background.h"
@@ -87,6 +88,7 @@ void F_ObjectSetParent(SValue*, CInstance*, CInstance*, int argc, SValue* args) 
   if (parent < 0) {
     o->m_parentIndex = -1;
     o->m_parent = nullptr;
+    InstanceIndex_ParentsChanged();
     ObjectLists_Rebuild();
     return;
   }
@@ -101,6 +103,7 @@ void F_ObjectSetParent(SValue*, CInstance*, CInstance*, int argc, SValue* args) 
   }
   o->m_parentIndex = parent;
   o->m_parent = p;
+  InstanceIndex_ParentsChanged();
   ObjectLists_Rebuild();
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/cell_slab.h"
 #include "core/console.h"
+#include "core/instance_index.h"
 #include "core/instance_lists.h"
 #include "core/variables.h"
 
@@ -137,6 +138,8 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
   for (SInstanceLink& link : m_links) link = SInstanceLink{&link, &link, nullptr};
   m_bboxDirtyLink = SInstanceLink{&m_bboxDirtyLink, &m_bboxDirtyLink, nullptr};
   m_pendingCollisionLink = SInstanceLink{&m_pendingCollisionLink, &m_pendingCollisionLink, nullptr};
+  m_index.touched = SInstanceLink{&m_index.touched, &m_index.touched, nullptr};
+  InstanceIndex_Touch(this);
   for (int32_t& a : alarm) a = -1;
   // The object gives these; an instance without an object keeps them zero.
   sprite_index = 0;
@@ -175,6 +178,7 @@ CInstance::~CInstance() {
   DropSkeleton();
   ObjectTable_Remove(&g_ObjectTable, this);
   if (g_RunnerServices.Collision_RemoveInstance != nullptr) g_RunnerServices.Collision_RemoveInstance(this);
+  InstanceIndex_Forget(this);
   // A change queued for it must not reach it after it is gone.
   Instance_ForgetDeferred(this);
 }
@@ -192,6 +196,7 @@ void CInstance::DropSkeleton() {
 
 void CInstance::MarkDirty() {
   m_bboxDirty = 1;
+  InstanceIndex_Touch(this);
   if (g_RunnerServices.Collision_MarkInstanceDirty != nullptr) g_RunnerServices.Collision_MarkInstanceDirty(this);
 }
 
@@ -581,6 +586,7 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
     m_precise = info.precise ? 1 : 0;
   }
   m_bboxDirty = 0;
+  InstanceIndex_Touch(this);
   if (updateTree && g_RunnerServices.Collision_UpdateInstanceBox != nullptr)
     g_RunnerServices.Collision_UpdateInstanceBox(this, &previous);
   Profiler_EndSample();
@@ -705,6 +711,7 @@ void CInstance::AssignFrom(const CInstance* source, bool join) {
   if (m_bboxDirty != 0 && g_RunnerServices.Collision_MarkInstanceDirty != nullptr)
     g_RunnerServices.Collision_MarkInstanceDirty(this);
   m_bbox = source->m_bbox;
+  InstanceIndex_Touch(this);
   visible = source->visible;
   solid = source->solid;
   persistent = source->persistent;

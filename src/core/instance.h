@@ -32,6 +32,24 @@ struct SInstanceLink {
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
+// What the spatial index of instances keeps in each instance
+// (core/instance_index.h, run/instance_index.h).
+struct SInstanceIndexState {
+  SInstanceLink touched;               // in the ring of touched instances (owner: the ring), else self-linked
+  CObject* listedObject = nullptr;     // whose AddInstance put it into its and its ancestors' lists; null: none
+  uint64_t listedOrder = 0;            // the order of that joining among all joinings
+  // Where the index filed it: in the cells of a span, or in the set that
+  // every walk looks at.
+  enum : uint8_t { kNotFiled = 0, kInCells = 1, kEverywhere = 2 };
+  uint8_t filed = kNotFiled;
+  CObject* filedObject = nullptr;      // the listed object it was filed under
+  uint64_t filedKey = 0;               // its sort key there
+  int32_t filedCells[4] = {0, 0, 0, 0};  // first column, first row, last column, last row
+  uint64_t seen = 0;                   // the last gather that met it
+  uint64_t activeWalk = 0;             // the walk of the active list that numbered it
+  int32_t activePosition = 0;          // its place in that walk
+};
+
 // Whether the integer point lies in the ellipse inside the rectangle; a
 // rectangle of zero width or height holds no point.
 bool Ellipse_ContainsPoint(const SBoundingBox& ellipse, int32_t px, int32_t py);
@@ -225,6 +243,8 @@ class CInstance : public VXObjectBase {
   SInstanceLink m_pendingCollisionLink;
   // The collision stage in which the instance last searched the tree.
   int32_t m_lastCollisionPass = -1;
+  // The spatial index's state of the instance (core/instance_index.h).
+  SInstanceIndexState m_index;
 
  private:
   // Takes mask, depth (unless skipped), flags and sprite from the object.

@@ -13,6 +13,7 @@
 #include "core/instance_collision.h"
 
 #include "core/instance.h"
+#include "core/instance_index.h"
 #include "core/value.h"
 
 namespace {
@@ -117,6 +118,7 @@ void CInstance::RefreshBoundingBox() {
                                                     image_angle)) {
       m_bboxDirty = 0;
       m_precise = 1;
+      InstanceIndex_Touch(this);
     }
   }
   if (m_bboxDirty) ComputeBoundingBox(true);

@@ -3,6 +3,7 @@
 #include "core/instance_lists.h"
 
 #include "core/instance.h"
+#include "core/instance_index.h"
 
 CHash<CInstance> g_InstanceHash(512);
 CHash<CObject>* g_ObjectHash = nullptr;
@@ -36,6 +37,7 @@ void Instance_FreeAll() {
 // ------------------------------------------------------------ room lists
 
 void InstanceList_InsertByDepth(CInstanceList* list, CInstance* instance) {
+  ++g_InstanceListEdits;
   ++list->count;
   instance->m_sortDepth = instance->depth;
   if (list->first == nullptr) {
@@ -62,6 +64,7 @@ void InstanceList_InsertByDepth(CInstanceList* list, CInstance* instance) {
 namespace {
 
 void InstanceListsUnlink(CInstanceList* list, CInstance* instance) {
+  ++g_InstanceListEdits;
   if (instance->m_previous != nullptr) instance->m_previous->m_next = instance->m_next;
   else if (list->first == instance) list->first = instance->m_next;
   if (instance->m_next != nullptr) instance->m_next->m_previous = instance->m_previous;

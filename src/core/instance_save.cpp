@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/ibuffer.h"
 #include "core/instance.h"
+#include "core/instance_index.h"
 #include "core/value_text.h"
 #include "core/variables.h"
 
@@ -206,5 +207,7 @@ bool CInstance::Deserialise(IBuffer* buffer, bool join) {
     if (Value_Kind(slot) == VALUE_ARRAY && slot->arr != nullptr && slot->arr->owner == &values[n])
       slot->arr->owner = slot;
   }
+  // The box and its place were read with the rest.
+  InstanceIndex_Touch(this);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/instance.h"
+#include "core/instance_index.h"
 #include "core/instance_lists.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
@@ -311,15 +312,21 @@ bool CObject::InheritsFrom(int32_t index) const {
 void CObject::AddInstance(CInstance* instance) {
   m_instances.Append(instance);
   for (CObject* at = this; at != nullptr; at = at->m_parent) at->m_recursiveInstances.Append(instance);
+  InstanceIndex_Listed(instance, this);
 }
 
 bool CObject::RemoveInstance(CInstance* instance) {
   bool removed = m_instances.Remove(instance);
+  InstanceIndex_Unlisted(instance, this, removed);
   for (CObject* at = this; at != nullptr; at = at->m_parent) removed = at->m_recursiveInstances.Remove(instance);
   return removed;
 }
 
 void CObject::ClearInstanceLists() {
+  InstanceIndex_ListsCleared(this, m_instances.count, m_recursiveInstances.count);
+  for (SLinkedListNode<CInstance>* node = m_instances.head; node != nullptr; node = node->next) {
+    if (node->value != nullptr) InstanceIndex_Unlisted(node->value, this, true);
+  }
   m_instances.Clear();
   m_recursiveInstances.Clear();
 }
@@ -340,6 +347,7 @@ void Object_Shutdown() {
     delete g_ObjectHash;
   }
   g_ObjectHash = nullptr;
+  InstanceIndex_AllListsCleared();
   g_ObjectNextIndex = 0;
 }
 
@@ -380,6 +388,7 @@ bool Object_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t*) {
 
 bool Object_LinkParents(int32_t* cycle) {
   if (g_ObjectHash == nullptr) return true;
+  InstanceIndex_ParentsChanged();
   ForEachObject([](CObject* object) {
     const int32_t parent = object->m_parentIndex;
     const bool named = parent >= 0 && parent < static_cast<int32_t>(OBJECT_INDEX_LIMIT);
@@ -452,6 +461,7 @@ bool Object_PrepareAll() {
 
 void Object_ResetInstanceLists() {
   ForEachObject([](CObject* object) { object->ClearInstanceLists(); });
+  InstanceIndex_AllListsCleared();
 }
 
 // ---------------------------------------------------------------- iteration

@@ -6,6 +6,7 @@
 #include "core/code.h"
 #include "core/console.h"
 #include "core/instance.h"
+#include "core/instance_index.h"
 #include "core/memory_manager.h"
 #include "data/general_info.h"
 #include "data/object.h"
@@ -20,6 +21,7 @@ void ForgetInMap(CInstance* instance) { g_InstanceHash.RemoveValue(instance->id,
 }  // namespace
 
 void RoomInstanceList_Append(CInstanceList* list, CInstance* instance) {
+  ++g_InstanceListEdits;
   instance->m_next = nullptr;
   instance->m_previous = list->last;
   if (list->last != nullptr) list->last->m_next = instance;

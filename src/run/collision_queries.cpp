@@ -13,6 +13,7 @@
 #include "data/object.h"
 #include "data/room.h"
 #include "run/commands.h"
+#include "run/instance_index.h"
 
 namespace {
 
@@ -49,6 +50,47 @@ void ForEachCandidate(int32_t target, Visit visit) {
   }
 }
 
+// The same, through the spatial index when it serves the walk: only the
+// candidates that may meet the area, in the same order.
+template <class Visit>
+void ForEachCandidateIn(int32_t target, const SIndexArea* area, Visit visit) {
+  if (area != nullptr && !IsInstanceId(target)) {
+    CInstanceIndexWalk walk;
+    if (walk.Begin(target, *area)) {
+      while (CInstance* candidate = walk.Next()) {
+        if (!visit(candidate)) return;
+      }
+      return;
+    }
+  }
+  ForEachCandidate(target, visit);
+}
+
+// The area of a query's rectangle (or point); null when the index cannot
+// tell it, and the list is walked.
+struct SQueryArea {
+  SIndexArea area;
+  bool known;
+  SQueryArea(float x1, float y1, float x2, float y2) : area{}, known(InstanceIndex_AreaOfRect(x1, y1, x2, y2, &area)) {}
+  explicit SQueryArea(const CInstance* self) : area{}, known(false) {
+    // The instance's own box, as the instance tests will see it: a
+    // skeleton's comes from its pose.
+    if (self->m_bboxDirty == 0 && self->m_skeleton == nullptr && !SkeletalSprite(self))
+      known = InstanceIndex_AreaOfBox(self->m_bbox, &area);
+  }
+  const SIndexArea* get() const { return known ? &area : nullptr; }
+
+ private:
+  static bool SkeletalSprite(const CInstance* instance) {
+    if (g_ResourceServices.Sprite_Data == nullptr || g_ResourceServices.CSprite_GetInfo == nullptr) return false;
+    CSprite* sprite = g_ResourceServices.Sprite_Data(instance->sprite_index);
+    if (sprite == nullptr) return false;
+    SSpriteInfo info{0, 0, {0, 0, 0, 0}, 0, 0, false, nullptr};
+    g_ResourceServices.CSprite_GetInfo(sprite, &info);
+    return info.type == SPRITE_TYPE_SKELETON;
+  }
+};
+
 template <Visitor visit>
 bool TreeVisit(CInstance* candidate, void*) {
   return visit(candidate);
@@ -67,7 +109,7 @@ void TreeRect(float x1, float y1, float x2, float y2, int32_t min[2], int32_t ma
 // Runs one first-hit query over the tree or the lists; the instance found
 // or null.
 template <Visitor visit>
-CInstance* FirstHit(int32_t target, const int32_t* min, const int32_t* max) {
+CInstance* FirstHit(int32_t target, const int32_t* min, const int32_t* max, const SQueryArea& area) {
   g_CollisionFound = nullptr;
   const int32_t mode = Collision_ObjectQueryMode(target, nullptr);
   if (mode == -1) return nullptr;
@@ -75,7 +117,7 @@ CInstance* FirstHit(int32_t target, const int32_t* min, const int32_t* max) {
     Collision_UpdateDirtyInstances();
     g_CollisionTree->Search(min, max, &TreeVisit<visit>, nullptr);
   } else {
-    ForEachCandidate(target, visit);
+    ForEachCandidateIn(target, area.get(), visit);
   }
   return g_CollisionFound;
 }
@@ -132,7 +174,7 @@ bool PlaceIsFree(CInstance* self, float x, float y, bool all) {
     g_CollisionTree->Search(min, max, all ? &TreeVisit<Collision_VisitPlaceEmpty> : &TreeVisit<Collision_VisitPlaceFree>,
                             nullptr);
   } else {
-    ForEachCandidate(-3, all ? &Collision_VisitPlaceEmpty : &Collision_VisitPlaceFree);
+    ForEachCandidateIn(-3, SQueryArea(self).get(), all ? &Collision_VisitPlaceEmpty : &Collision_VisitPlaceFree);
   }
   return g_CollisionPlaceFree;
 }
@@ -141,7 +183,7 @@ bool PlaceIsFree(CInstance* self, float x, float y, bool all) {
 // gathered before anything acts on them.
 std::vector<CInstance*> InstancesAtPoint(float x, float y) {
   std::vector<CInstance*> found;
-  ForEachCandidate(-3, [&](CInstance* at) {
+  ForEachCandidateIn(-3, SQueryArea(x, y, x, y).get(), [&](CInstance* at) {
     if (Live(at) && at->CollisionPoint(x, y, true)) found.push_back(at);
     return true;
   });
@@ -208,7 +250,7 @@ int32_t Collision_LineSearch(const CCollisionTree* tree, float x1, float y1, flo
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool precise, bool notMe) {
   SetShape(self, target, x, y, x, y, precise, notMe);
   g_CollisionFound = nullptr;
-  ForEachCandidate(target, &Collision_VisitPoint);
+  ForEachCandidateIn(target, SQueryArea(x, y, x, y).get(), &Collision_VisitPoint);
   return g_CollisionFound;
 }
 
@@ -217,14 +259,14 @@ CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float
   SetShape(self, target, x1, y1, x2, y2, precise, notMe);
   int32_t min[2], max[2];
   TreeRect(x1, y1, x2, y2, min, max);
-  return FirstHit<Collision_VisitRectangle>(target, min, max);
+  return FirstHit<Collision_VisitRectangle>(target, min, max, SQueryArea(x1, y1, x2, y2));
 }
 
 CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                     bool precise, bool notMe) {
   SetShape(self, target, x1, y1, x2, y2, precise, notMe);
   g_CollisionFound = nullptr;
-  ForEachCandidate(target, [](CInstance* at) {
+  ForEachCandidateIn(target, SQueryArea(x1, y1, x2, y2).get(), [](CInstance* at) {
     const SCollisionQuery& q = g_CollisionQuery;
     if (!Live(at) || at == q.exclude) return true;
     if (!at->CollisionEllipse(q.x1, q.y1, q.x2, q.y2, q.precise)) return true;
@@ -244,7 +286,7 @@ CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, 
     Collision_UpdateDirtyInstances();
     Collision_LineSearch(g_CollisionTree, x1, y1, x2, y2, &TreeVisit<Collision_VisitLine>, nullptr);
   } else {
-    ForEachCandidate(target, &Collision_VisitLine);
+    ForEachCandidateIn(target, SQueryArea(x1, y1, x2, y2).get(), &Collision_VisitLine);
   }
   return g_CollisionFound;
 }
@@ -254,7 +296,7 @@ CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, 
 CInstance* Command_InstancePosition(float x, float y, int32_t target) {
   SetShape(nullptr, target, x, y, x, y, true, false);
   g_CollisionFound = nullptr;
-  ForEachCandidate(target, &Collision_VisitPoint);
+  ForEachCandidateIn(target, SQueryArea(x, y, x, y).get(), &Collision_VisitPoint);
   return g_CollisionFound;
 }
 
@@ -264,7 +306,7 @@ bool Command_PositionMeeting(float x, float y, int32_t target) {
   SetShape(nullptr, target, x, y, x, y, true, false);
   const int32_t px = Real_TruncToInt32(x), py = Real_TruncToInt32(y);
   const int32_t point[2] = {px, py};
-  return FirstHit<Collision_VisitPoint>(target, point, point) != nullptr;
+  return FirstHit<Collision_VisitPoint>(target, point, point, SQueryArea(x, y, x, y)) != nullptr;
 }
 
 // ------------------------------------------------------------ placement
@@ -286,7 +328,7 @@ CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t targ
     Collision_OrderedBox(self->m_bbox, min, max);
     g_CollisionTree->Search(min, max, &TreeVisit<Collision_VisitInstance>, nullptr);
   } else {
-    ForEachCandidate(target, &Collision_VisitInstance);
+    ForEachCandidateIn(target, SQueryArea(self).get(), &Collision_VisitInstance);
   }
   return g_CollisionFound;
 }

@@ -11,6 +11,7 @@
 #include "data/room.h"
 #include "run/collision_events.h"
 #include "run/game_step.h"
+#include "run/instance_index.h"
 
 // ------------------------------------------------------------------ RTree
 
@@ -612,6 +613,7 @@ void Collision_FreeAll() {
   CollisionRing_Clear(CollisionRing::kBBoxDirty);
   CollisionRing_Clear(CollisionRing::kPending);
   Collision_DestroyTree();
+  InstanceIndex_Clear();
 }
 
 // --------------------------------------------------------------- services
