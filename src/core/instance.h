@@ -235,6 +235,10 @@ class CInstance : public VXObjectBase {
   float depth = 0.0f;
   float m_sortDepth = 0.0f;            // depth when inserted into the room list
   int32_t m_wordMinus1 = -1;
+  // Where the instance was last appended to the step's deferred-change
+  // lists (g_ChangedObjectList, g_DepthChangedList, g_ActivationList), so
+  // that adding it again is told without a search; -1: never.
+  int32_t m_deferredAt[3] = {-1, -1, -1};
   SInstanceLink m_links[3];
   // The collision tree's two rings (owner: the ring the link is in, null
   // when unlinked): instances whose box must be recomputed, and instances

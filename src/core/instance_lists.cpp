@@ -89,10 +89,28 @@ bool InstanceList_Unlink(CInstanceList* list, CInstance* instance) {
 
 // --------------------------------------------------------- pointer vectors
 
+namespace {
+
+// The instance's record of its place in one of the deferred-change lists;
+// null for any other vector.
+int32_t* DeferredPlace(const CInstanceVector* vector, CInstance* instance) {
+  if (vector == &g_ChangedObjectList) return &instance->m_deferredAt[0];
+  if (vector == &g_DepthChangedList) return &instance->m_deferredAt[1];
+  if (vector == &g_ActivationList) return &instance->m_deferredAt[2];
+  return nullptr;
+}
+
+}  // namespace
+
 void InstanceVector_Remove(CInstanceVector* vector, const CInstance* instance) {
   int32_t kept = 0;
   for (int32_t i = 0; i < vector->count; ++i) {
-    if (vector->items[i] != instance) vector->items[kept++] = vector->items[i];
+    CInstance* item = vector->items[i];
+    if (item == instance) continue;
+    if (kept != i && item != nullptr) {
+      if (int32_t* place = DeferredPlace(vector, item)) *place = kept;
+    }
+    vector->items[kept++] = item;
   }
   vector->count = kept;
 }
@@ -105,7 +123,16 @@ void Instance_ForgetDeferred(const CInstance* instance) {
 
 void InstanceVector_Add(CInstanceVector* vector, CInstance* instance) {
   PointerVector_Reserve(vector);
-  for (int32_t i = 0; i < vector->count; ++i)
-    if (vector->items[i] == instance) return;
+  int32_t* place = instance != nullptr ? DeferredPlace(vector, instance) : nullptr;
+  if (place != nullptr) {
+    // Items only ever leave these lists by InstanceVector_Remove, which
+    // keeps the places, or all at once when the list is emptied: the
+    // instance is in the list exactly when it is still at its place.
+    if (*place >= 0 && *place < vector->count && vector->items[*place] == instance) return;
+    *place = vector->count;
+  } else {
+    for (int32_t i = 0; i < vector->count; ++i)
+      if (vector->items[i] == instance) return;
+  }
   vector->items[vector->count++] = instance;
 }

@@ -176,4 +176,35 @@ TEST(PointerVectors, AddOnceAppendAlwaysDoubleWhenFull) {
   EXPECT_EQ(g_ActivationList.capacity, 32);
 }
 
+TEST_F(RoomList, ADeferredListHoldsAnInstanceOnceThroughRemovalsAndEmptying) {
+  CInstance* a = Make(0);
+  CInstance* b = Make(0);
+  CInstance* c = Make(0);
+  CInstanceVector& list = g_DepthChangedList;
+  list.count = 0;
+  for (CInstance* at : {a, b, c, b, a, c}) InstanceVector_Add(&list, at);
+  ASSERT_EQ(list.count, 3);
+  // Removing the first moves the others down: they are still known held.
+  InstanceVector_Remove(&list, a);
+  InstanceVector_Add(&list, c);
+  InstanceVector_Add(&list, b);
+  EXPECT_EQ(std::vector<CInstance*>(list.items, list.items + list.count), (std::vector<CInstance*>{b, c}));
+  InstanceVector_Add(&list, a);
+  EXPECT_EQ(std::vector<CInstance*>(list.items, list.items + list.count), (std::vector<CInstance*>{b, c, a}));
+  // Emptied at the end of a stage, the list takes them again.
+  list.count = 0;
+  InstanceVector_Add(&list, c);
+  InstanceVector_Add(&list, c);
+  InstanceVector_Add(&list, a);
+  EXPECT_EQ(std::vector<CInstance*>(list.items, list.items + list.count), (std::vector<CInstance*>{c, a}));
+  // An instance is in each deferred list on its own account.
+  g_ActivationList.count = 0;
+  InstanceVector_Add(&g_ActivationList, a);
+  InstanceVector_Add(&list, a);
+  EXPECT_EQ(g_ActivationList.count, 1);
+  EXPECT_EQ(list.count, 2);
+  list.count = 0;
+  g_ActivationList.count = 0;
+}
+
 }  // namespace
