@@ -112,6 +112,19 @@ add_library(vd_runner INTERFACE)
 target_link_libraries(vd_runner INTERFACE
   "$<LINK_GROUP:RESCAN,program,net,physics,audio,builtins,render,jsobjects,run,storage,data,core>")
 
+# vd_library_soname(OUT FILE): the name the dynamic loader knows the shared
+# library FILE by ("libfoo.so.N", from the file the link name leads to), for
+# a library the program opens when first needed instead of linking it.
+function(vd_library_soname out file)
+  file(REAL_PATH "${file}" real)
+  get_filename_component(name "${real}" NAME)
+  string(REGEX MATCH "^lib[^/]*\\.so\\.[0-9]+" soname "${name}")
+  if(NOT soname)
+    message(FATAL_ERROR "${file} (${real}) is not a versioned shared library")
+  endif()
+  set(${out} "${soname}" PARENT_SCOPE)
+endfunction()
+
 # vd_without_fuzz_coverage(): the targets of the calling folder and of the
 # folders it adds are compiled without the fuzzers' coverage instrumentation
 # (see VD_FUZZ in the top CMakeLists.txt); a folder of code that no fuzz

@@ -129,6 +129,23 @@ void* LibraryOpen(const char* path, int* errorCode, std::string* errorText);
 void* LibrarySymbol(void* library, const char* name);
 void LibraryClose(void* library);
 
+// A system library that the program uses without being linked to it,
+// opened when first needed: by its name ("libfoo.so.N"), found where the
+// dynamic loader finds the libraries the program is linked to, its symbols
+// resolved at once and kept local to it. Each entry names an exported
+// function and the slot its address is written to. False, every slot null
+// and the reason in *error, when the library or an entry is missing. The
+// library stays loaded.
+struct SLibraryEntry {
+  const char* name;
+  void** slot;
+};
+template <class F>
+SLibraryEntry LibraryEntry(const char* name, F* slot) {
+  return SLibraryEntry{name, reinterpret_cast<void**>(slot)};
+}
+bool LoadSystemLibrary(const char* soname, const SLibraryEntry* entries, size_t count, std::string* error);
+
 // The name of the regular file in `folder` whose name equals `name`, else
 // the first whose name equals it ignoring ASCII case (in the folder's
 // listing order); false when there is none.

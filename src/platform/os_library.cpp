@@ -42,6 +42,25 @@ void LibraryClose(void* library) {
   if (library != nullptr) dlclose(library);
 }
 
+bool LoadSystemLibrary(const char* soname, const SLibraryEntry* entries, size_t count, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    for (size_t i = 0; i < count; ++i) *entries[i].slot = nullptr;
+    if (error != nullptr) *error = why;
+    return false;
+  };
+  dlerror();
+  void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* text = dlerror();
+    return fail(std::string("cannot load ") + soname + (text != nullptr ? std::string(": ") + text : ""));
+  }
+  for (size_t i = 0; i < count; ++i) {
+    *entries[i].slot = dlsym(library, entries[i].name);
+    if (*entries[i].slot == nullptr) return fail(std::string(soname) + " has no " + entries[i].name);
+  }
+  return true;
+}
+
 namespace {
 
 bool IsRegularFile(const std::string& path) {

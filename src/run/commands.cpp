@@ -19,6 +19,7 @@
 #include "data/room.h"
 #include "data/sprite.h"
 #include "platform/file_dialog.h"
+#include "platform/os.h"
 #include "run/event_dispatch.h"
 #include "run/game_step.h"
 #include "run/main_loop.h"
@@ -301,6 +302,45 @@ namespace {
 
 constexpr int32_t kUnzipEntryMaxBytes = 256 << 20;
 
+// The archive library is opened when first needed, not at the program's
+// start: it brings a cryptography library whose loading and start-up every
+// start would otherwise pay, and few games unzip anything.
+struct SZipApi {
+  zip_t* (*open)(const char* path, int flags, int* error);
+  zip_int64_t (*get_num_entries)(zip_t* archive, zip_flags_t flags);
+  const char* (*get_name)(zip_t* archive, zip_uint64_t index, zip_flags_t flags);
+  void (*stat_init)(zip_stat_t* stat);
+  int (*stat_index)(zip_t* archive, zip_uint64_t index, zip_flags_t flags, zip_stat_t* stat);
+  zip_file_t* (*fopen_index)(zip_t* archive, zip_uint64_t index, zip_flags_t flags);
+  zip_int64_t (*fread)(zip_file_t* file, void* bytes, zip_uint64_t count);
+  int (*fclose)(zip_file_t* file);
+  int (*close)(zip_t* archive);
+};
+
+// The library's entries, found at the first call; null, said on the runner
+// log once, when the library or one of them is missing.
+const SZipApi* ZipApi() {
+  static SZipApi api{};
+  static const bool loaded = [] {
+    const os::SLibraryEntry entries[] = {
+        os::LibraryEntry("zip_open", &api.open),
+        os::LibraryEntry("zip_get_num_entries", &api.get_num_entries),
+        os::LibraryEntry("zip_get_name", &api.get_name),
+        os::LibraryEntry("zip_stat_init", &api.stat_init),
+        os::LibraryEntry("zip_stat_index", &api.stat_index),
+        os::LibraryEntry("zip_fopen_index", &api.fopen_index),
+        os::LibraryEntry("zip_fread", &api.fread),
+        os::LibraryEntry("zip_fclose", &api.fclose),
+        os::LibraryEntry("zip_close", &api.close),
+    };
+    std::string error;
+    if (os::LoadSystemLibrary(VD_ZIP_LIBRARY, entries, sizeof entries / sizeof entries[0], &error)) return true;
+    g_RunnerLog->Output("UNZIP: %s\n", error.c_str());
+    return false;
+  }();
+  return loaded ? &api : nullptr;
+}
+
 // An entry name that may be written under the target folder: relative, no
 // drive letter, no ".." component ("\" counts as a separator).
 bool SafeEntryName(const char* name) {
@@ -334,18 +374,20 @@ int32_t Command_UnzipFile(const char* archive, const char* folder, char* names, 
   char path[4096] = "";
   if (archive != nullptr && !LoadSave_FindFile(path, sizeof path, archive))
     LoadSave_MapWritePath(path, sizeof path, archive);
+  const SZipApi* z = ZipApi();
+  if (z == nullptr) return 0;
   int error = 0;
-  zip_t* zip = path[0] != '\0' ? zip_open(path, ZIP_RDONLY, &error) : nullptr;
+  zip_t* zip = path[0] != '\0' ? z->open(path, ZIP_RDONLY, &error) : nullptr;
   if (zip == nullptr) {
     g_RunnerLog->Output("Unable to open %s for decompression\n",
                         path[0] != '\0' ? path : archive != nullptr ? archive : "");
     return 0;
   }
   if (folder == nullptr) folder = "";
-  const zip_int64_t entries = zip_get_num_entries(zip, 0);
+  const zip_int64_t entries = z->get_num_entries(zip, 0);
   for (zip_int64_t i = 0; i < entries; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
-    const char* name = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
+    const char* name = z->get_name(zip, index, ZIP_FL_ENC_RAW);
     if (name == nullptr) continue;
     if (names != nullptr && i < count && size > 0)
       std::snprintf(names + static_cast<size_t>(i) * static_cast<size_t>(size), static_cast<size_t>(size), "%s/%s",
@@ -355,10 +397,10 @@ int32_t Command_UnzipFile(const char* archive, const char* folder, char* names, 
       continue;
     }
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(zip, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) continue;
+    z->stat_init(&stat);
+    if (z->stat_index(zip, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) continue;
     // By index: entries whose names differ only in case are each their own.
-    zip_file_t* file = zip_fopen_index(zip, index, 0);
+    zip_file_t* file = z->fopen_index(zip, index, 0);
     if (file == nullptr) continue;
     uint8_t* bytes = nullptr;
     zip_uint64_t got = 0;
@@ -369,20 +411,20 @@ int32_t Command_UnzipFile(const char* archive, const char* folder, char* names, 
     } else if (stat.size > 0) {
       bytes = static_cast<uint8_t*>(VD_MALLOC(static_cast<size_t>(stat.size)));
       while (got < stat.size) {
-        const zip_int64_t read = zip_fread(file, bytes + got, stat.size - got);
+        const zip_int64_t read = z->fread(file, bytes + got, stat.size - got);
         if (read <= 0) break;
         if (static_cast<zip_uint64_t>(read) < stat.size - got) std::printf("read underflow detected\n");
         got += static_cast<zip_uint64_t>(read);
       }
     }
-    zip_fclose(file);
+    z->fclose(file);
     if (bytes != nullptr) {
       if (got != stat.size || !WriteEntry(folder, name, bytes, static_cast<size_t>(got)))
         g_RunnerLog->Output("UNZIP: Failed to write compressed file entry :o\n");
       VD_FREE(bytes);
     }
   }
-  zip_close(zip);
+  z->close(zip);
   return static_cast<int32_t>(entries);
 }
 

@@ -136,6 +136,25 @@ TEST(OsLibrary, OnlyAbsolutePathsAreLoaded) {
   EXPECT_EQ(os::LibrarySymbol(nullptr, "malloc"), nullptr);
 }
 
+TEST(OsLibrary, ASystemLibraryIsOpenedByItsNameWithEveryEntryOrNotAtAll) {
+  const char* (*version)() = nullptr;
+  unsigned long (*checksum)(unsigned long, const unsigned char*, unsigned int) = nullptr;
+  std::string why;
+  const os::SLibraryEntry both[] = {os::LibraryEntry("zlibVersion", &version), os::LibraryEntry("adler32", &checksum)};
+  ASSERT_TRUE(os::LoadSystemLibrary("libz.so.1", both, 2, &why)) << why;
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(checksum(1, reinterpret_cast<const unsigned char*>("a"), 1), 0x00620062u);
+  // One entry missing: none is kept, and the reason names it.
+  const os::SLibraryEntry missing[] = {os::LibraryEntry("zlibVersion", &version),
+                                       os::LibraryEntry("no_such_entry", &checksum)};
+  EXPECT_FALSE(os::LoadSystemLibrary("libz.so.1", missing, 2, &why));
+  EXPECT_EQ(version, nullptr);
+  EXPECT_EQ(checksum, nullptr);
+  EXPECT_NE(why.find("no_such_entry"), std::string::npos) << why;
+  EXPECT_FALSE(os::LoadSystemLibrary("libno-such-library.so.9", both, 2, &why));
+  EXPECT_NE(why.find("cannot load libno-such-library.so.9"), std::string::npos) << why;
+}
+
 TEST(OsLibrary, FilesInAFolderMatchExactlyThenIgnoringCase) {
   TempDir folder;
   std::ofstream(folder.File("Lib.so")) << "x";

@@ -1,12 +1,13 @@
 #include "platform/net/http.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <signal.h>
 #include <strings.h>
 
 #include <cstring>
 #include <mutex>
+
+#include "platform/os.h"
 
 namespace net {
 
@@ -16,8 +17,6 @@ namespace {
 // it brings some thirty libraries of its own (TLS, Kerberos, LDAP, SSH...),
 // whose loading, relocation and start-up would otherwise be paid by every
 // start, most of which make no transfer.
-constexpr const char* kCurlLibrary = "libcurl.so.4";
-
 struct SCurlApi {
   CURLcode (*global_init)(long flags);
   const char* (*easy_strerror)(CURLcode code);
@@ -40,39 +39,31 @@ std::once_flag s_loadOnce;
 SCurlApi s_curl{};
 std::string s_loadError;  // empty once the library and every entry were found
 
-template <class F>
-bool Entry(void* library, const char* name, F* entry) {
-  *entry = reinterpret_cast<F>(dlsym(library, name));
-  if (*entry != nullptr) return true;
-  s_loadError = std::string(kCurlLibrary) + " has no " + name;
-  return false;
-}
-
 // The library's entries, found once per process; false, with the reason,
 // when the library or one of them is missing.
 bool LoadCurl(std::string* error) {
   std::call_once(s_loadOnce, [] {
-    void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-      const char* why = dlerror();
-      s_loadError = std::string("cannot load ") + kCurlLibrary + (why != nullptr ? std::string(": ") + why : "");
-      return;
-    }
     SCurlApi& c = s_curl;
-    const bool all = Entry(library, "curl_global_init", &c.global_init) &&
-                     Entry(library, "curl_easy_strerror", &c.easy_strerror) &&
-                     Entry(library, "curl_easy_init", &c.easy_init) &&
-                     Entry(library, "curl_easy_setopt", &c.easy_setopt) &&
-                     Entry(library, "curl_easy_getinfo", &c.easy_getinfo) &&
-                     Entry(library, "curl_easy_perform", &c.easy_perform) &&
-                     Entry(library, "curl_easy_cleanup", &c.easy_cleanup) &&
-                     Entry(library, "curl_slist_append", &c.slist_append) &&
-                     Entry(library, "curl_slist_free_all", &c.slist_free_all) && Entry(library, "curl_url", &c.url) &&
-                     Entry(library, "curl_url_set", &c.url_set) && Entry(library, "curl_url_get", &c.url_get) &&
-                     Entry(library, "curl_url_cleanup", &c.url_cleanup) &&
-                     Entry(library, "curl_url_strerror", &c.url_strerror) && Entry(library, "curl_free", &c.free);
-    // The library stays loaded for the rest of the process either way.
-    if (!all) s_curl = SCurlApi{};
+    const os::SLibraryEntry entries[] = {
+        os::LibraryEntry("curl_global_init", &c.global_init),
+        os::LibraryEntry("curl_easy_strerror", &c.easy_strerror),
+        os::LibraryEntry("curl_easy_init", &c.easy_init),
+        os::LibraryEntry("curl_easy_setopt", &c.easy_setopt),
+        os::LibraryEntry("curl_easy_getinfo", &c.easy_getinfo),
+        os::LibraryEntry("curl_easy_perform", &c.easy_perform),
+        os::LibraryEntry("curl_easy_cleanup", &c.easy_cleanup),
+        os::LibraryEntry("curl_slist_append", &c.slist_append),
+        os::LibraryEntry("curl_slist_free_all", &c.slist_free_all),
+        os::LibraryEntry("curl_url", &c.url),
+        os::LibraryEntry("curl_url_set", &c.url_set),
+        os::LibraryEntry("curl_url_get", &c.url_get),
+        os::LibraryEntry("curl_url_cleanup", &c.url_cleanup),
+        os::LibraryEntry("curl_url_strerror", &c.url_strerror),
+        os::LibraryEntry("curl_free", &c.free),
+    };
+    if (!os::LoadSystemLibrary(VD_CURL_LIBRARY, entries, sizeof entries / sizeof entries[0], &s_loadError) &&
+        s_loadError.empty())
+      s_loadError = "cannot load " VD_CURL_LIBRARY;
   });
   if (s_loadError.empty()) return true;
   if (error != nullptr) *error = s_loadError;
