@@ -13,20 +13,33 @@
 // Startup/N: one pass of the runner ("-game IMAGE -headless") in this
 // process, timed from the pass's start to the first room's start (the
 // shut-down after it is not part of the time). Each iteration also takes
-// the floor just before its pass: gui::Init, pad::Init, the window and the
-// GL context (the tear-down outside the time). The ratio is of the two
-// medians, by the clock and by the main thread's processor time (steadier
-// when the machine is shared); a third column gives the clock's ratio to
-// the floor without the pads' start.
+// the floor just before its pass: gui::Init, the pads' start on a thread of
+// its own taken at once (as the runner starts them, though here nothing
+// runs beside it), the window and the GL context (the tear-down outside the
+// time). The ratio is of the two medians, by the clock and by the main
+// thread's processor time (steadier when the machine is shared); a third
+// column gives the clock's ratio to the floor without the pads' start.
+//
+// WholeStartup/N: the same start as whole processes, which is what a
+// player waits for: the runner program ("-game IMAGE -headless", which
+// leaves once the first room's creation code has run) against the floor
+// program (startup_floor.cpp: video, the pads as the runner starts them, a
+// hidden window and its GL 3.3 context, then quit), in turn, each timed
+// from its fork to its exit. The ratio is the median of each pair's ratio,
+// by the clock and by the processor time of the whole process (its threads
+// included).
 //
 // ChunkWalk/N: the walk of the image (LoadGameData, every reader of the
 // program registered, texture pages checked but not made), against
 // ReadImage/N: one plain read of every word of it.
 //
-// Printed after the runs: start-up over the floor at each size, and the
-// walk over the read.
+// Printed after the runs: start-up over the floor at each size, in-process
+// and as whole processes, and the walk over the read.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -369,7 +382,9 @@ Span FloorOnce(double* padSeconds = nullptr) {
   const char* error = nullptr;
   bool ok = gui::Init("offscreen", &error);
   const Clock::time_point padStart = Clock::now();
+  if (ok) pad::StartAhead();
   const bool pads = ok && pad::Init(&error);
+  pad::EndStartAhead();
   const Clock::time_point padEnd = Clock::now();
   ok = ok && pads;
   gui::Window* window =
@@ -432,6 +447,91 @@ void Startup(benchmark::State& state) {
   state.counters["median_cpu_ms"] = passThread * 1e3;
 }
 
+// ------------------------------------------------------------ whole processes
+
+// The environment of a child: the caller's, with SDL's offscreen driver, no
+// display and the bench's save area.
+std::vector<std::string> ChildEnvironment() {
+  std::vector<std::string> kept;
+  for (char** at = environ; *at != nullptr; ++at) {
+    const std::string entry = *at;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" && name != "XDG_DATA_HOME")
+      kept.push_back(entry);
+  }
+  kept.push_back("SDL_VIDEODRIVER=offscreen");
+  kept.push_back("XDG_DATA_HOME=" + TheImages().folder + "/save");
+  return kept;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// One run of the program, its output thrown away: from its fork to its exit
+// by the clock, and the processor time of all its threads; negative spans
+// when it could not be run or did not leave with code 0.
+Span RunProcess(std::vector<std::string> words) {
+  static std::vector<std::string> environment = ChildEnvironment();
+  std::vector<char*> argv = Pointers(words);
+  std::vector<char*> envp = Pointers(environment);
+  const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const Clock::time_point start = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (quiet >= 0) {
+      dup2(quiet, STDOUT_FILENO);
+      dup2(quiet, STDERR_FILENO);
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  if (quiet >= 0) close(quiet);
+  if (child < 0) return {};
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return {};
+  const Clock::time_point end = Clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return {std::chrono::duration<double>(end - start).count(), seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+// Whole-process start-up over the floor program by image size: the medians
+// of the pairs' ratios, by the clock and by processor time.
+struct SWholeOverFloor {
+  double wall = 0.0, cpu = 0.0;
+};
+std::map<int, SWholeOverFloor> s_wholeOverFloor;
+
+// Each iteration runs the floor and then the runner, so that both meet the
+// same load of the machine; the time is the runner's.
+void WholeStartup(benchmark::State& state) {
+  const int megabytes = static_cast<int>(state.range(0));
+  const std::string& path = ImagePath(megabytes);
+  std::vector<double> floors, runs, wallRatios, cpuRatios;
+  for (auto _ : state) {
+    const Span floor = RunProcess({VD_STARTUP_FLOOR_PATH});
+    const Span run = floor.wall > 0 ? RunProcess({VD_RUNNER_PATH, "-game", path, "-headless"}) : Span{};
+    if (floor.wall <= 0 || run.wall <= 0 || floor.thread <= 0) {
+      state.SkipWithError(floor.wall <= 0 ? "the floor program failed" : "the runner failed");
+      return;
+    }
+    floors.push_back(floor.wall);
+    runs.push_back(run.wall);
+    wallRatios.push_back(run.wall / floor.wall);
+    cpuRatios.push_back(run.thread / floor.thread);
+    state.SetIterationTime(run.wall);
+  }
+  s_wholeOverFloor[megabytes] = {Median(wallRatios), Median(cpuRatios)};
+  state.counters["image_MB"] = TheImages().sizes[megabytes] / 1e6;
+  state.counters["floor_ms"] = Median(floors) * 1e3;
+  state.counters["median_ms"] = Median(runs) * 1e3;
+}
+
 // The walk and the read run on the image alone, outside a pass, with every
 // chunk reader and built-in of the program registered (left by a pass, which
 // runs first when the filter chose no start-up run) and texture pages checked
@@ -489,6 +589,7 @@ void ReadImage(benchmark::State& state) {
 // a shared machine: the medians of 41 floors and passes move by a few
 // hundredths between runs, where those of 9 moved by a tenth and more.
 BENCHMARK(Startup)->Arg(5)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(41);
+BENCHMARK(WholeStartup)->Arg(5)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(41);
 // The walk and its read side by side for each image.
 BENCHMARK(ChunkWalk)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadImage)->Arg(5)->Unit(benchmark::kMillisecond);
@@ -508,10 +609,17 @@ int main(int argc, char** argv) {
   FloorOnce();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-24s %11s %15s %13s\n", "workload", "over floor", "(thread time)", "(no pads)");
-  for (const auto& [megabytes, ratio] : s_overFloor) {
+  std::printf("\n%-24s %11s %15s %13s %15s %9s\n", "workload", "over floor", "(thread time)", "(no pads)",
+              "whole process", "(cpu)");
+  for (int megabytes : {5, 20, 40}) {
+    const auto in = s_overFloor.find(megabytes);
+    const auto whole = s_wholeOverFloor.find(megabytes);
+    if (in == s_overFloor.end() && whole == s_wholeOverFloor.end()) continue;
+    const SOverFloor ratio = in != s_overFloor.end() ? in->second : SOverFloor{};
+    const SWholeOverFloor process = whole != s_wholeOverFloor.end() ? whole->second : SWholeOverFloor{};
     const std::string what = "start-up, " + std::to_string(megabytes) + " MB";
-    std::printf("%-24s %11.2f %15.2f %13.2f\n", what.c_str(), ratio.wall, ratio.thread, ratio.withoutPads);
+    std::printf("%-24s %11.2f %15.2f %13.2f %15.2f %9.2f\n", what.c_str(), ratio.wall, ratio.thread,
+                ratio.withoutPads, process.wall, process.cpu);
   }
   const RatioRow walk[] = {{"chunk walk, 5 MB", "ChunkWalk/5", "ReadImage/5"},
                            {"chunk walk, 20 MB", "ChunkWalk/20", "ReadImage/20"},
