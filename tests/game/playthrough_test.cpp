@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/instance_index.h"
 #include "framework/framework.h"
 #include "framework/script_values.h"
 #include "game/level_routes.h"
@@ -297,7 +298,7 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
   std::string error;
   std::map<int32_t, int32_t> firstStep;  // room: the run's first step in it
   std::map<int32_t, std::array<double, 3>> seen;  // room: score, coins, health in its second step
-  bool died = false, wasDead = false, resultsInFv3 = false;
+  bool died = false, wasDead = false, resultsInFv3 = false, listsIrregular = false;
   double restartX = -1, checkpointX = -1;
   int32_t endingSteps = 0;
   // Pictures of each level as shown, with its scenery and heads-up
@@ -349,10 +350,12 @@ TEST(Playthrough, FromTheTitleThroughTheFourLevelsToTheEnding) {
       for (CInstance* c : GameRun::Instances(obj::obj_checkpoint)) checkpointX = c->x;
     }
     if (Run_RoomIndex == game::rm::fv3 && !GameRun::Instances(obj::obj_results).empty()) resultsInFv3 = true;
+    listsIrregular = listsIrregular || InstanceIndex_ListsIrregular();
     if (Run_RoomIndex == game::rm::rm_ending && ++endingSteps == 60) Run_SetRoomRequest(ROOM_REQUEST_QUIT);
   };
   EXPECT_EQ(run.Run(o), 0);
   EXPECT_EQ(error, "") << "no run-time error on the way";
+  EXPECT_FALSE(listsIrregular) << "an instance joined object lists twice: the collision queries walked the lists";
   EXPECT_EQ(firstStep[game::rm::fv1], kTitleSteps + 1) << "the title's length";
   int32_t at = kTitleSteps + 1;
   for (const Level& l : kLevels) {
