@@ -31,23 +31,34 @@ double SecondsOf(F&& f) {
 // returns the seconds its timed part took (SecondsOf, or its own timing when
 // it has untimed set-up). The counters "ratio" (the first peer) and
 // "ratio2", "ratio3"... (the others) are the medians of ours / peer over
-// the iterations. Google Benchmark's runs that size the iteration count
+// the iterations; "ours" and "peer" the medians of the two times (seconds)
+// of the first pair. Google Benchmark's runs that size the iteration count
 // come first and serve as the warm-up.
 template <class Ours, class... Peers>
 void RunPaired(benchmark::State& state, Ours&& ours, Peers&&... peers) {
   constexpr size_t kPeers = sizeof...(Peers);
   std::vector<double> ratios[kPeers];
+  std::vector<double> oursTimes;
+  std::vector<double> peerTimes;
   for (auto _ : state) {
     const double mine = ours();
+    oursTimes.push_back(mine);
     size_t at = 0;
-    ((ratios[at++].push_back(mine / std::max(peers(), 1e-12))), ...);
+    const auto pair = [&](double theirs) {
+      if (at == 0) peerTimes.push_back(theirs);
+      ratios[at++].push_back(mine / std::max(theirs, 1e-12));
+    };
+    (pair(peers()), ...);
   }
-  for (size_t i = 0; i < kPeers; ++i) {
-    std::vector<double>& r = ratios[i];
-    if (r.empty()) continue;
+  const auto median = [](std::vector<double>& r) {
     std::sort(r.begin(), r.end());
-    state.counters[i == 0 ? std::string("ratio") : "ratio" + std::to_string(i + 1)] = r[r.size() / 2];
-  }
+    return r[r.size() / 2];
+  };
+  if (oursTimes.empty()) return;
+  for (size_t i = 0; i < kPeers; ++i)
+    state.counters[i == 0 ? std::string("ratio") : "ratio" + std::to_string(i + 1)] = median(ratios[i]);
+  state.counters["ours"] = median(oursTimes);
+  state.counters["peer"] = median(peerTimes);
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {

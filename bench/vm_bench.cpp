@@ -231,132 +231,23 @@ done:
     ret.v
 )";
 
-// The same appends in the other forms (see the head of the file).
-constexpr const char* kConcatTyped = R"(
-.local i=0 j=1 s=2
-    push.i.e 0
-    conv.i.v
-    pop.v.v local.i
-outer:
-    push.l.v local.i
-    push.i 100000
-    set.i.v lt
-    bf done
-    push.s ""
-    conv.s.v
-    pop.v.v local.s
-    push.i.e 0
-    conv.i.v
-    pop.v.v local.j
-inner:
-    push.l.v local.j
-    push.i.e 16
-    set.i.v lt
-    bf next
-    push.l.v local.s
-    push.s "x"
-    add.s.v
-    pop.v.v local.s
-    push.l.v local.j
-    push.i.e 1
-    add.i.v
-    pop.v.v local.j
-    b inner
-next:
-    push.l.v local.i
-    push.i.e 1
-    add.i.v
-    pop.v.v local.i
-    b outer
-done:
-    push.l.v local.s
-    ret.v
-)";
+// The append of kConcat, and the same appends in the other forms (see the
+// head of the file), which take its place in the program; the locals form
+// puts "x" into t first.
+constexpr const char* kAppendValue = "    push.l.v local.s\n    push.s \"x\"\n    conv.s.v\n    add.v.v\n    pop.v.v local.s\n";
+constexpr const char* kAppendTyped = "    push.l.v local.s\n    push.s \"x\"\n    add.s.v\n    pop.v.v local.s\n";
+constexpr const char* kAppendLocals = "    push.l.v local.s\n    push.l.v local.t\n    add.v.v\n    pop.v.v local.s\n";
+constexpr const char* kPrepend = "    push.s \"x\"\n    push.l.v local.s\n    add.v.s\n    pop.v.v local.s\n";
+constexpr const char* kLocalT = "    push.s \"x\"\n    conv.s.v\n    pop.v.v local.t\n";
 
-constexpr const char* kConcatLocals = R"(
-.local i=0 j=1 s=2 t=3
-    push.s "x"
-    conv.s.v
-    pop.v.v local.t
-    push.i.e 0
-    conv.i.v
-    pop.v.v local.i
-outer:
-    push.l.v local.i
-    push.i 100000
-    set.i.v lt
-    bf done
-    push.s ""
-    conv.s.v
-    pop.v.v local.s
-    push.i.e 0
-    conv.i.v
-    pop.v.v local.j
-inner:
-    push.l.v local.j
-    push.i.e 16
-    set.i.v lt
-    bf next
-    push.l.v local.s
-    push.l.v local.t
-    add.v.v
-    pop.v.v local.s
-    push.l.v local.j
-    push.i.e 1
-    add.i.v
-    pop.v.v local.j
-    b inner
-next:
-    push.l.v local.i
-    push.i.e 1
-    add.i.v
-    pop.v.v local.i
-    b outer
-done:
-    push.l.v local.s
-    ret.v
-)";
-
-constexpr const char* kConcatPrepend = R"(
-.local i=0 j=1 s=2
-    push.i.e 0
-    conv.i.v
-    pop.v.v local.i
-outer:
-    push.l.v local.i
-    push.i 100000
-    set.i.v lt
-    bf done
-    push.s ""
-    conv.s.v
-    pop.v.v local.s
-    push.i.e 0
-    conv.i.v
-    pop.v.v local.j
-inner:
-    push.l.v local.j
-    push.i.e 16
-    set.i.v lt
-    bf next
-    push.s "x"
-    push.l.v local.s
-    add.v.s
-    pop.v.v local.s
-    push.l.v local.j
-    push.i.e 1
-    add.i.v
-    pop.v.v local.j
-    b inner
-next:
-    push.l.v local.i
-    push.i.e 1
-    add.i.v
-    pop.v.v local.i
-    b outer
-done:
-    push.l.v local.s
-    ret.v
-)";
+// kConcat with its append written in another form, and what comes first.
+std::string ConcatForm(const char* append, const char* first = "") {
+  std::string text = kConcat;
+  text.replace(text.find(kAppendValue), std::strlen(kAppendValue), append);
+  const std::string head = ".local i=0 j=1 s=2\n";
+  text.replace(text.find(head), head.size(), ".local i=0 j=1 s=2 t=3\n" + std::string(first));
+  return text;
+}
 
 // a[j] = j for j < 1000, then a[j] = r for r, j < 1000; the result a[999].
 constexpr const char* kStore = R"(
@@ -468,33 +359,13 @@ end
 return #s
 )";
 
-constexpr const char* kLuaConcatLocals = R"(
-local i, s, t = 0, "", "x"
-while i < 100000 do
-  s = ""
-  local j = 0
-  while j < 16 do
-    s = s .. t
-    j = j + 1
-  end
-  i = i + 1
-end
-return #s
-)";
-
-constexpr const char* kLuaConcatPrepend = R"(
-local i, s = 0, ""
-while i < 100000 do
-  s = ""
-  local j = 0
-  while j < 16 do
-    s = "x" .. s
-    j = j + 1
-  end
-  i = i + 1
-end
-return #s
-)";
+// kLuaConcat with its append written otherwise.
+std::string LuaConcatForm(const char* append, const char* first = "") {
+  std::string text = kLuaConcat;
+  const std::string line = "s = s .. \"x\"";
+  text.replace(text.find(line), line.size(), append);
+  return first + text;
+}
 
 constexpr const char* kLuaStore = R"(
 local a = {}
@@ -540,9 +411,9 @@ class Programs {
     fibLocalsMain = Make(kFibLocalsMain, "vdl_Script_fibl_main");
     sum = Make(kSum, "vdl_Script_sum");
     concat = Make(kConcat, "vdl_Script_concat");
-    concatTyped = Make(kConcatTyped, "vdl_Script_concat_typed");
-    concatLocals = Make(kConcatLocals, "vdl_Script_concat_locals");
-    concatPrepend = Make(kConcatPrepend, "vdl_Script_concat_prepend");
+    concatTyped = Make(ConcatForm(kAppendTyped).c_str(), "vdl_Script_concat_typed");
+    concatLocals = Make(ConcatForm(kAppendLocals, kLocalT).c_str(), "vdl_Script_concat_locals");
+    concatPrepend = Make(ConcatForm(kPrepend).c_str(), "vdl_Script_concat_prepend");
     store = Make(kStore, "vdl_Script_store");
     loop = Make(kLoop, "vdl_Script_loop");
     append = Make(kAppend, "vdl_Script_append");
@@ -727,10 +598,10 @@ void PairedSum(benchmark::State& state) { RunPaired(state, ThePrograms().sum, kL
 void PairedConcat(benchmark::State& state) { RunPaired(state, ThePrograms().concat, kLuaConcat, 16); }
 void PairedConcatTyped(benchmark::State& state) { RunPaired(state, ThePrograms().concatTyped, kLuaConcat, 16); }
 void PairedConcatLocals(benchmark::State& state) {
-  RunPaired(state, ThePrograms().concatLocals, kLuaConcatLocals, 16);
+  RunPaired(state, ThePrograms().concatLocals, LuaConcatForm("s = s .. t", "local t = \"x\"\n").c_str(), 16);
 }
 void PairedConcatPrepend(benchmark::State& state) {
-  RunPaired(state, ThePrograms().concatPrepend, kLuaConcatPrepend, 16);
+  RunPaired(state, ThePrograms().concatPrepend, LuaConcatForm("s = \"x\" .. s").c_str(), 16);
 }
 void PairedAppend(benchmark::State& state) { RunPaired(state, ThePrograms().append, kLuaAppend, 10000); }
 void PairedStore(benchmark::State& state) { RunPaired(state, ThePrograms().store, kLuaStore, 999); }
