@@ -259,6 +259,25 @@ uint32_t Crc32_Update(const void* bytes, int64_t length, uint32_t crc) {
   return crc;
 }
 
+uint32_t Crc32_Text(const char* text, size_t readable) {
+  if (text == nullptr) return 0xFFFFFFFFu;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  const auto& t = kCrc32.entry;
+  uint32_t crc = 0xFFFFFFFFu;
+  for (; readable >= 8; readable -= 8, p += 8) {
+    const uint32_t low = LoadLE32(p);
+    const uint32_t high = LoadLE32(p + 4);
+    // A zero byte among the eight ends the text there: bytewise below.
+    const auto hasZero = [](uint32_t w) { return ((w - 0x01010101u) & ~w & 0x80808080u) != 0; };
+    if (hasZero(low) || hasZero(high)) break;
+    const uint32_t x = crc ^ low;
+    crc = t[7][x & 0xFF] ^ t[6][(x >> 8) & 0xFF] ^ t[5][(x >> 16) & 0xFF] ^ t[4][x >> 24] ^ t[3][high & 0xFF] ^
+          t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+  }
+  for (; *p != 0; ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
 uint32_t Crc32_Buffer(const void* bytes, int64_t length) { return Crc32_Update(bytes, length, 0xFFFFFFFFu); }
 
 uint32_t Crc32_String(const char* text) {

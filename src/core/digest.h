@@ -51,6 +51,10 @@ uint32_t Crc32_Update(const void* bytes, int64_t length, uint32_t crc);
 uint32_t Crc32_Buffer(const void* bytes, int64_t length);
 // The same over a string's bytes; 0xFFFFFFFF for null or "".
 uint32_t Crc32_String(const char* text);
+// Crc32_String of a text of which at least `readable` bytes may be read
+// (its length, when it holds no zero byte before it): the same result, the
+// text read eight bytes at a time without measuring it first.
+uint32_t Crc32_Text(const char* text, size_t readable);
 
 // ---- String hashing ----
 uint32_t MurmurHash3_32(const void* bytes, int64_t length, uint32_t seed);

@@ -103,15 +103,9 @@ class CHash {
   // Takes out the node with the key that holds this value (two objects may
   // share a key); the value is kept. False when there is none.
   bool RemoveValue(int32_t key, const T* value) {
-    Bucket& bucket = m_buckets[key & m_mask];
-    for (Node* node = bucket.head; node != nullptr; node = node->next) {
+    for (Node* node = m_buckets[key & m_mask].head; node != nullptr; node = node->next) {
       if (node->key != key || node->value != value) continue;
-      if (node->previous != nullptr) node->previous->next = node->next;
-      else bucket.head = node->next;
-      if (node->next != nullptr) node->next->previous = node->previous;
-      else bucket.tail = node->previous;
-      VD_FREE(node);
-      --m_count;
+      RemoveNode(node);
       return true;
     }
     return false;
@@ -131,14 +125,8 @@ class CHash {
   bool RemoveAndDelete(int32_t key, int mode) {
     Node* node = FindNode(key);
     if (node == nullptr) return false;
-    Bucket& bucket = m_buckets[key & m_mask];
-    if (node->previous != nullptr) node->previous->next = node->next;
-    else bucket.head = node->next;
-    if (node->next != nullptr) node->next->previous = node->previous;
-    else bucket.tail = node->previous;
     T* value = node->value;
-    VD_FREE(node);
-    --m_count;
+    RemoveNode(node);
     Dispose(value, mode);
     return true;
   }

@@ -75,7 +75,8 @@ uint32_t Value_Hash(const SValue* value) {
   switch (Value_Kind(value)) {
     case VALUE_STRING: {
       const char* text = value->str != nullptr ? value->str->text : nullptr;
-      return text == nullptr || text[0] == '\0' ? 0xFFFFFFFFu : Crc32_String(text);
+      if (text == nullptr || text[0] == '\0') return 0xFFFFFFFFu;
+      return Crc32_Text(text, value->str->length > 0 ? static_cast<size_t>(value->str->length) : 0);
     }
     case VALUE_REAL: return Crc32_Buffer(&value->real, sizeof value->real);
     case VALUE_ARRAY:

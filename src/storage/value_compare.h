@@ -33,9 +33,13 @@ int32_t Value_Compare(const SValue* first, const SValue* second, double toleranc
 
 // Value_Compare(first, second, tolerance) == 0, with two unmarked numbers
 // (the searches' common case) compared in place.
+// Two strings of one holder are equal without a look at the text.
 inline bool Value_Equal(const SValue* first, const SValue* second, double tolerance) {
   if (((first->kind | second->kind) & VALUE_KIND_MASK) == VALUE_REAL)
     return std::fabs(first->real - second->real) <= tolerance;
+  if (Value_Kind(first) == VALUE_STRING && Value_Kind(second) == VALUE_STRING && first->str == second->str &&
+      first->str != nullptr)
+    return true;
   return Value_Compare(first, second, tolerance) == 0;
 }
 

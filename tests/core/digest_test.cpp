@@ -132,6 +132,33 @@ TEST(Crc32, UpdateChainsAndIgnoresEmptyInput) {
   EXPECT_EQ(Crc32_Update("c", 1, Crc32_Update("ab", 2, 0xFFFFFFFFu)), Crc32_Buffer("abc", 3));
 }
 
+// Eight bytes at a time against the bit-by-bit definition, over every
+// length and start up to a few words; and the text form that reads a text
+// by its length, which stops at a zero byte as the measured form does.
+TEST(Crc32, WordsAtATimeMatchTheBitwiseDefinition) {
+  const auto bitwise = [](const uint8_t* p, size_t n) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+      crc ^= p[i];
+      for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc;
+  };
+  char text[64];
+  for (size_t i = 0; i < sizeof text; ++i) text[i] = static_cast<char>('!' + (i * 37) % 90);
+  for (size_t start = 0; start < 8; ++start) {
+    for (size_t n = 0; start + n < 40; ++n) {
+      const auto* p = reinterpret_cast<const uint8_t*>(text + start);
+      ASSERT_EQ(Crc32_Buffer(p, static_cast<int64_t>(n)), bitwise(p, n)) << start << " " << n;
+      std::string piece(text + start, n);
+      ASSERT_EQ(Crc32_Text(piece.c_str(), n), Crc32_String(piece.c_str())) << start << " " << n;
+    }
+  }
+  const char zero[] = "abcdefg\0hijklmnopq";
+  EXPECT_EQ(Crc32_Text(zero, sizeof zero - 1), Crc32_String("abcdefg"));
+  EXPECT_EQ(Crc32_Text("abcdefghijk", 3), Crc32_String("abcdefghijk")) << "read on to the terminator";
+}
+
 TEST(Murmur3, PublishedVectors) {
   const struct {
     const char* text;
