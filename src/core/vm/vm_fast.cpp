@@ -1493,40 +1493,56 @@ AppendForm AppendFormAt(Word word, int32_t at, uint32_t localRef, int32_t* bytes
   return AppendForm::kNone;
 }
 
-// The append whose push.l.v S has this operand, done: true when the form
-// is one of the above and the local holds a string of its own.
-bool AppendLocalAt(uint8_t* operand, VMExec* frame, Position& pos) {
-  const int32_t at = pos.pc;  // the push of the string
-  const uint32_t ref = VM_OperandWord(operand);
+// The appends are done out of line and apart from the hot code, so that the
+// loop's cases that try them (the numeric forms of two locals among them)
+// keep nothing for them; they take what they need of the position by value,
+// so that the loop's position stays in its registers.
+
+// The local of slot array `slots` that a push or pop operand names.
+inline SValue* LocalIn(SValue* slots, int32_t slotCount, uint32_t ref) {
+  const int32_t slot = static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE;
+  return static_cast<uint32_t>(slot) < static_cast<uint32_t>(slotCount) ? &slots[slot] : nullptr;
+}
+
+// The append whose push.l.v S has the operand `ref`, its string push at `at`
+// of the code, done: the bytes from `at` to the end of its pop (low word)
+// and the instructions there (high word), or 0 when the form is none of the
+// above or the local does not hold a string of its own.
+[[gnu::noinline, gnu::cold]] uint64_t AppendLocal(const uint8_t* code, int32_t at, uint32_t ref, SValue* slots,
+                                                  int32_t slotCount) {
+  const auto word = [code](int32_t pc) { return VM_Load<uint32_t>(code + pc); };
   int32_t bytes = 0;
   int32_t count = 0;
-  const AppendForm form =
-      g_GcEnabled ? AppendForm::kNone : AppendFormAt([&pos](int32_t pc) { return WordAt(pos, pc); }, at, ref, &bytes, &count);
-  if (VM_LIKELY(form != AppendForm::kNone)) {
-    const SValue* cell = LocalCellOf(pos, ref);
-    if (VM_LIKELY(cell != nullptr && cell->kind == VALUE_STRING && cell->str != nullptr && cell->str->refCount == 1 &&
-                  cell->str->text != nullptr)) {
-      const char* text = nullptr;
-      size_t length = 0;
-      if (form == AppendForm::kLocal) {
-        // (s = s + s reads the text that the append moves.)
-        const SValue* other = LocalCellOf(pos, WordAt(pos, at + 4));
-        if (other != nullptr && other->kind == VALUE_STRING && other->str != nullptr && other->str != cell->str) {
-          text = other->str->text != nullptr ? other->str->text : "";
-          length = other->str->text != nullptr ? static_cast<size_t>(other->str->length) : 0;
-        }
-      } else if (g_VMServices.GameString != nullptr) {
-        text = g_VMServices.GameString(static_cast<int32_t>(WordAt(pos, at + 4)));
-        length = text != nullptr ? std::strlen(text) : 0;
-      }
-      // A join too long for a string is the add's to report.
-      if (text != nullptr && static_cast<size_t>(cell->str->length) + length <= VM_LONGEST_TEXT) {
-        VM_AppendToString(cell->str, text, length);
-        return MovePast(frame, pos, at + bytes, count);
-      }
+  const AppendForm form = g_GcEnabled ? AppendForm::kNone : AppendFormAt(word, at, ref, &bytes, &count);
+  if (form == AppendForm::kNone) return 0;
+  const SValue* cell = LocalIn(slots, slotCount, ref);
+  if (cell == nullptr || cell->kind != VALUE_STRING || cell->str == nullptr || cell->str->refCount != 1 ||
+      cell->str->text == nullptr)
+    return 0;
+  const char* text = nullptr;
+  size_t length = 0;
+  if (form == AppendForm::kLocal) {
+    // (s = s + s reads the text that the append moves.)
+    const SValue* other = LocalIn(slots, slotCount, word(at + 4));
+    if (other != nullptr && other->kind == VALUE_STRING && other->str != nullptr && other->str != cell->str) {
+      text = other->str->text != nullptr ? other->str->text : "";
+      length = other->str->text != nullptr ? static_cast<size_t>(other->str->length) : 0;
     }
+  } else if (g_VMServices.GameString != nullptr) {
+    text = g_VMServices.GameString(static_cast<int32_t>(word(at + 4)));
+    length = text != nullptr ? std::strlen(text) : 0;
   }
-  return false;
+  // A join too long for a string is the add's to report.
+  if (text == nullptr || static_cast<size_t>(cell->str->length) + length > VM_LONGEST_TEXT) return 0;
+  VM_AppendToString(cell->str, text, length);
+  return static_cast<uint64_t>(count) << 32 | static_cast<uint32_t>(bytes);
+}
+
+// The append whose push.l.v S has this operand, done: true when it was.
+inline bool AppendLocalAt(uint8_t* operand, VMExec* frame, Position& pos) {
+  const uint64_t took = AppendLocal(pos.code, pos.pc, VM_OperandWord(operand), pos.slots, pos.slotCount);
+  if (took == 0) return false;
+  return MovePast(frame, pos, pos.pc + static_cast<int32_t>(took & 0xFFFFFFFFu), static_cast<int32_t>(took >> 32));
 }
 
 // The appends of a constant; those of another local are the combination of
@@ -1545,23 +1561,29 @@ inline bool IsPrependOf(uint32_t pushLocal, uint32_t localRef, uint32_t add, uin
          (popRef & 0x0FFFFFFFu) == (localRef & 0x0FFFFFFFu);
 }
 
+// The prepend whose push.s K has the operand `constant`, push.l.v S at `at`:
+// true when it was done.
+[[gnu::noinline, gnu::cold]] bool PrependLocal(const uint8_t* code, int32_t at, uint32_t constant, SValue* slots,
+                                               int32_t slotCount) {
+  const auto word = [code](int32_t pc) { return VM_Load<uint32_t>(code + pc); };
+  if (g_GcEnabled || g_VMServices.GameString == nullptr ||
+      !IsPrependOf(word(at), word(at + 4), word(at + 8), word(at + 12), word(at + 16)))
+    return false;
+  SValue* cell = LocalIn(slots, slotCount, word(at + 4));
+  const char* text = g_VMServices.GameString(static_cast<int32_t>(constant));
+  if (text == nullptr || cell == nullptr || cell->kind != VALUE_STRING || cell->str == nullptr ||
+      cell->str->refCount != 1 || cell->str->text == nullptr)
+    return false;
+  const size_t length = std::strlen(text);
+  if (static_cast<size_t>(cell->str->length) + length > VM_LONGEST_TEXT) return false;
+  VM_PrependToString(cell->str, text, length);
+  cell->flags = 0;
+  return true;
+}
+
 bool FusedPrependAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
-  const int32_t at = pos.pc;  // the push of S
-  if (VM_LIKELY(!g_GcEnabled && g_VMServices.GameString != nullptr &&
-                IsPrependOf(WordAt(pos, at), WordAt(pos, at + 4), WordAt(pos, at + 8), WordAt(pos, at + 12),
-                            WordAt(pos, at + 16)))) {
-    SValue* cell = LocalCellOf(pos, WordAt(pos, at + 4));
-    const char* constant = g_VMServices.GameString(static_cast<int32_t>(VM_OperandWord(operand)));
-    if (VM_LIKELY(constant != nullptr && cell != nullptr && cell->kind == VALUE_STRING && cell->str != nullptr &&
-                  cell->str->refCount == 1 && cell->str->text != nullptr)) {
-      const size_t length = std::strlen(constant);
-      if (static_cast<size_t>(cell->str->length) + length <= VM_LONGEST_TEXT) {
-        VM_PrependToString(cell->str, constant, length);
-        cell->flags = 0;
-        return MovePast(frame, pos, at + 20, 3);
-      }
-    }
-  }
+  if (PrependLocal(pos.code, pos.pc, VM_OperandWord(operand), pos.slots, pos.slotCount))
+    return MovePast(frame, pos, pos.pc + 20, 3);
   return FastPushConstantAt(word, stack, operand, frame, pos);
 }
 constexpr VMHandler FusedPrepend = &Framed<&FusedPrependAt>;
