@@ -71,8 +71,11 @@ CDS_Map::~CDS_Map() {
 
 namespace {
 
-// A map indexes its nodes once it holds more than this many per bucket.
+// A map indexes its nodes once it holds more than this many per bucket,
+// up to the entries whose index stays within the allocator's sizes (beyond
+// them the chains alone serve).
 constexpr int32_t kIndexFromPerBucket = 2;
+constexpr int32_t kIndexLargest = 1 << 26;
 
 // The index's capacity for n entries: a power of two at least twice n.
 uint32_t IndexCapacityFor(int32_t n) {
@@ -160,7 +163,9 @@ SDsMapEntry* CDS_Map::Find(const SValue* key) const { return FindHashed(key, Val
 void CDS_Map::AppendHashed(const SValue* key, const SValue* value, uint32_t hash) {
   Node* node = m_hash->Link(NewNode(hash, key, value));
   const int32_t count = m_hash->m_count;
-  if (m_index != nullptr) {
+  if (count > kIndexLargest) {
+    IndexDrop();
+  } else if (m_index != nullptr) {
     if (2u * static_cast<uint32_t>(count) <= m_indexMask + 1) IndexInsert(node);
     else IndexBuild(count);  // the new node too
   } else if (count > kIndexFromPerBucket * (m_hash->m_mask + 1)) {
