@@ -754,7 +754,12 @@ int Runner_Main(int argc, const char* const* argv) {
   // Without a game file the loader lets the user pick one.
   g_GameDataServices.openGameFileDialog = &Win32_PickGameFile;
   g_Runner.commandLine = CommandLine_FromArguments(argc, argv);
-  Win32_RenameAtFiles(".");
+  // The flattened names are those of the files that come with the program,
+  // in its own folder; the folder it is started from holds the player's
+  // files, which stay as they are.
+  const std::string program = Win32_GetModuleFileNameUTF8();
+  const size_t slash = program.rfind('/');
+  if (slash != std::string::npos) Win32_RenameAtFiles(program.substr(0, slash).c_str());
   do {
     Runner_RunPass();
   } while (g_Runner.restart && !QuitSignal_Requested());

@@ -150,8 +150,8 @@ void Runner_SetReleaseMode(bool checks);
 // bytes; false when the name is empty.
 bool Runner_SafeComponent(const char* name, char* out, uint32_t capacity);
 
-// The "@" renames of the working directory: a regular file whose name holds
-// "@" is moved to the path with "/" for each "@", the directories made on
-// the way. Parts that would leave the directory ("", ".", "..") keep the
-// file where it is. Returns the number of files moved.
+// The "@" renames of a folder (at start, the program's own): a regular file
+// whose name holds "@" is moved to the path with "/" for each "@", the
+// directories made on the way. Parts that would leave the directory ("",
+// ".", "..") keep the file where it is. Returns the number of files moved.
 int32_t Win32_RenameAtFiles(const char* directory);

@@ -362,6 +362,21 @@ TEST(RunnerProcess, BrokenImageExitsNonZeroWithTheMessage) {
       << run.output;
 }
 
+// The folder the program is started from holds the player's own files: a
+// name with "@" in it stays as it is (the renames are those of the
+// program's own folder).
+TEST(RunnerProcess, TheFolderItIsStartedFromKeepsItsFilesNames) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("here").c_str(), 0700), 0);
+  WriteImage(dir.File("here/me@example.org.txt"), {'x'});
+  const std::string command = "cd '" + dir.File("here") + "' && SDL_VIDEODRIVER=offscreen XDG_DATA_HOME='" +
+                              dir.File("save") + "' " + VD_RUNNER_PATH + " -headless -game " VD_SAMPLE_IMAGE
+                              " >/dev/null 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+  EXPECT_TRUE(FileExists(dir.File("here/me@example.org.txt")));
+  EXPECT_FALSE(FileExists(dir.File("here/me/example.org.txt")));
+}
+
 // A video driver that does not start ends the start with its reason on the
 // error stream (a run under "-headless" says nothing elsewhere), and no
 // frame-rate block follows a start that ran no frame.
