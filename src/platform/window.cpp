@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 
@@ -346,6 +347,13 @@ bool ScreenSize(int32_t* width, int32_t* height) {
   return true;
 }
 
+void SetWindowClass(const char* name) {
+  if (name == nullptr || name[0] == '\0') return;
+  // The video drivers read these from the environment as they start.
+  setenv("SDL_VIDEO_X11_WMCLASS", name, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", name, 0);
+}
+
 Window* CreateWindow(const char* title, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags,
                      const char** error) {
   if (!s_started) {
@@ -402,6 +410,16 @@ void DestroyWindow(Window* window) {
 
 void SetTitle(Window* window, const char* utf8) {
   if (window != nullptr) SDL_SetWindowTitle(window->sdl, utf8 != nullptr ? utf8 : "");
+}
+
+bool SetIcon(Window* window, const uint32_t* pixels, int32_t width, int32_t height) {
+  if (window == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32, width * 4,
+                                                         SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return false;
+  SDL_SetWindowIcon(window->sdl, icon);
+  SDL_FreeSurface(icon);
+  return true;
 }
 
 void Show(Window* window) {

@@ -108,6 +108,12 @@ constexpr uint32_t WINDOW_FULLSCREEN = 4;
 constexpr uint32_t WINDOW_HIDDEN = 8;
 constexpr uint32_t WINDOW_OPENGL = 16;
 
+// The name the desktop knows the program's windows by (the class of an X
+// window, the application id under Wayland), so that it can match them to
+// the program's desktop entry. Called before Init; without it the video
+// layer takes the program's file name. A name the user set in
+// SDL_VIDEO_X11_WMCLASS or SDL_VIDEO_WAYLAND_WMCLASS is kept.
+void SetWindowClass(const char* name);
 // A window whose client area is width x height at (x, y). Null when it
 // cannot be made (*error says why).
 Window* CreateWindow(const char* title, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags,
@@ -115,6 +121,9 @@ Window* CreateWindow(const char* title, int32_t x, int32_t y, int32_t width, int
 // Destroys the window with its GL context and drops its queued messages.
 void DestroyWindow(Window* window);
 void SetTitle(Window* window, const char* utf8);
+// The window's icon, from pixels 0xAARRGGBB, top row first; false when the
+// window system refuses it.
+bool SetIcon(Window* window, const uint32_t* pixels, int32_t width, int32_t height);
 void Show(Window* window);
 void Raise(Window* window);
 bool IsShown(const Window* window);

@@ -6,12 +6,15 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/memory_manager.h"
 #include "core/threads.h"
 #include "data/general_info.h"
+#include "data/image_decode.h"
 #include "data/options.h"
 #include "run/main_loop.h"
 #include "run/quit_signal.h"
 #include "run/runner.h"
+#include "storage/load_save.h"
 
 gui::Window* g_hMainWindow = nullptr;
 bool g_MainWindowOpenGL = true;
@@ -21,6 +24,19 @@ SWindowInputHooks g_WindowInputHooks;
 namespace {
 
 constexpr int32_t kDisplayResetFrames = 10;
+
+// The window's icon: the game folder's "icon.png", when it has one.
+void SetIconFromGameFolder() {
+  int32_t size = 0;
+  uint8_t* bytes = LoadSave_ReadBundleFile("icon.png", &size);
+  if (bytes == nullptr) return;
+  int32_t width = 0, height = 0;
+  const uint32_t* pixels = PNG_DecodeImage(bytes, static_cast<uint32_t>(size), &width, &height, false);
+  if (pixels == nullptr || !gui::SetIcon(g_hMainWindow, pixels, width, height))
+    g_RunnerLog->Output("The game folder's icon.png is no image the window can take\n");
+  PNG_FreeDecoder();
+  VD_FREE(bytes);
+}
 
 }  // namespace
 
@@ -115,6 +131,7 @@ void Win32_CreateMainWindow(int32_t width, int32_t height) {
   g_Runner.windowDestroyed = false;
   const char* caption = g_GeneralInfo.displayName != nullptr ? g_GeneralInfo.displayName : g_GeneralInfo.gameName;
   gui::SetTitle(g_hMainWindow, caption != nullptr ? caption : "");
+  SetIconFromGameFolder();
   g_MainWindow.cursorShown = (flags & kInfoShowCursor) != 0 && g_Options.flags[kOptionShowCursor];
   gui::SetCursorVisible(g_MainWindow.cursorShown);
   if (g_WindowInputHooks.DirectInputLoad != nullptr) g_WindowInputHooks.DirectInputLoad();

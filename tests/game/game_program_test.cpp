@@ -1,7 +1,9 @@
 // The built game program as a player starts it from its build folder: with
-// "-debug" the runner's log is shown while the game runs, and a test start
-// of a user level that is not there is refused on the error stream with
-// exit code 1. Each run has its own save area and SDL's offscreen driver.
+// "-debug" the runner's log is shown while the game runs, a test start of a
+// user level that is not there is refused on the error stream with exit
+// code 1, and its window carries the game's icon and the class its desktop
+// entry names. Each run has its own save area; it runs on SDL's offscreen
+// driver, or in a window on a virtual X display.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/x_display.h"
 
 namespace game_program_test {
 
@@ -29,10 +32,12 @@ std::string BuildFolder() {
 // is read as it comes, its error stream goes to a file.
 class GameProcess {
  public:
-  GameProcess(const TempDir& dir, const std::vector<std::string>& words)
+  // On SDL's offscreen driver, or in a window on the X display given.
+  GameProcess(const TempDir& dir, const std::vector<std::string>& words, const std::string& display = "")
       : err_(dir.File("stderr.txt")), pidFile_(dir.File("pid")) {
-    std::string command = "cd '" + BuildFolder() + "' && echo $$ > '" + pidFile_ +
-                          "' && SDL_VIDEODRIVER=offscreen XDG_DATA_HOME='" + dir.File("save") + "' exec ./game";
+    const std::string video = display.empty() ? "SDL_VIDEODRIVER=offscreen" : "SDL_VIDEODRIVER=x11 DISPLAY=" + display;
+    std::string command = "cd '" + BuildFolder() + "' && echo $$ > '" + pidFile_ + "' && " + video +
+                          " XDG_DATA_HOME='" + dir.File("save") + "' exec ./game";
     for (const std::string& w : words) command += " '" + w + "'";
     command += " -noaudio 2>'" + err_ + "'";
     pipe_ = popen(command.c_str(), "r");
@@ -123,6 +128,54 @@ TEST(GameProgram, ATestStartOfAMissingUserLevelIsRefused) {
       EXPECT_NE(errors.find(" nor as \"" + BuildFolder() + "/levels/nosuch/info.ztnfo\"", at), std::string::npos) << errors;
     EXPECT_EQ(game.Output().find("minFPS"), std::string::npos) << game.Output();
   }
+}
+
+// What the window system says of the display's window of that title: its
+// class and icon, as xprop reads them.
+std::string WindowProperties(const std::string& display, const std::string& title) {
+  auto output = [](const std::string& command) {
+    std::string text;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+      pclose(p);
+    }
+    return text;
+  };
+  const std::string tree = output("xwininfo -display " + display + " -root -tree");
+  const size_t at = tree.find("\"" + title + "\"");
+  if (at == std::string::npos) return "no window \"" + title + "\" in: " + tree;
+  const size_t start = tree.rfind("0x", at);
+  const std::string id = tree.substr(start, tree.find(' ', start) - start);
+  // The icon as its width and height, the first two of its numbers.
+  return output("xprop -display " + display + " -id " + id + " -f _NET_WM_ICON 32c ' = $0 x $1\\n' WM_CLASS _NET_WM_ICON");
+}
+
+// The game's window carries the icon the build draws from its art beside it
+// (icon.png), and the class its desktop entry names (StartupWMClass), so
+// that a desktop shows the game's icon for its window.
+TEST(GameProgram, TheWindowCarriesTheGamesIconAndTheDesktopEntrysClass) {
+  test_support::XDisplay x(640, 480);
+  ASSERT_FALSE(x.Name().empty()) << x.Error();
+  TempDir dir;
+  const std::string folder = dir.File("save/VozurTobbin");
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  std::FILE* options = std::fopen((folder + "/options.ini").c_str(), "w");
+  ASSERT_NE(options, nullptr);
+  std::fputs("[Display]\nScreenSize=1\nVSync=0\nResolution=240\n", options);
+  std::fclose(options);
+  GameProcess game(dir, {"-debug"}, x.Name());
+  // The runner's log shows the start under way; the window follows.
+  ASSERT_TRUE(game.WaitFor("Attempting to set gamepadcount", 90)) << game.Output() << game.Errors();
+  std::string properties;
+  for (int tries = 0; tries < 50; ++tries) {
+    properties = WindowProperties(x.Name(), "Vozur Tobbin");
+    if (properties.find(" x ") != std::string::npos) break;
+    usleep(200000);
+  }
+  game.Stop();
+  EXPECT_NE(properties.find("WM_CLASS(STRING) = \"vozurtobbin\", \"vozurtobbin\""), std::string::npos) << properties;
+  EXPECT_NE(properties.find("_NET_WM_ICON(CARDINAL) = 256 x 256\n"), std::string::npos) << properties;
 }
 
 }  // namespace
