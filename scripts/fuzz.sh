@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds="${1:-60}"
 shift || true
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh deps.txt deps-test.txt
 cmake --preset dev
 cmake --build --preset dev -j "$(nproc)" --target fuzz_all game_data_seed
 build=build/dev

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Installs every Debian package listed in scripts/deps.txt that is not installed yet.
-# Does nothing when all are present; runs apt-get update at most once.
+# Installs every Debian package of the given lists (file names in scripts/,
+# deps.txt when none is given) that is not installed yet. Does nothing when
+# all are present; runs apt-get update at most once.
+#   install-deps.sh [LIST...]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/deps.txt")
+lists=("$@")
+((${#lists[@]} > 0)) || lists=(deps.txt)
+wanted=()
+for list in "${lists[@]}"; do
+  mapfile -t -O "${#wanted[@]}" wanted < <(grep -vE '^\s*(#|$)' "$here/$list")
+done
 missing=()
 for pkg in "${wanted[@]}"; do
   status="$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)"
