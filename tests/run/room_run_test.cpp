@@ -43,6 +43,11 @@ class Rooms : public StepTest {
     g_RunnerStartupServices = SRunnerServices2{};
     g_FrameServices = SFrameServices{};
     g_RunStepServices = SRunStepServices{};
+    // A saved game an earlier test loaded may have left its captions.
+    for (SCaption* caption : {&g_GameDefaults.scoreCaption, &g_GameDefaults.livesCaption,
+                              &g_GameDefaults.healthCaption}) {
+      if (caption->text != nullptr) VD_FREE(caption->text);
+    }
     g_GameDefaults = SGameDefaults{};
     g_ConsoleSettings = ConsoleSettings{};
     g_ErrorReportHooks = ErrorReport_DefaultHooks();

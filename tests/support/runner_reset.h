@@ -55,6 +55,9 @@ inline void ResetRunnerState() {
   }
   g_GameData = SGameData{};
   g_GeneralInfo = SGeneralInfo{};
+  // The general information of a pass's game sets it; a new process starts
+  // without it, and the built-ins registered next depend on it.
+  g_LayerFormat = false;
   Option_Free();
   g_Options = SOptions{};
   g_LoaderSwitches = SLoaderSwitches{};
