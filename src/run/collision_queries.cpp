@@ -75,20 +75,9 @@ struct SQueryArea {
   explicit SQueryArea(const CInstance* self) : area{}, known(false) {
     // The instance's own box, as the instance tests will see it: a
     // skeleton's comes from its pose.
-    if (self->m_bboxDirty == 0 && self->m_skeleton == nullptr && !SkeletalSprite(self))
-      known = InstanceIndex_AreaOfBox(self->m_bbox, &area);
+    if (self->m_bboxDirty == 0 && !InstanceIndex_Skeletal(self)) known = InstanceIndex_AreaOfBox(self->m_bbox, &area);
   }
   const SIndexArea* get() const { return known ? &area : nullptr; }
-
- private:
-  static bool SkeletalSprite(const CInstance* instance) {
-    if (g_ResourceServices.Sprite_Data == nullptr || g_ResourceServices.CSprite_GetInfo == nullptr) return false;
-    CSprite* sprite = g_ResourceServices.Sprite_Data(instance->sprite_index);
-    if (sprite == nullptr) return false;
-    SSpriteInfo info{0, 0, {0, 0, 0, 0}, 0, 0, false, nullptr};
-    g_ResourceServices.CSprite_GetInfo(sprite, &info);
-    return info.type == SPRITE_TYPE_SKELETON;
-  }
 };
 
 template <Visitor visit>

@@ -14,7 +14,10 @@
 // collision tree when it is on and built and the target is every instance
 // or an object with enough instances (Collision_ObjectQueryMode); their
 // first hit is then the first in tree order. Every other query walks the
-// lists.
+// lists. The walks of the shape, position and placement queries over all
+// instances or an object go through the spatial index of instances
+// (run/instance_index.h) when it serves them: the same instances in the
+// same order, less those whose boxes lie outside the shape's area.
 //
 // Main thread only: the queries share g_CollisionQuery and its results.
 #pragma once

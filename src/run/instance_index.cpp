@@ -62,9 +62,9 @@ uint64_t KeyOf(const CInstance* instance) {
                                        : static_cast<uint64_t>(reinterpret_cast<uintptr_t>(instance));
 }
 
-// Whether the instance's collision box comes from a skeleton's pose (the
-// queries then ask the skeleton, whose box no filing can foresee).
-bool Skeletal(const CInstance* instance) {
+}  // namespace
+
+bool InstanceIndex_Skeletal(const CInstance* instance) {
   if (instance->m_skeleton != nullptr) return true;
   if (g_ResourceServices.Sprite_Data == nullptr || g_ResourceServices.CSprite_GetInfo == nullptr) return false;
   CSprite* sprite = g_ResourceServices.Sprite_Data(instance->sprite_index);
@@ -73,6 +73,8 @@ bool Skeletal(const CInstance* instance) {
   g_ResourceServices.CSprite_GetInfo(sprite, &info);
   return info.type == SPRITE_TYPE_SKELETON;
 }
+
+namespace {
 
 bool Near(int32_t v) { return v >= -kFarthestWhole && v <= kFarthestWhole; }
 
@@ -151,7 +153,7 @@ void Forget(CInstance* instance) { Unfile(instance); }
 void File(CInstance* instance) {
   SInstanceIndexState& state = instance->m_index;
   int32_t cells[4] = {0, 0, 0, 0};
-  const bool everywhere = instance->m_bboxDirty != 0 || Skeletal(instance) || !CellsOfBox(instance->m_bbox, cells);
+  const bool everywhere = instance->m_bboxDirty != 0 || InstanceIndex_Skeletal(instance) || !CellsOfBox(instance->m_bbox, cells);
   CObject* object = state.listedObject;
   const uint64_t key = KeyOf(instance);
   if (state.filedObject == object && state.filedKey == key) {

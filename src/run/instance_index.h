@@ -53,6 +53,10 @@ struct SIndexArea {
 bool InstanceIndex_AreaOfRect(float x1, float y1, float x2, float y2, SIndexArea* area);
 // The area of a box, its edges put in order; false as above.
 bool InstanceIndex_AreaOfBox(const SBoundingBox& box, SIndexArea* area);
+// Whether the instance's collision box comes from a skeleton's pose (its
+// skeleton is made, or its sprite is skeletal): the instance tests then ask
+// the skeleton, whose box no filing can foresee.
+bool InstanceIndex_Skeletal(const CInstance* instance);
 
 class CInstanceIndexWalk {
  public:
