@@ -252,9 +252,13 @@ void CInstance::ReorderByDepth() {
     LeaveObjectLists(m_previousObject);
     m_previousObject = nullptr;
   }
+  // A deactivated instance is in no object's lists (it was taken out of them
+  // when the upkeep moved it, before this): its activation puts it into its
+  // object's, once.
+  if (m_deactivated) return;
   if (m_object != nullptr && g_ResourceServices.CObject_AddInstance != nullptr)
     g_ResourceServices.CObject_AddInstance(m_object, this);
-  if (m_deactivated || Run_CurrentRoom == nullptr || g_ResourceServices.CRoom_GetActiveList == nullptr) return;
+  if (Run_CurrentRoom == nullptr || g_ResourceServices.CRoom_GetActiveList == nullptr) return;
   CInstanceList* list = g_ResourceServices.CRoom_GetActiveList(Run_CurrentRoom);
   if (list == nullptr) return;
   InstanceList_Unlink(list, this);

@@ -328,6 +328,31 @@ TEST_F(GameStep, DeactivatedInstancesGetNoEventsAndReturnByDepth) {
   EXPECT_EQ(Object_FindByIndex(0)->m_instances.count, 2);
 }
 
+// An object change and a deactivation in one stage: the upkeep takes the
+// instance out of its old object's lists and into none, its activation puts
+// it into its new object's once, and once destroyed it is in no list.
+TEST_F(GameStep, AnInstanceChangedAndDeactivatedInOneStageJoinsItsNewObjectsListsOnce) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("old", {}), MakeObject("new", {})}); }));
+  TestRoom room;
+  CInstance* a = room.Create(0);
+  CObject* old = Object_FindByIndex(0);
+  CObject* changed = Object_FindByIndex(1);
+  a->SetObjectIndex(1);
+  a->SetDeactivated(true);
+  Run_QueueActivation();
+  Run_ApplyDeferred();
+  EXPECT_EQ(old->m_recursiveInstances.count, 0);
+  EXPECT_EQ(changed->m_recursiveInstances.count, 0) << "deactivated: in no object's lists";
+  a->SetDeactivated(false);
+  Run_QueueActivation();
+  Run_ApplyDeferred();
+  EXPECT_EQ(changed->m_instances.count, 1);
+  EXPECT_EQ(changed->m_recursiveInstances.count, 1) << "active again: in its new object's lists once";
+  a->SetMarked(true);
+  Run_RemoveDead();
+  EXPECT_EQ(changed->m_recursiveInstances.count, 0) << "no node of it is left behind";
+}
+
 // The step's named stages are timed for the frame's debug bars, each
 // around its own work; a step paused by the lost focus times only the
 // collector and the input.
