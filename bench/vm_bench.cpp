@@ -12,6 +12,11 @@
 //             (add.s.v), the constant in a local (add.v.v of two locals),
 //             and the other way round, s = "x" + s (add.v.s); Lua appends
 //             (s = s .. "x", s = s .. t) or prepends (s = "x" .. s) the same;
+//   concatSelf, concatSelfValue, concatOther: the same 1.6 million appends
+//             written as the += of a variable of self (s += "ab": push.v
+//             self.s, the constant typed or made a value, the add, pop.v.v
+//             self.s) and of other, on instances of their own; Lua appends
+//             to a field of a table, t.s = t.s .. "ab";
 //   append:   an array of 10,000 elements built by storing one past its end;
 //   store:    1 million stores into the elements of an array of 1,000.
 // The bytecode is written in the assembler's text and run through
@@ -40,8 +45,10 @@ extern "C" {
 
 #include "core/builtin_registry.h"
 #include "core/code.h"
+#include "core/instance.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "core/variables.h"
 #include "core/vm/vm_exec.h"
 #include "gamedata/writer.h"
 #include "vmasm/vmasm.h"
@@ -249,6 +256,22 @@ std::string ConcatForm(const char* append, const char* first = "") {
   return text;
 }
 
+// kConcat on a variable of self or other: "ab" appended by s += "ab" in the
+// given form, s set to "" before each 16 and given as the result.
+std::string ConcatOnVariable(const char* scope, bool typed) {
+  std::string text = kConcat;
+  const std::string variable = std::string(scope) + ".s";
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+  };
+  replace(kAppendValue, "    push.v " + variable + "\n    push.s \"ab\"\n" +
+                            (typed ? "    add.s.v\n" : "    conv.s.v\n    add.v.v\n") + "    pop.v.v " +
+                            variable + "\n");
+  replace("    conv.s.v\n    pop.v.v local.s\n", "    conv.s.v\n    pop.v.v " + variable + "\n");
+  replace("done:\n    push.l.v local.s\n", "done:\n    push.v " + variable + "\n");
+  return ".instance s=0\n" + text;
+}
+
 // a[j] = j for j < 1000, then a[j] = r for r, j < 1000; the result a[999].
 constexpr const char* kStore = R"(
 .local r=0 j=1 a=2
@@ -359,6 +382,22 @@ end
 return #s
 )";
 
+// The appends of kLuaConcat onto a field of a table.
+constexpr const char* kLuaConcatField = R"(
+local t = {s = ""}
+local i = 0
+while i < 100000 do
+  t.s = ""
+  local j = 0
+  while j < 16 do
+    t.s = t.s .. "ab"
+    j = j + 1
+  end
+  i = i + 1
+end
+return #t.s
+)";
+
 // kLuaConcat with its append written otherwise.
 std::string LuaConcatForm(const char* append, const char* first = "") {
   std::string text = kLuaConcat;
@@ -393,6 +432,10 @@ class Programs {
     s_programs = this;
     g_RunnerCompiledCode = false;
     g_VMLocalsCount = 4;
+    // The instances' variable s is slot 0.
+    Variable_InitNameTables(0, 4);
+    self = new CInstance(0.0f, 0.0f, 100001, -1, false);
+    other = new CInstance(0.0f, 0.0f, 100002, -1, false);
     g_VMServices.Script_GetByIndex = [](int32_t index, CCode** code, const char** name) {
       if (index < 0 || index >= static_cast<int32_t>(s_programs->m_scripts.size())) return false;
       *code = s_programs->m_scripts[static_cast<size_t>(index)].second;
@@ -417,21 +460,29 @@ class Programs {
     store = Make(kStore, "vdl_Script_store");
     loop = Make(kLoop, "vdl_Script_loop");
     append = Make(kAppend, "vdl_Script_append");
+    concatSelf = Make(ConcatOnVariable("self", true).c_str(), "vdl_Script_concat_self");
+    concatSelfValue = Make(ConcatOnVariable("self", false).c_str(), "vdl_Script_concat_self_value");
+    concatOther = Make(ConcatOnVariable("other", true).c_str(), "vdl_Script_concat_other");
   }
   ~Programs() {
     m_codes.clear();
+    delete self;
+    delete other;
+    Variable_FreeNameTables();
     g_VMServices = SVMServices{};
     s_programs = nullptr;
   }
   Programs(const Programs&) = delete;
   Programs& operator=(const Programs&) = delete;
 
+  // Runs the code with the programs' self and other (which bodies of
+  // locals only never read).
   static double Run(CCode* code) {
     SValue result;
     result.v64 = 0;
     result.flags = 0;
     result.kind = VALUE_UNDEFINED;
-    Code_Execute(nullptr, nullptr, code, &result, true);
+    Code_Execute(s_programs->self, s_programs->other, code, &result, true);
     double value = -1.0;
     if (Value_Kind(&result) == VALUE_REAL) value = result.real;
     else if (Value_Kind(&result) == VALUE_STRING && result.str != nullptr) value = result.str->length;
@@ -449,6 +500,11 @@ class Programs {
   CCode* concatPrepend = nullptr;
   CCode* append = nullptr;
   CCode* store = nullptr;
+  CCode* concatSelf = nullptr;
+  CCode* concatSelfValue = nullptr;
+  CCode* concatOther = nullptr;
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
 
  private:
   static vmasm::Resolver Resolver() {
@@ -603,6 +659,11 @@ void PairedConcatLocals(benchmark::State& state) {
 void PairedConcatPrepend(benchmark::State& state) {
   RunPaired(state, ThePrograms().concatPrepend, LuaConcatForm("s = \"x\" .. s").c_str(), 16);
 }
+void PairedConcatSelf(benchmark::State& state) { RunPaired(state, ThePrograms().concatSelf, kLuaConcatField, 32); }
+void PairedConcatSelfValue(benchmark::State& state) {
+  RunPaired(state, ThePrograms().concatSelfValue, kLuaConcatField, 32);
+}
+void PairedConcatOther(benchmark::State& state) { RunPaired(state, ThePrograms().concatOther, kLuaConcatField, 32); }
 void PairedAppend(benchmark::State& state) { RunPaired(state, ThePrograms().append, kLuaAppend, 10000); }
 void PairedStore(benchmark::State& state) { RunPaired(state, ThePrograms().store, kLuaStore, 999); }
 
@@ -620,6 +681,9 @@ BENCHMARK(PairedConcat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PairedConcatTyped)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PairedConcatLocals)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PairedConcatPrepend)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PairedConcatSelf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PairedConcatSelfValue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PairedConcatOther)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PairedAppend)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(PairedStore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -651,7 +715,7 @@ int main(int argc, char** argv) {
   // the next, so the ratios come from the paired runs.
   std::printf("\n%-14s %16s\n", "program", "bytecode / Lua");
   for (const char* program : {"Fib", "FibLocals", "Loop", "Sum", "Concat", "ConcatTyped", "ConcatLocals", "ConcatPrepend",
-                              "Append", "Store"}) {
+                              "ConcatSelf", "ConcatSelfValue", "ConcatOther", "Append", "Store"}) {
     auto paired = reporter.pairedRatios.find(std::string("Paired") + program);
     if (paired == reporter.pairedRatios.end()) continue;
     std::vector<double> ratios = paired->second;
