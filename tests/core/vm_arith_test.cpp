@@ -293,6 +293,11 @@ TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
       "push.l.v local.t\nOP.v.v\npop.v.v local.s\npush.l.v local.s\nret.v",
       ".local s=0\npush.v arg.0\npop.v.v local.s\npush.s \"k\"\npush.l.v local.s\nOP.v.s\npop.v.v local.s\n"
       "push.l.v local.s\nret.v",
+      // A constant appended to a variable of self and of other (the same
+      // instance here): as given, then a string of its own.
+      "push.v self.x\npush.s \"k\"\nOP.s.v\npop.v.v self.x\npush.v self.x\nret.v",
+      "push.v arg.0\npush.s \"a\"\nconv.s.v\nOP.v.v\npop.v.v self.x\npush.v self.x\npush.s \"k\"\nOP.s.v\n"
+      "pop.v.v self.x\npush.v other.x\npush.s \"m\"\nconv.s.v\nOP.v.v\npop.v.v other.x\npush.v self.x\nret.v",
   };
   TestValue text("7");
   const SValue operands[] = {MakeReal(7), MakeReal(3), MakeReal(0), MakeBool(true), MakeInt64(7), MakeInt32(3),

@@ -1463,12 +1463,27 @@ constexpr uint32_t kAddValueToString = 0x0C650000u;  // add.v.s
 
 enum class AppendForm { kNone, kConstantValue, kConstant, kLocal };
 
-// The form of the words after push.l.v S at `at` (word(at) reads the code),
-// with the bytes it spans up to the end of the pop and its instructions.
+// The pop that stores S back: pop.v.v local.S, or pop.v.v self.S /
+// other.S of a plain reference (no index, the scope in the word).
+struct AppendTarget {
+  uint32_t popWord;
+  uint32_t refMask;  // of the pop's operand, which must read 0xA0000000 under it
+};
+constexpr AppendTarget kAppendToLocal{kPopLocalWord, 0xE0000000u};
+constexpr AppendTarget AppendToInstance(bool other) {
+  return {0x45550000u | (other ? 0xFFFEu : 0xFFFFu), 0xF0000000u};
+}
+
+// The form of the words after the push of S at `at` (word(at) reads the
+// code), with the bytes it spans up to the end of the pop and its
+// instructions. A variable of an instance is appended to by a constant only.
 template <class Word>
-AppendForm AppendFormAt(Word word, int32_t at, uint32_t localRef, int32_t* bytes, int32_t* count) {
+AppendForm AppendFormAt(Word word, int32_t at, uint32_t localRef, int32_t* bytes, int32_t* count,
+                        AppendTarget target = kAppendToLocal) {
   const auto popsS = [&](int32_t popAt) {
-    return IsPopLocal(word(popAt), word(popAt + 4)) && (word(popAt + 4) & 0x0FFFFFFFu) == (localRef & 0x0FFFFFFFu);
+    const uint32_t ref = word(popAt + 4);
+    return word(popAt) == target.popWord && (ref & target.refMask) == 0xA0000000u &&
+           (ref & 0x0FFFFFFFu) == (localRef & 0x0FFFFFFFu);
   };
   const uint32_t first = word(at);
   if ((first & 0xFF0FFFFFu) == kPushStringWord) {
@@ -1485,7 +1500,7 @@ AppendForm AppendFormAt(Word word, int32_t at, uint32_t localRef, int32_t* bytes
     }
     return AppendForm::kNone;
   }
-  if (IsPushLocalValue(first) && (word(at + 8) & 0xFFFF0F00u) == kValuesArithWord<Op::Add> && popsS(at + 12)) {
+  if (target.popWord == kPopLocalWord && IsPushLocalValue(first) && (word(at + 8) & 0xFFFF0F00u) == kValuesArithWord<Op::Add> && popsS(at + 12)) {
     *bytes = 20;
     *count = 3;
     return AppendForm::kLocal;
@@ -1551,6 +1566,55 @@ bool FusedAppendAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* fra
   return AppendLocalAt(operand, frame, pos) || FastPushLocalAt(word, stack, operand, frame, pos);
 }
 constexpr VMHandler FusedAppend = &Framed<&FusedAppendAt>;
+
+// s += "k" on a variable of self or other, written as on a local but with
+// push.v and pop.v.v of the instance's variable: when the variable holds
+// the only reference to its string, the text goes onto its end where it
+// is. Done under the conditions of the prepared push and pop of such a
+// variable; anything else is left to the push. Returns what AppendLocal
+// does.
+template <bool kOther>
+[[gnu::noinline, gnu::cold]] uint64_t AppendInstance(const uint8_t* code, int32_t at, uint32_t ref,
+                                                     CInstance* instance) {
+  const auto word = [code](int32_t pc) { return VM_Load<uint32_t>(code + pc); };
+  if (g_GcEnabled || instance == nullptr || instance->m_slotCount <= 0 || g_VMServices.GameString == nullptr)
+    return 0;
+  int32_t bytes = 0;
+  int32_t count = 0;
+  const AppendForm form = AppendFormAt(word, at, ref, &bytes, &count, AppendToInstance(kOther));
+  if (form != AppendForm::kConstantValue && form != AppendForm::kConstant) return 0;
+  SValue* cell = InstanceCell(instance, static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE);
+  if (cell->kind != VALUE_STRING || cell->str == nullptr || cell->str->refCount != 1 || cell->str->text == nullptr)
+    return 0;
+  const char* text = g_VMServices.GameString(static_cast<int32_t>(word(at + 4)));
+  const size_t length = text != nullptr ? std::strlen(text) : 0;
+  if (text == nullptr || static_cast<size_t>(cell->str->length) + length > VM_LONGEST_TEXT) return 0;
+  VM_AppendToString(cell->str, text, length);
+  return static_cast<uint64_t>(count) << 32 | static_cast<uint32_t>(bytes);
+}
+
+template <bool kOther>
+bool FusedAppendInstanceAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const uint64_t took =
+      AppendInstance<kOther>(pos.code, pos.pc, VM_OperandWord(operand), kOther ? frame->other : frame->self);
+  if (took != 0)
+    return MovePast(frame, pos, pos.pc + static_cast<int32_t>(took & 0xFFFFFFFFu), static_cast<int32_t>(took >> 32));
+  return FastPushInstanceAt<kOther>(word, stack, operand, frame, pos);
+}
+template <bool kOther>
+constexpr VMHandler FusedAppendInstance = &Framed<&FusedAppendInstanceAt<kOther>>;
+
+// The prepared handler of push.v self.S / other.S at `offset` that is
+// followed by an append of a constant to S, or null.
+VMHandler FuseAppendInstance(const uint8_t* code, int32_t size, int32_t offset, bool other) {
+  if (size - offset < 32) return nullptr;
+  const auto word = [code](int32_t at) { return VM_Load<uint32_t>(code + at); };
+  int32_t bytes = 0;
+  int32_t count = 0;
+  const AppendForm form = AppendFormAt(word, offset + 8, word(offset + 4), &bytes, &count, AppendToInstance(other));
+  if (form != AppendForm::kConstantValue && form != AppendForm::kConstant) return nullptr;
+  return other ? FusedAppendInstance<true> : FusedAppendInstance<false>;
+}
 
 // s = "k" + s, written push.s K, push.l.v S, add.v.s, pop.v.v local.S:
 // when the local holds the only reference to its string, K goes in front of
@@ -1781,10 +1845,13 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
         special = FuseVariable<Source::Argument>(code, size, offset, 8);
         if (special == nullptr) special = returnNext ? FusedReturnArgument : FastPushArgument;
       } else if (scope == SCOPE_SELF && id >= VARIABLE_ID_BASE) {
-        special = FuseVariable<Source::Self>(code, size, offset, 8);
+        special = FuseAppendInstance(code, size, offset, false);
+        if (special == nullptr) special = FuseVariable<Source::Self>(code, size, offset, 8);
         if (special == nullptr) special = FastPushInstance<false>;
+      } else if (scope == SCOPE_OTHER && id >= VARIABLE_ID_BASE) {
+        special = FuseAppendInstance(code, size, offset, true);
+        if (special == nullptr) special = FastPushInstance<true>;
       }
-      else if (scope == SCOPE_OTHER && id >= VARIABLE_ID_BASE) special = FastPushInstance<true>;
     } else if (plainRef && chosen == &DoPop && left == VM_TYPE_VARIABLE) {
       if (scope == SCOPE_SELF && id >= VARIABLE_ID_BASE) special = FastPopInstance<false>;
       else if (scope == SCOPE_OTHER && id >= VARIABLE_ID_BASE) special = FastPopInstance<true>;
@@ -1831,7 +1898,7 @@ constexpr Direct kDirect[] = {
     Run<&FastPushLocalAt>, Run<&FastPushArgumentAt>, Run<&FusedReturnArgumentAt>, Run<&FastPushInstanceAt<false>>,
     Run<&FastPushInstanceAt<true>>,
     Run<&FastPopInstanceAt<false>>, Run<&FastPopInstanceAt<true>>, Run<&FusedStoreElementAt>,
-    Run<&FusedAppendAt>, Run<&FusedPrependAt>,
+    Run<&FusedAppendAt>, Run<&FusedPrependAt>, Run<&FusedAppendInstanceAt<false>>, Run<&FusedAppendInstanceAt<true>>,
     // Two locals combined, and stored.
     Run<&FusedLocalsArithAt<Op::Add, false>>, Run<&FusedLocalsArithAt<Op::Add, true>>,
     Run<&FusedLocalsArithAt<Op::Sub, false>>, Run<&FusedLocalsArithAt<Op::Sub, true>>,
