@@ -44,6 +44,9 @@ struct Position {
   SValue* slots = nullptr;
   uint32_t branches = g_VMBranchCount;
   const uint8_t* code = nullptr;  // the running body's
+  // And its cases (in the loop only: they go with the code), so that each
+  // dispatch reads them from a register.
+  const uint64_t* cases = nullptr;
   // In the loop: a prepared handler that enters or leaves a call may go on
   // in another buffer itself (the loop takes everything else of a buffer
   // from the frame).
@@ -223,6 +226,7 @@ __attribute__((always_inline)) inline bool Resumed(const VMExec* frame, const vm
   if (!resume.sameBuffer) {
     if (VM_UNLIKELY(!resume.moved)) return false;
     pos.code = frame->code;
+    pos.cases = frame->cases;
   }
   pos.pc = resume.pc;
   pos.index = resume.index;
@@ -2124,6 +2128,7 @@ enter:
     }
     frame->cases = DispatchOf(frame->buffer, kCaseAt);
   }
+  pos.cases = frame->cases;
   switches = frame->bodySwitches;
   pos.pc = frame->pc;
   pos.index = frame->index;
@@ -2138,7 +2143,7 @@ vm_dispatch:
   // A missing handler (a tail too short for a whole instruction) has the
   // end's case, which takes up nothing: the body ends there, the frame as
   // the last instruction left it.
-  entry = frame->cases[pos.index];
+  entry = pos.cases[pos.index];
   goto* reinterpret_cast<void*>(static_cast<uintptr_t>(entry >> 8));
   VM_CASES_256
 vm_through:
@@ -2160,6 +2165,7 @@ vm_after:
     // goes on here with its code.
     if (frame->cases == nullptr) goto enter;
     pos.code = frame->code;
+    pos.cases = frame->cases;
     switches = frame->bodySwitches;
   }
   // Branches and the fused handlers move these themselves.
