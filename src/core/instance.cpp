@@ -189,8 +189,7 @@ void CInstance::LeaveObjectLists(CObject* object) {
 }
 
 void CInstance::DropSkeleton() {
-  if (m_skeleton != nullptr && g_SkeletonServices.Skeleton_FreeInstanceData != nullptr)
-    g_SkeletonServices.Skeleton_FreeInstanceData(m_skeleton);
+  if (m_skeleton != nullptr) Skeleton_FreeInstanceData(m_skeleton);
   m_skeleton = nullptr;
 }
 
@@ -280,9 +279,8 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
 
 CSkeletonInstance* CInstance::GetSkeletonInstance() {
   SSpriteInfo info;
-  if (m_skeleton == nullptr && SpriteInfo(sprite_index, &info) && info.type == SPRITE_TYPE_SKELETON &&
-      g_SkeletonServices.Skeleton_CreateInstanceData != nullptr)
-    m_skeleton = g_SkeletonServices.Skeleton_CreateInstanceData(info.skeletonData);
+  if (m_skeleton == nullptr && SpriteInfo(sprite_index, &info) && info.type == SPRITE_TYPE_SKELETON)
+    m_skeleton = Skeleton_ConstructInstance(info.skeletonData);
   return m_skeleton;
 }
 
@@ -293,8 +291,8 @@ int32_t CInstance::GetImageNumber(bool* shared) {
   if (info.type == SPRITE_TYPE_SKELETON) {
     if (shared != nullptr) *shared = false;
     CSkeletonInstance* state = GetSkeletonInstance();
-    if (state == nullptr || g_SkeletonServices.Skeleton_GetFrameCount == nullptr) return 0;
-    return g_SkeletonServices.Skeleton_GetFrameCount(state, 0);
+    if (state == nullptr) return 0;
+    return Skeleton_GetAnimationFrames(state, 0);
   }
   return info.frameCount;
 }
@@ -745,8 +743,8 @@ void CInstance::AssignFrom(const CInstance* source, bool join) {
   m_words[0] = source->m_words[0];
   m_words[1] = source->m_words[1];
   m_layer = source->m_layer;
-  if (source->m_skeleton != nullptr && g_SkeletonServices.Skeleton_CopyInstanceData != nullptr) {
+  if (source->m_skeleton != nullptr) {
     DropSkeleton();
-    m_skeleton = g_SkeletonServices.Skeleton_CopyInstanceData(source->m_skeleton);
+    m_skeleton = Skeleton_CopyInstance(source->m_skeleton);
   }
 }

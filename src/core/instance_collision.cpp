@@ -112,10 +112,9 @@ bool Ellipse_ContainsPoint(const SBoundingBox& ellipse, int32_t px, int32_t py) 
 
 void CInstance::RefreshBoundingBox() {
   CSkeletonInstance* state = GetSkeletonInstance();
-  if (state != nullptr && g_SkeletonServices.Skeleton_GetInstanceBBox != nullptr) {
+  if (state != nullptr) {
     CurrentSkeletonInstance current(this);
-    if (g_SkeletonServices.Skeleton_GetInstanceBBox(state, &m_bbox, Frame(this), x, y, image_xscale, image_yscale,
-                                                    image_angle)) {
+    if (Skeleton_GetInstanceBBox(state, Frame(this), x, y, image_xscale, image_yscale, image_angle, &m_bbox)) {
       m_bboxDirty = 0;
       m_precise = 1;
       InstanceIndex_Touch(this);
@@ -161,9 +160,8 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
   if (!precise || !info.precise) return true;
   if (info.type == SPRITE_TYPE_SKELETON) {
     CSkeletonInstance* state = GetSkeletonInstance();
-    return state != nullptr && g_SkeletonServices.Skeleton_CollidePoint != nullptr &&
-           g_SkeletonServices.Skeleton_CollidePoint(state, Frame(this), x, y, image_xscale, image_yscale,
-                                                    image_angle, px, py);
+    return state != nullptr &&
+           Skeleton_CollidePoint(state, Frame(this), x, y, image_xscale, image_yscale, image_angle, px, py);
   }
   return g_ResourceServices.CSprite_CollisionPoint != nullptr &&
          g_ResourceServices.CSprite_CollisionPoint(sprite, Frame(this), &m_bbox, Round(x), Round(y), image_xscale,
@@ -182,9 +180,8 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
   if (sprite == nullptr) return false;
   if (info.type == SPRITE_TYPE_SKELETON) {
     CSkeletonInstance* state = GetSkeletonInstance();
-    return state != nullptr && g_SkeletonServices.Skeleton_CollideRectangle != nullptr &&
-           g_SkeletonServices.Skeleton_CollideRectangle(state, Frame(this), x, y, image_xscale, image_yscale,
-                                                        image_angle, x1, y1, x2, y2);
+    return state != nullptr &&
+           Skeleton_CollideRectangle(state, Frame(this), x, y, image_xscale, image_yscale, image_angle, x1, y1, x2, y2);
   }
   const SBoundingBox rectangle{Round(xmin), Round(ymin), Round(xmax), Round(ymax)};
   return g_ResourceServices.CSprite_CollisionRectangle != nullptr &&
@@ -215,10 +212,9 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
   CSprite* sprite = CollisionSprite(this, &info);
   if (sprite != nullptr && info.type == SPRITE_TYPE_SKELETON) {
     CSkeletonInstance* state = GetSkeletonInstance();
-    return state != nullptr && g_SkeletonServices.Skeleton_CollideEllipse != nullptr &&
-           g_SkeletonServices.Skeleton_CollideEllipse(state, Frame(this), static_cast<float>(Round(x)),
-                                                      static_cast<float>(Round(y)), image_xscale, image_yscale,
-                                                      image_angle, &ellipse);
+    return state != nullptr &&
+           Skeleton_CollideEllipse(state, Frame(this), static_cast<float>(Round(x)), static_cast<float>(Round(y)),
+                                   image_xscale, image_yscale, image_angle, &ellipse);
   }
   if (sprite == nullptr || info.frameCount <= 0) return false;
   return g_ResourceServices.CSprite_CollisionEllipse != nullptr &&
@@ -254,9 +250,8 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
   if (sprite == nullptr) return false;
   if (info.type == SPRITE_TYPE_SKELETON) {
     CSkeletonInstance* state = GetSkeletonInstance();
-    return state != nullptr && g_SkeletonServices.Skeleton_CollideLine != nullptr &&
-           g_SkeletonServices.Skeleton_CollideLine(state, Frame(this), x, y, image_xscale, image_yscale,
-                                                   image_angle, x1, y1, x2, y2);
+    return state != nullptr &&
+           Skeleton_CollideLine(state, Frame(this), x, y, image_xscale, image_yscale, image_angle, x1, y1, x2, y2);
   }
   return g_ResourceServices.CSprite_CollisionLine != nullptr &&
          g_ResourceServices.CSprite_CollisionLine(sprite, Frame(this), &m_bbox, Round(x), Round(y), image_xscale,
@@ -301,15 +296,11 @@ bool CInstance::CollisionInstanceSkeleton(CInstance* other, bool precise) {
   if (!precise || (!SpriteIsPrecise(sprite_index) && !theirs.precise)) return true;
   if (state == nullptr) return false;
   if (otherState == nullptr) {
-    return g_SkeletonServices.Skeleton_CollideSprite != nullptr &&
-           g_SkeletonServices.Skeleton_CollideSprite(state, Frame(this), x, y, image_xscale, image_yscale,
-                                                     image_angle, b, &other->m_bbox, Frame(other), other->x,
-                                                     other->y, other->image_xscale, other->image_yscale,
-                                                     other->image_angle);
+    return Skeleton_CollideSprite(state, Frame(this), x, y, image_xscale, image_yscale, image_angle, b, &other->m_bbox,
+                                  Frame(other), other->x, other->y, other->image_xscale, other->image_yscale,
+                                  other->image_angle);
   }
-  return g_SkeletonServices.Skeleton_CollideSkeleton != nullptr &&
-         g_SkeletonServices.Skeleton_CollideSkeleton(state, Frame(this), x, y, image_xscale, image_yscale,
-                                                     image_angle, otherState, Frame(other), other->x, other->y,
-                                                     other->image_xscale, other->image_yscale,
-                                                     other->image_angle);
+  return Skeleton_CollideSkeleton(state, Frame(this), x, y, image_xscale, image_yscale, image_angle, otherState,
+                                  Frame(other), other->x, other->y, other->image_xscale, other->image_yscale,
+                                  other->image_angle);
 }

@@ -8,7 +8,6 @@ uint32_t g_OptionFlags = 0;
 
 SRunnerServices g_RunnerServices = {};
 SResourceServices g_ResourceServices = {};
-SSkeletonServices g_SkeletonServices = {};
 CInstance* Skeleton_CurrentInstance = nullptr;
 SPhysicsServices g_PhysicsServices = {};
 SProfilerServices g_ProfilerServices = {};

@@ -23,6 +23,7 @@ class CPhysicsWorld;
 class CPhysicsFixture;
 class CPhysicsObject;
 class CSkeletonInstance;
+struct SSkeletonSprite;  // a sprite's skeleton data (render/skeleton.h)
 struct CInstanceList;
 
 // An inclusive pixel box.
@@ -115,7 +116,7 @@ struct SSpriteInfo {
   int32_t originX;
   int32_t originY;
   bool precise;
-  void* skeletonData;      // type 2: what Skeleton_CreateInstanceData takes
+  SSkeletonSprite* skeletonData;  // type 2: what Skeleton_ConstructInstance takes
   int32_t width = 0;       // frame size in pixels
   int32_t height = 0;
 };
@@ -172,53 +173,52 @@ struct SResourceServices {
 extern SResourceServices g_ResourceServices;
 
 // ---------------------------------------------------- skeletal animation
+// What instances and sprites use of the renderer's skeleton glue
+// (render/skeleton.h), which the renderer defines.
 
-struct SSkeletonServices {
-  CSkeletonInstance* (*Skeleton_CreateInstanceData)(void* skeletonData);
-  CSkeletonInstance* (*Skeleton_CopyInstanceData)(const CSkeletonInstance* state);
-  void (*Skeleton_FreeInstanceData)(CSkeletonInstance* state);
-  // The frame count of the animation on a track; 0 when there is none.
-  int32_t (*Skeleton_GetFrameCount)(CSkeletonInstance* state, int32_t track);
-  // Poses the skeleton for the frame at the position, scales and angle
-  // (degrees) and writes its bounds rounded to integers; true when it made
-  // a box. The glue reads Skeleton_CurrentInstance during the call.
-  bool (*Skeleton_GetInstanceBBox)(CSkeletonInstance* state, SBoundingBox* out, int32_t frame, float x, float y,
-                                   float xscale, float yscale, float angle);
-  // Whether the posed skeleton's collision shapes meet the shape.
-  bool (*Skeleton_CollidePoint)(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale,
-                                float yscale, float angle, float px, float py);
-  bool (*Skeleton_CollideRectangle)(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale,
-                                    float yscale, float angle, float x1, float y1, float x2, float y2);
-  bool (*Skeleton_CollideEllipse)(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale,
-                                  float yscale, float angle, const SBoundingBox* ellipse);
-  bool (*Skeleton_CollideLine)(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale,
-                               float yscale, float angle, float x1, float y1, float x2, float y2);
-  // The skeletal instance against another instance's sprite (its box and
-  // frame, position, scales, angle), and against another skeletal one.
-  bool (*Skeleton_CollideSprite)(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale,
-                                 float yscale, float angle, CSprite* other, const SBoundingBox* otherBox,
-                                 int32_t otherFrame, float otherX, float otherY, float otherXscale,
-                                 float otherYscale, float otherAngle);
-  bool (*Skeleton_CollideSkeleton)(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale,
-                                   float yscale, float angle, CSkeletonInstance* other, int32_t otherFrame,
-                                   float otherX, float otherY, float otherXscale, float otherYscale,
-                                   float otherAngle);
-  // A sprite's skeleton data: made from a "SPRT" record (the JSON text at
-  // json, jsonLength bytes, then atlasLength bytes of atlas text, both
-  // unscrambled in place; the three words that describe the texture image;
-  // `available` bytes of the record from json on), or from a ".json" file;
-  // null when it cannot be made.
-  void* (*Skeleton_LoadFromRecord)(uint8_t* json, uint32_t jsonLength, uint32_t atlasLength, const uint32_t words[3],
-                                   uint32_t available);
-  void* (*Skeleton_LoadFromFile)(const char* name);
-  bool (*Skeleton_IsValid)(const void* skeletonData);
-  void (*Skeleton_FreeSpriteData)(void* skeletonData);
-  // Draws the skeleton's pose for the frame (angle in degrees; colour
-  // 0x00BBGGRR, 0xFFFFFFFF white; alpha 0..1).
-  void (*Skeleton_DrawInstance)(void* skeletonData, int32_t frame, float x, float y, float xscale, float yscale,
-                                float angle, uint32_t colour, float alpha);
-};
-extern SSkeletonServices g_SkeletonServices;
+// A sprite's skeleton data: made from a "SPRT" record (the JSON text at
+// json, jsonLength bytes, then atlasLength bytes of atlas text, both
+// unscrambled in place; the three words that describe the texture image:
+// its byte count, width and height; `available` bytes of the record from
+// json on), or from a ".json" file; null when it cannot be made.
+SSkeletonSprite* Skeleton_LoadFromRecord(uint8_t* json, uint32_t jsonLength, uint32_t atlasLength,
+                                         const uint32_t words[3], uint32_t available);
+SSkeletonSprite* Skeleton_LoadFromPath(const char* path);
+bool Skeleton_SpriteDataValid(const SSkeletonSprite* sprite);
+void Skeleton_FreeSpriteData(SSkeletonSprite* sprite);
+// An instance's skeleton state, made from its sprite's data or copied.
+CSkeletonInstance* Skeleton_ConstructInstance(const SSkeletonSprite* sprite);
+CSkeletonInstance* Skeleton_CopyInstance(const CSkeletonInstance* source);
+// Frees the state now, or once the pose or draw using it ends.
+void Skeleton_FreeInstanceData(CSkeletonInstance* state);
+// The frame count of the animation on a track; 0 when there is none.
+int32_t Skeleton_GetAnimationFrames(const CSkeletonInstance* state, int32_t track);
+// Poses the skeleton for the frame at the position, scales and angle
+// (degrees) and writes its bounds rounded to integers; true when it made
+// a box. The glue reads Skeleton_CurrentInstance during the call.
+bool Skeleton_GetInstanceBBox(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale, float yscale,
+                              float angle, SBoundingBox* out);
+// Whether the posed skeleton's collision shapes meet the shape.
+bool Skeleton_CollidePoint(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale, float yscale,
+                           float angle, float px, float py);
+bool Skeleton_CollideRectangle(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale, float yscale,
+                               float angle, float x1, float y1, float x2, float y2);
+bool Skeleton_CollideEllipse(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale, float yscale,
+                             float angle, const SBoundingBox* ellipse);
+bool Skeleton_CollideLine(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale, float yscale,
+                          float angle, float x1, float y1, float x2, float y2);
+// The skeletal instance against another instance's sprite (its box and
+// frame, position, scales, angle), and against another skeletal one.
+bool Skeleton_CollideSprite(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale, float yscale,
+                            float angle, CSprite* other, const SBoundingBox* otherBox, int32_t otherFrame, float otherX,
+                            float otherY, float otherXscale, float otherYscale, float otherAngle);
+bool Skeleton_CollideSkeleton(CSkeletonInstance* state, int32_t frame, float x, float y, float xscale, float yscale,
+                              float angle, CSkeletonInstance* other, int32_t otherFrame, float otherX, float otherY,
+                              float otherXscale, float otherYscale, float otherAngle);
+// Draws the skeleton's pose for the frame (angle in degrees; colour
+// 0x00BBGGRR, 0xFFFFFFFF white; alpha 0..1).
+void Skeleton_DrawInstance(const SSkeletonSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale,
+                           float angle, uint32_t colour, float alpha);
 // The instance the skeleton glue's callbacks read: set around each bounds
 // call and restored after.
 extern CInstance* Skeleton_CurrentInstance;

@@ -275,8 +275,7 @@ void CSprite::Clear() {
   m_vectorItems = nullptr;
   m_vectorItemCount = 0;
   m_vectorTimeline = nullptr;
-  if (m_skeletonData != nullptr && g_SkeletonServices.Skeleton_FreeSpriteData != nullptr)
-    g_SkeletonServices.Skeleton_FreeSpriteData(m_skeletonData);
+  if (m_skeletonData != nullptr) Skeleton_FreeSpriteData(m_skeletonData);
   m_skeletonData = nullptr;
   FreeOwnedPageEntries();
   for (int32_t i = 0; i < m_bitmapCount; ++i) delete m_bitmaps[i];
@@ -386,12 +385,10 @@ bool CSprite::LoadFromChunk(ChunkData& r) {
     const uint32_t atlasLength = r.U32(at + 8);
     const uint32_t words[3] = {r.U32(at + 12), r.U32(at + 16), r.U32(at + 20)};
     const uint64_t texts = at + 24;
-    if (r.Need(texts, uint64_t(jsonLength) + atlasLength, "skeleton texts") &&
-        g_SkeletonServices.Skeleton_LoadFromRecord != nullptr) {
+    if (r.Need(texts, uint64_t(jsonLength) + atlasLength, "skeleton texts")) {
       // The glue unscrambles the texts in place: the image in use is writable.
-      m_skeletonData = g_SkeletonServices.Skeleton_LoadFromRecord(
-          const_cast<uint8_t*>(r.body() + texts), jsonLength, atlasLength, words,
-          static_cast<uint32_t>(r.size() - texts));
+      m_skeletonData = Skeleton_LoadFromRecord(const_cast<uint8_t*>(r.body() + texts), jsonLength, atlasLength, words,
+                                               static_cast<uint32_t>(r.size() - texts));
     }
     m_frameCount = kSkeletonFrameCount;
   }
@@ -544,18 +541,16 @@ bool CSprite::LoadGIF(const void* data, uint32_t size, int32_t frames, bool prec
 bool CSprite::LoadFromFile(const char* name, int32_t frames, bool precise, bool removeback, bool smooth, bool,
                            int32_t originX, int32_t originY, bool plain) {
   if (name == nullptr) return false;
-  if (EndsWithJson(name) && g_SkeletonServices.Skeleton_LoadFromFile != nullptr) {
-    void* skeleton = g_SkeletonServices.Skeleton_LoadFromFile(name);
-    if (skeleton != nullptr && g_SkeletonServices.Skeleton_IsValid != nullptr &&
-        g_SkeletonServices.Skeleton_IsValid(skeleton)) {
+  if (EndsWithJson(name)) {
+    SSkeletonSprite* skeleton = Skeleton_LoadFromPath(name);
+    if (skeleton != nullptr && Skeleton_SpriteDataValid(skeleton)) {
       Clear();
       m_skeletonData = skeleton;
       m_frameCount = kSkeletonFrameCount;
       m_type = SPRITE_TYPE_SKELETON;
       return true;
     }
-    if (skeleton != nullptr && g_SkeletonServices.Skeleton_FreeSpriteData != nullptr)
-      g_SkeletonServices.Skeleton_FreeSpriteData(skeleton);
+    if (skeleton != nullptr) Skeleton_FreeSpriteData(skeleton);
   }
   uint32_t size = 0;
   uint8_t* data = Sprite_ReadFile(name, &size);

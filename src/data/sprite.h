@@ -47,6 +47,7 @@ struct SWFRenderArgs;
 class IBitmap;
 class IBitmapLoader;
 struct BitmapRect;
+struct SSkeletonSprite;
 struct STexturePageEntry;
 struct SHttpRequest;
 
@@ -271,7 +272,7 @@ class CSprite {
   int32_t* m_textures;  // -1: released
   STexturePageEntry** m_pageEntries;
   int32_t m_pageEntryCount;  // length of m_pageEntries
-  void* m_skeletonData;
+  SSkeletonSprite* m_skeletonData;
   const char* m_name;
   int32_t m_index;
   int32_t m_packedMaskCount;

@@ -80,8 +80,7 @@ void CSprite::Draw(int32_t frame, float x, float y) {
     return;
   }
   if (m_type == SPRITE_TYPE_SKELETON) {
-    if (g_SkeletonServices.Skeleton_DrawInstance != nullptr)
-      g_SkeletonServices.Skeleton_DrawInstance(m_skeletonData, frame, x, y, 1.0f, 1.0f, 0.0f, kWhite, 1.0f);
+    Skeleton_DrawInstance(m_skeletonData, frame, x, y, 1.0f, 1.0f, 0.0f, kWhite, 1.0f);
     return;
   }
   const FrameImage image(*this, frame);
@@ -107,8 +106,7 @@ void CSprite::DrawExt(int32_t frame, float x, float y, float xscale, float yscal
     return;
   }
   if (m_type == SPRITE_TYPE_SKELETON) {
-    if (g_SkeletonServices.Skeleton_DrawInstance != nullptr)
-      g_SkeletonServices.Skeleton_DrawInstance(m_skeletonData, frame, x, y, xscale, yscale, angle, colour, alpha);
+    Skeleton_DrawInstance(m_skeletonData, frame, x, y, xscale, yscale, angle, colour, alpha);
     return;
   }
   const FrameImage image(*this, frame);

@@ -124,7 +124,6 @@ void Render_Install() {
   LayerDraw_Install();
   Particle_Install();
   Shaders_Install();
-  Skeleton_Install();
   if (g_RunnerStartupServices.ReleaseStep != &ReleaseStep) {
     s_nextReleaseStep = g_RunnerStartupServices.ReleaseStep;
     g_RunnerStartupServices.ReleaseStep = &ReleaseStep;

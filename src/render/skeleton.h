@@ -57,23 +57,14 @@ class CSkeletonInstance {
 // The key the JSON and atlas parts of a skeleton record are scrambled with
 // is in data/skeleton_scramble.h.
 
-// ---- sprite side
-SSkeletonSprite* Skeleton_LoadFromPath(const char* path);
 bool Skeleton_LoadFromFiles(SSkeletonSprite* sprite, const char* name, const char* directory);
 // The block holds the JSON text, the atlas text and the PNG page image, in
 // that order; the first two are unscrambled in place.
-SSkeletonSprite* Skeleton_LoadFromMemory(uint8_t* block, uint32_t jsonLength, uint32_t atlasLength,
-                                         uint32_t pngLength, int32_t width, int32_t height);
-bool Skeleton_SpriteDataValid(const SSkeletonSprite* sprite);
-void Skeleton_FreeSpriteData(SSkeletonSprite* sprite);
+SSkeletonSprite* Skeleton_LoadFromMemory(uint8_t* block, uint32_t jsonLength, uint32_t atlasLength, uint32_t pngLength,
+                                         int32_t width, int32_t height);
 // Writes "Spine Error:%s\n" to the debug console.
 void Skeleton_ReportError(const char* text);
 
-// ---- instance side
-CSkeletonInstance* Skeleton_ConstructInstance(const SSkeletonSprite* sprite);
-CSkeletonInstance* Skeleton_CopyInstance(const CSkeletonInstance* source);
-// Frees the state now, or once the pose or draw using it ends.
-void Skeleton_FreeInstanceData(CSkeletonInstance* s);
 // Marks the state in use for its lifetime.
 class SkeletonBusy {
  public:
@@ -95,7 +86,6 @@ bool Skeleton_SetAnimationTrack0(CSkeletonInstance* s, const char* name);
 void Skeleton_ClearTrack(CSkeletonInstance* s, int32_t track);
 bool Skeleton_SetMix(CSkeletonInstance* s, const char* from, const char* to, float duration);
 const char* Skeleton_GetAnimationName(const CSkeletonInstance* s, int32_t track);
-int32_t Skeleton_GetAnimationFrames(const CSkeletonInstance* s, int32_t track);
 float Skeleton_GetTrackFrame(const CSkeletonInstance* s, int32_t track);
 void Skeleton_SetTrackFrame(CSkeletonInstance* s, int32_t track, float frame);
 float Skeleton_GetAnimationDuration(const CSkeletonInstance* s, const char* name);
@@ -128,8 +118,6 @@ bool Skeleton_SetBoneState(CSkeletonInstance* s, const char* bone, int32_t map);
 // ---- pose and queries (angles in degrees)
 void Skeleton_Pose(CSkeletonInstance* s, int32_t frame, float x, float y, float xscale, float yscale, float angle,
                    CInstance* instance);
-bool Skeleton_GetInstanceBBox(CSkeletonInstance* s, int32_t frame, float x, float y, float xscale, float yscale,
-                              float angle, SBoundingBox* out);
 bool Skeleton_GetMinMax(CSkeletonInstance* s, float* left, float* top, float* right, float* bottom);
 int32_t Skeleton_GetNumBounds(const CSkeletonInstance* s);
 bool Skeleton_GetBoundsData(CSkeletonInstance* s, int32_t index, std::string* name, int32_t* count,
@@ -138,8 +126,6 @@ bool Skeleton_GetBoundsData(CSkeletonInstance* s, int32_t index, std::string* na
 // ---- drawing
 void Skeleton_DrawSlots(const skel::Skeleton& skeleton, uint32_t colour, float alpha);
 void Skeleton_DrawBounds(const skel::SkeletonBounds& bounds);
-void Skeleton_DrawInstance(const SSkeletonSprite* sprite, int32_t frame, float x, float y, float xscale,
-                           float yscale, float angle, uint32_t colour, float alpha);
 void Skeleton_DrawSprite(const SSkeletonSprite* sprite, const char* animation, const char* skin, int32_t frame,
                          float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha,
                          CInstance* instance);
@@ -150,6 +136,3 @@ void Skeleton_DrawFromInstance(const SSkeletonSprite* sprite, const CSkeletonIns
                                float yscale, float angle, uint32_t colour, float alpha);
 void Skeleton_DrawCollision(const SSkeletonSprite* sprite, const char* animation, int32_t frame, float x, float y,
                             float xscale, float yscale, float angle, uint32_t colour);
-
-// Fills g_SkeletonServices and declares it.
-void Skeleton_Install();

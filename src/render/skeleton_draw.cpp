@@ -89,18 +89,20 @@ bool ScanOverlap(const skel::SkeletonBounds& bounds, float left, float top, floa
   return false;
 }
 
-bool CollidePoint(CSkeletonInstance* s, int32_t frame, float x, float y, float xs, float ys, float angle, float px,
-                  float py) {
+}  // namespace
+
+bool Skeleton_CollidePoint(CSkeletonInstance* s, int32_t frame, float x, float y, float xs, float ys, float angle,
+                           float px, float py) {
   return Posed(s, frame, x, y, xs, ys, angle) && s->bounds->ContainsPoint(px, py);
 }
 
-bool CollideLine(CSkeletonInstance* s, int32_t frame, float x, float y, float xs, float ys, float angle, float x1,
-                 float y1, float x2, float y2) {
+bool Skeleton_CollideLine(CSkeletonInstance* s, int32_t frame, float x, float y, float xs, float ys, float angle,
+                          float x1, float y1, float x2, float y2) {
   return Posed(s, frame, x, y, xs, ys, angle) && s->bounds->IntersectsSegment(x1, y1, x2, y2);
 }
 
-bool CollideRectangle(CSkeletonInstance* s, int32_t frame, float x, float y, float xs, float ys, float angle,
-                      float x1, float y1, float x2, float y2) {
+bool Skeleton_CollideRectangle(CSkeletonInstance* s, int32_t frame, float x, float y, float xs, float ys, float angle,
+                               float x1, float y1, float x2, float y2) {
   if (!Posed(s, frame, x, y, xs, ys, angle)) return false;
   const skel::SkeletonBounds& b = *s->bounds;
   return b.IntersectsSegment(x1, y1, x2, y2) || b.IntersectsSegment(x1, y1, x2, y1) ||
@@ -108,8 +110,8 @@ bool CollideRectangle(CSkeletonInstance* s, int32_t frame, float x, float y, flo
          b.IntersectsSegment(x1, y2, x1, y1);
 }
 
-bool CollideEllipse(CSkeletonInstance* s, int32_t frame, float x, float y, float xs, float ys, float angle,
-                    const SBoundingBox* e) {
+bool Skeleton_CollideEllipse(CSkeletonInstance* s, int32_t frame, float x, float y, float xs, float ys, float angle,
+                             const SBoundingBox* e) {
   if (e == nullptr || !Posed(s, frame, x, y, xs, ys, angle)) return false;
   const float cx = (static_cast<float>(e->left) + static_cast<float>(e->right)) / 2;
   const float cy = (static_cast<float>(e->top) + static_cast<float>(e->bottom)) / 2;
@@ -124,9 +126,9 @@ bool CollideEllipse(CSkeletonInstance* s, int32_t frame, float x, float y, float
                      });
 }
 
-bool CollideSprite(CSkeletonInstance* s, int32_t frame, float x, float y, float xs, float ys, float angle,
-                   CSprite* other, const SBoundingBox* box, int32_t otherFrame, float ox, float oy, float oxs,
-                   float oys, float oangle) {
+bool Skeleton_CollideSprite(CSkeletonInstance* s, int32_t frame, float x, float y, float xs, float ys, float angle,
+                            CSprite* other, const SBoundingBox* box, int32_t otherFrame, float ox, float oy, float oxs,
+                            float oys, float oangle) {
   if (other == nullptr || box == nullptr || !Posed(s, frame, x, y, xs, ys, angle)) return false;
   const int32_t ix = static_cast<int32_t>(std::lround(ox)), iy = static_cast<int32_t>(std::lround(oy));
   return ScanOverlap(*s->bounds, static_cast<float>(box->left), static_cast<float>(box->top),
@@ -137,9 +139,9 @@ bool CollideSprite(CSkeletonInstance* s, int32_t frame, float x, float y, float 
                      });
 }
 
-bool CollideSkeleton(CSkeletonInstance* s, int32_t frame, float x, float y, float xs, float ys, float angle,
-                     CSkeletonInstance* other, int32_t otherFrame, float ox, float oy, float oxs, float oys,
-                     float oangle) {
+bool Skeleton_CollideSkeleton(CSkeletonInstance* s, int32_t frame, float x, float y, float xs, float ys, float angle,
+                              CSkeletonInstance* other, int32_t otherFrame, float ox, float oy, float oxs, float oys,
+                              float oangle) {
   if (!Posed(s, frame, x, y, xs, ys, angle) || !Posed(other, otherFrame, ox, oy, oxs, oys, oangle)) return false;
   for (const auto& polygon : other->bounds->polygons) {
     const size_t n = polygon.size() / 2;
@@ -149,8 +151,6 @@ bool CollideSkeleton(CSkeletonInstance* s, int32_t frame, float x, float y, floa
   }
   return false;
 }
-
-}  // namespace
 
 void Skeleton_DrawSlots(const skel::Skeleton& skeleton, uint32_t colour, float alpha) {
   const float r = static_cast<float>(colour & 255) / 255.0f;
@@ -181,39 +181,10 @@ void Skeleton_DrawBounds(const skel::SkeletonBounds& bounds) {
   }
 }
 
-void Skeleton_Install() {
-  SSkeletonServices& t = g_SkeletonServices;
-  t.Skeleton_CreateInstanceData = [](void* data) {
-    return Skeleton_ConstructInstance(static_cast<const SSkeletonSprite*>(data));
-  };
-  t.Skeleton_CopyInstanceData = &Skeleton_CopyInstance;
-  t.Skeleton_FreeInstanceData = &Skeleton_FreeInstanceData;
-  t.Skeleton_GetFrameCount = [](CSkeletonInstance* s, int32_t track) { return Skeleton_GetAnimationFrames(s, track); };
-  t.Skeleton_GetInstanceBBox = [](CSkeletonInstance* s, SBoundingBox* out, int32_t frame, float x, float y, float xs,
-                                  float ys, float angle) {
-    return Skeleton_GetInstanceBBox(s, frame, x, y, xs, ys, angle, out);
-  };
-  t.Skeleton_CollidePoint = &CollidePoint;
-  t.Skeleton_CollideRectangle = &CollideRectangle;
-  t.Skeleton_CollideEllipse = &CollideEllipse;
-  t.Skeleton_CollideLine = &CollideLine;
-  t.Skeleton_CollideSprite = &CollideSprite;
-  t.Skeleton_CollideSkeleton = &CollideSkeleton;
-  t.Skeleton_LoadFromRecord = [](uint8_t* json, uint32_t jsonLength, uint32_t atlasLength, const uint32_t words[3],
-                                 uint32_t available) -> void* {
-    // words: the page image's byte count, then its width and height.
-    if (uint64_t(jsonLength) + atlasLength + words[0] > available) return nullptr;
-    return Skeleton_LoadFromMemory(json, jsonLength, atlasLength, words[0], static_cast<int32_t>(words[1]),
-                                   static_cast<int32_t>(words[2]));
-  };
-  t.Skeleton_LoadFromFile = [](const char* name) -> void* { return Skeleton_LoadFromPath(name); };
-  t.Skeleton_IsValid = [](const void* data) {
-    return Skeleton_SpriteDataValid(static_cast<const SSkeletonSprite*>(data));
-  };
-  t.Skeleton_FreeSpriteData = [](void* data) { Skeleton_FreeSpriteData(static_cast<SSkeletonSprite*>(data)); };
-  t.Skeleton_DrawInstance = [](void* data, int32_t frame, float x, float y, float xs, float ys, float angle,
-                               uint32_t colour, float alpha) {
-    Skeleton_DrawInstance(static_cast<const SSkeletonSprite*>(data), frame, x, y, xs, ys, angle, colour, alpha);
-  };
-  Services_DeclareTable("skeleton", "render", t);
+SSkeletonSprite* Skeleton_LoadFromRecord(uint8_t* json, uint32_t jsonLength, uint32_t atlasLength,
+                                         const uint32_t words[3], uint32_t available) {
+  // words: the page image's byte count, then its width and height.
+  if (uint64_t(jsonLength) + atlasLength + words[0] > available) return nullptr;
+  return Skeleton_LoadFromMemory(json, jsonLength, atlasLength, words[0], static_cast<int32_t>(words[1]),
+                                 static_cast<int32_t>(words[2]));
 }

@@ -235,7 +235,7 @@ TEST_F(Drawing, VectorAndSkeletonSprites) {
   CSprite skeleton;
   skeleton.m_type = SPRITE_TYPE_SKELETON;
   skeleton.m_frameCount = kSkeletonFrameCount;
-  skeleton.m_skeletonData = &skeletonData;
+  skeleton.m_skeletonData = reinterpret_cast<SSkeletonSprite*>(&skeletonData);
   skeleton.Draw(5, -5000, 0);
   skeleton.DrawExt(5, -5000, 0, 2, 2, 45, 0xFF, 0.5f);
   skeleton.DrawPart(0, 0, 0, 1, 1, 0, 0, 1, 1, 0xFF, 1);

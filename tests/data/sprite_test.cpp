@@ -239,37 +239,20 @@ TEST_F(SpriteTest, AnExtendedBitmapRecordWithoutTheLayerFormatHasNoFrames) {
   EXPECT_EQ(s->GetTexture(0), -1);
 }
 
-// What the vector and skeleton hooks were handed.
-struct TypeHookLog {
-  uint32_t shapeWord = 0;
-  uint32_t jsonLength = 0, atlasLength = 0, available = 0;
-  uint32_t words[3] = {};
-  std::string json;
-  int freed = 0;
-} s_hooks;
-int s_skeletonData = 0;
+// What the vector hook was handed.
+uint32_t s_shapeWord = 0;
 
 bool ReadShapes(CSprite* sprite, ChunkData& record, uint64_t at) {
-  s_hooks.shapeWord = record.U32(at);
+  s_shapeWord = record.U32(at);
   sprite->m_frameCount = 4;
   return true;
 }
-void* LoadSkeleton(uint8_t* json, uint32_t jsonLength, uint32_t atlasLength, const uint32_t words[3],
-                   uint32_t available) {
-  s_hooks.json.assign(reinterpret_cast<const char*>(json), jsonLength);
-  s_hooks.jsonLength = jsonLength;
-  s_hooks.atlasLength = atlasLength;
-  std::memcpy(s_hooks.words, words, sizeof s_hooks.words);
-  s_hooks.available = available;
-  return &s_skeletonData;
-}
-void FreeSkeleton(void*) { ++s_hooks.freed; }
 
 TEST_F(SpriteTest, VectorAndSkeletonRecordsGoToTheirModules) {
-  s_hooks = TypeHookLog{};
+  s_shapeWord = 0;
   g_VectorSpriteHooks.loadShapes = &ReadShapes;
-  g_SkeletonServices.Skeleton_LoadFromRecord = &LoadSkeleton;
-  g_SkeletonServices.Skeleton_FreeSpriteData = &FreeSkeleton;
+  int skeletonData = 0;
+  renderer.skeletonAnswer = reinterpret_cast<SSkeletonSprite*>(&skeletonData);
   Writer w;
   Label fill = w.NewLabel("fill");
   Sprite vector;
@@ -304,24 +287,24 @@ TEST_F(SpriteTest, VectorAndSkeletonRecordsGoToTheirModules) {
   EXPECT_TRUE(v->m_fromGameData);
   ASSERT_EQ(v->m_pageEntryCount, 1);
   EXPECT_EQ(v->m_pageEntries[0], TPAG_Entry(0));
-  EXPECT_EQ(s_hooks.shapeWord, 0x5A5A5A5Au);  // the shape data after the list
+  EXPECT_EQ(s_shapeWord, 0x5A5A5A5Au);  // the shape data after the list
   EXPECT_EQ(v->m_frameCount, 4);
   EXPECT_EQ(v->GetTexture(0), -1);
 
   CSprite* k = Sprite_Data(1);
   EXPECT_EQ(k->m_type, SPRITE_TYPE_SKELETON);
   EXPECT_EQ(k->m_frameCount, kSkeletonFrameCount);
-  EXPECT_EQ(k->m_skeletonData, &s_skeletonData);
-  EXPECT_EQ(s_hooks.json, json);
-  EXPECT_EQ(s_hooks.atlasLength, atlas.size());
-  EXPECT_EQ(s_hooks.words[0], 7u);
-  EXPECT_EQ(s_hooks.words[2], 9u);
-  EXPECT_GE(s_hooks.available, json.size() + atlas.size() + 3);
+  EXPECT_EQ(k->m_skeletonData, renderer.skeletonAnswer);
+  ASSERT_EQ(renderer.skeletonRecords.size(), 1u);
+  const FakeRenderer::SkeletonRecord& handed = renderer.skeletonRecords[0];
+  EXPECT_EQ(handed.json, json);
+  EXPECT_EQ(handed.atlasLength, atlas.size());
+  EXPECT_EQ(handed.words[0], 7u);
+  EXPECT_EQ(handed.words[2], 9u);
+  EXPECT_GE(handed.available, json.size() + atlas.size() + 3);
   Sprite_FreeAll();
-  EXPECT_EQ(s_hooks.freed, 1);
+  EXPECT_EQ(renderer.skeletonsFreed, (std::vector<const SSkeletonSprite*>{renderer.skeletonAnswer}));
   g_VectorSpriteHooks = SVectorSpriteHooks{};
-  g_SkeletonServices.Skeleton_LoadFromRecord = nullptr;
-  g_SkeletonServices.Skeleton_FreeSpriteData = nullptr;
 }
 
 // One broken field of the standard image: where it lies, what is written

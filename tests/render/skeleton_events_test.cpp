@@ -27,15 +27,13 @@ class SkeletonEvents : public StepTest {
     StepTest::SetUp();
     m_savedData = g_DataStructureServices;
     DataStructures_Init();
-    Skeleton_Install();
   }
   void TearDown() override {
     room.reset();
     DsShutdown();
     g_DataStructureServices = m_savedData;
     Skeleton_CurrentInstance = nullptr;
-    StepTest::TearDown();  // frees the sprites' skeletons through the table
-    g_SkeletonServices = SSkeletonServices{};
+    StepTest::TearDown();  // frees the sprites' skeletons
   }
 
   void LoadWorld() {
@@ -96,7 +94,7 @@ TEST_F(SkeletonEvents, AnEventFillsTheMapOnlyDuringEvent59) {
   EXPECT_EQ(Rows(), (std::vector<int>{kUpdateRow}));
   // The instance's box comes from the skeleton's bounds.
   SBoundingBox box{};
-  ASSERT_TRUE(g_SkeletonServices.Skeleton_GetInstanceBBox(state, &box, 16, 50, 50, 1, 1, 0));
+  ASSERT_TRUE(Skeleton_GetInstanceBBox(state, 16, 50, 50, 1, 1, 0, &box));
   EXPECT_EQ(box.left, 50);  // the root moved 10 right at 0.5 s
   Skeleton_CurrentInstance = nullptr;
 }

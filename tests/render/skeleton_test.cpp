@@ -331,29 +331,26 @@ TEST_F(SkeletonStateTest, BoundsAndCollisions) {
   EXPECT_EQ(count, 4);
   EXPECT_FALSE(Skeleton_GetBoundsData(state.get(), 1, &name, &count, &points));
 
-  const SSkeletonServices& t = g_SkeletonServices;
-  Skeleton_Install();
   CSkeletonInstance* s = state.get();
-  EXPECT_TRUE(t.Skeleton_CollidePoint(s, 0, 50, 50, 1, 1, 0, 45, 35));
-  EXPECT_FALSE(t.Skeleton_CollidePoint(s, 0, 50, 50, 1, 1, 0, 65, 35));
-  EXPECT_TRUE(t.Skeleton_CollideLine(s, 0, 50, 50, 1, 1, 0, 30, 40, 70, 40));
-  EXPECT_FALSE(t.Skeleton_CollideLine(s, 0, 50, 50, 1, 1, 0, 30, 20, 70, 25));
+  EXPECT_TRUE(Skeleton_CollidePoint(s, 0, 50, 50, 1, 1, 0, 45, 35));
+  EXPECT_FALSE(Skeleton_CollidePoint(s, 0, 50, 50, 1, 1, 0, 65, 35));
+  EXPECT_TRUE(Skeleton_CollideLine(s, 0, 50, 50, 1, 1, 0, 30, 40, 70, 40));
+  EXPECT_FALSE(Skeleton_CollideLine(s, 0, 50, 50, 1, 1, 0, 30, 20, 70, 25));
   // A rectangle around the polygon meets it with its diagonal only; one
   // beside it with an edge only; one apart not at all.
-  EXPECT_TRUE(t.Skeleton_CollideRectangle(s, 0, 50, 50, 1, 1, 0, 20, 10, 80, 70));
-  EXPECT_TRUE(t.Skeleton_CollideRectangle(s, 0, 50, 50, 1, 1, 0, 55, 25, 90, 35));
-  EXPECT_FALSE(t.Skeleton_CollideRectangle(s, 0, 50, 50, 1, 1, 0, 70, 25, 90, 35));
+  EXPECT_TRUE(Skeleton_CollideRectangle(s, 0, 50, 50, 1, 1, 0, 20, 10, 80, 70));
+  EXPECT_TRUE(Skeleton_CollideRectangle(s, 0, 50, 50, 1, 1, 0, 55, 25, 90, 35));
+  EXPECT_FALSE(Skeleton_CollideRectangle(s, 0, 50, 50, 1, 1, 0, 70, 25, 90, 35));
   const SBoundingBox near{55, 45, 75, 65}, far{62, 52, 80, 70};
-  EXPECT_TRUE(t.Skeleton_CollideEllipse(s, 0, 50, 50, 1, 1, 0, &near));
-  EXPECT_FALSE(t.Skeleton_CollideEllipse(s, 0, 50, 50, 1, 1, 0, &far));
+  EXPECT_TRUE(Skeleton_CollideEllipse(s, 0, 50, 50, 1, 1, 0, &near));
+  EXPECT_FALSE(Skeleton_CollideEllipse(s, 0, 50, 50, 1, 1, 0, &far));
   // The same polygon elsewhere crosses this one only when they overlap.
   SkeletonState other(Skeleton_ConstructInstance(sprite.get()));
-  EXPECT_TRUE(t.Skeleton_CollideSkeleton(s, 0, 50, 50, 1, 1, 0, other.get(), 0, 60, 60, 1, 1, 0));
-  EXPECT_FALSE(t.Skeleton_CollideSkeleton(s, 0, 50, 50, 1, 1, 0, other.get(), 0, 90, 60, 1, 1, 0));
+  EXPECT_TRUE(Skeleton_CollideSkeleton(s, 0, 50, 50, 1, 1, 0, other.get(), 0, 60, 60, 1, 1, 0));
+  EXPECT_FALSE(Skeleton_CollideSkeleton(s, 0, 50, 50, 1, 1, 0, other.get(), 0, 90, 60, 1, 1, 0));
   // Turned a quarter, the box lies over x 30..50, y 40..60.
-  EXPECT_TRUE(t.Skeleton_CollidePoint(s, 0, 50, 50, 1, 1, 90, 35, 55));
-  EXPECT_FALSE(t.Skeleton_CollidePoint(s, 0, 50, 50, 1, 1, 90, 55, 35));
-  g_SkeletonServices = SSkeletonServices{};
+  EXPECT_TRUE(Skeleton_CollidePoint(s, 0, 50, 50, 1, 1, 90, 35, 55));
+  EXPECT_FALSE(Skeleton_CollidePoint(s, 0, 50, 50, 1, 1, 90, 55, 35));
 }
 
 // A 20 x 20 sprite whose left half is solid, against the box polygon at
@@ -367,25 +364,22 @@ TEST_F(SkeletonStateTest, CollidesWithASpriteMask) {
   mask.m_transparent = 1;  // masks from the pixels' alpha
   mask.BuildMasks();
   ASSERT_TRUE(mask.m_masksReady);
-  Skeleton_Install();
   auto collide = [&](float ox, float oy) {
     const SBoundingBox other{static_cast<int32_t>(ox), static_cast<int32_t>(oy), static_cast<int32_t>(ox) + 19,
                              static_cast<int32_t>(oy) + 19};
-    return g_SkeletonServices.Skeleton_CollideSprite(state.get(), 0, 50, 50, 1, 1, 0, &mask, &other, 0, ox, oy, 1, 1,
-                                                     0);
+    return Skeleton_CollideSprite(state.get(), 0, 50, 50, 1, 1, 0, &mask, &other, 0, ox, oy, 1, 1, 0);
   };
   EXPECT_TRUE(collide(35, 35));   // solid columns 35..44 reach into 40..60
   EXPECT_FALSE(collide(30, 35));  // solid 30..39; only the empty half overlaps
   EXPECT_FALSE(collide(70, 35));
-  g_SkeletonServices = SSkeletonServices{};
 }
 
 // -------------------------------------------------------------- drawing
 
 class SkeletonDrawTest : public TextureGLTest {
  protected:
-  // The fixture as a game-data record's type data, through the service
-  // entry the sprite loader calls: the texts are scrambled and the page
+  // The fixture as a game-data record's type data, through the function
+  // the sprite loader calls: the texts are scrambled and the page
   // image follows them.
   void LoadRecord() {
     const std::string json = SkeletonFixtureFile("fixture.json");
@@ -394,10 +388,9 @@ class SkeletonDrawTest : public TextureGLTest {
     record = SkeletonFixtureRecord(json).type_data;
     ASSERT_NE(std::string(record.begin() + 24, record.begin() + 40), json.substr(0, 16));  // scrambled
     const uint32_t words[3] = {static_cast<uint32_t>(png.size()), 32, 16};
-    ASSERT_NE(g_SkeletonServices.Skeleton_LoadFromRecord, nullptr);
-    sprite = static_cast<SSkeletonSprite*>(g_SkeletonServices.Skeleton_LoadFromRecord(
-        record.data() + 24, static_cast<uint32_t>(json.size()), static_cast<uint32_t>(atlas.size()), words,
-        static_cast<uint32_t>(record.size() - 24)));
+    sprite =
+        Skeleton_LoadFromRecord(record.data() + 24, static_cast<uint32_t>(json.size()),
+                                static_cast<uint32_t>(atlas.size()), words, static_cast<uint32_t>(record.size() - 24));
     ASSERT_TRUE(Skeleton_SpriteDataValid(sprite));
     ASSERT_NE(sprite->atlas->pages[0].textureId, 0);
   }
@@ -426,12 +419,11 @@ TEST_F(SkeletonDrawTest, LoadsFromFilesAndSaysWhatItRead) {
     *size = static_cast<int32_t>(bytes.size());
     return block;
   };
-  Skeleton_Install();
   test_support::ConsoleCapture console(g_DebugConsole);
-  void* data = g_SkeletonServices.Skeleton_LoadFromFile("sprites/fixture.json");
+  SSkeletonSprite* data = Skeleton_LoadFromPath("sprites/fixture.json");
   g_DataStructureServices = saved;
-  sprite = static_cast<SSkeletonSprite*>(data);
-  ASSERT_TRUE(g_SkeletonServices.Skeleton_IsValid(data)) << console.text;
+  sprite = data;
+  ASSERT_TRUE(Skeleton_SpriteDataValid(data)) << console.text;
   EXPECT_EQ(asked, (std::vector<std::string>{"sprites/fixture.atlas", "sprites/fixture.json", "sprites/fixture.png"}));
   EXPECT_EQ(console.text,
             "First region name: body, x: 0, y: 0\nFirst page name: fixture.png, size: 32, 16\n"
@@ -441,9 +433,9 @@ TEST_F(SkeletonDrawTest, LoadsFromFilesAndSaysWhatItRead) {
   EXPECT_EQ(Pixel(20, 20) & 0xFFFFFF, 0xFFFFFFu);
   // Missing files give data that is not valid, and no lines.
   console.text.clear();
-  void* none = g_SkeletonServices.Skeleton_LoadFromFile("sprites/none.json");
-  EXPECT_FALSE(g_SkeletonServices.Skeleton_IsValid(none));
-  g_SkeletonServices.Skeleton_FreeSpriteData(none);
+  SSkeletonSprite* none = Skeleton_LoadFromPath("sprites/none.json");
+  EXPECT_FALSE(Skeleton_SpriteDataValid(none));
+  Skeleton_FreeSpriteData(none);
   EXPECT_EQ(console.text, "");
 }
 
@@ -453,19 +445,19 @@ TEST_F(SkeletonDrawTest, BrokenRecordsGiveNoSkeleton) {
   const std::string json = SkeletonFixtureFile("fixture.json"), atlas = SkeletonFixtureFile("fixture.atlas");
   std::vector<uint8_t> block = gamedata::SkeletonSpriteTypeData(json, atlas, {}, 32, 16);
   const uint32_t tooLong[3] = {1, 32, 16};
-  EXPECT_EQ(g_SkeletonServices.Skeleton_LoadFromRecord(block.data() + 24, static_cast<uint32_t>(json.size()),
-                                                       static_cast<uint32_t>(atlas.size()), tooLong,
-                                                       static_cast<uint32_t>(block.size() - 24)),
-            nullptr);
+  EXPECT_EQ(
+      Skeleton_LoadFromRecord(block.data() + 24, static_cast<uint32_t>(json.size()),
+                              static_cast<uint32_t>(atlas.size()), tooLong, static_cast<uint32_t>(block.size() - 24)),
+      nullptr);
   block = gamedata::SkeletonSpriteTypeData(PatchedSkeletonJson("\"bone\": \"arm\"", "\"bone\": \"leg\""), atlas, {},
                                            32, 16);
   test_support::ConsoleCapture console(g_DebugConsole);
   const uint32_t words[3] = {0, 32, 16};
-  void* data = g_SkeletonServices.Skeleton_LoadFromRecord(block.data() + 24, static_cast<uint32_t>(json.size()),
-                                                          static_cast<uint32_t>(atlas.size()), words,
-                                                          static_cast<uint32_t>(block.size() - 24));
-  EXPECT_FALSE(g_SkeletonServices.Skeleton_IsValid(data));
-  g_SkeletonServices.Skeleton_FreeSpriteData(data);
+  SSkeletonSprite* data =
+      Skeleton_LoadFromRecord(block.data() + 24, static_cast<uint32_t>(json.size()),
+                              static_cast<uint32_t>(atlas.size()), words, static_cast<uint32_t>(block.size() - 24));
+  EXPECT_FALSE(Skeleton_SpriteDataValid(data));
+  Skeleton_FreeSpriteData(data);
   EXPECT_EQ(console.text, "Spine Error:slot bone not found: leg\nError: slot bone not found: leg\n");
 }
 

@@ -130,41 +130,12 @@ CInstanceList* ActiveList(CRoom*) { return &s_world->activeList; }
 CInstanceList* DeactivatedList(CRoom*) { return &s_world->deactivatedList; }
 CPhysicsWorld* RoomWorld(CRoom*) { return s_world->hasWorld ? ThePhysicsWorld() : nullptr; }
 
-// ---- skeletons
-
-CSkeletonInstance* SkeletonCreate(void* data) {
-  auto* state = new FakeSkeleton{static_cast<FakeSkeleton*>(data)->frames};
-  s_world->skeletons.insert(state);
-  return reinterpret_cast<CSkeletonInstance*>(state);
-}
-CSkeletonInstance* SkeletonCopy(const CSkeletonInstance* state) {
-  auto* copy = new FakeSkeleton{*reinterpret_cast<const FakeSkeleton*>(state)};
-  s_world->skeletons.insert(copy);
-  return reinterpret_cast<CSkeletonInstance*>(copy);
-}
-void SkeletonFree(CSkeletonInstance* state) {
-  auto* fake = reinterpret_cast<FakeSkeleton*>(state);
-  s_world->skeletons.erase(fake);
-  delete fake;
-}
-int32_t SkeletonFrames(CSkeletonInstance* state, int32_t track) {
-  return track == 0 ? reinterpret_cast<FakeSkeleton*>(state)->frames : 0;
-}
-
 // ---- per-pixel and skeleton tests
 
-int32_t SpriteIndexOf(const CSprite* sprite) {
-  for (auto& [index, info] : s_world->sprites) {
-    if (reinterpret_cast<const CSprite*>(&info) == sprite) return index;
-  }
-  return -1;
-}
-void AddBox(std::vector<double>& args, const SBoundingBox* box) {
-  args.insert(args.end(), {double(box->left), double(box->top), double(box->right), double(box->bottom)});
-}
+int32_t SpriteIndexOf(const CSprite* sprite) { return s_world->SpriteIndexOf(sprite); }
+void AddBox(std::vector<double>& args, const SBoundingBox* box) { FakeGameWorld::AppendBox(args, box); }
 bool Record(const char* test, const CSprite* sprite, int32_t frame, std::vector<double> args) {
-  s_world->collisionCalls.push_back(FakeCollisionCall{test, SpriteIndexOf(sprite), frame, std::move(args)});
-  return s_world->collisionAnswer;
+  return s_world->RecordCollision(test, sprite, frame, std::move(args));
 }
 
 bool SpritePoint(CSprite* s, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xs, float ys,
@@ -206,46 +177,6 @@ bool SpritePrecise(CSprite* a, int32_t fa, const SBoundingBox* ba, int32_t xa, i
   AddBox(args, bb);
   args.insert(args.end(), {double(xb), double(yb), xsb, ysb, ab});
   return Record("precise", a, fa, args);
-}
-
-bool SkeletonBox(CSkeletonInstance*, SBoundingBox* out, int32_t frame, float x, float y, float xs, float ys,
-                 float angle) {
-  s_world->skeletonCurrent.push_back(Skeleton_CurrentInstance);
-  Record("skeleton box", nullptr, frame, {x, y, xs, ys, angle});
-  if (!s_world->hasSkeletonBox) return false;
-  *out = s_world->skeletonBox;
-  return true;
-}
-bool SkeletonPoint(CSkeletonInstance*, int32_t frame, float x, float y, float xs, float ys, float angle, float px,
-                   float py) {
-  return Record("skeleton point", nullptr, frame, {x, y, xs, ys, angle, px, py});
-}
-bool SkeletonRectangle(CSkeletonInstance*, int32_t frame, float x, float y, float xs, float ys, float angle, float x1,
-                       float y1, float x2, float y2) {
-  return Record("skeleton rectangle", nullptr, frame, {x, y, xs, ys, angle, x1, y1, x2, y2});
-}
-bool SkeletonEllipse(CSkeletonInstance*, int32_t frame, float x, float y, float xs, float ys, float angle,
-                     const SBoundingBox* e) {
-  std::vector<double> args{x, y, xs, ys, angle};
-  AddBox(args, e);
-  return Record("skeleton ellipse", nullptr, frame, args);
-}
-bool SkeletonLine(CSkeletonInstance*, int32_t frame, float x, float y, float xs, float ys, float angle, float x1,
-                  float y1, float x2, float y2) {
-  return Record("skeleton line", nullptr, frame, {x, y, xs, ys, angle, x1, y1, x2, y2});
-}
-bool SkeletonSprite(CSkeletonInstance*, int32_t frame, float x, float y, float xs, float ys, float angle,
-                    CSprite* other, const SBoundingBox* box, int32_t otherFrame, float ox, float oy, float oxs,
-                    float oys, float oangle) {
-  std::vector<double> args{x, y, xs, ys, angle, double(SpriteIndexOf(other))};
-  AddBox(args, box);
-  args.insert(args.end(), {double(otherFrame), ox, oy, oxs, oys, oangle});
-  return Record("skeleton sprite", nullptr, frame, args);
-}
-bool SkeletonSkeleton(CSkeletonInstance*, int32_t frame, float x, float y, float xs, float ys, float angle,
-                      CSkeletonInstance*, int32_t otherFrame, float ox, float oy, float oxs, float oys,
-                      float oangle) {
-  return Record("skeleton skeleton", nullptr, frame, {x, y, xs, ys, angle, double(otherFrame), ox, oy, oxs, oys, oangle});
 }
 
 // ---- physics
@@ -325,18 +256,6 @@ FakeGameWorld::FakeGameWorld() {
   g_ResourceServices.CSprite_CollisionEllipse = &SpriteEllipse;
   g_ResourceServices.CSprite_CollisionLine = &SpriteLine;
   g_ResourceServices.CSprite_PreciseCollision = &SpritePrecise;
-  g_SkeletonServices = SSkeletonServices{};
-  g_SkeletonServices.Skeleton_CreateInstanceData = &SkeletonCreate;
-  g_SkeletonServices.Skeleton_CopyInstanceData = &SkeletonCopy;
-  g_SkeletonServices.Skeleton_FreeInstanceData = &SkeletonFree;
-  g_SkeletonServices.Skeleton_GetFrameCount = &SkeletonFrames;
-  g_SkeletonServices.Skeleton_GetInstanceBBox = &SkeletonBox;
-  g_SkeletonServices.Skeleton_CollidePoint = &SkeletonPoint;
-  g_SkeletonServices.Skeleton_CollideRectangle = &SkeletonRectangle;
-  g_SkeletonServices.Skeleton_CollideEllipse = &SkeletonEllipse;
-  g_SkeletonServices.Skeleton_CollideLine = &SkeletonLine;
-  g_SkeletonServices.Skeleton_CollideSprite = &SkeletonSprite;
-  g_SkeletonServices.Skeleton_CollideSkeleton = &SkeletonSkeleton;
   SPhysicsServices& p = g_PhysicsServices;
   p = SPhysicsServices{};
   p.CPhysicsFixture_Create = &FixtureCreate;
@@ -356,7 +275,6 @@ FakeGameWorld::FakeGameWorld() {
 FakeGameWorld::~FakeGameWorld() {
   g_RunnerServices = SRunnerServices{};
   g_ResourceServices = SResourceServices{};
-  g_SkeletonServices = SSkeletonServices{};
   g_PhysicsServices = SPhysicsServices{};
   g_ProfilerServices = SProfilerServices{};
   delete g_ObjectHash;
@@ -389,8 +307,13 @@ void FakeGameWorld::AddSprite(int32_t index, int32_t frames, SBoundingBox box, i
 
 void FakeGameWorld::AddSkeletonSprite(int32_t index, int32_t animationFrames) {
   skeletonData[index] = std::make_unique<FakeSkeleton>(FakeSkeleton{animationFrames});
-  sprites[index] = SSpriteInfo{2147483647, SPRITE_TYPE_SKELETON, {0, 0, 0, 0}, 0, 0, false,
-                               skeletonData[index].get()};
+  sprites[index] = SSpriteInfo{2147483647,
+                               SPRITE_TYPE_SKELETON,
+                               {0, 0, 0, 0},
+                               0,
+                               0,
+                               false,
+                               reinterpret_cast<SSkeletonSprite*>(skeletonData[index].get())};
 }
 
 void FakeGameWorld::AddPath(int32_t index, std::vector<std::vector<float>> points) { paths[index] = std::move(points); }
@@ -398,6 +321,24 @@ void FakeGameWorld::AddPath(int32_t index, std::vector<std::vector<float>> point
 void FakeGameWorld::AddPhysicsWorld(float factor) {
   hasWorld = true;
   pixelToMetre = factor;
+}
+
+FakeGameWorld* FakeGameWorld::Current() { return s_world; }
+
+int32_t FakeGameWorld::SpriteIndexOf(const CSprite* sprite) const {
+  for (auto& [index, info] : sprites) {
+    if (reinterpret_cast<const CSprite*>(&info) == sprite) return index;
+  }
+  return -1;
+}
+
+void FakeGameWorld::AppendBox(std::vector<double>& args, const SBoundingBox* box) {
+  args.insert(args.end(), {double(box->left), double(box->top), double(box->right), double(box->bottom)});
+}
+
+bool FakeGameWorld::RecordCollision(const char* test, const CSprite* sprite, int32_t frame, std::vector<double> args) {
+  collisionCalls.push_back(FakeCollisionCall{test, SpriteIndexOf(sprite), frame, std::move(args)});
+  return collisionAnswer;
 }
 
 FakeGameObject* FakeGameWorld::Of(const CObject* object) {

@@ -85,6 +85,14 @@ class FakeGameWorld {
   void AddPhysicsWorld(float pixelToMetre);
 
   static FakeGameObject* Of(const CObject* object);
+  // The world alive, or null.
+  static FakeGameWorld* Current();
+  // The index of a sprite of this world (-1 for another).
+  int32_t SpriteIndexOf(const CSprite* sprite) const;
+  // Records one per-pixel or skeleton test and gives collisionAnswer.
+  bool RecordCollision(const char* test, const CSprite* sprite, int32_t frame, std::vector<double> args);
+  // Appends the box's four sides to a call's numbers.
+  static void AppendBox(std::vector<double>& args, const SBoundingBox* box);
 
   std::map<int32_t, std::unique_ptr<FakeGameObject>> objects;
   std::map<int32_t, SSpriteInfo> sprites;

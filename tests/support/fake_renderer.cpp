@@ -307,16 +307,30 @@ bool VertexBuffer_Describe(int32_t index, SVertexBufferInfo* info) {
   return true;
 }
 
-namespace {
-
-void SkeletonDraw(void* data, int32_t frame, float x, float y, float xs, float ys, float angle, uint32_t c,
-                  float alpha) {
-  s_renderer->calls.push_back(
-      FakeDrawCall{"Skeleton_DrawInstance", nullptr, -1, {double(reinterpret_cast<uintptr_t>(data)), double(frame), x,
-                                                          y, xs, ys, angle, double(c), alpha}});
+void Skeleton_DrawInstance(const SSkeletonSprite* sprite, int32_t frame, float x, float y, float xs, float ys,
+                           float angle, uint32_t c, float alpha) {
+  if (s_renderer == nullptr) return;
+  Draw("Skeleton_DrawInstance", nullptr, -1,
+       {double(reinterpret_cast<uintptr_t>(sprite)), double(frame), x, y, xs, ys, angle, double(c), alpha});
 }
 
-}  // namespace
+SSkeletonSprite* Skeleton_LoadFromRecord(uint8_t* json, uint32_t jsonLength, uint32_t atlasLength,
+                                         const uint32_t words[3], uint32_t available) {
+  if (s_renderer == nullptr) return nullptr;
+  FakeRenderer::SkeletonRecord record{std::string(reinterpret_cast<const char*>(json), jsonLength),
+                                      atlasLength,
+                                      {words[0], words[1], words[2]},
+                                      available};
+  s_renderer->skeletonRecords.push_back(record);
+  return s_renderer->skeletonAnswer;
+}
+
+SSkeletonSprite* Skeleton_LoadFromPath(const char*) { return nullptr; }
+bool Skeleton_SpriteDataValid(const SSkeletonSprite* sprite) { return sprite != nullptr; }
+
+void Skeleton_FreeSpriteData(SSkeletonSprite* sprite) {
+  if (s_renderer != nullptr) s_renderer->skeletonsFreed.push_back(sprite);
+}
 
 FakeRenderer::FakeRenderer() {
   s_renderer = this;
@@ -324,12 +338,10 @@ FakeRenderer::FakeRenderer() {
     for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
   }
   g_RenderState = SRenderState{};
-  g_SkeletonServices.Skeleton_DrawInstance = &SkeletonDraw;
 }
 
 FakeRenderer::~FakeRenderer() {
   g_RenderState = SRenderState{};
-  g_SkeletonServices.Skeleton_DrawInstance = nullptr;
   s_renderer = nullptr;
 }
 

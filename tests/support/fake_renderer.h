@@ -27,6 +27,8 @@
 
 #include "core/render_link.h"
 
+struct SSkeletonSprite;
+
 // One call as the renderer was asked it: the function's name, the page
 // entry or texture id it was given (entry forms: texture -1; texture forms:
 // entry null), the other arguments in order (flags as 0 or 1, colours as
@@ -137,6 +139,17 @@ class FakeRenderer {
   };
   std::map<int32_t, Surface> surfaces;
   int32_t applicationSurface = -1;
+  // The skeleton records the sprite loader handed over, each answered with
+  // skeletonAnswer, and the skeleton data it freed.
+  struct SkeletonRecord {
+    std::string json;
+    uint32_t atlasLength = 0;
+    uint32_t words[3] = {};
+    uint32_t available = 0;
+  };
+  std::vector<SkeletonRecord> skeletonRecords;
+  SSkeletonSprite* skeletonAnswer = nullptr;
+  std::vector<const SSkeletonSprite*> skeletonsFreed;
   // The vertex buffers VertexBuffer_Describe answers for, by index.
   std::map<int32_t, SVertexBufferInfo> vertexBuffers;
   // Read-back pixels outside a texture's image (or of a texture without
