@@ -695,11 +695,9 @@ void Audio_InitFunctions() {
   Function_AddRows(kRows);
 }
 
-namespace {
-
 // The action library's sound actions: the new system plays without an
 // emitter at priority 1; the legacy one plays the sound's hardware slot.
-void ActionPlay(int32_t index, bool loop) {
+void Action_PlaySound(int32_t index, bool loop) {
   if (Audio_NoAudio()) return;
   if (Audio_NewSystem()) {
     Audio_PlaySoundSimple(index, 1.0, loop ? 1 : 0);
@@ -712,7 +710,7 @@ void ActionPlay(int32_t index, bool loop) {
   Sound_LayerSetVolume(slot, sound->m_volume, 1);
 }
 
-void ActionStop(int32_t index) {
+void Action_StopSound(int32_t index) {
   if (Audio_NoAudio()) return;
   if (Audio_NewSystem()) return Audio_StopSound(index);
   CSound* sound = Sound_Get(index);
@@ -720,27 +718,15 @@ void ActionStop(int32_t index) {
   Sound_LayerStop(sound->m_fileName, sound->GetHardwareSound());
 }
 
-bool ActionIsPlaying(int32_t index) {
+bool Action_SoundIsPlaying(int32_t index) {
   if (Audio_NoAudio()) return false;
   if (Audio_NewSystem()) return Audio_IsPlaying(index);
   CSound* sound = Sound_Get(index);
   return sound != nullptr && Sound_LayerIsPlaying(sound->m_fileName, sound->GetHardwareSound());
 }
 
-}  // namespace
-
 void AudioFunctions_Install() {
   Function_AddFamily("Sound..", &Audio_InitFunctions);
-  g_ActionSoundServices.Play = &ActionPlay;
-  g_ActionSoundServices.Stop = &ActionStop;
-  g_ActionSoundServices.IsPlaying = &ActionIsPlaying;
-  g_ActionSoundServices.CdPlay = &CD_Play;
-  g_ActionSoundServices.CdStop = &CD_Stop;
-  g_ActionSoundServices.CdPause = &CD_Pause;
-  g_ActionSoundServices.CdResume = &CD_Resume;
-  g_ActionSoundServices.CdPresent = &CD_Present;
-  g_ActionSoundServices.CdPlaying = &CD_Playing;
-  SERVICES_DECLARE_RANGE("action sounds", "audio functions", g_ActionSoundServices, Play, CdPlaying);
 }
 
 // Its macros end with the file, which shares a translation unit with others.

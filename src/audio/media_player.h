@@ -19,10 +19,15 @@
 #include <cstdint>
 #include <string>
 
+#include "core/action_sound_link.h"
+
 // Sends one CD command; writes the answer (at most answerSize - 1
 // characters, zero-terminated). Answers nothing on this platform.
 using CdCommandFunction = void (*)(const char* command, char* answer, int32_t answerSize);
 extern CdCommandFunction g_CdCommand;
+
+// CD_Present, CD_Playing, CD_Play, CD_Stop, CD_Pause and CD_Resume are in
+// core/action_sound_link.h.
 
 // The tmsf answer's track position in ms: (minutes x 60 + seconds) x 1000,
 // minutes from characters 3 and 4 (read when longer than 4), seconds from 6
@@ -31,20 +36,14 @@ int32_t CD_TmsfToMs(const char* answer);
 // "%d:%d:%d" of track, ms / 60000 and (ms mod 60000) / 1000.
 std::string CD_TrackPositionText(int32_t track, int32_t ms);
 
-bool CD_Present();
 void CD_Init();
 int32_t CD_Number();
-bool CD_Playing();
 bool CD_Paused();
 int32_t CD_Track();
 int32_t CD_Length();
 int32_t CD_TrackLength(int32_t track);
 int32_t CD_Position();
 int32_t CD_TrackPosition();
-void CD_Play(int32_t first, int32_t last);
-void CD_Stop();
-void CD_Pause();
-void CD_Resume();
 void CD_SetPosition(int32_t ms);
 void CD_SetTrackPosition(int32_t ms);
 void CD_OpenDoor();

@@ -253,31 +253,31 @@ void F_SetCaption(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 
 void F_Sound(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  if (g_ActionSoundServices.Play != nullptr) g_ActionSoundServices.Play(a.Int32(0), a.Bool(1));
+  Action_PlaySound(a.Int32(0), a.Bool(1));
 }
 
 void F_EndSound(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
-  if (g_ActionSoundServices.Stop != nullptr) g_ActionSoundServices.Stop(BuiltinArgs(argc, args).Int32(0));
+  Action_StopSound(BuiltinArgs(argc, args).Int32(0));
 }
 
 void F_IfSound(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const int32_t sound = BuiltinArgs(argc, args).Int32(0);
-  Result_SetTruth(result, g_ActionSoundServices.IsPlaying != nullptr && g_ActionSoundServices.IsPlaying(sound));
+  Result_SetTruth(result, Action_SoundIsPlaying(sound));
 }
 
 void F_CdPlay(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  if (g_ActionSoundServices.CdPlay != nullptr) g_ActionSoundServices.CdPlay(a.Int32(0), a.Int32(1));
+  CD_Play(a.Int32(0), a.Int32(1));
 }
 
-template <void (*SActionSoundServices::*kCommand)()>
+template <void (*kCommand)()>
 void F_CdCommand(SValue*, CInstance*, CInstance*, int, SValue*) {
-  if (g_ActionSoundServices.*kCommand != nullptr) (g_ActionSoundServices.*kCommand)();
+  kCommand();
 }
 
-template <bool (*SActionSoundServices::*kQuery)()>
+template <bool (*kQuery)()>
 void F_CdQuery(SValue* result, CInstance*, CInstance*, int, SValue*) {
-  Result_SetTruth(result, g_ActionSoundServices.*kQuery != nullptr && (g_ActionSoundServices.*kQuery)());
+  Result_SetTruth(result, kQuery());
 }
 
 // ------------------------------------------------------------ replacing resources
@@ -577,11 +577,11 @@ const SNamedAction kActions[] = {
     {"action_partemit_burst", &F_PartemitEmit<true>},
     {"action_partemit_stream", &F_PartemitEmit<false>},
     {"action_cd_play", &F_CdPlay},
-    {"action_cd_stop", &F_CdCommand<&SActionSoundServices::CdStop>},
-    {"action_cd_pause", &F_CdCommand<&SActionSoundServices::CdPause>},
-    {"action_cd_resume", &F_CdCommand<&SActionSoundServices::CdResume>},
-    {"action_cd_present", &F_CdQuery<&SActionSoundServices::CdPresent>},
-    {"action_cd_playing", &F_CdQuery<&SActionSoundServices::CdPlaying>},
+    {"action_cd_stop", &F_CdCommand<&CD_Stop>},
+    {"action_cd_pause", &F_CdCommand<&CD_Pause>},
+    {"action_cd_resume", &F_CdCommand<&CD_Resume>},
+    {"action_cd_present", &F_CdQuery<&CD_Present>},
+    {"action_cd_playing", &F_CdQuery<&CD_Playing>},
     {"action_set_cursor", &F_SetCursor},
     {"action_webpage", &F_Webpage},
     {"action_draw_sprite", &F_DrawSprite},

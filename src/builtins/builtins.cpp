@@ -97,6 +97,4 @@ void Builtins_Init() {
   g_ErrorReportSources.eventName = &Event_GetName;
   SERVICES_DECLARE_RANGE("error report sources", "built-ins", g_ErrorReportSources, eventName, eventName);
   PlatformLibrary_Install();
-  g_SpriteTableHooks.Sprite_RefreshInstanceBBoxes = &Sprite_RefreshInstanceBBoxes;
-  Services_DeclareTable("sprite table hooks", "built-ins", g_SpriteTableHooks);
 }

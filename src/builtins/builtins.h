@@ -85,11 +85,8 @@ void Push_InitFunctions();
 // timelines, objects, rooms and the asset look-up (builtins/
 // resource_functions.h).
 void Resource_InitFunctions();
-// After a sprite changed: every instance of the current room, active or
-// deactivated, whose sprite it is marks its bounding box dirty and is queued
-// for a collision-tree update. The sprite table calls it through
-// g_SpriteTableHooks.
-void Sprite_RefreshInstanceBBoxes(int32_t index);
+// Sprite_RefreshInstanceBBoxes, which the sprite table calls after a
+// sprite changed, is declared in data/sprite.h.
 
 // The id of the first global built-in variable. The instance variables are
 // registered first; the global group records the row count here when it

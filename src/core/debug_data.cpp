@@ -18,7 +18,6 @@
 #include "core/variables.h"
 #include "core/vm/vm_exec.h"
 
-SDebuggerLinkServices g_DebuggerLinkServices = {};
 
 namespace {
 
@@ -547,15 +546,12 @@ void Debug_SendWatchData(IBuffer* buffer, uint32_t options) {
     Debug_SendCallStack(buffer, frame, (options & 64) != 0);
   }
   Debug_SendObjectSlots(buffer, (options & 8) != 0);
-  if (g_DebuggerLinkServices.Debug_SendConsoleText != nullptr) g_DebuggerLinkServices.Debug_SendConsoleText(buffer);
-  else Debug_WriteString(buffer, "");
+  Debug_SendConsoleText(buffer);
   Debug_SendDsCounts(buffer);
   Debug_SendInstanceList(buffer, (options & 1) != 0);
   Debug_SendRenderState(buffer, (options & 2) != 0);
-  if (g_DebuggerLinkServices.Debug_SendLinkBlock != nullptr)
-    g_DebuggerLinkServices.Debug_SendLinkBlock(buffer, (options & 4) != 0);
-  if (g_DebuggerLinkServices.Debug_SendPendingMessage != nullptr) g_DebuggerLinkServices.Debug_SendPendingMessage(buffer);
-  else Debug_WriteString(buffer, "");
+  Debug_SendSurfaceIds(buffer, (options & 4) != 0);
+  Debug_SendPendingMessage(buffer);
 }
 
 // ------------------------------------------------------------------- edits

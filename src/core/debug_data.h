@@ -75,14 +75,14 @@ void Debug_SendInstances(IBuffer* buffer, uint32_t options);
 // locals, 5 the self instance's record, 6 the call stack).
 void Debug_SendWatchData(IBuffer* buffer, uint32_t options);
 
-// What the watch packet takes from the debugger link itself. Null entries:
-// an empty debugger string for the two texts, nothing for the block.
-struct SDebuggerLinkServices {
-  void (*Debug_SendConsoleText)(IBuffer* buffer);
-  void (*Debug_SendPendingMessage)(IBuffer* buffer);
-  void (*Debug_SendLinkBlock)(IBuffer* buffer, bool include);
-};
-extern SDebuggerLinkServices g_DebuggerLinkServices;
+// What the watch packet takes from the debugger link itself, which
+// defines them: the captured output and the error waiting for the debugger
+// (each sent once, as debugger strings), and the surface block: u32 0 when
+// not included; else s32 the number of textures and, when positive, s32
+// the application surface's id, u32 n and the n surface ids.
+void Debug_SendConsoleText(IBuffer* buffer);
+void Debug_SendPendingMessage(IBuffer* buffer);
+void Debug_SendSurfaceIds(IBuffer* buffer, bool include);
 
 // The debugger's edits: the element is replaced by a copy of the value
 // (the old value freed); false, nothing changed, for an index or element

@@ -26,7 +26,6 @@
 #include "data/texture_pages.h"
 
 SVectorSpriteHooks g_VectorSpriteHooks = {};
-SSpriteTableHooks g_SpriteTableHooks = {};
 
 namespace {
 

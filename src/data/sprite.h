@@ -373,12 +373,10 @@ struct SSpriteLoadRequest {
 int32_t Sprite_AsyncLoadDone(SHttpRequest* request, void* requestData, int32_t* outMap);
 void Sprite_AsyncLoadFree(void* requestData);
 
-// What the sprite table calls of the built-ins: after a sprite changes,
-// every instance of the current room that uses it recomputes its box.
-struct SSpriteTableHooks {
-  void (*Sprite_RefreshInstanceBBoxes)(int32_t index);
-};
-extern SSpriteTableHooks g_SpriteTableHooks;
+// After a sprite changed: every instance of the current room, active or
+// deactivated, whose sprite it is marks its bounding box dirty and is queued
+// for a collision-tree update. The built-ins define it.
+void Sprite_RefreshInstanceBBoxes(int32_t index);
 
 // Start-up initialisation: registers the "SPRT" reader with the chunk walk
 // and points the core's sprite services (instance boxes and collision

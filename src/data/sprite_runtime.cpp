@@ -32,10 +32,6 @@ bool IsVectorFile(const char* name) {
   return dot != nullptr && strcasecmp(dot, ".vxs") == 0;
 }
 
-void RefreshInstances(int32_t index) {
-  if (g_SpriteTableHooks.Sprite_RefreshInstanceBBoxes != nullptr) g_SpriteTableHooks.Sprite_RefreshInstanceBBoxes(index);
-}
-
 // Starts the address load of a slot (data/address_load.h).
 void StartAddressLoad(const char* url, int32_t index, int32_t frames, bool precise, bool removeback, bool smooth,
                       bool preload, int32_t originX, int32_t originY) {
@@ -87,7 +83,7 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
   const bool ok =
       Sprite_Data(index)->LoadFromFile(name, frames, precise, removeback, smooth, preload, originX, originY, !removeback);
   Sprite_BindName(index);
-  RefreshInstances(index);
+  Sprite_RefreshInstanceBBoxes(index);
   return ok;
 }
 
@@ -134,7 +130,7 @@ int32_t Sprite_AsyncLoadDone(SHttpRequest* request, void* requestData, int32_t* 
                          !removeback);
   if (!ok) g_RunnerLog->Output("Failed to decode data in Sprite_Add %s\n", request->url);
   Sprite_BindName(data->index);
-  RefreshInstances(data->index);
+  Sprite_RefreshInstanceBBoxes(data->index);
   return ASYNC_EVENT_IMAGE_LOADED;
 }
 

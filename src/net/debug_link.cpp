@@ -905,6 +905,19 @@ void Debug_StopServerThread() {
 
 bool Debug_ServerThreadRunning() { return s.serverThread != nullptr; }
 
+// The watch packet's texts, each sent once.
+void Debug_SendConsoleText(IBuffer* buffer) {
+  const std::lock_guard<std::mutex> hold(s_outputMutex);
+  Debug_WriteString(buffer, s.output.c_str());
+  s.output.clear();
+}
+
+void Debug_SendPendingMessage(IBuffer* buffer) {
+  Debug_WriteString(buffer, s.hasPendingError ? s.pendingError.c_str() : "");
+  s.pendingError.clear();
+  s.hasPendingError = false;
+}
+
 void Debug_SendSurfaceIds(IBuffer* buffer, bool include) {
   if (!include) {
     Debug_WriteNumber(buffer, 0);
@@ -973,19 +986,6 @@ void Debug_Install() {
   g_VMServices.Debug_PausedLoop = [] { Debug_PausedLoop(); };
   SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices, Debug_SupportsConditions, Debug_PausedLoop);
   g_ErrorReportSources.debuggerTakesError = &Debug_TakeError;
-  // The watch packet's texts: the captured output and the error waiting
-  // for the debugger, each sent once.
-  g_DebuggerLinkServices.Debug_SendConsoleText = [](IBuffer* buffer) {
-    const std::lock_guard<std::mutex> hold(s_outputMutex);
-    Debug_WriteString(buffer, s.output.c_str());
-    s.output.clear();
-  };
-  g_DebuggerLinkServices.Debug_SendPendingMessage = [](IBuffer* buffer) {
-    Debug_WriteString(buffer, s.hasPendingError ? s.pendingError.c_str() : "");
-    s.pendingError.clear();
-    s.hasPendingError = false;
-  };
-  g_DebuggerLinkServices.Debug_SendLinkBlock = &Debug_SendSurfaceIds;
   g_RunnerStartupServices.Debug_InitRemote = &InitRemote;
   g_RunnerStartupServices.Debug_StartupWait = &Debug_StartupWait;
   SERVICES_DECLARE_RANGE("start-up", "debugger link", g_RunnerStartupServices, Debug_InitRemote, Debug_StartupWait);

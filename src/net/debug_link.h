@@ -122,11 +122,8 @@ int32_t Debug_PingSocket();
 // declared in core/net_link.h.
 bool Debug_ServerThreadRunning();
 
-// The watch packet's surface block: u32 0 when not included; else s32 the
-// number of textures and, when positive, s32 the application surface's id,
-// u32 n and the n surface ids.
-class IBuffer;
-void Debug_SendSurfaceIds(IBuffer* buffer, bool include);
+// Debug_SendConsoleText, Debug_SendPendingMessage and Debug_SendSurfaceIds,
+// which the watch packet calls, are declared in core/debug_data.h.
 
 // Builds the reply to one whole request packet (empty: no reply).
 std::vector<uint8_t> Debug_ProcessPacket(const uint8_t* packet, size_t size);

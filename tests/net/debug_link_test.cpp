@@ -13,6 +13,7 @@
 
 #include "core/code.h"
 #include "core/console.h"
+#include "core/debug_data.h"
 #include "core/ibuffer.h"
 #include "core/render_link.h"
 #include "core/instance.h"

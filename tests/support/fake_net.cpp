@@ -1,7 +1,9 @@
 // Networking as the built-ins find it in a program without it: no library
 // is declared or defined, a call leaves its result as the caller set it, no
 // request is made (the last request id is -1), no debugger is connected,
-// and the families get no rows from it.
+// the watch packet gets no texts and no surface block from the debugger
+// link, and the families get no rows from it.
+#include "core/debug_data.h"
 #include "core/net_link.h"
 
 bool Extension_DeclaresLibrary(const char*) { return false; }
@@ -24,6 +26,9 @@ int32_t Http_BufferResultHandler(HTTP_REQ_CONTEXT*, void*, int32_t*) { return 0;
 bool Debug_IsConnected() { return false; }
 void Debug_StartServerThread() {}
 void Debug_StopServerThread() {}
+void Debug_SendConsoleText(IBuffer* buffer) { Debug_WriteString(buffer, ""); }
+void Debug_SendPendingMessage(IBuffer* buffer) { Debug_WriteString(buffer, ""); }
+void Debug_SendSurfaceIds(IBuffer*, bool) {}
 void Async_InitScriptCalls() {}
 
 void IAP_RegisterFunctions() {}

@@ -1,3 +1,0 @@
-#include "core/action_sound_link.h"
-
-SActionSoundServices g_ActionSoundServices;
