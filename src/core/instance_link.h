@@ -172,6 +172,13 @@ struct SResourceServices {
 };
 extern SResourceServices g_ResourceServices;
 
+// ------------------------------------------------------------- events
+// The game loop's event dispatch (run/event_dispatch.h), which the game
+// loop defines: the instance's event (type, number) performed for (self,
+// other), its handler looked up from self's object through the parents;
+// nothing for a null self.
+void PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32_t number);
+
 // ---------------------------------------------------- skeletal animation
 // What instances and sprites use of the renderer's skeleton glue
 // (render/skeleton.h), which the renderer defines.

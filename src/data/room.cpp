@@ -212,10 +212,9 @@ void CRoom::Reset() {
 void CRoom::Clear() {
   CRoom* previous = Run_CurrentRoom;
   Run_CurrentRoom = this;
-  if (g_LayerFormat && g_RoomServices.PerformInstanceEvent != nullptr) {
+  if (g_LayerFormat) {
     for (CInstance* i = m_active.first; i != nullptr; i = i->m_next) {
-      if (i->m_marked == 0 && i->m_deactivated == 0 && i->persistent == 0)
-        g_RoomServices.PerformInstanceEvent(i, i, EVENT_CLEANUP, 0);
+      if (i->m_marked == 0 && i->m_deactivated == 0 && i->persistent == 0) PerformInstanceEvent(i, i, EVENT_CLEANUP, 0);
     }
   }
   FreeText(&m_caption);
@@ -237,9 +236,8 @@ void CRoom::Clear() {
 }
 
 void CRoom::CleanUpPersistent() {
-  if (g_RoomServices.PerformInstanceEvent == nullptr) return;
   for (CInstance* i = m_active.first; i != nullptr; i = i->m_next) {
-    if (i->persistent != 0) g_RoomServices.PerformInstanceEvent(i, i, EVENT_CLEANUP, 0);
+    if (i->persistent != 0) PerformInstanceEvent(i, i, EVENT_CLEANUP, 0);
   }
 }
 

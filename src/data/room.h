@@ -290,9 +290,6 @@ struct SRoomServices {
   void (*Collision_AddInstance)(CInstance* instance);
   void (*Collision_DestroyTree)();
   void (*Collision_RebuildTree)();
-  // Performs the instance's event (type, number), looked up through its
-  // object's parents.
-  void (*PerformInstanceEvent)(CInstance* instance, CInstance* other, int32_t type, int32_t number);
   // Physics worlds: made with a scale and an update rate, copied, deleted.
   CPhysicsWorld* (*CPhysicsWorld_Create)(float pixelsToMetres, int32_t updateRate);
   void (*CPhysicsWorld_SetGravity)(CPhysicsWorld* world, float x, float y);

@@ -92,8 +92,8 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
 // only create, pre-create, destroy, alarm and other events run, and only for
 // a persistent instance or in a persistent room; clean up always runs.
 void PerformEventObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number);
-// PerformEventObject with self's object; nothing for a null self.
-void PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32_t number);
+// PerformEventObject with self's object: PerformInstanceEvent, declared in
+// core/instance_link.h for the layers below.
 
 // What the handlers objects get are found from: it changes whenever the
 // handler an object gets for an event may have (EventTables_Key).

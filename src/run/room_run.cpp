@@ -254,8 +254,7 @@ void Room_End(bool endingGame) {
   PerformEventAll(EVENT_OTHER, EV_OTHER_ROOM_END);
   RemoveDeadForgettingDeferred();
   if (endingGame) {
-    for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next)
-      if (at->persistent != 0) PerformEventObject(at, at, at->object_index, EVENT_CLEANUP, 0);
+    room->CleanUpPersistent();
     PerformEventAll(EVENT_OTHER, EV_OTHER_GAME_END);
     RemoveDeadForgettingDeferred();
   }

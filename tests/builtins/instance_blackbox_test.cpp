@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/object.h"
+#include "run/event_dispatch.h"
 #include "support/runner_process.h"
 
 namespace instance_blackbox_test {
@@ -84,6 +85,32 @@ TEST(InstanceBlackBox, BytecodeCreatesChangesDestroysAndCounts) {
   // Asking for the room after the last is the fatal error that ends the run.
   EXPECT_NE(run.log.find("Moving to next room after the last room."), std::string::npos) << run.log;
   EXPECT_EQ(run.status, 1) << run.err << run.log;
+}
+
+// The clean-up events at the game's end: the persistent instances' before
+// the game-end event; then, as the room is cleared, those of the instances
+// still in it (neither deactivated nor destroyed before) with the layer
+// format only. A destroyed instance has had its own at its destruction.
+TEST(InstanceBlackBox, TheRoomClearCleansUpItsInstancesInTheLayerFormat) {
+  for (const bool layers : {false, true}) {
+    SCOPED_TRACE(layers ? "layer format" : "older format");
+    TestGame game(gamedata::Format{16, layers});
+    const int32_t tidy = game.AddObject("obj_tidy");
+    const int32_t keep = game.AddObject("obj_keep", tidy);
+    const int32_t off = game.AddObject("obj_off", tidy);
+    const int32_t gone = game.AddObject("obj_gone", tidy);
+    game.AddEvent(tidy, EVENT_CLEANUP, 0, ".builtin id\npush.v self.id\n" + std::string(kShow));
+    game.AddEvent(keep, EVENT_CREATE, 0, ".builtin persistent\n" + Number(1) + "pop.v.v self.persistent\n");
+    game.AddEvent(tidy, EVENT_OTHER, EV_OTHER_GAME_END, Text("game end") + kShow);
+    for (const int32_t object : {tidy, keep, off, gone, tidy, keep}) game.PlaceInstance(object);
+    game.RoomCreationCode(CallWith("instance_deactivate_object", {double(off)}) + "popz.v\n" +
+                          CallWith("instance_destroy", {100004}) + "popz.v\n");
+    const RunnerRun run = game.Run();
+    EXPECT_EQ(run.status, 0) << run.err << run.log;
+    EXPECT_EQ(run.output, layers ? "100004\n100002\n100006\ngame end\ngame end\ngame end\ngame end\n100001\n100005\n"
+                                 : "100004\n100002\n100006\ngame end\ngame end\ngame end\ngame end\n")
+        << run.log;
+  }
 }
 
 }  // namespace

@@ -276,31 +276,6 @@ TEST_F(Rooms, CopiesOfLiveRoomsKeepTheirInstancesAndDeactivation) {
   EXPECT_EQ(g_DepthChangedList.count, 0);
 }
 
-// At game end the persistent instances of the room get their clean-up
-// event, in list order; the others do not.
-std::vector<int32_t>* s_cleaned = nullptr;
-TEST_F(Rooms, PersistentInstancesAreCleanedUpInListOrder) {
-  ASSERT_TRUE(LoadRooms({ThreePlaced()})) << log.text;
-  CRoom* live = Copy(0);
-  CInstance* made = live->CreateInstance(5, 5, 0);
-  made->persistent = 1;
-  Instance_FindById(100003)->persistent = 1;
-  std::vector<int32_t> cleaned;
-  s_cleaned = &cleaned;
-  const SRoomServices saved = g_RoomServices;
-  live->CleanUpPersistent();
-  EXPECT_TRUE(cleaned.empty()) << "nothing to perform it with";
-  g_RoomServices.PerformInstanceEvent = [](CInstance* self, CInstance* other, int32_t type, int32_t number) {
-    EXPECT_EQ(self, other);
-    EXPECT_EQ(type, EVENT_CLEANUP);
-    EXPECT_EQ(number, 0);
-    s_cleaned->push_back(self->id);
-  };
-  live->CleanUpPersistent();
-  g_RoomServices = saved;
-  EXPECT_EQ(cleaned, (std::vector<int32_t>{100003, made->id}));
-}
-
 TEST_F(Rooms, LiveTiles) {
   CRoom room;
   const int32_t before = Tile_GetLastId();
