@@ -38,19 +38,16 @@ struct SPhysicsAccess {
 };
 
 CPhysicsWorld* RoomWorld(float* scale) {
-  if (Run_CurrentRoom == nullptr || g_ResourceServices.CRoom_GetPhysicsWorld == nullptr ||
-      g_PhysicsServices.CPhysicsWorld_GetPixelToMetre == nullptr)
-    return nullptr;
+  if (Run_CurrentRoom == nullptr || g_ResourceServices.CRoom_GetPhysicsWorld == nullptr) return nullptr;
   CPhysicsWorld* world = g_ResourceServices.CRoom_GetPhysicsWorld(Run_CurrentRoom);
-  if (world != nullptr) *scale = g_PhysicsServices.CPhysicsWorld_GetPixelToMetre(world);
+  if (world != nullptr) *scale = CPhysicsWorld_GetPixelToMetre(world);
   return world;
 }
 
 // The body's state and motion; false without a body.
 bool ReadBody(SPhysicsAccess* a) {
-  const SPhysicsServices& p = g_PhysicsServices;
-  return a->object != nullptr && p.CPhysicsObject_GetState != nullptr && p.CPhysicsObject_GetMotion != nullptr &&
-         p.CPhysicsObject_GetState(a->object, &a->state) && p.CPhysicsObject_GetMotion(a->object, &a->motion);
+  return a->object != nullptr && CPhysicsObject_GetState(a->object, &a->state) &&
+         CPhysicsObject_GetMotion(a->object, &a->motion);
 }
 
 // The items a getter reads.
@@ -180,11 +177,9 @@ template <bool X>
 bool GetPrevious(CInstance* self, int32_t, SValue* out) {
   CInstance* instance = Variable_Instance(self);
   float scale = 1.0f;
-  if (instance == nullptr || instance->m_physicsObject == nullptr ||
-      g_PhysicsServices.CPhysicsObject_GetPreviousPosition == nullptr)
-    return false;
+  if (instance == nullptr || instance->m_physicsObject == nullptr) return false;
   float x = 0.0f, y = 0.0f;
-  if (!g_PhysicsServices.CPhysicsObject_GetPreviousPosition(instance->m_physicsObject, &x, &y)) return false;
+  if (!CPhysicsObject_GetPreviousPosition(instance->m_physicsObject, &x, &y)) return false;
   if (RoomWorld(&scale) == nullptr) return false;
   Result_SetReal(out, (X ? x : y) / scale);
   return true;
@@ -195,8 +190,7 @@ bool GetCollisionPoints(CInstance* self, int32_t, SValue* out) {
   float scale = 1.0f;
   CPhysicsWorld* world = RoomWorld(&scale);
   if (instance == nullptr || world == nullptr) return false;
-  const auto count = g_PhysicsServices.CPhysicsWorld_GetCollisionPointCount;
-  Result_SetReal(out, count != nullptr ? count(world, instance) : 0);
+  Result_SetReal(out, CPhysicsWorld_GetCollisionPointCount(world, instance));
   return true;
 }
 
@@ -206,9 +200,8 @@ bool GetContact(CInstance* self, int32_t index, SValue* out) {
   CInstance* instance = Variable_Instance(self);
   float scale = 1.0f;
   CPhysicsWorld* world = RoomWorld(&scale);
-  const auto read =
-      Normal ? g_PhysicsServices.CPhysicsWorld_GetCollisionNormal : g_PhysicsServices.CPhysicsWorld_GetCollisionPoint;
-  if (instance == nullptr || world == nullptr || read == nullptr || index < 0) return false;
+  const auto read = Normal ? &CPhysicsWorld_GetCollisionNormal : &CPhysicsWorld_GetCollisionPoint;
+  if (instance == nullptr || world == nullptr || index < 0) return false;
   float x = 0.0f, y = 0.0f;
   if (!read(world, instance, index, &x, &y)) return false;
   Result_SetReal(out, X ? x : y);
@@ -220,8 +213,7 @@ bool GetContact(CInstance* self, int32_t index, SValue* out) {
 bool SetRotation(CInstance* self, int32_t, SValue* value) {
   SPhysicsAccess a;
   if (!ForWriting(self, false, &a)) return false;
-  if (g_PhysicsServices.CPhysicsObject_SetRotation != nullptr)
-    g_PhysicsServices.CPhysicsObject_SetRotation(a.object, Narrow(value));
+  CPhysicsObject_SetRotation(a.object, Narrow(value));
   return true;
 }
 
@@ -229,17 +221,15 @@ template <bool X>
 bool SetPosition(CInstance* self, int32_t, SValue* value) {
   SPhysicsAccess a;
   if (!ForWriting(self, true, &a)) return false;
-  const auto set = g_PhysicsServices.CPhysicsObject_SetPosition;
   const float metres = a.scale * Narrow(value);
-  if (set != nullptr) set(a.object, X ? metres : a.motion.x, X ? a.motion.y : metres);
+  CPhysicsObject_SetPosition(a.object, X ? metres : a.motion.x, X ? a.motion.y : metres);
   return true;
 }
 
 bool SetAngularVelocity(CInstance* self, int32_t, SValue* value) {
   SPhysicsAccess a;
   if (!ForWriting(self, false, &a)) return false;
-  if (g_PhysicsServices.CPhysicsObject_SetAngularVelocity != nullptr)
-    g_PhysicsServices.CPhysicsObject_SetAngularVelocity(a.object, Narrow(value));
+  CPhysicsObject_SetAngularVelocity(a.object, Narrow(value));
   return true;
 }
 
@@ -248,10 +238,9 @@ template <bool X, bool PerStep>
 bool SetVelocity(CInstance* self, int32_t, SValue* value) {
   SPhysicsAccess a;
   if (!ForWriting(self, true, &a)) return false;
-  const auto set = g_PhysicsServices.CPhysicsObject_SetLinearVelocity;
   float v = Narrow(value) * a.scale;
   if (PerStep) v *= FrameRate();
-  if (set != nullptr) set(a.object, X ? v : a.motion.velocityX, X ? a.motion.velocityY : v);
+  CPhysicsObject_SetLinearVelocity(a.object, X ? v : a.motion.velocityX, X ? a.motion.velocityY : v);
   return true;
 }
 
@@ -259,9 +248,7 @@ template <bool Linear>
 bool SetDamping(CInstance* self, int32_t, SValue* value) {
   SPhysicsAccess a;
   if (!ForWriting(self, false, &a)) return false;
-  const auto set =
-      Linear ? g_PhysicsServices.CPhysicsObject_SetLinearDamping : g_PhysicsServices.CPhysicsObject_SetAngularDamping;
-  if (set != nullptr) set(a.object, Narrow(value));
+  (Linear ? CPhysicsObject_SetLinearDamping : CPhysicsObject_SetAngularDamping)(a.object, Narrow(value));
   return true;
 }
 
@@ -270,8 +257,7 @@ template <uint32_t Flag>
 bool SetFlag(CInstance* self, int32_t, SValue* value) {
   SPhysicsAccess a;
   if (!ForWriting(self, false, &a)) return false;
-  if (g_PhysicsServices.CPhysicsObject_SetFlag != nullptr)
-    g_PhysicsServices.CPhysicsObject_SetFlag(a.object, Flag, Variable_Number(value) > 0.5);
+  CPhysicsObject_SetFlag(a.object, Flag, Variable_Number(value) > 0.5);
   return true;
 }
 

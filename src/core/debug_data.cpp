@@ -95,8 +95,8 @@ double BuiltinNumber(CInstance* instance, const char* name) {
 
 void WritePhysics(IBuffer* buffer, CInstance* instance) {
   SPhysicsBodyState body{};
-  const bool present = instance->m_physicsObject != nullptr && g_PhysicsServices.CPhysicsObject_GetState != nullptr &&
-                       g_PhysicsServices.CPhysicsObject_GetState(instance->m_physicsObject, &body);
+  const bool present =
+      instance->m_physicsObject != nullptr && CPhysicsObject_GetState(instance->m_physicsObject, &body);
   if (!present) {
     for (int i = 0; i < 18; ++i) WriteU32(buffer, 0);
     return;

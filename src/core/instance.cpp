@@ -168,8 +168,7 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
 }
 
 CInstance::~CInstance() {
-  if (m_physicsObject != nullptr && g_PhysicsServices.CPhysicsObject_Delete != nullptr)
-    g_PhysicsServices.CPhysicsObject_Delete(m_physicsObject);
+  if (m_physicsObject != nullptr) CPhysicsObject_Delete(m_physicsObject);
   m_physicsObject = nullptr;
   LeaveObjectLists(m_object);
   // An object change not yet applied leaves the instance in the lists of
@@ -235,10 +234,8 @@ void CInstance::SetObjectIndex(int32_t objectIndex) {
   if (!g_LayerFormat) InstanceVector_Add(&g_DepthChangedList, this);
   if (m_physicsObject != nullptr) {
     CPhysicsWorld* world = RoomWorld(Run_CurrentRoom);
-    if (world != nullptr && g_PhysicsServices.CPhysicsWorld_DestroyBody != nullptr)
-      g_PhysicsServices.CPhysicsWorld_DestroyBody(world, m_physicsObject);
-    else if (g_PhysicsServices.CPhysicsObject_Delete != nullptr)
-      g_PhysicsServices.CPhysicsObject_Delete(m_physicsObject);
+    if (world != nullptr) CPhysicsWorld_DestroyBody(world, m_physicsObject);
+    else CPhysicsObject_Delete(m_physicsObject);
     m_physicsObject = nullptr;
   }
   SObjectDefaults defaults;
@@ -615,16 +612,10 @@ void CInstance::CreatePhysicsFixture(CRoom* room) {
   SSpriteInfo sprite;
   if (!SpriteInfo(sprite_index, &sprite)) return;
   CPhysicsWorld* world = RoomWorld(room);
-  const SPhysicsServices& physics = g_PhysicsServices;
-  if (world == nullptr || g_ResourceServices.CObject_GetPhysics == nullptr || physics.CPhysicsFixture_Create == nullptr ||
-      physics.CPhysicsFixture_GetID == nullptr || physics.CPhysicsFixture_Delete == nullptr ||
-      physics.CPhysicsFixture_SetCircleShape == nullptr || physics.CPhysicsFixture_SetPolygonShape == nullptr ||
-      physics.CPhysicsFixture_AddPoint == nullptr || physics.CPhysicsFixture_SetProperties == nullptr ||
-      physics.CPhysicsWorld_BindFixture == nullptr || physics.CPhysicsWorld_GetPixelToMetre == nullptr)
-    return;
+  if (world == nullptr || g_ResourceServices.CObject_GetPhysics == nullptr) return;
   SObjectPhysics shape{};
   g_ResourceServices.CObject_GetPhysics(m_object, &shape);
-  const float factor = physics.CPhysicsWorld_GetPixelToMetre(world);
+  const float factor = CPhysicsWorld_GetPixelToMetre(world);
   float offsetX = 0.0f, offsetY = 0.0f;
   CPhysicsFixture* fixture = nullptr;
   switch (shape.shape) {
@@ -639,21 +630,21 @@ void CInstance::CreatePhysicsFixture(CRoom* room) {
                   shape.name);
         scale = 1.0f;
       }
-      fixture = physics.CPhysicsFixture_Create();
-      physics.CPhysicsFixture_SetCircleShape(fixture, shape.points[2] * factor * scale);
+      fixture = CPhysicsFixture_Create();
+      CPhysicsFixture_SetCircleShape(fixture, shape.points[2] * factor * scale);
       offsetX = -shape.points[0] * scale;
       offsetY = -shape.points[1] * scale;
       break;
     }
     case 1:
     case 2: {
-      fixture = physics.CPhysicsFixture_Create();
-      physics.CPhysicsFixture_SetPolygonShape(fixture);
+      fixture = CPhysicsFixture_Create();
+      CPhysicsFixture_SetPolygonShape(fixture);
       const bool reverse = image_xscale * image_yscale < 0.0f;
       for (int32_t n = 0; n < shape.pointCount && shape.points != nullptr; ++n) {
         const int32_t i = reverse ? shape.pointCount - 1 - n : n;
-        physics.CPhysicsFixture_AddPoint(fixture, shape.points[2 * i] * factor * image_xscale,
-                                         shape.points[2 * i + 1] * factor * image_yscale);
+        CPhysicsFixture_AddPoint(fixture, shape.points[2 * i] * factor * image_xscale,
+                                 shape.points[2 * i + 1] * factor * image_yscale);
       }
       break;
     }
@@ -661,18 +652,16 @@ void CInstance::CreatePhysicsFixture(CRoom* room) {
       return;  // no shape of that kind
   }
   if (fixture == nullptr) return;
-  physics.CPhysicsFixture_SetProperties(fixture, &shape.properties);
-  m_physicsObject = physics.CPhysicsWorld_BindFixture(world, fixture, this, offsetX, offsetY);
-  physics.CPhysicsFixture_Delete(physics.CPhysicsFixture_GetID(fixture));
+  CPhysicsFixture_SetProperties(fixture, &shape.properties);
+  m_physicsObject = CPhysicsWorld_BindFixture(world, fixture, this, offsetX, offsetY);
+  CPhysicsFixture_Delete(CPhysicsFixture_GetID(fixture));
 }
 
 void CInstance::RebuildPhysicsFixture(CRoom* room) {
   if (m_physicsObject != nullptr) {
     CPhysicsWorld* world = RoomWorld(room);
-    if (world != nullptr && g_PhysicsServices.CPhysicsWorld_DestroyBody != nullptr)
-      g_PhysicsServices.CPhysicsWorld_DestroyBody(world, m_physicsObject);
-    else if (g_PhysicsServices.CPhysicsObject_Delete != nullptr)
-      g_PhysicsServices.CPhysicsObject_Delete(m_physicsObject);
+    if (world != nullptr) CPhysicsWorld_DestroyBody(world, m_physicsObject);
+    else CPhysicsObject_Delete(m_physicsObject);
     m_physicsObject = nullptr;
   }
   CreatePhysicsFixture(room);

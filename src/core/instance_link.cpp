@@ -9,7 +9,6 @@ uint32_t g_OptionFlags = 0;
 SRunnerServices g_RunnerServices = {};
 SResourceServices g_ResourceServices = {};
 CInstance* Skeleton_CurrentInstance = nullptr;
-SPhysicsServices g_PhysicsServices = {};
 SProfilerServices g_ProfilerServices = {};
 
 void Profiler_EndSample() {

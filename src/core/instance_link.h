@@ -262,60 +262,59 @@ struct SPhysicsBodyMotion {
   float angularDamping;
 };
 
-struct SPhysicsServices {
-  // A fixture definition with the next fixture id, registered in the
-  // fixture map; deleted again by id.
-  CPhysicsFixture* (*CPhysicsFixture_Create)();
-  int32_t (*CPhysicsFixture_GetID)(const CPhysicsFixture* fixture);
-  void (*CPhysicsFixture_Delete)(int32_t id);
-  void (*CPhysicsFixture_SetCircleShape)(CPhysicsFixture* fixture, float radius);
-  void (*CPhysicsFixture_SetPolygonShape)(CPhysicsFixture* fixture);
-  void (*CPhysicsFixture_AddPoint)(CPhysicsFixture* fixture, float x, float y);
-  void (*CPhysicsFixture_SetProperties)(CPhysicsFixture* fixture, const SPhysicsFixtureProperties* properties);
-  // CPhysicsWorld::BindFixture: makes the instance's body with the fixture
-  // at the offset (pixels) and returns it; the instance keeps it.
-  CPhysicsObject* (*CPhysicsWorld_BindFixture)(CPhysicsWorld* world, CPhysicsFixture* fixture, CInstance* instance,
-                                               float offsetX, float offsetY);
-  void (*CPhysicsWorld_DestroyBody)(CPhysicsWorld* world, CPhysicsObject* body);
-  float (*CPhysicsWorld_GetPixelToMetre)(const CPhysicsWorld* world);
-  // Deletes a body object (its fixtures leave the current room's world).
-  void (*CPhysicsObject_Delete)(CPhysicsObject* body);
-  // The body's state the debugger shows. Null: treated as no body.
-  bool (*CPhysicsObject_GetState)(const CPhysicsObject* body, SPhysicsBodyState* out);
+// What instances, the debugger and the physics instance variables use of
+// physics, which defines them.
 
-  // ---- what the physics instance variables read and set. A physics object
-  // may lack a body: the readers then answer false and the writers are not
-  // called.
-  bool (*CPhysicsObject_GetMotion)(const CPhysicsObject* body, SPhysicsBodyMotion* out);
-  // The body's position before the last physics step (metres); kept by the
-  // physics object, so true even without a body.
-  bool (*CPhysicsObject_GetPreviousPosition)(const CPhysicsObject* body, float* x, float* y);
-  // Moves the body (metres), keeping its angle, and wakes it.
-  void (*CPhysicsObject_SetPosition)(CPhysicsObject* body, float x, float y);
-  // The angle from degrees (times pi / 180 with pi in single precision);
-  // wakes the body.
-  void (*CPhysicsObject_SetRotation)(CPhysicsObject* body, float degrees);
-  // Metres per second; a static body given a velocity other than zero
-  // becomes kinematic first.
-  void (*CPhysicsObject_SetLinearVelocity)(CPhysicsObject* body, float x, float y);
-  // Degrees per second; a static body keeps its angular velocity; the body
-  // is woken in any case.
-  void (*CPhysicsObject_SetAngularVelocity)(CPhysicsObject* body, float degreesPerSecond);
-  void (*CPhysicsObject_SetLinearDamping)(CPhysicsObject* body, float damping);
-  void (*CPhysicsObject_SetAngularDamping)(CPhysicsObject* body, float damping);
-  // Sets or clears PHYSICS_BODY_BULLET, PHYSICS_BODY_FIXED_ROTATION or
-  // PHYSICS_BODY_ACTIVE through the rigid-body library's own setters.
-  void (*CPhysicsObject_SetFlag)(CPhysicsObject* body, uint32_t flag, bool on);
-  // The collision being handled, when it involves the instance's body: its
-  // contact point count (0 otherwise), and point n (from 0, across its
-  // manifolds) in pixels or the unit normal of the manifold holding it
-  // (false when there is no such point).
-  int32_t (*CPhysicsWorld_GetCollisionPointCount)(CPhysicsWorld* world, CInstance* instance);
-  bool (*CPhysicsWorld_GetCollisionPoint)(CPhysicsWorld* world, CInstance* instance, int32_t n, float* x, float* y);
-  bool (*CPhysicsWorld_GetCollisionNormal)(CPhysicsWorld* world, CInstance* instance, int32_t n, float* x,
-                                           float* y);
-};
-extern SPhysicsServices g_PhysicsServices;
+// A fixture definition with the next fixture id, registered in the
+// fixture map; deleted again by id.
+CPhysicsFixture* CPhysicsFixture_Create();
+int32_t CPhysicsFixture_GetID(const CPhysicsFixture* fixture);
+void CPhysicsFixture_Delete(int32_t id);
+void CPhysicsFixture_SetCircleShape(CPhysicsFixture* fixture, float radius);
+void CPhysicsFixture_SetPolygonShape(CPhysicsFixture* fixture);
+void CPhysicsFixture_AddPoint(CPhysicsFixture* fixture, float x, float y);
+void CPhysicsFixture_SetProperties(CPhysicsFixture* fixture, const SPhysicsFixtureProperties* properties);
+// CPhysicsWorld::BindFixture: makes the instance's body with the fixture
+// at the offset (pixels) and returns it; the instance keeps it.
+CPhysicsObject* CPhysicsWorld_BindFixture(CPhysicsWorld* world, CPhysicsFixture* fixture, CInstance* instance,
+                                          float offsetX, float offsetY);
+void CPhysicsWorld_DestroyBody(CPhysicsWorld* world, CPhysicsObject* body);
+float CPhysicsWorld_GetPixelToMetre(const CPhysicsWorld* world);
+// Deletes a body object (its fixtures leave the current room's world).
+void CPhysicsObject_Delete(CPhysicsObject* body);
+// The body's state the debugger shows; false without a body.
+bool CPhysicsObject_GetState(const CPhysicsObject* body, SPhysicsBodyState* out);
+
+// What the physics instance variables read and set. A physics object
+// may lack a body: the readers then answer false and the writers are not
+// called.
+bool CPhysicsObject_GetMotion(const CPhysicsObject* body, SPhysicsBodyMotion* out);
+// The body's position before the last physics step (metres); kept by the
+// physics object, so true even without a body.
+bool CPhysicsObject_GetPreviousPosition(const CPhysicsObject* body, float* x, float* y);
+// Moves the body (metres), keeping its angle, and wakes it.
+void CPhysicsObject_SetPosition(CPhysicsObject* body, float x, float y);
+// The angle from degrees (times pi / 180 with pi in single precision);
+// wakes the body.
+void CPhysicsObject_SetRotation(CPhysicsObject* body, float degrees);
+// Metres per second; a static body given a velocity other than zero
+// becomes kinematic first.
+void CPhysicsObject_SetLinearVelocity(CPhysicsObject* body, float x, float y);
+// Degrees per second; a static body keeps its angular velocity; the body
+// is woken in any case.
+void CPhysicsObject_SetAngularVelocity(CPhysicsObject* body, float degreesPerSecond);
+void CPhysicsObject_SetLinearDamping(CPhysicsObject* body, float damping);
+void CPhysicsObject_SetAngularDamping(CPhysicsObject* body, float damping);
+// Sets or clears PHYSICS_BODY_BULLET, PHYSICS_BODY_FIXED_ROTATION or
+// PHYSICS_BODY_ACTIVE through the rigid-body library's own setters.
+void CPhysicsObject_SetFlag(CPhysicsObject* body, uint32_t flag, bool on);
+// The collision being handled, when it involves the instance's body: its
+// contact point count (0 otherwise), and point n (from 0, across its
+// manifolds) in pixels or the unit normal of the manifold holding it
+// (false when there is no such point).
+int32_t CPhysicsWorld_GetCollisionPointCount(CPhysicsWorld* world, CInstance* instance);
+bool CPhysicsWorld_GetCollisionPoint(CPhysicsWorld* world, CInstance* instance, int32_t n, float* x, float* y);
+bool CPhysicsWorld_GetCollisionNormal(CPhysicsWorld* world, CInstance* instance, int32_t n, float* x, float* y);
 
 // ----------------------------------------------------------------- profiler
 

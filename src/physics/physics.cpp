@@ -17,16 +17,18 @@ namespace {
 
 constexpr const char* kOwner = "physics";
 
-// ---- fixtures and bodies of the instances
+}  // namespace
 
-CPhysicsFixture* FixtureCreate() { return CPhysicsFixture::Create(); }
-int32_t FixtureId(const CPhysicsFixture* f) { return f->m_id; }
-void FixtureDelete(int32_t id) { CPhysicsFixture::Delete(id); }
-void FixtureCircle(CPhysicsFixture* f, float radius) { f->SetCircleShape(radius); }
-void FixturePolygon(CPhysicsFixture* f) { f->SetPolygonShape(); }
-void FixturePoint(CPhysicsFixture* f, float x, float y) { f->AddPoint(x, y); }
+// ---- fixtures and bodies of the instances (core/instance_link.h)
 
-void FixtureProperties(CPhysicsFixture* f, const SPhysicsFixtureProperties* p) {
+CPhysicsFixture* CPhysicsFixture_Create() { return CPhysicsFixture::Create(); }
+int32_t CPhysicsFixture_GetID(const CPhysicsFixture* f) { return f->m_id; }
+void CPhysicsFixture_Delete(int32_t id) { CPhysicsFixture::Delete(id); }
+void CPhysicsFixture_SetCircleShape(CPhysicsFixture* f, float radius) { f->SetCircleShape(radius); }
+void CPhysicsFixture_SetPolygonShape(CPhysicsFixture* f) { f->SetPolygonShape(); }
+void CPhysicsFixture_AddPoint(CPhysicsFixture* f, float x, float y) { f->AddPoint(x, y); }
+
+void CPhysicsFixture_SetProperties(CPhysicsFixture* f, const SPhysicsFixtureProperties* p) {
   f->m_definition.density = p->density;
   f->m_definition.restitution = p->restitution;
   f->m_definition.friction = p->friction;
@@ -38,25 +40,26 @@ void FixtureProperties(CPhysicsFixture* f, const SPhysicsFixtureProperties* p) {
   f->m_kinematic = p->kinematic;
 }
 
-CPhysicsObject* BindFixture(CPhysicsWorld* world, CPhysicsFixture* f, CInstance* instance, float ox, float oy) {
+CPhysicsObject* CPhysicsWorld_BindFixture(CPhysicsWorld* world, CPhysicsFixture* f, CInstance* instance, float ox,
+                                          float oy) {
   world->BindFixture(f, instance, ox, oy);
   return instance->m_physicsObject;
 }
 
-void DestroyBody(CPhysicsWorld*, CPhysicsObject* object) {
+void CPhysicsWorld_DestroyBody(CPhysicsWorld*, CPhysicsObject* object) {
   // In the world the body lives in, whichever world the caller names.
   if (object != nullptr) object->m_world->DestroyBody(object);
 }
 
-float PixelToMetre(const CPhysicsWorld* world) { return world->m_scale; }
+float CPhysicsWorld_GetPixelToMetre(const CPhysicsWorld* world) { return world->m_scale; }
 
-void ObjectDelete(CPhysicsObject* object) {
+void CPhysicsObject_Delete(CPhysicsObject* object) {
   if (object == nullptr) return;
   object->Release();
   delete object;
 }
 
-bool BodyState(const CPhysicsObject* object, SPhysicsBodyState* out) {
+bool CPhysicsObject_GetState(const CPhysicsObject* object, SPhysicsBodyState* out) {
   const b2Body* body = object->m_body;
   if (body == nullptr) return false;
   out->flags = (body->IsEnabled() ? PHYSICS_BODY_ACTIVE : 0) | (body->IsFixedRotation() ? PHYSICS_BODY_FIXED_ROTATION : 0) |
@@ -73,7 +76,7 @@ bool BodyState(const CPhysicsObject* object, SPhysicsBodyState* out) {
   return true;
 }
 
-bool BodyMotion(const CPhysicsObject* object, SPhysicsBodyMotion* out) {
+bool CPhysicsObject_GetMotion(const CPhysicsObject* object, SPhysicsBodyMotion* out) {
   const b2Body* body = object->m_body;
   if (body == nullptr) return false;
   out->x = body->GetPosition().x;
@@ -87,35 +90,37 @@ bool BodyMotion(const CPhysicsObject* object, SPhysicsBodyMotion* out) {
   return true;
 }
 
-bool BodyPrevious(const CPhysicsObject* object, float* x, float* y) {
+bool CPhysicsObject_GetPreviousPosition(const CPhysicsObject* object, float* x, float* y) {
   *x = object->m_previousX;
   *y = object->m_previousY;
   return true;
 }
 
-void BodySetPosition(CPhysicsObject* o, float x, float y) { o->SetPosition(x, y); }
-void BodySetRotation(CPhysicsObject* o, float degrees) { o->SetRotation(degrees); }
-void BodySetVelocity(CPhysicsObject* o, float x, float y) { o->SetLinearVelocity(x, y); }
-void BodySetAngularVelocity(CPhysicsObject* o, float degrees) { o->SetAngularVelocity(degrees); }
-void BodySetLinearDamping(CPhysicsObject* o, float damping) { o->m_body->SetLinearDamping(damping); }
-void BodySetAngularDamping(CPhysicsObject* o, float damping) { o->m_body->SetAngularDamping(damping); }
+void CPhysicsObject_SetPosition(CPhysicsObject* o, float x, float y) { o->SetPosition(x, y); }
+void CPhysicsObject_SetRotation(CPhysicsObject* o, float degrees) { o->SetRotation(degrees); }
+void CPhysicsObject_SetLinearVelocity(CPhysicsObject* o, float x, float y) { o->SetLinearVelocity(x, y); }
+void CPhysicsObject_SetAngularVelocity(CPhysicsObject* o, float degrees) { o->SetAngularVelocity(degrees); }
+void CPhysicsObject_SetLinearDamping(CPhysicsObject* o, float damping) { o->m_body->SetLinearDamping(damping); }
+void CPhysicsObject_SetAngularDamping(CPhysicsObject* o, float damping) { o->m_body->SetAngularDamping(damping); }
 
-void BodySetFlag(CPhysicsObject* o, uint32_t flag, bool on) {
+void CPhysicsObject_SetFlag(CPhysicsObject* o, uint32_t flag, bool on) {
   b2Body* body = o->m_body;
   if (flag == PHYSICS_BODY_BULLET) body->SetBullet(on);
   else if (flag == PHYSICS_BODY_FIXED_ROTATION) body->SetFixedRotation(on);
   else if (flag == PHYSICS_BODY_ACTIVE) body->SetEnabled(on);
 }
 
-int32_t CollisionPointCount(CPhysicsWorld* world, CInstance* instance) {
+int32_t CPhysicsWorld_GetCollisionPointCount(CPhysicsWorld* world, CInstance* instance) {
   return world->GetCollisionPointCount(instance);
 }
-bool CollisionPoint(CPhysicsWorld* world, CInstance* instance, int32_t n, float* x, float* y) {
+bool CPhysicsWorld_GetCollisionPoint(CPhysicsWorld* world, CInstance* instance, int32_t n, float* x, float* y) {
   return world->GetCollisionPoint(instance, n, x, y);
 }
-bool CollisionNormal(CPhysicsWorld* world, CInstance* instance, int32_t n, float* x, float* y) {
+bool CPhysicsWorld_GetCollisionNormal(CPhysicsWorld* world, CInstance* instance, int32_t n, float* x, float* y) {
   return world->GetCollisionNormal(instance, n, x, y);
 }
+
+namespace {
 
 // ---- rooms and the game step
 
@@ -131,33 +136,6 @@ void WorldUpdate(CRoom* room, float fps, bool anyPath) {
 }  // namespace
 
 void Physics_Install() {
-  SPhysicsServices& p = g_PhysicsServices;
-  p.CPhysicsFixture_Create = &FixtureCreate;
-  p.CPhysicsFixture_GetID = &FixtureId;
-  p.CPhysicsFixture_Delete = &FixtureDelete;
-  p.CPhysicsFixture_SetCircleShape = &FixtureCircle;
-  p.CPhysicsFixture_SetPolygonShape = &FixturePolygon;
-  p.CPhysicsFixture_AddPoint = &FixturePoint;
-  p.CPhysicsFixture_SetProperties = &FixtureProperties;
-  p.CPhysicsWorld_BindFixture = &BindFixture;
-  p.CPhysicsWorld_DestroyBody = &DestroyBody;
-  p.CPhysicsWorld_GetPixelToMetre = &PixelToMetre;
-  p.CPhysicsObject_Delete = &ObjectDelete;
-  p.CPhysicsObject_GetState = &BodyState;
-  p.CPhysicsObject_GetMotion = &BodyMotion;
-  p.CPhysicsObject_GetPreviousPosition = &BodyPrevious;
-  p.CPhysicsObject_SetPosition = &BodySetPosition;
-  p.CPhysicsObject_SetRotation = &BodySetRotation;
-  p.CPhysicsObject_SetLinearVelocity = &BodySetVelocity;
-  p.CPhysicsObject_SetAngularVelocity = &BodySetAngularVelocity;
-  p.CPhysicsObject_SetLinearDamping = &BodySetLinearDamping;
-  p.CPhysicsObject_SetAngularDamping = &BodySetAngularDamping;
-  p.CPhysicsObject_SetFlag = &BodySetFlag;
-  p.CPhysicsWorld_GetCollisionPointCount = &CollisionPointCount;
-  p.CPhysicsWorld_GetCollisionPoint = &CollisionPoint;
-  p.CPhysicsWorld_GetCollisionNormal = &CollisionNormal;
-  Services_DeclareTable("physics", kOwner, g_PhysicsServices);
-
   SRoomServices& r = g_RoomServices;
   r.CPhysicsWorld_Create = &WorldCreate;
   r.CPhysicsWorld_SetGravity = &WorldSetGravity;

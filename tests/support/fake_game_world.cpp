@@ -179,42 +179,6 @@ bool SpritePrecise(CSprite* a, int32_t fa, const SBoundingBox* ba, int32_t xa, i
   return Record("precise", a, fa, args);
 }
 
-// ---- physics
-
-FakeFixture* Fixture(CPhysicsFixture* fixture) { return reinterpret_cast<FakeFixture*>(fixture); }
-CPhysicsFixture* FixtureCreate() {
-  auto fixture = std::make_unique<FakeFixture>();
-  fixture->id = s_world->nextFixtureId++;
-  FakeFixture* raw = fixture.get();
-  s_world->fixtures[raw->id] = std::move(fixture);
-  return reinterpret_cast<CPhysicsFixture*>(raw);
-}
-int32_t FixtureId(const CPhysicsFixture* fixture) { return reinterpret_cast<const FakeFixture*>(fixture)->id; }
-void FixtureDelete(int32_t id) { s_world->fixtures.erase(id); }
-void FixtureCircle(CPhysicsFixture* fixture, float radius) {
-  Fixture(fixture)->circle = true;
-  Fixture(fixture)->radius = radius;
-}
-void FixturePolygon(CPhysicsFixture* fixture) { Fixture(fixture)->polygon = true; }
-void FixturePoint(CPhysicsFixture* fixture, float px, float py) { Fixture(fixture)->points.emplace_back(px, py); }
-void FixtureProperties(CPhysicsFixture* fixture, const SPhysicsFixtureProperties* properties) {
-  Fixture(fixture)->propertiesSet = true;
-  Fixture(fixture)->properties = *properties;
-}
-CPhysicsObject* BindFixture(CPhysicsWorld*, CPhysicsFixture* fixture, CInstance* instance, float ox, float oy) {
-  auto* body = new FakeBody{*Fixture(fixture), instance, ox, oy};
-  s_world->bodies.insert(body);
-  return reinterpret_cast<CPhysicsObject*>(body);
-}
-void DeleteBody(CPhysicsObject* object) {
-  auto* body = reinterpret_cast<FakeBody*>(object);
-  s_world->bodies.erase(body);
-  s_world->destroyedBodies.push_back(*body);
-  delete body;
-}
-void DestroyBody(CPhysicsWorld*, CPhysicsObject* object) { DeleteBody(object); }
-float PixelToMetre(const CPhysicsWorld*) { return s_world->pixelToMetre; }
-
 // ---- profiler
 
 void ProfilerBegin(int32_t, int32_t) { ++s_world->profilerBegins; }
@@ -256,26 +220,12 @@ FakeGameWorld::FakeGameWorld() {
   g_ResourceServices.CSprite_CollisionEllipse = &SpriteEllipse;
   g_ResourceServices.CSprite_CollisionLine = &SpriteLine;
   g_ResourceServices.CSprite_PreciseCollision = &SpritePrecise;
-  SPhysicsServices& p = g_PhysicsServices;
-  p = SPhysicsServices{};
-  p.CPhysicsFixture_Create = &FixtureCreate;
-  p.CPhysicsFixture_GetID = &FixtureId;
-  p.CPhysicsFixture_Delete = &FixtureDelete;
-  p.CPhysicsFixture_SetCircleShape = &FixtureCircle;
-  p.CPhysicsFixture_SetPolygonShape = &FixturePolygon;
-  p.CPhysicsFixture_AddPoint = &FixturePoint;
-  p.CPhysicsFixture_SetProperties = &FixtureProperties;
-  p.CPhysicsWorld_BindFixture = &BindFixture;
-  p.CPhysicsWorld_DestroyBody = &DestroyBody;
-  p.CPhysicsWorld_GetPixelToMetre = &PixelToMetre;
-  p.CPhysicsObject_Delete = &DeleteBody;
   g_ProfilerServices = SProfilerServices{&ProfilerBegin, &ProfilerEnd};
 }
 
 FakeGameWorld::~FakeGameWorld() {
   g_RunnerServices = SRunnerServices{};
   g_ResourceServices = SResourceServices{};
-  g_PhysicsServices = SPhysicsServices{};
   g_ProfilerServices = SProfilerServices{};
   delete g_ObjectHash;
   g_ObjectHash = nullptr;
