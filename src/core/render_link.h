@@ -100,6 +100,16 @@ bool Graphics_DrawPageEntryTiled(const STexturePageEntry* entry, float originX, 
 // The entry mapped onto the quadrilateral of the four points.
 bool Graphics_DrawPageEntryPos(const STexturePageEntry* entry, float x1, float y1, float x2, float y2, float x3,
                                float y3, float x4, float y4, uint32_t colour, float alpha);
+// The user primitive (render/primitives.h), with which paths draw as
+// untextured line strips. kind: a primitive type 1-6. texture: -1 none, a
+// texture id, or (above 16,384) a texture-page entry reference, which must
+// name an entry of the game data's page table; any other value is the
+// fatal error "Illegal texture supplied.". The end sends the whole
+// primitives the vertices make (a triangle list of 4 sends 3); the
+// vertices stay for another end.
+void Draw_PrimitiveBegin(int32_t kind, int64_t texture);
+void Draw_Vertex(float x, float y);
+void Draw_PrimitiveEnd();
 
 // ---- view
 // Recomputes g_RenderState's cull rectangle from the visible rectangle

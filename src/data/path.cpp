@@ -8,9 +8,9 @@
 #include "core/error_report.h"
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
+#include "core/render_link.h"
 #include "data/game_data.h"
 
-SPathDrawServices g_PathDrawServices = {};
 
 namespace {
 
@@ -346,8 +346,6 @@ void CPath::Scale(float sx, float sy) {
 }
 
 void CPath::Draw(float x, float y, bool absolute) const {
-  const SPathDrawServices& draw = g_PathDrawServices;
-  if (draw.Draw_PrimitiveBegin == nullptr || draw.Draw_Vertex == nullptr || draw.Draw_PrimitiveEnd == nullptr) return;
   const long steps = std::lround(m_length / 4.0f);
   if (steps <= 0) return;
   float offsetX = x, offsetY = y;
@@ -357,13 +355,13 @@ void CPath::Draw(float x, float y, bool absolute) const {
     offsetX = x - startX;
     offsetY = y - startY;
   }
-  draw.Draw_PrimitiveBegin(kDrawLineStrip, -1);
+  Draw_PrimitiveBegin(kDrawLineStrip, -1);
   for (long i = 0; i <= steps; ++i) {
     float px, py, speed;
     GetPosition(static_cast<float>(i) / static_cast<float>(steps), &px, &py, &speed);
-    draw.Draw_Vertex(px + offsetX, py + offsetY);
+    Draw_Vertex(px + offsetX, py + offsetY);
   }
-  draw.Draw_PrimitiveEnd();
+  Draw_PrimitiveEnd();
 }
 
 // ---------------------------------------------------------------- the table

@@ -118,16 +118,6 @@ class CPath {
   void Subdivide(SPathPoint s, SPathPoint m, SPathPoint e, int32_t depth);
 };
 
-// What drawing a path needs of the renderer: a primitive of a kind (3 line
-// strip) and a texture (-1 none), its vertices, its end. Null: nothing is
-// drawn.
-struct SPathDrawServices {
-  void (*Draw_PrimitiveBegin)(int32_t kind, int32_t texture);
-  void (*Draw_Vertex)(float x, float y);
-  void (*Draw_PrimitiveEnd)();
-};
-extern SPathDrawServices g_PathDrawServices;
-
 // ---------------------------------------------------------------- the table
 
 // The "PATH" reader: replaces the table with the chunk's paths. False

@@ -86,19 +86,12 @@ void Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32
                     uint32_t midColour, uint32_t maxColour, int32_t direction, bool showBack, bool showBorder);
 
 // ---- the user primitive
-// kind: a primitive type 1-6. texture: -1 none, a texture id, or (above
-// 16,384) a texture-page entry reference, which must name an entry of the
-// game data's page table; any other value is the fatal error "Illegal
-// texture supplied.".
-void Draw_PrimitiveBegin(int32_t kind, int64_t texture);
-// The same with the entry itself (null: no texture).
+// Draw_PrimitiveBegin, Draw_Vertex and Draw_PrimitiveEnd are declared in
+// core/render_link.h.
+// Draw_PrimitiveBegin with the entry itself (null: no texture).
 void Draw_PrimitiveBeginEntry(int32_t kind, const STexturePageEntry* entry);
-void Draw_Vertex(float x, float y);
 void Draw_VertexColour(float x, float y, uint32_t colour, float alpha);
 void Draw_VertexTexture(float x, float y, float u, float v);
 void Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t colour, float alpha);
-// Sends the whole primitives the vertices make (a triangle list of 4 sends
-// 3); the vertices stay for another end.
-void Draw_PrimitiveEnd();
 // The stored vertex count (tests and the 3-D primitives).
 int32_t Draw_PrimitiveVertexCount();

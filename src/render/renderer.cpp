@@ -156,12 +156,6 @@ void Render_Install() {
   };
   SERVICES_DECLARE_RANGE("game step", kRendererOwner, g_GameStepServices, GPUState_Resend, GPUState_Resend);
 
-  // Paths draw as untextured line strips of the user primitive.
-  g_PathDrawServices.Draw_PrimitiveBegin = [](int32_t kind, int32_t texture) { Draw_PrimitiveBegin(kind, texture); };
-  g_PathDrawServices.Draw_Vertex = &Draw_Vertex;
-  g_PathDrawServices.Draw_PrimitiveEnd = &Draw_PrimitiveEnd;
-  Services_DeclareTable("path drawing", kRendererOwner, g_PathDrawServices);
-
   g_ErrorReportSources.ensureShown = [] { Display_EnsureShownAndReset(); };
   SERVICES_DECLARE_RANGE("error report", kRendererOwner, g_ErrorReportSources, ensureShown, ensureShown);
 }

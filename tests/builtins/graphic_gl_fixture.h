@@ -37,7 +37,6 @@ struct InstalledTables {
   SFrameServices frame = g_FrameServices;
   SErrorReportSources errors = g_ErrorReportSources;
   SVirtualKeyServices keys = g_VirtualKeyServices;
-  SPathDrawServices paths = g_PathDrawServices;
   void Restore() const {
     g_GameStepServices = step;
     g_RoomServices = rooms;
@@ -45,7 +44,6 @@ struct InstalledTables {
     g_FrameServices = frame;
     g_ErrorReportSources = errors;
     g_VirtualKeyServices = keys;
-    g_PathDrawServices = paths;
   }
 };
 

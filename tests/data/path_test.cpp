@@ -12,6 +12,7 @@
 #include "data/path.h"
 #include "data/resource_fixtures.h"
 #include "support/fake_error_report.h"
+#include "support/fake_renderer.h"
 
 using gamedata::Path;
 using gamedata::Writer;
@@ -174,34 +175,34 @@ TEST(PathPoints, EditsAndTransformations) {
   EXPECT_FALSE(copy.IsClosed()) << "the settings stay";
 }
 
-struct DrawRecord {
-  int32_t kind = 0, texture = 0, ends = 0;
+// The vertices the renderer was given.
+Points Vertices(const FakeRenderer& renderer) {
   Points vertices;
-};
-DrawRecord* s_draw = nullptr;
+  for (const FakeDrawCall& call : renderer.CallsOf("Draw_Vertex")) vertices.emplace_back(call.args[0], call.args[1]);
+  return vertices;
+}
 
 TEST(PathPoints, DrawingIsALineStripMovedToItsStart) {
-  DrawRecord record;
-  s_draw = &record;
-  g_PathDrawServices = {[](int32_t kind, int32_t texture) { s_draw->kind = kind, s_draw->texture = texture; },
-                        [](float x, float y) { s_draw->vertices.emplace_back(x, y); }, [] { ++s_draw->ends; }};
+  FakeRenderer renderer;
   CPath path;
   Build(path, PATH_KIND_STRAIGHT, false, 4, {{2, 3, 100}, {10, 3, 100}});
   path.Draw(100, 200, false);
-  EXPECT_EQ(record.kind, 3);
-  EXPECT_EQ(record.texture, -1);
-  EXPECT_EQ(record.ends, 1);
-  ExpectPoints(record.vertices, {{100, 200}, {104, 200}, {108, 200}});
-  record.vertices.clear();
+  const std::vector<FakeDrawCall> begins = renderer.CallsOf("Draw_PrimitiveBegin");
+  ASSERT_EQ(begins.size(), 1u);
+  EXPECT_EQ(begins[0].args, std::vector<double>{3}) << "a line strip";
+  EXPECT_EQ(begins[0].texture, -1);
+  EXPECT_EQ(renderer.CallsOf("Draw_PrimitiveEnd").size(), 1u);
+  EXPECT_EQ(renderer.calls.back().name, "Draw_PrimitiveEnd");
+  ExpectPoints(Vertices(renderer), {{100, 200}, {104, 200}, {108, 200}});
+  renderer.calls.clear();
   path.Draw(1, 1, true);
-  ExpectPoints(record.vertices, {{3, 4}, {7, 4}, {11, 4}});
+  ExpectPoints(Vertices(renderer), {{3, 4}, {7, 4}, {11, 4}});
 
   CPath tiny;
   Build(tiny, PATH_KIND_STRAIGHT, false, 4, {{0, 0, 100}, {1, 0, 100}});
-  record.vertices.clear();
+  renderer.calls.clear();
   tiny.Draw(0, 0, true);
-  EXPECT_TRUE(record.vertices.empty()) << "a length under 2 rounds to no steps";
-  g_PathDrawServices = {};
+  EXPECT_TRUE(renderer.calls.empty()) << "a length under 2 rounds to no steps";
 }
 
 class Paths : public ResourceTest {};

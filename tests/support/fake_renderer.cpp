@@ -211,6 +211,11 @@ void* Graphics_AllocVertsById(int32_t primitive, int32_t texture, int32_t vertex
 void Graphics_Flush() {
   if (s_renderer != nullptr) Draw("Graphics_Flush", nullptr, -1, {double(s_renderer->batches.size())});
 }
+void Draw_PrimitiveBegin(int32_t kind, int64_t texture) {
+  Drawn("Draw_PrimitiveBegin", nullptr, static_cast<int32_t>(texture), {double(kind)});
+}
+void Draw_Vertex(float x, float y) { Drawn("Draw_Vertex", nullptr, -1, {x, y}); }
+void Draw_PrimitiveEnd() { Drawn("Draw_PrimitiveEnd", nullptr, -1, {}); }
 void Draw_SetColour(uint32_t colour) {
   if (s_renderer != nullptr) s_renderer->drawColour = colour & 0xFFFFFF;
 }
