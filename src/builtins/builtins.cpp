@@ -87,9 +87,6 @@ void Builtins_Init() {
   Function_AddFamily("Shaders..", &Steam_InitFunctions);
   Function_AddFamily("Shaders..", &Push_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
-  // The "File.." family (storage) adds the HTTP rows where they stand in it.
-  g_FileFamilyRows.addHttpRows = &Http_InitFunctions;
-  Services_DeclareTable("file family rows", "built-ins", g_FileFamilyRows);
   g_RunnerStartupServices.Variable_BuiltIn_Init = &Variable_BuiltIn_Init;
   g_RunnerStartupServices.Legacy3D_EndRun = &D3D_EndRun;
   SERVICES_DECLARE_RANGE("start-up", "built-ins", g_RunnerStartupServices, Variable_BuiltIn_Init, Legacy3D_EndRun);

@@ -62,10 +62,8 @@ void Misc_AddExternalFunctions();
 void Misc_AddDebugFunctions();
 void Misc_AddGameSpeedFunctions();
 
-// "File..": the HTTP request rows http_post_string (2), http_get (1),
-// http_get_file (2) and http_request (4), flag 0, in this order; they come
-// after the INI rows and before the JSON rows of the family.
-void Http_InitFunctions();
+// Http_InitFunctions, the "File.." family's HTTP request rows, is declared
+// in storage/file_functions.h.
 
 // "Tavrin..": the 15 in-app purchase rows (net/iap.h), the maker library's
 // rows (Function_Tavrin_Init, builtins/platform_library.h), the stubs of a

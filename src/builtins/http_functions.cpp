@@ -26,6 +26,7 @@
 #include "core/net_link.h"
 #include "storage/buffer.h"
 #include "storage/ds_map.h"
+#include "storage/file_functions.h"
 #include "storage/load_save.h"
 
 namespace {

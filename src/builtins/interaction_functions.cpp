@@ -353,9 +353,12 @@ constexpr char kDirectoryAlt[] = "get_directory_alt(capt,root) not implemented.\
 template <const char* kLine>
 constexpr BuiltinFunction kLogOnly = &F_Unsupported<kLine, Answer::kNone, false>;
 
-// ------------------------------------------------------------ the rows
+}  // namespace
 
-void AddDialogRows() {
+// ------------------------------------------------------------ the rows
+// (run/input_functions.h)
+
+void Interaction_AddDialogRows() {
   static const Row kRows[] = {
       {"splash_set_caption", &F_SplashCaption, 1, 1},
       {"splash_set_fullscreen", &F_SplashBool<&SSplashSettings::fullScreen>, 1, 1},
@@ -429,7 +432,7 @@ void AddDialogRows() {
   Function_AddRows(kRows);
 }
 
-void AddKeyMapRows() {
+void Interaction_AddKeyMapRows() {
   static const Row kRows[] = {
       {"keyboard_set_map", &F_SetMap, 2, 0},
       {"keyboard_get_map", &F_GetMap, 1, 0},
@@ -441,7 +444,7 @@ void AddKeyMapRows() {
   Function_AddRows(kRows);
 }
 
-void AddWheelRows() {
+void Interaction_AddWheelRows() {
   static const Row kRows[] = {
       {"mouse_wheel_up", &F_Wheel<&IO_WheelUp>, 0, 0},
       {"mouse_wheel_down", &F_Wheel<&IO_WheelDown>, 0, 0},
@@ -449,7 +452,7 @@ void AddWheelRows() {
   Function_AddRows(kRows);
 }
 
-void AddClearRows() {
+void Interaction_AddClearRows() {
   static const Row kRows[] = {
       {"keyboard_clear", &F_KeyboardClear, 1, 0},
       {"mouse_clear", &F_MouseClear, 1, 0},
@@ -461,7 +464,7 @@ void AddClearRows() {
   Function_AddRows(kRows);
 }
 
-void AddPlatformRows() {
+void Interaction_AddPlatformRows() {
   static const Row kRows[] = {
       {"browser_input_capture", &F_Nothing, 1, 0}, {"gpio_set", &F_Nothing, 2, 0},
       {"gpio_clear", &F_Nothing, 1, 0},            {"gpio_get", &F_Nothing, 1, 0},
@@ -469,6 +472,8 @@ void AddPlatformRows() {
   };
   Function_AddRows(kRows);
 }
+
+namespace {
 
 void EnsureShown() { Display_EnsureShownAndReset(); }
 
@@ -497,13 +502,6 @@ std::string Interaction_MessageText(const SValue* value) {
 }
 
 void Interaction_Init() {
-  SInteractionRows& rows = g_InteractionRows;
-  rows.addDialogRows = &AddDialogRows;
-  rows.addKeyMapRows = &AddKeyMapRows;
-  rows.addWheelRows = &AddWheelRows;
-  rows.addClearRows = &AddClearRows;
-  rows.addPlatformRows = &AddPlatformRows;
-  Services_DeclareTable("interaction rows", "built-ins", rows);
   g_DialogServices.EnsureShown = &EnsureShown;
   g_DialogServices.PumpMessages = &Win32_ProcessMessages;
   Services_DeclareTable("dialogs", "built-ins", g_DialogServices);

@@ -38,5 +38,5 @@ std::string Interaction_MessageText(const SValue* value);
 // and scores right-aligned at the right one.
 void Interaction_DrawHighscore(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
-// Hands the family's rows to the input module and the dialogs their window.
+// Hands the dialogs their window.
 void Interaction_Init();

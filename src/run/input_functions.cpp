@@ -14,7 +14,6 @@
 #include "run/main_window.h"
 #include "run/runner.h"
 
-SInteractionRows g_InteractionRows{};
 
 namespace {
 
@@ -156,14 +155,13 @@ constexpr SBuiltinRow kWaitRows[] = {
 };
 
 void Input_InitFunctions() {
-  const SInteractionRows& rows = g_InteractionRows;
-  if (rows.addDialogRows != nullptr) rows.addDialogRows();
+  Interaction_AddDialogRows();
   Function_AddRows(kKeyRows);
-  if (rows.addKeyMapRows != nullptr) rows.addKeyMapRows();
+  Interaction_AddKeyMapRows();
   Function_AddRows(kDirectRows);
-  if (rows.addWheelRows != nullptr) rows.addWheelRows();
+  Interaction_AddWheelRows();
   if (!g_LayerFormat) Function_AddRows(kJoystickRows);
-  if (rows.addClearRows != nullptr) rows.addClearRows();
+  Interaction_AddClearRows();
   Function_AddRows(kWaitRows);
-  if (rows.addPlatformRows != nullptr) rows.addPlatformRows();
+  Interaction_AddPlatformRows();
 }

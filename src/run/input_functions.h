@@ -3,16 +3,13 @@
 // format, without layers).
 #pragma once
 
-// The family's other rows, which the built-in functions library adds where
-// they stand among these (null entries add nothing):
-struct SInteractionRows {
-  void (*addDialogRows)();    // splash_set_caption .. get_directory_alt, first
-  void (*addKeyMapRows)();    // keyboard_set_map .. keyboard_check_released, after keyboard_key_release
-  void (*addWheelRows)();     // mouse_wheel_up, mouse_wheel_down, after mouse_check_button_released
-  void (*addClearRows)();     // keyboard_clear .. device_mouse_dbclick_enable, before keyboard_wait
-  void (*addPlatformRows)();  // browser_input_capture .. F_GPIO_Set_Function, last
-};
-extern SInteractionRows g_InteractionRows;
+// The family's other rows, which the built-in functions library defines
+// and adds where they stand among these:
+void Interaction_AddDialogRows();    // splash_set_caption .. get_directory_alt, first
+void Interaction_AddKeyMapRows();    // keyboard_set_map .. keyboard_check_released, after keyboard_key_release
+void Interaction_AddWheelRows();     // mouse_wheel_up, mouse_wheel_down, after mouse_check_button_released
+void Interaction_AddClearRows();     // keyboard_clear .. device_mouse_dbclick_enable, before keyboard_wait
+void Interaction_AddPlatformRows();  // browser_input_capture .. F_GPIO_Set_Function, last
 
 // Registers the family, in its order.
 void Input_InitFunctions();

@@ -15,7 +15,6 @@
 #include "storage/load_save_stream.h"
 
 SFileServices g_FileServices = {};
-SFileFamilyRows g_FileFamilyRows = {};
 
 void File_ReportError(const char* text, bool fatal) {
   if (g_ErrorReportHooks.reportRuntime != nullptr) {
@@ -539,7 +538,7 @@ void File_InitFunctions() {
   FileSystem_AddFunctions();
   Program_AddFunctions();
   Ini_AddFunctions();
-  if (g_FileFamilyRows.addHttpRows != nullptr) g_FileFamilyRows.addHttpRows();
+  Http_InitFunctions();
   Json_InitFunctions();
   Archive_AddFunctions();
 }

@@ -28,13 +28,10 @@ struct SFileServices {
 extern SFileServices g_FileServices;
 
 // Rows 66 to 69 of the family, registered where they stand: the HTTP
-// request built-ins (4 rows). Their owner sets this before the family
-// registers; null adds nothing. Rows 70 and 71 are json_encode and
-// json_decode (storage/json_convert.h).
-struct SFileFamilyRows {
-  void (*addHttpRows)();
-};
-extern SFileFamilyRows g_FileFamilyRows;
+// request rows http_post_string (2), http_get (1), http_get_file (2) and
+// http_request (4), flag 0, in this order, which the built-ins define.
+// Rows 70 and 71 are json_encode and json_decode (storage/json_convert.h).
+void Http_InitFunctions();
 
 // The family's registrar (it also closes every open file, as a new game
 // starts with none).

@@ -28,6 +28,7 @@
 #include "storage/buffer_functions.h"
 #include "storage/ds_map.h"
 #include "storage/ds_tables.h"
+#include "storage/file_functions.h"
 #include "storage/load_save.h"
 #include "support/console_capture.h"
 #include "support/http_test_server.h"

@@ -159,7 +159,7 @@ namespace {
 // right edge.
 TEST_F(TextRows, HighScoreTableRows) {
   Interaction_Init();
-  g_InteractionRows.addDialogRows();
+  Interaction_AddDialogRows();
   Highscore_Clear();
   Highscore_Set(1, "Ann", 42);
   Call("draw_set_font", {Num(kFontChars)});

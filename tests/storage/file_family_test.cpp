@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "storage/file_fixture.h"
+#include "support/fake_builtins.h"
 #include "support/scoped_environment.h"
 
 namespace {
@@ -46,9 +47,9 @@ TEST_F(FileFamily, RowsStandInTheirOrderWithRoomForHttp) {
   }
   // The HTTP rows go between the INI rows and the JSON rows.
   Function_FreeAll();
-  g_FileFamilyRows.addHttpRows = [] { Function_Add("http_stand_in", nullptr, 0, 0); };
+  FakeBuiltins_SetHttpRows([] { Function_Add("http_stand_in", nullptr, 0, 0); });
   File_InitFunctions();
-  g_FileFamilyRows = SFileFamilyRows{};
+  FakeBuiltins_SetHttpRows(nullptr);
   EXPECT_EQ(IdOf("http_stand_in"), 65);
   EXPECT_EQ(IdOf("json_encode"), 66);
   EXPECT_EQ(IdOf("zip_unzip"), 68);

@@ -1,5 +1,29 @@
 // The built-ins as the lower layers of a program without them find them:
-// no instance is told of a changed sprite.
+// no instance is told of a changed sprite, and the families get no rows
+// from them (the HTTP rows of the file family are a test's own while it
+// sets them).
+#include "support/fake_builtins.h"
+
 #include "data/sprite.h"
+#include "run/input_functions.h"
+#include "storage/file_functions.h"
+
+namespace {
+
+void (*s_httpRows)() = nullptr;
+
+}  // namespace
+
+void FakeBuiltins_SetHttpRows(void (*rows)()) { s_httpRows = rows; }
 
 void Sprite_RefreshInstanceBBoxes(int32_t) {}
+
+void Http_InitFunctions() {
+  if (s_httpRows != nullptr) s_httpRows();
+}
+
+void Interaction_AddDialogRows() {}
+void Interaction_AddKeyMapRows() {}
+void Interaction_AddWheelRows() {}
+void Interaction_AddClearRows() {}
+void Interaction_AddPlatformRows() {}

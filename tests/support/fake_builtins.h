@@ -1,0 +1,7 @@
+// The built-ins' stand-in (fake_builtins.cpp): what the lower layers of a
+// program without the built-ins find of them.
+#pragma once
+
+// The HTTP rows the "File.." family registers where they stand: none, or
+// what `rows` adds while set (null again: none).
+void FakeBuiltins_SetHttpRows(void (*rows)());
