@@ -9,7 +9,6 @@ SBuiltinFunction* g_BuiltinFunctions = nullptr;
 int32_t g_BuiltinFunctionCount = 0;
 int32_t g_BuiltinFunctionCapacity = 0;
 bool g_RunnerCompiledCode = true;
-SFunctionNameServices g_FunctionNameServices = {};
 
 namespace {
 
@@ -89,19 +88,15 @@ void Function_Replace(const char* name, BuiltinFunction implementation) {
 bool Function_ResolveName(const char* name, int32_t* id) {
   *id = -1;
   if (name == nullptr || name[0] == '\0') return false;
-  if (g_FunctionNameServices.Script_FindIndex != nullptr) {
-    const int32_t script = g_FunctionNameServices.Script_FindIndex(name);
-    if (script >= 0) {
-      *id = FUNCTION_SCRIPT_BASE + script;
-      return true;
-    }
+  const int32_t script = Script_FindIndex(name);
+  if (script >= 0) {
+    *id = FUNCTION_SCRIPT_BASE + script;
+    return true;
   }
-  if (g_FunctionNameServices.Extension_FindFunction != nullptr) {
-    const int32_t extension = g_FunctionNameServices.Extension_FindFunction(name);
-    if (extension >= 0) {
-      *id = FUNCTION_EXTENSION_BASE + extension;
-      return true;
-    }
+  const int32_t extension = Extension_FindFunctionId(name);
+  if (extension >= 0) {
+    *id = FUNCTION_EXTENSION_BASE + extension;
+    return true;
   }
   if (!g_RunnerCompiledCode && std::strcmp(name, "script_execute") == 0) {
     *id = FUNCTION_SCRIPT_INDIRECT;

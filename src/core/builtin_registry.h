@@ -46,15 +46,13 @@ extern int32_t g_BuiltinFunctionCapacity;
 // either path set it themselves.
 extern bool g_RunnerCompiledCode;
 
-// What name resolution needs of the scripts and the extensions, which are
-// not part of the core. Null entries: no scripts, no extension functions.
-struct SFunctionNameServices {
-  // Script_FindIndex: the highest index of a script with that name, or -1.
-  int32_t (*Script_FindIndex)(const char* name);
-  // The index of the first extension function of that name, or -1.
-  int32_t (*Extension_FindFunction)(const char* name);
-};
-extern SFunctionNameServices g_FunctionNameServices;
+// What name resolution needs of the scripts (data/script.h) and the
+// extensions (net/extension.h), which define them: the highest filled
+// index of a script with exactly that name, and the id of the first
+// extension function of that exact name in package, file and function
+// order; -1 when there is none.
+int32_t Script_FindIndex(const char* name);
+int32_t Extension_FindFunctionId(const char* name);
 
 // Appends a row. A name longer than 63 bytes is cut at a character
 // boundary so that the field always holds a terminated name.

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "core/builtin_registry.h"
+
 class CCode;
 class CInstance;
 class CStream;
@@ -74,8 +76,7 @@ int32_t Script_Count();
 bool Script_Exists(int32_t index);
 // The name, or "<undefined>" for an index out of range or an empty slot.
 const char* Script_GetName(int32_t index);
-// The highest filled index with exactly that name; -1 when none.
-int32_t Script_FindIndex(const char* name);
+// Script_FindIndex is declared in core/builtin_registry.h.
 // Null when out of range or empty.
 CScript* Script_GetByIndex(int32_t index);
 // The script whose code object owns the bytecode the named script runs:

@@ -334,9 +334,6 @@ void Extension_Init() {
   g_RunnerStartupServices.Extension_InitAll = &Extension_RunInitFunctions;
   g_RunnerStartupServices.Extension_FinalAll = &Extension_RunFinalFunctions;
   SERVICES_DECLARE_RANGE("start-up", "extensions", g_RunnerStartupServices, Extension_InitAll, Extension_FinalAll);
-  g_FunctionNameServices.Extension_FindFunction = &Extension_FindFunctionId;
-  SERVICES_DECLARE_RANGE("function names", "extensions", g_FunctionNameServices, Extension_FindFunction,
-                         Extension_FindFunction);
   g_FunctionCallServices.Extension_CallByIndex = &Extension_CallById;
   SERVICES_DECLARE_RANGE("function calls", "extensions", g_FunctionCallServices, Extension_CallByIndex,
                          Extension_CallByIndex);

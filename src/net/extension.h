@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "core/builtin_registry.h"
 #include "core/net_link.h"
 
 class CExtensionPackage;
@@ -46,9 +47,7 @@ bool Extension_Prepare();
 // else 1 (stdcall).
 int32_t Extension_CallingConvention(int32_t kind);
 
-// The id of the first function of that exact name in package, file and
-// function order; -1 when none.
-int32_t Extension_FindFunctionId(const char* name);
+// Extension_FindFunctionId is declared in core/builtin_registry.h.
 // Calls function id with argc values: false (result untouched) for an id
 // below 0 or above the highest id or one with no function; else DLL_Call,
 // true.

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "support/fake_data.h"
+#include "support/fake_net.h"
+
 namespace {
 
 void First(SValue*, CInstance*, CInstance*, int, SValue*) {}
@@ -15,7 +18,8 @@ class BuiltinRegistry : public ::testing::Test {
   void SetUp() override { Function_FreeAll(); }
   void TearDown() override {
     Function_FreeAll();
-    g_FunctionNameServices = SFunctionNameServices{};
+    FakeData_SetScriptIndex(nullptr);
+    FakeNet_SetExtensionFunctionId(nullptr);
     g_RunnerCompiledCode = true;
   }
 };
@@ -80,10 +84,8 @@ TEST_F(BuiltinRegistry, ResolutionOrder) {
   Function_Add("show_message", &First, 1, 0);
   Function_Add("script_execute", &First, -1, 0);
   Function_Add("lua_call", &First, -1, 0);
-  g_FunctionNameServices.Script_FindIndex = [](const char* name) { return std::strcmp(name, "show_message") == 0 ? 4 : -1; };
-  g_FunctionNameServices.Extension_FindFunction = [](const char* name) {
-    return std::strcmp(name, "lua_call") == 0 ? 0 : -1;
-  };
+  FakeData_SetScriptIndex([](const char* name) { return std::strcmp(name, "show_message") == 0 ? 4 : -1; });
+  FakeNet_SetExtensionFunctionId([](const char* name) { return std::strcmp(name, "lua_call") == 0 ? 0 : -1; });
   const struct {
     const char* name;
     bool compiled;

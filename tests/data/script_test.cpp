@@ -80,7 +80,7 @@ TEST_F(Scripts, LookUpsByIndexAndName) {
   EXPECT_EQ(Script_FindIndex("scr_a"), 2) << "the higher of two equal names";
   EXPECT_EQ(Script_FindIndex("scr_b"), 1);
   EXPECT_EQ(Script_FindIndex("SCR_B"), -1);
-  EXPECT_EQ(g_FunctionNameServices.Script_FindIndex("scr_b"), 1);
+  EXPECT_EQ(Script_FindIndex("scr_b"), 1);
   EXPECT_STREQ(Script_GetName(1), "scr_b");
   EXPECT_STREQ(Script_GetName(-1), "<undefined>");
   EXPECT_STREQ(Script_GetName(3), "<undefined>");

@@ -2,9 +2,25 @@
 // is declared or defined, a call leaves its result as the caller set it, no
 // request is made (the last request id is -1), no debugger is connected,
 // the watch packet gets no texts and no surface block from the debugger
-// link, and the families get no rows from it.
+// link, the families get no rows from it, and there are no extension
+// functions unless a test answers their look-up by name itself.
+#include "support/fake_net.h"
+
+#include "core/builtin_registry.h"
 #include "core/debug_data.h"
 #include "core/net_link.h"
+
+namespace {
+
+int32_t (*s_findExtensionFunction)(const char*) = nullptr;
+
+}  // namespace
+
+void FakeNet_SetExtensionFunctionId(int32_t (*find)(const char* name)) { s_findExtensionFunction = find; }
+
+int32_t Extension_FindFunctionId(const char* name) {
+  return s_findExtensionFunction != nullptr ? s_findExtensionFunction(name) : -1;
+}
 
 bool Extension_DeclaresLibrary(const char*) { return false; }
 int32_t DLL_Define(const char*, const char*, int32_t, int32_t, const int32_t*, int32_t) { return -1; }
