@@ -22,6 +22,7 @@
 #include "run/room_run.h"
 #include "run/saved_game.h"
 #include "storage/buffer.h"
+#include "support/fake_renderer.h"
 
 using namespace gamedata;
 
@@ -122,6 +123,11 @@ void FuzzWorld_Start() {
   s_started = true;
   Fuzz_Quiet();
   g_RunnerServices.Error_Show = [](const char*, bool) {};
+  // The texture pages need a renderer that takes their images; the fuzz
+  // programs link the renderer's stand-in, which takes them only while one
+  // lives. It lives as long as the process.
+  static FakeRenderer* const s_renderer = new FakeRenderer();
+  (void)s_renderer;
   GameResources_Init();
   TexturePages_Init();
   Sprite_Init();
