@@ -22,6 +22,7 @@
 #include "core/service_check.h"
 #include "core/timing.h"
 #include "data/general_info.h"
+#include "jsobjects/js_builtins.h"
 #include "render/draw_pass.h"
 #include "render/vertex_buffers.h"
 #include "render/window_views.h"
@@ -37,7 +38,6 @@
 #include "storage/ds_map.h"
 #include "storage/load_save.h"
 
-SPlatformLibraryHooks g_PlatformLibraryHooks{};
 
 namespace {
 
@@ -533,7 +533,7 @@ void Function_Tavrin_Init() {
   Function_AddRows(kSwitchPlayerRows);
   Tavrin_AddServiceStubRows(TAVRIN_STUBS_OTHER_PLATFORMS);
 
-  if (g_PlatformLibraryHooks.JS_RegisterOperators != nullptr) g_PlatformLibraryHooks.JS_RegisterOperators();
+  JS_RegisterOperators();
 }
 
 void Variable_BuiltIn_AddPlatformVars() { Variable_BuiltIn_AddRows(kVariableRows); }

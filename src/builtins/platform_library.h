@@ -15,20 +15,12 @@
 struct SValue;
 class CInstance;
 
-// Registrars of other subsystems that the library's registration calls
-// where they stand in its order. Null entries: nothing. (The in-app
-// purchase rows, which come before the library's, are registered by
-// Tavrin_InitFunctions right before it.)
-struct SPlatformLibraryHooks {
-  // The script object library's operators, after the library's rows.
-  void (*JS_RegisterOperators)();
-};
-extern SPlatformLibraryHooks g_PlatformLibraryHooks;
-
 // The library's registration, under "Tavrin..": the achievement cache's
 // mutex and the callback lock made, the cache emptied and loaded, the
 // achievement service started (switched off on this platform), the 370
-// rows, then the operators hook.
+// rows, then the script object library's operators (JS_RegisterOperators).
+// The in-app purchase rows, which come before the library's, are
+// registered by Tavrin_InitFunctions right before it.
 void Function_Tavrin_Init();
 // The number of rows Function_Tavrin_Init adds itself.
 constexpr int32_t TAVRIN_FUNCTION_ROWS = 370;

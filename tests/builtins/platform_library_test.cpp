@@ -32,6 +32,7 @@
 #include "storage/ds_tables.h"
 #include "storage/load_save.h"
 #include "support/console_capture.h"
+#include "support/fake_jsobjects.h"
 #include "support/runner_process.h"
 #include "support/stub_opener.h"
 #include "support/temp_dir.h"
@@ -58,7 +59,7 @@ class PlatformLibrary : public BuiltinTest {
     Register();
   }
   ~PlatformLibrary() override {
-    g_PlatformLibraryHooks = SPlatformLibraryHooks{};
+    FakeJSObjects_SetOperators(nullptr);
     AchievementCache_Clear();
     AchievementCache_SetEnabled(false);
     Tavrin_ResetPauseEvent();
@@ -91,7 +92,7 @@ class PlatformLibrary : public BuiltinTest {
 
 TEST_F(PlatformLibrary, TheRowsStandInTheirOrderBeforeTheOperatorsHook) {
   Function_FreeAll();
-  g_PlatformLibraryHooks.JS_RegisterOperators = [] { Function_Add("operators_marker", nullptr, 0, 0); };
+  FakeJSObjects_SetOperators([] { Function_Add("operators_marker", nullptr, 0, 0); });
   Register();
   ASSERT_EQ(g_BuiltinFunctionCount, TAVRIN_FUNCTION_ROWS + 1);
   EXPECT_EQ(IdOf("Tavrin_AddVirtualKey"), 0);
