@@ -9,7 +9,6 @@
 #include "data/code_constant.h"
 #include "data/game_data.h"
 
-SShaderHooks g_ShaderHooks;
 
 namespace {
 
@@ -20,7 +19,7 @@ constexpr uint32_t kExtendedBit = 0x80000000u;
 
 void FreeRecord(SShader* s) {
   if (s == nullptr) return;
-  if (g_ShaderHooks.Shader_FreeNative != nullptr) g_ShaderHooks.Shader_FreeNative(s);
+  Shader_Release(s);
   if (s->errorText != nullptr) VD_FREE(s->errorText);
   if (s->attributeNames != nullptr) VD_FREE(s->attributeNames);
   delete s;
@@ -97,7 +96,7 @@ bool Shader_Load(const uint8_t* body, uint32_t size, const uint8_t*) {
   for (const ReadEntry& e : entries) {
     SShader* s = Shader_Add(e.name, e.kind, e.sources, e.code, e.codeSize, static_cast<int32_t>(e.attributes.size()),
                             e.attributes.data());
-    const bool compiled = g_ShaderHooks.Shader_Compile != nullptr && g_ShaderHooks.Shader_Compile(s);
+    const bool compiled = Shader_Compile(s);
     if (!compiled && s->errorText == nullptr) {
       g_DebugConsole->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
                              s->name != nullptr ? s->name : "");

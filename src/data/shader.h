@@ -2,7 +2,7 @@
 // source texts, attribute names and what compiling them left (the error
 // text and failing stage, the renderer's native part, the base-texture
 // register and the built-in uniforms' indices). The renderer compiles each
-// record through g_ShaderHooks as the chunk is read (render/shaders.h).
+// record as the chunk is read (Shader_Compile below).
 //
 // "SHDR": u32 count, then count u32 image offsets of entries (0: no entry,
 // and no id). Entry: u32 name offset; u32 kind word (bits 0-30 the kind,
@@ -63,17 +63,18 @@ struct SShader {
   int32_t uniforms[SHADER_UNIFORM_COUNT] = {-1, -1, -1, -1, -1, -1};
 };
 
-// What the renderer does for the table. Null entries: nothing compiles
-// (every shader reports "Invalid shader") and there is nothing to free.
-struct SShaderHooks {
-  // Compiles the record's sources: true when both stages compiled; false
-  // with the error text and stage set when a stage failed, false without an
-  // error text when the record has no sources for this runner.
-  bool (*Shader_Compile)(SShader* shader) = nullptr;
-  // The record is about to be freed: its native part freed (and cleared).
-  void (*Shader_FreeNative)(SShader* shader) = nullptr;
-};
-extern SShaderHooks g_ShaderHooks;
+// What the renderer, which defines them, does for the table.
+// Shader_Compile compiles the record's sources: true when both stages
+// compiled (and the program linked); false with the error text and stage
+// set when a stage failed (logged on the debug console as "Error in vertex
+// shader \"%s\":\n\n %s\n" or "Error in fragment shader \"%s\"\n\n %s\n",
+// a failed link counting as the fragment stage), false without an error
+// text when the record has no sources for this runner. It then finds the
+// base-texture register and the built-in uniforms.
+bool Shader_Compile(SShader* shader);
+// The record is about to be freed: its program released, and it is neither
+// pending nor applied any more.
+void Shader_Release(SShader* shader);
 
 // The chunk reader: every entry is read and checked before the table is
 // emptied and refilled, then each new record is compiled; a record that

@@ -6,7 +6,6 @@
 #include "core/builtin.h"
 #include "core/error_report.h"
 #include "core/render_link.h"
-#include "core/service_check.h"
 #include "data/shader.h"
 #include "platform/gfx/device.h"
 #include "render/batch.h"
@@ -21,8 +20,6 @@
 #include "storage/buffer_functions.h"
 
 namespace {
-
-constexpr const char* kShaderOwner = "renderer";
 
 void ShaderReportError(const char* text) { g_ErrorReportHooks.reportRuntime(text, false); }
 
@@ -256,10 +253,6 @@ void Function_Shaders_Init() {
 }
 
 void Shaders_Install() {
-  g_ShaderHooks.Shader_Compile = &Shader_Compile;
-  g_ShaderHooks.Shader_FreeNative = &Shader_Release;
-  Services_DeclareTable("shader hooks", kShaderOwner, g_ShaderHooks);
-
   // Under "Buffers.." the script buffers' rows come first, then the vertex
   // buffers'.
   Buffers_Init();

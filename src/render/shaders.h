@@ -24,7 +24,8 @@
 
 #include <cstdint>
 
-struct SShader;
+#include "data/shader.h"
+
 namespace gfx {
 struct Program;
 }
@@ -61,16 +62,8 @@ struct SShaderState {
 };
 extern SShaderState g_ShaderState;
 
-// Compiles the record's GLSL pair (true when both stages compiled and the
-// program linked); on a failure logs "Error in vertex shader \"%s\":\n\n
-// %s\n" or "Error in fragment shader \"%s\"\n\n %s\n" (a failed link counts
-// as the fragment stage) on the debug console and keeps the log as the
-// error text. Then finds the base-texture register and the built-in
-// uniforms.
-bool Shader_Compile(SShader* shader);
-// The record is being freed: its program released, and it is neither
-// pending nor applied any more.
-void Shader_Release(SShader* shader);
+// Shader_Compile and Shader_Release, which the shader table calls, are
+// declared in data/shader.h.
 // Every record's program released (the device is about to go); nothing
 // pending or applied.
 void Shader_ReleaseAllNative();

@@ -8,6 +8,7 @@
 #include "data/code_constant.h"
 #include "data/game_data_fixtures.h"
 #include "data/shader.h"
+#include "support/fake_renderer.h"
 
 using gamedata::Writer;
 
@@ -19,10 +20,8 @@ class ShaderTable : public LoaderTest {
     LoaderTest::SetUp();
     Shader_Init();
   }
-  void TearDown() override {
-    g_ShaderHooks = SShaderHooks{};
-    LoaderTest::TearDown();
-  }
+  // Compiles and releases the shaders of the table as the test says.
+  FakeRenderer renderer;
 };
 
 gamedata::Shader Glsl(const std::string& name, const std::string& vertex, const std::string& fragment) {
@@ -61,7 +60,7 @@ TEST_F(ShaderTable, EntriesBecomeRecordsWithDenseIdsAndTheirExtendedParts) {
   PutWord(bytes, entry + 44 + 4 + 32, dafl + 8);
   PutWord(bytes, entry + 44 + 4 + 40, dafl + 9);
   ExactBytes image(bytes);
-  g_ShaderHooks.Shader_Compile = [](SShader* s) {
+  renderer.compileShader = [](SShader* s) {
     s_compiled.push_back(s->name);
     return true;
   };
@@ -112,7 +111,7 @@ TEST_F(ShaderTable, WithoutSourcesForThisRunnerAShaderIsInvalidAndAFailedOneKeep
   w.AddStrg();
   ExactBytes image(w.Build());
   // A compiler that takes only GLSL pairs and fails this one's fragment stage.
-  g_ShaderHooks.Shader_Compile = [](SShader* s) {
+  renderer.compileShader = [](SShader* s) {
     if (s->sources[SHADER_SOURCE_GLSL_VERTEX] == nullptr) return false;
     Shader_SetError(s, "0:1(1): error: syntax error", SHADER_STAGE_FRAGMENT);
     return false;
@@ -133,8 +132,8 @@ TEST_F(ShaderTable, ANewWalkReplacesTheTableAndReleasesEveryRecord) {
   ExactBytes image(w.Build());
   static int released = 0;
   released = 0;
-  g_ShaderHooks.Shader_Compile = [](SShader*) { return true; };
-  g_ShaderHooks.Shader_FreeNative = [](SShader*) { ++released; };
+  renderer.compileShader = [](SShader*) { return true; };
+  renderer.releaseShader = [](SShader*) { ++released; };
   ASSERT_TRUE(LoadImage(image));
   ASSERT_TRUE(LoadImage(image));
   EXPECT_EQ(released, 1);

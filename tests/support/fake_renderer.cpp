@@ -4,6 +4,7 @@
 
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
+#include "data/shader.h"
 #include "render/surfaces.h"
 #include "render/textures.h"
 
@@ -259,6 +260,12 @@ void Graphics_GetPortSize(int32_t* width, int32_t* height) {
   *height = s_renderer != nullptr ? s_renderer->portHeight : 0;
 }
 bool Shader_IsSet() { return s_renderer != nullptr && s_renderer->shaderSet; }
+bool Shader_Compile(SShader* shader) {
+  return s_renderer != nullptr && s_renderer->compileShader && s_renderer->compileShader(shader);
+}
+void Shader_Release(SShader* shader) {
+  if (s_renderer != nullptr && s_renderer->releaseShader) s_renderer->releaseShader(shader);
+}
 void Graphics_SetViewArea(float x, float y, float width, float height, float angle) {
   Drawn("Graphics_SetViewArea", nullptr, -1, {x, y, width, height, angle});
 }

@@ -27,6 +27,7 @@
 
 #include "core/render_link.h"
 
+struct SShader;
 struct SSkeletonSprite;
 
 // One call as the renderer was asked it: the function's name, the page
@@ -127,6 +128,10 @@ class FakeRenderer {
   int32_t portWidth = 640;
   int32_t portHeight = 480;
   bool shaderSet = false;
+  // The shader table's compiler and release (data/shader.h): unset, no
+  // shader compiles and there is nothing to release.
+  std::function<bool(SShader*)> compileShader;
+  std::function<void(SShader*)> releaseShader;
   int32_t maxBatchVertices = 65536;  // larger requests answer null
   bool refuseReadBack = false;       // Texture_ReadPixels answers null
   // The surfaces by id: size, 4-byte pixels (the buffer built-ins move
