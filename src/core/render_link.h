@@ -190,6 +190,17 @@ void Graphics_GetPortSize(int32_t* width, int32_t* height);
 // True while a shader is set.
 bool Shader_IsSet();
 
+// ---- window views (render/window_views.h)
+// Window point to room point through one view (nothing written for an
+// index of 32 or more, an inactive entry or an empty port).
+void Window_WindowToView(int32_t view, int32_t wx, int32_t wy, int32_t* x, int32_t* y);
+// The topmost drawn view of the current room that shows on the screen at
+// the window point; -1 for none.
+int32_t Window_ViewAtPoint(int32_t wx, int32_t wy);
+// The window point in room coordinates through the views (the room's size
+// scaled when no view qualifies).
+void Window_PointToRoom(int32_t wx, int32_t wy, int32_t* x, int32_t* y);
+
 // ---- cameras
 // The current view area (x, y, width, height in room units, angle in
 // degrees): the visible room rectangle is derived from it and the cull

@@ -283,7 +283,7 @@ void PickInstance() {
   s.pickedInstance = -1;
   int32_t x = mouse.x;
   int32_t y = mouse.y;
-  if (g_GestureServices.Window_PointToRoom != nullptr) g_GestureServices.Window_PointToRoom(mouse.x, mouse.y, &x, &y);
+  Window_PointToRoom(mouse.x, mouse.y, &x, &y);
   if (Run_CurrentRoom == nullptr || g_ResourceServices.CRoom_GetActiveList == nullptr) return;
   CInstanceList* list = g_ResourceServices.CRoom_GetActiveList(Run_CurrentRoom);
   for (CInstance* instance = list != nullptr ? list->first : nullptr; instance != nullptr;

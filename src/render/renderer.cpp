@@ -103,12 +103,6 @@ void Render_InstallDrawPass() {
   keys.DebugOverlay_EndState = &DebugOverlay_EndState;
   Services_DeclareTable("virtual keys", kRendererOwner, keys);
 
-  SGestureServices& gestures = g_GestureServices;
-  gestures.Window_WindowToView = &Window_WindowToView;
-  gestures.Window_PointToRoom = &Window_PointToRoom;
-  gestures.Window_ViewAtPoint = &Window_ViewAtPoint;
-  Services_DeclareTable("gestures", kRendererOwner, gestures);
-
   SPlatformLayerServices& platform = g_PlatformLayerServices;
   platform.Display_GetBackBufferSize = [](int32_t* width, int32_t* height) {
     *width = g_Display.backBufferWidth;

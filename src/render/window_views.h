@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "core/render_link.h"
+
 constexpr int32_t WINDOW_VIEW_ENTRIES = 32;
 
 // The cursor shapes of the window's cursor table.
@@ -113,18 +115,11 @@ void Window_InitViews();
 void Window_SetViewEntry(int32_t index, float portX, float portY, float portW, float portH, float viewX, float viewY,
                          float viewW, float viewH, float angle, int32_t surface, int32_t camera);
 void Window_ClearViewEntry(int32_t index);
-// Window point to room point through one view (nothing written for an
-// index of 32 or more, an inactive entry or an empty port).
-void Window_WindowToView(int32_t view, int32_t wx, int32_t wy, int32_t* x, int32_t* y);
+// Window_WindowToView, Window_ViewAtPoint and Window_PointToRoom are
+// declared in core/render_link.h.
 // Room point to window point through one view (the point rounded when the
 // view does not qualify).
 void Window_ViewToWindow(int32_t view, float x, float y, int32_t* wx, int32_t* wy);
-// The topmost drawn view of the current room that shows on the screen at
-// the window point; -1 for none.
-int32_t Window_ViewAtPoint(int32_t wx, int32_t wy);
-// The window point in room coordinates through the views (the room's size
-// scaled when no view qualifies).
-void Window_PointToRoom(int32_t wx, int32_t wy, int32_t* x, int32_t* y);
 // A device's (0-9) window mouse in room coordinates; (0, 0) above 9.
 void Window_ViewsMouseGet(int32_t* x, int32_t* y, int32_t device);
 int32_t Window_ViewsMouseGetX(int32_t device);

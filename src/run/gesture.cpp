@@ -10,6 +10,7 @@
 #include "core/instance.h"
 #include "core/instance_link.h"
 #include "core/instance_lists.h"
+#include "core/render_link.h"
 #include "core/timing.h"
 #include "core/console.h"
 #include "data/object.h"
@@ -22,7 +23,6 @@
 #include "run/virtual_keys.h"
 
 SGestureSettings g_GestureSettings;
-SGestureServices g_GestureServices{};
 
 namespace {
 
@@ -105,16 +105,12 @@ bool FingerDown(int32_t device) { return IO_Button_Down(1, device); }
 void RoomPoint(int32_t view, int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
   *x = wx;
   *y = wy;
-  const SGestureServices& s = g_GestureServices;
-  if (view >= 0 && s.Window_WindowToView != nullptr) {
-    s.Window_WindowToView(view, wx, wy, x, y);
-  } else if (view < 0 && s.Window_PointToRoom != nullptr) {
-    s.Window_PointToRoom(wx, wy, x, y);
-  }
+  if (view >= 0) Window_WindowToView(view, wx, wy, x, y);
+  else Window_PointToRoom(wx, wy, x, y);
 }
 
 int32_t ViewAt(int32_t wx, int32_t wy) {
-  return g_GestureServices.Window_ViewAtPoint != nullptr ? g_GestureServices.Window_ViewAtPoint(wx, wy) : -1;
+  return Window_ViewAtPoint(wx, wy);
 }
 
 // The angle of a line of (dx, dy) inches, measured from the y axis round
@@ -830,7 +826,7 @@ float Gesture_InchDistance(float dx, float dy) {
 void Gesture_GatherInstances(int32_t number, int32_t x, int32_t y, std::vector<int32_t>* list, bool append) {
   if (!append) list->clear();
   int32_t rx = x, ry = y;
-  if (g_GestureServices.Window_PointToRoom != nullptr) g_GestureServices.Window_PointToRoom(x, y, &rx, &ry);
+  Window_PointToRoom(x, y, &rx, &ry);
   const uint64_t before = Run_InstancePassCounter++;
   EventList_ForEachInstance(EVENT_GESTURE, number, [&](CInstance* instance) {
     if (!Receives(instance, before)) return;

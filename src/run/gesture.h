@@ -63,18 +63,9 @@ struct SGestureSettings {
 };
 extern SGestureSettings g_GestureSettings;
 
-// What the recogniser reads of the renderer's window view table. Null
-// entries: the window point itself, and no view under any point.
-struct SGestureServices {
-  // A window point in room coordinates through one view (nothing written
-  // for a view that does not qualify).
-  void (*Window_WindowToView)(int32_t view, int32_t wx, int32_t wy, int32_t* x, int32_t* y);
-  // A window point in room coordinates through the view under it.
-  void (*Window_PointToRoom)(int32_t wx, int32_t wy, int32_t* x, int32_t* y);
-  // The view under a window point; -1 for none.
-  int32_t (*Window_ViewAtPoint)(int32_t wx, int32_t wy);
-};
-extern SGestureServices g_GestureServices;
+// The recogniser reads the renderer's window view table through
+// Window_WindowToView, Window_PointToRoom and Window_ViewAtPoint
+// (core/render_link.h).
 
 // The distance in inches of a movement of (dx, dy) pixels.
 float Gesture_InchDistance(float dx, float dy);

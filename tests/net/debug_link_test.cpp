@@ -744,12 +744,10 @@ class DebugPickTest : public CollisionWorld {
     CollisionWorld::SetUp();
     Debug_Install();
     ASSERT_TRUE(Debug_StartServer(0));
-    savedPointToRoom_ = g_GestureServices.Window_PointToRoom;
-    g_GestureServices.Window_PointToRoom = nullptr;  // window and room coincide
+    // Without the renderer the window and the room coincide.
   }
   void TearDown() override {
     g_PointerDevices[0] = SPointerDevice{};
-    g_GestureServices.Window_PointToRoom = savedPointToRoom_;
     Debug_StopServer();
     CollisionWorld::TearDown();
   }
@@ -765,7 +763,6 @@ class DebugPickTest : public CollisionWorld {
   }
 
   ConsoleCapture log_;
-  void (*savedPointToRoom_)(int32_t, int32_t, int32_t*, int32_t*) = nullptr;
 };
 
 TEST_F(DebugPickTest, APressWhilePausedPicksTheFirstInstanceUnderTheMouse) {

@@ -49,7 +49,6 @@ class Gestures : public StepTest {
     g_pfnTimingCounter = &FakeClock;
     s_now = 10'000'000;
     g_GestureSettings = SGestureSettings{};
-    g_GestureServices = SGestureServices{};
   }
   void TearDown() override {
     Gesture_Shutdown();

@@ -259,6 +259,13 @@ void Graphics_GetPortSize(int32_t* width, int32_t* height) {
   *width = s_renderer != nullptr ? s_renderer->portWidth : 0;
   *height = s_renderer != nullptr ? s_renderer->portHeight : 0;
 }
+// No view: a window point is the room point.
+void Window_WindowToView(int32_t, int32_t, int32_t, int32_t*, int32_t*) {}
+int32_t Window_ViewAtPoint(int32_t, int32_t) { return -1; }
+void Window_PointToRoom(int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
+  *x = wx;
+  *y = wy;
+}
 bool Shader_IsSet() { return s_renderer != nullptr && s_renderer->shaderSet; }
 bool Shader_Compile(SShader* shader) {
   return s_renderer != nullptr && s_renderer->compileShader && s_renderer->compileShader(shader);
