@@ -55,8 +55,14 @@ uint8_t* ReadGameFile(const std::string& name, int32_t* size) {
 int32_t TextureFromPng(const void* png, uint32_t size, int32_t* width, int32_t* height) {
   int32_t w = 0, h = 0;
   const uint32_t* pixels = PNG_DecodeImage(png, size, &w, &h, false);
-  if (pixels == nullptr || w <= 0 || h <= 0) return 0;
+  if (pixels == nullptr || w <= 0 || h <= 0) {
+    PNG_FreeDecoder();
+    return 0;
+  }
   const int32_t id = Texture_CreateFromPixels(w, h, pixels, static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4);
+  // The decoder holds the pixels until it is freed; kept, it would hand
+  // them to the next image decoded anywhere.
+  PNG_FreeDecoder();
   *width = w;
   *height = h;
   return id < 0 ? 0 : id + 1;  // 0 stays "no texture"; the page keeps id + 1
