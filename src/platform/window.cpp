@@ -45,6 +45,33 @@ Window* s_windows[kMaxWindows] = {};
 // is unloaded; the leak check is paused around the calls that load it.
 using DriverAllocations = platform::LeakCheckPause;
 
+// A window for OpenGL whose framebuffer holds what the graphics device's
+// own back buffer holds (8-bit colour and alpha, 24-bit depth, 8-bit
+// stencil), so that the device can draw a frame straight into it. The alpha
+// channel is asked for only from X, where a window of the screen's usual
+// depth shows no alpha; a window the server would make with an alpha
+// visual (seen through by a compositor) is made again without it. Where
+// nothing of that kind can be had, the window takes the system's defaults.
+SDL_Window* CreateGLWindow(const char* title, int x, int y, int w, int h, uint32_t sdlFlags) {
+  const bool x11 = std::strcmp(VideoDriver(), "x11") == 0;
+  for (int attempt = x11 ? 0 : 1; attempt < 3; ++attempt) {
+    SDL_GL_ResetAttributes();
+    if (attempt < 2) {
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+      SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+      SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attempt == 0 ? 8 : 0);
+    }
+    SDL_Window* sdl = SDL_CreateWindow(title, x, y, w, h, sdlFlags);
+    if (sdl == nullptr) continue;
+    if (attempt == 0 && SDL_ISPIXELFORMAT_ALPHA(SDL_GetWindowPixelFormat(sdl))) {
+      SDL_DestroyWindow(sdl);
+      continue;
+    }
+    return sdl;
+  }
+  return nullptr;
+}
+
 Window* FindWindow(uint32_t id) {
   for (Window* w : s_windows) {
     if (w != nullptr && w->id == id) return w;
@@ -376,8 +403,13 @@ Window* CreateWindow(const char* title, int32_t x, int32_t y, int32_t width, int
   SDL_Window* sdl;
   {
     DriverAllocations paused;
-    sdl = SDL_CreateWindow(title != nullptr ? title : "", x, y, width > 0 ? width : 1, height > 0 ? height : 1,
-                           sdlFlags);
+    const char* text = title != nullptr ? title : "";
+    const int w = width > 0 ? width : 1, h = height > 0 ? height : 1;
+    if ((flags & WINDOW_OPENGL) != 0) {
+      sdl = CreateGLWindow(text, x, y, w, h, sdlFlags);
+    } else {
+      sdl = SDL_CreateWindow(text, x, y, w, h, sdlFlags);
+    }
   }
   if (sdl == nullptr) {
     if (error != nullptr) *error = SDL_GetError();

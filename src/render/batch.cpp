@@ -24,6 +24,16 @@ constexpr int32_t kFrameStampBack = 7;
 // a frame wraps the ring in its middle.
 constexpr uint32_t kSingleFrameLimit = 32u << 20;
 constexpr uint32_t kPoolMinimumSmall = 4096;
+// The most vertices a batch holds at hand (two triangles).
+constexpr uint32_t kHeldVertices = gfx::Device::kNoticedVertices;
+
+// The vertices kept at hand go to their place in the buffer.
+void PlaceHeld() {
+  SBatchState& b = g_Batch;
+  if (b.heldCount == 0) return;
+  std::memcpy(b.heldAt, b.held, static_cast<size_t>(b.heldCount) * b.stride);
+  b.heldCount = 0;
+}
 
 bool ByteCounted(const SDeviceVertexBuffer* r) { return (r->flags & VB_BYTES) != 0; }
 
@@ -323,6 +333,8 @@ void* Graphics_AllocVerts(int32_t type, SDeviceTexture* texture, uint32_t layout
     }
     b.forceNew = type == 3 || type == 5 || type == 6;
   }
+  PlaceHeld();
+  const bool hold = !extend && b.method != 2 && n <= kHeldVertices && uint64_t{n} * b.stride <= SBatchState::kHeldBytes;
   uint8_t* p;
   if (b.method == 2) {
     p = b.base + static_cast<size_t>(b.stride) * b.memoryFill;
@@ -334,6 +346,11 @@ void* Graphics_AllocVerts(int32_t type, SDeviceTexture* texture, uint32_t layout
     p = b.base + (b.current->fill - b.current->lockStart);
     b.current->fill += b.stride * n;
     b.frameBytes += uint64_t{b.stride} * n;
+  }
+  if (hold) {
+    b.heldAt = p;
+    b.heldCount = n;
+    return b.held;
   }
   return p;
 }
@@ -348,6 +365,7 @@ void Graphics_ReleaseVerts(int32_t count) {
   }
   SDeviceVertexBuffer* r = b.current;
   if (r == nullptr) return;
+  b.heldCount -= n < b.heldCount ? n : b.heldCount;
   const uint32_t held = r->fill - r->lockStart;
   const uint32_t back = ByteCounted(r) ? n * b.stride : n;
   r->fill -= back < held ? back : held;
@@ -362,6 +380,10 @@ void Graphics_DrawBatch(int32_t type, int32_t n, uint8_t* base, uint32_t layout)
     SetVertexFormat(device, Graphics_SizeToFVF(layout));
     device->DrawPrimitiveUP(type, static_cast<uint32_t>(primitives), base, b.stride);
   } else {
+    // A batch of a few vertices lets the device see them before the draw.
+    const bool noted = b.heldCount > 0 && base == b.base && b.heldCount == static_cast<uint32_t>(n);
+    if (noted) device->NoteNextDrawVertices(b.held, b.heldCount, b.stride);
+    PlaceHeld();
     SDeviceVertexBuffer* r = b.current;
     VertexBuffer_Unlock(r);
     SetVertexFormat(device, b.method == 0 ? Graphics_SizeToFVF(layout) : r->format);
@@ -390,6 +412,7 @@ void Graphics_Flush() {
     } else {
       Graphics_DrawBatch(b.type, n, b.base, b.layout);
     }
+    b.heldCount = 0;
     if (b.method == 2) b.memoryFill = 0;
     if (g_Display.smallVertexPools && b.current != nullptr && !ByteCounted(b.current)) {
       b.current->fill = b.current->capacity;
@@ -421,6 +444,7 @@ void Graphics_BatchFrameEnd() {
   }
   b.frameBytes = 0;
   ++b.frame;
+  b.heldCount = 0;
   b.current = nullptr;
   b.type = -1;
   b.forceNew = true;
@@ -437,6 +461,7 @@ void Graphics_FreeVertexBuffers() {
   }
   b.single = nullptr;
   b.current = nullptr;
+  b.heldCount = 0;
   b.type = -1;
   b.forceNew = true;
   if (b.memory != nullptr) VD_FREE(b.memory);

@@ -90,6 +90,14 @@ struct SBatchState {
   bool dropped = false;
   uint8_t* scratch = nullptr;
   uint32_t scratchSize = 0;
+  // A batch that starts with a few vertices keeps them here until it grows
+  // or is drawn (they then go to the place kept for them in the buffer,
+  // heldAt): the device is shown the vertices of a batch that stays this
+  // small, to see what the draw covers before it is made.
+  static constexpr uint32_t kHeldBytes = 384;
+  uint8_t held[kHeldBytes] = {};
+  uint32_t heldCount = 0;
+  uint8_t* heldAt = nullptr;
 };
 extern SBatchState g_Batch;
 

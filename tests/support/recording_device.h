@@ -50,6 +50,11 @@ class RecordingDevice final : public gfx::Device {
   const gfx::DeviceCaps& Caps() const override;
   bool CheckMultisample(int32_t samples) const override;
   void GetBackBufferSize(int32_t* width, int32_t* height) const override;
+  bool DrawsIntoWindow() const override { return m_inner->DrawsIntoWindow(); }
+  // Passed on without being written down: it changes no state.
+  void NoteNextDrawVertices(const void* vertices, uint32_t count, uint32_t stride) override {
+    m_inner->NoteNextDrawVertices(vertices, count, stride);
+  }
   void BeginScene() override;
   void EndScene() override;
   bool Present() override;

@@ -351,6 +351,20 @@ class Device {
   // Whether back buffers with that many samples can be made.
   virtual bool CheckMultisample(int32_t samples) const = 0;
   virtual void GetBackBufferSize(int32_t* width, int32_t* height) const = 0;
+  // Whether the frames go straight into the window's own framebuffer (which
+  // then stands for the back buffer, with the same pixels), rather than
+  // into a back buffer of the device's that Present copies into the window.
+  virtual bool DrawsIntoWindow() const { return false; }
+  // The vertices the next draw (DrawPrimitive) reads, as they were written
+  // (a few, at most kNoticedVertices, `stride` bytes apart):
+  // the device may then see, before the draw is made, that it changes no
+  // pixel or only paints its target one colour. Forgotten after that draw.
+  static constexpr uint32_t kNoticedVertices = 6;
+  virtual void NoteNextDrawVertices(const void* vertices, uint32_t count, uint32_t stride) {
+    (void)vertices;
+    (void)count;
+    (void)stride;
+  }
 
   virtual void BeginScene() = 0;
   virtual void EndScene() = 0;

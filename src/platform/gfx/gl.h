@@ -2,7 +2,8 @@
 // one table loaded from the current context (SDL_GL_GetProcAddress), so the
 // program links no GL library of its own. Call them as gl.Clear(...).
 //
-// Code that needs another entry point adds it to VD_GL_FUNCTIONS.
+// Code that needs another entry point adds it to VD_GL_FUNCTIONS; one that
+// a context may lack goes into VD_GL_OPTIONAL_FUNCTIONS (null when absent).
 #pragma once
 
 #include <GL/glcorearb.h>
@@ -115,19 +116,24 @@
   X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                      \
   X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                \
   X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, RenderbufferStorageMultisample) \
-  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)
+  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                        \
+  X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, GetFramebufferAttachmentParameteriv)
+
+// GL 4.5, or ARB_clip_control.
+#define VD_GL_OPTIONAL_FUNCTIONS(X) X(PFNGLCLIPCONTROLPROC, ClipControl)
 
 namespace gfx {
 
 struct GLFunctions {
 #define VD_GL_DECLARE(type, name) type name = nullptr;
   VD_GL_FUNCTIONS(VD_GL_DECLARE)
+  VD_GL_OPTIONAL_FUNCTIONS(VD_GL_DECLARE)
 #undef VD_GL_DECLARE
 };
 extern GLFunctions gl;
 
 // Loads every entry point from the current context; false (with the name
-// of the first one missing in *missing) when any is absent.
+// of the first one missing in *missing) when any required one is absent.
 bool LoadGLFunctions(const char** missing);
 
 }  // namespace gfx

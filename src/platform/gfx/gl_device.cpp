@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gfx/device.h"
+#include "platform/gfx/draw_effect.h"
 #include "platform/gfx/gl.h"
 #include "platform/gfx/program_source.h"
 #include "platform/leak_check.h"
@@ -37,6 +38,18 @@ struct Program {
   float alphaRefValue = -1.0f;
 };
 
+// What a colour buffer holds as far as the device knows without reading
+// it: one colour over every pixel after a clear of the whole of it, until
+// something else is drawn into it. Such a clear waits (pending) until the
+// pixels are needed: a draw into the buffer or sampling it, a read or a
+// copy, a present. A clear that nothing needs is never made; a draw that
+// only paints one colour over the whole buffer becomes such a clear.
+struct ColourContents {
+  bool uniform = false;
+  uint32_t colour = 0;  // 0xAARRGGBB
+  bool pending = false;
+};
+
 struct Texture {
   GLuint name = 0;
   int32_t width = 0;
@@ -44,6 +57,7 @@ struct Texture {
   int32_t format = FORMAT_A8R8G8B8;
   GLuint depthStencil = 0;  // render targets: their depth and stencil renderbuffer
   bool renderTarget = false;
+  ColourContents contents;  // render targets
 };
 
 namespace {
@@ -525,7 +539,19 @@ class GLDevice final : public Device {
     *width = m_back.width;
     *height = m_back.height;
   }
-  void BeginScene() override { m_inScene = true; }
+  bool DrawsIntoWindow() const override { return m_direct; }
+  void NoteNextDrawVertices(const void* vertices, uint32_t count, uint32_t stride) override {
+    const size_t bytes = static_cast<size_t>(stride) * count;
+    m_notedCount = 0;
+    if (vertices == nullptr || count == 0 || count > kNoticedVertices || bytes == 0 || bytes > sizeof m_noted) return;
+    std::memcpy(m_noted, vertices, bytes);
+    m_notedCount = count;
+    m_notedStride = stride;
+  }
+  void BeginScene() override {
+    m_inScene = true;
+    ChooseWindowTarget();
+  }
   void EndScene() override { m_inScene = false; }
   bool Present() override;
   void SetRenderState(RenderState state, uint32_t value) override;
@@ -635,6 +661,31 @@ class GLDevice final : public Device {
   };
 
   void SetDefaults();
+  // The colour contents of what slot 0 draws into (the back buffer when no
+  // target is set); null while more than one target is set.
+  ColourContents* BoundContents();
+  // Makes the pending clear of a colour buffer (null: the back buffer).
+  void MakePendingClear(Texture* target);
+  void MakePendingClears(bool boundTarget);
+  void DropPending(Texture* target);
+  // Records a clear of the whole of a colour buffer, to be made when
+  // needed.
+  void DeferClear(Texture* target, ColourContents* c, uint32_t colour);
+  // What a small draw does to the bound target, from its vertices and the
+  // states (the drawing effects of draw_effect.h).
+  enum class SmallDraw { Ordinary, Nothing, Fill, Overwrite };
+  SmallDraw LookAtSmallDraw(int32_t type, uint32_t count, const void* vertices, uint32_t stride, uint32_t* fill);
+  // Makes what LookAtSmallDraw finds of it; true when nothing is left to draw.
+  bool TakeSmallDraw(int32_t type, uint32_t count, const void* vertices, uint32_t stride);
+  // Whether the window's own framebuffer can stand for the back buffer
+  // (WindowFramebufferFits), and then, frame by frame, whether it does.
+  bool WindowFramebufferFits() const;
+  void ChooseWindowTarget();
+  // A rectangle of the back buffer, counted from its top row, in GL's
+  // rows of what is bound now: the window's framebuffer counts from its
+  // bottom row.
+  GLint GLRow(int32_t top, int32_t height) const { return m_flipRows ? m_back.height - top - height : top; }
+  void ApplyViewport();
   void ApplyGLState(RenderState state);
   void ApplySampler(int32_t sampler);
   // Binds the framebuffer of the current targets (the back buffer's when
@@ -695,6 +746,23 @@ class GLDevice final : public Device {
   GLuint m_samplers[kMaxSamplers] = {};
   GLuint m_white = 0;
   bool m_inScene = false;
+  // The back buffer is the window's framebuffer: frames are drawn straight
+  // into it and Present only swaps, with no copy of the whole window. The
+  // window's framebuffer keeps its rows from the bottom, so the clip origin
+  // is the upper left while it is bound (which keeps the rasterising rules
+  // those of the top-row-first targets) and rectangles given to GL count
+  // from its bottom (m_flipRows).
+  ColourContents m_backContents;
+  // The vertices NoteNextDrawVertices gave for the next draw.
+  uint8_t m_noted[kNoticedVertices * 64] = {};
+  uint32_t m_notedCount = 0;
+  uint32_t m_notedStride = 0;
+  std::vector<Texture*> m_pendingTargets;  // targets whose clear is pending
+  Texture* m_stageTextures[kMaxTextureUnits] = {};  // each stage's texture (null: white)
+  bool m_windowFits = false;  // WindowFramebufferFits, at the last reset
+  bool m_direct = false;
+  bool m_flipRows = false;
+  bool m_upperLeftOrigin = false;
 
   uint32_t m_rs[static_cast<int>(RenderState::Count)] = {};
   uint32_t m_ss[kMaxSamplers][static_cast<int>(SamplerState::Count)] = {};
@@ -740,6 +808,9 @@ class GLDevice final : public Device {
   };
   std::unordered_map<GLuint, DepthContents> m_depthContents;
   GLuint m_boundDepth = 0;  // the depth and stencil buffer draws and clears reach
+  // The key of the window framebuffer's own depth and stencil buffer, which
+  // has no GL name.
+  static constexpr GLuint kWindowDepth = ~0u;
   int32_t m_boundDepthWidth = 0, m_boundDepthHeight = 0;
 };
 
@@ -792,6 +863,8 @@ bool GLDevice::Start(const PresentParameters& params, const char** error) {
   gl.BindTexture(GL_TEXTURE_2D, 0);
   for (int32_t i = 0; i < kMaxTextureUnits - 1; ++i) BindUnit(i, m_white);
 
+  // The clip origin a device before this one on the context may have left.
+  if (gl.ClipControl != nullptr) gl.ClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
   gl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   gl.FrontFace(GL_CCW);
   gl.BlendColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -817,6 +890,7 @@ void GLDevice::SetDefaults() {
   m_colourOp = TextureOp::Modulate;
   m_alphaOp = TextureOp::SelectTexture;
   for (int32_t i = 0; i < kMaxTextureUnits - 1; ++i) BindUnit(i, m_white);
+  for (Texture*& t : m_stageTextures) t = nullptr;
   Identity(m_world);
   Identity(m_view);
   Identity(m_projection);
@@ -927,11 +1001,14 @@ bool GLDevice::Reset(const PresentParameters& params) {
   }
   FreeBackBuffer(&m_back);
   m_depthContents.clear();  // buffer names are given out again
+  m_backContents = ColourContents{};
   m_back = fresh;
   m_params = params;
   gui::SetSwapInterval(params.immediate ? 0 : 1);
   for (Texture*& t : m_targets) t = nullptr;
   m_depthOwner = nullptr;
+  m_windowFits = WindowFramebufferFits();
+  ChooseWindowTarget();
   BindTargets();
   SetDefaults();
   Viewport whole;
@@ -942,10 +1019,72 @@ bool GLDevice::Reset(const PresentParameters& params) {
   return true;
 }
 
+bool GLDevice::WindowFramebufferFits() const {
+  // Only a software rasteriser whose swap copies the frame out: its window
+  // buffer still holds the frame afterwards, as the back buffer must, and
+  // there the copy into the window is a pass over every pixel (a graphics
+  // card makes it nearly free).
+  const GLubyte* name = gl.GetString(GL_RENDERER);
+  const char* renderer = name != nullptr ? reinterpret_cast<const char*>(name) : "";
+  const bool software = std::strstr(renderer, "llvmpipe") != nullptr || std::strstr(renderer, "softpipe") != nullptr;
+  if (!software || !gui::DriverShowsWindows() || gl.ClipControl == nullptr || m_back.samples != 0 ||
+      m_params.depthStencilFormat == FORMAT_D16) {
+    return false;
+  }
+  // The same channels as the back buffer's: 8-bit colour and alpha, 24-bit
+  // depth and 8-bit stencil.
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  auto size = [](GLenum attachment, GLenum what) {
+    GLint bits = 0;
+    gl.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, what, &bits);
+    return bits;
+  };
+  const bool fits = size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 &&
+                    size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
+                    size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8 &&
+                    size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) == 8 &&
+                    size(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE) == 24 &&
+                    size(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE) == 8;
+  // A missing attachment answers with an error.
+  while (gl.GetError() != GL_NO_ERROR) {
+  }
+  return fits;
+}
+
+void GLDevice::ChooseWindowTarget() {
+  bool direct = false;
+  if (m_windowFits) {
+    // A window of another size than the back buffer's (while it is being
+    // resized) gets the back buffer scaled into it.
+    int32_t w = 0, h = 0;
+    gui::GetDrawableSize(m_window, &w, &h);
+    direct = w == m_back.width && h == m_back.height;
+  }
+  if (direct == m_direct) return;
+  // The other buffer holds nothing known.
+  MakePendingClear(nullptr);
+  m_backContents = ColourContents{};
+  m_direct = direct;
+  if (m_targets[0] == nullptr) BindTargets();
+}
+
+void GLDevice::ApplyViewport() {
+  gl.Viewport(m_viewport.x, GLRow(m_viewport.y, m_viewport.height), m_viewport.width, m_viewport.height);
+}
+
 void GLDevice::BindTargets() {
+  const bool window = m_targets[0] == nullptr && m_direct;
+  if (window != m_upperLeftOrigin) {
+    gl.ClipControl(window ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    m_upperLeftOrigin = window;
+  }
+  if (window != m_flipRows) {
+    m_flipRows = window;
+    ApplyViewport();
+  }
   if (m_targets[0] == nullptr) {
-    gl.BindFramebuffer(GL_FRAMEBUFFER, m_back.drawFbo);
-    m_boundDepth = m_back.drawFbo != 0 ? m_back.depthBuffer : 0;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, window ? 0 : m_back.drawFbo);
+    m_boundDepth = window ? kWindowDepth : m_back.drawFbo != 0 ? m_back.depthBuffer : 0;
     m_boundDepthWidth = m_back.width;
     m_boundDepthHeight = m_back.height;
     return;
@@ -977,6 +1116,11 @@ void GLDevice::BindTargets() {
 
 void GLDevice::AttachForCopy(GLenum binding, GLuint fbo, Texture* texture) {
   if (texture == nullptr) {
+    if (m_direct) {
+      gl.BindFramebuffer(binding, 0);
+      if (binding == GL_READ_FRAMEBUFFER) gl.ReadBuffer(GL_BACK);
+      return;
+    }
     gl.BindFramebuffer(binding, binding == GL_READ_FRAMEBUFFER ? m_back.resolveFbo : m_back.drawFbo);
     return;
   }
@@ -1000,13 +1144,17 @@ void GLDevice::Resolve() {
 
 bool GLDevice::Present() {
   DriverWork paused;
+  MakePendingClear(nullptr);
   // Blits write through the colour mask and the scissor; neither applies.
   gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl.Disable(GL_SCISSOR_TEST);
   Resolve();
   // A window that nobody sees (the off-screen drivers) is not copied to:
-  // the frame stays in the back buffer, where the read-backs find it.
-  if (gui::DriverShowsWindows()) {
+  // the frame stays in the back buffer, where the read-backs find it. A
+  // frame drawn into the window's own framebuffer is only swapped.
+  if (m_direct) {
+    gui::SwapBuffers(m_window);
+  } else if (gui::DriverShowsWindows()) {
     int32_t w = 0, h = 0;
     gui::GetDrawableSize(m_window, &w, &h);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_back.resolveFbo);
@@ -1054,6 +1202,7 @@ void GLDevice::SetTextureStageOps(TextureOp colour, TextureOp alpha) {
 
 void GLDevice::SetTexture(int32_t stage, Texture* texture) {
   if (stage < 0 || stage >= kMaxTextureUnits - 1) return;
+  m_stageTextures[stage] = texture;
   BindUnit(stage, texture != nullptr ? texture->name : m_white);
 }
 
@@ -1066,7 +1215,7 @@ void GLDevice::SetTransform(Transform kind, const float matrix[16]) {
 
 void GLDevice::SetViewport(const Viewport& viewport) {
   m_viewport = viewport;
-  gl.Viewport(viewport.x, viewport.y, viewport.width, viewport.height);
+  ApplyViewport();
   gl.DepthRange(viewport.minZ, viewport.maxZ);
   ++m_statesSerial;
 }
@@ -1099,12 +1248,31 @@ void GLDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil)
       }
     }
   }
+  if ((bits & GL_COLOR_BUFFER_BIT) != 0) {
+    ColourContents* c = BoundContents();
+    Texture* target = m_targets[0];
+    const int32_t w = target != nullptr ? target->width : m_back.width;
+    const int32_t h = target != nullptr ? target->height : m_back.height;
+    const bool whole = m_viewport.x <= 0 && m_viewport.y <= 0 && int64_t{m_viewport.x} + m_viewport.width >= w &&
+                       int64_t{m_viewport.y} + m_viewport.height >= h;
+    if (c != nullptr && whole) {
+      DeferClear(target, c, colour);
+      bits &= ~GL_COLOR_BUFFER_BIT;
+    } else {
+      // A part of it, or of several targets: what they held is needed.
+      MakePendingClears(true);
+      for (Texture* t : m_targets) {
+        if (t != nullptr) t->contents.uniform = false;
+      }
+      if (m_targets[0] == nullptr) m_backContents.uniform = false;
+    }
+  }
   if (bits == 0) return;
   gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl.DepthMask(GL_TRUE);
   gl.StencilMask(0xFFFFFFFFu);
   gl.Enable(GL_SCISSOR_TEST);
-  gl.Scissor(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height);
+  gl.Scissor(m_viewport.x, GLRow(m_viewport.y, m_viewport.height), m_viewport.width, m_viewport.height);
   gl.ClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
                 static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 24) & 0xFF) / 255.0f);
   gl.ClearDepth(z);
@@ -1114,6 +1282,66 @@ void GLDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil)
   ApplyGLState(RenderState::ColourWriteEnable);
   ApplyGLState(RenderState::ZWriteEnable);
   ApplyGLState(RenderState::StencilWriteMask);
+}
+
+ColourContents* GLDevice::BoundContents() {
+  for (int32_t i = 1; i < kMaxTargets; ++i) {
+    if (m_targets[i] != nullptr) return nullptr;
+  }
+  return m_targets[0] != nullptr ? &m_targets[0]->contents : &m_backContents;
+}
+
+void GLDevice::DeferClear(Texture* target, ColourContents* c, uint32_t colour) {
+  if (target != nullptr && !c->pending) m_pendingTargets.push_back(target);
+  c->uniform = true;
+  c->colour = colour;
+  c->pending = true;
+}
+
+void GLDevice::DropPending(Texture* target) {
+  m_pendingTargets.erase(std::remove(m_pendingTargets.begin(), m_pendingTargets.end(), target), m_pendingTargets.end());
+}
+
+void GLDevice::MakePendingClear(Texture* target) {
+  ColourContents& c = target != nullptr ? target->contents : m_backContents;
+  if (!c.pending) return;
+  c.pending = false;
+  if (target != nullptr) DropPending(target);
+  // The bound target alone is cleared where it is; another buffer is bound
+  // for the clear and the targets again after it.
+  const bool bound = target == m_targets[0] && BoundContents() != nullptr;
+  if (!bound) {
+    if (target != nullptr) {
+      AttachForCopy(GL_DRAW_FRAMEBUFFER, m_copyFbos[1], target);
+    } else {
+      gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_direct ? 0 : m_back.drawFbo);
+    }
+  }
+  const uint32_t colour = c.colour;
+  gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl.ClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+                static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 24) & 0xFF) / 255.0f);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  ApplyGLState(RenderState::ColourWriteEnable);
+  if (!bound) {
+    if (target != nullptr) gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    BindTargets();
+  }
+}
+
+void GLDevice::MakePendingClears(bool boundTarget) {
+  // The textures the stages sample.
+  for (size_t i = 0; i < m_pendingTargets.size();) {
+    Texture* t = m_pendingTargets[i];
+    const bool sampled = std::find(std::begin(m_stageTextures), std::end(m_stageTextures), t) != std::end(m_stageTextures);
+    const bool drawnInto = boundTarget && std::find(std::begin(m_targets), std::end(m_targets), t) != std::end(m_targets);
+    if (sampled || drawnInto) {
+      MakePendingClear(t);
+    } else {
+      ++i;
+    }
+  }
+  if (boundTarget && m_targets[0] == nullptr) MakePendingClear(nullptr);
 }
 
 VertexBuffer* GLDevice::CreateVertexBuffer(uint32_t bytes, bool dynamic) {
@@ -1211,6 +1439,15 @@ void GLDevice::SetStreamSource(VertexBuffer* buffer, uint32_t offset, uint32_t s
 
 bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride, GLint* first) {
   if (m_layout == nullptr) return false;
+  // What the draw samples and draws onto holds its pixels from now on.
+  MakePendingClears(true);
+  if (ColourContents* c = BoundContents()) {
+    c->uniform = false;
+  } else {
+    for (Texture* t : m_targets) {
+      if (t != nullptr) t->contents.uniform = false;
+    }
+  }
   // A draw that may write depth or stencil leaves them unknown.
   if (m_boundDepth != 0) {
     const bool depthWrites = m_rs[static_cast<int>(RenderState::ZEnable)] != 0 &&
@@ -1460,11 +1697,138 @@ void GLDevice::UploadLights(const Uniforms& u) {
   gl.Uniform3fv(u.lightAttenuation, kMaxLights, &attenuation[0][0]);
 }
 
+GLDevice::SmallDraw GLDevice::LookAtSmallDraw(int32_t type, uint32_t count, const void* vertices, uint32_t stride,
+                                              uint32_t* fill) {
+  using RS = RenderState;
+  auto v = [this](RS s) { return m_rs[static_cast<int>(s)]; };
+  int32_t triangles[kSmallTriangles][3];
+  int32_t triangleCount = 0;
+  // The built-in program alone (a program of the game's may do anything),
+  // drawing into one target.
+  if (m_userProgram != nullptr || m_layout == nullptr || BoundContents() == nullptr ||
+      !SmallTriangles(type, count, triangles, &triangleCount)) {
+    return SmallDraw::Ordinary;
+  }
+  // Where the vertices fall in the target, and their colours.
+  const VertexElement* position = nullptr;
+  const VertexElement* colour = nullptr;
+  for (int32_t i = 0; i < m_layout->count; ++i) {
+    const VertexElement& e = m_layout->elements[i];
+    if (e.usageIndex != 0) continue;
+    if ((e.usage == VertexUsage::Position && e.type == VertexType::Float3) ||
+        (e.usage == VertexUsage::PositionT && e.type == VertexType::Float4)) {
+      position = &e;
+    }
+    if (e.usage == VertexUsage::Colour && e.type == VertexType::Colour) colour = &e;
+  }
+  if (position == nullptr) return SmallDraw::Ordinary;
+  float wvp[16];
+  if (position->usage == VertexUsage::Position) {
+    float worldView[16];
+    Multiply(worldView, m_world, m_view);
+    Multiply(wvp, worldView, m_projection);
+  }
+  TargetVertex at[6];
+  uint32_t argb[6];
+  const auto* bytes = static_cast<const uint8_t*>(vertices);
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint8_t* vertex = bytes + static_cast<size_t>(k) * stride;
+    float p[4] = {0, 0, 0, 1};
+    std::memcpy(p, vertex + position->offset, (position->usage == VertexUsage::Position ? 3 : 4) * sizeof(float));
+    if (position->usage == VertexUsage::PositionT) {
+      at[k] = TargetVertex{p[0], p[1], p[3] != 0.0f ? 1.0f / p[3] : 1.0f};
+    } else {
+      float c[4];
+      for (int j = 0; j < 4; ++j) c[j] = p[0] * wvp[j] + p[1] * wvp[4 + j] + p[2] * wvp[8 + j] + wvp[12 + j];
+      const float w = c[3] != 0.0f ? c[3] : 1.0f;
+      at[k] = TargetVertex{static_cast<float>(m_viewport.x) + (c[0] / w + 1.0f) * 0.5f * static_cast<float>(m_viewport.width),
+                           static_cast<float>(m_viewport.y) + (1.0f - c[1] / w) * 0.5f * static_cast<float>(m_viewport.height),
+                           c[3]};
+    }
+    argb[k] = 0xFFFFFFFFu;
+    if (colour != nullptr) std::memcpy(&argb[k], vertex + colour->offset, sizeof argb[k]);
+  }
+  // A draw that reaches no pixel changes nothing.
+  if (OutsideViewport(at, count, m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height)) {
+    return SmallDraw::Nothing;
+  }
+  const BuiltinStates states = CurrentBuiltinStates();
+  const bool depthOrStencil = v(RS::ZEnable) != 0 || v(RS::StencilEnable) != 0;
+  if (states.fog != 0 || states.lighting || v(RS::FillMode) == FILL_POINT || v(RS::FillMode) == FILL_WIREFRAME) {
+    return SmallDraw::Ordinary;
+  }
+  // The fragments' colour, when the vertices share one and the texture
+  // holds one colour over all its texels (no texture samples white).
+  Rgba f;
+  bool sameColour = true;
+  for (uint32_t k = 1; k < count; ++k) sameColour = sameColour && argb[k] == argb[0];
+  const Texture* texture = m_stageTextures[0];
+  const bool uniformTexels = texture == nullptr || (texture->renderTarget && texture->contents.uniform);
+  if (sameColour && uniformTexels) {
+    f = FragmentColour(m_colourOp, m_alphaOp, Rgba::Of(texture != nullptr ? texture->contents.colour : 0xFFFFFFFFu),
+                       Rgba::Of(argb[0]));
+  }
+  const int32_t passes = PassesAlphaTest(states.alphaFunc, f.a, static_cast<int32_t>(v(RS::AlphaRef) & 0xFF));
+  const BlendOutcome blend = BlendFragment(v(RS::AlphaBlendEnable) != 0, v(RS::SrcBlend), v(RS::DestBlend),
+                                           v(RS::ColourWriteEnable), f);
+  // Fragments that all fail the alpha test, or that blend to what the
+  // target holds, change nothing (unless depth or stencil are written).
+  if ((passes == 0 || blend == BlendOutcome::Unchanged) && !depthOrStencil) return SmallDraw::Nothing;
+  // The rest needs every pixel of the whole target drawn.
+  Texture* target = m_targets[0];
+  const int32_t targetW = target != nullptr ? target->width : m_back.width;
+  const int32_t targetH = target != nullptr ? target->height : m_back.height;
+  const bool wholeTarget = m_viewport.x <= 0 && m_viewport.y <= 0 &&
+                           int64_t{m_viewport.x} + m_viewport.width >= targetW &&
+                           int64_t{m_viewport.y} + m_viewport.height >= targetH;
+  if (depthOrStencil || v(RS::CullMode) != CULL_NONE || passes != 1 || blend != BlendOutcome::Replaced ||
+      !wholeTarget ||
+      !CoversViewport(at, triangles, triangleCount, m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height)) {
+    return SmallDraw::Ordinary;
+  }
+  if (!f.Known()) return SmallDraw::Overwrite;
+  *fill = f.Argb();
+  return SmallDraw::Fill;
+}
+
+bool GLDevice::TakeSmallDraw(int32_t type, uint32_t n, const void* vertices, uint32_t stride) {
+  uint32_t fill = 0;
+  switch (LookAtSmallDraw(type, n, vertices, stride, &fill)) {
+    case SmallDraw::Nothing: return true;
+    case SmallDraw::Fill: {
+      ColourContents* c = BoundContents();
+      if (c->pending) {
+        c->colour = fill;
+      } else {
+        DeferClear(m_targets[0], c, fill);
+      }
+      return true;
+    }
+    case SmallDraw::Overwrite: {
+      // Whatever the target held is drawn over: a clear waiting for it is
+      // not needed.
+      ColourContents* c = BoundContents();
+      if (c->pending) {
+        c->pending = false;
+        if (m_targets[0] != nullptr) DropPending(m_targets[0]);
+      }
+      break;
+    }
+    case SmallDraw::Ordinary: break;
+  }
+  return false;
+}
+
 void GLDevice::DrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primitives) {
   DriverWork paused;
+  const uint32_t noted = m_notedCount;
+  m_notedCount = 0;
   const uint32_t n = VerticesOfPrimitives(type, primitives);
   if (n == 0 || m_stream == nullptr || m_stream->locked) return;
   const uint32_t stride = m_streamStride != 0 ? m_streamStride : (m_layout != nullptr ? m_layout->stride : 0);
+  if (noted == n && startVertex == 0 && stride == m_notedStride && TakeSmallDraw(type, n, m_noted, stride)) {
+    return;
+  }
   GLint first = 0;
   if (stride == 0 || !PrepareDraw(m_stream->name, m_streamOffset, stride, &first)) return;
   gl.DrawArrays(GLPrimitive(type), first + static_cast<GLint>(startVertex), static_cast<GLsizei>(n));
@@ -1474,7 +1838,9 @@ void GLDevice::DrawPrimitiveUP(int32_t type, uint32_t primitives, const void* ve
   DriverWork paused;
   const uint32_t n = VerticesOfPrimitives(type, primitives);
   m_stream = nullptr;
+  m_notedCount = 0;
   if (n == 0 || vertices == nullptr || stride == 0) return;
+  if (TakeSmallDraw(type, n, vertices, stride)) return;
   gl.BindBuffer(GL_ARRAY_BUFFER, m_upBuffer);
   gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n) * stride, vertices, GL_STREAM_DRAW);
   GLint first = 0;
@@ -1517,6 +1883,10 @@ bool GLDevice::UpdateTexture(Texture* t, int32_t x, int32_t y, int32_t width, in
       y > t->height - height || pitch < width) {
     return false;
   }
+  if (t->renderTarget) {
+    MakePendingClear(t);
+    t->contents.uniform = false;
+  }
   const bool wide = t->format == FORMAT_A8R8G8B8;
   gl.ActiveTexture(GL_TEXTURE0 + kUploadUnit);
   gl.BindTexture(GL_TEXTURE_2D, t->name);
@@ -1535,7 +1905,10 @@ void GLDevice::ReleaseTexture(Texture* t) {
   // Stages that showed it fall back to white, as GL would unbind it.
   for (int32_t i = 0; i < kMaxTextureUnits - 1; ++i) {
     if (m_unitTextures[i] == t->name) BindUnit(i, m_white);
+    if (m_stageTextures[i] == t) m_stageTextures[i] = nullptr;
   }
+  // Its clear, if it waits, is not needed any more.
+  DropPending(t);
   bool retarget = m_depthOwner == t;
   if (m_depthOwner == t) m_depthOwner = nullptr;
   for (Texture*& target : m_targets) {
@@ -1562,6 +1935,7 @@ Texture* GLDevice::CreateRenderTarget(int32_t width, int32_t height) {
   Texture* t = CreateTexture(width, height, FORMAT_A8R8G8B8);
   if (t == nullptr) return nullptr;
   t->renderTarget = true;
+  t->contents.uniform = true;  // cleared to 0 below
   gl.GenRenderbuffers(1, &t->depthStencil);
   m_depthContents.erase(t->depthStencil);
   gl.BindRenderbuffer(GL_RENDERBUFFER, t->depthStencil);
@@ -1636,13 +2010,21 @@ bool GLDevice::StretchRect(Texture* source, const Rect& from, Texture* destinati
   if (!inside(from, sw, sh) || !inside(to, dw, dh)) return false;
   while (gl.GetError() != GL_NO_ERROR) {
   }
+  if (source == nullptr || source->renderTarget) MakePendingClear(source);
+  MakePendingClear(destination);
+  (destination != nullptr ? destination->contents : m_backContents).uniform = false;
   if (source == nullptr) Resolve();
   // Blits write through the colour mask and the scissor; neither applies.
   gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl.Disable(GL_SCISSOR_TEST);
   AttachForCopy(GL_READ_FRAMEBUFFER, m_copyFbos[0], source);
   AttachForCopy(GL_DRAW_FRAMEBUFFER, m_copyFbos[1], destination);
-  gl.BlitFramebuffer(from.left, from.top, from.right, from.bottom, to.left, to.top, to.right, to.bottom,
+  // The window's framebuffer counts its rows from the bottom: its
+  // rectangles are given upside down, which keeps the rows' order.
+  const bool flipFrom = source == nullptr && m_direct, flipTo = destination == nullptr && m_direct;
+  gl.BlitFramebuffer(from.left, flipFrom ? m_back.height - from.top : from.top, from.right,
+                     flipFrom ? m_back.height - from.bottom : from.bottom, to.left,
+                     flipTo ? m_back.height - to.top : to.top, to.right, flipTo ? m_back.height - to.bottom : to.bottom,
                      GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
   const bool ok = gl.GetError() == GL_NO_ERROR;
   ApplyGLState(RenderState::ColourWriteEnable);
@@ -1659,6 +2041,7 @@ bool GLDevice::ReadTexture(Texture* t, int32_t x, int32_t y, int32_t width, int3
   }
   while (gl.GetError() != GL_NO_ERROR) {
   }
+  MakePendingClear(t);
   AttachForCopy(GL_READ_FRAMEBUFFER, m_copyFbos[0], t);
   // All drawing is finished first: Mesa's software rasteriser, when it
   // rasterises on a thread of its own, can otherwise answer the read while
@@ -1677,10 +2060,22 @@ bool GLDevice::ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t heigh
       y > m_back.height - height) {
     return false;
   }
-  Resolve();
-  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_back.resolveFbo);
-  gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
-  gl.ReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
+  MakePendingClear(nullptr);
+  if (m_direct) {
+    // The window's rows come bottom row first.
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.ReadBuffer(GL_BACK);
+    gl.ReadPixels(x, m_back.height - y - height, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
+    const size_t row = static_cast<size_t>(width);
+    for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+      std::swap_ranges(out + top * row, out + (top + 1) * row, out + bottom * row);
+    }
+  } else {
+    Resolve();
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_back.resolveFbo);
+    gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.ReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
+  }
   BindTargets();
   return gl.GetError() == GL_NO_ERROR;
 }
