@@ -9,7 +9,10 @@
 #include "platform/gfx/device.h"
 #include "render/batch.h"
 #include "render/colour.h"
+#include "render/display.h"
+#include "render/gpu_state.h"
 #include "render/primitives.h"
+#include "render/shaders.h"
 #include "render/textures.h"
 #include "render/transforms.h"
 
@@ -124,6 +127,81 @@ void TrimPart(const STexturePageEntry* e, float* left, float* top, float* width,
   } else {
     *top -= yoff;
   }
+}
+
+// Where room coordinates fall in the target, in pixels, while the
+// transform is an upright 2-D one (false otherwise).
+struct TargetMapping {
+  float sx = 1, ox = 0, sy = 1, oy = 0;
+  bool Of() {
+    const float* m = g_ViewState.matrices[MATRIX_WORLD_VIEW_PROJECTION];
+    if (m[1] != 0 || m[4] != 0 || m[8] != 0 || m[9] != 0 || m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) {
+      return false;
+    }
+    const gfx::Viewport& vp = g_Display.viewport;
+    const float halfW = static_cast<float>(vp.width) * 0.5f, halfH = static_cast<float>(vp.height) * 0.5f;
+    sx = m[0] * halfW;
+    ox = static_cast<float>(vp.x) + (m[12] + 1.0f) * halfW;
+    sy = -m[5] * halfH;
+    oy = static_cast<float>(vp.y) + (1.0f - m[13]) * halfH;
+    return true;
+  }
+  float X(float x) const { return x * sx + ox; }
+  float Y(float y) const { return y * sy + oy; }
+};
+
+bool Whole(float v) { return std::fabs(v - std::nearbyint(v)) < 1.0f / 1024.0f; }
+
+// The tiles of a page entry across the view, each row drawn as one quad
+// over a copy of the entry that the texture coordinates repeat: a software
+// rasteriser pays for every thin tile it sets up, and an image a few texels
+// wide tiled over a wide view makes hundreds of them. Only where the one
+// quad samples each pixel's texel exactly as the tiles do: every tile
+// edge and texel edge on a pixel edge of the target (whole pixels a texel),
+// texels taken as they are (no interpolation, no shader of the game's, no
+// corner marks), and the entry stored whole and unscaled across. False
+// when the tiles are to be drawn one by one.
+bool DrawRowsOfTiles(const STexturePageEntry* e, float startX, float startY, float tileW, float tileH, float offY,
+                     float kh, int64_t columns, int64_t rows, uint32_t colour) {
+  constexpr int64_t kFewest = 4;
+  if (columns < kFewest || g_RenderState.cornerIds || g_ShaderState.applied != nullptr ||
+      g_ShaderState.pending != nullptr || GPU_GetTextureInterpolation() || e->targetX != 0 ||
+      e->targetWidth != e->fullWidth || e->sourceWidth != e->targetWidth || e->sourceHeight != e->targetHeight) {
+    return false;
+  }
+  TargetMapping at;
+  if (!at.Of()) return false;
+  const float left = at.X(startX), top = at.Y(startY + offY);
+  const float texelW = (at.X(startX + tileW) - left) / static_cast<float>(e->sourceWidth);
+  const float texelH = (at.Y(startY + offY + kh) - top) / static_cast<float>(e->sourceHeight);
+  const float rowStep = at.Y(startY + tileH + offY) - top;
+  if (!Whole(left) || !Whole(top) || !Whole(texelW) || !Whole(texelH) || !Whole(rowStep) || texelW < 1.0f ||
+      texelH < 1.0f) {
+    return false;
+  }
+  SDeviceTexture* copy = Texture_EntryCopy(e);
+  if (copy == nullptr) return false;
+  const bool repeat = GPU_GetTextureRepeat();
+  if (!repeat) GPU_SetTextureRepeatExt(0, true);
+  const gfx::Viewport& vp = g_Display.viewport;
+  const float z = g_RenderState.depth, across = static_cast<float>(columns);
+  // The tiles' own edges: the first one's left and the last one's right.
+  const float x0 = startX, x1 = startX + static_cast<float>(columns - 1) * tileW + tileW;
+  for (int64_t row = 0; row < rows; ++row) {
+    const float y0 = startY + static_cast<float>(row) * tileH + offY, y1 = y0 + kh;
+    // A row wholly above or below the target reaches none of its pixels.
+    if (at.Y(y1) <= static_cast<float>(vp.y) || at.Y(y0) >= static_cast<float>(vp.y + vp.height)) continue;
+    auto* q = static_cast<SVertexTextured*>(Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, copy, VERTEX_LAYOUT_TEXTURED, 6));
+    if (q == nullptr) break;
+    q[0] = SVertexTextured{x0, y1, z, colour, 0, 1};
+    q[1] = SVertexTextured{x0, y0, z, colour, 0, 0};
+    q[2] = SVertexTextured{x1, y0, z, colour, across, 0};
+    q[3] = SVertexTextured{x1, y0, z, colour, across, 0};
+    q[4] = SVertexTextured{x1, y1, z, colour, across, 1};
+    q[5] = SVertexTextured{x0, y1, z, colour, 0, 1};
+  }
+  if (!repeat) GPU_SetTextureRepeatExt(0, false);
+  return true;
 }
 
 }  // namespace
@@ -341,9 +419,9 @@ bool Graphics_DrawPageEntryTiled(const STexturePageEntry* e, float originX, floa
   const int64_t columns = static_cast<int64_t>(extentX / tileW), rows = static_cast<int64_t>(extentY / tileH);
   if (columns <= 0 || rows <= 0) return true;
 
+  const uint32_t base = Colour_ToDeviceARGB(colour, alpha);
   float u0, v0, u1, v1;
   PageRect(e, s, &u0, &v0, &u1, &v1);
-  const uint32_t base = Colour_ToDeviceARGB(colour, alpha);
   // Corner marks by position here: bottom-left 0/0, top-left 1/0, top-right
   // 0/1, bottom-right 1/1.
   auto marks = [base](uint32_t blue, uint32_t red) {
@@ -353,6 +431,7 @@ bool Graphics_DrawPageEntryTiled(const STexturePageEntry* e, float originX, floa
   const float kw = static_cast<float>(e->targetWidth) * xscale, kh = static_cast<float>(e->targetHeight) * yscale;
   const float offX = static_cast<float>(e->targetX) * xscale, offY = static_cast<float>(e->targetY) * yscale;
   const float z = g_RenderState.depth;
+  if (tileAcross && DrawRowsOfTiles(e, startX, startY, tileW, tileH, offY, kh, columns, rows, base)) return true;
 
   int64_t remaining = 6 * rows * columns;
   int64_t tile = 0;

@@ -2,6 +2,7 @@
 #include "render/textures.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/console.h"
 #include "core/memory_manager.h"
@@ -21,6 +22,19 @@
 STextureTable g_Textures;
 
 namespace {
+
+// Bumped whenever the pixels of a texture may have changed (made, sent to
+// the device, freed): the copies of page entries are made again after it.
+uint64_t s_contentSerial = 1;
+
+// The entries of texture pages copied onto textures of their own.
+struct SEntryCopy {
+  const SDeviceTexture* page = nullptr;
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  uint64_t serial = 0;
+  SDeviceTexture* copy = nullptr;
+};
+std::vector<SEntryCopy> s_entryCopies;
 
 // The code the refusal messages carry (the device gives no finer reason).
 constexpr uint32_t kRefused = 1;
@@ -142,6 +156,7 @@ void CopyRawPixels(SDeviceTexture* r, const SRawImage& raw) {
 
 // Sends a rectangle of the system copy to the device texture.
 bool Transfer(SDeviceTexture* r, int32_t x, int32_t y, int32_t w, int32_t h) {
+  ++s_contentSerial;
   gfx::Device* device = Graphics_Device();
   if (device == nullptr || r->texture == nullptr || r->systemCopy == nullptr) return false;
   const uint32_t bpp = BytesPerTexel(r->format);
@@ -185,6 +200,7 @@ void ReleaseDecoded(uint32_t* pixels, bool owned) {
 // A record made around decoded pixels at their own size: the device
 // texture, then the pixels sent to it.
 bool MakeDeviceTexture(SDeviceTexture* r, const void* pixels, int32_t pitch) {
+  ++s_contentSerial;
   gfx::Device* device = Graphics_Device();
   if (device == nullptr) return false;
   r->texture = device->CreateTexture(r->width, r->height, DeviceFormat(r->format));
@@ -203,6 +219,14 @@ SDeviceTexture* NewRecord(uint32_t format, int32_t width, int32_t height, uint32
 }
 
 void DeleteRecord(SDeviceTexture* r) {
+  ++s_contentSerial;
+  for (auto it = s_entryCopies.begin(); it != s_entryCopies.end();) {
+    if (it->copy == r) {
+      it = s_entryCopies.erase(it);
+    } else {
+      ++it;
+    }
+  }
   if (g_Textures.lastBound == r->texture) g_Textures.lastBound = nullptr;
   if (gfx::Device* device = Graphics_Device()) {
     if (r->texture != nullptr) device->ReleaseTexture(r->texture);
@@ -413,6 +437,35 @@ void Texture_FreeAll() {
   t.slots = nullptr;
   t.count = 0;
   t.whiteTexture = -1;
+}
+
+SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* e) {
+  const STextureSlot* s = e != nullptr ? Texture_GetSlot(e->texture) : nullptr;
+  SDeviceTexture* page = s != nullptr ? s->texture : nullptr;
+  const int32_t w = e != nullptr ? e->sourceWidth : 0, h = e != nullptr ? e->sourceHeight : 0;
+  gfx::Device* device = Graphics_Device();
+  if (page == nullptr || page->renderTarget || device == nullptr || w <= 0 || h <= 0 || e->x < 0 || e->y < 0 ||
+      e->x + w > page->width || e->y + h > page->height || !DeviceTexture_EnsureOnUse(page)) {
+    return nullptr;
+  }
+  SEntryCopy* found = nullptr;
+  for (SEntryCopy& c : s_entryCopies) {
+    if (c.page == page && c.x == e->x && c.y == e->y && c.width == w && c.height == h) found = &c;
+  }
+  if (found == nullptr) {
+    SDeviceTexture* copy = DeviceTexture_Create(w, h, 1, TEXTURE_CREATE_RENDER_TARGET, TEXTURE_FORMAT_A8R8G8B8);
+    if (copy == nullptr) return nullptr;
+    s_entryCopies.push_back(SEntryCopy{page, e->x, e->y, w, h, 0, copy});
+    found = &s_entryCopies.back();
+  }
+  if (found->serial != s_contentSerial || found->copy->texture == nullptr) {
+    if (!DeviceTexture_EnsureOnUse(found->copy)) return nullptr;
+    ForgetAsBatchTexture(found->copy);
+    const gfx::Rect from{e->x, e->y, e->x + w, e->y + h}, to{0, 0, w, h};
+    if (!device->StretchRect(page->texture, from, found->copy->texture, to, false)) return nullptr;
+    found->serial = s_contentSerial;
+  }
+  return found->copy;
 }
 
 void Texture_Shutdown() {

@@ -133,6 +133,12 @@ SDeviceTexture* Texture_GetDeviceTexture(int32_t id);
 int32_t Texture_GetCount();
 // The slot of an id in use, or null.
 STextureSlot* Texture_GetSlot(int32_t id);
+// The image of a page entry (its stored part) on a texture of its own, so
+// that texture coordinates beyond it repeat it: made from the page at the
+// first call and again once any texture's pixels may have changed. Null
+// for an entry of a render target or outside its page, or without a
+// device.
+SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* entry);
 // The device copies of every record released (effective on demand).
 void Texture_FlushAll();
 // Every slot freed without touching device textures (before the graphics

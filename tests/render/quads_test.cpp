@@ -5,6 +5,7 @@
 
 #include "data/font.h"
 #include "data/texture_pages.h"
+#include "render/gpu_state.h"
 #include "render/render_fixtures.h"
 
 namespace {
@@ -223,6 +224,55 @@ TEST_F(QuadPixelTest, AnEngineRedTintReadsRed) {
   Graphics_Flush();
   EXPECT_EQ(Pixel(23, 23), 0xFFFF0000u);
   EXPECT_EQ(Pixel(43, 23), 0xFF0000FFu) << "engine blue";
+}
+
+// A strip a few texels wide tiled over the view: where tile and texel
+// edges fall on pixel edges and texels are taken as they are, each row is
+// one quad over a copy of the strip, with the pixels of the tiles drawn one
+// by one; anywhere else the tiles are drawn one by one.
+TEST_F(QuadPixelTest, AStripTiledAcrossTheViewLightsThePixelsOfItsTilesOneByOne) {
+  // The strip is (5, 3)-(8, 11) of the page: columns and rows of their own,
+  // the lower half half transparent.
+  const int32_t page = MakeTexture(16, 16, [](int32_t x, int32_t y) {
+    return (y >= 7 ? 0x80000000u : 0xFF000000u) | uint32_t(x * 0x300000 + y * 0x1700 + 0x11);
+  });
+  const STexturePageEntry e{5, 3, 3, 8, 0, 0, 3, 8, 3, 8, static_cast<int16_t>(page)};
+  // The primitives the tiled draw makes, and its pixels; the view of 160 x
+  // 120 over the window of 320 x 240 makes two pixels of a texel.
+  auto tiled = [&](float viewX, float tileX, bool interpolated, std::vector<uint32_t>* pixels) {
+    Graphics_Clear(0xFF000000, 1.0f, 0, 7);
+    Graphics_SetViewArea(viewX, 0, 160, 120, 0);
+    GPU_SetTextureInterpolation(interpolated);
+    DrawQuad(0, 0, 80, 120, 0xFF2060A0);
+    device->ClearCalls();
+    EXPECT_TRUE(Graphics_DrawPageEntryTiled(&e, 0, 0, tileX, 2, 1, 1, true, true, 0xFFFFFF, 1));
+    Graphics_Flush();
+    int64_t primitives = 0;
+    for (const DeviceCall& d : device->CallsOf("DrawPrimitive")) primitives += d.args[2];
+    if (pixels != nullptr) *pixels = Pixels(0, 0, 320, 240);
+    return primitives;
+  };
+  for (float tileX : {1.0f, 1.5f}) {
+    SCOPED_TRACE(tileX);
+    std::vector<uint32_t> rows, tiles;
+    EXPECT_LE(tiled(0, tileX, false, &rows), 2 * 17) << "two triangles for each row in sight";
+    Graphics_Clear(0xFF000000, 1.0f, 0, 7);
+    DrawQuad(0, 0, 80, 120, 0xFF2060A0);
+    for (int32_t row = -2; row < 20; ++row) {
+      for (int32_t column = -2; column < 60; ++column) {
+        ASSERT_TRUE(Graphics_DrawPageEntryExt(&e, 0, 0, tileX + 3.0f * float(column), 2.0f + 8.0f * float(row), 1, 1,
+                                              0, 0xFFFFFF, 1));
+      }
+    }
+    Graphics_Flush();
+    tiles = Pixels(0, 0, 320, 240);
+    EXPECT_EQ(rows, tiles);
+  }
+  // Off the pixel grid, or interpolated: tile by tile.
+  EXPECT_GT(tiled(0.25f, 1, false, nullptr), 1000);
+  EXPECT_GT(tiled(0, 1.25f, false, nullptr), 1000);
+  EXPECT_GT(tiled(0, 1, true, nullptr), 1000);
+  GPU_SetTextureInterpolation(true);
 }
 
 }  // namespace
