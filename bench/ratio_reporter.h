@@ -70,7 +70,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string name = run.run_name.str();
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
         for (const auto& [counter, value] : run.counters) {
-          if (counter.rfind("ratio", 0) == 0) pairedRatios[name + "#" + counter].push_back(value.value);
+          pairedRatios[name + "#" + counter].push_back(value.value);
         }
       }
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
@@ -89,8 +89,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto b = times.find(ours);
     return a == times.end() || b == times.end() || b->second <= 0.0 ? 0.0 : a->second / b->second;
   }
-  // The median of a paired run's ratio counter ("ratio", "ratio2"...) over
-  // its repetitions; 0 when it did not run.
+  // The median of a paired run's ratio counter ("ratio", "ratio2"...), or
+  // of another counter it reports, over its repetitions; 0 when it did not
+  // run.
   double Paired(const std::string& name, const char* counter = "ratio") const {
     auto found = pairedRatios.find(name + "#" + counter);
     if (found == pairedRatios.end() || found->second.empty()) return 0.0;
