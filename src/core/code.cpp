@@ -287,8 +287,10 @@ CodeTableOwner s_codeTableOwner;
 namespace {
 
 // Code_Execute with the arguments a bytecode body reads (argument0, ...).
-bool ExecuteWithArguments(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag,
-                          int32_t argc, SValue* args) {
+// Inlined into Code_Execute, which every event body's run goes through.
+__attribute__((always_inline)) inline bool ExecuteWithArguments(CInstance* self, CInstance* other, CCode* code,
+                                                               SValue* result, bool eventFlag, int32_t argc,
+                                                               SValue* args) {
   if (CodeEventFunction function = Code_LinkedFunction(code)) {
     Code_ExecuteLinked(self, other, function);
     return true;

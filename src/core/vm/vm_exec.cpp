@@ -77,6 +77,29 @@ void FreeStackBlock(uint8_t* block) {
   if (!g_StackPool.FreeCell(block)) MemoryManager::Free(block);
 }
 
+// The pool's block the last run gave back, kept for the next: most runs
+// are short and one after another, and the pool's free list would have
+// them read and write the far end of the block each time.
+uint8_t* s_spareStack = nullptr;
+
+uint8_t* TakePoolStackBlock() {
+  if (uint8_t* block = s_spareStack) {
+    s_spareStack = nullptr;
+    return block;
+  }
+  return static_cast<uint8_t*>(g_StackPool.AllocCell());
+}
+
+// A run's own block let go of: a block of the pool's size is one of the
+// pool's cells (any other is larger: made for many arguments, or grown).
+void ReleaseStackBlock(uint8_t* block, int32_t size) {
+  if (block != nullptr && size == VM_STACK_BLOCK_SIZE && s_spareStack == nullptr) {
+    s_spareStack = block;
+    return;
+  }
+  FreeStackBlock(block);
+}
+
 inline int32_t InstructionIndexAt(const VMExec* frame, int32_t pc) {
   if (frame->wordMap == nullptr || pc < 0 || pc >= frame->codeSize) return frame->buffer->m_instructionCount;
   return frame->wordMap[pc >> 2];
@@ -150,7 +173,7 @@ __attribute__((always_inline)) inline void FinishRun(VMExec* frame, uint8_t* sta
   auto* arguments = reinterpret_cast<uint8_t*>(frame->arguments);
   for (int32_t i = 0; arguments != nullptr && i < frame->argumentCount; ++i)
     VM_ReleaseEntry(arguments + 16 * static_cast<size_t>(i));
-  FreeStackBlock(frame->stack);
+  ReleaseStackBlock(frame->stack, frame->stackSize);
   frame->stack = nullptr;
   if (releaseLocals) ReleaseOwnedLocals(frame);
 }
@@ -489,8 +512,6 @@ uint8_t* VM_GrowStack(uint8_t* stack, VMExec* frame) {
 
 // ------------------------------------------------------------ the loops
 
-void VM_RunPrepared(VMExec* frame, SValue* result) { RunLoop<false>(frame, result, true); }
-
 void VM_Run(VMExec* frame, SValue* result, bool releaseLocals) { RunLoop<true>(frame, result, releaseLocals); }
 
 VXObjectBase* VM_CreateLocals(int32_t slots) {
@@ -516,7 +537,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
   // The pool's block, or a larger one when the arguments need it.
   const int64_t needed = int64_t{16} * argc + 16 + VM_CALL_RECORD_SIZE + VM_STACK_MARGIN + VM_STACK_GROWTH;
   if (needed <= VM_STACK_BLOCK_SIZE) {
-    frame.stack = static_cast<uint8_t*>(g_StackPool.AllocCell());
+    frame.stack = TakePoolStackBlock();
     frame.stackSize = VM_STACK_BLOCK_SIZE;
   } else {
     frame.stackSize = static_cast<int32_t>((needed + 15) & ~int64_t{15});
@@ -595,7 +616,9 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
     VM_Run(&frame, result, false);
     ReleaseOwnedLocals(&frame);
   } else {
-    VM_RunPrepared(&frame, result);
+    // The fast loop, inlined: most runs are short event bodies, whose
+    // entry and exit cost more than their instructions.
+    RunLoop<false>(&frame, result, true);
   }
   if (previous != nullptr) previous->next = nullptr;
   g_VMCurrent = previous;

@@ -340,10 +340,9 @@ inline void VM_TakeDeferredLocals(VMExec* frame) {
   if (__builtin_expect(frame->localsDeferred, 0)) VM_MakeLocals(frame);
 }
 
-// The two loops: the fast one over the prepared handler array, and the
-// debugging one (handler table, debugger checks) used while the remote
-// debugger link exists. Both end the run: result, stack block, locals.
-void VM_RunPrepared(VMExec* frame, SValue* result);
+// The debugging loop (handler table, debugger checks) used while the remote
+// debugger link exists; VM_ExecuteCode runs the fast one over the prepared
+// handler array itself. Both end the run: result, stack block, locals.
 void VM_Run(VMExec* frame, SValue* result, bool releaseLocals);
 
 // The handler of the instruction at byte `offset` of the `size` code bytes
