@@ -293,6 +293,10 @@ TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
       "push.l.v local.t\nOP.v.v\npop.v.v local.s\npush.l.v local.s\nret.v",
       ".local s=0\npush.v arg.0\npop.v.v local.s\npush.s \"k\"\npush.l.v local.s\nOP.v.s\npop.v.v local.s\n"
       "push.l.v local.s\nret.v",
+      // Stored into a variable of self or of other at once; the variable
+      // may hold a string to release.
+      "push.v self.x\npush.v arg.0\nOP.v.v\npop.v.v self.x\npush.v self.x\nret.v",
+      "push.v arg.0\npush.d 0.5\nOP.d.v\npop.v.v other.x\npush.v self.x\nret.v",
       // A constant appended to a variable of self and of other (the same
       // instance here): as given, then a string of its own.
       "push.v self.x\npush.s \"k\"\nOP.s.v\npop.v.v self.x\npush.v self.x\nret.v",

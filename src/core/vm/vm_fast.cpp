@@ -255,9 +255,48 @@ __attribute__((always_inline)) inline bool ReturnNow(uint8_t*& stack, const uint
   return Resumed<true>(frame, resume, pos);
 }
 
+// The cell of an instance's game variable, as GetSlot gives it: an
+// instance keeps its variables in its map, where a variable mostly sits at
+// its key's own position, which is looked at first.
+// Out of line, so that the loop's case keeps nothing for it.
+__attribute__((noinline)) SValue* InstanceCellElsewhere(CInstance* instance, int32_t slot) {
+  return instance->GetSlot(slot);
+}
+__attribute__((always_inline)) inline SValue* InstanceCell(CInstance* instance, int32_t slot) {
+  const CVariableMap* map = instance->m_variables;
+  if (VM_LIKELY(map != nullptr && instance->m_slots == nullptr)) {
+    const uint32_t hash = VariableMap_Hash(slot);
+    const SVariableMapEntry& entry = map->m_entries[hash & static_cast<uint32_t>(map->m_mask)];
+    if (VM_LIKELY(entry.hash == hash && hash != 0)) return entry.value;
+  }
+  return InstanceCellElsewhere(instance, slot);
+}
+
+// pop.v.v self.x / other.x of a game variable without an index: the
+// words the prepared pop of such a variable is made for.
+constexpr uint32_t kPopSelfWord = 0x4555FFFFu;
+constexpr uint32_t kPopOtherWord = 0x4555FFFEu;
+inline bool IsPopInstance(uint32_t word, uint32_t ref, bool other) {
+  return word == (other ? kPopOtherWord : kPopSelfWord) && (ref & 0xF0000000u) == 0xA0000000u &&
+         static_cast<int32_t>(ref & 0x0FFFFFFFu) >= VARIABLE_ID_BASE;
+}
+// The cell the pop of a number at byte `at` stores into, under the
+// prepared pop's conditions (kOther: the pop of other's variable), or null.
+template <bool kOther>
+__attribute__((always_inline)) inline SValue* InstanceStoreAt(const VMExec* frame, const Position& pos, int32_t at) {
+  const uint32_t ref = VM_Load<uint32_t>(pos.code + at + 4);
+  if (VM_UNLIKELY(!CodeAsMade() && !IsPopInstance(VM_Load<uint32_t>(pos.code + at), ref, kOther)) || g_GcEnabled)
+    return nullptr;
+  CInstance* instance = kOther ? frame->other : frame->self;
+  if (VM_UNLIKELY(instance == nullptr || instance->m_slotCount <= 0)) return nullptr;
+  SValue* cell = InstanceCell(instance, static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE);
+  return VM_LIKELY(!VM_NeedsRelease(cell)) ? cell : nullptr;
+}
+
 // kStore: followed by the prepared pop into a local; kReturn: followed by
-// "ret.v" (both only with a value result).
-template <Op op, int L, int R, bool kStore = false, bool kReturn = false>
+// "ret.v"; kInstance: followed by the prepared pop into a variable of self
+// (1) or of other (2) (all only with a value result).
+template <Op op, int L, int R, bool kStore = false, bool kReturn = false, int kInstance = 0>
 bool FastArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
   double b;
   double a;
@@ -275,6 +314,17 @@ bool FastArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame
       const int32_t popAt = pos.pc;
       if (SValue* slot = LocalStoreAt(pos, popAt)) {
         StoreNumber(slot, x, flags);
+        pos.pc = popAt + 8;
+        pos.index += 1;
+        stack = end;
+        return true;
+      }
+    }
+    if constexpr (kInstance != 0) {
+      // Followed by the pop into a variable of self or other: the same.
+      const int32_t popAt = pos.pc;
+      if (SValue* cell = InstanceStoreAt<kInstance == 2>(frame, pos, popAt)) {
+        StoreNumber(cell, x, flags);
         pos.pc = popAt + 8;
         pos.index += 1;
         stack = end;
@@ -299,8 +349,8 @@ bool FastArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame
     return true;
   }
 }
-template <Op op, int L, int R, bool kStore = false, bool kReturn = false>
-constexpr VMHandler FastArith = &Framed<&FastArithAt<op, L, R, kStore, kReturn>>;
+template <Op op, int L, int R, bool kStore = false, bool kReturn = false, int kInstance = 0>
+constexpr VMHandler FastArith = &Framed<&FastArithAt<op, L, R, kStore, kReturn, kInstance>>;
 
 // A typed comparison of two numbers.
 template <int32_t kind, int L, int R>
@@ -358,23 +408,6 @@ bool FusedReturnArgumentAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VME
   return FastPushArgumentAt(word, stack, operand, frame, pos);
 }
 constexpr VMHandler FusedReturnArgument = &Framed<&FusedReturnArgumentAt>;
-
-// The cell of an instance's game variable, as GetSlot gives it: an
-// instance keeps its variables in its map, where a variable mostly sits at
-// its key's own position, which is looked at first.
-// Out of line, so that the loop's case keeps nothing for it.
-__attribute__((noinline)) SValue* InstanceCellElsewhere(CInstance* instance, int32_t slot) {
-  return instance->GetSlot(slot);
-}
-__attribute__((always_inline)) inline SValue* InstanceCell(CInstance* instance, int32_t slot) {
-  const CVariableMap* map = instance->m_variables;
-  if (VM_LIKELY(map != nullptr && instance->m_slots == nullptr)) {
-    const uint32_t hash = VariableMap_Hash(slot);
-    const SVariableMapEntry& entry = map->m_entries[hash & static_cast<uint32_t>(map->m_mask)];
-    if (VM_LIKELY(entry.hash == hash && hash != 0)) return entry.value;
-  }
-  return InstanceCellElsewhere(instance, slot);
-}
 
 // push.v self.x / other.x of a game variable without an index.
 template <bool kOther>
@@ -1475,7 +1508,7 @@ struct AppendTarget {
 };
 constexpr AppendTarget kAppendToLocal{kPopLocalWord, 0xE0000000u};
 constexpr AppendTarget AppendToInstance(bool other) {
-  return {0x45550000u | (other ? 0xFFFEu : 0xFFFFu), 0xF0000000u};
+  return {other ? kPopOtherWord : kPopSelfWord, 0xF0000000u};
 }
 
 // The form of the words after the push of S at `at` (word(at) reads the
@@ -1726,19 +1759,24 @@ VMHandler ForPair(int32_t left, int32_t right) {
   }
 }
 
-template <Op op, bool kStore = false, bool kReturn = false>
+template <Op op, bool kStore = false, bool kReturn = false, int kInstance = 0>
 struct ArithPick {
   template <int L, int R>
   struct Pick {
     static constexpr bool kValue = L == VM_TYPE_VARIABLE || R == VM_TYPE_VARIABLE;
-    static constexpr VMHandler handler = FastArith<op, L, R, kStore && kValue, kReturn && kValue>;
+    static constexpr VMHandler handler =
+        FastArith<op, L, R, kStore && kValue, kReturn && kValue, kValue ? kInstance : 0>;
   };
 };
 
+// storeInstanceAfter: 1 or 2 when the prepared pop into a variable of self
+// or of other follows, else 0.
 template <Op op>
-VMHandler ArithFor(int32_t left, int32_t right, bool storeAfter, bool returnAfter) {
+VMHandler ArithFor(int32_t left, int32_t right, bool storeAfter, bool returnAfter, int storeInstanceAfter) {
   if (storeAfter) return ForPair<ArithPick<op, true>::template Pick>(left, right);
   if (returnAfter) return ForPair<ArithPick<op, false, true>::template Pick>(left, right);
+  if (storeInstanceAfter == 1) return ForPair<ArithPick<op, false, false, 1>::template Pick>(left, right);
+  if (storeInstanceAfter == 2) return ForPair<ArithPick<op, false, false, 2>::template Pick>(left, right);
   return ForPair<ArithPick<op, false>::template Pick>(left, right);
 }
 
@@ -1789,6 +1827,14 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
   // The next instruction is the prepared pop into a local, or "ret.v".
   const bool storeNext = hasNext && size - nextAt >= 8 && IsPopLocal(next, VM_Load<uint32_t>(code + nextAt + 4));
   const bool returnNext = hasNext && next == kReturnValueWord;
+  // The next instruction is the prepared pop into a variable of self (1)
+  // or of other (2).
+  int storeInstanceNext = 0;
+  if (hasNext && size - nextAt >= 8) {
+    const uint32_t ref = VM_Load<uint32_t>(code + nextAt + 4);
+    if (IsPopInstance(next, ref, false)) storeInstanceNext = 1;
+    else if (IsPopInstance(next, ref, true)) storeInstanceNext = 2;
+  }
 
   const int32_t right = VM_Type1(word);
   const int32_t left = VM_Type2(word);
@@ -1823,15 +1869,15 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
   } else if (chosen == &DoPush && hasNext && (right == VM_TYPE_SHORT || (right == VM_TYPE_INT32 && hasOperand))) {
     special = right == VM_TYPE_SHORT ? FuseImmediate<false>(next, after, hasAfter) : FuseImmediate<true>(next, after, hasAfter);
   } else if (chosen == &DoAdd && plainMode) {
-    special = ArithFor<Op::Add>(left, right, storeNext, returnNext);
+    special = ArithFor<Op::Add>(left, right, storeNext, returnNext, storeInstanceNext);
   } else if (chosen == &DoSub && plainMode) {
-    special = ArithFor<Op::Sub>(left, right, storeNext, returnNext);
+    special = ArithFor<Op::Sub>(left, right, storeNext, returnNext, storeInstanceNext);
   } else if (chosen == &DoMul && plainMode) {
-    special = ArithFor<Op::Mul>(left, right, storeNext, returnNext);
+    special = ArithFor<Op::Mul>(left, right, storeNext, returnNext, storeInstanceNext);
   } else if (chosen == &DoDiv && plainMode) {
-    special = ArithFor<Op::Div>(left, right, storeNext, returnNext);
+    special = ArithFor<Op::Div>(left, right, storeNext, returnNext, storeInstanceNext);
   } else if (chosen == &DoMod && plainMode) {
-    special = ArithFor<Op::Mod>(left, right, storeNext, returnNext);
+    special = ArithFor<Op::Mod>(left, right, storeNext, returnNext, storeInstanceNext);
   } else if (chosen == &DoSet && VM_Mode(word) >= 1 && VM_Mode(word) <= 6 && !hasOperand) {
     if (hasNext && IsConditionalBranch(next) && (next & VM_OPERAND_FLAG) == 0) {
       special = BranchesOnTrue(next) ? CompareBranchFor<true>(VM_Mode(word), left, right)
@@ -1946,6 +1992,14 @@ constexpr Direct kDirect[] = {
     Run<&FastArithAt<Op::Sub, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false>>,
     Run<&FastArithAt<Op::Mul, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false>>,
     Run<&FastArithAt<Op::Div, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false>>,
+    // The same stored into a variable of self.
+    Run<&FastArithAt<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false, 1>>,
+    Run<&FastArithAt<Op::Sub, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false, 1>>,
+    Run<&FastArithAt<Op::Mul, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, false, false, 1>>,
+    Run<&FastArithAt<Op::Add, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false, 1>>,
+    Run<&FastArithAt<Op::Sub, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false, 1>>,
+    Run<&FastArithAt<Op::Mul, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false, 1>>,
+    Run<&FastArithAt<Op::Div, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, false, false, 1>>,
     Run<&FusedImmediateArithAt<Op::Add, VM_TYPE_VARIABLE, false>>, Run<&FusedImmediateArithAt<Op::Sub, VM_TYPE_VARIABLE, false>>,
     Run<&FusedImmediateArithAt<Op::Mul, VM_TYPE_VARIABLE, false>>, Run<&FusedImmediateArithAt<Op::Mod, VM_TYPE_VARIABLE, false>>,
     Run<&FusedCompareBranchAt<1, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, true>>,
