@@ -713,14 +713,14 @@ int main(int argc, char** argv) {
 
   // The separate runs' times drift with the machine's speed from one run to
   // the next, so the ratios come from the paired runs.
-  std::printf("\n%-14s %16s\n", "program", "bytecode / Lua");
+  std::printf("\n%-16s %16s\n", "program", "bytecode / Lua");
   for (const char* program : {"Fib", "FibLocals", "Loop", "Sum", "Concat", "ConcatTyped", "ConcatLocals", "ConcatPrepend",
                               "ConcatSelf", "ConcatSelfValue", "ConcatOther", "Append", "Store"}) {
     auto paired = reporter.pairedRatios.find(std::string("Paired") + program);
     if (paired == reporter.pairedRatios.end()) continue;
     std::vector<double> ratios = paired->second;
     std::sort(ratios.begin(), ratios.end());
-    std::printf("%-14s %16.2f\n", program, ratios[ratios.size() / 2]);
+    std::printf("%-16s %16.2f\n", program, ratios[ratios.size() / 2]);
   }
   benchmark::Shutdown();
   return 0;
