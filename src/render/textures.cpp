@@ -220,12 +220,20 @@ SDeviceTexture* NewRecord(uint32_t format, int32_t width, int32_t height, uint32
 
 void DeleteRecord(SDeviceTexture* r) {
   ++s_contentSerial;
+  // A copy leaves the list of copies; a page takes the copies of its
+  // entries with it, since nothing can ask for them again.
+  std::vector<SDeviceTexture*> copies;
   for (auto it = s_entryCopies.begin(); it != s_entryCopies.end();) {
-    if (it->copy == r) {
+    if (it->copy == r || it->page == r) {
+      if (it->page == r) copies.push_back(it->copy);
       it = s_entryCopies.erase(it);
     } else {
       ++it;
     }
+  }
+  for (SDeviceTexture* copy : copies) {
+    if (g_Batch.type >= 0 && g_Batch.texture == copy) Graphics_Flush();
+    DeleteRecord(copy);
   }
   if (g_Textures.lastBound == r->texture) g_Textures.lastBound = nullptr;
   if (gfx::Device* device = Graphics_Device()) {

@@ -273,6 +273,15 @@ TEST_F(QuadPixelTest, AStripTiledAcrossTheViewLightsThePixelsOfItsTilesOneByOne)
   EXPECT_GT(tiled(0, 1.25f, false, nullptr), 1000);
   EXPECT_GT(tiled(0, 1, true, nullptr), 1000);
   GPU_SetTextureInterpolation(true);
+  // The copy of the strip goes with its page.
+  auto records = [] {
+    int32_t n = 0;
+    for (const SDeviceTexture* r = g_Textures.records; r != nullptr; r = r->next) ++n;
+    return n;
+  };
+  const int32_t withCopy = records();
+  Texture_Free(page);
+  EXPECT_EQ(records(), withCopy - 2);
 }
 
 }  // namespace
