@@ -297,8 +297,6 @@ struct SRoomServices {
   void (*CPhysicsWorld_Delete)(CPhysicsWorld* world);
   // The draw pass's view globals back to their start values (Room_Init).
   void (*Draw_ResetViewGlobals)();
-  // The game loop's run-time room table forgets its rooms (Room_Shutdown).
-  void (*Run_ForgetRuntimeRooms)();
   // The room's layer of that name, ignoring the case of letters; null when
   // there is none.
   CLayer* (*Layer_FindByName)(CRoom* room, const char* name);

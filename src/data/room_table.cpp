@@ -157,11 +157,12 @@ bool Room_Assign(int32_t destination, int32_t source) {
   return true;
 }
 
+// The run's copies of these rooms were freed before, by the shut-down's
+// release of the run-time rooms, while the records they read were here.
 void Room_Shutdown() {
   Run_CurrentRoom = nullptr;
   FreeTable();
   std::vector<int32_t>().swap(s_order);
-  if (g_RoomServices.Run_ForgetRuntimeRooms != nullptr) g_RoomServices.Run_ForgetRuntimeRooms();
 }
 
 void Room_RegisterModule() {
