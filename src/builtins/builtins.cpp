@@ -90,7 +90,6 @@ void Builtins_Init() {
   g_RunnerStartupServices.Variable_BuiltIn_Init = &Variable_BuiltIn_Init;
   g_RunnerStartupServices.Legacy3D_EndRun = &D3D_EndRun;
   SERVICES_DECLARE_RANGE("start-up", "built-ins", g_RunnerStartupServices, Variable_BuiltIn_Init, Legacy3D_EndRun);
-  Interaction_Init();
   g_ErrorReportSources.eventName = &Event_GetName;
   SERVICES_DECLARE_RANGE("error report sources", "built-ins", g_ErrorReportSources, eventName, eventName);
   PlatformLibrary_Install();

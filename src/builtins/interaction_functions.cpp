@@ -473,11 +473,9 @@ void Interaction_AddPlatformRows() {
   Function_AddRows(kRows);
 }
 
-namespace {
+void Dialog_EnsureShown() { Display_EnsureShownAndReset(); }
 
-void EnsureShown() { Display_EnsureShownAndReset(); }
-
-}  // namespace
+void Dialog_PumpMessages() { Win32_ProcessMessages(); }
 
 bool Direct_KeyboardCheck(int32_t key) { return KeyCheck<&IO_KeyIsDown>(key); }
 
@@ -501,8 +499,3 @@ std::string Interaction_MessageText(const SValue* value) {
   return out;
 }
 
-void Interaction_Init() {
-  g_DialogServices.EnsureShown = &EnsureShown;
-  g_DialogServices.PumpMessages = &Win32_ProcessMessages;
-  Services_DeclareTable("dialogs", "built-ins", g_DialogServices);
-}

@@ -37,6 +37,3 @@ std::string Interaction_MessageText(const SValue* value);
 // draw_highscore's body: the ten places in the box, names at the left edge
 // and scores right-aligned at the right one.
 void Interaction_DrawHighscore(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-
-// Hands the dialogs their window.
-void Interaction_Init();

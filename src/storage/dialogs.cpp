@@ -17,8 +17,6 @@
 #include "platform/os.h"
 #include "storage/load_save.h"
 
-SDialogServices g_DialogServices{};
-
 namespace {
 
 // Bytes of a default text kept; characters of an answer kept.
@@ -58,10 +56,6 @@ void CutCharacters(std::string* text, size_t count) {
 
 const char* Or(const char* text) { return text != nullptr ? text : ""; }
 
-void EnsureShown() {
-  if (g_DialogServices.EnsureShown != nullptr) g_DialogServices.EnsureShown();
-}
-
 // A session of the dialog's program, started; null when no dialog can be
 // shown.
 dialog::Session* StartSession(const dialog::Request& request) {
@@ -69,7 +63,7 @@ dialog::Session* StartSession(const dialog::Request& request) {
   dialog::Tool tool;
   std::string program;
   if (!dialog::FindTool(&tool, &program)) return nullptr;
-  EnsureShown();
+  Dialog_EnsureShown();
   auto* session = new dialog::Session(program, dialog::DialogArguments(tool, request), kMaxOutput);
   if (!session->Start()) {
     delete session;
@@ -83,13 +77,9 @@ int RunModal(const dialog::Request& request, std::string* output) {
   dialog::Session* session = StartSession(request);
   if (session == nullptr) return dialog::Session::kCancelled;
   int state = dialog::Session::kRunning;
-  if (g_DialogServices.PumpMessages == nullptr) {
-    state = session->Wait();
-  } else {
-    while ((state = session->Poll()) == dialog::Session::kRunning) {
-      g_DialogServices.PumpMessages();
-      os::SleepMilliseconds(kPumpMilliseconds);
-    }
+  while ((state = session->Poll()) == dialog::Session::kRunning) {
+    Dialog_PumpMessages();
+    os::SleepMilliseconds(kPumpMilliseconds);
   }
   if (output != nullptr) *output = session->Output();
   delete session;
@@ -313,7 +303,7 @@ const char* FileDialog(bool save, const char* filter, const char* name, const ch
     start = folder + start;
   }
   if (!start.empty()) start = AbsolutePath(start);
-  EnsureShown();
+  Dialog_EnsureShown();
   std::string chosen;
   if (!dialog::RunPicker(program, dialog::FileArguments(tool, save, pairs.c_str(), start, Or(title)), &chosen))
     return nullptr;

@@ -49,16 +49,12 @@ class DIALOG_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
   dialog::Session* m_session = nullptr;  // while shown
 };
 
-// What the dialogs take from the program. Null entries: nothing.
-struct SDialogServices {
-  // The window shown (and a pending display reset done) before a dialog
-  // opens.
-  void (*EnsureShown)();
-  // The window's messages served while a modal dialog waits, so it keeps
-  // answering the desktop.
-  void (*PumpMessages)();
-};
-extern SDialogServices g_DialogServices;
+// What the dialogs take from the program, defined by the built-ins: the
+// window shown (and a pending display reset done) before a dialog opens;
+// the window's messages served while a modal dialog waits, so that it keeps
+// answering the desktop.
+void Dialog_EnsureShown();
+void Dialog_PumpMessages();
 
 // Modal dialogs. InputQuery_Show: true and a new copy of the answer (engine
 // allocator) in *outText, whose old text is freed first, after "OK"; false

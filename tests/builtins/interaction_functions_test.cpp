@@ -39,7 +39,6 @@ class Interaction : public BuiltinTest {
  protected:
   Interaction() {
     Function_FreeAll();
-    Interaction_Init();
     Input_InitFunctions();
     for (bool& held : s_held) held = false;
     system = g_InputSystem;

@@ -158,7 +158,6 @@ namespace {
 // height apart, each name at the left edge and its score ending at the
 // right edge.
 TEST_F(TextRows, HighScoreTableRows) {
-  Interaction_Init();
   Interaction_AddDialogRows();
   Highscore_Clear();
   Highscore_Set(1, "Ann", 42);

@@ -23,6 +23,7 @@
 #include "storage/ds_map.h"
 #include "storage/ds_tables.h"
 #include "support/console_capture.h"
+#include "support/fake_builtins.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
@@ -158,9 +159,9 @@ TEST_F(Dialogs, AModalDialogServesTheWindowWhileItWaits) {
   static std::string s_served;
   s_served = dir.path() + "/served";
   ScopedEnvironment waitFor("FAKE_DIALOG_WAIT_FOR", s_served.c_str());
-  g_DialogServices.PumpMessages = [] { std::ofstream(s_served) << "x"; };
+  FakeBuiltins_SetPumpMessages([] { std::ofstream(s_served) << "x"; });
   EXPECT_TRUE(InputQuery_ShowQuestion("Game", "sure?"));
-  g_DialogServices.PumpMessages = nullptr;
+  FakeBuiltins_SetPumpMessages(nullptr);
 }
 
 // A modal dialog opened while an asynchronous one is shown leaves it alone:

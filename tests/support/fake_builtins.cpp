@@ -1,20 +1,23 @@
 // The built-ins as the lower layers of a program without them find them:
 // no instance is told of a changed sprite, and the families get no rows
 // from them (the HTTP rows of the file family are a test's own while it
-// sets them).
+// sets them); a dialog's window is served as a test sets it.
 #include "support/fake_builtins.h"
 
 #include "data/sprite.h"
 #include "run/input_functions.h"
+#include "storage/dialogs.h"
 #include "storage/file_functions.h"
 
 namespace {
 
 void (*s_httpRows)() = nullptr;
+void (*s_pump)() = nullptr;
 
 }  // namespace
 
 void FakeBuiltins_SetHttpRows(void (*rows)()) { s_httpRows = rows; }
+void FakeBuiltins_SetPumpMessages(void (*pump)()) { s_pump = pump; }
 
 void Sprite_RefreshInstanceBBoxes(int32_t) {}
 
@@ -23,6 +26,11 @@ void Http_InitFunctions() {
 }
 
 void Interaction_AddDialogRows() {}
+
+void Dialog_EnsureShown() {}
+void Dialog_PumpMessages() {
+  if (s_pump != nullptr) s_pump();
+}
 void Interaction_AddKeyMapRows() {}
 void Interaction_AddWheelRows() {}
 void Interaction_AddClearRows() {}

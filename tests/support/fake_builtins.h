@@ -5,3 +5,6 @@
 // The HTTP rows the "File.." family registers where they stand: none, or
 // what `rows` adds while set (null again: none).
 void FakeBuiltins_SetHttpRows(void (*rows)());
+// What a modal dialog does each time it serves the window while it waits:
+// nothing, or `pump` while set (null again: nothing).
+void FakeBuiltins_SetPumpMessages(void (*pump)());
