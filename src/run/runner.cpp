@@ -217,6 +217,10 @@ std::string Runner_UserDataFolder(const char* dataHome, const char* home, const 
   return (folder == "/" ? std::string() : folder) + "/.local/share";
 }
 
+// The secure map files are bound to this machine and this game.
+char* SecureSave_MachineIdentity() { return Win32_GetMachineGuid(g_GeneralInfo.gameName); }
+int32_t SecureSave_GameId() { return g_GeneralInfo.gameId; }
+
 namespace {
 
 // The home folder the user database gives the user who runs the game, or
@@ -422,12 +426,6 @@ bool Runner_Init() {
   if (folders.WorkingDirectory == nullptr) folders.WorkingDirectory = &Runner_GetWorkingDirectory;
   SaveArea_SetWritePathMapper(&LoadSave_MapWritePath);
   SaveArea_SetFileWriter(&LoadSave_WriteSaveFile);
-  // The secure map files are bound to this machine and this game.
-  SSecureSaveSources& secure = g_SecureSaveSources;
-  if (secure.Win32_GetMachineGuid == nullptr)
-    secure.Win32_GetMachineGuid = [] { return Win32_GetMachineGuid(g_GeneralInfo.gameName); };
-  if (secure.GameId == nullptr) secure.GameId = [] { return g_GeneralInfo.gameId; };
-  Services_DeclareTable("secure map files", "program", secure);
   // The input state: keyboard, mouse, virtual buttons, joysticks, gamepads.
   IO_RegisterServices();
   // Memory streams read their files from the save area first, then from the

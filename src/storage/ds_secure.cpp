@@ -15,8 +15,6 @@
 #include "storage/json_convert.h"
 #include "storage/load_save.h"
 
-SSecureSaveSources g_SecureSaveSources;
-
 namespace {
 
 constexpr int32_t kHeaderLength = 80;
@@ -26,11 +24,10 @@ constexpr size_t kDsSecurePathCapacity = 1024;
 }  // namespace
 
 char* SecureSave_MakeHeader() {
-  char* identity = g_SecureSaveSources.Win32_GetMachineGuid != nullptr ? g_SecureSaveSources.Win32_GetMachineGuid()
-                                                                        : nullptr;
+  char* identity = SecureSave_MachineIdentity();
   const char* id = identity != nullptr ? identity : "NOT SUPPORTED";
   char tag[16];
-  const int32_t gameId = g_SecureSaveSources.GameId != nullptr ? g_SecureSaveSources.GameId() : 0;
+  const int32_t gameId = SecureSave_GameId();
   std::snprintf(tag, sizeof tag, "%u", static_cast<uint32_t>(gameId));
 
   Sha1Context bound;

@@ -21,15 +21,11 @@
 struct SValue;
 class CInstance;
 
-// Where the header's parts come from, filled by the runner at start-up.
-struct SSecureSaveSources {
-  // The machine identity of this game: a new MemoryManager text the caller
-  // frees. Null: "NOT SUPPORTED".
-  char* (*Win32_GetMachineGuid)();
-  // The game's id, the header's tag. Null: 0.
-  int32_t (*GameId)();
-};
-extern SSecureSaveSources g_SecureSaveSources;
+// Where the header's parts come from, defined by the runner: the machine
+// identity of this game, a new MemoryManager text the caller frees (null:
+// "NOT SUPPORTED"), and the game's id, the header's tag.
+char* SecureSave_MachineIdentity();
+int32_t SecureSave_GameId();
 
 // The 80 header characters and a zero in a new MemoryManager block the
 // caller frees.

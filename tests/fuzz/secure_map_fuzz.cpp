@@ -33,7 +33,6 @@ int32_t Call(void (*builtin)(SValue*, CInstance*, CInstance*, int, SValue*), std
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_Quiet();
   MemoryManager::Init();
-  g_SecureSaveSources = SSecureSaveSources{[] { return String_Duplicate("fuzz machine"); }, [] { return 7; }};
   return 0;
 }
 

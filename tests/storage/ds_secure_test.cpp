@@ -21,6 +21,7 @@
 #include "storage/buffer.h"
 #include "storage/load_save.h"
 #include "support/console_capture.h"
+#include "support/fake_run.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -36,12 +37,11 @@ class SecureMap : public Json {
     s_save = std::string(realpath(dir.path().c_str(), resolved) != nullptr ? resolved : dir.path().c_str()) + "/save/";
     std::filesystem::create_directories(s_save);
     g_LoadSaveFolders = SLoadSaveFolders{[] { return s_save.c_str(); }, [] { return s_save.c_str(); }, nullptr};
-    g_SecureSaveSources = SSecureSaveSources{[] { return String_Duplicate(s_identity.c_str()); },
-                                             [] { return s_gameId; }};
+    FakeRun_SetSecureSave([] { return String_Duplicate(s_identity.c_str()); }, [] { return s_gameId; });
   }
   ~SecureMap() override {
     g_LoadSaveFolders = SLoadSaveFolders{};
-    g_SecureSaveSources = SSecureSaveSources{};
+    FakeRun_SetSecureSave(nullptr, nullptr);
     s_identity = "machine-a";
     s_gameId = 42;
     Buffer_DeleteAll();
@@ -184,9 +184,9 @@ TEST_F(SecureMap, TheHeaderDependsOnTheMachineAndTheGame) {
   const std::string b = Header();
   EXPECT_NE(b, a);
   // Without a machine identity every machine shares one header.
-  g_SecureSaveSources.Win32_GetMachineGuid = nullptr;
+  FakeRun_SetSecureSave(nullptr, [] { return s_gameId; });
   const std::string none = Header();
-  g_SecureSaveSources.Win32_GetMachineGuid = [] { return String_Duplicate("NOT SUPPORTED"); };
+  FakeRun_SetSecureSave([] { return String_Duplicate("NOT SUPPORTED"); }, [] { return s_gameId; });
   EXPECT_EQ(Header(), none);
   uint8_t bytes[80];
   std::memcpy(bytes, none.data(), 80);

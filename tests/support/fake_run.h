@@ -1,0 +1,9 @@
+// The game loop's stand-in (fake_run.cpp): what the lower layers of a
+// program without it find of it.
+#pragma once
+
+#include <cstdint>
+
+// The secure map header's parts: no machine identity and game id 0, or
+// what `identity` and `gameId` give while set (null again: none).
+void FakeRun_SetSecureSave(char* (*identity)(), int32_t (*gameId)());
