@@ -456,12 +456,6 @@ bool Runner_Init() {
   Layer_RegisterServices();
   DataStructures_Init();
   Buffers_Init();
-  // The file family: the command-line words and the archive extraction.
-  SFileServices& files = g_FileServices;
-  if (files.CommandLine_ArgumentCount == nullptr) files.CommandLine_ArgumentCount = &CommandLine_ArgumentCount;
-  if (files.CommandLine_Argument == nullptr) files.CommandLine_Argument = &CommandLine_Argument;
-  if (files.Command_UnzipFile == nullptr) files.Command_UnzipFile = &Command_UnzipFile;
-  Services_DeclareTable("files", "program", files);
   Files_Init();
   Highscore_Init();
   Win32_ProcessMessages();

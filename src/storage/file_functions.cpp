@@ -14,8 +14,6 @@
 #include "storage/load_save.h"
 #include "storage/load_save_stream.h"
 
-SFileServices g_FileServices = {};
-
 void File_ReportError(const char* text, bool fatal) {
   if (g_ErrorReportHooks.reportRuntime != nullptr) {
     g_ErrorReportHooks.reportRuntime(text, fatal);

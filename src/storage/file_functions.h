@@ -14,18 +14,15 @@
 
 #include <cstdint>
 
-// What the family takes from the program: the command-line words and the
-// archive extraction.
-struct SFileServices {
-  int32_t (*CommandLine_ArgumentCount)();
-  // Word n, or null when n is not below the count.
-  const char* (*CommandLine_Argument)(int32_t n);
-  // Extracts the archive (found in the save area, else the game's folder;
-  // the name as the script gave it) below the folder in the save area; the
-  // number of entries, 0 when it cannot be opened. No names are wanted here.
-  int32_t (*Command_UnzipFile)(const char* archive, const char* folder, char* names, int32_t count, int32_t size);
-};
-extern SFileServices g_FileServices;
+// What the family takes from the program, defined by the game loop: the
+// command-line words (word n, or null when n is not below the count;
+// run/command_line.h) and the archive extraction (run/commands.h): the
+// archive, found in the save area, else the game's folder (the name as the
+// script gave it), extracted below the folder in the save area; the number
+// of entries, 0 when it cannot be opened.
+int32_t CommandLine_ArgumentCount();
+const char* CommandLine_Argument(int32_t n);
+int32_t Command_UnzipFile(const char* archive, const char* folder, char* names, int32_t count, int32_t size);
 
 // Rows 66 to 69 of the family, registered where they stand: the HTTP
 // request rows http_post_string (2), http_get (1), http_get_file (2) and

@@ -46,15 +46,12 @@ void F_ExecuteShell(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
 }
 
 void F_ParameterCount(SValue* result, CInstance*, CInstance*, int, SValue*) {
-  const auto count = g_FileServices.CommandLine_ArgumentCount;
-  Result_SetReal(result, count != nullptr ? count() : 0);
+  Result_SetReal(result, CommandLine_ArgumentCount());
 }
 
 void F_ParameterString(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const int32_t n = BuiltinArgs(argc, args).Int32(0);
-  const auto count = g_FileServices.CommandLine_ArgumentCount;
-  const auto word = g_FileServices.CommandLine_Argument;
-  const char* text = count != nullptr && word != nullptr && n >= 0 && n < count() ? word(n) : nullptr;
+  const char* text = n >= 0 && n < CommandLine_ArgumentCount() ? CommandLine_Argument(n) : nullptr;
   Result_SetString(result, text != nullptr ? text : "");
 }
 
@@ -66,8 +63,7 @@ void F_EnvironmentGetVariable(SValue* result, CInstance*, CInstance*, int argc, 
 
 void F_ZipUnzip(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
-  const auto unzip = g_FileServices.Command_UnzipFile;
-  Result_SetReal(result, unzip != nullptr ? unzip(a.String(0), a.String(1), nullptr, 0, 0) : 0);
+  Result_SetReal(result, Command_UnzipFile(a.String(0), a.String(1), nullptr, 0, 0));
 }
 
 void F_LoadCsv(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {

@@ -7,6 +7,7 @@
 
 #include "storage/file_fixture.h"
 #include "support/fake_builtins.h"
+#include "support/fake_run.h"
 #include "support/scoped_environment.h"
 
 namespace {
@@ -56,14 +57,12 @@ TEST_F(FileFamily, RowsStandInTheirOrderWithRoomForHttp) {
 }
 
 TEST_F(FileFamily, ParametersAndTheEnvironment) {
-  static const std::vector<std::string> s_words = {"runner", "-game", "a b.win"};
-  g_FileServices.CommandLine_ArgumentCount = [] { return static_cast<int32_t>(s_words.size()); };
-  g_FileServices.CommandLine_Argument = [](int32_t n) { return s_words.at(static_cast<size_t>(n)).c_str(); };
+  FakeRun_SetArguments({"runner", "-game", "a b.win"});
   EXPECT_EQ(Number("parameter_count"), 3);
   EXPECT_EQ(Text("parameter_string", {Num(2)}), "a b.win");
   EXPECT_EQ(Text("parameter_string", {Num(-1)}), "");
   EXPECT_EQ(Text("parameter_string", {Num(3)}), "");
-  g_FileServices = SFileServices{};
+  FakeRun_SetArguments({});
   EXPECT_EQ(Number("parameter_count"), 0);
 
   const ScopedEnvironment variable("VD_FILE_TEST", "value with spaces");

@@ -3,7 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The secure map header's parts: no machine identity and game id 0, or
 // what `identity` and `gameId` give while set (null again: none).
 void FakeRun_SetSecureSave(char* (*identity)(), int32_t (*gameId)());
+// The command-line words parameter_count and parameter_string read: none,
+// or these until set again. No archive is ever extracted.
+void FakeRun_SetArguments(std::vector<std::string> words);
