@@ -512,6 +512,13 @@ uint8_t* VM_GrowStack(uint8_t* stack, VMExec* frame) {
 
 // ------------------------------------------------------------ the loops
 
+// The fast loop over the prepared handler array. It is the interpreter's
+// entry's own, inlined there: most runs are short event bodies, whose entry
+// and exit cost more than their instructions.
+__attribute__((always_inline)) inline void VM_RunPrepared(VMExec* frame, SValue* result) {
+  RunLoop<false>(frame, result, true);
+}
+
 void VM_Run(VMExec* frame, SValue* result, bool releaseLocals) { RunLoop<true>(frame, result, releaseLocals); }
 
 VXObjectBase* VM_CreateLocals(int32_t slots) {
@@ -616,9 +623,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
     VM_Run(&frame, result, false);
     ReleaseOwnedLocals(&frame);
   } else {
-    // The fast loop, inlined: most runs are short event bodies, whose
-    // entry and exit cost more than their instructions.
-    RunLoop<false>(&frame, result, true);
+    VM_RunPrepared(&frame, result);
   }
   if (previous != nullptr) previous->next = nullptr;
   g_VMCurrent = previous;

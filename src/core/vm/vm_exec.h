@@ -341,8 +341,9 @@ inline void VM_TakeDeferredLocals(VMExec* frame) {
 }
 
 // The debugging loop (handler table, debugger checks) used while the remote
-// debugger link exists; VM_ExecuteCode runs the fast one over the prepared
-// handler array itself. Both end the run: result, stack block, locals.
+// debugger link exists; otherwise VM_ExecuteCode runs the fast one over the
+// prepared handler array (VM_RunPrepared, inlined into it). Both end the
+// run: result, stack block, locals.
 void VM_Run(VMExec* frame, SValue* result, bool releaseLocals);
 
 // The handler of the instruction at byte `offset` of the `size` code bytes
