@@ -67,11 +67,7 @@ TEST(FileBlackBox, TextIniSearchArchivesAndParametersThroughTheRunner) {
       Show("parameter_string", {Nested("parameter_count", {})}) +
       // Left open: written when the game ends.
       Store("f", "file_text_open_write", {S("open.txt")}) + Do("file_text_write_string", {f, S("pending")}));
-  const std::string image = dir.File("game.win");
-  const std::vector<uint8_t> bytes = game.Build();
-  std::ofstream(image, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  const RunnerRun run = RunRunnerOnImage(image, dir.path());
+  const RunnerRun run = RunRunnerOnImage(game.WriteTo(dir.path()), dir.path());
   EXPECT_EQ(run.status, 0) << run.err << run.log;
   EXPECT_EQ(run.output, "line1\n42\n0\n0.50\nfirst.lvl\n\n4\n1\n1\n-1\n\n\n") << run.log;
   EXPECT_NE(run.log.find("load_csv - parameter should be a filename"), std::string::npos) << run.log;
@@ -97,11 +93,7 @@ TEST(FileBlackBox, AnUnwritableSaveAreaIsSaidOnceOnTheErrorStream) {
   for (const char* name : {"a.ini", "b.ini"})
     code += Do("ini_open", {S(name)}) + Do("ini_write_real", {S("s"), S("k"), N(1)}) + Do("ini_close", {});
   game.RoomCreationCode(code + Show("file_exists", {S("a.ini")}));
-  const std::string image = dir.File("game.win");
-  const std::vector<uint8_t> bytes = game.Build();
-  std::ofstream(image, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  const RunnerRun run = RunRunnerOnImage(image, dir.path());
+  const RunnerRun run = RunRunnerOnImage(game.WriteTo(dir.path()), dir.path());
   EXPECT_EQ(run.status, 0) << run.err << run.log;
   EXPECT_EQ(run.output, "0\n");
   const std::string said = "The save area cannot be written: \"" + dir.File("save/FileGame/a.ini") + "\": Not a directory\n";

@@ -20,11 +20,7 @@ RunnerRun RunGame(TempDir& dir, const std::string& code) {
   TestGame game;
   game.info().game_name = "ScoreGame";
   game.RoomCreationCode(code);
-  const std::string image = dir.File("game.win");
-  const std::vector<uint8_t> bytes = game.Build();
-  std::ofstream(image, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return RunRunnerOnImage(image, dir.path());
+  return RunRunnerOnImage(game.WriteTo(dir.path()), dir.path());
 }
 
 TEST(InteractionBlackBox, HeadlessDialogsCancelAndHighScoresLastAcrossRuns) {

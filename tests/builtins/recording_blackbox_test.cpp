@@ -40,10 +40,7 @@ TEST(RecordingBlackBox, APlaybackPrintsWhatTheRecordedRunPrinted) {
   game.PlaceInstance(watcher);
   game.RunSteps();
   TempDir dir;
-  const std::string image = dir.File("game.win");
-  const std::vector<uint8_t> bytes = game.Build();
-  std::ofstream(image, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::string image = game.WriteTo(dir.path());
   const std::string file = dir.File("run.rec");
 
   // Each run has a folder of its own for its output files.

@@ -36,15 +36,13 @@ TEST(ResourceBlackBox, SpritesPathsAndLookUpsInTheRunner) {
       Show("asset_get_index", {S("obj_child")}) + Show("asset_get_type", {S("obj_child")}) +
       Show("object_is_ancestor", {N(1), N(0)}) +
       Show("sprite_get_name", {Nested("asset_get_index", {S("__newsprite0")})}) + "exit.i\n");
-  const std::vector<uint8_t> image = game.Build();
   TempDir folder;
-  std::ofstream(folder.File("game.win"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  const std::string image = game.WriteTo(folder.path());
   const std::string strip = FixtureBytes("strip4.png");
   ASSERT_FALSE(strip.empty());
   std::ofstream(folder.File("strip4.png"), std::ios::binary).write(strip.data(), static_cast<std::streamsize>(strip.size()));
 
-  const RunnerRun run = RunRunnerOnImage(folder.File("game.win"), folder.path());
+  const RunnerRun run = RunRunnerOnImage(image, folder.path());
   EXPECT_EQ(run.status, 0) << run.log << run.err;
   EXPECT_EQ(run.output, "4\n32\n-1\n100\n200\n1\n0\n1\n__newsprite0\n") << run.log;
 

@@ -48,10 +48,7 @@ enum class Stdout {
 class RunningGame {
  public:
   RunningGame(TestGame& game, const TempDir& folder, Stdout out = Stdout::kFile) : m_folder(folder.path()) {
-    const std::vector<uint8_t> image = game.Build();
-    const std::string file = m_folder + "/game.win";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                 static_cast<std::streamsize>(image.size()));
+    const std::string file = game.WriteTo(m_folder);
     std::vector<std::string> args = {VD_RUNNER_PATH, "-game", file, "-output", m_folder + "/output.txt",
                                      "-debugoutput", m_folder + "/log.txt"};
     if (out == Stdout::kFile) args.emplace_back("-headless");

@@ -44,14 +44,11 @@ TEST(SaveArea, WithoutAnyHomeTheGameWritesNothingAndSaysSoOnce) {
                         Do("ini_close", {}) + blackbox::Store("notes", "file_text_open_write", {S("notes.txt")}) +
                         Do("file_text_write_string", {G("notes"), S("hello")}) +
                         Do("file_text_close", {G("notes")}));
-  const std::vector<uint8_t> image = game.Build();
   const std::string folder = dir.File("started_here");
   std::filesystem::create_directories(folder);
   chmod(dir.path().c_str(), 0755);
   chmod(folder.c_str(), 0777);
-  const std::string file = dir.File("game.win");
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                               static_cast<std::streamsize>(image.size()));
+  const std::string file = game.WriteTo(dir.path());
   chmod(file.c_str(), 0644);
   const std::string err = dir.File("stderr.txt");
   const pid_t pid = fork();

@@ -101,16 +101,21 @@ std::vector<uint8_t> TestGame::Build() {
   return m_writer.Build();
 }
 
-RunnerRun TestGame::Run(const std::vector<std::string>& arguments) {
+std::string TestGame::WriteTo(const std::string& folder) {
   const std::vector<uint8_t> image = Build();
-  TempDir folder;
-  const std::string file = folder.File("game.win");
+  const std::string file = folder + "/game.win";
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                               static_cast<std::streamsize>(image.size()));
   for (const auto& [name, source] : m_files) {
     std::ifstream in(source, std::ios::binary);
-    std::ofstream(folder.File(name), std::ios::binary) << in.rdbuf();
+    std::ofstream(folder + "/" + name, std::ios::binary) << in.rdbuf();
   }
+  return file;
+}
+
+RunnerRun TestGame::Run(const std::vector<std::string>& arguments) {
+  TempDir folder;
+  const std::string file = WriteTo(folder.path());
   return RunRunnerOnImage(file, folder.path(), arguments);
 }
 

@@ -110,6 +110,9 @@ class TestGame {
 
   // The image. Call once.
   std::vector<uint8_t> Build();
+  // Builds the image and writes it as "game.win" into `folder`, with the
+  // files added by AddFile beside it; gives the image's path.
+  std::string WriteTo(const std::string& folder);
   // Builds the image, writes it to a temporary folder and runs the runner
   // on it with -headless and any further arguments.
   RunnerRun Run(const std::vector<std::string>& arguments = {});
