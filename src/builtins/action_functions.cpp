@@ -451,8 +451,7 @@ void F_IfVariable(SValue* result, CInstance*, CInstance*, int argc, SValue* args
   SValue undefined = Value_MakeUndefined();
   const SValue* first = a.Has(0) ? a.At(0) : &undefined;
   const SValue* second = a.Has(1) ? a.At(1) : &undefined;
-  const auto compare = g_DataStructureServices.Value_Compare;
-  const int32_t order = compare != nullptr ? compare(first, second, g_MathEpsilon) : 1;
+  const int32_t order = Value_Compare(first, second, g_MathEpsilon);
   bool truth = order == 0;
   switch (a.Int32(2)) {
     case 1: truth = order < 0; break;

@@ -280,15 +280,12 @@ void F_ArrayEquals(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
   const SArrayRef* right = a.At(1)->arr;
   const int32_t rows = left != nullptr ? left->rowCount : 0;
   bool equal = rows == (right != nullptr ? right->rowCount : 0);
-  // The installed comparison, else the same comparison called directly.
-  auto compare = g_DataStructureServices.Value_Compare;
-  if (compare == nullptr) compare = &Value_Compare;
   for (int32_t r = 0; equal && r < rows; ++r) {
     const SArrayRow& x = left->rows[r];
     const SArrayRow& y = right->rows[r];
     equal = x.length == y.length;
     for (int32_t c = 0; equal && c < x.length; ++c) {
-      equal = compare(&x.values[c], &y.values[c], g_MathEpsilon) == 0;
+      equal = Value_Compare(&x.values[c], &y.values[c], g_MathEpsilon) == 0;
     }
   }
   Result_SetBool(result, equal);

@@ -578,8 +578,7 @@ int32_t Tavrin_CloudResult(int32_t id, int32_t status, const uint8_t* data, int3
       {"description", 0, status == 0 ? first.c_str() : nullptr},
       {"resultString", 0, status == 0 ? second.c_str() : status > 0 ? first.c_str() : nullptr},
   };
-  if (g_DataStructureServices.DsMap_CreateFromPairs == nullptr) return -1;
-  const int32_t map = g_DataStructureServices.DsMap_CreateFromPairs(5, pairs);
+  const int32_t map = DsMap_CreateFromPairs(5, pairs);
   if (map >= 0) Async_PostEvent(map, kCloudEvent);
   return map;
 }

@@ -20,7 +20,7 @@ struct SPostedEvent {
 };
 
 void DestroyMap(int32_t map) {
-  if (map >= 0 && g_DataStructureServices.DsMap_Destroy != nullptr) g_DataStructureServices.DsMap_Destroy(map);
+  if (map >= 0) DsMap_Free(map);
 }
 
 }  // namespace
@@ -47,8 +47,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* name, int32_t dataSize, AsyncResu
   m_userData = userData;
   m_name = name != nullptr ? String_Duplicate(name) : nullptr;
   m_id = s_counter++;
-  if (g_DataStructureServices.DsMap_CreateFromPairs != nullptr)
-    m_headerMap = g_DataStructureServices.DsMap_CreateFromPairs(0, nullptr);
+  m_headerMap = DsMap_CreateFromPairs(0, nullptr);
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
@@ -98,8 +97,7 @@ void Async_ReleasePosted(HTTP_REQ_CONTEXT* record) {
   auto* data = static_cast<SPostedEvent*>(record->m_userData);
   if (data == nullptr) return;
   DestroyMap(data->map);
-  if (data->buffer >= 0 && g_DataStructureServices.Buffer_Free != nullptr)
-    g_DataStructureServices.Buffer_Free(data->buffer);
+  if (data->buffer >= 0) Buffer_Free(data->buffer);
   VD_FREE(data);
   record->m_userData = nullptr;
 }

@@ -77,7 +77,6 @@ void MarkList(CInstanceList* list, uint32_t* bits, int32_t capacity) {
 
 template <typename T>
 void MarkTable(T** (*table)(int32_t*), void (*mark)(T*, uint32_t*, int32_t), uint32_t* bits, int32_t capacity) {
-  if (table == nullptr || mark == nullptr) return;
   int32_t count = 0;
   T** entries = table(&count);
   if (entries == nullptr) return;
@@ -105,14 +104,13 @@ void MarkRoots(uint32_t* bits, int32_t capacity) {
     if (object != nullptr && object->m_kind == OBJECT_KIND_INSTANCE) Gc_MarkObject(object, bits, capacity);
   }
 
-  const SDataStructureServices& ds = g_DataStructureServices;
   DsMutexGuard lock;
-  MarkTable(ds.DsMap_Table, ds.DsMap_Mark, bits, capacity);
-  MarkTable(ds.DsList_Table, ds.DsList_Mark, bits, capacity);
-  MarkTable(ds.DsStack_GetTable, ds.DsStack_Mark, bits, capacity);
-  MarkTable(ds.DsQueue_GetTable, ds.DsQueue_Mark, bits, capacity);
-  MarkTable(ds.DsGrid_GetTable, ds.DsGrid_Mark, bits, capacity);
-  MarkTable(ds.DsPriority_GetTable, ds.DsPriority_Mark, bits, capacity);
+  MarkTable(&DsMap_Table, &DsMap_Mark, bits, capacity);
+  MarkTable(&DsList_Table, &DsList_Mark, bits, capacity);
+  MarkTable(&DsStack_GetTable, &DsStack_Mark, bits, capacity);
+  MarkTable(&DsQueue_GetTable, &DsQueue_Mark, bits, capacity);
+  MarkTable(&DsGrid_GetTable, &DsGrid_Mark, bits, capacity);
+  MarkTable(&DsPriority_GetTable, &DsPriority_Mark, bits, capacity);
 }
 
 // Releases every unmarked object from the sweep start on.

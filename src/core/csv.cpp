@@ -20,14 +20,12 @@ constexpr uint64_t kCellsPerFileByte = 64;
 // The whole file as a zero-terminated text (MemoryManager), or null; its
 // size through size.
 char* ReadText(const char* name, int32_t* textSize) {
-  const SDataStructureServices& s = g_DataStructureServices;
   uint8_t* data = nullptr;
   int32_t size = 0;
-  if (s.LoadSave_SaveFileExists != nullptr && s.LoadSave_ReadSaveFile != nullptr && s.LoadSave_SaveFileExists(name)) {
-    data = s.LoadSave_ReadSaveFile(name, &size);
-  } else if (s.LoadSave_BundleFileExists != nullptr && s.LoadSave_ReadBundleFile != nullptr &&
-             s.LoadSave_BundleFileExists(name)) {
-    data = s.LoadSave_ReadBundleFile(name, &size);
+  if (LoadSave_SaveFileExists(name)) {
+    data = LoadSave_ReadSaveFile(name, &size);
+  } else if (LoadSave_BundleFileExists(name)) {
+    data = LoadSave_ReadBundleFile(name, &size);
   }
   if (data == nullptr) return nullptr;
   if (size < 0) size = 0;
@@ -101,17 +99,16 @@ int32_t Csv_CountFields(const char* line) {
 }
 
 void Csv_ParseLineIntoGrid(CDS_Grid* grid, int32_t x, int32_t y, const char* text) {
-  const SDataStructureServices& s = g_DataStructureServices;
-  if (grid == nullptr || text == nullptr || s.CDS_Grid_SetCell == nullptr) return;
-  const int32_t width = s.CDS_Grid_Width != nullptr ? s.CDS_Grid_Width(grid) : 0;
-  const int32_t height = s.CDS_Grid_Height != nullptr ? s.CDS_Grid_Height(grid) : 0;
+  if (grid == nullptr || text == nullptr) return;
+  const int32_t width = CDS_Grid_Width(grid);
+  const int32_t height = CDS_Grid_Height(grid);
   if (x < 0 || y < 0 || x >= width || y >= height) return;
   SValue value;
   value.v64 = 0;
   value.flags = 0;
   value.kind = VALUE_UNDEFINED;
   Value_InitString(&value, text);
-  s.CDS_Grid_SetCell(grid, x, y, &value);
+  CDS_Grid_SetCell(grid, x, y, &value);
   Value_Free(&value);
 }
 
@@ -179,8 +176,8 @@ int32_t Csv_LoadFile(const char* name) {
   if (uint64_t(fields) * uint64_t(lineCount) > kCellsPerFileByte * (uint64_t(size) + 1)) {
     g_RunnerLog->Output("load_csv: \"%s\" would make a grid of %d x %d cells, more than its %d bytes can fill\n", name,
                         fields, lineCount, size);
-  } else if (g_DataStructureServices.DsGrid_Create != nullptr) {
-    grid = g_DataStructureServices.DsGrid_Create(fields, lineCount);
+  } else {
+    grid = DsGrid_Create(fields, lineCount);
   }
   // A grid the structures could not make (an index of no grid among them)
   // is no grid either.

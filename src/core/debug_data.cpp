@@ -213,48 +213,44 @@ int32_t Debug_WriteWindow(IBuffer* buffer, int32_t total, int32_t* start) {
 // -------------------------------------------------------- data structures
 
 void Debug_SendDsCounts(IBuffer* buffer) {
-  const SDataStructureServices& s = g_DataStructureServices;
   int32_t count = 0;
   auto size = [&count](auto table) -> int32_t {
     count = 0;
-    if (table != nullptr) table(&count);
+    table(&count);
     return count;
   };
-  WriteU32(buffer, size(s.DsList_Table));
-  WriteU32(buffer, size(s.DsStack_GetTable));
-  WriteU32(buffer, size(s.DsMap_Table));
-  WriteU32(buffer, size(s.DsQueue_GetTable));
-  WriteU32(buffer, size(s.DsPriority_GetTable));
-  WriteU32(buffer, size(s.DsGrid_GetTable));
+  WriteU32(buffer, size(&DsList_Table));
+  WriteU32(buffer, size(&DsStack_GetTable));
+  WriteU32(buffer, size(&DsMap_Table));
+  WriteU32(buffer, size(&DsQueue_GetTable));
+  WriteU32(buffer, size(&DsPriority_GetTable));
+  WriteU32(buffer, size(&DsGrid_GetTable));
 }
 
 void Debug_SendDsList(IBuffer* buffer, int32_t index, int32_t start) {
-  const SDataStructureServices& s = g_DataStructureServices;
   CDS_List* list = DsList_Get(index);
   if (list == nullptr) return WriteU32(buffer, kNoStructure);
-  const int32_t size = s.CDS_List_Size != nullptr ? s.CDS_List_Size(list) : 0;
+  const int32_t size = CDS_List_Size(list);
   const int32_t count = Debug_WriteWindow(buffer, size, &start);
-  if (count > 0) WriteValues(buffer, s.CDS_List_Values(list), start, count);
+  if (count > 0) WriteValues(buffer, CDS_List_Values(list), start, count);
 }
 
 void Debug_SendDsStack(IBuffer* buffer, int32_t index, int32_t start) {
-  const SDataStructureServices& s = g_DataStructureServices;
   CDS_Stack* stack = DsStack_Get(index);
   if (stack == nullptr) return WriteU32(buffer, kNoStructure);
-  const int32_t size = s.CDS_Stack_Size != nullptr ? s.CDS_Stack_Size(stack) : 0;
+  const int32_t size = CDS_Stack_Size(stack);
   const int32_t count = Debug_WriteWindow(buffer, size, &start);
-  const SValue* values = count > 0 ? s.CDS_Stack_Values(stack) : nullptr;
+  const SValue* values = count > 0 ? CDS_Stack_Values(stack) : nullptr;
   for (int32_t i = 0; i < count; ++i) Debug_WriteValue(&values[size - 1 - start - i], buffer);
 }
 
 void Debug_SendDsQueue(IBuffer* buffer, int32_t index, int32_t start) {
-  const SDataStructureServices& s = g_DataStructureServices;
   CDS_Queue* queue = DsQueue_Get(index);
   if (queue == nullptr) return WriteU32(buffer, kNoStructure);
-  const int32_t head = s.CDS_Queue_Head != nullptr ? s.CDS_Queue_Head(queue) : 0;
-  const int32_t tail = s.CDS_Queue_Tail != nullptr ? s.CDS_Queue_Tail(queue) : 0;
+  const int32_t head = CDS_Queue_Head(queue);
+  const int32_t tail = CDS_Queue_Tail(queue);
   const int32_t count = Debug_WriteWindow(buffer, tail > head ? tail - head : 0, &start);
-  if (count > 0) WriteValues(buffer, s.CDS_Queue_Values(queue), head + start, count);
+  if (count > 0) WriteValues(buffer, CDS_Queue_Values(queue), head + start, count);
 }
 
 namespace {
@@ -274,14 +270,13 @@ double PriorityNumber(const SValue* priority) {
 }  // namespace
 
 void Debug_SendDsPriority(IBuffer* buffer, int32_t index, int32_t start) {
-  const SDataStructureServices& s = g_DataStructureServices;
   CDS_Priority* priority = DsPriority_Get(index);
   if (priority == nullptr) return WriteU32(buffer, kNoStructure);
-  const int32_t size = s.CDS_Priority_Size != nullptr ? s.CDS_Priority_Size(priority) : 0;
+  const int32_t size = CDS_Priority_Size(priority);
   const int32_t count = Debug_WriteWindow(buffer, size, &start);
   if (count <= 0) return;
-  const SValue* values = s.CDS_Priority_Values(priority);
-  const SValue* weights = s.CDS_Priority_Priorities(priority);
+  const SValue* values = CDS_Priority_Values(priority);
+  const SValue* weights = CDS_Priority_Priorities(priority);
   for (int32_t i = start; i < start + count; ++i) {
     Debug_WriteValue(&values[i], buffer);
     WriteF64(buffer, PriorityNumber(&weights[i]));
@@ -289,19 +284,18 @@ void Debug_SendDsPriority(IBuffer* buffer, int32_t index, int32_t start) {
 }
 
 void Debug_SendDsMap(IBuffer* buffer, int32_t index, int32_t start) {
-  const SDataStructureServices& s = g_DataStructureServices;
   DsMutexGuard lock;
   CDS_Map* map = DsMap_Get(index);
   if (map == nullptr) return WriteU32(buffer, kNoStructure);
-  const int32_t size = s.CDS_Map_Size != nullptr ? s.CDS_Map_Size(map) : 0;
+  const int32_t size = CDS_Map_Size(map);
   const int32_t count = Debug_WriteWindow(buffer, size, &start);
   int32_t cursor = 0;
   SValue* key = nullptr;
   SValue* value = nullptr;
-  bool more = s.CDS_Map_Next != nullptr;
-  for (int32_t skipped = 0; more && skipped < start; ++skipped) more = s.CDS_Map_Next(map, &cursor, &key, &value);
+  bool more = true;
+  for (int32_t skipped = 0; more && skipped < start; ++skipped) more = CDS_Map_Next(map, &cursor, &key, &value);
   for (int32_t i = 0; i < count; ++i) {
-    if (more) more = s.CDS_Map_Next(map, &cursor, &key, &value);
+    if (more) more = CDS_Map_Next(map, &cursor, &key, &value);
     if (!more) {
       g_RunnerLog->Output("GetDSMap ERROR: mapSize=%d startIndex=%d count=%d\n", size, start, count);
       continue;
@@ -312,11 +306,10 @@ void Debug_SendDsMap(IBuffer* buffer, int32_t index, int32_t start) {
 }
 
 void Debug_SendDsGrid(IBuffer* buffer, int32_t index, int32_t start) {
-  const SDataStructureServices& s = g_DataStructureServices;
   CDS_Grid* grid = DsGrid_Get(index);
   if (grid == nullptr) return WriteU32(buffer, kNoStructure);
-  const int32_t width = s.CDS_Grid_Width != nullptr ? s.CDS_Grid_Width(grid) : 0;
-  const int32_t height = s.CDS_Grid_Height != nullptr ? s.CDS_Grid_Height(grid) : 0;
+  const int32_t width = CDS_Grid_Width(grid);
+  const int32_t height = CDS_Grid_Height(grid);
   int32_t columns;
   if (start < 0) {
     start = 0;
@@ -328,7 +321,7 @@ void Debug_SendDsGrid(IBuffer* buffer, int32_t index, int32_t start) {
   WriteU32(buffer, height);
   WriteU32(buffer, columns);
   if (columns == 0) return;
-  const SValue* cells = s.CDS_Grid_Cells(grid);
+  const SValue* cells = CDS_Grid_Cells(grid);
   for (int32_t x = start; x < start + columns; ++x)
     for (int32_t y = 0; y < height; ++y) Debug_WriteValue(&cells[width * y + x], buffer);
 }
@@ -570,59 +563,50 @@ bool Replace(SValue* cell, const SValue* value) {
 }  // namespace
 
 bool Debug_SetDsListValue(int32_t index, int32_t element, const SValue* value) {
-  const SDataStructureServices& s = g_DataStructureServices;
   CDS_List* list = DsList_Get(index);
-  if (list == nullptr || s.CDS_List_Size == nullptr || element < 0 || element >= s.CDS_List_Size(list)) return false;
-  return Replace(&s.CDS_List_Values(list)[element], value);
+  if (list == nullptr || element < 0 || element >= CDS_List_Size(list)) return false;
+  return Replace(&CDS_List_Values(list)[element], value);
 }
 
 bool Debug_SetDsStackValue(int32_t index, int32_t element, const SValue* value) {
-  const SDataStructureServices& s = g_DataStructureServices;
   CDS_Stack* stack = DsStack_Get(index);
-  if (stack == nullptr || s.CDS_Stack_Size == nullptr) return false;
-  const int32_t size = s.CDS_Stack_Size(stack);
+  if (stack == nullptr) return false;
+  const int32_t size = CDS_Stack_Size(stack);
   if (element < 0 || element >= size) return false;
-  return Replace(&s.CDS_Stack_Values(stack)[size - 1 - element], value);
+  return Replace(&CDS_Stack_Values(stack)[size - 1 - element], value);
 }
 
 bool Debug_SetDsQueueValue(int32_t index, int32_t element, const SValue* value) {
-  const SDataStructureServices& s = g_DataStructureServices;
   CDS_Queue* queue = DsQueue_Get(index);
-  if (queue == nullptr || s.CDS_Queue_Head == nullptr || s.CDS_Queue_Tail == nullptr) return false;
-  const int32_t head = s.CDS_Queue_Head(queue);
-  if (element < 0 || element >= s.CDS_Queue_Tail(queue) - head) return false;
-  return Replace(&s.CDS_Queue_Values(queue)[head + element], value);
+  if (queue == nullptr) return false;
+  const int32_t head = CDS_Queue_Head(queue);
+  if (element < 0 || element >= CDS_Queue_Tail(queue) - head) return false;
+  return Replace(&CDS_Queue_Values(queue)[head + element], value);
 }
 
 bool Debug_SetDsPriorityValue(int32_t index, int32_t element, const SValue* value) {
-  const SDataStructureServices& s = g_DataStructureServices;
   CDS_Priority* priority = DsPriority_Get(index);
-  if (priority == nullptr || s.CDS_Priority_Size == nullptr || element < 0 || element >= s.CDS_Priority_Size(priority))
-    return false;
-  return Replace(&s.CDS_Priority_Values(priority)[element], value);
+  if (priority == nullptr || element < 0 || element >= CDS_Priority_Size(priority)) return false;
+  return Replace(&CDS_Priority_Values(priority)[element], value);
 }
 
 bool Debug_SetDsMapValue(int32_t index, int32_t entry, const SValue* value) {
-  const SDataStructureServices& s = g_DataStructureServices;
   DsMutexGuard lock;
   CDS_Map* map = DsMap_Get(index);
-  if (map == nullptr || s.CDS_Map_Next == nullptr || entry < 0) return false;
+  if (map == nullptr || entry < 0) return false;
   int32_t cursor = 0;
   SValue* key = nullptr;
   SValue* cell = nullptr;
   for (int32_t n = 0; n <= entry; ++n) {
-    if (!s.CDS_Map_Next(map, &cursor, &key, &cell)) return false;
+    if (!CDS_Map_Next(map, &cursor, &key, &cell)) return false;
   }
   return Replace(cell, value);
 }
 
 bool Debug_SetDsGridValue(int32_t index, int32_t x, int32_t y, const SValue* value) {
-  const SDataStructureServices& s = g_DataStructureServices;
   CDS_Grid* grid = DsGrid_Get(index);
-  if (grid == nullptr || s.CDS_Grid_SetCell == nullptr || s.CDS_Grid_Width == nullptr || s.CDS_Grid_Height == nullptr)
-    return false;
-  if (x < 0 || y < 0 || x >= s.CDS_Grid_Width(grid) || y >= s.CDS_Grid_Height(grid)) return false;
-  s.CDS_Grid_SetCell(grid, x, y, value);
+  if (grid == nullptr || x < 0 || y < 0 || x >= CDS_Grid_Width(grid) || y >= CDS_Grid_Height(grid)) return false;
+  CDS_Grid_SetCell(grid, x, y, value);
   return true;
 }
 

@@ -40,9 +40,7 @@ int32_t AddressLoad_EventMap(const SHttpRequest* request, int32_t id) {
                                {"id", double(id), nullptr},
                                {"http_status", double(request->httpStatus), nullptr},
                                {"status", arrived ? 0.0 : -1.0, nullptr}};
-  return g_DataStructureServices.DsMap_CreateFromPairs != nullptr
-             ? g_DataStructureServices.DsMap_CreateFromPairs(4, pairs)
-             : -1;
+  return DsMap_CreateFromPairs(4, pairs);
 }
 
 bool AddressLoad_Arrived(const SHttpRequest* request) {

@@ -48,7 +48,6 @@ bool Display_DriverVersion(const char* versionText, uint32_t* high, uint32_t* lo
 }
 
 int32_t Display_BuildAdapterMap() {
-  if (g_DataStructureServices.DsMap_CreateFromPairs == nullptr) return -1;
   const SDisplayState& d = g_Display;
   uint32_t high = 0, low = 0;
   Display_DriverVersion(g_GraphicsBackend.versionText(), &high, &low);
@@ -85,5 +84,5 @@ int32_t Display_BuildAdapterMap() {
     pairs.push_back({key("video_adapter_%d_driver_version_low", n), static_cast<double>(low), nullptr});
     pairs.push_back({key("video_adapter_%d_device_identifier", n), 0, identifier});
   }
-  return g_DataStructureServices.DsMap_CreateFromPairs(static_cast<int32_t>(pairs.size()), pairs.data());
+  return DsMap_CreateFromPairs(static_cast<int32_t>(pairs.size()), pairs.data());
 }

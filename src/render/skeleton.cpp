@@ -45,11 +45,8 @@ constexpr int32_t kEventAnimationEvent = 59;
 // A file from the save area when it is there, else from the bundle; a new
 // MemoryManager block, or null.
 uint8_t* ReadGameFile(const std::string& name, int32_t* size) {
-  const SDataStructureServices& ds = g_DataStructureServices;
-  if (ds.LoadSave_SaveFileExists != nullptr && ds.LoadSave_SaveFileExists(name.c_str()) &&
-      ds.LoadSave_ReadSaveFile != nullptr)
-    return ds.LoadSave_ReadSaveFile(name.c_str(), size);
-  return ds.LoadSave_ReadBundleFile != nullptr ? ds.LoadSave_ReadBundleFile(name.c_str(), size) : nullptr;
+  if (LoadSave_SaveFileExists(name.c_str())) return LoadSave_ReadSaveFile(name.c_str(), size);
+  return LoadSave_ReadBundleFile(name.c_str(), size);
 }
 
 int32_t TextureFromPng(const void* png, uint32_t size, int32_t* width, int32_t* height) {
@@ -195,12 +192,11 @@ void AnimationListener(CSkeletonInstance* s, int32_t track, skel::EventType type
       {"float", static_cast<double>(event->key->floatValue), nullptr},
       {"string", 0, text.c_str()},
   };
-  const SDataStructureServices& ds = g_DataStructureServices;
-  const int32_t map = ds.DsMap_CreateFromPairs != nullptr ? ds.DsMap_CreateFromPairs(5, pairs) : -1;
+  const int32_t map = DsMap_CreateFromPairs(5, pairs);
   const int32_t previous = g_EventDataMap;
   g_EventDataMap = map;
   PerformInstanceEvent(instance, instance, EVENT_OTHER, kEventAnimationEvent);
-  if (map >= 0 && ds.DsMap_Destroy != nullptr) ds.DsMap_Destroy(map);
+  if (map >= 0) DsMap_Free(map);
   g_EventDataMap = previous < 0 ? -1 : previous;
 }
 
@@ -604,8 +600,7 @@ void Skeleton_ListSlots(const SSkeletonSprite* sprite, int32_t list) {
     const SDsMapPair pairs[] = {{"name", 0, slot.name.c_str()},
                                 {"bone", 0, bone.c_str()},
                                 {"attachment", 0, slot.attachment.empty() ? "(none)" : slot.attachment.c_str()}};
-    const SDataStructureServices& ds = g_DataStructureServices;
-    const int32_t map = ds.DsMap_CreateFromPairs != nullptr ? ds.DsMap_CreateFromPairs(3, pairs) : -1;
+    const int32_t map = DsMap_CreateFromPairs(3, pairs);
     DsMutexGuard lock;
     CDS_List* l = DsList_Get(list);
     if (l == nullptr) continue;

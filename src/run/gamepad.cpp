@@ -36,12 +36,11 @@ pad::Controller* s_controllers[GAMEPAD_XINPUT_SLOTS] = {};
 constexpr int32_t kControllerButtonOf[] = {12, 13, 14, 15, 8, 9, 10, 11, 5, 4, 6, 7, 0, 1, 2, 3};
 
 void PostConnection(const CGamepad* pad, bool connected) {
-  if (g_DataStructureServices.DsMap_CreateFromPairs == nullptr) return;
   const SDsMapPair pairs[] = {
       {"event_type", 0, connected ? "gamepad discovered" : "gamepad lost"},
       {"pad_index", static_cast<double>(Gamepad_SlotOf(pad)), nullptr},
   };
-  const int32_t map = g_DataStructureServices.DsMap_CreateFromPairs(2, pairs);
+  const int32_t map = DsMap_CreateFromPairs(2, pairs);
   if (map >= 0) Async_PostEvent(map, EV_OTHER_ASYNC_SYSTEM);
 }
 

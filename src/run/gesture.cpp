@@ -145,9 +145,7 @@ class EventData {
  public:
   void Add(const char* key, double number) { m_pairs.push_back({key, number, nullptr}); }
   int32_t Create() const {
-    return g_DataStructureServices.DsMap_CreateFromPairs != nullptr
-               ? g_DataStructureServices.DsMap_CreateFromPairs(static_cast<int32_t>(m_pairs.size()), m_pairs.data())
-               : -1;
+    return DsMap_CreateFromPairs(static_cast<int32_t>(m_pairs.size()), m_pairs.data());
   }
 
  private:
@@ -159,7 +157,7 @@ void Queue(int32_t kind, const EventData& data, const std::vector<int32_t>& inst
 }
 
 void DestroyMap(int32_t map) {
-  if (map >= 0 && g_DataStructureServices.DsMap_Destroy != nullptr) g_DataStructureServices.DsMap_Destroy(map);
+  if (map >= 0) DsMap_Free(map);
 }
 
 void FreeEvents() {

@@ -353,13 +353,11 @@ void Grid_Draw(int32_t id) {
 void Grid_ToDsGrid(int32_t gridId, int32_t dsGridId) {
   const CGrid* grid = Grid_Get(gridId);
   CDS_Grid* target = DsGrid_Get(dsGridId);
-  const SDataStructureServices& ds = g_DataStructureServices;
-  if (grid == nullptr || target == nullptr || ds.CDS_Grid_Width == nullptr || ds.CDS_Grid_Height == nullptr ||
-      ds.CDS_Grid_SetCell == nullptr) {
+  if (grid == nullptr || target == nullptr) {
     ReportError("Invalid source or destination grid");
     return;
   }
-  if (ds.CDS_Grid_Width(target) != grid->m_horizontal || ds.CDS_Grid_Height(target) != grid->m_vertical) {
+  if (CDS_Grid_Width(target) != grid->m_horizontal || CDS_Grid_Height(target) != grid->m_vertical) {
     ReportError("Error, grid sizes do not match (mp_grid_to_ds_grid) ");
     return;
   }
@@ -368,7 +366,7 @@ void Grid_ToDsGrid(int32_t gridId, int32_t dsGridId) {
       SValue value{};
       value.real = static_cast<double>(grid->m_cells[i * grid->m_vertical + j]);
       value.kind = VALUE_REAL;
-      ds.CDS_Grid_SetCell(target, i, j, &value);
+      CDS_Grid_SetCell(target, i, j, &value);
     }
   }
 }

@@ -206,9 +206,7 @@ bool Win32_IsNetworkConnected() { return os::NetworkConnected(); }
 int32_t Win32_GetVideoAdapterInfo() {
   if (g_PlatformLayerServices.Display_BuildAdapterMap != nullptr)
     return g_PlatformLayerServices.Display_BuildAdapterMap();
-  return g_DataStructureServices.DsMap_CreateFromPairs != nullptr
-             ? g_DataStructureServices.DsMap_CreateFromPairs(0, nullptr)
-             : -1;
+  return DsMap_CreateFromPairs(0, nullptr);
 }
 
 bool Win32_HasFocus() { return gui::HasKeyboardFocus(g_hMainWindow); }

@@ -47,7 +47,7 @@ bool IsAsyncNumber(int32_t number) {
 }
 
 void StepEventsDestroyMap(int32_t map) {
-  if (map >= 0 && g_DataStructureServices.DsMap_Destroy != nullptr) g_DataStructureServices.DsMap_Destroy(map);
+  if (map >= 0) DsMap_Free(map);
 }
 
 // Performs the event the handler's number names (60 and above) with the map

@@ -182,9 +182,7 @@ std::string DataText(const HTTP_REQ_CONTEXT* record) {
 }
 
 int32_t MakeMap(int32_t count, const SDsMapPair* pairs) {
-  return g_DataStructureServices.DsMap_CreateFromPairs != nullptr
-             ? g_DataStructureServices.DsMap_CreateFromPairs(count, pairs)
-             : -1;
+  return DsMap_CreateFromPairs(count, pairs);
 }
 
 int32_t DeliverDialog(HTTP_REQ_CONTEXT* base, void*, int32_t* outMap) {

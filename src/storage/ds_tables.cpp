@@ -7,7 +7,6 @@
 #include "core/ds_link.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
-#include "core/service_check.h"
 #include "core/threads.h"
 #include "storage/ds_functions.h"
 #include "storage/ds_grid.h"
@@ -169,59 +168,48 @@ void Ds_SetRuntimeChecks(bool on) {
 }
 bool Ds_RuntimeChecks() { return s_runtimeChecks; }
 
+CDS_Map** DsMap_Table(int32_t* count) { return TableOf(g_DsMaps, count); }
+CDS_List** DsList_Table(int32_t* count) { return TableOf(g_DsLists, count); }
+CDS_Stack** DsStack_GetTable(int32_t* count) { return TableOf(g_DsStacks, count); }
+CDS_Queue** DsQueue_GetTable(int32_t* count) { return TableOf(g_DsQueues, count); }
+CDS_Grid** DsGrid_GetTable(int32_t* count) { return TableOf(g_DsGrids, count); }
+CDS_Priority** DsPriority_GetTable(int32_t* count) { return TableOf(g_DsPriorities, count); }
+void DsMap_Mark(CDS_Map* map, uint32_t* bits, int32_t capacity) { map->MarkValues(bits, capacity); }
+void DsList_Mark(CDS_List* list, uint32_t* bits, int32_t capacity) { list->MarkValues(bits, capacity); }
+void DsStack_Mark(CDS_Stack* stack, uint32_t* bits, int32_t capacity) { stack->MarkValues(bits, capacity); }
+void DsQueue_Mark(CDS_Queue* queue, uint32_t* bits, int32_t capacity) { queue->MarkValues(bits, capacity); }
+void DsGrid_Mark(CDS_Grid* grid, uint32_t* bits, int32_t capacity) { grid->MarkValues(bits, capacity); }
+void DsPriority_Mark(CDS_Priority* priority, uint32_t* bits, int32_t capacity) {
+  priority->MarkValues(bits, capacity);
+}
+int32_t CDS_List_Size(CDS_List* list) { return list->Size(); }
+SValue* CDS_List_Values(CDS_List* list) { return list->m_elements; }
+int32_t CDS_Stack_Size(CDS_Stack* stack) { return stack->Size(); }
+SValue* CDS_Stack_Values(CDS_Stack* stack) { return stack->m_elements; }
+int32_t CDS_Queue_Head(CDS_Queue* queue) { return queue->m_head; }
+int32_t CDS_Queue_Tail(CDS_Queue* queue) { return queue->m_tail; }
+SValue* CDS_Queue_Values(CDS_Queue* queue) { return queue->m_elements; }
+int32_t CDS_Priority_Size(CDS_Priority* priority) { return priority->Size(); }
+SValue* CDS_Priority_Values(CDS_Priority* priority) { return priority->m_values; }
+SValue* CDS_Priority_Priorities(CDS_Priority* priority) { return priority->m_priorities; }
+int32_t CDS_Grid_Width(CDS_Grid* grid) { return grid->m_width; }
+int32_t CDS_Grid_Height(CDS_Grid* grid) { return grid->m_height; }
+SValue* CDS_Grid_Cells(CDS_Grid* grid) { return grid->m_cells; }
+int32_t CDS_Map_Size(CDS_Map* map) { return map->Size(); }
+bool CDS_Map_Next(CDS_Map* map, int32_t* cursor, SValue** key, SValue** value) {
+  SDsMapEntry* entry = map->EntryAt(*cursor);
+  if (entry == nullptr) return false;
+  *key = &entry->key;
+  *value = &entry->value;
+  ++*cursor;
+  return true;
+}
+void CDS_Grid_SetCell(CDS_Grid* grid, int32_t x, int32_t y, const SValue* value) { grid->SetCell(x, y, value); }
+void DsMap_Free(int32_t index) {
+  DsLock lock;
+  DsMap_DestroyAt(index);
+}
+
 void DataStructures_Init() {
-  SDataStructureServices& s = g_DataStructureServices;
-  s.DsMutex_Lock = &DsMutex_Lock;
-  s.DsMutex_Unlock = &DsMutex_Unlock;
-  s.DsMap_Table = [](int32_t* count) { return TableOf(g_DsMaps, count); };
-  s.DsList_Table = [](int32_t* count) { return TableOf(g_DsLists, count); };
-  s.DsStack_GetTable = [](int32_t* count) { return TableOf(g_DsStacks, count); };
-  s.DsQueue_GetTable = [](int32_t* count) { return TableOf(g_DsQueues, count); };
-  s.DsGrid_GetTable = [](int32_t* count) { return TableOf(g_DsGrids, count); };
-  s.DsPriority_GetTable = [](int32_t* count) { return TableOf(g_DsPriorities, count); };
-  s.DsMap_Mark = [](CDS_Map* map, uint32_t* bits, int32_t capacity) { map->MarkValues(bits, capacity); };
-  s.DsList_Mark = [](CDS_List* list, uint32_t* bits, int32_t capacity) { list->MarkValues(bits, capacity); };
-  s.DsStack_Mark = [](CDS_Stack* stack, uint32_t* bits, int32_t capacity) { stack->MarkValues(bits, capacity); };
-  s.DsQueue_Mark = [](CDS_Queue* queue, uint32_t* bits, int32_t capacity) { queue->MarkValues(bits, capacity); };
-  s.DsGrid_Mark = [](CDS_Grid* grid, uint32_t* bits, int32_t capacity) { grid->MarkValues(bits, capacity); };
-  s.DsPriority_Mark = [](CDS_Priority* priority, uint32_t* bits, int32_t capacity) {
-    priority->MarkValues(bits, capacity);
-  };
-  s.CDS_List_Size = [](CDS_List* list) { return list->Size(); };
-  s.CDS_List_Values = [](CDS_List* list) { return list->m_elements; };
-  s.CDS_Stack_Size = [](CDS_Stack* stack) { return stack->Size(); };
-  s.CDS_Stack_Values = [](CDS_Stack* stack) { return stack->m_elements; };
-  s.CDS_Queue_Head = [](CDS_Queue* queue) { return queue->m_head; };
-  s.CDS_Queue_Tail = [](CDS_Queue* queue) { return queue->m_tail; };
-  s.CDS_Queue_Values = [](CDS_Queue* queue) { return queue->m_elements; };
-  s.CDS_Priority_Size = [](CDS_Priority* priority) { return priority->Size(); };
-  s.CDS_Priority_Values = [](CDS_Priority* priority) { return priority->m_values; };
-  s.CDS_Priority_Priorities = [](CDS_Priority* priority) { return priority->m_priorities; };
-  s.CDS_Grid_Width = [](CDS_Grid* grid) { return grid->m_width; };
-  s.CDS_Grid_Height = [](CDS_Grid* grid) { return grid->m_height; };
-  s.CDS_Grid_Cells = [](CDS_Grid* grid) { return grid->m_cells; };
-  s.CDS_Map_Size = [](CDS_Map* map) { return map->Size(); };
-  s.CDS_Map_Next = [](CDS_Map* map, int32_t* cursor, SValue** key, SValue** value) {
-    SDsMapEntry* entry = map->EntryAt(*cursor);
-    if (entry == nullptr) return false;
-    *key = &entry->key;
-    *value = &entry->value;
-    ++*cursor;
-    return true;
-  };
-  s.CDS_Grid_SetCell = [](CDS_Grid* grid, int32_t x, int32_t y, const SValue* value) { grid->SetCell(x, y, value); };
-  s.DsGrid_Create = &DsGrid_Create;
-  s.LoadSave_SaveFileExists = &LoadSave_SaveFileExists;
-  s.LoadSave_BundleFileExists = &LoadSave_BundleFileExists;
-  s.LoadSave_ReadSaveFile = &LoadSave_ReadSaveFile;
-  s.LoadSave_ReadBundleFile = &LoadSave_ReadBundleFile;
-  s.DsMap_CreateFromPairs = &DsMap_CreateFromPairs;
-  s.Value_Compare = &Value_Compare;
-  s.DsMap_Destroy = [](int32_t index) {
-    DsLock lock;
-    DsMap_DestroyAt(index);
-  };
-  s.Buffer_Free = &Buffer_Free;
-  SERVICES_DECLARE_RANGE("data structures", "storage", s, DsMutex_Lock, Buffer_Free);
   Function_AddFamily("DS..", &DsFunctions_Register);
 }

@@ -135,6 +135,5 @@ void DsShutdown();
 void Ds_SetRuntimeChecks(bool on);
 bool Ds_RuntimeChecks();
 
-// Fills g_DataStructureServices with the library's tables and routines,
-// declares the entries it owns, and adds the "DS.." built-in family.
+// Adds the "DS.." built-in family.
 void DataStructures_Init();

@@ -10,7 +10,6 @@
 #include "builtin_fixture.h"
 #include "core/ds_link.h"
 #include "core/value_text.h"
-#include "support/fake_data_structures.h"
 #include "support/value_builders.h"
 
 namespace {
@@ -188,31 +187,10 @@ TEST_F(Arrays, CopyGrowsTheDestinationAndWorksDownwards) {
 }
 
 TEST_F(Arrays, EqualsComparesWithTheTolerance) {
-  FakeDataStructures structures;  // the value order
   EXPECT_EQ(Call("array_equals", {NumArray({1, 2}), NumArray({1.00000000001, 2})}), "b:1");
   EXPECT_EQ(Call("array_equals", {NumArray({1, 2}), NumArray({1.001, 2})}), "b:0");
   EXPECT_EQ(Call("array_equals", {NumArray({1, 2}), NumArray({1})}), "b:0");
   EXPECT_EQ(Call("array_equals", {NumArray({}), NumArray({})}), "b:1");
-  EXPECT_TRUE(Errors().empty()) << LastError();
-  Call("array_equals", {NumArray({1}), Num(1)});
-  EXPECT_EQ(LastError(), "array_equals :: argument 1 is not an array");
-  Call("array_equals", {Num(1), NumArray({1})});
-  EXPECT_EQ(LastError(), "array_equals :: argument 0 is not an array");
-  Call("array_equals", {NumArray({1})});
-  EXPECT_EQ(LastError(), "array_equals :: takes 2 arguments");
-}
-
-// Without the data-structure library installed the values are compared
-// directly, with the same tolerance.
-TEST_F(Arrays, EqualsComparesWithoutTheDataStructureLibrary) {
-  // Whatever an earlier test installed is put back at the end.
-  struct Without {
-    decltype(g_DataStructureServices.Value_Compare) saved = g_DataStructureServices.Value_Compare;
-    Without() { g_DataStructureServices.Value_Compare = nullptr; }
-    ~Without() { g_DataStructureServices.Value_Compare = saved; }
-  } without;
-  EXPECT_EQ(Call("array_equals", {NumArray({1, 2}), NumArray({1.00000000001, 2})}), "b:1");
-  EXPECT_EQ(Call("array_equals", {NumArray({1, 2}), NumArray({1.001, 2})}), "b:0");
   SValue left = NumArray({1});
   SValue right = NumArray({1});
   SValue text = Str("a");
@@ -221,6 +199,12 @@ TEST_F(Arrays, EqualsComparesWithoutTheDataStructureLibrary) {
   Value_Free(&text);
   EXPECT_EQ(Call("array_equals", {left, right}), "b:1");
   EXPECT_TRUE(Errors().empty()) << LastError();
+  Call("array_equals", {NumArray({1}), Num(1)});
+  EXPECT_EQ(LastError(), "array_equals :: argument 1 is not an array");
+  Call("array_equals", {Num(1), NumArray({1})});
+  EXPECT_EQ(LastError(), "array_equals :: argument 0 is not an array");
+  Call("array_equals", {NumArray({1})});
+  EXPECT_EQ(LastError(), "array_equals :: takes 2 arguments");
 }
 
 }  // namespace

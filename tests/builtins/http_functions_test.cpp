@@ -70,7 +70,6 @@ class HttpBuiltins : public StepTest {
     s_saveFolder = std::string(realpath(m_dir.File("save").c_str(), resolved)) + "/";
     m_folders = g_LoadSaveFolders;
     g_LoadSaveFolders = SLoadSaveFolders{nullptr, [] { return s_saveFolder.c_str(); }, nullptr};
-    m_dsServices = g_DataStructureServices;
     DataStructures_Init();
     Net_Install();
     net::SetTrustedCertificates(m_trusted.CertificateFile().c_str());
@@ -97,7 +96,6 @@ class HttpBuiltins : public StepTest {
     Function_FreeAll();
     Buffers_Shutdown();
     DsShutdown();
-    g_DataStructureServices = m_dsServices;
     g_NetServices = SNetServices{};
     g_AsyncServices = SAsyncServices{};
     g_GameStepServices.UsageReport_Send = nullptr;
@@ -146,7 +144,6 @@ class HttpBuiltins : public StepTest {
 
   TempDir m_dir;
   SLoadSaveFolders m_folders{};
-  SDataStructureServices m_dsServices{};
   TestTlsIdentity m_trusted;
   std::unique_ptr<TestHttpServer> m_server;
   std::unique_ptr<TestHttpServer> m_tlsServer;

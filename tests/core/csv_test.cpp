@@ -81,7 +81,7 @@ TEST(Csv, TheSaveAreaComesFirstAndMissingOrEmptyFilesGiveNoGrid) {
   EXPECT_EQ(ds.grids[1]->height, 22);
 
   // Structures that cannot make the grid may still hand out an index.
-  g_DataStructureServices.DsGrid_Create = [](int32_t, int32_t) { return 7; };
+  ds.gridIndexWithoutGrid = 7;
   EXPECT_EQ(Csv_LoadFile("f.csv"), -1);
   EXPECT_TRUE(log.Has("load_csv: no grid of 1 x 1 cells could be made for \"f.csv\"")) << log.text;
 }

@@ -446,7 +446,6 @@ TEST_F(Extensions, TheCallbacksPostAnEventWithAMapForTheNextAsynchronousStage) {
   EXPECT_EQ(delivered, map);
   }
   DsShutdown();
-  g_DataStructureServices = SDataStructureServices{};
 }
 
 }  // namespace

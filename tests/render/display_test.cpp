@@ -259,7 +259,6 @@ TEST(DisplayAdapters, DriverVersionsComeFromTheLastDottedNumberOfTheVersionText)
 }
 
 TEST(DisplayAdapters, TheMapHasFiveEntriesForEachAdapter) {
-  const SDataStructureServices saved = g_DataStructureServices;
   DataStructures_Init();
   AdapterInfo adapters[2];
   std::snprintf(adapters[0].description, sizeof adapters[0].description, "first gpu");
@@ -275,7 +274,7 @@ TEST(DisplayAdapters, TheMapHasFiveEntriesForEachAdapter) {
   std::map<std::string, std::string> entries;
   int32_t cursor = 0;
   SValue *key = nullptr, *value = nullptr;
-  while (g_DataStructureServices.CDS_Map_Next(map, &cursor, &key, &value)) {
+  while (CDS_Map_Next(map, &cursor, &key, &value)) {
     entries[Value_GetText(key)] = Value_Kind(value) == VALUE_STRING ? Value_GetText(value) : std::to_string(value->real);
   }
   EXPECT_EQ(entries.size(), 10u);
@@ -286,7 +285,6 @@ TEST(DisplayAdapters, TheMapHasFiveEntriesForEachAdapter) {
   EXPECT_EQ(id.size(), 38u) << id;
   EXPECT_EQ(id, entries["video_adapter_0_device_identifier"]);
   DsShutdown();
-  g_DataStructureServices = saved;
 }
 
 }  // namespace

@@ -25,13 +25,11 @@ class SkeletonEvents : public StepTest {
  protected:
   void SetUp() override {
     StepTest::SetUp();
-    m_savedData = g_DataStructureServices;
     DataStructures_Init();
   }
   void TearDown() override {
     room.reset();
     DsShutdown();
-    g_DataStructureServices = m_savedData;
     Skeleton_CurrentInstance = nullptr;
     StepTest::TearDown();  // frees the sprites' skeletons
   }
@@ -49,9 +47,6 @@ class SkeletonEvents : public StepTest {
   }
 
   std::unique_ptr<TestRoom> room;
-
- private:
-  SDataStructureServices m_savedData;
 };
 
 TEST_F(SkeletonEvents, AnEventFillsTheMapOnlyDuringEvent59) {
@@ -73,7 +68,7 @@ TEST_F(SkeletonEvents, AnEventFillsTheMapOnlyDuringEvent59) {
     CDS_Map* m = DsMap_Get(g_EventDataMap);
     int32_t cursor = 0;
     SValue *key = nullptr, *value = nullptr;
-    while (m != nullptr && g_DataStructureServices.CDS_Map_Next(m, &cursor, &key, &value))
+    while (m != nullptr && CDS_Map_Next(m, &cursor, &key, &value))
       seen[Value_GetText(key)] =
           Value_Kind(value) == VALUE_STRING ? Value_GetText(value) : std::to_string(int(value->real * 10));
   });
@@ -142,7 +137,7 @@ TEST_F(SkeletonEvents, BonesAndSlotsThroughMaps) {
     CDS_Map* m = DsMap_Get(index);
     int32_t cursor = 0;
     SValue *key = nullptr, *value = nullptr;
-    while (m != nullptr && g_DataStructureServices.CDS_Map_Next(m, &cursor, &key, &value))
+    while (m != nullptr && CDS_Map_Next(m, &cursor, &key, &value))
       out[Value_GetText(key)] = Value_Kind(value) == VALUE_STRING ? Value_GetText(value) : std::to_string(int(value->real));
     return out;
   };
@@ -154,7 +149,7 @@ TEST_F(SkeletonEvents, BonesAndSlotsThroughMaps) {
   EXPECT_FALSE(Skeleton_GetBoneData(state, "arm", map + 1));
   // Only the keys present are set: x from the map, the rest kept.
   const SDsMapPair pairs[] = {{"x", 5, nullptr}};
-  const int32_t set = g_DataStructureServices.DsMap_CreateFromPairs(1, pairs);
+  const int32_t set = DsMap_CreateFromPairs(1, pairs);
   ASSERT_TRUE(Skeleton_SetBoneState(state, "arm", set));
   EXPECT_EQ(state->skeleton->bones[2].x, 5.0f);
   EXPECT_EQ(state->skeleton->bones[2].rotation, 0.0f);

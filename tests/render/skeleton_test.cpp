@@ -15,6 +15,7 @@
 #include "data/texture_pages.h"
 #include "render/render_fixtures.h"
 #include "render/skeleton_fixture.h"
+#include "storage/load_save.h"
 #include "gamedata/writer.h"
 #include "support/console_capture.h"
 
@@ -403,28 +404,17 @@ class SkeletonDrawTest : public TextureGLTest {
 };
 
 // The files beside the game: "<name>.atlas", "<name>.json" and the page
-// image named by the atlas, from the bundle (no save area here).
+// image named by the atlas, from the game's folder (no save area here).
 TEST_F(SkeletonDrawTest, LoadsFromFilesAndSaysWhatItRead) {
-  const SDataStructureServices saved = g_DataStructureServices;
-  static std::vector<std::string> asked;
-  asked.clear();
-  g_DataStructureServices.LoadSave_ReadBundleFile = [](const char* name, int32_t* size) -> uint8_t* {
-    asked.push_back(name);
-    const std::string prefix = "sprites/";
-    const std::string file = std::string(name).substr(0, prefix.size()) == prefix ? name + prefix.size() : "";
-    const std::string bytes = file.empty() ? std::string() : SkeletonFixtureFile(file.c_str());
-    if (bytes.empty()) return nullptr;
-    auto* block = static_cast<uint8_t*>(VD_MALLOC(bytes.size()));
-    std::memcpy(block, bytes.data(), bytes.size());
-    *size = static_cast<int32_t>(bytes.size());
-    return block;
-  };
+  struct GameFolder {
+    SLoadSaveFolders saved = g_LoadSaveFolders;
+    GameFolder() { g_LoadSaveFolders.Win32_GetGameDirectory = [] { return VD_SKELETON_FIXTURE_DIR "/"; }; }
+    ~GameFolder() { g_LoadSaveFolders = saved; }
+  } folder;
   test_support::ConsoleCapture console(g_DebugConsole);
-  SSkeletonSprite* data = Skeleton_LoadFromPath("sprites/fixture.json");
-  g_DataStructureServices = saved;
+  SSkeletonSprite* data = Skeleton_LoadFromPath("fixture.json");
   sprite = data;
   ASSERT_TRUE(Skeleton_SpriteDataValid(data)) << console.text;
-  EXPECT_EQ(asked, (std::vector<std::string>{"sprites/fixture.atlas", "sprites/fixture.json", "sprites/fixture.png"}));
   EXPECT_EQ(console.text,
             "First region name: body, x: 0, y: 0\nFirst page name: fixture.png, size: 32, 16\n"
             "Default skin name: default\n");
@@ -433,7 +423,7 @@ TEST_F(SkeletonDrawTest, LoadsFromFilesAndSaysWhatItRead) {
   EXPECT_EQ(Pixel(20, 20) & 0xFFFFFF, 0xFFFFFFu);
   // Missing files give data that is not valid, and no lines.
   console.text.clear();
-  SSkeletonSprite* none = Skeleton_LoadFromPath("sprites/none.json");
+  SSkeletonSprite* none = Skeleton_LoadFromPath("none.json");
   EXPECT_FALSE(Skeleton_SpriteDataValid(none));
   Skeleton_FreeSpriteData(none);
   EXPECT_EQ(console.text, "");

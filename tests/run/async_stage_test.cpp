@@ -19,7 +19,6 @@ class AsyncStage : public StepTest {
  protected:
   void SetUp() override {
     StepTest::SetUp();
-    m_saved = g_DataStructureServices;
     DataStructures_Init();
     ASSERT_TRUE(Load([](gamedata::Writer& w) {
       w.AddObjt({MakeObject("obj", {{EVENT_OTHER, 62, 1},
@@ -41,7 +40,6 @@ class AsyncStage : public StepTest {
     room.reset();
     DsShutdown();
     Buffer_DeleteAll();
-    g_DataStructureServices = m_saved;
     StepTest::TearDown();
   }
 
@@ -52,9 +50,6 @@ class AsyncStage : public StepTest {
 
   std::unique_ptr<TestRoom> room;
   std::vector<std::pair<int32_t, int32_t>> seen;  // event number, async_load
-
- private:
-  SDataStructureServices m_saved;
 };
 
 TEST_F(AsyncStage, PostedEventsAreDeliveredInTheirOrderAndTheirMapsFreed) {

@@ -64,8 +64,6 @@ class BufferAsyncSteps : public StepTest {
     g_LoadSaveFolders = SLoadSaveFolders{};
     StepTest::TearDown();
   }
-  // The map freeing the stage uses, as the data structures fill it.
-  static void RealMaps() { g_DataStructureServices.DsMap_Destroy = &DsMap_DestroyAt; }
   static std::map<std::string, double> Map(double id, double status) {
     return {{"id", id}, {"status", status}, {"error", 0}};
   }
@@ -81,7 +79,6 @@ class BufferAsyncSteps : public StepTest {
 TEST_F(BufferAsyncSteps, TwoGroupsAreWrittenAndReportedByTheNextStep) {
   TestRoom room;
   room.Create(0);
-  RealMaps();
   const auto b = static_cast<int32_t>(CallBuiltin("buffer_create", Args({4, eBuffer_Fixed, 1})));
   std::memcpy(Buffer_At(b)->GetData(), "wxyz", 4);
   CallBuiltin("buffer_async_group_begin", {Text("first")});
@@ -115,7 +112,6 @@ TEST_F(BufferAsyncSteps, TwoGroupsAreWrittenAndReportedByTheNextStep) {
 TEST_F(BufferAsyncSteps, ALoadIntoABufferDeletedBeforeTheStepFails) {
   TestRoom room;
   room.Create(0);
-  RealMaps();
   const auto b = static_cast<int32_t>(CallBuiltin("buffer_create", Args({4, eBuffer_Grow, 1})));
   CallBuiltin("buffer_save_async", {MakeReal(b), Text("keep.bin"), MakeReal(0), MakeReal(-1)});
   Run_GameStep();

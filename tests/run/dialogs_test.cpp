@@ -44,7 +44,6 @@ class Dialogs : public StepTest {
  protected:
   void SetUp() override {
     StepTest::SetUp();
-    saved = g_DataStructureServices;
     DataStructures_Init();
     ASSERT_TRUE(Load([](gamedata::Writer& w) { w.AddObjt({MakeObject("obj_dialog", {{EVENT_OTHER, 63, 1}})}); }));
     room = std::make_unique<TestRoom>();
@@ -66,7 +65,6 @@ class Dialogs : public StepTest {
     Async_FreeAll();
     room.reset();
     DsShutdown();
-    g_DataStructureServices = saved;
     g_ConsoleSettings.headless = false;
     StepTest::TearDown();
   }
@@ -90,7 +88,6 @@ class Dialogs : public StepTest {
   test_support::ConsoleCapture runnerLog{g_RunnerLog};
   std::unique_ptr<TestRoom> room;
   std::vector<Map> seen;
-  SDataStructureServices saved;
 };
 
 TEST_F(Dialogs, ModalDialogsReturnTheAnswerOrNothing) {

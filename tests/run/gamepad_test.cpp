@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/console.h"
+#include "core/async_request.h"
 #include "core/ds_link.h"
+#include "core/value.h"
 #include "data/general_info.h"
 #include "platform/pad.h"
 #include "run/builtin_call.h"
@@ -20,6 +23,7 @@
 #include "run/gamepad_dinput.h"
 #include "run/gamepad_mapping.h"
 #include "run/runner_error.h"
+#include "storage/ds_tables.h"
 #include "support/console_capture.h"
 #include "support/virtual_pads.h"
 
@@ -33,17 +37,7 @@ class Gamepads : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!VirtualPads_OnlyOurs()) GTEST_SKIP() << "a joystick of this machine would take the slots";
-    s_events.clear();
-    m_services = g_DataStructureServices;
-    g_DataStructureServices.DsMap_CreateFromPairs = [](int32_t count, const SDsMapPair* pairs) {
-      std::string event;
-      for (int32_t i = 0; i < count; ++i) {
-        event += std::string(i > 0 ? " " : "") + pairs[i].key + "=" +
-                 (pairs[i].text != nullptr ? pairs[i].text : std::to_string(static_cast<int>(pairs[i].number)));
-      }
-      s_events.push_back(event);
-      return -1;
-    };
+    Async_FreeAll();
     g_GeneralInfo.featureMask = ~uint64_t{0};
     g_RunnerOptions.headless = true;  // errors go to error_last
     Function_FreeAll();
@@ -54,7 +48,8 @@ class Gamepads : public ::testing::Test {
     Gamepad_Shutdown();
     pads.clear();
     Function_FreeAll();
-    g_DataStructureServices = m_services;
+    Async_FreeAll();
+    DsShutdown();
     g_RunnerOptions = SRunnerOptions{};
     g_GeneralInfo = SGeneralInfo{};
     RunnerError_Reset();
@@ -80,10 +75,26 @@ class Gamepads : public ::testing::Test {
 
   test_support::ConsoleCapture log;
   std::vector<std::unique_ptr<VirtualPad>> pads;
-  static inline std::vector<std::string> s_events;
-
- private:
-  SDataStructureServices m_services{};
+  // The connection events posted since the last ClearEvents, in their
+  // order: each map's event type and pad index.
+  static std::vector<std::string> Events() {
+    std::vector<std::string> events;
+    for (HTTP_REQ_CONTEXT* record = Async_ListHead(); record != nullptr; record = record->m_next) {
+      int32_t index = -1;
+      if (record->m_onResult != &Async_DeliverPosted) continue;
+      Async_DeliverPosted(record, record->m_userData, &index);
+      std::map<std::string, std::string> entries;
+      int32_t cursor = 0;
+      SValue *key = nullptr, *value = nullptr;
+      for (CDS_Map* map = DsMap_Get(index); map != nullptr && CDS_Map_Next(map, &cursor, &key, &value);)
+        entries[Value_GetText(key)] = Value_Kind(value) == VALUE_STRING
+                                          ? Value_GetText(value)
+                                          : std::to_string(static_cast<int>(value->real));
+      events.push_back("event_type=" + entries["event_type"] + " pad_index=" + entries["pad_index"]);
+    }
+    return events;
+  }
+  static void ClearEvents() { Async_FreeAll(); }
 };
 
 TEST(GamepadHats, HundredthsOfADegreeFallInEighthSectorsCentredOnTheDirections) {
@@ -124,7 +135,7 @@ TEST(GamepadStart, TheBuiltInsLeaveAStartRunningAheadToTheFinish) {
 TEST_F(Gamepads, AControllerSlotReadsTheControllerLayoutThroughTheRules) {
   VirtualPad* controller = Add(VirtualPad::Controller());
   StartSlots();
-  EXPECT_EQ(s_events, std::vector<std::string>{Event("discovered", 0)});
+  EXPECT_EQ(Events(), std::vector<std::string>{Event("discovered", 0)});
   EXPECT_EQ(CallBuiltin("gamepad_is_connected", Args({0})), 1);
   EXPECT_EQ(CallBuiltinText("gamepad_get_description", Args({0})), "Xbox 360 Controller (XInput STANDARD GAMEPAD)");
   EXPECT_EQ(CallBuiltin("gamepad_button_count", Args({0})), 16);
@@ -176,7 +187,7 @@ TEST_F(Gamepads, ControllersAreLeftAloneWhenTheGameDataTurnsThemOff) {
   g_GeneralInfo.featureMask = ~kFeatureXInput;
   StartSlots();
   Gamepad_Update();
-  EXPECT_TRUE(s_events.empty());
+  EXPECT_TRUE(Events().empty());
   EXPECT_EQ(CallBuiltin("gamepad_is_connected", Args({0})), 0);
   EXPECT_EQ(CallBuiltin("gamepad_get_device_count"), 12) << "the slots exist all the same";
 }
@@ -206,41 +217,41 @@ TEST_F(Gamepads, VibrationIsSentEveryStepAndOnlyFiniteStrengthsCount) {
 
 TEST_F(Gamepads, ControllersThatComeAndGoPostTheirSlotsEvents) {
   StartSlots();
-  EXPECT_TRUE(s_events.empty());
+  EXPECT_TRUE(Events().empty());
   VirtualPad* first = Add(VirtualPad::Controller("First"));
   VirtualPad* second = Add(VirtualPad::Controller("Second"));
   Gamepad_RescanDevices();
-  EXPECT_EQ(s_events, (std::vector<std::string>{Event("discovered", 0), Event("discovered", 1)}));
+  EXPECT_EQ(Events(), (std::vector<std::string>{Event("discovered", 0), Event("discovered", 1)}));
   first->Button(kA, true);
   Gamepad_Update();
-  s_events.clear();
+  ClearEvents();
   first->Detach();
   Gamepad_Update();
-  EXPECT_EQ(s_events, std::vector<std::string>{Event("lost", 0)});
+  EXPECT_EQ(Events(), std::vector<std::string>{Event("lost", 0)});
   EXPECT_EQ(CallBuiltin("gamepad_is_connected", Args({0})), 0);
   EXPECT_EQ(CallBuiltinText("gamepad_get_description", Args({0})), "");
   EXPECT_EQ(Gamepad_Get(0)->ButtonValue(12), 0) << "a disconnected pad holds zero values";
-  s_events.clear();
+  ClearEvents();
   Add(VirtualPad::Controller("Third"));
   Gamepad_RescanDevices();
-  EXPECT_EQ(s_events, std::vector<std::string>{Event("discovered", 0)}) << "the free slot is taken again";
+  EXPECT_EQ(Events(), std::vector<std::string>{Event("discovered", 0)}) << "the free slot is taken again";
   EXPECT_EQ(CallBuiltin("gamepad_is_connected", Args({1})), 1);
   (void)second;
-  s_events.clear();
+  ClearEvents();
   Gamepad_PostDiscoveredAll();
-  EXPECT_EQ(s_events, (std::vector<std::string>{Event("discovered", 0), Event("discovered", 1)}));
+  EXPECT_EQ(Events(), (std::vector<std::string>{Event("discovered", 0), Event("discovered", 1)}));
 }
 
 TEST_F(Gamepads, APlainJoystickGivesItsButtonsThenFourPerHatAndItsAxes) {
   VirtualPad* stick = AddJoystick("Plain Stick");
   StartSlots();
-  EXPECT_TRUE(s_events.empty()) << "a joystick connects at its first poll";
+  EXPECT_TRUE(Events().empty()) << "a joystick connects at its first poll";
   EXPECT_EQ(CallBuiltinText("gamepad_get_description", Args({4})), "Plain Stick");
   stick->Hat(0, pad::HAT_UP | pad::HAT_RIGHT);
   stick->Button(1, true);
   stick->Axis(0, 16384);
   Gamepad_Update();
-  EXPECT_EQ(s_events, std::vector<std::string>{Event("discovered", 4)});
+  EXPECT_EQ(Events(), std::vector<std::string>{Event("discovered", 4)});
   EXPECT_EQ(CallBuiltin("gamepad_button_count", Args({4})), 7);
   EXPECT_EQ(CallBuiltin("gamepad_axis_count", Args({4})), 2);
   std::string down;
@@ -295,18 +306,18 @@ TEST_F(Gamepads, ADepartedJoysticksSlotGoesToTheNextOneToArrive) {
   // The devices found first are listed last: the last one found has slot 4.
   EXPECT_EQ(CallBuiltinText("gamepad_get_description", Args({4})), "Two");
   EXPECT_EQ(CallBuiltinText("gamepad_get_description", Args({5})), "One");
-  s_events.clear();
+  ClearEvents();
   two->Detach();
   Gamepad_RescanDevices();
-  EXPECT_EQ(s_events, std::vector<std::string>{Event("lost", 4)});
+  EXPECT_EQ(Events(), std::vector<std::string>{Event("lost", 4)});
   EXPECT_EQ(CallBuiltinText("gamepad_get_description", Args({4})), "");
-  s_events.clear();
+  ClearEvents();
   AddJoystick("Three", 2, 3, 1, 3);
   Gamepad_RescanDevices();
-  EXPECT_EQ(s_events, std::vector<std::string>{Event("discovered", 4)});
+  EXPECT_EQ(Events(), std::vector<std::string>{Event("discovered", 4)});
   EXPECT_EQ(CallBuiltinText("gamepad_get_description", Args({4})), "Three");
   Gamepad_Update();
-  EXPECT_EQ(s_events.size(), 1u) << "a rescan's arrival is connected already";
+  EXPECT_EQ(Events().size(), 1u) << "a rescan's arrival is connected already";
 }
 
 TEST_F(Gamepads, NoDirectInputLeavesFourControllerSlots) {
@@ -316,7 +327,7 @@ TEST_F(Gamepads, NoDirectInputLeavesFourControllerSlots) {
   Gamepad_Update();
   EXPECT_EQ(CallBuiltin("gamepad_get_device_count"), 4);
   EXPECT_EQ(CallBuiltin("gamepad_is_connected", Args({4})), 0);
-  EXPECT_TRUE(s_events.empty());
+  EXPECT_TRUE(Events().empty());
 }
 
 TEST_F(Gamepads, TheBuiltInsCheckSlotsAndRangesAndSayWhatTheyDo) {

@@ -43,7 +43,6 @@ class Gestures : public StepTest {
  protected:
   void SetUp() override {
     StepTest::SetUp();
-    m_savedData = g_DataStructureServices;
     m_savedClock = g_pfnTimingCounter;
     DataStructures_Init();
     g_pfnTimingCounter = &FakeClock;
@@ -54,7 +53,6 @@ class Gestures : public StepTest {
     Gesture_Shutdown();
     room.reset();
     DsShutdown();
-    g_DataStructureServices = m_savedData;
     g_pfnTimingCounter = m_savedClock;
     g_GestureSettings = SGestureSettings{};
     StepTest::TearDown();
@@ -92,7 +90,7 @@ class Gestures : public StepTest {
         CDS_Map* map = DsMap_Get(g_EventDataMap);
         int32_t cursor = 0;
         SValue *key = nullptr, *value = nullptr;
-        while (map != nullptr && g_DataStructureServices.CDS_Map_Next(map, &cursor, &key, &value))
+        while (map != nullptr && CDS_Map_Next(map, &cursor, &key, &value))
           s.data[Value_GetText(key)] = value->real;
         seen.push_back(std::move(s));
       });
@@ -140,7 +138,6 @@ class Gestures : public StepTest {
   std::vector<Seen> seen, taken;
 
  private:
-  SDataStructureServices m_savedData{};
   int64_t (*m_savedClock)() = nullptr;
   bool m_down = false;
 };

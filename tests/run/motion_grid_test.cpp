@@ -7,7 +7,8 @@
 #include "data/path.h"
 #include "run/collision_world.h"
 #include "run/motion_grid.h"
-#include "support/fake_data_structures.h"
+#include "storage/ds_grid.h"
+#include "storage/ds_tables.h"
 #include "support/fake_error_report.h"
 #include "support/fake_renderer.h"
 
@@ -204,10 +205,9 @@ TEST_F(MotionGrid, DrawingAndTheDsGridCopy) {
   EXPECT_EQ(drawn[0].args, (std::vector<double>{100, 50, 108, 54, 32768, 32768, 32768, 32768, 0}));
   EXPECT_EQ(drawn[1].args, (std::vector<double>{108, 50, 116, 54, 255, 255, 255, 255, 0}));
 
-  FakeDataStructures structures;
   FakeErrorReport report;
-  const int32_t fits = structures.AddGrid(2, 1);
-  const int32_t wrong = structures.AddGrid(1, 2);
+  const int32_t fits = DsGrid_Create(2, 1);
+  const int32_t wrong = DsGrid_Create(1, 2);
   Grid_ToDsGrid(id, wrong);
   Grid_ToDsGrid(id, 17);
   Grid_ToDsGrid(9, fits);
@@ -215,10 +215,11 @@ TEST_F(MotionGrid, DrawingAndTheDsGridCopy) {
                                                        "Invalid source or destination grid",
                                                        "Invalid source or destination grid"}));
   EXPECT_EQ(report.fatal, (std::vector<bool>{false, false, false}));
-  EXPECT_EQ(structures.grids[static_cast<size_t>(wrong)]->cells[1].real, 0.0) << "nothing copied";
+  EXPECT_EQ(g_DsGrids.Get(wrong)->Cell(0, 1)->real, 0.0) << "nothing copied";
   Grid_ToDsGrid(id, fits);
-  EXPECT_EQ(structures.grids[static_cast<size_t>(fits)]->cells[0].real, 0.0);
-  EXPECT_EQ(structures.grids[static_cast<size_t>(fits)]->cells[1].real, -1.0);
+  EXPECT_EQ(g_DsGrids.Get(fits)->Cell(0, 0)->real, 0.0);
+  EXPECT_EQ(g_DsGrids.Get(fits)->Cell(1, 0)->real, -1.0);
+  DsShutdown();
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/ds_link.h"
-#include "core/service_check.h"
 #include "storage/ds_functions.h"
 #include "storage/ds_grid.h"
 #include "storage/ds_map.h"
@@ -425,16 +424,9 @@ TEST_F(DsFamilies, AddRealByIndexHoldsTheLockAcrossTheAdd) {
   adder.join();
 }
 
-TEST_F(DsFamilies, TheServiceTableNamesCreateFromPairs) {
-  Services_Clear();
-  DataStructures_Init();
-  EXPECT_EQ(g_DataStructureServices.DsMap_CreateFromPairs, &DsMap_CreateFromPairs);
-  std::string empty;
-  EXPECT_EQ(Services_CheckAll(&empty), 0) << empty;
-  Services_Clear();
-  const int32_t m = g_DataStructureServices.DsMap_CreateFromPairs(0, nullptr);
+TEST_F(DsFamilies, TheCoreFindsAMapMadeFromPairs) {
+  const int32_t m = DsMap_CreateFromPairs(0, nullptr);
   EXPECT_EQ(DsMap_Get(m), g_DsMaps.Get(m)) << "the core reads the map table under the lock";
-  g_DataStructureServices = SDataStructureServices{};
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "core/function_call.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
-#include "core/service_check.h"
 #include "storage/ds_grid.h"
 #include "storage/ds_map.h"
 #include "storage/ds_priority.h"
@@ -302,17 +301,11 @@ TEST_F(DsBuiltins, AThreadFillsAMapWhileListsAreClearedUnderTheLock) {
   EXPECT_EQ(g_DsMaps.Get(1), nullptr) << "every child map went with its list";
 }
 
-TEST_F(DsBuiltins, TheCoreSeesTheTablesThroughTheServices) {
-  Services_Clear();
-  DataStructures_Init();
-  std::string empty;
-  EXPECT_EQ(Services_CheckAll(&empty), 0) << empty;
-  Services_Clear();
-
+TEST_F(DsBuiltins, TheCoreSeesTheTablesThroughItsFunctions) {
   const int32_t list = NewList();
   Call("ds_list_add", {MakeReal(list), MakeReal(5)});
   ASSERT_EQ(DsList_Get(list), g_DsLists.Get(list));
-  EXPECT_EQ(g_DataStructureServices.CDS_List_Size(DsList_Get(list)), 1);
+  EXPECT_EQ(CDS_List_Size(DsList_Get(list)), 1);
   const int32_t map = DsMap_Create();
   MapHolds(map, 1, MakeReal(10));
   MapHolds(map, 2, MakeReal(20));
@@ -320,12 +313,11 @@ TEST_F(DsBuiltins, TheCoreSeesTheTablesThroughTheServices) {
   SValue* key = nullptr;
   SValue* value = nullptr;
   std::vector<double> values;
-  while (g_DataStructureServices.CDS_Map_Next(DsMap_Get(map), &cursor, &key, &value)) values.push_back(value->real);
+  while (CDS_Map_Next(DsMap_Get(map), &cursor, &key, &value)) values.push_back(value->real);
   EXPECT_EQ(values.size(), 2u);
-  EXPECT_EQ(g_DataStructureServices.DsGrid_Create(2, 1), 0);
-  g_DataStructureServices.CDS_Grid_SetCell(DsGrid_Get(0), 1, 0, value);
+  EXPECT_EQ(DsGrid_Create(2, 1), 0);
+  CDS_Grid_SetCell(DsGrid_Get(0), 1, 0, value);
   EXPECT_EQ(g_DsGrids.Get(0)->Cell(1, 0)->real, values.back());
-  g_DataStructureServices = SDataStructureServices{};
 }
 
 // The collector's walk through the tables reaches what each structure holds:
@@ -336,8 +328,6 @@ TEST_F(DsBuiltins, TheCollectorMarksWhatTheStructuresHold) {
   g_ObjectTable.m_capacity = 64;
   g_ObjectTable.m_entries = static_cast<VXObjectBase**>(VD_CALLOC(sizeof(VXObjectBase*) * 64));
   g_GcEnabled = true;
-  DataStructures_Init();
-  Services_Clear();
   auto object = [] { return VXObjectBase::Alloc(0, VALUE_UNSET, false); };
   VXObjectBase* inList = object();
   VXObjectBase* dequeued = object();
@@ -365,7 +355,6 @@ TEST_F(DsBuiltins, TheCollectorMarksWhatTheStructuresHold) {
   EXPECT_TRUE(Gc_Collect(deleted));
   EXPECT_TRUE(Gc_Collect(lone));
 
-  g_DataStructureServices = SDataStructureServices{};
   g_GcEnabled = false;
   for (int32_t i = 0; i < g_ObjectTable.m_capacity; ++i) delete g_ObjectTable.m_entries[i];
   VXObjectBase::FlushPool();

@@ -1,12 +1,14 @@
 // Stand-in data-structure and file library: lists, maps, stacks, queues,
 // priority queues and grids kept in vectors, and save-area and bundle files
-// kept in memory. While a FakeDataStructures lives, g_DataStructureServices
-// points at it; it frees every value it holds when it goes.
+// kept in memory (the library vd_fake_storage, for test programs without the
+// storage library). While a FakeDataStructures lives, the functions of
+// core/ds_link.h serve it; it frees every value it holds when it goes.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,4 +72,6 @@ class FakeDataStructures {
   int heldLocks = 0;  // taken and not yet given back
   // Set to make a map report more entries than it yields.
   int32_t mapSizeBonus = 0;
+  // Set to make DsGrid_Create answer this index and make no grid.
+  std::optional<int32_t> gridIndexWithoutGrid;
 };

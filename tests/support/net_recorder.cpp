@@ -87,7 +87,7 @@ MapSnapshot SnapshotMap(int32_t index) {
   return snapshot;
 }
 
-NetRecorder::NetRecorder() : m_savedServices(g_DataStructureServices) {
+NetRecorder::NetRecorder() {
   for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
     unsetenv(name);
   m_server = std::make_unique<TestHttpServer>(
@@ -115,7 +115,6 @@ NetRecorder::~NetRecorder() {
   s_recorder = nullptr;
   m_server.reset();
   DsShutdown();
-  g_DataStructureServices = m_savedServices;
   g_NetServices = SNetServices{};
   g_AsyncServices = SAsyncServices{};
   g_GameStepServices.UsageReport_Send = nullptr;

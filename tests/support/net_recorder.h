@@ -61,5 +61,4 @@ class NetRecorder {
   std::unique_ptr<TestHttpServer> m_server;
   std::mutex m_routesMutex;
   std::map<std::string, std::pair<int, std::string>> m_routes;
-  SDataStructureServices m_savedServices;
 };
