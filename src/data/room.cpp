@@ -23,7 +23,6 @@
 #include "data/object.h"
 #include "data/room_internal.h"
 
-SRoomServices g_RoomServices{};
 
 // ------------------------------------------------------------ record lists
 
@@ -79,10 +78,9 @@ void DefaultView(SRoomView* v) {
 }
 
 void InitLayerMaps(CRoom* room) {
-  const SRoomServices& s = g_RoomServices;
-  if (s.LayerHash_Init != nullptr) s.LayerHash_Init(room);
-  if (s.LayerElementHash_Init != nullptr) s.LayerElementHash_Init(room);
-  if (s.InstanceElementHash_Init != nullptr) s.InstanceElementHash_Init(room);
+  LayerHash_Init(room);
+  LayerElementHash_Init(room);
+  InstanceElementHash_Init(room);
 }
 
 // The entries of a record list {u32 count, count u32 offsets} at an image
@@ -165,7 +163,7 @@ void CRoom::Reset() {
   if (m_ownsCode) delete m_code;
   m_code = nullptr;
   m_ownsCode = false;
-  if (m_world != nullptr && g_RoomServices.CPhysicsWorld_Delete != nullptr) g_RoomServices.CPhysicsWorld_Delete(m_world);
+  if (m_world != nullptr) CPhysicsWorld_Delete(m_world);
   m_world = nullptr;
   FreeText(&m_caption);
   FreeText(&m_extraText);
@@ -189,7 +187,7 @@ void CRoom::Reset() {
     if (v == nullptr) continue;
     DefaultView(v);
     if (g_LayerFormat) {
-      if (v->cameraId != -1 && g_RoomServices.Camera_Destroy != nullptr) g_RoomServices.Camera_Destroy(v->cameraId);
+      if (v->cameraId != -1) Camera_Destroy(v->cameraId);
       v->cameraId = -1;
     }
   }
@@ -201,7 +199,7 @@ void CRoom::Reset() {
   m_tileCount = 0;
   m_tileCapacity = 0;
   m_lastTileIndex = -1;
-  if (g_RoomServices.Room_FreeLayers != nullptr) g_RoomServices.Room_FreeLayers(this);
+  Room_FreeLayers(this);
   m_layers = SRoomLayerList{};
   m_layerMap.Free();
   m_elementMap.Free();
@@ -229,7 +227,7 @@ void CRoom::Clear() {
     delete v;
     v = nullptr;
   }
-  if (m_world != nullptr && g_RoomServices.CPhysicsWorld_Delete != nullptr) g_RoomServices.CPhysicsWorld_Delete(m_world);
+  if (m_world != nullptr) CPhysicsWorld_Delete(m_world);
   m_world = nullptr;
   FreeText(&m_name);
   Run_CurrentRoom = previous == this ? nullptr : previous;
@@ -305,12 +303,11 @@ bool CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base, char* erro
     m_physicsGravityX = Real_TruncToInt32(r.F32(76));
     m_physicsGravityY = Real_TruncToInt32(r.F32(80));
     m_physicsPixToMeters = r.F32(84);
-    if (m_physicsWorld && g_RoomServices.CPhysicsWorld_Create != nullptr) {
+    if (m_physicsWorld) {
       const int32_t rate = g_LayerFormat ? Real_TruncToInt32(GameSpeed_GetFPS(&g_GameSpeed)) : m_speed;
-      m_world = g_RoomServices.CPhysicsWorld_Create(m_physicsPixToMeters, rate);
-      if (m_world != nullptr && g_RoomServices.CPhysicsWorld_SetGravity != nullptr)
-        g_RoomServices.CPhysicsWorld_SetGravity(m_world, static_cast<float>(m_physicsGravityX),
-                                                static_cast<float>(m_physicsGravityY));
+      m_world = CPhysicsWorld_Create(m_physicsPixToMeters, rate);
+      if (m_world != nullptr)
+        CPhysicsWorld_SetGravity(m_world, static_cast<float>(m_physicsGravityX), static_cast<float>(m_physicsGravityY));
     }
   }
 
@@ -357,8 +354,7 @@ bool CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base, char* erro
     v->speedH = w[11];
     v->speedV = w[12];
     v->object = w[13];
-    if (g_LayerFormat && g_RoomServices.Camera_CreateFromView != nullptr)
-      v->cameraId = g_RoomServices.Camera_CreateFromView(v);
+    if (g_LayerFormat) v->cameraId = Camera_CreateFromView(v);
   }
 
   if (instances.empty()) {
@@ -388,9 +384,7 @@ bool CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base, char* erro
   m_recordTiles = RoomList_New(static_cast<uint32_t>(tiles.size()), 0);
   for (size_t i = 0; i < tiles.size(); ++i) m_recordTiles->items[i] = const_cast<uint8_t*>(tiles[i]);
 
-  if (layerVersion >= 2 && g_RoomServices.Room_LoadLayers != nullptr &&
-      !g_RoomServices.Room_LoadLayers(this, layerList, error, errorSize))
-    return false;
+  if (layerVersion >= 2 && !Room_BuildLayers(this, layerList, error, errorSize)) return false;
   return true;
 }
 

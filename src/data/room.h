@@ -255,65 +255,76 @@ class CRoom {
 };
 
 // What rooms need of the game loop, its layers, cameras and collision tree,
-// the draw pass and physics. The game loop and the physics library fill the
-// entries at start-up; a null entry means the service is absent and its
-// step does nothing (a null creator gives none).
-struct SRoomServices {
-  void (*LayerHash_Init)(CRoom* room);
-  void (*LayerElementHash_Init)(CRoom* room);
-  void (*InstanceElementHash_Init)(CRoom* room);
-  // The room's layers from the record's layer list (null: none); false,
-  // with the fault in `error`, for a list that does not fit the image.
-  bool (*Room_LoadLayers)(CRoom* room, const uint8_t* layerList, char* error, unsigned errorSize);
-  void (*Room_FreeLayers)(CRoom* room);
-  void (*Room_CopyLayers)(CRoom* destination, const CRoom* source);
-  // Reads one layer as CRoom::SerialiseLayer wrote it; false for a broken
-  // record.
-  bool (*Room_DeserialiseLayer)(CRoom* room, IBuffer* buffer);
-  // Writes the layer's record (CRoom::SerialiseLayer); the next layer of
-  // the room's list (null after the last).
-  void (*Layer_Serialise)(CLayer* layer, IBuffer* buffer);
-  CLayer* (*Layer_Next)(CLayer* layer);
-  int32_t (*Room_GetInstanceLayerID)(CRoom* room, int32_t instanceId);
-  CLayer* (*Layer_GetFromID)(CRoom* room, int32_t layerId);
-  int32_t (*Layer_GetDepth)(CLayer* layer);
-  void (*Layer_AddInstance)(CRoom* room, CLayer* layer, CInstance* instance);
-  void (*Room_AddInstanceToLayer)(CRoom* room, CInstance* instance);
-  void (*Layer_RemoveInstance)(CRoom* room, CInstance* instance);
-  void (*Room_AnimateLayers)(CRoom* room);
-  // Cameras: a new camera from a view record, a clone of a camera, the
-  // removal of one; ids, -1 when none was made.
-  int32_t (*Camera_CreateFromView)(const SRoomView* view);
-  int32_t (*Camera_Clone)(int32_t cameraId);
-  void (*Camera_Destroy)(int32_t cameraId);
-  // The collision tree (in use with option bit 26).
-  void (*Collision_AddInstance)(CInstance* instance);
-  void (*Collision_DestroyTree)();
-  void (*Collision_RebuildTree)();
-  // Physics worlds: made with a scale and an update rate, copied, deleted.
-  CPhysicsWorld* (*CPhysicsWorld_Create)(float pixelsToMetres, int32_t updateRate);
-  void (*CPhysicsWorld_SetGravity)(CPhysicsWorld* world, float x, float y);
-  CPhysicsWorld* (*CPhysicsWorld_CopyFrom)(const CPhysicsWorld* source);
-  void (*CPhysicsWorld_Delete)(CPhysicsWorld* world);
-  // The draw pass's view globals back to their start values (Room_Init).
-  void (*Draw_ResetViewGlobals)();
-  // The room's layer of that name, ignoring the case of letters; null when
-  // there is none.
-  CLayer* (*Layer_FindByName)(CRoom* room, const char* name);
-  // Room start and end of the layers: the elements set up and every
-  // instance placed; the elements' set-up undone.
-  void (*Room_StartLayers)(CRoom* room);
-  void (*Room_EndLayers)(CRoom* room);
-  // Room start and end of the neighbours: the preset effects' particles
-  // cleared, the particle systems attached to (detached from) the room's
-  // layers, the window sized for the room, every virtual button deleted.
-  void (*Effect_ClearAll)();
-  void (*ParticleSystem_AttachAllToLayers)();
-  void (*ParticleSystem_DetachAllFromLayers)();
-  void (*Graphics_ComputeWindowScaling)();
-  void (*IO_VirtualKey_DeleteAll)();
-};
-extern SRoomServices g_RoomServices;
+// of the draw pass and of physics. Each is defined by the layer that owns it
+// (the game loop in src/run, the renderer in src/render, physics in
+// src/physics); a program without that layer links its stand-in.
+
+// The layers (run/layers.h). The three maps of a room made empty at 128
+// slots each.
+void LayerHash_Init(CRoom* room);
+void LayerElementHash_Init(CRoom* room);
+void InstanceElementHash_Init(CRoom* room);
+// The room's layers from the record's layer list (null: none); false, with
+// the fault in `error`, for a list that does not fit the image.
+bool Room_BuildLayers(CRoom* room, const uint8_t* list, char* error, unsigned errorSize);
+// Every layer of the room destroyed and its maps released.
+void Room_FreeLayers(CRoom* room);
+void Room_CopyLayers(CRoom* destination, const CRoom* source);
+// Reads one layer as CRoom::SerialiseLayer wrote it; false for a broken
+// record.
+bool Room_ReadLayer(CRoom* room, IBuffer* buffer);
+// Writes the layer's record (CRoom::SerialiseLayer); the next layer of the
+// room's list (null after the last, or for null).
+void Layer_Serialise(CLayer* layer, IBuffer* buffer);
+CLayer* Layer_Next(CLayer* layer);
+// The id of the layer holding the instance's element, -1 when none.
+int32_t Layer_GetLayerIdOfInstance(CRoom* room, int32_t instanceId);
+CLayer* Layer_GetFromID(CRoom* room, int32_t layerId);
+// The layer's depth; 0 for null.
+int32_t Layer_GetDepth(CLayer* layer);
+void Layer_AddInstance(CRoom* room, CLayer* layer, CInstance* instance);
+void Room_AddInstanceToLayer(CRoom* room, CInstance* instance);
+void Layer_RemoveInstance(CRoom* room, CInstance* instance);
+void Room_AnimateLayers(CRoom* room);
+// The room's layer of that name, ignoring the case of letters; null when
+// there is none.
+CLayer* Layer_FindByName(CRoom* room, const char* name);
+// Room start and end of the layers: the elements set up and every instance
+// placed; the elements' set-up undone.
+void Room_StartLayers(CRoom* room);
+void Room_EndLayers(CRoom* room);
+
+// Cameras (run/camera.h): a new camera from a view record, a clone of a
+// camera, the removal of one; ids, -1 when none was made.
+int32_t Camera_CreateFromView(const SRoomView* view);
+int32_t Camera_Clone(int32_t cameraId);
+void Camera_Destroy(int32_t cameraId);
+
+// The collision tree (run/collision_tree.h; in use with option bit 26).
+void Collision_AddInstance(CInstance* instance);
+void Collision_DestroyTree();
+void Collision_RebuildTree();
+
+// Physics worlds (physics/physics.h): made with a scale and an update rate
+// (null without physics), copied, deleted.
+CPhysicsWorld* CPhysicsWorld_Create(float pixelsToMetres, int32_t updateRate);
+void CPhysicsWorld_SetGravity(CPhysicsWorld* world, float x, float y);
+CPhysicsWorld* CPhysicsWorld_CopyFrom(const CPhysicsWorld* source);
+void CPhysicsWorld_Delete(CPhysicsWorld* world);
+
+// The renderer (render/draw_pass.h, render/particles.h, render/effects.h):
+// the draw pass's view globals back to their start values (Room_Init); at
+// room start and end the preset effects' particles cleared, the particle
+// systems attached to (detached from) the room's layers, the window sized
+// for the room.
+void Draw_ResetViewGlobals();
+void Effect_ClearAll();
+void ParticleSystem_AttachAllToLayers();
+void ParticleSystem_DetachAllFromLayers();
+void Graphics_ComputeWindowScaling();
+
+// The input (run/virtual_keys.h): every virtual button deleted at room end.
+void IO_VirtualKey_DeleteAll();
 
 // Run_DestroyedInstanceCount (core/instance.h): CRoom::RemoveDeadInstances
 // compares it with the limit and resets it.

@@ -60,11 +60,10 @@ void CRoom::CopyForRun(const CRoom* source, bool createInstances) {
     *v = *s;
     v->reserved = reserved;
     v->cameraId = -1;
-    if (g_LayerFormat && g_RoomServices.Camera_Clone != nullptr) v->cameraId = g_RoomServices.Camera_Clone(s->cameraId);
+    if (g_LayerFormat) v->cameraId = Camera_Clone(s->cameraId);
   }
-  if (source->m_world != nullptr && g_RoomServices.CPhysicsWorld_CopyFrom != nullptr)
-    m_world = g_RoomServices.CPhysicsWorld_CopyFrom(source->m_world);
-  if (g_RoomServices.Room_CopyLayers != nullptr) g_RoomServices.Room_CopyLayers(this, source);
+  if (source->m_world != nullptr) m_world = CPhysicsWorld_CopyFrom(source->m_world);
+  Room_CopyLayers(this, source);
 
   if (m_privateRecord) {
     CreateEmptyRecord();
@@ -128,14 +127,13 @@ void CRoom::CreateFromRecords(const CRoom* source) {
       instance->image_alpha = static_cast<float>(r.colour >> 24) / 255.0f;
       g_CurrentEventObject = r.objectIndex;
       instance->CreatePhysicsFixture(this);
-      if (g_LayerFormat && g_RoomServices.Room_GetInstanceLayerID != nullptr &&
-          g_RoomServices.Layer_GetFromID != nullptr && g_RoomServices.Layer_AddInstance != nullptr) {
-        CLayer* layer = g_RoomServices.Layer_GetFromID(this, g_RoomServices.Room_GetInstanceLayerID(this, r.id));
-        if (layer != nullptr) g_RoomServices.Layer_AddInstance(this, layer, instance);
+      if (g_LayerFormat) {
+        CLayer* layer = Layer_GetFromID(this, Layer_GetLayerIdOfInstance(this, r.id));
+        if (layer != nullptr) Layer_AddInstance(this, layer, instance);
       }
       InstanceList_InsertByDepth(&m_active, instance);
       g_InstanceHash.Insert(instance->id, instance);
-      if (g_RoomServices.Collision_AddInstance != nullptr) g_RoomServices.Collision_AddInstance(instance);
+      Collision_AddInstance(instance);
       m_createdCode[2 * m_createdCount] = Code_GetByIndex(r.creationCode);
       m_createdCode[2 * m_createdCount + 1] = Code_GetByIndex(r.preCreationCode);
       m_createdIds[m_createdCount++] = r.id;
@@ -177,15 +175,13 @@ CInstance* NewInstance(CRoom* room, float x, float y, int32_t objectIndex, const
   return instance;
 }
 
-void AddToTree(CInstance* instance) {
-  if (g_RoomServices.Collision_AddInstance != nullptr) g_RoomServices.Collision_AddInstance(instance);
-}
+void AddToTree(CInstance* instance) { Collision_AddInstance(instance); }
 
 }  // namespace
 
 CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
   CInstance* instance = NewInstance(this, x, y, objectIndex, nullptr);
-  if (g_RoomServices.Room_AddInstanceToLayer != nullptr) g_RoomServices.Room_AddInstanceToLayer(this, instance);
+  Room_AddInstanceToLayer(this, instance);
   AddToTree(instance);
   return instance;
 }
@@ -193,17 +189,16 @@ CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
 CInstance* CRoom::CreateInstanceAtDepth(float x, float y, int32_t depth, int32_t objectIndex) {
   const float d = static_cast<float>(depth);
   CInstance* instance = NewInstance(this, x, y, objectIndex, &d);
-  if (g_RoomServices.Room_AddInstanceToLayer != nullptr) g_RoomServices.Room_AddInstanceToLayer(this, instance);
+  Room_AddInstanceToLayer(this, instance);
   AddToTree(instance);
   return instance;
 }
 
 CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex) {
   if (layer == nullptr) return nullptr;
-  const float d = g_RoomServices.Layer_GetDepth != nullptr ? static_cast<float>(g_RoomServices.Layer_GetDepth(layer))
-                                                          : 0.0f;
+  const float d = static_cast<float>(Layer_GetDepth(layer));
   CInstance* instance = NewInstance(this, x, y, objectIndex, &d);
-  if (g_RoomServices.Layer_AddInstance != nullptr) g_RoomServices.Layer_AddInstance(this, layer, instance);
+  Layer_AddInstance(this, layer, instance);
   AddToTree(instance);
   return instance;
 }
@@ -211,7 +206,7 @@ CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t
 // ------------------------------------------------------------ list upkeep
 
 void CRoom::RemoveInstance(CInstanceList* list, CInstance* instance) {
-  if (g_RoomServices.Layer_RemoveInstance != nullptr) g_RoomServices.Layer_RemoveInstance(this, instance);
+  Layer_RemoveInstance(this, instance);
   ForgetInMap(instance);
   InstanceList_Unlink(list, instance);
   delete instance;  // it leaves the deferred-change lists too
@@ -220,7 +215,7 @@ void CRoom::RemoveInstance(CInstanceList* list, CInstance* instance) {
 void CRoom::RemoveDeadInstances() {
   bool rebuild = false;
   if ((g_OptionFlags & OPTION_COLLISION_TREE) != 0 && Run_DestroyedInstanceCount > ROOM_TREE_REBUILD_LIMIT) {
-    if (g_RoomServices.Collision_DestroyTree != nullptr) g_RoomServices.Collision_DestroyTree();
+    Collision_DestroyTree();
     rebuild = true;
   }
   // The walk is of the active list, so each instance it frees leaves that
@@ -230,7 +225,7 @@ void CRoom::RemoveDeadInstances() {
     if (i->m_marked != 0) RemoveInstance(&m_active, i);
     i = next;
   }
-  if (rebuild && g_RoomServices.Collision_RebuildTree != nullptr) g_RoomServices.Collision_RebuildTree();
+  if (rebuild) Collision_RebuildTree();
   Run_DestroyedInstanceCount = 0;
 }
 
@@ -267,5 +262,5 @@ void CRoom::ApplyActivation() {
 }
 
 void CRoom::AnimateLayers() {
-  if (g_LayerFormat && g_RoomServices.Room_AnimateLayers != nullptr) g_RoomServices.Room_AnimateLayers(this);
+  if (g_LayerFormat) Room_AnimateLayers(this);
 }

@@ -87,7 +87,7 @@ void CRoom::Serialise(IBuffer* buffer) {
   PutInt(buffer, m_layers.count);
   for (CLayer* layer = m_layers.first; layer != nullptr;) {
     SerialiseLayer(layer, buffer);
-    layer = g_RoomServices.Layer_Next != nullptr ? g_RoomServices.Layer_Next(layer) : nullptr;
+    layer = Layer_Next(layer);
   }
   PutInt(buffer, m_active.count);
   for (CInstance* i = m_active.first; i != nullptr; i = i->m_next) i->Serialise(buffer);
@@ -96,7 +96,7 @@ void CRoom::Serialise(IBuffer* buffer) {
 }
 
 void CRoom::SerialiseLayer(CLayer* layer, IBuffer* buffer) {
-  if (g_RoomServices.Layer_Serialise != nullptr) g_RoomServices.Layer_Serialise(layer, buffer);
+  Layer_Serialise(layer, buffer);
 }
 
 bool CRoom::Deserialise(IBuffer* buffer, bool registerInstances) {
@@ -149,7 +149,7 @@ bool CRoom::Deserialise(IBuffer* buffer, bool registerInstances) {
   }
   const int32_t layers = r.Count();
   for (int32_t i = 0; r.ok && i < layers; ++i) {
-    r.ok = g_RoomServices.Room_DeserialiseLayer != nullptr && g_RoomServices.Room_DeserialiseLayer(this, buffer);
+    r.ok = Room_ReadLayer(this, buffer);
   }
   std::vector<CInstance*> active, deactivated;
   for (std::vector<CInstance*>* list : {&active, &deactivated}) {
@@ -166,7 +166,7 @@ bool CRoom::Deserialise(IBuffer* buffer, bool registerInstances) {
   if (!r.ok) {
     for (CInstance* i : active) delete i;
     for (CInstance* i : deactivated) delete i;
-    if (g_RoomServices.Room_FreeLayers != nullptr) g_RoomServices.Room_FreeLayers(this);
+    Room_FreeLayers(this);
     g_RunnerLog->Output("game_load: the saved room record is broken or ends early - the room was not loaded\n");
     return false;
   }
@@ -210,7 +210,7 @@ bool CRoom::Deserialise(IBuffer* buffer, bool registerInstances) {
     for (std::vector<CInstance*>* list : {&active, &deactivated}) {
       for (CInstance* i : *list) {
         g_InstanceHash.Insert(i->id, i);
-        if (g_RoomServices.Room_AddInstanceToLayer != nullptr) g_RoomServices.Room_AddInstanceToLayer(this, i);
+        Room_AddInstanceToLayer(this, i);
       }
     }
   }

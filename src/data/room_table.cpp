@@ -52,7 +52,7 @@ CPhysicsWorld* RoomWorld(CRoom* room) { return room->m_world; }
 void Room_Init() {
   FreeTable();
   std::vector<int32_t>().swap(s_order);
-  if (g_RoomServices.Draw_ResetViewGlobals != nullptr) g_RoomServices.Draw_ResetViewGlobals();
+  Draw_ResetViewGlobals();
 }
 
 bool Room_LoadChunk(const uint8_t* body, uint32_t size, const uint8_t* image) {

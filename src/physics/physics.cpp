@@ -120,14 +120,14 @@ bool CPhysicsWorld_GetCollisionNormal(CPhysicsWorld* world, CInstance* instance,
   return world->GetCollisionNormal(instance, n, x, y);
 }
 
-namespace {
-
 // ---- rooms and the game step
 
-CPhysicsWorld* WorldCreate(float scale, int32_t updateSpeed) { return new CPhysicsWorld(scale, updateSpeed); }
-void WorldSetGravity(CPhysicsWorld* world, float x, float y) { world->SetGravity(x, y); }
-CPhysicsWorld* WorldCopy(const CPhysicsWorld* source) { return CPhysicsWorld::CopyFrom(source); }
-void WorldDelete(CPhysicsWorld* world) { delete world; }
+CPhysicsWorld* CPhysicsWorld_Create(float scale, int32_t updateSpeed) { return new CPhysicsWorld(scale, updateSpeed); }
+void CPhysicsWorld_SetGravity(CPhysicsWorld* world, float x, float y) { world->SetGravity(x, y); }
+CPhysicsWorld* CPhysicsWorld_CopyFrom(const CPhysicsWorld* source) { return CPhysicsWorld::CopyFrom(source); }
+void CPhysicsWorld_Delete(CPhysicsWorld* world) { delete world; }
+
+namespace {
 
 void WorldUpdate(CRoom* room, float fps, bool anyPath) {
   if (room != nullptr && room->m_world != nullptr) room->m_world->Update(fps, anyPath);
@@ -136,13 +136,6 @@ void WorldUpdate(CRoom* room, float fps, bool anyPath) {
 }  // namespace
 
 void Physics_Install() {
-  SRoomServices& r = g_RoomServices;
-  r.CPhysicsWorld_Create = &WorldCreate;
-  r.CPhysicsWorld_SetGravity = &WorldSetGravity;
-  r.CPhysicsWorld_CopyFrom = &WorldCopy;
-  r.CPhysicsWorld_Delete = &WorldDelete;
-  SERVICES_DECLARE_RANGE("rooms", kOwner, g_RoomServices, CPhysicsWorld_Create, CPhysicsWorld_Delete);
-
   g_GameStepServices.PhysicsWorld_Update = &WorldUpdate;
   SERVICES_DECLARE_RANGE("game step", kOwner, g_GameStepServices, PhysicsWorld_Update, PhysicsWorld_Update);
 

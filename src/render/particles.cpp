@@ -841,11 +841,6 @@ void Particle_Install() {
   constexpr const char* kOwner = "particles";
   g_GameStepServices.Particles_Update = &ParticleSystem_UpdateAll;
   SERVICES_DECLARE_RANGE("game step", kOwner, g_GameStepServices, Particles_Update, Particles_Update);
-  SRoomServices& r = g_RoomServices;
-  r.Effect_ClearAll = &Effect_ClearAll;
-  r.ParticleSystem_AttachAllToLayers = &ParticleSystem_AttachAllToLayers;
-  r.ParticleSystem_DetachAllFromLayers = &ParticleSystem_DetachAllFromLayers;
-  SERVICES_DECLARE_RANGE("rooms", kOwner, r, Effect_ClearAll, ParticleSystem_DetachAllFromLayers);
   g_RunnerStartupServices.Particle_CreateTextures = &Particle_CreateShapeTextures;
   SERVICES_DECLARE_RANGE("startup", kOwner, g_RunnerStartupServices, Particle_CreateTextures, Particle_CreateTextures);
   g_GameDataHooks.findParticleImages = &Particle_FindShapeImages;

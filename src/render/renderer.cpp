@@ -80,11 +80,6 @@ void Render_StartRun() {
 void Render_InstallDrawPass() {
   g_GameStepServices.Draw_Room = &Graphics_DrawFrame;
   SERVICES_DECLARE_RANGE("game step", kRendererOwner, g_GameStepServices, Draw_Room, Draw_Room);
-  g_RoomServices.Graphics_ComputeWindowScaling = &Graphics_ComputeWindowScaling;
-  SERVICES_DECLARE_RANGE("rooms", kRendererOwner, g_RoomServices, Graphics_ComputeWindowScaling,
-                         Graphics_ComputeWindowScaling);
-  g_RoomServices.Draw_ResetViewGlobals = &Draw_ResetViewGlobals;
-  SERVICES_DECLARE_RANGE("rooms", kRendererOwner, g_RoomServices, Draw_ResetViewGlobals, Draw_ResetViewGlobals);
   g_RunnerStartupServices.Window_SetCursor = &Window_SetCursor;
   SERVICES_DECLARE_RANGE("startup", kRendererOwner, g_RunnerStartupServices, Window_SetCursor, Window_SetCursor);
 

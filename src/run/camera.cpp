@@ -476,21 +476,17 @@ bool CCameraManager::Deserialise(IBuffer* buffer) {
 
 // ------------------------------------------------------------ registration
 
-namespace {
-
-int32_t CreateFromView(const SRoomView* view) {
+int32_t Camera_CreateFromView(const SRoomView* view) {
   const CCamera* camera = g_CameraManager.CreateCameraFromView(view);
   return camera != nullptr ? camera->GetID() : -1;
 }
 
-int32_t Clone(int32_t id) {
+int32_t Camera_Clone(int32_t id) {
   const CCamera* camera = g_CameraManager.CloneCamera(id);
   return camera != nullptr ? camera->GetID() : -1;
 }
 
-void Destroy(int32_t id) { g_CameraManager.DestroyCamera(id); }
-
-}  // namespace
+void Camera_Destroy(int32_t id) { g_CameraManager.DestroyCamera(id); }
 
 bool Camera_ActiveViewNotFromRect() {
   const CCamera* camera = g_CameraManager.GetActiveCamera();
@@ -502,9 +498,4 @@ void Camera_ResetForGame() {
   g_DefaultCameraID = g_CameraManager.CreateCamera()->GetID();
 }
 
-void Camera_RegisterServices() {
-  g_RoomServices.Camera_CreateFromView = &CreateFromView;
-  g_RoomServices.Camera_Clone = &Clone;
-  g_RoomServices.Camera_Destroy = &Destroy;
-  g_GameDataHooks.layerCameras = &Camera_ResetForGame;
-}
+void Camera_RegisterServices() { g_GameDataHooks.layerCameras = &Camera_ResetForGame; }

@@ -624,10 +624,6 @@ void Collision_RegisterServices() {
   g_RunnerServices.Collision_RemoveInstance = &Collision_RemoveInstance;
   SERVICES_DECLARE_RANGE("runner", "collision tree", g_RunnerServices, Collision_MarkInstanceDirty,
                          Collision_RemoveInstance);
-  g_RoomServices.Collision_AddInstance = &Collision_AddInstance;
-  g_RoomServices.Collision_DestroyTree = &Collision_DestroyTree;
-  g_RoomServices.Collision_RebuildTree = &Collision_RebuildTree;
-  SERVICES_DECLARE_RANGE("room", "collision tree", g_RoomServices, Collision_AddInstance, Collision_RebuildTree);
   g_GameStepServices.Collision_DoEvents = &Collision_DoEvents;
   SERVICES_DECLARE_RANGE("game step", "collision stage", g_GameStepServices, Collision_DoEvents, Collision_DoEvents);
 }

@@ -126,7 +126,7 @@ CInstance* Command_InstanceCreateLayer(int32_t object, float x, float y, int32_t
   }
   CRoom* room = Run_CurrentRoom;
   if (room == nullptr) return nullptr;
-  CLayer* layer = g_RoomServices.Layer_GetFromID != nullptr ? g_RoomServices.Layer_GetFromID(room, layerId) : nullptr;
+  CLayer* layer = Layer_GetFromID(room, layerId);
   if (layer == nullptr) {
     g_RunnerLog->Output("Specified layer does not exist\n");
     return nullptr;
@@ -142,7 +142,7 @@ CInstance* Command_InstanceCreateLayerName(int32_t object, float x, float y, con
   CRoom* room = Run_CurrentRoom;
   if (room == nullptr) return nullptr;
   const char* name = layerName != nullptr ? layerName : "";
-  CLayer* layer = g_RoomServices.Layer_FindByName != nullptr ? g_RoomServices.Layer_FindByName(room, name) : nullptr;
+  CLayer* layer = Layer_FindByName(room, name);
   if (layer == nullptr) {
     Runtime_Error("instance_create_layer :: specified layer \"%s\" does not exist", name);
     return nullptr;

@@ -73,8 +73,6 @@ void IO_RegisterServices() {
   Fill(frame.Gamepad_Reannounce, &Gamepad_PostDiscoveredAll);
   SERVICES_DECLARE_RANGE("frame", "input", frame, IO_VirtualKey_Draw, Gamepad_Reannounce);
 
-  Fill(g_RoomServices.IO_VirtualKey_DeleteAll, &IO_VirtualKey_DeleteAll);
-  SERVICES_DECLARE_RANGE("rooms", "input", g_RoomServices, IO_VirtualKey_DeleteAll, IO_VirtualKey_DeleteAll);
   Fill(g_GameDataHooks.loadVirtualButtons, &IO_VirtualKey_LoadIni);
 
   Function_AddFamily("Interaction..", &Input_InitFunctions);

@@ -723,39 +723,26 @@ bool Room_ReadLayer(CRoom* room, IBuffer* buffer) {
 
 // --------------------------------------------------------------- services
 
+void LayerHash_Init(CRoom* room) { room->m_layerMap.Init(CHashMap<CLayer>::kDefaultCapacity); }
+void LayerElementHash_Init(CRoom* room) {
+  room->m_elementMap.Init(CHashMap<CLayerElement>::kDefaultCapacity);
+  room->m_elementCache = nullptr;
+}
+void InstanceElementHash_Init(CRoom* room) {
+  room->m_instanceElementMap.Init(CHashMap<CLayerElement>::kDefaultCapacity);
+}
+
+void Room_FreeLayers(CRoom* room) {
+  Room_DestroyAllLayers(room);
+  room->m_elementMap.Free();
+  room->m_instanceElementMap.Free();
+  room->m_elementCache = nullptr;
+}
+
+CLayer* Layer_Next(CLayer* layer) { return layer != nullptr ? layer->m_next : nullptr; }
+int32_t Layer_GetDepth(CLayer* layer) { return layer != nullptr ? layer->m_depth : 0; }
+
 void Layer_RegisterServices() {
-  SRoomServices& r = g_RoomServices;
-  r.LayerHash_Init = [](CRoom* room) { room->m_layerMap.Init(CHashMap<CLayer>::kDefaultCapacity); };
-  r.LayerElementHash_Init = [](CRoom* room) {
-    room->m_elementMap.Init(CHashMap<CLayerElement>::kDefaultCapacity);
-    room->m_elementCache = nullptr;
-  };
-  r.InstanceElementHash_Init = [](CRoom* room) {
-    room->m_instanceElementMap.Init(CHashMap<CLayerElement>::kDefaultCapacity);
-  };
-  r.Room_LoadLayers = &Room_BuildLayers;
-  r.Room_FreeLayers = [](CRoom* room) {
-    Room_DestroyAllLayers(room);
-    room->m_elementMap.Free();
-    room->m_instanceElementMap.Free();
-    room->m_elementCache = nullptr;
-  };
-  r.Room_CopyLayers = &Room_CopyLayers;
-  r.Room_DeserialiseLayer = &Room_ReadLayer;
-  r.Layer_Serialise = &Layer_Serialise;
-  r.Layer_Next = [](CLayer* layer) { return layer != nullptr ? layer->m_next : nullptr; };
-  r.Room_GetInstanceLayerID = &Layer_GetLayerIdOfInstance;
-  r.Layer_GetFromID = &Layer_GetFromID;
-  r.Layer_GetDepth = [](CLayer* layer) { return layer != nullptr ? layer->m_depth : 0; };
-  r.Layer_AddInstance = &Layer_AddInstance;
-  r.Room_AddInstanceToLayer = &Room_AddInstanceToLayer;
-  r.Layer_RemoveInstance = &Layer_RemoveInstance;
-  r.Room_AnimateLayers = &Room_AnimateLayers;
-  SERVICES_DECLARE_RANGE("room", "layers", r, LayerHash_Init, Room_AnimateLayers);
-  r.Layer_FindByName = &Layer_FindByName;
-  r.Room_StartLayers = &Room_StartLayers;
-  r.Room_EndLayers = &Room_EndLayers;
-  SERVICES_DECLARE_RANGE("room", "layers", r, Layer_FindByName, Room_EndLayers);
   g_RunnerServices.Layer_OnInstanceActivation = &Layer_InstanceActivationChanged;
   SERVICES_DECLARE_RANGE("runner", "layers", g_RunnerServices, Layer_OnInstanceActivation,
                          Layer_OnInstanceActivation);

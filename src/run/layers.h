@@ -449,8 +449,7 @@ struct SLayerIdState {
 SLayerIdState LayerSystem_SaveIds();
 void LayerSystem_RestoreIds(const SLayerIdState& ids);
 
-// Fills the layer entries of the room services and the instances' layer
-// hook, and declares them.
+// Fills the instances' layer hook and declares it.
 void Layer_RegisterServices();
 
 // ------------------------------------------------------------- drawing

@@ -61,10 +61,6 @@ std::vector<CInstance*> s_carried;
 // Info flag: textures are interpolated.
 constexpr uint32_t kInfoInterpolate = 0x8;
 
-void CallRoom(void (*service)(CRoom*), CRoom* room) {
-  if (service != nullptr) service(room);
-}
-
 void RoomRunCall(void (*service)()) {
   if (service != nullptr) service();
 }
@@ -98,7 +94,7 @@ void TakeCarried(CRoom* room) {
   for (CInstance* copy : s_carried) {
     CInstance* target = g_InstanceHash.Find(copy->id);
     if (target != nullptr) {
-      if (g_LayerFormat && g_RoomServices.Layer_RemoveInstance != nullptr) g_RoomServices.Layer_RemoveInstance(room, target);
+      if (g_LayerFormat) Layer_RemoveInstance(room, target);
       target->AssignFrom(copy, true);
     } else {
       target = new CInstance(copy->x, copy->y, copy->id, copy->object_index, false);
@@ -108,7 +104,7 @@ void TakeCarried(CRoom* room) {
     }
     target->RebuildPhysicsFixture(room);
     target->m_layer = -1;
-    if (g_RoomServices.Room_AddInstanceToLayer != nullptr) g_RoomServices.Room_AddInstanceToLayer(room, target);
+    Room_AddInstanceToLayer(room, target);
     target->m_roomStartFlags[INSTANCE_CARRIED] = 1;
     delete copy;
   }
@@ -180,7 +176,7 @@ void Run_ReleaseRoomCopies() {
 void Room_Start(int32_t index, bool firstRoom) {
   Run_RoomRequest = ROOM_REQUEST_NONE;
   if (firstRoom) IO_Clear();
-  RoomRunCall(g_RoomServices.Effect_ClearAll);
+  Effect_ClearAll();
   if (index >= static_cast<int32_t>(s_roomCopies.size())) s_roomCopies.resize(static_cast<size_t>(index) + 1, nullptr);
   Run_RoomIndex = index;
   CRoom* room = s_roomCopies[index];
@@ -189,7 +185,7 @@ void Room_Start(int32_t index, bool firstRoom) {
     for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next) {
       if (at->m_object != nullptr) at->m_object->AddInstance(at);
       g_InstanceHash.Insert(at->id, at);
-      if (g_RoomServices.Collision_AddInstance != nullptr) g_RoomServices.Collision_AddInstance(at);
+      Collision_AddInstance(at);
     }
     Run_CurrentRoom = room;
   } else {
@@ -199,9 +195,9 @@ void Room_Start(int32_t index, bool firstRoom) {
     room->CopyForRun(Room_Data(index), true);
   }
   if (g_LayerFormat) g_CameraManager.CreateScriptInstance();
-  CallRoom(g_RoomServices.Room_StartLayers, room);
-  RoomRunCall(g_RoomServices.ParticleSystem_AttachAllToLayers);
-  RoomRunCall(g_RoomServices.Graphics_ComputeWindowScaling);
+  Room_StartLayers(room);
+  ParticleSystem_AttachAllToLayers();
+  Graphics_ComputeWindowScaling();
   TakeCarried(room);
   if (!entered) {
     for (int32_t i = 0; i < room->m_createdCount; ++i) {
@@ -259,8 +255,8 @@ void Room_End(bool endingGame) {
     RemoveDeadForgettingDeferred();
   }
   Run_RoomRequest = request;
-  RoomRunCall(g_RoomServices.ParticleSystem_DetachAllFromLayers);
-  RoomRunCall(g_RoomServices.IO_VirtualKey_DeleteAll);
+  ParticleSystem_DetachAllFromLayers();
+  IO_VirtualKey_DeleteAll();
   s_carried.reserve(10);
   for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next) {
     if (at->persistent == 0 || at->m_marked || at->m_deactivated) continue;
@@ -271,7 +267,7 @@ void Room_End(bool endingGame) {
   }
   RemoveDeadForgettingDeferred();
   if (!room->m_persistent) {
-    CallRoom(g_RoomServices.Room_EndLayers, room);
+    Room_EndLayers(room);
     for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next) Run_ForgetDeferred(at);
     room->Clear();
     delete room;
@@ -288,12 +284,12 @@ void Room_End(bool endingGame) {
     for (CInstance* at = room->m_active.first; at != nullptr; at = at->m_next) {
       if (at->m_marked || at->m_deactivated || at->persistent != 0) continue;
       if (at->m_object != nullptr) at->m_object->RemoveInstance(at);
-      if (g_RoomServices.Layer_RemoveInstance != nullptr) g_RoomServices.Layer_RemoveInstance(room, at);
+      Layer_RemoveInstance(room, at);
       g_InstanceHash.RemoveValue(at->id, at);
       // Out of the collision tree while the room waits, back in at its start.
       if (g_RunnerServices.Collision_RemoveInstance != nullptr) g_RunnerServices.Collision_RemoveInstance(at);
     }
-    CallRoom(g_RoomServices.Room_EndLayers, room);
+    Room_EndLayers(room);
   }
   Run_ActivationCount = 0;
 }

@@ -183,19 +183,19 @@ bool ReadRooms(IBuffer* buffer, int32_t currentRoom) {
     if (at->m_object != nullptr && s.CObject_AddInstance != nullptr) s.CObject_AddInstance(at->m_object, at);
     if (g_InstanceHash.Find(at->id) != nullptr) continue;
     g_InstanceHash.Insert(at->id, at);
-    if (g_RoomServices.Room_AddInstanceToLayer != nullptr) g_RoomServices.Room_AddInstanceToLayer(current, at);
+    Room_AddInstanceToLayer(current, at);
   }
   // The deactivated instances are found by id too (instance_activate_*,
   // with and id look-ups) and keep their places on the layers.
   for (CInstance* at = current->m_deactivated.first; at != nullptr; at = at->m_next) {
     if (g_InstanceHash.Find(at->id) != nullptr) continue;
     g_InstanceHash.Insert(at->id, at);
-    if (g_RoomServices.Room_AddInstanceToLayer != nullptr) g_RoomServices.Room_AddInstanceToLayer(current, at);
+    Room_AddInstanceToLayer(current, at);
   }
   // Every instance read above is new: the tree and its rings start again
   // from the current room.
   Collision_ResetToCurrentRoom();
-  if (g_RoomServices.Graphics_ComputeWindowScaling != nullptr) g_RoomServices.Graphics_ComputeWindowScaling();
+  Graphics_ComputeWindowScaling();
   return true;
 }
 

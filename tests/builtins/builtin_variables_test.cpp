@@ -239,7 +239,6 @@ TEST_F(Variables, LayerAndDepthFollowTheRoomsLayers) {
   ASSERT_EQ(g_DepthChangedList.count, 1);
   EXPECT_EQ(g_DepthChangedList.items[0], a);
 
-  const SRoomServices saved = g_RoomServices;
   Layer_RegisterServices();
   LayerSystem_Init();
   g_LayerFormat = true;
@@ -263,7 +262,6 @@ TEST_F(Variables, LayerAndDepthFollowTheRoomsLayers) {
     EXPECT_EQ(Get("layer", a), "n:-1");
     Run_CurrentRoom = &room;
   }
-  g_RoomServices = saved;
 }
 
 TEST_F(Variables, RoomSpeedIsCheckedRoundedAndStoredTruncated) {

@@ -32,14 +32,12 @@ constexpr uint32_t kBlack = 0xFF000000;
 // tests after these find what they found before.
 struct InstalledTables {
   SGameStepServices step = g_GameStepServices;
-  SRoomServices rooms = g_RoomServices;
   SRunnerServices2 startup = g_RunnerStartupServices;
   SFrameServices frame = g_FrameServices;
   SErrorReportSources errors = g_ErrorReportSources;
   SVirtualKeyServices keys = g_VirtualKeyServices;
   void Restore() const {
     g_GameStepServices = step;
-    g_RoomServices = rooms;
     g_RunnerStartupServices = startup;
     g_FrameServices = frame;
     g_ErrorReportSources = errors;

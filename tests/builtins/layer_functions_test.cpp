@@ -151,7 +151,7 @@ class LayerBuiltins : public LayerBuiltinGame {
     room = &m_room->room;
   }
   void TearDown() override {
-    g_RoomServices.Room_FreeLayers(room);
+    Room_FreeLayers(room);
     m_room.reset();
     LayerBuiltinGame::TearDown();
   }

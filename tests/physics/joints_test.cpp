@@ -213,7 +213,7 @@ TEST_F(PhysicsJoints, JointsAndLinksGoWithTheirWorldWhicheverRoomIsCurrent) {
   EXPECT_TRUE(Reports().empty());
 
   // The first room's world goes while the other room is current.
-  g_RoomServices.CPhysicsWorld_Delete(World());
+  CPhysicsWorld_Delete(World());
   room->room.m_world = nullptr;
   EXPECT_EQ(ground->m_physicsObject, nullptr);
   EXPECT_EQ(wheel->m_physicsObject, nullptr);

@@ -193,7 +193,7 @@ TEST_F(PhysicsWorldTest, ACopyForARunKeepsTheSettingsAndNothingElse) {
   Body(kBall, 0, 0, Circle(5));
   ASSERT_NE(World()->m_categories[0].key, -1);
 
-  CPhysicsWorld* copy = g_RoomServices.CPhysicsWorld_CopyFrom(World());
+  CPhysicsWorld* copy = CPhysicsWorld_CopyFrom(World());
   EXPECT_FALSE(copy->m_paused);
   EXPECT_EQ(copy->m_iterations, 7);
   EXPECT_EQ(copy->m_scale, World()->m_scale);
@@ -201,7 +201,7 @@ TEST_F(PhysicsWorldTest, ACopyForARunKeepsTheSettingsAndNothingElse) {
   EXPECT_EQ(copy->m_world->GetGravity(), b2Vec2(1, 2));
   EXPECT_EQ(copy->m_world->GetBodyCount(), 0);
   for (const SPhysicsCategory& c : copy->m_categories) EXPECT_EQ(c.key, -1);
-  g_RoomServices.CPhysicsWorld_Delete(copy);
+  CPhysicsWorld_Delete(copy);
 }
 
 // ---- rooms of the game data

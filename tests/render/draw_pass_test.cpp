@@ -322,7 +322,6 @@ void main() { o_colour = v_colour; }
 // around its instances; then the layers themselves are drawn, each again
 // with its shader and scripts.
 TEST_F(DrawPassTest, LayerFormatDrawEventsWalkTheLayersFromTheLargestDepth) {
-  const SRoomServices rooms = g_RoomServices;
   Layer_RegisterServices();
   g_LayerFormat = true;
   ASSERT_TRUE(Load(
@@ -367,7 +366,6 @@ TEST_F(DrawPassTest, LayerFormatDrawEventsWalkTheLayersFromTheLargestDepth) {
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<ptrdiff_t>(n)), want);
   }
   g_LayerFormat = false;
-  g_RoomServices = rooms;
 }
 
 // The follow of the older format: border 32 and width 320 after an

@@ -75,7 +75,6 @@ class LayerDrawTest : public DrawPassTest {
  protected:
   void SetUp() override {
     DrawPassTest::SetUp();
-    m_rooms = g_RoomServices;
     Layer_RegisterServices();
     g_LayerFormat = true;
     ASSERT_TRUE(Load(&Write, gamedata::Format{16, true}));
@@ -84,7 +83,6 @@ class LayerDrawTest : public DrawPassTest {
     g_LayerSystem.globalTilemapMask = 0x7fffffff;
     g_LayerSystem.forceDrawDepth = false;
     Room_EndLayers(nullptr);
-    g_RoomServices = m_rooms;
     DrawPassTest::TearDown();
     g_LayerFormat = false;
   }
@@ -159,7 +157,6 @@ class LayerDrawTest : public DrawPassTest {
   }
 
  private:
-  SRoomServices m_rooms{};
 };
 
 constexpr uint32_t kMirror = 1u << 28, kFlip = 1u << 29, kRotate = 1u << 30;

@@ -416,7 +416,6 @@ TEST_F(Cameras, IdsAreNeverReusedAndLookUpsSurviveDestruction) {
 }
 
 TEST_F(Cameras, RoomServicesAndTheLoaderResetMakeCameras) {
-  const SRoomServices savedRooms = g_RoomServices;
   const SGameDataHooks savedHooks = g_GameDataHooks;
   Camera_RegisterServices();
   g_CameraManager.CreateCamera();
@@ -435,13 +434,13 @@ TEST_F(Cameras, RoomServicesAndTheLoaderResetMakeCameras) {
   view.speedH = 3;
   view.speedV = 4;
   view.object = 2;
-  const int32_t id = g_RoomServices.Camera_CreateFromView(&view);
+  const int32_t id = Camera_CreateFromView(&view);
   EXPECT_EQ(id, 1);
-  EXPECT_EQ(g_RoomServices.Camera_CreateFromView(nullptr), -1);
+  EXPECT_EQ(Camera_CreateFromView(nullptr), -1);
   CCamera* made = g_CameraManager.GetCamera(id);
   made->SetBeginScript(4);
   made->MarkViewDirty();
-  const int32_t clone = g_RoomServices.Camera_Clone(id);
+  const int32_t clone = Camera_Clone(id);
   CCamera* copy = g_CameraManager.GetCamera(clone);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->GetViewX(), 10);
@@ -451,10 +450,9 @@ TEST_F(Cameras, RoomServicesAndTheLoaderResetMakeCameras) {
   EXPECT_EQ(copy->GetBeginScript(), 4);
   EXPECT_FALSE(copy->IsViewDirty()) << "the view-changed flag is not copied";
   EXPECT_FLOAT_EQ(copy->GetInvViewMat()[12], 60.0f);
-  EXPECT_EQ(g_RoomServices.Camera_Clone(99), -1);
-  g_RoomServices.Camera_Destroy(id);
+  EXPECT_EQ(Camera_Clone(99), -1);
+  Camera_Destroy(id);
   EXPECT_EQ(g_CameraManager.GetCamera(id), nullptr);
-  g_RoomServices = savedRooms;
   g_GameDataHooks = savedHooks;
 }
 

@@ -192,22 +192,26 @@ TEST_F(CollisionHooks, AnObjectWithoutCollisionsKeepsItsEntryUntilARebuild) {
 
 TEST_F(CollisionHooks, MoreThan250DeathsRebuildTheTree) {
   UseTree(true);
-  static int rebuilds = 0;
-  rebuilds = 0;
-  g_RoomServices.Collision_RebuildTree = [] {
-    ++rebuilds;
-    Collision_RebuildTree();
-  };
   TestRoom room;
   std::vector<CInstance*> made;
   for (int32_t n = 0; n < 600; ++n) made.push_back(Make(kObjA, static_cast<float>(n % 40 * 20), static_cast<float>(n / 40 * 20)));
+  // An entry of no instance of the room, which only a tree built again from
+  // the room's instances loses.
+  int marker = 0;
+  CInstance* const markerEntry = reinterpret_cast<CInstance*>(&marker);
+  const int32_t far[2] = {-5000, -5000};
+  g_CollisionTree->Insert(far, far, markerEntry);
+  auto hasMarker = [&] {
+    const std::vector<CInstance*> entries = TreeEntries();
+    return std::find(entries.begin(), entries.end(), markerEntry) != entries.end();
+  };
   for (int32_t n = 0; n < 250; ++n) Command_InstanceDestroy(made[static_cast<size_t>(n)]);
   Run_RemoveDead();
-  EXPECT_EQ(rebuilds, 0);
-  EXPECT_EQ(TreeEntries().size(), 350u);
+  EXPECT_TRUE(hasMarker()) << "250 deaths leave the tree in place";
+  EXPECT_EQ(TreeEntries().size(), 351u);
   for (int32_t n = 250; n < 501; ++n) Command_InstanceDestroy(made[static_cast<size_t>(n)]);
   Run_RemoveDead();
-  EXPECT_EQ(rebuilds, 1);
+  EXPECT_FALSE(hasMarker()) << "the tree is built again";
   std::vector<CInstance*> entries = TreeEntries();
   std::vector<CInstance*> live(made.begin() + 501, made.end());
   std::sort(entries.begin(), entries.end());

@@ -61,9 +61,6 @@ inline void CollisionServicesReset() {
   Collision_FreeAll();
   Collision_FreePairs();
   Services_Clear();
-  g_RoomServices.Collision_AddInstance = nullptr;
-  g_RoomServices.Collision_DestroyTree = nullptr;
-  g_RoomServices.Collision_RebuildTree = nullptr;
 }
 
 class CollisionWorld : public StepTest {

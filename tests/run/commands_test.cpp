@@ -132,7 +132,6 @@ TEST_F(Commands, CreateRunsPreCreateAndCreateInTheCurrentRoom) {
 // ignored) and put the instance on it at the layer's depth.
 TEST_F(Commands, CreateOnALayerByIdOrNameReportsAMissingLayer) {
   LoadObjects();
-  const SRoomServices saved = g_RoomServices;
   Layer_RegisterServices();
   auto room = std::make_unique<TestRoom>();
   CLayer* layer = Layer_Create(&room->room, 30, "Instances");
@@ -159,9 +158,8 @@ TEST_F(Commands, CreateOnALayerByIdOrNameReportsAMissingLayer) {
   EXPECT_EQ(byName->object_index, 1);
   EXPECT_EQ(byName->m_roomStartFlags[INSTANCE_CREATED], 1);
   EXPECT_EQ(room->active.count, 2);
-  g_RoomServices.Room_FreeLayers(&room->room);
+  Room_FreeLayers(&room->room);
   room.reset();
-  g_RoomServices = saved;
 }
 
 // The open-file dialog without a display, or without a dialog program on

@@ -19,7 +19,6 @@ class LayerTest : public StepTest {
  protected:
   void SetUp() override {
     StepTest::SetUp();
-    m_roomServices = g_RoomServices;
     Layer_RegisterServices();
     g_LayerFormat = true;
   }
@@ -29,7 +28,6 @@ class LayerTest : public StepTest {
     // objects do.
     Room_EndLayers(nullptr);
     g_CameraManager.FreeScriptInstance();
-    g_RoomServices = m_roomServices;
     StepTest::TearDown();
   }
 
@@ -46,7 +44,6 @@ class LayerTest : public StepTest {
   test_support::ConsoleCapture log;
 
  private:
-  SRoomServices m_roomServices{};
 };
 
 // The layers in list order as "id@depth" with 'd' for dynamic, each with

@@ -533,7 +533,7 @@ TEST_F(LayerLoading, OversizedCountsAreRefusedBeforeAnythingIsMade) {
   ASSERT_EQ(target.m_layers.count, 1);
   EXPECT_STREQ(target.m_layers.first->m_name, "broken");
   EXPECT_EQ(target.m_layers.first->m_depth, 10);
-  g_RoomServices.Room_FreeLayers(&target);
+  Room_FreeLayers(&target);
 }
 
 TEST_F(LayerLoading, LayersMadeAfterALoadDoNotTakeTheIdOfALoadedOne) {

@@ -23,7 +23,7 @@ class Layers : public LayerTest {
     room = m_room.get();
   }
   void TearDown() override {
-    g_RoomServices.Room_FreeLayers(&room->room);
+    Room_FreeLayers(&room->room);
     m_room.reset();
     LayerTest::TearDown();
   }

@@ -3,6 +3,7 @@
 // instance placed in the room it is carried into is not duplicated.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,11 @@ class Rooms : public StepTest {
   void SetUp() override {
     StepTest::SetUp();
     s_calls.clear();
-    m_roomServices = g_RoomServices;
   }
   void TearDown() override {
+    // A room a test left running keeps the layers' spare instance.
+    Room_EndLayers(nullptr);
     Run_FreeRoomCopies();
-    g_RoomServices = m_roomServices;
     g_RunnerStartupServices = SRunnerServices2{};
     g_FrameServices = SFrameServices{};
     g_RunStepServices = SRunStepServices{};
@@ -57,26 +58,23 @@ class Rooms : public StepTest {
     StepTest::TearDown();
   }
 
-  // Every neighbour of room start and end notes its call.
-  static void NoteRoomNeighbours() {
-    SRoomServices& r = g_RoomServices;
-    r.Effect_ClearAll = [] { Note("effects cleared"); };
-    r.Room_StartLayers = [](CRoom*) { Note("layers start"); };
-    r.Room_EndLayers = [](CRoom*) { Note("layers end"); };
-    r.ParticleSystem_AttachAllToLayers = [] { Note("particles attached"); };
-    r.ParticleSystem_DetachAllFromLayers = [] { Note("particles detached"); };
-    r.Graphics_ComputeWindowScaling = [] { Note("window scaled"); };
-    r.IO_VirtualKey_DeleteAll = [] { Note("virtual keys deleted"); };
+  // The renderer's part of room start and end notes its calls.
+  void NoteRoomNeighbours() {
+    m_renderer.onCall = [](const FakeDrawCall& call) {
+      static const std::map<std::string, std::string> kNotes = {
+          {"Effect_ClearAll", "effects cleared"},
+          {"ParticleSystem_AttachAllToLayers", "particles attached"},
+          {"ParticleSystem_DetachAllFromLayers", "particles detached"},
+          {"Graphics_ComputeWindowScaling", "window scaled"}};
+      const auto note = kNotes.find(call.name);
+      if (note != kNotes.end()) Note(note->second);
+    };
   }
   // The rows note themselves too.
   void NoteRows(std::initializer_list<int> rows) {
     for (int row : rows) On(row, [row](CInstance*, CInstance*) { Note("row " + std::to_string(row)); });
   }
 
- private:
-  SRoomServices m_roomServices{};
-
- protected:
   FakeRenderer m_renderer;
 };
 
@@ -263,18 +261,16 @@ TEST_F(Rooms, RoomStartAndEndCallTheirNeighboursAroundTheEvents) {
   NoteRoomNeighbours();
   NoteRows({1, 2, 3});
   Room_Start(0, true);
-  EXPECT_EQ(s_calls, (std::vector<std::string>{"effects cleared", "layers start", "particles attached",
-                                               "window scaled", "row 1", "row 2"}));
+  EXPECT_EQ(s_calls, (std::vector<std::string>{"effects cleared", "particles attached", "window scaled", "row 1",
+                                               "row 2"}));
   s_calls.clear();
   SwitchRoom(1);
-  EXPECT_EQ(s_calls, (std::vector<std::string>{"row 3", "particles detached", "virtual keys deleted", "layers end",
-                                               "effects cleared", "layers start", "particles attached",
+  EXPECT_EQ(s_calls, (std::vector<std::string>{"row 3", "particles detached", "effects cleared", "particles attached",
                                                "window scaled"}))
-      << "the room end event first; the layers of the freed room end before its copy goes";
+      << "the room end event first";
   s_calls.clear();
   Room_End(false);
-  EXPECT_EQ(s_calls, (std::vector<std::string>{"particles detached", "virtual keys deleted", "layers end"}))
-      << "a persistent room's layers end too";
+  EXPECT_EQ(s_calls, (std::vector<std::string>{"particles detached"})) << "a persistent room ends too";
   EXPECT_NE(Run_RoomCopy(1), nullptr);
 }
 

@@ -3,6 +3,7 @@
 // FakeGameWorld, which records them. With no world alive no fixture is
 // made, and a body has no state, no motion and no contact points.
 #include "core/instance_link.h"
+#include "data/room.h"
 #include "support/fake_game_world.h"
 
 namespace {
@@ -81,3 +82,9 @@ void CPhysicsObject_SetFlag(CPhysicsObject*, uint32_t, bool) {}
 int32_t CPhysicsWorld_GetCollisionPointCount(CPhysicsWorld*, CInstance*) { return 0; }
 bool CPhysicsWorld_GetCollisionPoint(CPhysicsWorld*, CInstance*, int32_t, float*, float*) { return false; }
 bool CPhysicsWorld_GetCollisionNormal(CPhysicsWorld*, CInstance*, int32_t, float*, float*) { return false; }
+
+// Rooms make no world without physics.
+CPhysicsWorld* CPhysicsWorld_Create(float, int32_t) { return nullptr; }
+void CPhysicsWorld_SetGravity(CPhysicsWorld*, float, float) {}
+CPhysicsWorld* CPhysicsWorld_CopyFrom(const CPhysicsWorld*) { return nullptr; }
+void CPhysicsWorld_Delete(CPhysicsWorld*) {}

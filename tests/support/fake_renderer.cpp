@@ -4,6 +4,7 @@
 
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
+#include "data/room.h"
 #include "data/shader.h"
 #include "render/surfaces.h"
 #include "render/textures.h"
@@ -280,6 +281,13 @@ void Graphics_SetMatrix(int32_t kind, const float matrix[16]) {
   if (s_renderer != nullptr && kind >= 0 && kind <= 2) std::memcpy(s_renderer->matrices[kind], matrix, sizeof(float) * 16);
   Drawn("Graphics_SetMatrix", nullptr, -1, {double(kind)});
 }
+// What rooms ask of the renderer: the view globals have nothing to reset;
+// the calls of room start and end are recorded.
+void Draw_ResetViewGlobals() {}
+void Effect_ClearAll() { Drawn("Effect_ClearAll", nullptr, -1, {}); }
+void ParticleSystem_AttachAllToLayers() { Drawn("ParticleSystem_AttachAllToLayers", nullptr, -1, {}); }
+void ParticleSystem_DetachAllFromLayers() { Drawn("ParticleSystem_DetachAllFromLayers", nullptr, -1, {}); }
+void Graphics_ComputeWindowScaling() { Drawn("Graphics_ComputeWindowScaling", nullptr, -1, {}); }
 void GPUState_InitDefaults() { Drawn("GPUState_InitDefaults", nullptr, -1, {}); }
 void GPU_SetTextureInterpolation(bool on) { Drawn("GPU_SetTextureInterpolation", nullptr, -1, {double(on)}); }
 namespace {

@@ -1,13 +1,14 @@
 // The game loop as the lower layers find it in a program without it: no
-// camera is active, no event runs, no archive is extracted, and the
-// command-line words and the secure map header's parts are what a test
-// gives them.
+// camera is active, no event runs, rooms have no layers, no archive is
+// extracted, and the command-line words and the secure map header's parts
+// are what a test gives them.
 #include "support/fake_run.h"
 
 #include <utility>
 
 #include "core/instance_link.h"
 #include "core/render_link.h"
+#include "data/room.h"
 #include "storage/ds_secure.h"
 #include "storage/file_functions.h"
 
@@ -37,3 +38,32 @@ int32_t Command_UnzipFile(const char*, const char*, char*, int32_t, int32_t) { r
 
 bool Camera_ActiveViewNotFromRect() { return false; }
 void PerformInstanceEvent(CInstance*, CInstance*, int32_t, int32_t) {}
+
+// Rooms without the game loop: no layers, cameras, collision tree or
+// virtual buttons.
+void LayerHash_Init(CRoom*) {}
+void LayerElementHash_Init(CRoom*) {}
+void InstanceElementHash_Init(CRoom*) {}
+bool Room_BuildLayers(CRoom*, const uint8_t*, char*, unsigned) { return true; }
+void Room_FreeLayers(CRoom*) {}
+void Room_CopyLayers(CRoom*, const CRoom*) {}
+bool Room_ReadLayer(CRoom*, IBuffer*) { return false; }
+void Layer_Serialise(CLayer*, IBuffer*) {}
+CLayer* Layer_Next(CLayer*) { return nullptr; }
+int32_t Layer_GetLayerIdOfInstance(CRoom*, int32_t) { return -1; }
+CLayer* Layer_GetFromID(CRoom*, int32_t) { return nullptr; }
+int32_t Layer_GetDepth(CLayer*) { return 0; }
+void Layer_AddInstance(CRoom*, CLayer*, CInstance*) {}
+void Room_AddInstanceToLayer(CRoom*, CInstance*) {}
+void Layer_RemoveInstance(CRoom*, CInstance*) {}
+void Room_AnimateLayers(CRoom*) {}
+CLayer* Layer_FindByName(CRoom*, const char*) { return nullptr; }
+void Room_StartLayers(CRoom*) {}
+void Room_EndLayers(CRoom*) {}
+int32_t Camera_CreateFromView(const SRoomView*) { return -1; }
+int32_t Camera_Clone(int32_t) { return -1; }
+void Camera_Destroy(int32_t) {}
+void Collision_AddInstance(CInstance*) {}
+void Collision_DestroyTree() {}
+void Collision_RebuildTree() {}
+void IO_VirtualKey_DeleteAll() {}
