@@ -51,6 +51,7 @@ extern "C" {
 #include "core/variables.h"
 #include "core/vm/vm_exec.h"
 #include "gamedata/writer.h"
+#include "support/string_table.h"
 #include "vmasm/vmasm.h"
 
 namespace {
@@ -446,10 +447,6 @@ class Programs {
     m_scripts.back().second = Make(kFib, "vdl_Script_fib");
     m_scripts.emplace_back("fibl", nullptr);
     m_scripts.back().second = Make(kFibLocals, "vdl_Script_fibl");
-    g_VMServices.GameString = [](int32_t index) -> const char* {
-      auto found = s_programs->m_strings.find(index);
-      return found != s_programs->m_strings.end() ? found->second.c_str() : nullptr;
-    };
     fibMain = Make(kFibMain, "vdl_Script_fib_main");
     fibLocalsMain = Make(kFibLocalsMain, "vdl_Script_fibl_main");
     sum = Make(kSum, "vdl_Script_sum");
@@ -530,7 +527,7 @@ class Programs {
     for (const vmasm::StringUse& use : body.strings) {
       int32_t index = 0;
       std::memcpy(&index, body.bytecode.data() + use.offset + 4, sizeof index);
-      m_strings[index] = use.text;
+      m_strings.Set(index, use.text);
     }
     code->m_buffer = new VMBuffer(bytes, static_cast<int32_t>(body.bytecode.size()), body.locals, body.arguments);
     m_names.emplace_back(name);
@@ -547,7 +544,7 @@ class Programs {
   std::deque<std::string> m_names;
   std::vector<std::unique_ptr<CCode>> m_codes;
   std::vector<std::pair<std::string, CCode*>> m_scripts;
-  std::map<int32_t, std::string> m_strings;
+  test_support::StringTable m_strings;
 };
 Programs* Programs::s_programs = nullptr;
 

@@ -15,6 +15,10 @@ int Text_Length(char* text);
 // byte of each UTF-16 unit of the text; null for a null text.
 char* Common_StringDuplicate(const char16_t* text);
 
+// Pumps the main window's messages (the game loop defines it): the
+// interpreter's long loops and the built-ins that wait call it.
+void Win32_ProcessMessages();
+
 // Answers false: no extra per-platform step is needed.
 bool Platform_ReturnFalse();
 

@@ -370,8 +370,6 @@ bool ReadStrings(const uint8_t* body, uint32_t size) {
   g_GameCodeData.stringCount = static_cast<int32_t>(count);
   g_GameCodeData.stringOffsets = body + 4;
   g_CodeListingNames.gameString = &Code_GetString;
-  // The interpreter's string constants read the same table.
-  g_VMServices.GameString = &Code_GetString;
   return true;
 }
 

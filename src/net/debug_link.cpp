@@ -970,21 +970,15 @@ void InitRemote() {
 
 }  // namespace
 
+// Breakpoints carry conditions in the layer format.
+bool Debug_SupportsConditions() { return g_LayerFormat; }
+void Debug_Paused() { Pause(); }
+
 void Debug_Install() {
   g_FrameServices.Debug_Tick = &Debug_Tick;
   SERVICES_DECLARE_RANGE("frame", "debugger link", g_FrameServices, Debug_Tick, Debug_Tick);
   g_FrameServices.Debug_AddEventTag = &Debug_AddEventTag;
   SERVICES_DECLARE_RANGE("frame", "debugger link", g_FrameServices, Debug_AddEventTag, Debug_AddEventTag);
-  g_VMServices.Debug_Server = [] { return Debug_HasServer(); };
-  g_VMServices.Debug_Tick = &Debug_Tick;
-  SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices, Debug_Server, Debug_Tick);
-  g_VMServices.DebuggerString = &Debug_EvaluationString;
-  SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices, DebuggerString, DebuggerString);
-  g_VMServices.Debug_SupportsConditions = [] { return g_LayerFormat; };
-  g_VMServices.Debug_EvaluateCondition = &Debug_EvaluateCondition;
-  g_VMServices.Debug_Paused = [] { Pause(); };
-  g_VMServices.Debug_PausedLoop = [] { Debug_PausedLoop(); };
-  SERVICES_DECLARE_RANGE("interpreter", "debugger link", g_VMServices, Debug_SupportsConditions, Debug_PausedLoop);
   g_ErrorReportSources.debuggerTakesError = &Debug_TakeError;
   g_RunnerStartupServices.Debug_InitRemote = &InitRemote;
   g_RunnerStartupServices.Debug_StartupWait = &Debug_StartupWait;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/net_link.h"
+#include "core/vm/vm_exec.h"
 
 // A reply being built: little-endian writers and the size patch.
 class DebugWriter {
@@ -77,16 +78,14 @@ constexpr int32_t kDebugOutputCapacity = 32768;
 bool Debug_StartServer(int32_t port);
 // Closes every connection and the server.
 void Debug_StopServer();
-bool Debug_HasServer();
+// Debug_HasServer, Debug_Tick and Debug_PausedLoop (which holds the game
+// while the debugger keeps it paused, true when the hold ended because a
+// step was asked for) are declared in core/vm/vm_exec.h.
 int32_t Debug_ServerPort();
 const std::string& Debug_Token();
 
-// The per-frame service: accepts, reads and answers; records the frame
-// sample. Returns at once without a server.
-void Debug_Tick();
-// Holds the game while the debugger keeps it paused; true when the hold
-// ended because a step was asked for.
-bool Debug_PausedLoop();
+// Debug_Tick, the per-frame service, accepts, reads and answers and
+// records the frame sample; it returns at once without a server.
 bool Debug_IsPaused();
 void Debug_SetPaused(bool paused);
 // Records an event tag (text copied, truncated to 511 bytes) for the next

@@ -27,10 +27,9 @@ void Debug_WriteSetElement(DebugReader& in, DebugWriter& out);
 // Breakpoints are taken only at instruction words inside live bytecode.
 void Debug_ReadBreakpoints(DebugReader& in, bool withConditions);
 bool Debug_InstructionInBytecode(uint64_t address);
-// A breakpoint's condition: false when it could not be evaluated.
-bool Debug_EvaluateCondition(const uint8_t* condition, int32_t size, double* result);
-// String `index` of the expression being evaluated, or null.
-const char* Debug_EvaluationString(int32_t index);
+// Debug_EvaluateCondition (a breakpoint's condition: false when it could
+// not be evaluated) and Debug_EvaluationString (string `index` of the
+// expression being evaluated, or null) are declared in core/vm/vm_exec.h.
 void Debug_FreeEvaluationInstance();
 // Requests 8 and 12: a handle the debugger sends back is used only once it
 // is found among the live objects (the object table) or the arrays they,

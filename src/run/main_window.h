@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/platform_services.h"
 #include "platform/window.h"
 
 extern gui::Window* g_hMainWindow;
@@ -87,7 +88,7 @@ uint32_t Window_StyleForFlags(uint32_t infoFlags);
 // g_hMainWindow null.
 void Win32_CreateMainWindow(int32_t width, int32_t height);
 int64_t Win32_WindowProc(gui::Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
-void Win32_ProcessMessages();
+// Win32_ProcessMessages is declared in core/platform_services.h.
 void Win32_BringWindowToFront();
 void Win32_DestroyWindow(gui::Window* window);
 // Posts the quit message to the main window.

@@ -221,6 +221,9 @@ std::string Runner_UserDataFolder(const char* dataHome, const char* home, const 
 char* SecureSave_MachineIdentity() { return Win32_GetMachineGuid(g_GeneralInfo.gameName); }
 int32_t SecureSave_GameId() { return g_GeneralInfo.gameId; }
 
+// The interpreter serves the debugger tick while the game runs.
+bool Runner_Running() { return g_Runner.running; }
+
 namespace {
 
 // The home folder the user database gives the user who runs the game, or
@@ -431,11 +434,6 @@ bool Runner_Init() {
   // Memory streams read their files from the save area first, then from the
   // game's own files.
   Stream_SetFileReader(&LoadSave_ReadGameFile);
-  // What the interpreter asks of the program: the running flag, the message
-  // pump of long loops and the clock of the debugger tick.
-  g_VMServices.Running = [] { return g_Runner.running; };
-  g_VMServices.ProcessMessages = &Win32_ProcessMessages;
-  g_VMServices.Microseconds = &Timing_GetMicroseconds;
   // The frame wait pumps the window messages while it spins, so a quit that
   // arrives during the wait is seen before that frame's step.
   g_pfnProcessMessages = &Win32_ProcessMessages;

@@ -28,7 +28,7 @@ void F_ExecuteProgram(SValue* result, CInstance*, CInstance*, int argc, SValue* 
   const char* program = a.String(0);
   const std::string directory = ProgramCurrentDirectory();
   const bool started = Win32_ExecuteProgram(program, a.String(1), directory.empty() ? nullptr : directory.c_str(),
-                                            a.Bool(2), g_VMServices.ProcessMessages);
+                                            a.Bool(2), &Win32_ProcessMessages);
   if (!started) g_RunnerLog->Output("Cannot execute %s\n", program != nullptr ? program : "");
   Result_SetReal(result, started ? 0 : -1);
 }

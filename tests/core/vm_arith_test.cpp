@@ -12,6 +12,7 @@
 #include "core/code.h"
 #include "core/object_model.h"
 #include "core/vm/vm_exec.h"
+#include "support/fake_run.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"
 
@@ -426,12 +427,11 @@ TEST_F(VMArith, CounterLoopsBehaveAsTheGeneralHandlers) {
       {"sub", "0", "-5000", "gt", "le"}, {"sub", "0", "-5000", "ge", "lt"}, {"add", "7", "5000", "eq", "ne"},
   };
   const SValue starts[] = {MakeReal(7), MakeReal(3), MakeReal(-2), MakeBool(true), MakeInt64(7), MakeInt32(3)};
-  const SVMServices savedServices = g_VMServices;
-  g_VMServices.ProcessMessages = [] {
+  FakeRun_SetMessagePump([] {
     const VXObjectBase* locals = g_VMCurrent->locals;
     const SValue* i = locals != nullptr && locals->m_slots != nullptr ? &locals->m_slots[0] : nullptr;
     LoopPumps::seen.push_back(i == nullptr ? "no locals" : VMDescribe(*i));
-  };
+  });
   const auto replace = [](std::string program, const std::string& what, const std::string& with) {
     for (size_t at; (at = program.find(what)) != std::string::npos;) program.replace(at, what.size(), with);
     return program;
@@ -461,7 +461,7 @@ TEST_F(VMArith, CounterLoopsBehaveAsTheGeneralHandlers) {
     }
   }
   g_VMSpecialiseHandlers = true;
-  g_VMServices = savedServices;
+  FakeRun_SetMessagePump(nullptr);
 }
 
 // Counter loops whose body is one operation over two locals stored into
@@ -511,7 +511,6 @@ TEST_F(VMArith, WholeCounterLoopsBehaveAsTheGeneralHandlers) {
   // The first test's branch is the 4092nd .. 4095th.
   const uint32_t phases[] = {4096 - 5, 4096 - 4, 4096 - 3, 4096 - 2};
   const char* ops[] = {"add", "sub", "mul", "div"};
-  const SVMServices savedServices = g_VMServices;
   const auto pump = [] {
     const VXObjectBase* locals = g_VMCurrent->locals;
     std::string seen;
@@ -545,7 +544,7 @@ TEST_F(VMArith, WholeCounterLoopsBehaveAsTheGeneralHandlers) {
                   if ((!start.everyPhase && (phase != phases[0] || !pumped)) || (!pumped && phase != phases[0]) ||
                       (start.shortOnly && longLoop))
                     continue;
-                  g_VMServices.ProcessMessages = pumped ? +pump : nullptr;
+                  FakeRun_SetMessagePump(pumped ? +pump : nullptr);
                   Outcome outcomes[2];
                   std::string counters[2];
                   std::vector<std::string> pumps[2];
@@ -571,7 +570,7 @@ TEST_F(VMArith, WholeCounterLoopsBehaveAsTheGeneralHandlers) {
     }
   }
   g_VMSpecialiseHandlers = true;
-  g_VMServices = savedServices;
+  FakeRun_SetMessagePump(nullptr);
 }
 }  // namespace
 

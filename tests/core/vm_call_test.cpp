@@ -18,6 +18,8 @@
 #include "core/vm/vm_exec.h"
 #include "support/console_capture.h"
 #include "support/fake_buffer.h"
+#include "support/fake_net.h"
+#include "support/fake_run.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"
 
@@ -598,12 +600,13 @@ std::vector<std::string> RunTraced(Handlers handlers, const char* body, const SV
   {
     VMHarness vm;
     vm.withDebug = true;
-    g_VMServices.ProcessMessages = [] {
+    FakeRun_SetMessagePump([] {
       Where::trace.push_back("pump at depth " + std::to_string(g_VMCurrent->callDepth));
       Where::pumps.push_back(Where::Frame());
-    };
+    });
+    FakeDebuggerScope debugger;
     // The debugging loop runs each instruction by the handler table.
-    if (handlers == Handlers::kTable) g_VMServices.Debug_Server = [] { return true; };
+    if (handlers == Handlers::kTable) FakeNet_Debugger().hasServer = [] { return true; };
     test_support::ConsoleCapture log;
     if (watched) {
       g_VMScriptTrace = true;
@@ -705,6 +708,7 @@ done:
                    nullptr);
     g_VMScriptTrace = false;
     g_ProfilerServices = SProfilerServices{};
+    FakeRun_SetMessagePump(nullptr);
     outcome.push_back(VMDescribe(result.value));
     outcome.insert(outcome.end(), vm.errors.messages.begin(), vm.errors.messages.end());
     outcome.push_back(log.text);

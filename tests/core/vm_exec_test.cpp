@@ -14,6 +14,7 @@
 #include "core/vm/vm_exec.h"
 #include "core/vm/vm_listing.h"
 #include "support/console_capture.h"
+#include "support/fake_net.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"
 
@@ -173,8 +174,9 @@ TEST(VMLoop, DebuggingLoopAndStepping) {
   static std::vector<std::pair<std::string, int32_t>> s_breaks;
   s_breaks.clear();
   VMHarness vm;
-  g_VMServices.Debug_Server = [] { return true; };
-  g_VMServices.Debug_Paused = [] { s_breaks.emplace_back(g_VMCurrent->name, g_VMCurrent->currentPC); };
+  FakeDebuggerScope debugger;
+  FakeNet_Debugger().hasServer = [] { return true; };
+  FakeNet_Debugger().paused = [] { s_breaks.emplace_back(g_VMCurrent->name, g_VMCurrent->currentPC); };
   vm.withDebug = true;
   vm.Script("callee", "push.i.e 1\nconv.i.v\nret.v\n");
   const char* text = ".local a=0\ncall.i callee(argc=0)\npop.v.v local.a\npush.i.e 2\nconv.i.v\nret.v\n";

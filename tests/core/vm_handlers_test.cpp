@@ -17,6 +17,8 @@
 #include "core/object_link.h"
 #include "core/vm/vm_internal.h"
 #include "support/fake_error_report.h"
+#include "support/fake_net.h"
+#include "support/fake_run.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"
 
@@ -742,7 +744,6 @@ struct Pumps {
 class VMBranches : public ::testing::Test {
  protected:
   VMBranches() : block(256), words(16) {
-    saved = g_VMServices;
     frame.stack = block.data();
     frame.stackSize = 256;
     frame.code = reinterpret_cast<uint8_t*>(words.data());
@@ -750,9 +751,9 @@ class VMBranches : public ::testing::Test {
     for (int32_t i = 0; i < 16; ++i) map[i] = i;
     frame.wordMap = map;
     Pumps::count = 0;
-    g_VMServices.ProcessMessages = [] { ++Pumps::count; };
+    FakeRun_SetMessagePump([] { ++Pumps::count; });
   }
-  ~VMBranches() override { g_VMServices = saved; }
+  ~VMBranches() override { FakeRun_SetMessagePump(nullptr); }
 
   // Runs the branch word standing at word `at`: the new program counter.
   int32_t Branch(VMHandler handler, uint32_t word, int32_t at, uint8_t** stack) {
@@ -765,7 +766,6 @@ class VMBranches : public ::testing::Test {
   }
 
   FakeErrorReport errors;
-  SVMServices saved;
   std::vector<uint8_t> block;
   std::vector<uint32_t> words;
   int32_t map[17] = {};
@@ -872,15 +872,16 @@ struct Debugger {
 // whether the game pauses; the branch runs from the break word's place.
 TEST_F(VMBreakpoints, BreakWordStopsByItsConditionAndRunsTheReplacedWord) {
   VMHarness vm;
-  g_VMServices.Debug_Server = [] { return true; };
-  g_VMServices.Debug_SupportsConditions = [] { return true; };
-  g_VMServices.Debug_EvaluateCondition = [](const uint8_t*, int32_t, double* result) {
+  FakeDebuggerScope debugger;
+  FakeNet_Debugger().hasServer = [] { return true; };
+  FakeNet_Debugger().supportsConditions = [] { return true; };
+  FakeNet_Debugger().evaluate = [](const uint8_t*, int32_t, double* result) {
     *result = Debugger::value;
     if (Debugger::fails) g_ErrorRaised = true;
     return !Debugger::fails;
   };
-  g_VMServices.Debug_Paused = [] { ++Debugger::pauses; };
-  g_VMServices.Debug_PausedLoop = [] { ++Debugger::loops; };
+  FakeNet_Debugger().paused = [] { ++Debugger::pauses; };
+  FakeNet_Debugger().pausedLoop = [] { ++Debugger::loops; };
   CCode* body = vm.Body("push.i.e 5\nconv.i.v\nb skip\npush.i.e 9\nconv.i.v\nret.v\nskip:\nret.v\n");
   ASSERT_NE(body, nullptr);
   uint8_t* branch = body->m_buffer->m_code + 8;
@@ -971,7 +972,8 @@ TEST_F(VMBreakpoints, BreakWordsInsideFusedInstructionsOfALoopThatRan) {
            {"the branch back", 0xFF000000u, 0xB6000000u, 3},
        }},
   };
-  g_VMServices.Debug_Paused = [] { ++Debugger::pauses; };
+  FakeDebuggerScope debugger;
+  FakeNet_Debugger().paused = [] { ++Debugger::pauses; };
   for (const Loop& loop : loops) {
     VMHarness vm(3);
     CCode* body = vm.Body(loop.text);
@@ -998,10 +1000,10 @@ TEST_F(VMBreakpoints, BreakWordsInsideFusedInstructionsOfALoopThatRan) {
       Debugger::pauses = 0;
       VM_AddBreakpoint(at, 0, nullptr);
       VM_InstallBreakpoints();
-      g_VMServices.Debug_Server = [] { return true; };
+      FakeNet_Debugger().hasServer = [] { return true; };
       EXPECT_EQ(run(), loop.result) << c.what << ": the debugging loop";
       EXPECT_EQ(Debugger::pauses, c.pauses) << c.what;
-      g_VMServices.Debug_Server = nullptr;
+      FakeNet_Debugger().hasServer = nullptr;
       VM_RestoreBreakpoints();
       VM_ClearBreakpoints();
       EXPECT_EQ(VM_Load<uint32_t>(at), word) << c.what;

@@ -50,10 +50,6 @@ VMHarness::VMHarness(int32_t localsCount)
   s_active = this;
   g_RunnerCompiledCode = false;
   g_VMLocalsCount = localsCount;
-  g_VMServices.GameString = [](int32_t index) -> const char* {
-    auto found = s_active->m_strings.find(index);
-    return found != s_active->m_strings.end() ? found->second.c_str() : nullptr;
-  };
   g_VMServices.Script_GetByIndex = [](int32_t index, CCode** code, const char** name) {
     if (index < 0 || index >= static_cast<int32_t>(s_active->m_scripts.size())) return false;
     *code = s_active->m_scripts[static_cast<size_t>(index)].second;
@@ -82,7 +78,7 @@ CCode* VMHarness::Body(std::string_view text, std::string_view requested) {
   if (!assembled.ok()) return nullptr;
   const vmasm::Body& body = m_assembler.bodies()[static_cast<size_t>(assembled.code_index)];
   for (const vmasm::StringUse& use : body.strings)
-    m_strings[static_cast<int32_t>(WordAt(body.bytecode, use.offset + 4))] = use.text;
+    m_strings.Set(static_cast<int32_t>(WordAt(body.bytecode, use.offset + 4)), use.text);
 
   // The code object the loader would make, over a copy of the bytes that
   // the buffer owns.

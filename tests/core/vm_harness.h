@@ -22,6 +22,7 @@
 #include "gamedata/writer.h"
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"
+#include "support/string_table.h"
 #include "support/variable_tables.h"
 #include "vmasm/vmasm.h"
 
@@ -63,7 +64,7 @@ class VMHarness {
   std::deque<std::string> m_names;
   std::vector<std::unique_ptr<CCode>> m_codes;
   std::vector<std::pair<std::string, CCode*>> m_scripts;
-  std::map<int32_t, std::string> m_strings;
+  test_support::StringTable m_strings;
   std::map<std::string, int> m_nameUses;
   SVMServices m_savedServices;
   int32_t m_savedLocals;

@@ -16,6 +16,7 @@
 #include "core/object_model.h"
 #include "core/vm/vm_exec.h"
 #include "support/fake_buffer.h"
+#include "support/fake_net.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"
 
@@ -197,12 +198,12 @@ TEST_F(VMLocals, TheDebuggerStoppedInsideSuchCallsSeesTheirLocals) {
   static FakeBuffer* s_stack = nullptr;
   FakeBuffer stack;
   s_stack = &stack;
-  g_VMServices.Debug_Server = [] { return true; };
-  g_VMServices.Debug_Paused = [] {
+  FakeDebuggerScope debugger;
+  FakeNet_Debugger().hasServer = [] { return true; };
+  FakeNet_Debugger().paused = [] {
     Look();
     Debug_SendCallStack(s_stack, g_VMCurrent, true);
   };
-  g_VMServices.Debug_PausedLoop = [] {};
   CCode* leaf = vm.Script("leaf", ".local a=0\npush.i.e 7\nconv.i.v\nret.v");
   vm.Script("down", Down("down", "", "leaf"));
   ASSERT_NE(leaf, nullptr);

@@ -149,7 +149,6 @@ TEST_F(CodeLoad, StartUpPassLogsItsStepsRegistersTheBuiltInsAndKeepsStringsCodeA
   EXPECT_EQ(Code_GetString(c.stringCount), nullptr);
   EXPECT_EQ(Code_GetString(-1), nullptr);
   EXPECT_EQ(g_CodeListingNames.gameString, &Code_GetString);
-  EXPECT_EQ(g_VMServices.GameString, &Code_GetString) << "string constants of bytecode have text";
   EXPECT_EQ(c.debugData, g_DebugInfo.base);
   EXPECT_EQ(c.debugLineTableCount, 2);
   EXPECT_EQ(c.debugSources, g_DebugInfo.sources);

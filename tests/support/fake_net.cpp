@@ -2,19 +2,39 @@
 // is declared or defined, a call leaves its result as the caller set it, no
 // request is made (the last request id is -1), no debugger is connected,
 // the watch packet gets no texts and no surface block from the debugger
-// link, the families get no rows from it, and there are no extension
-// functions unless a test answers their look-up by name itself.
+// link, the families get no rows from it, there are no extension
+// functions unless a test answers their look-up by name itself, and the
+// interpreter finds the remote debugger a test sets up, or none.
 #include "support/fake_net.h"
 
 #include "core/builtin_registry.h"
 #include "core/debug_data.h"
 #include "core/net_link.h"
+#include "core/vm/vm_exec.h"
 
 namespace {
 
 int32_t (*s_findExtensionFunction)(const char*) = nullptr;
+FakeDebugger s_debugger;
 
 }  // namespace
+
+FakeDebugger& FakeNet_Debugger() { return s_debugger; }
+
+bool Debug_HasServer() { return s_debugger.hasServer != nullptr && s_debugger.hasServer(); }
+void Debug_Tick() {}
+const char* Debug_EvaluationString(int32_t) { return nullptr; }
+bool Debug_SupportsConditions() { return s_debugger.supportsConditions != nullptr && s_debugger.supportsConditions(); }
+bool Debug_EvaluateCondition(const uint8_t* condition, int32_t size, double* result) {
+  return s_debugger.evaluate != nullptr && s_debugger.evaluate(condition, size, result);
+}
+void Debug_Paused() {
+  if (s_debugger.paused != nullptr) s_debugger.paused();
+}
+bool Debug_PausedLoop() {
+  if (s_debugger.pausedLoop != nullptr) s_debugger.pausedLoop();
+  return false;
+}
 
 void FakeNet_SetExtensionFunctionId(int32_t (*find)(const char* name)) { s_findExtensionFunction = find; }
 

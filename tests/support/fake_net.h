@@ -7,3 +7,24 @@
 // The extension function look-up by name: none, or what `find` answers
 // while set (null again: none).
 void FakeNet_SetExtensionFunctionId(int32_t (*find)(const char* name));
+
+// The remote debugger link the interpreter asks: none (no server, no
+// condition support, no evaluation strings, a break does nothing), or what
+// a test sets in these fields until it clears them (FakeNet_Debugger() =
+// {}). A null field gives the answer of no debugger; a condition without
+// `evaluate` fails to evaluate.
+struct FakeDebugger {
+  bool (*hasServer)() = nullptr;
+  bool (*supportsConditions)() = nullptr;
+  bool (*evaluate)(const uint8_t* condition, int32_t size, double* result) = nullptr;
+  void (*paused)() = nullptr;
+  void (*pausedLoop)() = nullptr;
+};
+FakeDebugger& FakeNet_Debugger();
+// Clears the fake debugger when it goes out of scope.
+struct FakeDebuggerScope {
+  FakeDebuggerScope() = default;
+  FakeDebuggerScope(const FakeDebuggerScope&) = delete;
+  FakeDebuggerScope& operator=(const FakeDebuggerScope&) = delete;
+  ~FakeDebuggerScope() { FakeNet_Debugger() = {}; }
+};

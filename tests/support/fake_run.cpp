@@ -1,13 +1,16 @@
 // The game loop as the lower layers find it in a program without it: no
 // camera is active, no event runs, rooms have no layers, no archive is
-// extracted, and the command-line words and the secure map header's parts
-// are what a test gives them.
+// extracted, the game is not running, and the command-line words, the
+// secure map header's parts and the window's message pump are what a test
+// gives them.
 #include "support/fake_run.h"
 
 #include <utility>
 
 #include "core/instance_link.h"
+#include "core/platform_services.h"
 #include "core/render_link.h"
+#include "core/vm/vm_exec.h"
 #include "data/room.h"
 #include "storage/ds_secure.h"
 #include "storage/file_functions.h"
@@ -17,8 +20,15 @@ namespace {
 char* (*s_identity)() = nullptr;
 int32_t (*s_gameId)() = nullptr;
 std::vector<std::string> s_words;
+void (*s_pump)() = nullptr;
 
 }  // namespace
+
+void FakeRun_SetMessagePump(void (*pump)()) { s_pump = pump; }
+void Win32_ProcessMessages() {
+  if (s_pump != nullptr) s_pump();
+}
+bool Runner_Running() { return false; }
 
 void FakeRun_SetSecureSave(char* (*identity)(), int32_t (*gameId)()) {
   s_identity = identity;

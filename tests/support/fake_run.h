@@ -12,3 +12,7 @@ void FakeRun_SetSecureSave(char* (*identity)(), int32_t (*gameId)());
 // The command-line words parameter_count and parameter_string read: none,
 // or these until set again. No archive is ever extracted.
 void FakeRun_SetArguments(std::vector<std::string> words);
+// The window's message pump, which the interpreter calls at every 4096th
+// branch: nothing, or `pump` while set (null again: nothing). The game is
+// never running, so the interpreter serves no debugger tick.
+void FakeRun_SetMessagePump(void (*pump)());

@@ -113,22 +113,19 @@ uint8_t* VM_BreakpointHit(uint8_t* stack, VMExec* frame, bool reexecute) {
   // takes conditions; a step break, a record without condition, or a
   // condition that fails to evaluate stops.
   bool stop = true;
-  if (g_VMServices.Debug_SupportsConditions != nullptr && g_VMServices.Debug_SupportsConditions()) {
+  if (Debug_SupportsConditions()) {
     const VMBreakpoint* record = VM_FindBreakpoint(frame->code + frame->pc - 4);
     if (record != nullptr && record->condition != nullptr && record->conditionSize > 0) {
       double result = 0.0;
-      const bool evaluated = g_VMServices.Debug_EvaluateCondition != nullptr &&
-                             g_VMServices.Debug_EvaluateCondition(record->condition, record->conditionSize, &result);
+      const bool evaluated = Debug_EvaluateCondition(record->condition, record->conditionSize, &result);
       stop = !evaluated || result > 0.5;
       g_ErrorRaised = false;
     }
   }
-  if (stop && g_VMServices.Debug_Paused != nullptr) g_VMServices.Debug_Paused();
+  if (stop) Debug_Paused();
   if (reexecute) frame->pc -= 4;
   VM_RestoreBreakpoints();
-  if (stop && g_VMServices.Debug_Server != nullptr && g_VMServices.Debug_Server() &&
-      g_VMServices.Debug_PausedLoop != nullptr)
-    g_VMServices.Debug_PausedLoop();
+  if (stop && Debug_HasServer()) Debug_PausedLoop();
   // The replaced word runs where the break word stood.
   uint8_t* result = stack;
   if (frame->pc >= 0 && frame->codeSize - frame->pc >= 4) {

@@ -11,6 +11,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
+#include "core/timing.h"
 #include "core/variable_map.h"
 #include "core/variables.h"
 #include "core/vm/vm_internal.h"
@@ -181,15 +182,15 @@ __attribute__((always_inline)) inline void FinishRun(VMExec* frame, uint8_t* sta
 // The debugging loop's checks before an instruction; returns the word to
 // dispatch (the step break word when stepping stops here).
 uint32_t DebuggerChecks(VMExec* frame, uint32_t word) {
-  if (g_VMServices.Running != nullptr && g_VMServices.Running()) {
+  if (Runner_Running()) {
     if (++g_VMStep.instructions > kDebugTickInstructions) {
       g_VMStep.instructions = 0;
-      const int64_t now = g_VMServices.Microseconds != nullptr ? g_VMServices.Microseconds() : 0;
+      const int64_t now = Timing_GetMicroseconds();
       if (now - s_lastDebugTick > kDebugTickMicroseconds) {
         s_lastDebugTick = now;
         // The debugger may look at the frames' locals.
         ObjectTable_Settle();
-        if (g_VMServices.Debug_Tick != nullptr) g_VMServices.Debug_Tick();
+        Debug_Tick();
       }
     }
   }
@@ -240,7 +241,7 @@ int32_t RunBodyDebugging(VMExec* frame, uint8_t** stackInOut) {
     if (VM_UNLIKELY(handlers[index] == nullptr)) break;
     uint32_t word = VM_Load<uint32_t>(code + pc);
     frame->currentPC = pc;
-    if (g_VMServices.Debug_Server != nullptr && g_VMServices.Debug_Server()) word = DebuggerChecks(frame, word);
+    if (Debug_HasServer()) word = DebuggerChecks(frame, word);
     const VMHandler handler = kHandlerTable[(word >> 24) & 31];
     int32_t next = pc + 4;
     if (word & VM_OPERAND_FLAG) next += kOperandSize[(word >> 16) & 0xF];
@@ -593,7 +594,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
   if (VM_UNLIKELY(g_VMListBodies) && g_RunnerLog != nullptr)
     Code_DumpBody(frame.name, frame.code, frame.codeSize, g_RunnerLog);
 
-  const bool debugging = g_VMServices.Debug_Server != nullptr && g_VMServices.Debug_Server();
+  const bool debugging = Debug_HasServer();
   if (locals != nullptr) {
     frame.locals = locals;
     frame.localsSupplied = 1;

@@ -218,41 +218,35 @@ struct SVMException {
 };
 extern SVMException g_VMException;
 
-// What the interpreter needs of the subsystems built on top of the core:
-// each fills its entries at start-up; a null entry is the neutral answer
-// written beside it.
+// What the interpreter asks of the layers above the core, which define it.
+// The remote debugger link (networking):
+// - Debug_HasServer: the link exists (the debugging loop runs then);
+// - Debug_Tick: its periodic service, while the game runs;
+// - Debug_EvaluationString: the text of string `index` of the expression
+//   being evaluated, or null;
+// - at a break word (a breakpoint or a step break): whether breakpoints may
+//   carry conditions, the evaluation of a compiled condition into result
+//   (false when it reported an error), the game stopped at the break, and
+//   the hold that services the link until the debugger resumes the game.
+bool Debug_HasServer();
+void Debug_Tick();
+const char* Debug_EvaluationString(int32_t index);
+bool Debug_SupportsConditions();
+bool Debug_EvaluateCondition(const uint8_t* condition, int32_t size, double* result);
+void Debug_Paused();
+bool Debug_PausedLoop();
+// The game loop: the game's running flag (the debugger tick is served only
+// while it is up). Win32_ProcessMessages, the window's message pump of long
+// loops, is declared in core/platform_services.h.
+bool Runner_Running();
+
+// What the interpreter needs of the resource modules: each fills its entry
+// at start-up; a null entry is the neutral answer written beside it.
 class CScriptRef;
 struct SVMServices {
-  // The text of the game's string `index` (the "STRG" chunk), or null.
-  // Null: a push of a string constant pushes a string without text.
-  const char* (*GameString)(int32_t index);
-  // The text of the remote debugger's string `index`, or null.
-  const char* (*DebuggerString)(int32_t index);
   // Script_GetByIndex: false when there is no script of that index; else
   // its code object (null when it has none) and its name. Null: no scripts.
   bool (*Script_GetByIndex)(int32_t index, CCode** code, const char** name);
-  // Debug_Server: the remote debugger link exists. Null: false.
-  bool (*Debug_Server)();
-  // Debug_Tick: the debugger's periodic service. Null: nothing.
-  void (*Debug_Tick)();
-  // The game's running flag. Null: false.
-  bool (*Running)();
-  // Win32_ProcessMessages: pumps the window messages. Null: nothing.
-  void (*ProcessMessages)();
-  // Timing_GetMicroseconds for the debugger tick. Null: 0.
-  int64_t (*Microseconds)();
-  // What a break word asks of the debugger link (a breakpoint or a step
-  // break). Debug_SupportsConditions: breakpoints may carry conditions.
-  // Null: false.
-  bool (*Debug_SupportsConditions)();
-  // Evaluates a breakpoint's compiled condition into result; false when the
-  // evaluation reported an error. Null: an error.
-  bool (*Debug_EvaluateCondition)(const uint8_t* condition, int32_t size, double* result);
-  // Debug_Paused: the game stopped at a break. Null: nothing.
-  void (*Debug_Paused)();
-  // Debug_PausedLoop: services the link until the debugger resumes the
-  // game. Null: returns at once.
-  void (*Debug_PausedLoop)();
 };
 extern SVMServices g_VMServices;
 

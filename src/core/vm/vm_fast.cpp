@@ -577,7 +577,7 @@ inline bool IsConditionalBranch(uint32_t word) {
 __attribute__((always_inline)) inline bool CountBranch(VMExec* frame, Position& pos) {
   if (VM_LIKELY(!VM_BranchPumpDue(++pos.branches))) return false;
   Sync(frame, pos);
-  g_VMServices.ProcessMessages();
+  Win32_ProcessMessages();
   return true;
 }
 // VM_JumpTo over the position; a target outside the body is left to the
@@ -1298,7 +1298,6 @@ VMHandler FuseLocals(const uint8_t* code, int32_t size, int32_t offset) {
 // The passes that may run from the branch count `branches` before one of
 // their branches (two each) is the one the messages are pumped at.
 inline uint32_t PassesBeforePump(uint32_t branches) {
-  if (g_VMServices.ProcessMessages == nullptr) return UINT32_MAX;
   return ((0u - (branches + 1)) & 0xFFFu) / 2;
 }
 
@@ -1580,8 +1579,8 @@ inline SValue* LocalIn(SValue* slots, int32_t slotCount, uint32_t ref) {
       text = other->str->text != nullptr ? other->str->text : "";
       length = other->str->text != nullptr ? static_cast<size_t>(other->str->length) : 0;
     }
-  } else if (g_VMServices.GameString != nullptr) {
-    text = g_VMServices.GameString(static_cast<int32_t>(word(at + 4)));
+  } else {
+    text = Code_GetString(static_cast<int32_t>(word(at + 4)));
     length = text != nullptr ? std::strlen(text) : 0;
   }
   // A join too long for a string is the add's to report.
@@ -1614,8 +1613,7 @@ template <bool kOther>
 [[gnu::noinline, gnu::cold]] uint64_t AppendInstance(const uint8_t* code, int32_t at, uint32_t ref,
                                                      CInstance* instance) {
   const auto word = [code](int32_t pc) { return VM_Load<uint32_t>(code + pc); };
-  if (g_GcEnabled || instance == nullptr || instance->m_slotCount <= 0 || g_VMServices.GameString == nullptr)
-    return 0;
+  if (g_GcEnabled || instance == nullptr || instance->m_slotCount <= 0) return 0;
   int32_t bytes = 0;
   int32_t count = 0;
   const AppendForm form = AppendFormAt(word, at, ref, &bytes, &count, AppendToInstance(kOther));
@@ -1623,7 +1621,7 @@ template <bool kOther>
   SValue* cell = InstanceCell(instance, static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE);
   if (cell->kind != VALUE_STRING || cell->str == nullptr || cell->str->refCount != 1 || cell->str->text == nullptr)
     return 0;
-  const char* text = g_VMServices.GameString(static_cast<int32_t>(word(at + 4)));
+  const char* text = Code_GetString(static_cast<int32_t>(word(at + 4)));
   const size_t length = text != nullptr ? std::strlen(text) : 0;
   if (text == nullptr || static_cast<size_t>(cell->str->length) + length > VM_LONGEST_TEXT) return 0;
   VM_AppendToString(cell->str, text, length);
@@ -1667,11 +1665,10 @@ inline bool IsPrependOf(uint32_t pushLocal, uint32_t localRef, uint32_t add, uin
 [[gnu::noinline, gnu::cold]] bool PrependLocal(const uint8_t* code, int32_t at, uint32_t constant, SValue* slots,
                                                int32_t slotCount) {
   const auto word = [code](int32_t pc) { return VM_Load<uint32_t>(code + pc); };
-  if (g_GcEnabled || g_VMServices.GameString == nullptr ||
-      !IsPrependOf(word(at), word(at + 4), word(at + 8), word(at + 12), word(at + 16)))
+  if (g_GcEnabled || !IsPrependOf(word(at), word(at + 4), word(at + 8), word(at + 12), word(at + 16)))
     return false;
   SValue* cell = LocalIn(slots, slotCount, word(at + 4));
-  const char* text = g_VMServices.GameString(static_cast<int32_t>(constant));
+  const char* text = Code_GetString(static_cast<int32_t>(constant));
   if (text == nullptr || cell == nullptr || cell->kind != VALUE_STRING || cell->str == nullptr ||
       cell->str->refCount != 1 || cell->str->text == nullptr)
     return false;

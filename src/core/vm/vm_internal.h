@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/object_model.h"
+#include "core/platform_services.h"
 #include "core/value.h"
 #include "core/vm/vm_exec.h"
 #include "core/with_iterator.h"
@@ -415,16 +416,14 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
 enum : int32_t { VM_BODY_ENDED = 0, VM_BODY_SWITCHED = 1, VM_BODY_UNWINDING = 2 };
 int32_t VM_RunBody(VMExec* frame, uint8_t** stack);
 
-// The window messages are due to be pumped at every 4096th branch (and
-// when there is a pump); `count` is the branch count with that branch.
-inline bool VM_BranchPumpDue(uint32_t count) {
-  return (count & 0xFFFu) == 0 && g_VMServices.ProcessMessages != nullptr;
-}
+// The window messages are due to be pumped at every 4096th branch; `count`
+// is the branch count with that branch.
+inline bool VM_BranchPumpDue(uint32_t count) { return (count & 0xFFFu) == 0; }
 // Counts a branch; true when the window messages are due.
 inline bool VM_CountBranchDue() { return VM_BranchPumpDue(++g_VMBranchCount); }
 // Counts a branch and pumps the window messages when they are due.
 inline void VM_CountBranch() {
-  if (VM_CountBranchDue()) g_VMServices.ProcessMessages();
+  if (VM_CountBranchDue()) Win32_ProcessMessages();
 }
 // The signed 23-bit word offset of a branch, relative to the branch word.
 inline int32_t VM_BranchOffset(uint32_t word) { return static_cast<int32_t>(word << 9) >> 9; }

@@ -523,9 +523,7 @@ VM_HANDLER(DoPush) {
     case VM_TYPE_STRING:
     case VM_TYPE_DEBUG_STRING: {
       const auto index = static_cast<int32_t>(VM_OperandWord(operand));
-      const char* (*table)(int32_t) =
-          type == VM_TYPE_STRING ? g_VMServices.GameString : g_VMServices.DebuggerString;
-      const char* text = table != nullptr ? table(index) : nullptr;
+      const char* text = type == VM_TYPE_STRING ? Code_GetString(index) : Debug_EvaluationString(index);
       stack = VM_Reserve(stack, frame, 8);
       stack -= 8;
       VM_Store<SStringRef*>(stack, text != nullptr ? StringRef_Create(text) : nullptr);
