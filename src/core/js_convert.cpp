@@ -55,7 +55,7 @@ uint32_t Low32(double n) {
   return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(t)));
 }
 
-inline void Throw(const char* text) { VM_ThrowTypeError(g_VMCurrent, text); }
+inline void Throw(const char* text) { VM_ThrowTypeError(text); }
 
 }  // namespace
 

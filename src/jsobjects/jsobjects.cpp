@@ -34,9 +34,11 @@ int ObjectToPrimitive(SValue* out, const SValue* value, uint32_t preferred) {
   return JS_Object_DefaultValue(object, out, preferred);
 }
 
-// ---- g_VMScriptServices
+}  // namespace
 
-void GetArrayElement(VXObjectBase* object, int32_t index, SValue* out) {
+// ---- what the interpreter asks of the library (core/vm/vm_exec.h)
+
+void JS_GetElementOf(VXObjectBase* object, int32_t index, SValue* out) {
   SValue base;
   SValue key;
   JS_SetObject(&base, object);
@@ -44,22 +46,20 @@ void GetArrayElement(VXObjectBase* object, int32_t index, SValue* out) {
   if (!JS_GetElement(&base, &key, out)) JS_SetUndefined(out);
 }
 
-void GetPropertyByName(VXObjectBase* object, const char* name, SValue* out) {
+void JS_GetPropertyByName(VXObjectBase* object, const char* name, SValue* out) {
   JS_SetUnset(out);
   JS_Get(object, out, name);
   if (JS_IsUnset(out)) JS_SetUndefined(out);
 }
 
-void PutPropertyByName(VXObjectBase* object, const char* name, SValue* value) { JS_Put(object, value, name, false); }
+void JS_PutPropertyByName(VXObjectBase* object, const char* name, SValue* value) { JS_Put(object, value, name, false); }
 
-VXObjectBase* CreateArgumentsObject(CScriptRef* method, int32_t argc, SValue* args) {
+VXObjectBase* JS_NewArgumentsObject(CScriptRef* method, int32_t argc, SValue* args) {
   SValue arguments;
   JS_SetUnset(&arguments);
   JS_CreateArgumentsObject(&arguments, method, argc, args, false);
   return JS_ObjectOf(&arguments);
 }
-
-}  // namespace
 
 void JS_Init() {
   // Each step may use the objects the earlier ones made: Function.prototype
@@ -117,18 +117,6 @@ void JSObjects_Install() {
   SERVICES_DECLARE_RANGE("script objects", kOwner, objects, ClearGlobalRoots, ObjectToPrimitive);
   SERVICES_DECLARE_RANGE("script objects", kOwner, objects, IsReservedGlobalName, IsReservedGlobalName);
   SERVICES_DECLARE_RANGE("script objects", kOwner, objects, FreeRegex, FreeRegex);
-
-  SVMScriptServices& vm = g_VMScriptServices;
-  vm.ThrowTypeError = &JS_ThrowTypeError;
-  vm.ThrowReferenceError = &JS_ThrowReferenceError;
-  vm.ToObject = &F_JS_ToObject;
-  vm.ToString = &JS_ToString;
-  vm.GetArrayElement = &GetArrayElement;
-  vm.GetPropertyByName = &GetPropertyByName;
-  vm.PutPropertyByName = &PutPropertyByName;
-  vm.CanPut = &JS_CanPut;
-  vm.CreateArgumentsObject = &CreateArgumentsObject;
-  Services_DeclareTable("interpreter script objects", kOwner, vm);
 
   g_GameDataHooks.startScriptRuntime = &JS_Init;
   g_GameDataHooks.buildScriptResources = &JS_BuildResourceObject;

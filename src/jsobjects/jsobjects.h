@@ -13,8 +13,8 @@
 // The conversions of primitives, number text and the comparisons live in
 // the core (core/js_convert.h, core/js_number.h), which the interpreter
 // calls directly; the core reaches this library through
-// g_ScriptObjectServices (core/object_link.h) and g_VMScriptServices
-// (core/vm_exec.h).
+// g_ScriptObjectServices (core/object_link.h) and the functions
+// core/vm/vm_exec.h declares for the interpreter, which it defines.
 //
 // Main thread only.
 #pragma once

@@ -37,7 +37,6 @@ class ScriptLibrary {
  private:
   std::set<const VXObjectBase*> m_before;
   SScriptObjectServices m_objects;
-  SVMScriptServices m_vm;
 };
 
 // Values for tables.

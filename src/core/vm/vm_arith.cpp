@@ -417,11 +417,11 @@ uint8_t* PushValue(uint8_t* stack, VMExec* frame, const SValue* value) {
 // False when an operand is unset (the reference error is thrown).
 bool BothSet(VMExec* frame, const SValue* left, const SValue* right, const ModeTexts& texts) {
   if (Value_Kind(left) == VALUE_UNSET) {
-    VM_ThrowReferenceError(frame, texts.unsetLeft);
+    VM_ThrowReferenceError(texts.unsetLeft);
     return false;
   }
   if (Value_Kind(right) == VALUE_UNSET) {
-    VM_ThrowReferenceError(frame, texts.unsetRight);
+    VM_ThrowReferenceError(texts.unsetRight);
     return false;
   }
   return true;
@@ -441,10 +441,10 @@ bool ConvertBoth(VMExec* frame, Converter convertLeft, Converter convertRight, c
       *b = x.real;
       return true;
     }
-    if (status == 1) VM_ThrowTypeError(frame, texts.convertRight);
+    if (status == 1) VM_ThrowTypeError(texts.convertRight);
     return false;
   }
-  if (status == 1) VM_ThrowTypeError(frame, texts.convertLeft);
+  if (status == 1) VM_ThrowTypeError(texts.convertLeft);
   return false;
 }
 
@@ -508,10 +508,10 @@ uint8_t* AddMode1(uint32_t word, uint8_t* stack, VMExec* frame) {
                         "Could not convert right-hand-side of add operator to a number"};
   if (BothSet(frame, &left, &right, texts)) {
     int status = F_JS_ToPrimitive(&pl, &left, JS_HINT_NONE);
-    if (status == 1) VM_ThrowTypeError(frame, "Could not convert left-hand-side of add operator to a primitive");
+    if (status == 1) VM_ThrowTypeError("Could not convert left-hand-side of add operator to a primitive");
     if (status == 0) {
       status = F_JS_ToPrimitive(&pr, &right, JS_HINT_NONE);
-      if (status == 1) VM_ThrowTypeError(frame, "Could not convert right-hand-side of add operator to a primitive");
+      if (status == 1) VM_ThrowTypeError("Could not convert right-hand-side of add operator to a primitive");
     }
     if (status == 0 && (Value_Kind(&pl) == VALUE_STRING || Value_Kind(&pr) == VALUE_STRING)) {
       SValue sl;
@@ -552,7 +552,7 @@ uint8_t* UnaryMode(uint32_t word, uint8_t* stack, VMExec* frame, bool isNot) {
   VM_SetUnset(&value);
   uint8_t* end = VM_StackToValue(&value, VM_Type1(word), stack);
   if (Value_Kind(&value) == VALUE_UNSET) {
-    VM_ThrowReferenceError(frame, isNot ? (mode == 1 ? "could not find lhs variable in logical not"
+    VM_ThrowReferenceError(isNot ? (mode == 1 ? "could not find lhs variable in logical not"
                                                      : "could not find lhs variable in binary not")
                                         : (mode == 1 ? "could not find lhs variable in unary-"
                                                      : "could not find lhs variable in unary - #2"));
@@ -571,7 +571,7 @@ uint8_t* UnaryMode(uint32_t word, uint8_t* stack, VMExec* frame, bool isNot) {
   Value_Free(&value);
   if (status != 0) {
     if (status == 1)
-      VM_ThrowTypeError(frame, isNot ? "Unary ~ could not convert expr to a number"
+      VM_ThrowTypeError(isNot ? "Unary ~ could not convert expr to a number"
                                      : "Unary - could not convert expr to a number");
     return end;
   }
@@ -1134,7 +1134,7 @@ VM_HANDLER(DoPopNull) {
       return stack + 4;
     case VM_TYPE_VARIABLE:
       if (VM_UNLIKELY(VM_Load<uint32_t>(stack + 12) == VALUE_UNSET))
-        VM_ThrowReferenceError(frame, "DoPopNull : Could not find variable");
+        VM_ThrowReferenceError("DoPopNull : Could not find variable");
       VM_ReleaseEntry(stack);
       return stack + 16;
     case VM_TYPE_STRING:

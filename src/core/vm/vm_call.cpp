@@ -178,9 +178,9 @@ uint8_t* CallMethod(uint32_t word, uint8_t* stack, VMExec* frame) {
   if (Value_Kind(&function) == VALUE_OBJECT && function.obj != nullptr && function.obj->m_kind == OBJECT_KIND_METHOD)
     method = static_cast<CScriptRef*>(function.obj);
   if (method == nullptr || (method->m_code == nullptr && method->m_builtin == nullptr)) {
-    if (method != nullptr) VM_ThrowTypeError(frame, "Invalid callv target #1");
-    else if (Value_Kind(&function) == VALUE_UNSET) VM_ThrowReferenceError(frame, "Invalid callv target");
-    else if (!g_VMBadRefsIgnore) VM_ThrowTypeError(frame, "Invalid callv target #2");
+    if (method != nullptr) VM_ThrowTypeError("Invalid callv target #1");
+    else if (Value_Kind(&function) == VALUE_UNSET) VM_ThrowReferenceError("Invalid callv target");
+    else if (!g_VMBadRefsIgnore) VM_ThrowTypeError("Invalid callv target #2");
     Value_Free(&function);
     return stack + 16;
   }
@@ -197,8 +197,7 @@ uint8_t* CallMethod(uint32_t word, uint8_t* stack, VMExec* frame) {
   } else if (Value_Kind(&thisValue) == VALUE_OBJECT || Value_Kind(&thisValue) == VALUE_PTR) {
     thisObject = static_cast<VXObjectBase*>(thisValue.ptr);
   } else {
-    const int status =
-        g_VMScriptServices.ToObject != nullptr ? g_VMScriptServices.ToObject(&converted, &thisValue) : 1;
+    const int status = F_JS_ToObject(&converted, &thisValue);
     if (status == 0 && Value_Kind(&converted) == VALUE_OBJECT) {
       thisObject = converted.obj;
     } else {
@@ -258,9 +257,9 @@ uint8_t* CallMethod(uint32_t word, uint8_t* stack, VMExec* frame) {
       argc = length;
     }
     VXObjectBase* argumentsObject = nullptr;
-    if ((code->m_callFlags & CODE_FLAG_ARGUMENTS_OBJECT) != 0 && g_VMScriptServices.CreateArgumentsObject != nullptr) {
+    if ((code->m_callFlags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) {
       ArgumentCopies view(args, argc);
-      argumentsObject = g_VMScriptServices.CreateArgumentsObject(method, argc, view.data());
+      argumentsObject = JS_NewArgumentsObject(method, argc, view.data());
     }
     uint8_t* result = VM_CallScript(code, code->m_name, argc, args, frame, locals, argumentsObject);
     if (code->m_buffer == nullptr) {

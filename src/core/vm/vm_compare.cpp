@@ -292,7 +292,7 @@ uint8_t* ConvMode(uint32_t word, uint8_t* stack, VMExec* frame) {
   VM_SetUnset(&value);
   uint8_t* end = VM_StackToValue(&value, VM_Type1(word), stack);
   if (Value_Kind(&value) == VALUE_UNSET) {
-    VM_ThrowReferenceError(frame, "could not find lhs variable on conv");
+    VM_ThrowReferenceError("could not find lhs variable on conv");
     return end;
   }
   if ((VM_Mode(word) & 1) != 0) {
@@ -307,7 +307,7 @@ uint8_t* ConvMode(uint32_t word, uint8_t* stack, VMExec* frame) {
   const int status = JS_ToNumber(&number, &value);
   Value_Free(&value);
   if (status != 0) {
-    if (status == 1) VM_ThrowTypeError(frame, "DoConv - could not convert expr to a number");
+    if (status == 1) VM_ThrowTypeError("DoConv - could not convert expr to a number");
     return end;
   }
   end = VM_Reserve(end, frame, 16);
@@ -329,8 +329,8 @@ uint8_t* SetMode(uint32_t word, uint8_t* stack, VMExec* frame) {
   const bool rightUnset = Value_Kind(&right) == VALUE_UNSET;
   int answer = -1;  // -1: nothing to push
   auto unset = [&](const char* before, const char* after) {
-    if (leftUnset) VM_ThrowReferenceError(frame, before);
-    else if (rightUnset) VM_ThrowReferenceError(frame, after);
+    if (leftUnset) VM_ThrowReferenceError(before);
+    else if (rightUnset) VM_ThrowReferenceError(after);
     return leftUnset || rightUnset;
   };
   switch (kind) {
@@ -339,7 +339,7 @@ uint8_t* SetMode(uint32_t word, uint8_t* stack, VMExec* frame) {
     case 9:
     case 10: {
       if (leftUnset || rightUnset) {
-        VM_ThrowReferenceError(frame, "could not find lhs variable on assignment");
+        VM_ThrowReferenceError("could not find lhs variable on assignment");
         break;
       }
       // 7 and 10 ask left < right (left first), 8 and 9 right < left.
@@ -359,7 +359,7 @@ uint8_t* SetMode(uint32_t word, uint8_t* stack, VMExec* frame) {
     case 11: {
       if (unset("could not find variable before 'in'", "could not find variable after 'in'")) break;
       if (Value_Kind(&right) != VALUE_OBJECT || right.obj == nullptr) {
-        VM_ThrowTypeError(frame, "right-hand side of in operator must be an object");
+        VM_ThrowTypeError("right-hand side of in operator must be an object");
         break;
       }
       SValue name;
@@ -373,7 +373,7 @@ uint8_t* SetMode(uint32_t word, uint8_t* stack, VMExec* frame) {
         answer = Value_Kind(&property) != VALUE_UNSET ? 1 : 0;
         Value_Free(&property);
       } else if (status == 1) {
-        VM_ThrowTypeError(frame, "could not convert left-hand side of in operator to a string");
+        VM_ThrowTypeError("could not convert left-hand side of in operator to a string");
       }
       Value_Free(&name);
       break;

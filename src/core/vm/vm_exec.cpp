@@ -35,7 +35,6 @@ uint32_t g_VMBranchCount = 0;
 SVMStepState g_VMStep;
 SVMException g_VMException;
 SVMServices g_VMServices = {};
-SVMScriptServices g_VMScriptServices = {};
 
 namespace {
 
@@ -402,17 +401,15 @@ void VM_FreeTryHooks(void* head) {
   }
 }
 
-void VM_ThrowTypeError(VMExec* frame, const char* text) {
+void VM_ThrowTypeError(const char* text) {
   // What handles it may look at the frames' locals.
   ObjectTable_Settle();
-  if (g_VMScriptServices.ThrowTypeError != nullptr) g_VMScriptServices.ThrowTypeError(text);
-  else VM_Error(frame, "%s", text);
+  JS_ThrowTypeError(text);
 }
 
-void VM_ThrowReferenceError(VMExec* frame, const char* text) {
+void VM_ThrowReferenceError(const char* text) {
   ObjectTable_Settle();
-  if (g_VMScriptServices.ThrowReferenceError != nullptr) g_VMScriptServices.ThrowReferenceError(text);
-  else VM_Error(frame, "%s", text);
+  JS_ThrowReferenceError(text);
 }
 
 SStringRef* VM_ValueText(const SValue* value) {

@@ -289,32 +289,27 @@ void VM_ResetBreakpoints();
 void VM_InstallBreakpoints();
 void VM_RestoreBreakpoints();
 
-// What the interpreter needs of the script object library (property access
-// of objects, method calls, script exceptions). Null entries give the
-// neutral answer written beside them.
-struct SVMScriptServices {
-  // JS_ThrowTypeError / JS_ThrowReferenceError: throw a script exception
-  // with the text. Null: the text is reported as a run-time error.
-  void (*ThrowTypeError)(const char* text);
-  void (*ThrowReferenceError)(const char* text);
-  // F_JS_ToObject: the value as an object value in out; 0 on success, 1 when
-  // it cannot be converted, other values while an exception is on its way.
-  // Null: 1.
-  int (*ToObject)(SValue* out, const SValue* value);
-  // JS_ToString: the value's text as a string value in out; status as
-  // above. Null: the value's plain text.
-  int (*ToString)(SValue* out, const SValue* value);
-  // JS_GetArrayElement and JS_GetPropertyByName: a counted copy in out,
-  // undefined when absent. Null: undefined.
-  void (*GetArrayElement)(VXObjectBase* object, int32_t index, SValue* out);
-  void (*GetPropertyByName)(VXObjectBase* object, const char* name, SValue* out);
-  // JS_PutPropertyByName and JS_CanPut. Null: nothing / true.
-  void (*PutPropertyByName)(VXObjectBase* object, const char* name, SValue* value);
-  bool (*CanPut)(VXObjectBase* object, const char* name);
-  // JS_CreateArgumentsObject for a method call. Null: none.
-  VXObjectBase* (*CreateArgumentsObject)(CScriptRef* method, int32_t argc, SValue* args);
-};
-extern SVMScriptServices g_VMScriptServices;
+// What the interpreter asks of the script object library (property access
+// of objects, method calls, script exceptions), which defines it; a program
+// without the library gives the answers written beside each.
+// JS_ThrowTypeError / JS_ThrowReferenceError: throw a script exception with
+// the text (without the library: a run-time error of the running frame).
+void JS_ThrowTypeError(const char* message);
+void JS_ThrowReferenceError(const char* message);
+// F_JS_ToObject: the value as an object value in out; 0 on success, 1 when
+// it cannot be converted, other values while an exception is on its way
+// (without: 1).
+int F_JS_ToObject(SValue* out, const SValue* value);
+// An element and a named property of an object: a counted copy in out,
+// undefined when absent (without: undefined).
+void JS_GetElementOf(VXObjectBase* object, int32_t index, SValue* out);
+void JS_GetPropertyByName(VXObjectBase* object, const char* name, SValue* out);
+// A named property's assignment, and whether it may succeed (without:
+// nothing / true).
+void JS_PutPropertyByName(VXObjectBase* object, const char* name, SValue* value);
+bool JS_CanPut(VXObjectBase* object, const char* name);
+// The arguments object of a method call (without: none).
+VXObjectBase* JS_NewArgumentsObject(CScriptRef* method, int32_t argc, SValue* args);
 
 // ---------------------------------------------------------- the entry
 

@@ -301,10 +301,10 @@ class VMContextEntry {
   bool m_pushed;
 };
 
-// Script exceptions: thrown through the script object library, or reported
-// as a run-time error without it.
-void VM_ThrowTypeError(VMExec* frame, const char* text);
-void VM_ThrowReferenceError(VMExec* frame, const char* text);
+// Script exceptions, thrown through the script object library in the
+// running frame (the frames' locals settled first).
+void VM_ThrowTypeError(const char* text);
+void VM_ThrowReferenceError(const char* text);
 
 // The value's text as a new string (the plain text rule); used where the
 // library's conversion is not there.

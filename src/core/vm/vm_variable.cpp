@@ -5,6 +5,7 @@
 
 #include "core/error_report.h"
 #include "core/instance.h"
+#include "core/js_convert.h"
 #include "core/object_model.h"
 #include "core/value_text.h"
 #include "core/variables.h"
@@ -140,48 +141,38 @@ int32_t KeyIndex(SValue* key) {
 // text); false when the conversion failed.
 bool KeyText(SValue* text, const SValue* key) {
   VM_SetUnset(text);
-  if (g_VMScriptServices.ToString != nullptr) {
-    return g_VMScriptServices.ToString(text, key) == 0 && Value_Kind(text) == VALUE_STRING;
-  }
-  if (Value_Kind(key) == VALUE_STRING) {
-    Value_Copy(text, key);
-    return true;
-  }
-  text->kind = VALUE_STRING;
-  text->str = VM_ValueText(key);
-  return true;
+  return JS_ToString(text, key) == 0 && Value_Kind(text) == VALUE_STRING;
 }
 
 // An object value for the property scopes: pointers and objects as they
 // are, others through the library's conversion. False when there is none
 // (the error has been raised).
-bool ObjectOf(VMExec* frame, SValue* value, SValue* converted, VXObjectBase** object, const char* unresolved,
-              bool* badRef) {
+bool ObjectOf(SValue* value, SValue* converted, VXObjectBase** object, const char* unresolved, bool* badRef) {
   *badRef = false;
   switch (Value_Kind(value)) {
     case VALUE_PTR:
     case VALUE_OBJECT:
       *object = static_cast<VXObjectBase*>(value->ptr);
       if (*object == nullptr) {
-        VM_ThrowTypeError(frame, unresolved);
+        VM_ThrowTypeError(unresolved);
         return false;
       }
       return true;
     case VALUE_UNDEFINED:
       *badRef = true;
-      if (!g_VMBadRefsIgnore) VM_ThrowTypeError(frame, unresolved);
+      if (!g_VMBadRefsIgnore) VM_ThrowTypeError(unresolved);
       return false;
     case VALUE_UNSET:
       *badRef = true;
-      if (!g_VMBadRefsIgnore) VM_ThrowReferenceError(frame, unresolved);
+      if (!g_VMBadRefsIgnore) VM_ThrowReferenceError(unresolved);
       return false;
     default: {
-      const int status = g_VMScriptServices.ToObject != nullptr ? g_VMScriptServices.ToObject(converted, value) : 1;
+      const int status = F_JS_ToObject(converted, value);
       if (status == 0 && Value_Kind(converted) == VALUE_OBJECT && converted->obj != nullptr) {
         *object = converted->obj;
         return true;
       }
-      if (status == 1) VM_ThrowTypeError(frame, "unable to convert to object");
+      if (status == 1) VM_ThrowTypeError("unable to convert to object");
       return false;
     }
   }
@@ -244,7 +235,7 @@ void ReadProperty(VMExec* frame, const VariableRef& r, SValue* target, SValue* r
   char text[256];
   UnresolvedText(text, sizeof text, frame, target, kScopeProperty, r);
   bool badRef = false;
-  if (!ObjectOf(frame, target, &converted, &object, text, &badRef)) {
+  if (!ObjectOf(target, &converted, &object, text, &badRef)) {
     VM_SetUndefined(result);
     Value_Free(&converted);
     return;
@@ -274,19 +265,14 @@ void ReadElement(VMExec* frame, const VariableRef& r, SValue* container, SValue*
     char text[256];
     UnresolvedText(text, sizeof text, frame, container, kScopeElement, r);
     bool badRef = false;
-    if (ObjectOf(frame, container, &converted, &object, text, &badRef)) {
-      if (object->m_className != nullptr && std::strcmp(object->m_className, "Array") == 0 &&
-          g_VMScriptServices.GetArrayElement != nullptr) {
-        g_VMScriptServices.GetArrayElement(object, KeyIndex(key), result);
+    if (ObjectOf(container, &converted, &object, text, &badRef)) {
+      if (object->m_className != nullptr && std::strcmp(object->m_className, "Array") == 0) {
+        JS_GetElementOf(object, KeyIndex(key), result);
       } else {
         SValue name;
         if (KeyText(&name, key)) {
           const char* property = Value_GetText(&name);
-          if (g_VMScriptServices.GetPropertyByName != nullptr) {
-            g_VMScriptServices.GetPropertyByName(object, property != nullptr ? property : "", result);
-          } else if (property != nullptr && object->HasVariable(property)) {
-            Value_Copy(result, object->FindVariable(property));
-          }
+          JS_GetPropertyByName(object, property != nullptr ? property : "", result);
         }
         Value_Free(&name);
       }
@@ -364,7 +350,7 @@ void StoreProperty(VMExec* frame, const VariableRef& r, SValue* target, SValue* 
     if (!g_VMBadRefsIgnore) {
       char text[256];
       UnresolvedText(text, sizeof text, frame, target, kScopeProperty, r);
-      VM_ThrowTypeError(frame, text);
+      VM_ThrowTypeError(text);
     }
     if (remove) out->pushed = true;
     return;
@@ -392,7 +378,7 @@ void StoreProperty(VMExec* frame, const VariableRef& r, SValue* target, SValue* 
     return;
   }
   const char* name = NameOf(frame, kScopeProperty, r.id);
-  if (g_VMScriptServices.CanPut != nullptr && !g_VMScriptServices.CanPut(object, name)) return;
+  if (!JS_CanPut(object, name)) return;
   if (cell != nullptr && (cell->flags & VALUE_FLAG_WRITABLE) == 0) return;
   if (slot < 0 || (object->m_slots != nullptr && slot >= object->m_slotCount)) return;
   SValue* own = object->GetSlot(slot);
@@ -401,7 +387,7 @@ void StoreProperty(VMExec* frame, const VariableRef& r, SValue* target, SValue* 
   if (wasUnset) own->flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 }
 
-void StoreElement(VMExec* frame, const VariableRef& r, SValue* container, SValue* key, SValue* value, bool remove,
+void StoreElement(const VariableRef& r, SValue* container, SValue* key, SValue* value, bool remove,
                   StoreOutcome* out) {
   if (Value_Kind(container) == VALUE_ARRAY) {
     if (remove) {
@@ -420,7 +406,7 @@ void StoreElement(VMExec* frame, const VariableRef& r, SValue* container, SValue
       std::snprintf(text, sizeof text, "Variable %s[%s](%d, %d) cannot be resolved.", Value_KindName(container),
                     keyName != nullptr ? keyName : "", r.id, r.index);
       Value_Free(&keyText);
-      VM_ThrowTypeError(frame, text);
+      VM_ThrowTypeError(text);
     }
     if (remove) out->pushed = true;
     return;
@@ -430,7 +416,7 @@ void StoreElement(VMExec* frame, const VariableRef& r, SValue* container, SValue
   SValue name;
   if (!KeyText(&name, key)) {
     Value_Free(&name);
-    VM_ThrowTypeError(frame, "could not convert array-style access key to a string");
+    VM_ThrowTypeError("could not convert array-style access key to a string");
     return;
   }
   const char* property = Value_GetText(&name);
@@ -450,11 +436,8 @@ void StoreElement(VMExec* frame, const VariableRef& r, SValue* container, SValue
     if (cell != nullptr && IsAccessorHolder(cell)) {
       SValue accessor = *cell;
       if (g_ScriptObjectServices.CallSetter != nullptr) g_ScriptObjectServices.CallSetter(object, value, &accessor);
-    } else if (g_VMScriptServices.PutPropertyByName != nullptr) {
-      g_VMScriptServices.PutPropertyByName(object, property, value);
-    } else if (SValue* own = object->GetOrAddVariable(property)) {
-      VMContextEntry guard(object);
-      Value_AssignIndexed(own, value, ARRAY_INDEX_WHOLE);
+    } else {
+      JS_PutPropertyByName(object, property, value);
     }
   }
   Value_Free(&name);
@@ -694,7 +677,7 @@ VM_HANDLER(DoPop) {
     if (source == VM_TYPE_DELETE) {
       remove = true;
       if ((r.scope == kScopeProperty || r.scope == kScopeElement) && Value_Kind(&target) == VALUE_UNSET) {
-        VM_ThrowReferenceError(frame, "Cannot find variable to delete");
+        VM_ThrowReferenceError("Cannot find variable to delete");
         done = true;
       }
     } else if (source == VM_TYPE_UNDEFINED) {
@@ -716,7 +699,7 @@ VM_HANDLER(DoPop) {
   if (!done && !remove && g_GcEnabled && Value_Kind(&value) == VALUE_UNSET) {
     char text[256];
     std::snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value", NameOf(frame, r.scope, r.id));
-    VM_ThrowReferenceError(frame, text);
+    VM_ThrowReferenceError(text);
     done = true;
   }
   if (!done) {
@@ -799,7 +782,7 @@ VM_HANDLER(DoPop) {
         StoreProperty(frame, r, &target, &value, remove, &out);
         break;
       case kScopeElement:
-        StoreElement(frame, r, &target, &key, &value, remove, &out);
+        StoreElement(r, &target, &key, &value, remove, &out);
         break;
       default:
         if (scope >= 0) {
