@@ -62,16 +62,15 @@ void Alu_SetPlayStamp(int64_t microseconds);
 // applies the "layout" setting (except for mono) and fills the panning
 // table. Run by alcOpenDevice.
 void Alu_InitPanning(ALCdevice* device);
-// Reads "<name>=<degrees>" entries, comma-separated, from the setting `key`
-// into the speaker angles (radians, one per speaker slot), logging unknown
-// names and angles outside -180..180; then sorts the slots by angle.
-void Alu_SetSpeakerArrangement(const char* key, int32_t* speakerMap, double* angles, int32_t count);
+// Reads "<name>=<degrees>" entries, comma-separated, from `layout`, the
+// text of the setting `key` (null: none), into the speaker angles (radians,
+// one per speaker slot), logging unknown names and angles outside
+// -180..180; then sorts the slots by angle.
+void Alu_SetSpeakerArrangement(const char* key, const char* layout, int32_t* speakerMap, double* angles,
+                               int32_t count);
 
 // The library's settings lookup by section and key with a default. Nothing
-// configures the library in this system, so the defaults below answer with
-// the default given; tests put in their own.
-struct SAlcConfig {
-  const char* (*GetString)(const char* section, const char* key, const char* fallback);
-  bool (*GetBool)(const char* section, const char* key, bool fallback);
-};
-extern SAlcConfig g_AlcConfig;
+// configures the library in this system: each answers with the default
+// given.
+const char* Alc_GetConfigString(const char* section, const char* key, const char* fallback);
+bool Alc_GetConfigBool(const char* section, const char* key, bool fallback);

@@ -14,9 +14,6 @@ namespace {
 constexpr double kPi = 3.1415927410125732;  // single precision
 constexpr double kHalfPi = 1.5707963705062866;
 
-const char* DefaultString(const char*, const char*, const char* fallback) { return fallback; }
-bool DefaultBool(const char*, const char*, bool fallback) { return fallback; }
-
 struct Speaker {
   int32_t channel;
   int32_t degrees;
@@ -80,11 +77,12 @@ double RowAngle(int32_t p) {
 
 }  // namespace
 
-SAlcConfig g_AlcConfig = {DefaultString, DefaultBool};
+// No configuration source: every setting is its default.
+const char* Alc_GetConfigString(const char*, const char*, const char* fallback) { return fallback; }
+bool Alc_GetConfigBool(const char*, const char*, bool fallback) { return fallback; }
 
-void Alu_SetSpeakerArrangement(const char* key, int32_t* map, double* angles, int32_t count) {
+void Alu_SetSpeakerArrangement(const char* key, const char* configured, int32_t* map, double* angles, int32_t count) {
   char layout[256];
-  const char* configured = g_AlcConfig.GetString(nullptr, key, "");
   std::strncpy(layout, configured != nullptr ? configured : "", sizeof(layout) - 1);
   layout[sizeof(layout) - 1] = '\0';
 
@@ -142,11 +140,12 @@ void Alu_InitPanning(ALCdevice* device) {
   }
   device->channelCount = count;
   if (count > 1) {
-    Alu_SetSpeakerArrangement("layout", device->speakerMap, angles, count);
+    Alu_SetSpeakerArrangement("layout", Alc_GetConfigString(nullptr, "layout", ""), device->speakerMap, angles,
+                              count);
   }
   // Read as the set-up always has; nothing the mixer does depends on them.
-  (void)g_AlcConfig.GetBool(nullptr, "stereodup", false);
-  (void)g_AlcConfig.GetBool(nullptr, "scalemix", false);
+  (void)Alc_GetConfigBool(nullptr, "stereodup", false);
+  (void)Alc_GetConfigBool(nullptr, "scalemix", false);
 
   for (int32_t p = 0; p < ALU_PANNING_ROWS; ++p) {
     float* row = device->panningTable[p];

@@ -80,11 +80,6 @@ TEST_F(Devices, OtherLayoutsPanBetweenNeighbouringSpeakers) {
   EXPECT_EQ(record.panningTable[fifteenDegrees][ALU_FRONT_CENTER], 0.0f);
 }
 
-const char* s_layout = "";
-const char* Layout(const char*, const char* key, const char* fallback) {
-  return std::string(key) == "layout" ? s_layout : fallback;
-}
-
 TEST_F(Devices, TheLayoutSettingMovesAndSortsSpeakers) {
   const struct {
     const char* text;
@@ -101,14 +96,12 @@ TEST_F(Devices, TheLayoutSettingMovesAndSortsSpeakers) {
       {"=5,fl  =\t-30", ALU_FRONT_LEFT, -30, 90, nullptr},
       {" fl=-10", ALU_FRONT_LEFT, -90, 90, "Unknown speaker for layout: \" fl\"\n"},
   };
-  g_AlcConfig.GetString = Layout;
   for (const auto& r : rows) {
     SCOPED_TRACE(r.text);
-    s_layout = r.text;
     log.text.clear();
     int32_t map[2] = {ALU_FRONT_LEFT, ALU_FRONT_RIGHT};
     double angles[2] = {-M_PI / 2, M_PI / 2};
-    Alu_SetSpeakerArrangement("layout", map, angles, 2);
+    Alu_SetSpeakerArrangement("layout", r.text, map, angles, 2);
     EXPECT_EQ(map[0], r.firstChannel);
     EXPECT_NEAR(angles[0] * 180.0 / M_PI, r.first, 1e-5);
     EXPECT_NEAR(angles[1] * 180.0 / M_PI, r.second, 1e-5);
@@ -118,14 +111,14 @@ TEST_F(Devices, TheLayoutSettingMovesAndSortsSpeakers) {
       EXPECT_EQ(log.text, "");
     }
   }
-  // Opening a device applies it to the table: front left at -60 degrees
-  // takes the whole of a sound from -60 degrees.
-  s_layout = "fl=-60,fr=60";
+  // Nothing configures the library, so opening a device keeps the default
+  // arrangement: a sound from -90 degrees is front left's alone, one from
+  // -60 degrees is not.
   ALCdevice_struct record;
   Alu_InitPanning(&record);
+  EXPECT_NEAR(record.panningTable[384][ALU_FRONT_LEFT], 1.0f, 1e-6);
   const int32_t minus60 = 512 - 81;  // atan(81/47) = 60 degrees, to the left
-  EXPECT_NEAR(record.panningTable[minus60][ALU_FRONT_LEFT], 1.0f, 1e-3);
-  g_AlcConfig.GetString = [](const char*, const char*, const char* fallback) { return fallback; };
+  EXPECT_LT(record.panningTable[minus60][ALU_FRONT_LEFT], 0.99f);
 }
 
 TEST_F(Devices, TheDebugDisplayListsPlayingSources) {
