@@ -369,7 +369,6 @@ bool ReadStrings(const uint8_t* body, uint32_t size) {
   if (!d.Report()) return false;
   g_GameCodeData.stringCount = static_cast<int32_t>(count);
   g_GameCodeData.stringOffsets = body + 4;
-  g_CodeListingNames.gameString = &Code_GetString;
   return true;
 }
 

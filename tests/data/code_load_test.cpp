@@ -148,7 +148,6 @@ TEST_F(CodeLoad, StartUpPassLogsItsStepsRegistersTheBuiltInsAndKeepsStringsCodeA
   EXPECT_STREQ(Code_GetString(static_cast<int32_t>(w.StringIndex("hello"))), "hello");
   EXPECT_EQ(Code_GetString(c.stringCount), nullptr);
   EXPECT_EQ(Code_GetString(-1), nullptr);
-  EXPECT_EQ(g_CodeListingNames.gameString, &Code_GetString);
   EXPECT_EQ(c.debugData, g_DebugInfo.base);
   EXPECT_EQ(c.debugLineTableCount, 2);
   EXPECT_EQ(c.debugSources, g_DebugInfo.sources);

@@ -80,7 +80,6 @@ inline void ResetLoaderState() {
   g_CodeLoad = SCodeLoadState{};
   Variable_FreeNameTables();
   g_VariableScopedNames = false;
-  g_CodeListingNames.gameString = nullptr;
   // RunnerLoadGame sets it from the game link; the program's default is on.
   g_RunnerCompiledCode = true;
 }

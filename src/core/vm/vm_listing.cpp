@@ -9,8 +9,9 @@
 #include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/variables.h"
+#include "core/vm/vm_exec.h"
 
-CodeListingNames g_CodeListingNames{&Function_GetName, &Variable_GetName, nullptr, nullptr};
+CodeListingNames g_CodeListingNames{&Function_GetName, &Variable_GetName, &Code_GetString, &Debug_EvaluationString};
 
 namespace {
 

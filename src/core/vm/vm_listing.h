@@ -67,11 +67,10 @@ void Code_DumpBody(const char* codeName, const uint8_t* code, int32_t size, tagI
 // and appends the result to the builder.
 void TextBuilder_AppendPrintf(HeapTextBuilder* builder, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Where the listing takes the names of its operands from: the built-in
-// function registry and the variable name tables by default; the game's
-// string table and the remote debugger's string table fill theirs in when
-// they exist. A tool that lists bodies outside a running game may put its
-// own tables in. An unset hook, or one that answers null, gives the fallback
+// Where the listing takes the names of its operands from: by default the
+// built-in function registry, the variable name tables, the game's string
+// table and the remote debugger's string table. A tool that lists bodies
+// outside a running game (the assembler's) puts its own tables in. An unset hook, or one that answers null, gives the fallback
 // noted at each.
 struct CodeListingNames {
   // Name of built-in function `id`; fallback: the id as "%d".
