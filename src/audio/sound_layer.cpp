@@ -132,9 +132,6 @@ void Audio_Install() {
   SERVICES_DECLARE_RANGE("runner start-up", kOwner, runner, Sound_HardwareQuit, Sound_HardwareQuit);
   SERVICES_DECLARE_RANGE("runner start-up", kOwner, runner, Audio_StopAll, Audio_StopAll);
 
-  g_ConstantLookupServices.Audio_FindSound = &Audio_FindSound;
-  SERVICES_DECLARE_RANGE("constant look-ups", kOwner, g_ConstantLookupServices, Audio_FindSound, Audio_FindSound);
-
   g_SoundServices.AudioDebugOverlay = &AudioDebugOverlay;
   g_SoundServices.Audio_DrawSyncDebug = &Audio_DrawSyncDebug;
   SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, AudioDebugOverlay, Audio_DrawSyncDebug);

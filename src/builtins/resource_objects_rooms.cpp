@@ -10,10 +10,13 @@
 #include "core/memory_manager.h"
 #include "data/background.h"
 #include "data/code_constant.h"
+#include "data/font.h"
 #include "data/object.h"
 #include "data/path.h"
 #include "data/room.h"
 #include "data/script.h"
+#include "data/shader.h"
+#include "data/sprite.h"
 #include "data/timeline.h"
 #include "run/event_dispatch.h"
 
@@ -286,8 +289,6 @@ void F_RoomTileAddExt(SValue* result, CInstance*, CInstance*, int argc, SValue* 
 
 // ---- asset look-up
 
-int32_t FindWith(int32_t (*find)(const char*), const char* name) { return find != nullptr ? find(name) : -1; }
-
 // asset_get_index (name): the first resource of that name (sprite, legacy
 // sound, object, audio asset, background, path, font, timeline, script,
 // room, shader), else the value of the latest named constant of exactly
@@ -306,17 +307,14 @@ void F_AssetGetType(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
   const char* name = BuiltinArgs(argc, args).String(0);
   Result_SetReal(result, -1);
   if (name == nullptr) return;
-  const SConstantLookupServices& s = g_ConstantLookupServices;
   const struct {
     int32_t index;
     int32_t kind;
   } kinds[] = {
-      {Object_FindByName(name), 0},         {FindWith(s.Sprite_Find, name), 1},
-      {FindWith(s.Sound_Find, name), 2},    {FindWith(s.Audio_FindSound, name), 2},
-      {FindWith(s.Background_Find, name), 4}, {Path_FindIndex(name), 5},
-      {FindWith(s.Font_Find, name), 7},     {TimeLine_FindIndex(name), 8},
-      {Script_FindIndex(name), 6},          {FindWith(s.Room_Find, name), 3},
-      {FindWith(s.Shader_Find, name), 10},
+      {Object_FindByName(name), 0},   {Sprite_FindIndex(name), 1}, {Sound_Find(name), 2},
+      {Audio_FindSound(name), 2},     {Background_Find(name), 4},  {Path_FindIndex(name), 5},
+      {Font_Find(name), 7},           {TimeLine_FindIndex(name), 8}, {Script_FindIndex(name), 6},
+      {Room_Find(name), 3},           {Shader_FindByName(name), 10},
   };
   for (const auto& k : kinds) {
     if (k.index >= 0) {

@@ -8,14 +8,18 @@
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "data/background.h"
+#include "data/font.h"
 #include "data/general_info.h"
 #include "data/object.h"
 #include "data/options.h"
 #include "data/path.h"
+#include "data/room.h"
 #include "data/script.h"
+#include "data/shader.h"
+#include "data/sprite.h"
 #include "data/timeline.h"
 
-SConstantLookupServices g_ConstantLookupServices = {};
 
 namespace {
 
@@ -312,7 +316,6 @@ bool EqualIgnoringCase(const char* a, const char* b) {
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int32_t Find(int32_t (*find)(const char*), const char* name) { return find != nullptr ? find(name) : -1; }
 
 void ShowMessage(const char* text) {
   if (g_RunnerServices.Win32_ShowMessage != nullptr) g_RunnerServices.Win32_ShowMessage(text);
@@ -380,12 +383,11 @@ bool Code_Constant_Lookup(const char* name, SValue* out) {
   out->flags = 0;
   out->kind = VALUE_REAL;
   if (name == nullptr) return false;
-  const SConstantLookupServices& s = g_ConstantLookupServices;
   const int32_t indices[] = {
-      Find(s.Sprite_Find, name),     Find(s.Sound_Find, name),      Object_FindByName(name),
-      Find(s.Audio_FindSound, name), Find(s.Background_Find, name), Path_FindIndex(name),
-      Find(s.Font_Find, name),       TimeLine_FindIndex(name),      Script_FindIndex(name),
-      Find(s.Room_Find, name),       Find(s.Shader_Find, name),
+      Sprite_FindIndex(name), Sound_Find(name),       Object_FindByName(name),
+      Audio_FindSound(name),  Background_Find(name),  Path_FindIndex(name),
+      Font_Find(name),        TimeLine_FindIndex(name), Script_FindIndex(name),
+      Room_Find(name),        Shader_FindByName(name),
   };
   for (int32_t index : indices) {
     if (index >= 0) {

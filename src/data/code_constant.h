@@ -50,15 +50,8 @@ int32_t Code_Constant_Count();
 // in *name; null outside the table.
 const SValue* Code_Constant_At(int32_t index, const char** name);
 
-// The name look-ups of resource tables outside this library. Null entries
-// find nothing (-1).
-struct SConstantLookupServices {
-  int32_t (*Sprite_Find)(const char* name);
-  int32_t (*Sound_Find)(const char* name);       // the legacy sound system
-  int32_t (*Audio_FindSound)(const char* name);  // the new sound system
-  int32_t (*Background_Find)(const char* name);
-  int32_t (*Font_Find)(const char* name);
-  int32_t (*Room_Find)(const char* name);
-  int32_t (*Shader_Find)(const char* name);
-};
-extern SConstantLookupServices g_ConstantLookupServices;
+// The name look-ups of the sound tables, which the sound layer defines:
+// the legacy system's and the new system's sound index of a name, -1 when
+// there is none.
+int32_t Sound_Find(const char* name);
+int32_t Audio_FindSound(const char* name);

@@ -66,13 +66,4 @@ void GameResources_Init() {
   Background_RegisterModule();
   Room_RegisterModule();
   Shader_Init();
-  // The name look-ups of this library's tables (asset_get_index and the
-  // constant look-ups); the sound entries belong to the sound layer.
-  g_ConstantLookupServices.Sprite_Find = &Sprite_FindIndex;
-  g_ConstantLookupServices.Background_Find = &Background_Find;
-  g_ConstantLookupServices.Font_Find = &Font_Find;
-  g_ConstantLookupServices.Room_Find = &Room_Find;
-  SERVICES_DECLARE_RANGE("constant look-ups", "game data", g_ConstantLookupServices, Sprite_Find, Sprite_Find);
-  SERVICES_DECLARE_RANGE("constant look-ups", "game data", g_ConstantLookupServices, Background_Find, Room_Find);
-  SERVICES_DECLARE_RANGE("constant look-ups", "game data", g_ConstantLookupServices, Shader_Find, Shader_Find);
 }

@@ -154,5 +154,4 @@ void Shader_FreeAll() {
 
 void Shader_Init() {
   GameData_RegisterChunk(ChunkTag("SHDR"), {&Shader_Load, &Shader_FreeAll, &Shader_FreeAll});
-  g_ConstantLookupServices.Shader_Find = &Shader_FindByName;
 }

@@ -13,6 +13,7 @@
 #include "audio/sound_legacy.h"
 #include "audio_system_fixture.h"
 #include "core/builtin_registry.h"
+#include "data/code_constant.h"
 #include "run/step_seam.h"
 
 using namespace audio_test;
@@ -220,6 +221,10 @@ TEST_F(LegacySounds, TheChunksGiveTheSoundsAndPreloadingLoadsThem) {
   EXPECT_STREQ(Sound_GetName(1), "mus_theme");
   EXPECT_STREQ(Sound_GetName(9), "<undefined>");
   EXPECT_EQ(Sound_Find("mus_theme"), 1);
+  // The names of resources in scripts find the legacy sounds too.
+  SValue found;
+  ASSERT_TRUE(Code_Constant_Lookup("mus_theme", &found));
+  EXPECT_EQ(found.real, 1);
   // The new system's lists stay empty.
   EXPECT_TRUE(g_AudioSystem.assets.empty());
   EXPECT_EQ(Number("audio_system"), 0.0);

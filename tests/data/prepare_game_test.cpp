@@ -24,7 +24,6 @@ class Constants : public ResourceTest {
  protected:
   void TearDown() override {
     Code_Constant_FreeAll();
-    g_ConstantLookupServices = SConstantLookupServices{};
     ResourceTest::TearDown();
   }
   static double Value(const char* name) {
@@ -97,9 +96,16 @@ TEST_F(Constants, SearchesAndLookUps) {
   EXPECT_EQ(out.real, 1) << "the object's index, not the colour";
   EXPECT_TRUE(Code_Constant_Lookup("scr_x", &out));
   EXPECT_EQ(out.real, 0);
-  g_ConstantLookupServices.Sprite_Find = [](const char* name) { return std::string(name) == "c_blue" ? 7 : -1; };
+  ASSERT_TRUE(Load([](Writer& w) {
+    gamedata::Object o;
+    o.name = "c_blue";
+    w.AddObjt({gamedata::Object{}, o});
+    gamedata::Sprite s;
+    s.name = "c_blue";
+    w.AddSprt({gamedata::Sprite{}, gamedata::Sprite{}, s});
+  }));
   EXPECT_TRUE(Code_Constant_Lookup("c_blue", &out));
-  EXPECT_EQ(out.real, 7) << "sprites before objects";
+  EXPECT_EQ(out.real, 2) << "sprites before objects";
   EXPECT_FALSE(Code_Constant_Lookup("nothing_at_all", &out));
 }
 

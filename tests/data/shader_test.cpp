@@ -138,8 +138,6 @@ TEST_F(ShaderTable, ANewWalkReplacesTheTableAndReleasesEveryRecord) {
   ASSERT_TRUE(LoadImage(image));
   EXPECT_EQ(released, 1);
   EXPECT_EQ(Shader_Count(), 1);
-  // The name look-up of asset_get_index and the constants finds shaders.
-  ASSERT_NE(g_ConstantLookupServices.Shader_Find, nullptr);
   Runner_FreeGameData();
   EXPECT_EQ(released, 2);
   EXPECT_EQ(Shader_Count(), 0);

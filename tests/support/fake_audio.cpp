@@ -1,6 +1,10 @@
 // The audio system as the built-ins of a program without it find it: no
-// sound plays and there is no CD.
+// sound plays, there is no CD, and no name is a sound's.
 #include "core/action_sound_link.h"
+#include "data/code_constant.h"
+
+int32_t Sound_Find(const char*) { return -1; }
+int32_t Audio_FindSound(const char*) { return -1; }
 
 void Action_PlaySound(int32_t, bool) {}
 void Action_StopSound(int32_t) {}
