@@ -47,12 +47,12 @@ bool PrepareGame() {
   if (!TimeLine_PrepareAll()) return Fail("Failed to compile the actions in the time lines.");
   log->Output("Object_Prepare() \n");
   if (!Object_PrepareAll()) return Fail("Failed to compile the actions in the objects.");
+  // The rooms need no preparation.
   log->Output("Room_Prepare() \n");
-  if (h.Room_Prepare != nullptr) h.Room_Prepare();
   log->Output("Sound_Prepare() \n");
   if (!SoundPrepare()) return Fail("Failed to prepare the sounds.");
+  // The graphics were made at start-up, before the game data was loaded.
   log->Output("InitGraphics() \n");
-  if (h.InitGraphics != nullptr) h.InitGraphics();
   log->Output("Finished PrepareGame() \n");
   return true;
 }

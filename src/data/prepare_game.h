@@ -7,16 +7,11 @@
 struct SPrepareGameHooks {
   // Prepares the extension packages; false stops start-up.
   bool (*Extension_Prepare)();
-  // Prepares the rooms (nothing to do; always succeeds).
-  void (*Room_Prepare)();
   // The legacy sound preparation, the sound-system preparation (false stops
   // start-up) and the new-audio preparation, in this order.
   void (*Sound_PrepareLegacy)();
   bool (*Sound_PrepareSystem)();
   void (*Audio_Prepare)();
-  // The graphics step after the sounds: the resource textures and the
-  // texture pages.
-  void (*InitGraphics)();
 };
 extern SPrepareGameHooks g_PrepareGameHooks;
 

@@ -130,9 +130,8 @@ class Preparation : public ResourceTest {
  protected:
   void SetUp() override {
     ResourceTest::SetUp();
-    g_PrepareGameHooks = SPrepareGameHooks{
-        [] { return Note("extensions"), true; }, [] { Note("rooms"); },   [] { Note("legacy sounds"); },
-        [] { return Note("sound system"), true; }, [] { Note("audio"); }, [] { Note("graphics"); }};
+    g_PrepareGameHooks = SPrepareGameHooks{[] { return Note("extensions"), true; }, [] { Note("legacy sounds"); },
+                                           [] { return Note("sound system"), true; }, [] { Note("audio"); }};
   }
   void TearDown() override {
     g_PrepareGameHooks = SPrepareGameHooks{};
@@ -166,9 +165,9 @@ TEST_F(Preparation, StepsRunInTheirOrder) {
             "Script_Prepare() \n"
             "TimeLine_Prepare() \n"
             "Object_Prepare() \nPreparing 1 objects:\n\tObjects 0: obj_a\n"
-            "Room_Prepare() \n[rooms]\n"
+            "Room_Prepare() \n"
             "Sound_Prepare() \n[legacy sounds]\n[sound system]\n[audio]\n"
-            "InitGraphics() \n[graphics]\n"
+            "InitGraphics() \n"
             "Finished PrepareGame() \n");
   EXPECT_EQ(Value_Kind(Code_Constant_Find("opt_const")), VALUE_REAL);
   ASSERT_EQ(CodeCalls().size(), 1u);
