@@ -244,14 +244,11 @@ void Script_RunWithArguments(SValue* result, int32_t index, CInstance* self, CIn
   }
   SArrayRow row{count, count > 0 ? copies : nullptr};
   SValue local = Value_MakeUndefined();
-  const int32_t savedCount = g_VMArgumentCount;
   const bool raisedBefore = g_ErrorRaised;
   g_ErrorRaised = false;
-  g_VMArgumentCount = count;
   Script_Execute(index, self, other, count, &local, &row);
-  g_VMArgumentCount = savedCount;
   if (g_ErrorRaised) {
-    const char* text = g_ScriptHooks.lastErrorText != nullptr ? g_ScriptHooks.lastErrorText() : nullptr;
+    const char* text = Runner_LastErrorText();
     Builtin_ReportError(text != nullptr ? text : "");
   }
   g_ErrorRaised = g_ErrorRaised || raisedBefore;

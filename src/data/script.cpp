@@ -48,7 +48,7 @@ void SetUndefined(SValue* value) {
 }
 
 const char* LastErrorText() {
-  const char* text = g_ScriptHooks.lastErrorText != nullptr ? g_ScriptHooks.lastErrorText() : nullptr;
+  const char* text = Runner_LastErrorText();
   return text != nullptr ? text : "";
 }
 
@@ -73,18 +73,17 @@ void ClearTable() {
 // Restores the interpreter's current arguments when the call ends.
 class ArgumentScope {
  public:
-  ArgumentScope() {
-    if (g_ScriptHooks.getArguments != nullptr) g_ScriptHooks.getArguments(&m_count, &m_values);
-  }
+  ArgumentScope() : m_count(g_VMArgumentCount), m_values(g_VMArguments) {}
   ~ArgumentScope() {
-    if (g_ScriptHooks.setArguments != nullptr) g_ScriptHooks.setArguments(m_count, m_values);
+    g_VMArgumentCount = m_count;
+    g_VMArguments = m_values;
   }
   ArgumentScope(const ArgumentScope&) = delete;
   ArgumentScope& operator=(const ArgumentScope&) = delete;
 
  private:
-  int32_t m_count = 0;
-  SValue* m_values = nullptr;
+  int32_t m_count;
+  uint8_t* m_values;
 };
 
 CInstance* GlobalSelf() { return reinterpret_cast<CInstance*>(g_GlobalObject); }
@@ -296,7 +295,9 @@ void Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t ar
   const int32_t available = args != nullptr && args->values != nullptr ? args->length : 0;
   const int32_t count = argc < 0 ? 0 : (argc < available ? argc : available);
   SValue* values = available > 0 ? args->values : nullptr;
-  if (g_ScriptHooks.setArguments != nullptr) g_ScriptHooks.setArguments(count, values);
+  // Built-ins the script calls read these as its arguments.
+  g_VMArgumentCount = count;
+  g_VMArguments = reinterpret_cast<uint8_t*>(values);
 
   if (code == nullptr) {
     SValue* stackPointers[16];
@@ -311,7 +312,7 @@ void Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t ar
   } else if (!Code_ExecuteScriptBody(self, other, code, result, self != nullptr, count, values)) {
     char text[1024];
     std::snprintf(text, sizeof text, "In script %s:\n%s", s_scriptNames[index], LastErrorText());
-    if (g_ScriptHooks.setLastErrorText != nullptr) g_ScriptHooks.setLastErrorText(text);
+    Runner_SetLastErrorText(text);
   }
 
   for (int32_t i = 0; i < available; ++i) {

@@ -102,18 +102,17 @@ bool Script_PrepareAll();
 void Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t argc, SValue* result,
                     SArrayRow* args);
 
-// What the scripts need of the interpreter, the runner's error state and the
-// remote debugger. Null entries: no interpreter arguments to save, no last
-// error text, no debugger.
+// The runner's last error text (Error_Show keeps it; null when there is
+// none), and its replacement by a new copy of the text (the old one
+// released). The game loop defines them.
+const char* Runner_LastErrorText();
+void Runner_SetLastErrorText(const char* text);
+
+// What the scripts need of the remote debugger, which fills it at start-up.
+// Null entries: no debugger.
 struct SScriptHooks {
-  // The interpreter's current argument count and argument array.
-  void (*getArguments)(int32_t* count, SValue** values);
-  void (*setArguments)(int32_t count, SValue* values);
-  // The runner's last error text (Error_Show keeps it), and its
-  // replacement by a new copy of the text (the old one released).
-  const char* (*lastErrorText)();
-  void (*setLastErrorText)(const char* text);
-  // The remote debugger: has it paused the game, is it ready, and its tick.
+  // Has it paused the game, is it ready (it has sent its breakpoints), and
+  // its tick.
   bool (*debuggerPaused)();
   bool (*debuggerReady)();
   void (*debuggerTick)();

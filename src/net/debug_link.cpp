@@ -24,6 +24,7 @@
 #include "core/vm/vm_listing.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
+#include "data/script.h"
 #include "net/debug_game_data.h"
 #include "net/debug_views.h"
 #include "net/network.h"
@@ -975,6 +976,11 @@ bool Debug_SupportsConditions() { return g_LayerFormat; }
 void Debug_Paused() { Pause(); }
 
 void Debug_Install() {
+  // The collector's start waits while the debugger holds the game, until
+  // it has sent its breakpoints.
+  g_ScriptHooks.debuggerPaused = &Debug_IsPaused;
+  g_ScriptHooks.debuggerReady = [] { return s.breakpointsReceived; };
+  g_ScriptHooks.debuggerTick = &Debug_Tick;
   g_FrameServices.Debug_Tick = &Debug_Tick;
   SERVICES_DECLARE_RANGE("frame", "debugger link", g_FrameServices, Debug_Tick, Debug_Tick);
   g_FrameServices.Debug_AddEventTag = &Debug_AddEventTag;

@@ -162,7 +162,7 @@ bool RunFileFunctions(bool init) {
         g_ErrorRaised = false;
         Script_Execute(script, temporary, temporary, 0, &result, nullptr);
         if (g_ErrorRaised || g_RunnerError.errorExit) {
-          const char* text = g_ScriptHooks.lastErrorText != nullptr ? g_ScriptHooks.lastErrorText() : nullptr;
+          const char* text = Runner_LastErrorText();
           if (g_RunnerServices.Error_Show != nullptr) g_RunnerServices.Error_Show(text != nullptr ? text : "", true);
           ok = false;
         }

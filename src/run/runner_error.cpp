@@ -175,8 +175,6 @@ void ShowMessageForServices(const char* text) { Win32_ShowMessage(text); }
 
 // The scripts read the text Error_Show kept, and a failing bytecode script
 // replaces it with the text naming the script.
-const char* LastErrorText() { return g_RunnerError.errorLast; }
-void SetLastErrorText(const char* text) { ReplaceText(&g_RunnerError.errorLast, text); }
 
 // Output of the crash handlers: only write(2) straight to the real standard
 // output (never waiting long on it) and texts and numbers made in local
@@ -246,6 +244,11 @@ void AbortSignal(int) {
 }
 
 }  // namespace
+
+// The scripts read the text Error_Show kept, and a failing bytecode script
+// replaces it with the text naming the script.
+const char* Runner_LastErrorText() { return g_RunnerError.errorLast; }
+void Runner_SetLastErrorText(const char* text) { ReplaceText(&g_RunnerError.errorLast, text); }
 
 const char* Error_DefaultEventName(int32_t type, int32_t number) {
   static char name[64];
@@ -493,8 +496,6 @@ void RunnerError_Install() {
   g_RunnerServices.Error_Show = &ShowForServices;
   g_RunnerServices.Error_ShowLast = &ShowLast;
   g_RunnerServices.Win32_ShowMessage = &ShowMessageForServices;
-  g_ScriptHooks.lastErrorText = &LastErrorText;
-  g_ScriptHooks.setLastErrorText = &SetLastErrorText;
   MemoryManager_SetOutOfMemoryHandler(&Win32_OutOfMemory);
 }
 

@@ -13,6 +13,7 @@
 #include "core/game_link.h"
 #include "core/instance_link.h"
 #include "core/value.h"
+#include "core/vm/vm_exec.h"
 #include "data/game_data_fixtures.h"
 #include "data/object.h"
 #include "data/prepare_game.h"
@@ -26,6 +27,7 @@ struct CodeCall {
   int argc;
   std::vector<double> args;
   bool relative;  // the actions' relative flag during the call
+  int32_t currentArguments = -1;  // a script's: the interpreter's current argument count
 };
 
 inline std::vector<CodeCall>& CodeCalls() {
@@ -43,7 +45,7 @@ template <int N>
 SValue* ScriptBody(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args) {
   std::vector<double> values;
   for (int i = 0; i < argc; ++i) values.push_back(Value_Kind(args[i]) == VALUE_REAL ? args[i]->real : -1.0);
-  CodeCalls().push_back({N, self, other, argc, values, g_ActionRelative});
+  CodeCalls().push_back({N, self, other, argc, values, g_ActionRelative, g_VMArgumentCount});
   if (result != nullptr) {
     Value_Free(result);
     result->real = N;

@@ -40,38 +40,26 @@ SValue Undefined() {
   return v;
 }
 
-// The interpreter's current arguments as the hooks see them.
-struct Arguments {
-  int32_t count = 7;
-  SValue* values = nullptr;
-  std::vector<int32_t> set;  // every count set
-};
-Arguments* s_arguments = nullptr;
-
 class Scripts : public ResourceTest {
  protected:
   void SetUp() override {
     ResourceTest::SetUp();
-    s_arguments = &m_arguments;
-    g_ScriptHooks.getArguments = [](int32_t* count, SValue** values) {
-      *count = s_arguments->count;
-      *values = s_arguments->values;
-    };
-    g_ScriptHooks.setArguments = [](int32_t count, SValue* values) {
-      s_arguments->count = count;
-      s_arguments->values = values;
-      s_arguments->set.push_back(count);
-    };
-    g_ScriptHooks.lastErrorText = [] { return "the last error"; };
+    // The caller's own current arguments.
+    g_VMArgumentCount = 7;
+    g_VMArguments = reinterpret_cast<uint8_t*>(m_callerArguments);
+    Runner_SetLastErrorText("the last error");
   }
   void TearDown() override {
     g_ScriptHooks = SScriptHooks{};
+    g_VMArgumentCount = 0;
+    g_VMArguments = nullptr;
+    Runner_SetLastErrorText(nullptr);
     g_RunnerCompiledCode = true;
     if (g_GlobalObject != nullptr) g_GlobalObject->Release();
     g_GlobalObject = nullptr;
     ResourceTest::TearDown();
   }
-  Arguments m_arguments;
+  SValue m_callerArguments[7] = {};
 };
 
 TEST_F(Scripts, LookUpsByIndexAndName) {
@@ -118,17 +106,18 @@ TEST_F(Scripts, ExecuteRunsTheCompiledBodyAndConsumesTheArguments) {
   EXPECT_EQ(result.real, 9);
   EXPECT_EQ(Value_Kind(&values[0]), VALUE_UNDEFINED) << "the callee consumed the arguments";
   EXPECT_EQ(Value_Kind(&values[1]), VALUE_UNDEFINED);
-  EXPECT_EQ(m_arguments.set, (std::vector<int32_t>{2, 7})) << "the call's arguments, then the caller's again";
+  EXPECT_EQ(CodeCalls()[0].currentArguments, 2) << "the call's arguments while it runs";
+  EXPECT_EQ(g_VMArgumentCount, 7) << "then the caller's again";
+  EXPECT_EQ(g_VMArguments, reinterpret_cast<uint8_t*>(m_callerArguments));
 
   // An index past the count: nothing runs, nothing is released.
   Value_InitString(&values[1], "kept");
-  m_arguments.set.clear();
   SValue untouched = Number(-5);
   Script_Execute(2, self, other, 2, &untouched, &row);
   EXPECT_EQ(untouched.real, -5);
   ASSERT_EQ(Value_Kind(&values[1]), VALUE_STRING);
   EXPECT_STREQ(Value_GetText(&values[1]), "kept");
-  EXPECT_EQ(m_arguments.set, (std::vector<int32_t>{7}));
+  EXPECT_EQ(g_VMArgumentCount, 7);
   Value_Free(&values[1]);
 
   // By function number from compiled code: the caller keeps its values.

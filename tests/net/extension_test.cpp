@@ -309,10 +309,10 @@ TEST_F(Extensions, MissingOrFailingInitAndFinalFunctionsAreFatal) {
     int later = 0;
     On(kLaterRow, [&](CInstance*, CInstance*) { ++later; });
     On(kFailingRow, [](CInstance*, CInstance*) { g_ErrorRaised = true; });
-    g_ScriptHooks.lastErrorText = [] { return "In script failing:\nboom"; };
+    Runner_SetLastErrorText("In script failing:\nboom");
     EXPECT_EQ(Extension_RunInitFunctions(), c.initOk);
     EXPECT_EQ(Extension_RunFinalFunctions(), c.finalOk);
-    g_ScriptHooks.lastErrorText = nullptr;
+    Runner_SetLastErrorText(nullptr);
     g_ErrorRaised = false;
     EXPECT_EQ(errors, c.errors);
     // The file after the failing one is not reached.

@@ -157,16 +157,14 @@ TEST_F(ErrorReport, ARepeatedErrorIsShownOnceThenCounted) {
 // A script run through script_execute reports the last error text: the one
 // Error_Show kept, replaced by the text naming the failing script.
 TEST_F(ErrorReport, TheScriptsReadAndReplaceTheLastErrorText) {
-  ASSERT_NE(g_ScriptHooks.lastErrorText, nullptr);
-  ASSERT_NE(g_ScriptHooks.setLastErrorText, nullptr);
   g_RunnerOptions.headless = true;
   test_support::ConsoleCapture log(g_RunnerLog);
   Error_Show("Variable not set", false);
-  EXPECT_STREQ(g_ScriptHooks.lastErrorText(), "Variable not set");
-  g_ScriptHooks.setLastErrorText("In script scr_fail:\nVariable not set");
+  EXPECT_STREQ(Runner_LastErrorText(), "Variable not set");
+  Runner_SetLastErrorText("In script scr_fail:\nVariable not set");
   EXPECT_STREQ(g_RunnerError.errorLast, "In script scr_fail:\nVariable not set");
-  g_ScriptHooks.setLastErrorText(g_ScriptHooks.lastErrorText());
-  EXPECT_STREQ(g_ScriptHooks.lastErrorText(), "In script scr_fail:\nVariable not set") << "its own text kept";
+  Runner_SetLastErrorText(Runner_LastErrorText());
+  EXPECT_STREQ(Runner_LastErrorText(), "In script scr_fail:\nVariable not set") << "its own text kept";
   g_RunnerOptions = SRunnerOptions{};
 }
 

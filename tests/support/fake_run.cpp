@@ -1,10 +1,11 @@
 // The game loop as the lower layers find it in a program without it: no
 // camera is active, no event runs, rooms have no layers, no archive is
-// extracted, the game is not running, and the command-line words, the
-// secure map header's parts and the window's message pump are what a test
-// gives them.
+// extracted, the game is not running, the last error text is the one last
+// set, and the command-line words, the secure map header's parts and the
+// window's message pump are what a test gives them.
 #include "support/fake_run.h"
 
+#include <string>
 #include <utility>
 
 #include "core/instance_link.h"
@@ -12,6 +13,7 @@
 #include "core/render_link.h"
 #include "core/vm/vm_exec.h"
 #include "data/room.h"
+#include "data/script.h"
 #include "storage/ds_secure.h"
 #include "storage/file_functions.h"
 
@@ -21,6 +23,8 @@ char* (*s_identity)() = nullptr;
 int32_t (*s_gameId)() = nullptr;
 std::vector<std::string> s_words;
 void (*s_pump)() = nullptr;
+std::string s_lastError;
+bool s_hasLastError = false;
 
 }  // namespace
 
@@ -29,6 +33,12 @@ void Win32_ProcessMessages() {
   if (s_pump != nullptr) s_pump();
 }
 bool Runner_Running() { return false; }
+
+const char* Runner_LastErrorText() { return s_hasLastError ? s_lastError.c_str() : nullptr; }
+void Runner_SetLastErrorText(const char* text) {
+  s_hasLastError = text != nullptr;
+  s_lastError = text != nullptr ? text : "";
+}
 
 void FakeRun_SetSecureSave(char* (*identity)(), int32_t (*gameId)()) {
   s_identity = identity;
