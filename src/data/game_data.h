@@ -134,11 +134,13 @@ const SChunkHandler* GameData_FindChunkHandler(uint32_t tag);
 // The steps of the walk and of RunnerLoadGame that belong to other modules.
 // Each module sets its own entry from its start-up initialisation; an entry
 // left null does nothing.
+// The working_directory value follows the loader's game file name: the game
+// loop, which defines it, makes it again from the name.
+void Variable_InitWorkingDirectory();
+
 struct SGameDataHooks {
   // Game side: fills the link record (GameLink_Fill).
   void (*fillLink)(SGameLink* link) = nullptr;
-  // The working_directory value follows the loader's game file name.
-  void (*refreshWorkingDirectory)() = nullptr;
   // The virtual-button settings of "options.ini" (IO_LoadVirtualButtons).
   void (*loadVirtualButtons)(const IOptionsIni* ini) = nullptr;
   // Layer format only, after the table resets: Camera_ClearAll, then

@@ -346,7 +346,7 @@ bool RunnerLoadGame() {
     chosen = self != nullptr ? self : "";
   } else if (!given.empty()) {
     ReplaceText(&g_GameData.fileName, given.c_str());
-    CallHook(g_GameDataHooks.refreshWorkingDirectory);
+    Variable_InitWorkingDirectory();
     // Room for any save-area or bundle path of the name; a path that does
     // not fit is not mapped, and nothing is read.
     const uint32_t capacity = 4096 + static_cast<uint32_t>(given.size());
@@ -372,7 +372,7 @@ bool RunnerLoadGame() {
   }
   GameData_SetStartupFileName(chosen.c_str());
   ReplaceText(&g_GameData.fileName, chosen.c_str());
-  CallHook(g_GameDataHooks.refreshWorkingDirectory);
+  Variable_InitWorkingDirectory();
 
   // "options.ini" in the game file's folder.
   g_StartupConsole->Output("VXG Game launching. Game file: %s\n", chosen.c_str());

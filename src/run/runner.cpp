@@ -303,6 +303,8 @@ int32_t Runner_WorkingDirectoryLength(const char* path) {
   return static_cast<int32_t>(cut - path + 1);
 }
 
+void Variable_InitWorkingDirectory() { s_workingDirectoryKnown = false; }
+
 const char* Runner_GetWorkingDirectory() {
   if (!s_workingDirectoryKnown) {
     const char* file = g_GameData.fileName != nullptr ? g_GameData.fileName : GameData_GetStartupFileName();

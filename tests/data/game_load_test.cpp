@@ -16,6 +16,7 @@
 #include "data/game_data_fixtures.h"
 #include "data/save_area.h"
 #include "gamedata/debug_info.h"
+#include "run/runner.h"
 #include "support/fake_error_report.h"
 #include "support/temp_dir.h"
 
@@ -104,6 +105,8 @@ TEST_F(GameLoad, TheStartUpFileIsReadWithItsOptionsAndDebugInformation) {
   const std::vector<uint8_t> debugBytes = gamedata::BuildDebugInfo(debug);
   WriteFile(dir.File("data.vxdebug"), debugBytes);
 
+  // working_directory read before this game's name is known.
+  const std::string before = Runner_GetWorkingDirectory();
   GameData_SetStartupFileName(game.c_str());
   StartupCapture startup;
   EXPECT_FALSE(RunnerLoadGame());  // the result is not used
@@ -112,6 +115,7 @@ TEST_F(GameLoad, TheStartUpFileIsReadWithItsOptionsAndDebugInformation) {
   EXPECT_STREQ(g_GameData.fileName, game.c_str());
   EXPECT_STREQ(g_GameData.firstFileName, game.c_str());
   EXPECT_STREQ(GameData_GetStartupFileName(), game.c_str());
+  EXPECT_EQ(Runner_GetWorkingDirectory(), game.substr(0, game.rfind('/') + 1)) << "the game's folder, not " << before;
   EXPECT_EQ(Timing_GetSleepMargin(), 7);
   EXPECT_TRUE(g_LoaderSwitches.trace);
   EXPECT_EQ(g_GameData.debugSize, debugBytes.size());

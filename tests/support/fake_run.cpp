@@ -12,6 +12,7 @@
 #include "core/platform_services.h"
 #include "core/render_link.h"
 #include "core/vm/vm_exec.h"
+#include "data/game_data.h"
 #include "data/room.h"
 #include "data/script.h"
 #include "storage/ds_secure.h"
@@ -39,6 +40,7 @@ void Runner_SetLastErrorText(const char* text) {
   s_hasLastError = text != nullptr;
   s_lastError = text != nullptr ? text : "";
 }
+void Variable_InitWorkingDirectory() {}
 
 void FakeRun_SetSecureSave(char* (*identity)(), int32_t (*gameId)()) {
   s_identity = identity;
