@@ -29,7 +29,6 @@
 SCollisionQuery g_CollisionQuery;
 CInstance* g_CollisionFound = nullptr;
 bool g_CollisionPlaceFree = true;
-SCommandServices g_CommandServices{};
 
 namespace {
 
@@ -272,31 +271,6 @@ void Command_GameRestart() {
 }
 
 // ------------------------------------------------------------------- files
-
-void Command_ScreenSave(const char* name) {
-  if (name == nullptr || name[0] == '\0') {
-    ShowError("Trying to save screen to empty image file name.", false);
-    return;
-  }
-  if (g_CommandServices.Graphics_ReadScreenPixels == nullptr) return;
-  int32_t width = 0;
-  int32_t height = 0;
-  uint8_t* pixels = g_CommandServices.Graphics_ReadScreenPixels(&width, &height);
-  if (pixels == nullptr) return;
-  if (width > 0 && height > 0) {
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (size_t i = 0; i < count; ++i) {
-      uint8_t* p = pixels + 4 * i;
-      const uint8_t blue = p[0];
-      p[0] = p[2];
-      p[2] = blue;
-    }
-    // The PNG writer maps the name into the save area and refuses names
-    // that would leave it.
-    write_png_file(name, pixels, width, height);
-  }
-  VD_FREE(pixels);
-}
 
 namespace {
 

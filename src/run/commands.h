@@ -64,10 +64,6 @@ void Command_GameRestart();
 
 // ------------------------------------------------------------------- files
 
-// Writes the window's pixels as a PNG file in the save area; a non-fatal
-// error for a null or empty name.
-void Command_ScreenSave(const char* name);
-
 // Unpacks the archive into `folder` inside the save area; the first `count`
 // entry names go to `names` as "folder/name" (`size` bytes each). The
 // archive's name is the script's: it is looked for in the save area, then
@@ -120,11 +116,3 @@ bool Collision_VisitInstance(CInstance* candidate);
 bool Collision_VisitPlaceEmpty(CInstance* candidate);
 bool Collision_VisitPlaceFree(CInstance* candidate);
 
-// What the commands use of the rendering subsystem; null entries are absent.
-struct SCommandServices {
-  // The window's pixels from (0, 0) at its current size, 4 bytes per pixel
-  // blue, green, red, alpha, top row first, in a MemoryManager block the
-  // caller frees; null when they cannot be read.
-  uint8_t* (*Graphics_ReadScreenPixels)(int32_t* width, int32_t* height);
-};
-extern SCommandServices g_CommandServices;

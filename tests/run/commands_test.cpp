@@ -282,8 +282,6 @@ TEST_F(Commands, VisitorsApplyTheQueryTarget) {
   EXPECT_TRUE(g_CollisionPlaceFree);
 }
 
-int s_screenVariant = 0;
-
 // The file commands as the runner sets them up: names are mapped by the
 // storage layer into a save area and a game folder of a temporary folder,
 // and the data layer writes through the storage layer's whole-file write.
@@ -302,7 +300,6 @@ class FileCommands : public Commands {
     SaveArea_SetFileWriter(&LoadSave_WriteSaveFile);
   }
   void TearDown() override {
-    g_CommandServices = SCommandServices{};
     SaveArea_SetWritePathMapper(nullptr);
     SaveArea_SetFileWriter(nullptr);
     g_LoadSaveFolders = SLoadSaveFolders{};
@@ -431,16 +428,13 @@ TEST_F(FileCommands, NoWriterLandsOutsideTheSaveArea) {
                                  std::string(300, 'n') + ".png",
                                  std::string(5000, 'd') + "/x.png",
                                  std::string("a.png\0/../../x.png", 18)};
-  g_CommandServices.Graphics_ReadScreenPixels = [](int32_t* w, int32_t* h) {
-    *w = *h = 1;
-    return static_cast<uint8_t*>(VD_CALLOC(4));
-  };
+  const uint8_t pixel[4] = {};
   int unzipped = 0;
   test_support::ConsoleCapture log;
   for (const std::string& name : hostile) {
     SCOPED_TRACE(name.substr(0, 60));
     LoadSave_WriteSaveFile(name.c_str(), "saved", 5);
-    Command_ScreenSave(name.c_str());
+    write_png_file(name.c_str(), pixel, 1, 1);
     // As an entry name, and as the target folder of an ordinary entry.
     const std::string archive = "pack" + std::to_string(unzipped++) + ".zip";
     MakeArchive(root + "/save/" + archive, {{name.c_str(), "entry"}});
@@ -461,7 +455,7 @@ TEST_F(FileCommands, NoWriterLandsOutsideTheSaveArea) {
 }
 
 TEST_F(FileCommands, AKillDuringAWriteLeavesTheOldFileOrTheNewOneWhole) {
-  // A saved game, a screen save and an unzip, each of two contents of a
+  // A saved game, a PNG picture and an unzip, each of two contents of a
   // megabyte; the parent writes both, then children write them in turn
   // until killed at some moment.
   static std::string s_big[2];
@@ -469,12 +463,6 @@ TEST_F(FileCommands, AKillDuringAWriteLeavesTheOldFileOrTheNewOneWhole) {
     s_big[k].assign(size_t{1} << 20, static_cast<char>('a' + k));
     for (size_t i = 0; i < s_big[k].size(); i += 4096) s_big[k][i] = static_cast<char>(i * 7 + k);
   }
-  g_CommandServices.Graphics_ReadScreenPixels = [](int32_t* w, int32_t* h) {
-    *w = *h = 512;
-    auto* pixels = static_cast<uint8_t*>(VD_MALLOC(512 * 512 * 4));
-    std::memcpy(pixels, s_big[s_screenVariant].data(), 512 * 512 * 4);
-    return pixels;
-  };
   MakeArchive(root + "/save/zero.zip", {{"entry.bin", s_big[0]}});
   MakeArchive(root + "/save/one.zip", {{"entry.bin", s_big[1]}});
   const struct {
@@ -484,11 +472,7 @@ TEST_F(FileCommands, AKillDuringAWriteLeavesTheOldFileOrTheNewOneWhole) {
   } writers[] = {
       {"saved game", "slot.sav",
        [](int k) { LoadSave_WriteSaveFile("slot.sav", s_big[k].data(), static_cast<int32_t>(s_big[k].size())); }},
-      {"screen save", "shot.png",
-       [](int k) {
-         s_screenVariant = k;
-         Command_ScreenSave("shot.png");
-       }},
+      {"picture", "shot.png", [](int k) { write_png_file("shot.png", s_big[k].data(), 512, 512); }},
       {"unzip", "out/entry.bin", [](int k) { Command_UnzipFile(k == 0 ? "zero.zip" : "one.zip", "out", nullptr, 0, 0); }},
   };
   std::mt19937 random(20240611);
@@ -517,36 +501,6 @@ TEST_F(FileCommands, AKillDuringAWriteLeavesTheOldFileOrTheNewOneWhole) {
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
       EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
   }
-}
-
-TEST_F(Commands, ScreenSaveWritesTheWindowWithRedAndBlueSwapped) {
-  TempDir dir;
-  SaveArea_SetDirectory(dir.path().c_str());
-  Command_ScreenSave("");
-  EXPECT_EQ(errors, (std::vector<std::string>{"Trying to save screen to empty image file name."}));
-  g_CommandServices.Graphics_ReadScreenPixels = [](int32_t* w, int32_t* h) {
-    *w = 2;
-    *h = 1;
-    auto* pixels = static_cast<uint8_t*>(VD_MALLOC(8));
-    const uint8_t bgra[8] = {10, 20, 30, 255, 40, 50, 60, 255};
-    std::memcpy(pixels, bgra, 8);
-    return pixels;
-  };
-  Command_ScreenSave("shots/screen.png");
-  Command_ScreenSave("../escape.png");
-  g_CommandServices = SCommandServices{};
-  const std::string png = ReadFileBytes(dir.File("shots/screen.png"));
-  ASSERT_FALSE(png.empty());
-  EXPECT_FALSE(FileExists(dir.path() + "/../escape.png"));
-  int32_t w = 0, h = 0;
-  uint32_t* decoded = PNG_DecodeImage(png.data(), static_cast<uint32_t>(png.size()), &w, &h, false);
-  ASSERT_NE(decoded, nullptr);
-  EXPECT_EQ(w, 2);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(decoded);
-  // The decoder hands pixels back in the order the window gave them.
-  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 8), (std::vector<uint8_t>{10, 20, 30, 255, 40, 50, 60, 255}));
-  VD_FREE(decoded);
-  SaveArea_SetDirectory(nullptr);
 }
 
 }  // namespace
