@@ -569,8 +569,6 @@ void Tavrin_ShutDownHook() {
 void PlatformLibrary_Install() {
   g_GameStepServices.Tavrin_Step = &Tavrin_FrameHook;
   SERVICES_DECLARE_RANGE("game step", "built-ins", g_GameStepServices, Tavrin_Step, Tavrin_Step);
-  g_WindowInputHooks.RegisterPauseEvent = &Tavrin_RequestPauseEvent;
-  SERVICES_DECLARE_RANGE("window input", "built-ins", g_WindowInputHooks, RegisterPauseEvent, RegisterPauseEvent);
   if (g_RunnerStartupServices.ReleaseStep != &ReleaseStep) {
     s_nextReleaseStep = g_RunnerStartupServices.ReleaseStep;
     g_RunnerStartupServices.ReleaseStep = &ReleaseStep;

@@ -1,5 +1,5 @@
-// The input state's entries in the service tables of the window, the run,
-// the step, the frame and the rooms, and its built-in families.
+// The input state's entries in the service tables of the run, the step and
+// the frame, and its built-in families.
 #include <cstring>
 
 #include "core/builtin_families.h"
@@ -25,39 +25,12 @@ void Fill(F*& entry, F* implementation) {
   if (entry == nullptr) entry = implementation;
 }
 
-bool WheelUp(int32_t x, int32_t y) {
-  bool handled = false;
-  IO_OnWheelUp(x, y, &handled);
-  return handled;
-}
-
-bool WheelDown(int32_t x, int32_t y) {
-  bool handled = false;
-  IO_OnWheelDown(x, y, &handled);
-  return handled;
-}
-
 }  // namespace
 
 void IO_RegisterServices() {
   std::memset(g_PointerDevices, 0, sizeof g_PointerDevices);
   std::memset(g_PointerDevicesCopy, 0, sizeof g_PointerDevicesCopy);
 
-  SWindowInputHooks& window = g_WindowInputHooks;
-  Fill(window.IO_KeyDown, &IO_KeyDown);
-  Fill(window.IO_KeyUp, &IO_KeyUp);
-  Fill(window.IO_Char, &IO_CharInput);
-  Fill(window.IO_MouseMove, &IO_MouseMove);
-  Fill(window.IO_MouseDown, &IO_MouseDown);
-  Fill(window.IO_MouseUp, &IO_MouseUp);
-  Fill(window.IO_OnWheelUp, &WheelUp);
-  Fill(window.IO_OnWheelDown, &WheelDown);
-  Fill(window.IO_Clear, &IO_Clear);
-  SERVICES_DECLARE_RANGE("window input", "input", window, IO_KeyDown, IO_Clear);
-  Fill(window.RescanDevices, &Gamepad_RescanDevices);
-  Fill(window.DInput_CreatePadObjects, &DInput_CreatePadObjects);
-  Fill(window.DirectInputLoad, &DirectInputLoad);
-  SERVICES_DECLARE_RANGE("window input", "input", window, RescanDevices, DirectInputLoad);
 
   SRunnerServices2& run = g_RunnerStartupServices;
   Fill(run.IO_Init, &IO_Init);

@@ -11,6 +11,11 @@
 #include "data/general_info.h"
 #include "data/image_decode.h"
 #include "data/options.h"
+#include "run/command_line.h"
+#include "run/commands.h"
+#include "run/gamepad.h"
+#include "run/gamepad_dinput.h"
+#include "run/io_main.h"
 #include "run/main_loop.h"
 #include "run/quit_signal.h"
 #include "run/runner.h"
@@ -19,7 +24,6 @@
 gui::Window* g_hMainWindow = nullptr;
 bool g_MainWindowOpenGL = true;
 SMainWindowState g_MainWindow;
-SWindowInputHooks g_WindowInputHooks;
 
 namespace {
 
@@ -86,7 +90,7 @@ bool Runner_StartVideo(bool headless, std::string* why) {
 }
 
 void Win32_CreateMainWindow(int32_t width, int32_t height) {
-  if (g_WindowInputHooks.DInput_CreatePadObjects != nullptr) g_WindowInputHooks.DInput_CreatePadObjects();
+  DInput_CreatePadObjects();
   const uint32_t flags = g_GeneralInfo.infoFlags;
   const bool borderless = (flags & kInfoBorderless) != 0;
   const bool keepAspect = (flags & kInfoKeepAspect) != 0;
@@ -134,7 +138,7 @@ void Win32_CreateMainWindow(int32_t width, int32_t height) {
   SetIconFromGameFolder();
   g_MainWindow.cursorShown = (flags & kInfoShowCursor) != 0 && g_Options.flags[kOptionShowCursor];
   gui::SetCursorVisible(g_MainWindow.cursorShown);
-  if (g_WindowInputHooks.DirectInputLoad != nullptr) g_WindowInputHooks.DirectInputLoad();
+  DirectInputLoad();
 }
 
 namespace {
@@ -177,12 +181,12 @@ void SetPendingSize(int32_t w, int32_t h) {
 }  // namespace
 
 int64_t Win32_OnKeyDown(int32_t key, bool repeat) {
-  if (g_WindowInputHooks.IO_KeyDown != nullptr) g_WindowInputHooks.IO_KeyDown(key, repeat);
+  IO_KeyDown(key, repeat);
   return 0;
 }
 
 int64_t Win32_OnKeyUp(int32_t key) {
-  if (g_WindowInputHooks.IO_KeyUp != nullptr) g_WindowInputHooks.IO_KeyUp(key);
+  IO_KeyUp(key);
   return 0;
 }
 
@@ -190,9 +194,7 @@ int64_t Win32_OnMouseDown(gui::Window* window, uint32_t message, uint64_t wParam
   (void)window;
   (void)wParam;
   if (++g_MainWindow.captureCount == 1) gui::SetMouseCapture(true);
-  if (g_WindowInputHooks.IO_MouseDown != nullptr) {
-    g_WindowInputHooks.IO_MouseDown(ButtonOf(message), gui::PointX(lParam), gui::PointY(lParam));
-  }
+  IO_MouseDown(ButtonOf(message), gui::PointX(lParam), gui::PointY(lParam));
   return 0;
 }
 
@@ -202,22 +204,19 @@ int64_t Win32_OnMouseUp(uint32_t message, uint64_t wParam, int64_t lParam) {
     g_MainWindow.captureCount = 0;
     gui::SetMouseCapture(false);
   }
-  if (g_WindowInputHooks.IO_MouseUp != nullptr) {
-    g_WindowInputHooks.IO_MouseUp(ButtonOf(message), gui::PointX(lParam), gui::PointY(lParam));
-  }
+  IO_MouseUp(ButtonOf(message), gui::PointX(lParam), gui::PointY(lParam));
   return 0;
 }
 
 int64_t Win32_OnMouseWheel(int32_t delta, int64_t lParam) {
   bool handled = false;
   const int32_t x = gui::PointX(lParam), y = gui::PointY(lParam);
-  if (delta > 0 && g_WindowInputHooks.IO_OnWheelUp != nullptr) handled = g_WindowInputHooks.IO_OnWheelUp(x, y);
-  if (delta < 0 && g_WindowInputHooks.IO_OnWheelDown != nullptr) handled = g_WindowInputHooks.IO_OnWheelDown(x, y);
+  if (delta > 0) IO_OnWheelUp(x, y, &handled);
+  if (delta < 0) IO_OnWheelDown(x, y, &handled);
   return handled ? 0 : 1;
 }
 
 int64_t Win32_WindowProc(gui::Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
-  const SWindowInputHooks& in = g_WindowInputHooks;
   switch (message) {
     case gui::WM_DESTROY:
       gui::PostMessage(window, gui::WM_QUIT, 0, 0);
@@ -235,7 +234,7 @@ int64_t Win32_WindowProc(gui::Window* window, uint32_t message, uint64_t wParam,
       }
       return 0;
     case gui::WM_ACTIVATE:
-      if ((wParam & 0xFFFF) == 0 && lParam == 0 && in.RegisterPauseEvent != nullptr) in.RegisterPauseEvent();
+      if ((wParam & 0xFFFF) == 0 && lParam == 0) Tavrin_RequestPauseEvent();
       return 0;
     case gui::WM_SETFOCUS:
       g_MainWindow.focus = true;
@@ -247,7 +246,7 @@ int64_t Win32_WindowProc(gui::Window* window, uint32_t message, uint64_t wParam,
       gui::PostMessage(window, gui::WM_QUIT, 0, 0);
       return 0;
     case gui::WM_ACTIVATEAPP:
-      if (in.IO_Clear != nullptr) in.IO_Clear();
+      IO_Clear();
       g_MainWindow.focus = wParam != 0;
       return 0;
     case gui::WM_SETCURSOR:
@@ -260,8 +259,10 @@ int64_t Win32_WindowProc(gui::Window* window, uint32_t message, uint64_t wParam,
     case gui::WM_SYSKEYDOWN: {
       const int32_t key = static_cast<int32_t>(wParam);
       if (key == 115 && message == gui::WM_SYSKEYDOWN) {
-        if (in.ReturnsToGame != nullptr && in.ReturnsToGame()) {
-          if (in.GameEnd != nullptr) in.GameEnd();
+        // A game started by another one with a game to return to ends, so
+        // that the returning game runs next.
+        if (g_RunnerOptions.exitGame != nullptr) {
+          Command_GameEnd();
           Win32_OnKeyDown(115, (lParam & gui::KEY_REPEAT) != 0);
         } else {
           // Alt+F4 closes the window.
@@ -277,16 +278,15 @@ int64_t Win32_WindowProc(gui::Window* window, uint32_t message, uint64_t wParam,
       KeyMessage(false, static_cast<int32_t>(wParam), lParam);
       return 0;
     case gui::WM_CHAR:
-      if (in.IO_Char != nullptr) in.IO_Char(static_cast<uint32_t>(wParam));
+      IO_CharInput(static_cast<uint32_t>(wParam));
       return 0;
     case gui::WM_SYSCOMMAND:
-      if (wParam == gui::SC_KEYMENU && lParam == 13 && g_Options.flags[kOptionAltEnterFullScreen] &&
-          in.ToggleFullScreen != nullptr) {
-        in.ToggleFullScreen();
+      if (wParam == gui::SC_KEYMENU && lParam == 13 && g_Options.flags[kOptionAltEnterFullScreen]) {
+        Window_SetFullscreen(!Window_GetFullscreen());
       }
       return 0;
     case gui::WM_MOUSEMOVE:
-      if (in.IO_MouseMove != nullptr) in.IO_MouseMove(gui::PointX(lParam), gui::PointY(lParam));
+      IO_MouseMove(gui::PointX(lParam), gui::PointY(lParam));
       return 0;
     case gui::WM_LBUTTONDOWN:
     case gui::WM_RBUTTONDOWN:
@@ -305,7 +305,7 @@ int64_t Win32_WindowProc(gui::Window* window, uint32_t message, uint64_t wParam,
       g_MainWindow.sizing = true;
       return 0;
     case gui::WM_DEVICECHANGE:
-      if (in.RescanDevices != nullptr) in.RescanDevices();
+      Gamepad_RescanDevices();
       return 0;
     case gui::WM_EXITSIZEMOVE:
       if (g_MainWindow.sizing) {

@@ -3,7 +3,7 @@
 // message pump.
 //
 // The window procedure does no game work: input goes to the pending input
-// state through g_WindowInputHooks, size changes become a pending resize
+// state (run/io_main.h), size changes become a pending resize
 // and a display reset ten frames later, closing becomes a quit message.
 // Main thread only; the pump returns at once on any other thread.
 #pragma once
@@ -42,36 +42,13 @@ constexpr uint32_t WINDOW_STYLE_POPUP = 0x80000000u;
 constexpr uint32_t WINDOW_STYLE_SIZEABLE = 0xCF0000u;
 constexpr uint32_t WINDOW_STYLE_FIXED = 0xCA0000u;
 
-// The pending input and the other receivers of window messages. Null
-// entries drop the message.
-struct SWindowInputHooks {
-  void (*IO_KeyDown)(int32_t key, bool repeat) = nullptr;
-  void (*IO_KeyUp)(int32_t key) = nullptr;
-  void (*IO_Char)(uint32_t character) = nullptr;
-  void (*IO_MouseMove)(int32_t x, int32_t y) = nullptr;
-  void (*IO_MouseDown)(int32_t button, int32_t x, int32_t y) = nullptr;
-  void (*IO_MouseUp)(int32_t button, int32_t x, int32_t y) = nullptr;
-  // True when the wheel was handled.
-  bool (*IO_OnWheelUp)(int32_t x, int32_t y) = nullptr;
-  bool (*IO_OnWheelDown)(int32_t x, int32_t y) = nullptr;
-  void (*IO_Clear)() = nullptr;
-  // A pause event for the next step (the window lost the focus to another
-  // program).
-  void (*RegisterPauseEvent)() = nullptr;
-  // Joysticks and gamepads scanned again.
-  void (*RescanDevices)() = nullptr;
-  // The gamepad slots' side of the window: their objects made first thing,
-  // their devices found once the window exists.
-  void (*DInput_CreatePadObjects)() = nullptr;
-  void (*DirectInputLoad)() = nullptr;
-  // Alt+Enter when the options allow it.
-  void (*ToggleFullScreen)() = nullptr;
-  // This game was started by another game with a game to return to
-  // (Alt+F4 then ends it); and game_end.
-  bool (*ReturnsToGame)() = nullptr;
-  void (*GameEnd)() = nullptr;
-};
-extern SWindowInputHooks g_WindowInputHooks;
+// What the window procedure asks of the layers above the game loop: a pause
+// event for the next step when the window lost the focus to another program
+// (the built-ins' platform library), and the renderer's full-screen switch
+// for Alt+Enter (render/window_views.h).
+void Tavrin_RequestPauseEvent();
+void Window_SetFullscreen(bool on);
+bool Window_GetFullscreen();
 
 // The fitted client size of a w x h window on a screen of W x H: wider than
 // the screen, the width becomes W (the height scaled with the aspect flag);

@@ -24,6 +24,7 @@
 #include "platform/output_streams.h"
 #include "platform/window.h"
 #include "run/command_line.h"
+#include "run/io_main.h"
 #include "run/main_window.h"
 #include "run/runner.h"
 #include "run/step_seam.h"
@@ -352,7 +353,7 @@ void Error_Show(const char* text, bool fatal) {
     EnsureShown();
     if (!g_RunnerOptions.noErrors && Error_ShowDialog(text, !fatal)) fatal = true;
   }
-  if (g_WindowInputHooks.IO_Clear != nullptr) g_WindowInputHooks.IO_Clear();
+  IO_Clear();
   ReplaceText(&g_RunnerError.errorLast, text);
   if (!g_RunnerError.suppressed) g_RunnerLog->Output("ERROR!!! :: %s\n", text);
   g_RunnerError.errorOccurred = true;

@@ -5,7 +5,11 @@
 #include <thread>
 
 #include "core/threads.h"
+#include "core/value.h"
+#include "run/command_line.h"
+#include "run/room_run.h"
 #include "run/run_fixtures.h"
+#include "support/fake_renderer.h"
 
 namespace {
 
@@ -13,9 +17,24 @@ class Pump : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    s_keys.clear();
-    g_WindowInputHooks.IO_KeyDown = [](int32_t key, bool repeat) { s_keys.push_back(repeat ? -key : key); };
-    g_WindowInputHooks.IO_KeyUp = [](int32_t key) { s_keys.push_back(1000 + key); };
+    IO_Init();
+    IO_UpdateFromWindows();  // the first commit starts from the committed state
+  }
+  void TearDown() override {
+    IO_End();
+    WindowTest::TearDown();
+  }
+  // The keys the pumped messages left in the input state, committed: "p65"
+  // pressed, "d65" down, "r65" released.
+  static std::vector<std::string> Keys() {
+    IO_UpdateFromWindows();
+    std::vector<std::string> keys;
+    for (int32_t k = 1; k < 256; ++k) {
+      if (IO_KeyWasPressed(k)) keys.push_back("p" + std::to_string(k));
+      if (IO_KeyIsDown(k)) keys.push_back("d" + std::to_string(k));
+      if (IO_KeyWasReleased(k)) keys.push_back("r" + std::to_string(k));
+    }
+    return keys;
   }
   static void PushKey(SDL_Keycode key, bool down, bool repeat = false) {
     SDL_Event e{};
@@ -24,7 +43,6 @@ class Pump : public WindowTest {
     e.key.repeat = repeat ? 1 : 0;
     SDL_PushEvent(&e);
   }
-  static inline std::vector<int32_t> s_keys;
 };
 
 TEST_F(Pump, KeysArriveWithTheirSideCodes) {
@@ -33,7 +51,9 @@ TEST_F(Pump, KeysArriveWithTheirSideCodes) {
   PushKey(SDLK_a, true, true);
   PushKey(SDLK_RCTRL, false);
   Win32_ProcessMessages();
-  EXPECT_EQ(s_keys, (std::vector<int32_t>{17, 163, 18, 164, -'A', 1017, 1163}));
+  // The right Control goes down and up as 17 and 163, the left Alt as 18
+  // and 164; a repeated key is down without a press.
+  EXPECT_EQ(Keys(), (std::vector<std::string>{"p17", "r17", "p18", "d18", "d65", "p163", "r163", "p164", "d164"}));
 }
 
 TEST_F(Pump, QuitStopsThePumpAndLeavesLaterMessagesQueued) {
@@ -46,19 +66,19 @@ TEST_F(Pump, QuitStopsThePumpAndLeavesLaterMessagesQueued) {
   Win32_ProcessMessages();
   EXPECT_FALSE(g_Runner.running);
   EXPECT_TRUE(g_Runner.quitMessage);
-  EXPECT_TRUE(s_keys.empty()) << "messages after the quit wait";
+  EXPECT_TRUE(Keys().empty()) << "messages after the quit wait";
   Win32_ProcessMessages();
-  EXPECT_EQ(s_keys, std::vector<int32_t>{'B'});
+  EXPECT_EQ(Keys(), (std::vector<std::string>{"p66", "d66"}));
 }
 
 TEST_F(Pump, OnlyTheMainThreadPumps) {
   PushKey(SDLK_c, true);
   std::thread other([] { Win32_ProcessMessages(); });
   other.join();
-  EXPECT_TRUE(s_keys.empty());
+  EXPECT_TRUE(Keys().empty());
   EXPECT_EQ(gui::PendingMessages(), 1);
   Win32_ProcessMessages();
-  EXPECT_EQ(s_keys, std::vector<int32_t>{'C'});
+  EXPECT_EQ(Keys(), (std::vector<std::string>{"p67", "d67"}));
 }
 
 TEST_F(Pump, SizeMessagesAndMouseCapture) {
@@ -80,6 +100,38 @@ TEST_F(Pump, SizeMessagesAndMouseCapture) {
   Win32_WindowProc(g_hMainWindow, gui::WM_RBUTTONUP, 0, 0);
   EXPECT_EQ(g_MainWindow.captureCount, 0);
   EXPECT_EQ(Win32_OnMouseWheel(0, 0), 1) << "a zero delta is not handled";
+}
+
+// Alt+F4 closes the window, unless this game was started by another one
+// with a game to return to: then it ends the game, so that the other runs
+// next, and F4 goes down. Alt+Enter switches full screen when the options
+// allow it.
+TEST_F(Pump, AltF4AndAltEnter) {
+  Win32_WindowProc(g_hMainWindow, gui::WM_SYSKEYDOWN, 115, 0);
+  EXPECT_EQ(gui::PendingMessages(), 1) << "the close message";
+  EXPECT_EQ(Run_RoomRequest, ROOM_REQUEST_NONE);
+  Win32_ProcessMessages();
+  EXPECT_FALSE(g_Runner.running) << "the window closed";
+  g_Runner.running = true;
+
+  g_RunnerOptions.exitGame = String_Duplicate("first.win");
+  Win32_WindowProc(g_hMainWindow, gui::WM_SYSKEYDOWN, 115, 0);
+  EXPECT_EQ(gui::PendingMessages(), 0);
+  EXPECT_EQ(Run_RoomRequest, ROOM_REQUEST_END_GAME);
+  EXPECT_EQ(Keys(), (std::vector<std::string>{"p115", "d115"}));
+  VD_FREE(g_RunnerOptions.exitGame);
+  g_RunnerOptions.exitGame = nullptr;
+
+  FakeRenderer renderer;
+  const bool allowed = g_Options.flags[kOptionAltEnterFullScreen];
+  for (const bool allow : {false, true}) {
+    g_Options.flags[kOptionAltEnterFullScreen] = allow;
+    Win32_WindowProc(g_hMainWindow, gui::WM_SYSCOMMAND, gui::SC_KEYMENU, 13);
+  }
+  g_Options.flags[kOptionAltEnterFullScreen] = allowed;
+  ASSERT_EQ(renderer.calls.size(), 1u) << "only when allowed";
+  EXPECT_EQ(renderer.calls[0].name, "Window_SetFullscreen");
+  EXPECT_EQ(renderer.calls[0].args, std::vector<double>{1.0}) << "the window goes full screen";
 }
 
 TEST(MainWindow, FittingAndStyles) {

@@ -1,11 +1,13 @@
 // The built-ins as the lower layers of a program without them find them:
 // no instance is told of a changed sprite, and the families get no rows
 // from them (the HTTP rows of the file family are a test's own while it
-// sets them); a dialog's window is served as a test sets it.
+// sets them); a dialog's window is served as a test sets it, and a lost
+// focus asks for no pause event.
 #include "support/fake_builtins.h"
 
 #include "data/sprite.h"
 #include "run/input_functions.h"
+#include "run/main_window.h"
 #include "storage/dialogs.h"
 #include "storage/file_functions.h"
 
@@ -20,6 +22,8 @@ void FakeBuiltins_SetHttpRows(void (*rows)()) { s_httpRows = rows; }
 void FakeBuiltins_SetPumpMessages(void (*pump)()) { s_pump = pump; }
 
 void Sprite_RefreshInstanceBBoxes(int32_t) {}
+
+void Tavrin_RequestPauseEvent() {}
 
 void Http_InitFunctions() {
   if (s_httpRows != nullptr) s_httpRows();

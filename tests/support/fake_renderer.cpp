@@ -8,6 +8,7 @@
 #include "data/shader.h"
 #include "render/surfaces.h"
 #include "render/textures.h"
+#include "run/main_window.h"
 
 namespace {
 
@@ -290,6 +291,9 @@ void ParticleSystem_DetachAllFromLayers() { Drawn("ParticleSystem_DetachAllFromL
 void Graphics_ComputeWindowScaling() { Drawn("Graphics_ComputeWindowScaling", nullptr, -1, {}); }
 void GPUState_InitDefaults() { Drawn("GPUState_InitDefaults", nullptr, -1, {}); }
 void GPU_SetTextureInterpolation(bool on) { Drawn("GPU_SetTextureInterpolation", nullptr, -1, {double(on)}); }
+// The window stays a window; the switch is recorded.
+void Window_SetFullscreen(bool on) { Drawn("Window_SetFullscreen", nullptr, -1, {double(on)}); }
+bool Window_GetFullscreen() { return false; }
 namespace {
 FakeRenderer::Surface* KnownSurface(int32_t id) {
   if (s_renderer == nullptr) return nullptr;

@@ -40,7 +40,6 @@ inline void ResetRunnerState() {
   SaveArea_SetFileWriter(nullptr);
   g_FrameServices = SFrameServices{};
   g_RunnerStartupServices = SRunnerServices2{};
-  g_WindowInputHooks = SWindowInputHooks{};
   g_ErrorReportSources = SErrorReportSources{};
   g_RunnerServices = SRunnerServices{};
   g_pfnProcessMessages = nullptr;
