@@ -123,8 +123,6 @@ void Audio_Install() {
   SERVICES_DECLARE_RANGE("prepare game", kOwner, prepare, Sound_PrepareLegacy, Sound_PrepareLegacy);
   SERVICES_DECLARE_RANGE("prepare game", kOwner, prepare, Audio_Prepare, Audio_Prepare);
 
-  g_FrameServices.Sound_LegacyTick = &Sound_LayerTick;
-  SERVICES_DECLARE_RANGE("frame", kOwner, g_FrameServices, Sound_LegacyTick, Sound_LegacyTick);
 
   SRunnerServices2& runner = g_RunnerStartupServices;
   runner.Sound_HardwareQuit = &Sound_LayerQuit;

@@ -317,8 +317,8 @@ void F_Sleep(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   if (a.Bool(1)) {
     if (g_GameStepServices.Draw_Room != nullptr) g_GameStepServices.Draw_Room();
-    if (g_FrameServices.Graphics_EndFrame != nullptr) g_FrameServices.Graphics_EndFrame(true);
-    if (g_FrameServices.Graphics_BeginFrame != nullptr) g_FrameServices.Graphics_BeginFrame();
+    Graphics_EndFrame(true);
+    Graphics_BeginFrame();
   }
   const double wait = std::nearbyint(a.Real(0) * 1000.0);
   // Negative and not-a-number waits are no wait.

@@ -981,10 +981,6 @@ void Debug_Install() {
   g_ScriptHooks.debuggerPaused = &Debug_IsPaused;
   g_ScriptHooks.debuggerReady = [] { return s.breakpointsReceived; };
   g_ScriptHooks.debuggerTick = &Debug_Tick;
-  g_FrameServices.Debug_Tick = &Debug_Tick;
-  SERVICES_DECLARE_RANGE("frame", "debugger link", g_FrameServices, Debug_Tick, Debug_Tick);
-  g_FrameServices.Debug_AddEventTag = &Debug_AddEventTag;
-  SERVICES_DECLARE_RANGE("frame", "debugger link", g_FrameServices, Debug_AddEventTag, Debug_AddEventTag);
   g_ErrorReportSources.debuggerTakesError = &Debug_TakeError;
   g_RunnerStartupServices.Debug_InitRemote = &InitRemote;
   g_RunnerStartupServices.Debug_StartupWait = &Debug_StartupWait;

@@ -419,20 +419,20 @@ void InitForRun() {
 
 }  // namespace
 
+void Profiler_FrameBegin() { profiler::FrameStart(); }
+void Profiler_FrameEnd() { profiler::FrameEnd(); }
+void Profiler_BeginStep() {
+  if (profiler::Active()) profiler::BeginStep();
+}
+void Profiler_EndStep() {
+  if (profiler::Active()) profiler::EndStep();
+}
+int64_t Profiler_PreviousOverhead() { return static_cast<int64_t>(profiler::PreviousOverhead()); }
+
 void Profiler_Install() {
   g_ProfilerServices.Profiler_BeginSample = &BeginSample;
   g_ProfilerServices.Profiler_EndSample = &EndSample;
   Services_DeclareTable("profiler", "networking", g_ProfilerServices);
-  g_FrameServices.Profiler_FrameBegin = &profiler::FrameStart;
-  g_FrameServices.Profiler_FrameEnd = &profiler::FrameEnd;
-  g_FrameServices.Profiler_BeginStep = [] {
-    if (profiler::Active()) profiler::BeginStep();
-  };
-  g_FrameServices.Profiler_EndStep = [] {
-    if (profiler::Active()) profiler::EndStep();
-  };
-  g_FrameServices.Profiler_PreviousOverhead = [] { return static_cast<int64_t>(profiler::PreviousOverhead()); };
-  SERVICES_DECLARE_RANGE("frame", "profiler", g_FrameServices, Profiler_FrameBegin, Profiler_PreviousOverhead);
   g_RunnerStartupServices.Profiler_Init = &InitForRun;
   g_RunnerStartupServices.Profiler_Dump = &profiler::EndRun;
   g_RunnerStartupServices.Profiler_Shutdown = &profiler::Shutdown;

@@ -132,13 +132,6 @@ void Render_Install() {
   SERVICES_DECLARE_RANGE("startup", kRendererOwner, startup, Graphics_BeginFrame, Graphics_BeginFrame);
   SERVICES_DECLARE_RANGE("startup", kRendererOwner, startup, Graphics_Shutdown, Graphics_Shutdown);
 
-  SFrameServices& frame = g_FrameServices;
-  frame.Graphics_BeginFrame = [] { Graphics_BeginFrame(); };
-  frame.Graphics_EndFrame = [](bool present) { Graphics_EndFrame(present); };
-  frame.Window_ApplyPendingSize = &Window_ApplyPendingSize;
-  frame.Graphics_ResetAfterDisplayChange = [] { Graphics_ResetAfterDisplayChange(); };
-  SERVICES_DECLARE_RANGE("frame", kRendererOwner, frame, Graphics_BeginFrame, Graphics_ResetAfterDisplayChange);
-
   g_GameStepServices.GPUState_Resend = [] {
     Graphics_Flush();
     GPUState_ApplyAll();

@@ -1,5 +1,5 @@
-// The input state's entries in the service tables of the run, the step and
-// the frame, and its built-in families.
+// The input state's entries in the service tables of the run and the step,
+// and its built-in families.
 #include <cstring>
 
 #include "core/builtin_families.h"
@@ -39,12 +39,6 @@ void IO_RegisterServices() {
 
   Fill(g_GameStepServices.Joystick_DoEvents, &Joystick_DoEvents);
   SERVICES_DECLARE_RANGE("game step", "input", g_GameStepServices, Joystick_DoEvents, Joystick_DoEvents);
-
-  SFrameServices& frame = g_FrameServices;
-  Fill(frame.IO_VirtualKey_Draw, &IO_VirtualKey_Draw);
-  Fill(frame.IO_Clear, &IO_Clear);
-  Fill(frame.Gamepad_Reannounce, &Gamepad_PostDiscoveredAll);
-  SERVICES_DECLARE_RANGE("frame", "input", frame, IO_VirtualKey_Draw, Gamepad_Reannounce);
 
   Fill(g_GameDataHooks.loadVirtualButtons, &IO_VirtualKey_LoadIni);
 

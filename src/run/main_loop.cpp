@@ -13,24 +13,27 @@
 #include "core/timing.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
+#include "run/game_step.h"
+#include "run/gamepad.h"
+#include "run/io_main.h"
 #include "run/runner.h"
+#include "run/virtual_keys.h"
 #include "run/step_seam.h"
 
 SFrameClock g_FrameClock;
 bool g_FrameWaitEnabled = true;
 bool g_DebuggerPause = false;
 int32_t g_DisplayResetCountdown = 0;
-SFrameServices g_FrameServices;
 SRunStepServices g_RunStepServices;
 
 void Run_AddDebugTag(int32_t kind, const char* format, ...) {
-  if (!g_LayerFormat || g_GeneralInfo.debugByte != 0 || g_FrameServices.Debug_AddEventTag == nullptr) return;
+  if (!g_LayerFormat || g_GeneralInfo.debugByte != 0) return;
   char text[512];
   va_list ap;
   va_start(ap, format);
   std::vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
-  g_FrameServices.Debug_AddEventTag(kind, text);
+  Debug_AddEventTag(kind, text);
 }
 
 namespace {
@@ -93,7 +96,7 @@ void Run_EnterMainLoop() {
 
 int32_t Run_Frame() {
   SFrameClock& c = g_FrameClock;
-  Call(g_FrameServices.Profiler_FrameBegin);
+  Profiler_FrameBegin();
 
   c.frameStart = Timing_GetMicroseconds();
   if (c.frameStart < c.lastFrameTime) c.lastFrameTime = c.frameStart;
@@ -111,7 +114,7 @@ int32_t Run_Frame() {
   c.targetFps = target;
   c.wallClockSeconds = static_cast<int64_t>(std::time(nullptr));
   c.elapsed = c.frameStart - c.lastFrameTime;
-  if (g_FrameServices.Profiler_PreviousOverhead != nullptr) c.elapsed -= g_FrameServices.Profiler_PreviousOverhead();
+  c.elapsed -= Profiler_PreviousOverhead();
 
   c.wait = (!g_LayerFormat || GameSpeedSet()) ? Frame_ComputeWait(target, c.elapsed) : 0;
   if (g_FrameWaitEnabled) {
@@ -126,7 +129,7 @@ int32_t Run_Frame() {
 
   // A quit message during the wait ends the loop before the step.
   if (!g_Runner.running) {
-    Call(g_FrameServices.Profiler_FrameEnd);
+    Profiler_FrameEnd();
     return kDefaultFps;
   }
 
@@ -140,26 +143,25 @@ int32_t Run_Frame() {
   }
   ++c.frameCounter;
 
-  Call(g_FrameServices.Sound_LegacyTick);
+  Sound_LayerTick();
 
   if (!g_DebuggerPause) {
     if (g_DisplayResetCountdown > 1) {
-      Call(g_FrameServices.Window_ApplyPendingSize);
+      Window_ApplyPendingSize();
       --g_DisplayResetCountdown;
     } else if (g_DisplayResetCountdown == 1) {
-      Call(g_FrameServices.Graphics_ResetAfterDisplayChange);
+      Graphics_ResetAfterDisplayChange();
       g_DisplayResetCountdown = 0;
     }
 
-    Call(g_FrameServices.Graphics_BeginFrame);
-    Call(g_FrameServices.Profiler_BeginStep);
+    Graphics_BeginFrame();
+    Profiler_BeginStep();
     Call(g_RunStepServices.Run_GameStep);
-    Call(g_FrameServices.Profiler_EndStep);
-    Call(g_FrameServices.IO_VirtualKey_Draw);
-    const bool drawing = g_FrameServices.DrawingEnabled == nullptr || g_FrameServices.DrawingEnabled();
-    if (g_FrameServices.Graphics_EndFrame != nullptr) {
-      g_FrameServices.Graphics_EndFrame(Run_GetRoomRequest() < 0 && drawing);
-    }
+    Profiler_EndStep();
+    IO_VirtualKey_Draw();
+    // Presented unless a room switch is pending or draw_enable_drawevent
+    // turned the drawing off.
+    Graphics_EndFrame(Run_GetRoomRequest() < 0 && Run_DrawEnabled);
 
     if (g_RunStepServices.GameChangeRequested != nullptr && g_RunStepServices.GameChangeRequested()) {
       Run_SetRoomRequest(ROOM_REQUEST_QUIT);
@@ -172,14 +174,14 @@ int32_t Run_Frame() {
     }
     if (request == ROOM_REQUEST_RESTART) {
       Call(g_RunStepServices.Run_EndGame);
-      Call(g_FrameServices.Gamepad_Reannounce);
+      Gamepad_PostDiscoveredAll();
       Call(g_RunStepServices.Run_StartFirstRoom);
       // Without a room module nothing clears the request.
       if (g_RunStepServices.Run_StartFirstRoom == nullptr) Run_SetRoomRequest(ROOM_REQUEST_NONE);
       CRandom_Seed(kRunnerRandomSeed);
     } else if (request == ROOM_REQUEST_LOAD) {
       Run_SetRoomRequest(ROOM_REQUEST_NONE);
-      Call(g_FrameServices.IO_Clear);
+      IO_Clear();
       Call(g_RunStepServices.Run_LoadRequest);
     } else if (request >= 0) {
       if (g_RunStepServices.SwitchRoom != nullptr) {
@@ -190,7 +192,7 @@ int32_t Run_Frame() {
     }
   }
 
-  Call(g_FrameServices.Profiler_FrameEnd);
-  Call(g_FrameServices.Debug_Tick);
+  Profiler_FrameEnd();
+  Debug_Tick();
   return NextFps();
 }

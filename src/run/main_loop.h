@@ -31,32 +31,30 @@ extern int32_t g_DisplayResetCountdown;
 // never above one second; the fraction is dropped.
 int64_t Frame_ComputeWait(int32_t targetFps, int64_t elapsed);
 
-// The frame's services from the rendering, sound, input and debugger
-// modules. Null entries do nothing.
-struct SFrameServices {
-  void (*Graphics_BeginFrame)() = nullptr;
-  // Ends the frame; presents when asked.
-  void (*Graphics_EndFrame)(bool present) = nullptr;
-  void (*Window_ApplyPendingSize)() = nullptr;
-  void (*Graphics_ResetAfterDisplayChange)() = nullptr;
-  void (*Sound_LegacyTick)() = nullptr;
-  void (*IO_VirtualKey_Draw)() = nullptr;
-  void (*IO_Clear)() = nullptr;
-  void (*Gamepad_Reannounce)() = nullptr;
-  void (*Debug_Tick)() = nullptr;
-  void (*Profiler_FrameBegin)() = nullptr;
-  void (*Profiler_FrameEnd)() = nullptr;
-  // The game step's profiler block, and the time the profiler spent on
-  // itself in the previous frame (taken off the frame's elapsed time).
-  void (*Profiler_BeginStep)() = nullptr;
-  void (*Profiler_EndStep)() = nullptr;
-  int64_t (*Profiler_PreviousOverhead)() = nullptr;
-  // draw_enable_drawevent. Null: drawing enabled.
-  bool (*DrawingEnabled)() = nullptr;
-  // Adds a debug tag of the kind for this frame ("Room switch from a to b").
-  void (*Debug_AddEventTag)(int32_t kind, const char* text) = nullptr;
-};
-extern SFrameServices g_FrameServices;
+// What the frame asks of the layers above the game loop, each defined by
+// its own (a program without it links its stand-in).
+// The renderer (render/transforms.h, render/display.h): the frame begun
+// and ended (presented when asked), the pending window size applied, the
+// device reset after a display change.
+bool Graphics_BeginFrame();
+bool Graphics_EndFrame(bool present);
+void Window_ApplyPendingSize();
+bool Graphics_ResetAfterDisplayChange();
+// The sound layer (audio/sound_layer.h): the legacy sounds' frame.
+void Sound_LayerTick();
+// The debugger link (net/debug_link.h): its frame, and a debug tag of the
+// kind for this frame ("Room switch from a to b") while a debugger is
+// connected.
+void Debug_Tick();
+void Debug_AddEventTag(int32_t kind, const char* text);
+// The profiler (net/profiler.h): the frame's begin and end, the game step's
+// block, and the time the profiler spent on itself in the previous frame
+// (taken off the frame's elapsed time).
+void Profiler_FrameBegin();
+void Profiler_FrameEnd();
+void Profiler_BeginStep();
+void Profiler_EndStep();
+int64_t Profiler_PreviousOverhead();
 
 // The debug tag kinds: script and dialog events (debug_event, the modal
 // boxes, show_error), the game's flow (room switches, restarts, saves and

@@ -33,13 +33,11 @@ constexpr uint32_t kBlack = 0xFF000000;
 struct InstalledTables {
   SGameStepServices step = g_GameStepServices;
   SRunnerServices2 startup = g_RunnerStartupServices;
-  SFrameServices frame = g_FrameServices;
   SErrorReportSources errors = g_ErrorReportSources;
   SVirtualKeyServices keys = g_VirtualKeyServices;
   void Restore() const {
     g_GameStepServices = step;
     g_RunnerStartupServices = startup;
-    g_FrameServices = frame;
     g_ErrorReportSources = errors;
     g_VirtualKeyServices = keys;
   }

@@ -291,35 +291,26 @@ TEST_F(InteractionDialogs, DialogsTakeTheDisplayNameAsCaption) {
 // A connected debugger hears of the modal boxes of show_message,
 // show_question, get_string and get_integer before they open; nothing is
 // tagged without a debugger.
-std::vector<std::string>* s_tags = nullptr;
 TEST_F(InteractionDialogs, ModalBoxesAreTaggedForAConnectedDebugger) {
   const bool layerFormat = g_LayerFormat;
   const uint8_t debugByte = g_GeneralInfo.debugByte;
   g_LayerFormat = true;
   g_GeneralInfo.debugByte = 0;
   ASSERT_TRUE(Debug_StartServer(0));
-  const SFrameServices frame = g_FrameServices;
-  std::vector<std::string> tags;
-  s_tags = &tags;
-  g_FrameServices.Debug_AddEventTag = [](int32_t kind, const char* text) {
-    s_tags->push_back(std::to_string(kind) + " " + text);
-  };
   const auto boxes = [this] {
     Call("show_message", {Str("hello")});
     EXPECT_EQ(Call("show_question", {Str("sure?")}), "n:1");
     EXPECT_EQ(Call("get_string", {Str("name?"), Str("Ann")}), "s:Ann");
     EXPECT_EQ(Call("get_integer", {Str("age?"), Num(7)}), "n:7");
   };
-  boxes();
-  EXPECT_TRUE(tags.empty()) << "no debugger";
+  boxes();  // no debugger: nothing is kept for one
   {
     debug_test::TestClient client(Debug_ServerPort());
     client.Login(Debug_Token());
     ASSERT_TRUE(debug_test::TickUntil([] { return Debug_IsConnected(); }));
     boxes();
-    EXPECT_EQ(tags, std::vector<std::string>(4, "1 Show modal dialog"));
+    EXPECT_EQ(debug_test::StatusTags(client), std::vector<std::string>(4, "1:Show modal dialog"));
   }
-  g_FrameServices = frame;
   Debug_StopServer();
   profiler::Shutdown();
   g_LayerFormat = layerFormat;

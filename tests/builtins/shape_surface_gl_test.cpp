@@ -17,6 +17,8 @@
 #include "data/path.h"
 #include "data/save_area.h"
 #include "graphic_gl_fixture.h"
+#include "net/debug_client.h"
+#include "net/profiler.h"
 #include "png_file.h"
 #include "render/readback.h"
 #include "render/surfaces.h"
@@ -286,35 +288,37 @@ TEST_F(ShapeGL, AResizeOfTheAwaitedApplicationSurfaceWaits) {
   EXPECT_FALSE(g_GameDefaults.resizePending);
 }
 
-// With the layer format and debugging on, the debugger's event log hears of
-// each surface made, resized and freed (the fixture puts the event log
-// back, the test its flags).
-std::vector<std::string>* s_tags = nullptr;
+// With the layer format and debugging on, a connected debugger hears of
+// each surface made, resized and freed.
 TEST_F(ShapeGL, SurfaceChangesAreTaggedForTheDebugger) {
-  std::vector<std::string> tags;
-  s_tags = &tags;
-  g_FrameServices.Debug_AddEventTag = [](int32_t kind, const char* text) {
-    s_tags->push_back(std::to_string(kind) + ":" + text);
-  };
   const bool layerFormat = g_LayerFormat;
   const uint8_t debugByte = g_GeneralInfo.debugByte;
   g_LayerFormat = true;
   g_GeneralInfo.debugByte = 0;
-  const std::string id = Call("surface_create", {Num(16), Num(8)});
-  Call("surface_resize", {Num(0), Num(4), Num(2)});
-  Call("surface_resize", {Num(0), Num(9000), Num(2)});
-  Call("surface_free", {Num(0)});
-  Call("surface_free", {Num(0)});
-  EXPECT_EQ(id, "n:0");
-  EXPECT_EQ(tags, (std::vector<std::string>{"4:Create 16x8 surface (id 0)", "4:Resize surface to 4x2 (id 0)",
-                                            "4:Free surface (id 0)"}));
-  // Without the layer format nothing is tagged.
-  g_LayerFormat = false;
-  Call("surface_create", {Num(4), Num(4)});
-  EXPECT_EQ(tags.size(), 3u);
+  ASSERT_TRUE(Debug_StartServer(0));
+  {
+    debug_test::TestClient client(Debug_ServerPort());
+    client.Login(Debug_Token());
+    ASSERT_TRUE(debug_test::TickUntil([] { return Debug_IsConnected(); }));
+    const std::string id = Call("surface_create", {Num(16), Num(8)});
+    Call("surface_resize", {Num(0), Num(4), Num(2)});
+    Call("surface_resize", {Num(0), Num(9000), Num(2)});
+    Call("surface_free", {Num(0)});
+    Call("surface_free", {Num(0)});
+    EXPECT_EQ(id, "n:0");
+    EXPECT_EQ(debug_test::StatusTags(client),
+              (std::vector<std::string>{"4:Create 16x8 surface (id 0)", "4:Resize surface to 4x2 (id 0)",
+                                        "4:Free surface (id 0)"}));
+    // Without the layer format nothing is tagged.
+    g_LayerFormat = false;
+    Call("surface_create", {Num(4), Num(4)});
+    g_LayerFormat = true;
+    EXPECT_TRUE(debug_test::StatusTags(client).empty());
+  }
+  Debug_StopServer();
+  profiler::Shutdown();
   g_LayerFormat = layerFormat;
   g_GeneralInfo.debugByte = debugByte;
-  s_tags = nullptr;
 }
 
 // The device keeps eight nested targets: the ninth set is refused with the

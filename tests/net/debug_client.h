@@ -136,4 +136,25 @@ struct Cursor {
   }
 };
 
+// The debug tags a status request brings back ("kind:text"), which a
+// status of the layer format carries and takes from the link.
+inline std::vector<std::string> StatusTags(TestClient& client) {
+  client.Send(Request(1, Words({0, 0})));
+  const std::vector<uint8_t> reply = client.Reply();
+  std::vector<std::string> tags;
+  if (reply.size() < 24) return tags;
+  Cursor c{reply};
+  c.at = 20;
+  c.at += 4 * size_t{c.U32()} + 4 + 12;  // the samples, the frames of the last second, the memory
+  const uint16_t count = c.U16();
+  for (uint16_t i = 0; i < count && c.at + 6 <= reply.size(); ++i) {
+    const uint16_t kind = c.U16();
+    const uint32_t length = c.U32();
+    if (length == 0 || c.at + length > reply.size()) break;
+    tags.push_back(std::to_string(kind) + ":" + std::string(reinterpret_cast<const char*>(reply.data() + c.at), length - 1));
+    c.at += length;
+  }
+  return tags;
+}
+
 }  // namespace debug_test

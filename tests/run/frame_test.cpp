@@ -1,7 +1,9 @@
 // The frame's wait against a fake clock, the frame counters and the
 // request actions.
 #include "core/timing.h"
+#include "run/game_step.h"
 #include "run/run_fixtures.h"
+#include "support/fake_renderer.h"
 #include "run/timing_log.h"
 
 namespace {
@@ -167,6 +169,31 @@ TEST_F(Frame, RequestsEndQuitAndSwitchRooms) {
   Run_Frame();
   EXPECT_EQ(s_switches.size(), 1u);
   g_DebuggerPause = false;
+  g_FrameWaitEnabled = true;
+}
+
+// The frame presents what it drew unless a room switch is pending or
+// draw_enable_drawevent turned the drawing off.
+TEST_F(Frame, TheFramePresentsOnlyWithoutASwitchAndWithDrawingOn) {
+  g_FrameWaitEnabled = false;
+  g_RunStepServices.SwitchRoom = [](int32_t) { Run_SetRoomRequest(ROOM_REQUEST_NONE); };
+  FakeRenderer renderer;
+  struct Case {
+    int32_t request;
+    bool drawing, presents;
+  };
+  for (const Case& c : {Case{ROOM_REQUEST_NONE, true, true}, Case{ROOM_REQUEST_NONE, false, false},
+                        Case{2, true, false}}) {
+    renderer.calls.clear();
+    Run_DrawEnabled = c.drawing;
+    Run_SetRoomRequest(c.request);
+    Run_Frame();
+    ASSERT_EQ(renderer.calls.size(), 1u);
+    EXPECT_EQ(renderer.calls[0].name, "Graphics_EndFrame");
+    EXPECT_EQ(renderer.calls[0].args, std::vector<double>{c.presents ? 1.0 : 0.0})
+        << "request " << c.request << ", drawing " << c.drawing;
+  }
+  Run_DrawEnabled = true;
   g_FrameWaitEnabled = true;
 }
 

@@ -2,6 +2,7 @@
 // of SDL events, and the pump's rules (SDL's dummy video driver).
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "core/threads.h"
@@ -52,8 +53,13 @@ TEST_F(Pump, KeysArriveWithTheirSideCodes) {
   PushKey(SDLK_RCTRL, false);
   Win32_ProcessMessages();
   // The right Control goes down and up as 17 and 163, the left Alt as 18
-  // and 164; a repeated key is down without a press.
-  EXPECT_EQ(Keys(), (std::vector<std::string>{"p17", "r17", "p18", "d18", "d65", "p163", "r163", "p164", "d164"}));
+  // and 164; a repeated key is down without a press. Control, held while
+  // the others went down, keeps its release for the next commit.
+  EXPECT_EQ(Keys(), (std::vector<std::string>{"p17", "d17", "p18", "d18", "d65", "p163", "d163", "p164", "d164"}));
+  const std::vector<std::string> next = Keys();
+  for (const char* key : {"r17", "r163", "d18", "d164"})
+    EXPECT_NE(std::find(next.begin(), next.end(), key), next.end()) << key;
+  EXPECT_EQ(std::find(next.begin(), next.end(), "d17"), next.end());
 }
 
 TEST_F(Pump, QuitStopsThePumpAndLeavesLaterMessagesQueued) {

@@ -20,6 +20,7 @@
 #include "run/step_fixture.h"
 #include "run/step_seam.h"
 #include "support/console_capture.h"
+#include "support/fake_net.h"
 #include "support/fake_renderer.h"
 
 using gamedata::Writer;
@@ -42,7 +43,6 @@ class Rooms : public StepTest {
     Room_EndLayers(nullptr);
     Run_FreeRoomCopies();
     g_RunnerStartupServices = SRunnerServices2{};
-    g_FrameServices = SFrameServices{};
     g_RunStepServices = SRunStepServices{};
     // A saved game an earlier test loaded may have left its captions.
     for (SCaption* caption : {&g_GameDefaults.scoreCaption, &g_GameDefaults.livesCaption,
@@ -316,11 +316,8 @@ TEST_F(Rooms, ACarriedInstanceIsPutBackOnALayerOfTheNewRoom) {
 }
 
 TEST_F(Rooms, SwitchingRoomsTagsTheDebuggerOnlyWhenTheLayerFormatAllowsIt) {
-  static std::vector<std::string> s_tags;
-  s_tags.clear();
-  g_FrameServices.Debug_AddEventTag = [](int32_t kind, const char* text) {
-    s_tags.push_back(std::to_string(kind) + ":" + text);
-  };
+  std::vector<std::string>& tags = FakeNet_Tags();
+  tags.clear();
   roomOrder = {0, 1};
   const auto rooms = [](Writer& w) {
     gamedata::Room a;
@@ -333,10 +330,11 @@ TEST_F(Rooms, SwitchingRoomsTagsTheDebuggerOnlyWhenTheLayerFormatAllowsIt) {
   Room_Start(0, true);
   SwitchRoom(1);
   Command_GameRestart();
-  EXPECT_EQ(s_tags, (std::vector<std::string>{"2:Room switch from rm_a to rm_b", "2:Game restarted"}));
+  EXPECT_EQ(tags, (std::vector<std::string>{"2:Room switch from rm_a to rm_b", "2:Game restarted"}));
   g_GeneralInfo.debugByte = 1;  // the game runs without debugging
   SwitchRoom(0);
-  EXPECT_EQ(s_tags.size(), 2u);
+  EXPECT_EQ(tags.size(), 2u);
+  tags.clear();
   Run_RoomRequest = ROOM_REQUEST_NONE;
 }
 

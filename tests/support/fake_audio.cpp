@@ -1,7 +1,8 @@
-// The audio system as the built-ins of a program without it find it: no
-// sound plays, there is no CD, and no name is a sound's.
+// The audio system as the built-ins and the game loop of a program without
+// it find it: no sound plays, there is no CD, and no name is a sound's.
 #include "core/action_sound_link.h"
 #include "data/code_constant.h"
+#include "run/main_loop.h"
 
 int32_t Sound_Find(const char*) { return -1; }
 int32_t Audio_FindSound(const char*) { return -1; }
@@ -15,3 +16,5 @@ void CD_Pause() {}
 void CD_Resume() {}
 bool CD_Present() { return false; }
 bool CD_Playing() { return false; }
+
+void Sound_LayerTick() {}

@@ -11,6 +11,7 @@
 #include "core/debug_data.h"
 #include "core/net_link.h"
 #include "core/vm/vm_exec.h"
+#include "run/main_loop.h"
 
 namespace {
 
@@ -69,3 +70,14 @@ void Async_InitScriptCalls() {}
 
 void IAP_RegisterFunctions() {}
 void Steam_InitFunctions() {}
+
+std::vector<std::string>& FakeNet_Tags() {
+  static std::vector<std::string> tags;
+  return tags;
+}
+void Debug_AddEventTag(int32_t kind, const char* text) { FakeNet_Tags().push_back(std::to_string(kind) + ":" + text); }
+void Profiler_FrameBegin() {}
+void Profiler_FrameEnd() {}
+void Profiler_BeginStep() {}
+void Profiler_EndStep() {}
+int64_t Profiler_PreviousOverhead() { return 0; }

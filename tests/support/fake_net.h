@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The extension function look-up by name: none, or what `find` answers
 // while set (null again: none).
@@ -28,3 +30,6 @@ struct FakeDebuggerScope {
   FakeDebuggerScope& operator=(const FakeDebuggerScope&) = delete;
   ~FakeDebuggerScope() { FakeNet_Debugger() = {}; }
 };
+// The debug tags the game loop gave the debugger link, as "kind:text" (a
+// test clears them); the link's frame and the profiler do nothing.
+std::vector<std::string>& FakeNet_Tags();

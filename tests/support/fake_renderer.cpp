@@ -8,6 +8,7 @@
 #include "data/shader.h"
 #include "render/surfaces.h"
 #include "render/textures.h"
+#include "run/main_loop.h"
 #include "run/main_window.h"
 
 namespace {
@@ -291,6 +292,11 @@ void ParticleSystem_DetachAllFromLayers() { Drawn("ParticleSystem_DetachAllFromL
 void Graphics_ComputeWindowScaling() { Drawn("Graphics_ComputeWindowScaling", nullptr, -1, {}); }
 void GPUState_InitDefaults() { Drawn("GPUState_InitDefaults", nullptr, -1, {}); }
 void GPU_SetTextureInterpolation(bool on) { Drawn("GPU_SetTextureInterpolation", nullptr, -1, {double(on)}); }
+// The frame: its end is recorded with whether it presents.
+bool Graphics_BeginFrame() { return true; }
+bool Graphics_EndFrame(bool present) { return Drawn("Graphics_EndFrame", nullptr, -1, {double(present)}); }
+void Window_ApplyPendingSize() {}
+bool Graphics_ResetAfterDisplayChange() { return true; }
 // The window stays a window; the switch is recorded.
 void Window_SetFullscreen(bool on) { Drawn("Window_SetFullscreen", nullptr, -1, {double(on)}); }
 bool Window_GetFullscreen() { return false; }
