@@ -124,11 +124,6 @@ void Audio_Install() {
   SERVICES_DECLARE_RANGE("prepare game", kOwner, prepare, Audio_Prepare, Audio_Prepare);
 
 
-  SRunnerServices2& runner = g_RunnerStartupServices;
-  runner.Sound_HardwareQuit = &Sound_LayerQuit;
-  runner.Audio_StopAll = &Audio_StopAll;
-  SERVICES_DECLARE_RANGE("runner start-up", kOwner, runner, Sound_HardwareQuit, Sound_HardwareQuit);
-  SERVICES_DECLARE_RANGE("runner start-up", kOwner, runner, Audio_StopAll, Audio_StopAll);
 
   g_SoundServices.AudioDebugOverlay = &AudioDebugOverlay;
   g_SoundServices.Audio_DrawSyncDebug = &Audio_DrawSyncDebug;

@@ -87,9 +87,6 @@ void Builtins_Init() {
   Function_AddFamily("Shaders..", &Steam_InitFunctions);
   Function_AddFamily("Shaders..", &Push_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
-  g_RunnerStartupServices.Variable_BuiltIn_Init = &Variable_BuiltIn_Init;
-  g_RunnerStartupServices.Legacy3D_EndRun = &D3D_EndRun;
-  SERVICES_DECLARE_RANGE("start-up", "built-ins", g_RunnerStartupServices, Variable_BuiltIn_Init, Legacy3D_EndRun);
   g_ErrorReportSources.eventName = &Event_GetName;
   SERVICES_DECLARE_RANGE("error report sources", "built-ins", g_ErrorReportSources, eventName, eventName);
   PlatformLibrary_Install();

@@ -494,15 +494,12 @@ const SBuiltinVariableRow kVariableRows[] = {
     {"browser_width", &GetBrowserWidth, nullptr}, {"browser_height", &GetBrowserHeight, nullptr},
 };
 
-// The shut-down's step for this library; other steps go on to the one
-// installed before.
-void (*s_nextReleaseStep)(const char* step) = nullptr;
-void ReleaseStep(const char* step) {
-  if (std::strcmp(step, "maker library") == 0) Tavrin_ShutDownHook();
-  if (s_nextReleaseStep != nullptr) s_nextReleaseStep(step);
-}
-
 }  // namespace
+
+// The shut-down's step for this library.
+void Builtins_ReleaseStep(const char* step) {
+  if (std::strcmp(step, "maker library") == 0) Tavrin_ShutDownHook();
+}
 
 void Tavrin_PlatformAnswer(SValue* result, const char* name) {
   const SPlatformStub* stub = Win32_FindStub(name);
@@ -569,8 +566,4 @@ void Tavrin_ShutDownHook() {
 void PlatformLibrary_Install() {
   g_GameStepServices.Tavrin_Step = &Tavrin_FrameHook;
   SERVICES_DECLARE_RANGE("game step", "built-ins", g_GameStepServices, Tavrin_Step, Tavrin_Step);
-  if (g_RunnerStartupServices.ReleaseStep != &ReleaseStep) {
-    s_nextReleaseStep = g_RunnerStartupServices.ReleaseStep;
-    g_RunnerStartupServices.ReleaseStep = &ReleaseStep;
-  }
 }

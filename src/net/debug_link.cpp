@@ -959,17 +959,13 @@ bool Debug_TakeError(const char* text) {
   return true;
 }
 
-namespace {
-
-void InitRemote() {
+void Debug_InitRemote() {
   const SRunnerOptions& o = g_RunnerOptions;
   if (o.debugServerPort < 0 || !Debug_StartServer(o.debugServerPort)) return;
   Debug_SetWaitAtStart(o.debugWait);
   Debug_SetOutputCapture(o.debugCapture);
   if (o.debugPingPort >= 0) Debug_StartPing(o.debugPingPort);
 }
-
-}  // namespace
 
 // Breakpoints carry conditions in the layer format.
 bool Debug_SupportsConditions() { return g_LayerFormat; }
@@ -982,7 +978,4 @@ void Debug_Install() {
   g_ScriptHooks.debuggerReady = [] { return s.breakpointsReceived; };
   g_ScriptHooks.debuggerTick = &Debug_Tick;
   g_ErrorReportSources.debuggerTakesError = &Debug_TakeError;
-  g_RunnerStartupServices.Debug_InitRemote = &InitRemote;
-  g_RunnerStartupServices.Debug_StartupWait = &Debug_StartupWait;
-  SERVICES_DECLARE_RANGE("start-up", "debugger link", g_RunnerStartupServices, Debug_InitRemote, Debug_StartupWait);
 }

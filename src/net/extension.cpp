@@ -331,9 +331,6 @@ void Extension_Init() {
                                             }});
   g_PrepareGameHooks.Extension_Prepare = &Extension_Prepare;
   SERVICES_DECLARE_RANGE("prepare game", "extensions", g_PrepareGameHooks, Extension_Prepare, Extension_Prepare);
-  g_RunnerStartupServices.Extension_InitAll = &Extension_RunInitFunctions;
-  g_RunnerStartupServices.Extension_FinalAll = &Extension_RunFinalFunctions;
-  SERVICES_DECLARE_RANGE("start-up", "extensions", g_RunnerStartupServices, Extension_InitAll, Extension_FinalAll);
   g_FunctionCallServices.Extension_CallByIndex = &Extension_CallById;
   SERVICES_DECLARE_RANGE("function calls", "extensions", g_FunctionCallServices, Extension_CallByIndex,
                          Extension_CallByIndex);

@@ -298,9 +298,9 @@ constexpr SBuiltinRow kNetworkRows[] = {
     {"network_set_config", &F_NetworkSetConfig, 2, 0},
 };
 
-void ReleaseStep(const char* step);
-void (*s_nextReleaseStep)(const char* step) = nullptr;
-void ReleaseStep(const char* step) {
+}  // namespace
+
+void Net_ReleaseStep(const char* step) {
   if (std::strcmp(step, "sockets") == 0) {
     Network_DestroyAll();
     Rely_Reset();
@@ -308,10 +308,7 @@ void ReleaseStep(const char* step) {
     g_NetworkEventMap = -1;
   }
   if (std::strcmp(step, "steam") == 0) Steam_Shutdown();
-  if (s_nextReleaseStep != nullptr) s_nextReleaseStep(step);
 }
-
-}  // namespace
 
 void (*g_NetworkRunEvent)() = &RunNetworkingEvent;
 
@@ -521,8 +518,4 @@ void Network_Install() {
   Network_InitFunctions();
   g_GameStepServices.Network_Update = &Network_Update;
   SERVICES_DECLARE_RANGE("game step", "sockets", g_GameStepServices, Network_Update, Network_Update);
-  if (g_RunnerStartupServices.ReleaseStep != &ReleaseStep) {
-    s_nextReleaseStep = g_RunnerStartupServices.ReleaseStep;
-    g_RunnerStartupServices.ReleaseStep = &ReleaseStep;
-  }
 }

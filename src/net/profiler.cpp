@@ -410,14 +410,16 @@ void EndSample() {
   if (profiler::Active()) profiler::End();
 }
 
+}  // namespace
+
 // Run start: only a game whose data allows debugging is profiled.
-void InitForRun() {
+void Profiler_Init() {
   if (g_GeneralInfo.debugByte != 0) return;
   const SRunnerOptions& o = g_RunnerOptions;
   profiler::Init(o.profileDumpGiven ? o.profileDumpFile : nullptr, o.profileDumpCount, g_LayerFormat);
 }
-
-}  // namespace
+void Profiler_Dump() { profiler::EndRun(); }
+void Profiler_Shutdown() { profiler::Shutdown(); }
 
 void Profiler_FrameBegin() { profiler::FrameStart(); }
 void Profiler_FrameEnd() { profiler::FrameEnd(); }
@@ -433,8 +435,4 @@ void Profiler_Install() {
   g_ProfilerServices.Profiler_BeginSample = &BeginSample;
   g_ProfilerServices.Profiler_EndSample = &EndSample;
   Services_DeclareTable("profiler", "networking", g_ProfilerServices);
-  g_RunnerStartupServices.Profiler_Init = &InitForRun;
-  g_RunnerStartupServices.Profiler_Dump = &profiler::EndRun;
-  g_RunnerStartupServices.Profiler_Shutdown = &profiler::Shutdown;
-  SERVICES_DECLARE_RANGE("start-up", "profiler", g_RunnerStartupServices, Profiler_Init, Profiler_Shutdown);
 }

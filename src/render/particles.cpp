@@ -841,8 +841,6 @@ void Particle_Install() {
   constexpr const char* kOwner = "particles";
   g_GameStepServices.Particles_Update = &ParticleSystem_UpdateAll;
   SERVICES_DECLARE_RANGE("game step", kOwner, g_GameStepServices, Particles_Update, Particles_Update);
-  g_RunnerStartupServices.Particle_CreateTextures = &Particle_CreateShapeTextures;
-  SERVICES_DECLARE_RANGE("startup", kOwner, g_RunnerStartupServices, Particle_CreateTextures, Particle_CreateTextures);
   g_GameDataHooks.findParticleImages = &Particle_FindShapeImages;
   Function_AddFamily("Particle..", &Function_Particle_Init);
 }

@@ -42,18 +42,27 @@ namespace {
 
 constexpr const char* kRendererOwner = "renderer";
 
-// The shut-down steps of the renderer's tables; other steps go on to the
-// one installed before. The vertex buffers and formats go while the device
-// still exists (the graphics step then finds none left).
-void (*s_nextReleaseStep)(const char* step) = nullptr;
-void ReleaseStep(const char* step) {
+}  // namespace
+
+// The shut-down steps of the renderer's tables. The vertex buffers and
+// formats go while the device still exists (the graphics step then finds
+// none left).
+void Render_ReleaseStep(const char* step) {
   if (std::strcmp(step, "frame statistics") == 0) FrameStats_Print();
   if (std::strcmp(step, "particles") == 0) Particle_Shutdown();
   if (std::strcmp(step, "vertex buffers") == 0) VertexBuffers_FreeAll();
-  if (s_nextReleaseStep != nullptr) s_nextReleaseStep(step);
 }
 
-}  // namespace
+bool Render_InitGraphics() {
+  Render_StartRun();
+  return Runner_InitGraphics();
+}
+
+void Render_Shutdown() {
+  Graphics_Shutdown();
+  Surface_ResetTable();
+  Window_ResetState();
+}
 
 void Render_InstallTextures() {
   EmbeddedImage_Init(g_RunnerImageTable);
@@ -80,8 +89,6 @@ void Render_StartRun() {
 void Render_InstallDrawPass() {
   g_GameStepServices.Draw_Room = &Graphics_DrawFrame;
   SERVICES_DECLARE_RANGE("game step", kRendererOwner, g_GameStepServices, Draw_Room, Draw_Room);
-  g_RunnerStartupServices.Window_SetCursor = &Window_SetCursor;
-  SERVICES_DECLARE_RANGE("startup", kRendererOwner, g_RunnerStartupServices, Window_SetCursor, Window_SetCursor);
 
   SVirtualKeyServices& keys = g_VirtualKeyServices;
   keys.Graphics_GetWindowToGUIMatrix = &Graphics_GetWindowToGUIMatrix;
@@ -113,25 +120,6 @@ void Render_Install() {
   LayerDraw_Install();
   Particle_Install();
   Shaders_Install();
-  if (g_RunnerStartupServices.ReleaseStep != &ReleaseStep) {
-    s_nextReleaseStep = g_RunnerStartupServices.ReleaseStep;
-    g_RunnerStartupServices.ReleaseStep = &ReleaseStep;
-  }
-  SRunnerServices2& startup = g_RunnerStartupServices;
-  startup.Runner_InitGraphics = [] {
-    Render_StartRun();
-    return Runner_InitGraphics();
-  };
-  startup.Graphics_BeginFrame = [] { Graphics_BeginFrame(); };
-  startup.Graphics_Shutdown = [] {
-    Graphics_Shutdown();
-    Surface_ResetTable();
-    Window_ResetState();
-  };
-  SERVICES_DECLARE_RANGE("startup", kRendererOwner, startup, Runner_InitGraphics, Runner_InitGraphics);
-  SERVICES_DECLARE_RANGE("startup", kRendererOwner, startup, Graphics_BeginFrame, Graphics_BeginFrame);
-  SERVICES_DECLARE_RANGE("startup", kRendererOwner, startup, Graphics_Shutdown, Graphics_Shutdown);
-
   g_GameStepServices.GPUState_Resend = [] {
     Graphics_Flush();
     GPUState_ApplyAll();

@@ -1,5 +1,5 @@
-// The input state's entries in the service tables of the run and the step,
-// and its built-in families.
+// The input state's entry in the game step's services, and its built-in
+// families.
 #include <cstring>
 
 #include "core/builtin_families.h"
@@ -31,11 +31,6 @@ void IO_RegisterServices() {
   std::memset(g_PointerDevices, 0, sizeof g_PointerDevices);
   std::memset(g_PointerDevicesCopy, 0, sizeof g_PointerDevicesCopy);
 
-
-  SRunnerServices2& run = g_RunnerStartupServices;
-  Fill(run.IO_Init, &IO_Init);
-  Fill(run.IO_End, &IO_End);
-  SERVICES_DECLARE_RANGE("start-up", "input", run, IO_Init, IO_End);
 
   Fill(g_GameStepServices.Joystick_DoEvents, &Joystick_DoEvents);
   SERVICES_DECLARE_RANGE("game step", "input", g_GameStepServices, Joystick_DoEvents, Joystick_DoEvents);

@@ -61,10 +61,6 @@ std::vector<CInstance*> s_carried;
 // Info flag: textures are interpolated.
 constexpr uint32_t kInfoInterpolate = 0x8;
 
-void RoomRunCall(void (*service)()) {
-  if (service != nullptr) service();
-}
-
 void RunCode(CCode* code, CInstance* self, CInstance* other) {
   if (code == nullptr) return;
   SValue result;
@@ -313,10 +309,9 @@ bool Run_StartFirstRoom() {
   Run_StepCounter = 0;
   Run_TransitionKind = 0;
   // A missing or failing initialisation was reported as a fatal error.
-  if (g_RunnerStartupServices.Extension_InitAll != nullptr && !g_RunnerStartupServices.Extension_InitAll())
-    return false;
+  if (!Extension_RunInitFunctions()) return false;
   const bool showCursor = (g_GeneralInfo.infoFlags & kInfoShowCursor) != 0 && g_Options.flags[kOptionShowCursor];
-  if (g_RunnerStartupServices.Window_SetCursor != nullptr) g_RunnerStartupServices.Window_SetCursor(showCursor ? 0 : -1);
+  Window_SetCursor(showCursor ? 0 : -1);
   GPU_SetTextureInterpolation((g_GeneralInfo.infoFlags & kInfoInterpolate) != 0);
   RoomArray_SetLength(0);
   RoomArray_SetLength(Room_Count());
@@ -334,11 +329,11 @@ bool Run_StartFirstRoom() {
 void Run_EndGame() {
   Room_End(true);
   Run_FreeRoomCopies();
-  if (g_RunnerStartupServices.Extension_FinalAll != nullptr && !g_RunnerStartupServices.Extension_FinalAll()) return;
-  if (g_RunnerStartupServices.Window_SetCursor != nullptr) g_RunnerStartupServices.Window_SetCursor(0);
-  if (g_RunnerStartupServices.Audio_StopAll != nullptr) g_RunnerStartupServices.Audio_StopAll(true);
+  if (!Extension_RunFinalFunctions()) return;
+  Window_SetCursor(0);
+  Audio_StopAll(true);
   Text_Reset();
   GPUState_InitDefaults();
-  RoomRunCall(g_RunnerStartupServices.Legacy3D_EndRun);
+  D3D_EndRun();
   Gc_Collect(nullptr);
 }

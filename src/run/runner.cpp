@@ -80,7 +80,6 @@
 
 SRunnerState g_Runner;
 SGameDefaults g_GameDefaults;
-SRunnerServices2 g_RunnerStartupServices;
 
 namespace {
 
@@ -150,10 +149,9 @@ std::string Absolute(const std::string& path) {
   return out + path;
 }
 
-// The graphics step: the renderer's start when there is one, else an
-// OpenGL context in the main window.
-bool InitGraphics() {
-  if (g_RunnerStartupServices.Runner_InitGraphics != nullptr) return g_RunnerStartupServices.Runner_InitGraphics();
+}  // namespace
+
+bool Runner_InitGLContext() {
   const char* error = nullptr;
   if (g_hMainWindow == nullptr) {
     error = "no main window";
@@ -165,21 +163,25 @@ bool InitGraphics() {
   return false;
 }
 
+namespace {
+
 void Splash_Show() {
   if (g_RunnerOptions.headless) return;
   if (g_GameDataServices.bundleFileExists == nullptr || !g_GameDataServices.bundleFileExists("splash.png")) return;
   // The splash frames: drawn by the renderer's frame begin and end.
   for (int i = 0; i < 5; ++i) {
-    RunnerCall(g_RunnerStartupServices.Graphics_BeginFrame);
+    Graphics_BeginFrame();
     if (g_hMainWindow != nullptr) gui::SwapBuffers(g_hMainWindow);
     Win32_ProcessMessages();
   }
 }
 
-// One release step of the shut-down: announced, then done when this
-// library holds it.
+// One release step of the shut-down: told to the layers above, then done
+// when this library holds it.
 void Release(const char* step, void (*release)() = nullptr) {
-  if (g_RunnerStartupServices.ReleaseStep != nullptr) g_RunnerStartupServices.ReleaseStep(step);
+  Net_ReleaseStep(step);
+  Builtins_ReleaseStep(step);
+  Render_ReleaseStep(step);
   if (release != nullptr) release();
 }
 
@@ -446,7 +448,7 @@ bool Runner_Init() {
   Sprite_Init();
   GameResources_Init();
   Code_Constant_Init();
-  RunnerCall(g_RunnerStartupServices.Variable_BuiltIn_Init);
+  Variable_BuiltIn_Init();
   Score_InitCaptions();
   Path_Init();
   Camera_RegisterServices();
@@ -527,19 +529,19 @@ bool Runner_StartUp() {
   Win32_CreateMainWindow(g_GeneralInfo.windowWidth > 0 ? g_GeneralInfo.windowWidth : 640,
                          g_GeneralInfo.windowHeight > 0 ? g_GeneralInfo.windowHeight : 480);
   Label("Init Graphics\n");
-  if (!InitGraphics()) return false;
+  if (!Render_InitGraphics()) return false;
   Label("IO Init\n");
-  RunnerCall(g_RunnerStartupServices.IO_Init);
+  IO_Init();
   Label("Process Messages\n");
   Win32_ProcessMessages();
   Label("Splash!\n");
   Splash_Show();
   Label("Start Frame\n");
-  RunnerCall(g_RunnerStartupServices.Graphics_BeginFrame);
+  Graphics_BeginFrame();
   Label("Part Create Textures\n");
-  RunnerCall(g_RunnerStartupServices.Particle_CreateTextures);
+  Particle_CreateShapeTextures();
   Label("Debug Init Remote Interface\n");
-  RunnerCall(g_RunnerStartupServices.Debug_InitRemote);
+  Debug_InitRemote();
   Label("VM Init\n");
   Label("Create Score Form\n");
   Label("Create Load Form\n");
@@ -548,8 +550,8 @@ bool Runner_StartUp() {
 }
 
 void Run_Start() {
-  RunnerCall(g_RunnerStartupServices.Profiler_Init);
-  RunnerCall(g_RunnerStartupServices.Debug_StartupWait);
+  Profiler_Init();
+  Debug_StartupWait();
   if (!g_Runner.running) {
     g_Runner.running = true;
     RunnerCall(g_RunStepServices.Run_StartFirstRoom);
@@ -573,9 +575,9 @@ void Runner_EndRun() {
   // So do asynchronous requests not yet delivered (transfers still running
   // are stopped first).
   Async_FreeAll();
-  RunnerCall(g_RunnerStartupServices.IO_End);
-  RunnerCall(g_RunnerStartupServices.Sound_HardwareQuit);
-  RunnerCall(g_RunnerStartupServices.Profiler_Dump);
+  IO_End();
+  Sound_LayerQuit();
+  Profiler_Dump();
 }
 
 void Runner_ShutDown() {
@@ -634,8 +636,8 @@ void Runner_ShutDown() {
   Release("game data", &Runner_FreeGameData);
   // The legacy sounds went with the game data's sound chunk just before.
   Release("legacy sounds");
-  Release("profiler", g_RunnerStartupServices.Profiler_Shutdown);
-  Release("graphics", g_RunnerStartupServices.Graphics_Shutdown);
+  Release("profiler", &Profiler_Shutdown);
+  Release("graphics", &Render_Shutdown);
   Release("window", [] {
     if (g_hMainWindow != nullptr) {
       Win32_DestroyWindow(g_hMainWindow);

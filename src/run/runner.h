@@ -59,50 +59,55 @@ extern SGameDefaults g_GameDefaults;
 // Replaces the caption's text with a copy of `text` (one reference).
 void Caption_Set(SCaption* caption, const char* text);
 
-// The start-up and shut-down steps of other modules. Null entries do
-// nothing (a null graphics start succeeds when the window has a GL
-// context).
-struct SRunnerServices2 {
-  bool (*Runner_InitGraphics)() = nullptr;
-  void (*IO_Init)() = nullptr;
-  void (*IO_End)() = nullptr;
-  void (*Graphics_BeginFrame)() = nullptr;
-  void (*Particle_CreateTextures)() = nullptr;
-  void (*Sound_HardwareQuit)() = nullptr;
-  // The remote debugger link's start-up (its server, when asked for).
-  void (*Debug_InitRemote)() = nullptr;
-  // Run start, before the first room: holds the game while the debugger
-  // link was asked to wait for its debugger.
-  void (*Debug_StartupWait)() = nullptr;
-  // Run start: the profiler set up when the game data allows it.
-  void (*Profiler_Init)() = nullptr;
-  // The end of a run: the profiler's last dump.
-  void (*Profiler_Dump)() = nullptr;
-  // The shut-down's "profiler" step: its measurements released.
-  void (*Profiler_Shutdown)() = nullptr;
-  // Every release step of the shut-down that belongs to a module not built
-  // here is reached through this one call, with the step's name; null:
-  // nothing.
-  void (*ReleaseStep)(const char* step) = nullptr;
-  // The start and end of a run: every extension's initialisation (or
-  // finalisation) function; false after the fatal error that reports the
-  // one missing or failing. Null: there are no extensions.
-  bool (*Extension_InitAll)() = nullptr;
-  bool (*Extension_FinalAll)() = nullptr;
-  // The window's cursor (window_set_cursor: 0 the default, -1 none).
-  void (*Window_SetCursor)(int32_t cursor) = nullptr;
-  // Stops every playing sound (immediately when asked).
-  void (*Audio_StopAll)(bool immediate) = nullptr;
-  // The shut-down's "graphics" step: the device and what it holds released.
-  void (*Graphics_Shutdown)() = nullptr;
-  // The built-in variable table made again (the built-in library's
-  // registration), in the one-time initialisation of every pass.
-  void (*Variable_BuiltIn_Init)() = nullptr;
-  // The end of a run: the built-ins' legacy 3-D state (lights, matrix
-  // stack, frustum, models) back to its start.
-  void (*Legacy3D_EndRun)() = nullptr;
-};
-extern SRunnerServices2 g_RunnerStartupServices;
+// The start-up and shut-down steps of the layers above the game loop, each
+// defined by its own (a program without it links its stand-in).
+// The renderer (render/renderer.h, render/particles.h, render/window_views.h):
+// the graphics step (the run's drawing state reset, then the device opened
+// and the resource textures made; false when it cannot start), the
+// particle shapes' textures, the window's cursor (window_set_cursor: 0 the
+// default, -1 none), and the shut-down's "graphics" step (the device and
+// what it holds released).
+bool Render_InitGraphics();
+void Particle_CreateShapeTextures();
+void Window_SetCursor(int32_t cursor);
+void Render_Shutdown();
+// The sound layer and the audio system (audio/sound_layer.h,
+// audio/audio_system.h): the legacy sounds' hardware released at the end of
+// a run; every playing sound stopped (immediately when asked).
+void Sound_LayerQuit();
+void Audio_StopAll(bool immediate);
+// The debugger link (net/debug_link.h): its start-up (its server, when
+// asked for), and at run start holding the game while it was asked to wait
+// for its debugger.
+void Debug_InitRemote();
+void Debug_StartupWait();
+// The profiler (net/profiler.h): set up at run start when the game data
+// allows it, its last dump at the end of a run, its measurements released
+// by the shut-down's "profiler" step.
+void Profiler_Init();
+void Profiler_Dump();
+void Profiler_Shutdown();
+// Extensions (net/extension.h): at the start and end of a run every
+// extension's initialisation (or finalisation) function; false after the
+// fatal error that reports the one missing or failing.
+bool Extension_RunInitFunctions();
+bool Extension_RunFinalFunctions();
+// The built-ins (builtins/builtin_variables.h, builtins/d3d_functions.h):
+// the built-in variable table made again in the one-time initialisation of
+// every pass; the legacy 3-D state (lights, matrix stack, frustum, models)
+// back to its start at the end of a run.
+void Variable_BuiltIn_Init();
+void D3D_EndRun();
+// The release steps of the shut-down that belong to networking, the
+// built-ins and the renderer: each is told every step by its name and
+// releases what that step holds of it.
+void Net_ReleaseStep(const char* step);
+void Builtins_ReleaseStep(const char* step);
+void Render_ReleaseStep(const char* step);
+// The graphics step of a program without the renderer: an OpenGL context
+// in the main window; false, with the start-up failure reported, when there
+// is no window or no context.
+bool Runner_InitGLContext();
 
 // The program: runs passes until no restart is asked; returns the exit
 // code. The argument vector becomes the first pass's command line.

@@ -79,17 +79,14 @@ TEST_F(AudioSystem, ShutDownStopsTheSystemBeforeTheLibraryCloses) {
 
 TEST_F(AudioSystem, InstallFillsAndDeclaresTheSoundLayersEntries) {
   Services_Clear();
-  const SRunnerServices2 runner = g_RunnerStartupServices;
   const SPrepareGameHooks prepare = g_PrepareGameHooks;
   const SSoundServices sound = g_SoundServices;
   Audio_Install();
   std::string report;
   EXPECT_EQ(Services_CheckAll(&report), 0) << report;
-  EXPECT_EQ(g_RunnerStartupServices.Sound_HardwareQuit, &Sound_LayerQuit);
   EXPECT_EQ(g_PrepareGameHooks.Sound_PrepareLegacy, &Sound_LayerInit);
   EXPECT_NE(GameData_FindChunkHandler(ChunkTag("AUDO")), nullptr);
   Services_Clear();
-  g_RunnerStartupServices = runner;
   g_PrepareGameHooks = prepare;
   g_SoundServices = sound;
 }

@@ -294,10 +294,7 @@ TEST_F(D3DFunctions, TheEndOfARunResetsLightsMatrixStackFrustumAndModels) {
   const std::string before = Call("frustum_test_sphere", {Num(-5000), Num(0), Num(0.5), Num(1)});
   ASSERT_EQ(before, "n:0");
 
-  const auto saved = g_RunnerStartupServices.Legacy3D_EndRun;
-  g_RunnerStartupServices.Legacy3D_EndRun = &D3D_EndRun;  // as the built-ins install it
   Run_EndGame();
-  g_RunnerStartupServices.Legacy3D_EndRun = saved;
 
   EXPECT_EQ(CallNumbers("draw_light_get", {Num(2)}), (std::vector<double>{0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Call("draw_light_get_ambient"), "n:4294967295");

@@ -32,12 +32,10 @@ constexpr uint32_t kBlack = 0xFF000000;
 // tests after these find what they found before.
 struct InstalledTables {
   SGameStepServices step = g_GameStepServices;
-  SRunnerServices2 startup = g_RunnerStartupServices;
   SErrorReportSources errors = g_ErrorReportSources;
   SVirtualKeyServices keys = g_VirtualKeyServices;
   void Restore() const {
     g_GameStepServices = step;
-    g_RunnerStartupServices = startup;
     g_ErrorReportSources = errors;
     g_VirtualKeyServices = keys;
   }

@@ -75,8 +75,7 @@ TEST(DebugLinkOff, WithoutTheSettingNothingListensAndEveryEntryAnswersNoDebugger
   ASSERT_FALSE(Debug_HasServer());
   Debug_Install();
   g_RunnerOptions.debugServerPort = -1;
-  ASSERT_NE(g_RunnerStartupServices.Debug_InitRemote, nullptr);
-  g_RunnerStartupServices.Debug_InitRemote();
+  Debug_InitRemote();
   EXPECT_FALSE(Debug_HasServer());
   Debug_Tick();
   Debug_AddEventTag(1, "tag");
@@ -105,7 +104,7 @@ TEST(DebugLinkSettings, TheCommandLineTurnsOnTheWaitTheCaptureAndThePing) {
   EXPECT_TRUE(g_RunnerOptions.debugCapture);
   EXPECT_EQ(g_RunnerOptions.debugPingPort, 9);
   Debug_Install();
-  g_RunnerStartupServices.Debug_InitRemote();
+  Debug_InitRemote();
   EXPECT_TRUE(Debug_HasServer());
   EXPECT_TRUE(Debug_IsWaitingAtStart());
   EXPECT_NE(g_GameOutputCapture, nullptr);

@@ -27,7 +27,6 @@ class DisplayTest : public ::testing::Test {
   void TearDown() override {
     CloseTestWindow(window);
     Services_Clear();
-    g_RunnerStartupServices = SRunnerServices2{};
     g_GameStepServices = SGameStepServices{};
     g_ErrorReportSources = SErrorReportSources{};
     g_Runner = SRunnerState{};

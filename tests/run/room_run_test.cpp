@@ -20,6 +20,7 @@
 #include "run/step_fixture.h"
 #include "run/step_seam.h"
 #include "support/console_capture.h"
+#include "support/fake_audio.h"
 #include "support/fake_net.h"
 #include "support/fake_renderer.h"
 
@@ -42,7 +43,8 @@ class Rooms : public StepTest {
     // A room a test left running keeps the layers' spare instance.
     Room_EndLayers(nullptr);
     Run_FreeRoomCopies();
-    g_RunnerStartupServices = SRunnerServices2{};
+    FakeNet_SetExtensionRuns(nullptr, nullptr);
+    FakeAudio_SetStopAll(nullptr);
     g_RunStepServices = SRunStepServices{};
     // A saved game an earlier test loaded may have left its captions.
     for (SCaption* caption : {&g_GameDefaults.scoreCaption, &g_GameDefaults.livesCaption,
@@ -353,14 +355,20 @@ TEST_F(Rooms, ARunStartsWithItsStateResetAndEndsWithTheDrawingStateReset) {
   d.transitionKind = 2;
   Run_StepCounter = 9;
   Run_TransitionKind = 2;
-  SRunnerServices2& s = g_RunnerStartupServices;
-  s.Extension_InitAll = [] {
-    Note("extensions start");
-    return true;
-  };
-  s.Window_SetCursor = [](int32_t cursor) { Note("cursor " + std::to_string(cursor)); };
-  s.Audio_StopAll = [](bool immediate) { Note(immediate ? "sounds stopped" : "sounds faded"); };
+  static bool s_finalised = true;
+  s_finalised = true;
+  FakeNet_SetExtensionRuns(
+      [] {
+        Note("extensions start");
+        return true;
+      },
+      [] {
+        Note("extensions end");
+        return s_finalised;
+      });
+  FakeAudio_SetStopAll([](bool immediate) { Note(immediate ? "sounds stopped" : "sounds faded"); });
   m_renderer.onCall = [](const FakeDrawCall& call) {
+    if (call.name == "Window_SetCursor") Note("cursor " + std::to_string(static_cast<int32_t>(call.args[0])));
     if (call.name == "GPU_SetTextureInterpolation") Note(call.args[0] != 0 ? "interpolation on" : "interpolation off");
     if (call.name == "GPUState_InitDefaults") Note("GPU defaults");
   };
@@ -387,12 +395,7 @@ TEST_F(Rooms, ARunStartsWithItsStateResetAndEndsWithTheDrawingStateReset) {
   for (const Case& c : {Case{true, {"extensions end", "cursor 0", "sounds stopped", "GPU defaults"}, 0},
                         Case{false, {"extensions end"}, 1}}) {
     SCOPED_TRACE(c.finalised);
-    static bool s_finalised = false;
     s_finalised = c.finalised;
-    s.Extension_FinalAll = [] {
-      Note("extensions end");
-      return s_finalised;
-    };
     if (Run_CurrentRoom == nullptr) {
       ASSERT_TRUE(Run_StartFirstRoom());
     }
@@ -414,7 +417,7 @@ TEST_F(Rooms, AFailingExtensionStartsNoRoom) {
     a.instances = {{0, 0, 0, 100001}};
     w.AddRoom({a});
   }));
-  g_RunnerStartupServices.Extension_InitAll = [] { return false; };
+  FakeNet_SetExtensionRuns([] { return false; }, nullptr);
   EXPECT_FALSE(Run_StartFirstRoom());
   EXPECT_TRUE(s_log.empty());
   EXPECT_EQ(Run_CurrentRoom, nullptr);

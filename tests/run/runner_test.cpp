@@ -18,19 +18,16 @@
 #include "run/room_run.h"
 #include "run/run_fixtures.h"
 #include "support/console_capture.h"
+#include "support/fake_net.h"
 #include "support/runner_process.h"
 
 namespace {
 
-std::vector<std::string>* s_steps = nullptr;
-
 TEST_F(RunnerTest, StartUpLabelsInOrderAndShutDownInItsFixedOrder) {
   const std::string game = dir.File("game.win");
   WriteImage(game, SmallImage());
-  std::vector<std::string> steps;
-  s_steps = &steps;
-  g_RunnerStartupServices.ReleaseStep = [](const char* step) { s_steps->push_back(step); };
-  g_RunnerStartupServices.Profiler_Shutdown = [] { s_steps->push_back("(the profiler's release)"); };
+  std::vector<std::string>& steps = FakeNet_ReleaseSteps();
+  steps.clear();
   // The first room's start quits at once (a headless run with no rooms to play).
   g_RunStepServices.Run_StartFirstRoom = [] { Run_SetRoomRequest(ROOM_REQUEST_QUIT); };
   test_support::ConsoleCapture startup(g_StartupConsole);
@@ -219,10 +216,12 @@ TEST_F(RunnerTest, AFailingExtensionEndsThePassBeforeAnyFrame) {
   w.AddStrg();
   const std::string game = dir.File("game.win");
   WriteImage(game, w.Build());
-  g_RunnerStartupServices.Extension_InitAll = [] {
-    Error_Show("Could not locate initialization function ext_init", true);
-    return false;
-  };
+  FakeNet_SetExtensionRuns(
+      [] {
+        Error_Show("Could not locate initialization function ext_init", true);
+        return false;
+      },
+      nullptr);
   static int s_frameSteps = 0;
   s_frameSteps = 0;
   g_RunStepServices.Run_GameStep = [] { ++s_frameSteps; };
@@ -233,6 +232,7 @@ TEST_F(RunnerTest, AFailingExtensionEndsThePassBeforeAnyFrame) {
   EXPECT_TRUE(log.Has("Could not locate initialization function ext_init")) << log.text;
   EXPECT_FALSE(log.Has("no rooms")) << "the game has a room";
   EXPECT_EQ(Run_CurrentRoom, nullptr);
+  FakeNet_SetExtensionRuns(nullptr, nullptr);
 }
 
 TEST_F(RunnerTest, RestartRequestReseedsTheCRandomGeneratorAfterTheFirstRoom) {

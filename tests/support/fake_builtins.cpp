@@ -1,13 +1,15 @@
 // The built-ins as the lower layers of a program without them find them:
 // no instance is told of a changed sprite, and the families get no rows
 // from them (the HTTP rows of the file family are a test's own while it
-// sets them); a dialog's window is served as a test sets it, and a lost
-// focus asks for no pause event.
+// sets them); a dialog's window is served as a test sets it, a lost focus
+// asks for no pause event, and a run has no built-in state to set up or
+// release.
 #include "support/fake_builtins.h"
 
 #include "data/sprite.h"
 #include "run/input_functions.h"
 #include "run/main_window.h"
+#include "run/runner.h"
 #include "storage/dialogs.h"
 #include "storage/file_functions.h"
 
@@ -24,6 +26,9 @@ void FakeBuiltins_SetPumpMessages(void (*pump)()) { s_pump = pump; }
 void Sprite_RefreshInstanceBBoxes(int32_t) {}
 
 void Tavrin_RequestPauseEvent() {}
+void Variable_BuiltIn_Init() {}
+void D3D_EndRun() {}
+void Builtins_ReleaseStep(const char*) {}
 
 void Http_InitFunctions() {
   if (s_httpRows != nullptr) s_httpRows();

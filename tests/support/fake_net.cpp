@@ -12,6 +12,7 @@
 #include "core/net_link.h"
 #include "core/vm/vm_exec.h"
 #include "run/main_loop.h"
+#include "run/runner.h"
 
 namespace {
 
@@ -81,3 +82,26 @@ void Profiler_FrameEnd() {}
 void Profiler_BeginStep() {}
 void Profiler_EndStep() {}
 int64_t Profiler_PreviousOverhead() { return 0; }
+
+void Debug_InitRemote() {}
+void Debug_StartupWait() {}
+void Profiler_Init() {}
+void Profiler_Dump() {}
+std::vector<std::string>& FakeNet_ReleaseSteps() {
+  static std::vector<std::string> steps;
+  return steps;
+}
+void Net_ReleaseStep(const char* step) { FakeNet_ReleaseSteps().push_back(step); }
+void Profiler_Shutdown() { FakeNet_ReleaseSteps().push_back("(the profiler's release)"); }
+
+namespace {
+bool (*s_extensionInit)() = nullptr;
+bool (*s_extensionFinal)() = nullptr;
+}  // namespace
+
+void FakeNet_SetExtensionRuns(bool (*init)(), bool (*final)()) {
+  s_extensionInit = init;
+  s_extensionFinal = final;
+}
+bool Extension_RunInitFunctions() { return s_extensionInit == nullptr || s_extensionInit(); }
+bool Extension_RunFinalFunctions() { return s_extensionFinal == nullptr || s_extensionFinal(); }

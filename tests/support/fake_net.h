@@ -33,3 +33,11 @@ struct FakeDebuggerScope {
 // The debug tags the game loop gave the debugger link, as "kind:text" (a
 // test clears them); the link's frame and the profiler do nothing.
 std::vector<std::string>& FakeNet_Tags();
+
+// The release steps of the shut-down the game loop told networking, with
+// "(the profiler's release)" where the profiler's step releases it (a test
+// clears them).
+std::vector<std::string>& FakeNet_ReleaseSteps();
+// The extensions' initialisation and finalisation at the start and end of
+// a run: what `init` and `final` answer while set, else success.
+void FakeNet_SetExtensionRuns(bool (*init)(), bool (*final)());

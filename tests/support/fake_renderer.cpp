@@ -10,6 +10,7 @@
 #include "render/textures.h"
 #include "run/main_loop.h"
 #include "run/main_window.h"
+#include "run/runner.h"
 
 namespace {
 
@@ -297,6 +298,14 @@ bool Graphics_BeginFrame() { return true; }
 bool Graphics_EndFrame(bool present) { return Drawn("Graphics_EndFrame", nullptr, -1, {double(present)}); }
 void Window_ApplyPendingSize() {}
 bool Graphics_ResetAfterDisplayChange() { return true; }
+// The start and end of a run: the graphics step opens an OpenGL context in
+// the main window, as the game loop does without the renderer; the cursor
+// is recorded.
+bool Render_InitGraphics() { return Runner_InitGLContext(); }
+void Particle_CreateShapeTextures() {}
+void Window_SetCursor(int32_t cursor) { Drawn("Window_SetCursor", nullptr, -1, {double(cursor)}); }
+void Render_Shutdown() {}
+void Render_ReleaseStep(const char*) {}
 // The window stays a window; the switch is recorded.
 void Window_SetFullscreen(bool on) { Drawn("Window_SetFullscreen", nullptr, -1, {double(on)}); }
 bool Window_GetFullscreen() { return false; }

@@ -15,6 +15,7 @@
 #include "data/game_data.h"
 #include "data/room.h"
 #include "data/script.h"
+#include "run/runner.h"
 #include "storage/ds_secure.h"
 #include "storage/file_functions.h"
 
@@ -89,3 +90,6 @@ void Collision_AddInstance(CInstance*) {}
 void Collision_DestroyTree() {}
 void Collision_RebuildTree() {}
 void IO_VirtualKey_DeleteAll() {}
+
+// Without the game loop there is no window to open a context in.
+bool Runner_InitGLContext() { return false; }

@@ -38,7 +38,6 @@ inline void ResetRunnerState() {
   SaveArea_SetWritePathMapper(nullptr);
   g_LoadSaveFolders = SLoadSaveFolders{};  // a pass fills it
   SaveArea_SetFileWriter(nullptr);
-  g_RunnerStartupServices = SRunnerServices2{};
   g_ErrorReportSources = SErrorReportSources{};
   g_RunnerServices = SRunnerServices{};
   g_pfnProcessMessages = nullptr;
