@@ -53,6 +53,11 @@ void Render_ReleaseStep(const char* step) {
   if (std::strcmp(step, "vertex buffers") == 0) VertexBuffers_FreeAll();
 }
 
+void Display_GetBackBufferSize(int32_t* width, int32_t* height) {
+  *width = g_Display.backBufferWidth;
+  *height = g_Display.backBufferHeight;
+}
+
 bool Render_InitGraphics() {
   Render_StartRun();
   return Runner_InitGraphics();
@@ -89,29 +94,6 @@ void Render_StartRun() {
 void Render_InstallDrawPass() {
   g_GameStepServices.Draw_Room = &Graphics_DrawFrame;
   SERVICES_DECLARE_RANGE("game step", kRendererOwner, g_GameStepServices, Draw_Room, Draw_Room);
-
-  SVirtualKeyServices& keys = g_VirtualKeyServices;
-  keys.Graphics_GetWindowToGUIMatrix = &Graphics_GetWindowToGUIMatrix;
-  keys.Graphics_GetGUISize = &Graphics_GetGUISize;
-  keys.Window_GetSize = [](int32_t* width, int32_t* height) {
-    *width = g_Display.backBufferWidth;
-    *height = g_Display.backBufferHeight;
-  };
-  keys.Window_GetApplicationPosition = [](int32_t* x, int32_t* y) {
-    int32_t x2 = 0, y2 = 0;
-    Window_GetApplicationPosition(x, y, &x2, &y2);
-  };
-  keys.DebugOverlay_BeginState = &DebugOverlay_BeginState;
-  keys.DebugOverlay_EndState = &DebugOverlay_EndState;
-  Services_DeclareTable("virtual keys", kRendererOwner, keys);
-
-  SPlatformLayerServices& platform = g_PlatformLayerServices;
-  platform.Display_GetBackBufferSize = [](int32_t* width, int32_t* height) {
-    *width = g_Display.backBufferWidth;
-    *height = g_Display.backBufferHeight;
-  };
-  platform.Display_BuildAdapterMap = &Display_BuildAdapterMap;
-  Services_DeclareTable("platform layer", kRendererOwner, platform);
 }
 
 void Render_Install() {

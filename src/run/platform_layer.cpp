@@ -21,7 +21,6 @@
 #include "platform/window.h"
 #include "run/main_window.h"
 
-SPlatformLayerServices g_PlatformLayerServices{};
 
 namespace {
 
@@ -146,28 +145,16 @@ double Win32_GetOSVersion() {
   return major * 65536.0 + minor;
 }
 
-namespace {
-
-void GuiSize(int32_t* width, int32_t* height) {
-  if (g_PlatformLayerServices.Display_GetBackBufferSize != nullptr) {
-    g_PlatformLayerServices.Display_GetBackBufferSize(width, height);
-    return;
-  }
-  *width = g_MainWindow.clientWidth;
-  *height = g_MainWindow.clientHeight;
-}
-
-}  // namespace
 
 double Win32_GetGuiWidth() {
   int32_t w = 0, h = 0;
-  GuiSize(&w, &h);
+  Display_GetBackBufferSize(&w, &h);
   return w;
 }
 
 double Win32_GetGuiHeight() {
   int32_t w = 0, h = 0;
-  GuiSize(&w, &h);
+  Display_GetBackBufferSize(&w, &h);
   return h;
 }
 
@@ -204,9 +191,7 @@ double Win32_GetDpiY() {
 bool Win32_IsNetworkConnected() { return os::NetworkConnected(); }
 
 int32_t Win32_GetVideoAdapterInfo() {
-  if (g_PlatformLayerServices.Display_BuildAdapterMap != nullptr)
-    return g_PlatformLayerServices.Display_BuildAdapterMap();
-  return DsMap_CreateFromPairs(0, nullptr);
+  return Display_BuildAdapterMap();
 }
 
 bool Win32_HasFocus() { return gui::HasKeyboardFocus(g_hMainWindow); }

@@ -18,16 +18,11 @@
 
 #include "platform/system.h"
 
-// What the layer reads of the renderer. Null entries: the answer written
-// beside each.
-struct SPlatformLayerServices {
-  // The back buffer's size. Null: the main window's client size.
-  void (*Display_GetBackBufferSize)(int32_t* width, int32_t* height);
-  // A new ds_map with five entries per display adapter (see
-  // Win32_GetVideoAdapterInfo); its index, or -1. Null: a new empty map.
-  int32_t (*Display_BuildAdapterMap)();
-};
-extern SPlatformLayerServices g_PlatformLayerServices;
+// What the layer reads of the renderer (render/display.h): the back
+// buffer's size, and a new ds_map with five entries per display adapter
+// (see Win32_GetVideoAdapterInfo), its index or -1.
+void Display_GetBackBufferSize(int32_t* width, int32_t* height);
+int32_t Display_BuildAdapterMap();
 
 // ---- URLs
 

@@ -19,8 +19,8 @@
 #include "data/code_constant.h"
 #include "data/options_ini.h"
 #include "run/io_main.h"
+#include "run/platform_layer.h"
 
-SVirtualKeyServices g_VirtualKeyServices;
 
 namespace {
 
@@ -66,7 +66,7 @@ int32_t KeyOf(const char* text) {
 
 void IO_WindowToGUI(float x, float y, float* gx, float* gy) {
   float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  if (g_VirtualKeyServices.Graphics_GetWindowToGUIMatrix != nullptr) g_VirtualKeyServices.Graphics_GetWindowToGUIMatrix(m);
+  Graphics_GetWindowToGUIMatrix(m);
   *gx = x * m[0] + y * m[4] + m[12];
   *gy = x * m[1] + y * m[5] + m[13];
 }
@@ -176,16 +176,15 @@ void IO_VirtualKey_Draw() {
   for (int32_t i = 0; i < s_count; ++i) {
     if ((s_table[i].flags & VIRTUAL_KEY_SHOWN) != 0) ++shown;
   }
-  const SVirtualKeyServices& s = g_VirtualKeyServices;
-  if (shown == 0 || s.Window_GetSize == nullptr) return;
+  if (shown == 0) return;
   int32_t windowW = 0, windowH = 0;
-  s.Window_GetSize(&windowW, &windowH);
+  Display_GetBackBufferSize(&windowW, &windowH);
   int32_t guiW = -1, guiH = -1;
-  if (s.Graphics_GetGUISize != nullptr) s.Graphics_GetGUISize(&guiW, &guiH);
+  Graphics_GetGUISize(&guiW, &guiH);
   if (guiW == -1) guiW = windowW;
   if (guiH == -1) guiH = windowH;
   if (guiW <= 0 || guiH <= 0) return;
-  if (s.DebugOverlay_BeginState != nullptr) s.DebugOverlay_BeginState();
+  DebugOverlay_BeginState();
   struct SVertex {
     float x, y, z;
     uint32_t colour;
@@ -194,8 +193,8 @@ void IO_VirtualKey_Draw() {
   static_assert(sizeof(SVertex) == 24);
   auto* out = static_cast<SVertex*>(Graphics_AllocVertsById(4, -1, sizeof(SVertex), shown * 6));
   if (out != nullptr) {
-    int32_t ox = 0, oy = 0;
-    if (s.Window_GetApplicationPosition != nullptr) s.Window_GetApplicationPosition(&ox, &oy);
+    int32_t ox = 0, oy = 0, endX = 0, endY = 0;
+    Window_GetApplicationPosition(&ox, &oy, &endX, &endY);
     const float spanX = static_cast<float>(windowW - 2 * ox), spanY = static_cast<float>(windowH - 2 * oy);
     auto mapX = [&](int32_t v) { return static_cast<float>(v) / static_cast<float>(guiW) * spanX + static_cast<float>(ox); };
     auto mapY = [&](int32_t v) { return static_cast<float>(v) / static_cast<float>(guiH) * spanY + static_cast<float>(oy); };
@@ -207,7 +206,7 @@ void IO_VirtualKey_Draw() {
       for (const auto& c : corners) *out++ = SVertex{c[0], c[1], 0.5f, 0xFFFFFFFFu, 0.0f, 0.0f};
     }
   }
-  if (s.DebugOverlay_EndState != nullptr) s.DebugOverlay_EndState();
+  DebugOverlay_EndState();
 }
 
 void IO_VirtualKey_Save(IBuffer* buffer) {

@@ -33,21 +33,18 @@ struct SVirtualKey {
   int32_t button;  // the mouse button (1-3) pressed when key is 0
 };
 
-// The renderer's side of the buttons. Null entries: the GUI is the window
-// (identity transform, window size), nothing is drawn.
-struct SVirtualKeyServices {
-  // The window-to-GUI transform (4x4, row vectors, translation in the
-  // fourth row).
-  void (*Graphics_GetWindowToGUIMatrix)(float out[16]) = nullptr;
-  // The GUI size set by the game; -1 for a side that follows the window.
-  void (*Graphics_GetGUISize)(int32_t* width, int32_t* height) = nullptr;
-  void (*Window_GetSize)(int32_t* width, int32_t* height) = nullptr;
-  // The top-left of the application surface inside the window.
-  void (*Window_GetApplicationPosition)(int32_t* x, int32_t* y) = nullptr;
-  void (*DebugOverlay_BeginState)() = nullptr;
-  void (*DebugOverlay_EndState)() = nullptr;
-};
-extern SVirtualKeyServices g_VirtualKeyServices;
+// What the virtual buttons ask of the renderer (render/draw_pass.h,
+// render/window_views.h, render/frame_stats.h): the window-to-GUI
+// transform (4x4, row vectors, translation in the fourth row), the GUI size
+// set by the game (-1 for a side that follows the window), the top-left
+// (x1, y1) of the application surface inside the window, and the debug
+// overlay's drawing state around their drawing; the back buffer's size is
+// the platform layer's (run/platform_layer.h).
+void Graphics_GetWindowToGUIMatrix(float out[16]);
+void Graphics_GetGUISize(int32_t* width, int32_t* height);
+void Window_GetApplicationPosition(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2);
+void DebugOverlay_BeginState();
+void DebugOverlay_EndState();
 
 // A window point through the window-to-GUI transform, not rounded.
 void IO_WindowToGUI(float x, float y, float* gx, float* gy);

@@ -33,11 +33,9 @@ constexpr uint32_t kBlack = 0xFF000000;
 struct InstalledTables {
   SGameStepServices step = g_GameStepServices;
   SErrorReportSources errors = g_ErrorReportSources;
-  SVirtualKeyServices keys = g_VirtualKeyServices;
   void Restore() const {
     g_GameStepServices = step;
     g_ErrorReportSources = errors;
-    g_VirtualKeyServices = keys;
   }
 };
 

@@ -21,6 +21,7 @@
 #include "core/async_request.h"
 #include "core/builtin_registry.h"
 #include "core/ds_link.h"
+#include "render/display.h"
 #include "render/draw_pass.h"
 #include "render/window_views.h"
 #include "run/game_change.h"
@@ -464,11 +465,9 @@ TEST_F(PlatformLibrary, FileDigestsPreferTheSaveAreaAndGiveNothingForAMissingFil
 
 TEST_F(PlatformLibrary, TheGuiSizeFollowsTheWindowUntilItIsSet) {
   // The window's size as the platform layer reports it.
-  const SPlatformLayerServices saved = g_PlatformLayerServices;
-  g_PlatformLayerServices.Display_GetBackBufferSize = [](int32_t* width, int32_t* height) {
-    *width = 800;
-    *height = 600;
-  };
+  const int32_t savedWidth = g_Display.backBufferWidth, savedHeight = g_Display.backBufferHeight;
+  g_Display.backBufferWidth = 800;
+  g_Display.backBufferHeight = 600;
   EXPECT_EQ(Call("display_get_gui_width"), "n:800");
   EXPECT_EQ(Call("display_get_gui_height"), "n:600");
   EXPECT_EQ(Call("display_set_gui_size", {Num(416), Num(240)}), "n:0");
@@ -489,7 +488,8 @@ TEST_F(PlatformLibrary, TheGuiSizeFollowsTheWindowUntilItIsSet) {
   EXPECT_EQ(Call("display_get_gui_height"), "n:100");
   EXPECT_EQ(g_DrawPass.maximiseXScale, 1.0f);
   EXPECT_EQ(g_DrawPass.maximiseXOffset, GUI_OFFSET_UNSET);
-  g_PlatformLayerServices = saved;
+  g_Display.backBufferWidth = savedWidth;
+  g_Display.backBufferHeight = savedHeight;
 }
 
 TEST_F(PlatformLibrary, DeviceMouseRowsAnswerOnlyForTheTenDevices) {

@@ -20,7 +20,6 @@ class VirtualKeys : public ::testing::Test {
   }
   void TearDown() override {
     IO_End();
-    g_VirtualKeyServices = SVirtualKeyServices{};
     Buffer_DeleteAll();
   }
   static SVirtualKey* Add(int32_t slot, int32_t x, int32_t y, int32_t w, int32_t h, int32_t key, int32_t button = 0) {
@@ -81,9 +80,10 @@ TEST_F(VirtualKeys, AMouseButtonSlotActsAsALeftClickAndDeletedSlotsAreFree) {
 
 TEST_F(VirtualKeys, ShownButtonsAreDrawnAsWhiteRectanglesInWindowCoordinates) {
   FakeRenderer renderer;
-  g_VirtualKeyServices.Window_GetSize = [](int32_t* w, int32_t* h) { *w = 660, *h = 480; };
-  g_VirtualKeyServices.Graphics_GetGUISize = [](int32_t* w, int32_t* h) { *w = 320, *h = -1; };
-  g_VirtualKeyServices.Window_GetApplicationPosition = [](int32_t* x, int32_t* y) { *x = 10, *y = 0; };
+  renderer.backBufferWidth = 660;
+  renderer.backBufferHeight = 480;
+  renderer.guiWidth = 320;
+  renderer.applicationX = 10;
   Add(0, 0, 0, 32, 24, 'A')->flags |= VIRTUAL_KEY_SHOWN;
   Add(1, 100, 100, 10, 10, 'B');  // not shown
   IO_VirtualKey_Draw();

@@ -10,7 +10,9 @@
 #include "render/textures.h"
 #include "run/main_loop.h"
 #include "run/main_window.h"
+#include "run/platform_layer.h"
 #include "run/runner.h"
+#include "run/virtual_keys.h"
 
 namespace {
 
@@ -263,6 +265,28 @@ void Graphics_GetPortSize(int32_t* width, int32_t* height) {
   *width = s_renderer != nullptr ? s_renderer->portWidth : 0;
   *height = s_renderer != nullptr ? s_renderer->portHeight : 0;
 }
+void Display_GetBackBufferSize(int32_t* width, int32_t* height) {
+  *width = s_renderer != nullptr ? s_renderer->backBufferWidth : 0;
+  *height = s_renderer != nullptr ? s_renderer->backBufferHeight : 0;
+}
+// No adapter is known.
+int32_t Display_BuildAdapterMap() { return -1; }
+void Graphics_GetGUISize(int32_t* width, int32_t* height) {
+  *width = s_renderer != nullptr ? s_renderer->guiWidth : -1;
+  *height = s_renderer != nullptr ? s_renderer->guiHeight : -1;
+}
+// The identity: the GUI is the window.
+void Graphics_GetWindowToGUIMatrix(float out[16]) {
+  for (int i = 0; i < 16; ++i) out[i] = i % 5 == 0 ? 1.0f : 0.0f;
+}
+void Window_GetApplicationPosition(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  *x1 = s_renderer != nullptr ? s_renderer->applicationX : 0;
+  *y1 = s_renderer != nullptr ? s_renderer->applicationY : 0;
+  *x2 = s_renderer != nullptr ? s_renderer->backBufferWidth - s_renderer->applicationX : 0;
+  *y2 = s_renderer != nullptr ? s_renderer->backBufferHeight - s_renderer->applicationY : 0;
+}
+void DebugOverlay_BeginState() {}
+void DebugOverlay_EndState() {}
 // No view: a window point is the room point.
 void Window_WindowToView(int32_t, int32_t, int32_t, int32_t*, int32_t*) {}
 int32_t Window_ViewAtPoint(int32_t, int32_t) { return -1; }

@@ -127,6 +127,15 @@ class FakeRenderer {
   float matrices[3][16];                             // view, projection, world
   int32_t portWidth = 640;
   int32_t portHeight = 480;
+  // The back buffer's size, the GUI size the game set (-1: the window's)
+  // and the application surface's top-left in the window, as the virtual
+  // buttons and the platform layer read them.
+  int32_t backBufferWidth = 0;
+  int32_t backBufferHeight = 0;
+  int32_t guiWidth = -1;
+  int32_t guiHeight = -1;
+  int32_t applicationX = 0;
+  int32_t applicationY = 0;
   bool shaderSet = false;
   // The shader table's compiler and release (data/shader.h): unset, no
   // shader compiles and there is nothing to release.
