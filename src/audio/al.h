@@ -229,6 +229,5 @@ void alcCaptureStart(ALCdevice* device);
 void alcCaptureStop(ALCdevice* device);
 void alcCaptureSamples(ALCdevice* device, ALCvoid* buffer, ALCsizei samples);
 
-// The audio debug display (g_AudioDebugDraw, core/sound_link.h, has the
-// drawing it uses).
+// The audio debug display (core/sound_link.h declares the drawing it uses).
 void AudioDebugOverlay();

@@ -16,7 +16,7 @@ constexpr float kBoxWidth = 100.0f;
 constexpr float kBoxSpacing = 105.0f;
 
 float Width(const char* text) {
-  return g_AudioDebugDraw.DebugFont_StringWidth(text, static_cast<int32_t>(std::strlen(text)));
+  return static_cast<float>(DebugFont_StringWidth(text, static_cast<int32_t>(std::strlen(text))));
 }
 
 int32_t GainAsInteger(float gain) {
@@ -30,48 +30,43 @@ int32_t GainAsInteger(float gain) {
 }  // namespace
 
 void AudioDebugOverlay() {
-  const SAudioDebugDraw& d = g_AudioDebugDraw;
-  if (d.DebugFont_StringWidth == nullptr || d.DebugOverlay_DrawTextf == nullptr || d.DebugOverlay_FillRect == nullptr ||
-      d.DebugFont_GetLineHeight == nullptr) {
-    return;
-  }
   const float narrow = Width("MMM");
   const float middle = Width("MMMMM");
   const float wide = Width("MMMMMMMM");
   ALC_Lock lock;
   const ALCcontext* c = lock.context();
   if (c == nullptr) return;
-  const float line = d.DebugFont_GetLineHeight();
+  const float line = DebugFont_GetLineHeight();
 
   float y = 100.0f;
-  d.DebugOverlay_DrawTextf(10.0f, y, kAlDebugOutline, kText, "Audio Debug!");
+  DebugOverlay_DrawTextf(10.0f, y, kAlDebugOutline, kText, "Audio Debug!");
   y += line;
-  d.DebugOverlay_DrawTextf(10.0f, y, kAlDebugOutline, kText, "Active Sources");
+  DebugOverlay_DrawTextf(10.0f, y, kAlDebugOutline, kText, "Active Sources");
   y += line;
   for (const ALsource* s = c->sourceHead; s != nullptr; s = s->next) {
     if (s->state != AL_PLAYING) continue;
     const ALbuffer* current = s->currentBuffer;
     float x = 10.0f;
-    d.DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%d", static_cast<int>(s->id));
+    DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%d", static_cast<int>(s->id));
     x += narrow + 10.0f;
-    d.DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%d", current != nullptr ? static_cast<int>(current->id) : -1);
+    DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%d", current != nullptr ? static_cast<int>(current->id) : -1);
     x += narrow;
-    d.DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%d", s->buffersProcessed);
+    DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%d", s->buffersProcessed);
     x += narrow;
-    d.DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%d", s->buffersQueued);
+    DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%d", s->buffersQueued);
     x += narrow;
-    d.DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%d", GainAsInteger(s->gain));
+    DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%d", GainAsInteger(s->gain));
     x += middle;
-    d.DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%-10s", current != nullptr ? current->name : "none");
+    DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%-10s", current != nullptr ? current->name : "none");
     x += wide;
-    d.DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%08x", s->positionFrames);
+    DebugOverlay_DrawTextf(x, y, kAlDebugOutline, kText, "%08x", s->positionFrames);
     x += wide;
     for (const ALbuffer* b = s->queueHead; b != nullptr; b = b->queueNext) {
-      d.DebugOverlay_FillRect(x, y, kBoxWidth, line, kText);
-      d.DebugOverlay_DrawTextf(x + 40.0f, y, kAlDebugOutline, kBoxText, "%d", static_cast<int>(b->id));
+      DebugOverlay_FillRect(x, y, kBoxWidth, line, kText);
+      DebugOverlay_DrawTextf(x + 40.0f, y, kAlDebugOutline, kBoxText, "%d", static_cast<int>(b->id));
       if (b == current && b->frames > 0) {
         const float marker = static_cast<float>(static_cast<double>(s->positionFrames) * kBoxWidth / b->frames);
-        d.DebugOverlay_FillRect(x + marker, y, 1.0f, line, kBoxText);
+        DebugOverlay_FillRect(x + marker, y, 1.0f, line, kBoxText);
       }
       x += kBoxSpacing;
     }

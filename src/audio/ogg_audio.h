@@ -312,7 +312,8 @@ class COggAudio {
   // Seconds: (frames handed over + the group source's sample offset) / the
   // first member's rate; -1 for no group.
   double GetSyncTrackPosition(int32_t group);
-  // The sync-group debug display (through g_AudioDebugDraw, core/sound_link.h).
+  // The sync-group debug display (drawn with the overlay functions of
+  // core/sound_link.h).
   void DrawSyncDebug();
   COggSyncGroup* Group(int32_t group);
 

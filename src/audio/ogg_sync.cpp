@@ -446,21 +446,17 @@ double COggAudio::GetSyncTrackPosition(int32_t groupIndex) {
 }
 
 void COggAudio::DrawSyncDebug() {
-  if (m_debugGroup == -1 || g_AudioDebugDraw.DebugOverlay_DrawTextf == nullptr ||
-      g_AudioDebugDraw.DebugOverlay_FillRect == nullptr) {
-    return;
-  }
+  if (m_debugGroup == -1) return;
   constexpr uint32_t kOutline = 0xFF000000;
   constexpr uint32_t kWhite = 0xFFFFFFFF;
-  const float line = g_AudioDebugDraw.DebugFont_GetLineHeight != nullptr ? g_AudioDebugDraw.DebugFont_GetLineHeight()
-                                                                          : 14.0f;
+  const float line = DebugFont_GetLineHeight();
   COggSyncGroup* group = Group(m_debugGroup);
   if (group == nullptr) {
-    g_AudioDebugDraw.DebugOverlay_DrawTextf(10, 100, kOutline, kWhite, "Audio Sync Count %d", m_groupCount);
+    DebugOverlay_DrawTextf(10, 100, kOutline, kWhite, "Audio Sync Count %d", m_groupCount);
     return;
   }
-  g_AudioDebugDraw.DebugOverlay_DrawTextf(10, 100, kOutline, kWhite, "Audio Sync Count %d Debug %d, %d channels, %d fails",
-                                          m_groupCount, m_debugGroup, group->membersAdded, group->restarts.load());
+  DebugOverlay_DrawTextf(10, 100, kOutline, kWhite, "Audio Sync Count %d Debug %d, %d channels, %d fails",
+                         m_groupCount, m_debugGroup, group->membersAdded, group->restarts.load());
   const int32_t added = group->members != nullptr ? group->membersAdded : 0;
   const int32_t shown = added;
   std::vector<SAudioSound*> sounds(static_cast<size_t>(shown) + 1, nullptr);
@@ -475,13 +471,13 @@ void COggAudio::DrawSyncDebug() {
   float y = 100.0f + 2.0f * line;
   for (ALint q = 0; q < queued; ++q) {
     const float x = 10.0f + 105.0f * static_cast<float>(q);
-    g_AudioDebugDraw.DebugOverlay_FillRect(x, y, 100.0f, line, kWhite);
+    DebugOverlay_FillRect(x, y, 100.0f, line, kWhite);
     if (q == 0) {
       const float marker = x + static_cast<float>(offset) * 100.0f * 2.0f * static_cast<float>(firstChannels) / 16384.0f;
-      g_AudioDebugDraw.DebugOverlay_FillRect(marker, y, 1.0f, line, 0xFF0000FF);
+      DebugOverlay_FillRect(marker, y, 1.0f, line, 0xFF0000FF);
     }
   }
-  g_AudioDebugDraw.DebugOverlay_DrawTextf(10, y, kOutline, kWhite, "%d buffers queued", queued);
+  DebugOverlay_DrawTextf(10, y, kOutline, kWhite, "%d buffers queued", queued);
   const int64_t sync = group->syncPosition.load();
   for (int32_t i = 0; i < shown; ++i) {
     y += line;
@@ -500,9 +496,8 @@ void COggAudio::DrawSyncDebug() {
     if (state == AL_INITIAL) colour = 0xFF00FFFF;
     if (state == AL_PAUSED) colour = 0xFFFF0000;
     if (state == AL_STOPPED) colour = 0xFFFF00FF;
-    g_AudioDebugDraw.DebugOverlay_DrawTextf(10, y, kOutline, colour,
-                                            "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)", i,
-                                            s != nullptr && s->fileName != nullptr ? s->fileName : "NULL", pcm,
-                                            soundChannels, soundRate, static_cast<long long>(total), within);
+    DebugOverlay_DrawTextf(10, y, kOutline, colour, "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)",
+                           i, s != nullptr && s->fileName != nullptr ? s->fileName : "NULL", pcm, soundChannels,
+                           soundRate, static_cast<long long>(total), within);
   }
 }

@@ -114,8 +114,6 @@ void Audio_Install() {
   AudioFunctions_Install();
   SoundLegacy_Install();
   SERVICES_DECLARE_RANGE("prepare game", kOwner, g_PrepareGameHooks, Sound_PrepareSystem, Sound_PrepareSystem);
-  SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Sound_Exists, Sound_Delete);
-  SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Sound_Count, Sound_Count);
 
   SPrepareGameHooks& prepare = g_PrepareGameHooks;
   prepare.Sound_PrepareLegacy = &Sound_LayerInit;
@@ -124,13 +122,4 @@ void Audio_Install() {
   SERVICES_DECLARE_RANGE("prepare game", kOwner, prepare, Audio_Prepare, Audio_Prepare);
 
 
-
-  g_SoundServices.AudioDebugOverlay = &AudioDebugOverlay;
-  g_SoundServices.Audio_DrawSyncDebug = &Audio_DrawSyncDebug;
-  SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, AudioDebugOverlay, Audio_DrawSyncDebug);
-  g_SoundServices.Audio_SoundExists = &Audio_SoundExists;
-  g_SoundServices.Audio_GetName = &Audio_GetName;
-  SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Audio_SoundExists, Audio_GetName);
-  g_SoundServices.Audio_SoundCount = &Audio_GetSoundCount;
-  SERVICES_DECLARE_RANGE("sound", kOwner, g_SoundServices, Audio_SoundCount, Audio_SoundCount);
 }

@@ -490,16 +490,14 @@ void Sound_LayerSetMasterVolume(double volume) {
 
 // ---------------------------------------------------------------- install
 
-namespace {
-int32_t SoundKind(int32_t id) { return Sound_Get(id)->m_kind; }
-bool SoundPreload(int32_t id) { return Sound_Get(id)->m_preload; }
-void SoundDiscard(int32_t id) {
+int32_t Sound_GetKind(int32_t id) { return Sound_Get(id)->m_kind; }
+bool Sound_GetPreload(int32_t id) { return Sound_Get(id)->m_preload; }
+void Sound_Discard(int32_t id) {
   if (CSound* s = Sound_Get(id)) s->Discard();
 }
-void SoundRestore(int32_t id) {
+void Sound_Restore(int32_t id) {
   if (CSound* s = Sound_Get(id)) s->Restore();
 }
-}  // namespace
 
 namespace {
 bool PrepareAll() {
@@ -510,15 +508,4 @@ bool PrepareAll() {
 
 void SoundLegacy_Install() {
   g_PrepareGameHooks.Sound_PrepareSystem = &PrepareAll;
-  SSoundServices& s = g_SoundServices;
-  s.Sound_Exists = &Sound_Exists;
-  s.Sound_GetName = &Sound_GetName;
-  s.Sound_GetKind = &SoundKind;
-  s.Sound_GetPreload = &SoundPreload;
-  s.Sound_Discard = &SoundDiscard;
-  s.Sound_Restore = &SoundRestore;
-  s.Sound_Add = &Sound_Add;
-  s.Sound_Replace = &Sound_Replace;
-  s.Sound_Delete = &Sound_Delete;
-  s.Sound_Count = &Audio_GetLegacySoundCount;
 }

@@ -97,5 +97,5 @@ struct SMusicState {
 };
 extern SMusicState g_Music;
 
-// Takes the legacy chunk readers' and the resource built-ins' places.
+// Takes the legacy sounds' place in the game's preparation.
 void SoundLegacy_Install();

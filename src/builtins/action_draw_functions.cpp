@@ -312,10 +312,9 @@ void F_ReplaceSound(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   const int32_t index = a.Int32(0);
   const char* file = a.String(1);
-  const SSoundServices& sounds = g_SoundServices;
-  const bool exists = sounds.Sound_Exists != nullptr && sounds.Sound_Exists(index);
-  if (!ReplaceAllowed(exists, file) || sounds.Sound_Replace == nullptr) return;
-  sounds.Sound_Replace(index, file, sounds.Sound_GetKind(index), sounds.Sound_GetPreload(index));
+  const bool exists = Sound_Exists(index);
+  if (!ReplaceAllowed(exists, file)) return;
+  Sound_Replace(index, file, Sound_GetKind(index), Sound_GetPreload(index));
 }
 
 void F_ReplaceBackground(SValue*, CInstance*, CInstance*, int argc, SValue* args) {

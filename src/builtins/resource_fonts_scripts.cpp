@@ -1,7 +1,7 @@
 // The legacy sound, font and script rows of the "Resource.." family.
 //
-// Legacy sounds live in the sound layer, reached through g_SoundServices
-// (core/sound_link.h): with the new audio system on (the options' new-audio
+// Legacy sounds live in the sound layer, whose functions core/sound_link.h
+// declares: with the new audio system on (the options' new-audio
 // flag) the rows that only the legacy system has do nothing and leave the
 // result unwritten.
 #include <algorithm>
@@ -24,7 +24,7 @@ namespace {
 bool NewAudio() { return g_Options.flags[kOptionNewAudio]; }
 
 bool LegacySoundExists(int32_t index) {
-  return g_SoundServices.Sound_Exists != nullptr && g_SoundServices.Sound_Exists(index);
+  return Sound_Exists(index);
 }
 
 // ---- legacy sounds
@@ -32,7 +32,7 @@ bool LegacySoundExists(int32_t index) {
 void F_SoundExists(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const int32_t index = BuiltinArgs(argc, args).Int32(0);
   if (NewAudio()) {
-    Result_SetTruth(result, g_SoundServices.Audio_SoundExists != nullptr && g_SoundServices.Audio_SoundExists(index));
+    Result_SetTruth(result, Audio_SoundExists(index));
   } else {
     Result_SetTruth(result, LegacySoundExists(index));
   }
@@ -40,32 +40,27 @@ void F_SoundExists(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
 
 void F_SoundName(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const int32_t index = BuiltinArgs(argc, args).Int32(0);
-  const char* (*name)(int32_t) = NewAudio() ? g_SoundServices.Audio_GetName : g_SoundServices.Sound_GetName;
-  Result_SetString(result, name != nullptr ? name(index) : "<undefined>");
+  Result_SetString(result, NewAudio() ? Audio_GetName(index) : Sound_GetName(index));
 }
 
 void F_SoundGetKind(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const int32_t index = BuiltinArgs(argc, args).Int32(0);
-  const bool known = LegacySoundExists(index) && g_SoundServices.Sound_GetKind != nullptr;
-  Result_SetReal(result, known ? g_SoundServices.Sound_GetKind(index) : -1);
+  Result_SetReal(result, LegacySoundExists(index) ? Sound_GetKind(index) : -1);
 }
 
 void F_SoundGetPreload(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {
   const int32_t index = BuiltinArgs(argc, args).Int32(0);
-  const bool known = LegacySoundExists(index) && g_SoundServices.Sound_GetPreload != nullptr;
-  Result_SetTruth(result, known && g_SoundServices.Sound_GetPreload(index));
+  Result_SetTruth(result, LegacySoundExists(index) && Sound_GetPreload(index));
 }
 
 void F_SoundDiscard(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const int32_t index = BuiltinArgs(argc, args).Int32(0);
-  if (!NewAudio() && LegacySoundExists(index) && g_SoundServices.Sound_Discard != nullptr)
-    g_SoundServices.Sound_Discard(index);
+  if (!NewAudio() && LegacySoundExists(index)) Sound_Discard(index);
 }
 
 void F_SoundRestore(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const int32_t index = BuiltinArgs(argc, args).Int32(0);
-  if (!NewAudio() && LegacySoundExists(index) && g_SoundServices.Sound_Restore != nullptr)
-    g_SoundServices.Sound_Restore(index);
+  if (!NewAudio() && LegacySoundExists(index)) Sound_Restore(index);
 }
 
 // sound_add (file, kind, preload).
@@ -75,9 +70,7 @@ void F_SoundAdd(SValue* result, CInstance*, CInstance*, int argc, SValue* args) 
   const char* file = a.String(0);
   const int32_t kind = a.Int32(1);
   const bool preload = a.Bool(2);
-  Result_SetReal(result, g_SoundServices.Sound_Add != nullptr && file != nullptr
-                             ? g_SoundServices.Sound_Add(file, kind, preload)
-                             : -1);
+  Result_SetReal(result, file != nullptr ? Sound_Add(file, kind, preload) : -1);
 }
 
 // sound_replace (sound, file, kind, preload).
@@ -86,8 +79,8 @@ void F_SoundReplace(SValue* result, CInstance*, CInstance*, int argc, SValue* ar
   const BuiltinArgs a(argc, args);
   const int32_t index = a.Int32(0);
   const char* file = a.String(1);
-  const bool replaced = LegacySoundExists(index) && file != nullptr && g_SoundServices.Sound_Replace != nullptr &&
-                        g_SoundServices.Sound_Replace(index, file, a.Int32(2), a.Bool(3));
+  const bool replaced =
+      LegacySoundExists(index) && file != nullptr && Sound_Replace(index, file, a.Int32(2), a.Bool(3));
   Result_SetTruth(result, replaced);
 }
 
@@ -99,7 +92,7 @@ void F_SoundDelete(SValue* result, CInstance*, CInstance*, int argc, SValue* arg
     Result_SetReal(result, 0);
     return;
   }
-  Result_SetTruth(result, g_SoundServices.Sound_Delete != nullptr && g_SoundServices.Sound_Delete(index));
+  Result_SetTruth(result, Sound_Delete(index));
 }
 
 // ---- fonts

@@ -22,20 +22,6 @@ struct AssetKind {
   const char* (*name)(int32_t index);
 };
 
-int32_t SoundCount() { return g_SoundServices.Sound_Count != nullptr ? g_SoundServices.Sound_Count() : 0; }
-bool SoundExists(int32_t index) {
-  return g_SoundServices.Sound_Exists != nullptr && g_SoundServices.Sound_Exists(index);
-}
-const char* SoundName(int32_t index) {
-  return g_SoundServices.Sound_GetName != nullptr ? g_SoundServices.Sound_GetName(index) : nullptr;
-}
-int32_t AudioCount() { return g_SoundServices.Audio_SoundCount != nullptr ? g_SoundServices.Audio_SoundCount() : 0; }
-bool AudioExists(int32_t index) {
-  return g_SoundServices.Audio_SoundExists != nullptr && g_SoundServices.Audio_SoundExists(index);
-}
-const char* AudioName(int32_t index) {
-  return g_SoundServices.Audio_GetName != nullptr ? g_SoundServices.Audio_GetName(index) : nullptr;
-}
 const char* ShaderName(int32_t index) {
   const SShader* shader = Shader_Get(index);
   return shader != nullptr ? shader->name : nullptr;
@@ -48,8 +34,8 @@ void JS_BuildResourceObject() {
   const AssetKind kinds[] = {
       {&Object_NextIndex, &Object_Exists, &Object_GetName},
       {&Sprite_Count, &Sprite_Exists, &Sprite_Name},
-      {&SoundCount, &SoundExists, &SoundName},
-      {&AudioCount, &AudioExists, &AudioName},
+      {&Audio_GetLegacySoundCount, &Sound_Exists, &Sound_GetName},
+      {&Audio_GetSoundCount, &Audio_SoundExists, &Audio_GetName},
       {&Background_Count, &Background_Exists, &Background_Name},
       {&Path_Count, &Path_Exists, &Path_Name},
       {&Font_Count, &Font_Exists, &Font_Name},

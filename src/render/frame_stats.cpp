@@ -157,9 +157,8 @@ void DebugOverlay_EndFrame() {
   }
   if (FrameStatsHas(DEBUG_OVERLAY_PANEL)) DebugOverlay_DrawPanel();
   // The audio displays (bits 4 and 5): the playing sources, the sync group.
-  const SSoundServices& sound = g_SoundServices;
-  if (FrameStatsHas(DEBUG_OVERLAY_AUDIO) && sound.AudioDebugOverlay != nullptr) sound.AudioDebugOverlay();
-  if (FrameStatsHas(DEBUG_OVERLAY_AUDIO_SYNC) && sound.Audio_DrawSyncDebug != nullptr) sound.Audio_DrawSyncDebug();
+  if (FrameStatsHas(DEBUG_OVERLAY_AUDIO)) AudioDebugOverlay();
+  if (FrameStatsHas(DEBUG_OVERLAY_AUDIO_SYNC)) Audio_DrawSyncDebug();
   DebugOverlay_EndState();
   f.started = false;
 }
@@ -419,5 +418,7 @@ int32_t DebugFont_StringWidth(const char* text, int32_t maximum) {
   }
   return width;
 }
+
+float DebugFont_GetLineHeight() { return g_FrameStats.lineHeight; }
 
 void DebugOverlay_FillRect(float x, float y, float w, float h, uint32_t colour) { Strip(x, y, x + w, y + h, colour); }

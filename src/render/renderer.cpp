@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "core/sound_link.h"
 #include "core/render_link.h"
 #include "core/service_check.h"
 #include "render/batch.h"
@@ -71,15 +70,6 @@ void Render_Shutdown() {
 
 void Render_InstallTextures() {
   EmbeddedImage_Init(g_RunnerImageTable);
-  // The audio debug displays draw with the overlay's font and rectangles.
-  SAudioDebugDraw& audio = g_AudioDebugDraw;
-  audio.DebugFont_StringWidth = [](const char* text, int32_t maxChars) {
-    return static_cast<float>(DebugFont_StringWidth(text, maxChars));
-  };
-  audio.DebugOverlay_DrawTextf = &DebugOverlay_DrawTextf;
-  audio.DebugOverlay_FillRect = &DebugOverlay_FillRect;
-  audio.DebugFont_GetLineHeight = [] { return g_FrameStats.lineHeight; };
-  Services_DeclareTable("audio debug display", kRendererOwner, audio);
 }
 
 void Render_StartRun() {

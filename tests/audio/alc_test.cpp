@@ -136,9 +136,6 @@ TEST_F(Devices, TheDebugDisplayListsPlayingSources) {
   alSourcePlay(s);
   Record(s)->positionFrames = 50;
 
-  AudioDebugOverlay();  // not wired: draws nothing
-  g_AudioDebugDraw = {FakeDebugOverlay::StringWidth, FakeDebugOverlay::DrawTextf, FakeDebugOverlay::FillRect,
-                      FakeDebugOverlay::LineHeight};
   FakeDebugOverlay::Calls().clear();
   AudioDebugOverlay();
   const auto& calls = FakeDebugOverlay::Calls();
@@ -160,7 +157,6 @@ TEST_F(Devices, TheDebugDisplayListsPlayingSources) {
   EXPECT_EQ(calls[11].x, box + 25.0f);  // the marker: 50 of 200 frames
   EXPECT_EQ(calls[11].width, 1.0f);
   EXPECT_EQ(calls[12].x, box + 105.0f);
-  g_AudioDebugDraw = {};
   (void)idle;
 }
 

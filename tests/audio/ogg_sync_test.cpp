@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <regex>
 
-#include "core/sound_link.h"
 #include "ogg_fixture.h"
+#include "support/fake_debug_overlay.h"
 
 namespace ogg_sync_test {
 
@@ -242,26 +242,23 @@ struct Drawn {
 std::vector<Drawn> s_texts;
 std::vector<Drawn> s_rects;
 
-void RecordText(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...) {
-  EXPECT_EQ(outline, 0xFF000000u);
-  va_list ap;
-  va_start(ap, format);
-  s_texts.push_back({x, y, colour, test_support::FormatV(format, ap)});
-  va_end(ap);
-}
-void RecordRect(float x, float y, float width, float height, uint32_t colour) {
-  s_rects.push_back({x, y, colour, std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height))});
-}
-
 TEST_F(OggSync, TheDebugDisplayShowsTheGroupAndItsMembers) {
-  const SAudioDebugDraw saved = g_AudioDebugDraw;
-  g_AudioDebugDraw.DebugOverlay_DrawTextf = RecordText;
-  g_AudioDebugDraw.DebugOverlay_FillRect = RecordRect;
-  g_AudioDebugDraw.DebugFont_GetLineHeight = [] { return 14.0f; };
+  // What the display drew, through the renderer stand-in's overlay (lines
+  // 14 high): the texts, every one outlined in black, and the rectangles.
   auto draw = [&] {
+    test_support::FakeDebugOverlay::Calls().clear();
+    ogg->DrawSyncDebug();
     s_texts.clear();
     s_rects.clear();
-    ogg->DrawSyncDebug();
+    for (const test_support::OverlayCall& c : test_support::FakeDebugOverlay::Calls()) {
+      if (c.rect) {
+        s_rects.push_back({c.x, c.y, c.colour,
+                           std::to_string(static_cast<int>(c.width)) + "x" + std::to_string(static_cast<int>(c.height))});
+      } else {
+        EXPECT_EQ(c.outline, 0xFF000000u);
+        s_texts.push_back({c.x, c.y, c.colour, c.text});
+      }
+    }
   };
   MemorySound x(Fixture(kMono), "x");
   MemorySound y(Fixture(kMono), "y");
@@ -307,7 +304,6 @@ TEST_F(OggSync, TheDebugDisplayShowsTheGroupAndItsMembers) {
   ogg->RunSyncPass(group);
   draw();
   EXPECT_EQ(s_texts[2].colour, 0xFFFF0000u);
-  g_AudioDebugDraw = saved;
 }
 
 }  // namespace

@@ -80,7 +80,6 @@ TEST_F(AudioSystem, ShutDownStopsTheSystemBeforeTheLibraryCloses) {
 TEST_F(AudioSystem, InstallFillsAndDeclaresTheSoundLayersEntries) {
   Services_Clear();
   const SPrepareGameHooks prepare = g_PrepareGameHooks;
-  const SSoundServices sound = g_SoundServices;
   Audio_Install();
   std::string report;
   EXPECT_EQ(Services_CheckAll(&report), 0) << report;
@@ -88,7 +87,6 @@ TEST_F(AudioSystem, InstallFillsAndDeclaresTheSoundLayersEntries) {
   EXPECT_NE(GameData_FindChunkHandler(ChunkTag("AUDO")), nullptr);
   Services_Clear();
   g_PrepareGameHooks = prepare;
-  g_SoundServices = sound;
 }
 
 }  // namespace

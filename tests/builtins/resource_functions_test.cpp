@@ -21,7 +21,7 @@
 #include "core/instance_link.h"
 #include "core/object_link.h"
 #include "core/object_model.h"
-#include "core/sound_link.h"
+#include "support/fake_audio.h"
 #include "core/vm/vm_exec.h"
 #include "data/background.h"
 #include "data/bitmap.h"
@@ -641,25 +641,18 @@ TEST_F(Resources, LegacySoundsGoThroughTheSoundLayer) {
   EXPECT_EQ(Number("sound_exists", {Num(0)}), 0);
 
   g_Options.flags[kOptionNewAudio] = false;
-  static std::vector<std::string> calls;
-  calls.clear();
-  g_SoundServices.Sound_Exists = [](int32_t i) { return i == 3; };
-  g_SoundServices.Sound_GetName = [](int32_t i) { return i == 3 ? "snd_three" : "<undefined>"; };
-  g_SoundServices.Sound_GetKind = [](int32_t) { return 1; };
-  g_SoundServices.Sound_Add = [](const char* file, int32_t kind, bool) {
-    calls.push_back(std::string(file) + " " + std::to_string(kind));
-    return 3;
-  };
-  g_SoundServices.Sound_Delete = [](int32_t) { return true; };
+  FakeSounds sounds;
+  sounds.legacy = {{3, "snd_three"}};
+  sounds.kinds = {{3, 1}};
+  sounds.addAnswer = 3;
   EXPECT_EQ(Number("sound_add", {Str("a.wav"), Num(2), Num(1)}), 3);
-  EXPECT_EQ(calls, std::vector<std::string>{"a.wav 2"});
+  EXPECT_EQ(sounds.added, std::vector<std::string>{"a.wav 2"});
   EXPECT_EQ(Call("sound_get_name", {Num(3)}), "s:snd_three");
   EXPECT_EQ(Number("sound_get_kind", {Num(3)}), 1);
   EXPECT_EQ(Number("sound_get_kind", {Num(4)}), -1);
   EXPECT_EQ(Number("audio_delete", {Num(3)}), 1);
   EXPECT_EQ(Number("sound_delete", {Num(4)}), 0);
   EXPECT_EQ(errors, std::vector<std::string>{"Trying to delete non-existing sound."});
-  g_SoundServices = SSoundServices{};
 }
 
 // ---------------------------------------------------------------- paths, timelines

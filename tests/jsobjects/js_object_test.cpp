@@ -5,13 +5,13 @@
 #include <string>
 
 #include "core/js_convert.h"
-#include "core/sound_link.h"
 #include "core/variables.h"
 #include "data/object.h"
 #include "js_fixture.h"
 #include "jsobjects/js_call.h"
 #include "jsobjects/js_exception.h"
 #include "jsobjects/js_internal.h"
+#include "support/fake_audio.h"
 
 namespace js_object_test {
 
@@ -397,16 +397,11 @@ TEST(JSElements, ArgumentsElementsAndNames) {
 
 TEST(JSResources, EveryAssetByNameAndTheLaterKindWins) {
   ScriptLibrary library;
-  struct Sounds {
-    static const char* Legacy(int32_t index) { return index == 0 ? "snd_jump" : "snd_shared"; }
-    static const char* Audio(int32_t index) { return index == 2 ? "snd_shared" : "snd_music"; }
-  };
-  g_SoundServices.Sound_Count = [] { return 2; };
-  g_SoundServices.Sound_Exists = [](int32_t) { return true; };
-  g_SoundServices.Sound_GetName = &Sounds::Legacy;
-  g_SoundServices.Audio_SoundCount = [] { return 3; };
-  g_SoundServices.Audio_SoundExists = [](int32_t index) { return index != 1; };
-  g_SoundServices.Audio_GetName = &Sounds::Audio;
+  FakeSounds sounds;
+  sounds.legacy = {{0, "snd_jump"}, {1, "snd_shared"}};
+  sounds.legacySlots = 2;
+  sounds.audio = {{0, "snd_music"}, {2, "snd_shared"}};  // no asset 1
+  sounds.audioSlots = 3;
   const int32_t objectIndex = Object_CreateRuntime();
 
   JS_BuildResourceObject();
@@ -422,6 +417,5 @@ TEST(JSResources, EveryAssetByNameAndTheLaterKindWins) {
   EXPECT_EQ(Cell(resources, "snd_jump"), "n:0/1");
 
   Object_Shutdown();
-  g_SoundServices = SSoundServices{};
 }
 }  // namespace js_object_test

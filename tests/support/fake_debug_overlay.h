@@ -1,6 +1,6 @@
 // A stand-in for the renderer's debug overlay: records what is drawn with
 // the debug font and rectangles (each glyph 8 pixels wide, lines 14 high).
-// Header only; a test installs its functions where they are wanted.
+// The renderer's stand-in (fake_renderer.cpp) draws the overlay with it.
 #pragma once
 
 #include <cstdarg>
@@ -16,6 +16,7 @@ namespace test_support {
 struct OverlayCall {
   bool rect;  // a rectangle, else text
   float x, y, width, height;
+  uint32_t outline;  // text only
   uint32_t colour;
   std::string text;
 };
@@ -30,14 +31,8 @@ class FakeDebugOverlay {
     const size_t n = std::strlen(text);
     return 8.0f * static_cast<float>(maxChars >= 0 && static_cast<size_t>(maxChars) < n ? maxChars : n);
   }
-  static void DrawTextf(float x, float y, uint32_t, uint32_t colour, const char* format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    Calls().push_back({false, x, y, 0, 0, colour, FormatV(format, ap)});
-    va_end(ap);
-  }
   static void FillRect(float x, float y, float width, float height, uint32_t colour) {
-    Calls().push_back({true, x, y, width, height, colour, ""});
+    Calls().push_back({true, x, y, width, height, 0, colour, ""});
   }
   static float LineHeight() { return 14.0f; }
 };

@@ -1,8 +1,10 @@
 #include "support/fake_renderer.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "core/instance_link.h"
+#include "core/sound_link.h"
 #include "core/memory_manager.h"
 #include "data/room.h"
 #include "data/shader.h"
@@ -13,6 +15,7 @@
 #include "run/platform_layer.h"
 #include "run/runner.h"
 #include "run/virtual_keys.h"
+#include "support/fake_debug_overlay.h"
 
 namespace {
 
@@ -476,4 +479,19 @@ std::vector<FakeTriangle> FakeRenderer::Triangles() const {
     }
   }
   return out;
+}
+
+// The debug overlay the audio displays draw with: test_support's recorder.
+int32_t DebugFont_StringWidth(const char* text, int32_t maximum) {
+  return static_cast<int32_t>(test_support::FakeDebugOverlay::StringWidth(text, maximum));
+}
+float DebugFont_GetLineHeight() { return test_support::FakeDebugOverlay::LineHeight(); }
+void DebugOverlay_DrawTextf(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  test_support::FakeDebugOverlay::Calls().push_back({false, x, y, 0, 0, outline, colour, test_support::FormatV(format, ap)});
+  va_end(ap);
+}
+void DebugOverlay_FillRect(float x, float y, float w, float h, uint32_t colour) {
+  test_support::FakeDebugOverlay::FillRect(x, y, w, h, colour);
 }
