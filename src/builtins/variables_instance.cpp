@@ -186,11 +186,10 @@ bool GetSpriteMeasure(CInstance* self, int32_t, SValue* out) {
   CInstance* instance = Variable_Instance(self);
   if (instance == nullptr) return false;
   double measure = 0.0;
-  CSprite* sprite =
-      g_ResourceServices.Sprite_Data != nullptr ? g_ResourceServices.Sprite_Data(instance->sprite_index) : nullptr;
-  if (sprite != nullptr && g_ResourceServices.CSprite_GetInfo != nullptr) {
+  CSprite* sprite = Sprite_Data(instance->sprite_index);
+  if (sprite != nullptr) {
     SSpriteInfo info{};
-    g_ResourceServices.CSprite_GetInfo(sprite, &info);
+    CSprite_GetInfo(sprite, &info);
     switch (M) {
       case SpriteMeasure::Width: measure = static_cast<double>(info.width) * instance->image_xscale; break;
       case SpriteMeasure::Height: measure = static_cast<double>(info.height) * instance->image_yscale; break;

@@ -38,8 +38,8 @@ struct SPhysicsAccess {
 };
 
 CPhysicsWorld* RoomWorld(float* scale) {
-  if (Run_CurrentRoom == nullptr || g_ResourceServices.CRoom_GetPhysicsWorld == nullptr) return nullptr;
-  CPhysicsWorld* world = g_ResourceServices.CRoom_GetPhysicsWorld(Run_CurrentRoom);
+  if (Run_CurrentRoom == nullptr) return nullptr;
+  CPhysicsWorld* world = CRoom_GetPhysicsWorld(Run_CurrentRoom);
   if (world != nullptr) *scale = CPhysicsWorld_GetPixelToMetre(world);
   return world;
 }
@@ -74,9 +74,7 @@ bool ForWriting(CInstance* self, bool needsWorld, SPhysicsAccess* a) {
   }
   a->object = a->instance->m_physicsObject;
   if (!ReadBody(a)) {
-    const char* name = g_ResourceServices.CObject_GetName != nullptr && a->instance->m_object != nullptr
-                           ? g_ResourceServices.CObject_GetName(a->instance->m_object)
-                           : nullptr;
+    const char* name = a->instance->m_object != nullptr ? CObject_GetName(a->instance->m_object) : nullptr;
     Runtime_Error(
         "Can not set the physics property for object \"%s\", as physics have not been enabled for this object.",
         name != nullptr ? name : "<undefined>");

@@ -88,10 +88,8 @@ void MarkTable(T** (*table)(int32_t*), void (*mark)(T*, uint32_t*, int32_t), uin
 void MarkRoots(uint32_t* bits, int32_t capacity) {
   if (g_GlobalObject != nullptr) Gc_MarkObject(g_GlobalObject, bits, capacity);
   if (Run_CurrentRoom != nullptr) {
-    if (g_ResourceServices.CRoom_GetActiveList != nullptr)
-      MarkList(g_ResourceServices.CRoom_GetActiveList(Run_CurrentRoom), bits, capacity);
-    if (g_ResourceServices.CRoom_GetDeactivatedList != nullptr)
-      MarkList(g_ResourceServices.CRoom_GetDeactivatedList(Run_CurrentRoom), bits, capacity);
+    MarkList(CRoom_GetActiveList(Run_CurrentRoom), bits, capacity);
+    MarkList(CRoom_GetDeactivatedList(Run_CurrentRoom), bits, capacity);
   }
   if (Layer_DummyInstance != nullptr) Gc_MarkObject(Layer_DummyInstance, bits, capacity);
   if (Run_CodeInstance != nullptr) Gc_MarkObject(Run_CodeInstance, bits, capacity);

@@ -388,8 +388,8 @@ void Debug_SendObjectSlots(IBuffer* buffer, bool flag) {
 void Debug_SendInstanceList(IBuffer* buffer, bool flag) {
   PatchedCount count(buffer);
   int32_t written = 0;
-  if (flag && Run_CurrentRoom != nullptr && g_ResourceServices.CRoom_GetActiveList != nullptr) {
-    CInstanceList* list = g_ResourceServices.CRoom_GetActiveList(Run_CurrentRoom);
+  if (flag && Run_CurrentRoom != nullptr) {
+    CInstanceList* list = CRoom_GetActiveList(Run_CurrentRoom);
     for (CInstance* instance = list != nullptr ? list->first : nullptr; instance != nullptr;
          instance = instance->m_next) {
       WriteU32(buffer, instance->id);
@@ -436,10 +436,10 @@ void Debug_SendInstanceBuiltins(IBuffer* buffer, CInstance* instance) {
   if (i.m_bboxDirty != 0) i.ComputeBoundingBox(false);
   for (int32_t side : {i.m_bbox.top, i.m_bbox.bottom, i.m_bbox.left, i.m_bbox.right}) IBuffer_WriteInt32(buffer, side);
 
-  CSprite* sprite = g_ResourceServices.Sprite_Data != nullptr ? g_ResourceServices.Sprite_Data(i.sprite_index) : nullptr;
-  if (sprite != nullptr && g_ResourceServices.CSprite_GetInfo != nullptr) {
+  CSprite* sprite = Sprite_Data(i.sprite_index);
+  if (sprite != nullptr) {
     SSpriteInfo info{};
-    g_ResourceServices.CSprite_GetInfo(sprite, &info);
+    CSprite_GetInfo(sprite, &info);
     WriteF32(buffer, static_cast<float>(info.width) * i.image_xscale);
     WriteF32(buffer, static_cast<float>(info.height) * i.image_yscale);
     WriteF32(buffer, static_cast<float>(info.originX) * i.image_xscale);

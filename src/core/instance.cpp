@@ -34,29 +34,26 @@ inline float DegreesToRadians(float degrees) {
 }
 
 bool ObjectDefaults(const CObject* object, SObjectDefaults* out) {
-  if (object == nullptr || g_ResourceServices.CObject_GetDefaults == nullptr) return false;
+  if (object == nullptr) return false;
   *out = SObjectDefaults{-1, -1, 0, 0, false};
-  g_ResourceServices.CObject_GetDefaults(object, out);
+  CObject_GetDefaults(object, out);
   return true;
 }
 
 bool SpriteInfo(int32_t index, SSpriteInfo* out) {
-  if (g_ResourceServices.Sprite_Data == nullptr || g_ResourceServices.CSprite_GetInfo == nullptr) return false;
-  const CSprite* sprite = g_ResourceServices.Sprite_Data(index);
+  const CSprite* sprite = Sprite_Data(index);
   if (sprite == nullptr) return false;
   *out = SSpriteInfo{0, 0, {0, 0, 0, 0}, 0, 0, false, nullptr};
-  g_ResourceServices.CSprite_GetInfo(sprite, out);
+  CSprite_GetInfo(sprite, out);
   return true;
 }
 
 // The path and its length, or null when there is none or it is empty.
 CPath* PathWithLength(int32_t index, float* length) {
-  if (index < 0 || g_ResourceServices.Path_Data == nullptr || g_ResourceServices.CPath_GetLength == nullptr ||
-      g_ResourceServices.CPath_GetPosition == nullptr)
-    return nullptr;
-  CPath* path = g_ResourceServices.Path_Data(index);
+  if (index < 0) return nullptr;
+  CPath* path = Path_Data(index);
   if (path == nullptr) return nullptr;
-  *length = g_ResourceServices.CPath_GetLength(path);
+  *length = CPath_GetLength(path);
   return *length > 0.0f ? path : nullptr;
 }
 
@@ -65,13 +62,13 @@ struct SPathPoint {
 };
 SPathPoint PathPoint(const CPath* path, float fraction) {
   SPathPoint point{0.0f, 0.0f, 100.0f};
-  g_ResourceServices.CPath_GetPosition(path, fraction, &point.x, &point.y, &point.speed);
+  CPath_GetPosition(path, fraction, &point.x, &point.y, &point.speed);
   return point;
 }
 
 CPhysicsWorld* RoomWorld(CRoom* room) {
-  if (room == nullptr || g_ResourceServices.CRoom_GetPhysicsWorld == nullptr) return nullptr;
-  return g_ResourceServices.CRoom_GetPhysicsWorld(room);
+  if (room == nullptr) return nullptr;
+  return CRoom_GetPhysicsWorld(room);
 }
 
 void ShowError(const char* format, const char* name) {
@@ -183,8 +180,7 @@ CInstance::~CInstance() {
 }
 
 void CInstance::LeaveObjectLists(CObject* object) {
-  if (object != nullptr && g_ResourceServices.CObject_RemoveInstance != nullptr)
-    g_ResourceServices.CObject_RemoveInstance(object, this);
+  if (object != nullptr) CObject_RemoveInstance(object, this);
 }
 
 void CInstance::DropSkeleton() {
@@ -218,7 +214,7 @@ void CInstance::AttachToObject(int32_t objectIndex, bool join) {
   object_index = objectIndex == -1 ? 0 : objectIndex;
   m_object = objectIndex == -1 ? nullptr : Object_FindByIndex(object_index);
   if (m_object == nullptr) return;
-  if (join && g_ResourceServices.CObject_AddInstance != nullptr) g_ResourceServices.CObject_AddInstance(m_object, this);
+  if (join) CObject_AddInstance(m_object, this);
   TakeObjectDefaults(true);
   MarkDirty();
 }
@@ -252,10 +248,9 @@ void CInstance::ReorderByDepth() {
   // when the upkeep moved it, before this): its activation puts it into its
   // object's, once.
   if (m_deactivated) return;
-  if (m_object != nullptr && g_ResourceServices.CObject_AddInstance != nullptr)
-    g_ResourceServices.CObject_AddInstance(m_object, this);
-  if (Run_CurrentRoom == nullptr || g_ResourceServices.CRoom_GetActiveList == nullptr) return;
-  CInstanceList* list = g_ResourceServices.CRoom_GetActiveList(Run_CurrentRoom);
+  if (m_object != nullptr) CObject_AddInstance(m_object, this);
+  if (Run_CurrentRoom == nullptr) return;
+  CInstanceList* list = CRoom_GetActiveList(Run_CurrentRoom);
   if (list == nullptr) return;
   InstanceList_Unlink(list, this);
   InstanceList_InsertByDepth(list, this);
@@ -612,9 +607,9 @@ void CInstance::CreatePhysicsFixture(CRoom* room) {
   SSpriteInfo sprite;
   if (!SpriteInfo(sprite_index, &sprite)) return;
   CPhysicsWorld* world = RoomWorld(room);
-  if (world == nullptr || g_ResourceServices.CObject_GetPhysics == nullptr) return;
+  if (world == nullptr) return;
   SObjectPhysics shape{};
-  g_ResourceServices.CObject_GetPhysics(m_object, &shape);
+  CObject_GetPhysics(m_object, &shape);
   const float factor = CPhysicsWorld_GetPixelToMetre(world);
   float offsetX = 0.0f, offsetY = 0.0f;
   CPhysicsFixture* fixture = nullptr;
@@ -708,8 +703,7 @@ void CInstance::AssignFrom(const CInstance* source, bool join) {
   persistent = source->persistent;
   object_index = source->object_index;
   m_object = source->m_object;
-  if (join && m_object != nullptr && g_ResourceServices.CObject_AddInstance != nullptr)
-    g_ResourceServices.CObject_AddInstance(m_object, this);
+  if (join && m_object != nullptr) CObject_AddInstance(m_object, this);
   for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) alarm[i] = source->alarm[i];
   FreeVariableMap();
   CopyVariableMap(source);

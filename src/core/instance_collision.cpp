@@ -21,12 +21,10 @@ namespace {
 // The instance's collision sprite (mask_index when set, else sprite_index)
 // and what the instance reads of it; null when there is none.
 CSprite* CollisionSprite(const CInstance* instance, SSpriteInfo* info) {
-  if (g_ResourceServices.Sprite_Data == nullptr || g_ResourceServices.CSprite_GetInfo == nullptr) return nullptr;
-  CSprite* sprite = g_ResourceServices.Sprite_Data(instance->mask_index >= 0 ? instance->mask_index
-                                                                             : instance->sprite_index);
+  CSprite* sprite = Sprite_Data(instance->mask_index >= 0 ? instance->mask_index : instance->sprite_index);
   if (sprite == nullptr) return nullptr;
   *info = SSpriteInfo{0, 0, {0, 0, 0, 0}, 0, 0, false, nullptr};
-  g_ResourceServices.CSprite_GetInfo(sprite, info);
+  CSprite_GetInfo(sprite, info);
   return sprite;
 }
 
@@ -37,11 +35,10 @@ CSprite* FramedCollisionSprite(const CInstance* instance, SSpriteInfo* info) {
 }
 
 bool SpriteIsPrecise(int32_t index) {
-  if (g_ResourceServices.Sprite_Data == nullptr || g_ResourceServices.CSprite_GetInfo == nullptr) return false;
-  CSprite* sprite = g_ResourceServices.Sprite_Data(index);
+  CSprite* sprite = Sprite_Data(index);
   if (sprite == nullptr) return false;
   SSpriteInfo info{0, 0, {0, 0, 0, 0}, 0, 0, false, nullptr};
-  g_ResourceServices.CSprite_GetInfo(sprite, &info);
+  CSprite_GetInfo(sprite, &info);
   return info.precise;
 }
 
@@ -163,10 +160,8 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
     return state != nullptr &&
            Skeleton_CollidePoint(state, Frame(this), x, y, image_xscale, image_yscale, image_angle, px, py);
   }
-  return g_ResourceServices.CSprite_CollisionPoint != nullptr &&
-         g_ResourceServices.CSprite_CollisionPoint(sprite, Frame(this), &m_bbox, Round(x), Round(y), image_xscale,
-                                                   image_yscale, image_angle, Real_TruncToInt32(px),
-                                                   Real_TruncToInt32(py));
+  return CSprite_CollisionPoint(sprite, Frame(this), &m_bbox, Round(x), Round(y), image_xscale, image_yscale,
+                                image_angle, Real_TruncToInt32(px), Real_TruncToInt32(py));
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
@@ -184,9 +179,8 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
            Skeleton_CollideRectangle(state, Frame(this), x, y, image_xscale, image_yscale, image_angle, x1, y1, x2, y2);
   }
   const SBoundingBox rectangle{Round(xmin), Round(ymin), Round(xmax), Round(ymax)};
-  return g_ResourceServices.CSprite_CollisionRectangle != nullptr &&
-         g_ResourceServices.CSprite_CollisionRectangle(sprite, Frame(this), &m_bbox, Round(x), Round(y),
-                                                       image_xscale, image_yscale, image_angle, &rectangle);
+  return CSprite_CollisionRectangle(sprite, Frame(this), &m_bbox, Round(x), Round(y), image_xscale, image_yscale,
+                                    image_angle, &rectangle);
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
@@ -217,9 +211,8 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
                                    image_xscale, image_yscale, image_angle, &ellipse);
   }
   if (sprite == nullptr || info.frameCount <= 0) return false;
-  return g_ResourceServices.CSprite_CollisionEllipse != nullptr &&
-         g_ResourceServices.CSprite_CollisionEllipse(sprite, Frame(this), &m_bbox, Round(x), Round(y), image_xscale,
-                                                     image_yscale, image_angle, &ellipse);
+  return CSprite_CollisionEllipse(sprite, Frame(this), &m_bbox, Round(x), Round(y), image_xscale, image_yscale,
+                                  image_angle, &ellipse);
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
@@ -253,10 +246,8 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     return state != nullptr &&
            Skeleton_CollideLine(state, Frame(this), x, y, image_xscale, image_yscale, image_angle, x1, y1, x2, y2);
   }
-  return g_ResourceServices.CSprite_CollisionLine != nullptr &&
-         g_ResourceServices.CSprite_CollisionLine(sprite, Frame(this), &m_bbox, Round(x), Round(y), image_xscale,
-                                                  image_yscale, image_angle, Round(x1), Round(y1), Round(x2),
-                                                  Round(y2));
+  return CSprite_CollisionLine(sprite, Frame(this), &m_bbox, Round(x), Round(y), image_xscale, image_yscale,
+                               image_angle, Round(x1), Round(y1), Round(x2), Round(y2));
 }
 
 bool CInstance::CollisionInstance(CInstance* other, bool precise) {
@@ -273,11 +264,10 @@ bool CInstance::CollisionInstance(CInstance* other, bool precise) {
   CSprite* b = FramedCollisionSprite(other, &theirs);
   if (a == nullptr || b == nullptr) return false;
   if (!precise || (!mine.precise && !theirs.precise)) return true;
-  return g_ResourceServices.CSprite_PreciseCollision != nullptr &&
-         g_ResourceServices.CSprite_PreciseCollision(
-             a, Frame(this), &m_bbox, PrecisePosition(x), PrecisePosition(y), image_xscale, image_yscale,
-             image_angle, b, Frame(other), &other->m_bbox, PrecisePosition(other->x), PrecisePosition(other->y),
-             other->image_xscale, other->image_yscale, other->image_angle);
+  return CSprite_PreciseCollision(a, Frame(this), &m_bbox, PrecisePosition(x), PrecisePosition(y), image_xscale,
+                                  image_yscale, image_angle, b, Frame(other), &other->m_bbox, PrecisePosition(other->x),
+                                  PrecisePosition(other->y), other->image_xscale, other->image_yscale,
+                                  other->image_angle);
 }
 
 bool CInstance::CollisionInstanceSkeleton(CInstance* other, bool precise) {

@@ -7,7 +7,6 @@ uint64_t Run_InstancePassCounter = 0;
 uint32_t g_OptionFlags = 0;
 
 SRunnerServices g_RunnerServices = {};
-SResourceServices g_ResourceServices = {};
 CInstance* Skeleton_CurrentInstance = nullptr;
 SProfilerServices g_ProfilerServices = {};
 

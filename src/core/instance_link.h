@@ -1,10 +1,12 @@
 // What instances need of the subsystems built on top of the runtime core:
 // the game loop and its collision tree and layers, the resource tables
 // (objects, sprites, paths, rooms), the skeletal-animation glue, physics and
-// the profiler. The core cannot call into those libraries, so it reaches
-// them through the tables below, which each subsystem fills at start-up with
-// its own routines (the entry names are those routines' names). A null entry
-// means the service is absent; the neutral result is written beside it.
+// the profiler. The core cannot include those libraries; the functions it
+// calls of them are declared here and defined by the subsystem named beside
+// them (a program without one links its stand-in). The game loop's and the
+// profiler's tables below are filled at start-up with the subsystem's own
+// routines (the entry names are those routines' names); a null entry means
+// the service is absent, and the neutral result is written beside it.
 //
 // Also here: the runner state the instances read, owned by the game loop
 // and the option reader but stored in the core so that it can be read here.
@@ -122,55 +124,54 @@ struct SSpriteInfo {
 };
 constexpr int32_t SPRITE_TYPE_SKELETON = 2;
 
-struct SResourceServices {
-  // CObject: the instance defaults and physics settings, and the object's
-  // instance lists (AddInstance appends to the own and recursive lists,
-  // RemoveInstance takes the instance out of them).
-  void (*CObject_GetDefaults)(const CObject* object, SObjectDefaults* out);
-  void (*CObject_GetPhysics)(const CObject* object, SObjectPhysics* out);
-  void (*CObject_AddInstance)(CObject* object, CInstance* instance);
-  bool (*CObject_RemoveInstance)(CObject* object, CInstance* instance);
-  // The object's recursive instance list: its own instances and those of
-  // every descendant, in the order they were added. Null: none.
-  SLinkedList<CInstance>* (*CObject_GetRecursiveList)(CObject* object);
-  // CObject::InheritsFrom: the index is on the object's parent chain (the
-  // object itself does not count). Null: false.
-  bool (*CObject_InheritsFrom)(const CObject* object, int32_t index);
-  // The object's name. Null: none.
-  const char* (*CObject_GetName)(const CObject* object);
-  // Sprite_Data: the sprite, null when the index names none.
-  CSprite* (*Sprite_Data)(int32_t index);
-  void (*CSprite_GetInfo)(const CSprite* sprite, SSpriteInfo* out);
-  // Path_Data: the path, null when the index names none.
-  CPath* (*Path_Data)(int32_t index);
-  float (*CPath_GetLength)(const CPath* path);
-  void (*CPath_GetPosition)(const CPath* path, float fraction, float* x, float* y, float* speed);
-  // A room's active instance list and physics world (null: none).
-  CInstanceList* (*CRoom_GetActiveList)(CRoom* room);
-  CPhysicsWorld* (*CRoom_GetPhysicsWorld)(CRoom* room);
-  // CSprite's per-pixel tests, asked once the instance's box has met the
-  // shape: the frame, the instance box, its rounded position, scales and
-  // angle (degrees), then the shape in room pixels (rectangles and ellipse
-  // boxes as left, top, right, bottom; the line clipped to the box with
-  // x1 <= x2). Null: no hit.
-  bool (*CSprite_CollisionPoint)(CSprite* sprite, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y,
-                                 float xscale, float yscale, float angle, int32_t px, int32_t py);
-  bool (*CSprite_CollisionRectangle)(CSprite* sprite, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y,
-                                     float xscale, float yscale, float angle, const SBoundingBox* rectangle);
-  bool (*CSprite_CollisionEllipse)(CSprite* sprite, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y,
-                                   float xscale, float yscale, float angle, const SBoundingBox* ellipse);
-  bool (*CSprite_CollisionLine)(CSprite* sprite, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y,
-                                float xscale, float yscale, float angle, int32_t x1, int32_t y1, int32_t x2,
-                                int32_t y2);
-  // Sprite A (frame, box, position, scales, angle) against sprite B.
-  bool (*CSprite_PreciseCollision)(CSprite* a, int32_t frameA, const SBoundingBox* boxA, int32_t xA, int32_t yA,
-                                   float xscaleA, float yscaleA, float angleA, CSprite* b, int32_t frameB,
-                                   const SBoundingBox* boxB, int32_t xB, int32_t yB, float xscaleB, float yscaleB,
-                                   float angleB);
-  // The room's deactivated instance list (null: none).
-  CInstanceList* (*CRoom_GetDeactivatedList)(CRoom* room);
-};
-extern SResourceServices g_ResourceServices;
+// What the core uses of the resource tables (objects, sprites, paths,
+// rooms), which the game data library (src/data) defines.
+
+// CObject: the instance defaults and physics settings, and the object's
+// instance lists (AddInstance appends to the own and recursive lists,
+// RemoveInstance takes the instance out of them).
+void CObject_GetDefaults(const CObject* object, SObjectDefaults* out);
+void CObject_GetPhysics(const CObject* object, SObjectPhysics* out);
+void CObject_AddInstance(CObject* object, CInstance* instance);
+bool CObject_RemoveInstance(CObject* object, CInstance* instance);
+// The object's recursive instance list: its own instances and those of
+// every descendant, in the order they were added.
+SLinkedList<CInstance>* CObject_GetRecursiveList(CObject* object);
+// CObject::InheritsFrom: the index is on the object's parent chain (the
+// object itself does not count).
+bool CObject_InheritsFrom(const CObject* object, int32_t index);
+// The object's name.
+const char* CObject_GetName(const CObject* object);
+// The sprite, null when the index names none.
+CSprite* Sprite_Data(int32_t index);
+void CSprite_GetInfo(const CSprite* sprite, SSpriteInfo* out);
+// The path, null when the index names none.
+CPath* Path_Data(int32_t index);
+float CPath_GetLength(const CPath* path);
+void CPath_GetPosition(const CPath* path, float fraction, float* x, float* y, float* speed);
+// A room's active and deactivated instance lists and its physics world
+// (null: none).
+CInstanceList* CRoom_GetActiveList(CRoom* room);
+CInstanceList* CRoom_GetDeactivatedList(CRoom* room);
+CPhysicsWorld* CRoom_GetPhysicsWorld(CRoom* room);
+// CSprite's per-pixel tests, asked once the instance's box has met the
+// shape: the frame, the instance box, its rounded position, scales and
+// angle (degrees), then the shape in room pixels (rectangles and ellipse
+// boxes as left, top, right, bottom; the line clipped to the box with
+// x1 <= x2).
+bool CSprite_CollisionPoint(CSprite* sprite, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xscale,
+                            float yscale, float angle, int32_t px, int32_t py);
+bool CSprite_CollisionRectangle(CSprite* sprite, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y,
+                                float xscale, float yscale, float angle, const SBoundingBox* rectangle);
+bool CSprite_CollisionEllipse(CSprite* sprite, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y,
+                              float xscale, float yscale, float angle, const SBoundingBox* ellipse);
+bool CSprite_CollisionLine(CSprite* sprite, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xscale,
+                           float yscale, float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// Sprite A (frame, box, position, scales, angle) against sprite B.
+bool CSprite_PreciseCollision(CSprite* a, int32_t frameA, const SBoundingBox* boxA, int32_t xA, int32_t yA,
+                              float xscaleA, float yscaleA, float angleA, CSprite* b, int32_t frameB,
+                              const SBoundingBox* boxB, int32_t xB, int32_t yB, float xscaleB, float yscaleB,
+                              float angleB);
 
 // ------------------------------------------------------------- events
 // The game loop's event dispatch (run/event_dispatch.h), which the game

@@ -155,8 +155,8 @@ void ShowMessage(const char* text) {
 inline bool IsActive(const CInstance* instance) { return instance->m_deactivated == 0 && instance->m_marked == 0; }
 
 CInstanceList* RoomActiveList() {
-  if (Run_CurrentRoom == nullptr || g_ResourceServices.CRoom_GetActiveList == nullptr) return nullptr;
-  return g_ResourceServices.CRoom_GetActiveList(Run_CurrentRoom);
+  if (Run_CurrentRoom == nullptr) return nullptr;
+  return CRoom_GetActiveList(Run_CurrentRoom);
 }
 
 CInstance* FirstActiveOfRoom() {
@@ -174,8 +174,8 @@ CInstance* LiveInstance(int32_t id) {
 }
 
 SLinkedList<CInstance>* RecursiveList(CObject* object) {
-  if (object == nullptr || g_ResourceServices.CObject_GetRecursiveList == nullptr) return nullptr;
-  return g_ResourceServices.CObject_GetRecursiveList(object);
+  if (object == nullptr) return nullptr;
+  return CObject_GetRecursiveList(object);
 }
 
 CInstance* FirstActiveOfObject(CObject* object) {
@@ -189,8 +189,7 @@ CInstance* FirstActiveOfObject(CObject* object) {
 // The instance's object is the target or has it as an ancestor.
 bool OfObjectOrDescendant(const CInstance* instance, int32_t target) {
   if (instance->object_index == target) return true;
-  return instance->m_object != nullptr && g_ResourceServices.CObject_InheritsFrom != nullptr &&
-         g_ResourceServices.CObject_InheritsFrom(instance->m_object, target);
+  return instance->m_object != nullptr && CObject_InheritsFrom(instance->m_object, target);
 }
 
 // The first active instance of a deferred list that matches the target.
@@ -258,8 +257,8 @@ int32_t ForEachActiveOfRoom(Write write) {
 }
 
 const char* ObjectNameOrNull(CObject* object) {
-  if (object == nullptr || g_ResourceServices.CObject_GetName == nullptr) return nullptr;
-  return g_ResourceServices.CObject_GetName(object);
+  if (object == nullptr) return nullptr;
+  return CObject_GetName(object);
 }
 
 // Object_GetName: the object's name, or "<undefined>".

@@ -59,8 +59,8 @@ void AppendLink(SInstanceLink* link) {
 inline bool IsEligible(const CInstance* instance) { return instance->m_deactivated == 0 && instance->m_marked == 0; }
 
 CInstanceList* WithIteratorRoomActiveList() {
-  if (Run_CurrentRoom == nullptr || g_ResourceServices.CRoom_GetActiveList == nullptr) return nullptr;
-  return g_ResourceServices.CRoom_GetActiveList(Run_CurrentRoom);
+  if (Run_CurrentRoom == nullptr) return nullptr;
+  return CRoom_GetActiveList(Run_CurrentRoom);
 }
 
 // A list of one element {null}: the block runs once on the current self.
@@ -111,8 +111,8 @@ void With_AppendToTempList(CInstance* instance) { With_AppendToTempListChecked(i
 int32_t With_TempListCount() { return s_gather.count; }
 
 void With_CollectChildInstances(CObject* object) {
-  if (object == nullptr || g_ResourceServices.CObject_GetRecursiveList == nullptr) return;
-  SLinkedList<CInstance>* list = g_ResourceServices.CObject_GetRecursiveList(object);
+  if (object == nullptr) return;
+  SLinkedList<CInstance>* list = CObject_GetRecursiveList(object);
   if (list == nullptr) return;
   for (SLinkedListNode<CInstance>* node = list->head; node != nullptr; node = node->next)
     if (node->value != nullptr && IsEligible(node->value)) With_AppendToTempList(node->value);

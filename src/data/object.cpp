@@ -469,7 +469,7 @@ void Object_ResetInstanceLists() {
 namespace {
 
 CInstanceList* RoomList(CInstanceList* (*get)(CRoom*)) {
-  return Run_CurrentRoom != nullptr && get != nullptr ? get(Run_CurrentRoom) : nullptr;
+  return Run_CurrentRoom != nullptr ? get(Run_CurrentRoom) : nullptr;
 }
 
 // Moves the iterator to the next instance it yields from its current
@@ -493,7 +493,7 @@ void Settle(InstanceIterator* it) {
           it->state = ITERATE_ACTIVATION;
           it->listIndex = 0;
         } else if (it->includeDeactivated) {
-          CInstanceList* deactivated = RoomList(g_ResourceServices.CRoom_GetDeactivatedList);
+          CInstanceList* deactivated = RoomList(&CRoom_GetDeactivatedList);
           it->deactivated = deactivated != nullptr ? deactivated->first : nullptr;
           it->state = ITERATE_DEACTIVATED;
         } else {
@@ -522,7 +522,7 @@ void InstanceIterator_Init(InstanceIterator* it, int32_t target, CInstance* self
     it->single = target == -1 ? self : target == -2 ? other : Instance_FindById(target);
     it->state = it->single != nullptr ? ITERATE_SINGLE : ITERATE_DONE;
   } else if (target == -3) {
-    CInstanceList* active = RoomList(g_ResourceServices.CRoom_GetActiveList);
+    CInstanceList* active = RoomList(&CRoom_GetActiveList);
     it->active = active != nullptr ? active->first : nullptr;
     it->state = ITERATE_ALL;
   } else if (target >= 0) {
@@ -580,9 +580,7 @@ void InstanceIterator_Next(InstanceIterator* it) {
 
 // ---------------------------------------------------------------- services
 
-namespace {
-
-void GetDefaults(const CObject* object, SObjectDefaults* out) {
+void CObject_GetDefaults(const CObject* object, SObjectDefaults* out) {
   out->spriteIndex = object->m_spriteIndex;
   out->maskIndex = object->m_maskIndex;
   out->depth = object->m_depth;
@@ -590,7 +588,7 @@ void GetDefaults(const CObject* object, SObjectDefaults* out) {
   out->usesPhysics = object->m_usesPhysics != 0;
 }
 
-void GetPhysics(const CObject* object, SObjectPhysics* out) {
+void CObject_GetPhysics(const CObject* object, SObjectPhysics* out) {
   out->name = object->m_name != nullptr ? object->m_name : "";
   out->shape = object->m_physicsShape;
   out->pointCount = object->m_pointCount;
@@ -606,11 +604,13 @@ void GetPhysics(const CObject* object, SObjectPhysics* out) {
                                               object->m_kinematic != 0};
 }
 
-void AddInstance(CObject* object, CInstance* instance) { object->AddInstance(instance); }
-bool RemoveInstance(CObject* object, CInstance* instance) { return object->RemoveInstance(instance); }
-SLinkedList<CInstance>* RecursiveList(CObject* object) { return &object->m_recursiveInstances; }
-bool InheritsFrom(const CObject* object, int32_t index) { return object->InheritsFrom(index); }
-const char* ObjectName(const CObject* object) { return object->m_name; }
+void CObject_AddInstance(CObject* object, CInstance* instance) { object->AddInstance(instance); }
+bool CObject_RemoveInstance(CObject* object, CInstance* instance) { return object->RemoveInstance(instance); }
+SLinkedList<CInstance>* CObject_GetRecursiveList(CObject* object) { return &object->m_recursiveInstances; }
+bool CObject_InheritsFrom(const CObject* object, int32_t index) { return object->InheritsFrom(index); }
+const char* CObject_GetName(const CObject* object) { return object->m_name; }
+
+namespace {
 
 void ResetTable() { ObjectHash_Create(); }
 
@@ -618,12 +618,4 @@ void ResetTable() { ObjectHash_Create(); }
 
 void Object_RegisterModule() {
   GameData_RegisterChunk(ChunkTag("OBJT"), {&Object_LoadChunk, &ResetTable, &Object_Shutdown});
-  SResourceServices& s = g_ResourceServices;
-  s.CObject_GetDefaults = &GetDefaults;
-  s.CObject_GetPhysics = &GetPhysics;
-  s.CObject_AddInstance = &AddInstance;
-  s.CObject_RemoveInstance = &RemoveInstance;
-  s.CObject_GetRecursiveList = &RecursiveList;
-  s.CObject_InheritsFrom = &InheritsFrom;
-  s.CObject_GetName = &ObjectName;
 }

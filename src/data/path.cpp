@@ -485,18 +485,11 @@ bool Path_Assign(int32_t target, int32_t source) {
   return true;
 }
 
-namespace {
-
-float PathLength(const CPath* path) { return path->GetLength(); }
-void PathPosition(const CPath* path, float fraction, float* x, float* y, float* speed) {
+float CPath_GetLength(const CPath* path) { return path->GetLength(); }
+void CPath_GetPosition(const CPath* path, float fraction, float* x, float* y, float* speed) {
   path->GetPosition(fraction, x, y, speed);
 }
 
-}  // namespace
-
 void Path_RegisterModule() {
   GameData_RegisterChunk(ChunkTag("PATH"), {&Path_LoadChunk, &Path_FreeAll, &Path_FreeAll});
-  g_ResourceServices.Path_Data = &Path_Data;
-  g_ResourceServices.CPath_GetLength = &PathLength;
-  g_ResourceServices.CPath_GetPosition = &PathPosition;
 }

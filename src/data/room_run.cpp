@@ -238,7 +238,6 @@ void CRoom::FreeActiveInstances() { FreeInstanceList(&m_active); }
 void CRoom::FreeDeactivatedInstances() { FreeInstanceList(&m_deactivated); }
 
 void CRoom::ApplyActivation() {
-  const SResourceServices& s = g_ResourceServices;
   for (CInstance* i = m_deactivated.first; i != nullptr;) {
     CInstance* next = i->m_next;
     if (i->m_deactivated == 0) {
@@ -246,7 +245,7 @@ void CRoom::ApplyActivation() {
       InstanceList_InsertByDepth(&m_active, i);
       // Marked while deactivated: the next removal must walk to find it.
       if (i->m_marked != 0) ++Run_DestroyedInstanceCount;
-      if (i->m_object != nullptr && s.CObject_AddInstance != nullptr) s.CObject_AddInstance(i->m_object, i);
+      if (i->m_object != nullptr) CObject_AddInstance(i->m_object, i);
     }
     i = next;
   }
@@ -255,7 +254,7 @@ void CRoom::ApplyActivation() {
     if (i->m_deactivated != 0) {
       InstanceList_Unlink(&m_active, i);
       RoomInstanceList_Append(&m_deactivated, i);
-      if (i->m_object != nullptr && s.CObject_RemoveInstance != nullptr) s.CObject_RemoveInstance(i->m_object, i);
+      if (i->m_object != nullptr) CObject_RemoveInstance(i->m_object, i);
     }
     i = next;
   }

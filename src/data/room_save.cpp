@@ -199,10 +199,8 @@ bool CRoom::Deserialise(IBuffer* buffer, bool registerInstances) {
   }
   // Only a registered room's active instances join their objects' lists: a
   // room that is not current keeps its instances outside them.
-  const SResourceServices& s = g_ResourceServices;
   for (CInstance* i : active) {
-    if (registerInstances && i->m_object != nullptr && s.CObject_AddInstance != nullptr)
-      s.CObject_AddInstance(i->m_object, i);
+    if (registerInstances && i->m_object != nullptr) CObject_AddInstance(i->m_object, i);
     InstanceList_InsertByDepth(&m_active, i);
   }
   for (CInstance* i : deactivated) RoomInstanceList_Append(&m_deactivated, i);

@@ -43,11 +43,11 @@ int32_t AppendRoom(CRoom* room) {
   return index;
 }
 
-CInstanceList* ActiveList(CRoom* room) { return &room->m_active; }
-CInstanceList* DeactivatedList(CRoom* room) { return &room->m_deactivated; }
-CPhysicsWorld* RoomWorld(CRoom* room) { return room->m_world; }
-
 }  // namespace
+
+CInstanceList* CRoom_GetActiveList(CRoom* room) { return &room->m_active; }
+CInstanceList* CRoom_GetDeactivatedList(CRoom* room) { return &room->m_deactivated; }
+CPhysicsWorld* CRoom_GetPhysicsWorld(CRoom* room) { return room->m_world; }
 
 void Room_Init() {
   FreeTable();
@@ -168,7 +168,4 @@ void Room_Shutdown() {
 void Room_RegisterModule() {
   GameData_RegisterChunk(ChunkTag("ROOM"), {&Room_LoadChunk, &Room_Init, &Room_Shutdown});
   g_GameDataHooks.loadRoomOrder = &RoomOrder_Load;
-  g_ResourceServices.CRoom_GetActiveList = &ActiveList;
-  g_ResourceServices.CRoom_GetDeactivatedList = &DeactivatedList;
-  g_ResourceServices.CRoom_GetPhysicsWorld = &RoomWorld;
 }

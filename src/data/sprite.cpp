@@ -60,44 +60,6 @@ void FreeNames() {
   s_table.names = nullptr;
 }
 
-// ------------------------------------------------- the core's sprite services
-
-CSprite* ServiceSpriteData(int32_t index) { return Sprite_Data(index); }
-
-void ServiceGetInfo(const CSprite* sprite, SSpriteInfo* out) {
-  out->frameCount = sprite->m_frameCount;
-  out->type = sprite->m_type;
-  out->bbox = sprite->m_bbox;
-  out->originX = sprite->m_originX;
-  out->originY = sprite->m_originY;
-  out->precise = sprite->m_precise != 0;
-  out->skeletonData = sprite->m_skeletonData;
-  out->width = sprite->m_width;
-  out->height = sprite->m_height;
-}
-
-bool ServicePoint(CSprite* s, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xs, float ys,
-                  float angle, int32_t px, int32_t py) {
-  return s->CollisionPoint(frame, box, x, y, xs, ys, angle, px, py);
-}
-bool ServiceRectangle(CSprite* s, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xs, float ys,
-                      float angle, const SBoundingBox* r) {
-  return s->CollisionRectangle(frame, box, x, y, xs, ys, angle, r);
-}
-bool ServiceEllipse(CSprite* s, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xs, float ys,
-                    float angle, const SBoundingBox* e) {
-  return s->CollisionEllipse(frame, box, x, y, xs, ys, angle, e);
-}
-bool ServiceLine(CSprite* s, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xs, float ys,
-                 float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  return s->CollisionLine(frame, box, x, y, xs, ys, angle, x1, y1, x2, y2);
-}
-bool ServicePrecise(CSprite* a, int32_t fa, const SBoundingBox* ba, int32_t xa, int32_t ya, float xsa, float ysa,
-                    float aa, CSprite* b, int32_t fb, const SBoundingBox* bb, int32_t xb, int32_t yb, float xsb,
-                    float ysb, float ab) {
-  return a->PreciseCollision(fa, ba, xa, ya, xsa, ysa, aa, b, fb, bb, xb, yb, xsb, ysb, ab);
-}
-
 // -------------------------------------------------------------- file reading
 
 bool EndsWithJson(const char* name) {
@@ -679,6 +641,40 @@ const char* Sprite_Name(int32_t index) {
 
 CSprite* Sprite_Data(int32_t index) { return index >= 0 && index < s_table.count ? s_table.sprites[index] : nullptr; }
 
+void CSprite_GetInfo(const CSprite* sprite, SSpriteInfo* out) {
+  out->frameCount = sprite->m_frameCount;
+  out->type = sprite->m_type;
+  out->bbox = sprite->m_bbox;
+  out->originX = sprite->m_originX;
+  out->originY = sprite->m_originY;
+  out->precise = sprite->m_precise != 0;
+  out->skeletonData = sprite->m_skeletonData;
+  out->width = sprite->m_width;
+  out->height = sprite->m_height;
+}
+
+bool CSprite_CollisionPoint(CSprite* s, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xs,
+                            float ys, float angle, int32_t px, int32_t py) {
+  return s->CollisionPoint(frame, box, x, y, xs, ys, angle, px, py);
+}
+bool CSprite_CollisionRectangle(CSprite* s, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xs,
+                                float ys, float angle, const SBoundingBox* r) {
+  return s->CollisionRectangle(frame, box, x, y, xs, ys, angle, r);
+}
+bool CSprite_CollisionEllipse(CSprite* s, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xs,
+                              float ys, float angle, const SBoundingBox* e) {
+  return s->CollisionEllipse(frame, box, x, y, xs, ys, angle, e);
+}
+bool CSprite_CollisionLine(CSprite* s, int32_t frame, const SBoundingBox* box, int32_t x, int32_t y, float xs, float ys,
+                           float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  return s->CollisionLine(frame, box, x, y, xs, ys, angle, x1, y1, x2, y2);
+}
+bool CSprite_PreciseCollision(CSprite* a, int32_t fa, const SBoundingBox* ba, int32_t xa, int32_t ya, float xsa,
+                              float ysa, float aa, CSprite* b, int32_t fb, const SBoundingBox* bb, int32_t xb,
+                              int32_t yb, float xsb, float ysb, float ab) {
+  return a->PreciseCollision(fa, ba, xa, ya, xsa, ysa, aa, b, fb, bb, xb, yb, xsb, ysb, ab);
+}
+
 int32_t Sprite_FindIndex(const char* name) {
   if (name == nullptr) return -1;
   return s_nameMap.FindValue(name, -1);
@@ -687,11 +683,4 @@ int32_t Sprite_FindIndex(const char* name) {
 void Sprite_Init() {
   VectorSprite_Init();
   GameData_RegisterChunk(ChunkTag("SPRT"), SChunkHandler{&Sprite_LoadChunk, &Sprite_FreeAll, &Sprite_Shutdown});
-  g_ResourceServices.Sprite_Data = &ServiceSpriteData;
-  g_ResourceServices.CSprite_GetInfo = &ServiceGetInfo;
-  g_ResourceServices.CSprite_CollisionPoint = &ServicePoint;
-  g_ResourceServices.CSprite_CollisionRectangle = &ServiceRectangle;
-  g_ResourceServices.CSprite_CollisionEllipse = &ServiceEllipse;
-  g_ResourceServices.CSprite_CollisionLine = &ServiceLine;
-  g_ResourceServices.CSprite_PreciseCollision = &ServicePrecise;
 }

@@ -285,8 +285,8 @@ void PickInstance() {
   int32_t x = mouse.x;
   int32_t y = mouse.y;
   Window_PointToRoom(mouse.x, mouse.y, &x, &y);
-  if (Run_CurrentRoom == nullptr || g_ResourceServices.CRoom_GetActiveList == nullptr) return;
-  CInstanceList* list = g_ResourceServices.CRoom_GetActiveList(Run_CurrentRoom);
+  if (Run_CurrentRoom == nullptr) return;
+  CInstanceList* list = CRoom_GetActiveList(Run_CurrentRoom);
   for (CInstance* instance = list != nullptr ? list->first : nullptr; instance != nullptr;
        instance = instance->m_next) {
     if (instance->m_deactivated != 0 || instance->m_marked != 0) continue;

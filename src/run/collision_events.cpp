@@ -57,14 +57,11 @@ void HandleColliding(CInstance* i, CInstance* j) {
 // The collision sprite has precise masks that change with the frame: the
 // instance is looked at again next stage even when it does not move.
 bool AnimatedPreciseMask(const CInstance* instance) {
-  if (instance->m_precise == 0 || g_ResourceServices.Sprite_Data == nullptr ||
-      g_ResourceServices.CSprite_GetInfo == nullptr)
-    return false;
-  const CSprite* sprite =
-      g_ResourceServices.Sprite_Data(instance->mask_index >= 0 ? instance->mask_index : instance->sprite_index);
+  if (instance->m_precise == 0) return false;
+  const CSprite* sprite = Sprite_Data(instance->mask_index >= 0 ? instance->mask_index : instance->sprite_index);
   if (sprite == nullptr) return false;
   SSpriteInfo info{0, 0, {0, 0, 0, 0}, 0, 0, false, nullptr};
-  g_ResourceServices.CSprite_GetInfo(sprite, &info);
+  CSprite_GetInfo(sprite, &info);
   return info.frameCount >= 2;
 }
 

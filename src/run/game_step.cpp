@@ -283,9 +283,7 @@ void Instance_AdvanceImage(CInstance* instance) {
 }
 
 bool Run_DoMotion(bool anyOnPath) {
-  CPhysicsWorld* world = Run_CurrentRoom != nullptr && g_ResourceServices.CRoom_GetPhysicsWorld != nullptr
-                             ? g_ResourceServices.CRoom_GetPhysicsWorld(Run_CurrentRoom)
-                             : nullptr;
+  CPhysicsWorld* world = Run_CurrentRoom != nullptr ? CRoom_GetPhysicsWorld(Run_CurrentRoom) : nullptr;
   if (world != nullptr) {
     const float fps = g_LayerFormat ? static_cast<float>(GameSpeed_GetFPS(&g_GameSpeed)) : Run_RoomSpeed();
     if (g_GameStepServices.PhysicsWorld_Update != nullptr)

@@ -66,11 +66,10 @@ uint64_t KeyOf(const CInstance* instance) {
 
 bool InstanceIndex_Skeletal(const CInstance* instance) {
   if (instance->m_skeleton != nullptr) return true;
-  if (g_ResourceServices.Sprite_Data == nullptr || g_ResourceServices.CSprite_GetInfo == nullptr) return false;
-  CSprite* sprite = g_ResourceServices.Sprite_Data(instance->sprite_index);
+  CSprite* sprite = Sprite_Data(instance->sprite_index);
   if (sprite == nullptr) return false;
   SSpriteInfo info{0, 0, {0, 0, 0, 0}, 0, 0, false, nullptr};
-  g_ResourceServices.CSprite_GetInfo(sprite, &info);
+  CSprite_GetInfo(sprite, &info);
   return info.type == SPRITE_TYPE_SKELETON;
 }
 

@@ -178,9 +178,8 @@ bool ReadRooms(IBuffer* buffer, int32_t currentRoom) {
   Instance_SetLastId(lastInstance);
   Tile_SetLastId(lastTile);
   CRoom* current = Run_CurrentRoom;
-  const SResourceServices& s = g_ResourceServices;
   for (CInstance* at = current->m_active.first; at != nullptr; at = at->m_next) {
-    if (at->m_object != nullptr && s.CObject_AddInstance != nullptr) s.CObject_AddInstance(at->m_object, at);
+    if (at->m_object != nullptr) CObject_AddInstance(at->m_object, at);
     if (g_InstanceHash.Find(at->id) != nullptr) continue;
     g_InstanceHash.Insert(at->id, at);
     Room_AddInstanceToLayer(current, at);

@@ -13,6 +13,7 @@
 #include "core/instance_lists.h"
 #include "core/object_model.h"
 #include "data/object.h"
+#include "data/sprite.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
 #include "run/layers.h"
@@ -183,11 +184,17 @@ TEST_F(Variables, InstanceFieldsWithoutAnInstanceFail) {
 }
 
 TEST_F(Variables, PositionAndShapeSettersMarkTheBoxOnlyOnAChange) {
-  world.AddSprite(3, 2, {0, 0, 15, 7}, 4, 2);
-  world.sprites[3].width = 16;
-  world.sprites[3].height = 8;
+  // A 16 x 8 sprite of two frames, its box the whole frame, its origin (4, 2).
+  const int32_t sprite = Sprite_AddEmpty();
+  CSprite* data = Sprite_Data(sprite);
+  data->m_frameCount = 2;
+  data->m_width = 16;
+  data->m_height = 8;
+  data->m_bbox = {0, 0, 15, 7};
+  data->m_originX = 4;
+  data->m_originY = 2;
   CInstance* a = Make();
-  a->sprite_index = 3;
+  a->sprite_index = sprite;
   a->mask_index = -1;
   a->ComputeBoundingBox(true);
   world.dirtyMarks.clear();
@@ -213,6 +220,7 @@ TEST_F(Variables, PositionAndShapeSettersMarkTheBoxOnlyOnAChange) {
   ASSERT_TRUE(Set("vspeed", Num(-3), a));
   EXPECT_EQ(Get("direction", a), "n:90");
   EXPECT_EQ(Get("speed", a), "n:3");
+  Sprite_Delete(sprite);
 }
 
 TEST_F(Variables, ImageSingleChoosesAFrameOrRestartsAnimation) {

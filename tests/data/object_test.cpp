@@ -11,6 +11,7 @@
 #include "core/instance.h"
 #include "core/instance_lists.h"
 #include "data/object.h"
+#include "data/room.h"
 #include "data/resource_fixtures.h"
 #include "support/fake_error_report.h"
 
@@ -80,7 +81,7 @@ TEST_F(Objects, EventLookUpThroughAThreeLevelParentChain) {
   EXPECT_FALSE(child->InheritsFrom(2)) << "the object itself does not count";
   EXPECT_FALSE(child->InheritsFrom(3));
   EXPECT_FALSE(Obj(0)->InheritsFrom(-100));
-  EXPECT_TRUE(g_ResourceServices.CObject_InheritsFrom(child, 0));
+  EXPECT_TRUE(CObject_InheritsFrom(child, 0));
 
   // Collisions: the chain of this object first, then the other object's
   // ancestors, nearest first.
@@ -167,13 +168,13 @@ TEST_F(Objects, FieldsSpritesMasksAndPhysicsOfEveryFormat) {
     EXPECT_EQ(Object_NextIndex(), 4);
     EXPECT_FALSE(Object_Exists(2)) << "an entry of offset 0 leaves its index empty";
     SObjectDefaults d{};
-    g_ResourceServices.CObject_GetDefaults(Object_FindByIndex(0), &d);
+    CObject_GetDefaults(Object_FindByIndex(0), &d);
     EXPECT_EQ(d.spriteIndex, -1);
     EXPECT_EQ(d.maskIndex, -1);
     EXPECT_EQ(d.flags, OBJECT_FLAG_VISIBLE | OBJECT_FLAG_COLLISIONS);
     EXPECT_FALSE(d.usesPhysics);
 
-    g_ResourceServices.CObject_GetDefaults(Object_FindByIndex(1), &d);
+    CObject_GetDefaults(Object_FindByIndex(1), &d);
     EXPECT_EQ(d.spriteIndex, 3);
     EXPECT_EQ(g_ObjectSpriteMarker, 0x80000000u);
     EXPECT_EQ(d.maskIndex, 5);
@@ -181,7 +182,7 @@ TEST_F(Objects, FieldsSpritesMasksAndPhysicsOfEveryFormat) {
     EXPECT_EQ(d.flags, OBJECT_FLAG_SOLID | OBJECT_FLAG_PERSISTENT | OBJECT_FLAG_COLLISIONS);
     EXPECT_EQ(d.usesPhysics, c.version >= 6);
     SObjectPhysics p{};
-    g_ResourceServices.CObject_GetPhysics(Object_FindByIndex(1), &p);
+    CObject_GetPhysics(Object_FindByIndex(1), &p);
     EXPECT_STREQ(p.name, "obj_marked");
     ASSERT_EQ(p.pointCount, c.points);
     if (c.points > 0) {
@@ -199,7 +200,7 @@ TEST_F(Objects, FieldsSpritesMasksAndPhysicsOfEveryFormat) {
       EXPECT_EQ(p.properties.collisionGroup, -2);
       EXPECT_TRUE(p.properties.sensor);
     }
-    g_ResourceServices.CObject_GetDefaults(Object_FindByIndex(3), &d);
+    CObject_GetDefaults(Object_FindByIndex(3), &d);
     EXPECT_EQ(d.spriteIndex, 0x20000005);
     EXPECT_STREQ(Object_GetName(3), "obj_whole_word");
   }
@@ -242,13 +243,10 @@ TEST_F(Objects, InstanceListsAndTheIteratorOverAnObjectTarget) {
 
   changed->SetObjectIndex(1);  // stays in object 3's lists until the stage ends
   InstanceVector_Add(&g_ChangedObjectList, stranger);
-  CInstanceList deactivated;
+  CRoom room;  // its deactivated list holds the one instance put there
   auto* asleep = new CInstance(0, 0, 100007, 1, false);
-  deactivated.first = deactivated.last = asleep;
-  static CInstanceList* s_deactivated = nullptr;
-  s_deactivated = &deactivated;
-  g_ResourceServices.CRoom_GetDeactivatedList = [](CRoom*) { return s_deactivated; };
-  Run_CurrentRoom = reinterpret_cast<CRoom*>(&deactivated);
+  room.m_deactivated.first = room.m_deactivated.last = asleep;
+  Run_CurrentRoom = &room;
 
   auto walk = [](int32_t target, CInstance* self, bool withDeactivated) {
     std::vector<int32_t> out;
@@ -271,7 +269,7 @@ TEST_F(Objects, InstanceListsAndTheIteratorOverAnObjectTarget) {
   EXPECT_EQ(ids(Obj(2)->m_instances), (std::vector<int32_t>{100004}));
 
   Run_CurrentRoom = nullptr;
-  g_ResourceServices.CRoom_GetDeactivatedList = nullptr;
+  room.m_deactivated.first = room.m_deactivated.last = nullptr;
   g_ChangedObjectList.count = 0;
   g_DepthChangedList.count = 0;
   for (CInstance* i : {grand, parent, child2, changed, stranger, asleep}) delete i;

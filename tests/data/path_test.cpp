@@ -221,13 +221,13 @@ TEST_F(Paths, TableFromTheChunkAndItsOperations) {
   ExpectPoints(Computed(*Path_Data(2)), {{0, 0}, {71.875f, 3.125f}, {87.5f, 12.5f}, {96.875f, 28.125f}, {100, 100}});
 
   // What instances see of the paths.
-  CPath* line = g_ResourceServices.Path_Data(0);
+  CPath* line = Path_Data(0);
   ASSERT_EQ(line, Path_Data(0));
-  EXPECT_FLOAT_EQ(g_ResourceServices.CPath_GetLength(line), 200);
+  EXPECT_FLOAT_EQ(CPath_GetLength(line), 200);
   float x, y, speed;
-  g_ResourceServices.CPath_GetPosition(line, 0.75f, &x, &y, &speed);
+  CPath_GetPosition(line, 0.75f, &x, &y, &speed);
   EXPECT_FLOAT_EQ(x, 50);
-  EXPECT_EQ(g_ResourceServices.Path_Data(7), nullptr);
+  EXPECT_EQ(Path_Data(7), nullptr);
 
   EXPECT_EQ(Path_Create(), 3);
   EXPECT_STREQ(Path_Name(3), "__newpath3");

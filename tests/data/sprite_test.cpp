@@ -140,9 +140,8 @@ TEST_F(SpriteTest, SpritesAndTexturePagesFromWriterBuiltData) {
 
   // The instances' view of a sprite.
   SSpriteInfo info{};
-  ASSERT_NE(g_ResourceServices.Sprite_Data, nullptr);
-  EXPECT_EQ(g_ResourceServices.Sprite_Data(2), wall);
-  g_ResourceServices.CSprite_GetInfo(wall, &info);
+  EXPECT_EQ(Sprite_Data(2), wall);
+  CSprite_GetInfo(wall, &info);
   EXPECT_EQ(info.frameCount, 1);
   EXPECT_EQ(info.bbox.top, 8);
   EXPECT_FALSE(info.precise);

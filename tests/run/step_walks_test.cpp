@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/sprite.h"
 #include "run/step_fixture.h"
 #include "support/fake_buffer.h"
 
@@ -30,11 +31,19 @@ struct ImageCase {
 
 class StepWalks : public StepTest {
  protected:
-  // One instance per row, in order, then one step; the services saved before
-  // the rows' fakes are put back after it. Each index is the row's, and
-  // animation end has run for the rows that end, in their order.
+  // A sprite of that many frames (no masks).
+  static gamedata::Sprite Frames(const char* name, int frames) {
+    gamedata::Sprite sprite;
+    sprite.name = name;
+    sprite.precise = false;
+    sprite.frames.assign(static_cast<size_t>(frames), gamedata::Label{});
+    return sprite;
+  }
+
+  // One instance per row, in order, then one step. Each index is the row's,
+  // and animation end has run for the rows that end, in their order.
   template <size_t N>
-  void ExpectImageAdvance(const ImageCase (&cases)[N], const SResourceServices& saved) {
+  void ExpectImageAdvance(const ImageCase (&cases)[N]) {
     TestRoom room;
     std::vector<CInstance*> instances;
     for (const ImageCase& c : cases) {
@@ -45,7 +54,6 @@ class StepWalks : public StepTest {
       instances.push_back(instance);
     }
     Run_GameStep();
-    g_ResourceServices = saved;
     std::vector<std::string> ended;
     for (size_t n = 0; n < N; ++n) {
       SCOPED_TRACE(n);
@@ -93,21 +101,14 @@ TEST_F(StepWalks, AnimationEndFollowsTheParentChainAsTheStageFindsIt) {
   EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + ida, "1@" + idb}));
 }
 
-// The frames of a sprite come from the sprite services; the animation
-// end of the first instance gives the sprite both share more frames, so
-// the second no longer wraps.
-int32_t s_frames = 1;
-CSprite* FakeSpriteData(int32_t index) { return index == 0 ? reinterpret_cast<CSprite*>(0x1000) : nullptr; }
-void FakeSpriteInfo(const CSprite*, SSpriteInfo* out) {
-  out->frameCount = s_frames;
-}
-
+// The frames of a sprite are read at each instance's turn; the animation
+// end of the first instance gives the sprite both share more frames (as
+// sprite_assign does), so the second no longer wraps.
 TEST_F(StepWalks, AnimationEndThatChangesASpriteIsSeenByTheNextInstance) {
-  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}})}); }));
-  const SResourceServices saved = g_ResourceServices;
-  g_ResourceServices.Sprite_Data = &FakeSpriteData;
-  g_ResourceServices.CSprite_GetInfo = &FakeSpriteInfo;
-  s_frames = 1;
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddSprt({Frames("spr_one", 1), Frames("spr_five", 5)});
+    w.AddObjt({MakeObject("obj", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}})});
+  }));
   TestRoom room;
   CInstance* first = room.Create(0);
   CInstance* second = room.Create(0);
@@ -119,10 +120,9 @@ TEST_F(StepWalks, AnimationEndThatChangesASpriteIsSeenByTheNextInstance) {
   }
   third->image_index = 4.0f;
   On(1, [&](CInstance* self, CInstance*) {
-    if (self == first) s_frames = 5;
+    if (self == first) ASSERT_TRUE(Sprite_Assign(0, 1));
   });
   Run_GameStep();
-  g_ResourceServices = saved;
   // 1 frame: the first wraps to 0; then 5: the second stays at 1, the third wraps from 5 to 0.
   EXPECT_EQ(RowsWithIds(),
             (std::vector<std::string>{"1@" + std::to_string(first->id), "1@" + std::to_string(third->id)}));
@@ -137,11 +137,10 @@ TEST_F(StepWalks, AnimationEndThatChangesASpriteIsSeenByTheNextInstance) {
 // animation end runs then; for no frames every index that is a number
 // ends the animation.
 TEST_F(StepWalks, TheImageWrapsOnceAtTheFrameCountAndBelowZero) {
-  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}})}); }));
-  const SResourceServices saved = g_ResourceServices;
-  g_ResourceServices.Sprite_Data = &FakeSpriteData;
-  g_ResourceServices.CSprite_GetInfo = &FakeSpriteInfo;
-  s_frames = 3;
+  ASSERT_TRUE(Load([](Writer& w) {
+    w.AddSprt({Frames("spr_three", 3)});
+    w.AddObjt({MakeObject("obj", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}})});
+  }));
   const float nan = std::nanf("");
   // All of the one object.
   const ImageCase cases[] = {
@@ -151,7 +150,7 @@ TEST_F(StepWalks, TheImageWrapsOnceAtTheFrameCountAndBelowZero) {
       {0, -1, nan, 0.0f, nan, false},    {0, 0, 3.0f, 0.0f, 0.0f, true},    {0, -1, -3.0f, 0.0f, -3.0f, true},
       {0, 0, -0.5f, 0.0f, 2.5f, true},
   };
-  ExpectImageAdvance(cases, saved);
+  ExpectImageAdvance(cases);
 }
 
 // Instances of an object with no animation end and of one with it, mixed,
@@ -160,12 +159,9 @@ TEST_F(StepWalks, TheImageWrapsOnceAtTheFrameCountAndBelowZero) {
 // object's instances that wrap, the no-sprite ones whose index is a number.
 TEST_F(StepWalks, AnimationEndRunsForTheWrappingInstancesOfTheObjectThatHandlesIt) {
   ASSERT_TRUE(Load([](Writer& w) {
+    w.AddSprt({Frames("spr_three", 3)});
     w.AddObjt({MakeObject("obj_quiet", {}), MakeObject("obj_ends", {{EVENT_OTHER, EV_OTHER_ANIMATION_END, 1}})});
   }));
-  const SResourceServices saved = g_ResourceServices;
-  g_ResourceServices.Sprite_Data = &FakeSpriteData;
-  g_ResourceServices.CSprite_GetInfo = &FakeSpriteInfo;
-  s_frames = 3;
   const float nan = std::nanf("");
   const ImageCase cases[] = {
       {0, -1, 0.0f, 0.0f, 0.0f, false},  {0, -1, 2.0f, 0.5f, 2.5f, false},  {1, -1, 0.0f, 0.0f, 0.0f, true},
@@ -174,7 +170,7 @@ TEST_F(StepWalks, AnimationEndRunsForTheWrappingInstancesOfTheObjectThatHandlesI
       {0, 0, 1.0f, -1.5f, 2.5f, false},  {1, -1, 5.0f, 0.0f, 5.0f, true},   {0, -1, 5.0f, 0.0f, 5.0f, false},
       {0, 0, -0.0f, 0.0f, -0.0f, false}, {1, 0, -0.5f, 0.0f, 2.5f, true},
   };
-  ExpectImageAdvance(cases, saved);
+  ExpectImageAdvance(cases);
 }
 
 // An animation end that gives an object a parent with a handler (and the
@@ -267,22 +263,18 @@ TEST_F(StepWalks, EachHandlerSeesItsOwnEventWhateverTheOneBeforeLeft) {
   EXPECT_EQ(g_CurrentEventNumber, 4);
 }
 
-// An instance on a path moves along it in the motion stage with no speed of
-// its own, and gets end of path when the path ends.
-CPath* FakePathData(int32_t index) { return index == 0 ? reinterpret_cast<CPath*>(0x2000) : nullptr; }
-float FakePathLength(const CPath*) { return 100.0f; }
-void FakePathPosition(const CPath*, float fraction, float* x, float* y, float* speed) {
-  *x = 100.0f * fraction;
-  *y = 0.0f;
-  *speed = 100.0f;
-}
-
+// An instance on a path (straight and open, 100 pixels along x) moves along
+// it in the motion stage with no speed of its own, and gets end of path when
+// the path ends.
 TEST_F(StepWalks, AnInstanceOnAPathMovesWithoutSpeedsOfItsOwn) {
-  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {{EVENT_OTHER, EV_OTHER_END_OF_PATH, 1}})}); }));
-  const SResourceServices saved = g_ResourceServices;
-  g_ResourceServices.Path_Data = &FakePathData;
-  g_ResourceServices.CPath_GetLength = &FakePathLength;
-  g_ResourceServices.CPath_GetPosition = &FakePathPosition;
+  ASSERT_TRUE(Load([](Writer& w) {
+    gamedata::Path line;
+    line.name = "path_line";
+    line.closed = false;
+    line.points = {{0, 0, 100}, {100, 0, 100}};
+    w.AddPath({line});
+    w.AddObjt({MakeObject("obj", {{EVENT_OTHER, EV_OTHER_END_OF_PATH, 1}})});
+  }));
   TestRoom room;
   CInstance* idle = room.Create(0, 5.0f, 5.0f);
   CInstance* walker = room.Create(0);
@@ -293,7 +285,6 @@ TEST_F(StepWalks, AnInstanceOnAPathMovesWithoutSpeedsOfItsOwn) {
   EXPECT_FLOAT_EQ(walker->x, 50.0f);
   EXPECT_TRUE(Rows().empty());
   Run_GameStep();
-  g_ResourceServices = saved;
   EXPECT_FLOAT_EQ(walker->x, 100.0f);
   EXPECT_EQ(walker->path_index, -1);
   EXPECT_EQ(RowsWithIds(), (std::vector<std::string>{"1@" + std::to_string(walker->id)}));

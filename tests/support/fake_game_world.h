@@ -2,13 +2,14 @@
 // loop, the resource tables, the skeleton glue and physics
 // (core/instance_link.h).
 //
-// While a FakeGameWorld lives every service table points at it: objects
-// (with a parent and the own and recursive instance lists an object keeps),
-// sprites and straight open paths are added by index; the current room has
-// an active list and, when asked, a physics world; the collision tree,
-// error display, message boxes, fixtures, bodies and skeleton states record
-// what they are given. Its destructor empties the tables again and checks
-// nothing itself.
+// While a FakeGameWorld lives the game loop's and the profiler's tables point
+// at it, and the stand-ins of the game data library (fake_resources.cpp),
+// physics and the skeleton glue serve it: objects (with a parent and the own
+// and recursive instance lists an object keeps), sprites and straight open
+// paths are added by index; the current room has an active list and, when
+// asked, a physics world; the collision tree, error display, message boxes,
+// fixtures, bodies and skeleton states record what they are given. Its
+// destructor empties the tables again and checks nothing itself.
 #pragma once
 
 #include <cstdint>

@@ -35,8 +35,8 @@ inline T* AsPointer(uint64_t word) {
 inline bool IsEligible(const CInstance* instance) { return instance->m_deactivated == 0 && instance->m_marked == 0; }
 
 CInstanceList* RoomActiveList() {
-  if (Run_CurrentRoom == nullptr || g_ResourceServices.CRoom_GetActiveList == nullptr) return nullptr;
-  return g_ResourceServices.CRoom_GetActiveList(Run_CurrentRoom);
+  if (Run_CurrentRoom == nullptr) return nullptr;
+  return CRoom_GetActiveList(Run_CurrentRoom);
 }
 
 inline int32_t Offset(uint32_t word) { return static_cast<int32_t>(word << 9) >> 9; }
