@@ -209,8 +209,7 @@ void F_ScriptExecute(SValue* result, CInstance* self, CInstance* other, int argc
   // Bit 15 of the header's info flags: values may be object references.
   const bool objectReferences = (g_GeneralInfo.infoFlags & kInfoCollector) != 0;
   if (objectReferences && a.Has(0) && Value_Kind(a.At(0)) == VALUE_OBJECT && JS_IsCallable(a.At(0))) {
-    if (g_ScriptObjectServices.CallIfFunction != nullptr)
-      g_ScriptObjectServices.CallIfFunction(self, result, a.At(0), a.Count() - 1, a.Count() > 1 ? a.At(1) : nullptr);
+    JS_CallIfFunction(self, result, a.At(0), a.Count() - 1, a.Count() > 1 ? a.At(1) : nullptr);
     return;
   }
   const int32_t index = a.Int32(0);

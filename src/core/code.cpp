@@ -396,7 +396,7 @@ bool VM_GetVariableWithGetter(int32_t id, int32_t index, SValue* result) {
     value.v64 = 0;
     value.flags = 0;
     value.kind = VALUE_UNDEFINED;
-    if (g_ScriptObjectServices.CallGetter != nullptr) g_ScriptObjectServices.CallGetter(holderOwner, &value, &holder);
+    JS_CallGetter(holderOwner, &value, &holder);
     *result = value;
     Value_Free(&holder);
   }
@@ -419,7 +419,7 @@ void VM_SetVariableWithSetter(int32_t id, int32_t index, SValue* value) {
   }
   SValue* slot = target->GetSlot(slotNumber);
   if (IsAccessorHolder(slot)) {
-    if (g_ScriptObjectServices.CallSetter != nullptr) g_ScriptObjectServices.CallSetter(target, value, slot);
+    JS_CallSetter(target, value, slot);
     return;
   }
   ContextStackGuard guard(target);

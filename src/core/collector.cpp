@@ -197,7 +197,7 @@ void Gc_Shutdown() {
     if (!released) break;  // nothing registered is left to release
   }
   g_GlobalObject = nullptr;
-  if (g_ScriptObjectServices.ClearGlobalRoots != nullptr) g_ScriptObjectServices.ClearGlobalRoots();
+  JS_ClearGlobalRoots();
   g_GcDisposeCalls = true;
 }
 

@@ -343,14 +343,14 @@ void Debug_SendInstanceVariables(IBuffer* buffer, CInstance* instance, bool flag
 void Debug_SendObjectVariables(IBuffer* buffer, VXObjectBase* object, bool flag) {
   PatchedCount count(buffer);
   int32_t written = 0;
-  if (flag && object != nullptr && g_ScriptObjectServices.NextProperty != nullptr) {
+  if (flag && object != nullptr) {
     int32_t cursor = 0;
     const char* name = nullptr;
     SValue value;
     value.v64 = 0;
     value.flags = 0;
     value.kind = VALUE_UNSET;
-    while (g_ScriptObjectServices.NextProperty(object, &cursor, &name, &value)) {
+    while (JS_NextOwnProperty(object, &cursor, &name, &value)) {
       Debug_WriteString(buffer, name);
       Debug_WriteValue(&value, buffer);
       Value_Free(&value);

@@ -147,14 +147,13 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
   y = ystart = yprevious = py;
   id = instanceId;
   m_tableIndex = ObjectTable_Register(&g_ObjectTable, this);
-  if (g_GcEnabled && g_ScriptObjectServices.NewAccessorHolder != nullptr) {
+  if (g_GcEnabled) {
     for (int32_t row = 0; row < g_BuiltinVariableCount; ++row) {
       const SBuiltinVariable& variable = g_BuiltinVariables[row];
       if (variable.name == nullptr) continue;
-      if (g_ScriptObjectServices.IsReservedGlobalName != nullptr &&
-          g_ScriptObjectServices.IsReservedGlobalName(variable.name))
-        continue;
-      AddObject(variable.name, g_ScriptObjectServices.NewAccessorHolder(variable.getter, variable.setter), 1);
+      if (JS_IsGlobalBuiltinVariable(variable.name)) continue;
+      VXObjectBase* accessor = JS_NewBuiltinAccessor(variable.getter, variable.setter);
+      if (accessor != nullptr) AddObject(variable.name, accessor, 1);
     }
   }
   m_kind = OBJECT_KIND_INSTANCE;

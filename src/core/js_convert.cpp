@@ -83,10 +83,9 @@ int F_JS_ToPrimitive(SValue* out, const SValue* value, uint32_t preferred) {
     return 0;
   }
   if (Value_Kind(value) == VALUE_OBJECT) {
-    if (g_ScriptObjectServices.ObjectToPrimitive == nullptr) return 1;
     // The object's methods may run and look at the frames' locals.
     ObjectTable_Settle();
-    return g_ScriptObjectServices.ObjectToPrimitive(out, value, preferred);
+    return JS_ObjectToPrimitive(out, value, preferred);
   }
   Runtime_Error("unhandled type for F_JS_ToPrimitive (%d)", static_cast<int>(Value_Kind(value)));
   return 1;

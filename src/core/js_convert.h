@@ -2,7 +2,7 @@
 // interpreter, the argument getters and the library itself use them: one
 // implementation for all. Numbers, strings, bools, undefined, null, int32
 // and int64 follow the library's rules here; an object is turned into a
-// primitive by the library (g_ScriptObjectServices.ObjectToPrimitive), and
+// primitive by the library (JS_ObjectToPrimitive, core/object_link.h), and
 // without the library it cannot be converted.
 //
 // Statuses of the routines that may run script code: 0 done, 1 the value

@@ -3,7 +3,7 @@
 // text of a double, and the character tests both use. These are the one
 // implementation the interpreter, the argument getters and the library
 // share; objects reach the library through F_JS_ToPrimitive
-// (g_ScriptObjectServices.ObjectToPrimitive).
+// (JS_ObjectToPrimitive, core/object_link.h).
 //
 // Main thread only (conversions of objects may run script code).
 #pragma once

@@ -1,12 +1,9 @@
-// The entry points the core uses of the script object library; empty until
-// it installs its own.
+// What the core itself decides about script values.
 #include "core/object_link.h"
 
 #include "core/error_report.h"
 #include "core/object_model.h"
 #include "core/value.h"
-
-SScriptObjectServices g_ScriptObjectServices = {};
 
 bool JS_IsCallable(const SValue* value) {
   switch (Value_Kind(value)) {

@@ -178,19 +178,16 @@ VXObjectBase* VXObjectBase::AllocLocalsSlow(int32_t slotCount) {
 }
 
 void VXObjectBase::CallDispose() {
-  if (m_kind != OBJECT_KIND_PLAIN || m_slots != nullptr || !g_GcDisposeCalls ||
-      g_ScriptObjectServices.GetProperty == nullptr)
-    return;
+  if (m_kind != OBJECT_KIND_PLAIN || m_slots != nullptr || !g_GcDisposeCalls) return;
   SValue method;
   method.v64 = 0;
   method.flags = 0;
   method.kind = VALUE_UNSET;
-  g_ScriptObjectServices.GetProperty(this, &method, "dispose");
-  if (Value_Kind(&method) != VALUE_UNSET && JS_IsCallable(&method) &&
-      g_ScriptObjectServices.CallIfFunction != nullptr) {
+  JS_GetPropertyCopy(this, &method, "dispose");
+  if (Value_Kind(&method) != VALUE_UNSET && JS_IsCallable(&method)) {
     SValue result;
     SetUndefined(&result);
-    g_ScriptObjectServices.CallIfFunction(this, &result, &method, 0, nullptr);
+    JS_CallIfFunction(this, &result, &method, 0, nullptr);
     Value_Free(&result);
   }
   Value_Free(&method);
@@ -250,7 +247,7 @@ void VXObjectBase::FreeSlotArray() {
 
 void VXObjectBase::FreeRegex() {
   for (void** data : {&m_regex, &m_regexStudy}) {
-    if (*data != nullptr && g_ScriptObjectServices.FreeRegex != nullptr) g_ScriptObjectServices.FreeRegex(*data);
+    if (*data != nullptr) JS_FreeRegex(*data);
     *data = nullptr;
   }
 }

@@ -333,7 +333,7 @@ inline void VXObjectBase::ReleaseLocals() {
   ObjectTable_Settle();
   // A slotless one may have a "dispose" method to call: that, and anything
   // not plain, is the full release's.
-  if (!IsPlainLocals() || (m_slots == nullptr && g_GcDisposeCalls && g_ScriptObjectServices.GetProperty != nullptr)) {
+  if (!IsPlainLocals() || (m_slots == nullptr && g_GcDisposeCalls)) {
     Release();
     return;
   }

@@ -51,13 +51,13 @@ void AppendObjectText(char** cursor, char** start, int32_t* capacity, VXObjectBa
   method.v64 = 0;
   method.flags = 0;
   method.kind = VALUE_UNSET;
-  if (g_ScriptObjectServices.GetProperty != nullptr) g_ScriptObjectServices.GetProperty(object, &method, "toString");
-  if (JS_IsCallable(&method) && g_ScriptObjectServices.CallIfFunction != nullptr) {
+  JS_GetPropertyCopy(object, &method, "toString");
+  if (JS_IsCallable(&method)) {
     SValue result;
     result.v64 = 0;
     result.flags = 0;
     result.kind = VALUE_UNDEFINED;
-    g_ScriptObjectServices.CallIfFunction(object, &result, &method, 0, nullptr);
+    JS_CallIfFunction(object, &result, &method, 0, nullptr);
     const char* text = Value_GetText(&result);
     if (text != nullptr) CharBuffer_Append(cursor, start, capacity, text);
     Value_Free(&result);

@@ -81,7 +81,7 @@ JS_NATIVE(F_JS_Function_bind);
 inline int32_t JS_FunctionScriptIndex(const CScriptRef* function) { return function->m_reserved - 1; }
 
 // An accessor record for a built-in variable's routines (a missing routine
-// leaves its side unset): g_ScriptObjectServices.NewAccessorHolder.
+// leaves its side unset), which the core asks for (core/object_link.h).
 VXObjectBase* JS_NewBuiltinAccessor(BuiltinVariableGetter getter, BuiltinVariableSetter setter);
 // A function object that calls the routine as "[[Call_Cpp_Builtin]]";
 // "length" n.

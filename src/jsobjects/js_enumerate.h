@@ -85,7 +85,7 @@ void JS_ObjectFromJson(json_object* object, SValue* out);
 // objects (elements attributes 6).
 void JS_JsonToValue(json_object* json, SValue* out);
 
-// The core's enumeration entry (g_ScriptObjectServices.NextProperty): the
+// The core's enumeration entry (core/object_link.h): the
 // enumerable own properties, the cursor a position (0 at the start); name
 // is the library's text (valid until the next call), value a counted copy
 // of the cell.

@@ -2,7 +2,7 @@
 // an object's default value (through its "valueOf" and "toString") and the
 // conversion of a primitive to its wrapper object. The conversions of
 // primitives themselves are core/js_convert.h's, which reach the default
-// value through g_ScriptObjectServices.ObjectToPrimitive.
+// value through JS_ObjectToPrimitive (core/object_link.h).
 //
 // Main thread only; both may run script code.
 #pragma once

@@ -111,7 +111,7 @@ JS_NATIVE(JS_RegExp_exec);
 JS_NATIVE(JS_RegExp_test);
 JS_NATIVE(JS_RegExp_toString);
 void JS_InitRegExp();
-// g_ScriptObjectServices.FreeRegex: frees a compiled pattern.
+// Frees a compiled pattern (the core calls it, core/object_link.h).
 void JS_FreeRegex(void* data);
 
 // One unanchored search of a RegExp object's compiled pattern over the

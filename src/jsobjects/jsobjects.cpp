@@ -19,21 +19,6 @@ namespace {
 
 constexpr const char* kOwner = "script object library";
 
-// ---- g_ScriptObjectServices
-
-// The core frees what it gets: a counted copy.
-void GetPropertyCopy(VXObjectBase* object, SValue* out, const char* name) {
-  SValue view;
-  JS_GetProperty(object, &view, name);
-  Value_Copy(out, &view);
-}
-
-int ObjectToPrimitive(SValue* out, const SValue* value, uint32_t preferred) {
-  VXObjectBase* object = JS_ObjectOf(value);
-  if (object == nullptr) return 1;
-  return JS_Object_DefaultValue(object, out, preferred);
-}
-
 }  // namespace
 
 // ---- what the interpreter asks of the library (core/vm/vm_exec.h)
@@ -59,6 +44,19 @@ VXObjectBase* JS_NewArgumentsObject(CScriptRef* method, int32_t argc, SValue* ar
   JS_SetUnset(&arguments);
   JS_CreateArgumentsObject(&arguments, method, argc, args, false);
   return JS_ObjectOf(&arguments);
+}
+
+// The core frees what it gets: a counted copy.
+void JS_GetPropertyCopy(VXObjectBase* object, SValue* out, const char* name) {
+  SValue view;
+  JS_GetProperty(object, &view, name);
+  Value_Copy(out, &view);
+}
+
+int JS_ObjectToPrimitive(SValue* out, const SValue* value, uint32_t preferred) {
+  VXObjectBase* object = JS_ObjectOf(value);
+  if (object == nullptr) return 1;
+  return JS_Object_DefaultValue(object, out, preferred);
 }
 
 void JS_Init() {
@@ -102,21 +100,6 @@ void JS_ClearGlobalRoots() {
 }
 
 void JSObjects_Install() {
-  SScriptObjectServices& objects = g_ScriptObjectServices;
-  objects.GetProperty = &GetPropertyCopy;
-  objects.CallIfFunction = &JS_CallIfFunction;
-  objects.CallGetter = &JS_CallGetter;
-  objects.CallSetter = &JS_CallSetter;
-  objects.ClearGlobalRoots = &JS_ClearGlobalRoots;
-  objects.ObjectToPrimitive = &ObjectToPrimitive;
-  objects.NewAccessorHolder = &JS_NewBuiltinAccessor;
-  objects.NextProperty = &JS_NextOwnProperty;
-  objects.IsReservedGlobalName = &JS_IsGlobalBuiltinVariable;
-  objects.FreeRegex = &JS_FreeRegex;
-  SERVICES_DECLARE_RANGE("script objects", kOwner, objects, GetProperty, NewAccessorHolder);
-  SERVICES_DECLARE_RANGE("script objects", kOwner, objects, ClearGlobalRoots, ObjectToPrimitive);
-  SERVICES_DECLARE_RANGE("script objects", kOwner, objects, IsReservedGlobalName, IsReservedGlobalName);
-  SERVICES_DECLARE_RANGE("script objects", kOwner, objects, FreeRegex, FreeRegex);
 
   g_GameDataHooks.startScriptRuntime = &JS_Init;
   g_GameDataHooks.buildScriptResources = &JS_BuildResourceObject;

@@ -12,9 +12,8 @@
 //   js_enumerate.h  property enumeration, the json-c bridge
 // The conversions of primitives, number text and the comparisons live in
 // the core (core/js_convert.h, core/js_number.h), which the interpreter
-// calls directly; the core reaches this library through
-// g_ScriptObjectServices (core/object_link.h) and the functions
-// core/vm/vm_exec.h declares for the interpreter, which it defines.
+// calls directly; the core calls this library's functions that
+// core/object_link.h and core/vm/vm_exec.h declare, which it defines.
 //
 // Main thread only.
 #pragma once

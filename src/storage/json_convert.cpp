@@ -196,11 +196,11 @@ class Encoder {
   json_object* Object(VXObjectBase* instance) {
     if (!Enter(instance)) return nullptr;
     json_object* object = json_object_new_object();
-    if (g_ScriptObjectServices.NextProperty != nullptr && instance != nullptr) {
+    if (instance != nullptr) {
       int32_t cursor = 0;
       const char* name = nullptr;
       SValue property = g_DsUndefined;
-      while (g_ScriptObjectServices.NextProperty(instance, &cursor, &name, &property)) {
+      while (JS_NextOwnProperty(instance, &cursor, &name, &property)) {
         JsonObject_Put(object, name != nullptr ? name : "", Value(&property));
         Value_Free(&property);
         property = g_DsUndefined;

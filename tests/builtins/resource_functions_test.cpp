@@ -45,6 +45,7 @@
 #include "render/textures.h"
 #include "run/event_dispatch.h"
 #include "support/fake_error_report.h"
+#include "support/fake_jsobjects.h"
 #include "support/net_recorder.h"
 #include "support/temp_dir.h"
 #include "support/value_builders.h"
@@ -610,7 +611,7 @@ TEST_F(Resources, ScriptExecutePassesAtMostFifteenArgumentsAndRestoresTheCount) 
 
   // With object references a method value is called with the rest.
   static int methodArguments = -1;
-  g_ScriptObjectServices.CallIfFunction = [](VXObjectBase*, SValue* result, SValue*, int argc, SValue*) {
+  FakeJSObjects_Answers().CallIfFunction = [](VXObjectBase*, SValue* result, SValue*, int argc, SValue*) {
     methodArguments = argc;
     Value_Free(result);
     *result = MakeReal(77);
@@ -625,7 +626,7 @@ TEST_F(Resources, ScriptExecutePassesAtMostFifteenArgumentsAndRestoresTheCount) 
   EXPECT_EQ(Call("script_execute", {method, Num(1), Num(2)}), "n:77");
   EXPECT_EQ(methodArguments, 2);
   g_GeneralInfo.infoFlags = 0;
-  g_ScriptObjectServices.CallIfFunction = nullptr;
+  FakeJSObjects_Answers().CallIfFunction = nullptr;
   delete function;
 
   EXPECT_EQ(Call("script_get_name", {Num(0)}), "s:scr_a");

@@ -14,6 +14,7 @@
 #include "core/vm/vm_internal.h"
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"
+#include "support/fake_jsobjects.h"
 #include "support/value_builders.h"
 #include "support/variable_tables.h"
 
@@ -329,7 +330,7 @@ class ScopeChain : public ::testing::Test {
     inner->Release();
     g_GlobalScope = nullptr;
     VXObjectBase::FlushPool();
-    g_ScriptObjectServices = SScriptObjectServices{};
+    FakeJSObjects_Answers() = FakeScriptObjects{};
   }
   void Set(VXObjectBase* object, int32_t slot, double number, uint32_t flags) {
     SValue value = MakeReal(number);
@@ -371,7 +372,7 @@ TEST_F(ScopeChain, ReadsTheFirstSetSlotAlongTheChain) {
   VXObjectBase* holder = VXObjectBase::Alloc(0, VALUE_UNSET, false);
   holder->m_kind = OBJECT_KIND_LIBRARY;
   *inner->GetSlot(3) = MakeObject(holder);
-  g_ScriptObjectServices.CallGetter = [](VXObjectBase* self, SValue* result, SValue*) { *result = MakeReal(self->m_slotCount); };
+  FakeJSObjects_Answers().CallGetter = [](VXObjectBase* self, SValue* result, SValue*) { *result = MakeReal(self->m_slotCount); };
   EXPECT_TRUE(VM_GetVariableWithGetter(100003, ARRAY_INDEX_WHOLE, out.get()));
   EXPECT_EQ(out.value.real, 4) << "the getter runs with the object that held the holder";
   holder->Release();

@@ -11,6 +11,7 @@
 #include "core/variables.h"
 #include "support/fake_data_structures.h"
 #include "support/fake_game_world.h"
+#include "support/fake_jsobjects.h"
 #include "support/value_builders.h"
 
 namespace {
@@ -207,8 +208,8 @@ TEST_F(Collector, ALongChainIsMarkedWithoutDeepRecursion) {
 TEST_F(Collector, ShutdownReleasesEveryObjectWithoutDisposeCalls) {
   static bool disposeWasOn = true;
   static int rootsCleared = 0;
-  g_ScriptObjectServices.GetProperty = [](VXObjectBase*, SValue*, const char*) { disposeWasOn = true; };
-  g_ScriptObjectServices.ClearGlobalRoots = [] { ++rootsCleared; };
+  FakeJSObjects_Answers().GetProperty = [](VXObjectBase*, SValue*, const char*) { disposeWasOn = true; };
+  FakeJSObjects_Answers().ClearGlobalRoots = [] { ++rootsCleared; };
   disposeWasOn = false;
   rootsCleared = 0;
   g_GlobalObject = NewObject();
@@ -222,7 +223,7 @@ TEST_F(Collector, ShutdownReleasesEveryObjectWithoutDisposeCalls) {
   EXPECT_EQ(rootsCleared, 1);
   EXPECT_FALSE(disposeWasOn) << "no dispose lookups while the table empties";
   EXPECT_TRUE(g_GcDisposeCalls) << "switched back on afterwards";
-  g_ScriptObjectServices = SScriptObjectServices{};
+  FakeJSObjects_Answers() = FakeScriptObjects{};
 }
 
 TEST_F(Collector, ObjectsMadeByADisposeCallDuringTheSweepAreKept) {
@@ -237,15 +238,15 @@ TEST_F(Collector, ObjectsMadeByADisposeCallDuringTheSweepAreKept) {
   Refer(g_GlobalObject, 0, dispose);
   VXObjectBase* garbage = NewObject();
   const int32_t garbageAt = garbage->m_tableIndex;
-  g_ScriptObjectServices.GetProperty = [](VXObjectBase*, SValue* out, const char*) { *out = MakeObject(dispose); };
-  g_ScriptObjectServices.CallIfFunction = [](VXObjectBase*, SValue*, SValue*, int, SValue*) {
+  FakeJSObjects_Answers().GetProperty = [](VXObjectBase*, SValue* out, const char*) { *out = MakeObject(dispose); };
+  FakeJSObjects_Answers().CallIfFunction = [](VXObjectBase*, SValue*, SValue*, int, SValue*) {
     made.push_back(NewObject());
     made.push_back(NewObject());
     return 0;
   };
 
   Gc_Collect(nullptr);
-  g_ScriptObjectServices = SScriptObjectServices{};
+  FakeJSObjects_Answers() = FakeScriptObjects{};
 
   EXPECT_FALSE(Registered(garbage));
   ASSERT_EQ(made.size(), 2u);

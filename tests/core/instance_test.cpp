@@ -12,6 +12,7 @@
 #include "core/instance_lists.h"
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"
+#include "support/fake_jsobjects.h"
 #include "support/variable_tables.h"
 #include "support/value_builders.h"
 
@@ -201,15 +202,16 @@ TEST_F(Instances, MadeAfterDeletesTheyAreNewAndListedInTheOrderMade) {
 TEST_F(Instances, CollectorOnAddsBuiltinVariablesAsAccessors) {
   static int holders = 0;
   for (const char* name : {"x", "global", "speed"}) names.AddBuiltIn(name);
-  g_ScriptObjectServices.NewAccessorHolder = [](BuiltinVariableGetter, BuiltinVariableSetter) {
+  FakeJSObjects_Answers().NewAccessorHolder = [](BuiltinVariableGetter, BuiltinVariableSetter) {
+    static VXObjectBase* const holder = VXObjectBase::Alloc(0, VALUE_UNSET, false);  // one for every variable
     ++holders;
-    return static_cast<VXObjectBase*>(nullptr);
+    return holder;
   };
-  g_ScriptObjectServices.IsReservedGlobalName = [](const char* name) { return std::string(name) == "global"; };
+  FakeJSObjects_Answers().IsReservedGlobalName = [](const char* name) { return std::string(name) == "global"; };
   g_GcEnabled = true;
   CInstance* inst = Make();
   g_GcEnabled = false;
-  g_ScriptObjectServices = SScriptObjectServices{};
+  FakeJSObjects_Answers() = FakeScriptObjects{};
   EXPECT_EQ(holders, 2);
   EXPECT_TRUE(inst->HasVariable("x"));
   EXPECT_EQ(inst->FindVariable("x")->flags, 1u);

@@ -9,6 +9,7 @@
 
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"
+#include "support/fake_jsobjects.h"
 #include "support/variable_tables.h"
 #include "support/fake_objects.h"
 #include "support/value_builders.h"
@@ -168,7 +169,7 @@ TEST_F(ObjectModel, ReusedObjectLosesWhatTheLibraryGaveTheOldOne) {
 TEST_F(ObjectModel, ReleaseCallsDisposeOfPlainObjectsOnly) {
   FakeObject* plain = world.MakeWithToString("unused");
   // The fake library answers "dispose" with the toString method too.
-  g_ScriptObjectServices.GetProperty = [](VXObjectBase* object, SValue* out, const char* name) {
+  FakeJSObjects_Answers().GetProperty = [](VXObjectBase* object, SValue* out, const char* name) {
     FakeObject* fake = FakeObjectWorld::FromObject(object);
     if (fake == nullptr || std::strcmp(name, "dispose") != 0 || fake->toString == nullptr) return;
     *out = MakeObject(fake->toString->object);

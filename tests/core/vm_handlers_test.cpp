@@ -17,6 +17,7 @@
 #include "core/object_link.h"
 #include "core/vm/vm_internal.h"
 #include "support/fake_error_report.h"
+#include "support/fake_jsobjects.h"
 #include "support/fake_net.h"
 #include "support/fake_run.h"
 #include "support/value_builders.h"
@@ -716,8 +717,8 @@ TEST_F(VMHandlers, Set) {
 
 // "in" looks the left's text up on the right object.
 TEST_F(VMHandlers, SetInAsksTheObject) {
-  const SScriptObjectServices saved = g_ScriptObjectServices;
-  g_ScriptObjectServices.GetProperty = [](VXObjectBase*, SValue* out, const char* name) {
+  const FakeScriptObjects saved = FakeJSObjects_Answers();
+  FakeJSObjects_Answers().GetProperty = [](VXObjectBase*, SValue* out, const char* name) {
     if (std::strcmp(name, "x") == 0 || std::strcmp(name, "1") == 0) *out = MakeReal(5);
   };
   VXObjectBase* object = VXObjectBase::Alloc(0, VALUE_UNSET, false);
@@ -732,7 +733,7 @@ TEST_F(VMHandlers, SetInAsksTheObject) {
   }
   EXPECT_TRUE(errors.messages.empty());
   object->Release();
-  g_ScriptObjectServices = saved;
+  FakeJSObjects_Answers() = saved;
 }
 
 // ------------------------------------------------------------ branches

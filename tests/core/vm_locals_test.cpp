@@ -16,6 +16,7 @@
 #include "core/object_model.h"
 #include "core/vm/vm_exec.h"
 #include "support/fake_buffer.h"
+#include "support/fake_jsobjects.h"
 #include "support/fake_net.h"
 #include "support/value_builders.h"
 #include "vm_harness.h"
@@ -160,8 +161,8 @@ TEST_F(VMLocals, AnErrorInsideSuchCallsLeavesTheTableAsItWas) {
 // with the body's slot count, at the position its call gave it.
 TEST_F(VMLocals, ACallThatConvertsAnObjectSeesItsLocals) {
   VMHarness vm;
-  const SScriptObjectServices saved = g_ScriptObjectServices;
-  g_ScriptObjectServices.ObjectToPrimitive = [](SValue* out, const SValue*, uint32_t) {
+  const FakeScriptObjects saved = FakeJSObjects_Answers();
+  FakeJSObjects_Answers().ObjectToPrimitive = [](SValue* out, const SValue*, uint32_t) {
     Look();
     out->kind = VALUE_REAL;
     out->real = 1.0;
@@ -178,7 +179,7 @@ TEST_F(VMLocals, ACallThatConvertsAnObjectSeesItsLocals) {
   VM_ExecuteCode(code, nullptr, nullptr, result.get(), nullptr, 1, argument.get(), false, nullptr);
   argument.value.kind = VALUE_UNDEFINED;
   object->Release();
-  g_ScriptObjectServices = saved;
+  FakeJSObjects_Answers() = saved;
   EXPECT_EQ(VMDescribe(result.value), "n:2");
   EXPECT_TRUE(s_seen.locals);
   EXPECT_TRUE(s_seen.named);

@@ -119,7 +119,6 @@ TEST(JSEnumeration, PrototypesAndTheShadowTest) {
 
 TEST(JSEnumeration, TheCoresEntryAndPairLists) {
   ScriptLibrary library;
-  ASSERT_EQ(g_ScriptObjectServices.NextProperty, &JS_NextOwnProperty);
   VXObjectBase* object = library.Object();
   Define(object, "a", Num(1), JS_ATTRS_ALL);
   Define(object, "b", Str("two"), JS_ATTRS_ALL);

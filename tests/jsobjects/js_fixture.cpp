@@ -10,7 +10,7 @@
 #include "jsobjects/js_internal.h"
 #include "jsobjects/jsobjects.h"
 
-ScriptLibrary::ScriptLibrary() : m_objects(g_ScriptObjectServices) {
+ScriptLibrary::ScriptLibrary() {
   for (int32_t i = 0; i < g_ObjectTable.m_capacity; ++i)
     if (g_ObjectTable.m_entries[i] != nullptr) m_before.insert(g_ObjectTable.m_entries[i]);
   JSObjects_Install();
@@ -27,7 +27,6 @@ ScriptLibrary::~ScriptLibrary() {
     VXObjectBase* object = g_ObjectTable.m_entries[i];
     if (object != nullptr && m_before.count(object) == 0) delete object;
   }
-  g_ScriptObjectServices = m_objects;
   g_GameDataHooks.startScriptRuntime = nullptr;
   g_GameDataHooks.buildScriptResources = nullptr;
   Services_Clear();

@@ -36,7 +36,6 @@ class ScriptLibrary {
 
  private:
   std::set<const VXObjectBase*> m_before;
-  SScriptObjectServices m_objects;
 };
 
 // Values for tables.

@@ -572,7 +572,7 @@ TEST(JSGlobals, TheStartUpFillsTheGlobalAndVdObjects) {
     EXPECT_EQ(GetText(vd, "x"), "unset");
     EXPECT_TRUE(JS_IsGlobalBuiltinVariable("view_yview"));
     EXPECT_FALSE(JS_IsGlobalBuiltinVariable("x"));
-    EXPECT_TRUE(g_ScriptObjectServices.IsReservedGlobalName("score"));
+    EXPECT_TRUE(JS_IsGlobalBuiltinVariable("score"));
   }
   Code_Constant_FreeAll();
   Function_FreeAll();

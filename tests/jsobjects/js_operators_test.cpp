@@ -323,7 +323,6 @@ TEST(JSFunctions, BuiltinVariableAccessors) {
     s_value = Value_ToReal(value);
     return true;
   };
-  ASSERT_EQ(g_ScriptObjectServices.NewAccessorHolder, &JS_NewBuiltinAccessor);
   VXObjectBase* object = library.Object();
   object->AddObject("score", JS_NewBuiltinAccessor(get, set), JS_ATTR_ENUMERABLE);
   object->AddObject("fps", JS_NewBuiltinAccessor(get, nullptr), JS_ATTR_ENUMERABLE);

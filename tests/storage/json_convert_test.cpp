@@ -14,6 +14,7 @@
 
 #include "core/object_link.h"
 #include "json_fixture.h"
+#include "support/fake_jsobjects.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(Json, AStructureInsideItselfPrintsNull) {
 
 TEST_F(Json, ScriptObjectsGiveOneMemberPerProperty) {
   static int object;
-  g_ScriptObjectServices.NextProperty = [](VXObjectBase*, int32_t* cursor, const char** name, SValue* value) {
+  FakeJSObjects_Answers().NextProperty = [](VXObjectBase*, int32_t* cursor, const char** name, SValue* value) {
     static const char* names[] = {"b", "a"};
     if (*cursor >= 2) return false;
     *name = names[*cursor];
@@ -129,7 +130,7 @@ TEST_F(Json, ScriptObjectsGiveOneMemberPerProperty) {
   json_object* json = JsonEncode_Value(&value);
   EXPECT_EQ(JsonText_Print(json), "{ \"b\": 1.000000, \"a\": 2.000000 }");
   json_object_put(json);
-  g_ScriptObjectServices.NextProperty = nullptr;
+  FakeJSObjects_Answers().NextProperty = nullptr;
 }
 
 TEST_F(Json, DecodesIntoMapsAndListsWithTheDefaultWrapping) {

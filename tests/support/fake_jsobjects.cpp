@@ -2,7 +2,8 @@
 // find it: it registers no operators, unless a test gives their registrar;
 // the interpreter's script exceptions are run-time errors of the running
 // frame, nothing converts to an object, and objects keep their named
-// properties as plain variables.
+// properties as plain variables; the object model's questions get the
+// answers FakeJSObjects_Answers gives.
 #include "support/fake_jsobjects.h"
 
 #include <cstdio>
@@ -47,3 +48,42 @@ void JS_PutPropertyByName(VXObjectBase* object, const char* name, SValue* value)
 }
 bool JS_CanPut(VXObjectBase*, const char*) { return true; }
 VXObjectBase* JS_NewArgumentsObject(CScriptRef*, int32_t, SValue*) { return nullptr; }
+
+FakeScriptObjects& FakeJSObjects_Answers() {
+  static FakeScriptObjects answers;
+  return answers;
+}
+
+void JS_GetPropertyCopy(VXObjectBase* object, SValue* out, const char* name) {
+  if (FakeJSObjects_Answers().GetProperty != nullptr) FakeJSObjects_Answers().GetProperty(object, out, name);
+}
+int JS_CallIfFunction(VXObjectBase* self, SValue* out, SValue* value, int argc, SValue* args) {
+  auto call = FakeJSObjects_Answers().CallIfFunction;
+  return call != nullptr ? call(self, out, value, argc, args) : 1;
+}
+void JS_CallGetter(VXObjectBase* self, SValue* out, SValue* accessor) {
+  if (FakeJSObjects_Answers().CallGetter != nullptr) FakeJSObjects_Answers().CallGetter(self, out, accessor);
+}
+void JS_CallSetter(VXObjectBase* self, SValue* value, SValue* accessor) {
+  if (FakeJSObjects_Answers().CallSetter != nullptr) FakeJSObjects_Answers().CallSetter(self, value, accessor);
+}
+VXObjectBase* JS_NewBuiltinAccessor(BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
+  auto make = FakeJSObjects_Answers().NewAccessorHolder;
+  return make != nullptr ? make(getter, setter) : nullptr;
+}
+bool JS_IsGlobalBuiltinVariable(const char* name) {
+  auto reserved = FakeJSObjects_Answers().IsReservedGlobalName;
+  return reserved != nullptr && reserved(name);
+}
+void JS_FreeRegex(void*) {}
+void JS_ClearGlobalRoots() {
+  if (FakeJSObjects_Answers().ClearGlobalRoots != nullptr) FakeJSObjects_Answers().ClearGlobalRoots();
+}
+bool JS_NextOwnProperty(VXObjectBase* object, int32_t* cursor, const char** name, SValue* value) {
+  auto next = FakeJSObjects_Answers().NextProperty;
+  return next != nullptr && next(object, cursor, name, value);
+}
+int JS_ObjectToPrimitive(SValue* out, const SValue* objectValue, uint32_t preferred) {
+  auto primitive = FakeJSObjects_Answers().ObjectToPrimitive;
+  return primitive != nullptr ? primitive(out, objectValue, preferred) : 1;
+}

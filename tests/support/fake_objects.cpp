@@ -4,6 +4,7 @@
 
 #include "core/object_model.h"
 #include "core/value.h"
+#include "support/fake_jsobjects.h"
 
 namespace {
 
@@ -44,13 +45,14 @@ FakeObjectWorld::FakeObjectWorld() {
   s_world = this;
   for (int32_t i = 0; i < g_ObjectTable.m_capacity; ++i)
     if (g_ObjectTable.m_entries[i] != nullptr) m_before.insert(g_ObjectTable.m_entries[i]);
-  g_ScriptObjectServices.ObjectToPrimitive = &ObjectToPrimitive;
-  g_ScriptObjectServices.GetProperty = &GetProperty;
-  g_ScriptObjectServices.CallIfFunction = &CallIfFunction;
+  FakeScriptObjects& answers = FakeJSObjects_Answers();
+  answers.ObjectToPrimitive = &ObjectToPrimitive;
+  answers.GetProperty = &GetProperty;
+  answers.CallIfFunction = &CallIfFunction;
 }
 
 FakeObjectWorld::~FakeObjectWorld() {
-  g_ScriptObjectServices = SScriptObjectServices{};
+  FakeJSObjects_Answers() = FakeScriptObjects{};
   s_world = nullptr;
   for (int32_t i = 0; i < g_ObjectTable.m_capacity; ++i) {
     VXObjectBase* object = g_ObjectTable.m_entries[i];

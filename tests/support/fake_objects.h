@@ -1,8 +1,8 @@
-// Script objects with a stand-in script object library. The objects are
-// real VXObjectBase objects (plain objects and CScriptRef methods); while a
-// FakeObjectWorld lives, g_ScriptObjectServices points at it: an object may
-// carry a "toString" method whose call returns a fixed text, and converts to
-// a fixed number. The world deletes its objects, and every other object
+// Script objects with a stand-in script object library (vd_fake_jsobjects).
+// The objects are real VXObjectBase objects (plain objects and CScriptRef
+// methods); while a FakeObjectWorld lives, the library's stand-in answers
+// with it (fake_jsobjects.h): an object may carry a "toString" method whose
+// call returns a fixed text, and converts to a fixed number. The world deletes its objects, and every other object
 // registered while it lived, when it goes.
 #pragma once
 

@@ -210,10 +210,10 @@ uint8_t* CallMethod(uint32_t word, uint8_t* stack, VMExec* frame) {
   uint8_t* args = stack + 16;
 
   // Bound arguments go in front of the stacked ones.
-  if (Value_Kind(&method->m_boundSelf) == VALUE_OBJECT && g_ScriptObjectServices.GetProperty != nullptr) {
+  if (Value_Kind(&method->m_boundSelf) == VALUE_OBJECT) {
     SValue bound;
     VM_SetUnset(&bound);
-    g_ScriptObjectServices.GetProperty(method, &bound, "[[BoundArgs]]");
+    JS_GetPropertyCopy(method, &bound, "[[BoundArgs]]");
     if (Value_Kind(&bound) == VALUE_OBJECT && bound.obj != nullptr) {
       SValue* elementsValue = bound.obj->GetSlot(1);
       VXObjectBase* elements = Value_Kind(elementsValue) == VALUE_OBJECT ? elementsValue->obj : nullptr;

@@ -368,8 +368,7 @@ uint8_t* SetMode(uint32_t word, uint8_t* stack, VMExec* frame) {
       if (status == 0) {
         SValue property;
         VM_SetUnset(&property);
-        if (g_ScriptObjectServices.GetProperty != nullptr)
-          g_ScriptObjectServices.GetProperty(right.obj, &property, Value_GetText(&name) != nullptr ? Value_GetText(&name) : "");
+        JS_GetPropertyCopy(right.obj, &property, Value_GetText(&name) != nullptr ? Value_GetText(&name) : "");
         answer = Value_Kind(&property) != VALUE_UNSET ? 1 : 0;
         Value_Free(&property);
       } else if (status == 1) {

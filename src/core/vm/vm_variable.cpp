@@ -246,7 +246,7 @@ void ReadProperty(VMExec* frame, const VariableRef& r, SValue* target, SValue* r
     if (IsAccessorHolder(cell)) {
       SValue accessor = *cell;
       VM_SetUndefined(result);
-      if (g_ScriptObjectServices.CallGetter != nullptr) g_ScriptObjectServices.CallGetter(object, result, &accessor);
+      JS_CallGetter(object, result, &accessor);
     } else {
       Value_GetIndexed(result, cell, r.index);
     }
@@ -374,7 +374,7 @@ void StoreProperty(VMExec* frame, const VariableRef& r, SValue* target, SValue* 
   }
   if (cell != nullptr && IsAccessorHolder(cell)) {
     SValue accessor = *cell;
-    if (g_ScriptObjectServices.CallSetter != nullptr) g_ScriptObjectServices.CallSetter(object, value, &accessor);
+    JS_CallSetter(object, value, &accessor);
     return;
   }
   const char* name = NameOf(frame, kScopeProperty, r.id);
@@ -435,7 +435,7 @@ void StoreElement(const VariableRef& r, SValue* container, SValue* key, SValue* 
     SValue* cell = slot >= 0 ? FindProperty(object, slot, nullptr) : nullptr;
     if (cell != nullptr && IsAccessorHolder(cell)) {
       SValue accessor = *cell;
-      if (g_ScriptObjectServices.CallSetter != nullptr) g_ScriptObjectServices.CallSetter(object, value, &accessor);
+      JS_CallSetter(object, value, &accessor);
     } else {
       JS_PutPropertyByName(object, property, value);
     }
