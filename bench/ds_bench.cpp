@@ -1,15 +1,22 @@
 // The scripts' data structures against the standard containers doing the
 // same work. ds_map (CDS_Map with its 256 buckets) against
-// std::unordered_map keyed by the same texts (std::string) or numbers
-// (double), with 10,000 and 100,000 keys, each pair timed in turn within
-// one benchmark (paired): look-ups of every key in shuffled order in a map
-// holding them all; inserts of every key into an empty map; deletes of every
-// key, in shuffled order, from a full map (building and destroying the maps
-// are not timed). ds_list appends of 10,000 numbers and finds by value in a
+// std::unordered_map, with 10,000 and 100,000 keys, texts ("key_" and a
+// number, 5 to 13 bytes) or numbers, each timed in turn with its peers
+// within one benchmark (paired): look-ups of every key in shuffled order in
+// a map holding them all; inserts of every key into an empty map; deletes of
+// every key, in shuffled order, from a full map (building and destroying the
+// maps are not timed). Every side is handed the same key values, in the
+// same order: a peer reads a text key's bytes through the value as the map
+// does, and keeps its own copy (std::string) of each key it stores; a number
+// key is the value's double. The first peer hashes with the map's own hash
+// (the CRC-32 of the text or of the double's bytes, which fixes the map's
+// bucket order), so that the two differ only in the container; the second
+// with std::hash. ds_list appends of 10,000 numbers and finds by value in a
 // list of 1,000 (CDS_List against std::vector). After the runs the tables
 // give data-structure time / standard time per workload (at or under 1: the
-// data structure is as fast). The memory manager's pools are on, as in the
-// runner.
+// data structure is as fast), and the bytes each map holds at 100,000 keys
+// (the C heap's count of bytes in use, taken before and after building
+// it). The memory manager's pools are on, as in the runner.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,10 +24,14 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <malloc.h>
+
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "core/digest.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "storage/ds_map.h"
@@ -35,19 +46,16 @@ constexpr int kKeys = 10000;
 constexpr int kListLength = 1000;
 constexpr int kFinds = 200;
 
-// The keys as texts and as values, and the order they are looked up and
-// deleted in.
+// The keys as values, and the order they are looked up and deleted in.
 struct Keys {
   explicit Keys(int count) {
     std::mt19937 random(7);
     for (int i = 0; i < count; ++i) {
-      texts.push_back("key_" + std::to_string(i * 7919));
       SValue v = Ds_Number(0);
       v.kind = VALUE_UNDEFINED;
-      Value_SetString(&v, texts.back().c_str());
+      Value_SetString(&v, ("key_" + std::to_string(i * 7919)).c_str());
       strings.push_back(v);
       numbers.push_back(Ds_Number(i * 1.5));
-      reals.push_back(i * 1.5);
       order.push_back(i);
     }
     std::shuffle(order.begin(), order.end(), random);
@@ -57,10 +65,8 @@ struct Keys {
   }
   Keys(const Keys&) = delete;
   Keys& operator=(const Keys&) = delete;
-  std::vector<std::string> texts;
   std::vector<SValue> strings;
   std::vector<SValue> numbers;
-  std::vector<double> reals;
   std::vector<int> order;
 };
 
@@ -100,32 +106,92 @@ double DsMapWork(Work work, const std::vector<SValue>& keys, const std::vector<i
   return seconds;
 }
 
-// The same work on a std::unordered_map.
-template <class Key>
-double StdMapWork(Work work, const std::vector<Key>& keys, const std::vector<int>& order) {
-  auto map = std::make_unique<std::unordered_map<Key, SValue>>();
+// A peer's key as it reads it from a key value: the text's bytes or the
+// double.
+std::string_view PeerKey(const SValue& key, std::string_view*) {
+  return key.str != nullptr ? std::string_view(key.str->text, static_cast<size_t>(key.str->length))
+                            : std::string_view();
+}
+double PeerKey(const SValue& key, double*) { return key.real; }
+
+// The map's own hash of a text or a number.
+struct SameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const {
+    return text.empty() ? 0xFFFFFFFFu : Crc32_Text(text.data(), text.size());
+  }
+  size_t operator()(double number) const noexcept { return Crc32_Buffer(&number, sizeof number); }
+};
+// (As std::hash does, a peer keeps each text key's hash in its node and
+// not a number key's: the text hashes may throw, the number ones may not.)
+// std::hash, through a text's bytes where no std::string is at hand.
+struct StdHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  size_t operator()(double number) const noexcept { return std::hash<double>()(number); }
+};
+
+// The same work on a std::unordered_map of Key (std::string or double)
+// hashed by Hash.
+template <class Key, class Hash>
+double StdMapWork(Work work, const std::vector<SValue>& keys, const std::vector<int>& order) {
+  using Looked = std::conditional_t<std::is_same_v<Key, double>, double, std::string_view>;
+  using Map = std::unordered_map<Key, SValue, Hash, std::equal_to<>>;
+  const auto keyAt = [&keys](size_t i) { return PeerKey(keys[i], static_cast<Looked*>(nullptr)); };
+  auto map = std::make_unique<Map>();
   if (work != kInsert)
-    for (const Key& key : keys) map->emplace(key, Ds_Number(1));
+    for (size_t i = 0; i < keys.size(); ++i) map->emplace(Key(keyAt(i)), Ds_Number(1));
   double seconds = 0.0;
   switch (work) {
     case kLookUp:
       seconds = SecondsOf([&] {
-        for (int i : order) benchmark::DoNotOptimize(map->find(keys[static_cast<size_t>(i)]));
+        for (int i : order) benchmark::DoNotOptimize(map->find(keyAt(static_cast<size_t>(i))));
       });
       break;
     case kInsert:
       seconds = SecondsOf([&] {
-        for (const Key& key : keys) map->emplace(key, Ds_Number(1));
+        for (size_t i = 0; i < keys.size(); ++i) map->emplace(Key(keyAt(i)), Ds_Number(1));
       });
       break;
     case kDelete:
       seconds = SecondsOf([&] {
-        for (int i : order) map->erase(keys[static_cast<size_t>(i)]);
+        for (int i : order) {
+          auto found = map->find(keyAt(static_cast<size_t>(i)));
+          if (found != map->end()) map->erase(found);
+        }
       });
       break;
   }
   benchmark::DoNotOptimize(map->size());
   return seconds;
+}
+
+// The C heap's bytes in use.
+size_t HeapBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// The bytes a map of every key holds, as the C heap counts them: ds_map
+// (0) or the first peer (1).
+size_t MapBytes(int side, const std::vector<SValue>& keys, bool strings) {
+  const SValue value = Ds_Number(1);
+  const size_t before = HeapBytes();
+  size_t bytes = 0;
+  if (side == 0) {
+    CDS_Map map;
+    for (const SValue& key : keys) map.Add(&key, &value);
+    bytes = HeapBytes() - before;
+  } else if (strings) {
+    std::unordered_map<std::string, SValue, SameHash, std::equal_to<>> map;
+    for (const SValue& key : keys) map.emplace(std::string(PeerKey(key, static_cast<std::string_view*>(nullptr))), value);
+    bytes = HeapBytes() - before;
+  } else {
+    std::unordered_map<double, SValue, SameHash, std::equal_to<>> map;
+    for (const SValue& key : keys) map.emplace(key.real, value);
+    bytes = HeapBytes() - before;
+  }
+  return bytes;
 }
 
 // Args: work, key count, string keys (1) or number keys (0).
@@ -134,10 +200,12 @@ void MapPaired(benchmark::State& state) {
   const Keys& keys = TheKeys(static_cast<int>(state.range(1)));
   if (state.range(2) != 0) {
     RunPaired(state, [&] { return DsMapWork(work, keys.strings, keys.order); },
-              [&] { return StdMapWork(work, keys.texts, keys.order); });
+              [&] { return StdMapWork<std::string, SameHash>(work, keys.strings, keys.order); },
+              [&] { return StdMapWork<std::string, StdHash>(work, keys.strings, keys.order); });
   } else {
     RunPaired(state, [&] { return DsMapWork(work, keys.numbers, keys.order); },
-              [&] { return StdMapWork(work, keys.reals, keys.order); });
+              [&] { return StdMapWork<double, SameHash>(work, keys.numbers, keys.order); },
+              [&] { return StdMapWork<double, StdHash>(work, keys.numbers, keys.order); });
   }
   state.SetItemsProcessed(state.iterations() * state.range(1));
 }
@@ -230,6 +298,16 @@ int main(int argc, char** argv) {
       {"map delete, 100,000 number keys", "MapPaired/work:2/keys:100000/strings:0"},
   };
   PrintPairedTable(reporter, 34, "ds_map / std::unordered_map", 28, maps, 2);
+  PairedRow standardHash[std::size(maps)];
+  for (size_t i = 0; i < std::size(maps); ++i) standardHash[i] = {maps[i].what, maps[i].name, "ratio2"};
+  PrintPairedTable(reporter, 34, "the same, the peer with std::hash", 34, standardHash, 2);
+  const Keys& large = TheKeys(100000);
+  std::printf("\n%-34s %12s %20s\n", "MB held at 100,000 keys", "ds_map", "std::unordered_map");
+  for (const bool strings : {true, false}) {
+    const std::vector<SValue>& keys = strings ? large.strings : large.numbers;
+    std::printf("%-34s %12.2f %20.2f\n", strings ? "string keys" : "number keys", MapBytes(0, keys, strings) / 1e6,
+                MapBytes(1, keys, strings) / 1e6);
+  }
   // The lists' runs are timed apart (not paired).
   const RatioRow rows[] = {
       {"list add, 10,000 numbers", "DsListAdd", "StdVectorAdd"},

@@ -1,46 +1,16 @@
 #include "storage/ds_map.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 
 #include "core/collector.h"
+#include "core/memory_manager.h"
 #include "storage/ds_slots.h"
 #include "storage/ds_tables.h"
 #include "storage/value_compare.h"
 
 namespace {
-
-using Node = CHash<SDsMapEntry>::Node;
-
-// An entry and its node in one block (one cache line): the node first, so
-// that the chains free the block with the node.
-struct SEntryCell {
-  Node node;
-  SDsMapEntry entry;
-};
-
-Node* NewNode(uint32_t hash, const SValue* key, const SValue* value) {
-  auto* cell = static_cast<SEntryCell*>(VD_MALLOC(sizeof(SEntryCell)));
-  cell->node = Node{nullptr, nullptr, static_cast<int32_t>(hash), nullptr};
-  SDsMapEntry* entry = new (&cell->entry) SDsMapEntry;
-  Value_Copy(&entry->key, key);
-  Value_Copy(&entry->value, value);
-  cell->node.value = entry;
-  return &cell->node;
-}
-
-// Unlinks a node of the map and frees it with its entry.
-void FreeNode(CHash<SDsMapEntry>* hash, Node* node) {
-  node->value->~SDsMapEntry();
-  hash->RemoveNode(node);
-}
-
-// Every node freed with its entry.
-void FreeAll(CHash<SDsMapEntry>* hash) {
-  for (int32_t b = 0; b <= hash->m_mask; ++b)
-    for (Node* node = hash->m_buckets[b].head; node != nullptr; node = node->next) node->value->~SDsMapEntry();
-  hash->DeleteAll(HASH_KEEP);
-}
 
 SValue StringValue(const char* text) {
   SValue value = Ds_Zero();
@@ -48,6 +18,13 @@ SValue StringValue(const char* text) {
   Value_SetString(&value, text);
   return value;
 }
+
+// The index grows when it would hold more than 3/4 of its slots: the hashes
+// in the slots keep a long probe cheap, and a smaller index stays in the
+// caches longer.
+constexpr uint32_t kIndexFirstSlots = 16;
+constexpr uint32_t kIndexMostSlots = 1u << 28;
+bool IndexFull(uint32_t entries, uint32_t slots) { return uint64_t{entries} * 4 > uint64_t{slots} * 3; }
 
 }  // namespace
 
@@ -59,74 +36,99 @@ int32_t CDS_Map::BucketCountFor(int32_t requested) {
   return n;
 }
 
-CDS_Map::CDS_Map(int32_t bucketCount) : m_hash(new CHash<SDsMapEntry>(BucketCountFor(bucketCount))) {}
+CDS_Map::CDS_Map(int32_t bucketCount) {
+  const auto count = static_cast<uint32_t>(BucketCountFor(bucketCount));
+  m_buckets = static_cast<Chain*>(VD_MALLOC(sizeof(Chain) * count));
+  std::memset(m_buckets, 0xFF, sizeof(Chain) * count);  // every chain kNoCell to kNoCell
+  m_bucketMask = count - 1;
+}
 
 CDS_Map::~CDS_Map() {
   Clear();
-  IndexDrop();
-  delete m_hash;
+  VD_FREE(m_chunks);
+  VD_FREE(m_buckets);
 }
 
-// ---- the index
+// ---- cells
 
-namespace {
-
-// A map indexes its nodes once it holds more than this many per bucket,
-// up to the entries whose index stays within the allocator's sizes (beyond
-// them the chains alone serve).
-constexpr int32_t kIndexFromPerBucket = 2;
-constexpr int32_t kIndexLargest = 1 << 26;
-
-// The index's capacity for n entries: a power of two at least twice n.
-uint32_t IndexCapacityFor(int32_t n) {
-  uint32_t capacity = 16;
-  while (capacity < 2u * static_cast<uint32_t>(n)) capacity <<= 1;
-  return capacity;
+uint32_t CDS_Map::TakeCell() {
+  if (m_freeCell != kNoCell) {
+    const uint32_t cell = m_freeCell;
+    m_freeCell = LinkOf(cell).next;
+    return cell;
+  }
+  uint32_t k, at;
+  Locate(m_cellsMade, &k, &at);
+  if (k == m_chunkCount) {
+    // A new chunk: its entries start a cache line.
+    const uint32_t cells = ChunkCells(k);
+    void* block = VD_MALLOC((sizeof(SDsMapEntry) + sizeof(Link)) * cells + 63);
+    if (block == nullptr) return kNoCell;
+    auto* entries = reinterpret_cast<SDsMapEntry*>((reinterpret_cast<uintptr_t>(block) + 63) & ~uintptr_t{63});
+    m_chunks = static_cast<Chunk*>(VD_REALLOC(m_chunks, sizeof(Chunk) * (m_chunkCount + 1)));
+    m_chunks[m_chunkCount++] = {entries, reinterpret_cast<Link*>(entries + cells), block};
+  }
+  return m_cellsMade++;
 }
 
-}  // namespace
-
-void CDS_Map::IndexDrop() {
+void CDS_Map::FreeAll() {
+  ForEach([](SDsMapEntry* entry) { entry->~SDsMapEntry(); });
+  for (uint32_t k = 0; k < m_chunkCount; ++k) VD_FREE(m_chunks[k].block);
+  m_chunkCount = 0;
+  m_cellsMade = 0;
+  m_freeCell = kNoCell;
+  m_count = 0;
+  std::memset(m_buckets, 0xFF, sizeof(Chain) * (m_bucketMask + 1));
   VD_FREE(m_index);
   m_index = nullptr;
   m_indexMask = 0;
   m_indexShift = 64;
 }
 
-void CDS_Map::IndexBuild(int32_t count) {
-  IndexDrop();
-  const uint32_t capacity = IndexCapacityFor(count);
-  m_index = static_cast<IndexSlot*>(VD_CALLOC(sizeof(IndexSlot) * capacity));
-  m_indexMask = capacity - 1;
-  m_indexShift = 64 - __builtin_ctz(capacity);
-  // In iteration order, so that nodes of equal hash keep their chain's.
-  for (int32_t b = 0; b <= m_hash->m_mask; ++b)
-    for (Node* node = m_hash->m_buckets[b].head; node != nullptr; node = node->next) IndexInsert(node);
+// ---- the index
+
+void CDS_Map::IndexInsert(uint32_t hash, uint32_t cell) {
+  // Behind every cell of its hash already there: linear probing leaves no
+  // empty slot between a hash's home and any cell of it.
+  uint32_t at = Home(hash);
+  while (m_index[at].cell != 0) at = (at + 1) & m_indexMask;
+  m_index[at] = {hash, cell + 1};
 }
 
-void CDS_Map::IndexInsert(Node* node) {
-  const auto hash = static_cast<uint32_t>(node->key);
-  // Behind every node of its hash already there: linear probing leaves no
-  // empty slot between a hash's home and any node of it.
-  uint32_t at = Home(hash);
-  while (m_index[at].node != nullptr) at = (at + 1) & m_indexMask;
-  m_index[at] = {hash, node};
+void CDS_Map::IndexGrow() {
+  IndexSlot* old = m_index;
+  const uint32_t oldSlots = old != nullptr ? m_indexMask + 1 : 0;
+  const uint32_t slots = old != nullptr ? oldSlots * 2 : kIndexFirstSlots;
+  m_index = static_cast<IndexSlot*>(VD_CALLOC(sizeof(IndexSlot) * slots));
+  m_indexMask = slots - 1;
+  m_indexShift = 64 - __builtin_ctz(slots);
+  if (old == nullptr) return;
+  // From an empty slot on, round the old index: each run of slots is met
+  // from its start, so cells of equal hash go in again in their order.
+  uint32_t start = 0;
+  while (old[start].cell != 0) ++start;
+  for (uint32_t n = 1; n <= oldSlots; ++n) {
+    const IndexSlot& slot = old[(start + n) & (oldSlots - 1)];
+    if (slot.cell != 0) IndexInsert(slot.hash, slot.cell - 1);
+  }
+  VD_FREE(old);
 }
 
 CDS_Map::IndexSlot* CDS_Map::FindSlot(const SValue* key, uint32_t hash) const {
+  if (m_index == nullptr) return nullptr;
   for (uint32_t at = Home(hash);; at = (at + 1) & m_indexMask) {
     IndexSlot& slot = m_index[at];
-    if (slot.node == nullptr) return nullptr;
-    if (slot.hash == hash && Value_Equal(&slot.node->value->key, key, g_DsTolerance)) return &slot;
+    if (slot.cell == 0) return nullptr;
+    if (slot.hash == hash && Value_Equal(&EntryOf(slot.cell - 1)->key, key, g_DsTolerance)) return &slot;
   }
 }
 
 // Takes the slot out, moving later slots of its run back into the hole
-// where their home allows (no deleted marks; the order of the nodes of one
+// where their home allows (no deleted marks; the order of the cells of one
 // hash stays as it was).
 void CDS_Map::IndexRemove(IndexSlot* slot) {
   uint32_t hole = static_cast<uint32_t>(slot - m_index);
-  for (uint32_t j = (hole + 1) & m_indexMask; m_index[j].node != nullptr; j = (j + 1) & m_indexMask) {
+  for (uint32_t j = (hole + 1) & m_indexMask; m_index[j].cell != 0; j = (j + 1) & m_indexMask) {
     const uint32_t home = Home(m_index[j].hash);
     // The slot at j may fill the hole when its home is not in (hole, j].
     const bool homeBetween = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
@@ -135,11 +137,17 @@ void CDS_Map::IndexRemove(IndexSlot* slot) {
       hole = j;
     }
   }
-  m_index[hole] = {0, nullptr};
+  m_index[hole] = {0, 0};
 }
 
 void CDS_Map::Swap(CDS_Map& other) {
-  std::swap(m_hash, other.m_hash);
+  std::swap(m_buckets, other.m_buckets);
+  std::swap(m_bucketMask, other.m_bucketMask);
+  std::swap(m_count, other.m_count);
+  std::swap(m_chunks, other.m_chunks);
+  std::swap(m_chunkCount, other.m_chunkCount);
+  std::swap(m_cellsMade, other.m_cellsMade);
+  std::swap(m_freeCell, other.m_freeCell);
   std::swap(m_index, other.m_index);
   std::swap(m_indexMask, other.m_indexMask);
   std::swap(m_indexShift, other.m_indexShift);
@@ -148,29 +156,32 @@ void CDS_Map::Swap(CDS_Map& other) {
 // ---- the map
 
 SDsMapEntry* CDS_Map::FindHashed(const SValue* key, uint32_t hash) const {
-  if (m_index != nullptr) {
-    const IndexSlot* slot = FindSlot(key, hash);
-    return slot != nullptr ? slot->node->value : nullptr;
-  }
-  const auto key32 = static_cast<int32_t>(hash);
-  for (Node* node = m_hash->m_buckets[key32 & m_hash->m_mask].head; node != nullptr; node = node->next)
-    if (node->key == key32 && Value_Equal(&node->value->key, key, g_DsTolerance)) return node->value;
-  return nullptr;
+  const IndexSlot* slot = FindSlot(key, hash);
+  return slot != nullptr ? EntryOf(slot->cell - 1) : nullptr;
 }
 
 SDsMapEntry* CDS_Map::Find(const SValue* key) const { return FindHashed(key, Value_Hash(key)); }
 
 void CDS_Map::AppendHashed(const SValue* key, const SValue* value, uint32_t hash) {
-  Node* node = m_hash->Link(NewNode(hash, key, value));
-  const int32_t count = m_hash->m_count;
-  if (count > kIndexLargest) {
-    IndexDrop();
-  } else if (m_index != nullptr) {
-    if (2u * static_cast<uint32_t>(count) <= m_indexMask + 1) IndexInsert(node);
-    else IndexBuild(count);  // the new node too
-  } else if (count > kIndexFromPerBucket * (m_hash->m_mask + 1)) {
-    IndexBuild(count);
+  if (m_count >= kMaxEntries) return;
+  if (m_index == nullptr || IndexFull(m_count + 1, m_indexMask + 1)) {
+    if (m_index != nullptr && m_indexMask + 1 >= kIndexMostSlots) return;
+    IndexGrow();
   }
+  const uint32_t cell = TakeCell();
+  if (cell == kNoCell) return;
+  SDsMapEntry* entry = new (EntryOf(cell)) SDsMapEntry;
+  Value_Copy(&entry->key, key);
+  Value_Copy(&entry->value, value);
+  // At the end of its bucket's chain.
+  Chain& chain = m_buckets[hash & m_bucketMask];
+  Link& link = LinkOf(cell);
+  link = {chain.tail, kNoCell};
+  if (chain.tail == kNoCell) chain.head = cell;
+  else LinkOf(chain.tail).next = cell;
+  chain.tail = cell;
+  IndexInsert(hash, cell);
+  ++m_count;
 }
 
 void CDS_Map::Append(const SValue* key, const SValue* value) { AppendHashed(key, value, Value_Hash(key)); }
@@ -178,8 +189,9 @@ void CDS_Map::Append(const SValue* key, const SValue* value) { AppendHashed(key,
 bool CDS_Map::Add(const SValue* key, const SValue* value) {
   const uint32_t hash = Value_Hash(key);
   if (FindHashed(key, hash) != nullptr) return false;
+  const uint32_t before = m_count;
   AppendHashed(key, value, hash);
-  return true;
+  return m_count != before;
 }
 
 void CDS_Map::Set(const SValue* key, const SValue* value, SValue* previous) {
@@ -208,59 +220,54 @@ bool CDS_Map::Replace(const SValue* key, const SValue* value) {
 
 void CDS_Map::Delete(const SValue* key) {
   const uint32_t hash = Value_Hash(key);
-  if (m_index != nullptr) {
-    IndexSlot* slot = FindSlot(key, hash);
-    if (slot == nullptr) return;
-    Node* node = slot->node;
-    IndexRemove(slot);
-    FreeNode(m_hash, node);
-    return;
-  }
-  const auto key32 = static_cast<int32_t>(hash);
-  for (Node* node = m_hash->m_buckets[key32 & m_hash->m_mask].head; node != nullptr; node = node->next) {
-    if (node->key == key32 && Value_Equal(&node->value->key, key, g_DsTolerance)) {
-      FreeNode(m_hash, node);
-      return;
-    }
-  }
+  IndexSlot* slot = FindSlot(key, hash);
+  if (slot == nullptr) return;
+  const uint32_t cell = slot->cell - 1;
+  IndexRemove(slot);
+  // Out of its bucket's chain, onto the free cells.
+  Chain& chain = m_buckets[hash & m_bucketMask];
+  Link& link = LinkOf(cell);
+  if (link.previous != kNoCell) LinkOf(link.previous).next = link.next;
+  else chain.head = link.next;
+  if (link.next != kNoCell) LinkOf(link.next).previous = link.previous;
+  else chain.tail = link.previous;
+  EntryOf(cell)->~SDsMapEntry();
+  link.next = m_freeCell;
+  m_freeCell = cell;
+  --m_count;
 }
 
 SValue* CDS_Map::FindFirst() const {
-  for (int32_t b = 0; b <= m_hash->m_mask; ++b)
-    if (m_hash->m_buckets[b].head != nullptr) return &m_hash->m_buckets[b].head->value->key;
+  for (uint32_t b = 0; b <= m_bucketMask; ++b)
+    if (m_buckets[b].head != kNoCell) return &EntryOf(m_buckets[b].head)->key;
   return nullptr;
 }
 
 SValue* CDS_Map::FindLast() const {
-  for (int32_t b = m_hash->m_mask; b >= 0; --b)
-    if (m_hash->m_buckets[b].tail != nullptr) return &m_hash->m_buckets[b].tail->value->key;
+  for (uint32_t b = m_bucketMask + 1; b-- > 0;)
+    if (m_buckets[b].tail != kNoCell) return &EntryOf(m_buckets[b].tail)->key;
   return nullptr;
 }
 
 SValue* CDS_Map::FindNext(const SValue* key) const {
   bool found = false;
-  SValue* next = nullptr;
-  for (int32_t b = 0; b <= m_hash->m_mask && next == nullptr; ++b) {
-    for (Node* node = m_hash->m_buckets[b].head; node != nullptr; node = node->next) {
-      if (found) {
-        next = &node->value->key;
-        break;
-      }
-      found = Value_Equal(key, &node->value->key, g_DsTolerance);
-    }
-  }
-  return next;
+  SDsMapEntry* next = FirstWhere([&](const SDsMapEntry* entry) {
+    if (found) return true;
+    found = Value_Equal(key, &entry->key, g_DsTolerance);
+    return false;
+  });
+  return next != nullptr ? &next->key : nullptr;
 }
 
 SValue* CDS_Map::FindPrevious(const SValue* key) const {
   SValue* previous = nullptr;
-  for (int32_t b = 0; b <= m_hash->m_mask; ++b) {
-    for (Node* node = m_hash->m_buckets[b].head; node != nullptr; node = node->next) {
-      if (Value_Equal(key, &node->value->key, g_DsTolerance)) return previous;
-      previous = &node->value->key;
-    }
-  }
-  return nullptr;
+  bool found = false;
+  FirstWhere([&](SDsMapEntry* entry) {
+    if (Value_Equal(key, &entry->key, g_DsTolerance)) return found = true;
+    previous = &entry->key;
+    return false;
+  });
+  return found ? previous : nullptr;
 }
 
 void CDS_Map::Clear() {
@@ -269,14 +276,12 @@ void CDS_Map::Clear() {
     DsClearScope clearing(this);
     ForEach([](const SDsMapEntry* entry) { Ds_DestroyMarked(&entry->value); });
   }
-  IndexDrop();
-  FreeAll(m_hash);
+  FreeAll();
 }
 
 void CDS_Map::CopyFrom(const CDS_Map* source) {
   if (source == this || source == nullptr) return;
-  IndexDrop();
-  FreeAll(m_hash);
+  FreeAll();
   source->ForEach([this](const SDsMapEntry* entry) { Append(&entry->key, &entry->value); });
 }
 
@@ -291,11 +296,7 @@ bool CDS_Map::AddCString(const char* key, double number, const char* text) {
 
 SDsMapEntry* CDS_Map::EntryAt(int32_t ordinal) const {
   if (ordinal < 0) return nullptr;
-  for (int32_t b = 0; b <= m_hash->m_mask; ++b) {
-    for (Node* node = m_hash->m_buckets[b].head; node != nullptr; node = node->next)
-      if (ordinal-- == 0) return node->value;
-  }
-  return nullptr;
+  return FirstWhere([&](const SDsMapEntry*) { return ordinal-- == 0; });
 }
 
 void CDS_Map::MarkValues(uint32_t* bits, int32_t capacity) const {

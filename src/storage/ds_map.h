@@ -1,16 +1,18 @@
-// CDS_Map: the scripts' hash map from value keys to values. A fixed table of
-// buckets (256 unless asked otherwise), chained, never rehashed: a key's
-// bucket is Value_Hash(key) & mask, and a key matches when its hash is equal
+// CDS_Map: the scripts' hash map from value keys to values. A fixed count
+// of buckets (256 unless asked otherwise), never rehashed: a key's bucket is
+// Value_Hash(key) & (buckets - 1), and a key matches when its hash is equal
 // and Value_Compare at the data-structure tolerance gives 0. Iteration runs
 // bucket by bucket and within a bucket in insertion order, which scripts see
 // through find_first / find_next, and which the text forms keep.
 //
-// Beside the buckets, a map that holds more than twice as many entries as it
-// has buckets keeps an index of its nodes for Find (and so for Add, Set,
-// Replace and Delete): open addressing over the keys' hashes, which grows
-// with the map, so a look-up costs a probe or two however long the chains
-// are. Nodes of equal hash stand in the index in their chain's order, so
-// the index finds the entry the chain walk would. Nothing else reads it.
+// The entries live in cells numbered from 0, kept in chunks that never move
+// (an entry's address holds while it is in the map); a bucket is a doubly
+// linked chain of cell numbers. Beside the chains an index finds a key's
+// cell: open addressing with linear probing, each slot the key's 32-bit hash
+// and its cell, so that probing past other keys reads no cell, and a look-up
+// costs a probe or two however long the chains are. Cells of equal hash
+// stand in the index in their chain's order, so the index finds the entry
+// the chain walk would. Only iteration reads the chains.
 //
 // A map in the map table is only touched while "DsMutex" is held (the HTTP
 // thread fills maps too); Clear takes the lock itself.
@@ -18,7 +20,6 @@
 
 #include <cstdint>
 
-#include "core/hash.h"
 #include "core/value.h"
 
 struct SDsMapEntry {
@@ -58,8 +59,9 @@ class CDS_Map {
   // false.
   bool Replace(const SValue* key, const SValue* value);
   void Delete(const SValue* key);
-  int32_t Size() const { return m_hash->m_count; }
-  bool Empty() const { return m_hash->m_count == 0; }
+  int32_t Size() const { return static_cast<int32_t>(m_count); }
+  bool Empty() const { return m_count == 0; }
+  int32_t BucketCount() const { return static_cast<int32_t>(m_bucketMask + 1); }
   // The key of the first / last entry in iteration order, or null.
   SValue* FindFirst() const;
   SValue* FindLast() const;
@@ -99,20 +101,81 @@ class CDS_Map {
   // Calls f(entry) for every entry in iteration order.
   template <class F>
   void ForEach(F&& f) const {
-    for (int32_t b = 0; b <= m_hash->m_mask; ++b)
-      for (auto* node = m_hash->m_buckets[b].head; node != nullptr; node = node->next) f(node->value);
+    FirstWhere([&f](SDsMapEntry* entry) {
+      f(entry);
+      return false;
+    });
   }
 
-  CHash<SDsMapEntry>* m_hash;
+  // The first entry in iteration order for which f(entry) is true, or null.
+  template <class F>
+  SDsMapEntry* FirstWhere(F&& f) const {
+    for (uint32_t b = 0; b <= m_bucketMask; ++b) {
+      for (uint32_t cell = m_buckets[b].head; cell != kNoCell; cell = LinkOf(cell).next) {
+        SDsMapEntry* entry = EntryOf(cell);
+        if (f(entry)) return entry;
+      }
+    }
+    return nullptr;
+  }
+
+  // A map holds at most this many entries (its index at most 2^28 slots);
+  // an Add beyond it adds nothing.
+  static constexpr uint32_t kMaxEntries = 3u << 26;
 
  private:
-  using Node = CHash<SDsMapEntry>::Node;
-  // A slot of the index: the node's hash and the node (null: empty). A
-  // node and its entry share a block.
+  static constexpr uint32_t kNoCell = 0xFFFFFFFFu;
+  // A cell's place in its bucket's chain (kNoCell at the ends).
+  struct Link {
+    uint32_t previous;
+    uint32_t next;
+  };
+  struct Chain {
+    uint32_t head;
+    uint32_t tail;
+  };
+  // A chunk of cells: the entries, then the links, in one block aligned to
+  // 64 bytes (two entries to a cache line).
+  struct Chunk {
+    SDsMapEntry* entries;
+    Link* links;
+    void* block;
+  };
+  // A slot of the index: the key's hash and its cell number + 1 (0: empty).
   struct IndexSlot {
     uint32_t hash;
-    Node* node;
+    uint32_t cell;
   };
+
+  // Chunk k below kGrowingChunks holds 8 << k cells, so that a small map
+  // stays small; every later chunk holds kBigChunkCells.
+  static constexpr uint32_t kGrowingChunks = 13;
+  static constexpr uint32_t kGrownCells = 8u * ((1u << kGrowingChunks) - 1u);
+  static constexpr uint32_t kBigChunkShift = 15;
+  static constexpr uint32_t kBigChunkCells = 1u << kBigChunkShift;
+  static uint32_t ChunkCells(uint32_t k) { return k < kGrowingChunks ? 8u << k : kBigChunkCells; }
+  // The chunk of a cell and the cell's place in it.
+  static void Locate(uint32_t cell, uint32_t* k, uint32_t* at) {
+    if (cell < kGrownCells) {
+      const uint32_t j = cell + 8u;
+      *k = 28u - static_cast<uint32_t>(__builtin_clz(j));
+      *at = j - (8u << *k);
+    } else {
+      *k = kGrowingChunks + ((cell - kGrownCells) >> kBigChunkShift);
+      *at = (cell - kGrownCells) & (kBigChunkCells - 1u);
+    }
+  }
+  SDsMapEntry* EntryOf(uint32_t cell) const {
+    uint32_t k, at;
+    Locate(cell, &k, &at);
+    return &m_chunks[k].entries[at];
+  }
+  Link& LinkOf(uint32_t cell) const {
+    uint32_t k, at;
+    Locate(cell, &k, &at);
+    return m_chunks[k].links[at];
+  }
+
   // Find and Append with the key's hash.
   SDsMapEntry* FindHashed(const SValue* key, uint32_t hash) const;
   void AppendHashed(const SValue* key, const SValue* value, uint32_t hash);
@@ -122,13 +185,24 @@ class CDS_Map {
   uint32_t Home(uint32_t hash) const {
     return static_cast<uint32_t>((uint64_t{hash} * 0x9E3779B97F4A7C15ull) >> m_indexShift);
   }
-  void IndexInsert(Node* node);
+  void IndexInsert(uint32_t hash, uint32_t cell);
   void IndexRemove(IndexSlot* slot);
-  // The index made from the chains (when the map is large enough for one),
-  // at a capacity for `count` entries.
-  void IndexBuild(int32_t count);
-  void IndexDrop();
+  // The index at twice its capacity (16 slots when there is none).
+  void IndexGrow();
+  // A free cell's number (a new chunk when none is left), or kNoCell when
+  // no chunk can be had.
+  uint32_t TakeCell();
+  // Every entry destroyed and every chunk and the index freed; the buckets
+  // emptied.
+  void FreeAll();
 
+  Chain* m_buckets;  // a power of two of chains
+  uint32_t m_bucketMask;
+  uint32_t m_count = 0;
+  Chunk* m_chunks = nullptr;  // m_chunkCount chunks
+  uint32_t m_chunkCount = 0;
+  uint32_t m_cellsMade = 0;     // cells of the chunks handed out at least once
+  uint32_t m_freeCell = kNoCell;  // freed cells, chained through their links' next
   IndexSlot* m_index = nullptr;  // a power of two of slots, or null
   uint32_t m_indexMask = 0;
   int32_t m_indexShift = 64;

@@ -552,7 +552,7 @@ bool ReadHexForm(const char* text, CDS_Map* map) {
 
 bool CDS_Map::Read(const char* text) {
   if (text == nullptr || text[0] == '\0' || text[1] == '\0') return false;
-  CDS_Map fresh(m_hash->m_mask + 1);
+  CDS_Map fresh(BucketCount());
   if (!(text[1] == ':' ? ReadColonForm(text, &fresh) : ReadHexForm(text, &fresh))) return false;
   // The old entries go as a Clear takes them: marked values with the
   // structures they name.

@@ -235,9 +235,9 @@ TEST_F(DsFamilies, MapWalksAndBucketCounts) {
   const std::vector<std::pair<double, int32_t>> sizes = {{16, 16}, {100, 128}, {0, 256}, {-5, 256}};
   for (const auto& [asked, buckets] : sizes) {
     const double sized = Number("ds_map_create", {N(asked)});
-    EXPECT_EQ(g_DsMaps.Get(static_cast<int32_t>(sized))->m_hash->m_mask + 1, buckets) << asked;
+    EXPECT_EQ(g_DsMaps.Get(static_cast<int32_t>(sized))->BucketCount(), buckets) << asked;
   }
-  EXPECT_EQ(g_DsMaps.Get(static_cast<int32_t>(Number("ds_map_create", {N(16), N(1)})))->m_hash->m_mask, 255)
+  EXPECT_EQ(g_DsMaps.Get(static_cast<int32_t>(Number("ds_map_create", {N(16), N(1)})))->BucketCount(), 256)
       << "two arguments ask for nothing";
 }
 

@@ -132,6 +132,33 @@ TEST(DsMap, CopyFollowsTheSourceOrderIntoItsOwnBuckets) {
   EXPECT_STREQ(Value_GetText(&target.Find(t.get())->value), "text");
 }
 
+// Equal keys (the older text form keeps them) are found in their chain's
+// order while the map grows around them, and an entry stays where it is.
+TEST(DsMap, EqualKeysKeepTheirOrderAsTheMapGrows) {
+  CDS_Map map;
+  TestValue k("k");
+  for (double v : {1.0, 2.0}) {
+    const SValue value = MakeReal(v);
+    map.Append(k.get(), &value);
+  }
+  SDsMapEntry* first = map.Find(k.get());
+  ASSERT_NE(first, nullptr);
+  const SValue zero = MakeReal(0);
+  for (int i = 0; i < 5000; ++i) {
+    const SValue key = MakeReal(i);
+    map.Add(&key, &zero);
+  }
+  EXPECT_EQ(map.Size(), 5002);
+  EXPECT_EQ(map.Find(k.get()), first) << "the first of the two, at its old address";
+  EXPECT_EQ(first->value.real, 1.0);
+  map.Delete(k.get());
+  ASSERT_NE(map.Find(k.get()), nullptr);
+  EXPECT_EQ(map.Find(k.get())->value.real, 2.0);
+  map.Delete(k.get());
+  EXPECT_EQ(map.Find(k.get()), nullptr);
+  EXPECT_EQ(map.Size(), 5000);
+}
+
 TEST(DsMap, BucketCountsRoundUpToAPowerOfTwo) {
   const struct {
     int32_t requested, buckets;
@@ -140,7 +167,7 @@ TEST(DsMap, BucketCountsRoundUpToAPowerOfTwo) {
     EXPECT_EQ(CDS_Map::BucketCountFor(c.requested), c.buckets) << c.requested;
   }
   CDS_Map three(3);
-  EXPECT_EQ(three.m_hash->m_mask, 3);
+  EXPECT_EQ(three.BucketCount(), 4);
 }
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST_F(DsText, OnlyASuccessfulReadReplacesTheContents) {
 
   CDS_Map small(16);
   ASSERT_TRUE(small.Read(ds_golden::Rows()[1].text.c_str()));
-  EXPECT_EQ(small.m_hash->m_mask, 15) << "a map keeps its bucket count";
+  EXPECT_EQ(small.BucketCount(), 16) << "a map keeps its bucket count";
 }
 
 // A grid of no cells may still be as wide as it likes: nothing walks its
