@@ -23,8 +23,8 @@ SValue StringValue(const char* text) {
 // in the slots keep a long probe cheap, and a smaller index stays in the
 // caches longer.
 constexpr uint32_t kIndexFirstSlots = 16;
-constexpr uint32_t kIndexMostSlots = 1u << 28;
 bool IndexFull(uint32_t entries, uint32_t slots) { return uint64_t{entries} * 4 > uint64_t{slots} * 3; }
+static_assert(CDS_Map::kMaxEntries == (1u << 28) / 4 * 3, "the largest map fills an index of 2^28 slots");
 
 }  // namespace
 
@@ -164,10 +164,7 @@ SDsMapEntry* CDS_Map::Find(const SValue* key) const { return FindHashed(key, Val
 
 void CDS_Map::AppendHashed(const SValue* key, const SValue* value, uint32_t hash) {
   if (m_count >= kMaxEntries) return;
-  if (m_index == nullptr || IndexFull(m_count + 1, m_indexMask + 1)) {
-    if (m_index != nullptr && m_indexMask + 1 >= kIndexMostSlots) return;
-    IndexGrow();
-  }
+  if (m_index == nullptr || IndexFull(m_count + 1, m_indexMask + 1)) IndexGrow();
   const uint32_t cell = TakeCell();
   if (cell == kNoCell) return;
   SDsMapEntry* entry = new (EntryOf(cell)) SDsMapEntry;
