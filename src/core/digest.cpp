@@ -274,6 +274,15 @@ uint32_t Crc32_Text(const char* text, size_t readable) {
     crc = t[7][x & 0xFF] ^ t[6][(x >> 8) & 0xFF] ^ t[5][(x >> 16) & 0xFF] ^ t[4][x >> 24] ^ t[3][high & 0xFF] ^
           t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
   }
+  // Four more at once when the text holds them (a short key's tail).
+  if (readable >= 4) {
+    const uint32_t word = LoadLE32(p);
+    if (((word - 0x01010101u) & ~word & 0x80808080u) == 0) {
+      const uint32_t x = crc ^ word;
+      crc = t[3][x & 0xFF] ^ t[2][(x >> 8) & 0xFF] ^ t[1][(x >> 16) & 0xFF] ^ t[0][x >> 24];
+      p += 4;
+    }
+  }
   for (; *p != 0; ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return crc;
 }

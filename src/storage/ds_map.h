@@ -12,7 +12,7 @@
 // and its cell, so that probing past other keys reads no cell, and a look-up
 // costs a probe or two however long the chains are. Cells of equal hash
 // stand in the index in their chain's order, so the index finds the entry
-// the chain walk would. Only iteration reads the chains.
+// the chain walk would. Look-ups never read the chains.
 //
 // A map in the map table is only touched while "DsMutex" is held (the HTTP
 // thread fills maps too); Clear takes the lock itself.
