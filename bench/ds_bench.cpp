@@ -16,7 +16,8 @@
 // give data-structure time / standard time per workload (at or under 1: the
 // data structure is as fast), and the bytes each map holds at 100,000 keys
 // (the C heap's count of bytes in use, taken before and after building
-// it). The memory manager's pools are on, as in the runner.
+// it: ds_map's chunks, index and buckets are all heap blocks, too large for
+// the memory manager's pools). The pools are on, as in the runner.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
