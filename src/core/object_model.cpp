@@ -97,11 +97,11 @@ void ObjectTable_Remove(CObjectTable* table, VXObjectBase* object) {
 // ---------------------------------------------------------------- lifetime
 
 VXObjectBase::VXObjectBase(int32_t slotCount, uint32_t defaultKind)
-    : m_slotCount(slotCount),
-      m_slotCapacity(slotCount),
-      m_gcMark{0, g_GcCollectionNumber},
+    : m_gcMark{0, g_GcCollectionNumber},
       m_gcAlloc{0, g_GcCollectionNumber},
-      m_defaultKind(defaultKind) {
+      m_defaultKind(defaultKind),
+      m_slotCount(slotCount),
+      m_slotCapacity(slotCount) {
   if (g_InterpreterTrace) {
     m_creationTrace = MemoryManager::DumpStack();
     m_creationSite = String_Duplicate(ObjectTracking_GetSiteName());

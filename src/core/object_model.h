@@ -142,9 +142,7 @@ class VXObjectBase : public CInstanceBase {
   VXObjectBase* m_prototype = nullptr;
   void* m_regex = nullptr;                 // compiled regular expression
   void* m_regexStudy = nullptr;            // and its study data
-  int32_t m_slotCount = 0;                 // slots in use
   uint32_t m_flags = OBJECT_FLAG_EXTENSIBLE;
-  int32_t m_slotCapacity = 0;              // allocated length of the slot array
   SGcRecord m_gcMark = {0, 0};             // collection of the last mark
   SGcRecord m_gcAlloc = {0, 0};            // collection of the allocation
   const char* m_className = nullptr;       // the script object library's class name
@@ -155,6 +153,10 @@ class VXObjectBase : public CInstanceBase {
   DefineOwnPropertyHook m_defineOwnProperty = nullptr;
   uint32_t m_defaultKind = VALUE_UNSET;    // kind word of newly created cells
   int32_t m_mapWord = 0;                   // cleared when the map is created
+  // The slot counts lie on the line of the variables' homes, which an
+  // instance's variable reads and writes test them with.
+  int32_t m_slotCount = 0;                 // slots in use
+  int32_t m_slotCapacity = 0;              // allocated length of the slot array
   // The two homes of the variables, side by side: GetSlot reads both.
   SValue* m_slots = nullptr;               // slot array, or null
   CVariableMap* m_variables = nullptr;     // null until first needed
