@@ -286,11 +286,11 @@ CodeTableOwner s_codeTableOwner;
 
 namespace {
 
-// Code_Execute with the arguments a bytecode body reads (argument0, ...).
-// Inlined into Code_Execute, which every event body's run goes through.
-__attribute__((always_inline)) inline bool ExecuteWithArguments(CInstance* self, CInstance* other, CCode* code,
-                                                               SValue* result, bool eventFlag, int32_t argc,
-                                                               SValue* args) {
+// Code_Execute with a bytecode body run by runBytecode(code). Inlined into
+// Code_Execute, which every event body's run goes through.
+template <typename RunBytecode>
+__attribute__((always_inline)) inline bool ExecuteWith(CInstance* self, CInstance* other, CCode* code, SValue* result,
+                                                      RunBytecode runBytecode) {
   if (CodeEventFunction function = Code_LinkedFunction(code)) {
     Code_ExecuteLinked(self, other, function);
     return true;
@@ -307,7 +307,7 @@ __attribute__((always_inline)) inline bool ExecuteWithArguments(CInstance* self,
       } else if (code->m_buffer != nullptr && code->m_buffer->m_size > 0) {
         const bool profiled = g_ProfilerServices.Profiler_BeginSample != nullptr;
         if (profiled) g_ProfilerServices.Profiler_BeginSample(1, code->m_codeIndex);
-        VM_ExecuteCode(code, self, other, result, nullptr, argc, args, eventFlag, nullptr);
+        runBytecode(code);
         if (profiled) Profiler_EndSample();
       }
       break;
@@ -329,7 +329,9 @@ __attribute__((always_inline)) inline bool ExecuteWithArguments(CInstance* self,
 }  // namespace
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag) {
-  return ExecuteWithArguments(self, other, code, result, eventFlag, 0, nullptr);
+  return ExecuteWith(self, other, code, result, [&](CCode* body) {
+    VM_ExecuteCode(body, self, other, result, nullptr, 0, nullptr, eventFlag, nullptr);
+  });
 }
 
 namespace {
@@ -352,8 +354,10 @@ void Code_ResetUnlinkedReports() {
   UnlinkedRows().clear();
 }
 
-bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag) {
-  const bool ok = Code_Execute(self, other, code, result, eventFlag);
+namespace {
+
+// A failed run's report: the last error text shown, the error flag cleared.
+bool Checked(bool ok) {
   if (!ok) {
     if (g_RunnerServices.Error_ShowLast != nullptr) g_RunnerServices.Error_ShowLast();
     g_ErrorRaised = false;
@@ -361,9 +365,21 @@ bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, SValue*
   return ok;
 }
 
+}  // namespace
+
+bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag) {
+  return Checked(Code_Execute(self, other, code, result, eventFlag));
+}
+
+bool Code_ExecuteInRun(VMBodyRun* run, CInstance* self, CInstance* other, CCode* code, SValue* result) {
+  return Checked(ExecuteWith(self, other, code, result, [&](CCode* body) { run->Run(body, self, other, result); }));
+}
+
 bool Code_ExecuteScriptBody(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag,
                             int32_t argc, SValue* args) {
-  const bool ok = ExecuteWithArguments(self, other, code, result, eventFlag, argc, args);
+  const bool ok = ExecuteWith(self, other, code, result, [&](CCode* body) {
+    VM_ExecuteCode(body, self, other, result, nullptr, argc, args, eventFlag, nullptr);
+  });
   if (!ok && result != nullptr) {
     Value_Free(result);
     Value_InitString(result, "ERROR");

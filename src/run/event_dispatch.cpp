@@ -8,6 +8,7 @@
 #include "core/instance_lists.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "core/vm/vm_exec.h"
 #include "data/script.h"
 #include "data/timeline.h"
 #include "run/game_step.h"
@@ -204,6 +205,8 @@ void Event_PerformListed(int32_t type, int32_t number) {
     g_CurrentEventType = type;
     g_CurrentEventNumber = number;
   };
+  // The bodies share one stack block for the walk.
+  VMBodyRun bodies;
   EventList_ForEachInstance(type, number, [&](CInstance* instance) {
     if (!Run_Qualifies(instance, before) || instance->m_object == nullptr) return;
     if (Run_RoomRequest != ROOM_REQUEST_NONE && !Event_PassesRoomFilter(instance, type)) return;
@@ -215,7 +218,7 @@ void Event_PerformListed(int32_t type, int32_t number) {
       Code_ExecuteLinked(instance, instance, found.function);
     } else if (found.event != nullptr) {
       setCurrent();
-      found.event->Execute(instance, instance);
+      found.event->ExecuteIn(&bodies, instance, instance);
     }
   });
   g_EventDepth = depth;

@@ -155,8 +155,10 @@ inline void ClearRecord(uint8_t* at) {
   if (offset < VM_CALL_RECORD_SIZE) std::memcpy(at + offset, &kZero, 8);
 }
 
-// The end of a run: the result, the stack block and (when asked) the locals.
-__attribute__((always_inline)) inline void FinishRun(VMExec* frame, uint8_t* stack, SValue* result, bool releaseLocals) {
+// The end of a run: the result, the stack block (unless the caller keeps it
+// for its next run) and (when asked) the locals.
+__attribute__((always_inline)) inline void FinishRun(VMExec* frame, uint8_t* stack, SValue* result, bool releaseLocals,
+                                                     bool keepStack) {
   // The outermost body's try blocks that were never left.
   if (frame->base != nullptr) {
     void* hooks = nullptr;
@@ -173,8 +175,10 @@ __attribute__((always_inline)) inline void FinishRun(VMExec* frame, uint8_t* sta
   auto* arguments = reinterpret_cast<uint8_t*>(frame->arguments);
   for (int32_t i = 0; arguments != nullptr && i < frame->argumentCount; ++i)
     VM_ReleaseEntry(arguments + 16 * static_cast<size_t>(i));
-  ReleaseStackBlock(frame->stack, frame->stackSize);
-  frame->stack = nullptr;
+  if (!keepStack) {
+    ReleaseStackBlock(frame->stack, frame->stackSize);
+    frame->stack = nullptr;
+  }
   if (releaseLocals) ReleaseOwnedLocals(frame);
 }
 
@@ -266,7 +270,7 @@ int32_t RunBodyDebugging(VMExec* frame, uint8_t** stackInOut) {
 }
 
 // Inlined into the entry, which runs the fast loop, and into VM_Run.
-template <bool kDebug>
+template <bool kDebug, bool kKeepStack = false>
 __attribute__((always_inline)) inline void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
   const int32_t savedArgumentCount = g_VMArgumentCount;
   g_VMCurrent = frame;
@@ -311,7 +315,7 @@ __attribute__((always_inline)) inline void RunLoop(VMExec* frame, SValue* result
     const bool handsOn = result != nullptr && frame->base - stack >= 16;
     VM_ReleaseLeftovers(frame, stack, frame->base, at, handsOn ? 1 : 0, handsOn);
   }
-  FinishRun(frame, stack, result, releaseLocals);
+  FinishRun(frame, stack, result, releaseLocals, kKeepStack);
 }
 
 // Local and global pushes copy the slot into the new entry: a new reference
@@ -513,8 +517,9 @@ uint8_t* VM_GrowStack(uint8_t* stack, VMExec* frame) {
 // The fast loop over the prepared handler array. It is the interpreter's
 // entry's own, inlined there: most runs are short event bodies, whose entry
 // and exit cost more than their instructions.
+template <bool kKeepStack>
 __attribute__((always_inline)) inline void VM_RunPrepared(VMExec* frame, SValue* result) {
-  RunLoop<false>(frame, result, true);
+  RunLoop<false, kKeepStack>(frame, result, true);
 }
 
 void VM_Run(VMExec* frame, SValue* result, bool releaseLocals) { RunLoop<true>(frame, result, releaseLocals); }
@@ -530,25 +535,17 @@ void VM_MakeLocals(VMExec* frame) {
   frame->localsSupplied = 0;
 }
 
-void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* result, VXObjectBase* locals,
-                    int32_t argc, SValue* args, bool /*eventFlag*/, VXObjectBase* argumentsObject) {
-  if (code == nullptr || code->m_buffer == nullptr) return;
-  if (g_VMScriptTrace && g_RunnerLog != nullptr)
-    g_RunnerLog->Output("script = %s\n", code->m_name != nullptr ? code->m_name : "");
-  if (argc < 0 || args == nullptr) argc = 0;
+namespace {
 
+// The run of a body on a frame as it starts (s_freshFrame) that has its
+// stack block: VM_ExecuteCode's after the block is found. kKeepStack: the
+// block stays the frame's at the end (the caller's for its next run; one
+// that grew is the grown one); debugging must then be false.
+template <bool kKeepStack>
+__attribute__((always_inline)) inline void ExecuteOn(VMExec& frame, CCode* code, CInstance* self, CInstance* other,
+                                                     SValue* result, VXObjectBase* locals, int32_t argc, SValue* args,
+                                                     VXObjectBase* argumentsObject, bool debugging) {
   VMBuffer* buffer = code->m_buffer;
-  VMExec frame = s_freshFrame;
-  // The pool's block, or a larger one when the arguments need it.
-  const int64_t needed = int64_t{16} * argc + 16 + VM_CALL_RECORD_SIZE + VM_STACK_MARGIN + VM_STACK_GROWTH;
-  if (needed <= VM_STACK_BLOCK_SIZE) {
-    frame.stack = TakePoolStackBlock();
-    frame.stackSize = VM_STACK_BLOCK_SIZE;
-  } else {
-    frame.stackSize = static_cast<int32_t>((needed + 15) & ~int64_t{15});
-    frame.stack = static_cast<uint8_t*>(
-        MemoryManager::Alloc(static_cast<uint32_t>(frame.stackSize), kSourcePath, __LINE__, true));
-  }
   frame.self = self;
   frame.other = other;
   frame.argumentCount = argc;
@@ -591,7 +588,6 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
   if (VM_UNLIKELY(g_VMListBodies) && g_RunnerLog != nullptr)
     Code_DumpBody(frame.name, frame.code, frame.codeSize, g_RunnerLog);
 
-  const bool debugging = Debug_HasServer();
   if (locals != nullptr) {
     frame.locals = locals;
     frame.localsSupplied = 1;
@@ -617,16 +613,62 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
     if (argumentsObject != nullptr) Gc_WriteBarrier(ContextStack_Top(), argumentsObject);
   }
 
-  if (debugging) {
+  if (!kKeepStack && debugging) {
     VM_Run(&frame, result, false);
     ReleaseOwnedLocals(&frame);
   } else {
-    VM_RunPrepared(&frame, result);
+    VM_RunPrepared<kKeepStack>(&frame, result);
   }
   if (previous != nullptr) previous->next = nullptr;
   g_VMCurrent = previous;
   g_VMArgumentCount = savedArgumentCount;
   g_VMArguments = savedArguments;
+}
+
+}  // namespace
+
+void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* result, VXObjectBase* locals,
+                    int32_t argc, SValue* args, bool /*eventFlag*/, VXObjectBase* argumentsObject) {
+  if (code == nullptr || code->m_buffer == nullptr) return;
+  if (g_VMScriptTrace && g_RunnerLog != nullptr)
+    g_RunnerLog->Output("script = %s\n", code->m_name != nullptr ? code->m_name : "");
+  if (argc < 0 || args == nullptr) argc = 0;
+
+  VMExec frame = s_freshFrame;
+  // The pool's block, or a larger one when the arguments need it.
+  const int64_t needed = int64_t{16} * argc + 16 + VM_CALL_RECORD_SIZE + VM_STACK_MARGIN + VM_STACK_GROWTH;
+  if (needed <= VM_STACK_BLOCK_SIZE) {
+    frame.stack = TakePoolStackBlock();
+    frame.stackSize = VM_STACK_BLOCK_SIZE;
+  } else {
+    frame.stackSize = static_cast<int32_t>((needed + 15) & ~int64_t{15});
+    frame.stack = static_cast<uint8_t*>(
+        MemoryManager::Alloc(static_cast<uint32_t>(frame.stackSize), kSourcePath, __LINE__, true));
+  }
+  ExecuteOn<false>(frame, code, self, other, result, locals, argc, args, argumentsObject, Debug_HasServer());
+}
+
+VMBodyRun::~VMBodyRun() { ReleaseStackBlock(m_stack, m_stackSize); }
+
+void VMBodyRun::Run(CCode* code, CInstance* self, CInstance* other, SValue* result) {
+  // What VM_ExecuteCode does besides the fast loop, and the debugging loop,
+  // are left to it.
+  if (VM_UNLIKELY(g_VMScriptTrace || g_VMListBodies || g_GcEnabled) || Debug_HasServer()) {
+    VM_ExecuteCode(code, self, other, result, nullptr, 0, nullptr, true, nullptr);
+    return;
+  }
+  if (code == nullptr || code->m_buffer == nullptr) return;
+  VMExec frame = s_freshFrame;
+  if (VM_UNLIKELY(m_stack == nullptr)) {
+    m_stack = TakePoolStackBlock();
+    m_stackSize = VM_STACK_BLOCK_SIZE;
+  }
+  frame.stack = m_stack;
+  frame.stackSize = m_stackSize;
+  ExecuteOn<true>(frame, code, self, other, result, nullptr, 0, nullptr, nullptr, false);
+  // The block the run ended with: its own, or the one it grew into.
+  m_stack = frame.stack;
+  m_stackSize = frame.stackSize;
 }
 
 VMHandler VM_GeneralHandler(const uint8_t* code, int32_t offset) {

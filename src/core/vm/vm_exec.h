@@ -321,6 +321,27 @@ VXObjectBase* JS_NewArgumentsObject(CScriptRef* method, int32_t argc, SValue* ar
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* result, VXObjectBase* locals,
                     int32_t argc, SValue* args, bool eventFlag, VXObjectBase* argumentsObject);
 
+// Event bodies run one after another, as an event stage's walk runs one
+// body for instance after instance: the runs share one stack block, which
+// each run through VM_ExecuteCode would take from the pool and give back.
+// Each Run behaves as VM_ExecuteCode(code, self, other, result, nullptr, 0,
+// nullptr, true, nullptr), which it calls while the debugger link, the
+// collector, the script trace or the body listing is on. The block goes
+// back to the pool with the object.
+class VMBodyRun {
+ public:
+  VMBodyRun() = default;
+  ~VMBodyRun();
+  VMBodyRun(const VMBodyRun&) = delete;
+  VMBodyRun& operator=(const VMBodyRun&) = delete;
+
+  void Run(CCode* code, CInstance* self, CInstance* other, SValue* result);
+
+ private:
+  uint8_t* m_stack = nullptr;  // null until the first run
+  int32_t m_stackSize = 0;
+};
+
 // Makes the locals object of a run that deferred it (as the entry would
 // have made it), before code other than the fast loop's prepared handlers
 // runs: nothing else has happened in between that those could see.
