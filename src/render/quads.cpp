@@ -7,11 +7,13 @@
 #include "core/render_link.h"
 #include "data/texture_pages.h"
 #include "platform/gfx/device.h"
+#include "platform/gfx/draw_effect.h"
 #include "render/batch.h"
 #include "render/colour.h"
 #include "render/display.h"
 #include "render/gpu_state.h"
 #include "render/primitives.h"
+#include "render/render_state.h"
 #include "render/shaders.h"
 #include "render/textures.h"
 #include "render/transforms.h"
@@ -152,6 +154,51 @@ struct TargetMapping {
 
 bool Whole(float v) { return std::fabs(v - std::nearbyint(v)) < 1.0f / 1024.0f; }
 
+// How the bands of texel rows of a tiled image are drawn under the current
+// states: as they are set, without blending or the alpha test (opaque
+// texels, which both leave as they are), or not at all (clear texels,
+// which change no pixel).
+enum class Band { AsSet, Opaque, Left };
+struct RowDrawing {
+  bool opaque = false, clear = false;
+
+  // For texels drawn with the vertex colour `colour` (device ARGB), through
+  // the fixed stages.
+  static RowDrawing Now(uint32_t colour) {
+    RowDrawing d;
+    auto state = [](int32_t id) { return GPUState_GetRenderState(id); };
+    if (state(GPU_RS_LIGHTING) != 0 || state(GPU_RS_FILL) == 1 || state(GPU_RS_FILL) == 2) return d;
+    const bool blending = state(GPU_RS_BLEND) != 0;
+    const uint32_t src = static_cast<uint32_t>(RenderState_ConvertBlend(static_cast<int32_t>(state(GPU_RS_SRCBLEND))));
+    const uint32_t dest = static_cast<uint32_t>(RenderState_ConvertBlend(static_cast<int32_t>(state(GPU_RS_DESTBLEND))));
+    const uint32_t mask = state(GPU_RS_COLOURWRITE) & 15;
+    const int32_t func =
+        state(GPU_RS_ALPHATEST) != 0 ? RenderState_ConvertCmpFunc(static_cast<int32_t>(state(GPU_RS_ALPHAFUNC))) : 0;
+    const int32_t ref = static_cast<int32_t>(state(GPU_RS_ALPHAREF) & 0xFF);
+    // A fragment's alpha is the texel's times the vertex's: the vertex's
+    // must be whole for the texel's to decide.
+    if ((colour >> 24) != 0xFF) return d;
+    // Alpha 255 passes the test and takes the source whole and none of the
+    // target: out = src x 1 + dest x 0.
+    const bool sourceWhole = src == gfx::BLEND_ONE || src == gfx::BLEND_SRCALPHA || src == gfx::BLEND_BOTHSRCALPHA;
+    const bool destNone =
+        src == gfx::BLEND_BOTHSRCALPHA || dest == gfx::BLEND_ZERO || dest == gfx::BLEND_INVSRCALPHA;
+    d.opaque = gfx::PassesAlphaTest(func, 255, ref) == 1 && (!blending || (sourceWhole && destNone));
+    // Alpha 0 fails the test or blends to what the target holds, and no
+    // depth or stencil is written.
+    const bool depthOrStencil = state(GPU_RS_ZTEST) != 0 || state(GPU_RS_STENCIL) != 0;
+    const gfx::Rgba none{gfx::kUnknown, gfx::kUnknown, gfx::kUnknown, 0};
+    d.clear = !depthOrStencil && (gfx::PassesAlphaTest(func, 0, ref) == 0 ||
+                                  gfx::BlendFragment(blending, src, dest, mask, none) == gfx::BlendOutcome::Unchanged);
+    return d;
+  }
+  Band Of(TexelRow row) const {
+    if (row == TexelRow::Opaque && opaque) return Band::Opaque;
+    if (row == TexelRow::Clear && clear) return Band::Left;
+    return Band::AsSet;
+  }
+};
+
 // The tiles of a page entry across the view, each row drawn as one quad
 // over a copy of the entry that the texture coordinates repeat: a software
 // rasteriser pays for every thin tile it sets up, and an image a few texels
@@ -179,7 +226,8 @@ bool DrawRowsOfTiles(const STexturePageEntry* e, float startX, float startY, flo
       texelH < 1.0f) {
     return false;
   }
-  SDeviceTexture* copy = Texture_EntryCopy(e);
+  const TexelRow* kinds = nullptr;
+  SDeviceTexture* copy = Texture_EntryCopy(e, &kinds);
   if (copy == nullptr) return false;
   const bool repeat = GPU_GetTextureRepeat();
   if (!repeat) GPU_SetTextureRepeatExt(0, true);
@@ -187,18 +235,49 @@ bool DrawRowsOfTiles(const STexturePageEntry* e, float startX, float startY, flo
   const float z = g_RenderState.depth, across = static_cast<float>(columns);
   // The tiles' own edges: the first one's left and the last one's right.
   const float x0 = startX, x1 = startX + static_cast<float>(columns - 1) * tileW + tileW;
-  for (int64_t row = 0; row < rows; ++row) {
-    const float y0 = startY + static_cast<float>(row) * tileH + offY, y1 = y0 + kh;
-    // A row wholly above or below the target reaches none of its pixels.
-    if (at.Y(y1) <= static_cast<float>(vp.y) || at.Y(y0) >= static_cast<float>(vp.y + vp.height)) continue;
-    auto* q = static_cast<SVertexTextured*>(Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, copy, VERTEX_LAYOUT_TEXTURED, 6));
-    if (q == nullptr) break;
-    q[0] = SVertexTextured{x0, y1, z, colour, 0, 1};
-    q[1] = SVertexTextured{x0, y0, z, colour, 0, 0};
-    q[2] = SVertexTextured{x1, y0, z, colour, across, 0};
-    q[3] = SVertexTextured{x1, y0, z, colour, across, 0};
-    q[4] = SVertexTextured{x1, y1, z, colour, across, 1};
-    q[5] = SVertexTextured{x0, y1, z, colour, 0, 1};
+  const int32_t texelRows = e->sourceHeight;
+  // Rows of tiles that do not overlap may be drawn in any order, so the
+  // bands of every row that draw alike go to the device together.
+  const RowDrawing drawing =
+      kinds != nullptr && rowStep >= texelH * static_cast<float>(texelRows) ? RowDrawing::Now(colour) : RowDrawing{};
+  auto bands = [&](Band which) {
+    for (int64_t row = 0; row < rows; ++row) {
+      const float y0 = startY + static_cast<float>(row) * tileH + offY;
+      for (int32_t from = 0; from < texelRows;) {
+        const Band band = drawing.Of(kinds != nullptr ? kinds[from] : TexelRow::Mixed);
+        int32_t to = from + 1;
+        // Without the kinds of rows the whole row of tiles is one band.
+        if (kinds == nullptr) to = texelRows;
+        while (to < texelRows && drawing.Of(kinds[to]) == band) ++to;
+        const float v0 = static_cast<float>(from) / static_cast<float>(texelRows);
+        const float v1 = static_cast<float>(to) / static_cast<float>(texelRows);
+        const float top = y0 + kh * v0, bottom = to == texelRows ? y0 + kh : y0 + kh * v1;
+        from = to;
+        if (band != which) continue;
+        // A band wholly above or below the target reaches none of its pixels.
+        if (at.Y(bottom) <= static_cast<float>(vp.y) || at.Y(top) >= static_cast<float>(vp.y + vp.height)) continue;
+        auto* q = static_cast<SVertexTextured*>(Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, copy, VERTEX_LAYOUT_TEXTURED, 6));
+        if (q == nullptr) return;
+        q[0] = SVertexTextured{x0, bottom, z, colour, 0, v1};
+        q[1] = SVertexTextured{x0, top, z, colour, 0, v0};
+        q[2] = SVertexTextured{x1, top, z, colour, across, v0};
+        q[3] = SVertexTextured{x1, top, z, colour, across, v0};
+        q[4] = SVertexTextured{x1, bottom, z, colour, across, v1};
+        q[5] = SVertexTextured{x0, bottom, z, colour, 0, v1};
+      }
+    }
+  };
+  bands(Band::AsSet);
+  if (drawing.opaque) {
+    // Opaque texels blended, or alpha tested, give what they are: their
+    // bands are drawn without either, which a software rasteriser shades
+    // with less work.
+    const uint32_t blend = GPUState_GetRenderState(GPU_RS_BLEND), test = GPUState_GetRenderState(GPU_RS_ALPHATEST);
+    GPUState_SetRenderState(GPU_RS_BLEND, 0);
+    GPUState_SetRenderState(GPU_RS_ALPHATEST, 0);
+    bands(Band::Opaque);
+    GPUState_SetRenderState(GPU_RS_BLEND, blend);
+    GPUState_SetRenderState(GPU_RS_ALPHATEST, test);
   }
   if (!repeat) GPU_SetTextureRepeatExt(0, false);
   return true;

@@ -33,7 +33,30 @@ struct SEntryCopy {
   int32_t x = 0, y = 0, width = 0, height = 0;
   uint64_t serial = 0;
   SDeviceTexture* copy = nullptr;
+  // The kind of each texel row, as read from the copy; empty when it could
+  // not be read (every row then counts as mixed).
+  std::vector<TexelRow> rows;
 };
+
+// The kind of each row of `w` x `h` texels (0xAARRGGBB): every alpha 255,
+// every alpha 0, or mixed.
+std::vector<TexelRow> KindsOfRows(const std::vector<uint32_t>& texels, int32_t w, int32_t h) {
+  std::vector<TexelRow> rows(static_cast<size_t>(h), TexelRow::Mixed);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* row = texels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+    uint32_t all = 0xFFFFFFFFu, any = 0;
+    for (int32_t x = 0; x < w; ++x) {
+      all &= row[x];
+      any |= row[x];
+    }
+    if ((all >> 24) == 0xFF) {
+      rows[static_cast<size_t>(y)] = TexelRow::Opaque;
+    } else if ((any >> 24) == 0) {
+      rows[static_cast<size_t>(y)] = TexelRow::Clear;
+    }
+  }
+  return rows;
+}
 std::vector<SEntryCopy> s_entryCopies;
 
 // The code the refusal messages carry (the device gives no finer reason).
@@ -447,7 +470,8 @@ void Texture_FreeAll() {
   t.whiteTexture = -1;
 }
 
-SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* e) {
+SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* e, const TexelRow** rows) {
+  if (rows != nullptr) *rows = nullptr;
   const STextureSlot* s = e != nullptr ? Texture_GetSlot(e->texture) : nullptr;
   SDeviceTexture* page = s != nullptr ? s->texture : nullptr;
   const int32_t w = e != nullptr ? e->sourceWidth : 0, h = e != nullptr ? e->sourceHeight : 0;
@@ -463,7 +487,7 @@ SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* e) {
   if (found == nullptr) {
     SDeviceTexture* copy = DeviceTexture_Create(w, h, 1, TEXTURE_CREATE_RENDER_TARGET, TEXTURE_FORMAT_A8R8G8B8);
     if (copy == nullptr) return nullptr;
-    s_entryCopies.push_back(SEntryCopy{page, e->x, e->y, w, h, 0, copy});
+    s_entryCopies.push_back(SEntryCopy{page, e->x, e->y, w, h, 0, copy, {}});
     found = &s_entryCopies.back();
   }
   if (found->serial != s_contentSerial || found->copy->texture == nullptr) {
@@ -472,7 +496,13 @@ SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* e) {
     const gfx::Rect from{e->x, e->y, e->x + w, e->y + h}, to{0, 0, w, h};
     if (!device->StretchRect(page->texture, from, found->copy->texture, to, false)) return nullptr;
     found->serial = s_contentSerial;
+    // Read once for each making of the copy: the reader waits for the
+    // device to finish its drawing.
+    std::vector<uint32_t> texels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    found->rows.clear();
+    if (device->ReadTexture(found->copy->texture, 0, 0, w, h, texels.data())) found->rows = KindsOfRows(texels, w, h);
   }
+  if (rows != nullptr && !found->rows.empty()) *rows = found->rows.data();
   return found->copy;
 }
 

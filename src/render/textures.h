@@ -137,8 +137,11 @@ STextureSlot* Texture_GetSlot(int32_t id);
 // that texture coordinates beyond it repeat it: made from the page at the
 // first call and again once any texture's pixels may have changed. Null
 // for an entry of a render target or outside its page, or without a
-// device.
-SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* entry);
+// device. `rows`, when given, is set to the kind of each of the copy's
+// texel rows (entry->sourceHeight of them, top row first), read from the
+// copy when it is made.
+enum class TexelRow : uint8_t { Mixed, Opaque, Clear };
+SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* entry, const TexelRow** rows = nullptr);
 // The device copies of every record released (effective on demand).
 void Texture_FlushAll();
 // Every slot freed without touching device textures (before the graphics

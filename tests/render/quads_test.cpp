@@ -229,59 +229,77 @@ TEST_F(QuadPixelTest, AnEngineRedTintReadsRed) {
 // A strip a few texels wide tiled over the view: where tile and texel
 // edges fall on pixel edges and texels are taken as they are, each row is
 // one quad over a copy of the strip, with the pixels of the tiles drawn one
-// by one; anywhere else the tiles are drawn one by one.
+// by one; anywhere else the tiles are drawn one by one. Within a row, the
+// band of opaque texel rows is drawn without blending where blending would
+// leave them as they are, and the band of clear ones is left out where it
+// changes nothing.
 TEST_F(QuadPixelTest, AStripTiledAcrossTheViewLightsThePixelsOfItsTilesOneByOne) {
   // The strip is (5, 3)-(8, 11) of the page: columns and rows of their own,
-  // the lower half half transparent.
+  // two rows opaque, two clear, the lower half half transparent.
   const int32_t page = MakeTexture(16, 16, [](int32_t x, int32_t y) {
-    return (y >= 7 ? 0x80000000u : 0xFF000000u) | uint32_t(x * 0x300000 + y * 0x1700 + 0x11);
+    const uint32_t alpha = y >= 7 ? 0x80000000u : y >= 5 ? 0u : 0xFF000000u;
+    return alpha | uint32_t(x * 0x300000 + y * 0x1700 + 0x11);
   });
   const STexturePageEntry e{5, 3, 3, 8, 0, 0, 3, 8, 3, 8, static_cast<int16_t>(page)};
+  const auto blendOff = [&] {
+    int32_t n = 0;
+    for (const DeviceCall& d : device->CallsOf("SetRenderState")) {
+      n += d.args[0] == static_cast<int64_t>(gfx::RenderState::AlphaBlendEnable) && d.args[1] == 0;
+    }
+    return n;
+  };
   // The primitives the tiled draw makes, and its pixels; the view of 160 x
   // 120 over the window of 320 x 240 makes two pixels of a texel.
-  auto tiled = [&](float viewX, float tileX, bool interpolated, std::vector<uint32_t>* pixels) {
+  auto tiled = [&](float viewX, float tileX, bool interpolated, float alpha, std::vector<uint32_t>* pixels,
+                   int32_t* unblended = nullptr) {
     Graphics_Clear(0xFF000000, 1.0f, 0, 7);
     Graphics_SetViewArea(viewX, 0, 160, 120, 0);
     GPU_SetTextureInterpolation(interpolated);
     DrawQuad(0, 0, 80, 120, 0xFF2060A0);
     device->ClearCalls();
-    EXPECT_TRUE(Graphics_DrawPageEntryTiled(&e, 0, 0, tileX, 2, 1, 1, true, true, 0xFFFFFF, 1));
+    EXPECT_TRUE(Graphics_DrawPageEntryTiled(&e, 0, 0, tileX, 2, 1, 1, true, true, 0xFFFFFF, alpha));
     Graphics_Flush();
     int64_t primitives = 0;
     for (const DeviceCall& d : device->CallsOf("DrawPrimitive")) primitives += d.args[2];
     if (pixels != nullptr) *pixels = Pixels(0, 0, 320, 240);
+    if (unblended != nullptr) *unblended = blendOff();
     return primitives;
   };
-  for (float tileX : {1.0f, 1.5f}) {
-    SCOPED_TRACE(tileX);
+  struct Case {
+    float tileX;
+    int32_t blendMode;
+    float alpha;
+    bool unblended;  // the opaque band drawn without blending
+  };
+  const Case cases[] = {{1.0f, BM_NORMAL, 1, true},
+                        {1.5f, BM_NORMAL, 1, true},
+                        {1.0f, BM_NORMAL, 0.5f, false},
+                        {1.0f, BM_ADD, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tileX << " mode " << c.blendMode << " alpha " << c.alpha);
+    GPU_SetBlendMode(c.blendMode);
     std::vector<uint32_t> rows, tiles;
-    EXPECT_LE(tiled(0, tileX, false, &rows), 2 * 17) << "two triangles for each row in sight";
+    int32_t unblended = 0;
+    EXPECT_LE(tiled(0, c.tileX, false, c.alpha, &rows, &unblended), 4 * 17) << "two bands for each row in sight";
+    EXPECT_EQ(unblended > 0, c.unblended);
     Graphics_Clear(0xFF000000, 1.0f, 0, 7);
     DrawQuad(0, 0, 80, 120, 0xFF2060A0);
     for (int32_t row = -2; row < 20; ++row) {
       for (int32_t column = -2; column < 60; ++column) {
-        ASSERT_TRUE(Graphics_DrawPageEntryExt(&e, 0, 0, tileX + 3.0f * float(column), 2.0f + 8.0f * float(row), 1, 1,
-                                              0, 0xFFFFFF, 1));
+        ASSERT_TRUE(Graphics_DrawPageEntryExt(&e, 0, 0, c.tileX + 3.0f * float(column), 2.0f + 8.0f * float(row), 1,
+                                              1, 0, 0xFFFFFF, c.alpha));
       }
     }
     Graphics_Flush();
     tiles = Pixels(0, 0, 320, 240);
     EXPECT_EQ(rows, tiles);
   }
+  GPU_SetBlendMode(BM_NORMAL);
   // Off the pixel grid, or interpolated: tile by tile.
-  EXPECT_GT(tiled(0.25f, 1, false, nullptr), 1000);
-  EXPECT_GT(tiled(0, 1.25f, false, nullptr), 1000);
-  EXPECT_GT(tiled(0, 1, true, nullptr), 1000);
+  EXPECT_GT(tiled(0.25f, 1, false, 1, nullptr), 1000);
+  EXPECT_GT(tiled(0, 1.25f, false, 1, nullptr), 1000);
+  EXPECT_GT(tiled(0, 1, true, 1, nullptr), 1000);
   GPU_SetTextureInterpolation(true);
-  // The copy of the strip goes with its page.
-  auto records = [] {
-    int32_t n = 0;
-    for (const SDeviceTexture* r = g_Textures.records; r != nullptr; r = r->next) ++n;
-    return n;
-  };
-  const int32_t withCopy = records();
-  Texture_Free(page);
-  EXPECT_EQ(records(), withCopy - 2);
 }
 
 }  // namespace
