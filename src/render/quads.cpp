@@ -1,6 +1,7 @@
 // Sprite and background quads.
 #include "render/quads.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/console.h"
@@ -199,25 +200,99 @@ struct RowDrawing {
   }
 };
 
+// The bands of texel rows of a tiled entry, where splitting its tiles at
+// the edges of texel rows samples each pixel's texel exactly as the whole
+// tiles do: every edge of a texel row on a pixel edge of the target (whole
+// pixels a texel row, every tile's top on a pixel edge), texels taken as
+// they are (no interpolation, no shader of the game's, no corner marks),
+// the entry unscaled down, and rows of tiles that do not overlap, so that
+// they may be drawn in any order.
+struct TileBands {
+  const TexelRow* kinds = nullptr;  // null: each tile is one band
+  int32_t texelRows = 0;
+  RowDrawing drawing;
+
+  TileBands(const STexturePageEntry* e, const TargetMapping& at, float startY, float tileH, float offY, float kh,
+            uint32_t colour) {
+    if (g_RenderState.cornerIds || g_ShaderState.applied != nullptr || g_ShaderState.pending != nullptr ||
+        GPU_GetTextureInterpolation() || e->sourceHeight != e->targetHeight || e->sourceHeight <= 0) {
+      return;
+    }
+    const float top = at.Y(startY + offY);
+    const float texelH = (at.Y(startY + offY + kh) - top) / static_cast<float>(e->sourceHeight);
+    const float rowStep = at.Y(startY + tileH + offY) - top;
+    if (!Whole(top) || !Whole(texelH) || !Whole(rowStep) || texelH < 1.0f ||
+        rowStep < texelH * static_cast<float>(e->sourceHeight)) {
+      return;
+    }
+    drawing = RowDrawing::Now(colour);
+    if (!drawing.opaque && !drawing.clear) return;
+    kinds = Texture_EntryRows(e);
+    texelRows = e->sourceHeight;
+  }
+
+  // Calls `band(v0, v1)` for each run of texel rows drawn as `which`, with
+  // the fractions of the entry's height where it starts and ends.
+  template <typename Band_>
+  void Each(Band which, Band_&& band) const {
+    if (kinds == nullptr) {
+      if (which == Band::AsSet) band(0.0f, 1.0f);
+      return;
+    }
+    for (int32_t from = 0; from < texelRows;) {
+      const Band kind = drawing.Of(kinds[from]);
+      int32_t to = from + 1;
+      while (to < texelRows && drawing.Of(kinds[to]) == kind) ++to;
+      if (kind == which) {
+        band(static_cast<float>(from) / static_cast<float>(texelRows),
+             to == texelRows ? 1.0f : static_cast<float>(to) / static_cast<float>(texelRows));
+      }
+      from = to;
+    }
+  }
+
+  // Runs `pass(which)` for the bands drawn as set, then for the opaque ones
+  // without blending or the alpha test: opaque texels blended, or alpha
+  // tested, give what they are, and a software rasteriser shades them with
+  // less work.
+  template <typename Pass>
+  void Draw(Pass&& pass) const {
+    pass(Band::AsSet);
+    if (kinds == nullptr || !drawing.opaque) return;
+    const uint32_t blend = GPUState_GetRenderState(GPU_RS_BLEND), test = GPUState_GetRenderState(GPU_RS_ALPHATEST);
+    GPUState_SetRenderState(GPU_RS_BLEND, 0);
+    GPUState_SetRenderState(GPU_RS_ALPHATEST, 0);
+    pass(Band::Opaque);
+    GPUState_SetRenderState(GPU_RS_BLEND, blend);
+    GPUState_SetRenderState(GPU_RS_ALPHATEST, test);
+  }
+};
+
+// Whether the target rows from y0 to y1 (room coordinates) miss the
+// viewport.
+bool OutsideRows(const TargetMapping& at, float y0, float y1) {
+  const gfx::Viewport& vp = g_Display.viewport;
+  return at.Y(y1) <= static_cast<float>(vp.y) || at.Y(y0) >= static_cast<float>(vp.y + vp.height);
+}
+
 // The tiles of a page entry across the view, each row drawn as one quad
-// over a copy of the entry that the texture coordinates repeat: a software
-// rasteriser pays for every thin tile it sets up, and an image a few texels
-// wide tiled over a wide view makes hundreds of them. Only where the one
-// quad samples each pixel's texel exactly as the tiles do: every tile
-// edge and texel edge on a pixel edge of the target (whole pixels a texel),
-// texels taken as they are (no interpolation, no shader of the game's, no
-// corner marks), and the entry stored whole and unscaled across. False
-// when the tiles are to be drawn one by one.
-bool DrawRowsOfTiles(const STexturePageEntry* e, float startX, float startY, float tileW, float tileH, float offY,
-                     float kh, int64_t columns, int64_t rows, uint32_t colour) {
+// (in the bands of TileBands) over a copy of the entry that the texture
+// coordinates repeat: a software rasteriser pays for every thin tile it
+// sets up, and an image a few texels wide tiled over a wide view makes
+// hundreds of them. Only where the one quad samples each pixel's texel
+// exactly as the tiles do: every tile edge and texel edge on a pixel edge
+// of the target (whole pixels a texel), texels taken as they are (no
+// interpolation, no shader of the game's, no corner marks), and the entry
+// stored whole and unscaled across. False when the tiles are to be drawn
+// one by one.
+bool DrawRowsOfTiles(const STexturePageEntry* e, const TargetMapping& at, float startX, float startY, float tileW,
+                     float tileH, float offY, float kh, int64_t columns, int64_t rows, uint32_t colour) {
   constexpr int64_t kFewest = 4;
   if (columns < kFewest || g_RenderState.cornerIds || g_ShaderState.applied != nullptr ||
       g_ShaderState.pending != nullptr || GPU_GetTextureInterpolation() || e->targetX != 0 ||
       e->targetWidth != e->fullWidth || e->sourceWidth != e->targetWidth || e->sourceHeight != e->targetHeight) {
     return false;
   }
-  TargetMapping at;
-  if (!at.Of()) return false;
   const float left = at.X(startX), top = at.Y(startY + offY);
   const float texelW = (at.X(startX + tileW) - left) / static_cast<float>(e->sourceWidth);
   const float texelH = (at.Y(startY + offY + kh) - top) / static_cast<float>(e->sourceHeight);
@@ -226,36 +301,21 @@ bool DrawRowsOfTiles(const STexturePageEntry* e, float startX, float startY, flo
       texelH < 1.0f) {
     return false;
   }
-  const TexelRow* kinds = nullptr;
-  SDeviceTexture* copy = Texture_EntryCopy(e, &kinds);
+  SDeviceTexture* copy = Texture_EntryCopy(e);
   if (copy == nullptr) return false;
   const bool repeat = GPU_GetTextureRepeat();
   if (!repeat) GPU_SetTextureRepeatExt(0, true);
-  const gfx::Viewport& vp = g_Display.viewport;
   const float z = g_RenderState.depth, across = static_cast<float>(columns);
   // The tiles' own edges: the first one's left and the last one's right.
   const float x0 = startX, x1 = startX + static_cast<float>(columns - 1) * tileW + tileW;
-  const int32_t texelRows = e->sourceHeight;
-  // Rows of tiles that do not overlap may be drawn in any order, so the
-  // bands of every row that draw alike go to the device together.
-  const RowDrawing drawing =
-      kinds != nullptr && rowStep >= texelH * static_cast<float>(texelRows) ? RowDrawing::Now(colour) : RowDrawing{};
-  auto bands = [&](Band which) {
+  const TileBands bands(e, at, startY, tileH, offY, kh, colour);
+  bands.Draw([&](Band which) {
     for (int64_t row = 0; row < rows; ++row) {
       const float y0 = startY + static_cast<float>(row) * tileH + offY;
-      for (int32_t from = 0; from < texelRows;) {
-        const Band band = drawing.Of(kinds != nullptr ? kinds[from] : TexelRow::Mixed);
-        int32_t to = from + 1;
-        // Without the kinds of rows the whole row of tiles is one band.
-        if (kinds == nullptr) to = texelRows;
-        while (to < texelRows && drawing.Of(kinds[to]) == band) ++to;
-        const float v0 = static_cast<float>(from) / static_cast<float>(texelRows);
-        const float v1 = static_cast<float>(to) / static_cast<float>(texelRows);
-        const float top = y0 + kh * v0, bottom = to == texelRows ? y0 + kh : y0 + kh * v1;
-        from = to;
-        if (band != which) continue;
+      bands.Each(which, [&](float v0, float v1) {
+        const float top = y0 + kh * v0, bottom = v1 == 1.0f ? y0 + kh : y0 + kh * v1;
         // A band wholly above or below the target reaches none of its pixels.
-        if (at.Y(bottom) <= static_cast<float>(vp.y) || at.Y(top) >= static_cast<float>(vp.y + vp.height)) continue;
+        if (OutsideRows(at, top, bottom)) return;
         auto* q = static_cast<SVertexTextured*>(Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, copy, VERTEX_LAYOUT_TEXTURED, 6));
         if (q == nullptr) return;
         q[0] = SVertexTextured{x0, bottom, z, colour, 0, v1};
@@ -264,21 +324,9 @@ bool DrawRowsOfTiles(const STexturePageEntry* e, float startX, float startY, flo
         q[3] = SVertexTextured{x1, top, z, colour, across, v0};
         q[4] = SVertexTextured{x1, bottom, z, colour, across, v1};
         q[5] = SVertexTextured{x0, bottom, z, colour, 0, v1};
-      }
+      });
     }
-  };
-  bands(Band::AsSet);
-  if (drawing.opaque) {
-    // Opaque texels blended, or alpha tested, give what they are: their
-    // bands are drawn without either, which a software rasteriser shades
-    // with less work.
-    const uint32_t blend = GPUState_GetRenderState(GPU_RS_BLEND), test = GPUState_GetRenderState(GPU_RS_ALPHATEST);
-    GPUState_SetRenderState(GPU_RS_BLEND, 0);
-    GPUState_SetRenderState(GPU_RS_ALPHATEST, 0);
-    bands(Band::Opaque);
-    GPUState_SetRenderState(GPU_RS_BLEND, blend);
-    GPUState_SetRenderState(GPU_RS_ALPHATEST, test);
-  }
+  });
   if (!repeat) GPU_SetTextureRepeatExt(0, false);
   return true;
 }
@@ -510,7 +558,45 @@ bool Graphics_DrawPageEntryTiled(const STexturePageEntry* e, float originX, floa
   const float kw = static_cast<float>(e->targetWidth) * xscale, kh = static_cast<float>(e->targetHeight) * yscale;
   const float offX = static_cast<float>(e->targetX) * xscale, offY = static_cast<float>(e->targetY) * yscale;
   const float z = g_RenderState.depth;
-  if (tileAcross && DrawRowsOfTiles(e, startX, startY, tileW, tileH, offY, kh, columns, rows, base)) return true;
+  TargetMapping at;
+  const bool upright = at.Of();
+  if (upright && tileAcross && DrawRowsOfTiles(e, at, startX, startY, tileW, tileH, offY, kh, columns, rows, base)) {
+    return true;
+  }
+  if (upright) {
+    // Tile by tile, in the bands of TileBands where they apply.
+    const TileBands bands(e, at, startY, tileH, offY, kh, base);
+    if (bands.kinds != nullptr) {
+      bands.Draw([&](Band which) {
+        for (int64_t row = 0; row < rows; ++row) {
+          const float y0 = startY + static_cast<float>(row) * tileH + offY;
+          bands.Each(which, [&](float f0, float f1) {
+            const float top = y0 + kh * f0, bottom = f1 == 1.0f ? y0 + kh : y0 + kh * f1;
+            if (OutsideRows(at, top, bottom)) return;
+            const float t0 = v0 + (v1 - v0) * f0, t1 = f1 == 1.0f ? v1 : v0 + (v1 - v0) * f1;
+            constexpr int64_t kQuadsPerAlloc = Graphics_MaxVertsPerAlloc / 6;
+            SVertexTextured* q = nullptr;
+            for (int64_t column = 0; column < columns; ++column, q += 6) {
+              if (column % kQuadsPerAlloc == 0) {
+                const int64_t quads = std::min(columns - column, kQuadsPerAlloc);
+                q = static_cast<SVertexTextured*>(Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, s->texture,
+                                                                      VERTEX_LAYOUT_TEXTURED, static_cast<int32_t>(6 * quads)));
+                if (q == nullptr) return;
+              }
+              const float left = startX + static_cast<float>(column) * tileW + offX, right = left + kw;
+              q[0] = SVertexTextured{left, bottom, z, base, u0, t1};
+              q[1] = SVertexTextured{left, top, z, base, u0, t0};
+              q[2] = SVertexTextured{right, top, z, base, u1, t0};
+              q[3] = SVertexTextured{right, top, z, base, u1, t0};
+              q[4] = SVertexTextured{right, bottom, z, base, u1, t1};
+              q[5] = SVertexTextured{left, bottom, z, base, u0, t1};
+            }
+          });
+        }
+      });
+      return true;
+    }
+  }
 
   int64_t remaining = 6 * rows * columns;
   int64_t tile = 0;

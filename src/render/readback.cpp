@@ -157,6 +157,7 @@ void Graphics_WriteSurfacePixels(const uint32_t* pixels, SDeviceTexture* r, int3
   int32_t cw = 0, ch = 0;
   if (!Clip(r, &x, &y, w, h, &cw, &ch)) return;
   if (!device->UpdateTexture(r->texture, x, y, cw, ch, pixels, w)) return;
+  Texture_NoteChanged(r);
   // The system copy, where there is one, stays what the texture holds.
   if (r->systemCopy != nullptr) {
     for (int32_t row = 0; row < ch; ++row) {

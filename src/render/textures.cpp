@@ -33,10 +33,18 @@ struct SEntryCopy {
   int32_t x = 0, y = 0, width = 0, height = 0;
   uint64_t serial = 0;
   SDeviceTexture* copy = nullptr;
-  // The kind of each texel row, as read from the copy; empty when it could
-  // not be read (every row then counts as mixed).
-  std::vector<TexelRow> rows;
 };
+
+// The kinds of the texel rows of page entries, as read from their pages.
+struct SEntryRows {
+  const SDeviceTexture* page = nullptr;
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  bool read = false;
+  uint64_t serial = 0;                     // the page's pixelSerial when read
+  const gfx::Texture* texture = nullptr;  // the page's device texture when read
+  std::vector<TexelRow> rows;              // empty: could not be read
+};
+std::vector<SEntryRows> s_entryRows;
 
 // The kind of each row of `w` x `h` texels (0xAARRGGBB): every alpha 255,
 // every alpha 0, or mixed.
@@ -179,7 +187,7 @@ void CopyRawPixels(SDeviceTexture* r, const SRawImage& raw) {
 
 // Sends a rectangle of the system copy to the device texture.
 bool Transfer(SDeviceTexture* r, int32_t x, int32_t y, int32_t w, int32_t h) {
-  ++s_contentSerial;
+  Texture_NoteChanged(r);
   gfx::Device* device = Graphics_Device();
   if (device == nullptr || r->texture == nullptr || r->systemCopy == nullptr) return false;
   const uint32_t bpp = BytesPerTexel(r->format);
@@ -223,7 +231,7 @@ void ReleaseDecoded(uint32_t* pixels, bool owned) {
 // A record made around decoded pixels at their own size: the device
 // texture, then the pixels sent to it.
 bool MakeDeviceTexture(SDeviceTexture* r, const void* pixels, int32_t pitch) {
-  ++s_contentSerial;
+  Texture_NoteChanged(r);
   gfx::Device* device = Graphics_Device();
   if (device == nullptr) return false;
   r->texture = device->CreateTexture(r->width, r->height, DeviceFormat(r->format));
@@ -237,6 +245,7 @@ SDeviceTexture* NewRecord(uint32_t format, int32_t width, int32_t height, uint32
   r->width = width;
   r->height = height;
   r->renderTarget = (flags & TEXTURE_CREATE_RENDER_TARGET) != 0;
+  Texture_NoteChanged(r);
   Link(r);
   return r;
 }
@@ -254,6 +263,7 @@ void DeleteRecord(SDeviceTexture* r) {
       ++it;
     }
   }
+  std::erase_if(s_entryRows, [r](const SEntryRows& rows) { return rows.page == r; });
   for (SDeviceTexture* copy : copies) {
     if (g_Batch.type >= 0 && g_Batch.texture == copy) Graphics_Flush();
     DeleteRecord(copy);
@@ -470,8 +480,7 @@ void Texture_FreeAll() {
   t.whiteTexture = -1;
 }
 
-SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* e, const TexelRow** rows) {
-  if (rows != nullptr) *rows = nullptr;
+SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* e) {
   const STextureSlot* s = e != nullptr ? Texture_GetSlot(e->texture) : nullptr;
   SDeviceTexture* page = s != nullptr ? s->texture : nullptr;
   const int32_t w = e != nullptr ? e->sourceWidth : 0, h = e != nullptr ? e->sourceHeight : 0;
@@ -487,7 +496,7 @@ SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* e, const TexelRow** r
   if (found == nullptr) {
     SDeviceTexture* copy = DeviceTexture_Create(w, h, 1, TEXTURE_CREATE_RENDER_TARGET, TEXTURE_FORMAT_A8R8G8B8);
     if (copy == nullptr) return nullptr;
-    s_entryCopies.push_back(SEntryCopy{page, e->x, e->y, w, h, 0, copy, {}});
+    s_entryCopies.push_back(SEntryCopy{page, e->x, e->y, w, h, 0, copy});
     found = &s_entryCopies.back();
   }
   if (found->serial != s_contentSerial || found->copy->texture == nullptr) {
@@ -496,14 +505,43 @@ SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* e, const TexelRow** r
     const gfx::Rect from{e->x, e->y, e->x + w, e->y + h}, to{0, 0, w, h};
     if (!device->StretchRect(page->texture, from, found->copy->texture, to, false)) return nullptr;
     found->serial = s_contentSerial;
-    // Read once for each making of the copy: the reader waits for the
-    // device to finish its drawing.
+  }
+  return found->copy;
+}
+
+const TexelRow* Texture_EntryRows(const STexturePageEntry* e) {
+  const STextureSlot* s = e != nullptr ? Texture_GetSlot(e->texture) : nullptr;
+  SDeviceTexture* page = s != nullptr ? s->texture : nullptr;
+  const int32_t w = e != nullptr ? e->sourceWidth : 0, h = e != nullptr ? e->sourceHeight : 0;
+  gfx::Device* device = Graphics_Device();
+  if (page == nullptr || page->renderTarget || device == nullptr || w <= 0 || h <= 0 || e->x < 0 || e->y < 0 ||
+      e->x + w > page->width || e->y + h > page->height || !DeviceTexture_EnsureOnUse(page)) {
+    return nullptr;
+  }
+  SEntryRows* found = nullptr;
+  for (SEntryRows& r : s_entryRows) {
+    if (r.page == page && r.x == e->x && r.y == e->y && r.width == w && r.height == h) found = &r;
+  }
+  if (found == nullptr) {
+    s_entryRows.push_back(SEntryRows{page, e->x, e->y, w, h, false, 0, nullptr, {}});
+    found = &s_entryRows.back();
+  }
+  if (!found->read || found->serial != page->pixelSerial || found->texture != page->texture) {
+    // Read once for each change of the page: the read waits for the
+    // device to finish the drawing before it.
     std::vector<uint32_t> texels(static_cast<size_t>(w) * static_cast<size_t>(h));
     found->rows.clear();
-    if (device->ReadTexture(found->copy->texture, 0, 0, w, h, texels.data())) found->rows = KindsOfRows(texels, w, h);
+    if (device->ReadTexture(page->texture, e->x, e->y, w, h, texels.data())) found->rows = KindsOfRows(texels, w, h);
+    found->read = true;
+    found->serial = page->pixelSerial;
+    found->texture = page->texture;
   }
-  if (rows != nullptr && !found->rows.empty()) *rows = found->rows.data();
-  return found->copy;
+  return found->rows.empty() ? nullptr : found->rows.data();
+}
+
+void Texture_NoteChanged(SDeviceTexture* r) {
+  ++s_contentSerial;
+  if (r != nullptr) r->pixelSerial = s_contentSerial;
 }
 
 void Texture_Shutdown() {

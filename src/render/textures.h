@@ -77,6 +77,8 @@ struct SDeviceTexture {
   // use (drawn, bound, read, updated or preloaded), exactly as the load
   // would have made it: the record has the size the file's header gives.
   bool deferred = false;
+  // Set anew whenever its pixels may have changed (Texture_NoteChanged).
+  uint64_t pixelSerial = 0;
   // The system copy as the pixel record fonts write (32-bit records only).
   STexturePixels pixels = {};
   SDeviceTexture* next = nullptr;  // every record, newest first
@@ -137,11 +139,18 @@ STextureSlot* Texture_GetSlot(int32_t id);
 // that texture coordinates beyond it repeat it: made from the page at the
 // first call and again once any texture's pixels may have changed. Null
 // for an entry of a render target or outside its page, or without a
-// device. `rows`, when given, is set to the kind of each of the copy's
-// texel rows (entry->sourceHeight of them, top row first), read from the
-// copy when it is made.
+// device.
+SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* entry);
+// The kind of each of a page entry's stored texel rows (entry->sourceHeight
+// of them, top row first): every alpha 255, every alpha 0, or mixed. Read
+// from the page at the first call and again once its pixels may have
+// changed. Null for an entry of a render target or outside its page, a page
+// the device cannot read, or without a device.
 enum class TexelRow : uint8_t { Mixed, Opaque, Clear };
-SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* entry, const TexelRow** rows = nullptr);
+const TexelRow* Texture_EntryRows(const STexturePageEntry* entry);
+// Notes that the record's pixels may have changed (made, sent to the device,
+// written): what was copied or read from it is made again.
+void Texture_NoteChanged(SDeviceTexture* record);
 // The device copies of every record released (effective on demand).
 void Texture_FlushAll();
 // Every slot freed without touching device textures (before the graphics

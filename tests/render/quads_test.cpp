@@ -229,10 +229,10 @@ TEST_F(QuadPixelTest, AnEngineRedTintReadsRed) {
 // A strip a few texels wide tiled over the view: where tile and texel
 // edges fall on pixel edges and texels are taken as they are, each row is
 // one quad over a copy of the strip, with the pixels of the tiles drawn one
-// by one; anywhere else the tiles are drawn one by one. Within a row, the
-// band of opaque texel rows is drawn without blending where blending would
-// leave them as they are, and the band of clear ones is left out where it
-// changes nothing.
+// by one; anywhere else the tiles are drawn one by one. Within a row, or a
+// tile drawn alone, the band of opaque texel rows is drawn without blending
+// where blending would leave them as they are, and the band of clear ones
+// is left out where it changes nothing.
 TEST_F(QuadPixelTest, AStripTiledAcrossTheViewLightsThePixelsOfItsTilesOneByOne) {
   // The strip is (5, 3)-(8, 11) of the page: columns and rows of their own,
   // two rows opaque, two clear, the lower half half transparent.
@@ -240,7 +240,11 @@ TEST_F(QuadPixelTest, AStripTiledAcrossTheViewLightsThePixelsOfItsTilesOneByOne)
     const uint32_t alpha = y >= 7 ? 0x80000000u : y >= 5 ? 0u : 0xFF000000u;
     return alpha | uint32_t(x * 0x300000 + y * 0x1700 + 0x11);
   });
-  const STexturePageEntry e{5, 3, 3, 8, 0, 0, 3, 8, 3, 8, static_cast<int16_t>(page)};
+  const STexturePageEntry strip{5, 3, 3, 8, 0, 0, 3, 8, 3, 8, static_cast<int16_t>(page)};
+  // The same stored part one texel in from the left of an image 4 wide:
+  // drawn tile by tile.
+  const STexturePageEntry trimmed{5, 3, 3, 8, 1, 0, 3, 8, 4, 8, static_cast<int16_t>(page)};
+  const STexturePageEntry* e = &strip;
   const auto blendOff = [&] {
     int32_t n = 0;
     for (const DeviceCall& d : device->CallsOf("SetRenderState")) {
@@ -257,7 +261,7 @@ TEST_F(QuadPixelTest, AStripTiledAcrossTheViewLightsThePixelsOfItsTilesOneByOne)
     GPU_SetTextureInterpolation(interpolated);
     DrawQuad(0, 0, 80, 120, 0xFF2060A0);
     device->ClearCalls();
-    EXPECT_TRUE(Graphics_DrawPageEntryTiled(&e, 0, 0, tileX, 2, 1, 1, true, true, 0xFFFFFF, alpha));
+    EXPECT_TRUE(Graphics_DrawPageEntryTiled(e, 0, 0, tileX, 2, 1, 1, true, true, 0xFFFFFF, alpha));
     Graphics_Flush();
     int64_t primitives = 0;
     for (const DeviceCall& d : device->CallsOf("DrawPrimitive")) primitives += d.args[2];
@@ -266,28 +270,31 @@ TEST_F(QuadPixelTest, AStripTiledAcrossTheViewLightsThePixelsOfItsTilesOneByOne)
     return primitives;
   };
   struct Case {
+    const STexturePageEntry* entry;
     float tileX;
     int32_t blendMode;
     float alpha;
     bool unblended;  // the opaque band drawn without blending
   };
-  const Case cases[] = {{1.0f, BM_NORMAL, 1, true},
-                        {1.5f, BM_NORMAL, 1, true},
-                        {1.0f, BM_NORMAL, 0.5f, false},
-                        {1.0f, BM_ADD, 1, false}};
+  const Case cases[] = {{&strip, 1.0f, BM_NORMAL, 1, true},     {&strip, 1.5f, BM_NORMAL, 1, true},
+                        {&strip, 1.0f, BM_NORMAL, 0.5f, false}, {&strip, 1.0f, BM_ADD, 1, false},
+                        {&trimmed, 1.0f, BM_NORMAL, 1, true},   {&trimmed, 1.0f, BM_NORMAL, 0.5f, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.tileX << " mode " << c.blendMode << " alpha " << c.alpha);
+    SCOPED_TRACE(testing::Message() << (c.entry == &strip ? "strip " : "trimmed ") << c.tileX << " mode "
+                                    << c.blendMode << " alpha " << c.alpha);
+    e = c.entry;
     GPU_SetBlendMode(c.blendMode);
     std::vector<uint32_t> rows, tiles;
     int32_t unblended = 0;
-    EXPECT_LE(tiled(0, c.tileX, false, c.alpha, &rows, &unblended), 4 * 17) << "two bands for each row in sight";
+    const int64_t primitives = tiled(0, c.tileX, false, c.alpha, &rows, &unblended);
+    if (e == &strip) EXPECT_LE(primitives, 4 * 17) << "two bands for each row in sight";
     EXPECT_EQ(unblended > 0, c.unblended);
     Graphics_Clear(0xFF000000, 1.0f, 0, 7);
     DrawQuad(0, 0, 80, 120, 0xFF2060A0);
     for (int32_t row = -2; row < 20; ++row) {
       for (int32_t column = -2; column < 60; ++column) {
-        ASSERT_TRUE(Graphics_DrawPageEntryExt(&e, 0, 0, c.tileX + 3.0f * float(column), 2.0f + 8.0f * float(row), 1,
-                                              1, 0, 0xFFFFFF, c.alpha));
+        ASSERT_TRUE(Graphics_DrawPageEntryExt(e, 0, 0, c.tileX + float(e->fullWidth * column), 2.0f + 8.0f * float(row),
+                                              1, 1, 0, 0xFFFFFF, c.alpha));
       }
     }
     Graphics_Flush();
@@ -295,6 +302,7 @@ TEST_F(QuadPixelTest, AStripTiledAcrossTheViewLightsThePixelsOfItsTilesOneByOne)
     EXPECT_EQ(rows, tiles);
   }
   GPU_SetBlendMode(BM_NORMAL);
+  e = &strip;
   // Off the pixel grid, or interpolated: tile by tile.
   EXPECT_GT(tiled(0.25f, 1, false, 1, nullptr), 1000);
   EXPECT_GT(tiled(0, 1.25f, false, 1, nullptr), 1000);
