@@ -5,12 +5,15 @@
 // Each benchmark times one whole game step with its frame, inside a run of
 // its own, once the level has started and settled. The floor is the same
 // level without walkers; the crowd of 1,024 is also timed with the
-// collision queries walking their lists instead of the spatial index.
+// collision queries walking their lists instead of the spatial index, and
+// with every sprite drawn as its whole quad instead of the quad cut to its
+// texels that are not clear.
 //
 // Printed after the runs, by the clock and by the main thread's processor
 // time: the crowd's frame over the floor's; the walkers' cost (frame less
 // floor) at 1,024 over that at 512, which is 2 when it grows linearly; the
-// lists over the index; and the crowd's frames per second on this core.
+// lists over the index; whole quads over cut ones; and the crowd's frames
+// per second on this core.
 // Run it pinned to one core (taskset -c N) to see one core's figures.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 
 #include "game_constants.h"
 #include "ratio_reporter.h"
+#include "render/quads.h"
 #include "run/game_step.h"
 #include "run/instance_index.h"
 #include "run/room_run.h"
@@ -47,6 +51,14 @@ void BM_CrowdFrameOverLists(benchmark::State& state) {
   state.counters["walkers"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_CrowdFrameOverLists)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void BM_CrowdFrameWholeQuads(benchmark::State& state) {
+  Graphics_SetQuadTrimming(false);
+  for (auto _ : state) Run_GameStep();
+  Graphics_SetQuadTrimming(true);
+  state.counters["walkers"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_CrowdFrameWholeQuads)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 // Plays the level with the walkers and runs the benchmarks the filter
 // names once it has settled.
@@ -96,7 +108,8 @@ int main(int argc, char** argv) {
   for (const auto& [walkers, spec] : {std::pair<int32_t, const char*>{0, "^BM_CrowdFrame/0$"},
                                       {512, "^BM_CrowdFrame/512$"},
                                       {1024, "^BM_CrowdFrame/1024$"},
-                                      {1024, "^BM_CrowdFrameOverLists/1024$"}}) {
+                                      {1024, "^BM_CrowdFrameOverLists/1024$"},
+                                      {1024, "^BM_CrowdFrameWholeQuads/1024$"}}) {
     if (code == 0) code = RunCrowd(screen.Name(), walkers, reporter, spec);
   }
   std::printf("\n%-52s %8s %8s\n", "workload", "clock", "cpu");
@@ -108,6 +121,7 @@ int main(int argc, char** argv) {
   const char* kHalf = "BM_CrowdFrame/512";
   const char* kCrowd = "BM_CrowdFrame/1024";
   const char* kLists = "BM_CrowdFrameOverLists/1024";
+  const char* kWhole = "BM_CrowdFrameWholeQuads/1024";
   row("1,024 walkers' frame over the floor's (no walkers)", [&](const std::map<std::string, double>& t) {
     return Of(t, kFloor) > 0 ? Of(t, kCrowd) / Of(t, kFloor) : 0.0;
   });
@@ -117,6 +131,9 @@ int main(int argc, char** argv) {
   });
   row("1,024 walkers, the lists over the index", [&](const std::map<std::string, double>& t) {
     return Of(t, kCrowd) > 0 ? Of(t, kLists) / Of(t, kCrowd) : 0.0;
+  });
+  row("1,024 walkers, whole quads over cut ones", [&](const std::map<std::string, double>& t) {
+    return Of(t, kCrowd) > 0 ? Of(t, kWhole) / Of(t, kCrowd) : 0.0;
   });
   row("1,024 walkers' frames per second", [&](const std::map<std::string, double>& t) {
     return Of(t, kCrowd) > 0 ? 1000.0 / Of(t, kCrowd) : 0.0;

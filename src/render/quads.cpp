@@ -331,7 +331,105 @@ bool DrawRowsOfTiles(const STexturePageEntry* e, const TargetMapping& at, float 
   return true;
 }
 
+// Whether a fragment of alpha 0 drawn now leaves the target as it is, in
+// colour, depth and stencil: it is discarded by the alpha test, or it
+// writes neither depth nor stencil and blends to the target's own colour.
+// Only for the built-in program sampling texels as they are (a shader of
+// the game's may make anything of a clear texel, interpolation mixes a
+// clear texel with its neighbours), one colour at every corner that
+// neither lighting nor fog changes along the quad, and one sample a pixel.
+bool ClearTexelsChangeNothing() {
+  if (g_RenderState.cornerIds || g_ShaderState.applied != nullptr || g_ShaderState.pending != nullptr ||
+      GPU_GetTextureInterpolation() || g_Display.multisample > 1) {
+    return false;
+  }
+  const uint32_t* rs = g_GPUState.render;
+  if (rs[GPU_RS_STENCIL] != 0 || rs[GPU_RS_LIGHTING] != 0 || rs[GPU_RS_FOG] != 0) return false;
+  const int32_t alphaRef = static_cast<int32_t>(rs[GPU_RS_ALPHAREF] & 0xFF);
+  if (rs[GPU_RS_ALPHATEST] != 0 &&
+      gfx::PassesAlphaTest(RenderState_ConvertCmpFunc(static_cast<int32_t>(rs[GPU_RS_ALPHAFUNC])), 0, alphaRef) == 0) {
+    return true;
+  }
+  if (rs[GPU_RS_ZTEST] != 0 && rs[GPU_RS_ZWRITE] != 0) return false;
+  const gfx::Rgba clear{gfx::kUnknown, gfx::kUnknown, gfx::kUnknown, 0};
+  return gfx::BlendFragment(rs[GPU_RS_BLEND] != 0,
+                            static_cast<uint32_t>(RenderState_ConvertBlend(static_cast<int32_t>(rs[GPU_RS_SRCBLEND]))),
+                            static_cast<uint32_t>(RenderState_ConvertBlend(static_cast<int32_t>(rs[GPU_RS_DESTBLEND]))),
+                            rs[GPU_RS_COLOURWRITE] & 15, clear) == gfx::BlendOutcome::Unchanged;
+}
+
+// Whether the texel edges `from` to `to` of one axis of an upright quad,
+// edge k at target pixel start + k x step, all lie clear of the pixel
+// centres. A pixel then takes the same texel, and is covered or not the
+// same, however the rasteriser rounds a quad that shares those edges.
+bool EdgesClearOfCentres(double start, double step, int32_t from, int32_t to) {
+  constexpr double kMargin = 1.0 / 64.0;
+  constexpr double kFarthest = 8192.0;  // float positions stay fine-grained
+  constexpr int32_t kMostEdges = 512;
+  auto clear = [](double at) {
+    const double centre = std::floor(at) + 0.5;
+    return std::fabs(at) < kFarthest && std::fabs(at - centre) >= kMargin;
+  };
+  // A whole number of pixels a texel puts every edge at the same fraction.
+  const bool whole = step == std::nearbyint(step);
+  if (!(to - from <= kMostEdges || whole)) return false;
+  for (int32_t k = from; k <= to; ++k) {
+    if (!clear(start + static_cast<double>(k) * step)) return false;
+    if (whole && k == from) k = to - 1;
+  }
+  return true;
+}
+
+bool s_trimming = true;
+
+// The quad of a page entry cut to the box of its texels that are not
+// clear: a quad's clear margin still costs the rasteriser a fragment a
+// pixel, and where clear texels change nothing and the quad is upright
+// with its texel edges clear of the pixel centres, the cut quad gives the
+// same pixels. The corners (top-left, top-right, bottom-right,
+// bottom-left) and texture coordinates (u0, v0, u1, v1) of the cut quad,
+// from the anchor and the offsets of the full image's corner as the
+// emitters place them; *nothing when no texel of the entry is not clear.
+// False when the whole quad is to be drawn.
+bool TrimmedQuad(const STexturePageEntry* e, const STextureSlot* s, float originX, float originY, float x, float y,
+                 float xscale, float yscale, float angle, float px[4], float py[4], float uv[4], bool* nothing) {
+  *nothing = false;
+  if (!s_trimming || std::fabs(angle) >= kAngleThreshold || e->sourceWidth != e->targetWidth ||
+      e->sourceHeight != e->targetHeight || !ClearTexelsChangeNothing()) {
+    return false;
+  }
+  SOpaqueBox b;
+  if (!Texture_EntryOpaqueBox(e, &b)) return false;
+  if (b.right <= b.left || b.bottom <= b.top) {
+    *nothing = true;
+    return true;
+  }
+  if (b.left == 0 && b.top == 0 && b.right == e->sourceWidth && b.bottom == e->sourceHeight) return false;
+  TargetMapping at;
+  if (!at.Of()) return false;
+  // Texel edge k of an axis lies at target pixel start + k x step.
+  const double startX = at.X(x) + (static_cast<double>(e->targetX) - originX) * xscale * at.sx;
+  const double startY = at.Y(y) + (static_cast<double>(e->targetY) - originY) * yscale * at.sy;
+  if (!EdgesClearOfCentres(startX, static_cast<double>(xscale) * at.sx, b.left, b.right) ||
+      !EdgesClearOfCentres(startY, static_cast<double>(yscale) * at.sy, b.top, b.bottom)) {
+    return false;
+  }
+  const float dx0 = (static_cast<float>(e->targetX) - originX) * xscale;
+  const float dy0 = (static_cast<float>(e->targetY) - originY) * yscale;
+  const float left = static_cast<float>(b.left), top = static_cast<float>(b.top);
+  const float right = static_cast<float>(b.right), bottom = static_cast<float>(b.bottom);
+  Corners(x, y, dx0 + left * xscale, dy0 + top * yscale, dx0 + right * xscale, dy0 + bottom * yscale, 0.0f,
+          kAngleThreshold, px, py);
+  uv[0] = (static_cast<float>(e->x) + left) * s->texelWidth;
+  uv[1] = (static_cast<float>(e->y) + top) * s->texelHeight;
+  uv[2] = (static_cast<float>(e->x) + right) * s->texelWidth;
+  uv[3] = (static_cast<float>(e->y) + bottom) * s->texelHeight;
+  return true;
+}
+
 }  // namespace
+
+void Graphics_SetQuadTrimming(bool on) { s_trimming = on; }
 
 bool Graphics_DrawQuadRaw(SDeviceTexture* texture, const float x[4], const float y[4], float umin, float vmin,
                           float umax, float vmax, const uint32_t colours[4]) {
@@ -364,6 +462,13 @@ bool Graphics_DrawPageEntryPos(const STexturePageEntry* e, float x1, float y1, f
 bool Graphics_DrawPageEntry(const STexturePageEntry* e, float x, float y) {
   STextureSlot* s = EntrySlot(e);
   if (s == nullptr) return false;
+  float tx[4], ty[4], uv[4];
+  bool nothing = false;
+  if (TrimmedQuad(e, s, 0, 0, x, y, 1, 1, 0, tx, ty, uv, &nothing)) {
+    uint32_t colours[4];
+    SameColour(WhiteWithDrawAlpha(), false, colours);
+    return nothing || Emit(s->texture, tx, ty, uv[0], uv[1], uv[2], uv[3], colours, kQuadOrder);
+  }
   const float kw = e->targetWidth != 0 ? e->targetWidth : 1, kh = e->targetHeight != 0 ? e->targetHeight : 1;
   const float left = x + static_cast<float>(e->targetX), top = y + static_cast<float>(e->targetY);
   float px[4], py[4];
@@ -396,15 +501,19 @@ bool Graphics_DrawPageEntryExt(const STexturePageEntry* e, float originX, float 
                                float xscale, float yscale, float angle, uint32_t colour, float alpha) {
   STextureSlot* s = EntrySlot(e);
   if (s == nullptr) return false;
+  uint32_t colours[4];
+  SameColour(Colour_ToDeviceARGB(colour, alpha), true, colours);
+  float px[4], py[4], uv[4];
+  bool nothing = false;
+  if (TrimmedQuad(e, s, originX, originY, x, y, xscale, yscale, angle, px, py, uv, &nothing)) {
+    return nothing || Emit(s->texture, px, py, uv[0], uv[1], uv[2], uv[3], colours, kQuadOrder);
+  }
   const float kw = e->targetWidth != 0 ? e->targetWidth : 1, kh = e->targetHeight != 0 ? e->targetHeight : 1;
   const float dx0 = (static_cast<float>(e->targetX) - originX) * xscale;
   const float dy0 = (static_cast<float>(e->targetY) - originY) * yscale;
-  float px[4], py[4];
   Corners(x, y, dx0, dy0, dx0 + kw * xscale, dy0 + kh * yscale, angle, kAngleThreshold, px, py);
   float u0, v0, u1, v1;
   PageRect(e, s, &u0, &v0, &u1, &v1);
-  uint32_t colours[4];
-  SameColour(Colour_ToDeviceARGB(colour, alpha), true, colours);
   return Emit(s->texture, px, py, u0, v0, u1, v1, colours, kQuadOrder);
 }
 

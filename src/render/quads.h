@@ -25,6 +25,12 @@
 struct SDeviceTexture;
 struct STexturePageEntry;
 
+// Whether the page-entry emitters of upright quads (the plain and extended
+// forms) cut a quad to the box of its entry's texels that are not clear,
+// where that gives the same pixels (on by default; off draws every quad
+// whole, for comparison).
+void Graphics_SetQuadTrimming(bool on);
+
 // The corners unchanged (top-left, top-right, bottom-right, bottom-left),
 // texture coordinates from (umin, vmin) at the top-left to (umax, vmax) at
 // the bottom-right, and the four device colours as given.

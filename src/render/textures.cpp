@@ -2,6 +2,7 @@
 #include "render/textures.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/console.h"
@@ -66,6 +67,17 @@ std::vector<TexelRow> KindsOfRows(const std::vector<uint32_t>& texels, int32_t w
   return rows;
 }
 std::vector<SEntryCopy> s_entryCopies;
+
+// The opaque boxes of page entries, each with the page texels it was found
+// in: valid while the page record and its pixel serial are the same.
+struct SOpaqueBoxRecord {
+  const SDeviceTexture* page = nullptr;
+  uint64_t serial = 0;
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  bool known = false;  // false: the texels could not be read
+  SOpaqueBox box;
+};
+std::unordered_map<const STexturePageEntry*, SOpaqueBoxRecord> s_opaqueBoxes;
 
 // The code the refusal messages carry (the device gives no finer reason).
 constexpr uint32_t kRefused = 1;
@@ -539,6 +551,39 @@ const TexelRow* Texture_EntryRows(const STexturePageEntry* e) {
   return found->rows.empty() ? nullptr : found->rows.data();
 }
 
+bool Texture_EntryOpaqueBox(const STexturePageEntry* e, SOpaqueBox* out) {
+  const STextureSlot* s = e != nullptr ? Texture_GetSlot(e->texture) : nullptr;
+  SDeviceTexture* page = s != nullptr ? s->texture : nullptr;
+  gfx::Device* device = Graphics_Device();
+  if (page == nullptr || page->renderTarget || device == nullptr || e->sourceWidth <= 0 || e->sourceHeight <= 0 ||
+      e->x < 0 || e->y < 0 || e->x + e->sourceWidth > page->width || e->y + e->sourceHeight > page->height ||
+      !DeviceTexture_EnsureOnUse(page)) {
+    return false;
+  }
+  SOpaqueBoxRecord& r = s_opaqueBoxes[e];
+  if (r.page != page || r.serial != page->pixelSerial || r.x != e->x || r.y != e->y || r.width != e->sourceWidth ||
+      r.height != e->sourceHeight) {
+    r = SOpaqueBoxRecord{page, page->pixelSerial, e->x, e->y, e->sourceWidth, e->sourceHeight, false, SOpaqueBox{}};
+    std::vector<uint32_t> texels(static_cast<size_t>(r.width) * static_cast<size_t>(r.height));
+    r.known = device->ReadTexture(page->texture, r.x, r.y, r.width, r.height, texels.data());
+    SOpaqueBox& b = r.box;
+    b = SOpaqueBox{r.width, r.height, 0, 0};
+    for (int32_t row = 0; r.known && row < r.height; ++row) {
+      const uint32_t* line = texels.data() + static_cast<size_t>(row) * static_cast<size_t>(r.width);
+      for (int32_t column = 0; column < r.width; ++column) {
+        if ((line[column] >> 24) == 0) continue;
+        b.left = column < b.left ? column : b.left;
+        b.right = column + 1 > b.right ? column + 1 : b.right;
+        b.top = row < b.top ? row : b.top;
+        b.bottom = row + 1;
+      }
+    }
+    if (b.right <= b.left) b = SOpaqueBox{};
+  }
+  if (r.known) *out = r.box;
+  return r.known;
+}
+
 void Texture_NoteChanged(SDeviceTexture* r) {
   ++s_contentSerial;
   if (r != nullptr) r->pixelSerial = s_contentSerial;
@@ -546,6 +591,7 @@ void Texture_NoteChanged(SDeviceTexture* r) {
 
 void Texture_Shutdown() {
   Graphics_Flush();
+  s_opaqueBoxes.clear();
   Surface_FreeAll();
   // Every record goes, those of a slot and those held elsewhere alike.
   while (g_Textures.records != nullptr) DeleteRecord(g_Textures.records);
@@ -725,6 +771,7 @@ bool SetupD3DTexture(SDeviceTexture* r) {
     if (r->texture == nullptr) g_DebugConsole->Output("SetupD3DTexture failed - %08x\n", kRefused);
     return r->texture != nullptr;
   }
+  Texture_NoteChanged(r);
   r->texture = device->CreateTexture(r->width, r->height, DeviceFormat(r->format));
   if (r->texture == nullptr) {
     g_DebugConsole->Output("SetupD3DTexture failed - %08x\n", kRefused);

@@ -151,6 +151,16 @@ const TexelRow* Texture_EntryRows(const STexturePageEntry* entry);
 // Notes that the record's pixels may have changed (made, sent to the device,
 // written): what was copied or read from it is made again.
 void Texture_NoteChanged(SDeviceTexture* record);
+// The box of a page entry's stored texels whose alpha is not 0, in texels
+// from the stored part's top-left corner (right and bottom just past it;
+// all 0 when every texel is clear). Read from the device texture at the
+// first call and again once the page's texels have changed. False for an
+// entry of a render target or outside its page, without a device, or when
+// the texels cannot be read.
+struct SOpaqueBox {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+bool Texture_EntryOpaqueBox(const STexturePageEntry* entry, SOpaqueBox* box);
 // The device copies of every record released (effective on demand).
 void Texture_FlushAll();
 // Every slot freed without touching device textures (before the graphics

@@ -2,10 +2,12 @@
 // recording device alone, which keeps what every draw read), and the pixels
 // they light on the real GL device.
 #include <cmath>
+#include <functional>
 
 #include "data/font.h"
 #include "data/texture_pages.h"
 #include "render/gpu_state.h"
+#include "render/readback.h"
 #include "render/render_fixtures.h"
 
 namespace {
@@ -307,6 +309,110 @@ TEST_F(QuadPixelTest, AStripTiledAcrossTheViewLightsThePixelsOfItsTilesOneByOne)
   EXPECT_GT(tiled(0.25f, 1, false, 1, nullptr), 1000);
   EXPECT_GT(tiled(0, 1.25f, false, 1, nullptr), 1000);
   EXPECT_GT(tiled(0, 1, true, 1, nullptr), 1000);
+  GPU_SetTextureInterpolation(true);
+}
+
+// A sprite with a clear margin is drawn as a quad cut to the box of its
+// texels that are not clear, wherever the cut quad gives the pixels of the
+// whole one: its clear texels change nothing, it is upright, and its texel
+// edges lie clear of the pixel centres.
+TEST_F(QuadPixelTest, AnEntryWithAClearMarginIsCutToItsOpaqueBoxWithTheSamePixels) {
+  // The entry (4, 4)-(28, 24) of the page: its texels that are not clear
+  // are (6, 5)-(18, 16), one of them half clear, with a gradient of colour.
+  const int32_t page = MakeTexture(32, 32, [](int32_t x, int32_t y) {
+    const int32_t ex = x - 4, ey = y - 4;
+    if (ex < 6 || ex >= 18 || ey < 5 || ey >= 16) return 0x00FFFFFFu;
+    if ((ex + ey) % 5 == 0 && !(ex == 6 || ey == 5 || ex == 17 || ey == 15)) return 0x00000000u;
+    return (ex == 9 && ey == 9 ? 0x80000000u : 0xFF000000u) | uint32_t(ex * 0x0B0000 + ey * 0x0D00 + 0x40);
+  });
+  const STexturePageEntry e{4, 4, 24, 20, 0, 0, 24, 20, 24, 20, static_cast<int16_t>(page)};
+  GPU_SetTextureInterpolation(false);
+  // The pixels of the entry drawn, whole or cut, over a background of two
+  // colours, and the width and height of the quad drawn.
+  auto draw = [&](bool cut, float x, float y, float xscale, float yscale, float* width, float* height) {
+    Graphics_SetQuadTrimming(cut);
+    Graphics_Clear(0xFF000000, 1.0f, 0, 7);
+    DrawQuad(0, 0, 160, 240, 0xFF2060A0);
+    Graphics_Flush();
+    EXPECT_TRUE(Graphics_DrawPageEntryExt(&e, 12, 10, x, y, xscale, yscale, 0, 0xFFFFFF, 1));
+    // A batch of one quad is held until it is drawn.
+    *width = *height = 0;
+    if (g_Batch.heldCount == 6) {
+      const auto* v = reinterpret_cast<const SVertexTextured*>(g_Batch.held);
+      *width = std::fabs(v[1].x - v[0].x), *height = std::fabs(v[2].y - v[1].y);
+    }
+    Graphics_Flush();
+    Graphics_SetQuadTrimming(true);
+    return Pixels(100, 60, 120, 120);
+  };
+  auto compare = [&](float x, float y, float xscale, float yscale, bool cut) {
+    float w = 0, h = 0, wholeW = 0, wholeH = 0;
+    const std::vector<uint32_t> pixels = draw(true, x, y, xscale, yscale, &w, &h);
+    EXPECT_EQ(pixels, draw(false, x, y, xscale, yscale, &wholeW, &wholeH));
+    EXPECT_EQ(wholeW, 24 * std::fabs(xscale));
+    EXPECT_EQ(w, (cut ? 12 : 24) * std::fabs(xscale));
+    EXPECT_EQ(h, (cut ? 11 : 20) * std::fabs(yscale));
+  };
+  struct Placing {
+    float x, y, xscale, yscale;
+    bool cut;
+  };
+  // The background's edge at x 160 runs through the sprite.
+  const Placing placings[] = {
+      {160, 120, 1, 1, true},       {160.25f, 120.75f, 1, 1, true}, {160.3f, 120.6f, -1, -1, true},
+      {160.5f, 120, 1, 1, false},   {160, 120.5f, -1, 1, false},    {160, 120, 2, 3, true},
+      {160.1f, 120, 1.5f, 1, true}, {160, 120, 0.5f, 1, false},     {160.25f, 120, 2, 1, true},
+  };
+  for (const Placing& p : placings) {
+    SCOPED_TRACE(testing::Message() << p.x << ", " << p.y << " at " << p.xscale << " x " << p.yscale);
+    compare(p.x, p.y, p.xscale, p.yscale, p.cut);
+  }
+  // States in which a clear texel changes pixels, depth or stencil, or
+  // may not be clear, draw the whole quad.
+  struct State {
+    const char* what;
+    std::function<void()> set;
+    bool cut;
+  };
+  const State states[] = {
+      {"additive", [] { GPU_SetBlendMode(BM_ADD); }, true},
+      {"brightest", [] { GPU_SetBlendMode(BM_MAX); }, false},
+      {"no blending", [] { GPUState_SetRenderState(GPU_RS_BLEND, 0); }, false},
+      {"no blending, alpha test", [] {
+         GPUState_SetRenderState(GPU_RS_BLEND, 0);
+         GPU_SetAlphaTest(true);
+       }, true},
+      {"depth written", [] {
+         GPUState_SetRenderState(GPU_RS_ZTEST, 1);
+         GPU_SetZWriteEnable(true);
+       }, false},
+      {"interpolated", [] { GPU_SetTextureInterpolation(true); }, false},
+  };
+  for (const State& state : states) {
+    SCOPED_TRACE(state.what);
+    GPUState_Push();
+    state.set();
+    compare(160, 120, 1, 1, state.cut);
+    GPUState_Pop();
+    GPU_SetTextureInterpolation(false);
+  }
+  // A view of half the window's size makes two pixels of a room unit.
+  Graphics_SetViewArea(0, 0, 160, 120, 0);
+  compare(80.3f, 60, 1, 1, true);
+  compare(80.25f, 60, 1, 1, false);
+  Graphics_SetViewArea(0, 0, 320, 240, 0);
+  // Texels written to the page later count: the box grows to take in a
+  // texel at the entry's corner, and an entry of clear texels only draws
+  // nothing.
+  const uint32_t opaque = 0xFF00FF00u;
+  Graphics_WriteSurfacePixels(&opaque, Texture_GetDeviceTexture(page), 4, 4, 1, 1);
+  float w = 0, h = 0;
+  draw(true, 160, 120, 1, 1, &w, &h);
+  EXPECT_EQ(w, 18);
+  EXPECT_EQ(h, 16);
+  const STexturePageEntry clear{20, 25, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(page)};
+  EXPECT_TRUE(Graphics_DrawPageEntry(&clear, 10, 10));
+  EXPECT_EQ(g_Batch.type, -1);
   GPU_SetTextureInterpolation(true);
 }
 
