@@ -332,6 +332,11 @@ gfx::Texture* NullDevice::CreateRenderTarget(int32_t width, int32_t height) {
   return texture;
 }
 
+bool NullDevice::ReadTexture(gfx::Texture* texture, int32_t, int32_t, int32_t, int32_t, uint32_t*) {
+  const Surface* t = reinterpret_cast<const Surface*>(texture);
+  return t != nullptr && !t->renderTarget ? false : m_refuseRead();
+}
+
 bool NullDevice::SetRenderTarget(int32_t slot, gfx::Texture* texture) {
   Surface* target = reinterpret_cast<Surface*>(texture);
   if (slot < 0 || slot >= kMaxTargets || slot >= m_caps.maxSimultaneousRenderTargets) return false;

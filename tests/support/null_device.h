@@ -9,8 +9,11 @@
 // device reports on the software driver of the test machines.
 //
 // Nothing is drawn, so there are no pixels to read back: every read of
-// pixels (ReadTexture, ReadBackBuffer) calls the device's refusal, which
-// answers for it (by default false, as a read that failed).
+// drawn pixels (ReadBackBuffer, ReadTexture of a render target) calls the
+// device's refusal, which answers for it (by default false, as a read that
+// failed). The texels sent to a plain texture are not kept either: reading
+// them fails without the refusal, since the renderer reads them for its own
+// ends (what a picture is drawn from, not the picture).
 #pragma once
 
 #include <cstdint>
@@ -77,7 +80,7 @@ class NullDevice final : public gfx::Device {
   gfx::Texture* GetDepthStencil() const override;
   bool StretchRect(gfx::Texture* source, const gfx::Rect& from, gfx::Texture* destination, const gfx::Rect& to,
                    bool linear) override;
-  bool ReadTexture(gfx::Texture*, int32_t, int32_t, int32_t, int32_t, uint32_t*) override { return m_refuseRead(); }
+  bool ReadTexture(gfx::Texture* texture, int32_t, int32_t, int32_t, int32_t, uint32_t*) override;
   bool ReadBackBuffer(int32_t, int32_t, int32_t, int32_t, uint32_t*) override { return m_refuseRead(); }
   gfx::Program* CreateProgram(const char* vertexSource, const char* fragmentSource, gfx::ProgramError* error) override;
   void ReleaseProgram(gfx::Program* program) override;
