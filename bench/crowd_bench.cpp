@@ -38,25 +38,26 @@ namespace {
 
 constexpr int32_t kSettleSteps = 120;
 
-void BM_CrowdFrame(benchmark::State& state) {
+// Times whole game steps.
+void TimeSteps(benchmark::State& state) {
   for (auto _ : state) Run_GameStep();
   state.counters["walkers"] = static_cast<double>(state.range(0));
 }
+
+void BM_CrowdFrame(benchmark::State& state) { TimeSteps(state); }
 BENCHMARK(BM_CrowdFrame)->Arg(0)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 void BM_CrowdFrameOverLists(benchmark::State& state) {
   InstanceIndex_SetEnabled(false);
-  for (auto _ : state) Run_GameStep();
+  TimeSteps(state);
   InstanceIndex_SetEnabled(true);
-  state.counters["walkers"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_CrowdFrameOverLists)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 void BM_CrowdFrameWholeQuads(benchmark::State& state) {
   Graphics_SetQuadTrimming(false);
-  for (auto _ : state) Run_GameStep();
+  TimeSteps(state);
   Graphics_SetQuadTrimming(true);
-  state.counters["walkers"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_CrowdFrameWholeQuads)->Arg(1024)->Unit(benchmark::kMillisecond);
 
