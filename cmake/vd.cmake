@@ -46,7 +46,6 @@ set(VD_OWN_UNIT
   src/core/code.cpp
   src/core/digest.cpp
   src/core/function_call.cpp
-  src/core/service_check.cpp
   src/core/value.cpp
   src/core/vm/vm_arith.cpp
   src/core/vm/vm_branch.cpp

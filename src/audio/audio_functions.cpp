@@ -11,7 +11,6 @@
 #include "audio/sound_legacy.h"
 #include "core/builtin.h"
 #include "core/action_sound_link.h"
-#include "core/service_check.h"
 #include "core/memory_manager.h"
 #include "run/command_line.h"
 #include "storage/load_save.h"

@@ -16,9 +16,7 @@
 #include "audio/sound_legacy.h"
 #include "core/console.h"
 #include "core/instance_link.h"
-#include "core/service_check.h"
 #include "core/sound_link.h"
-#include "data/code_constant.h"
 #include "data/prepare_game.h"
 #include "run/command_line.h"
 #include "run/main_loop.h"
@@ -27,8 +25,6 @@
 SoundHardware* g_pSoundHardware = nullptr;
 
 namespace {
-
-constexpr const char* kOwner = "sound layer";
 
 // Opens the library on the chosen output, or on the null output for a
 // headless run that has not chosen one; the choice is kept for later runs.
@@ -113,13 +109,10 @@ void Audio_Install() {
   Audio_RegisterChunks();
   AudioFunctions_Install();
   SoundLegacy_Install();
-  SERVICES_DECLARE_RANGE("prepare game", kOwner, g_PrepareGameHooks, Sound_PrepareSystem, Sound_PrepareSystem);
 
   SPrepareGameHooks& prepare = g_PrepareGameHooks;
   prepare.Sound_PrepareLegacy = &Sound_LayerInit;
   prepare.Audio_Prepare = &Audio_Prepare;
-  SERVICES_DECLARE_RANGE("prepare game", kOwner, prepare, Sound_PrepareLegacy, Sound_PrepareLegacy);
-  SERVICES_DECLARE_RANGE("prepare game", kOwner, prepare, Audio_Prepare, Audio_Prepare);
 
 
 }

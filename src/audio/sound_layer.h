@@ -59,6 +59,6 @@ void Audio_DrawSyncDebug();
 
 // Takes the sound layer's places in the program's tables: the chunk
 // readers, the loader's prepare hooks, the frame's tick, the runner's
-// shut-down and stop, the constant look-up, the sound questions of the
-// resource built-ins and the Ogg player's services; and declares them.
+// shut-down and stop, the sound questions of the resource built-ins and the
+// Ogg player's services.
 void Audio_Install();

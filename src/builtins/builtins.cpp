@@ -12,7 +12,6 @@
 #include "builtins/resource_functions.h"
 #include "core/builtin_families.h"
 #include "core/net_link.h"
-#include "core/service_check.h"
 #include "data/sprite.h"
 #include "run/runner.h"
 #include "run/runner_error.h"
@@ -88,6 +87,5 @@ void Builtins_Init() {
   Function_AddFamily("Shaders..", &Push_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
   g_ErrorReportSources.eventName = &Event_GetName;
-  SERVICES_DECLARE_RANGE("error report sources", "built-ins", g_ErrorReportSources, eventName, eventName);
   PlatformLibrary_Install();
 }

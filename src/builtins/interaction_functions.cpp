@@ -11,7 +11,6 @@
 #include "core/memory_manager.h"
 #include "core/net_link.h"
 #include "core/platform_services.h"
-#include "core/service_check.h"
 #include "data/font.h"
 #include "data/general_info.h"
 #include "render/display.h"

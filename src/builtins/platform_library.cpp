@@ -19,7 +19,6 @@
 #include "core/memory_manager.h"
 #include "core/net_link.h"
 #include "core/platform_services.h"
-#include "core/service_check.h"
 #include "core/timing.h"
 #include "data/general_info.h"
 #include "jsobjects/js_builtins.h"
@@ -565,5 +564,4 @@ void Tavrin_ShutDownHook() {
 
 void PlatformLibrary_Install() {
   g_GameStepServices.Tavrin_Step = &Tavrin_FrameHook;
-  SERVICES_DECLARE_RANGE("game step", "built-ins", g_GameStepServices, Tavrin_Step, Tavrin_Step);
 }

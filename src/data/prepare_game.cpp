@@ -1,7 +1,6 @@
 #include "data/prepare_game.h"
 
 #include "core/console.h"
-#include "core/service_check.h"
 #include "core/instance_link.h"
 #include "data/background.h"
 #include "data/code_constant.h"

@@ -3,7 +3,6 @@
 
 #include "core/js_convert.h"
 #include "core/object_link.h"
-#include "core/service_check.h"
 #include "core/vm/vm_exec.h"
 #include "data/game_data.h"
 #include "jsobjects/js_builtins.h"
@@ -14,12 +13,6 @@
 #include "jsobjects/js_object.h"
 #include "jsobjects/js_primitive.h"
 #include "jsobjects/js_string.h"
-
-namespace {
-
-constexpr const char* kOwner = "script object library";
-
-}  // namespace
 
 // ---- what the interpreter asks of the library (core/vm/vm_exec.h)
 
@@ -103,6 +96,4 @@ void JSObjects_Install() {
 
   g_GameDataHooks.startScriptRuntime = &JS_Init;
   g_GameDataHooks.buildScriptResources = &JS_BuildResourceObject;
-  SERVICES_DECLARE_RANGE("game data hooks", kOwner, g_GameDataHooks, startScriptRuntime, startScriptRuntime);
-  SERVICES_DECLARE_RANGE("game data hooks", kOwner, g_GameDataHooks, buildScriptResources, buildScriptResources);
 }

@@ -18,7 +18,7 @@
 // Main thread only.
 #pragma once
 
-// Fills the core's service entries the library owns (and declares them),
+// Fills the core's service entries the library owns,
 // and the game-data loader's hooks: the library's start-up while the header
 // is read (JS_Init) and the "resource" object after the last chunk. Once at
 // program start (Program_InstallSubsystems).

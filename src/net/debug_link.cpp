@@ -17,7 +17,6 @@
 #include "core/ibuffer.h"
 #include "core/memory_manager.h"
 #include "core/render_link.h"
-#include "core/service_check.h"
 #include "core/threads.h"
 #include "core/timing.h"
 #include "core/vm/vm_exec.h"

@@ -12,7 +12,6 @@
 #include "core/function_call.h"
 #include "core/instance.h"
 #include "core/instance_link.h"
-#include "core/service_check.h"
 #include "core/value.h"
 #include "data/code_constant.h"
 #include "data/game_data.h"
@@ -330,8 +329,5 @@ void Extension_Init() {
                                               DLL_ClearAll();
                                             }});
   g_PrepareGameHooks.Extension_Prepare = &Extension_Prepare;
-  SERVICES_DECLARE_RANGE("prepare game", "extensions", g_PrepareGameHooks, Extension_Prepare, Extension_Prepare);
   g_FunctionCallServices.Extension_CallByIndex = &Extension_CallById;
-  SERVICES_DECLARE_RANGE("function calls", "extensions", g_FunctionCallServices, Extension_CallByIndex,
-                         Extension_CallByIndex);
 }

@@ -9,7 +9,6 @@
 
 #include "core/console.h"
 #include "core/net_link.h"
-#include "core/service_check.h"
 #include "run/event_dispatch.h"
 #include "run/step_events.h"
 #include "storage/ds_map.h"
@@ -504,10 +503,7 @@ void IAP_Install() {
   if (store.IAPStore_Activate == nullptr) {
     store = SIapStore{&DesktopActivate, &DesktopAcquire, &DesktopConsume, &DesktopProductDetails, &DesktopRestore};
   }
-  Services_DeclareTable("in-app purchase store", "in-app purchases", g_IapStore);
   g_AsyncServices.Services_EmptyQueues = &IAP_ServiceEvents;
-  SERVICES_DECLARE_RANGE("asynchronous stage", "in-app purchases", g_AsyncServices, Services_EmptyQueues,
-                         Services_EmptyQueues);
 }
 
 void IAP_Reset() {

@@ -159,7 +159,7 @@ void IAP_PostStoreEventJson(int32_t type, json_object* json);
 void IAP_ServiceEvents();
 
 // Fills g_IapStore with the desktop store and the asynchronous stage's
-// queue entry; declares them.
+// queue entry.
 void IAP_Install();
 // Empties the tables, the queues and the status (shut-down and tests).
 void IAP_Reset();

@@ -2,7 +2,6 @@
 
 #include "core/memory_manager.h"
 #include "core/net_link.h"
-#include "core/service_check.h"
 #include "net/async_calls.h"
 #include "net/debug_link.h"
 #include "net/dll_call.h"
@@ -56,7 +55,6 @@ int32_t LimitedGet(const char* url, uint32_t maxBytes, HttpResultHandler result,
 
 void Net_Install() {
   g_NetServices.HTTP_Get = &LimitedGet;
-  Services_DeclareTable("networking", "networking", g_NetServices);
   Profiler_Install();
   Debug_Install();
 
@@ -65,11 +63,9 @@ void Net_Install() {
   async.Async_DrainScriptCalls = &Async_DrainScriptCalls;
   async.Http_ReapThreads = &Http_ReapThreads;
   async.Http_BuildProgressEvent = &Http_BuildProgressEvent;
-  SERVICES_DECLARE_RANGE("asynchronous stage", "networking", async, Async_DrainScriptCalls, Http_BuildProgressEvent);
   IAP_Install();
 
   g_GameStepServices.UsageReport_Send = &UsageReport_Send;
-  SERVICES_DECLARE_RANGE("game step", "usage report", g_GameStepServices, UsageReport_Send, UsageReport_Send);
 
   Network_Install();
   Steam_Install();

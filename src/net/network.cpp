@@ -9,7 +9,6 @@
 #include "core/console.h"
 #include "core/instance.h"
 #include "core/instance_lists.h"
-#include "core/service_check.h"
 #include "data/object.h"
 #include "net/reliable_udp.h"
 #include "net/steam.h"
@@ -517,5 +516,4 @@ void Network_InitFunctions() { Function_AddFamily("Networking..", &Network_Regis
 void Network_Install() {
   Network_InitFunctions();
   g_GameStepServices.Network_Update = &Network_Update;
-  SERVICES_DECLARE_RANGE("game step", "sockets", g_GameStepServices, Network_Update, Network_Update);
 }

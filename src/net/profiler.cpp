@@ -9,7 +9,6 @@
 #include "core/code.h"
 #include "core/console.h"
 #include "core/instance_link.h"
-#include "core/service_check.h"
 #include "core/timing.h"
 #include "data/game_data.h"
 #include "data/general_info.h"
@@ -434,5 +433,4 @@ int64_t Profiler_PreviousOverhead() { return static_cast<int64_t>(profiler::Prev
 void Profiler_Install() {
   g_ProfilerServices.Profiler_BeginSample = &BeginSample;
   g_ProfilerServices.Profiler_EndSample = &EndSample;
-  Services_DeclareTable("profiler", "networking", g_ProfilerServices);
 }

@@ -7,7 +7,6 @@
 
 #include "core/builtin_families.h"
 #include "core/console.h"
-#include "core/service_check.h"
 #include "data/general_info.h"
 #include "net/steam_modules.h"
 #include "run/game_step.h"
@@ -235,7 +234,6 @@ void Steam_UnloadLibrary() {
 
 void Steam_Install() {
   g_GameStepServices.Steam_Tick = &Steam_Tick;
-  SERVICES_DECLARE_RANGE("game step", "steam", g_GameStepServices, Steam_Tick, Steam_Tick);
 }
 
 void Steam_Reset() {

@@ -4,7 +4,6 @@
 
 #include "core/builtin_families.h"
 #include "core/instance.h"
-#include "core/service_check.h"
 #include "data/room.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_functions.h"
@@ -12,12 +11,6 @@
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "run/game_step.h"
-
-namespace {
-
-constexpr const char* kOwner = "physics";
-
-}  // namespace
 
 // ---- fixtures and bodies of the instances (core/instance_link.h)
 
@@ -137,7 +130,6 @@ void WorldUpdate(CRoom* room, float fps, bool anyPath) {
 
 void Physics_Install() {
   g_GameStepServices.PhysicsWorld_Update = &WorldUpdate;
-  SERVICES_DECLARE_RANGE("game step", kOwner, g_GameStepServices, PhysicsWorld_Update, PhysicsWorld_Update);
 
   Function_AddFamily("Physics..", &Function_Physics_Init);
   Physics_InstallAssertHandler();

@@ -7,7 +7,7 @@
 // Main thread only.
 #pragma once
 
-// Fills the service tables, declares them and adds the built-in family.
+// Fills the service tables and adds the built-in family.
 void Physics_Install();
 
 // Reports the rigid-body library's failed checks through the run-time error

@@ -10,7 +10,6 @@
 #include "core/instance_link.h"
 #include "core/matrix.h"
 #include "core/render_link.h"
-#include "core/service_check.h"
 #include "core/value.h"
 #include "data/background.h"
 #include "data/game_data.h"
@@ -485,5 +484,4 @@ void LayerDraw_Install() {
     Tilemap_Draw(LayerDrawVisibleRect(), nullptr, tilemap, x, y, depth);
   };
   l.Tile_Draw = &Tile_Draw;
-  Services_DeclareTable("layer drawing", "layer drawing", l);
 }

@@ -10,7 +10,6 @@
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "core/random.h"
-#include "core/service_check.h"
 #include "data/game_data.h"
 #include "data/room.h"
 #include "render/colour.h"
@@ -838,9 +837,7 @@ void Particle_ResetAll() {
 }
 
 void Particle_Install() {
-  constexpr const char* kOwner = "particles";
   g_GameStepServices.Particles_Update = &ParticleSystem_UpdateAll;
-  SERVICES_DECLARE_RANGE("game step", kOwner, g_GameStepServices, Particles_Update, Particles_Update);
   g_GameDataHooks.findParticleImages = &Particle_FindShapeImages;
   Function_AddFamily("Particle..", &Function_Particle_Init);
 }

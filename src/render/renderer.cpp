@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/render_link.h"
-#include "core/service_check.h"
 #include "render/batch.h"
 #include "render/display.h"
 #include "render/draw_pass.h"
@@ -36,12 +35,6 @@
 
 // The runner's own images, drawn at build time (runner-images).
 extern const uint8_t g_RunnerImageTable[];
-
-namespace {
-
-constexpr const char* kRendererOwner = "renderer";
-
-}  // namespace
 
 // The shut-down steps of the renderer's tables. The vertex buffers and
 // formats go while the device still exists (the graphics step then finds
@@ -83,7 +76,6 @@ void Render_StartRun() {
 
 void Render_InstallDrawPass() {
   g_GameStepServices.Draw_Room = &Graphics_DrawFrame;
-  SERVICES_DECLARE_RANGE("game step", kRendererOwner, g_GameStepServices, Draw_Room, Draw_Room);
 }
 
 void Render_Install() {
@@ -96,8 +88,6 @@ void Render_Install() {
     Graphics_Flush();
     GPUState_ApplyAll();
   };
-  SERVICES_DECLARE_RANGE("game step", kRendererOwner, g_GameStepServices, GPUState_Resend, GPUState_Resend);
 
   g_ErrorReportSources.ensureShown = [] { Display_EnsureShownAndReset(); };
-  SERVICES_DECLARE_RANGE("error report", kRendererOwner, g_ErrorReportSources, ensureShown, ensureShown);
 }

@@ -10,7 +10,6 @@
 #include "core/instance.h"
 #include "core/memory_manager.h"
 #include "core/random.h"
-#include "core/service_check.h"
 #include "core/value.h"
 #include "data/image_decode.h"
 #include "data/object.h"

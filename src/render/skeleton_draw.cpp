@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "core/render_link.h"
-#include "core/service_check.h"
 #include "data/sprite.h"
 #include "render/batch.h"
 #include "render/primitives.h"

@@ -6,7 +6,6 @@
 
 #include "core/instance.h"
 #include "core/memory_manager.h"
-#include "core/service_check.h"
 #include "data/object.h"
 #include "data/room.h"
 #include "run/collision_events.h"
@@ -622,8 +621,5 @@ void Collision_RegisterServices() {
   g_RunnerServices.Collision_MarkInstanceDirty = &Collision_MarkInstanceDirty;
   g_RunnerServices.Collision_UpdateInstanceBox = &Collision_UpdateTreeEntry;
   g_RunnerServices.Collision_RemoveInstance = &Collision_RemoveInstance;
-  SERVICES_DECLARE_RANGE("runner", "collision tree", g_RunnerServices, Collision_MarkInstanceDirty,
-                         Collision_RemoveInstance);
   g_GameStepServices.Collision_DoEvents = &Collision_DoEvents;
-  SERVICES_DECLARE_RANGE("game step", "collision stage", g_GameStepServices, Collision_DoEvents, Collision_DoEvents);
 }

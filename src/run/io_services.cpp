@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/builtin_families.h"
-#include "core/service_check.h"
 #include "data/game_data.h"
 #include "data/room.h"
 #include "run/gamepad.h"
@@ -33,7 +32,6 @@ void IO_RegisterServices() {
 
 
   Fill(g_GameStepServices.Joystick_DoEvents, &Joystick_DoEvents);
-  SERVICES_DECLARE_RANGE("game step", "input", g_GameStepServices, Joystick_DoEvents, Joystick_DoEvents);
 
   Fill(g_GameDataHooks.loadVirtualButtons, &IO_VirtualKey_LoadIni);
 

@@ -40,7 +40,6 @@
 #include "core/ibuffer.h"
 #include "core/instance.h"
 #include "core/instance_link.h"
-#include "core/service_check.h"
 #include "core/value.h"
 #include "core/value_text.h"
 #include "data/game_data.h"
@@ -744,6 +743,4 @@ int32_t Layer_GetDepth(CLayer* layer) { return layer != nullptr ? layer->m_depth
 
 void Layer_RegisterServices() {
   g_RunnerServices.Layer_OnInstanceActivation = &Layer_InstanceActivationChanged;
-  SERVICES_DECLARE_RANGE("runner", "layers", g_RunnerServices, Layer_OnInstanceActivation,
-                         Layer_OnInstanceActivation);
 }

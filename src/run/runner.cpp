@@ -27,7 +27,6 @@
 #include "platform/output_streams.h"
 #include "platform/pad.h"
 #include "core/random.h"
-#include "core/service_check.h"
 #include "core/stream.h"
 #include "core/threads.h"
 #include "core/timing.h"
@@ -424,7 +423,6 @@ bool Runner_Init() {
   if (step.Run_LoadRequest == nullptr) step.Run_LoadRequest = [] { Command_LoadGame(nullptr); };
   if (step.Runner_CheckGameChange == nullptr) step.Runner_CheckGameChange = &Runner_CheckGameChange;
   if (step.GameChangeRequested == nullptr) step.GameChangeRequested = &Game_ChangeRequested;
-  SERVICES_DECLARE_RANGE("step", "program", step, Run_GameStep, GameChangeRequested);
   // Where script files are read and written: the game's folder and the
   // save area, through the one write mapping every writer uses.
   SLoadSaveFolders& folders = g_LoadSaveFolders;
@@ -489,13 +487,6 @@ bool Runner_StartUp() {
       "***************************************\t \n",
       1, 0, 999, kRevision);
   Thread_InitMainMarker();
-  // Every subsystem built into this program has filled the entries it owns.
-  std::string emptyEntries;
-  if (Services_CheckAll(&emptyEntries) > 0) {
-    g_RunnerLog->Output("Service tables are incomplete:\n%s", emptyEntries.c_str());
-    StartupFailed(("Service tables are incomplete:\n" + emptyEntries).c_str());
-    return false;
-  }
   // The pads' start runs on a thread of its own while the game file is
   // mapped, its head read, the built-ins registered and the bytecode bound
   // (none of which calls SDL); the gamepad built-ins' start in Code_Load

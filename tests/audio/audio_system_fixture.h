@@ -22,7 +22,6 @@
 #include "audio/sound_layer.h"
 #include "core/async_request.h"
 #include "core/builtin_registry.h"
-#include "core/service_check.h"
 #include "data/game_data_fixtures.h"
 #include "fixture_files.h"
 #include "gamedata/writer.h"
@@ -123,7 +122,6 @@ class AudioSystem : public ::testing::Test {
     g_RunStepServices = SRunStepServices{};
     g_RunnerOptions = SRunnerOptions{};
     ResetLoaderState();
-    Services_Clear();
   }
 
   // Walks the image (its sounds become the asset list), then starts the

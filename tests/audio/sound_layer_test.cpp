@@ -6,7 +6,6 @@
 
 #include "audio/alut.h"
 #include "audio_system_fixture.h"
-#include "core/service_check.h"
 #include "core/sound_link.h"
 #include "data/code_constant.h"
 #include "data/prepare_game.h"
@@ -77,15 +76,11 @@ TEST_F(AudioSystem, ShutDownStopsTheSystemBeforeTheLibraryCloses) {
   EXPECT_EQ(Audio_PlaySoundSimple(0, 1.0, 0), 400001);
 }
 
-TEST_F(AudioSystem, InstallFillsAndDeclaresTheSoundLayersEntries) {
-  Services_Clear();
+TEST_F(AudioSystem, InstallFillsTheSoundLayersEntries) {
   const SPrepareGameHooks prepare = g_PrepareGameHooks;
   Audio_Install();
-  std::string report;
-  EXPECT_EQ(Services_CheckAll(&report), 0) << report;
   EXPECT_EQ(g_PrepareGameHooks.Sound_PrepareLegacy, &Sound_LayerInit);
   EXPECT_NE(GameData_FindChunkHandler(ChunkTag("AUDO")), nullptr);
-  Services_Clear();
   g_PrepareGameHooks = prepare;
 }
 

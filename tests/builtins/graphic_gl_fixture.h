@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "builtin_fixture.h"
-#include "core/service_check.h"
 #include "data/image_decode.h"
 #include "data/path.h"
 #include "graphic_fixture.h"

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/js_convert.h"
-#include "core/service_check.h"
 #include "core/variables.h"
 #include "data/game_data.h"
 #include "jsobjects/js_exception.h"
@@ -29,7 +28,6 @@ ScriptLibrary::~ScriptLibrary() {
   }
   g_GameDataHooks.startScriptRuntime = nullptr;
   g_GameDataHooks.buildScriptResources = nullptr;
-  Services_Clear();
 }
 
 VXObjectBase* ScriptLibrary::Object() {

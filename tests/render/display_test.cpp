@@ -8,7 +8,6 @@
 #include "core/ds_link.h"
 #include "core/render_link.h"
 #include "core/value.h"
-#include "core/service_check.h"
 #include "render/render_fixtures.h"
 #include "render/renderer.h"
 #include "render/window_views.h"
@@ -26,7 +25,6 @@ class DisplayTest : public ::testing::Test {
   void SetUp() override { OpenTestWindow(&window); }
   void TearDown() override {
     CloseTestWindow(window);
-    Services_Clear();
     g_GameStepServices = SGameStepServices{};
     g_ErrorReportSources = SErrorReportSources{};
     g_Runner = SRunnerState{};

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/instance.h"
-#include "core/service_check.h"
 #include "run/collision_events.h"
 #include "run/collision_tree.h"
 #include "run/commands.h"
@@ -60,7 +59,6 @@ inline std::vector<CInstance*> CollisionTreeEntries() {
 inline void CollisionServicesReset() {
   Collision_FreeAll();
   Collision_FreePairs();
-  Services_Clear();
 }
 
 class CollisionWorld : public StepTest {

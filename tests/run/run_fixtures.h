@@ -17,7 +17,6 @@
 #include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "core/object_model.h"
-#include "core/service_check.h"
 #include "core/threads.h"
 #include "core/variables.h"
 #include "data/code_load.h"

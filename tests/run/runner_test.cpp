@@ -164,30 +164,6 @@ TEST_F(RunnerTest, FailedStartUpsEndWithExitCodeOne) {
   }
 }
 
-// A built subsystem that left one of its service entries empty stops the
-// start-up before any game data is read, naming the table.
-TEST_F(RunnerTest, AnEmptyServiceEntryStopsTheStartUp) {
-  const std::string game = dir.File("game.win");
-  WriteImage(game, SmallImage());
-  static struct {
-    void (*filled)();
-    void (*empty)();
-  } s_services;
-  s_services.filled = [] {};
-  s_services.empty = nullptr;
-  Services_DeclareTable("sample", "tests", s_services);
-  bool started = false;
-  static bool* s_started = nullptr;
-  s_started = &started;
-  g_RunStepServices.Run_StartFirstRoom = [] { *s_started = true; };
-  test_support::ConsoleCapture log(g_RunnerLog);
-  RunPass("runner -headless -game " + game);
-  EXPECT_EQ(g_Runner.exitCode, 1);
-  EXPECT_FALSE(started);
-  EXPECT_TRUE(log.Has("service table sample (tests): entry 1 is empty")) << log.text;
-  RunnerError_Reset();
-}
-
 TEST_F(RunnerTest, AGameWithoutRoomsEndsWithExitCodeOne) {
   const std::string game = dir.File("game.win");
   WriteImage(game, SmallImage());  // no room order

@@ -6,7 +6,6 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
-#include "core/service_check.h"
 #include "core/timing.h"
 #include "core/variables.h"
 #include "data/code_load.h"
@@ -34,7 +33,6 @@ inline void ResetRunnerState() {
   g_RunnerOptions = SRunnerOptions{};
   RunnerError_Reset();
   g_RunStepServices = SRunStepServices{};
-  Services_Clear();
   SaveArea_SetWritePathMapper(nullptr);
   g_LoadSaveFolders = SLoadSaveFolders{};  // a pass fills it
   SaveArea_SetFileWriter(nullptr);
