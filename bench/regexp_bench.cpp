@@ -24,7 +24,6 @@ namespace {
 struct Scene {
   Scene() : text(64 * 1024, 'a') {
     Variable_InitNameTables(64, 16);
-    JSObjects_Install();
     g_GlobalObject = VXObjectBase::Alloc(16, VALUE_UNSET, false);
     JS_Init();
     SValue args[2];

@@ -252,10 +252,6 @@ void RunInOrder(const uint32_t (&order)[N], void (*SChunkHandler::*which)()) {
   }
 }
 
-void CallHook(void (*hook)()) {
-  if (hook != nullptr) hook();
-}
-
 uint32_t s_currentTag = 0;
 bool s_chunkFailed = false;
 char s_memoryTag[5];
@@ -473,9 +469,9 @@ bool ChunkWalker::Next(SChunkRef* chunk) {
 bool GameData_ProcessChunks(const uint8_t* image, uint32_t size) {
   g_StartupConsole->Output("initialise everything!\n");
   RunInOrder(kResetOrder, &SChunkHandler::reset);
-  if (g_LayerFormat) CallHook(g_GameDataHooks.layerCameras);
+  if (g_LayerFormat) Camera_ResetForGame();
   Code_RegisterCompiledVariables();
-  CallHook(g_GameDataHooks.numberContextPools);
+  Gc_NumberContextPools();
   Code_CreateGlobalObject();
   if (image == nullptr) return false;
   // The start-up pass has named the broken chunk already.
@@ -526,8 +522,8 @@ bool GameData_ProcessChunks(const uint8_t* image, uint32_t size) {
     return false;
   }
 
-  if (g_GeneralInfo.collector) CallHook(g_GameDataHooks.buildScriptResources);
-  CallHook(g_GameDataHooks.findParticleImages);
+  if (g_GeneralInfo.collector) JS_BuildResourceObject();
+  Particle_FindShapeImages();
   Code_BindCompiledReferences();
   return allKnown;
 }

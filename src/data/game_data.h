@@ -131,39 +131,34 @@ void GameData_UnregisterChunk(uint32_t tag);
 // The handler of a tag, or null when the tag is unknown.
 const SChunkHandler* GameData_FindChunkHandler(uint32_t tag);
 
-// The steps of the walk and of RunnerLoadGame that belong to other modules.
-// Each module sets its own entry from its start-up initialisation; an entry
-// left null does nothing.
+// The steps of the walk and of RunnerLoadGame that belong to other modules,
+// which define them.
 // The working_directory value follows the loader's game file name: the game
 // loop, which defines it, makes it again from the name.
 void Variable_InitWorkingDirectory();
 
+// The virtual-button settings of "options.ini", read when the file is
+// (the input layer defines it).
+void IO_VirtualKey_LoadIni(const IOptionsIni* ini);
+// Layer format only, after the table resets: the camera list emptied and a
+// new camera made the default one (the game loop defines it).
+void Camera_ResetForGame();
+// While the general information is read, when the collector flag is set:
+// the script object library starts (it defines it).
+void JS_Init();
+// After the last chunk, before the compiled code's references are bound,
+// when the collector flag is set: the script-object view of the resources
+// (the script object library defines it).
+void JS_BuildResourceObject();
+// After the last chunk: the particle shapes' images among the embedded
+// images (the renderer defines it).
+void Particle_FindShapeImages();
+
 struct SGameDataHooks {
-  // Game side: fills the link record (GameLink_Fill).
+  // Fills the link record of the program's compiled code: the game's own
+  // (GameLink_Fill), a test's game run's, or null in a program that has no
+  // compiled code, whose code objects run the image's bytecode.
   void (*fillLink)(SGameLink* link) = nullptr;
-  // The virtual-button settings of "options.ini" (IO_LoadVirtualButtons).
-  void (*loadVirtualButtons)(const IOptionsIni* ini) = nullptr;
-  // Layer format only, after the table resets: Camera_ClearAll, then
-  // Camera_CreateDefault (a new camera whose id becomes the default camera).
-  void (*layerCameras)() = nullptr;
-  // Before the first chunk, between the registration of the compiled
-  // variables and the creation of the global object (code_load.h): the
-  // collector numbers its four context pools 0 to 3.
-  void (*numberContextPools)() = &Gc_NumberContextPools;
-  // While the general information is read, when the collector flag is set
-  // (JS_Init).
-  void (*startScriptRuntime)() = nullptr;
-  // The room order of the general information (RoomOrder_Load); the body
-  // is the general-information body, whose room order block has been
-  // checked (GeneralInfo_RoomOrder).
-  bool (*loadRoomOrder)(const uint8_t* body, uint32_t size) = nullptr;
-  // After the last chunk, before the compiled code's references are bound:
-  // when the collector flag is set, the script-object view of the resources
-  // (JS_BuildResourceObject).
-  void (*buildScriptResources)() = nullptr;
-  // After the last chunk: the particle shapes' images among the embedded
-  // images (Particle_FindShapeImages).
-  void (*findParticleImages)() = nullptr;
 };
 extern SGameDataHooks g_GameDataHooks;
 

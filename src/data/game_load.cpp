@@ -387,7 +387,7 @@ bool RunnerLoadGame() {
         delete g_GameData.optionsIni;
         g_GameData.optionsIni = sv.parseIni(ini.c_str());
       }
-      if (g_GameDataHooks.loadVirtualButtons != nullptr) g_GameDataHooks.loadVirtualButtons(g_GameData.optionsIni);
+      IO_VirtualKey_LoadIni(g_GameData.optionsIni);
       OptionsIni_Load(g_GameData.optionsIni);
     }
   }

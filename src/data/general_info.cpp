@@ -9,6 +9,7 @@
 #include "core/random.h"
 #include "core/startup_globals.h"
 #include "data/game_data.h"
+#include "data/room.h"
 
 SGeneralInfo g_GeneralInfo;
 
@@ -165,8 +166,8 @@ bool GameData_LoadHeader(const uint8_t* body, uint32_t size, const uint8_t*) {
   } else {
     g.reportData = nullptr;
   }
-  if (g_GameDataHooks.loadRoomOrder != nullptr) g_GameDataHooks.loadRoomOrder(body, size);
-  if (g.collector && g_GameDataHooks.startScriptRuntime != nullptr) g_GameDataHooks.startScriptRuntime();
+  RoomOrder_Load(body, size);
+  if (g.collector) JS_Init();
   if (speedField) {
     g.gameSpeed = speed;
     GameSpeed_SetFPS(&g_GameSpeed, speed);

@@ -74,7 +74,7 @@ bool GameData_LoadStartupHeader(uint32_t tag, const uint8_t* body, uint32_t size
 
 // The walk's reader ("GEN8"): body position, file name, version, game id and GUID, the
 // id counters, from version 8 the window size and info flags again, the
-// report data, the room order (hooks.loadRoomOrder), the script-object
+// report data, the room order (RoomOrder_Load), the script-object
 // runtime when the collector flag is set, and from version 14 with the
 // layer format the game speed (g_GameSpeed). The names of the start-up
 // fields are checked again. True unless the body is broken (reported).

@@ -167,5 +167,4 @@ void Room_Shutdown() {
 
 void Room_RegisterModule() {
   GameData_RegisterChunk(ChunkTag("ROOM"), {&Room_LoadChunk, &Room_Init, &Room_Shutdown});
-  g_GameDataHooks.loadRoomOrder = &RoomOrder_Load;
 }

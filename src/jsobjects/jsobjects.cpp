@@ -92,8 +92,3 @@ void JS_ClearGlobalRoots() {
   JS_ResetStrings();
 }
 
-void JSObjects_Install() {
-
-  g_GameDataHooks.startScriptRuntime = &JS_Init;
-  g_GameDataHooks.buildScriptResources = &JS_BuildResourceObject;
-}

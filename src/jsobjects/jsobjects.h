@@ -18,12 +18,6 @@
 // Main thread only.
 #pragma once
 
-// Fills the core's service entries the library owns,
-// and the game-data loader's hooks: the library's start-up while the header
-// is read (JS_Init) and the "resource" object after the last chunk. Once at
-// program start (Program_InstallSubsystems).
-void JSObjects_Install();
-
 // Builds the library's built-in objects once per load of the game data, in
 // dependency order: Function and Function.prototype, Object and
 // Object.prototype, Array, the Error kinds. (The operators are built-in

@@ -2,7 +2,6 @@
 
 #include "audio/sound_layer.h"
 #include "builtins/builtins.h"
-#include "jsobjects/jsobjects.h"
 #include "net/extension.h"
 #include "net/net.h"
 #include "physics/physics.h"
@@ -15,5 +14,4 @@ void Program_InstallSubsystems() {
   Physics_Install();
   Extension_Init();
   Net_Install();
-  JSObjects_Install();
 }

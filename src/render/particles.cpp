@@ -838,7 +838,6 @@ void Particle_ResetAll() {
 
 void Particle_Install() {
   g_GameStepServices.Particles_Update = &ParticleSystem_UpdateAll;
-  g_GameDataHooks.findParticleImages = &Particle_FindShapeImages;
   Function_AddFamily("Particle..", &Function_Particle_Init);
 }
 

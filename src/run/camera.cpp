@@ -497,5 +497,3 @@ void Camera_ResetForGame() {
   g_CameraManager.Clear();
   g_DefaultCameraID = g_CameraManager.CreateCamera()->GetID();
 }
-
-void Camera_RegisterServices() { g_GameDataHooks.layerCameras = &Camera_ResetForGame; }

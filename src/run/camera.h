@@ -208,8 +208,5 @@ extern int32_t g_DefaultCameraID;
 // take the lowest function ids.
 void Camera_InitFunctions();
 
-// Start-up: the loader's camera reset (clear the manager, then a first
-// camera as the default one).
-void Camera_RegisterServices();
 // The loader's reset: the manager cleared and a new default camera.
 void Camera_ResetForGame();

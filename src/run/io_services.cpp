@@ -30,10 +30,7 @@ void IO_RegisterServices() {
   std::memset(g_PointerDevices, 0, sizeof g_PointerDevices);
   std::memset(g_PointerDevicesCopy, 0, sizeof g_PointerDevicesCopy);
 
-
   Fill(g_GameStepServices.Joystick_DoEvents, &Joystick_DoEvents);
-
-  Fill(g_GameDataHooks.loadVirtualButtons, &IO_VirtualKey_LoadIni);
 
   Function_AddFamily("Interaction..", &Input_InitFunctions);
   // The gesture rows follow the family's other rows (layer format only).

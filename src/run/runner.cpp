@@ -449,7 +449,6 @@ bool Runner_Init() {
   Variable_BuiltIn_Init();
   Score_InitCaptions();
   Path_Init();
-  Camera_RegisterServices();
   // The camera rows come before every family of built-ins.
   Camera_InitFunctions();
   Collision_RegisterServices();

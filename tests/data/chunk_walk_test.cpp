@@ -13,6 +13,8 @@
 #include "core/variables.h"
 #include "data/game_data_fixtures.h"
 #include "data/shader.h"
+#include "run/camera.h"
+#include "support/fake_jsobjects.h"
 
 using gamedata::Writer;
 
@@ -163,9 +165,12 @@ TEST_F(ChunkWalk, ResetsRunInTheirFixedOrderThenTheBindingAndHooksAroundTheChunk
   ScopedHandler h5("FONT", {nullptr, &RecordReset<5>});
   ScopedHandler h7("OBJT", {nullptr, &RecordReset<7>});
   ScopedHandler a("AAAA", {&RecordReadAndBinding});
-  g_GameDataHooks.layerCameras = [] { s_events.push_back("cameras: " + BindingState()); };
-  g_GameDataHooks.numberContextPools = [] { s_events.push_back("pools: " + BindingState()); };
-  g_GameDataHooks.buildScriptResources = [] { s_events.push_back("script resources: " + BindingState()); };
+  FakeJSObjects_LoaderSteps().buildResources = [] { s_events.push_back("script resources: " + BindingState()); };
+  // Cameras the layer format's reset replaces, and pools it numbers.
+  g_CameraManager.Clear();
+  g_CameraManager.CreateCamera();
+  g_CameraManager.CreateCamera();
+  for (ContextPool& pool : g_ContextPools) pool.m_number = -1;
   // A link record with one compiled variable and one function reference.
   SVariableRef variable = {"score", 0};
   SVariableRef* variables[] = {&variable, nullptr};
@@ -187,10 +192,12 @@ TEST_F(ChunkWalk, ResetsRunInTheirFixedOrderThenTheBindingAndHooksAroundTheChunk
   g_Options.valueA = 7;
   EXPECT_TRUE(LoadGameData());
   std::vector<std::string> want = resets;
-  want.insert(want.end(), {"pools: names, no global object, unbound", "read AAAA: names, global object, unbound"});
+  want.insert(want.end(), {"read AAAA: names, global object, unbound"});
   EXPECT_EQ(s_events, want);
   EXPECT_EQ(s_function.id, -1) << "bound after the last chunk";
   EXPECT_EQ(g_Options.valueA, 100);  // the options took their defaults
+  for (int32_t i = 0; i < GC_CONTEXT_POOL_COUNT; ++i) EXPECT_EQ(g_ContextPools[i].m_number, i);
+  EXPECT_EQ(g_CameraManager.Count(), 2) << "no camera reset without the layer format";
 
   // With the layer format the camera list is set up; with the collector flag
   // the script-object view is built. Without an image only the resets and
@@ -202,22 +209,23 @@ TEST_F(ChunkWalk, ResetsRunInTheirFixedOrderThenTheBindingAndHooksAroundTheChunk
   g_GeneralInfo.collector = true;
   EXPECT_TRUE(LoadGameData());
   want = resets;
-  want.insert(want.end(), {"cameras: names, global object, unbound", "pools: names, global object, unbound",
-                           "read AAAA: names, global object, unbound",
-                           "script resources: names, global object, unbound"});
+  want.insert(want.end(),
+              {"read AAAA: names, global object, unbound", "script resources: names, global object, unbound"});
   EXPECT_EQ(s_events, want);
   EXPECT_EQ(s_function.id, -1);
+  EXPECT_EQ(g_CameraManager.Count(), 1);
+  EXPECT_NE(g_CameraManager.GetCamera(g_DefaultCameraID), nullptr) << "the new camera is the default one";
 
   s_events.clear();
   s_function.id = 0;
   g_Options.valueA = 7;
   g_LayerFormat = false;
   EXPECT_FALSE(GameData_ProcessChunks(nullptr, 0));
-  want = resets;
-  want.insert(want.end(), {"pools: names, global object, unbound"});
-  EXPECT_EQ(s_events, want);
+  EXPECT_EQ(s_events, resets);
   g_GameData.link->variableRefs = nullptr;
   g_GameData.link->functionRefs = nullptr;
+  FakeJSObjects_LoaderSteps() = {};
+  g_CameraManager.Clear();
 }
 
 TEST_F(ChunkWalk, RegistrationReplacesAndForgetsHandlers) {

@@ -9,6 +9,8 @@
 #include "core/random.h"
 #include "core/startup_globals.h"
 #include "data/game_data_fixtures.h"
+#include "data/room.h"
+#include "support/fake_jsobjects.h"
 
 using gamedata::Format;
 using gamedata::GeneralInfo;
@@ -16,30 +18,27 @@ using gamedata::Writer;
 
 namespace {
 
-std::vector<int32_t> s_roomOrder;
 int s_scriptRuntimeStarts = 0;
 
-bool RecordRoomOrder(const uint8_t* body, uint32_t size) {
-  uint32_t count = 0;
-  const uint8_t* indices = nullptr;
-  s_roomOrder.clear();
-  if (!GeneralInfo_RoomOrder(body, size, &count, &indices)) return false;
-  for (uint32_t i = 0; i < count; ++i) {
-    int32_t room;
-    std::memcpy(&room, indices + 4 * i, 4);
-    s_roomOrder.push_back(room);
-  }
-  return true;
+// The room order as the room table holds it (its rooms are distinct).
+std::vector<int32_t> RoomOrder() {
+  std::vector<int32_t> order;
+  for (int32_t room = Room_First(); room >= 0 && static_cast<int32_t>(order.size()) < Room_OrderCount();
+       room = Room_Next(room))
+    order.push_back(room);
+  return order;
 }
 
 class GeneralInfoTest : public LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
-    s_roomOrder.clear();
     s_scriptRuntimeStarts = 0;
-    g_GameDataHooks.loadRoomOrder = &RecordRoomOrder;
-    g_GameDataHooks.startScriptRuntime = [] { ++s_scriptRuntimeStarts; };
+    FakeJSObjects_LoaderSteps().start = [] { ++s_scriptRuntimeStarts; };
+  }
+  void TearDown() override {
+    FakeJSObjects_LoaderSteps() = {};
+    LoaderTest::TearDown();
   }
 };
 
@@ -143,7 +142,7 @@ TEST_F(GeneralInfoTest, EveryVersionBandReadsBackItsFields) {
     EXPECT_EQ((g.featureMask & kFeatureXInput) != 0, v < 12);
     EXPECT_EQ(g.steamAppId, v >= 13 ? 480 : 13);
     EXPECT_EQ(g.debuggerPort, v >= 14 ? 6502 : 14);
-    EXPECT_EQ(s_roomOrder, info.room_order);
+    EXPECT_EQ(RoomOrder(), info.room_order);
     if (v >= 14 && band.layer) {
       EXPECT_EQ(g.gameSpeed, 50.0f);
       EXPECT_EQ(g_GameSpeed.fps, 50.0);

@@ -32,7 +32,6 @@ std::set<const VXObjectBase*> s_kept;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_Quiet();
   MemoryManager::Init();
-  JSObjects_Install();
   g_GlobalObject = VXObjectBase::Alloc(16, VALUE_UNSET, false);
   JS_Init();
   for (int32_t i = 0; i < g_ObjectTable.m_capacity; ++i)

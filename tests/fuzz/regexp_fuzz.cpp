@@ -26,7 +26,6 @@ namespace {
 void Setup() {
   Fuzz_Quiet();
   Variable_InitNameTables(64, 16);
-  JSObjects_Install();
   g_GlobalObject = VXObjectBase::Alloc(16, VALUE_UNSET, false);
   JS_Init();
 }

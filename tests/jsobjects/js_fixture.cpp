@@ -12,7 +12,6 @@
 ScriptLibrary::ScriptLibrary() {
   for (int32_t i = 0; i < g_ObjectTable.m_capacity; ++i)
     if (g_ObjectTable.m_entries[i] != nullptr) m_before.insert(g_ObjectTable.m_entries[i]);
-  JSObjects_Install();
   g_GlobalObject = VXObjectBase::Alloc(16, VALUE_UNSET, false);
   JS_Init();
 }
@@ -26,8 +25,6 @@ ScriptLibrary::~ScriptLibrary() {
     VXObjectBase* object = g_ObjectTable.m_entries[i];
     if (object != nullptr && m_before.count(object) == 0) delete object;
   }
-  g_GameDataHooks.startScriptRuntime = nullptr;
-  g_GameDataHooks.buildScriptResources = nullptr;
 }
 
 VXObjectBase* ScriptLibrary::Object() {

@@ -416,11 +416,9 @@ TEST_F(Cameras, IdsAreNeverReusedAndLookUpsSurviveDestruction) {
 }
 
 TEST_F(Cameras, RoomServicesAndTheLoaderResetMakeCameras) {
-  const SGameDataHooks savedHooks = g_GameDataHooks;
-  Camera_RegisterServices();
   g_CameraManager.CreateCamera();
   g_CameraManager.CreateCamera();
-  g_GameDataHooks.layerCameras();
+  Camera_ResetForGame();
   EXPECT_EQ(g_CameraManager.Count(), 1);
   EXPECT_EQ(g_DefaultCameraID, 0);
 
@@ -453,7 +451,6 @@ TEST_F(Cameras, RoomServicesAndTheLoaderResetMakeCameras) {
   EXPECT_EQ(Camera_Clone(99), -1);
   Camera_Destroy(id);
   EXPECT_EQ(g_CameraManager.GetCamera(id), nullptr);
-  g_GameDataHooks = savedHooks;
 }
 
 TEST_F(Cameras, SavedCamerasComeBackByteForByteAndBrokenRecordsChangeNothing) {

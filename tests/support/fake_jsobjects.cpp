@@ -3,7 +3,8 @@
 // the interpreter's script exceptions are run-time errors of the running
 // frame, nothing converts to an object, and objects keep their named
 // properties as plain variables; the object model's questions get the
-// answers FakeJSObjects_Answers gives.
+// answers FakeJSObjects_Answers gives, and the loader's steps of the library
+// run what FakeJSObjects_LoaderSteps holds.
 #include "support/fake_jsobjects.h"
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "core/value.h"
 #include "core/vm/vm_exec.h"
 #include "core/vm/vm_internal.h"
+#include "data/game_data.h"
 #include "jsobjects/js_builtins.h"
 
 namespace {
@@ -25,6 +27,17 @@ void FakeJSObjects_SetOperators(void (*registrar)()) { s_operators = registrar; 
 
 void JS_RegisterOperators() {
   if (s_operators != nullptr) s_operators();
+}
+
+FakeScriptLoaderSteps& FakeJSObjects_LoaderSteps() {
+  static FakeScriptLoaderSteps steps;
+  return steps;
+}
+void JS_Init() {
+  if (FakeJSObjects_LoaderSteps().start != nullptr) FakeJSObjects_LoaderSteps().start();
+}
+void JS_BuildResourceObject() {
+  if (FakeJSObjects_LoaderSteps().buildResources != nullptr) FakeJSObjects_LoaderSteps().buildResources();
 }
 
 void JS_ThrowTypeError(const char* message) { VM_Error(g_VMCurrent, "%s", message); }

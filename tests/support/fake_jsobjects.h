@@ -26,3 +26,11 @@ struct FakeScriptObjects {
   int (*ObjectToPrimitive)(SValue* out, const SValue* objectValue, uint32_t preferred) = nullptr;
 };
 FakeScriptObjects& FakeJSObjects_Answers();
+
+// The loader's steps of the library (data/game_data.h): nothing, or what
+// these run while set (reset to {} again afterwards: nothing).
+struct FakeScriptLoaderSteps {
+  void (*start)() = nullptr;           // JS_Init
+  void (*buildResources)() = nullptr;  // JS_BuildResourceObject
+};
+FakeScriptLoaderSteps& FakeJSObjects_LoaderSteps();

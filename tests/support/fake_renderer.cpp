@@ -6,6 +6,7 @@
 #include "core/instance_link.h"
 #include "core/sound_link.h"
 #include "core/memory_manager.h"
+#include "data/game_data.h"
 #include "data/room.h"
 #include "data/shader.h"
 #include "render/surfaces.h"
@@ -330,6 +331,7 @@ bool Graphics_ResetAfterDisplayChange() { return true; }
 // is recorded.
 bool Render_InitGraphics() { return Runner_InitGLContext(); }
 void Particle_CreateShapeTextures() {}
+void Particle_FindShapeImages() {}
 void Window_SetCursor(int32_t cursor) { Drawn("Window_SetCursor", nullptr, -1, {double(cursor)}); }
 void Render_Shutdown() {}
 void Render_ReleaseStep(const char*) {}

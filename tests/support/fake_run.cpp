@@ -90,6 +90,9 @@ void Collision_AddInstance(CInstance*) {}
 void Collision_DestroyTree() {}
 void Collision_RebuildTree() {}
 void IO_VirtualKey_DeleteAll() {}
+// The loader's steps of the game loop: no virtual buttons, no cameras.
+void IO_VirtualKey_LoadIni(const IOptionsIni*) {}
+void Camera_ResetForGame() {}
 
 // Without the game loop there is no window to open a context in.
 bool Runner_InitGLContext() { return false; }
