@@ -316,7 +316,7 @@ void F_SetAlarm(SValue*, CInstance* self, CInstance*, int argc, SValue* args) {
 void F_Sleep(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const BuiltinArgs a(argc, args);
   if (a.Bool(1)) {
-    if (g_GameStepServices.Draw_Room != nullptr) g_GameStepServices.Draw_Room();
+    Graphics_DrawFrame();
     Graphics_EndFrame(true);
     Graphics_BeginFrame();
   }

@@ -87,5 +87,4 @@ void Builtins_Init() {
   Function_AddFamily("Shaders..", &Push_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
   g_ErrorReportSources.eventName = &Event_GetName;
-  PlatformLibrary_Install();
 }

@@ -15,9 +15,8 @@ class CInstance;
 // library to Function_AddFamily under its label, gives the runner the
 // registration of the built-in variables (builtins/builtin_variables.h) for
 // its one-time initialisation, and gives the runtime error report its event
-// names (Event_GetName), the sprite table its instance refresh
-// (Sprite_RefreshInstanceBBoxes), and the game step, the window and the
-// shut-down the platform library's hooks (PlatformLibrary_Install).
+// names (Event_GetName) and the sprite table its instance refresh
+// (Sprite_RefreshInstanceBBoxes).
 void Builtins_Init();
 
 // "Game..": the motion, motion-planning and motion-grid rows, the collision

@@ -562,6 +562,3 @@ void Tavrin_ShutDownHook() {
   AchievementCache_Clear();
 }
 
-void PlatformLibrary_Install() {
-  g_GameStepServices.Tavrin_Step = &Tavrin_FrameHook;
-}

@@ -34,8 +34,6 @@ void Variable_BuiltIn_AddPlatformVars();
 void Tavrin_FrameHook();
 // Once at shut-down: the achievement cache saved (and freed).
 void Tavrin_ShutDownHook();
-// Gives the game step, the window and the shut-down the hooks above.
-void PlatformLibrary_Install();
 
 // The pause event: a request (the window was deactivated in favour of
 // another program) is taken by the next step, which then reads the event as

@@ -65,8 +65,5 @@ void Net_Install() {
   async.Http_BuildProgressEvent = &Http_BuildProgressEvent;
   IAP_Install();
 
-  g_GameStepServices.UsageReport_Send = &UsageReport_Send;
-
   Network_Install();
-  Steam_Install();
 }

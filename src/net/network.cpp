@@ -515,5 +515,4 @@ void Network_InitFunctions() { Function_AddFamily("Networking..", &Network_Regis
 
 void Network_Install() {
   Network_InitFunctions();
-  g_GameStepServices.Network_Update = &Network_Update;
 }

@@ -232,10 +232,6 @@ void Steam_UnloadLibrary() {
   g_SteamState.api = SSteamEntryPoints{};
 }
 
-void Steam_Install() {
-  g_GameStepServices.Steam_Tick = &Steam_Tick;
-}
-
 void Steam_Reset() {
   Steam_Shutdown();
   Steam_UnloadLibrary();

@@ -82,12 +82,11 @@ bool Steam_IsInitialised();
 // Once per game step: the service's callbacks, the pending store, then the
 // leaderboard finds whose retry is due.
 void Steam_Tick();
+// The runner's "steam" shut-down step reaches it through the networking
+// release steps.
 void Steam_Shutdown();
 void Steam_UnloadLibrary();
 
-// The tick of the game step. (The runner's "steam" shut-down step reaches
-// Steam_Shutdown through the networking release steps.)
-void Steam_Install();
 // Shuts Steam down when it is on and forgets every attempt, so that the
 // next Steam_Init starts again (tests).
 void Steam_Reset();

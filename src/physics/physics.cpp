@@ -120,17 +120,11 @@ void CPhysicsWorld_SetGravity(CPhysicsWorld* world, float x, float y) { world->S
 CPhysicsWorld* CPhysicsWorld_CopyFrom(const CPhysicsWorld* source) { return CPhysicsWorld::CopyFrom(source); }
 void CPhysicsWorld_Delete(CPhysicsWorld* world) { delete world; }
 
-namespace {
-
-void WorldUpdate(CRoom* room, float fps, bool anyPath) {
+void PhysicsWorld_Update(CRoom* room, float fps, bool anyPath) {
   if (room != nullptr && room->m_world != nullptr) room->m_world->Update(fps, anyPath);
 }
 
-}  // namespace
-
 void Physics_Install() {
-  g_GameStepServices.PhysicsWorld_Update = &WorldUpdate;
-
   Function_AddFamily("Physics..", &Function_Physics_Init);
   Physics_InstallAssertHandler();
 }

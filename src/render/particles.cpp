@@ -837,7 +837,6 @@ void Particle_ResetAll() {
 }
 
 void Particle_Install() {
-  g_GameStepServices.Particles_Update = &ParticleSystem_UpdateAll;
   Function_AddFamily("Particle..", &Function_Particle_Init);
 }
 

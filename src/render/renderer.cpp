@@ -74,20 +74,15 @@ void Render_StartRun() {
   Particle_ResetAll();
 }
 
-void Render_InstallDrawPass() {
-  g_GameStepServices.Draw_Room = &Graphics_DrawFrame;
+void GPUState_Resend() {
+  Graphics_Flush();
+  GPUState_ApplyAll();
 }
 
 void Render_Install() {
   Render_InstallTextures();
-  Render_InstallDrawPass();
   LayerDraw_Install();
   Particle_Install();
   Shaders_Install();
-  g_GameStepServices.GPUState_Resend = [] {
-    Graphics_Flush();
-    GPUState_ApplyAll();
-  };
-
   g_ErrorReportSources.ensureShown = [] { Display_EnsureShownAndReset(); };
 }

@@ -15,7 +15,6 @@ void Render_InstallTextures();
 // the draw pass of the game step, the window scaling and view globals of
 // the rooms, the window cursor, and the renderer's side of the virtual
 // buttons, the gestures and the platform layer.
-void Render_InstallDrawPass();
 // What every pass starts with, before the graphics start: the window's
 // views and colour (from the options), the draw colour, alpha and circle
 // precision, the draw pass's own state.

@@ -621,5 +621,4 @@ void Collision_RegisterServices() {
   g_RunnerServices.Collision_MarkInstanceDirty = &Collision_MarkInstanceDirty;
   g_RunnerServices.Collision_UpdateInstanceBox = &Collision_UpdateTreeEntry;
   g_RunnerServices.Collision_RemoveInstance = &Collision_RemoveInstance;
-  g_GameStepServices.Collision_DoEvents = &Collision_DoEvents;
 }

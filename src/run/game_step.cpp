@@ -21,10 +21,13 @@
 #include "data/options.h"
 #include "data/room.h"
 #include "data/sprite.h"
+#include "run/collision_events.h"
 #include "run/event_dispatch.h"
 #include "run/io_main.h"
 #include "run/io_record.h"
+#include "run/joystick.h"
 #include "run/main_loop.h"
+#include "run/platform_layer.h"
 #include "run/room_run.h"
 #include "run/saved_game.h"
 #include "run/step_events.h"
@@ -34,7 +37,6 @@ int32_t Run_StepCounter = 0;
 bool Run_UsageReportAttempted = false;
 int64_t Run_DeltaTime = 0;
 bool Run_DrawEnabled = true;
-SGameStepServices g_GameStepServices{};
 
 namespace {
 
@@ -286,8 +288,7 @@ bool Run_DoMotion(bool anyOnPath) {
   CPhysicsWorld* world = Run_CurrentRoom != nullptr ? CRoom_GetPhysicsWorld(Run_CurrentRoom) : nullptr;
   if (world != nullptr) {
     const float fps = g_LayerFormat ? static_cast<float>(GameSpeed_GetFPS(&g_GameSpeed)) : Run_RoomSpeed();
-    if (g_GameStepServices.PhysicsWorld_Update != nullptr)
-      g_GameStepServices.PhysicsWorld_Update(Run_CurrentRoom, fps, anyOnPath);
+    PhysicsWorld_Update(Run_CurrentRoom, fps, anyOnPath);
     return true;
   }
   const uint64_t before = Run_InstancePassCounter++;
@@ -383,16 +384,19 @@ void Run_GameStep() {
     const TimingSampleScope stage(kStageCollector, "Garbage Collector");
     Gc_Collect(nullptr);
   }
-  if (g_GameStepServices.GPUState_Resend != nullptr) g_GameStepServices.GPUState_Resend();
+  GPUState_Resend();
   Game_ApplyQueuedLoad();
 
   {
     const TimingSampleScope stage(kStageInput, "IO&Tavrin");
     IO_Update();
-    if (g_GameStepServices.Tavrin_Step != nullptr) g_GameStepServices.Tavrin_Step();
+    Tavrin_FrameHook();
   }
-  if (g_Options.flags[kOptionPauseOnFocusLoss] && g_GameStepServices.Window_IsActive != nullptr &&
-      !g_GameStepServices.Window_IsActive())
+  // The game pauses while its window has lost the focus, when the options
+  // ask for it; the input is still read. A "-headless" run shows no window
+  // that could be given the focus, so it counts as focused.
+  if (g_Options.flags[kOptionPauseOnFocusLoss] &&
+      IO_Reading(EInputReading::kFocus, g_ConsoleSettings.headless || Win32_HasFocus() ? 1 : 0) == 0)
     return;
 
   // Previous positions and image animation.
@@ -405,8 +409,8 @@ void Run_GameStep() {
 
   Event_DoStep(EV_STEP_BEGIN);
   if (UpkeepAndCheck()) return;
-  if (g_GameStepServices.Network_Update != nullptr) g_GameStepServices.Network_Update();
-  if (g_GameStepServices.Steam_Tick != nullptr) g_GameStepServices.Steam_Tick();
+  Network_Update();
+  Steam_Tick();
   if (UpkeepAndCheck()) return;
   if (anyTimeline) {
     Event_DoTimelines();
@@ -416,7 +420,7 @@ void Run_GameStep() {
   if (UpkeepAndCheck()) return;
   Event_DoKeyboard();
   if (UpkeepAndCheck()) return;
-  if (g_GameStepServices.Joystick_DoEvents != nullptr) g_GameStepServices.Joystick_DoEvents();
+  Joystick_DoEvents();
   if (UpkeepAndCheck()) return;
   Event_DoMouse();
   if (UpkeepAndCheck()) return;
@@ -429,18 +433,18 @@ void Run_GameStep() {
   Event_DoAsync();
   if (UpkeepAndCheck()) return;
   if (!physics) {
-    if (g_GameStepServices.Collision_DoEvents != nullptr) g_GameStepServices.Collision_DoEvents();
+    Collision_DoEvents();
     if (UpkeepAndCheck()) return;
   }
   Event_DoStep(EV_STEP_END);
   if (UpkeepAndCheck()) return;
-  if (g_GameStepServices.Particles_Update != nullptr) g_GameStepServices.Particles_Update();
+  ParticleSystem_UpdateAll();
 
   {
     const TimingSampleScope stage(kStageDraw, "Draw");
     Run_RemoveDead();
     if (Run_DrawEnabled) {
-      if (g_GameStepServices.Draw_Room != nullptr) g_GameStepServices.Draw_Room();
+      Graphics_DrawFrame();
       Run_ApplyDeferred();
     }
   }
@@ -448,7 +452,7 @@ void Run_GameStep() {
   // report itself looks at its switch.
   if (g_GeneralInfo.reportTail != nullptr && !Run_UsageReportAttempted) {
     Run_UsageReportAttempted = true;
-    if (g_GameStepServices.UsageReport_Send != nullptr) g_GameStepServices.UsageReport_Send();
+    UsageReport_Send();
   }
   const TimingSampleScope stage(kStageScroll, "Scroll");
   Run_ScrollBackgrounds();

@@ -72,34 +72,26 @@ void Run_GameStep();
 
 // ------------------------------------------------- neighbouring services
 
-// What the step runs of subsystems that have their own modules: each entry
-// is that subsystem's routine; a null entry means the service is absent and
-// its stage does nothing.
-struct SGameStepServices {
-  // Marks the whole GPU state block changed and sends it again.
-  void (*GPUState_Resend)();
-  // The maker library's per-step hooks.
-  void (*Tavrin_Step)();
-  // Whether the main window is the active window. Null: it is.
-  bool (*Window_IsActive)();
-  // Services all sockets (Network_Update) and runs the Steam callbacks.
-  void (*Network_Update)();
-  void (*Steam_Tick)();
-  // The joystick event stage.
-  void (*Joystick_DoEvents)();
-  // The collision event stage (Collision_DoEvents).
-  void (*Collision_DoEvents)();
-  // One physics step of the room's world: (frames per second, any path).
-  void (*PhysicsWorld_Update)(CRoom* room, float fps, bool anyPath);
-  // Updates the particle systems.
-  void (*Particles_Update)();
-  // The draw pass.
-  void (*Draw_Room)();
-  // The usage report (net/usage_report.h): called once per run, after the
-  // first draw, when the game data has a report settings record.
-  void (*UsageReport_Send)();
-};
-extern SGameStepServices g_GameStepServices;
+// What the step runs of the layers above the game loop, each defined by its
+// own (a program without it links its stand-in).
+// The renderer (render/renderer.h, render/particles.h, render/draw_pass.h):
+// the whole GPU state block marked changed and sent again, the particle
+// systems' update, the draw pass.
+void GPUState_Resend();
+void ParticleSystem_UpdateAll();
+void Graphics_DrawFrame();
+// The platform library (builtins/platform_library.h): the maker library's
+// per-step hooks.
+void Tavrin_FrameHook();
+// Networking (net/network.h, net/steam.h, net/usage_report.h): all sockets
+// serviced, the Steam callbacks run, and the usage report, called once per
+// run after the first draw when the game data has a report settings record.
+void Network_Update();
+void Steam_Tick();
+void UsageReport_Send();
+// Physics (physics/physics.h): one step of the room's world at that many
+// frames per second; `anyPath` when an instance follows a path.
+void PhysicsWorld_Update(CRoom* room, float fps, bool anyPath);
 
 // Set once the game step has called the usage report: at most once per run
 // of the program, whatever the report did.

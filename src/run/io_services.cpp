@@ -17,21 +17,9 @@
 #include "run/runner.h"
 #include "run/virtual_keys.h"
 
-namespace {
-
-template <class F>
-void Fill(F*& entry, F* implementation) {
-  if (entry == nullptr) entry = implementation;
-}
-
-}  // namespace
-
 void IO_RegisterServices() {
   std::memset(g_PointerDevices, 0, sizeof g_PointerDevices);
   std::memset(g_PointerDevicesCopy, 0, sizeof g_PointerDevicesCopy);
-
-  Fill(g_GameStepServices.Joystick_DoEvents, &Joystick_DoEvents);
-
   Function_AddFamily("Interaction..", &Input_InitFunctions);
   // The gesture rows follow the family's other rows (layer format only).
   Function_AddFamily("Interaction..", &Gesture_InitFunctions);

@@ -30,10 +30,8 @@ constexpr uint32_t kBlack = 0xFF000000;
 // Every table the renderer's installation fills, put back afterwards so the
 // tests after these find what they found before.
 struct InstalledTables {
-  SGameStepServices step = g_GameStepServices;
   SErrorReportSources errors = g_ErrorReportSources;
   void Restore() const {
-    g_GameStepServices = step;
     g_ErrorReportSources = errors;
   }
 };

@@ -98,7 +98,6 @@ class HttpBuiltins : public StepTest {
     DsShutdown();
     g_NetServices = SNetServices{};
     g_AsyncServices = SAsyncServices{};
-    g_GameStepServices.UsageReport_Send = nullptr;
     g_HttpErrorLogging = false;
     net::SetTrustedCertificates(nullptr);
     g_LoadSaveFolders = m_folders;

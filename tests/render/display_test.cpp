@@ -25,7 +25,6 @@ class DisplayTest : public ::testing::Test {
   void SetUp() override { OpenTestWindow(&window); }
   void TearDown() override {
     CloseTestWindow(window);
-    g_GameStepServices = SGameStepServices{};
     g_ErrorReportSources = SErrorReportSources{};
     g_Runner = SRunnerState{};
     g_FrameWaitEnabled = true;

@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/instance_link.h"
 #include "core/timing.h"
 #include "data/general_info.h"
 #include "data/options.h"
 #include "run/main_loop.h"
 #include "run/step_fixture.h"
 #include "run/timing_log.h"
+#include "support/fake_builtins.h"
+#include "support/fake_net.h"
+#include "support/fake_renderer.h"
 
 namespace game_step_test {
 
@@ -25,14 +30,34 @@ constexpr int kNet = -2, kCollision = -3, kDraw = -4, kParticles = -5, kReport =
 
 void LogService(int marker) { StepTest::s_log.push_back({marker, -1, -1, -1, -1}); }
 
+// The stages of other modules are logged where they run: the sockets'
+// service of the stand-in networking, the particle update and the draw
+// pass of the stand-in renderer, and the collision stage by the profiler
+// sample it opens.
 class GameStep : public StepTest {
  protected:
   void InstallServiceLog() {
-    g_GameStepServices.Network_Update = [] { LogService(kNet); };
-    g_GameStepServices.Collision_DoEvents = [] { LogService(kCollision); };
-    g_GameStepServices.Draw_Room = [] { LogService(kDraw); };
-    g_GameStepServices.Particles_Update = [] { LogService(kParticles); };
+    FakeNet_Step().networkUpdate = [] { LogService(kNet); };
+    g_ProfilerServices.Profiler_BeginSample = [](int32_t category, int32_t index) {
+      if (category == kProfileRunnerStage && index == kProfileHandleCollision) LogService(kCollision);
+    };
+    m_renderer = std::make_unique<FakeRenderer>();
+    m_renderer->onCall = [](const FakeDrawCall& call) {
+      if (call.name == "ParticleSystem_UpdateAll") LogService(kParticles);
+      if (call.name == "Graphics_DrawFrame") LogService(kDraw);
+    };
   }
+  void TearDown() override {
+    m_renderer.reset();
+    FakeNet_Step() = {};
+    FakeBuiltins_SetFrameHook(nullptr);
+    g_ProfilerServices = SProfilerServices{};
+    StepTest::TearDown();
+  }
+
+  // The profiler's section and entry of the collision stage.
+  static constexpr int32_t kProfileRunnerStage = 6, kProfileHandleCollision = 0;
+  std::unique_ptr<FakeRenderer> m_renderer;
 };
 
 TEST_F(GameStep, StagesRunInTheirFixedOrderWithinOneStep) {
@@ -361,8 +386,7 @@ TEST_F(GameStep, ItsNamedStagesAreTimedAroundTheirWork) {
   TestRoom room;
   room.Create(0);
   On(0, [](CInstance*, CInstance*) { TimingLog::Note("step event"); });
-  g_GameStepServices.Draw_Room = [] { TimingLog::Note("draw pass"); };
-  g_GameStepServices.Tavrin_Step = [] { TimingLog::Note("library step"); };
+  FakeBuiltins_SetFrameHook([] { TimingLog::Note("library step"); });
   {
     TimingLog timing;
     Run_GameStep();
@@ -372,7 +396,7 @@ TEST_F(GameStep, ItsNamedStagesAreTimedAroundTheirWork) {
   }
   const bool savedPause = g_Options.flags[kOptionPauseOnFocusLoss];
   g_Options.flags[kOptionPauseOnFocusLoss] = true;
-  g_GameStepServices.Window_IsActive = [] { return false; };
+  // The test program has no window, so it has no focus.
   {
     TimingLog timing;
     Run_GameStep();
@@ -390,7 +414,7 @@ TEST_F(GameStep, TheUsageReportIsCalledOnceWhenTheGameDataHasItsRecord) {
   InstallServiceLog();
   static int sends;
   sends = 0;
-  g_GameStepServices.UsageReport_Send = [] {
+  FakeNet_Step().usageReport = [] {
     LogService(kReport);
     ++sends;
   };

@@ -8,6 +8,7 @@
 #include "core/threads.h"
 #include "core/value.h"
 #include "run/command_line.h"
+#include "run/io_main.h"
 #include "run/room_run.h"
 #include "run/run_fixtures.h"
 #include "support/fake_renderer.h"

@@ -1,7 +1,7 @@
 // Records the frame's timing samples while it lives (through the stand-in
 // renderer): "+<name> <colour>" for
-// a sample opened (the colour in hex), "-" for one closed; tests may add
-// their own lines in between.
+// a sample opened (the colour in hex), "-" for one closed, "draw pass" for
+// the draw pass; tests may add their own lines in between.
 #pragma once
 
 #include <cstdio>
@@ -21,6 +21,8 @@ class TimingLog {
         s_lines->push_back(text);
       } else if (call.name == "Timing_EndSample") {
         s_lines->push_back("-");
+      } else if (call.name == "Graphics_DrawFrame") {
+        s_lines->push_back("draw pass");
       }
     };
   }

@@ -2,11 +2,12 @@
 // no instance is told of a changed sprite, and the families get no rows
 // from them (the HTTP rows of the file family are a test's own while it
 // sets them); a dialog's window is served as a test sets it, a lost focus
-// asks for no pause event, and a run has no built-in state to set up or
-// release.
+// asks for no pause event, the game step's hook does what a test sets, and
+// a run has no built-in state to set up or release.
 #include "support/fake_builtins.h"
 
 #include "data/sprite.h"
+#include "run/game_step.h"
 #include "run/input_functions.h"
 #include "run/main_window.h"
 #include "run/runner.h"
@@ -17,15 +18,20 @@ namespace {
 
 void (*s_httpRows)() = nullptr;
 void (*s_pump)() = nullptr;
+void (*s_frameHook)() = nullptr;
 
 }  // namespace
 
 void FakeBuiltins_SetHttpRows(void (*rows)()) { s_httpRows = rows; }
 void FakeBuiltins_SetPumpMessages(void (*pump)()) { s_pump = pump; }
+void FakeBuiltins_SetFrameHook(void (*hook)()) { s_frameHook = hook; }
 
 void Sprite_RefreshInstanceBBoxes(int32_t) {}
 
 void Tavrin_RequestPauseEvent() {}
+void Tavrin_FrameHook() {
+  if (s_frameHook != nullptr) s_frameHook();
+}
 void Variable_BuiltIn_Init() {}
 void D3D_EndRun() {}
 void Builtins_ReleaseStep(const char*) {}

@@ -8,3 +8,6 @@ void FakeBuiltins_SetHttpRows(void (*rows)());
 // What a modal dialog does each time it serves the window while it waits:
 // nothing, or `pump` while set (null again: nothing).
 void FakeBuiltins_SetPumpMessages(void (*pump)());
+// The platform library's hook of each game step: nothing, or `hook` while
+// set (null again: nothing).
+void FakeBuiltins_SetFrameHook(void (*hook)());

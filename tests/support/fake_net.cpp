@@ -11,6 +11,7 @@
 #include "core/debug_data.h"
 #include "core/net_link.h"
 #include "core/vm/vm_exec.h"
+#include "run/game_step.h"
 #include "run/main_loop.h"
 #include "run/runner.h"
 
@@ -105,3 +106,17 @@ void FakeNet_SetExtensionRuns(bool (*init)(), bool (*final)()) {
 }
 bool Extension_RunInitFunctions() { return s_extensionInit == nullptr || s_extensionInit(); }
 bool Extension_RunFinalFunctions() { return s_extensionFinal == nullptr || s_extensionFinal(); }
+
+FakeNetStep& FakeNet_Step() {
+  static FakeNetStep step;
+  return step;
+}
+void Network_Update() {
+  if (FakeNet_Step().networkUpdate != nullptr) FakeNet_Step().networkUpdate();
+}
+void Steam_Tick() {
+  if (FakeNet_Step().steamTick != nullptr) FakeNet_Step().steamTick();
+}
+void UsageReport_Send() {
+  if (FakeNet_Step().usageReport != nullptr) FakeNet_Step().usageReport();
+}

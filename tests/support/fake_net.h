@@ -41,3 +41,12 @@ std::vector<std::string>& FakeNet_ReleaseSteps();
 // The extensions' initialisation and finalisation at the start and end of
 // a run: what `init` and `final` answer while set, else success.
 void FakeNet_SetExtensionRuns(bool (*init)(), bool (*final)());
+// What the game step calls of networking (the sockets' service, the Steam
+// callbacks, the usage report): nothing, or what a test sets in these
+// fields until it clears them (FakeNet_Step() = {}).
+struct FakeNetStep {
+  void (*networkUpdate)() = nullptr;
+  void (*steamTick)() = nullptr;
+  void (*usageReport)() = nullptr;
+};
+FakeNetStep& FakeNet_Step();

@@ -4,6 +4,7 @@
 // made, and a body has no state, no motion and no contact points.
 #include "core/instance_link.h"
 #include "data/room.h"
+#include "run/game_step.h"
 #include "support/fake_game_world.h"
 
 namespace {
@@ -88,3 +89,5 @@ CPhysicsWorld* CPhysicsWorld_Create(float, int32_t) { return nullptr; }
 void CPhysicsWorld_SetGravity(CPhysicsWorld*, float, float) {}
 CPhysicsWorld* CPhysicsWorld_CopyFrom(const CPhysicsWorld*) { return nullptr; }
 void CPhysicsWorld_Delete(CPhysicsWorld*) {}
+// There is no world to step.
+void PhysicsWorld_Update(CRoom*, float, bool) {}

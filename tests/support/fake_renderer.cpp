@@ -11,6 +11,7 @@
 #include "data/shader.h"
 #include "render/surfaces.h"
 #include "render/textures.h"
+#include "run/game_step.h"
 #include "run/main_loop.h"
 #include "run/main_window.h"
 #include "run/platform_layer.h"
@@ -320,6 +321,11 @@ void ParticleSystem_AttachAllToLayers() { Drawn("ParticleSystem_AttachAllToLayer
 void ParticleSystem_DetachAllFromLayers() { Drawn("ParticleSystem_DetachAllFromLayers", nullptr, -1, {}); }
 void Graphics_ComputeWindowScaling() { Drawn("Graphics_ComputeWindowScaling", nullptr, -1, {}); }
 void GPUState_InitDefaults() { Drawn("GPUState_InitDefaults", nullptr, -1, {}); }
+// The game step's calls: the GPU state sent again, the particle update and
+// the draw pass, each recorded.
+void GPUState_Resend() { Drawn("GPUState_Resend", nullptr, -1, {}); }
+void ParticleSystem_UpdateAll() { Drawn("ParticleSystem_UpdateAll", nullptr, -1, {}); }
+void Graphics_DrawFrame() { Drawn("Graphics_DrawFrame", nullptr, -1, {}); }
 void GPU_SetTextureInterpolation(bool on) { Drawn("GPU_SetTextureInterpolation", nullptr, -1, {double(on)}); }
 // The frame: its end is recorded with whether it presents.
 bool Graphics_BeginFrame() { return true; }

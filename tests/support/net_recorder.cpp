@@ -117,7 +117,6 @@ NetRecorder::~NetRecorder() {
   DsShutdown();
   g_NetServices = SNetServices{};
   g_AsyncServices = SAsyncServices{};
-  g_GameStepServices.UsageReport_Send = nullptr;
   net::SetTrustedCertificates(nullptr);
 }
 
