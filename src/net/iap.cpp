@@ -503,7 +503,6 @@ void IAP_Install() {
   if (store.IAPStore_Activate == nullptr) {
     store = SIapStore{&DesktopActivate, &DesktopAcquire, &DesktopConsume, &DesktopProductDetails, &DesktopRestore};
   }
-  g_AsyncServices.Services_EmptyQueues = &IAP_ServiceEvents;
 }
 
 void IAP_Reset() {

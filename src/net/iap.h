@@ -158,8 +158,7 @@ void IAP_PostStoreEventJson(int32_t type, json_object* json);
 // names while the in-app purchase event runs on every instance that has it.
 void IAP_ServiceEvents();
 
-// Fills g_IapStore with the desktop store and the asynchronous stage's
-// queue entry.
+// Fills g_IapStore with the desktop store, unless a store is installed.
 void IAP_Install();
 // Empties the tables, the queues and the status (shut-down and tests).
 void IAP_Reset();

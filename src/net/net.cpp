@@ -59,10 +59,6 @@ void Net_Install() {
   Debug_Install();
 
   Async_InitScriptCalls();
-  SAsyncServices& async = g_AsyncServices;
-  async.Async_DrainScriptCalls = &Async_DrainScriptCalls;
-  async.Http_ReapThreads = &Http_ReapThreads;
-  async.Http_BuildProgressEvent = &Http_BuildProgressEvent;
   IAP_Install();
 
   Network_Install();

@@ -27,7 +27,6 @@ int32_t Run_MousePreviousX = 0;
 int32_t Run_MousePreviousY = 0;
 int32_t g_AsyncLoad = -1;
 int32_t g_EventDataMap = -1;
-SAsyncServices g_AsyncServices{};
 
 namespace {
 
@@ -299,10 +298,9 @@ void Event_DoOther() {
 // --------------------------------------------------- asynchronous events
 
 void Event_DoAsync() {
-  const SAsyncServices& services = g_AsyncServices;
-  if (services.Services_EmptyQueues != nullptr) services.Services_EmptyQueues();
-  if (services.Async_DrainScriptCalls != nullptr) services.Async_DrainScriptCalls();
-  if (services.Http_ReapThreads != nullptr) services.Http_ReapThreads();
+  IAP_ServiceEvents();
+  Async_DrainScriptCalls();
+  Http_ReapThreads();
   DsMutexGuard lock;
   for (HTTP_REQ_CONTEXT* record = Async_ListHead(); record != nullptr;) {
     HTTP_REQ_CONTEXT* next = record->m_next;
@@ -315,8 +313,8 @@ void Event_DoAsync() {
     if (status == ASYNC_STATUS_IN_PROGRESS) {
       // The record stays; its progress is reported every step.
       g_AsyncLoad = -1;
-      if (record->m_onResult != nullptr && services.Http_BuildProgressEvent != nullptr)
-        PerformAndFree(services.Http_BuildProgressEvent(record, record->m_userData, &g_AsyncLoad));
+      if (record->m_onResult != nullptr)
+        PerformAndFree(Http_BuildProgressEvent(record, record->m_userData, &g_AsyncLoad));
       g_AsyncLoad = -1;
     } else if (status == ASYNC_STATUS_FINISHED) {
       // Unlinked before its handler runs; then the walk starts again at the

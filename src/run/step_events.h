@@ -60,18 +60,17 @@ extern int32_t g_AsyncLoad;
 // the event.
 extern int32_t g_EventDataMap;
 
-// What the asynchronous stage runs of other subsystems, in this order
-// before it walks the request list; null entries are absent.
-struct SAsyncServices {
-  // The in-app purchase and Steam services empty their own queues.
-  void (*Services_EmptyQueues)();
-  // The script calls extension libraries queued ("comsvdlcallbacks").
-  void (*Async_DrainScriptCalls)();
-  // The HTTP thread upkeep: finished transfers become done (status 7),
-  // waiting ones start.
-  void (*Http_ReapThreads)();
-  // The progress map of a transfer in progress (status 3): the event number,
-  // the new map's index through outMap.
-  int32_t (*Http_BuildProgressEvent)(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap);
-};
-extern SAsyncServices g_AsyncServices;
+// What the asynchronous stage runs of networking (net/iap.h,
+// net/async_calls.h, net/http_client.h), defined there (a program without
+// it links its stand-in); the first three in this order before it walks
+// the request list.
+// The in-app purchase store empties its queue of events.
+void IAP_ServiceEvents();
+// The script calls extension libraries queued ("comsvdlcallbacks").
+void Async_DrainScriptCalls();
+// The HTTP thread upkeep: finished transfers become done (status 7),
+// waiting ones start.
+void Http_ReapThreads();
+// The progress map of a transfer in progress (status 3): the event number,
+// the new map's index through outMap.
+int32_t Http_BuildProgressEvent(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap);

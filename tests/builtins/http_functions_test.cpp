@@ -97,7 +97,6 @@ class HttpBuiltins : public StepTest {
     Buffers_Shutdown();
     DsShutdown();
     g_NetServices = SNetServices{};
-    g_AsyncServices = SAsyncServices{};
     g_HttpErrorLogging = false;
     net::SetTrustedCertificates(nullptr);
     g_LoadSaveFolders = m_folders;

@@ -12,16 +12,9 @@ namespace {
 
 NetTest* s_test = nullptr;
 
-int32_t SnapshotProgress(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap) {
-  const int32_t number = Http_BuildProgressEvent(record, userData, outMap);
-  if (s_test != nullptr) s_test->progressHook(number, *outMap);
-  return number;
-}
-
 }  // namespace
 
 NetTest::NetTest() {
-  g_AsyncServices.Http_BuildProgressEvent = &SnapshotProgress;
   g_HttpErrorLogging = false;
   s_test = this;
 }
@@ -33,9 +26,17 @@ NetTest::~NetTest() {
   s_test = nullptr;
 }
 
-void NetTest::progressHook(int32_t number, int32_t map) { progress.push_back(DeliveredEvent{number, SnapshotMap(map), {}}); }
-
-void NetTest::Step() { Event_DoAsync(); }
+void NetTest::Step() {
+  DsMutexGuard lock;
+  for (HTTP_REQ_CONTEXT* record = Async_ListHead(); record != nullptr; record = record->m_next) {
+    if (!record->m_active || record->m_status != ASYNC_STATUS_IN_PROGRESS || record->m_onResult == nullptr) continue;
+    int32_t map = -1;
+    const int32_t number = Http_BuildProgressEvent(record, record->m_userData, &map);
+    progress.push_back(DeliveredEvent{number, SnapshotMap(map), {}});
+    if (map >= 0) DsMap_Free(map);
+  }
+  Event_DoAsync();
+}
 
 bool NetTest::WaitUntil(const std::function<bool()>& done) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);

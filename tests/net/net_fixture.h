@@ -27,15 +27,12 @@ struct DeliveredEvent {
 };
 
 class NetTest : public ::testing::Test {
- public:
-  // Keeps a progress event (called by the stage's progress builder).
-  void progressHook(int32_t number, int32_t map);
-
  protected:
   NetTest();
   ~NetTest() override;
 
-  // One asynchronous stage.
+  // One asynchronous stage, with the progress event that each listed
+  // transfer in progress reports at it kept first.
   void Step();
   // Stages until the condition holds; false when 20 seconds pass first.
   bool StepUntil(const std::function<bool()>& done);

@@ -12,6 +12,7 @@
 #include "storage/buffer.h"
 #include "storage/ds_functions.h"
 #include "storage/ds_tables.h"
+#include "support/fake_net.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ class AsyncStage : public StepTest {
     });
   }
   void TearDown() override {
+    FakeNet_SetProgressEvent(nullptr);
     Async_FreeAll();
     room.reset();
     DsShutdown();
@@ -127,10 +129,10 @@ TEST_F(AsyncStage, AnInactiveRecordIsNeitherPolledNorDelivered) {
 
 // A record in progress reports every step and stays; ids count up by one.
 TEST_F(AsyncStage, ARecordInProgressReportsEveryStepUntilItIsDone) {
-  g_AsyncServices.Http_BuildProgressEvent = [](HTTP_REQ_CONTEXT* record, void*, int32_t* map) {
+  FakeNet_SetProgressEvent([](HTTP_REQ_CONTEXT* record, void*, int32_t* map) {
     *map = NewMap(record->m_dataLength);
     return 62;
-  };
+  });
   auto* transfer = new HTTP_REQ_CONTEXT("u", 0, [](HTTP_REQ_CONTEXT*, void*, int32_t* map) {
     *map = NewMap(-1);
     return 63;

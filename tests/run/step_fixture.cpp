@@ -49,7 +49,6 @@ void ResetLoop() {
   g_ChangedObjectList.count = 0;
   g_DepthChangedList.count = 0;
   g_ActivationList.count = 0;
-  g_AsyncServices = SAsyncServices{};
   Async_FreeAll();
   ObjectLists_Free();
   IO_End();

@@ -12,6 +12,7 @@
 #include "core/net_link.h"
 #include "core/vm/vm_exec.h"
 #include "run/game_step.h"
+#include "run/step_events.h"
 #include "run/main_loop.h"
 #include "run/runner.h"
 
@@ -119,4 +120,18 @@ void Steam_Tick() {
 }
 void UsageReport_Send() {
   if (FakeNet_Step().usageReport != nullptr) FakeNet_Step().usageReport();
+}
+
+namespace {
+int32_t (*s_progressEvent)(HTTP_REQ_CONTEXT*, void*, int32_t*) = nullptr;
+}  // namespace
+
+void FakeNet_SetProgressEvent(int32_t (*build)(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap)) {
+  s_progressEvent = build;
+}
+void IAP_ServiceEvents() {}
+void Async_DrainScriptCalls() {}
+void Http_ReapThreads() {}
+int32_t Http_BuildProgressEvent(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap) {
+  return s_progressEvent != nullptr ? s_progressEvent(record, userData, outMap) : 0;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class HTTP_REQ_CONTEXT;
+
 // The extension function look-up by name: none, or what `find` answers
 // while set (null again: none).
 void FakeNet_SetExtensionFunctionId(int32_t (*find)(const char* name));
@@ -50,3 +52,8 @@ struct FakeNetStep {
   void (*usageReport)() = nullptr;
 };
 FakeNetStep& FakeNet_Step();
+// What the asynchronous stage calls of networking: no store events, no
+// queued script calls, no HTTP threads, and a transfer in progress reports
+// no progress event (number 0, no map), or what `build` answers while set
+// (null again: none).
+void FakeNet_SetProgressEvent(int32_t (*build)(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap));

@@ -116,7 +116,6 @@ NetRecorder::~NetRecorder() {
   m_server.reset();
   DsShutdown();
   g_NetServices = SNetServices{};
-  g_AsyncServices = SAsyncServices{};
   net::SetTrustedCertificates(nullptr);
 }
 
