@@ -3,16 +3,19 @@
 // std::unordered_map, with 10,000 and 100,000 keys, texts ("key_" and a
 // number, 5 to 13 bytes) or numbers, each timed in turn with its peers
 // within one benchmark (paired): look-ups of every key in shuffled order in
-// a map holding them all; inserts of every key into an empty map; deletes of
-// every key, in shuffled order, from a full map (building and destroying the
-// maps are not timed). Every side is handed the same key values, in the
-// same order: a peer reads a text key's bytes through the value as the map
-// does, and keeps its own copy (std::string) of each key it stores; a number
-// key is the value's double. The first peer hashes with the map's own hash
-// (the CRC-32 of the text or of the double's bytes, which fixes the map's
-// bucket order), so that the two differ only in the container; the second
-// with std::hash. ds_list appends of 10,000 numbers and finds by value in a
-// list of 1,000 (CDS_List against std::vector). After the runs the tables
+// a map holding them all, each reading the value it finds; inserts of every
+// key into an empty map; deletes of every key, in shuffled order, from a
+// full map (building and destroying the maps are not timed). Every side is
+// handed the same key values, in the same order: a peer reads a text key's
+// bytes through the value as the map does, and keeps its own copy
+// (std::string, these short ones inside its node) of each key it stores; a
+// number key is the value's double. Text keys are looked up and deleted
+// through values of other holders than the inserted ones (the same texts),
+// so that ds_map compares texts as the peers do. The first peer hashes with
+// the map's own hash (the CRC-32 of the text or of the double's bytes,
+// which fixes the map's bucket order), so that the two differ only in the
+// container; the second with std::hash. ds_list appends of 10,000 numbers
+// and finds by value in a list of 1,000 (CDS_List against std::vector). After the runs the tables
 // give data-structure time / standard time per workload (at or under 1: the
 // data structure is as fast), and the bytes each map holds at 100,000 keys
 // (the C heap's count of bytes in use, taken before and after building
@@ -47,15 +50,23 @@ constexpr int kKeys = 10000;
 constexpr int kListLength = 1000;
 constexpr int kFinds = 200;
 
+SValue TextValue(const std::string& text) {
+  SValue v = Ds_Number(0);
+  v.kind = VALUE_UNDEFINED;
+  Value_SetString(&v, text.c_str());
+  return v;
+}
+
 // The keys as values, and the order they are looked up and deleted in.
+// The text keys are sought through values of their own (the same texts in
+// other holders), as a script seeks with a text it has just made.
 struct Keys {
   explicit Keys(int count) {
     std::mt19937 random(7);
     for (int i = 0; i < count; ++i) {
-      SValue v = Ds_Number(0);
-      v.kind = VALUE_UNDEFINED;
-      Value_SetString(&v, ("key_" + std::to_string(i * 7919)).c_str());
-      strings.push_back(v);
+      const std::string text = "key_" + std::to_string(i * 7919);
+      strings.push_back(TextValue(text));
+      soughtStrings.push_back(TextValue(text));
       numbers.push_back(Ds_Number(i * 1.5));
       order.push_back(i);
     }
@@ -63,10 +74,12 @@ struct Keys {
   }
   ~Keys() {
     for (SValue& v : strings) Value_Free(&v);
+    for (SValue& v : soughtStrings) Value_Free(&v);
   }
   Keys(const Keys&) = delete;
   Keys& operator=(const Keys&) = delete;
   std::vector<SValue> strings;
+  std::vector<SValue> soughtStrings;
   std::vector<SValue> numbers;
   std::vector<int> order;
 };
@@ -79,8 +92,10 @@ const Keys& TheKeys(int count) {
 
 enum Work { kLookUp, kInsert, kDelete };
 
-// One work on a ds_map of the keys: its seconds.
-double DsMapWork(Work work, const std::vector<SValue>& keys, const std::vector<int>& order) {
+// One work on a ds_map of the keys, seeking through sought (the same keys):
+// its seconds.
+double DsMapWork(Work work, const std::vector<SValue>& keys, const std::vector<SValue>& sought,
+                 const std::vector<int>& order) {
   const SValue value = Ds_Number(1);
   auto map = std::make_unique<CDS_Map>();
   if (work != kInsert)
@@ -89,7 +104,7 @@ double DsMapWork(Work work, const std::vector<SValue>& keys, const std::vector<i
   switch (work) {
     case kLookUp:
       seconds = SecondsOf([&] {
-        for (int i : order) benchmark::DoNotOptimize(map->Find(&keys[static_cast<size_t>(i)]));
+        for (int i : order) benchmark::DoNotOptimize(map->Find(&sought[static_cast<size_t>(i)])->value.real);
       });
       break;
     case kInsert:
@@ -99,7 +114,7 @@ double DsMapWork(Work work, const std::vector<SValue>& keys, const std::vector<i
       break;
     case kDelete:
       seconds = SecondsOf([&] {
-        for (int i : order) map->Delete(&keys[static_cast<size_t>(i)]);
+        for (int i : order) map->Delete(&sought[static_cast<size_t>(i)]);
       });
       break;
   }
@@ -135,10 +150,12 @@ struct StdHash {
 // The same work on a std::unordered_map of Key (std::string or double)
 // hashed by Hash.
 template <class Key, class Hash>
-double StdMapWork(Work work, const std::vector<SValue>& keys, const std::vector<int>& order) {
+double StdMapWork(Work work, const std::vector<SValue>& keys, const std::vector<SValue>& sought,
+                  const std::vector<int>& order) {
   using Looked = std::conditional_t<std::is_same_v<Key, double>, double, std::string_view>;
   using Map = std::unordered_map<Key, SValue, Hash, std::equal_to<>>;
   const auto keyAt = [&keys](size_t i) { return PeerKey(keys[i], static_cast<Looked*>(nullptr)); };
+  const auto soughtAt = [&sought](size_t i) { return PeerKey(sought[i], static_cast<Looked*>(nullptr)); };
   auto map = std::make_unique<Map>();
   if (work != kInsert)
     for (size_t i = 0; i < keys.size(); ++i) map->emplace(Key(keyAt(i)), Ds_Number(1));
@@ -146,7 +163,7 @@ double StdMapWork(Work work, const std::vector<SValue>& keys, const std::vector<
   switch (work) {
     case kLookUp:
       seconds = SecondsOf([&] {
-        for (int i : order) benchmark::DoNotOptimize(map->find(keyAt(static_cast<size_t>(i))));
+        for (int i : order) benchmark::DoNotOptimize(map->find(soughtAt(static_cast<size_t>(i)))->second.real);
       });
       break;
     case kInsert:
@@ -157,7 +174,7 @@ double StdMapWork(Work work, const std::vector<SValue>& keys, const std::vector<
     case kDelete:
       seconds = SecondsOf([&] {
         for (int i : order) {
-          auto found = map->find(keyAt(static_cast<size_t>(i)));
+          auto found = map->find(soughtAt(static_cast<size_t>(i)));
           if (found != map->end()) map->erase(found);
         }
       });
@@ -200,13 +217,14 @@ void MapPaired(benchmark::State& state) {
   const auto work = static_cast<Work>(state.range(0));
   const Keys& keys = TheKeys(static_cast<int>(state.range(1)));
   if (state.range(2) != 0) {
-    RunPaired(state, [&] { return DsMapWork(work, keys.strings, keys.order); },
-              [&] { return StdMapWork<std::string, SameHash>(work, keys.strings, keys.order); },
-              [&] { return StdMapWork<std::string, StdHash>(work, keys.strings, keys.order); });
+    const std::vector<SValue>& sought = keys.soughtStrings;
+    RunPaired(state, [&] { return DsMapWork(work, keys.strings, sought, keys.order); },
+              [&] { return StdMapWork<std::string, SameHash>(work, keys.strings, sought, keys.order); },
+              [&] { return StdMapWork<std::string, StdHash>(work, keys.strings, sought, keys.order); });
   } else {
-    RunPaired(state, [&] { return DsMapWork(work, keys.numbers, keys.order); },
-              [&] { return StdMapWork<double, SameHash>(work, keys.numbers, keys.order); },
-              [&] { return StdMapWork<double, StdHash>(work, keys.numbers, keys.order); });
+    RunPaired(state, [&] { return DsMapWork(work, keys.numbers, keys.numbers, keys.order); },
+              [&] { return StdMapWork<double, SameHash>(work, keys.numbers, keys.numbers, keys.order); },
+              [&] { return StdMapWork<double, StdHash>(work, keys.numbers, keys.numbers, keys.order); });
   }
   state.SetItemsProcessed(state.iterations() * state.range(1));
 }

@@ -62,11 +62,12 @@ uint32_t CDS_Map::TakeCell() {
   if (k == m_chunkCount) {
     // A new chunk: its entries start a cache line.
     const uint32_t cells = ChunkCells(k);
-    void* block = VD_MALLOC((sizeof(SDsMapEntry) + sizeof(Link)) * cells + 63);
+    void* block = VD_MALLOC((sizeof(SDsMapEntry) + sizeof(ShortText) + sizeof(Link)) * cells + 63);
     if (block == nullptr) return kNoCell;
     auto* entries = reinterpret_cast<SDsMapEntry*>((reinterpret_cast<uintptr_t>(block) + 63) & ~uintptr_t{63});
+    auto* texts = reinterpret_cast<ShortText*>(entries + cells);
     m_chunks = static_cast<Chunk*>(VD_REALLOC(m_chunks, sizeof(Chunk) * (m_chunkCount + 1)));
-    m_chunks[m_chunkCount++] = {entries, reinterpret_cast<Link*>(entries + cells), block};
+    m_chunks[m_chunkCount++] = {entries, texts, reinterpret_cast<Link*>(texts + cells), block};
   }
   return m_cellsMade++;
 }
@@ -83,6 +84,22 @@ void CDS_Map::FreeAll() {
   m_index = nullptr;
   m_indexMask = 0;
   m_indexShift = 64;
+}
+
+uint32_t CDS_Map::ShortTextOf(const SValue* key, const char** text) {
+  if (Value_Kind(key) != VALUE_STRING || key->str == nullptr || key->str->text == nullptr) return 0;
+  const int32_t length = key->str->length;
+  if (length < 1 || length > kShortText) return 0;
+  *text = key->str->text;
+  return static_cast<uint32_t>(length);
+}
+
+void CDS_Map::KeepShortText(uint32_t cell) {
+  const char* text = nullptr;
+  const uint32_t length = ShortTextOf(&EntryOf(cell)->key, &text);
+  ShortText& kept = ShortTextAt(cell);
+  kept.length = static_cast<uint8_t>(length);
+  if (length != 0) std::memcpy(kept.bytes, text, length);
 }
 
 // ---- the index
@@ -116,10 +133,19 @@ void CDS_Map::IndexGrow() {
 
 CDS_Map::IndexSlot* CDS_Map::FindSlot(const SValue* key, uint32_t hash) const {
   if (m_index == nullptr) return nullptr;
+  // The same bytes as a cell's copy of its short text key are an equal
+  // text; anything else is compared with the key itself.
+  const char* text = nullptr;
+  const uint32_t length = ShortTextOf(key, &text);
   for (uint32_t at = Home(hash);; at = (at + 1) & m_indexMask) {
     IndexSlot& slot = m_index[at];
     if (slot.cell == 0) return nullptr;
-    if (slot.hash == hash && Value_Equal(&EntryOf(slot.cell - 1)->key, key, g_DsTolerance)) return &slot;
+    if (slot.hash != hash) continue;
+    if (length != 0) {
+      const ShortText& kept = ShortTextAt(slot.cell - 1);
+      if (kept.length == length && std::memcmp(kept.bytes, text, length) == 0) return &slot;
+    }
+    if (Value_Equal(&EntryOf(slot.cell - 1)->key, key, g_DsTolerance)) return &slot;
   }
 }
 
@@ -170,6 +196,7 @@ void CDS_Map::AppendHashed(const SValue* key, const SValue* value, uint32_t hash
   SDsMapEntry* entry = new (EntryOf(cell)) SDsMapEntry;
   Value_Copy(&entry->key, key);
   Value_Copy(&entry->value, value);
+  KeepShortText(cell);
   // At the end of its bucket's chain.
   Chain& chain = m_buckets[hash & m_bucketMask];
   Link& link = LinkOf(cell);
@@ -193,14 +220,17 @@ bool CDS_Map::Add(const SValue* key, const SValue* value) {
 
 void CDS_Map::Set(const SValue* key, const SValue* value, SValue* previous) {
   const uint32_t hash = Value_Hash(key);
-  SDsMapEntry* entry = FindHashed(key, hash);
-  if (entry == nullptr) {
+  const IndexSlot* slot = FindSlot(key, hash);
+  if (slot == nullptr) {
     if (previous != nullptr) DsOut_SetCopy(previous, value);
     AppendHashed(key, value, hash);
     return;
   }
+  const uint32_t cell = slot->cell - 1;
+  SDsMapEntry* entry = EntryOf(cell);
   if (previous != nullptr) DsOut_SetCopy(previous, &entry->value);
   DsSlot_Set(&entry->key, key);
+  KeepShortText(cell);
   DsSlot_Set(&entry->value, value);
 }
 

@@ -12,7 +12,10 @@
 // and its cell, so that probing past other keys reads no cell, and a look-up
 // costs a probe or two however long the chains are. Cells of equal hash
 // stand in the index in their chain's order, so the index finds the entry
-// the chain walk would. Look-ups never read the chains.
+// the chain walk would. Look-ups never read the chains. Beside the entries
+// a chunk keeps a copy of each short text key's bytes, so that a look-up
+// with an equal text of another holder matches without reading the stored
+// key's holder and text (a look-up of a number reads no copy).
 //
 // A map in the map table is only touched while "DsMutex" is held (the HTTP
 // thread fills maps too); Clear takes the lock itself.
@@ -134,10 +137,20 @@ class CDS_Map {
     uint32_t head;
     uint32_t tail;
   };
-  // A chunk of cells: the entries, then the links, in one block aligned to
-  // 64 bytes (two entries to a cache line).
+  // A text key of 1 to kShortText bytes is copied beside its entry.
+  static constexpr int32_t kShortText = 15;
+  // The bytes of a cell's key when that is a short text: the key matches
+  // any text of the same bytes.
+  struct ShortText {
+    uint8_t length;  // 1 to kShortText, or 0: the key is no short text
+    char bytes[kShortText];
+  };
+  // A chunk of cells: the entries, their short texts, then their links, in
+  // one block aligned to 64 bytes (two entries or four short texts to a
+  // cache line). A look-up of a number reads no short text.
   struct Chunk {
     SDsMapEntry* entries;
+    ShortText* texts;
     Link* links;
     void* block;
   };
@@ -170,6 +183,15 @@ class CDS_Map {
     Locate(cell, &k, &at);
     return &m_chunks[k].entries[at];
   }
+  ShortText& ShortTextAt(uint32_t cell) const {
+    uint32_t k, at;
+    Locate(cell, &k, &at);
+    return m_chunks[k].texts[at];
+  }
+  // The length of a short text key, its bytes at *text; else 0.
+  static uint32_t ShortTextOf(const SValue* key, const char** text);
+  // The cell's copy of its key's bytes made again from the key.
+  void KeepShortText(uint32_t cell);
   Link& LinkOf(uint32_t cell) const {
     uint32_t k, at;
     Locate(cell, &k, &at);

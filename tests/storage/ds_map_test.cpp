@@ -159,6 +159,38 @@ TEST(DsMap, EqualKeysKeepTheirOrderAsTheMapGrows) {
   EXPECT_EQ(map.Size(), 5000);
 }
 
+// Two texts of one hash, short (8 and 15 bytes) and longer (16): each is
+// found through a text of another holder with its own value, by Set too,
+// and stays found when the other goes.
+TEST(DsMap, TextsOfOneHashAreToldApart) {
+  for (const char* suffix : {"", "1234567", "12345678"}) {
+    const std::string a = std::string("uejgtcuo") + suffix;
+    const std::string b = std::string("iiwucoup") + suffix;
+    TestValue storedA(a.c_str()), storedB(b.c_str());
+    ASSERT_EQ(Value_Hash(storedA.get()), Value_Hash(storedB.get())) << b;
+    const auto valueOf = [](const CDS_Map& map, const std::string& text) {
+      TestValue sought(text.c_str());
+      const SDsMapEntry* entry = map.Find(sought.get());
+      return entry != nullptr ? entry->value.real : -1.0;
+    };
+    CDS_Map map;
+    const SValue one = MakeReal(1), two = MakeReal(2), three = MakeReal(3);
+    ASSERT_TRUE(map.Add(storedA.get(), &one));
+    ASSERT_TRUE(map.Add(storedB.get(), &two));
+    EXPECT_EQ(valueOf(map, a), 1) << a;
+    EXPECT_EQ(valueOf(map, b), 2) << b;
+    EXPECT_EQ(valueOf(map, a.substr(0, a.size() - 1)), -1) << a;
+    TestValue setB(b.c_str());
+    map.Set(setB.get(), &three, nullptr);
+    EXPECT_EQ(map.Size(), 2);
+    EXPECT_EQ(valueOf(map, b), 3) << b;
+    TestValue deleteA(a.c_str());
+    map.Delete(deleteA.get());
+    EXPECT_EQ(valueOf(map, a), -1) << a;
+    EXPECT_EQ(valueOf(map, b), 3) << b;
+  }
+}
+
 TEST(DsMap, BucketCountsRoundUpToAPowerOfTwo) {
   const struct {
     int32_t requested, buckets;
