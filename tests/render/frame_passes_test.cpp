@@ -2,7 +2,8 @@
 // clear of a whole target waits until its pixels are needed and a small
 // draw that changes nothing or paints one colour over the whole target is
 // not rasterised (platform/gfx/draw_effect.h), yet every read, copy and
-// draw sees what the plain passes would have left; and a frame drawn
+// draw sees what the plain passes would have left; a surface's depth and
+// stencil hold across draws that use neither; and a frame drawn
 // straight into the window's framebuffer on an X display (where the device
 // does so) has the very pixels of one drawn into the device's own back
 // buffer.
@@ -139,6 +140,64 @@ TEST_F(FramePassesTest, AnOpaquePictureOverTheWholeWindowHidesTheClearBeforeIt) 
   }
   EXPECT_EQ(seen[0], seen[1]);
   for (uint32_t p : seen[0]) ASSERT_NE(p, 0xFFFFFFFFu);
+}
+
+// A surface's depth and stencil hold what draws wrote into them across
+// draws that use neither, and a clear reaches them, however the device
+// keeps them out of the way of such draws.
+TEST_F(FramePassesTest, ASurfaceKeepsItsDepthAndStencilAcrossDrawsThatUseNeither) {
+  const int32_t id = Surface_Create(kW, kH, -1);
+  ASSERT_TRUE(Surface_SetTarget(0, id));
+  Graphics_Clear(0xFF000000, 1.0f, 0, 7);
+  GPUState_SetRenderState(GPU_RS_BLEND, 0);
+  auto depthTest = [](uint32_t on, uint32_t write, uint32_t func) {
+    GPUState_SetRenderState(GPU_RS_ZTEST, on);
+    GPUState_SetRenderState(GPU_RS_ZWRITE, write);
+    GPUState_SetRenderState(GPU_RS_ZFUNC, func);
+  };
+  auto stencilTest = [](uint32_t on, uint32_t func, uint32_t pass) {
+    GPUState_SetRenderState(GPU_RS_STENCIL, on);
+    GPUState_SetRenderState(GPU_RS_STENCILFUNC, func);
+    GPUState_SetRenderState(GPU_RS_STENCILPASS, pass);
+    GPUState_SetRenderState(GPU_RS_STENCILREF, 1);
+  };
+  constexpr uint32_t kAlways = 8, kEqual = 3, kKeep = 1, kReplace = 3;
+  // Depth written over A, stencil over B, then a draw with neither over
+  // all but the last column.
+  depthTest(1, 1, kAlways);
+  DrawQuad(8, 8, 24, 24, 0xFFFF0000, 0.5f);
+  depthTest(0, 0, kAlways);
+  stencilTest(1, kAlways, kReplace);
+  DrawQuad(40, 8, 56, 24, 0xFFFF0000);
+  stencilTest(0, kAlways, kKeep);
+  DrawQuad(0, 0, kW - 1, kH, 0xFF00FF00);
+  // Draws that pass only where depth or stencil were written.
+  auto tests = [&] {
+    depthTest(1, 0, kEqual);
+    DrawQuad(0, 0, kW, kH, 0xFF0000FF, 0.5f);
+    depthTest(0, 0, kAlways);
+    stencilTest(1, kEqual, kKeep);
+    DrawQuad(0, 0, kW, kH, 0xFFFFFFFF);
+    stencilTest(0, kAlways, kKeep);
+  };
+  tests();
+  ASSERT_TRUE(Surface_ResetTarget());
+  std::vector<uint32_t> seen = SurfacePixels(id, kW, kH);
+  auto at = [&](int32_t x, int32_t y) { return seen[size_t(y) * kW + size_t(x)]; };
+  EXPECT_EQ(at(16, 16), 0xFF0000FFu) << "depth written before is tested";
+  EXPECT_EQ(at(48, 16), 0xFFFFFFFFu) << "stencil written before is tested";
+  EXPECT_EQ(at(30, 30), 0xFF00FF00u);
+  EXPECT_EQ(at(kW - 1, 30), 0xFF000000u);
+  // Cleared, they pass nowhere.
+  ASSERT_TRUE(Surface_SetTarget(0, id));
+  Graphics_Clear(0xFF000000, 1.0f, 0, 7);
+  DrawQuad(0, 0, kW - 1, kH, 0xFF00FF00);
+  tests();
+  ASSERT_TRUE(Surface_ResetTarget());
+  GPUState_SetRenderState(GPU_RS_BLEND, 1);
+  seen = SurfacePixels(id, kW, kH);
+  EXPECT_EQ(at(16, 16), 0xFF00FF00u);
+  EXPECT_EQ(at(48, 16), 0xFF00FF00u);
 }
 
 // -------------------------------------------------- the window's framebuffer

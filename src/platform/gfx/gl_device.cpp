@@ -808,6 +808,17 @@ class GLDevice final : public Device {
   };
   std::unordered_map<GLuint, DepthContents> m_depthContents;
   GLuint m_boundDepth = 0;  // the depth and stencil buffer draws and clears reach
+  // On a software rasteriser a render target's depth and stencil buffer is
+  // attached only while a draw or clear uses it: the rasteriser fills a
+  // target without one, for draws that neither blend nor discard, in a
+  // path many times faster than its general one.
+  bool m_software = false;
+  bool m_depthAttached = false;  // m_boundDepth is attached to m_targetFbo
+  void UseTargetDepth(bool needed);
+  // Whether draws now test (and so may write) depth or stencil.
+  bool DepthOrStencilTested() const {
+    return m_rs[static_cast<int>(RenderState::ZEnable)] != 0 || m_rs[static_cast<int>(RenderState::StencilEnable)] != 0;
+  }
   // The key of the window framebuffer's own depth and stencil buffer, which
   // has no GL name.
   static constexpr GLuint kWindowDepth = ~0u;
@@ -846,6 +857,8 @@ bool GLDevice::Start(const PresentParameters& params, const char** error) {
   std::snprintf(m_caps.renderer, sizeof m_caps.renderer, "%s",
                 renderer != nullptr ? reinterpret_cast<const char*>(renderer) : "");
 
+  m_software = renderer != nullptr && (std::strstr(reinterpret_cast<const char*>(renderer), "llvmpipe") != nullptr ||
+                                       std::strstr(reinterpret_cast<const char*>(renderer), "softpipe") != nullptr);
   gl.GenFramebuffers(1, &m_targetFbo);
   gl.GenFramebuffers(2, m_copyFbos);
   gl.GenVertexArrays(1, &m_vao);
@@ -1024,10 +1037,7 @@ bool GLDevice::WindowFramebufferFits() const {
   // buffer still holds the frame afterwards, as the back buffer must, and
   // there the copy into the window is a pass over every pixel (a graphics
   // card makes it nearly free).
-  const GLubyte* name = gl.GetString(GL_RENDERER);
-  const char* renderer = name != nullptr ? reinterpret_cast<const char*>(name) : "";
-  const bool software = std::strstr(renderer, "llvmpipe") != nullptr || std::strstr(renderer, "softpipe") != nullptr;
-  if (!software || !gui::DriverShowsWindows() || gl.ClipControl == nullptr || m_back.samples != 0 ||
+  if (!m_software || !gui::DriverShowsWindows() || gl.ClipControl == nullptr || m_back.samples != 0 ||
       m_params.depthStencilFormat == FORMAT_D16) {
     return false;
   }
@@ -1110,8 +1120,17 @@ void GLDevice::BindTargets() {
     depth = 0;
   }
   m_boundDepth = depth;
+  m_depthAttached = depth != 0;
+  UseTargetDepth(DepthOrStencilTested());
   m_boundDepthWidth = m_depthOwner != nullptr ? m_depthOwner->width : m_back.width;
   m_boundDepthHeight = m_depthOwner != nullptr ? m_depthOwner->height : m_back.height;
+}
+
+void GLDevice::UseTargetDepth(bool needed) {
+  if (!m_software || m_targets[0] == nullptr || m_boundDepth == 0 || needed == m_depthAttached) return;
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                             needed ? m_boundDepth : 0);
+  m_depthAttached = needed;
 }
 
 void GLDevice::AttachForCopy(GLenum binding, GLuint fbo, Texture* texture) {
@@ -1268,6 +1287,7 @@ void GLDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil)
     }
   }
   if (bits == 0) return;
+  if ((bits & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)) != 0) UseTargetDepth(true);
   gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl.DepthMask(GL_TRUE);
   gl.StencilMask(0xFFFFFFFFu);
@@ -1448,6 +1468,7 @@ bool GLDevice::PrepareDraw(GLuint buffer, uint32_t base, uint32_t stride, GLint*
       if (t != nullptr) t->contents.uniform = false;
     }
   }
+  UseTargetDepth(DepthOrStencilTested());
   // A draw that may write depth or stencil leaves them unknown.
   if (m_boundDepth != 0) {
     const bool depthWrites = m_rs[static_cast<int>(RenderState::ZEnable)] != 0 &&
@@ -1753,7 +1774,7 @@ GLDevice::SmallDraw GLDevice::LookAtSmallDraw(int32_t type, uint32_t count, cons
     return SmallDraw::Nothing;
   }
   const BuiltinStates states = CurrentBuiltinStates();
-  const bool depthOrStencil = v(RS::ZEnable) != 0 || v(RS::StencilEnable) != 0;
+  const bool depthOrStencil = DepthOrStencilTested();
   if (states.fog != 0 || states.lighting || v(RS::FillMode) == FILL_POINT || v(RS::FillMode) == FILL_WIREFRAME) {
     return SmallDraw::Ordinary;
   }
