@@ -811,7 +811,7 @@ class GLDevice final : public Device {
   // On a software rasteriser a render target's depth and stencil buffer is
   // attached only while a draw or clear uses it: the rasteriser fills a
   // target without one, for draws that neither blend nor discard, in a
-  // path many times faster than its general one.
+  // path several times as fast as its general one.
   bool m_software = false;
   bool m_depthAttached = false;  // m_boundDepth is attached to m_targetFbo
   void UseTargetDepth(bool needed);
