@@ -5,15 +5,16 @@
 // Each benchmark times one whole game step with its frame, inside a run of
 // its own, once the level has started and settled. The floor is the same
 // level without walkers; the crowd of 1,024 is also timed with the
-// collision queries walking their lists instead of the spatial index, and
+// collision queries walking their lists instead of the spatial index,
 // with every sprite drawn as its whole quad instead of the quad cut to its
-// texels that are not clear.
+// texels that are not clear, and with every sprite drawn where it repeats
+// the one drawn just before it.
 //
 // Printed after the runs, by the clock and by the main thread's processor
 // time: the crowd's frame over the floor's; the walkers' cost (frame less
 // floor) at 1,024 over that at 512, which is 2 when it grows linearly; the
-// lists over the index; whole quads over cut ones; and the crowd's frames
-// per second on this core.
+// lists over the index; whole quads over cut ones; every repeat drawn over
+// repeats left out; and the crowd's frames per second on this core.
 // Run it pinned to one core (taskset -c N) to see one core's figures.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -60,6 +61,13 @@ void BM_CrowdFrameWholeQuads(benchmark::State& state) {
   Graphics_SetQuadTrimming(true);
 }
 BENCHMARK(BM_CrowdFrameWholeQuads)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void BM_CrowdFrameEveryRepeat(benchmark::State& state) {
+  Graphics_SetRepeatSkipping(false);
+  TimeSteps(state);
+  Graphics_SetRepeatSkipping(true);
+}
+BENCHMARK(BM_CrowdFrameEveryRepeat)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 // Plays the level with the walkers and runs the benchmarks the filter
 // names once it has settled.
@@ -110,7 +118,8 @@ int main(int argc, char** argv) {
                                       {512, "^BM_CrowdFrame/512$"},
                                       {1024, "^BM_CrowdFrame/1024$"},
                                       {1024, "^BM_CrowdFrameOverLists/1024$"},
-                                      {1024, "^BM_CrowdFrameWholeQuads/1024$"}}) {
+                                      {1024, "^BM_CrowdFrameWholeQuads/1024$"},
+                                      {1024, "^BM_CrowdFrameEveryRepeat/1024$"}}) {
     if (code == 0) code = RunCrowd(screen.Name(), walkers, reporter, spec);
   }
   std::printf("\n%-52s %8s %8s\n", "workload", "clock", "cpu");
@@ -123,6 +132,7 @@ int main(int argc, char** argv) {
   const char* kCrowd = "BM_CrowdFrame/1024";
   const char* kLists = "BM_CrowdFrameOverLists/1024";
   const char* kWhole = "BM_CrowdFrameWholeQuads/1024";
+  const char* kRepeats = "BM_CrowdFrameEveryRepeat/1024";
   row("1,024 walkers' frame over the floor's (no walkers)", [&](const std::map<std::string, double>& t) {
     return Of(t, kFloor) > 0 ? Of(t, kCrowd) / Of(t, kFloor) : 0.0;
   });
@@ -135,6 +145,9 @@ int main(int argc, char** argv) {
   });
   row("1,024 walkers, whole quads over cut ones", [&](const std::map<std::string, double>& t) {
     return Of(t, kCrowd) > 0 ? Of(t, kWhole) / Of(t, kCrowd) : 0.0;
+  });
+  row("1,024 walkers, every repeat drawn over repeats left out", [&](const std::map<std::string, double>& t) {
+    return Of(t, kCrowd) > 0 ? Of(t, kRepeats) / Of(t, kCrowd) : 0.0;
   });
   row("1,024 walkers' frames per second", [&](const std::map<std::string, double>& t) {
     return Of(t, kCrowd) > 0 ? 1000.0 / Of(t, kCrowd) : 0.0;

@@ -263,12 +263,17 @@ void* Graphics_AllocVertsById(int32_t type, int32_t texture, int32_t vertexSize,
   return Graphics_AllocVerts(type, record, static_cast<uint32_t>(vertexSize), count);
 }
 
+bool Graphics_BatchExtends(int32_t type, const SDeviceTexture* texture, uint32_t layout) {
+  const SBatchState& b = g_Batch;
+  return type == b.type && texture == b.texture && layout == b.layout && g_GPUState.anyChanged == 0 && !b.forceNew;
+}
+
 void* Graphics_AllocVerts(int32_t type, SDeviceTexture* texture, uint32_t layout, int32_t count) {
   if (count < 0) return nullptr;
   SBatchState& b = g_Batch;
+  ++b.changes;
   const uint32_t n = static_cast<uint32_t>(count);
-  bool extend = type == b.type && texture == b.texture && layout == b.layout && g_GPUState.anyChanged == 0 &&
-                !b.forceNew;
+  bool extend = Graphics_BatchExtends(type, texture, layout);
   if (extend) {
     if (b.method == 2) {
       extend = static_cast<uint64_t>(b.memoryFill + n) * b.stride <= b.memorySize;
@@ -358,6 +363,7 @@ void* Graphics_AllocVerts(int32_t type, SDeviceTexture* texture, uint32_t layout
 void Graphics_ReleaseVerts(int32_t count) {
   SBatchState& b = g_Batch;
   if (count <= 0 || b.type < 0) return;
+  ++b.changes;
   const uint32_t n = static_cast<uint32_t>(count);
   if (b.method == 2) {
     b.memoryFill -= n < b.memoryFill ? n : b.memoryFill;

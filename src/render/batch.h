@@ -84,6 +84,9 @@ struct SBatchState {
   int32_t buffersCreated = 0;
   uint64_t totalBytes = 0;
   int32_t drawCalls = 0;  // this frame's (reset by the frame statistics)
+  // Counts the requests for vertices and the vertices given back: the same
+  // count means that nothing was added to or taken from the batch since.
+  uint64_t changes = 0;
   int32_t method = 0;
   // A batch whose buffer could not be mapped goes to the scratch block and
   // is dropped at the flush.
@@ -105,6 +108,10 @@ extern SBatchState g_Batch;
 // the layout there before its next call into the batcher. Null only for a
 // negative count.
 void* Graphics_AllocVerts(int32_t type, SDeviceTexture* texture, uint32_t layout, int32_t count);
+// Whether a request for vertices of the type, texture and layout now adds
+// them to the pending batch, to be drawn with its vertices in the same call
+// (given the room for them).
+bool Graphics_BatchExtends(int32_t type, const SDeviceTexture* texture, uint32_t layout);
 // Gives back the last `count` vertices of the current batch (never more
 // than the batch holds).
 void Graphics_ReleaseVerts(int32_t count);

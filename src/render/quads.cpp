@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/console.h"
 #include "core/render_link.h"
@@ -78,16 +79,21 @@ SVertexTextured QuadsVertex(const float px[4], const float py[4], int corner, fl
 
 // Six vertices in the order of the corner list; (u0, v0) at the top-left,
 // (u1, v1) at the bottom-right.
-bool Emit(SDeviceTexture* texture, const float px[4], const float py[4], float u0, float v0, float u1, float v1,
-          const uint32_t colours[4], const int (&order)[6]) {
-  auto* out = static_cast<SVertexTextured*>(
-      Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_LAYOUT_TEXTURED, 6));
-  if (out == nullptr) return false;
+void QuadVertices(SVertexTextured out[6], const float px[4], const float py[4], float u0, float v0, float u1, float v1,
+                  const uint32_t colours[4], const int (&order)[6]) {
   const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
   for (int i = 0; i < 6; ++i) {
     const int c = order[i];
     out[i] = QuadsVertex(px, py, c, us[c], vs[c], colours[c]);
   }
+}
+
+bool Emit(SDeviceTexture* texture, const float px[4], const float py[4], float u0, float v0, float u1, float v1,
+          const uint32_t colours[4], const int (&order)[6]) {
+  auto* out = static_cast<SVertexTextured*>(
+      Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_LAYOUT_TEXTURED, 6));
+  if (out == nullptr) return false;
+  QuadVertices(out, px, py, u0, v0, u1, v1, colours, order);
   return true;
 }
 
@@ -427,9 +433,60 @@ bool TrimmedQuad(const STexturePageEntry* e, const STextureSlot* s, float origin
   return true;
 }
 
+bool s_skippingRepeats = true;
+
+// The last quad of a page entry written into the batch, with the batch's
+// count of changes just after it.
+struct LastQuad {
+  const STexturePageEntry* entry = nullptr;
+  uint64_t changes = 0;
+  SVertexTextured vertices[6] = {};
+};
+LastQuad s_lastQuad;
+
+// Whether a quad of the entry with these corner colours, drawn a second
+// time straight over the first in the same draw call, changes no pixel:
+// every texel it may take is clear or opaque (the texels as they are, with
+// the whole of the vertex alpha), a clear texel changes nothing, and an
+// opaque one replaces the pixel with what it is whatever the pixel held, so
+// the second copy writes exactly what the first one wrote.
+bool RepeatChangesNothing(const STexturePageEntry* e, const uint32_t colours[4]) {
+  for (int c = 0; c < 4; ++c) {
+    if (colours[c] != colours[0]) return false;
+  }
+  const RowDrawing drawing = RowDrawing::Now(colours[0]);
+  if (!drawing.opaque || !drawing.clear || !ClearTexelsChangeNothing()) return false;
+  SOpaqueBox b;
+  return Texture_EntryOpaqueBox(e, &b) && b.twoLevels;
+}
+
+// A quad of a page entry (as Emit), left out where it repeats the quad
+// just written into the same batch and the repeat changes no pixel: a
+// crowd of sprites at one place costs the rasteriser one of them.
+bool EmitEntry(const STexturePageEntry* e, SDeviceTexture* texture, const float px[4], const float py[4], float u0,
+               float v0, float u1, float v1, const uint32_t colours[4], const int (&order)[6]) {
+  SVertexTextured quad[6];
+  QuadVertices(quad, px, py, u0, v0, u1, v1, colours, order);
+  if (s_skippingRepeats && s_lastQuad.entry == e && s_lastQuad.changes == g_Batch.changes &&
+      Graphics_BatchExtends(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_LAYOUT_TEXTURED) &&
+      std::memcmp(quad, s_lastQuad.vertices, sizeof quad) == 0 && RepeatChangesNothing(e, colours)) {
+    return true;
+  }
+  auto* out = static_cast<SVertexTextured*>(
+      Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_LAYOUT_TEXTURED, 6));
+  if (out == nullptr) return false;
+  std::memcpy(out, quad, sizeof quad);
+  s_lastQuad.entry = e;
+  s_lastQuad.changes = g_Batch.changes;
+  std::memcpy(s_lastQuad.vertices, quad, sizeof quad);
+  return true;
+}
+
 }  // namespace
 
 void Graphics_SetQuadTrimming(bool on) { s_trimming = on; }
+
+void Graphics_SetRepeatSkipping(bool on) { s_skippingRepeats = on; }
 
 bool Graphics_DrawQuadRaw(SDeviceTexture* texture, const float x[4], const float y[4], float umin, float vmin,
                           float umax, float vmax, const uint32_t colours[4]) {
@@ -467,7 +524,7 @@ bool Graphics_DrawPageEntry(const STexturePageEntry* e, float x, float y) {
   if (TrimmedQuad(e, s, 0, 0, x, y, 1, 1, 0, tx, ty, uv, &nothing)) {
     uint32_t colours[4];
     SameColour(WhiteWithDrawAlpha(), false, colours);
-    return nothing || Emit(s->texture, tx, ty, uv[0], uv[1], uv[2], uv[3], colours, kQuadOrder);
+    return nothing || EmitEntry(e, s->texture, tx, ty, uv[0], uv[1], uv[2], uv[3], colours, kQuadOrder);
   }
   const float kw = e->targetWidth != 0 ? e->targetWidth : 1, kh = e->targetHeight != 0 ? e->targetHeight : 1;
   const float left = x + static_cast<float>(e->targetX), top = y + static_cast<float>(e->targetY);
@@ -477,7 +534,7 @@ bool Graphics_DrawPageEntry(const STexturePageEntry* e, float x, float y) {
   PageRect(e, s, &u0, &v0, &u1, &v1);
   uint32_t colours[4];
   SameColour(WhiteWithDrawAlpha(), true, colours);
-  return Emit(s->texture, px, py, u0, v0, u1, v1, colours, kQuadOrder);
+  return EmitEntry(e, s->texture, px, py, u0, v0, u1, v1, colours, kQuadOrder);
 }
 
 bool Graphics_DrawTextureExt(int32_t id, float originX, float originY, float x, float y, float xscale, float yscale,
@@ -506,7 +563,7 @@ bool Graphics_DrawPageEntryExt(const STexturePageEntry* e, float originX, float 
   float px[4], py[4], uv[4];
   bool nothing = false;
   if (TrimmedQuad(e, s, originX, originY, x, y, xscale, yscale, angle, px, py, uv, &nothing)) {
-    return nothing || Emit(s->texture, px, py, uv[0], uv[1], uv[2], uv[3], colours, kQuadOrder);
+    return nothing || EmitEntry(e, s->texture, px, py, uv[0], uv[1], uv[2], uv[3], colours, kQuadOrder);
   }
   const float kw = e->targetWidth != 0 ? e->targetWidth : 1, kh = e->targetHeight != 0 ? e->targetHeight : 1;
   const float dx0 = (static_cast<float>(e->targetX) - originX) * xscale;
@@ -514,7 +571,7 @@ bool Graphics_DrawPageEntryExt(const STexturePageEntry* e, float originX, float 
   Corners(x, y, dx0, dy0, dx0 + kw * xscale, dy0 + kh * yscale, angle, kAngleThreshold, px, py);
   float u0, v0, u1, v1;
   PageRect(e, s, &u0, &v0, &u1, &v1);
-  return Emit(s->texture, px, py, u0, v0, u1, v1, colours, kQuadOrder);
+  return EmitEntry(e, s->texture, px, py, u0, v0, u1, v1, colours, kQuadOrder);
 }
 
 bool Graphics_DrawTexturePart(int32_t id, float left, float top, float width, float height, float x, float y,

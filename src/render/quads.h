@@ -30,6 +30,11 @@ struct STexturePageEntry;
 // where that gives the same pixels (on by default; off draws every quad
 // whole, for comparison).
 void Graphics_SetQuadTrimming(bool on);
+// Whether the page-entry emitters of the plain and extended forms leave out
+// a quad that repeats the one just written into the same batch, where the
+// repeat changes no pixel (on by default; off draws every repeat, for
+// comparison).
+void Graphics_SetRepeatSkipping(bool on);
 
 // The corners unchanged (top-left, top-right, bottom-right, bottom-left),
 // texture coordinates from (umin, vmin) at the top-left to (umax, vmax) at

@@ -564,21 +564,32 @@ bool Texture_EntryOpaqueBox(const STexturePageEntry* e, SOpaqueBox* out) {
   if (r.page != page || r.serial != page->pixelSerial || r.x != e->x || r.y != e->y || r.width != e->sourceWidth ||
       r.height != e->sourceHeight) {
     r = SOpaqueBoxRecord{page, page->pixelSerial, e->x, e->y, e->sourceWidth, e->sourceHeight, false, SOpaqueBox{}};
-    std::vector<uint32_t> texels(static_cast<size_t>(r.width) * static_cast<size_t>(r.height));
-    r.known = device->ReadTexture(page->texture, r.x, r.y, r.width, r.height, texels.data());
+    // The stored part with a ring of one texel around it, as far as the
+    // page reaches.
+    const int32_t x0 = r.x > 0 ? r.x - 1 : 0, y0 = r.y > 0 ? r.y - 1 : 0;
+    const int32_t x1 = r.x + r.width < page->width ? r.x + r.width + 1 : page->width;
+    const int32_t y1 = r.y + r.height < page->height ? r.y + r.height + 1 : page->height;
+    const int32_t w = x1 - x0, h = y1 - y0;
+    std::vector<uint32_t> texels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    r.known = device->ReadTexture(page->texture, x0, y0, w, h, texels.data());
     SOpaqueBox& b = r.box;
-    b = SOpaqueBox{r.width, r.height, 0, 0};
-    for (int32_t row = 0; r.known && row < r.height; ++row) {
-      const uint32_t* line = texels.data() + static_cast<size_t>(row) * static_cast<size_t>(r.width);
-      for (int32_t column = 0; column < r.width; ++column) {
-        if ((line[column] >> 24) == 0) continue;
-        b.left = column < b.left ? column : b.left;
-        b.right = column + 1 > b.right ? column + 1 : b.right;
-        b.top = row < b.top ? row : b.top;
-        b.bottom = row + 1;
+    b = SOpaqueBox{r.width, r.height, 0, 0, r.known};
+    for (int32_t row = 0; r.known && row < h; ++row) {
+      const uint32_t* line = texels.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
+      const int32_t top = y0 + row - r.y;
+      const bool inRows = top >= 0 && top < r.height;
+      for (int32_t column = 0; column < w; ++column) {
+        const uint32_t alpha = line[column] >> 24;
+        if (alpha != 0 && alpha != 0xFF) b.twoLevels = false;
+        const int32_t left = x0 + column - r.x;
+        if (alpha == 0 || !inRows || left < 0 || left >= r.width) continue;
+        b.left = left < b.left ? left : b.left;
+        b.right = left + 1 > b.right ? left + 1 : b.right;
+        b.top = top < b.top ? top : b.top;
+        b.bottom = top + 1;
       }
     }
-    if (b.right <= b.left) b = SOpaqueBox{};
+    if (b.right <= b.left) b = SOpaqueBox{0, 0, 0, 0, b.twoLevels};
   }
   if (r.known) *out = r.box;
   return r.known;

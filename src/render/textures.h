@@ -156,9 +156,11 @@ void Texture_NoteChanged(SDeviceTexture* record);
 // all 0 when every texel is clear). Read from the device texture at the
 // first call and again once the page's texels have changed. False for an
 // entry of a render target or outside its page, without a device, or when
-// the texels cannot be read.
+// the texels cannot be read. twoLevels: every texel of the stored part, and
+// of the ring of one texel around it within the page, has alpha 0 or 255.
 struct SOpaqueBox {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool twoLevels = false;
 };
 bool Texture_EntryOpaqueBox(const STexturePageEntry* entry, SOpaqueBox* box);
 // The device copies of every record released (effective on demand).

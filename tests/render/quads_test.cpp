@@ -416,6 +416,85 @@ TEST_F(QuadPixelTest, AnEntryWithAClearMarginIsCutToItsOpaqueBoxWithTheSamePixel
   GPU_SetTextureInterpolation(true);
 }
 
+// A sprite drawn again straight over itself in the same draw call is left
+// out where the repeat changes no pixel: every texel it may take is clear
+// or opaque, a clear texel changes nothing and an opaque one replaces the
+// pixel whatever it held.
+TEST_F(QuadPixelTest, ASpriteRepeatedOverItselfIsDrawnOnceWhereTheRepeatChangesNothing) {
+  // Three entries of 12 x 10 with clear holes in a gradient of opaque
+  // colour, a row apart on the page: the second has one half clear texel,
+  // the third one just outside its bottom-right corner.
+  const int32_t page = MakeTexture(32, 64, [](int32_t x, int32_t y) {
+    const int32_t ex = x - 4, ey = y % 16 - 4, which = y / 16;
+    if (which == 2 && ex == 12 && ey == 10) return 0x80FFFFFFu;
+    if (ex < 0 || ex >= 12 || ey < 0 || ey >= 10 || (ex + ey) % 4 == 0) return 0x00FFFFFFu;
+    return (which == 1 && ex == 5 && ey == 5 ? 0x80000000u : 0xFF000000u) | uint32_t(ex * 0x130000 + ey * 0x1700 + 0x40);
+  });
+  auto entry = [&](int16_t which) {
+    return STexturePageEntry{4, static_cast<int16_t>(4 + 16 * which), 12, 10, 0, 0, 12, 10, 12, 10,
+                             static_cast<int16_t>(page)};
+  };
+  const STexturePageEntry sprite = entry(0), halfClear = entry(1), halfClearBeside = entry(2);
+  GPU_SetTextureInterpolation(false);
+  struct Case {
+    const char* what;
+    const STexturePageEntry* entry;
+    float x, y, scale, angle, alpha;
+    std::function<void()> set;
+    bool between;  // another draw of the sprite elsewhere after each
+    int64_t primitives;
+  };
+  const auto none = [] {};
+  const Case cases[] = {
+      {"clear and opaque texels", &sprite, 100, 50, 1, 0, 1, none, false, 2},
+      {"at half pixels", &sprite, 100.5f, 50.5f, 1, 0, 1, none, false, 2},
+      {"scaled and turned", &sprite, 100.3f, 50, 2, 0.5f, 1, none, false, 2},
+      {"the plain form", &sprite, 100, 50, 0, 0, 1, none, false, 2},
+      {"a half clear texel", &halfClear, 100, 50, 1, 0, 1, none, false, 8},
+      {"a half clear texel beside it", &halfClearBeside, 100, 50, 1, 0, 1, none, false, 8},
+      {"at half alpha", &sprite, 100, 50, 1, 0, 0.5f, none, false, 8},
+      {"another draw between", &sprite, 100, 50, 1, 0, 1, none, true, 16},
+      {"additive", &sprite, 100, 50, 1, 0, 1, [] { GPU_SetBlendMode(BM_ADD); }, false, 8},
+      {"depth tested", &sprite, 100, 50, 1, 0, 1, [] { GPUState_SetRenderState(GPU_RS_ZTEST, 1); }, false, 8},
+      {"interpolated", &sprite, 100, 50, 1, 0, 1, [] { GPU_SetTextureInterpolation(true); }, false, 8},
+  };
+  // The primitives of four draws of the case, and their pixels over a
+  // background of two colours.
+  auto draw = [&](const Case& c, bool skipping, std::vector<uint32_t>* pixels) {
+    Graphics_SetRepeatSkipping(skipping);
+    Graphics_Clear(0xFF000000, 1.0f, 0, 7);
+    DrawQuad(0, 0, 104, 240, 0xFF2060A0);
+    Graphics_Flush();
+    device->ClearCalls();
+    GPUState_Push();
+    c.set();
+    for (int i = 0; i < 4; ++i) {
+      if (c.scale == 0) {
+        EXPECT_TRUE(Graphics_DrawPageEntry(c.entry, c.x, c.y));
+      } else {
+        EXPECT_TRUE(Graphics_DrawPageEntryExt(c.entry, 6, 5, c.x, c.y, c.scale, c.scale, c.angle, 0xFFFFFF, c.alpha));
+      }
+      if (c.between) EXPECT_TRUE(Graphics_DrawPageEntryExt(c.entry, 6, 5, c.x + 7, c.y + 3, 1, 1, 0, 0xFFFFFF, 1));
+    }
+    Graphics_Flush();
+    GPUState_Pop();
+    GPU_SetTextureInterpolation(false);
+    Graphics_SetRepeatSkipping(true);
+    int64_t primitives = 0;
+    for (const DeviceCall& d : device->CallsOf("DrawPrimitive")) primitives += d.args[2];
+    *pixels = Pixels(60, 20, 80, 60);
+    return primitives;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint32_t> skipped, every;
+    EXPECT_EQ(draw(c, true, &skipped), c.primitives);
+    EXPECT_EQ(draw(c, false, &every), c.between ? 16 : 8);
+    EXPECT_EQ(skipped, every);
+  }
+  GPU_SetTextureInterpolation(true);
+}
+
 }  // namespace
 
 // ----------------------------------------------- the game data's drawing
