@@ -436,11 +436,14 @@ bool TrimmedQuad(const STexturePageEntry* e, const STextureSlot* s, float origin
 bool s_skippingRepeats = true;
 
 // The last quad of a page entry written into the batch, with the batch's
-// count of changes just after it.
+// count of changes just after it, and whether a repeat of it changes no
+// pixel once that has been judged (the states cannot change while the
+// batch goes on).
 struct LastQuad {
   const STexturePageEntry* entry = nullptr;
   uint64_t changes = 0;
   SVertexTextured vertices[6] = {};
+  bool judged = false, repeatChangesNothing = false;
 };
 LastQuad s_lastQuad;
 
@@ -467,18 +470,25 @@ bool EmitEntry(const STexturePageEntry* e, SDeviceTexture* texture, const float 
                float v0, float u1, float v1, const uint32_t colours[4], const int (&order)[6]) {
   SVertexTextured quad[6];
   QuadVertices(quad, px, py, u0, v0, u1, v1, colours, order);
-  if (s_skippingRepeats && s_lastQuad.entry == e && s_lastQuad.changes == g_Batch.changes &&
-      Graphics_BatchExtends(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_LAYOUT_TEXTURED) &&
-      std::memcmp(quad, s_lastQuad.vertices, sizeof quad) == 0 && RepeatChangesNothing(e, colours)) {
-    return true;
+  LastQuad& last = s_lastQuad;
+  const bool repeat = s_skippingRepeats && last.entry == e && last.changes == g_Batch.changes &&
+                      Graphics_BatchExtends(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_LAYOUT_TEXTURED) &&
+                      std::memcmp(quad, last.vertices, sizeof quad) == 0;
+  if (repeat) {
+    if (!last.judged) last.repeatChangesNothing = RepeatChangesNothing(e, colours);
+    last.judged = true;
+    if (last.repeatChangesNothing) return true;
   }
   auto* out = static_cast<SVertexTextured*>(
       Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_LAYOUT_TEXTURED, 6));
   if (out == nullptr) return false;
   std::memcpy(out, quad, sizeof quad);
-  s_lastQuad.entry = e;
-  s_lastQuad.changes = g_Batch.changes;
-  std::memcpy(s_lastQuad.vertices, quad, sizeof quad);
+  last.changes = g_Batch.changes;
+  if (!repeat) {
+    last.entry = e;
+    std::memcpy(last.vertices, quad, sizeof quad);
+    last.judged = false;
+  }
   return true;
 }
 
