@@ -3,7 +3,7 @@
 // spot, played in the 1x window (416 x 240) on an X display of its own
 // (Xvfb, 1280 x 720), as a player sees it.
 // Each benchmark times one whole game step with its frame, inside a run of
-// its own, once the level has started and settled. The floor is the same
+// its own, once the level has opened and settled. The floor is the same
 // level without walkers; the crowd of 1,024 is also timed with the
 // collision queries walking their lists instead of the spatial index,
 // with every sprite drawn as its whole quad instead of the quad cut to its
@@ -37,7 +37,9 @@
 
 namespace {
 
-constexpr int32_t kSettleSteps = 120;
+// The level opens dark but for the hero, its iris widening until about
+// step 165; the steps are timed once the whole level is in sight.
+constexpr int32_t kSettleSteps = 240;
 
 // Times whole game steps.
 void TimeSteps(benchmark::State& state) {
