@@ -19,7 +19,6 @@
 #include "data/game_data.h"
 #include "data/general_info.h"
 
-SScriptHooks g_ScriptHooks = {};
 
 namespace {
 
@@ -264,10 +263,7 @@ bool Script_PrepareAll() {
   }
 
   if (g_GeneralInfo.collector) {
-    const SScriptHooks& h = g_ScriptHooks;
-    if (h.debuggerPaused != nullptr && h.debuggerReady != nullptr && h.debuggerTick != nullptr && h.debuggerPaused()) {
-      while (h.debuggerPaused() || !h.debuggerReady()) h.debuggerTick();
-    }
+    Debug_HoldScriptStart();
     for (int32_t i = 0; i < s_count; ++i) {
       CScript* script = s_scripts[i];
       if (script == nullptr || script->m_code == nullptr || script->m_code->m_codeOffset != 0) continue;

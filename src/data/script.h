@@ -108,16 +108,11 @@ void Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t ar
 const char* Runner_LastErrorText();
 void Runner_SetLastErrorText(const char* text);
 
-// What the scripts need of the remote debugger, which fills it at start-up.
-// Null entries: no debugger.
-struct SScriptHooks {
-  // Has it paused the game, is it ready (it has sent its breakpoints), and
-  // its tick.
-  bool (*debuggerPaused)();
-  bool (*debuggerReady)();
-  void (*debuggerTick)();
-};
-extern SScriptHooks g_ScriptHooks;
+// The collector's start of the scripts waits here while the remote
+// debugger holds the game, serving it, until it has released the game and
+// sent its breakpoints; without a debugger holding the game it returns at
+// once (the remote debugger defines it).
+void Debug_HoldScriptStart();
 
 // Registers the "SCPT" reader (reset Script_FreeAll, release Script_Shutdown)
 // and installs the script look-up and call in the core's call services.

@@ -970,11 +970,11 @@ void Debug_InitRemote() {
 bool Debug_SupportsConditions() { return g_LayerFormat; }
 void Debug_Paused() { Pause(); }
 
+void Debug_HoldScriptStart() {
+  if (!Debug_IsPaused()) return;
+  while (Debug_IsPaused() || !s.breakpointsReceived) Debug_Tick();
+}
+
 void Debug_Install() {
-  // The collector's start waits while the debugger holds the game, until
-  // it has sent its breakpoints.
-  g_ScriptHooks.debuggerPaused = &Debug_IsPaused;
-  g_ScriptHooks.debuggerReady = [] { return s.breakpointsReceived; };
-  g_ScriptHooks.debuggerTick = &Debug_Tick;
   g_ErrorReportSources.debuggerTakesError = &Debug_TakeError;
 }

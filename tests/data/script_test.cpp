@@ -50,7 +50,6 @@ class Scripts : public ResourceTest {
     Runner_SetLastErrorText("the last error");
   }
   void TearDown() override {
-    g_ScriptHooks = SScriptHooks{};
     g_VMArgumentCount = 0;
     g_VMArguments = nullptr;
     Runner_SetLastErrorText(nullptr);
@@ -199,15 +198,7 @@ TEST_F(Scripts, BytecodeScriptsGetCodeObjectsAndTheCollectorRunsEachBodyOnce) {
   if (known == nullptr) GameData_UnregisterChunk(ChunkTag("CODE"));
   ASSERT_TRUE(loaded);
 
-  // The debugger holds the game for two ticks and is ready after the third.
-  static int s_ticks = 0;
-  s_ticks = 0;
-  g_ScriptHooks.debuggerPaused = [] { return s_ticks < 2; };
-  g_ScriptHooks.debuggerReady = [] { return s_ticks >= 3; };
-  g_ScriptHooks.debuggerTick = [] { ++s_ticks; };
-
   ASSERT_TRUE(Script_PrepareAll());
-  EXPECT_EQ(s_ticks, 3);
   // A body the interpreter ran has its buffer prepared for the fast loop.
   std::vector<int32_t> interpreted;
   for (int32_t i = 0; i < 4; ++i) {

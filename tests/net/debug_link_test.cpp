@@ -16,6 +16,7 @@
 #include "core/debug_data.h"
 #include "core/ibuffer.h"
 #include "core/render_link.h"
+#include "data/script.h"
 #include "core/instance.h"
 #include "core/memory_manager.h"
 #include "core/net_link.h"
@@ -669,6 +670,35 @@ TEST_F(DebugLinkTest, TheStartupWaitEndsWithTheReleaseAndTheBreakpoints) {
   EXPECT_FALSE(Debug_IsPaused());
   EXPECT_FALSE(g_DebuggerPause);
   EXPECT_TRUE(log_.Has("...Waiting for debugger to connect...\n"));
+}
+
+// The scripts' start under the collector waits while the debugger holds
+// the game, served meanwhile, until it has released the game and sent its
+// breakpoints; with the game not held it goes on at once.
+TEST_F(DebugLinkTest, TheScriptStartWaitsWhileHeldUntilTheReleaseAndTheBreakpoints) {
+  Debug_HoldScriptStart();  // nothing holds the game
+  std::atomic<bool> holdEnded{false};
+  std::atomic<bool> stillHeldAfterResume{false};
+  std::atomic<bool> sentPause{false};
+  std::thread debugger([&] {
+    TestClient client(port_, false);
+    client.Login(Debug_Token());
+    client.Send(Request(3));  // pause
+    sentPause = true;
+    client.Send(Request(1, Words({0, 0})));
+    client.Reply();
+    client.Send(Request(4));  // resume, but no breakpoints yet
+    client.Send(Request(1, Words({0, 0})));
+    const std::vector<uint8_t> status = client.Reply();
+    stillHeldAfterResume = status.size() > 16 && Net_ReadU32(status.data() + 12) == 0 && !holdEnded.load();
+    client.Send(Request(9, Words({0})));  // an empty breakpoint list, then gone at once
+  });
+  EXPECT_TRUE(TickUntil([&] { return sentPause.load() && Debug_IsPaused(); }));
+  Debug_HoldScriptStart();
+  holdEnded = true;
+  debugger.join();
+  EXPECT_TRUE(stillHeldAfterResume.load());
+  EXPECT_FALSE(Debug_IsPaused());
 }
 
 TEST_F(DebugLinkTest, PingDatagramsUntilADebuggerLogsIn) {

@@ -11,6 +11,7 @@
 #include "core/debug_data.h"
 #include "core/net_link.h"
 #include "core/vm/vm_exec.h"
+#include "data/script.h"
 #include "run/game_step.h"
 #include "run/step_events.h"
 #include "run/main_loop.h"
@@ -19,6 +20,7 @@
 namespace {
 
 int32_t (*s_findExtensionFunction)(const char*) = nullptr;
+bool (*s_extensionCall)(int32_t, int32_t, SValue*, SValue*) = nullptr;
 FakeDebugger s_debugger;
 
 }  // namespace
@@ -27,6 +29,7 @@ FakeDebugger& FakeNet_Debugger() { return s_debugger; }
 
 bool Debug_HasServer() { return s_debugger.hasServer != nullptr && s_debugger.hasServer(); }
 void Debug_Tick() {}
+void Debug_HoldScriptStart() {}
 const char* Debug_EvaluationString(int32_t) { return nullptr; }
 bool Debug_SupportsConditions() { return s_debugger.supportsConditions != nullptr && s_debugger.supportsConditions(); }
 bool Debug_EvaluateCondition(const uint8_t* condition, int32_t size, double* result) {
@@ -44,6 +47,12 @@ void FakeNet_SetExtensionFunctionId(int32_t (*find)(const char* name)) { s_findE
 
 int32_t Extension_FindFunctionId(const char* name) {
   return s_findExtensionFunction != nullptr ? s_findExtensionFunction(name) : -1;
+}
+
+void FakeNet_SetExtensionCall(bool (*call)(int32_t, int32_t, SValue*, SValue*)) { s_extensionCall = call; }
+
+bool Extension_CallById(int32_t id, int32_t argc, SValue* args, SValue* result) {
+  return s_extensionCall != nullptr && s_extensionCall(id, argc, args, result);
 }
 
 bool Extension_DeclaresLibrary(const char*) { return false; }

@@ -7,10 +7,15 @@
 #include <vector>
 
 class HTTP_REQ_CONTEXT;
+struct SValue;
 
 // The extension function look-up by name: none, or what `find` answers
 // while set (null again: none).
 void FakeNet_SetExtensionFunctionId(int32_t (*find)(const char* name));
+
+// The extension calls by function id: none (false, the result left as it
+// was), or what `call` answers while set (null again: none).
+void FakeNet_SetExtensionCall(bool (*call)(int32_t id, int32_t argc, SValue* args, SValue* result));
 
 // The remote debugger link the interpreter asks: none (no server, no
 // condition support, no evaluation strings, a break does nothing), or what
