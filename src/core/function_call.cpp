@@ -118,7 +118,6 @@ void Extension_CallFunction(CInstance*, CInstance*, SValue* result, int32_t argc
     FunctionCallSetUndefined(&copies.data()[i]);
     Value_Copy(&copies.data()[i], args[i]);
   }
-  if (g_FunctionCallServices.Extension_CallByIndex != nullptr)
-    g_FunctionCallServices.Extension_CallByIndex(index - FUNCTION_EXTENSION_BASE, argc, copies.data(), result);
+  Extension_CallById(index - FUNCTION_EXTENSION_BASE, argc, copies.data(), result);
   for (int32_t i = 0; i < argc; ++i) Value_Free(&copies.data()[i]);
 }

@@ -18,18 +18,20 @@
 
 struct SArrayRow;
 
-// What the calls need of the scripts and the extensions, which are not part
-// of the core. Null entries: calls of those numbers do nothing.
+// What the calls need of the scripts, which are not part of the core. A
+// null entry: calls of script numbers do nothing.
 struct SFunctionCallServices {
   // Script_Execute: runs script `index` with (self, other); the argument
   // row's values are consumed (released and left undefined).
   void (*Script_Execute)(int32_t index, CInstance* self, CInstance* other, int32_t argc, SValue* result,
                          SArrayRow* args);
-  // Extension_CallByIndex: calls extension function `number` (id - 500000);
-  // false when there is none.
-  bool (*Extension_CallByIndex)(int32_t number, int32_t argc, SValue* args, SValue* result);
 };
 extern SFunctionCallServices g_FunctionCallServices;
+
+// Calls extension function `id` (the function number - 500000) with the
+// arguments; false when there is none, the result left as it was
+// (networking's extension packages define it).
+bool Extension_CallById(int32_t id, int32_t argc, SValue* args, SValue* result);
 
 // The name of the running built-in and the argument-text mark for the
 // duration of one call; both are put back afterwards, so calls nest.

@@ -329,5 +329,4 @@ void Extension_Init() {
                                               DLL_ClearAll();
                                             }});
   g_PrepareGameHooks.Extension_Prepare = &Extension_Prepare;
-  g_FunctionCallServices.Extension_CallByIndex = &Extension_CallById;
 }

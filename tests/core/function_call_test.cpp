@@ -9,6 +9,7 @@
 #include "core/builtin_registry.h"
 #include "core/value_text.h"
 #include "support/fake_error_report.h"
+#include "support/fake_net.h"
 #include "support/value_builders.h"
 
 namespace {
@@ -75,12 +76,14 @@ class Calls : public ::testing::Test {
     Function_Add("as_text", &AsText, 2, 0);
     Function_Add("wants_number", &WantsNumber, 1, 0);
     Function_Add("nested", &Nested, 0, 0);
-    g_FunctionCallServices = SFunctionCallServices{&RunScript, &CallExtension};
+    g_FunctionCallServices = SFunctionCallServices{&RunScript};
+    FakeNet_SetExtensionCall(&CallExtension);
     s_seen = Seen{};
   }
   ~Calls() override {
     Function_FreeAll();
     g_FunctionCallServices = SFunctionCallServices{};
+    FakeNet_SetExtensionCall(nullptr);
   }
   FakeErrorReport errors;
 };
@@ -155,8 +158,7 @@ TEST_F(Calls, AnUnansweredExtensionCallGivesTheNumberZero) {
   SValue* args[1] = {a.get()};
   for (const bool service : {false, true}) {
     SCOPED_TRACE(service);
-    g_FunctionCallServices.Extension_CallByIndex =
-        service ? +[](int32_t, int32_t, SValue*, SValue*) { return false; } : nullptr;
+    FakeNet_SetExtensionCall(service ? +[](int32_t, int32_t, SValue*, SValue*) { return false; } : nullptr);
     TestValue result("kept");
     Extension_CallFunction(nullptr, nullptr, result.get(), 1, 500003, args);
     EXPECT_EQ(Value_Kind(result.get()), VALUE_REAL);

@@ -469,16 +469,16 @@ TEST(VMCall, IndirectScriptCallsAndExtensions) {
   EXPECT_EQ(Exec(vm, code), "s:a");
 
   static std::vector<std::string> s_extension;
-  g_FunctionCallServices.Extension_CallByIndex = [](int32_t number, int32_t argc, SValue* args, SValue* result) {
+  FakeNet_SetExtensionCall([](int32_t number, int32_t argc, SValue* args, SValue* result) {
     s_extension = {std::to_string(number), std::to_string(argc), VMDescribe(args[0])};
     EXPECT_EQ(VMDescribe(*result), "n:0");
     Value_SetString(result, "ext");
     return true;
-  };
+  });
   CCode* extension = vm.Body("push.i.e 4\nconv.i.v\ncall.i #500003(argc=1)\nret.v");
   EXPECT_EQ(Exec(vm, extension), "s:ext");
   EXPECT_EQ(s_extension, (std::vector<std::string>{"3", "1", "n:4"}));
-  g_FunctionCallServices = SFunctionCallServices{};
+  FakeNet_SetExtensionCall(nullptr);
   EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
 
   CCode* wrongType = vm.Body(".word 0xd9000000, 5\nret.v");

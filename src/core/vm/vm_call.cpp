@@ -112,8 +112,8 @@ uint8_t* CallNative(NativeKind kind, int32_t number, int32_t argc, uint8_t* stac
     if (entry) ContextStack_Push(nullptr);
     row->implementation(&result, frame->self, frame->other, argc, arguments.data());
     if (entry) ContextStack_Pop();
-  } else if (g_FunctionCallServices.Extension_CallByIndex != nullptr) {
-    g_FunctionCallServices.Extension_CallByIndex(number - FUNCTION_EXTENSION_BASE, argc, arguments.data(), &result);
+  } else {
+    Extension_CallById(number - FUNCTION_EXTENSION_BASE, argc, arguments.data(), &result);
   }
   g_VMCurrent = frame;
   if (profiled) Profiler_EndSample();
