@@ -279,7 +279,9 @@ void Error_ReportRuntime(const char* message, bool fatal) {
   const char* codeName = run != nullptr && run->name != nullptr ? run->name
                          : g_ScriptFrameHead != nullptr && g_ScriptFrameHead->name != nullptr ? g_ScriptFrameHead->name
                                                                                                : "<unknown>";
-  int32_t action = g_ErrorReportSources.actionNumber != nullptr ? g_ErrorReportSources.actionNumber() : 1;
+  // The action number is event_action + 1: an event runs one code body, so
+  // event_action is always 0.
+  int32_t action = 1;
   bool haveLine = false;
   int32_t line = -1;
   const char* lineText = nullptr;

@@ -31,8 +31,6 @@ struct SErrorReportSources {
   // The event's name ("Create Event", "Alarm Event for alarm 3", ...).
   // Null: the names of the common events, else "<Unknown Event>".
   const char* (*eventName)(int32_t type, int32_t number) = nullptr;
-  // The action number of the running event (event_action + 1). Null: 1.
-  int32_t (*actionNumber)() = nullptr;
   // A shader that failed to compile (event type -1): its name and stage.
   const char* shaderName = nullptr;
   bool fragmentShader = false;
