@@ -86,5 +86,4 @@ void Builtins_Init() {
   Function_AddFamily("Shaders..", &Steam_InitFunctions);
   Function_AddFamily("Shaders..", &Push_InitFunctions);
   Function_AddFamily("Tavrin..", &Tavrin_InitFunctions);
-  g_ErrorReportSources.eventName = &Event_GetName;
 }

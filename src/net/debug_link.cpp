@@ -974,7 +974,3 @@ void Debug_HoldScriptStart() {
   if (!Debug_IsPaused()) return;
   while (Debug_IsPaused() || !s.breakpointsReceived) Debug_Tick();
 }
-
-void Debug_Install() {
-  g_ErrorReportSources.debuggerTakesError = &Debug_TakeError;
-}

@@ -126,7 +126,3 @@ bool Debug_ServerThreadRunning();
 
 // Builds the reply to one whole request packet (empty: no reply).
 std::vector<uint8_t> Debug_ProcessPacket(const uint8_t* packet, size_t size);
-
-// Fills the frame's, the scripts' and the error report's debugger entries;
-// reads "-debugserver" at the runner's start.
-void Debug_Install();

@@ -84,5 +84,4 @@ void Render_Install() {
   LayerDraw_Install();
   Particle_Install();
   Shaders_Install();
-  g_ErrorReportSources.ensureShown = [] { Display_EnsureShownAndReset(); };
 }

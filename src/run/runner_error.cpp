@@ -78,13 +78,7 @@ bool TrailingNumber(const char* name, int32_t* out) {
   return true;
 }
 
-void EnsureShown() {
-  if (g_ErrorReportSources.ensureShown != nullptr) {
-    g_ErrorReportSources.ensureShown();
-  } else if (g_hMainWindow != nullptr) {
-    gui::Show(g_hMainWindow);
-  }
-}
+void EnsureShown() { Display_EnsureShownAndReset(); }
 
 int32_t ScreenBox(const char* title, const char* text, const char* const* buttons, int32_t count,
                   int32_t returnButton, int32_t escapeButton) {
@@ -251,21 +245,6 @@ void AbortSignal(int) {
 const char* Runner_LastErrorText() { return g_RunnerError.errorLast; }
 void Runner_SetLastErrorText(const char* text) { ReplaceText(&g_RunnerError.errorLast, text); }
 
-const char* Error_DefaultEventName(int32_t type, int32_t number) {
-  static char name[64];
-  switch (type) {
-    case 0: return "Create Event";
-    case 1: return "Destroy Event";
-    case 2:
-      std::snprintf(name, sizeof name, "Alarm Event for alarm %d", number);
-      return name;
-    case 3:
-      std::snprintf(name, sizeof name, " Step Event%d", number);
-      return name;
-    default: return "<Unknown Event>";
-  }
-}
-
 void Error_ReportRuntime(const char* message, bool fatal) {
   if (message == nullptr) message = "";
   if (g_ErrorDiversion != nullptr) {
@@ -318,9 +297,7 @@ void Error_ReportRuntime(const char* message, bool fatal) {
     RunnerErrorAppend(body, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, action, time,
            name != nullptr ? name : "<undefined>", message);
   } else {
-    const char* event = g_ErrorReportSources.eventName != nullptr
-                            ? g_ErrorReportSources.eventName(g_CurrentEventType, g_CurrentEventNumber)
-                            : Error_DefaultEventName(g_CurrentEventType, g_CurrentEventNumber);
+    const char* event = Event_GetName(g_CurrentEventType, g_CurrentEventNumber);
     RunnerErrorAppend(body, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action,
            event != nullptr ? event : "<Unknown Event>", Object_GetName(g_CurrentEventObject), message);
   }
@@ -395,7 +372,7 @@ bool Error_ShowDialog(const char* text, bool abortable) {
   ReplaceText(&g_RunnerError.formText, shown);
   g_RunnerError.formAbortable = abortable;
   bool aborted = false;
-  if (g_ErrorReportSources.debuggerTakesError != nullptr && g_ErrorReportSources.debuggerTakesError(shown)) {
+  if (Debug_TakeError(shown)) {
     aborted = false;
   } else {
     for (int i = 0; i < 2; ++i) {

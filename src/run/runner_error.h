@@ -25,27 +25,26 @@ struct SRunnerErrorState {
 };
 extern SRunnerErrorState g_RunnerError;
 
-// Where the report takes the names it shows. Null entries give the
-// fallbacks noted.
+// What the report asks of the layers above the game loop, which define
+// them: the event's name ("Create Event", "Alarm Event for alarm 3", ...;
+// the built-ins), the remote debugger's hand-over of the text (true when a
+// connected debugger took it; networking), and the window shown, full
+// screen left and a pending reset done before a dialog (the renderer).
+const char* Event_GetName(int32_t type, int32_t number);
+bool Debug_TakeError(const char* text);
+bool Display_EnsureShownAndReset();
+
+// What the report shows of a failed shader, and where its dialog goes.
 struct SErrorReportSources {
-  // The event's name ("Create Event", "Alarm Event for alarm 3", ...).
-  // Null: the names of the common events, else "<Unknown Event>".
-  const char* (*eventName)(int32_t type, int32_t number) = nullptr;
   // A shader that failed to compile (event type -1): its name and stage.
   const char* shaderName = nullptr;
   bool fragmentShader = false;
-  // The debugger link takes the text when connected. Null: not connected.
-  bool (*debuggerTakesError)(const char* text) = nullptr;
-  // The window is shown, full screen left and a pending reset done.
-  void (*ensureShown)() = nullptr;
   // The dialog itself: (reformatted text, abortable) -> aborted. Null: the
-  // SDL message box.
+  // SDL message box, which waits for the player; the report's tests answer
+  // it here.
   bool (*showDialog)(const char* text, bool abortable) = nullptr;
 };
 extern SErrorReportSources g_ErrorReportSources;
-
-// The event names the report uses without a built-in name table.
-const char* Error_DefaultEventName(int32_t type, int32_t number);
 
 void Error_ReportRuntime(const char* message, bool fatal);
 // A non-fatal error that the same code at the same place has shown before

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "builtins/builtins.h"
+#include "data/object.h"
 #include "run/runner_error.h"
 
 namespace {
@@ -71,9 +71,17 @@ TEST(EventNames, NumberedNames) {
 }
 
 TEST(EventNames, TheErrorReportUsesThem) {
-  Builtins_Init();
-  ASSERT_NE(g_ErrorReportSources.eventName, nullptr);
-  EXPECT_STREQ(g_ErrorReportSources.eventName(7, 13), "Other Event: User Defined 3");
+  g_ErrorReportSources.showDialog = [](const char*, bool) { return false; };
+  g_CurrentEventType = 7;
+  g_CurrentEventNumber = 13;
+  Error_ReportRuntime("no such thing", false);
+  ASSERT_NE(g_RunnerError.errorLast, nullptr);
+  const std::string text = g_RunnerError.errorLast;
+  EXPECT_NE(text.find("action number 1\nof Other Event: User Defined 3\nfor object"), std::string::npos) << text;
+  g_CurrentEventType = -1;
+  g_CurrentEventNumber = 0;
+  g_ErrorReportSources = SErrorReportSources{};
+  RunnerError_Reset();
 }
 
 }  // namespace

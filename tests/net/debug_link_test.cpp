@@ -52,7 +52,6 @@ class DebugLinkTest : public ::testing::Test {
   void SetUp() override {
     savedLayer_ = g_LayerFormat;
     g_LayerFormat = true;
-    Debug_Install();
     ASSERT_TRUE(Debug_StartServer(0));
     port_ = Debug_ServerPort();
   }
@@ -74,7 +73,6 @@ class DebugLinkTest : public ::testing::Test {
 
 TEST(DebugLinkOff, WithoutTheSettingNothingListensAndEveryEntryAnswersNoDebugger) {
   ASSERT_FALSE(Debug_HasServer());
-  Debug_Install();
   g_RunnerOptions.debugServerPort = -1;
   Debug_InitRemote();
   EXPECT_FALSE(Debug_HasServer());
@@ -104,7 +102,6 @@ TEST(DebugLinkSettings, TheCommandLineTurnsOnTheWaitTheCaptureAndThePing) {
   EXPECT_TRUE(g_RunnerOptions.debugWait);
   EXPECT_TRUE(g_RunnerOptions.debugCapture);
   EXPECT_EQ(g_RunnerOptions.debugPingPort, 9);
-  Debug_Install();
   Debug_InitRemote();
   EXPECT_TRUE(Debug_HasServer());
   EXPECT_TRUE(Debug_IsWaitingAtStart());
@@ -771,7 +768,6 @@ class DebugPickTest : public CollisionWorld {
  protected:
   void SetUp() override {
     CollisionWorld::SetUp();
-    Debug_Install();
     ASSERT_TRUE(Debug_StartServer(0));
     // Without the renderer the window and the room coincide.
   }

@@ -2,15 +2,19 @@
 // no instance is told of a changed sprite, and the families get no rows
 // from them (the HTTP rows of the file family are a test's own while it
 // sets them); a dialog's window is served as a test sets it, a lost focus
-// asks for no pause event, the game step's hook does what a test sets, and
-// a run has no built-in state to set up or release.
+// asks for no pause event, the game step's hook does what a test sets, a
+// run has no built-in state to set up or release, and the error report
+// names the common events only.
 #include "support/fake_builtins.h"
+
+#include <cstdio>
 
 #include "data/sprite.h"
 #include "run/game_step.h"
 #include "run/input_functions.h"
 #include "run/main_window.h"
 #include "run/runner.h"
+#include "run/runner_error.h"
 #include "storage/dialogs.h"
 #include "storage/file_functions.h"
 
@@ -50,3 +54,19 @@ void Interaction_AddKeyMapRows() {}
 void Interaction_AddWheelRows() {}
 void Interaction_AddClearRows() {}
 void Interaction_AddPlatformRows() {}
+
+// The error report's event names: those of the common events only.
+const char* Event_GetName(int32_t type, int32_t number) {
+  static char name[64];
+  switch (type) {
+    case 0: return "Create Event";
+    case 1: return "Destroy Event";
+    case 2:
+      std::snprintf(name, sizeof name, "Alarm Event for alarm %d", number);
+      return name;
+    case 3:
+      std::snprintf(name, sizeof name, " Step Event%d", number);
+      return name;
+    default: return "<Unknown Event>";
+  }
+}

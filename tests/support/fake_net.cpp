@@ -16,6 +16,7 @@
 #include "run/step_events.h"
 #include "run/main_loop.h"
 #include "run/runner.h"
+#include "run/runner_error.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ FakeDebugger& FakeNet_Debugger() { return s_debugger; }
 bool Debug_HasServer() { return s_debugger.hasServer != nullptr && s_debugger.hasServer(); }
 void Debug_Tick() {}
 void Debug_HoldScriptStart() {}
+bool Debug_TakeError(const char*) { return false; }
 const char* Debug_EvaluationString(int32_t) { return nullptr; }
 bool Debug_SupportsConditions() { return s_debugger.supportsConditions != nullptr && s_debugger.supportsConditions(); }
 bool Debug_EvaluateCondition(const uint8_t* condition, int32_t size, double* result) {

@@ -16,6 +16,7 @@
 #include "run/main_window.h"
 #include "run/platform_layer.h"
 #include "run/runner.h"
+#include "run/runner_error.h"
 #include "run/virtual_keys.h"
 #include "support/fake_debug_overlay.h"
 
@@ -338,6 +339,8 @@ bool Graphics_ResetAfterDisplayChange() { return true; }
 bool Render_InitGraphics() { return Runner_InitGLContext(); }
 void Particle_CreateShapeTextures() {}
 void Particle_FindShapeImages() {}
+// Before the error dialog: no display to show or reset.
+bool Display_EnsureShownAndReset() { return true; }
 void Window_SetCursor(int32_t cursor) { Drawn("Window_SetCursor", nullptr, -1, {double(cursor)}); }
 void Render_Shutdown() {}
 void Render_ReleaseStep(const char*) {}
