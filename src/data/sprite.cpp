@@ -25,8 +25,6 @@
 #include "data/sprite_vector.h"
 #include "data/texture_pages.h"
 
-SVectorSpriteHooks g_VectorSpriteHooks = {};
-
 namespace {
 
 // ---------------------------------------------------------------- the table
@@ -231,7 +229,6 @@ void CSprite::ReleaseTextures() {
 }
 
 void CSprite::Clear() {
-  if (m_type == SPRITE_TYPE_VECTOR && g_VectorSpriteHooks.freeShapes != nullptr) g_VectorSpriteHooks.freeShapes(this);
   FreeVectorData();
   m_vectorItems = nullptr;
   m_vectorItemCount = 0;
@@ -340,7 +337,7 @@ bool CSprite::LoadFromChunk(ChunkData& r) {
     }
     m_fromGameData = 1;
     m_frameCount = frames;
-    if (r.ok() && g_VectorSpriteHooks.loadShapes != nullptr) g_VectorSpriteHooks.loadShapes(this, r, at);
+    if (r.ok()) VectorSprite_LoadShapes(this, r, at);
   } else if (r.ok() && m_type == SPRITE_TYPE_SKELETON) {
     const uint32_t jsonLength = r.U32(at + 4);
     const uint32_t atlasLength = r.U32(at + 8);
@@ -681,6 +678,5 @@ int32_t Sprite_FindIndex(const char* name) {
 }
 
 void Sprite_Init() {
-  VectorSprite_Init();
   GameData_RegisterChunk(ChunkTag("SPRT"), SChunkHandler{&Sprite_LoadChunk, &Sprite_FreeAll, &Sprite_Shutdown});
 }

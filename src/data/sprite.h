@@ -296,23 +296,6 @@ class CSprite {
   void ReportRefused() const;
 };
 
-// The vector-shape side of type 1 sprites, which the vector module fills at
-// start-up. Until it does, vector sprites have no shapes: they draw nothing
-// and have no timeline bounds.
-struct SVectorSpriteHooks {
-  // Reads a record's shape data at `at` into the sprite; false for broken
-  // data (with the fault recorded in `record`).
-  bool (*loadShapes)(CSprite* sprite, ChunkData& record, uint64_t at);
-  // Frees the sprite's shapes (m_vectorItems, m_vectorTimeline).
-  void (*freeShapes)(CSprite* sprite);
-  void (*draw)(CSprite* sprite, int32_t frame, float originX, float originY, float x, float y, float xscale,
-               float yscale, float angle, uint32_t colour, float alpha);
-  // The timeline's bounds (left, top, right, bottom) of one frame, or of all
-  // frames for frame -1; false without a timeline.
-  bool (*bounds)(const CSprite* sprite, int32_t frame, float out[4]);
-};
-extern SVectorSpriteHooks g_VectorSpriteHooks;
-
 // ---- the sprite table (sprite.cpp)
 
 // The "SPRT" reader. A broken record fails the walk and leaves the table

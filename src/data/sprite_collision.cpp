@@ -16,6 +16,7 @@
 #include "core/value.h"
 #include "data/bitmap32.h"
 #include "data/sprite.h"
+#include "data/sprite_vector.h"
 #include "data/texture_pages.h"
 
 namespace {
@@ -153,7 +154,7 @@ void CSprite::ComputeBoundingBox() {
     return;
   }
   float bounds[4];
-  if (m_type == SPRITE_TYPE_VECTOR && g_VectorSpriteHooks.bounds != nullptr && g_VectorSpriteHooks.bounds(this, -1, bounds)) {
+  if (m_type == SPRITE_TYPE_VECTOR && VectorSprite_Bounds(this, -1, bounds)) {
     m_bbox = SBoundingBox{Real_TruncToInt32(bounds[0]), Real_TruncToInt32(bounds[1]), Real_TruncToInt32(bounds[2]),
                           Real_TruncToInt32(bounds[3])};
     return;

@@ -14,6 +14,7 @@
 #include "core/value.h"
 #include "data/bitmap32.h"
 #include "data/sprite.h"
+#include "data/sprite_vector.h"
 #include "data/texture_pages.h"
 
 namespace {
@@ -207,8 +208,7 @@ void CSprite::DrawPos(int32_t frame, float x1, float y1, float x2, float y2, flo
 
 void CSprite::DrawVector(int32_t frame, float originX, float originY, float x, float y, float xscale, float yscale,
                          float angle, uint32_t colour, float alpha) {
-  if (g_VectorSpriteHooks.draw != nullptr)
-    g_VectorSpriteHooks.draw(this, frame, originX, originY, x, y, xscale, yscale, angle, colour, alpha);
+  VectorSprite_DrawFrame(this, frame, originX, originY, x, y, xscale, yscale, angle, colour, alpha);
 }
 
 void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileAcross,
@@ -253,7 +253,7 @@ BitmapRect* CSprite::GetFrameBox(int32_t frame) const {
   if (m_type == SPRITE_TYPE_VECTOR) {
     auto* box = static_cast<BitmapRect*>(VD_CALLOC(sizeof(BitmapRect)));
     float bounds[4];
-    if (g_VectorSpriteHooks.bounds != nullptr && g_VectorSpriteHooks.bounds(this, frame, bounds)) {
+    if (VectorSprite_Bounds(this, frame, bounds)) {
       *box = BitmapRect{Real_TruncToInt32(bounds[0]), Real_TruncToInt32(bounds[1]), Real_TruncToInt32(bounds[2]),
                         Real_TruncToInt32(bounds[3])};
     }

@@ -377,9 +377,9 @@ void FreeShape(SWFShape* shape) {
   if (shape->groups != nullptr) VD_FREE(shape->groups);
 }
 
-// ---- the sprite module's hooks
+}  // namespace
 
-bool HookLoad(CSprite* sprite, ChunkData& record, uint64_t at) {
+bool VectorSprite_LoadShapes(CSprite* sprite, ChunkData& record, uint64_t at) {
   char error[200];
   if (at > record.size()) {
     record.Fail("vector shapes start past the record");
@@ -391,12 +391,7 @@ bool HookLoad(CSprite* sprite, ChunkData& record, uint64_t at) {
   return ok;
 }
 
-void HookFree(CSprite* sprite) { sprite->FreeVectorData(); }
-
-void HookDraw(CSprite* sprite, int32_t frame, float originX, float originY, float x, float y, float xscale,
-              float yscale, float angle, uint32_t colour, float alpha);
-
-bool HookBounds(const CSprite* sprite, int32_t frame, float out[4]) {
+bool VectorSprite_Bounds(const CSprite* sprite, int32_t frame, float out[4]) {
   const SWFTimeline* t = sprite->m_vectorTimeline;
   if (t == nullptr) return false;
   const float* b = t->bounds;
@@ -407,13 +402,6 @@ bool HookBounds(const CSprite* sprite, int32_t frame, float out[4]) {
   out[3] = b[3];
   return true;
 }
-
-void HookDraw(CSprite* sprite, int32_t frame, float originX, float originY, float x, float y, float xscale,
-              float yscale, float angle, uint32_t colour, float alpha) {
-  VectorSprite_DrawFrame(sprite, frame, originX, originY, x, y, xscale, yscale, angle, colour, alpha);
-}
-
-}  // namespace
 
 void SWF_MatrixFromWords(float out[16], float a, float b, float tx, float c, float d, float ty) {
   std::fill(out, out + 16, 0.0f);
@@ -465,10 +453,6 @@ void Gradient_MakeTexture(SWFFillGradient* g) {
     g->textureId = Texture_CreateFromPixels(64, 64, texels, 64 * 64 * 4);
     VD_FREE(texels);
   }
-}
-
-void VectorSprite_Init() {
-  g_VectorSpriteHooks = SVectorSpriteHooks{&HookLoad, &HookFree, &HookDraw, &HookBounds};
 }
 
 // ---------------------------------------------------------------- CSprite

@@ -35,6 +35,7 @@
 #include <cstdint>
 
 class CSprite;
+class ChunkData;
 
 enum : int32_t {
   SWF_ITEM_SHAPE = 1,
@@ -175,9 +176,13 @@ void Gradient_MakeTexture(SWFFillGradient* gradient);
 extern bool g_SwfAAEnabled;
 extern float g_SwfAALevel;
 
-// Points the sprite module's vector hooks (g_VectorSpriteHooks) at this
-// module; Sprite_Init calls it.
-void VectorSprite_Init();
+// What the sprite module asks of this one for type 1 sprites: the shape
+// data of a record at `at` read into the sprite (false for broken data,
+// the fault recorded in `record`), and the timeline's bounds (left, top,
+// right, bottom) of one frame, or of all frames for frame -1 (false
+// without a timeline).
+bool VectorSprite_LoadShapes(CSprite* sprite, ChunkData& record, uint64_t at);
+bool VectorSprite_Bounds(const CSprite* sprite, int32_t frame, float out[4]);
 
 // The clip stack of draw_shape holds this many records.
 constexpr int32_t kShapeClipStackSize = 240;

@@ -21,22 +21,27 @@ namespace {
 
 constexpr float kRadiansPerDegree = 3.1415927f / 180.0f;
 
-// What the vector hook was asked to draw.
-std::vector<std::vector<double>> s_vectorDraws;
-void DrawShapes(CSprite*, int32_t frame, float ox, float oy, float x, float y, float xs, float ys, float angle,
-                uint32_t colour, float alpha) {
-  s_vectorDraws.push_back({double(frame), ox, oy, x, y, xs, ys, angle, double(colour), alpha});
+// The vector sprite's shapes: 16 x 16 pixels (320 twips), three frames,
+// frame k placing the red square (RedSquareItem, 10 x 10 pixels at 0, 0)
+// k + 1 times, so that it draws 2 (k + 1) triangles, and bounded by 1.5,
+// 2.5 to 10.9 + k, 12.
+gamedata::VectorShapes ThreeFrames() {
+  gamedata::VectorShapes shapes;
+  shapes.items.push_back(RedSquareItem());
+  shapes.bounds = {0, 320, 0, 320};
+  for (int k = 0; k < 3; ++k) {
+    shapes.frames.push_back(gamedata::VectorFrame{
+        {1.5f * 20, (10.9f + float(k)) * 20, 2.5f * 20, 12.0f * 20},
+        std::vector<gamedata::VectorPlacement>(static_cast<size_t>(k) + 1, gamedata::VectorPlacement{})});
+  }
+  return shapes;
 }
-bool ShapeBounds(const CSprite*, int32_t frame, float out[4]) {
-  out[0] = 1.5f;
-  out[1] = 2.5f;
-  out[2] = 10.9f + float(frame);
-  out[3] = 12.0f;
-  return true;
-}
-bool VectorFrames(CSprite* sprite, ChunkData&, uint64_t) {
-  sprite->m_frameCount = 3;
-  return true;
+
+// Each draw of frame 0 of the vector sprite gives two triangles: the first
+// corner of the square of draw i, which lies at the draw's position less
+// the origin (4, 2) at scale 1.
+FakeVertex SquareCorner(const std::vector<FakeTriangle>& triangles, size_t draw) {
+  return 2 * draw < triangles.size() ? triangles[2 * draw].v[0] : FakeVertex{-9999, -9999};
 }
 
 class Drawing : public SpriteTest {
@@ -45,8 +50,6 @@ class Drawing : public SpriteTest {
   // on entries 0 to 2; sprite 1 a vector sprite of 16 x 16 with origin 4, 2.
   void SetUp() override {
     SpriteTest::SetUp();
-    s_vectorDraws.clear();
-    g_VectorSpriteHooks = SVectorSpriteHooks{&VectorFrames, nullptr, &DrawShapes, &ShapeBounds};
     Writer w;
     std::vector<Label> entries = {w.NewLabel("e0"), w.NewLabel("e1"), w.NewLabel("e2")};
     Sprite heroRecord;
@@ -60,7 +63,7 @@ class Drawing : public SpriteTest {
     vector.origin_y = 2;
     vector.extended = true;
     vector.type = SPRITE_TYPE_VECTOR;
-    vector.type_data = {1, 0, 0, 0};
+    vector.type_data = gamedata::VectorSpriteTypeData(ThreeFrames());
     w.AddSprt({heroRecord, vector});
     w.AddTpag({TexturePageEntry{0, 0, 12, 10, 2, 3, 12, 10, 16, 16, 0, entries[0]},
                TexturePageEntry{.label = entries[1]}, TexturePageEntry{.label = entries[2]}});
@@ -71,10 +74,6 @@ class Drawing : public SpriteTest {
     ASSERT_EQ(hero->m_radius, 23);
     // The visible room: 0, 0 to 639, 479, already current.
     g_RenderState = SRenderState{0, 0, 639, 479, false, false, false};
-  }
-  void TearDown() override {
-    g_VectorSpriteHooks = SVectorSpriteHooks{};
-    SpriteTest::TearDown();
   }
   CSprite* hero = nullptr;
   CSprite* vectorSprite = nullptr;
@@ -219,16 +218,37 @@ TEST_F(Drawing, ARefusedDrawIsLoggedWithTheSpriteName) {
 
 TEST_F(Drawing, VectorAndSkeletonSprites) {
   ASSERT_EQ(vectorSprite->m_frameCount, 3);
+  ASSERT_EQ(vectorSprite->m_originX, 4);
+  ASSERT_EQ(vectorSprite->m_originY, 2);
+  // Frame 4 wraps to 1 (two squares), its origin at the position.
   vectorSprite->Draw(4, 100, 50);
+  std::vector<FakeTriangle> triangles = renderer.Triangles();
+  ASSERT_EQ(triangles.size(), 4u);
+  EXPECT_EQ(triangles[0].v[0].x, 96);
+  EXPECT_EQ(triangles[0].v[0].y, 48);
+  EXPECT_EQ(triangles[0].v[1].x, 106);
+  // Frame -1 is the last one (three squares), scaled by 2 and turned about
+  // the position: the corner stays twice its distance from the origin.
+  renderer.batches.clear();
   vectorSprite->DrawExt(-1, 100, 50, 2, 2, 30, 0xFF, 0.5f);
+  triangles = renderer.Triangles();
+  ASSERT_EQ(triangles.size(), 6u);
+  EXPECT_NEAR(std::hypot(triangles[0].v[0].x - 100, triangles[0].v[0].y - 50), 2 * std::hypot(4.0, 2.0), 1e-3);
+  EXPECT_NE(triangles[0].v[0].y, 50 - 2 * 2) << "turned";
+  // Stretched to 32 x 8 from origin 0, 0: scales 2 and 0.5.
+  renderer.batches.clear();
   vectorSprite->DrawStretched(0, 0, 0, 32, 8, 0xFF, 1);
+  triangles = renderer.Triangles();
+  ASSERT_EQ(triangles.size(), 2u);
+  EXPECT_EQ(triangles[0].v[0].x, 0);
+  EXPECT_EQ(triangles[0].v[0].y, 0);
+  EXPECT_EQ(triangles[0].v[2].x, 20);
+  EXPECT_EQ(triangles[0].v[2].y, 5);
+  // A part or a general draw of a vector sprite draws nothing.
+  renderer.batches.clear();
   vectorSprite->DrawPart(0, 0, 0, 4, 4, 0, 0, 1, 1, 0xFF, 1);
   vectorSprite->DrawGeneral(0, 0, 0, 4, 4, 0, 0, 1, 1, 0, 1, 2, 3, 4, 1);
-  EXPECT_TRUE(renderer.calls.empty());
-  ASSERT_EQ(s_vectorDraws.size(), 3u);
-  EXPECT_EQ(s_vectorDraws[0], (std::vector<double>{1, 4, 2, 100, 50, 1, 1, 0, double(0xFFFFFFFFu), 1}));
-  EXPECT_EQ(s_vectorDraws[1], (std::vector<double>{2, 4, 2, 100, 50, 2, 2, 30, double(0xFF), 0.5}));
-  EXPECT_EQ(s_vectorDraws[2], (std::vector<double>{0, 0, 0, 0, 0, 2, 0.5, 0, double(0xFF), 1}));
+  EXPECT_TRUE(renderer.Triangles().empty());
 
   // A skeleton sprite goes to the glue, unculled.
   int skeletonData = 0;
@@ -256,20 +276,22 @@ TEST_F(Drawing, VectorTiling) {
   // Tiles of 16 from x 5 across 40: columns start at -11; rows from y 3
   // down 20 start at -13 (origin 4, 2 and scale 1).
   vectorSprite->DrawTiled(0, 9, 5, 1, 1, true, true, 0, 0, 40, 20, 0xFF, 1);
-  ASSERT_EQ(s_vectorDraws.size(), 4u * 3u);
-  EXPECT_EQ(s_vectorDraws[0][3], -7);   // first x: origin 4 + start -11
-  EXPECT_EQ(s_vectorDraws[1][3], 9);
-  EXPECT_EQ(s_vectorDraws[3][3], 41);
-  EXPECT_EQ(s_vectorDraws[0][4], -11);  // first y: origin 2 + start -13
-  EXPECT_EQ(s_vectorDraws[4][4], 5);
+  std::vector<FakeTriangle> triangles = renderer.Triangles();
+  ASSERT_EQ(triangles.size(), 2u * 4u * 3u);
+  EXPECT_EQ(SquareCorner(triangles, 0).x, -11);  // columns start at -11
+  EXPECT_EQ(SquareCorner(triangles, 1).x, 5);
+  EXPECT_EQ(SquareCorner(triangles, 3).x, 37);
+  EXPECT_EQ(SquareCorner(triangles, 0).y, -13);  // rows start at -13
+  EXPECT_EQ(SquareCorner(triangles, 4).y, 3);
   // Across only: one row at the position itself; a zero scale draws nothing.
-  s_vectorDraws.clear();
+  renderer.batches.clear();
   vectorSprite->DrawTiled(0, 9, 5, 1, 1, true, false, 0, 0, 40, 20, 0xFF, 1);
-  ASSERT_EQ(s_vectorDraws.size(), 4u);
-  EXPECT_EQ(s_vectorDraws[0][4], 5);
-  s_vectorDraws.clear();
+  triangles = renderer.Triangles();
+  ASSERT_EQ(triangles.size(), 2u * 4u);
+  EXPECT_EQ(SquareCorner(triangles, 0).y, 3);
+  renderer.batches.clear();
   vectorSprite->DrawTiled(0, 9, 5, 0, 1, true, true, 0, 0, 40, 20, 0xFF, 1);
-  EXPECT_TRUE(s_vectorDraws.empty());
+  EXPECT_TRUE(renderer.Triangles().empty());
 }
 
 TEST_F(Drawing, FrameBoxes) {

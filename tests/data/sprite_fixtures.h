@@ -18,6 +18,26 @@
 #include "support/fake_error_report.h"
 #include "support/fake_renderer.h"
 
+// One vector shape item (id 7): a red 200 x 200 twip square (10 x 10
+// pixels) of two triangles, with fringe edges along two sides.
+inline gamedata::VectorItem RedSquareItem() {
+  gamedata::VectorItem shape;
+  shape.id = 7;
+  shape.bounds = {0, 200, 0, 200};
+  gamedata::VectorGroup group;
+  gamedata::VectorFill red;
+  red.colour = 0xFF0000FFu;  // red, opaque
+  group.fills.push_back(red);
+  gamedata::VectorSubShape sub;
+  sub.fill_vertices = {{0, 0}, {200, 0}, {200, 200}, {0, 200}};
+  sub.fill_triangles = {{0, 1, 2}, {0, 2, 3}};
+  sub.fill_aa_edges = {{0, 1}, {1, 2}};
+  sub.fill_aa_vectors = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  group.subshapes.push_back(sub);
+  shape.groups.push_back(group);
+  return shape;
+}
+
 // A mask or an alpha picture from rows of '#' (solid) and '.' (empty).
 inline std::vector<uint8_t> MaskRows(std::initializer_list<const char*> rows) {
   std::vector<uint8_t> out;

@@ -238,18 +238,7 @@ TEST_F(SpriteTest, AnExtendedBitmapRecordWithoutTheLayerFormatHasNoFrames) {
   EXPECT_EQ(s->GetTexture(0), -1);
 }
 
-// What the vector hook was handed.
-uint32_t s_shapeWord = 0;
-
-bool ReadShapes(CSprite* sprite, ChunkData& record, uint64_t at) {
-  s_shapeWord = record.U32(at);
-  sprite->m_frameCount = 4;
-  return true;
-}
-
 TEST_F(SpriteTest, VectorAndSkeletonRecordsGoToTheirModules) {
-  s_shapeWord = 0;
-  g_VectorSpriteHooks.loadShapes = &ReadShapes;
   int skeletonData = 0;
   renderer.skeletonAnswer = reinterpret_cast<SSkeletonSprite*>(&skeletonData);
   Writer w;
@@ -258,7 +247,15 @@ TEST_F(SpriteTest, VectorAndSkeletonRecordsGoToTheirModules) {
   vector.name = "spr_vector";
   vector.extended = true;
   vector.type = SPRITE_TYPE_VECTOR;
-  vector.type_data = {8, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x5A, 0x5A, 0x5A, 0x5A};
+  // One page entry, then shapes of two frames.
+  vector.type_data = {8, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  gamedata::VectorShapes shapes;
+  shapes.items.push_back(RedSquareItem());
+  shapes.bounds = {0, 200, 0, 200};
+  shapes.frames = {gamedata::VectorFrame{{0, 200, 0, 200}, {gamedata::VectorPlacement{}}},
+                   gamedata::VectorFrame{{0, 200, 0, 200}, {}}};
+  const std::vector<uint8_t> shapeData = gamedata::VectorShapeData(shapes);
+  vector.type_data.insert(vector.type_data.end(), shapeData.begin(), shapeData.end());
   Sprite skeleton;
   skeleton.name = "spr_skeleton";
   skeleton.extended = true;
@@ -286,8 +283,8 @@ TEST_F(SpriteTest, VectorAndSkeletonRecordsGoToTheirModules) {
   EXPECT_TRUE(v->m_fromGameData);
   ASSERT_EQ(v->m_pageEntryCount, 1);
   EXPECT_EQ(v->m_pageEntries[0], TPAG_Entry(0));
-  EXPECT_EQ(s_shapeWord, 0x5A5A5A5Au);  // the shape data after the list
-  EXPECT_EQ(v->m_frameCount, 4);
+  EXPECT_NE(v->FindItemById(7), nullptr) << "the shape data after the list";
+  EXPECT_EQ(v->m_frameCount, 2);
   EXPECT_EQ(v->GetTexture(0), -1);
 
   CSprite* k = Sprite_Data(1);
@@ -303,7 +300,6 @@ TEST_F(SpriteTest, VectorAndSkeletonRecordsGoToTheirModules) {
   EXPECT_GE(handed.available, json.size() + atlas.size() + 3);
   Sprite_FreeAll();
   EXPECT_EQ(renderer.skeletonsFreed, (std::vector<const SSkeletonSprite*>{renderer.skeletonAnswer}));
-  g_VectorSpriteHooks = SVectorSpriteHooks{};
 }
 
 // One broken field of the standard image: where it lies, what is written

@@ -12,35 +12,18 @@
 
 using gamedata::Label;
 using gamedata::Sprite;
-using gamedata::VectorFill;
 using gamedata::VectorFrame;
 using gamedata::VectorItem;
 using gamedata::VectorPlacement;
 using gamedata::VectorShapes;
-using gamedata::VectorSubShape;
 using gamedata::Writer;
 
 namespace {
 
-// One shape (id 7): a red 200 x 200 twip square (10 x 10 pixels) of two
-// triangles, with fringe edges along two sides; one frame placing it.
+// The red square (RedSquareItem), one frame placing it.
 VectorShapes Square() {
   VectorShapes v;
-  VectorItem shape;
-  shape.id = 7;
-  shape.bounds = {0, 200, 0, 200};
-  gamedata::VectorGroup group;
-  VectorFill red;
-  red.colour = 0xFF0000FFu;  // red, opaque
-  group.fills.push_back(red);
-  VectorSubShape sub;
-  sub.fill_vertices = {{0, 0}, {200, 0}, {200, 200}, {0, 200}};
-  sub.fill_triangles = {{0, 1, 2}, {0, 2, 3}};
-  sub.fill_aa_edges = {{0, 1}, {1, 2}};
-  sub.fill_aa_vectors = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  group.subshapes.push_back(sub);
-  shape.groups.push_back(group);
-  v.items.push_back(shape);
+  v.items.push_back(RedSquareItem());
   v.bounds = {0, 200, 0, 200};
   v.frames.push_back(VectorFrame{{0, 200, 0, 200}, {VectorPlacement{}}});
   return v;

@@ -12,7 +12,6 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_Quiet();
-  VectorSprite_Init();
   return 0;
 }
 
