@@ -594,8 +594,7 @@ void CInstance::SetMarked(bool flag) {
 
 void CInstance::SetDeactivated(bool flag) {
   m_deactivated = flag ? 1 : 0;
-  if (g_LayerFormat && g_RunnerServices.Layer_OnInstanceActivation != nullptr)
-    g_RunnerServices.Layer_OnInstanceActivation(Run_CurrentRoom, this);
+  if (g_LayerFormat) Layer_InstanceActivationChanged(Run_CurrentRoom, this);
 }
 
 // ----------------------------------------------------------------- physics

@@ -64,14 +64,15 @@ struct SRunnerServices {
   void (*Collision_UpdateInstanceBox)(CInstance* instance, const SBoundingBox* previous);
   // Collision_RemoveInstance: take the instance out of the tree.
   void (*Collision_RemoveInstance)(CInstance* instance);
-  // Layer_OnInstanceActivation: the room's layer moves the instance's
-  // element after an activation change.
-  void (*Layer_OnInstanceActivation)(CRoom* room, CInstance* instance);
   // Win32_ShowMessage: a modal message box with the game's title. Null:
   // the text goes to the runner log.
   void (*Win32_ShowMessage)(const char* text);
 };
 extern SRunnerServices g_RunnerServices;
+
+// Layer format only: the room's layer moves the instance's element after an
+// activation change (the game loop's layers define it).
+void Layer_InstanceActivationChanged(CRoom* room, CInstance* instance);
 
 // ---------------------------------------------------------------- resources
 

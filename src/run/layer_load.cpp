@@ -740,7 +740,3 @@ void Room_FreeLayers(CRoom* room) {
 
 CLayer* Layer_Next(CLayer* layer) { return layer != nullptr ? layer->m_next : nullptr; }
 int32_t Layer_GetDepth(CLayer* layer) { return layer != nullptr ? layer->m_depth : 0; }
-
-void Layer_RegisterServices() {
-  g_RunnerServices.Layer_OnInstanceActivation = &Layer_InstanceActivationChanged;
-}

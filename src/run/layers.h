@@ -449,9 +449,6 @@ struct SLayerIdState {
 SLayerIdState LayerSystem_SaveIds();
 void LayerSystem_RestoreIds(const SLayerIdState& ids);
 
-// Fills the instances' layer hook and declares it.
-void Layer_RegisterServices();
-
 // ------------------------------------------------------------- drawing
 
 // The tilemap and tile drawers of the renderer, which fills the entries; a

@@ -452,7 +452,6 @@ bool Runner_Init() {
   // The camera rows come before every family of built-ins.
   Camera_InitFunctions();
   Collision_RegisterServices();
-  Layer_RegisterServices();
   DataStructures_Init();
   Buffers_Init();
   Files_Init();

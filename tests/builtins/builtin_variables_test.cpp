@@ -247,7 +247,6 @@ TEST_F(Variables, LayerAndDepthFollowTheRoomsLayers) {
   ASSERT_EQ(g_DepthChangedList.count, 1);
   EXPECT_EQ(g_DepthChangedList.items[0], a);
 
-  Layer_RegisterServices();
   LayerSystem_Init();
   g_LayerFormat = true;
   {

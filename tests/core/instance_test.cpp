@@ -13,6 +13,7 @@
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"
 #include "support/fake_jsobjects.h"
+#include "support/fake_run.h"
 #include "support/variable_tables.h"
 #include "support/value_builders.h"
 
@@ -604,13 +605,15 @@ TEST_F(Instances, BoundingBoxMaskPointBoxAndTree) {
 }
 
 TEST_F(Instances, DeactivationTellsTheLayerOnlyWithTheLayerFormat) {
+  FakeRun_LayerActivations().clear();
   CInstance* inst = Make();
   inst->SetDeactivated(true);
   EXPECT_EQ(inst->m_deactivated, 1);
-  EXPECT_TRUE(world.layerActivations.empty());
+  EXPECT_TRUE(FakeRun_LayerActivations().empty());
   g_LayerFormat = true;
   inst->SetDeactivated(false);
-  EXPECT_EQ(world.layerActivations, std::vector<const CInstance*>{inst});
+  EXPECT_EQ(FakeRun_LayerActivations(), std::vector<const CInstance*>{inst});
+  FakeRun_LayerActivations().clear();
 }
 
 // ---- physics

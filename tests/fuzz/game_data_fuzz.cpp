@@ -43,7 +43,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The script, object, timeline, path and extension readers take part in
   // the walk, and the layer reader in that of the rooms.
   GameResources_Init();
-  Layer_RegisterServices();
   Extension_Init();
   // The sound chunks: sounds, audio groups, audio data.
   Audio_RegisterChunks();

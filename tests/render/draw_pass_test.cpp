@@ -322,7 +322,6 @@ void main() { o_colour = v_colour; }
 // around its instances; then the layers themselves are drawn, each again
 // with its shader and scripts.
 TEST_F(DrawPassTest, LayerFormatDrawEventsWalkTheLayersFromTheLargestDepth) {
-  Layer_RegisterServices();
   g_LayerFormat = true;
   ASSERT_TRUE(Load(
       [](gamedata::Writer& w) {

@@ -75,7 +75,6 @@ class LayerDrawTest : public DrawPassTest {
  protected:
   void SetUp() override {
     DrawPassTest::SetUp();
-    Layer_RegisterServices();
     g_LayerFormat = true;
     ASSERT_TRUE(Load(&Write, gamedata::Format{16, true}));
   }

@@ -132,7 +132,6 @@ TEST_F(Commands, CreateRunsPreCreateAndCreateInTheCurrentRoom) {
 // ignored) and put the instance on it at the layer's depth.
 TEST_F(Commands, CreateOnALayerByIdOrNameReportsAMissingLayer) {
   LoadObjects();
-  Layer_RegisterServices();
   auto room = std::make_unique<TestRoom>();
   CLayer* layer = Layer_Create(&room->room, 30, "Instances");
   FakeErrorReport report;

@@ -19,7 +19,6 @@ class LayerTest : public StepTest {
  protected:
   void SetUp() override {
     StepTest::SetUp();
-    Layer_RegisterServices();
     g_LayerFormat = true;
   }
   void TearDown() override {

@@ -278,7 +278,6 @@ TEST_F(Rooms, RoomStartAndEndCallTheirNeighboursAroundTheEvents) {
 
 TEST_F(Rooms, ACarriedInstanceIsPutBackOnALayerOfTheNewRoom) {
   roomOrder = {0, 1};
-  Layer_RegisterServices();
   ASSERT_TRUE(Load(
       [](Writer& w) {
         w.AddObjt({MakeObject("obj_keeper", {}, -100, true)});

@@ -19,7 +19,6 @@ void ErrorShow(const char* text, bool) { s_world->errors.emplace_back(text); }
 void MarkDirty(CInstance* instance) { ++s_world->dirtyMarks[instance]; }
 void UpdateBox(CInstance* instance, const SBoundingBox* previous) { s_world->boxUpdates.emplace_back(instance, *previous); }
 void RemoveFromTree(CInstance* instance) { s_world->treeRemovals.push_back(instance); }
-void OnActivation(CRoom*, CInstance* instance) { s_world->layerActivations.push_back(instance); }
 void ShowMessage(const char* text) { s_world->messageBoxes.emplace_back(text); }
 void ShowLastError() { ++s_world->lastErrorShown; }
 
@@ -41,7 +40,6 @@ FakeGameWorld::FakeGameWorld() {
                                      .Collision_MarkInstanceDirty = &MarkDirty,
                                      .Collision_UpdateInstanceBox = &UpdateBox,
                                      .Collision_RemoveInstance = &RemoveFromTree,
-                                     .Layer_OnInstanceActivation = &OnActivation,
                                      .Win32_ShowMessage = &ShowMessage};
   g_ProfilerServices = SProfilerServices{&ProfilerBegin, &ProfilerEnd};
 }

@@ -108,7 +108,6 @@ class FakeGameWorld {
   std::map<const CInstance*, int> dirtyMarks;
   std::vector<std::pair<const CInstance*, SBoundingBox>> boxUpdates;  // with the previous box
   std::vector<const CInstance*> treeRemovals;
-  std::vector<const CInstance*> layerActivations;
   std::vector<std::string> errors;
   std::vector<std::string> messageBoxes;
   int lastErrorShown = 0;

@@ -80,6 +80,11 @@ void Layer_AddInstance(CRoom*, CLayer*, CInstance*) {}
 void Room_AddInstanceToLayer(CRoom*, CInstance*) {}
 void Layer_RemoveInstance(CRoom*, CInstance*) {}
 void Room_AnimateLayers(CRoom*) {}
+std::vector<const CInstance*>& FakeRun_LayerActivations() {
+  static std::vector<const CInstance*> instances;
+  return instances;
+}
+void Layer_InstanceActivationChanged(CRoom*, CInstance* instance) { FakeRun_LayerActivations().push_back(instance); }
 CLayer* Layer_FindByName(CRoom*, const char*) { return nullptr; }
 void Room_StartLayers(CRoom*) {}
 void Room_EndLayers(CRoom*) {}

@@ -12,6 +12,10 @@ void FakeRun_SetSecureSave(char* (*identity)(), int32_t (*gameId)());
 // The command-line words parameter_count and parameter_string read: none,
 // or these until set again. No archive is ever extracted.
 void FakeRun_SetArguments(std::vector<std::string> words);
+// The instances whose activation change the layers were told of (the
+// layer format only), in order (a test clears them).
+class CInstance;
+std::vector<const CInstance*>& FakeRun_LayerActivations();
 // The window's message pump, which the interpreter calls at every 4096th
 // branch: nothing, or `pump` while set (null again: nothing). The game is
 // never running, so the interpreter serves no debugger tick.
