@@ -226,10 +226,10 @@ inline void Code_ExecuteLinked(CInstance* self, CInstance* other, CodeEventFunct
 // Code_Execute; a false result reports the last error text without ending
 // the program and clears the error flag.
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag);
-// Code_ExecuteChecked of an event body (the event flag on) whose bytecode
-// runs through the run's shared stack block (VMBodyRun), as a walk over
-// instances does.
-bool Code_ExecuteInRun(VMBodyRun* run, CInstance* self, CInstance* other, CCode* code, SValue* result);
+// Code_ExecuteChecked of an event body (the event flag on) with a scratch
+// result, released after it, whose bytecode runs on the run's frame
+// (VMBodyRun), as a walk over instances does.
+bool Code_ExecuteInRun(VMBodyRun* run, CInstance* self, CInstance* other, CCode* code);
 // Code_Execute with the script's arguments (argc values, read by a bytecode
 // body as argument0, ...); a false result makes the result the string
 // "ERROR".

@@ -67,15 +67,14 @@ void CEvent::Load(bool hasAction, int32_t codeIndex) {
   m_code = new CCode(codeIndex, 0);
 }
 
-bool CEvent::ExecuteCode(CInstance* self, CInstance* other, VMBodyRun* run) {
+bool CEvent::ExecuteCode(CInstance* self, CInstance* other) {
   const bool relative = g_ActionRelative;
   g_ActionRelative = false;
   SValue result;
   result.v64 = 0;
   result.flags = 0;
   result.kind = VALUE_UNDEFINED;
-  const bool ok = run != nullptr ? Code_ExecuteInRun(run, self, other, m_code, &result)
-                                  : Code_ExecuteChecked(self, other, m_code, &result, true);
+  const bool ok = Code_ExecuteChecked(self, other, m_code, &result, true);
   // An event body mostly leaves no value: nothing to release then.
   if (Value_Kind(&result) != VALUE_UNDEFINED) Value_Free(&result);
   g_ActionRelative = relative;

@@ -96,21 +96,14 @@ class CEvent {
     g_ActionRelative = relative;
     return true;
   }
-  // Execute, a bytecode body run through the walk's run (Code_ExecuteInRun),
-  // as a walk over instances running this event for each does.
-  bool ExecuteIn(VMBodyRun* run, CInstance* self, CInstance* other) {
-    if (Code_LinkedFunction(m_code) == nullptr) return ExecuteCode(self, other, run);
-    return Execute(self, other);
-  }
   bool IsPresent() const { return m_name != nullptr; }
 
   CCode* m_code = nullptr;        // owned
   const char* m_name = nullptr;   // set ("") when the event has code
 
  private:
-  // Execute of the code that needs the scratch result (through the run,
-  // when there is one).
-  bool ExecuteCode(CInstance* self, CInstance* other, VMBodyRun* run = nullptr);
+  // Execute of the code that needs the scratch result.
+  bool ExecuteCode(CInstance* self, CInstance* other);
 };
 
 struct SEventList {

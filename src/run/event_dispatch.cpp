@@ -212,13 +212,16 @@ void Event_PerformListed(int32_t type, int32_t number) {
     if (Run_RoomRequest != ROOM_REQUEST_NONE && !Event_PassesRoomFilter(instance, type)) return;
     CurrentHandler(instance, &found, type, number);
     // A linked body is found only with its event, so it is asked first.
+    // Either kind of body runs with the relative flag cleared, as
+    // CEvent::Execute runs it.
     if (found.function != nullptr) {
       setCurrent();
       g_ActionRelative = false;
       Code_ExecuteLinked(instance, instance, found.function);
     } else if (found.event != nullptr) {
       setCurrent();
-      found.event->ExecuteIn(&bodies, instance, instance);
+      g_ActionRelative = false;
+      Code_ExecuteInRun(&bodies, instance, instance, found.event->m_code);
     }
   });
   g_EventDepth = depth;

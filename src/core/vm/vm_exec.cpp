@@ -270,12 +270,13 @@ int32_t RunBodyDebugging(VMExec* frame, uint8_t** stackInOut) {
 }
 
 // Inlined into the entry, which runs the fast loop, and into VM_Run.
-template <bool kDebug, bool kKeepStack = false>
+// kIndexed: the frame's instruction index is already the one at its pc.
+template <bool kDebug, bool kKeepStack = false, bool kIndexed = false>
 __attribute__((always_inline)) inline void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
   const int32_t savedArgumentCount = g_VMArgumentCount;
   g_VMCurrent = frame;
   uint8_t* stack = frame->base;
-  frame->index = InstructionIndexAt(frame, frame->pc);
+  if constexpr (!kIndexed) frame->index = InstructionIndexAt(frame, frame->pc);
   for (;;) {
     const int32_t end = kDebug ? RunBodyDebugging(frame, &stack) : VM_RunBody(frame, &stack);
     if (end == VM_BODY_SWITCHED) continue;
@@ -648,7 +649,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
   ExecuteOn<false>(frame, code, self, other, result, locals, argc, args, argumentsObject, Debug_HasServer());
 }
 
-VMBodyRun::~VMBodyRun() { ReleaseStackBlock(m_stack, m_stackSize); }
+VMBodyRun::~VMBodyRun() { ReleaseStackBlock(m_frame.stack, m_frame.stackSize); }
 
 void VMBodyRun::Run(CCode* code, CInstance* self, CInstance* other, SValue* result) {
   // What VM_ExecuteCode does besides the fast loop, and the debugging loop,
@@ -658,17 +659,68 @@ void VMBodyRun::Run(CCode* code, CInstance* self, CInstance* other, SValue* resu
     return;
   }
   if (code == nullptr || code->m_buffer == nullptr) return;
-  VMExec frame = s_freshFrame;
-  if (VM_UNLIKELY(m_stack == nullptr)) {
-    m_stack = TakePoolStackBlock();
-    m_stackSize = VM_STACK_BLOCK_SIZE;
+  VMExec& frame = m_frame;
+  if (VM_UNLIKELY(frame.stack == nullptr)) {
+    frame.stack = TakePoolStackBlock();
+    frame.stackSize = VM_STACK_BLOCK_SIZE;
   }
-  frame.stack = m_stack;
-  frame.stackSize = m_stackSize;
-  ExecuteOn<true>(frame, code, self, other, result, nullptr, 0, nullptr, nullptr, false);
-  // The block the run ended with: its own, or the one it grew into.
-  m_stack = frame.stack;
-  m_stackSize = frame.stackSize;
+  VMBuffer* buffer = code->m_buffer;
+  if (VM_UNLIKELY(buffer->m_handlers == nullptr)) buffer->Prepare();
+  // The frame as ExecuteOn makes it from a fresh one for a run of no
+  // arguments and deferred locals; the block (the last run's, or the one it
+  // grew into) stays.
+  frame.next = nullptr;
+  frame.self = self;
+  frame.other = other;
+  frame.buffer = buffer;
+  frame.debug = code->m_debug;
+  frame.source = code->m_source;
+  frame.name = code->m_name;
+  frame.locals = nullptr;
+  frame.localsSupplied = 0;
+  frame.localsDeferred = true;
+  frame.argumentCount = 0;
+  frame.code = buffer->m_code;
+  frame.codeSize = buffer->m_size > 0 && buffer->m_code != nullptr ? buffer->m_size : 0;
+  frame.pc = static_cast<int32_t>(code->m_codeOffset);
+  frame.callDepth = 0;
+  frame.currentPC = 0;
+  frame.handlers = buffer->m_handlers;
+  frame.cases = buffer->m_dispatch;
+  frame.wordMap = buffer->m_wordMap;
+  if (VM_UNLIKELY(code != m_indexedCode || buffer != m_indexedBuffer || frame.wordMap != m_indexedWordMap ||
+                  frame.pc != m_indexedPC)) {
+    m_indexedCode = code;
+    m_indexedBuffer = buffer;
+    m_indexedWordMap = frame.wordMap;
+    m_indexedPC = frame.pc;
+    m_startIndex = InstructionIndexAt(&frame, frame.pc);
+  }
+  frame.index = m_startIndex;
+  // The outermost record at the top of the block, cleared when the block
+  // is new to the run: nothing but the try hooks writes it, which every
+  // run's end takes away again (FinishRun).
+  uint8_t* arguments = frame.stack + frame.stackSize - 16;
+  frame.arguments = reinterpret_cast<SValue*>(arguments);
+  if (VM_UNLIKELY(frame.base != arguments - VM_CALL_RECORD_SIZE)) {
+    frame.base = arguments - VM_CALL_RECORD_SIZE;
+    ClearRecord(frame.base);
+  }
+
+  const int32_t savedArgumentCount = g_VMArgumentCount;
+  uint8_t* const savedArguments = g_VMArguments;
+  g_VMArgumentCount = 0;
+  g_VMArguments = arguments;
+  VMExec* const previous = g_VMCurrent;
+  if (previous != nullptr) previous->next = &frame;
+  frame.previous = previous;
+
+  RunLoop<false, true, true>(&frame, result, true);
+
+  if (previous != nullptr) previous->next = nullptr;
+  g_VMCurrent = previous;
+  g_VMArgumentCount = savedArgumentCount;
+  g_VMArguments = savedArguments;
 }
 
 VMHandler VM_GeneralHandler(const uint8_t* code, int32_t offset) {

@@ -338,8 +338,15 @@ class VMBodyRun {
   void Run(CCode* code, CInstance* self, CInstance* other, SValue* result);
 
  private:
-  uint8_t* m_stack = nullptr;  // null until the first run
-  int32_t m_stackSize = 0;
+  // The runs' frame: its stack block (null until the first run) stays, and
+  // each run sets the rest as a fresh frame has it. The body's first
+  // instruction index is found once while the body and its layout stay.
+  VMExec m_frame;
+  const CCode* m_indexedCode = nullptr;
+  const VMBuffer* m_indexedBuffer = nullptr;
+  const int32_t* m_indexedWordMap = nullptr;
+  int32_t m_indexedPC = -1;
+  int32_t m_startIndex = 0;
 };
 
 // Makes the locals object of a run that deferred it (as the entry would
