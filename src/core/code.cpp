@@ -371,13 +371,14 @@ bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, SValue*
   return Checked(Code_Execute(self, other, code, result, eventFlag));
 }
 
-bool Code_ExecuteInRun(VMBodyRun* run, CInstance* self, CInstance* other, CCode* code) {
+bool Code_ExecuteInRun(VMBodyRun* run, CInstance* self, CInstance* other, CCode* code, VMBodyWalk* walk) {
   SValue result;
   result.v64 = 0;
   result.flags = 0;
   result.kind = VALUE_UNDEFINED;
-  const bool ok =
-      Checked(ExecuteWith(self, other, code, &result, [&](CCode* body) { run->Run(body, self, other, &result); }));
+  const bool ok = Checked(ExecuteWith(self, other, code, &result, [&](CCode* body) {
+    run->Run(body, self, other, &result, g_ProfilerServices.Profiler_BeginSample == nullptr ? walk : nullptr);
+  }));
   // An event body mostly leaves no value: nothing to release then.
   if (Value_Kind(&result) != VALUE_UNDEFINED) Value_Free(&result);
   return ok;

@@ -28,6 +28,7 @@ class VXObjectBase;
 class CCode;
 struct VMExec;
 class VMBodyRun;
+class VMBodyWalk;
 
 // ---------------------------------------------------------- the game data
 
@@ -228,8 +229,10 @@ inline void Code_ExecuteLinked(CInstance* self, CInstance* other, CodeEventFunct
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, SValue* result, bool eventFlag);
 // Code_ExecuteChecked of an event body (the event flag on) with a scratch
 // result, released after it, whose bytecode runs on the run's frame
-// (VMBodyRun), as a walk over instances does.
-bool Code_ExecuteInRun(VMBodyRun* run, CInstance* self, CInstance* other, CCode* code);
+// (VMBodyRun), as a walk over instances does; with the walk, the run goes
+// on with the walk's next instances of the same body (VMBodyWalk) unless
+// the profiler times each body.
+bool Code_ExecuteInRun(VMBodyRun* run, CInstance* self, CInstance* other, CCode* code, VMBodyWalk* walk = nullptr);
 // Code_Execute with the script's arguments (argc values, read by a bytecode
 // body as argument0, ...); a false result makes the result the string
 // "ERROR".

@@ -176,54 +176,133 @@ void PerformInstanceEventFound(CInstance* self, SFoundHandler* found, int32_t ty
   if (CEvent* event = FoundHandler(self, found, type, number)) RunHandler(self, self, event, found->owner, type, number);
 }
 
+namespace {
+
+// The instances of the own lists of the objects a list names, one at a
+// time, as EventList_ForEachInstance visits them: each one's successor is
+// taken when it is handed out, before its body runs.
+class ListedInstances {
+ public:
+  explicit ListedInstances(const SEventObjectList* list) : m_list(list) {}
+  CInstance* Next() {
+    for (;;) {
+      while (SLinkedListNode<CInstance>* node = m_node) {
+        m_node = node->next;
+        if (node->value != nullptr) return node->value;
+      }
+      if (m_object >= m_list->count) return nullptr;
+      if (const CObject* object = Object_FindByIndex(m_list->objects[m_object++])) m_node = object->m_instances.head;
+    }
+  }
+
+ private:
+  const SEventObjectList* m_list;
+  int32_t m_object = 0;
+  SLinkedListNode<CInstance>* m_node = nullptr;
+};
+
+// The walk of Event_PerformListed over the instances of a list: each one
+// that qualifies runs its handler with the current event set for it. A
+// bytecode body that ends as it began goes on with the next instances of
+// the same body on its frame (NextSameBody).
+class ListedWalk final : public VMBodyWalk {
+ public:
+  ListedWalk(const SEventObjectList* list, int32_t type, int32_t number, uint64_t before)
+      : m_instances(list), m_type(type), m_number(number), m_before(before), m_depth(g_EventDepth) {}
+
+  void Run() {
+    for (;;) {
+      CInstance* instance = m_pending;
+      m_pending = nullptr;
+      if (instance == nullptr) instance = m_instances.Next();
+      if (instance == nullptr) return;
+      if (!Find(instance)) continue;
+      // A linked body is found only with its event, so it is asked first.
+      // Either kind of body runs with the relative flag cleared, as
+      // CEvent::Execute runs it.
+      SetCurrent();
+      g_ActionRelative = false;
+      if (m_found.function != nullptr) Code_ExecuteLinked(instance, instance, m_found.function);
+      else Code_ExecuteInRun(&m_bodies, instance, instance, m_found.event->m_code, this);
+    }
+  }
+
+  CInstance* NextSameBody(const CCode* code) override {
+    // What the body's own run would do first: nothing with "-oldexec", a
+    // sample of its own while the profiler is on.
+    if (g_RunnerOldExec || g_ProfilerServices.Profiler_BeginSample != nullptr) return nullptr;
+    for (;;) {
+      CInstance* instance = m_instances.Next();
+      if (instance == nullptr) return nullptr;
+      if (!Find(instance)) continue;
+      if (m_found.function != nullptr || m_found.event->m_code != code) {
+        m_pending = instance;  // found again by Run, which finds the same
+        return nullptr;
+      }
+      SetCurrent();
+      g_ActionRelative = false;
+      g_ErrorRaised = false;
+      return instance;
+    }
+  }
+
+ private:
+  // Whether the instance qualifies and has a handler, m_found made for it.
+  // The walk's instances are not null, and clean up has no list, so with
+  // no room change pending the filter passes them all.
+  bool Find(CInstance* instance) {
+    if (!Run_Qualifies(instance, m_before) || instance->m_object == nullptr) return false;
+    if (Run_RoomRequest != ROOM_REQUEST_NONE && !Event_PassesRoomFilter(instance, m_type)) return false;
+    CurrentHandler(instance, &m_found, m_type, m_number);
+    return m_found.event != nullptr;
+  }
+  // RunHandler's settings for each: the nesting depth and the current event
+  // are set for every handler, and nothing between two handlers reads
+  // them, so Event_PerformListed puts them back once, after the walk.
+  void SetCurrent() const {
+    g_EventDepth = m_depth + 1;
+    g_CurrentEventObject = m_found.owner;
+    g_CurrentEventType = m_type;
+    g_CurrentEventNumber = m_number;
+  }
+
+  ListedInstances m_instances;
+  const int32_t m_type;
+  const int32_t m_number;
+  const uint64_t m_before;
+  const int32_t m_depth;
+  SFoundHandler m_found;
+  CInstance* m_pending = nullptr;  // taken from the list, not yet run
+  // The bodies share one frame and stack block for the walk.
+  VMBodyRun m_bodies;
+};
+
+}  // namespace
+
 void Event_PerformListed(int32_t type, int32_t number) {
   const uint64_t before = Run_InstancePassCounter++;
   // Most lists are empty in most steps: nothing but the count then.
   const SEventObjectList* list = EventList_Get(type, number);
   if (list == nullptr || list->count == 0) return;
-  SFoundHandler found;
   if (g_EventDepth >= EVENT_MAX_DEPTH) {  // each handler refused as RunHandler says
+    SFoundHandler found;
     EventList_ForEachInstance(type, number, [&](CInstance* instance) {
       if (Run_Qualifies(instance, before)) PerformInstanceEventFound(instance, &found, type, number);
     });
     return;
   }
-  // RunHandler for each: the nesting depth and the current event are set
-  // for every handler, and nothing between two handlers reads them, so
-  // they are put back once, after the walk. So is the actions' relative
-  // flag, which CEvent::Execute clears for each handler's run.
+  // The depth, the current event and the actions' relative flag (which
+  // CEvent::Execute clears for each handler's run) are put back once,
+  // after the walk.
   const int32_t depth = g_EventDepth;
   const int32_t savedObject = g_CurrentEventObject;
   const int32_t savedType = g_CurrentEventType;
   const int32_t savedNumber = g_CurrentEventNumber;
   const bool relative = g_ActionRelative;
-  // FoundHandler for each: the walk's instances are not null, and clean up
-  // has no list, so with no room change pending the filter passes them all.
-  const auto setCurrent = [&] {
-    g_EventDepth = depth + 1;
-    g_CurrentEventObject = found.owner;
-    g_CurrentEventType = type;
-    g_CurrentEventNumber = number;
-  };
-  // The bodies share one stack block for the walk.
-  VMBodyRun bodies;
-  EventList_ForEachInstance(type, number, [&](CInstance* instance) {
-    if (!Run_Qualifies(instance, before) || instance->m_object == nullptr) return;
-    if (Run_RoomRequest != ROOM_REQUEST_NONE && !Event_PassesRoomFilter(instance, type)) return;
-    CurrentHandler(instance, &found, type, number);
-    // A linked body is found only with its event, so it is asked first.
-    // Either kind of body runs with the relative flag cleared, as
-    // CEvent::Execute runs it.
-    if (found.function != nullptr) {
-      setCurrent();
-      g_ActionRelative = false;
-      Code_ExecuteLinked(instance, instance, found.function);
-    } else if (found.event != nullptr) {
-      setCurrent();
-      g_ActionRelative = false;
-      Code_ExecuteInRun(&bodies, instance, instance, found.event->m_code);
-    }
-  });
+  {
+    ListedWalk walk(list, type, number, before);
+    walk.Run();
+  }
   g_EventDepth = depth;
   g_CurrentEventObject = savedObject;
   g_CurrentEventType = savedType;

@@ -23,6 +23,18 @@ std::string UnlessId(int id, const char* label) {
   return "push.v self.id\n" + Number(id) + "set.v.v eq\nbf " + label + "\n";
 }
 
+// An object whose step shows its count of steps and ends the game at the
+// second.
+int32_t AddClock(TestGame& game) {
+  const int32_t clock = game.AddObject("obj_clock");
+  game.AddEvent(clock, EVENT_CREATE, 0, Number(0) + "pop.v.v self.steps\n");
+  game.AddEvent(clock, EVENT_STEP, 0,
+                "push.v self.steps\n" + Number(1) + "add.v.v\npop.v.v self.steps\npush.v self.steps\n" + kShow +
+                    "push.v self.steps\n" + Number(2) + "set.v.v lt\nbt more\ncall.i game_end(argc=0)\npopz.v\n" +
+                    "more: exit.i\n");
+  return clock;
+}
+
 TEST(StepBodiesBlackBox, EachInstancesBodyStartsAfreshWhatTheOneBeforeDid) {
   TestGame game;
   // depth(n): n calls deep, giving n.
@@ -36,18 +48,42 @@ TEST(StepBodiesBlackBox, EachInstancesBodyStartsAfreshWhatTheOneBeforeDid) {
                     "second: " + UnlessId(100002, "shown") + "exit.i\nshown: push.v self.id\n" + Number(0) +
                     "call.i event_user(argc=1)\npopz.v\n" + kShow);
   game.AddEvent(walker, EVENT_OTHER, EV_OTHER_USER0, Number(7) + kShow);
-  const int32_t clock = game.AddObject("obj_clock");
-  game.AddEvent(clock, EVENT_CREATE, 0, Number(0) + "pop.v.v self.steps\n");
-  game.AddEvent(clock, EVENT_STEP, 0,
-                "push.v self.steps\n" + Number(1) + "add.v.v\npop.v.v self.steps\npush.v self.steps\n" + kShow +
-                    "push.v self.steps\n" + Number(2) + "set.v.v lt\nbt more\ncall.i game_end(argc=0)\npopz.v\n" +
-                    "more: exit.i\n");
+  const int32_t clock = AddClock(game);
   for (int i = 0; i < 3; ++i) game.PlaceInstance(walker);
   game.PlaceInstance(clock);
   game.RunSteps();
   const RunnerRun run = game.Run();
   EXPECT_EQ(run.status, 0) << run.err << run.log;
   EXPECT_EQ(run.output, "3000\n7\n100001\n7\n100003\n1\n3000\n7\n100001\n7\n100003\n2\n") << run.log;
+}
+
+// One body for a row of instances, some of its parent's: each instance's
+// run sees itself, the body's destroying of a later instance keeps that one
+// from running, an instance it creates waits for the next step, and a run
+// that makes its locals leaves the next ones as they would start.
+TEST(StepBodiesBlackBox, ABodyRunForARowOfInstancesRunsForEachAsItsOwn) {
+  TestGame game;
+  const int32_t base = game.AddObject("obj_base");
+  const int32_t child = game.AddObject("obj_child", base);
+  game.AddEvent(base, EVENT_STEP, 0,
+                ".builtin id object_index\n.local t=0\n" + UnlessId(100001, "second") + Number(100002) +
+                    "call.i instance_destroy(argc=1)\npopz.v\n"
+                    "second: " +
+                    UnlessId(100003, "fourth") + "push.v self.id\npop.v.v local.t\n" +
+                    "fourth: " + UnlessId(100004, "show") + Number(base) + Number(0) + Number(0) +
+                    "call.i instance_create(argc=3)\npopz.v\n"
+                    "show: push.v self.id\n" + kShow + "push.v self.object_index\n" + kShow);
+  const int32_t clock = AddClock(game);
+  for (int i = 0; i < 4; ++i) game.PlaceInstance(base);
+  for (int i = 0; i < 2; ++i) game.PlaceInstance(child);
+  game.PlaceInstance(clock);
+  game.RunSteps();
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.status, 0) << run.err << run.log;
+  EXPECT_EQ(run.output,
+            "100001\n0\n100003\n0\n100004\n0\n100005\n1\n100006\n1\n1\n"
+            "100001\n0\n100003\n0\n100004\n0\n100008\n0\n100005\n1\n100006\n1\n2\n")
+      << run.log;
 }
 
 }  // namespace

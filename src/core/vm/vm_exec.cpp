@@ -269,17 +269,84 @@ int32_t RunBodyDebugging(VMExec* frame, uint8_t** stackInOut) {
   return end;
 }
 
+// Whether a run's body ended as it began (VMBodyWalk): at the frame's own
+// base with no calls open, no locals made, no try hooks of its record and
+// no exception on its way, and nothing on that the walk's runs leave to
+// VM_ExecuteCode.
+// (A block that grew is another block: the record is read only in the
+// run's own.)
+inline bool EndedAsBegun(const VMExec* frame, const uint8_t* stack, const uint8_t* base) {
+  if (stack != base || frame->base != base || frame->callDepth != 0 || frame->locals != nullptr) return false;
+  void* hooks = nullptr;
+  std::memcpy(&hooks, base + offsetof(VMCallRecord, tryHandler), sizeof hooks);
+  return hooks == nullptr && !g_VMException.unwinding && !(g_VMScriptTrace || g_VMListBodies || g_GcEnabled) &&
+         !Debug_HasServer();
+}
+
+// What a walk's run holds of its body for the next instance: the frame's
+// body fields and first position, as the run set them.
+struct WalkBody {
+  const CCode* code;
+  VMBuffer* buffer;
+  VMBuffer* debug;
+  const char* source;
+  const char* name;
+  uint8_t* bytes;
+  int32_t codeSize;
+  int32_t pc;
+  int32_t index;
+};
+
+// The frame as ExecuteOn makes it from a fresh one for a run of the body
+// with no arguments and deferred locals, but for its stack block, base and
+// arguments, which stay.
+inline void StartBody(VMExec* frame, const WalkBody& body, CInstance* self, CInstance* other) {
+  frame->next = nullptr;
+  frame->self = self;
+  frame->other = other;
+  frame->buffer = body.buffer;
+  frame->debug = body.debug;
+  frame->source = body.source;
+  frame->name = body.name;
+  frame->locals = nullptr;
+  frame->localsSupplied = 0;
+  frame->localsDeferred = true;
+  frame->argumentCount = 0;
+  frame->code = body.bytes;
+  frame->codeSize = body.codeSize;
+  frame->pc = body.pc;
+  frame->index = body.index;
+  frame->callDepth = 0;
+  frame->currentPC = 0;
+  frame->handlers = body.buffer->m_handlers;
+  frame->cases = body.buffer->m_dispatch;
+  frame->wordMap = body.buffer->m_wordMap;
+}
+
 // Inlined into the entry, which runs the fast loop, and into VM_Run.
 // kIndexed: the frame's instruction index is already the one at its pc.
+// With a walk (and its body), a body that ends as it began goes on with
+// the walk's next instance of the same body.
 template <bool kDebug, bool kKeepStack = false, bool kIndexed = false>
-__attribute__((always_inline)) inline void RunLoop(VMExec* frame, SValue* result, bool releaseLocals) {
+__attribute__((always_inline)) inline void RunLoop(VMExec* frame, SValue* result, bool releaseLocals,
+                                                   VMBodyWalk* walk = nullptr, const WalkBody* body = nullptr) {
   const int32_t savedArgumentCount = g_VMArgumentCount;
   g_VMCurrent = frame;
   uint8_t* stack = frame->base;
+  uint8_t* const base = frame->base;
   if constexpr (!kIndexed) frame->index = InstructionIndexAt(frame, frame->pc);
   for (;;) {
     const int32_t end = kDebug ? RunBodyDebugging(frame, &stack) : VM_RunBody(frame, &stack);
     if (end == VM_BODY_SWITCHED) continue;
+    if (!kDebug && walk != nullptr && end == VM_BODY_ENDED && EndedAsBegun(frame, stack, base)) {
+      if (CInstance* next = walk->NextSameBody(body->code)) {
+        StartBody(frame, *body, next, next);
+        g_VMArgumentCount = 0;
+        g_VMArguments = reinterpret_cast<uint8_t*>(frame->arguments);
+        g_VMCurrent = frame;
+        continue;
+      }
+    }
     if (end == VM_BODY_UNWINDING) {
       if (g_VMException.handlerRun == frame) {
         stack = ArriveAtHandler(frame);
@@ -651,7 +718,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
 
 VMBodyRun::~VMBodyRun() { ReleaseStackBlock(m_frame.stack, m_frame.stackSize); }
 
-void VMBodyRun::Run(CCode* code, CInstance* self, CInstance* other, SValue* result) {
+void VMBodyRun::Run(CCode* code, CInstance* self, CInstance* other, SValue* result, VMBodyWalk* walk) {
   // What VM_ExecuteCode does besides the fast loop, and the debugging loop,
   // are left to it.
   if (VM_UNLIKELY(g_VMScriptTrace || g_VMListBodies || g_GcEnabled) || Debug_HasServer()) {
@@ -666,37 +733,30 @@ void VMBodyRun::Run(CCode* code, CInstance* self, CInstance* other, SValue* resu
   }
   VMBuffer* buffer = code->m_buffer;
   if (VM_UNLIKELY(buffer->m_handlers == nullptr)) buffer->Prepare();
-  // The frame as ExecuteOn makes it from a fresh one for a run of no
-  // arguments and deferred locals; the block (the last run's, or the one it
-  // grew into) stays.
-  frame.next = nullptr;
-  frame.self = self;
-  frame.other = other;
-  frame.buffer = buffer;
-  frame.debug = code->m_debug;
-  frame.source = code->m_source;
-  frame.name = code->m_name;
-  frame.locals = nullptr;
-  frame.localsSupplied = 0;
-  frame.localsDeferred = true;
-  frame.argumentCount = 0;
-  frame.code = buffer->m_code;
-  frame.codeSize = buffer->m_size > 0 && buffer->m_code != nullptr ? buffer->m_size : 0;
-  frame.pc = static_cast<int32_t>(code->m_codeOffset);
-  frame.callDepth = 0;
-  frame.currentPC = 0;
-  frame.handlers = buffer->m_handlers;
-  frame.cases = buffer->m_dispatch;
-  frame.wordMap = buffer->m_wordMap;
-  if (VM_UNLIKELY(code != m_indexedCode || buffer != m_indexedBuffer || frame.wordMap != m_indexedWordMap ||
-                  frame.pc != m_indexedPC)) {
+  // The body's start, its first instruction index found again only when
+  // the body or its layout changed.
+  const int32_t pc = static_cast<int32_t>(code->m_codeOffset);
+  if (VM_UNLIKELY(code != m_indexedCode || buffer != m_indexedBuffer || buffer->m_wordMap != m_indexedWordMap ||
+                  pc != m_indexedPC)) {
     m_indexedCode = code;
     m_indexedBuffer = buffer;
-    m_indexedWordMap = frame.wordMap;
-    m_indexedPC = frame.pc;
-    m_startIndex = InstructionIndexAt(&frame, frame.pc);
+    m_indexedWordMap = buffer->m_wordMap;
+    m_indexedPC = pc;
+    frame.buffer = buffer;
+    frame.wordMap = buffer->m_wordMap;
+    frame.codeSize = buffer->m_size > 0 && buffer->m_code != nullptr ? buffer->m_size : 0;
+    m_startIndex = InstructionIndexAt(&frame, pc);
   }
-  frame.index = m_startIndex;
+  const WalkBody body{code,
+                      buffer,
+                      code->m_debug,
+                      code->m_source,
+                      code->m_name,
+                      buffer->m_code,
+                      buffer->m_size > 0 && buffer->m_code != nullptr ? buffer->m_size : 0,
+                      pc,
+                      m_startIndex};
+  StartBody(&frame, body, self, other);
   // The outermost record at the top of the block, cleared when the block
   // is new to the run: nothing but the try hooks writes it, which every
   // run's end takes away again (FinishRun).
@@ -715,7 +775,7 @@ void VMBodyRun::Run(CCode* code, CInstance* self, CInstance* other, SValue* resu
   if (previous != nullptr) previous->next = &frame;
   frame.previous = previous;
 
-  RunLoop<false, true, true>(&frame, result, true);
+  RunLoop<false, true, true>(&frame, result, true, walk, &body);
 
   if (previous != nullptr) previous->next = nullptr;
   g_VMCurrent = previous;

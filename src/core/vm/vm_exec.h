@@ -321,6 +321,24 @@ VXObjectBase* JS_NewArgumentsObject(CScriptRef* method, int32_t argc, SValue* ar
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* result, VXObjectBase* locals,
                     int32_t argc, SValue* args, bool eventFlag, VXObjectBase* argumentsObject);
 
+// What a walk that runs one event body for instance after instance gives a
+// run of a body (VMBodyRun::Run) that ended as it began: with nothing left
+// on its stack, no calls open, no locals made and no try blocks or
+// exception standing.
+class VMBodyWalk {
+ public:
+  // The walk's next instance, when its body is `code` again and nothing
+  // else is to happen before that body runs: the current event and the
+  // walk's other state set for it as the walk sets them for a run of its
+  // own, the error flag cleared as every run starts with it. The run then
+  // goes on with it as self and other on the same frame, as a new run
+  // would begin. Null: the walk runs its next body (if any) itself.
+  virtual CInstance* NextSameBody(const CCode* code) = 0;
+
+ protected:
+  ~VMBodyWalk() = default;
+};
+
 // Event bodies run one after another, as an event stage's walk runs one
 // body for instance after instance: the runs share one stack block, which
 // each run through VM_ExecuteCode would take from the pool and give back.
@@ -328,6 +346,10 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, SValue* resu
 // nullptr, true, nullptr), which it calls while the debugger link, the
 // collector, the script trace or the body listing is on. The block goes
 // back to the pool with the object.
+// With a walk, a run that ends as it began and leaves no result asks the
+// walk for the next instance of the same body and runs that too, without
+// leaving and entering the interpreter between them; it ends when the walk
+// gives none (while any of those four is on, the walk is not asked).
 class VMBodyRun {
  public:
   VMBodyRun() = default;
@@ -335,7 +357,7 @@ class VMBodyRun {
   VMBodyRun(const VMBodyRun&) = delete;
   VMBodyRun& operator=(const VMBodyRun&) = delete;
 
-  void Run(CCode* code, CInstance* self, CInstance* other, SValue* result);
+  void Run(CCode* code, CInstance* self, CInstance* other, SValue* result, VMBodyWalk* walk = nullptr);
 
  private:
   // The runs' frame: its stack block (null until the first run) stays, and
