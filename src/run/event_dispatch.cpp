@@ -211,10 +211,13 @@ class ListedWalk final : public VMBodyWalk {
       : m_instances(list), m_type(type), m_number(number), m_before(before), m_depth(g_EventDepth) {}
 
   void Run() {
+    // The walk's place is kept here, where the calls of linked bodies leave
+    // it in registers; a bytecode body's run takes it up (NextSameBody).
+    ListedInstances instances = m_instances;
+    CInstance* pending = nullptr;
     for (;;) {
-      CInstance* instance = m_pending;
-      m_pending = nullptr;
-      if (instance == nullptr) instance = m_instances.Next();
+      CInstance* instance = pending != nullptr ? pending : instances.Next();
+      pending = nullptr;
       if (instance == nullptr) return;
       if (!Find(instance)) continue;
       // A linked body is found only with its event, so it is asked first.
@@ -222,8 +225,15 @@ class ListedWalk final : public VMBodyWalk {
       // CEvent::Execute runs it.
       SetCurrent();
       g_ActionRelative = false;
-      if (m_found.function != nullptr) Code_ExecuteLinked(instance, instance, m_found.function);
-      else Code_ExecuteInRun(&m_bodies, instance, instance, m_found.event->m_code, this);
+      if (m_found.function != nullptr) {
+        Code_ExecuteLinked(instance, instance, m_found.function);
+      } else {
+        m_instances = instances;
+        m_pending = nullptr;
+        Code_ExecuteInRun(&m_bodies, instance, instance, m_found.event->m_code, this);
+        instances = m_instances;
+        pending = m_pending;
+      }
     }
   }
 
