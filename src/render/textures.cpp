@@ -492,15 +492,29 @@ void Texture_FreeAll() {
   t.whiteTexture = -1;
 }
 
-SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* e) {
+namespace {
+
+// The page of an entry whose stored part lies inside it, with its device
+// texture made: null for an entry of a render target or outside its page,
+// or without a device.
+SDeviceTexture* EntryPage(const STexturePageEntry* e) {
   const STextureSlot* s = e != nullptr ? Texture_GetSlot(e->texture) : nullptr;
   SDeviceTexture* page = s != nullptr ? s->texture : nullptr;
-  const int32_t w = e != nullptr ? e->sourceWidth : 0, h = e != nullptr ? e->sourceHeight : 0;
-  gfx::Device* device = Graphics_Device();
-  if (page == nullptr || page->renderTarget || device == nullptr || w <= 0 || h <= 0 || e->x < 0 || e->y < 0 ||
-      e->x + w > page->width || e->y + h > page->height || !DeviceTexture_EnsureOnUse(page)) {
+  if (page == nullptr || page->renderTarget || Graphics_Device() == nullptr || e->sourceWidth <= 0 ||
+      e->sourceHeight <= 0 || e->x < 0 || e->y < 0 || e->x + e->sourceWidth > page->width ||
+      e->y + e->sourceHeight > page->height || !DeviceTexture_EnsureOnUse(page)) {
     return nullptr;
   }
+  return page;
+}
+
+}  // namespace
+
+SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* e) {
+  SDeviceTexture* page = EntryPage(e);
+  if (page == nullptr) return nullptr;
+  const int32_t w = e->sourceWidth, h = e->sourceHeight;
+  gfx::Device* device = Graphics_Device();
   SEntryCopy* found = nullptr;
   for (SEntryCopy& c : s_entryCopies) {
     if (c.page == page && c.x == e->x && c.y == e->y && c.width == w && c.height == h) found = &c;
@@ -522,14 +536,10 @@ SDeviceTexture* Texture_EntryCopy(const STexturePageEntry* e) {
 }
 
 const TexelRow* Texture_EntryRows(const STexturePageEntry* e) {
-  const STextureSlot* s = e != nullptr ? Texture_GetSlot(e->texture) : nullptr;
-  SDeviceTexture* page = s != nullptr ? s->texture : nullptr;
-  const int32_t w = e != nullptr ? e->sourceWidth : 0, h = e != nullptr ? e->sourceHeight : 0;
+  SDeviceTexture* page = EntryPage(e);
+  if (page == nullptr) return nullptr;
+  const int32_t w = e->sourceWidth, h = e->sourceHeight;
   gfx::Device* device = Graphics_Device();
-  if (page == nullptr || page->renderTarget || device == nullptr || w <= 0 || h <= 0 || e->x < 0 || e->y < 0 ||
-      e->x + w > page->width || e->y + h > page->height || !DeviceTexture_EnsureOnUse(page)) {
-    return nullptr;
-  }
   SEntryRows* found = nullptr;
   for (SEntryRows& r : s_entryRows) {
     if (r.page == page && r.x == e->x && r.y == e->y && r.width == w && r.height == h) found = &r;
@@ -552,14 +562,9 @@ const TexelRow* Texture_EntryRows(const STexturePageEntry* e) {
 }
 
 bool Texture_EntryOpaqueBox(const STexturePageEntry* e, SOpaqueBox* out) {
-  const STextureSlot* s = e != nullptr ? Texture_GetSlot(e->texture) : nullptr;
-  SDeviceTexture* page = s != nullptr ? s->texture : nullptr;
+  SDeviceTexture* page = EntryPage(e);
+  if (page == nullptr) return false;
   gfx::Device* device = Graphics_Device();
-  if (page == nullptr || page->renderTarget || device == nullptr || e->sourceWidth <= 0 || e->sourceHeight <= 0 ||
-      e->x < 0 || e->y < 0 || e->x + e->sourceWidth > page->width || e->y + e->sourceHeight > page->height ||
-      !DeviceTexture_EnsureOnUse(page)) {
-    return false;
-  }
   SOpaqueBoxRecord& r = s_opaqueBoxes[e];
   if (r.page != page || r.serial != page->pixelSerial || r.x != e->x || r.y != e->y || r.width != e->sourceWidth ||
       r.height != e->sourceHeight) {
