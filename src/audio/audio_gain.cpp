@@ -9,7 +9,6 @@
 #include "core/console.h"
 #include "core/random.h"
 #include "run/room_run.h"
-#include "run/step_seam.h"
 
 namespace {
 
@@ -32,9 +31,6 @@ int32_t FadeRate() {
   int32_t rate = 30;
   if (g_LayerFormat) {
     rate = static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed));
-  } else if (g_RunStepServices.CurrentRoomSpeed != nullptr) {
-    const int32_t speed = g_RunStepServices.CurrentRoomSpeed();
-    if (speed >= 0) rate = speed;
   } else if (Run_RoomIndex >= 0) {
     rate = static_cast<int32_t>(Run_RoomSpeed());
   }

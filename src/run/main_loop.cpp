@@ -14,9 +14,11 @@
 #include "data/game_data.h"
 #include "data/general_info.h"
 #include "run/game_step.h"
+#include "run/game_change.h"
 #include "run/gamepad.h"
 #include "run/io_main.h"
 #include "run/runner.h"
+#include "run/saved_game.h"
 #include "run/virtual_keys.h"
 #include "run/step_seam.h"
 
@@ -40,19 +42,10 @@ namespace {
 
 constexpr int32_t kDefaultFps = 60;
 
-void Call(void (*service)()) {
-  if (service != nullptr) service();
-}
-
 // The speed of the current room, or 60 without one.
 int32_t RoomSpeedOrDefault() {
-  int32_t speed = -1;
-  if (g_RunStepServices.CurrentRoomSpeed != nullptr) {
-    speed = g_RunStepServices.CurrentRoomSpeed();
-  } else if (Run_RoomIndex >= 0) {
-    speed = static_cast<int32_t>(Run_RoomSpeed());
-  }
-  if (speed < 0) return kDefaultFps;
+  if (Run_RoomIndex < 0) return kDefaultFps;
+  const int32_t speed = static_cast<int32_t>(Run_RoomSpeed());
   return speed < 1 ? 1 : speed;
 }
 
@@ -65,17 +58,9 @@ int32_t NextFps() {
 
 }  // namespace
 
-int32_t Run_GetRoomRequest() {
-  return g_RunStepServices.GetRoomRequest != nullptr ? g_RunStepServices.GetRoomRequest() : Run_RoomRequest;
-}
+int32_t Run_GetRoomRequest() { return Run_RoomRequest; }
 
-void Run_SetRoomRequest(int32_t request) {
-  if (g_RunStepServices.SetRoomRequest != nullptr) {
-    g_RunStepServices.SetRoomRequest(request);
-  } else {
-    Run_RoomRequest = request;
-  }
-}
+void Run_SetRoomRequest(int32_t request) { Run_RoomRequest = request; }
 
 int64_t Frame_ComputeWait(int32_t targetFps, int64_t elapsed) {
   if (targetFps < 1) targetFps = 1;
@@ -156,14 +141,16 @@ int32_t Run_Frame() {
 
     Graphics_BeginFrame();
     Profiler_BeginStep();
-    Call(g_RunStepServices.Run_GameStep);
+    if (g_RunStepServices.Run_GameStep != nullptr) g_RunStepServices.Run_GameStep();
+    else Run_GameStep();
     Profiler_EndStep();
     IO_VirtualKey_Draw();
     // Presented unless a room switch is pending or draw_enable_drawevent
     // turned the drawing off.
     Graphics_EndFrame(Run_GetRoomRequest() < 0 && Run_DrawEnabled);
 
-    if (g_RunStepServices.GameChangeRequested != nullptr && g_RunStepServices.GameChangeRequested()) {
+    if (g_RunStepServices.GameChangeRequested != nullptr ? g_RunStepServices.GameChangeRequested()
+                                                         : Game_ChangeRequested()) {
       Run_SetRoomRequest(ROOM_REQUEST_QUIT);
     }
 
@@ -173,22 +160,22 @@ int32_t Run_Frame() {
       return kDefaultFps;
     }
     if (request == ROOM_REQUEST_RESTART) {
-      Call(g_RunStepServices.Run_EndGame);
+      if (g_RunStepServices.Run_EndGame != nullptr) g_RunStepServices.Run_EndGame();
+      else Run_EndGame();
       Gamepad_PostDiscoveredAll();
-      Call(g_RunStepServices.Run_StartFirstRoom);
-      // Without a room module nothing clears the request.
-      if (g_RunStepServices.Run_StartFirstRoom == nullptr) Run_SetRoomRequest(ROOM_REQUEST_NONE);
+      if (g_RunStepServices.Run_StartFirstRoom != nullptr) g_RunStepServices.Run_StartFirstRoom();
+      else Runner_StartFirstRoom();
       CRandom_Seed(kRunnerRandomSeed);
     } else if (request == ROOM_REQUEST_LOAD) {
       Run_SetRoomRequest(ROOM_REQUEST_NONE);
       IO_Clear();
-      Call(g_RunStepServices.Run_LoadRequest);
+      // The load request that only a saved game's header brings back names
+      // no file, so it ends in the load's null-name warning.
+      if (g_RunStepServices.Run_LoadRequest != nullptr) g_RunStepServices.Run_LoadRequest();
+      else Command_LoadGame(nullptr);
     } else if (request >= 0) {
-      if (g_RunStepServices.SwitchRoom != nullptr) {
-        g_RunStepServices.SwitchRoom(request);
-      } else {
-        Run_SetRoomRequest(ROOM_REQUEST_NONE);
-      }
+      if (g_RunStepServices.SwitchRoom != nullptr) g_RunStepServices.SwitchRoom(request);
+      else SwitchRoom(request);
     }
   }
 

@@ -105,14 +105,9 @@ std::string DamagedMessage() {
          (g_GameData.fileName != nullptr ? g_GameData.fileName : "") + "\" is damaged";
 }
 
-void RunnerCall(void (*service)()) {
-  if (service != nullptr) service();
-}
+}  // namespace
 
-// Starts the first room. A run that cannot start ends the pass with exit
-// code 1: a game whose room order is empty says so; a failing extension has
-// already been reported as a fatal error.
-void StartFirstRoom() {
+void Runner_StartFirstRoom() {
   if (Run_StartFirstRoom()) return;
   if (Room_First() < 0) {
     g_RunnerLog->Output("The game has no rooms to run\n");
@@ -122,6 +117,8 @@ void StartFirstRoom() {
   g_RunnerError.errorExit = true;
   Run_SetRoomRequest(ROOM_REQUEST_QUIT);
 }
+
+namespace {
 
 void Label(const char* text) { g_StartupConsole->Output("%s", text); }
 
@@ -411,18 +408,6 @@ void Score_InitCaptions() {
 }
 
 bool Runner_Init() {
-  // The game step and the rooms' start, switch and end; tests put their own
-  // in place first.
-  SRunStepServices& step = g_RunStepServices;
-  if (step.Run_GameStep == nullptr) step.Run_GameStep = &Run_GameStep;
-  if (step.Run_StartFirstRoom == nullptr) step.Run_StartFirstRoom = &StartFirstRoom;
-  if (step.Run_EndGame == nullptr) step.Run_EndGame = &Run_EndGame;
-  if (step.SwitchRoom == nullptr) step.SwitchRoom = &SwitchRoom;
-  // The load request that only a saved game's header brings back names no
-  // file, so it ends in the load's null-name warning.
-  if (step.Run_LoadRequest == nullptr) step.Run_LoadRequest = [] { Command_LoadGame(nullptr); };
-  if (step.Runner_CheckGameChange == nullptr) step.Runner_CheckGameChange = &Runner_CheckGameChange;
-  if (step.GameChangeRequested == nullptr) step.GameChangeRequested = &Game_ChangeRequested;
   // Where script files are read and written: the game's folder and the
   // save area, through the one write mapping every writer uses.
   SLoadSaveFolders& folders = g_LoadSaveFolders;
@@ -543,7 +528,8 @@ void Run_Start() {
   Debug_StartupWait();
   if (!g_Runner.running) {
     g_Runner.running = true;
-    RunnerCall(g_RunStepServices.Run_StartFirstRoom);
+    if (g_RunStepServices.Run_StartFirstRoom != nullptr) g_RunStepServices.Run_StartFirstRoom();
+    else Runner_StartFirstRoom();
   }
   // A fatal error while the first room started has already asked to quit,
   // and so has the exit of a headless run after the room's creation code.
@@ -700,11 +686,13 @@ void Runner_RunPass() {
     Win32_ProcessMessages();
   }
   QuitSignal_ShuttingDown(true);
-  RunnerCall(g_RunStepServices.Run_EndGame);
+  if (g_RunStepServices.Run_EndGame != nullptr) g_RunStepServices.Run_EndGame();
+  else Run_EndGame();
   Runner_EndRun();
   Win32_PostQuit();
   Runner_ShutDown();
-  RunnerCall(g_RunStepServices.Runner_CheckGameChange);
+  if (g_RunStepServices.Runner_CheckGameChange != nullptr) g_RunStepServices.Runner_CheckGameChange();
+  else Runner_CheckGameChange();
   Runner_ReleaseGlobals();
   g_Runner.firstPass = false;
 }

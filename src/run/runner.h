@@ -119,6 +119,11 @@ bool Runner_Init();
 bool Runner_StartUp();
 bool Runner_StartGame();
 void Run_Start();
+// Starts the first room of the room order (with its events). A run that
+// cannot start ends the pass with exit code 1: a game whose room order is
+// empty says so; a failing extension has already been reported as a fatal
+// error.
+void Runner_StartFirstRoom();
 void Runner_EndRun();
 void Runner_ShutDown();
 void Runner_ReleaseGlobals();

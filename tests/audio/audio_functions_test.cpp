@@ -14,7 +14,7 @@
 #include "audio_system_fixture.h"
 #include "core/builtin_registry.h"
 #include "data/code_constant.h"
-#include "run/step_seam.h"
+#include "support/room_speed.h"
 
 using namespace audio_test;
 
@@ -200,7 +200,6 @@ class LegacySounds : public AudioFunctions {
     Sound_PrepareAll();
   }
   void TearDown() override {
-    g_RunStepServices = SRunStepServices{};
     AudioFunctions::TearDown();
     Sound_FreeAll();
   }
@@ -272,7 +271,7 @@ TEST_F(LegacySounds, TheFifthPlayRestartsTheFirstSource) {
 
 TEST_F(LegacySounds, VolumesChangeAsFadesCountedInFrames) {
   StartLegacy();
-  g_RunStepServices.CurrentRoomSpeed = [] { return int32_t{30}; };
+  const CurrentRoomSpeed room(30);
   SHardwareSound* h = Hardware(0);
   Call("sound_play", {MakeReal(0.0)});
   Call("sound_volume", {MakeReal(0.0), MakeReal(0.5)});

@@ -8,6 +8,7 @@
 #include "audio_system_fixture.h"
 #include "core/console.h"
 #include "core/random.h"
+#include "support/room_speed.h"
 
 using namespace audio_test;
 
@@ -22,10 +23,9 @@ TEST_F(AudioSystem, FadesCountFramesOfTheRoomOrGameSpeed) {
   } rows[] = {{60, false, 0, 1000, 62}, {60, false, 0, 10, 1},   {60, false, 0, -5, 1},
               {-1, false, 0, 1000, 30}, {30, true, 50, 1000, 50}, {0, false, 0, 2000, 2}};
   const GameSpeed saved = g_GameSpeed;
+  CurrentRoomSpeed room(-1);
   for (const auto& r : rows) {
-    static int32_t s_speed;
-    s_speed = r.rate;
-    g_RunStepServices.CurrentRoomSpeed = [] { return s_speed; };
+    room.Set(r.rate);
     g_LayerFormat = r.layerFormat;
     g_GameSpeed.fps = r.gameSpeed;
     EXPECT_EQ(Audio_FadeFrames(r.ms), r.frames) << r.rate << " " << r.ms;
@@ -36,7 +36,7 @@ TEST_F(AudioSystem, FadesCountFramesOfTheRoomOrGameSpeed) {
 
 TEST_F(AudioSystem, AGainSetAtOnceMayPassOneAFadeStopsAtOne) {
   ASSERT_TRUE(StartDefault());
-  g_RunStepServices.CurrentRoomSpeed = [] { return 60; };
+  const CurrentRoomSpeed room(60);
   const int32_t id = Audio_PlaySoundSimple(0, 1.0, 1);
   Audio_SoundGain(0, 2.0f, 0);
   EXPECT_EQ(Audio_GetSoundGain(0), 2.0f);
@@ -65,7 +65,7 @@ TEST_F(AudioSystem, AGainSetAtOnceMayPassOneAFadeStopsAtOne) {
 
 TEST_F(AudioSystem, AStreamsGainFadesOverItsFramesAndReachesItsVoice) {
   ASSERT_TRUE(StartDefault());
-  g_RunStepServices.CurrentRoomSpeed = [] { return 60; };
+  const CurrentRoomSpeed room(60);
   const int32_t stream = Audio_CreateStream("music.ogg");
   Audio_PlaySoundSimple(stream, 1.0, 1);
   StreamPasses();

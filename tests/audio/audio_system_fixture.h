@@ -26,7 +26,6 @@
 #include "fixture_files.h"
 #include "gamedata/writer.h"
 #include "run/command_line.h"
-#include "run/step_seam.h"
 #include "core/ds_link.h"
 #include "storage/ds_map.h"
 #include "storage/ds_tables.h"
@@ -119,7 +118,6 @@ class AudioSystem : public ::testing::Test {
     g_pfnAluClock = s_saved;
     ALC_SetOutput(AlcOutputChoice{});
     g_LoadSaveFolders = SLoadSaveFolders{};
-    g_RunStepServices = SRunStepServices{};
     g_RunnerOptions = SRunnerOptions{};
     ResetLoaderState();
   }

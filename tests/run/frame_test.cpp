@@ -4,6 +4,7 @@
 #include "run/game_step.h"
 #include "run/run_fixtures.h"
 #include "support/fake_renderer.h"
+#include "support/room_speed.h"
 #include "run/timing_log.h"
 
 namespace {
@@ -56,9 +57,7 @@ TEST_F(Frame, WaitArithmetic) {
 }
 
 TEST_F(Frame, FramesSleepUpToTheMarginAndCountFromTheLastWait) {
-  static int32_t s_speed = 0;
-  s_speed = 50;  // 20 ms frames
-  g_RunStepServices.CurrentRoomSpeed = [] { return s_speed; };
+  CurrentRoomSpeed room(50);  // 20 ms frames
   static int64_t s_stepCost = 0;
   g_RunStepServices.Run_GameStep = [] { s_now += s_stepCost; };
   Timing_SetSleepMargin(10);
@@ -85,13 +84,13 @@ TEST_F(Frame, FramesSleepUpToTheMarginAndCountFromTheLastWait) {
   EXPECT_TRUE(s_sleeps.empty());
 
   // A speed below 1 runs at one frame a second.
-  s_speed = 0;
+  room.Set(0);
   s_stepCost = 0;
   Run_Frame();
   EXPECT_EQ(g_FrameClock.targetFps, 1);
 
   // "-manualvsync" never waits.
-  s_speed = 50;
+  room.Set(50);
   g_LoaderSwitches.manualVSync = true;
   s_sleeps.clear();
   Run_Frame();
@@ -101,7 +100,7 @@ TEST_F(Frame, FramesSleepUpToTheMarginAndCountFromTheLastWait) {
 // The frame's wait is timed for the debug bars, before the step; also a
 // wait of nothing ("-manualvsync"), but not when waiting is off.
 TEST_F(Frame, TheWaitIsTimedBeforeTheStep) {
-  g_RunStepServices.CurrentRoomSpeed = [] { return 50; };
+  const CurrentRoomSpeed room(50);
   g_RunStepServices.Run_GameStep = [] { TimingLog::Note("step"); };
   Run_EnterMainLoop();
   const std::vector<std::string> timed = {"+TimingWait FF804040", "-", "step"};
@@ -127,7 +126,7 @@ TEST_F(Frame, TheWaitIsTimedBeforeTheStep) {
 }
 
 TEST_F(Frame, FpsChangesAtWholeSecondsAndQuitDuringTheWaitSkipsTheStep) {
-  g_RunStepServices.CurrentRoomSpeed = [] { return 100; };
+  const CurrentRoomSpeed room(100);
   Run_EnterMainLoop();
   for (int i = 0; i < 150; ++i) Run_Frame();
   EXPECT_GT(g_FrameClock.fps, 90);
@@ -188,9 +187,9 @@ TEST_F(Frame, TheFramePresentsOnlyWithoutASwitchAndWithDrawingOn) {
     Run_DrawEnabled = c.drawing;
     Run_SetRoomRequest(c.request);
     Run_Frame();
-    ASSERT_EQ(renderer.calls.size(), 1u);
-    EXPECT_EQ(renderer.calls[0].name, "Graphics_EndFrame");
-    EXPECT_EQ(renderer.calls[0].args, std::vector<double>{c.presents ? 1.0 : 0.0})
+    const std::vector<FakeDrawCall> ends = renderer.CallsOf("Graphics_EndFrame");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].args, std::vector<double>{c.presents ? 1.0 : 0.0})
         << "request " << c.request << ", drawing " << c.drawing;
   }
   Run_DrawEnabled = true;
