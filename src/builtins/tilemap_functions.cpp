@@ -12,6 +12,7 @@
 #include "core/instance.h"
 #include "data/background.h"
 #include "data/room.h"
+#include "render/layer_draw.h"
 #include "run/layers.h"
 
 namespace {
@@ -348,8 +349,7 @@ void F_DrawTilemap(SValue* result, CInstance* self, CInstance*, int argc, SValue
     return;
   }
   if (tilemap->m_cells == nullptr) return Builtin_ReportError("draw_tilemap() - tilemap element corrupted");
-  if (g_LayerDrawServices.Tilemap_Draw != nullptr)
-    g_LayerDrawServices.Tilemap_Draw(tilemap, a.Float(1), a.Float(2), self != nullptr ? self->depth : 0.0f);
+  Tilemap_DrawAt(tilemap, a.Float(1), a.Float(2), self != nullptr ? self->depth : 0.0f);
 }
 
 void F_DrawTile(SValue* result, CInstance* self, CInstance*, int argc, SValue* args) {
@@ -367,9 +367,7 @@ void F_DrawTile(SValue* result, CInstance* self, CInstance*, int argc, SValue* a
     g_RunnerLog->Output("draw_tile() - tile index outside tile set count\n");
     return;
   }
-  if (g_LayerDrawServices.Tile_Draw != nullptr)
-    g_LayerDrawServices.Tile_Draw(index, tile, a.Int32(2), a.Float(3), a.Float(4),
-                                  self != nullptr ? self->depth : 0.0f);
+  Tile_Draw(index, tile, a.Int32(2), a.Float(3), a.Float(4), self != nullptr ? self->depth : 0.0f);
 }
 
 void F_TilemapSetGlobalMask(SValue* result, CInstance*, CInstance*, int argc, SValue* args) {

@@ -478,10 +478,6 @@ void Layer_Draw(const SDrawRect* rectangle) {
   Graphics_Flush();
 }
 
-void LayerDraw_Install() {
-  SLayerDrawServices& l = g_LayerDrawServices;
-  l.Tilemap_Draw = [](CLayerTilemapElement* tilemap, float x, float y, float depth) {
-    Tilemap_Draw(LayerDrawVisibleRect(), nullptr, tilemap, x, y, depth);
-  };
-  l.Tile_Draw = &Tile_Draw;
+void Tilemap_DrawAt(const CLayerTilemapElement* tilemap, float x, float y, float depth) {
+  Tilemap_Draw(LayerDrawVisibleRect(), nullptr, tilemap, x, y, depth);
 }

@@ -65,7 +65,7 @@ void Tilemap_Draw(const SDrawRect& rect, const CLayer* layer, const CLayerTilema
 // One tile word of the tileset at (x, y); `frame` modulo the frames per
 // tile picks the frame of an animated tile.
 void Tile_Draw(int32_t tileset, uint32_t data, int32_t frame, float x, float y, float depth);
-
-// Fills the draw pass's layer entries and the layers' tilemap and tile
-// drawers, and declares them.
-void LayerDraw_Install();
+// The whole tilemap within the visible rectangle with its top-left corner
+// at (x, y) (its own position and its layer's offsets are not used), at
+// the depth (draw_tilemap).
+void Tilemap_DrawAt(const CLayerTilemapElement* tilemap, float x, float y, float depth);

@@ -81,7 +81,6 @@ void GPUState_Resend() {
 
 void Render_Install() {
   Render_InstallTextures();
-  LayerDraw_Install();
   Particle_Install();
   Shaders_Install();
 }

@@ -11,7 +11,6 @@
 #include "run/layers.h"
 
 SLayerSystem& g_LayerSystem = *new SLayerSystem;
-SLayerDrawServices g_LayerDrawServices;
 
 namespace {
 

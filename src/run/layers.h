@@ -448,18 +448,3 @@ struct SLayerIdState {
 };
 SLayerIdState LayerSystem_SaveIds();
 void LayerSystem_RestoreIds(const SLayerIdState& ids);
-
-// ------------------------------------------------------------- drawing
-
-// The tilemap and tile drawers of the renderer, which fills the entries; a
-// null entry draws nothing.
-struct SLayerDrawServices {
-  // The whole tilemap with its top-left corner at (x, y) (its own position
-  // and its layer's offsets are not used), at the depth, each cell through
-  // the effective mask, animated tiles at the tilemap's frame.
-  void (*Tilemap_Draw)(CLayerTilemapElement* tilemap, float x, float y, float depth);
-  // One tile word of the tileset (a background index) at (x, y), at the
-  // depth; `frame` picks the frame of an animated tile.
-  void (*Tile_Draw)(int32_t tileset, uint32_t tile, int32_t frame, float x, float y, float depth);
-};
-extern SLayerDrawServices g_LayerDrawServices;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "blackbox_calls.h"
 #include "builtins/layer_functions.h"
 #include "call_values.h"
 #include "core/builtin_registry.h"
@@ -94,7 +95,6 @@ class LayerBuiltinGame : public LayerTest {
     Function_Layer_Init();
   }
   void TearDown() override {
-    g_LayerDrawServices = SLayerDrawServices{};
     g_LayerSystem.targetRoom = -1;
     g_LayerSystem.forceDrawDepth = false;
     g_LayerSystem.forcedDrawDepth = 0;
@@ -743,43 +743,16 @@ TEST_F(LayerBuiltins, MissingEmptyAndOversizedTilemaps) {
   EXPECT_TRUE(Consistent(room));
 }
 
-struct DrawCall {
-  std::string what;
-  float x, y, depth;
-};
-std::vector<DrawCall> s_draws;
-
-TEST_F(LayerBuiltins, DrawingGoesThroughTheDrawersAtTheCallersDepth) {
+// What the drawing entries refuse; what they draw is shown black-box below.
+TEST_F(LayerBuiltins, TheDrawingEntriesRefuseWhatIsNoTilemapOrTile) {
   const int32_t layer = NewLayer(0, "map");
-  Call("layer_x", layer, 50);
   const double map = Number("layer_tilemap_create", layer, 100, 100, 0, 2, 2);
-  CInstance* caller = m_room->Create(2);
-  caller->depth = 40;
-  self = caller;
-  // Without the drawers nothing is drawn.
   EXPECT_EQ(Call("draw_tilemap", map, 1, 2), "-1");
-  EXPECT_EQ(Call("draw_tile", 0, 5, 0, 1, 2), "-1");
-  s_draws.clear();
-  g_LayerDrawServices.Tilemap_Draw = [](CLayerTilemapElement* t, float x, float y, float depth) {
-    s_draws.push_back({"map " + std::to_string(t->m_width), x, y, depth});
-  };
-  g_LayerDrawServices.Tile_Draw = [](int32_t tileset, uint32_t tile, int32_t frame, float x, float y, float depth) {
-    s_draws.push_back({"tile " + std::to_string(tileset) + " " + std::to_string(tile) + " " + std::to_string(frame), x,
-                       y, depth});
-  };
-  Call("draw_tilemap", map, 1, 2);
-  Call("draw_tile", 0, 0x20000009, 3, 5, 6);
+  EXPECT_EQ(Call("draw_tile", 0, 0x20000009, 3, 5, 6), "-1");
+  EXPECT_EQ(Logged(), "");
   Call("draw_tile", 0, 10, 0, 0, 0);
   Call("draw_tile", 99, 1, 0, 0, 0);
   Call("draw_tilemap", 98765, 0, 0);
-  ASSERT_EQ(s_draws.size(), 2u);
-  EXPECT_EQ(s_draws[0].what, "map 2");
-  EXPECT_EQ(s_draws[0].x, 1.0f) << "at the given place, without the offsets";
-  EXPECT_EQ(s_draws[0].y, 2.0f);
-  EXPECT_EQ(s_draws[0].depth, 40.0f);
-  EXPECT_EQ(s_draws[1].what, "tile 0 536870921 3");
-  EXPECT_EQ(s_draws[1].x, 5.0f);
-  EXPECT_EQ(s_draws[1].depth, 40.0f);
   EXPECT_EQ(Logged(),
             "draw_tile() - tile index outside tile set count\n"
             "draw_tile() - couldn't find specified tilemap\n"
@@ -905,6 +878,57 @@ TEST(LayerBuiltinsBlackBox, ALayerGameAsksAboutItsLayersTilemapAndInstances) {
   EXPECT_NE(run.log.find("layer_get_id_at_depth() - takes a single argument"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("layer_get_visible() - could not find specified layer in current room"), std::string::npos)
       << run.log;
+}
+
+// draw_tile and draw_tilemap in the built runner draw the tileset's pixels
+// where they are asked to, read back from the surface drawn into: tile 1
+// (red, green / blue, white quarters) at (4, 4), and a tilemap whose first
+// cell holds tile 2 (green) at (8, 0), not moved by its layer's offset.
+TEST(LayerBuiltinsBlackBox, TilesAndTilemapsAreDrawnWhereTheyAreAsked) {
+  using namespace blackbox;
+  TestGame game(gamedata::Format{16, true});
+  game.AddChunks([](gamedata::Writer& w) {
+    const gamedata::Label page = w.NewLabel("quads");
+    gamedata::Background tileset;  // four 4 x 4 tiles side by side: clear, quarters, green, blue
+    tileset.name = "ts_quads";
+    tileset.sheet = page;
+    tileset.tile_version = 2;
+    tileset.tile_width = tileset.tile_height = 4;
+    tileset.tile_fields[2] = 4;  // columns
+    tileset.frames_per_tile = 1;
+    tileset.tile_count = 4;
+    tileset.frames = {0, 1, 2, 3};
+    w.AddBgnd({tileset});
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const bool right = x % 4 >= 2, bottom = y >= 2;
+        const uint32_t quarters[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};  // 0xAARRGGBB
+        const uint32_t tiles[] = {0, quarters[(bottom ? 2 : 0) + (right ? 1 : 0)], 0xFF00FF00, 0xFF0000FF};
+        const uint32_t c = tiles[x / 4];
+        rgba.insert(rgba.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c),
+                                 static_cast<uint8_t>(c >> 24)});
+      }
+    }
+    w.AddTpag({gamedata::TexturePageEntry{0, 0, 16, 4, 0, 0, 16, 4, 16, 4, 0, page}});
+    w.AddTxtr({gamedata::TexturePage{0, 0, gamedata::RawImage(16, 4, 0, rgba)}});
+  });
+  const int32_t painter = game.AddObject("obj_painter");
+  game.AddEvent(painter, EVENT_CREATE, 0,
+                Store("layer", "layer_create", {N(50), S("drawn")}) + Do("layer_x", {G("layer"), N(30)}) +
+                    Store("map", "layer_tilemap_create", {G("layer"), N(0), N(0), N(0), N(2), N(1)}) +
+                    Do("tilemap_set", {G("map"), N(2), N(0), N(0)}));
+  std::string draw = Store("surf", "surface_create", {N(16), N(16)}) + Do("surface_set_target", {G("surf")}) +
+                     Do("draw_clear_alpha", {N(0), N(0)}) + Do("draw_tile", {N(0), N(1), N(0), N(4), N(4)}) +
+                     Do("draw_tilemap", {G("map"), N(8), N(0)}) + Do("surface_reset_target", {});
+  for (const auto& [x, y] : {std::pair{4, 4}, {6, 4}, {4, 6}, {6, 6}, {1, 1}, {9, 1}, {13, 1}})
+    draw += Show("surface_getpixel", {G("surf"), N(x), N(y)});
+  game.AddEvent(painter, EVENT_DRAW, 0, draw + Do("game_end", {}));
+  game.PlaceInstance(painter);
+  game.RunSteps();
+  const RunnerRun run = game.Run();
+  EXPECT_EQ(run.status, 0) << run.err << run.log;
+  EXPECT_EQ(run.output, "255\n65280\n16711680\n16777215\n0\n65280\n0\n") << run.log;
 }
 
 }  // namespace
