@@ -276,6 +276,7 @@ void DeleteRecord(SDeviceTexture* r) {
     }
   }
   std::erase_if(s_entryRows, [r](const SEntryRows& rows) { return rows.page == r; });
+  std::erase_if(s_opaqueBoxes, [r](const auto& box) { return box.second.page == r; });
   for (SDeviceTexture* copy : copies) {
     if (g_Batch.type >= 0 && g_Batch.texture == copy) Graphics_Flush();
     DeleteRecord(copy);
