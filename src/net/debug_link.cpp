@@ -972,5 +972,15 @@ void Debug_Paused() { Pause(); }
 
 void Debug_HoldScriptStart() {
   if (!Debug_IsPaused()) return;
-  while (Debug_IsPaused() || !s.breakpointsReceived) Debug_Tick();
+  // Served as the start-up wait is: the window's messages are handled, so
+  // that closing it ends the wait, and the loop sleeps on the sockets
+  // between polls. A debugger that leaves has released the game (its drop
+  // resumes it) and sends no breakpoints any more, so its leaving ends the
+  // wait too.
+  while ((s.paused || (s.connected && !s.breakpointsReceived)) && !g_Runner.quitMessage &&
+         s.listen != net::kNoSocket) {
+    Debug_Tick();
+    Win32_ProcessMessages();
+    WaitForTraffic();
+  }
 }
