@@ -163,33 +163,25 @@ struct SGameDataHooks {
 extern SGameDataHooks g_GameDataHooks;
 
 // ---------------------------------------------------------------------------
-// Platform services of RunnerLoadGame. The defaults work on the POSIX file
-// system: the program's own files are the paths as given, the save area is
-// SaveArea_MapWritePath's, there is no file dialog, messages go to the
-// runner log. The window and storage layers replace entries as they come.
-struct SGameDataServices {
-  // The program's own path (UTF-8), owned by the service.
-  const char* (*programPath)();
-  // The name exists among the program's own files.
-  bool (*bundleFileExists)(const char* name);
-  // The full path of a name among the program's own files / in the save area;
-  // false (out = "") when it cannot be mapped into the capacity.
-  bool (*mapReadPath)(char* out, uint32_t capacity, const char* name);
-  bool (*mapWritePath)(char* out, uint32_t capacity, const char* name);
-  // The path names an existing regular file.
-  bool (*fileExists)(const char* path);
-  // The whole file in a new MemoryManager block (the caller frees it), null
-  // when it cannot be read or is 4 GB or more.
-  uint8_t* (*readFile)(const char* path, uint32_t* size);
-  // A new MemoryManager string with the chosen path, or null (cancelled).
-  char* (*openGameFileDialog)();
-  // A modal message with the game's title (Win32_ShowMessage).
-  void (*showMessage)(const char* text);
-  // The parsed INI file, or null when it cannot be read.
-  IOptionsIni* (*parseIni)(const char* path);
-};
-extern SGameDataServices g_GameDataServices;
-SGameDataServices GameData_DefaultServices();
+// The files of RunnerLoadGame and of the resources that scripts add, on the
+// POSIX file system: the program's own files are the paths as given, and
+// the save area's are SaveArea_MapWritePath's.
+
+// The program's own path (UTF-8), read once.
+const char* GameData_ProgramPath();
+// The full path of a name among the program's own files; false (out = "")
+// when it does not fit the capacity.
+bool GameData_MapReadPath(char* out, uint32_t capacity, const char* name);
+// The path names an existing regular file.
+bool GameData_FileExists(const char* path);
+// The whole file in a new MemoryManager block (the caller frees it), null
+// when it cannot be read, is empty or is 4 GB or more.
+uint8_t* GameData_ReadFile(const char* path, uint32_t* size);
+// The open-file dialog (filter "All Files (*.*)") that RunnerLoadGame shows
+// when no game file was named and the run is not "-headless": a new
+// MemoryManager string with the chosen path, or null when nothing was
+// chosen (the runner's commands define it).
+char* Win32_PickGameFile();
 
 // Command-line switches the loader reads. The command-line parser sets
 // them; "options.ini" may turn debug and trace on.

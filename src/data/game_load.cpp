@@ -53,39 +53,11 @@ void ReplaceText(char** field, const char* text) {
   std::memcpy(*field, text, length + 1);
 }
 
-const char* DefaultProgramPath() {
-  static char path[4096];
-  if (path[0] == '\0') {
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    path[n > 0 ? n : 0] = '\0';
-  }
-  return path;
-}
-
-bool DefaultFileExists(const char* path) {
-  struct stat st;
-  return path != nullptr && path[0] != '\0' && stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool DefaultMapReadPath(char* out, uint32_t capacity, const char* name) {
-  const size_t length = std::strlen(name);
-  if (length + 1 > capacity) {
-    if (capacity > 0) out[0] = '\0';
-    return false;
-  }
-  std::memcpy(out, name, length + 1);
-  return true;
-}
-
-bool DefaultMapWritePath(char* out, uint32_t capacity, const char* name) {
-  return SaveArea_MapWritePath(out, capacity, name);
-}
-
 // The regular file at the path opened for reading, with its length: null
 // unless it holds 1 byte to under 4 GB.
 FILE* OpenWhole(const char* path, uint32_t* length) {
   *length = 0;
-  if (!DefaultFileExists(path)) return nullptr;
+  if (!GameData_FileExists(path)) return nullptr;
   FILE* f = os::OpenRegularFile(path, "rb");
   if (f == nullptr) return nullptr;
   struct stat st;
@@ -95,21 +67,6 @@ FILE* OpenWhole(const char* path, uint32_t* length) {
   }
   std::fclose(f);
   return nullptr;
-}
-
-uint8_t* DefaultReadFile(const char* path, uint32_t* size) {
-  *size = 0;
-  uint32_t length = 0;
-  FILE* f = OpenWhole(path, &length);
-  if (f == nullptr) return nullptr;
-  uint8_t* block = static_cast<uint8_t*>(VD_MALLOC(length));
-  if (block != nullptr && std::fread(block, 1, length, f) != length) {
-    VD_FREE(block);
-    block = nullptr;
-  }
-  if (block != nullptr) *size = length;
-  std::fclose(f);
-  return block;
 }
 
 // The part of a game file that the loader writes into: from the first to
@@ -279,14 +236,12 @@ EImageHead CheckImageHead(const char* path, std::string* why) {
   return result;
 }
 
-char* DefaultOpenGameFileDialog() { return nullptr; }
-
-void DefaultShowMessage(const char* text) { g_RunnerLog->Output("%s\n", text); }
-
-IOptionsIni* DefaultParseIni(const char* path) {
+// The parsed INI file (empty when the file is), or null when it cannot be
+// read.
+IOptionsIni* ParseIni(const char* path) {
   uint32_t size = 0;
-  uint8_t* text = g_GameDataServices.readFile(path, &size);
-  if (text == nullptr) return DefaultFileExists(path) ? OptionsIni_Parse("", 0) : nullptr;
+  uint8_t* text = GameData_ReadFile(path, &size);
+  if (text == nullptr) return GameData_FileExists(path) ? OptionsIni_Parse("", 0) : nullptr;
   IOptionsIni* ini = OptionsIni_Parse(reinterpret_cast<const char*>(text), size);
   VD_FREE(text);
   return ini;
@@ -308,20 +263,50 @@ void GiveUp() {
 
 }  // namespace
 
-SGameDataServices GameData_DefaultServices() {
-  return SGameDataServices{&DefaultProgramPath,  &DefaultFileExists, &DefaultMapReadPath,
-                           &DefaultMapWritePath, &DefaultFileExists, &DefaultReadFile,
-                           &DefaultOpenGameFileDialog, &DefaultShowMessage, &DefaultParseIni};
+const char* GameData_ProgramPath() {
+  static char path[4096];
+  if (path[0] == '\0') {
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    path[n > 0 ? n : 0] = '\0';
+  }
+  return path;
 }
 
-SGameDataServices g_GameDataServices = GameData_DefaultServices();
+bool GameData_FileExists(const char* path) {
+  struct stat st;
+  return path != nullptr && path[0] != '\0' && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool GameData_MapReadPath(char* out, uint32_t capacity, const char* name) {
+  const size_t length = std::strlen(name);
+  if (length + 1 > capacity) {
+    if (capacity > 0) out[0] = '\0';
+    return false;
+  }
+  std::memcpy(out, name, length + 1);
+  return true;
+}
+
+uint8_t* GameData_ReadFile(const char* path, uint32_t* size) {
+  *size = 0;
+  uint32_t length = 0;
+  FILE* f = OpenWhole(path, &length);
+  if (f == nullptr) return nullptr;
+  uint8_t* block = static_cast<uint8_t*>(VD_MALLOC(length));
+  if (block != nullptr && std::fread(block, 1, length, f) != length) {
+    VD_FREE(block);
+    block = nullptr;
+  }
+  if (block != nullptr) *size = length;
+  std::fclose(f);
+  return block;
+}
 
 void GameData_SetStartupFileName(const char* name) { ReplaceText(&s_startupName, name); }
 
 const char* GameData_GetStartupFileName() { return s_startupName; }
 
 bool RunnerLoadGame() {
-  const SGameDataServices& sv = g_GameDataServices;
   const std::string given = s_startupName != nullptr ? s_startupName : "";
   g_StartupConsole->Output("RunnerLoadGame: %s\n", given.c_str());
   g_GameData.imageDamaged = false;
@@ -342,7 +327,7 @@ bool RunnerLoadGame() {
   std::string chosen;
   bool readable = true;  // false: a name that could not be mapped is named, not read
   if (link->image != nullptr) {
-    const char* self = sv.programPath();
+    const char* self = GameData_ProgramPath();
     chosen = self != nullptr ? self : "";
   } else if (!given.empty()) {
     ReplaceText(&g_GameData.fileName, given.c_str());
@@ -354,14 +339,14 @@ bool RunnerLoadGame() {
     // Without a save area (its folder is known once a game's name is) the
     // write mapping gives a path relative to the current folder, which is
     // not where the name points: nothing is read then.
-    const bool mapped = sv.bundleFileExists(given.c_str())
-                            ? sv.mapReadPath(path.data(), capacity, given.c_str())
-                            : sv.mapWritePath(path.data(), capacity, given.c_str()) && path[0] == '/';
+    const bool mapped = GameData_FileExists(given.c_str())
+                            ? GameData_MapReadPath(path.data(), capacity, given.c_str())
+                            : SaveArea_MapWritePath(path.data(), capacity, given.c_str()) && path[0] == '/';
     chosen = mapped ? path.c_str() : given;
     readable = mapped;
     g_StartupConsole->Output("RunnerLoadGame() - %s\n", chosen.c_str());
   } else {
-    char* picked = g_ConsoleSettings.headless ? nullptr : sv.openGameFileDialog();
+    char* picked = g_ConsoleSettings.headless ? nullptr : Win32_PickGameFile();
     if (picked == nullptr) {
       GiveUp();
       return false;
@@ -381,11 +366,11 @@ bool RunnerLoadGame() {
   if (readable && separator != std::string::npos) {
     const std::string ini = chosen.substr(0, separator) + "/options.ini";
     g_StartupConsole->Output("Checking if INIFile exists at %s\n", ini.c_str());
-    if (sv.fileExists(ini.c_str())) {
+    if (GameData_FileExists(ini.c_str())) {
       g_StartupConsole->Output("INIFile %s Exists, loading....\n", ini.c_str());
       if (g_GameData.optionsIni == nullptr || !g_ReturnToGame) {
         delete g_GameData.optionsIni;
-        g_GameData.optionsIni = sv.parseIni(ini.c_str());
+        g_GameData.optionsIni = ParseIni(ini.c_str());
       }
       IO_VirtualKey_LoadIni(g_GameData.optionsIni);
       OptionsIni_Load(g_GameData.optionsIni);
@@ -396,11 +381,12 @@ bool RunnerLoadGame() {
   const size_t dot = chosen.rfind('.');
   if (readable && dot != std::string::npos) {
     const std::string debug = chosen.substr(0, dot) + ".vxdebug";
-    if (sv.bundleFileExists(debug.c_str())) {
+    if (GameData_FileExists(debug.c_str())) {
       const uint32_t capacity = 4096 + static_cast<uint32_t>(debug.size());
       std::string path(capacity, '\0');
       uint32_t size = 0;
-      uint8_t* bytes = sv.mapReadPath(path.data(), capacity, debug.c_str()) ? sv.readFile(path.c_str(), &size) : nullptr;
+      uint8_t* bytes =
+          GameData_MapReadPath(path.data(), capacity, debug.c_str()) ? GameData_ReadFile(path.c_str(), &size) : nullptr;
       if (bytes != nullptr) {
         if (g_GameData.debugBytes != nullptr) VD_FREE(g_GameData.debugBytes);
         g_GameData.debugBytes = bytes;
@@ -432,10 +418,10 @@ bool RunnerLoadGame() {
       GiveUp();
       return false;
     }
-    // The default reader's files are mapped instead, when they can be.
-    const bool mappable = readable && !chosen.empty() && sv.readFile == &DefaultReadFile;
-    image = mappable ? MapGameFile(chosen.c_str(), &size, &mapped) : nullptr;
-    if (image == nullptr) image = readable && !chosen.empty() ? sv.readFile(chosen.c_str(), &size) : nullptr;
+    // The file is mapped, or read when it cannot be.
+    const bool named = readable && !chosen.empty();
+    image = named ? MapGameFile(chosen.c_str(), &size, &mapped) : nullptr;
+    if (image == nullptr) image = named ? GameData_ReadFile(chosen.c_str(), &size) : nullptr;
     if (image != nullptr) {
       g_StartupConsole->Output("Loaded File %s(%d)\n", chosen.c_str(), static_cast<int>(size));
     } else {
@@ -446,7 +432,7 @@ bool RunnerLoadGame() {
   if (image == nullptr) {
     char message[1024];
     std::snprintf(message, sizeof message, "Unable to find game!!: %s", chosen.c_str());
-    sv.showMessage(message);
+    g_RunnerLog->Output("%s\n", message);
     GiveUp();
     return false;
   }

@@ -1,6 +1,7 @@
 #include "data/resource_file.h"
 
 #include "data/game_data.h"
+#include "data/save_area.h"
 
 namespace {
 
@@ -9,15 +10,11 @@ namespace {
 // (a user level's images are named by their full path there) and maps
 // those below the current and working directories into it.
 bool SavePath(char* out, uint32_t capacity, const char* name) {
-  const SGameDataServices& files = g_GameDataServices;
-  return files.mapWritePath != nullptr && files.mapWritePath(out, capacity, name) && files.fileExists != nullptr &&
-         files.fileExists(out);
+  return SaveArea_MapWritePath(out, capacity, name) && GameData_FileExists(out);
 }
 
 bool BundlePath(char* out, uint32_t capacity, const char* name) {
-  const SGameDataServices& files = g_GameDataServices;
-  return files.mapReadPath != nullptr && files.mapReadPath(out, capacity, name) && files.fileExists != nullptr &&
-         files.fileExists(out);
+  return GameData_MapReadPath(out, capacity, name) && GameData_FileExists(out);
 }
 
 }  // namespace
@@ -30,11 +27,11 @@ bool ResourceFile_Exists(const char* name) {
 
 uint8_t* ResourceFile_Read(const char* name, uint32_t* size) {
   *size = 0;
-  if (name == nullptr || name[0] == '\0' || g_GameDataServices.readFile == nullptr) return nullptr;
+  if (name == nullptr || name[0] == '\0') return nullptr;
   char path[1024];
   if (SavePath(path, sizeof path, name)) {
-    if (uint8_t* data = g_GameDataServices.readFile(path, size)) return data;
+    if (uint8_t* data = GameData_ReadFile(path, size)) return data;
   }
-  if (BundlePath(path, sizeof path, name)) return g_GameDataServices.readFile(path, size);
+  if (BundlePath(path, sizeof path, name)) return GameData_ReadFile(path, size);
   return nullptr;
 }

@@ -1,6 +1,6 @@
 // Files that scripts name when they add resources at run time (images, font
 // files): looked up in the game's save area first, then among the game's own
-// files, through the loader's file services (g_GameDataServices).
+// files, as the loader finds them (data/game_data.h).
 #pragma once
 
 #include <cstdint>

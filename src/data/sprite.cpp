@@ -21,6 +21,7 @@
 #include "data/bitmap32.h"
 #include "data/game_data.h"
 #include "data/image_decode.h"
+#include "data/resource_file.h"
 #include "data/sprite_table.h"
 #include "data/sprite_vector.h"
 #include "data/texture_pages.h"
@@ -66,30 +67,6 @@ bool EndsWithJson(const char* name) {
 }
 
 }  // namespace
-
-// -------------------------------------------------------------- file reading
-
-uint8_t* Sprite_ReadFile(const char* name, uint32_t* size) {
-  char path[1024];
-  const SGameDataServices& files = g_GameDataServices;
-  if (files.mapWritePath != nullptr && files.mapWritePath(path, sizeof path, name) && files.fileExists(path)) {
-    if (uint8_t* data = files.readFile(path, size)) return data;
-  }
-  if (files.mapReadPath != nullptr && files.mapReadPath(path, sizeof path, name) && files.fileExists(path)) {
-    return files.readFile(path, size);
-  }
-  return nullptr;
-}
-
-bool Sprite_FileFound(const char* name) {
-  if (name == nullptr) return false;
-  char path[1024];
-  const SGameDataServices& files = g_GameDataServices;
-  if (files.fileExists == nullptr) return false;
-  if (files.mapWritePath != nullptr && files.mapWritePath(path, sizeof path, name) && files.fileExists(path))
-    return true;
-  return files.mapReadPath != nullptr && files.mapReadPath(path, sizeof path, name) && files.fileExists(path);
-}
 
 // ------------------------------------------------------------ slot changes
 
@@ -511,7 +488,7 @@ bool CSprite::LoadFromFile(const char* name, int32_t frames, bool precise, bool 
     if (skeleton != nullptr) Skeleton_FreeSpriteData(skeleton);
   }
   uint32_t size = 0;
-  uint8_t* data = Sprite_ReadFile(name, &size);
+  uint8_t* data = ResourceFile_Read(name, &size);
   if (data == nullptr) return false;
   bool ok = false;
   if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {

@@ -18,6 +18,7 @@
 #include "data/address_load.h"
 #include "data/bitmap.h"
 #include "data/bitmap32.h"
+#include "data/resource_file.h"
 #include "data/sprite.h"
 #include "data/sprite_table.h"
 #include "data/texture_pages.h"
@@ -57,7 +58,7 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeba
     StartAddressLoad(name, index, frames, precise, removeback, smooth, preload, originX, originY);
     return index;
   }
-  if (!Sprite_FileFound(name)) return -1;
+  if (!ResourceFile_Exists(name)) return -1;
   auto* sprite = new CSprite();
   const int32_t index = Sprite_AppendSlot(sprite);
   const bool ok = IsVectorFile(name) ? sprite->LoadVectorFile(name, originX, originY)
@@ -79,7 +80,7 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
     StartAddressLoad(name, index, frames, precise, removeback, smooth, preload, originX, originY);
     return false;
   }
-  if (!Sprite_FileFound(name)) return false;
+  if (!ResourceFile_Exists(name)) return false;
   const bool ok =
       Sprite_Data(index)->LoadFromFile(name, frames, precise, removeback, smooth, preload, originX, originY, !removeback);
   Sprite_BindName(index);
@@ -89,7 +90,7 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
 
 int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t originX,
                         int32_t originY) {
-  if (name == nullptr || !Sprite_FileFound(name)) return -1;
+  if (name == nullptr || !ResourceFile_Exists(name)) return -1;
   auto* sprite = new CSprite();
   const int32_t index = Sprite_AppendSlot(sprite);
   if (!sprite->LoadFromFile(name, frames, precise, true, false, preload, originX, originY, true)) {
@@ -102,7 +103,7 @@ int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool pre
 
 bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload,
                          int32_t originX, int32_t originY) {
-  if (index < 0 || index >= Sprite_Count() || name == nullptr || !Sprite_FileFound(name)) return false;
+  if (index < 0 || index >= Sprite_Count() || name == nullptr || !ResourceFile_Exists(name)) return false;
   if (Sprite_Data(index) == nullptr) Sprite_SetSlot(index, new CSprite());
   const bool ok = Sprite_Data(index)->LoadFromFile(name, frames, precise, true, false, preload, originX, originY, true);
   Sprite_BindName(index);

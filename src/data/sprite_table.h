@@ -6,11 +6,6 @@
 
 class CSprite;
 
-// The whole file from the save area when it is there, else from the game's
-// own files (a new MemoryManager block); null when neither has it.
-uint8_t* Sprite_ReadFile(const char* name, uint32_t* size);
-// True when the file is in the save area or among the game's own files.
-bool Sprite_FileFound(const char* name);
 // Appends a slot holding the sprite (may be null), named "__newsprite%d"
 // with its index and entered in the name map; the sprite takes the name and
 // index. Returns the index.

@@ -20,6 +20,7 @@
 #include "data/bitmap.h"
 #include "data/game_data.h"
 #include "data/image_decode.h"
+#include "data/resource_file.h"
 #include "data/sprite.h"
 #include "data/sprite_table.h"
 
@@ -636,7 +637,7 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint32_t size, int32_t originX
 bool CSprite::LoadVectorFile(const char* name, int32_t originX, int32_t originY) {
   if (name == nullptr) return false;
   uint32_t size = 0;
-  uint8_t* data = Sprite_ReadFile(name, &size);
+  uint8_t* data = ResourceFile_Read(name, &size);
   if (data == nullptr) {
     g_RunnerLog->Output("Vector sprite file \"%s\" could not be read\n", name);
     return false;

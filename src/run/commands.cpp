@@ -14,6 +14,7 @@
 #include "core/instance.h"
 #include "core/instance_collision.h"
 #include "core/memory_manager.h"
+#include "data/game_data.h"
 #include "data/image_decode.h"
 #include "data/object.h"
 #include "data/room.h"

@@ -81,10 +81,7 @@ int32_t Command_UnzipFile(const char* archive, const char* folder, char* names, 
 // dialog program, no display, a "-headless" run, or a path that does not
 // fit the buffer's size in bytes. The dialog has no owner here.
 bool Win32_GetOpenFileName(gui::Window* owner, const char* filter, char* buffer, int32_t size);
-// The dialog with the filter "All Files (*.*)" and a 2048-byte buffer: a new
-// MemoryManager string with the chosen path (the caller frees it), or null.
-// The game-data loader asks it when no game file is found.
-char* Win32_PickGameFile();
+// Win32_PickGameFile (data/game_data.h) asks it with a 2048-byte buffer.
 
 // The text followed by the number in decimal, in a shared buffer.
 const char* Command_NameNumber(const char* text, int32_t number);

@@ -163,7 +163,7 @@ namespace {
 
 void Splash_Show() {
   if (g_RunnerOptions.headless) return;
-  if (g_GameDataServices.bundleFileExists == nullptr || !g_GameDataServices.bundleFileExists("splash.png")) return;
+  if (!GameData_FileExists("splash.png")) return;
   // The splash frames: drawn by the renderer's frame begin and end.
   for (int i = 0; i < 5; ++i) {
     Graphics_BeginFrame();
@@ -722,8 +722,6 @@ int Runner_Main(int argc, const char* const* argv) {
   Thread_InitMainMarker();
   MemoryManager::Init();
   RunnerError_Install();
-  // Without a game file the loader lets the user pick one.
-  g_GameDataServices.openGameFileDialog = &Win32_PickGameFile;
   g_Runner.commandLine = CommandLine_FromArguments(argc, argv);
   // The flattened names are those of the files that come with the program,
   // in its own folder; the folder it is started from holds the player's

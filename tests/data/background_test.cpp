@@ -174,34 +174,23 @@ TEST_F(BackgroundTest, RunTimeBackgroundsFromFiles) {
   EXPECT_EQ(red->GetBitmap()->GetPixelsPtr()[8], 0xFFFF0000u);
 }
 
-// The runner's mapper keeps a full path that lies in the save area; a user
-// level names its images so.
-bool KeepPathsInTheSaveArea(char* out, size_t capacity, const char* name) {
-  const std::string area = SaveArea_GetDirectory();
-  if (!area.empty() && std::string(name).rfind(area + "/", 0) == 0 && std::strlen(name) < capacity) {
-    std::strcpy(out, name);
-    return true;
-  }
-  return SaveArea_DefaultMapWritePath(out, capacity, name);
+// The runner's mapper takes a full path below the folder the game runs in
+// into the save area; a user level names its images so.
+std::string s_gameFolder;
+bool IntoTheSaveArea(char* out, size_t capacity, const char* name) {
+  const std::string prefix = s_gameFolder + "/";
+  const bool below = std::string(name).rfind(prefix, 0) == 0;
+  return SaveArea_DefaultMapWritePath(out, capacity, below ? name + prefix.size() : name);
 }
 
-// The game's own files are its folder's only, as the runner reads them.
-bool OnlyTheGamesFolder(char* out, uint32_t capacity, const char* name) {
-  const std::string folder = std::string(VD_TEST_DATA_DIR) + "/";
-  const std::string path = name[0] == '/' ? name : folder + name;
-  if (path.rfind(folder, 0) != 0 || path.size() >= capacity) return false;
-  std::strcpy(out, path.c_str());
-  return true;
-}
-
-TEST_F(BackgroundTest, AFullPathInTheSaveAreaLoads) {
+// The file is found where the save area maps the name, though the name
+// itself names no file.
+TEST_F(BackgroundTest, AFullPathTheSaveAreaMapsLoadsFromThere) {
   WriteSaveFile("tiles.png", FixtureBytes(std::string(kPicture) + ".png"));
-  const SaveAreaPathMapper previous = SaveArea_SetWritePathMapper(&KeepPathsInTheSaveArea);
-  const SGameDataServices services = g_GameDataServices;
-  g_GameDataServices.mapReadPath = &OnlyTheGamesFolder;
-  const std::string full = saveArea.File("tiles.png");
-  const int32_t index = Background_Add(full.c_str(), false, false, false);
-  g_GameDataServices = services;
+  TempDir game;
+  s_gameFolder = game.path();
+  const SaveAreaPathMapper previous = SaveArea_SetWritePathMapper(&IntoTheSaveArea);
+  const int32_t index = Background_Add(game.File("tiles.png").c_str(), false, false, false);
   SaveArea_SetWritePathMapper(previous);
   ASSERT_EQ(index, 0) << log.text;
   ASSERT_NE(Background_Data(index)->GetBitmap(), nullptr);

@@ -68,7 +68,6 @@ inline void ResetLoaderState() {
   g_LoaderSwitches = SLoaderSwitches{};
   g_VMScriptTrace = false;
   g_GameDataHooks = SGameDataHooks{};
-  g_GameDataServices = GameData_DefaultServices();
   g_LayerFormat = false;
   g_ReturnToGame = false;
   g_ConsoleSettings.headless = false;

@@ -3,11 +3,13 @@
 // "options.ini" and the debug information beside it; the failures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "gamedata/debug_info.h"
 #include "run/runner.h"
 #include "support/fake_error_report.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 using gamedata::Writer;
@@ -43,58 +46,47 @@ void WriteFile(const std::string& path, const std::string& text) {
   WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-// The program's files as a map from path to bytes, and what was asked of them.
-struct FakeFiles {
-  static inline std::map<std::string, std::vector<uint8_t>> files;
-  static inline std::vector<std::string> reads;
-  static inline std::vector<std::string> messages;
-  static inline int dialogs = 0;
-  static inline const char* picked = nullptr;
-
-  static void Install() {
-    files.clear();
-    reads.clear();
-    messages.clear();
-    dialogs = 0;
-    picked = nullptr;
-    g_GameDataServices.programPath = [] { return "/opt/game/runner"; };
-    g_GameDataServices.bundleFileExists = [](const char* name) { return files.count(name) != 0; };
-    g_GameDataServices.fileExists = [](const char* path) { return files.count(path) != 0; };
-    g_GameDataServices.readFile = [](const char* path, uint32_t* size) -> uint8_t* {
-      reads.emplace_back(path);
-      auto it = files.find(path);
-      *size = 0;
-      if (it == files.end() || it->second.empty()) return nullptr;
-      auto* block = static_cast<uint8_t*>(VD_MALLOC(it->second.size()));
-      std::memcpy(block, it->second.data(), it->second.size());
-      *size = static_cast<uint32_t>(it->second.size());
-      return block;
-    };
-    g_GameDataServices.mapWritePath = [](char* out, uint32_t capacity, const char* name) {
-      return std::snprintf(out, capacity, "/save/%s", name) < static_cast<int>(capacity);
-    };
-    g_GameDataServices.openGameFileDialog = []() -> char* {
-      ++dialogs;
-      if (picked == nullptr) return nullptr;
-      auto* copy = static_cast<char*>(VD_MALLOC(std::strlen(picked) + 1));
-      std::strcpy(copy, picked);
-      return copy;
-    };
-    g_GameDataServices.showMessage = [](const char* text) { messages.emplace_back(text); };
-  }
-};
-
+// Each test runs in a folder of its own, the current folder (relative game
+// names are found there), with the save area beside it.
 class GameLoad : public LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
-    FakeFiles::Install();
+    m_previous = std::filesystem::current_path();
+    EnterNewFolder();
+    std::filesystem::create_directories(m_root.File("save"));
+    SaveArea_SetDirectory(m_root.File("save").c_str());
   }
+  void TearDown() override {
+    std::filesystem::current_path(m_previous);
+    SaveArea_SetDirectory(nullptr);
+    LoaderTest::TearDown();
+  }
+  // A new empty current folder.
+  void EnterNewFolder() {
+    const std::string folder = m_root.File("work" + std::to_string(++m_folders));
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+  }
+  // A file below the current folder (or the save area), its folders made.
+  static void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::filesystem::path path(name);
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    WriteFile(name, bytes);
+  }
+  static void Put(const std::string& name, const std::string& text) {
+    Put(name, std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  std::string SaveFile(const std::string& name) const { return m_root.File("save/" + name); }
+  std::string RootFile(const std::string& name) const { return m_root.File(name); }
+
+ private:
+  TempDir m_root;
+  std::filesystem::path m_previous;
+  int m_folders = 0;
 };
 
 TEST_F(GameLoad, TheStartUpFileIsReadWithItsOptionsAndDebugInformation) {
-  // Real files through the default services.
-  g_GameDataServices = GameData_DefaultServices();
   TempDir dir;
   const std::string game = dir.File("data.win");
   const std::vector<uint8_t> bytes = SmallImage("Walker");
@@ -144,7 +136,6 @@ TEST_F(GameLoad, TheStartUpFileIsReadWithItsOptionsAndDebugInformation) {
 // bytes, what is written into it stays in memory, and the next game's load
 // unmaps all of it.
 TEST_F(GameLoad, TheMappedImageHoldsTheFileWhateverItsChunkLayout) {
-  g_GameDataServices = GameData_DefaultServices();
   struct Chunk {
     const char* tag;
     size_t bytes;
@@ -208,12 +199,14 @@ TEST_F(GameLoad, TheMappedImageHoldsTheFileWhateverItsChunkLayout) {
 }
 
 TEST_F(GameLoad, ANameMissingFromTheProgramsFilesIsReadFromTheSaveArea) {
-  FakeFiles::files["/save/levels/game.win"] = SmallImage("Saved");
+  Put(SaveFile("levels/game.win"), SmallImage("Saved"));
   GameData_SetStartupFileName("levels/game.win");
   RunnerLoadGame();
   ASSERT_NE(g_GameData.imageStart, nullptr);
-  EXPECT_STREQ(g_GameData.fileName, "/save/levels/game.win");
-  EXPECT_EQ(FakeFiles::reads.back(), "/save/levels/game.win");
+  EXPECT_STREQ(g_GameData.fileName, SaveFile("levels/game.win").c_str());
+  StartupPass(g_GameData.imageStart, g_GameData.imageSize);
+  EXPECT_TRUE(LoadGameData());
+  EXPECT_STREQ(g_GeneralInfo.gameName, "Saved");
 }
 
 TEST_F(GameLoad, TheCarriedImageIsUsedFromAPristineCopyAndNoFileIsOpened) {
@@ -240,7 +233,7 @@ TEST_F(GameLoad, TheCarriedImageIsUsedFromAPristineCopyAndNoFileIsOpened) {
                            const_cast<uint8_t*>(body)[0] = 99;
                            return true;
                          }});
-  FakeFiles::files["data.win"] = SmallImage("File");
+  Put("data.win", SmallImage("File"));  // not the game: the program carries one
   GameData_SetStartupFileName("data.win");
 
   StartupCapture startup;
@@ -258,17 +251,18 @@ TEST_F(GameLoad, TheCarriedImageIsUsedFromAPristineCopyAndNoFileIsOpened) {
   EXPECT_EQ(carried.back(), 1);
   EXPECT_EQ(g_GameData.codeCount, 966);
   EXPECT_EQ(g_GameData.frameChainHead, &head);
-  EXPECT_TRUE(FakeFiles::reads.empty());  // data.win is not opened
+  EXPECT_FALSE(startup.Has("RunnerLoadGame() - "));  // data.win is not looked up
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
   EXPECT_TRUE(startup.Has("RunnerLoadGame: data.win\n"));
-  EXPECT_TRUE(startup.Has("VXG Game launching. Game file: /opt/game/runner\n"));
-  EXPECT_STREQ(g_GameData.fileName, "/opt/game/runner");
+  EXPECT_TRUE(startup.Has("VXG Game launching. Game file: " + program + "\n"));
+  EXPECT_STREQ(g_GameData.fileName, program.c_str());
 }
 
 // Without a code-entry table in the game link the code objects run the
 // image's bytecode.
 TEST_F(GameLoad, TheCodeEntryTableDecidesBetweenCompiledCodeAndBytecode) {
   static SCodeEntry entries[1] = {{"vdl_Script_a", nullptr}};
-  FakeFiles::files["data.win"] = SmallImage("Either");
+  Put("data.win", SmallImage("Either"));
   GameData_SetStartupFileName("data.win");
   g_GameDataHooks.fillLink = [](SGameLink* link) {
     link->codeEntries = entries;
@@ -296,10 +290,10 @@ TEST_F(GameLoad, OptionsIniAndDebugInformationNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.game);
     ResetLoaderState();
-    FakeFiles::Install();
-    FakeFiles::files[c.game] = SmallImage("Named");
-    if (c.ini != nullptr) FakeFiles::files[c.ini] = {'[', 'A', ']', '\n'};
-    if (c.debug != nullptr) FakeFiles::files[c.debug] = gamedata::BuildDebugInfo({});
+    EnterNewFolder();
+    Put(c.game, SmallImage("Named"));
+    if (c.ini != nullptr) Put(c.ini, std::string("[A]\n"));
+    if (c.debug != nullptr) Put(c.debug, gamedata::BuildDebugInfo({}));
     GameData_SetStartupFileName(c.game);
     StartupCapture startup;
     RunnerLoadGame();
@@ -310,11 +304,10 @@ TEST_F(GameLoad, OptionsIniAndDebugInformationNames) {
 }
 
 TEST_F(GameLoad, AGameStartedToReturnToKeepsTheFirstOptionsAndFileName) {
-  auto text = [](const char* t) { return std::vector<uint8_t>(t, t + std::strlen(t)); };
-  FakeFiles::files["a/first.win"] = SmallImage("First");
-  FakeFiles::files["a/options.ini"] = text("[Windows]\nSleepMargin=4\n");
-  FakeFiles::files["b/second.win"] = SmallImage("Second");
-  FakeFiles::files["b/options.ini"] = text("[Windows]\nSleepMargin=8\n");
+  Put("a/first.win", SmallImage("First"));
+  Put("a/options.ini", std::string("[Windows]\nSleepMargin=4\n"));
+  Put("b/second.win", SmallImage("Second"));
+  Put("b/options.ini", std::string("[Windows]\nSleepMargin=8\n"));
   GameData_SetStartupFileName("a/first.win");
   RunnerLoadGame();
   ASSERT_NE(g_GameData.optionsIni, nullptr);
@@ -338,49 +331,77 @@ TEST_F(GameLoad, AGameStartedToReturnToKeepsTheFirstOptionsAndFileName) {
 TEST_F(GameLoad, AMissingGameIsShownAndEndsTheProgramOrTheGame) {
   for (const bool returnTo : {false, true}) {
     SCOPED_TRACE(returnTo);
-    FakeFiles::Install();
     FakeErrorReport report;
     g_ReturnToGame = returnTo;
     GameData_SetStartupFileName("data/none.win");
     CaptureConsole log;
     RunnerLoadGame();
     EXPECT_EQ(g_GameData.imageStart, nullptr);
-    EXPECT_EQ(FakeFiles::messages, std::vector<std::string>{"Unable to find game!!: /save/data/none.win"});
+    EXPECT_TRUE(log.Has("Unable to find game!!: " + SaveFile("data/none.win") + "\n")) << log.text;
     EXPECT_EQ(report.exitCodes, returnTo ? std::vector<int>{} : std::vector<int>{1});
     EXPECT_EQ(report.gameEnds, returnTo ? 1 : 0);
   }
-  // A name the save area refuses is named, not read.
-  FakeFiles::Install();
+  // A name the save area refuses is named, not read: not the file that the
+  // name would reach from the save area's folder either.
+  g_ReturnToGame = false;
+  Put(SaveFile("../outside.win"), SmallImage("Outside"));
+  std::filesystem::create_directories("inner");
+  std::filesystem::current_path("inner");  // no "../outside.win" from here
   FakeErrorReport report;
-  g_GameDataServices.mapWritePath = [](char* out, uint32_t, const char*) {
-    out[0] = '\0';
-    return false;
-  };
   GameData_SetStartupFileName("../outside.win");
+  CaptureConsole log;
   RunnerLoadGame();
-  EXPECT_TRUE(FakeFiles::reads.empty());
-  EXPECT_EQ(FakeFiles::messages, std::vector<std::string>{"Unable to find game!!: ../outside.win"});
+  EXPECT_EQ(g_GameData.imageStart, nullptr);
+  EXPECT_TRUE(log.Has("Unable to find game!!: ../outside.win\n")) << log.text;
   EXPECT_EQ(report.exitCodes, std::vector<int>{1});
 }
 
+// The desktop's dialog program in a folder that is all of PATH: each run is
+// noted in "zenity.runs"; it prints the path in "zenity.pick" when there is
+// one, else it is cancelled.
+class StubPicker {
+ public:
+  StubPicker() : m_path("PATH", m_dir.path().c_str()), m_display("DISPLAY", ":99"), m_wayland("WAYLAND_DISPLAY", "") {
+    const std::string script = m_dir.File("zenity");
+    std::ofstream(script) << "#!/bin/sh\necho run >> \"$0.runs\"\n"
+                             "if [ -f \"$0.pick\" ]; then read -r p < \"$0.pick\"; printf '%s\\n' \"$p\"; exit 0; fi\n"
+                             "exit 1\n";
+    chmod(script.c_str(), 0755);
+  }
+  void Pick(const std::string& path) const { std::ofstream(m_dir.File("zenity.pick")) << path << "\n"; }
+  size_t Runs() const {
+    const std::string runs = ReadFileBytes(m_dir.File("zenity.runs"));
+    return static_cast<size_t>(std::count(runs.begin(), runs.end(), '\n'));
+  }
+
+ private:
+  TempDir m_dir;
+  ScopedEnvironment m_path;
+  ScopedEnvironment m_display;
+  ScopedEnvironment m_wayland;
+};
+
 TEST_F(GameLoad, WithoutANameTheUserPicksTheFileUnlessHeadless) {
+  StubPicker picker;
   FakeErrorReport report;
   g_ConsoleSettings.headless = true;
   RunnerLoadGame();
-  EXPECT_EQ(FakeFiles::dialogs, 0);
+  EXPECT_EQ(picker.Runs(), 0u);
   EXPECT_EQ(report.exitCodes, std::vector<int>{1});
 
   g_ConsoleSettings.headless = false;
   RunnerLoadGame();  // cancelled
-  EXPECT_EQ(FakeFiles::dialogs, 1);
+  EXPECT_EQ(picker.Runs(), 1u);
   EXPECT_EQ(report.exitCodes, (std::vector<int>{1, 1}));
 
-  FakeFiles::files["/picked/game.win"] = SmallImage("Picked");
-  FakeFiles::picked = "/picked/game.win";
+  const std::string picked = RootFile("picked/game.win");
+  Put(picked, SmallImage("Picked"));
+  picker.Pick(picked);
   RunnerLoadGame();
+  EXPECT_EQ(picker.Runs(), 2u);
   EXPECT_EQ(report.exitCodes.size(), 2u);
   ASSERT_NE(g_GameData.imageStart, nullptr);
-  EXPECT_STREQ(GameData_GetStartupFileName(), "/picked/game.win");
+  EXPECT_STREQ(GameData_GetStartupFileName(), picked.c_str());
 }
 
 }  // namespace

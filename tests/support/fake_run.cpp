@@ -1,8 +1,8 @@
 // The game loop as the lower layers find it in a program without it: no
-// camera is active, no event runs, rooms have no layers, no archive is
-// extracted, the game is not running, the last error text is the one last
-// set, and the command-line words, the secure map header's parts and the
-// window's message pump are what a test gives them.
+// camera is active, no event runs, rooms have no layers, no game file is
+// picked, no archive is extracted, the game is not running, the last error
+// text is the one last set, and the command-line words, the secure map
+// header's parts and the window's message pump are what a test gives them.
 #include "support/fake_run.h"
 
 #include <string>
@@ -42,6 +42,7 @@ void Runner_SetLastErrorText(const char* text) {
   s_lastError = text != nullptr ? text : "";
 }
 void Variable_InitWorkingDirectory() {}
+char* Win32_PickGameFile() { return nullptr; }
 
 void FakeRun_SetSecureSave(char* (*identity)(), int32_t (*gameId)()) {
   s_identity = identity;
