@@ -108,11 +108,4 @@ void Audio_DrawSyncDebug() {
 void Audio_Install() {
   Audio_RegisterChunks();
   AudioFunctions_Install();
-  SoundLegacy_Install();
-
-  SPrepareGameHooks& prepare = g_PrepareGameHooks;
-  prepare.Sound_PrepareLegacy = &Sound_LayerInit;
-  prepare.Audio_Prepare = &Audio_Prepare;
-
-
 }

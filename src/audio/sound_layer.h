@@ -57,8 +57,6 @@ void SoundHardware_CheckError();
 // The layer's debug display of the sync groups (the overlay's bit 32).
 void Audio_DrawSyncDebug();
 
-// Takes the sound layer's places in the program's tables: the chunk
-// readers, the loader's prepare hooks, the frame's tick, the runner's
-// shut-down and stop, the sound questions of the resource built-ins and the
-// Ogg player's services.
+// Registers the sound layer's chunk readers with the chunk walk and its
+// built-in functions with the function families.
 void Audio_Install();

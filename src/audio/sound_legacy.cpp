@@ -499,13 +499,7 @@ void Sound_Restore(int32_t id) {
   if (CSound* s = Sound_Get(id)) s->Restore();
 }
 
-namespace {
-bool PrepareAll() {
+bool Sound_PrepareSystem() {
   Sound_PrepareAll();
   return true;
-}
-}  // namespace
-
-void SoundLegacy_Install() {
-  g_PrepareGameHooks.Sound_PrepareSystem = &PrepareAll;
 }

@@ -97,5 +97,6 @@ struct SMusicState {
 };
 extern SMusicState g_Music;
 
-// Takes the legacy sounds' place in the game's preparation.
-void SoundLegacy_Install();
+// The game preparation's sound-system step: every sound marked preload is
+// loaded (Sound_PrepareAll); true.
+bool Sound_PrepareSystem();

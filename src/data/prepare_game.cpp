@@ -13,8 +13,6 @@
 #include "data/sprite.h"
 #include "data/timeline.h"
 
-SPrepareGameHooks g_PrepareGameHooks = {};
-
 namespace {
 
 bool Fail(const char* message) {
@@ -24,20 +22,18 @@ bool Fail(const char* message) {
 }
 
 bool SoundPrepare() {
-  const SPrepareGameHooks& h = g_PrepareGameHooks;
-  if (h.Sound_PrepareLegacy != nullptr) h.Sound_PrepareLegacy();
-  if (h.Sound_PrepareSystem != nullptr && !h.Sound_PrepareSystem()) return false;
-  if (h.Audio_Prepare != nullptr) h.Audio_Prepare();
+  Sound_LayerInit();
+  if (!Sound_PrepareSystem()) return false;
+  Audio_Prepare();
   return true;
 }
 
 }  // namespace
 
 bool PrepareGame() {
-  const SPrepareGameHooks& h = g_PrepareGameHooks;
   tagIConsole* log = g_StartupConsole;
   log->Output("Extension_Prepare() \n");
-  if (h.Extension_Prepare != nullptr && !h.Extension_Prepare()) return Fail("Failed to prepare extension packages.");
+  if (!Extension_Prepare()) return Fail("Failed to prepare extension packages.");
   log->Output("Code_Constant_Prepare() \n");
   if (!Code_Constant_Prepare()) return Fail("Failed to define the constants.");
   log->Output("Script_Prepare() \n");

@@ -2,18 +2,15 @@
 // the start-up registration of the resource modules of this library.
 #pragma once
 
-// PrepareGame's steps that belong to other subsystems. Null entries do
-// nothing and succeed.
-struct SPrepareGameHooks {
-  // Prepares the extension packages; false stops start-up.
-  bool (*Extension_Prepare)();
-  // The legacy sound preparation, the sound-system preparation (false stops
-  // start-up) and the new-audio preparation, in this order.
-  void (*Sound_PrepareLegacy)();
-  bool (*Sound_PrepareSystem)();
-  void (*Audio_Prepare)();
-};
-extern SPrepareGameHooks g_PrepareGameHooks;
+// PrepareGame's steps that belong to other subsystems. The extension
+// packages' preparation (networking defines it); false stops start-up.
+bool Extension_Prepare();
+// The legacy sound preparation, the sound-system preparation (false stops
+// start-up) and the new-audio preparation, in this order (the sound layers
+// define them).
+void Sound_LayerInit();
+bool Sound_PrepareSystem();
+void Audio_Prepare();
 
 // The steps in order, each logging its label on the start-up console:
 // extensions, option constants, scripts, timelines, objects, rooms, sounds,

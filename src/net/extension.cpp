@@ -328,5 +328,4 @@ void Extension_Init() {
                                               Extension_FreeAll();
                                               DLL_ClearAll();
                                             }});
-  g_PrepareGameHooks.Extension_Prepare = &Extension_Prepare;
 }

@@ -76,12 +76,9 @@ TEST_F(AudioSystem, ShutDownStopsTheSystemBeforeTheLibraryCloses) {
   EXPECT_EQ(Audio_PlaySoundSimple(0, 1.0, 0), 400001);
 }
 
-TEST_F(AudioSystem, InstallFillsTheSoundLayersEntries) {
-  const SPrepareGameHooks prepare = g_PrepareGameHooks;
+TEST_F(AudioSystem, InstallRegistersTheSoundChunks) {
   Audio_Install();
-  EXPECT_EQ(g_PrepareGameHooks.Sound_PrepareLegacy, &Sound_LayerInit);
   EXPECT_NE(GameData_FindChunkHandler(ChunkTag("AUDO")), nullptr);
-  g_PrepareGameHooks = prepare;
 }
 
 }  // namespace

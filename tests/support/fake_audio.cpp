@@ -29,6 +29,9 @@ void Sound_LayerQuit() {}
 namespace {
 
 void (*s_stopAll)(bool) = nullptr;
+void (*s_layerInit)() = nullptr;
+bool (*s_prepareSystem)() = nullptr;
+void (*s_audioPrepare)() = nullptr;
 FakeSounds* s_sounds = nullptr;
 
 const char* NameIn(const std::map<int32_t, std::string>& names, int32_t id) {
@@ -41,6 +44,19 @@ const char* NameIn(const std::map<int32_t, std::string>& names, int32_t id) {
 void FakeAudio_SetStopAll(void (*stopAll)(bool immediate)) { s_stopAll = stopAll; }
 void Audio_StopAll(bool immediate) {
   if (s_stopAll != nullptr) s_stopAll(immediate);
+}
+
+void FakeAudio_SetPrepareSteps(void (*layerInit)(), bool (*prepareSystem)(), void (*audioPrepare)()) {
+  s_layerInit = layerInit;
+  s_prepareSystem = prepareSystem;
+  s_audioPrepare = audioPrepare;
+}
+void Sound_LayerInit() {
+  if (s_layerInit != nullptr) s_layerInit();
+}
+bool Sound_PrepareSystem() { return s_prepareSystem == nullptr || s_prepareSystem(); }
+void Audio_Prepare() {
+  if (s_audioPrepare != nullptr) s_audioPrepare();
 }
 
 FakeSounds::FakeSounds() { s_sounds = this; }

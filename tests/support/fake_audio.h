@@ -10,6 +10,11 @@
 // Audio_StopAll calls `stopAll` while set (null again: nothing).
 void FakeAudio_SetStopAll(void (*stopAll)(bool immediate));
 
+// The game preparation's sound steps: Sound_LayerInit, Sound_PrepareSystem
+// and Audio_Prepare do nothing and succeed, or call what a test sets here
+// (null again: nothing).
+void FakeAudio_SetPrepareSteps(void (*layerInit)(), bool (*prepareSystem)(), void (*audioPrepare)());
+
 // The legacy sound table and the audio assets a program without the sound
 // layer sees: none, or while a FakeSounds lives the sounds a test puts in
 // it. The workers record what they are asked.

@@ -22,6 +22,7 @@ namespace {
 
 int32_t (*s_findExtensionFunction)(const char*) = nullptr;
 bool (*s_extensionCall)(int32_t, int32_t, SValue*, SValue*) = nullptr;
+bool (*s_extensionPrepare)() = nullptr;
 FakeDebugger s_debugger;
 
 }  // namespace
@@ -50,6 +51,9 @@ void FakeNet_SetExtensionFunctionId(int32_t (*find)(const char* name)) { s_findE
 int32_t Extension_FindFunctionId(const char* name) {
   return s_findExtensionFunction != nullptr ? s_findExtensionFunction(name) : -1;
 }
+
+void FakeNet_SetExtensionPrepare(bool (*prepare)()) { s_extensionPrepare = prepare; }
+bool Extension_Prepare() { return s_extensionPrepare == nullptr || s_extensionPrepare(); }
 
 void FakeNet_SetExtensionCall(bool (*call)(int32_t, int32_t, SValue*, SValue*)) { s_extensionCall = call; }
 

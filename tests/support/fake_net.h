@@ -13,6 +13,10 @@ struct SValue;
 // while set (null again: none).
 void FakeNet_SetExtensionFunctionId(int32_t (*find)(const char* name));
 
+// The extension packages' preparation: true, or what `prepare` answers
+// while set (null again: true).
+void FakeNet_SetExtensionPrepare(bool (*prepare)());
+
 // The extension calls by function id: none (false, the result left as it
 // was), or what `call` answers while set (null again: none).
 void FakeNet_SetExtensionCall(bool (*call)(int32_t id, int32_t argc, SValue* args, SValue* result));
