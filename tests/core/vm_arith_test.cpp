@@ -294,6 +294,19 @@ TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
       "push.l.v local.t\nOP.v.v\npop.v.v local.s\npush.l.v local.s\nret.v",
       ".local s=0\npush.v arg.0\npop.v.v local.s\npush.s \"k\"\npush.l.v local.s\nOP.v.s\npop.v.v local.s\n"
       "push.l.v local.s\nret.v",
+      // Two variables of self combined: pushed, stored into one of them,
+      // stored over a string, the same variable twice, and one never set;
+      // one copied into another, over a string and into one not yet made.
+      ".instance y=1\npush.v arg.0\npop.v.v self.y\npush.v self.x\npush.v self.y\nOP.v.v\nret.v",
+      ".instance y=1\npush.v arg.0\npop.v.v self.y\npush.v self.y\npush.v self.x\nOP.v.v\npop.v.v self.y\n"
+      "push.v self.y\nret.v",
+      ".instance y=1 z=2\npush.s \"s\"\nconv.s.v\npop.v.v self.z\npush.v arg.0\npop.v.v self.y\npush.v self.x\n"
+      "push.v self.y\nOP.v.v\npop.v.v self.z\npush.v self.z\nret.v",
+      "push.v self.x\npush.v self.x\nOP.v.v\npop.v.v self.x\npush.v self.x\nret.v",
+      ".instance w=3\npush.v self.x\npush.v self.w\nOP.v.v\nret.v",
+      ".instance y=1 z=2\npush.s \"s\"\nconv.s.v\npop.v.v self.z\npush.v arg.0\npop.v.v self.y\npush.v self.y\n"
+      "pop.v.v self.z\npush.v self.z\npush.v self.x\nOP.v.v\nret.v",
+      ".instance v=4\npush.v self.x\npop.v.v self.v\npush.v self.v\npush.v arg.0\nOP.v.v\nret.v",
       // Stored into a variable of self or of other at once; the variable
       // may hold a string to release.
       "push.v self.x\npush.v arg.0\nOP.v.v\npop.v.v self.x\npush.v self.x\nret.v",

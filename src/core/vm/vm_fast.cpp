@@ -1280,6 +1280,94 @@ VMHandler FuseLocals(const uint8_t* code, int32_t size, int32_t offset) {
   return nullptr;
 }
 
+// ------------------------------------------------------------ variables of self
+//
+// push.v self.A, push.v self.B, then add / sub / mul .v.v, and with kStore
+// the prepared pop into a variable of self after them (c = a + b); and
+// push.v self.B followed by that pop (a = b). The numbers are read from
+// the instance's cells and the result stored at once, each cell found (and
+// made, when it is missing) in the order the instructions would find it.
+// Anything else is left to the push of the first variable.
+
+// push.v self.x of a game variable without an index.
+constexpr uint32_t kPushSelfWord = 0xC005FFFFu;
+inline bool IsPushSelf(uint32_t word, uint32_t ref) {
+  return word == kPushSelfWord && (ref & 0xF0000000u) == 0xA0000000u &&
+         static_cast<int32_t>(ref & 0x0FFFFFFFu) >= VARIABLE_ID_BASE;
+}
+inline SValue* SelfCellOf(CInstance* self, uint32_t ref) {
+  return InstanceCell(self, static_cast<int32_t>(ref & 0x0FFFFFFFu) - VARIABLE_ID_BASE);
+}
+
+template <Op op, bool kStore>
+bool FusedSelfArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const int32_t at = pos.pc;  // the push of B
+  CInstance* self = frame->self;
+  if (VM_LIKELY(CodeAsMade() && self != nullptr && self->m_slotCount > 0 && stack - frame->stack >= 16 + 64)) {
+    const SValue* left = SelfCellOf(self, VM_OperandWord(operand));
+    if (VM_LIKELY(left->kind == VALUE_REAL)) {
+      // The result keeps the left-hand value's flags, as the general add
+      // does.
+      const double a = left->real;
+      const uint32_t flags = left->flags;
+      const SValue* right = SelfCellOf(self, WordAt(pos, at + 4));
+      if (VM_LIKELY(right->kind == VALUE_REAL)) {
+        static_assert(op == Op::Add || op == Op::Sub || op == Op::Mul, "two variables are combined by three operators");
+        double x;
+        Combine<op>(a, right->real, false, &x);
+        if constexpr (kStore) {
+          if (SValue* cell = InstanceStoreAt<false>(frame, pos, at + 12)) {
+            StoreNumber(cell, x, flags);
+            return MovePast(frame, pos, at + 20, 3);
+          }
+        }
+        stack -= 16;
+        StoreNumber(reinterpret_cast<SValue*>(stack), x, flags);
+        pos.pc = at + 12;
+        pos.index += 2;
+        return true;
+      }
+    }
+  }
+  return FastPushInstanceAt<false>(word, stack, operand, frame, pos);
+}
+template <Op op, bool kStore>
+constexpr VMHandler FusedSelfArith = &Framed<&FusedSelfArithAt<op, kStore>>;
+
+bool FusedSelfCopyAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  const int32_t at = pos.pc;  // the pop into A
+  CInstance* self = frame->self;
+  if (VM_LIKELY(CodeAsMade() && self != nullptr && self->m_slotCount > 0)) {
+    const SValue* from = SelfCellOf(self, VM_OperandWord(operand));
+    if (VM_LIKELY(from->kind == VALUE_REAL)) {
+      SValue value;
+      std::memcpy(&value, from, 16);
+      if (SValue* to = InstanceStoreAt<false>(frame, pos, at)) {
+        std::memcpy(to, &value, 16);
+        return MovePast(frame, pos, at + 8, 1);
+      }
+    }
+  }
+  return FastPushInstanceAt<false>(word, stack, operand, frame, pos);
+}
+constexpr VMHandler FusedSelfCopy = &Framed<&FusedSelfCopyAt>;
+
+// The fused handler for push.v self.x at `offset` followed by the pop into
+// another variable of self, or by a push of another and a value operation;
+// null for any other form.
+VMHandler FuseSelfVariables(const uint8_t* code, int32_t size, int32_t offset) {
+  if (size - offset < 16) return nullptr;
+  const auto word = [code](int32_t at) { return VM_Load<uint32_t>(code + at); };
+  if (IsPopInstance(word(offset + 8), word(offset + 12), false)) return FusedSelfCopy;
+  if (size - offset < 20 || !IsPushSelf(word(offset + 8), word(offset + 12))) return nullptr;
+  const uint32_t op = word(offset + 16) & 0xFFFF0F00u;
+  const bool store = size - offset >= 28 && IsPopInstance(word(offset + 20), word(offset + 24), false);
+  if (op == kValuesArithWord<Op::Add>) return store ? FusedSelfArith<Op::Add, true> : FusedSelfArith<Op::Add, false>;
+  if (op == kValuesArithWord<Op::Sub>) return store ? FusedSelfArith<Op::Sub, true> : FusedSelfArith<Op::Sub, false>;
+  if (op == kValuesArithWord<Op::Mul>) return store ? FusedSelfArith<Op::Mul, true> : FusedSelfArith<Op::Mul, false>;
+  return nullptr;
+}
+
 // ------------------------------------------------------------ a whole counter loop
 //
 // loop: push.l.v I, a constant, set.i.v K, bt / bf out   (the loop's test)
@@ -1894,6 +1982,7 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
       } else if (scope == SCOPE_SELF && id >= VARIABLE_ID_BASE) {
         special = FuseAppendInstance(code, size, offset, false);
         if (special == nullptr) special = FuseVariable<Source::Self>(code, size, offset, 8);
+        if (special == nullptr) special = FuseSelfVariables(code, size, offset);
         if (special == nullptr) special = FastPushInstance<false>;
       } else if (scope == SCOPE_OTHER && id >= VARIABLE_ID_BASE) {
         special = FuseAppendInstance(code, size, offset, true);
@@ -1950,6 +2039,10 @@ constexpr Direct kDirect[] = {
     Run<&FusedLocalsArithAt<Op::Add, false>>, Run<&FusedLocalsArithAt<Op::Add, true>>,
     Run<&FusedLocalsArithAt<Op::Sub, false>>, Run<&FusedLocalsArithAt<Op::Sub, true>>,
     Run<&FusedLocalsArithAt<Op::Mul, false>>, Run<&FusedLocalsArithAt<Op::Mul, true>>,
+    // Two variables of self combined, and stored; one copied to another.
+    Run<&FusedSelfArithAt<Op::Add, false>>, Run<&FusedSelfArithAt<Op::Add, true>>,
+    Run<&FusedSelfArithAt<Op::Sub, false>>, Run<&FusedSelfArithAt<Op::Sub, true>>,
+    Run<&FusedSelfArithAt<Op::Mul, false>>, Run<&FusedSelfArithAt<Op::Mul, true>>, Run<&FusedSelfCopyAt>,
     // A whole counter loop over two locals.
     Run<&FusedCountedBodyAt<Op::Add>>, Run<&FusedCountedBodyAt<Op::Sub>>, Run<&FusedCountedBodyAt<Op::Mul>>,
     Run<&FusedCountedBodyAt<Op::Div>>,
