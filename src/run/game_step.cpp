@@ -270,7 +270,7 @@ __attribute__((always_inline)) inline void AdvanceImageQuick(CInstance* instance
     const int32_t frames = known->frames;
     if (frames > 0 ? index >= 0.0f && index < known->reach
                    : frames == 0 && instance->object_index == known->quietObject) {
-      instance->image_index = index;
+      if (FloatBits(index) != FloatBits(instance->image_index)) instance->image_index = index;
       return;
     }
   }
@@ -345,9 +345,16 @@ void RememberAndAnimate(bool* anyTimeline, bool* anyPath) {
     SFrameCount known;
     const bool layerFormat = g_LayerFormat;
     const auto remember = [&](CInstance* instance) {
-      instance->xprevious = instance->x;
-      instance->yprevious = instance->y;
-      instance->path_positionprevious = instance->path_position;
+      // Stored only when they differ, bit for bit: an instance that stays
+      // where it was keeps its cache lines clean, which a room of still
+      // instances then never writes back.
+      uint64_t now;
+      uint64_t before;
+      std::memcpy(&now, &instance->x, sizeof now);
+      std::memcpy(&before, &instance->xprevious, sizeof before);
+      if (now != before) std::memcpy(&instance->xprevious, &now, sizeof now);
+      if (FloatBits(instance->path_positionprevious) != FloatBits(instance->path_position))
+        instance->path_positionprevious = instance->path_position;
     };
     const auto note = [&](const CInstance* instance) {
       timelines |= instance->timeline_running;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -490,6 +492,50 @@ TEST_F(StepWalks, MotionSetsAPositionAgainUnlessTheSpeedsLeaveItEqual) {
   for (CInstance* instance = room.active.first; instance != nullptr; instance = instance->m_next, ++row) {
     SCOPED_TRACE(row);
     EXPECT_EQ(instance->m_bboxDirty, cases[row].set ? 1 : 0);
+  }
+  EXPECT_EQ(row, static_cast<int32_t>(std::size(cases)));
+}
+
+// The previous position and path position, and the image index after the
+// image speed, are the values they come from bit for bit: the signs of
+// zeros and the payloads of NaNs too, whatever they held before.
+TEST_F(StepWalks, ThePreviousPositionAndTheImageIndexTakeTheirValuesBitForBit) {
+  ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj", {})}); }));
+  TestRoom room;
+  const auto bits = [](float value) {
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof word);
+    return word;
+  };
+  const auto nanWith = [](uint32_t payload) {
+    const uint32_t word = 0x7fc00000u | payload;
+    float value;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+  };
+  struct Case {
+    float now, before;  // x, y and the path position; their previous values
+    float index, speed;
+  };
+  const Case cases[] = {{-0.0f, 0.0f, -0.0f, 0.0f},        {0.0f, -0.0f, 0.0f, -0.0f},
+                        {nanWith(1), nanWith(2), -0.0f, -0.0f}, {3.0f, 3.0f, 0.0f, 0.0f},
+                        {3.0f, -3.0f, -0.0f, 0.0f}};
+  for (const Case& c : cases) {
+    CInstance* instance = room.Create(0);
+    instance->x = instance->y = instance->path_position = c.now;
+    instance->xprevious = instance->yprevious = instance->path_positionprevious = c.before;
+    instance->image_index = c.index;
+    instance->image_speed = c.speed;
+  }
+  Run_GameStep();
+  int32_t row = 0;
+  for (CInstance* instance = room.active.first; instance != nullptr; instance = instance->m_next, ++row) {
+    SCOPED_TRACE(row);
+    const Case& c = cases[row];
+    EXPECT_EQ(bits(instance->xprevious), bits(c.now));
+    EXPECT_EQ(bits(instance->yprevious), bits(c.now));
+    EXPECT_EQ(bits(instance->path_positionprevious), bits(c.now));
+    EXPECT_EQ(bits(instance->image_index), bits(c.index + c.speed));
   }
   EXPECT_EQ(row, static_cast<int32_t>(std::size(cases)));
 }
