@@ -325,8 +325,7 @@ void MP3_OpenAndPlay(const char* name, bool loop) {
   if (name == nullptr) name = "";
   std::string path = name;
   if (name[0] != '/' && name[0] != '\\') {
-    const char* folder =
-        g_LoadSaveFolders.Win32_GetGameDirectory != nullptr ? g_LoadSaveFolders.Win32_GetGameDirectory() : nullptr;
+    const char* folder = Win32_GetGameDirectory();
     path = std::string(folder != nullptr ? folder : "") + name;
   }
   // An earlier file that ended is let go; its alias is not used again.

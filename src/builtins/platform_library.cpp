@@ -328,8 +328,7 @@ void F_ApplicationSurfaceIsEnabled(SValue* result, CInstance*, CInstance*, int, 
 
 // The folder the read mapping finds the game's files in, with its "/".
 std::string GameFolder() {
-  const char* folder =
-      g_LoadSaveFolders.Win32_GetGameDirectory != nullptr ? g_LoadSaveFolders.Win32_GetGameDirectory() : nullptr;
+  const char* folder = Win32_GetGameDirectory();
   if (folder != nullptr && folder[0] != '\0') return folder;
   char* current = File_GetWorkingDirectory();
   if (current == nullptr) return std::string();

@@ -146,9 +146,7 @@ bool EndsWithIgnoringCase(const std::string& text, const char* suffix) {
 
 // The game's folder as an absolute path without links, or "".
 std::string GameFolder() {
-  const char* folder = g_LoadSaveFolders.Win32_GetGameDirectory != nullptr
-                           ? g_LoadSaveFolders.Win32_GetGameDirectory()
-                           : nullptr;
+  const char* folder = Win32_GetGameDirectory();
   if (folder == nullptr || folder[0] == '\0') folder = ".";
   char* resolved = realpath(folder, nullptr);
   if (resolved == nullptr) return std::string();

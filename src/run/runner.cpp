@@ -273,6 +273,12 @@ void Runner_SetSavePrePend(const char* folder) {
   s_noSaveArea = false;
 }
 
+void Runner_SetGameDirectory(const char* folder) {
+  s_gameDirectory = folder != nullptr ? folder : "";
+  s_gameDirectoryKnown = !s_gameDirectory.empty();
+  if (s_gameDirectoryKnown && s_gameDirectory.back() != '/') s_gameDirectory += '/';
+}
+
 const char* Win32_GetGameDirectory() {
   if (!s_gameDirectoryKnown) {
     const char* file = g_GameData.fileName != nullptr ? g_GameData.fileName : GameData_GetStartupFileName();
@@ -408,12 +414,8 @@ void Score_InitCaptions() {
 }
 
 bool Runner_Init() {
-  // Where script files are read and written: the game's folder and the
-  // save area, through the one write mapping every writer uses.
-  SLoadSaveFolders& folders = g_LoadSaveFolders;
-  if (folders.Win32_GetGameDirectory == nullptr) folders.Win32_GetGameDirectory = &Win32_GetGameDirectory;
-  if (folders.Win32_GetSavePrePend == nullptr) folders.Win32_GetSavePrePend = &Win32_GetSavePrePend;
-  if (folders.WorkingDirectory == nullptr) folders.WorkingDirectory = &Runner_GetWorkingDirectory;
+  // Where script files are written: the save area, through the one write
+  // mapping every writer uses.
   SaveArea_SetWritePathMapper(&LoadSave_MapWritePath);
   SaveArea_SetFileWriter(&LoadSave_WriteSaveFile);
   // The input state: keyboard, mouse, virtual buttons, joysticks, gamepads.
@@ -633,8 +635,7 @@ void Runner_ReleaseGlobals() {
   FreeCaption(&d.livesCaption);
   FreeCaption(&d.healthCaption);
   GameData_SetStartupFileName(nullptr);
-  s_gameDirectory.clear();
-  s_gameDirectoryKnown = false;
+  Runner_SetGameDirectory(nullptr);
   s_workingDirectory.clear();
   s_workingDirectoryKnown = false;
   d.appSurfaceId = 0xFEEEDEAD;

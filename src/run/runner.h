@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "storage/load_save.h"
+
 // The C random generator's seed at every game start and restart.
 constexpr unsigned kRunnerRandomSeed = 2101988;
 
@@ -134,23 +136,31 @@ void Score_InitCaptions();
 // home folder, which is `home` ($HOME) when it is a full path, else the
 // user database's `userHome` when that is one; "" when none is.
 std::string Runner_UserDataFolder(const char* dataHome, const char* home, const char* userHome);
-// The save prefix: the save area's folder of the game with a trailing "/",
-// "" until a game name is known (not cached then), null when the user has
-// no data folder (no save area at all: said once on the runner log and the
-// error stream, and nothing is written).
-const char* Win32_GetSavePrePend();
+// The runner's folders that the load and save mappings use (declared in
+// storage/load_save.h):
+// - Win32_GetSavePrePend: the save prefix, the save area's folder of the
+//   game with a trailing "/", "" until a game name is known (not cached
+//   then), null when the user has no data folder (no save area at all: said
+//   once on the runner log and the error stream, and nothing is written).
+// - Win32_GetGameDirectory: the folder of the game data file with a trailing
+//   "/" (the current directory for a bare file name). Made on first use and
+//   kept until the end of the run (Runner_ReleaseGlobals).
+// - Runner_GetWorkingDirectory: the working directory scripts read, the
+//   game data file's path up to and including its last "/", or without one
+//   its last "\"; the empty text when it holds neither or the separator
+//   found is its first character. Made on first use and kept until the end
+//   of the run.
+//
 // Forgets the cached prefix (a game change).
 void Runner_ResetSavePrePend();
 // Sets the prefix (a "/" is added when missing; null or "" empties it):
 // the save folder that a game change hands to the next game.
 void Runner_SetSavePrePend(const char* folder);
-const char* Win32_GetGameDirectory();
-// The working directory scripts read: the game data file's path up to and
-// including its last "/", or without one its last "\"; the empty text when
-// it holds neither or the separator found is its first character. Made on
-// first use and kept until the end of the run (Runner_ReleaseGlobals).
-const char* Runner_GetWorkingDirectory();
-// The length of that prefix of a path (0 for null).
+// Sets the game's folder (a "/" is added when missing) in place of the data
+// file's until the end of the run; null or "" forgets it, so that it is made
+// from the data file again at its next use (as the end of a run does).
+void Runner_SetGameDirectory(const char* folder);
+// The length of the working directory's prefix of a path (0 for null).
 int32_t Runner_WorkingDirectoryLength(const char* path);
 const char* Win32_GetModuleFileNameUTF8();
 void Runner_SetReleaseMode(bool checks);

@@ -140,8 +140,7 @@ void F_DirectoryDestroy(SValue*, CInstance*, CInstance*, int argc, SValue* args)
     target = std::string(cwd) + "/" + relative;
     VD_FREE(cwd);
   }
-  const char* game =
-      g_LoadSaveFolders.Win32_GetGameDirectory != nullptr ? g_LoadSaveFolders.Win32_GetGameDirectory() : nullptr;
+  const char* game = Win32_GetGameDirectory();
   if (relative.empty() || (game != nullptr && game[0] != '\0' && Holds(target, game))) {
     g_RunnerLog->Output("directory_destroy: \"%s\" is not deleted: it holds the save area or the game\n", name);
     return;

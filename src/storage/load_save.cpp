@@ -20,7 +20,6 @@
 #include "core/value.h"
 #include "platform/os.h"
 
-SLoadSaveFolders g_LoadSaveFolders = {};
 WhitelistEntry* g_ReadWhitelist = nullptr;
 WhitelistEntry* g_SaveWhitelist = nullptr;
 
@@ -104,10 +103,9 @@ std::string Join(const std::string& folder, const std::string& remainder) {
   return joined + rest;
 }
 
-// A folder of the service table as a full path with a trailing "/", or ""
-// when it is unset.
-std::string Folder(const char* (*get)(), const std::string& cwd) {
-  const char* text = get != nullptr ? get() : nullptr;
+// A folder of the runner's as a full path with a trailing "/", or "" when
+// it is unset.
+std::string Folder(const char* text, const std::string& cwd) {
   if (text == nullptr || text[0] == '\0') return std::string();
   std::string full = FullPath(text, cwd);
   if (full.back() != '/') full += '/';
@@ -190,9 +188,9 @@ bool LoadSave_MapReadPath(char* out, size_t capacity, const char* name) {
   std::string cwd;
   if (name == nullptr || name[0] == '\0' || !CurrentDirectory(&cwd)) return false;
   const std::string full = FullPath(name, cwd);
-  std::string game = Folder(g_LoadSaveFolders.Win32_GetGameDirectory, cwd);
+  std::string game = Folder(Win32_GetGameDirectory(), cwd);
   if (game.empty()) game = Join(cwd, "/");
-  const std::string working = Folder(g_LoadSaveFolders.WorkingDirectory, cwd);
+  const std::string working = Folder(Runner_GetWorkingDirectory(), cwd);
   std::string remainder;
   std::string result;
   // As in the write mapping: a relative name keeps its own path, a full
@@ -238,10 +236,8 @@ bool LoadSaveExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-// The user has no save area at all (see SLoadSaveFolders).
-bool NoSaveArea() {
-  return g_LoadSaveFolders.Win32_GetSavePrePend != nullptr && g_LoadSaveFolders.Win32_GetSavePrePend() == nullptr;
-}
+// The user has no save area at all (see Win32_GetSavePrePend).
+bool NoSaveArea() { return Win32_GetSavePrePend() == nullptr; }
 
 // The write mapping of the name into *result, with the folder it was mapped
 // into (the save area, a whitelisted folder, the folder of a whitelisted
@@ -266,8 +262,8 @@ bool MapWrite(const char* name, std::string* result, std::string* root) {
     *root = WhitelistFolder(full);
     return true;
   }
-  const std::string save = Folder(g_LoadSaveFolders.Win32_GetSavePrePend, cwd);
-  const std::string working = Folder(g_LoadSaveFolders.WorkingDirectory, cwd);
+  const std::string save = Folder(Win32_GetSavePrePend(), cwd);
+  const std::string working = Folder(Runner_GetWorkingDirectory(), cwd);
   std::string remainder;
   bool mapped = true;
   const bool relative = IsRelative(name);
@@ -427,7 +423,7 @@ bool s_writeFailureSaid = false;
 void SayFirstWriteFailure(const std::string& root, const std::string& path, int error) {
   if (s_writeFailureSaid) return;
   s_writeFailureSaid = true;
-  const char* save = g_LoadSaveFolders.Win32_GetSavePrePend != nullptr ? g_LoadSaveFolders.Win32_GetSavePrePend() : nullptr;
+  const char* save = Win32_GetSavePrePend();
   const bool saveArea = save != nullptr && save[0] != '\0' && Trimmed(save) == root;
   Console_WriteErrorStream("%s\"%s\": %s\n", saveArea ? "The save area cannot be written: " : "Could not write ",
                            path.c_str(), std::strerror(error));

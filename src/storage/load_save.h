@@ -17,22 +17,20 @@
 #include <cstdio>
 #include <string>
 
-// The folders the mappings use, owned by the runner. Each entry gives a
-// UTF-8 directory with its trailing "/"; a null entry, a null result or ""
-// means the folder is unset.
-struct SLoadSaveFolders {
-  // The directory of the game data. Unset: the current directory.
-  const char* (*Win32_GetGameDirectory)();
-  // The save area: the user's data folder and the game's name. Unset (the
-  // game has no name): writes stay below the current and working
-  // directories. A null result: the user has no save area at all, so
-  // nothing is written but files the player chose, and reads look only in
-  // the game's folder (the runner has said so once).
-  const char* (*Win32_GetSavePrePend)();
-  // The directory working_directory gives.
-  const char* (*WorkingDirectory)();
-};
-extern SLoadSaveFolders g_LoadSaveFolders;
+// The folders the mappings use, owned by the runner (src/run/runner.cpp
+// defines them). Each gives a UTF-8 directory with its trailing "/"; a null
+// result or "" means the folder is unset.
+//
+// The directory of the game data. Unset: the current directory.
+const char* Win32_GetGameDirectory();
+// The save area: the user's data folder and the game's name. Unset (the game
+// has no name): writes stay below the current and working directories. A
+// null result: the user has no save area at all, so nothing is written but
+// files the player chose, and reads look only in the game's folder (the
+// runner has said so once).
+const char* Win32_GetSavePrePend();
+// The directory working_directory gives.
+const char* Runner_GetWorkingDirectory();
 
 // Files the player chose in a dialog, and folders given to the save area.
 struct WhitelistEntry {

@@ -27,6 +27,7 @@
 #include "gamedata/writer.h"
 #include "run/command_line.h"
 #include "core/ds_link.h"
+#include "run/runner.h"
 #include "storage/ds_map.h"
 #include "storage/ds_tables.h"
 #include "storage/load_save.h"
@@ -104,8 +105,7 @@ class AudioSystem : public ::testing::Test {
     g_pfnAluClock = [] { return int64_t{0}; };
     g_AudioSystem.manualStreamPasses = true;
     g_AudioGroups.SetManualLoading(true);
-    s_gameFolder = folder.path() + "/";
-    g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_gameFolder.c_str(); };
+    Runner_SetGameDirectory(folder.path().c_str());
   }
   void TearDown() override {
     Sound_LayerQuit();
@@ -117,7 +117,7 @@ class AudioSystem : public ::testing::Test {
     g_AudioGroups.SetManualLoading(false);
     g_pfnAluClock = s_saved;
     ALC_SetOutput(AlcOutputChoice{});
-    g_LoadSaveFolders = SLoadSaveFolders{};
+    Runner_SetGameDirectory(nullptr);
     g_RunnerOptions = SRunnerOptions{};
     ResetLoaderState();
   }
@@ -179,7 +179,6 @@ class AudioSystem : public ::testing::Test {
 
  private:
   static inline int64_t (*s_saved)() = nullptr;
-  static inline std::string s_gameFolder;
 };
 
 // The audio system with the audio rows (and no other built-ins) registered.

@@ -10,6 +10,7 @@
 #include "core/value.h"
 #include "audio_fixture.h"
 #include "ogg_fixture.h"
+#include "run/runner.h"
 #include "storage/load_save.h"
 
 namespace ogg_decode_test {
@@ -288,10 +289,7 @@ TEST_F(OggDecode, TheProbeReadsLengthAndFormat) {
 
 TEST_F(OggDecode, AFileStreamIsFoundThroughTheReadMapping) {
   const std::string folder = std::string(VD_AUDIO_FIXTURE_DIR) + "/";
-  static std::string s_folder;
-  s_folder = folder;
-  const SLoadSaveFolders saved = g_LoadSaveFolders;
-  g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_folder.c_str(); };
+  Runner_SetGameDirectory(folder.c_str());
 
   std::string name = kStereo;
   SAudioSound found;
@@ -320,7 +318,7 @@ TEST_F(OggDecode, AFileStreamIsFoundThroughTheReadMapping) {
   COggAudio::ProbeStream(&missing);
   EXPECT_TRUE(log.Has("Could not open Ogg file " + gone + "\n"));
   VD_FREE(missing.streamPath);
-  g_LoadSaveFolders = saved;
+  Runner_SetGameDirectory(nullptr);
 }
 
 TEST_F(OggDecode, TheErrorCheckNamesItsLabel) {

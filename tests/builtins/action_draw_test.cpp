@@ -36,7 +36,8 @@ class ActionDraw : public GraphicTest {
   void TearDown() override {
     g_RunnerServices.Error_Show = nullptr;
     s_reports = nullptr;
-    g_LoadSaveFolders = SLoadSaveFolders{};
+    Runner_SetGameDirectory(nullptr);
+    Runner_ResetSavePrePend();
     SaveArea_SetDirectory(nullptr);
     g_ActionRelative = false;
     // The captions keep their texts (they are released as the runner
@@ -137,9 +138,8 @@ TEST_F(ActionDraw, FontAlignmentColourAndTheEmptyActions) {
 TEST_F(ActionDraw, ReplacingResources) {
   TempDir save;
   SaveArea_SetDirectory(save.path().c_str());
-  static std::string folder;
-  folder = save.path() + "/";
-  g_LoadSaveFolders = SLoadSaveFolders{[] { return folder.c_str(); }, [] { return folder.c_str(); }, nullptr};
+  Runner_SetGameDirectory(save.path().c_str());
+  Runner_SetSavePrePend(save.path().c_str());
   {
     const std::string bytes = FixtureBytes("strip4.png");
     ASSERT_FALSE(bytes.empty());

@@ -19,6 +19,7 @@
 #include "net/extension.h"
 #include "run/builtin_call.h"
 #include "run/command_line.h"
+#include "run/runner.h"
 #include "run/step_fixture.h"
 #include "storage/ds_map.h"
 #include "storage/ds_tables.h"
@@ -75,9 +76,8 @@ class ExternalCalls : public StepTest {
     char resolved[PATH_MAX];
     s_gameFolder = std::string(realpath(m_dir.File("game").c_str(), resolved)) + "/";
     s_saveFolder = std::string(realpath(m_dir.File("save").c_str(), resolved)) + "/";
-    m_folders = g_LoadSaveFolders;
-    g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_gameFolder.c_str(); };
-    g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_saveFolder.c_str(); };
+    Runner_SetGameDirectory(s_gameFolder.c_str());
+    Runner_SetSavePrePend(s_saveFolder.c_str());
   }
   void TearDown() override {
     Function_FreeAll();
@@ -85,7 +85,8 @@ class ExternalCalls : public StepTest {
     StepTest::TearDown();
     DLL_ClearAll();
     DsShutdown();
-    g_LoadSaveFolders = m_folders;
+    Runner_SetGameDirectory(nullptr);
+    Runner_ResetSavePrePend();
     g_GeneralInfo.noExternalCalls = false;
     g_RunnerOptions.extensionCallsDisabled = false;
   }
@@ -113,7 +114,6 @@ class ExternalCalls : public StepTest {
   }
 
   TempDir m_dir;
-  SLoadSaveFolders m_folders{};
   ConsoleCapture m_log{g_RunnerLog};
   ConsoleCapture m_debug{g_DebugConsole};
 };

@@ -23,6 +23,7 @@
 #include "platform/net/http.h"
 #include "run/builtin_call.h"
 #include "run/game_step.h"
+#include "run/runner.h"
 #include "run/step_fixture.h"
 #include "storage/buffer.h"
 #include "storage/buffer_functions.h"
@@ -68,8 +69,7 @@ class HttpBuiltins : public StepTest {
     std::filesystem::create_directories(m_dir.File("save"));
     char resolved[PATH_MAX];
     s_saveFolder = std::string(realpath(m_dir.File("save").c_str(), resolved)) + "/";
-    m_folders = g_LoadSaveFolders;
-    g_LoadSaveFolders = SLoadSaveFolders{nullptr, [] { return s_saveFolder.c_str(); }, nullptr};
+    Runner_SetSavePrePend(s_saveFolder.c_str());
     DataStructures_Init();
     Net_Install();
     net::SetTrustedCertificates(m_trusted.CertificateFile().c_str());
@@ -99,7 +99,7 @@ class HttpBuiltins : public StepTest {
     g_NetServices = SNetServices{};
     g_HttpErrorLogging = false;
     net::SetTrustedCertificates(nullptr);
-    g_LoadSaveFolders = m_folders;
+    Runner_ResetSavePrePend();
     StepTest::TearDown();
   }
 
@@ -141,7 +141,6 @@ class HttpBuiltins : public StepTest {
   }
 
   TempDir m_dir;
-  SLoadSaveFolders m_folders{};
   TestTlsIdentity m_trusted;
   std::unique_ptr<TestHttpServer> m_server;
   std::unique_ptr<TestHttpServer> m_tlsServer;

@@ -236,11 +236,10 @@ class InteractionDialogs : public Interaction {
  protected:
   InteractionDialogs() {
     char resolved[PATH_MAX];
-    s_save = std::string(realpath(dir.path().c_str(), resolved)) + "/save/";
-    g_LoadSaveFolders = SLoadSaveFolders{nullptr, [] { return s_save.c_str(); }, nullptr};
+    Runner_SetSavePrePend((std::string(realpath(dir.path().c_str(), resolved)) + "/save/").c_str());
   }
   ~InteractionDialogs() override {
-    g_LoadSaveFolders = SLoadSaveFolders{};
+    Runner_ResetSavePrePend();
     LoadSave_ClearWhitelists();
   }
   TempDir dir;
@@ -248,7 +247,6 @@ class InteractionDialogs : public Interaction {
   ScopedEnvironment display{"DISPLAY", ":test"};
   ScopedEnvironment path{"PATH",
                          (std::string(VD_TEST_DATA_DIR) + "/../data/dialog_program:" + std::getenv("PATH")).c_str()};
-  static inline std::string s_save;
 };
 
 TEST_F(InteractionDialogs, InputDialogsAnswerOrLeaveTheirResult) {

@@ -53,8 +53,8 @@ class PlatformLibrary : public BuiltinTest {
     s_game = dir.path() + "/game/";
     mkdir(s_save.c_str(), 0755);
     mkdir(s_game.c_str(), 0755);
-    g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_save.c_str(); };
-    g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_game.c_str(); };
+    Runner_SetSavePrePend(s_save.c_str());
+    Runner_SetGameDirectory(s_game.c_str());
     DataStructures_Init();
     IO_VirtualKey_Init();
     Register();
@@ -69,7 +69,8 @@ class PlatformLibrary : public BuiltinTest {
     g_DrawPass = SDrawPassState{};
     g_WindowViews.appSurfaceEnabled = true;
     g_GameDefaults.appSurfaceAutoDraw = true;
-    g_LoadSaveFolders = SLoadSaveFolders{};
+    Runner_SetGameDirectory(nullptr);
+    Runner_ResetSavePrePend();
   }
   // The library's rows again after the table was emptied.
   void Register() {

@@ -14,6 +14,7 @@
 #include "core/timing.h"
 #include "game_fixture.h"
 #include "run/room_run.h"
+#include "run/runner.h"
 #include "run/saved_game.h"
 #include "storage/buffer.h"
 #include "storage/load_save.h"
@@ -27,8 +28,8 @@ class RoomBuiltins : public GameBuiltins {
     GameBuiltins::SetUp();
     s_save = dir.path() + "/save/";
     s_game = dir.path() + "/game/";
-    g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_save.c_str(); };
-    g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_game.c_str(); };
+    Runner_SetSavePrePend(s_save.c_str());
+    Runner_SetGameDirectory(s_game.c_str());
     m_speed = g_GameSpeed;
     ASSERT_TRUE(Run_StartFirstRoom());
   }
@@ -37,7 +38,8 @@ class RoomBuiltins : public GameBuiltins {
     Game_ClearQueuedLoad();
     Run_FreeRoomCopies();
     Buffer_DeleteAll();
-    g_LoadSaveFolders = SLoadSaveFolders{};
+    Runner_SetGameDirectory(nullptr);
+    Runner_ResetSavePrePend();
     GameBuiltins::TearDown();
   }
 

@@ -14,6 +14,7 @@
 
 #include "builtins/achievement_cache.h"
 #include "fuzz_support.h"
+#include "run/runner.h"
 #include "storage/load_save.h"
 
 namespace {
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::error_code ignored;
     std::filesystem::remove_all(s_save, ignored);
   });
-  g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_save.c_str(); };
+  Runner_SetSavePrePend(s_save.c_str());
   return 0;
 }
 

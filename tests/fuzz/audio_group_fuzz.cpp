@@ -19,6 +19,7 @@
 #include "core/async_request.h"
 #include "data/options.h"
 #include "fuzz_support.h"
+#include "run/runner.h"
 #include "storage/load_save.h"
 
 namespace {
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (mkdtemp(pattern) == nullptr) return 1;
   s_folder = std::string(pattern) + "/";
   std::atexit([] { std::filesystem::remove_all(s_folder); });
-  g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_folder.c_str(); };
+  Runner_SetGameDirectory(s_folder.c_str());
   AlcOutputChoice choice;
   choice.kind = AlcOutputKind::Null;
   choice.manual = true;

@@ -7,6 +7,7 @@
 
 #include "core/csv.h"
 #include "fuzz_support.h"
+#include "run/runner.h"
 #include "storage/ds_grid.h"
 #include "storage/ds_tables.h"
 #include "storage/load_save.h"
@@ -23,8 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/csv_fuzz_XXXXXX";
   if (mkdtemp(pattern) == nullptr) std::abort();
   s_folder = std::string(pattern) + "/";
-  g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_folder.c_str(); };
-  g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_folder.c_str(); };
+  Runner_SetGameDirectory(s_folder.c_str());
+  Runner_SetSavePrePend(s_folder.c_str());
   std::atexit([] {
     std::remove((s_folder + "data.csv").c_str());
     std::remove(s_folder.c_str());

@@ -10,6 +10,7 @@
 
 #include "fuzz_support.h"
 #include "run/commands.h"
+#include "run/runner.h"
 #include "storage/load_save.h"
 
 namespace {
@@ -38,8 +39,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   s_game = s_root + "/game/";
   std::filesystem::create_directories(s_save);
   std::filesystem::create_directories(s_game);
-  g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_save.c_str(); };
-  g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_game.c_str(); };
+  Runner_SetSavePrePend(s_save.c_str());
+  Runner_SetGameDirectory(s_game.c_str());
   std::atexit([] { std::filesystem::remove_all(s_root); });
   return 0;
 }

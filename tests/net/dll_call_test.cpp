@@ -13,6 +13,7 @@
 
 #include "core/value.h"
 #include "run/command_line.h"
+#include "run/runner.h"
 #include "storage/load_save.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
@@ -20,9 +21,6 @@
 namespace {
 
 using test_support::ConsoleCapture;
-
-std::string s_gameFolder;
-std::string s_saveFolder;
 
 SValue Real(double x) {
   SValue v{};
@@ -59,15 +57,13 @@ class DllCall : public ::testing::Test {
   void SetUp() override {
     std::filesystem::copy_file(VD_EXTENSION_LIBRARY, m_game.File("vdext.so"));
     std::filesystem::create_directories(m_save.path());
-    s_gameFolder = m_game.path() + "/";
-    s_saveFolder = m_save.path() + "/";
-    m_folders = g_LoadSaveFolders;
-    g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_gameFolder.c_str(); };
-    g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_saveFolder.c_str(); };
+    Runner_SetGameDirectory(m_game.path().c_str());
+    Runner_SetSavePrePend(m_save.path().c_str());
   }
   void TearDown() override {
     DLL_ClearAll();
-    g_LoadSaveFolders = m_folders;
+    Runner_SetGameDirectory(nullptr);
+    Runner_ResetSavePrePend();
     g_RunnerOptions.extensionCallsDisabled = false;
   }
 
@@ -88,7 +84,6 @@ class DllCall : public ::testing::Test {
 
   TempDir m_game;
   TempDir m_save;
-  SLoadSaveFolders m_folders{};
   ConsoleCapture m_log{g_RunnerLog};
   ConsoleCapture m_debug{g_DebugConsole};
 };

@@ -19,6 +19,7 @@
 #include "data/script.h"
 #include "net/dll_call.h"
 #include "net/extension_class.h"
+#include "run/runner.h"
 #include "run/step_fixture.h"
 #include "storage/ds_map.h"
 #include "storage/ds_tables.h"
@@ -34,8 +35,6 @@ using gamedata::ExtensionFile;
 using gamedata::ExtensionFunction;
 using gamedata::ExtensionPackage;
 using test_support::ConsoleCapture;
-
-std::string s_gameFolder;
 
 ExtensionFunction Fn(const std::string& name, uint32_t id, std::vector<uint32_t> types = {}, uint32_t result = 2,
                      const std::string& external = "") {
@@ -87,13 +86,11 @@ class Extensions : public StepTest {
     StepTest::SetUp();
     Extension_Init();
     std::filesystem::copy_file(VD_EXTENSION_LIBRARY, m_game.File("vdext.so"));
-    s_gameFolder = m_game.path() + "/";
-    m_folders = g_LoadSaveFolders;
-    g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_gameFolder.c_str(); };
+    Runner_SetGameDirectory(m_game.path().c_str());
   }
   void TearDown() override {
     StepTest::TearDown();
-    g_LoadSaveFolders = m_folders;
+    Runner_SetGameDirectory(nullptr);
   }
 
   // Loads the packages (and the scripts: name and code row) and prepares
@@ -126,7 +123,6 @@ class Extensions : public StepTest {
   }
 
   TempDir m_game;
-  SLoadSaveFolders m_folders{};
   ConsoleCapture m_log{g_RunnerLog};
   ConsoleCapture m_debug{g_DebugConsole};
 };

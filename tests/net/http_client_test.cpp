@@ -13,6 +13,7 @@
 #include "net/http_client.h"
 #include "net/net_fixture.h"
 #include "platform/net/http.h"
+#include "run/runner.h"
 #include "storage/buffer.h"
 #include "storage/ds_tables.h"
 #include "storage/load_save.h"
@@ -335,9 +336,7 @@ TEST_F(HttpClient, AReplyOverTheByteLimitArrivesAsNothing) {
 // The body into a file of the save area, and into a buffer at its position.
 TEST_F(HttpClient, FileAndBufferResultsKeepTheBody) {
   TempDir save;
-  static std::string s_save;
-  s_save = save.path();
-  g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_save.c_str(); };
+  Runner_SetSavePrePend(save.path().c_str());
   TestHttpServer server([](const TestHttpRequest& r, TestHttpConnection& c) {
     c.Send(r.target == "/none" ? "garbage\r\n\r\n" : TestHttpReply(200, "abcdef"));
   });
@@ -356,7 +355,7 @@ TEST_F(HttpClient, FileAndBufferResultsKeepTheBody) {
   }
   EXPECT_EQ(ReadFileBytes(save.File("got/file.bin")), "abcdef");
   EXPECT_FALSE(FileExists(save.File("missing.bin")));
-  g_LoadSaveFolders.Win32_GetSavePrePend = nullptr;
+  Runner_ResetSavePrePend();
 
   // A growing buffer standing at 2 takes the body there; a buffer deleted
   // before the body arrives gets nothing.

@@ -19,6 +19,7 @@
 #include "net/steam.h"
 #include "net/steam_modules.h"
 #include "builtins/blackbox_calls.h"
+#include "run/runner.h"
 #include "support/console_capture.h"
 #include "support/runner_process.h"
 #include "support/scoped_environment.h"
@@ -1184,12 +1185,8 @@ TEST_F(SteamEvents, PersonaNamesArePostedAtOnceWhenKnownAndOnTheirChangeWhenFetc
 
 TEST_F(SteamEvents, ScreenshotsPreferTheSaveAreaAndAnswerUnsignedHandles) {
   TempDir game, save;
-  const SLoadSaveFolders saved = g_LoadSaveFolders;
-  static std::string s_game, s_save;
-  s_game = game.path() + "/";
-  s_save = save.path() + "/";
-  g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_game.c_str(); };
-  g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_save.c_str(); };
+  Runner_SetGameDirectory(game.path().c_str());
+  Runner_SetSavePrePend(save.path().c_str());
   WriteFile(game.File("shot.png"), "GAME");
   WriteFile(game.File("own.png"), "OWN");
   WriteFile(save.File("shot.png"), "SAVED");
@@ -1204,7 +1201,8 @@ TEST_F(SteamEvents, ScreenshotsPreferTheSaveAreaAndAnswerUnsignedHandles) {
   m_log.text.clear();
   EXPECT_EQ(Real("steam_send_screenshot", {Text("none.png"), MakeReal(4), MakeReal(3)}), -1);
   EXPECT_EQ(m_log.text, "steam_send_screenshot: failed to find file none.png\n");
-  g_LoadSaveFolders = saved;
+  Runner_SetGameDirectory(nullptr);
+  Runner_ResetSavePrePend();
 }
 
 }  // namespace

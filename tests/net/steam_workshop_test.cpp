@@ -15,6 +15,7 @@
 #include "core/value.h"
 #include "data/object.h"
 #include "platform/steam/steam_service.h"
+#include "run/runner.h"
 #include "steam_fixture.h"
 #include "storage/ds_functions.h"
 #include "storage/ds_tables.h"
@@ -59,14 +60,13 @@ SValue Array(std::vector<SValue> values) {
 // The layer over the local service with a game folder and a save area.
 class SteamCloud : public SteamEvents {
  protected:
-  SteamCloud() : m_saved(g_LoadSaveFolders) {
-    s_game = m_game.path() + "/";
-    s_save = m_save.path() + "/";
-    g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_game.c_str(); };
-    g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_save.c_str(); };
+  SteamCloud() {
+    Runner_SetGameDirectory(m_game.path().c_str());
+    Runner_SetSavePrePend(m_save.path().c_str());
   }
   ~SteamCloud() override {
-    g_LoadSaveFolders = m_saved;
+    Runner_SetGameDirectory(nullptr);
+    Runner_ResetSavePrePend();
     LoadSave_ClearWhitelists();
   }
   void Cloud(const std::string& name, const std::string& bytes) {
@@ -88,11 +88,9 @@ class SteamCloud : public SteamEvents {
     return m_log.text;
   }
 
-  static inline std::string s_game, s_save;
   TempDir m_game, m_save;
 
  private:
-  SLoadSaveFolders m_saved;
 };
 
 // ------------------------------------------------------------ cloud files

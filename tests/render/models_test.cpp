@@ -11,6 +11,7 @@
 #include "render/d3d_primitives.h"
 #include "render/models.h"
 #include "render/render_fixtures.h"
+#include "run/runner.h"
 #include "storage/buffer.h"
 #include "storage/load_save.h"
 #include "support/temp_dir.h"
@@ -127,9 +128,7 @@ TEST_F(ModelTextTest, LinesMayEndInCrLfZeroOrNothingAndShortTextsLoadEmptyComman
 
 TEST_F(ModelTextTest, FilesAndBuffersRoundTripThroughTheSaveAreaAndTheBufferTable) {
   TempDir dir;
-  static std::string s_save;
-  s_save = dir.path() + "/";
-  g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_save.c_str(); };
+  Runner_SetSavePrePend(dir.path().c_str());
   const int32_t m = MakeEveryKind();
   const int32_t copy = Model_Create();
   ASSERT_TRUE(Model_Save(m, "models/every.d3d"));
@@ -138,7 +137,7 @@ TEST_F(ModelTextTest, FilesAndBuffersRoundTripThroughTheSaveAreaAndTheBufferTabl
   ExpectSameCommands(Model_Get(m), Model_Get(copy));
   EXPECT_FALSE(Model_Load(copy, "models/missing.d3d"));
   EXPECT_EQ(Model_Get(copy)->count, 0);
-  g_LoadSaveFolders.Win32_GetSavePrePend = nullptr;
+  Runner_ResetSavePrePend();
 
   const int32_t buffer = Buffer_Create(16, eBuffer_Grow, 1);
   ASSERT_TRUE(Model_SaveBuffer(m, buffer));

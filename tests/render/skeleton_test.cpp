@@ -15,6 +15,7 @@
 #include "data/texture_pages.h"
 #include "render/render_fixtures.h"
 #include "render/skeleton_fixture.h"
+#include "run/runner.h"
 #include "storage/load_save.h"
 #include "gamedata/writer.h"
 #include "support/console_capture.h"
@@ -407,9 +408,8 @@ class SkeletonDrawTest : public TextureGLTest {
 // image named by the atlas, from the game's folder (no save area here).
 TEST_F(SkeletonDrawTest, LoadsFromFilesAndSaysWhatItRead) {
   struct GameFolder {
-    SLoadSaveFolders saved = g_LoadSaveFolders;
-    GameFolder() { g_LoadSaveFolders.Win32_GetGameDirectory = [] { return VD_SKELETON_FIXTURE_DIR "/"; }; }
-    ~GameFolder() { g_LoadSaveFolders = saved; }
+    GameFolder() { Runner_SetGameDirectory(VD_SKELETON_FIXTURE_DIR "/"); }
+    ~GameFolder() { Runner_SetGameDirectory(nullptr); }
   } folder;
   test_support::ConsoleCapture console(g_DebugConsole);
   SSkeletonSprite* data = Skeleton_LoadFromPath("fixture.json");

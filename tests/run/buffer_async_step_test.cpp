@@ -12,6 +12,7 @@
 
 #include "core/net_link.h"
 #include "run/builtin_call.h"
+#include "run/runner.h"
 #include "run/step_fixture.h"
 #include "storage/buffer.h"
 #include "storage/buffer_functions.h"
@@ -43,8 +44,7 @@ class BufferAsyncSteps : public StepTest {
     StepTest::SetUp();
     char resolved[PATH_MAX];
     save = std::string(realpath(dir.path().c_str(), resolved)) + "/save/";
-    s_save = save;
-    g_LoadSaveFolders = SLoadSaveFolders{nullptr, [] { return s_save.c_str(); }, nullptr};
+    Runner_SetSavePrePend(save.c_str());
     net = g_NetServices;
     Buffer_InitFunctions();
     ASSERT_TRUE(Load([](Writer& w) { w.AddObjt({MakeObject("obj_saver", {{EVENT_OTHER, 72, 1}})}); }));
@@ -61,7 +61,7 @@ class BufferAsyncSteps : public StepTest {
     Function_FreeAll();
     DsShutdown();
     g_NetServices = net;
-    g_LoadSaveFolders = SLoadSaveFolders{};
+    Runner_ResetSavePrePend();
     StepTest::TearDown();
   }
   static std::map<std::string, double> Map(double id, double status) {
@@ -73,7 +73,6 @@ class BufferAsyncSteps : public StepTest {
   SNetServices net;
   std::vector<Seen> seen;
   test_support::ConsoleCapture quiet;
-  static inline std::string s_save;
 };
 
 TEST_F(BufferAsyncSteps, TwoGroupsAreWrittenAndReportedByTheNextStep) {

@@ -31,6 +31,7 @@
 #include "platform/os.h"
 #include "run/commands.h"
 #include "run/layers.h"
+#include "run/runner.h"
 #include "run/step_fixture.h"
 #include "support/console_capture.h"
 #include "support/fake_error_report.h"
@@ -293,15 +294,16 @@ class FileCommands : public Commands {
     s_save = root + "/save/";
     s_game = root + "/game/";
     for (const char* folder : {"save", "game", "outside"}) std::filesystem::create_directories(root + "/" + folder);
-    g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_save.c_str(); };
-    g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_game.c_str(); };
+    Runner_SetSavePrePend(s_save.c_str());
+    Runner_SetGameDirectory(s_game.c_str());
     SaveArea_SetWritePathMapper(&LoadSave_MapWritePath);
     SaveArea_SetFileWriter(&LoadSave_WriteSaveFile);
   }
   void TearDown() override {
     SaveArea_SetWritePathMapper(nullptr);
     SaveArea_SetFileWriter(nullptr);
-    g_LoadSaveFolders = SLoadSaveFolders{};
+    Runner_SetGameDirectory(nullptr);
+    Runner_ResetSavePrePend();
     Commands::TearDown();
   }
 

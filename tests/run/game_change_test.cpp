@@ -5,6 +5,7 @@
 #include <string>
 
 #include "run/run_fixtures.h"
+#include "run/runner.h"
 #include "storage/load_save.h"
 
 namespace {
@@ -14,11 +15,11 @@ class GameChange : public RunnerTest {
   void SetUp() override {
     RunnerTest::SetUp();
     s_save = dir.path() + "/save/";
-    g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_save.c_str(); };
+    Runner_SetSavePrePend(s_save.c_str());
   }
   void TearDown() override {
     Game_ResetChange();
-    g_LoadSaveFolders = SLoadSaveFolders{};
+    Runner_ResetSavePrePend();
     RunnerTest::TearDown();
   }
   std::string CommandLine() const { return g_Runner.commandLine != nullptr ? g_Runner.commandLine : ""; }

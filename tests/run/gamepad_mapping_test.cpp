@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "run/runner.h"
 #include "storage/load_save.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
@@ -94,17 +95,13 @@ TEST_F(Mappings, TheBuiltInTextIsACommentAnd46WindowsMappings) {
   EXPECT_EQ(mappings, 46);
 }
 
-std::string s_game, s_save;
-const char* Game() { return s_game.c_str(); }
-const char* Save() { return s_save.c_str(); }
-
 TEST_F(Mappings, TheStartUpSourcesComeInOrderAndTheSaveAreaFileBeforeTheGamesOwn) {
   TempDir dir;
-  s_game = dir.File("game/");
-  s_save = dir.File("save/");
-  for (const std::string& folder : {s_game, s_save}) std::filesystem::create_directories(folder);
-  g_LoadSaveFolders = SLoadSaveFolders{&Game, &Save, nullptr};
-  std::ofstream(s_game + "gamecontrollerdb.txt") << "f2,Game folder,a:b0,platform:linux,\n";
+  const std::string game = dir.File("game/"), save = dir.File("save/");
+  for (const std::string& folder : {game, save}) std::filesystem::create_directories(folder);
+  Runner_SetGameDirectory(game.c_str());
+  Runner_SetSavePrePend(save.c_str());
+  std::ofstream(game + "gamecontrollerdb.txt") << "f2,Game folder,a:b0,platform:linux,\n";
   setenv("SDL_GAMECONTROLLERCONFIG", "e1,Environment,a:b0,platform:linux,", 1);
 
   GamepadMapping_LoadSources();
@@ -113,12 +110,13 @@ TEST_F(Mappings, TheStartUpSourcesComeInOrderAndTheSaveAreaFileBeforeTheGamesOwn
   EXPECT_EQ(g_GamepadMappings->next->guid, "f2") << "newest first: the variable, then the file, then the built-ins";
   GamepadMapping_FreeAll();
 
-  std::ofstream(s_save + "gamecontrollerdb.txt") << "f1,Save area,a:b0,platform:linux,\nf1b,Save area too,\n";
+  std::ofstream(save + "gamecontrollerdb.txt") << "f1,Save area,a:b0,platform:linux,\nf1b,Save area too,\n";
   unsetenv("SDL_GAMECONTROLLERCONFIG");
   EXPECT_EQ(GamepadMapping_LoadFile("gamecontrollerdb.txt"), 2);
   EXPECT_EQ(GamepadMapping_Find("f2"), nullptr) << "the game folder's file is not read when the save area has one";
   EXPECT_EQ(GamepadMapping_LoadFile("nothing.txt"), 0);
-  g_LoadSaveFolders = SLoadSaveFolders{};
+  Runner_SetGameDirectory(nullptr);
+  Runner_ResetSavePrePend();
 }
 
 }  // namespace

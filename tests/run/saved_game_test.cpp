@@ -39,16 +39,17 @@ class SavedGames : public StepTest {
   void SetUp() override {
     StepTest::SetUp();
     s_dir = &dir;
-    g_LoadSaveFolders.Win32_GetSavePrePend = [] { return s_save.c_str(); };
-    g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_game.c_str(); };
     s_save = dir.path() + "/save/";
     s_game = dir.path() + "/game/";
+    Runner_SetSavePrePend(s_save.c_str());
+    Runner_SetGameDirectory(s_game.c_str());
   }
   void TearDown() override {
     Game_ClearQueuedLoad();
     Run_FreeRoomCopies();
     Buffer_DeleteAll();
-    g_LoadSaveFolders = SLoadSaveFolders{};
+    Runner_SetGameDirectory(nullptr);
+    Runner_ResetSavePrePend();
     StepTest::TearDown();
   }
 

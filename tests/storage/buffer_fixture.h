@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
+#include "run/runner.h"
 #include "storage/buffer.h"
 #include "storage/buffer_functions.h"
 #include "storage/ds_tables.h"
@@ -35,7 +36,8 @@ class BufferTest : public ::testing::Test {
     for (const char* folder : {"cwd", "game", "save"}) std::filesystem::create_directories(root + "/" + folder);
     s_game = root + "/game/";
     s_save = root + "/save/";
-    g_LoadSaveFolders = SLoadSaveFolders{[] { return s_game.c_str(); }, [] { return s_save.c_str(); }, nullptr};
+    Runner_SetGameDirectory(s_game.c_str());
+    Runner_SetSavePrePend(s_save.c_str());
     char previous[PATH_MAX];
     if (getcwd(previous, sizeof previous) != nullptr) oldCwd = previous;
     EXPECT_EQ(chdir((root + "/cwd").c_str()), 0);
@@ -45,7 +47,8 @@ class BufferTest : public ::testing::Test {
     Buffers_Shutdown();
     Function_FreeAll();
     DsShutdown();
-    g_LoadSaveFolders = SLoadSaveFolders{};
+    Runner_SetGameDirectory(nullptr);
+    Runner_ResetSavePrePend();
     LoadSave_ClearWhitelists();
     if (!oldCwd.empty()) {
       EXPECT_EQ(chdir(oldCwd.c_str()), 0);

@@ -18,6 +18,7 @@
 #include "core/digest.h"
 #include "core/memory_manager.h"
 #include "json_fixture.h"
+#include "run/runner.h"
 #include "storage/buffer.h"
 #include "storage/load_save.h"
 #include "support/console_capture.h"
@@ -36,11 +37,13 @@ class SecureMap : public Json {
     char resolved[PATH_MAX];
     s_save = std::string(realpath(dir.path().c_str(), resolved) != nullptr ? resolved : dir.path().c_str()) + "/save/";
     std::filesystem::create_directories(s_save);
-    g_LoadSaveFolders = SLoadSaveFolders{[] { return s_save.c_str(); }, [] { return s_save.c_str(); }, nullptr};
+    Runner_SetGameDirectory(s_save.c_str());
+    Runner_SetSavePrePend(s_save.c_str());
     FakeRun_SetSecureSave([] { return String_Duplicate(s_identity.c_str()); }, [] { return s_gameId; });
   }
   ~SecureMap() override {
-    g_LoadSaveFolders = SLoadSaveFolders{};
+    Runner_SetGameDirectory(nullptr);
+    Runner_ResetSavePrePend();
     FakeRun_SetSecureSave(nullptr, nullptr);
     s_identity = "machine-a";
     s_gameId = 42;

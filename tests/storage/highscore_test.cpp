@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "run/runner.h"
 #include "storage/load_save.h"
 #include "support/temp_dir.h"
 
@@ -172,9 +173,9 @@ class HighscoreFile : public Highscores {
     Highscores::SetUp();
     char resolved[PATH_MAX];
     s_save = std::string(realpath(dir.path().c_str(), resolved)) + "/save/";
-    g_LoadSaveFolders = SLoadSaveFolders{nullptr, [] { return s_save.c_str(); }, nullptr};
+    Runner_SetSavePrePend(s_save.c_str());
   }
-  void TearDown() override { g_LoadSaveFolders = SLoadSaveFolders{}; }
+  void TearDown() override { Runner_ResetSavePrePend(); }
   std::string Read() {
     std::ifstream in(s_save + "hiscore.dat", std::ios::binary);
     std::stringstream text;

@@ -20,20 +20,15 @@
 
 #include "core/memory_manager.h"
 #include "core/stream.h"
+#include "run/runner.h"
 #include "support/console_capture.h"
+#include "support/fake_run.h"
 #include "support/fifo_peer.h"
 #include "support/temp_dir.h"
 
 namespace load_save_test {
 
 namespace {
-
-std::string s_game;
-std::string s_save;
-std::string s_work;
-const char* Game() { return s_game.c_str(); }
-const char* Save() { return s_save.c_str(); }
-const char* Work() { return s_work.c_str(); }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -46,10 +41,8 @@ class LoadSave : public ::testing::Test {
     char resolved[PATH_MAX];
     root = realpath(dir.path().c_str(), resolved) != nullptr ? resolved : dir.path();
     for (const char* folder : {"cwd", "game", "save", "work"}) std::filesystem::create_directories(root + "/" + folder);
-    s_game = root + "/game/";
-    s_save = root + "/save/";
-    s_work = "";
-    g_LoadSaveFolders = SLoadSaveFolders{&Game, &Save, &Work};
+    Runner_SetGameDirectory((root + "/game/").c_str());
+    Runner_SetSavePrePend((root + "/save/").c_str());
     char previous[PATH_MAX];
     if (getcwd(previous, sizeof previous) != nullptr) oldCwd = previous;
     EnterCwd(root + "/cwd");
@@ -58,7 +51,9 @@ class LoadSave : public ::testing::Test {
     if (!oldCwd.empty()) {
       EXPECT_EQ(chdir(oldCwd.c_str()), 0);
     }
-    g_LoadSaveFolders = SLoadSaveFolders{};
+    Runner_SetGameDirectory(nullptr);
+    Runner_ResetSavePrePend();
+    FakeRun_SetWorkingDirectory(nullptr);
     LoadSave_ClearWhitelists();
   }
   void EnterCwd(const std::string& path) { ASSERT_EQ(chdir(path.c_str()), 0) << path; }
@@ -108,11 +103,11 @@ TEST_F(LoadSave, RelativeNamesReadFromTheGameFolderAndWriteIntoTheSaveArea) {
 }
 
 TEST_F(LoadSave, NamesBelowTheWorkingDirectoryMapLikeRelativeOnes) {
-  s_work = root + "/work/";
+  FakeRun_SetWorkingDirectory((root + "/work/").c_str());
   const std::string name = root + "/work/lv/1.txt";
   EXPECT_EQ(Read(name.c_str()), root + "/game/lv/1.txt");
   EXPECT_EQ(Write(name.c_str()), root + "/save/lv/1.txt");
-  s_work = "";
+  FakeRun_SetWorkingDirectory(nullptr);
   EXPECT_EQ(Read(name.c_str()), "");
 }
 
@@ -120,7 +115,7 @@ TEST_F(LoadSave, NamesBelowTheWorkingDirectoryMapLikeRelativeOnes) {
 // started from a folder above the working directory, from the working
 // directory itself or from elsewhere uses the same files.
 TEST_F(LoadSave, TheGamesFilesAreTheSameFromEveryCurrentDirectory) {
-  s_work = root + "/work/";
+  FakeRun_SetWorkingDirectory((root + "/work/").c_str());
   const std::string controls = root + "/work/controls.dat";
   const std::string options = root + "/work/lv/options.ini";
   WriteFile(root + "/game/lv/options.ini", "shipped");
@@ -204,12 +199,12 @@ TEST_F(LoadSave, FoldersContainOnlyWhatLiesBelowThem) {
   // A game folder whose name the current directory's name extends does not
   // hold the current directory's files: they are read from the game folder.
   std::filesystem::create_directories(root + "/cw");
-  s_game = root + "/cw/";
+  Runner_SetGameDirectory((root + "/cw/").c_str());
   EXPECT_EQ(Read("a.txt"), root + "/cw/a.txt");
 }
 
 TEST_F(LoadSave, WithoutASaveAreaWritesStayBelowTheCurrentDirectory) {
-  s_save = "";
+  Runner_ResetSavePrePend();
   EXPECT_EQ(Write("a.txt"), "a.txt") << "relative to the current directory";
   EXPECT_EQ(Write("sub/../lv/b.txt"), "lv/b.txt");
   const std::string outside = root + "/docs/x.txt";
@@ -227,7 +222,7 @@ TEST_F(LoadSave, WithoutASaveAreaWritesStayBelowTheCurrentDirectory) {
 // the current directory either, but a file the player chose; reads find
 // the game's files, and none of this fills the log.
 TEST_F(LoadSave, WithNoSaveAreaAtAllNothingIsWrittenButChosenFiles) {
-  g_LoadSaveFolders.Win32_GetSavePrePend = [] { return static_cast<const char*>(nullptr); };
+  FakeRun_SetNoSaveArea();
   WriteFile(root + "/game/only.txt", "game");
   for (const char* name : {"a.txt", "sub/b.txt", "/etc/passwd"}) {
     SCOPED_TRACE(name);

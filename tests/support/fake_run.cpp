@@ -2,7 +2,8 @@
 // camera is active, no event runs, rooms have no layers, no game file is
 // picked, no archive is extracted, the game is not running, the last error
 // text is the one last set, and the command-line words, the secure map
-// header's parts and the window's message pump are what a test gives them.
+// header's parts, the window's message pump and the folders of the load and
+// save mappings are what a test gives them.
 #include "support/fake_run.h"
 
 #include <string>
@@ -27,6 +28,17 @@ std::vector<std::string> s_words;
 void (*s_pump)() = nullptr;
 std::string s_lastError;
 bool s_hasLastError = false;
+// The load and save folders: unset until a test sets them.
+std::string s_gameDirectory;
+std::string s_savePrefix;
+bool s_noSaveArea = false;
+std::string s_workingDirectory;
+
+std::string WithSlash(const char* folder) {
+  std::string text = folder != nullptr ? folder : "";
+  if (!text.empty() && text.back() != '/') text += '/';
+  return text;
+}
 
 }  // namespace
 
@@ -43,6 +55,17 @@ void Runner_SetLastErrorText(const char* text) {
 }
 void Variable_InitWorkingDirectory() {}
 char* Win32_PickGameFile() { return nullptr; }
+const char* Win32_GetGameDirectory() { return s_gameDirectory.c_str(); }
+void Runner_SetGameDirectory(const char* folder) { s_gameDirectory = WithSlash(folder); }
+const char* Win32_GetSavePrePend() { return s_noSaveArea ? nullptr : s_savePrefix.c_str(); }
+void Runner_SetSavePrePend(const char* folder) {
+  s_savePrefix = WithSlash(folder);
+  s_noSaveArea = false;
+}
+void Runner_ResetSavePrePend() { Runner_SetSavePrePend(nullptr); }
+void FakeRun_SetNoSaveArea() { s_noSaveArea = true; }
+const char* Runner_GetWorkingDirectory() { return s_workingDirectory.c_str(); }
+void FakeRun_SetWorkingDirectory(const char* folder) { s_workingDirectory = WithSlash(folder); }
 
 void FakeRun_SetSecureSave(char* (*identity)(), int32_t (*gameId)()) {
   s_identity = identity;

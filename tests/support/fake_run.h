@@ -20,3 +20,12 @@ std::vector<const CInstance*>& FakeRun_LayerActivations();
 // branch: nothing, or `pump` while set (null again: nothing). The game is
 // never running, so the interpreter serves no debugger tick.
 void FakeRun_SetMessagePump(void (*pump)());
+// The folders of the load and save mappings (storage/load_save.h): each
+// unset ("") until a test sets it. The game folder and the save prefix
+// are set as the runner's are (Runner_SetGameDirectory,
+// Runner_SetSavePrePend; Runner_ResetSavePrePend unsets the prefix); the
+// save prefix is null, the user having no save area at all, after
+// FakeRun_SetNoSaveArea until it is set or reset again. The working
+// directory is `folder` (a "/" added when missing; null or "": unset).
+void FakeRun_SetNoSaveArea();
+void FakeRun_SetWorkingDirectory(const char* folder);

@@ -44,7 +44,6 @@ namespace {
 GameRun* s_run = nullptr;
 GameRun::Options* s_options = nullptr;
 int32_t* s_steps = nullptr;
-std::string s_gameFolder;
 
 void MakeFolders(const std::string& path) {
   for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
@@ -183,7 +182,6 @@ int GameRun::Run(const Options& options) {
   s_run = this;
   s_options = &options_;
   s_steps = &steps_run_;
-  s_gameFolder = game_folder_ + "/";
   const char* shownOn = std::getenv("DISPLAY");
   const bool hadDisplay = shownOn != nullptr;
   const std::string formerDisplay = hadDisplay ? shownOn : "";
@@ -223,7 +221,7 @@ int GameRun::Run(const Options& options) {
     s_ungatedDevice = g_GraphicsBackend.createDevice;
     g_GraphicsBackend.createDevice = &GatedDevice;
   }
-  g_LoadSaveFolders.Win32_GetGameDirectory = [] { return s_gameFolder.c_str(); };
+  Runner_SetGameDirectory(game_folder_.c_str());
   g_RunStepServices.Run_GameStep = &Step;
   g_RunStepServices.Run_StartFirstRoom = &StartFirstRoom;
   const bool wait = g_FrameWaitEnabled;
@@ -240,7 +238,6 @@ int GameRun::Run(const Options& options) {
   s_ungatedDevice = nullptr;
   g_MainWindowOpenGL = true;
   s_tinyPages = false;
-  g_LoadSaveFolders = SLoadSaveFolders{};
   ResetRunnerState();
   unsetenv("SDL_VIDEODRIVER");
   unsetenv("XDG_DATA_HOME");

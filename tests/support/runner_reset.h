@@ -34,7 +34,11 @@ inline void ResetRunnerState() {
   RunnerError_Reset();
   g_RunStepServices = SRunStepServices{};
   SaveArea_SetWritePathMapper(nullptr);
-  g_LoadSaveFolders = SLoadSaveFolders{};  // a pass fills it
+  // A pass works out the save prefix and the game's folders; a new
+  // process has none yet.
+  Runner_ResetSavePrePend();
+  Runner_SetGameDirectory(nullptr);
+  Variable_InitWorkingDirectory();
   SaveArea_SetFileWriter(nullptr);
   g_ErrorReportSources = SErrorReportSources{};
   g_RunnerServices = SRunnerServices{};
