@@ -698,9 +698,10 @@ TEST_F(DebugLinkTest, TheScriptStartWaitsWhileHeldUntilTheReleaseAndTheBreakpoin
   EXPECT_FALSE(Debug_IsPaused());
 }
 
-// A debugger that holds the game and leaves before it has sent its
-// breakpoints releases the scripts' start: the game goes on without it.
-TEST_F(DebugLinkTest, TheScriptStartGoesOnWhenTheHoldingDebuggerLeavesBeforeItsBreakpoints) {
+// The hold of the scripts' start ends when the window is closed, with the
+// debugger still there; and when a debugger that holds the game leaves
+// before it has sent its breakpoints: the game goes on without it.
+TEST_F(DebugLinkTest, TheScriptStartHoldEndsOnAQuitAndWhenTheDebuggerLeaves) {
   std::atomic<bool> sentPause{false};
   std::atomic<bool> leave{false};
   std::thread debugger([&] {
@@ -711,34 +712,19 @@ TEST_F(DebugLinkTest, TheScriptStartGoesOnWhenTheHoldingDebuggerLeavesBeforeItsB
     while (!leave.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });  // the client's socket closes here
   EXPECT_TRUE(TickUntil([&] { return sentPause.load() && Debug_IsPaused(); }));
+  const bool savedQuit = g_Runner.quitMessage;
+  g_Runner.quitMessage = true;
+  Debug_HoldScriptStart();
+  g_Runner.quitMessage = savedQuit;
+  EXPECT_TRUE(Debug_IsConnected());
+  EXPECT_TRUE(Debug_IsPaused());
+
   leave = true;
   debugger.join();
   Debug_HoldScriptStart();
   EXPECT_FALSE(Debug_IsPaused());
   EXPECT_FALSE(Debug_IsConnected());
   EXPECT_TRUE(log_.Has("Debugger disconnected\n")) << log_.text;
-}
-
-// Closing the window while the debugger holds the scripts' start ends the
-// hold, with the debugger still there.
-TEST_F(DebugLinkTest, AQuitEndsTheScriptStartHold) {
-  std::atomic<bool> sentPause{false};
-  std::atomic<bool> leave{false};
-  std::thread debugger([&] {
-    TestClient client(port_, false);
-    client.Login(Debug_Token());
-    client.Send(Request(3));  // pause
-    sentPause = true;
-    while (!leave.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  });
-  EXPECT_TRUE(TickUntil([&] { return sentPause.load() && Debug_IsPaused(); }));
-  const bool savedQuit = g_Runner.quitMessage;
-  g_Runner.quitMessage = true;
-  Debug_HoldScriptStart();
-  g_Runner.quitMessage = savedQuit;
-  EXPECT_TRUE(Debug_IsConnected());
-  leave = true;
-  debugger.join();
 }
 
 TEST_F(DebugLinkTest, PingDatagramsUntilADebuggerLogsIn) {
