@@ -87,8 +87,8 @@ void Sound_LayerInit() {
 
 void Sound_LayerTick() {
   if (Audio_NoAudio()) return;
-  const bool profiled = g_ProfilerServices.Profiler_BeginSample != nullptr;
-  if (profiled) g_ProfilerServices.Profiler_BeginSample(6, 17);
+  const bool profiled = g_ProfilerActive;
+  if (profiled) Profiler_BeginSample(6, 17);
   if (g_pSoundHardware != nullptr) g_pSoundHardware->Tick();
   Audio_Tick();
   if (profiled) Profiler_EndSample();

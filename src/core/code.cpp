@@ -305,8 +305,8 @@ __attribute__((always_inline)) inline bool ExecuteWith(CInstance* self, CInstanc
         if (code->m_native->function != nullptr) code->m_native->function(self, other);
         else Code_ReportUnlinked(code->m_native);
       } else if (code->m_buffer != nullptr && code->m_buffer->m_size > 0) {
-        const bool profiled = g_ProfilerServices.Profiler_BeginSample != nullptr;
-        if (profiled) g_ProfilerServices.Profiler_BeginSample(1, code->m_codeIndex);
+        const bool profiled = g_ProfilerActive;
+        if (profiled) Profiler_BeginSample(1, code->m_codeIndex);
         runBytecode(code);
         if (profiled) Profiler_EndSample();
       }
@@ -377,7 +377,7 @@ bool Code_ExecuteInRun(VMBodyRun* run, CInstance* self, CInstance* other, CCode*
   result.flags = 0;
   result.kind = VALUE_UNDEFINED;
   const bool ok = Checked(ExecuteWith(self, other, code, &result, [&](CCode* body) {
-    run->Run(body, self, other, &result, g_ProfilerServices.Profiler_BeginSample == nullptr ? walk : nullptr);
+    run->Run(body, self, other, &result, g_ProfilerActive ? nullptr : walk);
   }));
   // An event body mostly leaves no value: nothing to release then.
   if (Value_Kind(&result) != VALUE_UNDEFINED) Value_Free(&result);

@@ -543,7 +543,7 @@ bool CInstance::StepPath() {
 // ------------------------------------------------------------ bounding box
 
 void CInstance::ComputeBoundingBox(bool updateTree) {
-  if (g_ProfilerServices.Profiler_BeginSample != nullptr) g_ProfilerServices.Profiler_BeginSample(6, 2);
+  if (g_ProfilerActive) Profiler_BeginSample(6, 2);
   const SBoundingBox previous = m_bbox;
   SSpriteInfo info;
   if (!SpriteInfo(mask_index >= 0 ? mask_index : sprite_index, &info)) {

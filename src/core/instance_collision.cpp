@@ -89,7 +89,7 @@ class CurrentSkeletonInstance {
 class ProfilerSample {
  public:
   ProfilerSample(int32_t category, int32_t index) {
-    if (g_ProfilerServices.Profiler_BeginSample != nullptr) g_ProfilerServices.Profiler_BeginSample(category, index);
+    if (g_ProfilerActive) Profiler_BeginSample(category, index);
   }
   ~ProfilerSample() { Profiler_EndSample(); }
   ProfilerSample(const ProfilerSample&) = delete;

@@ -8,8 +8,4 @@ uint32_t g_OptionFlags = 0;
 
 SRunnerServices g_RunnerServices = {};
 CInstance* Skeleton_CurrentInstance = nullptr;
-SProfilerServices g_ProfilerServices = {};
-
-void Profiler_EndSample() {
-  if (g_ProfilerServices.Profiler_EndSample != nullptr) g_ProfilerServices.Profiler_EndSample();
-}
+bool g_ProfilerActive = false;

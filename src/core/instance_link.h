@@ -320,12 +320,16 @@ bool CPhysicsWorld_GetCollisionNormal(CPhysicsWorld* world, CInstance* instance,
 
 // ----------------------------------------------------------------- profiler
 
-struct SProfilerServices {
-  // Open and close one timed sample while profiling is on.
-  void (*Profiler_BeginSample)(int32_t category, int32_t index);
-  void (*Profiler_EndSample)();
-};
-extern SProfilerServices g_ProfilerServices;
+// True while the profiler times the current frame: set at a frame's start
+// when profiling is on and not paused, cleared when it is switched off or
+// paused and when the run ends. A caller tests it before opening a sample,
+// so that a run without profiling pays a compare there and no call; the
+// interpreter's and the event walk's shortcuts, which would leave out the
+// samples of the calls and bodies they run, are taken only while it is
+// false.
+extern bool g_ProfilerActive;
 
-// Ends the current profiler sample when profiling is on.
+// Opens and closes one timed sample while profiling is active (both do
+// nothing otherwise). The profiler (src/net) defines them.
+void Profiler_BeginSample(int32_t category, int32_t index);
 void Profiler_EndSample();

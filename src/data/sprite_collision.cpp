@@ -307,7 +307,7 @@ bool CSprite::PreciseCollision(int32_t frameA, const SBoundingBox* boxA, int32_t
                                int32_t xB, int32_t yB, float xscaleB, float yscaleB, float angleB) {
   struct Sample {
     Sample() {
-      if (g_ProfilerServices.Profiler_BeginSample != nullptr) g_ProfilerServices.Profiler_BeginSample(6, 3);
+      if (g_ProfilerActive) Profiler_BeginSample(6, 3);
     }
     ~Sample() { Profiler_EndSample(); }
   } sample;

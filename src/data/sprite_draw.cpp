@@ -27,7 +27,7 @@ inline float Radians(float degrees) { return degrees * kSpriteDrawPiSingle / 180
 class DrawSample {
  public:
   explicit DrawSample(int32_t index) {
-    if (g_ProfilerServices.Profiler_BeginSample != nullptr) g_ProfilerServices.Profiler_BeginSample(6, index);
+    if (g_ProfilerActive) Profiler_BeginSample(6, index);
   }
   ~DrawSample() { Profiler_EndSample(); }
   DrawSample(const DrawSample&) = delete;

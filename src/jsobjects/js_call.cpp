@@ -44,11 +44,11 @@ double DeclaredLength(CScriptRef* function) {
 }
 
 void ProfilerBegin(const CCode* code) {
-  if (g_ProfilerServices.Profiler_BeginSample != nullptr) g_ProfilerServices.Profiler_BeginSample(1, code->m_codeIndex);
+  if (g_ProfilerActive) Profiler_BeginSample(1, code->m_codeIndex);
 }
 
 void ProfilerEnd() {
-  if (g_ProfilerServices.Profiler_EndSample != nullptr) g_ProfilerServices.Profiler_EndSample();
+  if (g_ProfilerActive) Profiler_EndSample();
 }
 
 // The locals of a call of a script function: enclosed by its scope.

@@ -55,7 +55,6 @@ int32_t LimitedGet(const char* url, uint32_t maxBytes, HttpResultHandler result,
 
 void Net_Install() {
   g_NetServices.HTTP_Get = &LimitedGet;
-  Profiler_Install();
 
   Async_InitScriptCalls();
   IAP_Install();

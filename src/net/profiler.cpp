@@ -69,7 +69,6 @@ struct State {
   bool enabled = false;
   bool paused = false;
   bool inFrame = false;
-  bool active = false;
   bool sampleStreamOn = false;
   bool dumpToFile = false;
   std::string dumpPath;
@@ -186,11 +185,14 @@ void Init(const char* dumpPath, int32_t dumpInterval, bool layerFormat) {
   }
 }
 
-void Shutdown() { s_profile = State{}; }
+void Shutdown() {
+  s_profile = State{};
+  g_ProfilerActive = false;
+}
 
 void FrameStart() {
   if (s_profile.enabled && !s_profile.paused) {
-    s_profile.active = true;
+    g_ProfilerActive = true;
     s_profile.inFrame = true;
     s_profile.previousOverhead = s_profile.overhead;
     s_profile.overhead = 0;
@@ -200,7 +202,7 @@ void FrameStart() {
     if (s_profile.frameStart != 0) s_profile.totalWallTime += now - s_profile.frameStart;
     s_profile.frameStart = now;
   } else {
-    s_profile.active = false;
+    g_ProfilerActive = false;
     s_profile.frameStart = 0;
   }
 }
@@ -260,7 +262,7 @@ void EndStep() {
 
 void FrameEnd() {
   s_profile.inFrame = false;
-  if (!s_profile.active) return;
+  if (!g_ProfilerActive) return;
   s_profile.frameCount += 1;
   const uint64_t now = s_clock();
   const uint64_t frame = now - s_profile.overhead - s_profile.frameStart;
@@ -291,12 +293,12 @@ void FrameEnd() {
 
 void SetEnabled(bool on) {
   s_profile.enabled = on && s_profile.valid;  // nothing to measure into before set-up
-  if (!on) s_profile.active = false;
+  if (!on) g_ProfilerActive = false;
 }
 
 void SetPaused(bool on) {
   s_profile.paused = on;
-  if (on) s_profile.active = false;
+  if (on) g_ProfilerActive = false;
 }
 
 void SendReport(std::vector<uint8_t>* out) {
@@ -392,7 +394,7 @@ void EndRun() {
   if (s_profile.valid && s_profile.dumpToFile && !s_profile.dumpPath.empty()) Dump();
 }
 
-bool Active() { return s_profile.active; }
+bool Active() { return g_ProfilerActive; }
 uint64_t PreviousOverhead() { return s_profile.previousOverhead; }
 const std::vector<Node>& Nodes() { return s_profile.nodes; }
 int32_t FrameCount() { return s_profile.frameCount; }
@@ -400,16 +402,12 @@ const std::string& DumpPath() { return s_profile.dumpPath; }
 
 }  // namespace profiler
 
-namespace {
-
-void BeginSample(int32_t category, int32_t index) {
-  if (profiler::Active()) profiler::Begin(static_cast<uint32_t>(category), static_cast<uint32_t>(index));
+void Profiler_BeginSample(int32_t category, int32_t index) {
+  if (g_ProfilerActive) profiler::Begin(static_cast<uint32_t>(category), static_cast<uint32_t>(index));
 }
-void EndSample() {
-  if (profiler::Active()) profiler::End();
+void Profiler_EndSample() {
+  if (g_ProfilerActive) profiler::End();
 }
-
-}  // namespace
 
 // Run start: only a game whose data allows debugging is profiled.
 void Profiler_Init() {
@@ -429,8 +427,3 @@ void Profiler_EndStep() {
   if (profiler::Active()) profiler::EndStep();
 }
 int64_t Profiler_PreviousOverhead() { return static_cast<int64_t>(profiler::PreviousOverhead()); }
-
-void Profiler_Install() {
-  g_ProfilerServices.Profiler_BeginSample = &BeginSample;
-  g_ProfilerServices.Profiler_EndSample = &EndSample;
-}

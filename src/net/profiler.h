@@ -81,7 +81,3 @@ using Clock = uint64_t (*)();
 void SetClock(Clock clock);
 
 }  // namespace profiler
-
-// Fills the profiler's services (the samples of the other subsystems, the
-// frame's begin and end, the end of the run's dump) and declares them.
-void Profiler_Install();

@@ -119,7 +119,7 @@ void CPhysicsWorld::SetGravity(float x, float y) {
 // ---------------------------------------------------------------- update
 
 void CPhysicsWorld::Update(float roomSpeed, bool stepPaths) {
-  if (g_ProfilerServices.Profiler_BeginSample != nullptr) g_ProfilerServices.Profiler_BeginSample(6, 6);
+  if (g_ProfilerActive) Profiler_BeginSample(6, 6);
   if (roomSpeed > 0.0f) {
     if (stepPaths) StepPaths();
     if (!m_paused) {

@@ -157,8 +157,8 @@ void Collision_HandlePair(CInstance* mover, CInstance* other) {
 }
 
 void Collision_DoEvents() {
-  if (g_ProfilerServices.Profiler_BeginSample != nullptr)
-    g_ProfilerServices.Profiler_BeginSample(kProfileRunnerStage, kProfileHandleCollision);
+  if (g_ProfilerActive)
+    Profiler_BeginSample(kProfileRunnerStage, kProfileHandleCollision);
   if (Collision_TreeOn()) TreePath();
   else PairTablePath();
   Profiler_EndSample();

@@ -240,7 +240,7 @@ class ListedWalk final : public VMBodyWalk {
   CInstance* NextSameBody(const CCode* code) override {
     // What the body's own run would do first: nothing with "-oldexec", a
     // sample of its own while the profiler is on.
-    if (g_RunnerOldExec || g_ProfilerServices.Profiler_BeginSample != nullptr) return nullptr;
+    if (g_RunnerOldExec || g_ProfilerActive) return nullptr;
     for (;;) {
       CInstance* instance = m_instances.Next();
       if (instance == nullptr) return nullptr;

@@ -104,7 +104,7 @@ int32_t Run_Frame() {
   c.wait = (!g_LayerFormat || GameSpeedSet()) ? Frame_ComputeWait(target, c.elapsed) : 0;
   if (g_FrameWaitEnabled) {
     if (g_LoaderSwitches.manualVSync) c.wait = 0;
-    if (g_ProfilerServices.Profiler_BeginSample != nullptr) g_ProfilerServices.Profiler_BeginSample(6, 20);
+    if (g_ProfilerActive) Profiler_BeginSample(6, 20);
     {
       const TimingSampleScope sample(0xFF804040u, "TimingWait");
       Timing_Wait(c.wait);

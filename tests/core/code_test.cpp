@@ -15,6 +15,7 @@
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"
 #include "support/fake_jsobjects.h"
+#include "support/fake_net.h"
 #include "support/value_builders.h"
 #include "support/variable_tables.h"
 
@@ -259,12 +260,13 @@ TEST_F(Bytecode, EntriesOfBothFormatsAndTheDebugInformation) {
     // Bytecode runs in the interpreter (which prepares its buffer for the
     // fast loop), inside a profiler block.
     FakeGameWorld world;
+    FakeProfilerScope profiler;
     ASSERT_EQ(body.m_buffer->m_handlers, nullptr);
     TestValue result;
     EXPECT_TRUE(Code_Execute(nullptr, nullptr, &body, result.get(), true));
     EXPECT_NE(body.m_buffer->m_handlers, nullptr);
-    EXPECT_EQ(world.profilerBegins, 1);
-    EXPECT_EQ(world.profilerEnds, 1);
+    EXPECT_EQ(FakeNet_Profiler().begins, 1);
+    EXPECT_EQ(FakeNet_Profiler().ends, 1);
     EXPECT_EQ(Code_EntryCount(), 3);
   }
 }

@@ -10,6 +10,7 @@
 #include "core/instance.h"
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"
+#include "support/fake_net.h"
 #include "support/variable_tables.h"
 
 namespace {
@@ -187,14 +188,15 @@ TEST_F(InstanceCollision, MarkedAndSpritelessInstances) {
 }
 
 TEST_F(InstanceCollision, InstanceAgainstInstance) {
+  FakeProfilerScope profiler;
   CInstance* a = Make(kBoxSprite);
   CInstance* b = Make(kBoxSprite, 15, 0);
   EXPECT_TRUE(a->CollisionInstance(b, false));
   b->SetPosition(16, 0);
   EXPECT_FALSE(a->CollisionInstance(b, true));  // the boxes do not overlap
   EXPECT_EQ(Calls(), 0u);
-  EXPECT_EQ(world.profilerBegins, world.profilerEnds);
-  EXPECT_GE(world.profilerBegins, 2);
+  EXPECT_EQ(FakeNet_Profiler().begins, FakeNet_Profiler().ends);
+  EXPECT_GE(FakeNet_Profiler().begins, 2);
 
   // Precise: the positions are rounded, or truncated with the collision tree.
   b->SetPosition(10.7f, 0.2f);

@@ -13,6 +13,7 @@
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"
 #include "support/fake_jsobjects.h"
+#include "support/fake_net.h"
 #include "support/fake_run.h"
 #include "support/variable_tables.h"
 #include "support/value_builders.h"
@@ -584,6 +585,7 @@ TEST_F(Instances, BoundingBoxOfHugeOrNaNValuesIsClampedToInt32) {
 }
 
 TEST_F(Instances, BoundingBoxMaskPointBoxAndTree) {
+  FakeProfilerScope profiler;
   world.AddSprite(5, 1, SBoundingBox{2, 3, 9, 7}, 0, 0, true);
   CInstance* inst = Make(10, 20);
   inst->SetMaskIndex(5);
@@ -593,8 +595,8 @@ TEST_F(Instances, BoundingBoxMaskPointBoxAndTree) {
   EXPECT_EQ(inst->m_bboxDirty, 0);
   ASSERT_EQ(world.boxUpdates.size(), 1u);
   EXPECT_TRUE(SameBox(world.boxUpdates[0].second, SBoundingBox{0, 0, 0, 0})) << "the tree gets the old box";
-  EXPECT_EQ(world.profilerBegins, 1);
-  EXPECT_EQ(world.profilerEnds, 1);
+  EXPECT_EQ(FakeNet_Profiler().begins, 1);
+  EXPECT_EQ(FakeNet_Profiler().ends, 1);
 
   CInstance* bare = Make(-3.7f, 8.9f, 1);
   bare->SetSpriteIndex(42);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -608,13 +609,15 @@ std::vector<std::string> RunTraced(Handlers handlers, const char* body, const SV
     // The debugging loop runs each instruction by the handler table.
     if (handlers == Handlers::kTable) FakeNet_Debugger().hasServer = [] { return true; };
     test_support::ConsoleCapture log;
+    std::optional<FakeProfilerScope> profiler;
     if (watched) {
       g_VMScriptTrace = true;
-      g_ProfilerServices.Profiler_BeginSample = [](int32_t kind, int32_t index) {
+      profiler.emplace();
+      FakeNet_Profiler().begin = [](int32_t kind, int32_t index) {
         Where::trace.push_back("begin " + std::to_string(kind) + " " + std::to_string(index) + " at depth " +
                                std::to_string(g_VMCurrent->callDepth));
       };
-      g_ProfilerServices.Profiler_EndSample = [] {
+      FakeNet_Profiler().end = [] {
         Where::trace.push_back("end at depth " + std::to_string(g_VMCurrent->callDepth));
       };
     }
@@ -707,7 +710,7 @@ done:
     VM_ExecuteCode(vm.Body(body, "vdl_Script_caller"), nullptr, nullptr, result.get(), nullptr, 1, arg.get(), false,
                    nullptr);
     g_VMScriptTrace = false;
-    g_ProfilerServices = SProfilerServices{};
+    profiler.reset();
     FakeRun_SetMessagePump(nullptr);
     outcome.push_back(VMDescribe(result.value));
     outcome.insert(outcome.end(), vm.errors.messages.begin(), vm.errors.messages.end());

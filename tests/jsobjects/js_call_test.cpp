@@ -13,6 +13,7 @@
 #include "core/vm_harness.h"
 #include "js_fixture.h"
 #include "jsobjects/js_internal.h"
+#include "support/fake_net.h"
 
 namespace {
 
@@ -232,15 +233,12 @@ TEST(JSCalls, ScriptCallsAreProfiledAsKindOne) {
   ScriptLibrary library;
   VMHarness vm;
   static std::vector<std::pair<int32_t, int32_t>> samples;
-  static int ends = 0;
   samples.clear();
-  ends = 0;
-  g_ProfilerServices.Profiler_BeginSample = [](int32_t kind, int32_t index) { samples.emplace_back(kind, index); };
-  g_ProfilerServices.Profiler_EndSample = [] { ++ends; };
+  FakeProfilerScope profiler;
+  FakeNet_Profiler().begin = [](int32_t kind, int32_t index) { samples.emplace_back(kind, index); };
   CCode* body = vm.Body("push.i 1\nconv.i.v\nret.v");
   EXPECT_EQ(Call(nullptr, ScriptFunction(body, 0)), "n:1");
-  g_ProfilerServices = SProfilerServices{};
   ASSERT_EQ(samples.size(), 1u);
   EXPECT_EQ(samples[0], std::make_pair(1, body->m_codeIndex));
-  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(FakeNet_Profiler().ends, 1);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/instance_link.h"
 #include "data/game_data.h"
 #include "data/save_area.h"
 #include "support/temp_dir.h"
@@ -182,6 +183,17 @@ TEST_F(ProfilerTest, PausedOrDisabledFramesAreNotMeasured) {
   profiler::FrameEnd();
   EmptyFrame(10);
   EXPECT_EQ(profiler::FrameCount(), 0);
+  // What the other subsystems test before a sample follows it, and the
+  // run's end clears it mid-frame.
+  profiler::SetPaused(false);
+  profiler::FrameStart();
+  EXPECT_TRUE(g_ProfilerActive);
+  profiler::SetEnabled(false);
+  EXPECT_FALSE(g_ProfilerActive);
+  profiler::SetEnabled(true);
+  profiler::FrameStart();
+  profiler::Shutdown();
+  EXPECT_FALSE(g_ProfilerActive);
 }
 
 TEST_F(ProfilerTest, DumpTextMatchesTheGolden) {

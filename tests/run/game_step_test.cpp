@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ class GameStep : public StepTest {
  protected:
   void InstallServiceLog() {
     FakeNet_Step().networkUpdate = [] { LogService(kNet); };
-    g_ProfilerServices.Profiler_BeginSample = [](int32_t category, int32_t index) {
+    m_profiler.emplace();
+    FakeNet_Profiler().begin = [](int32_t category, int32_t index) {
       if (category == kProfileRunnerStage && index == kProfileHandleCollision) LogService(kCollision);
     };
     m_renderer = std::make_unique<FakeRenderer>();
@@ -51,13 +53,14 @@ class GameStep : public StepTest {
     m_renderer.reset();
     FakeNet_Step() = {};
     FakeBuiltins_SetFrameHook(nullptr);
-    g_ProfilerServices = SProfilerServices{};
+    m_profiler.reset();
     StepTest::TearDown();
   }
 
   // The profiler's section and entry of the collision stage.
   static constexpr int32_t kProfileRunnerStage = 6, kProfileHandleCollision = 0;
   std::unique_ptr<FakeRenderer> m_renderer;
+  std::optional<FakeProfilerScope> m_profiler;
 };
 
 TEST_F(GameStep, StagesRunInTheirFixedOrderWithinOneStep) {

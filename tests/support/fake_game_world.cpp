@@ -22,11 +22,6 @@ void RemoveFromTree(CInstance* instance) { s_world->treeRemovals.push_back(insta
 void ShowMessage(const char* text) { s_world->messageBoxes.emplace_back(text); }
 void ShowLastError() { ++s_world->lastErrorShown; }
 
-// ---- profiler
-
-void ProfilerBegin(int32_t, int32_t) { ++s_world->profilerBegins; }
-void ProfilerEnd() { ++s_world->profilerEnds; }
-
 }  // namespace
 
 // ---------------------------------------------------------------- the world
@@ -41,12 +36,10 @@ FakeGameWorld::FakeGameWorld() {
                                      .Collision_UpdateInstanceBox = &UpdateBox,
                                      .Collision_RemoveInstance = &RemoveFromTree,
                                      .Win32_ShowMessage = &ShowMessage};
-  g_ProfilerServices = SProfilerServices{&ProfilerBegin, &ProfilerEnd};
 }
 
 FakeGameWorld::~FakeGameWorld() {
   g_RunnerServices = SRunnerServices{};
-  g_ProfilerServices = SProfilerServices{};
   delete g_ObjectHash;
   g_ObjectHash = nullptr;
   Run_CurrentRoom = nullptr;

@@ -2,8 +2,7 @@
 // loop, the resource tables, the skeleton glue and physics
 // (core/instance_link.h).
 //
-// While a FakeGameWorld lives the game loop's and the profiler's tables point
-// at it, and the stand-ins of the game data library (fake_resources.cpp),
+// While a FakeGameWorld lives the game loop's table points at it, and the stand-ins of the game data library (fake_resources.cpp),
 // physics and the skeleton glue serve it: objects (with a parent and the own
 // and recursive instance lists an object keeps), sprites and straight open
 // paths are added by index; the current room has an active list and, when
@@ -111,8 +110,6 @@ class FakeGameWorld {
   std::vector<std::string> errors;
   std::vector<std::string> messageBoxes;
   int lastErrorShown = 0;
-  int profilerBegins = 0;
-  int profilerEnds = 0;
 
   std::map<int32_t, std::unique_ptr<FakeFixture>> fixtures;  // live definitions
   int32_t nextFixtureId = 0;

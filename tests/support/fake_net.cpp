@@ -9,6 +9,7 @@
 
 #include "core/builtin_registry.h"
 #include "core/debug_data.h"
+#include "core/instance_link.h"
 #include "core/net_link.h"
 #include "core/vm/vm_exec.h"
 #include "data/script.h"
@@ -99,6 +100,31 @@ void Profiler_FrameEnd() {}
 void Profiler_BeginStep() {}
 void Profiler_EndStep() {}
 int64_t Profiler_PreviousOverhead() { return 0; }
+
+FakeProfiler& FakeNet_Profiler() {
+  static FakeProfiler profiler;
+  return profiler;
+}
+FakeProfilerScope::FakeProfilerScope() {
+  FakeNet_Profiler() = {};
+  g_ProfilerActive = true;
+}
+FakeProfilerScope::~FakeProfilerScope() {
+  g_ProfilerActive = false;
+  FakeNet_Profiler() = {};
+}
+void Profiler_BeginSample(int32_t category, int32_t index) {
+  if (!g_ProfilerActive) return;
+  FakeProfiler& profiler = FakeNet_Profiler();
+  ++profiler.begins;
+  if (profiler.begin != nullptr) profiler.begin(category, index);
+}
+void Profiler_EndSample() {
+  if (!g_ProfilerActive) return;
+  FakeProfiler& profiler = FakeNet_Profiler();
+  ++profiler.ends;
+  if (profiler.end != nullptr) profiler.end();
+}
 
 void Debug_InitRemote() {}
 void Debug_StartupWait() {}

@@ -45,6 +45,26 @@ struct FakeDebuggerScope {
 // test clears them); the link's frame and the profiler do nothing.
 std::vector<std::string>& FakeNet_Tags();
 
+// The profiler's samples the lower layers open and close: they open them
+// only while g_ProfilerActive is set, which a test sets for as long as it
+// wants them (FakeProfilerScope). Each is counted, and handed to `begin` or
+// `end` while set.
+struct FakeProfiler {
+  int begins = 0;
+  int ends = 0;
+  void (*begin)(int32_t category, int32_t index) = nullptr;
+  void (*end)() = nullptr;
+};
+FakeProfiler& FakeNet_Profiler();
+// Profiling on while it lives, the counts from 0 and no hooks; profiling
+// off and the stand-in cleared afterwards.
+struct FakeProfilerScope {
+  FakeProfilerScope();
+  FakeProfilerScope(const FakeProfilerScope&) = delete;
+  FakeProfilerScope& operator=(const FakeProfilerScope&) = delete;
+  ~FakeProfilerScope();
+};
+
 // The release steps of the shut-down the game loop told networking, with
 // "(the profiler's release)" where the profiler's step releases it (a test
 // clears them).

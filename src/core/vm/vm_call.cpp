@@ -101,8 +101,8 @@ uint8_t* CallNative(NativeKind kind, int32_t number, int32_t argc, uint8_t* stac
   }
   SValue result;
   VM_SetNumber(&result, 0.0);
-  const bool profiled = g_ProfilerServices.Profiler_BeginSample != nullptr;
-  if (profiled) g_ProfilerServices.Profiler_BeginSample(0, number);
+  const bool profiled = g_ProfilerActive;
+  if (profiled) Profiler_BeginSample(0, number);
   SScriptFrame scriptFrame{g_ScriptFrameHead, row != nullptr ? row->name : "extension", -1};
   g_ScriptFrameHead = &scriptFrame;
   ArgumentCopies arguments(stack, argc);

@@ -276,9 +276,9 @@ __attribute__((always_inline)) inline uint8_t* Enter(CCode* code, const char* na
   }
 
   ++frame->callDepth;
-  if (g_ProfilerServices.Profiler_BeginSample != nullptr) {
+  if (g_ProfilerActive) {
     sync();
-    g_ProfilerServices.Profiler_BeginSample(1, code->m_codeIndex);
+    Profiler_BeginSample(1, code->m_codeIndex);
   }
   return at;
 }
@@ -304,7 +304,7 @@ __attribute__((always_inline)) inline uint8_t* EnterKept(const VMBuffer::SCallTa
                                                          bool mayMove) {
   const int32_t supplied = target->localsSupplied;
   if (VM_UNLIKELY(g_VMScriptTrace || frame->localsDeferred || supplied == 0 ||
-                  g_ProfilerServices.Profiler_BeginSample != nullptr))
+                  g_ProfilerActive))
     return Enter(target->code, target->name, argc, stack, frame, nullptr, nullptr, target, resume, returnPC,
                  returnIndex, true, sync);
   // The record right below the arguments: the caller's fields of the frame
@@ -363,9 +363,9 @@ __attribute__((always_inline)) inline uint8_t* EnterKept(const VMBuffer::SCallTa
 template <bool kInCall = false, typename Sync = NoSync>
 __attribute__((always_inline)) inline uint8_t* PopFrame(VMExec* frame, Resume* resume = nullptr,
                                                         const Sync& sync = Sync{}) {
-  if (g_ProfilerServices.Profiler_EndSample != nullptr) {
+  if (g_ProfilerActive) {
     sync();
-    g_ProfilerServices.Profiler_EndSample();
+    Profiler_EndSample();
   }
   --frame->callDepth;
   uint8_t* const at = frame->base;
@@ -505,7 +505,7 @@ __attribute__((always_inline)) inline uint8_t* ReturnKept(uint8_t* stack, const 
     for (int32_t i = 0; i < count; ++i) owned |= NeedsRelease(arguments + 16 * static_cast<size_t>(i));
   }
   if (VM_UNLIKELY(stack != at || owned || (supplied == 0 && frame->locals != nullptr) ||
-                  VM_RECORD_GET(at, tryHandler) != nullptr || g_ProfilerServices.Profiler_EndSample != nullptr))
+                  VM_RECORD_GET(at, tryHandler) != nullptr || g_ProfilerActive))
     return ReturnNumber<true>(stack, from, frame, pc, resume, sync);
   const VMBuffer* const callerBuffer = VM_RECORD_GET(at, buffer);
   const bool sameBuffer = callerBuffer == frame->buffer;
