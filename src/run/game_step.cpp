@@ -136,7 +136,8 @@ inline uint64_t MotionMagnitudes(const CInstance* instance) {
 // are 0.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-static_assert(offsetof(CInstance, y) == offsetof(CInstance, x) + 4);
+static_assert(offsetof(CInstance, y) == offsetof(CInstance, x) + 4 &&
+              offsetof(CInstance, yprevious) == offsetof(CInstance, xprevious) + 4);
 #pragma GCC diagnostic pop
 inline bool PositionIsNumber(const CInstance* instance) {
   const __m128 position = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&instance->x)));
@@ -345,9 +346,9 @@ void RememberAndAnimate(bool* anyTimeline, bool* anyPath) {
     SFrameCount known;
     const bool layerFormat = g_LayerFormat;
     const auto remember = [&](CInstance* instance) {
-      // Stored only when they differ, bit for bit: an instance that stays
-      // where it was keeps its cache lines clean, which a room of still
-      // instances then never writes back.
+      // Stored only when they differ, bit for bit (x and y side by side,
+      // as the previous ones are): a still instance's line is then not
+      // written, and need not be written back.
       uint64_t now;
       uint64_t before;
       std::memcpy(&now, &instance->x, sizeof now);

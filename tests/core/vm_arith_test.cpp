@@ -311,6 +311,7 @@ TEST_F(VMArith, PreparedVariantsBehaveAsTheGeneralHandlers) {
       // may hold a string to release.
       "push.v self.x\npush.v arg.0\nOP.v.v\npop.v.v self.x\npush.v self.x\nret.v",
       "push.v arg.0\npush.d 0.5\nOP.d.v\npop.v.v other.x\npush.v self.x\nret.v",
+      "push.v arg.0\npush.d -2.5\nOP.d.v\npop.v.v self.x\npush.v self.x\nret.v",
       // A constant appended to a variable of self and of other (the same
       // instance here): as given, then a string of its own.
       "push.v self.x\npush.s \"k\"\nOP.s.v\npop.v.v self.x\npush.v self.x\nret.v",

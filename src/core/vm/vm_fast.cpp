@@ -566,6 +566,43 @@ bool FusedImmediateArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VME
 template <Op op, int L, bool kOperand>
 constexpr VMHandler FusedImmediateArith = &Framed<&FusedImmediateArithAt<op, L, kOperand>>;
 
+// push.d C then add / sub / mul / div .d.v: the value on the stack combined
+// with the constant where it lies, and with kStore the prepared pop into a
+// variable of self after them done at once. The result keeps the value's
+// flags, as the general handlers give it. Anything else is the push's.
+template <Op op>
+constexpr uint32_t kDoubleArithWord = kOpcode[static_cast<int>(op)] << 24 | uint32_t{VM_TYPE_VARIABLE} << 20 |
+                                      uint32_t{VM_TYPE_DOUBLE} << 16;
+
+template <Op op, bool kStore>
+bool FusedDoubleArithAt(uint32_t word, uint8_t*& stack, uint8_t* operand, VMExec* frame, Position& pos) {
+  static_assert(op != Op::Mod, "a number constant is combined by the four operators only");
+  const int32_t at = pos.pc;  // the operation
+  double a;
+  if (VM_LIKELY((CodeAsMade() || (WordAt(pos, at) & 0xFFFF0F00u) == kDoubleArithWord<op>) &&
+                NumberAt<VM_TYPE_VARIABLE>(stack, &a))) {
+    double x;
+    Combine<op>(a, VM_Load<double>(operand), false, &x);
+    const uint32_t flags = VM_Load<uint32_t>(stack + 8);
+    if constexpr (kStore) {
+      if (SValue* cell = InstanceStoreAt<false>(frame, pos, at + 4)) {
+        StoreNumber(cell, x, flags);
+        stack += 16;
+        pos.pc = at + 12;
+        pos.index += 2;
+        return true;
+      }
+    }
+    StoreNumber(reinterpret_cast<SValue*>(stack), x, flags);
+    pos.pc = at + 4;
+    pos.index += 1;
+    return true;
+  }
+  return FastPushConstantAt(word, stack, operand, frame, pos);
+}
+template <Op op, bool kStore>
+constexpr VMHandler FusedDoubleArith = &Framed<&FusedDoubleArithAt<op, kStore>>;
+
 inline bool IsConditionalBranch(uint32_t word) {
   const uint32_t opcode = word >> 24;
   return opcode == 0xB7 || opcode == 0xB8;
@@ -1885,6 +1922,18 @@ VMHandler CompareBranchFor(int32_t kind, int32_t left, int32_t right) {
   }
 }
 
+// The fused handler for push.d followed by the operation `next` (and by
+// the pop into a variable of self, with store), or null.
+VMHandler FuseDouble(uint32_t next, bool store) {
+  switch (next & 0xFFFF0F00u) {
+    case kDoubleArithWord<Op::Add>: return store ? FusedDoubleArith<Op::Add, true> : FusedDoubleArith<Op::Add, false>;
+    case kDoubleArithWord<Op::Sub>: return store ? FusedDoubleArith<Op::Sub, true> : FusedDoubleArith<Op::Sub, false>;
+    case kDoubleArithWord<Op::Mul>: return store ? FusedDoubleArith<Op::Mul, true> : FusedDoubleArith<Op::Mul, false>;
+    case kDoubleArithWord<Op::Div>: return store ? FusedDoubleArith<Op::Div, true> : FusedDoubleArith<Op::Div, false>;
+    default: return nullptr;
+  }
+}
+
 VMHandler SetFor(int32_t kind, int32_t left, int32_t right) {
   switch (kind) {
     case 1: return ForPair<SetPick<1>::Pick>(left, right);
@@ -1951,6 +2000,9 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
                          VM_Load<uint32_t>(code + offset + 16), VM_Load<uint32_t>(code + offset + 20),
                          VM_Load<uint32_t>(code + offset + 24))) {
     special = FusedPrepend;
+  } else if (chosen == &DoPush && right == VM_TYPE_DOUBLE && hasOperand && hasNext) {
+    special = FuseDouble(next, size - nextAt >= 12 && IsPopInstance(VM_Load<uint32_t>(code + nextAt + 4),
+                                                                     VM_Load<uint32_t>(code + nextAt + 8), false));
   } else if (chosen == &DoPush && hasNext && (right == VM_TYPE_SHORT || (right == VM_TYPE_INT32 && hasOperand))) {
     special = right == VM_TYPE_SHORT ? FuseImmediate<false>(next, after, hasAfter) : FuseImmediate<true>(next, after, hasAfter);
   } else if (chosen == &DoAdd && plainMode) {
@@ -2043,6 +2095,11 @@ constexpr Direct kDirect[] = {
     Run<&FusedSelfArithAt<Op::Add, false>>, Run<&FusedSelfArithAt<Op::Add, true>>,
     Run<&FusedSelfArithAt<Op::Sub, false>>, Run<&FusedSelfArithAt<Op::Sub, true>>,
     Run<&FusedSelfArithAt<Op::Mul, false>>, Run<&FusedSelfArithAt<Op::Mul, true>>, Run<&FusedSelfCopyAt>,
+    // A value and a number constant combined, and stored into a variable of self.
+    Run<&FusedDoubleArithAt<Op::Add, false>>, Run<&FusedDoubleArithAt<Op::Add, true>>,
+    Run<&FusedDoubleArithAt<Op::Sub, false>>, Run<&FusedDoubleArithAt<Op::Sub, true>>,
+    Run<&FusedDoubleArithAt<Op::Mul, false>>, Run<&FusedDoubleArithAt<Op::Mul, true>>,
+    Run<&FusedDoubleArithAt<Op::Div, false>>, Run<&FusedDoubleArithAt<Op::Div, true>>,
     // A whole counter loop over two locals.
     Run<&FusedCountedBodyAt<Op::Add>>, Run<&FusedCountedBodyAt<Op::Sub>>, Run<&FusedCountedBodyAt<Op::Mul>>,
     Run<&FusedCountedBodyAt<Op::Div>>,
