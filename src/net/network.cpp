@@ -25,6 +25,11 @@ int32_t g_NetworkEventMap = -1;
 
 namespace {
 
+// One past the highest slot handed out since the table was last cleared:
+// no slot from here on is in use, so the walks that every step makes over
+// the table stop here (most games use no socket at all).
+int32_t s_slotsReached = 0;
+
 void RunNetworkingEvent() {
   EventList_ForEachInstance(EVENT_OTHER, EV_OTHER_NETWORKING, [](CInstance* instance) {
     if (!instance->m_marked)
@@ -315,6 +320,7 @@ void (*g_NetworkRunEvent)() = &RunNetworkingEvent;
 
 void Network_RegisterFunctions() {
   for (SSocketSlot& slot : g_SocketTable) slot = SSocketSlot{};
+  s_slotsReached = 0;
   Function_AddRows(kNetworkRows);
 }
 
@@ -323,6 +329,7 @@ int32_t Network_AllocSocketSlot() {
     if (!g_SocketTable[i].used) {
       g_SocketTable[i] = SSocketSlot{};
       g_SocketTable[i].used = true;
+      if (i >= s_slotsReached) s_slotsReached = i + 1;
       return i;
     }
   }
@@ -417,7 +424,7 @@ void Network_DestroyAll() {
 }
 
 void Network_PollServers() {
-  for (int32_t id = 0; id < kSocketSlots; ++id) {
+  for (int32_t id = 0; id < s_slotsReached; ++id) {
     SSocketSlot& slot = g_SocketTable[id];
     if (!slot.used || slot.server == nullptr) continue;
     vxServer* server = slot.server;
@@ -427,7 +434,7 @@ void Network_PollServers() {
 }
 
 void Network_Update() {
-  for (int32_t id = 0; id < kSocketSlots; ++id) {
+  for (int32_t id = 0; id < s_slotsReached; ++id) {
     SSocketSlot& slot = g_SocketTable[id];
     if (!slot.used) continue;
     if (slot.server != nullptr) {
