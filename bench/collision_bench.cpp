@@ -108,7 +108,6 @@ struct World {
     link.codeEntries = rows;
     g_GameLink = &link;
     loaded = Bench_LoadImage(image);
-    Collision_RegisterServices();
     room = new CRoom();
     Run_CurrentRoom = room;
     uint32_t seed = 12345;

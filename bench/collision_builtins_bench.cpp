@@ -67,7 +67,6 @@ struct World {
     g_StartupConsole = &quiet;
     g_GameLink = &link;
     loaded = Bench_LoadImage(image);
-    Collision_RegisterServices();
     Function_FreeAll();
     Game_InitFunctions();
     loaded = loaded && Function_ResolveName("collision_point", &collisionPoint) &&

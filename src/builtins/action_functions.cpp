@@ -353,8 +353,7 @@ void F_GameFile(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
 
 void F_Message(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const std::string text = Interaction_MessageText(BuiltinArgs(argc, args).At(0));
-  if (g_RunnerServices.Win32_ShowMessage != nullptr) g_RunnerServices.Win32_ShowMessage(text.c_str());
-  else g_RunnerLog->Output("%s\n", text.c_str());
+  Win32_ShowMessage(text.c_str());
   IO_Clear();
 }
 

@@ -95,8 +95,7 @@ void F_ShowMessage(SValue*, CInstance*, CInstance*, int argc, SValue* args) {
   const std::string text = ArgText(argc, args, 0);
   TagModalDialog();
   const DebugModalScope served;
-  if (g_RunnerServices.Win32_ShowMessage != nullptr) g_RunnerServices.Win32_ShowMessage(text.c_str());
-  else g_RunnerLog->Output("%s\n", text.c_str());
+  Win32_ShowMessage(text.c_str());
   IO_Clear();
 }
 

@@ -82,16 +82,9 @@
 #include "core/value.h"
 #include "core/value_text.h"
 
-// A report through the runner's error box and log ("ERROR!!! :: ..."); the
-// runner log alone where no runner shows errors. A fatal one ends the game
-// after the message.
-inline void Builtin_Report(const char* text, bool fatal) {
-  if (g_RunnerServices.Error_Show != nullptr) {
-    g_RunnerServices.Error_Show(text, fatal);
-  } else {
-    g_RunnerLog->Output("ERROR!!! :: %s\n", text);
-  }
-}
+// A report through the runner's error box and log ("ERROR!!! :: ..."). A
+// fatal one ends the game after the message.
+inline void Builtin_Report(const char* text, bool fatal) { Error_Show(text, fatal); }
 // The non-fatal report: the game goes on.
 inline void Builtin_ReportError(const char* text) { Builtin_Report(text, false); }
 inline void Builtin_ReportFatal(const char* text) { Builtin_Report(text, true); }

@@ -359,7 +359,7 @@ namespace {
 // A failed run's report: the last error text shown, the error flag cleared.
 bool Checked(bool ok) {
   if (!ok) {
-    if (g_RunnerServices.Error_ShowLast != nullptr) g_RunnerServices.Error_ShowLast();
+    Error_ShowLast();
     g_ErrorRaised = false;
   }
   return ok;

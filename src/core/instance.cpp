@@ -74,8 +74,7 @@ CPhysicsWorld* RoomWorld(CRoom* room) {
 void ShowError(const char* format, const char* name) {
   char text[512];
   std::snprintf(text, sizeof text, format, name != nullptr ? name : "");
-  if (g_RunnerServices.Error_Show != nullptr) g_RunnerServices.Error_Show(text, false);
-  else if (g_RunnerLog != nullptr) g_RunnerLog->Output("%s", text);
+  Error_Show(text, false);
 }
 
 // The box conversion: truncation with the collision tree on and the older
@@ -172,7 +171,7 @@ CInstance::~CInstance() {
   if (m_previousObject != m_object) LeaveObjectLists(m_previousObject);
   DropSkeleton();
   ObjectTable_Remove(&g_ObjectTable, this);
-  if (g_RunnerServices.Collision_RemoveInstance != nullptr) g_RunnerServices.Collision_RemoveInstance(this);
+  Collision_RemoveInstance(this);
   InstanceIndex_Forget(this);
   // A change queued for it must not reach it after it is gone.
   Instance_ForgetDeferred(this);
@@ -190,7 +189,7 @@ void CInstance::DropSkeleton() {
 void CInstance::MarkDirty() {
   m_bboxDirty = 1;
   InstanceIndex_Touch(this);
-  if (g_RunnerServices.Collision_MarkInstanceDirty != nullptr) g_RunnerServices.Collision_MarkInstanceDirty(this);
+  Collision_MarkInstanceDirty(this);
 }
 
 // ------------------------------------------------------- object and sprite
@@ -580,8 +579,7 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
   }
   m_bboxDirty = 0;
   InstanceIndex_Touch(this);
-  if (updateTree && g_RunnerServices.Collision_UpdateInstanceBox != nullptr)
-    g_RunnerServices.Collision_UpdateInstanceBox(this, &previous);
+  if (updateTree) Collision_UpdateTreeEntry(this, &previous);
   Profiler_EndSample();
 }
 
@@ -692,8 +690,7 @@ void CInstance::AssignFrom(const CInstance* source, bool join) {
   hspeed = source->hspeed;
   vspeed = source->vspeed;
   m_bboxDirty = source->m_bboxDirty;
-  if (m_bboxDirty != 0 && g_RunnerServices.Collision_MarkInstanceDirty != nullptr)
-    g_RunnerServices.Collision_MarkInstanceDirty(this);
+  if (m_bboxDirty != 0) Collision_MarkInstanceDirty(this);
   m_bbox = source->m_bbox;
   InstanceIndex_Touch(this);
   visible = source->visible;

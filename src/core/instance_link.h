@@ -3,10 +3,7 @@
 // (objects, sprites, paths, rooms), the skeletal-animation glue, physics and
 // the profiler. The core cannot include those libraries; the functions it
 // calls of them are declared here and defined by the subsystem named beside
-// them (a program without one links its stand-in). The game loop's and the
-// profiler's tables below are filled at start-up with the subsystem's own
-// routines (the entry names are those routines' names); a null entry means
-// the service is absent, and the neutral result is written beside it.
+// them (a program without one links its stand-in).
 //
 // Also here: the runner state the instances read, owned by the game loop
 // and the option reader but stored in the core so that it can be read here.
@@ -50,25 +47,26 @@ constexpr uint32_t OPTION_COLLISION_TREE = 1u << 26;
 constexpr uint32_t OPTION_OLD_BBOX = 1u << 27;
 
 // ------------------------------------------------- game loop, tree, layers
+// What instances, the built-ins and the loaders ask of the game loop's
+// error display, message box and collision tree, which the game loop
+// defines (run/runner_error.h, run/collision_tree.h).
 
-struct SRunnerServices {
-  // Error_Show: shows an error text (abort: end the game). Null: the text
-  // goes to the runner log.
-  void (*Error_Show)(const char* text, bool abort);
-  // Shows the last error text without ending the game. Null: nothing.
-  void (*Error_ShowLast)();
-  // Collision_MarkInstanceDirty: queue the instance for a tree update.
-  void (*Collision_MarkInstanceDirty)(CInstance* instance);
-  // Collision_UpdateInstanceBox: move the instance's tree entry from the
-  // previous box to its current one.
-  void (*Collision_UpdateInstanceBox)(CInstance* instance, const SBoundingBox* previous);
-  // Collision_RemoveInstance: take the instance out of the tree.
-  void (*Collision_RemoveInstance)(CInstance* instance);
-  // Win32_ShowMessage: a modal message box with the game's title. Null:
-  // the text goes to the runner log.
-  void (*Win32_ShowMessage)(const char* text);
-};
-extern SRunnerServices g_RunnerServices;
+// Shows an error text through the runner's error box and log
+// ("ERROR!!! :: ..."); a fatal one ends the game after the message.
+void Error_Show(const char* text, bool fatal);
+// Shows the last error text again without ending the game; nothing when
+// there is none.
+void Error_ShowLast();
+// A modal message box with the game's title; the choice made (1 for OK).
+int32_t Win32_ShowMessage(const char* text);
+// A change that can move or reshape the instance's box: queued for a tree
+// update (nothing while the tree is not in use).
+void Collision_MarkInstanceDirty(CInstance* instance);
+// After a box recomputation: the instance's tree entry moved from the
+// previous box to its current one.
+void Collision_UpdateTreeEntry(CInstance* instance, const SBoundingBox* previous);
+// The instance's destructor: its tree entry and its queued updates removed.
+void Collision_RemoveInstance(CInstance* instance);
 
 // Layer format only: the room's layer moves the instance's element after an
 // activation change (the game loop's layers define it).

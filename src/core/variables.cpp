@@ -145,10 +145,7 @@ struct TablesOwner {
 };
 TablesOwner s_tablesOwner;
 
-void ShowMessage(const char* text) {
-  if (g_RunnerServices.Win32_ShowMessage != nullptr) g_RunnerServices.Win32_ShowMessage(text);
-  else if (g_RunnerLog != nullptr) g_RunnerLog->Output("%s\n", text);
-}
+void ShowMessage(const char* text) { Win32_ShowMessage(text); }
 
 // ---------------------------------------------------------------- targets
 

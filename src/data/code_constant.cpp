@@ -317,10 +317,7 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 
-void ShowMessage(const char* text) {
-  if (g_RunnerServices.Win32_ShowMessage != nullptr) g_RunnerServices.Win32_ShowMessage(text);
-  else g_RunnerLog->Output("%s\n", text);
-}
+void ShowMessage(const char* text) { Win32_ShowMessage(text); }
 
 }  // namespace
 

@@ -60,10 +60,8 @@ void LoadError(bool throughRuntimeReport, const char* format, const char* name) 
   std::snprintf(message, sizeof message, format, name);
   if (throughRuntimeReport) {
     if (g_ErrorReportHooks.reportRuntime != nullptr) g_ErrorReportHooks.reportRuntime(message, true);
-  } else if (g_RunnerServices.Error_Show != nullptr) {
-    g_RunnerServices.Error_Show(message, true);
   } else {
-    g_RunnerLog->Output("%s", message);
+    Error_Show(message, true);
   }
   if (g_ReturnToGame) {
     if (g_ErrorReportHooks.gameEnd != nullptr) g_ErrorReportHooks.gameEnd();

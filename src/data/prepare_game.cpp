@@ -16,8 +16,7 @@
 namespace {
 
 bool Fail(const char* message) {
-  if (g_RunnerServices.Win32_ShowMessage != nullptr) g_RunnerServices.Win32_ShowMessage(message);
-  else g_RunnerLog->Output("%s\n", message);
+  Win32_ShowMessage(message);
   return false;
 }
 

@@ -36,8 +36,7 @@ void PutText(IBuffer* b, const char* text) {
 }  // namespace
 
 void CRoom::Serialise(IBuffer* buffer) {
-  if (m_world != nullptr && g_RunnerServices.Error_Show != nullptr)
-    g_RunnerServices.Error_Show("ERROR: game_save unavailable for rooms using physics", true);
+  if (m_world != nullptr) Error_Show("ERROR: game_save unavailable for rooms using physics", true);
   PutText(buffer, m_caption);
   PutInt(buffer, m_width);
   PutInt(buffer, m_height);

@@ -51,10 +51,7 @@ const char* LastErrorText() {
   return text != nullptr ? text : "";
 }
 
-void ShowError(const char* text, bool abort) {
-  if (g_RunnerServices.Error_Show != nullptr) g_RunnerServices.Error_Show(text, abort);
-  else g_RunnerLog->Output("%s\n", text);
-}
+void ShowError(const char* text, bool abort) { Error_Show(text, abort); }
 
 // Deletes every script and name copy and frees both arrays.
 void ClearTable() {

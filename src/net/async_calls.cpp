@@ -51,7 +51,7 @@ void Async_DrainScriptCalls() {
     for (SValue& arg : args) Value_Free(&arg);
     Value_Free(&result);
     if (g_ErrorRaised) {
-      if (g_RunnerServices.Error_ShowLast != nullptr) g_RunnerServices.Error_ShowLast();
+      Error_ShowLast();
       g_ErrorRaised = false;
     }
   }

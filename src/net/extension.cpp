@@ -162,7 +162,7 @@ bool RunFileFunctions(bool init) {
         Script_Execute(script, temporary, temporary, 0, &result, nullptr);
         if (g_ErrorRaised || g_RunnerError.errorExit) {
           const char* text = Runner_LastErrorText();
-          if (g_RunnerServices.Error_Show != nullptr) g_RunnerServices.Error_Show(text != nullptr ? text : "", true);
+          Error_Show(text != nullptr ? text : "", true);
           ok = false;
         }
       } else if (const CExtensionFunction* function = package->FindFunction(name)) {
@@ -172,8 +172,7 @@ bool RunFileFunctions(bool init) {
         std::snprintf(message, sizeof message,
                       init ? "Could not locate initialization function %s" : "Could not locate finalization function %s",
                       name);
-        if (g_RunnerServices.Error_Show != nullptr) g_RunnerServices.Error_Show(message, true);
-        else g_RunnerLog->Output("%s\n", message);
+        Error_Show(message, true);
         ok = false;
       }
       Value_Free(&result);

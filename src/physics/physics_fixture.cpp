@@ -181,8 +181,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* definition, CInstance* insta
   if (definition->Shape() == EPhysicsShape::None) {
     char text[1024];
     std::snprintf(text, sizeof text, "No fixture shape data present for %s\n", ObjectName(instance));
-    if (g_RunnerServices.Error_Show != nullptr) g_RunnerServices.Error_Show(text, true);
-    else Physics_ReportFatal(text);
+    Error_Show(text, true);
     return -1;
   }
   const int32_t slot = AssignObjectCategory(instance->object_index);

@@ -268,13 +268,7 @@ void DrawCursor() {
 
 // ----------------------------------------------------------------- frame
 
-void Graphics_ShowError(const char* text) {
-  if (g_RunnerServices.Error_Show != nullptr) {
-    g_RunnerServices.Error_Show(text, false);
-  } else {
-    Error_Show(text, false);
-  }
-}
+void Graphics_ShowError(const char* text) { Error_Show(text, false); }
 
 void Graphics_DrawFrame() {
   CRoom* room = Run_CurrentRoom;

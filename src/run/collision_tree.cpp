@@ -614,11 +614,3 @@ void Collision_FreeAll() {
   Collision_DestroyTree();
   InstanceIndex_Clear();
 }
-
-// --------------------------------------------------------------- services
-
-void Collision_RegisterServices() {
-  g_RunnerServices.Collision_MarkInstanceDirty = &Collision_MarkInstanceDirty;
-  g_RunnerServices.Collision_UpdateInstanceBox = &Collision_UpdateTreeEntry;
-  g_RunnerServices.Collision_RemoveInstance = &Collision_RemoveInstance;
-}

@@ -165,7 +165,3 @@ void Collision_DestroyTree();
 void Collision_ResetToCurrentRoom();
 // The tree and both rings back to nothing (end of a run, tests).
 void Collision_FreeAll();
-
-// Fills the collision entries of the runner and game-step service tables
-// and declares them.
-void Collision_RegisterServices();

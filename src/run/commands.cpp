@@ -35,10 +35,7 @@ namespace {
 
 char s_nameNumber[1024];
 
-void ShowError(const char* text, bool fatal) {
-  if (g_RunnerServices.Error_Show != nullptr) g_RunnerServices.Error_Show(text, fatal);
-  else if (g_RunnerLog != nullptr) g_RunnerLog->Output("%s\n", text);
-}
+void ShowError(const char* text, bool fatal) { Error_Show(text, fatal); }
 
 void ShowErrorNumber(const char* text, int32_t number, bool fatal) {
   ShowError(Command_NameNumber(text, number), fatal);

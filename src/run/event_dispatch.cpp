@@ -42,10 +42,7 @@ constexpr int32_t kHighest[EVENT_TYPE_COUNT] = {
 };
 SEventObjectList s_lists[EVENT_TYPE_COUNT][129];
 
-void ShowFatal(const char* text) {
-  if (g_RunnerServices.Error_Show != nullptr) g_RunnerServices.Error_Show(text, true);
-  else if (g_RunnerLog != nullptr) g_RunnerLog->Output("%s\n", text);
-}
+void ShowFatal(const char* text) { Error_Show(text, true); }
 
 bool ValidEvent(int32_t type, int32_t number) { return type >= 0 && type < EVENT_TYPE_COUNT && number >= 0; }
 

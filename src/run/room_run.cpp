@@ -283,7 +283,7 @@ void Room_End(bool endingGame) {
       Layer_RemoveInstance(room, at);
       g_InstanceHash.RemoveValue(at->id, at);
       // Out of the collision tree while the room waits, back in at its start.
-      if (g_RunnerServices.Collision_RemoveInstance != nullptr) g_RunnerServices.Collision_RemoveInstance(at);
+      Collision_RemoveInstance(at);
     }
     Room_EndLayers(room);
   }

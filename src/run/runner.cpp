@@ -438,7 +438,6 @@ bool Runner_Init() {
   Path_Init();
   // The camera rows come before every family of built-ins.
   Camera_InitFunctions();
-  Collision_RegisterServices();
   DataStructures_Init();
   Buffers_Init();
   Files_Init();

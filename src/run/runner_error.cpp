@@ -160,14 +160,6 @@ void HookExit(int code) {
   if (g_hMainWindow != nullptr) Win32_PostQuit();
 }
 
-void ShowForServices(const char* text, bool abort) { Error_Show(text, abort); }
-
-void ShowLast() {
-  if (g_RunnerError.errorLast != nullptr) Error_Show(g_RunnerError.errorLast, false);
-}
-
-void ShowMessageForServices(const char* text) { Win32_ShowMessage(text); }
-
 // The scripts read the text Error_Show kept, and a failing bytecode script
 // replaces it with the text naming the script.
 
@@ -315,9 +307,20 @@ void Error_ReportRuntime(const char* message, bool fatal) {
   if (!g_RunnerError.errorExit) Error_Show(text.c_str(), fatal);
 }
 
+void Error_ShowLast() {
+  if (g_RunnerError.errorLast != nullptr) Error_Show(g_RunnerError.errorLast, false);
+}
+
 void Error_Show(const char* text, bool fatal) {
   if (g_RunnerError.errorExit) return;
   if (text == nullptr) text = "";
+  // The text may be error_last itself (the last error shown again), which
+  // is replaced below: the text shown is a copy.
+  std::string last;
+  if (text == g_RunnerError.errorLast) {
+    last = text;
+    text = last.c_str();
+  }
   if (g_ErrorDiversion != nullptr) {
     g_ErrorDiversion(text);
     return;
@@ -334,7 +337,6 @@ void Error_Show(const char* text, bool fatal) {
   }
   IO_Clear();
   ReplaceText(&g_RunnerError.errorLast, text);
-  if (!g_RunnerError.suppressed) g_RunnerLog->Output("ERROR!!! :: %s\n", text);
   g_RunnerError.errorOccurred = true;
   if (fatal) {
     g_RunnerError.errorExit = true;
@@ -342,6 +344,8 @@ void Error_Show(const char* text, bool fatal) {
     Run_SetRoomRequest(ROOM_REQUEST_QUIT);
     Win32_PostQuit();
   }
+  // Last, so that whoever reads the log line finds the error state it left.
+  if (!g_RunnerError.suppressed) g_RunnerLog->Output("ERROR!!! :: %s\n", text);
 }
 
 char* Error_ReformatForDialog(const char* text) {
@@ -473,9 +477,6 @@ void RunnerError_Install() {
   g_ErrorReportHooks.reportRuntime = &HookReport;
   g_ErrorReportHooks.gameEnd = &HookGameEnd;
   g_ErrorReportHooks.exitProcess = &HookExit;
-  g_RunnerServices.Error_Show = &ShowForServices;
-  g_RunnerServices.Error_ShowLast = &ShowLast;
-  g_RunnerServices.Win32_ShowMessage = &ShowMessageForServices;
   MemoryManager_SetOutOfMemoryHandler(&Win32_OutOfMemory);
 }
 

@@ -51,6 +51,8 @@ void Error_ReportRuntime(const char* message, bool fatal);
 // is not shown again: it is counted, and its count goes to the log at 10,
 // 100, 1,000 and so on.
 void Error_Show(const char* text, bool fatal);
+// error_last shown again, not fatal; nothing without one.
+void Error_ShowLast();
 bool Error_ShowDialog(const char* text, bool abortable);
 // The error form's dialog (caption "Code Error") over a message box: Abort
 // ends it with true, Ignore (shown only when the form allows it) with false;
@@ -78,8 +80,7 @@ void Runner_InstallHeadlessCrashHandlers();
 [[noreturn]] void Win32_CrtErrorHandler(int type, const char* file, int line, const char* function);
 
 // Installs the report, the game end and the exit of the runtime core's
-// error hooks, the runner services' error display and message box, and the
-// out-of-memory handler.
+// error hooks, and the out-of-memory handler.
 void RunnerError_Install();
 // Frees error_last and the error form; clears the flags.
 void RunnerError_Reset();

@@ -305,6 +305,7 @@ TEST_F(LegacySounds, AMissingSoundIsReportedByTheRowsThatTakeOne) {
               {"sound_isplaying", false},    {"sound_background_tempo", false}};
   for (const auto& r : rows) {
     log.text.clear();
+    RunnerError_Reset();  // each row shows the text anew, not as a repeat
     Call(r.name, {MakeReal(7.0), MakeReal(0.0), MakeReal(0.0)});
     EXPECT_EQ(log.Has("Sound does not exist."), r.reports) << r.name;
     log.text.clear();
@@ -317,6 +318,7 @@ TEST_F(AudioFunctions, WithTheNewSystemOnlyThreeSoundRowsLookTheSoundUp) {
   ASSERT_TRUE(StartDefault());
   for (const char* name : {"sound_3d_set_sound_cone", "sound_3d_set_sound_velocity", "sound_3d_set_sound_distance"}) {
     log.text.clear();
+    RunnerError_Reset();  // each row shows the text anew, not as a repeat
     Call(name, {MakeReal(0.0), MakeReal(0.0)});
     EXPECT_TRUE(log.Has("Sound does not exist.")) << name;
   }

@@ -105,6 +105,7 @@ TEST_F(BufferSounds, BadArgumentsAreRefusedWithTheirMessages) {
   };
   for (const auto& r : rows) {
     log.text.clear();
+    RunnerError_Reset();  // each row shows its text anew, not as a repeat
     EXPECT_EQ(Audio_CreateBufferSound(r.buffer, r.format, 1000, r.offset, r.length, r.channels), -1) << r.message;
     EXPECT_TRUE(log.Has(r.message)) << log.text;
   }

@@ -26,6 +26,7 @@
 #include "fixture_files.h"
 #include "gamedata/writer.h"
 #include "run/command_line.h"
+#include "run/runner_error.h"
 #include "core/ds_link.h"
 #include "run/runner.h"
 #include "storage/ds_map.h"
@@ -101,6 +102,10 @@ class AudioSystem : public ::testing::Test {
     Audio_Install();
     g_RunnerOptions.noAudio = false;
     g_RunnerOptions.headless = false;
+    // The runner's error display writes its texts to the log, with no
+    // dialog.
+    g_RunnerOptions.noErrors = true;
+    RunnerError_Reset();
     s_saved = g_pfnAluClock;
     g_pfnAluClock = [] { return int64_t{0}; };
     g_AudioSystem.manualStreamPasses = true;
@@ -119,6 +124,7 @@ class AudioSystem : public ::testing::Test {
     ALC_SetOutput(AlcOutputChoice{});
     Runner_SetGameDirectory(nullptr);
     g_RunnerOptions = SRunnerOptions{};
+    RunnerError_Reset();
     ResetLoaderState();
   }
 

@@ -30,12 +30,8 @@ class ActionDraw : public GraphicTest {
     LoadResources();
     MakeSelf()->SetPosition(100, 50);
     Call("draw_set_font", {Num(kFontChars)});
-    s_reports = &reports;
-    g_RunnerServices.Error_Show = [](const char* text, bool) { s_reports->push_back(text); };
   }
   void TearDown() override {
-    g_RunnerServices.Error_Show = nullptr;
-    s_reports = nullptr;
     Runner_SetGameDirectory(nullptr);
     Runner_ResetSavePrePend();
     SaveArea_SetDirectory(nullptr);
@@ -64,8 +60,7 @@ class ActionDraw : public GraphicTest {
   }
   std::string LastReport() const { return reports.empty() ? "" : reports.back(); }
 
-  std::vector<std::string> reports;  // the reported errors' texts
-  static inline std::vector<std::string>* s_reports = nullptr;
+  test_support::ShownTexts& reports = errors;  // the reported errors' texts
 };
 
 TEST_F(ActionDraw, TextAndCaptionedNumbersAtRelativePositions) {

@@ -139,9 +139,12 @@ TEST_F(ActionBuiltins, TheKeypadText) {
   EXPECT_FLOAT_EQ(a->direction, 45.0f) << "no 1: nothing changes";
   EXPECT_FLOAT_EQ(a->speed, 3.0f);
   EXPECT_TRUE(errors.empty());
+  const std::vector<std::string> wrong{"Wrong argument to action_move()."};
   Call(a, "action_move", Args("001", 4));
+  EXPECT_EQ(errors, wrong);
+  errors.clear();  // a case of its own: the display counts a repeat
   Call(a, "action_move", Args(5, 4));
-  EXPECT_EQ(errors, (std::vector<std::string>{"Wrong argument to action_move().", "Wrong argument to action_move()."}));
+  EXPECT_EQ(errors, wrong);
   EXPECT_FLOAT_EQ(a->speed, 3.0f);
 }
 

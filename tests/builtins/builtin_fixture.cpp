@@ -9,12 +9,6 @@
 #include "../core/vm_harness.h"
 #include "support/value_builders.h"
 
-namespace {
-
-std::vector<std::string>* s_reports = nullptr;
-
-}  // namespace
-
 SValue Num(double number) { return MakeReal(number); }
 
 SValue Str(const char* text) {
@@ -39,13 +33,9 @@ BuiltinTest::BuiltinTest() : m_errors(std::make_unique<FakeErrorReport>()) {
   Function_FreeAll();
   Math_InitFunctions();
   Misc_InitFunctions();
-  s_reports = &reports;
-  g_RunnerServices.Error_Show = [](const char* text, bool) { s_reports->emplace_back(text); };
 }
 
 BuiltinTest::~BuiltinTest() {
-  g_RunnerServices.Error_Show = nullptr;
-  s_reports = nullptr;
   Function_FreeAll();
 }
 

@@ -3,7 +3,7 @@
 // (Function_CallByIndex, the result starting undefined) and through the
 // interpreter (a body that pushes the arguments and calls, the result
 // starting as the number 0). Runtime errors are recorded (FakeErrorReport),
-// non-fatal reports too.
+// and the texts the runner's error display shows (RunnerReports).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "core/instance.h"
 #include "core/value.h"
 #include "support/fake_error_report.h"
+#include "support/runner_reports.h"
 
 // Argument values for Call; Call frees them.
 SValue Num(double number);
@@ -51,7 +52,8 @@ class BuiltinTest : public ::testing::Test {
   const std::vector<bool>& ErrorsFatal() const { return m_errors->fatal; }
   void ClearErrors() { m_errors->Clear(); }
 
-  std::vector<std::string> reports;  // non-fatal reports, in order
+  test_support::RunnerReports runner{""};
+  test_support::ShownTexts& reports = runner.errors;  // the display's texts, in order
   // The calling instance of compiled calls (null by default).
   CInstance* self = nullptr;
 

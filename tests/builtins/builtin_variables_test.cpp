@@ -14,6 +14,7 @@
 #include "core/object_model.h"
 #include "data/object.h"
 #include "data/sprite.h"
+#include "run/collision_tree.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
 #include "run/layers.h"
@@ -197,15 +198,21 @@ TEST_F(Variables, PositionAndShapeSettersMarkTheBoxOnlyOnAChange) {
   a->sprite_index = sprite;
   a->mask_index = -1;
   a->ComputeBoundingBox(true);
-  world.dirtyMarks.clear();
+  // With the collision tree in use, a marked instance is queued for its
+  // update.
+  g_OptionFlags |= OPTION_COLLISION_TREE;
   ASSERT_TRUE(Set("x", Num(0), a));
   ASSERT_TRUE(Set("image_xscale", Num(1), a));
-  EXPECT_EQ(world.dirtyMarks[a], 0);
+  EXPECT_EQ(CollisionRing_First(CollisionRing::kBBoxDirty), nullptr);
   ASSERT_TRUE(Set("x", Num(10), a));
-  EXPECT_EQ(world.dirtyMarks[a], 1);
+  EXPECT_EQ(CollisionRing_First(CollisionRing::kBBoxDirty), a);
+  EXPECT_EQ(CollisionRing_Count(CollisionRing::kBBoxDirty), 1);
+  CollisionRing_Clear(CollisionRing::kBBoxDirty);
   EXPECT_EQ(Get("bbox_left", a), "n:6");
   ASSERT_TRUE(Set("image_index", Num(1), a));
-  EXPECT_EQ(world.dirtyMarks[a], 1);
+  EXPECT_EQ(CollisionRing_First(CollisionRing::kBBoxDirty), nullptr);
+  g_OptionFlags &= ~OPTION_COLLISION_TREE;
+  Collision_FreeAll();
 
   ASSERT_TRUE(Set("image_xscale", Num(2), a));
   EXPECT_EQ(Get("sprite_width", a), "n:32");
@@ -275,8 +282,8 @@ TEST_F(Variables, RoomSpeedIsCheckedRoundedAndStoredTruncated) {
   room.m_speed = 60;
   EXPECT_FALSE(Set("room_speed", Num(0.4)));
   EXPECT_EQ(room.m_speed, 60);
-  ASSERT_EQ(world.errors.size(), 1u);
-  EXPECT_EQ(world.errors[0], "Trying to set the room speed to a value <= 0.");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], "Trying to set the room speed to a value <= 0.");
   EXPECT_TRUE(Set("room_speed", Num(1.2)));
   EXPECT_EQ(room.m_speed, 1);
 }
@@ -377,6 +384,7 @@ class InterpretedVariables : public ::testing::Test {
   FakeGameWorld world;
   CRoom room;
   test_support::LineConsole lines;
+  test_support::RunnerReports runner{""};
 
  private:
   tagIConsole* m_saved = nullptr;
@@ -415,7 +423,7 @@ TEST_F(InterpretedVariables, ArgumentsReadAndWriteOnlyWhatTheScriptReceived) {
   vm.Run(caller, result.get());
   EXPECT_EQ(lines.lines, (std::vector<std::string>{"first\n", "undefined\n", "2\n", "undefined\n", "{ { 0,4,0 },  }\n",
                                                    "zero\n", "undefined\n", "1\n"}));
-  EXPECT_EQ(world.errors, std::vector<std::string>{"illegal access of argument, argument is not provided to script"});
+  EXPECT_EQ(runner.errors, std::vector<std::string>{"illegal access of argument, argument is not provided to script"});
   EXPECT_TRUE(vm.errors.messages.empty()) << vm.errors.Last();
 }
 

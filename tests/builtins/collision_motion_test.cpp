@@ -287,8 +287,10 @@ TEST_F(CollisionBuiltins, PlannersAndGridsCheckTheirPathsAndGrids) {
   }
   errors.clear();
   EXPECT_EQ(Call(a, "mp_potential_path", Args(5, 100, 100, 4, 2, 0)), "undefined");
+  EXPECT_EQ(errors.size(), 1u);
+  errors.clear();
   EXPECT_EQ(Call(a, "mp_grid_path", Args(0, 5, 0, 0, 10, 10, 1)), "undefined");
-  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors.size(), 1u);
   EXPECT_EQ(a->x, 0.0f);
 
   Call(nullptr, "mp_potential_settings", Args(0, 0, 0.5, 0));

@@ -252,17 +252,22 @@ TEST_F(ExternalCalls, TheCallbacksPostAnEventThatARealStepDelivers) {
 
 TEST_F(ExternalCalls, OnlyTheGamesDeclaredLibrariesInItsFolderAreLoaded) {
   // The library in the save area only, where downloads and scripts write.
+  // Each refusal is shown (each a case of its own: the display counts a
+  // repeat).
+  const std::vector<std::string> refused{"Error defining an external function."};
   LoadGame("vdext.dll", false);
   std::filesystem::copy_file(VD_EXTENSION_LIBRARY, s_saveFolder + "vdext.so");
   EXPECT_EQ(Define(Values("vdext.dll", "vd_answer", {0}), "external_define0"), -1);
+  EXPECT_EQ(errors, refused);
   // Declared by no package, though it lies in the game folder.
   std::filesystem::copy_file(VD_EXTENSION_LIBRARY, s_gameFolder + "other.so");
-  EXPECT_EQ(Define(Values("other.so", "vd_answer", {0}), "external_define0"), -1);
-  // Other paths to it.
-  EXPECT_EQ(Define(Values((s_gameFolder + "other.so").c_str(), "vd_answer", {0}), "external_define0"), -1);
-  EXPECT_EQ(Define(Values((s_saveFolder + "vdext.so").c_str(), "vd_answer", {0}), "external_define0"), -1);
-  EXPECT_EQ(Define(Values("../save/vdext.so", "vd_answer", {0}), "external_define0"), -1);
-  EXPECT_EQ(errors, std::vector<std::string>(5, "Error defining an external function."));
+  for (const std::string& path : {std::string("other.so"), s_gameFolder + "other.so", s_saveFolder + "vdext.so",
+                                  std::string("../save/vdext.so")}) {
+    // Also other paths to it.
+    errors.clear();
+    EXPECT_EQ(Define(Values(path.c_str(), "vd_answer", {0}), "external_define0"), -1) << path;
+    EXPECT_EQ(errors, refused) << path;
+  }
   EXPECT_EQ(DLL_Count(), 0);
   EXPECT_TRUE(m_log.Has("is not a library of the game's extension packages")) << m_log.text;
 }

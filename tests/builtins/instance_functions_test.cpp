@@ -256,11 +256,17 @@ TEST_F(InstanceBuiltins, ChangesRunTheirEventsOnlyForExactlyOne) {
 TEST_F(InstanceBuiltins, CreationAndCopies) {
   CInstance* caller = Make(kObjParent, 3, 4);
   ClearLog();
+  // Each reports (the display would count the same text from the same
+  // place as a repeat: each call is a case of its own).
+  const std::vector<std::string> missing{"Creating instance for non-existing object: 99"};
   EXPECT_EQ(Call(caller, "instance_create", Args(1, 2, 99)), "-1");
+  EXPECT_EQ(errors, missing);
+  errors.clear();
   EXPECT_EQ(Call(caller, "instance_create_depth", Args(1, 2, 5, 99)), "-1");
+  EXPECT_EQ(errors, missing);
+  errors.clear();
   EXPECT_EQ(Call(caller, "instance_create_layer", Args(1, 2, "Instances", 99)), "-4");
-  EXPECT_EQ(errors.size(), 3u);
-  EXPECT_EQ(errors[0], "Creating instance for non-existing object: 99");
+  EXPECT_EQ(errors, missing);
   EXPECT_TRUE(s_log.empty());
   // Without layers every layer is missing.
   EXPECT_EQ(Call(caller, "instance_create_layer", Args(1, 2, 7, kObjOther)), "-4");

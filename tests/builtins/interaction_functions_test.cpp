@@ -33,7 +33,6 @@
 namespace {
 
 bool s_held[256];
-std::vector<std::string> s_messages;
 
 class Interaction : public BuiltinTest {
  protected:
@@ -46,19 +45,14 @@ class Interaction : public BuiltinTest {
     g_InputSystem.CursorScreenPosition = [](int32_t* x, int32_t* y) { *x = *y = 0; };
     IO_Init();
     IO_Update();
-    services = g_RunnerServices;
-    s_messages.clear();
-    g_RunnerServices.Win32_ShowMessage = [](const char* text) { s_messages.push_back(text); };
   }
   ~Interaction() override {
     IO_End();
     g_InputSystem = system;
-    g_RunnerServices = services;
     Function_FreeAll();
   }
 
   SInputSystem system{};
-  SRunnerServices services{};
 };
 
 TEST_F(Interaction, RowsStandInTheFamilysOrderAroundTheInputModulesRows) {
@@ -150,7 +144,7 @@ TEST_F(Interaction, MessagesShowTheTextFormWithHashLineBreaks) {
   Call("show_message", {Num(3)});
   Call("show_message", {Str("a#b")});
   Call("show_message", {Str("c\\#d")});
-  EXPECT_EQ(s_messages, (std::vector<std::string>{"3", "a\rb", "c#d"}));
+  EXPECT_EQ(runner.messages, (std::vector<std::string>{"3", "a\rb", "c#d"}));
   // A message clears input.
   IO_KeyDown(65, false);
   IO_Update();

@@ -43,6 +43,7 @@
 #include "data/timeline.h"
 #include "render/render_fixtures.h"
 #include "render/textures.h"
+#include "run/collision_tree.h"
 #include "run/event_dispatch.h"
 #include "support/fake_error_report.h"
 #include "support/fake_jsobjects.h"
@@ -77,8 +78,16 @@ std::vector<uint8_t> FrameBytes(const CBitmap32* bitmap) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-// The instances marked for the collision tree.
-std::vector<CInstance*>* s_dirty = nullptr;
+// The instances queued for a collision tree update since the last call, in
+// order; the queue is left empty.
+std::vector<CInstance*> TakeTreeUpdates() {
+  std::vector<CInstance*> queued;
+  while (CInstance* instance = CollisionRing_First(CollisionRing::kBBoxDirty)) {
+    queued.push_back(instance);
+    CollisionRing_Unlink(CollisionRing::kBBoxDirty, instance);
+  }
+  return queued;
+}
 
 // The renderer draws on a recording device that draws nothing.
 class Resources : public ResourceTest {
@@ -98,8 +107,6 @@ class Resources : public ResourceTest {
       ASSERT_FALSE(bytes.empty()) << name;
       WriteFile(name, bytes);
     }
-    s_dirty = &dirty;
-    g_RunnerServices.Collision_MarkInstanceDirty = [](CInstance* i) { s_dirty->push_back(i); };
   }
   void TearDown() override {
     ObjectLists_Free();
@@ -107,7 +114,6 @@ class Resources : public ResourceTest {
     g_LayerFormat = false;
     g_Options.flags[kOptionNewAudio] = false;
     SaveArea_SetDirectory(nullptr);
-    s_dirty = nullptr;
     ResourceTest::TearDown();
     Texture_Shutdown();
     Graphics_FreeVertexBuffers();
@@ -192,7 +198,6 @@ class Resources : public ResourceTest {
   TempDir save;
   FakeErrorReport runtimeErrors;
   test_support::ConsoleCapture log;
-  std::vector<CInstance*> dirty;
   CInstance* self = nullptr;
 };
 
@@ -360,24 +365,32 @@ TEST_F(Resources, SetOffsetRefreshesEveryInstanceOfTheSpriteDeactivatedOnesToo) 
   room.m_deactivated.first = room.m_deactivated.last = &deactivated;
   for (CInstance* i : {&active, &deactivated, &unrelated}) i->m_bboxDirty = 0;
   Run_CurrentRoom = &room;
+  // With the collision tree in use, a marked instance is queued for its
+  // update.
+  g_OptionFlags |= OPTION_COLLISION_TREE;
+  const std::vector<CInstance*> both{&active, &deactivated};
 
   Call("sprite_set_offset", {Num(s), Num(7), Num(9)});
   EXPECT_EQ(Number("sprite_get_xoffset", {Num(s)}), 7);
   EXPECT_EQ(Number("sprite_get_yoffset", {Num(s)}), 9);
-  EXPECT_EQ(dirty, (std::vector<CInstance*>{&active, &deactivated}));
+  EXPECT_THAT(TakeTreeUpdates(), ::testing::UnorderedElementsAreArray(both));
   EXPECT_TRUE(active.m_bboxDirty && deactivated.m_bboxDirty);
   EXPECT_FALSE(unrelated.m_bboxDirty);
 
-  dirty.clear();
   Call("sprite_set_precise", {Num(s), Num(1)});
+  EXPECT_THAT(TakeTreeUpdates(), ::testing::UnorderedElementsAreArray(both));
   EXPECT_EQ(Number("sprite_get_precise", {Num(s)}), 1);
   Call("sprite_set_precise", {Num(s), Num(0)});
+  EXPECT_THAT(TakeTreeUpdates(), ::testing::UnorderedElementsAreArray(both));
   EXPECT_EQ(Number("sprite_get_precise", {Num(s)}), 0);
   Call("sprite_set_bbox_mode", {Num(s), Num(2)});
+  EXPECT_THAT(TakeTreeUpdates(), ::testing::UnorderedElementsAreArray(both));
   Call("sprite_set_bbox", {Num(s), Num(1), Num(2), Num(3), Num(4)});
+  EXPECT_THAT(TakeTreeUpdates(), ::testing::UnorderedElementsAreArray(both));
   EXPECT_EQ(Number("sprite_get_bbox_mode", {Num(s)}), 2);
   EXPECT_EQ(Number("sprite_get_bbox_bottom", {Num(s)}), 4);
-  EXPECT_EQ(dirty.size(), 8u);  // two instances, four changes
+  g_OptionFlags &= ~OPTION_COLLISION_TREE;
+  Collision_FreeAll();
 
   room.m_active = CInstanceList{};
   room.m_deactivated = CInstanceList{};

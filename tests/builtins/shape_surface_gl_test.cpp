@@ -326,11 +326,14 @@ TEST_F(ShapeGL, SurfaceChangesAreTaggedForTheDebugger) {
 // changing the target.
 TEST_F(ShapeGL, NestedTargetsUpToTheStacksDepth) {
   const int32_t first = Surface(4, 4, 0), last = Surface(4, 4, 0);
-  for (int32_t i = 1; i <= 37; ++i)
+  const std::string full = "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().";
+  for (int32_t i = 1; i <= 37; ++i) {
+    // Shown through the error display (not fatal), once for each refusal
+    // (each a case of its own: the display counts a repeat).
+    errors.clear();
     EXPECT_EQ(Call("surface_set_target", {Num(i < 8 ? first : last)}), i <= 8 ? "n:1" : "n:0") << i;
-  // Shown through the error display (not fatal), once for each refusal.
-  EXPECT_EQ(errors, std::vector<std::string>(
-                        29, "surface stack is full - ensure surface_reset_target() is called for each surface_set_target()."));
+    EXPECT_EQ(errors, i <= 8 ? std::vector<std::string>{} : std::vector<std::string>{full}) << i;
+  }
   EXPECT_EQ(Surface_GetTarget(0), last);
   EXPECT_EQ(Surface_StackDepth(), 8);
   // Slots 1 to 3 take no entry; 4 is no slot.

@@ -146,9 +146,13 @@ TEST_F(Strings, FormatReportsAWidthItCannotPrint) {
 
 TEST_F(Strings, SetByteAtReportsAnIndexBeyondTheEnd) {
   EXPECT_EQ(Call("string_set_byte_at", {Str("abc"), Num(2), Num(0x158)}), "s:aXc");
+  EXPECT_TRUE(reports.empty());
+  const std::vector<std::string> beyond{"string_set_byte_at : index beyond end of string"};
   EXPECT_EQ(Call("string_set_byte_at", {Str("abc"), Num(4), Num(65)}), "s:abc");
+  EXPECT_EQ(reports, beyond);
+  runner.Clear();  // shown again, not counted as a repeat
   EXPECT_EQ(Call("string_set_byte_at", {Str("abc"), Num(0), Num(65)}), "s:abc");
-  EXPECT_EQ(reports, std::vector<std::string>(2, "string_set_byte_at : index beyond end of string"));
+  EXPECT_EQ(reports, beyond);
 }
 
 // Case mapping follows the user's locale, taken while the call runs.

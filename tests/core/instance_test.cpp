@@ -50,6 +50,7 @@ class Instances : public ::testing::Test {
   FakeErrorReport errors;
   VariableTables names{448};
   FakeGameWorld world;
+  FakeRunCalls gameLoop;
   int32_t nextId = 100000;
   std::vector<std::unique_ptr<CInstance>> instances;  // deleted before the world goes
 };
@@ -127,7 +128,7 @@ TEST_F(Instances, DestructorLeavesListsTreeAndTable) {
   const int32_t position = inst->m_tableIndex;
   instances.clear();
   EXPECT_TRUE(world.objects[1]->instances.empty());
-  EXPECT_EQ(world.treeRemovals, std::vector<const CInstance*>{inst});
+  EXPECT_EQ(gameLoop.treeRemovals, std::vector<const CInstance*>{inst});
   EXPECT_EQ(g_ObjectTable.m_entries[position], nullptr);
   EXPECT_TRUE(world.skeletons.empty());
 }
@@ -308,10 +309,10 @@ TEST_F(Instances, SettersMarkDirtyOnlyOnRealChanges) {
       {"new mask", [&] { inst->SetMaskIndex(3); }, 1},
   };
   for (const Step& step : steps) {
-    const int before = world.dirtyMarks[inst];
+    const int before = gameLoop.dirtyMarks[inst];
     inst->m_bboxDirty = 0;
     step.act();
-    EXPECT_EQ(world.dirtyMarks[inst] - before, step.marks) << step.name;
+    EXPECT_EQ(gameLoop.dirtyMarks[inst] - before, step.marks) << step.name;
     EXPECT_EQ(inst->m_bboxDirty, step.marks > 0 ? 1 : 0) << step.name;
   }
   EXPECT_EQ(inst->GetAlarm(12), -1);
@@ -593,8 +594,8 @@ TEST_F(Instances, BoundingBoxMaskPointBoxAndTree) {
   EXPECT_TRUE(SameBox(inst->m_bbox, SBoundingBox{12, 23, 19, 27})) << BoxText(inst->m_bbox);
   EXPECT_EQ(inst->m_precise, 1) << "taken from the mask sprite";
   EXPECT_EQ(inst->m_bboxDirty, 0);
-  ASSERT_EQ(world.boxUpdates.size(), 1u);
-  EXPECT_TRUE(SameBox(world.boxUpdates[0].second, SBoundingBox{0, 0, 0, 0})) << "the tree gets the old box";
+  ASSERT_EQ(gameLoop.boxUpdates.size(), 1u);
+  EXPECT_TRUE(SameBox(gameLoop.boxUpdates[0].second, SBoundingBox{0, 0, 0, 0})) << "the tree gets the old box";
   EXPECT_EQ(FakeNet_Profiler().begins, 1);
   EXPECT_EQ(FakeNet_Profiler().ends, 1);
 
@@ -603,7 +604,7 @@ TEST_F(Instances, BoundingBoxMaskPointBoxAndTree) {
   bare->ComputeBoundingBox(false);
   EXPECT_TRUE(SameBox(bare->m_bbox, SBoundingBox{-3, 8, -3, 8})) << BoxText(bare->m_bbox);
   EXPECT_EQ(bare->m_precise, 0);
-  EXPECT_EQ(world.boxUpdates.size(), 1u);
+  EXPECT_EQ(gameLoop.boxUpdates.size(), 1u);
 }
 
 TEST_F(Instances, DeactivationTellsTheLayerOnlyWithTheLayerFormat) {
@@ -647,7 +648,7 @@ TEST_F(Physics, CircleFromTheShapePoints) {
   EXPECT_TRUE(body.fixture.propertiesSet);
   EXPECT_EQ(body.fixture.properties.collisionGroup, 7);
   EXPECT_TRUE(world.fixtures.empty()) << "the definition is deleted after binding";
-  EXPECT_TRUE(world.errors.empty());
+  EXPECT_TRUE(gameLoop.errors.empty());
 
   instances.clear();
   EXPECT_TRUE(world.bodies.empty()) << "the destructor deletes the body";
@@ -659,17 +660,17 @@ TEST_F(Physics, CircleProblemsAreReportedNotFatal) {
   CInstance* stretched = Make(0, 0, 4);
   stretched->image_xscale = 2;
   stretched->CreatePhysicsFixture(Run_CurrentRoom);
-  EXPECT_EQ(world.errors,
+  EXPECT_EQ(gameLoop.errors,
             std::vector<std::string>{"Image scale for physics object using circle collision should not vary across axes: "
                                      "obj_ball\n"});
   ASSERT_EQ(world.bodies.size(), 1u);
   EXPECT_FLOAT_EQ((*world.bodies.begin())->fixture.radius, 5 * 0.1f) << "scale 1 instead";
 
-  world.errors.clear();
+  gameLoop.errors.clear();
   Ball().points = {1, 2};
   CInstance* corrupt = Make(0, 0, 4);
   corrupt->CreatePhysicsFixture(Run_CurrentRoom);
-  EXPECT_EQ(world.errors, std::vector<std::string>{"Corrupt shape data for obj_ball\n"});
+  EXPECT_EQ(gameLoop.errors, std::vector<std::string>{"Corrupt shape data for obj_ball\n"});
   EXPECT_EQ(corrupt->m_physicsObject, nullptr);
   EXPECT_TRUE(world.fixtures.empty());
 }
@@ -739,7 +740,7 @@ TEST_F(Instances, AssignFromCopiesStateButNotThePathStart) {
   CInstance* copy = Make(0, 0, 99, false);
   copy->m_roomStartFlags[1] = 1;
   copy->AddReal("own", 1, 0);
-  const int before = world.dirtyMarks[copy];
+  const int before = gameLoop.dirtyMarks[copy];
   copy->AssignFrom(source, true);
   EXPECT_EQ(copy->id, source->id);
   EXPECT_EQ(copy->x, 3.0f);
@@ -756,7 +757,7 @@ TEST_F(Instances, AssignFromCopiesStateButNotThePathStart) {
   EXPECT_EQ(copy->m_layer, 6);
   EXPECT_EQ(copy->m_marked, 1);
   EXPECT_EQ(copy->m_roomStartFlags[1], 0);
-  EXPECT_EQ(world.dirtyMarks[copy], before + 1);
+  EXPECT_EQ(gameLoop.dirtyMarks[copy], before + 1);
   EXPECT_FALSE(copy->HasVariable("own")) << "the variables are replaced";
   EXPECT_EQ(copy->FindVariable("name")->str, source->FindVariable("name")->str);
   EXPECT_EQ(copy->FindVariable("hp")->real, 5.0);

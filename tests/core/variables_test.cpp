@@ -19,6 +19,7 @@
 #include "support/fake_buffer.h"
 #include "support/fake_error_report.h"
 #include "support/fake_game_world.h"
+#include "support/fake_run.h"
 #include "support/value_builders.h"
 #include "support/variable_tables.h"
 
@@ -264,13 +265,13 @@ TEST_F(World, ElementsOfArrayVariables) {
 // ---------------------------------------------------------------- registry
 
 TEST(BuiltinVariables, FiveHundredRowsAtMost) {
-  FakeGameWorld world;
+  FakeRunCalls gameLoop;
   VariableTables names;
   for (int i = 0; i < 500; ++i) Variable_BuiltIn_Add(("v" + std::to_string(i)).c_str(), &GetX, nullptr);
-  EXPECT_TRUE(world.messageBoxes.empty());
+  EXPECT_TRUE(gameLoop.messageBoxes.empty());
   Variable_BuiltIn_Add("one_too_many", &GetX, &SetX);
   EXPECT_EQ(g_BuiltinVariableCount, 500);
-  EXPECT_EQ(world.messageBoxes, std::vector<std::string>{"INTERNAL ERROR: Adding too many variables"});
+  EXPECT_EQ(gameLoop.messageBoxes, std::vector<std::string>{"INTERNAL ERROR: Adding too many variables"});
   EXPECT_EQ(Variable_BuiltIn_Find("one_too_many"), -1);
   EXPECT_EQ(Variable_BuiltIn_Find("v499"), 499);
   EXPECT_EQ(g_BuiltinVariables[7].canSet, 0);

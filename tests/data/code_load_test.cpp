@@ -20,6 +20,7 @@
 #include "data/game_data_fixtures.h"
 #include "gamedata/debug_info.h"
 #include "support/fake_error_report.h"
+#include "support/runner_reports.h"
 #include "vmasm/vmasm.h"
 
 using gamedata::Format;
@@ -35,9 +36,6 @@ void RecordGameFamily() {
 }
 void RecordExtraFamily() { s_registered.push_back("Extra"); }
 
-std::vector<std::string> s_shown;
-void RecordShow(const char* text, bool abort) { s_shown.push_back(std::string(abort ? "abort: " : "") + text); }
-
 // The built-ins the tests bind to: two variables, two functions.
 class CodeLoad : public LoaderTest {
  protected:
@@ -48,17 +46,16 @@ class CodeLoad : public LoaderTest {
     Function_Add("show_debug_message", nullptr, 1, 0);
     Function_Add("my_func", nullptr, 0, 0);
     s_registered.clear();
-    s_shown.clear();
-    g_RunnerServices.Error_Show = &RecordShow;
   }
   void TearDown() override {
-    g_RunnerServices.Error_Show = nullptr;
     LoaderTest::TearDown();
     Variable_BuiltIn_Clear();
     Function_FreeAll();
   }
 
   FakeErrorReport errors_;
+  test_support::RunnerReports runner{"abort: "};
+  test_support::ShownTexts& shown = runner.errors;  // the error display's texts
 };
 
 vmasm::Resolver RegistryResolver() {
@@ -482,12 +479,12 @@ TEST_F(CodeLoad, NamesThatCannotBeBoundEndTheProgramOrThisGame) {
     SCOPED_TRACE(returnTo);
     ExactBytes image(h.bytes);
     errors_.Clear();
-    s_shown.clear();
+    shown.clear();
     g_ReturnToGame = returnTo;
     ASSERT_TRUE(Code_Load(image.data.get(), image.size));
     EXPECT_TRUE(LoadGameData());
     EXPECT_EQ(errors_.messages, std::vector<std::string>{"Error on load\nUnable to find variable zoom\n"});
-    EXPECT_EQ(s_shown, std::vector<std::string>{"abort: Error on load\nUnable to find function zy_func\n"});
+    EXPECT_EQ(shown, std::vector<std::string>{"abort: Error on load\nUnable to find function zy_func\n"});
     EXPECT_EQ(errors_.exitCodes, (returnTo ? std::vector<int>{} : std::vector<int>{1, 1}));
     EXPECT_EQ(errors_.gameEnds, returnTo ? 2 : 0);
     // Loading went on with id -1.

@@ -1,6 +1,6 @@
 // Helpers of the resource-table tests: the loader state of LoaderTest with
 // the resource modules registered, a compiled-code link whose rows record
-// their calls, recorders of the runner's message box and error display, and
+// their calls, the runner's message box and error display read back, and
 // images built by the writer with general information and strings around the
 // chunks a test adds.
 #pragma once
@@ -17,6 +17,7 @@
 #include "data/game_data_fixtures.h"
 #include "data/object.h"
 #include "data/prepare_game.h"
+#include "support/runner_reports.h"
 
 // One call of a code-entry row: its code index, (self, other) and, for a
 // script row, the argument count and the arguments as numbers.
@@ -78,15 +79,8 @@ class ResourceTest : public LoaderTest {
     m_link.codeCount = kCodeRows;
     m_link.codeEntries = m_rows;
     g_GameLink = &m_link;
-    s_messages = &messages;
-    s_errors = &errors;
-    g_RunnerServices.Win32_ShowMessage = [](const char* text) { s_messages->emplace_back(text); };
-    g_RunnerServices.Error_Show = [](const char* text, bool abort) {
-      s_errors->push_back(std::string(abort ? "abort: " : "") + text);
-    };
   }
   void TearDown() override {
-    g_RunnerServices = SRunnerServices{};
     g_GameLink = nullptr;
     LoaderTest::TearDown();
   }
@@ -110,12 +104,11 @@ class ResourceTest : public LoaderTest {
     return *m_image;
   }
 
-  std::vector<std::string> messages;  // message boxes
-  std::vector<std::string> errors;    // Error_Show texts ("abort: " first when fatal)
+  test_support::RunnerReports runner{"abort: "};
+  test_support::ShownTexts& messages = runner.messages;  // message boxes
+  test_support::ShownTexts& errors = runner.errors;      // Error_Show texts ("abort: " first when fatal)
 
  private:
-  static inline std::vector<std::string>* s_messages = nullptr;
-  static inline std::vector<std::string>* s_errors = nullptr;
   SCodeEntry m_rows[kCodeRows];
   SGameLink m_link{};
   std::unique_ptr<ExactBytes> m_image;

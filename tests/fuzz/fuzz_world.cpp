@@ -19,6 +19,7 @@
 #include "run/event_dispatch.h"
 #include "run/game_step.h"
 #include "run/io_main.h"
+#include "run/command_line.h"
 #include "run/room_run.h"
 #include "run/saved_game.h"
 #include "storage/buffer.h"
@@ -122,7 +123,8 @@ void FuzzWorld_Start() {
   if (s_started) return;
   s_started = true;
   Fuzz_Quiet();
-  g_RunnerServices.Error_Show = [](const char*, bool) {};
+  // The runner's error display writes to the quiet log, with no dialog.
+  g_RunnerOptions.headless = true;
   // The texture pages need a renderer that takes their images; the fuzz
   // programs link the renderer's stand-in, which takes them only while one
   // lives. It lives as long as the process.

@@ -8,8 +8,10 @@
 #include "core/function_call.h"
 #include "core/instance_link.h"
 #include "net/async_calls.h"
+#include "data/script.h"
 #include "net/net_fixture.h"
 #include "storage/ds_functions.h"
+#include "support/runner_reports.h"
 
 namespace {
 
@@ -18,11 +20,10 @@ struct ScriptCall {
   std::vector<double> args;
 };
 std::vector<ScriptCall> s_calls;
-int s_shown = 0;
 
 TEST_F(NetTest, QueuedScriptCallsRunWithTheirArgumentsAndJunkIsDropped) {
   s_calls.clear();
-  s_shown = 0;
+  test_support::RunnerReports runner;
   g_FunctionCallServices.Script_Execute = [](int32_t index, CInstance* self, CInstance* other, int32_t argc, SValue*,
                                              SArrayRow* args) {
     EXPECT_EQ(self, nullptr);
@@ -31,8 +32,8 @@ TEST_F(NetTest, QueuedScriptCallsRunWithTheirArgumentsAndJunkIsDropped) {
     for (int32_t i = 0; i < argc; ++i) call.args.push_back(args->values[i].real);
     s_calls.push_back(call);
     g_ErrorRaised = index == 5;
+    if (g_ErrorRaised) Runner_SetLastErrorText("script 5 failed");
   };
-  g_RunnerServices.Error_ShowLast = [] { ++s_shown; };
   const int32_t queue = DsQueue_Create();
   int marker = 0;
   const SDsQueueItem items[] = {
@@ -46,14 +47,13 @@ TEST_F(NetTest, QueuedScriptCallsRunWithTheirArgumentsAndJunkIsDropped) {
   Step();
   g_ScriptCallQueue = -1;
   g_FunctionCallServices.Script_Execute = nullptr;
-  g_RunnerServices.Error_ShowLast = nullptr;
 
   ASSERT_EQ(s_calls.size(), 2u);
   EXPECT_EQ(s_calls[0].script, 3);
   EXPECT_EQ(s_calls[0].args, (std::vector<double>{10, 20}));
   EXPECT_EQ(s_calls[1].script, 5);
   EXPECT_EQ(s_calls[1].args, (std::vector<double>{30}));
-  EXPECT_EQ(s_shown, 1) << "the error of script 5 is shown, the game goes on";
+  EXPECT_EQ(runner.errors, std::vector<std::string>{"script 5 failed"}) << "the error of script 5 is shown, the game goes on";
   EXPECT_FALSE(g_ErrorRaised);
   EXPECT_EQ(DsQueue_Size(queue), 0);
 }

@@ -20,6 +20,7 @@
 #include "net/dll_call.h"
 #include "net/extension_class.h"
 #include "run/runner.h"
+#include "run/runner_error.h"
 #include "run/step_fixture.h"
 #include "storage/ds_map.h"
 #include "storage/ds_tables.h"
@@ -307,6 +308,9 @@ TEST_F(Extensions, MissingOrFailingInitAndFinalFunctionsAreFatal) {
     On(kFailingRow, [](CInstance*, CInstance*) { g_ErrorRaised = true; });
     Runner_SetLastErrorText("In script failing:\nboom");
     EXPECT_EQ(Extension_RunInitFunctions(), c.initOk);
+    // The final functions are checked on their own: the game a fatal error
+    // of the first ended is not ending still.
+    g_RunnerError.errorExit = false;
     EXPECT_EQ(Extension_RunFinalFunctions(), c.finalOk);
     Runner_SetLastErrorText(nullptr);
     g_ErrorRaised = false;

@@ -11,6 +11,8 @@
 #include "net/network.h"
 #include "net/reliable_udp.h"
 #include "net/vx_socket.h"
+#include "run/command_line.h"
+#include "run/runner_error.h"
 #include "run/step_events.h"
 #include "storage/buffer.h"
 
@@ -41,7 +43,10 @@ double NetEvent::Number(const std::string& key) const {
   return it == map.end() ? -12345 : std::stod(it->second);
 }
 
-SocketTest::SocketTest() {
+SocketTest::SocketTest() : m_noErrors(g_RunnerOptions.noErrors) {
+  // The runner's error display writes its texts to the log, with no dialog.
+  g_RunnerOptions.noErrors = true;
+  RunnerError_Reset();
   Function_FreeAll();
   Network_RegisterFunctions();
   s_current = this;
@@ -51,6 +56,8 @@ SocketTest::SocketTest() {
 }
 
 SocketTest::~SocketTest() {
+  g_RunnerOptions.noErrors = m_noErrors;
+  RunnerError_Reset();
   onEvent = nullptr;
   Network_DestroyAll();
   Rely_Reset();

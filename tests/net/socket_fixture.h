@@ -38,6 +38,11 @@ class SocketTest : public ::testing::Test {
   SocketTest();
   ~SocketTest() override;
 
+ private:
+  bool m_noErrors;
+
+ protected:
+
   // A built-in by name with numbers and texts: its number (-999 for
   // another kind), its text.
   double Call(const char* name, std::vector<SValue> args);

@@ -18,25 +18,15 @@
 #include "core/random.h"
 #include "render/particles.h"
 #include "support/console_capture.h"
+#include "support/runner_reports.h"
 
-// The run-time errors reported while it lives.
+// The texts the runner's error display showed while it lives.
 class ErrorLog {
- public:
-  ErrorLog() : m_saved(g_RunnerServices.Error_Show) {
-    s_errors = &errors;
-    g_RunnerServices.Error_Show = [](const char* text, bool) { s_errors->push_back(text); };
-  }
-  ~ErrorLog() {
-    g_RunnerServices.Error_Show = m_saved;
-    s_errors = nullptr;
-  }
-  ErrorLog(const ErrorLog&) = delete;
-  ErrorLog& operator=(const ErrorLog&) = delete;
-  std::vector<std::string> errors;
-
  private:
-  void (*m_saved)(const char*, bool);
-  static inline std::vector<std::string>* s_errors = nullptr;
+  test_support::RunnerReports m_runner{""};
+
+ public:
+  test_support::ShownTexts& errors = m_runner.errors;
 };
 
 class ParticleTest : public ::testing::Test {

@@ -128,9 +128,13 @@ TEST_F(ParticleTest, AParticleWhoseStepTypeIsItsOwnReportsEveryStepAndNeverSpawn
   const int32_t s = System(), t = Type();
   ParticleType_SetStep(t, 1, t);
   ParticleSystem_CreateParticles(s, 0.0f, 0.0f, t, 1);
-  for (int i = 0; i < 3; ++i) ParticleSystem_Update(s);
+  for (int i = 0; i < 3; ++i) {
+    // Each step a case of its own: the display counts a repeat.
+    log.errors.clear();
+    ParticleSystem_Update(s);
+    EXPECT_EQ(log.errors, std::vector<std::string>{"Error: a particle cannot spawn another of the same type"}) << i;
+  }
   EXPECT_EQ(ParticleSystem_ParticleCount(s), 1);
-  EXPECT_EQ(log.errors, std::vector<std::string>(3, "Error: a particle cannot spawn another of the same type"));
 }
 
 TEST_F(ParticleTest, StepAndDeathParticlesAreMadeWhereTheParticleIsAndAgedInTheSameLoop) {

@@ -42,6 +42,7 @@
 #include "run/main_loop.h"
 #include "run/main_window.h"
 #include "support/recording_device.h"
+#include "support/runner_reports.h"
 
 // A vertex of the 16-byte layout.
 struct ColourVertex {
@@ -70,6 +71,7 @@ inline void ResetRendererGlobals() {
   g_LoaderSwitches = SLoaderSwitches{};
   g_OptionsIniSettings = SOptionsIniSettings{};
   g_RunnerOptions = SRunnerOptions{};
+  test_support::RunnerReports::KeepSettings();
   g_LayerFormat = false;
   g_FrameStats = SFrameStats{};
   g_DrawState = SDrawState{};

@@ -65,7 +65,6 @@ class CollisionWorld : public StepTest {
  protected:
   void SetUp() override {
     StepTest::SetUp();
-    Collision_RegisterServices();
     ASSERT_TRUE(Load([this](gamedata::Writer& w) {
       gamedata::Sprite box;
       box.name = "spr_box";

@@ -150,7 +150,6 @@ TEST_F(SavedGames, ADeactivatedInstanceIsFoundByIdAfterALoad) {
 }
 
 TEST_F(SavedGames, ALoadedGameRebuildsTheCollisionTreeFromTheCurrentRoom) {
-  Collision_RegisterServices();
   g_Options.flags[kOptionCollisionTree] = true;  // kept by the options' reset, as the chunk's flags are
   LoadTwoRooms();
   ASSERT_TRUE(Collision_TreeOn());

@@ -72,17 +72,12 @@ void StepTest::SetUp() {
   m_link.codeCount = kRows;
   m_link.codeEntries = m_rows;
   g_GameLink = &m_link;
-  s_errors = &errors;
-  g_RunnerServices.Error_Show = [](const char* text, bool abort) {
-    s_errors->push_back(std::string(abort ? "fatal: " : "") + text);
-  };
 }
 
 void StepTest::TearDown() {
   for (Action& action : s_actions) action = nullptr;
   ResetLoop();
   IO_End();
-  g_RunnerServices = SRunnerServices{};
   g_GameLink = nullptr;
   LoaderTest::TearDown();
 }

@@ -22,6 +22,7 @@
 #include "run/io_main.h"
 #include "run/room_run.h"
 #include "run/step_events.h"
+#include "support/runner_reports.h"
 
 constexpr int kRows = 64;
 
@@ -64,7 +65,8 @@ class StepTest : public LoaderTest {
   void ClearLog() { s_log.clear(); }
 
   std::vector<int32_t> roomOrder;    // the room order Load writes
-  std::vector<std::string> errors;  // Error_Show texts, "fatal: " first when it ends the game
+  test_support::RunnerReports runner;
+  test_support::ShownTexts& errors = runner.errors;  // Error_Show texts, "fatal: " first when it ends the game
 
  public:
   static inline std::vector<LoggedEvent> s_log;
@@ -74,7 +76,6 @@ class StepTest : public LoaderTest {
   SCodeEntry m_rows[kRows];
   SGameLink m_link{};
   std::unique_ptr<ExactBytes> m_image;
-  static inline std::vector<std::string>* s_errors = nullptr;
 };
 
 // A run-time room made without a room resource, for the tests that need

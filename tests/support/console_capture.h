@@ -35,9 +35,20 @@ class LineConsole : public tagIConsole {
   std::vector<std::string> lines;
 };
 
-class ConsoleCapture : public tagIConsole {
+// A console that still reads each call made of a ConsoleCapture put in
+// front of it, and may take the line (RunnerReports takes the error
+// display's lines): true when it took it.
+class ConsoleWatcher : public tagIConsole {
  public:
-  explicit ConsoleCapture(tagIConsole*& slot = g_RunnerLog) : m_slot(slot), m_previous(slot) { slot = this; }
+  virtual bool Watch(const char* format, va_list ap) = 0;
+};
+
+class ConsoleCapture : public ConsoleWatcher {
+ public:
+  explicit ConsoleCapture(tagIConsole*& slot = g_RunnerLog)
+      : m_slot(slot), m_previous(slot), m_watcher(dynamic_cast<ConsoleWatcher*>(slot)) {
+    slot = this;
+  }
   ~ConsoleCapture() override { m_slot = m_previous; }
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
@@ -45,8 +56,16 @@ class ConsoleCapture : public tagIConsole {
   void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
     va_list ap;
     va_start(ap, format);
-    text += FormatV(format, ap);
+    if (!Watch(format, ap)) text += FormatV(format, ap);
     va_end(ap);
+  }
+  bool Watch(const char* format, va_list ap) override {
+    if (m_watcher == nullptr) return false;
+    va_list copy;
+    va_copy(copy, ap);
+    const bool taken = m_watcher->Watch(format, copy);
+    va_end(copy);
+    return taken;
   }
   bool Has(const std::string& part) const { return text.find(part) != std::string::npos; }
 
@@ -55,6 +74,7 @@ class ConsoleCapture : public tagIConsole {
  private:
   tagIConsole*& m_slot;
   tagIConsole* m_previous;
+  ConsoleWatcher* m_watcher;
 };
 
 }  // namespace test_support

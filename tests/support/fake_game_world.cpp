@@ -13,15 +13,6 @@ struct FakeRoomTag {
 
 CRoom* TheRoom() { return reinterpret_cast<CRoom*>(&s_room); }
 
-// ---- game loop
-
-void ErrorShow(const char* text, bool) { s_world->errors.emplace_back(text); }
-void MarkDirty(CInstance* instance) { ++s_world->dirtyMarks[instance]; }
-void UpdateBox(CInstance* instance, const SBoundingBox* previous) { s_world->boxUpdates.emplace_back(instance, *previous); }
-void RemoveFromTree(CInstance* instance) { s_world->treeRemovals.push_back(instance); }
-void ShowMessage(const char* text) { s_world->messageBoxes.emplace_back(text); }
-void ShowLastError() { ++s_world->lastErrorShown; }
-
 }  // namespace
 
 // ---------------------------------------------------------------- the world
@@ -30,16 +21,9 @@ FakeGameWorld::FakeGameWorld() {
   s_world = this;
   g_ObjectHash = new CHash<CObject>(512);
   Run_CurrentRoom = TheRoom();
-  g_RunnerServices = SRunnerServices{.Error_Show = &ErrorShow,
-                                     .Error_ShowLast = &ShowLastError,
-                                     .Collision_MarkInstanceDirty = &MarkDirty,
-                                     .Collision_UpdateInstanceBox = &UpdateBox,
-                                     .Collision_RemoveInstance = &RemoveFromTree,
-                                     .Win32_ShowMessage = &ShowMessage};
 }
 
 FakeGameWorld::~FakeGameWorld() {
-  g_RunnerServices = SRunnerServices{};
   delete g_ObjectHash;
   g_ObjectHash = nullptr;
   Run_CurrentRoom = nullptr;

@@ -2,13 +2,14 @@
 // loop, the resource tables, the skeleton glue and physics
 // (core/instance_link.h).
 //
-// While a FakeGameWorld lives the game loop's table points at it, and the stand-ins of the game data library (fake_resources.cpp),
-// physics and the skeleton glue serve it: objects (with a parent and the own
-// and recursive instance lists an object keeps), sprites and straight open
-// paths are added by index; the current room has an active list and, when
-// asked, a physics world; the collision tree, error display, message boxes,
-// fixtures, bodies and skeleton states record what they are given. Its
-// destructor empties the tables again and checks nothing itself.
+// While a FakeGameWorld lives the stand-ins of the game data library
+// (fake_resources.cpp), physics and the skeleton glue serve it: objects (with
+// a parent and the own and recursive instance lists an object keeps),
+// sprites and straight open paths are added by index; the current room has
+// an active list and, when asked, a physics world; fixtures, bodies and
+// skeleton states record what they are given. (The game loop's error
+// display, message box and collision tree are its own, or its stand-in's:
+// FakeRunCalls in fake_run.h.) Its destructor checks nothing itself.
 #pragma once
 
 #include <cstdint>
@@ -103,13 +104,6 @@ class FakeGameWorld {
   CInstanceList deactivatedList;
   bool hasWorld = false;
   float pixelToMetre = 1.0f;
-
-  std::map<const CInstance*, int> dirtyMarks;
-  std::vector<std::pair<const CInstance*, SBoundingBox>> boxUpdates;  // with the previous box
-  std::vector<const CInstance*> treeRemovals;
-  std::vector<std::string> errors;
-  std::vector<std::string> messageBoxes;
-  int lastErrorShown = 0;
 
   std::map<int32_t, std::unique_ptr<FakeFixture>> fixtures;  // live definitions
   int32_t nextFixtureId = 0;

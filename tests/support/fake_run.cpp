@@ -1,14 +1,16 @@
 // The game loop as the lower layers find it in a program without it: no
 // camera is active, no event runs, rooms have no layers, no game file is
 // picked, no archive is extracted, the game is not running, the last error
-// text is the one last set, and the command-line words, the secure map
-// header's parts, the window's message pump and the folders of the load and
-// save mappings are what a test gives them.
+// text is the one last set, errors and messages go to the runner log or to
+// a test's recorder, and the command-line words, the secure map header's
+// parts, the window's message pump and the folders of the load and save
+// mappings are what a test gives them.
 #include "support/fake_run.h"
 
 #include <string>
 #include <utility>
 
+#include "core/console.h"
 #include "core/instance_link.h"
 #include "core/platform_services.h"
 #include "core/render_link.h"
@@ -40,7 +42,40 @@ std::string WithSlash(const char* folder) {
   return text;
 }
 
+FakeRunCalls* s_calls = nullptr;
+
 }  // namespace
+
+FakeRunCalls::FakeRunCalls() { s_calls = this; }
+FakeRunCalls::~FakeRunCalls() { s_calls = nullptr; }
+
+void Error_Show(const char* text, bool fatal) {
+  if (text == nullptr) text = "";
+  if (s_calls != nullptr) {
+    s_calls->errors.emplace_back(text);
+    s_calls->fatal.push_back(fatal);
+  } else if (g_RunnerLog != nullptr) {
+    g_RunnerLog->Output("ERROR!!! :: %s\n", text);
+  }
+}
+void Error_ShowLast() {
+  if (s_calls != nullptr) ++s_calls->lastErrorShown;
+}
+int32_t Win32_ShowMessage(const char* text) {
+  if (text == nullptr) text = "";
+  if (s_calls != nullptr) s_calls->messageBoxes.emplace_back(text);
+  else if (g_RunnerLog != nullptr) g_RunnerLog->Output("%s\n", text);
+  return 1;
+}
+void Collision_MarkInstanceDirty(CInstance* instance) {
+  if (s_calls != nullptr) ++s_calls->dirtyMarks[instance];
+}
+void Collision_UpdateTreeEntry(CInstance* instance, const SBoundingBox* previous) {
+  if (s_calls != nullptr) s_calls->boxUpdates.emplace_back(instance, *previous);
+}
+void Collision_RemoveInstance(CInstance* instance) {
+  if (s_calls != nullptr) s_calls->treeRemovals.push_back(instance);
+}
 
 void FakeRun_SetMessagePump(void (*pump)()) { s_pump = pump; }
 void Win32_ProcessMessages() {

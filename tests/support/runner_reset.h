@@ -41,7 +41,6 @@ inline void ResetRunnerState() {
   Variable_InitWorkingDirectory();
   SaveArea_SetFileWriter(nullptr);
   g_ErrorReportSources = SErrorReportSources{};
-  g_RunnerServices = SRunnerServices{};
   g_pfnProcessMessages = nullptr;
   g_ErrorReportHooks = ErrorReport_DefaultHooks();
   Run_SetRoomRequest(ROOM_REQUEST_NONE);
