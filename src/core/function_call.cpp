@@ -8,8 +8,6 @@
 #include "core/value.h"
 #include "core/value_text.h"
 
-SFunctionCallServices g_FunctionCallServices = {};
-
 namespace {
 
 constexpr int32_t kStackArguments = 16;
@@ -50,8 +48,7 @@ void CallScript(int32_t script, CInstance* self, CInstance* other, SValue* resul
     Value_Copy(&copies.data()[i], args[first + i]);
   }
   SArrayRow row{count, count > 0 ? copies.data() : nullptr};
-  if (g_FunctionCallServices.Script_Execute != nullptr)
-    g_FunctionCallServices.Script_Execute(script, self, other, count, result, &row);
+  Script_Execute(script, self, other, count, result, &row);
   // What the script left (all of it when there is no script to run).
   for (int32_t i = 0; i < count; ++i) Value_Free(&copies.data()[i]);
 }

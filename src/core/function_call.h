@@ -18,15 +18,10 @@
 
 struct SArrayRow;
 
-// What the calls need of the scripts, which are not part of the core. A
-// null entry: calls of script numbers do nothing.
-struct SFunctionCallServices {
-  // Script_Execute: runs script `index` with (self, other); the argument
-  // row's values are consumed (released and left undefined).
-  void (*Script_Execute)(int32_t index, CInstance* self, CInstance* other, int32_t argc, SValue* result,
-                         SArrayRow* args);
-};
-extern SFunctionCallServices g_FunctionCallServices;
+// Runs script `index` with (self, other); the argument row's values are
+// consumed (released and left undefined); nothing for an index that names
+// no script (the resource modules define it, data/script.h).
+void Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t argc, SValue* result, SArrayRow* args);
 
 // Calls extension function `id` (the function number - 500000) with the
 // arguments; false when there is none, the result left as it was

@@ -330,6 +330,5 @@ bool ScriptForInterpreter(int32_t index, CCode** code, const char** name) {
 
 void Script_RegisterModule() {
   GameData_RegisterChunk(ChunkTag("SCPT"), {&Script_LoadChunk, &Script_FreeAll, &Script_Shutdown});
-  g_FunctionCallServices.Script_Execute = &Script_Execute;
   g_VMServices.Script_GetByIndex = &ScriptForInterpreter;
 }

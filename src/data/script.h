@@ -115,5 +115,5 @@ void Runner_SetLastErrorText(const char* text);
 void Debug_HoldScriptStart();
 
 // Registers the "SCPT" reader (reset Script_FreeAll, release Script_Shutdown)
-// and installs the script look-up and call in the core's call services.
+// and installs the script look-up in the interpreter's services.
 void Script_RegisterModule();

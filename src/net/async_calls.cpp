@@ -46,8 +46,7 @@ void Async_DrainScriptCalls() {
     for (SValue& arg : args) DsQueue_Dequeue(queue, &arg);
     SArrayRow row{n, n > 0 ? args.data() : nullptr};
     SValue result{};
-    if (g_FunctionCallServices.Script_Execute != nullptr)
-      g_FunctionCallServices.Script_Execute(script, nullptr, nullptr, n, &result, &row);
+    Script_Execute(script, nullptr, nullptr, n, &result, &row);
     for (SValue& arg : args) Value_Free(&arg);
     Value_Free(&result);
     if (g_ErrorRaised) {

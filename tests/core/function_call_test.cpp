@@ -8,6 +8,7 @@
 
 #include "core/builtin_registry.h"
 #include "core/value_text.h"
+#include "support/fake_data.h"
 #include "support/fake_error_report.h"
 #include "support/fake_net.h"
 #include "support/value_builders.h"
@@ -76,13 +77,13 @@ class Calls : public ::testing::Test {
     Function_Add("as_text", &AsText, 2, 0);
     Function_Add("wants_number", &WantsNumber, 1, 0);
     Function_Add("nested", &Nested, 0, 0);
-    g_FunctionCallServices = SFunctionCallServices{&RunScript};
+    FakeData_SetScriptExecute(&RunScript);
     FakeNet_SetExtensionCall(&CallExtension);
     s_seen = Seen{};
   }
   ~Calls() override {
     Function_FreeAll();
-    g_FunctionCallServices = SFunctionCallServices{};
+    FakeData_SetScriptExecute(nullptr);
     FakeNet_SetExtensionCall(nullptr);
   }
   FakeErrorReport errors;

@@ -4,6 +4,14 @@
 
 #include <cstdint>
 
+class CInstance;
+struct SArrayRow;
+struct SValue;
+
 // The script look-up by name: no script, or what `find` answers while set
 // (null again: none).
 void FakeData_SetScriptIndex(int32_t (*find)(const char* name));
+// Script_Execute: nothing for any index (the arguments are left as they
+// are), or what `run` does while set (null again: nothing).
+void FakeData_SetScriptExecute(void (*run)(int32_t index, CInstance* self, CInstance* other, int32_t argc,
+                                           SValue* result, SArrayRow* args));
