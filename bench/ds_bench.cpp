@@ -14,13 +14,19 @@
 // so that ds_map compares texts as the peers do. The first peer hashes with
 // the map's own hash (the CRC-32 of the text or of the double's bytes,
 // which fixes the map's bucket order), so that the two differ only in the
-// container; the second with std::hash. ds_list appends of 10,000 numbers
-// and finds by value in a list of 1,000 (CDS_List against std::vector). After the runs the tables
-// give data-structure time / standard time per workload (at or under 1: the
-// data structure is as fast), and the bytes each map holds at 100,000 keys
-// (the C heap's count of bytes in use, taken before and after building
-// it: ds_map's chunks, index and buckets are all heap blocks, too large for
-// the memory manager's pools). The pools are on, as in the runner.
+// container; the second with std::hash. ds_list (CDS_List) against
+// std::vector<SValue>, paired the same way and handed the same values in the
+// same order: appends of the numbers 0 to 9,999 to an empty list (Add
+// against push_back of a copy of each value), and 200 finds of numbers
+// spread over a list of 0 to 999 (FindIndex, which looks at each element's
+// kind before comparing its double within the tolerance, against
+// std::find_if comparing the doubles within the same tolerance); filling
+// the list for the finds and destroying the lists are not timed. After the
+// runs the tables give data-structure time / standard time per workload
+// (at or under 1: the data structure is as fast), and the bytes each map
+// holds at 100,000 keys (the C heap's count of bytes in use, taken before
+// and after building it: ds_map's chunks, index and buckets are all heap
+// blocks, too large for the memory manager's pools). The pools are on, as in the runner.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -229,25 +235,12 @@ void MapPaired(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(1));
 }
 
-void DsListAdd(benchmark::State& state) {
-  for (auto _ : state) {
-    CDS_List list;
-    for (int i = 0; i < kKeys; ++i) {
-      const SValue v = Ds_Number(i);
-      list.Add(&v);
-    }
-    benchmark::DoNotOptimize(list.m_elements);
-  }
-  state.SetItemsProcessed(state.iterations() * kKeys);
-}
-
-void StdVectorAdd(benchmark::State& state) {
-  for (auto _ : state) {
-    std::vector<SValue> list;
-    for (int i = 0; i < kKeys; ++i) list.push_back(Ds_Number(i));
-    benchmark::DoNotOptimize(list.data());
-  }
-  state.SetItemsProcessed(state.iterations() * kKeys);
+// The numbers 0 to count - 1 as values, which both sides of a list run
+// append or seek in this order.
+std::vector<SValue> Numbers(int count) {
+  std::vector<SValue> numbers;
+  for (int i = 0; i < count; ++i) numbers.push_back(Ds_Number(i));
+  return numbers;
 }
 
 // Finds of values spread over the list, each compared within the tolerance.
@@ -257,40 +250,60 @@ std::vector<SValue> Wanted() {
   return wanted;
 }
 
-void DsListFind(benchmark::State& state) {
-  CDS_List list;
-  for (int i = 0; i < kListLength; ++i) {
-    const SValue v = Ds_Number(i);
-    list.Add(&v);
-  }
-  const std::vector<SValue> wanted = Wanted();
-  for (auto _ : state)
-    for (const SValue& w : wanted) benchmark::DoNotOptimize(list.FindIndex(&w));
-  state.SetItemsProcessed(state.iterations() * kFinds);
+// Appends of the numbers to an empty ds_list, or finds of the wanted values
+// in a list of the numbers: the seconds of that work (filling the list for
+// the finds and destroying it are not timed).
+double DsListWork(bool find, const std::vector<SValue>& numbers, const std::vector<SValue>& wanted) {
+  auto list = std::make_unique<CDS_List>();
+  if (find)
+    for (const SValue& v : numbers) list->Add(&v);
+  const double seconds = find ? SecondsOf([&] {
+    for (const SValue& w : wanted) benchmark::DoNotOptimize(list->FindIndex(&w));
+  })
+                              : SecondsOf([&] {
+                                  for (const SValue& v : numbers) list->Add(&v);
+                                  benchmark::DoNotOptimize(list->m_elements);
+                                });
+  benchmark::DoNotOptimize(list->Size());
+  return seconds;
 }
 
-void StdVectorFind(benchmark::State& state) {
-  std::vector<SValue> list;
-  for (int i = 0; i < kListLength; ++i) list.push_back(Ds_Number(i));
+// The same work on a std::vector of the values: push_back, and std::find_if
+// with the same tolerance on the doubles (it knows every element is a number
+// and looks at no kind).
+double StdVectorWork(bool find, const std::vector<SValue>& numbers, const std::vector<SValue>& wanted) {
+  auto list = std::make_unique<std::vector<SValue>>();
+  if (find) list->assign(numbers.begin(), numbers.end());
+  const double tolerance = g_DsTolerance;
+  const double seconds = find ? SecondsOf([&] {
+    for (const SValue& w : wanted)
+      benchmark::DoNotOptimize(std::find_if(list->begin(), list->end(), [&](const SValue& v) {
+        return std::fabs(v.real - w.real) <= tolerance;
+      }));
+  })
+                              : SecondsOf([&] {
+                                  for (const SValue& v : numbers) list->push_back(v);
+                                  benchmark::DoNotOptimize(list->data());
+                                });
+  benchmark::DoNotOptimize(list->size());
+  return seconds;
+}
+
+// Args: appends (0) or finds (1).
+void ListPaired(benchmark::State& state) {
+  const bool find = state.range(0) != 0;
+  const std::vector<SValue> numbers = Numbers(find ? kListLength : kKeys);
   const std::vector<SValue> wanted = Wanted();
-  for (auto _ : state) {
-    for (const SValue& w : wanted) {
-      auto found = std::find_if(list.begin(), list.end(),
-                                [&](const SValue& v) { return std::fabs(v.real - w.real) <= g_DsTolerance; });
-      benchmark::DoNotOptimize(found);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kFinds);
+  RunPaired(state, [&] { return DsListWork(find, numbers, wanted); },
+            [&] { return StdVectorWork(find, numbers, wanted); });
+  state.SetItemsProcessed(state.iterations() * (find ? kFinds : kKeys));
 }
 
 BENCHMARK(MapPaired)
     ->ArgNames({"work", "keys", "strings"})
     ->ArgsProduct({{kLookUp, kInsert, kDelete}, {10000, 100000}, {1, 0}})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(DsListAdd);
-BENCHMARK(StdVectorAdd);
-BENCHMARK(DsListFind);
-BENCHMARK(StdVectorFind);
+BENCHMARK(ListPaired)->ArgName("find")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -327,12 +340,11 @@ int main(int argc, char** argv) {
     std::printf("%-34s %12.2f %20.2f\n", strings ? "string keys" : "number keys", MapBytes(0, keys, strings) / 1e6,
                 MapBytes(1, keys, strings) / 1e6);
   }
-  // The lists' runs are timed apart (not paired).
-  const RatioRow rows[] = {
-      {"list add, 10,000 numbers", "DsListAdd", "StdVectorAdd"},
-      {"list find in 1,000 numbers", "DsListFind", "StdVectorFind"},
+  const PairedRow lists[] = {
+      {"list add, 10,000 numbers", "ListPaired/find:0"},
+      {"list find in 1,000 numbers", "ListPaired/find:1"},
   };
-  PrintRatioTable(reporter, 34, "ds_list / std::vector", 28, rows, 2);
+  PrintPairedTable(reporter, 34, "ds_list / std::vector", 28, lists, 2);
   benchmark::Shutdown();
   return 0;
 }
