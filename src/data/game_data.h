@@ -82,9 +82,9 @@ const char* GameData_GetStartupFileName();
 // picks. The game link's code-entry table decides how code runs: with it
 // the compiled functions, without it the image's bytecode
 // (g_RunnerCompiledCode). Also reads "options.ini" and the ".vxdebug" file
-// beside it. A game
-// that cannot be found shows "Unable to find game!!: %s" and exits with
-// status 1 (or ends this game when it was started to return to another).
+// beside it. A game that cannot be found shows "Unable to find game!!: %s"
+// in a message box and exits with status 1 (or ends this game when it was
+// started to return to another).
 // Always returns false; what it found is in g_GameData.
 bool RunnerLoadGame();
 // Logs "LoadGameData()\n" and walks the image in use.

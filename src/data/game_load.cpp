@@ -14,6 +14,7 @@
 #include "core/error_report.h"
 #include "core/code.h"
 #include "core/game_link.h"
+#include "core/instance_link.h"
 #include "core/memory_manager.h"
 #include "data/debug_info.h"
 #include "data/game_data.h"
@@ -432,7 +433,9 @@ bool RunnerLoadGame() {
   if (image == nullptr) {
     char message[1024];
     std::snprintf(message, sizeof message, "Unable to find game!!: %s", chosen.c_str());
-    g_RunnerLog->Output("%s\n", message);
+    // A message box the player answers before the program ends (a
+    // "-headless" run logs the text instead).
+    Win32_ShowMessage(message);
     GiveUp();
     return false;
   }

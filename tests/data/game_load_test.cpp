@@ -20,6 +20,7 @@
 #include "gamedata/debug_info.h"
 #include "run/runner.h"
 #include "support/fake_error_report.h"
+#include "support/runner_reports.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
@@ -334,10 +335,10 @@ TEST_F(GameLoad, AMissingGameIsShownAndEndsTheProgramOrTheGame) {
     FakeErrorReport report;
     g_ReturnToGame = returnTo;
     GameData_SetStartupFileName("data/none.win");
-    CaptureConsole log;
+    test_support::RunnerReports shown;
     RunnerLoadGame();
     EXPECT_EQ(g_GameData.imageStart, nullptr);
-    EXPECT_TRUE(log.Has("Unable to find game!!: " + SaveFile("data/none.win") + "\n")) << log.text;
+    EXPECT_EQ(shown.messages, std::vector<std::string>{"Unable to find game!!: " + SaveFile("data/none.win")});
     EXPECT_EQ(report.exitCodes, returnTo ? std::vector<int>{} : std::vector<int>{1});
     EXPECT_EQ(report.gameEnds, returnTo ? 1 : 0);
   }
@@ -349,10 +350,10 @@ TEST_F(GameLoad, AMissingGameIsShownAndEndsTheProgramOrTheGame) {
   std::filesystem::current_path("inner");  // no "../outside.win" from here
   FakeErrorReport report;
   GameData_SetStartupFileName("../outside.win");
-  CaptureConsole log;
+  test_support::RunnerReports shown;
   RunnerLoadGame();
   EXPECT_EQ(g_GameData.imageStart, nullptr);
-  EXPECT_TRUE(log.Has("Unable to find game!!: ../outside.win\n")) << log.text;
+  EXPECT_EQ(shown.messages, std::vector<std::string>{"Unable to find game!!: ../outside.win"});
   EXPECT_EQ(report.exitCodes, std::vector<int>{1});
 }
 

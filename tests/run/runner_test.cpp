@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "core/instance.h"
 #include "core/instance_lists.h"
@@ -431,6 +432,24 @@ TEST(RunnerProcess, AMissingGameFileIsNotTakenFromTheCurrentFolder) {
   EXPECT_NE(run.err.find("Unable to find game!!: " + named), std::string::npos) << run.err;
   EXPECT_NE(run.log.find("RunnerLoadGame() - " + named + "\n"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("Loaded File"), std::string::npos) << run.log;
+}
+
+// Started without "-headless", a run whose game file is missing names it in
+// a message box before it ends with code 1: the desktop's dialog program
+// that shows the box (a stand-in first on PATH that notes its arguments) is
+// given the text.
+TEST(RunnerProcess, AMissingGameFileIsNamedInAMessageBox) {
+  TempDir dir;
+  const std::string named = dir.File("gone/data.win");
+  const std::string dialog = dir.File("zenity");
+  std::ofstream(dialog) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.args\"\n";
+  ASSERT_EQ(chmod(dialog.c_str(), 0755), 0);
+  const std::string command = "cd '" + dir.path() + "' && PATH='" + dir.path() + "':\"$PATH\" DISPLAY= WAYLAND_DISPLAY= " +
+                              "SDL_VIDEODRIVER=offscreen XDG_DATA_HOME='" + dir.File("save") + "' timeout 60 " +
+                              VD_RUNNER_PATH + " -game '" + named + "' >/dev/null 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  const std::string shown = ReadFileBytes(dialog + ".args");
+  EXPECT_NE(shown.find("--text\nUnable to find game!!: " + named + "\n"), std::string::npos) << shown;
 }
 
 // The sample image the build writes beside the program: a headless run
