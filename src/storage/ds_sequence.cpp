@@ -1,6 +1,7 @@
 #include "storage/ds_sequence.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -64,8 +65,27 @@ SValue* CDS_List::GetValue(int32_t position) {
 }
 
 int32_t CDS_List::FindIndex(const SValue* value) const {
-  for (int32_t i = 0; i < m_count; ++i)
-    if (Value_Equal(&m_elements[i], value, g_DsTolerance)) return i;
+  // Nothing below changes the list, the value or the tolerance: they are
+  // read once rather than again after each out-of-line comparison.
+  const SValue* elements = m_elements;
+  const int32_t count = m_count;
+  const double tolerance = g_DsTolerance;
+  if (Value_Kind(value) == VALUE_REAL) {
+    // A number sought: a number element is compared in place (as
+    // Value_Equal does), any other through Value_Compare.
+    const double wanted = value->real;
+    for (int32_t i = 0; i < count; ++i) {
+      const SValue* element = &elements[i];
+      if (Value_Kind(element) != VALUE_REAL) {
+        if (Value_Compare(element, value, tolerance) == 0) return i;
+      } else if (std::fabs(element->real - wanted) <= tolerance) {
+        return i;
+      }
+    }
+    return -1;
+  }
+  for (int32_t i = 0; i < count; ++i)
+    if (Value_Equal(&elements[i], value, tolerance)) return i;
   return -1;
 }
 

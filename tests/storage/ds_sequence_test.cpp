@@ -128,6 +128,33 @@ TEST(DsList, FindIndexUsesTheDataStructureTolerance) {
   g_DsTolerance = DS_DEFAULT_TOLERANCE;
 }
 
+// A number sought passes other kinds by (a text, undefined) and matches an
+// integer or a bool of the same value as Value_Compare orders them; a text
+// sought matches only a text.
+TEST(DsList, FindIndexComparesAcrossKinds) {
+  CDS_List list;
+  TestValue a("a");
+  const SValue undefined = MakeKind(VALUE_UNDEFINED);
+  const SValue three = MakeInt32(3);
+  const SValue on = MakeBool(true);
+  list.Add(a.get());
+  list.Add(&undefined);
+  list.Add(&three);
+  list.Add(&on);
+  AddNumbers(list, {3, 2});
+  const SValue number3 = MakeReal(3);
+  const SValue number1 = MakeReal(1);
+  const SValue number2 = MakeReal(2);
+  const SValue number4 = MakeReal(4);
+  TestValue sought("a");
+  EXPECT_EQ(list.FindIndex(&number3), 2) << "the int32 3 comes before the number";
+  EXPECT_EQ(list.FindIndex(&number1), 3) << "true is the number 1";
+  EXPECT_EQ(list.FindIndex(&number2), 5);
+  EXPECT_EQ(list.FindIndex(&number4), -1);
+  EXPECT_EQ(list.FindIndex(sought.get()), 0) << "a text of another holder";
+  EXPECT_EQ(list.FindIndex(&undefined), 1);
+}
+
 TEST(DsList, SortIsStableAscendingAndReversesEqualsDescending) {
   CDS_List plain;
   AddNumbers(plain, {3, 1, 2});
