@@ -51,6 +51,7 @@ extern "C" {
 #include "core/variables.h"
 #include "core/vm/vm_exec.h"
 #include "gamedata/writer.h"
+#include "support/script_table.h"
 #include "support/string_table.h"
 #include "vmasm/vmasm.h"
 
@@ -426,7 +427,8 @@ end
 return a[1000]
 )";
 
-// The assembled bodies as code objects, with the script table the calls use.
+// The assembled bodies as code objects; the two that the others call are
+// the scripts of the resource modules' table.
 class Programs {
  public:
   Programs() : m_assembler(m_writer, Resolver()) {
@@ -437,16 +439,15 @@ class Programs {
     Variable_InitNameTables(0, 4);
     self = new CInstance(0.0f, 0.0f, 100001, -1, false);
     other = new CInstance(0.0f, 0.0f, 100002, -1, false);
-    g_VMServices.Script_GetByIndex = [](int32_t index, CCode** code, const char** name) {
-      if (index < 0 || index >= static_cast<int32_t>(s_programs->m_scripts.size())) return false;
-      *code = s_programs->m_scripts[static_cast<size_t>(index)].second;
-      *name = s_programs->m_scripts[static_cast<size_t>(index)].first.c_str();
-      return true;
-    };
     m_scripts.emplace_back("fib", nullptr);
     m_scripts.back().second = Make(kFib, "vdl_Script_fib");
     m_scripts.emplace_back("fibl", nullptr);
     m_scripts.back().second = Make(kFibLocals, "vdl_Script_fibl");
+    if (!m_scriptTable.Load(m_scripts)) {
+      std::fprintf(stderr, "the scripts fib and fibl did not load\n");
+      std::abort();
+    }
+    m_strings.Publish();
     fibMain = Make(kFibMain, "vdl_Script_fib_main");
     fibLocalsMain = Make(kFibLocalsMain, "vdl_Script_fibl_main");
     sum = Make(kSum, "vdl_Script_sum");
@@ -466,7 +467,6 @@ class Programs {
     delete self;
     delete other;
     Variable_FreeNameTables();
-    g_VMServices = SVMServices{};
     s_programs = nullptr;
   }
   Programs(const Programs&) = delete;
@@ -545,6 +545,7 @@ class Programs {
   std::vector<std::unique_ptr<CCode>> m_codes;
   std::vector<std::pair<std::string, CCode*>> m_scripts;
   test_support::StringTable m_strings;
+  test_support::ScriptTable m_scriptTable;  // after m_strings, so that it goes first
 };
 Programs* Programs::s_programs = nullptr;
 

@@ -248,10 +248,6 @@ IOptionsIni* ParseIni(const char* path) {
   return ini;
 }
 
-void CallHook(void (*hook)()) {
-  if (hook != nullptr) hook();
-}
-
 // Game over without a game: end this game when it was started by another
 // one to return to, else leave the program.
 void GiveUp() {

@@ -314,11 +314,9 @@ void Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t ar
   }
 }
 
-namespace {
-
 // The interpreter's look-up of a called script: its code object (null for
 // compiled code) and its name.
-bool ScriptForInterpreter(int32_t index, CCode** code, const char** name) {
+bool Script_GetByIndex(int32_t index, CCode** code, const char** name) {
   CScript* script = Script_GetByIndex(index);
   if (script == nullptr) return false;
   *code = script->GetCode();
@@ -326,9 +324,6 @@ bool ScriptForInterpreter(int32_t index, CCode** code, const char** name) {
   return true;
 }
 
-}  // namespace
-
 void Script_RegisterModule() {
   GameData_RegisterChunk(ChunkTag("SCPT"), {&Script_LoadChunk, &Script_FreeAll, &Script_Shutdown});
-  g_VMServices.Script_GetByIndex = &ScriptForInterpreter;
 }

@@ -77,7 +77,9 @@ bool Script_Exists(int32_t index);
 // The name, or "<undefined>" for an index out of range or an empty slot.
 const char* Script_GetName(int32_t index);
 // Script_FindIndex is declared in core/builtin_registry.h.
-// Null when out of range or empty.
+// Null when out of range or empty. (The interpreter's look-up of a called
+// script by index, its code object and its name, is declared in
+// core/vm/vm_exec.h.)
 CScript* Script_GetByIndex(int32_t index);
 // The script whose code object owns the bytecode the named script runs:
 // from the last script to the first, the first whose code object does not
@@ -114,6 +116,5 @@ void Runner_SetLastErrorText(const char* text);
 // once (the remote debugger defines it).
 void Debug_HoldScriptStart();
 
-// Registers the "SCPT" reader (reset Script_FreeAll, release Script_Shutdown)
-// and installs the script look-up in the interpreter's services.
+// Registers the "SCPT" reader (reset Script_FreeAll, release Script_Shutdown).
 void Script_RegisterModule();

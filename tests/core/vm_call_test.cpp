@@ -19,6 +19,7 @@
 #include "core/vm/vm_exec.h"
 #include "support/console_capture.h"
 #include "support/fake_buffer.h"
+#include "support/fake_data.h"
 #include "support/fake_net.h"
 #include "support/fake_run.h"
 #include "support/value_builders.h"
@@ -783,13 +784,10 @@ TEST(VMCall, CompiledCodeCallsScriptsByIndex) {
                             return result;
                           })};
   s_code.m_native = &s_row;
-  const SVMServices saved = g_VMServices;
-  g_VMServices.Script_GetByIndex = [](int32_t index, CCode** code, const char** name) {
-    if (index != 4) return false;
-    *code = &s_code;
-    *name = "twice";
-    return true;
-  };
+  // Script 4 is the compiled one (0 to 3 have no code); there is no 5.
+  const std::vector<std::pair<std::string, CCode*>> scripts{
+      {"none", nullptr}, {"none", nullptr}, {"none", nullptr}, {"none", nullptr}, {"twice", &s_code}};
+  FakeData_SetScripts(&scripts);
   SValue argument = MakeReal(21);
   SValue* args[1] = {&argument};
   SValue result = MakeReal(5);
@@ -798,9 +796,9 @@ TEST(VMCall, CompiledCodeCallsScriptsByIndex) {
   EXPECT_EQ(VMDescribe(result), "n:42");
   EXPECT_EQ(result.flags, 7u) << "the flags word is left alone";
   result = MakeReal(5);
-  Script_CallByIndex(nullptr, nullptr, &result, 1, 3, args);
+  Script_CallByIndex(nullptr, nullptr, &result, 1, 5, args);
   EXPECT_EQ(VMDescribe(result), "n:0") << "no script: the number 0";
-  g_VMServices = saved;
+  FakeData_SetScripts(nullptr);
 }
 
 }  // namespace

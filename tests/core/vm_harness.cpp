@@ -44,23 +44,16 @@ vmasm::Resolver MakeResolver() {
 
 VMHarness::VMHarness(int32_t localsCount)
     : m_assembler(m_writer, MakeResolver()),
-      m_savedServices(g_VMServices),
       m_savedLocals(g_VMLocalsCount),
       m_savedCompiled(g_RunnerCompiledCode) {
   s_active = this;
   g_RunnerCompiledCode = false;
   g_VMLocalsCount = localsCount;
-  g_VMServices.Script_GetByIndex = [](int32_t index, CCode** code, const char** name) {
-    if (index < 0 || index >= static_cast<int32_t>(s_active->m_scripts.size())) return false;
-    *code = s_active->m_scripts[static_cast<size_t>(index)].second;
-    *name = s_active->m_scripts[static_cast<size_t>(index)].first.c_str();
-    return true;
-  };
 }
 
 VMHarness::~VMHarness() {
+  m_sharedScripts.reset();
   m_codes.clear();
-  g_VMServices = m_savedServices;
   g_VMLocalsCount = m_savedLocals;
   g_RunnerCompiledCode = m_savedCompiled;
   s_active = nullptr;
@@ -102,14 +95,6 @@ CCode* VMHarness::Body(std::string_view text, std::string_view requested) {
   }
   m_codes.push_back(std::move(code));
   return m_codes.back().get();
-}
-
-CCode* VMHarness::Script(std::string_view name, std::string_view text) {
-  // Entered first, so that the body can call itself.
-  m_scripts.emplace_back(std::string(name), nullptr);
-  CCode* code = Body(text, "vdl_Script_" + std::string(name));
-  m_scripts.back().second = code;
-  return code;
 }
 
 int32_t VMHarness::ScriptIndex(std::string_view name) const {

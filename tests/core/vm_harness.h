@@ -2,8 +2,11 @@
 // become code objects bound the way the loader binds them (built-in
 // variables and functions by name through the resolver, game variables by
 // the assembler's slots), run through Code_Execute. The harness is the
-// script table (scripts by index, in the order they are added) and the
-// game's string table while it lives; it records every run-time error.
+// game's string table while it lives, and gives the interpreter's look-up of
+// scripts by index the scripts it makes, in the order they are added (a
+// program defines Script: through the resource modules' stand-in,
+// core/harness_stand_in_scripts.cpp, or in their own table,
+// core/harness_table_scripts.cpp). It records every run-time error.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -66,7 +69,7 @@ class VMHarness {
   std::vector<std::pair<std::string, CCode*>> m_scripts;
   test_support::StringTable m_strings;
   std::map<std::string, int> m_nameUses;
-  SVMServices m_savedServices;
+  std::shared_ptr<void> m_sharedScripts;  // while the look-up answers from m_scripts
   int32_t m_savedLocals;
   bool m_savedCompiled;
 };

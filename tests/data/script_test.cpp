@@ -212,13 +212,12 @@ TEST_F(Scripts, BytecodeScriptsGetCodeObjectsAndTheCollectorRunsEachBodyOnce) {
   EXPECT_EQ(Script_FindBodyOwner("scr_none"), nullptr);
 
   // The interpreter finds called scripts through the module's look-up.
-  ASSERT_NE(g_VMServices.Script_GetByIndex, nullptr);
   CCode* code = nullptr;
   const char* name = nullptr;
-  ASSERT_TRUE(g_VMServices.Script_GetByIndex(2, &code, &name));
+  ASSERT_TRUE(Script_GetByIndex(2, &code, &name));
   EXPECT_EQ(code, Script_GetByIndex(2)->GetCode());
   EXPECT_STREQ(name, "scr_own");
-  EXPECT_FALSE(g_VMServices.Script_GetByIndex(9, &code, &name));
+  EXPECT_FALSE(Script_GetByIndex(9, &code, &name));
 }
 
 TEST_F(Scripts, SourceTextAndScrambledTextStreams) {

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
+class CCode;
 class CInstance;
 struct SArrayRow;
 struct SValue;
@@ -15,3 +19,8 @@ void FakeData_SetScriptIndex(int32_t (*find)(const char* name));
 // are), or what `run` does while set (null again: nothing).
 void FakeData_SetScriptExecute(void (*run)(int32_t index, CInstance* self, CInstance* other, int32_t argc,
                                            SValue* result, SArrayRow* args));
+// The interpreter's look-up of a called script by index: no script, or
+// entry n of the list as script n (its code object and name) while set
+// (null again: none). The list stays the caller's and is read at each
+// look-up.
+void FakeData_SetScripts(const std::vector<std::pair<std::string, CCode*>>* scripts);

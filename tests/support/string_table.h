@@ -28,7 +28,7 @@ class StringTable {
     Publish();
   }
 
- private:
+  // Makes the table the game's again (after something else set the image).
   // Per index the image offset of an entry {u32 length, the text, a zero};
   // an index without a text points past the image.
   void Publish() {
@@ -50,6 +50,7 @@ class StringTable {
     g_GameCodeData.stringOffsets = m_offsets.data();
   }
 
+ private:
   SGameCodeData m_saved;
   std::map<int32_t, std::string> m_texts;
   std::vector<uint8_t> m_image;

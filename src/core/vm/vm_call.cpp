@@ -133,7 +133,7 @@ uint8_t* CallNative(NativeKind kind, int32_t number, int32_t argc, uint8_t* stac
 uint8_t* CallScriptByIndex(int32_t index, int32_t argc, uint8_t* stack, VMExec* frame) {
   CCode* code = nullptr;
   const char* name = nullptr;
-  if (g_VMServices.Script_GetByIndex == nullptr || !g_VMServices.Script_GetByIndex(index, &code, &name)) {
+  if (!Script_GetByIndex(index, &code, &name)) {
     VM_Error(frame, "call to non-existent script\n");
     return stack;
   }
@@ -329,8 +329,7 @@ VM_HANDLER(DoCallScript) {
   const auto number = static_cast<int32_t>(VM_OperandWord(operand));
   CCode* code = nullptr;
   const char* name = nullptr;
-  if (g_VMServices.Script_GetByIndex == nullptr ||
-      !g_VMServices.Script_GetByIndex(number - FUNCTION_SCRIPT_BASE, &code, &name)) {
+  if (!Script_GetByIndex(number - FUNCTION_SCRIPT_BASE, &code, &name)) {
     VM_Error(frame, "call to non-existent script\n");
     return stack;
   }

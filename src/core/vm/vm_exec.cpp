@@ -34,7 +34,6 @@ double g_MathEpsilon = 1e-10;
 uint32_t g_VMBranchCount = 0;
 SVMStepState g_VMStep;
 SVMException g_VMException;
-SVMServices g_VMServices = {};
 
 namespace {
 
@@ -899,7 +898,7 @@ void Script_CallByIndex(CInstance* self, CInstance* other, SValue* result, int32
   result->v64 = 0;
   CCode* code = nullptr;
   const char* name = nullptr;
-  if (g_VMServices.Script_GetByIndex == nullptr || !g_VMServices.Script_GetByIndex(index, &code, &name)) return;
+  if (!Script_GetByIndex(index, &code, &name)) return;
   if (code == nullptr || code->m_native == nullptr) return;
   if (code->m_native->function == nullptr) {
     Code_ReportUnlinked(code->m_native);

@@ -240,15 +240,11 @@ bool Debug_PausedLoop();
 // loops, is declared in core/platform_services.h.
 bool Runner_Running();
 
-// What the interpreter needs of the resource modules: each fills its entry
-// at start-up; a null entry is the neutral answer written beside it.
+// What the interpreter asks of the resource modules' script table, which
+// they define (data/script.h): false when there is no script of that index;
+// else its code object (null when it has none) and its name.
 class CScriptRef;
-struct SVMServices {
-  // Script_GetByIndex: false when there is no script of that index; else
-  // its code object (null when it has none) and its name. Null: no scripts.
-  bool (*Script_GetByIndex)(int32_t index, CCode** code, const char** name);
-};
-extern SVMServices g_VMServices;
+bool Script_GetByIndex(int32_t index, CCode** code, const char** name);
 
 // ---------------------------------------------------------- breakpoints
 
