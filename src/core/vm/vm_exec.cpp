@@ -322,6 +322,16 @@ inline void StartBody(VMExec* frame, const WalkBody& body, CInstance* self, CIns
   frame->wordMap = body.buffer->m_wordMap;
 }
 
+// The walk of the innermost run with one (VMBodyRun::Run): its frame is
+// g_VMWalkFrame while the walk may be asked for another instance.
+struct WalkRun {
+  VMBodyWalk* walk;
+  const WalkBody* body;
+  const uint8_t* base;
+  VMExec* frame = nullptr;
+};
+WalkRun s_walkRun{nullptr, nullptr, nullptr};
+
 // Inlined into the entry, which runs the fast loop, and into VM_Run.
 // kIndexed: the frame's instruction index is already the one at its pc.
 // With a walk (and its body), a body that ends as it began goes on with
@@ -334,18 +344,17 @@ __attribute__((always_inline)) inline void RunLoop(VMExec* frame, SValue* result
   uint8_t* stack = frame->base;
   uint8_t* const base = frame->base;
   if constexpr (!kIndexed) frame->index = InstructionIndexAt(frame, frame->pc);
+  // The fast loop asks the walk itself where the body ends as it began
+  // (VM_WalkOn); a loop run through the handler array leaves it to here.
+  const WalkRun outer = s_walkRun;
+  if (!kDebug && walk != nullptr) {
+    s_walkRun = WalkRun{walk, body, base, frame};
+    g_VMWalkFrame = frame;
+  }
   for (;;) {
     const int32_t end = kDebug ? RunBodyDebugging(frame, &stack) : VM_RunBody(frame, &stack);
     if (end == VM_BODY_SWITCHED) continue;
-    if (!kDebug && walk != nullptr && end == VM_BODY_ENDED && EndedAsBegun(frame, stack, base)) {
-      if (CInstance* next = walk->NextSameBody(body->code)) {
-        StartBody(frame, *body, next, next);
-        g_VMArgumentCount = 0;
-        g_VMArguments = reinterpret_cast<uint8_t*>(frame->arguments);
-        g_VMCurrent = frame;
-        continue;
-      }
-    }
+    if (!kDebug && walk != nullptr && end == VM_BODY_ENDED && VM_WalkOn(frame, stack)) continue;
     if (end == VM_BODY_UNWINDING) {
       if (g_VMException.handlerRun == frame) {
         stack = ArriveAtHandler(frame);
@@ -367,6 +376,10 @@ __attribute__((always_inline)) inline void RunLoop(VMExec* frame, SValue* result
       continue;
     }
     break;
+  }
+  if (!kDebug && walk != nullptr) {
+    s_walkRun = outer;
+    g_VMWalkFrame = outer.frame;
   }
   // A run stopped inside calls (an error under capture) gives no result.
   if (LeaveOpenCalls(frame)) stack = frame->base;
@@ -422,6 +435,25 @@ inline void CopySlotForPush(SValue* entry, const SValue* slot) {
 }
 
 }  // namespace
+
+VMExec* g_VMWalkFrame = nullptr;
+
+bool VM_WalkOn(VMExec* frame, uint8_t* stack) {
+  WalkRun& run = s_walkRun;
+  if (frame != run.frame || !EndedAsBegun(frame, stack, run.base)) return false;
+  CInstance* next = run.walk->NextSameBody(run.body->code);
+  if (next == nullptr) {
+    // The walk runs its next body itself once this run has ended.
+    run.frame = nullptr;
+    g_VMWalkFrame = nullptr;
+    return false;
+  }
+  StartBody(frame, *run.body, next, next);
+  g_VMArgumentCount = 0;
+  g_VMArguments = reinterpret_cast<uint8_t*>(frame->arguments);
+  g_VMCurrent = frame;
+  return true;
+}
 
 // ------------------------------------------------------------ helpers
 

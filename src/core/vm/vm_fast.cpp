@@ -2377,6 +2377,9 @@ vm_after:
   goto vm_next;
 vm_end:
   Place(frame, pos);
+  // A walk's body that ended as it began goes on with the walk's next
+  // instance here, without leaving the loop.
+  if (frame == g_VMWalkFrame && VM_WalkOn(frame, stack)) goto enter;
   *stackInOut = stack;
   return VM_BODY_ENDED;
 }

@@ -415,6 +415,13 @@ VMHandler VM_Specialise(const uint8_t* code, int32_t size, int32_t offset, VMHan
 // The stack pointer goes in and comes back through `stack`.
 enum : int32_t { VM_BODY_ENDED = 0, VM_BODY_SWITCHED = 1, VM_BODY_UNWINDING = 2 };
 int32_t VM_RunBody(VMExec* frame, uint8_t** stack);
+// The frame of the innermost run with a walk (VMBodyRun::Run), null while
+// there is none or its walk has no more instances for it. Where that
+// frame's body ends, the fast loop asks VM_WalkOn: true when the body ended
+// as it began and the walk gave the frame its next instance, set up as a
+// new run of the same body on it, which the loop then takes up.
+extern VMExec* g_VMWalkFrame;
+bool VM_WalkOn(VMExec* frame, uint8_t* stack);
 
 // The window messages are due to be pumped at every 4096th branch; `count`
 // is the branch count with that branch.
