@@ -162,8 +162,8 @@ def main():
             local = re.compile(r"\b" + re.escape(type_name) + r"\s*(&?)\s*(\w+)\s*(=\s*" + re.escape(global_name)
                                + r"\s*;|;|\{\s*\})")
             for path, text in shipped.items():
-                names = [global_name] + [m.group(2) for m in local.finditer(text) if m.group(1) or m.group(3) != ""]
-                names = [n for n in names if n not in ("g_" + type_name,)]
+                names = [global_name] + [m.group(2) for m in local.finditer(text)
+                                         if (m.group(1) or m.group(3) != "") and m.group(2) != global_name]
                 where = os.path.relpath(path, root)
                 group = "(?:" + "|".join(map(re.escape, names)) + ")"
                 one_by_one = re.compile(r"\b" + group + r"\s*(?:\.|->)\s*(\w+)\s*(?:\[[^\]]*\])?\s*=(?!=)")
@@ -176,7 +176,10 @@ def main():
                     if rhs not in ("nullptr", "NULL", "0", "{}"):
                         impls[match.group(1)].add(rhs)
                 in_order = re.compile(r"\b" + group + r"\s*=\s*" + re.escape(type_name) + r"\s*\{")
-                for match in in_order.finditer(text):
+                # The global's definition with its entries in order
+                # (`STable g_Table{a, b};`, `STable g_Table = {a, b};`).
+                defined = re.compile(r"\b" + re.escape(type_name) + r"\s+" + re.escape(global_name) + r"\s*(?:=\s*)?\{")
+                for match in list(in_order.finditer(text)) + list(defined.finditer(text)):
                     items = split_items(body_of(text, match.end() - 1))
                     for entry, item in zip(entries, items):
                         rhs = normalise(item, where)
