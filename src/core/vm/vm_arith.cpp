@@ -415,7 +415,7 @@ uint8_t* PushValue(uint8_t* stack, VMExec* frame, const SValue* value) {
 }
 
 // False when an operand is unset (the reference error is thrown).
-bool BothSet(VMExec* frame, const SValue* left, const SValue* right, const ModeTexts& texts) {
+bool BothSet(const SValue* left, const SValue* right, const ModeTexts& texts) {
   if (Value_Kind(left) == VALUE_UNSET) {
     VM_ThrowReferenceError(texts.unsetLeft);
     return false;
@@ -429,7 +429,7 @@ bool BothSet(VMExec* frame, const SValue* left, const SValue* right, const ModeT
 
 // Converts both operands (left first); false when one failed.
 using Converter = int (*)(SValue*, const SValue*);
-bool ConvertBoth(VMExec* frame, Converter convertLeft, Converter convertRight, const SValue* left,
+bool ConvertBoth(Converter convertLeft, Converter convertRight, const SValue* left,
                  const SValue* right, double* a, double* b, const ModeTexts& texts) {
   SValue x;
   VM_SetNumber(&x, JS_NaN());
@@ -474,8 +474,8 @@ uint8_t* NumericMode(uint32_t word, uint8_t* stack, VMExec* frame, const ModeTex
   uint8_t* end = PopValues(word, stack, &left, &right);
   double a = 0.0;
   double b = 0.0;
-  const bool ok = BothSet(frame, &left, &right, texts) &&
-                  ConvertBoth(frame, convertLeft, convertRight, &left, &right, &a, &b, texts);
+  const bool ok = BothSet(&left, &right, texts) &&
+                  ConvertBoth(convertLeft, convertRight, &left, &right, &a, &b, texts);
   Value_Free(&left);
   Value_Free(&right);
   if (!ok) return end;
@@ -506,7 +506,7 @@ uint8_t* AddMode1(uint32_t word, uint8_t* stack, VMExec* frame) {
   const ModeTexts texts{"could not find variable before '+' operator", "could not find variable after '+' operator",
                         "Could not convert left-hand-side of add operator to a number",
                         "Could not convert right-hand-side of add operator to a number"};
-  if (BothSet(frame, &left, &right, texts)) {
+  if (BothSet(&left, &right, texts)) {
     int status = F_JS_ToPrimitive(&pl, &left, JS_HINT_NONE);
     if (status == 1) VM_ThrowTypeError("Could not convert left-hand-side of add operator to a primitive");
     if (status == 0) {
@@ -531,7 +531,7 @@ uint8_t* AddMode1(uint32_t word, uint8_t* stack, VMExec* frame) {
     } else if (status == 0) {
       double a = 0.0;
       double b = 0.0;
-      if (ConvertBoth(frame, &JS_ToNumber, &JS_ToNumber, &pl, &pr, &a, &b, texts)) {
+      if (ConvertBoth(&JS_ToNumber, &JS_ToNumber, &pl, &pr, &a, &b, texts)) {
         VM_SetNumber(&result, a + b);
         ok = true;
       }
