@@ -140,12 +140,14 @@ bool LevelName(const SValue* value, std::string* out) {
 }
 
 // A room or layout number, given as a number or as digits, as its decimal
-// text.
+// text. Digits with leading zeros ("01") are the number they spell, so they
+// name the same files and info sections as the number does.
 bool WholeNumberText(const SValue* value, std::string* out) {
   if (Value_Kind(value) == VALUE_STRING) {
     const std::string text = game::TextOf(value);
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    *out = text;
+    const size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
+    *out = text.substr(first);
     return true;
   }
   if (!LevelScriptsIsNumber(value)) return false;

@@ -391,6 +391,8 @@ TEST(ControllerStartUp, TestModeRefusesALevelRoomOrLayoutThatIsNotThere) {
       {{"test", "meadow", "2", "0"}, "The user level \"meadow\" has no room 2: its info file \"GAME/levels/meadow/info.ztnfo\" offers rooms 0 to 1"},
       {{"test", "meadow", "1", "3"}, "The user level \"meadow\" has no layout 3 in room 1: its info file \"GAME/levels/meadow/info.ztnfo\" offers layouts 0 to 2 there"},
       {{"test", "../meadow", "0", "0"}, "The user level \"../meadow\", room \"0\", layout \"0\" is refused"},
+      // Digits with leading zeros are the number they spell.
+      {{"test", "meadow", "01", "003"}, "The user level \"meadow\" has no layout 3 in room 1: its info file \"GAME/levels/meadow/info.ztnfo\" offers layouts 0 to 2 there"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words[1] + " " + c.words[2] + " " + c.words[3]);
@@ -412,8 +414,12 @@ TEST(ControllerStartUp, TestModeRefusesALevelRoomOrLayoutThatIsNotThere) {
   GameRun run;
   run.WriteGameFile("levels/meadow/info.ztnfo", "[info]\nrooms=1\n[room1]\nobjlayouts=2\n");
   int32_t room = -1;
-  EXPECT_EQ(RunGame(run, 1, [&](int32_t) { room = Run_RoomIndex; }, {"test", "meadow", "1", "2"}), 0);
-  EXPECT_EQ(room, game::rm::rm_loadedlevel);
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"test", "meadow", "1", "2"}, {"test", "meadow", "01", "02"}}) {
+    SCOPED_TRACE(words[2] + " " + words[3]);
+    room = -1;
+    EXPECT_EQ(RunGame(run, 1, [&](int32_t) { room = Run_RoomIndex; }, words), 0);
+    EXPECT_EQ(room, game::rm::rm_loadedlevel);
+  }
 }
 
 // ------------------------------------------------------------ step and window

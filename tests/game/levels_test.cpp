@@ -480,6 +480,7 @@ TEST(LevelPaths, NamesFromOutsideNameOnlyFilesOfTheLevelsFolder) {
   Write(run, "outside/room0_0.ztobj", "obj_coin\n0\n0\nend\n");
   Write(run, "levels/A/room0_0.ztobj", "obj_coin\n0\n0\nend\n");
   Write(run, "levels/A/room00_0.ztobj", "obj_coin\n0\n0\nend\n");
+  Write(run, "levels/A/room7_0.ztobj", "obj_coin\n0\n0\nend\n");
   struct Case {
     const char* level;
     const char* room;
@@ -492,7 +493,7 @@ TEST(LevelPaths, NamesFromOutsideNameOnlyFilesOfTheLevelsFolder) {
       {"c:A", "0", "0", false},    {"", "0", "0", false},       {".", "0", "0", false},
       {"A", "-1", "0", false},     {"A", "0.5", "0", false},    {"A", "x", "0", false},
       {"A", "", "0", false},       {"A", "0", "-0", false},     {"A", "0", "0/../0", false},
-      {"A", "1e1", "0", false},
+      {"A", "1e1", "0", false},    {"A", "007", "0", true},
   };
   InFirstRoom(
       [&](CInstance*) {
