@@ -70,17 +70,30 @@ uint32_t Window_StyleForFlags(uint32_t infoFlags) {
 bool Runner_StartVideo(bool headless, std::string* why) {
   if (why != nullptr) why->clear();
   if (gui::IsStarted()) return true;
-  const char* wanted = std::getenv("SDL_VIDEODRIVER");
-  const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-  const char* driver = nullptr;
-  if (wanted == nullptr || wanted[0] == '\0') {
-    if (headless || !display) driver = "offscreen";
-  }
-  const char* error = nullptr;
-  if (!gui::Init(driver, &error)) {
-    g_RunnerLog->Output("Unable to start the video layer: %s\n", error != nullptr ? error : "");
-    if (why != nullptr) *why = std::string("Unable to start the video layer: ") + (error != nullptr ? error : "");
+  auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0' ? value : nullptr;
+  };
+  const char* x11 = named("DISPLAY");
+  const char* wayland = named("WAYLAND_DISPLAY");
+  const bool chosen = named("SDL_VIDEODRIVER") != nullptr;
+  const char* driver = !chosen && (headless || (x11 == nullptr && wayland == nullptr)) ? "offscreen" : nullptr;
+  auto fail = [why](const std::string& reason) {
+    g_RunnerLog->Output("Unable to start the video layer: %s\n", reason.c_str());
+    if (why != nullptr) *why = "Unable to start the video layer: " + reason;
     return false;
+  };
+  const char* error = nullptr;
+  if (!gui::Init(driver, &error)) return fail(error != nullptr ? error : "");
+  // With a display named, the video layer's own choice falls back to a
+  // driver that shows nothing when no window system answers there; the
+  // game would then run with no window to see or close.
+  if (!chosen && driver == nullptr && !gui::DriverShowsWindows()) {
+    gui::Quit();
+    std::string where;
+    if (x11 != nullptr) where = std::string("DISPLAY \"") + x11 + "\"";
+    if (wayland != nullptr) where += (where.empty() ? "" : " or ") + std::string("WAYLAND_DISPLAY \"") + wayland + "\"";
+    return fail("no window system answers at " + where + " (-headless runs without a window)");
   }
   if (std::strcmp(gui::VideoDriver(), "offscreen") == 0) {
     // Said on the error stream too: the consoles are quiet under "-headless".

@@ -368,6 +368,45 @@ TEST(RunnerProcess, AVideoDriverThatDoesNotStartIsNamedWithItsReason) {
   EXPECT_EQ(run.output.find("minFPS"), std::string::npos) << run.output;
 }
 
+// A display that is named but answers nothing (no server there, a dead
+// session) is a failed start that says so. Before, the video layer fell
+// back to its off-screen driver, and a game meant for a window ran on with
+// no window to see or close. An empty DISPLAY counts as none: that run is
+// off-screen, as without one.
+TEST(RunnerProcess, ADisplayThatDoesNotAnswerIsAFailedStart) {
+  TempDir dir;
+  TestGame game;
+  const std::string image = game.WriteTo(dir.path());
+  auto run = [&](const std::string& display, const std::string& arguments) {
+    const std::string command = "cd '" + dir.path() + "' && env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY='" +
+                                display + "' XDG_DATA_HOME='" + dir.File("save") + "' timeout -s KILL 30 " +
+                                VD_RUNNER_PATH + " -game '" + image + "' " + arguments + " 2>&1";
+    ProcessResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) result.output += buffer;
+    const int status = pclose(pipe);
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    return result;
+  };
+  const ProcessResult dead = run(":65001", "");
+  EXPECT_EQ(dead.status, 1) << dead.output;
+  EXPECT_NE(dead.output.find("Unable to start the video layer: no window system answers at DISPLAY \":65001\""),
+            std::string::npos)
+      << dead.output;
+  EXPECT_EQ(dead.output.find("No display"), std::string::npos) << dead.output;
+
+  // "-headless" asks for the off-screen driver whatever is named, and an
+  // empty name is no display.
+  for (const auto& [display, arguments] : {std::pair{":65001", "-headless"}, std::pair{"", "-headless"}}) {
+    const ProcessResult headless = run(display, arguments);
+    EXPECT_EQ(headless.status, 0) << display << " " << arguments << ": " << headless.output;
+    EXPECT_NE(headless.output.find("No display: running with SDL's offscreen video driver"), std::string::npos)
+        << headless.output;
+  }
+}
+
 // Files that cannot be game data are refused by their head, before any of
 // them is read: a size word that does not match the file (also for a file
 // of 3 GB, given sparse), a file too short for the head. A pipe named as the
