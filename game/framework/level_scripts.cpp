@@ -664,6 +664,16 @@ SValue* vdl_Script_lv_load_tilesets(CInstance* self, CInstance* other, SValue* r
       Value path(folder + file), no(0.0), background(-1.0);
       if (refusal.empty()) {
         game::Call(self, other, background.get(), game::fn::background_add, {path.get(), no.get(), no.get()});
+        // A file whose header passed but whose pixels do not decode (cut
+        // short, damaged) still gives a background, with no image: it goes,
+        // and the image counts as one that failed to load.
+        const int32_t added = Real_TruncToInt32(background.Real());
+        if (Background_Exists(added) && Background_Data(added)->GetWidth() <= 0) {
+          Background_Delete(added);
+          background.Set(Value(-1.0).get());
+          lv::Refuse(self, "the tileset image \"" + lv::Shown(file) + "\" does not load: its PNG data cannot be decoded",
+                     "TILESET IMAGE REFUSED");
+        }
       } else {
         lv::Refuse(self, "the tileset image \"" + lv::Shown(file) + "\" is refused: " + refusal,
                    "TILESET IMAGE REFUSED");

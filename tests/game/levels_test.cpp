@@ -714,6 +714,9 @@ TEST(TilesetTable, ImagesPastTheFoldersBoundsAreRefusedBeforeDecoding) {
   // Two that each fit: together they pass the folder's pixel budget.
   run.WriteGameFile("big/full_a.png", PngHeader(4096, 4096));
   run.WriteGameFile("big/full_b.png", PngHeader(4096, 4096));
+  // A PNG whose header is whole but whose pixel data is cut off.
+  Png(run, "big/cut.png", "red", 64, 64);
+  std::filesystem::resize_file(run.GameFolder() + "/big/cut.png", 100);
   ASSERT_EQ(std::system(("convert -size 16x16 xc:red 'JPG:" + run.GameFolder() + "/big/photo.png'").c_str()), 0);
   // More images than a layout can name.
   Png(run, "many/0.png", "green", 16, 16);
@@ -732,7 +735,9 @@ TEST(TilesetTable, ImagesPastTheFoldersBoundsAreRefusedBeforeDecoding) {
         DebugLines lines;
         load("big/");
         EXPECT_GE(Stored("bgr_fine"), 0);
-        for (const char* key : {"bgr_huge", "bgr_flat", "bgr_empty", "bgr_photo"}) EXPECT_EQ(Stored(key), -1) << key;
+        for (const char* key : {"bgr_huge", "bgr_flat", "bgr_empty", "bgr_photo", "bgr_cut"})
+          EXPECT_EQ(Stored(key), -1) << key;
+        EXPECT_TRUE(Logged(lines, "the tileset image \"cut.png\" does not load: its PNG data cannot be decoded"));
         EXPECT_TRUE(Logged(lines, "\"huge.png\" is refused: its size 16384 x 16384 lies outside 1 to 4096"));
         EXPECT_TRUE(Logged(lines, "\"flat.png\" is refused: its size 1 x 5000"));
         EXPECT_TRUE(Logged(lines, "\"empty.png\" is refused: its size 0 x 16"));
