@@ -227,6 +227,9 @@ bool Sandbox_ReadSource(const std::string& path, std::string* text, std::string*
     *why = "cannot read " + path;
     return false;
   }
+  // A UTF-8 byte order mark, which some editors write at the start, is not
+  // code: Lua's own file loader skips it, and so does this one.
+  if (text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);
   return true;
 }
 

@@ -31,7 +31,8 @@ void Sandbox_SetOutput(void (*output)(const char* line));
 // The folder require looks in ("" before any file was loaded).
 void Sandbox_SetModFolder(lua_State* L, const std::string& folder);
 
-// Reads a Lua source file of at most 16 MiB into text; false with why.
+// Reads a Lua source file of at most 16 MiB into text, without a leading
+// UTF-8 byte order mark; false with why.
 bool Sandbox_ReadSource(const std::string& path, std::string* text, std::string* why);
 
 }  // namespace zavavo

@@ -774,6 +774,21 @@ TEST_F(LuaLibrary, ModsReachNothingBeyondTheGame) {
             Value{false});
 }
 
+// A source file that begins with a UTF-8 byte order mark, as editors may
+// save one, loads as Lua loads such a file: the mark is not code.
+TEST_F(LuaLibrary, SourceFilesThatBeginWithAByteOrderMarkLoad) {
+  TempDir dir;
+  const std::string mod = dir.File("mod");
+  ASSERT_EQ(system(("mkdir -p " + mod).c_str()), 0);
+  std::ofstream(mod + "/mod.lua") << "\xEF\xBB\xBFlocal lib = require('lib')\nfunction get() return lib.answer end\n";
+  std::ofstream(mod + "/lib.lua") << "\xEF\xBB\xBFreturn {answer = 42}\n";
+  lua_chdir((mod + "/").c_str());
+  Loop load{block, nullptr, {}, {}, {}};
+  load.Run(lua_add_file_raw(state, "mod.lua"));
+  ASSERT_TRUE(load.errors.empty()) << load.errors[0];
+  EXPECT_EQ(Call("get", {}), (std::vector<Value>{42.0}));
+}
+
 // The prelude inside the sandbox: its handles reach the game through
 // requests, the metatable going on numbers through the numbers-only
 // debug.setmetatable.
