@@ -452,10 +452,14 @@ std::string TestModeRefusal(CInstance* self, CInstance* other) {
            "of 0 or more";
   }
   const std::string level = "\"" + Shown(choice.level) + "\"";
+  // A name that passed can still be refused for a link out of the levels
+  // folder, which the level-select screen does not list either.
+  std::string info;
+  if (!LevelPath(self, LevelFile::Info, &info, nullptr))
+    return "The user level " + level +
+           " is refused: its folder or its info file leads out of the levels folder through a link";
   if (const std::string where = NotFound(self, other, LevelFile::Info); !where.empty())
     return "No user level " + level + ": its info file is " + where;
-  std::string info;
-  LevelPath(self, LevelFile::Info, &info, nullptr);
   const std::string file = "its info file \"" + LoadSave_FoundPath(info.c_str()) + "\"";
   // What the level offers, as its info file tells the level-select screen.
   auto offered = [](double last, const char* what) {

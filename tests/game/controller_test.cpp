@@ -391,6 +391,7 @@ TEST(ControllerStartUp, TestModeRefusesALevelRoomOrLayoutThatIsNotThere) {
       {{"test", "meadow", "2", "0"}, "The user level \"meadow\" has no room 2: its info file \"GAME/levels/meadow/info.ztnfo\" offers rooms 0 to 1"},
       {{"test", "meadow", "1", "3"}, "The user level \"meadow\" has no layout 3 in room 1: its info file \"GAME/levels/meadow/info.ztnfo\" offers layouts 0 to 2 there"},
       {{"test", "../meadow", "0", "0"}, "The user level \"../meadow\", room \"0\", layout \"0\" is refused"},
+      {{"test", "linked", "0", "0"}, "The user level \"linked\" is refused: its folder or its info file leads out of the levels folder through a link"},
       // Digits with leading zeros are the number they spell.
       {{"test", "meadow", "01", "003"}, "The user level \"meadow\" has no layout 3 in room 1: its info file \"GAME/levels/meadow/info.ztnfo\" offers layouts 0 to 2 there"},
   };
@@ -398,6 +399,9 @@ TEST(ControllerStartUp, TestModeRefusesALevelRoomOrLayoutThatIsNotThere) {
     SCOPED_TRACE(c.words[1] + " " + c.words[2] + " " + c.words[3]);
     GameRun run;
     run.WriteGameFile("levels/meadow/info.ztnfo", "[info]\nrooms=1\n[room1]\nobjlayouts=2\n");
+    // A level folder linked from outside the levels folder.
+    run.WriteGameFile("outside/linked/info.ztnfo", "[info]\nrooms=1\n");
+    std::filesystem::create_symlink(run.GameFolder() + "/outside/linked", run.GameFolder() + "/levels/linked");
     test_support::ConsoleCapture log(g_RunnerLog);
     bool entered = false;
     EXPECT_EQ(RunGame(run, 3, [&](int32_t) { entered = entered || Run_RoomIndex == game::rm::rm_loadedlevel; }, c.words),
