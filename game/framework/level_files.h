@@ -20,6 +20,11 @@ struct Choice {
 
 // working_directory + "levels\".
 std::string LevelsFolder(CInstance* self);
+// Tells the author, on the debug output, when the INI reader cannot take the
+// info file at `path` whole: one it cannot read (too large, unreadable)
+// reads as empty, and one broken by a "[" without its "]" is read only up to
+// there. The reader's own note of it goes only to the runner's log.
+void SayUnreadInfo(const std::string& path);
 // The level (and, for the tile and object lists, the room and layout) of the
 // globals when they can name files: the level one folder name, the room and
 // layout whole numbers of 0 or more (numbers or digits). False, logged,

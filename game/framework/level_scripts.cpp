@@ -21,7 +21,9 @@
 
 #include "builtins/builtin_variables.h"
 #include "builtins/direct_calls.h"
+#include "core/ini_text.h"
 #include "core/instance_lists.h"
+#include "core/memory_manager.h"
 #include "core/vm/vm_exec.h"
 #include "data/background.h"
 #include "framework/file_inside.h"
@@ -32,6 +34,7 @@
 #include "render/textures.h"
 #include "storage/ds_map.h"
 #include "storage/ds_tables.h"
+#include "storage/ini_file.h"
 #include "storage/load_save.h"
 
 using game::Arg;
@@ -303,6 +306,27 @@ bool KeptInside(const std::string& base, const std::string& relative) {
 
 std::string LevelsFolder(CInstance* self) { return WorkingDirectory(self) + "levels\\"; }
 
+void SayUnreadInfo(const std::string& path) {
+  const std::string found = LoadSave_FoundPath(path.c_str());
+  if (found.empty()) return;
+  int32_t size = 0;
+  uint8_t* bytes = LoadSave_ReadWholeFileAtMost(found.c_str(), &size, kIniFileMaxBytes);
+  if (bytes == nullptr) {
+    Log("the info file \"" + found + "\" cannot be read whole (it is unreadable, or larger than " +
+        std::to_string(kIniFileMaxBytes >> 20) + " MB): it reads as empty");
+    return;
+  }
+  struct Ignore : IniTextReader {
+    void OnSection(std::string_view) override {}
+    void OnKey(std::string_view, std::string_view) override {}
+  } ignore;
+  const IniTextResult parsed = IniText_Parse(reinterpret_cast<const char*>(bytes), static_cast<uint32_t>(size), &ignore);
+  VD_FREE(bytes);
+  if (!parsed.complete)
+    Log("the info file \"" + found + "\" is broken at line " + std::to_string(parsed.brokenLine) +
+        " (a section name without \"]\"): the rest of it is not read");
+}
+
 bool LevelChoice(CInstance* self, LevelFile file, Choice* choice) {
   (void)self;
   if (!LevelName(game::GlobalSlot(game::gv::level), &choice->level)) {
@@ -571,6 +595,7 @@ SValue* vdl_Script_lv_load_settings(CInstance* self, CInstance* other, SValue* r
   if (info) {
     Value file(path);
     game::Call(self, other, r.get(), game::fn::ini_open, {file.get()});
+    lv::SayUnreadInfo(path);
   }
   VD_LINE(2);
   const std::string room = "room" + choice.room;

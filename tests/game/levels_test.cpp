@@ -611,6 +611,8 @@ TEST(LevelInfo, SettingsGiveTheRoomSizeAndTilesetNames) {
       {"area at the bound kept", "[room0]\nw=8192\nh=8192\n", "0", 8192, 8192, {"bgr_test_solid"}, nullptr},
       {"tileset count bounded", "[room0layout0]\ntilesize=100000\n", "0", 400, 400,
        std::vector<std::string>(256, "bgr_test_solid"), "out of bounds"},
+      {"a section name without its \"]\"", "[room0]\nw=480\n[room0layout0\ntilesize=1\nh=200\n", "0", 480, 400,
+       {"bgr_test_solid"}, "info.ztnfo\" is broken at line 3 (a section name without \"]\"): the rest of it is not read"},
   };
   for (size_t k = 0; k < cases.size(); ++k)
     if (!cases[k].info.empty()) Write(run, "levels/I" + std::to_string(k) + "/info.ztnfo", cases[k].info);
