@@ -104,12 +104,25 @@ void SameColour(uint32_t colour, bool marks, uint32_t out[4]) {
   for (int c = 0; c < 4; ++c) out[c] = marks ? Marked(colour, c) : colour;
 }
 
-// The entry's page rectangle in texture coordinates.
+// The entry's page rectangle in texture coordinates, moved a 512th of a
+// texel to the right and down on the page. Where the picture is scaled so
+// that texel edges fall on pixel centres (a window or a drawing height that
+// is no whole multiple of the view), the rasteriser gives a pixel on the
+// edge between two quads to the one whose left (or top) edge it is, and
+// the texture coordinate interpolated there lies a rounding error on
+// either side of the entry's edge: unmoved, the nearest texel may be the
+// neighbour on the page, and lines of another picture's colour run along
+// the entry's edges. Moved, that pixel takes the entry's first texel, and
+// a pixel on an edge between two of the entry's texels the texel after
+// it, as exact arithmetic gives (so that a mirrored entry stays the mirror
+// image); no other pixel centre lies within a 512th of a texel of a texel
+// edge.
 void PageRect(const STexturePageEntry* e, const STextureSlot* s, float* u0, float* v0, float* u1, float* v1) {
-  *u0 = static_cast<float>(e->x) * s->texelWidth;
-  *v0 = static_cast<float>(e->y) * s->texelHeight;
-  *u1 = static_cast<float>(e->x + e->sourceWidth) * s->texelWidth;
-  *v1 = static_cast<float>(e->y + e->sourceHeight) * s->texelHeight;
+  constexpr float kShift = 1.0f / 512.0f;
+  *u0 = (static_cast<float>(e->x) + kShift) * s->texelWidth;
+  *v0 = (static_cast<float>(e->y) + kShift) * s->texelHeight;
+  *u1 = (static_cast<float>(e->x + e->sourceWidth) + kShift) * s->texelWidth;
+  *v1 = (static_cast<float>(e->y + e->sourceHeight) + kShift) * s->texelHeight;
 }
 
 // Steps 1 and 2 of a part of a trimmed entry: a part starting in the

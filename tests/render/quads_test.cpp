@@ -312,6 +312,41 @@ TEST_F(QuadPixelTest, AStripTiledAcrossTheViewLightsThePixelsOfItsTilesOneByOne)
   GPU_SetTextureInterpolation(true);
 }
 
+// At a scale where texel edges fall on pixel centres (a view of 256 x 192
+// over 320 x 240: 1.25 pixels a texel), a pixel on the edge of an entry
+// takes a texel of the entry, never one of its neighbours on the page: the
+// interpolated texture coordinate at a pixel centre on the edge may fall a
+// rounding error outside the entry. Drawn alone at offsets in sixteenths
+// of a texel, and tiled across the view.
+TEST_F(QuadPixelTest, AtAScaleWithTexelEdgesOnPixelCentresNoPixelTakesATexelBesideTheEntry) {
+  // The entry (4, 4)-(8, 8) is green; the rest of the page red.
+  const int32_t page = MakeTexture(16, 16, [](int32_t x, int32_t y) {
+    return x >= 4 && x < 8 && y >= 4 && y < 8 ? 0xFF00FF00u : 0xFFFF0000u;
+  });
+  const STexturePageEntry e{4, 4, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(page)};
+  GPU_SetTextureInterpolation(false);
+  Graphics_SetViewArea(0, 0, 256, 192, 0);
+  auto reds = [&] {
+    int32_t n = 0;
+    for (uint32_t p : Pixels(0, 0, 320, 240)) n += Channel(p, 2) > 0;
+    return n;
+  };
+  Graphics_Clear(0xFF000000, 1.0f, 0, 7);
+  for (int32_t i = 0; i < 16; ++i) {
+    for (int32_t j = 0; j < 16; ++j) {
+      ASSERT_TRUE(Graphics_DrawPageEntryExt(&e, 0, 0, 2.0f + 12.0f * float(i) + float(j) / 16.0f,
+                                            2.0f + 12.0f * float(j) + float(i) / 16.0f, 1, 1, 0, 0xFFFFFF, 1));
+    }
+  }
+  Graphics_Flush();
+  EXPECT_EQ(reds(), 0) << "sprites";
+  Graphics_Clear(0xFF000000, 1.0f, 0, 7);
+  ASSERT_TRUE(Graphics_DrawPageEntryTiled(&e, 0, 0, 2, 2, 1, 1, true, true, 0xFFFFFF, 1));
+  Graphics_Flush();
+  EXPECT_EQ(reds(), 0) << "tiles";
+  GPU_SetTextureInterpolation(true);
+}
+
 // A sprite with a clear margin is drawn as a quad cut to the box of its
 // texels that are not clear, wherever the cut quad gives the pixels of the
 // whole one: its clear texels change nothing, it is upright, and its texel
