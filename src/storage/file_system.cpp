@@ -46,9 +46,7 @@ std::string Filename_Drive(const char* name) {
 
 void FileFind_AddName(SFileFindList* list, const char* name) {
   if (name == nullptr || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
-  for (const std::string& listed : list->names) {
-    if (listed == name) return;
-  }
+  if (!list->listed.emplace(name).second) return;
   list->names.emplace_back(name);
 }
 
@@ -59,6 +57,7 @@ void FileFind_Search(SFileFindList* list, const char* saveMask, const char* game
 
 void FileFind_Clear(SFileFindList* list) {
   list->names.clear();
+  list->listed.clear();
   list->index = 0;
   list->active = false;
 }

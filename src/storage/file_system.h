@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // The text before the last "\" or "/"; "" when there is none or it is the
@@ -26,6 +27,8 @@ std::string Filename_Drive(const char* name);
 struct SFileFindList {
   int32_t index = 0;
   std::vector<std::string> names;
+  // The same names, to find one already listed without walking them all.
+  std::unordered_set<std::string> listed;
   bool active = false;
 };
 // Appends a copy of the name unless it is "." or ".." or already listed
