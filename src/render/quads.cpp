@@ -115,8 +115,8 @@ void SameColour(uint32_t colour, bool marks, uint32_t out[4]) {
 // the entry's edges. Moved, that pixel takes the entry's first texel, and
 // a pixel on an edge between two of the entry's texels the texel after
 // it, as exact arithmetic gives (so that a mirrored entry stays the mirror
-// image); no other pixel centre lies within a 512th of a texel of a texel
-// edge.
+// image); a pixel centre further than a 512th of a texel from every texel
+// edge takes the texel it took unmoved.
 void PageRect(const STexturePageEntry* e, const STextureSlot* s, float* u0, float* v0, float* u1, float* v1) {
   constexpr float kShift = 1.0f / 512.0f;
   *u0 = (static_cast<float>(e->x) + kShift) * s->texelWidth;
