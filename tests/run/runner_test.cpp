@@ -314,9 +314,8 @@ struct ProcessResult {
   int status = -1;
   std::string output;
 };
-ProcessResult RunRunner(const std::string& arguments, const std::string& driver = "offscreen") {
-  const std::string command =
-      "SDL_VIDEODRIVER=" + driver + " " + VD_RUNNER_PATH + " -headless " + arguments + " 2>&1";
+// The shell command's exit status and everything it wrote on standard output.
+ProcessResult RunCommand(const std::string& command) {
   ProcessResult result;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
@@ -325,6 +324,9 @@ ProcessResult RunRunner(const std::string& arguments, const std::string& driver 
   const int status = pclose(pipe);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   return result;
+}
+ProcessResult RunRunner(const std::string& arguments, const std::string& driver = "offscreen") {
+  return RunCommand("SDL_VIDEODRIVER=" + driver + " " + VD_RUNNER_PATH + " -headless " + arguments + " 2>&1");
 }
 
 TEST(RunnerProcess, BrokenImageExitsNonZeroWithTheMessage) {
@@ -378,17 +380,9 @@ TEST(RunnerProcess, ADisplayThatDoesNotAnswerIsAFailedStart) {
   TestGame game;
   const std::string image = game.WriteTo(dir.path());
   auto run = [&](const std::string& display, const std::string& arguments) {
-    const std::string command = "cd '" + dir.path() + "' && env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY='" +
-                                display + "' XDG_DATA_HOME='" + dir.File("save") + "' timeout -s KILL 30 " +
-                                VD_RUNNER_PATH + " -game '" + image + "' " + arguments + " 2>&1";
-    ProcessResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) result.output += buffer;
-    const int status = pclose(pipe);
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    return result;
+    return RunCommand("cd '" + dir.path() + "' && env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY='" + display +
+                      "' XDG_DATA_HOME='" + dir.File("save") + "' timeout -s KILL 30 " + VD_RUNNER_PATH + " -game '" +
+                      image + "' " + arguments + " 2>&1");
   };
   const ProcessResult dead = run(":65001", "");
   EXPECT_EQ(dead.status, 1) << dead.output;
